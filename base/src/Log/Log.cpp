@@ -1,0 +1,42 @@
+#include "orvi/Log.h"
+
+#include <glog/logging.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+
+namespace Orvi::Log {
+
+namespace {
+
+void GlogSink(const char* file, int line, const char* text) {
+    google::LogMessage(file, line, google::GLOG_INFO).stream() << text;
+}
+
+std::atomic<Sink> g_sink{nullptr};
+
+}  // namespace
+
+bool IsOn(int verbosity) { return verbosity <= 0 || fLI::FLAGS_v >= verbosity; }
+
+void Write(const char* file, int line, int verbosity, const char* prefix, const char* format,
+           ...) {
+    if (!IsOn(verbosity)) return;
+    // Each thread formats into its own buffer: lines of different threads never share one.
+    thread_local char text[4096];
+    int used = std::snprintf(text, sizeof text, "%s", prefix ? prefix : "");
+    if (used < 0) used = 0;
+    if (static_cast<size_t>(used) < sizeof text) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text + used, sizeof text - used, format, args);
+        va_end(args);
+    }
+    Sink sink = g_sink.load(std::memory_order_acquire);
+    (sink ? sink : GlogSink)(file, line, text);
+}
+
+Sink SetSink(Sink sink) { return g_sink.exchange(sink, std::memory_order_acq_rel); }
+
+}  // namespace Orvi::Log

@@ -1,0 +1,101 @@
+#include "orvi/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orvi/ByteReader.h"
+#include "orvi/Fail.h"
+#include "orvi/Log.h"
+
+namespace {
+
+std::vector<std::string> g_lines;
+void CaptureSink(const char*, int, const char* text) { g_lines.emplace_back(text); }
+
+TEST(Error, NewThreadStartsAtZeroAndThreadsDoNotShare) {
+    Orvi::Error::SetError(Orvi::Error::E_INVALID_ARG);
+    unsigned long seen = 99, after = 99;
+    std::thread t([&] {
+        seen = Orvi::Error::GetError();
+        Orvi::Error::SetError(Orvi::Error::E_OUT_OF_MEMORY);
+        after = Orvi::Error::GetError();
+    });
+    t.join();
+    EXPECT_EQ(seen, 0u);
+    EXPECT_EQ(after, Orvi::Error::E_OUT_OF_MEMORY);
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_INVALID_ARG);
+}
+
+TEST(Error, ReportFailureLogsLineAndSetsCode) {
+    g_lines.clear();
+    auto previous = Orvi::Log::SetSink(CaptureSink);
+    constexpr Orvi::FailSite kMutex{"[OrviBase_Mutex]:", 0};
+    constexpr Orvi::FailSite kSilent{nullptr, 0};
+    EXPECT_EQ(ORVI_FAIL_AS(-1, kMutex, E_ALREADY_INIT), -1);
+    const int line = __LINE__ - 1;
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_ALREADY_INIT);
+    EXPECT_FALSE(ORVI_FAIL(kSilent, E_DATA_NOT_FOUND));
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_DATA_NOT_FOUND);
+    Orvi::Log::SetSink(previous);
+    ASSERT_EQ(g_lines.size(), 1u);
+    EXPECT_EQ(g_lines[0], "[OrviBase_Mutex]:@ Native Error 4 : " + std::to_string(line));
+}
+
+TEST(Log, VerbosityGatesLines) {
+    g_lines.clear();
+    auto previous = Orvi::Log::SetSink(CaptureSink);
+    ORVI_LOG(0, "[T]:", "value %d", 7);
+    ORVI_LOG(5, "[T]:", "hidden at the default verbosity");
+    Orvi::Log::SetSink(previous);
+    ASSERT_EQ(g_lines.size(), 1u);
+    EXPECT_EQ(g_lines[0], "[T]:value 7");
+}
+
+TEST(ByteReader, ReadsLittleEndianAndFailsPastTheEnd) {
+    const uint8_t bytes[] = {0x01, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xAA};
+    Orvi::ByteReader r(bytes, sizeof bytes);
+    uint8_t a;
+    uint16_t b;
+    uint32_t c;
+    ASSERT_TRUE(r.u8(a) && r.u16(b) && r.u32(c));
+    EXPECT_EQ(a, 0x01);
+    EXPECT_EQ(b, 0x1234);
+    EXPECT_EQ(c, 0x12345678u);
+    EXPECT_EQ(r.remaining(), 1u);
+    uint16_t d = 0xBEEF;
+    EXPECT_FALSE(r.u16(d));
+    EXPECT_EQ(d, 0xBEEF);  // nothing read on failure
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(r.u8(a));  // failure is sticky
+    EXPECT_EQ(r.remaining(), 0u);
+}
+
+TEST(ByteReader, HugeSkipDoesNotWrap) {
+    const uint8_t bytes[4] = {};
+    Orvi::ByteReader r(bytes, sizeof bytes);
+    ASSERT_TRUE(r.skip(2));
+    EXPECT_FALSE(r.skip(SIZE_MAX));
+    EXPECT_FALSE(r.ok());
+}
+
+TEST(ByteWriter, RoundTripsThroughReader) {
+    std::vector<uint8_t> out;
+    Orvi::ByteWriter w(out);
+    w.u32(0xDEADBEEF);
+    w.i64(-5);
+    w.f64(2.5);
+    Orvi::ByteReader r(out.data(), out.size());
+    uint32_t a;
+    int64_t b;
+    double c;
+    ASSERT_TRUE(r.u32(a) && r.i64(b) && r.f64(c));
+    EXPECT_EQ(a, 0xDEADBEEFu);
+    EXPECT_EQ(b, -5);
+    EXPECT_EQ(c, 2.5);
+    EXPECT_TRUE(r.atEnd());
+}
+
+}  // namespace
