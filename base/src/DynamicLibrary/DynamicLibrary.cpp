@@ -1,0 +1,71 @@
+#include "orvi/DynamicLibrary.h"
+
+#include <dlfcn.h>
+#include <strings.h>
+
+#include <cstring>
+
+#include "orvi/Fail.h"
+#include "orvi/Log.h"
+
+namespace Orvi {
+
+namespace {
+
+constexpr FailSite kFail{"[OrviBase_DynamicLibrary]:", 0};
+constexpr const char* kTag = "[OrviBase_DynamicLibrary]:";
+
+}  // namespace
+
+DynamicLibrary::DynamicLibrary() = default;
+
+DynamicLibrary::~DynamicLibrary() {
+    Close();
+}
+
+bool DynamicLibrary::Open(const char* path) {
+    if (m_handle) return ORVI_FAIL(kFail, E_ALREADY_INIT);
+    if (!path || !*path) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    m_errorText.clear();
+    ::dlerror();  // drop any explanation left from an earlier call
+    m_handle = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!m_handle) {
+        const char* why = ::dlerror();
+        m_errorText = why ? why : "unknown loader failure";
+        ORVI_LOG(0, kTag, "Open - Fail to load library(%s). %s", path, m_errorText.c_str());
+        return ORVI_FAIL(kFail, E_LIBRARY_NOT_FOUND);
+    }
+    return true;
+}
+
+void* DynamicLibrary::Symbol(const char* name) const {
+    if (!m_handle) return ORVI_FAIL_AS(nullptr, kFail, E_LIBRARY_NOT_LOADED);
+    if (!name) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
+    ::dlerror();
+    void* address = ::dlsym(m_handle, name);
+    // A symbol may legitimately have the address 0; only dlerror tells a missing one apart.
+    if (const char* why = ::dlerror()) {
+        m_errorText = why;
+        return ORVI_FAIL_AS(nullptr, kFail, E_DATA_NOT_FOUND);
+    }
+    return address;
+}
+
+void DynamicLibrary::Close() {
+    if (!m_handle) return;
+    ::dlclose(m_handle);
+    m_handle = nullptr;
+}
+
+std::string DynamicLibrary::FileName(const char* name) {
+    std::string file = name ? name : "";
+    const size_t slash = file.rfind('/');
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
+    if (file.size() - base > 4 && ::strcasecmp(file.c_str() + file.size() - 4, ".dll") == 0)
+        file.resize(file.size() - 4);
+    if (file.compare(base, 3, "lib") != 0) file.insert(base, "lib");
+    file += ".so";
+    return file;
+}
+
+}  // namespace Orvi

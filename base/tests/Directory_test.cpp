@@ -1,0 +1,234 @@
+#include "orvi/Directory.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "orvi/Error.h"
+#include "orvi/Log.h"
+#include "orvi/String.h"
+
+namespace {
+
+using Orvi::Directory;
+using Orvi::Error;
+
+std::vector<std::string> g_lines;
+void CaptureSink(const char*, int, const char* text) {
+    g_lines.emplace_back(text);
+}
+
+struct LogCapture {
+    Orvi::Log::Sink previous;
+    LogCapture() : previous(Orvi::Log::SetSink(CaptureSink)) { g_lines.clear(); }
+    ~LogCapture() { Orvi::Log::SetSink(previous); }
+    static size_t ErrorLines(const std::string& code) {
+        size_t n = 0;
+        for (const auto& line : g_lines)
+            if (line.rfind("[OrviBase_Directory]:@ Native Error " + code + " : ", 0) == 0) ++n;
+        return n;
+    }
+};
+
+struct Text {
+    Orvi::String s;
+    explicit Text(const std::string& utf8) { EXPECT_TRUE(s.Construct(utf8.c_str())); }
+    const Orvi::String* get() const { return &s; }
+};
+
+class DirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/orvi_dir_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    static void Touch(const std::string& path, const std::string& bytes = "x") {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static bool Exists(const std::string& path) {
+        struct stat st;
+        return ::lstat(path.c_str(), &st) == 0;
+    }
+    void MakeTree(const std::string& root) {
+        ASSERT_EQ(::mkdir(root.c_str(), 0777), 0);
+        ASSERT_EQ(::mkdir((root + "/a").c_str(), 0777), 0);
+        ASSERT_EQ(::mkdir((root + "/a/b").c_str(), 0777), 0);
+        ASSERT_EQ(::mkdir((root + "/empty").c_str(), 0777), 0);
+        Touch(root + "/top.page");
+        Touch(root + "/a/mid.dat");
+        Touch(root + "/a/b/deep.png");
+        Touch(root + "/a/.hidden");
+    }
+
+    std::string dir_;
+};
+
+TEST_F(DirectoryTest, MakeDirectory) {
+    const std::string path = Path("Notiz \xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(Directory::MakeDirectory(Text(path).get()), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(Directory::MakeDirectory(Text(path).get()), -1);  // exists
+    EXPECT_EQ(Directory::MakeDirectory(path.c_str()), -1);
+    EXPECT_EQ(Directory::MakeDirectory(Path("no/child").c_str()), -1);  // parent missing
+    EXPECT_FALSE(Exists(Path("no")));
+    EXPECT_EQ(Directory::MakeDirectory(Path("plain").c_str()), 0);
+
+    Error::SetError(0);
+    EXPECT_EQ(Directory::MakeDirectory(static_cast<const char*>(nullptr)), -1);
+    EXPECT_EQ(Error::GetError(), 0u);
+    LogCapture capture;
+    EXPECT_EQ(Directory::MakeDirectory(static_cast<const Orvi::String*>(nullptr)), -1);
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    EXPECT_EQ(LogCapture::ErrorLines("7"), 1u);
+}
+
+TEST_F(DirectoryTest, ConstructDoesNothing) {
+    Directory d;
+    EXPECT_TRUE(d.Construct(nullptr));
+    EXPECT_TRUE(d.Construct(Text(Path("never")).get()));
+    EXPECT_FALSE(Exists(Path("never")));
+}
+
+TEST_F(DirectoryTest, RemovesNestedTree) {
+    MakeTree(Path("note"));
+    EXPECT_TRUE(Directory::RemoveDirectoryW(Text(Path("note")).get()));
+    EXPECT_FALSE(Exists(Path("note")));
+
+    MakeTree(Path("narrow"));
+    EXPECT_TRUE(Directory::RemoveDirectoryW((Path("narrow") + "//").c_str()));
+    EXPECT_FALSE(Exists(Path("narrow")));
+}
+
+TEST_F(DirectoryTest, RemovesTreeDeeperThanOldPathLimit) {
+    std::string path = Path("deep");
+    const std::string top = path;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(::mkdir(path.c_str(), 0777), 0);
+        Touch(path + "/f");
+        path += "/level_" + std::to_string(i);
+    }
+    ASSERT_GT(path.size(), 600u);
+    EXPECT_TRUE(Directory::RemoveDirectoryW(top.c_str()));
+    EXPECT_FALSE(Exists(top));
+}
+
+TEST_F(DirectoryTest, MissingFolderFails) {
+    LogCapture capture;
+    EXPECT_FALSE(Directory::RemoveDirectoryW(Path("missing").c_str()));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    EXPECT_EQ(LogCapture::ErrorLines("11"), 1u);
+    Error::SetError(0);
+    EXPECT_FALSE(Directory::RemoveDirectoryW(Text(Path("missing")).get()));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    // A file is not a folder: it stays.
+    Touch(Path("file"));
+    EXPECT_FALSE(Directory::RemoveDirectoryW(Path("file").c_str()));
+    EXPECT_TRUE(Exists(Path("file")));
+    EXPECT_FALSE(Directory::RemoveDirectoryW(static_cast<const char*>(nullptr)));
+    EXPECT_FALSE(Directory::RemoveDirectoryW(static_cast<const Orvi::String*>(nullptr)));
+    Orvi::String unconstructed;
+    EXPECT_FALSE(Directory::RemoveDirectoryW(&unconstructed));
+    EXPECT_FALSE(Directory::RemoveDirectoryW(""));
+}
+
+TEST_F(DirectoryTest, SymbolicLinksInsideAreRemovedNotFollowed) {
+    const std::string outside = Path("outside");
+    ASSERT_EQ(::mkdir(outside.c_str(), 0777), 0);
+    Touch(outside + "/precious.kvx", "keep me");
+    Touch(Path("lonely.kvx"), "keep me too");
+
+    const std::string note = Path("note");
+    MakeTree(note);
+    ASSERT_EQ(::symlink(outside.c_str(), (note + "/link_dir").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (note + "/a/b/link_dir_deep").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("lonely.kvx").c_str(), (note + "/a/link_file").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("gone").c_str(), (note + "/dangling").c_str()), 0);
+
+    EXPECT_TRUE(Directory::RemoveDirectoryW(Text(note).get()));
+    EXPECT_FALSE(Exists(note));
+    EXPECT_TRUE(Exists(outside + "/precious.kvx"));
+    EXPECT_TRUE(Exists(Path("lonely.kvx")));
+}
+
+TEST_F(DirectoryTest, PathThatIsLinkLosesOnlyTheLink) {
+    const std::string target = Path("target");
+    MakeTree(target);
+    for (const std::string suffix : {"", "/"}) {
+        const std::string link = Path("link");
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        EXPECT_TRUE(Directory::RemoveDirectoryW((link + suffix).c_str())) << suffix;
+        EXPECT_FALSE(Exists(link)) << suffix;
+        EXPECT_TRUE(Exists(target + "/a/b/deep.png")) << suffix;
+    }
+}
+
+// Failure below the top: the entry that cannot go stops the removal, and every folder above it
+// reports its own failure.
+TEST_F(DirectoryTest, UndeletableEntryStopsRemoval) {
+    const std::string note = Path("note");
+    MakeTree(note);
+    const std::string stuck = note + "/a/b/deep.png";
+    bool locked = false;
+    if (::geteuid() != 0) {
+        locked = ::chmod((note + "/a/b").c_str(), 0555) == 0;
+    } else {
+        const int fd = ::open(stuck.c_str(), O_RDONLY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            locked = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    if (!locked) GTEST_SKIP() << "cannot make an entry undeletable here";
+
+    {
+        LogCapture capture;
+        EXPECT_FALSE(Directory::RemoveDirectoryW(Text(note).get()));
+        EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+        EXPECT_EQ(LogCapture::ErrorLines("11"), 3u);  // b, a and note
+    }
+    EXPECT_TRUE(Exists(stuck));
+    EXPECT_TRUE(Exists(note));
+
+    // Unlock and clean up.
+    if (::geteuid() != 0) {
+        ::chmod((note + "/a/b").c_str(), 0777);
+    } else {
+        const int fd = ::open(stuck.c_str(), O_RDONLY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_TRUE(Directory::RemoveDirectoryW(note.c_str()));
+    EXPECT_FALSE(Exists(note));
+}
+
+// procfs refuses every removal: a tree there fails at the first entry, level by level, and
+// nothing is lost. Works for any user.
+TEST_F(DirectoryTest, TreeWhoseEntriesCannotBeRemoved) {
+    LogCapture capture;
+    EXPECT_FALSE(Directory::RemoveDirectoryW("/proc/self/fdinfo"));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    EXPECT_EQ(LogCapture::ErrorLines("11"), 1u);
+    EXPECT_TRUE(Exists("/proc/self/fdinfo"));
+}
+
+}  // namespace
