@@ -1,0 +1,71 @@
+// The bit writer and bit reader of the Tovric stream: a 32-bit cache over a caller-owned byte
+// buffer, most significant bit first, no byte stuffing. Neither object owns its buffer, and no
+// operation touches a byte outside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tovric {
+
+struct BitWriter;
+struct BitReader;
+
+using BitWriterEmitFn = int (*)(BitWriter* writer);
+using BitReaderRefillFn = int (*)(BitReader* reader, int want);
+
+struct BitWriter {
+    uint32_t bits;       // pending bits, left-aligned
+    int32_t free_bits;   // unfilled positions in bits (32 = empty)
+    uint8_t* pos;        // next byte to write
+    uint8_t* last;       // last byte of the buffer
+    uint8_t* start;      // first byte of the buffer
+    int32_t size;        // buffer size in bytes
+    BitWriterEmitFn emit;
+};
+
+struct BitReader {
+    uint32_t cache;      // valid bits, left-aligned; the bits below them are zero
+    int32_t avail_bits;  // valid bits in cache (0 = empty)
+    const uint8_t* pos;  // next byte to load
+    const uint8_t* last;
+    const uint8_t* start;
+    int32_t size;
+    BitReaderRefillFn refill;
+};
+
+// Writer: 0 on success, -1 when the buffer is full.
+void bw_init(BitWriter* w, uint8_t* buffer, int32_t size, BitWriterEmitFn emit);
+int bw_emit_bytes(BitWriter* w);  // default emit: writes every byte holding a pending bit
+int bw_emit(BitWriter* w);        // pushes the pending bytes out without resetting the cache
+int bw_put_bit(BitWriter* w, uint32_t bit);
+int bw_put_bits(BitWriter* w, uint32_t value, int n);  // 1 <= n <= 32
+int bw_put_ue(BitWriter* w, uint32_t v);               // 0 <= v <= 65534
+int bw_put_se(BitWriter* w, int32_t v);
+int bw_flush(BitWriter* w);
+// Bytes written so far (pending cache bits not counted).
+inline int32_t bw_bytes_written(const BitWriter* w) { return static_cast<int32_t>(w->pos - w->start); }
+
+// Reader: reads past the end give 0xFFFFFFFF and leave the reader empty.
+constexpr uint32_t BR_PAST_END = 0xFFFFFFFFu;
+
+void br_init(BitReader* r, const uint8_t* buffer, int32_t size, BitReaderRefillFn refill);
+int br_load_bytes(BitReader* r, int want);  // default refill
+uint32_t br_read_bits(BitReader* r, int n);  // 1 <= n <= 32
+uint32_t br_read_bit(BitReader* r);
+void br_skip(BitReader* r, int n);
+uint32_t br_peek_bits(BitReader* r, int n);  // bits beyond the end read as 0
+
+// Bytes of the buffer not yet loaded into the cache.
+int32_t br_bytes_left(const BitReader* r);
+// Bits still to read: cached bits plus the bytes not yet loaded.
+int64_t br_bits_left(const BitReader* r);
+// Drops the cached bits of a partly read byte (byte alignment).
+void br_align(BitReader* r);
+// Byte position of the next unread whole byte (whole cached bytes count as unread).
+int32_t br_tell(const BitReader* r);
+// Empties the cache and moves to byte `offset` of the buffer; -1 (reader unchanged) when the
+// offset lies outside 0..size.
+int br_seek(BitReader* r, int32_t offset);
+
+}  // namespace tovric

@@ -1,0 +1,163 @@
+#include "tovric/KernelTable.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "tovric/IntraPred.h"
+#include "tovric/Recon.h"
+#include "tovric/Result.h"
+#include "tovric/Transform.h"
+
+namespace tovric {
+
+static_assert(offsetof(TovricDecTable, copy_16x16_u8) == 27 * sizeof(DecInitFn),
+              "decoder table slots are consecutive pointers");
+static_assert(offsetof(TovricEncTable, hash_1plane_256B) == 70 * sizeof(EncSlotFn),
+              "encoder table slots are consecutive pointers");
+
+namespace {
+
+std::atomic<int> g_cap{static_cast<int>(TovricKernelCap::kAll)};
+
+void fill_dec_plain(TovricDecTable* t) {
+    t->edge_halve_121 = edge_halve_121;
+    t->edge_halve_avg = edge_halve_avg;
+    t->intra_pred_planar = intra_pred_planar;
+    t->intra_pred_angular = intra_pred_angular;
+    t->inverse_transform_4x4 = inverse_transform_4x4;
+    t->inverse_transform_8x8 = inverse_transform_8x8;
+    t->inverse_transform_16x16 = inverse_transform_16x16;
+    t->dequant_16x16 = dequant_16x16;
+    t->dequant_8x8 = dequant_8x8;
+    t->dequant_4x4 = dequant_4x4;
+    t->recon_u8 = recon_u8;
+    t->recon_u8_or_copy = recon_u8_or_copy;
+    t->upsample_8x8_to_16x16 = upsample_8x8_to_16x16;
+    t->downsample_16x16_to_8x8 = downsample_16x16_to_8x8;
+    t->downsample_h_121 = downsample_h_121;
+    t->downsample_v_avg = downsample_v_avg;
+    t->dpcm_reconstruct_sse2 = dpcm_reconstruct;  // plain twin of the hand-written routine
+    t->intra_pred_planar_s16 = intra_pred_planar_s16;
+    t->intra_pred_angular_s16 = intra_pred_angular_s16;
+    t->recon_s16 = recon_s16;
+    t->recon_s16_or_copy = recon_s16_or_copy;
+    t->copy_16x16_u8 = copy_16x16_u8;
+}
+
+// The decoder's vector set (SSE2/SSSE3 forms of the marked slots) is written here.
+void fill_dec_vector(TovricDecTable*) {}
+
+void fill_enc_plain(TovricEncTable* t) {
+    t->recon_map_16x16 = recon_map_16x16;
+    t->residual_map_16x16 = residual_map_16x16;
+    t->residual_map_8x8 = residual_map_8x8;
+    t->copy_16x16_u8 = copy_16x16_u8;
+    t->upsample_8x8_to_16x16 = upsample_8x8_to_16x16;
+    t->downsample_h_121 = downsample_h_121;
+    t->downsample_v_avg = downsample_v_avg;
+    t->edge_halve_121 = edge_halve_121;
+    t->edge_halve_avg = edge_halve_avg;
+    t->copy_8x8_u8 = copy_8x8_u8;
+    t->recon_u8 = recon_u8;
+    t->recon_u8_or_copy = recon_u8_or_copy;
+    t->inverse_transform_4x4 = inverse_transform_4x4;
+    t->inverse_transform_8x8 = inverse_transform_8x8;
+    t->inverse_transform_16x16 = inverse_transform_16x16;
+    t->dequant_16x16 = dequant_16x16;
+    t->dequant_8x8 = dequant_8x8;
+    t->dequant_4x4 = dequant_4x4;
+    t->intra_pred_planar = intra_pred_planar;
+    t->intra_pred_angular = intra_pred_angular;
+    t->dpcm_reconstruct_sse2 = dpcm_reconstruct;
+    t->intra_pred_planar_s16 = intra_pred_planar_s16;
+    t->intra_pred_angular_s16 = intra_pred_angular_s16;
+    t->recon_s16 = recon_s16;
+    t->recon_s16_or_copy = recon_s16_or_copy;
+}
+
+// The encoder's set A (SSSE3) and set B (SSE4.1 + SSE4.2) are written here.
+void fill_enc_set_a(TovricEncTable*) {}
+void fill_enc_set_b(TovricEncTable*) {}
+
+template <typename Table>
+bool slot_filled(const Table* t, int slot, int count) {
+    if (!t || slot < 0 || slot >= count) return false;
+    void (*fn)() = nullptr;
+    std::memcpy(&fn, reinterpret_cast<const unsigned char*>(t) + static_cast<size_t>(slot) * sizeof(fn),
+                sizeof(fn));
+    return fn != nullptr;
+}
+
+}  // namespace
+
+void tovric_set_kernel_cap(TovricKernelCap cap) { g_cap.store(static_cast<int>(cap)); }
+
+TovricKernelCap tovric_kernel_cap() { return static_cast<TovricKernelCap>(g_cap.load()); }
+
+int dec_install_kernels(TovricDecTable* table, int mode, int worker_count, const TovricDecOps* ops) {
+    return dec_install_kernels_for(table, mode, worker_count, ops, cpu_features(),
+                                   tovric_kernel_cap());
+}
+
+int dec_install_kernels_for(TovricDecTable* t, int mode, int worker_count, const TovricDecOps* ops,
+                            const TovricCpuFeatures& f, TovricKernelCap cap) {
+    if (!t) return TOVRIC_E_BAD_ARGUMENT;
+    if (mode != 1 || !f.ssse3) return TOVRIC_E_UNSUPPORTED;
+    std::memset(t, 0, sizeof(*t));
+    if (ops) {
+        t->init = ops->init;
+        t->fini = ops->fini;
+        t->decode = ops->decode;
+        t->decode_slices = worker_count > 1 ? ops->decode_slices_mt : ops->decode_slices_single;
+        t->get_ref = ops->get_ref;
+        t->pull = ops->pull;
+    }
+    fill_dec_plain(t);
+    if (cap >= TovricKernelCap::kFirstVectorSet) {
+        fill_dec_vector(t);
+        t->sets |= TOVRIC_SET_VECTOR;
+    }
+    return TOVRIC_OK;
+}
+
+int enc_install_kernels(TovricEncTable* table, int mode, int intra_period, const TovricEncOps* ops) {
+    return enc_install_kernels_for(table, mode, intra_period, ops, cpu_features(),
+                                   tovric_kernel_cap());
+}
+
+int enc_install_kernels_for(TovricEncTable* t, int mode, int intra_period, const TovricEncOps* ops,
+                            const TovricCpuFeatures& f, TovricKernelCap cap) {
+    if (!t) return TOVRIC_E_BAD_ARGUMENT;
+    if (mode != 1 || !f.ssse3) return TOVRIC_E_UNSUPPORTED;
+    std::memset(t, 0, sizeof(*t));
+    if (ops) {
+        t->init = ops->init;
+        t->push = ops->push;
+        t->encode_picture = ops->encode_picture;
+        t->encode_header = ops->encode_header;
+        t->fini = ops->fini;
+        t->encode_slices = ops->encode_slices;
+        t->hash_rows_equal =
+            intra_period == 1 ? ops->hash_rows_equal_one_hash : ops->hash_rows_equal_rows;
+    }
+    fill_enc_plain(t);
+    if (cap >= TovricKernelCap::kFirstVectorSet) {
+        fill_enc_set_a(t);
+        t->sets |= TOVRIC_SET_VECTOR;
+    }
+    if (cap >= TovricKernelCap::kAll && f.sse41 && f.sse42) {
+        fill_enc_set_b(t);
+        t->sets |= TOVRIC_SET_B;
+    }
+    return TOVRIC_OK;
+}
+
+bool dec_slot_filled(const TovricDecTable* table, int slot) {
+    return slot_filled(table, slot, TOVRIC_DEC_SLOTS);
+}
+
+bool enc_slot_filled(const TovricEncTable* table, int slot) {
+    return slot_filled(table, slot, TOVRIC_ENC_SLOTS);
+}
+
+}  // namespace tovric
