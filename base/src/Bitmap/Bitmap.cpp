@@ -1,0 +1,173 @@
+#include "orvi/Bitmap.h"
+
+#include <new>
+
+#include "Bitmap/BitmapBody.h"
+#include "orvi/Fail.h"
+#include "orvi/String.h"
+
+namespace Orvi {
+
+namespace {
+
+constexpr FailSite kFail{"[OrviBase_Bitmap]:", 0};
+
+std::atomic<void (*)(void*)> g_releaseCallback{nullptr};
+std::atomic<int32_t> g_nextId{1};
+
+// The user-data key of a String: its UTF-8 bytes, empty for a String without text.
+std::string KeyText(const String* key) {
+    const int size = key->GetUTF8Size();
+    if (size <= 1) return {};
+    std::string text(static_cast<size_t>(size), '\0');
+    if (!key->GetUTF8(text.data(), size)) return {};
+    text.resize(static_cast<size_t>(size) - 1);
+    return text;
+}
+
+}  // namespace
+
+Bitmap::Bitmap() : m_impl(nullptr), m_type(0) {}
+
+Bitmap::~Bitmap() {
+    if (!m_impl) {
+        ORVI_FAIL(kFail, E_INVALID_STATE);
+        return;
+    }
+    BitmapBody* body = m_impl;
+    m_impl = nullptr;
+    if (body->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (auto callback = g_releaseCallback.load(std::memory_order_acquire)) callback(body);
+    if (body->ownsBuffer) delete[] body->buffer;
+    delete body;
+}
+
+bool Bitmap::Construct(uint8_t* buffer, int width, int height, int rowBytes, Format format,
+                       bool isMutable, bool ownsBuffer) {
+    if (m_impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
+    auto* body = new (std::nothrow) BitmapBody;
+    if (!body) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    body->owner = this;
+    body->width = width;
+    body->height = height;
+    body->rowBytes = rowBytes;
+    body->buffer = buffer;
+    body->format = format;
+    body->isMutable = isMutable;
+    body->ownsBuffer = ownsBuffer;
+    // Ids stay positive and distinct among live bodies; 0 is left for "no bitmap".
+    int32_t id = g_nextId.fetch_add(1, std::memory_order_relaxed) & 0x7FFFFFFF;
+    body->id = id ? id : 1;
+    m_impl = body;
+    return true;
+}
+
+int Bitmap::GetWidth() const {
+    if (!m_impl) return ORVI_FAIL_AS(0, kFail, E_INVALID_STATE);
+    return m_impl->width;
+}
+
+int Bitmap::GetHeight() const {
+    if (!m_impl) return ORVI_FAIL_AS(0, kFail, E_INVALID_STATE);
+    return m_impl->height;
+}
+
+int Bitmap::GetRowBytes() const {
+    if (!m_impl) return ORVI_FAIL_AS(0, kFail, E_INVALID_STATE);
+    return m_impl->rowBytes;
+}
+
+Bitmap::Format Bitmap::GetFormat() const {
+    if (!m_impl) return ORVI_FAIL_AS(Format{}, kFail, E_INVALID_STATE);
+    return m_impl->format;
+}
+
+bool Bitmap::IsMutable() const {
+    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    return m_impl->isMutable;
+}
+
+const uint8_t* Bitmap::GetBuffer() const {
+    if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+    return m_impl->buffer;
+}
+
+uint8_t* Bitmap::Lock() {
+    if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+    return m_impl->buffer;
+}
+
+void Bitmap::Unlock() {}
+
+int Bitmap::GetPixel(int x, int y) const {
+    if (!m_impl) return ORVI_FAIL_AS(0, kFail, E_INVALID_STATE);
+    const uint8_t* row = m_impl->buffer + static_cast<ptrdiff_t>(y) * m_impl->rowBytes;
+    uint32_t v = 0;
+    switch (m_impl->format) {
+        case FORMAT_ARGB32: {
+            const uint8_t* p = row + static_cast<ptrdiff_t>(x) * 4;
+            v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+            break;
+        }
+        case FORMAT_16BIT: {
+            const uint8_t* p = row + static_cast<ptrdiff_t>(x) * 2;
+            v = uint32_t(p[0]) | uint32_t(p[1]) << 8;
+            break;
+        }
+        case FORMAT_8BIT:
+            v = row[x];
+            break;
+        default:
+            return 0;
+    }
+    const uint32_t swapped = (v & 0xFF00FF00u) | (v & 0xFFu) << 16 | (v >> 16 & 0xFFu);
+    return static_cast<int>(swapped);
+}
+
+int Bitmap::GetId() const {
+    if (!m_impl) return ORVI_FAIL_AS(0, kFail, E_INVALID_STATE);
+    return m_impl->id;
+}
+
+int Bitmap::GetRefCount() const {
+    if (!m_impl) return ORVI_FAIL_AS(0, kFail, E_INVALID_STATE);
+    return m_impl->refCount.load(std::memory_order_acquire);
+}
+
+int Bitmap::GetType() const { return m_type; }
+
+void Bitmap::SetUserData(const String* key, void* data) {
+    if (!m_impl) {
+        ORVI_FAIL(kFail, E_INVALID_STATE);
+        return;
+    }
+    if (!key) {
+        ORVI_FAIL(kFail, E_INVALID_ARG);
+        return;
+    }
+    m_impl->userData[KeyText(key)] = data;
+}
+
+void* Bitmap::GetUserData(const String* key) const {
+    if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+    if (!key) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
+    auto it = m_impl->userData.find(KeyText(key));
+    if (it == m_impl->userData.end()) return ORVI_FAIL_AS(nullptr, kFail, E_DATA_NOT_FOUND);
+    return it->second;
+}
+
+bool Bitmap::IsSame(const Bitmap* a, const Bitmap* b) {
+    if (a == b) {
+        if (!a) return true;
+        // A mutable bitmap may change under its holder, so it is never "the same" as itself.
+        return a->m_impl && !a->m_impl->isMutable;
+    }
+    if (!a || !b) return false;
+    return a->m_impl && a->m_impl == b->m_impl;
+}
+
+void Bitmap::SetReleaseCallback(void (*callback)(void*)) {
+    g_releaseCallback.store(callback, std::memory_order_release);
+}
+
+}  // namespace Orvi

@@ -1,0 +1,435 @@
+#include "orvi/BitmapFactory.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Bitmap/BitmapBody.h"
+#include "BitmapFactoryInternal/BitmapFactoryInternal.h"
+#include "orvi/Fail.h"
+#include "orvi/Image.h"
+#include "orvi/Log.h"
+#include "orvi/Mutex.h"
+#include "orvi/String.h"
+
+namespace Orvi {
+
+namespace {
+
+namespace bfi = BitmapFactoryInternal;
+
+constexpr FailSite kFail{"[OrviBase_BitmapFactory]:", 0};
+constexpr const char* kTag = "[OrviBase_BitmapFactory]:";
+
+#define FACTORY_START(name) ORVI_LOG(1, kTag, ">>> " name "() Start")
+#define FACTORY_END(name) ORVI_LOG(1, kTag, "<<< " name "() End")
+
+// The file a cached body was decoded from, as it was then. A load whose file no longer matches
+// decodes again, so a rewritten file never comes back as its old picture.
+struct FileStamp {
+    bool valid = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileStamp& o) const {
+        return valid && o.valid && device == o.device && inode == o.inode && size == o.size &&
+               modifiedNs == o.modifiedNs;
+    }
+};
+
+FileStamp StampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return stamp;
+    stamp.valid = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+struct CacheEntry {
+    BitmapBody* body;
+    FileStamp stamp;
+};
+
+// The process-wide cache and its recursive lock; both live as long as the process.
+std::map<std::string, CacheEntry>& Cache() {
+    static auto* cache = new std::map<std::string, CacheEntry>;
+    return *cache;
+}
+
+Mutex& CacheLock() {
+    static Mutex* lock = [] {
+        auto* m = new Mutex;
+        m->Construct();
+        return m;
+    }();
+    return *lock;
+}
+
+struct CacheGuard {
+    CacheGuard() { CacheLock().Lock(); }
+    ~CacheGuard() { CacheLock().Unlock(); }
+    CacheGuard(const CacheGuard&) = delete;
+    CacheGuard& operator=(const CacheGuard&) = delete;
+};
+
+// The release callback: a body whose last handle went leaves the cache.
+void EvictBody(void* released) {
+    CacheGuard guard;
+    auto& cache = Cache();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->second.body == released) {
+            cache.erase(it);
+            return;
+        }
+    }
+}
+
+// A share of a body that may be on its way out: counts up only while another handle holds it.
+bool TryAddReference(BitmapBody* body) {
+    int32_t count = body->refCount.load(std::memory_order_acquire);
+    while (count > 0) {
+        if (body->refCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel))
+            return true;
+    }
+    return false;
+}
+
+// A new handle that owns a new buffer.
+Bitmap* MakeOwning(std::unique_ptr<uint8_t[]> buffer, int width, int height, int rowBytes,
+                   Bitmap::Format format, bool isMutable) {
+    std::unique_ptr<Bitmap> bitmap(new (std::nothrow) Bitmap);
+    if (!bitmap) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    if (!bitmap->Construct(buffer.get(), width, height, rowBytes, format, isMutable, true))
+        return nullptr;
+    buffer.release();
+    return bitmap.release();
+}
+
+std::unique_ptr<uint8_t[]> CopyBytes(const uint8_t* source, size_t bytes) {
+    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
+    if (copy && bytes) std::memcpy(copy.get(), source, bytes);
+    return copy;
+}
+
+size_t BufferBytes(const BitmapBody* body) {
+    if (body->rowBytes <= 0 || body->height <= 0) return 0;
+    return size_t(body->rowBytes) * size_t(body->height);
+}
+
+// Moves pixel (sx, sy) of `src` to (dx, dy) of `dst`, `bpp` bytes each.
+inline void MovePixel(const uint8_t* src, int srcRowBytes, int sx, int sy, uint8_t* dst,
+                      int dstRowBytes, int dx, int dy, int bpp) {
+    std::memcpy(dst + size_t(dy) * size_t(dstRowBytes) + size_t(dx) * size_t(bpp),
+                src + size_t(sy) * size_t(srcRowBytes) + size_t(sx) * size_t(bpp), size_t(bpp));
+}
+
+// The 180-degree turn (both mirrors) of src into dst of the same geometry.
+void TurnHalf(const BitmapBody* b, uint8_t* dst, int bpp) {
+    for (int y = 0; y < b->height; ++y)
+        for (int x = 0; x < b->width; ++x)
+            MovePixel(b->buffer, b->rowBytes, x, y, dst, b->rowBytes, b->width - 1 - x,
+                      b->height - 1 - y, bpp);
+}
+
+// Whether every pixel is opaque, so that saving needs no un-premultiplied copy.
+bool AllOpaque(const BitmapBody* b) {
+    for (int y = 0; y < b->height; ++y) {
+        const uint8_t* p = b->buffer + size_t(y) * size_t(b->rowBytes) + 3;
+        for (int x = 0; x < b->width; ++x, p += 4)
+            if (*p != 255) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Bitmap* BitmapFactory::CreateBitmap(const uint8_t* buffer, int width, int height, int rowBytes,
+                                    Bitmap::Format format, bool isMutable) {
+    FACTORY_START("CreateBitmap3");
+    if (!buffer || width <= 0 || height <= 0 || rowBytes <= 0)
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
+    // The bitmap describes rowBytes x height bytes; that is what is copied (width x height x 4
+    // for every ARGB32 caller).
+    const size_t bytes = size_t(rowBytes) * size_t(height);
+    if (bytes > size_t(bfi::kMaxPixels) * 4) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    auto copy = CopyBytes(buffer, bytes);
+    if (!copy) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    Bitmap* bitmap = MakeOwning(std::move(copy), width, height, rowBytes, format, isMutable);
+    if (bitmap) FACTORY_END("CreateBitmap3");
+    return bitmap;
+}
+
+Bitmap* BitmapFactory::CreateBitmap(const String* path) {
+    FACTORY_START("CreateBitmap1");
+    CacheGuard guard;
+    std::string key;
+    if (!path || !bfi::PathText(path, key)) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
+    const FileStamp stamp = StampOf(key);
+
+    auto& cache = Cache();
+    auto hit = cache.find(key);
+    if (hit != cache.end() && hit->second.stamp == stamp) {
+        std::unique_ptr<Bitmap> shared(new (std::nothrow) Bitmap);
+        if (!shared) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+        if (TryAddReference(hit->second.body)) {
+            shared->m_impl = hit->second.body;
+            FACTORY_END("CreateBitmap1");
+            return shared.release();
+        }
+    }
+
+    const int codec = Image::GetCodecType(path);
+    const bfi::PathReader reader = bfi::PathReaderFor(codec);
+    if (!reader) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
+    int width = 0, height = 0, rowBytes = 0;
+    std::unique_ptr<uint8_t[]> pixels(reader(path, &width, &height, &rowBytes));
+    if (!pixels) return nullptr;
+    bfi::Premultiply(pixels.get(), size_t(rowBytes) * size_t(height));
+    Bitmap* bitmap =
+        MakeOwning(std::move(pixels), width, height, rowBytes, Bitmap::FORMAT_ARGB32, false);
+    if (!bitmap) return nullptr;
+    try {
+        cache[key] = CacheEntry{bitmap->m_impl, stamp};
+    } catch (const std::bad_alloc&) {
+        // Not cached: the bitmap itself is fine.
+    }
+    Bitmap::SetReleaseCallback(EvictBody);
+    FACTORY_END("CreateBitmap1");
+    return bitmap;
+}
+
+Bitmap* BitmapFactory::CreateBitmap(const String* path, int width, int height) {
+    FACTORY_START("CreateBitmap2");
+    if (!path || width <= 0 || height <= 0) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
+    const int codec = Image::GetCodecType(path);
+    const bfi::PathReader reader = codec == Image::CODEC_RAW ? nullptr : bfi::PathReaderFor(codec);
+    if (!reader) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
+    int sw = 0, sh = 0, srb = 0;
+    std::unique_ptr<uint8_t[]> source(reader(path, &sw, &sh, &srb));
+    if (!source) return nullptr;
+    if (sw <= 0) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA);
+    std::unique_ptr<uint8_t[]> out(bfi::AllocPixels(width, height));
+    if (!out) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    bfi::SampleNearest(source.get(), sw, sh, out.get(), width, height);
+    source.reset();
+    bfi::Premultiply(out.get(), size_t(width) * size_t(height) * 4);
+    Bitmap* bitmap = MakeOwning(std::move(out), width, height, width * (srb / sw),
+                                Bitmap::FORMAT_ARGB32, false);
+    if (bitmap) FACTORY_END("CreateBitmap2");
+    return bitmap;
+}
+
+Bitmap* BitmapFactory::CreateClone(const Bitmap* source) {
+    FACTORY_START("CreateClone");
+    if (!source || !source->m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
+    BitmapBody* body = source->m_impl;
+    if (!body->isMutable && body->ownsBuffer) {
+        std::unique_ptr<Bitmap> shared(new (std::nothrow) Bitmap);
+        if (!shared) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+        body->refCount.fetch_add(1, std::memory_order_acq_rel);
+        shared->m_impl = body;
+        FACTORY_END("CreateClone");
+        return shared.release();
+    }
+    auto copy = CopyBytes(body->buffer, BufferBytes(body));
+    if (!copy) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    Bitmap* bitmap = MakeOwning(std::move(copy), body->width, body->height, body->rowBytes,
+                                body->format, body->isMutable);
+    if (bitmap) FACTORY_END("CreateClone");
+    return bitmap;
+}
+
+Bitmap* BitmapFactory::CreateMutableClone(const Bitmap* source) {
+    FACTORY_START("CreateMutableClone");
+    if (!source || !source->m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
+    const BitmapBody* body = source->m_impl;
+    auto copy = CopyBytes(body->buffer, BufferBytes(body));
+    if (!copy) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    Bitmap* bitmap = MakeOwning(std::move(copy), body->width, body->height, body->rowBytes,
+                                body->format, true);
+    if (bitmap) FACTORY_END("CreateMutableClone");
+    return bitmap;
+}
+
+Bitmap* BitmapFactory::CreateRotatedBitmap(const Bitmap* source, int degree) {
+    FACTORY_START("CreateRotatedBitmap");
+    if (!source) return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "original is null.");
+    const int angle = degree % 360;
+    if (angle % 90 != 0) return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "rotation[%d] is invalid.", angle);
+    if (angle == 0) return CreateClone(source);
+    if (!source->m_impl) return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "m is null.");
+    const BitmapBody* b = source->m_impl;
+    const int bpp = BytesPerPixel(b->format);
+    const bool quarter = angle == 90 || angle == -270 || angle == 270 || angle == -90;
+
+    // A quarter turn swaps the sides; its rows are (source height x bytes per pixel) long.
+    const int outWidth = quarter ? b->height : b->width;
+    const int outHeight = quarter ? b->width : b->height;
+    const int outRowBytes = quarter ? b->height * bpp : b->rowBytes;
+    size_t bytes = BufferBytes(b);
+    if (quarter) bytes = std::max(bytes, size_t(outRowBytes) * size_t(outHeight));
+    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
+    if (!out) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    std::memset(out.get(), 0, bytes);
+    if (bpp > 0) {
+        if (angle == 90 || angle == -270) {
+            for (int y = 0; y < b->height; ++y)
+                for (int x = 0; x < b->width; ++x)
+                    MovePixel(b->buffer, b->rowBytes, x, y, out.get(), outRowBytes,
+                              b->height - 1 - y, x, bpp);
+        } else if (angle == 270 || angle == -90) {
+            for (int y = 0; y < b->height; ++y)
+                for (int x = 0; x < b->width; ++x)
+                    MovePixel(b->buffer, b->rowBytes, x, y, out.get(), outRowBytes, y,
+                              b->width - 1 - x, bpp);
+        } else {
+            std::memcpy(out.get(), b->buffer, BufferBytes(b));
+            TurnHalf(b, out.get(), bpp);
+        }
+    }
+    Bitmap* bitmap = MakeOwning(std::move(out), outWidth, outHeight, outRowBytes, b->format, false);
+    if (bitmap) FACTORY_END("CreateRotatedBitmap");
+    return bitmap;
+}
+
+Bitmap* BitmapFactory::CreateFlippedBitmap(const Bitmap* source, bool horizontal, bool vertical) {
+    FACTORY_START("CreateFlippedBitmap");
+    if (!source) return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "original is null.");
+    if (!source->m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
+    const BitmapBody* b = source->m_impl;
+    const int bpp = BytesPerPixel(b->format);
+    auto out = CopyBytes(b->buffer, BufferBytes(b));
+    if (!out) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    if (bpp > 0 && horizontal && vertical) {
+        TurnHalf(b, out.get(), bpp);
+    } else if (bpp > 0 && horizontal) {
+        for (int y = 0; y < b->height; ++y)
+            for (int x = 0; x < b->width; ++x)
+                MovePixel(b->buffer, b->rowBytes, x, y, out.get(), b->rowBytes, b->width - 1 - x,
+                          y, bpp);
+    } else if (vertical) {
+        const size_t row = size_t(b->rowBytes);
+        for (int y = 0; y < b->height; ++y)
+            std::memcpy(out.get() + size_t(b->height - 1 - y) * row, b->buffer + size_t(y) * row,
+                        row);
+    }
+    std::unique_ptr<Bitmap> bitmap(new (std::nothrow) Bitmap);
+    if (!bitmap) return IMG_FAIL_AS(nullptr, E_OUT_OF_MEMORY, "m is null.");
+    if (!bitmap->Construct(out.get(), b->width, b->height, b->rowBytes, b->format, false, true))
+        return nullptr;
+    out.release();
+    FACTORY_END("CreateFlippedBitmap");
+    return bitmap.release();
+}
+
+bool BitmapFactory::SaveBitmap(const Bitmap* bitmap, const String* path, int quality) {
+    FACTORY_START("SaveBitmap");
+    if (!bitmap) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    std::string text;
+    if (!path || !bfi::PathText(path, text)) return ORVI_FAIL(kFail, E_INVALID_ARG);
+
+    // The extension is the last non-empty piece between dots.
+    std::string extension;
+    for (size_t begin = 0; begin <= text.size();) {
+        const size_t dot = std::min(text.find('.', begin), text.size());
+        if (dot > begin) extension = text.substr(begin, dot - begin);
+        begin = dot + 1;
+    }
+    if (extension.empty()) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    const BitmapBody* b = bitmap->m_impl;
+    if (!b) return false;
+    if (b->width == 0) return false;
+    // The writers read 4-byte pixels, rowBytes apart.
+    if (b->format != Bitmap::FORMAT_ARGB32 || b->width < 0 || b->height <= 0 ||
+        b->rowBytes < b->width * 4)
+        return ORVI_FAIL(kFail, E_INVALID_ARG);
+
+    enum class Writer { Png, Jpeg, Bmp, Gif, Raw, None };
+    Writer writer = Writer::None;
+    if (extension == "png" || extension == "PNG") writer = Writer::Png;
+    else if (extension == "jpg" || extension == "JPG" || extension == "jpeg" || extension == "JPEG")
+        writer = Writer::Jpeg;
+    else if (extension == "bmp" || extension == "BMP") writer = Writer::Bmp;
+    else if (extension == "gif" || extension == "GIF") writer = Writer::Gif;
+    else if (extension == "raw") writer = Writer::Raw;
+    // "kvi" (Tovric) files need the screen codec, which is not part of this build.
+    if (writer == Writer::None) {
+        ORVI_LOG(0, kTag, "BitmapFactory::SaveBitmap - invalid file format [%s]\n",
+                 extension.c_str());
+        return ORVI_FAIL(kFail, E_INVALID_ARG);
+    }
+
+    // The writers take straight (not premultiplied) colour. The bitmap's own pixels may be shared
+    // with other holders and threads, so any conversion happens in a copy.
+    const uint8_t* pixels = b->buffer;
+    std::unique_ptr<uint8_t[]> scratch;
+    const bool compact = b->rowBytes == b->width * 4;
+    if (!AllOpaque(b) || (!compact && (writer == Writer::Jpeg || writer == Writer::Gif))) {
+        scratch.reset(new (std::nothrow) uint8_t[size_t(b->width) * 4 * size_t(b->height)]);
+        if (!scratch) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+        for (int y = 0; y < b->height; ++y)
+            std::memcpy(scratch.get() + size_t(y) * size_t(b->width) * 4,
+                        b->buffer + size_t(y) * size_t(b->rowBytes), size_t(b->width) * 4);
+        bfi::Unpremultiply(scratch.get(), size_t(b->width) * 4 * size_t(b->height));
+        pixels = scratch.get();
+    }
+    const int rowBytes = scratch ? b->width * 4 : b->rowBytes;
+    const int bitsPerPixel = rowBytes / b->width * 8;
+
+    bool result = false;
+    switch (writer) {
+        case Writer::Png:
+            result = bfi::write_png_argb(path, pixels, b->width, b->height, rowBytes, bitsPerPixel);
+            break;
+        case Writer::Jpeg:
+            result = bfi::write_jpeg_argb(path, pixels, b->width, b->height, quality);
+            break;
+        case Writer::Bmp:
+            result = bfi::write_bmp_argb(path, pixels, b->width, b->height, rowBytes, bitsPerPixel);
+            break;
+        case Writer::Gif:
+            result = bfi::write_gif_argb(path, pixels, b->width, b->height);
+            break;
+        case Writer::Raw:
+            result = bfi::write_raw_argb(path, pixels, b->width, b->height, rowBytes, bitsPerPixel);
+            break;
+        case Writer::None:
+            break;
+    }
+    {
+        // The file changed: a later load of the path decodes it again.
+        CacheGuard guard;
+        Cache().erase(text);
+    }
+    if (result) FACTORY_END("SaveBitmap");
+    return result;
+}
+
+void BitmapFactory::DestroyBitmap(const Bitmap* bitmap) {
+    FACTORY_START("DestroyBitmap");
+    CacheGuard guard;
+    if (bitmap && bitmap->m_impl) {
+        BitmapBody* body = bitmap->m_impl;
+        auto& cache = Cache();
+        for (auto it = cache.begin(); it != cache.end(); ++it) {
+            if (it->second.body == body) {
+                if (body->refCount.load(std::memory_order_acquire) < 2) cache.erase(it);
+                break;
+            }
+        }
+    }
+    FACTORY_END("DestroyBitmap");
+    delete bitmap;
+}
+
+}  // namespace Orvi

@@ -1,0 +1,200 @@
+#include "orvi/Image.h"
+
+#include <cerrno>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "BitmapFactoryInternal/BitmapFactoryInternal.h"
+#include "String/StringLog.h"
+#include "orvi/Fail.h"
+#include "orvi/File.h"
+#include "orvi/Log.h"
+#include "orvi/String.h"
+
+namespace Orvi {
+
+namespace {
+
+namespace bfi = BitmapFactoryInternal;
+
+constexpr FailSite kFail{"[OrviBase_Image]:", 0};
+constexpr const char* kTag = "[OrviBase_Image]:";
+
+// Opens a file for an information reader, logging the reader's two opening lines on failure.
+bool OpenForInfo(File& file, const String* path, const char* reader) {
+    if (file.Construct(path, "rb", false)) return true;
+    const int err = errno;
+    ORVI_LOG(0, kTag, "[%s] errno = %d", reader, err);
+    ORVI_LOG(0, kTag, "[%s] Failed to open [%s]", reader, ToLogText(path));
+    return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
+}
+
+bool InfoTovric(const String* path, int* width, int* height) {
+    File file;
+    if (!OpenForInfo(file, path, "__getInfoTOVRIC")) return false;
+    if (file.Seek(15, SEEK_SET) != 0) return IMG_FAIL(E_FILE_CAN_NOT_OPEN, "__getInfoTOVRIC 1");
+    uint8_t w[2], h[2];
+    if (file.Read(w, 2, 1) != 1) return IMG_FAIL(E_FILE_CAN_NOT_OPEN, "__getInfoTOVRIC 2");
+    if (file.Read(h, 2, 1) != 1) return IMG_FAIL(E_FILE_CAN_NOT_OPEN, "__getInfoTOVRIC 3");
+    *width = w[0] << 8 | w[1];
+    *height = h[0] << 8 | h[1];
+    return true;
+}
+
+bool ReadInfo(const String* path, int type, int* width, int* height) {
+    File file;
+    switch (type) {
+        case Image::CODEC_PNG:
+            if (!OpenForInfo(file, path, "__getInfoPNG")) return false;
+            return bfi::InfoPng(file.GetFilePointer(), std::string(ToLogText(path)).c_str(),
+                                width, height);
+        case Image::CODEC_JPEG:
+            if (!OpenForInfo(file, path, "__getInfoJPEG")) return false;
+            return bfi::InfoJpeg(file.GetFilePointer(), width, height);
+        case Image::CODEC_BMP:
+            if (!OpenForInfo(file, path, "__getInfoBMP")) return false;
+            return bfi::InfoBmp(file.GetFilePointer(), width, height);
+        case Image::CODEC_WBMP:
+            if (!OpenForInfo(file, path, "__getInfoWBMP")) return false;
+            return bfi::InfoWbmp(file.GetFilePointer(), width, height);
+        case Image::CODEC_GIF:
+            if (!file.Construct(path, "rb", false)) return false;  // the file layer reported it
+            if (!bfi::InfoGif(file.GetFilePointer(), width, height)) {
+                ORVI_LOG(0, kTag, "[__getInfoGIF] errno = %d", errno);
+                ORVI_LOG(0, kTag, "[__getInfoGIF] Failed to open [%s]", ToLogText(path));
+                return false;
+            }
+            return true;
+        case Image::CODEC_TOVRIC:
+            return InfoTovric(path, width, height);
+        default:
+            ORVI_LOG(0, kTag, "Unsupported codec[%d] type !", type);
+            return false;
+    }
+}
+
+// Writes a resized picture with the writer of its codec.
+bool WriteAs(int codec, const String* dest, const uint8_t* pixels, int width, int height) {
+    switch (codec) {
+        case Image::CODEC_PNG:
+            return bfi::write_png_argb(dest, pixels, width, height, width * 4, 32);
+        case Image::CODEC_JPEG:
+            return bfi::write_jpeg_argb(dest, pixels, width, height, 100);
+        case Image::CODEC_BMP:
+            return bfi::write_bmp_argb(dest, pixels, width, height, width * 4, 32);
+        case Image::CODEC_GIF:
+            return bfi::write_gif_argb(dest, pixels, width, height);
+        default:
+            return false;
+    }
+}
+
+bool CanResize(int codec) {
+    return codec == Image::CODEC_PNG || codec == Image::CODEC_JPEG || codec == Image::CODEC_BMP ||
+           codec == Image::CODEC_GIF;
+}
+
+// One member of the resize family: read, fit, sample, write.
+bool Resize(int codec, const String* src, const String* dest, int width, int height, bool ratio) {
+    int sw = 0, sh = 0, srb = 0;
+    std::unique_ptr<uint8_t[]> source(bfi::PathReaderFor(codec)(src, &sw, &sh, &srb));
+    if (!source) return false;
+    if (ratio) {
+        const float a = float(double(sw) / double(sh));
+        const float r = float(double(width) / double(height));
+        if (a <= r)
+            width = int(std::trunc(double(height) * double(a)));
+        else
+            height = int(std::trunc(double(width) / double(a)));
+        if (codec == Image::CODEC_BMP) {
+            width = width < 4 ? 4 : width / 4 * 4;
+            height = height < 4 ? 4 : height / 4 * 4;
+            ORVI_LOG(1, "", "resize width:%d  height:%d \n", width, height);
+        }
+    }
+    if (width <= 0 || height <= 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    std::unique_ptr<uint8_t[]> out(bfi::AllocPixels(width, height));
+    if (!out) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    bfi::SampleNearest(source.get(), sw, sh, out.get(), width, height);
+    source.reset();
+    return WriteAs(codec, dest, out.get(), width, height);
+}
+
+}  // namespace
+
+Image::CodecType Image::GetCodecType(const String* path) {
+    if (!path) return ORVI_FAIL_AS(CODEC_NONE, kFail, E_INVALID_ARG);
+    File file;
+    if (!file.Construct(path, "rb", false)) {
+        const int err = errno;
+        ORVI_LOG(0, kTag, "[GetCodecType] errno = %d", err);
+        ORVI_LOG(0, kTag, "[GetCodecType] file path[%s]", ToLogText(path));
+        return ORVI_FAIL_AS(CODEC_NONE, kFail, E_FILE_CAN_NOT_OPEN);
+    }
+    uint8_t header[8];
+    if (file.Read(header, 8, 1) != 1) return IMG_FAIL_AS(CODEC_NONE, E_INVALID_ARG, "[GetCodecType] Fail fread");
+    const auto type = CodecType(bfi::DetectCodec(header));
+    ORVI_LOG(1, kTag, "GetCodecType: %d", int(type));
+    return type;
+}
+
+bool Image::IsSupportedImage(const String* path) {
+    if (!path) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    const CodecType type = GetCodecType(path);
+    // Tovric files are detected but not read until the screen codec is part of this build.
+    if (type == CODEC_PNG || type == CODEC_JPEG || type == CODEC_BMP || type == CODEC_WBMP ||
+        type == CODEC_GIF)
+        return true;
+    ORVI_LOG(0, kTag, "Unsupported Image type[%d]", int(type));
+    return false;
+}
+
+bool Image::GetInfo(const String* path, Info* info) {
+    if (!path || !info) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    const CodecType type = GetCodecType(path);
+    int width = 0, height = 0;
+    if (!ReadInfo(path, type, &width, &height)) {
+        ORVI_LOG(0, kTag, "Fail GetInfo!");
+        return false;
+    }
+    info->width = width;
+    info->height = height;
+    info->type = type;
+    ORVI_LOG(1, kTag, "GetInfo: type[%d], width[%d], height[%d]", int(type), width, height);
+    return true;
+}
+
+bool Image::ResizeImage(const String* path, int width, int height, bool ratio) {
+    if (!path || width <= 0 || height <= 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    ORVI_LOG(1, kTag, "ResizeImage file[%s], width[%d], height[%d], ratio[%d]", ToLogText(path),
+             width, height, int(ratio));
+    const CodecType type = GetCodecType(path);
+    bool result = false;
+    if (CanResize(type))
+        result = Resize(type, path, path, width, height, ratio);
+    else
+        ORVI_LOG(0, kTag, "Unsupported codec[%d] type !", int(type));
+    ORVI_LOG(1, kTag, "ResizeImage done");
+    return result;
+}
+
+bool Image::ResizeImage(const String* src, const String* dest, int width, int height,
+                        bool ratio) {
+    if (!src || !dest || width <= 0 || height <= 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    const std::string srcText = ToLogText(src);
+    ORVI_LOG(1, kTag, "ResizeImage src[%s], dest[%s], width[%d], height[%d], ratio[%d]",
+             srcText.c_str(), ToLogText(dest), width, height, int(ratio));
+    const CodecType type = GetCodecType(src);
+    bool result = false;
+    if (!CanResize(type)) {
+        ORVI_LOG(0, kTag, "Unsupported codec[%d] type !", int(type));
+        ORVI_FAIL(kFail, E_UNKNOWN);
+    } else if (!(result = Resize(type, src, dest, width, height, ratio))) {
+        ORVI_FAIL(kFail, E_UNKNOWN);
+    }
+    ORVI_LOG(1, kTag, "ResizeImage done");
+    return result;
+}
+
+}  // namespace Orvi

@@ -1,0 +1,307 @@
+// PNG, JPEG, GIF and raw readers and writers, over real files, with ImageMagick as the reference.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BitmapFactoryInternal/BitmapFactoryInternal.h"
+#include "ImageTestSupport.h"
+#include "orvi/ByteReader.h"
+#include "orvi/Error.h"
+
+namespace {
+
+namespace bfi = Orvi::BitmapFactoryInternal;
+using imagetest::Str;
+
+struct Decoded {
+    std::unique_ptr<uint8_t[]> pixels;
+    int width = 0, height = 0, rowBytes = 0;
+    const uint8_t* At(int x, int y) const { return pixels.get() + y * rowBytes + x * 4; }
+};
+
+Decoded Read(bfi::PathReader reader, const std::string& path) {
+    Decoded d;
+    auto s = Str(path);
+    d.pixels.reset(reader(s.get(), &d.width, &d.height, &d.rowBytes));
+    return d;
+}
+
+// Largest channel difference between our B, G, R, A pixels and ImageMagick's R, G, B, A.
+int MaxDifference(const Decoded& d, const std::vector<uint8_t>& rgba, bool withAlpha = true) {
+    int worst = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            const uint8_t* p = d.At(x, y);
+            const uint8_t* m = &rgba[size_t(y * d.width + x) * 4];
+            worst = std::max({worst, std::abs(p[2] - m[0]), std::abs(p[1] - m[1]),
+                              std::abs(p[0] - m[2]), withAlpha ? std::abs(p[3] - m[3]) : 0});
+        }
+    return worst;
+}
+
+uint32_t Crc32(const uint8_t* data, size_t n) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A PNG signature, an IHDR chunk (with a valid CRC) declaring the given size and the start of an
+// empty IDAT chunk: a header that promises pixels the file does not hold.
+std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+    const uint8_t body[17] = {'I', 'H', 'D', 'R', uint8_t(width >> 24), uint8_t(width >> 16),
+                              uint8_t(width >> 8), uint8_t(width), uint8_t(height >> 24),
+                              uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height),
+                              8, 6, 0, 0, 0};
+    out.insert(out.end(), body, body + 17);
+    const uint32_t crc = Crc32(body, 17);
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(crc >> s));
+    const uint8_t idat[8] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
+    out.insert(out.end(), idat, idat + 8);
+    const uint32_t idatCrc = Crc32(idat + 4, 4);
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(idatCrc >> s));
+    return out;
+}
+
+TEST(ImageCodecs, FixturesMatchImageMagick) {
+    if (!imagetest::HaveMagick()) GTEST_SKIP() << "/usr/bin/convert not installed";
+    struct Case {
+        const char* file;
+        bfi::PathReader reader;
+        int tolerance;
+    } cases[] = {
+        {"png24.png", bfi::read_png_argb, 0},
+        {"png_palette_trns.png", bfi::read_png_argb, 0},
+        {"png_gray1.png", bfi::read_png_argb, 0},
+        {"jpeg_gray.jpg", bfi::read_jpeg_argb, 1},
+        {"gif_two_frames.gif", bfi::read_gif_argb, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = imagetest::Fixture(c.file);
+        Decoded d = Read(c.reader, path);
+        ASSERT_TRUE(d.pixels);
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(imagetest::MagickPixels(path, w, h, rgba));
+        ASSERT_EQ(d.width, w);
+        ASSERT_EQ(d.height, h);
+        EXPECT_EQ(d.rowBytes, w * 4);
+        EXPECT_LE(MaxDifference(d, rgba), c.tolerance);
+    }
+}
+
+TEST(ImageCodecs, ChannelExpansion) {
+    Decoded rgb = Read(bfi::read_png_argb, imagetest::Fixture("png24.png"));
+    ASSERT_TRUE(rgb.pixels);
+    for (int i = 0; i < rgb.width * rgb.height; ++i) EXPECT_EQ(rgb.pixels[size_t(i) * 4 + 3], 255);
+    EXPECT_EQ(0, std::memcmp(rgb.At(0, 0), "\x80\x40\x20\xFF", 4));  // #204080 as B, G, R, A
+    EXPECT_EQ(0, std::memcmp(rgb.At(1, 1), "\x00\x00\xFF\xFF", 4));
+
+    Decoded pal = Read(bfi::read_png_argb, imagetest::Fixture("png_palette_trns.png"));
+    ASSERT_TRUE(pal.pixels);
+    EXPECT_EQ(0, std::memcmp(pal.At(0, 0), "\xFF\x00\x00\xFF", 4));
+    EXPECT_EQ(0, std::memcmp(pal.At(1, 0), "\x00\xFF\x00\x80", 4));
+    EXPECT_EQ(pal.At(3, 1)[3], 0);
+
+    Decoded bw = Read(bfi::read_png_argb, imagetest::Fixture("png_gray1.png"));
+    ASSERT_TRUE(bw.pixels);
+    for (int i = 0; i < bw.width * bw.height; ++i) {
+        const uint8_t* p = bw.pixels.get() + size_t(i) * 4;
+        EXPECT_TRUE(p[0] == 0 || p[0] == 255);
+        EXPECT_TRUE(p[0] == p[1] && p[1] == p[2] && p[3] == 255);
+    }
+
+    Decoded grey = Read(bfi::read_jpeg_argb, imagetest::Fixture("jpeg_gray.jpg"));
+    ASSERT_TRUE(grey.pixels);
+    for (int i = 0; i < grey.width * grey.height; ++i) {
+        const uint8_t* p = grey.pixels.get() + size_t(i) * 4;
+        EXPECT_TRUE(p[0] == p[1] && p[1] == p[2] && p[3] == 255);
+    }
+}
+
+TEST(ImageCodecs, WrittenFilesReadBackInImageMagick) {
+    if (!imagetest::HaveMagick()) GTEST_SKIP() << "/usr/bin/convert not installed";
+    imagetest::TempDir dir;
+    // 64 x 48 with 3072 distinct colours and a translucent corner, rows padded to 65 pixels.
+    const int w = 64, h = 48, rowBytes = 65 * 4;
+    std::vector<uint8_t> px(size_t(rowBytes) * h, 0xCD);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &px[size_t(y) * rowBytes + size_t(x) * 4];
+            p[0] = uint8_t(x * 4);
+            p[1] = uint8_t(y * 5);
+            p[2] = uint8_t((x + y) * 2);
+            p[3] = (x < 4 && y < 4) ? 100 : 255;
+        }
+    auto expectClose = [&](const std::string& file, int tolerance, bool alpha) {
+        SCOPED_TRACE(file);
+        int mw = 0, mh = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(imagetest::MagickPixels(dir.File(file), mw, mh, rgba));
+        ASSERT_EQ(mw, w);
+        ASSERT_EQ(mh, h);
+        Decoded view;
+        view.width = w;
+        view.height = h;
+        view.rowBytes = rowBytes;
+        view.pixels.reset(new uint8_t[px.size()]);
+        std::memcpy(view.pixels.get(), px.data(), px.size());
+        if (!alpha)
+            for (int i = 0; i < w * h; ++i) rgba[size_t(i) * 4 + 3] = view.At(i % w, i / w)[3];
+        EXPECT_LE(MaxDifference(view, rgba, alpha), tolerance);
+    };
+
+    ASSERT_TRUE(bfi::write_png_argb(Str(dir.File("a.png")).get(), px.data(), w, h, rowBytes, 32));
+    expectClose("a.png", 0, true);
+
+    // JPEG and GIF writers take rows of width x 4 bytes.
+    std::vector<uint8_t> compact(size_t(w) * 4 * h);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&compact[size_t(y) * w * 4], &px[size_t(y) * rowBytes], size_t(w) * 4);
+    ASSERT_TRUE(bfi::write_jpeg_argb(Str(dir.File("a.jpg")).get(), compact.data(), w, h, 95));
+    expectClose("a.jpg", 12, false);
+    ASSERT_TRUE(bfi::write_gif_argb(Str(dir.File("a.gif")).get(), compact.data(), w, h));
+    expectClose("a.gif", 32, false);
+
+    // A picture of few colours keeps them exactly through GIF.
+    std::vector<uint8_t> few(size_t(w) * 4 * h);
+    for (size_t i = 0; i < few.size(); i += 4) {
+        const int k = int(i / 4 % 7);
+        few[i] = uint8_t(k * 37);
+        few[i + 1] = uint8_t(255 - k * 11);
+        few[i + 2] = uint8_t(k * 3 + 1);
+        few[i + 3] = 255;
+    }
+    ASSERT_TRUE(bfi::write_gif_argb(Str(dir.File("few.gif")).get(), few.data(), w, h));
+    Decoded back = Read(bfi::read_gif_argb, dir.File("few.gif"));
+    ASSERT_TRUE(back.pixels);
+    EXPECT_EQ(0, std::memcmp(back.pixels.get(), few.data(), few.size()));
+}
+
+TEST(ImageCodecs, QuantizerKeepsColoursNearAndIndicesInRange) {
+    const int w = 256, h = 64;
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &px[(size_t(y) * w + x) * 4];
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y * 4);
+            p[2] = uint8_t(255 - x);
+            p[3] = 255;
+        }
+    uint8_t palette[256 * 3];
+    int count = 0;
+    std::vector<uint8_t> indices(size_t(w) * h);
+    ASSERT_TRUE(bfi::QuantizeColors(px.data(), w, h, w * 4, palette, &count, indices.data()));
+    EXPECT_EQ(count, 256);
+    double total = 0;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        ASSERT_LT(indices[i], count);
+        const uint8_t* c = &palette[indices[i] * 3];
+        const uint8_t* p = &px[i * 4];
+        total += std::abs(c[0] - p[2]) + std::abs(c[1] - p[1]) + std::abs(c[2] - p[0]);
+    }
+    EXPECT_LT(total / double(indices.size() * 3), 6.0);
+}
+
+TEST(ImageCodecs, RawRoundTrip) {
+    imagetest::TempDir dir;
+    const int w = 3, h = 2, rowBytes = 16;  // rows longer than their pixels survive as they are
+    std::vector<uint8_t> px(size_t(rowBytes) * h);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 7);
+    auto path = Str(dir.File("a.raw"));
+    ASSERT_TRUE(bfi::write_raw_argb(path.get(), px.data(), w, h, rowBytes, 32));
+    Decoded d = Read(bfi::read_raw_argb, dir.File("a.raw"));
+    ASSERT_TRUE(d.pixels);
+    EXPECT_EQ(d.width, w);
+    EXPECT_EQ(d.height, h);
+    EXPECT_EQ(d.rowBytes, rowBytes);
+    EXPECT_EQ(0, std::memcmp(d.pixels.get(), px.data(), px.size()));
+    std::vector<uint8_t> file = imagetest::ReadBytes(dir.File("a.raw"));
+    ASSERT_EQ(file.size(), 15u + px.size());
+    EXPECT_EQ(0, std::memcmp(file.data(), "raw\x03\0\0\0\x02\0\0\0\x10\0\0\0", 15));
+}
+
+std::vector<uint8_t> RawFile(int32_t w, int32_t h, int32_t rowBytes, size_t dataBytes) {
+    std::vector<uint8_t> out;
+    Orvi::ByteWriter bw(out);
+    bw.bytes("raw", 3);
+    bw.i32(w);
+    bw.i32(h);
+    bw.i32(rowBytes);
+    out.resize(out.size() + dataBytes, 7);
+    return out;
+}
+
+// Damaged files of every format fail with a code, never crash, never allocate what a header
+// merely claims.
+TEST(ImageCodecs, DamagedFilesFailCleanly) {
+    imagetest::TempDir dir;
+    std::vector<uint8_t> png = imagetest::ReadBytes(imagetest::Fixture("png24.png"));
+    std::vector<uint8_t> jpeg = imagetest::ReadBytes(imagetest::Fixture("jpeg_gray.jpg"));
+    std::vector<uint8_t> gif = imagetest::ReadBytes(imagetest::Fixture("gif_two_frames.gif"));
+    ASSERT_FALSE(png.empty());
+    ASSERT_FALSE(jpeg.empty());
+    ASSERT_FALSE(gif.empty());
+    auto cut = [](std::vector<uint8_t> v, size_t n) {
+        v.resize(n);
+        return v;
+    };
+    auto corrupt = [](std::vector<uint8_t> v, size_t from) {
+        for (size_t i = from; i < v.size(); ++i) v[i] ^= 0x5A;
+        return v;
+    };
+    // GIF of one pixel whose index (3) lies past its two-entry colour map.
+    const std::vector<uint8_t> gifBadIndex = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0,
+                                              0, 0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0, 1, 0,
+                                              1, 0, 0, 2, 2, 0x5C, 0x01, 0, 0x3B};
+    std::vector<uint8_t> gifHuge = gifBadIndex;
+    gifHuge[6] = gifHuge[7] = gifHuge[8] = gifHuge[9] = 0xFF;
+    std::vector<uint8_t> pngHuge = PngHeader(30000, 30000);
+
+    struct Case {
+        const char* name;
+        bfi::PathReader reader;
+        std::vector<uint8_t> bytes;
+        uint32_t error;
+    } cases[] = {
+        {"png cut in the pixels", bfi::read_png_argb, cut(png, png.size() - 30), Orvi::Error::E_UNKNOWN},
+        {"png cut in the signature", bfi::read_png_argb, cut(png, 5), Orvi::Error::E_INVALID_ARG},
+        {"png corrupt", bfi::read_png_argb, corrupt(png, 40), Orvi::Error::E_UNKNOWN},
+        {"png of 30000 x 30000", bfi::read_png_argb, pngHuge, Orvi::Error::E_OUT_OF_MEMORY},
+        {"not a png", bfi::read_png_argb, jpeg, Orvi::Error::E_INVALID_ARG},
+        {"jpeg cut", bfi::read_jpeg_argb, cut(jpeg, jpeg.size() / 2), Orvi::Error::E_INVALID_DATA},
+        {"jpeg header only", bfi::read_jpeg_argb, cut(jpeg, 4), Orvi::Error::E_INVALID_DATA},
+        {"jpeg corrupt", bfi::read_jpeg_argb, corrupt(jpeg, 2), Orvi::Error::E_INVALID_DATA},
+        {"gif cut", bfi::read_gif_argb, cut(gif, gif.size() / 2), Orvi::Error::E_UNKNOWN},
+        {"gif cut in the header", bfi::read_gif_argb, cut(gif, 8), Orvi::Error::E_INVALID_ARG},
+        {"gif index past the map", bfi::read_gif_argb, gifBadIndex, Orvi::Error::E_INVALID_DATA},
+        {"gif screen of 65535 x 65535", bfi::read_gif_argb, gifHuge, Orvi::Error::E_OUT_OF_MEMORY},
+        {"raw without rows", bfi::read_raw_argb, RawFile(4, 4, 16, 63), Orvi::Error::E_INVALID_DATA},
+        {"raw rows shorter than pixels", bfi::read_raw_argb, RawFile(4, 4, 8, 64), Orvi::Error::E_INVALID_DATA},
+        {"raw of 2^30 rows", bfi::read_raw_argb, RawFile(1, 1 << 30, 4, 16), Orvi::Error::E_OUT_OF_MEMORY},
+        {"raw negative height", bfi::read_raw_argb, RawFile(4, -4, 16, 64), Orvi::Error::E_INVALID_DATA},
+        {"raw cut in the header", bfi::read_raw_argb, cut(RawFile(4, 4, 16, 0), 9), Orvi::Error::E_INVALID_DATA},
+        {"not raw", bfi::read_raw_argb, png, Orvi::Error::E_INVALID_DATA},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        imagetest::WriteBytes(dir.File("bad"), c.bytes);
+        Orvi::Error::SetError(0);
+        Decoded d = Read(c.reader, dir.File("bad"));
+        EXPECT_FALSE(d.pixels);
+        EXPECT_EQ(Orvi::Error::GetError(), c.error);
+    }
+    Decoded missing = Read(bfi::read_png_argb, dir.File("missing.png"));
+    EXPECT_FALSE(missing.pixels);
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_FILE_CAN_NOT_OPEN);
+}
+
+}  // namespace
