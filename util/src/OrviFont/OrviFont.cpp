@@ -1,0 +1,339 @@
+#include "orvi/OrviFont.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "orvi/DynamicLibrary.h"
+#include "orvi/Error.h"
+#include "orvi/List.h"
+#include "orvi/String.h"
+
+namespace Orvi {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The engine library and the entry point that registers a font folder with its font manager.
+constexpr const char* kEngineLibrary = "libOrviengine.so";
+constexpr const char* kAppendFontPath = "native_fontmanager_appendfontpath";
+using AppendFontPathFn = bool (*)(const char*);
+
+// The SDK's own font files, looked for in the SDK font folder only, in the order a found file
+// name is compared with them.
+struct BuiltInFont {
+    const char* fileName;
+    const char* displayName;
+    const char16_t* key;
+};
+constexpr BuiltInFont kBuiltInFonts[] = {
+    {"Roboto-Regular.ttf", "Roboto", u"Roboto-Regular"},
+    {"Roboto-Light.ttf", "Roboto Light", u"Roboto-Light"},
+    {"RobotoCondensed-Regular.ttf", "Roboto Condensed", u"RobotoCondensed-Regular"},
+    {"DroidSerif-Regular.ttf", "Droid Serif", u"DroidSerif-Regular"},
+    {"VelmoraSans_Regular.ttf", "Velmora Sans", u"VelmoraSans_Regular"},
+    {"Arial.ttf", "Arial", u"Arial"},
+    {"Ttahoma.ttf", "Tahoma", u"Ttahoma"},
+    {"Verdana.ttf", "Verdana", u"Verdana"},
+    {"Times.ttf", "Times New Roman", u"Times"},
+    {"DroidSansGeorgian.ttf", "Droid Sans Georgian", u"DroidSansGeorgian"},
+    {"Cour.ttf", "Courier New", u"Cour"},
+};
+
+// Style suffixes dropped from a file name when it becomes a key, in this order.
+constexpr const char16_t* kStyleSuffixes[] = {u"_BoldItalic", u"_Bold", u"_Italic"};
+
+std::optional<std::string> g_sdkFontFolder;
+std::optional<std::string> g_appFontFolder;
+
+// Keeps the calling thread's last error as it was: the font table reports nothing.
+class KeepLastError {
+public:
+    KeepLastError() : m_code(Error::GetError()) {}
+    ~KeepLastError() { Error::SetError(m_code); }
+
+private:
+    unsigned long m_code;
+};
+
+std::u16string U16(const String* s) {
+    const unsigned short* units = s ? s->GetPointer() : nullptr;
+    return units ? std::u16string(reinterpret_cast<const char16_t*>(units)) : std::u16string();
+}
+
+std::string Utf8(const String* s) {
+    const int size = s ? s->GetUTF8Size() : 0;
+    if (size <= 1) return std::string();
+    std::string text(static_cast<size_t>(size), '\0');
+    if (!s->GetUTF8(text.data(), size)) return std::string();
+    text.resize(static_cast<size_t>(size) - 1);
+    return text;
+}
+
+std::u16string U16(const std::string& utf8) {
+    String s;
+    if (!s.Construct(utf8.c_str())) return std::u16string();
+    return U16(&s);
+}
+
+std::unique_ptr<String> MakeString(const std::u16string& text) {
+    std::unique_ptr<String> s(new (std::nothrow) String);
+    if (!s || !s->Construct(reinterpret_cast<const unsigned short*>(text.c_str()))) return nullptr;
+    return s;
+}
+
+// A folder path without trailing '/' (a path of one character keeps it).
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string DefaultSdkFontFolder() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/') return WithoutTrailingSlash(dataHome) + "/Kavel/OrviFonts";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return WithoutTrailingSlash(home) + "/.local/share/Kavel/OrviFonts";
+    return std::string();
+}
+
+std::string DefaultAppFontFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::string();
+    const std::string folder = exe.parent_path().string();
+    if (folder.empty()) return std::string();
+    return WithoutTrailingSlash(folder) + "/fonts";
+}
+
+std::string SdkFontFolder() {
+    return g_sdkFontFolder ? *g_sdkFontFolder : DefaultSdkFontFolder();
+}
+
+std::string AppFontFolder() {
+    return g_appFontFolder ? *g_appFontFolder : DefaultAppFontFolder();
+}
+
+// The key of an extra font's file: the name without its extension and style suffixes.
+std::u16string MakeKey(std::u16string name) {
+    if (name.size() >= 4) name.resize(name.size() - 4);
+    for (const char16_t* suffix : kStyleSuffixes) {
+        const std::u16string s(suffix);
+        for (size_t pos = name.find(s); pos != std::u16string::npos; pos = name.find(s, pos))
+            name.erase(pos, s.size());
+    }
+    return name;
+}
+
+}  // namespace
+
+class FontTable {
+public:
+    std::map<std::u16string, std::unique_ptr<FontFamily>> typefaces;
+    std::map<int, std::unique_ptr<String>> nameCache;
+    std::map<std::u16string, std::unique_ptr<String>> displayNames;
+    List fontList;  // of String*, owned
+    std::map<std::u16string, std::unique_ptr<String>> fontPaths;
+
+    ~FontTable() { Clear(); }
+
+    void Clear() {
+        const int count = fontList.GetCount();
+        for (int i = 0; i < count; ++i) delete static_cast<String*>(fontList.Get(i));
+        fontList.RemoveAll();
+        typefaces.clear();
+        nameCache.clear();
+        displayNames.clear();
+        fontPaths.clear();
+    }
+
+    bool ListHolds(const std::u16string& name) const {
+        const int count = fontList.GetCount();
+        for (int i = 0; i < count; ++i) {
+            if (U16(static_cast<const String*>(fontList.Get(i))) == name) return true;
+        }
+        return false;
+    }
+
+    void AppendToList(const std::u16string& name) {
+        std::unique_ptr<String> s = MakeString(name);
+        if (s && fontList.Add(s.get())) s.release();
+    }
+
+    // A key keeps the first family and display name given to it.
+    void Insert(const std::u16string& key, const std::string& path,
+                const std::u16string& displayName) {
+        if (!typefaces.contains(key)) typefaces.emplace(key, FontFamily::Load(path.c_str()));
+        if (!displayNames.contains(key)) displayNames.emplace(key, MakeString(displayName));
+    }
+
+    void MatchBuiltIn(const std::string& fileName, const std::string& fullPath) {
+        for (const BuiltInFont& font : kBuiltInFonts) {
+            if (fileName != font.fileName) continue;
+            const std::u16string displayName = U16(std::string(font.displayName));
+            AppendToList(displayName);
+            Insert(font.key, fullPath, displayName);
+            return;
+        }
+    }
+
+    void MatchExtra(const std::string& fileName, const std::string& fullPath) {
+        for (const auto& [name, path] : fontPaths) {
+            if (Utf8(path.get()) != fullPath) continue;
+            if (!ListHolds(name)) AppendToList(name);
+            Insert(MakeKey(U16(fileName)), fullPath, name);
+        }
+    }
+
+    // The regular files of a folder in the order the system lists them.
+    void Scan(const std::string& folder, bool withBuiltIns) {
+        if (folder.empty()) return;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            if (!it->is_regular_file(typeError)) continue;
+            const std::string fileName = it->path().filename().string();
+            const std::string fullPath = folder == "/" ? "/" + fileName : folder + "/" + fileName;
+            if (withBuiltIns) MatchBuiltIn(fileName, fullPath);
+            MatchExtra(fileName, fullPath);
+        }
+    }
+};
+
+FontTable* OrviFont::m = nullptr;
+bool OrviFont::mInit = false;
+
+OrviFont::OrviFont() = default;
+OrviFont::~OrviFont() = default;
+
+OrviFont::OrviFont(List* names, List* paths) {
+    KeepLastError keep;
+    try {
+        if (mInit && m) {
+            m->Clear();
+        } else {
+            std::unique_ptr<FontTable> table(new (std::nothrow) FontTable);
+            if (!table || !table->fontList.Construct()) return;
+            m = table.release();
+            mInit = true;
+        }
+        if (names && paths) {
+            const int count = names->GetCount();
+            if (count == paths->GetCount()) {
+                for (int i = 0; i < count; ++i) {
+                    const auto* name = static_cast<const String*>(names->Get(i));
+                    const auto* path = static_cast<const String*>(paths->Get(i));
+                    if (!name || !path || !name->GetPointer() || !path->GetPointer()) continue;
+                    const std::u16string key = U16(name);
+                    if (m->fontPaths.contains(key)) continue;
+                    std::unique_ptr<String> copy(new (std::nothrow) String);
+                    if (copy && copy->Construct(path)) m->fontPaths.emplace(key, std::move(copy));
+                }
+            }
+        }
+        getFontTypeList();
+    } catch (const std::bad_alloc&) {
+        // A table that ran out of memory stays as far as it got.
+    }
+}
+
+void OrviFont::getFontTypeList() {
+    if (!m) return;
+    const std::string sdkFolder = SdkFontFolder();
+    const std::string appFolder = AppFontFolder();
+    m->Scan(sdkFolder, true);
+    m->Scan(appFolder, false);
+
+    DynamicLibrary engine;
+    if (!engine.Open(kEngineLibrary)) return;
+    const auto appendFontPath = engine.Function<AppendFontPathFn>(kAppendFontPath);
+    if (!appendFontPath) return;
+    // The SDK folder is handed over whether or not it exists; the engine ignores folders it
+    // cannot open.
+    if (!sdkFolder.empty()) appendFontPath(sdkFolder.c_str());
+    std::error_code ec;
+    if (!appFolder.empty() && fs::is_directory(appFolder, ec)) appendFontPath(appFolder.c_str());
+}
+
+List* OrviFont::getFontList() {
+    return m ? &m->fontList : nullptr;
+}
+
+FontFamily* OrviFont::getTypeFace(int index) {
+    if (!m || index < 0 || index >= static_cast<int>(m->typefaces.size())) return nullptr;
+    return std::next(m->typefaces.begin(), index)->second.get();
+}
+
+FontFamily* OrviFont::getTypeFace(String* key) {
+    if (!m || !key) return nullptr;
+    const auto it = m->typefaces.find(U16(key));
+    return it == m->typefaces.end() ? nullptr : it->second.get();
+}
+
+String* OrviFont::getFontName(int index) {
+    if (!m || index < 0 || index >= static_cast<int>(m->typefaces.size())) return nullptr;
+    const auto cached = m->nameCache.find(index);
+    if (cached != m->nameCache.end()) return cached->second.get();
+    KeepLastError keep;
+    try {
+        std::unique_ptr<String> name = MakeString(std::next(m->typefaces.begin(), index)->first);
+        if (!name) return nullptr;
+        return m->nameCache.emplace(index, std::move(name)).first->second.get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+String* OrviFont::getFontName(String* key) {
+    if (!m || !key) return nullptr;
+    const auto it = m->displayNames.find(U16(key));
+    return it == m->displayNames.end() ? nullptr : it->second.get();
+}
+
+String* OrviFont::getFontFileName(String* name) {
+    if (!m || !name || !name->GetPointer()) return nullptr;
+    // The key whose display name this is, found by its position among the keys.
+    const std::u16string wanted = U16(name);
+    int index = 0;
+    for (const auto& entry : m->typefaces) {
+        const auto display = m->displayNames.find(entry.first);
+        if (display != m->displayNames.end() && U16(display->second.get()) == wanted)
+            return getFontName(index);
+        ++index;
+    }
+    return nullptr;
+}
+
+void OrviFont::close() {
+    if (!m) {
+        mInit = false;
+        return;
+    }
+    delete m;
+    m = nullptr;
+    mInit = false;
+}
+
+void OrviFont::SetSdkFontFolder(const char* path) {
+    if (path) {
+        g_sdkFontFolder = WithoutTrailingSlash(path);
+    } else {
+        g_sdkFontFolder.reset();
+    }
+}
+
+void OrviFont::SetApplicationFontFolder(const char* path) {
+    if (path) {
+        g_appFontFolder = WithoutTrailingSlash(path);
+    } else {
+        g_appFontFolder.reset();
+    }
+}
+
+}  // namespace Orvi
