@@ -1,0 +1,98 @@
+#include "orvi/ByteArrayInputStream.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "orvi/Error.h"
+#include "orvi/Fail.h"
+
+namespace Orvi {
+
+namespace {
+// The byte-array streams report failures without log lines.
+constexpr FailSite kFail{nullptr, 0};
+}  // namespace
+
+class ByteArrayInputStreamImpl {
+public:
+    std::unique_ptr<uint8_t[]> data;
+    int size = 0;
+    int position = 0;
+    bool closed = false;
+};
+
+ByteArrayInputStream::ByteArrayInputStream() = default;
+ByteArrayInputStream::~ByteArrayInputStream() = default;
+
+bool ByteArrayInputStream::Construct(uint8_t* data, int length) {
+    if (m_impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
+    if (length < 0 || (length > 0 && !data)) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    std::unique_ptr<ByteArrayInputStreamImpl> impl(new (std::nothrow) ByteArrayInputStreamImpl);
+    if (!impl) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    impl->data.reset(new (std::nothrow) uint8_t[length > 0 ? length : 1]);
+    if (!impl->data) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (length > 0) std::memcpy(impl->data.get(), data, static_cast<size_t>(length));
+    impl->size = length;
+    m_impl = std::move(impl);
+    return true;
+}
+
+void ByteArrayInputStream::Close() {
+    if (!m_impl) return;
+    m_impl->data.reset();
+    m_impl->size = 0;
+    m_impl->position = 0;
+    m_impl->closed = true;
+}
+
+int ByteArrayInputStream::Read(uint8_t* buffer, int length) { return Read(buffer, 0, length); }
+
+int ByteArrayInputStream::Read(uint8_t* buffer, int offset, int length) {
+    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    if (m_impl->closed) return ORVI_FAIL_AS(-1, kFail, E_ALREADY_CLOSED);
+    if (offset < 0 || length < 0) return ORVI_FAIL_AS(-1, kFail, E_INVALID_ARG);
+    if (!buffer) return ORVI_FAIL_AS(-1, kFail, E_UNKNOWN);
+    const int left = m_impl->size - m_impl->position;
+    const int n = length < left ? length : left;
+    if (n > 0) std::memcpy(buffer + offset, m_impl->data.get() + m_impl->position, size_t(n));
+    m_impl->position += n;
+    return n;
+}
+
+int ByteArrayInputStream::Skip(int count) {
+    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    if (m_impl->closed) return ORVI_FAIL_AS(-1, kFail, E_ALREADY_CLOSED);
+    if (count <= 0) return 0;
+    const int left = m_impl->size - m_impl->position;
+    const int n = count < left ? count : left;
+    m_impl->position += n;
+    return n;
+}
+
+int ByteArrayInputStream::Tell() {
+    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    if (m_impl->closed) return ORVI_FAIL_AS(-1, kFail, E_ALREADY_CLOSED);
+    return m_impl->position;
+}
+
+bool ByteArrayInputStream::Seek(int offset, int whence) {
+    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    if (m_impl->closed) return ORVI_FAIL(kFail, E_ALREADY_CLOSED);
+    const int64_t size = m_impl->size;
+    int64_t target;
+    switch (whence) {
+        case INPUT_STREAM_SEEK_SET: target = offset; break;
+        case INPUT_STREAM_SEEK_CUR: target = int64_t(m_impl->position) + offset; break;
+        case INPUT_STREAM_SEEK_END:
+            if (offset > 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
+            target = size + offset;
+            break;
+        default: return ORVI_FAIL(kFail, E_INVALID_ARG);
+    }
+    if (target < 0 || target > size) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    m_impl->position = static_cast<int>(target);
+    return true;
+}
+
+}  // namespace Orvi

@@ -1,0 +1,452 @@
+#include "_Zip/Unzip.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "_Common/Common.h"
+#include "_Common/LogText.h"
+#include "_Zip/ZipLayer.h"
+#include "orvi/IInputStream.h"
+#include "orvi/String.h"
+
+namespace Orvi {
+
+using Doc::IsDebugMode;
+using Doc::LogPath;
+using Doc::LogString;
+using Doc::ToUtf8;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kNameBufferSize = 256;
+constexpr size_t kDataBufferSize = 8192;
+// Entry lookup by name ignores the case of ASCII letters.
+constexpr int kCaseInsensitive = 2;
+
+// Creates a folder and its missing parents.
+bool MakeDirectoryPath(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(fs::path(path), ec);
+    if (ec && !fs::is_directory(fs::path(path))) {
+        if (IsDebugMode())
+            ORVI_DOC_LOG("couldn't create directory %s. errno = %d", path.c_str(), ec.value());
+        return false;
+    }
+    return true;
+}
+
+// Sets the file's modification time to a DOS date (high 16 bits) and time read as local time.
+void SetExtractedFileTime(const std::string& path, uint32_t dosTime) {
+    struct tm t {};
+    t.tm_year = int((dosTime >> 25) & 0x7F) + 80;
+    t.tm_mon = int((dosTime >> 21) & 0x0F) - 1;
+    t.tm_mday = int((dosTime >> 16) & 0x1F);
+    t.tm_hour = int((dosTime >> 11) & 0x1F);
+    t.tm_min = int((dosTime >> 5) & 0x3F);
+    t.tm_sec = int(dosTime & 0x1F) * 2;
+    t.tm_isdst = -1;
+    const time_t when = std::mktime(&t);
+    if (when == time_t(-1)) return;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+    times[1].tv_sec = when;
+    times[1].tv_nsec = 0;
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// The entry name as a relative path below the destination, or false when it would leave it:
+// leading separators are dropped, "\" counts as a separator, and "." or ".." parts and drive
+// letters are refused.
+bool SafeRelativeName(const char* raw, std::string* out) {
+    std::string name(raw);
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    size_t start = name.find_first_not_of('/');
+    name = start == std::string::npos ? std::string() : name.substr(start);
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return false;
+    size_t pos = 0;
+    while (pos <= name.size()) {
+        size_t end = name.find('/', pos);
+        if (end == std::string::npos) end = name.size();
+        const std::string part = name.substr(pos, end - pos);
+        if (part == "..") return false;
+        pos = end + 1;
+    }
+    *out = name;
+    return true;
+}
+
+// Whether target, with every link and ".." resolved, lies inside destination.
+bool IsInside(const std::string& destination, const std::string& target) {
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(fs::path(destination), ec);
+    if (ec) return false;
+    const fs::path resolved = fs::weakly_canonical(fs::path(target), ec);
+    if (ec) return false;
+    auto r = root.begin(), t = resolved.begin();
+    for (; r != root.end(); ++r, ++t) {
+        if (r->empty() && std::next(r) == root.end()) break;  // a trailing separator
+        if (t == resolved.end() || *r != *t) return false;
+    }
+    return true;
+}
+
+int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
+                        const char* password, const char* exemptFile) {
+    unz_file_info info;
+    char rawName[kNameBufferSize];
+    int err = unzGetCurrentFileInfo(uf, &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0);
+    if (err != UNZ_OK) {
+        ORVI_DOC_LOG("error %d with zipfile in unzGetCurrentFileInfo\n", err);
+        return err;
+    }
+    // The name must fit the buffer whole and hold no NUL; a cut name would be another file.
+    if (info.size_filename >= sizeof rawName || std::strlen(rawName) != info.size_filename) {
+        ORVI_DOC_LOG("entry name is invalid (%lu bytes)", static_cast<unsigned long>(info.size_filename));
+        return UNZ_BADZIPFILE;
+    }
+    std::string name;
+    if (!SafeRelativeName(rawName, &name)) {
+        ORVI_DOC_LOG("entry name leaves the destination, refused: %s", LogPath(rawName));
+        return UNZ_BADZIPFILE;
+    }
+    const size_t slash = name.find_last_of('/');
+    const std::string bare = slash == std::string::npos ? name : name.substr(slash + 1);
+    const std::string target = destDir + "/" + name;
+    if (!IsInside(destDir, target)) {
+        ORVI_DOC_LOG("entry name leaves the destination, refused: %s", LogPath(rawName));
+        return UNZ_BADZIPFILE;
+    }
+
+    if (bare.empty()) {  // a folder entry
+        if (IsDebugMode()) ORVI_DOC_LOG("creating directory: %s\n", rawName);
+        if (!name.empty() && !MakeDirectoryPath(target)) return UNZ_ERRNO;
+        return UNZ_OK;
+    }
+
+    std::vector<uint8_t> buffer;
+    try {
+        buffer.resize(kDataBufferSize);
+    } catch (const std::bad_alloc&) {
+        ORVI_DOC_LOG("Error allocating memory\n");
+        return UNZ_INTERNALERROR;
+    }
+
+    const bool exempt = exemptFile && std::strcmp(exemptFile, name.c_str()) == 0;
+    Doc::ZipEntryReader entry;
+    err = entry.Open(uf, exempt ? nullptr : password);
+    if (err != UNZ_OK) {
+        ORVI_DOC_LOG("error %d with zipfile in unzOpenCurrentFilePassword\n", err);
+        return err;
+    }
+
+    if (!overwrite && ::access(target.c_str(), F_OK) == 0) return UNZ_OK;  // kept as it is
+
+    // 0666 before the umask; a link at the target is never followed.
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(target.c_str(), flags, 0666);
+    // A missing folder (the destination itself too) is made, with its missing parents.
+    if (fd < 0 && errno == ENOENT && MakeDirectoryPath(target.substr(0, target.find_last_of('/')))) {
+        // The folders were made below the destination; check again now that they exist.
+        if (IsInside(destDir, target)) fd = ::open(target.c_str(), flags, 0666);
+    }
+    if (fd < 0) {
+        if (IsDebugMode())
+            ORVI_DOC_LOG("error opening file[%s]. errno = %d", target.c_str(), errno);
+        else
+            ORVI_DOC_LOG("error opening file. errno = %d", errno);
+        return UNZ_ERRNO;
+    }
+
+    if (IsDebugMode()) ORVI_DOC_LOG(" extracting: %s\n", target.c_str());
+    int result = UNZ_OK;
+    for (;;) {
+        const int n = entry.Read(buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (n < 0) {
+            ORVI_DOC_LOG("error %d with zipfile in unzReadCurrentFile\n", n);
+            result = n;
+            break;
+        }
+        if (n == 0) break;
+        const uint8_t* p = buffer.data();
+        size_t left = static_cast<size_t>(n);
+        while (left > 0) {
+            const ssize_t w = ::write(fd, p, left);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) break;
+            p += w;
+            left -= static_cast<size_t>(w);
+        }
+        if (left > 0) {
+            ORVI_DOC_LOG("error in writing extracted file. errno = %d", errno);
+            result = UNZ_ERRNO;
+            break;
+        }
+    }
+    if (::close(fd) != 0 && result == UNZ_OK) result = UNZ_ERRNO;
+    if (result == UNZ_OK) SetExtractedFileTime(target, static_cast<uint32_t>(info.dosDate));
+
+    const int closed = entry.Close();
+    if (result == UNZ_OK && closed != UNZ_OK) {
+        ORVI_DOC_LOG("error %d with zipfile in unzCloseCurrentFile\n", closed);
+        result = closed;
+    }
+    return result;
+}
+
+int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, const char* password,
+                      const char* exemptFile) {
+    unz_global_info global;
+    int err = unzGetGlobalInfo(uf, &global);
+    if (err != UNZ_OK) {
+        ORVI_DOC_LOG("error %d with zipfile in unzGetGlobalInfo \n", err);
+        return err;
+    }
+    for (uLong i = 0; i < global.number_entry; ++i) {
+        err = ExtractCurrentEntry(uf, destDir, overwrite, password, exemptFile);
+        if (err != UNZ_OK) break;
+        if (i + 1 < global.number_entry) {
+            err = unzGoToNextFile(uf);
+            if (err != UNZ_OK) {
+                ORVI_DOC_LOG("error %d with zipfile in unzGoToNextFile\n", err);
+                break;
+            }
+        }
+    }
+    return err;
+}
+
+int ExtractOneEntry(unzFile uf, const std::string& destDir, const std::string& entryName,
+                    bool overwrite, const char* password) {
+    if (unzLocateFile(uf, entryName.c_str(), kCaseInsensitive) != UNZ_OK) {
+        if (IsDebugMode()) ORVI_DOC_LOG("file %s not found in the zipfile\n", entryName.c_str());
+        return 2;
+    }
+    return ExtractCurrentEntry(uf, destDir, overwrite, password, nullptr);
+}
+
+// The extraction result as the last error: a wrong password, or any other failure.
+bool Report(int result) {
+    if (result == UNZ_OK) return true;
+    if (result == Doc::kZipBadPassword) return ORVI_DOC_FAIL(E_INVALID_PASSWORD);
+    return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+}
+
+void DumpUnzipFailure(const char* operation, const String* zipPath) {
+    ORVI_DOC_LOG("%s - Cannot unzip \"%s\" file", operation, LogString(zipPath));
+    std::string path;
+    FILE* f = ToUtf8(zipPath, &path) ? std::fopen(path.c_str(), "rb") : nullptr;
+    if (!f) {
+        ORVI_DOC_LOG("  @ File not exist \"%s\"", LogString(zipPath));
+        return;
+    }
+    ORVI_DOC_LOG("  @ File exist : binary is ...");
+    unsigned char b[128];
+    const size_t n = std::fread(b, 1, sizeof b, f);
+    std::fclose(f);
+    auto ch = [](unsigned char c) { return (c >= 0x20 && c < 0x7F) ? char(c) : '.'; };
+    for (size_t p = 0; p + 16 < n; p += 8) {
+        ORVI_DOC_LOG("  @ %02x %02x %02x %02x   %02x %02x %02x %02x : %c%c%c%c %c%c%c%c", b[p],
+                     b[p + 1], b[p + 2], b[p + 3], b[p + 4], b[p + 5], b[p + 6], b[p + 7], ch(b[p]),
+                     ch(b[p + 1]), ch(b[p + 2]), ch(b[p + 3]), ch(b[p + 4]), ch(b[p + 5]),
+                     ch(b[p + 6]), ch(b[p + 7]));
+    }
+}
+
+unzFile UnzipOpenPath(const std::string& path) { return Doc::UnzOpenFile(path.c_str()); }
+
+// Closes an archive handle when it goes out of scope.
+struct ArchiveCloser {
+    unzFile uf;
+    ~ArchiveCloser() {
+        if (uf) {
+            unzCloseCurrentFile(uf);
+            unzClose(uf);
+        }
+    }
+};
+
+}  // namespace
+
+class UnzipImpl {
+public:
+    unzFile archive = nullptr;
+
+    ~UnzipImpl() {
+        if (archive) {
+            unzCloseCurrentFile(archive);
+            unzClose(archive);
+        }
+    }
+};
+
+Unzip::Unzip() = default;
+Unzip::~Unzip() = default;
+
+bool Unzip::Construct(IInputStream* stream, const char* probeEntry, const char* password) {
+    if (m_impl) return ORVI_DOC_FAIL(E_ALREADY_INIT);
+    if (!stream) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Construct - (stream == NULL)");
+    std::unique_ptr<UnzipImpl> impl(new (std::nothrow) UnzipImpl);
+    if (!impl) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    impl->archive = Doc::UnzOpenStream(stream);
+    if (!impl->archive) {
+        ORVI_DOC_LOG("Construct - Cannot open stream");
+        return false;  // the layer has set the code
+    }
+    unzFile uf = impl->archive;
+    if (!probeEntry || unzLocateFile(uf, probeEntry, kCaseInsensitive) != UNZ_OK) {
+        if (IsDebugMode())
+            ORVI_DOC_LOG("Construct - file %s not found in the zipfile\n", LogPath(probeEntry));
+        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    }
+    unz_file_info info;
+    int err = unzGetCurrentFileInfo(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    if (err != UNZ_OK) {
+        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
+                                 "Construct - error %d with zipfile in unzGetCurrentFileInfo\n", err);
+    }
+    const bool encrypted = (info.flag & Doc::kFlagEncrypted) != 0;
+    if (encrypted && !password) {
+        return ORVI_DOC_FAIL_MSG(E_INVALID_PASSWORD,
+                                 "Construct - ((file_info.flag & 0x01) != 0 && password == NULL)");
+    }
+    if (!encrypted && password) {
+        return ORVI_DOC_FAIL_MSG(E_INVALID_PASSWORD,
+                                 "Construct - ((file_info.flag & 0x01) == 0 && password != NULL)");
+    }
+    {
+        Doc::ZipEntryReader probe;
+        err = probe.Open(uf, password);
+        if (err == UNZ_OK && encrypted) {
+            // One check byte lets one wrong password in 256 through; reading the (small) probe
+            // entry to its end settles it.
+            std::vector<uint8_t> buffer(kDataBufferSize);
+            int n;
+            while ((n = probe.Read(buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+            }
+            err = n < 0 ? n : probe.Close();
+        } else if (err == UNZ_OK) {
+            const int closed = probe.Close();
+            if (closed != UNZ_OK)
+                ORVI_DOC_LOG("Construct - error %d with zipfile in unzCloseCurrentFile\n", closed);
+        }
+        if (err == Doc::kZipBadPassword) return ORVI_DOC_FAIL(E_INVALID_PASSWORD);
+        if (err != UNZ_OK) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    }
+    if (unzGoToFirstFile(uf) != UNZ_OK)
+        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "Construct - Fail to go to the first file");
+    m_impl = std::move(impl);
+    return true;
+}
+
+bool Unzip::Unzip1(const String* destDir, const char* password, bool overwrite,
+                   const String* exemptFile) {
+    if (!m_impl) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    std::string dest, exempt;
+    if (!destDir || destDir->IsEmpty())
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip1 - dest directory is invalid.");
+    if (!ToUtf8(destDir, &dest)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    const bool haveExempt = exemptFile && !exemptFile->IsEmpty();
+    if (haveExempt && !ToUtf8(exemptFile, &exempt)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    if (!m_impl->archive) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);  // already extracted
+    ORVI_DOC_LOG("Unzip to [%s]. flagOverwrite = %d", LogString(destDir), overwrite ? 1 : 0);
+    const int result = ExtractAllEntries(m_impl->archive, dest, overwrite, password,
+                                         haveExempt ? exempt.c_str() : nullptr);
+    unzCloseCurrentFile(m_impl->archive);
+    unzClose(m_impl->archive);
+    m_impl->archive = nullptr;
+    return Report(result);
+}
+
+bool Unzip::Unzip2(const String* zipPath, const String* destDir, const char* password,
+                   bool overwrite, const String* exemptFile) {
+    std::string path, dest, exempt;
+    if (!zipPath || zipPath->IsEmpty())
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip2 - (zipfilename == NULL)");
+    if (!destDir || destDir->IsEmpty())
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip2 - destDir is invalid");
+    const bool haveExempt = exemptFile && !exemptFile->IsEmpty();
+    if (!ToUtf8(zipPath, &path) || !ToUtf8(destDir, &dest) ||
+        (haveExempt && !ToUtf8(exemptFile, &exempt)))
+        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    ArchiveCloser archive{UnzipOpenPath(path)};
+    if (!archive.uf) {
+        DumpUnzipFailure("Unzip2", zipPath);
+        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    }
+    ORVI_DOC_LOG("file [%s] opened", LogString(zipPath));
+    return Report(ExtractAllEntries(archive.uf, dest, overwrite, password,
+                                    haveExempt ? exempt.c_str() : nullptr));
+}
+
+bool Unzip::Unzip3(const String* zipPath, const String* destDir, const String* entryName,
+                   const char* password, bool overwrite) {
+    std::string path, dest, name;
+    if (!zipPath || zipPath->IsEmpty())
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip3 - zipfilename is invalid.");
+    if (!destDir || destDir->IsEmpty())
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip3 - destDir is invalid.");
+    if (!entryName || entryName->IsEmpty())
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip3 - fileName is invalid.");
+    if (!ToUtf8(zipPath, &path) || !ToUtf8(destDir, &dest) || !ToUtf8(entryName, &name))
+        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    ArchiveCloser archive{UnzipOpenPath(path)};
+    if (!archive.uf) {
+        DumpUnzipFailure("Unzip3", zipPath);
+        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    }
+    ORVI_DOC_LOG("%s opened\n", LogString(zipPath));
+    return Report(ExtractOneEntry(archive.uf, dest, name, overwrite, password));
+}
+
+bool Unzip::Unzip4(IInputStream* stream, const String* destDir, const String* entryName,
+                   const char* password, bool overwrite) {
+    std::string dest, name;
+    if (!stream) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip4 - stream is invalid.");
+    if (!destDir || destDir->IsEmpty())
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip4 - destDir is invalid.");
+    if (!entryName || entryName->IsEmpty())
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip4 - fileName is invalid.");
+    if (!ToUtf8(destDir, &dest) || !ToUtf8(entryName, &name)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    ArchiveCloser archive{Doc::UnzOpenStream(stream)};
+    if (!archive.uf) {
+        ORVI_DOC_LOG("Cannot open stream");
+        return false;  // the layer's code stands
+    }
+    return Report(ExtractOneEntry(archive.uf, dest, name, overwrite, password));
+}
+
+bool Unzip::IsFileLock(const String* zipPath, const char* entryName) {
+    std::string path;
+    if (!zipPath || zipPath->IsEmpty() || !ToUtf8(zipPath, &path))
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "IsFileLock : zip file path is invalid.");
+    if (!entryName) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "IsFileLock : file name is invalid.");
+    ArchiveCloser archive{UnzipOpenPath(path)};
+    if (!archive.uf) {
+        DumpUnzipFailure("IsFileLock", zipPath);
+        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    }
+    unz_file_info info;
+    if (unzLocateFile(archive.uf, entryName, kCaseInsensitive) != UNZ_OK ||
+        unzGetCurrentFileInfo(archive.uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return ORVI_DOC_FAIL(E_INVALID_STATE);
+    return (info.flag & Doc::kFlagEncrypted) != 0;
+}
+
+}  // namespace Orvi

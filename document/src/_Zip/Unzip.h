@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "_Common/DocLog.h"
+
+namespace Orvi {
+
+class String;
+class IInputStream;
+class UnzipImpl;
+
+// Unpacks note archives. Entries are written below the destination folder only: names that
+// would leave it (".." parts, absolute paths, drive letters, links out of it) are refused and
+// make the extraction fail. Any entry that cannot be written fails the extraction; an existing
+// target with overwrite false is kept and is not a failure.
+class ORVI_DOC_INTERNAL Unzip {
+public:
+    Unzip();
+    ~Unzip();
+    Unzip(const Unzip&) = delete;
+    Unzip& operator=(const Unzip&) = delete;
+
+    // Opens the archive on stream (borrowed, must stay open) and checks that probeEntry exists
+    // and that password (UTF-8 or null) matches its encryption.
+    bool Construct(IInputStream* stream, const char* probeEntry, const char* password);
+    // Writes every entry below destDir; one Unzip extracts once.
+    bool Unzip1(const String* destDir, const char* password, bool overwrite,
+                const String* exemptFile);
+
+    static bool Unzip2(const String* zipPath, const String* destDir, const char* password,
+                       bool overwrite, const String* exemptFile);
+    static bool Unzip3(const String* zipPath, const String* destDir, const String* entryName,
+                       const char* password, bool overwrite);
+    static bool Unzip4(IInputStream* stream, const String* destDir, const String* entryName,
+                       const char* password, bool overwrite);
+    // True when the entry exists and is encrypted.
+    static bool IsFileLock(const String* zipPath, const char* entryName);
+
+private:
+    std::unique_ptr<UnzipImpl> m_impl;
+};
+
+}  // namespace Orvi

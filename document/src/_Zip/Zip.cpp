@@ -1,0 +1,341 @@
+#include "_Zip/Zip.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "_Common/Common.h"
+#include "_Common/LogText.h"
+#include "_Zip/ZipLayer.h"
+#include "orvi/IOutputStream.h"
+#include "orvi/String.h"
+
+namespace Orvi {
+
+using Doc::LogPath;
+using Doc::LogString;
+using Doc::ToUtf8;
+
+namespace {
+
+constexpr size_t kBufferSize = 16384;
+
+struct ZipEntry {
+    std::unique_ptr<String> path;
+    bool compress = false;
+};
+
+// The log texts of the file and stream forms of one entry.
+struct EntryTexts {
+    const char* handle;
+    const char* root;
+    const char* name;
+    const char* reading;
+    const char* writing;
+    const char* closing;
+};
+
+constexpr EntryTexts kFileTexts{"ZipFile - zf is invalid", "ZipFile - input root path is invalid",
+                                "ZipFile - file name is invalid", "error in reading %s.",
+                                "error in writing %s in the zipfile.",
+                                "error in closing %s in the zipfile\n"};
+constexpr EntryTexts kStreamTexts{"Stream_ZipFile - zf is invalid",
+                                  "Stream_ZipFile - input root path is invalid",
+                                  "Stream_ZipFile - file name is invalid", "error in reading %s\n",
+                                  "error in writing %s in the zipfile",
+                                  "error in closing %s in the zipfile"};
+
+// The file's last-write time as local DOS date (high 16 bits) and time (low 16 bits).
+uint32_t GetFileDosTime(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    struct tm t;
+    if (!::localtime_r(&st.st_mtime, &t)) return 0;
+    int year = t.tm_year + 1900;
+    if (year < 1980) return (0u << 25) | (1u << 21) | (1u << 16);  // 1980-01-01, the first DOS day
+    if (year > 2107) year = 2107;
+    return uint32_t(year - 1980) << 25 | uint32_t(t.tm_mon + 1) << 21 | uint32_t(t.tm_mday) << 16 |
+           uint32_t(t.tm_hour) << 11 | uint32_t(t.tm_min) << 5 | uint32_t(t.tm_sec / 2);
+}
+
+// CRC-32 of the file's bytes; 0 on success, -1 when it cannot be opened or read to its end (crc
+// then holds the CRC of what was read).
+int GetFileCrc(const std::string& path, std::vector<uint8_t>& buffer, uint32_t* crc) {
+    *crc = 0;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "getFileCrc - Fail to open file(%s)",
+                          LogPath(path.c_str()));
+        return -1;
+    }
+    uLong value = crc32(0, nullptr, 0);
+    int result = 0;
+    for (;;) {
+        const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+        if (n > 0) value = crc32(value, buffer.data(), static_cast<uInt>(n));
+        if (n < buffer.size()) {
+            if (!std::feof(f)) {
+                ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "error in reading (%s)", LogPath(path.c_str()));
+                result = -1;
+            }
+            break;
+        }
+    }
+    std::fclose(f);
+    *crc = static_cast<uint32_t>(value);
+    ORVI_DOC_LOG("file %s crc %lu", LogPath(path.c_str()), static_cast<unsigned long>(*crc));
+    return result;
+}
+
+// One entry: root + "/" + name, written under name.
+bool ZipOneFile(zipFile zf, const std::string& root, const std::string& name, const char* password,
+                bool compress, const EntryTexts& texts) {
+    if (!zf) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "%s", texts.handle);
+    if (name.empty()) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "%s", texts.name);
+    const std::string full = root + "/" + name;
+
+    std::vector<uint8_t> buffer;
+    try {
+        buffer.resize(kBufferSize);
+    } catch (const std::bad_alloc&) {
+        ORVI_DOC_LOG("Error allocating memory\n");
+        return false;
+    }
+    const uint32_t dosTime = GetFileDosTime(full);
+    uint32_t crc = 0;
+    if (password) GetFileCrc(full, buffer, &crc);  // a failure shows again in the copy below
+
+    Doc::ZipEntryWriter entry;
+    if (entry.Open(zf, name.c_str(), dosTime, compress, password, crc) != ZIP_OK) {
+        ORVI_DOC_LOG("error in opening %s in zipfile", LogPath(name.c_str()));
+        return false;
+    }
+    FILE* f = std::fopen(full.c_str(), "rb");
+    if (!f) {
+        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "error in opening %s for reading",
+                                 LogPath(full.c_str()));
+    }
+    bool ok = true;
+    for (;;) {
+        const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+        if (n < buffer.size() && !std::feof(f)) {
+            ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, texts.reading, LogPath(full.c_str()));
+            ok = false;
+            break;
+        }
+        if (n > 0 && entry.Write(buffer.data(), static_cast<unsigned>(n)) < 0) {
+            ORVI_DOC_LOG(texts.writing, LogPath(name.c_str()));
+            ok = false;
+            break;
+        }
+        if (n < buffer.size()) break;
+    }
+    std::fclose(f);
+    // A failed entry stays open; closing the archive ends it with what was written.
+    if (ok && entry.Close() != ZIP_OK) {
+        ORVI_DOC_LOG(texts.closing, LogPath(name.c_str()));
+        ok = false;
+    }
+    return ok;
+}
+
+bool ZipDirectory(zipFile zf, const std::string& root, const std::string* subPath,
+                  const char* password, const std::string* exemptFile) {
+    if (!zf) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "ZipDirectory - input root path is invalid");
+    const std::string folder = subPath ? root + "/" + *subPath : root;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    std::vector<std::string> names;
+    while (struct dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+
+    for (const std::string& name : names) {
+        const std::string relative = subPath ? *subPath + "/" + name : name;
+        struct stat st;
+        if (::stat((folder + "/" + name).c_str(), &st) != 0) continue;  // a dangling link
+        bool ok;
+        if (S_ISDIR(st.st_mode)) {
+            ok = ZipDirectory(zf, root, &relative, password, exemptFile);
+        } else if (S_ISREG(st.st_mode)) {
+            const bool exempt = exemptFile && *exemptFile == relative;
+            ok = ZipOneFile(zf, root, relative, exempt ? nullptr : password,
+                            !IsAlreadyCompressedFile(name.c_str()), kFileTexts);
+        } else {
+            continue;
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+zipFile ZipOpenPath(const String* path) {
+    std::string p;
+    if (!path || path->IsEmpty() || !ToUtf8(path, &p)) {
+        ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "__ZipOpen : output file path is invalid.");
+        return nullptr;
+    }
+    return Doc::ZipOpenFile(p.c_str());
+}
+
+}  // namespace
+
+class ZipImpl {
+public:
+    std::string root;
+    std::vector<ZipEntry> entries;
+
+    bool Pack(zipFile zf, const String* password, const String* exemptFile,
+              const EntryTexts& texts) {
+        std::string pw;
+        const bool havePassword = password && !password->IsEmpty();
+        if (havePassword && !ToUtf8(password, &pw)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+        for (const ZipEntry& e : entries) {
+            std::string name;
+            if (!ToUtf8(e.path.get(), &name)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+            const bool exempt = exemptFile && exemptFile->CompareTo(e.path.get()) == 0;
+            const bool deflate = e.compress && !IsAlreadyCompressedFile(name.c_str());
+            if (!ZipOneFile(zf, root, name, havePassword && !exempt ? pw.c_str() : nullptr,
+                            deflate, texts))
+                return false;
+        }
+        return true;
+    }
+};
+
+bool IsAlreadyCompressedFile(const char* path) {
+    if (!path) return false;
+    const char* dot = std::strrchr(path, '.');
+    const char* ext = dot ? dot + 1 : path;
+    const size_t length = std::strlen(ext);
+    if (length < 3 || length > 4) return false;
+    char lower[5] = {};
+    for (size_t i = 0; i < length; ++i)
+        lower[i] = (ext[i] >= 'A' && ext[i] <= 'Z') ? char(ext[i] - 'A' + 'a') : ext[i];
+    static const char* const kinds[] = {"amr", "avi", "gif", "jpeg", "jpg", "m4a", "mp3",
+                                        "mp4", "png", "kvi", "kvx", "zip", "tovr"};
+    for (const char* kind : kinds)
+        if (std::strcmp(lower, kind) == 0) return true;
+    return false;
+}
+
+Zip::Zip() = default;
+Zip::~Zip() = default;
+
+bool Zip::Construct(const String* inputRootPath) {
+    if (m_impl) return ORVI_DOC_FAIL(E_ALREADY_INIT);
+    if (!inputRootPath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Construct - (inputRootPath == NULL)");
+    std::unique_ptr<ZipImpl> impl(new (std::nothrow) ZipImpl);
+    if (!impl) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    if (!inputRootPath->IsEmpty() && !ToUtf8(inputRootPath, &impl->root))
+        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    m_impl = std::move(impl);
+    return true;
+}
+
+bool Zip::Add(const String* filePath, bool compress) {
+    if (!m_impl) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Add - (filePath == NULL)");
+    ZipEntry entry;
+    entry.path.reset(new (std::nothrow) String);
+    if (!entry.path || !entry.path->Construct(filePath)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    entry.compress = compress;
+    try {
+        m_impl->entries.push_back(std::move(entry));
+    } catch (const std::bad_alloc&) {
+        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    }
+    return true;
+}
+
+bool Zip::Delete(const String* filePath) {
+    if (!m_impl) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Delete - (filePath == NULL)");
+    auto& entries = m_impl->entries;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->path->CompareTo(filePath) == 0) {
+            entries.erase(it);
+            break;
+        }
+    }
+    return true;
+}
+
+bool Zip::DeleteAll() {
+    if (!m_impl) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    m_impl->entries.clear();
+    return true;
+}
+
+bool Zip::ZipStream(IOutputStream* stream, const String* password, const String* exemptFile) {
+    if (!m_impl || m_impl->entries.empty()) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    zipFile zf = Doc::ZipOpenStream(stream);
+    if (!zf) return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "stream can not opened!");
+    const bool ok = m_impl->Pack(zf, password, exemptFile, kStreamTexts);
+    if (zipClose(zf, nullptr) != ZIP_OK)
+        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "error in closing the zip file.");
+    return ok;
+}
+
+bool Zip::Zip1(const String* outputPath, const String* password, const String* exemptFile) {
+    if (!m_impl) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    if (!outputPath || outputPath->IsEmpty()) {
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG,
+                                 "Zip1 - ((outputPath == NULL) || (outputPath->IsEmpty() == true))");
+    }
+    if (m_impl->entries.empty()) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    zipFile zf = ZipOpenPath(outputPath);
+    if (!zf) {
+        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "Zip1 - error opening %s, errorNo : %d",
+                                 LogString(outputPath), errno);
+    }
+    ORVI_DOC_LOG("creating %s", LogString(outputPath));
+    const bool ok = m_impl->Pack(zf, password, exemptFile, kFileTexts);
+    if (zipClose(zf, nullptr) != ZIP_OK)
+        return ORVI_DOC_FAIL_MSG(E_UNKNOWN, "Zip1 - error in closing the zip file.");
+    return ok;
+}
+
+bool Zip::Zip2(const String* inputPath, const String* outputPath, const char* password,
+               const String* exemptFile) {
+    std::string input;
+    if (!inputPath || inputPath->IsEmpty() || !ToUtf8(inputPath, &input))
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Zip2 - input path is invalid.");
+    if (!outputPath || outputPath->IsEmpty())
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Zip2 - output file name is invalid.");
+    std::string exempt;
+    const bool haveExempt = exemptFile && !exemptFile->IsEmpty() && ToUtf8(exemptFile, &exempt);
+
+    zipFile zf = ZipOpenPath(outputPath);
+    if (!zf) return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "Zip2 - error opening %s", LogString(outputPath));
+    ORVI_DOC_LOG("creating %s", LogString(outputPath));
+
+    bool ok = false;
+    struct stat st;
+    if (::stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        ok = ZipDirectory(zf, input, nullptr, password, haveExempt ? &exempt : nullptr);
+    } else {
+        // One file: the root is the part before the last separator, the entry its file name.
+        const size_t cut = input.find_last_of("/\\");
+        if (cut != std::string::npos && cut >= 1)
+            ok = ZipOneFile(zf, input.substr(0, cut), input.substr(cut + 1), password, true,
+                            kFileTexts);
+    }
+    if (zipClose(zf, nullptr) != ZIP_OK)
+        return ORVI_DOC_FAIL_MSG(E_UNKNOWN, "Zip2 - error in closing %s", LogString(outputPath));
+    return ok;
+}
+
+}  // namespace Orvi

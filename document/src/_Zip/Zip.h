@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include "_Common/DocLog.h"
+
+namespace Orvi {
+
+class String;
+class IOutputStream;
+class ZipImpl;
+
+// Packs the files of a note's working folder into a note archive. Entries are added as paths
+// relative to the root ("/" between folders) and written in the order added: deflated at level 1
+// when their compress flag is set and their extension is not one of an already-compressed kind,
+// else stored; with a password every entry but exemptFile is encrypted.
+class ORVI_DOC_INTERNAL Zip {
+public:
+    Zip();
+    ~Zip();
+    Zip(const Zip&) = delete;
+    Zip& operator=(const Zip&) = delete;
+
+    bool Construct(const String* inputRootPath);
+    bool Add(const String* filePath, bool compress);
+    bool Delete(const String* filePath);
+    bool DeleteAll();
+
+    // Writes the archive into stream from where it stands and leaves the stream open after the
+    // end record (the caller appends the end tag there).
+    bool ZipStream(IOutputStream* stream, const String* password, const String* exemptFile);
+    // The same into a new file.
+    bool Zip1(const String* outputPath, const String* password, const String* exemptFile);
+    // Packs a folder (recursively) or one file into a new zip file; password is UTF-8.
+    static bool Zip2(const String* inputPath, const String* outputPath, const char* password,
+                     const String* exemptFile);
+
+private:
+    std::unique_ptr<ZipImpl> m_impl;
+};
+
+// True when the path's extension (after its last ".", lower-cased, 3 or 4 bytes) is a kind
+// that is already compressed: amr avi gif jpeg jpg m4a mp3 mp4 png kvi kvx zip tovr.
+ORVI_DOC_INTERNAL bool IsAlreadyCompressedFile(const char* path);
+
+}  // namespace Orvi
