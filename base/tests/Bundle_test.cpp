@@ -445,13 +445,6 @@ TEST(Bundle, ApplyBinaryMergesAndLeavesTrailingBytes) {
     EXPECT_EQ(b.GetInt(Text("x")), 42);
     EXPECT_EQ(b.GetInt(Text("y")), 2);
     EXPECT_EQ(Utf8(b.GetString(Text("x"))), "kept");
-
-    // The unsized reader reads the same form.
-    Bundle c;
-    ASSERT_TRUE(c.Construct());
-    ASSERT_TRUE(c.ApplyBinary(form.data()));
-    EXPECT_EQ(c.GetInt(Text("x")), 42);
-    EXPECT_EQ(c.GetBinarySize(), static_cast<int>(formSize));
 }
 
 TEST(Bundle, ReaderTakesTextUpToItsFirstZero) {

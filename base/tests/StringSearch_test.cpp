@@ -21,7 +21,9 @@ std::u16string Units(const String& s) {
     return std::u16string(reinterpret_cast<const char16_t*>(p), s.GetLength());
 }
 
-void ResetError() { Error::SetError(Error::E_PERMISSION_DENY); }
+void ResetError() {
+    Error::SetError(Error::E_PERMISSION_DENY);
+}
 
 struct Made {
     String s;
@@ -42,8 +44,10 @@ int CompareAll(const Cmp& c, bool ignoreCase) {
     int results[3];
     if (c.count < 0) {
         results[0] = ignoreCase ? mine.s.CompareToIgnoreCase(&other.s) : mine.s.CompareTo(&other.s);
-        results[1] = ignoreCase ? mine.s.CompareToIgnoreCase(U(c.other)) : mine.s.CompareTo(U(c.other));
-        results[2] = ignoreCase ? mine.s.CompareToIgnoreCase(c.otherUtf8) : mine.s.CompareTo(c.otherUtf8);
+        results[1] =
+            ignoreCase ? mine.s.CompareToIgnoreCase(U(c.other)) : mine.s.CompareTo(U(c.other));
+        results[2] =
+            ignoreCase ? mine.s.CompareToIgnoreCase(c.otherUtf8) : mine.s.CompareTo(c.otherUtf8);
     } else {
         results[0] = ignoreCase ? mine.s.CompareToIgnoreCase(&other.s, c.count)
                                 : mine.s.CompareTo(&other.s, c.count);
@@ -67,8 +71,8 @@ TEST(StringCompare, Ordinal) {
         {u"abcxyz", u"abcdef", "abcdef", 3, 0},
         {u"abcxyz", u"abcdef", "abcdef", 4, 1},
         {u"abc", u"xyz", "xyz", 0, 0},
-        {u"\u00e9", u"z", "z", -1, 1},                          // unsigned unit order
-        {u"\uffff", u"\u0100", "\xC4\x80", -1, 1},             // not signed 16-bit
+        {u"\u00e9", u"z", "z", -1, 1},              // unsigned unit order
+        {u"\uffff", u"\u0100", "\xC4\x80", -1, 1},  // not signed 16-bit
         {u"a", u"A", "A", -1, 1},
         {u"\U0001F600", u"\U0001F600", "\xF0\x9F\x98\x80", -1, 0},
         {u"ab", u"abc", "abc", 2, 0},
@@ -183,7 +187,9 @@ TEST(StringEdit, Trim) {
         {u"   ", u""},
         {u"", u""},
         {u"x", u"x"},
-        {u"\x1f" u"x\x20", u"x"},
+        {u"\x1f"
+         u"x\x20",
+         u"x"},
         {u"\u00a0x\u3000", u"\u00a0x\u3000"},  // only units up to 0x20
     };
     for (const auto& c : cases) {

@@ -37,7 +37,9 @@ std::string Utf8(const String& s) {
 }
 
 // Every failing operation must set its code: start each check from a code no String sets.
-void ResetError() { Error::SetError(Error::E_PERMISSION_DENY); }
+void ResetError() {
+    Error::SetError(Error::E_PERMISSION_DENY);
+}
 
 struct Made {
     String s;
@@ -73,22 +75,27 @@ TEST(String, ConstructionOverloads) {
     } cases[] = {
         {"string copy", [](String& s, const String& src) { return s.Construct(&src); }, u"abc",
          300},
-        {"utf16", [](String& s, const String&) { return s.Construct(U(u"hello")); }, u"hello",
-         21},
-        {"utf16 null", [](String& s, const String&) { return s.Construct(static_cast<const unsigned short*>(nullptr)); },
+        {"utf16", [](String& s, const String&) { return s.Construct(U(u"hello")); }, u"hello", 21},
+        {"utf16 null",
+         [](String& s, const String&) {
+             return s.Construct(static_cast<const unsigned short*>(nullptr));
+         },
          u"", 16},
         {"utf16 empty", [](String& s, const String&) { return s.Construct(U(u"")); }, u"", 16},
-        {"utf16 count", [](String& s, const String&) { return s.Construct(U(u"hello"), 3); }, u"hel",
-         19},
+        {"utf16 count", [](String& s, const String&) { return s.Construct(U(u"hello"), 3); },
+         u"hel", 19},
         {"utf16 count past end", [](String& s, const String&) { return s.Construct(U(u"hi"), 10); },
          u"hi", 18},
-        {"utf16 count 0", [](String& s, const String&) { return s.Construct(U(u"hi"), 0); }, u"", 16},
-        {"utf8", [](String& s, const String&) { return s.Construct("h\xC3\xA9llo"); }, u"h\u00e9llo",
-         21},
+        {"utf16 count 0", [](String& s, const String&) { return s.Construct(U(u"hi"), 0); }, u"",
+         16},
+        {"utf8", [](String& s, const String&) { return s.Construct("h\xC3\xA9llo"); },
+         u"h\u00e9llo", 21},
         {"utf8 empty", [](String& s, const String&) { return s.Construct(""); }, u"", 16},
-        {"utf8 null", [](String& s, const String&) { return s.Construct(static_cast<const char*>(nullptr)); },
+        {"utf8 null",
+         [](String& s, const String&) { return s.Construct(static_cast<const char*>(nullptr)); },
          u"", 16},
-        {"unit", [](String& s, const String&) { return s.Construct(static_cast<unsigned short>('q')); },
+        {"unit",
+         [](String& s, const String&) { return s.Construct(static_cast<unsigned short>('q')); },
          u"q", 16},
         {"char16_t unit", [](String& s, const String&) { return s.Construct(u'q'); }, u"q", 16},
         {"capacity", [](String& s, const String&) { return s.Construct(40); }, u"", 40},
@@ -229,7 +236,12 @@ TEST(String, SetForms) {
         int capacity;
         unsigned long code;
     } cases[] = {
-        {"string", [](String& s) { Made m(u"xyz"); return s.Set(&m.s); }, true, u"xyz", 16, 0},
+        {"string",
+         [](String& s) {
+             Made m(u"xyz");
+             return s.Set(&m.s);
+         },
+         true, u"xyz", 16, 0},
         {"null string", [](String& s) { return s.Set(static_cast<const String*>(nullptr)); }, true,
          u"", 16, 0},
         {"utf16", [](String& s) { return s.Set(U(u"0123456789abcdefghij")); }, true,
@@ -249,7 +261,8 @@ TEST(String, SetForms) {
          true, u"", 16, 0},
         {"unit", [](String& s) { return s.Set(static_cast<unsigned short>('k')); }, true, u"k", 16,
          0},
-        {"unit 0", [](String& s) { return s.Set(static_cast<unsigned short>(0)); }, true, u"", 16, 0},
+        {"unit 0", [](String& s) { return s.Set(static_cast<unsigned short>(0)); }, true, u"", 16,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,7 +294,8 @@ TEST(String, CopyFrom) {
         {"utf16 negative", [](String& s) { return s.CopyFrom(U(u"abc"), -1); }, false, u"",
          Error::E_INVALID_DATA},
         {"utf16 empty", [](String& s) { return s.CopyFrom(U(u""), 5); }, true, u"", 0},
-        {"utf16 null", [](String& s) { return s.CopyFrom(static_cast<const unsigned short*>(nullptr), 5); },
+        {"utf16 null",
+         [](String& s) { return s.CopyFrom(static_cast<const unsigned short*>(nullptr), 5); },
          false, u"old", Error::E_INVALID_ARG},
         {"utf8 count 0 empties", [](String& s) { return s.CopyFrom("abc", 0); }, true, u"", 0},
         {"utf8 count 10", [](String& s) { return s.CopyFrom("abc", 10); }, true, u"abc", 0},
@@ -291,12 +305,21 @@ TEST(String, CopyFrom) {
          Error::E_INVALID_DATA},
         {"utf8 null", [](String& s) { return s.CopyFrom(static_cast<const char*>(nullptr), 1); },
          false, u"old", Error::E_INVALID_ARG},
-        {"string", [](String& s) { Made m(u"source"); return s.CopyFrom(&m.s, 3); }, true, u"sou",
-         0},
-        {"null string", [](String& s) { return s.CopyFrom(static_cast<const String*>(nullptr), 3); },
-         false, u"old", Error::E_INVALID_ARG},
-        {"unconstructed string", [](String& s) { String none; return s.CopyFrom(&none, 3); }, false,
-         u"old", Error::E_INVALID_DATA},
+        {"string",
+         [](String& s) {
+             Made m(u"source");
+             return s.CopyFrom(&m.s, 3);
+         },
+         true, u"sou", 0},
+        {"null string",
+         [](String& s) { return s.CopyFrom(static_cast<const String*>(nullptr), 3); }, false,
+         u"old", Error::E_INVALID_ARG},
+        {"unconstructed string",
+         [](String& s) {
+             String none;
+             return s.CopyFrom(&none, 3);
+         },
+         false, u"old", Error::E_INVALID_DATA},
         {"own text", [](String& s) { return s.CopyFrom(s.GetPointer() + 1, 5); }, true, u"ld", 0},
     };
     for (const auto& c : cases) {
@@ -324,17 +347,23 @@ TEST(String, SetSubstring) {
         {"start 5 with end", [](String& s) { return s.SetSubstring(U(u"hello"), 5, 5); }, false,
          u"old"},
         {"end 5", [](String& s) { return s.SetSubstring(U(u"hello"), 0, 5); }, false, u"old"},
-        {"negative start", [](String& s) { return s.SetSubstring(U(u"hello"), -1); }, false, u"old"},
+        {"negative start", [](String& s) { return s.SetSubstring(U(u"hello"), -1); }, false,
+         u"old"},
         {"from 2", [](String& s) { return s.SetSubstring(U(u"hello"), 2); }, true, u"llo"},
         {"single", [](String& s) { return s.SetSubstring(U(u"hello"), 4, 4); }, true, u"o"},
         {"empty text", [](String& s) { return s.SetSubstring(U(u""), 3); }, true, u""},
-        {"null", [](String& s) { return s.SetSubstring(static_cast<const unsigned short*>(nullptr), 0); },
+        {"null",
+         [](String& s) { return s.SetSubstring(static_cast<const unsigned short*>(nullptr), 0); },
          false, u"old"},
         {"utf8 units", [](String& s) { return s.SetSubstring("a\xF0\x9F\x98\x80z", 1, 2); }, true,
          u"\U0001F600"},
         {"utf8 from", [](String& s) { return s.SetSubstring("\xC3\xA9xyz", 2); }, true, u"yz"},
-        {"string", [](String& s) { Made m(u"hello"); return s.SetSubstring(&m.s, 1, 3); }, true,
-         u"ell"},
+        {"string",
+         [](String& s) {
+             Made m(u"hello");
+             return s.SetSubstring(&m.s, 1, 3);
+         },
+         true, u"ell"},
         {"own text", [](String& s) { return s.SetSubstring(s.GetPointer(), 1); }, true, u"ld"},
     };
     for (const auto& c : cases) {
@@ -356,16 +385,23 @@ TEST(String, AppendForms) {
         std::u16string text;
     } cases[] = {
         {"utf16", [](String& s) { return s.Append(U(u"xy")); }, u">xy"},
-        {"utf16 null", [](String& s) { return s.Append(static_cast<const unsigned short*>(nullptr)); },
-         u">"},
+        {"utf16 null",
+         [](String& s) { return s.Append(static_cast<const unsigned short*>(nullptr)); }, u">"},
         {"utf16 count", [](String& s) { return s.Append(U(u"xyz"), 2); }, u">xy"},
         {"utf16 count past end", [](String& s) { return s.Append(U(u"xyz"), 20); }, u">xyz"},
-        {"string", [](String& s) { Made m(u"str"); return s.Append(&m.s); }, u">str"},
-        {"null string", [](String& s) { return s.Append(static_cast<const String*>(nullptr)); }, u">"},
+        {"string",
+         [](String& s) {
+             Made m(u"str");
+             return s.Append(&m.s);
+         },
+         u">str"},
+        {"null string", [](String& s) { return s.Append(static_cast<const String*>(nullptr)); },
+         u">"},
         {"itself", [](String& s) { return s.Append(&s); }, u">>"},
         {"utf8", [](String& s) { return s.Append("\xE2\x82\xAC"); }, u">\u20ac"},
         {"utf8 empty", [](String& s) { return s.Append(""); }, u">"},
-        {"unit", [](String& s) { return s.Append(static_cast<unsigned short>(0x4E2D)); }, u">\u4e2d"},
+        {"unit", [](String& s) { return s.Append(static_cast<unsigned short>(0x4E2D)); },
+         u">\u4e2d"},
         {"unit 0", [](String& s) { return s.Append(static_cast<unsigned short>(0)); }, u">"},
         {"char16_t is a unit", [](String& s) { return s.Append(u'x'); }, u">x"},
         {"char", [](String& s) { return s.Append('c'); }, u">c"},
@@ -398,9 +434,18 @@ TEST(String, AppendDouble) {
         double value;
         std::u16string text;
     } cases[] = {
-        {3.25, u"3.25"}, {2.0, u"2"},       {100.0, u"100"},       {-0.5, u"-0.5"},
-        {0.1234567, u"0.123457"}, {1e-7, u"0"}, {-0.0, u"-0"},  {1.5, u"1.5"},
-        {-3.0, u"-3"},   {1e6, u"1000000"}, {10.01, u"10.01"},    {0.0, u"0"},
+        {3.25, u"3.25"},
+        {2.0, u"2"},
+        {100.0, u"100"},
+        {-0.5, u"-0.5"},
+        {0.1234567, u"0.123457"},
+        {1e-7, u"0"},
+        {-0.0, u"-0"},
+        {1.5, u"1.5"},
+        {-3.0, u"-3"},
+        {1e6, u"1000000"},
+        {10.01, u"10.01"},
+        {0.0, u"0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -421,39 +466,48 @@ TEST(String, InsertForms) {
         std::u16string text;
         unsigned long code;
     } cases[] = {
-        {"unit front", [](String& s) { return s.Insert(static_cast<unsigned short>('x'), 0); }, true,
-         u"xabc", 0},
-        {"unit middle", [](String& s) { return s.Insert(static_cast<unsigned short>('x'), 1); }, true,
-         u"axbc", 0},
-        {"unit at end", [](String& s) { return s.Insert(static_cast<unsigned short>('x'), 3); }, true,
-         u"abcx", 0},
-        {"unit past end, no code", [](String& s) { return s.Insert(static_cast<unsigned short>('x'), 99); },
-         false, u"abc", Error::E_PERMISSION_DENY},
+        {"unit front", [](String& s) { return s.Insert(static_cast<unsigned short>('x'), 0); },
+         true, u"xabc", 0},
+        {"unit middle", [](String& s) { return s.Insert(static_cast<unsigned short>('x'), 1); },
+         true, u"axbc", 0},
+        {"unit at end", [](String& s) { return s.Insert(static_cast<unsigned short>('x'), 3); },
+         true, u"abcx", 0},
+        {"unit past end, no code",
+         [](String& s) { return s.Insert(static_cast<unsigned short>('x'), 99); }, false, u"abc",
+         Error::E_PERMISSION_DENY},
         {"char16_t unit", [](String& s) { return s.Insert(u'x', 1); }, true, u"axbc", 0},
         {"char widened", [](String& s) { return s.Insert(static_cast<char>(0x80), 0); }, true,
          u"\uff80abc", 0},
         {"utf16", [](String& s) { return s.Insert(U(u"12"), 2); }, true, u"ab12c", 0},
-        {"utf16 null", [](String& s) { return s.Insert(static_cast<const unsigned short*>(nullptr), 9); },
-         true, u"abc", 0},
+        {"utf16 null",
+         [](String& s) { return s.Insert(static_cast<const unsigned short*>(nullptr), 9); }, true,
+         u"abc", 0},
         {"utf16 empty", [](String& s) { return s.Insert(U(u""), 0); }, false, u"abc",
          Error::E_INVALID_DATA},
         {"utf16 bad index", [](String& s) { return s.Insert(U(u"z"), 4); }, false, u"abc",
          Error::E_INVALID_ARG},
         {"utf16 negative index", [](String& s) { return s.Insert(U(u"z"), -1); }, false, u"abc",
          Error::E_INVALID_ARG},
-        {"string", [](String& s) { Made m(u"XY"); return s.Insert(&m.s, 1); }, true, u"aXYbc", 0},
+        {"string",
+         [](String& s) {
+             Made m(u"XY");
+             return s.Insert(&m.s, 1);
+         },
+         true, u"aXYbc", 0},
         {"itself", [](String& s) { return s.Insert(&s, 1); }, true, u"aabcbc", 0},
         {"own tail", [](String& s) { return s.Insert(s.GetPointer() + 1, 0); }, true, u"bcabc", 0},
         {"utf8", [](String& s) { return s.Insert("\xC3\xA9", 3); }, true, u"abc\u00e9", 0},
-        {"utf8 empty", [](String& s) { return s.Insert("", 0); }, false, u"abc", Error::E_INVALID_DATA},
-        {"utf8 null", [](String& s) { return s.Insert(static_cast<const char*>(nullptr), 0); }, true,
-         u"abc", 0},
+        {"utf8 empty", [](String& s) { return s.Insert("", 0); }, false, u"abc",
+         Error::E_INVALID_DATA},
+        {"utf8 null", [](String& s) { return s.Insert(static_cast<const char*>(nullptr), 0); },
+         true, u"abc", 0},
         {"short", [](String& s) { return s.Insert(static_cast<short>(-5), 1); }, true, u"a-5bc", 0},
         {"int", [](String& s) { return s.Insert(42, 3); }, true, u"abc42", 0},
         {"long", [](String& s) { return s.Insert(7L, 0); }, true, u"7abc", 0},
         {"long long", [](String& s) { return s.Insert(LLONG_MIN, 0); }, true,
          u"-9223372036854775808abc", 0},
-        {"int bad index", [](String& s) { return s.Insert(1, 5); }, false, u"abc", Error::E_INVALID_ARG},
+        {"int bad index", [](String& s) { return s.Insert(1, 5); }, false, u"abc",
+         Error::E_INVALID_ARG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

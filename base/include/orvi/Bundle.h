@@ -94,9 +94,6 @@ public:
     // given, receives the form's length. A form that is truncated or corrupt fails with
     // E_INVALID_DATA and leaves the Bundle exactly as it was.
     bool ApplyBinary(const unsigned char* data, size_t size, size_t* consumed = nullptr);
-    // The same for a form whose length the caller does not know: it must trust the bytes to be
-    // a complete form, so bytes from outside go through the sized overload.
-    bool ApplyBinary(unsigned char* data);
 
 private:
     std::unique_ptr<BundleImpl> m_impl;

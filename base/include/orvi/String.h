@@ -81,7 +81,7 @@ public:
 
     // Other editing.
     bool Remove(int index, int count);
-    void Clear();  // back to empty with capacity 16
+    void Clear();                          // back to empty with capacity 16
     bool SetCapacity(int capacity) const;  // exact; a longer text is cut
     bool SetChar(unsigned short unit, int index);
 

@@ -136,15 +136,16 @@ public:
     // anything, so a failure leaves the map as it was.
     template <class V>
     static bool Store(KeyMap<V>& map, const std::string& key, V&& value) {
-        auto it = map.find(key);
-        if (it != map.end()) {
+        // Forms list keys in ascending order, so the place to insert is usually the end.
+        auto it = !map.empty() && map.rbegin()->first < key ? map.end() : map.lower_bound(key);
+        if (it != map.end() && it->first == key) {
             it->second = std::move(value);
             return true;
         }
         if (map.size() >= static_cast<size_t>(Bundle::kMaxEntries))
             return ORVI_FAIL(kFail, E_INVALID_ARG);
         try {
-            map.emplace(key, std::move(value));
+            map.emplace_hint(it, key, std::move(value));
         } catch (const std::bad_alloc&) {
             return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
         }
@@ -155,6 +156,10 @@ public:
     // values only, so it cannot fail once the entry counts have been checked.
     template <class V>
     static void MergeInto(KeyMap<V>& to, KeyMap<V>& from) {
+        if (to.empty()) {
+            to.swap(from);
+            return;
+        }
         while (!from.empty()) {
             auto node = from.extract(from.begin());
             auto it = to.find(node.key());
@@ -662,15 +667,6 @@ bool Bundle::ApplyBinary(const unsigned char* data, size_t size, size_t* consume
     BundleImpl::MergeInto(m_impl->byteArrays, parsed.byteArrays);
     if (consumed) *consumed = reader.offset();
     return true;
-}
-
-bool Bundle::ApplyBinary(unsigned char* data) {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_DATA);
-    if (!data) return ORVI_FAIL(kFail, E_INVALID_ARG);
-    // No length is known: the reader is bounded only by the end of the address space.
-    const uintptr_t start = reinterpret_cast<uintptr_t>(data);
-    const size_t bound = size_t(std::min<uintptr_t>(PTRDIFF_MAX, UINTPTR_MAX - start));
-    return ApplyBinary(data, bound);
 }
 
 }  // namespace Orvi

@@ -37,7 +37,9 @@ bool CreateBuffer(StringImpl& s, int32_t capacity) {
     return true;
 }
 
-bool Constructed(const std::unique_ptr<StringImpl>& impl) { return impl && impl->buffer; }
+bool Constructed(const std::unique_ptr<StringImpl>& impl) {
+    return impl && impl->buffer;
+}
 
 void MakeEmpty(StringImpl& s) {
     if (!s.buffer) return;
@@ -146,8 +148,8 @@ bool InsertUnits(StringImpl& s, int32_t index, const unsigned short* units, int3
 
 // Decimal text of a value in ASCII, returned as units; at most 20 digits and a sign.
 int32_t DecimalUnits(long long value, unsigned short* out) {
-    unsigned long long magnitude =
-        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
     char digits[24];
     int n = 0;
     do {
@@ -178,8 +180,7 @@ int32_t ClampedUnitLength(const unsigned short* text, int64_t limit = kMaxLength
 }
 
 // Units [start, end] of a text of `length` units into the String (SetSubstring).
-bool SelectRange(StringImpl& s, const unsigned short* units, int32_t length, int start,
-                 int end) {
+bool SelectRange(StringImpl& s, const unsigned short* units, int32_t length, int start, int end) {
     if (length == 0) return Assign(s, nullptr, 0);
     if (start < 0 || start >= length || end < 0 || end >= length || end < start)
         return ORVI_FAIL(kFail, E_INVALID_ARG);
@@ -190,7 +191,9 @@ bool SelectRange(StringImpl& s, const unsigned short* units, int32_t length, int
 
 String::String() = default;
 
-String::~String() { m_impl.reset(); }
+String::~String() {
+    m_impl.reset();
+}
 
 // ---- Construction ----
 
@@ -436,13 +439,21 @@ bool String::Append(unsigned short unit) {
     return AppendUnits(s, &unit, 1);
 }
 
-bool String::Append(char c) { return Append(WidenChar(c)); }
+bool String::Append(char c) {
+    return Append(WidenChar(c));
+}
 
-bool String::Append(short value) { return Append(static_cast<long long>(value)); }
+bool String::Append(short value) {
+    return Append(static_cast<long long>(value));
+}
 
-bool String::Append(int value) { return Append(static_cast<long long>(value)); }
+bool String::Append(int value) {
+    return Append(static_cast<long long>(value));
+}
 
-bool String::Append(long value) { return Append(static_cast<long long>(value)); }
+bool String::Append(long value) {
+    return Append(static_cast<long long>(value));
+}
 
 bool String::Append(long long value) {
     if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_DATA);
@@ -476,7 +487,9 @@ bool String::Insert(unsigned short unit, int index) {
     return InsertUnits(*m_impl, index, &unit, 1);
 }
 
-bool String::Insert(char c, int index) { return Insert(WidenChar(c), index); }
+bool String::Insert(char c, int index) {
+    return Insert(WidenChar(c), index);
+}
 
 bool String::Insert(const unsigned short* text, int index) {
     if (!Constructed(m_impl)) return ORVI_FAIL(kFail, E_INVALID_DATA);
@@ -508,11 +521,17 @@ bool String::Insert(const char* utf8, int index) {
     return InsertUnits(*m_impl, index, text.units(), text.length());
 }
 
-bool String::Insert(short value, int index) { return Insert(static_cast<long long>(value), index); }
+bool String::Insert(short value, int index) {
+    return Insert(static_cast<long long>(value), index);
+}
 
-bool String::Insert(int value, int index) { return Insert(static_cast<long long>(value), index); }
+bool String::Insert(int value, int index) {
+    return Insert(static_cast<long long>(value), index);
+}
 
-bool String::Insert(long value, int index) { return Insert(static_cast<long long>(value), index); }
+bool String::Insert(long value, int index) {
+    return Insert(static_cast<long long>(value), index);
+}
 
 bool String::Insert(long long value, int index) {
     if (!Constructed(m_impl)) return ORVI_FAIL(kFail, E_INVALID_DATA);
@@ -578,11 +597,17 @@ int String::GetLength() const {
     return m_impl->buffer ? m_impl->length : 0;
 }
 
-int String::GetCapacity() const { return Constructed(m_impl) ? m_impl->capacity : -1; }
+int String::GetCapacity() const {
+    return Constructed(m_impl) ? m_impl->capacity : -1;
+}
 
-bool String::IsEmpty() const { return !Constructed(m_impl) || m_impl->length == 0; }
+bool String::IsEmpty() const {
+    return !Constructed(m_impl) || m_impl->length == 0;
+}
 
-const unsigned short* String::GetPointer() const { return m_impl ? m_impl->buffer : nullptr; }
+const unsigned short* String::GetPointer() const {
+    return m_impl ? m_impl->buffer : nullptr;
+}
 
 bool String::GetChar(int index, unsigned short* unit) const {
     if (!Constructed(m_impl)) return ORVI_FAIL(kFail, E_INVALID_DATA);

@@ -14,8 +14,12 @@ namespace {
 
 constexpr FailSite kFail{nullptr, 0};  // String reports without log lines
 
-bool IsCapital(unsigned u) { return u >= 'A' && u <= 'Z'; }
-bool IsSmall(unsigned u) { return u >= 'a' && u <= 'z'; }
+bool IsCapital(unsigned u) {
+    return u >= 'A' && u <= 'Z';
+}
+bool IsSmall(unsigned u) {
+    return u >= 'a' && u <= 'z';
+}
 
 // The units of another text, one at a time; 0 once it ends.
 struct UnitsOf {

@@ -2,12 +2,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "orvi/Error.h"
 #include "String/StringImpl.h"
+#include "orvi/Error.h"
 
 namespace Orvi {
 
-StringImpl::~StringImpl() { StringDetail::FreeUnits(buffer); }
+StringImpl::~StringImpl() {
+    StringDetail::FreeUnits(buffer);
+}
 
 namespace StringDetail {
 
@@ -16,7 +18,9 @@ thread_local int t_failAllocation = 0;
 
 constexpr unsigned short kReplacement = 0xFFFD;
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
 
 // Decodes one character at p (not at the NUL). Returns the code point and advances p past the
 // bytes used; a malformed sequence gives U+FFFD and consumes its maximal valid prefix (at least
@@ -60,7 +64,9 @@ uint32_t DecodeOne(const unsigned char*& p) {
 
 }  // namespace
 
-void FailAllocationForTest(int nth) { t_failAllocation = nth; }
+void FailAllocationForTest(int nth) {
+    t_failAllocation = nth;
+}
 
 bool AllocationFailsNow() {
     if (t_failAllocation <= 0) return false;
@@ -77,7 +83,9 @@ unsigned short* AllocUnits(int32_t capacity) {
     return units;
 }
 
-void FreeUnits(unsigned short* units) { std::free(units); }
+void FreeUnits(unsigned short* units) {
+    std::free(units);
+}
 
 int32_t GrownCapacity(int32_t capacity, int32_t needed) {
     int64_t grown = static_cast<int64_t>(capacity) * 3 / 2;
