@@ -79,7 +79,8 @@ int compute_layout(int width, int height, int format, const uint32_t align[4],
                    const uint32_t pad[4], Layout* out) {
     Layout l;
     if (!image_layout_info(format, &l.planes, &l.unit)) return TOVRIC_E_BAD_LAYOUT;
-    if (width < 0 || height < 0) return TOVRIC_E_BAD_ARGUMENT;
+    // A picture without samples has nothing to lay out (and its origins would lie past its rows).
+    if (width <= 0 || height <= 0) return TOVRIC_E_BAD_ARGUMENT;
     const bool packed = format >= 100;
     size_t total = 0;
     for (int i = 0; i < l.planes; ++i) {

@@ -126,6 +126,8 @@ TEST(KernelTable, InstalledKernelsMatchThePlainTwins) {
             for (auto& p : pred) p = static_cast<uint8_t>(rng());
             for (int n : {4, 8, 16})
                 for (int mode : {1, 7, 3}) {
+                    std::memset(o1, 0, sizeof o1);
+                    std::memset(o2, 0, sizeof o2);
                     plain.recon_u8(c1, 16, pred, 16, mode, n, 16, o1);
                     t.recon_u8(c1, 16, pred, 16, mode, n, 16, o2);
                     ASSERT_EQ(0, std::memcmp(o1, o2, sizeof o1));

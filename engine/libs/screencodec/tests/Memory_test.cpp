@@ -137,8 +137,12 @@ TEST(Memory, SizesThatDoNotFitAreRefusedWithoutAllocating) {
               nullptr);
     EXPECT_EQ(status, TOVRIC_E_NO_PICTURE);
     EXPECT_EQ(Counting::allocs, 0);
-    EXPECT_EQ(image_create(-1, 2, 13, 0, kAlign16, nullptr, nullptr, nullptr, &status), nullptr);
-    EXPECT_EQ(status, TOVRIC_E_BAD_ARGUMENT);
+    for (int w : {-1, 0}) {
+        EXPECT_EQ(image_create(w, 2, 13, 0, kAlign16, nullptr, nullptr, nullptr, &status), nullptr);
+        EXPECT_EQ(status, TOVRIC_E_BAD_ARGUMENT);
+        EXPECT_EQ(image_create(2, w, 501, 0, kAlign16, nullptr, nullptr, nullptr, &status), nullptr);
+        EXPECT_EQ(status, TOVRIC_E_BAD_ARGUMENT);
+    }
 }
 
 TEST(Memory, ClearMarginsZeroesOnlyBeyondTheVisibleArea) {

@@ -66,7 +66,8 @@ bool image_layout_info(int format, int* planes, int* unit_bytes);
 // Creates an image. align[i] packs width and height alignment (powers of two) of plane i;
 // pad[i] packs horizontal and vertical margins in samples, or pad is null (no margins).
 // Without alloc_fn the default pair is used; alloc_fn without free_fn gives -105.
-// Status: 0, -102 (record), -203 (pixel block), -211 (layout), -105 (arguments).
+// Status: 0, -102 (record), -203 (pixel block, or a size that does not fit the 32-bit fields),
+// -211 (layout), -105 (width or height not above 0, alignment not a power of two).
 TovricImageDesc* image_create(int width, int height, int format, int flags,
                               const uint32_t align[4], const uint32_t pad[4],
                               TovricAllocFn alloc_fn, TovricFreeFn free_fn, int* status);
