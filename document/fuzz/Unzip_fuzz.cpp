@@ -1,6 +1,6 @@
 // Bad archives for the zip reader: the bytes are written to a file, opened as a stream and as a
 // file, listed, and unpacked (all entries, and one by name) into a scratch folder that is
-// emptied after every input. Nothing may crash, leak or land outside the scratch folder.
+// removed after every input. Nothing may crash, leak or land outside the scratch folder.
 #include <minizip/unzip.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,35 +16,23 @@
 #include "orvi/ByteArrayInputStream.h"
 #include "orvi/String.h"
 
-namespace {
-
-struct Scratch {
-    std::string root;
-    Scratch() {
-        char pattern[] = "/tmp/orvi-unzip-fuzz-XXXXXX";
-        root = ::mkdtemp(pattern);
-    }
-    ~Scratch() { ::rmdir(root.c_str()); }
-};
-
-const Scratch& Folder() {
-    static Scratch scratch;
-    return scratch;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
-    const std::string root = Folder().root;
+    // A scratch folder per input, gone again before the next one.
+    char pattern[] = "/tmp/orvi-unzip-fuzz-XXXXXX";
+    if (!::mkdtemp(pattern)) return 0;
+    const std::string root = pattern;
     const std::string zipPath = root + "/in.zip";
     const std::string dest = root + "/out";
     // An odd-sized input is tried with a password, an even one without.
     const char* password = (size & 1) ? "pw" : nullptr;
 
     FILE* f = std::fopen(zipPath.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
+    if (!f) {
+        ::rmdir(root.c_str());
+        return 0;
+    }
+    if (size > 0) std::fwrite(data, 1, size, f);
     std::fclose(f);
 
     Orvi::String path, destDir;
@@ -85,5 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Orvi::Doc::OrviDeleteDirectory(dest.c_str());
     ::unlink(zipPath.c_str());
+    ::rmdir(root.c_str());
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "_Common/DocLog.h"
-#include "orvi/RectF.h"
+#include "orvi/Geometry.h"
 
 namespace Orvi::Doc {
 

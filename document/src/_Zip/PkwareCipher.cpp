@@ -9,9 +9,11 @@ namespace Orvi::Doc {
 
 namespace {
 
-uint32_t Crc32Byte(uint32_t crc, uint8_t byte) {
-    static const z_crc_t* table = get_crc_table();
-    return table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+// zlib's CRC-32 table, fetched once.
+const z_crc_t* const kCrcTable = get_crc_table();
+
+inline uint32_t Crc32Byte(uint32_t crc, uint8_t byte) {
+    return kCrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
 }
 
 }  // namespace

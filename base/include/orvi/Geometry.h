@@ -4,9 +4,10 @@
 
 namespace Orvi {
 
-// The SDK's plain rectangle and point records, passed by value between all libraries. right and
-// bottom are exclusive edges; a rectangle is empty when right <= left or bottom <= top. A
-// default-made record is all zero.
+// The SDK's rectangles and points, passed by value or by pointer between all libraries. right and
+// bottom are exclusive edges: a rectangle covers x in [left, right) and y in [top, bottom). It is
+// empty when right <= left or bottom <= top; nothing normalises it.
+// A default-made record is all zero.
 struct RectF {
     float left = 0;
     float top = 0;
