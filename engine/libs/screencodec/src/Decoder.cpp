@@ -1,0 +1,508 @@
+// The decoder instance and its unit layer: creation and deletion, properties, the walk over the
+// units of a buffer, stream headers, single- and multi-worker slice decoding, the end of a
+// picture and the conversion of the finished picture into the caller's layout.
+#include "tovric/Decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "DecoderInternal.h"
+#include "tovric/CheckedSize.h"
+#include "tovric/Recon.h"
+
+namespace tovric {
+
+namespace {
+
+constexpr int kUnitHeaderBytes = 6;
+constexpr int kStreamHeaderUnitBytes = kUnitHeaderBytes + 14;
+constexpr int kSliceHeaderUnitBytes = kUnitHeaderBytes + 8;
+
+bool valid(const TovricDecoder* dec) { return dec && dec->tag == kDecoderTag && dec->self == dec; }
+
+// ---- pictures and maps ---------------------------------------------------------------------
+
+TovricPlaneSetSpec picture_spec(const TovricDecoder* dec) {
+    TovricPlaneSetSpec spec{};
+    spec.create_fn = planeset_create;
+    spec.free_fn = planeset_free;
+    spec.width = dec->width;
+    spec.height = dec->height;
+    spec.format = dec->has_alpha ? TOVRIC_LAYOUT_444A : TOVRIC_LAYOUT_444;
+    spec.pad = kPictureMargin;
+    spec.pad_y = kPictureMargin;
+    spec.alloc_width = dec->max_width;
+    spec.alloc_height = dec->max_height;
+    return spec;
+}
+
+void free_pictures(TovricDecoder* dec) {
+    const TovricPlaneSetSpec spec = picture_spec(dec);
+    planeset_free(&spec, dec->cur);
+    planeset_free(&spec, dec->prev);
+    for (auto*& r : dec->refs) {
+        planeset_free(&spec, r);
+        r = nullptr;
+    }
+    dec->cur = dec->prev = dec->output = nullptr;
+    dec->have_prev = false;
+    for (auto& pass : dec->order)
+        for (auto& map : pass) std::vector<uint8_t>().swap(map);
+    std::vector<uint8_t>().swap(dec->count);
+}
+
+// Makes or refits the pictures and every map for the current geometry; -102 (everything freed)
+// when memory fails.
+int make_pictures(TovricDecoder* dec) {
+    const TovricPlaneSetSpec spec = picture_spec(dec);
+    int status = 0;
+    dec->cur = planeset_update(dec->cur, &spec, &status);
+    if (dec->cur) dec->prev = planeset_update(dec->prev, &spec, &status);
+    bool ok = dec->cur && dec->prev;
+    const int ref_count = dec->hdr.intra_only ? 0 : dec->hdr.ref_count;
+    for (int i = 0; ok && i < kMaxRefCount; ++i) {
+        if (i < ref_count) {
+            dec->refs[i] = planeset_update(dec->refs[i], &spec, &status);
+            ok = dec->refs[i] != nullptr;
+        } else {
+            planeset_free(&spec, dec->refs[i]);
+            dec->refs[i] = nullptr;
+        }
+    }
+    try {
+        const size_t mbs = static_cast<size_t>(dec->mb_cols) * dec->mb_rows;
+        for (int pass = 0; ok && pass < 2; ++pass)
+            for (int k = 0; k < kMaxRefCount; ++k) {
+                const bool used = k < ref_count && (pass == 0 || dec->has_alpha);
+                if (used) dec->order[pass][k].assign(mbs, static_cast<uint8_t>(k));
+                else std::vector<uint8_t>().swap(dec->order[pass][k]);
+            }
+        if (ok) dec->count.assign(ref_count ? mbs : 0, 0);
+        for (int w = 0; ok && w < dec->worker_count; ++w)
+            ok = dec_slice_alloc_maps(dec, dec->slices[w].get());
+        if (ok) {
+            dec->slice_done.reset(new std::atomic<uint8_t>[static_cast<size_t>(dec->slice_count)]);
+            for (int s = 0; s < dec->slice_count; ++s) dec->slice_done[s].store(0);
+            dec->slice_starts.assign(static_cast<size_t>(dec->slice_count), 0);
+            dec->slice_ends.assign(static_cast<size_t>(dec->slice_count), 0);
+        }
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        free_pictures(dec);
+        dec->configured = false;
+        return TOVRIC_E_NO_MEMORY;
+    }
+    dec->output = nullptr;
+    return TOVRIC_OK;
+}
+
+int dec_apply_stream_header(TovricDecoder* dec, const StreamHeader& h) {
+    const int cs = colour_space_of_index(h.colour_space_index);
+    const bool changed = h.width != dec->width || h.height != dec->height || cs != dec->colour_space;
+    // A change of the history's shape needs fresh maps too, but is not reported as a change.
+    const bool reshape = changed || !dec->configured || h.ref_count != dec->hdr.ref_count ||
+                         h.intra_only != dec->hdr.intra_only || h.slice_rows != dec->hdr.slice_rows;
+    int max_w = dec->max_width, max_h = dec->max_height;
+    if (h.max_width && h.max_height) {
+        max_w = h.max_width;
+        max_h = h.max_height;
+    } else {
+        max_w = std::max(max_w, h.width);
+        max_h = std::max(max_h, h.height);
+    }
+    if (int64_t{max_w} * max_h > kMaxPicturePixels) return TOVRIC_E_NO_MEMORY;
+    dec->hdr = h;
+    if (reshape) {
+        dec->width = h.width;
+        dec->height = h.height;
+        dec->mb_cols = (h.width + 15) >> 4;
+        dec->mb_rows = (h.height + 15) >> 4;
+        dec->colour_space = cs;
+        dec->rgb_mode = cs >= 200 && cs <= 599;
+        dec->has_alpha = cs == 43 || (cs >= 500 && cs <= 503);
+        dec->max_width = max_w;
+        dec->max_height = max_h;
+        dec->slice_count = (dec->mb_rows + h.slice_rows - 1) / h.slice_rows;
+        dec->have_prev = false;  // refitted pictures start grey
+        const int r = make_pictures(dec);
+        if (r < 0) return r;
+    }
+    dec->configured = true;
+    dec->picture_number = -1;
+    dec->slice_counter = 0;
+    for (int s = 0; s < dec->slice_count; ++s) dec->slice_done[s].store(0);
+    return changed ? TOVRIC_HEADER_CHANGED : TOVRIC_OK;
+}
+
+// Checks a slice header against the stream and claims its slice for this picture.
+int check_slice(TovricDecoder* dec, const SliceHeader& sh) {
+    if (!dec->configured || !dec->cur) return TOVRIC_E_MALFORMED;
+    if (sh.slice_index >= dec->slice_count) return TOVRIC_E_MALFORMED;
+    if ((sh.slice_type == 1 || sh.skip_slice) && (dec->hdr.intra_only || !dec->have_prev))
+        return TOVRIC_E_MALFORMED;
+    // Each slice is decoded once a picture, by one worker.
+    if (dec->slice_done[sh.slice_index].exchange(1)) return TOVRIC_E_MALFORMED;
+    return TOVRIC_OK;
+}
+
+void finish_picture(TovricDecoder* dec) {
+    ++dec->picture_number;
+    if (dec->hdr.intra_only) {
+        dec->output = dec->cur;
+    } else {
+        std::swap(dec->cur, dec->prev);
+        dec->output = dec->prev;
+        dec->have_prev = true;
+    }
+    dec->slice_counter = 0;
+    for (int s = 0; s < dec->slice_count; ++s) dec->slice_done[s].store(0);
+}
+
+// ---- slice decoding ------------------------------------------------------------------------
+
+int dec_decode_slices_single(TovricDecoder* dec, TovricDecSlice* sl) {
+    return dec_decode_slice(dec, sl);
+}
+
+struct MtJob {
+    TovricDecoder* dec;
+    TovricDecSlice* sl;
+    std::atomic<int>* next;
+    int base;
+    int found;
+    bool cancelled;
+};
+
+int dec_slice_worker(void* arg) {
+    auto* job = static_cast<MtJob*>(arg);
+    TovricDecoder* dec = job->dec;
+    TovricDecSlice* sl = job->sl;
+    job->cancelled = false;
+    for (;;) {
+        const int j = job->next->fetch_add(1);
+        if (j >= job->found) return TOVRIC_OK;
+        const int s = job->base + j;
+        // The worker's reader covers this unit only, so a slice never reads into another.
+        const int32_t start = dec->slice_starts[s];
+        br_init(sl->br, dec->data + start, dec->slice_ends[s] - start, nullptr);
+        syntax_init(&sl->rd, sl->br);
+        int r = parse_slice_header(&sl->rd, &sl->sh);
+        if (r == TOVRIC_OK) r = check_slice(dec, sl->sh);
+        if (r < 0) return r;
+        dec_slice_begin(dec, sl);
+        r = dec_decode_slice(dec, sl);
+        if (r == TOVRIC_CANCELLED) job->cancelled = true;
+        if (r != TOVRIC_OK) return r;
+    }
+}
+
+// Finds the slice units of the buffer from the one at unit_pos: each unit's size gives where
+// the next begins. While the picture has slices left, the unit that follows must be a slice;
+// the search ends at the buffer's end or when the picture's remaining slices are all found.
+int dec_find_slices(TovricDecoder* dec, int32_t unit_pos, uint32_t unit_size, int32_t* end) {
+    const int remaining = dec->slice_count - dec->slice_counter;
+    int n = 0;
+    for (;;) {
+        if (unit_size < kSliceHeaderUnitBytes ||
+            unit_size > static_cast<uint32_t>(dec->size - unit_pos))
+            return TOVRIC_E_MALFORMED;
+        dec->slice_starts[dec->slice_counter + n] = unit_pos + kUnitHeaderBytes;
+        dec->slice_ends[dec->slice_counter + n] = unit_pos + static_cast<int32_t>(unit_size);
+        ++n;
+        const int32_t next = unit_pos + static_cast<int32_t>(unit_size);
+        *end = next;
+        if (n == remaining || dec->size - next < kUnitHeaderBytes) break;
+        if (dec->data[next] != 0xAA || dec->data[next + 1] != 2) return TOVRIC_E_MALFORMED;
+        unit_pos = next;
+        unit_size = (uint32_t{dec->data[next + 2]} << 24) | (uint32_t{dec->data[next + 3]} << 16) |
+                    (uint32_t{dec->data[next + 4]} << 8) | dec->data[next + 5];
+    }
+    dec->mt_found = n;
+    return TOVRIC_OK;
+}
+
+// The multi-worker slice decoder: the workers take the found slices through an atomic counter;
+// worker 0 is the calling thread.
+int dec_decode_slices_mt(TovricDecoder* dec, TovricDecSlice*) {
+    const int found = dec->mt_found;
+    std::atomic<int> next{0};
+    MtJob jobs[TOVRIC_MAX_WORKERS];
+    const int workers = std::max(1, std::min(dec->worker_count, found));
+    for (int w = 0; w < workers; ++w)
+        jobs[w] = MtJob{dec, dec->slices[w].get(), &next, dec->slice_counter, found, false};
+    bool started[TOVRIC_MAX_WORKERS] = {};
+    for (int w = 1; w < workers; ++w)
+        started[w] = dec->threads.run(dec->workers[w], dec_slice_worker, &jobs[w]) == 0;
+    int results[TOVRIC_MAX_WORKERS] = {};
+    results[0] = dec_slice_worker(&jobs[0]);
+    for (int w = 1; w < workers; ++w) {
+        if (!started[w] || dec->threads.wait(dec->workers[w], &results[w]) != 0)
+            results[w] = TOVRIC_E_WORKER;
+    }
+    int negative = 0;
+    bool cancelled = false;
+    for (int w = 0; w < workers; ++w) {
+        if (results[w] < 0) negative = results[w];
+        if (jobs[w].cancelled) cancelled = true;
+    }
+    if (negative) return negative;
+    if (cancelled) return TOVRIC_CANCELLED;
+    dec->slice_counter += found;
+    return results[0];
+}
+
+// Abandons the picture being built (after a cancel): its slices may be sent again.
+void reset_picture(TovricDecoder* dec) {
+    dec->slice_counter = 0;
+    for (int s = 0; s < dec->slice_count; ++s) dec->slice_done[s].store(0);
+}
+
+// ---- the unit layer ------------------------------------------------------------------------
+
+int dec_init(TovricDecoder* dec) {
+    for (int w = 0; w < dec->worker_count; ++w) {
+        dec->slices[w].reset(new (std::nothrow) TovricDecSlice);
+        if (!dec->slices[w]) return TOVRIC_E_NO_MEMORY;
+        dec->slices[w]->dec = dec;
+        dec->slices[w]->index = w;
+        dec->slices[w]->br = &dec->readers[w];
+    }
+    return TOVRIC_OK;
+}
+
+int dec_fini(TovricDecoder* dec) {
+    free_pictures(dec);
+    std::vector<int32_t>().swap(dec->slice_starts);
+    std::vector<int32_t>().swap(dec->slice_ends);
+    dec->slice_done.reset();
+    for (auto& s : dec->slices) s.reset();
+    return TOVRIC_OK;
+}
+
+int dec_decode(TovricDecoder* dec, const TovricBufferDesc* in, TovricDecodeStat* stat) {
+    if (stat) std::memset(stat, 0, sizeof(*stat));
+    if (!in || in->size < 0 || (in->size > 0 && !in->data)) return TOVRIC_E_BAD_ARGUMENT;
+    dec->data = in->data;
+    dec->size = in->size;
+    BitReader* br = &dec->walk;
+    br_init(br, in->data, in->size, nullptr);
+    TovricDecSlice* sl0 = dec->slices[0].get();
+    SyntaxReader rd;
+    syntax_init(&rd, br);
+    int result = TOVRIC_E_WORKER;
+    int unit_type = 0, picture_kind = 0, finished = -1;
+    while (br_tell(br) < dec->size) {
+        const int32_t unit_pos = br_tell(br);
+        if (dec->size - unit_pos < kUnitHeaderBytes) return TOVRIC_E_MALFORMED;
+        const uint32_t start = read_u(&rd, 8);
+        const uint32_t type = read_u(&rd, 8);
+        const uint32_t size = read_u(&rd, 32);
+        if (rd.bad || start != 0xAA) return TOVRIC_E_MALFORMED;
+        if (size < kUnitHeaderBytes || size > static_cast<uint32_t>(dec->size - unit_pos))
+            return TOVRIC_E_MALFORMED;
+        unit_type = static_cast<int>(type);
+        int r;
+        if (type == 1) {
+            if (size < kStreamHeaderUnitBytes) return TOVRIC_E_MALFORMED;
+            StreamHeader h;
+            r = parse_stream_header(&rd, &h);
+            if (r == TOVRIC_OK) r = dec_apply_stream_header(dec, h);
+            if (r < 0) return r;
+            result = r;
+            br_seek(br, unit_pos + static_cast<int32_t>(size));
+            continue;
+        }
+        if (type != 2) return TOVRIC_E_MALFORMED;
+        if (!dec->configured || !dec->cur || size < kSliceHeaderUnitBytes) return TOVRIC_E_MALFORMED;
+        // The slice type byte: 1 for intra pictures, 2 for predicted ones.
+        picture_kind = dec->data[unit_pos + kUnitHeaderBytes + 3] == 0 ? 1 : 2;
+        int32_t end = unit_pos + static_cast<int32_t>(size);
+        if (dec->worker_count == 1) {
+            // The slice is read within its unit, as the workers of a multi-worker decode do.
+            br_init(sl0->br, dec->data + unit_pos + kUnitHeaderBytes,
+                    static_cast<int32_t>(size) - kUnitHeaderBytes, nullptr);
+            syntax_init(&sl0->rd, sl0->br);
+            r = parse_slice_header(&sl0->rd, &sl0->sh);
+            if (r == TOVRIC_OK) r = check_slice(dec, sl0->sh);
+            if (r < 0) return r;
+            dec_slice_begin(dec, sl0);
+            ++dec->slice_counter;
+        } else {
+            r = dec_find_slices(dec, unit_pos, size, &end);
+            if (r < 0) return r;
+        }
+        r = dec->table.decode_slices(dec, sl0);
+        br_seek(br, end);
+        if (r < 0) return r;
+        if (r == TOVRIC_CANCELLED) {
+            reset_picture(dec);
+            dec->cancel.store(0);
+            return TOVRIC_CANCELLED;
+        }
+        if (dec->slice_counter >= dec->slice_count) {
+            finish_picture(dec);
+            finished = dec->picture_number;
+        }
+        result = r;
+    }
+    if (stat) {
+        stat->consumed = br_tell(br);
+        stat->picture_number = finished;
+        stat->unit_type = unit_type;
+        stat->picture_kind = unit_type == 2 ? picture_kind : 0;
+    }
+    return result;
+}
+
+int dec_get_ref(TovricDecoder* dec, TovricImageDesc** out) {
+    TovricImageDesc* image = dec->cur ? dec->cur->image : nullptr;
+    if (image) image->add_ref(image);
+    *out = image;
+    return TOVRIC_OK;
+}
+
+int dec_pull(TovricDecoder* dec, TovricImageDesc* dst) {
+    const TovricPlaneSet* pic = dec->output;
+    if (!pic || !dst) return TOVRIC_E_BAD_ARGUMENT;
+    const int w = dec->width, h = dec->height;
+    const int cs = dst->format;
+    if (cs >= 200 && cs <= 599) {
+        const int bpp = (cs == 400 || cs == 401) ? 3 : 4;
+        if (!(cs == 400 || cs == 401 || (cs >= 500 && cs <= 503))) return TOVRIC_E_BAD_LAYOUT;
+        if (!dst->origin[0] || dst->row_bytes[0] < w * bpp || (dst->rows[0] && dst->rows[0] < h))
+            return TOVRIC_E_BAD_ARGUMENT;
+        dst->width = w;
+        dst->height = h;
+        dst->x_offset = dst->y_offset = 0;
+        const uint8_t* planes[4] = {pic->origin[0], pic->origin[1], pic->origin[2],
+                                    dec->has_alpha ? pic->origin[3] : nullptr};
+        return planes_to_packed(planes, w, h, pic->row_bytes0, dst->origin[0], dst->row_bytes[0], cs);
+    }
+    if (cs >= 0 && cs <= 99) {
+        const bool alpha = cs == 43 && dec->has_alpha;
+        for (int p = 0; p < (alpha ? 4 : 3); ++p)
+            if (!dst->origin[p] || dst->row_bytes[p] < w || (dst->rows[p] && dst->rows[p] < h))
+                return TOVRIC_E_BAD_ARGUMENT;
+        dst->width = w;
+        dst->height = h;
+        dst->x_offset = dst->y_offset = 0;
+        uint8_t* src[4] = {pic->origin[0], pic->origin[1], pic->origin[2],
+                           alpha ? pic->origin[3] : nullptr};
+        uint8_t* out[4] = {dst->origin[0], dst->origin[1], dst->origin[2],
+                           alpha ? dst->origin[3] : nullptr};
+        copy_planes(w, h, src, pic->row_bytes0, out, dst->row_bytes, alpha ? 43 : 13);
+        return TOVRIC_OK;
+    }
+    return TOVRIC_E_BAD_LAYOUT;
+}
+
+void destroy_workers(TovricDecoder* dec) {
+    for (int w = 1; w < TOVRIC_MAX_WORKERS; ++w) {
+        if (dec->workers[w] && dec->threads.destroy) dec->threads.destroy(dec->workers[w]);
+        dec->workers[w] = nullptr;
+    }
+}
+
+void release(TovricDecoder* dec) {
+    destroy_workers(dec);
+    if (dec->table.fini) dec->table.fini(dec);
+    std::memset(&dec->table, 0, sizeof(dec->table));
+    dec->tag = 0;
+    dec->self = nullptr;
+    delete dec;
+}
+
+}  // namespace
+
+TovricDecoder* tovric_dec_create(const TovricDecParams* params, int* err) {
+    int dummy;
+    if (!err) err = &dummy;
+    if (!params) {
+        *err = TOVRIC_E_BAD_ARGUMENT;
+        return nullptr;
+    }
+    auto* dec = new (std::nothrow) TovricDecoder;
+    if (!dec) {
+        *err = TOVRIC_E_NO_MEMORY;
+        return nullptr;
+    }
+    dec->mode = params->mode;
+    if (params->threads) {
+        dec->threads = *params->threads;
+        dec->worker_count = std::clamp(dec->threads.worker_count, 1, TOVRIC_MAX_WORKERS);
+        if (dec->worker_count > 1 &&
+            (!dec->threads.create || !dec->threads.run || !dec->threads.wait || !dec->threads.destroy)) {
+            *err = TOVRIC_E_BAD_ARGUMENT;
+            release(dec);
+            return nullptr;
+        }
+        for (int w = 1; w < dec->worker_count; ++w) {
+            dec->workers[w] = dec->threads.create(&dec->threads, w);
+            if (!dec->workers[w]) {
+                *err = TOVRIC_E_WORKER;
+                release(dec);
+                return nullptr;
+            }
+        }
+    }
+    const TovricDecOps ops{dec_init, dec_fini, dec_decode, dec_decode_slices_single,
+                           dec_decode_slices_mt, dec_get_ref, dec_pull};
+    int r = dec_install_kernels(&dec->table, dec->mode, dec->worker_count, &ops);
+    if (r == TOVRIC_OK) r = dec->table.init(dec);
+    if (r != TOVRIC_OK) {
+        *err = r;
+        release(dec);
+        return nullptr;
+    }
+    dec->tag = kDecoderTag;
+    dec->self = dec;
+    *err = TOVRIC_OK;
+    return dec;
+}
+
+void tovric_dec_delete(TovricDecoder* dec) {
+    if (!valid(dec)) return;
+    release(dec);
+}
+
+int tovric_dec_config(TovricDecoder* dec, int id, int* value, int* size) {
+    if (!valid(dec)) return TOVRIC_E_BAD_ARGUMENT;
+    switch (id) {
+        case TOVRIC_DEC_PROP_WIDTH:
+        case TOVRIC_DEC_PROP_HEIGHT:
+        case TOVRIC_DEC_PROP_COLOUR_SPACE:
+        case TOVRIC_DEC_PROP_CANCEL: break;
+        default: return TOVRIC_E_UNSUPPORTED;
+    }
+    if (!size || *size != 4 || !value) return TOVRIC_E_BAD_ARGUMENT;
+    switch (id) {
+        case TOVRIC_DEC_PROP_WIDTH: *value = dec->width; break;
+        case TOVRIC_DEC_PROP_HEIGHT: *value = dec->height; break;
+        case TOVRIC_DEC_PROP_COLOUR_SPACE: *value = dec->colour_space; break;
+        default: dec->cancel.store(*value ? 1 : 0); break;
+    }
+    return TOVRIC_OK;
+}
+
+int tovric_dec_decode(TovricDecoder* dec, const TovricBufferDesc* in, TovricDecodeStat* stat) {
+    if (!valid(dec)) return TOVRIC_E_BAD_ARGUMENT;
+    if (!dec->table.decode || !dec->table.decode_slices) return TOVRIC_E_EMPTY_SLOT;
+    return dec->table.decode(dec, in, stat);
+}
+
+int tovric_dec_get_ref(TovricDecoder* dec, TovricImageDesc** out) {
+    if (!valid(dec) || !out) return TOVRIC_E_BAD_ARGUMENT;
+    if (!dec->table.get_ref) return TOVRIC_E_EMPTY_SLOT;
+    return dec->table.get_ref(dec, out);
+}
+
+int tovric_dec_pull(TovricDecoder* dec, TovricImageDesc* dst) {
+    if (!valid(dec)) return TOVRIC_E_BAD_ARGUMENT;
+    if (!dec->table.pull) return TOVRIC_E_EMPTY_SLOT;
+    return dec->table.pull(dec, dst);
+}
+
+}  // namespace tovric

@@ -1,0 +1,119 @@
+// The library-use mark and the portable worker layer: each worker is one std::thread that sleeps until a job is handed to
+// it, runs it, records the result and signals its end.
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "tovric/Codec.h"
+
+namespace tovric {
+
+namespace {
+
+struct TovricThreadCtx {
+    int index = 0;
+    std::mutex lock;
+    std::condition_variable wakeup;  // a job or the stop request arrived
+    std::condition_variable done;    // the job ended
+    TovricJobFn fn = nullptr;
+    void* arg = nullptr;
+    int result = 0;
+    bool pending = false;  // a job was handed over and has not ended yet
+    bool stop = false;
+    std::thread thread;
+};
+
+void tovric_thread_main(TovricThreadCtx* ctx) {
+    std::unique_lock<std::mutex> guard(ctx->lock);
+    for (;;) {
+        ctx->wakeup.wait(guard, [ctx] { return ctx->stop || (ctx->pending && ctx->fn); });
+        if (ctx->stop && !ctx->fn) return;
+        TovricJobFn fn = ctx->fn;
+        void* arg = ctx->arg;
+        ctx->fn = nullptr;
+        guard.unlock();
+        const int result = fn(arg);
+        guard.lock();
+        ctx->result = result;
+        ctx->pending = false;
+        ctx->done.notify_all();
+    }
+}
+
+void* tovric_thread_create(TovricThreadOps*, int index) {
+    auto* ctx = new (std::nothrow) TovricThreadCtx;
+    if (!ctx) return nullptr;
+    ctx->index = index;
+    try {
+        ctx->thread = std::thread(tovric_thread_main, ctx);
+    } catch (...) {
+        delete ctx;
+        return nullptr;
+    }
+    return ctx;
+}
+
+int tovric_thread_run(void* handle, TovricJobFn fn, void* arg) {
+    auto* ctx = static_cast<TovricThreadCtx*>(handle);
+    if (!ctx || !fn) return -1;
+    std::lock_guard<std::mutex> guard(ctx->lock);
+    ctx->result = 0;
+    ctx->fn = fn;
+    ctx->arg = arg;
+    ctx->pending = true;
+    ctx->wakeup.notify_all();
+    return 0;
+}
+
+int tovric_thread_wait(void* handle, int* result) {
+    auto* ctx = static_cast<TovricThreadCtx*>(handle);
+    if (!ctx) return -1;
+    std::unique_lock<std::mutex> guard(ctx->lock);
+    ctx->done.wait(guard, [ctx] { return !ctx->pending; });
+    if (result) *result = ctx->result;
+    return 0;
+}
+
+void tovric_thread_destroy(void* handle) {
+    auto* ctx = static_cast<TovricThreadCtx*>(handle);
+    if (!ctx) return;
+    {
+        std::lock_guard<std::mutex> guard(ctx->lock);
+        ctx->stop = true;
+        ctx->wakeup.notify_all();
+    }
+    if (ctx->thread.joinable()) ctx->thread.join();
+    delete ctx;
+}
+
+std::atomic<bool> g_in_use{false};
+
+}  // namespace
+
+int tovric_init() {
+    g_in_use.store(true);
+    return 0;
+}
+
+void tovric_deinit() { g_in_use.store(false); }
+
+bool tovric_in_use() { return g_in_use.load(); }
+
+int tovric_thread_ops_init(TovricThreadOps* ops, int worker_count) {
+    if (!ops) return -1;
+    ops->create = tovric_thread_create;
+    ops->run = tovric_thread_run;
+    ops->wait = tovric_thread_wait;
+    ops->destroy = tovric_thread_destroy;
+    ops->worker_count = worker_count;
+    return 0;
+}
+
+void tovric_thread_ops_clear(TovricThreadOps* ops) {
+    if (ops) std::memset(ops, 0, sizeof(*ops));
+}
+
+}  // namespace tovric

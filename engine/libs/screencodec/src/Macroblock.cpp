@@ -1,0 +1,935 @@
+// The macroblock layer of the decoder: the per-slice and per-row bookkeeping, the parse routine of
+// every macroblock type of both passes, the rebuilding of their samples into the slice's work
+// blocks, and the store of a finished macroblock into the current picture and its history.
+#include <algorithm>
+#include <cstring>
+
+#include "DecoderInternal.h"
+#include "tovric/Recon.h"
+#include "tovric/Result.h"
+#include "tovric/Transform.h"
+
+namespace tovric {
+
+namespace {
+
+constexpr int kMalformed = TOVRIC_E_MALFORMED;
+
+// ---- picture access ------------------------------------------------------------------------
+
+int plane_stride(const TovricPlaneSet* set, int p) { return p == 0 ? set->row_bytes0 : set->row_bytes1; }
+
+uint8_t* plane_at(const TovricPlaneSet* set, int p, int x, int y) {
+    return set->origin[p] + static_cast<ptrdiff_t>(y) * plane_stride(set, p) + x;
+}
+
+// Planes written by a pass: 0..2 in the colour pass, 3 (alpha) in the alpha pass.
+int first_plane(const TovricDecSlice* sl) { return sl->pass == 0 ? 0 : 3; }
+int last_plane(const TovricDecSlice* sl) { return sl->pass == 0 ? 2 : 3; }
+
+bool history_kept(const TovricDecoder* dec) { return !dec->hdr.intra_only && dec->hdr.ref_count > 0; }
+
+uint8_t& order_at(TovricDecoder* dec, int pass, int k, int mb) { return dec->order[pass][k][mb]; }
+
+// Entry h of the macroblock's history moves to the front; entries 0..h-1 move back by one.
+void history_rotate(TovricDecoder* dec, int pass, int mb, int h) {
+    const uint8_t slot = order_at(dec, pass, h, mb);
+    for (int k = h; k > 0; --k) order_at(dec, pass, k, mb) = order_at(dec, pass, k - 1, mb);
+    order_at(dec, pass, 0, mb) = slot;
+}
+
+// Chooses the slot of a macroblock of a predicted slice: with an index the content it shows,
+// without one the slot that receives its new content.
+int history_select(TovricDecoder* dec, int pass, int mb, int h) {
+    const int ref_count = dec->hdr.ref_count;
+    uint8_t& cnt = dec->count[mb];
+    if (h >= 0) {
+        if (h >= ref_count) return kMalformed;
+        if (cnt < h + 1) cnt = static_cast<uint8_t>(h + 1);
+        history_rotate(dec, pass, mb, h);
+    } else if (cnt >= ref_count) {
+        history_rotate(dec, pass, mb, ref_count - 1);
+    } else {
+        history_rotate(dec, pass, mb, cnt);
+        ++cnt;
+    }
+    return TOVRIC_OK;
+}
+
+// ---- slice, row and macroblock bookkeeping -------------------------------------------------
+
+void pass_begin(TovricDecoder* dec, TovricDecSlice* sl, int pass) {
+    sl->pass = pass;
+    for (auto& row : sl->avail) std::fill(row.begin(), row.end(), 0);
+    for (auto& map : sl->modes) std::fill(map.begin(), map.end(), 2);
+    std::fill(sl->mv_above.begin(), sl->mv_above.end(), TovricMv{0, 0});
+    std::fill(sl->mv_cur.begin(), sl->mv_cur.end(), TovricMv{0, 0});
+    (void)dec;
+}
+
+void row_end(TovricDecSlice* sl) {
+    std::copy(sl->avail[1].begin(), sl->avail[1].end(), sl->avail[0].begin());
+    std::fill(sl->avail[1].begin(), sl->avail[1].end(), 0);
+    for (auto& map : sl->modes) {
+        std::memcpy(map.data(), map.data() + 4 * sl->mode_stride, sl->mode_stride);
+        std::fill(map.begin() + sl->mode_stride, map.end(), 2);
+    }
+    sl->mv_above.swap(sl->mv_cur);
+    std::fill(sl->mv_cur.begin(), sl->mv_cur.end(), TovricMv{0, 0});
+}
+
+void mb_begin(TovricDecoder* dec, TovricDecSlice* sl, int x, int y) {
+    sl->mb_x = x;
+    sl->mb_y = y;
+    sl->mb_index = y * dec->mb_cols + x;
+    sl->px = 16 * x;
+    sl->py = 16 * y;
+    sl->avail_cur[x] = dec->hdr.nbr_flag ? 0 : 1;
+    sl->copy = CopySource::kNone;
+    sl->vec = {0, 0};
+    sl->history_index = -1;
+    sl->keep_history = false;
+    sl->submode = -1;
+    if (sl->sh.slice_type == 0 && history_kept(dec)) {
+        for (int k = 0; k < dec->hdr.ref_count; ++k)
+            order_at(dec, sl->pass, k, sl->mb_index) = static_cast<uint8_t>(k);
+        dec->count[sl->mb_index] = 1;
+    }
+}
+
+bool first_row_of_slice(const TovricDecSlice* sl) { return sl->mb_y == sl->first_row; }
+
+// The availability code of the current macroblock, as edge preparation computes it.
+uint16_t mb_edge_code(const TovricDecSlice* sl) {
+    if (!first_row_of_slice(sl)) return intra_edge_code(sl->avail_above, sl->avail_cur, sl->mb_x);
+    if ((sl->mb_x != 0 || sl->mb_y != 0) && sl->avail_cur[sl->mb_x - 1]) return 0x1111;
+    return (sl->mb_x == 0 && sl->mb_y == 0) ? 0x1111 : 0x1110;
+}
+
+// Gathers and prepares the colour planes' edges (alpha when the pass is the alpha pass).
+void prepare_edges(TovricDecoder* dec, TovricDecSlice* sl) {
+    const int first = first_row_of_slice(sl) ? 1 : 0;
+    if (sl->pass == 0) {
+        for (int p = 0; p < 3; ++p)
+            intra_edges_gather(sl->mb_x, sl->mb_y, dec->cur->origin[p], plane_stride(dec->cur, p),
+                               first, sl->edges.top[p], sl->edges.left[p]);
+        intra_edges_prepare(&sl->edges, sl->avail_above, sl->avail_cur, sl->mb_x, sl->mb_y, !first);
+    } else {
+        intra_edges_gather(sl->mb_x, sl->mb_y, dec->cur->origin[3], plane_stride(dec->cur, 3), first,
+                           sl->edges.alpha_top, sl->edges.alpha_left);
+        intra_edges_prepare_single(&sl->edges, sl->avail_above, sl->avail_cur, sl->mb_x, sl->mb_y,
+                                   !first);
+    }
+}
+
+// Halved edges of planes 1 and 2 for their 8x8 blocks.
+void halve_chroma_edges(const TovricDecTable* k, TovricDecSlice* sl) {
+    for (int c = 0; c < 2; ++c) {
+        std::memcpy(sl->half_top[c], sl->edges.top[c + 1], TOVRIC_EDGE_LEN);
+        std::memcpy(sl->half_left[c], sl->edges.left[c + 1], TOVRIC_EDGE_LEN);
+        k->edge_halve_121(sl->half_top[c] + 1);
+        k->edge_halve_avg(sl->half_left[c] + 1);
+    }
+}
+
+// Offset of the macroblock's first 4x4 unit in the intra-mode maps.
+int mode_offset(const TovricDecSlice* sl) { return sl->mode_stride + 1 + 4 * sl->mb_x; }
+
+uint8_t* mode_map(TovricDecSlice* sl, int map) { return sl->modes[map].data(); }
+
+// Modes left of and above the 4x4 unit (ux, uy) of the macroblock.
+void unit_neighbours(TovricDecSlice* sl, int map, int ux, int uy, int* l, int* a) {
+    const uint8_t* m = mode_map(sl, map) + mode_offset(sl);
+    *l = m[uy * sl->mode_stride + ux - 1];
+    *a = m[(uy - 1) * sl->mode_stride + ux];
+}
+
+void set_units(TovricDecSlice* sl, int map, int ux, int uy, int units, int mode) {
+    uint8_t* m = mode_map(sl, map) + mode_offset(sl);
+    for (int y = 0; y < units; ++y)
+        std::memset(m + (uy + y) * sl->mode_stride + ux, mode, static_cast<size_t>(units));
+}
+
+// ---- DPCM, palette and PCM -----------------------------------------------------------------
+
+// A DPCM level list of n values; false when malformed.
+bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out) {
+    int before2 = 255, before1 = 0;
+    int i = 0;
+    while (i < n) {
+        if (before2 == before1) {
+            const uint32_t repeat = read_ue(rd);
+            if (rd->bad || repeat > static_cast<uint32_t>(n - i)) return false;
+            std::memset(out + i, before1, repeat);
+            i += static_cast<int>(repeat);
+            if (i == n) break;
+        }
+        const int k = read_zero_prefix(rd, 21);
+        const int c = static_cast<int>(read_u(rd, 2));
+        int v;
+        if (k <= 20) v = 4 * k + c;
+        else v = c == 3 ? static_cast<int>(read_u(rd, 8)) : 84 + c;
+        if (rd->bad) return false;
+        out[i++] = static_cast<uint8_t>(v);
+        before2 = before1;
+        before1 = v;
+    }
+    return !rd->bad;
+}
+
+// Rebuilds an n x n block from its levels, the row above the block serving as row -1.
+void dpcm_rebuild(const uint8_t* levels, int n, const uint8_t* above, int level_mode, uint8_t* out,
+                  int stride) {
+    static constexpr int kStep[3] = {1, 2, 4};
+    static constexpr int kRange[3] = {256, 129, 65};
+    const int step = kStep[level_mode];
+    const int wrap = step * kRange[level_mode];
+    for (int y = 0; y < n; ++y) {
+        const uint8_t* up = y ? out + (y - 1) * stride : above;
+        uint8_t* row = out + y * stride;
+        for (int x = 0; x < n; ++x) {
+            const int v = levels[y * n + x];
+            const int zz = (v >> 1) ^ -(v & 1);
+            int d = up[x] + step * zz;
+            if (step == 1) {
+                row[x] = static_cast<uint8_t>(d & 255);
+                continue;
+            }
+            if (n == 8) d %= wrap;
+            if (d < -(step / 2)) d += wrap;
+            else if (d > 255 + step / 2) d -= wrap;
+            row[x] = static_cast<uint8_t>(std::clamp(d, 0, 255));
+        }
+    }
+}
+
+int mb_dpcm(TovricDecoder* dec, TovricDecSlice* sl) {
+    const TovricDecTable* k = &dec->table;
+    SyntaxReader* rd = &sl->rd;
+    const bool half = read_bit(rd) != 0;
+    prepare_edges(dec, sl);
+    if (half) halve_chroma_edges(k, sl);
+    uint8_t levels[256];
+    for (int p = 0; p < 3; ++p) {
+        const bool small = half && p > 0;
+        const int n = small ? 8 : 16;
+        if (!read_dpcm_levels(rd, n * n, levels)) return kMalformed;
+        if (small) {
+            dpcm_rebuild(levels, 8, sl->half_top[p - 1] + 1, sl->sh.level_mode, sl->half[p - 1], 8);
+            k->upsample_8x8_to_16x16(sl->half[p - 1], 8, sl->blk[p], 16);
+        } else {
+            dpcm_rebuild(levels, 16, sl->edges.top[p] + 1, sl->sh.level_mode, sl->blk[p], 16);
+        }
+    }
+    sl->avail_cur[sl->mb_x] = 1;
+    return TOVRIC_OK;
+}
+
+int mb_palette(TovricDecSlice* sl) {
+    SyntaxReader* rd = &sl->rd;
+    if (read_bit(rd)) {
+        const bool fresh = read_bit(rd) != 0;
+        const int bits = static_cast<int>(read_u(rd, 4));
+        if (bits == 0) {
+            uint8_t e[3];
+            for (auto& v : e) v = static_cast<uint8_t>(read_u(rd, 8));
+            if (fresh) {
+                std::memcpy(sl->palette[0], e, 3);
+                sl->palette_count = 1;
+            } else {
+                sl->palette_count = 0;
+            }
+        } else {
+            const uint32_t count = read_u(rd, bits) + 1;
+            if (rd->bad || count > 256) return kMalformed;
+            const int from = fresh ? 0 : sl->palette_count;
+            uint8_t fresh_entries[256][3];
+            uint8_t(*dst)[3] = fresh ? fresh_entries : sl->palette;
+            for (int i = from; i < static_cast<int>(count); ++i)
+                for (int c = 0; c < 3; ++c) dst[i][c] = static_cast<uint8_t>(read_u(rd, 8));
+            if (rd->bad) return kMalformed;
+            if (fresh) std::memcpy(sl->palette, fresh_entries, sizeof(fresh_entries));
+            sl->palette_count = static_cast<int>(count);
+        }
+        sl->index_bits = bits;
+    }
+    if (rd->bad) return kMalformed;
+    if (sl->index_bits == 0) {
+        for (int p = 0; p < 3; ++p) std::memset(sl->blk[p], sl->palette[0][p], 256);
+    } else {
+        int pos = 0;
+        while (pos < 256) {
+            const uint32_t idx = read_u(rd, sl->index_bits);
+            const uint32_t run = read_ue(rd);
+            if (rd->bad || idx >= static_cast<uint32_t>(sl->palette_count) ||
+                run > static_cast<uint32_t>(255 - pos))
+                return kMalformed;
+            for (uint32_t r = 0; r <= run; ++r, ++pos)
+                for (int p = 0; p < 3; ++p) sl->blk[p][pos] = sl->palette[idx][p];
+        }
+    }
+    sl->avail_cur[sl->mb_x] = 1;
+    return TOVRIC_OK;
+}
+
+int mb_pcm(TovricDecSlice* sl) {
+    SyntaxReader* rd = &sl->rd;
+    read_align(rd);
+    const int planes = sl->pass == 0 ? 3 : 1;
+    if (rd->bad || br_bits_left(rd->br) < 8 * 256 * planes) return kMalformed;
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p)
+        for (int i = 0; i < 256; ++i) sl->blk[p][i] = static_cast<uint8_t>(read_u(rd, 8));
+    sl->avail_cur[sl->mb_x] = 1;
+    return rd->bad ? kMalformed : TOVRIC_OK;
+}
+
+// ---- copies --------------------------------------------------------------------------------
+
+int mb_copy_neighbour(TovricDecoder* dec, TovricDecSlice* sl) {
+    if (sl->sh.slice_type == 0) {
+        sl->avail_cur[sl->mb_x] = 1;
+        sl->vec = sl->mb_x ? TovricMv{16, 0} : TovricMv{0, 16};
+        sl->copy = CopySource::kCurrent;
+    } else if (history_kept(dec)) {
+        sl->copy = CopySource::kHistory;  // the newest content of the macroblock
+        sl->history_index = 0;
+    } else {
+        sl->copy = CopySource::kPrevious;  // no history: the co-located macroblock
+    }
+    return TOVRIC_OK;
+}
+
+int mb_copy_vector(TovricDecoder* dec, TovricDecSlice* sl) {
+    SyntaxReader* rd = &sl->rd;
+    if (sl->sh.slice_type == 0) {
+        sl->avail_cur[sl->mb_x] = 1;
+        if (read_bit(rd)) {
+            sl->vec = {0, 16};
+        } else {
+            const int32_t x = read_se(rd);
+            const uint32_t y = read_ue(rd);
+            sl->vec = {16 * x, 16 * static_cast<int32_t>(y)};
+        }
+        sl->copy = CopySource::kCurrent;
+        return rd->bad ? kMalformed : TOVRIC_OK;
+    }
+    if (dec->hdr.ref_count >= 2 && read_bit(rd)) {
+        const uint32_t ref_index = read_ue(rd) + 1;
+        if (rd->bad || ref_index > static_cast<uint32_t>(dec->hdr.ref_count)) return kMalformed;
+        sl->history_index = static_cast<int>(ref_index);
+        sl->copy = CopySource::kHistory;
+        return TOVRIC_OK;
+    }
+    const bool from_current = dec->hdr.copy_in_picture ? read_bit(rd) != 0 : true;
+    if (from_current) {
+        sl->avail_cur[sl->mb_x] = 1;
+        if (read_bit(rd)) {
+            sl->vec = {16, 0};
+        } else if (read_bit(rd)) {
+            sl->vec = {0, 16};
+        } else {
+            const int32_t x = read_se(rd);
+            const uint32_t y = read_ue(rd);
+            sl->vec = {16 * x, 16 * static_cast<int32_t>(y)};
+        }
+        sl->copy = CopySource::kCurrent;
+    } else {
+        sl->vec = {0, read_se(rd)};
+        sl->copy = CopySource::kPrevious;
+    }
+    return rd->bad ? kMalformed : TOVRIC_OK;
+}
+
+// Fetches a copy macroblock's samples into the work blocks after checking its source.
+int fetch_copy(TovricDecoder* dec, TovricDecSlice* sl) {
+    const TovricPlaneSet* src = nullptr;
+    int64_t sx = sl->px, sy = sl->py;
+    switch (sl->copy) {
+        case CopySource::kNone: return TOVRIC_OK;
+        case CopySource::kCurrent: {
+            // Only the part of this slice that is already decoded may serve as the source.
+            sx = int64_t{sl->px} - sl->vec.x;
+            sy = int64_t{sl->py} - sl->vec.y;
+            const bool above = sy >= 16 * int64_t{sl->first_row} && sy + 16 <= sl->py;
+            const bool left = sy == sl->py && sx + 16 <= sl->px;
+            if (sx < 0 || sx + 16 > 16 * int64_t{dec->mb_cols} || sx % 16 || sy % 16 ||
+                !(above || left))
+                return kMalformed;
+            src = dec->cur;
+            break;
+        }
+        case CopySource::kPrevious:
+            sx = int64_t{sl->px} - sl->vec.x;
+            sy = int64_t{sl->py} - sl->vec.y;
+            if (sx < 0 || sx + 16 > 16 * int64_t{dec->mb_cols} || sy < 0 ||
+                sy + 16 > 16 * int64_t{dec->mb_rows})
+                return kMalformed;
+            src = dec->prev;
+            break;
+        case CopySource::kHistory: {
+            const int r = history_select(dec, sl->pass, sl->mb_index, sl->history_index);
+            if (r < 0) return r;
+            src = dec->refs[order_at(dec, sl->pass, 0, sl->mb_index)];
+            break;
+        }
+    }
+    if (!src) return kMalformed;
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p)
+        dec->table.copy_16x16_u8(plane_at(src, p, static_cast<int>(sx), static_cast<int>(sy)),
+                                 sl->blk[p], plane_stride(src, p), 16);
+    return TOVRIC_OK;
+}
+
+// ---- coded macroblocks ---------------------------------------------------------------------
+
+// Dequantises and inverse transforms a lossy n x n block of class cls in place.
+void dequant_inverse(const TovricDecTable* k, int16_t* c, int n, int qp, int cls) {
+    const int dc = cls == 1 ? 1 : 0;
+    const int div = qp / 6, mod = qp % 6;
+    if (n == 4) {
+        k->dequant_4x4(c, div, dequant_scale_4x4[mod], dc);
+        k->inverse_transform_4x4(c, dc);
+    } else if (n == 8) {
+        k->dequant_8x8(c, div, dequant_scale_8x8[mod], dc);
+        k->inverse_transform_8x8(c, dc);
+    } else {
+        k->dequant_16x16(c, div, dequant_scale_16x16[mod], dc);
+        k->inverse_transform_16x16(c, dc);
+    }
+}
+
+// Sample-type specific operations of the intra process.
+struct Intra8 {
+    using T = uint8_t;
+    static void sub4(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
+        intra_subblock_edges_4x4(b, mt, ml, rec, t, l);
+    }
+    static void sub8(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
+        intra_subblock_edges_8x8(b, mt, ml, rec, t, l);
+    }
+    static void smooth(const T* t, int m, const T* l, T* to, T* lo) { edge_smooth_121(t, m, l, to, lo); }
+    static void planar(const TovricDecTable* k, const T* l, const T* t, T* o, int n) {
+        k->intra_pred_planar(l, t, o, n);
+    }
+    static void angular(const TovricDecTable* k, const T* l, const T* t, T* o, int n, int m) {
+        k->intra_pred_angular(l, t, o, n, m);
+    }
+    static void dc_filter(T* b, int n, const T* l, const T* t) { dc_edge_filter(b, n, l, t); }
+    static void recon(const TovricDecTable* k, const int16_t* c, const T* pred, int cls, int n,
+                      T* out, int stride, bool lossless, int) {
+        if (lossless) k->recon_u8_or_copy(c, n, pred, n, cls ? 1 : 0, n, stride, out);
+        else k->recon_u8(c, n, pred, n, cls, n, stride, out);
+    }
+};
+
+struct Intra16 {
+    using T = uint16_t;
+    static void sub4(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
+        intra_subblock_edges_4x4_s16(b, mt, ml, rec, t, l);
+    }
+    static void sub8(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
+        intra_subblock_edges_8x8_s16(b, mt, ml, rec, t, l);
+    }
+    static void smooth(const T* t, int m, const T* l, T* to, T* lo) {
+        edge_smooth_121_s16(t, m, l, to, lo);
+    }
+    static void planar(const TovricDecTable* k, const T* l, const T* t, T* o, int n) {
+        k->intra_pred_planar_s16(l, t, o, n);
+    }
+    static void angular(const TovricDecTable* k, const T* l, const T* t, T* o, int n, int m) {
+        k->intra_pred_angular_s16(l, t, o, n, m);
+    }
+    static void dc_filter(T* b, int n, const T* l, const T* t) { dc_edge_filter_s16(b, t, l, n); }
+    static void recon(const TovricDecTable* k, const int16_t* c, const T* pred, int cls, int n,
+                      T* out, int stride, bool lossless, int bits) {
+        if (lossless) k->recon_s16_or_copy(c, n, pred, n, cls ? 1 : 0, n, stride, out);
+        else k->recon_s16(c, n, pred, n, cls, n, stride, out, bits);
+    }
+};
+
+// Predicts an n x n block (row bytes n) with intra mode 0..17 from its edge arrays.
+template <typename Ops>
+void intra_predict(const TovricDecTable* k, const typename Ops::T* top, const typename Ops::T* left,
+                   int n, int mode, typename Ops::T* out) {
+    using T = typename Ops::T;
+    if (mode == 17) {
+        Ops::planar(k, left, top, out, n);
+        return;
+    }
+    T st[TOVRIC_EDGE_LEN], sl[TOVRIC_EDGE_LEN];
+    if (intra_smooth_edges(n, mode)) {
+        std::copy(top, top + TOVRIC_EDGE_LEN, st);
+        std::copy(left, left + TOVRIC_EDGE_LEN, sl);
+        Ops::smooth(top, 2 * n, left, st, sl);
+        top = st;
+        left = sl;
+    }
+    Ops::angular(k, left, top, out, n, intra_kernel_mode(mode));
+    if (mode == 2) Ops::dc_filter(out, n, left, top);
+}
+
+// One intra-coded block: prediction, then the residual (dequantised and transformed when lossy;
+// integrated for the lossless modes 0 and 1).
+template <typename Ops>
+void intra_block(const TovricDecTable* k, const typename Ops::T* top, const typename Ops::T* left,
+                 int n, int mode, int qp, int cls, bool lossless, int16_t* c,
+                 typename Ops::T* pred, typename Ops::T* out, int stride, int bits) {
+    intra_predict<Ops>(k, top, left, n, mode, pred);
+    if (lossless) {
+        if (mode == 0 || mode == 1) k->dpcm_reconstruct_sse2(c, n, 0, n, mode);
+    } else if (cls) {
+        dequant_inverse(k, c, n, qp, cls);
+    }
+    Ops::recon(k, c, pred, cls, n, out, stride, lossless, bits);
+}
+
+// Coefficients of an intra block of size n (lossy: the PAIR code in zig-zag order; lossless: its
+// size-dependent escape in the scan of the block's mode). -1 when malformed.
+int read_intra_coeffs(SyntaxReader* rd, int n, int mode, bool lossless, int16_t* c) {
+    std::memset(c, 0, sizeof(int16_t) * n * n);
+    const int kind = lossless && n < 16 ? lossless_scan_kind(mode) : 0;
+    if (n == 4) {
+        return lossless ? read_coeffs_sized(rd, scan_4x4_wide(kind), 4, c)
+                        : read_coeffs_4x4(rd, scan_4x4(0), c);
+    }
+    const uint16_t* scan = n == 8 ? scan_8x8(kind) : scan_16x16();
+    return lossless ? read_coeffs_sized(rd, scan, n, c) : read_coeffs_pair(rd, scan, n, c);
+}
+
+// SUB_INTRA of one plane coded alone (a colour plane, the alpha plane, or a plane of the colour
+// transform): split8, per-unit split4, modes, pattern and coefficients, then the rebuild.
+template <typename Ops>
+int intra_plane(TovricDecoder* dec, TovricDecSlice* sl, int map, const typename Ops::T* mb_top,
+                const typename Ops::T* mb_left, int qp, typename Ops::T* out,
+                typename Ops::T* pred, typename Ops::T* sub_top, typename Ops::T* sub_left,
+                int bits) {
+    const TovricDecTable* k = &dec->table;
+    SyntaxReader* rd = &sl->rd;
+    const bool lossless = qp == 0;
+    int16_t* coef = sl->coef;
+    if (!read_bit(rd)) {
+        int l, a;
+        unit_neighbours(sl, map, 0, 0, &l, &a);
+        const int mode = read_luma_mode(rd, l, a);
+        set_units(sl, map, 0, 0, 4, mode);
+        const int cbp = read_cbp_a(rd, false, qp);
+        if (cbp < 0) return kMalformed;
+        int cls = 0;
+        if (cbp & 4) {
+            cls = read_intra_coeffs(rd, 16, mode, lossless, coef);
+            if (cls < 0) return kMalformed;
+        } else {
+            std::memset(coef, 0, sizeof(sl->coef));
+        }
+        intra_block<Ops>(k, mb_top, mb_left, 16, mode, qp, cls, lossless, coef, pred, out, 16, bits);
+        return rd->bad ? kMalformed : TOVRIC_OK;
+    }
+    for (int q = 0; q < 4; ++q) {
+        const int qx = (q & 1) * 2, qy = (q >> 1) * 2;
+        const bool split4 = read_bit(rd) != 0;
+        int modes[4];
+        const int blocks = split4 ? 4 : 1;
+        for (int b = 0; b < blocks; ++b) {
+            const int ux = qx + (split4 ? (b & 1) : 0), uy = qy + (split4 ? (b >> 1) : 0);
+            int l, a;
+            unit_neighbours(sl, map, ux, uy, &l, &a);
+            modes[b] = read_luma_mode(rd, l, a);
+            set_units(sl, map, ux, uy, split4 ? 1 : 2, modes[b]);
+        }
+        const int cbp = read_cbp_a(rd, split4, qp);
+        if (cbp < 0) return kMalformed;
+        const int n = split4 ? 4 : 8;
+        int cls[4] = {0, 0, 0, 0};
+        for (int b = 0; b < blocks; ++b) {
+            const int bit = split4 ? 5 - b : 2;
+            int16_t* c = coef + 64 * b;
+            if (cbp & (1 << bit)) {
+                cls[b] = read_intra_coeffs(rd, n, modes[b], lossless, c);
+                if (cls[b] < 0) return kMalformed;
+            } else {
+                std::memset(c, 0, sizeof(int16_t) * 64);
+            }
+        }
+        if (rd->bad) return kMalformed;
+        for (int b = 0; b < blocks; ++b) {
+            int bx, by;
+            if (split4) {
+                const int order = 4 * q + b;
+                intra_subblock_position(order, 4, &bx, &by);
+                Ops::sub4(order, mb_top, mb_left, out, sub_top, sub_left);
+            } else {
+                bx = q & 1;
+                by = q >> 1;
+                Ops::sub8(q, mb_top, mb_left, out, sub_top, sub_left);
+            }
+            intra_block<Ops>(k, sub_top, sub_left, n, modes[b], qp, cls[b], lossless, coef + 64 * b,
+                             pred, out + (by * n) * 16 + bx * n, 16, bits);
+        }
+    }
+    return rd->bad ? kMalformed : TOVRIC_OK;
+}
+
+// SUB_INTRA with halved colour planes: plane 0 at full resolution, planes 1 and 2 as 8x8 blocks
+// predicted with the chroma mode, both per unit.
+int intra_420(TovricDecoder* dec, TovricDecSlice* sl, int qp) {
+    const TovricDecTable* k = &dec->table;
+    SyntaxReader* rd = &sl->rd;
+    const int cqp = chroma_qp(qp);
+    int16_t* coef = sl->coef;
+    alignas(32) int16_t chroma_coef[2][64];
+    const bool split8 = read_bit(rd) != 0;
+    const int units = split8 ? 4 : 1;
+    for (int q = 0; q < units; ++q) {
+        const int qx = split8 ? (q & 1) * 2 : 0, qy = split8 ? (q >> 1) * 2 : 0;
+        const bool split4 = split8 && read_bit(rd) != 0;
+        const int blocks = split4 ? 4 : 1;
+        const int n = split8 ? (split4 ? 4 : 8) : 16;
+        int modes[4];
+        for (int b = 0; b < blocks; ++b) {
+            const int ux = qx + (split4 ? (b & 1) : 0), uy = qy + (split4 ? (b >> 1) : 0);
+            int l, a;
+            unit_neighbours(sl, 0, ux, uy, &l, &a);
+            modes[b] = read_luma_mode(rd, l, a);
+            set_units(sl, 0, ux, uy, n / 4, modes[b]);
+        }
+        int chroma_mode = read_chroma_mode(rd);
+        if (chroma_mode == 4) chroma_mode = modes[0];
+        const int cbp = read_cbp_a(rd, split4, qp);
+        if (cbp < 0) return kMalformed;
+        int cls[4] = {0, 0, 0, 0};
+        for (int b = 0; b < blocks; ++b) {
+            const int bit = split4 ? 5 - b : 2;
+            int16_t* c = n == 16 ? coef : coef + 64 * b;
+            if (cbp & (1 << bit)) {
+                cls[b] = read_intra_coeffs(rd, n, modes[b], false, c);
+                if (cls[b] < 0) return kMalformed;
+            } else {
+                std::memset(c, 0, sizeof(int16_t) * n * n);
+            }
+        }
+        const int cn = split8 ? 4 : 8;
+        int ccls[2] = {0, 0};
+        for (int c = 0; c < 2; ++c) {
+            std::memset(chroma_coef[c], 0, sizeof(chroma_coef[c]));
+            if (cbp & (2 >> c)) {
+                ccls[c] = read_intra_coeffs(rd, cn, chroma_mode, false, chroma_coef[c]);
+                if (ccls[c] < 0) return kMalformed;
+            }
+        }
+        if (rd->bad) return kMalformed;
+        // Plane 0.
+        for (int b = 0; b < blocks; ++b) {
+            if (n == 16) {
+                intra_block<Intra8>(k, sl->edges.top[0], sl->edges.left[0], 16, modes[0], qp, cls[0],
+                                    false, coef, sl->pred, sl->blk[0], 16, 8);
+                continue;
+            }
+            int bx, by;
+            if (split4) {
+                const int order = 4 * q + b;
+                intra_subblock_position(order, 4, &bx, &by);
+                Intra8::sub4(order, sl->edges.top[0], sl->edges.left[0], sl->blk[0], sl->sub_top,
+                             sl->sub_left);
+            } else {
+                bx = q & 1;
+                by = q >> 1;
+                Intra8::sub8(q, sl->edges.top[0], sl->edges.left[0], sl->blk[0], sl->sub_top,
+                             sl->sub_left);
+            }
+            intra_block<Intra8>(k, sl->sub_top, sl->sub_left, n, modes[b], qp, cls[b], false,
+                                coef + 64 * b, sl->pred, sl->blk[0] + by * n * 16 + bx * n, 16, 8);
+        }
+        // Planes 1 and 2.
+        for (int c = 0; c < 2; ++c) {
+            if (cn == 8) {
+                intra_block<Intra8>(k, sl->half_top[c], sl->half_left[c], 8, chroma_mode, cqp, ccls[c],
+                                    false, chroma_coef[c], sl->pred, sl->half[c], 8, 8);
+            } else {
+                uint8_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
+                std::memset(top, 128, sizeof(top));
+                std::memset(left, 128, sizeof(left));
+                intra_subblock_edges_4x4_half(q, sl->half_top[c], sl->half_left[c], sl->half[c], top,
+                                              left);
+                intra_block<Intra8>(k, top, left, 4, chroma_mode, cqp, ccls[c], false, chroma_coef[c],
+                                    sl->pred, sl->half[c] + (q >> 1) * 32 + (q & 1) * 4, 8, 8);
+            }
+        }
+    }
+    for (int c = 0; c < 2; ++c) k->upsample_8x8_to_16x16(sl->half[c], 8, sl->blk[c + 1], 16);
+    return rd->bad ? kMalformed : TOVRIC_OK;
+}
+
+// The colour planes of SUB_INTRA in an RGB stream at quantiser 0: coded as Y, Cg', Co' of the
+// lossless colour transform and turned back afterwards.
+int intra_colour_transform(TovricDecoder* dec, TovricDecSlice* sl) {
+    for (int side = 0; side < 2; ++side) {
+        uint8_t (*src)[TOVRIC_EDGE_LEN] = side == 0 ? sl->edges.top : sl->edges.left;
+        uint16_t (*dst)[TOVRIC_EDGE_LEN] = side == 0 ? sl->top16 : sl->left16;
+        ycocg_r_forward_line(src[0], src[1], src[2], dst[0], dst[1], dst[2], TOVRIC_EDGE_LEN);
+    }
+    for (int p = 0; p < 3; ++p) {
+        const int r = intra_plane<Intra16>(dec, sl, p, sl->top16[p], sl->left16[p], 0, sl->blk16[p],
+                                           sl->pred16, sl->sub_top16, sl->sub_left16, p == 0 ? 8 : 9);
+        if (r < 0) return r;
+    }
+    ycocg_r_inverse_16x16(sl->blk16[0], sl->blk16[1], sl->blk16[2], sl->blk[0], sl->blk[1],
+                          sl->blk[2], 16);
+    return TOVRIC_OK;
+}
+
+// Residual of one plane of a predicted macroblock, onto the prediction in blk[p]: split8, the
+// inter pattern, then four 8x8 or one 16x16 block (without transform at quantiser 0).
+int inter_plane_residual(TovricDecoder* dec, TovricDecSlice* sl, int p, int qp, bool force_split) {
+    const TovricDecTable* k = &dec->table;
+    SyntaxReader* rd = &sl->rd;
+    bool split8 = read_bit(rd) != 0;
+    if (force_split) split8 = true;
+    const int cbp = read_cbp_b(rd, split8, qp);
+    if (cbp < 0) return kMalformed;
+    const bool lossless = qp == 0;
+    int16_t* c = sl->coef;
+    const int blocks = split8 ? 4 : 1;
+    const int n = split8 ? 8 : 16;
+    for (int b = 0; b < blocks; ++b) {
+        const int bit = split8 ? 5 - b : 2;
+        if (!(cbp & (1 << bit))) continue;
+        std::memset(c, 0, sizeof(sl->coef));
+        const int cls = read_coeffs_large(rd, n == 8 ? scan_8x8(0) : scan_16x16(), n == 8 ? 3 : 4, c);
+        if (cls < 0) return kMalformed;
+        uint8_t* out = sl->blk[p] + (b >> 1) * 8 * 16 + (b & 1) * 8;
+        if (lossless) {
+            k->recon_u8_or_copy(c, n, out, 16, 1, n, 16, out);
+        } else {
+            dequant_inverse(k, c, n, qp, cls);
+            k->recon_u8(c, n, out, 16, cls, n, 16, out);
+        }
+    }
+    return rd->bad ? kMalformed : TOVRIC_OK;
+}
+
+// Residual of the halved planes 1 and 2 of a predicted macroblock (one 8x8 block each).
+int inter_chroma_residual(TovricDecoder* dec, TovricDecSlice* sl, int c, int cqp) {
+    const TovricDecTable* k = &dec->table;
+    int16_t* coef = sl->coef;
+    std::memset(coef, 0, sizeof(sl->coef));
+    const int cls = read_coeffs_large(&sl->rd, scan_8x8(0), 3, coef);
+    if (cls < 0) return kMalformed;
+    dequant_inverse(k, coef, 8, cqp, cls);
+    uint8_t* plane = sl->blk[c + 1];
+    if (cls == 1) {
+        k->recon_u8(coef, 8, plane, 16, 1, 16, 16, plane);
+    } else {
+        k->downsample_16x16_to_8x8(plane, sl->pred_half);
+        k->recon_u8(coef, 8, sl->pred_half, 8, cls, 8, 8, sl->half[c]);
+        k->upsample_8x8_to_16x16(sl->half[c], 8, plane, 16);
+    }
+    return TOVRIC_OK;
+}
+
+// Prediction of a predicted macroblock: the planes of the pass from the previous picture at the
+// macroblock position plus the vector, each coordinate kept within -16 .. the far edge.
+void motion_predict(TovricDecoder* dec, TovricDecSlice* sl, TovricMv v) {
+    const int64_t x = std::clamp<int64_t>(int64_t{sl->px} + v.x, -16, 16 * int64_t{dec->mb_cols});
+    const int64_t y = std::clamp<int64_t>(int64_t{sl->py} + v.y, -16, 16 * int64_t{dec->mb_rows});
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p)
+        dec->table.copy_16x16_u8(plane_at(dec->prev, p, static_cast<int>(x), static_cast<int>(y)),
+                                 sl->blk[p], plane_stride(dec->prev, p), 16);
+}
+
+// Vectors are kept within a range no picture needs more than, so sums never overflow.
+int32_t clamp_vector(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 20), 1 << 20)); }
+
+int mb_coded(TovricDecoder* dec, TovricDecSlice* sl) {
+    SyntaxReader* rd = &sl->rd;
+    const bool colour = sl->pass == 0;
+    const bool predicted = sl->sh.slice_type == 1;
+    sl->submode = predicted ? static_cast<int>(read_u(rd, 2)) : SUB_INTRA;
+    if (rd->bad) return kMalformed;
+    int qp = sl->sh.slice_qp;
+    const int qp2 = sl->sh.slice_byte2;
+    if (sl->submode == SUB_PLANE) {
+        if (!colour) return TOVRIC_E_UNSUPPORTED;
+        qp = std::min(qp, qp2);
+        sl->plane_sel = static_cast<int>(read_u(rd, 2));
+        if (rd->bad || sl->plane_sel > 2) return kMalformed;
+        const int plane_qp = std::max(0, qp - sl->sh.qp_step);
+        motion_predict(dec, sl, {0, 0});
+        sl->keep_history = true;
+        return inter_plane_residual(dec, sl, sl->plane_sel, plane_qp, plane_qp == 0);
+    }
+    if (sl->submode == SUB_PREDICTED_COPY || sl->submode == SUB_INTER) {
+        TovricMv v;
+        vector_predict(sl->mv_above.data(), &v, sl->px, mb_edge_code(sl), sl->mv_cur.data(),
+                       dec->mb_cols);
+        const bool half = colour && dec->hdr.planar;
+        if (sl->submode == SUB_INTER) {
+            if (read_bit(rd)) qp = std::min(qp, qp2);
+            const int32_t dx = read_se(rd);
+            const int32_t dy = read_se(rd);
+            if (rd->bad) return kMalformed;
+            v = {clamp_vector(int64_t{v.x} + dx), clamp_vector(int64_t{v.y} + dy)};
+        }
+        sl->mv_cur[sl->mb_x] = v;
+        motion_predict(dec, sl, v);
+        if (sl->submode == SUB_PREDICTED_COPY) return TOVRIC_OK;
+        if (!half) {
+            for (int p = first_plane(sl); p <= last_plane(sl); ++p) {
+                const int r = inter_plane_residual(dec, sl, p, qp, false);
+                if (r < 0) return r;
+            }
+            return TOVRIC_OK;
+        }
+        // Plane 0 and the pattern, then one 8x8 block for each halved plane.
+        const bool split8 = read_bit(rd) != 0;
+        const int cbp = read_cbp_b(rd, split8, qp);
+        if (cbp < 0) return kMalformed;
+        const TovricDecTable* k = &dec->table;
+        int16_t* c = sl->coef;
+        for (int b = 0; b < (split8 ? 4 : 1); ++b) {
+            if (!(cbp & (1 << (split8 ? 5 - b : 2)))) continue;
+            std::memset(c, 0, sizeof(sl->coef));
+            const int n = split8 ? 8 : 16;
+            const int cls = read_coeffs_large(rd, n == 8 ? scan_8x8(0) : scan_16x16(), n == 8 ? 3 : 4, c);
+            if (cls < 0) return kMalformed;
+            dequant_inverse(k, c, n, qp, cls);
+            uint8_t* out = sl->blk[0] + (b >> 1) * 8 * 16 + (b & 1) * 8;
+            k->recon_u8(c, n, out, 16, cls, n, 16, out);
+        }
+        const int cqp = chroma_qp(qp);
+        for (int ch = 0; ch < 2; ++ch) {
+            if (!(cbp & (2 >> ch))) continue;
+            const int r = inter_chroma_residual(dec, sl, ch, cqp);
+            if (r < 0) return r;
+        }
+        return rd->bad ? kMalformed : TOVRIC_OK;
+    }
+    // SUB_INTRA.
+    if (read_bit(rd)) qp = std::min(qp, qp2);
+    if (rd->bad) return kMalformed;
+    sl->avail_cur[sl->mb_x] = 1;
+    prepare_edges(dec, sl);
+    if (!colour) {
+        return intra_plane<Intra8>(dec, sl, 3, sl->edges.alpha_top, sl->edges.alpha_left, qp,
+                                   sl->blk[3], sl->pred, sl->sub_top, sl->sub_left, 8);
+    }
+    if (dec->hdr.planar) {
+        halve_chroma_edges(&dec->table, sl);
+        return intra_420(dec, sl, qp);
+    }
+    if (dec->rgb_mode && qp == 0) return intra_colour_transform(dec, sl);
+    for (int p = 0; p < 3; ++p) {
+        const int r = intra_plane<Intra8>(dec, sl, p, sl->edges.top[p], sl->edges.left[p], qp,
+                                          sl->blk[p], sl->pred, sl->sub_top, sl->sub_left, 8);
+        if (r < 0) return r;
+    }
+    return TOVRIC_OK;
+}
+
+// ---- store ---------------------------------------------------------------------------------
+
+// Writes the work blocks into the current picture and into the reference slot that the
+// macroblock's history gives its new content.
+int store_mb(TovricDecoder* dec, TovricDecSlice* sl) {
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p)
+        dec->table.copy_16x16_u8(sl->blk[p], plane_at(dec->cur, p, sl->px, sl->py), 16,
+                                 plane_stride(dec->cur, p));
+    if (!history_kept(dec) || sl->copy == CopySource::kHistory) return TOVRIC_OK;
+    if (sl->sh.slice_type == 1 && !sl->keep_history) {
+        const int r = history_select(dec, sl->pass, sl->mb_index, -1);
+        if (r < 0) return r;
+    }
+    const TovricPlaneSet* slot = dec->refs[order_at(dec, sl->pass, 0, sl->mb_index)];
+    if (!slot) return kMalformed;
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p)
+        dec->table.copy_16x16_u8(sl->blk[p], plane_at(slot, p, sl->px, sl->py), 16,
+                                 plane_stride(slot, p));
+    return TOVRIC_OK;
+}
+
+int decode_mb(TovricDecoder* dec, TovricDecSlice* sl) {
+    SyntaxReader* rd = &sl->rd;
+    sl->mb_type = read_mb_type(rd);
+    if (rd->bad) return kMalformed;
+    int r;
+    switch (sl->mb_type) {
+        case MB_COPY_NEIGHBOUR: r = mb_copy_neighbour(dec, sl); break;
+        case MB_COPY_VECTOR: r = mb_copy_vector(dec, sl); break;
+        case MB_DPCM: r = sl->pass == 0 ? mb_dpcm(dec, sl) : kMalformed; break;
+        case MB_CODED: r = mb_coded(dec, sl); break;
+        case MB_PALETTE: r = sl->pass == 0 ? mb_palette(sl) : kMalformed; break;
+        default: r = mb_pcm(sl); break;
+    }
+    if (r < 0) return r;
+    if (rd->bad) return kMalformed;
+    r = fetch_copy(dec, sl);
+    if (r < 0) return r;
+    r = store_mb(dec, sl);
+    if (r < 0) return r;
+    if (!(sl->mb_type == MB_CODED && sl->submode == SUB_INTRA)) {
+        uint8_t* maps[4] = {sl->modes[0].data(), sl->modes[1].data(), sl->modes[2].data(),
+                            sl->modes[3].data()};
+        if (sl->pass == 0) mode_map_fill_dc(maps, sl->mode_stride, mode_offset(sl), 1);
+        else mode_map_fill_dc_alpha(maps, sl->mode_stride, mode_offset(sl));
+    }
+    return TOVRIC_OK;
+}
+
+// Copies the slice's rows of every plane from the previous picture.
+void copy_slice_rows(TovricDecoder* dec, TovricDecSlice* sl) {
+    const int planes = dec->has_alpha ? 4 : 3;
+    const size_t bytes = static_cast<size_t>(16) * dec->mb_cols;
+    for (int p = 0; p < planes; ++p)
+        for (int y = 16 * sl->first_row; y < 16 * sl->end_row; ++y)
+            std::memcpy(plane_at(dec->cur, p, 0, y), plane_at(dec->prev, p, 0, y), bytes);
+}
+
+}  // namespace
+
+bool dec_slice_alloc_maps(TovricDecoder* dec, TovricDecSlice* sl) {
+    try {
+        const size_t cols = static_cast<size_t>(dec->mb_cols);
+        for (auto& row : sl->avail) row.assign(cols + 2, 0);
+        sl->mode_stride = static_cast<int>(4 * cols + 2);
+        for (auto& map : sl->modes) map.assign(5 * static_cast<size_t>(sl->mode_stride), 2);
+        sl->mv_above.assign(cols, TovricMv{0, 0});
+        sl->mv_cur.assign(cols, TovricMv{0, 0});
+    } catch (...) {
+        return false;
+    }
+    sl->avail_above = sl->avail[0].data() + 1;
+    sl->avail_cur = sl->avail[1].data() + 1;
+    return true;
+}
+
+void dec_slice_begin(TovricDecoder* dec, TovricDecSlice* sl) {
+    sl->first_row = sl->sh.slice_index * dec->hdr.slice_rows;
+    sl->end_row = std::min(sl->first_row + dec->hdr.slice_rows, dec->mb_rows);
+    std::memset(sl->palette, 0, sizeof(sl->palette));
+    sl->palette_count = 0;
+    sl->index_bits = 0;
+    pass_begin(dec, sl, 0);
+}
+
+int dec_decode_slice(TovricDecoder* dec, TovricDecSlice* sl) {
+    if (sl->sh.skip_slice) {
+        copy_slice_rows(dec, sl);
+        return TOVRIC_OK;
+    }
+    const int passes = dec->has_alpha ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        pass_begin(dec, sl, pass);
+        for (int y = sl->first_row; y < sl->end_row; ++y) {
+            for (int x = 0; x < dec->mb_cols; ++x) {
+                if (dec->cancel.load(std::memory_order_relaxed)) return TOVRIC_CANCELLED;
+                mb_begin(dec, sl, x, y);
+                const int r = decode_mb(dec, sl);
+                if (r < 0) return r;
+            }
+            row_end(sl);
+        }
+        read_align(&sl->rd);
+    }
+    return sl->rd.bad ? kMalformed : TOVRIC_OK;
+}
+
+}  // namespace tovric

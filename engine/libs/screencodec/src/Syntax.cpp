@@ -1,0 +1,426 @@
+#include "Syntax.h"
+
+#include <array>
+
+#include "tovric/Result.h"
+
+namespace tovric {
+
+// ---- bit-level readers ---------------------------------------------------------------------
+
+uint32_t read_u(SyntaxReader* s, int n) {
+    if (n <= 0) return 0;
+    if (s->bad || br_bits_left(s->br) < n) {
+        s->bad = true;
+        return 0;
+    }
+    return br_read_bits(s->br, n);
+}
+
+uint32_t read_bit(SyntaxReader* s) { return read_u(s, 1); }
+
+int read_zero_prefix(SyntaxReader* s, int max) {
+    if (s->bad) return 0;
+    const uint32_t window = br_peek_bits(s->br, 32);  // bits past the end read as 0
+    const int k = window ? __builtin_clz(window) : 32;
+    if (k > max || br_bits_left(s->br) < k + 1) {
+        s->bad = true;
+        return 0;
+    }
+    br_skip(s->br, k + 1);
+    return k;
+}
+
+uint32_t read_ue(SyntaxReader* s) {
+    const int k = read_zero_prefix(s);
+    return ((1u << k) - 1u) + read_u(s, k);
+}
+
+int32_t read_se(SyntaxReader* s) {
+    const uint32_t m = read_ue(s);
+    return (m & 1u) ? static_cast<int32_t>((m + 1) / 2) : -static_cast<int32_t>(m / 2);
+}
+
+void read_align(SyntaxReader* s) {
+    if (!s->bad) br_align(s->br);
+}
+
+// ---- headers -------------------------------------------------------------------------------
+
+int colour_space_of_index(int index) {
+    static constexpr int kCodes[8] = {13, 43, 400, 401, 500, 501, 502, 503};
+    return (index >= 0 && index < 8) ? kCodes[index] : -1;
+}
+
+int parse_stream_header(SyntaxReader* s, StreamHeader* h) {
+    h->header_byte = static_cast<int>(read_u(s, 8));
+    h->max_width = static_cast<int>(read_u(s, 16));
+    h->max_height = static_cast<int>(read_u(s, 16));
+    h->width = static_cast<int>(read_u(s, 16));
+    h->height = static_cast<int>(read_u(s, 16));
+    h->colour_space_index = static_cast<int>(read_u(s, 8));
+    h->slice_rows = static_cast<int>(read_u(s, 16));
+    h->ref_count = static_cast<int>(read_u(s, 8));
+    h->nbr_flag = static_cast<int>(read_bit(s));
+    h->intra_only = static_cast<int>(read_bit(s));
+    h->copy_in_picture = static_cast<int>(read_bit(s));
+    h->planar = static_cast<int>(read_bit(s));
+    const uint32_t reserved = read_u(s, 3);
+    const uint32_t reserved2 = read_bit(s);
+    if (s->bad || reserved || reserved2) return TOVRIC_E_MALFORMED;
+    if (h->width < 1 || h->height < 1) return TOVRIC_E_MALFORMED;
+    if (colour_space_of_index(h->colour_space_index) < 0) return TOVRIC_E_MALFORMED;
+    if (h->slice_rows < 1) return TOVRIC_E_MALFORMED;
+    if (h->ref_count > kMaxRefCount) return TOVRIC_E_MALFORMED;
+    // A maximum size, when given, must hold the picture.
+    if (h->max_width && h->max_height && (h->max_width < h->width || h->max_height < h->height))
+        return TOVRIC_E_MALFORMED;
+    return TOVRIC_OK;
+}
+
+int parse_slice_header(SyntaxReader* s, SliceHeader* h) {
+    h->slice_byte = static_cast<int>(read_u(s, 8));
+    h->slice_index = static_cast<int>(read_u(s, 16));
+    h->slice_type = static_cast<int>(read_u(s, 8));
+    h->skip_slice = static_cast<int>(read_bit(s));
+    h->level_mode = static_cast<int>(read_u(s, 2));
+    h->slice_qp = static_cast<int>(read_u(s, 8));
+    h->slice_byte2 = static_cast<int>(read_u(s, 8));
+    h->qp_step = static_cast<int>(read_u(s, 8));
+    const uint32_t reserved = read_u(s, 4);
+    const uint32_t reserved2 = read_bit(s);
+    if (s->bad || reserved || reserved2) return TOVRIC_E_MALFORMED;
+    if (h->slice_type > 1 || h->level_mode > 2 || h->slice_qp > 51) return TOVRIC_E_MALFORMED;
+    return TOVRIC_OK;
+}
+
+// ---- macroblock-layer codes ----------------------------------------------------------------
+
+int read_mb_type(SyntaxReader* s) {
+    if (read_bit(s)) return 0;
+    if (read_bit(s)) return 1;
+    return 2 + static_cast<int>(read_u(s, 2));
+}
+
+int read_luma_mode(SyntaxReader* s, int l, int a) {
+    if (l == 17) l = 2;
+    if (a == 17) a = 2;
+    if (read_bit(s)) {
+        if (a == l) return l;
+        return read_bit(s) ? a : l;
+    }
+    if (read_bit(s)) return read_bit(s) ? 17 : 2;
+    int v = static_cast<int>(read_u(s, 4));
+    for (int mode = 0; mode <= 17; ++mode) {
+        if (mode == 2 || mode == l) continue;
+        if (v-- == 0) return mode;
+    }
+    return 17;  // not reached: the list holds at least 16 modes
+}
+
+int read_chroma_mode(SyntaxReader* s) {
+    if (!read_bit(s)) return 4;
+    const int c = static_cast<int>(read_u(s, 2));
+    return c == 3 ? 17 : c;
+}
+
+namespace {
+
+constexpr uint8_t kCbpShort[8] = {4, 0, 6, 7, 5, 2, 1, 3};
+
+constexpr uint8_t kCbp6[5][64] = {
+    {63, 60, 62, 61, 28, 52, 44, 56, 31, 47, 55, 59, 12, 48, 30, 54, 46, 58, 20, 29, 53, 45,
+     40, 57, 51, 15, 0,  16, 4,  14, 50, 32, 8,  13, 49, 36, 24, 22, 43, 23, 42, 21, 41, 38,
+     34, 26, 18, 6,  39, 10, 2,  33, 17, 27, 5,  37, 35, 1,  25, 9,  19, 7,  11, 3},
+    {60, 63, 62, 61, 28, 52, 44, 56, 12, 48, 20, 40, 31, 47, 59, 16, 55, 4,  32, 8,  30, 54,
+     46, 58, 29, 0,  36, 53, 45, 24, 57, 15, 51, 50, 14, 13, 49, 22, 43, 42, 23, 21, 41, 34,
+     18, 38, 10, 6,  26, 17, 33, 39, 9,  5,  35, 37, 27, 25, 19, 11, 2,  7,  1,  3},
+    {60, 63, 61, 62, 28, 12, 52, 44, 56, 48, 20, 40, 4,  16, 8,  32, 0,  31, 59, 47, 55, 36,
+     24, 29, 45, 53, 57, 30, 15, 58, 46, 54, 13, 51, 49, 50, 14, 43, 21, 41, 23, 42, 22, 33,
+     34, 17, 9,  5,  35, 18, 10, 6,  11, 39, 37, 27, 25, 38, 19, 26, 7,  1,  2,  3},
+    {60, 28, 12, 52, 44, 56, 63, 20, 48, 40, 4,  16, 8,  61, 32, 62, 0,  36, 24, 31, 59, 29,
+     47, 55, 57, 53, 45, 13, 30, 15, 58, 49, 51, 46, 54, 21, 14, 50, 43, 41, 23, 42, 22, 33,
+     9,  17, 35, 5,  34, 11, 10, 37, 25, 18, 27, 39, 6,  19, 1,  38, 7,  26, 2,  3},
+    {60, 12, 28, 20, 4,  48, 44, 52, 56, 40, 8,  16, 0,  32, 36, 24, 63, 61, 62, 31, 59, 29,
+     57, 47, 13, 55, 45, 53, 49, 51, 15, 21, 41, 30, 58, 43, 46, 54, 23, 50, 14, 33, 9,  42,
+     22, 17, 35, 5,  34, 11, 25, 37, 1,  27, 10, 18, 19, 6,  39, 7,  2,  26, 38, 3},
+};
+
+constexpr uint8_t kCbp8[5][64] = {
+    {63, 61, 60, 62, 53, 59, 55, 57, 29, 45, 47, 31, 52, 28, 56, 44, 54, 58, 48, 30, 49, 13,
+     46, 20, 21, 41, 51, 15, 12, 43, 40, 23, 50, 14, 22, 42, 37, 25, 24, 36, 32, 8,  16, 17,
+     39, 4,  26, 9,  27, 33, 5,  11, 38, 7,  10, 19, 34, 6,  18, 35, 0,  1,  2,  3},
+    {60, 61, 63, 62, 52, 28, 56, 44, 48, 45, 29, 57, 12, 53, 20, 40, 16, 0,  54, 30, 58, 13,
+     36, 24, 46, 4,  59, 47, 32, 49, 31, 55, 8,  21, 41, 50, 14, 15, 22, 51, 43, 37, 17, 25,
+     42, 33, 23, 9,  5,  26, 1,  38, 18, 6,  27, 10, 34, 35, 39, 19, 2,  11, 3,  7},
+    {60, 61, 28, 52, 44, 56, 20, 12, 48, 0,  16, 4,  40, 32, 8,  36, 24, 62, 63, 45, 53, 57,
+     29, 13, 49, 41, 21, 30, 54, 58, 46, 50, 5,  17, 14, 22, 37, 25, 9,  33, 42, 18, 1,  6,
+     26, 47, 38, 10, 34, 59, 31, 55, 2,  15, 51, 43, 23, 27, 19, 11, 7,  35, 39, 3},
+    {0,  60, 4,  16, 8,  32, 12, 44, 48, 56, 28, 61, 52, 40, 20, 36, 24, 1,  62, 63, 45, 2,
+     57, 29, 53, 41, 9,  13, 33, 49, 5,  17, 21, 6,  18, 10, 25, 37, 34, 46, 58, 14, 30, 50,
+     42, 54, 22, 47, 59, 26, 38, 3,  31, 43, 15, 55, 51, 11, 35, 7,  19, 23, 39, 27},
+    {0,  60, 32, 8,  4,  16, 12, 48, 56, 28, 44, 52, 40, 20, 24, 36, 61, 1,  2,  45, 57, 9,
+     41, 33, 29, 13, 53, 62, 49, 5,  17, 63, 21, 25, 37, 10, 58, 46, 34, 14, 18, 6,  42, 47,
+     50, 30, 59, 54, 43, 3,  22, 38, 31, 26, 15, 55, 11, 51, 35, 27, 23, 19, 39, 7},
+};
+
+struct Pair {
+    uint8_t level;
+    uint8_t run;
+};
+
+constexpr Pair kPair[127] = {
+    {1, 0},  {1, 1},  {2, 0},  {1, 2},  {3, 0},  {1, 3},  {4, 0},  {1, 4},  {2, 1},  {1, 5},
+    {5, 0},  {1, 6},  {6, 0},  {1, 7},  {3, 1},  {2, 2},  {1, 8},  {7, 0},  {1, 9},  {8, 0},
+    {1, 10}, {9, 0},  {4, 1},  {1, 11}, {2, 3},  {1, 12}, {10, 0}, {1, 13}, {3, 2},  {11, 0},
+    {1, 14}, {5, 1},  {2, 4},  {12, 0}, {1, 15}, {6, 1},  {13, 0}, {2, 5},  {1, 16}, {14, 0},
+    {1, 17}, {4, 2},  {3, 3},  {7, 1},  {15, 0}, {1, 18}, {2, 6},  {1, 20}, {1, 19}, {16, 0},
+    {1, 21}, {8, 1},  {17, 0}, {1, 24}, {2, 7},  {1, 22}, {5, 2},  {1, 25}, {3, 4},  {18, 0},
+    {9, 1},  {1, 23}, {2, 8},  {19, 0}, {4, 3},  {10, 1}, {1, 26}, {20, 0}, {6, 2},  {2, 9},
+    {21, 0}, {3, 5},  {11, 1}, {1, 27}, {22, 0}, {2, 10}, {7, 2},  {1, 31}, {12, 1}, {1, 30},
+    {23, 0}, {1, 28}, {1, 29}, {5, 3},  {4, 4},  {1, 32}, {2, 11}, {24, 0}, {13, 1}, {8, 2},
+    {3, 6},  {25, 0}, {2, 13}, {2, 12}, {14, 1}, {26, 0}, {1, 34}, {1, 33}, {6, 3},  {15, 1},
+    {27, 0}, {4, 5},  {1, 35}, {2, 14}, {9, 2},  {5, 4},  {28, 0}, {3, 7},  {16, 1}, {29, 0},
+    {10, 2}, {17, 1}, {30, 0}, {7, 3},  {3, 8},  {31, 0}, {18, 1}, {1, 36}, {11, 2}, {32, 0},
+    {1, 37}, {3, 9},  {33, 0}, {2, 15}, {19, 1}, {6, 4},  {34, 0},
+};
+
+constexpr Pair kLargePair3[63] = {
+    {1, 0},  {1, 1},  {2, 0},  {1, 2},  {1, 3},  {3, 0},  {1, 4},  {1, 5},  {2, 1},  {4, 0},
+    {1, 6},  {1, 7},  {5, 0},  {1, 8},  {1, 9},  {2, 2},  {6, 0},  {1, 10}, {3, 1},  {1, 11},
+    {7, 0},  {1, 12}, {1, 13}, {8, 0},  {2, 3},  {1, 14}, {9, 0},  {4, 1},  {1, 15}, {1, 16},
+    {10, 0}, {2, 4},  {1, 17}, {3, 2},  {1, 18}, {11, 0}, {1, 19}, {1, 20}, {5, 1},  {1, 21},
+    {12, 0}, {2, 5},  {1, 22}, {13, 0}, {1, 23}, {1, 24}, {14, 0}, {1, 25}, {6, 1},  {1, 26},
+    {15, 0}, {3, 3},  {1, 27}, {2, 6},  {4, 2},  {16, 0}, {1, 28}, {17, 0}, {1, 29}, {7, 1},
+    {1, 30}, {1, 31}, {18, 0},
+};
+
+constexpr Pair kLargePair4[63] = {
+    {1, 0},  {1, 1},  {1, 2},  {1, 3},  {1, 4},  {2, 0},  {1, 5},  {1, 6},  {1, 7},  {1, 8},
+    {1, 9},  {3, 0},  {1, 10}, {1, 11}, {2, 1},  {1, 12}, {1, 13}, {1, 14}, {1, 15}, {4, 0},
+    {1, 16}, {1, 17}, {1, 18}, {2, 2},  {1, 19}, {1, 20}, {1, 21}, {5, 0},  {1, 22}, {1, 23},
+    {3, 1},  {1, 24}, {1, 26}, {1, 25}, {1, 27}, {1, 29}, {6, 0},  {1, 28}, {2, 3},  {1, 30},
+    {1, 32}, {1, 31}, {1, 33}, {7, 0},  {1, 34}, {1, 35}, {1, 36}, {4, 1},  {1, 37}, {1, 38},
+    {2, 4},  {1, 41}, {1, 39}, {1, 40}, {8, 0},  {1, 44}, {1, 42}, {1, 45}, {1, 43}, {3, 2},
+    {2, 5},  {1, 49}, {1, 48},
+};
+
+// Places one coefficient; false when its run passes the block or its level does not fit.
+template <typename Scan>
+bool place(const Scan* scan, int size, int* pos, int run, int64_t level, bool negative,
+           int16_t* out) {
+    const int64_t at = static_cast<int64_t>(*pos) + run;
+    if (run < 0 || at >= size || level > 32767 || level < -32767) return false;
+    out[scan[at]] = static_cast<int16_t>(negative ? -level : level);
+    *pos = static_cast<int>(at) + 1;
+    return true;
+}
+
+int log2_size(int n) { return n == 4 ? 2 : (n == 8 ? 3 : 4); }
+
+// The PAIR-table reader shared by the 4x4 code and its sized forms. `lossless` selects the
+// size-dependent escape.
+template <typename Scan>
+int read_pair_coeffs(SyntaxReader* s, const Scan* scan, int n, bool sized_escape, int16_t* out) {
+    const int size = n * n;
+    const uint32_t count = read_ue(s) + 1;
+    if (s->bad || count > static_cast<uint32_t>(size)) return -1;
+    int pos = 0;
+    int first_pos = -1;
+    for (uint32_t i = 0; i < count; ++i) {
+        const int k = read_zero_prefix(s);
+        int64_t level;
+        int run;
+        bool negative;
+        if (k == 0) {
+            negative = read_bit(s) != 0;
+            level = 1;
+            run = 0;
+        } else {
+            const uint32_t d = read_u(s, k + 1);
+            negative = (d & 1u) != 0;
+            const int64_t m = (int64_t{1} << k) - 1 + (d >> 1);
+            if (k <= 6) {
+                level = kPair[m].level;
+                run = kPair[m].run;
+            } else if (sized_escape) {
+                const int64_t v = m - 127;
+                run = static_cast<int>(v % size);
+                level = (v >> (2 * log2_size(n))) + 1;
+            } else {
+                run = static_cast<int>(m & 0xFF);
+                level = (m >> 8) - 1;
+            }
+        }
+        if (s->bad) return -1;
+        if (i == 0) first_pos = pos + run;
+        if (!place(scan, size, &pos, run, level, negative, out)) return -1;
+    }
+    return (count == 1 && first_pos == 0) ? 1 : 7;
+}
+
+}  // namespace
+
+int cbp_class(int qp) {
+    if (qp <= 21 || qp >= 51) return 0;
+    if (qp <= 26) return 1;
+    if (qp <= 31) return 2;
+    if (qp <= 36) return 3;
+    return 4;
+}
+
+int read_cbp_a(SyntaxReader* s, bool split4, int qp) {
+    if (split4) {
+        const uint32_t m = read_ue(s);
+        if (s->bad || m >= 64) return -1;
+        return kCbp6[cbp_class(qp)][m];
+    }
+    const int k = read_zero_prefix(s, 7);
+    return s->bad ? -1 : kCbpShort[k];
+}
+
+int read_cbp_b(SyntaxReader* s, bool split8, int qp) {
+    if (split8) {
+        const uint32_t m = read_ue(s);
+        if (s->bad || m >= 64) return -1;
+        return kCbp8[cbp_class(qp)][m];
+    }
+    const int k = read_zero_prefix(s, 7);
+    return s->bad ? -1 : kCbpShort[k];
+}
+
+int read_coeffs_4x4(SyntaxReader* s, const uint8_t* scan, int16_t* out) {
+    return read_pair_coeffs(s, scan, 4, false, out);
+}
+
+int read_coeffs_pair(SyntaxReader* s, const uint16_t* scan, int n, int16_t* out) {
+    return read_pair_coeffs(s, scan, n, false, out);
+}
+
+int read_coeffs_sized(SyntaxReader* s, const uint16_t* scan, int n, int16_t* out) {
+    return read_pair_coeffs(s, scan, n, true, out);
+}
+
+int read_coeffs_large(SyntaxReader* s, const uint16_t* scan, int size_class, int16_t* out) {
+    const int size = size_class == 3 ? 64 : 256;
+    const Pair* pairs = size_class == 3 ? kLargePair3 : kLargePair4;
+    int64_t count;
+    if (read_bit(s)) {
+        count = 1;
+    } else {
+        const int i = read_zero_prefix(s);
+        count = (int64_t{1} << (i + 1)) + read_u(s, i + 1);
+    }
+    if (s->bad || count > size) return -1;
+    int pos = 0;
+    int first_pos = -1;
+    for (int64_t c = 0; c < count; ++c) {
+        int64_t level;
+        int run;
+        bool negative;
+        if (read_bit(s)) {
+            negative = read_bit(s) != 0;
+            level = pairs[0].level;
+            run = pairs[0].run;
+        } else {
+            const int j = read_zero_prefix(s) + 1;
+            if (j > kMaxCodePrefix) return -1;
+            const uint32_t e = read_u(s, j + 1);
+            negative = (e & 1u) != 0;
+            const int64_t m = (int64_t{1} << j) + (e >> 1) - 1;
+            if (j > 5) {
+                run = static_cast<int>(m % (int64_t{1} << (2 * size_class)));
+                level = (m >> (2 * size_class)) - 1;
+            } else {
+                level = pairs[m].level;
+                run = pairs[m].run;
+            }
+        }
+        if (s->bad) return -1;
+        if (c == 0) first_pos = pos + run;
+        if (!place(scan, size, &pos, run, level, negative, out)) return -1;
+    }
+    return (count == 1 && first_pos == 0) ? 1 : 7;
+}
+
+// ---- tables --------------------------------------------------------------------------------
+
+namespace {
+
+// Zig-zag walk over an n x n grid (index = n * row + column): each anti-diagonal in turn, the
+// first step going to index n.
+template <typename T, int N>
+std::array<T, N * N> zigzag() {
+    std::array<T, N * N> t{};
+    int k = 0;
+    for (int d = 0; d <= 2 * (N - 1); ++d) {
+        const int lo = d < N ? 0 : d - (N - 1);
+        const int hi = d < N ? d : N - 1;
+        if (d & 1) {
+            for (int row = hi; row >= lo; --row) t[k++] = static_cast<T>(N * row + (d - row));
+        } else {
+            for (int row = lo; row <= hi; ++row) t[k++] = static_cast<T>(N * row + (d - row));
+        }
+    }
+    return t;
+}
+
+template <typename T, int N>
+std::array<T, N * N> in_order() {
+    std::array<T, N * N> t{};
+    for (int i = 0; i < N * N; ++i) t[i] = static_cast<T>(i);
+    return t;
+}
+
+template <typename T, int N>
+std::array<T, N * N> by_column() {
+    std::array<T, N * N> t{};
+    int k = 0;
+    for (int c = 0; c < N; ++c)
+        for (int r = 0; r < N; ++r) t[k++] = static_cast<T>(N * r + c);
+    return t;
+}
+
+struct ScanTables {
+    std::array<uint8_t, 16> s4[3] = {zigzag<uint8_t, 4>(), in_order<uint8_t, 4>(),
+                                     by_column<uint8_t, 4>()};
+    std::array<uint16_t, 16> w4[3] = {zigzag<uint16_t, 4>(), in_order<uint16_t, 4>(),
+                                       by_column<uint16_t, 4>()};
+    std::array<uint16_t, 64> s8[3] = {zigzag<uint16_t, 8>(), in_order<uint16_t, 8>(),
+                                      by_column<uint16_t, 8>()};
+    std::array<uint16_t, 256> s16 = zigzag<uint16_t, 16>();
+};
+
+const ScanTables& scans() {
+    static const ScanTables tables;  // built once, read-only afterwards
+    return tables;
+}
+
+}  // namespace
+
+const uint8_t* scan_4x4(int kind) { return scans().s4[(kind >= 0 && kind < 3) ? kind : 0].data(); }
+const uint16_t* scan_4x4_wide(int kind) {
+    return scans().w4[(kind >= 0 && kind < 3) ? kind : 0].data();
+}
+const uint16_t* scan_8x8(int kind) {
+    return scans().s8[(kind >= 0 && kind < 3) ? kind : 0].data();
+}
+const uint16_t* scan_16x16() { return scans().s16.data(); }
+
+int lossless_scan_kind(int mode) {
+    static constexpr uint8_t kKind[17] = {1, 2, 0, 0, 1, 1, 0, 2, 2, 0, 0, 1, 1, 0, 0, 2, 2};
+    return (mode >= 0 && mode < 17) ? kKind[mode] : 0;
+}
+
+int intra_kernel_mode(int mode) {
+    static constexpr uint8_t kMap[17] = {5, 13, 0, 1, 3, 7, 9, 11, 15, 17, 2, 4, 6, 8, 10, 12, 14};
+    return (mode >= 0 && mode < 17) ? kMap[mode] : 0;
+}
+
+bool intra_smooth_edges(int n, int mode) {
+    if (n == 4) return mode == 3 || mode == 6 || mode == 9;
+    if (n == 8) return mode >= 3 && mode <= 9;
+    return mode >= 3 && mode <= 16;
+}
+
+}  // namespace tovric

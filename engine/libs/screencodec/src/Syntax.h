@@ -1,0 +1,112 @@
+// Readers of the Tovric stream's elements: fixed-width fields, Exp-Golomb and prefix codes, the
+// stream and slice headers, the code tables of the macroblock layer and the coefficient readers.
+//
+// Every read goes through SyntaxReader, which refuses to read past the end of its buffer: the
+// first short read sets `bad` and every later read returns 0, so a caller may finish its loop and
+// test the flag once. Loops driven by stream values are bounded by the block they fill.
+#pragma once
+
+#include <cstdint>
+
+#include "tovric/BitStream.h"
+
+namespace tovric {
+
+struct SyntaxReader {
+    BitReader* br;
+    bool bad;
+};
+
+inline void syntax_init(SyntaxReader* s, BitReader* br) {
+    s->br = br;
+    s->bad = false;
+}
+
+// Longest zero prefix the codes of the stream use; a longer one is malformed.
+constexpr int kMaxCodePrefix = 24;
+
+uint32_t read_u(SyntaxReader* s, int n);  // n = 0..32
+uint32_t read_bit(SyntaxReader* s);
+// Number of 0 bits before the next 1 (consumed); above `max` the stream is malformed.
+int read_zero_prefix(SyntaxReader* s, int max = kMaxCodePrefix);
+uint32_t read_ue(SyntaxReader* s);
+int32_t read_se(SyntaxReader* s);
+// Drops the bits of a partly read byte.
+void read_align(SyntaxReader* s);
+
+// ---- headers -------------------------------------------------------------------------------
+
+struct StreamHeader {
+    int header_byte;
+    int max_width;
+    int max_height;
+    int width;
+    int height;
+    int colour_space_index;
+    int slice_rows;
+    int ref_count;
+    int nbr_flag;
+    int intra_only;
+    int copy_in_picture;
+    int planar;
+};
+
+struct SliceHeader {
+    int slice_byte;
+    int slice_index;
+    int slice_type;  // 0 intra, 1 predicted
+    int skip_slice;
+    int level_mode;
+    int slice_qp;
+    int slice_byte2;
+    int qp_step;
+};
+
+// Depth of the macroblock history: the most reference pictures a stream may ask for.
+constexpr int kMaxRefCount = 5;
+
+// Colour-space code of a stream's colour-space index 0..7.
+int colour_space_of_index(int index);
+
+// 0, or -202 for reserved bits set or a field outside what the decoder handles.
+int parse_stream_header(SyntaxReader* s, StreamHeader* h);
+int parse_slice_header(SyntaxReader* s, SliceHeader* h);
+
+// ---- macroblock-layer codes ----------------------------------------------------------------
+
+// mb_type: 1 -> 0, 01 -> 1, 00 u(2) -> 2..5.
+int read_mb_type(SyntaxReader* s);
+// Luma intra mode of a block from the modes left (l) and above (a) of it (17 counts as 2).
+int read_luma_mode(SyntaxReader* s, int l, int a);
+int read_chroma_mode(SyntaxReader* s);
+// QP class of the pattern tables.
+int cbp_class(int qp);
+// Pattern of four 4x4 blocks (CBP6) when split4, else the 3-bit code; -1 when malformed.
+int read_cbp_a(SyntaxReader* s, bool split4, int qp);
+// Pattern of the inter code: CBP8 for 8x8 blocks, else the 3-bit code; -1 when malformed.
+int read_cbp_b(SyntaxReader* s, bool split8, int qp);
+
+// Coefficient readers. `out` is cleared by the caller; `scan` lists the positions of the block.
+// Result: 1 when the block holds one coefficient at scan position 0, 7 otherwise; -1 when the
+// stream is malformed (count or run past the block, level out of range, prefix too long).
+int read_coeffs_4x4(SyntaxReader* s, const uint8_t* scan, int16_t* out);
+int read_coeffs_pair(SyntaxReader* s, const uint16_t* scan, int n, int16_t* out);  // lossy 8, 16
+int read_coeffs_sized(SyntaxReader* s, const uint16_t* scan, int n, int16_t* out);  // lossless
+int read_coeffs_large(SyntaxReader* s, const uint16_t* scan, int size_class, int16_t* out);
+
+// ---- tables --------------------------------------------------------------------------------
+
+// Scans: 4x4 and 8x8 of kinds 0 (zig-zag), 1 (in order), 2 (column by column); 16x16 zig-zag.
+const uint8_t* scan_4x4(int kind);
+const uint16_t* scan_4x4_wide(int kind);  // the same lists as 16-bit indices
+const uint16_t* scan_8x8(int kind);
+const uint16_t* scan_16x16();
+// Scan kind of a lossless 4x4 / 8x8 block of intra mode 0..17.
+int lossless_scan_kind(int mode);
+
+// Predictor kernel mode of a coded intra mode 0..16.
+int intra_kernel_mode(int mode);
+// Whether a block of size n predicted with intra mode `mode` uses smoothed edges.
+bool intra_smooth_edges(int n, int mode);
+
+}  // namespace tovric

@@ -1,0 +1,861 @@
+#include "tovric/Decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "DecoderInternal.h"
+#include "StreamBuilder.h"
+#include "tovric/Transform.h"
+
+namespace tovric {
+namespace {
+
+using test::Bits;
+using test::concat;
+using test::HeaderFields;
+using test::header_unit;
+using test::SliceFields;
+using test::slice_unit;
+
+using Bytes = std::vector<uint8_t>;
+
+struct Picture {
+    int w = 0, h = 0;
+    Bytes p[4];
+    uint8_t at(int plane, int x, int y) const { return p[plane][static_cast<size_t>(y) * w + x]; }
+    bool operator==(const Picture& o) const {
+        return w == o.w && h == o.h && p[0] == o.p[0] && p[1] == o.p[1] && p[2] == o.p[2] &&
+               p[3] == o.p[3];
+    }
+};
+
+// A decoder instance with `workers` workers on the portable thread layer.
+class Dec {
+public:
+    explicit Dec(int workers = 1) {
+        tovric_thread_ops_init(&ops_, workers);
+        TovricDecParams params{1, workers > 1 ? &ops_ : nullptr};
+        dec_ = tovric_dec_create(&params, &err_);
+    }
+    ~Dec() { tovric_dec_delete(dec_); }
+    Dec(const Dec&) = delete;
+    Dec& operator=(const Dec&) = delete;
+
+    TovricDecoder* get() const { return dec_; }
+    int err() const { return err_; }
+
+    int decode(Bytes b, TovricDecodeStat* stat = nullptr) {
+        TovricBufferDesc in{b.data(), static_cast<int32_t>(b.size())};
+        return tovric_dec_decode(dec_, &in, stat);
+    }
+
+    int get(int id) {
+        int v = 0, size = 4;
+        EXPECT_EQ(tovric_dec_config(dec_, id, &v, &size), 0);
+        return v;
+    }
+
+    void cancel() {
+        int v = 1, size = 4;
+        ASSERT_EQ(tovric_dec_config(dec_, TOVRIC_DEC_PROP_CANCEL, &v, &size), 0);
+    }
+
+    // The last finished picture as four planes (alpha 0 when the stream has none).
+    Picture pull() {
+        Picture pic;
+        pic.w = get(TOVRIC_DEC_PROP_WIDTH);
+        pic.h = get(TOVRIC_DEC_PROP_HEIGHT);
+        TovricImageDesc dst{};
+        dst.format = 43;
+        for (int p = 0; p < 4; ++p) {
+            pic.p[p].assign(static_cast<size_t>(pic.w) * pic.h, 0);
+            dst.origin[p] = pic.p[p].data();
+            dst.row_bytes[p] = pic.w;
+            dst.rows[p] = pic.h;
+        }
+        EXPECT_EQ(tovric_dec_pull(dec_, &dst), 0);
+        return pic;
+    }
+
+private:
+    TovricThreadOps ops_{};
+    TovricDecoder* dec_ = nullptr;
+    int err_ = 0;
+};
+
+// Samples of a PCM macroblock, 256 a plane in raster order.
+struct Mb {
+    Bytes p[3];
+};
+
+Mb pattern_mb(int seed) {
+    Mb mb;
+    for (int p = 0; p < 3; ++p) {
+        mb.p[p].resize(256);
+        for (int i = 0; i < 256; ++i) mb.p[p][i] = static_cast<uint8_t>((i * (7 + 2 * p) + seed * 31 + p * 50) & 255);
+    }
+    return mb;
+}
+
+Mb constant_mb(int v0, int v1, int v2) {
+    Mb mb;
+    const int v[3] = {v0, v1, v2};
+    for (int p = 0; p < 3; ++p) mb.p[p].assign(256, static_cast<uint8_t>(v[p]));
+    return mb;
+}
+
+void put_pcm(Bits& b, const Mb& mb) {
+    b.mb_type(5).align();
+    for (int p = 0; p < 3; ++p) b.bytes(mb.p[p]);
+}
+
+void expect_mb(const Picture& pic, int mbx, int mby, const Mb& mb) {
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(pic.at(p, 16 * mbx + x, 16 * mby + y), mb.p[p][16 * y + x])
+                    << "plane " << p << " at " << x << "," << y << " of MB " << mbx << "," << mby;
+}
+
+HeaderFields fields(int w, int h, int slice_rows = 8) {
+    HeaderFields f;
+    f.width = w;
+    f.height = h;
+    f.slice_rows = slice_rows;
+    return f;
+}
+
+// ---- instance and properties -----------------------------------------------------------------
+
+TEST(DecoderTest, CreationAndProperties) {
+    int err = 0;
+    TovricDecParams bad_mode{2, nullptr};
+    EXPECT_EQ(tovric_dec_create(&bad_mode, &err), nullptr);
+    EXPECT_EQ(err, TOVRIC_E_UNSUPPORTED);
+
+    Dec many(20);
+    ASSERT_NE(many.get(), nullptr);
+    EXPECT_EQ(many.get()->worker_count, 8);
+    Dec one;
+    ASSERT_NE(one.get(), nullptr);
+    EXPECT_EQ(one.get()->worker_count, 1);
+
+    int v = 0, size = 2;
+    EXPECT_EQ(tovric_dec_config(one.get(), TOVRIC_DEC_PROP_WIDTH, &v, &size), TOVRIC_E_BAD_ARGUMENT);
+    size = 4;
+    EXPECT_EQ(tovric_dec_config(one.get(), 999, &v, &size), TOVRIC_E_UNSUPPORTED);
+    EXPECT_EQ(one.get(TOVRIC_DEC_PROP_COLOUR_SPACE), 13);
+    EXPECT_EQ(one.get(TOVRIC_DEC_PROP_WIDTH), 0);
+
+    // A foreign pointer is refused after its first word.
+    uint32_t not_a_decoder[16] = {0x12345678};
+    EXPECT_EQ(tovric_dec_config(reinterpret_cast<TovricDecoder*>(not_a_decoder), 201, &v, &size),
+              TOVRIC_E_BAD_ARGUMENT);
+    tovric_dec_delete(nullptr);
+}
+
+TEST(DecoderTest, UnitLayerResults) {
+    Dec d;
+    TovricDecodeStat stat{};
+    EXPECT_EQ(d.decode({}, &stat), TOVRIC_E_WORKER);
+    EXPECT_EQ(d.decode({0xAB, 1, 0, 0, 0, 20}), TOVRIC_E_MALFORMED);
+
+    HeaderFields f = fields(33, 17);
+    f.colour_space_index = 5;
+    EXPECT_EQ(d.decode(header_unit(f), &stat), TOVRIC_HEADER_CHANGED);
+    EXPECT_EQ(stat.picture_number, -1);
+    EXPECT_EQ(stat.consumed, 20);
+    EXPECT_EQ(stat.unit_type, 1);
+    EXPECT_EQ(d.get(TOVRIC_DEC_PROP_WIDTH), 33);
+    EXPECT_EQ(d.get(TOVRIC_DEC_PROP_HEIGHT), 17);
+    EXPECT_EQ(d.get(TOVRIC_DEC_PROP_COLOUR_SPACE), 501);
+    // The same geometry again keeps the pictures.
+    EXPECT_EQ(d.decode(header_unit(f)), TOVRIC_OK);
+    f.width = 40;
+    EXPECT_EQ(d.decode(header_unit(f)), TOVRIC_HEADER_CHANGED);
+    // Nothing finished yet: nothing to pull.
+    TovricImageDesc dst{};
+    dst.format = 13;
+    EXPECT_EQ(tovric_dec_pull(d.get(), &dst), TOVRIC_E_BAD_ARGUMENT);
+}
+
+// ---- macroblock types --------------------------------------------------------------------------
+
+TEST(DecoderTest, PcmMacroblocksAndOutputLayouts) {
+    // Two PCM macroblocks in a row: the second's type starts mid-byte and its samples at the next
+    // byte boundary. The picture is 20 x 10 so the pulled picture is cut from the macroblocks.
+    const Mb a = pattern_mb(1), b = pattern_mb(2);
+    HeaderFields f = fields(20, 10);
+    const Bytes stream = concat({header_unit(f), slice_unit(SliceFields{}, [&](Bits& w) {
+                                     put_pcm(w, a);
+                                     put_pcm(w, b);
+                                 })});
+    Dec d;
+    TovricDecodeStat stat{};
+    ASSERT_EQ(d.decode(stream, &stat), 0);
+    EXPECT_EQ(stat.picture_number, 0);
+    EXPECT_EQ(stat.picture_kind, 1);
+    EXPECT_EQ(stat.consumed, static_cast<int32_t>(stream.size()));
+    const Picture pic = d.pull();
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            for (int p = 0; p < 3; ++p)
+                ASSERT_EQ(pic.at(p, x, y), (x < 16 ? a : b).p[p][16 * y + (x & 15)]);
+
+    // Packed 501 (B, G, R, A): plane 1, plane 0, plane 2 and opaque alpha.
+    std::vector<uint8_t> packed(20 * 4 * 10, 0);
+    TovricImageDesc dst{};
+    dst.format = 501;
+    dst.origin[0] = packed.data();
+    dst.row_bytes[0] = 80;
+    ASSERT_EQ(tovric_dec_pull(d.get(), &dst), 0);
+    EXPECT_EQ(dst.width, 20);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const uint8_t* px = &packed[static_cast<size_t>(y) * 80 + 4 * x];
+            ASSERT_EQ(px[0], pic.at(1, x, y));
+            ASSERT_EQ(px[1], pic.at(0, x, y));
+            ASSERT_EQ(px[2], pic.at(2, x, y));
+            ASSERT_EQ(px[3], 255);
+        }
+    dst.format = 600;
+    EXPECT_EQ(tovric_dec_pull(d.get(), &dst), TOVRIC_E_BAD_LAYOUT);
+    dst.format = 450;
+    EXPECT_EQ(tovric_dec_pull(d.get(), &dst), TOVRIC_E_BAD_LAYOUT);
+}
+
+TEST(DecoderTest, IntraCopies) {
+    const Mb a = pattern_mb(3);
+    const Bytes stream = concat({header_unit(fields(48, 32)), slice_unit(SliceFields{}, [&](Bits& w) {
+                                     put_pcm(w, a);                       // (0,0)
+                                     w.mb_type(0);                        // (1,0): the left one
+                                     w.mb_type(1).bit(0).se(2).ue(0);     // (2,0): two to the left
+                                     w.mb_type(0);                        // (0,1): the one above
+                                     w.mb_type(1).bit(0).se(-1).ue(1);    // (1,1): above right
+                                     w.mb_type(1).bit(1);                 // (2,1): copy_up
+                                 })});
+    Dec d;
+    ASSERT_EQ(d.decode(stream), 0);
+    const Picture pic = d.pull();
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) expect_mb(pic, x, y, a);
+}
+
+TEST(DecoderTest, DpcmRebuildsFromTheRowAbove) {
+    // A PCM row, then DPCM below it: zero levels copy the row above down; with halved colour
+    // planes the 8x8 blocks are doubled.
+    Mb top = constant_mb(0, 90, 200);
+    for (int x = 0; x < 16; ++x) top.p[0][15 * 16 + x] = static_cast<uint8_t>(10 * x);
+    const Bytes stream = concat({header_unit(fields(16, 32)), slice_unit(SliceFields{}, [&](Bits& w) {
+                                     put_pcm(w, top);
+                                     w.mb_type(2).bit(1);
+                                     w.levels(std::vector<int>(256, 0));
+                                     w.levels(std::vector<int>(64, 0));
+                                     w.levels(std::vector<int>(64, 0));
+                                 })});
+    Dec d;
+    ASSERT_EQ(d.decode(stream), 0);
+    const Picture pic = d.pull();
+    for (int y = 16; y < 32; ++y)
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(pic.at(0, x, y), 10 * x);
+            ASSERT_EQ(pic.at(1, x, y), 90);
+            ASSERT_EQ(pic.at(2, x, y), 200);
+        }
+}
+
+TEST(DecoderTest, DpcmStepsWrapTheShorterWay) {
+    struct Case {
+        int level_mode;
+        int above;
+        int level;  // zz(level) is the signed difference
+        int expected;
+    };
+    const Case cases[] = {
+        {2, 250, 4, 0},    // step 4: 250 + 8 = 258 > 257, minus 260, clipped
+        {1, 3, 5, 255},    // step 2: 3 - 6 = -3 < -1, plus 258
+        {0, 250, 12, 0},   // step 1: 250 + 6 wraps to 0
+        {2, 100, 3, 92},   // step 4: 100 - 8
+    };
+    for (const Case& c : cases) {
+        const Mb top = constant_mb(c.above, 0, 0);
+        SliceFields s;
+        s.level_mode = c.level_mode;
+        std::vector<int> plane0(256, 0);
+        plane0[0] = c.level;
+        const Bytes stream = concat({header_unit(fields(16, 32)), slice_unit(s, [&](Bits& w) {
+                                         put_pcm(w, top);
+                                         w.mb_type(2).bit(0);
+                                         w.levels(plane0);
+                                         w.levels(std::vector<int>(256, 0));
+                                         w.levels(std::vector<int>(256, 0));
+                                     })});
+        Dec d;
+        ASSERT_EQ(d.decode(stream), 0) << c.level_mode;
+        const Picture pic = d.pull();
+        EXPECT_EQ(pic.at(0, 0, 16), c.expected) << "level_mode " << c.level_mode;
+        EXPECT_EQ(pic.at(0, 0, 31), c.expected);  // zero levels carry it down
+        EXPECT_EQ(pic.at(0, 1, 16), c.above);
+    }
+}
+
+TEST(DecoderTest, PaletteMacroblocks) {
+    const Bytes stream = concat({header_unit(fields(48, 16)), slice_unit(SliceFields{}, [&](Bits& w) {
+                                     // One colour, new palette.
+                                     w.mb_type(4).bit(1).bit(1).u(0, 4).u(11, 8).u(22, 8).u(33, 8);
+                                     // Two colours: index bits 1, count - 1 = 1; runs of 128.
+                                     w.mb_type(4).bit(1).bit(1).u(1, 4).u(1, 1);
+                                     w.u(1, 8).u(2, 8).u(3, 8).u(4, 8).u(5, 8).u(6, 8);
+                                     w.u(1, 1).ue(127).u(0, 1).ue(127);
+                                     // The kept palette again, one index a sample alternating.
+                                     w.mb_type(4).bit(0);
+                                     for (int i = 0; i < 256; ++i) w.u(i & 1, 1).ue(0);
+                                 })});
+    Dec d;
+    ASSERT_EQ(d.decode(stream), 0);
+    const Picture pic = d.pull();
+    EXPECT_EQ(pic.at(0, 5, 5), 11);
+    EXPECT_EQ(pic.at(1, 5, 5), 22);
+    EXPECT_EQ(pic.at(2, 5, 5), 33);
+    EXPECT_EQ(pic.at(0, 16, 0), 4);   // first half: entry 1
+    EXPECT_EQ(pic.at(2, 31, 7), 6);
+    EXPECT_EQ(pic.at(0, 16, 8), 1);   // second half: entry 0
+    EXPECT_EQ(pic.at(1, 32, 0), 2);   // entry 0 at even positions
+    EXPECT_EQ(pic.at(1, 33, 0), 5);   // entry 1 at odd positions
+}
+
+// ---- coded macroblocks -----------------------------------------------------------------------
+
+TEST(DecoderTest, IntraDcWithDcCoefficient) {
+    // First macroblock: no neighbours, DC prediction 128; one 16x16 DC level 100 at QP 0 gives
+    // ((40 * 100) + 4) >> 3 = 500, then ((500 * 64 + 64) >> 7) * 64 + 2048 >> 12 = 4.
+    const Bytes stream = concat({header_unit(fields(16, 16)), slice_unit(SliceFields{}, [&](Bits& w) {
+                                     w.mb_type(3).bit(0);        // qp_clamp 0
+                                     w.bit(0);                   // one 16x16 unit
+                                     w.luma_mode(2, 2, 2);
+                                     w.chroma_mode(4);
+                                     w.cbp3(4);                  // luma block only
+                                     // One coefficient of level 100 at run 0: the lossy escape
+                                     // m = ((100 + 1) << 8) | 0.
+                                     w.ue(0);
+                                     w.pair_code((101u << 8), 0);
+                                 })});
+    Dec d;
+    ASSERT_EQ(d.decode(stream), 0);
+    const Picture pic = d.pull();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(pic.at(0, x, y), 132);
+            ASSERT_EQ(pic.at(1, x, y), 128);
+        }
+}
+
+TEST(DecoderTest, IntraHorizontalPredictionAtEveryBlockSize) {
+    // The left macroblock's rows are 10 * y; horizontal prediction (mode 1) carries them across
+    // whatever the block structure; the halved colour planes follow the luma mode.
+    Mb left = constant_mb(0, 77, 150);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) left.p[0][16 * y + x] = static_cast<uint8_t>(10 * y);
+    for (int structure = 0; structure < 3; ++structure) {
+        const Bytes stream = concat({header_unit(fields(32, 16)), slice_unit(SliceFields{}, [&](Bits& w) {
+                                         put_pcm(w, left);
+                                         w.mb_type(3).bit(0);
+                                         if (structure == 0) {
+                                             w.bit(0).luma_mode(1, 2, 2).chroma_mode(4).cbp3(0);
+                                             return;
+                                         }
+                                         w.bit(1);
+                                         // Modes left of each unit: 2 at the macroblock's left
+                                         // edge (a PCM neighbour), 1 inside.
+                                         for (int q = 0; q < 4; ++q) {
+                                             const int ql = (q & 1) ? 1 : 2;
+                                             const int qa = (q >> 1) ? 1 : 2;
+                                             if (structure == 1) {
+                                                 w.bit(0).luma_mode(1, ql, qa).chroma_mode(4).cbp3(0);
+                                             } else {
+                                                 w.bit(1);
+                                                 for (int b = 0; b < 4; ++b) {
+                                                     const int l = (b & 1) ? 1 : ql;
+                                                     const int a = (b >> 1) ? 1 : qa;
+                                                     w.luma_mode(1, l, a);
+                                                 }
+                                                 w.chroma_mode(4).ue(26);  // pattern 0 at QP 0
+                                             }
+                                         }
+                                     })});
+        Dec d;
+        ASSERT_EQ(d.decode(stream), 0) << structure;
+        const Picture pic = d.pull();
+        for (int y = 0; y < 16; ++y)
+            for (int x = 16; x < 32; ++x) {
+                ASSERT_EQ(pic.at(0, x, y), 10 * y) << structure << " " << x << "," << y;
+                ASSERT_EQ(pic.at(1, x, y), 77);
+                ASSERT_EQ(pic.at(2, x, y), 150);
+            }
+    }
+}
+
+TEST(DecoderTest, RgbIntraPlanesLossyAndThroughTheColourTransform) {
+    // Packed RGB: the planes are coded alone; at QP 0 through the lossless colour transform.
+    const Mb left = pattern_mb(9);
+    for (int qp : {0, 24}) {
+        HeaderFields f = fields(32, 16);
+        f.colour_space_index = 3;  // 401
+        f.planar = 0;
+        SliceFields s;
+        s.qp = s.qp2 = qp;
+        const Bytes stream = concat({header_unit(f), slice_unit(s, [&](Bits& w) {
+                                         put_pcm(w, left);
+                                         w.mb_type(3).bit(0);
+                                         for (int p = 0; p < 3; ++p) w.bit(0).luma_mode(1, 2, 2).cbp3(0);
+                                     })});
+        Dec d;
+        ASSERT_EQ(d.decode(stream), 0) << qp;
+        const Picture pic = d.pull();
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < 16; ++y)
+                for (int x = 16; x < 32; ++x)
+                    ASSERT_EQ(pic.at(p, x, y), left.p[p][16 * y + 15]) << qp << " plane " << p;
+    }
+}
+
+TEST(DecoderTest, LosslessIntraResidualIsAddedWithoutTransform) {
+    // Planes coded alone at QP 0, DC prediction 128, a 4x4 block with one residual value of 5 at
+    // scan position 1 of its scan (mode 2: kind 0, the zig-zag: sample index 4, row 1).
+    HeaderFields f = fields(16, 16);
+    f.planar = 0;
+    const Bytes stream = concat({header_unit(f), slice_unit(SliceFields{}, [&](Bits& w) {
+                                     w.mb_type(3).bit(0);
+                                     // Plane 0: quadrants, the first split into 4x4 blocks.
+                                     w.bit(1);
+                                     w.bit(1);
+                                     for (int b = 0; b < 4; ++b) w.luma_mode(2, 2, 2);
+                                     w.ue(31);  // CBP6 class 0 entry 31 = 32: block 0 only
+                                     // Block 0: count 1; level 5 run 1 = sized escape
+                                     // v = (5 - 1) << 4 | 1, m = v + 127.
+                                     w.ue(0).pair_code(127 + ((4 << 4) | 1), 0);
+                                     for (int q = 1; q < 4; ++q) w.bit(0).luma_mode(2, 2, 2).cbp3(0);
+                                     for (int p = 1; p < 3; ++p) w.bit(0).luma_mode(2, 2, 2).cbp3(0);
+                                 })});
+    Dec d;
+    ASSERT_EQ(d.decode(stream), TOVRIC_OK);
+    const Picture pic = d.pull();
+    EXPECT_EQ(pic.at(0, 0, 0), 128);
+    EXPECT_EQ(pic.at(0, 0, 1), 133);
+    EXPECT_EQ(pic.at(0, 1, 1), 128);
+    EXPECT_EQ(pic.at(1, 7, 7), 128);
+}
+
+// ---- alpha pass ------------------------------------------------------------------------------
+
+TEST(DecoderTest, AlphaPass) {
+    HeaderFields f = fields(32, 16);
+    f.colour_space_index = 1;  // 43
+    const Mb a = pattern_mb(4);
+    Bytes alpha(256);
+    for (int i = 0; i < 256; ++i) alpha[i] = static_cast<uint8_t>(255 - i);
+    const Bytes stream = concat({header_unit(f), slice_unit(SliceFields{}, [&](Bits& w) {
+                                     put_pcm(w, a);
+                                     w.mb_type(0);
+                                     w.align();
+                                     w.mb_type(5).align().bytes(alpha);
+                                     w.mb_type(0);
+                                 })});
+    Dec d;
+    ASSERT_EQ(d.decode(stream), 0);
+    const Picture pic = d.pull();
+    expect_mb(pic, 1, 0, a);
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(pic.at(3, i & 15, i >> 4), alpha[i]);
+        ASSERT_EQ(pic.at(3, 16 + (i & 15), i >> 4), alpha[i]);
+    }
+    // Level-DPCM and palette do not exist in the alpha pass.
+    const Bytes bad = concat({header_unit(f), slice_unit(SliceFields{}, [&](Bits& w) {
+                                  put_pcm(w, a);
+                                  w.mb_type(0).align();
+                                  w.mb_type(2);
+                              })});
+    Dec d2;
+    EXPECT_EQ(d2.decode(bad), TOVRIC_E_MALFORMED);
+}
+
+// ---- predicted pictures ----------------------------------------------------------------------
+
+HeaderFields predicted_fields(int w, int h, int slice_rows = 8) {
+    HeaderFields f = fields(w, h, slice_rows);
+    f.intra_only = 0;
+    f.ref_count = 5;
+    return f;
+}
+
+SliceFields predicted_slice(int index = 0) {
+    SliceFields s;
+    s.slice_type = 1;
+    s.slice_index = index;
+    s.qp = s.qp2 = 24;
+    return s;
+}
+
+TEST(DecoderTest, PredictedPicturesFollowTheHistory) {
+    const Mb a = pattern_mb(5), b = pattern_mb(6);
+    Dec d;
+    ASSERT_EQ(d.decode(concat({header_unit(predicted_fields(16, 16)),
+                               slice_unit(SliceFields{}, [&](Bits& w) { put_pcm(w, a); })})),
+              0);  // the result of the last unit
+    expect_mb(d.pull(), 0, 0, a);
+    TovricDecodeStat stat{};
+    ASSERT_EQ(d.decode(slice_unit(predicted_slice(), [&](Bits& w) { put_pcm(w, b); }), &stat), 0);
+    EXPECT_EQ(stat.picture_number, 1);
+    EXPECT_EQ(stat.picture_kind, 2);
+    expect_mb(d.pull(), 0, 0, b);
+    // History entry 1: the content before the newest one.
+    ASSERT_EQ(d.decode(slice_unit(predicted_slice(), [&](Bits& w) { w.mb_type(1).bit(1).ue(0); })), 0);
+    expect_mb(d.pull(), 0, 0, a);
+    // Type 0: the newest content, which is what the last picture showed.
+    ASSERT_EQ(d.decode(slice_unit(predicted_slice(), [&](Bits& w) { w.mb_type(0); })), 0);
+    expect_mb(d.pull(), 0, 0, a);
+    // Entry 5 does not exist with five references.
+    EXPECT_EQ(d.decode(slice_unit(predicted_slice(), [&](Bits& w) { w.mb_type(1).bit(1).ue(4); })),
+              TOVRIC_E_MALFORMED);
+}
+
+TEST(DecoderTest, SkipSlicesAndPredictedCopies) {
+    const Mb a = pattern_mb(7), b = pattern_mb(8), c = pattern_mb(9);
+    HeaderFields f = predicted_fields(32, 32, 1);
+    Dec d;
+    ASSERT_GE(d.decode(concat({header_unit(f), slice_unit(SliceFields{}, [&](Bits& w) {
+                                   put_pcm(w, a);
+                                   put_pcm(w, b);
+                               }),
+                               [&] {
+                                   SliceFields s;
+                                   s.slice_index = 1;
+                                   return slice_unit(s, [&](Bits& w) {
+                                       put_pcm(w, c);
+                                       put_pcm(w, a);
+                                   });
+                               }()})),
+              0);
+    // Row 0 skipped; row 1: a predicted copy at the predicted vector (0, 0), then an inter
+    // macroblock whose vector (-16, 0) takes the previous picture's macroblock (0, 1).
+    SliceFields s0 = predicted_slice(0);
+    s0.skip = 1;
+    const Bytes picture1 = concat({slice_unit(s0, nullptr), slice_unit(predicted_slice(1), [&](Bits& w) {
+                                       w.mb_type(3).u(0, 2);
+                                       w.mb_type(3).u(2, 2).bit(0).se(-16).se(0);
+                                       w.bit(0).cbp3(0);  // split8 0, no residual
+                                   })});
+    EXPECT_EQ(slice_unit(s0, nullptr).size(), 14u);
+    ASSERT_EQ(d.decode(picture1), 0);
+    const Picture pic = d.pull();
+    expect_mb(pic, 0, 0, a);
+    expect_mb(pic, 1, 0, b);
+    expect_mb(pic, 0, 1, c);
+    expect_mb(pic, 1, 1, c);
+}
+
+TEST(DecoderTest, PlaneResidualChangesOnePlane) {
+    // SUB_PLANE on plane 1 at quantiser 30 - 0: one 16x16 DC level of 8 (large code m = 54)
+    // adds ((((40 * 8) << 5) + 4) >> 3 = 1280, (64 * 1280 + 64) >> 7 = 640, (640 * 64 + 2048)
+    // >> 12 = 10 to every sample of plane 1; the other planes stay.
+    const Mb a = constant_mb(50, 60, 70);
+    Dec d;
+    ASSERT_GE(d.decode(concat({header_unit(predicted_fields(16, 16)),
+                               slice_unit(SliceFields{}, [&](Bits& w) { put_pcm(w, a); })})),
+              0);
+    SliceFields s = predicted_slice();
+    s.qp = s.qp2 = 30;
+    s.qp_step = 0;
+    ASSERT_EQ(d.decode(slice_unit(s, [&](Bits& w) {
+                  w.mb_type(3).u(3, 2).u(1, 2);
+                  w.bit(0).cbp3(4);
+                  w.large_count(1).large_code(54, 0);
+              })),
+              0);
+    expect_mb(d.pull(), 0, 0, constant_mb(50, 70, 70));
+}
+
+TEST(DecoderTest, InterChromaDcAndFarVectors) {
+    // A class-1 block of a halved colour plane adds one value to all 256 samples of the plane;
+    // a vector far outside the picture reads no further than 16 samples past its edge.
+    const Mb a = constant_mb(50, 60, 70);
+    Dec d;
+    ASSERT_GE(d.decode(concat({header_unit(predicted_fields(32, 16)),
+                               slice_unit(SliceFields{}, [&](Bits& w) {
+                                   put_pcm(w, a);
+                                   put_pcm(w, a);
+                               })})),
+              0);
+    SliceFields s = predicted_slice();
+    s.qp = s.qp2 = 30;
+    ASSERT_EQ(d.decode(slice_unit(s, [&](Bits& w) {
+                  w.mb_type(3).u(2, 2).bit(0).se(0).se(0);
+                  w.bit(0).cbp3(2);  // plane 1 only
+                  w.large_count(1).large_code(9, 0);  // level 4 at the DC
+                  w.mb_type(3).u(2, 2).bit(0).se(-5000).se(-5000);
+                  w.bit(0).cbp3(0);
+              })),
+              0);
+    int16_t c[64] = {4};
+    const int cqp = chroma_qp(30);
+    dequant_8x8(c, cqp / 6, dequant_scale_8x8[cqp % 6], 1);
+    inverse_transform_8x8(c, 1);
+    ASSERT_NE(c[0], 0);
+    const Picture pic = d.pull();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(pic.at(0, x, y), 50);
+            ASSERT_EQ(pic.at(1, x, y), 60 + c[0]);
+            ASSERT_EQ(pic.at(2, x, y), 70);
+            // The second macroblock's source is the grey margin above and left of the picture.
+            ASSERT_EQ(pic.at(0, 16 + x, y), 128);
+        }
+}
+
+TEST(DecoderTest, OnePixelPicture) {
+    HeaderFields f = fields(1, 1, 1);
+    const Mb a = pattern_mb(21);
+    Dec d;
+    TovricDecodeStat stat{};
+    ASSERT_EQ(d.decode(concat({header_unit(f), slice_unit(SliceFields{}, [&](Bits& w) { put_pcm(w, a); })}),
+                       &stat),
+              0);
+    EXPECT_EQ(stat.picture_number, 0);
+    const Picture pic = d.pull();
+    ASSERT_EQ(pic.w, 1);
+    EXPECT_EQ(pic.at(0, 0, 0), a.p[0][0]);
+    EXPECT_EQ(pic.at(2, 0, 0), a.p[2][0]);
+}
+
+// ---- workers, cancel, split pictures -----------------------------------------------------------
+
+// A picture of 4 x 8 macroblocks, one slice a row, mixing every intra type; then a predicted
+// picture mixing skips, history copies, predicted copies and residuals.
+Bytes mixed_stream() {
+    HeaderFields f = predicted_fields(64, 128, 1);
+    Bytes out = header_unit(f);
+    for (int row = 0; row < 8; ++row) {
+        SliceFields s;
+        s.slice_index = row;
+        s.level_mode = 2;
+        s.qp = s.qp2 = 20;
+        out = concat({out, slice_unit(s, [&](Bits& w) {
+                          put_pcm(w, pattern_mb(row));
+                          w.mb_type(0);
+                          w.mb_type(4).bit(1).bit(1).u(1, 4).u(1, 1).u(row, 8).u(2, 8).u(3, 8);
+                          w.u(9, 8).u(8, 8).u(7, 8).u(0, 1).ue(100).u(1, 1).ue(154);
+                          if (row & 1) {
+                              w.mb_type(2).bit(1);
+                              std::vector<int> lv(256);
+                              for (int i = 0; i < 256; ++i) lv[i] = (i * 7 + row) % 9;
+                              w.levels(lv).levels(std::vector<int>(64, 3)).levels(std::vector<int>(64, 0));
+                          } else {
+                              w.mb_type(3).bit(0).bit(0).luma_mode(2, 2, 2).chroma_mode(4).cbp3(4);
+                              w.ue(0).pair_code(5, 1);
+                          }
+                      })});
+    }
+    for (int row = 0; row < 8; ++row) {
+        SliceFields s = predicted_slice(row);
+        s.skip = row % 3 == 0;
+        out = concat({out, slice_unit(s, [&](Bits& w) {
+                          w.mb_type(0);
+                          w.mb_type(3).u(0, 2);
+                          w.mb_type(3).u(2, 2).bit(0).se(3).se(-2).bit(0).cbp3(4);
+                          w.large_count(2).large_code(3, 0).large_code(0, 1);
+                          w.mb_type(1).bit(0).bit(1).bit(1);  // from_current, (16, 0)
+                      })});
+    }
+    return out;
+}
+
+TEST(DecoderTest, WorkersGiveTheSingleWorkerPicture) {
+    const Bytes stream = mixed_stream();
+    Dec one;
+    TovricDecodeStat stat{};
+    ASSERT_EQ(one.decode(stream, &stat), 0);
+    EXPECT_EQ(stat.picture_number, 1);
+    EXPECT_EQ(stat.consumed, static_cast<int32_t>(stream.size()));
+    const Picture expected = one.pull();
+    for (int workers : {2, 4, 8}) {
+        for (int round = 0; round < 3; ++round) {
+            Dec many(workers);
+            ASSERT_EQ(many.decode(stream, &stat), 0) << workers;
+            EXPECT_EQ(stat.picture_number, 1);
+            EXPECT_EQ(stat.consumed, static_cast<int32_t>(stream.size()));
+            ASSERT_TRUE(many.pull() == expected) << workers << " workers";
+        }
+    }
+}
+
+TEST(DecoderTest, CancelBeforeDecodingIsReportedAndCleared) {
+    const Bytes stream = mixed_stream();
+    for (int workers : {1, 4}) {
+        Dec d(workers);
+        ASSERT_EQ(d.decode(header_unit(predicted_fields(64, 128, 1))), TOVRIC_HEADER_CHANGED);
+        d.cancel();
+        const Bytes first(stream.begin() + 20, stream.end());
+        EXPECT_EQ(d.decode(first), TOVRIC_CANCELLED) << workers;
+        // The flag is cleared: the same picture decodes in full now.
+        TovricDecodeStat stat{};
+        EXPECT_EQ(d.decode(first, &stat), 0) << workers;
+        EXPECT_EQ(stat.picture_number, 1);
+    }
+}
+
+TEST(DecoderTest, PictureSplitOverTwoCalls) {
+    const Mb a = pattern_mb(11), b = pattern_mb(12);
+    SliceFields s1;
+    s1.slice_index = 1;
+    const Bytes head = header_unit(fields(16, 32, 1));
+    const Bytes slice0 = slice_unit(SliceFields{}, [&](Bits& w) { put_pcm(w, a); });
+    const Bytes slice1 = slice_unit(s1, [&](Bits& w) { put_pcm(w, b); });
+    for (int workers : {1, 4}) {
+        Dec d(workers);
+        TovricDecodeStat stat{};
+        ASSERT_EQ(d.decode(head), TOVRIC_HEADER_CHANGED);
+        ASSERT_EQ(d.decode(slice0, &stat), 0);
+        EXPECT_EQ(stat.picture_number, -1);
+        EXPECT_EQ(stat.picture_kind, 1);
+        ASSERT_EQ(d.decode(slice1, &stat), 0);
+        EXPECT_EQ(stat.picture_number, 0);
+        const Picture pic = d.pull();
+        expect_mb(pic, 0, 0, a);
+        expect_mb(pic, 0, 1, b);
+    }
+}
+
+// ---- malformed streams -----------------------------------------------------------------------
+
+TEST(DecoderTest, MalformedStreamsAreRefused) {
+    const Mb a = pattern_mb(13);
+    auto intra = [&](const HeaderFields& f, const std::function<void(Bits&)>& body,
+                     SliceFields s = SliceFields{}) { return concat({header_unit(f), slice_unit(s, body)}); };
+    auto pcm = [&](Bits& w) { put_pcm(w, a); };
+    HeaderFields f16 = fields(16, 16);
+    struct Case {
+        const char* name;
+        Bytes stream;
+        int expected;
+    };
+    std::vector<Case> cases;
+    {
+        HeaderFields f = f16;
+        f.reserved = 1;
+        cases.push_back({"header reserved bits", header_unit(f), TOVRIC_E_MALFORMED});
+        f = f16;
+        f.slice_rows = 0;
+        cases.push_back({"slice rows 0", header_unit(f), TOVRIC_E_MALFORMED});
+        f = f16;
+        f.ref_count = 6;
+        cases.push_back({"history deeper than five", header_unit(f), TOVRIC_E_MALFORMED});
+        f = f16;
+        f.max_width = 8;
+        f.max_height = 64;
+        cases.push_back({"maximum below the picture", header_unit(f), TOVRIC_E_MALFORMED});
+        f = f16;
+        f.colour_space_index = 8;
+        cases.push_back({"colour-space index 8", header_unit(f), TOVRIC_E_MALFORMED});
+        f = f16;
+        f.width = 0;
+        cases.push_back({"width 0", header_unit(f), TOVRIC_E_MALFORMED});
+    }
+    {
+        Bytes unit = header_unit(f16);
+        unit[1] = 3;
+        cases.push_back({"unit type 3", unit, TOVRIC_E_MALFORMED});
+        unit = header_unit(f16);
+        unit[5] = 5;
+        cases.push_back({"unit size below its header", unit, TOVRIC_E_MALFORMED});
+        unit = header_unit(f16);
+        unit[5] = 21;
+        cases.push_back({"unit size past the buffer", unit, TOVRIC_E_MALFORMED});
+        cases.push_back({"truncated unit", Bytes(unit.begin(), unit.begin() + 4), TOVRIC_E_MALFORMED});
+        cases.push_back({"slice without header", slice_unit(SliceFields{}, pcm), TOVRIC_E_MALFORMED});
+    }
+    {
+        SliceFields s;
+        s.reserved = 2;
+        cases.push_back({"slice reserved bits", intra(f16, pcm, s), TOVRIC_E_MALFORMED});
+        s = SliceFields{};
+        s.slice_index = 1;
+        cases.push_back({"slice index past the count", intra(f16, pcm, s), TOVRIC_E_MALFORMED});
+        s = SliceFields{};
+        s.slice_type = 1;
+        cases.push_back({"predicted slice of an intra-only stream", intra(f16, pcm, s), TOVRIC_E_MALFORMED});
+        HeaderFields f = predicted_fields(16, 16);
+        cases.push_back({"predicted slice without a previous picture", intra(f, pcm, s), TOVRIC_E_MALFORMED});
+        s = SliceFields{};
+        s.skip = 1;
+        cases.push_back({"skip slice without a previous picture", intra(f, nullptr, s), TOVRIC_E_MALFORMED});
+        s = SliceFields{};
+        s.qp = 52;
+        cases.push_back({"slice quantiser 52", intra(f16, pcm, s), TOVRIC_E_MALFORMED});
+        cases.push_back({"the same slice twice",
+                         concat({header_unit(fields(16, 32, 1)), slice_unit(SliceFields{}, pcm),
+                                 slice_unit(SliceFields{}, pcm)}),
+                         TOVRIC_E_MALFORMED});
+    }
+    cases.push_back({"truncated PCM", intra(f16, [&](Bits& w) { w.mb_type(5).align().u(1, 8); }),
+                     TOVRIC_E_MALFORMED});
+    cases.push_back({"copy from outside the picture", intra(f16, [&](Bits& w) { w.mb_type(0); }),
+                     TOVRIC_E_MALFORMED});
+    cases.push_back({"copy from below", intra(fields(16, 32), [&](Bits& w) {
+                         put_pcm(w, a);
+                         w.mb_type(1).bit(0).se(0).ue(0);  // the macroblock itself
+                     }),
+                     TOVRIC_E_MALFORMED});
+    cases.push_back({"copy from another slice", concat({header_unit(fields(16, 32, 1)),
+                                                        slice_unit(SliceFields{}, pcm), [&] {
+                                                            SliceFields s;
+                                                            s.slice_index = 1;
+                                                            return slice_unit(s, [&](Bits& w) { w.mb_type(1).bit(1); });
+                                                        }()}),
+                     TOVRIC_E_MALFORMED});
+    cases.push_back({"palette index not below the count", intra(f16, [&](Bits& w) {
+                         w.mb_type(4).bit(1).bit(1).u(2, 4).u(1, 2);  // 2 entries
+                         w.u(0, 24).u(0, 24).u(2, 2).ue(255);
+                     }),
+                     TOVRIC_E_MALFORMED});
+    cases.push_back({"palette count above 256", intra(f16, [&](Bits& w) {
+                         w.mb_type(4).bit(1).bit(1).u(9, 4).u(300, 9);
+                     }),
+                     TOVRIC_E_MALFORMED});
+    cases.push_back({"palette run past the macroblock", intra(f16, [&](Bits& w) {
+                         w.mb_type(4).bit(1).bit(1).u(1, 4).u(1, 1).u(0, 24).u(0, 24).u(0, 1).ue(256);
+                     }),
+                     TOVRIC_E_MALFORMED});
+    cases.push_back({"DPCM repeat past the list", intra(f16, [&](Bits& w) {
+                         w.mb_type(2).bit(0).level(0).ue(300);
+                     }),
+                     TOVRIC_E_MALFORMED});
+    cases.push_back({"coefficient run past the block", intra(f16, [&](Bits& w) {
+                         w.mb_type(3).bit(0).bit(0).luma_mode(2, 2, 2).chroma_mode(4).cbp3(4);
+                         w.ue(1).pair_code((2u << 8) | 255, 0).pair_code((2u << 8) | 255, 0);
+                     }),
+                     TOVRIC_E_MALFORMED});
+    cases.push_back({"coefficient count past the block", intra(f16, [&](Bits& w) {
+                         w.mb_type(3).bit(0).bit(0).luma_mode(2, 2, 2).chroma_mode(4).cbp3(4);
+                         w.ue(256);
+                     }),
+                     TOVRIC_E_MALFORMED});
+    cases.push_back({"code prefix longer than the tables", intra(f16, [&](Bits& w) {
+                         w.mb_type(1).bit(0).zeros(30).bit(1).u(0, 30);
+                     }),
+                     TOVRIC_E_MALFORMED});
+    cases.push_back({"pattern prefix longer than its table", intra(f16, [&](Bits& w) {
+                         w.mb_type(3).bit(0).bit(0).luma_mode(2, 2, 2).chroma_mode(4).zeros(9).bit(1);
+                     }),
+                     TOVRIC_E_MALFORMED});
+    for (const Case& c : cases) {
+        for (int workers : {1, 3}) {
+            Dec d(workers);
+            EXPECT_EQ(d.decode(c.stream), c.expected) << c.name << " with " << workers << " workers";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tovric
