@@ -1,0 +1,681 @@
+#include "orvi/NoteFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "_Common/Common.h"
+#include "_Common/LogText.h"
+#include "_EndTag/EndTag.h"
+#include "_EndTag/ReplaceFile.h"
+#include "_KOLVConverter/KOLVConverter.h"
+#include "_Zip/Unzip.h"
+#include "_Zip/Zip.h"
+#include "orvi/ByteReader.h"
+#include "orvi/Directory.h"
+#include "orvi/File.h"
+#include "orvi/Image.h"
+#include "orvi/String.h"
+
+namespace Orvi {
+
+using Doc::LogString;
+using Doc::ToUtf8;
+
+namespace {
+
+constexpr const char* kSdkFolder = "/OrviSDK30";
+constexpr const char* kProbeEntry = "note.note";
+constexpr unsigned long kKolvFormatVersion = 3;
+
+// A String made from UTF-8 text; empty when it cannot be made.
+struct Text {
+    String s;
+    explicit Text(const std::string& utf8) { s.Construct(utf8.c_str()); }
+    const String* get() const { return &s; }
+};
+
+bool IsBlank(const String* s) {
+    return !s || s->IsEmpty();
+}
+
+// A cover entry is a plain file name at the root of the archive that is none of the note's own
+// files: anything else could leave the working folder, overwrite a part of the note, or leave a
+// part of a locked note unencrypted.
+bool IsCoverEntryName(const String* cover) {
+    std::string name;
+    if (!ToUtf8(cover, &name) || name.empty() || name[0] == '.') return false;
+    std::string lower;
+    for (char c : name) {
+        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+        lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
+    static const char* const kNoteParts[] = {
+        "note.note",   "pageidinfo.dat", "templatepageidinfo.dat",
+        "end_tag.bin", "state.dat",      "size.dat",
+        "size.data",   "media",          "attach",
+        "canvas"};
+    for (const char* part : kNoteParts)
+        if (lower == part) return false;
+    auto endsWith = [&lower](const char* tail) {
+        const size_t n = std::strlen(tail);
+        return lower.size() >= n && lower.compare(lower.size() - n, n, tail) == 0;
+    };
+    return !endsWith(".page") && !endsWith(".bak");
+}
+
+bool RefuseCover(const char* operation, const String* cover) {
+    return ORVI_DOC_FAIL_MSG(E_INVALID_DATA, "%s - cover entry name is refused [%s]", operation,
+                             LogString(cover));
+}
+
+// The scratch folder of one operation under the SDK folder of the app directory, named from the
+// microsecond clock. A folder that exists already is never reused: another operation may own it.
+class TempFolder {
+public:
+    ~TempFolder() {
+        if (!m_path.empty() && m_remove) Directory::RemoveDirectoryW(m_path.c_str());
+    }
+    // failText (may be null) is logged with the folder and errno when it cannot be made.
+    bool Make(const String* appDirectory, const char* failText) {
+        std::string app;
+        if (!ToUtf8(appDirectory, &app)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+        uint64_t now = static_cast<uint64_t>(Doc::GetCurrentTimeMicroseconds());
+        std::string path;
+        for (int attempt = 0; attempt < 64; ++attempt, ++now) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/%x%x", static_cast<unsigned>(now >> 32),
+                          static_cast<unsigned>(now & 0xFFFFFFFFu));
+            path = app + kSdkFolder + name;
+            if (::mkdir(path.c_str(), 0777) == 0) {
+                m_path = path;
+                return true;
+            }
+            if (errno != EEXIST) break;
+        }
+        const int err = errno;
+        if (failText) {
+            Text folder(path);
+            ORVI_DOC_LOG(failText, LogString(folder.get()), err);
+        }
+        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    }
+    const std::string& Path() const { return m_path; }
+    // The folder stays when the object goes away.
+    void Keep() { m_remove = false; }
+
+private:
+    std::string m_path;
+    bool m_remove = true;
+};
+
+// Packs the working folder into a new archive beside the note, appends the end tag, and puts
+// the result in the note's place once it is complete and on disk.
+bool RepackNote(const String* filePath, const TempFolder& folder, const char* password,
+                const String* exempt, EndTag& tag, const char* packText, const char* writeText) {
+    std::string path;
+    if (!ToUtf8(filePath, &path)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    std::vector<uint8_t> bytes;
+    if (!tag.GetBinary(&bytes)) return false;
+
+    Doc::ReplacementFile out;
+    if (!out.Create(path)) {
+        const int err = errno;
+        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath), err);
+    }
+    Text source(folder.Path()), target(out.Path());
+    if (!Zip::Zip2(source.get(), target.get(), password, exempt)) {
+        ORVI_DOC_LOG("%s", packText);
+        return false;
+    }
+    if (!Doc::PassFaultPoint("packed") || !out.Append(bytes.data(), bytes.size())) {
+        const int err = errno;
+        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath), err);
+    }
+    // The new file must read as a note before it replaces the old one.
+    EndTag check;
+    if (!check.Parse2(target.get())) {
+        ORVI_DOC_LOG("%s", packText);
+        return false;
+    }
+    if (!out.Commit()) {
+        const int err = errno;
+        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath), err);
+    }
+    return true;
+}
+
+// The backward scan for the zip end record over a descriptor; 0 when not found.
+long long SearchCentralDirFd(int fd) {
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0) {
+        return ORVI_DOC_FAIL_MSG(
+                   E_FILE_CAN_NOT_OPEN,
+                   "__SearchCentralDir - Fail to move file pointer to end. errno = %d", errno),
+               0;
+    }
+    std::vector<uint8_t> buffer(1028);
+    const long long maxBack = size < 65535 ? size : 65535;
+    long long back = 4;
+    while (back < maxBack) {
+        back = back + 1024 < maxBack ? back + 1024 : maxBack;
+        const long long readPos = size - back;
+        const size_t readSize = static_cast<size_t>(back < 1028 ? back : 1028);
+        const ssize_t n = ::pread(fd, buffer.data(), readSize, readPos);
+        if (n != static_cast<ssize_t>(readSize)) {
+            ORVI_DOC_LOG("__SearchCentralDir - Fail to read data. errno = %d", errno);
+            break;
+        }
+        for (long long i = static_cast<long long>(readSize) - 4; i >= 0; --i) {
+            if (buffer[i] == 0x50 && buffer[i + 1] == 0x4B && buffer[i + 2] == 0x05 &&
+                buffer[i + 3] == 0x06)
+                return readPos + i;
+        }
+    }
+    return 0;
+}
+
+// Reads exactly n bytes at offset.
+bool ReadAt(int fd, long long offset, void* buffer, size_t n) {
+    return offset >= 0 && ::pread(fd, buffer, n, offset) == static_cast<ssize_t>(n);
+}
+
+// Where the archive's first entry begins: the new length of a file whose note is removed.
+bool ArchiveStart(int fd, long long* start) {
+    const long long record = SearchCentralDirFd(fd);
+    if (record == 0)
+        return ORVI_DOC_FAIL_MSG(E_UNSUPPORTED_TYPE,
+                                 "RemoveNote - Fail to search central directory");
+    uint8_t end[22];
+    if (!ReadAt(fd, record, end, sizeof end)) {
+        return ORVI_DOC_FAIL_MSG(
+            E_FILE_CAN_NOT_OPEN,
+            "RemoveNote - Fail to read the offset of central directory. errno = %d", errno);
+    }
+    ByteReader r(end, sizeof end);
+    uint16_t entries = 0;
+    uint32_t directory = 0;
+    r.seek(10), r.u16(entries);
+    r.seek(16), r.u32(directory);
+    if (directory > record) {
+        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
+                                 "RemoveNote - Fail to move to central directory. errno = %d",
+                                 EINVAL);
+    }
+    if (entries == 0) {  // an empty archive begins with its end record's directory
+        *start = directory;
+        return true;
+    }
+    uint8_t header[46];
+    if (!ReadAt(fd, directory, header, sizeof header)) {
+        return ORVI_DOC_FAIL_MSG(
+            E_FILE_CAN_NOT_OPEN,
+            "RemoveNote - Fail to move to first central directory header. errno = %d", errno);
+    }
+    ByteReader h(header, sizeof header);
+    uint32_t signature = 0, local = 0;
+    h.u32(signature);
+    h.seek(42), h.u32(local);
+    if (signature != 0x02014B50 || local > directory) {
+        return ORVI_DOC_FAIL_MSG(
+            E_FILE_CAN_NOT_OPEN,
+            "RemoveNote - Fail to read the offset of first local file header. errno = %d", EINVAL);
+    }
+    *start = local;
+    return true;
+}
+
+// The time of the file's last change in microseconds, or false.
+bool ModifiedMicroseconds(const std::string& path, long long* size, int64_t* time) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    *size = st.st_size;
+    *time = static_cast<int64_t>(st.st_mtime) * 1000000;
+    return true;
+}
+
+}  // namespace
+
+NoteFile::NoteFile() = default;
+NoteFile::~NoteFile() = default;
+
+bool NoteFile::IsLocked(const String* filePath) {
+    if (IsBlank(filePath))
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "IsLocked - filePath is invalid");
+    return Unzip::IsFileLock(filePath, kProbeEntry);
+}
+
+bool NoteFile::Lock(const String* appDirectory, const String* filePath, const String* password) {
+    if (IsBlank(appDirectory))
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Lock - app directory path is invalid");
+    if (IsBlank(filePath)) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Lock - file path is invalid");
+    EndTag tag;
+    if (!tag.Parse2(filePath)) {
+        ORVI_DOC_LOG("Lock - Fail to parse end tag");
+        return false;
+    }
+    const bool hasCover = !tag.coverImage.IsEmpty();
+    if (hasCover && !IsCoverEntryName(&tag.coverImage)) return RefuseCover("Lock", &tag.coverImage);
+    TempFolder folder;
+    if (!folder.Make(appDirectory, "Lock - Fail to make the temp directory(%s). errno = %d"))
+        return false;
+    Text folderPath(folder.Path());
+    if (!Unzip::Unzip2(filePath, folderPath.get(), nullptr, true, nullptr)) {
+        ORVI_DOC_LOG("Lock - Fail to extract .kvx file");
+        return false;
+    }
+    if (!Doc::PassFaultPoint("extracted")) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    // An empty password would leave the note readable by anyone: it is refused.
+    std::string pw;
+    if (IsBlank(password) || !ToUtf8(password, &pw) || pw.empty())
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Lock - Fail to get password size");
+    return RepackNote(filePath, folder, pw.c_str(), hasCover ? &tag.coverImage : nullptr, tag,
+                      "Lock - Fail to compress files", "Lock - Fail to open file(%s). errno = %d");
+}
+
+bool NoteFile::Unlock(const String* appDirectory, const String* filePath, const String* password) {
+    if (IsBlank(appDirectory))
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unlock - app directory path is invalid.");
+    if (IsBlank(filePath))
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unlock - file path is invalid.");
+    EndTag tag;
+    if (!tag.Parse2(filePath)) {
+        ORVI_DOC_LOG("Unlock - Fail to parse end tag");
+        return false;
+    }
+    const bool hasCover = !tag.coverImage.IsEmpty();
+    if (hasCover && !IsCoverEntryName(&tag.coverImage))
+        return RefuseCover("Unlock", &tag.coverImage);
+    TempFolder folder;
+    if (!folder.Make(appDirectory, "Unlock - Fail to make the temp directory(%s). errno = %d"))
+        return false;
+    std::string pw;
+    if (!password || !ToUtf8(password, &pw))
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unlock - Fail to get password size");
+    Text folderPath(folder.Path());
+    if (!Unzip::Unzip2(filePath, folderPath.get(), pw.c_str(), true,
+                       hasCover ? &tag.coverImage : nullptr)) {
+        ORVI_DOC_LOG("Unlock - Fail to extract .kvx file");
+        return false;
+    }
+    if (!Doc::PassFaultPoint("extracted")) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    return RepackNote(filePath, folder, nullptr, nullptr, tag, "Unlock - Fail to compress files",
+                      "Unlock - Fail to open file(%s). errno = %d");
+}
+
+bool NoteFile::Copy(const String* destPath, const String* srcPath) {
+    ORVI_DOC_LOG(">>> NoteFile::Copy Start");
+    std::string dest, src;
+    if (!destPath || !srcPath || !ToUtf8(destPath, &dest) || !ToUtf8(srcPath, &src) ||
+        dest.empty() || src.empty())
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG,
+                                 "Copy - dest file path or src file path is invalid");
+    EndTag tag;
+    if (!tag.Parse2(srcPath)) {
+        ORVI_DOC_LOG("Copy - Fail to parse end tag");
+        return false;
+    }
+    // The copy gets a new identity the next time it is opened.
+    tag.noteId.Clear();
+    std::vector<uint8_t> bytes;
+    if (!tag.GetBinary(&bytes)) return false;
+
+    File source;
+    if (!source.Construct(srcPath, "rb", false)) return false;
+    const int centralPos = SearchCentralDir(&source);
+    if (centralPos == 0) return ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
+
+    // The copy is made beside the destination and renamed into place when it is complete: a
+    // failure leaves no half copy, and a destination that existed stays as it was.
+    Doc::ReplacementFile out;
+    const uint8_t noComment[2] = {0, 0};
+    if (!out.Create(dest) || !out.AppendFrom(src, centralPos + 20LL) ||
+        !out.Append(noComment, sizeof noComment) || !out.Append(bytes.data(), bytes.size()) ||
+        !out.Commit()) {
+        const int err = errno;
+        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
+                                 "Copy - Fail to write the copy [%s]. errno = %d",
+                                 LogString(destPath), err);
+    }
+    ORVI_DOC_LOG("<<< NoteFile::Copy End");
+    return true;
+}
+
+bool NoteFile::IsValid(const String* filePath) {
+    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "IsValid - filePath is invalid");
+    EndTag tag;
+    if (tag.Parse2(filePath)) return true;
+    if (IsKolvFile(filePath)) {
+        ORVI_DOC_LOG("IsValid - It is a KOLV file.");
+        return true;
+    }
+    ORVI_DOC_LOG("IsValid - Invalid file.");
+    return false;
+}
+
+bool NoteFile::SetFavorite(const String* filePath, bool favorite) {
+    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "SetFavorite - filePath is invalid");
+    EndTag tag;
+    if (!tag.Parse2(filePath)) {
+        ORVI_DOC_LOG("SetFavorite - Fail to parse end tag");
+        return false;
+    }
+    if (favorite)
+        tag.flags |= EndTag::FLAG_FAVORITE;
+    else
+        tag.flags &= ~EndTag::FLAG_FAVORITE;
+    std::vector<uint8_t> bytes;
+    if (!tag.GetBinary(&bytes)) return false;
+    return ResetEndTag(filePath, reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<unsigned>(bytes.size()));
+}
+
+bool NoteFile::IsFavorite(const String* filePath) {
+    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "IsFavorite - filePath is invalid");
+    EndTag tag;
+    if (!tag.Parse2(filePath)) {
+        ORVI_DOC_LOG("IsFavorite - Fail to parse end tag");
+        return false;
+    }
+    return (tag.flags & EndTag::FLAG_FAVORITE) != 0;
+}
+
+bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
+                             const String* password, const String* picturePath) {
+    if (IsBlank(appDirectory))
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "SetCoverImage - app directory path is invalid");
+    if (IsBlank(filePath))
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "SetCoverImage - file path is invalid");
+    if (!Image::IsSupportedImage(picturePath)) return false;
+
+    EndTag tag;
+    if (!tag.Parse2(filePath)) {
+        ORVI_DOC_LOG("SetCoverImage - Fail to parse end tag");
+        return false;
+    }
+    const bool hadCover = !tag.coverImage.IsEmpty();
+    if (hadCover && !IsCoverEntryName(&tag.coverImage))
+        return RefuseCover("SetCoverImage", &tag.coverImage);
+    // The new entry is named after the picture's file name.
+    const unsigned short* units = picturePath->GetPointer();
+    const int length = picturePath->GetLength();
+    int nameStart = 0;
+    for (int i = 0; i < length; ++i)
+        if (units[i] == '/' || units[i] == '\\') nameStart = i + 1;
+    String coverName;
+    if (!coverName.Construct(units + nameStart, length - nameStart))
+        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    if (!IsCoverEntryName(&coverName)) return RefuseCover("SetCoverImage", &coverName);
+
+    TempFolder folder;
+    if (!folder.Make(appDirectory,
+                     "SetCoverImage - Fail to make the temp directory(%s). errno = %d"))
+        return false;
+    std::string pw;
+    const bool havePassword = !IsBlank(password);
+    if (havePassword && (!ToUtf8(password, &pw) || pw.empty()))
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "SetCoverImage - Fail to get password size");
+    const char* key = havePassword ? pw.c_str() : nullptr;
+
+    Text folderPath(folder.Path());
+    if (!Unzip::Unzip2(filePath, folderPath.get(), key, true,
+                       hadCover ? &tag.coverImage : nullptr)) {
+        ORVI_DOC_LOG("SetCoverImage - Fail to extract .kvx file");
+        return false;
+    }
+    if (!Doc::PassFaultPoint("extracted")) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    std::string oldName, newName;
+    if (hadCover && ToUtf8(&tag.coverImage, &oldName))
+        ::unlink((folder.Path() + "/" + oldName).c_str());
+    if (!ToUtf8(&coverName, &newName) || !tag.coverImage.Set(&coverName))
+        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+
+    // Wide notes get their cover scaled into a square of 1.78 times the note's width.
+    int box = 0;
+    if (tag.width > 0) {
+        const double scaled = std::min(static_cast<double>(tag.width) * 1.78, double(INT_MAX));
+        box = static_cast<int>(scaled);
+        box -= box % 4;
+        if (box == 0) box = 4;
+    }
+    Image::Info info{0, 0, 0};
+    if (!Image::GetInfo(picturePath, &info)) info.width = info.height = 0;
+    Text destination(folder.Path() + "/" + newName);
+    bool copied;
+    if (box == 0 || (info.width <= box && info.height <= box)) {
+        copied = Doc::OrviCopyFile2(destination.get(), picturePath);
+    } else {
+        copied = Image::ResizeImage(picturePath, destination.get(), box, box, true) ||
+                 Doc::OrviCopyFile2(destination.get(), picturePath);
+    }
+    if (!copied) return false;
+
+    std::vector<uint8_t> bytes;
+    if (!tag.GetBinary(&bytes)) {
+        ORVI_DOC_LOG("SetCoverImage - (buf == NULL)");
+        return false;
+    }
+    Text endTagPath(folder.Path() + "/end_tag.bin");
+    {
+        File endTagFile;
+        if (!endTagFile.Construct(endTagPath.get(), "wb", false)) {
+            return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
+                                     "SetCoverImage - Fail to open end_tag file[%s]. errno = %d",
+                                     LogString(endTagPath.get()), errno);
+        }
+        if (endTagFile.Write(bytes.data(), bytes.size(), 1) != 1 ||
+            std::fflush(endTagFile.GetFilePointer()) != 0) {
+            return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
+                                     "SetCoverImage - Fail to write end_tag file. errno = %d",
+                                     errno);
+        }
+    }
+    return RepackNote(filePath, folder, key, &coverName, tag,
+                      "SetCoverImage - Fail to compress .kvx file",
+                      "SetCoverImage - Fail to open file(%s). errno = %d");
+}
+
+bool NoteFile::GetCoverImage(const String* appDirectory, const String* filePath,
+                             String* picturePath) {
+    if (IsBlank(appDirectory))
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetCoverImage - app directory path is invalid");
+    if (IsBlank(filePath))
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetCoverImage - file path is invalid");
+    if (!picturePath)
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetCoverImage - picture path is invalid");
+    EndTag tag;
+    if (!tag.Parse2(filePath)) {
+        ORVI_DOC_LOG("GetCoverImage - Fail to parse end tag");
+        return false;
+    }
+    if (tag.coverImage.IsEmpty()) {
+        picturePath->Clear();
+        return true;
+    }
+    if (!IsCoverEntryName(&tag.coverImage)) return RefuseCover("GetCoverImage", &tag.coverImage);
+    TempFolder folder;
+    if (!folder.Make(appDirectory, nullptr)) return false;
+    Text folderPath(folder.Path());
+    // The cover is the one entry a locked note keeps unencrypted.
+    if (!Unzip::Unzip3(filePath, folderPath.get(), &tag.coverImage, nullptr, true))
+        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    std::string name;
+    if (!ToUtf8(&tag.coverImage, &name) || !picturePath->Set((folder.Path() + "/" + name).c_str()))
+        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    folder.Keep();  // the caller shows the picture from there
+    return true;
+}
+
+Orientation NoteFile::GetOrientation(const String* filePath) {
+    if (!filePath) {
+        ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetOrientation - filePath is invalid");
+        return ORIENTATION_PORTRAIT;
+    }
+    EndTag tag;
+    if (!tag.Parse2(filePath)) {
+        ORVI_DOC_LOG("GetOrientation - Fail to parse end tag");
+        return ORIENTATION_PORTRAIT;
+    }
+    return (tag.flags & EndTag::FLAG_LANDSCAPE) ? ORIENTATION_LANDSCAPE : ORIENTATION_PORTRAIT;
+}
+
+bool NoteFile::HasUnsavedData(const String* appDirectory, const String* filePath,
+                              int64_t* lastEditedTime) {
+    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "HasUnsavedData - filePath is invalid");
+    std::string app;
+    if (!appDirectory || !ToUtf8(appDirectory, &app))
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "HasUnsavedData - app directory path is invalid");
+    // The note's cache folder is named after the note; when two notes share that name, the
+    // note document records which note a folder belongs to and gives the other a numbered name.
+    const std::string parent = app + kSdkFolder;
+    Text parentPath(parent);
+    String base, unique;
+    base.Construct();
+    unique.Construct();
+    Doc::MakeCacheDirectoryName(filePath, &base);
+    std::string baseName, uniqueName;
+    if (!ToUtf8(&base, &baseName)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    std::string cache = parent + "/" + baseName;
+    if (Doc::MakeUniqueCacheDirectoryName(parentPath.get(), filePath, &unique) &&
+        ToUtf8(&unique, &uniqueName) && uniqueName != baseName) {
+        const std::string numbered = parent + "/" + uniqueName;
+        if (::access(numbered.c_str(), F_OK) == 0 ||
+            ::access((cache + "/.notepath").c_str(), F_OK) == 0)
+            cache = numbered;
+    }
+    Text cachePath(cache);
+    const bool changed = Doc::GetCacheState(cachePath.get()) == 1;
+    if (!changed || !lastEditedTime) return changed;
+
+    *lastEditedTime = 0;
+    const std::string pageIds = cache + "/pageIdInfo.dat";
+    long long size = 0;
+    int64_t time = 0;
+    if (!ModifiedMicroseconds(pageIds, &size, &time)) {
+        if (Doc::IsDebugMode()) {
+            ORVI_DOC_LOG("HasUnsavedData - Fail to get last edited time from file(%s). errno = %d",
+                         pageIds.c_str(), errno);
+        } else {
+            ORVI_DOC_LOG("HasUnsavedData - Fail to get last edited time from file. errno = %d",
+                         errno);
+        }
+        ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        return changed;
+    }
+    if (size < 1) {  // being rewritten: its backup holds the time
+        const std::string backup = pageIds + ".bak";
+        if (!ModifiedMicroseconds(backup, &size, &time)) {
+            if (Doc::IsDebugMode()) {
+                ORVI_DOC_LOG(
+                    "HasUnsavedData - Fail to get last edited time from backup file(%s). "
+                    "errno = %d",
+                    backup.c_str(), errno);
+            } else {
+                ORVI_DOC_LOG(
+                    "HasUnsavedData - Fail to get last edited time from backup file. "
+                    "errno = %d",
+                    errno);
+            }
+            ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+            return changed;
+        }
+    }
+    *lastEditedTime = time;
+    return changed;
+}
+
+bool NoteFile::RemoveNote(const String* filePath) {
+    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "RemoveNote - filePath is invalid");
+    if (!IsValid(filePath)) return false;
+    std::string path;
+    if (!ToUtf8(filePath, &path)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
+                                 "RemoveNote - Fail to open file[%s]. errno = %d",
+                                 LogString(filePath), err);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    long long newLength = 0;
+    EndTag tag;
+    if (tag.Parse2(filePath)) {
+        if (!ArchiveStart(fd, &newLength)) return false;
+    } else {
+        if (!IsKolvFile(filePath)) return ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
+        const int start = FindEKTData(filePath);
+        if (start < 0) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        newLength = start;
+    }
+    if (::ftruncate(fd, static_cast<off_t>(newLength)) != 0 || ::fsync(fd) != 0) {
+        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
+                                 "RemoveNote - Fail to remove OrviData, errno = %d", errno);
+    }
+    return true;
+}
+
+bool NoteFile::GetSize(const String* filePath, int* width, int* height) {
+    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetSize - filePath is invalid");
+    EndTag tag;
+    if (!tag.Parse2(filePath)) {
+        ORVI_DOC_LOG("GetSize - Fail to parse end tag");
+        return false;
+    }
+    if (width) *width = tag.width;
+    if (height) {
+        // Rounded up; a height that is no number or does not fit an int reads as 0.
+        const double h = std::ceil(static_cast<double>(tag.height));
+        *height = (h >= double(INT_MIN) && h <= double(INT_MAX)) ? static_cast<int>(h) : 0;
+    }
+    return true;
+}
+
+bool NoteFile::GetAppName(const String* filePath, String* name) {
+    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetAppName - filePath is invalid");
+    EndTag tag;
+    if (tag.Parse2(filePath)) return !name || name->Set(&tag.appName);
+    if (IsKolvFile(filePath)) return KOLVConverter::GetAppName(filePath, name);
+    ORVI_DOC_LOG("GetAppName - Unsupported type");
+    return false;
+}
+
+bool NoteFile::GetAppVersion(const String* filePath, int* major, int* minor, String* patchName) {
+    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetAppVersion - filePath is invalid");
+    EndTag tag;
+    if (tag.Parse2(filePath)) {
+        if (major) *major = tag.appMajorVersion;
+        if (minor) *minor = tag.appMinorVersion;
+        return !patchName || patchName->Set(&tag.appPatchName);
+    }
+    if (IsKolvFile(filePath))
+        return KOLVConverter::GetAppVersion(filePath, major, minor, patchName);
+    ORVI_DOC_LOG("GetAppVersion - Unsupported type");
+    return false;
+}
+
+unsigned long NoteFile::GetFormatVersion(const String* filePath) {
+    if (!filePath) {
+        ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetFormatVersion - filePath is invalid");
+        return 0;
+    }
+    EndTag tag;
+    if (tag.Parse2(filePath)) return tag.minFormatVersion;
+    if (IsKolvFile(filePath)) return kKolvFormatVersion;
+    ORVI_DOC_LOG("GetFormatVersion - Unsupported type");
+    ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
+    return 0;
+}
+
+}  // namespace Orvi

@@ -1,0 +1,185 @@
+#include "_EndTag/ReplaceFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "_Common/Common.h"
+
+namespace Orvi::Doc {
+
+namespace {
+
+std::atomic<FaultHook> g_faultHook{nullptr};
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool WriteAll(int fd, const uint8_t* p, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Deletes the replacements of target left behind by processes that ended before they could
+// finish them (their names carry the writer's process id).
+void RemoveAbandoned(const std::string& folder, const std::string& prefix) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (struct dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        unsigned pid = 0;
+        if (std::sscanf(name.c_str() + prefix.size(), "%x-", &pid) != 1 || pid == 0) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            ::unlink((folder + "/" + name).c_str());
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+void SetFaultHook(FaultHook hook) {
+    g_faultHook.store(hook);
+}
+
+bool PassFaultPoint(const char* step) {
+    const FaultHook hook = g_faultHook.load();
+    if (!hook || hook(step)) return true;
+    errno = EIO;
+    return false;
+}
+
+ReplacementFile::~ReplacementFile() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_temp.empty() && !m_committed) ::unlink(m_temp.c_str());
+}
+
+bool ReplacementFile::Create(const std::string& target) {
+    if (!m_temp.empty() || target.empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    // A link is replaced by nothing: the file it names gets the new content.
+    std::string resolved = target;
+    char real[PATH_MAX];
+    if (::realpath(target.c_str(), real)) resolved = real;
+    // A fresh name beside the target, created with the default permissions (0666 less the umask)
+    // so that a new file gets what any other new file would.
+    static std::atomic<unsigned> counter{0};
+    const std::string folder = FolderOf(resolved);
+    const std::string prefix = "." + NameOf(resolved) + ".";
+    RemoveAbandoned(folder, prefix);
+    std::string name;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, "%x-%x-%x.tmp", static_cast<unsigned>(::getpid()),
+                      counter.fetch_add(1),
+                      static_cast<unsigned>(GetCurrentTimeMicroseconds() & 0xFFFFFFFF));
+        name = folder + "/" + prefix + suffix;
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    ::close(fd);
+    m_target = resolved;
+    m_temp = name;
+    return true;
+}
+
+bool ReplacementFile::OpenForAppend() {
+    if (m_fd >= 0) return true;
+    if (m_temp.empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    m_fd = ::open(m_temp.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    return m_fd >= 0;
+}
+
+bool ReplacementFile::Append(const void* data, size_t size) {
+    if (!OpenForAppend()) return false;
+    return WriteAll(m_fd, static_cast<const uint8_t*>(data), size);
+}
+
+bool ReplacementFile::AppendFrom(const std::string& path, long long count) {
+    if (count < 0 || !OpenForAppend()) return false;
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    std::vector<uint8_t> buffer(65536);
+    bool ok = true;
+    while (ok && count > 0) {
+        const size_t want = count < static_cast<long long>(buffer.size())
+                                ? static_cast<size_t>(count)
+                                : buffer.size();
+        const ssize_t n = ::read(in, buffer.data(), want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;  // the file is shorter than it was
+            ok = false;
+            break;
+        }
+        ok = WriteAll(m_fd, buffer.data(), static_cast<size_t>(n));
+        count -= n;
+    }
+    const int saved = errno;
+    ::close(in);
+    errno = saved;
+    return ok;
+}
+
+bool ReplacementFile::Commit() {
+    if (m_temp.empty() || m_committed || !OpenForAppend()) return false;
+    if (!PassFaultPoint("appended")) return false;
+    // The replacement keeps the permissions of the file it replaces.
+    struct stat st;
+    if (::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::fchmod(m_fd, st.st_mode & 07777) != 0)
+        return false;
+    if (::fsync(m_fd) != 0) return false;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) return false;
+    if (!PassFaultPoint("synced")) return false;
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return false;
+    m_committed = true;
+    // The rename itself is on disk once the folder is.
+    const int dir = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    PassFaultPoint("renamed");
+    return true;
+}
+
+}  // namespace Orvi::Doc

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "_Common/DocLog.h"
+
+namespace Orvi::Doc {
+
+// The new version of a file, written beside it and put in its place by one rename once it is
+// complete and on disk. Until Commit succeeds the target is never touched; a replacement that is
+// not committed is deleted when the object goes away.
+class ORVI_DOC_INTERNAL ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Creates an empty file in the folder of target (a link is followed to the file it names).
+    // errno tells why it failed.
+    bool Create(const std::string& target);
+    // The temporary file, which a writer may also open and rewrite by path.
+    const std::string& Path() const { return m_temp; }
+
+    // Appends bytes; every byte must be written.
+    bool Append(const void* data, size_t size);
+    // Appends count bytes of the file at path from offset 0.
+    bool AppendFrom(const std::string& path, long long count);
+    // Flushes the file to disk, gives it the target's permissions and renames it over the target;
+    // then flushes the folder.
+    bool Commit();
+
+private:
+    bool OpenForAppend();
+
+    std::string m_target;
+    std::string m_temp;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
+// A test hook at the steps of a note rewrite ("extracted", "packed", "appended", "synced",
+// "renamed", ...): it may stop the process there, or return false to make the step fail as a
+// failed write would. Null (the default) runs every step normally.
+using FaultHook = bool (*)(const char* step);
+ORVI_DOC_INTERNAL void SetFaultHook(FaultHook hook);
+// True when the step may go on.
+ORVI_DOC_INTERNAL bool PassFaultPoint(const char* step);
+
+}  // namespace Orvi::Doc

@@ -1,0 +1,778 @@
+// Operations on closed notes: queries through the end tag, favourite mark, copy, lock and unlock
+// (checked with the unzip program), cover pictures, unsaved data, removal, and notes that
+// survive a rewrite killed or failing at every step.
+#include "orvi/NoteFile.h"
+
+#include <fcntl.h>
+#include <glog/logging.h>
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestUtil.h"
+#include "_Common/Common.h"
+#include "_EndTag/EndTag.h"
+#include "_EndTag/ReplaceFile.h"
+#include "_Zip/Zip.h"
+#include "orvi/ByteReader.h"
+#include "orvi/Error.h"
+#include "orvi/FileOutputStream.h"
+#include "orvi/Image.h"
+#include "orvi/Log.h"
+#include "orvi/String.h"
+
+using namespace Orvi;
+using DocTest::Exists;
+using DocTest::Q;
+using DocTest::ReadFile;
+using DocTest::Shell;
+using DocTest::Str;
+using DocTest::TempDir;
+using DocTest::WriteFile;
+
+namespace {
+
+std::vector<std::string> g_lines;
+void CaptureSink(const char*, int, const char* text) {
+    g_lines.emplace_back(text);
+}
+
+struct LogCapture {
+    Log::Sink previous;
+    int verbosity;
+    LogCapture() : previous(Log::SetSink(CaptureSink)), verbosity(FLAGS_v) {
+        FLAGS_v = 5;
+        g_lines.clear();
+    }
+    ~LogCapture() {
+        FLAGS_v = verbosity;
+        Log::SetSink(previous);
+    }
+    static bool Has(const std::string& text) {
+        for (const auto& line : g_lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+std::string Utf8(const String& s) {
+    std::vector<char> buffer(s.GetUTF8Size() > 0 ? s.GetUTF8Size() : 1);
+    s.GetUTF8(buffer.data(), static_cast<int>(buffer.size()));
+    return buffer.data();
+}
+
+void Be32(std::string& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out += static_cast<char>((v >> s) & 0xFF);
+}
+
+// A PNG of w x h RGB pixels (a colour gradient, so the file is not trivially small).
+std::string Png(int w, int h) {
+    auto chunk = [](std::string& out, const char* type, const std::string& data) {
+        Be32(out, static_cast<uint32_t>(data.size()));
+        const std::string body = std::string(type, 4) + data;
+        out += body;
+        Be32(out, static_cast<uint32_t>(
+                      crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+    };
+    std::string ihdr;
+    Be32(ihdr, w);
+    Be32(ihdr, h);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    std::string raw;
+    raw.reserve(size_t(h) * (1 + size_t(w) * 3));
+    for (int y = 0; y < h; ++y) {
+        raw += '\0';
+        for (int x = 0; x < w; ++x) {
+            raw += static_cast<char>(x);
+            raw += static_cast<char>(y);
+            raw += static_cast<char>(x ^ y);
+        }
+    }
+    uLongf size = compressBound(raw.size());
+    std::string z(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+              raw.size(), 1);
+    z.resize(size);
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    chunk(out, "IHDR", ihdr);
+    chunk(out, "IDAT", z);
+    chunk(out, "IEND", "");
+    return out;
+}
+
+using Files = std::map<std::string, std::string>;
+
+struct TagFields {
+    std::string id = "5c1b-note-id";
+    uint32_t flags = 0;
+    std::string cover;
+    int width = 1080;
+    float height = 1920.0f;
+};
+
+void Fill(EndTag& tag, const TagFields& f) {
+    tag.version = 24;
+    tag.noteId.Set(f.id.c_str());
+    tag.modifiedTime = 1700000000000000LL;
+    tag.flags = f.flags;
+    tag.coverImage.Set(f.cover.c_str());
+    tag.width = f.width;
+    tag.height = f.height;
+    tag.appName.Set("Kavel");
+    tag.appMajorVersion = 4;
+    tag.appMinorVersion = 2;
+    tag.appPatchName.Set("p7");
+    tag.minFormatVersion = 18;
+    tag.createdTime = 1600000000000000LL;
+}
+
+// Every file of the note as the archive holds it.
+Files NoteContent(const std::string& cover) {
+    Files files = {
+        {"note.note", std::string(3000, 'n') + "note body"},
+        {"1a2b.page", std::string(5000, 'p')},
+        {"pageIdInfo.dat", "\x01\x00\x04\x00"},
+        {"media/m1.bin", std::string(20000, 'm')},
+    };
+    if (!cover.empty()) files[cover] = Png(40, 30);
+    return files;
+}
+
+// Writes a note archive as the note document saves it: the working folder packed, the end tag
+// inside it and appended after the end record.
+void WriteNote(const TempDir& dir, const std::string& path, const Files& files, const TagFields& f,
+               const std::string& prefix = "") {
+    const std::string work = dir / ("work-" + std::to_string(std::rand()));
+    EndTag tag;
+    Fill(tag, f);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(tag.GetBinary(&bytes));
+    const std::string tagBytes(bytes.begin(), bytes.end());
+    Zip zip;
+    ASSERT_TRUE(zip.Construct(Str(work).get()));
+    for (const auto& [name, content] : files) {
+        WriteFile(work + "/" + name, content);
+        ASSERT_TRUE(zip.Add(Str(name).get(), true));
+    }
+    WriteFile(work + "/end_tag.bin", tagBytes);
+    ASSERT_TRUE(zip.Add(Str("end_tag.bin").get(), true));
+    WriteFile(path, prefix);
+    FileOutputStream out;
+    ASSERT_TRUE(out.Construct(Str(path).get(), false));
+    ASSERT_TRUE(out.Seek(0, IOutputStream::OUTPUT_STREAM_SEEK_END));
+    ASSERT_TRUE(zip.ZipStream(&out, nullptr, nullptr));
+    ASSERT_EQ(out.Write(bytes.data(), static_cast<int>(bytes.size())),
+              static_cast<int>(bytes.size()));
+    out.Close();
+    std::filesystem::remove_all(work);
+}
+
+// Every entry of an archive, extracted with the unzip program (which must accept the password).
+std::map<std::string, std::string> UnzipAll(const TempDir& dir, const std::string& archive,
+                                            const std::string& password) {
+    const std::string out = dir / "unzipped";
+    std::filesystem::remove_all(out);
+    const std::string pw = password.empty() ? "" : "-P " + Q(password) + " ";
+    EXPECT_EQ(Shell("unzip -qq -o " + pw + Q(archive) + " -d " + Q(out) + " >/dev/null 2>&1"), 0)
+        << archive;
+    std::map<std::string, std::string> files;
+    if (!Exists(out)) return files;
+    for (auto& e : std::filesystem::recursive_directory_iterator(out))
+        if (e.is_regular_file())
+            files[std::filesystem::relative(e.path(), out).string()] = ReadFile(e.path().string());
+    return files;
+}
+
+// Which entries are encrypted (general-purpose flag bit 0).
+std::map<std::string, bool> EncryptionFlags(const std::string& archive) {
+    std::map<std::string, bool> flags;
+    unzFile uf = unzOpen(archive.c_str());
+    if (!uf) return flags;
+    for (int err = unzGoToFirstFile(uf); err == UNZ_OK; err = unzGoToNextFile(uf)) {
+        unz_file_info info;
+        char name[256];
+        unzGetCurrentFileInfo(uf, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+        flags[name] = (info.flag & 1) != 0;
+    }
+    unzClose(uf);
+    return flags;
+}
+
+class NoteFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = dir / "cache";
+        std::filesystem::create_directories(app + "/OrviSDK30");
+        note = dir / "library/My note.kvx";
+        std::filesystem::create_directories(dir / "library");
+    }
+    // Nothing of a rewrite stays behind: no scratch folder, no file beside the note.
+    void ExpectNoLeftovers() {
+        EXPECT_TRUE(std::filesystem::is_empty(app + "/OrviSDK30"));
+        for (auto& e : std::filesystem::directory_iterator(dir / "library"))
+            EXPECT_EQ(e.path().filename().string().rfind(".", 0), std::string::npos) << e.path();
+    }
+    TempDir dir;
+    std::string app, note;
+};
+
+TEST_F(NoteFileTest, QueriesReadOnlyTheEndTag) {
+    TagFields f;
+    f.flags = EndTag::FLAG_LANDSCAPE;
+    f.height = 1920.25f;
+    f.cover = "cover.png";
+    WriteNote(dir, note, NoteContent(f.cover), f);
+    // Damage every entry's data: queries that read only the tag do not notice.
+    std::string bytes = ReadFile(note);
+    for (size_t p = bytes.find("nnnn"); p != std::string::npos && p < 2000; p += 97)
+        bytes[p] ^= 0x5A;
+    WriteFile(note, bytes);
+    const auto path = Str(note);
+
+    EXPECT_TRUE(NoteFile::IsValid(path.get()));
+    EXPECT_EQ(NoteFile::GetOrientation(path.get()), ORIENTATION_LANDSCAPE);
+    int w = 0, h = 0;
+    ASSERT_TRUE(NoteFile::GetSize(path.get(), &w, &h));
+    EXPECT_EQ(w, 1080);
+    EXPECT_EQ(h, 1921);
+    EXPECT_TRUE(NoteFile::GetSize(path.get(), nullptr, nullptr));
+    EXPECT_FALSE(NoteFile::IsFavorite(path.get()));
+    String name;
+    name.Construct();
+    ASSERT_TRUE(NoteFile::GetAppName(path.get(), &name));
+    EXPECT_EQ(Utf8(name), "Kavel");
+    int major = 0, minor = 0;
+    String patch;
+    patch.Construct();
+    ASSERT_TRUE(NoteFile::GetAppVersion(path.get(), &major, &minor, &patch));
+    EXPECT_EQ(major, 4);
+    EXPECT_EQ(minor, 2);
+    EXPECT_EQ(Utf8(patch), "p7");
+    EXPECT_TRUE(NoteFile::GetAppVersion(path.get(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(NoteFile::GetFormatVersion(path.get()), 18u);
+    EXPECT_FALSE(NoteFile::IsLocked(path.get()));
+    // None of them unpacked anything.
+    EXPECT_TRUE(std::filesystem::is_empty(app + "/OrviSDK30"));
+
+    f.height = 1920.0f;
+    f.flags = EndTag::FLAG_FAVORITE;
+    WriteNote(dir, note, NoteContent(""), f);
+    ASSERT_TRUE(NoteFile::GetSize(path.get(), &w, &h));
+    EXPECT_EQ(h, 1920);
+    EXPECT_EQ(NoteFile::GetOrientation(path.get()), ORIENTATION_PORTRAIT);
+    EXPECT_TRUE(NoteFile::IsFavorite(path.get()));
+}
+
+TEST_F(NoteFileTest, ForeignAndMissingFilesGiveTheirCodes) {
+    WriteFile(dir / "src/a.txt", "x");
+    ASSERT_TRUE(Zip::Zip2(Str(dir / "src").get(), Str(dir / "plain.zip").get(), nullptr, nullptr));
+    WriteFile(dir / "junk.bin", std::string(4000, 'j'));
+    for (const std::string& p : {dir / "plain.zip", dir / "junk.bin"}) {
+        SCOPED_TRACE(p);
+        const auto path = Str(p);
+        LogCapture log;
+        EXPECT_FALSE(NoteFile::IsValid(path.get()));
+        EXPECT_TRUE(LogCapture::Has("IsValid - Invalid file."));
+        Error::SetError(0);
+        EXPECT_EQ(NoteFile::GetFormatVersion(path.get()), 0u);
+        EXPECT_EQ(Error::GetError(), Error::E_UNSUPPORTED_TYPE);
+        EXPECT_EQ(NoteFile::GetOrientation(path.get()), ORIENTATION_PORTRAIT);
+        int w = -7;
+        EXPECT_FALSE(NoteFile::GetSize(path.get(), &w, nullptr));
+        EXPECT_EQ(w, -7);
+        EXPECT_FALSE(NoteFile::IsFavorite(path.get()));
+        EXPECT_FALSE(NoteFile::SetFavorite(path.get(), true));
+        EXPECT_FALSE(NoteFile::GetAppName(path.get(), nullptr));
+        EXPECT_FALSE(NoteFile::RemoveNote(path.get()));
+        EXPECT_FALSE(NoteFile::Lock(Str(app).get(), path.get(), Str("pw").get()));
+        EXPECT_EQ(Error::GetError(), Error::E_UNSUPPORTED_TYPE);
+    }
+    EXPECT_EQ(ReadFile(dir / "junk.bin"), std::string(4000, 'j'));
+
+    Error::SetError(0);
+    EXPECT_EQ(NoteFile::GetOrientation(nullptr), ORIENTATION_PORTRAIT);
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    const bool results[] = {
+        NoteFile::IsValid(nullptr),
+        NoteFile::IsLocked(Str("").get()),
+        NoteFile::IsFavorite(nullptr),
+        NoteFile::SetFavorite(nullptr, true),
+        NoteFile::GetSize(nullptr, nullptr, nullptr),
+        NoteFile::GetAppName(nullptr, nullptr),
+        NoteFile::Copy(nullptr, Str(note).get()),
+        NoteFile::RemoveNote(nullptr),
+        NoteFile::Lock(nullptr, Str(note).get(), Str("pw").get()),
+        NoteFile::Unlock(Str(app).get(), Str("").get(), Str("pw").get()),
+        NoteFile::HasUnsavedData(Str(app).get(), nullptr, nullptr),
+    };
+    for (bool r : results) EXPECT_FALSE(r);
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+}
+
+TEST_F(NoteFileTest, FavoriteRewritesOnlyTheTag) {
+    WriteNote(dir, note, NoteContent(""), TagFields{});
+    const std::string before = ReadFile(note);
+    const auto path = Str(note);
+    ASSERT_TRUE(NoteFile::SetFavorite(path.get(), true));
+    EXPECT_TRUE(NoteFile::IsFavorite(path.get()));
+    const std::string after = ReadFile(note);
+    const size_t archiveEnd = before.size() - (84 + 2 * (12 + 5 + 2));
+    EXPECT_EQ(after.substr(0, archiveEnd), before.substr(0, archiveEnd));
+    ASSERT_TRUE(NoteFile::SetFavorite(path.get(), false));
+    EXPECT_FALSE(NoteFile::IsFavorite(path.get()));
+    EXPECT_EQ(ReadFile(note), before);
+    ExpectNoLeftovers();
+}
+
+TEST_F(NoteFileTest, CopyClearsTheIdAndNeverLeavesAHalfCopy) {
+    TagFields f;
+    f.cover = "c.png";
+    f.flags = 3;
+    WriteNote(dir, note, NoteContent(f.cover), f);
+    const std::string source = ReadFile(note);
+    const std::string copy = dir / "library/copy.kvx";
+    LogCapture log;
+    ASSERT_TRUE(NoteFile::Copy(Str(copy).get(), Str(note).get()));
+    EXPECT_TRUE(LogCapture::Has(">>> NoteFile::Copy Start"));
+    EXPECT_TRUE(LogCapture::Has("<<< NoteFile::Copy End"));
+    EXPECT_EQ(ReadFile(note), source);
+    EndTag a, b;
+    ASSERT_TRUE(a.Parse2(Str(note).get()));
+    ASSERT_TRUE(b.Parse2(Str(copy).get()));
+    EXPECT_EQ(Utf8(a.noteId), "5c1b-note-id");
+    EXPECT_TRUE(b.noteId.IsEmpty());
+    EXPECT_EQ(b.flags, a.flags);
+    EXPECT_EQ(Utf8(b.coverImage), "c.png");
+    EXPECT_EQ(b.createdTime, a.createdTime);
+    EXPECT_EQ(UnzipAll(dir, copy, ""), UnzipAll(dir, note, ""));
+
+    // A source without end tag makes no copy, and an existing destination stays as it was.
+    WriteFile(dir / "library/other.kvx", "precious");
+    WriteFile(dir / "junk", std::string(100, 'j'));
+    EXPECT_FALSE(NoteFile::Copy(Str(dir / "library/other.kvx").get(), Str(dir / "junk").get()));
+    EXPECT_EQ(ReadFile(dir / "library/other.kvx"), "precious");
+    EXPECT_FALSE(NoteFile::Copy(Str(dir / "library/none.kvx").get(), Str(dir / "junk").get()));
+    EXPECT_FALSE(Exists(dir / "library/none.kvx"));
+    EXPECT_FALSE(NoteFile::Copy(Str(dir / "nowhere/x.kvx").get(), Str(note).get()));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    ExpectNoLeftovers();
+}
+
+TEST_F(NoteFileTest, LockAndUnlockRoundTrip) {
+    TagFields f;
+    f.cover = "cover.png";
+    const Files files = NoteContent(f.cover);
+    WriteNote(dir, note, files, f);
+    const std::string original = ReadFile(note);
+    const auto content = UnzipAll(dir, note, "");
+    const auto path = Str(note), appDir = Str(app);
+
+    ASSERT_TRUE(NoteFile::Lock(appDir.get(), path.get(), Str("s3cret pw").get()));
+    EXPECT_TRUE(NoteFile::IsLocked(path.get()));
+    ExpectNoLeftovers();
+    // Every entry but the cover is encrypted, and the unzip program reads them all.
+    const auto flags = EncryptionFlags(note);
+    ASSERT_EQ(flags.size(), content.size());
+    for (const auto& [name, encrypted] : flags) EXPECT_EQ(encrypted, name != "cover.png") << name;
+    EXPECT_EQ(UnzipAll(dir, note, "s3cret pw"), content);
+    // The end tag survives unchanged.
+    EndTag before, after;
+    WriteFile(dir / "orig.kvx", original);
+    ASSERT_TRUE(before.Parse2(Str(dir / "orig.kvx").get()));
+    ASSERT_TRUE(after.Parse2(path.get()));
+    std::vector<uint8_t> x, y;
+    before.GetBinary(&x);
+    after.GetBinary(&y);
+    EXPECT_EQ(x, y);
+
+    // The cover is readable without the password.
+    String cover;
+    cover.Construct();
+    ASSERT_TRUE(NoteFile::GetCoverImage(appDir.get(), path.get(), &cover));
+    EXPECT_EQ(ReadFile(Utf8(cover)), files.at("cover.png"));
+    std::filesystem::remove_all(std::filesystem::path(Utf8(cover)).parent_path());
+
+    // A wrong password changes nothing.
+    const std::string locked = ReadFile(note);
+    Error::SetError(0);
+    EXPECT_FALSE(NoteFile::Unlock(appDir.get(), path.get(), Str("wrong").get()));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_PASSWORD);
+    EXPECT_EQ(ReadFile(note), locked);
+    EXPECT_FALSE(NoteFile::Unlock(appDir.get(), path.get(), nullptr));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    EXPECT_FALSE(NoteFile::Lock(appDir.get(), path.get(), Str("again").get()));  // already locked
+    EXPECT_EQ(ReadFile(note), locked);
+    ExpectNoLeftovers();
+
+    ASSERT_TRUE(NoteFile::Unlock(appDir.get(), path.get(), Str("s3cret pw").get()));
+    EXPECT_FALSE(NoteFile::IsLocked(path.get()));
+    for (const auto& [name, encrypted] : EncryptionFlags(note)) EXPECT_FALSE(encrypted) << name;
+    EXPECT_EQ(UnzipAll(dir, note, ""), content);
+    EXPECT_TRUE(NoteFile::IsValid(path.get()));
+    ExpectNoLeftovers();
+
+    // An unlocked note does not unlock, and an empty password does not lock.
+    const std::string plain = ReadFile(note);
+    EXPECT_FALSE(NoteFile::Unlock(appDir.get(), path.get(), Str("s3cret pw").get()));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_PASSWORD);
+    EXPECT_FALSE(NoteFile::Lock(appDir.get(), path.get(), Str("").get()));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    EXPECT_EQ(ReadFile(note), plain);
+    ExpectNoLeftovers();
+}
+
+TEST_F(NoteFileTest, LockKeepsPermissionsAndLinks) {
+    WriteNote(dir, note, NoteContent(""), TagFields{});
+    ::chmod(note.c_str(), 0640);
+    ASSERT_TRUE(NoteFile::Lock(Str(app).get(), Str(note).get(), Str("pw").get()));
+    struct stat st;
+    ASSERT_EQ(::stat(note.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // A link to the note keeps pointing at the note, which is what changes.
+    const std::string link = dir / "library/link.kvx";
+    ASSERT_EQ(::symlink(note.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(NoteFile::Unlock(Str(app).get(), Str(link).get(), Str("pw").get()));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(NoteFile::IsLocked(Str(note).get()));
+}
+
+// The steps of a rewrite at which a test stops or fails it.
+const char* const kSteps[] = {"extracted", "packed", "appended", "synced"};
+int g_stopAt = -1;  // index into kSteps: the process kills itself there
+int g_failAt = -1;  // index into kSteps: the step fails as a failed write would
+bool StopHook(const char* step) {
+    if (g_stopAt >= 0 && std::strcmp(step, kSteps[g_stopAt]) == 0) ::raise(SIGKILL);
+    return true;
+}
+bool FailHook(const char* step) {
+    return !(g_failAt >= 0 && std::strcmp(step, kSteps[g_failAt]) == 0);
+}
+
+// Runs fn in a child process; true when the child was killed by SIGKILL.
+template <class Fn>
+bool KilledChild(Fn fn) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        fn();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST_F(NoteFileTest, KilledRewritesLeaveTheNoteIntact) {
+    TagFields f;
+    f.cover = "cover.png";
+    WriteNote(dir, note, NoteContent(f.cover), f);
+    const std::string original = ReadFile(note);
+    const auto path = Str(note), appDir = Str(app);
+
+    for (int step = 0; step < 4; ++step) {
+        SCOPED_TRACE(kSteps[step]);
+        EXPECT_TRUE(KilledChild([&] {
+            g_stopAt = step;
+            Doc::SetFaultHook(StopHook);
+            NoteFile::Lock(appDir.get(), path.get(), Str("pw").get());
+        }));
+        EXPECT_EQ(ReadFile(note), original);
+        if (step >= 2) {  // the favourite mark has no extract or pack step
+            EXPECT_TRUE(KilledChild([&] {
+                g_stopAt = step;
+                Doc::SetFaultHook(StopHook);
+                NoteFile::SetFavorite(path.get(), true);
+            }));
+            EXPECT_EQ(ReadFile(note), original);
+        }
+    }
+    // A killed writer leaves its unfinished file beside the note; the next rewrite of the note
+    // deletes it.
+    auto abandoned = [&] {
+        int n = 0;
+        for (auto& e : std::filesystem::directory_iterator(dir / "library"))
+            n += e.path().filename().string().rfind(".My note.kvx.", 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(abandoned(), 1);
+
+    // Killed after the rename, the note is the complete locked note.
+    EXPECT_TRUE(KilledChild([&] {
+        Doc::SetFaultHook([](const char* step) {
+            if (std::strcmp(step, "renamed") == 0) ::raise(SIGKILL);
+            return true;
+        });
+        NoteFile::Lock(appDir.get(), path.get(), Str("pw").get());
+    }));
+    EXPECT_TRUE(NoteFile::IsLocked(path.get()));
+    EXPECT_EQ(UnzipAll(dir, note, "pw").size(), NoteContent(f.cover).size() + 1);
+    EXPECT_EQ(abandoned(), 0);
+}
+
+TEST_F(NoteFileTest, KilledAtRandomTimesTheNoteIsOldOrNew) {
+    // A larger note, so that a lock takes long enough to be cut at many places.
+    Files files = NoteContent("");
+    for (int i = 0; i < 6; ++i) {
+        std::string media(400000, '\0');
+        for (size_t k = 0; k < media.size(); ++k) media[k] = static_cast<char>((k * 7919 + i) >> 3);
+        files["media/big" + std::to_string(i) + ".bin"] = media;
+    }
+    WriteNote(dir, note, files, TagFields{});
+    const std::string original = ReadFile(note);
+    const auto path = Str(note), appDir = Str(app);
+    // How long one lock takes here, so that the kills spread over all of it.
+    WriteFile(dir / "probe.kvx", original);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(NoteFile::Lock(appDir.get(), Str(dir / "probe.kvx").get(), Str("pw").get()));
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - t0);
+    int oldSeen = 0, newSeen = 0;
+    for (int i = 0; i < 12; ++i) {
+        WriteFile(note, original);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            NoteFile::Lock(appDir.get(), path.get(), Str("pw").get());
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(span * i / 8);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        const std::string now = ReadFile(note);
+        if (now == original) {
+            ++oldSeen;
+        } else {
+            ++newSeen;
+            EXPECT_TRUE(NoteFile::IsLocked(path.get()));
+            EXPECT_EQ(UnzipAll(dir, note, "pw").size(), files.size() + 1);
+        }
+    }
+    EXPECT_GT(oldSeen, 0);
+    RecordProperty("replaced", newSeen);
+}
+
+TEST_F(NoteFileTest, FailedWritesLeaveTheNoteIntact) {
+    TagFields f;
+    f.cover = "cover.png";
+    WriteNote(dir, note, NoteContent(f.cover), f);
+    const std::string original = ReadFile(note);
+    const auto path = Str(note), appDir = Str(app);
+    WriteFile(dir / "new.png", Png(20, 20));
+    for (int step = 0; step < 4; ++step) {
+        SCOPED_TRACE(kSteps[step]);
+        g_failAt = step;
+        Doc::SetFaultHook(FailHook);
+        Error::SetError(0);
+        EXPECT_FALSE(NoteFile::Lock(appDir.get(), path.get(), Str("pw").get()));
+        EXPECT_NE(Error::GetError(), 0u);
+        EXPECT_FALSE(
+            NoteFile::SetCoverImage(appDir.get(), path.get(), nullptr, Str(dir / "new.png").get()));
+        if (step >= 2) {
+            EXPECT_FALSE(NoteFile::SetFavorite(path.get(), true));
+        }
+        Doc::SetFaultHook(nullptr);
+        EXPECT_EQ(ReadFile(note), original);
+        ExpectNoLeftovers();
+    }
+    g_failAt = -1;
+
+    // A real failed write: the file system refuses to grow any file past a limit.
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit old;
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit r = old;
+        r.rlim_cur = original.size() / 2;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+        const bool locked = NoteFile::Lock(appDir.get(), path.get(), Str("pw").get());
+        const bool favourite = NoteFile::SetFavorite(path.get(), true);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_FALSE(locked);
+        EXPECT_FALSE(favourite);
+    }
+    EXPECT_EQ(ReadFile(note), original);
+    ExpectNoLeftovers();
+}
+
+TEST_F(NoteFileTest, CoverNamesThatAreNotPlainFilesAreRefused) {
+    const char* const names[] = {"../evil.png",        "media/m1.bin", "note.note",   "NOTE.NOTE",
+                                 "1a2b.page",          "end_tag.bin",  ".hidden.png", "a\\b.png",
+                                 "pageIdInfo.dat.bak", "/abs.png"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TagFields f;
+        f.cover = name;
+        WriteNote(dir, note, NoteContent(""), f);
+        const std::string before = ReadFile(note);
+        String out;
+        out.Construct();
+        Error::SetError(0);
+        EXPECT_FALSE(NoteFile::Lock(Str(app).get(), Str(note).get(), Str("pw").get()));
+        EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
+        EXPECT_FALSE(NoteFile::GetCoverImage(Str(app).get(), Str(note).get(), &out));
+        EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
+        EXPECT_EQ(ReadFile(note), before);
+        EXPECT_FALSE(Exists(dir / "evil.png"));
+    }
+    // A new cover picture named like a part of the note is refused too.
+    WriteNote(dir, note, NoteContent(""), TagFields{});
+    const std::string before = ReadFile(note);
+    WriteFile(dir / "pics/note.note", Png(10, 10));
+    EXPECT_FALSE(NoteFile::SetCoverImage(Str(app).get(), Str(note).get(), nullptr,
+                                         Str(dir / "pics/note.note").get()));
+    EXPECT_EQ(ReadFile(note), before);
+    ExpectNoLeftovers();
+}
+
+TEST_F(NoteFileTest, SetCoverImageScalesForWideNotes) {
+    WriteFile(dir / "pics/tall.png", Png(1000, 1500));
+    WriteFile(dir / "pics/wide.png", Png(2000, 1000));
+    struct Case {
+        int noteWidth;
+        const char* picture;
+        int width, height;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {1080, "tall.png", 1000, 1500, true},
+        {1080, "wide.png", 1920, 960, false},
+        {0, "wide.png", 2000, 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " on width " + std::to_string(c.noteWidth));
+        TagFields f;
+        f.cover = "old.png";
+        f.width = c.noteWidth;
+        WriteNote(dir, note, NoteContent(f.cover), f);
+        const std::string picture = dir / (std::string("pics/") + c.picture);
+        ASSERT_TRUE(
+            NoteFile::SetCoverImage(Str(app).get(), Str(note).get(), nullptr, Str(picture).get()));
+        ExpectNoLeftovers();
+        EndTag tag;
+        ASSERT_TRUE(tag.Parse2(Str(note).get()));
+        EXPECT_EQ(Utf8(tag.coverImage), c.picture);
+        const auto files = UnzipAll(dir, note, "");
+        EXPECT_EQ(files.count("old.png"), 0u);
+        ASSERT_EQ(files.count(c.picture), 1u);
+        // The archive's own end_tag.bin names the new cover as well.
+        EndTag inner;
+        const std::string innerTag = files.at("end_tag.bin");
+        ASSERT_TRUE(inner.Parse1(reinterpret_cast<const uint8_t*>(innerTag.data()) + 2,
+                                 static_cast<int>(innerTag.size()) - 2));
+        EXPECT_EQ(Utf8(inner.coverImage), c.picture);
+        String extracted;
+        extracted.Construct();
+        ASSERT_TRUE(NoteFile::GetCoverImage(Str(app).get(), Str(note).get(), &extracted));
+        Image::Info info{};
+        ASSERT_TRUE(Image::GetInfo(&extracted, &info));
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+        if (c.unchanged) {
+            EXPECT_EQ(ReadFile(Utf8(extracted)), ReadFile(picture));
+        }
+        std::filesystem::remove_all(std::filesystem::path(Utf8(extracted)).parent_path());
+    }
+    // Not a picture: refused before anything is touched.
+    WriteFile(dir / "pics/text.png", "not a picture");
+    const std::string before = ReadFile(note);
+    EXPECT_FALSE(NoteFile::SetCoverImage(Str(app).get(), Str(note).get(), nullptr,
+                                         Str(dir / "pics/text.png").get()));
+    EXPECT_EQ(ReadFile(note), before);
+}
+
+TEST_F(NoteFileTest, SetCoverImageOnALockedNoteKeepsItLocked) {
+    TagFields f;
+    f.cover = "old.png";
+    WriteNote(dir, note, NoteContent(f.cover), f);
+    ASSERT_TRUE(NoteFile::Lock(Str(app).get(), Str(note).get(), Str("pw").get()));
+    WriteFile(dir / "pics/new.png", Png(30, 30));
+    const std::string locked = ReadFile(note);
+    EXPECT_FALSE(NoteFile::SetCoverImage(Str(app).get(), Str(note).get(), nullptr,
+                                         Str(dir / "pics/new.png").get()));
+    EXPECT_EQ(ReadFile(note), locked);
+    ASSERT_TRUE(NoteFile::SetCoverImage(Str(app).get(), Str(note).get(), Str("pw").get(),
+                                        Str(dir / "pics/new.png").get()));
+    const auto flags = EncryptionFlags(note);
+    EXPECT_EQ(flags.count("old.png"), 0u);
+    for (const auto& [name, encrypted] : flags) EXPECT_EQ(encrypted, name != "new.png") << name;
+    EXPECT_EQ(UnzipAll(dir, note, "pw").at("new.png"), ReadFile(dir / "pics/new.png"));
+    ExpectNoLeftovers();
+}
+
+TEST_F(NoteFileTest, GetCoverImageOfANoteWithoutCover) {
+    WriteNote(dir, note, NoteContent(""), TagFields{});
+    String out;
+    out.Construct("stale");
+    ASSERT_TRUE(NoteFile::GetCoverImage(Str(app).get(), Str(note).get(), &out));
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_TRUE(std::filesystem::is_empty(app + "/OrviSDK30"));
+}
+
+TEST_F(NoteFileTest, HasUnsavedDataReadsTheCacheFolder) {
+    WriteNote(dir, note, NoteContent(""), TagFields{});
+    const auto path = Str(note), appDir = Str(app);
+    String name;
+    name.Construct();
+    Doc::MakeCacheDirectoryName(path.get(), &name);
+    const std::string cache = app + "/OrviSDK30/" + Utf8(name);
+    int64_t time = -1;
+    EXPECT_FALSE(NoteFile::HasUnsavedData(appDir.get(), path.get(), &time));  // no cache folder
+    EXPECT_EQ(time, -1);
+
+    auto setState = [&](int32_t state) {
+        std::string bytes(4, '\0');
+        std::memcpy(bytes.data(), &state, 4);
+        WriteFile(cache + "/state.dat", bytes);
+    };
+    auto setTime = [](const std::string& p, time_t when) {
+        struct timespec t[2] = {{when, 0}, {when, 0}};
+        ::utimensat(AT_FDCWD, p.c_str(), t, 0);
+    };
+    std::filesystem::create_directories(cache);
+    WriteFile(cache + "/pageIdInfo.dat", "ids");
+    WriteFile(cache + "/pageIdInfo.dat.bak", "old ids");
+    setTime(cache + "/pageIdInfo.dat", 1700000000);
+    setTime(cache + "/pageIdInfo.dat.bak", 1600000000);
+
+    setState(2);
+    EXPECT_FALSE(NoteFile::HasUnsavedData(appDir.get(), path.get(), &time));
+    EXPECT_EQ(time, -1);
+    setState(1);
+    EXPECT_TRUE(NoteFile::HasUnsavedData(appDir.get(), path.get(), nullptr));
+    EXPECT_TRUE(NoteFile::HasUnsavedData(appDir.get(), path.get(), &time));
+    EXPECT_EQ(time, 1700000000LL * 1000000);
+    WriteFile(cache + "/pageIdInfo.dat", "");
+    setTime(cache + "/pageIdInfo.dat", 1700000000);
+    EXPECT_TRUE(NoteFile::HasUnsavedData(appDir.get(), path.get(), &time));
+    EXPECT_EQ(time, 1600000000LL * 1000000);
+    std::filesystem::remove(cache + "/pageIdInfo.dat");
+    EXPECT_TRUE(NoteFile::HasUnsavedData(appDir.get(), path.get(), &time));
+    EXPECT_EQ(time, 0);
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+}
+
+TEST_F(NoteFileTest, RemoveNoteKeepsWhatPrecedesTheArchive) {
+    WriteNote(dir, note, NoteContent(""), TagFields{});
+    ASSERT_TRUE(NoteFile::RemoveNote(Str(note).get()));
+    EXPECT_EQ(std::filesystem::file_size(note), 0u);
+
+    const std::string picture = Png(64, 64);
+    WriteNote(dir, note, NoteContent(""), TagFields{}, picture);
+    EXPECT_TRUE(NoteFile::IsValid(Str(note).get()));
+    ASSERT_TRUE(NoteFile::RemoveNote(Str(note).get()));
+    EXPECT_EQ(ReadFile(note), picture);
+    EXPECT_FALSE(NoteFile::RemoveNote(Str(note).get()));  // nothing left to remove
+    EXPECT_EQ(ReadFile(note), picture);
+}
+
+}  // namespace

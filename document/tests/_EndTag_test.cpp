@@ -1,0 +1,432 @@
+// The end tag: its byte form, the versions it is read in, where it is found in an archive, and
+// its rewrite in place of a closed archive.
+#include <glog/logging.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TestUtil.h"
+#include "_EndTag/EndTag.h"
+#include "_Zip/Zip.h"
+#include "orvi/ByteArrayInputStream.h"
+#include "orvi/ByteReader.h"
+#include "orvi/Error.h"
+#include "orvi/File.h"
+#include "orvi/Log.h"
+#include "orvi/String.h"
+
+using namespace Orvi;
+using DocTest::ReadFile;
+using DocTest::Str;
+using DocTest::TempDir;
+using DocTest::WriteFile;
+
+namespace {
+
+const std::string kMagic = "Document for VELMORA Or-vi SDK";
+
+std::vector<std::string> g_lines;
+void CaptureSink(const char*, int, const char* text) {
+    g_lines.emplace_back(text);
+}
+
+// Captures the library's lines (written at verbosity 5).
+struct LogCapture {
+    Log::Sink previous;
+    int verbosity;
+    LogCapture() : previous(Log::SetSink(CaptureSink)), verbosity(FLAGS_v) {
+        FLAGS_v = 5;
+        g_lines.clear();
+    }
+    ~LogCapture() {
+        FLAGS_v = verbosity;
+        Log::SetSink(previous);
+    }
+    static bool Has(const std::string& text) {
+        for (const auto& line : g_lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+std::string Utf8(const String& s) {
+    std::vector<char> buffer(s.GetUTF8Size() > 0 ? s.GetUTF8Size() : 1);
+    s.GetUTF8(buffer.data(), static_cast<int>(buffer.size()));
+    return buffer.data();
+}
+
+void PutUnits(ByteWriter& w, const std::string& ascii) {
+    w.u16(static_cast<uint16_t>(ascii.size()));
+    for (char c : ascii) w.u16(static_cast<uint16_t>(c));
+}
+
+// A body holding exactly the fields that the version announces, then the magic.
+std::vector<uint8_t> BodyFor(uint32_t version, const std::string& filler = "") {
+    std::vector<uint8_t> out;
+    ByteWriter w(out);
+    w.u32(version);
+    PutUnits(w, "ID-1");
+    w.i64(111);
+    w.u32(3);
+    PutUnits(w, "c.png");
+    if (version >= 11) {
+        w.i32(1080);
+        w.f32(1920.5f);
+        PutUnits(w, "Kavel");
+        w.i32(4);
+        w.i32(2);
+        PutUnits(w, "p1");
+    }
+    if (version >= 16) w.u32(18);
+    if (version >= 22) w.i64(222);
+    w.bytes(filler.data(), filler.size());
+    w.bytes(kMagic.data(), kMagic.size());
+    return out;
+}
+
+std::vector<uint8_t> WithSize(const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> out;
+    ByteWriter w(out);
+    w.u16(static_cast<uint16_t>(body.size()));
+    w.bytes(body.data(), body.size());
+    return out;
+}
+
+struct Expected {
+    uint32_t version;
+    int32_t width;
+    float height;
+    const char* app;
+    int32_t major;
+    uint32_t minFormat;
+    int64_t created;
+};
+
+void ExpectFields(const EndTag& tag, const Expected& e) {
+    EXPECT_EQ(tag.version, e.version);
+    EXPECT_EQ(Utf8(tag.noteId), "ID-1");
+    EXPECT_EQ(tag.modifiedTime, 111);
+    EXPECT_EQ(tag.flags, 3u);
+    EXPECT_EQ(Utf8(tag.coverImage), "c.png");
+    EXPECT_EQ(tag.width, e.width);
+    EXPECT_EQ(tag.height, e.height);
+    EXPECT_EQ(Utf8(tag.appName), e.app);
+    EXPECT_EQ(tag.appMajorVersion, e.major);
+    EXPECT_EQ(tag.minFormatVersion, e.minFormat);
+    EXPECT_EQ(tag.createdTime, e.created);
+}
+
+// What each version yields; fields a version lacks keep their defaults.
+const Expected kVersions[] = {
+    {10, 0, 0.0f, "", -1, 0, 0},
+    {15, 1080, 1920.5f, "Kavel", 4, 0, 0},
+    {21, 1080, 1920.5f, "Kavel", 4, 18, 0},
+    {24, 1080, 1920.5f, "Kavel", 4, 18, 222},
+};
+
+// A real archive of one stored file; the caller adds what follows its end record.
+std::string MakeArchive(const TempDir& dir, const std::string& name) {
+    WriteFile(dir / "src/a.txt", "hello note");
+    EXPECT_TRUE(Zip::Zip2(Str(dir / "src").get(), Str(dir / name).get(), nullptr, nullptr));
+    return ReadFile(dir / name);
+}
+
+std::string AsString(const std::vector<uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
+
+// The archive with the body as its zip comment.
+std::string WithComment(std::string archive, const std::vector<uint8_t>& comment) {
+    archive[archive.size() - 2] = static_cast<char>(comment.size() & 0xFF);
+    archive[archive.size() - 1] = static_cast<char>(comment.size() >> 8);
+    return archive + AsString(comment);
+}
+
+TEST(EndTag, EmptyRecordIs84BytesAndRoundTrips) {
+    EndTag empty;
+    EXPECT_EQ(empty.GetBinarySize(), 84);
+    EXPECT_EQ(empty.size, 82);
+    std::vector<char> bytes(84);
+    ASSERT_TRUE(empty.GetBinary(bytes.data()));
+    EXPECT_EQ(std::string(bytes.end() - 30, bytes.end()), kMagic);
+
+    EndTag tag;
+    tag.version = 24;
+    tag.noteId.Set("0b7e-uuid");
+    tag.modifiedTime = -5;
+    tag.flags = EndTag::FLAG_FAVORITE | EndTag::FLAG_LANDSCAPE;
+    tag.coverImage.Set("cover \xea\xb0\x80.png");  // a non-ASCII unit
+    tag.width = 1080;
+    tag.height = 1920.25f;
+    tag.appName.Set("Kavel");
+    tag.appMajorVersion = 4;
+    tag.appMinorVersion = 1;
+    tag.appPatchName.Set("rc");
+    tag.minFormatVersion = 18;
+    tag.createdTime = 1234567890123456LL;
+    const int n = tag.GetBinarySize();
+    EXPECT_EQ(n, 84 + 2 * (9 + 11 + 5 + 2));
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(tag.GetBinary(&out));
+    ASSERT_EQ(static_cast<int>(out.size()), n);
+    EXPECT_EQ(out[0] | (out[1] << 8), n - 2);
+
+    EndTag back;
+    ASSERT_TRUE(back.Parse1(out.data() + 2, n - 2));
+    EXPECT_EQ(back.version, 24u);
+    EXPECT_EQ(Utf8(back.noteId), "0b7e-uuid");
+    EXPECT_EQ(back.modifiedTime, -5);
+    EXPECT_EQ(back.flags, 3u);
+    EXPECT_EQ(Utf8(back.coverImage), "cover \xea\xb0\x80.png");
+    EXPECT_EQ(back.width, 1080);
+    EXPECT_EQ(back.height, 1920.25f);
+    EXPECT_EQ(Utf8(back.appName), "Kavel");
+    EXPECT_EQ(back.appMajorVersion, 4);
+    EXPECT_EQ(back.appMinorVersion, 1);
+    EXPECT_EQ(Utf8(back.appPatchName), "rc");
+    EXPECT_EQ(back.minFormatVersion, 18u);
+    EXPECT_EQ(back.createdTime, 1234567890123456LL);
+    EXPECT_EQ(back.size, n - 2);
+}
+
+TEST(EndTag, StaleSizeFieldIsNeverWritten) {
+    // A parse stores the body size it read; the writer must still write the size of what it
+    // writes, or the tag would claim bytes that are not its own.
+    EndTag tag;
+    const auto body = BodyFor(24, std::string(40, 'x'));
+    ASSERT_TRUE(tag.Parse1(body.data(), static_cast<int>(body.size())));
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(tag.GetBinary(&out));
+    EXPECT_EQ(out[0] | (out[1] << 8), static_cast<int>(out.size()) - 2);
+}
+
+TEST(EndTag, StringsTooLongForTheSizeFieldAreRefused) {
+    EndTag tag;
+    tag.appName.Set(std::string(32727, 'a').c_str());
+    Error::SetError(0);
+    EXPECT_EQ(tag.GetBinarySize(), -1);
+    EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(tag.GetBinary(&out));
+    tag.appName.Set(std::string(32726, 'a').c_str());
+    EXPECT_EQ(tag.GetBinarySize(), 65536);
+}
+
+TEST(EndTag, EachVersionReadsItsOwnFields) {
+    for (const Expected& e : kVersions) {
+        SCOPED_TRACE(e.version);
+        const auto body = BodyFor(e.version);
+        EndTag tag;
+        ASSERT_TRUE(tag.Parse1(body.data(), static_cast<int>(body.size())));
+        ExpectFields(tag, e);
+        EXPECT_EQ(tag.size, body.size());
+    }
+}
+
+TEST(EndTag, BadBodiesAreRefusedAndLeaveTheRecordAlone) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> body;
+        uint32_t code;
+    };
+    std::vector<uint8_t> oneOff = BodyFor(24);
+    oneOff[oneOff.size() - 3] ^= 0x20;  // "SdK"
+    std::vector<uint8_t> shortForVersion = BodyFor(10);
+    shortForVersion[0] = 24;  // announces fields it does not hold
+    std::vector<uint8_t> longString = BodyFor(24);
+    longString[4] = 0xFF;  // note id count runs past the fields
+    const std::vector<uint8_t> magicOnly(kMagic.begin(), kMagic.end());
+    const std::vector<uint8_t> tiny{1, 2, 3};
+    const Case cases[] = {
+        {"magic off by one", oneOff, Error::E_UNSUPPORTED_TYPE},
+        {"too short for version", shortForVersion, Error::E_UNSUPPORTED_TYPE},
+        {"string past the fields", longString, Error::E_UNSUPPORTED_TYPE},
+        {"magic only", magicOnly, Error::E_UNSUPPORTED_TYPE},
+        {"shorter than the magic", tiny, Error::E_UNSUPPORTED_TYPE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndTag tag;
+        tag.noteId.Set("kept");
+        tag.width = 7;
+        Error::SetError(0);
+        EXPECT_FALSE(tag.Parse1(c.body.data(), static_cast<int>(c.body.size())));
+        EXPECT_EQ(Error::GetError(), c.code);
+        EXPECT_EQ(Utf8(tag.noteId), "kept");
+        EXPECT_EQ(tag.width, 7);
+        EXPECT_EQ(tag.version, 0u);
+    }
+    LogCapture log;
+    EndTag tag;
+    EXPECT_FALSE(tag.Parse1(static_cast<const uint8_t*>(nullptr), 10));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    EXPECT_TRUE(LogCapture::Has("[OrviSDK-Model] Parse1 - (buf == NULL || bufSize == 0)"));
+}
+
+TEST(EndTag, FoundAfterTheEndRecordAndAsTheCommentForEveryVersion) {
+    TempDir dir;
+    const std::string archive = MakeArchive(dir, "a.zip");
+    for (const Expected& e : kVersions) {
+        SCOPED_TRACE(e.version);
+        const auto body = BodyFor(e.version);
+        const std::string forms[] = {
+            archive + AsString(WithSize(body)),                                // appended
+            WithComment(archive, body),                                        // as the comment
+            WithComment(archive, {'h', 'i', '!'}) + AsString(WithSize(body)),  // other comment
+            archive + AsString(WithSize(body)) + std::string(300, '\x7f'),     // leftover bytes
+        };
+        for (const std::string& bytes : forms) {
+            WriteFile(dir / "n.kvx", bytes);
+            EndTag tag;
+            ASSERT_TRUE(tag.Parse2(Str(dir / "n.kvx").get()));
+            ExpectFields(tag, e);
+        }
+    }
+}
+
+TEST(EndTag, ArchivesWithoutTagAreRefused) {
+    TempDir dir;
+    const std::string archive = MakeArchive(dir, "a.zip");
+    const auto body = BodyFor(24);
+    const std::string full = archive + AsString(WithSize(body));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"plain zip", archive, nullptr},
+        {"no end record", std::string(5000, 'z'), "Parse1 - Fail to search central directory"},
+        {"empty file", std::string(), "Parse1 - Fail to search central directory"},
+        {"tag cut short", full.substr(0, full.size() - 20), nullptr},
+        {"size field only", archive + std::string("\x50\x00", 2), nullptr},
+        {"size zero", archive + std::string(2, '\0') + AsString(body), nullptr},
+        {"record more than 64K before the end",
+         archive + AsString(WithSize(body)) + std::string(70000, 'x'),
+         "Parse1 - Fail to search central directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / "bad.kvx", c.bytes);
+        LogCapture log;
+        EndTag tag;
+        Error::SetError(0);
+        EXPECT_FALSE(tag.Parse2(Str(dir / "bad.kvx").get()));
+        EXPECT_EQ(Error::GetError(), Error::E_UNSUPPORTED_TYPE);
+        if (c.log) {
+            EXPECT_TRUE(LogCapture::Has(c.log));
+        }
+    }
+    EndTag tag;
+    EXPECT_FALSE(tag.Parse2(Str(dir / "missing.kvx").get()));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    EXPECT_FALSE(tag.Parse2(nullptr));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+}
+
+TEST(EndTag, StreamParseRestoresThePosition) {
+    TempDir dir;
+    const std::string bytes = MakeArchive(dir, "a.zip") + AsString(WithSize(BodyFor(24)));
+    for (bool valid : {true, false}) {
+        const std::string data = valid ? bytes : bytes.substr(0, bytes.size() - 1);
+        ByteArrayInputStream stream;
+        ASSERT_TRUE(stream.Construct(reinterpret_cast<uint8_t*>(const_cast<char*>(data.data())),
+                                     static_cast<int>(data.size())));
+        ASSERT_TRUE(stream.Seek(7, IInputStream::INPUT_STREAM_SEEK_SET));
+        EndTag tag;
+        EXPECT_EQ(tag.Parse1(&stream), valid);
+        EXPECT_EQ(stream.Tell(), 7);
+    }
+}
+
+TEST(EndTag, SearchCentralDirFindsTheLastRecordInRange) {
+    TempDir dir;
+    const std::string archive = MakeArchive(dir, "a.zip");
+    const int record = static_cast<int>(archive.size()) - 22;
+    struct Case {
+        std::string bytes;
+        int expected;
+    };
+    const Case cases[] = {
+        {archive, record},
+        {archive + std::string(2000, 'q'), record},
+        {archive + std::string(65535 - 22, 'q'), record},
+        {archive + std::string(65535 - 21, 'q'), 0},  // begins before the last 65,535 bytes
+        {std::string("PK\x05\x06", 4) + std::string(30, 'q'), 0},  // offset 0 is "not found"
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir / "s.bin", c.bytes);
+        File file;
+        ASSERT_TRUE(file.Construct((dir / "s.bin").c_str(), "rb"));
+        EXPECT_EQ(SearchCentralDir(&file), c.expected);
+        ByteArrayInputStream stream;
+        ASSERT_TRUE(stream.Construct(reinterpret_cast<uint8_t*>(const_cast<char*>(c.bytes.data())),
+                                     static_cast<int>(c.bytes.size())));
+        EXPECT_EQ(Stream_SearchCentralDir(&stream), c.expected);
+    }
+}
+
+TEST(EndTag, ResetEndTagReplacesACommentTagWithAnAppendedOne) {
+    TempDir dir;
+    const std::string archive = MakeArchive(dir, "a.zip");
+    WriteFile(dir / "n.kvx", WithComment(archive, BodyFor(15)));
+    ::chmod((dir / "n.kvx").c_str(), 0640);
+
+    EndTag tag;
+    ASSERT_TRUE(tag.Parse2(Str(dir / "n.kvx").get()));
+    tag.version = 24;
+    tag.flags |= EndTag::FLAG_FAVORITE;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(tag.GetBinary(&bytes));
+    ASSERT_TRUE(ResetEndTag(Str(dir / "n.kvx").get(), reinterpret_cast<const char*>(bytes.data()),
+                            static_cast<unsigned>(bytes.size())));
+
+    const std::string after = ReadFile(dir / "n.kvx");
+    // The archive itself is untouched, the comment is empty and the new tag follows.
+    EXPECT_EQ(after.substr(0, archive.size() - 2), archive.substr(0, archive.size() - 2));
+    EXPECT_EQ(after.substr(archive.size() - 2, 2), std::string(2, '\0'));
+    EXPECT_EQ(after.substr(archive.size()), AsString(bytes));
+    EndTag back;
+    ASSERT_TRUE(back.Parse2(Str(dir / "n.kvx").get()));
+    EXPECT_EQ(back.flags, 3u | EndTag::FLAG_FAVORITE);
+    EXPECT_EQ(back.version, 24u);
+    EXPECT_EQ(DocTest::Shell("unzip -tqq " + DocTest::Q(dir / "n.kvx") + " >/dev/null 2>&1"), 0);
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "n.kvx").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // Nothing is left beside the note.
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 2);
+}
+
+TEST(EndTag, ResetEndTagFailuresLeaveTheFileAlone) {
+    TempDir dir;
+    const std::string archive = MakeArchive(dir, "a.zip") + AsString(WithSize(BodyFor(24)));
+    WriteFile(dir / "n.kvx", archive);
+    WriteFile(dir / "plain.txt", std::string(300, 'p'));
+    const std::vector<uint8_t> bytes = WithSize(BodyFor(24));
+    const char* b = reinterpret_cast<const char*>(bytes.data());
+    const unsigned n = static_cast<unsigned>(bytes.size());
+
+    EXPECT_FALSE(ResetEndTag(Str(dir / "plain.txt").get(), b, n));
+    EXPECT_EQ(Error::GetError(), Error::E_UNSUPPORTED_TYPE);
+    EXPECT_EQ(ReadFile(dir / "plain.txt"), std::string(300, 'p'));
+    EXPECT_FALSE(ResetEndTag(Str(dir / "missing").get(), b, n));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    EXPECT_FALSE(ResetEndTag(nullptr, b, n));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    EXPECT_FALSE(ResetEndTag(Str(dir / "n.kvx").get(), nullptr, n));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    if (::geteuid() != 0) {  // root writes anywhere
+        ::chmod((dir / "n.kvx").c_str(), 0444);
+        EXPECT_FALSE(ResetEndTag(Str(dir / "n.kvx").get(), b, n));
+        EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    }
+    EXPECT_EQ(ReadFile(dir / "n.kvx"), archive);
+}
+
+}  // namespace
