@@ -25,11 +25,7 @@ FileInputStream::~FileInputStream() {
 
 bool FileInputStream::Construct(int descriptor) {
     if (m_impl) return ORVI_DOC_FAIL(E_ALREADY_INIT);
-    std::unique_ptr<FileStreamImpl> impl(new (std::nothrow) FileStreamImpl);
-    if (!impl) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
-    impl->descriptor = descriptor;
-    m_impl = std::move(impl);
-    return true;
+    return FileStreamImpl::Adopt(m_impl, descriptor);
 }
 
 bool FileInputStream::Construct(const String* filePath) {
@@ -37,29 +33,12 @@ bool FileInputStream::Construct(const String* filePath) {
         Error::SetError(Error::E_ALREADY_INIT);
         return false;
     }
-    std::string path;
-    if (!filePath || filePath->IsEmpty() || !Doc::ToUtf8(filePath, &path)) {
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG,
-                                 "Construct - (filePath == NULL || filePath->IsEmpty() == true)");
-    }
-    std::unique_ptr<FileStreamImpl> impl(new (std::nothrow) FileStreamImpl);
-    if (!impl) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
-    impl->path.reset(new (std::nothrow) String);
-    if (!impl->path || !impl->path->Construct(filePath)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
-    impl->descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (impl->descriptor < 0) {
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "Construct - Fail to open file(%s). errno = %d",
-                                 LogString(filePath), errno);
-    }
-    m_impl = std::move(impl);
-    return true;
+    return FileStreamImpl::Open(m_impl, filePath, O_RDONLY);
 }
 
 void FileInputStream::Close() {
     if (!m_impl) return;
-    m_impl->path.reset();
-    if (m_impl->descriptor >= 0) ::close(m_impl->descriptor);
-    m_impl->descriptor = -1;
+    m_impl->Close();
 }
 
 int FileInputStream::Read(uint8_t* buffer, int length) { return Read(buffer, 0, length); }
@@ -81,15 +60,12 @@ int FileInputStream::Read(uint8_t* buffer, int offset, int length) {
 
 int FileInputStream::Tell() {
     if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
-    const off_t at = ::lseek(m_impl->descriptor, 0, SEEK_CUR);
-    return at < 0 || at > INT_MAX ? -1 : static_cast<int>(at);
+    return m_impl->Tell();
 }
 
 bool FileInputStream::Seek(int offset, int whence) {
     if (!m_impl) return ORVI_DOC_FAIL(E_INVALID_STATE);
-    if (::lseek(m_impl->descriptor, offset, whence) == -1)
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "Seek - Seek failure. errno = %d", errno);
-    return true;
+    return m_impl->Seek(offset, whence);
 }
 
 int FileInputStream::Skip(int count) {
