@@ -41,37 +41,11 @@ using DocTest::Shell;
 using DocTest::Str;
 using DocTest::TempDir;
 using DocTest::WriteFile;
+using DocTest::LogCapture;
+using DocTest::Utf8;
 
 namespace {
 
-std::vector<std::string> g_lines;
-void CaptureSink(const char*, int, const char* text) {
-    g_lines.emplace_back(text);
-}
-
-struct LogCapture {
-    Log::Sink previous;
-    int verbosity;
-    LogCapture() : previous(Log::SetSink(CaptureSink)), verbosity(FLAGS_v) {
-        FLAGS_v = 5;
-        g_lines.clear();
-    }
-    ~LogCapture() {
-        FLAGS_v = verbosity;
-        Log::SetSink(previous);
-    }
-    static bool Has(const std::string& text) {
-        for (const auto& line : g_lines)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-};
-
-std::string Utf8(const String& s) {
-    std::vector<char> buffer(s.GetUTF8Size() > 0 ? s.GetUTF8Size() : 1);
-    s.GetUTF8(buffer.data(), static_cast<int>(buffer.size()));
-    return buffer.data();
-}
 
 void Be32(std::string& out, uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) out += static_cast<char>((v >> s) & 0xFF);

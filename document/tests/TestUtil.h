@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <glog/logging.h>
+
+#include "orvi/Log.h"
 #include "orvi/String.h"
 
 namespace DocTest {
@@ -71,6 +74,34 @@ inline std::string Q(const std::string& s) {
         else out += c;
     }
     return out + "'";
+}
+
+// Captures the library's log lines (written at verbosity 5) while it lives.
+struct LogCapture {
+    static inline std::vector<std::string> lines;
+    static void Sink(const char*, int, const char* text) { lines.emplace_back(text); }
+
+    Orvi::Log::Sink previous;
+    int verbosity;
+    LogCapture() : previous(Orvi::Log::SetSink(Sink)), verbosity(FLAGS_v) {
+        FLAGS_v = 5;
+        lines.clear();
+    }
+    ~LogCapture() {
+        FLAGS_v = verbosity;
+        Orvi::Log::SetSink(previous);
+    }
+    static bool Has(const std::string& text) {
+        for (const auto& line : lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+inline std::string Utf8(const Orvi::String& s) {
+    std::vector<char> buffer(s.GetUTF8Size() > 0 ? s.GetUTF8Size() : 1);
+    s.GetUTF8(buffer.data(), static_cast<int>(buffer.size()));
+    return buffer.data();
 }
 
 }  // namespace DocTest

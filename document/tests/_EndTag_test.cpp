@@ -23,40 +23,13 @@ using DocTest::ReadFile;
 using DocTest::Str;
 using DocTest::TempDir;
 using DocTest::WriteFile;
+using DocTest::LogCapture;
+using DocTest::Utf8;
 
 namespace {
 
 const std::string kMagic = "Document for VELMORA Or-vi SDK";
 
-std::vector<std::string> g_lines;
-void CaptureSink(const char*, int, const char* text) {
-    g_lines.emplace_back(text);
-}
-
-// Captures the library's lines (written at verbosity 5).
-struct LogCapture {
-    Log::Sink previous;
-    int verbosity;
-    LogCapture() : previous(Log::SetSink(CaptureSink)), verbosity(FLAGS_v) {
-        FLAGS_v = 5;
-        g_lines.clear();
-    }
-    ~LogCapture() {
-        FLAGS_v = verbosity;
-        Log::SetSink(previous);
-    }
-    static bool Has(const std::string& text) {
-        for (const auto& line : g_lines)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-};
-
-std::string Utf8(const String& s) {
-    std::vector<char> buffer(s.GetUTF8Size() > 0 ? s.GetUTF8Size() : 1);
-    s.GetUTF8(buffer.data(), static_cast<int>(buffer.size()));
-    return buffer.data();
-}
 
 void PutUnits(ByteWriter& w, const std::string& ascii) {
     w.u16(static_cast<uint16_t>(ascii.size()));
