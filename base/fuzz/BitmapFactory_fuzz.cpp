@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -24,18 +25,44 @@ const std::string& ScratchPath() {
     return path;
 }
 
-void DecodeFromMemory(const uint8_t* data, size_t size) {
-    const bfi::StreamReader reader = bfi::StreamReaderFor(bfi::DetectCodec(data));
-    if (!reader) return;
+// The size a header claims, from the information readers; 0 when there is none to read.
+int64_t ClaimedPixels(int codec, const uint8_t* data, size_t size) {
     FILE* fp = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-    if (!fp) return;
+    if (!fp) return 0;
+    int w = 0, h = 0;
+    bool ok = false;
+    switch (codec) {
+        case 1: ok = bfi::InfoPng(fp, "fuzz", &w, &h); break;
+        case 2: ok = bfi::InfoJpeg(fp, &w, &h); break;
+        case 3: ok = bfi::InfoBmp(fp, &w, &h); break;
+        case 4: ok = bfi::InfoWbmp(fp, &w, &h); break;
+        case 5: ok = bfi::InfoGif(fp, &w, &h); break;
+        default: break;
+    }
+    fclose(fp);
+    return ok ? std::abs(int64_t(w) * int64_t(h)) : 0;
+}
+
+// Decodes from memory; false when the picture is so large that decoding it again through the
+// file (three more times) would only slow the run down. Pictures that are large but within the
+// readers' limits are left out altogether: under the sanitizers one takes minutes, and the tests
+// cover them; headers past the limits still reach the readers, which refuse them.
+bool DecodeFromMemory(const uint8_t* data, size_t size) {
+    const int codec = bfi::DetectCodec(data);
+    const bfi::StreamReader reader = bfi::StreamReaderFor(codec);
+    if (!reader) return true;
+    const int64_t claimed = ClaimedPixels(codec, data, size);
+    if (claimed > (int64_t(1) << 22) && claimed <= bfi::kMaxPixels) return false;
+    FILE* fp = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+    if (!fp) return true;
     int width = 0, height = 0, rowBytes = 0;
     uint8_t* pixels = reader(fp, "fuzz", &width, &height, &rowBytes);
     fclose(fp);
-    if (!pixels) return;
+    if (!pixels) return true;
     if (width <= 0 || height <= 0 || rowBytes < width * 4) __builtin_trap();
     bfi::Premultiply(pixels, size_t(rowBytes) * size_t(height));
     delete[] pixels;
+    return int64_t(width) * height <= (1 << 20);
 }
 
 void DecodeAsFile(const uint8_t* data, size_t size) {
@@ -63,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = (Orvi::Log::SetSink(Quiet), true);
     (void)quiet;
     if (size < 8) return 0;  // no codec is detected from fewer bytes
-    DecodeFromMemory(data, size);
-    DecodeAsFile(data, size);
+    if (DecodeFromMemory(data, size)) DecodeAsFile(data, size);
     return 0;
 }

@@ -19,17 +19,19 @@
 namespace {
 
 namespace bfi = Orvi::BitmapFactoryInternal;
+using imagetest::Str;
 using Orvi::Bitmap;
 using Orvi::BitmapFactory;
 using Orvi::Error;
-using imagetest::Str;
 
 struct Destroy {
     void operator()(Bitmap* b) const { BitmapFactory::DestroyBitmap(b); }
 };
 using BitmapPtr = std::unique_ptr<Bitmap, Destroy>;
 
-BitmapPtr Load(const std::string& path) { return BitmapPtr(BitmapFactory::CreateBitmap(Str(path).get())); }
+BitmapPtr Load(const std::string& path) {
+    return BitmapPtr(BitmapFactory::CreateBitmap(Str(path).get()));
+}
 
 // A width x height ARGB32 bitmap whose pixel (x, y) is B = x, G = y, R = tag, A = 255.
 BitmapPtr Pattern(int width, int height, uint8_t tag = 7, bool isMutable = false) {
@@ -51,7 +53,9 @@ const uint8_t* PixelAt(const Bitmap* b, int x, int y) {
 }
 
 std::vector<std::string> g_lines;
-void Capture(const char*, int, const char* text) { g_lines.emplace_back(text); }
+void Capture(const char*, int, const char* text) {
+    g_lines.emplace_back(text);
+}
 bool Logged(const std::string& needle) {
     for (const auto& l : g_lines)
         if (l.find(needle) != std::string::npos) return true;
@@ -100,8 +104,8 @@ TEST(BitmapFactory, RewrittenFileIsNotServedFromTheCache) {
     std::vector<uint8_t> bytes = imagetest::ReadBytes(path);
     for (size_t i = 15 + 2; i < bytes.size(); i += 4) bytes[i] = 10;
     imagetest::WriteBytes(path, bytes);
-    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) +
-                                               std::chrono::seconds(2));
+    std::filesystem::last_write_time(
+        path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
     BitmapPtr after = Load(path);
     ASSERT_TRUE(after);
     EXPECT_EQ(PixelAt(after.get(), 0, 0)[2], 10);
@@ -123,7 +127,8 @@ TEST(BitmapFactory, ConcurrentLoadsShareOneBody) {
     for (int round = 0; round < 20; ++round) {
         std::vector<std::thread> threads;
         for (size_t t = 0; t < loaded.size(); ++t)
-            threads.emplace_back([&, t] { loaded[t] = BitmapFactory::CreateBitmap(Str(path).get()); });
+            threads.emplace_back(
+                [&, t] { loaded[t] = BitmapFactory::CreateBitmap(Str(path).get()); });
         for (auto& t : threads) t.join();
         for (Bitmap* b : loaded) {
             ASSERT_NE(b, nullptr);
@@ -145,7 +150,8 @@ TEST(BitmapFactory, DecodedPixelsArePremultiplied) {
     // The formula, channel by channel: c x A / 255 rounded to nearest.
     std::vector<uint8_t> all;
     for (int a = 0; a < 256; ++a)
-        for (int c = 0; c < 256; c += 5) all.insert(all.end(), {uint8_t(c), uint8_t(c), uint8_t(c), uint8_t(a)});
+        for (int c = 0; c < 256; c += 5)
+            all.insert(all.end(), {uint8_t(c), uint8_t(c), uint8_t(c), uint8_t(a)});
     std::vector<uint8_t> pre = all;
     bfi::Premultiply(pre.data(), pre.size());
     for (size_t i = 0; i < all.size(); i += 4) {
@@ -203,8 +209,8 @@ TEST(BitmapFactory, SavedFilesReadBackInImageMagick) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const uint8_t* m = &rgba[size_t(y * w + x) * 4];
-                worst = std::max({worst, std::abs(m[0] - 90), std::abs(m[1] - y), std::abs(m[2] - x),
-                                  std::abs(m[3] - 255)});
+                worst = std::max({worst, std::abs(m[0] - 90), std::abs(m[1] - y),
+                                  std::abs(m[2] - x), std::abs(m[3] - 255)});
             }
         EXPECT_LE(worst, c.tolerance);
     }
@@ -216,7 +222,7 @@ TEST(BitmapFactory, SaveChoosesTheWriterByExtension) {
     struct Case {
         const char* name;
         bool ok;
-    } cases[] = {{"a.raw", true}, {"a.png.", true}, {"a.PNG", true}, {"a.Png", false},
+    } cases[] = {{"a.raw", true},  {"a.png.", true}, {"a.PNG", true}, {"a.Png", false},
                  {"a.RAW", false}, {"a.kvi", false}, {"a.tif", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,7 +371,8 @@ TEST(BitmapFactory, FromBufferCopiesTheCallersPixels) {
     EXPECT_EQ(b->GetBuffer()[0], 3);
     EXPECT_TRUE(b->IsMutable());
     EXPECT_EQ(BitmapFactory::CreateBitmap(nullptr, 2, 2, 8, Bitmap::FORMAT_ARGB32, true), nullptr);
-    EXPECT_EQ(BitmapFactory::CreateBitmap(px.data(), 2, 0, 8, Bitmap::FORMAT_ARGB32, true), nullptr);
+    EXPECT_EQ(BitmapFactory::CreateBitmap(px.data(), 2, 0, 8, Bitmap::FORMAT_ARGB32, true),
+              nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     BitmapFactory::DestroyBitmap(nullptr);
 }

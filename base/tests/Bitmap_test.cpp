@@ -92,7 +92,9 @@ TEST(Bitmap, UserData) {
 }
 
 std::atomic<int> g_released{0};
-void CountRelease(void*) { g_released++; }
+void CountRelease(void*) {
+    g_released++;
+}
 
 TEST(Bitmap, SharedBodyIsReleasedOnceByTheLastHandle) {
     // A caller-owned buffer is never freed by the body; a body that owns its buffer frees it.

@@ -34,7 +34,8 @@ Decoded Read(bfi::PathReader reader, const std::string& path) {
 
 // A BMP with a 40-byte info header, the given palette (B, G, R, 0 entries) or masks, and data.
 std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, uint16_t bpp, uint32_t compression,
-                             const std::vector<uint8_t>& palette, const std::vector<uint8_t>& data) {
+                             const std::vector<uint8_t>& palette,
+                             const std::vector<uint8_t>& data) {
     std::vector<uint8_t> out;
     Orvi::ByteWriter w(out);
     const uint32_t offset = uint32_t(54 + palette.size());
@@ -57,12 +58,15 @@ std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, uint16_t bpp, uint32
 
 std::vector<uint8_t> GreyPalette(int entries) {
     std::vector<uint8_t> p;
-    for (int i = 0; i < entries; ++i) p.insert(p.end(), {uint8_t(i * 10), uint8_t(i * 10), uint8_t(i * 10), 0});
+    for (int i = 0; i < entries; ++i)
+        p.insert(p.end(), {uint8_t(i * 10), uint8_t(i * 10), uint8_t(i * 10), 0});
     return p;
 }
 
 std::vector<std::string> g_lines;
-void Capture(const char*, int, const char* text) { g_lines.emplace_back(text); }
+void Capture(const char*, int, const char* text) {
+    g_lines.emplace_back(text);
+}
 bool Logged(const std::string& needle) {
     for (const auto& l : g_lines)
         if (l.find(needle) != std::string::npos) return true;
@@ -76,9 +80,9 @@ TEST(Bmp, EveryVariantMatchesImageMagick) {
         const char* file;
         int tolerance;  // 16-bit channels: ImageMagick fills the low bits, this reader leaves 0
     } cases[] = {
-        {"bmp1.bmp", 0},      {"bmp4.bmp", 0},  {"bmp8.bmp", 0},      {"bmp8_v4.bmp", 0},
-        {"bmp16.bmp", 7},     {"bmp16_565.bmp", 7}, {"bmp24.bmp", 0}, {"bmp24_topdown.bmp", 0},
-        {"bmp32.bmp", 0},     {"rle8.bmp", 0},  {"rle4.bmp", 0},
+        {"bmp1.bmp", 0},  {"bmp4.bmp", 0},      {"bmp8.bmp", 0},  {"bmp8_v4.bmp", 0},
+        {"bmp16.bmp", 7}, {"bmp16_565.bmp", 7}, {"bmp24.bmp", 0}, {"bmp24_topdown.bmp", 0},
+        {"bmp32.bmp", 0}, {"rle8.bmp", 0},      {"rle4.bmp", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -107,7 +111,7 @@ TEST(Bmp, EveryVariantMatchesImageMagick) {
 TEST(Bmp, StoredRowOrderAndPadding) {
     imagetest::TempDir dir;
     // 24 bits, width 3: rows of 9 bytes padded to 12; the first stored row is the bottom one.
-    std::vector<uint8_t> rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE,
+    std::vector<uint8_t> rows = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0xEE, 0xEE, 0xEE,
                                  11, 12, 13, 14, 15, 16, 17, 18, 19, 0xEE, 0xEE, 0xEE};
     imagetest::WriteBytes(dir.File("up.bmp"), MakeBmp(3, 2, 24, 0, {}, rows));
     Decoded up = Read(bfi::read_bmp_argb, dir.File("up.bmp"));
@@ -224,7 +228,8 @@ TEST(Bmp, DamagedHeadersFailCleanly) {
         {"offset below the headers", offsetLow, Orvi::Error::E_INVALID_ARG},
         {"offset past the stated size", offsetPastSize, Orvi::Error::E_INVALID_ARG},
         {"bits per pixel 3", MakeBmp(1, 1, 3, 0, {}, {0, 0, 0, 0}), Orvi::Error::E_INVALID_ARG},
-        {"no palette", MakeBmp(2, 2, 8, 0, {}, std::vector<uint8_t>(8)), Orvi::Error::E_INVALID_ARG},
+        {"no palette", MakeBmp(2, 2, 8, 0, {}, std::vector<uint8_t>(8)),
+         Orvi::Error::E_INVALID_ARG},
         {"width 0", MakeBmp(0, 1, 24, 0, {}, {0, 0, 0, 0}), Orvi::Error::E_INVALID_DATA},
         {"most negative height", MakeBmp(1, INT_MIN, 24, 0, {}, {0, 0, 0, 0}),
          Orvi::Error::E_OUT_OF_MEMORY},
@@ -308,7 +313,9 @@ TEST(Wbmp, HeaderAndPixels) {
     } cases[] = {
         {"empty", {}, Orvi::Error::E_INVALID_ARG},
         {"rows missing", {0, 0, 8, 8, 0xFF}, Orvi::Error::E_INVALID_DATA},
-        {"endless width", {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 1}, Orvi::Error::E_INVALID_DATA},
+        {"endless width",
+         {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 1},
+         Orvi::Error::E_INVALID_DATA},
         {"huge", {0, 0, 0x81, 0xEA, 0x30, 0x81, 0xEA, 0x30}, Orvi::Error::E_OUT_OF_MEMORY},
         {"zero width", {0, 0, 0, 5, 1, 2, 3}, Orvi::Error::E_INVALID_DATA},
     };

@@ -55,10 +55,23 @@ uint32_t Crc32(const uint8_t* data, size_t n) {
 // empty IDAT chunk: a header that promises pixels the file does not hold.
 std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height) {
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
-    const uint8_t body[17] = {'I', 'H', 'D', 'R', uint8_t(width >> 24), uint8_t(width >> 16),
-                              uint8_t(width >> 8), uint8_t(width), uint8_t(height >> 24),
-                              uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height),
-                              8, 6, 0, 0, 0};
+    const uint8_t body[17] = {'I',
+                              'H',
+                              'D',
+                              'R',
+                              uint8_t(width >> 24),
+                              uint8_t(width >> 16),
+                              uint8_t(width >> 8),
+                              uint8_t(width),
+                              uint8_t(height >> 24),
+                              uint8_t(height >> 16),
+                              uint8_t(height >> 8),
+                              uint8_t(height),
+                              8,
+                              6,
+                              0,
+                              0,
+                              0};
     out.insert(out.end(), body, body + 17);
     const uint32_t crc = Crc32(body, 17);
     for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(crc >> s));
@@ -81,6 +94,13 @@ TEST(ImageCodecs, FixturesMatchImageMagick) {
         {"png_gray1.png", bfi::read_png_argb, 0},
         {"jpeg_gray.jpg", bfi::read_jpeg_argb, 1},
         {"gif_two_frames.gif", bfi::read_gif_argb, 0},
+        {"interlaced.gif", bfi::read_gif_argb, 0},
+        {"interlaced.png", bfi::read_png_argb, 1},  // 16-bit too
+        {"png16.png", bfi::read_png_argb, 1},  // 16-bit channels: rounding may differ by one
+        {"color.jpg", bfi::read_jpeg_argb, 1},
+        {"progressive.jpg", bfi::read_jpeg_argb, 1},
+        {"progressive444.jpg", bfi::read_jpeg_argb, 1},
+        {"cmyk.jpg", bfi::read_jpeg_argb, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -259,12 +279,24 @@ TEST(ImageCodecs, DamagedFilesFailCleanly) {
         return v;
     };
     // GIF of one pixel whose index (3) lies past its two-entry colour map.
-    const std::vector<uint8_t> gifBadIndex = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0,
-                                              0, 0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0, 1, 0,
-                                              1, 0, 0, 2, 2, 0x5C, 0x01, 0, 0x3B};
+    const std::vector<uint8_t> gifBadIndex = {
+        'G', 'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0,    0,    0, 255, 255,
+        255, 0x2C, 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x5C, 0x01, 0, 0x3B};
     std::vector<uint8_t> gifHuge = gifBadIndex;
     gifHuge[6] = gifHuge[7] = gifHuge[8] = gifHuge[9] = 0xFF;
     std::vector<uint8_t> pngHuge = PngHeader(30000, 30000);
+    // A progressive colour JPEG whose frame header claims 30000 x 8900: the library would keep
+    // 1.6 GB of coefficients for it.
+    std::vector<uint8_t> jpegHuge = imagetest::ReadBytes(imagetest::Fixture("progressive444.jpg"));
+    for (size_t i = 0; i + 9 < jpegHuge.size(); ++i) {
+        if (jpegHuge[i] == 0xFF && jpegHuge[i + 1] == 0xC2) {
+            jpegHuge[i + 5] = 8900 >> 8;
+            jpegHuge[i + 6] = 8900 & 0xFF;
+            jpegHuge[i + 7] = 30000 >> 8;
+            jpegHuge[i + 8] = 30000 & 0xFF;
+            break;
+        }
+    }
 
     struct Case {
         const char* name;
@@ -272,7 +304,8 @@ TEST(ImageCodecs, DamagedFilesFailCleanly) {
         std::vector<uint8_t> bytes;
         uint32_t error;
     } cases[] = {
-        {"png cut in the pixels", bfi::read_png_argb, cut(png, png.size() - 30), Orvi::Error::E_UNKNOWN},
+        {"png cut in the pixels", bfi::read_png_argb, cut(png, png.size() - 30),
+         Orvi::Error::E_UNKNOWN},
         {"png cut in the signature", bfi::read_png_argb, cut(png, 5), Orvi::Error::E_INVALID_ARG},
         {"png corrupt", bfi::read_png_argb, corrupt(png, 40), Orvi::Error::E_UNKNOWN},
         {"png of 30000 x 30000", bfi::read_png_argb, pngHuge, Orvi::Error::E_OUT_OF_MEMORY},
@@ -280,15 +313,22 @@ TEST(ImageCodecs, DamagedFilesFailCleanly) {
         {"jpeg cut", bfi::read_jpeg_argb, cut(jpeg, jpeg.size() / 2), Orvi::Error::E_INVALID_DATA},
         {"jpeg header only", bfi::read_jpeg_argb, cut(jpeg, 4), Orvi::Error::E_INVALID_DATA},
         {"jpeg corrupt", bfi::read_jpeg_argb, corrupt(jpeg, 2), Orvi::Error::E_INVALID_DATA},
+        {"progressive jpeg of 30000 x 8900", bfi::read_jpeg_argb, jpegHuge,
+         Orvi::Error::E_INVALID_DATA},
         {"gif cut", bfi::read_gif_argb, cut(gif, gif.size() / 2), Orvi::Error::E_UNKNOWN},
         {"gif cut in the header", bfi::read_gif_argb, cut(gif, 8), Orvi::Error::E_INVALID_ARG},
         {"gif index past the map", bfi::read_gif_argb, gifBadIndex, Orvi::Error::E_INVALID_DATA},
         {"gif screen of 65535 x 65535", bfi::read_gif_argb, gifHuge, Orvi::Error::E_OUT_OF_MEMORY},
-        {"raw without rows", bfi::read_raw_argb, RawFile(4, 4, 16, 63), Orvi::Error::E_INVALID_DATA},
-        {"raw rows shorter than pixels", bfi::read_raw_argb, RawFile(4, 4, 8, 64), Orvi::Error::E_INVALID_DATA},
-        {"raw of 2^30 rows", bfi::read_raw_argb, RawFile(1, 1 << 30, 4, 16), Orvi::Error::E_OUT_OF_MEMORY},
-        {"raw negative height", bfi::read_raw_argb, RawFile(4, -4, 16, 64), Orvi::Error::E_INVALID_DATA},
-        {"raw cut in the header", bfi::read_raw_argb, cut(RawFile(4, 4, 16, 0), 9), Orvi::Error::E_INVALID_DATA},
+        {"raw without rows", bfi::read_raw_argb, RawFile(4, 4, 16, 63),
+         Orvi::Error::E_INVALID_DATA},
+        {"raw rows shorter than pixels", bfi::read_raw_argb, RawFile(4, 4, 8, 64),
+         Orvi::Error::E_INVALID_DATA},
+        {"raw of 2^30 rows", bfi::read_raw_argb, RawFile(1, 1 << 30, 4, 16),
+         Orvi::Error::E_OUT_OF_MEMORY},
+        {"raw negative height", bfi::read_raw_argb, RawFile(4, -4, 16, 64),
+         Orvi::Error::E_INVALID_DATA},
+        {"raw cut in the header", bfi::read_raw_argb, cut(RawFile(4, 4, 16, 0), 9),
+         Orvi::Error::E_INVALID_DATA},
         {"not raw", bfi::read_raw_argb, png, Orvi::Error::E_INVALID_DATA},
     };
     for (const auto& c : cases) {

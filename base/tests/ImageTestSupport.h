@@ -55,7 +55,9 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
                                 std::istreambuf_iterator<char>());
 }
 
-inline bool HaveMagick() { return access("/usr/bin/convert", X_OK) == 0; }
+inline bool HaveMagick() {
+    return access("/usr/bin/convert", X_OK) == 0;
+}
 
 inline std::string RunCapture(const std::string& command) {
     std::string out;

@@ -14,12 +14,14 @@
 
 namespace {
 
+using imagetest::Str;
 using Orvi::Error;
 using Orvi::Image;
-using imagetest::Str;
 
 std::vector<std::string> g_lines;
-void Capture(const char*, int, const char* text) { g_lines.emplace_back(text); }
+void Capture(const char*, int, const char* text) {
+    g_lines.emplace_back(text);
+}
 bool Logged(const std::string& needle) {
     for (const auto& l : g_lines)
         if (l.find(needle) != std::string::npos) return true;
@@ -97,7 +99,7 @@ TEST(Image, SupportAndInfo) {
         const char* file;
         int width, height, type;
     } cases[] = {
-        {"png24.png", 4, 3, 1},      {"jpeg_gray.jpg", 8, 8, 2},     {"bmp4.bmp", 5, 3, 3},
+        {"png24.png", 4, 3, 1},          {"jpeg_gray.jpg", 8, 8, 2},      {"bmp4.bmp", 5, 3, 3},
         {"bmp24_topdown.bmp", 3, -3, 3}, {"gif_two_frames.gif", 6, 4, 5},
     };
     for (const auto& c : cases) {
@@ -154,8 +156,8 @@ TEST(Image, ResizeKeepsAspectWhenAsked) {
         SCOPED_TRACE(c.file);
         MakePicture(dir.File(c.file), c.srcW, c.srcH);
         const std::string out = dir.File(std::string("out-") + c.file);
-        ASSERT_TRUE(Image::ResizeImage(Str(dir.File(c.file)).get(), Str(out).get(), c.boxW,
-                                       c.boxH, c.ratio));
+        ASSERT_TRUE(Image::ResizeImage(Str(dir.File(c.file)).get(), Str(out).get(), c.boxW, c.boxH,
+                                       c.ratio));
         Image::Info info = InfoOf(out);
         EXPECT_EQ(info.width, c.outW);
         EXPECT_EQ(info.height, c.outH);

@@ -134,7 +134,9 @@ int Bitmap::GetRefCount() const {
     return m_impl->refCount.load(std::memory_order_acquire);
 }
 
-int Bitmap::GetType() const { return m_type; }
+int Bitmap::GetType() const {
+    return m_type;
+}
 
 void Bitmap::SetUserData(const String* key, void* data) {
     if (!m_impl) {

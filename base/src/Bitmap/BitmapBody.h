@@ -22,15 +22,21 @@ struct BitmapBody {
     bool isMutable = false;
     bool ownsBuffer = false;
     int32_t id = 0;
+    // Known to hold opaque pixels only (set by the factory for the immutable bitmaps it decodes
+    // and derives), so that saving need not look for translucent ones.
+    bool opaque = false;
     std::map<std::string, void*> userData;
 };
 
 // Bytes per pixel of a format (0 for a value outside the table).
 inline int BytesPerPixel(Bitmap::Format format) {
     switch (format) {
-        case Bitmap::FORMAT_ARGB32: return 4;
-        case Bitmap::FORMAT_16BIT: return 2;
-        case Bitmap::FORMAT_8BIT: return 1;
+        case Bitmap::FORMAT_ARGB32:
+            return 4;
+        case Bitmap::FORMAT_16BIT:
+            return 2;
+        case Bitmap::FORMAT_8BIT:
+            return 1;
     }
     return 0;
 }

@@ -141,16 +141,6 @@ void TurnHalf(const BitmapBody* b, uint8_t* dst, int bpp) {
                       b->height - 1 - y, bpp);
 }
 
-// Whether every pixel is opaque, so that saving needs no un-premultiplied copy.
-bool AllOpaque(const BitmapBody* b) {
-    for (int y = 0; y < b->height; ++y) {
-        const uint8_t* p = b->buffer + size_t(y) * size_t(b->rowBytes) + 3;
-        for (int x = 0; x < b->width; ++x, p += 4)
-            if (*p != 255) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 Bitmap* BitmapFactory::CreateBitmap(const uint8_t* buffer, int width, int height, int rowBytes,
@@ -194,10 +184,14 @@ Bitmap* BitmapFactory::CreateBitmap(const String* path) {
     int width = 0, height = 0, rowBytes = 0;
     std::unique_ptr<uint8_t[]> pixels(reader(path, &width, &height, &rowBytes));
     if (!pixels) return nullptr;
-    bfi::Premultiply(pixels.get(), size_t(rowBytes) * size_t(height));
+    // JPEG, GIF and WBMP readers give opaque pixels only, which premultiplying leaves as they are.
+    const bool opaque = codec == Image::CODEC_JPEG || codec == Image::CODEC_GIF ||
+                        codec == Image::CODEC_WBMP ||
+                        bfi::Premultiply(pixels.get(), size_t(rowBytes) * size_t(height));
     Bitmap* bitmap =
         MakeOwning(std::move(pixels), width, height, rowBytes, Bitmap::FORMAT_ARGB32, false);
     if (!bitmap) return nullptr;
+    bitmap->m_impl->opaque = opaque;
     try {
         cache[key] = CacheEntry{bitmap->m_impl, stamp};
     } catch (const std::bad_alloc&) {
@@ -222,10 +216,12 @@ Bitmap* BitmapFactory::CreateBitmap(const String* path, int width, int height) {
     if (!out) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     bfi::SampleNearest(source.get(), sw, sh, out.get(), width, height);
     source.reset();
-    bfi::Premultiply(out.get(), size_t(width) * size_t(height) * 4);
-    Bitmap* bitmap = MakeOwning(std::move(out), width, height, width * (srb / sw),
-                                Bitmap::FORMAT_ARGB32, false);
-    if (bitmap) FACTORY_END("CreateBitmap2");
+    const bool opaque = bfi::Premultiply(out.get(), size_t(width) * size_t(height) * 4);
+    Bitmap* bitmap =
+        MakeOwning(std::move(out), width, height, width * (srb / sw), Bitmap::FORMAT_ARGB32, false);
+    if (!bitmap) return nullptr;
+    bitmap->m_impl->opaque = opaque;
+    FACTORY_END("CreateBitmap2");
     return bitmap;
 }
 
@@ -245,7 +241,9 @@ Bitmap* BitmapFactory::CreateClone(const Bitmap* source) {
     if (!copy) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     Bitmap* bitmap = MakeOwning(std::move(copy), body->width, body->height, body->rowBytes,
                                 body->format, body->isMutable);
-    if (bitmap) FACTORY_END("CreateClone");
+    if (!bitmap) return nullptr;
+    bitmap->m_impl->opaque = body->opaque && !body->isMutable;
+    FACTORY_END("CreateClone");
     return bitmap;
 }
 
@@ -255,8 +253,8 @@ Bitmap* BitmapFactory::CreateMutableClone(const Bitmap* source) {
     const BitmapBody* body = source->m_impl;
     auto copy = CopyBytes(body->buffer, BufferBytes(body));
     if (!copy) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
-    Bitmap* bitmap = MakeOwning(std::move(copy), body->width, body->height, body->rowBytes,
-                                body->format, true);
+    Bitmap* bitmap =
+        MakeOwning(std::move(copy), body->width, body->height, body->rowBytes, body->format, true);
     if (bitmap) FACTORY_END("CreateMutableClone");
     return bitmap;
 }
@@ -265,7 +263,8 @@ Bitmap* BitmapFactory::CreateRotatedBitmap(const Bitmap* source, int degree) {
     FACTORY_START("CreateRotatedBitmap");
     if (!source) return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "original is null.");
     const int angle = degree % 360;
-    if (angle % 90 != 0) return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "rotation[%d] is invalid.", angle);
+    if (angle % 90 != 0)
+        return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "rotation[%d] is invalid.", angle);
     if (angle == 0) return CreateClone(source);
     if (!source->m_impl) return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "m is null.");
     const BitmapBody* b = source->m_impl;
@@ -298,7 +297,9 @@ Bitmap* BitmapFactory::CreateRotatedBitmap(const Bitmap* source, int degree) {
         }
     }
     Bitmap* bitmap = MakeOwning(std::move(out), outWidth, outHeight, outRowBytes, b->format, false);
-    if (bitmap) FACTORY_END("CreateRotatedBitmap");
+    if (!bitmap) return nullptr;
+    bitmap->m_impl->opaque = b->opaque && !b->isMutable && bpp > 0;
+    FACTORY_END("CreateRotatedBitmap");
     return bitmap;
 }
 
@@ -315,8 +316,8 @@ Bitmap* BitmapFactory::CreateFlippedBitmap(const Bitmap* source, bool horizontal
     } else if (bpp > 0 && horizontal) {
         for (int y = 0; y < b->height; ++y)
             for (int x = 0; x < b->width; ++x)
-                MovePixel(b->buffer, b->rowBytes, x, y, out.get(), b->rowBytes, b->width - 1 - x,
-                          y, bpp);
+                MovePixel(b->buffer, b->rowBytes, x, y, out.get(), b->rowBytes, b->width - 1 - x, y,
+                          bpp);
     } else if (vertical) {
         const size_t row = size_t(b->rowBytes);
         for (int y = 0; y < b->height; ++y)
@@ -328,6 +329,7 @@ Bitmap* BitmapFactory::CreateFlippedBitmap(const Bitmap* source, bool horizontal
     if (!bitmap->Construct(out.get(), b->width, b->height, b->rowBytes, b->format, false, true))
         return nullptr;
     out.release();
+    bitmap->m_impl->opaque = b->opaque && !b->isMutable;
     FACTORY_END("CreateFlippedBitmap");
     return bitmap.release();
 }
@@ -356,12 +358,16 @@ bool BitmapFactory::SaveBitmap(const Bitmap* bitmap, const String* path, int qua
 
     enum class Writer { Png, Jpeg, Bmp, Gif, Raw, None };
     Writer writer = Writer::None;
-    if (extension == "png" || extension == "PNG") writer = Writer::Png;
+    if (extension == "png" || extension == "PNG")
+        writer = Writer::Png;
     else if (extension == "jpg" || extension == "JPG" || extension == "jpeg" || extension == "JPEG")
         writer = Writer::Jpeg;
-    else if (extension == "bmp" || extension == "BMP") writer = Writer::Bmp;
-    else if (extension == "gif" || extension == "GIF") writer = Writer::Gif;
-    else if (extension == "raw") writer = Writer::Raw;
+    else if (extension == "bmp" || extension == "BMP")
+        writer = Writer::Bmp;
+    else if (extension == "gif" || extension == "GIF")
+        writer = Writer::Gif;
+    else if (extension == "raw")
+        writer = Writer::Raw;
     // "kvi" (Tovric) files need the screen codec, which is not part of this build.
     if (writer == Writer::None) {
         ORVI_LOG(0, kTag, "BitmapFactory::SaveBitmap - invalid file format [%s]\n",
@@ -370,38 +376,33 @@ bool BitmapFactory::SaveBitmap(const Bitmap* bitmap, const String* path, int qua
     }
 
     // The writers take straight (not premultiplied) colour. The bitmap's own pixels may be shared
-    // with other holders and threads, so any conversion happens in a copy.
+    // with other holders and threads, so the writers convert row copies and never touch them.
     const uint8_t* pixels = b->buffer;
-    std::unique_ptr<uint8_t[]> scratch;
-    const bool compact = b->rowBytes == b->width * 4;
-    if (!AllOpaque(b) || (!compact && (writer == Writer::Jpeg || writer == Writer::Gif))) {
-        scratch.reset(new (std::nothrow) uint8_t[size_t(b->width) * 4 * size_t(b->height)]);
-        if (!scratch) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-        for (int y = 0; y < b->height; ++y)
-            std::memcpy(scratch.get() + size_t(y) * size_t(b->width) * 4,
-                        b->buffer + size_t(y) * size_t(b->rowBytes), size_t(b->width) * 4);
-        bfi::Unpremultiply(scratch.get(), size_t(b->width) * 4 * size_t(b->height));
-        pixels = scratch.get();
-    }
-    const int rowBytes = scratch ? b->width * 4 : b->rowBytes;
+    const bool premultiplied = !(b->opaque && !b->isMutable);
+    const int rowBytes = b->rowBytes;
     const int bitsPerPixel = rowBytes / b->width * 8;
 
     bool result = false;
     switch (writer) {
         case Writer::Png:
-            result = bfi::write_png_argb(path, pixels, b->width, b->height, rowBytes, bitsPerPixel);
+            result = bfi::write_png_argb(path, pixels, b->width, b->height, rowBytes, bitsPerPixel,
+                                         premultiplied);
             break;
         case Writer::Jpeg:
-            result = bfi::write_jpeg_argb(path, pixels, b->width, b->height, quality);
+            result = bfi::write_jpeg_argb(path, pixels, b->width, b->height, quality, rowBytes,
+                                          premultiplied);
             break;
         case Writer::Bmp:
-            result = bfi::write_bmp_argb(path, pixels, b->width, b->height, rowBytes, bitsPerPixel);
+            result = bfi::write_bmp_argb(path, pixels, b->width, b->height, rowBytes, bitsPerPixel,
+                                         premultiplied);
             break;
         case Writer::Gif:
-            result = bfi::write_gif_argb(path, pixels, b->width, b->height);
+            result =
+                bfi::write_gif_argb(path, pixels, b->width, b->height, rowBytes, premultiplied);
             break;
         case Writer::Raw:
-            result = bfi::write_raw_argb(path, pixels, b->width, b->height, rowBytes, bitsPerPixel);
+            result = bfi::write_raw_argb(path, pixels, b->width, b->height, rowBytes, bitsPerPixel,
+                                         premultiplied);
             break;
         case Writer::None:
             break;

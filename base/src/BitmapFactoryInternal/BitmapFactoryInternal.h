@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "orvi/Export.h"
@@ -49,16 +50,34 @@ ORVI_EXPORT uint8_t* ReadRaw(FILE* fp, const char* name, int* width, int* height
 ORVI_EXPORT uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
 ORVI_EXPORT uint8_t* ReadWbmp(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
 
-// Writers read `height` rows `rowBytes` apart (at least width x 4).
-ORVI_EXPORT bool WritePng(FILE* fp, const char* name, const uint8_t* buffer, int width,
-                          int height, int rowBytes);
-ORVI_EXPORT bool WriteJpeg(FILE* fp, const char* name, const uint8_t* buffer, int width,
-                           int height, int rowBytes, int quality);
-ORVI_EXPORT bool WriteGif(FILE* fp, const char* name, const uint8_t* buffer, int width,
-                          int height, int rowBytes);
-ORVI_EXPORT bool WriteRaw(FILE* fp, const uint8_t* buffer, int width, int height, int rowBytes);
-ORVI_EXPORT bool WriteBmp(FILE* fp, const char* name, const uint8_t* buffer, int width,
-                          int height, int rowBytes, int bitsPerPixel);
+// Writers read `height` rows `rowBytes` apart (at least width x 4). With `premultiplied` the
+// pixels are converted to straight colour row by row on the way out (the buffer itself is never
+// written), as the factory saves its premultiplied bitmaps.
+ORVI_EXPORT bool WritePng(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
+                          int rowBytes, bool premultiplied = false);
+ORVI_EXPORT bool WriteJpeg(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
+                           int rowBytes, int quality, bool premultiplied = false);
+ORVI_EXPORT bool WriteGif(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
+                          int rowBytes, bool premultiplied = false);
+ORVI_EXPORT bool WriteRaw(FILE* fp, const uint8_t* buffer, int width, int height, int rowBytes,
+                          bool premultiplied = false);
+ORVI_EXPORT bool WriteBmp(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
+                          int rowBytes, int bitsPerPixel, bool premultiplied = false);
+
+// The rows of a buffer as straight colour: with premultiplied pixels, a row that holds a
+// translucent pixel is converted in a scratch row; other rows are handed out as they are.
+class StraightRows {
+public:
+    StraightRows(const uint8_t* buffer, int width, int rowBytes, bool premultiplied);
+    bool ok() const { return !premultiplied_ || scratch_; }
+    const uint8_t* Row(int y);
+
+private:
+    const uint8_t* buffer_;
+    int width_, rowBytes_;
+    bool premultiplied_;
+    std::unique_ptr<uint8_t[]> scratch_;
+};
 
 // Width and height from the headers only (Image::GetInfo). The BMP height keeps its sign.
 ORVI_EXPORT bool InfoPng(FILE* fp, const char* name, int* width, int* height);
@@ -73,8 +92,9 @@ ORVI_EXPORT bool InfoWbmp(FILE* fp, int* width, int* height);
 ORVI_EXPORT bool QuantizeColors(const uint8_t* buffer, int width, int height, int rowBytes,
                                 uint8_t palette[256 * 3], int* count, uint8_t* indices);
 
-// Premultiplied alpha over whole 4-byte pixels (B, G, R, A) of `bytes` bytes.
-ORVI_EXPORT void Premultiply(uint8_t* pixels, size_t bytes);
+// Premultiplied alpha over whole 4-byte pixels (B, G, R, A) of `bytes` bytes. Premultiply
+// returns whether every pixel was opaque (and so left as it was).
+ORVI_EXPORT bool Premultiply(uint8_t* pixels, size_t bytes);
 ORVI_EXPORT void Unpremultiply(uint8_t* pixels, size_t bytes);
 
 // Path forms, named as the factory and Image call them.
@@ -85,15 +105,17 @@ ORVI_EXPORT uint8_t* read_raw_argb(const String* path, int* width, int* height, 
 ORVI_EXPORT uint8_t* read_bmp_argb(const String* path, int* width, int* height, int* rowBytes);
 ORVI_EXPORT uint8_t* read_wbmp_argb(const String* path, int* width, int* height, int* rowBytes);
 
+// The JPEG and GIF forms read rows width x 4 bytes apart unless given rowBytes.
 ORVI_EXPORT bool write_png_argb(const String* path, const uint8_t* buffer, int width, int height,
-                                int rowBytes, int bitsPerPixel);
-ORVI_EXPORT bool write_jpeg_argb(const String* path, const uint8_t* buffer, int width,
-                                 int height, int quality);
-ORVI_EXPORT bool write_gif_argb(const String* path, const uint8_t* buffer, int width, int height);
+                                int rowBytes, int bitsPerPixel, bool premultiplied = false);
+ORVI_EXPORT bool write_jpeg_argb(const String* path, const uint8_t* buffer, int width, int height,
+                                 int quality, int rowBytes = 0, bool premultiplied = false);
+ORVI_EXPORT bool write_gif_argb(const String* path, const uint8_t* buffer, int width, int height,
+                                int rowBytes = 0, bool premultiplied = false);
 ORVI_EXPORT bool write_raw_argb(const String* path, const uint8_t* buffer, int width, int height,
-                                int rowBytes, int bitsPerPixel);
+                                int rowBytes, int bitsPerPixel, bool premultiplied = false);
 ORVI_EXPORT bool write_bmp_argb(const String* path, const uint8_t* buffer, int width, int height,
-                                int rowBytes, int bitsPerPixel);
+                                int rowBytes, int bitsPerPixel, bool premultiplied = false);
 
 // The codec (an Image::CodecType value) named by the first 8 bytes of a file.
 ORVI_EXPORT int DetectCodec(const uint8_t header[8]);

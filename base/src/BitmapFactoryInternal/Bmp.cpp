@@ -155,13 +155,14 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
     if (w <= 0 || absHeight == 0)
         return IMG_FAIL_AS(nullptr, E_INVALID_DATA, "read_bmp_argb - invalid size [%d x %d]", w, h);
     if (!FitsLimits(w, absHeight))
-        return IMG_FAIL_AS(nullptr, E_OUT_OF_MEMORY, "read_bmp_argb - image too large [%d x %d]",
-                           w, h);
+        return IMG_FAIL_AS(nullptr, E_OUT_OF_MEMORY, "read_bmp_argb - image too large [%d x %d]", w,
+                           h);
     const int imageHeight = int(absHeight);
 
     // The palette follows the info header: from byte 54, or after a longer (V4, V5) header.
     size_t pos = 54;
     Palette palette;
+    size_t paletteOffset = 0;
     if (bpp <= 8) {
         size_t paletteStart = 54;
         if (infoSize > 40 && uint64_t(infoSize) + 14 <= offset) paletteStart = 14 + infoSize;
@@ -170,7 +171,7 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
             return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "read_bmp_argb - Fail 3");
         if (paletteStart + paletteBytes > size)
             return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "read_bmp_argb - Fail 3-1");
-        palette.entries = file.data() + paletteStart;
+        paletteOffset = paletteStart;
         palette.count = paletteBytes / 4;
         pos = paletteStart + paletteBytes;
     }
@@ -178,9 +179,8 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
     const bool rle = (compression == 1 || compression == 2) && (bpp == 4 || bpp == 8);
     uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
     if (compression == 3) {
-        static constexpr const char* kMaskFail[3] = {"read_bmp_argb - Fail 3-2",
-                                                     "read_bmp_argb - Fail 3-3",
-                                                     "read_bmp_argb - Fail 3-4"};
+        static constexpr const char* kMaskFail[3] = {
+            "read_bmp_argb - Fail 3-2", "read_bmp_argb - Fail 3-3", "read_bmp_argb - Fail 3-4"};
         ByteReader in(file.data(), size);
         in.seek(pos);
         for (int i = 0; i < 3; ++i) {
@@ -200,6 +200,7 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
     const size_t dataSize = size - start;
     file.resize(size + 4, 0);  // the last row may lack its final byte: it reads as 0
     const uint8_t* data = file.data() + start;
+    if (palette.count) palette.entries = file.data() + paletteOffset;
 
     std::unique_ptr<uint8_t[]> pixels(AllocPixels(w, imageHeight));
     if (!pixels) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
@@ -259,12 +260,15 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
 }
 
 bool WriteBmp(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
-              int rowBytes, int bitsPerPixel) {
+              int rowBytes, int bitsPerPixel, bool premultiplied) {
     if (!fp) return ORVI_FAIL(kFail, E_UNKNOWN);
-    if (bitsPerPixel != 32) return IMG_FAIL(E_INVALID_ARG, "write_bmp_argb - Fail Not supported format !!");
+    if (bitsPerPixel != 32)
+        return IMG_FAIL(E_INVALID_ARG, "write_bmp_argb - Fail Not supported format !!");
     if (!buffer || width <= 0 || height <= 0 || rowBytes < width * 4 || !FitsLimits(width, height))
         return ORVI_FAIL(kFail, E_INVALID_ARG);
     const size_t pixelBytes = size_t(width) * size_t(height) * 4;
+    StraightRows rows(buffer, width, rowBytes, premultiplied);
+    if (!rows.ok()) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     std::vector<uint8_t> block;
     try {
         block.reserve(pixelBytes + 54);
@@ -285,7 +289,7 @@ bool WriteBmp(FILE* fp, const char* name, const uint8_t* buffer, int width, int 
     outHeader.u32(uint32_t(pixelBytes));
     for (int i = 0; i < 4; ++i) outHeader.u32(0);
     for (int y = height - 1; y >= 0; --y) {
-        const uint8_t* row = buffer + size_t(y) * size_t(rowBytes);
+        const uint8_t* row = rows.Row(y);
         block.insert(block.end(), row, row + size_t(width) * 4);
     }
     if (fwrite(block.data(), block.size(), 1, fp) != 1 || fflush(fp) != 0)
@@ -335,7 +339,8 @@ uint8_t* ReadWbmp(FILE* fp, const char* name, int* width, int* height, int* rowB
     if (fileSize < 0 || fseek(fp, 0, SEEK_SET) != 0)
         return IMG_FAIL_AS(nullptr, E_FILE_CAN_NOT_OPEN,
                            "read_wbmp_argb - Failed to fseek(fp, 0, SEEK_SET) != 0");
-    if (fileSize == 0) return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "read_wbmp_argb - file length is 0");
+    if (fileSize == 0)
+        return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "read_wbmp_argb - file length is 0");
     if (fileSize > kMaxFileBytes)
         return IMG_FAIL_AS(nullptr, E_OUT_OF_MEMORY, "read_wbmp_argb - file too large [%s]", name);
     std::vector<uint8_t> file;

@@ -65,15 +65,60 @@ void SampleNearest(const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst
     }
 }
 
-void Premultiply(uint8_t* p, size_t bytes) {
-    for (size_t n = bytes / 4; n; --n, p += 4) {
-        const unsigned a = p[3];
-        if (a == 255) continue;
-        for (int i = 0; i < 3; ++i) {
-            const unsigned t = p[i] * a + 128;
-            p[i] = uint8_t((t + t / 256) / 256);
-        }
+// Whether 4 consecutive pixels are all opaque (one test for the common case).
+inline bool FourOpaque(const uint8_t* p) {
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    constexpr uint64_t kAlpha = 0xFF000000FF000000ull;
+    return (a & b & kAlpha) == kAlpha;
+}
+
+// Whether 4 consecutive pixels are all 0 (transparent black, the same premultiplied or not).
+inline bool FourClear(const uint8_t* p) {
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return (a | b) == 0;
+}
+
+// Whether every pixel of a row is opaque: the alpha bytes ANDed 8 pixels at a time, without an
+// early exit, so the loop stays a straight run of loads.
+inline bool RowOpaque(const uint8_t* row, int width) {
+    constexpr uint64_t kAlpha = 0xFF000000FF000000ull;
+    uint64_t acc = kAlpha;
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        uint64_t w[4];
+        std::memcpy(w, row + size_t(x) * 4, 32);
+        acc &= w[0] & w[1] & w[2] & w[3];
     }
+    bool opaque = (acc & kAlpha) == kAlpha;
+    for (; x < width; ++x) opaque &= row[size_t(x) * 4 + 3] == 255;
+    return opaque;
+}
+
+bool Premultiply(uint8_t* p, size_t bytes) {
+    bool opaque = true;
+    for (size_t n = bytes / 4; n;) {
+        if (n >= 4 && (FourOpaque(p) || FourClear(p))) {
+            opaque = opaque && p[3] == 255;
+            p += 16;
+            n -= 4;
+            continue;
+        }
+        const unsigned a = p[3];
+        if (a != 255) {
+            opaque = false;
+            for (int i = 0; i < 3; ++i) {
+                const unsigned t = p[i] * a + 128;
+                p[i] = uint8_t((t + t / 256) / 256);
+            }
+        }
+        p += 4;
+        --n;
+    }
+    return opaque;
 }
 
 namespace {
@@ -96,6 +141,21 @@ void Unpremultiply(uint8_t* p, size_t bytes) {
         const uint32_t s = table.scale[a];
         for (int i = 0; i < 3; ++i) p[i] = uint8_t((uint32_t(p[i]) * s + 0x800000u) >> 24);
     }
+}
+
+StraightRows::StraightRows(const uint8_t* buffer, int width, int rowBytes, bool premultiplied)
+    : buffer_(buffer), width_(width), rowBytes_(rowBytes), premultiplied_(premultiplied) {
+    if (premultiplied_ && width_ > 0)
+        scratch_.reset(new (std::nothrow) uint8_t[size_t(width_) * 4]);
+}
+
+const uint8_t* StraightRows::Row(int y) {
+    const uint8_t* row = buffer_ + size_t(y) * size_t(rowBytes_);
+    if (!premultiplied_) return row;
+    if (RowOpaque(row, width_)) return row;
+    std::memcpy(scratch_.get(), row, size_t(width_) * 4);
+    Unpremultiply(scratch_.get(), size_t(width_) * 4);
+    return scratch_.get();
 }
 
 namespace {
@@ -140,8 +200,8 @@ uint8_t* read_png_argb(const String* path, int* width, int* height, int* rowByte
 }
 
 uint8_t* read_jpeg_argb(const String* path, int* width, int* height, int* rowBytes) {
-    return ReadPath(path, "read_jpeg_argb - Failed to open [%s]", false,
-                    Error::E_FILE_CAN_NOT_OPEN, ReadJpeg, width, height, rowBytes);
+    return ReadPath(path, "read_jpeg_argb - Failed to open [%s]", false, Error::E_FILE_CAN_NOT_OPEN,
+                    ReadJpeg, width, height, rowBytes);
 }
 
 uint8_t* read_gif_argb(const String* path, int* width, int* height, int* rowBytes) {
@@ -150,13 +210,13 @@ uint8_t* read_gif_argb(const String* path, int* width, int* height, int* rowByte
 }
 
 uint8_t* read_bmp_argb(const String* path, int* width, int* height, int* rowBytes) {
-    return ReadPath(path, "read_bmp_argb - Failed to open [%s]", false,
-                    Error::E_FILE_CAN_NOT_OPEN, ReadBmp, width, height, rowBytes);
+    return ReadPath(path, "read_bmp_argb - Failed to open [%s]", false, Error::E_FILE_CAN_NOT_OPEN,
+                    ReadBmp, width, height, rowBytes);
 }
 
 uint8_t* read_wbmp_argb(const String* path, int* width, int* height, int* rowBytes) {
-    return ReadPath(path, "read_wbmp_argb - Failed to open [%s]", false,
-                    Error::E_FILE_CAN_NOT_OPEN, ReadWbmp, width, height, rowBytes);
+    return ReadPath(path, "read_wbmp_argb - Failed to open [%s]", false, Error::E_FILE_CAN_NOT_OPEN,
+                    ReadWbmp, width, height, rowBytes);
 }
 
 uint8_t* read_raw_argb(const String* path, int* width, int* height, int* rowBytes) {
@@ -170,81 +230,98 @@ uint8_t* read_raw_argb(const String* path, int* width, int* height, int* rowByte
     return ReadRaw(file.GetFilePointer(), name.c_str(), width, height, rowBytes);
 }
 
-bool write_png_argb(const String* path, const uint8_t* buffer, int width, int height,
-                    int rowBytes, int) {
+bool write_png_argb(const String* path, const uint8_t* buffer, int width, int height, int rowBytes,
+                    int, bool premultiplied) {
+    File file;
+    if (!OpenFile(
+            file, path, "wb",
+            {"write_png_argb - File not opened!!! [%s]", false, false, Error::E_FILE_CAN_NOT_OPEN}))
+        return false;
+    const std::string name = ToLogText(path);
+    return WritePng(file.GetFilePointer(), name.c_str(), buffer, width, height, rowBytes,
+                    premultiplied);
+}
+
+bool write_jpeg_argb(const String* path, const uint8_t* buffer, int width, int height, int quality,
+                     int rowBytes, bool premultiplied) {
+    File file;
+    if (!OpenFile(
+            file, path, "wb",
+            {"write_jpeg_argb - Failed to open [%s]", false, false, Error::E_FILE_CAN_NOT_OPEN}))
+        return false;
+    const std::string name = ToLogText(path);
+    return WriteJpeg(file.GetFilePointer(), name.c_str(), buffer, width, height,
+                     rowBytes ? rowBytes : width * 4, quality, premultiplied);
+}
+
+bool write_gif_argb(const String* path, const uint8_t* buffer, int width, int height, int rowBytes,
+                    bool premultiplied) {
     File file;
     if (!OpenFile(file, path, "wb",
-                  {"write_png_argb - File not opened!!! [%s]", false, false,
-                   Error::E_FILE_CAN_NOT_OPEN}))
+                  {"write_gif_argb - Fail 3 [%s]", false, false, Error::E_FILE_CAN_NOT_OPEN}))
         return false;
     const std::string name = ToLogText(path);
-    return WritePng(file.GetFilePointer(), name.c_str(), buffer, width, height, rowBytes);
+    return WriteGif(file.GetFilePointer(), name.c_str(), buffer, width, height,
+                    rowBytes ? rowBytes : width * 4, premultiplied);
 }
 
-bool write_jpeg_argb(const String* path, const uint8_t* buffer, int width, int height,
-                     int quality) {
-    File file;
-    if (!OpenFile(file, path, "wb",
-                  {"write_jpeg_argb - Failed to open [%s]", false, false,
-                   Error::E_FILE_CAN_NOT_OPEN}))
-        return false;
-    const std::string name = ToLogText(path);
-    return WriteJpeg(file.GetFilePointer(), name.c_str(), buffer, width, height, width * 4,
-                     quality);
-}
-
-bool write_gif_argb(const String* path, const uint8_t* buffer, int width, int height) {
-    File file;
-    if (!OpenFile(file, path, "wb", {"write_gif_argb - Fail 3 [%s]", false, false,
-                                     Error::E_FILE_CAN_NOT_OPEN}))
-        return false;
-    const std::string name = ToLogText(path);
-    return WriteGif(file.GetFilePointer(), name.c_str(), buffer, width, height, width * 4);
-}
-
-bool write_raw_argb(const String* path, const uint8_t* buffer, int width, int height,
-                    int rowBytes, int) {
+bool write_raw_argb(const String* path, const uint8_t* buffer, int width, int height, int rowBytes,
+                    int, bool premultiplied) {
     File file;
     if (!OpenFile(file, path, "wb",
                   {"write_raw_argb() - Can't open file - errno[%d]", true, true,
                    Error::E_FILE_CAN_NOT_OPEN}))
         return false;
-    return WriteRaw(file.GetFilePointer(), buffer, width, height, rowBytes);
+    return WriteRaw(file.GetFilePointer(), buffer, width, height, rowBytes, premultiplied);
 }
 
-bool write_bmp_argb(const String* path, const uint8_t* buffer, int width, int height,
-                    int rowBytes, int bitsPerPixel) {
+bool write_bmp_argb(const String* path, const uint8_t* buffer, int width, int height, int rowBytes,
+                    int bitsPerPixel, bool premultiplied) {
     File file;
-    if (!OpenFile(file, path, "wb",
-                  {"write_bmp_argb - Failed to open [%s]", false, false,
-                   Error::E_FILE_CAN_NOT_OPEN}))
+    if (!OpenFile(
+            file, path, "wb",
+            {"write_bmp_argb - Failed to open [%s]", false, false, Error::E_FILE_CAN_NOT_OPEN}))
         return false;
     const std::string name = ToLogText(path);
     return WriteBmp(file.GetFilePointer(), name.c_str(), buffer, width, height, rowBytes,
-                    bitsPerPixel);
+                    bitsPerPixel, premultiplied);
 }
 
 PathReader PathReaderFor(int codec) {
     switch (codec) {
-        case 1: return read_png_argb;
-        case 2: return read_jpeg_argb;
-        case 3: return read_bmp_argb;
-        case 4: return read_wbmp_argb;
-        case 5: return read_gif_argb;
-        case 8: return read_raw_argb;
-        default: return nullptr;
+        case 1:
+            return read_png_argb;
+        case 2:
+            return read_jpeg_argb;
+        case 3:
+            return read_bmp_argb;
+        case 4:
+            return read_wbmp_argb;
+        case 5:
+            return read_gif_argb;
+        case 8:
+            return read_raw_argb;
+        default:
+            return nullptr;
     }
 }
 
 StreamReader StreamReaderFor(int codec) {
     switch (codec) {
-        case 1: return ReadPng;
-        case 2: return ReadJpeg;
-        case 3: return ReadBmp;
-        case 4: return ReadWbmp;
-        case 5: return ReadGif;
-        case 8: return ReadRaw;
-        default: return nullptr;
+        case 1:
+            return ReadPng;
+        case 2:
+            return ReadJpeg;
+        case 3:
+            return ReadBmp;
+        case 4:
+            return ReadWbmp;
+        case 5:
+            return ReadGif;
+        case 8:
+            return ReadRaw;
+        default:
+            return nullptr;
     }
 }
 

@@ -120,7 +120,8 @@ uint8_t* ReadGif(FILE* fp, const char* name, int* width, int* height, int* rowBy
     }
 
     const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
-    if (!map || !map->Colors) return IMG_FAIL_AS(nullptr, E_UNKNOWN, "read_gif_argb - Fail 8 colorMap is null");
+    if (!map || !map->Colors)
+        return IMG_FAIL_AS(nullptr, E_UNKNOWN, "read_gif_argb - Fail 8 colorMap is null");
     // Every index must name an entry of the map; the map is never read past its end.
     const size_t count = size_t(sw) * size_t(sh);
     const int entries = map->ColorCount;
@@ -153,11 +154,24 @@ uint8_t* ReadGif(FILE* fp, const char* name, int* width, int* height, int* rowBy
 }
 
 bool WriteGif(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
-              int rowBytes) {
+              int rowBytes, bool premultiplied) {
     if (!fp) return ORVI_FAIL(kFail, E_UNKNOWN);
     if (!buffer || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF ||
         rowBytes < width * 4)
         return ORVI_FAIL(kFail, E_INVALID_ARG);
+    // Straight colour for the quantizer: premultiplied pixels are converted in a copy.
+    std::unique_ptr<uint8_t[]> straight;
+    if (premultiplied) {
+        straight.reset(AllocPixels(width, height));
+        if (!straight) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+        StraightRows rows(buffer, width, rowBytes, true);
+        if (!rows.ok()) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(straight.get() + size_t(y) * size_t(width) * 4, rows.Row(y),
+                        size_t(width) * 4);
+        buffer = straight.get();
+        rowBytes = width * 4;
+    }
     std::unique_ptr<ColorMapObject, MapCloser> map(GifMakeMapObject(256, nullptr));
     if (!map) return IMG_FAIL(E_UNKNOWN, "write_gif_argb - Fail 1");
     std::unique_ptr<uint8_t[]> indices(new (std::nothrow) uint8_t[size_t(width) * size_t(height)]);

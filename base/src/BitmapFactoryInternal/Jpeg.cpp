@@ -16,6 +16,8 @@ namespace Orvi::BitmapFactoryInternal {
 
 namespace {
 
+constexpr long kMaxDecoderMemory = 1L << 30;
+
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
@@ -100,6 +102,9 @@ uint8_t* ReadJpeg(FILE* fp, const char* name, int* width, int* height, int* rowB
     }
     jpeg_create_decompress(&st->cinfo);
     st->created = true;
+    // Progressive files keep every coefficient of the picture; a header must not make that
+    // grow without bound (past the limit the library fails instead of allocating).
+    st->cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_stdio_src(&st->cinfo, fp);
     jpeg_read_header(&st->cinfo, TRUE);
     if (!FitsLimits(st->cinfo.image_width, st->cinfo.image_height)) {
@@ -138,12 +143,14 @@ uint8_t* ReadJpeg(FILE* fp, const char* name, int* width, int* height, int* rowB
 }
 
 bool WriteJpeg(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
-               int rowBytes, int quality) {
+               int rowBytes, int quality, bool premultiplied) {
     if (!fp) return ORVI_FAIL(kFail, E_UNKNOWN);
-    if (!buffer || width <= 0 || height <= 0 || rowBytes < width * 4 || width > JPEG_MAX_DIMENSION ||
-        height > JPEG_MAX_DIMENSION)
+    if (!buffer || width <= 0 || height <= 0 || rowBytes < width * 4 ||
+        width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
         return ORVI_FAIL(kFail, E_INVALID_ARG);
     auto st = std::make_unique<JpegWrite>();
+    auto rows = std::make_unique<StraightRows>(buffer, width, rowBytes, premultiplied);
+    if (!rows->ok()) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     st->cinfo.err = &st->errors.pub;
     InstallErrors(st->errors);
     if (setjmp(st->errors.jump)) {
@@ -162,7 +169,7 @@ bool WriteJpeg(FILE* fp, const char* name, const uint8_t* buffer, int width, int
     jpeg_set_quality(&st->cinfo, quality, TRUE);
     jpeg_start_compress(&st->cinfo, TRUE);
     while (st->cinfo.next_scanline < st->cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(buffer + size_t(st->cinfo.next_scanline) * size_t(rowBytes));
+        JSAMPROW row = const_cast<JSAMPROW>(rows->Row(int(st->cinfo.next_scanline)));
         jpeg_write_scanlines(&st->cinfo, &row, 1);
     }
     jpeg_finish_compress(&st->cinfo);

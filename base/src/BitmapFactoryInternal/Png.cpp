@@ -32,14 +32,14 @@ struct PngRead {
     std::vector<png_bytep> rows;
     bool headerRead = false;
     ~PngRead() {
-        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, endInfo ? &endInfo : nullptr);
+        if (png)
+            png_destroy_read_struct(&png, info ? &info : nullptr, endInfo ? &endInfo : nullptr);
     }
 };
 
 struct PngWrite {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    std::vector<png_bytep> rows;
     ~PngWrite() {
         if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
     }
@@ -85,7 +85,8 @@ uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBy
         return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
     }
     if (setjmp(png_jmpbuf(st->png))) {
-        ORVI_LOG(0, kTag, "%s", st->headerRead ? "read_png_argb - Fail 5" : "read_png_argb - Fail 4");
+        ORVI_LOG(0, kTag, "%s",
+                 st->headerRead ? "read_png_argb - Fail 5" : "read_png_argb - Fail 4");
         return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
     }
     png_init_io(st->png, fp);
@@ -108,7 +109,7 @@ uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBy
     if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(st->png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(st->png);
-    if (depth == 16) png_set_strip_16(st->png);
+    if (depth == 16) png_set_scale_16(st->png);  // rounded, not cut
     png_set_bgr(st->png);
     png_set_filler(st->png, 0xFF, PNG_FILLER_AFTER);  // only acts on pictures without alpha
     png_set_interlace_handling(st->png);
@@ -136,7 +137,7 @@ uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBy
 }
 
 bool WritePng(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
-              int rowBytes) {
+              int rowBytes, bool premultiplied) {
     if (!fp) {
         ORVI_LOG(0, kTag, "write_png_argb - Fail 2-1");
         return ORVI_FAIL(kFail, E_UNKNOWN);
@@ -144,9 +145,8 @@ bool WritePng(FILE* fp, const char* name, const uint8_t* buffer, int width, int 
     if (!buffer || width <= 0 || height <= 0 || rowBytes < width * 4)
         return ORVI_FAIL(kFail, E_INVALID_ARG);
     auto st = std::make_unique<PngWrite>();
-    st->rows.resize(size_t(height));
-    for (int y = 0; y < height; ++y)
-        st->rows[size_t(y)] = const_cast<png_bytep>(buffer + size_t(y) * size_t(rowBytes));
+    StraightRows rows(buffer, width, rowBytes, premultiplied);
+    if (!rows.ok()) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     st->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!st->png) {
         ORVI_LOG(0, kTag, "write_png_argb - Fail 1");
@@ -170,7 +170,7 @@ bool WritePng(FILE* fp, const char* name, const uint8_t* buffer, int width, int 
     png_set_bKGD(st->png, st->info, &background);
     png_set_bgr(st->png);
     png_write_info(st->png, st->info);
-    png_write_image(st->png, st->rows.data());
+    for (int y = 0; y < height; ++y) png_write_row(st->png, rows.Row(y));
     png_write_end(st->png, nullptr);
     if (fflush(fp) != 0) return ORVI_FAIL(kFail, E_UNKNOWN);
     ORVI_LOG(1, kTag, "write_png_argb - write done [%s], width[%d], height[%d]", name, width,

@@ -19,7 +19,9 @@ constexpr int kCells = 1 << (3 * kBits);
 inline int CellOf(const uint8_t* p) {  // p is B, G, R
     return (p[2] >> 3) << 10 | (p[1] >> 3) << 5 | (p[0] >> 3);
 }
-inline int Channel(int cell, int axis) { return (cell >> (10 - 5 * axis)) & 31; }  // 0 R, 1 G, 2 B
+inline int Channel(int cell, int axis) {
+    return (cell >> (10 - 5 * axis)) & 31;
+}  // 0 R, 1 G, 2 B
 
 struct Cell {
     uint64_t count = 0;
@@ -149,7 +151,8 @@ bool QuantizeColors(const uint8_t* buffer, int width, int height, int rowBytes,
             for (int a = 0; a < 3; ++a) sum[a] += c.sum[a];
             cellToIndex[size_t(order[i])] = uint8_t(b);
         }
-        for (int a = 0; a < 3; ++a) palette[b * 3 + size_t(a)] = n ? uint8_t((sum[a] + n / 2) / n) : 0;
+        for (int a = 0; a < 3; ++a)
+            palette[b * 3 + size_t(a)] = n ? uint8_t((sum[a] + n / 2) / n) : 0;
     }
     for (int y = 0; y < height; ++y) {
         const uint8_t* p = buffer + size_t(y) * size_t(rowBytes);

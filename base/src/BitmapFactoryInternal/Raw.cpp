@@ -26,7 +26,8 @@ uint8_t* ReadRaw(FILE* fp, const char* name, int* width, int* height, int* rowBy
     if (!in.i32(h))
         return IMG_FAIL_AS(nullptr, E_INVALID_DATA, "read_raw_argb() - Failed to read the height");
     if (!in.i32(rb))
-        return IMG_FAIL_AS(nullptr, E_INVALID_DATA, "read_raw_argb() - Failed to read the rowBytes");
+        return IMG_FAIL_AS(nullptr, E_INVALID_DATA,
+                           "read_raw_argb() - Failed to read the rowBytes");
     // Rows must hold their pixels, and the file must hold its rows, before anything is allocated.
     const int64_t length = int64_t(h) * int64_t(rb);
     if (w <= 0 || h <= 0 || rb <= 0 || int64_t(rb) < int64_t(w) * 4 || length <= 0)
@@ -47,7 +48,8 @@ uint8_t* ReadRaw(FILE* fp, const char* name, int* width, int* height, int* rowBy
     return pixels.release();
 }
 
-bool WriteRaw(FILE* fp, const uint8_t* buffer, int width, int height, int rowBytes) {
+bool WriteRaw(FILE* fp, const uint8_t* buffer, int width, int height, int rowBytes,
+              bool premultiplied) {
     if (!fp) return ORVI_FAIL(kFail, E_UNKNOWN);
     if (!buffer || width <= 0 || height <= 0 || rowBytes < width * 4)
         return ORVI_FAIL(kFail, E_INVALID_ARG);
@@ -57,10 +59,19 @@ bool WriteRaw(FILE* fp, const uint8_t* buffer, int width, int height, int rowByt
     out.i32(width);
     out.i32(height);
     out.i32(rowBytes);
-    const size_t length = size_t(height) * size_t(rowBytes);
-    if (fwrite(header.data(), 1, header.size(), fp) != header.size() ||
-        fwrite(buffer, 1, length, fp) != length || fflush(fp) != 0)
+    StraightRows rows(buffer, width, rowBytes, premultiplied);
+    if (!rows.ok()) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (fwrite(header.data(), 1, header.size(), fp) != header.size())
         return ORVI_FAIL(kFail, E_UNKNOWN);
+    // Each row: its pixels (as straight colour), then whatever the row holds past them.
+    const size_t pixelBytes = size_t(width) * 4, tail = size_t(rowBytes) - pixelBytes;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* source = buffer + size_t(y) * size_t(rowBytes);
+        if (fwrite(rows.Row(y), 1, pixelBytes, fp) != pixelBytes ||
+            (tail && fwrite(source + pixelBytes, 1, tail, fp) != tail))
+            return ORVI_FAIL(kFail, E_UNKNOWN);
+    }
+    if (fflush(fp) != 0) return ORVI_FAIL(kFail, E_UNKNOWN);
     return true;
 }
 

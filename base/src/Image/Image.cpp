@@ -47,8 +47,8 @@ bool ReadInfo(const String* path, int type, int* width, int* height) {
     switch (type) {
         case Image::CODEC_PNG:
             if (!OpenForInfo(file, path, "__getInfoPNG")) return false;
-            return bfi::InfoPng(file.GetFilePointer(), std::string(ToLogText(path)).c_str(),
-                                width, height);
+            return bfi::InfoPng(file.GetFilePointer(), std::string(ToLogText(path)).c_str(), width,
+                                height);
         case Image::CODEC_JPEG:
             if (!OpenForInfo(file, path, "__getInfoJPEG")) return false;
             return bfi::InfoJpeg(file.GetFilePointer(), width, height);
@@ -133,7 +133,8 @@ Image::CodecType Image::GetCodecType(const String* path) {
         return ORVI_FAIL_AS(CODEC_NONE, kFail, E_FILE_CAN_NOT_OPEN);
     }
     uint8_t header[8];
-    if (file.Read(header, 8, 1) != 1) return IMG_FAIL_AS(CODEC_NONE, E_INVALID_ARG, "[GetCodecType] Fail fread");
+    if (file.Read(header, 8, 1) != 1)
+        return IMG_FAIL_AS(CODEC_NONE, E_INVALID_ARG, "[GetCodecType] Fail fread");
     const auto type = CodecType(bfi::DetectCodec(header));
     ORVI_LOG(1, kTag, "GetCodecType: %d", int(type));
     return type;
@@ -179,8 +180,7 @@ bool Image::ResizeImage(const String* path, int width, int height, bool ratio) {
     return result;
 }
 
-bool Image::ResizeImage(const String* src, const String* dest, int width, int height,
-                        bool ratio) {
+bool Image::ResizeImage(const String* src, const String* dest, int width, int height, bool ratio) {
     if (!src || !dest || width <= 0 || height <= 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
     const std::string srcText = ToLogText(src);
     ORVI_LOG(1, kTag, "ResizeImage src[%s], dest[%s], width[%d], height[%d], ratio[%d]",

@@ -116,6 +116,16 @@ def main():
             "-define", "png:bit-depth=1", "-define", "png:color-type=0", "png_gray1.png"])
     magick(["-size", "8x8", "gradient:black-white", "-colorspace", "Gray", "-quality", "90",
             "jpeg_gray.jpg"])
+    magick(["-size", "16x8", "gradient:red-blue", "-quality", "80", "color.jpg"])
+    magick(["-size", "16x8", "gradient:red-blue", "-colorspace", "CMYK", "-quality", "80",
+            "cmyk.jpg"])
+    magick(["-size", "8x8", "gradient:white-black", "-quality", "70", "-interlace", "JPEG",
+            "progressive.jpg"])
+    magick(["-size", "16x16", "gradient:red-blue", "-sampling-factor", "1x1", "-interlace",
+            "JPEG", "-quality", "60", "progressive444.jpg"])
+    magick(["-size", "9x9", "gradient:yellow-blue", "-interlace", "PNG", "interlaced.png"])
+    magick(["-size", "8x8", "gradient:white-black", "-depth", "16", "png16.png"])
+    magick(["-size", "9x17", "gradient:yellow-blue", "-interlace", "GIF", "interlaced.gif"])
     magick(["-size", "6x4", "xc:red", "-fill", "blue", "-draw", "rectangle 0,0 2,1",
             "(", "-size", "6x4", "xc:lime", ")", "gif_two_frames.gif"])
 
