@@ -609,6 +609,60 @@ TEST(Bundle, PutRefusesValuesBeyondTheForm) {
     EXPECT_EQ(r.GetByteArrayCount(k), Bundle::kMaxByteArrayLength);
 }
 
+TEST(Bundle, ValuesLengthenedThroughTheGettersAreNotWrittenCorrupt) {
+    // The getters hand out the stored Strings; one lengthened past its length field must make
+    // the writer refuse, not write a length that reads back as the null marker or wraps.
+    struct Case {
+        const char* name;
+        int units;
+        bool inArray;
+        bool writes;
+    };
+    const Case cases[] = {
+        {"string at its limit", Bundle::kMaxStringUnits, false, true},
+        {"string one past (reads as null)", Bundle::kMaxStringUnits + 1, false, false},
+        {"string past 16 bits", 0x10000 + 3, false, false},
+        {"element at its limit", Bundle::kMaxElementUnits, true, true},
+        {"element one past (wraps to 0)", Bundle::kMaxElementUnits + 1, true, false},
+    };
+    for (const auto& c : cases) {
+        Bundle b;
+        ASSERT_TRUE(b.Construct());
+        Text k("k");
+        ASSERT_TRUE(b.PutInt(k, 1));
+        String* stored = nullptr;
+        if (c.inArray) {
+            String elements[2];
+            ASSERT_TRUE(elements[0].Construct("a"));
+            ASSERT_TRUE(elements[1].Construct("b"));
+            ASSERT_TRUE(b.PutStringArray(k, elements, 2));
+            stored = b.GetStringArray(k) + 1;
+        } else {
+            ASSERT_TRUE(b.PutString(k, Text("v")));
+            stored = b.GetString(k);
+        }
+        ASSERT_NE(stored, nullptr);
+        ASSERT_TRUE(stored->Set(std::string(static_cast<size_t>(c.units), 'x').c_str()));
+        ASSERT_EQ(stored->GetLength(), c.units);
+        ResetError();
+        if (c.writes) {
+            const Bytes form = Binary(b);
+            Bundle r;
+            ASSERT_TRUE(r.Construct());
+            ASSERT_TRUE(r.ApplyBinary(form.data(), form.size())) << c.name;
+            EXPECT_EQ(Binary(r), form) << c.name;
+            continue;
+        }
+        EXPECT_EQ(b.GetBinarySize(), -1) << c.name;
+        EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA) << c.name;
+        Bytes out(1 << 20, 0xCC);
+        ResetError();
+        EXPECT_FALSE(b.GetBinary(out.data(), out.size())) << c.name;
+        EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA) << c.name;
+        EXPECT_EQ(out[0], 0xCC) << c.name;  // nothing written
+    }
+}
+
 TEST(Bundle, EntryCountIsLimitedPerKind) {
     Bundle b;
     ASSERT_TRUE(b.Construct());

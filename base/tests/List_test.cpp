@@ -384,6 +384,17 @@ TEST(List, ForeignAndZeroHandlesAreRefused) {
     ResetError();
     EXPECT_FALSE(other.MoveFirst(mine));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    // A handle from another List that has a cursor open in the same slot: refused, and the
+    // other List's cursor does not move.
+    const int theirs = other.BeginTraversal();
+    ASSERT_NE(theirs, -1);
+    ASSERT_TRUE(other.NextData(theirs));
+    ResetError();
+    EXPECT_FALSE(other.MoveFirst(mine));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    EXPECT_FALSE(list.EndTraversal(theirs));
+    EXPECT_EQ(other.GetData(theirs), other.Get(1));
+    EXPECT_TRUE(other.EndTraversal(theirs));
     EXPECT_TRUE(list.EndTraversal(mine));
 }
 

@@ -83,7 +83,9 @@ public:
     bool Copy(Bundle* target) const;
 
     // The byte form. GetBinarySize gives its size (0 for an empty Bundle, which stores no form);
-    // GetBinary writes it into out, which holds at least that many bytes.
+    // GetBinary writes it into out, which holds at least that many bytes. A stored String that
+    // was lengthened in place past the form's limits makes both fail with E_INVALID_DATA
+    // (GetBinarySize then gives -1).
     int GetBinarySize() const;
     bool GetBinary(unsigned char* out) const;
     // As above, refusing (E_INVALID_ARG) an out buffer smaller than the form.

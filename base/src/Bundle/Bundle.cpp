@@ -178,27 +178,36 @@ public:
         return n;
     }
 
-    // Byte count of the form, 0 when empty.
+    // Byte count of the form, 0 when empty; kUnwritable when a value no longer fits the form's
+    // length fields. The Put operations refuse such values, but the getters hand out the stored
+    // Strings themselves, and a caller may lengthen one in place.
+    static constexpr uint64_t kUnwritable = UINT64_MAX;
     uint64_t BinarySize() const {
         if (Size() == 0) return 0;
         uint64_t n = 1;
+        bool fits = true;
         auto section = [&n](const auto& map, auto valueSize) {
             if (map.empty()) return;
             n += 2;
             for (const auto& [key, value] : map) n += 2 + key.size() + 1 + valueSize(value);
         };
-        section(strings, [](const std::unique_ptr<String>& s) -> uint64_t {
-            return 2 + (s ? 2 * uint64_t(s->GetLength()) : 0);
+        section(strings, [&fits](const std::unique_ptr<String>& s) -> uint64_t {
+            const int length = s ? s->GetLength() : 0;
+            if (length > Bundle::kMaxStringUnits) fits = false;
+            return 2 + 2 * uint64_t(length);
         });
         section(ints, [](int32_t) -> uint64_t { return 4; });
-        section(stringArrays, [](const StringArray& a) -> uint64_t {
+        section(stringArrays, [&fits](const StringArray& a) -> uint64_t {
             uint64_t m = 2;
-            for (int32_t i = 0; a.values && i < a.count; ++i)
-                m += 2 + 2 * uint64_t(a.values[i].GetLength());
+            for (int32_t i = 0; a.values && i < a.count; ++i) {
+                const int length = a.values[i].GetLength();
+                if (length > Bundle::kMaxElementUnits) fits = false;
+                m += 2 + 2 * uint64_t(length);
+            }
             return m;
         });
         section(byteArrays, [](const ByteArray& b) -> uint64_t { return 2 + uint64_t(b.count); });
-        return n;
+        return fits ? n : kUnwritable;
     }
 
     void Write(unsigned char* out) const {

@@ -1,6 +1,7 @@
 #include "orvi/List.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <new>
@@ -15,11 +16,17 @@ constexpr FailSite kFail{nullptr, 0};
 
 constexpr int kMaxCursors = 10;
 
-// A cursor handle is its table slot (1 to 10 in the low 4 bits) plus the slot's generation above
-// them, so a handle that was ended, or that never came from this List, is refused instead of
-// moving someone else's cursor. Handles stay positive: never 0 and never -1.
+// A cursor handle is its table slot (1 to 10 in the low 4 bits) plus a generation above them.
+// Generations come from one counter for all Lists, so a handle that was ended, or that came from
+// another List, is refused instead of moving someone else's cursor. Handles stay positive: never
+// 0 and never -1.
 constexpr int kSlotBits = 4;
 constexpr uint32_t kGenerationMask = (1u << 26) - 1;
+
+uint32_t NextGeneration() {
+    static std::atomic<uint32_t> counter{0};
+    return (counter.fetch_add(1, std::memory_order_relaxed) + 1) & kGenerationMask;
+}
 
 }  // namespace
 
@@ -228,7 +235,7 @@ int List::BeginTraversal() const {
         auto& c = m_impl->cursors[slot];
         if (c.open) continue;
         c.open = true;
-        c.generation = (c.generation + 1) & kGenerationMask;
+        c.generation = NextGeneration();
         c.node = m_impl->nodes.begin();
         ++m_impl->openCursors;
         return static_cast<int>((c.generation << kSlotBits) | static_cast<uint32_t>(slot + 1));
