@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "AllocationFailure.h"
 #include "orvi/Error.h"
 #include "orvi/Log.h"
 #include "orvi/String.h"
@@ -229,6 +231,57 @@ TEST_F(DirectoryTest, TreeWhoseEntriesCannotBeRemoved) {
     EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
     EXPECT_EQ(LogCapture::ErrorLines("11"), 1u);
     EXPECT_TRUE(Exists("/proc/self/fdinfo"));
+}
+
+size_t OpenDescriptors() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// Without memory every form fails with a code instead of throwing; the tree stays whole and no
+// folder is left open.
+TEST_F(DirectoryTest, OutOfMemoryFailsWithoutThrowing) {
+    const std::string notePath = Path("note");
+    MakeTree(notePath);
+    const Text note(notePath), fresh(Path("fresh-folder-with-a-long-name"));
+    // A short relative name needs no memory of its own, so the removal gets as far as listing.
+    char* const previousFolder = ::getcwd(nullptr, 0);
+    ASSERT_NE(previousFolder, nullptr);
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    const size_t descriptors = OpenDescriptors();
+
+    bool removedString = true, removedNarrow = true, removedShort = true;
+    uint32_t codeString = 0, codeNarrow = 0, codeShort = 0, codeMake = 0;
+    int made = 0;
+    {
+        alloc_test::CountLines lines;
+        alloc_test::FailAllocations fail;
+        removedString = Directory::RemoveDirectoryW(note.get());
+        codeString = Error::GetError();
+        removedNarrow = Directory::RemoveDirectoryW(notePath.c_str());
+        codeNarrow = Error::GetError();
+        removedShort = Directory::RemoveDirectoryW("note");
+        codeShort = Error::GetError();
+        made = Directory::MakeDirectory(fresh.get());
+        codeMake = Error::GetError();
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(::chdir(previousFolder), 0);
+    std::free(previousFolder);
+
+    EXPECT_FALSE(removedString);
+    EXPECT_EQ(codeString, Error::E_OUT_OF_MEMORY);
+    EXPECT_FALSE(removedNarrow);
+    EXPECT_EQ(codeNarrow, Error::E_OUT_OF_MEMORY);
+    EXPECT_FALSE(removedShort);
+    EXPECT_EQ(codeShort, Error::E_FILE_CAN_NOT_OPEN);
+    EXPECT_EQ(made, -1);
+    EXPECT_EQ(codeMake, Error::E_OUT_OF_MEMORY);
+    EXPECT_TRUE(Exists(Path("note/a/b/deep.png")));
+    EXPECT_FALSE(Exists(Path("fresh-folder-with-a-long-name")));
+    EXPECT_TRUE(Directory::RemoveDirectoryW(note.get()));
+    EXPECT_FALSE(Exists(Path("note")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "AllocationFailure.h"
 #include "orvi/Error.h"
 
 namespace {
@@ -82,6 +83,28 @@ TEST(DynamicLibrary, FileNameOfDesignName) {
         {"/opt/lib.d/Wintab32.dll", "/opt/lib.d/libWintab32.so"},
     };
     for (const Case& c : cases) EXPECT_EQ(DynamicLibrary::FileName(c.name), c.file) << c.name;
+}
+
+// Keeping the loader's explanation needs memory; without it the failure is still reported, not
+// thrown.
+TEST(DynamicLibrary, OutOfMemoryKeepsFailureReportable) {
+    DynamicLibrary missing, zlib;
+    ASSERT_TRUE(zlib.Open("libz.so.1"));
+    bool opened = true;
+    void* symbol = &opened;
+    uint32_t openCode = 0, symbolCode = 0;
+    {
+        alloc_test::CountLines lines;
+        alloc_test::FailAllocations fail;
+        opened = missing.Open("/nonexistent/folder/libOrviNoSuchPlugin.so");
+        openCode = Error::GetError();
+        symbol = zlib.Symbol("no_such_entry_point_here_at_all");
+        symbolCode = Error::GetError();
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(openCode, Error::E_LIBRARY_NOT_FOUND);
+    EXPECT_EQ(symbol, nullptr);
+    EXPECT_EQ(symbolCode, Error::E_DATA_NOT_FOUND);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationFailure.h"
 #include "orvi/Error.h"
 #include "orvi/Log.h"
 #include "orvi/String.h"
@@ -393,6 +394,54 @@ TEST_F(FileTest, RenameMovesFileToAnotherFileSystem) {
     ASSERT_EQ(::stat(to.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     ::unlink(from.c_str());
+
+    // Set-id bits do not come along: the copy now belongs to the mover.
+    const std::string setId = from + "_setid", landed = Path("setid");
+    WriteBytes(setId, "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(setId.c_str(), 06755), 0);
+    const mode_t old = ::umask(0);
+    const int moved = File::Rename(setId.c_str(), landed.c_str());
+    ::umask(old);
+    EXPECT_EQ(moved, 0);
+    ASSERT_EQ(::stat(landed.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ::unlink(setId.c_str());
+}
+
+// Without memory the path operations fail like any other failure: nothing is thrown, nothing
+// is opened or changed.
+TEST_F(FileTest, OutOfMemoryFailsWithoutThrowing) {
+    const std::string path = Path("a-name-longer-than-a-short-string.bin");
+    const std::string other = Path("another-name-longer-than-a-short-string.bin");
+    WriteBytes(path, "x");
+    const Text text(path), otherText(other);
+    File viaString, viaNarrow;
+    bool openedString = true, openedNarrow = true;
+    uint32_t codeString = 0, codeNarrow = 0;
+    int accessible = 0, renamed = 0, unlinked = 0;
+    {
+        alloc_test::CountLines lines;
+        alloc_test::FailAllocations fail;
+        openedString = viaString.Construct(text.get(), "rb", false);
+        codeString = Error::GetError();
+        openedNarrow = viaNarrow.Construct(path.c_str(), "rb");
+        codeNarrow = Error::GetError();
+        accessible = File::IsAccessible(text.get(), 0);
+        renamed = File::Rename(text.get(), otherText.get());
+        unlinked = File::Unlink(text.get());
+    }
+    EXPECT_FALSE(openedString);
+    EXPECT_EQ(codeString, Error::E_OUT_OF_MEMORY);
+    EXPECT_FALSE(openedNarrow);
+    EXPECT_EQ(codeNarrow, Error::E_OUT_OF_MEMORY);
+    EXPECT_EQ(accessible, -1);
+    EXPECT_EQ(renamed, -1);
+    EXPECT_EQ(unlinked, -1);
+    EXPECT_EQ(ReadBytes(path), "x");
+    EXPECT_FALSE(Exists(other));
+    // With memory again the same path opens.
+    File f;
+    EXPECT_TRUE(f.Construct(text.get(), "rb", false));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "File/Utf8Path.h"
@@ -34,13 +36,18 @@ bool ListEntries(int dirFd, std::vector<Entry>& entries) {
         return false;
     }
     ::rewinddir(dir);
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        entries.push_back({name, e->d_type});
+    bool ok = true;
+    try {
+        while (const dirent* e = ::readdir(dir)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            entries.push_back({std::move(name), e->d_type});
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;  // the folder counts as one that cannot be emptied
     }
     ::closedir(dir);
-    return true;
+    return ok;
 }
 
 bool RemoveContents(int dirFd);
@@ -81,7 +88,12 @@ bool RemoveContents(int dirFd) {
 }
 
 bool RemoveTree(const char* path) {
-    std::string folder = path;
+    std::string folder;
+    try {
+        folder = path;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
     // "link/" would resolve the link; the folder is named without trailing slashes.
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (folder.empty() || folder == "/") return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
@@ -111,8 +123,12 @@ bool Directory::Construct(const String*) {
 int Directory::MakeDirectory(const String* path) {
     if (!path) return ORVI_FAIL_AS(-1, kFail, E_INVALID_ARG);
     std::string text;
-    if (!Utf8Path(path, text)) return ORVI_FAIL_AS(-1, kFail, E_INVALID_ARG);
-    return MakeDirectory(text.c_str());
+    switch (Utf8Path(path, text)) {
+    case PathText::kOk: return MakeDirectory(text.c_str());
+    case PathText::kNoMemory: return ORVI_FAIL_AS(-1, kFail, E_OUT_OF_MEMORY);
+    case PathText::kInvalid: break;
+    }
+    return ORVI_FAIL_AS(-1, kFail, E_INVALID_ARG);
 }
 
 int Directory::MakeDirectory(const char* path) {
@@ -122,8 +138,12 @@ int Directory::MakeDirectory(const char* path) {
 
 bool Directory::RemoveDirectoryW(const String* path) {
     std::string text;
-    if (!Utf8Path(path, text)) return ORVI_FAIL(kFail, E_INVALID_ARG);
-    return RemoveTree(text.c_str());
+    switch (Utf8Path(path, text)) {
+    case PathText::kOk: return RemoveTree(text.c_str());
+    case PathText::kNoMemory: return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    case PathText::kInvalid: break;
+    }
+    return ORVI_FAIL(kFail, E_INVALID_ARG);
 }
 
 bool Directory::RemoveDirectoryW(const char* path) {

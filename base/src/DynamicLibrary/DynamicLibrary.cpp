@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <new>
 
 #include "orvi/Fail.h"
 #include "orvi/Log.h"
@@ -14,6 +15,15 @@ namespace {
 
 constexpr FailSite kFail{"[OrviBase_DynamicLibrary]:", 0};
 constexpr const char* kTag = "[OrviBase_DynamicLibrary]:";
+
+// Keeps the loader's explanation; without memory for it the text stays empty.
+void KeepText(std::string& kept, const char* text) noexcept {
+    try {
+        kept = text;
+    } catch (const std::bad_alloc&) {
+        kept.clear();
+    }
+}
 
 }  // namespace
 
@@ -31,7 +41,7 @@ bool DynamicLibrary::Open(const char* path) {
     m_handle = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
         const char* why = ::dlerror();
-        m_errorText = why ? why : "unknown loader failure";
+        KeepText(m_errorText, why ? why : "unknown loader failure");
         ORVI_LOG(0, kTag, "Open - Fail to load library(%s). %s", path, m_errorText.c_str());
         return ORVI_FAIL(kFail, E_LIBRARY_NOT_FOUND);
     }
@@ -45,7 +55,7 @@ void* DynamicLibrary::Symbol(const char* name) const {
     void* address = ::dlsym(m_handle, name);
     // A symbol may legitimately have the address 0; only dlerror tells a missing one apart.
     if (const char* why = ::dlerror()) {
-        m_errorText = why;
+        KeepText(m_errorText, why);
         return ORVI_FAIL_AS(nullptr, kFail, E_DATA_NOT_FOUND);
     }
     return address;

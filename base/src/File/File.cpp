@@ -52,8 +52,10 @@ int MoveAcrossFileSystems(const char* from, const char* to) {
     }
     const int in = Retry([&] { return ::open(from, O_RDONLY | O_CLOEXEC | O_NOFOLLOW); });
     if (in < 0) return -1;
+    // Only the permission bits travel: the copy belongs to whoever moves it, so a set-user-id
+    // or set-group-id bit must not come along.
     const int out = Retry(
-        [&] { return ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777); });
+        [&] { return ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777); });
     if (out < 0) {
         const int saved = errno;
         ::close(in);
@@ -77,6 +79,8 @@ int MoveAcrossFileSystems(const char* from, const char* to) {
         }
         if (!ok) break;
     }
+    // The copy reaches the disk before the original goes, so a crash cannot lose both.
+    if (ok && ::fsync(out) != 0) ok = false;
     int saved = errno;
     ::close(in);
     if (::close(out) != 0 && ok) {
@@ -139,9 +143,14 @@ File::~File() {
 
 bool File::Construct(const String* path, const char* mode, bool keepOpen) {
     if (m_impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
+    if (!mode) return ORVI_FAIL(kQuiet, E_INVALID_ARG);
     std::string text;
-    if (!mode || !Utf8Path(path, text)) return ORVI_FAIL(kQuiet, E_INVALID_ARG);
-    return Open(text.c_str(), mode, keepOpen);
+    switch (Utf8Path(path, text)) {
+    case PathText::kOk: return Open(text.c_str(), mode, keepOpen);
+    case PathText::kNoMemory: return ORVI_FAIL(kQuiet, E_OUT_OF_MEMORY);
+    case PathText::kInvalid: break;
+    }
+    return ORVI_FAIL(kQuiet, E_INVALID_ARG);
 }
 
 bool File::Construct(const char* path, const char* mode) {
@@ -153,7 +162,13 @@ bool File::Construct(const char* path, const char* mode) {
 bool File::Open(const char* path, const char* mode, bool keepOpen) {
     m_impl.reset(new (std::nothrow) FileImpl);
     if (!m_impl) return ORVI_FAIL(kQuiet, E_OUT_OF_MEMORY);
-    FILE* stream = std::fopen(path, CloseOnExecMode(mode).c_str());
+    std::string fullMode;
+    try {
+        fullMode = CloseOnExecMode(mode);
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(kQuiet, E_OUT_OF_MEMORY);
+    }
+    FILE* stream = std::fopen(path, fullMode.c_str());
     // A folder opens as a stream here but not as a file; refuse it as an open failure.
     if (stream) {
         struct stat st;
@@ -211,7 +226,7 @@ FILE* File::GetFilePointer() {
 
 int File::IsAccessible(const String* path, int mode) {
     std::string text;
-    if (!Utf8Path(path, text)) return -1;
+    if (Utf8Path(path, text) != PathText::kOk) return -1;
     return IsAccessible(text.c_str(), mode);
 }
 
@@ -227,7 +242,7 @@ int File::IsAccessible(const char* path, int mode) {
 
 int File::Unlink(const String* path) {
     std::string text;
-    if (!Utf8Path(path, text)) return -1;
+    if (Utf8Path(path, text) != PathText::kOk) return -1;
     return Unlink(text.c_str());
 }
 
@@ -238,7 +253,8 @@ int File::Unlink(const char* path) {
 
 int File::Rename(const String* from, const String* to) {
     std::string fromText, toText;
-    if (!Utf8Path(from, fromText) || !Utf8Path(to, toText)) return -1;
+    if (Utf8Path(from, fromText) != PathText::kOk || Utf8Path(to, toText) != PathText::kOk)
+        return -1;
     return RenameNoReplace(fromText.c_str(), toText.c_str());
 }
 

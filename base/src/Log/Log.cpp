@@ -34,7 +34,11 @@ void Write(const char* file, int line, int verbosity, const char* prefix, const 
         va_end(args);
     }
     Sink sink = g_sink.load(std::memory_order_acquire);
-    (sink ? sink : GlogSink)(file, line, text);
+    // A log line is never worth an exception escaping the caller (glog allocates per line).
+    try {
+        (sink ? sink : GlogSink)(file, line, text);
+    } catch (...) {
+    }
 }
 
 Sink SetSink(Sink sink) { return g_sink.exchange(sink, std::memory_order_acq_rel); }
