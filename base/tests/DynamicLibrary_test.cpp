@@ -7,6 +7,7 @@
 
 #include "AllocationFailure.h"
 #include "orvi/Error.h"
+#include "orvi/Log.h"
 
 namespace {
 
@@ -68,6 +69,26 @@ TEST(DynamicLibrary, MissingOrInvalidLibraryFails) {
     EXPECT_FALSE(lib.Open("/nonexistent/libX.so"));
     EXPECT_NE(std::string(lib.GetErrorText()).find("libX.so"), std::string::npos)
         << lib.GetErrorText();
+}
+
+int g_lineCount = 0;
+void CountLines(const char*, int, const char*) { ++g_lineCount; }
+
+TEST(DynamicLibrary, QuietOpenSetsCodesWithoutLogLines) {
+    const Orvi::Log::Sink previous = Orvi::Log::SetSink(CountLines);
+    g_lineCount = 0;
+    DynamicLibrary missing;
+    EXPECT_FALSE(missing.Open("libNoSuchLibraryAnywhere.so", true));
+    EXPECT_EQ(Error::GetError(), Error::E_LIBRARY_NOT_FOUND);
+    DynamicLibrary zlib;
+    ASSERT_TRUE(zlib.Open("libz.so.1", true));
+    EXPECT_EQ(zlib.Symbol("no_such_entry_point_here"), nullptr);
+    EXPECT_EQ(Error::GetError(), Error::E_DATA_NOT_FOUND);
+    EXPECT_EQ(g_lineCount, 0);
+    // A loud open of the same missing library does write its lines.
+    EXPECT_FALSE(missing.Open("libNoSuchLibraryAnywhere.so"));
+    Orvi::Log::SetSink(previous);
+    EXPECT_GT(g_lineCount, 0);
 }
 
 TEST(DynamicLibrary, FileNameOfDesignName) {

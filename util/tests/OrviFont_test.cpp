@@ -13,6 +13,7 @@
 
 #include "orvi/Error.h"
 #include "orvi/List.h"
+#include "orvi/Log.h"
 #include "orvi/String.h"
 
 namespace {
@@ -181,6 +182,41 @@ FontFamily* TypeFace(const std::string& key) {
 std::string DisplayName(const std::string& key) {
     auto k = Str(key);
     return Utf8(OrviFont::getFontName(k.get()));
+}
+
+// Without the engine the table is built all the same, and nothing is reported: no error code,
+// no log line. Defined before the tests that load the engine stand-in, so that it runs first.
+std::vector<std::string> g_logLines;
+void CaptureLog(const char*, int, const char* text) {
+    g_logLines.emplace_back(text);
+}
+
+TEST(FontTableWithoutEngine, BuildsTheTableAndReportsNothing) {
+    if (void* loaded = dlopen("libOrviengine.so", RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(loaded);
+        GTEST_SKIP() << "the engine stand-in is already loaded in this process";
+    }
+    char pattern[] = "/tmp/orvifont-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    fs::copy_file(kSans, root / "Verdana.ttf");
+    OrviFont::SetSdkFontFolder(root.c_str());
+    OrviFont::SetApplicationFontFolder((root / "missing").c_str());
+    Orvi::Error::SetError(Orvi::Error::E_UNKNOWN);
+    g_logLines.clear();
+    const Orvi::Log::Sink previous = Orvi::Log::SetSink(CaptureLog);
+    {
+        OrviFont table(nullptr, nullptr);
+        EXPECT_EQ(FontList(), std::vector<std::string>{"Verdana"});
+        EXPECT_NE(TypeFace("Verdana"), nullptr);
+    }
+    Orvi::Log::SetSink(previous);
+    EXPECT_EQ(g_logLines, std::vector<std::string>{});
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_UNKNOWN);
+    OrviFont::close();
+    OrviFont::SetSdkFontFolder(nullptr);
+    OrviFont::SetApplicationFontFolder(nullptr);
+    fs::remove_all(root);
 }
 
 class FontTableTest : public testing::Test {
@@ -510,27 +546,6 @@ TEST_F(FontTableTest, MissingOrDamagedFilesGiveNoFamily) {
             EXPECT_FALSE(cut->GetFamilyName()->IsEmpty()) << size;
         }
     }
-}
-
-// Without the engine stand-in loaded the table is built all the same.
-TEST(FontTableWithoutEngine, BuildsTheTableAndReportsNothing) {
-    char pattern[] = "/tmp/orvifont-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path root = pattern;
-    fs::copy_file(kSans, root / "Verdana.ttf");
-    OrviFont::SetSdkFontFolder(root.c_str());
-    OrviFont::SetApplicationFontFolder((root / "missing").c_str());
-    Orvi::Error::SetError(Orvi::Error::E_UNKNOWN);
-    {
-        OrviFont table(nullptr, nullptr);
-        EXPECT_EQ(FontList(), std::vector<std::string>{"Verdana"});
-        EXPECT_NE(TypeFace("Verdana"), nullptr);
-    }
-    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_UNKNOWN);
-    OrviFont::close();
-    OrviFont::SetSdkFontFolder(nullptr);
-    OrviFont::SetApplicationFontFolder(nullptr);
-    fs::remove_all(root);
 }
 
 }  // namespace

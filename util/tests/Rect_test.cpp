@@ -219,4 +219,19 @@ TEST(Rect, BuildingAndPlatformConversion) {
     EXPECT_EQ(R::Convert(IRect{-1, 2, -3, 4}), (RectF{-1, 2, -3, 4}));
 }
 
+TEST(Rect, PlatformRectanglesAtTheLimitsWrap) {
+    // Sizes that do not fit 32 bits: the exclusive edge is x + width in wrapping arithmetic,
+    // computed without overflowing.
+    struct {
+        QRect q;
+        IRect expected;
+    } cases[] = {
+        {QRect(QPoint(INT_MIN, INT_MIN), QPoint(INT_MAX - 1, INT_MAX - 1)),
+         {INT_MIN, INT_MIN, INT_MAX, INT_MAX}},
+        {QRect(QPoint(INT_MIN, 0), QPoint(INT_MAX, 0)), {INT_MIN, 0, INT_MIN, 1}},
+        {QRect(QPoint(-1, -1), QPoint(INT_MAX, INT_MAX)), {-1, -1, INT_MIN, INT_MIN}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(R::SetCopy(c.q), c.expected);
+}
+
 }  // namespace

@@ -154,6 +154,31 @@ TEST(StringConversion, KeepsCharactersBothWays) {
     }
 }
 
+TEST(StringConversion, ByteOrderMarksAndLoneSurrogatesAreCopiedAsTheyAre) {
+    // Units that a UTF-16 decoder would treat as byte order marks or replace must come through
+    // unchanged, in both directions.
+    const std::vector<std::vector<unsigned short>> samples = {
+        {0xFEFF, 'a', 'b'},
+        {0xFFFE, 'a', 'b'},
+        {'x', 0xD800, 'y', 0xDC00},
+        {0xFEFF},
+    };
+    for (const auto& units : samples) {
+        std::vector<unsigned short> text = units;
+        text.push_back(0);
+        Orvi::String str;
+        ASSERT_TRUE(str.Construct(text.data()));
+        const QString converted = Text::Set(&str);
+        ASSERT_EQ(converted.size(), static_cast<qsizetype>(units.size()));
+        EXPECT_EQ(std::memcmp(converted.utf16(), units.data(), units.size() * 2), 0);
+
+        std::unique_ptr<Orvi::String> back(Text::Set(converted));
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->GetLength(), static_cast<int>(units.size()));
+        EXPECT_EQ(std::memcmp(back->GetPointer(), units.data(), units.size() * 2), 0);
+    }
+}
+
 TEST(StringConversion, StopsAtTheFirstNul) {
     Orvi::String str;
     const unsigned short units[] = {'a', 'b', 0};

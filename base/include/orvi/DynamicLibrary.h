@@ -20,10 +20,13 @@ public:
     // for the way the system's loader searches (LD_LIBRARY_PATH, the cache, /lib, /usr/lib).
     // Fails with E_INVALID_ARG for a null or empty path, E_ALREADY_INIT when a library is
     // already open, E_LIBRARY_NOT_FOUND when the loader cannot load it (GetErrorText says why).
-    bool Open(const char* path);
+    // A quiet open sets the same codes but writes no log lines, for optional libraries whose
+    // absence is normal.
+    bool Open(const char* path, bool quiet = false);
 
     // The address of the exported symbol. Null with E_LIBRARY_NOT_LOADED when no library is
-    // open, E_INVALID_ARG for a null name, E_DATA_NOT_FOUND when the library lacks the name.
+    // open, E_INVALID_ARG for a null name, E_DATA_NOT_FOUND when the library lacks the name
+    // (without log lines when the library was opened quietly).
     void* Symbol(const char* name) const;
 
     // The symbol as a function pointer type: auto f = lib.Function<int (*)(int)>("name").
@@ -47,6 +50,7 @@ public:
 
 private:
     void* m_handle = nullptr;
+    bool m_quiet = false;
     mutable std::string m_errorText;
 };
 

@@ -14,6 +14,7 @@ namespace Orvi {
 namespace {
 
 constexpr FailSite kFail{"[OrviBase_DynamicLibrary]:", 0};
+constexpr FailSite kQuiet{nullptr, 0};
 constexpr const char* kTag = "[OrviBase_DynamicLibrary]:";
 
 // Keeps the loader's explanation; without memory for it the text stays empty.
@@ -33,30 +34,34 @@ DynamicLibrary::~DynamicLibrary() {
     Close();
 }
 
-bool DynamicLibrary::Open(const char* path) {
-    if (m_handle) return ORVI_FAIL(kFail, E_ALREADY_INIT);
-    if (!path || !*path) return ORVI_FAIL(kFail, E_INVALID_ARG);
+bool DynamicLibrary::Open(const char* path, bool quiet) {
+    const FailSite& fail = quiet ? kQuiet : kFail;
+    if (m_handle) return ORVI_FAIL(fail, E_ALREADY_INIT);
+    if (!path || !*path) return ORVI_FAIL(fail, E_INVALID_ARG);
     m_errorText.clear();
     ::dlerror();  // drop any explanation left from an earlier call
     m_handle = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
         const char* why = ::dlerror();
         KeepText(m_errorText, why ? why : "unknown loader failure");
-        ORVI_LOG(0, kTag, "Open - Fail to load library(%s). %s", path, m_errorText.c_str());
-        return ORVI_FAIL(kFail, E_LIBRARY_NOT_FOUND);
+        if (!quiet)
+            ORVI_LOG(0, kTag, "Open - Fail to load library(%s). %s", path, m_errorText.c_str());
+        return ORVI_FAIL(fail, E_LIBRARY_NOT_FOUND);
     }
+    m_quiet = quiet;
     return true;
 }
 
 void* DynamicLibrary::Symbol(const char* name) const {
     if (!m_handle) return ORVI_FAIL_AS(nullptr, kFail, E_LIBRARY_NOT_LOADED);
-    if (!name) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
+    const FailSite& fail = m_quiet ? kQuiet : kFail;
+    if (!name) return ORVI_FAIL_AS(nullptr, fail, E_INVALID_ARG);
     ::dlerror();
     void* address = ::dlsym(m_handle, name);
     // A symbol may legitimately have the address 0; only dlerror tells a missing one apart.
     if (const char* why = ::dlerror()) {
         KeepText(m_errorText, why);
-        return ORVI_FAIL_AS(nullptr, kFail, E_DATA_NOT_FOUND);
+        return ORVI_FAIL_AS(nullptr, fail, E_DATA_NOT_FOUND);
     }
     return address;
 }

@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "orvi/DynamicLibrary.h"
 #include "orvi/Error.h"
@@ -63,9 +64,15 @@ private:
     unsigned long m_code;
 };
 
-std::u16string U16(const String* s) {
+// A String's text as a view (empty for a null or unconstructed String); allocates nothing.
+std::u16string_view View(const String* s) {
     const unsigned short* units = s ? s->GetPointer() : nullptr;
-    return units ? std::u16string(reinterpret_cast<const char16_t*>(units)) : std::u16string();
+    return units ? std::u16string_view(reinterpret_cast<const char16_t*>(units))
+                 : std::u16string_view();
+}
+
+std::u16string U16(const String* s) {
+    return std::u16string(View(s));
 }
 
 std::string Utf8(const String* s) {
@@ -131,15 +138,19 @@ std::u16string MakeKey(std::u16string name) {
     return name;
 }
 
+// Text-keyed maps look keys up by view (std::less<>), so lookups allocate nothing.
+template <class T>
+using TextMap = std::map<std::u16string, T, std::less<>>;
+
 }  // namespace
 
 class FontTable {
 public:
-    std::map<std::u16string, std::unique_ptr<FontFamily>> typefaces;
+    TextMap<std::unique_ptr<FontFamily>> typefaces;
     std::map<int, std::unique_ptr<String>> nameCache;
-    std::map<std::u16string, std::unique_ptr<String>> displayNames;
+    TextMap<std::unique_ptr<String>> displayNames;
     List fontList;  // of String*, owned
-    std::map<std::u16string, std::unique_ptr<String>> fontPaths;
+    TextMap<std::unique_ptr<String>> fontPaths;
 
     ~FontTable() { Clear(); }
 
@@ -156,7 +167,7 @@ public:
     bool ListHolds(const std::u16string& name) const {
         const int count = fontList.GetCount();
         for (int i = 0; i < count; ++i) {
-            if (U16(static_cast<const String*>(fontList.Get(i))) == name) return true;
+            if (View(static_cast<const String*>(fontList.Get(i))) == name) return true;
         }
         return false;
     }
@@ -250,9 +261,14 @@ void OrviFont::getFontTypeList() {
     m->Scan(sdkFolder, true);
     m->Scan(appFolder, false);
 
+    // The engine is optional here: a missing one only skips the hand-over, quietly, and leaves
+    // the caller's last error as it was.
+    const unsigned long lastError = Error::GetError();
     DynamicLibrary engine;
-    if (!engine.Open(kEngineLibrary)) return;
-    const auto appendFontPath = engine.Function<AppendFontPathFn>(kAppendFontPath);
+    const AppendFontPathFn appendFontPath =
+        engine.Open(kEngineLibrary, true) ? engine.Function<AppendFontPathFn>(kAppendFontPath)
+                                          : nullptr;
+    Error::SetError(lastError);
     if (!appendFontPath) return;
     // The SDK folder is handed over whether or not it exists; the engine ignores folders it
     // cannot open.
@@ -272,7 +288,7 @@ FontFamily* OrviFont::getTypeFace(int index) {
 
 FontFamily* OrviFont::getTypeFace(String* key) {
     if (!m || !key) return nullptr;
-    const auto it = m->typefaces.find(U16(key));
+    const auto it = m->typefaces.find(View(key));
     return it == m->typefaces.end() ? nullptr : it->second.get();
 }
 
@@ -292,18 +308,18 @@ String* OrviFont::getFontName(int index) {
 
 String* OrviFont::getFontName(String* key) {
     if (!m || !key) return nullptr;
-    const auto it = m->displayNames.find(U16(key));
+    const auto it = m->displayNames.find(View(key));
     return it == m->displayNames.end() ? nullptr : it->second.get();
 }
 
 String* OrviFont::getFontFileName(String* name) {
     if (!m || !name || !name->GetPointer()) return nullptr;
     // The key whose display name this is, found by its position among the keys.
-    const std::u16string wanted = U16(name);
+    const std::u16string_view wanted = View(name);
     int index = 0;
     for (const auto& entry : m->typefaces) {
         const auto display = m->displayNames.find(entry.first);
-        if (display != m->displayNames.end() && U16(display->second.get()) == wanted)
+        if (display != m->displayNames.end() && View(display->second.get()) == wanted)
             return getFontName(index);
         ++index;
     }
@@ -321,18 +337,26 @@ void OrviFont::close() {
 }
 
 void OrviFont::SetSdkFontFolder(const char* path) {
-    if (path) {
-        g_sdkFontFolder = WithoutTrailingSlash(path);
-    } else {
+    if (!path) {
         g_sdkFontFolder.reset();
+        return;
+    }
+    try {
+        g_sdkFontFolder = WithoutTrailingSlash(path);
+    } catch (const std::bad_alloc&) {
+        // The folder stays as it was.
     }
 }
 
 void OrviFont::SetApplicationFontFolder(const char* path) {
-    if (path) {
-        g_appFontFolder = WithoutTrailingSlash(path);
-    } else {
+    if (!path) {
         g_appFontFolder.reset();
+        return;
+    }
+    try {
+        g_appFontFolder = WithoutTrailingSlash(path);
+    } catch (const std::bad_alloc&) {
+        // The folder stays as it was.
     }
 }
 

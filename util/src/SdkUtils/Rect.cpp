@@ -55,8 +55,9 @@ RectF R::SetCopy(const QRectF& g) {
 }
 
 Orvi::Rect R::SetCopy(const QRect& g) {
-    // x() + width(): QRect's right() is one less than the exclusive edge.
-    return Orvi::Rect{g.x(), g.y(), WrapAdd(g.x(), g.width()), WrapAdd(g.y(), g.height())};
+    // x + width is the edge after QRect's inclusive right(); taken from right() so that sizes
+    // beyond 32 bits wrap here instead of overflowing inside width().
+    return Orvi::Rect{g.left(), g.top(), WrapAdd(g.right(), 1), WrapAdd(g.bottom(), 1)};
 }
 
 QRectF R::SetCopy(Orvi::Rect r) {

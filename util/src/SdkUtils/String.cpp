@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <new>
+#include <string>
 
 #include "orvi/SdkUtils.h"
 
@@ -10,8 +11,11 @@ namespace Orvi {
 QString SdkUtils::String::Set(const Orvi::String* str) {
     const unsigned short* units = str ? str->GetPointer() : nullptr;
     if (!units) return QString();
-    // Up to the first NUL, units unchanged.
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(units));
+    // Up to the first NUL, units unchanged: no decoding, so a leading U+FEFF or U+FFFE is not
+    // taken for a byte order mark.
+    const char16_t* text = reinterpret_cast<const char16_t*>(units);
+    const size_t length = std::char_traits<char16_t>::length(text);
+    return QString(reinterpret_cast<const QChar*>(text), static_cast<qsizetype>(length));
 }
 
 Orvi::String* SdkUtils::String::Set(const QString& text) {
