@@ -62,8 +62,9 @@ bool is_pow2_or_zero(uint32_t v) { return (v & (v - 1)) == 0; }
 
 // Visible plane sizes of a planar layout.
 void planar_plane_size(int format, int plane, int32_t w, int32_t h, int32_t* pw, int32_t* ph) {
-    const int32_t hw = (w + 1) >> 1;
-    const int32_t hh = (h + 1) >> 1;
+    // Halved in 64 bits: (w + 1) must not overflow for the largest widths.
+    const int32_t hw = static_cast<int32_t>((int64_t{w} + 1) >> 1);
+    const int32_t hh = static_cast<int32_t>((int64_t{h} + 1) >> 1);
     *pw = w;
     *ph = h;
     if (plane == 0 || plane == 3) return;

@@ -136,6 +136,18 @@ TEST(Memory, SizesThatDoNotFitAreRefusedWithoutAllocating) {
                            Counting::alloc, Counting::free, &status),
               nullptr);
     EXPECT_EQ(status, TOVRIC_E_NO_PICTURE);
+    // Halving the largest width for the colour planes must not overflow on the way.
+    for (int format : {TOVRIC_LAYOUT_420, TOVRIC_LAYOUT_422, TOVRIC_LAYOUT_440}) {
+        const int big = std::numeric_limits<int>::max();
+        EXPECT_EQ(image_create(big, 1, format, 0, nullptr, nullptr, Counting::alloc,
+                               Counting::free, &status),
+                  nullptr);
+        EXPECT_EQ(status, TOVRIC_E_NO_PICTURE) << format;
+        EXPECT_EQ(image_create(1, big, format, 0, nullptr, nullptr, Counting::alloc,
+                               Counting::free, &status),
+                  nullptr);
+        EXPECT_EQ(status, TOVRIC_E_NO_PICTURE) << format;
+    }
     EXPECT_EQ(Counting::allocs, 0);
     for (int w : {-1, 0}) {
         EXPECT_EQ(image_create(w, 2, 13, 0, kAlign16, nullptr, nullptr, nullptr, &status), nullptr);
