@@ -15,8 +15,10 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +45,41 @@ using DocTest::TempDir;
 using DocTest::WriteFile;
 using DocTest::LogCapture;
 using DocTest::Utf8;
+
+// Allocation failure on demand: the next operator new of exactly this many bytes on this thread
+// throws, as it would when memory runs out. The scalar forms are replaced as a set (malloc and
+// free), so that every pointer goes back to the allocator that made it, sanitizers included.
+namespace {
+thread_local std::size_t t_failSize = 0;
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    if (t_failSize != 0 && n == t_failSize) {
+        t_failSize = 0;
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -341,6 +378,15 @@ TEST_F(NoteFileTest, CopyClearsTheIdAndNeverLeavesAHalfCopy) {
     EXPECT_FALSE(Exists(dir / "library/none.kvx"));
     EXPECT_FALSE(NoteFile::Copy(Str(dir / "nowhere/x.kvx").get(), Str(note).get()));
     EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    // Empty paths are paths that cannot be opened, not missing arguments.
+    {
+        LogCapture emptyLog;
+        EXPECT_FALSE(NoteFile::Copy(Str(copy).get(), Str("").get()));
+        EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+        EXPECT_TRUE(LogCapture::Has("Copy - Fail to parse end tag"));
+        EXPECT_FALSE(NoteFile::Copy(Str("").get(), Str(note).get()));
+        EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    }
     ExpectNoLeftovers();
 }
 
@@ -733,6 +779,22 @@ TEST_F(NoteFileTest, HasUnsavedDataReadsTheCacheFolder) {
     EXPECT_TRUE(NoteFile::HasUnsavedData(appDir.get(), path.get(), &time));
     EXPECT_EQ(time, 0);
     EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+}
+
+TEST_F(NoteFileTest, AFailedAllocationIsAFailureNotAnException) {
+    WriteNote(dir, note, NoteContent(""), TagFields{});
+    const std::string before = ReadFile(note);
+    const auto source = Str(note), copy = Str(dir / "library/copy.kvx");
+    // The copy's read buffer is the one allocation of this size.
+    Error::SetError(0);
+    t_failSize = 65536;
+    const bool copied = NoteFile::Copy(copy.get(), source.get());
+    t_failSize = 0;
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY);
+    EXPECT_FALSE(Exists(dir / "library/copy.kvx"));
+    EXPECT_EQ(ReadFile(note), before);
+    ExpectNoLeftovers();
 }
 
 TEST_F(NoteFileTest, RemoveNoteKeepsWhatPrecedesTheArchive) {

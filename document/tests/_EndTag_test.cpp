@@ -199,6 +199,14 @@ TEST(EndTag, EachVersionReadsItsOwnFields) {
     }
 }
 
+TEST(EndTag, ABodyLongerThanTheSizeFieldHoldsStillParses) {
+    // Whatever lies between the fields and the magic is ignored, however long it is.
+    const auto body = BodyFor(24, std::string(70000, 'x'));
+    EndTag tag;
+    ASSERT_TRUE(tag.Parse1(body.data(), static_cast<int>(body.size())));
+    ExpectFields(tag, kVersions[3]);
+}
+
 TEST(EndTag, BadBodiesAreRefusedAndLeaveTheRecordAlone) {
     struct Case {
         const char* name;
@@ -269,6 +277,7 @@ TEST(EndTag, ArchivesWithoutTagAreRefused) {
         const char* name;
         std::string bytes;
         const char* log;
+        uint32_t code = Error::E_UNSUPPORTED_TYPE;
     };
     const Case cases[] = {
         {"plain zip", archive, nullptr},
@@ -276,7 +285,9 @@ TEST(EndTag, ArchivesWithoutTagAreRefused) {
         {"empty file", std::string(), "Parse1 - Fail to search central directory"},
         {"tag cut short", full.substr(0, full.size() - 20), nullptr},
         {"size field only", archive + std::string("\x50\x00", 2), nullptr},
-        {"size zero", archive + std::string(2, '\0') + AsString(body), nullptr},
+        // An appended size of 0 is an empty body, refused by the body parser.
+        {"size zero", archive + std::string(2, '\0') + AsString(body),
+         "Parse1 - (buf == NULL || bufSize == 0)", Error::E_INVALID_ARG},
         {"record more than 64K before the end",
          archive + AsString(WithSize(body)) + std::string(70000, 'x'),
          "Parse1 - Fail to search central directory"},
@@ -288,7 +299,7 @@ TEST(EndTag, ArchivesWithoutTagAreRefused) {
         EndTag tag;
         Error::SetError(0);
         EXPECT_FALSE(tag.Parse2(Str(dir / "bad.kvx").get()));
-        EXPECT_EQ(Error::GetError(), Error::E_UNSUPPORTED_TYPE);
+        EXPECT_EQ(Error::GetError(), c.code);
         if (c.log) {
             EXPECT_TRUE(LogCapture::Has(c.log));
         }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -242,18 +243,27 @@ bool ModifiedMicroseconds(const std::string& path, long long* size, int64_t* tim
     return true;
 }
 
+// An allocation that fails inside an operation ends it as a failure: no exception leaves the
+// library.
+bool OutOfMemory() {
+    return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+}
+
 }  // namespace
 
 NoteFile::NoteFile() = default;
 NoteFile::~NoteFile() = default;
 
-bool NoteFile::IsLocked(const String* filePath) {
+bool NoteFile::IsLocked(const String* filePath) try {
     if (IsBlank(filePath))
         return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "IsLocked - filePath is invalid");
     return Unzip::IsFileLock(filePath, kProbeEntry);
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
-bool NoteFile::Lock(const String* appDirectory, const String* filePath, const String* password) {
+bool NoteFile::Lock(const String* appDirectory, const String* filePath,
+                    const String* password) try {
     if (IsBlank(appDirectory))
         return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Lock - app directory path is invalid");
     if (IsBlank(filePath)) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Lock - file path is invalid");
@@ -279,9 +289,12 @@ bool NoteFile::Lock(const String* appDirectory, const String* filePath, const St
         return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Lock - Fail to get password size");
     return RepackNote(filePath, folder, pw.c_str(), hasCover ? &tag.coverImage : nullptr, tag,
                       "Lock - Fail to compress files", "Lock - Fail to open file(%s). errno = %d");
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
-bool NoteFile::Unlock(const String* appDirectory, const String* filePath, const String* password) {
+bool NoteFile::Unlock(const String* appDirectory, const String* filePath,
+                      const String* password) try {
     if (IsBlank(appDirectory))
         return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unlock - app directory path is invalid.");
     if (IsBlank(filePath))
@@ -309,13 +322,13 @@ bool NoteFile::Unlock(const String* appDirectory, const String* filePath, const 
     if (!Doc::PassFaultPoint("extracted")) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
     return RepackNote(filePath, folder, nullptr, nullptr, tag, "Unlock - Fail to compress files",
                       "Unlock - Fail to open file(%s). errno = %d");
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
-bool NoteFile::Copy(const String* destPath, const String* srcPath) {
+bool NoteFile::Copy(const String* destPath, const String* srcPath) try {
     ORVI_DOC_LOG(">>> NoteFile::Copy Start");
-    std::string dest, src;
-    if (!destPath || !srcPath || !ToUtf8(destPath, &dest) || !ToUtf8(srcPath, &src) ||
-        dest.empty() || src.empty())
+    if (!destPath || !srcPath)
         return ORVI_DOC_FAIL_MSG(E_INVALID_ARG,
                                  "Copy - dest file path or src file path is invalid");
     EndTag tag;
@@ -323,6 +336,10 @@ bool NoteFile::Copy(const String* destPath, const String* srcPath) {
         ORVI_DOC_LOG("Copy - Fail to parse end tag");
         return false;
     }
+    std::string dest, src;
+    if (!ToUtf8(destPath, &dest) || !ToUtf8(srcPath, &src))
+        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG,
+                                 "Copy - dest file path or src file path is invalid");
     // The copy gets a new identity the next time it is opened.
     tag.noteId.Clear();
     std::vector<uint8_t> bytes;
@@ -347,9 +364,11 @@ bool NoteFile::Copy(const String* destPath, const String* srcPath) {
     }
     ORVI_DOC_LOG("<<< NoteFile::Copy End");
     return true;
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
-bool NoteFile::IsValid(const String* filePath) {
+bool NoteFile::IsValid(const String* filePath) try {
     if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "IsValid - filePath is invalid");
     EndTag tag;
     if (tag.Parse2(filePath)) return true;
@@ -359,9 +378,11 @@ bool NoteFile::IsValid(const String* filePath) {
     }
     ORVI_DOC_LOG("IsValid - Invalid file.");
     return false;
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
-bool NoteFile::SetFavorite(const String* filePath, bool favorite) {
+bool NoteFile::SetFavorite(const String* filePath, bool favorite) try {
     if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "SetFavorite - filePath is invalid");
     EndTag tag;
     if (!tag.Parse2(filePath)) {
@@ -376,9 +397,11 @@ bool NoteFile::SetFavorite(const String* filePath, bool favorite) {
     if (!tag.GetBinary(&bytes)) return false;
     return ResetEndTag(filePath, reinterpret_cast<const char*>(bytes.data()),
                        static_cast<unsigned>(bytes.size()));
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
-bool NoteFile::IsFavorite(const String* filePath) {
+bool NoteFile::IsFavorite(const String* filePath) try {
     if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "IsFavorite - filePath is invalid");
     EndTag tag;
     if (!tag.Parse2(filePath)) {
@@ -386,10 +409,12 @@ bool NoteFile::IsFavorite(const String* filePath) {
         return false;
     }
     return (tag.flags & EndTag::FLAG_FAVORITE) != 0;
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
 bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
-                             const String* password, const String* picturePath) {
+                             const String* password, const String* picturePath) try {
     if (IsBlank(appDirectory))
         return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "SetCoverImage - app directory path is invalid");
     if (IsBlank(filePath))
@@ -481,10 +506,12 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
     return RepackNote(filePath, folder, key, &coverName, tag,
                       "SetCoverImage - Fail to compress .kvx file",
                       "SetCoverImage - Fail to open file(%s). errno = %d");
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
 bool NoteFile::GetCoverImage(const String* appDirectory, const String* filePath,
-                             String* picturePath) {
+                             String* picturePath) try {
     if (IsBlank(appDirectory))
         return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetCoverImage - app directory path is invalid");
     if (IsBlank(filePath))
@@ -512,9 +539,11 @@ bool NoteFile::GetCoverImage(const String* appDirectory, const String* filePath,
         return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
     folder.Keep();  // the caller shows the picture from there
     return true;
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
-Orientation NoteFile::GetOrientation(const String* filePath) {
+Orientation NoteFile::GetOrientation(const String* filePath) try {
     if (!filePath) {
         ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetOrientation - filePath is invalid");
         return ORIENTATION_PORTRAIT;
@@ -525,10 +554,13 @@ Orientation NoteFile::GetOrientation(const String* filePath) {
         return ORIENTATION_PORTRAIT;
     }
     return (tag.flags & EndTag::FLAG_LANDSCAPE) ? ORIENTATION_LANDSCAPE : ORIENTATION_PORTRAIT;
+} catch (const std::bad_alloc&) {
+    OutOfMemory();
+    return ORIENTATION_PORTRAIT;
 }
 
 bool NoteFile::HasUnsavedData(const String* appDirectory, const String* filePath,
-                              int64_t* lastEditedTime) {
+                              int64_t* lastEditedTime) try {
     if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "HasUnsavedData - filePath is invalid");
     std::string app;
     if (!appDirectory || !ToUtf8(appDirectory, &app))
@@ -590,9 +622,11 @@ bool NoteFile::HasUnsavedData(const String* appDirectory, const String* filePath
     }
     *lastEditedTime = time;
     return changed;
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
-bool NoteFile::RemoveNote(const String* filePath) {
+bool NoteFile::RemoveNote(const String* filePath) try {
     if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "RemoveNote - filePath is invalid");
     if (!IsValid(filePath)) return false;
     std::string path;
@@ -624,9 +658,11 @@ bool NoteFile::RemoveNote(const String* filePath) {
                                  "RemoveNote - Fail to remove OrviData, errno = %d", errno);
     }
     return true;
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
-bool NoteFile::GetSize(const String* filePath, int* width, int* height) {
+bool NoteFile::GetSize(const String* filePath, int* width, int* height) try {
     if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetSize - filePath is invalid");
     EndTag tag;
     if (!tag.Parse2(filePath)) {
@@ -640,18 +676,23 @@ bool NoteFile::GetSize(const String* filePath, int* width, int* height) {
         *height = (h >= double(INT_MIN) && h <= double(INT_MAX)) ? static_cast<int>(h) : 0;
     }
     return true;
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
-bool NoteFile::GetAppName(const String* filePath, String* name) {
+bool NoteFile::GetAppName(const String* filePath, String* name) try {
     if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetAppName - filePath is invalid");
     EndTag tag;
     if (tag.Parse2(filePath)) return !name || name->Set(&tag.appName);
     if (IsKolvFile(filePath)) return KOLVConverter::GetAppName(filePath, name);
     ORVI_DOC_LOG("GetAppName - Unsupported type");
     return false;
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
-bool NoteFile::GetAppVersion(const String* filePath, int* major, int* minor, String* patchName) {
+bool NoteFile::GetAppVersion(const String* filePath, int* major, int* minor,
+                             String* patchName) try {
     if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetAppVersion - filePath is invalid");
     EndTag tag;
     if (tag.Parse2(filePath)) {
@@ -663,9 +704,11 @@ bool NoteFile::GetAppVersion(const String* filePath, int* major, int* minor, Str
         return KOLVConverter::GetAppVersion(filePath, major, minor, patchName);
     ORVI_DOC_LOG("GetAppVersion - Unsupported type");
     return false;
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
-unsigned long NoteFile::GetFormatVersion(const String* filePath) {
+unsigned long NoteFile::GetFormatVersion(const String* filePath) try {
     if (!filePath) {
         ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetFormatVersion - filePath is invalid");
         return 0;
@@ -675,6 +718,9 @@ unsigned long NoteFile::GetFormatVersion(const String* filePath) {
     if (IsKolvFile(filePath)) return kKolvFormatVersion;
     ORVI_DOC_LOG("GetFormatVersion - Unsupported type");
     ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
+    return 0;
+} catch (const std::bad_alloc&) {
+    OutOfMemory();
     return 0;
 }
 

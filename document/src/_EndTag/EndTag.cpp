@@ -105,7 +105,7 @@ EndTag::~EndTag() = default;
 bool EndTag::Parse1(const uint8_t* body, int bodySize) {
     if (!body || bodySize <= 0)
         return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Parse1 - (buf == NULL || bufSize == 0)");
-    if (bodySize < kMagicSize || bodySize > 0xFFFF ||
+    if (bodySize < kMagicSize ||
         std::memcmp(body + bodySize - kMagicSize, kMagic, kMagicSize) != 0)
         return ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
 
@@ -195,7 +195,8 @@ bool EndTag::Parse1(IInputStream* stream) {
 
     if (stream->Read(two, 2) != 2) return ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
     const int bodySize = two[0] | (two[1] << 8);
-    if (bodySize == 0) return ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
+    // A size of 0 is an empty body, which the body parser refuses as such.
+    if (bodySize == 0) return Parse1(two, 0);
     std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[bodySize]);
     if (!body) return ORVI_DOC_FAIL_MSG(E_OUT_OF_MEMORY, "Parse1 - (body == NULL)");
     int got = 0;
