@@ -89,6 +89,18 @@ TEST(ByteArrayInputStream, Failures) {
     EXPECT_EQ(Error::GetError(), Error::E_ALREADY_CLOSED);
 }
 
+TEST(ByteArrayInputStream, TellKeepsThePositionAfterClose) {
+    ByteArrayInputStream s;
+    MakeTen(s);
+    ASSERT_EQ(s.Skip(4), 4);
+    s.Close();
+    EXPECT_EQ(s.Tell(), 4);
+    EXPECT_EQ(s.Skip(1), -1);
+    EXPECT_EQ(Error::GetError(), Error::E_ALREADY_CLOSED);
+    EXPECT_FALSE(s.Seek(0, SET));
+    EXPECT_EQ(Error::GetError(), Error::E_ALREADY_CLOSED);
+}
+
 TEST(ByteArrayInputStream, EmptyStream) {
     ByteArrayInputStream s;
     ASSERT_TRUE(s.Construct(nullptr, 0));
@@ -154,6 +166,34 @@ TEST(FileInputStream, CallersDescriptorOutlivesTheStream) {
     uint8_t buf[2];
     EXPECT_EQ(s.Read(buf, 2), -1);
     EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+}
+
+TEST(FileInputStream, BadBuffersAndCounts) {
+    TempDir dir;
+    DocTest::WriteFile(dir / "f", "abcdef");
+    auto path = Str(dir / "f");
+    FileInputStream s;
+    ASSERT_TRUE(s.Construct(path.get()));
+    uint8_t buf[4] = {};
+    struct Case {
+        uint8_t* buffer;
+        int offset, length;
+        unsigned long error;
+    } cases[] = {
+        // A null buffer is the system's to refuse: a read failure.
+        {nullptr, 0, 4, Error::E_FILE_CAN_NOT_OPEN},
+        {nullptr, 2, 4, Error::E_FILE_CAN_NOT_OPEN},
+        // Negative counts never reach the system.
+        {buf, 0, -1, Error::E_INVALID_ARG},
+        {buf, -1, 2, Error::E_INVALID_ARG},
+    };
+    for (const Case& c : cases) {
+        Error::SetError(0);
+        EXPECT_EQ(s.Read(c.buffer, c.offset, c.length), -1) << c.offset << "/" << c.length;
+        EXPECT_EQ(Error::GetError(), c.error) << c.offset << "/" << c.length;
+    }
+    EXPECT_EQ(s.Tell(), 0);
+    EXPECT_EQ(s.Read(buf, 4), 4);
 }
 
 TEST(FileInputStream, UnconstructedFailsWithInvalidState) {

@@ -104,6 +104,20 @@ TEST(ByteArrayOutputStream, Failures) {
     EXPECT_EQ(Error::GetError(), Error::E_ALREADY_CLOSED);
 }
 
+TEST(ByteArrayOutputStream, PositionAndLengthOutliveClose) {
+    ByteArrayOutputStream s;
+    ASSERT_TRUE(s.Construct(0));
+    uint8_t ten[10] = {};
+    ASSERT_EQ(s.Write(ten, 10), 10);
+    ASSERT_TRUE(s.Seek(3, SET));
+    s.Close();
+    EXPECT_EQ(s.Tell(), 3);
+    EXPECT_EQ(s.GetByteArraySize(), 10);
+    uint8_t out[10];
+    EXPECT_FALSE(s.GetByteArray(out));
+    EXPECT_EQ(Error::GetError(), Error::E_ALREADY_CLOSED);
+}
+
 TEST(FileOutputStream, TruncatesOrKeepsTheTail) {
     TempDir dir;
     const std::string path = dir / "f";
@@ -157,6 +171,12 @@ TEST(FileOutputStream, Failures) {
     EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
     auto good = Str(dir / "f");
     ASSERT_TRUE(s.Construct(good.get()));
+    // A null buffer is the system's to refuse (a write failure); negative counts never reach it.
+    EXPECT_EQ(s.Write(nullptr, 0, 4), -1);
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    EXPECT_EQ(s.Write(b, 0, -1), -1);
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    EXPECT_EQ(s.Tell(), 0);
     s.Close();
     EXPECT_EQ(s.Write(b, 1), -1);
     EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cmath>
 #include <map>
 #include <cstring>
@@ -244,6 +245,28 @@ TEST(MaxWidthHeight, CapsTheNoteArea) {
     GetMaxWidthHeight(1000, 1000, &w, &h);
     EXPECT_EQ(w, 1000);
     EXPECT_EQ(h, 1000);
+}
+
+// Sizes read from a note file may be anything: results stay in the int range, NaN gives 0.
+TEST(MaxWidthHeight, OutOfRangeSizesAreHeldToInt) {
+    System::SetScreenSize(1080, 1920);
+    struct Case {
+        double w, h;
+        int ew, eh;
+    } cases[] = {
+        {1e12, 1e-9, INT_MAX, 0},              // not scaled (tiny area), width beyond int
+        {-1e12, 1e-9, INT_MIN, 0},             // the same below
+        {std::nan(""), 5, 0, 5},               // NaN area: not scaled
+        {1e30, 1, 2147483616, 0},              // scaled width still beyond int, then cut to 32s
+        {1e300, 1e300, 0, 0},                  // infinite area
+    };
+    for (const Case& c : cases) {
+        int w = -1, h = -1;
+        GetMaxWidthHeight(c.w, c.h, &w, &h);
+        EXPECT_EQ(w, c.ew) << c.w << "x" << c.h;
+        EXPECT_EQ(h, c.eh) << c.w << "x" << c.h;
+    }
+    System::SetScreenSize(0, 0);
 }
 
 TEST(Hash, ElfHashOfUtf16) {

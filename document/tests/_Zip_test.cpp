@@ -311,6 +311,33 @@ TEST(Zip, Zip2FolderAndSingleFile) {
     }
 }
 
+// Zip2 takes a UTF-8 password where only null means none: an empty one encrypts too (and the
+// exempt entry stays plain), and reading back needs that same empty password.
+TEST(Zip, Zip2EmptyPasswordStillEncrypts) {
+    TempDir dir;
+    WriteFile(dir / "n/a.txt", std::string(200, 'a'));
+    WriteFile(dir / "n/cover.jpg", std::string(50, 'c'));
+    auto in = Str(dir / "n");
+    auto out = Str(dir / "out.zip");
+    auto exempt = Str("cover.jpg");
+    ASSERT_TRUE(Zip::Zip2(in.get(), out.get(), "", exempt.get()));
+    std::vector<CentralEntry> entries;
+    ASSERT_TRUE(ReadCentral(ReadFile(dir / "out.zip"), &entries));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "a.txt");
+    EXPECT_EQ(entries[0].flag, 0x807);
+    EXPECT_EQ(entries[1].name, "cover.jpg");
+    EXPECT_EQ(entries[1].flag, 0x800);
+
+    auto dest = Str(dir / "x");
+    EXPECT_FALSE(Unzip::Unzip2(out.get(), dest.get(), nullptr, true, exempt.get()));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_PASSWORD);
+    auto dest2 = Str(dir / "y");
+    ASSERT_TRUE(Unzip::Unzip2(out.get(), dest2.get(), "", true, exempt.get()));
+    EXPECT_EQ(ReadFile(dir / "y/a.txt"), std::string(200, 'a'));
+    EXPECT_EQ(ReadFile(dir / "y/cover.jpg"), std::string(50, 'c'));
+}
+
 // ---- interoperability ----
 
 TEST(ZipInterop, InfoZipAndPythonReadOurArchives) {

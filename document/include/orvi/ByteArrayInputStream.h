@@ -9,7 +9,8 @@ namespace Orvi {
 class ByteArrayInputStreamImpl;
 
 // An input stream over a private copy of a byte array. Failures set the thread's last error
-// (no log). After Close every operation but Close fails with E_ALREADY_CLOSED.
+// (no log). After Close, Tell still gives the position; Read, Skip and Seek fail with
+// E_ALREADY_CLOSED.
 class ORVI_EXPORT ByteArrayInputStream : public IInputStream {
 public:
     ByteArrayInputStream();

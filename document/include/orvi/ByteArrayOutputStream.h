@@ -9,8 +9,9 @@ namespace Orvi {
 class ByteArrayOutputStreamImpl;
 
 // An output stream into a growing byte array. Seeking past the end and writing there leaves the
-// skipped bytes zero. OUTPUT_STREAM_SEEK_END counts from the length written. After Close every
-// operation but Close fails with E_ALREADY_CLOSED.
+// skipped bytes zero. OUTPUT_STREAM_SEEK_END counts from the length written. After Close, Tell
+// and GetByteArraySize still give the position and the length; Write, Seek and GetByteArray fail
+// with E_ALREADY_CLOSED.
 class ORVI_EXPORT ByteArrayOutputStream : public IOutputStream {
 public:
     ByteArrayOutputStream();

@@ -40,9 +40,9 @@ bool ByteArrayInputStream::Construct(uint8_t* data, int length) {
 
 void ByteArrayInputStream::Close() {
     if (!m_impl) return;
+    // The position stays: Tell still reports it.
     m_impl->data.reset();
     m_impl->size = 0;
-    m_impl->position = 0;
     m_impl->closed = true;
 }
 
@@ -72,7 +72,6 @@ int ByteArrayInputStream::Skip(int count) {
 
 int ByteArrayInputStream::Tell() {
     if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
-    if (m_impl->closed) return ORVI_FAIL_AS(-1, kFail, E_ALREADY_CLOSED);
     return m_impl->position;
 }
 

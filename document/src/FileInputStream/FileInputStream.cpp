@@ -45,14 +45,17 @@ int FileInputStream::Read(uint8_t* buffer, int length) { return Read(buffer, 0, 
 
 int FileInputStream::Read(uint8_t* buffer, int offset, int length) {
     if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
-    if (offset < 0 || length < 0 || (length > 0 && !buffer))
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG);
+    // A negative count would let the system write past the buffer: refused here.
+    if (offset < 0 || length < 0) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG);
+    // A null buffer goes to the system as it is, which refuses it as a read failure (EFAULT).
+    uint8_t* const at = buffer ? buffer + offset : nullptr;
     ssize_t n;
     do {
-        n = ::read(m_impl->descriptor, buffer + offset, size_t(length));
+        n = ::read(m_impl->descriptor, at, size_t(length));
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
-        ORVI_DOC_LOG("Read - Read failure. errno = %d", errno);
+        const int err = errno;
+        ORVI_DOC_LOG("Read - Read failure. errno = %d", err);
         return ORVI_FAIL_AS(-1, Doc::kFail, E_FILE_CAN_NOT_OPEN);
     }
     return static_cast<int>(n);
@@ -73,7 +76,8 @@ int FileInputStream::Skip(int count) {
     const off_t from = ::lseek(m_impl->descriptor, 0, SEEK_CUR);
     const off_t to = from < 0 ? -1 : ::lseek(m_impl->descriptor, count, SEEK_CUR);
     if (to < 0) {
-        ORVI_DOC_LOG("Skip - Skip failure. errno = %d", errno);
+        const int err = errno;
+        ORVI_DOC_LOG("Skip - Skip failure. errno = %d", err);
         return ORVI_FAIL_AS(-1, Doc::kFail, E_FILE_CAN_NOT_OPEN);
     }
     return static_cast<int>(to - from);

@@ -34,8 +34,9 @@ bool FileStreamImpl::Open(std::unique_ptr<FileStreamImpl>& out, const String* fi
     // 0666: notes are not executable; the user's umask decides the rest.
     impl->descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (impl->descriptor < 0) {
+        const int err = errno;
         return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "Construct - Fail to open file(%s). errno = %d",
-                                 Doc::LogString(filePath), errno);
+                                 Doc::LogString(filePath), err);
     }
     out = std::move(impl);
     return true;

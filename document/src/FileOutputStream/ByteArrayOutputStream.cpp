@@ -84,9 +84,9 @@ int ByteArrayOutputStream::Write(uint8_t* buffer, int offset, int length) {
     return length;
 }
 
+// Position and length outlive Close.
 int ByteArrayOutputStream::Tell() {
     if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
-    if (m_impl->closed) return ORVI_FAIL_AS(-1, kFail, E_ALREADY_CLOSED);
     return m_impl->position;
 }
 
@@ -109,7 +109,6 @@ bool ByteArrayOutputStream::Flush() { return true; }
 
 int ByteArrayOutputStream::GetByteArraySize() const {
     if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
-    if (m_impl->closed) return ORVI_FAIL_AS(-1, kFail, E_ALREADY_CLOSED);
     return m_impl->length;
 }
 

@@ -44,14 +44,17 @@ int FileOutputStream::Write(uint8_t* buffer, int length) { return Write(buffer, 
 
 int FileOutputStream::Write(uint8_t* buffer, int offset, int length) {
     if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
-    if (offset < 0 || length < 0 || (length > 0 && !buffer))
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG);
+    // A negative count would let the system read past the buffer into the file: refused here.
+    if (offset < 0 || length < 0) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG);
+    // A null buffer goes to the system as it is, which refuses it as a write failure (EFAULT).
+    uint8_t* const at = buffer ? buffer + offset : nullptr;
     ssize_t n;
     do {
-        n = ::write(m_impl->descriptor, buffer + offset, size_t(length));
+        n = ::write(m_impl->descriptor, at, size_t(length));
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
-        ORVI_DOC_LOG("Write - Write failure. errno = %d", errno);
+        const int err = errno;
+        ORVI_DOC_LOG("Write - Write failure. errno = %d", err);
         return ORVI_FAIL_AS(-1, Doc::kFail, E_FILE_CAN_NOT_OPEN);
     }
     return static_cast<int>(n);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -170,17 +171,23 @@ bool CopyFileImpl(const std::string& destination, const std::string& source,
         return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
     }
 
-    std::vector<char> buffer(kCopyBufferSize);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
+    if (!buffer) {
+        std::fclose(in);
+        ::close(out);
+        ::unlink(temp.c_str());
+        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    }
     bool ok = true;
     for (;;) {
-        size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+        size_t n = std::fread(buffer.get(), 1, kCopyBufferSize, in);
         if (n == 0) {
             ok = !std::ferror(in);
             if (!ok) ORVI_DOC_LOG("CopyFile - read failure [%s]", LogPath(source.c_str()));
             break;
         }
         // A short write (a full disk) is a failure; the destination is left as it was.
-        if (!WriteAll(out, buffer.data(), n)) {
+        if (!WriteAll(out, buffer.get(), n)) {
             ORVI_DOC_LOG("CopyFile - write failure [%s], errno[%d]",
                          LogPath(destination.c_str()), errno);
             ok = false;
@@ -443,10 +450,12 @@ bool OrviDeleteDirectory(const unsigned short* folder) {
 void OrviDeleteFile(const String* path) {
     std::string p;
     if (!ToUtf8(path, &p)) return;
-    if (::unlink(p.c_str()) < 0)
-        ORVI_DOC_LOG("OrviDeleteFile - Fail to delete file[%s]. errno = %d", LogString(path), errno);
-    else
+    if (::unlink(p.c_str()) < 0) {
+        const int err = errno;
+        ORVI_DOC_LOG("OrviDeleteFile - Fail to delete file[%s]. errno = %d", LogString(path), err);
+    } else {
         ORVI_DOC_LOG("OrviDeleteFile - Delete file[%s].", LogString(path));
+    }
 }
 
 bool SetCacheState(const String* folder, int state) {
@@ -475,25 +484,40 @@ int GetCacheState(const String* folder) {
     path += kStateFile;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        if (errno == ENOENT) {
+        const int err = errno;
+        if (err == ENOENT) {
             ORVI_DOC_LOG("GetCacheState - normal.(%s)", LogString(folder));
             return 0;
         }
         ORVI_DOC_LOG("GetCacheState - Fail to open cache state file(%s). errno = %d",
-                     LogString(folder), errno);
+                     LogString(folder), err);
         return ORVI_FAIL_AS(0, kFail, E_FILE_CAN_NOT_OPEN);
     }
     uint8_t bytes[4];
     const size_t n = std::fread(bytes, 1, 4, f);
+    const int err = errno;
     std::fclose(f);
     if (n != 4) {
         ORVI_DOC_LOG("GetCacheState - Fail to read cache state file(%s). errno = %d",
-                     LogString(folder), errno);
+                     LogString(folder), err);
         return ORVI_FAIL_AS(-1, kFail, E_FILE_CAN_NOT_OPEN);
     }
     return static_cast<int32_t>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
                                 uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
 }
+
+namespace {
+
+// A double as int: truncated toward zero, held to the int range (NaN gives 0), since the sizes
+// may come from a note file and a value out of range has no int form.
+int ToIntClamped(double value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0) return INT_MAX;
+    if (value <= -2147483648.0) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+}  // namespace
 
 void GetMaxWidthHeight(double width, double height, int* outWidth, int* outHeight) {
     constexpr double kMaxArea = 4096000.0;
@@ -505,23 +529,23 @@ void GetMaxWidthHeight(double width, double height, int* outWidth, int* outHeigh
     int w, h;
     if (cap < area) {
         const double f = std::sqrt(cap / area);
-        w = static_cast<int>(std::floor(width * f + 0.5));
-        h = static_cast<int>(std::floor(height * f + 0.5));
+        w = ToIntClamped(std::floor(width * f + 0.5));
+        h = ToIntClamped(std::floor(height * f + 0.5));
         if (w > 1000) {
             const int r = w % 32;
             if (r != 0) {
                 const int old = w;
                 w -= r;
                 const float ratio = static_cast<float>(w) / static_cast<float>(old);
-                h = static_cast<int>(std::floor(h * ratio + 0.5));
+                h = ToIntClamped(std::floor(h * ratio + 0.5));
             }
         }
         ORVI_DOC_LOG("GetMaxWidthHeight - Screen size is (%d, %d). Resize the note (%.1f, %.1f) => "
                      "(%d, %d)",
                      System::GetScreenWidth(), System::GetScreenHeight(), width, height, w, h);
     } else {
-        w = static_cast<int>(width);
-        h = static_cast<int>(height);
+        w = ToIntClamped(width);
+        h = ToIntClamped(height);
     }
     if (outWidth) *outWidth = w;
     if (outHeight) *outHeight = h;

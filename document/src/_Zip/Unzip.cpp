@@ -336,9 +336,9 @@ bool Unzip::Construct(IInputStream* stream, const char* probeEntry, const char* 
         if (err == UNZ_OK && encrypted) {
             // One check byte lets one wrong password in 256 through; reading the (small) probe
             // entry to its end settles it.
-            std::vector<uint8_t> buffer(kDataBufferSize);
-            int n;
-            while ((n = probe.Read(buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+            std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kDataBufferSize]);
+            int n = UNZ_INTERNALERROR;
+            while (buffer && (n = probe.Read(buffer.get(), kDataBufferSize)) > 0) {
             }
             err = n < 0 ? n : probe.Close();
         } else if (err == UNZ_OK) {

@@ -298,8 +298,9 @@ bool Zip::Zip1(const String* outputPath, const String* password, const String* e
     if (m_impl->entries.empty()) return ORVI_DOC_FAIL(E_INVALID_STATE);
     zipFile zf = ZipOpenPath(outputPath);
     if (!zf) {
+        const int err = errno;
         return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "Zip1 - error opening %s, errorNo : %d",
-                                 LogString(outputPath), errno);
+                                 LogString(outputPath), err);
     }
     ORVI_DOC_LOG("creating %s", LogString(outputPath));
     const bool ok = m_impl->Pack(zf, password, exemptFile, kFileTexts);

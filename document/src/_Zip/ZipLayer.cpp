@@ -198,7 +198,7 @@ int ZipEntryWriter::Open(zipFile zf, const char* name, uint32_t dosTime, bool de
     std::unique_ptr<State> s(new (std::nothrow) State);
     if (!s) return ZIP_INTERNALERROR;
     s->zf = zf;
-    s->encrypted = password && *password;
+    s->encrypted = password != nullptr;  // an empty password encrypts too
     s->deflate = deflate;
     s->crcExpected = crc;
 
@@ -214,7 +214,11 @@ int ZipEntryWriter::Open(zipFile zf, const char* name, uint32_t dosTime, bool de
     if (err != ZIP_OK) return err;
     if (s->encrypted) {
         s->cipher.reset(new (std::nothrow) PkwareCipher(password));
-        s->out.resize(kIoChunk);
+        try {
+            s->out.resize(kIoChunk);
+        } catch (const std::bad_alloc&) {
+            return ZIP_INTERNALERROR;
+        }
         uint8_t header[PkwareCipher::kHeaderSize];
         if (!s->cipher || !s->cipher->MakeHeader(crc, header)) return ZIP_INTERNALERROR;
         err = zipWriteInFileInZip(zf, header, sizeof header);
@@ -338,7 +342,11 @@ int ZipEntryReader::Open(unzFile uf, const char* password) {
     s->crcExpected = static_cast<uint32_t>(info.crc);
     s->sizeExpected = info.uncompressed_size;
     s->cipher.reset(new (std::nothrow) PkwareCipher(password));
-    s->in.resize(8192);
+    try {
+        s->in.resize(8192);
+    } catch (const std::bad_alloc&) {
+        s->cipher.reset();
+    }
     if (!s->cipher) {
         unzCloseCurrentFile(uf);
         return UNZ_INTERNALERROR;

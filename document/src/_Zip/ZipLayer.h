@@ -38,9 +38,10 @@ ORVI_DOC_INTERNAL zipFile ZipOpenFile(const char* path);
 ORVI_DOC_INTERNAL unzFile UnzOpenFile(const char* path);
 
 // Writes one entry: names are UTF-8 (flag 0x800); deflate gives method 8 at level 1, else
-// stored; a password (UTF-8, non-empty) encrypts the entry with the traditional cipher, which
-// needs the CRC-32 of the data before the data (it goes into the encryption header). Encrypted
-// entries are written in minizip's raw mode: deflated and encrypted here.
+// stored; a password (UTF-8; null for none, an empty one counts) encrypts the entry with the
+// traditional cipher, which needs the CRC-32 of the data before the data (it goes into the
+// encryption header). Encrypted entries are written in minizip's raw mode: deflated and
+// encrypted here.
 class ORVI_DOC_INTERNAL ZipEntryWriter {
 public:
     ZipEntryWriter();
