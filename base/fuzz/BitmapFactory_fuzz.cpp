@@ -22,6 +22,8 @@ void Quiet(const char*, int, const char*) {}
 
 const std::string& ScratchPath() {
     static const std::string path = "/tmp/orvi-bitmapfactory-fuzz-" + std::to_string(getpid());
+    static const bool removedAtExit = (std::atexit([] { unlink(path.c_str()); }), true);
+    (void)removedAtExit;
     return path;
 }
 
@@ -61,6 +63,16 @@ bool DecodeFromMemory(const uint8_t* data, size_t size) {
     if (!pixels) return true;
     if (width <= 0 || height <= 0 || rowBytes < width * 4) __builtin_trap();
     bfi::Premultiply(pixels, size_t(rowBytes) * size_t(height));
+    // Small pictures also go through the GIF writer and its colour quantizer, as saved bitmaps.
+    if (int64_t(width) * height <= 4096) {
+        char* gif = nullptr;
+        size_t gifSize = 0;
+        if (FILE* out = open_memstream(&gif, &gifSize)) {
+            bfi::WriteGif(out, "fuzz", pixels, width, height, rowBytes, true);
+            fclose(out);
+        }
+        free(gif);
+    }
     delete[] pixels;
     return int64_t(width) * height <= (1 << 20);
 }

@@ -171,6 +171,19 @@ TEST(BitmapFactory, DecodedPixelsArePremultiplied) {
             ASSERT_NEAR(back[i], all[i], 255 / a + 1) << int(all[i]) << " " << a;
         }
     }
+    // The exact rule: (c x R[A] + 0x800000) / 2^24 in 32-bit unsigned arithmetic, R[A] =
+    // 0xFF000000 / A rounded half up; a colour above its alpha wraps to the low 8 bits.
+    struct Case {
+        uint8_t c, a, expected;
+    } cases[] = {{64, 128, 128}, {1, 3, 85}, {200, 100, 254}, {50, 0, 0},
+                 {77, 255, 77},  {1, 2, 128}, {127, 254, 127}};
+    for (const auto& c : cases) {
+        uint8_t px[4] = {c.c, c.c, c.c, c.a};
+        bfi::Unpremultiply(px, 4);
+        EXPECT_EQ(px[0], c.expected) << int(c.c) << " " << int(c.a);
+        EXPECT_EQ(px[2], c.expected);
+        EXPECT_EQ(px[3], c.a);
+    }
 }
 
 TEST(BitmapFactory, SavingLeavesSharedPixelsAlone) {
@@ -375,6 +388,22 @@ TEST(BitmapFactory, FromBufferCopiesTheCallersPixels) {
               nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     BitmapFactory::DestroyBitmap(nullptr);
+}
+
+// Rows shorter than their pixels: only rowBytes x height bytes of the caller's buffer are read,
+// and every pixel of the bitmap stays readable (zero past the copy), also by rotations and flips.
+TEST(BitmapFactory, FromBufferWithShortRowsStaysInside) {
+    std::vector<uint8_t> px(8, 9);  // rowBytes 4 x height 2, for a 3 x 2 bitmap
+    BitmapPtr b(BitmapFactory::CreateBitmap(px.data(), 3, 2, 4, Bitmap::FORMAT_ARGB32, false));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->GetPixel(0, 1), 0x09090909);
+    EXPECT_EQ(b->GetPixel(2, 1), 0);
+    for (int degree : {90, 180, 270}) {
+        BitmapPtr r(BitmapFactory::CreateRotatedBitmap(b.get(), degree));
+        EXPECT_TRUE(r) << degree;
+    }
+    BitmapPtr f(BitmapFactory::CreateFlippedBitmap(b.get(), true, false));
+    EXPECT_TRUE(f);
 }
 
 TEST(BitmapFactory, LoadAtASizeSamplesNearestPixels) {

@@ -130,6 +130,16 @@ TEST(ImageCodecs, ChannelExpansion) {
     EXPECT_EQ(0, std::memcmp(pal.At(1, 0), "\x00\xFF\x00\x80", 4));
     EXPECT_EQ(pal.At(3, 1)[3], 0);
 
+    // A colour key (tRNS) of an RGB or grey image is not applied: every pixel reads opaque.
+    Decoded keyed = Read(bfi::read_png_argb, imagetest::Fixture("png24_trns.png"));
+    ASSERT_TRUE(keyed.pixels);
+    EXPECT_EQ(0, std::memcmp(keyed.At(0, 0), "\x00\x00\xFF\xFF", 4));
+    EXPECT_EQ(0, std::memcmp(keyed.At(1, 0), "\xFF\x00\x00\xFF", 4));
+    Decoded greyKeyed = Read(bfi::read_png_argb, imagetest::Fixture("png_gray_trns.png"));
+    ASSERT_TRUE(greyKeyed.pixels);
+    EXPECT_EQ(0, std::memcmp(greyKeyed.At(0, 0), "\x0A\x0A\x0A\xFF", 4));
+    EXPECT_EQ(0, std::memcmp(greyKeyed.At(1, 0), "\xFF\xFF\xFF\xFF", 4));
+
     Decoded bw = Read(bfi::read_png_argb, imagetest::Fixture("png_gray1.png"));
     ASSERT_TRUE(bw.pixels);
     for (int i = 0; i < bw.width * bw.height; ++i) {

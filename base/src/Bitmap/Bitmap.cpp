@@ -147,13 +147,22 @@ void Bitmap::SetUserData(const String* key, void* data) {
         ORVI_FAIL(kFail, E_INVALID_ARG);
         return;
     }
-    m_impl->userData[KeyText(key)] = data;
+    try {
+        m_impl->userData[KeyText(key)] = data;
+    } catch (const std::bad_alloc&) {
+        ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
 }
 
 void* Bitmap::GetUserData(const String* key) const {
     if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
     if (!key) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
-    auto it = m_impl->userData.find(KeyText(key));
+    std::map<std::string, void*>::const_iterator it;
+    try {
+        it = m_impl->userData.find(KeyText(key));
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    }
     if (it == m_impl->userData.end()) return ORVI_FAIL_AS(nullptr, kFail, E_DATA_NOT_FOUND);
     return it->second;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -115,15 +116,35 @@ Bitmap* MakeOwning(std::unique_ptr<uint8_t[]> buffer, int width, int height, int
     return bitmap.release();
 }
 
-std::unique_ptr<uint8_t[]> CopyBytes(const uint8_t* source, size_t bytes) {
-    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
-    if (copy && bytes) std::memcpy(copy.get(), source, bytes);
-    return copy;
-}
-
 size_t BufferBytes(const BitmapBody* body) {
     if (body->rowBytes <= 0 || body->height <= 0) return 0;
     return size_t(body->rowBytes) * size_t(body->height);
+}
+
+// What a copy of a body needs: its rowBytes x height bytes, and at least room for every pixel
+// when its rows are shorter than their pixels (a caller's odd geometry), so that moving or
+// reading any pixel of the copy stays inside it.
+size_t RoomBytes(const BitmapBody* body) {
+    size_t room = BufferBytes(body);
+    if (body->width > 0 && body->height > 0)
+        room = std::max(room, size_t(body->width) * size_t(body->height) *
+                                  size_t(BytesPerPixel(body->format)));
+    return room;
+}
+
+// No copy is larger than the biggest picture a reader accepts.
+constexpr size_t kMaxCopyBytes = size_t(bfi::kMaxPixels) * 4;
+
+// A copy of the body's rowBytes x height bytes in RoomBytes, zero past them; null when it
+// cannot be allocated.
+std::unique_ptr<uint8_t[]> CopyBody(const BitmapBody* body) {
+    const size_t bytes = BufferBytes(body), room = RoomBytes(body);
+    if (room > kMaxCopyBytes) return nullptr;
+    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[room ? room : 1]);
+    if (!copy) return copy;
+    if (bytes) std::memcpy(copy.get(), body->buffer, bytes);
+    if (room > bytes) std::memset(copy.get() + bytes, 0, room - bytes);
+    return copy;
 }
 
 // Moves pixel (sx, sy) of `src` to (dx, dy) of `dst`, `bpp` bytes each.
@@ -148,12 +169,17 @@ Bitmap* BitmapFactory::CreateBitmap(const uint8_t* buffer, int width, int height
     FACTORY_START("CreateBitmap3");
     if (!buffer || width <= 0 || height <= 0 || rowBytes <= 0)
         return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
-    // The bitmap describes rowBytes x height bytes; that is what is copied (width x height x 4
-    // for every ARGB32 caller).
+    // The caller's buffer holds rowBytes x height bytes; that is what is copied (width x height
+    // x 4 for every ARGB32 caller). Rows shorter than their pixels still get room for
+    // width x height pixels (zero past the copy), so that reading every pixel stays inside.
     const size_t bytes = size_t(rowBytes) * size_t(height);
-    if (bytes > size_t(bfi::kMaxPixels) * 4) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
-    auto copy = CopyBytes(buffer, bytes);
+    const size_t room =
+        std::max(bytes, size_t(width) * size_t(height) * size_t(BytesPerPixel(format)));
+    if (room > size_t(bfi::kMaxPixels) * 4) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[room]);
     if (!copy) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    std::memcpy(copy.get(), buffer, bytes);
+    if (room > bytes) std::memset(copy.get() + bytes, 0, room - bytes);
     Bitmap* bitmap = MakeOwning(std::move(copy), width, height, rowBytes, format, isMutable);
     if (bitmap) FACTORY_END("CreateBitmap3");
     return bitmap;
@@ -237,7 +263,7 @@ Bitmap* BitmapFactory::CreateClone(const Bitmap* source) {
         FACTORY_END("CreateClone");
         return shared.release();
     }
-    auto copy = CopyBytes(body->buffer, BufferBytes(body));
+    auto copy = CopyBody(body);
     if (!copy) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     Bitmap* bitmap = MakeOwning(std::move(copy), body->width, body->height, body->rowBytes,
                                 body->format, body->isMutable);
@@ -251,7 +277,7 @@ Bitmap* BitmapFactory::CreateMutableClone(const Bitmap* source) {
     FACTORY_START("CreateMutableClone");
     if (!source || !source->m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     const BitmapBody* body = source->m_impl;
-    auto copy = CopyBytes(body->buffer, BufferBytes(body));
+    auto copy = CopyBody(body);
     if (!copy) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     Bitmap* bitmap =
         MakeOwning(std::move(copy), body->width, body->height, body->rowBytes, body->format, true);
@@ -275,8 +301,9 @@ Bitmap* BitmapFactory::CreateRotatedBitmap(const Bitmap* source, int degree) {
     const int outWidth = quarter ? b->height : b->width;
     const int outHeight = quarter ? b->width : b->height;
     const int outRowBytes = quarter ? b->height * bpp : b->rowBytes;
-    size_t bytes = BufferBytes(b);
+    size_t bytes = RoomBytes(b);
     if (quarter) bytes = std::max(bytes, size_t(outRowBytes) * size_t(outHeight));
+    if (bytes > kMaxCopyBytes) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
     if (!out) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     std::memset(out.get(), 0, bytes);
@@ -309,7 +336,7 @@ Bitmap* BitmapFactory::CreateFlippedBitmap(const Bitmap* source, bool horizontal
     if (!source->m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     const BitmapBody* b = source->m_impl;
     const int bpp = BytesPerPixel(b->format);
-    auto out = CopyBytes(b->buffer, BufferBytes(b));
+    auto out = CopyBody(b);
     if (!out) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     if (bpp > 0 && horizontal && vertical) {
         TurnHalf(b, out.get(), bpp);
@@ -353,7 +380,7 @@ bool BitmapFactory::SaveBitmap(const Bitmap* bitmap, const String* path, int qua
     if (b->width == 0) return false;
     // The writers read 4-byte pixels, rowBytes apart.
     if (b->format != Bitmap::FORMAT_ARGB32 || b->width < 0 || b->height <= 0 ||
-        b->rowBytes < b->width * 4)
+        int64_t(b->rowBytes) < int64_t(b->width) * 4)
         return ORVI_FAIL(kFail, E_INVALID_ARG);
 
     enum class Writer { Png, Jpeg, Bmp, Gif, Raw, None };

@@ -103,6 +103,9 @@ void DecodeRle(const uint8_t* data, size_t size, bool four, const Palette& palet
                 const uint8_t b = literal[byteIndex];
                 put(x, row, four ? ((i & 1) ? b & 0x0F : b >> 4) : b);
             }
+            // Pixels past the row's end are dropped; x stops there so that long streams of
+            // literals cannot run it past the int range.
+            x = std::min(x, width);
             if (bytes & 1) in.skip(1);
             if (!in.ok()) return;
         }

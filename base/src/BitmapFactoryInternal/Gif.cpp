@@ -157,8 +157,9 @@ bool WriteGif(FILE* fp, const char* name, const uint8_t* buffer, int width, int 
               int rowBytes, bool premultiplied) {
     if (!fp) return ORVI_FAIL(kFail, E_UNKNOWN);
     if (!buffer || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF ||
-        rowBytes < width * 4)
+        int64_t(rowBytes) < int64_t(width) * 4)
         return ORVI_FAIL(kFail, E_INVALID_ARG);
+    if (!FitsLimits(width, height)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     // Straight colour for the quantizer: premultiplied pixels are converted in a copy.
     std::unique_ptr<uint8_t[]> straight;
     if (premultiplied) {

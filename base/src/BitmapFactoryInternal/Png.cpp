@@ -103,9 +103,12 @@ uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBy
         return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     }
 
-    // Everything becomes 8-bit B, G, R, A.
-    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(st->png);
-    if (png_get_valid(st->png, st->info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(st->png);
+    // Everything becomes 8-bit B, G, R, A. Palette images take their transparency as alpha;
+    // the colour key of an RGB or grey image is not applied (those read opaque).
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(st->png);
+        if (png_get_valid(st->png, st->info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(st->png);
+    }
     if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(st->png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(st->png);

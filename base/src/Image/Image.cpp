@@ -101,8 +101,10 @@ bool Resize(int codec, const String* src, const String* dest, int width, int hei
     std::unique_ptr<uint8_t[]> source(bfi::PathReaderFor(codec)(src, &sw, &sh, &srb));
     if (!source) return false;
     if (ratio) {
-        const float a = float(double(sw) / double(sh));
-        const float r = float(double(width) / double(height));
+        // Both aspects rounded to single precision; the fitted side is taken from the rounded
+        // a in double precision (400 x 300 into 100 x 100 gives 100 x 74).
+        const float a = float(sw) / float(sh);
+        const float r = float(width) / float(height);
         if (a <= r)
             width = int(std::trunc(double(height) * double(a)));
         else

@@ -112,6 +112,12 @@ def main():
     png_palette("png_palette_trns.png", 4, 2,
                 [(0, 255, 0), (0, 0, 255), (255, 0, 0)], [128, 255, 0],
                 [[1, 0, 0, 0], [0, 0, 0, 2]])
+    # Colour-key transparency (tRNS) on RGB and grey images: only palette images take it.
+    magick(["-size", "1x1", "xc:red", "xc:blue", "+append", "-transparent", "red", "-strip",
+            "PNG24:png24_trns.png"])
+    magick(["-size", "1x1", "xc:rgb(10,10,10)", "xc:white", "+append", "-transparent",
+            "rgb(10,10,10)", "-strip", "-define", "png:color-type=0", "-define",
+            "png:bit-depth=8", "PNG:png_gray_trns.png"])
     magick(["-size", "5x2", "pattern:checkerboard", "-scale", "5x2!", "-monochrome",
             "-define", "png:bit-depth=1", "-define", "png:color-type=0", "png_gray1.png"])
     magick(["-size", "8x8", "gradient:black-white", "-colorspace", "Gray", "-quality", "90",
