@@ -4,6 +4,7 @@
 #include "tovric/Decoder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -19,7 +20,16 @@ constexpr int kUnitHeaderBytes = 6;
 constexpr int kStreamHeaderUnitBytes = kUnitHeaderBytes + 14;
 constexpr int kSliceHeaderUnitBytes = kUnitHeaderBytes + 8;
 
-bool valid(const TovricDecoder* dec) { return dec && dec->tag == kDecoderTag && dec->self == dec; }
+// Reads only the first word of a pointer that is not an instance (it may not even be aligned as
+// one); the self pointer is compared only behind a matching tag at an instance's alignment.
+bool valid(const TovricDecoder* dec) {
+    if (!dec) return false;
+    uint32_t tag = 0;
+    std::memcpy(&tag, static_cast<const void*>(dec), sizeof(tag));
+    if (tag != kDecoderTag) return false;
+    if (reinterpret_cast<uintptr_t>(dec) % alignof(TovricDecoder) != 0) return false;
+    return dec->self == dec;
+}
 
 // ---- pictures and maps ---------------------------------------------------------------------
 
@@ -368,15 +378,15 @@ int dec_pull(TovricDecoder* dec, TovricImageDesc* dst) {
     const TovricPlaneSet* pic = dec->output;
     if (!pic || !dst) return TOVRIC_E_BAD_ARGUMENT;
     const int w = dec->width, h = dec->height;
+    dst->width = w;
+    dst->height = h;
+    dst->x_offset = dst->y_offset = 0;
     const int cs = dst->format;
     if (cs >= 200 && cs <= 599) {
         const int bpp = (cs == 400 || cs == 401) ? 3 : 4;
         if (!(cs == 400 || cs == 401 || (cs >= 500 && cs <= 503))) return TOVRIC_E_BAD_LAYOUT;
         if (!dst->origin[0] || dst->row_bytes[0] < w * bpp || (dst->rows[0] && dst->rows[0] < h))
             return TOVRIC_E_BAD_ARGUMENT;
-        dst->width = w;
-        dst->height = h;
-        dst->x_offset = dst->y_offset = 0;
         const uint8_t* planes[4] = {pic->origin[0], pic->origin[1], pic->origin[2],
                                     dec->has_alpha ? pic->origin[3] : nullptr};
         return planes_to_packed(planes, w, h, pic->row_bytes0, dst->origin[0], dst->row_bytes[0], cs);
@@ -386,9 +396,6 @@ int dec_pull(TovricDecoder* dec, TovricImageDesc* dst) {
         for (int p = 0; p < (alpha ? 4 : 3); ++p)
             if (!dst->origin[p] || dst->row_bytes[p] < w || (dst->rows[p] && dst->rows[p] < h))
                 return TOVRIC_E_BAD_ARGUMENT;
-        dst->width = w;
-        dst->height = h;
-        dst->x_offset = dst->y_offset = 0;
         uint8_t* src[4] = {pic->origin[0], pic->origin[1], pic->origin[2],
                            alpha ? pic->origin[3] : nullptr};
         uint8_t* out[4] = {dst->origin[0], dst->origin[1], dst->origin[2],

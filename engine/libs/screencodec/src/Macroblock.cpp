@@ -659,16 +659,17 @@ int intra_420(TovricDecoder* dec, TovricDecSlice* sl, int qp) {
     return rd->bad ? kMalformed : TOVRIC_OK;
 }
 
-// The colour planes of SUB_INTRA in an RGB stream at quantiser 0: coded as Y, Cg', Co' of the
-// lossless colour transform and turned back afterwards.
-int intra_colour_transform(TovricDecoder* dec, TovricDecSlice* sl) {
+// The colour planes of SUB_INTRA in an RGB stream: coded as the 16-bit planes Y, Cg', Co' of the
+// reversible colour transform (lossless at quantiser 0, lossy above it, every plane at the
+// macroblock's own quantiser) and turned back afterwards.
+int intra_colour_transform(TovricDecoder* dec, TovricDecSlice* sl, int qp) {
     for (int side = 0; side < 2; ++side) {
         uint8_t (*src)[TOVRIC_EDGE_LEN] = side == 0 ? sl->edges.top : sl->edges.left;
         uint16_t (*dst)[TOVRIC_EDGE_LEN] = side == 0 ? sl->top16 : sl->left16;
         ycocg_r_forward_line(src[0], src[1], src[2], dst[0], dst[1], dst[2], TOVRIC_EDGE_LEN);
     }
     for (int p = 0; p < 3; ++p) {
-        const int r = intra_plane<Intra16>(dec, sl, p, sl->top16[p], sl->left16[p], 0, sl->blk16[p],
+        const int r = intra_plane<Intra16>(dec, sl, p, sl->top16[p], sl->left16[p], qp, sl->blk16[p],
                                            sl->pred16, sl->sub_top16, sl->sub_left16, p == 0 ? 8 : 9);
         if (r < 0) return r;
     }
@@ -812,11 +813,12 @@ int mb_coded(TovricDecoder* dec, TovricDecSlice* sl) {
         return intra_plane<Intra8>(dec, sl, 3, sl->edges.alpha_top, sl->edges.alpha_left, qp,
                                    sl->blk[3], sl->pred, sl->sub_top, sl->sub_left, 8);
     }
+    // RGB pictures code their colour planes alone whatever the planar bit says.
+    if (dec->rgb_mode) return intra_colour_transform(dec, sl, qp);
     if (dec->hdr.planar) {
         halve_chroma_edges(&dec->table, sl);
         return intra_420(dec, sl, qp);
     }
-    if (dec->rgb_mode && qp == 0) return intra_colour_transform(dec, sl);
     for (int p = 0; p < 3; ++p) {
         const int r = intra_plane<Intra8>(dec, sl, p, sl->edges.top[p], sl->edges.left[p], qp,
                                           sl->blk[p], sl->pred, sl->sub_top, sl->sub_left, 8);

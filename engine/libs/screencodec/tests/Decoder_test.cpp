@@ -150,9 +150,15 @@ TEST(DecoderTest, CreationAndProperties) {
     EXPECT_EQ(one.get(TOVRIC_DEC_PROP_WIDTH), 0);
 
     // A foreign pointer is refused after its first word.
-    uint32_t not_a_decoder[16] = {0x12345678};
-    EXPECT_EQ(tovric_dec_config(reinterpret_cast<TovricDecoder*>(not_a_decoder), 201, &v, &size),
-              TOVRIC_E_BAD_ARGUMENT);
+    // Neither a wrong tag nor the right tag at an address no instance can have is looked into
+    // further (the sanitizer build reports any typed access to them).
+    alignas(32) uint32_t words[17] = {0x12345678, 0, 0, 0x544F5644};
+    for (uint32_t* foreign : {&words[0], &words[3]}) {
+        auto* fake = reinterpret_cast<TovricDecoder*>(foreign);
+        EXPECT_EQ(tovric_dec_config(fake, 201, &v, &size), TOVRIC_E_BAD_ARGUMENT);
+        EXPECT_EQ(tovric_dec_decode(fake, nullptr, nullptr), TOVRIC_E_BAD_ARGUMENT);
+        tovric_dec_delete(fake);
+    }
     tovric_dec_delete(nullptr);
 }
 
@@ -220,10 +226,17 @@ TEST(DecoderTest, PcmMacroblocksAndOutputLayouts) {
             ASSERT_EQ(px[2], pic.at(2, x, y));
             ASSERT_EQ(px[3], 255);
         }
-    dst.format = 600;
-    EXPECT_EQ(tovric_dec_pull(d.get(), &dst), TOVRIC_E_BAD_LAYOUT);
-    dst.format = 450;
-    EXPECT_EQ(tovric_dec_pull(d.get(), &dst), TOVRIC_E_BAD_LAYOUT);
+    // The size and offsets are written before the layout is looked at.
+    for (int format : {600, 450, -1}) {
+        TovricImageDesc other{};
+        other.format = format;
+        other.x_offset = other.y_offset = 5;
+        EXPECT_EQ(tovric_dec_pull(d.get(), &other), TOVRIC_E_BAD_LAYOUT) << format;
+        EXPECT_EQ(other.width, 20);
+        EXPECT_EQ(other.height, 10);
+        EXPECT_EQ(other.x_offset, 0);
+        EXPECT_EQ(other.y_offset, 0);
+    }
 }
 
 TEST(DecoderTest, IntraCopies) {
@@ -418,6 +431,38 @@ TEST(DecoderTest, RgbIntraPlanesLossyAndThroughTheColourTransform) {
             for (int y = 0; y < 16; ++y)
                 for (int x = 16; x < 32; ++x)
                     ASSERT_EQ(pic.at(p, x, y), left.p[p][16 * y + 15]) << qp << " plane " << p;
+    }
+}
+
+TEST(DecoderTest, RgbIntraResidualIsCodedInTheTransformedPlanes) {
+    // Packed RGB at a lossy quantiser: the second coded plane is Cg' of the colour transform, not
+    // blue. DC prediction from grey edges (Y 128, Cg' 256, Co' 256) plus a DC residual d on Cg'
+    // gives g = b + d and b = r = 128 - (d >> 1) everywhere. The planes are coded alone even
+    // when the header's planar bit is set.
+    for (int planar : {0, 1}) {
+        HeaderFields f = fields(16, 16);
+        f.colour_space_index = 3;  // 401
+        f.planar = planar;
+        SliceFields s;
+        s.qp = s.qp2 = 24;
+        const Bytes stream = concat({header_unit(f), slice_unit(s, [&](Bits& w) {
+                                         w.mb_type(3).bit(0);
+                                         w.bit(0).luma_mode(2, 2, 2).cbp3(0);
+                                         // One 16x16 DC level of 20: the lossy escape (21 << 8) | run 0.
+                                         w.bit(0).luma_mode(2, 2, 2).cbp3(4).ue(0).pair_code(21u << 8, 0);
+                                         w.bit(0).luma_mode(2, 2, 2).cbp3(0);
+                                     })});
+        Dec d;
+        ASSERT_EQ(d.decode(stream), TOVRIC_OK) << planar;
+        const Picture pic = d.pull();
+        const int delta = pic.at(0, 0, 0) - pic.at(1, 0, 0);
+        EXPECT_GT(delta, 0) << planar;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                ASSERT_EQ(pic.at(0, x, y) - pic.at(1, x, y), delta) << planar << " " << x << "," << y;
+                ASSERT_EQ(pic.at(1, x, y), 128 - (delta >> 1)) << planar << " " << x << "," << y;
+                ASSERT_EQ(pic.at(2, x, y), pic.at(1, x, y)) << planar << " " << x << "," << y;
+            }
     }
 }
 
