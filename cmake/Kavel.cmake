@@ -32,7 +32,8 @@ function(kavel_tests lib)
     set(exe ${lib}_${stem})
     add_executable(${exe} ${src})
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
-                                              ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+                                              ${CMAKE_CURRENT_SOURCE_DIR}/tests
+                                              ${PROJECT_SOURCE_DIR}/testing/include)
     target_link_libraries(${exe} PRIVATE ${lib} ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${exe} PRIVATE
       KAVEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"

@@ -12,6 +12,10 @@
 
 #include "BitmapFactoryInternal/BitmapFactoryInternal.h"
 #include "ImageTestSupport.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/LogCapture.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/Error.h"
 #include "orvi/Log.h"
@@ -19,7 +23,8 @@
 namespace {
 
 namespace bfi = Orvi::BitmapFactoryInternal;
-using imagetest::Str;
+using kavel_test::LogCapture;
+using kavel_test::Str;
 using Orvi::Bitmap;
 using Orvi::BitmapFactory;
 using Orvi::Error;
@@ -52,23 +57,13 @@ const uint8_t* PixelAt(const Bitmap* b, int x, int y) {
     return b->GetBuffer() + y * b->GetRowBytes() + x * 4;
 }
 
-std::vector<std::string> g_lines;
-void Capture(const char*, int, const char* text) {
-    g_lines.emplace_back(text);
-}
-bool Logged(const std::string& needle) {
-    for (const auto& l : g_lines)
-        if (l.find(needle) != std::string::npos) return true;
-    return false;
-}
-
 TEST(BitmapFactory, OnePathSharesOneDecodedBody) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     BitmapPtr src = Pattern(3, 2);
-    ASSERT_TRUE(BitmapFactory::SaveBitmap(src.get(), Str(dir.File("a.png")).get(), 0));
+    ASSERT_TRUE(BitmapFactory::SaveBitmap(src.get(), Str(dir / "a.png").get(), 0));
 
-    BitmapPtr first = Load(dir.File("a.png"));
-    BitmapPtr second = Load(dir.File("a.png"));
+    BitmapPtr first = Load(dir / "a.png");
+    BitmapPtr second = Load(dir / "a.png");
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->GetRefCount(), 2);
     EXPECT_TRUE(Bitmap::IsSame(first.get(), second.get()));
@@ -77,7 +72,7 @@ TEST(BitmapFactory, OnePathSharesOneDecodedBody) {
     EXPECT_EQ(first->GetFormat(), Bitmap::FORMAT_ARGB32);
 
     // Another spelling of the path is another entry.
-    BitmapPtr other = Load(dir.File("./a.png"));
+    BitmapPtr other = Load(dir / "./a.png");
     ASSERT_TRUE(other);
     EXPECT_FALSE(Bitmap::IsSame(first.get(), other.get()));
 
@@ -85,14 +80,14 @@ TEST(BitmapFactory, OnePathSharesOneDecodedBody) {
     first.reset();
     EXPECT_EQ(second->GetRefCount(), 1);
     second.reset();
-    BitmapPtr again = Load(dir.File("a.png"));
+    BitmapPtr again = Load(dir / "a.png");
     ASSERT_TRUE(again);
     EXPECT_NE(again->GetId(), id);  // decoded anew once the last holder went
 }
 
 TEST(BitmapFactory, RewrittenFileIsNotServedFromTheCache) {
-    imagetest::TempDir dir;
-    const std::string path = dir.File("p.raw");
+    kavel_test::TempDir dir;
+    const std::string path = dir / "p.raw";
     BitmapPtr red = Pattern(2, 2, 200);
     BitmapPtr blue = Pattern(2, 2, 10);
     ASSERT_TRUE(BitmapFactory::SaveBitmap(red.get(), Str(path).get(), 0));
@@ -101,9 +96,9 @@ TEST(BitmapFactory, RewrittenFileIsNotServedFromTheCache) {
     EXPECT_EQ(PixelAt(before.get(), 0, 0)[2], 200);
 
     // Same size, rewritten by another writer, modification time moved on.
-    std::vector<uint8_t> bytes = imagetest::ReadBytes(path);
+    std::vector<uint8_t> bytes = kavel_test::ReadBytes(path);
     for (size_t i = 15 + 2; i < bytes.size(); i += 4) bytes[i] = 10;
-    imagetest::WriteBytes(path, bytes);
+    kavel_test::WriteBytes(path, bytes);
     std::filesystem::last_write_time(
         path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
     BitmapPtr after = Load(path);
@@ -119,10 +114,10 @@ TEST(BitmapFactory, RewrittenFileIsNotServedFromTheCache) {
 }
 
 TEST(BitmapFactory, ConcurrentLoadsShareOneBody) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     BitmapPtr src = Pattern(16, 16);
-    ASSERT_TRUE(BitmapFactory::SaveBitmap(src.get(), Str(dir.File("c.bmp")).get(), 0));
-    const std::string path = dir.File("c.bmp");
+    ASSERT_TRUE(BitmapFactory::SaveBitmap(src.get(), Str(dir / "c.bmp").get(), 0));
+    const std::string path = dir / "c.bmp";
     std::vector<Bitmap*> loaded(8, nullptr);
     for (int round = 0; round < 20; ++round) {
         std::vector<std::thread> threads;
@@ -188,23 +183,23 @@ TEST(BitmapFactory, DecodedPixelsArePremultiplied) {
 
 TEST(BitmapFactory, SavingLeavesSharedPixelsAlone) {
     if (!imagetest::HaveMagick()) GTEST_SKIP() << "/usr/bin/convert not installed";
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     BitmapPtr b = Load(imagetest::Fixture("png_palette_trns.png"));
     BitmapPtr share = Load(imagetest::Fixture("png_palette_trns.png"));
     ASSERT_TRUE(b && share);
     std::vector<uint8_t> before(b->GetBuffer(), b->GetBuffer() + b->GetRowBytes() * b->GetHeight());
-    ASSERT_TRUE(BitmapFactory::SaveBitmap(b.get(), Str(dir.File("out.png")).get(), 0));
+    ASSERT_TRUE(BitmapFactory::SaveBitmap(b.get(), Str(dir / "out.png").get(), 0));
     EXPECT_EQ(0, std::memcmp(before.data(), share->GetBuffer(), before.size()));
     int w = 0, h = 0;
     std::vector<uint8_t> rgba;
-    ASSERT_TRUE(imagetest::MagickPixels(dir.File("out.png"), w, h, rgba));
+    ASSERT_TRUE(imagetest::MagickPixels(dir / "out.png", w, h, rgba));
     ASSERT_EQ(w, 4);
     EXPECT_EQ(0, std::memcmp(&rgba[4], "\x00\xFF\x00\x80", 4));  // straight colour in the file
 }
 
 TEST(BitmapFactory, SavedFilesReadBackInImageMagick) {
     if (!imagetest::HaveMagick()) GTEST_SKIP() << "/usr/bin/convert not installed";
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     BitmapPtr src = Pattern(40, 30, 90);
     struct Case {
         const char* file;
@@ -212,10 +207,10 @@ TEST(BitmapFactory, SavedFilesReadBackInImageMagick) {
     } cases[] = {{"s.png", 0}, {"s.jpg", 10}, {"s.JPEG", 10}, {"s.bmp", 0}, {"s.gif", 16}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_TRUE(BitmapFactory::SaveBitmap(src.get(), Str(dir.File(c.file)).get(), 95));
+        ASSERT_TRUE(BitmapFactory::SaveBitmap(src.get(), Str(dir / c.file).get(), 95));
         int w = 0, h = 0;
         std::vector<uint8_t> rgba;
-        ASSERT_TRUE(imagetest::MagickPixels(dir.File(c.file), w, h, rgba));
+        ASSERT_TRUE(imagetest::MagickPixels(dir / c.file, w, h, rgba));
         ASSERT_EQ(w, 40);
         ASSERT_EQ(h, 30);
         int worst = 0;
@@ -230,7 +225,7 @@ TEST(BitmapFactory, SavedFilesReadBackInImageMagick) {
 }
 
 TEST(BitmapFactory, SaveChoosesTheWriterByExtension) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     BitmapPtr src = Pattern(2, 2);
     struct Case {
         const char* name;
@@ -239,32 +234,30 @@ TEST(BitmapFactory, SaveChoosesTheWriterByExtension) {
                  {"a.RAW", false}, {"a.kvi", false}, {"a.tif", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        g_lines.clear();
-        auto previous = Orvi::Log::SetSink(Capture);
+        LogCapture log;
         Error::SetError(0);
-        const bool ok = BitmapFactory::SaveBitmap(src.get(), Str(dir.File(c.name)).get(), 80);
-        Orvi::Log::SetSink(previous);
+        const bool ok = BitmapFactory::SaveBitmap(src.get(), Str(dir / c.name).get(), 80);
         EXPECT_EQ(ok, c.ok);
         if (!c.ok) {
             EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
-            EXPECT_TRUE(Logged("BitmapFactory::SaveBitmap - invalid file format"));
+            EXPECT_TRUE(LogCapture::Has("BitmapFactory::SaveBitmap - invalid file format"));
         }
     }
     EXPECT_FALSE(BitmapFactory::SaveBitmap(src.get(), Str("...").get(), 80));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
-    EXPECT_FALSE(BitmapFactory::SaveBitmap(nullptr, Str(dir.File("x.png")).get(), 80));
+    EXPECT_FALSE(BitmapFactory::SaveBitmap(nullptr, Str(dir / "x.png").get(), 80));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     Bitmap empty;
-    EXPECT_FALSE(BitmapFactory::SaveBitmap(&empty, Str(dir.File("x.png")).get(), 80));
+    EXPECT_FALSE(BitmapFactory::SaveBitmap(&empty, Str(dir / "x.png").get(), 80));
     uint8_t px[4] = {};
     Bitmap zero;
     zero.Construct(px, 0, 1, 4, Bitmap::FORMAT_ARGB32, false, false);
     Error::SetError(0);
-    EXPECT_FALSE(BitmapFactory::SaveBitmap(&zero, Str(dir.File("x.png")).get(), 80));
+    EXPECT_FALSE(BitmapFactory::SaveBitmap(&zero, Str(dir / "x.png").get(), 80));
     EXPECT_EQ(Error::GetError(), 0u);
     Bitmap grey;
     grey.Construct(px, 2, 2, 2, Bitmap::FORMAT_8BIT, false, false);
-    EXPECT_FALSE(BitmapFactory::SaveBitmap(&grey, Str(dir.File("x.png")).get(), 80));
+    EXPECT_FALSE(BitmapFactory::SaveBitmap(&grey, Str(dir / "x.png").get(), 80));
 }
 
 TEST(BitmapFactory, Rotations) {
@@ -301,12 +294,12 @@ TEST(BitmapFactory, Rotations) {
     EXPECT_TRUE(Bitmap::IsSame(r360.get(), src.get()));  // a clone of an immutable bitmap
 
     for (int bad : {45, 405}) {
-        g_lines.clear();
-        auto previous = Orvi::Log::SetSink(Capture);
-        EXPECT_EQ(BitmapFactory::CreateRotatedBitmap(src.get(), bad), nullptr);
-        Orvi::Log::SetSink(previous);
+        {
+            LogCapture log;
+            EXPECT_EQ(BitmapFactory::CreateRotatedBitmap(src.get(), bad), nullptr);
+        }
         EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
-        EXPECT_TRUE(Logged("rotation[45] is invalid."));
+        EXPECT_TRUE(LogCapture::Has("rotation[45] is invalid."));
     }
     EXPECT_EQ(BitmapFactory::CreateRotatedBitmap(nullptr, 90), nullptr);
     Bitmap empty;
@@ -407,10 +400,10 @@ TEST(BitmapFactory, FromBufferWithShortRowsStaysInside) {
 }
 
 TEST(BitmapFactory, LoadAtASizeSamplesNearestPixels) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     BitmapPtr src = Pattern(4, 4);
-    ASSERT_TRUE(BitmapFactory::SaveBitmap(src.get(), Str(dir.File("s.png")).get(), 0));
-    BitmapPtr small(BitmapFactory::CreateBitmap(Str(dir.File("s.png")).get(), 2, 2));
+    ASSERT_TRUE(BitmapFactory::SaveBitmap(src.get(), Str(dir / "s.png").get(), 0));
+    BitmapPtr small(BitmapFactory::CreateBitmap(Str(dir / "s.png").get(), 2, 2));
     ASSERT_TRUE(small);
     EXPECT_EQ(small->GetRowBytes(), 8);
     EXPECT_EQ(0, std::memcmp(PixelAt(small.get(), 0, 0), PixelAt(src.get(), 0, 0), 4));
@@ -418,22 +411,22 @@ TEST(BitmapFactory, LoadAtASizeSamplesNearestPixels) {
     EXPECT_EQ(0, std::memcmp(PixelAt(small.get(), 0, 1), PixelAt(src.get(), 0, 2), 4));
     EXPECT_EQ(0, std::memcmp(PixelAt(small.get(), 1, 1), PixelAt(src.get(), 2, 2), 4));
 
-    BitmapPtr big(BitmapFactory::CreateBitmap(Str(dir.File("s.png")).get(), 8, 6));
+    BitmapPtr big(BitmapFactory::CreateBitmap(Str(dir / "s.png").get(), 8, 6));
     ASSERT_TRUE(big);
     EXPECT_EQ(0, std::memcmp(PixelAt(big.get(), 7, 5), PixelAt(src.get(), 3, 3), 4));
 
     // Raw files load by path alone, not at a size.
-    ASSERT_TRUE(BitmapFactory::SaveBitmap(src.get(), Str(dir.File("s.raw")).get(), 0));
-    EXPECT_EQ(BitmapFactory::CreateBitmap(Str(dir.File("s.raw")).get(), 2, 2), nullptr);
+    ASSERT_TRUE(BitmapFactory::SaveBitmap(src.get(), Str(dir / "s.raw").get(), 0));
+    EXPECT_EQ(BitmapFactory::CreateBitmap(Str(dir / "s.raw").get(), 2, 2), nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
-    EXPECT_TRUE(Load(dir.File("s.raw")));
-    EXPECT_EQ(BitmapFactory::CreateBitmap(Str(dir.File("s.png")).get(), 0, 2), nullptr);
-    EXPECT_EQ(BitmapFactory::CreateBitmap(Str(dir.File("s.png")).get(), 40000, 40000), nullptr);
+    EXPECT_TRUE(Load(dir / "s.raw"));
+    EXPECT_EQ(BitmapFactory::CreateBitmap(Str(dir / "s.png").get(), 0, 2), nullptr);
+    EXPECT_EQ(BitmapFactory::CreateBitmap(Str(dir / "s.png").get(), 40000, 40000), nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY);
 }
 
 TEST(BitmapFactory, UnreadableFilesAreRefused) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -447,12 +440,12 @@ TEST(BitmapFactory, UnreadableFilesAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        imagetest::WriteBytes(dir.File(c.name), c.bytes);
+        kavel_test::WriteBytes(dir / c.name, c.bytes);
         Error::SetError(0);
-        EXPECT_FALSE(Load(dir.File(c.name)));
+        EXPECT_FALSE(Load(dir / c.name));
         EXPECT_EQ(Error::GetError(), c.error);
     }
-    EXPECT_FALSE(Load(dir.File("missing.png")));
+    EXPECT_FALSE(Load(dir / "missing.png"));
     EXPECT_EQ(BitmapFactory::CreateBitmap(nullptr), nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
+#include "kavel_test/Text.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Error.h"
 
@@ -72,8 +73,8 @@ TEST(Bitmap, UserData) {
     uint8_t px[4] = {};
     Bitmap a;
     a.Construct(px, 1, 1, 4, Bitmap::FORMAT_ARGB32, true, false);
-    auto key = imagetest::Str("owner");
-    auto other = imagetest::Str("Owner");
+    auto key = kavel_test::Str("owner");
+    auto other = kavel_test::Str("Owner");
     Orvi::String empty;  // no text: the empty key
     int value = 0;
     EXPECT_EQ(a.GetUserData(key.get()), nullptr);

@@ -9,6 +9,10 @@
 
 #include "BitmapFactoryInternal/BitmapFactoryInternal.h"
 #include "ImageTestSupport.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/LogCapture.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Error.h"
 #include "orvi/Log.h"
@@ -16,21 +20,10 @@
 namespace {
 
 namespace bfi = Orvi::BitmapFactoryInternal;
-using imagetest::Str;
-
-struct Decoded {
-    std::unique_ptr<uint8_t[]> pixels;
-    int width = 0, height = 0, rowBytes = 0;
-    // B, G, R, A of pixel (x, y)
-    const uint8_t* At(int x, int y) const { return pixels.get() + y * rowBytes + x * 4; }
-};
-
-Decoded Read(bfi::PathReader reader, const std::string& path) {
-    Decoded d;
-    auto s = Str(path);
-    d.pixels.reset(reader(s.get(), &d.width, &d.height, &d.rowBytes));
-    return d;
-}
+using imagetest::Decoded;
+using imagetest::Read;
+using kavel_test::LogCapture;
+using kavel_test::Str;
 
 // A BMP with a 40-byte info header, the given palette (B, G, R, 0 entries) or masks, and data.
 std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, uint16_t bpp, uint32_t compression,
@@ -61,16 +54,6 @@ std::vector<uint8_t> GreyPalette(int entries) {
     for (int i = 0; i < entries; ++i)
         p.insert(p.end(), {uint8_t(i * 10), uint8_t(i * 10), uint8_t(i * 10), 0});
     return p;
-}
-
-std::vector<std::string> g_lines;
-void Capture(const char*, int, const char* text) {
-    g_lines.emplace_back(text);
-}
-bool Logged(const std::string& needle) {
-    for (const auto& l : g_lines)
-        if (l.find(needle) != std::string::npos) return true;
-    return false;
 }
 
 // Each fixture variant decodes to the pixels ImageMagick reads from the same file.
@@ -109,19 +92,19 @@ TEST(Bmp, EveryVariantMatchesImageMagick) {
 }
 
 TEST(Bmp, StoredRowOrderAndPadding) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     // 24 bits, width 3: rows of 9 bytes padded to 12; the first stored row is the bottom one.
     std::vector<uint8_t> rows = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0xEE, 0xEE, 0xEE,
                                  11, 12, 13, 14, 15, 16, 17, 18, 19, 0xEE, 0xEE, 0xEE};
-    imagetest::WriteBytes(dir.File("up.bmp"), MakeBmp(3, 2, 24, 0, {}, rows));
-    Decoded up = Read(bfi::read_bmp_argb, dir.File("up.bmp"));
+    kavel_test::WriteBytes(dir / "up.bmp", MakeBmp(3, 2, 24, 0, {}, rows));
+    Decoded up = Read(bfi::read_bmp_argb, dir / "up.bmp");
     ASSERT_TRUE(up.pixels);
     EXPECT_EQ(0, std::memcmp(up.At(0, 1), "\x01\x02\x03\xFF", 4));
     EXPECT_EQ(0, std::memcmp(up.At(2, 1), "\x07\x08\x09\xFF", 4));
     EXPECT_EQ(0, std::memcmp(up.At(0, 0), "\x0B\x0C\x0D\xFF", 4));
 
-    imagetest::WriteBytes(dir.File("down.bmp"), MakeBmp(3, -2, 24, 0, {}, rows));
-    Decoded down = Read(bfi::read_bmp_argb, dir.File("down.bmp"));
+    kavel_test::WriteBytes(dir / "down.bmp", MakeBmp(3, -2, 24, 0, {}, rows));
+    Decoded down = Read(bfi::read_bmp_argb, dir / "down.bmp");
     ASSERT_TRUE(down.pixels);
     EXPECT_EQ(down.height, 2);
     EXPECT_EQ(0, std::memcmp(down.At(0, 0), "\x01\x02\x03\xFF", 4));
@@ -129,8 +112,8 @@ TEST(Bmp, StoredRowOrderAndPadding) {
     // 1 bit, width 10: 2 bytes of bits and 2 of padding per row.
     std::vector<uint8_t> bits = {0xA0, 0x40, 0xFF, 0xFF, 0x00, 0xC0, 0xFF, 0xFF};
     std::vector<uint8_t> two = {0, 0, 0, 0, 255, 255, 255, 0};
-    imagetest::WriteBytes(dir.File("one.bmp"), MakeBmp(10, 2, 1, 0, two, bits));
-    Decoded one = Read(bfi::read_bmp_argb, dir.File("one.bmp"));
+    kavel_test::WriteBytes(dir / "one.bmp", MakeBmp(10, 2, 1, 0, two, bits));
+    Decoded one = Read(bfi::read_bmp_argb, dir / "one.bmp");
     ASSERT_TRUE(one.pixels);
     const int bottom[10] = {1, 0, 1, 0, 0, 0, 0, 0, 0, 1};
     const int top[10] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1};
@@ -141,63 +124,61 @@ TEST(Bmp, StoredRowOrderAndPadding) {
 }
 
 TEST(Bmp, PixelFormats) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     // 32 bits: the fourth byte is alpha as stored, 0 included.
-    imagetest::WriteBytes(dir.File("a.bmp"), MakeBmp(1, 1, 32, 0, {}, {10, 20, 30, 0}));
-    Decoded a = Read(bfi::read_bmp_argb, dir.File("a.bmp"));
+    kavel_test::WriteBytes(dir / "a.bmp", MakeBmp(1, 1, 32, 0, {}, {10, 20, 30, 0}));
+    Decoded a = Read(bfi::read_bmp_argb, dir / "a.bmp");
     ASSERT_TRUE(a.pixels);
     EXPECT_EQ(0, std::memcmp(a.At(0, 0), "\x0A\x14\x1E\x00", 4));
     // 16 bits without masks: 5-5-5; 0x7FFF gives 0xF8 in each channel.
-    imagetest::WriteBytes(dir.File("b.bmp"), MakeBmp(1, 1, 16, 0, {}, {0xFF, 0x7F, 0, 0}));
-    Decoded b = Read(bfi::read_bmp_argb, dir.File("b.bmp"));
+    kavel_test::WriteBytes(dir / "b.bmp", MakeBmp(1, 1, 16, 0, {}, {0xFF, 0x7F, 0, 0}));
+    Decoded b = Read(bfi::read_bmp_argb, dir / "b.bmp");
     ASSERT_TRUE(b.pixels);
     EXPECT_EQ(0, std::memcmp(b.At(0, 0), "\xF8\xF8\xF8\xFF", 4));
 }
 
 TEST(Bmp, ShortPixelData) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     std::vector<uint8_t> rows(24, 0x55);  // 3 x 2 at 24 bits: 2 rows of 12
     rows.pop_back();
-    imagetest::WriteBytes(dir.File("short1.bmp"), MakeBmp(3, 2, 24, 0, {}, rows));
-    Decoded one = Read(bfi::read_bmp_argb, dir.File("short1.bmp"));
+    kavel_test::WriteBytes(dir / "short1.bmp", MakeBmp(3, 2, 24, 0, {}, rows));
+    Decoded one = Read(bfi::read_bmp_argb, dir / "short1.bmp");
     ASSERT_TRUE(one.pixels);  // the last (padding) byte reads as 0
     EXPECT_EQ(one.At(2, 0)[2], 0x55);
 
     rows.pop_back();
     rows.pop_back();
     rows.pop_back();  // the last row now lacks pixel bytes as well
-    imagetest::WriteBytes(dir.File("short4.bmp"), MakeBmp(3, 2, 24, 0, {}, rows));
-    g_lines.clear();
-    auto previous = Orvi::Log::SetSink(Capture);
-    Decoded four = Read(bfi::read_bmp_argb, dir.File("short4.bmp"));
-    Orvi::Log::SetSink(previous);
+    kavel_test::WriteBytes(dir / "short4.bmp", MakeBmp(3, 2, 24, 0, {}, rows));
+    LogCapture log;
+    Decoded four = Read(bfi::read_bmp_argb, dir / "short4.bmp");
     EXPECT_FALSE(four.pixels);
     EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_INVALID_DATA);
-    EXPECT_TRUE(Logged("read_bmp_argb - Fail 5 bmp data is corrupt"));
+    EXPECT_TRUE(LogCapture::Has("read_bmp_argb - Fail 5 bmp data is corrupt"));
 }
 
 TEST(Bmp, RunLengthStreams) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     // 4 x 2 RLE8: three pixels of entry 5, end of line, end of bitmap.
-    imagetest::WriteBytes(dir.File("r8.bmp"),
+    kavel_test::WriteBytes(dir / "r8.bmp",
                           MakeBmp(4, 2, 8, 1, GreyPalette(8), {3, 5, 0, 0, 0, 1}));
-    Decoded r8 = Read(bfi::read_bmp_argb, dir.File("r8.bmp"));
+    Decoded r8 = Read(bfi::read_bmp_argb, dir / "r8.bmp");
     ASSERT_TRUE(r8.pixels);
     for (int x = 0; x < 3; ++x) EXPECT_EQ(0, std::memcmp(r8.At(x, 1), "\x32\x32\x32\xFF", 4)) << x;
 
     // A delta moves right and up; a run past the width stops at the edge.
-    imagetest::WriteBytes(dir.File("delta.bmp"),
+    kavel_test::WriteBytes(dir / "delta.bmp",
                           MakeBmp(4, 3, 8, 1, GreyPalette(8), {0, 2, 2, 1, 9, 7, 0, 1}));
-    Decoded delta = Read(bfi::read_bmp_argb, dir.File("delta.bmp"));
+    Decoded delta = Read(bfi::read_bmp_argb, dir / "delta.bmp");
     ASSERT_TRUE(delta.pixels);
     EXPECT_EQ(delta.At(2, 1)[0], 70);
     EXPECT_EQ(delta.At(3, 1)[0], 70);
     EXPECT_EQ(delta.At(1, 1)[3], 0);  // never painted
 
     // RLE4 literal of 3 pixels (2 bytes, no pad) then an encoded run alternating nibbles.
-    imagetest::WriteBytes(dir.File("r4.bmp"),
+    kavel_test::WriteBytes(dir / "r4.bmp",
                           MakeBmp(5, 1, 4, 2, GreyPalette(16), {0, 3, 0x12, 0x30, 2, 0x45, 0, 1}));
-    Decoded r4 = Read(bfi::read_bmp_argb, dir.File("r4.bmp"));
+    Decoded r4 = Read(bfi::read_bmp_argb, dir / "r4.bmp");
     ASSERT_TRUE(r4.pixels);
     const int expect[5] = {10, 20, 30, 40, 50};
     for (int x = 0; x < 5; ++x) EXPECT_EQ(r4.At(x, 0)[0], expect[x]) << x;
@@ -205,14 +186,14 @@ TEST(Bmp, RunLengthStreams) {
     // Streams that end early or run off the picture stop without reading past the data.
     for (const auto& stream : std::vector<std::vector<uint8_t>>{
              {200, 1}, {0, 200, 1, 2}, {0, 2, 255, 255}, {0, 0, 0, 0, 0, 0, 0, 0}, {0}}) {
-        imagetest::WriteBytes(dir.File("odd.bmp"), MakeBmp(4, 2, 8, 1, GreyPalette(4), stream));
-        Decoded odd = Read(bfi::read_bmp_argb, dir.File("odd.bmp"));
+        kavel_test::WriteBytes(dir / "odd.bmp", MakeBmp(4, 2, 8, 1, GreyPalette(4), stream));
+        Decoded odd = Read(bfi::read_bmp_argb, dir / "odd.bmp");
         EXPECT_TRUE(odd.pixels);
     }
 }
 
 TEST(Bmp, DamagedHeadersFailCleanly) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -244,29 +225,29 @@ TEST(Bmp, DamagedHeadersFailCleanly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        imagetest::WriteBytes(dir.File("bad.bmp"), c.bytes);
+        kavel_test::WriteBytes(dir / "bad.bmp", c.bytes);
         Orvi::Error::SetError(0);
-        Decoded d = Read(bfi::read_bmp_argb, dir.File("bad.bmp"));
+        Decoded d = Read(bfi::read_bmp_argb, dir / "bad.bmp");
         EXPECT_FALSE(d.pixels);
         EXPECT_EQ(Orvi::Error::GetError(), c.error);
     }
-    Decoded missing = Read(bfi::read_bmp_argb, dir.File("missing.bmp"));
+    Decoded missing = Read(bfi::read_bmp_argb, dir / "missing.bmp");
     EXPECT_FALSE(missing.pixels);
     EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_FILE_CAN_NOT_OPEN);
 }
 
 TEST(Bmp, WriterRefusesOtherDepths) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     const uint8_t px[8] = {1, 2, 3, 255, 4, 5, 6, 128};
-    auto path = Str(dir.File("w.bmp"));
-    g_lines.clear();
-    auto previous = Orvi::Log::SetSink(Capture);
-    EXPECT_FALSE(bfi::write_bmp_argb(path.get(), px, 2, 1, 8, 16));
-    Orvi::Log::SetSink(previous);
-    EXPECT_TRUE(Logged("write_bmp_argb - Fail Not supported format !!"));
+    auto path = Str(dir / "w.bmp");
+    {
+        LogCapture log;
+        EXPECT_FALSE(bfi::write_bmp_argb(path.get(), px, 2, 1, 8, 16));
+    }
+    EXPECT_TRUE(LogCapture::Has("write_bmp_argb - Fail Not supported format !!"));
 
     ASSERT_TRUE(bfi::write_bmp_argb(path.get(), px, 2, 1, 8, 32));
-    std::vector<uint8_t> file = imagetest::ReadBytes(dir.File("w.bmp"));
+    std::vector<uint8_t> file = kavel_test::ReadBytes(dir / "w.bmp");
     ASSERT_EQ(file.size(), 54u + 8u);
     Orvi::ByteReader in(file.data(), file.size());
     uint16_t type = 0, bpp = 0;
@@ -292,13 +273,13 @@ TEST(Bmp, WriterRefusesOtherDepths) {
 }
 
 TEST(Wbmp, HeaderAndPixels) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     // Width 128 (0x81 0x00), height 10; rows of 16 bytes.
     std::vector<uint8_t> file = {0, 0, 0x81, 0x00, 0x0A};
     for (int y = 0; y < 10; ++y)
         for (int i = 0; i < 16; ++i) file.push_back(i == 0 ? 0x80 : 0x00);
-    imagetest::WriteBytes(dir.File("a.wbmp"), file);
-    Decoded d = Read(bfi::read_wbmp_argb, dir.File("a.wbmp"));
+    kavel_test::WriteBytes(dir / "a.wbmp", file);
+    Decoded d = Read(bfi::read_wbmp_argb, dir / "a.wbmp");
     ASSERT_TRUE(d.pixels);
     EXPECT_EQ(d.width, 128);
     EXPECT_EQ(d.height, 10);
@@ -321,8 +302,8 @@ TEST(Wbmp, HeaderAndPixels) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        imagetest::WriteBytes(dir.File("bad.wbmp"), c.bytes);
-        Decoded bad = Read(bfi::read_wbmp_argb, dir.File("bad.wbmp"));
+        kavel_test::WriteBytes(dir / "bad.wbmp", c.bytes);
+        Decoded bad = Read(bfi::read_wbmp_argb, dir / "bad.wbmp");
         EXPECT_FALSE(bad.pixels);
         EXPECT_EQ(Orvi::Error::GetError(), c.error);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kavel_test/Text.h"
 #include "orvi/Error.h"
 #include "orvi/String.h"
 
@@ -15,6 +16,8 @@ namespace {
 using Orvi::Bundle;
 using Orvi::Error;
 using Orvi::String;
+using kavel_test::Units;
+using kavel_test::Utf8;
 using Bytes = std::vector<uint8_t>;
 
 // A constructed String that stands where the operations take a const String*.
@@ -30,20 +33,6 @@ public:
 private:
     String s_;
 };
-
-std::u16string Units(const String* s) {
-    if (!s || !s->GetPointer()) return u"<null>";
-    return std::u16string(reinterpret_cast<const char16_t*>(s->GetPointer()),
-                          static_cast<size_t>(s->GetLength()));
-}
-
-std::string Utf8(const String* s) {
-    if (!s) return "<null>";
-    std::string out(static_cast<size_t>(s->GetUTF8Size()), '\0');
-    EXPECT_TRUE(s->GetUTF8(out.data(), static_cast<int>(out.size())));
-    out.resize(out.size() - 1);
-    return out;
-}
 
 // Builds an expected byte form field by field.
 class Form {

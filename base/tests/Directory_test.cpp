@@ -9,11 +9,15 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "AllocationFailure.h"
+#define KAVEL_TEST_REPLACE_OPERATOR_NEW
+#include "kavel_test/AllocationFailure.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/LogCapture.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/Error.h"
 #include "orvi/Log.h"
 #include "orvi/String.h"
@@ -23,45 +27,22 @@ namespace {
 using Orvi::Directory;
 using Orvi::Error;
 
-std::vector<std::string> g_lines;
-void CaptureSink(const char*, int, const char* text) {
-    g_lines.emplace_back(text);
+using kavel_test::Exists;
+using kavel_test::LogCapture;
+using kavel_test::Str;
+
+// The "@ Native Error" lines of this module with the code among the captured lines.
+size_t ErrorLines(const std::string& code) {
+    return LogCapture::NativeErrors("[OrviBase_Directory]:", code);
 }
-
-struct LogCapture {
-    Orvi::Log::Sink previous;
-    LogCapture() : previous(Orvi::Log::SetSink(CaptureSink)) { g_lines.clear(); }
-    ~LogCapture() { Orvi::Log::SetSink(previous); }
-    static size_t ErrorLines(const std::string& code) {
-        size_t n = 0;
-        for (const auto& line : g_lines)
-            if (line.rfind("[OrviBase_Directory]:@ Native Error " + code + " : ", 0) == 0) ++n;
-        return n;
-    }
-};
-
-struct Text {
-    Orvi::String s;
-    explicit Text(const std::string& utf8) { EXPECT_TRUE(s.Construct(utf8.c_str())); }
-    const Orvi::String* get() const { return &s; }
-};
 
 class DirectoryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/orvi_dir_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return dir_ / name; }
     static void Touch(const std::string& path, const std::string& bytes = "x") {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static bool Exists(const std::string& path) {
-        struct stat st;
-        return ::lstat(path.c_str(), &st) == 0;
+        kavel_test::WriteFile(path, bytes);
     }
     void MakeTree(const std::string& root) {
         ASSERT_EQ(::mkdir(root.c_str(), 0777), 0);
@@ -74,16 +55,16 @@ protected:
         Touch(root + "/a/.hidden");
     }
 
-    std::string dir_;
+    kavel_test::TempDir dir_;
 };
 
 TEST_F(DirectoryTest, MakeDirectory) {
     const std::string path = Path("Notiz \xC3\xA9t\xC3\xA9");
-    EXPECT_EQ(Directory::MakeDirectory(Text(path).get()), 0);
+    EXPECT_EQ(Directory::MakeDirectory(Str(path).get()), 0);
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(Directory::MakeDirectory(Text(path).get()), -1);  // exists
+    EXPECT_EQ(Directory::MakeDirectory(Str(path).get()), -1);  // exists
     EXPECT_EQ(Directory::MakeDirectory(path.c_str()), -1);
     EXPECT_EQ(Directory::MakeDirectory(Path("no/child").c_str()), -1);  // parent missing
     EXPECT_FALSE(Exists(Path("no")));
@@ -95,19 +76,19 @@ TEST_F(DirectoryTest, MakeDirectory) {
     LogCapture capture;
     EXPECT_EQ(Directory::MakeDirectory(static_cast<const Orvi::String*>(nullptr)), -1);
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
-    EXPECT_EQ(LogCapture::ErrorLines("7"), 1u);
+    EXPECT_EQ(ErrorLines("7"), 1u);
 }
 
 TEST_F(DirectoryTest, ConstructDoesNothing) {
     Directory d;
     EXPECT_TRUE(d.Construct(nullptr));
-    EXPECT_TRUE(d.Construct(Text(Path("never")).get()));
+    EXPECT_TRUE(d.Construct(Str(Path("never")).get()));
     EXPECT_FALSE(Exists(Path("never")));
 }
 
 TEST_F(DirectoryTest, RemovesNestedTree) {
     MakeTree(Path("note"));
-    EXPECT_TRUE(Directory::RemoveDirectoryW(Text(Path("note")).get()));
+    EXPECT_TRUE(Directory::RemoveDirectoryW(Str(Path("note")).get()));
     EXPECT_FALSE(Exists(Path("note")));
 
     MakeTree(Path("narrow"));
@@ -132,9 +113,9 @@ TEST_F(DirectoryTest, MissingFolderFails) {
     LogCapture capture;
     EXPECT_FALSE(Directory::RemoveDirectoryW(Path("missing").c_str()));
     EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
-    EXPECT_EQ(LogCapture::ErrorLines("11"), 1u);
+    EXPECT_EQ(ErrorLines("11"), 1u);
     Error::SetError(0);
-    EXPECT_FALSE(Directory::RemoveDirectoryW(Text(Path("missing")).get()));
+    EXPECT_FALSE(Directory::RemoveDirectoryW(Str(Path("missing")).get()));
     EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
     // A file is not a folder: it stays.
     Touch(Path("file"));
@@ -160,7 +141,7 @@ TEST_F(DirectoryTest, SymbolicLinksInsideAreRemovedNotFollowed) {
     ASSERT_EQ(::symlink(Path("lonely.kvx").c_str(), (note + "/a/link_file").c_str()), 0);
     ASSERT_EQ(::symlink(Path("gone").c_str(), (note + "/dangling").c_str()), 0);
 
-    EXPECT_TRUE(Directory::RemoveDirectoryW(Text(note).get()));
+    EXPECT_TRUE(Directory::RemoveDirectoryW(Str(note).get()));
     EXPECT_FALSE(Exists(note));
     EXPECT_TRUE(Exists(outside + "/precious.kvx"));
     EXPECT_TRUE(Exists(Path("lonely.kvx")));
@@ -200,9 +181,9 @@ TEST_F(DirectoryTest, UndeletableEntryStopsRemoval) {
 
     {
         LogCapture capture;
-        EXPECT_FALSE(Directory::RemoveDirectoryW(Text(note).get()));
+        EXPECT_FALSE(Directory::RemoveDirectoryW(Str(note).get()));
         EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
-        EXPECT_EQ(LogCapture::ErrorLines("11"), 3u);  // b, a and note
+        EXPECT_EQ(ErrorLines("11"), 3u);  // b, a and note
     }
     EXPECT_TRUE(Exists(stuck));
     EXPECT_TRUE(Exists(note));
@@ -229,7 +210,7 @@ TEST_F(DirectoryTest, TreeWhoseEntriesCannotBeRemoved) {
     LogCapture capture;
     EXPECT_FALSE(Directory::RemoveDirectoryW("/proc/self/fdinfo"));
     EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
-    EXPECT_EQ(LogCapture::ErrorLines("11"), 1u);
+    EXPECT_EQ(ErrorLines("11"), 1u);
     EXPECT_TRUE(Exists("/proc/self/fdinfo"));
 }
 
@@ -244,19 +225,19 @@ size_t OpenDescriptors() {
 TEST_F(DirectoryTest, OutOfMemoryFailsWithoutThrowing) {
     const std::string notePath = Path("note");
     MakeTree(notePath);
-    const Text note(notePath), fresh(Path("fresh-folder-with-a-long-name"));
+    const auto note = Str(notePath), fresh = Str(Path("fresh-folder-with-a-long-name"));
     // A short relative name needs no memory of its own, so the removal gets as far as listing.
     char* const previousFolder = ::getcwd(nullptr, 0);
     ASSERT_NE(previousFolder, nullptr);
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
     const size_t descriptors = OpenDescriptors();
 
     bool removedString = true, removedNarrow = true, removedShort = true;
     uint32_t codeString = 0, codeNarrow = 0, codeShort = 0, codeMake = 0;
     int made = 0;
     {
-        alloc_test::CountLines lines;
-        alloc_test::FailAllocations fail;
+        kavel_test::LogLineCounter lines;
+        kavel_test::FailAllocations fail;
         removedString = Directory::RemoveDirectoryW(note.get());
         codeString = Error::GetError();
         removedNarrow = Directory::RemoveDirectoryW(notePath.c_str());

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "AllocationFailure.h"
+#define KAVEL_TEST_REPLACE_OPERATOR_NEW
+#include "kavel_test/AllocationFailure.h"
+#include "kavel_test/LogCapture.h"
 #include "orvi/Error.h"
 #include "orvi/Log.h"
 
@@ -71,24 +73,21 @@ TEST(DynamicLibrary, MissingOrInvalidLibraryFails) {
         << lib.GetErrorText();
 }
 
-int g_lineCount = 0;
-void CountLines(const char*, int, const char*) { ++g_lineCount; }
-
 TEST(DynamicLibrary, QuietOpenSetsCodesWithoutLogLines) {
-    const Orvi::Log::Sink previous = Orvi::Log::SetSink(CountLines);
-    g_lineCount = 0;
-    DynamicLibrary missing;
-    EXPECT_FALSE(missing.Open("libNoSuchLibraryAnywhere.so", true));
-    EXPECT_EQ(Error::GetError(), Error::E_LIBRARY_NOT_FOUND);
-    DynamicLibrary zlib;
-    ASSERT_TRUE(zlib.Open("libz.so.1", true));
-    EXPECT_EQ(zlib.Symbol("no_such_entry_point_here"), nullptr);
-    EXPECT_EQ(Error::GetError(), Error::E_DATA_NOT_FOUND);
-    EXPECT_EQ(g_lineCount, 0);
-    // A loud open of the same missing library does write its lines.
-    EXPECT_FALSE(missing.Open("libNoSuchLibraryAnywhere.so"));
-    Orvi::Log::SetSink(previous);
-    EXPECT_GT(g_lineCount, 0);
+    using kavel_test::LogLineCounter;
+    DynamicLibrary missing, zlib;
+    {
+        LogLineCounter lines;
+        EXPECT_FALSE(missing.Open("libNoSuchLibraryAnywhere.so", true));
+        EXPECT_EQ(Error::GetError(), Error::E_LIBRARY_NOT_FOUND);
+        ASSERT_TRUE(zlib.Open("libz.so.1", true));
+        EXPECT_EQ(zlib.Symbol("no_such_entry_point_here"), nullptr);
+        EXPECT_EQ(Error::GetError(), Error::E_DATA_NOT_FOUND);
+        EXPECT_EQ(LogLineCounter::count, 0);
+        // A loud open of the same missing library does write its lines.
+        EXPECT_FALSE(missing.Open("libNoSuchLibraryAnywhere.so"));
+    }
+    EXPECT_GT(LogLineCounter::count, 0);
 }
 
 TEST(DynamicLibrary, FileNameOfDesignName) {
@@ -115,8 +114,8 @@ TEST(DynamicLibrary, OutOfMemoryKeepsFailureReportable) {
     void* symbol = &opened;
     uint32_t openCode = 0, symbolCode = 0;
     {
-        alloc_test::CountLines lines;
-        alloc_test::FailAllocations fail;
+        kavel_test::LogLineCounter lines;
+        kavel_test::FailAllocations fail;
         opened = missing.Open("/nonexistent/folder/libOrviNoSuchPlugin.so");
         openCode = Error::GetError();
         symbol = zlib.Symbol("no_such_entry_point_here_at_all");

@@ -6,15 +6,14 @@
 #include <thread>
 #include <vector>
 
+#include "kavel_test/LogCapture.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Fail.h"
 #include "orvi/Log.h"
 
 namespace {
 
-std::vector<std::string> g_lines;
-void CaptureSink(const char*, int, const char* text) { g_lines.emplace_back(text); }
-
+using kavel_test::LogCapture;
 TEST(Error, NewThreadStartsAtZeroAndThreadsDoNotShare) {
     Orvi::Error::SetError(Orvi::Error::E_INVALID_ARG);
     unsigned long seen = 99, after = 99;
@@ -30,28 +29,29 @@ TEST(Error, NewThreadStartsAtZeroAndThreadsDoNotShare) {
 }
 
 TEST(Error, ReportFailureLogsLineAndSetsCode) {
-    g_lines.clear();
-    auto previous = Orvi::Log::SetSink(CaptureSink);
-    constexpr Orvi::FailSite kMutex{"[OrviBase_Mutex]:", 0};
-    constexpr Orvi::FailSite kSilent{nullptr, 0};
-    EXPECT_EQ(ORVI_FAIL_AS(-1, kMutex, E_ALREADY_INIT), -1);
-    const int line = __LINE__ - 1;
-    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_ALREADY_INIT);
-    EXPECT_FALSE(ORVI_FAIL(kSilent, E_DATA_NOT_FOUND));
-    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_DATA_NOT_FOUND);
-    Orvi::Log::SetSink(previous);
-    ASSERT_EQ(g_lines.size(), 1u);
-    EXPECT_EQ(g_lines[0], "[OrviBase_Mutex]:@ Native Error 4 : " + std::to_string(line));
+    int line = 0;
+    {
+        LogCapture log;
+        constexpr Orvi::FailSite kMutex{"[OrviBase_Mutex]:", 0};
+        constexpr Orvi::FailSite kSilent{nullptr, 0};
+        EXPECT_EQ(ORVI_FAIL_AS(-1, kMutex, E_ALREADY_INIT), -1);
+        line = __LINE__ - 1;
+        EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_ALREADY_INIT);
+        EXPECT_FALSE(ORVI_FAIL(kSilent, E_DATA_NOT_FOUND));
+        EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_DATA_NOT_FOUND);
+    }
+    ASSERT_EQ(LogCapture::lines.size(), 1u);
+    EXPECT_EQ(LogCapture::lines[0], "[OrviBase_Mutex]:@ Native Error 4 : " + std::to_string(line));
 }
 
 TEST(Log, VerbosityGatesLines) {
-    g_lines.clear();
-    auto previous = Orvi::Log::SetSink(CaptureSink);
-    ORVI_LOG(0, "[T]:", "value %d", 7);
-    ORVI_LOG(5, "[T]:", "hidden at the default verbosity");
-    Orvi::Log::SetSink(previous);
-    ASSERT_EQ(g_lines.size(), 1u);
-    EXPECT_EQ(g_lines[0], "[T]:value 7");
+    {
+        LogCapture log;
+        ORVI_LOG(0, "[T]:", "value %d", 7);
+        ORVI_LOG(5, "[T]:", "hidden at the default verbosity");
+    }
+    ASSERT_EQ(LogCapture::lines.size(), 1u);
+    EXPECT_EQ(LogCapture::lines[0], "[T]:value 7");
 }
 
 TEST(ByteReader, ReadsLittleEndianAndFailsPastTheEnd) {

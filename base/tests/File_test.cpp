@@ -9,12 +9,15 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "AllocationFailure.h"
+#define KAVEL_TEST_REPLACE_OPERATOR_NEW
+#include "kavel_test/AllocationFailure.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/LogCapture.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/Error.h"
 #include "orvi/Log.h"
 #include "orvi/String.h"
@@ -41,47 +44,19 @@ namespace {
 using Orvi::Error;
 using Orvi::File;
 
-std::vector<std::string> g_lines;
-void CaptureSink(const char*, int, const char* text) {
-    g_lines.emplace_back(text);
-}
-
-struct LogCapture {
-    Orvi::Log::Sink previous;
-    LogCapture() : previous(Orvi::Log::SetSink(CaptureSink)) { g_lines.clear(); }
-    ~LogCapture() { Orvi::Log::SetSink(previous); }
-};
+using kavel_test::Exists;
+using kavel_test::LogCapture;
+using kavel_test::ReadFile;
+using kavel_test::Str;
+using kavel_test::WriteFile;
 
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/orvi_file_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-    static void WriteBytes(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string ReadBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    static bool Exists(const std::string& path) {
-        struct stat st;
-        return ::lstat(path.c_str(), &st) == 0;
-    }
+    std::string Path(const std::string& name) const { return dir_ / name; }
 
-    std::string dir_;
-};
-
-// A String holding the UTF-8 text.
-struct Text {
-    Orvi::String s;
-    explicit Text(const std::string& utf8) { EXPECT_TRUE(s.Construct(utf8.c_str())); }
-    const Orvi::String* get() const { return &s; }
+    kavel_test::TempDir dir_;
 };
 
 TEST_F(FileTest, MissingFileFailsWithLinesThenAlreadyInit) {
@@ -89,16 +64,16 @@ TEST_F(FileTest, MissingFileFailsWithLinesThenAlreadyInit) {
     File f;
     {
         LogCapture capture;
-        EXPECT_FALSE(f.Construct(Text(missing).get(), "rb", false));
+        EXPECT_FALSE(f.Construct(Str(missing).get(), "rb", false));
         EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
-        ASSERT_EQ(g_lines.size(), 2u);
-        EXPECT_EQ(g_lines[0],
+        ASSERT_EQ(LogCapture::lines.size(), 2u);
+        EXPECT_EQ(LogCapture::lines[0],
                   "[OrviBase_File]:OpenFile - Fail to open file(" + missing + "). errno = 2");
-        EXPECT_EQ(g_lines[1].rfind("[OrviBase_File]:@ Native Error 11 : ", 0), 0u) << g_lines[1];
+        EXPECT_EQ(LogCapture::lines[1].rfind("[OrviBase_File]:@ Native Error 11 : ", 0), 0u) << LogCapture::lines[1];
         EXPECT_EQ(f.Construct(missing.c_str(), "rb"), false);
         EXPECT_EQ(Error::GetError(), Error::E_ALREADY_INIT);
-        ASSERT_EQ(g_lines.size(), 3u);
-        EXPECT_EQ(g_lines[2].rfind("[OrviBase_File]:@ Native Error 4 : ", 0), 0u) << g_lines[2];
+        ASSERT_EQ(LogCapture::lines.size(), 3u);
+        EXPECT_EQ(LogCapture::lines[2].rfind("[OrviBase_File]:@ Native Error 4 : ", 0), 0u) << LogCapture::lines[2];
     }
     // The failed handle answers like one without body.
     char byte;
@@ -138,7 +113,7 @@ TEST_F(FileTest, UnconstructedAndBadArguments) {
          }},
         {"null mode, String",
          [](File& f, const std::string& p, const Orvi::String*) {
-             return f.Construct(Text(p).get(), nullptr, false);
+             return f.Construct(Str(p).get(), nullptr, false);
          }},
         {"null mode, char", [](File& f, const std::string& p,
                                const Orvi::String*) { return f.Construct(p.c_str(), nullptr); }},
@@ -151,7 +126,7 @@ TEST_F(FileTest, UnconstructedAndBadArguments) {
         {
             LogCapture capture;
             EXPECT_FALSE(c.open(f, path, &unconstructed)) << c.what;
-            EXPECT_TRUE(g_lines.empty()) << c.what << ": " << g_lines[0];
+            EXPECT_TRUE(LogCapture::lines.empty()) << c.what << ": " << LogCapture::lines[0];
         }
         EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG) << c.what;
         // Nothing was attached: a proper open still works.
@@ -163,14 +138,14 @@ TEST_F(FileTest, WriteReadSeekTellEofOnUtf8Path) {
     const std::string path = Path("Notiz \xC3\xA9t\xC3\xA9 \xE3\x83\x87.page");  // "Notiz été デ"
     {
         File f;
-        ASSERT_TRUE(f.Construct(Text(path).get(), "wb", false));
+        ASSERT_TRUE(f.Construct(Str(path).get(), "wb", false));
         const uint32_t words[3] = {1, 0xDEADBEEF, 3};
         EXPECT_EQ(f.Write(words, 4, 3), 3u);
         EXPECT_EQ(f.Write("xy", 1, 2), 2u);
         EXPECT_EQ(f.Tell(), 14);
     }                           // flushed and closed here
     ASSERT_TRUE(Exists(path));  // the name reached the file system as UTF-8
-    EXPECT_EQ(ReadBytes(path).size(), 14u);
+    EXPECT_EQ(ReadFile(path).size(), 14u);
 
     File f;
     ASSERT_TRUE(f.Construct(path.c_str(), "rb"));
@@ -199,20 +174,20 @@ TEST_F(FileTest, WriteReadSeekTellEofOnUtf8Path) {
 
 TEST_F(FileTest, ModesAppendPatchAndStreamError) {
     const std::string path = Path("m.bin");
-    WriteBytes(path, "abcdef");
+    WriteFile(path, "abcdef");
     {
         File f;
         ASSERT_TRUE(f.Construct(path.c_str(), "ab+"));
         EXPECT_EQ(f.Write("GH", 1, 2), 2u);
     }
-    EXPECT_EQ(ReadBytes(path), "abcdefGH");
+    EXPECT_EQ(ReadFile(path), "abcdefGH");
     {
         File f;
         ASSERT_TRUE(f.Construct(path.c_str(), "rb+"));
         ASSERT_EQ(f.Seek(2, 0), 0);
         EXPECT_EQ(f.Write("Z", 1, 1), 1u);
     }
-    EXPECT_EQ(ReadBytes(path), "abZdefGH");
+    EXPECT_EQ(ReadFile(path), "abZdefGH");
     {
         File f;
         ASSERT_TRUE(f.Construct(path.c_str(), "wb"));
@@ -220,7 +195,7 @@ TEST_F(FileTest, ModesAppendPatchAndStreamError) {
         EXPECT_EQ(f.Read(&c, 1, 1), 0u);  // a write-only stream
         EXPECT_NE(f.Error(), 0);
     }
-    EXPECT_EQ(ReadBytes(path), "");  // "wb" truncates
+    EXPECT_EQ(ReadFile(path), "");  // "wb" truncates
 }
 
 TEST_F(FileTest, KeepOpenLeavesStreamToItsReader) {
@@ -228,14 +203,14 @@ TEST_F(FileTest, KeepOpenLeavesStreamToItsReader) {
     FILE* stream = nullptr;
     {
         File f;
-        ASSERT_TRUE(f.Construct(Text(path).get(), "wb", true));
+        ASSERT_TRUE(f.Construct(Str(path).get(), "wb", true));
         EXPECT_EQ(f.Write("abc", 1, 3), 3u);
         stream = f.GetFilePointer();
         ASSERT_NE(stream, nullptr);
     }
     EXPECT_GE(std::fputs("def", stream), 0);
     EXPECT_EQ(std::fclose(stream), 0);
-    EXPECT_EQ(ReadBytes(path), "abcdef");
+    EXPECT_EQ(ReadFile(path), "abcdef");
 }
 
 TEST_F(FileTest, CreatedFilesAreNotExecutable) {
@@ -254,26 +229,26 @@ TEST_F(FileTest, FolderCannotBeOpenedAsFile) {
     for (const char* mode : {"rb", "rb+", "ab+"}) {
         File f;
         Error::SetError(0);
-        EXPECT_FALSE(f.Construct(dir_.c_str(), mode)) << mode;
+        EXPECT_FALSE(f.Construct(dir_.path().c_str(), mode)) << mode;
         EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN) << mode;
     }
 }
 
 TEST_F(FileTest, IsAccessible) {
     const std::string file = Path("f.bin");
-    WriteBytes(file, "x");
+    WriteFile(file, "x");
     struct {
         std::string path;
         int mode;
         int expected;
     } cases[] = {
-        {file, 0, 0},        {file, 2, 0},        {file, 4, 0},  {file, 6, 0},  {dir_, 0, 0},
+        {file, 0, 0},        {file, 2, 0},        {file, 4, 0},  {file, 6, 0},  {dir_.path(), 0, 0},
         {Path("no"), 0, -1}, {Path("no"), 4, -1}, {file, 1, -1}, {file, 7, -1}, {file, -1, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(File::IsAccessible(c.path.c_str(), c.mode), c.expected)
             << c.path << " " << c.mode;
-        EXPECT_EQ(File::IsAccessible(Text(c.path).get(), c.mode), c.expected)
+        EXPECT_EQ(File::IsAccessible(Str(c.path).get(), c.mode), c.expected)
             << c.path << " " << c.mode;
     }
     EXPECT_EQ(File::IsAccessible(static_cast<const char*>(nullptr), 0), -1);
@@ -288,17 +263,17 @@ TEST_F(FileTest, IsAccessible) {
 
 TEST_F(FileTest, UnlinkSetsNoErrorCode) {
     const std::string a = Path("a"), b = Path("b");
-    WriteBytes(a, "1");
-    WriteBytes(b, "2");
+    WriteFile(a, "1");
+    WriteFile(b, "2");
     ::mkdir(Path("sub").c_str(), 0777);
     Error::SetError(12345);
     EXPECT_EQ(File::Unlink(a.c_str()), 0);
     EXPECT_FALSE(Exists(a));
-    EXPECT_EQ(File::Unlink(Text(b).get()), 0);
+    EXPECT_EQ(File::Unlink(Str(b).get()), 0);
     EXPECT_FALSE(Exists(b));
     EXPECT_EQ(File::Unlink(a.c_str()), -1);
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(File::Unlink(Text(Path("sub")).get()), -1);  // a folder is no file
+    EXPECT_EQ(File::Unlink(Str(Path("sub")).get()), -1);  // a folder is no file
     EXPECT_TRUE(Exists(Path("sub")));
     EXPECT_EQ(File::Unlink(static_cast<const char*>(nullptr)), -1);
     EXPECT_EQ(Error::GetError(), 12345u);
@@ -306,36 +281,36 @@ TEST_F(FileTest, UnlinkSetsNoErrorCode) {
 
 TEST_F(FileTest, RenameNeverReplacesTarget) {
     const std::string a = Path("a.kvx"), b = Path("b.kvx"), c = Path("c.kvx");
-    WriteBytes(a, "note A");
-    WriteBytes(b, "note B");
+    WriteFile(a, "note A");
+    WriteFile(b, "note B");
     EXPECT_NE(File::Rename(a.c_str(), b.c_str()), 0);
     EXPECT_EQ(errno, EEXIST);
-    EXPECT_NE(File::Rename(Text(a).get(), Text(b).get()), 0);
-    EXPECT_EQ(ReadBytes(a), "note A");
-    EXPECT_EQ(ReadBytes(b), "note B");
+    EXPECT_NE(File::Rename(Str(a).get(), Str(b).get()), 0);
+    EXPECT_EQ(ReadFile(a), "note A");
+    EXPECT_EQ(ReadFile(b), "note B");
 
-    EXPECT_EQ(File::Rename(Text(a).get(), Text(c).get()), 0);
+    EXPECT_EQ(File::Rename(Str(a).get(), Str(c).get()), 0);
     EXPECT_FALSE(Exists(a));
-    EXPECT_EQ(ReadBytes(c), "note A");
+    EXPECT_EQ(ReadFile(c), "note A");
     EXPECT_NE(File::Rename(a.c_str(), Path("d").c_str()), 0);  // gone now
     EXPECT_EQ(errno, ENOENT);
     EXPECT_NE(File::Rename(c.c_str(), c.c_str()), 0);  // onto itself: the target exists
-    EXPECT_EQ(ReadBytes(c), "note A");
+    EXPECT_EQ(ReadFile(c), "note A");
     EXPECT_EQ(File::Rename(static_cast<const char*>(nullptr), c.c_str()), -1);
-    EXPECT_EQ(File::Rename(Text(c).get(), static_cast<const Orvi::String*>(nullptr)), -1);
+    EXPECT_EQ(File::Rename(Str(c).get(), static_cast<const Orvi::String*>(nullptr)), -1);
 }
 
 TEST_F(FileTest, RenameFolders) {
     const std::string from = Path("cache_new"), to = Path("cache"), empty = Path("empty");
     ASSERT_EQ(::mkdir(from.c_str(), 0777), 0);
-    WriteBytes(from + "/page", "p");
+    WriteFile(from + "/page", "p");
     ASSERT_EQ(::mkdir(empty.c_str(), 0777), 0);
     // An empty folder would be replaced by a plain rename; it must stay.
-    EXPECT_NE(File::Rename(Text(from).get(), Text(empty).get()), 0);
-    EXPECT_EQ(ReadBytes(from + "/page"), "p");
+    EXPECT_NE(File::Rename(Str(from).get(), Str(empty).get()), 0);
+    EXPECT_EQ(ReadFile(from + "/page"), "p");
     EXPECT_FALSE(Exists(empty + "/page"));
-    EXPECT_EQ(File::Rename(Text(from).get(), Text(to).get()), 0);
-    EXPECT_EQ(ReadBytes(to + "/page"), "p");
+    EXPECT_EQ(File::Rename(Str(from).get(), Str(to).get()), 0);
+    EXPECT_EQ(ReadFile(to + "/page"), "p");
     EXPECT_FALSE(Exists(from));
 }
 
@@ -344,14 +319,14 @@ TEST_F(FileTest, RenameWithoutNoReplaceSupportStillNeverReplaces) {
     g_noReplaceRefused = true;
     const std::string a = Path("a"), b = Path("b"), c = Path("c");
     const std::string d1 = Path("d1"), d2 = Path("d2"), d3 = Path("d3");
-    WriteBytes(a, "A");
-    WriteBytes(b, "B");
+    WriteFile(a, "A");
+    WriteFile(b, "B");
     ::mkdir(d1.c_str(), 0777);
-    WriteBytes(d1 + "/in", "i");
+    WriteFile(d1 + "/in", "i");
     ::mkdir(d2.c_str(), 0777);
     const int ontoFile = File::Rename(a.c_str(), b.c_str());
     const int ontoFileErrno = errno;
-    const int toNewFile = File::Rename(Text(a).get(), Text(c).get());
+    const int toNewFile = File::Rename(Str(a).get(), Str(c).get());
     const int ontoFolder = File::Rename(d1.c_str(), d2.c_str());
     const int ontoFolderErrno = errno;
     const int toNewFolder = File::Rename(d1.c_str(), d3.c_str());
@@ -360,36 +335,36 @@ TEST_F(FileTest, RenameWithoutNoReplaceSupportStillNeverReplaces) {
     ASSERT_GE(g_noReplaceRefusals.load(), 4) << "the stand-in renameat2 was not used";
     EXPECT_NE(ontoFile, 0);
     EXPECT_EQ(ontoFileErrno, EEXIST);
-    EXPECT_EQ(ReadBytes(b), "B");
+    EXPECT_EQ(ReadFile(b), "B");
     EXPECT_EQ(toNewFile, 0);
     EXPECT_FALSE(Exists(a));
-    EXPECT_EQ(ReadBytes(c), "A");
+    EXPECT_EQ(ReadFile(c), "A");
     EXPECT_NE(ontoFolder, 0);
     EXPECT_EQ(ontoFolderErrno, EEXIST);
     EXPECT_FALSE(Exists(d2 + "/in"));
     EXPECT_EQ(toNewFolder, 0);
-    EXPECT_EQ(ReadBytes(d3 + "/in"), "i");
+    EXPECT_EQ(ReadFile(d3 + "/in"), "i");
     EXPECT_FALSE(Exists(d1));
 }
 
 TEST_F(FileTest, RenameMovesFileToAnotherFileSystem) {
     struct stat shm, tmp;
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(dir_.c_str(), &tmp) != 0 ||
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(dir_.path().c_str(), &tmp) != 0 ||
         shm.st_dev == tmp.st_dev)
         GTEST_SKIP() << "no second file system at /dev/shm";
     const std::string from = "/dev/shm/orvi_file_move_" + std::to_string(::getpid());
-    WriteBytes(from, std::string(200000, 'q'));
+    WriteFile(from, std::string(200000, 'q'));
     ASSERT_EQ(::chmod(from.c_str(), 0640), 0);
     const std::string taken = Path("taken"), to = Path("moved");
-    WriteBytes(taken, "mine");
+    WriteFile(taken, "mine");
     EXPECT_NE(File::Rename(from.c_str(), taken.c_str()), 0);
     EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(ReadBytes(taken), "mine");
+    EXPECT_EQ(ReadFile(taken), "mine");
     EXPECT_TRUE(Exists(from));
 
-    EXPECT_EQ(File::Rename(Text(from).get(), Text(to).get()), 0);
+    EXPECT_EQ(File::Rename(Str(from).get(), Str(to).get()), 0);
     EXPECT_FALSE(Exists(from));
-    EXPECT_EQ(ReadBytes(to), std::string(200000, 'q'));
+    EXPECT_EQ(ReadFile(to), std::string(200000, 'q'));
     struct stat st;
     ASSERT_EQ(::stat(to.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -397,7 +372,7 @@ TEST_F(FileTest, RenameMovesFileToAnotherFileSystem) {
 
     // Set-id bits do not come along: the copy now belongs to the mover.
     const std::string setId = from + "_setid", landed = Path("setid");
-    WriteBytes(setId, "#!/bin/sh\n");
+    WriteFile(setId, "#!/bin/sh\n");
     ASSERT_EQ(::chmod(setId.c_str(), 06755), 0);
     const mode_t old = ::umask(0);
     const int moved = File::Rename(setId.c_str(), landed.c_str());
@@ -413,15 +388,15 @@ TEST_F(FileTest, RenameMovesFileToAnotherFileSystem) {
 TEST_F(FileTest, OutOfMemoryFailsWithoutThrowing) {
     const std::string path = Path("a-name-longer-than-a-short-string.bin");
     const std::string other = Path("another-name-longer-than-a-short-string.bin");
-    WriteBytes(path, "x");
-    const Text text(path), otherText(other);
+    WriteFile(path, "x");
+    const auto text = Str(path), otherText = Str(other);
     File viaString, viaNarrow;
     bool openedString = true, openedNarrow = true;
     uint32_t codeString = 0, codeNarrow = 0;
     int accessible = 0, renamed = 0, unlinked = 0;
     {
-        alloc_test::CountLines lines;
-        alloc_test::FailAllocations fail;
+        kavel_test::LogLineCounter lines;
+        kavel_test::FailAllocations fail;
         openedString = viaString.Construct(text.get(), "rb", false);
         codeString = Error::GetError();
         openedNarrow = viaNarrow.Construct(path.c_str(), "rb");
@@ -437,7 +412,7 @@ TEST_F(FileTest, OutOfMemoryFailsWithoutThrowing) {
     EXPECT_EQ(accessible, -1);
     EXPECT_EQ(renamed, -1);
     EXPECT_EQ(unlinked, -1);
-    EXPECT_EQ(ReadBytes(path), "x");
+    EXPECT_EQ(ReadFile(path), "x");
     EXPECT_FALSE(Exists(other));
     // With memory again the same path opens.
     File f;

@@ -8,26 +8,18 @@
 
 #include "BitmapFactoryInternal/BitmapFactoryInternal.h"
 #include "ImageTestSupport.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Error.h"
 
 namespace {
 
 namespace bfi = Orvi::BitmapFactoryInternal;
-using imagetest::Str;
-
-struct Decoded {
-    std::unique_ptr<uint8_t[]> pixels;
-    int width = 0, height = 0, rowBytes = 0;
-    const uint8_t* At(int x, int y) const { return pixels.get() + y * rowBytes + x * 4; }
-};
-
-Decoded Read(bfi::PathReader reader, const std::string& path) {
-    Decoded d;
-    auto s = Str(path);
-    d.pixels.reset(reader(s.get(), &d.width, &d.height, &d.rowBytes));
-    return d;
-}
+using imagetest::Decoded;
+using imagetest::Read;
+using kavel_test::Str;
 
 // Largest channel difference between our B, G, R, A pixels and ImageMagick's R, G, B, A.
 int MaxDifference(const Decoded& d, const std::vector<uint8_t>& rgba, bool withAlpha = true) {
@@ -158,7 +150,7 @@ TEST(ImageCodecs, ChannelExpansion) {
 
 TEST(ImageCodecs, WrittenFilesReadBackInImageMagick) {
     if (!imagetest::HaveMagick()) GTEST_SKIP() << "/usr/bin/convert not installed";
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     // 64 x 48 with 3072 distinct colours and a translucent corner, rows padded to 65 pixels.
     const int w = 64, h = 48, rowBytes = 65 * 4;
     std::vector<uint8_t> px(size_t(rowBytes) * h, 0xCD);
@@ -174,7 +166,7 @@ TEST(ImageCodecs, WrittenFilesReadBackInImageMagick) {
         SCOPED_TRACE(file);
         int mw = 0, mh = 0;
         std::vector<uint8_t> rgba;
-        ASSERT_TRUE(imagetest::MagickPixels(dir.File(file), mw, mh, rgba));
+        ASSERT_TRUE(imagetest::MagickPixels(dir / file, mw, mh, rgba));
         ASSERT_EQ(mw, w);
         ASSERT_EQ(mh, h);
         Decoded view;
@@ -188,16 +180,16 @@ TEST(ImageCodecs, WrittenFilesReadBackInImageMagick) {
         EXPECT_LE(MaxDifference(view, rgba, alpha), tolerance);
     };
 
-    ASSERT_TRUE(bfi::write_png_argb(Str(dir.File("a.png")).get(), px.data(), w, h, rowBytes, 32));
+    ASSERT_TRUE(bfi::write_png_argb(Str(dir / "a.png").get(), px.data(), w, h, rowBytes, 32));
     expectClose("a.png", 0, true);
 
     // JPEG and GIF writers take rows of width x 4 bytes.
     std::vector<uint8_t> compact(size_t(w) * 4 * h);
     for (int y = 0; y < h; ++y)
         std::memcpy(&compact[size_t(y) * w * 4], &px[size_t(y) * rowBytes], size_t(w) * 4);
-    ASSERT_TRUE(bfi::write_jpeg_argb(Str(dir.File("a.jpg")).get(), compact.data(), w, h, 95));
+    ASSERT_TRUE(bfi::write_jpeg_argb(Str(dir / "a.jpg").get(), compact.data(), w, h, 95));
     expectClose("a.jpg", 12, false);
-    ASSERT_TRUE(bfi::write_gif_argb(Str(dir.File("a.gif")).get(), compact.data(), w, h));
+    ASSERT_TRUE(bfi::write_gif_argb(Str(dir / "a.gif").get(), compact.data(), w, h));
     expectClose("a.gif", 32, false);
 
     // A picture of few colours keeps them exactly through GIF.
@@ -209,8 +201,8 @@ TEST(ImageCodecs, WrittenFilesReadBackInImageMagick) {
         few[i + 2] = uint8_t(k * 3 + 1);
         few[i + 3] = 255;
     }
-    ASSERT_TRUE(bfi::write_gif_argb(Str(dir.File("few.gif")).get(), few.data(), w, h));
-    Decoded back = Read(bfi::read_gif_argb, dir.File("few.gif"));
+    ASSERT_TRUE(bfi::write_gif_argb(Str(dir / "few.gif").get(), few.data(), w, h));
+    Decoded back = Read(bfi::read_gif_argb, dir / "few.gif");
     ASSERT_TRUE(back.pixels);
     EXPECT_EQ(0, std::memcmp(back.pixels.get(), few.data(), few.size()));
 }
@@ -242,19 +234,19 @@ TEST(ImageCodecs, QuantizerKeepsColoursNearAndIndicesInRange) {
 }
 
 TEST(ImageCodecs, RawRoundTrip) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     const int w = 3, h = 2, rowBytes = 16;  // rows longer than their pixels survive as they are
     std::vector<uint8_t> px(size_t(rowBytes) * h);
     for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 7);
-    auto path = Str(dir.File("a.raw"));
+    auto path = Str(dir / "a.raw");
     ASSERT_TRUE(bfi::write_raw_argb(path.get(), px.data(), w, h, rowBytes, 32));
-    Decoded d = Read(bfi::read_raw_argb, dir.File("a.raw"));
+    Decoded d = Read(bfi::read_raw_argb, dir / "a.raw");
     ASSERT_TRUE(d.pixels);
     EXPECT_EQ(d.width, w);
     EXPECT_EQ(d.height, h);
     EXPECT_EQ(d.rowBytes, rowBytes);
     EXPECT_EQ(0, std::memcmp(d.pixels.get(), px.data(), px.size()));
-    std::vector<uint8_t> file = imagetest::ReadBytes(dir.File("a.raw"));
+    std::vector<uint8_t> file = kavel_test::ReadBytes(dir / "a.raw");
     ASSERT_EQ(file.size(), 15u + px.size());
     EXPECT_EQ(0, std::memcmp(file.data(), "raw\x03\0\0\0\x02\0\0\0\x10\0\0\0", 15));
 }
@@ -273,10 +265,10 @@ std::vector<uint8_t> RawFile(int32_t w, int32_t h, int32_t rowBytes, size_t data
 // Damaged files of every format fail with a code, never crash, never allocate what a header
 // merely claims.
 TEST(ImageCodecs, DamagedFilesFailCleanly) {
-    imagetest::TempDir dir;
-    std::vector<uint8_t> png = imagetest::ReadBytes(imagetest::Fixture("png24.png"));
-    std::vector<uint8_t> jpeg = imagetest::ReadBytes(imagetest::Fixture("jpeg_gray.jpg"));
-    std::vector<uint8_t> gif = imagetest::ReadBytes(imagetest::Fixture("gif_two_frames.gif"));
+    kavel_test::TempDir dir;
+    std::vector<uint8_t> png = kavel_test::ReadBytes(imagetest::Fixture("png24.png"));
+    std::vector<uint8_t> jpeg = kavel_test::ReadBytes(imagetest::Fixture("jpeg_gray.jpg"));
+    std::vector<uint8_t> gif = kavel_test::ReadBytes(imagetest::Fixture("gif_two_frames.gif"));
     ASSERT_FALSE(png.empty());
     ASSERT_FALSE(jpeg.empty());
     ASSERT_FALSE(gif.empty());
@@ -297,7 +289,7 @@ TEST(ImageCodecs, DamagedFilesFailCleanly) {
     std::vector<uint8_t> pngHuge = PngHeader(30000, 30000);
     // A progressive colour JPEG whose frame header claims 30000 x 8900: the library would keep
     // 1.6 GB of coefficients for it.
-    std::vector<uint8_t> jpegHuge = imagetest::ReadBytes(imagetest::Fixture("progressive444.jpg"));
+    std::vector<uint8_t> jpegHuge = kavel_test::ReadBytes(imagetest::Fixture("progressive444.jpg"));
     for (size_t i = 0; i + 9 < jpegHuge.size(); ++i) {
         if (jpegHuge[i] == 0xFF && jpegHuge[i + 1] == 0xC2) {
             jpegHuge[i + 5] = 8900 >> 8;
@@ -343,13 +335,13 @@ TEST(ImageCodecs, DamagedFilesFailCleanly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        imagetest::WriteBytes(dir.File("bad"), c.bytes);
+        kavel_test::WriteBytes(dir / "bad", c.bytes);
         Orvi::Error::SetError(0);
-        Decoded d = Read(c.reader, dir.File("bad"));
+        Decoded d = Read(c.reader, dir / "bad");
         EXPECT_FALSE(d.pixels);
         EXPECT_EQ(Orvi::Error::GetError(), c.error);
     }
-    Decoded missing = Read(bfi::read_png_argb, dir.File("missing.png"));
+    Decoded missing = Read(bfi::read_png_argb, dir / "missing.png");
     EXPECT_FALSE(missing.pixels);
     EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_FILE_CAN_NOT_OPEN);
 }

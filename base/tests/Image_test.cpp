@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/LogCapture.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Error.h"
@@ -14,19 +18,10 @@
 
 namespace {
 
-using imagetest::Str;
+using kavel_test::LogCapture;
+using kavel_test::Str;
 using Orvi::Error;
 using Orvi::Image;
-
-std::vector<std::string> g_lines;
-void Capture(const char*, int, const char* text) {
-    g_lines.emplace_back(text);
-}
-bool Logged(const std::string& needle) {
-    for (const auto& l : g_lines)
-        if (l.find(needle) != std::string::npos) return true;
-    return false;
-}
 
 // Writes a width x height picture in the format its name's extension chooses.
 void MakePicture(const std::string& path, int width, int height) {
@@ -46,7 +41,7 @@ Image::Info InfoOf(const std::string& path) {
 }
 
 TEST(Image, CodecDetectionTable) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -68,32 +63,32 @@ TEST(Image, CodecDetectionTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        imagetest::WriteBytes(dir.File("f"), c.bytes);
-        EXPECT_EQ(Image::GetCodecType(Str(dir.File("f")).get()), c.codec);
+        kavel_test::WriteBytes(dir / "f", c.bytes);
+        EXPECT_EQ(Image::GetCodecType(Str(dir / "f").get()), c.codec);
     }
     // Fewer than 8 bytes is never a codec.
-    imagetest::WriteBytes(dir.File("short"), {'r', 'a', 'w', 0, 0, 0, 0});
-    g_lines.clear();
-    auto previous = Orvi::Log::SetSink(Capture);
-    EXPECT_EQ(Image::GetCodecType(Str(dir.File("short")).get()), Image::CODEC_NONE);
-    Orvi::Log::SetSink(previous);
+    kavel_test::WriteBytes(dir / "short", {'r', 'a', 'w', 0, 0, 0, 0});
+    {
+        LogCapture log;
+        EXPECT_EQ(Image::GetCodecType(Str(dir / "short").get()), Image::CODEC_NONE);
+    }
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
-    EXPECT_TRUE(Logged("[GetCodecType] Fail fread"));
-    EXPECT_EQ(Image::GetCodecType(Str(dir.File("missing")).get()), Image::CODEC_NONE);
+    EXPECT_TRUE(LogCapture::Has("[GetCodecType] Fail fread"));
+    EXPECT_EQ(Image::GetCodecType(Str(dir / "missing").get()), Image::CODEC_NONE);
     EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
     EXPECT_EQ(Image::GetCodecType(nullptr), Image::CODEC_NONE);
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
 }
 
 TEST(Image, SupportAndInfo) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     EXPECT_TRUE(Image::IsSupportedImage(Str(imagetest::Fixture("png24.png")).get()));
     EXPECT_TRUE(Image::IsSupportedImage(Str(imagetest::Fixture("rle8.bmp")).get()));
     EXPECT_FALSE(Image::IsSupportedImage(nullptr));
-    imagetest::WriteBytes(dir.File("t.tif"), {'I', 'I', 0x2A, 0, 8, 0, 0, 0, 0, 0});
-    EXPECT_FALSE(Image::IsSupportedImage(Str(dir.File("t.tif")).get()));
-    MakePicture(dir.File("r.raw"), 2, 2);
-    EXPECT_FALSE(Image::IsSupportedImage(Str(dir.File("r.raw")).get()));
+    kavel_test::WriteBytes(dir / "t.tif", {'I', 'I', 0x2A, 0, 8, 0, 0, 0, 0, 0});
+    EXPECT_FALSE(Image::IsSupportedImage(Str(dir / "t.tif").get()));
+    MakePicture(dir / "r.raw", 2, 2);
+    EXPECT_FALSE(Image::IsSupportedImage(Str(dir / "r.raw").get()));
 
     struct Case {
         const char* file;
@@ -109,8 +104,8 @@ TEST(Image, SupportAndInfo) {
         EXPECT_EQ(info.height, c.height);
         EXPECT_EQ(info.type, c.type);
     }
-    imagetest::WriteBytes(dir.File("w.wbmp"), {0, 0, 0x81, 0x00, 0x0A, 0, 0, 0});
-    const Image::Info wbmp = InfoOf(dir.File("w.wbmp"));
+    kavel_test::WriteBytes(dir / "w.wbmp", {0, 0, 0x81, 0x00, 0x0A, 0, 0, 0});
+    const Image::Info wbmp = InfoOf(dir / "w.wbmp");
     EXPECT_EQ(wbmp.width, 128);
     EXPECT_EQ(wbmp.height, 10);
     std::vector<uint8_t> tovric(24, 0);
@@ -120,25 +115,25 @@ TEST(Image, SupportAndInfo) {
     tovric[16] = 0xE0;
     tovric[17] = 0x03;
     tovric[18] = 0x20;
-    imagetest::WriteBytes(dir.File("t.kvi"), tovric);
-    const Image::Info tv = InfoOf(dir.File("t.kvi"));
+    kavel_test::WriteBytes(dir / "t.kvi", tovric);
+    const Image::Info tv = InfoOf(dir / "t.kvi");
     EXPECT_EQ(tv.width, 480);
     EXPECT_EQ(tv.height, 800);
     EXPECT_EQ(tv.type, 7);
 
     Image::Info untouched{11, 22, 33};
-    EXPECT_FALSE(Image::GetInfo(Str(dir.File("t.tif")).get(), &untouched));
+    EXPECT_FALSE(Image::GetInfo(Str(dir / "t.tif").get(), &untouched));
     EXPECT_EQ(untouched.width, 11);
-    EXPECT_FALSE(Image::GetInfo(Str(dir.File("r.raw")).get(), &untouched));
+    EXPECT_FALSE(Image::GetInfo(Str(dir / "r.raw").get(), &untouched));
     EXPECT_FALSE(Image::GetInfo(nullptr, &untouched));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
-    imagetest::WriteBytes(dir.File("cut.png"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0});
-    EXPECT_FALSE(Image::GetInfo(Str(dir.File("cut.png")).get(), &untouched));
+    kavel_test::WriteBytes(dir / "cut.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0});
+    EXPECT_FALSE(Image::GetInfo(Str(dir / "cut.png").get(), &untouched));
     EXPECT_EQ(untouched.height, 22);
 }
 
 TEST(Image, ResizeKeepsAspectWhenAsked) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     struct Case {
         const char* file;
         int srcW, srcH, boxW, boxH;
@@ -154,42 +149,42 @@ TEST(Image, ResizeKeepsAspectWhenAsked) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        MakePicture(dir.File(c.file), c.srcW, c.srcH);
-        const std::string out = dir.File(std::string("out-") + c.file);
-        ASSERT_TRUE(Image::ResizeImage(Str(dir.File(c.file)).get(), Str(out).get(), c.boxW, c.boxH,
+        MakePicture(dir / c.file, c.srcW, c.srcH);
+        const std::string out = dir / (std::string("out-") + c.file);
+        ASSERT_TRUE(Image::ResizeImage(Str(dir / c.file).get(), Str(out).get(), c.boxW, c.boxH,
                                        c.ratio));
         Image::Info info = InfoOf(out);
         EXPECT_EQ(info.width, c.outW);
         EXPECT_EQ(info.height, c.outH);
         // In place gives the same size.
-        ASSERT_TRUE(Image::ResizeImage(Str(dir.File(c.file)).get(), c.boxW, c.boxH, c.ratio));
-        info = InfoOf(dir.File(c.file));
+        ASSERT_TRUE(Image::ResizeImage(Str(dir / c.file).get(), c.boxW, c.boxH, c.ratio));
+        info = InfoOf(dir / c.file);
         EXPECT_EQ(info.width, c.outW);
         EXPECT_EQ(info.height, c.outH);
     }
 }
 
 TEST(Image, ResizeRefusals) {
-    imagetest::TempDir dir;
+    kavel_test::TempDir dir;
     std::vector<uint8_t> wbmp = {0, 0, 8, 4, 0xFF, 0x00, 0xFF, 0x00};
-    imagetest::WriteBytes(dir.File("w.wbmp"), wbmp);
-    auto path = Str(dir.File("w.wbmp"));
-    g_lines.clear();
-    auto previous = Orvi::Log::SetSink(Capture);
-    Error::SetError(99);
-    EXPECT_FALSE(Image::ResizeImage(path.get(), 4, 4, false));
-    Orvi::Log::SetSink(previous);
-    EXPECT_TRUE(Logged("Unsupported codec[4] type !"));
+    kavel_test::WriteBytes(dir / "w.wbmp", wbmp);
+    auto path = Str(dir / "w.wbmp");
+    {
+        LogCapture log;
+        Error::SetError(99);
+        EXPECT_FALSE(Image::ResizeImage(path.get(), 4, 4, false));
+    }
+    EXPECT_TRUE(LogCapture::Has("Unsupported codec[4] type !"));
     EXPECT_EQ(Error::GetError(), 99u);  // the in-place form sets no error of its own
-    EXPECT_FALSE(Image::ResizeImage(path.get(), Str(dir.File("o.wbmp")).get(), 4, 4, false));
+    EXPECT_FALSE(Image::ResizeImage(path.get(), Str(dir / "o.wbmp").get(), 4, 4, false));
     EXPECT_EQ(Error::GetError(), Error::E_UNKNOWN);
-    EXPECT_EQ(imagetest::ReadBytes(dir.File("w.wbmp")), wbmp);
+    EXPECT_EQ(kavel_test::ReadBytes(dir / "w.wbmp"), wbmp);
 
     EXPECT_FALSE(Image::ResizeImage(path.get(), 0, 4, false));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_FALSE(Image::ResizeImage(path.get(), nullptr, 4, 4, false));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
-    EXPECT_FALSE(Image::ResizeImage(Str(dir.File("none.png")).get(), 4, 4, true));
+    EXPECT_FALSE(Image::ResizeImage(Str(dir / "none.png").get(), 4, 4, true));
 }
 
 }  // namespace

@@ -8,17 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "kavel_test/LogCapture.h"
 #include "orvi/Error.h"
 #include "orvi/Log.h"
 
 namespace {
 
+using kavel_test::LogCapture;
 using namespace std::chrono_literals;
-
-std::vector<std::string> g_lines;
-void CaptureSink(const char*, int, const char* text) {
-    g_lines.emplace_back(text);
-}
 
 // Starts a thread that takes the lock and records that it got it; the caller releases it.
 struct Waiter {
@@ -35,13 +32,13 @@ struct Waiter {
 TEST(Mutex, ConstructTwiceFailsWithErrorLine) {
     Orvi::Mutex m;
     ASSERT_TRUE(m.Construct());
-    g_lines.clear();
-    auto previous = Orvi::Log::SetSink(CaptureSink);
-    EXPECT_FALSE(m.Construct());
-    Orvi::Log::SetSink(previous);
+    {
+        LogCapture log;
+        EXPECT_FALSE(m.Construct());
+    }
     EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_ALREADY_INIT);
-    ASSERT_EQ(g_lines.size(), 1u);
-    EXPECT_EQ(g_lines[0].rfind("[OrviBase_Mutex]:@ Native Error 4 : ", 0), 0u) << g_lines[0];
+    ASSERT_EQ(LogCapture::lines.size(), 1u);
+    EXPECT_EQ(LogCapture::lines[0].rfind("[OrviBase_Mutex]:@ Native Error 4 : ", 0), 0u) << LogCapture::lines[0];
 }
 
 TEST(Mutex, UnconstructedLockAndUnlockDoNothing) {

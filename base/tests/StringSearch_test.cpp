@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "StringTestSupport.h"
 #include "orvi/Error.h"
 #include "orvi/String.h"
 
@@ -10,25 +11,10 @@ namespace {
 
 using Orvi::Error;
 using Orvi::String;
-
-const unsigned short* U(const char16_t* text) {
-    return reinterpret_cast<const unsigned short*>(text);
-}
-
-std::u16string Units(const String& s) {
-    const unsigned short* p = s.GetPointer();
-    if (!p) return u"<none>";
-    return std::u16string(reinterpret_cast<const char16_t*>(p), s.GetLength());
-}
-
-void ResetError() {
-    Error::SetError(Error::E_PERMISSION_DENY);
-}
-
-struct Made {
-    String s;
-    explicit Made(const char16_t* text) { EXPECT_TRUE(s.Construct(U(text))); }
-};
+using kavel_test::U;
+using kavel_test::Units;
+using stringtest::Made;
+using stringtest::ResetError;
 
 // Every comparison is checked through all three argument forms.
 struct Cmp {

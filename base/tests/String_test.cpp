@@ -11,6 +11,8 @@
 
 #include "String/StringImpl.h"
 #include "String/StringLog.h"
+#include "StringTestSupport.h"
+#include "kavel_test/LogCapture.h"
 #include "orvi/Error.h"
 #include "orvi/Log.h"
 
@@ -18,33 +20,11 @@ namespace {
 
 using Orvi::Error;
 using Orvi::String;
-
-const unsigned short* U(const char16_t* text) {
-    return reinterpret_cast<const unsigned short*>(text);
-}
-
-// The units in use, embedded NULs included.
-std::u16string Units(const String& s) {
-    const unsigned short* p = s.GetPointer();
-    if (!p) return u"<none>";
-    return std::u16string(reinterpret_cast<const char16_t*>(p), s.GetLength());
-}
-
-std::string Utf8(const String& s) {
-    std::vector<char> buffer(s.GetUTF8Size());
-    EXPECT_TRUE(s.GetUTF8(buffer.data(), static_cast<int>(buffer.size())));
-    return buffer.data();
-}
-
-// Every failing operation must set its code: start each check from a code no String sets.
-void ResetError() {
-    Error::SetError(Error::E_PERMISSION_DENY);
-}
-
-struct Made {
-    String s;
-    explicit Made(const char16_t* text) { EXPECT_TRUE(s.Construct(U(text))); }
-};
+using kavel_test::U;
+using kavel_test::Units;
+using kavel_test::Utf8;
+using stringtest::Made;
+using stringtest::ResetError;
 
 TEST(String, DefaultConstruction) {
     String s;
@@ -771,16 +751,16 @@ TEST(String, LogText) {
 }
 
 TEST(String, WritesNoLogLines) {
-    static int lines = 0;
-    auto previous = Orvi::Log::SetSink([](const char*, int, const char*) { ++lines; });
-    String s;
-    s.Append("x");
-    s.Construct(-1);
-    s.Construct();
-    s.Remove(5, 1);
-    s.Find("abc");
-    Orvi::Log::SetSink(previous);
-    EXPECT_EQ(lines, 0);
+    {
+        kavel_test::LogLineCounter lines;
+        String s;
+        s.Append("x");
+        s.Construct(-1);
+        s.Construct();
+        s.Remove(5, 1);
+        s.Find("abc");
+    }
+    EXPECT_EQ(kavel_test::LogLineCounter::count, 0);
 }
 
 }  // namespace

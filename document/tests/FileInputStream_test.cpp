@@ -5,14 +5,15 @@
 
 #include <cstring>
 
-#include "TestUtil.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/ByteArrayInputStream.h"
 #include "orvi/Error.h"
 #include "orvi/FileInputStream.h"
 
 using namespace Orvi;
-using DocTest::Str;
-using DocTest::TempDir;
+using namespace kavel_test;
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST(ByteArrayInputStream, EmptyStream) {
 
 TEST(FileInputStream, ReadsSeeksAndSkipsPastTheEnd) {
     TempDir dir;
-    DocTest::WriteFile(dir / "f.bin", "0123456789");
+    WriteFile(dir / "f.bin", "0123456789");
     auto path = Str(dir / "f.bin");
     FileInputStream s;
     ASSERT_TRUE(s.Construct(path.get()));
@@ -134,7 +135,7 @@ TEST(FileInputStream, FailedOpenLeavesItUnconstructed) {
     FileInputStream s;
     EXPECT_FALSE(s.Construct(missing.get()));
     EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
-    DocTest::WriteFile(dir / "there", "x");
+    WriteFile(dir / "there", "x");
     auto there = Str(dir / "there");
     EXPECT_TRUE(s.Construct(there.get()));
     EXPECT_FALSE(s.Construct(there.get()));
@@ -150,7 +151,7 @@ TEST(FileInputStream, FailedOpenLeavesItUnconstructed) {
 
 TEST(FileInputStream, CallersDescriptorOutlivesTheStream) {
     TempDir dir;
-    DocTest::WriteFile(dir / "f", "abc");
+    WriteFile(dir / "f", "abc");
     int fd = ::open((dir / "f").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     {
@@ -170,7 +171,7 @@ TEST(FileInputStream, CallersDescriptorOutlivesTheStream) {
 
 TEST(FileInputStream, BadBuffersAndCounts) {
     TempDir dir;
-    DocTest::WriteFile(dir / "f", "abcdef");
+    WriteFile(dir / "f", "abcdef");
     auto path = Str(dir / "f");
     FileInputStream s;
     ASSERT_TRUE(s.Construct(path.get()));

@@ -5,14 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "TestUtil.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/ByteArrayOutputStream.h"
 #include "orvi/Error.h"
 #include "orvi/FileOutputStream.h"
 
 using namespace Orvi;
-using DocTest::Str;
-using DocTest::TempDir;
+using namespace kavel_test;
 
 namespace {
 
@@ -125,13 +126,13 @@ TEST(FileOutputStream, TruncatesOrKeepsTheTail) {
     uint8_t ten[10];
     std::memset(ten, 'x', 10);
 
-    DocTest::WriteFile(path, std::string(100, 'a'));
+    WriteFile(path, std::string(100, 'a'));
     {
         FileOutputStream s;
         ASSERT_TRUE(s.Construct(p.get(), false));
         EXPECT_EQ(s.Write(ten, 10), 10);
     }
-    EXPECT_EQ(DocTest::ReadFile(path), std::string(10, 'x') + std::string(90, 'a'));
+    EXPECT_EQ(ReadFile(path), std::string(10, 'x') + std::string(90, 'a'));
 
     {
         FileOutputStream s;
@@ -141,7 +142,7 @@ TEST(FileOutputStream, TruncatesOrKeepsTheTail) {
         EXPECT_TRUE(s.Seek(0, SET));
         EXPECT_TRUE(s.Flush());
     }
-    EXPECT_EQ(DocTest::ReadFile(path), "xxx");
+    EXPECT_EQ(ReadFile(path), "xxx");
 }
 
 TEST(FileOutputStream, NewFilesAreNotExecutable) {

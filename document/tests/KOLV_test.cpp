@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "TestUtil.h"
+#include "_Common/DocLog.h"
 #include "_KOLVConverter/KOLVConverter.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/LogCapture.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Error.h"
 #include "orvi/Log.h"
@@ -15,12 +19,7 @@
 #include "orvi/String.h"
 
 using namespace Orvi;
-using DocTest::ReadFile;
-using DocTest::Str;
-using DocTest::TempDir;
-using DocTest::WriteFile;
-using DocTest::LogCapture;
-using DocTest::Utf8;
+using namespace kavel_test;
 
 namespace {
 
@@ -184,7 +183,7 @@ TEST(KOLV, FilesThatAreNoMemos) {
         WriteFile(dir / "f.bin", c.bytes);
         const auto path = Str(dir / "f.bin");
         EXPECT_EQ(IsKolvFile(path.get()), c.kolv);
-        LogCapture log;
+        LogCapture log(Doc::kLogVerbosity);
         Error::SetError(0);
         EXPECT_EQ(FindEKTData(path.get()), c.find);
         EXPECT_EQ(Error::GetError(), c.code);
@@ -232,7 +231,7 @@ TEST(KOLV, ReaderFailuresAreLogged) {
         SCOPED_TRACE(c.name);
         WriteFile(dir / "m.bin", Build(c.memo));
         const auto path = Str(dir / "m.bin");
-        LogCapture log;
+        LogCapture log(Doc::kLogVerbosity);
         String name;
         name.Construct("kept");
         EXPECT_FALSE(KOLVConverter::GetAppName(path.get(), &name));
@@ -242,7 +241,7 @@ TEST(KOLV, ReaderFailuresAreLogged) {
         EXPECT_FALSE(KOLVConverter::GetAppVersion(path.get(), &major, nullptr, nullptr));
         EXPECT_TRUE(LogCapture::Has(c.versionLog));
     }
-    LogCapture log;
+    LogCapture log(Doc::kLogVerbosity);
     WriteFile(dir / "p.bin", std::string(100, 'p'));
     String name;
     name.Construct();
@@ -261,7 +260,7 @@ TEST(KOLV, NoteFileQueriesAnswerForMemos) {
     WriteFile(dir / "memo.jpg", bytes);
     const auto path = Str(dir / "memo.jpg");
     {
-        LogCapture log;
+        LogCapture log(Doc::kLogVerbosity);
         EXPECT_TRUE(NoteFile::IsValid(path.get()));
         EXPECT_TRUE(LogCapture::Has("IsValid - It is a KOLV file."));
     }

@@ -18,16 +18,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "TestUtil.h"
 #include "_Common/Common.h"
+#include "_Common/DocLog.h"
 #include "_EndTag/EndTag.h"
 #include "_EndTag/ReplaceFile.h"
 #include "_Zip/Zip.h"
+#define KAVEL_TEST_REPLACE_OPERATOR_NEW
+#include "kavel_test/AllocationFailure.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/LogCapture.h"
+#include "kavel_test/Shell.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Error.h"
 #include "orvi/FileOutputStream.h"
@@ -36,50 +42,7 @@
 #include "orvi/String.h"
 
 using namespace Orvi;
-using DocTest::Exists;
-using DocTest::Q;
-using DocTest::ReadFile;
-using DocTest::Shell;
-using DocTest::Str;
-using DocTest::TempDir;
-using DocTest::WriteFile;
-using DocTest::LogCapture;
-using DocTest::Utf8;
-
-// Allocation failure on demand: the next operator new of exactly this many bytes on this thread
-// throws, as it would when memory runs out. The scalar forms are replaced as a set (malloc and
-// free), so that every pointer goes back to the allocator that made it, sanitizers included.
-namespace {
-thread_local std::size_t t_failSize = 0;
-}  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    if (t_failSize != 0 && n == t_failSize) {
-        t_failSize = 0;
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return ::operator new(n);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+using namespace kavel_test;
 
 namespace {
 
@@ -293,7 +256,7 @@ TEST_F(NoteFileTest, ForeignAndMissingFilesGiveTheirCodes) {
     for (const std::string& p : {dir / "plain.zip", dir / "junk.bin"}) {
         SCOPED_TRACE(p);
         const auto path = Str(p);
-        LogCapture log;
+        LogCapture log(Doc::kLogVerbosity);
         EXPECT_FALSE(NoteFile::IsValid(path.get()));
         EXPECT_TRUE(LogCapture::Has("IsValid - Invalid file."));
         Error::SetError(0);
@@ -354,7 +317,7 @@ TEST_F(NoteFileTest, CopyClearsTheIdAndNeverLeavesAHalfCopy) {
     WriteNote(dir, note, NoteContent(f.cover), f);
     const std::string source = ReadFile(note);
     const std::string copy = dir / "library/copy.kvx";
-    LogCapture log;
+    LogCapture log(Doc::kLogVerbosity);
     ASSERT_TRUE(NoteFile::Copy(Str(copy).get(), Str(note).get()));
     EXPECT_TRUE(LogCapture::Has(">>> NoteFile::Copy Start"));
     EXPECT_TRUE(LogCapture::Has("<<< NoteFile::Copy End"));
@@ -380,7 +343,7 @@ TEST_F(NoteFileTest, CopyClearsTheIdAndNeverLeavesAHalfCopy) {
     EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
     // Empty paths are paths that cannot be opened, not missing arguments.
     {
-        LogCapture emptyLog;
+        LogCapture emptyLog(Doc::kLogVerbosity);
         EXPECT_FALSE(NoteFile::Copy(Str(copy).get(), Str("").get()));
         EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
         EXPECT_TRUE(LogCapture::Has("Copy - Fail to parse end tag"));
@@ -787,9 +750,11 @@ TEST_F(NoteFileTest, AFailedAllocationIsAFailureNotAnException) {
     const auto source = Str(note), copy = Str(dir / "library/copy.kvx");
     // The copy's read buffer is the one allocation of this size.
     Error::SetError(0);
-    t_failSize = 65536;
-    const bool copied = NoteFile::Copy(copy.get(), source.get());
-    t_failSize = 0;
+    bool copied = true;
+    {
+        FailAllocationOfSize fail(65536);
+        copied = NoteFile::Copy(copy.get(), source.get());
+    }
     EXPECT_FALSE(copied);
     EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY);
     EXPECT_FALSE(Exists(dir / "library/copy.kvx"));

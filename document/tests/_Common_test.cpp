@@ -11,20 +11,18 @@
 #include <cstring>
 #include <thread>
 
-#include "TestUtil.h"
 #include "_Common/Common.h"
 #include "_Common/Geometry.h"
 #include "_Common/LogText.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/Error.h"
 #include "orvi/System.h"
 
 using namespace Orvi;
+using namespace kavel_test;
 using namespace Orvi::Doc;
-using DocTest::Exists;
-using DocTest::ReadFile;
-using DocTest::Str;
-using DocTest::TempDir;
-using DocTest::WriteFile;
 
 namespace {
 

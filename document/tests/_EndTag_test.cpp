@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "TestUtil.h"
+#include "_Common/DocLog.h"
 #include "_EndTag/EndTag.h"
 #include "_Zip/Zip.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/LogCapture.h"
+#include "kavel_test/Shell.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/ByteArrayInputStream.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Error.h"
@@ -19,12 +24,7 @@
 #include "orvi/String.h"
 
 using namespace Orvi;
-using DocTest::ReadFile;
-using DocTest::Str;
-using DocTest::TempDir;
-using DocTest::WriteFile;
-using DocTest::LogCapture;
-using DocTest::Utf8;
+using namespace kavel_test;
 
 namespace {
 
@@ -240,7 +240,7 @@ TEST(EndTag, BadBodiesAreRefusedAndLeaveTheRecordAlone) {
         EXPECT_EQ(tag.width, 7);
         EXPECT_EQ(tag.version, 0u);
     }
-    LogCapture log;
+    LogCapture log(Doc::kLogVerbosity);
     EndTag tag;
     EXPECT_FALSE(tag.Parse1(static_cast<const uint8_t*>(nullptr), 10));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
@@ -295,7 +295,7 @@ TEST(EndTag, ArchivesWithoutTagAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(dir / "bad.kvx", c.bytes);
-        LogCapture log;
+        LogCapture log(Doc::kLogVerbosity);
         EndTag tag;
         Error::SetError(0);
         EXPECT_FALSE(tag.Parse2(Str(dir / "bad.kvx").get()));
@@ -377,7 +377,7 @@ TEST(EndTag, ResetEndTagReplacesACommentTagWithAnAppendedOne) {
     ASSERT_TRUE(back.Parse2(Str(dir / "n.kvx").get()));
     EXPECT_EQ(back.flags, 3u | EndTag::FLAG_FAVORITE);
     EXPECT_EQ(back.version, 24u);
-    EXPECT_EQ(DocTest::Shell("unzip -tqq " + DocTest::Q(dir / "n.kvx") + " >/dev/null 2>&1"), 0);
+    EXPECT_EQ(Shell("unzip -tqq " + Q(dir / "n.kvx") + " >/dev/null 2>&1"), 0);
     struct stat st;
     ASSERT_EQ(::stat((dir / "n.kvx").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);

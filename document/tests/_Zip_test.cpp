@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "TestUtil.h"
 #include "_Zip/PkwareCipher.h"
 #include "_Zip/Unzip.h"
 #include "_Zip/Zip.h"
 #include "_Zip/ZipLayer.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/Shell.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/ByteArrayInputStream.h"
 #include "orvi/ByteArrayOutputStream.h"
 #include "orvi/ByteReader.h"
@@ -21,13 +24,7 @@
 #include "orvi/FileOutputStream.h"
 
 using namespace Orvi;
-using DocTest::Exists;
-using DocTest::Q;
-using DocTest::ReadFile;
-using DocTest::Shell;
-using DocTest::Str;
-using DocTest::TempDir;
-using DocTest::WriteFile;
+using namespace kavel_test;
 
 namespace {
 

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "kavel_test/Files.h"
+#include "kavel_test/LogCapture.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/Error.h"
 #include "orvi/List.h"
 #include "orvi/Log.h"
@@ -19,6 +23,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kavel_test::Str;
+using kavel_test::Utf8;
+using kavel_test::WriteFile;
 using Orvi::FontFamily;
 using Orvi::OrviFont;
 
@@ -31,21 +38,6 @@ const fs::path kSerif = kDejaVu / "DejaVuSerif.ttf";
 // The engine stand-in, built beside the tests. Once loaded, the font table's load of the engine
 // by file name finds it (its library name is the engine's).
 const char* const kEngineStub = KAVEL_BINARY_DIR "/test-modules/util/libOrviengine.so";
-
-std::string Utf8(const Orvi::String* s) {
-    if (!s) return "(null)";
-    const int size = s->GetUTF8Size();
-    std::string text(static_cast<size_t>(size), '\0');
-    if (size <= 0 || !s->GetUTF8(text.data(), size)) return "(unreadable)";
-    text.resize(static_cast<size_t>(size) - 1);
-    return text;
-}
-
-std::unique_ptr<Orvi::String> Str(const std::string& utf8) {
-    auto s = std::make_unique<Orvi::String>();
-    EXPECT_TRUE(s->Construct(utf8.c_str()));
-    return s;
-}
 
 // A List of Strings that owns them.
 class StringList {
@@ -161,10 +153,6 @@ std::string MakeFont(const std::vector<NameRecord>& names) {
     return font + body;
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::vector<std::string> FontList() {
     std::vector<std::string> names;
     Orvi::List* list = OrviFont::getFontList();
@@ -186,37 +174,29 @@ std::string DisplayName(const std::string& key) {
 
 // Without the engine the table is built all the same, and nothing is reported: no error code,
 // no log line. Defined before the tests that load the engine stand-in, so that it runs first.
-std::vector<std::string> g_logLines;
-void CaptureLog(const char*, int, const char* text) {
-    g_logLines.emplace_back(text);
-}
-
 TEST(FontTableWithoutEngine, BuildsTheTableAndReportsNothing) {
     if (void* loaded = dlopen("libOrviengine.so", RTLD_NOW | RTLD_NOLOAD)) {
         dlclose(loaded);
         GTEST_SKIP() << "the engine stand-in is already loaded in this process";
     }
-    char pattern[] = "/tmp/orvifont-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path root = pattern;
+    kavel_test::TempDir folder;
+    ASSERT_FALSE(folder.path().empty());
+    const fs::path root = folder.path();
     fs::copy_file(kSans, root / "Verdana.ttf");
     OrviFont::SetSdkFontFolder(root.c_str());
     OrviFont::SetApplicationFontFolder((root / "missing").c_str());
     Orvi::Error::SetError(Orvi::Error::E_UNKNOWN);
-    g_logLines.clear();
-    const Orvi::Log::Sink previous = Orvi::Log::SetSink(CaptureLog);
     {
+        kavel_test::LogCapture log;
         OrviFont table(nullptr, nullptr);
         EXPECT_EQ(FontList(), std::vector<std::string>{"Verdana"});
         EXPECT_NE(TypeFace("Verdana"), nullptr);
     }
-    Orvi::Log::SetSink(previous);
-    EXPECT_EQ(g_logLines, std::vector<std::string>{});
+    EXPECT_EQ(kavel_test::LogCapture::lines, std::vector<std::string>{});
     EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_UNKNOWN);
     OrviFont::close();
     OrviFont::SetSdkFontFolder(nullptr);
     OrviFont::SetApplicationFontFolder(nullptr);
-    fs::remove_all(root);
 }
 
 class FontTableTest : public testing::Test {
@@ -234,9 +214,8 @@ protected:
     }
 
     void SetUp() override {
-        char pattern[] = "/tmp/orvifont-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        ASSERT_FALSE(folder.path().empty());
+        root = folder.path();
         sdk = root / "OrviFonts";
         app = root / "fonts";
         fs::create_directories(sdk);
@@ -251,8 +230,6 @@ protected:
         OrviFont::close();
         OrviFont::SetSdkFontFolder(nullptr);
         OrviFont::SetApplicationFontFolder(nullptr);
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 
     static void Place(const fs::path& font, const fs::path& as) { fs::copy_file(font, as); }
@@ -271,6 +248,7 @@ protected:
     static const char* (*s_received)();
     static void (*s_clear)();
 
+    kavel_test::TempDir folder;
     fs::path root, sdk, app;
 };
 
