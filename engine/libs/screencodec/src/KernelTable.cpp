@@ -7,6 +7,7 @@
 #include "tovric/Recon.h"
 #include "tovric/Result.h"
 #include "tovric/Transform.h"
+#include "KernelFill.h"
 
 namespace tovric {
 
@@ -44,9 +45,6 @@ void fill_dec_plain(TovricDecTable* t) {
     t->copy_16x16_u8 = copy_16x16_u8;
 }
 
-// The decoder's vector set (SSE2/SSSE3 forms of the marked slots) is written here.
-void fill_dec_vector(TovricDecTable*) {}
-
 void fill_enc_plain(TovricEncTable* t) {
     t->recon_map_16x16 = recon_map_16x16;
     t->residual_map_16x16 = residual_map_16x16;
@@ -74,10 +72,6 @@ void fill_enc_plain(TovricEncTable* t) {
     t->recon_s16 = recon_s16;
     t->recon_s16_or_copy = recon_s16_or_copy;
 }
-
-// The encoder's set A (SSSE3) and set B (SSE4.1 + SSE4.2) are written here.
-void fill_enc_set_a(TovricEncTable*) {}
-void fill_enc_set_b(TovricEncTable*) {}
 
 template <typename Table>
 bool slot_filled(const Table* t, int slot, int count) {
@@ -114,7 +108,8 @@ int dec_install_kernels_for(TovricDecTable* t, int mode, int worker_count, const
     }
     fill_dec_plain(t);
     if (cap >= TovricKernelCap::kFirstVectorSet) {
-        fill_dec_vector(t);
+        fill_dec_vector_recon(t, f);
+        fill_dec_vector_intra(t, f);
         t->sets |= TOVRIC_SET_VECTOR;
     }
     return TOVRIC_OK;
@@ -142,11 +137,13 @@ int enc_install_kernels_for(TovricEncTable* t, int mode, int intra_period, const
     }
     fill_enc_plain(t);
     if (cap >= TovricKernelCap::kFirstVectorSet) {
-        fill_enc_set_a(t);
+        fill_enc_set_a_recon(t, f);
+        fill_enc_set_a_intra(t, f);
+        fill_enc_set_a_encoder(t, f);
         t->sets |= TOVRIC_SET_VECTOR;
     }
     if (cap >= TovricKernelCap::kAll && f.sse41 && f.sse42) {
-        fill_enc_set_b(t);
+        fill_enc_set_b_encoder(t, f);
         t->sets |= TOVRIC_SET_B;
     }
     return TOVRIC_OK;
