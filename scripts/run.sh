@@ -6,6 +6,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 if [ -x "$root/build/bin/kavel" ]; then
   exec "$root/build/bin/kavel" "$@"
 fi
-echo "The program is not built yet. Built so far:"
-find "$root/build/lib" "$root/build/bin" -maxdepth 1 -type f \( -name '*.so' -o -perm -u+x \) \
-  2>/dev/null | sort | sed "s|$root/||"
+echo
+echo "The program 'kavel' is not built yet. Libraries built so far (in build/lib):"
+for lib in "$root"/build/lib/*.so; do
+  [ -e "$lib" ] && echo "  $(basename "$lib")"
+done
+echo "Run 'bash scripts/test.sh' to run the test suite."
