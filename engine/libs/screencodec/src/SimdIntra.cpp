@@ -1,9 +1,42 @@
-// Vector forms of the intra kernels.
+// Installs the vector forms of the intra predictors (SimdIntraSse2.cpp, SimdIntraSsse3.cpp).
+#include <cstdint>
+
 #include "KernelFill.h"
 
 namespace tovric {
 
+#if defined(__x86_64__) || defined(__i386__)
+
+void intra_pred_angular_u8_sse2(const uint8_t* left, const uint8_t* top, uint8_t* out, int n,
+                                int mode);
+void intra_pred_planar_u8_sse2(const uint8_t* left, const uint8_t* top, uint8_t* out, int n);
+void intra_pred_planar_s16_sse2(const uint16_t* left, const uint16_t* top, uint16_t* out, int n);
+void intra_pred_angular_s16_ssse3(const uint16_t* left, const uint16_t* top, uint16_t* out, int n,
+                                  int mode);
+
+// The decoder keeps the plain 16-bit angular predictor: it predicts all eighteen modes, while
+// the vector form serves only the modes the encoder uses.
+void fill_dec_vector_intra(TovricDecTable* t, const TovricCpuFeatures& f) {
+    if (!f.sse2) return;
+    t->intra_pred_planar = intra_pred_planar_u8_sse2;
+    t->intra_pred_angular = intra_pred_angular_u8_sse2;
+    t->intra_pred_planar_s16 = intra_pred_planar_s16_sse2;
+}
+
+void fill_enc_set_a_intra(TovricEncTable* t, const TovricCpuFeatures& f) {
+    if (f.sse2) {
+        t->intra_pred_planar = intra_pred_planar_u8_sse2;
+        t->intra_pred_angular = intra_pred_angular_u8_sse2;
+        t->intra_pred_planar_s16 = intra_pred_planar_s16_sse2;
+    }
+    if (f.sse2 && f.ssse3) t->intra_pred_angular_s16 = intra_pred_angular_s16_ssse3;
+}
+
+#else
+
 void fill_dec_vector_intra(TovricDecTable*, const TovricCpuFeatures&) {}
 void fill_enc_set_a_intra(TovricEncTable*, const TovricCpuFeatures&) {}
+
+#endif
 
 }  // namespace tovric
