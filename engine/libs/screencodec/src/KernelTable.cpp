@@ -3,9 +3,14 @@
 #include <atomic>
 #include <cstring>
 
+#include "tovric/BlockHash.h"
+#include "tovric/EncPixel.h"
+#include "tovric/ForwardTransform.h"
 #include "tovric/IntraPred.h"
+#include "tovric/Quant.h"
 #include "tovric/Recon.h"
 #include "tovric/Result.h"
+#include "tovric/Scan.h"
 #include "tovric/Transform.h"
 #include "KernelFill.h"
 
@@ -71,6 +76,38 @@ void fill_enc_plain(TovricEncTable* t) {
     t->intra_pred_angular_s16 = intra_pred_angular_s16;
     t->recon_s16 = recon_s16;
     t->recon_s16_or_copy = recon_s16_or_copy;
+    // Encoder-only kernels.
+    t->sad_u8_capped = sad_u8_capped;
+    t->u8_to_s16_centred = u8_to_s16_centred;
+    t->fwd_transform_4x4 = fwd_transform_4x4;
+    t->scan_4x4 = scan_4x4;
+    t->scan_4x4_kind = scan_4x4_kind;
+    t->fwd_transform_8x8 = fwd_transform_8x8;
+    t->quant_16x16 = quant_16x16;
+    t->count_nonzero_256 = count_nonzero_256;
+    t->quant_8x8 = quant_8x8;
+    t->count_nonzero_64 = count_nonzero_64;
+    t->quant_4x4 = quant_4x4;
+    t->any_nonzero_16 = any_nonzero_16;
+    t->estimate_intra_direction = estimate_intra_direction;
+    t->estimate_chroma_direction = estimate_chroma_direction;
+    t->fwd_transform_16x16 = fwd_transform_16x16;
+    t->haar_activity_u8 = haar_activity_u8;
+    t->edge_activity_16x16 = edge_activity_16x16;
+    t->dpcm_cost_u8 = dpcm_cost_u8;
+    t->dpcm_residual_u8 = dpcm_residual_u8;
+    t->sad_s16 = sad_s16;
+    t->ssd_s16 = ssd_s16;
+    t->diff_s16 = diff_s16;
+    t->haar_activity_s16 = haar_activity_s16;
+    t->estimate_intra_direction_s16 = estimate_intra_direction_s16;
+    t->dpcm_cost_s16 = dpcm_cost_s16;
+    t->dpcm_residual_s16 = dpcm_residual_s16;
+    t->copy_8x8_s16 = copy_8x8_s16;
+    t->hash_3planes_16B = hash_3planes_16B;
+    t->hash_3planes_256B = hash_3planes_256B;
+    t->hash_1plane_16B = hash_1plane_16B;
+    t->hash_1plane_256B = hash_1plane_256B;
 }
 
 template <typename Table>

@@ -54,8 +54,54 @@ using DecSlicesFn = int (*)(TovricDecoder* dec, TovricDecSlice* slice);
 using DecGetRefFn = int (*)(TovricDecoder* dec, TovricImageDesc** out);
 using DecPullFn = int (*)(TovricDecoder* dec, TovricImageDesc* dst);
 
-// A slot whose signature belongs to the encoder's own Parts; the encoder casts it back.
+// A slot whose signature belongs to the encoder's own operations; the encoder casts it back.
 using EncSlotFn = void (*)();
+
+// Encoder kernels (strides of 8-bit blocks in bytes, of 16-bit blocks in values).
+struct TovricHashImage;
+using FwdTransformFn = void (*)(int16_t* c);
+// Quantisers work in place; 4x4: 1 when any level is non-zero; 8x8 and 16x16: non-zero count.
+using QuantTableFn = int (*)(int16_t* c, const uint16_t* mf, const uint16_t* bias);
+using Quant16x16Fn = int (*)(int16_t* c, int qp_div6, int scale, int offset);
+using CountNonzeroFn = int (*)(const int16_t* c);
+using Scan4x4Fn = void (*)(const int16_t* c, int16_t* out);
+using Scan4x4KindFn = void (*)(const int16_t* c, int16_t* out, int kind);
+using SadU8CappedFn = int (*)(int width, int height, const uint8_t* a, const uint8_t* b,
+                              int a_stride, int b_stride);
+using U8ToS16CentredFn = void (*)(int width, int height, const uint8_t* src, int src_stride,
+                                  int dst_stride, int16_t* dst);
+using CopyBlockS16Fn = void (*)(const int16_t* src, int16_t* dst, int src_stride, int dst_stride);
+using EdgeActivityFn = uint16_t (*)(const uint8_t* block);
+using HaarActivityU8Fn = void (*)(const uint8_t* block, int16_t* out, int16_t* maxima, int stride);
+using HaarActivityS16Fn = void (*)(const int16_t* block, int16_t* out, int16_t* maxima,
+                                   int stride);
+using DpcmCostU8Fn = int (*)(const uint8_t* block, const uint8_t* ref, int width, int height,
+                             int block_stride, int ref_stride, int direction);
+using DpcmResidualU8Fn = void (*)(const uint8_t* block, const uint8_t* ref, int width, int height,
+                                  int block_stride, int ref_stride, int direction, int16_t* out,
+                                  int out_stride);
+using DpcmCostS16Fn = int (*)(const int16_t* block, const int16_t* ref, int width, int height,
+                              int block_stride, int ref_stride, int direction);
+using DpcmResidualS16Fn = void (*)(const int16_t* block, const int16_t* ref, int width,
+                                   int height, int block_stride, int ref_stride, int direction,
+                                   int16_t* out, int out_stride);
+using SadS16Fn = int (*)(int width, int height, const int16_t* a, const int16_t* b, int a_stride,
+                         int b_stride);
+using SsdS16Fn = uint32_t (*)(int width, int height, const int16_t* a, const int16_t* b,
+                              int a_stride, int b_stride);
+using DiffS16Fn = void (*)(int width, int height, const int16_t* a, const int16_t* b,
+                           int a_stride, int b_stride, int out_stride, int16_t* out);
+using IntraDirectionU8Fn = int (*)(const uint8_t* block, int stride, int n);
+using IntraDirectionS16Fn = int (*)(const int16_t* block, int stride, int n);
+using ChromaDirectionFn = int (*)(const uint8_t* c1, const uint8_t* c2, int luma_mode, int stride,
+                                  int n);
+// Hash of one 16-sample row of each of three planes / of one 16x16 block (256 contiguous bytes)
+// of each plane.
+using Hash3PlanesFn = uint32_t (*)(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2);
+using Hash1PlaneFn = uint32_t (*)(const uint8_t* p);
+// 1 when block (x1, y1) of image a and block (x2, y2) of image b hash equal (pixels).
+using HashRowsEqualFn = int (*)(int x1, int y1, int x2, int y2, const TovricHashImage* a,
+                                const TovricHashImage* b);
 
 // ---- tables --------------------------------------------------------------------------------
 
@@ -115,59 +161,64 @@ struct TovricEncTable {
     EdgeHalveFn edge_halve_avg;                      // 14
     EncSlotFn dpcm_vertical;                         // 15 (set per picture)
     EncSlotFn mode_decision[6];                      // 16-21 (set by the mode-decision set-up)
-    EncSlotFn sad_u8_capped;                         // 22
-    EncSlotFn u8_to_s16_centred;                     // 23
+    SadU8CappedFn sad_u8_capped;                     // 22
+    U8ToS16CentredFn u8_to_s16_centred;              // 23
     CopyBlockFn copy_8x8_u8;                         // 24
     ReconU8Fn recon_u8;                              // 25
     ReconU8Fn recon_u8_or_copy;                      // 26
-    EncSlotFn fwd_transform_4x4;                     // 27
+    FwdTransformFn fwd_transform_4x4;                // 27
     InverseTransformFn inverse_transform_4x4;        // 28
     InverseTransformFn inverse_transform_8x8;        // 29
     InverseTransformFn inverse_transform_16x16;      // 30
-    EncSlotFn scan_4x4;                              // 31
-    EncSlotFn scan_4x4_kind;                         // 32
-    EncSlotFn fwd_transform_8x8;                     // 33
+    Scan4x4Fn scan_4x4;                              // 31
+    Scan4x4KindFn scan_4x4_kind;                     // 32
+    FwdTransformFn fwd_transform_8x8;                // 33
     EncSlotFn unused_34;                             // 34 (never set)
-    EncSlotFn quant_16x16;                           // 35
+    Quant16x16Fn quant_16x16;                        // 35
     Dequant16x16Fn dequant_16x16;                    // 36
-    EncSlotFn count_nonzero_256;                     // 37
-    EncSlotFn quant_8x8;                             // 38
+    CountNonzeroFn count_nonzero_256;                // 37
+    QuantTableFn quant_8x8;                          // 38
     DequantFn dequant_8x8;                           // 39
-    EncSlotFn count_nonzero_64;                      // 40
-    EncSlotFn quant_4x4;                             // 41
+    CountNonzeroFn count_nonzero_64;                 // 40
+    QuantTableFn quant_4x4;                          // 41
     DequantFn dequant_4x4;                           // 42
-    EncSlotFn any_nonzero_16;                        // 43
-    EncSlotFn estimate_intra_direction;              // 44
-    EncSlotFn estimate_chroma_direction;             // 45
-    EncSlotFn fwd_transform_16x16;                   // 46
-    EncSlotFn haar_activity_u8;                      // 47
+    CountNonzeroFn any_nonzero_16;                   // 43
+    IntraDirectionU8Fn estimate_intra_direction;     // 44
+    ChromaDirectionFn estimate_chroma_direction;     // 45
+    FwdTransformFn fwd_transform_16x16;              // 46
+    HaarActivityU8Fn haar_activity_u8;               // 47
     IntraPlanarFn intra_pred_planar;                 // 48
     IntraAngularFn intra_pred_angular;               // 49
-    EncSlotFn edge_activity_16x16;                   // 50
+    EdgeActivityFn edge_activity_16x16;              // 50
     DpcmReconstructFn dpcm_reconstruct_sse2;         // 51
-    EncSlotFn dpcm_cost_u8;                          // 52
-    EncSlotFn dpcm_residual_u8;                      // 53
-    EncSlotFn sad_s16;                               // 54
-    EncSlotFn ssd_s16;                               // 55
-    EncSlotFn diff_s16;                              // 56
-    EncSlotFn haar_activity_s16;                     // 57
-    EncSlotFn estimate_intra_direction_s16;          // 58
+    DpcmCostU8Fn dpcm_cost_u8;                       // 52
+    DpcmResidualU8Fn dpcm_residual_u8;               // 53
+    SadS16Fn sad_s16;                                // 54
+    SsdS16Fn ssd_s16;                                // 55
+    DiffS16Fn diff_s16;                              // 56
+    HaarActivityS16Fn haar_activity_s16;             // 57
+    IntraDirectionS16Fn estimate_intra_direction_s16; // 58
     IntraPlanarS16Fn intra_pred_planar_s16;          // 59
     IntraAngularS16Fn intra_pred_angular_s16;        // 60
-    EncSlotFn dpcm_cost_s16;                         // 61
-    EncSlotFn dpcm_residual_s16;                     // 62
+    DpcmCostS16Fn dpcm_cost_s16;                     // 61
+    DpcmResidualS16Fn dpcm_residual_s16;             // 62
     ReconS16Fn recon_s16;                            // 63
     ReconS16OrCopyFn recon_s16_or_copy;              // 64
-    EncSlotFn copy_8x8_s16;                          // 65
-    EncSlotFn hash_3planes_16B;                      // 66
-    EncSlotFn hash_3planes_256B;                     // 67
-    EncSlotFn hash_rows_equal;                       // 68 (form chosen by the intra period)
-    EncSlotFn hash_1plane_16B;                       // 69
-    EncSlotFn hash_1plane_256B;                      // 70
+    CopyBlockS16Fn copy_8x8_s16;                     // 65
+    Hash3PlanesFn hash_3planes_16B;                  // 66
+    Hash3PlanesFn hash_3planes_256B;                 // 67
+    EncSlotFn hash_rows_equal;                       // 68 (a HashRowsEqualFn; form by intra period)
+    Hash1PlaneFn hash_1plane_16B;                    // 69
+    Hash1PlaneFn hash_1plane_256B;                   // 70
     uint32_t sets;  // kernel sets installed over the plain kernels
 };
 
 constexpr int TOVRIC_ENC_SLOTS = 71;
+
+// Slot 68 holds a HashRowsEqualFn stored as EncSlotFn (its forms come in through TovricEncOps).
+inline HashRowsEqualFn enc_hash_rows_equal(const TovricEncTable* t) {
+    return reinterpret_cast<HashRowsEqualFn>(t->hash_rows_equal);
+}
 
 // The decoder's own operations, copied into slots 0-5 (slot 3 by the worker count).
 struct TovricDecOps {
@@ -188,6 +239,7 @@ struct TovricEncOps {
     EncSlotFn encode_header;
     EncSlotFn fini;
     EncSlotFn encode_slices;
+    // Slot 68's two forms, stored as EncSlotFn; each must be a HashRowsEqualFn cast to it.
     EncSlotFn hash_rows_equal_one_hash;  // slot 68 when the intra period is 1
     EncSlotFn hash_rows_equal_rows;      // slot 68 otherwise
 };

@@ -1,0 +1,425 @@
+#include "tovric/ResidualCoding.h"
+
+#include "Syntax.h"
+#include "tovric/ForwardTransform.h"
+#include "tovric/Result.h"
+#include "tovric/Scan.h"
+#include "tovric/Transform.h"
+
+namespace tovric {
+
+namespace {
+
+// Code tables of the stream (the decoder's readers hold the same lists).
+constexpr uint8_t kCbpShort[8] = {4, 0, 6, 7, 5, 2, 1, 3};
+
+constexpr uint8_t kCbp6[5][64] = {
+    {63, 60, 62, 61, 28, 52, 44, 56, 31, 47, 55, 59, 12, 48, 30, 54, 46, 58, 20, 29, 53, 45,
+     40, 57, 51, 15, 0,  16, 4,  14, 50, 32, 8,  13, 49, 36, 24, 22, 43, 23, 42, 21, 41, 38,
+     34, 26, 18, 6,  39, 10, 2,  33, 17, 27, 5,  37, 35, 1,  25, 9,  19, 7,  11, 3},
+    {60, 63, 62, 61, 28, 52, 44, 56, 12, 48, 20, 40, 31, 47, 59, 16, 55, 4,  32, 8,  30, 54,
+     46, 58, 29, 0,  36, 53, 45, 24, 57, 15, 51, 50, 14, 13, 49, 22, 43, 42, 23, 21, 41, 34,
+     18, 38, 10, 6,  26, 17, 33, 39, 9,  5,  35, 37, 27, 25, 19, 11, 2,  7,  1,  3},
+    {60, 63, 61, 62, 28, 12, 52, 44, 56, 48, 20, 40, 4,  16, 8,  32, 0,  31, 59, 47, 55, 36,
+     24, 29, 45, 53, 57, 30, 15, 58, 46, 54, 13, 51, 49, 50, 14, 43, 21, 41, 23, 42, 22, 33,
+     34, 17, 9,  5,  35, 18, 10, 6,  11, 39, 37, 27, 25, 38, 19, 26, 7,  1,  2,  3},
+    {60, 28, 12, 52, 44, 56, 63, 20, 48, 40, 4,  16, 8,  61, 32, 62, 0,  36, 24, 31, 59, 29,
+     47, 55, 57, 53, 45, 13, 30, 15, 58, 49, 51, 46, 54, 21, 14, 50, 43, 41, 23, 42, 22, 33,
+     9,  17, 35, 5,  34, 11, 10, 37, 25, 18, 27, 39, 6,  19, 1,  38, 7,  26, 2,  3},
+    {60, 12, 28, 20, 4,  48, 44, 52, 56, 40, 8,  16, 0,  32, 36, 24, 63, 61, 62, 31, 59, 29,
+     57, 47, 13, 55, 45, 53, 49, 51, 15, 21, 41, 30, 58, 43, 46, 54, 23, 50, 14, 33, 9,  42,
+     22, 17, 35, 5,  34, 11, 25, 37, 1,  27, 10, 18, 19, 6,  39, 7,  2,  26, 38, 3},
+};
+
+constexpr uint8_t kCbp8[5][64] = {
+    {63, 61, 60, 62, 53, 59, 55, 57, 29, 45, 47, 31, 52, 28, 56, 44, 54, 58, 48, 30, 49, 13,
+     46, 20, 21, 41, 51, 15, 12, 43, 40, 23, 50, 14, 22, 42, 37, 25, 24, 36, 32, 8,  16, 17,
+     39, 4,  26, 9,  27, 33, 5,  11, 38, 7,  10, 19, 34, 6,  18, 35, 0,  1,  2,  3},
+    {60, 61, 63, 62, 52, 28, 56, 44, 48, 45, 29, 57, 12, 53, 20, 40, 16, 0,  54, 30, 58, 13,
+     36, 24, 46, 4,  59, 47, 32, 49, 31, 55, 8,  21, 41, 50, 14, 15, 22, 51, 43, 37, 17, 25,
+     42, 33, 23, 9,  5,  26, 1,  38, 18, 6,  27, 10, 34, 35, 39, 19, 2,  11, 3,  7},
+    {60, 61, 28, 52, 44, 56, 20, 12, 48, 0,  16, 4,  40, 32, 8,  36, 24, 62, 63, 45, 53, 57,
+     29, 13, 49, 41, 21, 30, 54, 58, 46, 50, 5,  17, 14, 22, 37, 25, 9,  33, 42, 18, 1,  6,
+     26, 47, 38, 10, 34, 59, 31, 55, 2,  15, 51, 43, 23, 27, 19, 11, 7,  35, 39, 3},
+    {0,  60, 4,  16, 8,  32, 12, 44, 48, 56, 28, 61, 52, 40, 20, 36, 24, 1,  62, 63, 45, 2,
+     57, 29, 53, 41, 9,  13, 33, 49, 5,  17, 21, 6,  18, 10, 25, 37, 34, 46, 58, 14, 30, 50,
+     42, 54, 22, 47, 59, 26, 38, 3,  31, 43, 15, 55, 51, 11, 35, 7,  19, 23, 39, 27},
+    {0,  60, 32, 8,  4,  16, 12, 48, 56, 28, 44, 52, 40, 20, 24, 36, 61, 1,  2,  45, 57, 9,
+     41, 33, 29, 13, 53, 62, 49, 5,  17, 63, 21, 25, 37, 10, 58, 46, 34, 14, 18, 6,  42, 47,
+     50, 30, 59, 54, 43, 3,  22, 38, 31, 26, 15, 55, 11, 51, 35, 27, 23, 19, 39, 7},
+};
+
+struct Pair {
+    uint8_t level;
+    uint8_t run;
+};
+
+constexpr Pair kPair[127] = {
+    {1, 0},  {1, 1},  {2, 0},  {1, 2},  {3, 0},  {1, 3},  {4, 0},  {1, 4},  {2, 1},  {1, 5},
+    {5, 0},  {1, 6},  {6, 0},  {1, 7},  {3, 1},  {2, 2},  {1, 8},  {7, 0},  {1, 9},  {8, 0},
+    {1, 10}, {9, 0},  {4, 1},  {1, 11}, {2, 3},  {1, 12}, {10, 0}, {1, 13}, {3, 2},  {11, 0},
+    {1, 14}, {5, 1},  {2, 4},  {12, 0}, {1, 15}, {6, 1},  {13, 0}, {2, 5},  {1, 16}, {14, 0},
+    {1, 17}, {4, 2},  {3, 3},  {7, 1},  {15, 0}, {1, 18}, {2, 6},  {1, 20}, {1, 19}, {16, 0},
+    {1, 21}, {8, 1},  {17, 0}, {1, 24}, {2, 7},  {1, 22}, {5, 2},  {1, 25}, {3, 4},  {18, 0},
+    {9, 1},  {1, 23}, {2, 8},  {19, 0}, {4, 3},  {10, 1}, {1, 26}, {20, 0}, {6, 2},  {2, 9},
+    {21, 0}, {3, 5},  {11, 1}, {1, 27}, {22, 0}, {2, 10}, {7, 2},  {1, 31}, {12, 1}, {1, 30},
+    {23, 0}, {1, 28}, {1, 29}, {5, 3},  {4, 4},  {1, 32}, {2, 11}, {24, 0}, {13, 1}, {8, 2},
+    {3, 6},  {25, 0}, {2, 13}, {2, 12}, {14, 1}, {26, 0}, {1, 34}, {1, 33}, {6, 3},  {15, 1},
+    {27, 0}, {4, 5},  {1, 35}, {2, 14}, {9, 2},  {5, 4},  {28, 0}, {3, 7},  {16, 1}, {29, 0},
+    {10, 2}, {17, 1}, {30, 0}, {7, 3},  {3, 8},  {31, 0}, {18, 1}, {1, 36}, {11, 2}, {32, 0},
+    {1, 37}, {3, 9},  {33, 0}, {2, 15}, {19, 1}, {6, 4},  {34, 0},
+};
+
+constexpr Pair kLargePair3[63] = {
+    {1, 0},  {1, 1},  {2, 0},  {1, 2},  {1, 3},  {3, 0},  {1, 4},  {1, 5},  {2, 1},
+    {4, 0},  {1, 6},  {1, 7},  {5, 0},  {1, 8},  {1, 9},  {2, 2},  {6, 0},  {1, 10},
+    {3, 1},  {1, 11}, {7, 0},  {1, 12}, {1, 13}, {8, 0},  {2, 3},  {1, 14}, {9, 0},
+    {4, 1},  {1, 15}, {1, 16}, {10, 0}, {2, 4},  {1, 17}, {3, 2},  {1, 18}, {11, 0},
+    {1, 19}, {1, 20}, {5, 1},  {1, 21}, {12, 0}, {2, 5},  {1, 22}, {13, 0}, {1, 23},
+    {1, 24}, {14, 0}, {1, 25}, {6, 1},  {1, 26}, {15, 0}, {3, 3},  {1, 27}, {2, 6},
+    {4, 2},  {16, 0}, {1, 28}, {17, 0}, {1, 29}, {7, 1},  {1, 30}, {1, 31}, {18, 0},
+};
+
+constexpr Pair kLargePair4[63] = {
+    {1, 0},  {1, 1},  {1, 2},  {1, 3},  {1, 4},  {2, 0},  {1, 5},  {1, 6},  {1, 7},
+    {1, 8},  {1, 9},  {3, 0},  {1, 10}, {1, 11}, {2, 1},  {1, 12}, {1, 13}, {1, 14},
+    {1, 15}, {4, 0},  {1, 16}, {1, 17}, {1, 18}, {2, 2},  {1, 19}, {1, 20}, {1, 21},
+    {5, 0},  {1, 22}, {1, 23}, {3, 1},  {1, 24}, {1, 26}, {1, 25}, {1, 27}, {1, 29},
+    {6, 0},  {1, 28}, {2, 3},  {1, 30}, {1, 32}, {1, 31}, {1, 33}, {7, 0},  {1, 34},
+    {1, 35}, {1, 36}, {4, 1},  {1, 37}, {1, 38}, {2, 4},  {1, 41}, {1, 39}, {1, 40},
+    {8, 0},  {1, 44}, {1, 42}, {1, 45}, {1, 43}, {3, 2},  {2, 5},  {1, 49}, {1, 48},
+};
+// Code number of a (level, run) pair in a pair table, -1 when the pair is not listed.
+template <int L, int R>
+struct PairIndex {
+    int16_t m[L + 1][R + 1];
+};
+
+template <int L, int R, int N>
+constexpr PairIndex<L, R> make_pair_index(const Pair (&pairs)[N]) {
+    PairIndex<L, R> p{};
+    for (auto& row : p.m)
+        for (auto& v : row) v = -1;
+    for (int i = N - 1; i >= 0; --i)
+        if (pairs[i].level <= L && pairs[i].run <= R && pairs[i].level > 0)
+            p.m[pairs[i].level][pairs[i].run] = static_cast<int16_t>(i);
+    return p;
+}
+
+constexpr auto kPairIndex = make_pair_index<34, 37>(kPair);
+constexpr auto kLarge3Index = make_pair_index<18, 31>(kLargePair3);
+constexpr auto kLarge4Index = make_pair_index<8, 49>(kLargePair4);
+
+template <int L, int R>
+int pair_code(const PairIndex<L, R>& p, int level, int run) {
+    if (level < 1 || level > L || run < 0 || run > R) return -1;
+    return p.m[level][run];
+}
+
+// Walks `c` through `scan` storing non-zero values until `limit` levels are stored.
+template <typename Scan>
+int extract(const int16_t* c, const Scan* scan, int size, int limit, TovricLevelRef out,
+            int* stored) {
+    int n = 0, zeros = 0;
+    for (int k = 0; k < size && n < limit; ++k) {
+        const int v = c[scan ? scan[k] : k];
+        if (v == 0) {
+            ++zeros;
+            continue;
+        }
+        out.level[n] = static_cast<uint16_t>(v < 0 ? -v : v);
+        out.run[n] = static_cast<uint8_t>(zeros);
+        out.sign[n] = v < 0 ? 1 : 0;
+        ++n;
+        zeros = 0;
+    }
+    *stored = n;
+    if (n == 0) return TOVRIC_CLASS_ZERO;
+    return (n == 1 && out.run[0] == 0) ? TOVRIC_CLASS_DC : TOVRIC_CLASS_FULL;
+}
+
+int finish(int cls, TovricLevelRef out, int n, int* bit_estimate) {
+    if (bit_estimate) *bit_estimate += run_level_bits(out.level, out.run, n);
+    return cls;
+}
+
+int put(BitWriter* w, uint32_t v, int n) {
+    return bw_put_bits(w, v, n);
+}
+
+int log2_of(int n) {
+    return n == 4 ? 2 : (n == 8 ? 3 : 4);
+}
+
+int bit_length(uint32_t v) {
+    return v == 0 ? 0 : 32 - __builtin_clz(v);
+}
+
+// The count and sign of every level checked once for all coefficient writers.
+bool valid_list(const uint16_t* level, const uint8_t* run, const uint8_t* sign, int count,
+                int size) {
+    if (!level || !run || !sign || count < 1 || count > size) return false;
+    int pos = 0;
+    for (int i = 0; i < count; ++i) {
+        if (level[i] < 1 || level[i] > 32767) return false;
+        pos += run[i] + 1;
+        if (pos > size) return false;
+    }
+    return true;
+}
+
+int write_pair_list(BitWriter* w, int n, bool sized, const uint16_t* level, const uint8_t* run,
+                    const uint8_t* sign, int count) {
+    const int size = n * n;
+    if (!w || !valid_list(level, run, sign, count, size)) return TOVRIC_E_BAD_ARGUMENT;
+    if (write_ue_long(w, static_cast<uint32_t>(count - 1)) != 0) return -1;
+    for (int i = 0; i < count; ++i) {
+        int64_t m = pair_code(kPairIndex, level[i], run[i]);
+        if (m < 0) {
+            m = sized ? 127 + ((static_cast<int64_t>(level[i]) - 1) << (2 * log2_of(n))) + run[i]
+                      : ((static_cast<int64_t>(level[i]) + 1) << 8) | run[i];
+        }
+        if (write_ue_long(w, static_cast<uint32_t>(m)) != 0 || put(w, sign[i] ? 1u : 0u, 1) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run_level_bits(const uint16_t* level, const uint8_t* run, int count) {
+    uint16_t level_sum = 0;
+    uint8_t run_sum = 0;
+    for (int i = 0; i < count; ++i) {
+        level_sum = static_cast<uint16_t>(level_sum + level[i] + 1);
+        run_sum = static_cast<uint8_t>(run_sum + run[i] + 1);
+    }
+    return level_sum + run_sum / 4;
+}
+
+int run_level_4x4(const int16_t* levels, TovricLevelRef out, int* count_out, int* bit_estimate) {
+    int n = 0;
+    const int cls = extract(levels, static_cast<const uint8_t*>(nullptr), 16, 16, out, &n);
+    if (count_out) *count_out = n;
+    return finish(cls, out, n, bit_estimate);
+}
+
+int run_level_8x8(const int16_t* coefficients, TovricLevelRef out, int nonzero_count,
+                  int* bit_estimate) {
+    return run_level_8x8_kind(0, coefficients, out, nonzero_count, bit_estimate);
+}
+
+int run_level_8x8_kind(int kind, const int16_t* coefficients, TovricLevelRef out, int nonzero_count,
+                       int* bit_estimate) {
+    int n = 0;
+    const int cls = extract(coefficients, scan_8x8(kind), 64, nonzero_count, out, &n);
+    return finish(cls, out, n, bit_estimate);
+}
+
+int run_level_16x16(const int16_t* coefficients, TovricLevelRef out, int nonzero_count,
+                    int* bit_estimate) {
+    int n = 0;
+    const int cls = extract(coefficients, scan_16x16(), 256, nonzero_count, out, &n);
+    return finish(cls, out, n, bit_estimate);
+}
+
+int code_residual_block(const TovricEncTable* t, TovricBlockKind kind, const TovricQpParams& qp,
+                        int scan_kind, int16_t* block, TovricLevelRef out, int* count,
+                        int* bit_estimate) {
+    if (!block || !out.level || !out.run || !out.sign || !count || qp.qp < 0 || qp.qp > 51 ||
+        qp.div6 != qp.qp / 6 || qp.mod6 != qp.qp % 6)
+        return TOVRIC_E_BAD_ARGUMENT;
+    *count = 0;
+    // The table's kernels when given (vector forms), else the plain ones.
+    const auto fwd4 = t && t->fwd_transform_4x4 ? t->fwd_transform_4x4 : fwd_transform_4x4;
+    const auto fwd8 = t && t->fwd_transform_8x8 ? t->fwd_transform_8x8 : fwd_transform_8x8;
+    const auto fwd16 = t && t->fwd_transform_16x16 ? t->fwd_transform_16x16 : fwd_transform_16x16;
+    const auto q4 = t && t->quant_4x4 ? t->quant_4x4 : quant_4x4;
+    const auto q8 = t && t->quant_8x8 ? t->quant_8x8 : quant_8x8;
+    const auto q16 = t && t->quant_16x16 ? t->quant_16x16 : quant_16x16;
+    const auto scan4 = t && t->scan_4x4 ? t->scan_4x4 : static_cast<Scan4x4Fn>(scan_4x4);
+    const auto scan4k = t && t->scan_4x4_kind ? t->scan_4x4_kind : scan_4x4_kind;
+    const auto any16 = t && t->any_nonzero_16 ? t->any_nonzero_16 : any_nonzero_16;
+    const auto cnt64 = t && t->count_nonzero_64 ? t->count_nonzero_64 : count_nonzero_64;
+    const auto cnt256 = t && t->count_nonzero_256 ? t->count_nonzero_256 : count_nonzero_256;
+    const auto deq4 = t && t->dequant_4x4 ? t->dequant_4x4 : dequant_4x4;
+    const auto deq8 = t && t->dequant_8x8 ? t->dequant_8x8 : dequant_8x8;
+    const auto deq16 = t && t->dequant_16x16 ? t->dequant_16x16 : dequant_16x16;
+    const auto inv4 =
+        t && t->inverse_transform_4x4 ? t->inverse_transform_4x4 : inverse_transform_4x4;
+    const auto inv8 =
+        t && t->inverse_transform_8x8 ? t->inverse_transform_8x8 : inverse_transform_8x8;
+    const auto inv16 =
+        t && t->inverse_transform_16x16 ? t->inverse_transform_16x16 : inverse_transform_16x16;
+
+    int cls = TOVRIC_CLASS_ZERO;
+    switch (kind) {
+        case TovricBlockKind::kIntra4x4: {
+            fwd4(block);
+            if (!q4(block, quant_mf_4x4[qp.qp], quant_bias_4x4[qp.qp])) return TOVRIC_CLASS_ZERO;
+            int16_t levels[16];
+            scan4(block, levels);
+            cls = run_level_4x4(levels, out, count, bit_estimate);
+            if (cls == TOVRIC_CLASS_ZERO) return cls;
+            const int dc = cls == TOVRIC_CLASS_DC ? 1 : 0;
+            deq4(block, qp.div6, dequant_scale_4x4[qp.mod6], dc);
+            inv4(block, dc);
+            return cls;
+        }
+        case TovricBlockKind::kIntra8x8:
+        case TovricBlockKind::kInter8x8: {
+            fwd8(block);
+            const uint16_t* bias = kind == TovricBlockKind::kIntra8x8 ? quant_bias_8x8_intra[qp.qp]
+                                                                      : quant_bias_8x8_inter[qp.qp];
+            const int nz = q8(block, quant_mf_8x8[qp.qp], bias);
+            if (nz <= 0) return TOVRIC_CLASS_ZERO;
+            cls = run_level_8x8(block, out, nz, bit_estimate);
+            *count = nz > 64 ? 64 : nz;
+            const int dc = cls == TOVRIC_CLASS_DC ? 1 : 0;
+            deq8(block, qp.div6, dequant_scale_8x8[qp.mod6], dc);
+            inv8(block, dc);
+            return cls;
+        }
+        case TovricBlockKind::k16x16: {
+            fwd16(block);
+            const int nz =
+                q16(block, qp.div6, quant_scale_16x16[qp.mod6], quant_offset_16x16(qp.div6));
+            if (nz <= 0) return TOVRIC_CLASS_ZERO;
+            cls = run_level_16x16(block, out, nz, bit_estimate);
+            *count = nz > 256 ? 256 : nz;
+            const int dc = cls == TOVRIC_CLASS_DC ? 1 : 0;
+            deq16(block, qp.div6, dequant_scale_16x16[qp.mod6], dc);
+            inv16(block, dc);
+            return cls;
+        }
+        case TovricBlockKind::kLossless4x4: {
+            if (!any16(block)) return TOVRIC_CLASS_ZERO;
+            int16_t levels[16];
+            scan4k(block, levels, scan_kind);
+            return run_level_4x4(levels, out, count, bit_estimate);
+        }
+        case TovricBlockKind::kLossless8x8: {
+            const int nz = cnt64(block);
+            if (nz <= 0) return TOVRIC_CLASS_ZERO;
+            *count = nz;
+            return run_level_8x8_kind(scan_kind, block, out, nz, bit_estimate);
+        }
+        case TovricBlockKind::kLossless16x16: {
+            const int nz = cnt256(block);
+            if (nz <= 0) return TOVRIC_CLASS_ZERO;
+            *count = nz;
+            return run_level_16x16(block, out, nz, bit_estimate);
+        }
+    }
+    return TOVRIC_E_BAD_ARGUMENT;
+}
+
+// ---- writers -------------------------------------------------------------------------------
+
+int write_ue_long(BitWriter* w, uint32_t v) {
+    if (!w || v == 0xFFFFFFFFu) return TOVRIC_E_BAD_ARGUMENT;
+    const uint32_t code = v + 1;
+    const int len = bit_length(code);
+    if (len > 1 && put(w, 0, len - 1) != 0) return -1;
+    return put(w, code, len);
+}
+
+int write_coeffs_pair(BitWriter* w, const uint16_t* level, const uint8_t* run, const uint8_t* sign,
+                      int count) {
+    // The lossy escape carries any run below 256 whatever the block size.
+    return write_pair_list(w, 16, false, level, run, sign, count);
+}
+
+int write_coeffs_sized(BitWriter* w, int n, const uint16_t* level, const uint8_t* run,
+                       const uint8_t* sign, int count) {
+    if (n != 4 && n != 8 && n != 16) return TOVRIC_E_BAD_ARGUMENT;
+    return write_pair_list(w, n, true, level, run, sign, count);
+}
+
+int write_coeffs_large(BitWriter* w, int size_class, const uint16_t* level, const uint8_t* run,
+                       const uint8_t* sign, int count) {
+    if (!w || (size_class != 3 && size_class != 4)) return TOVRIC_E_BAD_ARGUMENT;
+    const int size = size_class == 3 ? 64 : 256;
+    if (!valid_list(level, run, sign, count, size)) return TOVRIC_E_BAD_ARGUMENT;
+    if (count == 1) {
+        if (put(w, 1, 1) != 0) return -1;
+    } else {
+        const int i = bit_length(static_cast<uint32_t>(count)) - 2;  // count = 2^(i+1) + rest
+        if (put(w, 0, 1) != 0 || (i > 0 && put(w, 0, i) != 0) || put(w, 1, 1) != 0 ||
+            put(w, static_cast<uint32_t>(count) - (1u << (i + 1)), i + 1) != 0)
+            return -1;
+    }
+    for (int k = 0; k < count; ++k) {
+        int64_t m = size_class == 3 ? pair_code(kLarge3Index, level[k], run[k])
+                                    : pair_code(kLarge4Index, level[k], run[k]);
+        if (m == 0) {
+            if (put(w, 1, 1) != 0 || put(w, sign[k] ? 1u : 0u, 1) != 0) return -1;
+            continue;
+        }
+        if (m < 0) m = ((static_cast<int64_t>(level[k]) + 1) << (2 * size_class)) + run[k];
+        const int j = bit_length(static_cast<uint32_t>(m + 1)) - 1;  // 2^j <= m + 1
+        const uint32_t e =
+            (static_cast<uint32_t>(m + 1 - (int64_t{1} << j)) << 1) | (sign[k] ? 1u : 0u);
+        if (put(w, 0, 1) != 0 || (j > 1 && put(w, 0, j - 1) != 0) || put(w, 1, 1) != 0 ||
+            put(w, e, j + 1) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+int write_mb_type(BitWriter* w, int mb_type) {
+    if (!w || mb_type < 0 || mb_type > 5) return TOVRIC_E_BAD_ARGUMENT;
+    if (mb_type == 0) return put(w, 1, 1);
+    if (mb_type == 1) return put(w, 1, 2);
+    return put(w, static_cast<uint32_t>(mb_type - 2), 4);
+}
+
+int write_luma_mode(BitWriter* w, int mode, int l, int a) {
+    if (!w || mode < 0 || mode > 17) return TOVRIC_E_BAD_ARGUMENT;
+    if (l == 17) l = 2;
+    if (a == 17) a = 2;
+    if (mode == l) return a == l ? put(w, 1, 1) : put(w, 2, 2);           // "1" or "10"
+    if (mode == a) return put(w, 3, 2);                                   // "11"
+    if (mode == 2 || mode == 17) return put(w, mode == 17 ? 3u : 2u, 3);  // "011" / "010"
+    int v = 0;
+    for (int m = 0; m < mode; ++m)
+        if (m != 2 && m != l) ++v;
+    return put(w, static_cast<uint32_t>(v), 6);  // "00" then u(4)
+}
+
+int write_chroma_mode(BitWriter* w, int mode) {
+    if (!w) return TOVRIC_E_BAD_ARGUMENT;
+    if (mode == 4) return put(w, 0, 1);
+    if (mode == 17) return put(w, 7, 3);
+    if (mode < 0 || mode > 2) return TOVRIC_E_BAD_ARGUMENT;
+    return put(w, 4u | static_cast<uint32_t>(mode), 3);
+}
+
+int write_cbp_short(BitWriter* w, int pattern) {
+    if (!w) return TOVRIC_E_BAD_ARGUMENT;
+    for (int k = 0; k < 8; ++k)
+        if (kCbpShort[k] == pattern) return put(w, 1, k + 1);
+    return TOVRIC_E_BAD_ARGUMENT;
+}
+
+namespace {
+
+int write_cbp_table(BitWriter* w, const uint8_t (&table)[5][64], int pattern, int qp) {
+    if (!w) return TOVRIC_E_BAD_ARGUMENT;
+    const uint8_t* row = table[cbp_class(qp)];
+    for (int m = 0; m < 64; ++m)
+        if (row[m] == pattern) return bw_put_ue(w, static_cast<uint32_t>(m));
+    return TOVRIC_E_BAD_ARGUMENT;
+}
+
+}  // namespace
+
+int write_cbp6(BitWriter* w, int pattern, int qp) {
+    return write_cbp_table(w, kCbp6, pattern, qp);
+}
+
+int write_cbp8(BitWriter* w, int pattern, int qp) {
+    return write_cbp_table(w, kCbp8, pattern, qp);
+}
+
+}  // namespace tovric
