@@ -231,7 +231,8 @@ TEST(BitmapFactory, SaveChoosesTheWriterByExtension) {
         const char* name;
         bool ok;
     } cases[] = {{"a.raw", true},  {"a.png.", true}, {"a.PNG", true}, {"a.Png", false},
-                 {"a.RAW", false}, {"a.kvi", false}, {"a.tif", false}};
+                 {"a.RAW", false}, {"a.kvi", true},  {"a.KVI", true}, {"a.Kvi", false},
+                 {"a.tif", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
@@ -433,7 +434,8 @@ TEST(BitmapFactory, UnreadableFilesAreRefused) {
         uint32_t error;
     } cases[] = {
         {"tiff", {'I', 'I', 0x2A, 0, 8, 0, 0, 0, 0, 0}, Error::E_INVALID_ARG},
-        {"tovric", {9, 0, 0, 5, 0xAA, 0, 0, 0, 0, 0}, Error::E_INVALID_ARG},  // codec not in build
+        // A Tovric header whose first chunk is cut short: the codec's reader refuses it.
+        {"tovric", {9, 0, 0, 5, 0xAA, 0, 0, 0, 0, 0}, Error::E_UNKNOWN},
         {"unknown", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r'}, Error::E_INVALID_ARG},
         {"short", {'B', 'M'}, Error::E_INVALID_ARG},
         {"damaged png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2}, Error::E_UNKNOWN},

@@ -232,7 +232,8 @@ Bitmap* BitmapFactory::CreateBitmap(const String* path, int width, int height) {
     FACTORY_START("CreateBitmap2");
     if (!path || width <= 0 || height <= 0) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     const int codec = Image::GetCodecType(path);
-    const bfi::PathReader reader = codec == Image::CODEC_RAW ? nullptr : bfi::PathReaderFor(codec);
+    const bfi::PathReader reader =
+        codec == Image::CODEC_RAW ? nullptr : bfi::PathReaderFor(codec);
     if (!reader) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     int sw = 0, sh = 0, srb = 0;
     std::unique_ptr<uint8_t[]> source(reader(path, &sw, &sh, &srb));
@@ -383,7 +384,7 @@ bool BitmapFactory::SaveBitmap(const Bitmap* bitmap, const String* path, int qua
         int64_t(b->rowBytes) < int64_t(b->width) * 4)
         return ORVI_FAIL(kFail, E_INVALID_ARG);
 
-    enum class Writer { Png, Jpeg, Bmp, Gif, Raw, None };
+    enum class Writer { Png, Jpeg, Bmp, Gif, Raw, Tovric, None };
     Writer writer = Writer::None;
     if (extension == "png" || extension == "PNG")
         writer = Writer::Png;
@@ -395,7 +396,8 @@ bool BitmapFactory::SaveBitmap(const Bitmap* bitmap, const String* path, int qua
         writer = Writer::Gif;
     else if (extension == "raw")
         writer = Writer::Raw;
-    // "kvi" (Tovric) files need the screen codec, which is not part of this build.
+    else if (extension == "kvi" || extension == "KVI")
+        writer = Writer::Tovric;
     if (writer == Writer::None) {
         ORVI_LOG(0, kTag, "BitmapFactory::SaveBitmap - invalid file format [%s]\n",
                  extension.c_str());
@@ -430,6 +432,10 @@ bool BitmapFactory::SaveBitmap(const Bitmap* bitmap, const String* path, int qua
         case Writer::Raw:
             result = bfi::write_raw_argb(path, pixels, b->width, b->height, rowBytes, bitsPerPixel,
                                          premultiplied);
+            break;
+        case Writer::Tovric:
+            result = bfi::write_tovric_argb(path, pixels, b->width, b->height, rowBytes,
+                                            premultiplied);
             break;
         case Writer::None:
             break;

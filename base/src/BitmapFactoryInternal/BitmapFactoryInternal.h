@@ -117,6 +117,15 @@ ORVI_EXPORT bool write_raw_argb(const String* path, const uint8_t* buffer, int w
 ORVI_EXPORT bool write_bmp_argb(const String* path, const uint8_t* buffer, int width, int height,
                                 int rowBytes, int bitsPerPixel, bool premultiplied = false);
 
+// Tovric screen-codec files (BitmapFactoryInternalSC): the stream core and the path forms. The
+// writer takes straight colour unless `premultiplied`.
+ORVI_EXPORT uint8_t* ReadTovric(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
+ORVI_EXPORT bool WriteTovric(FILE* fp, const char* name, const uint8_t* buffer, int width,
+                             int height, int rowBytes, bool premultiplied = false);
+ORVI_EXPORT uint8_t* read_tovric_argb(const String* path, int* width, int* height, int* rowBytes);
+ORVI_EXPORT bool write_tovric_argb(const String* path, const uint8_t* buffer, int width, int height,
+                                   int rowBytes, bool premultiplied = false);
+
 // The codec (an Image::CodecType value) named by the first 8 bytes of a file.
 ORVI_EXPORT int DetectCodec(const uint8_t header[8]);
 
@@ -127,7 +136,7 @@ ORVI_EXPORT void SampleNearest(const uint8_t* src, int srcWidth, int srcHeight, 
                                int width, int height);
 
 // The reader of a codec (Image::CodecType value), or null for one without a reader here (none,
-// TIFF, and Tovric files, whose codec is not part of this build).
+// TIFF).
 using PathReader = uint8_t* (*)(const String* path, int* width, int* height, int* rowBytes);
 using StreamReader = uint8_t* (*)(FILE* fp, const char* name, int* width, int* height,
                                   int* rowBytes);

@@ -299,6 +299,8 @@ PathReader PathReaderFor(int codec) {
             return read_wbmp_argb;
         case 5:
             return read_gif_argb;
+        case 7:
+            return read_tovric_argb;
         case 8:
             return read_raw_argb;
         default:
@@ -318,6 +320,8 @@ StreamReader StreamReaderFor(int codec) {
             return ReadWbmp;
         case 5:
             return ReadGif;
+        case 7:
+            return ReadTovric;
         case 8:
             return ReadRaw;
         default:

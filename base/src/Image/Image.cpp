@@ -85,6 +85,8 @@ bool WriteAs(int codec, const String* dest, const uint8_t* pixels, int width, in
             return bfi::write_bmp_argb(dest, pixels, width, height, width * 4, 32);
         case Image::CODEC_GIF:
             return bfi::write_gif_argb(dest, pixels, width, height);
+        case Image::CODEC_TOVRIC:
+            return bfi::write_tovric_argb(dest, pixels, width, height, width * 4);
         default:
             return false;
     }
@@ -92,7 +94,7 @@ bool WriteAs(int codec, const String* dest, const uint8_t* pixels, int width, in
 
 bool CanResize(int codec) {
     return codec == Image::CODEC_PNG || codec == Image::CODEC_JPEG || codec == Image::CODEC_BMP ||
-           codec == Image::CODEC_GIF;
+           codec == Image::CODEC_GIF || codec == Image::CODEC_TOVRIC;
 }
 
 // One member of the resize family: read, fit, sample, write.
@@ -145,9 +147,8 @@ Image::CodecType Image::GetCodecType(const String* path) {
 bool Image::IsSupportedImage(const String* path) {
     if (!path) return ORVI_FAIL(kFail, E_INVALID_ARG);
     const CodecType type = GetCodecType(path);
-    // Tovric files are detected but not read until the screen codec is part of this build.
     if (type == CODEC_PNG || type == CODEC_JPEG || type == CODEC_BMP || type == CODEC_WBMP ||
-        type == CODEC_GIF)
+        type == CODEC_GIF || type == CODEC_TOVRIC)
         return true;
     ORVI_LOG(0, kTag, "Unsupported Image type[%d]", int(type));
     return false;

@@ -1,0 +1,56 @@
+// Tovric files and the entry points that read and write them: a 32-bit ARGB picture (words
+// 0xAARRGGBB, premultiplied colour in memory) compressed with the codec into a file of two chunks,
+// each a 32-bit little-endian size followed by its bytes (the stream-header unit, then the slice
+// units of one picture). Files hold straight (not premultiplied) colour.
+//
+// Each call creates its own encoder or decoder with four workers and deletes it before it returns.
+// Results are bools; `error` receives the last-error code of the base runtime (1 any codec
+// failure or bad field, 2 memory, 11 file cannot be opened) and `step` the failing step's text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace tovric {
+
+// Failure report of an entry point.
+struct TovricFileStatus {
+    int error = 0;             // 0, 1, 2 or 11
+    const char* step = "";     // e.g. "read_tovric_argb 5"
+    int codec_result = 0;      // the codec's result behind a "Decoding failed" step
+};
+
+// Rounded a x b / 255.
+inline uint8_t MulDiv255(uint8_t a, uint8_t b) {
+    const uint32_t t = uint32_t{a} * b + 128;
+    return static_cast<uint8_t>((t + (t >> 8)) >> 8);
+}
+
+// In place over whole 4-byte pixels (B, G, R, A); pixels with alpha 255 are untouched.
+bool PremultiplyArgb(uint8_t* buffer, size_t bytes);
+bool UnpremultiplyArgb(uint8_t* buffer, size_t bytes);
+// Entry a of the reciprocal table: (255 x 2^24 + a/2) / a, entry 0 = 0.
+uint32_t tovric_unpremultiply_factor(int alpha);
+
+// Writes the picture (width x height, rows row_bytes apart, premultiplied) to path. The buffer
+// is turned into straight colour for the encoder and premultiplied again before the call
+// returns. *handle (when given) receives the encoder's address while the call runs.
+bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, int row_bytes,
+                     void** handle, TovricFileStatus* status = nullptr);
+
+// Reads a file into a premultiplied buffer of the file's picture size (rows width x 4 bytes
+// apart). *handle receives the decoder's address for CancelTovricArgb from another thread.
+bool ReadTovricArgb(const char* path, uint8_t* pixels, int width, int height, void** handle,
+                    TovricFileStatus* status = nullptr);
+// The same over an open stream (what the fuzz target drives).
+bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, void** handle,
+                          TovricFileStatus* status = nullptr);
+
+// Asks a running read to stop; a handle of a finished read (or of anything else) has no effect.
+int CancelTovricArgb(void* handle);
+
+// Writes the pixel words as a text table: "[n] = {", rows of "0x%08x, ", "};".
+bool WriteTxtArgb(const char* path, const uint8_t* pixels, int width, int height, int row_bytes);
+
+}  // namespace tovric

@@ -1,0 +1,614 @@
+// The encoder's slice coder: slice headers, the macroblock loop of both passes, the copy, DPCM,
+// palette and PCM codings with the PCM fall-back, and the rebuilding of every macroblock exactly
+// as the decoder will rebuild it.
+#include <algorithm>
+#include <cstring>
+
+#include "EncoderInternal.h"
+#include "Syntax.h"
+#include "tovric/Recon.h"
+#include "tovric/ResidualCoding.h"
+#include "tovric/Result.h"
+
+namespace tovric {
+
+namespace {
+
+enum : int {
+    kMbCopyNeighbour = 0,
+    kMbCopyVector = 1,
+    kMbDpcm = 2,
+    kMbCoded = 3,
+    kMbPalette = 4,
+    kMbPcm = 5,
+};
+
+// Smooth and photographic macroblocks of lossy RGB pictures are intra-coded with a transform.
+constexpr bool kUseIntraCoding = true;
+
+// Class limit of the chroma activity that lets a macroblock count as single-coloured text.
+constexpr int kChromaLimit = 16;
+
+int plane_stride(const TovricPlaneSet* set, int p) { return p == 0 ? set->row_bytes0 : set->row_bytes1; }
+
+uint8_t* plane_at(const TovricPlaneSet* set, int p, int x, int y) {
+    return set->origin[p] + static_cast<ptrdiff_t>(y) * plane_stride(set, p) + x;
+}
+
+int first_plane(const TovricEncSlice* sl) { return sl->pass == 0 ? 0 : 3; }
+int last_plane(const TovricEncSlice* sl) { return sl->pass == 0 ? 2 : 3; }
+
+// ---- bit output ----------------------------------------------------------------------------
+
+void put(TovricEncSlice* sl, uint32_t v, int n) {
+    if (bw_put_bits(&sl->bw, v, n) != 0) sl->bad = true;
+}
+void put_ue(TovricEncSlice* sl, uint32_t v) {
+    if (bw_put_ue(&sl->bw, v) != 0) sl->bad = true;
+}
+
+int64_t bits_written(const BitWriter* w) {
+    return int64_t{w->pos - w->start} * 8 + (32 - w->free_bits);
+}
+
+void put_align(TovricEncSlice* sl) {
+    const int pending = (32 - sl->bw.free_bits) & 7;
+    if (pending) put(sl, 0, 8 - pending);
+}
+
+void put_mb_type(TovricEncSlice* sl, int t) {
+    if (t == 0) put(sl, 1, 1);
+    else if (t == 1) put(sl, 1, 2);
+    else put(sl, static_cast<uint32_t>(t - 2), 4);
+}
+
+void write_slice_header(TovricEncoder* enc, TovricEncSlice* sl, int skip) {
+    put(sl, 0xAA, 8);
+    put(sl, 2, 8);
+    put(sl, 0, 32);  // unit size, patched when the slice is complete
+    const int qp = enc->qp;
+    const int byte2 = qp > 22 ? qp - (qp - 22) / 2 : qp;
+    put(sl, 0, 8);  // slice_byte
+    put(sl, static_cast<uint32_t>(sl->slice_index), 16);
+    put(sl, static_cast<uint32_t>(sl->slice_type), 8);
+    put(sl, static_cast<uint32_t>(skip), 1);
+    put(sl, static_cast<uint32_t>(enc->level_mode), 2);
+    put(sl, static_cast<uint32_t>(qp), 8);
+    put(sl, static_cast<uint32_t>(byte2), 8);
+    put(sl, 5, 8);  // qp_step
+    put(sl, 0, 5);  // reserved
+}
+
+// ---- neighbours and edges ------------------------------------------------------------------
+
+void pass_begin(TovricEncSlice* sl, int pass) {
+    sl->pass = pass;
+    sl->seen.clear();
+    for (auto& row : sl->avail) std::fill(row.begin(), row.end(), 0);
+}
+
+void row_end(TovricEncSlice* sl) {
+    std::copy(sl->avail[1].begin(), sl->avail[1].end(), sl->avail[0].begin());
+    std::fill(sl->avail[1].begin(), sl->avail[1].end(), 0);
+}
+
+// Gathers and prepares the colour planes' edges from the reconstruction, as the decoder does.
+void prepare_edges(TovricEncoder* enc, TovricEncSlice* sl) {
+    const int first = sl->mb_y == sl->first_row ? 1 : 0;
+    for (int p = 0; p < 3; ++p)
+        intra_edges_gather(sl->mb_x, sl->mb_y, enc->recon->origin[p], plane_stride(enc->recon, p),
+                           first, sl->edges.top[p], sl->edges.left[p]);
+    intra_edges_prepare(&sl->edges, sl->avail_above, sl->avail_cur, sl->mb_x, sl->mb_y, !first);
+}
+
+// Whether the source of the pass's planes equals the 16x16 block of `set` at (x, y).
+bool source_equals(const TovricEncSlice* sl, const TovricPlaneSet* set, int x, int y) {
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p) {
+        const uint8_t* r = plane_at(set, p, x, y);
+        const int stride = plane_stride(set, p);
+        for (int row = 0; row < 16; ++row)
+            if (std::memcmp(sl->src[p] + 16 * row, r + static_cast<ptrdiff_t>(row) * stride, 16) != 0)
+                return false;
+    }
+    return true;
+}
+
+void fetch_block(TovricEncoder* enc, TovricEncSlice* sl, const TovricPlaneSet* set, int x, int y) {
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p)
+        enc->table.copy_16x16_u8(plane_at(set, p, x, y), sl->blk[p], plane_stride(set, p), 16);
+}
+
+// ---- DPCM ----------------------------------------------------------------------------------
+
+void put_dpcm_value(TovricEncSlice* sl, int v) {
+    if (v <= 86) {
+        put(sl, 1, (v >> 2) + 1);
+        put(sl, static_cast<uint32_t>(v & 3), 2);
+    } else {
+        put(sl, 1, 22);
+        put(sl, 3, 2);
+        put(sl, static_cast<uint32_t>(v), 8);
+    }
+}
+
+void put_dpcm_levels(TovricEncSlice* sl, const uint8_t* levels, int n) {
+    int before2 = 255, before1 = 0;
+    int i = 0;
+    while (i < n) {
+        if (before2 == before1) {
+            int run = 0;
+            while (i + run < n && levels[i + run] == before1) ++run;
+            put_ue(sl, static_cast<uint32_t>(run));
+            i += run;
+            if (i == n) break;
+        }
+        const int v = levels[i++];
+        put_dpcm_value(sl, v);
+        before2 = before1;
+        before1 = v;
+    }
+}
+
+// Vertical DPCM of a 16x16 block against the row above; fills the levels and the samples the
+// decoder rebuilds from them.
+void dpcm_vertical(const uint8_t* src, const uint8_t* above, int level_mode, uint8_t* levels,
+                   uint8_t* rec) {
+    static constexpr int kStep[3] = {1, 2, 4};
+    static constexpr int kRange[3] = {256, 129, 65};
+    const int step = kStep[level_mode];
+    const int range = kRange[level_mode];
+    const int wrap = step * range;
+    for (int y = 0; y < 16; ++y) {
+        const uint8_t* up = y ? rec + (y - 1) * 16 : above;
+        for (int x = 0; x < 16; ++x) {
+            const int i = y * 16 + x;
+            const int pred = up[x];
+            if (step == 1) {
+                const int d = static_cast<int8_t>(static_cast<uint8_t>(src[i] - pred));
+                levels[i] = static_cast<uint8_t>(d < 0 ? -2 * d - 1 : 2 * d);
+                rec[i] = src[i];
+                continue;
+            }
+            const int d = src[i] - pred;
+            int q = (std::abs(d) + step / 2) / step;
+            if (d < 0) q = -q;
+            // The shorter way round the wrap.
+            if (std::abs(q) >= (range + 1) / 2) q = q > 0 ? -(range - q) : range + q;
+            levels[i] = static_cast<uint8_t>(q < 0 ? -2 * q - 1 : 2 * q);
+            int r = pred + step * q;
+            if (r < -(step / 2)) r += wrap;
+            else if (r > 255 + step / 2) r -= wrap;
+            rec[i] = static_cast<uint8_t>(std::clamp(r, 0, 255));
+        }
+    }
+}
+
+void code_dpcm(TovricEncoder* enc, TovricEncSlice* sl) {
+    put_mb_type(sl, kMbDpcm);
+    put(sl, 0, 1);  // chroma_half
+    prepare_edges(enc, sl);
+    uint8_t levels[256];
+    for (int p = 0; p < 3; ++p) {
+        dpcm_vertical(sl->src[p], sl->edges.top[p] + 1, enc->level_mode, levels, sl->blk[p]);
+        put_dpcm_levels(sl, levels, 256);
+    }
+}
+
+// ---- palette -------------------------------------------------------------------------------
+
+int bit_length(int v) {
+    int n = 0;
+    while (v > 0) {
+        ++n;
+        v >>= 1;
+    }
+    return n;
+}
+
+int find_colour(const uint8_t (*pal)[3], int count, const uint8_t* c) {
+    for (int i = 0; i < count; ++i)
+        if (pal[i][0] == c[0] && pal[i][1] == c[1] && pal[i][2] == c[2]) return i;
+    return -1;
+}
+
+void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
+    uint8_t colours[256][3];
+    int count = 0;
+    uint8_t pix[256][3];
+    for (int i = 0; i < 256; ++i) {
+        for (int p = 0; p < 3; ++p) pix[i][p] = sl->src[p][i];
+        if (find_colour(colours, count, pix[i]) < 0) std::memcpy(colours[count++], pix[i], 3);
+    }
+    const int limit = enc->level_mode ? 60 : 255;
+    int missing = 0;
+    if (sl->palette_valid)
+        for (int i = 0; i < count; ++i)
+            if (find_colour(sl->palette, sl->palette_count, colours[i]) < 0) ++missing;
+
+    put_mb_type(sl, kMbPalette);
+    if (sl->palette_valid && missing == 0) {
+        put(sl, 0, 1);  // reuse the kept palette
+    } else if (sl->palette_valid && sl->palette_count > 0 && sl->palette_count + missing <= limit) {
+        const int from = sl->palette_count;
+        for (int i = 0; i < count; ++i)
+            if (find_colour(sl->palette, sl->palette_count, colours[i]) < 0)
+                std::memcpy(sl->palette[sl->palette_count++], colours[i], 3);
+        sl->index_bits = bit_length(sl->palette_count - 1);
+        put(sl, 1, 1);
+        put(sl, 0, 1);
+        put(sl, static_cast<uint32_t>(sl->index_bits), 4);
+        put(sl, static_cast<uint32_t>(sl->palette_count - 1), sl->index_bits);
+        for (int i = from; i < sl->palette_count; ++i)
+            for (int c = 0; c < 3; ++c) put(sl, sl->palette[i][c], 8);
+    } else {
+        std::memcpy(sl->palette, colours, sizeof(colours[0]) * static_cast<size_t>(count));
+        sl->palette_count = count;
+        sl->index_bits = bit_length(count - 1);
+        put(sl, 1, 1);
+        put(sl, 1, 1);
+        put(sl, static_cast<uint32_t>(sl->index_bits), 4);
+        if (sl->index_bits) put(sl, static_cast<uint32_t>(count - 1), sl->index_bits);
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < 3; ++c) put(sl, sl->palette[i][c], 8);
+    }
+    sl->palette_valid = true;
+    if (sl->index_bits) {
+        int pos = 0;
+        while (pos < 256) {
+            const int idx = find_colour(sl->palette, sl->palette_count, pix[pos]);
+            int run = 0;
+            while (pos + 1 + run < 256 && std::memcmp(pix[pos + 1 + run], pix[pos], 3) == 0) ++run;
+            put(sl, static_cast<uint32_t>(idx), sl->index_bits);
+            put_ue(sl, static_cast<uint32_t>(run));
+            pos += run + 1;
+        }
+    }
+    for (int p = 0; p < 3; ++p) std::memcpy(sl->blk[p], sl->src[p], 256);
+}
+
+// ---- intra-coded macroblocks of RGB pictures ---------------------------------------------
+
+// Predicts a 16x16 block of the colour transform's 16-bit planes with mode 2 (DC) or 17
+// (planar), as the decoder does.
+void predict_s16(const TovricEncTable* k, const uint16_t* top, const uint16_t* left, int mode,
+                 uint16_t* out) {
+    if (mode == 17) {
+        k->intra_pred_planar_s16(left, top, out, 16);
+        return;
+    }
+    uint16_t st[TOVRIC_EDGE_LEN], sl[TOVRIC_EDGE_LEN];
+    if (intra_smooth_edges(16, mode)) {
+        std::copy(top, top + TOVRIC_EDGE_LEN, st);
+        std::copy(left, left + TOVRIC_EDGE_LEN, sl);
+        edge_smooth_121_s16(top, 32, left, st, sl);
+        top = st;
+        left = sl;
+    }
+    k->intra_pred_angular_s16(left, top, out, 16, intra_kernel_mode(mode));
+    if (mode == 2) dc_edge_filter_s16(out, top, left, 16);
+}
+
+int sad_s16_block(const uint16_t* a, const uint16_t* b) {
+    int s = 0;
+    for (int i = 0; i < 256; ++i) s += std::abs(int{a[i]} - int{b[i]});
+    return s;
+}
+
+// SUB_INTRA of an RGB macroblock (quantiser above 0): the lossless colour transform, then per
+// plane one 16x16 block predicted with DC or planar and its transformed residual. Only modes
+// 2 and 17 are used, so the neighbours' modes always count as 2.
+void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl) {
+    const TovricEncTable* k = &enc->table;
+    put_mb_type(sl, kMbCoded);
+    if (sl->slice_type == 1) put(sl, 1, 2);  // mb_submode SUB_INTRA
+    put(sl, 0, 1);                           // qp_clamp
+    prepare_edges(enc, sl);
+    uint16_t top16[3][TOVRIC_EDGE_LEN], left16[3][TOVRIC_EDGE_LEN];
+    ycocg_r_forward_line(sl->edges.top[0], sl->edges.top[1], sl->edges.top[2], top16[0], top16[1],
+                         top16[2], TOVRIC_EDGE_LEN);
+    ycocg_r_forward_line(sl->edges.left[0], sl->edges.left[1], sl->edges.left[2], left16[0],
+                         left16[1], left16[2], TOVRIC_EDGE_LEN);
+    alignas(32) uint16_t src16[3][256];
+    alignas(32) uint16_t rec16[3][256];
+    colour_fwd_16x16(sl->src[1], sl->src[0], sl->src[2], src16[0], src16[1], src16[2]);
+    const TovricQpParams qp = make_qp_params(enc->qp);
+    for (int p = 0; p < 3; ++p) {
+        alignas(32) uint16_t pred[2][256];
+        predict_s16(k, top16[p], left16[p], 2, pred[0]);
+        predict_s16(k, top16[p], left16[p], 17, pred[1]);
+        const int best = sad_s16_block(src16[p], pred[1]) < sad_s16_block(src16[p], pred[0]) ? 1 : 0;
+        const int mode = best ? 17 : 2;
+        alignas(32) int16_t res[256];
+        for (int i = 0; i < 256; ++i)
+            res[i] = static_cast<int16_t>(int{src16[p][i]} - int{pred[best][i]});
+        static thread_local TovricLevelBank bank;
+        int count = 0;
+        int cls = code_residual_block(k, TovricBlockKind::k16x16, qp, 0, res, level_ref(&bank, 0),
+                                      &count, nullptr);
+        if (cls < 0) {
+            sl->bad = true;
+            return;
+        }
+        put(sl, 0, 1);  // split8
+        if (write_luma_mode(&sl->bw, mode, 2, 2) != 0 || write_cbp_short(&sl->bw, cls ? 4 : 0) != 0)
+            sl->bad = true;
+        if (cls && write_coeffs_pair(&sl->bw, bank.level, bank.run, bank.sign, count) != 0)
+            sl->bad = true;
+        k->recon_s16(res, 16, pred[best], 16, cls, 16, 16, rec16[p], p == 0 ? 8 : 9);
+    }
+    ycocg_r_inverse_16x16(rec16[0], rec16[1], rec16[2], sl->blk[0], sl->blk[1], sl->blk[2], 16);
+}
+
+// ---- PCM -----------------------------------------------------------------------------------
+
+void code_pcm(TovricEncSlice* sl) {
+    put_mb_type(sl, kMbPcm);
+    put_align(sl);
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p) {
+        for (int i = 0; i < 256; i += 4) {
+            uint32_t word;
+            std::memcpy(&word, sl->src[p] + i, 4);
+            put(sl, (uint32_t{sl->src[p][i]} << 24) | (uint32_t{sl->src[p][i + 1]} << 16) |
+                        (uint32_t{sl->src[p][i + 2]} << 8) | sl->src[p][i + 3],
+                32);
+            (void)word;
+        }
+        std::memcpy(sl->blk[p], sl->src[p], 256);
+    }
+}
+
+// ---- the macroblock loop -------------------------------------------------------------------
+
+// FNV-1a over the pass's planes of a 16x16 block (row bytes 16).
+uint64_t block_hash(const TovricEncSlice* sl, const uint8_t (*planes)[256]) {
+    uint64_t h = 1469598103934665603ull;
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p)
+        for (int i = 0; i < 256; ++i) h = (h ^ planes[p][i]) * 1099511628211ull;
+    return h;
+}
+
+// A copy from an earlier macroblock of the slice with the same content: true when written.
+bool code_copy_vector(TovricEncoder* enc, TovricEncSlice* sl) {
+    const auto it = sl->seen.find(block_hash(sl, sl->src));
+    if (it == sl->seen.end()) return false;
+    const int sx = 16 * (it->second % enc->mb_cols), sy = 16 * (it->second / enc->mb_cols);
+    if (!source_equals(sl, enc->recon, sx, sy)) return false;
+    const int mv_x = (sl->px - sx) / 16, mv_y = (sl->py - sy) / 16;
+    if (mv_y < 0 || (mv_y == 0 && mv_x <= 0)) return false;
+    put_mb_type(sl, kMbCopyVector);
+    if (sl->slice_type == 1) {
+        if (enc->ref_count >= 2) put(sl, 0, 1);  // use_ref_history
+        put(sl, 1, 1);                           // from_current
+        put(sl, 0, 2);                           // neither (16, 0) nor (0, 16)
+    } else {
+        put(sl, 0, 1);  // not copy_up
+    }
+    if (bw_put_se(&sl->bw, mv_x) != 0 || bw_put_ue(&sl->bw, static_cast<uint32_t>(mv_y)) != 0)
+        sl->bad = true;
+    fetch_block(enc, sl, enc->recon, sx, sy);
+    sl->avail_cur[sl->mb_x] = 1;
+    if (sl->slice_type == 1) sl->all_copies = false;
+    return true;
+}
+
+// Tries the copy codings; true when one was written (the reconstruction is in blk).
+bool code_copy(TovricEncoder* enc, TovricEncSlice* sl) {
+    const TovricPlaneSet* rec = enc->recon;
+    const bool above_ok = sl->mb_y > sl->first_row;
+    if (sl->slice_type == 1) {
+        if (enc->have_prev && source_equals(sl, enc->prev, sl->px, sl->py)) {
+            put_mb_type(sl, kMbCopyNeighbour);  // the newest content of the macroblock
+            fetch_block(enc, sl, enc->prev, sl->px, sl->py);
+            return true;
+        }
+        const bool left = sl->mb_x > 0 && source_equals(sl, rec, sl->px - 16, sl->py);
+        const bool up = !left && above_ok && source_equals(sl, rec, sl->px, sl->py - 16);
+        if (!left && !up) return code_copy_vector(enc, sl);
+        put_mb_type(sl, kMbCopyVector);
+        if (enc->ref_count >= 2) put(sl, 0, 1);  // use_ref_history
+        put(sl, 1, 1);                           // from_current
+        if (left) put(sl, 1, 1);
+        else put(sl, 1, 2);
+        fetch_block(enc, sl, rec, left ? sl->px - 16 : sl->px, left ? sl->py : sl->py - 16);
+        sl->avail_cur[sl->mb_x] = 1;
+        sl->all_copies = false;
+        return true;
+    }
+    if (sl->mb_x > 0 ? source_equals(sl, rec, sl->px - 16, sl->py)
+                     : above_ok && source_equals(sl, rec, sl->px, sl->py - 16)) {
+        put_mb_type(sl, kMbCopyNeighbour);
+        fetch_block(enc, sl, rec, sl->mb_x ? sl->px - 16 : sl->px, sl->mb_x ? sl->py : sl->py - 16);
+        sl->avail_cur[sl->mb_x] = 1;
+        return true;
+    }
+    if (sl->mb_x > 0 && above_ok && source_equals(sl, rec, sl->px, sl->py - 16)) {
+        put_mb_type(sl, kMbCopyVector);
+        put(sl, 1, 1);  // copy_up
+        fetch_block(enc, sl, rec, sl->px, sl->py - 16);
+        sl->avail_cur[sl->mb_x] = 1;
+        return true;
+    }
+    return code_copy_vector(enc, sl);
+}
+
+void load_source(TovricEncoder* enc, TovricEncSlice* sl) {
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p) {
+        const uint8_t* s = enc->source[p].data() + static_cast<ptrdiff_t>(sl->py) * enc->src_stride + sl->px;
+        for (int row = 0; row < 16; ++row)
+            std::memcpy(sl->src[p] + 16 * row, s + static_cast<ptrdiff_t>(row) * enc->src_stride, 16);
+    }
+}
+
+int64_t colour_ssd(const TovricEncSlice* sl) {
+    int64_t d = 0;
+    for (int p = 0; p < 3; ++p)
+        for (int i = 0; i < 256; ++i) {
+            const int e = sl->src[p][i] - sl->blk[p][i];
+            d += e * e;
+        }
+    return d;
+}
+
+enum class Method { kDpcm, kPalette, kIntra };
+
+void run_method(TovricEncoder* enc, TovricEncSlice* sl, Method m) {
+    switch (m) {
+        case Method::kDpcm: code_dpcm(enc, sl); break;
+        case Method::kPalette: code_palette(enc, sl); break;
+        case Method::kIntra: code_intra_rgb(enc, sl); break;
+    }
+}
+
+// The writer and the kept palette before a macroblock, to take back a coding.
+struct CoderState {
+    BitWriter bw;
+    bool bad;
+    uint8_t palette[256][3];
+    int palette_count, index_bits;
+    bool palette_valid;
+};
+
+void save_state(const TovricEncSlice* sl, CoderState* st) {
+    st->bw = sl->bw;
+    st->bad = sl->bad;
+    std::memcpy(st->palette, sl->palette, sizeof(st->palette));
+    st->palette_count = sl->palette_count;
+    st->index_bits = sl->index_bits;
+    st->palette_valid = sl->palette_valid;
+}
+
+void restore_state(TovricEncSlice* sl, const CoderState* st) {
+    sl->bw = st->bw;
+    sl->bad = st->bad;
+    std::memcpy(sl->palette, st->palette, sizeof(st->palette));
+    sl->palette_count = st->palette_count;
+    sl->index_bits = st->index_bits;
+    sl->palette_valid = st->palette_valid;
+}
+
+void code_mb(TovricEncoder* enc, TovricEncSlice* sl) {
+    load_source(enc, sl);
+    if (code_copy(enc, sl)) return;
+    sl->all_copies = false;
+    if (sl->pass == 0) {
+        const int cls = classify_macroblock(sl->src[0], sl->src[1], sl->src[2], 16, kChromaLimit);
+        // Remember the writer and the kept palette: a coding above the PCM size is replaced.
+        static thread_local CoderState saved;
+        save_state(sl, &saved);
+        const bool intra_ok = kUseIntraCoding && enc->rgb_mode && enc->qp > 0;
+        Method m = Method::kDpcm;
+        if (cls == 2 || cls == 4) m = Method::kPalette;
+        else if (intra_ok && (cls == 1 || cls == 3 || cls == 5)) m = Method::kIntra;
+        const int64_t before = bits_written(&sl->bw);
+        run_method(enc, sl, m);
+        if (m != Method::kIntra && intra_ok && sl->slice_type == 0 && !sl->bad) {
+            // A level-DPCM or palette coding against an intra-coded trial: the trial wins with
+            // fewer bits and less distortion, loses with neither, and else by the weighted sum.
+            const int64_t bits_a = bits_written(&sl->bw) - before;
+            const int64_t dist_a = colour_ssd(sl);
+            restore_state(sl, &saved);
+            code_intra_rgb(enc, sl);
+            const int64_t bits_b = bits_written(&sl->bw) - before;
+            const int64_t dist_b = colour_ssd(sl);
+            bool trial_wins;
+            if (sl->bad) trial_wins = false;
+            else if (bits_b < bits_a && dist_b < dist_a) trial_wins = true;
+            else if (bits_b >= bits_a && dist_b >= dist_a) trial_wins = false;
+            else {
+                constexpr double w = 7.0;
+                trial_wins = static_cast<double>(dist_b) + 0.85 * (w / 3) * (w / 3) * static_cast<double>(bits_b) <
+                             static_cast<double>(dist_a) + 0.85 * w * w * static_cast<double>(bits_a);
+            }
+            if (!trial_wins) {
+                restore_state(sl, &saved);
+                run_method(enc, sl, m);
+            }
+        }
+        if (!sl->bad && bits_written(&sl->bw) - before <= kPcmBits) {
+            sl->avail_cur[sl->mb_x] = 1;
+            return;
+        }
+        restore_state(sl, &saved);
+    }
+    code_pcm(sl);
+    sl->avail_cur[sl->mb_x] = 1;
+}
+
+void store_mb(TovricEncoder* enc, TovricEncSlice* sl) {
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p)
+        enc->table.copy_16x16_u8(sl->blk[p], plane_at(enc->recon, p, sl->px, sl->py), 16,
+                                 plane_stride(enc->recon, p));
+}
+
+}  // namespace
+
+bool enc_slice_alloc(TovricEncoder* enc, TovricEncSlice* sl) {
+    try {
+        const size_t cols = static_cast<size_t>(enc->mb_cols);
+        for (auto& row : sl->avail) row.assign(cols + 2, 0);
+        // Worst case: every macroblock as PCM (colour and alpha), alignment, headers.
+        const size_t mbs = cols * static_cast<size_t>(enc->slice_rows);
+        const size_t need = mbs * 1030 + 64 + kSliceSlack;
+        if (need > static_cast<size_t>(INT32_MAX)) return false;
+        sl->buffer.assign(need, 0);
+    } catch (...) {
+        return false;
+    }
+    sl->avail_above = sl->avail[0].data() + 1;
+    sl->avail_cur = sl->avail[1].data() + 1;
+    return true;
+}
+
+int enc_code_slice(TovricEncoder* enc, TovricEncSlice* sl, int s) {
+    bw_init(&sl->bw, sl->buffer.data(), static_cast<int32_t>(sl->buffer.size()), nullptr);
+    sl->bad = false;
+    sl->slice_index = s;
+    sl->slice_type = enc->slice_type;
+    sl->first_row = s * enc->slice_rows;
+    sl->end_row = std::min(sl->first_row + enc->slice_rows, enc->mb_rows);
+    sl->palette_valid = false;
+    sl->palette_count = 0;
+    sl->index_bits = 0;
+    sl->all_copies = true;
+    write_slice_header(enc, sl, 0);
+
+    const int passes = enc->has_alpha ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        pass_begin(sl, pass);
+        for (int y = sl->first_row; y < sl->end_row; ++y) {
+            for (int x = 0; x < enc->mb_cols; ++x) {
+                sl->mb_x = x;
+                sl->mb_y = y;
+                sl->px = 16 * x;
+                sl->py = 16 * y;
+                code_mb(enc, sl);
+                store_mb(enc, sl);
+                try {
+                    sl->seen.emplace(block_hash(sl, sl->blk), y * enc->mb_cols + x);
+                } catch (...) {
+                    // Without the entry a later copy is only missed.
+                }
+            }
+            row_end(sl);
+        }
+        put_align(sl);
+    }
+    if (sl->slice_type == 1 && sl->all_copies) {
+        // Every macroblock repeats the previous picture: the slice says so and nothing else.
+        bw_init(&sl->bw, sl->buffer.data(), static_cast<int32_t>(sl->buffer.size()), nullptr);
+        sl->bad = false;
+        write_slice_header(enc, sl, 1);
+    }
+    if (sl->bad || bw_flush(&sl->bw) != 0) return TOVRIC_E_NO_MEMORY;
+    const int32_t size = bw_bytes_written(&sl->bw);
+    uint8_t* unit = sl->buffer.data();
+    unit[2] = static_cast<uint8_t>(size >> 24);
+    unit[3] = static_cast<uint8_t>(size >> 16);
+    unit[4] = static_cast<uint8_t>(size >> 8);
+    unit[5] = static_cast<uint8_t>(size);
+    unit[6] = 0;
+    sl->bytes = size;
+    return TOVRIC_OK;
+}
+
+}  // namespace tovric

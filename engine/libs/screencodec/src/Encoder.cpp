@@ -1,0 +1,569 @@
+// The encoder instance and its driver: creation and deletion, properties, the picture set-up that
+// the stream header starts, taking over a source picture, and the coding of a picture's slices on
+// the instance's workers with their output joined in slice order.
+#include "tovric/Encoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "EncoderInternal.h"
+#include "tovric/Recon.h"
+
+namespace tovric {
+
+namespace {
+
+constexpr int kHeaderUnitBytes = 20;
+
+bool valid(const TovricEncoder* enc) {
+    if (!enc) return false;
+    uint32_t tag = 0;
+    std::memcpy(&tag, static_cast<const void*>(enc), sizeof(tag));
+    if (tag != kEncoderTag) return false;
+    if (reinterpret_cast<uintptr_t>(enc) % alignof(TovricEncoder) != 0) return false;
+    return enc->self == enc;
+}
+
+bool packed_cs(int cs) { return cs >= 200 && cs <= 599; }
+bool planar_cs(int cs) { return cs >= 0 && cs <= 99; }
+
+int colour_space_index(int cs) {
+    static constexpr int kCodes[8] = {13, 43, 400, 401, 500, 501, 502, 503};
+    for (int i = 0; i < 8; ++i)
+        if (kCodes[i] == cs) return i;
+    return -1;
+}
+
+TovricPlaneSetSpec recon_spec(const TovricEncoder* enc) {
+    TovricPlaneSetSpec spec{};
+    spec.create_fn = planeset_create;
+    spec.free_fn = planeset_free;
+    spec.width = enc->g_width;
+    spec.height = enc->g_height;
+    spec.format = enc->has_alpha ? TOVRIC_LAYOUT_444A : TOVRIC_LAYOUT_444;
+    spec.pad = kEncPictureMargin;
+    spec.pad_y = kEncPictureMargin;
+    spec.alloc_width = enc->alloc_width;
+    spec.alloc_height = enc->alloc_height;
+    return spec;
+}
+
+void release_pictures(TovricEncoder* enc) {
+    const TovricPlaneSetSpec spec = recon_spec(enc);
+    planeset_free(&spec, enc->recon);
+    planeset_free(&spec, enc->prev);
+    enc->recon = enc->prev = nullptr;
+    if (enc->packed_out) enc->packed_out->release(enc->packed_out);
+    enc->packed_out = nullptr;
+    enc->have_prev = false;
+    enc->configured = false;
+}
+
+// ---- driver slots --------------------------------------------------------------------------
+
+int enc_init(TovricEncoder* enc) {
+    if (!enc) return TOVRIC_E_WORKER;
+    for (int w = 0; w < enc->worker_count; ++w) {
+        enc->slices[w].reset(new (std::nothrow) TovricEncSlice);
+        if (!enc->slices[w]) return TOVRIC_E_NO_MEMORY;
+        enc->slices[w]->enc = enc;
+        enc->slices[w]->index = w;
+    }
+    enc->alloc_width = enc->width;
+    enc->alloc_height = enc->height;
+    return TOVRIC_OK;
+}
+
+void enc_fini(TovricEncoder* enc) {
+    release_pictures(enc);
+    for (auto& s : enc->slices) s.reset();
+    for (auto& plane : enc->source) std::vector<uint8_t>().swap(plane);
+}
+
+int enc_push(TovricEncoder* enc, const TovricImageDesc* src) {
+    if (!src) return TOVRIC_E_BAD_ARGUMENT;
+    const int w = src->width, h = src->height, cs = src->format;
+    if (w <= 0 || h <= 0) return TOVRIC_E_BAD_ARGUMENT;
+    if (!packed_cs(cs) && !planar_cs(cs)) return TOVRIC_E_BAD_LAYOUT;
+    if (w > enc->alloc_width || h > enc->alloc_height) return TOVRIC_E_BAD_ARGUMENT;
+    if (!src->origin[0] || (planar_cs(cs) && (!src->origin[1] || !src->origin[2])))
+        return TOVRIC_E_BAD_ARGUMENT;
+    const int stride = ((w + 15) & ~15);
+    const int rows = ((h + 15) & ~15);
+    const bool alpha = cs == 43 || (cs >= 500 && cs <= 503);
+    try {
+        for (int p = 0; p < 4; ++p) {
+            if (p == 3 && !alpha) {
+                std::vector<uint8_t>().swap(enc->source[3]);
+                continue;
+            }
+            enc->source[p].assign(static_cast<size_t>(stride) * rows, p == 3 ? 255 : 0);
+        }
+    } catch (...) {
+        return TOVRIC_E_NO_MEMORY;
+    }
+    uint8_t* planes[4] = {enc->source[0].data(), enc->source[1].data(), enc->source[2].data(),
+                          alpha ? enc->source[3].data() : nullptr};
+    if (packed_cs(cs)) {
+        const int bytes = cs < 500 ? 3 : 4;
+        if (src->row_bytes[0] < int64_t{w} * bytes) return TOVRIC_E_BAD_ARGUMENT;
+        const uint8_t* origin = src->origin[0] + static_cast<ptrdiff_t>(src->y_offset) * src->row_bytes[0] +
+                                src->x_offset;
+        const int r = packed_to_planes(origin, planes, w, h, src->row_bytes[0], cs);
+        if (r != TOVRIC_OK) return r;
+    } else {
+        const int np = alpha && src->origin[3] ? 4 : 3;
+        for (int p = 0; p < np; ++p) {
+            if (src->row_bytes[p] < w) return TOVRIC_E_BAD_ARGUMENT;
+            for (int y = 0; y < h; ++y)
+                std::memcpy(planes[p] + static_cast<ptrdiff_t>(y) * stride,
+                            src->origin[p] + static_cast<ptrdiff_t>(y) * src->row_bytes[p],
+                            static_cast<size_t>(w));
+        }
+    }
+    // The samples beyond the picture repeat its last column and row (cheap to code).
+    for (int p = 0; p < 4; ++p) {
+        if (!planes[p]) continue;
+        for (int y = 0; y < h; ++y) {
+            uint8_t* row = planes[p] + static_cast<ptrdiff_t>(y) * stride;
+            std::memset(row + w, row[w - 1], static_cast<size_t>(stride - w));
+        }
+        for (int y = h; y < rows; ++y)
+            std::memcpy(planes[p] + static_cast<ptrdiff_t>(y) * stride,
+                        planes[p] + static_cast<ptrdiff_t>(h - 1) * stride, static_cast<size_t>(stride));
+    }
+    enc->src_stride = stride;
+    enc->src_width = w;
+    enc->src_height = h;
+    enc->pushed_cs = cs;
+    enc->pushed = true;
+    return TOVRIC_OK;
+}
+
+// Picture set-up: geometry, slicing, working pictures and slice contexts. 0, 203 or negative.
+int picture_setup(TovricEncoder* enc) {
+    const int cs = enc->colour_space;
+    if (colour_space_index(cs) < 0) return TOVRIC_E_BAD_LAYOUT;
+    if (enc->preset < 1 || enc->preset > 5) return TOVRIC_E_BAD_PRESET;
+    const bool changed = !enc->configured || enc->width != enc->g_width ||
+                         enc->height != enc->g_height || cs != enc->g_colour_space;
+    const bool was_intra_only = enc->intra_only;
+    enc->g_width = enc->width;
+    enc->g_height = enc->height;
+    enc->g_colour_space = cs;
+    enc->mb_cols = (enc->width + 15) >> 4;
+    enc->mb_rows = (enc->height + 15) >> 4;
+    enc->rgb_mode = packed_cs(cs);
+    enc->has_alpha = cs == 43 || (cs >= 500 && cs <= 503);
+    enc->intra_only = enc->intra_period == 1;
+    enc->ref_count = enc->intra_only ? 0 : 5;
+    enc->frame_rate_f = static_cast<double>(enc->frame_rate);
+    enc->level_mode = enc->qp == 0 ? 0 : 2;
+    tovric_enc_slicing(enc->mb_rows, enc->worker_count, &enc->slice_rows, &enc->slice_count);
+    if (enc->rate_control) {
+        rc_init(&enc->rc, enc->bit_rate, enc->frame_rate_f, enc->intra_period, enc->qp);
+        enc->rc_ready = true;
+        enc->last_bits = 0;
+    }
+
+    if (changed || was_intra_only != enc->intra_only) {
+        release_pictures(enc);
+        const TovricPlaneSetSpec spec = recon_spec(enc);
+        int status = 0;
+        enc->recon = planeset_create(&spec, &status);
+        if (enc->recon && !enc->intra_only) enc->prev = planeset_create(&spec, &status);
+        if (!enc->recon || (!enc->intra_only && !enc->prev)) {
+            release_pictures(enc);
+            return status < 0 ? status : TOVRIC_E_NO_MEMORY;
+        }
+        if (packed_cs(cs)) {
+            // The packed reconstruction that property 203 hands out.
+            const uint32_t align[4] = {tovric_pack_hv(1, 1), tovric_pack_hv(1, 1),
+                                       tovric_pack_hv(1, 1), tovric_pack_hv(1, 1)};
+            enc->packed_out = image_create(enc->g_width, enc->g_height, cs, 0, align, nullptr,
+                                           nullptr, nullptr, &status);
+            if (!enc->packed_out) {
+                release_pictures(enc);
+                return status < 0 ? status : TOVRIC_E_NO_MEMORY;
+            }
+        }
+        enc->picture_counter = 0;
+        enc->picture_number = 0;
+    }
+    for (int w = 0; w < enc->worker_count; ++w)
+        if (!enc_slice_alloc(enc, enc->slices[w].get())) {
+            release_pictures(enc);
+            return TOVRIC_E_NO_MEMORY;
+        }
+    enc->configured = true;
+    return changed ? TOVRIC_HEADER_CHANGED : TOVRIC_OK;
+}
+
+int write_stream_header(TovricEncoder* enc, uint8_t* out) {
+    uint8_t* p = out;
+    auto u8 = [&p](int v) { *p++ = static_cast<uint8_t>(v); };
+    auto u16 = [&p](int v) {
+        *p++ = static_cast<uint8_t>(v >> 8);
+        *p++ = static_cast<uint8_t>(v);
+    };
+    u8(0xAA);
+    u8(1);
+    u8(0);
+    u8(0);
+    u8(0);
+    u8(kHeaderUnitBytes);
+    u8(0);   // header_byte
+    u16(0);  // max_width
+    u16(0);  // max_height
+    u16(enc->g_width);
+    u16(enc->g_height);
+    u8(colour_space_index(enc->g_colour_space));
+    u16(enc->slice_rows);
+    u8(enc->ref_count);
+    const int planar = enc->g_colour_space < 200 || enc->g_colour_space >= 600;
+    // nbr_flag 1, intra_only, copy_in_picture 1, planar, reserved 0.
+    u8(0x80 | (enc->intra_only ? 0x40 : 0) | 0x20 | (planar ? 0x10 : 0));
+    return static_cast<int>(p - out);
+}
+
+int enc_encode_header(TovricEncoder* enc, const TovricBufferDesc* out, TovricEncStat* stat) {
+    if (!out || !out->data || out->size <= 0) return TOVRIC_E_BAD_ARGUMENT;
+    if (!stat) {
+        std::printf("fail to write stat info\n");
+        return TOVRIC_E_BAD_ARGUMENT;
+    }
+    const int r = picture_setup(enc);
+    if (r < 0) return r;
+    if (out->size < kHeaderUnitBytes) return TOVRIC_E_BAD_ARGUMENT;
+    *stat = TovricEncStat{};
+    stat->bytes = write_stream_header(enc, out->data);
+    stat->two = 2;
+    stat->slice_count = enc->slice_count;
+    return r;
+}
+
+struct SliceJob {
+    TovricEncoder* enc;
+    int slice;
+    int worker;
+    int workers;
+};
+
+int slice_job(void* arg) {
+    auto* job = static_cast<SliceJob*>(arg);
+    return enc_code_slice(job->enc, job->enc->slices[job->worker].get(), job->slice);
+}
+
+int append_slice(TovricEncoder* enc, int worker, int s, const TovricBufferDesc* out, int32_t* used,
+                 TovricEncStat* stat) {
+    const TovricEncSlice* sl = enc->slices[worker].get();
+    if (sl->bytes > out->size - *used) return TOVRIC_E_NO_MEMORY;  // the slices do not fit
+    std::memcpy(out->data + *used, sl->buffer.data(), static_cast<size_t>(sl->bytes));
+    *used += sl->bytes;
+    if (stat->slice_lengths) stat->slice_lengths[s] = sl->bytes;
+    return TOVRIC_OK;
+}
+
+int enc_encode_slices(TovricEncoder* enc, const TovricBufferDesc* out, TovricEncStat* stat) {
+    // Picture start: intra unless references are kept and the period does not fall here.
+    const bool intra = enc->intra_only || !enc->have_prev ||
+                       (enc->intra_period > 0 && enc->picture_counter % enc->intra_period == 0);
+    if (intra) enc->picture_counter = 0;
+    enc->slice_type = intra ? 0 : 1;
+    if (enc->rate_control && enc->rc_ready && !enc->intra_only) {
+        enc->qp = rc_picture_qp(&enc->rc, enc->last_bits, enc->picture_counter);
+    }
+    enc->level_mode = enc->qp == 0 ? 0 : 2;
+
+    int32_t used = 0;
+    const int n = enc->worker_count;
+    const int full = n >= 2 ? enc->slice_count - enc->slice_count % n : 0;
+    SliceJob jobs[8];
+    for (int round = 0; round < full; round += n) {
+        for (int w = 1; w < n; ++w) {
+            jobs[w] = SliceJob{enc, round + w, w, n};
+            const int r = enc->threads.run(enc->workers[w], slice_job, &jobs[w]);
+            if (r < 0) return r;
+        }
+        int first = enc_code_slice(enc, enc->slices[0].get(), round);
+        for (int w = 1; w < n; ++w) {
+            int result = 0;
+            const int r = enc->threads.wait(enc->workers[w], &result);
+            if (r < 0) return r;
+            if (result < 0 && first >= 0) first = result;
+        }
+        if (first < 0) return first;
+        for (int w = 0; w < n; ++w) {
+            const int r = append_slice(enc, w, round + w, out, &used, stat);
+            if (r < 0) return r;
+        }
+    }
+    for (int s = full; s < enc->slice_count; ++s) {
+        int r = enc_code_slice(enc, enc->slices[0].get(), s);
+        if (r < 0) return r;
+        r = append_slice(enc, 0, s, out, &used, stat);
+        if (r < 0) return r;
+    }
+
+    // Picture end.
+    if (enc->packed_out) {
+        const uint8_t* planes[4] = {enc->recon->origin[0], enc->recon->origin[1],
+                                    enc->recon->origin[2],
+                                    enc->has_alpha ? enc->recon->origin[3] : nullptr};
+        planes_to_packed(planes, enc->g_width, enc->g_height, enc->recon->row_bytes0,
+                         enc->packed_out->origin[0], enc->packed_out->row_bytes[0],
+                         enc->g_colour_space);
+    }
+    enc->last_bits = used > INT32_MAX / 8 ? INT32_MAX : used * 8;
+    stat->bytes = used;
+    stat->picture_number = enc->picture_number++;
+    stat->two = 2;
+    stat->kind = intra ? 1 : 2;
+    stat->qp = enc->qp;
+    stat->slice_count = enc->slice_count;
+    if (!enc->intra_only) {
+        ++enc->picture_counter;
+        std::swap(enc->recon, enc->prev);
+        enc->have_prev = true;
+    }
+    return TOVRIC_OK;
+}
+
+int enc_encode_picture(TovricEncoder* enc, const TovricBufferDesc* out, TovricEncStat* stat) {
+    if (!out || !out->data || out->size <= 0 || !stat) return TOVRIC_E_BAD_ARGUMENT;
+    if (!enc->configured || !enc->pushed) return TOVRIC_E_BAD_ARGUMENT;
+    // The pushed picture must be the size of the stream header.
+    if (enc->src_width != enc->g_width || enc->src_height != enc->g_height)
+        return TOVRIC_E_BAD_ARGUMENT;
+    *stat = TovricEncStat{};
+    std::vector<int32_t> lengths;
+    try {
+        lengths.assign(static_cast<size_t>(enc->slice_count), 0);
+    } catch (...) {
+        return TOVRIC_E_NO_MEMORY;
+    }
+    stat->slice_lengths = lengths.data();
+    const int r = enc_encode_slices(enc, out, stat);
+    stat->slice_lengths = nullptr;
+    return r;
+}
+
+void release(TovricEncoder* enc) {
+    for (int w = 1; w < 8; ++w)
+        if (enc->workers[w] && enc->threads.destroy) enc->threads.destroy(enc->workers[w]);
+    enc_fini(enc);
+    std::memset(&enc->table, 0, sizeof(enc->table));
+    enc->tag = 0;
+    enc->self = nullptr;
+    delete enc;
+}
+
+// Slot wrappers with the table's generic signature.
+using InitFn = int (*)(TovricEncoder*);
+using PushFn = int (*)(TovricEncoder*, const TovricImageDesc*);
+using CodeFn = int (*)(TovricEncoder*, const TovricBufferDesc*, TovricEncStat*);
+using FiniFn = void (*)(TovricEncoder*);
+
+template <typename F>
+EncSlotFn slot(F f) {
+    return reinterpret_cast<EncSlotFn>(f);
+}
+
+}  // namespace
+
+void tovric_enc_slicing(int mb_rows, int workers, int* slice_rows, int* slice_count) {
+    int rows = mb_rows < 1 ? 1 : mb_rows;
+    if (workers < 2) {
+        *slice_rows = rows;
+        *slice_count = 1;
+        return;
+    }
+    const int d = std::min(workers, rows);
+    *slice_rows = (rows + d - 1) / d;
+    *slice_count = (rows + *slice_rows - 1) / *slice_rows;
+}
+
+TovricEncoder* tovric_enc_create(const TovricEncParams* params, int* err) {
+    int dummy;
+    if (!err) err = &dummy;
+    if (!params) {
+        *err = TOVRIC_E_BAD_ARGUMENT;
+        return nullptr;
+    }
+    auto* enc = new (std::nothrow) TovricEncoder;
+    if (!enc) {
+        *err = TOVRIC_E_NO_MEMORY;
+        return nullptr;
+    }
+    enc->params = *params;
+    enc->params.threads = nullptr;
+    if (params->threads) {
+        enc->threads = *params->threads;
+        enc->worker_count = std::clamp(enc->threads.worker_count, 1, 8);
+        if (enc->worker_count > 1 && (!enc->threads.create || !enc->threads.run ||
+                                      !enc->threads.wait || !enc->threads.destroy)) {
+            *err = TOVRIC_E_BAD_ARGUMENT;
+            release(enc);
+            return nullptr;
+        }
+        for (int w = 1; w < enc->worker_count; ++w) {
+            enc->workers[w] = enc->threads.create(&enc->threads, w);
+            if (!enc->workers[w]) {
+                *err = TOVRIC_E_WORKER;
+                release(enc);
+                return nullptr;
+            }
+        }
+    }
+    int r = TOVRIC_OK;
+    const TovricEncParams& p = *params;
+    if (p.width <= 0 || p.height <= 0 || p.width > kEncMaxSide || p.height > kEncMaxSide ||
+        int64_t{p.width} * p.height > kEncMaxPixels || p.frame_rate <= 0)
+        r = TOVRIC_E_BAD_ARGUMENT;
+    int qp = p.qp;
+    if (r == TOVRIC_OK && p.rate_control) {
+        if (p.bit_rate <= 0) r = TOVRIC_E_BAD_ARGUMENT;
+        if (qp < 0 || qp > 51) qp = 0;
+    } else if (r == TOVRIC_OK && (qp < 0 || qp > 51)) {
+        r = TOVRIC_E_BAD_ARGUMENT;
+    }
+    if (r == TOVRIC_OK) {
+        enc->width = p.width;
+        enc->height = p.height;
+        enc->frame_rate = p.frame_rate;
+        enc->intra_period = p.intra_period;
+        enc->rate_control = p.rate_control;
+        enc->bit_rate = p.bit_rate;
+        enc->qp = qp;
+        enc->colour_space = p.colour_space;
+        enc->preset = 3;
+        const TovricEncOps ops{slot(static_cast<InitFn>(enc_init)),
+                               slot(static_cast<PushFn>(enc_push)),
+                               slot(static_cast<CodeFn>(enc_encode_picture)),
+                               slot(static_cast<CodeFn>(enc_encode_header)),
+                               slot(static_cast<FiniFn>(enc_fini)),
+                               slot(static_cast<CodeFn>(enc_encode_slices)),
+                               nullptr,
+                               nullptr};
+        r = enc_install_kernels(&enc->table, p.mode, p.intra_period, &ops);
+    }
+    if (r == TOVRIC_OK) r = enc_init(enc);
+    if (r != TOVRIC_OK) {
+        *err = r;
+        release(enc);
+        return nullptr;
+    }
+    enc->tag = kEncoderTag;
+    enc->self = enc;
+    *err = TOVRIC_OK;
+    return enc;
+}
+
+void tovric_enc_delete(TovricEncoder* enc) {
+    if (!valid(enc)) return;
+    release(enc);
+}
+
+int tovric_enc_config(TovricEncoder* enc, int id, void* value, int* size) {
+    if (!valid(enc)) return TOVRIC_E_BAD_ARGUMENT;
+    if (!value || !size) return TOVRIC_E_BAD_ARGUMENT;
+    auto* v = static_cast<int32_t*>(value);
+    auto get_checked = [&](int x) {
+        if (*size != 4) return TOVRIC_E_BAD_ARGUMENT;
+        *v = x;
+        return TOVRIC_OK;
+    };
+    auto get_sized = [&](int x) {
+        *v = x;
+        *size = 4;
+        return TOVRIC_OK;
+    };
+    switch (id) {
+        case TOVRIC_ENC_PROP_PRESET: return get_checked(enc->preset);
+        case TOVRIC_ENC_PROP_WIDTH: return get_checked(enc->width);
+        case TOVRIC_ENC_PROP_HEIGHT: return get_checked(enc->height);
+        case TOVRIC_ENC_PROP_QP: return get_checked(enc->qp);
+        case TOVRIC_ENC_PROP_INTRA_PERIOD: return get_checked(enc->intra_period);
+        case TOVRIC_ENC_PROP_MODE: return get_sized(enc->params.mode);
+        case TOVRIC_ENC_PROP_RATE_CONTROL: return get_sized(enc->rate_control);
+        case TOVRIC_ENC_PROP_BIT_RATE: return get_sized(enc->bit_rate);
+        case TOVRIC_ENC_PROP_FRAME_RATE: return get_sized(enc->frame_rate);
+        case TOVRIC_ENC_PROP_COLOUR_SPACE: return get_sized(enc->colour_space);
+        case TOVRIC_ENC_PROP_RECON: {
+            // The last reconstructed picture, with a reference taken for the caller.
+            TovricPlaneSet* last = enc->intra_only ? enc->recon : (enc->have_prev ? enc->prev : nullptr);
+            TovricImageDesc* img = enc->packed_out ? enc->packed_out : (last ? last->image : nullptr);
+            if (img) img->add_ref(img);
+            *static_cast<TovricImageDesc**>(value) = img;
+            *size = 4;
+            return TOVRIC_OK;
+        }
+        default: break;
+    }
+    if (*size != 4) {
+        switch (id) {
+            case TOVRIC_ENC_SET_PRESET: case TOVRIC_ENC_SET_QP: case TOVRIC_ENC_SET_BIT_RATE:
+            case TOVRIC_ENC_SET_FRAME_RATE: case TOVRIC_ENC_SET_INTRA_PERIOD:
+            case TOVRIC_ENC_SET_WIDTH: case TOVRIC_ENC_SET_HEIGHT: case TOVRIC_ENC_SET_COLOUR_SPACE:
+                return TOVRIC_E_BAD_ARGUMENT;
+            default: return TOVRIC_E_UNSUPPORTED;
+        }
+    }
+    const int x = *v;
+    switch (id) {
+        case TOVRIC_ENC_SET_PRESET:
+            if (x < 1 || x > 5) return TOVRIC_E_BAD_ARGUMENT;
+            enc->preset = x;
+            return TOVRIC_OK;
+        case TOVRIC_ENC_SET_QP:
+            if (x < 0 || x > 51) return TOVRIC_E_BAD_ARGUMENT;
+            enc->qp = x;
+            return TOVRIC_OK;
+        case TOVRIC_ENC_SET_BIT_RATE:
+            if (x <= 0 || !enc->rate_control) return TOVRIC_E_BAD_ARGUMENT;
+            enc->bit_rate = x;
+            return TOVRIC_OK;
+        case TOVRIC_ENC_SET_FRAME_RATE:
+            if (x <= 0) return TOVRIC_E_BAD_ARGUMENT;
+            enc->frame_rate = x;
+            return TOVRIC_OK;
+        case TOVRIC_ENC_SET_INTRA_PERIOD:
+            if (x < 0) return TOVRIC_E_BAD_ARGUMENT;
+            enc->intra_period = x;
+            return TOVRIC_OK;
+        case TOVRIC_ENC_SET_WIDTH:
+            if (x <= 0 || x > enc->alloc_width) return TOVRIC_E_BAD_ARGUMENT;
+            enc->width = x;
+            return TOVRIC_OK;
+        case TOVRIC_ENC_SET_HEIGHT:
+            if (x <= 0 || x > enc->alloc_height) return TOVRIC_E_BAD_ARGUMENT;
+            enc->height = x;
+            return TOVRIC_OK;
+        case TOVRIC_ENC_SET_COLOUR_SPACE:
+            enc->colour_space = x;
+            return TOVRIC_OK;
+        default: return TOVRIC_E_UNSUPPORTED;
+    }
+}
+
+int tovric_enc_encode_header(TovricEncoder* enc, const TovricBufferDesc* out, TovricEncStat* stat) {
+    if (!valid(enc)) return TOVRIC_E_BAD_ARGUMENT;
+    if (!enc->table.encode_header) return TOVRIC_E_EMPTY_SLOT;
+    return reinterpret_cast<CodeFn>(enc->table.encode_header)(enc, out, stat);
+}
+
+int tovric_enc_push(TovricEncoder* enc, const TovricImageDesc* src) {
+    if (!valid(enc)) return TOVRIC_E_BAD_ARGUMENT;
+    if (!enc->table.push) return TOVRIC_E_EMPTY_SLOT;
+    return reinterpret_cast<PushFn>(enc->table.push)(enc, src);
+}
+
+int tovric_enc_encode_picture(TovricEncoder* enc, const TovricBufferDesc* out, TovricEncStat* stat) {
+    if (!valid(enc)) return TOVRIC_E_BAD_ARGUMENT;
+    if (!enc->table.encode_picture) return TOVRIC_E_EMPTY_SLOT;
+    return reinterpret_cast<CodeFn>(enc->table.encode_picture)(enc, out, stat);
+}
+
+}  // namespace tovric

@@ -1,0 +1,129 @@
+// The encoder's instance and its per-worker slice contexts, shared by the driver (Encoder.cpp)
+// and the slice coder (EncSlice.cpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "tovric/BitStream.h"
+#include "tovric/Encoder.h"
+#include "tovric/IntraPred.h"
+#include "tovric/KernelTable.h"
+#include "tovric/Memory.h"
+#include "tovric/RateControl.h"
+
+namespace tovric {
+
+constexpr uint32_t kEncoderTag = 0x45135446;
+
+// Margin of the reconstructed pictures, as the decoder's working pictures have it.
+constexpr int kEncPictureMargin = 16;
+
+// Largest picture the encoder takes: the stream header's 16-bit sizes and the decoder's limit.
+constexpr int kEncMaxSide = 65535;
+constexpr int64_t kEncMaxPixels = int64_t{1} << 26;
+
+// Bits of a PCM macroblock's colour samples: DPCM and palette codings above it fall back to PCM.
+constexpr int64_t kPcmBits = 6144;
+
+// Room a slice buffer keeps beyond the worst case of its kept macroblocks, for a trial coding
+// that is abandoned for PCM.
+constexpr int32_t kSliceSlack = 4096;
+
+struct TovricEncoder;
+
+struct TovricEncSlice {
+    TovricEncoder* enc = nullptr;
+    int index = 0;  // worker index
+    std::vector<uint8_t> buffer;
+    BitWriter bw{};
+    bool bad = false;   // the writer ran out of room
+    int32_t bytes = 0;  // size of the last slice coded into the buffer
+
+    int slice_index = 0;
+    int slice_type = 0;
+    int first_row = 0;
+    int end_row = 0;
+    int pass = 0;
+    int mb_x = 0, mb_y = 0, px = 0, py = 0;
+    bool all_copies = true;
+
+    // Availability rows (above and current), each with a border column on both sides.
+    std::vector<uint8_t> avail[2];
+    uint8_t* avail_above = nullptr;
+    uint8_t* avail_cur = nullptr;
+
+    // Palette kept from one palette macroblock to the next.
+    uint8_t palette[256][3]{};
+    int palette_count = 0;
+    int index_bits = 0;
+    bool palette_valid = false;
+
+    // Macroblocks already rebuilt in this slice and pass, by a hash of their samples: the
+    // sources of copies with a vector.
+    std::unordered_map<uint64_t, int> seen;
+
+    alignas(32) uint8_t src[4][256]{};  // source samples of the macroblock
+    alignas(32) uint8_t blk[4][256]{};  // its reconstruction
+    TovricMbEdges edges{};
+};
+
+struct alignas(32) TovricEncoder {
+    uint32_t tag = 0;
+    TovricEncoder* self = nullptr;
+
+    TovricEncTable table{};
+    TovricEncParams params{};
+    TovricThreadOps threads{};
+    void* workers[8] = {};
+    int worker_count = 1;
+
+    // Current settings.
+    int width = 0, height = 0;
+    int rate_control = 0, bit_rate = 0, intra_period = 0, frame_rate = 0, qp = 0, preset = 3;
+    int colour_space = 0;
+    int alloc_width = 0, alloc_height = 0;
+
+    // Geometry of the last stream header.
+    bool configured = false;
+    int g_width = 0, g_height = 0, g_colour_space = 0;
+    int mb_cols = 0, mb_rows = 0;
+    bool rgb_mode = false, has_alpha = false, intra_only = false;
+    int ref_count = 0;
+    int slice_rows = 0, slice_count = 0;
+    int level_mode = 0;
+    double frame_rate_f = 0.0;
+
+    std::unique_ptr<TovricEncSlice> slices[8];
+
+    // Pictures: reconstruction, previous reconstruction, packed reconstruction (property 203).
+    TovricPlaneSet* recon = nullptr;
+    TovricPlaneSet* prev = nullptr;
+    TovricImageDesc* packed_out = nullptr;
+    bool have_prev = false;
+
+    // Source planes of the pushed picture: mb_cols x 16 samples a row, mb_rows x 16 rows.
+    std::vector<uint8_t> source[4];
+    int src_stride = 0;
+    bool pushed = false;
+    int pushed_cs = 0;
+    int src_width = 0, src_height = 0;
+
+    // Rate control (when on and references are kept): its state and the last picture's bits.
+    TovricRateControl rc{};
+    bool rc_ready = false;
+    int32_t last_bits = 0;
+
+    int picture_counter = 0;
+    int picture_number = 0;
+    int slice_type = 0;
+};
+
+// Slice coder (EncSlice.cpp).
+bool enc_slice_alloc(TovricEncoder* enc, TovricEncSlice* sl);
+// Codes slice `s` of the current picture into the context's buffer; 0 or a negative code.
+int enc_code_slice(TovricEncoder* enc, TovricEncSlice* sl, int s);
+
+}  // namespace tovric

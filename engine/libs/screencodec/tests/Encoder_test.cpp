@@ -1,0 +1,580 @@
+#include "tovric/Encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "tovric/Decoder.h"
+#include "tovric/Recon.h"
+
+namespace tovric {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Packed 4-byte pixels (B, G, R, A for 501) of a w x h picture, rows w x 4 bytes apart.
+struct Image {
+    int w = 0, h = 0;
+    Bytes px;
+    Image(int w_, int h_) : w(w_), h(h_), px(static_cast<size_t>(w_) * h_ * 4) {}
+    uint8_t* at(int x, int y) { return px.data() + (static_cast<size_t>(y) * w + x) * 4; }
+};
+
+enum class Content { kNoise, kText, kGradient, kFlat };
+
+Image make_image(int w, int h, Content c, uint32_t seed, bool translucent = false) {
+    Image img(w, h);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = img.at(x, y);
+            switch (c) {
+                case Content::kNoise:
+                    for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(rng());
+                    break;
+                case Content::kText: {
+                    const bool ink = ((x / 3 + y / 5) % 7 == 0) || (rng() % 53 == 0);
+                    p[0] = p[1] = p[2] = ink ? 20 : 250;
+                    if ((x / 20 + y / 20) % 5 == 0) p[2] = ink ? 200 : 240;
+                    break;
+                }
+                case Content::kGradient:
+                    p[0] = static_cast<uint8_t>(x * 3 + y);
+                    p[1] = static_cast<uint8_t>(x + 2 * y);
+                    p[2] = static_cast<uint8_t>(128 + (x ^ y) % 9);
+                    break;
+                case Content::kFlat: p[0] = 10; p[1] = 200; p[2] = 77; break;
+            }
+            p[3] = translucent ? static_cast<uint8_t>((x * 7 + y * 3) % 256) : 255;
+        }
+    return img;
+}
+
+struct Stream {
+    Bytes header;
+    std::vector<Bytes> pictures;
+    std::vector<TovricEncStat> stats;
+};
+
+class Enc {
+public:
+    Enc(int w, int h, int qp, int workers, int intra_period = 1, int cs = TOVRIC_CS_BGRA) {
+        tovric_thread_ops_init(&ops_, workers);
+        TovricEncParams p{1, w, h, 1, intra_period, 0, qp, 0, cs, workers > 1 ? &ops_ : nullptr};
+        enc_ = tovric_enc_create(&p, &err_);
+    }
+    ~Enc() { tovric_enc_delete(enc_); }
+    Enc(const Enc&) = delete;
+    Enc& operator=(const Enc&) = delete;
+    TovricEncoder* get() const { return enc_; }
+    int err() const { return err_; }
+
+    int header(Bytes* out, int* r = nullptr) {
+        Bytes buf(64);
+        TovricBufferDesc d{buf.data(), 64};
+        TovricEncStat st{};
+        const int res = tovric_enc_encode_header(enc_, &d, &st);
+        if (r) *r = res;
+        if (res < 0) return res;
+        buf.resize(static_cast<size_t>(st.bytes));
+        *out = buf;
+        return res;
+    }
+    int picture(Image& img, Bytes* out, TovricEncStat* stat, int cs = TOVRIC_CS_BGRA) {
+        TovricImageDesc d{};
+        d.width = img.w;
+        d.height = img.h;
+        d.format = cs;
+        d.row_bytes[0] = img.w * 4;
+        d.origin[0] = img.px.data();
+        int r = tovric_enc_push(enc_, &d);
+        if (r < 0) return r;
+        const size_t cap = static_cast<size_t>((img.w + 15) / 16) * ((img.h + 15) / 16) * 1026 + 60;
+        Bytes buf(cap);
+        TovricBufferDesc o{buf.data(), static_cast<int32_t>(cap)};
+        r = tovric_enc_encode_picture(enc_, &o, stat);
+        if (r < 0) return r;
+        buf.resize(static_cast<size_t>(stat->bytes));
+        *out = buf;
+        return r;
+    }
+
+private:
+    TovricThreadOps ops_{};
+    TovricEncoder* enc_ = nullptr;
+    int err_ = 0;
+};
+
+Stream encode(std::vector<Image>& frames, int qp, int workers, int intra_period = 1) {
+    Stream s;
+    Enc enc(frames[0].w, frames[0].h, qp, workers, intra_period);
+    EXPECT_NE(enc.get(), nullptr) << enc.err();
+    if (!enc.get()) return s;
+    EXPECT_GE(enc.header(&s.header), 0);
+    for (auto& f : frames) {
+        Bytes pic;
+        TovricEncStat st{};
+        EXPECT_EQ(enc.picture(f, &pic, &st), 0);
+        s.pictures.push_back(pic);
+        s.stats.push_back(st);
+    }
+    return s;
+}
+
+// Decodes every picture of a stream into packed 501 pictures.
+std::vector<Image> decode(const Stream& s, int w, int h, int workers) {
+    std::vector<Image> out;
+    TovricThreadOps ops{};
+    tovric_thread_ops_init(&ops, workers);
+    TovricDecParams params{1, workers > 1 ? &ops : nullptr};
+    int err = 0;
+    TovricDecoder* dec = tovric_dec_create(&params, &err);
+    EXPECT_NE(dec, nullptr);
+    if (!dec) return out;
+    Bytes hdr = s.header;
+    TovricBufferDesc in{hdr.data(), static_cast<int32_t>(hdr.size())};
+    TovricDecodeStat st{};
+    EXPECT_GE(tovric_dec_decode(dec, &in, &st), 0);
+    EXPECT_EQ(st.consumed, static_cast<int32_t>(hdr.size()));
+    for (const auto& p : s.pictures) {
+        Bytes b = p;
+        TovricBufferDesc pin{b.data(), static_cast<int32_t>(b.size())};
+        EXPECT_EQ(tovric_dec_decode(dec, &pin, &st), 0);
+        EXPECT_EQ(st.consumed, static_cast<int32_t>(b.size()));
+        EXPECT_GE(st.picture_number, 0);
+        Image img(w, h);
+        TovricImageDesc d{};
+        d.format = TOVRIC_CS_BGRA;
+        d.row_bytes[0] = w * 4;
+        d.rows[0] = h;
+        d.origin[0] = img.px.data();
+        EXPECT_EQ(tovric_dec_pull(dec, &d), 0);
+        out.push_back(std::move(img));
+    }
+    tovric_dec_delete(dec);
+    return out;
+}
+
+int max_error(const Image& a, const Image& b) {
+    int m = 0;
+    for (size_t i = 0; i < a.px.size(); ++i) m = std::max(m, std::abs(a.px[i] - b.px[i]));
+    return m;
+}
+
+double psnr(const Image& a, const Image& b) {
+    double se = 0;
+    for (size_t i = 0; i < a.px.size(); ++i) se += (a.px[i] - b.px[i]) * (a.px[i] - b.px[i]);
+    if (se == 0) return 99.0;
+    return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.px.size()) / se);
+}
+
+struct Case {
+    int w, h;
+    Content content;
+};
+
+const Case kCases[] = {
+    {1, 1, Content::kNoise},    {1, 1, Content::kFlat},     {17, 3, Content::kNoise},
+    {33, 47, Content::kText},   {64, 64, Content::kGradient}, {50, 70, Content::kFlat},
+    {100, 37, Content::kText},  {16, 100, Content::kNoise},  {95, 81, Content::kGradient},
+};
+
+TEST(EncoderRoundTrip, LosslessGivesIdenticalPixelsForAnyWorkerCount) {
+    for (const Case& c : kCases) {
+        for (bool translucent : {false, true}) {
+            std::vector<Image> frames{make_image(c.w, c.h, c.content, 7, translucent)};
+            const Stream one = encode(frames, 0, 1);
+            const Stream four = encode(frames, 0, 4);
+            ASSERT_EQ(one.pictures.size(), 1u);
+            ASSERT_EQ(four.pictures.size(), 1u);
+            for (int dw : {1, 3}) {
+                const auto a = decode(one, c.w, c.h, dw);
+                const auto b = decode(four, c.w, c.h, dw);
+                ASSERT_EQ(a.size(), 1u);
+                ASSERT_EQ(b.size(), 1u);
+                EXPECT_EQ(a[0].px, frames[0].px) << c.w << "x" << c.h;
+                EXPECT_EQ(b[0].px, frames[0].px) << c.w << "x" << c.h;
+            }
+            // Deterministic: the same settings give the same stream.
+            EXPECT_EQ(encode(frames, 0, 4).pictures, four.pictures);
+        }
+    }
+}
+
+TEST(EncoderRoundTrip, QuantiserTwentyFourStaysClose) {
+    for (const Case& c : kCases) {
+        std::vector<Image> frames{make_image(c.w, c.h, c.content, 11)};
+        for (int workers : {1, 4}) {
+            const Stream s = encode(frames, 24, workers);
+            const auto d = decode(s, c.w, c.h, workers);
+            ASSERT_EQ(d.size(), 1u);
+            // Drawings (palette and level-DPCM) stay within 2; smooth content is transform
+            // coded, and must stay close on average.
+            if (c.content == Content::kText || c.content == Content::kFlat) {
+                EXPECT_LE(max_error(d[0], frames[0]), 2);
+            }
+            EXPECT_GE(psnr(d[0], frames[0]), 35.0) << c.w << "x" << c.h;
+        }
+    }
+}
+
+TEST(EncoderRoundTrip, PcmBoundsTheOutput) {
+    // Noise is expensive whatever the coding; the PCM fall-back keeps it within the capacity
+    // that callers give (1,026 bytes a macroblock and 60 more), lossless or not.
+    std::vector<Image> frames{make_image(160, 48, Content::kNoise, 3, true)};
+    for (int qp : {0, 24, 51}) {
+        const Stream s = encode(frames, qp, 4);
+        ASSERT_EQ(s.pictures.size(), 1u);
+        EXPECT_LE(s.pictures[0].size(), 10u * 3 * 1026 + 60) << qp;
+    }
+}
+
+TEST(EncoderRoundTrip, PredictedPicturesAndSkippedSlices) {
+    std::vector<Image> frames;
+    frames.push_back(make_image(64, 64, Content::kText, 1));
+    frames.push_back(frames[0]);                     // unchanged: every slice skipped
+    frames.push_back(frames[0]);
+    for (int x = 0; x < 10; ++x) frames[2].at(20 + x, 40)[1] ^= 0x5A;  // one changed row
+    frames.push_back(make_image(64, 64, Content::kGradient, 2));
+    for (int workers : {1, 4}) {
+        const Stream s = encode(frames, 0, workers, 0);
+        ASSERT_EQ(s.pictures.size(), frames.size());
+        EXPECT_EQ(s.stats[0].kind, 1);
+        EXPECT_EQ(s.stats[1].kind, 2);
+        // A skipped slice is its 14-byte unit alone.
+        EXPECT_EQ(s.pictures[1].size(), 14u * static_cast<size_t>(s.stats[1].slice_count));
+        const auto d = decode(s, 64, 64, workers);
+        ASSERT_EQ(d.size(), frames.size());
+        for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(d[i].px, frames[i].px) << i;
+    }
+}
+
+TEST(EncoderRoundTrip, IntraPeriodRestartsWithIntraPictures) {
+    std::vector<Image> frames;
+    for (uint32_t i = 0; i < 5; ++i) frames.push_back(make_image(32, 48, Content::kText, i % 2));
+    for (int workers : {1, 3}) {
+        const Stream s = encode(frames, 0, workers, 2);
+        ASSERT_EQ(s.stats.size(), 5u);
+        const int kinds[] = {1, 2, 1, 2, 1};
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(s.stats[i].kind, kinds[i]) << i;
+        EXPECT_EQ(s.stats[4].picture_number, 4);
+        const auto d = decode(s, 32, 48, workers);
+        ASSERT_EQ(d.size(), frames.size());
+        for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(d[i].px, frames[i].px) << i;
+    }
+}
+
+TEST(EncoderStream, HeaderAndSliceFields) {
+    Enc enc(40, 1080, 24, 4);
+    ASSERT_NE(enc.get(), nullptr);
+    Bytes h;
+    EXPECT_EQ(enc.header(&h), TOVRIC_HEADER_CHANGED);
+    ASSERT_EQ(h.size(), 20u);
+    EXPECT_EQ(h[0], 0xAA);
+    EXPECT_EQ(h[1], 1);
+    EXPECT_EQ((h[2] << 24) | (h[3] << 16) | (h[4] << 8) | h[5], 20);
+    EXPECT_EQ((h[11] << 8) | h[12], 40);    // width
+    EXPECT_EQ((h[13] << 8) | h[14], 1080);  // height
+    EXPECT_EQ(h[15], 5);                    // colour space 501
+    EXPECT_EQ((h[16] << 8) | h[17], 17);    // slice rows: 68 rows over 4 workers
+    EXPECT_EQ(h[18], 0);                    // no references with intra period 1
+    EXPECT_EQ(h[19], 0x80 | 0x40 | 0x20);   // nbr_flag, intra_only, copy_in_picture
+    // The same geometry again is no change.
+    EXPECT_EQ(enc.header(&h), 0);
+
+    Image img = make_image(40, 1080, Content::kFlat, 1);
+    Bytes pic;
+    TovricEncStat st{};
+    ASSERT_EQ(enc.picture(img, &pic, &st), 0);
+    EXPECT_EQ(st.slice_count, 4);
+    EXPECT_EQ(st.qp, 24);
+    EXPECT_EQ(st.slice_lengths, nullptr);
+    // First slice header: slice_qp 24, slice_byte2 23, qp_step 5, level_mode 2.
+    ASSERT_GT(pic.size(), 14u);
+    EXPECT_EQ(pic[0], 0xAA);
+    EXPECT_EQ(pic[1], 2);
+    EXPECT_EQ(pic[6], 0);
+    EXPECT_EQ((pic[7] << 8) | pic[8], 0);
+    EXPECT_EQ(pic[9], 0);
+    // skip(1) level_mode(2) qp(8) byte2(8) step(8) reserved(5)
+    const uint32_t bits = (uint32_t{pic[10]} << 24) | (pic[11] << 16) | (pic[12] << 8) | pic[13];
+    EXPECT_EQ(bits >> 31, 0u);
+    EXPECT_EQ((bits >> 29) & 3, 2u);
+    EXPECT_EQ((bits >> 21) & 255, 24u);
+    EXPECT_EQ((bits >> 13) & 255, 23u);
+    EXPECT_EQ((bits >> 5) & 255, 5u);
+}
+
+TEST(EncoderStream, ReconstructionPropertyMatchesTheDecoder) {
+    for (int qp : {0, 24}) {
+        Image img = make_image(37, 21, Content::kGradient, 4, true);
+        Enc enc(37, 21, qp, 2);
+        ASSERT_NE(enc.get(), nullptr);
+        Stream s;
+        ASSERT_GE(enc.header(&s.header), 0);
+        Bytes pic;
+        TovricEncStat st{};
+        ASSERT_EQ(enc.picture(img, &pic, &st), 0);
+        s.pictures.push_back(pic);
+        TovricImageDesc* rec = nullptr;
+        int size = 0;
+        ASSERT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_PROP_RECON, &rec, &size), 0);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(rec->format, TOVRIC_CS_BGRA);
+        const auto d = decode(s, 37, 21, 1);
+        ASSERT_EQ(d.size(), 1u);
+        for (int y = 0; y < 21; ++y)
+            ASSERT_EQ(std::memcmp(rec->origin[0] + static_cast<ptrdiff_t>(y) * rec->row_bytes[0],
+                                  d[0].px.data() + static_cast<size_t>(y) * 37 * 4, 37 * 4),
+                      0)
+                << "qp " << qp << " row " << y;
+        rec->release(rec);
+    }
+}
+
+// Whatever the content, quantiser, worker count and picture sequence, the decoder rebuilds
+// exactly the encoder's own reconstruction (the pictures both sides predict from).
+TEST(EncoderStream, DecoderAlwaysMatchesTheReconstruction) {
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 24; ++round) {
+        const int w = 1 + static_cast<int>(rng() % 70), h = 1 + static_cast<int>(rng() % 70);
+        const int qp = static_cast<int>(rng() % 52);
+        const int workers = 1 + static_cast<int>(rng() % 4);
+        const int period = static_cast<int>(rng() % 3);
+        Enc enc(w, h, qp, workers, period);
+        ASSERT_NE(enc.get(), nullptr);
+        Stream s;
+        ASSERT_GE(enc.header(&s.header), 0);
+        std::vector<Bytes> recons;
+        Image img = make_image(w, h, static_cast<Content>(rng() % 4), rng(), rng() % 2);
+        for (int f = 0; f < 3; ++f) {
+            // Mixed content: patches of other kinds and a few changed pixels per picture.
+            const Image other = make_image(w, h, static_cast<Content>(rng() % 4), rng(), rng() % 2);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (((x / 16 + y / 16 + f) % 3 == 0) || rng() % 97 == 0)
+                        std::memcpy(img.at(x, y), other.px.data() + (static_cast<size_t>(y) * w + x) * 4, 4);
+            Bytes pic;
+            TovricEncStat st{};
+            ASSERT_EQ(enc.picture(img, &pic, &st), 0);
+            s.pictures.push_back(pic);
+            TovricImageDesc* rec = nullptr;
+            int size = 0;
+            ASSERT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_PROP_RECON, &rec, &size), 0);
+            ASSERT_NE(rec, nullptr);
+            Bytes r(static_cast<size_t>(w) * h * 4);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(r.data() + static_cast<size_t>(y) * w * 4,
+                            rec->origin[0] + static_cast<ptrdiff_t>(y) * rec->row_bytes[0],
+                            static_cast<size_t>(w) * 4);
+            rec->release(rec);
+            recons.push_back(r);
+            if (qp == 0) {
+                EXPECT_EQ(r, img.px);
+            }
+        }
+        const auto d = decode(s, w, h, 1 + static_cast<int>(rng() % 4));
+        ASSERT_EQ(d.size(), recons.size());
+        for (size_t i = 0; i < d.size(); ++i)
+            EXPECT_EQ(d[i].px, recons[i]) << w << "x" << h << " qp " << qp << " workers "
+                                          << workers << " period " << period << " picture " << i;
+    }
+}
+
+TEST(EncoderStream, RateControlPicksEachPicturesQuantiser) {
+    TovricEncParams p{1, 64, 48, 10, 0, 1, 30, 200000, TOVRIC_CS_BGRA, nullptr};
+    int err = 0;
+    TovricEncoder* enc = tovric_enc_create(&p, &err);
+    ASSERT_NE(enc, nullptr) << err;
+    Bytes hdr(64);
+    TovricBufferDesc hd{hdr.data(), 64};
+    TovricEncStat st{};
+    ASSERT_GE(tovric_enc_encode_header(enc, &hd, &st), 0);
+    Stream s;
+    s.header.assign(hdr.begin(), hdr.begin() + st.bytes);
+    std::vector<Image> frames;
+    for (uint32_t f = 0; f < 4; ++f) frames.push_back(make_image(64, 48, Content::kGradient, f));
+    for (auto& img : frames) {
+        TovricImageDesc d{};
+        d.width = 64;
+        d.height = 48;
+        d.format = TOVRIC_CS_BGRA;
+        d.row_bytes[0] = 256;
+        d.origin[0] = img.px.data();
+        ASSERT_EQ(tovric_enc_push(enc, &d), 0);
+        Bytes out(64 * 1026);
+        TovricBufferDesc o{out.data(), static_cast<int32_t>(out.size())};
+        ASSERT_EQ(tovric_enc_encode_picture(enc, &o, &st), 0);
+        EXPECT_GE(st.qp, 0);
+        EXPECT_LE(st.qp, 51);
+        out.resize(static_cast<size_t>(st.bytes));
+        s.pictures.push_back(out);
+    }
+    tovric_enc_delete(enc);
+    const auto d = decode(s, 64, 48, 1);
+    ASSERT_EQ(d.size(), frames.size());
+    for (size_t i = 0; i < d.size(); ++i) EXPECT_GE(psnr(d[i], frames[i]), 25.0) << i;
+}
+
+TEST(EncoderStream, RepeatedMacroblocksAreCopiedWithAVector) {
+    // Noise everywhere, but the macroblock at (0, 0) repeats at (2, 1) and (1, 2), away from
+    // their left and upper neighbours.
+    Image img = make_image(48, 48, Content::kNoise, 8);
+    auto copy_mb = [&img](int fx, int fy, int tx, int ty) {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) std::memcpy(img.at(16 * tx + x, 16 * ty + y), img.at(16 * fx + x, 16 * fy + y), 4);
+    };
+    std::vector<Image> plain{img};
+    copy_mb(0, 0, 2, 1);
+    copy_mb(0, 0, 1, 2);
+    std::vector<Image> repeated{img};
+    // Lossless: the repeats match the rebuilt first block, and become a few bits each.
+    const Stream a = encode(plain, 0, 1);
+    const Stream b = encode(repeated, 0, 1);
+    EXPECT_LT(b.pictures[0].size() + 1000, a.pictures[0].size());
+    const auto d = decode(b, 48, 48, 1);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].px, img.px);
+}
+
+TEST(EncoderSlicing, RowsAndCountsByWorkers) {
+    struct {
+        int rows, workers, slice_rows, count;
+    } cases[] = {{68, 4, 17, 4}, {3, 4, 1, 3}, {10, 3, 4, 3}, {10, 1, 10, 1}, {1, 4, 1, 1}};
+    for (const auto& c : cases) {
+        int sr = 0, n = 0;
+        tovric_enc_slicing(c.rows, c.workers, &sr, &n);
+        EXPECT_EQ(sr, c.slice_rows);
+        EXPECT_EQ(n, c.count);
+    }
+}
+
+TEST(EncoderInstance, CreationValidation) {
+    struct {
+        int w, h, rc, qp, br, expect;
+    } cases[] = {
+        {0, 10, 0, 24, 0, TOVRIC_E_BAD_ARGUMENT},  {10, -1, 0, 24, 0, TOVRIC_E_BAD_ARGUMENT},
+        {10, 10, 0, 52, 0, TOVRIC_E_BAD_ARGUMENT}, {10, 10, 1, 24, 0, TOVRIC_E_BAD_ARGUMENT},
+        {10, 10, 1, 99, 5, TOVRIC_OK},             {10, 10, 0, 0, 0, TOVRIC_OK},
+    };
+    for (const auto& c : cases) {
+        TovricEncParams p{1, c.w, c.h, 1, 1, c.rc, c.qp, c.br, 501, nullptr};
+        int err = 1;
+        TovricEncoder* e = tovric_enc_create(&p, &err);
+        EXPECT_EQ(err, c.expect);
+        EXPECT_EQ(e != nullptr, c.expect == TOVRIC_OK);
+        if (e && c.rc) {
+            int v = 0, size = 4;
+            EXPECT_EQ(tovric_enc_config(e, TOVRIC_ENC_PROP_QP, &v, &size), 0);
+            EXPECT_EQ(v, 0);  // out of range with rate control: replaced by 0
+        }
+        tovric_enc_delete(e);
+    }
+    TovricEncParams bad_mode{2, 10, 10, 1, 1, 0, 24, 0, 501, nullptr};
+    int err = 0;
+    EXPECT_EQ(tovric_enc_create(&bad_mode, &err), nullptr);
+    EXPECT_EQ(err, TOVRIC_E_UNSUPPORTED);
+}
+
+TEST(EncoderInstance, Properties) {
+    Enc enc(32, 16, 24, 1);
+    ASSERT_NE(enc.get(), nullptr);
+    int v = 52, size = 4;
+    EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_SET_QP, &v, &size), TOVRIC_E_BAD_ARGUMENT);
+    size = 4;
+    EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_PROP_QP, &v, &size), 0);
+    EXPECT_EQ(v, 24);
+    v = 0;
+    EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_SET_PRESET, &v, &size), TOVRIC_E_BAD_ARGUMENT);
+    size = 2;
+    EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_PROP_WIDTH, &v, &size), TOVRIC_E_BAD_ARGUMENT);
+    size = 4;
+    EXPECT_EQ(tovric_enc_config(enc.get(), 999, &v, &size), TOVRIC_E_UNSUPPORTED);
+    size = 0;
+    EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_PROP_COLOUR_SPACE, &v, &size), 0);
+    EXPECT_EQ(size, 4);
+    EXPECT_EQ(v, 501);
+    v = 33;
+    size = 4;
+    EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_SET_WIDTH, &v, &size), TOVRIC_E_BAD_ARGUMENT);
+    v = 20;
+    EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_SET_WIDTH, &v, &size), 0);
+    v = 7;
+    EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_SET_BIT_RATE, &v, &size), TOVRIC_E_BAD_ARGUMENT);
+    // Foreign or null instances.
+    int word = 0;
+    EXPECT_EQ(tovric_enc_config(reinterpret_cast<TovricEncoder*>(&word), 100, &v, &size),
+              TOVRIC_E_BAD_ARGUMENT);
+    EXPECT_EQ(tovric_enc_config(nullptr, 100, &v, &size), TOVRIC_E_BAD_ARGUMENT);
+    tovric_enc_delete(reinterpret_cast<TovricEncoder*>(&word));
+}
+
+TEST(EncoderInstance, PushRefusesUnhandledSources) {
+    Enc enc(16, 16, 24, 1);
+    ASSERT_NE(enc.get(), nullptr);
+    Image img(16, 16);
+    TovricImageDesc d{};
+    d.width = 16;
+    d.height = 16;
+    d.format = 150;  // a 2-byte layout
+    d.row_bytes[0] = 64;
+    d.origin[0] = img.px.data();
+    EXPECT_EQ(tovric_enc_push(enc.get(), &d), TOVRIC_E_BAD_LAYOUT);
+    d.format = 501;
+    d.width = 0;
+    EXPECT_EQ(tovric_enc_push(enc.get(), &d), TOVRIC_E_BAD_ARGUMENT);
+    d.width = 17;  // wider than the instance
+    EXPECT_EQ(tovric_enc_push(enc.get(), &d), TOVRIC_E_BAD_ARGUMENT);
+    // Encoding before a header and a push is refused.
+    Bytes out(4096);
+    TovricBufferDesc o{out.data(), 4096};
+    TovricEncStat st{};
+    EXPECT_EQ(tovric_enc_encode_picture(enc.get(), &o, &st), TOVRIC_E_BAD_ARGUMENT);
+    EXPECT_EQ(tovric_enc_encode_header(enc.get(), &o, nullptr), TOVRIC_E_BAD_ARGUMENT);
+    TovricBufferDesc empty{out.data(), 0};
+    EXPECT_EQ(tovric_enc_encode_header(enc.get(), &empty, &st), TOVRIC_E_BAD_ARGUMENT);
+}
+
+TEST(EncoderInstance, OutputTooSmallFails) {
+    Enc enc(64, 64, 0, 1);
+    ASSERT_NE(enc.get(), nullptr);
+    Bytes h;
+    ASSERT_GE(enc.header(&h), 0);
+    Image img = make_image(64, 64, Content::kNoise, 9);
+    TovricImageDesc d{};
+    d.width = 64;
+    d.height = 64;
+    d.format = 501;
+    d.row_bytes[0] = 256;
+    d.origin[0] = img.px.data();
+    ASSERT_EQ(tovric_enc_push(enc.get(), &d), 0);
+    Bytes out(100);
+    TovricBufferDesc o{out.data(), 100};
+    TovricEncStat st{};
+    EXPECT_LT(tovric_enc_encode_picture(enc.get(), &o, &st), 0);
+}
+
+TEST(EncoderClass, ContentClasses) {
+    uint8_t flat[256], text[256], noise[256], grey[256], ramp[256];
+    std::memset(flat, 200, 256);
+    std::mt19937 rng(1);
+    for (int i = 0; i < 256; ++i) {
+        text[i] = (i % 16 < 2) ? 0 : 255;
+        noise[i] = static_cast<uint8_t>(rng());
+        grey[i] = static_cast<uint8_t>(i % 16 == 0 ? 105 : 100);
+        ramp[i] = static_cast<uint8_t>(3 * (i % 16) + i / 16);
+    }
+    EXPECT_EQ(classify_macroblock(flat, flat, flat, 16, 16), 2);    // one colour
+    EXPECT_EQ(classify_macroblock(ramp, flat, flat, 16, 16), 1);    // smooth, calm chroma
+    EXPECT_EQ(classify_macroblock(ramp, noise, flat, 16, 16), 0);   // smooth, busy chroma
+    EXPECT_EQ(classify_macroblock(noise, flat, flat, 16, 16), 5);   // busy, calm chroma
+    EXPECT_EQ(classify_macroblock(noise, noise, flat, 16, 16), 0);  // busy everywhere
+    EXPECT_EQ(classify_macroblock(text, flat, flat, 16, 16), 2);    // two colours
+    EXPECT_EQ(classify_macroblock(grey, grey, grey, 16, 16), 3);    // narrow range
+}
+
+}  // namespace
+}  // namespace tovric

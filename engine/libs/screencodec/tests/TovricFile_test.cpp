@@ -1,0 +1,196 @@
+#include "tovric/TovricFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kavel_test/TempDir.h"
+
+namespace tovric {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes read_all(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+void write_all(const std::string& path, const Bytes& b) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// A premultiplied picture: text-like strokes over a light ground, some translucent pixels.
+Bytes make_pixels(int w, int h, bool translucent) {
+    Bytes px(static_cast<size_t>(w) * h * 4);
+    std::mt19937 rng(3);
+    for (int i = 0; i < w * h; ++i) {
+        uint8_t* p = &px[static_cast<size_t>(i) * 4];
+        const bool ink = rng() % 5 == 0;
+        p[0] = ink ? 30 : 240;
+        p[1] = ink ? 60 : 235;
+        p[2] = ink ? 200 : 230;
+        p[3] = translucent && i % 3 == 0 ? static_cast<uint8_t>(rng()) : 255;
+    }
+    PremultiplyArgb(px.data(), px.size());
+    return px;
+}
+
+int max_diff(const Bytes& a, const Bytes& b) {
+    int m = 0;
+    for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(a[i] - b[i]));
+    return m;
+}
+
+TEST(TovricFile, UnpremultiplyTable) {
+    EXPECT_EQ(tovric_unpremultiply_factor(0), 0u);
+    EXPECT_EQ(tovric_unpremultiply_factor(1), 0xFF000000u);
+    EXPECT_EQ(tovric_unpremultiply_factor(2), 0x7F800000u);
+    EXPECT_EQ(tovric_unpremultiply_factor(3), 0x55000000u);
+    EXPECT_EQ(tovric_unpremultiply_factor(11), 0x172E8BA3u);
+    EXPECT_EQ(MulDiv255(255, 77), 77);
+    EXPECT_EQ(MulDiv255(128, 255), 128);
+    EXPECT_EQ(MulDiv255(0, 200), 0);
+    uint8_t px[8] = {10, 20, 30, 255, 200, 100, 50, 0};
+    PremultiplyArgb(px, sizeof(px));
+    EXPECT_EQ(px[0], 10);  // opaque: untouched
+    EXPECT_EQ(px[4], 0);   // alpha 0: colour 0
+    uint8_t half[4] = {64, 128, 0, 128};
+    UnpremultiplyArgb(half, 4);
+    EXPECT_EQ(half[0], 128);
+    EXPECT_EQ(half[1], 255);
+}
+
+TEST(TovricFile, WriteThenReadForSeveralSizes) {
+    kavel_test::TempDir dir;
+    const int sizes[][2] = {{1, 1}, {2, 1}, {17, 33}, {64, 64}, {101, 37}};
+    for (const auto& s : sizes) {
+        for (bool translucent : {false, true}) {
+            const int w = s[0], h = s[1];
+            Bytes px = make_pixels(w, h, translucent);
+            const Bytes original = px;
+            const std::string path = dir / "pic.tovr";
+            void* handle = nullptr;
+            TovricFileStatus st;
+            ASSERT_TRUE(WriteTovricArgb(path.c_str(), px.data(), w, h, w * 4, &handle, &st)) << st.step;
+            EXPECT_NE(handle, nullptr);
+            // The bitmap comes back premultiplied; only translucent colour may move by rounding.
+            EXPECT_LE(max_diff(px, original), translucent ? 2 : 0);
+
+            const Bytes file = read_all(path);
+            ASSERT_GT(file.size(), 8u);
+            const uint32_t l1 = file[0] | file[1] << 8 | file[2] << 16 | uint32_t{file[3]} << 24;
+            EXPECT_EQ(l1, 20u);
+            EXPECT_EQ(file[4], 0xAA);
+            EXPECT_EQ((file[15] << 8) | file[16], w);
+            EXPECT_EQ((file[17] << 8) | file[18], h);
+
+            Bytes back(px.size(), 0);
+            ASSERT_TRUE(ReadTovricArgb(path.c_str(), back.data(), w, h, &handle, &st)) << st.step;
+            EXPECT_LE(max_diff(back, original), translucent ? 4 : 2) << w << "x" << h;
+            // A cancel after the read has no effect on anything.
+            EXPECT_EQ(CancelTovricArgb(handle), 0);
+        }
+    }
+}
+
+TEST(TovricFile, ReaderRefusesBadFiles) {
+    kavel_test::TempDir dir;
+    const int w = 40, h = 20;
+    Bytes px = make_pixels(w, h, false);
+    const std::string good = dir / "good.tovr";
+    ASSERT_TRUE(WriteTovricArgb(good.c_str(), px.data(), w, h, w * 4, nullptr));
+    const Bytes file = read_all(good);
+    const size_t l1 = 20;
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int error;
+        const char* step;
+    };
+    std::vector<Case> cases;
+    auto with = [&](size_t at, const Bytes& b) {
+        Bytes f = file;
+        for (size_t i = 0; i < b.size() && at + i < f.size(); ++i) f[at + i] = b[i];
+        return f;
+    };
+    cases.push_back({"empty", {}, 1, "read_tovric_argb 5"});
+    cases.push_back({"zero header size", with(0, {0, 0, 0, 0}), 1, "read_tovric_argb 5"});
+    cases.push_back({"negative header size", with(0, {0, 0, 0, 0x80}), 1, "read_tovric_argb 5"});
+    cases.push_back({"header past the end", with(0, {0xFF, 0xFF, 0xFF, 0x7F}), 1, "read_tovric_argb 5"});
+    cases.push_back({"header unit type", with(5, {7}), 1, "read_tovric_argb 6 -Decoding failed"});
+    {
+        // The header chunk claims 21 bytes: one that the decoder does not consume.
+        Bytes f(file.begin(), file.begin() + 4 + static_cast<ptrdiff_t>(l1));
+        f[0] = 21;
+        f.push_back(0);
+        f.insert(f.end(), file.begin() + 4 + static_cast<ptrdiff_t>(l1), file.end());
+        cases.push_back({"trailing header byte", f, 1, "read_tovric_argb 6 -Decoding failed"});
+    }
+    cases.push_back({"planar colour space", with(4 + 15, {0}), 1, "read_tovric_argb 8"});
+    cases.push_back({"wrong width", with(4 + 11, {0, 41}), 1, "read_tovric_argb 8"});
+    cases.push_back({"no picture chunk", Bytes(file.begin(), file.begin() + 4 + l1), 1,
+                     "read_tovric_argb 10"});
+    cases.push_back({"picture past the end", Bytes(file.begin(), file.end() - 1), 1,
+                     "read_tovric_argb 10"});
+    cases.push_back({"zero picture size", with(4 + l1, {0, 0, 0, 0}), 1, "read_tovric_argb 10"});
+    cases.push_back({"picture unit start", with(8 + l1, {0x55}), 1,
+                     "read_tovric_argb 11 - Decoding failed"});
+    {
+        // A picture chunk of the header's units only finishes no picture.
+        Bytes f(file.begin(), file.begin() + 4 + static_cast<ptrdiff_t>(l1));
+        const Bytes twenty{20, 0, 0, 0};
+        f.insert(f.end(), twenty.begin(), twenty.end());
+        f.insert(f.end(), file.begin() + 4, file.begin() + 4 + static_cast<ptrdiff_t>(l1));
+        cases.push_back({"no slices", f, 1, "read_tovric_argb 12"});
+    }
+    for (const auto& c : cases) {
+        const std::string path = dir / "bad.tovr";
+        write_all(path, c.bytes);
+        Bytes out(static_cast<size_t>(w) * h * 4, 0xEE);
+        TovricFileStatus st;
+        EXPECT_FALSE(ReadTovricArgb(path.c_str(), out.data(), w, h, nullptr, &st)) << c.name;
+        EXPECT_EQ(st.error, c.error) << c.name;
+        EXPECT_STREQ(st.step, c.step) << c.name;
+    }
+    // A bitmap of another size is refused and left untouched.
+    Bytes other(static_cast<size_t>(w) * (h + 1) * 4, 0xEE);
+    TovricFileStatus st;
+    EXPECT_FALSE(ReadTovricArgb(good.c_str(), other.data(), w, h + 1, nullptr, &st));
+    EXPECT_EQ(st.error, 1);
+    EXPECT_EQ(other, Bytes(other.size(), 0xEE));
+    EXPECT_FALSE(ReadTovricArgb((dir / "missing").c_str(), other.data(), w, h, nullptr, &st));
+    EXPECT_EQ(st.error, 11);
+}
+
+TEST(TovricFile, WriteFailuresRepremultiply) {
+    kavel_test::TempDir dir;
+    Bytes px = make_pixels(8, 8, true);
+    const Bytes original = px;
+    TovricFileStatus st;
+    EXPECT_FALSE(WriteTovricArgb((dir / "no/such/folder.tovr").c_str(), px.data(), 8, 8, 32,
+                                 nullptr, &st));
+    EXPECT_EQ(st.error, 11);
+    EXPECT_LE(max_diff(px, original), 2);
+}
+
+TEST(TovricFile, TextDump) {
+    kavel_test::TempDir dir;
+    const uint32_t words[2] = {0xFF112233u, 0x80000001u};
+    uint8_t px[8];
+    std::memcpy(px, words, 8);
+    const std::string path = dir / "dump.txt";
+    ASSERT_TRUE(WriteTxtArgb(path.c_str(), px, 2, 1, 8));
+    const Bytes b = read_all(path);
+    EXPECT_EQ(std::string(b.begin(), b.end()), "[2] = {0xff112233, 0x80000001, \n};");
+    EXPECT_FALSE(WriteTxtArgb(nullptr, px, 2, 1, 8));
+}
+
+}  // namespace
+}  // namespace tovric
