@@ -412,14 +412,19 @@ TEST(ZipInterop, WrongPasswordsOnInfoZipArchivesAreWrongPasswords) {
               0);
     auto z = Str(zipPath);
     auto d = Str(dir / "out");
-    int wrong = 0;
+    // Info-ZIP checks two header bytes, so about one wrong password in 65,536 passes the check
+    // (zip -P salts every archive anew) and then fails on the data as damage. Over 1,200
+    // passwords that happens once in about 55 runs, twice in about 6,000: allow one.
+    int wrong = 0, damaged = 0;
     for (int i = 0; i < 1200; ++i) {
         const std::string pw = "guess" + std::to_string(i);
         Error::SetError(0);
         EXPECT_FALSE(Unzip::Unzip2(z.get(), d.get(), pw.c_str(), true, nullptr));
         if (Error::GetError() == Error::E_INVALID_PASSWORD) ++wrong;
+        if (Error::GetError() == Error::E_FILE_CAN_NOT_OPEN) ++damaged;
     }
-    EXPECT_EQ(wrong, 1200);
+    EXPECT_GE(wrong, 1199);
+    EXPECT_EQ(wrong + damaged, 1200);
 }
 
 // ---- the reader ----
