@@ -27,3 +27,6 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
 fi
 jobs=$(nproc)
 cmake --build --preset "$preset" -j "$jobs"
+# Editors and clang tools find the compile commands at the top of the tree.
+[ "$preset" = default ] && ln -sfn build/compile_commands.json compile_commands.json
+exit 0
