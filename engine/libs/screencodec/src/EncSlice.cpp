@@ -9,6 +9,7 @@
 #include "tovric/Recon.h"
 #include "tovric/ResidualCoding.h"
 #include "tovric/Result.h"
+#include "SimdRecon.h"
 
 namespace tovric {
 
@@ -304,10 +305,10 @@ void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl) {
     put(sl, 0, 1);                           // qp_clamp
     prepare_edges(enc, sl);
     uint16_t top16[3][TOVRIC_EDGE_LEN], left16[3][TOVRIC_EDGE_LEN];
-    ycocg_r_forward_line(sl->edges.top[0], sl->edges.top[1], sl->edges.top[2], top16[0], top16[1],
-                         top16[2], TOVRIC_EDGE_LEN);
-    ycocg_r_forward_line(sl->edges.left[0], sl->edges.left[1], sl->edges.left[2], left16[0],
-                         left16[1], left16[2], TOVRIC_EDGE_LEN);
+    ycocg_r_forward_line_best(sl->edges.top[0], sl->edges.top[1], sl->edges.top[2], top16[0],
+                              top16[1], top16[2], TOVRIC_EDGE_LEN);
+    ycocg_r_forward_line_best(sl->edges.left[0], sl->edges.left[1], sl->edges.left[2], left16[0],
+                              left16[1], left16[2], TOVRIC_EDGE_LEN);
     alignas(32) uint16_t src16[3][256];
     alignas(32) uint16_t rec16[3][256];
     colour_fwd_16x16(sl->src[1], sl->src[0], sl->src[2], src16[0], src16[1], src16[2]);
@@ -316,7 +317,8 @@ void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl) {
         alignas(32) uint16_t pred[2][256];
         predict_s16(k, top16[p], left16[p], 2, pred[0]);
         predict_s16(k, top16[p], left16[p], 17, pred[1]);
-        const int best = sad_s16_block(src16[p], pred[1]) < sad_s16_block(src16[p], pred[0]) ? 1 : 0;
+        const int best =
+            sad_s16_block(src16[p], pred[1]) < sad_s16_block(src16[p], pred[0]) ? 1 : 0;
         const int mode = best ? 17 : 2;
         alignas(32) int16_t res[256];
         for (int i = 0; i < 256; ++i)
@@ -336,7 +338,8 @@ void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl) {
             sl->bad = true;
         k->recon_s16(res, 16, pred[best], 16, cls, 16, 16, rec16[p], p == 0 ? 8 : 9);
     }
-    ycocg_r_inverse_16x16(rec16[0], rec16[1], rec16[2], sl->blk[0], sl->blk[1], sl->blk[2], 16);
+    ycocg_r_inverse_16x16_best(rec16[0], rec16[1], rec16[2], sl->blk[0], sl->blk[1], sl->blk[2],
+                               16);
 }
 
 // ---- PCM -----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "tovric/Recon.h"
 #include "tovric/Result.h"
 #include "tovric/Transform.h"
+#include "SimdRecon.h"
 
 namespace tovric {
 
@@ -664,17 +665,18 @@ int intra_420(TovricDecoder* dec, TovricDecSlice* sl, int qp) {
 // macroblock's own quantiser) and turned back afterwards.
 int intra_colour_transform(TovricDecoder* dec, TovricDecSlice* sl, int qp) {
     for (int side = 0; side < 2; ++side) {
-        uint8_t (*src)[TOVRIC_EDGE_LEN] = side == 0 ? sl->edges.top : sl->edges.left;
-        uint16_t (*dst)[TOVRIC_EDGE_LEN] = side == 0 ? sl->top16 : sl->left16;
-        ycocg_r_forward_line(src[0], src[1], src[2], dst[0], dst[1], dst[2], TOVRIC_EDGE_LEN);
+        uint8_t(*src)[TOVRIC_EDGE_LEN] = side == 0 ? sl->edges.top : sl->edges.left;
+        uint16_t(*dst)[TOVRIC_EDGE_LEN] = side == 0 ? sl->top16 : sl->left16;
+        ycocg_r_forward_line_best(src[0], src[1], src[2], dst[0], dst[1], dst[2], TOVRIC_EDGE_LEN);
     }
     for (int p = 0; p < 3; ++p) {
-        const int r = intra_plane<Intra16>(dec, sl, p, sl->top16[p], sl->left16[p], qp, sl->blk16[p],
-                                           sl->pred16, sl->sub_top16, sl->sub_left16, p == 0 ? 8 : 9);
+        const int r =
+            intra_plane<Intra16>(dec, sl, p, sl->top16[p], sl->left16[p], qp, sl->blk16[p],
+                                 sl->pred16, sl->sub_top16, sl->sub_left16, p == 0 ? 8 : 9);
         if (r < 0) return r;
     }
-    ycocg_r_inverse_16x16(sl->blk16[0], sl->blk16[1], sl->blk16[2], sl->blk[0], sl->blk[1],
-                          sl->blk[2], 16);
+    ycocg_r_inverse_16x16_best(sl->blk16[0], sl->blk16[1], sl->blk16[2], sl->blk[0], sl->blk[1],
+                               sl->blk[2], 16);
     return TOVRIC_OK;
 }
 

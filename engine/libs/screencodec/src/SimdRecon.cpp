@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "KernelFill.h"
+#include "tovric/Cpu.h"
+#include "tovric/KernelTable.h"
+#include "tovric/Recon.h"
 
 #ifdef TOVRIC_SIMD_RECON_X86
 #include <emmintrin.h>
@@ -278,5 +281,35 @@ void fill_dec_vector_recon(TovricDecTable*, const TovricCpuFeatures&) {}
 void fill_enc_set_a_recon(TovricEncTable*, const TovricCpuFeatures&) {}
 
 #endif
+
+namespace {
+
+bool use_vector_colour() {
+#ifdef TOVRIC_SIMD_RECON_X86
+    return cpu_features().sse2 && tovric_kernel_cap() >= TovricKernelCap::kFirstVectorSet;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+void ycocg_r_forward_line_best(const uint8_t* g, const uint8_t* b, const uint8_t* r, uint16_t* y,
+                               uint16_t* cg, uint16_t* co, int count) {
+#ifdef TOVRIC_SIMD_RECON_X86
+    // The vector form always converts exactly one edge line of 33 samples.
+    if (count == 33 && use_vector_colour())
+        return ycocg_r_forward_line_sse2(g, b, r, y, cg, co, count);
+#endif
+    ycocg_r_forward_line(g, b, r, y, cg, co, count);
+}
+
+void ycocg_r_inverse_16x16_best(const uint16_t* y, const uint16_t* cg, const uint16_t* co,
+                                uint8_t* g, uint8_t* b, uint8_t* r, int out_stride) {
+#ifdef TOVRIC_SIMD_RECON_X86
+    if (use_vector_colour()) return ycocg_r_inverse_16x16_sse2(y, cg, co, g, b, r, out_stride);
+#endif
+    ycocg_r_inverse_16x16(y, cg, co, g, b, r, out_stride);
+}
 
 }  // namespace tovric

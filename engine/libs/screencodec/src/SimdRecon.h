@@ -74,4 +74,12 @@ void inverse_transform_16x16_sse2(int16_t* c, int dc_only);
 
 #endif  // TOVRIC_SIMD_RECON_X86
 
+// The colour transform routines that the slice code calls directly, in their best form: the
+// vector form when the processor has it and the kernel cap allows vector sets, else the plain
+// form (the same results either way).
+void ycocg_r_forward_line_best(const uint8_t* g, const uint8_t* b, const uint8_t* r, uint16_t* y,
+                               uint16_t* cg, uint16_t* co, int count);
+void ycocg_r_inverse_16x16_best(const uint16_t* y, const uint16_t* cg, const uint16_t* co,
+                                uint8_t* g, uint8_t* b, uint8_t* r, int out_stride);
+
 }  // namespace tovric
