@@ -14,5 +14,9 @@ void fill_enc_set_a_recon(TovricEncTable* t, const TovricCpuFeatures& f);   // S
 void fill_enc_set_a_intra(TovricEncTable* t, const TovricCpuFeatures& f);   // SimdIntra.cpp
 void fill_enc_set_a_encoder(TovricEncTable* t, const TovricCpuFeatures& f); // SimdEncoder.cpp
 void fill_enc_set_b_encoder(TovricEncTable* t, const TovricCpuFeatures& f); // SimdEncoder.cpp
+// Difference, cost, direction, hash and activity kernels (SimdEncoderCost*.cpp), called from the
+// encoder fills above.
+void fill_enc_set_a_cost(TovricEncTable* t, const TovricCpuFeatures& f);
+void fill_enc_set_b_cost(TovricEncTable* t, const TovricCpuFeatures& f);
 
 }  // namespace tovric

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "KernelFill.h"
+#include "SimdRecon.h"
 #include "tovric/Transform.h"
 
 #ifdef TOVRIC_SIMD_ENC_X86
@@ -354,12 +355,18 @@ void fill_enc_set_a_encoder(TovricEncTable* t, const TovricCpuFeatures& f) {
     t->count_nonzero_256 = count_nonzero_256_ssse3;
     t->count_nonzero_64 = count_nonzero_64_ssse3;
     t->any_nonzero_16 = any_nonzero_16_ssse3;
+    fill_enc_set_a_cost(t, f);
 }
 
 void fill_enc_set_b_encoder(TovricEncTable* t, const TovricCpuFeatures& f) {
     if (!f.ssse3 || !f.sse41) return;
     t->quant_8x8 = quant_8x8_sse41;
     t->quant_4x4 = quant_4x4_sse41;
+    t->recon_map_16x16 = recon_map_16x16_sse2;
+    t->residual_map_16x16 = residual_map_16x16_sse2;
+    t->residual_map_8x8 = residual_map_8x8_sse41;
+    t->edge_halve_avg = edge_halve_avg_ssse3;
+    fill_enc_set_b_cost(t, f);
 }
 
 #else  // not x86: the plain kernels stay
