@@ -10,7 +10,11 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TOVRIC_COST_X86 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse2,ssse3"))), apply_to = function)
+#else
 #pragma GCC target("sse2,ssse3")
+#endif
 #include <emmintrin.h>
 #include <tmmintrin.h>
 #endif
@@ -47,12 +51,9 @@ inline __m128i byte_mask(int count) {
     return load16(kOnes + 16 - count);
 }
 
-// Signed 16-bit lanes widened to 32-bit lanes.
+// The low signed 16-bit lanes widened to 32-bit lanes.
 inline __m128i widen_lo(__m128i v) {
     return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
-}
-inline __m128i widen_hi(__m128i v) {
-    return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
 }
 
 inline int hsum32(__m128i v) {
@@ -402,3 +403,7 @@ void fill_enc_set_a_cost(TovricEncTable*, const TovricCpuFeatures&) {}
 #endif
 
 }  // namespace tovric
+
+#if defined(TOVRIC_COST_X86) && defined(__clang__)
+#pragma clang attribute pop
+#endif

@@ -10,7 +10,11 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TOVRIC_COST_B_X86 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse2,ssse3,sse4.1,sse4.2"))), apply_to = function)
+#else
 #pragma GCC target("sse2,ssse3,sse4.1,sse4.2")
+#endif
 #include <nmmintrin.h>
 #include <smmintrin.h>
 #include <tmmintrin.h>
@@ -251,3 +255,7 @@ void fill_enc_set_b_cost(TovricEncTable*, const TovricCpuFeatures&) {}
 #endif
 
 }  // namespace tovric
+
+#if defined(TOVRIC_COST_B_X86) && defined(__clang__)
+#pragma clang attribute pop
+#endif
