@@ -6,16 +6,39 @@ function(kavel_warnings target)
 endfunction()
 
 # kavel_library(NAME SOURCES... [LINK libs...] [PRIVATE_LINK libs...])
-# A shared library with public headers in include/ and sources in src/.
+# A shared library with public headers in include/ and sources in src/. The sources compile once
+# (NAME_objects); the shipped NAME.so exports only what its public headers mark ORVI_EXPORT, and
+# the static twin NAME_static, made from the same objects, is what tests, fuzz targets and
+# benchmarks link, so that they reach internals without the shipped library exporting them.
+# A LINK entry that has a static twin is replaced by that twin in NAME_static.
 function(kavel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK;PRIVATE_LINK" ${ARGN})
-  add_library(${name} SHARED ${ARG_SOURCES})
-  target_include_directories(${name}
+  set(static_link)
+  foreach(dep ${ARG_LINK})
+    if(TARGET ${dep}_static)
+      list(APPEND static_link ${dep}_static)
+    else()
+      list(APPEND static_link ${dep})
+    endif()
+  endforeach()
+
+  add_library(${name}_objects OBJECT ${ARG_SOURCES})
+  target_include_directories(${name}_objects
     PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  # Only the usage requirements (include folders, definitions) matter for compiling.
+  target_link_libraries(${name}_objects PRIVATE ${static_link} ${ARG_PRIVATE_LINK})
+  kavel_warnings(${name}_objects)
+
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)
   target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
-  kavel_warnings(${name})
   set_target_properties(${name} PROPERTIES PREFIX "")
+
+  add_library(${name}_static STATIC $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${name}_static
+    PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)
+  target_link_libraries(${name}_static PUBLIC ${static_link} PRIVATE ${ARG_PRIVATE_LINK})
 endfunction()
 
 # kavel_tests(LIB [LINK libs...] [ENVIRONMENT k=v...])
@@ -34,7 +57,11 @@ function(kavel_tests lib)
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                               ${CMAKE_CURRENT_SOURCE_DIR}/tests
                                               ${PROJECT_SOURCE_DIR}/testing/include)
-    target_link_libraries(${exe} PRIVATE ${lib} ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+    set(lib_under_test ${lib})
+    if(TARGET ${lib}_static)
+      set(lib_under_test ${lib}_static)
+    endif()
+    target_link_libraries(${exe} PRIVATE ${lib_under_test} ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${exe} PRIVATE
       KAVEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
       KAVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -74,7 +101,11 @@ function(kavel_fuzz_targets lib)
   foreach(src ${fuzz_sources})
     get_filename_component(stem ${src} NAME_WE)
     string(REGEX REPLACE "_fuzz$" "" name ${stem})
+    set(lib_under_test ${lib})
+    if(TARGET ${lib}_static)
+      set(lib_under_test ${lib}_static)
+    endif()
     kavel_fuzz(${lib}_${stem} ${src} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name}
-               LINK ${lib} ${ARG_LINK})
+               LINK ${lib_under_test} ${ARG_LINK})
   endforeach()
 endfunction()
