@@ -44,6 +44,32 @@ TEST(Error, ReportFailureLogsLineAndSetsCode) {
     EXPECT_EQ(LogCapture::lines[0], "[OrviBase_Mutex]:@ Native Error 4 : " + std::to_string(line));
 }
 
+TEST(Error, FailureTakesComputedCodesAndMessages) {
+    int line = 0;
+    {
+        LogCapture log;
+        constexpr Orvi::FailSite kSite{"[OrviBase_Image]:", 0};
+        const uint32_t computed = Orvi::Error::E_UNSUPPORTED_TYPE;
+        EXPECT_FALSE(ORVI_FAIL(kSite, computed));
+        EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_UNSUPPORTED_TYPE);
+        EXPECT_EQ(ORVI_FAIL_AS(nullptr, kSite, E_INVALID_DATA, "bad size %d", 12), nullptr);
+        line = __LINE__ - 1;
+        EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_INVALID_DATA);
+    }
+    ASSERT_EQ(LogCapture::lines.size(), 3u);
+    EXPECT_EQ(LogCapture::lines[1], "[OrviBase_Image]:bad size 12");
+    EXPECT_EQ(LogCapture::lines[2], "[OrviBase_Image]:@ Native Error 6 : " + std::to_string(line));
+}
+
+TEST(Error, KeeperRestoresTheLastErrorOnLeavingItsScope) {
+    Orvi::Error::SetError(Orvi::Error::E_INVALID_PASSWORD);
+    {
+        Orvi::LastErrorKeeper keep;
+        Orvi::Error::SetError(Orvi::Error::E_FILE_NOT_FOUND);  // a failing clean-up step
+    }
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_INVALID_PASSWORD);
+}
+
 TEST(Log, VerbosityGatesLines) {
     {
         LogCapture log;
