@@ -99,6 +99,23 @@ TEST(ByteReader, ReadsLittleEndianAndFailsPastTheEnd) {
     EXPECT_EQ(r.remaining(), 0u);
 }
 
+TEST(ByteReader, ReadsBigEndianAsWrittenAndFailsPastTheEnd) {
+    std::vector<uint8_t> bytes;
+    Orvi::ByteWriter w(bytes);
+    w.u32be(0x89504E47u);
+    w.u16be(0x0D0A);
+    ASSERT_EQ(bytes, (std::vector<uint8_t>{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A}));
+    Orvi::ByteReader r(bytes.data(), bytes.size());
+    uint32_t sig = 0;
+    uint16_t tail = 0;
+    ASSERT_TRUE(r.u32be(sig) && r.u16be(tail));
+    EXPECT_EQ(sig, 0x89504E47u);
+    EXPECT_EQ(tail, 0x0D0A);
+    uint64_t more = 7;
+    EXPECT_FALSE(r.u64be(more));
+    EXPECT_EQ(more, 7u);
+}
+
 TEST(ByteReader, HugeSkipDoesNotWrap) {
     const uint8_t bytes[4] = {};
     Orvi::ByteReader r(bytes, sizeof bytes);

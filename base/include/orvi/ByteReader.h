@@ -10,7 +10,7 @@ namespace Orvi {
 
 // A cursor over bytes read from outside. Every read checks the bytes actually left; a read that
 // does not fit fails, reads nothing and makes the reader fail from then on, so a parser may
-// check ok() once after a run of reads. Integers are little-endian.
+// check ok() once after a run of reads. Integers are little-endian unless the name ends in "be".
 class ByteReader {
 public:
     ByteReader() = default;
@@ -29,6 +29,15 @@ public:
     bool u16(uint16_t& v) { return fixed(nullptr, 2, v); }
     bool u32(uint32_t& v) { return fixed(nullptr, 4, v); }
     bool u64(uint64_t& v) { return fixed(nullptr, 8, v); }
+    bool u16be(uint16_t& v) { return fixedBigEndian(2, v); }
+    bool u32be(uint32_t& v) { return fixedBigEndian(4, v); }
+    bool u64be(uint64_t& v) { return fixedBigEndian(8, v); }
+    bool i16(int16_t& v) {
+        uint16_t u = 0;
+        if (!u16(u)) return false;
+        v = static_cast<int16_t>(u);
+        return true;
+    }
     bool i32(int32_t& v) {
         uint32_t u = 0;
         if (!u32(u)) return false;
@@ -88,6 +97,14 @@ private:
         v = static_cast<T>(acc);
         return true;
     }
+    template <class T>
+    bool fixedBigEndian(size_t n, T& v) {
+        if (!take(n)) return false;
+        uint64_t acc = 0;
+        for (size_t i = 0; i < n; ++i) acc = (acc << 8) | data_[pos_ - n + i];
+        v = static_cast<T>(acc);
+        return true;
+    }
 
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
@@ -104,6 +121,8 @@ public:
     void u16(uint16_t v) { le(v, 2); }
     void u32(uint32_t v) { le(v, 4); }
     void u64(uint64_t v) { le(v, 8); }
+    void u16be(uint16_t v) { be(v, 2); }
+    void u32be(uint32_t v) { be(v, 4); }
     void i32(int32_t v) { le(static_cast<uint32_t>(v), 4); }
     void i64(int64_t v) { le(static_cast<uint64_t>(v), 8); }
     void f32(float v) {
@@ -125,6 +144,9 @@ public:
 private:
     void le(uint64_t v, size_t n) {
         for (size_t i = 0; i < n; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void be(uint64_t v, size_t n) {
+        for (size_t i = n; i-- > 0;) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
     std::vector<uint8_t>& out_;
 };
