@@ -3,9 +3,9 @@
 #include "orvi/Fail.h"
 #include "orvi/Log.h"
 
-// Symbols of the document library that are not part of its public interface but that its own
-// tests and fuzz targets call. They stay out of include/orvi/.
-#define ORVI_DOC_INTERNAL __attribute__((visibility("default")))
+// Marks symbols of the document library that its own tests and fuzz targets call. They reach
+// them through the static twin, so the shipped library does not export them.
+#define ORVI_DOC_INTERNAL
 
 namespace Orvi::Doc {
 
