@@ -9,6 +9,7 @@
 #include "tovric/Recon.h"
 #include "tovric/ResidualCoding.h"
 #include "tovric/Result.h"
+#include "tovric/IntraPred.h"
 #include "SimdRecon.h"
 
 namespace tovric {
@@ -273,7 +274,7 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
 // (planar), as the decoder does.
 void predict_s16(const TovricEncTable* k, const uint16_t* top, const uint16_t* left, int mode,
                  uint16_t* out) {
-    if (mode == 17) {
+    if (mode == kIntraPlanar) {
         k->intra_pred_planar_s16(left, top, out, 16);
         return;
     }
@@ -286,7 +287,7 @@ void predict_s16(const TovricEncTable* k, const uint16_t* top, const uint16_t* l
         left = sl;
     }
     k->intra_pred_angular_s16(left, top, out, 16, intra_kernel_mode(mode));
-    if (mode == 2) dc_edge_filter_s16(out, top, left, 16);
+    if (mode == kIntraDc) dc_edge_filter_s16(out, top, left, 16);
 }
 
 int sad_s16_block(const uint16_t* a, const uint16_t* b) {
@@ -319,7 +320,7 @@ void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl) {
         predict_s16(k, top16[p], left16[p], 17, pred[1]);
         const int best =
             sad_s16_block(src16[p], pred[1]) < sad_s16_block(src16[p], pred[0]) ? 1 : 0;
-        const int mode = best ? 17 : 2;
+        const int mode = best ? kIntraPlanar : kIntraDc;
         alignas(32) int16_t res[256];
         for (int i = 0; i < 256; ++i)
             res[i] = static_cast<int16_t>(int{src16[p][i]} - int{pred[best][i]});
@@ -332,7 +333,7 @@ void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl) {
             return;
         }
         put(sl, 0, 1);  // split8
-        if (write_luma_mode(&sl->bw, mode, 2, 2) != 0 || write_cbp_short(&sl->bw, cls ? 4 : 0) != 0)
+        if (write_luma_mode(&sl->bw, mode, kIntraDc, kIntraDc) != 0 || write_cbp_short(&sl->bw, cls ? 4 : 0) != 0)
             sl->bad = true;
         if (cls && write_coeffs_pair(&sl->bw, bank.level, bank.run, bank.sign, count) != 0)
             sl->bad = true;

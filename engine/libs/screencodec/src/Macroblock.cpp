@@ -8,6 +8,7 @@
 #include "tovric/Recon.h"
 #include "tovric/Result.h"
 #include "tovric/Transform.h"
+#include "tovric/IntraPred.h"
 #include "SimdRecon.h"
 
 namespace tovric {
@@ -453,7 +454,7 @@ template <typename Ops>
 void intra_predict(const TovricDecTable* k, const typename Ops::T* top, const typename Ops::T* left,
                    int n, int mode, typename Ops::T* out) {
     using T = typename Ops::T;
-    if (mode == 17) {
+    if (mode == kIntraPlanar) {
         Ops::planar(k, left, top, out, n);
         return;
     }
@@ -466,7 +467,7 @@ void intra_predict(const TovricDecTable* k, const typename Ops::T* top, const ty
         left = sl;
     }
     Ops::angular(k, left, top, out, n, intra_kernel_mode(mode));
-    if (mode == 2) Ops::dc_filter(out, n, left, top);
+    if (mode == kIntraDc) Ops::dc_filter(out, n, left, top);
 }
 
 // One intra-coded block: prediction, then the residual (dequantised and transformed when lossy;
@@ -477,7 +478,7 @@ void intra_block(const TovricDecTable* k, const typename Ops::T* top, const type
                  typename Ops::T* pred, typename Ops::T* out, int stride, int bits) {
     intra_predict<Ops>(k, top, left, n, mode, pred);
     if (lossless) {
-        if (mode == 0 || mode == 1) k->dpcm_reconstruct_sse2(c, n, 0, n, mode);
+        if (mode == kIntraVertical || mode == kIntraHorizontal) k->dpcm_reconstruct_sse2(c, n, 0, n, mode);
     } else if (cls) {
         dequant_inverse(k, c, n, qp, cls);
     }
@@ -594,7 +595,7 @@ int intra_420(TovricDecoder* dec, TovricDecSlice* sl, int qp) {
             set_units(sl, 0, ux, uy, n / 4, modes[b]);
         }
         int chroma_mode = read_chroma_mode(rd);
-        if (chroma_mode == 4) chroma_mode = modes[0];
+        if (chroma_mode == kChromaModeFromLuma) chroma_mode = modes[0];
         const int cbp = read_cbp_a(rd, split4, qp);
         if (cbp < 0) return kMalformed;
         int cls[4] = {0, 0, 0, 0};

@@ -13,14 +13,16 @@ constexpr int kQ8[6][6] = {
     {10082, 8943, 15978, 9675, 12710, 11985},   {9362, 8228, 14913, 8931, 11984, 11259},
     {8192, 7346, 13159, 7740, 10486, 9777},     {7282, 6428, 11570, 6830, 9118, 8640}};
 
-// Position classes (i, j: row and column of the position; the tables are symmetric in them).
-constexpr int class4(int i, int j) {
+// Column of kQ4 for position (i, j) of a 4x4 block (row, column; the tables are symmetric in
+// them): 0 both even, 1 one odd, 2 both odd (the forward scale's order a, c, b).
+constexpr int quant_column_4x4(int i, int j) {
     if (i % 2 == 0 && j % 2 == 0) return 0;
     if (i % 2 == 1 && j % 2 == 1) return 2;
     return 1;
 }
 
-constexpr int class8(int i, int j) {
+// Column of kQ8 for position (i, j) of an 8x8 block.
+constexpr int quant_column_8x8(int i, int j) {
     if (i % 4 == 0 && j % 4 == 0) return 0;
     if (i % 2 == 1 && j % 2 == 1) return 1;
     if (i % 4 == 2 && j % 4 == 2) return 2;
@@ -50,7 +52,7 @@ constexpr QuantTables make_tables() {
     for (int qp = 0; qp < 52; ++qp) {
         const int s = qp / 6, m = qp % 6;
         for (int i = 0; i < 16; ++i) {
-            const int k = class4(i / 4, i % 4);
+            const int k = quant_column_4x4(i / 4, i % 4);
             const uint16_t mf = rounded_shift(2 * kQ4[m][k], s);
             t.mf4[qp][i] = mf;
             int b = 65536 / (3 * mf);
@@ -59,7 +61,7 @@ constexpr QuantTables make_tables() {
             t.bias4[qp][i] = static_cast<uint16_t>(b < 1 ? 1 : b);
         }
         for (int i = 0; i < 64; ++i) {
-            const int k = class8(i / 8, i % 8);
+            const int k = quant_column_8x8(i / 8, i % 8);
             const uint16_t mf = rounded_shift(kQ8[m][k], s);
             t.mf8[qp][i] = mf;
             const int bi = 65536 / (3 * mf);

@@ -6,6 +6,7 @@
 #include "tovric/Result.h"
 #include "tovric/Scan.h"
 #include "tovric/Transform.h"
+#include "tovric/IntraPred.h"
 
 namespace tovric {
 
@@ -298,23 +299,24 @@ int write_mb_type(BitWriter* w, int mb_type) {
 }
 
 int write_luma_mode(BitWriter* w, int mode, int l, int a) {
-    if (!w || mode < 0 || mode > 17) return TOVRIC_E_BAD_ARGUMENT;
-    if (l == 17) l = 2;
-    if (a == 17) a = 2;
+    if (!w || mode < 0 || mode > kIntraPlanar) return TOVRIC_E_BAD_ARGUMENT;
+    if (l == kIntraPlanar) l = kIntraDc;
+    if (a == kIntraPlanar) a = kIntraDc;
     if (mode == l) return a == l ? put(w, 1, 1) : put(w, 2, 2);           // "1" or "10"
     if (mode == a) return put(w, 3, 2);                                   // "11"
-    if (mode == 2 || mode == 17) return put(w, mode == 17 ? 3u : 2u, 3);  // "011" / "010"
+    if (mode == kIntraDc || mode == kIntraPlanar)
+        return put(w, mode == kIntraPlanar ? 3u : 2u, 3);  // "011" / "010"
     int v = 0;
     for (int m = 0; m < mode; ++m)
-        if (m != 2 && m != l) ++v;
+        if (m != kIntraDc && m != l) ++v;
     return put(w, static_cast<uint32_t>(v), 6);  // "00" then u(4)
 }
 
 int write_chroma_mode(BitWriter* w, int mode) {
     if (!w) return TOVRIC_E_BAD_ARGUMENT;
-    if (mode == 4) return put(w, 0, 1);
-    if (mode == 17) return put(w, 7, 3);
-    if (mode < 0 || mode > 2) return TOVRIC_E_BAD_ARGUMENT;
+    if (mode == kChromaModeFromLuma) return put(w, 0, 1);
+    if (mode == kIntraPlanar) return put(w, 7, 3);
+    if (mode < kIntraVertical || mode > kIntraDc) return TOVRIC_E_BAD_ARGUMENT;
     return put(w, 4u | static_cast<uint32_t>(mode), 3);
 }
 

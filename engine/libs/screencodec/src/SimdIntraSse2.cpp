@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "SimdIntra.h"
 #include "tovric/IntraPred.h"
 
 #if defined(__clang__)
@@ -19,11 +20,6 @@
 #include <emmintrin.h>
 
 namespace tovric {
-
-void intra_pred_angular_u8_sse2(const uint8_t* left, const uint8_t* top, uint8_t* out, int n,
-                                int mode);
-void intra_pred_planar_u8_sse2(const uint8_t* left, const uint8_t* top, uint8_t* out, int n);
-void intra_pred_planar_s16_sse2(const uint16_t* left, const uint16_t* top, uint16_t* out, int n);
 
 namespace {
 
@@ -250,35 +246,35 @@ template <int N>
 void angular_u8(const uint8_t* left, const uint8_t* top, uint8_t* out, int mode) {
     alignas(16) uint8_t twin[256];
     switch (mode) {
-        case 0:
+        case kKernelDc:
             dc_u8<N>(left, top, out);
             return;
-        case 5:
+        case kKernelVertical:
             vertical_u8<N>(top, out);
             return;
-        case 13:
+        case kKernelHorizontal:
             horizontal_u8<N>(left, out);
             return;
-        case 1:
+        case kKernelVerticalMinus32:
             diagonal_up_u8<N>(left, top, out);
             return;
-        case 9:
+        case kKernelVerticalPlus32:
             diagonal_down_u8<N>(top, out);
             return;
-        case 17:
+        case kKernelHorizontalPlus32:
             diagonal_down_u8<N>(left, out);
             return;
-        case 3:
+        case kKernelVerticalMinus13:
             angle_neg13_u8<N>(top, left, out);
             return;
-        case 7:
+        case kKernelVerticalPlus13:
             angle_pos13_u8<N>(top, out);
             return;
-        case 11:
+        case kKernelHorizontalMinus13:
             angle_neg13_u8<N>(left, top, twin);
             transpose_block<N>(twin, out);
             return;
-        case 15:
+        case kKernelHorizontalPlus13:
             angle_pos13_u8<N>(left, twin);
             transpose_block<N>(twin, out);
             return;

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include "SimdIntra.h"
+#include "tovric/IntraPred.h"
+
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("ssse3"))), apply_to = function)
 #else
@@ -16,9 +19,6 @@
 #include <tmmintrin.h>
 
 namespace tovric {
-
-void intra_pred_angular_s16_ssse3(const uint16_t* left, const uint16_t* top, uint16_t* out, int n,
-                                  int mode);
 
 namespace {
 
@@ -250,35 +250,35 @@ template <int N>
 void angular_s16(const uint16_t* left, const uint16_t* top, uint16_t* out, int mode) {
     alignas(16) uint16_t twin[256];
     switch (mode) {
-        case 0:
+        case kKernelDc:
             dc_s16<N>(left, top, out);
             return;
-        case 5:
+        case kKernelVertical:
             vertical_s16<N>(top, out);
             return;
-        case 13:
+        case kKernelHorizontal:
             horizontal_s16<N>(left, out);
             return;
-        case 1:
+        case kKernelVerticalMinus32:
             diagonal_up_s16<N>(left, top, out);
             return;
-        case 9:
+        case kKernelVerticalPlus32:
             diagonal_down_s16<N>(top, out);
             return;
-        case 17:
+        case kKernelHorizontalPlus32:
             diagonal_down_s16<N>(left, out);
             return;
-        case 3:
+        case kKernelVerticalMinus13:
             angle_neg13_s16<N>(top, left, out);
             return;
-        case 7:
+        case kKernelVerticalPlus13:
             angle_pos13_s16<N>(top, out);
             return;
-        case 11:
+        case kKernelHorizontalMinus13:
             angle_neg13_s16<N>(left, top, twin);
             transpose_block<N>(twin, out);
             return;
-        case 15:
+        case kKernelHorizontalPlus13:
             angle_pos13_s16<N>(left, twin);
             transpose_block<N>(twin, out);
             return;

@@ -4,6 +4,7 @@
 
 #include "CodeTables.h"
 #include "tovric/Result.h"
+#include "tovric/IntraPred.h"
 
 namespace tovric {
 
@@ -104,25 +105,25 @@ int read_mb_type(SyntaxReader* s) {
 }
 
 int read_luma_mode(SyntaxReader* s, int l, int a) {
-    if (l == 17) l = 2;
-    if (a == 17) a = 2;
+    if (l == kIntraPlanar) l = kIntraDc;
+    if (a == kIntraPlanar) a = kIntraDc;
     if (read_bit(s)) {
         if (a == l) return l;
         return read_bit(s) ? a : l;
     }
-    if (read_bit(s)) return read_bit(s) ? 17 : 2;
+    if (read_bit(s)) return read_bit(s) ? kIntraPlanar : kIntraDc;
     int v = static_cast<int>(read_u(s, 4));
-    for (int mode = 0; mode <= 17; ++mode) {
-        if (mode == 2 || mode == l) continue;
+    for (int mode = 0; mode <= kIntraPlanar; ++mode) {
+        if (mode == kIntraDc || mode == l) continue;
         if (v-- == 0) return mode;
     }
-    return 17;  // not reached: the list holds at least 16 modes
+    return kIntraPlanar;  // not reached: the list holds at least 16 modes
 }
 
 int read_chroma_mode(SyntaxReader* s) {
-    if (!read_bit(s)) return 4;
+    if (!read_bit(s)) return kChromaModeFromLuma;
     const int c = static_cast<int>(read_u(s, 2));
-    return c == 3 ? 17 : c;
+    return c == 3 ? kIntraPlanar : c;
 }
 
 namespace {

@@ -189,13 +189,16 @@ constexpr int kNorm8[6][6] = {{20, 18, 32, 19, 25, 24}, {22, 19, 35, 21, 28, 26}
                               {26, 23, 42, 24, 33, 31}, {28, 25, 45, 26, 35, 33},
                               {32, 28, 51, 30, 40, 38}, {36, 32, 58, 34, 46, 43}};
 
-constexpr int class4(int i, int j) {
+// Column of kNorm4 for position (i, j) of a 4x4 block: 0 both even, 1 both odd, 2 one odd (the
+// dequantiser's order a, b, c, which differs from the forward quantiser's).
+constexpr int norm_column_4x4(int i, int j) {
     if (i % 2 == 0 && j % 2 == 0) return 0;
     if (i % 2 == 1 && j % 2 == 1) return 1;
     return 2;
 }
 
-constexpr int class8(int i, int j) {
+// Column of kNorm8 for position (i, j) of an 8x8 block.
+constexpr int norm_column_8x8(int i, int j) {
     if (i % 4 == 0 && j % 4 == 0) return 0;
     if (i % 2 == 1 && j % 2 == 1) return 1;
     if (i % 4 == 2 && j % 4 == 2) return 2;
@@ -207,14 +210,14 @@ constexpr int class8(int i, int j) {
 constexpr std::array<std::array<int16_t, 16>, 6> make_scale4() {
     std::array<std::array<int16_t, 16>, 6> t{};
     for (int m = 0; m < 6; ++m)
-        for (int i = 0; i < 16; ++i) t[m][i] = static_cast<int16_t>(16 * kNorm4[m][class4(i / 4, i % 4)]);
+        for (int i = 0; i < 16; ++i) t[m][i] = static_cast<int16_t>(16 * kNorm4[m][norm_column_4x4(i / 4, i % 4)]);
     return t;
 }
 
 constexpr std::array<std::array<int16_t, 64>, 6> make_scale8() {
     std::array<std::array<int16_t, 64>, 6> t{};
     for (int m = 0; m < 6; ++m)
-        for (int i = 0; i < 64; ++i) t[m][i] = static_cast<int16_t>(16 * kNorm8[m][class8(i / 8, i % 8)]);
+        for (int i = 0; i < 64; ++i) t[m][i] = static_cast<int16_t>(16 * kNorm8[m][norm_column_8x8(i / 8, i % 8)]);
     return t;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SimdIntra.h"
 #include "StreamBuilder.h"
 #include "tovric/Cpu.h"
 #include "tovric/Decoder.h"
@@ -15,14 +16,6 @@
 #include "tovric/KernelTable.h"
 
 namespace tovric {
-
-// The vector kernels (SimdIntraSse2.cpp, SimdIntraSsse3.cpp).
-void intra_pred_angular_u8_sse2(const uint8_t* left, const uint8_t* top, uint8_t* out, int n,
-                                int mode);
-void intra_pred_planar_u8_sse2(const uint8_t* left, const uint8_t* top, uint8_t* out, int n);
-void intra_pred_planar_s16_sse2(const uint16_t* left, const uint16_t* top, uint16_t* out, int n);
-void intra_pred_angular_s16_ssse3(const uint16_t* left, const uint16_t* top, uint16_t* out, int n,
-                                  int mode);
 
 namespace {
 

@@ -79,6 +79,28 @@ void edge_smooth_121(const uint8_t* top, int m, const uint8_t* left, uint8_t* to
 void edge_smooth_121_s16(const uint16_t* top, int m, const uint16_t* left, uint16_t* top_out,
                          uint16_t* left_out);
 
+// Intra modes as the stream codes them: 0 to 16 angular (0 vertical, 1 horizontal, 2 DC), 17
+// planar. The lossless vertical and horizontal modes integrate their residual (DPCM).
+constexpr int kIntraVertical = 0;
+constexpr int kIntraHorizontal = 1;
+constexpr int kIntraDc = 2;
+constexpr int kIntraPlanar = 17;
+// The chroma mode code that takes the mode of the macroblock's first luma block.
+constexpr int kChromaModeFromLuma = 4;
+
+// Predictor kernel modes, by the direction they predict along (the angle in 32nds of a sample
+// per row or column); the even modes between them are the intermediate angles.
+constexpr int kKernelDc = 0;
+constexpr int kKernelVerticalMinus32 = 1;
+constexpr int kKernelVerticalMinus13 = 3;
+constexpr int kKernelVertical = 5;
+constexpr int kKernelVerticalPlus13 = 7;
+constexpr int kKernelVerticalPlus32 = 9;
+constexpr int kKernelHorizontalMinus13 = 11;
+constexpr int kKernelHorizontal = 13;
+constexpr int kKernelHorizontalPlus13 = 15;
+constexpr int kKernelHorizontalPlus32 = 17;
+
 // Predictor kernel modes: 0 DC; 1..9 vertical (5 pure vertical); 10..17 horizontal (13 pure
 // horizontal). Output n x n, row bytes n; n = 4, 8 or 16 (other sizes write nothing).
 // The 8-bit form gives the DC block for modes 2, 4, ..., 16; the 16-bit form predicts all modes.
