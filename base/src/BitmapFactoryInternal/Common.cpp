@@ -9,17 +9,16 @@
 #include "String/StringLog.h"
 #include "orvi/File.h"
 #include "orvi/String.h"
+#include "tovric/TovricFile.h"
 
 namespace Orvi::BitmapFactoryInternal {
 
-bool PathText(const String* path, std::string& out) {
-    if (!path) return false;
-    const int size = path->GetUTF8Size();
-    if (size <= 0) return false;
-    out.assign(size_t(size), '\0');
-    if (!path->GetUTF8(out.data(), size)) return false;
-    out.resize(out.find('\0'));
-    return true;
+std::string LogName(const String* path) noexcept {
+    try {
+        return ToLogText(path);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 long StreamSize(FILE* fp) {
@@ -65,23 +64,6 @@ void SampleNearest(const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst
     }
 }
 
-// Whether 4 consecutive pixels are all opaque (one test for the common case).
-inline bool FourOpaque(const uint8_t* p) {
-    uint64_t a, b;
-    std::memcpy(&a, p, 8);
-    std::memcpy(&b, p + 8, 8);
-    constexpr uint64_t kAlpha = 0xFF000000FF000000ull;
-    return (a & b & kAlpha) == kAlpha;
-}
-
-// Whether 4 consecutive pixels are all 0 (transparent black, the same premultiplied or not).
-inline bool FourClear(const uint8_t* p) {
-    uint64_t a, b;
-    std::memcpy(&a, p, 8);
-    std::memcpy(&b, p + 8, 8);
-    return (a | b) == 0;
-}
-
 // Whether every pixel of a row is opaque: the alpha bytes ANDed 8 pixels at a time, without an
 // early exit, so the loop stays a straight run of loads.
 inline bool RowOpaque(const uint8_t* row, int width) {
@@ -98,50 +80,10 @@ inline bool RowOpaque(const uint8_t* row, int width) {
     return opaque;
 }
 
-bool Premultiply(uint8_t* p, size_t bytes) {
-    bool opaque = true;
-    for (size_t n = bytes / 4; n;) {
-        if (n >= 4 && (FourOpaque(p) || FourClear(p))) {
-            opaque = opaque && p[3] == 255;
-            p += 16;
-            n -= 4;
-            continue;
-        }
-        const unsigned a = p[3];
-        if (a != 255) {
-            opaque = false;
-            for (int i = 0; i < 3; ++i) {
-                const unsigned t = p[i] * a + 128;
-                p[i] = uint8_t((t + t / 256) / 256);
-            }
-        }
-        p += 4;
-        --n;
-    }
-    return opaque;
-}
+// The codec keeps the one premultiply and unpremultiply of the SDK.
+bool Premultiply(uint8_t* p, size_t bytes) { return tovric::PremultiplyArgb(p, bytes); }
 
-namespace {
-
-struct UnpremultiplyTable {
-    uint32_t scale[256];
-    UnpremultiplyTable() {
-        scale[0] = 0;
-        for (uint32_t a = 1; a < 256; ++a) scale[a] = (0xFF000000u + a / 2) / a;
-    }
-};
-
-}  // namespace
-
-void Unpremultiply(uint8_t* p, size_t bytes) {
-    static const UnpremultiplyTable table;
-    for (size_t n = bytes / 4; n; --n, p += 4) {
-        const unsigned a = p[3];
-        if (a == 255) continue;
-        const uint32_t s = table.scale[a];
-        for (int i = 0; i < 3; ++i) p[i] = uint8_t((uint32_t(p[i]) * s + 0x800000u) >> 24);
-    }
-}
+void Unpremultiply(uint8_t* p, size_t bytes) { tovric::UnpremultiplyArgb(p, bytes); }
 
 StraightRows::StraightRows(const uint8_t* buffer, int width, int rowBytes, bool premultiplied)
     : buffer_(buffer), width_(width), rowBytes_(rowBytes), premultiplied_(premultiplied) {
@@ -168,27 +110,26 @@ struct OpenReport {
     uint32_t code;
 };
 
-// Opens `path` for a stream core; on failure logs the caller's text and sets its code.
+// Opens `path` for a stream core; on failure logs the caller's text and sets its code (or
+// E_OUT_OF_MEMORY, when that is why the file did not open).
 bool OpenFile(File& file, const String* path, const char* mode, const OpenReport& report) {
     if (file.Construct(path, mode, false)) return true;
+    if (Error::GetError() == Error::E_OUT_OF_MEMORY) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     const int err = errno;
     const char* text = ToLogText(path);
     if (report.pathLast) {
-        ORVI_LOG(0, kTag, report.format, err);
-        ORVI_LOG(0, kTag, "%s", text);
-    } else if (report.withErrno) {
-        ORVI_LOG(0, kTag, report.format, text, err);
-    } else {
-        ORVI_LOG(0, kTag, report.format, text);
+        ORVI_LOG(0, kFail.prefix, report.format, err);
+        return ORVI_FAIL(kFail, report.code, "%s", text);
     }
-    return ReportFailure(kFail, report.code, __FILE__, __LINE__);
+    if (report.withErrno) return ORVI_FAIL(kFail, report.code, report.format, text, err);
+    return ORVI_FAIL(kFail, report.code, report.format, text);
 }
 
 uint8_t* ReadPath(const String* path, const char* formatOnFail, bool withErrno, uint32_t code,
                   StreamReader reader, int* width, int* height, int* rowBytes) {
     File file;
     if (!OpenFile(file, path, "rb", {formatOnFail, withErrno, false, code})) return nullptr;
-    const std::string name = ToLogText(path);
+    const std::string name = LogName(path);
     return reader(file.GetFilePointer(), name.c_str(), width, height, rowBytes);
 }
 
@@ -220,13 +161,13 @@ uint8_t* read_wbmp_argb(const String* path, int* width, int* height, int* rowByt
 }
 
 uint8_t* read_raw_argb(const String* path, int* width, int* height, int* rowBytes) {
-    if (!path) return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "read_raw_argb() - path is null.");
+    if (!path) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "read_raw_argb() - path is null.");
     File file;
     if (!OpenFile(file, path, "rb",
                   {"read_raw_argb() - Can't open file - errno[%d]", true, true,
                    Error::E_FILE_CAN_NOT_OPEN}))
         return nullptr;
-    const std::string name = ToLogText(path);
+    const std::string name = LogName(path);
     return ReadRaw(file.GetFilePointer(), name.c_str(), width, height, rowBytes);
 }
 
@@ -237,7 +178,7 @@ bool write_png_argb(const String* path, const uint8_t* buffer, int width, int he
             file, path, "wb",
             {"write_png_argb - File not opened!!! [%s]", false, false, Error::E_FILE_CAN_NOT_OPEN}))
         return false;
-    const std::string name = ToLogText(path);
+    const std::string name = LogName(path);
     return WritePng(file.GetFilePointer(), name.c_str(), buffer, width, height, rowBytes,
                     premultiplied);
 }
@@ -249,7 +190,7 @@ bool write_jpeg_argb(const String* path, const uint8_t* buffer, int width, int h
             file, path, "wb",
             {"write_jpeg_argb - Failed to open [%s]", false, false, Error::E_FILE_CAN_NOT_OPEN}))
         return false;
-    const std::string name = ToLogText(path);
+    const std::string name = LogName(path);
     return WriteJpeg(file.GetFilePointer(), name.c_str(), buffer, width, height,
                      rowBytes ? rowBytes : width * 4, quality, premultiplied);
 }
@@ -260,7 +201,7 @@ bool write_gif_argb(const String* path, const uint8_t* buffer, int width, int he
     if (!OpenFile(file, path, "wb",
                   {"write_gif_argb - Fail 3 [%s]", false, false, Error::E_FILE_CAN_NOT_OPEN}))
         return false;
-    const std::string name = ToLogText(path);
+    const std::string name = LogName(path);
     return WriteGif(file.GetFilePointer(), name.c_str(), buffer, width, height,
                     rowBytes ? rowBytes : width * 4, premultiplied);
 }
@@ -282,7 +223,7 @@ bool write_bmp_argb(const String* path, const uint8_t* buffer, int width, int he
             file, path, "wb",
             {"write_bmp_argb - Failed to open [%s]", false, false, Error::E_FILE_CAN_NOT_OPEN}))
         return false;
-    const std::string name = ToLogText(path);
+    const std::string name = LogName(path);
     return WriteBmp(file.GetFilePointer(), name.c_str(), buffer, width, height, rowBytes,
                     bitsPerPixel, premultiplied);
 }

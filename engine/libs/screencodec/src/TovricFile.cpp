@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "orvi/ByteReader.h"
+
 #include "tovric/Decoder.h"
 #include "tovric/Encoder.h"
 #include "tovric/Recon.h"
@@ -56,35 +58,6 @@ int64_t bytes_left(FILE* fp) {
     return end - pos;
 }
 
-// Reads a chunk size (little-endian int32): 0 when nothing could be read or the size is below 1.
-int32_t read_size(FILE* fp) {
-    uint8_t b[4] = {};
-    const size_t got = std::fread(b, 1, 4, fp);
-    if (got < 1) return 0;
-    const uint32_t v = uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
-                       (uint32_t{b[3]} << 24);
-    const int32_t s = static_cast<int32_t>(v);
-    return s < 1 ? 0 : s;
-}
-
-void put_size(FILE* fp, int32_t n, bool* ok) {
-    const uint8_t b[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
-                          static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
-    if (std::fwrite(b, 1, 4, fp) != 4) *ok = false;
-}
-
-// Reads a chunk of `size` bytes, never allocating more than the stream still holds. Status 0,
-// kErrMemory, or kErrUnknown for a chunk that runs past the end of the file.
-int read_chunk(FILE* fp, int32_t size, std::unique_ptr<uint8_t[]>* out) {
-    const int64_t left = bytes_left(fp);
-    if (left >= 0 && size > left) return kErrUnknown;
-    out->reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
-    if (!*out) return kErrMemory;
-    if (std::fread(out->get(), 1, static_cast<size_t>(size), fp) != static_cast<size_t>(size))
-        return kErrUnknown;
-    return 0;
-}
-
 struct DecoderGuard {
     TovricDecoder* dec = nullptr;
     TovricThreadOps ops{};
@@ -107,26 +80,88 @@ uint32_t tovric_unpremultiply_factor(int a) {
                                  static_cast<uint64_t>(a));
 }
 
-bool PremultiplyArgb(uint8_t* buffer, size_t bytes) {
-    if (!buffer) return true;
-    for (size_t i = 0; i + 3 < bytes; i += 4) {
-        const uint8_t a = buffer[i + 3];
-        if (a == 255) continue;
-        for (int c = 0; c < 3; ++c) buffer[i + c] = MulDiv255(a, buffer[i + c]);
-    }
-    return true;
+namespace {
+
+// Whether 4 consecutive pixels are all opaque (one test for the common case).
+inline bool four_opaque(const uint8_t* p) {
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    constexpr uint64_t kAlpha = 0xFF000000FF000000ull;
+    return (a & b & kAlpha) == kAlpha;
 }
 
-bool UnpremultiplyArgb(uint8_t* buffer, size_t bytes) {
-    if (!buffer) return true;
-    for (size_t i = 0; i + 3 < bytes; i += 4) {
-        const uint8_t a = buffer[i + 3];
-        if (a == 255) continue;
-        const uint32_t f = tovric_unpremultiply_factor(a);
-        for (int c = 0; c < 3; ++c)
-            buffer[i + c] = static_cast<uint8_t>((buffer[i + c] * f + 0x800000u) >> 24);
+// Whether 4 consecutive pixels are all 0 (transparent black, the same premultiplied or not).
+inline bool four_clear(const uint8_t* p) {
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return (a | b) == 0;
+}
+
+struct UnpremultiplyTable {
+    uint32_t factor[256];
+    UnpremultiplyTable() {
+        for (int a = 0; a < 256; ++a) factor[a] = tovric_unpremultiply_factor(a);
     }
-    return true;
+};
+
+}  // namespace
+
+bool PremultiplyArgb(uint8_t* p, size_t bytes) {
+    if (!p) return true;
+    bool opaque = true;
+    for (size_t n = bytes / 4; n;) {
+        if (n >= 4 && (four_opaque(p) || four_clear(p))) {
+            opaque = opaque && p[3] == 255;
+            p += 16;
+            n -= 4;
+            continue;
+        }
+        const uint8_t a = p[3];
+        if (a != 255) {
+            opaque = false;
+            for (int c = 0; c < 3; ++c) p[c] = MulDiv255(a, p[c]);
+        }
+        p += 4;
+        --n;
+    }
+    return opaque;
+}
+
+void UnpremultiplyArgb(uint8_t* p, size_t bytes) {
+    if (!p) return;
+    static const UnpremultiplyTable table;
+    for (size_t n = bytes / 4; n; --n, p += 4) {
+        const uint8_t a = p[3];
+        if (a == 255) continue;
+        const uint32_t f = table.factor[a];
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((p[c] * f + 0x800000u) >> 24);
+    }
+}
+
+ChunkRead ReadTovricChunk(FILE* fp, std::unique_ptr<uint8_t[]>* data, int32_t* size) {
+    *size = 0;
+    uint8_t field[4] = {};
+    Orvi::ByteReader r(field, std::fread(field, 1, sizeof field, fp));
+    int32_t n = 0;
+    if (!r.i32(n) || n < 1) return ChunkRead::kNoSize;
+    const int64_t left = bytes_left(fp);
+    if (left >= 0 && n > left) return ChunkRead::kTruncated;
+    data->reset(new (std::nothrow) uint8_t[static_cast<size_t>(n)]);
+    if (!*data) return ChunkRead::kNoMemory;
+    if (std::fread(data->get(), 1, static_cast<size_t>(n), fp) != static_cast<size_t>(n))
+        return ChunkRead::kTruncated;
+    *size = n;
+    return ChunkRead::kOk;
+}
+
+bool WriteTovricChunk(FILE* fp, const uint8_t* data, int32_t size) {
+    if (size < 0) return false;
+    const uint8_t field[4] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                              static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)};
+    return std::fwrite(field, 1, 4, fp) == 4 &&
+           std::fwrite(data, 1, static_cast<size_t>(size), fp) == static_cast<size_t>(size);
 }
 
 bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, void** handle,
@@ -149,13 +184,13 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, void
     if (handle) *handle = g.dec;
     if (!g.dec) return fail(st, kErrUnknown, "read_tovric_argb 4", err);
 
-    const int32_t header_size = read_size(fp);
-    if (header_size < 1) return fail(st, kErrUnknown, "read_tovric_argb 5");
     std::unique_ptr<uint8_t[]> chunk;
-    int r = read_chunk(fp, header_size, &chunk);
-    if (r == kErrMemory) return fail(st, kErrMemory, "read_tovric_argb 5-1");
-    if (r != 0) return fail(st, kErrUnknown, "read_tovric_argb 5");
+    int32_t header_size = 0;
+    ChunkRead got = ReadTovricChunk(fp, &chunk, &header_size);
+    if (got == ChunkRead::kNoMemory) return fail(st, kErrMemory, "read_tovric_argb 5-1");
+    if (got != ChunkRead::kOk) return fail(st, kErrUnknown, "read_tovric_argb 5");
     TovricBufferDesc in{chunk.get(), header_size};
+    int r = 0;
     TovricDecodeStat stat{};
     r = tovric_dec_decode(g.dec, &in, &stat);
     chunk.reset();
@@ -177,11 +212,10 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, void
     desc.rows[0] = h;
     desc.origin[0] = pixels;
 
-    const int32_t picture_size = read_size(fp);
-    if (picture_size < 1) return fail(st, kErrUnknown, "read_tovric_argb 10");
-    r = read_chunk(fp, picture_size, &chunk);
-    if (r == kErrMemory) return fail(st, kErrMemory, "read_tovric_argb 10-1");
-    if (r != 0) return fail(st, kErrUnknown, "read_tovric_argb 10");
+    int32_t picture_size = 0;
+    got = ReadTovricChunk(fp, &chunk, &picture_size);
+    if (got == ChunkRead::kNoMemory) return fail(st, kErrMemory, "read_tovric_argb 10-1");
+    if (got != ChunkRead::kOk) return fail(st, kErrUnknown, "read_tovric_argb 10");
     in = TovricBufferDesc{chunk.get(), picture_size};
     stat = TovricDecodeStat{};
     r = tovric_dec_decode(g.dec, &in, &stat);
@@ -257,22 +291,12 @@ bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, i
         bool io = true;
         int r = tovric_enc_encode_header(enc.get(), &ob, &stat);
         if (r < 0) return fail(st, kErrUnknown, "write_tovric_argb 4 - cannot encode header", r);
-        if (stat.bytes > 0) {
-            put_size(fp.get(), stat.bytes, &io);
-            if (std::fwrite(out.get(), 1, static_cast<size_t>(stat.bytes), fp.get()) !=
-                static_cast<size_t>(stat.bytes))
-                io = false;
-        }
+        if (stat.bytes > 0 && !WriteTovricChunk(fp.get(), out.get(), stat.bytes)) io = false;
         r = tovric_enc_push(enc.get(), &desc);
         if (r < 0) return fail(st, kErrUnknown, "write_tovric_argb 5", r);
         r = tovric_enc_encode_picture(enc.get(), &ob, &stat);
         if (r < 0) return fail(st, kErrUnknown, "write_tovric_argb 6", r);
-        if (stat.bytes > 0) {
-            put_size(fp.get(), stat.bytes, &io);
-            if (std::fwrite(out.get(), 1, static_cast<size_t>(stat.bytes), fp.get()) !=
-                static_cast<size_t>(stat.bytes))
-                io = false;
-        }
+        if (stat.bytes > 0 && !WriteTovricChunk(fp.get(), out.get(), stat.bytes)) io = false;
         enc.reset();
         tovric_thread_ops_clear(&ops);
         // A file that could not be written in full is a failure, not a success.

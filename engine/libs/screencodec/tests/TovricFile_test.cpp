@@ -66,6 +66,89 @@ TEST(TovricFile, UnpremultiplyTable) {
     EXPECT_EQ(half[1], 255);
 }
 
+// The fast path over runs of four opaque or clear pixels gives what the per-pixel rule gives,
+// and the result says whether every pixel was opaque.
+TEST(TovricFile, PremultiplyMatchesThePerPixelRule) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        const size_t pixels = rng() % 23;
+        Bytes px(pixels * 4);
+        const int kind = round % 4;  // mostly opaque, mostly clear, mixed, all opaque
+        for (size_t i = 0; i < pixels; ++i) {
+            uint8_t* p = &px[i * 4];
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(rng());
+            const uint32_t pick = rng() % 8;
+            p[3] = kind == 3 || (kind == 0 && pick) ? 255 : static_cast<uint8_t>(rng());
+            if (kind == 1 && pick) std::memset(p, 0, 4);
+        }
+        Bytes want = px;
+        bool opaque = true;
+        for (size_t i = 0; i < pixels; ++i) {
+            uint8_t* p = &want[i * 4];
+            if (p[3] == 255) continue;
+            opaque = false;
+            for (int c = 0; c < 3; ++c) p[c] = MulDiv255(p[3], p[c]);
+        }
+        EXPECT_EQ(PremultiplyArgb(px.data(), px.size()), opaque) << "round " << round;
+        EXPECT_EQ(px, want) << "round " << round;
+    }
+}
+
+// Chunks: a size above 0 and that many bytes; anything else is refused without reading on.
+TEST(TovricFile, ChunkReadRefusesBadSizesAndShortData) {
+    kavel_test::TempDir dir;
+    const std::string path = dir.path() + "/chunks.bin";
+    struct Case {
+        Bytes file;
+        ChunkRead want;
+        int32_t size;
+    } cases[] = {
+        {{}, ChunkRead::kNoSize, 0},
+        {{3, 0}, ChunkRead::kNoSize, 0},                       // size field cut short
+        {{0, 0, 0, 0, 9}, ChunkRead::kNoSize, 0},              // size 0
+        {{0xFF, 0xFF, 0xFF, 0xFF, 1}, ChunkRead::kNoSize, 0},  // size -1
+        {{0xFF, 0xFF, 0xFF, 0x7F, 1}, ChunkRead::kTruncated, 0},
+        {{3, 0, 0, 0, 1, 2}, ChunkRead::kTruncated, 0},
+        {{2, 0, 0, 0, 7, 8, 9}, ChunkRead::kOk, 2},
+    };
+    for (const Case& c : cases) {
+        write_all(path, c.file);
+        FILE* fp = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(fp, nullptr);
+        std::unique_ptr<uint8_t[]> data;
+        int32_t size = -5;
+        EXPECT_EQ(ReadTovricChunk(fp, &data, &size), c.want) << c.file.size();
+        EXPECT_EQ(size, c.size);
+        if (c.want == ChunkRead::kOk) {
+            EXPECT_EQ(data[0], 7);
+            EXPECT_EQ(data[1], 8);
+        }
+        std::fclose(fp);
+    }
+}
+
+TEST(TovricFile, ChunkWriteThenRead) {
+    kavel_test::TempDir dir;
+    const std::string path = dir.path() + "/chunk.bin";
+    const Bytes payload = {1, 2, 3, 250, 0, 6};
+    FILE* fp = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_TRUE(WriteTovricChunk(fp, payload.data(), static_cast<int32_t>(payload.size())));
+    std::fclose(fp);
+    const Bytes file = read_all(path);
+    ASSERT_EQ(file.size(), payload.size() + 4);
+    EXPECT_EQ(file[0], payload.size());
+    EXPECT_EQ(file[1] | file[2] | file[3], 0);
+    fp = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(fp, nullptr);
+    std::unique_ptr<uint8_t[]> data;
+    int32_t size = 0;
+    EXPECT_EQ(ReadTovricChunk(fp, &data, &size), ChunkRead::kOk);
+    ASSERT_EQ(size, static_cast<int32_t>(payload.size()));
+    EXPECT_EQ(Bytes(data.get(), data.get() + size), payload);
+    std::fclose(fp);
+}
+
 TEST(TovricFile, WriteThenReadForSeveralSizes) {
     kavel_test::TempDir dir;
     const int sizes[][2] = {{1, 1}, {2, 1}, {17, 33}, {64, 64}, {101, 37}};

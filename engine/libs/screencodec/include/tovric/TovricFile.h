@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace tovric {
 
@@ -28,10 +29,24 @@ inline uint8_t MulDiv255(uint8_t a, uint8_t b) {
 }
 
 // In place over whole 4-byte pixels (B, G, R, A); pixels with alpha 255 are untouched.
+// PremultiplyArgb returns whether every pixel was opaque (and so left as it was).
 bool PremultiplyArgb(uint8_t* buffer, size_t bytes);
-bool UnpremultiplyArgb(uint8_t* buffer, size_t bytes);
+void UnpremultiplyArgb(uint8_t* buffer, size_t bytes);
 // Entry a of the reciprocal table: (255 x 2^24 + a/2) / a, entry 0 = 0.
 uint32_t tovric_unpremultiply_factor(int alpha);
+
+// One chunk of a Tovric file: a 32-bit little-endian size above 0, then that many bytes.
+enum class ChunkRead {
+    kOk,
+    kNoSize,     // no size could be read, or it is not above 0
+    kTruncated,  // the stream ends before the chunk does
+    kNoMemory,
+};
+// Reads the next chunk into *data (*size bytes), never allocating more than a seekable stream
+// still holds.
+ChunkRead ReadTovricChunk(FILE* fp, std::unique_ptr<uint8_t[]>* data, int32_t* size);
+// Writes a chunk; false when the stream did not take all of it.
+bool WriteTovricChunk(FILE* fp, const uint8_t* data, int32_t size);
 
 // Writes the picture (width x height, rows row_bytes apart, premultiplied) to path. The buffer
 // is turned into straight colour for the encoder and premultiplied again before the call
