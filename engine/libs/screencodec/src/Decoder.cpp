@@ -16,7 +16,6 @@ namespace tovric {
 
 namespace {
 
-constexpr int kUnitHeaderBytes = 6;
 constexpr int kStreamHeaderUnitBytes = kUnitHeaderBytes + 14;
 constexpr int kSliceHeaderUnitBytes = kUnitHeaderBytes + 8;
 
@@ -225,10 +224,12 @@ int dec_find_slices(TovricDecoder* dec, int32_t unit_pos, uint32_t unit_size, in
         const int32_t next = unit_pos + static_cast<int32_t>(unit_size);
         *end = next;
         if (n == remaining || dec->size - next < kUnitHeaderBytes) break;
-        if (dec->data[next] != 0xAA || dec->data[next + 1] != 2) return TOVRIC_E_MALFORMED;
+        UnitHeader u;
+        if (!read_unit_header(dec->data, dec->size, next, &u) || u.start != kUnitStartCode ||
+            u.type != kUnitSlice)
+            return TOVRIC_E_MALFORMED;
         unit_pos = next;
-        unit_size = (uint32_t{dec->data[next + 2]} << 24) | (uint32_t{dec->data[next + 3]} << 16) |
-                    (uint32_t{dec->data[next + 4]} << 8) | dec->data[next + 5];
+        unit_size = u.size;
     }
     dec->mt_found = n;
     return TOVRIC_OK;
@@ -306,16 +307,17 @@ int dec_decode(TovricDecoder* dec, const TovricBufferDesc* in, TovricDecodeStat*
     int unit_type = 0, picture_kind = 0, finished = -1;
     while (br_tell(br) < dec->size) {
         const int32_t unit_pos = br_tell(br);
-        if (dec->size - unit_pos < kUnitHeaderBytes) return TOVRIC_E_MALFORMED;
-        const uint32_t start = read_u(&rd, 8);
-        const uint32_t type = read_u(&rd, 8);
-        const uint32_t size = read_u(&rd, 32);
-        if (rd.bad || start != 0xAA) return TOVRIC_E_MALFORMED;
+        UnitHeader u;
+        if (!read_unit_header(dec->data, dec->size, unit_pos, &u) || u.start != kUnitStartCode)
+            return TOVRIC_E_MALFORMED;
+        br_seek(br, unit_pos + kUnitHeaderBytes);
+        const uint32_t type = u.type;
+        const uint32_t size = u.size;
         if (size < kUnitHeaderBytes || size > static_cast<uint32_t>(dec->size - unit_pos))
             return TOVRIC_E_MALFORMED;
         unit_type = static_cast<int>(type);
         int r;
-        if (type == 1) {
+        if (type == kUnitStreamHeader) {
             if (size < kStreamHeaderUnitBytes) return TOVRIC_E_MALFORMED;
             StreamHeader h;
             r = parse_stream_header(&rd, &h);
@@ -325,10 +327,10 @@ int dec_decode(TovricDecoder* dec, const TovricBufferDesc* in, TovricDecodeStat*
             br_seek(br, unit_pos + static_cast<int32_t>(size));
             continue;
         }
-        if (type != 2) return TOVRIC_E_MALFORMED;
+        if (type != kUnitSlice) return TOVRIC_E_MALFORMED;
         if (!dec->configured || !dec->cur || size < kSliceHeaderUnitBytes) return TOVRIC_E_MALFORMED;
         // The slice type byte: 1 for intra pictures, 2 for predicted ones.
-        picture_kind = dec->data[unit_pos + kUnitHeaderBytes + 3] == 0 ? 1 : 2;
+        picture_kind = dec->data[unit_pos + kSliceTypeOffset] == 0 ? 1 : 2;
         int32_t end = unit_pos + static_cast<int32_t>(size);
         if (dec->worker_count == 1) {
             // The slice is read within its unit, as the workers of a multi-worker decode do.

@@ -65,8 +65,8 @@ void put_mb_type(TovricEncSlice* sl, int t) {
 }
 
 void write_slice_header(TovricEncoder* enc, TovricEncSlice* sl, int skip) {
-    put(sl, 0xAA, 8);
-    put(sl, 2, 8);
+    put(sl, kUnitStartCode, 8);
+    put(sl, kUnitSlice, 8);
     put(sl, 0, 32);  // unit size, patched when the slice is complete
     const int qp = enc->qp;
     const int byte2 = qp > 22 ? qp - (qp - 22) / 2 : qp;

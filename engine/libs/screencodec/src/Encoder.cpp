@@ -9,6 +9,7 @@
 #include <new>
 
 #include "EncoderInternal.h"
+#include "Syntax.h"
 #include "tovric/Recon.h"
 
 namespace tovric {
@@ -208,8 +209,8 @@ int write_stream_header(TovricEncoder* enc, uint8_t* out) {
         *p++ = static_cast<uint8_t>(v >> 8);
         *p++ = static_cast<uint8_t>(v);
     };
-    u8(0xAA);
-    u8(1);
+    u8(kUnitStartCode);
+    u8(kUnitStreamHeader);
     u8(0);
     u8(0);
     u8(0);

@@ -5,6 +5,7 @@
 #include "CodeTables.h"
 #include "tovric/Result.h"
 #include "tovric/IntraPred.h"
+#include "orvi/ByteReader.h"
 
 namespace tovric {
 
@@ -94,6 +95,14 @@ int parse_slice_header(SyntaxReader* s, SliceHeader* h) {
     if (s->bad || reserved || reserved2) return TOVRIC_E_MALFORMED;
     if (h->slice_type > 1 || h->level_mode > 2 || h->slice_qp > 51) return TOVRIC_E_MALFORMED;
     return TOVRIC_OK;
+}
+
+// ---- units ---------------------------------------------------------------------------------
+
+bool read_unit_header(const uint8_t* data, int32_t size, int32_t pos, UnitHeader* h) {
+    if (!data || pos < 0 || pos > size) return false;
+    Orvi::ByteReader r(data + pos, static_cast<size_t>(size - pos));
+    return r.u8(h->start) && r.u8(h->type) && r.u32be(h->size);
 }
 
 // ---- macroblock-layer codes ----------------------------------------------------------------

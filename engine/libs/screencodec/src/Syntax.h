@@ -34,6 +34,25 @@ int32_t read_se(SyntaxReader* s);
 // Drops the bits of a partly read byte.
 void read_align(SyntaxReader* s);
 
+// ---- units ---------------------------------------------------------------------------------
+
+// Every unit begins with a start code, its type and its size in bytes (big-endian, the unit
+// header included); a slice unit's slice type byte lies 3 bytes into its slice header.
+constexpr uint8_t kUnitStartCode = 0xAA;
+constexpr uint8_t kUnitStreamHeader = 1;
+constexpr uint8_t kUnitSlice = 2;
+constexpr int kUnitHeaderBytes = 6;
+constexpr int kSliceTypeOffset = kUnitHeaderBytes + 3;
+
+struct UnitHeader {
+    uint8_t start;
+    uint8_t type;
+    uint32_t size;
+};
+
+// Reads the unit header at `pos` of `size` bytes; false when fewer than 6 bytes are there.
+bool read_unit_header(const uint8_t* data, int32_t size, int32_t pos, UnitHeader* h);
+
 // ---- headers -------------------------------------------------------------------------------
 
 struct StreamHeader {
