@@ -6,6 +6,7 @@
 
 #include "orvi/Error.h"
 #include "orvi/Fail.h"
+#include "orvi/Handle.h"
 
 namespace Orvi {
 
@@ -26,15 +27,18 @@ ByteArrayInputStream::ByteArrayInputStream() = default;
 ByteArrayInputStream::~ByteArrayInputStream() = default;
 
 bool ByteArrayInputStream::Construct(uint8_t* data, int length) {
-    if (m_impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
-    if (length < 0 || (length > 0 && !data)) return ORVI_FAIL(kFail, E_INVALID_ARG);
-    std::unique_ptr<ByteArrayInputStreamImpl> impl(new (std::nothrow) ByteArrayInputStreamImpl);
-    if (!impl) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    impl->data.reset(new (std::nothrow) uint8_t[length > 0 ? length : 1]);
-    if (!impl->data) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    if (length > 0) std::memcpy(impl->data.get(), data, static_cast<size_t>(length));
-    impl->size = length;
-    m_impl = std::move(impl);
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kFail)) return false;
+    if (length < 0 || (length > 0 && !data)) {
+        m_impl.reset();
+        return ORVI_FAIL(kFail, E_INVALID_ARG);
+    }
+    m_impl->data.reset(new (std::nothrow) uint8_t[length > 0 ? length : 1]);
+    if (!m_impl->data) {
+        m_impl.reset();
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
+    if (length > 0) std::memcpy(m_impl->data.get(), data, static_cast<size_t>(length));
+    m_impl->size = length;
     return true;
 }
 
@@ -46,7 +50,9 @@ void ByteArrayInputStream::Close() {
     m_impl->closed = true;
 }
 
-int ByteArrayInputStream::Read(uint8_t* buffer, int length) { return Read(buffer, 0, length); }
+int ByteArrayInputStream::Read(uint8_t* buffer, int length) {
+    return Read(buffer, 0, length);
+}
 
 int ByteArrayInputStream::Read(uint8_t* buffer, int offset, int length) {
     if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
@@ -81,13 +87,18 @@ bool ByteArrayInputStream::Seek(int offset, int whence) {
     const int64_t size = m_impl->size;
     int64_t target;
     switch (whence) {
-        case INPUT_STREAM_SEEK_SET: target = offset; break;
-        case INPUT_STREAM_SEEK_CUR: target = int64_t(m_impl->position) + offset; break;
+        case INPUT_STREAM_SEEK_SET:
+            target = offset;
+            break;
+        case INPUT_STREAM_SEEK_CUR:
+            target = int64_t(m_impl->position) + offset;
+            break;
         case INPUT_STREAM_SEEK_END:
             if (offset > 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
             target = size + offset;
             break;
-        default: return ORVI_FAIL(kFail, E_INVALID_ARG);
+        default:
+            return ORVI_FAIL(kFail, E_INVALID_ARG);
     }
     if (target < 0 || target > size) return ORVI_FAIL(kFail, E_INVALID_ARG);
     m_impl->position = static_cast<int>(target);

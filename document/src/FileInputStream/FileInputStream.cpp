@@ -10,6 +10,7 @@
 #include "FileInputStream/FileStreamImpl.h"
 #include "_Common/Common.h"
 #include "_Common/LogText.h"
+#include "orvi/Handle.h"
 #include "orvi/String.h"
 
 namespace Orvi {
@@ -24,16 +25,16 @@ FileInputStream::~FileInputStream() {
 }
 
 bool FileInputStream::Construct(int descriptor) {
-    if (m_impl) return ORVI_DOC_FAIL(E_ALREADY_INIT);
-    return FileStreamImpl::Adopt(m_impl, descriptor);
+    if (!ORVI_CONSTRUCT_BODY(m_impl, Doc::kFail)) return false;
+    m_impl->descriptor = descriptor;
+    return true;
 }
 
 bool FileInputStream::Construct(const String* filePath) {
-    if (m_impl) {
-        Error::SetError(Error::E_ALREADY_INIT);
-        return false;
-    }
-    return FileStreamImpl::Open(m_impl, filePath, O_RDONLY);
+    if (!ORVI_CONSTRUCT_BODY(m_impl, Doc::kFail)) return false;
+    if (m_impl->Open(filePath, O_RDONLY)) return true;
+    m_impl.reset();  // a failed open leaves the stream unconstructed
+    return false;
 }
 
 void FileInputStream::Close() {
@@ -41,7 +42,9 @@ void FileInputStream::Close() {
     m_impl->Close();
 }
 
-int FileInputStream::Read(uint8_t* buffer, int length) { return Read(buffer, 0, length); }
+int FileInputStream::Read(uint8_t* buffer, int length) {
+    return Read(buffer, 0, length);
+}
 
 int FileInputStream::Read(uint8_t* buffer, int offset, int length) {
     if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
@@ -67,7 +70,7 @@ int FileInputStream::Tell() {
 }
 
 bool FileInputStream::Seek(int offset, int whence) {
-    if (!m_impl) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     return m_impl->Seek(offset, whence);
 }
 

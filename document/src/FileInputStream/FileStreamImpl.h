@@ -13,10 +13,9 @@ public:
     int descriptor = -1;
     std::unique_ptr<String> path;
 
-    // A body over a caller's descriptor, which the stream never closes.
-    static bool Adopt(std::unique_ptr<FileStreamImpl>& out, int descriptor);
-    // A body over the file at filePath, opened with the open(2) flags (files made get 0666).
-    static bool Open(std::unique_ptr<FileStreamImpl>& out, const String* filePath, int flags);
+    // Opens the file at filePath with the open(2) flags (files made get 0666) and keeps a copy
+    // of the path. A caller's descriptor is set directly and never closed by the stream.
+    bool Open(const String* filePath, int flags);
 
     void Close();
     int Tell() const;

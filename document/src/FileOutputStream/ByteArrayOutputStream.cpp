@@ -6,6 +6,7 @@
 
 #include "orvi/Error.h"
 #include "orvi/Fail.h"
+#include "orvi/Handle.h"
 
 namespace Orvi {
 
@@ -47,14 +48,14 @@ ByteArrayOutputStream::ByteArrayOutputStream() = default;
 ByteArrayOutputStream::~ByteArrayOutputStream() = default;
 
 bool ByteArrayOutputStream::Construct(int initialCapacity) {
-    if (m_impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
-    std::unique_ptr<ByteArrayOutputStreamImpl> impl(new (std::nothrow) ByteArrayOutputStreamImpl);
-    if (!impl) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kFail)) return false;
     const int capacity = initialCapacity < 1 ? kDefaultCapacity : initialCapacity;
-    impl->data.reset(new (std::nothrow) uint8_t[size_t(capacity)]);
-    if (!impl->data) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    impl->capacity = capacity;
-    m_impl = std::move(impl);
+    m_impl->data.reset(new (std::nothrow) uint8_t[size_t(capacity)]);
+    if (!m_impl->data) {
+        m_impl.reset();
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
+    m_impl->capacity = capacity;
     return true;
 }
 
@@ -65,7 +66,9 @@ void ByteArrayOutputStream::Close() {
     m_impl->closed = true;
 }
 
-int ByteArrayOutputStream::Write(uint8_t* buffer, int length) { return Write(buffer, 0, length); }
+int ByteArrayOutputStream::Write(uint8_t* buffer, int length) {
+    return Write(buffer, 0, length);
+}
 
 int ByteArrayOutputStream::Write(uint8_t* buffer, int offset, int length) {
     if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
@@ -77,7 +80,8 @@ int ByteArrayOutputStream::Write(uint8_t* buffer, int offset, int length) {
     const int needed = s.position + length;
     if (!s.Reserve(needed)) return ORVI_FAIL_AS(-1, kFail, E_OUT_OF_MEMORY);
     // Bytes skipped by a seek past the end read as zero, never as old heap content.
-    if (s.position > s.length) std::memset(s.data.get() + s.length, 0, size_t(s.position - s.length));
+    if (s.position > s.length)
+        std::memset(s.data.get() + s.length, 0, size_t(s.position - s.length));
     if (length > 0) std::memcpy(s.data.get() + s.position, buffer + offset, size_t(length));
     s.position = needed;
     if (s.position > s.length) s.length = s.position;
@@ -95,17 +99,26 @@ bool ByteArrayOutputStream::Seek(int offset, int whence) {
     if (m_impl->closed) return ORVI_FAIL(kFail, E_ALREADY_CLOSED);
     int64_t target;
     switch (whence) {
-        case OUTPUT_STREAM_SEEK_SET: target = offset; break;
-        case OUTPUT_STREAM_SEEK_CUR: target = int64_t(m_impl->position) + offset; break;
-        case OUTPUT_STREAM_SEEK_END: target = int64_t(m_impl->length) + offset; break;
-        default: return ORVI_FAIL(kFail, E_INVALID_ARG);
+        case OUTPUT_STREAM_SEEK_SET:
+            target = offset;
+            break;
+        case OUTPUT_STREAM_SEEK_CUR:
+            target = int64_t(m_impl->position) + offset;
+            break;
+        case OUTPUT_STREAM_SEEK_END:
+            target = int64_t(m_impl->length) + offset;
+            break;
+        default:
+            return ORVI_FAIL(kFail, E_INVALID_ARG);
     }
     if (target < 0 || target > INT_MAX) return ORVI_FAIL(kFail, E_INVALID_ARG);
     m_impl->position = static_cast<int>(target);
     return true;
 }
 
-bool ByteArrayOutputStream::Flush() { return true; }
+bool ByteArrayOutputStream::Flush() {
+    return true;
+}
 
 int ByteArrayOutputStream::GetByteArraySize() const {
     if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);

@@ -10,6 +10,7 @@
 #include "FileInputStream/FileStreamImpl.h"
 #include "_Common/Common.h"
 #include "_Common/LogText.h"
+#include "orvi/Handle.h"
 #include "orvi/String.h"
 
 namespace Orvi {
@@ -24,15 +25,20 @@ FileOutputStream::~FileOutputStream() {
 }
 
 bool FileOutputStream::Construct(int descriptor) {
-    if (m_impl) return ORVI_DOC_FAIL(E_ALREADY_INIT);
-    return FileStreamImpl::Adopt(m_impl, descriptor);
+    if (!ORVI_CONSTRUCT_BODY(m_impl, Doc::kFail)) return false;
+    m_impl->descriptor = descriptor;
+    return true;
 }
 
-bool FileOutputStream::Construct(const String* filePath) { return Construct(filePath, true); }
+bool FileOutputStream::Construct(const String* filePath) {
+    return Construct(filePath, true);
+}
 
 bool FileOutputStream::Construct(const String* filePath, bool truncate) {
-    if (m_impl) return ORVI_DOC_FAIL(E_ALREADY_INIT);
-    return FileStreamImpl::Open(m_impl, filePath, O_WRONLY | O_CREAT | (truncate ? O_TRUNC : 0));
+    if (!ORVI_CONSTRUCT_BODY(m_impl, Doc::kFail)) return false;
+    if (m_impl->Open(filePath, O_WRONLY | O_CREAT | (truncate ? O_TRUNC : 0))) return true;
+    m_impl.reset();  // a failed open leaves the stream unconstructed
+    return false;
 }
 
 void FileOutputStream::Close() {
@@ -40,7 +46,9 @@ void FileOutputStream::Close() {
     m_impl->Close();
 }
 
-int FileOutputStream::Write(uint8_t* buffer, int length) { return Write(buffer, 0, length); }
+int FileOutputStream::Write(uint8_t* buffer, int length) {
+    return Write(buffer, 0, length);
+}
 
 int FileOutputStream::Write(uint8_t* buffer, int offset, int length) {
     if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
@@ -66,11 +74,13 @@ int FileOutputStream::Tell() {
 }
 
 bool FileOutputStream::Seek(int offset, int whence) {
-    if (!m_impl) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     return m_impl->Seek(offset, whence);
 }
 
-bool FileOutputStream::Flush() { return true; }
+bool FileOutputStream::Flush() {
+    return true;
+}
 
 int FileOutputStream::GetFileDescriptor() {
     if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);

@@ -74,8 +74,8 @@ bool IsCoverEntryName(const String* cover) {
 }
 
 bool RefuseCover(const char* operation, const String* cover) {
-    return ORVI_DOC_FAIL_MSG(E_INVALID_DATA, "%s - cover entry name is refused [%s]", operation,
-                             LogString(cover));
+    return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "%s - cover entry name is refused [%s]", operation,
+                     LogString(cover));
 }
 
 // The scratch folder of one operation under the SDK folder of the app directory, named from the
@@ -88,7 +88,7 @@ public:
     // failText (may be null) is logged with the folder and errno when it cannot be made.
     bool Make(const String* appDirectory, const char* failText) {
         std::string app;
-        if (!ToUtf8(appDirectory, &app)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+        if (!ToUtf8(appDirectory, &app)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
         uint64_t now = static_cast<uint64_t>(Doc::GetCurrentTimeMicroseconds());
         std::string path;
         for (int attempt = 0; attempt < 64; ++attempt, ++now) {
@@ -107,7 +107,7 @@ public:
             Text folder(path);
             ORVI_DOC_LOG(failText, LogString(folder.get()), err);
         }
-        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     }
     const std::string& Path() const { return m_path; }
     // The folder stays when the object goes away.
@@ -123,14 +123,14 @@ private:
 bool RepackNote(const String* filePath, const TempFolder& folder, const char* password,
                 const String* exempt, EndTag& tag, const char* packText, const char* writeText) {
     std::string path;
-    if (!ToUtf8(filePath, &path)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    if (!ToUtf8(filePath, &path)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     std::vector<uint8_t> bytes;
     if (!tag.GetBinary(&bytes)) return false;
 
     Doc::ReplacementFile out;
     if (!out.Create(path)) {
         const int err = errno;
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath), err);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath), err);
     }
     Text source(folder.Path()), target(out.Path());
     if (!Zip::Zip2(source.get(), target.get(), password, exempt)) {
@@ -139,7 +139,7 @@ bool RepackNote(const String* filePath, const TempFolder& folder, const char* pa
     }
     if (!Doc::PassFaultPoint("packed") || !out.Append(bytes.data(), bytes.size())) {
         const int err = errno;
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath), err);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath), err);
     }
     // The new file must read as a note before it replaces the old one.
     EndTag check;
@@ -149,7 +149,7 @@ bool RepackNote(const String* filePath, const TempFolder& folder, const char* pa
     }
     if (!out.Commit()) {
         const int err = errno;
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath), err);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath), err);
     }
     return true;
 }
@@ -158,9 +158,9 @@ bool RepackNote(const String* filePath, const TempFolder& folder, const char* pa
 long long SearchCentralDirFd(int fd) {
     const off_t size = ::lseek(fd, 0, SEEK_END);
     if (size < 0) {
-        return ORVI_DOC_FAIL_MSG(
-                   E_FILE_CAN_NOT_OPEN,
-                   "__SearchCentralDir - Fail to move file pointer to end. errno = %d", errno),
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                         "__SearchCentralDir - Fail to move file pointer to end. errno = %d",
+                         errno),
                0;
     }
     std::vector<uint8_t> buffer(1028);
@@ -193,13 +193,13 @@ bool ReadAt(int fd, long long offset, void* buffer, size_t n) {
 bool ArchiveStart(int fd, long long* start) {
     const long long record = SearchCentralDirFd(fd);
     if (record == 0)
-        return ORVI_DOC_FAIL_MSG(E_UNSUPPORTED_TYPE,
-                                 "RemoveNote - Fail to search central directory");
+        return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE,
+                         "RemoveNote - Fail to search central directory");
     uint8_t end[22];
     if (!ReadAt(fd, record, end, sizeof end)) {
-        return ORVI_DOC_FAIL_MSG(
-            E_FILE_CAN_NOT_OPEN,
-            "RemoveNote - Fail to read the offset of central directory. errno = %d", errno);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                         "RemoveNote - Fail to read the offset of central directory. errno = %d",
+                         errno);
     }
     ByteReader r(end, sizeof end);
     uint16_t entries = 0;
@@ -207,9 +207,8 @@ bool ArchiveStart(int fd, long long* start) {
     r.seek(10), r.u16(entries);
     r.seek(16), r.u32(directory);
     if (directory > record) {
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
-                                 "RemoveNote - Fail to move to central directory. errno = %d",
-                                 EINVAL);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                         "RemoveNote - Fail to move to central directory. errno = %d", EINVAL);
     }
     if (entries == 0) {  // an empty archive begins with its end record's directory
         *start = directory;
@@ -217,17 +216,17 @@ bool ArchiveStart(int fd, long long* start) {
     }
     uint8_t header[46];
     if (!ReadAt(fd, directory, header, sizeof header)) {
-        return ORVI_DOC_FAIL_MSG(
-            E_FILE_CAN_NOT_OPEN,
-            "RemoveNote - Fail to move to first central directory header. errno = %d", errno);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                         "RemoveNote - Fail to move to first central directory header. errno = %d",
+                         errno);
     }
     ByteReader h(header, sizeof header);
     uint32_t signature = 0, local = 0;
     h.u32(signature);
     h.seek(42), h.u32(local);
     if (signature != 0x02014B50 || local > directory) {
-        return ORVI_DOC_FAIL_MSG(
-            E_FILE_CAN_NOT_OPEN,
+        return ORVI_FAIL(
+            Doc::kFail, E_FILE_CAN_NOT_OPEN,
             "RemoveNote - Fail to read the offset of first local file header. errno = %d", EINVAL);
     }
     *start = local;
@@ -246,7 +245,7 @@ bool ModifiedMicroseconds(const std::string& path, long long* size, int64_t* tim
 // An allocation that fails inside an operation ends it as a failure: no exception leaves the
 // library.
 bool OutOfMemory() {
-    return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
 }
 
 }  // namespace
@@ -256,7 +255,7 @@ NoteFile::~NoteFile() = default;
 
 bool NoteFile::IsLocked(const String* filePath) try {
     if (IsBlank(filePath))
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "IsLocked - filePath is invalid");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "IsLocked - filePath is invalid");
     return Unzip::IsFileLock(filePath, kProbeEntry);
 } catch (const std::bad_alloc&) {
     return OutOfMemory();
@@ -265,8 +264,9 @@ bool NoteFile::IsLocked(const String* filePath) try {
 bool NoteFile::Lock(const String* appDirectory, const String* filePath,
                     const String* password) try {
     if (IsBlank(appDirectory))
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Lock - app directory path is invalid");
-    if (IsBlank(filePath)) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Lock - file path is invalid");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Lock - app directory path is invalid");
+    if (IsBlank(filePath))
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Lock - file path is invalid");
     EndTag tag;
     if (!tag.Parse2(filePath)) {
         ORVI_DOC_LOG("Lock - Fail to parse end tag");
@@ -282,11 +282,11 @@ bool NoteFile::Lock(const String* appDirectory, const String* filePath,
         ORVI_DOC_LOG("Lock - Fail to extract .kvx file");
         return false;
     }
-    if (!Doc::PassFaultPoint("extracted")) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    if (!Doc::PassFaultPoint("extracted")) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     // An empty password would leave the note readable by anyone: it is refused.
     std::string pw;
     if (IsBlank(password) || !ToUtf8(password, &pw) || pw.empty())
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Lock - Fail to get password size");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Lock - Fail to get password size");
     return RepackNote(filePath, folder, pw.c_str(), hasCover ? &tag.coverImage : nullptr, tag,
                       "Lock - Fail to compress files", "Lock - Fail to open file(%s). errno = %d");
 } catch (const std::bad_alloc&) {
@@ -296,9 +296,9 @@ bool NoteFile::Lock(const String* appDirectory, const String* filePath,
 bool NoteFile::Unlock(const String* appDirectory, const String* filePath,
                       const String* password) try {
     if (IsBlank(appDirectory))
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unlock - app directory path is invalid.");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unlock - app directory path is invalid.");
     if (IsBlank(filePath))
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unlock - file path is invalid.");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unlock - file path is invalid.");
     EndTag tag;
     if (!tag.Parse2(filePath)) {
         ORVI_DOC_LOG("Unlock - Fail to parse end tag");
@@ -312,14 +312,14 @@ bool NoteFile::Unlock(const String* appDirectory, const String* filePath,
         return false;
     std::string pw;
     if (!password || !ToUtf8(password, &pw))
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unlock - Fail to get password size");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unlock - Fail to get password size");
     Text folderPath(folder.Path());
     if (!Unzip::Unzip2(filePath, folderPath.get(), pw.c_str(), true,
                        hasCover ? &tag.coverImage : nullptr)) {
         ORVI_DOC_LOG("Unlock - Fail to extract .kvx file");
         return false;
     }
-    if (!Doc::PassFaultPoint("extracted")) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    if (!Doc::PassFaultPoint("extracted")) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     return RepackNote(filePath, folder, nullptr, nullptr, tag, "Unlock - Fail to compress files",
                       "Unlock - Fail to open file(%s). errno = %d");
 } catch (const std::bad_alloc&) {
@@ -329,8 +329,8 @@ bool NoteFile::Unlock(const String* appDirectory, const String* filePath,
 bool NoteFile::Copy(const String* destPath, const String* srcPath) try {
     ORVI_DOC_LOG(">>> NoteFile::Copy Start");
     if (!destPath || !srcPath)
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG,
-                                 "Copy - dest file path or src file path is invalid");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
+                         "Copy - dest file path or src file path is invalid");
     EndTag tag;
     if (!tag.Parse2(srcPath)) {
         ORVI_DOC_LOG("Copy - Fail to parse end tag");
@@ -338,8 +338,8 @@ bool NoteFile::Copy(const String* destPath, const String* srcPath) try {
     }
     std::string dest, src;
     if (!ToUtf8(destPath, &dest) || !ToUtf8(srcPath, &src))
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG,
-                                 "Copy - dest file path or src file path is invalid");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
+                         "Copy - dest file path or src file path is invalid");
     // The copy gets a new identity the next time it is opened.
     tag.noteId.Clear();
     std::vector<uint8_t> bytes;
@@ -348,7 +348,7 @@ bool NoteFile::Copy(const String* destPath, const String* srcPath) try {
     File source;
     if (!source.Construct(srcPath, "rb", false)) return false;
     const int centralPos = SearchCentralDir(&source);
-    if (centralPos == 0) return ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
+    if (centralPos == 0) return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE);
 
     // The copy is made beside the destination and renamed into place when it is complete: a
     // failure leaves no half copy, and a destination that existed stays as it was.
@@ -358,9 +358,9 @@ bool NoteFile::Copy(const String* destPath, const String* srcPath) try {
         !out.Append(noComment, sizeof noComment) || !out.Append(bytes.data(), bytes.size()) ||
         !out.Commit()) {
         const int err = errno;
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
-                                 "Copy - Fail to write the copy [%s]. errno = %d",
-                                 LogString(destPath), err);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                         "Copy - Fail to write the copy [%s]. errno = %d", LogString(destPath),
+                         err);
     }
     ORVI_DOC_LOG("<<< NoteFile::Copy End");
     return true;
@@ -369,7 +369,7 @@ bool NoteFile::Copy(const String* destPath, const String* srcPath) try {
 }
 
 bool NoteFile::IsValid(const String* filePath) try {
-    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "IsValid - filePath is invalid");
+    if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "IsValid - filePath is invalid");
     EndTag tag;
     if (tag.Parse2(filePath)) return true;
     if (IsKolvFile(filePath)) {
@@ -383,7 +383,7 @@ bool NoteFile::IsValid(const String* filePath) try {
 }
 
 bool NoteFile::SetFavorite(const String* filePath, bool favorite) try {
-    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "SetFavorite - filePath is invalid");
+    if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "SetFavorite - filePath is invalid");
     EndTag tag;
     if (!tag.Parse2(filePath)) {
         ORVI_DOC_LOG("SetFavorite - Fail to parse end tag");
@@ -402,7 +402,7 @@ bool NoteFile::SetFavorite(const String* filePath, bool favorite) try {
 }
 
 bool NoteFile::IsFavorite(const String* filePath) try {
-    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "IsFavorite - filePath is invalid");
+    if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "IsFavorite - filePath is invalid");
     EndTag tag;
     if (!tag.Parse2(filePath)) {
         ORVI_DOC_LOG("IsFavorite - Fail to parse end tag");
@@ -416,9 +416,10 @@ bool NoteFile::IsFavorite(const String* filePath) try {
 bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
                              const String* password, const String* picturePath) try {
     if (IsBlank(appDirectory))
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "SetCoverImage - app directory path is invalid");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
+                         "SetCoverImage - app directory path is invalid");
     if (IsBlank(filePath))
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "SetCoverImage - file path is invalid");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "SetCoverImage - file path is invalid");
     if (!Image::IsSupportedImage(picturePath)) return false;
 
     EndTag tag;
@@ -437,7 +438,7 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
         if (units[i] == '/' || units[i] == '\\') nameStart = i + 1;
     String coverName;
     if (!coverName.Construct(units + nameStart, length - nameStart))
-        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     if (!IsCoverEntryName(&coverName)) return RefuseCover("SetCoverImage", &coverName);
 
     TempFolder folder;
@@ -447,7 +448,7 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
     std::string pw;
     const bool havePassword = !IsBlank(password);
     if (havePassword && (!ToUtf8(password, &pw) || pw.empty()))
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "SetCoverImage - Fail to get password size");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "SetCoverImage - Fail to get password size");
     const char* key = havePassword ? pw.c_str() : nullptr;
 
     Text folderPath(folder.Path());
@@ -456,12 +457,12 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
         ORVI_DOC_LOG("SetCoverImage - Fail to extract .kvx file");
         return false;
     }
-    if (!Doc::PassFaultPoint("extracted")) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    if (!Doc::PassFaultPoint("extracted")) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     std::string oldName, newName;
     if (hadCover && ToUtf8(&tag.coverImage, &oldName))
         ::unlink((folder.Path() + "/" + oldName).c_str());
     if (!ToUtf8(&coverName, &newName) || !tag.coverImage.Set(&coverName))
-        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
 
     // Wide notes get their cover scaled into a square of 1.78 times the note's width.
     int box = 0;
@@ -492,15 +493,14 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
     {
         File endTagFile;
         if (!endTagFile.Construct(endTagPath.get(), "wb", false)) {
-            return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
-                                     "SetCoverImage - Fail to open end_tag file[%s]. errno = %d",
-                                     LogString(endTagPath.get()), errno);
+            return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                             "SetCoverImage - Fail to open end_tag file[%s]. errno = %d",
+                             LogString(endTagPath.get()), errno);
         }
         if (endTagFile.Write(bytes.data(), bytes.size(), 1) != 1 ||
             std::fflush(endTagFile.GetFilePointer()) != 0) {
-            return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
-                                     "SetCoverImage - Fail to write end_tag file. errno = %d",
-                                     errno);
+            return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                             "SetCoverImage - Fail to write end_tag file. errno = %d", errno);
         }
     }
     return RepackNote(filePath, folder, key, &coverName, tag,
@@ -513,11 +513,12 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
 bool NoteFile::GetCoverImage(const String* appDirectory, const String* filePath,
                              String* picturePath) try {
     if (IsBlank(appDirectory))
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetCoverImage - app directory path is invalid");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
+                         "GetCoverImage - app directory path is invalid");
     if (IsBlank(filePath))
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetCoverImage - file path is invalid");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "GetCoverImage - file path is invalid");
     if (!picturePath)
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetCoverImage - picture path is invalid");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "GetCoverImage - picture path is invalid");
     EndTag tag;
     if (!tag.Parse2(filePath)) {
         ORVI_DOC_LOG("GetCoverImage - Fail to parse end tag");
@@ -533,10 +534,10 @@ bool NoteFile::GetCoverImage(const String* appDirectory, const String* filePath,
     Text folderPath(folder.Path());
     // The cover is the one entry a locked note keeps unencrypted.
     if (!Unzip::Unzip3(filePath, folderPath.get(), &tag.coverImage, nullptr, true))
-        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     std::string name;
     if (!ToUtf8(&tag.coverImage, &name) || !picturePath->Set((folder.Path() + "/" + name).c_str()))
-        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     folder.Keep();  // the caller shows the picture from there
     return true;
 } catch (const std::bad_alloc&) {
@@ -545,7 +546,7 @@ bool NoteFile::GetCoverImage(const String* appDirectory, const String* filePath,
 
 Orientation NoteFile::GetOrientation(const String* filePath) try {
     if (!filePath) {
-        ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetOrientation - filePath is invalid");
+        ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "GetOrientation - filePath is invalid");
         return ORIENTATION_PORTRAIT;
     }
     EndTag tag;
@@ -561,10 +562,12 @@ Orientation NoteFile::GetOrientation(const String* filePath) try {
 
 bool NoteFile::HasUnsavedData(const String* appDirectory, const String* filePath,
                               int64_t* lastEditedTime) try {
-    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "HasUnsavedData - filePath is invalid");
+    if (!filePath)
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "HasUnsavedData - filePath is invalid");
     std::string app;
     if (!appDirectory || !ToUtf8(appDirectory, &app))
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "HasUnsavedData - app directory path is invalid");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
+                         "HasUnsavedData - app directory path is invalid");
     // The note's cache folder is named after the note; when two notes share that name, the
     // note document records which note a folder belongs to and gives the other a numbered name.
     const std::string parent = app + kSdkFolder;
@@ -574,7 +577,7 @@ bool NoteFile::HasUnsavedData(const String* appDirectory, const String* filePath
     unique.Construct();
     Doc::MakeCacheDirectoryName(filePath, &base);
     std::string baseName, uniqueName;
-    if (!ToUtf8(&base, &baseName)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    if (!ToUtf8(&base, &baseName)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     std::string cache = parent + "/" + baseName;
     if (Doc::MakeUniqueCacheDirectoryName(parentPath.get(), filePath, &unique) &&
         ToUtf8(&unique, &uniqueName) && uniqueName != baseName) {
@@ -599,7 +602,7 @@ bool NoteFile::HasUnsavedData(const String* appDirectory, const String* filePath
             ORVI_DOC_LOG("HasUnsavedData - Fail to get last edited time from file. errno = %d",
                          errno);
         }
-        ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
         return changed;
     }
     if (size < 1) {  // being rewritten: its backup holds the time
@@ -616,7 +619,7 @@ bool NoteFile::HasUnsavedData(const String* appDirectory, const String* filePath
                     "errno = %d",
                     errno);
             }
-            ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+            ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
             return changed;
         }
     }
@@ -627,16 +630,16 @@ bool NoteFile::HasUnsavedData(const String* appDirectory, const String* filePath
 }
 
 bool NoteFile::RemoveNote(const String* filePath) try {
-    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "RemoveNote - filePath is invalid");
+    if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "RemoveNote - filePath is invalid");
     if (!IsValid(filePath)) return false;
     std::string path;
-    if (!ToUtf8(filePath, &path)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    if (!ToUtf8(filePath, &path)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
-                                 "RemoveNote - Fail to open file[%s]. errno = %d",
-                                 LogString(filePath), err);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                         "RemoveNote - Fail to open file[%s]. errno = %d", LogString(filePath),
+                         err);
     }
     struct Closer {
         int fd;
@@ -648,14 +651,14 @@ bool NoteFile::RemoveNote(const String* filePath) try {
     if (tag.Parse2(filePath)) {
         if (!ArchiveStart(fd, &newLength)) return false;
     } else {
-        if (!IsKolvFile(filePath)) return ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
+        if (!IsKolvFile(filePath)) return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE);
         const int start = FindEKTData(filePath);
-        if (start < 0) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        if (start < 0) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
         newLength = start;
     }
     if (::ftruncate(fd, static_cast<off_t>(newLength)) != 0 || ::fsync(fd) != 0) {
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
-                                 "RemoveNote - Fail to remove OrviData, errno = %d", errno);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                         "RemoveNote - Fail to remove OrviData, errno = %d", errno);
     }
     return true;
 } catch (const std::bad_alloc&) {
@@ -663,7 +666,7 @@ bool NoteFile::RemoveNote(const String* filePath) try {
 }
 
 bool NoteFile::GetSize(const String* filePath, int* width, int* height) try {
-    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetSize - filePath is invalid");
+    if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "GetSize - filePath is invalid");
     EndTag tag;
     if (!tag.Parse2(filePath)) {
         ORVI_DOC_LOG("GetSize - Fail to parse end tag");
@@ -681,7 +684,7 @@ bool NoteFile::GetSize(const String* filePath, int* width, int* height) try {
 }
 
 bool NoteFile::GetAppName(const String* filePath, String* name) try {
-    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetAppName - filePath is invalid");
+    if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "GetAppName - filePath is invalid");
     EndTag tag;
     if (tag.Parse2(filePath)) return !name || name->Set(&tag.appName);
     if (IsKolvFile(filePath)) return KOLVConverter::GetAppName(filePath, name);
@@ -693,7 +696,8 @@ bool NoteFile::GetAppName(const String* filePath, String* name) try {
 
 bool NoteFile::GetAppVersion(const String* filePath, int* major, int* minor,
                              String* patchName) try {
-    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetAppVersion - filePath is invalid");
+    if (!filePath)
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "GetAppVersion - filePath is invalid");
     EndTag tag;
     if (tag.Parse2(filePath)) {
         if (major) *major = tag.appMajorVersion;
@@ -710,14 +714,14 @@ bool NoteFile::GetAppVersion(const String* filePath, int* major, int* minor,
 
 unsigned long NoteFile::GetFormatVersion(const String* filePath) try {
     if (!filePath) {
-        ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetFormatVersion - filePath is invalid");
+        ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "GetFormatVersion - filePath is invalid");
         return 0;
     }
     EndTag tag;
     if (tag.Parse2(filePath)) return tag.minFormatVersion;
     if (IsKolvFile(filePath)) return kKolvFormatVersion;
     ORVI_DOC_LOG("GetFormatVersion - Unsupported type");
-    ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
+    ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE);
     return 0;
 } catch (const std::bad_alloc&) {
     OutOfMemory();

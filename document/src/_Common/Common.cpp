@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "_Common/LogText.h"
+#include "orvi/ByteReader.h"
 #include "orvi/Error.h"
 #include "orvi/String.h"
 #include "orvi/System.h"
@@ -87,10 +88,18 @@ public:
     void RollBack() {
         for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it) {
             switch (it->kind) {
-                case Kind::kMadeFolder: ::rmdir(it->a.c_str()); break;
-                case Kind::kNewFile: ::unlink(it->a.c_str()); break;
-                case Kind::kSaved: ::rename(it->b.c_str(), it->a.c_str()); break;
-                case Kind::kMoved: ::rename(it->b.c_str(), it->a.c_str()); break;
+                case Kind::kMadeFolder:
+                    ::rmdir(it->a.c_str());
+                    break;
+                case Kind::kNewFile:
+                    ::unlink(it->a.c_str());
+                    break;
+                case Kind::kSaved:
+                    ::rename(it->b.c_str(), it->a.c_str());
+                    break;
+                case Kind::kMoved:
+                    ::rename(it->b.c_str(), it->a.c_str());
+                    break;
             }
         }
         m_steps.clear();
@@ -148,19 +157,19 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 // Copies source to a fresh file beside destination and renames it into place. With a journal
 // an existing destination is kept aside (for a roll-back) instead of being replaced outright.
-bool CopyFileImpl(const std::string& destination, const std::string& source,
-                  const CopyNames& names, TreeJournal* journal) {
+bool CopyFileImpl(const std::string& destination, const std::string& source, const CopyNames& names,
+                  TreeJournal* journal) {
     if (destination == source) return true;
     // A folder is never replaced by a file.
     if (IsDirectory(destination)) {
         LogOpenFailure(names, names.destination, destination, EISDIR);
-        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     }
 
     FILE* in = std::fopen(source.c_str(), "rb");
     if (!in) {
         LogOpenFailure(names, names.source, source, errno);
-        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     }
     const std::string temp = SideName(destination, "orvi-tmp");
     // 0666: the user's umask decides; files are not executable.
@@ -168,7 +177,7 @@ bool CopyFileImpl(const std::string& destination, const std::string& source,
     if (out < 0) {
         LogOpenFailure(names, names.destination, destination, errno);
         std::fclose(in);
-        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     }
 
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
@@ -176,7 +185,7 @@ bool CopyFileImpl(const std::string& destination, const std::string& source,
         std::fclose(in);
         ::close(out);
         ::unlink(temp.c_str());
-        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     }
     bool ok = true;
     for (;;) {
@@ -188,8 +197,8 @@ bool CopyFileImpl(const std::string& destination, const std::string& source,
         }
         // A short write (a full disk) is a failure; the destination is left as it was.
         if (!WriteAll(out, buffer.get(), n)) {
-            ORVI_DOC_LOG("CopyFile - write failure [%s], errno[%d]",
-                         LogPath(destination.c_str()), errno);
+            ORVI_DOC_LOG("CopyFile - write failure [%s], errno[%d]", LogPath(destination.c_str()),
+                         errno);
             ok = false;
             break;
         }
@@ -207,7 +216,7 @@ bool CopyFileImpl(const std::string& destination, const std::string& source,
     if (ok && ::rename(temp.c_str(), destination.c_str()) != 0) ok = false;
     if (!ok) {
         ::unlink(temp.c_str());
-        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     }
     if (journal) journal->NewFile(destination);
     return true;
@@ -218,15 +227,15 @@ bool CopyTree(const std::string& destination, const std::string& source, int all
     if (::mkdir(destination.c_str(), 0777) == 0) {
         journal.MadeFolder(destination);
     } else if (allowExisting == 0 || !IsDirectory(destination)) {
-        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     }
     std::vector<std::string> entries;
-    if (!ListFolder(source, &entries)) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    if (!ListFolder(source, &entries)) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     for (const std::string& name : entries) {
         const std::string from = source + "/" + name;
         const std::string to = destination + "/" + name;
         struct stat st;
-        if (::lstat(from.c_str(), &st) != 0) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        if (::lstat(from.c_str(), &st) != 0) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
         if (S_ISDIR(st.st_mode)) {
             if (!CopyTree(to, from, allowExisting, names, journal)) return false;
             continue;
@@ -242,14 +251,13 @@ bool CopyTree(const std::string& destination, const std::string& source, int all
     return true;
 }
 
-bool CopyDirectoryImpl(const std::string& destination, const std::string& source,
-                       int allowExisting, const CopyNames& names) {
+bool CopyDirectoryImpl(const std::string& destination, const std::string& source, int allowExisting,
+                       const CopyNames& names) {
     if (destination == source) return true;
     TreeJournal journal;
     if (!CopyTree(destination, source, allowExisting, names, journal)) {
-        const unsigned long code = Error::GetError();
+        LastErrorKeeper keep;  // the roll-back's own failures do not replace the code
         journal.RollBack();
-        Error::SetError(code);
         return false;
     }
     journal.Commit();
@@ -263,12 +271,12 @@ bool MergeTree(const std::string& destination, const std::string& source, int ov
         journal.MadeFolder(destination);
     }
     std::vector<std::string> entries;
-    if (!ListFolder(source, &entries)) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    if (!ListFolder(source, &entries)) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     for (const std::string& name : entries) {
         const std::string from = source + "/" + name;
         const std::string to = destination + "/" + name;
         struct stat st;
-        if (::lstat(from.c_str(), &st) != 0) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        if (::lstat(from.c_str(), &st) != 0) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
         if (S_ISDIR(st.st_mode)) {
             if (!MergeTree(to, from, overwrite, journal)) return false;
             continue;
@@ -278,17 +286,18 @@ bool MergeTree(const std::string& destination, const std::string& source, int ov
             // A folder is never replaced by a file.
             if (IsDirectory(to)) {
                 ORVI_DOC_LOG("OrviMergeDirectory - Fail to delete file [%s]", LogPath(to.c_str()));
-                return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+                return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
             }
             // The replaced file is kept aside until the whole merge has succeeded.
             const std::string saved = SideName(to, "orvi-bak");
             if (::rename(to.c_str(), saved.c_str()) != 0) {
                 ORVI_DOC_LOG("OrviMergeDirectory - Fail to delete file [%s]", LogPath(to.c_str()));
-                return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+                return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
             }
             journal.Saved(to, saved);
         }
-        if (::rename(from.c_str(), to.c_str()) != 0) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
         journal.Moved(from, to);
     }
     return true;
@@ -298,9 +307,8 @@ bool MergeDirectoryImpl(const std::string& destination, const std::string& sourc
     if (destination == source) return true;
     TreeJournal journal;
     if (!MergeTree(destination, source, overwrite, journal)) {
-        const unsigned long code = Error::GetError();
+        LastErrorKeeper keep;  // the roll-back's own failures do not replace the code
         journal.RollBack();
-        Error::SetError(code);
         return false;
     }
     journal.Commit();
@@ -319,7 +327,7 @@ bool DeleteTree(const std::string& folder) {
         }
     }
     if (::rmdir(folder.c_str()) == 0) return true;
-    return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
 }
 
 // The text of a String as UTF-16 units.
@@ -383,25 +391,26 @@ bool ToUtf8(const String* text, std::string* out) {
 }
 
 bool OrviCopyFile1(const char* destination, const char* source) {
-    if (!destination || !source) return ORVI_DOC_FAIL(E_INVALID_ARG);
+    if (!destination || !source) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return CopyFileImpl(destination, source, kCopy1, nullptr);
 }
 
 bool OrviCopyFile2(const String* destination, const String* source) {
     std::string to, from;
-    if (!ToUtf8(destination, &to) || !ToUtf8(source, &from)) return ORVI_DOC_FAIL(E_INVALID_ARG);
+    if (!ToUtf8(destination, &to) || !ToUtf8(source, &from))
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return CopyFileImpl(to, from, kCopy2, nullptr);
 }
 
 bool OrviCopyFile3(const unsigned short* destination, const unsigned short* source) {
     std::string to, from;
     if (!WideToUtf8(destination, &to) || !WideToUtf8(source, &from))
-        return ORVI_DOC_FAIL(E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return CopyFileImpl(to, from, kCopy3, nullptr);
 }
 
 bool OrviCopyDirectory(const char* destination, const char* source, int allowExisting) {
-    if (!destination || !source) return ORVI_DOC_FAIL(E_INVALID_ARG);
+    if (!destination || !source) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return CopyDirectoryImpl(destination, source, allowExisting, kCopy1);
 }
 
@@ -409,17 +418,17 @@ bool OrviCopyDirectory(const unsigned short* destination, const unsigned short* 
                        int allowExisting) {
     std::string to, from;
     if (!WideToUtf8(destination, &to) || !WideToUtf8(source, &from))
-        return ORVI_DOC_FAIL(E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return CopyDirectoryImpl(to, from, allowExisting, kCopy3);
 }
 
 bool OrviCopyDirectory(const String* destination, const String* source, int allowExisting) {
-    if (!destination || !source) return ORVI_DOC_FAIL(E_INVALID_ARG);
+    if (!destination || !source) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return OrviCopyDirectory(destination->GetPointer(), source->GetPointer(), allowExisting);
 }
 
 bool OrviMergeDirectory(const char* destination, const char* source, int overwrite) {
-    if (!destination || !source) return ORVI_DOC_FAIL(E_INVALID_ARG);
+    if (!destination || !source) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return MergeDirectoryImpl(destination, source, overwrite);
 }
 
@@ -427,23 +436,23 @@ bool OrviMergeDirectory(const unsigned short* destination, const unsigned short*
                         int overwrite) {
     std::string to, from;
     if (!WideToUtf8(destination, &to) || !WideToUtf8(source, &from))
-        return ORVI_DOC_FAIL(E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return MergeDirectoryImpl(to, from, overwrite);
 }
 
 bool OrviMergeDirectory(const String* destination, const String* source, int overwrite) {
-    if (!destination || !source) return ORVI_DOC_FAIL(E_INVALID_ARG);
+    if (!destination || !source) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return OrviMergeDirectory(destination->GetPointer(), source->GetPointer(), overwrite);
 }
 
 bool OrviDeleteDirectory(const char* folder) {
-    if (!folder) return ORVI_DOC_FAIL(E_INVALID_ARG);
+    if (!folder) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return DeleteTree(folder);
 }
 
 bool OrviDeleteDirectory(const unsigned short* folder) {
     std::string path;
-    if (!WideToUtf8(folder, &path)) return ORVI_DOC_FAIL(E_INVALID_ARG);
+    if (!WideToUtf8(folder, &path)) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return DeleteTree(path);
 }
 
@@ -460,20 +469,23 @@ void OrviDeleteFile(const String* path) {
 
 bool SetCacheState(const String* folder, int state) {
     std::string path;
-    if (!folder || folder->IsEmpty() || !ToUtf8(folder, &path)) return ORVI_DOC_FAIL(E_INVALID_ARG);
+    if (!folder || folder->IsEmpty() || !ToUtf8(folder, &path))
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     path += kStateFile;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "SetCacheState - Fail to open file(%s). errno = %d",
-                                 LogPath(path.c_str()), errno);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                         "SetCacheState - Fail to open file(%s). errno = %d", LogPath(path.c_str()),
+                         errno);
     }
-    const uint8_t bytes[4] = {uint8_t(state), uint8_t(state >> 8), uint8_t(state >> 16),
-                              uint8_t(state >> 24)};
-    const bool written = std::fwrite(bytes, 1, 4, f) == 4;
+    std::vector<uint8_t> bytes;
+    ByteWriter(bytes).i32(state);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) {
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "SetCacheState - Fail to write file(%s). errno = %d",
-                                 LogPath(path.c_str()), errno);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                         "SetCacheState - Fail to write file(%s). errno = %d",
+                         LogPath(path.c_str()), errno);
     }
     return true;
 }
@@ -502,8 +514,9 @@ int GetCacheState(const String* folder) {
                      LogString(folder), err);
         return ORVI_FAIL_AS(-1, kFail, E_FILE_CAN_NOT_OPEN);
     }
-    return static_cast<int32_t>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
-                                uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
+    int32_t state = 0;
+    ByteReader(bytes, n).i32(state);
+    return state;
 }
 
 namespace {
@@ -540,9 +553,10 @@ void GetMaxWidthHeight(double width, double height, int* outWidth, int* outHeigh
                 h = ToIntClamped(std::floor(h * ratio + 0.5));
             }
         }
-        ORVI_DOC_LOG("GetMaxWidthHeight - Screen size is (%d, %d). Resize the note (%.1f, %.1f) => "
-                     "(%d, %d)",
-                     System::GetScreenWidth(), System::GetScreenHeight(), width, height, w, h);
+        ORVI_DOC_LOG(
+            "GetMaxWidthHeight - Screen size is (%d, %d). Resize the note (%.1f, %.1f) => "
+            "(%d, %d)",
+            System::GetScreenWidth(), System::GetScreenHeight(), width, height, w, h);
     } else {
         w = ToIntClamped(width);
         h = ToIntClamped(height);
@@ -598,19 +612,19 @@ void MakeCacheDirectoryName(const String* notePath, String* out) {
 bool WriteCacheDirectoryOwner(const String* folder, const String* notePath) {
     std::string dir, path;
     if (!ToUtf8(folder, &dir) || !ToUtf8(notePath, &path) || dir.empty())
-        return ORVI_DOC_FAIL(E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     FILE* f = std::fopen((dir + kOwnerFile).c_str(), "wb");
-    if (!f) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    if (!f) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     const bool written = std::fwrite(path.data(), 1, path.size(), f) == path.size();
     const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    if (!written || !closed) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     return true;
 }
 
 bool IsCacheDirectoryOf(const String* folder, const String* notePath) {
     std::string dir, path;
     if (!ToUtf8(folder, &dir) || !ToUtf8(notePath, &path) || dir.empty())
-        return ORVI_DOC_FAIL(E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     if (!Exists(dir)) return true;
     std::string recorded;
     if (ReadWholeFile(dir + kOwnerFile, &recorded, 64 * 1024)) return recorded == path;
@@ -622,19 +636,20 @@ bool IsCacheDirectoryOf(const String* folder, const String* notePath) {
 bool MakeUniqueCacheDirectoryName(const String* parent, const String* notePath, String* out) {
     std::string dir;
     if (!ToUtf8(parent, &dir) || !notePath || notePath->IsEmpty() || !out)
-        return ORVI_DOC_FAIL(E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     String base;
-    if (!base.Construct()) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    if (!base.Construct()) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     MakeCacheDirectoryName(notePath, &base);
     std::string baseName;
-    if (!ToUtf8(&base, &baseName)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    if (!ToUtf8(&base, &baseName)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     for (int i = 0; i < 1000; ++i) {
         const std::string name = i == 0 ? baseName : baseName + "_" + std::to_string(i);
         String folder;
-        if (!folder.Construct((dir + "/" + name).c_str())) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+        if (!folder.Construct((dir + "/" + name).c_str()))
+            return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
         if (IsCacheDirectoryOf(&folder, notePath)) return out->Set(name.c_str());
     }
-    return ORVI_DOC_FAIL(E_INVALID_STATE);
+    return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
 }
 
 bool MakeShortFileKey(const String* path, String* out) {
@@ -664,9 +679,13 @@ int64_t GetCurrentTimeMicroseconds() {
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-uint32_t GetCallingThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+uint32_t GetCallingThreadId() {
+    return static_cast<uint32_t>(::syscall(SYS_gettid));
+}
 
-char IsDebugMode() { return g_debugMode.load(); }
+char IsDebugMode() {
+    return g_debugMode.load();
+}
 
 char SetDebugMode(char mode) {
     char expected = 0;
@@ -677,14 +696,16 @@ char SetDebugMode(char mode) {
     return expected;
 }
 
-char IsDebugModeSet() { return g_debugModeSet.load(); }
+char IsDebugModeSet() {
+    return g_debugModeSet.load();
+}
 
 bool Utf8Text::Set(const String* text, bool allowEmpty) {
     std::string utf8;
     const bool have = ToUtf8(text, &utf8);
-    if ((!have || utf8.empty()) && !allowEmpty) return ORVI_DOC_FAIL(E_INVALID_ARG);
+    if ((!have || utf8.empty()) && !allowEmpty) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     std::unique_ptr<char[]> copy(new (std::nothrow) char[utf8.size() + 1]);
-    if (!copy) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    if (!copy) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     std::memcpy(copy.get(), utf8.c_str(), utf8.size() + 1);
     m_text = std::move(copy);
     return true;

@@ -19,74 +19,71 @@ namespace Orvi::Doc {
 // Copies one file. The destination is written beside itself and renamed into place only when the
 // whole file was copied, so a failed copy leaves an existing destination as it was. A source
 // equal to the destination (same text) succeeds without touching anything.
-ORVI_DOC_INTERNAL bool OrviCopyFile1(const char* destination, const char* source);
-ORVI_DOC_INTERNAL bool OrviCopyFile2(const String* destination, const String* source);
-ORVI_DOC_INTERNAL bool OrviCopyFile3(const unsigned short* destination, const unsigned short* source);
+bool OrviCopyFile1(const char* destination, const char* source);
+bool OrviCopyFile2(const String* destination, const String* source);
+bool OrviCopyFile3(const unsigned short* destination, const unsigned short* source);
 
 // Copies a folder tree into destination (created; with allowExisting non-zero an existing folder
 // is entered and files of the same name are replaced). On failure everything the call created or
 // replaced is put back: content that existed before the call is never lost.
-ORVI_DOC_INTERNAL bool OrviCopyDirectory(const char* destination, const char* source, int allowExisting);
-ORVI_DOC_INTERNAL bool OrviCopyDirectory(const unsigned short* destination,
-                                         const unsigned short* source, int allowExisting);
-ORVI_DOC_INTERNAL bool OrviCopyDirectory(const String* destination, const String* source,
-                                         int allowExisting);
+bool OrviCopyDirectory(const char* destination, const char* source, int allowExisting);
+bool OrviCopyDirectory(const unsigned short* destination, const unsigned short* source,
+                       int allowExisting);
+bool OrviCopyDirectory(const String* destination, const String* source, int allowExisting);
 
 // Moves the files of a source tree into destination. A file whose name exists in destination
 // stays in the source unless overwrite is 1. On failure every move is undone and replaced files
 // come back.
-ORVI_DOC_INTERNAL bool OrviMergeDirectory(const char* destination, const char* source, int overwrite);
-ORVI_DOC_INTERNAL bool OrviMergeDirectory(const unsigned short* destination,
-                                          const unsigned short* source, int overwrite);
-ORVI_DOC_INTERNAL bool OrviMergeDirectory(const String* destination, const String* source,
-                                          int overwrite);
+bool OrviMergeDirectory(const char* destination, const char* source, int overwrite);
+bool OrviMergeDirectory(const unsigned short* destination, const unsigned short* source,
+                        int overwrite);
+bool OrviMergeDirectory(const String* destination, const String* source, int overwrite);
 
 // Deletes a folder with everything in it (symbolic links are removed, never followed).
-ORVI_DOC_INTERNAL bool OrviDeleteDirectory(const char* folder);
-ORVI_DOC_INTERNAL bool OrviDeleteDirectory(const unsigned short* folder);
+bool OrviDeleteDirectory(const char* folder);
+bool OrviDeleteDirectory(const unsigned short* folder);
 
 // Deletes one file, logging the outcome. NULL does nothing.
-ORVI_DOC_INTERNAL void OrviDeleteFile(const String* path);
+void OrviDeleteFile(const String* path);
 
 // "state.dat" of a note's cache folder: 0 closed cleanly (or missing), 1 changed, 2 open/saved.
-ORVI_DOC_INTERNAL bool SetCacheState(const String* folder, int state);
-ORVI_DOC_INTERNAL int GetCacheState(const String* folder);
+bool SetCacheState(const String* folder, int state);
+int GetCacheState(const String* folder);
 
 // Caps a note's size at min(screen area, 4,096,000) pixels, keeping its aspect ratio.
-ORVI_DOC_INTERNAL void GetMaxWidthHeight(double width, double height, int* outWidth, int* outHeight);
+void GetMaxWidthHeight(double width, double height, int* outWidth, int* outHeight);
 
 // ELF hash over the first length UTF-16 units: -1 for NULL, 0 for length <= 0.
-ORVI_DOC_INTERNAL int GetStringHash(const String* text, int length);
+int GetStringHash(const String* text, int length);
 
 // "<EXT>_<hash, 10 digits>" for a note file path: EXT is the upper-cased extension of the file
 // name (at most 8 bytes), "ORVI" when the file name has none. NULL or empty leaves out alone.
-ORVI_DOC_INTERNAL void MakeCacheDirectoryName(const String* notePath, String* out);
+void MakeCacheDirectoryName(const String* notePath, String* out);
 
 // Two note paths may hash to one cache folder name. The note's path is recorded in its cache
 // folder (".notepath"); IsCacheDirectoryOf tells whether a folder belongs to the note (an empty
 // or missing folder belongs to anyone), and MakeUniqueCacheDirectoryName picks the first of
 // "<name>", "<name>_1", "<name>_2", ... under parent that belongs to the note.
-ORVI_DOC_INTERNAL bool WriteCacheDirectoryOwner(const String* folder, const String* notePath);
-ORVI_DOC_INTERNAL bool IsCacheDirectoryOf(const String* folder, const String* notePath);
-ORVI_DOC_INTERNAL bool MakeUniqueCacheDirectoryName(const String* parent, const String* notePath,
-                                                    String* out);
+bool WriteCacheDirectoryOwner(const String* folder, const String* notePath);
+bool IsCacheDirectoryOf(const String* folder, const String* notePath);
+bool MakeUniqueCacheDirectoryName(const String* parent, const String* notePath, String* out);
 
 // "%x@" of the path's hash followed by its file name (a name over 128 units shortened).
-ORVI_DOC_INTERNAL bool MakeShortFileKey(const String* path, String* out);
+bool MakeShortFileKey(const String* path, String* out);
 
 // Microseconds since 1970-01-01 UTC.
-ORVI_DOC_INTERNAL int64_t GetCurrentTimeMicroseconds();
+int64_t GetCurrentTimeMicroseconds();
 // The calling thread's id (the kernel's thread id).
-ORVI_DOC_INTERNAL uint32_t GetCallingThreadId();
+uint32_t GetCallingThreadId();
 
 // The debug-log flag: 1 (the start) lets log lines show paths and texts. Only the first
 // SetDebugMode takes effect; it returns the "already set" byte as it was before.
-ORVI_DOC_INTERNAL char IsDebugMode();
-ORVI_DOC_INTERNAL char SetDebugMode(char mode);
-ORVI_DOC_INTERNAL char IsDebugModeSet();
+char IsDebugMode();
+char SetDebugMode(char mode);
+char IsDebugModeSet();
 
 // Holds the UTF-8 form of a String.
-class ORVI_DOC_INTERNAL Utf8Text {
+class Utf8Text {
 public:
     // Fails with E_INVALID_ARG for an empty (or NULL) text unless allowEmpty.
     bool Set(const String* text, bool allowEmpty);
@@ -97,6 +94,6 @@ private:
 };
 
 // The UTF-8 form of a String into a std::string; false for NULL or unconstructed.
-ORVI_DOC_INTERNAL bool ToUtf8(const String* text, std::string* out);
+bool ToUtf8(const String* text, std::string* out);
 
 }  // namespace Orvi::Doc

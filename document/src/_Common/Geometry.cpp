@@ -9,10 +9,16 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-bool IsFlat(const RectF& r) { return r.left == r.right || r.top == r.bottom; }
-bool IsPoint(const RectF& r) { return r.left == r.right && r.top == r.bottom; }
+bool IsFlat(const RectF& r) {
+    return r.left == r.right || r.top == r.bottom;
+}
+bool IsPoint(const RectF& r) {
+    return r.left == r.right && r.top == r.bottom;
+}
 
-PointF Centre(const RectF& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+PointF Centre(const RectF& r) {
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
 
 }  // namespace
 

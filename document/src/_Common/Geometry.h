@@ -7,15 +7,15 @@ namespace Orvi::Doc {
 
 // The union of two rects. A rect with left == right or top == bottom counts as empty and yields
 // the other; two point rects yield (0, 0, 0, 0); reversed rects give a normalised union.
-ORVI_DOC_INTERNAL void UnionRectF(RectF* out, const RectF* a, const RectF* b);
+void UnionRectF(RectF* out, const RectF* a, const RectF* b);
 
 // The point turned about centre by degrees (counter-clockwise in a y-up frame).
-ORVI_DOC_INTERNAL PointF RotatePointF(PointF point, PointF centre, float degrees);
+PointF RotatePointF(PointF point, PointF centre, float degrees);
 // The same in double precision, in place.
-ORVI_DOC_INTERNAL void RotatePointD(double point[2], const double centre[2], float degrees);
+void RotatePointD(double point[2], const double centre[2], float degrees);
 // A rect of the same signed size whose centre is the rect's centre turned about pivot.
-ORVI_DOC_INTERNAL RectF RotateRectCenter(RectF rect, PointF pivot, float degrees);
+RectF RotateRectCenter(RectF rect, PointF pivot, float degrees);
 // The axis-parallel bounds of the rect turned about its own centre.
-ORVI_DOC_INTERNAL RectF GetRotatedBoundingRect(RectF rect, float degrees);
+RectF GetRotatedBoundingRect(RectF rect, float degrees);
 
 }  // namespace Orvi::Doc

@@ -13,10 +13,10 @@ namespace Orvi::Doc {
 //
 // LogString: "[null]" for NULL, "[#### user mode]" while the debug-log flag is 0, the UTF-8 text
 // when it fits in 256 bytes with its terminator, else "[string is longer than 256.]".
-ORVI_DOC_INTERNAL const char* LogString(const String* text);
+const char* LogString(const String* text);
 // As LogString, never masked.
-ORVI_DOC_INTERNAL const char* LogStringUnmasked(const String* text);
+const char* LogStringUnmasked(const String* text);
 // The path itself while the debug-log flag is 1, "[#### user mode]" while 0, "[null]" for NULL.
-ORVI_DOC_INTERNAL const char* LogPath(const char* path);
+const char* LogPath(const char* path);
 
 }  // namespace Orvi::Doc

@@ -38,8 +38,13 @@ bool ReadUnits(ByteReader& in, std::u16string* out) {
     if (!in.u16(count)) return false;
     const uint8_t* p = nullptr;
     if (!in.view(p, size_t(count) * 2)) return false;
+    ByteReader units(p, size_t(count) * 2);
     out->resize(count);
-    for (uint16_t i = 0; i < count; ++i) (*out)[i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+    for (char16_t& unit : *out) {
+        uint16_t value = 0;
+        units.u16(value);
+        unit = char16_t(value);
+    }
     return true;
 }
 
@@ -69,7 +74,7 @@ long long ScanForEndRecord(SeekEnd seekEnd, ReadAt readAt, long long* sizeOut) {
     if (size < 0) return -1;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kScanBuffer]);
     if (!buffer) {
-        ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+        ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
         return 0;
     }
     const long long maxBack = std::min<long long>(kMaxBack, size);
@@ -104,10 +109,9 @@ EndTag::~EndTag() = default;
 
 bool EndTag::Parse1(const uint8_t* body, int bodySize) {
     if (!body || bodySize <= 0)
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Parse1 - (buf == NULL || bufSize == 0)");
-    if (bodySize < kMagicSize ||
-        std::memcmp(body + bodySize - kMagicSize, kMagic, kMagicSize) != 0)
-        return ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Parse1 - (buf == NULL || bufSize == 0)");
+    if (bodySize < kMagicSize || std::memcmp(body + bodySize - kMagicSize, kMagic, kMagicSize) != 0)
+        return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE);
 
     // The fields lie before the magic; a field that would reach into it is not there.
     ByteReader in(body, size_t(bodySize - kMagicSize));
@@ -137,7 +141,7 @@ bool EndTag::Parse1(const uint8_t* body, int bodySize) {
     if (newVersion >= 22) in.i64(newCreated);
     if (!in.ok()) {
         ORVI_DOC_LOG("Parse1 - body too short for version %u (%d bytes)", newVersion, bodySize);
-        return ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
+        return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE);
     }
 
     size = static_cast<uint16_t>(bodySize);
@@ -161,7 +165,7 @@ bool EndTag::Parse1(const uint8_t* body, int bodySize) {
 }
 
 bool EndTag::Parse1(IInputStream* stream) {
-    if (!stream) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Parse1 - (fileStream == NULL)");
+    if (!stream) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Parse1 - (fileStream == NULL)");
     const int start = stream->Tell();
     struct Restore {
         IInputStream* s;
@@ -173,32 +177,34 @@ bool EndTag::Parse1(IInputStream* stream) {
 
     const int centralPos = Stream_SearchCentralDir(stream);
     if (centralPos == 0)
-        return ORVI_DOC_FAIL_MSG(E_UNSUPPORTED_TYPE, "Parse1 - Fail to search central directory");
+        return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE,
+                         "Parse1 - Fail to search central directory");
     if (!stream->Seek(centralPos + kCommentLengthOffset, IInputStream::INPUT_STREAM_SEEK_SET)) {
-        return ORVI_DOC_FAIL_MSG(
-            E_UNSUPPORTED_TYPE,
-            "Parse1 - (fileStream->Seek(centralPos + ZIP_GLOBALCOMMENT_OFFSET, "
-            "IInputStream::INPUT_STREAM_SEEK_SET) == false)");
+        return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE,
+                         "Parse1 - (fileStream->Seek(centralPos + ZIP_GLOBALCOMMENT_OFFSET, "
+                         "IInputStream::INPUT_STREAM_SEEK_SET) == false)");
     }
     uint8_t two[2];
-    if (stream->Read(two, 2) != 2) return ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
-    const int commentSize = two[0] | (two[1] << 8);
+    uint16_t commentSize = 0;
+    if (stream->Read(two, 2) != 2 || !ByteReader(two, 2).u16(commentSize))
+        return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE);
     if (commentSize > 0) {
         std::unique_ptr<uint8_t[]> comment(new (std::nothrow) uint8_t[commentSize]);
-        if (!comment) return ORVI_DOC_FAIL_MSG(E_OUT_OF_MEMORY, "Parse1 - (comment == NULL)");
+        if (!comment) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY, "Parse1 - (comment == NULL)");
         if (stream->Read(comment.get(), commentSize) != commentSize) {
-            return ORVI_DOC_FAIL_MSG(
-                E_UNKNOWN, "Parse1 - (fileStream->Read(comment, commentSize) != commentSize)");
+            return ORVI_FAIL(Doc::kFail, E_UNKNOWN,
+                             "Parse1 - (fileStream->Read(comment, commentSize) != commentSize)");
         }
         if (Parse1(comment.get(), commentSize)) return true;
     }
 
-    if (stream->Read(two, 2) != 2) return ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
-    const int bodySize = two[0] | (two[1] << 8);
+    uint16_t bodySize = 0;
+    if (stream->Read(two, 2) != 2 || !ByteReader(two, 2).u16(bodySize))
+        return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE);
     // A size of 0 is an empty body, which the body parser refuses as such.
     if (bodySize == 0) return Parse1(two, 0);
     std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[bodySize]);
-    if (!body) return ORVI_DOC_FAIL_MSG(E_OUT_OF_MEMORY, "Parse1 - (body == NULL)");
+    if (!body) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY, "Parse1 - (body == NULL)");
     int got = 0;
     while (got < bodySize) {
         const int n = stream->Read(body.get(), got, bodySize - got);
@@ -208,17 +214,17 @@ bool EndTag::Parse1(IInputStream* stream) {
     // A tag cut short is not parsed: its bytes would be read as other fields.
     if (got != bodySize) {
         ORVI_DOC_LOG("Parse1 - end tag is cut short (%d of %d bytes)", got, bodySize);
-        return ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
+        return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE);
     }
     return Parse1(body.get(), bodySize);
 }
 
 bool EndTag::Parse2(const String* filePath) {
-    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Parse2 - (filePath == NULL)");
+    if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Parse2 - (filePath == NULL)");
     FileInputStream fileStream;
     if (!fileStream.Construct(filePath)) {
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
-                                 "Parse2 - (fileStream.Construct(filePath) == false)");
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                         "Parse2 - (fileStream.Construct(filePath) == false)");
     }
     const bool ok = Parse1(&fileStream);
     fileStream.Close();
@@ -238,7 +244,7 @@ int EndTag::GetBinarySize() {
 }
 
 bool EndTag::GetBinary(std::vector<uint8_t>* out) {
-    if (!out) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetBinary - (buf == NULL)");
+    if (!out) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "GetBinary - (buf == NULL)");
     if (GetBinarySize() < 0) return false;
     std::vector<uint8_t> bytes;
     bytes.reserve(size + 2u);
@@ -263,7 +269,7 @@ bool EndTag::GetBinary(std::vector<uint8_t>* out) {
 }
 
 bool EndTag::GetBinary(char* buffer) {
-    if (!buffer) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "GetBinary - (buf == NULL)");
+    if (!buffer) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "GetBinary - (buf == NULL)");
     std::vector<uint8_t> bytes;
     if (!GetBinary(&bytes)) return false;
     std::memcpy(buffer, bytes.data(), bytes.size());
@@ -274,8 +280,8 @@ int SearchCentralDir(File* file) {
     if (!file) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_ARG);
     auto seekEnd = [file]() -> long long {
         if (file->Seek(0, SEEK_END) != 0) {
-            ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
-                              "SearchCentralDir - Fail to move to the end of file.");
+            ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                      "SearchCentralDir - Fail to move to the end of file.");
             return -1;
         }
         return file->Tell();
@@ -291,9 +297,9 @@ int Stream_SearchCentralDir(IInputStream* stream) {
     if (!stream) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_ARG);
     auto seekEnd = [stream]() -> long long {
         if (!stream->Seek(0, IInputStream::INPUT_STREAM_SEEK_END)) {
-            ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
-                              "Stream_SearchCentralDir - (filestream->Seek(0, "
-                              "IInputStream::INPUT_STREAM_SEEK_END) != 0)");
+            ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                      "Stream_SearchCentralDir - (filestream->Seek(0, "
+                      "IInputStream::INPUT_STREAM_SEEK_END) != 0)");
             return -1;
         }
         return stream->Tell();
@@ -321,22 +327,22 @@ int Stream_SearchCentralDir(IInputStream* stream) {
 bool ResetEndTag(const String* filePath, const char* bytes, unsigned count) {
     std::string path;
     if (!filePath || filePath->IsEmpty() || !Doc::ToUtf8(filePath, &path))
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "ResetEndTag - file path is invalid");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "ResetEndTag - file path is invalid");
     if (!bytes || count < 2 || count > 0xFFFFu + 2)
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "ResetEndTag - buf is invalid");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "ResetEndTag - buf is invalid");
 
     // The archive is only read here and then replaced; a note its caller may not write stays so.
     File file;
     if (::access(path.c_str(), W_OK) != 0 || !file.Construct(filePath, "rb", false)) {
         const int err = errno;
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
-                                 "ResetEndTag - File not opened!!! [%s], errno[%d]",
-                                 LogString(filePath), err);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                         "ResetEndTag - File not opened!!! [%s], errno[%d]", LogString(filePath),
+                         err);
     }
     const int centralPos = SearchCentralDir(&file);
     if (centralPos == 0) {
         ORVI_DOC_LOG("ResetEndTag - Fail to search central directory");
-        return ORVI_DOC_FAIL(E_UNSUPPORTED_TYPE);
+        return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE);
     }
 
     // archive up to the comment length, an empty comment, the new end tag: written beside the
@@ -346,8 +352,8 @@ bool ResetEndTag(const String* filePath, const char* bytes, unsigned count) {
     if (!out.Create(path) || !out.AppendFrom(path, centralPos + kCommentLengthOffset) ||
         !out.Append(noComment, sizeof noComment) || !out.Append(bytes, count) || !out.Commit()) {
         const int err = errno;
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "ResetEndTag - Fail to write [%s], errno[%d]",
-                                 LogString(filePath), err);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                         "ResetEndTag - Fail to write [%s], errno[%d]", LogString(filePath), err);
     }
     return true;
 }

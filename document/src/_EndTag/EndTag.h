@@ -17,7 +17,7 @@ class IInputStream;
 // note id, modified time, flags, cover image, then (by version) size, app fields, minimum
 // format version and created time, and last the 30-byte magic. Integers are little-endian,
 // strings a u16 count of UTF-16 units and the units.
-class ORVI_DOC_INTERNAL EndTag {
+class EndTag {
 public:
     static constexpr uint32_t FLAG_FAVORITE = 0x1;
     static constexpr uint32_t FLAG_LANDSCAPE = 0x2;
@@ -67,11 +67,11 @@ public:
 // (the output of EndTag::GetBinary) follow the end record. The new file is written beside the
 // archive, flushed to disk and put in its place with one rename, so a failure at any step leaves
 // the archive as it was.
-ORVI_DOC_INTERNAL bool ResetEndTag(const String* filePath, const char* bytes, unsigned count);
+bool ResetEndTag(const String* filePath, const char* bytes, unsigned count);
 
 // Offset of the zip end-of-central-directory record within the last 65,535 bytes of the file
 // or stream, 0 when not found (a record at offset 0 counts as not found).
-ORVI_DOC_INTERNAL int SearchCentralDir(File* file);
-ORVI_DOC_INTERNAL int Stream_SearchCentralDir(IInputStream* stream);
+int SearchCentralDir(File* file);
+int Stream_SearchCentralDir(IInputStream* stream);
 
 }  // namespace Orvi

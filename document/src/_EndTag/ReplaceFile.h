@@ -10,7 +10,7 @@ namespace Orvi::Doc {
 // The new version of a file, written beside it and put in its place by one rename once it is
 // complete and on disk. Until Commit succeeds the target is never touched; a replacement that is
 // not committed is deleted when the object goes away.
-class ORVI_DOC_INTERNAL ReplacementFile {
+class ReplacementFile {
 public:
     ReplacementFile() = default;
     ~ReplacementFile();
@@ -44,8 +44,8 @@ private:
 // "renamed", ...): it may stop the process there, or return false to make the step fail as a
 // failed write would. Null (the default) runs every step normally.
 using FaultHook = bool (*)(const char* step);
-ORVI_DOC_INTERNAL void SetFaultHook(FaultHook hook);
+void SetFaultHook(FaultHook hook);
 // True when the step may go on.
-ORVI_DOC_INTERNAL bool PassFaultPoint(const char* step);
+bool PassFaultPoint(const char* step);
 
 }  // namespace Orvi::Doc

@@ -15,17 +15,17 @@ class String;
 // application that wrote it without converting it.
 
 // True when the file ends in an EKT trailer whose length leaves room for its block.
-ORVI_DOC_INTERNAL bool IsKolvFile(const String* path);
+bool IsKolvFile(const String* path);
 
 // Offset of the EKT block of the file at path, or -1 (logs "FindEKTData").
-ORVI_DOC_INTERNAL int FindEKTData(const String* path);
+int FindEKTData(const String* path);
 
 namespace Kolv {
 
 // The EKT block's start in an open file, or -1.
-ORVI_DOC_INTERNAL int FindEktDataInFile(File* file);
+int FindEktDataInFile(File* file);
 // True when the 15 bytes at start are the block's start marker.
-ORVI_DOC_INTERNAL bool CheckMarker(File* file, int start);
+bool CheckMarker(File* file, int start);
 
 // Offsets within the EKT block.
 inline constexpr int kStartMarkerSize = 15;
@@ -37,7 +37,7 @@ inline constexpr int kBlockOverhead = 20;  // the block is L + 20 bytes
 }  // namespace Kolv
 
 // The converter of legacy memos into notes. Only the queries on a memo file are here so far.
-class ORVI_DOC_INTERNAL KOLVConverter {
+class KOLVConverter {
 public:
     // The application name stored in the memo's data block.
     static bool GetAppName(const String* path, String* appName);

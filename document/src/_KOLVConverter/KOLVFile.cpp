@@ -45,25 +45,40 @@ public:
         m_pos += static_cast<long long>(got);
         return got == n || m_file->Eof();
     }
-    template <class T>
-    bool Number(T* value) {
-        uint8_t bytes[sizeof(T)];
-        if (!Read(bytes, sizeof bytes)) return false;
-        uint64_t v = 0;
-        for (size_t i = 0; i < sizeof(T); ++i) v |= uint64_t(bytes[i]) << (8 * i);
-        *value = static_cast<T>(v);
-        return true;
+    // Little-endian numbers.
+    bool Number(uint16_t* value) {
+        return Field(2, [value](ByteReader& r) { return r.u16(*value); });
+    }
+    bool Number(int16_t* value) {
+        return Field(2, [value](ByteReader& r) { return r.i16(*value); });
+    }
+    bool Number(uint32_t* value) {
+        return Field(4, [value](ByteReader& r) { return r.u32(*value); });
     }
     // count UTF-16LE units.
     bool Units(int count, std::vector<unsigned short>* out) {
         std::vector<uint8_t> raw(size_t(count) * 2);
         if (!Read(raw.data(), raw.size())) return false;
+        ByteReader r(raw.data(), raw.size());
         out->resize(size_t(count));
-        for (int i = 0; i < count; ++i) (*out)[i] = uint16_t(raw[2 * i] | (raw[2 * i + 1] << 8));
+        for (unsigned short& unit : *out) {
+            uint16_t value = 0;
+            r.u16(value);
+            unit = value;
+        }
         return true;
     }
 
 private:
+    // Reads size bytes (at most 4) and decodes them with parse.
+    template <class Parse>
+    bool Field(size_t size, Parse parse) {
+        uint8_t bytes[4];
+        if (!Read(bytes, size)) return false;
+        ByteReader r(bytes, size);
+        return parse(r);
+    }
+
     File* m_file;
     long long m_size = -1;
     long long m_pos = 0;
@@ -224,10 +239,11 @@ int FindEktDataInFile(File* file) {
 
 bool CheckMarker(File* file, int start) {
     if (!file) return false;
-    if (start < 0 || file->Seek(start, SEEK_SET) != 0) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    if (start < 0 || file->Seek(start, SEEK_SET) != 0)
+        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     uint8_t marker[kStartMarkerSize];
     if (file->Read(marker, 1, sizeof marker) != sizeof marker)
-        return ORVI_DOC_FAIL(E_INVALID_STATE);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     if (std::memcmp(marker, kStartMarker, sizeof marker) != 0) {
         ORVI_DOC_LOG("CheckEktMaker - false - Is Not EKT File!!");
         return false;
@@ -242,11 +258,11 @@ bool IsKolvFile(const String* path) {
     if (!path) return false;
     File file;
     if (!file.Construct(path, "rb", false)) return false;
-    if (file.Seek(0, SEEK_END) != 0) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    if (file.Seek(0, SEEK_END) != 0) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     const long long size = file.Tell();
     if (size < Kolv::kTrailerSize ||
         file.Seek(static_cast<long>(size - Kolv::kTrailerSize), SEEK_SET) != 0)
-        return ORVI_DOC_FAIL(E_INVALID_STATE);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     uint8_t trailer[Kolv::kTrailerSize];
     if (file.Read(trailer, 1, sizeof trailer) != sizeof trailer) return false;
     int32_t length = 0;

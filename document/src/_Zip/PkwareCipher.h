@@ -9,7 +9,7 @@ namespace Orvi::Doc {
 
 // The traditional PKWARE stream cipher of zip entries (the zip file format's "Traditional PKWARE
 // Encryption"): three 32-bit keys updated by every plain byte.
-class ORVI_DOC_INTERNAL PkwareCipher {
+class PkwareCipher {
 public:
     static constexpr int kHeaderSize = 12;
 

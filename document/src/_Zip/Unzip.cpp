@@ -16,6 +16,7 @@
 #include "_Common/Common.h"
 #include "_Common/LogText.h"
 #include "_Zip/ZipLayer.h"
+#include "orvi/Handle.h"
 #include "orvi/IInputStream.h"
 #include "orvi/String.h"
 
@@ -118,7 +119,8 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
     }
     // The name must fit the buffer whole and hold no NUL; a cut name would be another file.
     if (info.size_filename >= sizeof rawName || std::strlen(rawName) != info.size_filename) {
-        ORVI_DOC_LOG("entry name is invalid (%lu bytes)", static_cast<unsigned long>(info.size_filename));
+        ORVI_DOC_LOG("entry name is invalid (%lu bytes)",
+                     static_cast<unsigned long>(info.size_filename));
         return UNZ_BADZIPFILE;
     }
     std::string name;
@@ -162,7 +164,8 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
     const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
     int fd = ::open(target.c_str(), flags, 0666);
     // A missing folder (the destination itself too) is made, with its missing parents.
-    if (fd < 0 && errno == ENOENT && MakeDirectoryPath(target.substr(0, target.find_last_of('/')))) {
+    if (fd < 0 && errno == ENOENT &&
+        MakeDirectoryPath(target.substr(0, target.find_last_of('/')))) {
         // The folders were made below the destination; check again now that they exist.
         if (IsInside(destDir, target)) fd = ::open(target.c_str(), flags, 0666);
     }
@@ -244,8 +247,8 @@ int ExtractOneEntry(unzFile uf, const std::string& destDir, const std::string& e
 // The extraction result as the last error: a wrong password, or any other failure.
 bool Report(int result) {
     if (result == UNZ_OK) return true;
-    if (result == Doc::kZipBadPassword) return ORVI_DOC_FAIL(E_INVALID_PASSWORD);
-    return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    if (result == Doc::kZipBadPassword) return ORVI_FAIL(Doc::kFail, E_INVALID_PASSWORD);
+    return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
 }
 
 void DumpUnzipFailure(const char* operation, const String* zipPath) {
@@ -269,7 +272,9 @@ void DumpUnzipFailure(const char* operation, const String* zipPath) {
     }
 }
 
-unzFile UnzipOpenPath(const std::string& path) { return Doc::UnzOpenFile(path.c_str()); }
+unzFile UnzipOpenPath(const std::string& path) {
+    return Doc::UnzOpenFile(path.c_str());
+}
 
 // Closes an archive handle when it goes out of scope.
 struct ArchiveCloser {
@@ -300,35 +305,39 @@ Unzip::Unzip() = default;
 Unzip::~Unzip() = default;
 
 bool Unzip::Construct(IInputStream* stream, const char* probeEntry, const char* password) {
-    if (m_impl) return ORVI_DOC_FAIL(E_ALREADY_INIT);
-    if (!stream) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Construct - (stream == NULL)");
-    std::unique_ptr<UnzipImpl> impl(new (std::nothrow) UnzipImpl);
-    if (!impl) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
-    impl->archive = Doc::UnzOpenStream(stream);
-    if (!impl->archive) {
+    if (!ORVI_CONSTRUCT_BODY(m_impl, Doc::kFail)) return false;
+    if (OpenAndCheck(stream, probeEntry, password)) return true;
+    m_impl.reset();  // a failed check leaves the object unconstructed
+    return false;
+}
+
+bool Unzip::OpenAndCheck(IInputStream* stream, const char* probeEntry, const char* password) {
+    if (!stream) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Construct - (stream == NULL)");
+    m_impl->archive = Doc::UnzOpenStream(stream);
+    if (!m_impl->archive) {
         ORVI_DOC_LOG("Construct - Cannot open stream");
         return false;  // the layer has set the code
     }
-    unzFile uf = impl->archive;
+    unzFile uf = m_impl->archive;
     if (!probeEntry || unzLocateFile(uf, probeEntry, kCaseInsensitive) != UNZ_OK) {
         if (IsDebugMode())
             ORVI_DOC_LOG("Construct - file %s not found in the zipfile\n", LogPath(probeEntry));
-        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     }
     unz_file_info info;
     int err = unzGetCurrentFileInfo(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0);
     if (err != UNZ_OK) {
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN,
-                                 "Construct - error %d with zipfile in unzGetCurrentFileInfo\n", err);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                         "Construct - error %d with zipfile in unzGetCurrentFileInfo\n", err);
     }
     const bool encrypted = (info.flag & Doc::kFlagEncrypted) != 0;
     if (encrypted && !password) {
-        return ORVI_DOC_FAIL_MSG(E_INVALID_PASSWORD,
-                                 "Construct - ((file_info.flag & 0x01) != 0 && password == NULL)");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_PASSWORD,
+                         "Construct - ((file_info.flag & 0x01) != 0 && password == NULL)");
     }
     if (!encrypted && password) {
-        return ORVI_DOC_FAIL_MSG(E_INVALID_PASSWORD,
-                                 "Construct - ((file_info.flag & 0x01) == 0 && password != NULL)");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_PASSWORD,
+                         "Construct - ((file_info.flag & 0x01) == 0 && password != NULL)");
     }
     {
         Doc::ZipEntryReader probe;
@@ -346,25 +355,26 @@ bool Unzip::Construct(IInputStream* stream, const char* probeEntry, const char* 
             if (closed != UNZ_OK)
                 ORVI_DOC_LOG("Construct - error %d with zipfile in unzCloseCurrentFile\n", closed);
         }
-        if (err == Doc::kZipBadPassword) return ORVI_DOC_FAIL(E_INVALID_PASSWORD);
-        if (err != UNZ_OK) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        if (err == Doc::kZipBadPassword) return ORVI_FAIL(Doc::kFail, E_INVALID_PASSWORD);
+        if (err != UNZ_OK) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     }
-    if (unzGoToFirstFile(uf) != UNZ_OK)
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "Construct - Fail to go to the first file");
-    m_impl = std::move(impl);
+    if (unzGoToFirstFile(uf) != UNZ_OK) {
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                         "Construct - Fail to go to the first file");
+    }
     return true;
 }
 
 bool Unzip::Unzip1(const String* destDir, const char* password, bool overwrite,
                    const String* exemptFile) {
-    if (!m_impl) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     std::string dest, exempt;
     if (!destDir || destDir->IsEmpty())
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip1 - dest directory is invalid.");
-    if (!ToUtf8(destDir, &dest)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip1 - dest directory is invalid.");
+    if (!ToUtf8(destDir, &dest)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     const bool haveExempt = exemptFile && !exemptFile->IsEmpty();
-    if (haveExempt && !ToUtf8(exemptFile, &exempt)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
-    if (!m_impl->archive) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);  // already extracted
+    if (haveExempt && !ToUtf8(exemptFile, &exempt)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    if (!m_impl->archive) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);  // already extracted
     ORVI_DOC_LOG("Unzip to [%s]. flagOverwrite = %d", LogString(destDir), overwrite ? 1 : 0);
     const int result = ExtractAllEntries(m_impl->archive, dest, overwrite, password,
                                          haveExempt ? exempt.c_str() : nullptr);
@@ -378,17 +388,17 @@ bool Unzip::Unzip2(const String* zipPath, const String* destDir, const char* pas
                    bool overwrite, const String* exemptFile) {
     std::string path, dest, exempt;
     if (!zipPath || zipPath->IsEmpty())
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip2 - (zipfilename == NULL)");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip2 - (zipfilename == NULL)");
     if (!destDir || destDir->IsEmpty())
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip2 - destDir is invalid");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip2 - destDir is invalid");
     const bool haveExempt = exemptFile && !exemptFile->IsEmpty();
     if (!ToUtf8(zipPath, &path) || !ToUtf8(destDir, &dest) ||
         (haveExempt && !ToUtf8(exemptFile, &exempt)))
-        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     ArchiveCloser archive{UnzipOpenPath(path)};
     if (!archive.uf) {
         DumpUnzipFailure("Unzip2", zipPath);
-        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     }
     ORVI_DOC_LOG("file [%s] opened", LogString(zipPath));
     return Report(ExtractAllEntries(archive.uf, dest, overwrite, password,
@@ -399,17 +409,17 @@ bool Unzip::Unzip3(const String* zipPath, const String* destDir, const String* e
                    const char* password, bool overwrite) {
     std::string path, dest, name;
     if (!zipPath || zipPath->IsEmpty())
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip3 - zipfilename is invalid.");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip3 - zipfilename is invalid.");
     if (!destDir || destDir->IsEmpty())
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip3 - destDir is invalid.");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip3 - destDir is invalid.");
     if (!entryName || entryName->IsEmpty())
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip3 - fileName is invalid.");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip3 - fileName is invalid.");
     if (!ToUtf8(zipPath, &path) || !ToUtf8(destDir, &dest) || !ToUtf8(entryName, &name))
-        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     ArchiveCloser archive{UnzipOpenPath(path)};
     if (!archive.uf) {
         DumpUnzipFailure("Unzip3", zipPath);
-        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     }
     ORVI_DOC_LOG("%s opened\n", LogString(zipPath));
     return Report(ExtractOneEntry(archive.uf, dest, name, overwrite, password));
@@ -418,12 +428,13 @@ bool Unzip::Unzip3(const String* zipPath, const String* destDir, const String* e
 bool Unzip::Unzip4(IInputStream* stream, const String* destDir, const String* entryName,
                    const char* password, bool overwrite) {
     std::string dest, name;
-    if (!stream) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip4 - stream is invalid.");
+    if (!stream) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip4 - stream is invalid.");
     if (!destDir || destDir->IsEmpty())
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip4 - destDir is invalid.");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip4 - destDir is invalid.");
     if (!entryName || entryName->IsEmpty())
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Unzip4 - fileName is invalid.");
-    if (!ToUtf8(destDir, &dest) || !ToUtf8(entryName, &name)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip4 - fileName is invalid.");
+    if (!ToUtf8(destDir, &dest) || !ToUtf8(entryName, &name))
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     ArchiveCloser archive{Doc::UnzOpenStream(stream)};
     if (!archive.uf) {
         ORVI_DOC_LOG("Cannot open stream");
@@ -435,17 +446,18 @@ bool Unzip::Unzip4(IInputStream* stream, const String* destDir, const String* en
 bool Unzip::IsFileLock(const String* zipPath, const char* entryName) {
     std::string path;
     if (!zipPath || zipPath->IsEmpty() || !ToUtf8(zipPath, &path))
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "IsFileLock : zip file path is invalid.");
-    if (!entryName) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "IsFileLock : file name is invalid.");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "IsFileLock : zip file path is invalid.");
+    if (!entryName)
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "IsFileLock : file name is invalid.");
     ArchiveCloser archive{UnzipOpenPath(path)};
     if (!archive.uf) {
         DumpUnzipFailure("IsFileLock", zipPath);
-        return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     }
     unz_file_info info;
     if (unzLocateFile(archive.uf, entryName, kCaseInsensitive) != UNZ_OK ||
         unzGetCurrentFileInfo(archive.uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return ORVI_DOC_FAIL(E_INVALID_STATE);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     return (info.flag & Doc::kFlagEncrypted) != 0;
 }
 

@@ -14,7 +14,7 @@ class UnzipImpl;
 // would leave it (".." parts, absolute paths, drive letters, links out of it) are refused and
 // make the extraction fail. Any entry that cannot be written fails the extraction; an existing
 // target with overwrite false is kept and is not a failure.
-class ORVI_DOC_INTERNAL Unzip {
+class Unzip {
 public:
     Unzip();
     ~Unzip();
@@ -38,6 +38,9 @@ public:
     static bool IsFileLock(const String* zipPath, const char* entryName);
 
 private:
+    // Construct's steps after the body exists: open the archive, find and check the probe.
+    bool OpenAndCheck(IInputStream* stream, const char* probeEntry, const char* password);
+
     std::unique_ptr<UnzipImpl> m_impl;
 };
 

@@ -16,6 +16,7 @@
 #include "_Common/Common.h"
 #include "_Common/LogText.h"
 #include "_Zip/ZipLayer.h"
+#include "orvi/Handle.h"
 #include "orvi/IOutputStream.h"
 #include "orvi/String.h"
 
@@ -44,15 +45,16 @@ struct EntryTexts {
     const char* closing;
 };
 
-constexpr EntryTexts kFileTexts{"ZipFile - zf is invalid", "ZipFile - input root path is invalid",
-                                "ZipFile - file name is invalid", "error in reading %s.",
+constexpr EntryTexts kFileTexts{"ZipFile - zf is invalid",
+                                "ZipFile - input root path is invalid",
+                                "ZipFile - file name is invalid",
+                                "error in reading %s.",
                                 "error in writing %s in the zipfile.",
                                 "error in closing %s in the zipfile\n"};
-constexpr EntryTexts kStreamTexts{"Stream_ZipFile - zf is invalid",
-                                  "Stream_ZipFile - input root path is invalid",
-                                  "Stream_ZipFile - file name is invalid", "error in reading %s\n",
-                                  "error in writing %s in the zipfile",
-                                  "error in closing %s in the zipfile"};
+constexpr EntryTexts kStreamTexts{
+    "Stream_ZipFile - zf is invalid",        "Stream_ZipFile - input root path is invalid",
+    "Stream_ZipFile - file name is invalid", "error in reading %s\n",
+    "error in writing %s in the zipfile",    "error in closing %s in the zipfile"};
 
 // The file's last-write time as local DOS date (high 16 bits) and time (low 16 bits).
 uint32_t GetFileDosTime(const std::string& path) {
@@ -73,8 +75,8 @@ int GetFileCrc(const std::string& path, std::vector<uint8_t>& buffer, uint32_t* 
     *crc = 0;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "getFileCrc - Fail to open file(%s)",
-                          LogPath(path.c_str()));
+        ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "getFileCrc - Fail to open file(%s)",
+                  LogPath(path.c_str()));
         return -1;
     }
     uLong value = crc32(0, nullptr, 0);
@@ -84,7 +86,8 @@ int GetFileCrc(const std::string& path, std::vector<uint8_t>& buffer, uint32_t* 
         if (n > 0) value = crc32(value, buffer.data(), static_cast<uInt>(n));
         if (n < buffer.size()) {
             if (!std::feof(f)) {
-                ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "error in reading (%s)", LogPath(path.c_str()));
+                ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "error in reading (%s)",
+                          LogPath(path.c_str()));
                 result = -1;
             }
             break;
@@ -99,8 +102,8 @@ int GetFileCrc(const std::string& path, std::vector<uint8_t>& buffer, uint32_t* 
 // One entry: root + "/" + name, written under name.
 bool ZipOneFile(zipFile zf, const std::string& root, const std::string& name, const char* password,
                 bool compress, const EntryTexts& texts) {
-    if (!zf) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "%s", texts.handle);
-    if (name.empty()) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "%s", texts.name);
+    if (!zf) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "%s", texts.handle);
+    if (name.empty()) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "%s", texts.name);
     const std::string full = root + "/" + name;
 
     std::vector<uint8_t> buffer;
@@ -121,14 +124,14 @@ bool ZipOneFile(zipFile zf, const std::string& root, const std::string& name, co
     }
     FILE* f = std::fopen(full.c_str(), "rb");
     if (!f) {
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "error in opening %s for reading",
-                                 LogPath(full.c_str()));
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "error in opening %s for reading",
+                         LogPath(full.c_str()));
     }
     bool ok = true;
     for (;;) {
         const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
         if (n < buffer.size() && !std::feof(f)) {
-            ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, texts.reading, LogPath(full.c_str()));
+            ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, texts.reading, LogPath(full.c_str()));
             ok = false;
             break;
         }
@@ -150,10 +153,11 @@ bool ZipOneFile(zipFile zf, const std::string& root, const std::string& name, co
 
 bool ZipDirectory(zipFile zf, const std::string& root, const std::string* subPath,
                   const char* password, const std::string* exemptFile) {
-    if (!zf) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "ZipDirectory - input root path is invalid");
+    if (!zf)
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "ZipDirectory - input root path is invalid");
     const std::string folder = subPath ? root + "/" + *subPath : root;
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return ORVI_DOC_FAIL(E_FILE_CAN_NOT_OPEN);
+    if (!dir) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     std::vector<std::string> names;
     while (struct dirent* e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
@@ -184,7 +188,7 @@ bool ZipDirectory(zipFile zf, const std::string& root, const std::string* subPat
 zipFile ZipOpenPath(const String* path) {
     std::string p;
     if (!path || path->IsEmpty() || !ToUtf8(path, &p)) {
-        ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "__ZipOpen : output file path is invalid.");
+        ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "__ZipOpen : output file path is invalid.");
         return nullptr;
     }
     return Doc::ZipOpenFile(p.c_str());
@@ -201,14 +205,14 @@ public:
               const EntryTexts& texts) {
         std::string pw;
         const bool havePassword = password && !password->IsEmpty();
-        if (havePassword && !ToUtf8(password, &pw)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+        if (havePassword && !ToUtf8(password, &pw)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
         for (const ZipEntry& e : entries) {
             std::string name;
-            if (!ToUtf8(e.path.get(), &name)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+            if (!ToUtf8(e.path.get(), &name)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
             const bool exempt = exemptFile && exemptFile->CompareTo(e.path.get()) == 0;
             const bool deflate = e.compress && !IsAlreadyCompressedFile(name.c_str());
-            if (!ZipOneFile(zf, root, name, havePassword && !exempt ? pw.c_str() : nullptr,
-                            deflate, texts))
+            if (!ZipOneFile(zf, root, name, havePassword && !exempt ? pw.c_str() : nullptr, deflate,
+                            texts))
                 return false;
         }
         return true;
@@ -225,7 +229,7 @@ bool IsAlreadyCompressedFile(const char* path) {
     for (size_t i = 0; i < length; ++i)
         lower[i] = (ext[i] >= 'A' && ext[i] <= 'Z') ? char(ext[i] - 'A' + 'a') : ext[i];
     static const char* const kinds[] = {"amr", "avi", "gif", "jpeg", "jpg", "m4a", "mp3",
-                                        "mp4", "png", "kvi", "kvx", "zip", "tovr"};
+                                        "mp4", "png", "kvi", "kvx",  "zip", "tovr"};
     for (const char* kind : kinds)
         if (std::strcmp(lower, kind) == 0) return true;
     return false;
@@ -235,34 +239,37 @@ Zip::Zip() = default;
 Zip::~Zip() = default;
 
 bool Zip::Construct(const String* inputRootPath) {
-    if (m_impl) return ORVI_DOC_FAIL(E_ALREADY_INIT);
-    if (!inputRootPath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Construct - (inputRootPath == NULL)");
-    std::unique_ptr<ZipImpl> impl(new (std::nothrow) ZipImpl);
-    if (!impl) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
-    if (!inputRootPath->IsEmpty() && !ToUtf8(inputRootPath, &impl->root))
-        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
-    m_impl = std::move(impl);
+    if (!ORVI_CONSTRUCT_BODY(m_impl, Doc::kFail)) return false;
+    if (!inputRootPath) {
+        m_impl.reset();
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Construct - (inputRootPath == NULL)");
+    }
+    if (!inputRootPath->IsEmpty() && !ToUtf8(inputRootPath, &m_impl->root)) {
+        m_impl.reset();
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    }
     return true;
 }
 
 bool Zip::Add(const String* filePath, bool compress) {
-    if (!m_impl) return ORVI_DOC_FAIL(E_INVALID_STATE);
-    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Add - (filePath == NULL)");
+    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Add - (filePath == NULL)");
     ZipEntry entry;
     entry.path.reset(new (std::nothrow) String);
-    if (!entry.path || !entry.path->Construct(filePath)) return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+    if (!entry.path || !entry.path->Construct(filePath))
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     entry.compress = compress;
     try {
         m_impl->entries.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
-        return ORVI_DOC_FAIL(E_OUT_OF_MEMORY);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     }
     return true;
 }
 
 bool Zip::Delete(const String* filePath) {
-    if (!m_impl) return ORVI_DOC_FAIL(E_INVALID_STATE);
-    if (!filePath) return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Delete - (filePath == NULL)");
+    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Delete - (filePath == NULL)");
     auto& entries = m_impl->entries;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (it->path->CompareTo(filePath) == 0) {
@@ -274,38 +281,38 @@ bool Zip::Delete(const String* filePath) {
 }
 
 bool Zip::DeleteAll() {
-    if (!m_impl) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     m_impl->entries.clear();
     return true;
 }
 
 bool Zip::ZipStream(IOutputStream* stream, const String* password, const String* exemptFile) {
-    if (!m_impl || m_impl->entries.empty()) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    if (!m_impl || m_impl->entries.empty()) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     zipFile zf = Doc::ZipOpenStream(stream);
-    if (!zf) return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "stream can not opened!");
+    if (!zf) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "stream can not opened!");
     const bool ok = m_impl->Pack(zf, password, exemptFile, kStreamTexts);
     if (zipClose(zf, nullptr) != ZIP_OK)
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "error in closing the zip file.");
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "error in closing the zip file.");
     return ok;
 }
 
 bool Zip::Zip1(const String* outputPath, const String* password, const String* exemptFile) {
-    if (!m_impl) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     if (!outputPath || outputPath->IsEmpty()) {
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG,
-                                 "Zip1 - ((outputPath == NULL) || (outputPath->IsEmpty() == true))");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
+                         "Zip1 - ((outputPath == NULL) || (outputPath->IsEmpty() == true))");
     }
-    if (m_impl->entries.empty()) return ORVI_DOC_FAIL(E_INVALID_STATE);
+    if (m_impl->entries.empty()) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     zipFile zf = ZipOpenPath(outputPath);
     if (!zf) {
         const int err = errno;
-        return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "Zip1 - error opening %s, errorNo : %d",
-                                 LogString(outputPath), err);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "Zip1 - error opening %s, errorNo : %d",
+                         LogString(outputPath), err);
     }
     ORVI_DOC_LOG("creating %s", LogString(outputPath));
     const bool ok = m_impl->Pack(zf, password, exemptFile, kFileTexts);
     if (zipClose(zf, nullptr) != ZIP_OK)
-        return ORVI_DOC_FAIL_MSG(E_UNKNOWN, "Zip1 - error in closing the zip file.");
+        return ORVI_FAIL(Doc::kFail, E_UNKNOWN, "Zip1 - error in closing the zip file.");
     return ok;
 }
 
@@ -313,14 +320,16 @@ bool Zip::Zip2(const String* inputPath, const String* outputPath, const char* pa
                const String* exemptFile) {
     std::string input;
     if (!inputPath || inputPath->IsEmpty() || !ToUtf8(inputPath, &input))
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Zip2 - input path is invalid.");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Zip2 - input path is invalid.");
     if (!outputPath || outputPath->IsEmpty())
-        return ORVI_DOC_FAIL_MSG(E_INVALID_ARG, "Zip2 - output file name is invalid.");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Zip2 - output file name is invalid.");
     std::string exempt;
     const bool haveExempt = exemptFile && !exemptFile->IsEmpty() && ToUtf8(exemptFile, &exempt);
 
     zipFile zf = ZipOpenPath(outputPath);
-    if (!zf) return ORVI_DOC_FAIL_MSG(E_FILE_CAN_NOT_OPEN, "Zip2 - error opening %s", LogString(outputPath));
+    if (!zf)
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "Zip2 - error opening %s",
+                         LogString(outputPath));
     ORVI_DOC_LOG("creating %s", LogString(outputPath));
 
     bool ok = false;
@@ -335,7 +344,8 @@ bool Zip::Zip2(const String* inputPath, const String* outputPath, const char* pa
                             kFileTexts);
     }
     if (zipClose(zf, nullptr) != ZIP_OK)
-        return ORVI_DOC_FAIL_MSG(E_UNKNOWN, "Zip2 - error in closing %s", LogString(outputPath));
+        return ORVI_FAIL(Doc::kFail, E_UNKNOWN, "Zip2 - error in closing %s",
+                         LogString(outputPath));
     return ok;
 }
 

@@ -14,7 +14,7 @@ class ZipImpl;
 // relative to the root ("/" between folders) and written in the order added: deflated at level 1
 // when their compress flag is set and their extension is not one of an already-compressed kind,
 // else stored; with a password every entry but exemptFile is encrypted.
-class ORVI_DOC_INTERNAL Zip {
+class Zip {
 public:
     Zip();
     ~Zip();
@@ -41,6 +41,6 @@ private:
 
 // True when the path's extension (after its last ".", lower-cased, 3 or 4 bytes) is a kind
 // that is already compressed: amr avi gif jpeg jpg m4a mp3 mp4 png kvi kvx zip tovr.
-ORVI_DOC_INTERNAL bool IsAlreadyCompressedFile(const char* path);
+bool IsAlreadyCompressedFile(const char* path);
 
 }  // namespace Orvi

@@ -19,7 +19,9 @@ constexpr unsigned kIoChunk = 16384;
 // ---- the stream layer: minizip's byte I/O over IInputStream / IOutputStream ----
 // The stream travels as minizip's opaque pointer; open hands it back, close never closes it.
 
-voidpf ZCALLBACK StreamOpen(voidpf opaque, const char*, int) { return opaque; }
+voidpf ZCALLBACK StreamOpen(voidpf opaque, const char*, int) {
+    return opaque;
+}
 
 uLong ZCALLBACK InputRead(voidpf, voidpf stream, void* buffer, uLong size) {
     auto* in = static_cast<IInputStream*>(stream);
@@ -33,7 +35,9 @@ uLong ZCALLBACK InputRead(voidpf, voidpf stream, void* buffer, uLong size) {
     return got;
 }
 
-uLong ZCALLBACK InputWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+uLong ZCALLBACK InputWrite(voidpf, voidpf, const void*, uLong) {
+    return 0;
+}
 
 long ZCALLBACK InputTell(voidpf, voidpf stream) {
     return static_cast<IInputStream*>(stream)->Tell();
@@ -44,7 +48,9 @@ long ZCALLBACK InputSeek(voidpf, voidpf stream, uLong offset, int origin) {
     return static_cast<IInputStream*>(stream)->Seek(static_cast<int>(offset), origin) ? 0 : -1;
 }
 
-uLong ZCALLBACK OutputRead(voidpf, voidpf, void*, uLong) { return 0; }
+uLong ZCALLBACK OutputRead(voidpf, voidpf, void*, uLong) {
+    return 0;
+}
 
 uLong ZCALLBACK OutputWrite(voidpf, voidpf stream, const void* buffer, uLong size) {
     auto* out = static_cast<IOutputStream*>(stream);
@@ -69,9 +75,13 @@ long ZCALLBACK OutputSeek(voidpf, voidpf stream, uLong offset, int origin) {
     return static_cast<IOutputStream*>(stream)->Seek(static_cast<int>(offset), origin) ? 0 : -1;
 }
 
-int ZCALLBACK StreamClose(voidpf, voidpf) { return 0; }
+int ZCALLBACK StreamClose(voidpf, voidpf) {
+    return 0;
+}
 // Every short read is an error.
-int ZCALLBACK StreamError(voidpf, voidpf) { return 1; }
+int ZCALLBACK StreamError(voidpf, voidpf) {
+    return 1;
+}
 
 // ---- the file layer: buffered C files named by UTF-8 paths ----
 
@@ -95,7 +105,9 @@ uLong ZCALLBACK FileWrite(voidpf, voidpf stream, const void* buffer, uLong size)
     return std::fwrite(buffer, 1, size, static_cast<FILE*>(stream));
 }
 
-long ZCALLBACK FileTell(voidpf, voidpf stream) { return std::ftell(static_cast<FILE*>(stream)); }
+long ZCALLBACK FileTell(voidpf, voidpf stream) {
+    return std::ftell(static_cast<FILE*>(stream));
+}
 
 long ZCALLBACK FileSeek(voidpf, voidpf stream, uLong offset, int origin) {
     if (offset > LONG_MAX) return -1;
@@ -105,17 +117,21 @@ long ZCALLBACK FileSeek(voidpf, voidpf stream, uLong offset, int origin) {
     return std::fseek(static_cast<FILE*>(stream), static_cast<long>(offset), whence) == 0 ? 0 : -1;
 }
 
-int ZCALLBACK FileClose(voidpf, voidpf stream) { return std::fclose(static_cast<FILE*>(stream)); }
-int ZCALLBACK FileError(voidpf, voidpf stream) { return std::ferror(static_cast<FILE*>(stream)); }
+int ZCALLBACK FileClose(voidpf, voidpf stream) {
+    return std::fclose(static_cast<FILE*>(stream));
+}
+int ZCALLBACK FileError(voidpf, voidpf stream) {
+    return std::ferror(static_cast<FILE*>(stream));
+}
 
 zlib_filefunc_def InputFunctions(IInputStream* stream) {
-    return {StreamOpen, InputRead, InputWrite, InputTell, InputSeek, StreamClose, StreamError,
-            stream};
+    return {StreamOpen, InputRead,   InputWrite,  InputTell,
+            InputSeek,  StreamClose, StreamError, stream};
 }
 
 zlib_filefunc_def OutputFunctions(IOutputStream* stream) {
-    return {StreamOpen, OutputRead, OutputWrite, OutputTell, OutputSeek, StreamClose, StreamError,
-            stream};
+    return {StreamOpen, OutputRead,  OutputWrite, OutputTell,
+            OutputSeek, StreamClose, StreamError, stream};
 }
 
 zlib_filefunc_def FileFunctions() {
@@ -134,7 +150,7 @@ unzFile UnzOpenStream(IInputStream* stream) {
     if (!stream) return nullptr;
     zlib_filefunc_def functions = InputFunctions(stream);
     unzFile uf = unzOpen2("", &functions);
-    if (!uf) Error::SetError(Error::E_UNSUPPORTED_TYPE);
+    if (!uf) return ORVI_FAIL_AS(nullptr, kFail, E_UNSUPPORTED_TYPE);
     return uf;
 }
 
@@ -209,8 +225,8 @@ int ZipEntryWriter::Open(zipFile zf, const char* name, uint32_t dosTime, bool de
     // Encrypted entries go in raw mode: minizip writes the headers and our bytes as they are.
     const uLong flags = kFlagUtf8 | (s->encrypted ? kFlagEncrypted : 0);
     int err = zipOpenNewFileInZip4(zf, name, &info, nullptr, 0, nullptr, 0, nullptr, method, level,
-                                   s->encrypted ? 1 : 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY,
-                                   nullptr, 0, 0, flags);
+                                   s->encrypted ? 1 : 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr,
+                                   0, 0, flags);
     if (err != ZIP_OK) return err;
     if (s->encrypted) {
         s->cipher.reset(new (std::nothrow) PkwareCipher(password));

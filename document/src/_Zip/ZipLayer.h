@@ -29,20 +29,20 @@ inline constexpr uint32_t kFlagUtf8 = 0x800;
 
 // Archives over the SDK streams: the stream is borrowed, never closed here. A writing stream must
 // allow seeking back and replacing bytes (each local header is patched when its entry ends).
-ORVI_DOC_INTERNAL zipFile ZipOpenStream(IOutputStream* stream);
+zipFile ZipOpenStream(IOutputStream* stream);
 // Sets E_UNSUPPORTED_TYPE when the stream holds no readable archive (null stream: no code).
-ORVI_DOC_INTERNAL unzFile UnzOpenStream(IInputStream* stream);
+unzFile UnzOpenStream(IInputStream* stream);
 
 // Archives in files named by a UTF-8 path: a new file (replacing any), or an existing one.
-ORVI_DOC_INTERNAL zipFile ZipOpenFile(const char* path);
-ORVI_DOC_INTERNAL unzFile UnzOpenFile(const char* path);
+zipFile ZipOpenFile(const char* path);
+unzFile UnzOpenFile(const char* path);
 
 // Writes one entry: names are UTF-8 (flag 0x800); deflate gives method 8 at level 1, else
 // stored; a password (UTF-8; null for none, an empty one counts) encrypts the entry with the
 // traditional cipher, which needs the CRC-32 of the data before the data (it goes into the
 // encryption header). Encrypted entries are written in minizip's raw mode: deflated and
 // encrypted here.
-class ORVI_DOC_INTERNAL ZipEntryWriter {
+class ZipEntryWriter {
 public:
     ZipEntryWriter();
     ~ZipEntryWriter();
@@ -64,7 +64,7 @@ private:
 
 // Reads the current entry of an archive: plain entries through minizip, encrypted ones in raw
 // mode, decrypted and inflated here, with the CRC checked at the end.
-class ORVI_DOC_INTERNAL ZipEntryReader {
+class ZipEntryReader {
 public:
     ZipEntryReader();
     ~ZipEntryReader();
