@@ -1,4 +1,6 @@
 // The input streams: over a private copy of a byte array, and over a file descriptor.
+#include "orvi/FileInputStream.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include "kavel_test/Text.h"
 #include "orvi/ByteArrayInputStream.h"
 #include "orvi/Error.h"
-#include "orvi/FileInputStream.h"
 
 using namespace Orvi;
 using namespace kavel_test;
@@ -55,8 +56,8 @@ TEST(ByteArrayInputStream, SeekRules) {
         bool ok;
         int position;
     } cases[] = {
-        {0, -3, END, true, 7}, {0, 1, END, false, 0},  {2, -5, CUR, false, 2},
-        {2, 3, CUR, true, 5},  {0, 10, SET, true, 10}, {0, 11, SET, false, 0},
+        {0, -3, END, true, 7},  {0, 1, END, false, 0},  {2, -5, CUR, false, 2},
+        {2, 3, CUR, true, 5},   {0, 10, SET, true, 10}, {0, 11, SET, false, 0},
         {0, -1, SET, false, 0}, {0, -10, END, true, 0}, {0, -11, END, false, 0},
         {4, 0, 3, false, 4},
     };

@@ -1,4 +1,6 @@
 // The output streams: into a growing byte array, and into a file descriptor.
+#include "orvi/FileOutputStream.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,7 +12,6 @@
 #include "kavel_test/Text.h"
 #include "orvi/ByteArrayOutputStream.h"
 #include "orvi/Error.h"
-#include "orvi/FileOutputStream.h"
 
 using namespace Orvi;
 using namespace kavel_test;

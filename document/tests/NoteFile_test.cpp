@@ -46,7 +46,6 @@ using namespace kavel_test;
 
 namespace {
 
-
 void Be32(std::string& out, uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) out += static_cast<char>((v >> s) & 0xFF);
 }

@@ -7,8 +7,10 @@
 
 #include <climits>
 #include <cmath>
-#include <map>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "_Common/Common.h"
@@ -225,7 +227,7 @@ TEST(MaxWidthHeight, CapsTheNoteArea) {
         double w, h;
         int ew, eh;
     } cases[] = {
-        {1000, 1000, 1000, 1000}, {3000, 2000, 1760, 1173}, {1080, 1920, 1080, 1920},
+        {1000, 1000, 1000, 1000},   {3000, 2000, 1760, 1173}, {1080, 1920, 1080, 1920},
         {1000.7, 300.2, 1000, 300}, {2000, 100, 2000, 100},
     };
     for (const Case& c : cases) {
@@ -252,11 +254,11 @@ TEST(MaxWidthHeight, OutOfRangeSizesAreHeldToInt) {
         double w, h;
         int ew, eh;
     } cases[] = {
-        {1e12, 1e-9, INT_MAX, 0},              // not scaled (tiny area), width beyond int
-        {-1e12, 1e-9, INT_MIN, 0},             // the same below
-        {std::nan(""), 5, 0, 5},               // NaN area: not scaled
-        {1e30, 1, 2147483616, 0},              // scaled width still beyond int, then cut to 32s
-        {1e300, 1e300, 0, 0},                  // infinite area
+        {1e12, 1e-9, INT_MAX, 0},   // not scaled (tiny area), width beyond int
+        {-1e12, 1e-9, INT_MIN, 0},  // the same below
+        {std::nan(""), 5, 0, 5},    // NaN area: not scaled
+        {1e30, 1, 2147483616, 0},   // scaled width still beyond int, then cut to 32s
+        {1e300, 1e300, 0, 0},       // infinite area
     };
     for (const Case& c : cases) {
         int w = -1, h = -1;
@@ -285,9 +287,12 @@ TEST(CacheDirectoryName, ExtensionFromTheFileName) {
         const char* path;
         const char* prefix;
     } cases[] = {
-        {"C:/notes/a.kvx", "KVX_"},      {"C:/notes/a", "ORVI_"},
-        {"C:/my.notes/a", "ORVI_"},      {"/x/y/Note.Kvx", "KVX_"},
-        {"/x/a.verylongextension", "VERYLONG_"}, {"/x/a.", "_"},
+        {"C:/notes/a.kvx", "KVX_"},
+        {"C:/notes/a", "ORVI_"},
+        {"C:/my.notes/a", "ORVI_"},
+        {"/x/y/Note.Kvx", "KVX_"},
+        {"/x/a.verylongextension", "VERYLONG_"},
+        {"/x/a.", "_"},
     };
     for (const Case& c : cases) {
         auto p = Str(c.path);
@@ -296,7 +301,8 @@ TEST(CacheDirectoryName, ExtensionFromTheFileName) {
         std::string name;
         ASSERT_TRUE(ToUtf8(out.get(), &name));
         char expect[64];
-        std::snprintf(expect, sizeof expect, "%s%010d", c.prefix, GetStringHash(p.get(), p->GetLength()));
+        std::snprintf(expect, sizeof expect, "%s%010d", c.prefix,
+                      GetStringHash(p.get(), p->GetLength()));
         EXPECT_EQ(name, expect) << c.path;
     }
     auto out = Str("untouched");
@@ -441,18 +447,33 @@ TEST(Geometry, Rotation) {
     EXPECT_NEAR(r.bottom - r.top, 2, 1e-5);
 }
 
-// Changes the process-wide flag: keep it the last test of the program.
-TEST(ZDebugMode, OnlyTheFirstSetCounts) {
+// The flag is process-wide and takes only its first setting, so the test runs it in a child
+// process of its own: the other tests, and this one when repeated, see the flag untouched.
+TEST(DebugMode, OnlyTheFirstSetCounts) {
+    auto check = [](bool ok, const char* what) {
+        if (!ok) {
+            std::fprintf(stderr, "failed: %s\n", what);
+            std::_Exit(1);
+        }
+    };
+    EXPECT_EXIT(
+        {
+            check(IsDebugMode() == 1, "starts in debug mode");
+            check(IsDebugModeSet() == 0, "starts unset");
+            check(SetDebugMode(0) == 0, "the first set reports unset");
+            check(SetDebugMode(1) == 1, "the second set reports set");
+            check(IsDebugMode() == 0, "the first set counts");
+            check(IsDebugModeSet() == 1, "is set");
+            auto s = Str("/secret/path");
+            check(std::strcmp(LogString(s.get()), "[#### user mode]") == 0, "LogString masks");
+            check(std::strcmp(LogPath("/secret/path"), "[#### user mode]") == 0, "LogPath masks");
+            check(std::strcmp(LogStringUnmasked(s.get()), "/secret/path") == 0,
+                  "LogStringUnmasked shows");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(IsDebugMode(), 1);
     EXPECT_EQ(IsDebugModeSet(), 0);
-    EXPECT_EQ(SetDebugMode(0), 0);
-    EXPECT_EQ(SetDebugMode(1), 1);
-    EXPECT_EQ(IsDebugMode(), 0);
-    EXPECT_EQ(IsDebugModeSet(), 1);
-    auto s = Str("/secret/path");
-    EXPECT_STREQ(LogString(s.get()), "[#### user mode]");
-    EXPECT_STREQ(LogPath("/secret/path"), "[#### user mode]");
-    EXPECT_STREQ(LogStringUnmasked(s.get()), "/secret/path");
 }
 
 }  // namespace

@@ -30,7 +30,6 @@ namespace {
 
 const std::string kMagic = "Document for VELMORA Or-vi SDK";
 
-
 void PutUnits(ByteWriter& w, const std::string& ascii) {
     w.u16(static_cast<uint16_t>(ascii.size()));
     for (char c : ascii) w.u16(static_cast<uint16_t>(c));

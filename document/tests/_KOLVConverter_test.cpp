@@ -23,7 +23,6 @@ using namespace kavel_test;
 
 namespace {
 
-
 const std::string kStartMarker("EKT\xEEVELMORA EKT", 15);
 const std::string kEndMarker("EKT\xFF\xFFVelmora", 12);
 

@@ -1,0 +1,304 @@
+// The zip reader: password checks, extraction below the destination only, and archives that
+// Info-ZIP writes.
+#include "_Zip/Unzip.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ZipArchives.h"
+#include "orvi/ByteArrayInputStream.h"
+#include "orvi/Error.h"
+#include "orvi/FileInputStream.h"
+
+using namespace Orvi;
+using namespace kavel_test;
+using namespace zip_test;
+
+namespace {
+
+TEST(UnzipInterop, WeReadInfoZipArchives) {
+    ASSERT_TRUE(HaveTool("zip"));
+    TempDir dir;
+    MakeNoteFolder(dir / "note");
+    for (const char* password : {static_cast<const char*>(nullptr), "zip-pw"}) {
+        const std::string zipPath = dir / "infozip.zip";
+        std::filesystem::remove(zipPath);
+        const std::string pw = password ? std::string("-P ") + password + " " : "";
+        ASSERT_EQ(Shell("cd " + Q(dir / "note") + " && zip -q -r " + pw + Q(zipPath) + " . "), 0);
+        const std::string out = dir / "out";
+        std::filesystem::remove_all(out);
+        auto z = Str(zipPath);
+        auto d = Str(out);
+        EXPECT_TRUE(Unzip::Unzip2(z.get(), d.get(), password, true, nullptr)) << Error::GetError();
+        EXPECT_TRUE(SameFiles(dir / "note", out));
+
+        // Through a stream, with the note as probe.
+        FileInputStream in;
+        ASSERT_TRUE(in.Construct(z.get()));
+        Unzip unzip;
+        ASSERT_TRUE(unzip.Construct(&in, "note.note", password)) << Error::GetError();
+        std::filesystem::remove_all(out);
+        EXPECT_TRUE(unzip.Unzip1(d.get(), password, true, nullptr));
+        EXPECT_TRUE(SameFiles(dir / "note", out));
+    }
+}
+
+// Info-ZIP checks one byte of the encryption header (its entries carry a data descriptor), so
+// a wrong password passes that check once in 256 tries: it must still read as a wrong password,
+// never as a damaged archive.
+TEST(UnzipInterop, WrongPasswordsOnInfoZipArchivesAreWrongPasswords) {
+    ASSERT_TRUE(HaveTool("zip"));
+    TempDir dir;
+    MakeNoteFolder(dir / "note");
+    const std::string zipPath = dir / "locked.zip";
+    ASSERT_EQ(Shell("cd " + Q(dir / "note") +
+                    " && zip -q -P right note.zip note.note 0001.page && "
+                    "mv note.zip " +
+                    Q(zipPath)),
+              0);
+    auto z = Str(zipPath);
+    auto d = Str(dir / "out");
+    // Info-ZIP checks two header bytes, so about one wrong password in 65,536 passes the check
+    // (zip -P salts every archive anew) and then fails on the data as damage. Over 1,200
+    // passwords that happens once in about 55 runs, twice in about 6,000: allow one.
+    int wrong = 0, damaged = 0;
+    for (int i = 0; i < 1200; ++i) {
+        const std::string pw = "guess" + std::to_string(i);
+        Error::SetError(0);
+        EXPECT_FALSE(Unzip::Unzip2(z.get(), d.get(), pw.c_str(), true, nullptr));
+        if (Error::GetError() == Error::E_INVALID_PASSWORD) ++wrong;
+        if (Error::GetError() == Error::E_FILE_CAN_NOT_OPEN) ++damaged;
+    }
+    EXPECT_GE(wrong, 1199);
+    EXPECT_EQ(wrong + damaged, 1200);
+}
+
+// ---- the reader ----
+
+TEST(Unzip, ConstructChecksThePassword) {
+    TempDir dir;
+    const std::string locked = PackToFile(dir, "secret", "cover.jpg", std::string(200, 'E'));
+    std::filesystem::rename(locked, dir / "locked.kvx");
+    const std::string plain = PackToFile(dir, nullptr);
+
+    struct Case {
+        std::string path;
+        const char* probe;
+        const char* password;
+        bool ok;
+        unsigned long error;
+    } cases[] = {
+        {dir / "locked.kvx", "note.note", "secret", true, 0},
+        {dir / "locked.kvx", "NOTE.NOTE", "secret", true, 0},
+        {dir / "locked.kvx", "note.note", "Secret", false, Error::E_INVALID_PASSWORD},
+        {dir / "locked.kvx", "note.note", nullptr, false, Error::E_INVALID_PASSWORD},
+        {dir / "locked.kvx", "cover.jpg", nullptr, true, 0},
+        {plain, "note.note", nullptr, true, 0},
+        {plain, "note.note", "secret", false, Error::E_INVALID_PASSWORD},
+        {plain, "missing.note", nullptr, false, Error::E_FILE_CAN_NOT_OPEN},
+    };
+    for (const Case& c : cases) {
+        auto p = Str(c.path);
+        FileInputStream in;
+        ASSERT_TRUE(in.Construct(p.get()));
+        Unzip unzip;
+        Error::SetError(0);
+        EXPECT_EQ(unzip.Construct(&in, c.probe, c.password), c.ok) << c.probe << " " << c.password;
+        if (!c.ok) {
+            EXPECT_EQ(Error::GetError(), c.error)
+                << c.probe << " " << (c.password ? c.password : "-");
+        }
+    }
+
+    // Many wrong passwords: every one is told as a wrong password.
+    auto p = Str(dir / "locked.kvx");
+    for (int i = 0; i < 300; ++i) {
+        FileInputStream in;
+        ASSERT_TRUE(in.Construct(p.get()));
+        Unzip unzip;
+        const std::string pw = "try" + std::to_string(i);
+        EXPECT_FALSE(unzip.Construct(&in, "note.note", pw.c_str()));
+        ASSERT_EQ(Error::GetError(), Error::E_INVALID_PASSWORD) << pw;
+    }
+}
+
+TEST(Unzip, NotAnArchive) {
+    uint8_t junk[3000];
+    for (size_t i = 0; i < sizeof junk; ++i) junk[i] = uint8_t(i * 7);
+    ByteArrayInputStream in;
+    ASSERT_TRUE(in.Construct(junk, sizeof junk));
+    Unzip unzip;
+    EXPECT_FALSE(unzip.Construct(&in, "note.note", nullptr));
+    EXPECT_EQ(Error::GetError(), Error::E_UNSUPPORTED_TYPE);
+    EXPECT_FALSE(unzip.Construct(nullptr, "note.note", nullptr));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+}
+
+TEST(Unzip, EndRecordTooFarFromTheEndIsNotFound) {
+    TempDir dir;
+    const std::string path = PackToFile(dir, nullptr, nullptr, std::string(70000, 'T'));
+    auto p = Str(path);
+    FileInputStream in;
+    ASSERT_TRUE(in.Construct(p.get()));
+    Unzip unzip;
+    EXPECT_FALSE(unzip.Construct(&in, "note.note", nullptr));
+    EXPECT_EQ(Error::GetError(), Error::E_UNSUPPORTED_TYPE);
+}
+
+TEST(Unzip, DamageIsNotAWrongPassword) {
+    TempDir dir;
+    const std::string path = PackToFile(dir, "secret");
+    std::string bytes = ReadFile(path);
+    std::vector<CentralEntry> entries;
+    ASSERT_TRUE(ReadCentral(bytes, &entries));
+    // Flip a byte in the middle of the page entry's data (past its 30-byte local header, name
+    // and 12-byte encryption header).
+    const CentralEntry& page = entries[1];
+    ASSERT_EQ(page.name, "0001.page");
+    const size_t at = page.offset + 30 + page.name.size() + 12 + page.compressedSize / 2;
+    bytes[at] = char(bytes[at] ^ 0x40);
+    WriteFile(path, bytes);
+    auto z = Str(path);
+    auto d = Str(dir / "out");
+    EXPECT_FALSE(Unzip::Unzip2(z.get(), d.get(), "secret", true, nullptr));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    EXPECT_FALSE(Unzip::Unzip2(z.get(), d.get(), "wrong", true, nullptr));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_PASSWORD);
+}
+
+TEST(Unzip, Unzip1ExtractsOnceIntoFolders) {
+    TempDir dir;
+    const std::string path = PackToFile(dir, "pw", "cover.jpg");
+    auto p = Str(path);
+    FileInputStream in;
+    ASSERT_TRUE(in.Construct(p.get()));
+    Unzip unzip;
+    ASSERT_TRUE(unzip.Construct(&in, "note.note", "pw"));
+    auto d = Str(dir / "out");
+    auto exempt = Str("cover.jpg");
+    ASSERT_TRUE(unzip.Unzip1(d.get(), "pw", true, exempt.get()));
+    EXPECT_TRUE(SameFiles(dir / "note", dir / "out"));
+    EXPECT_FALSE(unzip.Unzip1(d.get(), "pw", true, exempt.get()));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+}
+
+TEST(Unzip, OverwriteFalseKeepsExistingFiles) {
+    TempDir dir;
+    const std::string path = PackToFile(dir, nullptr);
+    WriteFile(dir / "out/note.note", "mine");
+    auto z = Str(path);
+    auto d = Str(dir / "out");
+    EXPECT_TRUE(Unzip::Unzip2(z.get(), d.get(), nullptr, false, nullptr));
+    EXPECT_EQ(ReadFile(dir / "out/note.note"), "mine");
+    EXPECT_EQ(ReadFile(dir / "out/0001.page"), ReadFile(dir / "note/0001.page"));
+    EXPECT_TRUE(Unzip::Unzip2(z.get(), d.get(), nullptr, true, nullptr));
+    EXPECT_EQ(ReadFile(dir / "out/note.note"), ReadFile(dir / "note/note.note"));
+}
+
+TEST(Unzip, Unzip3FindsOneEntryIgnoringCase) {
+    TempDir dir;
+    const std::string path = PackToFile(dir, "pw", "cover.jpg");
+    auto z = Str(path);
+    auto d = Str(dir / "out");
+    auto page = Str("0001.PAGE");
+    EXPECT_TRUE(Unzip::Unzip3(z.get(), d.get(), page.get(), "pw", true));
+    EXPECT_EQ(ReadFile(dir / "out/0001.page"), ReadFile(dir / "note/0001.page"));
+    EXPECT_FALSE(Exists(dir / "out/note.note"));
+    EXPECT_FALSE(Unzip::Unzip3(z.get(), d.get(), page.get(), "bad", true));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_PASSWORD);
+    auto cover = Str("cover.jpg");
+    EXPECT_TRUE(Unzip::Unzip3(z.get(), d.get(), cover.get(), nullptr, true));
+    auto missing = Str("nope");
+    EXPECT_FALSE(Unzip::Unzip3(z.get(), d.get(), missing.get(), "pw", true));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+
+    ByteArrayInputStream in;
+    std::string bytes = ReadFile(path);
+    ASSERT_TRUE(in.Construct(reinterpret_cast<uint8_t*>(bytes.data()), int(bytes.size())));
+    auto d2 = Str(dir / "out2");
+    EXPECT_TRUE(Unzip::Unzip4(&in, d2.get(), page.get(), "pw", true));
+    EXPECT_EQ(ReadFile(dir / "out2/0001.page"), ReadFile(dir / "note/0001.page"));
+}
+
+TEST(Unzip, IsFileLock) {
+    TempDir dir;
+    const std::string path = PackToFile(dir, "pw", "cover.jpg");
+    auto z = Str(path);
+    EXPECT_TRUE(Unzip::IsFileLock(z.get(), "note.note"));
+    Error::SetError(0);
+    EXPECT_FALSE(Unzip::IsFileLock(z.get(), "cover.jpg"));
+    EXPECT_EQ(Error::GetError(), 0u);
+    EXPECT_FALSE(Unzip::IsFileLock(z.get(), "absent"));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
+    auto missing = Str(dir / "missing.kvx");
+    EXPECT_FALSE(Unzip::IsFileLock(missing.get(), "note.note"));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+}
+
+TEST(Unzip, EntriesNeverLeaveTheDestination) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "outside");
+    std::filesystem::create_directories(dir / "dest");
+    std::filesystem::create_symlink(dir / "outside", dir / "dest/link");
+    struct Case {
+        std::string name;
+        bool ok;
+        std::string landsAt;  // relative to dest, when ok
+    } cases[] = {
+        {"../evil.txt", false, ""},
+        {"a/../../evil.txt", false, ""},
+        {"..\\evil.txt", false, ""},
+        {"C:/evil.txt", false, ""},
+        {"link/evil.txt", false, ""},
+        {"/rooted.txt", true, "rooted.txt"},
+        {"\\\\server.txt", true, "server.txt"},
+        {"sub/ok.txt", true, "sub/ok.txt"},
+        {"dots..name.txt", true, "dots..name.txt"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir / "a.zip";
+        WriteRawArchive(path, {c.name});
+        auto z = Str(path);
+        auto d = Str(dir / "dest");
+        EXPECT_EQ(Unzip::Unzip2(z.get(), d.get(), nullptr, true, nullptr), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(ReadFile(dir / "dest/" + c.landsAt), c.name) << c.name;
+        } else {
+            EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+        }
+        EXPECT_FALSE(Exists(dir / "evil.txt"));
+        EXPECT_FALSE(Exists(dir / "outside/evil.txt"));
+        EXPECT_FALSE(Exists("/evil.txt"));
+    }
+}
+
+TEST(Unzip, AnEntryThatCannotBeWrittenFailsTheExtraction) {
+    TempDir dir;
+    const std::string path = PackToFile(dir, nullptr);
+    WriteFile(dir / "out/media", "a file where the folder should be");
+    auto z = Str(path);
+    auto d = Str(dir / "out");
+    EXPECT_FALSE(Unzip::Unzip2(z.get(), d.get(), nullptr, true, nullptr));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+}
+
+TEST(Unzip, ExtractedFilesAreNotExecutable) {
+    TempDir dir;
+    const std::string path = PackToFile(dir, nullptr);
+    auto z = Str(path);
+    auto d = Str(dir / "out");
+    const mode_t old = ::umask(0);
+    EXPECT_TRUE(Unzip::Unzip2(z.get(), d.get(), nullptr, true, nullptr));
+    ::umask(old);
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "out/note.note").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+}
+
+}  // namespace

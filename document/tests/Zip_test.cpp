@@ -1,0 +1,220 @@
+// The zip writer: what each entry becomes, and archives that Info-ZIP and Python's zipfile
+// read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ZipArchives.h"
+#include "_Zip/Unzip.h"
+#include "orvi/ByteArrayOutputStream.h"
+#include "orvi/Error.h"
+#include "orvi/FileOutputStream.h"
+
+using namespace Orvi;
+using namespace kavel_test;
+using namespace zip_test;
+
+namespace {
+
+TEST(Zip, CompressionAndEncryptionPerEntry) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool compress;
+        uint16_t method;
+    } cases[] = {
+        {"note.note", true, 8}, {"media/a.png", true, 0}, {"end_tag.bin", true, 8},
+        {"b.tovr", true, 0},    {"a.PNG", true, 0},       {"c.jpeg2", true, 8},
+        {"zip", true, 0},       {"d.txt", false, 0},      {"cover.jpg", true, 0},
+    };
+    for (const Case& c : cases) WriteFile(dir / c.name, std::string(300, 'q'));
+
+    for (const char* password : {static_cast<const char*>(nullptr), "pässword"}) {
+        Zip zip;
+        auto root = Str(dir.path());
+        ASSERT_TRUE(zip.Construct(root.get()));
+        for (const Case& c : cases) {
+            auto n = Str(c.name);
+            ASSERT_TRUE(zip.Add(n.get(), c.compress));
+        }
+        ByteArrayOutputStream out;
+        ASSERT_TRUE(out.Construct(0));
+        auto pw = password ? Str(password) : nullptr;
+        auto exempt = Str("cover.jpg");
+        ASSERT_TRUE(zip.ZipStream(&out, pw.get(), exempt.get()));
+
+        std::vector<CentralEntry> entries;
+        ASSERT_TRUE(ReadCentral(StreamBytes(out), &entries));
+        ASSERT_EQ(entries.size(), std::size(cases));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const Case& c = cases[i];
+            EXPECT_EQ(entries[i].name, c.name);
+            EXPECT_EQ(entries[i].method, c.method) << c.name;
+            const bool encrypted = password && std::strcmp(c.name, "cover.jpg") != 0;
+            const uint16_t flag = uint16_t(0x800 | (c.method == 8 ? 0x6 : 0) | (encrypted ? 1 : 0));
+            EXPECT_EQ(entries[i].flag, flag) << c.name;
+        }
+    }
+}
+
+TEST(Zip, NonAsciiNamesAreUtf8) {
+    TempDir dir;
+    const std::string name = "m\xC3\xA9moire.txt";
+    WriteFile(dir / name, "x");
+    Zip zip;
+    auto root = Str(dir.path());
+    ASSERT_TRUE(zip.Construct(root.get()));
+    auto n = Str(name);
+    ASSERT_TRUE(zip.Add(n.get(), false));
+    ByteArrayOutputStream out;
+    ASSERT_TRUE(out.Construct(0));
+    ASSERT_TRUE(zip.ZipStream(&out, nullptr, nullptr));
+    std::vector<CentralEntry> entries;
+    ASSERT_TRUE(ReadCentral(StreamBytes(out), &entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, name);
+    EXPECT_EQ(entries[0].flag, 0x800);
+}
+
+TEST(Zip, EmptyZipWritesNothing) {
+    Zip zip;
+    auto root = Str("/tmp");
+    ASSERT_TRUE(zip.Construct(root.get()));
+    ByteArrayOutputStream out;
+    ASSERT_TRUE(out.Construct(0));
+    EXPECT_FALSE(zip.ZipStream(&out, nullptr, nullptr));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
+    EXPECT_EQ(out.GetByteArraySize(), 0);
+
+    auto never = Str("never.added");
+    EXPECT_TRUE(zip.Delete(never.get()));
+    Zip unconstructed;
+    EXPECT_FALSE(unconstructed.Add(never.get(), true));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
+}
+
+TEST(Zip, MissingSourceFailsButLeavesAReadableArchive) {
+    TempDir dir;
+    WriteFile(dir / "one.txt", "first");
+    WriteFile(dir / "three.txt", "third");
+    Zip zip;
+    auto root = Str(dir.path());
+    ASSERT_TRUE(zip.Construct(root.get()));
+    for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
+        auto n = Str(name);
+        ASSERT_TRUE(zip.Add(n.get(), true));
+    }
+    const std::string path = dir / "out.zip";
+    auto p = Str(path);
+    FileOutputStream out;
+    ASSERT_TRUE(out.Construct(p.get()));
+    EXPECT_FALSE(zip.ZipStream(&out, nullptr, nullptr));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    out.Close();
+    std::vector<CentralEntry> entries;
+    ASSERT_TRUE(ReadCentral(ReadFile(path), &entries));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "one.txt");
+    EXPECT_EQ(entries[1].name, "two.txt");
+    EXPECT_EQ(entries[1].size, 0u);
+}
+
+TEST(Zip, Zip2FolderAndSingleFile) {
+    TempDir dir;
+    WriteFile(dir / "n/a.txt", std::string(200, 'a'));
+    WriteFile(dir / "n/b.png", std::string(200, 'b'));
+    std::filesystem::create_directories(dir / "empty");
+
+    struct Case {
+        std::string input;
+        bool ok;
+        std::vector<std::pair<std::string, uint16_t>> entries;
+    } cases[] = {
+        {dir / "n/a.txt", true, {{"a.txt", 8}}},
+        {dir / "n/b.png", true, {{"b.png", 8}}},  // one file is always deflated
+        {dir / "n", true, {{"a.txt", 8}, {"b.png", 0}}},
+        {dir / "empty", true, {}},
+        {"a.txt", false, {}},
+    };
+    for (const Case& c : cases) {
+        auto in = Str(c.input);
+        auto out = Str(dir / "out.zip");
+        EXPECT_EQ(Zip::Zip2(in.get(), out.get(), nullptr, nullptr), c.ok) << c.input;
+        std::vector<CentralEntry> entries;
+        ASSERT_TRUE(ReadCentral(ReadFile(dir / "out.zip"), &entries)) << c.input;
+        ASSERT_EQ(entries.size(), c.entries.size()) << c.input;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].name, c.entries[i].first);
+            EXPECT_EQ(entries[i].method, c.entries[i].second);
+        }
+    }
+}
+
+// Zip2 takes a UTF-8 password where only null means none: an empty one encrypts too (and the
+// exempt entry stays plain), and reading back needs that same empty password.
+TEST(Zip, Zip2EmptyPasswordStillEncrypts) {
+    TempDir dir;
+    WriteFile(dir / "n/a.txt", std::string(200, 'a'));
+    WriteFile(dir / "n/cover.jpg", std::string(50, 'c'));
+    auto in = Str(dir / "n");
+    auto out = Str(dir / "out.zip");
+    auto exempt = Str("cover.jpg");
+    ASSERT_TRUE(Zip::Zip2(in.get(), out.get(), "", exempt.get()));
+    std::vector<CentralEntry> entries;
+    ASSERT_TRUE(ReadCentral(ReadFile(dir / "out.zip"), &entries));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "a.txt");
+    EXPECT_EQ(entries[0].flag, 0x807);
+    EXPECT_EQ(entries[1].name, "cover.jpg");
+    EXPECT_EQ(entries[1].flag, 0x800);
+
+    auto dest = Str(dir / "x");
+    EXPECT_FALSE(Unzip::Unzip2(out.get(), dest.get(), nullptr, true, exempt.get()));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_PASSWORD);
+    auto dest2 = Str(dir / "y");
+    ASSERT_TRUE(Unzip::Unzip2(out.get(), dest2.get(), "", true, exempt.get()));
+    EXPECT_EQ(ReadFile(dir / "y/a.txt"), std::string(200, 'a'));
+    EXPECT_EQ(ReadFile(dir / "y/cover.jpg"), std::string(50, 'c'));
+}
+
+// ---- interoperability ----
+
+TEST(ZipInterop, InfoZipAndPythonReadOurArchives) {
+    TempDir dir;
+    const std::string tail(300, 'T');  // an end tag after the end record
+    for (const char* password : {static_cast<const char*>(nullptr), "n0te-pw"}) {
+        for (const std::string& t : {std::string(), tail}) {
+            const std::string path = PackToFile(dir, password, "cover.jpg", t);
+            const std::string pw = password ? std::string("-P ") + password + " " : "";
+            EXPECT_EQ(Shell("unzip -qq -t " + pw + Q(path) + " >/dev/null 2>&1"), 0)
+                << (password ? "locked" : "plain") << " tail " << t.size();
+            const std::string out = dir / (password ? "x-locked" : "x-plain");
+            EXPECT_EQ(Shell("unzip -qq -o " + pw + Q(path) + " -d " + Q(out) + " >/dev/null 2>&1"),
+                      0);
+            EXPECT_TRUE(SameFiles(dir / "note", out));
+            std::filesystem::remove_all(out);
+
+            const std::string py =
+                "import sys, zipfile\n"
+                "z = zipfile.ZipFile(sys.argv[1])\n"
+                "pw = sys.argv[2].encode() if len(sys.argv) > 2 else None\n"
+                "for i in z.infolist():\n"
+                "    d = z.read(i, pwd=pw)\n"
+                "    sys.stdout.write('%s %d\\n' % (i.filename, len(d)))\n";
+            WriteFile(dir / "read.py", py);
+            EXPECT_EQ(Shell("python3 " + Q(dir / "read.py") + " " + Q(path) +
+                            (password ? std::string(" ") + password : "") + " >/dev/null 2>&1"),
+                      0);
+        }
+    }
+    // A wrong password is refused by Info-ZIP too.
+    const std::string path = PackToFile(dir, "right");
+    EXPECT_NE(Shell("unzip -qq -t -P wrong " + Q(path) + " >/dev/null 2>&1"), 0);
+}
+
+}  // namespace
