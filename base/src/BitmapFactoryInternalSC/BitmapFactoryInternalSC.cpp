@@ -13,7 +13,7 @@
 #include "orvi/String.h"
 #include "tovric/Decoder.h"
 #include "tovric/Encoder.h"
-#include "tovric/Recon.h"
+#include "tovric/Codec.h"
 #include "tovric/TovricFile.h"
 
 namespace Orvi::BitmapFactoryInternal {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "tovric/BitStream.h"
+#include "BitStream.h"
 
 using namespace tovric;
 

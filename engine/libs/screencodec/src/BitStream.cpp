@@ -1,4 +1,4 @@
-#include "tovric/BitStream.h"
+#include "BitStream.h"
 
 namespace tovric {
 

@@ -1,8 +1,8 @@
-#include "tovric/BlockHash.h"
+#include "BlockHash.h"
 
 #include <cstring>
 
-#include "tovric/CheckedSize.h"
+#include "CheckedSize.h"
 
 namespace tovric {
 

@@ -1,9 +1,9 @@
-#include "tovric/CopySearch.h"
+#include "CopySearch.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "tovric/CheckedSize.h"
+#include "CheckedSize.h"
 #include "tovric/Result.h"
 
 namespace tovric {

@@ -1,4 +1,4 @@
-#include "tovric/Cpu.h"
+#include "Cpu.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>

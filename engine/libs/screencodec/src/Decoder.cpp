@@ -9,8 +9,8 @@
 #include <new>
 
 #include "DecoderInternal.h"
-#include "tovric/CheckedSize.h"
-#include "tovric/Recon.h"
+#include "CheckedSize.h"
+#include "Recon.h"
 
 namespace tovric {
 

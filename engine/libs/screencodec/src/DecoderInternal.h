@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Syntax.h"
-#include "tovric/BitStream.h"
+#include "BitStream.h"
 #include "tovric/Decoder.h"
-#include "tovric/IntraPred.h"
-#include "tovric/KernelTable.h"
+#include "IntraPred.h"
+#include "KernelTable.h"
 #include "tovric/Memory.h"
 
 namespace tovric {

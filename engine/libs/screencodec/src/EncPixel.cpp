@@ -1,11 +1,11 @@
-#include "tovric/EncPixel.h"
+#include "EncPixel.h"
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
-#include "tovric/Recon.h"
+#include "Recon.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TOVRIC_ENC_PIXEL_X86 1

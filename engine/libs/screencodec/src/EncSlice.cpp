@@ -6,10 +6,10 @@
 
 #include "EncoderInternal.h"
 #include "Syntax.h"
-#include "tovric/Recon.h"
-#include "tovric/ResidualCoding.h"
+#include "Recon.h"
+#include "ResidualCoding.h"
 #include "tovric/Result.h"
-#include "tovric/IntraPred.h"
+#include "IntraPred.h"
 #include "SimdRecon.h"
 
 namespace tovric {

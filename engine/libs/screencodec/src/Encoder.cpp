@@ -10,7 +10,7 @@
 
 #include "EncoderInternal.h"
 #include "Syntax.h"
-#include "tovric/Recon.h"
+#include "Recon.h"
 
 namespace tovric {
 

@@ -7,12 +7,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tovric/BitStream.h"
+#include "BitStream.h"
 #include "tovric/Encoder.h"
-#include "tovric/IntraPred.h"
-#include "tovric/KernelTable.h"
+#include "IntraPred.h"
+#include "KernelTable.h"
 #include "tovric/Memory.h"
-#include "tovric/RateControl.h"
+#include "RateControl.h"
 
 namespace tovric {
 

@@ -1,6 +1,6 @@
-#include "tovric/ForwardTransform.h"
+#include "ForwardTransform.h"
 
-#include "tovric/Transform.h"
+#include "Transform.h"
 
 namespace tovric {
 

@@ -1,4 +1,4 @@
-#include "tovric/IntraPred.h"
+#include "IntraPred.h"
 
 #include <cstddef>
 #include <cstdlib>

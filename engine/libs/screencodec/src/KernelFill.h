@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tovric/Cpu.h"
-#include "tovric/KernelTable.h"
+#include "Cpu.h"
+#include "KernelTable.h"
 
 namespace tovric {
 

@@ -1,17 +1,17 @@
-#include "tovric/KernelTable.h"
+#include "KernelTable.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "tovric/BlockHash.h"
-#include "tovric/EncPixel.h"
-#include "tovric/ForwardTransform.h"
-#include "tovric/IntraPred.h"
-#include "tovric/Quant.h"
-#include "tovric/Recon.h"
+#include "BlockHash.h"
+#include "EncPixel.h"
+#include "ForwardTransform.h"
+#include "IntraPred.h"
+#include "Quant.h"
+#include "Recon.h"
 #include "tovric/Result.h"
-#include "tovric/Scan.h"
-#include "tovric/Transform.h"
+#include "Scan.h"
+#include "Transform.h"
 #include "KernelFill.h"
 
 namespace tovric {

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "DecoderInternal.h"
-#include "tovric/Recon.h"
+#include "Recon.h"
 #include "tovric/Result.h"
-#include "tovric/Transform.h"
-#include "tovric/IntraPred.h"
+#include "Transform.h"
+#include "IntraPred.h"
 #include "SimdRecon.h"
 
 namespace tovric {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tovric/CheckedSize.h"
-#include "tovric/Cpu.h"
+#include "CheckedSize.h"
+#include "Cpu.h"
 #include "tovric/Result.h"
 
 namespace tovric {

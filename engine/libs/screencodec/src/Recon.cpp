@@ -1,4 +1,4 @@
-#include "tovric/Recon.h"
+#include "Recon.h"
 
 #include <cstddef>
 #include <cstring>

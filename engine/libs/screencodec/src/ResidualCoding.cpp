@@ -1,12 +1,12 @@
-#include "tovric/ResidualCoding.h"
+#include "ResidualCoding.h"
 
 #include "CodeTables.h"
 #include "Syntax.h"
-#include "tovric/ForwardTransform.h"
+#include "ForwardTransform.h"
 #include "tovric/Result.h"
-#include "tovric/Scan.h"
-#include "tovric/Transform.h"
-#include "tovric/IntraPred.h"
+#include "Scan.h"
+#include "Transform.h"
+#include "IntraPred.h"
 
 namespace tovric {
 

@@ -6,7 +6,7 @@
 
 #include "KernelFill.h"
 #include "SimdRecon.h"
-#include "tovric/Transform.h"
+#include "Transform.h"
 
 #ifdef TOVRIC_SIMD_ENC_X86
 #include <emmintrin.h>

@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "KernelFill.h"
-#include "tovric/EncPixel.h"
+#include "EncPixel.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TOVRIC_COST_X86 1

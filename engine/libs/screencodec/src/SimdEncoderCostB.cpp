@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "KernelFill.h"
-#include "tovric/BlockHash.h"
-#include "tovric/EncPixel.h"
+#include "BlockHash.h"
+#include "EncPixel.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TOVRIC_COST_B_X86 1

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "SimdIntra.h"
-#include "tovric/IntraPred.h"
+#include "IntraPred.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("sse2"))), apply_to = function)

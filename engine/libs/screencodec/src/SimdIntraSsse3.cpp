@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "SimdIntra.h"
-#include "tovric/IntraPred.h"
+#include "IntraPred.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("ssse3"))), apply_to = function)

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "KernelFill.h"
-#include "tovric/Cpu.h"
-#include "tovric/KernelTable.h"
-#include "tovric/Recon.h"
+#include "Cpu.h"
+#include "KernelTable.h"
+#include "Recon.h"
 
 #ifdef TOVRIC_SIMD_RECON_X86
 #include <emmintrin.h>

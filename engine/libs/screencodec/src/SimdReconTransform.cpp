@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "tovric/Transform.h"
+#include "Transform.h"
 
 #ifdef TOVRIC_SIMD_RECON_X86
 #include <emmintrin.h>

@@ -4,7 +4,7 @@
 
 #include "CodeTables.h"
 #include "tovric/Result.h"
-#include "tovric/IntraPred.h"
+#include "IntraPred.h"
 #include "orvi/ByteReader.h"
 
 namespace tovric {

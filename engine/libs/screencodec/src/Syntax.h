@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "tovric/BitStream.h"
+#include "BitStream.h"
 
 namespace tovric {
 

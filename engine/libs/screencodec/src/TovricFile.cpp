@@ -13,7 +13,7 @@
 
 #include "tovric/Decoder.h"
 #include "tovric/Encoder.h"
-#include "tovric/Recon.h"
+#include "Recon.h"
 
 namespace tovric {
 

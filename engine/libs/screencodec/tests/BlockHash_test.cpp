@@ -1,11 +1,11 @@
-#include "tovric/BlockHash.h"
+#include "BlockHash.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "tovric/KernelTable.h"
+#include "KernelTable.h"
 #include "tovric/Result.h"
 
 namespace tovric {

@@ -1,4 +1,4 @@
-#include "tovric/CopySearch.h"
+#include "CopySearch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tovric/Cpu.h"
+#include "Cpu.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "DecoderInternal.h"
 #include "StreamBuilder.h"
-#include "tovric/Transform.h"
+#include "Transform.h"
 
 namespace tovric {
 namespace {

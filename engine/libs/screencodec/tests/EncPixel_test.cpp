@@ -1,4 +1,4 @@
-#include "tovric/EncPixel.h"
+#include "EncPixel.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tovric/Decoder.h"
-#include "tovric/Recon.h"
+#include "Recon.h"
 
 namespace tovric {
 namespace {

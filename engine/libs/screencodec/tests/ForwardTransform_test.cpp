@@ -1,4 +1,4 @@
-#include "tovric/ForwardTransform.h"
+#include "ForwardTransform.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "tovric/Quant.h"
-#include "tovric/Transform.h"
+#include "Quant.h"
+#include "Transform.h"
 
 namespace tovric {
 namespace {

@@ -1,4 +1,4 @@
-#include "tovric/KernelTable.h"
+#include "KernelTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tovric/Quant.h"
+#include "Quant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tovric/RateControl.h"
+#include "RateControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tovric/ResidualCoding.h"
+#include "ResidualCoding.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "Syntax.h"
-#include "tovric/KernelTable.h"
+#include "KernelTable.h"
 #include "tovric/Result.h"
-#include "tovric/Scan.h"
-#include "tovric/Transform.h"
+#include "Scan.h"
+#include "Transform.h"
 
 namespace tovric {
 namespace {

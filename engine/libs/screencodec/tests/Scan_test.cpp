@@ -1,4 +1,4 @@
-#include "tovric/Scan.h"
+#include "Scan.h"
 
 #include <gtest/gtest.h>
 

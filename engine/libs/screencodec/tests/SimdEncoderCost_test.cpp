@@ -8,10 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "tovric/BlockHash.h"
-#include "tovric/Cpu.h"
-#include "tovric/EncPixel.h"
-#include "tovric/KernelTable.h"
+#include "BlockHash.h"
+#include "Cpu.h"
+#include "EncPixel.h"
+#include "KernelTable.h"
 
 namespace tovric {
 namespace {

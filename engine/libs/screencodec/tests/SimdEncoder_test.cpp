@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "tovric/ForwardTransform.h"
-#include "tovric/KernelTable.h"
-#include "tovric/Quant.h"
-#include "tovric/Scan.h"
+#include "ForwardTransform.h"
+#include "KernelTable.h"
+#include "Quant.h"
+#include "Scan.h"
 
 #ifdef TOVRIC_SIMD_ENC_X86
 

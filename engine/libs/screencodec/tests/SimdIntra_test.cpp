@@ -10,10 +10,10 @@
 
 #include "SimdIntra.h"
 #include "StreamBuilder.h"
-#include "tovric/Cpu.h"
+#include "Cpu.h"
 #include "tovric/Decoder.h"
-#include "tovric/IntraPred.h"
-#include "tovric/KernelTable.h"
+#include "IntraPred.h"
+#include "KernelTable.h"
 
 namespace tovric {
 

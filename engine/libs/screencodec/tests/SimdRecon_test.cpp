@@ -14,11 +14,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "tovric/IntraPred.h"
-#include "tovric/KernelTable.h"
-#include "tovric/Recon.h"
+#include "IntraPred.h"
+#include "KernelTable.h"
+#include "Recon.h"
 #include "tovric/Result.h"
-#include "tovric/Transform.h"
+#include "Transform.h"
 
 #ifdef TOVRIC_SIMD_RECON_X86
 

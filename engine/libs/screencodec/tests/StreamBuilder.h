@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "tovric/BitStream.h"
+#include "BitStream.h"
 
 namespace tovric::test {
 

@@ -1,4 +1,4 @@
-#include "tovric/Transform.h"
+#include "Transform.h"
 
 #include <gtest/gtest.h>
 

@@ -8,17 +8,9 @@
 
 #include <cstdint>
 
-namespace tovric {
+#include "tovric/Codec.h"
 
-// Colour-space codes.
-constexpr int TOVRIC_CS_PLANAR = 13;          // three full planes
-constexpr int TOVRIC_CS_PLANAR_ALPHA = 43;    // three full planes and alpha
-constexpr int TOVRIC_CS_RGB = 400;            // R, G, B
-constexpr int TOVRIC_CS_BGR = 401;            // B, G, R
-constexpr int TOVRIC_CS_RGBA = 500;           // R, G, B, A
-constexpr int TOVRIC_CS_BGRA = 501;           // B, G, R, A: the bitmap's 0xAARRGGBB words
-constexpr int TOVRIC_CS_ARGB = 502;           // A, R, G, B
-constexpr int TOVRIC_CS_ABGR = 503;           // A, B, G, R
+namespace tovric {
 
 // The codec's clip table: index -128..383 of the returned pointer maps to 0..255.
 const uint8_t* codec_clip_table();

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "tovric/BlockHash.h"
-#include "tovric/KernelTable.h"
+#include "BlockHash.h"
+#include "KernelTable.h"
 
 namespace tovric {
 

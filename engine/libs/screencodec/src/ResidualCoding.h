@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "tovric/BitStream.h"
-#include "tovric/KernelTable.h"
-#include "tovric/Quant.h"
+#include "BitStream.h"
+#include "KernelTable.h"
+#include "Quant.h"
 
 namespace tovric {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tovric/Cpu.h"
+#include "Cpu.h"
 #include "tovric/Memory.h"
 
 namespace tovric {
