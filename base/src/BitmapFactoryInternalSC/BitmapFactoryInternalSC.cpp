@@ -11,9 +11,9 @@
 #include "orvi/Error.h"
 #include "orvi/File.h"
 #include "orvi/String.h"
+#include "tovric/Codec.h"
 #include "tovric/Decoder.h"
 #include "tovric/Encoder.h"
-#include "tovric/Codec.h"
 #include "tovric/TovricFile.h"
 
 namespace Orvi::BitmapFactoryInternal {

@@ -19,7 +19,9 @@ void* limited_alloc(size_t bytes, int* status) {
     return bytes > kMaxBlock ? nullptr : codec_malloc(bytes);
 }
 
-void limited_free(void* block, size_t) { codec_free(block); }
+void limited_free(void* block, size_t) {
+    codec_free(block);
+}
 
 struct Cursor {
     const uint8_t* p;
@@ -65,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const bool with_pad = c.take(1) & 1;
     int status = 0;
-    TovricImageDesc* img = image_create(width, height, format, TOVRIC_IMAGE_CLEAR_MARGINS, align,
-                                        with_pad ? pad : nullptr, limited_alloc, limited_free,
-                                        &status);
+    TovricImageDesc* img =
+        image_create(width, height, format, TOVRIC_IMAGE_CLEAR_MARGINS, align,
+                     with_pad ? pad : nullptr, limited_alloc, limited_free, &status);
     if (!img) {
         if (status == 0) std::abort();
         return 0;

@@ -11,9 +11,13 @@ T* last_byte(T* buffer, int32_t size) {
                                 1u);
 }
 
-int32_t writer_room(const BitWriter* w) { return w->size - static_cast<int32_t>(w->pos - w->start); }
+int32_t writer_room(const BitWriter* w) {
+    return w->size - static_cast<int32_t>(w->pos - w->start);
+}
 
-int32_t reader_room(const BitReader* r) { return r->size - static_cast<int32_t>(r->pos - r->start); }
+int32_t reader_room(const BitReader* r) {
+    return r->size - static_cast<int32_t>(r->pos - r->start);
+}
 
 void reader_empty(BitReader* r) {
     r->cache = 0;
@@ -45,7 +49,9 @@ int bw_emit_bytes(BitWriter* w) {
     return 0;
 }
 
-int bw_emit(BitWriter* w) { return w->emit(w); }
+int bw_emit(BitWriter* w) {
+    return w->emit(w);
+}
 
 namespace {
 
@@ -217,7 +223,9 @@ uint32_t br_peek_bits(BitReader* r, int n) {
     return v;
 }
 
-int32_t br_bytes_left(const BitReader* r) { return reader_room(r); }
+int32_t br_bytes_left(const BitReader* r) {
+    return reader_room(r);
+}
 
 int64_t br_bits_left(const BitReader* r) {
     return static_cast<int64_t>(r->avail_bits) + 8 * static_cast<int64_t>(reader_room(r));

@@ -15,12 +15,12 @@ using BitWriterEmitFn = int (*)(BitWriter* writer);
 using BitReaderRefillFn = int (*)(BitReader* reader, int want);
 
 struct BitWriter {
-    uint32_t bits;       // pending bits, left-aligned
-    int32_t free_bits;   // unfilled positions in bits (32 = empty)
-    uint8_t* pos;        // next byte to write
-    uint8_t* last;       // last byte of the buffer
-    uint8_t* start;      // first byte of the buffer
-    int32_t size;        // buffer size in bytes
+    uint32_t bits;      // pending bits, left-aligned
+    int32_t free_bits;  // unfilled positions in bits (32 = empty)
+    uint8_t* pos;       // next byte to write
+    uint8_t* last;      // last byte of the buffer
+    uint8_t* start;     // first byte of the buffer
+    int32_t size;       // buffer size in bytes
     BitWriterEmitFn emit;
 };
 
@@ -44,13 +44,15 @@ int bw_put_ue(BitWriter* w, uint32_t v);               // 0 <= v <= 65534
 int bw_put_se(BitWriter* w, int32_t v);
 int bw_flush(BitWriter* w);
 // Bytes written so far (pending cache bits not counted).
-inline int32_t bw_bytes_written(const BitWriter* w) { return static_cast<int32_t>(w->pos - w->start); }
+inline int32_t bw_bytes_written(const BitWriter* w) {
+    return static_cast<int32_t>(w->pos - w->start);
+}
 
 // Reader: reads past the end give 0xFFFFFFFF and leave the reader empty.
 constexpr uint32_t BR_PAST_END = 0xFFFFFFFFu;
 
 void br_init(BitReader* r, const uint8_t* buffer, int32_t size, BitReaderRefillFn refill);
-int br_load_bytes(BitReader* r, int want);  // default refill
+int br_load_bytes(BitReader* r, int want);   // default refill
 uint32_t br_read_bits(BitReader* r, int n);  // 1 <= n <= 32
 uint32_t br_read_bit(BitReader* r);
 void br_skip(BitReader* r, int n);

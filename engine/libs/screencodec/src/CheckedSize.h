@@ -8,9 +8,13 @@
 
 namespace tovric {
 
-inline bool size_add(size_t a, size_t b, size_t* out) { return !__builtin_add_overflow(a, b, out); }
+inline bool size_add(size_t a, size_t b, size_t* out) {
+    return !__builtin_add_overflow(a, b, out);
+}
 
-inline bool size_mul(size_t a, size_t b, size_t* out) { return !__builtin_mul_overflow(a, b, out); }
+inline bool size_mul(size_t a, size_t b, size_t* out) {
+    return !__builtin_mul_overflow(a, b, out);
+}
 
 // a * b + c
 inline bool size_mul_add(size_t a, size_t b, size_t c, size_t* out) {

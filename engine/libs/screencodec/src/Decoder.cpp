@@ -8,8 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "DecoderInternal.h"
 #include "CheckedSize.h"
+#include "DecoderInternal.h"
 #include "Recon.h"
 
 namespace tovric {
@@ -84,8 +84,10 @@ int make_pictures(TovricDecoder* dec) {
         for (int pass = 0; ok && pass < 2; ++pass)
             for (int k = 0; k < kMaxRefCount; ++k) {
                 const bool used = k < ref_count && (pass == 0 || dec->has_alpha);
-                if (used) dec->order[pass][k].assign(mbs, static_cast<uint8_t>(k));
-                else std::vector<uint8_t>().swap(dec->order[pass][k]);
+                if (used)
+                    dec->order[pass][k].assign(mbs, static_cast<uint8_t>(k));
+                else
+                    std::vector<uint8_t>().swap(dec->order[pass][k]);
             }
         if (ok) dec->count.assign(ref_count ? mbs : 0, 0);
         for (int w = 0; ok && w < dec->worker_count; ++w)
@@ -110,7 +112,8 @@ int make_pictures(TovricDecoder* dec) {
 
 int dec_apply_stream_header(TovricDecoder* dec, const StreamHeader& h) {
     const int cs = colour_space_of_index(h.colour_space_index);
-    const bool changed = h.width != dec->width || h.height != dec->height || cs != dec->colour_space;
+    const bool changed =
+        h.width != dec->width || h.height != dec->height || cs != dec->colour_space;
     // A change of the history's shape needs fresh maps too, but is not reported as a change.
     const bool reshape = changed || !dec->configured || h.ref_count != dec->hdr.ref_count ||
                          h.intra_only != dec->hdr.intra_only || h.slice_rows != dec->hdr.slice_rows;
@@ -328,7 +331,8 @@ int dec_decode(TovricDecoder* dec, const TovricBufferDesc* in, TovricDecodeStat*
             continue;
         }
         if (type != kUnitSlice) return TOVRIC_E_MALFORMED;
-        if (!dec->configured || !dec->cur || size < kSliceHeaderUnitBytes) return TOVRIC_E_MALFORMED;
+        if (!dec->configured || !dec->cur || size < kSliceHeaderUnitBytes)
+            return TOVRIC_E_MALFORMED;
         // The slice type byte: 1 for intra pictures, 2 for predicted ones.
         picture_kind = dec->data[unit_pos + kSliceTypeOffset] == 0 ? 1 : 2;
         int32_t end = unit_pos + static_cast<int32_t>(size);
@@ -391,7 +395,8 @@ int dec_pull(TovricDecoder* dec, TovricImageDesc* dst) {
             return TOVRIC_E_BAD_ARGUMENT;
         const uint8_t* planes[4] = {pic->origin[0], pic->origin[1], pic->origin[2],
                                     dec->has_alpha ? pic->origin[3] : nullptr};
-        return planes_to_packed(planes, w, h, pic->row_bytes0, dst->origin[0], dst->row_bytes[0], cs);
+        return planes_to_packed(planes, w, h, pic->row_bytes0, dst->origin[0], dst->row_bytes[0],
+                                cs);
     }
     if (cs >= 0 && cs <= 99) {
         const bool alpha = cs == 43 && dec->has_alpha;
@@ -442,8 +447,8 @@ TovricDecoder* tovric_dec_create(const TovricDecParams* params, int* err) {
     if (params->threads) {
         dec->threads = *params->threads;
         dec->worker_count = std::clamp(dec->threads.worker_count, 1, TOVRIC_MAX_WORKERS);
-        if (dec->worker_count > 1 &&
-            (!dec->threads.create || !dec->threads.run || !dec->threads.wait || !dec->threads.destroy)) {
+        if (dec->worker_count > 1 && (!dec->threads.create || !dec->threads.run ||
+                                      !dec->threads.wait || !dec->threads.destroy)) {
             *err = TOVRIC_E_BAD_ARGUMENT;
             release(dec);
             return nullptr;
@@ -457,8 +462,9 @@ TovricDecoder* tovric_dec_create(const TovricDecParams* params, int* err) {
             }
         }
     }
-    const TovricDecOps ops{dec_init, dec_fini, dec_decode, dec_decode_slices_single,
-                           dec_decode_slices_mt, dec_get_ref, dec_pull};
+    const TovricDecOps ops{
+        dec_init,    dec_fini, dec_decode, dec_decode_slices_single, dec_decode_slices_mt,
+        dec_get_ref, dec_pull};
     int r = dec_install_kernels(&dec->table, dec->mode, dec->worker_count, &ops);
     if (r == TOVRIC_OK) r = dec->table.init(dec);
     if (r != TOVRIC_OK) {
@@ -483,15 +489,25 @@ int tovric_dec_config(TovricDecoder* dec, int id, int* value, int* size) {
         case TOVRIC_DEC_PROP_WIDTH:
         case TOVRIC_DEC_PROP_HEIGHT:
         case TOVRIC_DEC_PROP_COLOUR_SPACE:
-        case TOVRIC_DEC_PROP_CANCEL: break;
-        default: return TOVRIC_E_UNSUPPORTED;
+        case TOVRIC_DEC_PROP_CANCEL:
+            break;
+        default:
+            return TOVRIC_E_UNSUPPORTED;
     }
     if (!size || *size != 4 || !value) return TOVRIC_E_BAD_ARGUMENT;
     switch (id) {
-        case TOVRIC_DEC_PROP_WIDTH: *value = dec->width; break;
-        case TOVRIC_DEC_PROP_HEIGHT: *value = dec->height; break;
-        case TOVRIC_DEC_PROP_COLOUR_SPACE: *value = dec->colour_space; break;
-        default: dec->cancel.store(*value ? 1 : 0); break;
+        case TOVRIC_DEC_PROP_WIDTH:
+            *value = dec->width;
+            break;
+        case TOVRIC_DEC_PROP_HEIGHT:
+            *value = dec->height;
+            break;
+        case TOVRIC_DEC_PROP_COLOUR_SPACE:
+            *value = dec->colour_space;
+            break;
+        default:
+            dec->cancel.store(*value ? 1 : 0);
+            break;
     }
     return TOVRIC_OK;
 }

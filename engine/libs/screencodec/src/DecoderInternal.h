@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "Syntax.h"
 #include "BitStream.h"
-#include "tovric/Decoder.h"
 #include "IntraPred.h"
 #include "KernelTable.h"
+#include "Syntax.h"
+#include "tovric/Decoder.h"
 #include "tovric/Memory.h"
 
 namespace tovric {
@@ -66,8 +66,8 @@ struct TovricDecSlice {
     int mb_type = 0;
     int submode = 0;
     CopySource copy = CopySource::kNone;
-    TovricMv vec{};       // copy vector: the source is (px - vec.x, py - vec.y)
-    int history_index = -1;  // explicit history entry, or -1
+    TovricMv vec{};             // copy vector: the source is (px - vec.x, py - vec.y)
+    int history_index = -1;     // explicit history entry, or -1
     bool keep_history = false;  // the macroblock updates the front entry in place
     int plane_sel = 0;
 
@@ -124,7 +124,7 @@ struct alignas(32) TovricDecoder {
     int worker_count = 1;
     std::unique_ptr<TovricDecSlice> slices[TOVRIC_MAX_WORKERS];
     BitReader readers[TOVRIC_MAX_WORKERS]{};  // one a worker, each over one slice unit
-    BitReader walk{};                          // the walk over the units of the buffer
+    BitReader walk{};                         // the walk over the units of the buffer
 
     // Stream header and what follows from it.
     StreamHeader hdr{};

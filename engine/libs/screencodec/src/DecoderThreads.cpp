@@ -1,5 +1,5 @@
-// The library-use mark and the portable worker layer: each worker is one std::thread that sleeps until a job is handed to
-// it, runs it, records the result and signals its end.
+// The library-use mark and the portable worker layer: each worker is one std::thread that sleeps
+// until a job is handed to it, runs it, records the result and signals its end.
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -98,9 +98,13 @@ int tovric_init() {
     return 0;
 }
 
-void tovric_deinit() { g_in_use.store(false); }
+void tovric_deinit() {
+    g_in_use.store(false);
+}
 
-bool tovric_in_use() { return g_in_use.load(); }
+bool tovric_in_use() {
+    return g_in_use.load();
+}
 
 int tovric_thread_ops_init(TovricThreadOps* ops, int worker_count) {
     if (!ops) return -1;

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "EncoderInternal.h"
-#include "Syntax.h"
+#include "IntraPred.h"
 #include "Recon.h"
 #include "ResidualCoding.h"
-#include "tovric/Result.h"
-#include "IntraPred.h"
 #include "SimdRecon.h"
+#include "Syntax.h"
+#include "tovric/Result.h"
 
 namespace tovric {
 
@@ -31,14 +31,20 @@ constexpr bool kUseIntraCoding = true;
 // Class limit of the chroma activity that lets a macroblock count as single-coloured text.
 constexpr int kChromaLimit = 16;
 
-int plane_stride(const TovricPlaneSet* set, int p) { return p == 0 ? set->row_bytes0 : set->row_bytes1; }
+int plane_stride(const TovricPlaneSet* set, int p) {
+    return p == 0 ? set->row_bytes0 : set->row_bytes1;
+}
 
 uint8_t* plane_at(const TovricPlaneSet* set, int p, int x, int y) {
     return set->origin[p] + static_cast<ptrdiff_t>(y) * plane_stride(set, p) + x;
 }
 
-int first_plane(const TovricEncSlice* sl) { return sl->pass == 0 ? 0 : 3; }
-int last_plane(const TovricEncSlice* sl) { return sl->pass == 0 ? 2 : 3; }
+int first_plane(const TovricEncSlice* sl) {
+    return sl->pass == 0 ? 0 : 3;
+}
+int last_plane(const TovricEncSlice* sl) {
+    return sl->pass == 0 ? 2 : 3;
+}
 
 // ---- bit output ----------------------------------------------------------------------------
 
@@ -59,9 +65,12 @@ void put_align(TovricEncSlice* sl) {
 }
 
 void put_mb_type(TovricEncSlice* sl, int t) {
-    if (t == 0) put(sl, 1, 1);
-    else if (t == 1) put(sl, 1, 2);
-    else put(sl, static_cast<uint32_t>(t - 2), 4);
+    if (t == 0)
+        put(sl, 1, 1);
+    else if (t == 1)
+        put(sl, 1, 2);
+    else
+        put(sl, static_cast<uint32_t>(t - 2), 4);
 }
 
 void write_slice_header(TovricEncoder* enc, TovricEncSlice* sl, int skip) {
@@ -109,7 +118,8 @@ bool source_equals(const TovricEncSlice* sl, const TovricPlaneSet* set, int x, i
         const uint8_t* r = plane_at(set, p, x, y);
         const int stride = plane_stride(set, p);
         for (int row = 0; row < 16; ++row)
-            if (std::memcmp(sl->src[p] + 16 * row, r + static_cast<ptrdiff_t>(row) * stride, 16) != 0)
+            if (std::memcmp(sl->src[p] + 16 * row, r + static_cast<ptrdiff_t>(row) * stride, 16) !=
+                0)
                 return false;
     }
     return true;
@@ -178,8 +188,10 @@ void dpcm_vertical(const uint8_t* src, const uint8_t* above, int level_mode, uin
             if (std::abs(q) >= (range + 1) / 2) q = q > 0 ? -(range - q) : range + q;
             levels[i] = static_cast<uint8_t>(q < 0 ? -2 * q - 1 : 2 * q);
             int r = pred + step * q;
-            if (r < -(step / 2)) r += wrap;
-            else if (r > 255 + step / 2) r -= wrap;
+            if (r < -(step / 2))
+                r += wrap;
+            else if (r > 255 + step / 2)
+                r -= wrap;
             rec[i] = static_cast<uint8_t>(std::clamp(r, 0, 255));
         }
     }
@@ -333,7 +345,8 @@ void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl) {
             return;
         }
         put(sl, 0, 1);  // split8
-        if (write_luma_mode(&sl->bw, mode, kIntraDc, kIntraDc) != 0 || write_cbp_short(&sl->bw, cls ? 4 : 0) != 0)
+        if (write_luma_mode(&sl->bw, mode, kIntraDc, kIntraDc) != 0 ||
+            write_cbp_short(&sl->bw, cls ? 4 : 0) != 0)
             sl->bad = true;
         if (cls && write_coeffs_pair(&sl->bw, bank.level, bank.run, bank.sign, count) != 0)
             sl->bad = true;
@@ -352,8 +365,9 @@ void code_pcm(TovricEncSlice* sl) {
         for (int i = 0; i < 256; i += 4) {
             uint32_t word;
             std::memcpy(&word, sl->src[p] + i, 4);
-            put(sl, (uint32_t{sl->src[p][i]} << 24) | (uint32_t{sl->src[p][i + 1]} << 16) |
-                        (uint32_t{sl->src[p][i + 2]} << 8) | sl->src[p][i + 3],
+            put(sl,
+                (uint32_t{sl->src[p][i]} << 24) | (uint32_t{sl->src[p][i + 1]} << 16) |
+                    (uint32_t{sl->src[p][i + 2]} << 8) | sl->src[p][i + 3],
                 32);
             (void)word;
         }
@@ -411,8 +425,10 @@ bool code_copy(TovricEncoder* enc, TovricEncSlice* sl) {
         put_mb_type(sl, kMbCopyVector);
         if (enc->ref_count >= 2) put(sl, 0, 1);  // use_ref_history
         put(sl, 1, 1);                           // from_current
-        if (left) put(sl, 1, 1);
-        else put(sl, 1, 2);
+        if (left)
+            put(sl, 1, 1);
+        else
+            put(sl, 1, 2);
         fetch_block(enc, sl, rec, left ? sl->px - 16 : sl->px, left ? sl->py : sl->py - 16);
         sl->avail_cur[sl->mb_x] = 1;
         sl->all_copies = false;
@@ -437,9 +453,11 @@ bool code_copy(TovricEncoder* enc, TovricEncSlice* sl) {
 
 void load_source(TovricEncoder* enc, TovricEncSlice* sl) {
     for (int p = first_plane(sl); p <= last_plane(sl); ++p) {
-        const uint8_t* s = enc->source[p].data() + static_cast<ptrdiff_t>(sl->py) * enc->src_stride + sl->px;
+        const uint8_t* s =
+            enc->source[p].data() + static_cast<ptrdiff_t>(sl->py) * enc->src_stride + sl->px;
         for (int row = 0; row < 16; ++row)
-            std::memcpy(sl->src[p] + 16 * row, s + static_cast<ptrdiff_t>(row) * enc->src_stride, 16);
+            std::memcpy(sl->src[p] + 16 * row, s + static_cast<ptrdiff_t>(row) * enc->src_stride,
+                        16);
     }
 }
 
@@ -457,9 +475,15 @@ enum class Method { kDpcm, kPalette, kIntra };
 
 void run_method(TovricEncoder* enc, TovricEncSlice* sl, Method m) {
     switch (m) {
-        case Method::kDpcm: code_dpcm(enc, sl); break;
-        case Method::kPalette: code_palette(enc, sl); break;
-        case Method::kIntra: code_intra_rgb(enc, sl); break;
+        case Method::kDpcm:
+            code_dpcm(enc, sl);
+            break;
+        case Method::kPalette:
+            code_palette(enc, sl);
+            break;
+        case Method::kIntra:
+            code_intra_rgb(enc, sl);
+            break;
     }
 }
 
@@ -501,8 +525,10 @@ void code_mb(TovricEncoder* enc, TovricEncSlice* sl) {
         save_state(sl, &saved);
         const bool intra_ok = kUseIntraCoding && enc->rgb_mode && enc->qp > 0;
         Method m = Method::kDpcm;
-        if (cls == 2 || cls == 4) m = Method::kPalette;
-        else if (intra_ok && (cls == 1 || cls == 3 || cls == 5)) m = Method::kIntra;
+        if (cls == 2 || cls == 4)
+            m = Method::kPalette;
+        else if (intra_ok && (cls == 1 || cls == 3 || cls == 5))
+            m = Method::kIntra;
         const int64_t before = bits_written(&sl->bw);
         run_method(enc, sl, m);
         if (m != Method::kIntra && intra_ok && sl->slice_type == 0 && !sl->bad) {
@@ -515,13 +541,18 @@ void code_mb(TovricEncoder* enc, TovricEncSlice* sl) {
             const int64_t bits_b = bits_written(&sl->bw) - before;
             const int64_t dist_b = colour_ssd(sl);
             bool trial_wins;
-            if (sl->bad) trial_wins = false;
-            else if (bits_b < bits_a && dist_b < dist_a) trial_wins = true;
-            else if (bits_b >= bits_a && dist_b >= dist_a) trial_wins = false;
+            if (sl->bad)
+                trial_wins = false;
+            else if (bits_b < bits_a && dist_b < dist_a)
+                trial_wins = true;
+            else if (bits_b >= bits_a && dist_b >= dist_a)
+                trial_wins = false;
             else {
                 constexpr double w = 7.0;
-                trial_wins = static_cast<double>(dist_b) + 0.85 * (w / 3) * (w / 3) * static_cast<double>(bits_b) <
-                             static_cast<double>(dist_a) + 0.85 * w * w * static_cast<double>(bits_a);
+                trial_wins =
+                    static_cast<double>(dist_b) +
+                        0.85 * (w / 3) * (w / 3) * static_cast<double>(bits_b) <
+                    static_cast<double>(dist_a) + 0.85 * w * w * static_cast<double>(bits_a);
             }
             if (!trial_wins) {
                 restore_state(sl, &saved);

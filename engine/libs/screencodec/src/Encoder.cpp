@@ -9,8 +9,8 @@
 #include <new>
 
 #include "EncoderInternal.h"
-#include "Syntax.h"
 #include "Recon.h"
+#include "Syntax.h"
 
 namespace tovric {
 
@@ -27,8 +27,12 @@ bool valid(const TovricEncoder* enc) {
     return enc->self == enc;
 }
 
-bool packed_cs(int cs) { return cs >= 200 && cs <= 599; }
-bool planar_cs(int cs) { return cs >= 0 && cs <= 99; }
+bool packed_cs(int cs) {
+    return cs >= 200 && cs <= 599;
+}
+bool planar_cs(int cs) {
+    return cs >= 0 && cs <= 99;
+}
 
 int colour_space_index(int cs) {
     static constexpr int kCodes[8] = {13, 43, 400, 401, 500, 501, 502, 503};
@@ -110,7 +114,8 @@ int enc_push(TovricEncoder* enc, const TovricImageDesc* src) {
     if (packed_cs(cs)) {
         const int bytes = cs < 500 ? 3 : 4;
         if (src->row_bytes[0] < int64_t{w} * bytes) return TOVRIC_E_BAD_ARGUMENT;
-        const uint8_t* origin = src->origin[0] + static_cast<ptrdiff_t>(src->y_offset) * src->row_bytes[0] +
+        const uint8_t* origin = src->origin[0] +
+                                static_cast<ptrdiff_t>(src->y_offset) * src->row_bytes[0] +
                                 src->x_offset;
         const int r = packed_to_planes(origin, planes, w, h, src->row_bytes[0], cs);
         if (r != TOVRIC_OK) return r;
@@ -133,7 +138,8 @@ int enc_push(TovricEncoder* enc, const TovricImageDesc* src) {
         }
         for (int y = h; y < rows; ++y)
             std::memcpy(planes[p] + static_cast<ptrdiff_t>(y) * stride,
-                        planes[p] + static_cast<ptrdiff_t>(h - 1) * stride, static_cast<size_t>(stride));
+                        planes[p] + static_cast<ptrdiff_t>(h - 1) * stride,
+                        static_cast<size_t>(stride));
     }
     enc->src_stride = stride;
     enc->src_width = w;
@@ -482,34 +488,53 @@ int tovric_enc_config(TovricEncoder* enc, int id, void* value, int* size) {
         return TOVRIC_OK;
     };
     switch (id) {
-        case TOVRIC_ENC_PROP_PRESET: return get_checked(enc->preset);
-        case TOVRIC_ENC_PROP_WIDTH: return get_checked(enc->width);
-        case TOVRIC_ENC_PROP_HEIGHT: return get_checked(enc->height);
-        case TOVRIC_ENC_PROP_QP: return get_checked(enc->qp);
-        case TOVRIC_ENC_PROP_INTRA_PERIOD: return get_checked(enc->intra_period);
-        case TOVRIC_ENC_PROP_MODE: return get_sized(enc->params.mode);
-        case TOVRIC_ENC_PROP_RATE_CONTROL: return get_sized(enc->rate_control);
-        case TOVRIC_ENC_PROP_BIT_RATE: return get_sized(enc->bit_rate);
-        case TOVRIC_ENC_PROP_FRAME_RATE: return get_sized(enc->frame_rate);
-        case TOVRIC_ENC_PROP_COLOUR_SPACE: return get_sized(enc->colour_space);
+        case TOVRIC_ENC_PROP_PRESET:
+            return get_checked(enc->preset);
+        case TOVRIC_ENC_PROP_WIDTH:
+            return get_checked(enc->width);
+        case TOVRIC_ENC_PROP_HEIGHT:
+            return get_checked(enc->height);
+        case TOVRIC_ENC_PROP_QP:
+            return get_checked(enc->qp);
+        case TOVRIC_ENC_PROP_INTRA_PERIOD:
+            return get_checked(enc->intra_period);
+        case TOVRIC_ENC_PROP_MODE:
+            return get_sized(enc->params.mode);
+        case TOVRIC_ENC_PROP_RATE_CONTROL:
+            return get_sized(enc->rate_control);
+        case TOVRIC_ENC_PROP_BIT_RATE:
+            return get_sized(enc->bit_rate);
+        case TOVRIC_ENC_PROP_FRAME_RATE:
+            return get_sized(enc->frame_rate);
+        case TOVRIC_ENC_PROP_COLOUR_SPACE:
+            return get_sized(enc->colour_space);
         case TOVRIC_ENC_PROP_RECON: {
             // The last reconstructed picture, with a reference taken for the caller.
-            TovricPlaneSet* last = enc->intra_only ? enc->recon : (enc->have_prev ? enc->prev : nullptr);
-            TovricImageDesc* img = enc->packed_out ? enc->packed_out : (last ? last->image : nullptr);
+            TovricPlaneSet* last =
+                enc->intra_only ? enc->recon : (enc->have_prev ? enc->prev : nullptr);
+            TovricImageDesc* img =
+                enc->packed_out ? enc->packed_out : (last ? last->image : nullptr);
             if (img) img->add_ref(img);
             *static_cast<TovricImageDesc**>(value) = img;
             *size = 4;
             return TOVRIC_OK;
         }
-        default: break;
+        default:
+            break;
     }
     if (*size != 4) {
         switch (id) {
-            case TOVRIC_ENC_SET_PRESET: case TOVRIC_ENC_SET_QP: case TOVRIC_ENC_SET_BIT_RATE:
-            case TOVRIC_ENC_SET_FRAME_RATE: case TOVRIC_ENC_SET_INTRA_PERIOD:
-            case TOVRIC_ENC_SET_WIDTH: case TOVRIC_ENC_SET_HEIGHT: case TOVRIC_ENC_SET_COLOUR_SPACE:
+            case TOVRIC_ENC_SET_PRESET:
+            case TOVRIC_ENC_SET_QP:
+            case TOVRIC_ENC_SET_BIT_RATE:
+            case TOVRIC_ENC_SET_FRAME_RATE:
+            case TOVRIC_ENC_SET_INTRA_PERIOD:
+            case TOVRIC_ENC_SET_WIDTH:
+            case TOVRIC_ENC_SET_HEIGHT:
+            case TOVRIC_ENC_SET_COLOUR_SPACE:
                 return TOVRIC_E_BAD_ARGUMENT;
-            default: return TOVRIC_E_UNSUPPORTED;
+            default:
+                return TOVRIC_E_UNSUPPORTED;
         }
     }
     const int x = *v;
@@ -545,7 +570,8 @@ int tovric_enc_config(TovricEncoder* enc, int id, void* value, int* size) {
         case TOVRIC_ENC_SET_COLOUR_SPACE:
             enc->colour_space = x;
             return TOVRIC_OK;
-        default: return TOVRIC_E_UNSUPPORTED;
+        default:
+            return TOVRIC_E_UNSUPPORTED;
     }
 }
 
@@ -561,7 +587,8 @@ int tovric_enc_push(TovricEncoder* enc, const TovricImageDesc* src) {
     return reinterpret_cast<PushFn>(enc->table.push)(enc, src);
 }
 
-int tovric_enc_encode_picture(TovricEncoder* enc, const TovricBufferDesc* out, TovricEncStat* stat) {
+int tovric_enc_encode_picture(TovricEncoder* enc, const TovricBufferDesc* out,
+                              TovricEncStat* stat) {
     if (!valid(enc)) return TOVRIC_E_BAD_ARGUMENT;
     if (!enc->table.encode_picture) return TOVRIC_E_EMPTY_SLOT;
     return reinterpret_cast<CodeFn>(enc->table.encode_picture)(enc, out, stat);

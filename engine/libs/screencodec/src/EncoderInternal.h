@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "BitStream.h"
-#include "tovric/Encoder.h"
 #include "IntraPred.h"
 #include "KernelTable.h"
-#include "tovric/Memory.h"
 #include "RateControl.h"
+#include "tovric/Encoder.h"
+#include "tovric/Memory.h"
 
 namespace tovric {
 

@@ -14,11 +14,17 @@ inline void fill(uint8_t* a, int from, int to, uint8_t v) {
     std::memset(a + from, v, static_cast<size_t>(to - from + 1));
 }
 
-inline uint8_t avg2(int a, int b) { return static_cast<uint8_t>((a + b + 1) >> 1); }
+inline uint8_t avg2(int a, int b) {
+    return static_cast<uint8_t>((a + b + 1) >> 1);
+}
 
-int log2_size(int n) { return n == 4 ? 2 : n == 8 ? 3 : 4; }
+int log2_size(int n) {
+    return n == 4 ? 2 : n == 8 ? 3 : 4;
+}
 
-bool is_block_size(int n) { return n == 4 || n == 8 || n == 16; }
+bool is_block_size(int n) {
+    return n == 4 || n == 8 || n == 16;
+}
 
 }  // namespace
 
@@ -313,10 +319,14 @@ constexpr int kHorizontalAngles[8] = {-21, -13, -5, 0, 5, 13, 21, 32};
 
 int inverse_angle(int angle) {
     switch (angle < 0 ? -angle : angle) {
-        case 5: return 1638;
-        case 13: return 630;
-        case 21: return 390;
-        default: return 256;
+        case 5:
+            return 1638;
+        case 13:
+            return 630;
+        case 21:
+            return 390;
+        default:
+            return 256;
     }
 }
 
@@ -380,11 +390,26 @@ void dc_filter(T* b, int n, const T* left, const T* top) {
     // Weights (corner: top, left, P, shift), (edge: neighbour, P, shift).
     int cw, cp, cs, ew, ep, es;
     if (n == 4) {
-        cw = 3; cp = 2; cs = 3; ew = 3; ep = 5; es = 3;
+        cw = 3;
+        cp = 2;
+        cs = 3;
+        ew = 3;
+        ep = 5;
+        es = 3;
     } else if (n == 8) {
-        cw = 1; cp = 2; cs = 2; ew = 1; ep = 3; es = 2;
+        cw = 1;
+        cp = 2;
+        cs = 2;
+        ew = 1;
+        ep = 3;
+        es = 2;
     } else {
-        cw = 1; cp = 6; cs = 3; ew = 1; ep = 7; es = 3;
+        cw = 1;
+        cp = 6;
+        cs = 3;
+        ew = 1;
+        ep = 7;
+        es = 3;
     }
     const int cr = 1 << (cs - 1), er = 1 << (es - 1);
     for (int x = 1; x < n; ++x) b[x] = static_cast<T>((ew * top[x + 1] + ep * b[x] + er) >> es);
@@ -449,21 +474,39 @@ void vector_predict(const TovricMv* above, TovricMv* out, int x, uint16_t edge_c
     const TovricMv l = get(current, c - 1);
     switch (edge_code) {
         case 0x0000:
-        case 0x1000: *out = pick_closer(u, l, ur); break;
-        case 0x0001: *out = pick_closer(ur, u, ul); break;
-        case 0x0010: *out = pick_closer(ur, l, ul); break;
-        case 0x0100: *out = pick_closer(u, l, ul); break;
+        case 0x1000:
+            *out = pick_closer(u, l, ur);
+            break;
+        case 0x0001:
+            *out = pick_closer(ur, u, ul);
+            break;
+        case 0x0010:
+            *out = pick_closer(ur, l, ul);
+            break;
+        case 0x0100:
+            *out = pick_closer(u, l, ul);
+            break;
         case 0x0011:
-        case 0x1011: *out = ur; break;
+        case 0x1011:
+            *out = ur;
+            break;
         case 0x0101:
         case 0x1001:
-        case 0x1101: *out = u; break;
+        case 0x1101:
+            *out = u;
+            break;
         case 0x0110:
         case 0x1010:
         case 0x1100:
-        case 0x1110: *out = l; break;
-        case 0x0111: *out = ul; break;
-        default: *out = {0, 0}; break;
+        case 0x1110:
+            *out = l;
+            break;
+        case 0x0111:
+            *out = ul;
+            break;
+        default:
+            *out = {0, 0};
+            break;
     }
 }
 
@@ -473,7 +516,8 @@ namespace {
 
 void fill_mode_block(uint8_t* map, int stride, int offset) {
     if (!map) return;
-    for (int r = 0; r < 4; ++r) std::memset(map + offset + static_cast<ptrdiff_t>(r) * stride, 2, 4);
+    for (int r = 0; r < 4; ++r)
+        std::memset(map + offset + static_cast<ptrdiff_t>(r) * stride, 2, 4);
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include "EncPixel.h"
 #include "ForwardTransform.h"
 #include "IntraPred.h"
+#include "KernelFill.h"
 #include "Quant.h"
 #include "Recon.h"
-#include "tovric/Result.h"
 #include "Scan.h"
 #include "Transform.h"
-#include "KernelFill.h"
+#include "tovric/Result.h"
 
 namespace tovric {
 
@@ -114,18 +114,24 @@ template <typename Table>
 bool slot_filled(const Table* t, int slot, int count) {
     if (!t || slot < 0 || slot >= count) return false;
     void (*fn)() = nullptr;
-    std::memcpy(&fn, reinterpret_cast<const unsigned char*>(t) + static_cast<size_t>(slot) * sizeof(fn),
+    std::memcpy(&fn,
+                reinterpret_cast<const unsigned char*>(t) + static_cast<size_t>(slot) * sizeof(fn),
                 sizeof(fn));
     return fn != nullptr;
 }
 
 }  // namespace
 
-void tovric_set_kernel_cap(TovricKernelCap cap) { g_cap.store(static_cast<int>(cap)); }
+void tovric_set_kernel_cap(TovricKernelCap cap) {
+    g_cap.store(static_cast<int>(cap));
+}
 
-TovricKernelCap tovric_kernel_cap() { return static_cast<TovricKernelCap>(g_cap.load()); }
+TovricKernelCap tovric_kernel_cap() {
+    return static_cast<TovricKernelCap>(g_cap.load());
+}
 
-int dec_install_kernels(TovricDecTable* table, int mode, int worker_count, const TovricDecOps* ops) {
+int dec_install_kernels(TovricDecTable* table, int mode, int worker_count,
+                        const TovricDecOps* ops) {
     return dec_install_kernels_for(table, mode, worker_count, ops, cpu_features(),
                                    tovric_kernel_cap());
 }
@@ -152,7 +158,8 @@ int dec_install_kernels_for(TovricDecTable* t, int mode, int worker_count, const
     return TOVRIC_OK;
 }
 
-int enc_install_kernels(TovricEncTable* table, int mode, int intra_period, const TovricEncOps* ops) {
+int enc_install_kernels(TovricEncTable* table, int mode, int intra_period,
+                        const TovricEncOps* ops) {
     return enc_install_kernels_for(table, mode, intra_period, ops, cpu_features(),
                                    tovric_kernel_cap());
 }

@@ -26,8 +26,8 @@ using IntraPlanarFn = void (*)(const uint8_t* left, const uint8_t* top, uint8_t*
 using IntraAngularFn = void (*)(const uint8_t* left, const uint8_t* top, uint8_t* out, int n,
                                 int mode);
 using IntraPlanarS16Fn = void (*)(const uint16_t* left, const uint16_t* top, uint16_t* out, int n);
-using IntraAngularS16Fn = void (*)(const uint16_t* left, const uint16_t* top, uint16_t* out,
-                                   int n, int mode);
+using IntraAngularS16Fn = void (*)(const uint16_t* left, const uint16_t* top, uint16_t* out, int n,
+                                   int mode);
 using InverseTransformFn = void (*)(int16_t* c, int dc_only);
 using Dequant16x16Fn = void (*)(int16_t* c, int shift, int scale, int dc_only);
 using DequantFn = void (*)(int16_t* c, int qp_div6, const int16_t* scale, int dc_only);
@@ -48,8 +48,7 @@ using BlockMapFn = void (*)(uint8_t* block, const uint8_t* pred, const uint8_t* 
 // Decoder operations (slots 0-5).
 using DecInitFn = int (*)(TovricDecoder* dec);
 using DecFiniFn = int (*)(TovricDecoder* dec);
-using DecDecodeFn = int (*)(TovricDecoder* dec, const TovricBufferDesc* in,
-                            TovricDecodeStat* stat);
+using DecDecodeFn = int (*)(TovricDecoder* dec, const TovricBufferDesc* in, TovricDecodeStat* stat);
 using DecSlicesFn = int (*)(TovricDecoder* dec, TovricDecSlice* slice);
 using DecGetRefFn = int (*)(TovricDecoder* dec, TovricImageDesc** out);
 using DecPullFn = int (*)(TovricDecoder* dec, TovricImageDesc* dst);
@@ -73,8 +72,7 @@ using U8ToS16CentredFn = void (*)(int width, int height, const uint8_t* src, int
 using CopyBlockS16Fn = void (*)(const int16_t* src, int16_t* dst, int src_stride, int dst_stride);
 using EdgeActivityFn = uint16_t (*)(const uint8_t* block);
 using HaarActivityU8Fn = void (*)(const uint8_t* block, int16_t* out, int16_t* maxima, int stride);
-using HaarActivityS16Fn = void (*)(const int16_t* block, int16_t* out, int16_t* maxima,
-                                   int stride);
+using HaarActivityS16Fn = void (*)(const int16_t* block, int16_t* out, int16_t* maxima, int stride);
 using DpcmCostU8Fn = int (*)(const uint8_t* block, const uint8_t* ref, int width, int height,
                              int block_stride, int ref_stride, int direction);
 using DpcmResidualU8Fn = void (*)(const uint8_t* block, const uint8_t* ref, int width, int height,
@@ -82,15 +80,15 @@ using DpcmResidualU8Fn = void (*)(const uint8_t* block, const uint8_t* ref, int 
                                   int out_stride);
 using DpcmCostS16Fn = int (*)(const int16_t* block, const int16_t* ref, int width, int height,
                               int block_stride, int ref_stride, int direction);
-using DpcmResidualS16Fn = void (*)(const int16_t* block, const int16_t* ref, int width,
-                                   int height, int block_stride, int ref_stride, int direction,
-                                   int16_t* out, int out_stride);
+using DpcmResidualS16Fn = void (*)(const int16_t* block, const int16_t* ref, int width, int height,
+                                   int block_stride, int ref_stride, int direction, int16_t* out,
+                                   int out_stride);
 using SadS16Fn = int (*)(int width, int height, const int16_t* a, const int16_t* b, int a_stride,
                          int b_stride);
 using SsdS16Fn = uint32_t (*)(int width, int height, const int16_t* a, const int16_t* b,
                               int a_stride, int b_stride);
-using DiffS16Fn = void (*)(int width, int height, const int16_t* a, const int16_t* b,
-                           int a_stride, int b_stride, int out_stride, int16_t* out);
+using DiffS16Fn = void (*)(int width, int height, const int16_t* a, const int16_t* b, int a_stride,
+                           int b_stride, int out_stride, int16_t* out);
 using IntraDirectionU8Fn = int (*)(const uint8_t* block, int stride, int n);
 using IntraDirectionS16Fn = int (*)(const int16_t* block, int stride, int n);
 using ChromaDirectionFn = int (*)(const uint8_t* c1, const uint8_t* c2, int luma_mode, int stride,
@@ -110,107 +108,107 @@ constexpr uint32_t TOVRIC_SET_VECTOR = 1u;  // decoder's vector set / encoder's 
 constexpr uint32_t TOVRIC_SET_B = 2u;       // encoder's set B (SSE4.1 and SSE4.2)
 
 struct TovricDecTable {
-    DecInitFn init;                                  // 0
-    DecFiniFn fini;                                  // 1
-    DecDecodeFn decode;                              // 2
-    DecSlicesFn decode_slices;                       // 3
-    DecGetRefFn get_ref;                             // 4
-    DecPullFn pull;                                  // 5
-    EdgeHalveFn edge_halve_121;                      // 6
-    EdgeHalveFn edge_halve_avg;                      // 7
-    IntraPlanarFn intra_pred_planar;                 // 8
-    IntraAngularFn intra_pred_angular;               // 9
-    InverseTransformFn inverse_transform_4x4;        // 10
-    InverseTransformFn inverse_transform_8x8;        // 11
-    InverseTransformFn inverse_transform_16x16;      // 12
-    Dequant16x16Fn dequant_16x16;                    // 13
-    DequantFn dequant_8x8;                           // 14
-    DequantFn dequant_4x4;                           // 15
-    ReconU8Fn recon_u8;                              // 16
-    ReconU8Fn recon_u8_or_copy;                      // 17
-    UpsampleFn upsample_8x8_to_16x16;                // 18
-    ResampleFn downsample_16x16_to_8x8;              // 19
-    ResampleFn downsample_h_121;                     // 20
-    ResampleFn downsample_v_avg;                     // 21
-    DpcmReconstructFn dpcm_reconstruct_sse2;         // 22
-    IntraPlanarS16Fn intra_pred_planar_s16;          // 23
-    IntraAngularS16Fn intra_pred_angular_s16;        // 24
-    ReconS16Fn recon_s16;                            // 25
-    ReconS16OrCopyFn recon_s16_or_copy;              // 26
-    CopyBlockFn copy_16x16_u8;                       // 27
-    uint32_t sets;  // kernel sets installed over the plain kernels
+    DecInitFn init;                              // 0
+    DecFiniFn fini;                              // 1
+    DecDecodeFn decode;                          // 2
+    DecSlicesFn decode_slices;                   // 3
+    DecGetRefFn get_ref;                         // 4
+    DecPullFn pull;                              // 5
+    EdgeHalveFn edge_halve_121;                  // 6
+    EdgeHalveFn edge_halve_avg;                  // 7
+    IntraPlanarFn intra_pred_planar;             // 8
+    IntraAngularFn intra_pred_angular;           // 9
+    InverseTransformFn inverse_transform_4x4;    // 10
+    InverseTransformFn inverse_transform_8x8;    // 11
+    InverseTransformFn inverse_transform_16x16;  // 12
+    Dequant16x16Fn dequant_16x16;                // 13
+    DequantFn dequant_8x8;                       // 14
+    DequantFn dequant_4x4;                       // 15
+    ReconU8Fn recon_u8;                          // 16
+    ReconU8Fn recon_u8_or_copy;                  // 17
+    UpsampleFn upsample_8x8_to_16x16;            // 18
+    ResampleFn downsample_16x16_to_8x8;          // 19
+    ResampleFn downsample_h_121;                 // 20
+    ResampleFn downsample_v_avg;                 // 21
+    DpcmReconstructFn dpcm_reconstruct_sse2;     // 22
+    IntraPlanarS16Fn intra_pred_planar_s16;      // 23
+    IntraAngularS16Fn intra_pred_angular_s16;    // 24
+    ReconS16Fn recon_s16;                        // 25
+    ReconS16OrCopyFn recon_s16_or_copy;          // 26
+    CopyBlockFn copy_16x16_u8;                   // 27
+    uint32_t sets;                               // kernel sets installed over the plain kernels
 };
 
 constexpr int TOVRIC_DEC_SLOTS = 28;
 
 struct TovricEncTable {
-    EncSlotFn init;                                  // 0
-    EncSlotFn push;                                  // 1
-    EncSlotFn encode_picture;                        // 2
-    EncSlotFn encode_header;                         // 3
-    EncSlotFn fini;                                  // 4
-    EncSlotFn encode_slices;                         // 5
-    BlockMapFn recon_map_16x16;                      // 6
-    BlockMapFn residual_map_16x16;                   // 7
-    BlockMapFn residual_map_8x8;                     // 8
-    CopyBlockFn copy_16x16_u8;                       // 9
-    UpsampleFn upsample_8x8_to_16x16;                // 10
-    ResampleFn downsample_h_121;                     // 11
-    ResampleFn downsample_v_avg;                     // 12
-    EdgeHalveFn edge_halve_121;                      // 13
-    EdgeHalveFn edge_halve_avg;                      // 14
-    EncSlotFn dpcm_vertical;                         // 15 (set per picture)
-    EncSlotFn mode_decision[6];                      // 16-21 (set by the mode-decision set-up)
-    SadU8CappedFn sad_u8_capped;                     // 22
-    U8ToS16CentredFn u8_to_s16_centred;              // 23
-    CopyBlockFn copy_8x8_u8;                         // 24
-    ReconU8Fn recon_u8;                              // 25
-    ReconU8Fn recon_u8_or_copy;                      // 26
-    FwdTransformFn fwd_transform_4x4;                // 27
-    InverseTransformFn inverse_transform_4x4;        // 28
-    InverseTransformFn inverse_transform_8x8;        // 29
-    InverseTransformFn inverse_transform_16x16;      // 30
-    Scan4x4Fn scan_4x4;                              // 31
-    Scan4x4KindFn scan_4x4_kind;                     // 32
-    FwdTransformFn fwd_transform_8x8;                // 33
-    EncSlotFn unused_34;                             // 34 (never set)
-    Quant16x16Fn quant_16x16;                        // 35
-    Dequant16x16Fn dequant_16x16;                    // 36
-    CountNonzeroFn count_nonzero_256;                // 37
-    QuantTableFn quant_8x8;                          // 38
-    DequantFn dequant_8x8;                           // 39
-    CountNonzeroFn count_nonzero_64;                 // 40
-    QuantTableFn quant_4x4;                          // 41
-    DequantFn dequant_4x4;                           // 42
-    CountNonzeroFn any_nonzero_16;                   // 43
-    IntraDirectionU8Fn estimate_intra_direction;     // 44
-    ChromaDirectionFn estimate_chroma_direction;     // 45
-    FwdTransformFn fwd_transform_16x16;              // 46
-    HaarActivityU8Fn haar_activity_u8;               // 47
-    IntraPlanarFn intra_pred_planar;                 // 48
-    IntraAngularFn intra_pred_angular;               // 49
-    EdgeActivityFn edge_activity_16x16;              // 50
-    DpcmReconstructFn dpcm_reconstruct_sse2;         // 51
-    DpcmCostU8Fn dpcm_cost_u8;                       // 52
-    DpcmResidualU8Fn dpcm_residual_u8;               // 53
-    SadS16Fn sad_s16;                                // 54
-    SsdS16Fn ssd_s16;                                // 55
-    DiffS16Fn diff_s16;                              // 56
-    HaarActivityS16Fn haar_activity_s16;             // 57
-    IntraDirectionS16Fn estimate_intra_direction_s16; // 58
-    IntraPlanarS16Fn intra_pred_planar_s16;          // 59
-    IntraAngularS16Fn intra_pred_angular_s16;        // 60
-    DpcmCostS16Fn dpcm_cost_s16;                     // 61
-    DpcmResidualS16Fn dpcm_residual_s16;             // 62
-    ReconS16Fn recon_s16;                            // 63
-    ReconS16OrCopyFn recon_s16_or_copy;              // 64
-    CopyBlockS16Fn copy_8x8_s16;                     // 65
-    Hash3PlanesFn hash_3planes_16B;                  // 66
-    Hash3PlanesFn hash_3planes_256B;                 // 67
-    EncSlotFn hash_rows_equal;                       // 68 (a HashRowsEqualFn; form by intra period)
-    Hash1PlaneFn hash_1plane_16B;                    // 69
-    Hash1PlaneFn hash_1plane_256B;                   // 70
-    uint32_t sets;  // kernel sets installed over the plain kernels
+    EncSlotFn init;                                    // 0
+    EncSlotFn push;                                    // 1
+    EncSlotFn encode_picture;                          // 2
+    EncSlotFn encode_header;                           // 3
+    EncSlotFn fini;                                    // 4
+    EncSlotFn encode_slices;                           // 5
+    BlockMapFn recon_map_16x16;                        // 6
+    BlockMapFn residual_map_16x16;                     // 7
+    BlockMapFn residual_map_8x8;                       // 8
+    CopyBlockFn copy_16x16_u8;                         // 9
+    UpsampleFn upsample_8x8_to_16x16;                  // 10
+    ResampleFn downsample_h_121;                       // 11
+    ResampleFn downsample_v_avg;                       // 12
+    EdgeHalveFn edge_halve_121;                        // 13
+    EdgeHalveFn edge_halve_avg;                        // 14
+    EncSlotFn dpcm_vertical;                           // 15 (set per picture)
+    EncSlotFn mode_decision[6];                        // 16-21 (set by the mode-decision set-up)
+    SadU8CappedFn sad_u8_capped;                       // 22
+    U8ToS16CentredFn u8_to_s16_centred;                // 23
+    CopyBlockFn copy_8x8_u8;                           // 24
+    ReconU8Fn recon_u8;                                // 25
+    ReconU8Fn recon_u8_or_copy;                        // 26
+    FwdTransformFn fwd_transform_4x4;                  // 27
+    InverseTransformFn inverse_transform_4x4;          // 28
+    InverseTransformFn inverse_transform_8x8;          // 29
+    InverseTransformFn inverse_transform_16x16;        // 30
+    Scan4x4Fn scan_4x4;                                // 31
+    Scan4x4KindFn scan_4x4_kind;                       // 32
+    FwdTransformFn fwd_transform_8x8;                  // 33
+    EncSlotFn unused_34;                               // 34 (never set)
+    Quant16x16Fn quant_16x16;                          // 35
+    Dequant16x16Fn dequant_16x16;                      // 36
+    CountNonzeroFn count_nonzero_256;                  // 37
+    QuantTableFn quant_8x8;                            // 38
+    DequantFn dequant_8x8;                             // 39
+    CountNonzeroFn count_nonzero_64;                   // 40
+    QuantTableFn quant_4x4;                            // 41
+    DequantFn dequant_4x4;                             // 42
+    CountNonzeroFn any_nonzero_16;                     // 43
+    IntraDirectionU8Fn estimate_intra_direction;       // 44
+    ChromaDirectionFn estimate_chroma_direction;       // 45
+    FwdTransformFn fwd_transform_16x16;                // 46
+    HaarActivityU8Fn haar_activity_u8;                 // 47
+    IntraPlanarFn intra_pred_planar;                   // 48
+    IntraAngularFn intra_pred_angular;                 // 49
+    EdgeActivityFn edge_activity_16x16;                // 50
+    DpcmReconstructFn dpcm_reconstruct_sse2;           // 51
+    DpcmCostU8Fn dpcm_cost_u8;                         // 52
+    DpcmResidualU8Fn dpcm_residual_u8;                 // 53
+    SadS16Fn sad_s16;                                  // 54
+    SsdS16Fn ssd_s16;                                  // 55
+    DiffS16Fn diff_s16;                                // 56
+    HaarActivityS16Fn haar_activity_s16;               // 57
+    IntraDirectionS16Fn estimate_intra_direction_s16;  // 58
+    IntraPlanarS16Fn intra_pred_planar_s16;            // 59
+    IntraAngularS16Fn intra_pred_angular_s16;          // 60
+    DpcmCostS16Fn dpcm_cost_s16;                       // 61
+    DpcmResidualS16Fn dpcm_residual_s16;               // 62
+    ReconS16Fn recon_s16;                              // 63
+    ReconS16OrCopyFn recon_s16_or_copy;                // 64
+    CopyBlockS16Fn copy_8x8_s16;                       // 65
+    Hash3PlanesFn hash_3planes_16B;                    // 66
+    Hash3PlanesFn hash_3planes_256B;                   // 67
+    EncSlotFn hash_rows_equal;      // 68 (a HashRowsEqualFn; form by intra period)
+    Hash1PlaneFn hash_1plane_16B;   // 69
+    Hash1PlaneFn hash_1plane_256B;  // 70
+    uint32_t sets;                  // kernel sets installed over the plain kernels
 };
 
 constexpr int TOVRIC_ENC_SLOTS = 71;

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "DecoderInternal.h"
-#include "Recon.h"
-#include "tovric/Result.h"
-#include "Transform.h"
 #include "IntraPred.h"
+#include "Recon.h"
 #include "SimdRecon.h"
+#include "Transform.h"
+#include "tovric/Result.h"
 
 namespace tovric {
 
@@ -19,19 +19,29 @@ constexpr int kMalformed = TOVRIC_E_MALFORMED;
 
 // ---- picture access ------------------------------------------------------------------------
 
-int plane_stride(const TovricPlaneSet* set, int p) { return p == 0 ? set->row_bytes0 : set->row_bytes1; }
+int plane_stride(const TovricPlaneSet* set, int p) {
+    return p == 0 ? set->row_bytes0 : set->row_bytes1;
+}
 
 uint8_t* plane_at(const TovricPlaneSet* set, int p, int x, int y) {
     return set->origin[p] + static_cast<ptrdiff_t>(y) * plane_stride(set, p) + x;
 }
 
 // Planes written by a pass: 0..2 in the colour pass, 3 (alpha) in the alpha pass.
-int first_plane(const TovricDecSlice* sl) { return sl->pass == 0 ? 0 : 3; }
-int last_plane(const TovricDecSlice* sl) { return sl->pass == 0 ? 2 : 3; }
+int first_plane(const TovricDecSlice* sl) {
+    return sl->pass == 0 ? 0 : 3;
+}
+int last_plane(const TovricDecSlice* sl) {
+    return sl->pass == 0 ? 2 : 3;
+}
 
-bool history_kept(const TovricDecoder* dec) { return !dec->hdr.intra_only && dec->hdr.ref_count > 0; }
+bool history_kept(const TovricDecoder* dec) {
+    return !dec->hdr.intra_only && dec->hdr.ref_count > 0;
+}
 
-uint8_t& order_at(TovricDecoder* dec, int pass, int k, int mb) { return dec->order[pass][k][mb]; }
+uint8_t& order_at(TovricDecoder* dec, int pass, int k, int mb) {
+    return dec->order[pass][k][mb];
+}
 
 // Entry h of the macroblock's history moves to the front; entries 0..h-1 move back by one.
 void history_rotate(TovricDecoder* dec, int pass, int mb, int h) {
@@ -99,7 +109,9 @@ void mb_begin(TovricDecoder* dec, TovricDecSlice* sl, int x, int y) {
     }
 }
 
-bool first_row_of_slice(const TovricDecSlice* sl) { return sl->mb_y == sl->first_row; }
+bool first_row_of_slice(const TovricDecSlice* sl) {
+    return sl->mb_y == sl->first_row;
+}
 
 // The availability code of the current macroblock, as edge preparation computes it.
 uint16_t mb_edge_code(const TovricDecSlice* sl) {
@@ -117,8 +129,8 @@ void prepare_edges(TovricDecoder* dec, TovricDecSlice* sl) {
                                first, sl->edges.top[p], sl->edges.left[p]);
         intra_edges_prepare(&sl->edges, sl->avail_above, sl->avail_cur, sl->mb_x, sl->mb_y, !first);
     } else {
-        intra_edges_gather(sl->mb_x, sl->mb_y, dec->cur->origin[3], plane_stride(dec->cur, 3), first,
-                           sl->edges.alpha_top, sl->edges.alpha_left);
+        intra_edges_gather(sl->mb_x, sl->mb_y, dec->cur->origin[3], plane_stride(dec->cur, 3),
+                           first, sl->edges.alpha_top, sl->edges.alpha_left);
         intra_edges_prepare_single(&sl->edges, sl->avail_above, sl->avail_cur, sl->mb_x, sl->mb_y,
                                    !first);
     }
@@ -135,9 +147,13 @@ void halve_chroma_edges(const TovricDecTable* k, TovricDecSlice* sl) {
 }
 
 // Offset of the macroblock's first 4x4 unit in the intra-mode maps.
-int mode_offset(const TovricDecSlice* sl) { return sl->mode_stride + 1 + 4 * sl->mb_x; }
+int mode_offset(const TovricDecSlice* sl) {
+    return sl->mode_stride + 1 + 4 * sl->mb_x;
+}
 
-uint8_t* mode_map(TovricDecSlice* sl, int map) { return sl->modes[map].data(); }
+uint8_t* mode_map(TovricDecSlice* sl, int map) {
+    return sl->modes[map].data();
+}
 
 // Modes left of and above the 4x4 unit (ux, uy) of the macroblock.
 void unit_neighbours(TovricDecSlice* sl, int map, int ux, int uy, int* l, int* a) {
@@ -169,8 +185,10 @@ bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out) {
         const int k = read_zero_prefix(rd, 21);
         const int c = static_cast<int>(read_u(rd, 2));
         int v;
-        if (k <= 20) v = 4 * k + c;
-        else v = c == 3 ? static_cast<int>(read_u(rd, 8)) : 84 + c;
+        if (k <= 20)
+            v = 4 * k + c;
+        else
+            v = c == 3 ? static_cast<int>(read_u(rd, 8)) : 84 + c;
         if (rd->bad) return false;
         out[i++] = static_cast<uint8_t>(v);
         before2 = before1;
@@ -198,8 +216,10 @@ void dpcm_rebuild(const uint8_t* levels, int n, const uint8_t* above, int level_
                 continue;
             }
             if (n == 8) d %= wrap;
-            if (d < -(step / 2)) d += wrap;
-            else if (d > 255 + step / 2) d -= wrap;
+            if (d < -(step / 2))
+                d += wrap;
+            else if (d > 255 + step / 2)
+                d -= wrap;
             row[x] = static_cast<uint8_t>(std::clamp(d, 0, 255));
         }
     }
@@ -347,7 +367,8 @@ int fetch_copy(TovricDecoder* dec, TovricDecSlice* sl) {
     const TovricPlaneSet* src = nullptr;
     int64_t sx = sl->px, sy = sl->py;
     switch (sl->copy) {
-        case CopySource::kNone: return TOVRIC_OK;
+        case CopySource::kNone:
+            return TOVRIC_OK;
         case CopySource::kCurrent: {
             // Only the part of this slice that is already decoded may serve as the source.
             sx = int64_t{sl->px} - sl->vec.x;
@@ -409,7 +430,9 @@ struct Intra8 {
     static void sub8(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
         intra_subblock_edges_8x8(b, mt, ml, rec, t, l);
     }
-    static void smooth(const T* t, int m, const T* l, T* to, T* lo) { edge_smooth_121(t, m, l, to, lo); }
+    static void smooth(const T* t, int m, const T* l, T* to, T* lo) {
+        edge_smooth_121(t, m, l, to, lo);
+    }
     static void planar(const TovricDecTable* k, const T* l, const T* t, T* o, int n) {
         k->intra_pred_planar(l, t, o, n);
     }
@@ -419,8 +442,10 @@ struct Intra8 {
     static void dc_filter(T* b, int n, const T* l, const T* t) { dc_edge_filter(b, n, l, t); }
     static void recon(const TovricDecTable* k, const int16_t* c, const T* pred, int cls, int n,
                       T* out, int stride, bool lossless, int) {
-        if (lossless) k->recon_u8_or_copy(c, n, pred, n, cls ? 1 : 0, n, stride, out);
-        else k->recon_u8(c, n, pred, n, cls, n, stride, out);
+        if (lossless)
+            k->recon_u8_or_copy(c, n, pred, n, cls ? 1 : 0, n, stride, out);
+        else
+            k->recon_u8(c, n, pred, n, cls, n, stride, out);
     }
 };
 
@@ -444,8 +469,10 @@ struct Intra16 {
     static void dc_filter(T* b, int n, const T* l, const T* t) { dc_edge_filter_s16(b, t, l, n); }
     static void recon(const TovricDecTable* k, const int16_t* c, const T* pred, int cls, int n,
                       T* out, int stride, bool lossless, int bits) {
-        if (lossless) k->recon_s16_or_copy(c, n, pred, n, cls ? 1 : 0, n, stride, out);
-        else k->recon_s16(c, n, pred, n, cls, n, stride, out, bits);
+        if (lossless)
+            k->recon_s16_or_copy(c, n, pred, n, cls ? 1 : 0, n, stride, out);
+        else
+            k->recon_s16(c, n, pred, n, cls, n, stride, out, bits);
     }
 };
 
@@ -474,11 +501,12 @@ void intra_predict(const TovricDecTable* k, const typename Ops::T* top, const ty
 // integrated for the lossless modes 0 and 1).
 template <typename Ops>
 void intra_block(const TovricDecTable* k, const typename Ops::T* top, const typename Ops::T* left,
-                 int n, int mode, int qp, int cls, bool lossless, int16_t* c,
-                 typename Ops::T* pred, typename Ops::T* out, int stride, int bits) {
+                 int n, int mode, int qp, int cls, bool lossless, int16_t* c, typename Ops::T* pred,
+                 typename Ops::T* out, int stride, int bits) {
     intra_predict<Ops>(k, top, left, n, mode, pred);
     if (lossless) {
-        if (mode == kIntraVertical || mode == kIntraHorizontal) k->dpcm_reconstruct_sse2(c, n, 0, n, mode);
+        if (mode == kIntraVertical || mode == kIntraHorizontal)
+            k->dpcm_reconstruct_sse2(c, n, 0, n, mode);
     } else if (cls) {
         dequant_inverse(k, c, n, qp, cls);
     }
@@ -502,9 +530,8 @@ int read_intra_coeffs(SyntaxReader* rd, int n, int mode, bool lossless, int16_t*
 // transform): split8, per-unit split4, modes, pattern and coefficients, then the rebuild.
 template <typename Ops>
 int intra_plane(TovricDecoder* dec, TovricDecSlice* sl, int map, const typename Ops::T* mb_top,
-                const typename Ops::T* mb_left, int qp, typename Ops::T* out,
-                typename Ops::T* pred, typename Ops::T* sub_top, typename Ops::T* sub_left,
-                int bits) {
+                const typename Ops::T* mb_left, int qp, typename Ops::T* out, typename Ops::T* pred,
+                typename Ops::T* sub_top, typename Ops::T* sub_left, int bits) {
     const TovricDecTable* k = &dec->table;
     SyntaxReader* rd = &sl->rd;
     const bool lossless = qp == 0;
@@ -523,7 +550,8 @@ int intra_plane(TovricDecoder* dec, TovricDecSlice* sl, int map, const typename 
         } else {
             std::memset(coef, 0, sizeof(sl->coef));
         }
-        intra_block<Ops>(k, mb_top, mb_left, 16, mode, qp, cls, lossless, coef, pred, out, 16, bits);
+        intra_block<Ops>(k, mb_top, mb_left, 16, mode, qp, cls, lossless, coef, pred, out, 16,
+                         bits);
         return rd->bad ? kMalformed : TOVRIC_OK;
     }
     for (int q = 0; q < 4; ++q) {
@@ -622,8 +650,8 @@ int intra_420(TovricDecoder* dec, TovricDecSlice* sl, int qp) {
         // Plane 0.
         for (int b = 0; b < blocks; ++b) {
             if (n == 16) {
-                intra_block<Intra8>(k, sl->edges.top[0], sl->edges.left[0], 16, modes[0], qp, cls[0],
-                                    false, coef, sl->pred, sl->blk[0], 16, 8);
+                intra_block<Intra8>(k, sl->edges.top[0], sl->edges.left[0], 16, modes[0], qp,
+                                    cls[0], false, coef, sl->pred, sl->blk[0], 16, 8);
                 continue;
             }
             int bx, by;
@@ -644,16 +672,17 @@ int intra_420(TovricDecoder* dec, TovricDecSlice* sl, int qp) {
         // Planes 1 and 2.
         for (int c = 0; c < 2; ++c) {
             if (cn == 8) {
-                intra_block<Intra8>(k, sl->half_top[c], sl->half_left[c], 8, chroma_mode, cqp, ccls[c],
-                                    false, chroma_coef[c], sl->pred, sl->half[c], 8, 8);
+                intra_block<Intra8>(k, sl->half_top[c], sl->half_left[c], 8, chroma_mode, cqp,
+                                    ccls[c], false, chroma_coef[c], sl->pred, sl->half[c], 8, 8);
             } else {
                 uint8_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
                 std::memset(top, 128, sizeof(top));
                 std::memset(left, 128, sizeof(left));
-                intra_subblock_edges_4x4_half(q, sl->half_top[c], sl->half_left[c], sl->half[c], top,
-                                              left);
-                intra_block<Intra8>(k, top, left, 4, chroma_mode, cqp, ccls[c], false, chroma_coef[c],
-                                    sl->pred, sl->half[c] + (q >> 1) * 32 + (q & 1) * 4, 8, 8);
+                intra_subblock_edges_4x4_half(q, sl->half_top[c], sl->half_left[c], sl->half[c],
+                                              top, left);
+                intra_block<Intra8>(k, top, left, 4, chroma_mode, cqp, ccls[c], false,
+                                    chroma_coef[c], sl->pred,
+                                    sl->half[c] + (q >> 1) * 32 + (q & 1) * 4, 8, 8);
             }
         }
     }
@@ -698,7 +727,8 @@ int inter_plane_residual(TovricDecoder* dec, TovricDecSlice* sl, int p, int qp, 
         const int bit = split8 ? 5 - b : 2;
         if (!(cbp & (1 << bit))) continue;
         std::memset(c, 0, sizeof(sl->coef));
-        const int cls = read_coeffs_large(rd, n == 8 ? scan_8x8(0) : scan_16x16(), n == 8 ? 3 : 4, c);
+        const int cls =
+            read_coeffs_large(rd, n == 8 ? scan_8x8(0) : scan_16x16(), n == 8 ? 3 : 4, c);
         if (cls < 0) return kMalformed;
         uint8_t* out = sl->blk[p] + (b >> 1) * 8 * 16 + (b & 1) * 8;
         if (lossless) {
@@ -741,7 +771,9 @@ void motion_predict(TovricDecoder* dec, TovricDecSlice* sl, TovricMv v) {
 }
 
 // Vectors are kept within a range no picture needs more than, so sums never overflow.
-int32_t clamp_vector(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 20), 1 << 20)); }
+int32_t clamp_vector(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 20), 1 << 20));
+}
 
 int mb_coded(TovricDecoder* dec, TovricDecSlice* sl) {
     SyntaxReader* rd = &sl->rd;
@@ -793,7 +825,8 @@ int mb_coded(TovricDecoder* dec, TovricDecSlice* sl) {
             if (!(cbp & (1 << (split8 ? 5 - b : 2)))) continue;
             std::memset(c, 0, sizeof(sl->coef));
             const int n = split8 ? 8 : 16;
-            const int cls = read_coeffs_large(rd, n == 8 ? scan_8x8(0) : scan_16x16(), n == 8 ? 3 : 4, c);
+            const int cls =
+                read_coeffs_large(rd, n == 8 ? scan_8x8(0) : scan_16x16(), n == 8 ? 3 : 4, c);
             if (cls < 0) return kMalformed;
             dequant_inverse(k, c, n, qp, cls);
             uint8_t* out = sl->blk[0] + (b >> 1) * 8 * 16 + (b & 1) * 8;
@@ -857,12 +890,24 @@ int decode_mb(TovricDecoder* dec, TovricDecSlice* sl) {
     if (rd->bad) return kMalformed;
     int r;
     switch (sl->mb_type) {
-        case MB_COPY_NEIGHBOUR: r = mb_copy_neighbour(dec, sl); break;
-        case MB_COPY_VECTOR: r = mb_copy_vector(dec, sl); break;
-        case MB_DPCM: r = sl->pass == 0 ? mb_dpcm(dec, sl) : kMalformed; break;
-        case MB_CODED: r = mb_coded(dec, sl); break;
-        case MB_PALETTE: r = sl->pass == 0 ? mb_palette(sl) : kMalformed; break;
-        default: r = mb_pcm(sl); break;
+        case MB_COPY_NEIGHBOUR:
+            r = mb_copy_neighbour(dec, sl);
+            break;
+        case MB_COPY_VECTOR:
+            r = mb_copy_vector(dec, sl);
+            break;
+        case MB_DPCM:
+            r = sl->pass == 0 ? mb_dpcm(dec, sl) : kMalformed;
+            break;
+        case MB_CODED:
+            r = mb_coded(dec, sl);
+            break;
+        case MB_PALETTE:
+            r = sl->pass == 0 ? mb_palette(sl) : kMalformed;
+            break;
+        default:
+            r = mb_pcm(sl);
+            break;
     }
     if (r < 0) return r;
     if (rd->bad) return kMalformed;
@@ -873,8 +918,10 @@ int decode_mb(TovricDecoder* dec, TovricDecSlice* sl) {
     if (!(sl->mb_type == MB_CODED && sl->submode == SUB_INTRA)) {
         uint8_t* maps[4] = {sl->modes[0].data(), sl->modes[1].data(), sl->modes[2].data(),
                             sl->modes[3].data()};
-        if (sl->pass == 0) mode_map_fill_dc(maps, sl->mode_stride, mode_offset(sl), 1);
-        else mode_map_fill_dc_alpha(maps, sl->mode_stride, mode_offset(sl));
+        if (sl->pass == 0)
+            mode_map_fill_dc(maps, sl->mode_stride, mode_offset(sl), 1);
+        else
+            mode_map_fill_dc_alpha(maps, sl->mode_stride, mode_offset(sl));
     }
     return TOVRIC_OK;
 }

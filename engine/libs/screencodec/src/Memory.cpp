@@ -32,16 +32,18 @@ void* image_default_alloc(size_t bytes, int* status) {
     return codec_malloc(bytes);
 }
 
-void image_default_free(void* block, size_t) { codec_free(block); }
+void image_default_free(void* block, size_t) {
+    codec_free(block);
+}
 
 namespace {
 
 struct PlaneLayout {
-    int32_t visible_w;   // visible samples
+    int32_t visible_w;  // visible samples
     int32_t visible_h;
-    int32_t laid_w;      // samples after alignment (no margins)
+    int32_t laid_w;  // samples after alignment (no margins)
     int32_t laid_h;
-    int32_t hpad;        // margins in samples
+    int32_t hpad;  // margins in samples
     int32_t vpad;
 };
 
@@ -58,7 +60,9 @@ struct Layout {
     int32_t total_bytes = 0;
 };
 
-bool is_pow2_or_zero(uint32_t v) { return (v & (v - 1)) == 0; }
+bool is_pow2_or_zero(uint32_t v) {
+    return (v & (v - 1)) == 0;
+}
 
 // Visible plane sizes of a planar layout.
 void planar_plane_size(int format, int plane, int32_t w, int32_t h, int32_t* pw, int32_t* ph) {
@@ -69,10 +73,18 @@ void planar_plane_size(int format, int plane, int32_t w, int32_t h, int32_t* pw,
     *ph = h;
     if (plane == 0 || plane == 3) return;
     switch (format) {
-        case TOVRIC_LAYOUT_420: *pw = hw; *ph = hh; break;
-        case TOVRIC_LAYOUT_422: *pw = hw; break;
-        case TOVRIC_LAYOUT_440: *ph = hh; break;
-        default: break;
+        case TOVRIC_LAYOUT_420:
+            *pw = hw;
+            *ph = hh;
+            break;
+        case TOVRIC_LAYOUT_422:
+            *pw = hw;
+            break;
+        case TOVRIC_LAYOUT_440:
+            *ph = hh;
+            break;
+        default:
+            break;
     }
 }
 
@@ -171,27 +183,42 @@ int32_t image_release(TovricImageDesc* image) {
 bool image_layout_info(int format, int* planes, int* unit_bytes) {
     int p = 0, u = 1;
     switch (format) {
-        case TOVRIC_LAYOUT_Y: p = 1; break;
+        case TOVRIC_LAYOUT_Y:
+            p = 1;
+            break;
         case TOVRIC_LAYOUT_420:
         case TOVRIC_LAYOUT_422:
         case TOVRIC_LAYOUT_444:
-        case TOVRIC_LAYOUT_440: p = 3; break;
-        case TOVRIC_LAYOUT_444A: p = 4; break;
+        case TOVRIC_LAYOUT_440:
+            p = 3;
+            break;
+        case TOVRIC_LAYOUT_444A:
+            p = 4;
+            break;
         default:
-            if (format >= 100 && format <= 299) { p = 1; u = 2; }
-            else if (format >= 300 && format <= 399) { p = 1; u = 4; }
-            else if (format >= 400 && format <= 499) { p = 1; u = 3; }
-            else if (format >= 500 && format <= 599) { p = 1; u = 4; }
-            else return false;
+            if (format >= 100 && format <= 299) {
+                p = 1;
+                u = 2;
+            } else if (format >= 300 && format <= 399) {
+                p = 1;
+                u = 4;
+            } else if (format >= 400 && format <= 499) {
+                p = 1;
+                u = 3;
+            } else if (format >= 500 && format <= 599) {
+                p = 1;
+                u = 4;
+            } else
+                return false;
     }
     if (planes) *planes = p;
     if (unit_bytes) *unit_bytes = u;
     return true;
 }
 
-TovricImageDesc* image_create(int width, int height, int format, int flags,
-                              const uint32_t align[4], const uint32_t pad[4],
-                              TovricAllocFn alloc_fn, TovricFreeFn free_fn, int* status) {
+TovricImageDesc* image_create(int width, int height, int format, int flags, const uint32_t align[4],
+                              const uint32_t pad[4], TovricAllocFn alloc_fn, TovricFreeFn free_fn,
+                              int* status) {
     int dummy;
     if (!status) status = &dummy;
     if (alloc_fn && !free_fn) {

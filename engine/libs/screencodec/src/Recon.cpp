@@ -9,19 +9,28 @@ namespace tovric {
 
 namespace {
 
-inline int block_size(int n) { return n == 4 || n == 8 ? n : 16; }
+inline int block_size(int n) {
+    return n == 4 || n == 8 ? n : 16;
+}
 
-inline uint8_t clip8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+inline uint8_t clip8(int v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
 
 // A sum formed in a 16-bit lane.
-inline int wrap16(int v) { return static_cast<int16_t>(v); }
+inline int wrap16(int v) {
+    return static_cast<int16_t>(v);
+}
 
-inline int sat16(int v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
+inline int sat16(int v) {
+    return v < -32768 ? -32768 : v > 32767 ? 32767 : v;
+}
 
 struct ClipTable {
     uint8_t v[512];
     constexpr ClipTable() : v() {
-        for (int i = 0; i < 512; ++i) v[i] = static_cast<uint8_t>(i < 128 ? 0 : i > 383 ? 255 : i - 128);
+        for (int i = 0; i < 512; ++i)
+            v[i] = static_cast<uint8_t>(i < 128 ? 0 : i > 383 ? 255 : i - 128);
     }
 };
 
@@ -29,7 +38,9 @@ constexpr ClipTable kClip;
 
 }  // namespace
 
-const uint8_t* codec_clip_table() { return kClip.v + 128; }
+const uint8_t* codec_clip_table() {
+    return kClip.v + 128;
+}
 
 void recon_u8(const int16_t* res, int rs, const uint8_t* pred, int ps, int mode, int n, int os,
               uint8_t* out) {
@@ -154,7 +165,8 @@ void upsample_8x8_to_16x16(const uint8_t* in, int in_stride, uint8_t* out, int o
 
 void copy_16x16_u8(const uint8_t* src, uint8_t* dst, int ss, int ds) {
     for (int y = 0; y < 16; ++y)
-        std::memmove(dst + static_cast<ptrdiff_t>(y) * ds, src + static_cast<ptrdiff_t>(y) * ss, 16);
+        std::memmove(dst + static_cast<ptrdiff_t>(y) * ds, src + static_cast<ptrdiff_t>(y) * ss,
+                     16);
 }
 
 void copy_8x8_u8(const uint8_t* src, uint8_t* dst, int ss, int ds) {
@@ -170,7 +182,8 @@ void copy_planes(int width, int rows, uint8_t* const src[4], int src_stride, uin
         if (!src[p] || !dst[p]) continue;
         for (int y = 0; y < rows; ++y)
             std::memmove(dst[p] + static_cast<ptrdiff_t>(y) * dst_stride[p],
-                         src[p] + static_cast<ptrdiff_t>(y) * src_stride, static_cast<size_t>(width));
+                         src[p] + static_cast<ptrdiff_t>(y) * src_stride,
+                         static_cast<size_t>(width));
     }
 }
 
@@ -225,13 +238,26 @@ struct PackedOrder {
 
 bool packed_order(int cs, PackedOrder* o) {
     switch (cs) {
-        case TOVRIC_CS_RGB: *o = {3, {2, 0, 1, -1}}; return true;
-        case TOVRIC_CS_BGR: *o = {3, {1, 0, 2, -1}}; return true;
-        case TOVRIC_CS_RGBA: *o = {4, {2, 0, 1, 3}}; return true;
-        case TOVRIC_CS_BGRA: *o = {4, {1, 0, 2, 3}}; return true;
-        case TOVRIC_CS_ARGB: *o = {4, {3, 2, 0, 1}}; return true;
-        case TOVRIC_CS_ABGR: *o = {4, {3, 1, 0, 2}}; return true;
-        default: return false;
+        case TOVRIC_CS_RGB:
+            *o = {3, {2, 0, 1, -1}};
+            return true;
+        case TOVRIC_CS_BGR:
+            *o = {3, {1, 0, 2, -1}};
+            return true;
+        case TOVRIC_CS_RGBA:
+            *o = {4, {2, 0, 1, 3}};
+            return true;
+        case TOVRIC_CS_BGRA:
+            *o = {4, {1, 0, 2, 3}};
+            return true;
+        case TOVRIC_CS_ARGB:
+            *o = {4, {3, 2, 0, 1}};
+            return true;
+        case TOVRIC_CS_ABGR:
+            *o = {4, {3, 1, 0, 2}};
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -1,12 +1,12 @@
 #include "ResidualCoding.h"
 
 #include "CodeTables.h"
-#include "Syntax.h"
 #include "ForwardTransform.h"
-#include "tovric/Result.h"
-#include "Scan.h"
-#include "Transform.h"
 #include "IntraPred.h"
+#include "Scan.h"
+#include "Syntax.h"
+#include "Transform.h"
+#include "tovric/Result.h"
 
 namespace tovric {
 
@@ -302,8 +302,8 @@ int write_luma_mode(BitWriter* w, int mode, int l, int a) {
     if (!w || mode < 0 || mode > kIntraPlanar) return TOVRIC_E_BAD_ARGUMENT;
     if (l == kIntraPlanar) l = kIntraDc;
     if (a == kIntraPlanar) a = kIntraDc;
-    if (mode == l) return a == l ? put(w, 1, 1) : put(w, 2, 2);           // "1" or "10"
-    if (mode == a) return put(w, 3, 2);                                   // "11"
+    if (mode == l) return a == l ? put(w, 1, 1) : put(w, 2, 2);  // "1" or "10"
+    if (mode == a) return put(w, 3, 2);                          // "11"
     if (mode == kIntraDc || mode == kIntraPlanar)
         return put(w, mode == kIntraPlanar ? 3u : 2u, 3);  // "011" / "010"
     int v = 0;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "KernelFill.h"
 #include "EncPixel.h"
+#include "KernelFill.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TOVRIC_COST_X86 1

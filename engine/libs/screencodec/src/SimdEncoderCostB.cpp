@@ -4,14 +4,15 @@
 #include <cstddef>
 #include <cstring>
 
-#include "KernelFill.h"
 #include "BlockHash.h"
 #include "EncPixel.h"
+#include "KernelFill.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TOVRIC_COST_B_X86 1
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("sse2,ssse3,sse4.1,sse4.2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("sse2,ssse3,sse4.1,sse4.2"))), \
+                             apply_to = function)
 #else
 #pragma GCC target("sse2,ssse3,sse4.1,sse4.2")
 #endif

@@ -1,8 +1,9 @@
 // Installs the vector forms of the intra predictors (SimdIntraSse2.cpp, SimdIntraSsse3.cpp).
+#include "SimdIntra.h"
+
 #include <cstdint>
 
 #include "KernelFill.h"
-#include "SimdIntra.h"
 
 namespace tovric {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "SimdIntra.h"
 #include "IntraPred.h"
+#include "SimdIntra.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("sse2"))), apply_to = function)

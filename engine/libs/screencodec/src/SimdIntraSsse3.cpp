@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "SimdIntra.h"
 #include "IntraPred.h"
+#include "SimdIntra.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("ssse3"))), apply_to = function)

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "KernelFill.h"
 #include "Cpu.h"
+#include "KernelFill.h"
 #include "KernelTable.h"
 #include "Recon.h"
 
@@ -22,7 +22,9 @@ namespace tovric {
 
 namespace {
 
-inline int block_size(int n) { return n == 4 || n == 8 ? n : 16; }
+inline int block_size(int n) {
+    return n == 4 || n == 8 ? n : 16;
+}
 
 template <typename T>
 inline T* row_at(T* base, int stride, int y) {
@@ -44,22 +46,29 @@ TOVRIC_SSE2 inline __m128i load64(const void* p) {
     return _mm_loadl_epi64(static_cast<const __m128i*>(p));
 }
 
-TOVRIC_SSE2 inline void store64(void* p, __m128i v) { _mm_storel_epi64(static_cast<__m128i*>(p), v); }
+TOVRIC_SSE2 inline void store64(void* p, __m128i v) {
+    _mm_storel_epi64(static_cast<__m128i*>(p), v);
+}
 
 TOVRIC_SSE2 inline __m128i loadu(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
 }
 
-TOVRIC_SSE2 inline void storeu(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+TOVRIC_SSE2 inline void storeu(void* p, __m128i v) {
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
 
 // Rows of n bytes (n = 4, 8, 16) from src to dst.
 TOVRIC_SSE2 void copy_rows_u8(const uint8_t* src, int ss, uint8_t* dst, int ds, int n) {
     for (int y = 0; y < n; ++y) {
         const uint8_t* s = row_at(src, ss, y);
         uint8_t* d = row_at(dst, ds, y);
-        if (n == 16) storeu(d, loadu(s));
-        else if (n == 8) store64(d, load64(s));
-        else store32(d, load32(s));
+        if (n == 16)
+            storeu(d, loadu(s));
+        else if (n == 8)
+            store64(d, load64(s));
+        else
+            store32(d, load32(s));
     }
 }
 
@@ -128,14 +137,17 @@ TOVRIC_SSE2 void add_rows_s16(const int16_t* res, int rs, __m128i dc, const uint
         uint16_t* o = row_at(out, os, y);
         const int16_t* r = res ? row_at(res, rs, y) : nullptr;
         if (n == 16) {
-            const __m128i a = clamp_s16(sum_s16(loadu(p), r ? loadu(r) : dc), clamp, lo_bound, hi_bound);
-            const __m128i b = clamp_s16(sum_s16(loadu(p + 8), r ? loadu(r + 8) : dc), clamp, lo_bound, hi_bound);
+            const __m128i a =
+                clamp_s16(sum_s16(loadu(p), r ? loadu(r) : dc), clamp, lo_bound, hi_bound);
+            const __m128i b =
+                clamp_s16(sum_s16(loadu(p + 8), r ? loadu(r + 8) : dc), clamp, lo_bound, hi_bound);
             storeu(o, a);
             storeu(o + 8, b);
         } else if (n == 8) {
             storeu(o, clamp_s16(sum_s16(loadu(p), r ? loadu(r) : dc), clamp, lo_bound, hi_bound));
         } else {
-            store64(o, clamp_s16(sum_s16(load64(p), r ? load64(r) : dc), clamp, lo_bound, hi_bound));
+            store64(o,
+                    clamp_s16(sum_s16(load64(p), r ? load64(r) : dc), clamp, lo_bound, hi_bound));
         }
     }
 }
@@ -146,16 +158,21 @@ TOVRIC_SSE2 void recon_u8_sse2(const int16_t* res, int rs, const uint8_t* pred, 
                                int n, int os, uint8_t* out) {
     n = block_size(n);
     mode &= 0xFF;
-    if (mode == 1) add_rows_u8(nullptr, rs, _mm_set1_epi16(res[0]), pred, ps, n, os, out);
-    else if (mode == 7) add_rows_u8(res, rs, _mm_setzero_si128(), pred, ps, n, os, out);
-    else copy_rows_u8(pred, ps, out, os, n);
+    if (mode == 1)
+        add_rows_u8(nullptr, rs, _mm_set1_epi16(res[0]), pred, ps, n, os, out);
+    else if (mode == 7)
+        add_rows_u8(res, rs, _mm_setzero_si128(), pred, ps, n, os, out);
+    else
+        copy_rows_u8(pred, ps, out, os, n);
 }
 
 TOVRIC_SSE2 void recon_u8_or_copy_sse2(const int16_t* res, int rs, const uint8_t* pred, int ps,
                                        int mode, int n, int os, uint8_t* out) {
     n = block_size(n);
-    if ((mode & 0xFF) == 0) copy_rows_u8(pred, ps, out, os, n);
-    else add_rows_u8(res, rs, _mm_setzero_si128(), pred, ps, n, os, out);
+    if ((mode & 0xFF) == 0)
+        copy_rows_u8(pred, ps, out, os, n);
+    else
+        add_rows_u8(res, rs, _mm_setzero_si128(), pred, ps, n, os, out);
 }
 
 TOVRIC_SSE2 void recon_s16_sse2(const int16_t* res, int rs, const uint16_t* pred, int ps, int mode,
@@ -176,8 +193,10 @@ TOVRIC_SSE2 void recon_s16_sse2(const int16_t* res, int rs, const uint16_t* pred
 TOVRIC_SSE2 void recon_s16_or_copy_sse2(const int16_t* res, int rs, const uint16_t* pred, int ps,
                                         int mode, int n, int os, uint16_t* out) {
     n = block_size(n);
-    if ((mode & 0xFF) == 0) copy_rows_u16(pred, ps, out, os, n);
-    else add_rows_s16(res, rs, _mm_setzero_si128(), pred, ps, n, os, out, false, 0);
+    if ((mode & 0xFF) == 0)
+        copy_rows_u16(pred, ps, out, os, n);
+    else
+        add_rows_s16(res, rs, _mm_setzero_si128(), pred, ps, n, os, out, false, 0);
 }
 
 TOVRIC_SSE2 void dpcm_reconstruct_sse2(int16_t* block, int n, int, int stride, int direction) {
@@ -189,8 +208,10 @@ TOVRIC_SSE2 void dpcm_reconstruct_sse2(int16_t* block, int n, int, int stride, i
         for (int y = 1; y < size; ++y) {
             int16_t* row = row_at(block, stride, y);
             acc = _mm_add_epi16(acc, four ? load64(row) : loadu(row));
-            if (four) store64(row, acc);
-            else storeu(row, acc);
+            if (four)
+                store64(row, acc);
+            else
+                storeu(row, acc);
         }
     } else if (direction == 1) {
         // Prefix sum along each row in log steps (16-bit wrapping sums are associative). Lanes

@@ -1,9 +1,9 @@
 // Vector forms of the lossless colour transform, the chroma halving kernels, the intra-mode map
 // fills and the encoder's biased block maps.
-#include "SimdRecon.h"
-
 #include <cstddef>
 #include <cstring>
+
+#include "SimdRecon.h"
 
 #ifdef TOVRIC_SIMD_RECON_X86
 #include <emmintrin.h>
@@ -22,7 +22,9 @@ TOVRIC_SSE2 inline __m128i loadu(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
 }
 
-TOVRIC_SSE2 inline void storeu(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+TOVRIC_SSE2 inline void storeu(void* p, __m128i v) {
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
 
 TOVRIC_SSE2 inline __m128i load64(const void* p) {
     return _mm_loadl_epi64(static_cast<const __m128i*>(p));

@@ -1,8 +1,7 @@
 // Vector forms of the inverse transforms and dequantisers.
-#include "SimdRecon.h"
-
 #include <cstdint>
 
+#include "SimdRecon.h"
 #include "Transform.h"
 
 #ifdef TOVRIC_SIMD_RECON_X86
@@ -18,15 +17,21 @@ TOVRIC_SSE2 inline __m128i loadu(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
 }
 
-TOVRIC_SSE2 inline void storeu(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+TOVRIC_SSE2 inline void storeu(void* p, __m128i v) {
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
 
 TOVRIC_SSE2 inline __m128i load64(const void* p) {
     return _mm_loadl_epi64(static_cast<const __m128i*>(p));
 }
 
-TOVRIC_SSE2 inline void store64(void* p, __m128i v) { _mm_storel_epi64(static_cast<__m128i*>(p), v); }
+TOVRIC_SSE2 inline void store64(void* p, __m128i v) {
+    _mm_storel_epi64(static_cast<__m128i*>(p), v);
+}
 
-inline int clamp_shift(int q) { return q < 0 ? 0 : q > 12 ? 12 : q; }
+inline int clamp_shift(int q) {
+    return q < 0 ? 0 : q > 12 ? 12 : q;
+}
 
 // Exact 32-bit products of eight 16-bit pairs, low four and high four.
 TOVRIC_SSE2 inline void mul32(__m128i a, __m128i b, __m128i* lo, __m128i* hi) {
@@ -90,14 +95,14 @@ TOVRIC_SSE2 inline V8 idct8(const V8& in) {
     const __m128i b2 = _mm_add_epi16(a4, a2);
     const __m128i b4 = _mm_sub_epi16(a4, a2);
     const __m128i b6 = _mm_sub_epi16(a0, a6);
-    const __m128i a1 = _mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(d[5], d[3]), d[7]),
-                                     _mm_srai_epi16(d[7], 1));
-    const __m128i a3 = _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(d[1], d[7]), d[3]),
-                                     _mm_srai_epi16(d[3], 1));
-    const __m128i a5 = _mm_add_epi16(_mm_add_epi16(_mm_sub_epi16(d[7], d[1]), d[5]),
-                                     _mm_srai_epi16(d[5], 1));
-    const __m128i a7 = _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(d[3], d[5]), d[1]),
-                                     _mm_srai_epi16(d[1], 1));
+    const __m128i a1 =
+        _mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(d[5], d[3]), d[7]), _mm_srai_epi16(d[7], 1));
+    const __m128i a3 =
+        _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(d[1], d[7]), d[3]), _mm_srai_epi16(d[3], 1));
+    const __m128i a5 =
+        _mm_add_epi16(_mm_add_epi16(_mm_sub_epi16(d[7], d[1]), d[5]), _mm_srai_epi16(d[5], 1));
+    const __m128i a7 =
+        _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(d[3], d[5]), d[1]), _mm_srai_epi16(d[1], 1));
     const __m128i b1 = _mm_add_epi16(a1, _mm_srai_epi16(a7, 2));
     const __m128i b7 = _mm_sub_epi16(a7, _mm_srai_epi16(a1, 2));
     const __m128i b3 = _mm_add_epi16(a3, _mm_srai_epi16(a5, 2));
@@ -141,7 +146,8 @@ Pairs16 make_pairs() {
     for (int y = 0; y < 8; ++y) {
         for (int j = 0; j < 4; ++j) {
             p.even[y][j] = pack(transform_matrix_16[4 * j][y], transform_matrix_16[4 * j + 2][y]);
-            p.odd[y][j] = pack(transform_matrix_16[4 * j + 1][y], transform_matrix_16[4 * j + 3][y]);
+            p.odd[y][j] =
+                pack(transform_matrix_16[4 * j + 1][y], transform_matrix_16[4 * j + 3][y]);
         }
     }
     return p;
@@ -265,8 +271,8 @@ TOVRIC_SSE2 void inverse_transform_4x4_sse2(int16_t* c, int dc_only) {
     const __m128i b = _mm_unpacklo_epi16(t.d[2], t.d[3]);
     const __m128i u01 = _mm_unpacklo_epi32(a, b);  // u[0] | u[1]
     const __m128i u23 = _mm_unpackhi_epi32(a, b);  // u[2] | u[3]
-    const V4 s = idct4(u01, _mm_srli_si128(u01, 8), u23, _mm_srli_si128(u23, 8),
-                       _mm_set1_epi16(32));
+    const V4 s =
+        idct4(u01, _mm_srli_si128(u01, 8), u23, _mm_srli_si128(u23, 8), _mm_set1_epi16(32));
     for (int y = 0; y < 4; ++y) store64(c + 4 * y, _mm_srai_epi16(s.d[y], 6));
 }
 
@@ -291,9 +297,9 @@ TOVRIC_SSE2 void inverse_transform_16x16_sse2(int16_t* c, int dc_only) {
     }
     alignas(16) int16_t a[256];
     alignas(16) int16_t b[256];
-    column_pass16(c, a, 7);  // a[16y + h]
-    transpose16(a, b);       // b[16h + y]
-    column_pass16(b, a, 12); // a[16x + y]
+    column_pass16(c, a, 7);   // a[16y + h]
+    transpose16(a, b);        // b[16h + y]
+    column_pass16(b, a, 12);  // a[16x + y]
     transpose16(a, c);
 }
 

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "CodeTables.h"
-#include "tovric/Result.h"
 #include "IntraPred.h"
 #include "orvi/ByteReader.h"
+#include "tovric/Result.h"
 
 namespace tovric {
 
@@ -20,7 +20,9 @@ uint32_t read_u(SyntaxReader* s, int n) {
     return br_read_bits(s->br, n);
 }
 
-uint32_t read_bit(SyntaxReader* s) { return read_u(s, 1); }
+uint32_t read_bit(SyntaxReader* s) {
+    return read_u(s, 1);
+}
 
 int read_zero_prefix(SyntaxReader* s, int max) {
     if (s->bad) return 0;
@@ -150,7 +152,9 @@ bool place(const Scan* scan, int size, int* pos, int run, int64_t level, bool ne
     return true;
 }
 
-int log2_size(int n) { return n == 4 ? 2 : (n == 8 ? 3 : 4); }
+int log2_size(int n) {
+    return n == 4 ? 2 : (n == 8 ? 3 : 4);
+}
 
 // The PAIR-table reader shared by the 4x4 code and its sized forms. `lossless` selects the
 // size-dependent escape.
@@ -319,7 +323,7 @@ struct ScanTables {
     std::array<uint8_t, 16> s4[3] = {zigzag<uint8_t, 4>(), in_order<uint8_t, 4>(),
                                      by_column<uint8_t, 4>()};
     std::array<uint16_t, 16> w4[3] = {zigzag<uint16_t, 4>(), in_order<uint16_t, 4>(),
-                                       by_column<uint16_t, 4>()};
+                                      by_column<uint16_t, 4>()};
     std::array<uint16_t, 64> s8[3] = {zigzag<uint16_t, 8>(), in_order<uint16_t, 8>(),
                                       by_column<uint16_t, 8>()};
     std::array<uint16_t, 256> s16 = zigzag<uint16_t, 16>();
@@ -332,14 +336,18 @@ const ScanTables& scans() {
 
 }  // namespace
 
-const uint8_t* scan_4x4(int kind) { return scans().s4[(kind >= 0 && kind < 3) ? kind : 0].data(); }
+const uint8_t* scan_4x4(int kind) {
+    return scans().s4[(kind >= 0 && kind < 3) ? kind : 0].data();
+}
 const uint16_t* scan_4x4_wide(int kind) {
     return scans().w4[(kind >= 0 && kind < 3) ? kind : 0].data();
 }
 const uint16_t* scan_8x8(int kind) {
     return scans().s8[(kind >= 0 && kind < 3) ? kind : 0].data();
 }
-const uint16_t* scan_16x16() { return scans().s16.data(); }
+const uint16_t* scan_16x16() {
+    return scans().s16.data();
+}
 
 int lossless_scan_kind(int mode) {
     static constexpr uint8_t kKind[17] = {1, 2, 0, 0, 1, 1, 0, 2, 2, 0, 0, 1, 1, 0, 0, 2, 2};

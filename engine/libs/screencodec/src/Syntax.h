@@ -109,7 +109,7 @@ int read_cbp_b(SyntaxReader* s, bool split8, int qp);
 // Result: 1 when the block holds one coefficient at scan position 0, 7 otherwise; -1 when the
 // stream is malformed (count or run past the block, level out of range, prefix too long).
 int read_coeffs_4x4(SyntaxReader* s, const uint8_t* scan, int16_t* out);
-int read_coeffs_pair(SyntaxReader* s, const uint16_t* scan, int n, int16_t* out);  // lossy 8, 16
+int read_coeffs_pair(SyntaxReader* s, const uint16_t* scan, int n, int16_t* out);   // lossy 8, 16
 int read_coeffs_sized(SyntaxReader* s, const uint16_t* scan, int n, int16_t* out);  // lossless
 int read_coeffs_large(SyntaxReader* s, const uint16_t* scan, int size_class, int16_t* out);
 

@@ -9,11 +9,10 @@
 #include <new>
 #include <vector>
 
+#include "Recon.h"
 #include "orvi/ByteReader.h"
-
 #include "tovric/Decoder.h"
 #include "tovric/Encoder.h"
-#include "Recon.h"
 
 namespace tovric {
 
@@ -76,8 +75,9 @@ struct DecoderGuard {
 
 uint32_t tovric_unpremultiply_factor(int a) {
     if (a <= 0 || a > 255) return 0;
-    return static_cast<uint32_t>((uint64_t{255} * (uint64_t{1} << 24) + static_cast<uint64_t>(a / 2)) /
-                                 static_cast<uint64_t>(a));
+    return static_cast<uint32_t>(
+        (uint64_t{255} * (uint64_t{1} << 24) + static_cast<uint64_t>(a / 2)) /
+        static_cast<uint64_t>(a));
 }
 
 namespace {
@@ -166,7 +166,8 @@ bool WriteTovricChunk(FILE* fp, const uint8_t* data, int32_t size) {
 
 bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, void** handle,
                           TovricFileStatus* st) {
-    if (!fp || !pixels || width <= 0 || height <= 0) return fail(st, kErrUnknown, "read_tovric_argb 4");
+    if (!fp || !pixels || width <= 0 || height <= 0)
+        return fail(st, kErrUnknown, "read_tovric_argb 4");
     DecoderGuard g;
     tovric_thread_ops_init(&g.ops, kWorkers);
     TovricDecParams params{1, &g.ops};
@@ -272,8 +273,10 @@ bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, i
             tovric_thread_ops_clear(&ops);
             return fail(st, kErrUnknown, "write_tovric_argb 3", err);
         }
-        const size_t cap = static_cast<size_t>((height + 15) / 16) * ((width + 15) / 16) * 1026 + 60;
-        std::unique_ptr<uint8_t[]> out(cap <= INT32_MAX ? new (std::nothrow) uint8_t[cap] : nullptr);
+        const size_t cap =
+            static_cast<size_t>((height + 15) / 16) * ((width + 15) / 16) * 1026 + 60;
+        std::unique_ptr<uint8_t[]> out(cap <= INT32_MAX ? new (std::nothrow) uint8_t[cap]
+                                                        : nullptr);
         if (!out) {
             tovric_thread_ops_clear(&ops);
             return fail(st, kErrMemory, "write_tovric_argb 3-1");

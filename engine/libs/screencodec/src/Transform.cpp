@@ -7,7 +7,9 @@ namespace tovric {
 namespace {
 
 // 16-bit storage of an intermediate value (wraps as the 16-bit lanes of the vector forms do).
-inline int16_t s16(int v) { return static_cast<int16_t>(v); }
+inline int16_t s16(int v) {
+    return static_cast<int16_t>(v);
+}
 
 inline void idct4(int x0, int x1, int x2, int x3, int out[4]) {
     const int e0 = x0 + x2;
@@ -53,8 +55,8 @@ constexpr int kCos32[33] = {64, 90, 90, 90, 89, 88, 87, 85, 83, 82, 80, 78, 75, 
 
 constexpr int basis16(int k, int n) {
     if (k == 0) return 64;
-    int m = (2 * k * (2 * n + 1)) % 128;  // angle in units of pi/64, period 2*pi
-    if (m > 64) m = 128 - m;             // cos(2pi - x) = cos(x)
+    int m = (2 * k * (2 * n + 1)) % 128;          // angle in units of pi/64, period 2*pi
+    if (m > 64) m = 128 - m;                      // cos(2pi - x) = cos(x)
     return m > 32 ? -kCos32[64 - m] : kCos32[m];  // cos(pi - x) = -cos(x)
 }
 
@@ -67,16 +69,20 @@ constexpr std::array<std::array<int16_t, 16>, 16> make_matrix16() {
 
 constexpr auto kMatrix16 = make_matrix16();
 
-int16_t store16(int64_t v) { return static_cast<int16_t>(v); }
+int16_t store16(int64_t v) {
+    return static_cast<int16_t>(v);
+}
 
 }  // namespace
 
 const int16_t transform_matrix_16[16][16] = {
-#define ROW(k)                                                                                    \
-    {kMatrix16[k][0],  kMatrix16[k][1],  kMatrix16[k][2],  kMatrix16[k][3],  kMatrix16[k][4],   \
-     kMatrix16[k][5],  kMatrix16[k][6],  kMatrix16[k][7],  kMatrix16[k][8],  kMatrix16[k][9],   \
-     kMatrix16[k][10], kMatrix16[k][11], kMatrix16[k][12], kMatrix16[k][13], kMatrix16[k][14],  \
-     kMatrix16[k][15]}
+#define ROW(k)                                                                                   \
+    {                                                                                            \
+        kMatrix16[k][0], kMatrix16[k][1], kMatrix16[k][2], kMatrix16[k][3], kMatrix16[k][4],     \
+            kMatrix16[k][5], kMatrix16[k][6], kMatrix16[k][7], kMatrix16[k][8], kMatrix16[k][9], \
+            kMatrix16[k][10], kMatrix16[k][11], kMatrix16[k][12], kMatrix16[k][13],              \
+            kMatrix16[k][14], kMatrix16[k][15]                                                   \
+    }
     ROW(0), ROW(1), ROW(2),  ROW(3),  ROW(4),  ROW(5),  ROW(6),  ROW(7),
     ROW(8), ROW(9), ROW(10), ROW(11), ROW(12), ROW(13), ROW(14), ROW(15),
 #undef ROW
@@ -210,14 +216,16 @@ constexpr int norm_column_8x8(int i, int j) {
 constexpr std::array<std::array<int16_t, 16>, 6> make_scale4() {
     std::array<std::array<int16_t, 16>, 6> t{};
     for (int m = 0; m < 6; ++m)
-        for (int i = 0; i < 16; ++i) t[m][i] = static_cast<int16_t>(16 * kNorm4[m][norm_column_4x4(i / 4, i % 4)]);
+        for (int i = 0; i < 16; ++i)
+            t[m][i] = static_cast<int16_t>(16 * kNorm4[m][norm_column_4x4(i / 4, i % 4)]);
     return t;
 }
 
 constexpr std::array<std::array<int16_t, 64>, 6> make_scale8() {
     std::array<std::array<int16_t, 64>, 6> t{};
     for (int m = 0; m < 6; ++m)
-        for (int i = 0; i < 64; ++i) t[m][i] = static_cast<int16_t>(16 * kNorm8[m][norm_column_8x8(i / 8, i % 8)]);
+        for (int i = 0; i < 64; ++i)
+            t[m][i] = static_cast<int16_t>(16 * kNorm8[m][norm_column_8x8(i / 8, i % 8)]);
     return t;
 }
 
@@ -227,17 +235,21 @@ constexpr auto kScale8 = make_scale8();
 }  // namespace
 
 // Filled from the constexpr tables at compile time (constant initialisation of aggregates).
-#define S4(m) {kScale4[m][0], kScale4[m][1], kScale4[m][2], kScale4[m][3], kScale4[m][4],         \
-               kScale4[m][5], kScale4[m][6], kScale4[m][7], kScale4[m][8], kScale4[m][9],         \
-               kScale4[m][10], kScale4[m][11], kScale4[m][12], kScale4[m][13], kScale4[m][14],    \
-               kScale4[m][15]}
+#define S4(m)                                                                                     \
+    {                                                                                             \
+        kScale4[m][0], kScale4[m][1], kScale4[m][2], kScale4[m][3], kScale4[m][4], kScale4[m][5], \
+            kScale4[m][6], kScale4[m][7], kScale4[m][8], kScale4[m][9], kScale4[m][10],           \
+            kScale4[m][11], kScale4[m][12], kScale4[m][13], kScale4[m][14], kScale4[m][15]        \
+    }
 const int16_t dequant_scale_4x4[6][16] = {S4(0), S4(1), S4(2), S4(3), S4(4), S4(5)};
 #undef S4
 
 #define E8(m, i) kScale8[m][i]
-#define R8(m, b) E8(m, b), E8(m, b + 1), E8(m, b + 2), E8(m, b + 3), E8(m, b + 4), E8(m, b + 5), \
-                 E8(m, b + 6), E8(m, b + 7)
-#define S8(m) {R8(m, 0), R8(m, 8), R8(m, 16), R8(m, 24), R8(m, 32), R8(m, 40), R8(m, 48), R8(m, 56)}
+#define R8(m, b)                                                                                  \
+    E8(m, b), E8(m, b + 1), E8(m, b + 2), E8(m, b + 3), E8(m, b + 4), E8(m, b + 5), E8(m, b + 6), \
+        E8(m, b + 7)
+#define S8(m) \
+    { R8(m, 0), R8(m, 8), R8(m, 16), R8(m, 24), R8(m, 32), R8(m, 40), R8(m, 48), R8(m, 56) }
 const int16_t dequant_scale_8x8[6][64] = {S8(0), S8(1), S8(2), S8(3), S8(4), S8(5)};
 #undef S8
 #undef R8

@@ -24,11 +24,10 @@ TEST(BitWriter, ExpGolombCodes) {
         int32_t v;
         const char* bits;
     } cases[] = {
-        {false, 0, "1"},       {false, 1, "010"},     {false, 2, "011"},
-        {false, 3, "00100"},   {false, 6, "00111"},   {false, 7, "0001000"},
-        {true, 0, "1"},        {true, 1, "010"},      {true, -1, "011"},
-        {true, 2, "00100"},    {true, -2, "00101"},
-        {false, 65534, "0000000000000001111111111111111"},
+        {false, 0, "1"},     {false, 1, "010"},   {false, 2, "011"},
+        {false, 3, "00100"}, {false, 6, "00111"}, {false, 7, "0001000"},
+        {true, 0, "1"},      {true, 1, "010"},    {true, -1, "011"},
+        {true, 2, "00100"},  {true, -2, "00101"}, {false, 65534, "0000000000000001111111111111111"},
     };
     for (const Case& c : cases) {
         uint8_t buf[16] = {};
@@ -202,9 +201,15 @@ TEST(BitStream, RandomSequencesRoundTrip) {
                     it.n = 1 + static_cast<int>(rng() % 32);
                     it.value = it.n == 32 ? rng() : rng() & ((1u << it.n) - 1);
                     break;
-                case kBit: it.value = rng() & 1; break;
-                case kUe: it.value = rng() % (rng() % 2 ? 16 : 65535); break;
-                case kSe: it.value = static_cast<uint32_t>(static_cast<int32_t>(rng() % 65535) - 32767); break;
+                case kBit:
+                    it.value = rng() & 1;
+                    break;
+                case kUe:
+                    it.value = rng() % (rng() % 2 ? 16 : 65535);
+                    break;
+                case kSe:
+                    it.value = static_cast<uint32_t>(static_cast<int32_t>(rng() % 65535) - 32767);
+                    break;
             }
             items.push_back(it);
         }
@@ -214,10 +219,18 @@ TEST(BitStream, RandomSequencesRoundTrip) {
         for (const Item& it : items) {
             int rc = 0;
             switch (it.kind) {
-                case kBits: rc = bw_put_bits(&w, it.value, it.n); break;
-                case kBit: rc = bw_put_bit(&w, it.value); break;
-                case kUe: rc = bw_put_ue(&w, it.value); break;
-                case kSe: rc = bw_put_se(&w, static_cast<int32_t>(it.value)); break;
+                case kBits:
+                    rc = bw_put_bits(&w, it.value, it.n);
+                    break;
+                case kBit:
+                    rc = bw_put_bit(&w, it.value);
+                    break;
+                case kUe:
+                    rc = bw_put_ue(&w, it.value);
+                    break;
+                case kSe:
+                    rc = bw_put_se(&w, static_cast<int32_t>(it.value));
+                    break;
             }
             ASSERT_EQ(rc, 0);
         }
@@ -244,11 +257,16 @@ TEST(BitStream, RandomSequencesRoundTrip) {
                         ASSERT_EQ(br_read_bits(&r, it.n), it.value) << round << ":" << i;
                     }
                     break;
-                case kBit: ASSERT_EQ(br_read_bit(&r), it.value); break;
-                case kUe: ASSERT_EQ(read_ue(), it.value); break;
+                case kBit:
+                    ASSERT_EQ(br_read_bit(&r), it.value);
+                    break;
+                case kUe:
+                    ASSERT_EQ(read_ue(), it.value);
+                    break;
                 case kSe: {
                     const uint32_t m = read_ue();
-                    const int32_t v = (m & 1) ? static_cast<int32_t>((m + 1) / 2) : -static_cast<int32_t>(m / 2);
+                    const int32_t v =
+                        (m & 1) ? static_cast<int32_t>((m + 1) / 2) : -static_cast<int32_t>(m / 2);
                     ASSERT_EQ(v, static_cast<int32_t>(it.value));
                     break;
                 }

@@ -14,10 +14,10 @@ namespace {
 
 using test::Bits;
 using test::concat;
-using test::HeaderFields;
 using test::header_unit;
-using test::SliceFields;
+using test::HeaderFields;
 using test::slice_unit;
+using test::SliceFields;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -94,7 +94,8 @@ Mb pattern_mb(int seed) {
     Mb mb;
     for (int p = 0; p < 3; ++p) {
         mb.p[p].resize(256);
-        for (int i = 0; i < 256; ++i) mb.p[p][i] = static_cast<uint8_t>((i * (7 + 2 * p) + seed * 31 + p * 50) & 255);
+        for (int i = 0; i < 256; ++i)
+            mb.p[p][i] = static_cast<uint8_t>((i * (7 + 2 * p) + seed * 31 + p * 50) & 255);
     }
     return mb;
 }
@@ -143,7 +144,8 @@ TEST(DecoderTest, CreationAndProperties) {
     EXPECT_EQ(one.get()->worker_count, 1);
 
     int v = 0, size = 2;
-    EXPECT_EQ(tovric_dec_config(one.get(), TOVRIC_DEC_PROP_WIDTH, &v, &size), TOVRIC_E_BAD_ARGUMENT);
+    EXPECT_EQ(tovric_dec_config(one.get(), TOVRIC_DEC_PROP_WIDTH, &v, &size),
+              TOVRIC_E_BAD_ARGUMENT);
     size = 4;
     EXPECT_EQ(tovric_dec_config(one.get(), 999, &v, &size), TOVRIC_E_UNSUPPORTED);
     EXPECT_EQ(one.get(TOVRIC_DEC_PROP_COLOUR_SPACE), 13);
@@ -241,14 +243,15 @@ TEST(DecoderTest, PcmMacroblocksAndOutputLayouts) {
 
 TEST(DecoderTest, IntraCopies) {
     const Mb a = pattern_mb(3);
-    const Bytes stream = concat({header_unit(fields(48, 32)), slice_unit(SliceFields{}, [&](Bits& w) {
-                                     put_pcm(w, a);                       // (0,0)
-                                     w.mb_type(0);                        // (1,0): the left one
-                                     w.mb_type(1).bit(0).se(2).ue(0);     // (2,0): two to the left
-                                     w.mb_type(0);                        // (0,1): the one above
-                                     w.mb_type(1).bit(0).se(-1).ue(1);    // (1,1): above right
-                                     w.mb_type(1).bit(1);                 // (2,1): copy_up
-                                 })});
+    const Bytes stream =
+        concat({header_unit(fields(48, 32)), slice_unit(SliceFields{}, [&](Bits& w) {
+                    put_pcm(w, a);                     // (0,0)
+                    w.mb_type(0);                      // (1,0): the left one
+                    w.mb_type(1).bit(0).se(2).ue(0);   // (2,0): two to the left
+                    w.mb_type(0);                      // (0,1): the one above
+                    w.mb_type(1).bit(0).se(-1).ue(1);  // (1,1): above right
+                    w.mb_type(1).bit(1);               // (2,1): copy_up
+                })});
     Dec d;
     ASSERT_EQ(d.decode(stream), 0);
     const Picture pic = d.pull();
@@ -261,13 +264,14 @@ TEST(DecoderTest, DpcmRebuildsFromTheRowAbove) {
     // planes the 8x8 blocks are doubled.
     Mb top = constant_mb(0, 90, 200);
     for (int x = 0; x < 16; ++x) top.p[0][15 * 16 + x] = static_cast<uint8_t>(10 * x);
-    const Bytes stream = concat({header_unit(fields(16, 32)), slice_unit(SliceFields{}, [&](Bits& w) {
-                                     put_pcm(w, top);
-                                     w.mb_type(2).bit(1);
-                                     w.levels(std::vector<int>(256, 0));
-                                     w.levels(std::vector<int>(64, 0));
-                                     w.levels(std::vector<int>(64, 0));
-                                 })});
+    const Bytes stream =
+        concat({header_unit(fields(16, 32)), slice_unit(SliceFields{}, [&](Bits& w) {
+                    put_pcm(w, top);
+                    w.mb_type(2).bit(1);
+                    w.levels(std::vector<int>(256, 0));
+                    w.levels(std::vector<int>(64, 0));
+                    w.levels(std::vector<int>(64, 0));
+                })});
     Dec d;
     ASSERT_EQ(d.decode(stream), 0);
     const Picture pic = d.pull();
@@ -287,10 +291,10 @@ TEST(DecoderTest, DpcmStepsWrapTheShorterWay) {
         int expected;
     };
     const Case cases[] = {
-        {2, 250, 4, 0},    // step 4: 250 + 8 = 258 > 257, minus 260, clipped
-        {1, 3, 5, 255},    // step 2: 3 - 6 = -3 < -1, plus 258
-        {0, 250, 12, 0},   // step 1: 250 + 6 wraps to 0
-        {2, 100, 3, 92},   // step 4: 100 - 8
+        {2, 250, 4, 0},   // step 4: 250 + 8 = 258 > 257, minus 260, clipped
+        {1, 3, 5, 255},   // step 2: 3 - 6 = -3 < -1, plus 258
+        {0, 250, 12, 0},  // step 1: 250 + 6 wraps to 0
+        {2, 100, 3, 92},  // step 4: 100 - 8
     };
     for (const Case& c : cases) {
         const Mb top = constant_mb(c.above, 0, 0);
@@ -315,28 +319,29 @@ TEST(DecoderTest, DpcmStepsWrapTheShorterWay) {
 }
 
 TEST(DecoderTest, PaletteMacroblocks) {
-    const Bytes stream = concat({header_unit(fields(48, 16)), slice_unit(SliceFields{}, [&](Bits& w) {
-                                     // One colour, new palette.
-                                     w.mb_type(4).bit(1).bit(1).u(0, 4).u(11, 8).u(22, 8).u(33, 8);
-                                     // Two colours: index bits 1, count - 1 = 1; runs of 128.
-                                     w.mb_type(4).bit(1).bit(1).u(1, 4).u(1, 1);
-                                     w.u(1, 8).u(2, 8).u(3, 8).u(4, 8).u(5, 8).u(6, 8);
-                                     w.u(1, 1).ue(127).u(0, 1).ue(127);
-                                     // The kept palette again, one index a sample alternating.
-                                     w.mb_type(4).bit(0);
-                                     for (int i = 0; i < 256; ++i) w.u(i & 1, 1).ue(0);
-                                 })});
+    const Bytes stream =
+        concat({header_unit(fields(48, 16)), slice_unit(SliceFields{}, [&](Bits& w) {
+                    // One colour, new palette.
+                    w.mb_type(4).bit(1).bit(1).u(0, 4).u(11, 8).u(22, 8).u(33, 8);
+                    // Two colours: index bits 1, count - 1 = 1; runs of 128.
+                    w.mb_type(4).bit(1).bit(1).u(1, 4).u(1, 1);
+                    w.u(1, 8).u(2, 8).u(3, 8).u(4, 8).u(5, 8).u(6, 8);
+                    w.u(1, 1).ue(127).u(0, 1).ue(127);
+                    // The kept palette again, one index a sample alternating.
+                    w.mb_type(4).bit(0);
+                    for (int i = 0; i < 256; ++i) w.u(i & 1, 1).ue(0);
+                })});
     Dec d;
     ASSERT_EQ(d.decode(stream), 0);
     const Picture pic = d.pull();
     EXPECT_EQ(pic.at(0, 5, 5), 11);
     EXPECT_EQ(pic.at(1, 5, 5), 22);
     EXPECT_EQ(pic.at(2, 5, 5), 33);
-    EXPECT_EQ(pic.at(0, 16, 0), 4);   // first half: entry 1
+    EXPECT_EQ(pic.at(0, 16, 0), 4);  // first half: entry 1
     EXPECT_EQ(pic.at(2, 31, 7), 6);
-    EXPECT_EQ(pic.at(0, 16, 8), 1);   // second half: entry 0
-    EXPECT_EQ(pic.at(1, 32, 0), 2);   // entry 0 at even positions
-    EXPECT_EQ(pic.at(1, 33, 0), 5);   // entry 1 at odd positions
+    EXPECT_EQ(pic.at(0, 16, 8), 1);  // second half: entry 0
+    EXPECT_EQ(pic.at(1, 32, 0), 2);  // entry 0 at even positions
+    EXPECT_EQ(pic.at(1, 33, 0), 5);  // entry 1 at odd positions
 }
 
 // ---- coded macroblocks -----------------------------------------------------------------------
@@ -344,17 +349,18 @@ TEST(DecoderTest, PaletteMacroblocks) {
 TEST(DecoderTest, IntraDcWithDcCoefficient) {
     // First macroblock: no neighbours, DC prediction 128; one 16x16 DC level 100 at QP 0 gives
     // ((40 * 100) + 4) >> 3 = 500, then ((500 * 64 + 64) >> 7) * 64 + 2048 >> 12 = 4.
-    const Bytes stream = concat({header_unit(fields(16, 16)), slice_unit(SliceFields{}, [&](Bits& w) {
-                                     w.mb_type(3).bit(0);        // qp_clamp 0
-                                     w.bit(0);                   // one 16x16 unit
-                                     w.luma_mode(2, 2, 2);
-                                     w.chroma_mode(4);
-                                     w.cbp3(4);                  // luma block only
-                                     // One coefficient of level 100 at run 0: the lossy escape
-                                     // m = ((100 + 1) << 8) | 0.
-                                     w.ue(0);
-                                     w.pair_code((101u << 8), 0);
-                                 })});
+    const Bytes stream =
+        concat({header_unit(fields(16, 16)), slice_unit(SliceFields{}, [&](Bits& w) {
+                    w.mb_type(3).bit(0);  // qp_clamp 0
+                    w.bit(0);             // one 16x16 unit
+                    w.luma_mode(2, 2, 2);
+                    w.chroma_mode(4);
+                    w.cbp3(4);  // luma block only
+                    // One coefficient of level 100 at run 0: the lossy escape
+                    // m = ((100 + 1) << 8) | 0.
+                    w.ue(0);
+                    w.pair_code((101u << 8), 0);
+                })});
     Dec d;
     ASSERT_EQ(d.decode(stream), 0);
     const Picture pic = d.pull();
@@ -372,32 +378,33 @@ TEST(DecoderTest, IntraHorizontalPredictionAtEveryBlockSize) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) left.p[0][16 * y + x] = static_cast<uint8_t>(10 * y);
     for (int structure = 0; structure < 3; ++structure) {
-        const Bytes stream = concat({header_unit(fields(32, 16)), slice_unit(SliceFields{}, [&](Bits& w) {
-                                         put_pcm(w, left);
-                                         w.mb_type(3).bit(0);
-                                         if (structure == 0) {
-                                             w.bit(0).luma_mode(1, 2, 2).chroma_mode(4).cbp3(0);
-                                             return;
-                                         }
-                                         w.bit(1);
-                                         // Modes left of each unit: 2 at the macroblock's left
-                                         // edge (a PCM neighbour), 1 inside.
-                                         for (int q = 0; q < 4; ++q) {
-                                             const int ql = (q & 1) ? 1 : 2;
-                                             const int qa = (q >> 1) ? 1 : 2;
-                                             if (structure == 1) {
-                                                 w.bit(0).luma_mode(1, ql, qa).chroma_mode(4).cbp3(0);
-                                             } else {
-                                                 w.bit(1);
-                                                 for (int b = 0; b < 4; ++b) {
-                                                     const int l = (b & 1) ? 1 : ql;
-                                                     const int a = (b >> 1) ? 1 : qa;
-                                                     w.luma_mode(1, l, a);
-                                                 }
-                                                 w.chroma_mode(4).ue(26);  // pattern 0 at QP 0
-                                             }
-                                         }
-                                     })});
+        const Bytes stream =
+            concat({header_unit(fields(32, 16)), slice_unit(SliceFields{}, [&](Bits& w) {
+                        put_pcm(w, left);
+                        w.mb_type(3).bit(0);
+                        if (structure == 0) {
+                            w.bit(0).luma_mode(1, 2, 2).chroma_mode(4).cbp3(0);
+                            return;
+                        }
+                        w.bit(1);
+                        // Modes left of each unit: 2 at the macroblock's left
+                        // edge (a PCM neighbour), 1 inside.
+                        for (int q = 0; q < 4; ++q) {
+                            const int ql = (q & 1) ? 1 : 2;
+                            const int qa = (q >> 1) ? 1 : 2;
+                            if (structure == 1) {
+                                w.bit(0).luma_mode(1, ql, qa).chroma_mode(4).cbp3(0);
+                            } else {
+                                w.bit(1);
+                                for (int b = 0; b < 4; ++b) {
+                                    const int l = (b & 1) ? 1 : ql;
+                                    const int a = (b >> 1) ? 1 : qa;
+                                    w.luma_mode(1, l, a);
+                                }
+                                w.chroma_mode(4).ue(26);  // pattern 0 at QP 0
+                            }
+                        }
+                    })});
         Dec d;
         ASSERT_EQ(d.decode(stream), 0) << structure;
         const Picture pic = d.pull();
@@ -422,7 +429,8 @@ TEST(DecoderTest, RgbIntraPlanesLossyAndThroughTheColourTransform) {
         const Bytes stream = concat({header_unit(f), slice_unit(s, [&](Bits& w) {
                                          put_pcm(w, left);
                                          w.mb_type(3).bit(0);
-                                         for (int p = 0; p < 3; ++p) w.bit(0).luma_mode(1, 2, 2).cbp3(0);
+                                         for (int p = 0; p < 3; ++p)
+                                             w.bit(0).luma_mode(1, 2, 2).cbp3(0);
                                      })});
         Dec d;
         ASSERT_EQ(d.decode(stream), 0) << qp;
@@ -445,13 +453,14 @@ TEST(DecoderTest, RgbIntraResidualIsCodedInTheTransformedPlanes) {
         f.planar = planar;
         SliceFields s;
         s.qp = s.qp2 = 24;
-        const Bytes stream = concat({header_unit(f), slice_unit(s, [&](Bits& w) {
-                                         w.mb_type(3).bit(0);
-                                         w.bit(0).luma_mode(2, 2, 2).cbp3(0);
-                                         // One 16x16 DC level of 20: the lossy escape (21 << 8) | run 0.
-                                         w.bit(0).luma_mode(2, 2, 2).cbp3(4).ue(0).pair_code(21u << 8, 0);
-                                         w.bit(0).luma_mode(2, 2, 2).cbp3(0);
-                                     })});
+        const Bytes stream =
+            concat({header_unit(f), slice_unit(s, [&](Bits& w) {
+                        w.mb_type(3).bit(0);
+                        w.bit(0).luma_mode(2, 2, 2).cbp3(0);
+                        // One 16x16 DC level of 20: the lossy escape (21 << 8) | run 0.
+                        w.bit(0).luma_mode(2, 2, 2).cbp3(4).ue(0).pair_code(21u << 8, 0);
+                        w.bit(0).luma_mode(2, 2, 2).cbp3(0);
+                    })});
         Dec d;
         ASSERT_EQ(d.decode(stream), TOVRIC_OK) << planar;
         const Picture pic = d.pull();
@@ -459,7 +468,8 @@ TEST(DecoderTest, RgbIntraResidualIsCodedInTheTransformedPlanes) {
         EXPECT_GT(delta, 0) << planar;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
-                ASSERT_EQ(pic.at(0, x, y) - pic.at(1, x, y), delta) << planar << " " << x << "," << y;
+                ASSERT_EQ(pic.at(0, x, y) - pic.at(1, x, y), delta)
+                    << planar << " " << x << "," << y;
                 ASSERT_EQ(pic.at(1, x, y), 128 - (delta >> 1)) << planar << " " << x << "," << y;
                 ASSERT_EQ(pic.at(2, x, y), pic.at(1, x, y)) << planar << " " << x << "," << y;
             }
@@ -481,8 +491,10 @@ TEST(DecoderTest, LosslessIntraResidualIsAddedWithoutTransform) {
                                      // Block 0: count 1; level 5 run 1 = sized escape
                                      // v = (5 - 1) << 4 | 1, m = v + 127.
                                      w.ue(0).pair_code(127 + ((4 << 4) | 1), 0);
-                                     for (int q = 1; q < 4; ++q) w.bit(0).luma_mode(2, 2, 2).cbp3(0);
-                                     for (int p = 1; p < 3; ++p) w.bit(0).luma_mode(2, 2, 2).cbp3(0);
+                                     for (int q = 1; q < 4; ++q)
+                                         w.bit(0).luma_mode(2, 2, 2).cbp3(0);
+                                     for (int p = 1; p < 3; ++p)
+                                         w.bit(0).luma_mode(2, 2, 2).cbp3(0);
                                  })});
     Dec d;
     ASSERT_EQ(d.decode(stream), TOVRIC_OK);
@@ -556,7 +568,8 @@ TEST(DecoderTest, PredictedPicturesFollowTheHistory) {
     EXPECT_EQ(stat.picture_kind, 2);
     expect_mb(d.pull(), 0, 0, b);
     // History entry 1: the content before the newest one.
-    ASSERT_EQ(d.decode(slice_unit(predicted_slice(), [&](Bits& w) { w.mb_type(1).bit(1).ue(0); })), 0);
+    ASSERT_EQ(d.decode(slice_unit(predicted_slice(), [&](Bits& w) { w.mb_type(1).bit(1).ue(0); })),
+              0);
     expect_mb(d.pull(), 0, 0, a);
     // Type 0: the newest content, which is what the last picture showed.
     ASSERT_EQ(d.decode(slice_unit(predicted_slice(), [&](Bits& w) { w.mb_type(0); })), 0);
@@ -570,10 +583,12 @@ TEST(DecoderTest, SkipSlicesAndPredictedCopies) {
     const Mb a = pattern_mb(7), b = pattern_mb(8), c = pattern_mb(9);
     HeaderFields f = predicted_fields(32, 32, 1);
     Dec d;
-    ASSERT_GE(d.decode(concat({header_unit(f), slice_unit(SliceFields{}, [&](Bits& w) {
-                                   put_pcm(w, a);
-                                   put_pcm(w, b);
-                               }),
+    ASSERT_GE(d.decode(concat({header_unit(f),
+                               slice_unit(SliceFields{},
+                                          [&](Bits& w) {
+                                              put_pcm(w, a);
+                                              put_pcm(w, b);
+                                          }),
                                [&] {
                                    SliceFields s;
                                    s.slice_index = 1;
@@ -587,11 +602,12 @@ TEST(DecoderTest, SkipSlicesAndPredictedCopies) {
     // macroblock whose vector (-16, 0) takes the previous picture's macroblock (0, 1).
     SliceFields s0 = predicted_slice(0);
     s0.skip = 1;
-    const Bytes picture1 = concat({slice_unit(s0, nullptr), slice_unit(predicted_slice(1), [&](Bits& w) {
-                                       w.mb_type(3).u(0, 2);
-                                       w.mb_type(3).u(2, 2).bit(0).se(-16).se(0);
-                                       w.bit(0).cbp3(0);  // split8 0, no residual
-                                   })});
+    const Bytes picture1 =
+        concat({slice_unit(s0, nullptr), slice_unit(predicted_slice(1), [&](Bits& w) {
+                    w.mb_type(3).u(0, 2);
+                    w.mb_type(3).u(2, 2).bit(0).se(-16).se(0);
+                    w.bit(0).cbp3(0);  // split8 0, no residual
+                })});
     EXPECT_EQ(slice_unit(s0, nullptr).size(), 14u);
     ASSERT_EQ(d.decode(picture1), 0);
     const Picture pic = d.pull();
@@ -613,11 +629,12 @@ TEST(DecoderTest, PlaneResidualChangesOnePlane) {
     SliceFields s = predicted_slice();
     s.qp = s.qp2 = 30;
     s.qp_step = 0;
-    ASSERT_EQ(d.decode(slice_unit(s, [&](Bits& w) {
-                  w.mb_type(3).u(3, 2).u(1, 2);
-                  w.bit(0).cbp3(4);
-                  w.large_count(1).large_code(54, 0);
-              })),
+    ASSERT_EQ(d.decode(slice_unit(s,
+                                  [&](Bits& w) {
+                                      w.mb_type(3).u(3, 2).u(1, 2);
+                                      w.bit(0).cbp3(4);
+                                      w.large_count(1).large_code(54, 0);
+                                  })),
               0);
     expect_mb(d.pull(), 0, 0, constant_mb(50, 70, 70));
 }
@@ -627,21 +644,22 @@ TEST(DecoderTest, InterChromaDcAndFarVectors) {
     // a vector far outside the picture reads no further than 16 samples past its edge.
     const Mb a = constant_mb(50, 60, 70);
     Dec d;
-    ASSERT_GE(d.decode(concat({header_unit(predicted_fields(32, 16)),
-                               slice_unit(SliceFields{}, [&](Bits& w) {
-                                   put_pcm(w, a);
-                                   put_pcm(w, a);
-                               })})),
+    ASSERT_GE(d.decode(concat({header_unit(predicted_fields(32, 16)), slice_unit(SliceFields{},
+                                                                                 [&](Bits& w) {
+                                                                                     put_pcm(w, a);
+                                                                                     put_pcm(w, a);
+                                                                                 })})),
               0);
     SliceFields s = predicted_slice();
     s.qp = s.qp2 = 30;
-    ASSERT_EQ(d.decode(slice_unit(s, [&](Bits& w) {
-                  w.mb_type(3).u(2, 2).bit(0).se(0).se(0);
-                  w.bit(0).cbp3(2);  // plane 1 only
-                  w.large_count(1).large_code(9, 0);  // level 4 at the DC
-                  w.mb_type(3).u(2, 2).bit(0).se(-5000).se(-5000);
-                  w.bit(0).cbp3(0);
-              })),
+    ASSERT_EQ(d.decode(slice_unit(s,
+                                  [&](Bits& w) {
+                                      w.mb_type(3).u(2, 2).bit(0).se(0).se(0);
+                                      w.bit(0).cbp3(2);                   // plane 1 only
+                                      w.large_count(1).large_code(9, 0);  // level 4 at the DC
+                                      w.mb_type(3).u(2, 2).bit(0).se(-5000).se(-5000);
+                                      w.bit(0).cbp3(0);
+                                  })),
               0);
     int16_t c[64] = {4};
     const int cqp = chroma_qp(30);
@@ -664,7 +682,8 @@ TEST(DecoderTest, OnePixelPicture) {
     const Mb a = pattern_mb(21);
     Dec d;
     TovricDecodeStat stat{};
-    ASSERT_EQ(d.decode(concat({header_unit(f), slice_unit(SliceFields{}, [&](Bits& w) { put_pcm(w, a); })}),
+    ASSERT_EQ(d.decode(concat({header_unit(f),
+                               slice_unit(SliceFields{}, [&](Bits& w) { put_pcm(w, a); })}),
                        &stat),
               0);
     EXPECT_EQ(stat.picture_number, 0);
@@ -686,21 +705,22 @@ Bytes mixed_stream() {
         s.slice_index = row;
         s.level_mode = 2;
         s.qp = s.qp2 = 20;
-        out = concat({out, slice_unit(s, [&](Bits& w) {
-                          put_pcm(w, pattern_mb(row));
-                          w.mb_type(0);
-                          w.mb_type(4).bit(1).bit(1).u(1, 4).u(1, 1).u(row, 8).u(2, 8).u(3, 8);
-                          w.u(9, 8).u(8, 8).u(7, 8).u(0, 1).ue(100).u(1, 1).ue(154);
-                          if (row & 1) {
-                              w.mb_type(2).bit(1);
-                              std::vector<int> lv(256);
-                              for (int i = 0; i < 256; ++i) lv[i] = (i * 7 + row) % 9;
-                              w.levels(lv).levels(std::vector<int>(64, 3)).levels(std::vector<int>(64, 0));
-                          } else {
-                              w.mb_type(3).bit(0).bit(0).luma_mode(2, 2, 2).chroma_mode(4).cbp3(4);
-                              w.ue(0).pair_code(5, 1);
-                          }
-                      })});
+        out = concat(
+            {out, slice_unit(s, [&](Bits& w) {
+                 put_pcm(w, pattern_mb(row));
+                 w.mb_type(0);
+                 w.mb_type(4).bit(1).bit(1).u(1, 4).u(1, 1).u(row, 8).u(2, 8).u(3, 8);
+                 w.u(9, 8).u(8, 8).u(7, 8).u(0, 1).ue(100).u(1, 1).ue(154);
+                 if (row & 1) {
+                     w.mb_type(2).bit(1);
+                     std::vector<int> lv(256);
+                     for (int i = 0; i < 256; ++i) lv[i] = (i * 7 + row) % 9;
+                     w.levels(lv).levels(std::vector<int>(64, 3)).levels(std::vector<int>(64, 0));
+                 } else {
+                     w.mb_type(3).bit(0).bit(0).luma_mode(2, 2, 2).chroma_mode(4).cbp3(4);
+                     w.ue(0).pair_code(5, 1);
+                 }
+             })});
     }
     for (int row = 0; row < 8; ++row) {
         SliceFields s = predicted_slice(row);
@@ -777,7 +797,9 @@ TEST(DecoderTest, PictureSplitOverTwoCalls) {
 TEST(DecoderTest, MalformedStreamsAreRefused) {
     const Mb a = pattern_mb(13);
     auto intra = [&](const HeaderFields& f, const std::function<void(Bits&)>& body,
-                     SliceFields s = SliceFields{}) { return concat({header_unit(f), slice_unit(s, body)}); };
+                     SliceFields s = SliceFields{}) {
+        return concat({header_unit(f), slice_unit(s, body)});
+    };
     auto pcm = [&](Bits& w) { put_pcm(w, a); };
     HeaderFields f16 = fields(16, 16);
     struct Case {
@@ -817,8 +839,10 @@ TEST(DecoderTest, MalformedStreamsAreRefused) {
         unit = header_unit(f16);
         unit[5] = 21;
         cases.push_back({"unit size past the buffer", unit, TOVRIC_E_MALFORMED});
-        cases.push_back({"truncated unit", Bytes(unit.begin(), unit.begin() + 4), TOVRIC_E_MALFORMED});
-        cases.push_back({"slice without header", slice_unit(SliceFields{}, pcm), TOVRIC_E_MALFORMED});
+        cases.push_back(
+            {"truncated unit", Bytes(unit.begin(), unit.begin() + 4), TOVRIC_E_MALFORMED});
+        cases.push_back(
+            {"slice without header", slice_unit(SliceFields{}, pcm), TOVRIC_E_MALFORMED});
     }
     {
         SliceFields s;
@@ -829,12 +853,15 @@ TEST(DecoderTest, MalformedStreamsAreRefused) {
         cases.push_back({"slice index past the count", intra(f16, pcm, s), TOVRIC_E_MALFORMED});
         s = SliceFields{};
         s.slice_type = 1;
-        cases.push_back({"predicted slice of an intra-only stream", intra(f16, pcm, s), TOVRIC_E_MALFORMED});
+        cases.push_back(
+            {"predicted slice of an intra-only stream", intra(f16, pcm, s), TOVRIC_E_MALFORMED});
         HeaderFields f = predicted_fields(16, 16);
-        cases.push_back({"predicted slice without a previous picture", intra(f, pcm, s), TOVRIC_E_MALFORMED});
+        cases.push_back(
+            {"predicted slice without a previous picture", intra(f, pcm, s), TOVRIC_E_MALFORMED});
         s = SliceFields{};
         s.skip = 1;
-        cases.push_back({"skip slice without a previous picture", intra(f, nullptr, s), TOVRIC_E_MALFORMED});
+        cases.push_back(
+            {"skip slice without a previous picture", intra(f, nullptr, s), TOVRIC_E_MALFORMED});
         s = SliceFields{};
         s.qp = 52;
         cases.push_back({"slice quantiser 52", intra(f16, pcm, s), TOVRIC_E_MALFORMED});
@@ -847,57 +874,70 @@ TEST(DecoderTest, MalformedStreamsAreRefused) {
                      TOVRIC_E_MALFORMED});
     cases.push_back({"copy from outside the picture", intra(f16, [&](Bits& w) { w.mb_type(0); }),
                      TOVRIC_E_MALFORMED});
-    cases.push_back({"copy from below", intra(fields(16, 32), [&](Bits& w) {
-                         put_pcm(w, a);
-                         w.mb_type(1).bit(0).se(0).ue(0);  // the macroblock itself
-                     }),
+    cases.push_back({"copy from below",
+                     intra(fields(16, 32),
+                           [&](Bits& w) {
+                               put_pcm(w, a);
+                               w.mb_type(1).bit(0).se(0).ue(0);  // the macroblock itself
+                           }),
                      TOVRIC_E_MALFORMED});
-    cases.push_back({"copy from another slice", concat({header_unit(fields(16, 32, 1)),
-                                                        slice_unit(SliceFields{}, pcm), [&] {
-                                                            SliceFields s;
-                                                            s.slice_index = 1;
-                                                            return slice_unit(s, [&](Bits& w) { w.mb_type(1).bit(1); });
-                                                        }()}),
+    cases.push_back({"copy from another slice",
+                     concat({header_unit(fields(16, 32, 1)), slice_unit(SliceFields{}, pcm),
+                             [&] {
+                                 SliceFields s;
+                                 s.slice_index = 1;
+                                 return slice_unit(s, [&](Bits& w) { w.mb_type(1).bit(1); });
+                             }()}),
                      TOVRIC_E_MALFORMED});
-    cases.push_back({"palette index not below the count", intra(f16, [&](Bits& w) {
-                         w.mb_type(4).bit(1).bit(1).u(2, 4).u(1, 2);  // 2 entries
-                         w.u(0, 24).u(0, 24).u(2, 2).ue(255);
-                     }),
+    cases.push_back({"palette index not below the count",
+                     intra(f16,
+                           [&](Bits& w) {
+                               w.mb_type(4).bit(1).bit(1).u(2, 4).u(1, 2);  // 2 entries
+                               w.u(0, 24).u(0, 24).u(2, 2).ue(255);
+                           }),
                      TOVRIC_E_MALFORMED});
-    cases.push_back({"palette count above 256", intra(f16, [&](Bits& w) {
-                         w.mb_type(4).bit(1).bit(1).u(9, 4).u(300, 9);
-                     }),
+    cases.push_back({"palette count above 256",
+                     intra(f16, [&](Bits& w) { w.mb_type(4).bit(1).bit(1).u(9, 4).u(300, 9); }),
                      TOVRIC_E_MALFORMED});
-    cases.push_back({"palette run past the macroblock", intra(f16, [&](Bits& w) {
-                         w.mb_type(4).bit(1).bit(1).u(1, 4).u(1, 1).u(0, 24).u(0, 24).u(0, 1).ue(256);
-                     }),
+    cases.push_back(
+        {"palette run past the macroblock",
+         intra(f16,
+               [&](Bits& w) {
+                   w.mb_type(4).bit(1).bit(1).u(1, 4).u(1, 1).u(0, 24).u(0, 24).u(0, 1).ue(256);
+               }),
+         TOVRIC_E_MALFORMED});
+    cases.push_back({"DPCM repeat past the list",
+                     intra(f16, [&](Bits& w) { w.mb_type(2).bit(0).level(0).ue(300); }),
                      TOVRIC_E_MALFORMED});
-    cases.push_back({"DPCM repeat past the list", intra(f16, [&](Bits& w) {
-                         w.mb_type(2).bit(0).level(0).ue(300);
-                     }),
+    cases.push_back({"coefficient run past the block",
+                     intra(f16,
+                           [&](Bits& w) {
+                               w.mb_type(3).bit(0).bit(0).luma_mode(2, 2, 2).chroma_mode(4).cbp3(4);
+                               w.ue(1).pair_code((2u << 8) | 255, 0).pair_code((2u << 8) | 255, 0);
+                           }),
                      TOVRIC_E_MALFORMED});
-    cases.push_back({"coefficient run past the block", intra(f16, [&](Bits& w) {
-                         w.mb_type(3).bit(0).bit(0).luma_mode(2, 2, 2).chroma_mode(4).cbp3(4);
-                         w.ue(1).pair_code((2u << 8) | 255, 0).pair_code((2u << 8) | 255, 0);
-                     }),
+    cases.push_back({"coefficient count past the block",
+                     intra(f16,
+                           [&](Bits& w) {
+                               w.mb_type(3).bit(0).bit(0).luma_mode(2, 2, 2).chroma_mode(4).cbp3(4);
+                               w.ue(256);
+                           }),
                      TOVRIC_E_MALFORMED});
-    cases.push_back({"coefficient count past the block", intra(f16, [&](Bits& w) {
-                         w.mb_type(3).bit(0).bit(0).luma_mode(2, 2, 2).chroma_mode(4).cbp3(4);
-                         w.ue(256);
-                     }),
+    cases.push_back({"code prefix longer than the tables",
+                     intra(f16, [&](Bits& w) { w.mb_type(1).bit(0).zeros(30).bit(1).u(0, 30); }),
                      TOVRIC_E_MALFORMED});
-    cases.push_back({"code prefix longer than the tables", intra(f16, [&](Bits& w) {
-                         w.mb_type(1).bit(0).zeros(30).bit(1).u(0, 30);
-                     }),
-                     TOVRIC_E_MALFORMED});
-    cases.push_back({"pattern prefix longer than its table", intra(f16, [&](Bits& w) {
-                         w.mb_type(3).bit(0).bit(0).luma_mode(2, 2, 2).chroma_mode(4).zeros(9).bit(1);
-                     }),
-                     TOVRIC_E_MALFORMED});
+    cases.push_back(
+        {"pattern prefix longer than its table",
+         intra(f16,
+               [&](Bits& w) {
+                   w.mb_type(3).bit(0).bit(0).luma_mode(2, 2, 2).chroma_mode(4).zeros(9).bit(1);
+               }),
+         TOVRIC_E_MALFORMED});
     for (const Case& c : cases) {
         for (int workers : {1, 3}) {
             Dec d(workers);
-            EXPECT_EQ(d.decode(c.stream), c.expected) << c.name << " with " << workers << " workers";
+            EXPECT_EQ(d.decode(c.stream), c.expected)
+                << c.name << " with " << workers << " workers";
         }
     }
 }

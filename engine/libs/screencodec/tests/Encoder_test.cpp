@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "tovric/Decoder.h"
 #include "Recon.h"
+#include "tovric/Decoder.h"
 
 namespace tovric {
 namespace {
@@ -46,7 +46,11 @@ Image make_image(int w, int h, Content c, uint32_t seed, bool translucent = fals
                     p[1] = static_cast<uint8_t>(x + 2 * y);
                     p[2] = static_cast<uint8_t>(128 + (x ^ y) % 9);
                     break;
-                case Content::kFlat: p[0] = 10; p[1] = 200; p[2] = 77; break;
+                case Content::kFlat:
+                    p[0] = 10;
+                    p[1] = 200;
+                    p[2] = 77;
+                    break;
             }
             p[3] = translucent ? static_cast<uint8_t>((x * 7 + y * 3) % 256) : 255;
         }
@@ -177,9 +181,9 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {1, 1, Content::kNoise},    {1, 1, Content::kFlat},     {17, 3, Content::kNoise},
-    {33, 47, Content::kText},   {64, 64, Content::kGradient}, {50, 70, Content::kFlat},
-    {100, 37, Content::kText},  {16, 100, Content::kNoise},  {95, 81, Content::kGradient},
+    {1, 1, Content::kNoise},   {1, 1, Content::kFlat},       {17, 3, Content::kNoise},
+    {33, 47, Content::kText},  {64, 64, Content::kGradient}, {50, 70, Content::kFlat},
+    {100, 37, Content::kText}, {16, 100, Content::kNoise},   {95, 81, Content::kGradient},
 };
 
 TEST(EncoderRoundTrip, LosslessGivesIdenticalPixelsForAnyWorkerCount) {
@@ -235,7 +239,7 @@ TEST(EncoderRoundTrip, PcmBoundsTheOutput) {
 TEST(EncoderRoundTrip, PredictedPicturesAndSkippedSlices) {
     std::vector<Image> frames;
     frames.push_back(make_image(64, 64, Content::kText, 1));
-    frames.push_back(frames[0]);                     // unchanged: every slice skipped
+    frames.push_back(frames[0]);  // unchanged: every slice skipped
     frames.push_back(frames[0]);
     for (int x = 0; x < 10; ++x) frames[2].at(20 + x, 40)[1] ^= 0x5A;  // one changed row
     frames.push_back(make_image(64, 64, Content::kGradient, 2));
@@ -356,7 +360,8 @@ TEST(EncoderStream, DecoderAlwaysMatchesTheReconstruction) {
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     if (((x / 16 + y / 16 + f) % 3 == 0) || rng() % 97 == 0)
-                        std::memcpy(img.at(x, y), other.px.data() + (static_cast<size_t>(y) * w + x) * 4, 4);
+                        std::memcpy(img.at(x, y),
+                                    other.px.data() + (static_cast<size_t>(y) * w + x) * 4, 4);
             Bytes pic;
             TovricEncStat st{};
             ASSERT_EQ(enc.picture(img, &pic, &st), 0);
@@ -379,8 +384,8 @@ TEST(EncoderStream, DecoderAlwaysMatchesTheReconstruction) {
         const auto d = decode(s, w, h, 1 + static_cast<int>(rng() % 4));
         ASSERT_EQ(d.size(), recons.size());
         for (size_t i = 0; i < d.size(); ++i)
-            EXPECT_EQ(d[i].px, recons[i]) << w << "x" << h << " qp " << qp << " workers "
-                                          << workers << " period " << period << " picture " << i;
+            EXPECT_EQ(d[i].px, recons[i]) << w << "x" << h << " qp " << qp << " workers " << workers
+                                          << " period " << period << " picture " << i;
     }
 }
 
@@ -425,7 +430,8 @@ TEST(EncoderStream, RepeatedMacroblocksAreCopiedWithAVector) {
     Image img = make_image(48, 48, Content::kNoise, 8);
     auto copy_mb = [&img](int fx, int fy, int tx, int ty) {
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) std::memcpy(img.at(16 * tx + x, 16 * ty + y), img.at(16 * fx + x, 16 * fy + y), 4);
+            for (int x = 0; x < 16; ++x)
+                std::memcpy(img.at(16 * tx + x, 16 * ty + y), img.at(16 * fx + x, 16 * fy + y), 4);
     };
     std::vector<Image> plain{img};
     copy_mb(0, 0, 2, 1);
@@ -456,9 +462,12 @@ TEST(EncoderInstance, CreationValidation) {
     struct {
         int w, h, rc, qp, br, expect;
     } cases[] = {
-        {0, 10, 0, 24, 0, TOVRIC_E_BAD_ARGUMENT},  {10, -1, 0, 24, 0, TOVRIC_E_BAD_ARGUMENT},
-        {10, 10, 0, 52, 0, TOVRIC_E_BAD_ARGUMENT}, {10, 10, 1, 24, 0, TOVRIC_E_BAD_ARGUMENT},
-        {10, 10, 1, 99, 5, TOVRIC_OK},             {10, 10, 0, 0, 0, TOVRIC_OK},
+        {0, 10, 0, 24, 0, TOVRIC_E_BAD_ARGUMENT},
+        {10, -1, 0, 24, 0, TOVRIC_E_BAD_ARGUMENT},
+        {10, 10, 0, 52, 0, TOVRIC_E_BAD_ARGUMENT},
+        {10, 10, 1, 24, 0, TOVRIC_E_BAD_ARGUMENT},
+        {10, 10, 1, 99, 5, TOVRIC_OK},
+        {10, 10, 0, 0, 0, TOVRIC_OK},
     };
     for (const auto& c : cases) {
         TovricEncParams p{1, c.w, c.h, 1, 1, c.rc, c.qp, c.br, 501, nullptr};
@@ -488,9 +497,11 @@ TEST(EncoderInstance, Properties) {
     EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_PROP_QP, &v, &size), 0);
     EXPECT_EQ(v, 24);
     v = 0;
-    EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_SET_PRESET, &v, &size), TOVRIC_E_BAD_ARGUMENT);
+    EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_SET_PRESET, &v, &size),
+              TOVRIC_E_BAD_ARGUMENT);
     size = 2;
-    EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_PROP_WIDTH, &v, &size), TOVRIC_E_BAD_ARGUMENT);
+    EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_PROP_WIDTH, &v, &size),
+              TOVRIC_E_BAD_ARGUMENT);
     size = 4;
     EXPECT_EQ(tovric_enc_config(enc.get(), 999, &v, &size), TOVRIC_E_UNSUPPORTED);
     size = 0;
@@ -503,7 +514,8 @@ TEST(EncoderInstance, Properties) {
     v = 20;
     EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_SET_WIDTH, &v, &size), 0);
     v = 7;
-    EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_SET_BIT_RATE, &v, &size), TOVRIC_E_BAD_ARGUMENT);
+    EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_SET_BIT_RATE, &v, &size),
+              TOVRIC_E_BAD_ARGUMENT);
     // Foreign or null instances.
     int word = 0;
     EXPECT_EQ(tovric_enc_config(reinterpret_cast<TovricEncoder*>(&word), 100, &v, &size),

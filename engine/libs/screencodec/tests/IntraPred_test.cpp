@@ -21,7 +21,19 @@ void distinct_edges(Edge& top, Edge& left) {
 }
 
 // One assignment of the substitution table: arr[from..to] = source (read from the gathered arrays).
-enum Src { k128, kTop0, kTop1, kTop16, kTop17, kLeft0, kLeft1, kLeft16, kAvgL1T1, kAvgL1T17, kAvgT0T17 };
+enum Src {
+    k128,
+    kTop0,
+    kTop1,
+    kTop16,
+    kTop17,
+    kLeft0,
+    kLeft1,
+    kLeft16,
+    kAvgL1T1,
+    kAvgL1T17,
+    kAvgT0T17
+};
 struct Fill {
     char arr;  // 't' or 'l'
     int from, to;
@@ -30,17 +42,28 @@ struct Fill {
 
 int source_value(Src s, const Edge& t, const Edge& l) {
     switch (s) {
-        case k128: return 128;
-        case kTop0: return t[0];
-        case kTop1: return t[1];
-        case kTop16: return t[16];
-        case kTop17: return t[17];
-        case kLeft0: return l[0];
-        case kLeft1: return l[1];
-        case kLeft16: return l[16];
-        case kAvgL1T1: return (l[1] + t[1] + 1) >> 1;
-        case kAvgL1T17: return (l[1] + t[17] + 1) >> 1;
-        case kAvgT0T17: return (t[0] + t[17] + 1) >> 1;
+        case k128:
+            return 128;
+        case kTop0:
+            return t[0];
+        case kTop1:
+            return t[1];
+        case kTop16:
+            return t[16];
+        case kTop17:
+            return t[17];
+        case kLeft0:
+            return l[0];
+        case kLeft1:
+            return l[1];
+        case kLeft16:
+            return l[16];
+        case kAvgL1T1:
+            return (l[1] + t[1] + 1) >> 1;
+        case kAvgL1T17:
+            return (l[1] + t[17] + 1) >> 1;
+        case kAvgT0T17:
+            return (t[0] + t[17] + 1) >> 1;
     }
     return -1;
 }
@@ -54,7 +77,8 @@ const SubstCase kSubstitution[] = {
     {0x0000, {{'t', 0, 32, k128}, {'l', 0, 32, k128}}},
     {0x0001, {{'t', 0, 32, kLeft1}, {'l', 17, 32, kLeft16}}},
     {0x0010, {{'l', 0, 32, kTop1}, {'t', 17, 32, kTop16}}},
-    {0x0011, {{'t', 0, 0, kAvgL1T1}, {'l', 0, 0, kAvgL1T1}, {'t', 17, 32, kTop16}, {'l', 17, 32, kLeft16}}},
+    {0x0011,
+     {{'t', 0, 0, kAvgL1T1}, {'l', 0, 0, kAvgL1T1}, {'t', 17, 32, kTop16}, {'l', 17, 32, kLeft16}}},
     {0x0100, {{'t', 0, 16, kTop17}, {'l', 0, 32, kTop17}}},
     {0x0101, {{'l', 0, 0, kAvgL1T17}, {'t', 0, 16, kAvgL1T17}, {'l', 17, 32, kLeft16}}},
     {0x0110, {{'t', 0, 0, kTop1}, {'l', 0, 32, kTop1}}},
@@ -96,15 +120,19 @@ TEST(IntraEdges, AllSixteenAvailabilityCases) {
             for (int i = f.from; i <= f.to; ++i) arr[i] = static_cast<uint8_t>(v);
         }
         for (int p = 0; p < 3; ++p) {
-            EXPECT_EQ(0, std::memcmp(e.top[p], want_t.data(), TOVRIC_EDGE_LEN)) << std::hex << c.code;
-            EXPECT_EQ(0, std::memcmp(e.left[p], want_l.data(), TOVRIC_EDGE_LEN)) << std::hex << c.code;
+            EXPECT_EQ(0, std::memcmp(e.top[p], want_t.data(), TOVRIC_EDGE_LEN))
+                << std::hex << c.code;
+            EXPECT_EQ(0, std::memcmp(e.left[p], want_l.data(), TOVRIC_EDGE_LEN))
+                << std::hex << c.code;
         }
         // The alpha form applies the same table to the alpha arrays only.
         e.edge_code = 0xFFFF;
         intra_edges_prepare_single(&e, above + 1, current + 1, 1, 3, 1);
         EXPECT_EQ(e.edge_code, c.code);
-        EXPECT_EQ(0, std::memcmp(e.alpha_top, want_t.data(), TOVRIC_EDGE_LEN)) << std::hex << c.code;
-        EXPECT_EQ(0, std::memcmp(e.alpha_left, want_l.data(), TOVRIC_EDGE_LEN)) << std::hex << c.code;
+        EXPECT_EQ(0, std::memcmp(e.alpha_top, want_t.data(), TOVRIC_EDGE_LEN))
+            << std::hex << c.code;
+        EXPECT_EQ(0, std::memcmp(e.alpha_left, want_l.data(), TOVRIC_EDGE_LEN))
+            << std::hex << c.code;
     }
 }
 
@@ -206,7 +234,8 @@ TEST(IntraEdges, SubblockEdges4x4) {
     // Block 6 = (2, 1): above-right block 5 decoded; below-left block 9 not.
     intra_subblock_edges_4x4(6, f.mb_top.data(), f.mb_left.data(), f.recon, t.data(), l.data());
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(t[i], f.r(7 + i, 3));
-    // Block 12 = (2, 2): below-left (1, 3) is block 11 and above-right (3, 1) block 7, both decoded.
+    // Block 12 = (2, 2): below-left (1, 3) is block 11 and above-right (3, 1) block 7, both
+    // decoded.
     intra_subblock_edges_4x4(12, f.mb_top.data(), f.mb_left.data(), f.recon, t.data(), l.data());
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(l[i], f.r(7, 7 + i));
     for (int i = 5; i <= 8; ++i) EXPECT_EQ(t[i], f.r(7 + i, 7));
@@ -392,7 +421,8 @@ TEST(IntraPredict, DcEdgeFilter) {
     struct Case {
         int n, corner, row, col;
     } cases[] = {
-        {4, (3 * 10 + 3 * 30 + 2 * 20 + 4) >> 3, (3 * 10 + 5 * 20 + 4) >> 3, (3 * 30 + 5 * 20 + 4) >> 3},
+        {4, (3 * 10 + 3 * 30 + 2 * 20 + 4) >> 3, (3 * 10 + 5 * 20 + 4) >> 3,
+         (3 * 30 + 5 * 20 + 4) >> 3},
         {8, (10 + 30 + 2 * 20 + 2) >> 2, (10 + 3 * 20 + 2) >> 2, (30 + 3 * 20 + 2) >> 2},
         {16, (10 + 30 + 6 * 20 + 4) >> 3, (10 + 7 * 20 + 4) >> 3, (30 + 7 * 20 + 4) >> 3},
     };
@@ -436,10 +466,22 @@ TEST(VectorPredict, EveryAvailabilityCode) {
         uint16_t code;
         TovricMv want;
     } cases[] = {
-        {0x0000, closer(U, L, UR)}, {0x1000, closer(U, L, UR)}, {0x0001, closer(UR, U, UL)},
-        {0x0010, closer(UR, L, UL)}, {0x0100, closer(U, L, UL)}, {0x0011, UR}, {0x1011, UR},
-        {0x0101, U}, {0x1001, U}, {0x1101, U}, {0x0110, L}, {0x1010, L}, {0x1100, L}, {0x1110, L},
-        {0x0111, UL}, {0x1111, {0, 0}},
+        {0x0000, closer(U, L, UR)},
+        {0x1000, closer(U, L, UR)},
+        {0x0001, closer(UR, U, UL)},
+        {0x0010, closer(UR, L, UL)},
+        {0x0100, closer(U, L, UL)},
+        {0x0011, UR},
+        {0x1011, UR},
+        {0x0101, U},
+        {0x1001, U},
+        {0x1101, U},
+        {0x0110, L},
+        {0x1010, L},
+        {0x1100, L},
+        {0x1110, L},
+        {0x0111, UL},
+        {0x1111, {0, 0}},
     };
     for (const Case& c : cases) {
         TovricMv out{-99, -99};
@@ -447,7 +489,8 @@ TEST(VectorPredict, EveryAvailabilityCode) {
         EXPECT_EQ(out.x, c.want.x) << std::hex << c.code;
         EXPECT_EQ(out.y, c.want.y) << std::hex << c.code;
     }
-    // Concrete values of the first rule: x: |20-35| = 15 vs |24-35| = 11 -> L; y: |8-1| vs |5-1| -> L.
+    // Concrete values of the first rule: x: |20-35| = 15 vs |24-35| = 11 -> L; y: |8-1| vs |5-1| ->
+    // L.
     TovricMv out;
     vector_predict(above, &out, 32, 0x0000, current, 4);
     EXPECT_EQ(out.x, 24);

@@ -11,15 +11,24 @@
 namespace tovric {
 namespace {
 
-int fake_init(TovricDecoder*) { return 0; }
-int fake_fini(TovricDecoder*) { return 0; }
-int fake_single(TovricDecoder*, TovricDecSlice*) { return 1; }
-int fake_mt(TovricDecoder*, TovricDecSlice*) { return 2; }
+int fake_init(TovricDecoder*) {
+    return 0;
+}
+int fake_fini(TovricDecoder*) {
+    return 0;
+}
+int fake_single(TovricDecoder*, TovricDecSlice*) {
+    return 1;
+}
+int fake_mt(TovricDecoder*, TovricDecSlice*) {
+    return 2;
+}
 void enc_one_hash() {}
 void enc_rows() {}
 
 const TovricDecOps kDecOps{fake_init, fake_fini, nullptr, fake_single, fake_mt, nullptr, nullptr};
-const TovricEncOps kEncOps{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, enc_one_hash, enc_rows};
+const TovricEncOps kEncOps{nullptr, nullptr, nullptr,      nullptr,
+                           nullptr, nullptr, enc_one_hash, enc_rows};
 
 TovricCpuFeatures features(bool ssse3, bool sse41, bool sse42) {
     TovricCpuFeatures f;
@@ -39,13 +48,17 @@ struct CapGuard {
 TEST(KernelTable, RefusedWithoutSsse3OrWithAnotherMode) {
     TovricDecTable d;
     TovricEncTable e;
-    EXPECT_EQ(dec_install_kernels_for(&d, 1, 1, &kDecOps, features(false, true, true), TovricKernelCap::kAll),
+    EXPECT_EQ(dec_install_kernels_for(&d, 1, 1, &kDecOps, features(false, true, true),
+                                      TovricKernelCap::kAll),
               TOVRIC_E_UNSUPPORTED);
-    EXPECT_EQ(enc_install_kernels_for(&e, 1, 1, &kEncOps, features(false, true, true), TovricKernelCap::kAll),
+    EXPECT_EQ(enc_install_kernels_for(&e, 1, 1, &kEncOps, features(false, true, true),
+                                      TovricKernelCap::kAll),
               TOVRIC_E_UNSUPPORTED);
-    EXPECT_EQ(dec_install_kernels_for(&d, 2, 1, &kDecOps, features(true, true, true), TovricKernelCap::kAll),
+    EXPECT_EQ(dec_install_kernels_for(&d, 2, 1, &kDecOps, features(true, true, true),
+                                      TovricKernelCap::kAll),
               TOVRIC_E_UNSUPPORTED);
-    EXPECT_EQ(enc_install_kernels_for(&e, 0, 1, &kEncOps, features(true, true, true), TovricKernelCap::kAll),
+    EXPECT_EQ(enc_install_kernels_for(&e, 0, 1, &kEncOps, features(true, true, true),
+                                      TovricKernelCap::kAll),
               TOVRIC_E_UNSUPPORTED);
     // On this processor: works exactly when it reports SSSE3.
     const int want = cpu_features().ssse3 ? TOVRIC_OK : TOVRIC_E_UNSUPPORTED;
@@ -55,14 +68,18 @@ TEST(KernelTable, RefusedWithoutSsse3OrWithAnotherMode) {
 
 TEST(KernelTable, DecoderSlots) {
     TovricDecTable d;
-    ASSERT_EQ(dec_install_kernels_for(&d, 1, 1, &kDecOps, features(true, false, false), TovricKernelCap::kAll), 0);
+    ASSERT_EQ(dec_install_kernels_for(&d, 1, 1, &kDecOps, features(true, false, false),
+                                      TovricKernelCap::kAll),
+              0);
     EXPECT_EQ(d.decode_slices(nullptr, nullptr), 1);
     for (int s = 6; s < TOVRIC_DEC_SLOTS; ++s) EXPECT_TRUE(dec_slot_filled(&d, s)) << s;
     EXPECT_TRUE(dec_slot_filled(&d, 0));
     EXPECT_FALSE(dec_slot_filled(&d, 2));  // no decode operation given
     EXPECT_FALSE(dec_slot_filled(&d, 28));
     EXPECT_FALSE(dec_slot_filled(&d, -1));
-    ASSERT_EQ(dec_install_kernels_for(&d, 1, 4, &kDecOps, features(true, false, false), TovricKernelCap::kAll), 0);
+    ASSERT_EQ(dec_install_kernels_for(&d, 1, 4, &kDecOps, features(true, false, false),
+                                      TovricKernelCap::kAll),
+              0);
     EXPECT_EQ(d.decode_slices(nullptr, nullptr), 2);
 }
 
@@ -89,10 +106,14 @@ TEST(KernelTable, EncoderSlotsAndSets) {
         EXPECT_EQ(e.hash_rows_equal, enc_one_hash);
     }
     TovricEncTable e;
-    ASSERT_EQ(enc_install_kernels_for(&e, 1, 30, &kEncOps, features(true, true, true), TovricKernelCap::kAll), 0);
+    ASSERT_EQ(enc_install_kernels_for(&e, 1, 30, &kEncOps, features(true, true, true),
+                                      TovricKernelCap::kAll),
+              0);
     EXPECT_EQ(e.hash_rows_equal, enc_rows);
     TovricDecTable d;
-    ASSERT_EQ(dec_install_kernels_for(&d, 1, 1, &kDecOps, features(true, true, true), TovricKernelCap::kPlainOnly), 0);
+    ASSERT_EQ(dec_install_kernels_for(&d, 1, 1, &kDecOps, features(true, true, true),
+                                      TovricKernelCap::kPlainOnly),
+              0);
     EXPECT_EQ(d.sets, 0u);
 }
 
@@ -110,11 +131,13 @@ TEST(KernelTable, InstalledKernelsMatchThePlainTwins) {
         std::mt19937 rng(static_cast<unsigned>(cap) + 1);
         for (int round = 0; round < 50; ++round) {
             alignas(16) int16_t c1[256], c2[256];
-            for (int i = 0; i < 256; ++i) c1[i] = c2[i] = static_cast<int16_t>(static_cast<int>(rng() % 512) - 256);
+            for (int i = 0; i < 256; ++i)
+                c1[i] = c2[i] = static_cast<int16_t>(static_cast<int>(rng() % 512) - 256);
             const int dc = round % 5 == 0;
-            for (auto pair : {std::make_pair(plain.inverse_transform_4x4, t.inverse_transform_4x4),
-                              std::make_pair(plain.inverse_transform_8x8, t.inverse_transform_8x8),
-                              std::make_pair(plain.inverse_transform_16x16, t.inverse_transform_16x16)}) {
+            for (auto pair :
+                 {std::make_pair(plain.inverse_transform_4x4, t.inverse_transform_4x4),
+                  std::make_pair(plain.inverse_transform_8x8, t.inverse_transform_8x8),
+                  std::make_pair(plain.inverse_transform_16x16, t.inverse_transform_16x16)}) {
                 std::memcpy(c2, c1, sizeof c1);
                 int16_t c3[256];
                 std::memcpy(c3, c1, sizeof c1);

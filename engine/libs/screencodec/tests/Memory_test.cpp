@@ -20,7 +20,10 @@ struct Counting {
     static inline int allocs = 0;
     static inline int frees = 0;
     static inline size_t freed_bytes = 0;
-    static void reset() { allocs = frees = 0; freed_bytes = 0; }
+    static void reset() {
+        allocs = frees = 0;
+        freed_bytes = 0;
+    }
     static void* alloc(size_t bytes, int* status) {
         ++allocs;
         *status = 0;
@@ -49,8 +52,8 @@ TEST(Memory, CodecMallocIsAlignedAndUsable) {
 
 TEST(Memory, Layout420PlaneSizes) {
     int status = -1;
-    TovricImageDesc* img = image_create(33, 17, TOVRIC_LAYOUT_420, 0, kAlign16, nullptr, nullptr,
-                                        nullptr, &status);
+    TovricImageDesc* img =
+        image_create(33, 17, TOVRIC_LAYOUT_420, 0, kAlign16, nullptr, nullptr, nullptr, &status);
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(img->refs, 1);
@@ -74,8 +77,8 @@ TEST(Memory, MarginsMoveOriginsAndGrowRows) {
     int status = -1;
     uint32_t pad[4];
     for (auto& p : pad) p = tovric_pack_hv(16, 8);
-    TovricImageDesc* img = image_create(20, 10, TOVRIC_LAYOUT_444A, 0, kAlign16, pad, nullptr,
-                                        nullptr, &status);
+    TovricImageDesc* img =
+        image_create(20, 10, TOVRIC_LAYOUT_444A, 0, kAlign16, pad, nullptr, nullptr, &status);
     ASSERT_NE(img, nullptr);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(img->row_bytes[i], 32 + 2 * 16);
@@ -139,12 +142,12 @@ TEST(Memory, SizesThatDoNotFitAreRefusedWithoutAllocating) {
     // Halving the largest width for the colour planes must not overflow on the way.
     for (int format : {TOVRIC_LAYOUT_420, TOVRIC_LAYOUT_422, TOVRIC_LAYOUT_440}) {
         const int big = std::numeric_limits<int>::max();
-        EXPECT_EQ(image_create(big, 1, format, 0, nullptr, nullptr, Counting::alloc,
-                               Counting::free, &status),
+        EXPECT_EQ(image_create(big, 1, format, 0, nullptr, nullptr, Counting::alloc, Counting::free,
+                               &status),
                   nullptr);
         EXPECT_EQ(status, TOVRIC_E_NO_PICTURE) << format;
-        EXPECT_EQ(image_create(1, big, format, 0, nullptr, nullptr, Counting::alloc,
-                               Counting::free, &status),
+        EXPECT_EQ(image_create(1, big, format, 0, nullptr, nullptr, Counting::alloc, Counting::free,
+                               &status),
                   nullptr);
         EXPECT_EQ(status, TOVRIC_E_NO_PICTURE) << format;
     }
@@ -152,7 +155,8 @@ TEST(Memory, SizesThatDoNotFitAreRefusedWithoutAllocating) {
     for (int w : {-1, 0}) {
         EXPECT_EQ(image_create(w, 2, 13, 0, kAlign16, nullptr, nullptr, nullptr, &status), nullptr);
         EXPECT_EQ(status, TOVRIC_E_BAD_ARGUMENT);
-        EXPECT_EQ(image_create(2, w, 501, 0, kAlign16, nullptr, nullptr, nullptr, &status), nullptr);
+        EXPECT_EQ(image_create(2, w, 501, 0, kAlign16, nullptr, nullptr, nullptr, &status),
+                  nullptr);
         EXPECT_EQ(status, TOVRIC_E_BAD_ARGUMENT);
     }
 }
@@ -226,8 +230,8 @@ TEST(Memory, ReleaseFreesOnLastReference) {
 }
 
 TEST(Memory, PlaneSetFilledGreyAndReusedWhenItFits) {
-    TovricPlaneSetSpec spec{planeset_create, planeset_free, 40, 24, TOVRIC_LAYOUT_444A, 16, 16,
-                            0, 0};
+    TovricPlaneSetSpec spec{
+        planeset_create, planeset_free, 40, 24, TOVRIC_LAYOUT_444A, 16, 16, 0, 0};
     int status = -1;
     TovricPlaneSet* set = planeset_create(&spec, &status);
     ASSERT_NE(set, nullptr);

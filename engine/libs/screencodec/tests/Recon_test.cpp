@@ -20,11 +20,12 @@ TEST(Recon, U8Modes) {
         int16_t r0, rest;
         int expect;
     } cases[] = {
-        {1, 10, 0, 255},  {1, -300, 0, 0},  {1, 300, -999, 255},  // mode 1 reads residual[0] only
-        {7, 3, 3, 253},   {7, -251, -251, 0},
-        {7, 32767, 32767, 0},  // the 16-bit sum 32767 + 250 wraps negative
-        {3, 100, 100, 250},    {0, 100, 100, 250},  // other modes copy
-        {0x107, 2, 2, 252},    // only the low 8 bits of the mode count
+        {1, 10, 0, 255},      {1, -300, 0, 0},
+        {1, 300, -999, 255},  // mode 1 reads residual[0] only
+        {7, 3, 3, 253},       {7, -251, -251, 0},
+        {7, 32767, 32767, 0},                      // the 16-bit sum 32767 + 250 wraps negative
+        {3, 100, 100, 250},   {0, 100, 100, 250},  // other modes copy
+        {0x107, 2, 2, 252},                        // only the low 8 bits of the mode count
     };
     for (const Case& c : cases) {
         for (int n : {4, 8, 16}) {
@@ -114,8 +115,8 @@ TEST(Recon, Resampling) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 8; ++x) half[8 * y + x] = static_cast<uint8_t>(y * 10 + x);
     downsample_v_avg(half, out);
-    EXPECT_EQ(out[0], 5);             // (0 + 10 + 1) >> 1
-    EXPECT_EQ(out[8 * 7 + 7], 152);   // (147 + 157 + 1) >> 1
+    EXPECT_EQ(out[0], 5);            // (0 + 10 + 1) >> 1
+    EXPECT_EQ(out[8 * 7 + 7], 152);  // (147 + 157 + 1) >> 1
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) in[16 * y + x] = static_cast<uint8_t>(8 * x + y);
     uint8_t fused[64], tmp[128], two[64];
@@ -135,7 +136,9 @@ TEST(Recon, Resampling) {
     uint8_t up[256];
     upsample_8x8_to_16x16(ramp, 8, up, 16);
     for (int y = 0; y < 16; ++y) {
-        const int want = y == 0 ? 0 : y == 15 ? 56 : (y % 2 ? 8 * ((y - 1) / 2) + 2 : 8 * ((y - 2) / 2) + 6);
+        const int want = y == 0    ? 0
+                         : y == 15 ? 56
+                                   : (y % 2 ? 8 * ((y - 1) / 2) + 2 : 8 * ((y - 2) / 2) + 6);
         for (int x = 0; x < 16; ++x) ASSERT_EQ(up[16 * y + x], want) << y;
     }
     // Horizontal doubling: s0, avg, s1, ..., s6, avg, s7, s7.
@@ -205,7 +208,8 @@ TEST(Colour, YCoCgRRoundTripsEveryColour) {
             std::memset(q, green, 256);
             colour_fwd_16x16(p, q, rr, y, cg, co);
             for (int i = 0; i < 256; ++i)
-                out_of_range += (y[i] > 255) | (cg[i] < 1) | (cg[i] > 511) | (co[i] < 1) | (co[i] > 511);
+                out_of_range +=
+                    (y[i] > 255) | (cg[i] < 1) | (cg[i] > 511) | (co[i] < 1) | (co[i] > 511);
             ycocg_r_inverse_16x16(y, cg, co, g, b, r, 16);
             for (int i = 0; i < 256; ++i)
                 mismatches += (g[i] != green) | (b[i] != i) | (r[i] != red);
@@ -239,7 +243,8 @@ TEST(Convert, PackedAndPlanarRoundTripForEveryColourSpace) {
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
                 for (int k = 0; k < c.bytes; ++k)
-                    ASSERT_EQ(pl[c.plane_of_byte[k]][y * kPlaneStride + x], packed[y * stride + x * c.bytes + k]);
+                    ASSERT_EQ(pl[c.plane_of_byte[k]][y * kPlaneStride + x],
+                              packed[y * stride + x * c.bytes + k]);
         std::vector<uint8_t> back(stride * kH, 0);
         const uint8_t* cplanes[4] = {planes[0], planes[1], planes[2], planes[3]};
         ASSERT_EQ(planes_to_packed(cplanes, kW, kH, kPlaneStride, back.data(), stride, c.cs), 0);
@@ -248,7 +253,8 @@ TEST(Convert, PackedAndPlanarRoundTripForEveryColourSpace) {
         if (c.bytes == 4) {
             // Without an alpha plane every alpha byte is 255.
             const uint8_t* no_alpha[4] = {planes[0], planes[1], planes[2], nullptr};
-            ASSERT_EQ(planes_to_packed(no_alpha, kW, kH, kPlaneStride, back.data(), stride, c.cs), 0);
+            ASSERT_EQ(planes_to_packed(no_alpha, kW, kH, kPlaneStride, back.data(), stride, c.cs),
+                      0);
             int alpha_byte = 0;
             while (c.plane_of_byte[alpha_byte] != 3) ++alpha_byte;
             for (int y = 0; y < kH; ++y)

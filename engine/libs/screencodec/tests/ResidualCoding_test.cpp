@@ -6,11 +6,11 @@
 #include <random>
 #include <vector>
 
-#include "Syntax.h"
 #include "KernelTable.h"
-#include "tovric/Result.h"
 #include "Scan.h"
+#include "Syntax.h"
 #include "Transform.h"
+#include "tovric/Result.h"
 
 namespace tovric {
 namespace {

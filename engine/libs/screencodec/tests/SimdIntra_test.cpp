@@ -1,5 +1,7 @@
 // The vector intra predictors against their plain twins, through the kernel tables (the test cap
 // puts both forms in the same run) and called directly.
+#include "SimdIntra.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "SimdIntra.h"
-#include "StreamBuilder.h"
 #include "Cpu.h"
-#include "tovric/Decoder.h"
 #include "IntraPred.h"
 #include "KernelTable.h"
+#include "StreamBuilder.h"
+#include "tovric/Decoder.h"
 
 namespace tovric {
 

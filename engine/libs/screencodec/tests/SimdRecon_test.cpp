@@ -17,8 +17,8 @@
 #include "IntraPred.h"
 #include "KernelTable.h"
 #include "Recon.h"
-#include "tovric/Result.h"
 #include "Transform.h"
+#include "tovric/Result.h"
 
 #ifdef TOVRIC_SIMD_RECON_X86
 
@@ -34,10 +34,14 @@ struct Tables {
     bool ok = false;
     Tables() {
         const TovricCpuFeatures& f = cpu_features();
-        ok = dec_install_kernels_for(&dec_plain, 1, 1, nullptr, f, TovricKernelCap::kPlainOnly) == 0 &&
-             dec_install_kernels_for(&dec_vec, 1, 1, nullptr, f, TovricKernelCap::kFirstVectorSet) == 0 &&
-             enc_install_kernels_for(&enc_plain, 1, 1, nullptr, f, TovricKernelCap::kPlainOnly) == 0 &&
-             enc_install_kernels_for(&enc_vec, 1, 1, nullptr, f, TovricKernelCap::kFirstVectorSet) == 0;
+        ok = dec_install_kernels_for(&dec_plain, 1, 1, nullptr, f, TovricKernelCap::kPlainOnly) ==
+                 0 &&
+             dec_install_kernels_for(&dec_vec, 1, 1, nullptr, f,
+                                     TovricKernelCap::kFirstVectorSet) == 0 &&
+             enc_install_kernels_for(&enc_plain, 1, 1, nullptr, f, TovricKernelCap::kPlainOnly) ==
+                 0 &&
+             enc_install_kernels_for(&enc_vec, 1, 1, nullptr, f,
+                                     TovricKernelCap::kFirstVectorSet) == 0;
     }
 };
 
@@ -56,27 +60,40 @@ public:
     // Uniform over the whole range half the time, otherwise one of the extremes or near zero.
     int16_t any16() {
         switch (rand_in(0, 7)) {
-            case 0: return 32767;
-            case 1: return -32768;
-            case 2: return static_cast<int16_t>(rand_in(-300, 300));
-            case 3: return static_cast<int16_t>(rand_in(-40, 40));
-            default: return static_cast<int16_t>(rand_in(-32768, 32767));
+            case 0:
+                return 32767;
+            case 1:
+                return -32768;
+            case 2:
+                return static_cast<int16_t>(rand_in(-300, 300));
+            case 3:
+                return static_cast<int16_t>(rand_in(-40, 40));
+            default:
+                return static_cast<int16_t>(rand_in(-32768, 32767));
         }
     }
     uint8_t any8() {
         switch (rand_in(0, 5)) {
-            case 0: return 0;
-            case 1: return 255;
-            default: return static_cast<uint8_t>(rand_in(0, 255));
+            case 0:
+                return 0;
+            case 1:
+                return 255;
+            default:
+                return static_cast<uint8_t>(rand_in(0, 255));
         }
     }
     uint16_t anyu16() {
         switch (rand_in(0, 5)) {
-            case 0: return 0;
-            case 1: return 65535;
-            case 2: return 32767;
-            case 3: return static_cast<uint16_t>(rand_in(0, 511));
-            default: return static_cast<uint16_t>(rand_in(0, 65535));
+            case 0:
+                return 0;
+            case 1:
+                return 65535;
+            case 2:
+                return 32767;
+            case 3:
+                return static_cast<uint16_t>(rand_in(0, 511));
+            default:
+                return static_cast<uint16_t>(rand_in(0, 65535));
         }
     }
     template <typename T, typename F>
@@ -191,7 +208,9 @@ TEST_F(SimdRecon, ReconU8EdgeCases) {
         int mode;
         int16_t r;
         int pred, want;
-    } cases[] = {{1, 10, 250, 255}, {1, -300, 250, 0}, {3, 99, 250, 250},
+    } cases[] = {{1, 10, 250, 255},
+                 {1, -300, 250, 0},
+                 {3, 99, 250, 250},
                  {7, 32767, 10, 0} /* 16-bit sum wraps negative */};
     for (const Case& c : cases) {
         for (auto& r : res) r = c.r;
@@ -307,7 +326,8 @@ TEST_F(SimdRecon, ColourForwardLineMatchesPlain) {
         auto r = fill<uint8_t>(40, [&] { return any8(); });
         std::vector<uint16_t> y1(40, 7), cg1(40, 7), co1(40, 7), y2 = y1, cg2 = cg1, co2 = co1;
         ycocg_r_forward_line(g.data(), b.data(), r.data(), y1.data(), cg1.data(), co1.data(), 5);
-        ycocg_r_forward_line_sse2(g.data(), b.data(), r.data(), y2.data(), cg2.data(), co2.data(), 5);
+        ycocg_r_forward_line_sse2(g.data(), b.data(), r.data(), y2.data(), cg2.data(), co2.data(),
+                                  5);
         ASSERT_EQ(y1, y2);
         ASSERT_EQ(cg1, cg2);
         ASSERT_EQ(co1, co2);
@@ -347,10 +367,11 @@ TEST_F(SimdRecon, ColourInverseMatchesPlainAndRoundTrips) {
             colour_fwd_16x16(b0.data(), g0.data(), r0.data(), y.data(), cg.data(), co.data());
         }
         const int os = 16 + rand_in(0, 8);
-        std::vector<uint8_t> pg(static_cast<size_t>(os) * 16, 1), pb = pg, pr = pg, vg = pg, vb = pg,
-                                                                  vr = pg;
+        std::vector<uint8_t> pg(static_cast<size_t>(os) * 16, 1), pb = pg, pr = pg, vg = pg,
+                                                                  vb = pg, vr = pg;
         ycocg_r_inverse_16x16(y.data(), cg.data(), co.data(), pg.data(), pb.data(), pr.data(), os);
-        ycocg_r_inverse_16x16_sse2(y.data(), cg.data(), co.data(), vg.data(), vb.data(), vr.data(), os);
+        ycocg_r_inverse_16x16_sse2(y.data(), cg.data(), co.data(), vg.data(), vb.data(), vr.data(),
+                                   os);
         ASSERT_EQ(pg, vg);
         ASSERT_EQ(pb, vb);
         ASSERT_EQ(pr, vr);
@@ -502,15 +523,19 @@ TEST_F(SimdRecon, BlockMapsMatchTheClipTableExhaustively) {
 
 // ---- dequantisers ----------------------------------------------------------------------------
 
-int16_t sat16(int64_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+int16_t sat16(int64_t v) {
+    return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
 
 // The vector arithmetic: 32-bit (wrapping) product and shift, saturated to 16 bits.
 void dequant_model(int16_t* c, int count, int q, const int16_t* scale, int base) {
     for (int i = 0; i < count; ++i) {
         const uint32_t p = static_cast<uint32_t>(c[i] * scale[i]);
         int32_t v;
-        if (q >= base) v = static_cast<int32_t>(p << (q - base));
-        else v = (static_cast<int32_t>(p) + (1 << (base - 1 - q))) >> (base - q);
+        if (q >= base)
+            v = static_cast<int32_t>(p << (q - base));
+        else
+            v = (static_cast<int32_t>(p) + (1 << (base - 1 - q))) >> (base - q);
         c[i] = sat16(v);
     }
 }
@@ -583,7 +608,9 @@ TEST_F(SimdRecon, DequantisersSaturateFullBlocksAndWrapTheDcForm) {
 
 // ---- inverse transforms ----------------------------------------------------------------------
 
-int16_t w16(int v) { return static_cast<int16_t>(v); }
+int16_t w16(int v) {
+    return static_cast<int16_t>(v);
+}
 
 // The 4x4 and 8x8 transforms in 16-bit wrapping arithmetic throughout.
 void idct4_model(int16_t* c) {
@@ -664,7 +691,8 @@ TEST_F(SimdRecon, InverseTransformsMatchPlainOnCodecValues) {
         const bool sparse = round % 4 == 0;
         auto gen = [&](int lim) {
             return [this, lim, sparse] {
-                if (sparse) return static_cast<int16_t>(rand_in(0, 9) ? 0 : rand_in(-lim * 4, lim * 4));
+                if (sparse)
+                    return static_cast<int16_t>(rand_in(0, 9) ? 0 : rand_in(-lim * 4, lim * 4));
                 return static_cast<int16_t>(rand_in(-lim, lim));
             };
         };
@@ -725,10 +753,18 @@ TEST_F(SimdRecon, InverseTransformsOnTheWholeSixteenBitRange) {
     // DC-only blocks: the full form fills the block, the dc_only form writes element 0 alone.
     struct Case {
         int n, dc_only, dc, want0;
-    } cases[] = {{4, 1, 100, 2},   {4, 0, 100, 2},     {4, 1, -100, -2}, {4, 0, -100, -2},
-                 {8, 1, 32767, -512} /* the +32 wraps */, {8, 0, 32767, -512},
-                 {4, 1, 32767, -512}, {16, 1, 64, 1},   {16, 1, 1000, 8}, {16, 0, 1000, 8},
-                 {4, 0, 64, 1},    {8, 0, 64, 1}};
+    } cases[] = {{4, 1, 100, 2},
+                 {4, 0, 100, 2},
+                 {4, 1, -100, -2},
+                 {4, 0, -100, -2},
+                 {8, 1, 32767, -512} /* the +32 wraps */,
+                 {8, 0, 32767, -512},
+                 {4, 1, 32767, -512},
+                 {16, 1, 64, 1},
+                 {16, 1, 1000, 8},
+                 {16, 0, 1000, 8},
+                 {4, 0, 64, 1},
+                 {8, 0, 64, 1}};
     for (const Case& c : cases) {
         int16_t blk[256] = {static_cast<int16_t>(c.dc)};
         if (c.dc_only) blk[c.n * c.n - 1] = 77;  // not a codec input: shows it is left alone
@@ -788,7 +824,8 @@ TEST_F(SimdRecon, DecoderBlockChainMatchesPlain) {
         }
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x)
-                ASSERT_EQ(out[0][16 * y + x], out[1][16 * y + x]) << n << " qp " << qp << " cls " << cls;
+                ASSERT_EQ(out[0][16 * y + x], out[1][16 * y + x])
+                    << n << " qp " << qp << " cls " << cls;
     }
 }
 

@@ -37,7 +37,9 @@ struct SliceFields {
 // Bits of one unit's payload.
 class Bits {
 public:
-    Bits() : buf_(1 << 20) { bw_init(&w_, buf_.data(), static_cast<int32_t>(buf_.size()), nullptr); }
+    Bits() : buf_(1 << 20) {
+        bw_init(&w_, buf_.data(), static_cast<int32_t>(buf_.size()), nullptr);
+    }
 
     Bits& u(uint32_t v, int n) {
         if (n > 0) bw_put_bits(&w_, v, n);
@@ -52,7 +54,9 @@ public:
         zeros(k);
         return u(static_cast<uint32_t>(x), k + 1);
     }
-    Bits& se(int32_t v) { return ue(v > 0 ? 2u * static_cast<uint32_t>(v) - 1 : 2u * static_cast<uint32_t>(-v)); }
+    Bits& se(int32_t v) {
+        return ue(v > 0 ? 2u * static_cast<uint32_t>(v) - 1 : 2u * static_cast<uint32_t>(-v));
+    }
     Bits& zeros(int n) {
         for (int i = 0; i < n; ++i) bit(0);
         return *this;

@@ -160,7 +160,8 @@ TEST(TovricFile, WriteThenReadForSeveralSizes) {
             const std::string path = dir / "pic.tovr";
             void* handle = nullptr;
             TovricFileStatus st;
-            ASSERT_TRUE(WriteTovricArgb(path.c_str(), px.data(), w, h, w * 4, &handle, &st)) << st.step;
+            ASSERT_TRUE(WriteTovricArgb(path.c_str(), px.data(), w, h, w * 4, &handle, &st))
+                << st.step;
             EXPECT_NE(handle, nullptr);
             // The bitmap comes back premultiplied; only translucent colour may move by rounding.
             EXPECT_LE(max_diff(px, original), translucent ? 2 : 0);
@@ -206,7 +207,8 @@ TEST(TovricFile, ReaderRefusesBadFiles) {
     cases.push_back({"empty", {}, 1, "read_tovric_argb 5"});
     cases.push_back({"zero header size", with(0, {0, 0, 0, 0}), 1, "read_tovric_argb 5"});
     cases.push_back({"negative header size", with(0, {0, 0, 0, 0x80}), 1, "read_tovric_argb 5"});
-    cases.push_back({"header past the end", with(0, {0xFF, 0xFF, 0xFF, 0x7F}), 1, "read_tovric_argb 5"});
+    cases.push_back(
+        {"header past the end", with(0, {0xFF, 0xFF, 0xFF, 0x7F}), 1, "read_tovric_argb 5"});
     cases.push_back({"header unit type", with(5, {7}), 1, "read_tovric_argb 6 -Decoding failed"});
     {
         // The header chunk claims 21 bytes: one that the decoder does not consume.
@@ -218,13 +220,13 @@ TEST(TovricFile, ReaderRefusesBadFiles) {
     }
     cases.push_back({"planar colour space", with(4 + 15, {0}), 1, "read_tovric_argb 8"});
     cases.push_back({"wrong width", with(4 + 11, {0, 41}), 1, "read_tovric_argb 8"});
-    cases.push_back({"no picture chunk", Bytes(file.begin(), file.begin() + 4 + l1), 1,
-                     "read_tovric_argb 10"});
-    cases.push_back({"picture past the end", Bytes(file.begin(), file.end() - 1), 1,
-                     "read_tovric_argb 10"});
+    cases.push_back(
+        {"no picture chunk", Bytes(file.begin(), file.begin() + 4 + l1), 1, "read_tovric_argb 10"});
+    cases.push_back(
+        {"picture past the end", Bytes(file.begin(), file.end() - 1), 1, "read_tovric_argb 10"});
     cases.push_back({"zero picture size", with(4 + l1, {0, 0, 0, 0}), 1, "read_tovric_argb 10"});
-    cases.push_back({"picture unit start", with(8 + l1, {0x55}), 1,
-                     "read_tovric_argb 11 - Decoding failed"});
+    cases.push_back(
+        {"picture unit start", with(8 + l1, {0x55}), 1, "read_tovric_argb 11 - Decoding failed"});
     {
         // A picture chunk of the header's units only finishes no picture.
         Bytes f(file.begin(), file.begin() + 4 + static_cast<ptrdiff_t>(l1));
@@ -257,8 +259,8 @@ TEST(TovricFile, WriteFailuresRepremultiply) {
     Bytes px = make_pixels(8, 8, true);
     const Bytes original = px;
     TovricFileStatus st;
-    EXPECT_FALSE(WriteTovricArgb((dir / "no/such/folder.tovr").c_str(), px.data(), 8, 8, 32,
-                                 nullptr, &st));
+    EXPECT_FALSE(
+        WriteTovricArgb((dir / "no/such/folder.tovr").c_str(), px.data(), 8, 8, 32, nullptr, &st));
     EXPECT_EQ(st.error, 11);
     EXPECT_LE(max_diff(px, original), 2);
 }

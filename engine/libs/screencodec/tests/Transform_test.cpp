@@ -58,7 +58,9 @@ TEST(InverseTransform, DcOnlyFormMatchesFullTransformOfADcBlock) {
         for (int n : {4, 8, 16}) {
             std::vector<int16_t> full(n * n, 0), dc(n * n, 0);
             full[0] = dc[0] = static_cast<int16_t>(v);
-            auto* fn = n == 4 ? inverse_transform_4x4 : n == 8 ? inverse_transform_8x8 : inverse_transform_16x16;
+            auto* fn = n == 4   ? inverse_transform_4x4
+                       : n == 8 ? inverse_transform_8x8
+                                : inverse_transform_16x16;
             fn(full.data(), 0);
             fn(dc.data(), 1);
             for (int i = 0; i < n * n; ++i) ASSERT_EQ(full[i], dc[0]) << n << " " << v;
@@ -74,15 +76,16 @@ TEST(InverseTransform, Matrix16IsTheH265CoreTransform) {
         EXPECT_EQ(transform_matrix_16[0][i], 64);
         EXPECT_EQ(transform_matrix_16[1][i], row1[i]);
         EXPECT_EQ(transform_matrix_16[2][i], i < 8 ? row2[i] : row2[15 - i]);
-        EXPECT_EQ(transform_matrix_16[4][i], row4[i % 4] * ((i / 4) % 2 == 0 ? 1 : -1) *
-                                                 (i % 4 < 2 ? 1 : 1));
+        EXPECT_EQ(transform_matrix_16[4][i],
+                  row4[i % 4] * ((i / 4) % 2 == 0 ? 1 : -1) * (i % 4 < 2 ? 1 : 1));
         EXPECT_EQ(transform_matrix_16[8][i], (i % 4 == 0 || i % 4 == 3) ? 64 : -64);
     }
     // Near-orthogonal rows of nearly equal norm.
     for (int a = 0; a < 16; ++a) {
         for (int b = 0; b < 16; ++b) {
             int dot = 0;
-            for (int i = 0; i < 16; ++i) dot += transform_matrix_16[a][i] * transform_matrix_16[b][i];
+            for (int i = 0; i < 16; ++i)
+                dot += transform_matrix_16[a][i] * transform_matrix_16[b][i];
             if (a == b)
                 EXPECT_NEAR(dot, 16 * 4096, 200) << a;
             else
@@ -98,14 +101,17 @@ TEST(Dequant, WorkedExamples) {
     struct Case {
         int size, q, level, expect;
     } cases[] = {
-        {4, 0, 1, 10},  {4, 5, 1, 320}, {4, 3, -3, -240},  // (-480 + 1) >> 1
-        {8, 0, 1, 3},   {8, 6, 2, 320}, {8, 7, -1, -320},
+        {4, 0, 1, 10}, {4, 5, 1, 320}, {4, 3, -3, -240},  // (-480 + 1) >> 1
+        {8, 0, 1, 3},  {8, 6, 2, 320}, {8, 7, -1, -320},
     };
     for (const Case& k : cases) {
         for (auto& v : c) v = static_cast<int16_t>(k.level);
-        if (k.size == 4) dequant_4x4(c, k.q, scale, 0);
-        else dequant_8x8(c, k.q, scale, 0);
-        for (int i = 0; i < k.size * k.size; ++i) ASSERT_EQ(c[i], k.expect) << k.size << " q " << k.q;
+        if (k.size == 4)
+            dequant_4x4(c, k.q, scale, 0);
+        else
+            dequant_8x8(c, k.q, scale, 0);
+        for (int i = 0; i < k.size * k.size; ++i)
+            ASSERT_EQ(c[i], k.expect) << k.size << " q " << k.q;
     }
     // dc_only scales c[0] alone.
     for (auto& v : c) v = 1;

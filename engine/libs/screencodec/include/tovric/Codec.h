@@ -7,14 +7,14 @@
 namespace tovric {
 
 // Colour-space codes.
-constexpr int TOVRIC_CS_PLANAR = 13;          // three full planes
-constexpr int TOVRIC_CS_PLANAR_ALPHA = 43;    // three full planes and alpha
-constexpr int TOVRIC_CS_RGB = 400;            // R, G, B
-constexpr int TOVRIC_CS_BGR = 401;            // B, G, R
-constexpr int TOVRIC_CS_RGBA = 500;           // R, G, B, A
-constexpr int TOVRIC_CS_BGRA = 501;           // B, G, R, A: the bitmap's 0xAARRGGBB words
-constexpr int TOVRIC_CS_ARGB = 502;           // A, R, G, B
-constexpr int TOVRIC_CS_ABGR = 503;           // A, B, G, R
+constexpr int TOVRIC_CS_PLANAR = 13;        // three full planes
+constexpr int TOVRIC_CS_PLANAR_ALPHA = 43;  // three full planes and alpha
+constexpr int TOVRIC_CS_RGB = 400;          // R, G, B
+constexpr int TOVRIC_CS_BGR = 401;          // B, G, R
+constexpr int TOVRIC_CS_RGBA = 500;         // R, G, B, A
+constexpr int TOVRIC_CS_BGRA = 501;         // B, G, R, A: the bitmap's 0xAARRGGBB words
+constexpr int TOVRIC_CS_ARGB = 502;         // A, R, G, B
+constexpr int TOVRIC_CS_ABGR = 503;         // A, B, G, R
 
 // A caller's bitstream buffer: the bytes to decode, or the capacity to encode into.
 struct TovricBufferDesc {

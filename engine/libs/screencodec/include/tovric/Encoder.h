@@ -16,38 +16,38 @@ struct TovricEncoder;
 
 // Creation parameters, copied into the instance.
 struct TovricEncParams {
-    int32_t mode;          // must be 1
-    int32_t width;         // above 0: the largest picture the instance takes
-    int32_t height;        // above 0
-    int32_t frame_rate;    // above 0
-    int32_t intra_period;  // 1: every picture intra-coded, no reference kept
-    int32_t rate_control;  // 0 off
-    int32_t qp;            // 0..51 (0 selects the lossless paths)
-    int32_t bit_rate;      // above 0 when rate_control is set
-    int32_t colour_space;  // 13, 43, 400, 401, 500..503
+    int32_t mode;              // must be 1
+    int32_t width;             // above 0: the largest picture the instance takes
+    int32_t height;            // above 0
+    int32_t frame_rate;        // above 0
+    int32_t intra_period;      // 1: every picture intra-coded, no reference kept
+    int32_t rate_control;      // 0 off
+    int32_t qp;                // 0..51 (0 selects the lossless paths)
+    int32_t bit_rate;          // above 0 when rate_control is set
+    int32_t colour_space;      // 13, 43, 400, 401, 500..503
     TovricThreadOps* threads;  // null: one worker (the calling thread)
 };
 
 // Property numbers of tovric_enc_config (4-byte int values).
-constexpr int TOVRIC_ENC_PROP_PRESET = 100;            // get (size 4)
-constexpr int TOVRIC_ENC_PROP_MODE = 102;              // get (stores size 4)
-constexpr int TOVRIC_ENC_PROP_WIDTH = 201;             // get (size 4)
-constexpr int TOVRIC_ENC_PROP_HEIGHT = 202;            // get (size 4)
-constexpr int TOVRIC_ENC_PROP_RECON = 203;             // get: TovricImageDesc* (stores size 4)
-constexpr int TOVRIC_ENC_PROP_QP = 402;                // get (size 4)
-constexpr int TOVRIC_ENC_PROP_RATE_CONTROL = 403;      // get (stores size 4)
-constexpr int TOVRIC_ENC_PROP_BIT_RATE = 404;          // get (stores size 4)
-constexpr int TOVRIC_ENC_PROP_FRAME_RATE = 405;        // get (stores size 4)
-constexpr int TOVRIC_ENC_PROP_INTRA_PERIOD = 408;      // get (size 4)
-constexpr int TOVRIC_ENC_PROP_COLOUR_SPACE = 413;      // get (stores size 4)
-constexpr int TOVRIC_ENC_SET_PRESET = 2100;            // 1..5
-constexpr int TOVRIC_ENC_SET_QP = 2401;                // 0..51
-constexpr int TOVRIC_ENC_SET_BIT_RATE = 2402;          // above 0, only with rate control
-constexpr int TOVRIC_ENC_SET_FRAME_RATE = 2404;        // above 0
-constexpr int TOVRIC_ENC_SET_INTRA_PERIOD = 2407;      // 0 or more
-constexpr int TOVRIC_ENC_SET_WIDTH = 2414;             // at most the width at creation
-constexpr int TOVRIC_ENC_SET_HEIGHT = 2415;            // at most the height at creation
-constexpr int TOVRIC_ENC_SET_COLOUR_SPACE = 2416;      // not checked
+constexpr int TOVRIC_ENC_PROP_PRESET = 100;        // get (size 4)
+constexpr int TOVRIC_ENC_PROP_MODE = 102;          // get (stores size 4)
+constexpr int TOVRIC_ENC_PROP_WIDTH = 201;         // get (size 4)
+constexpr int TOVRIC_ENC_PROP_HEIGHT = 202;        // get (size 4)
+constexpr int TOVRIC_ENC_PROP_RECON = 203;         // get: TovricImageDesc* (stores size 4)
+constexpr int TOVRIC_ENC_PROP_QP = 402;            // get (size 4)
+constexpr int TOVRIC_ENC_PROP_RATE_CONTROL = 403;  // get (stores size 4)
+constexpr int TOVRIC_ENC_PROP_BIT_RATE = 404;      // get (stores size 4)
+constexpr int TOVRIC_ENC_PROP_FRAME_RATE = 405;    // get (stores size 4)
+constexpr int TOVRIC_ENC_PROP_INTRA_PERIOD = 408;  // get (size 4)
+constexpr int TOVRIC_ENC_PROP_COLOUR_SPACE = 413;  // get (stores size 4)
+constexpr int TOVRIC_ENC_SET_PRESET = 2100;        // 1..5
+constexpr int TOVRIC_ENC_SET_QP = 2401;            // 0..51
+constexpr int TOVRIC_ENC_SET_BIT_RATE = 2402;      // above 0, only with rate control
+constexpr int TOVRIC_ENC_SET_FRAME_RATE = 2404;    // above 0
+constexpr int TOVRIC_ENC_SET_INTRA_PERIOD = 2407;  // 0 or more
+constexpr int TOVRIC_ENC_SET_WIDTH = 2414;         // at most the width at creation
+constexpr int TOVRIC_ENC_SET_HEIGHT = 2415;        // at most the height at creation
+constexpr int TOVRIC_ENC_SET_COLOUR_SPACE = 2416;  // not checked
 
 // Statistics record of encode_header and encode_picture (seven words).
 struct TovricEncStat {

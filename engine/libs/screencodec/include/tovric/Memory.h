@@ -23,41 +23,43 @@ void* image_default_alloc(size_t bytes, int* status);
 void image_default_free(void* block, size_t bytes);
 
 struct TovricImageDesc {
-    int32_t refs;           // reference count, changed atomically
-    TovricRefFn add_ref;    // returns the new count (-105 for null)
-    TovricRefFn get_refs;   // returns the count (-105 for null)
-    TovricRefFn release;    // returns the new count; frees block and record at 0 (-105 for null)
-    int32_t width;          // visible size in pixels
+    int32_t refs;          // reference count, changed atomically
+    TovricRefFn add_ref;   // returns the new count (-105 for null)
+    TovricRefFn get_refs;  // returns the count (-105 for null)
+    TovricRefFn release;   // returns the new count; frees block and record at 0 (-105 for null)
+    int32_t width;         // visible size in pixels
     int32_t height;
-    int32_t x_offset;       // start of the used rectangle in plane 0: bytes
-    int32_t y_offset;       // and rows
-    int32_t format;         // sample layout code
-    int32_t row_bytes[4];   // bytes from one row to the next, margins included
-    int32_t rows[4];        // rows per plane, margins included
-    uint8_t* origin[4];     // first visible sample of each plane
+    int32_t x_offset;      // start of the used rectangle in plane 0: bytes
+    int32_t y_offset;      // and rows
+    int32_t format;        // sample layout code
+    int32_t row_bytes[4];  // bytes from one row to the next, margins included
+    int32_t rows[4];       // rows per plane, margins included
+    uint8_t* origin[4];    // first visible sample of each plane
     int32_t origin_offset[4];
     int32_t aligned_width;  // plane 0 size after rounding to the alignment
     int32_t aligned_height;
     TovricAllocFn alloc_fn;
     TovricFreeFn free_fn;
-    uint8_t* block[4];      // start of each plane's storage; block[0] starts the pixel block
+    uint8_t* block[4];  // start of each plane's storage; block[0] starts the pixel block
     int32_t block_offset[4];
-    int32_t total_bytes;    // size of the pixel block as allocated
+    int32_t total_bytes;  // size of the pixel block as allocated
 };
 
 // Sample layouts.
-constexpr int TOVRIC_LAYOUT_Y = 10;        // one plane
-constexpr int TOVRIC_LAYOUT_420 = 11;      // chroma halved both ways
-constexpr int TOVRIC_LAYOUT_422 = 12;      // chroma halved horizontally
-constexpr int TOVRIC_LAYOUT_444 = 13;      // three full planes
-constexpr int TOVRIC_LAYOUT_440 = 18;      // chroma halved vertically
-constexpr int TOVRIC_LAYOUT_444A = 43;     // three full planes and alpha
+constexpr int TOVRIC_LAYOUT_Y = 10;     // one plane
+constexpr int TOVRIC_LAYOUT_420 = 11;   // chroma halved both ways
+constexpr int TOVRIC_LAYOUT_422 = 12;   // chroma halved horizontally
+constexpr int TOVRIC_LAYOUT_444 = 13;   // three full planes
+constexpr int TOVRIC_LAYOUT_440 = 18;   // chroma halved vertically
+constexpr int TOVRIC_LAYOUT_444A = 43;  // three full planes and alpha
 
 // Bit 0 of image flags: clear the margins beyond the visible area.
 constexpr int TOVRIC_IMAGE_CLEAR_MARGINS = 1;
 
 // Packs a width/horizontal value (high 16 bits) and a height/vertical value (low 16 bits).
-constexpr uint32_t tovric_pack_hv(uint32_t h, uint32_t v) { return (h << 16) | (v & 0xFFFFu); }
+constexpr uint32_t tovric_pack_hv(uint32_t h, uint32_t v) {
+    return (h << 16) | (v & 0xFFFFu);
+}
 
 // Number of planes of a layout and bytes a pixel of plane 0 (1 for planar layouts);
 // false for a code outside the layout table.
@@ -68,9 +70,9 @@ bool image_layout_info(int format, int* planes, int* unit_bytes);
 // Without alloc_fn the default pair is used; alloc_fn without free_fn gives -105.
 // Status: 0, -102 (record), -203 (pixel block, or a size that does not fit the 32-bit fields),
 // -211 (layout), -105 (width or height not above 0, alignment not a power of two).
-TovricImageDesc* image_create(int width, int height, int format, int flags,
-                              const uint32_t align[4], const uint32_t pad[4],
-                              TovricAllocFn alloc_fn, TovricFreeFn free_fn, int* status);
+TovricImageDesc* image_create(int width, int height, int format, int flags, const uint32_t align[4],
+                              const uint32_t pad[4], TovricAllocFn alloc_fn, TovricFreeFn free_fn,
+                              int* status);
 
 // Zeroes the samples right of the visible width and below the visible height of every plane.
 int image_clear_margins(TovricImageDesc* image, int flags);
@@ -92,8 +94,8 @@ struct TovricPlaneSetSpec {
     int32_t width;  // visible
     int32_t height;
     int32_t format;
-    int32_t pad;    // margin on every side, in samples
-    int32_t pad_y;  // kept equal to pad
+    int32_t pad;          // margin on every side, in samples
+    int32_t pad_y;        // kept equal to pad
     int32_t alloc_width;  // size the storage is made for
     int32_t alloc_height;
 };

@@ -17,9 +17,9 @@ namespace tovric {
 
 // Failure report of an entry point.
 struct TovricFileStatus {
-    int error = 0;             // 0, 1, 2 or 11
-    const char* step = "";     // e.g. "read_tovric_argb 5"
-    int codec_result = 0;      // the codec's result behind a "Decoding failed" step
+    int error = 0;          // 0, 1, 2 or 11
+    const char* step = "";  // e.g. "read_tovric_argb 5"
+    int codec_result = 0;   // the codec's result behind a "Decoding failed" step
 };
 
 // Rounded a x b / 255.
