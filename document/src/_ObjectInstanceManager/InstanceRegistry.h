@@ -1,0 +1,199 @@
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <deque>
+#include <map>
+
+#include "orvi/Mutex.h"
+
+namespace Orvi::Doc {
+
+// The state and rules shared by the object, page, layer and note registries: reference counts per
+// instance, deletion through one callback when the last holder lets go, a deletion queue while the
+// registry is locked, and run-time handles. The registries differ only in how they report an
+// instance they do not count, which the facades decide from the results here.
+//
+// Every operation holds the registry's recursive mutex from start to end, the delete callback
+// included, so a destructor run by the callback may call back into the same registry.
+template <class T>
+class InstanceRegistry {
+public:
+    using DeleteCallback = void (*)(T*);
+
+    InstanceRegistry() { m_mutex.Construct(); }
+    InstanceRegistry(const InstanceRegistry&) = delete;
+    InstanceRegistry& operator=(const InstanceRegistry&) = delete;
+
+    void SetCallback(DeleteCallback callback) {
+        Guard guard(m_mutex);
+        m_callback = callback;
+    }
+
+    void Bind(T* instance) {
+        Guard guard(m_mutex);
+        auto it = m_counts.find(instance);
+        if (it != m_counts.end()) {
+            ++it->second;
+            return;
+        }
+        // A queued instance is alive again.
+        for (auto q = m_reserved.begin(); q != m_reserved.end();)
+            q = *q == instance ? m_reserved.erase(q) : q + 1;
+        m_counts.emplace(instance, 1);
+    }
+
+    // False when the instance has no count.
+    bool Release(T* instance, bool deleteAtZero) {
+        Guard guard(m_mutex);
+        auto it = m_counts.find(instance);
+        if (it == m_counts.end()) return false;
+        --it->second;
+        if (deleteAtZero && it->second == 0) {
+            m_counts.erase(it);
+            Drop(instance);
+        }
+        return true;
+    }
+
+    // Release, deleting at zero, of the instance registered under the handle; false when the
+    // handle names none or the instance has no count.
+    bool ReleaseHandle(int handle) {
+        Guard guard(m_mutex);
+        auto it = m_handleToInstance.find(handle);
+        return it != m_handleToInstance.end() && Release(it->second, true);
+    }
+
+    // Drops the instance whatever its count; false when it has none.
+    bool Remove(T* instance) {
+        Guard guard(m_mutex);
+        auto it = m_counts.find(instance);
+        if (it == m_counts.end()) return false;
+        m_counts.erase(it);
+        Drop(instance);
+        return true;
+    }
+
+    bool IsExist(T* instance) {
+        Guard guard(m_mutex);
+        return m_counts.count(instance) != 0;
+    }
+
+    // The count of a counted instance; INT_MIN when it has none.
+    int32_t GetCount(T* instance) {
+        Guard guard(m_mutex);
+        auto it = m_counts.find(instance);
+        return it == m_counts.end() ? INT_MIN : it->second;
+    }
+
+    // Deletes every counted instance once. The entries leave the table before the callbacks run,
+    // so a destructor that releases another instance during the walk finds no entry for it.
+    void Clear() {
+        Guard guard(m_mutex);
+        std::map<T*, int32_t> counted;
+        counted.swap(m_counts);
+        for (auto& entry : counted)
+            if (m_callback) m_callback(entry.first);
+    }
+
+    int Count() {
+        Guard guard(m_mutex);
+        return static_cast<int>(m_counts.size());
+    }
+
+    int DeleteReservedCount() {
+        Guard guard(m_mutex);
+        return static_cast<int>(m_reserved.size());
+    }
+
+    bool IsLocked() {
+        Guard guard(m_mutex);
+        return m_lockDepth > 0;
+    }
+
+    void Lock() {
+        Guard guard(m_mutex);
+        ++m_lockDepth;
+    }
+
+    // Ends one Lock; the one that ends the outermost deletes what is queued. The registry stays
+    // locked during that walk, so an instance queued by a destructor in it (a container releasing
+    // its children) is deleted in the same walk.
+    void Unlock() {
+        Guard guard(m_mutex);
+        if (m_lockDepth > 1) {
+            --m_lockDepth;
+            return;
+        }
+        m_lockDepth = 1;
+        while (!m_reserved.empty()) {
+            T* instance = m_reserved.front();
+            m_reserved.pop_front();
+            if (m_callback) m_callback(instance);
+        }
+        m_lockDepth = 0;
+    }
+
+    // The instance's handle, given on its first registration; -1 once handles are used up.
+    int Register(T* instance) {
+        Guard guard(m_mutex);
+        auto it = m_instanceToHandle.find(instance);
+        if (it != m_instanceToHandle.end()) return it->second;
+        if (m_lastHandle == INT32_MAX) return -1;
+        const int handle = ++m_lastHandle;
+        m_handleToInstance.emplace(handle, instance);
+        m_instanceToHandle.emplace(instance, handle);
+        return handle;
+    }
+
+    void Unregister(int handle) {
+        Guard guard(m_mutex);
+        auto it = m_handleToInstance.find(handle);
+        if (it == m_handleToInstance.end()) return;
+        m_instanceToHandle.erase(it->second);
+        m_handleToInstance.erase(it);
+    }
+
+    T* Find(int handle) {
+        Guard guard(m_mutex);
+        auto it = m_handleToInstance.find(handle);
+        return it == m_handleToInstance.end() ? nullptr : it->second;
+    }
+
+    int FindHandle(T* instance) {
+        Guard guard(m_mutex);
+        auto it = m_instanceToHandle.find(instance);
+        return it == m_instanceToHandle.end() ? -1 : it->second;
+    }
+
+private:
+    class Guard {
+    public:
+        explicit Guard(Mutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
+        ~Guard() { m_mutex.Unlock(); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        Mutex& m_mutex;
+    };
+
+    // The instance has left the table: queue it while locked, else delete it.
+    void Drop(T* instance) {
+        if (m_lockDepth > 0)
+            m_reserved.push_back(instance);
+        else if (m_callback)
+            m_callback(instance);
+    }
+
+    Mutex m_mutex;
+    DeleteCallback m_callback = nullptr;
+    int m_lockDepth = 0;
+    std::map<T*, int32_t> m_counts;
+    std::deque<T*> m_reserved;
+    int32_t m_lastHandle = 0;
+    std::map<int, T*> m_handleToInstance;
+    std::map<T*, int> m_instanceToHandle;
+};
+
+}  // namespace Orvi::Doc

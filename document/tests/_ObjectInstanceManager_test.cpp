@@ -1,0 +1,285 @@
+// The instance registries' shared rules (counting, deletion through the callback, the deletion
+// queue while locked, handles) on fake instances, and the object registry's own reporting.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "_ObjectInstanceManager/InstanceRegistry.h"
+#include "kavel_test/LogCapture.h"
+#include "orvi/Error.h"
+#include "orvi/ObjectInstanceManager.h"
+
+using namespace Orvi;
+using kavel_test::LogCapture;
+
+namespace {
+
+// A fake instance: a container-like node that releases its children when it is deleted.
+struct Node {
+    std::vector<Node*> children;
+};
+
+// The registry under test and the instances its callback deleted, in order.
+struct Fixture {
+    Doc::InstanceRegistry<Node> registry;
+    static inline Fixture* current = nullptr;
+    std::vector<Node*> deleted;
+
+    Fixture() {
+        current = this;
+        registry.SetCallback([](Node* node) {
+            current->deleted.push_back(node);
+            for (Node* child : node->children) current->registry.Release(child, true);
+        });
+    }
+    ~Fixture() { current = nullptr; }
+};
+
+TEST(InstanceRegistryTest, HandlesStartAtOneAndAreNeverGivenTwice) {
+    Fixture f;
+    Node a, b, c, d;
+    EXPECT_EQ(f.registry.Register(&a), 1);
+    EXPECT_EQ(f.registry.Register(&b), 2);
+    EXPECT_EQ(f.registry.Register(&a), 1);
+    f.registry.Unregister(1);
+    EXPECT_EQ(f.registry.Find(1), nullptr);
+    EXPECT_EQ(f.registry.FindHandle(&a), -1);
+    EXPECT_EQ(f.registry.Register(&c), 3);
+    EXPECT_EQ(f.registry.Register(&a), 4);  // registered again: a new handle
+    EXPECT_EQ(f.registry.Find(3), &c);
+    f.registry.Unregister(99);  // never given: nothing happens
+    EXPECT_EQ(f.registry.FindHandle(&d), -1);
+    // Handles do not count holders.
+    EXPECT_FALSE(f.registry.IsExist(&c));
+}
+
+TEST(InstanceRegistryTest, ReleaseAtZeroDeletesThroughTheCallback) {
+    Fixture f;
+    Node a;
+    const int before = f.registry.Count();
+    f.registry.Bind(&a);
+    f.registry.Bind(&a);
+    EXPECT_TRUE(f.registry.Release(&a, true));
+    EXPECT_TRUE(f.deleted.empty());
+    EXPECT_TRUE(f.registry.Release(&a, true));
+    EXPECT_EQ(f.deleted, std::vector<Node*>{&a});
+    EXPECT_FALSE(f.registry.IsExist(&a));
+    EXPECT_EQ(f.registry.Count(), before);
+    EXPECT_FALSE(f.registry.Release(&a, true));  // no entry left
+}
+
+TEST(InstanceRegistryTest, ReleaseWithoutDeletionKeepsTheEntryAtZero) {
+    Fixture f;
+    Node a;
+    f.registry.Bind(&a);
+    EXPECT_TRUE(f.registry.Release(&a, false));
+    EXPECT_TRUE(f.registry.IsExist(&a));
+    EXPECT_EQ(f.registry.GetCount(&a), 0);
+    EXPECT_TRUE(f.registry.Release(&a, false));
+    EXPECT_EQ(f.registry.GetCount(&a), -1);
+    f.registry.Bind(&a);
+    f.registry.Bind(&a);
+    EXPECT_EQ(f.registry.GetCount(&a), 1);  // counts on from where it was
+    EXPECT_TRUE(f.deleted.empty());
+}
+
+TEST(InstanceRegistryTest, LockedReleaseQueuesAndBindTakesBack) {
+    Fixture f;
+    Node a;
+    f.registry.Bind(&a);
+    f.registry.Lock();
+    EXPECT_TRUE(f.registry.Release(&a, true));
+    EXPECT_TRUE(f.deleted.empty());
+    EXPECT_FALSE(f.registry.IsExist(&a));
+    EXPECT_EQ(f.registry.DeleteReservedCount(), 1);
+    f.registry.Bind(&a);  // the new holder takes it back
+    EXPECT_EQ(f.registry.GetCount(&a), 1);
+    EXPECT_EQ(f.registry.DeleteReservedCount(), 0);
+    f.registry.Unlock();
+    EXPECT_TRUE(f.deleted.empty());
+    EXPECT_TRUE(f.registry.IsExist(&a));
+}
+
+TEST(InstanceRegistryTest, UnlockDeletesWhatIsStillQueued) {
+    Fixture f;
+    Node a, b;
+    f.registry.Bind(&a);
+    f.registry.Bind(&b);
+    f.registry.Bind(&b);
+    f.registry.Bind(&b);
+    f.registry.Lock();
+    f.registry.Release(&a, true);
+    EXPECT_TRUE(f.registry.Remove(&b));  // whatever its count
+    EXPECT_EQ(f.registry.DeleteReservedCount(), 2);
+    f.registry.Unlock();
+    EXPECT_EQ(f.deleted, (std::vector<Node*>{&a, &b}));
+    EXPECT_EQ(f.registry.DeleteReservedCount(), 0);
+    EXPECT_FALSE(f.registry.IsLocked());
+}
+
+TEST(InstanceRegistryTest, RemoveDeletesAtOnceWhenUnlocked) {
+    Fixture f;
+    Node a;
+    for (int i = 0; i < 3; ++i) f.registry.Bind(&a);
+    EXPECT_TRUE(f.registry.Remove(&a));
+    EXPECT_EQ(f.deleted, std::vector<Node*>{&a});
+    EXPECT_FALSE(f.registry.Remove(&a));
+}
+
+TEST(InstanceRegistryTest, ChildrenQueuedDuringUnlockAreDeletedInTheSameWalk) {
+    Fixture f;
+    Node child, container;
+    container.children = {&child};
+    f.registry.Bind(&child);
+    f.registry.Bind(&container);
+    f.registry.Lock();
+    f.registry.Release(&container, true);
+    f.registry.Unlock();
+    EXPECT_EQ(f.deleted, (std::vector<Node*>{&container, &child}));
+    EXPECT_EQ(f.registry.DeleteReservedCount(), 0);
+    EXPECT_EQ(f.registry.Count(), 0);
+}
+
+TEST(InstanceRegistryTest, NestedLocksFlushOnlyAtTheOutermostUnlock) {
+    Fixture f;
+    Node a, b;
+    f.registry.Bind(&a);
+    f.registry.Bind(&b);
+    f.registry.Lock();  // an outer caller moving a
+    f.registry.Release(&a, true);
+    f.registry.Lock();  // an inner operation
+    f.registry.Release(&b, true);
+    f.registry.Unlock();
+    // The inner Unlock must not delete a, which the outer caller is about to bind again.
+    EXPECT_TRUE(f.deleted.empty());
+    EXPECT_TRUE(f.registry.IsLocked());
+    f.registry.Bind(&a);
+    f.registry.Unlock();
+    EXPECT_EQ(f.deleted, std::vector<Node*>{&b});
+    EXPECT_FALSE(f.registry.IsLocked());
+    EXPECT_TRUE(f.registry.IsExist(&a));
+    f.registry.Unlock();  // an Unlock too many changes nothing
+    EXPECT_FALSE(f.registry.IsLocked());
+}
+
+TEST(InstanceRegistryTest, ClearDeletesCountedInstancesAndLeavesTheQueue) {
+    Fixture f;
+    Node child, container, queued;
+    container.children = {&child};
+    f.registry.Bind(&child);
+    f.registry.Bind(&container);
+    f.registry.Bind(&container);
+    f.registry.Bind(&queued);
+    f.registry.Lock();
+    f.registry.Release(&queued, true);
+    f.registry.Clear();
+    // Each counted instance once; the container's release of its child finds no entry.
+    EXPECT_EQ(f.deleted.size(), 2u);
+    EXPECT_EQ(f.registry.Count(), 0);
+    EXPECT_EQ(f.registry.DeleteReservedCount(), 1);
+    f.registry.Unlock();
+    EXPECT_EQ(f.deleted.back(), &queued);
+}
+
+TEST(InstanceRegistryTest, WithoutCallbackInstancesLeaveUndeleted) {
+    Doc::InstanceRegistry<Node> registry;
+    Node a;
+    registry.Bind(&a);
+    registry.Lock();
+    EXPECT_TRUE(registry.Release(&a, true));
+    registry.Unlock();
+    EXPECT_EQ(registry.DeleteReservedCount(), 0);
+    EXPECT_FALSE(registry.IsExist(&a));
+}
+
+TEST(InstanceRegistryTest, ConcurrentHoldersCountExactly) {
+    Fixture f;
+    Node a;
+    f.registry.Bind(&a);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                f.registry.Bind(&a);
+                f.registry.Register(&a);
+                f.registry.Release(&a, true);
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(f.registry.GetCount(&a), 1);
+    EXPECT_TRUE(f.deleted.empty());
+}
+
+// The object registry's own reporting, on fake objects that its callback records.
+struct ObjectRegistryTest : ::testing::Test {
+    static inline std::vector<ObjectBase*> deleted;
+    void SetUp() override {
+        deleted.clear();
+        ObjectInstanceManager::SetCallback([](ObjectBase* o) { deleted.push_back(o); });
+    }
+    void TearDown() override { ObjectInstanceManager::SetCallback(nullptr); }
+    static ObjectBase* Fake(Node& node) { return reinterpret_cast<ObjectBase*>(&node); }
+};
+
+TEST_F(ObjectRegistryTest, HandlesAreConsecutiveAndFound) {
+    Node a, b, c;
+    const int first = ObjectInstanceManager::Register(Fake(a));
+    const int second = ObjectInstanceManager::Register(Fake(b));
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(ObjectInstanceManager::Register(Fake(a)), first);
+    EXPECT_EQ(ObjectInstanceManager::FindObjectBase(second), Fake(b));
+    ObjectInstanceManager::Unregister(first);
+    EXPECT_EQ(ObjectInstanceManager::Register(Fake(c)), second + 1);
+    EXPECT_EQ(ObjectInstanceManager::FindObjectHandle(Fake(a)), -1);
+    ObjectInstanceManager::Unregister(second);
+    ObjectInstanceManager::Unregister(second + 1);
+    EXPECT_EQ(ObjectInstanceManager::FindObjectBase(second), nullptr);
+}
+
+TEST_F(ObjectRegistryTest, ReleaseByHandleDeletesAtZero) {
+    Node a;
+    const int handle = ObjectInstanceManager::Register(Fake(a));
+    ObjectInstanceManager::Bind(Fake(a));
+    EXPECT_TRUE(ObjectInstanceManager::Release(handle));
+    EXPECT_EQ(deleted, std::vector<ObjectBase*>{Fake(a)});
+    ObjectInstanceManager::Unregister(handle);
+}
+
+TEST_F(ObjectRegistryTest, UnknownObjectsAndHandlesFailWithDataNotFound) {
+    Node a;
+    LogCapture capture(5);
+    struct Case {
+        const char* what;
+        bool (*call)(ObjectBase*);
+    } cases[] = {
+        {"release", [](ObjectBase* o) { return ObjectInstanceManager::Release(o, true); }},
+        {"release kept", [](ObjectBase* o) { return ObjectInstanceManager::Release(o, false); }},
+        {"remove", [](ObjectBase* o) { return ObjectInstanceManager::Remove(o); }},
+        {"handle", [](ObjectBase*) { return ObjectInstanceManager::Release(0x7FFFFFF0); }},
+    };
+    for (const auto& c : cases) {
+        Error::SetError(0);
+        EXPECT_FALSE(c.call(Fake(a))) << c.what;
+        EXPECT_EQ(Error::GetError(), Error::E_DATA_NOT_FOUND) << c.what;
+    }
+    EXPECT_EQ(LogCapture::NativeErrors("[OrviSDK-Model] ", "9"), 4u);
+    EXPECT_TRUE(deleted.empty());
+}
+
+TEST_F(ObjectRegistryTest, ScopedLockDefersDeletion) {
+    Node a;
+    ObjectInstanceManager::Bind(Fake(a));
+    {
+        ObjectInstanceManagerLock lock;
+        ObjectInstanceManager::Release(Fake(a), true);
+        EXPECT_EQ(ObjectInstanceManager::DeleteReservedCount(), 1);
+        EXPECT_FALSE(ObjectInstanceManager::IsExist(Fake(a)));
+    }
+    EXPECT_EQ(deleted, std::vector<ObjectBase*>{Fake(a)});
+    EXPECT_EQ(ObjectInstanceManager::DeleteReservedCount(), 0);
+}
+
+}  // namespace
