@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* fp = fmemopen(const_cast<uint8_t*>(data), size, "rb");
     if (!fp) return 0;
     std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4, 0);
-    void* handle = nullptr;
+    intptr_t handle = 0;
     tovric::TovricFileStatus status;
     const bool ok = tovric::ReadTovricArgbStream(fp, pixels.data(), w, h, &handle, &status);
     std::fclose(fp);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <new>
 #include <vector>
 
@@ -23,14 +24,23 @@ constexpr int kErrMemory = 2;
 constexpr int kErrOpen = 11;
 constexpr int kWorkers = 4;
 
-// Decoders of running reads: a cancel reaches only an instance that is still alive.
-std::mutex& live_lock() {
-    static std::mutex m;
-    return m;
+// Running reads by token. A token is never handed out twice, so a handle kept from a finished
+// read reaches nothing, even when a later decoder lives at the same address.
+struct LiveReads {
+    std::mutex lock;
+    std::unordered_map<intptr_t, TovricDecoder*> decoders;
+    intptr_t last_token = 0;
+};
+
+LiveReads& live_reads() {
+    static LiveReads live;
+    return live;
 }
-std::vector<void*>& live_decoders() {
-    static std::vector<void*> v;
-    return v;
+
+intptr_t next_token() {
+    LiveReads& live = live_reads();
+    std::lock_guard<std::mutex> g(live.lock);
+    return ++live.last_token;
 }
 
 bool fail(TovricFileStatus* st, int error, const char* step, int codec_result = 0) {
@@ -57,14 +67,31 @@ int64_t bytes_left(FILE* fp) {
     return end - pos;
 }
 
+// The decoder of one read, registered under its token while the read runs.
 struct DecoderGuard {
     TovricDecoder* dec = nullptr;
+    intptr_t token = 0;
     TovricThreadOps ops{};
+
+    // Registers the decoder; false (and the decoder deleted) when the registry cannot grow.
+    bool enrol() {
+        LiveReads& live = live_reads();
+        std::lock_guard<std::mutex> g(live.lock);
+        token = ++live.last_token;
+        try {
+            live.decoders.emplace(token, dec);
+        } catch (...) {
+            tovric_dec_delete(dec);
+            dec = nullptr;
+            return false;
+        }
+        return true;
+    }
     ~DecoderGuard() {
         if (dec) {
-            std::lock_guard<std::mutex> g(live_lock());
-            auto& v = live_decoders();
-            v.erase(std::remove(v.begin(), v.end(), static_cast<void*>(dec)), v.end());
+            LiveReads& live = live_reads();
+            std::lock_guard<std::mutex> g(live.lock);
+            live.decoders.erase(token);
             tovric_dec_delete(dec);
         }
         tovric_thread_ops_clear(&ops);
@@ -164,7 +191,7 @@ bool WriteTovricChunk(FILE* fp, const uint8_t* data, int32_t size) {
            std::fwrite(data, 1, static_cast<size_t>(size), fp) == static_cast<size_t>(size);
 }
 
-bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, void** handle,
+bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intptr_t* handle,
                           TovricFileStatus* st) {
     if (!fp || !pixels || width <= 0 || height <= 0)
         return fail(st, kErrUnknown, "read_tovric_argb 4");
@@ -173,16 +200,8 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, void
     TovricDecParams params{1, &g.ops};
     int err = 0;
     g.dec = tovric_dec_create(&params, &err);
-    if (g.dec) {
-        std::lock_guard<std::mutex> lock(live_lock());
-        try {
-            live_decoders().push_back(g.dec);
-        } catch (...) {
-            tovric_dec_delete(g.dec);
-            g.dec = nullptr;
-        }
-    }
-    if (handle) *handle = g.dec;
+    if (g.dec) g.enrol();
+    if (handle) *handle = g.token;
     if (!g.dec) return fail(st, kErrUnknown, "read_tovric_argb 4", err);
 
     std::unique_ptr<uint8_t[]> chunk;
@@ -235,7 +254,7 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, void
     return true;
 }
 
-bool ReadTovricArgb(const char* path, uint8_t* pixels, int width, int height, void** handle,
+bool ReadTovricArgb(const char* path, uint8_t* pixels, int width, int height, intptr_t* handle,
                     TovricFileStatus* st) {
     if (!path) return fail(st, kErrOpen, "read_tovric_argb 1");
     std::unique_ptr<FILE, FileCloser> fp(std::fopen(path, "rb"));
@@ -243,17 +262,18 @@ bool ReadTovricArgb(const char* path, uint8_t* pixels, int width, int height, vo
     return ReadTovricArgbStream(fp.get(), pixels, width, height, handle, st);
 }
 
-int CancelTovricArgb(void* handle) {
-    std::lock_guard<std::mutex> g(live_lock());
-    auto& v = live_decoders();
-    if (std::find(v.begin(), v.end(), handle) == v.end()) return 0;
+int CancelTovricArgb(intptr_t handle) {
+    LiveReads& live = live_reads();
+    std::lock_guard<std::mutex> g(live.lock);
+    const auto it = live.decoders.find(handle);
+    if (it == live.decoders.end()) return 0;
     int one = 1, size = 4;
-    tovric_dec_config(static_cast<TovricDecoder*>(handle), TOVRIC_DEC_PROP_CANCEL, &one, &size);
+    tovric_dec_config(it->second, TOVRIC_DEC_PROP_CANCEL, &one, &size);
     return 0;
 }
 
 bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, int row_bytes,
-                     void** handle, TovricFileStatus* st) {
+                     intptr_t* handle, TovricFileStatus* st) {
     if (!pixels || width <= 0 || height <= 0 || int64_t{row_bytes} < int64_t{width} * 4)
         return fail(st, kErrUnknown, "write_tovric_argb 3");
     const size_t total = static_cast<size_t>(row_bytes) * static_cast<size_t>(height);
@@ -268,7 +288,8 @@ bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, i
         int err = 0;
         std::unique_ptr<TovricEncoder, void (*)(TovricEncoder*)> enc(
             tovric_enc_create(&params, &err), tovric_enc_delete);
-        if (handle) *handle = enc.get();
+        // A writer's token is never registered: a cancel with it reaches nothing.
+        if (handle) *handle = enc ? next_token() : 0;
         if (!enc) {
             tovric_thread_ops_clear(&ops);
             return fail(st, kErrUnknown, "write_tovric_argb 3", err);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kavel_test/TempDir.h"
@@ -158,11 +160,11 @@ TEST(TovricFile, WriteThenReadForSeveralSizes) {
             Bytes px = make_pixels(w, h, translucent);
             const Bytes original = px;
             const std::string path = dir / "pic.tovr";
-            void* handle = nullptr;
+            intptr_t handle = 0;
             TovricFileStatus st;
             ASSERT_TRUE(WriteTovricArgb(path.c_str(), px.data(), w, h, w * 4, &handle, &st))
                 << st.step;
-            EXPECT_NE(handle, nullptr);
+            EXPECT_NE(handle, 0);
             // The bitmap comes back premultiplied; only translucent colour may move by rounding.
             EXPECT_LE(max_diff(px, original), translucent ? 2 : 0);
 
@@ -275,6 +277,40 @@ TEST(TovricFile, TextDump) {
     const Bytes b = read_all(path);
     EXPECT_EQ(std::string(b.begin(), b.end()), "[2] = {0xff112233, 0x80000001, \n};");
     EXPECT_FALSE(WriteTxtArgb(nullptr, px, 2, 1, 8));
+}
+
+// A token kept from a finished read never stops a later read, even one whose decoder lives at
+// the address the earlier one had: cancels with every old token race each later read.
+TEST(TovricFile, OldTokensNeverCancelALaterRead) {
+    kavel_test::TempDir dir;
+    const int w = 160, h = 96;
+    Bytes px = make_pixels(w, h, false);
+    const std::string path = dir / "pic.tovr";
+    ASSERT_TRUE(WriteTovricArgb(path.c_str(), px.data(), w, h, w * 4, nullptr));
+    std::vector<intptr_t> old;
+    for (int i = 0; i < 3; ++i) {
+        Bytes back(px.size());
+        intptr_t token = 0;
+        ASSERT_TRUE(ReadTovricArgb(path.c_str(), back.data(), w, h, &token));
+        ASSERT_NE(token, 0);
+        for (intptr_t t : old) EXPECT_NE(t, token);
+        old.push_back(token);
+    }
+    for (int round = 0; round < 10; ++round) {
+        Bytes back(px.size());
+        std::atomic<bool> done{false};
+        bool ok = false;
+        TovricFileStatus st;
+        std::thread reader([&] {
+            intptr_t token = 0;
+            ok = ReadTovricArgb(path.c_str(), back.data(), w, h, &token, &st);
+            done = true;
+        });
+        while (!done)
+            for (intptr_t t : old) CancelTovricArgb(t);
+        reader.join();
+        EXPECT_TRUE(ok) << "round " << round << ": " << st.step;
+    }
 }
 
 }  // namespace

@@ -50,20 +50,21 @@ bool WriteTovricChunk(FILE* fp, const uint8_t* data, int32_t size);
 
 // Writes the picture (width x height, rows row_bytes apart, premultiplied) to path. The buffer
 // is turned into straight colour for the encoder and premultiplied again before the call
-// returns. *handle (when given) receives the encoder's address while the call runs.
+// returns. *handle (when given) receives a token of the call (0 when no encoder was made).
 bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, int row_bytes,
-                     void** handle, TovricFileStatus* status = nullptr);
+                     intptr_t* handle, TovricFileStatus* status = nullptr);
 
 // Reads a file into a premultiplied buffer of the file's picture size (rows width x 4 bytes
-// apart). *handle receives the decoder's address for CancelTovricArgb from another thread.
-bool ReadTovricArgb(const char* path, uint8_t* pixels, int width, int height, void** handle,
+// apart). *handle receives the read's token for CancelTovricArgb from another thread: a number
+// never handed out before, so a token kept from an earlier read reaches nothing.
+bool ReadTovricArgb(const char* path, uint8_t* pixels, int width, int height, intptr_t* handle,
                     TovricFileStatus* status = nullptr);
 // The same over an open stream (what the fuzz target drives).
-bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, void** handle,
+bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intptr_t* handle,
                           TovricFileStatus* status = nullptr);
 
 // Asks a running read to stop; a handle of a finished read (or of anything else) has no effect.
-int CancelTovricArgb(void* handle);
+int CancelTovricArgb(intptr_t handle);
 
 // Writes the pixel words as a text table: "[n] = {", rows of "0x%08x, ", "};".
 bool WriteTxtArgb(const char* path, const uint8_t* pixels, int width, int height, int row_bytes);
