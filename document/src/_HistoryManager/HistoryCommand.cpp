@@ -1,0 +1,92 @@
+// The per-type rule table of history commands and the building blocks of copy and free rules.
+#include "_HistoryManager/HistoryCommand.h"
+
+#include <array>
+#include <atomic>
+
+#include "_Common/DocLog.h"
+#include "_HistoryManager/HistoryText.h"
+#include "orvi/List.h"
+#include "orvi/String.h"
+
+namespace Orvi {
+
+namespace {
+
+std::array<std::atomic<const HistoryCommandRule*>, kHistoryCommandTypeCount> g_rules{};
+
+bool IsKnownType(int32_t type) {
+    return type >= 0 && type < kHistoryCommandTypeCount;
+}
+
+}  // namespace
+
+void SetHistoryCommandRule(int32_t type, const HistoryCommandRule* rule) {
+    if (IsKnownType(type))
+        g_rules[static_cast<size_t>(type)].store(rule, std::memory_order_release);
+}
+
+const HistoryCommandRule* GetHistoryCommandRule(int32_t type) {
+    if (!IsKnownType(type)) return nullptr;
+    return g_rules[static_cast<size_t>(type)].load(std::memory_order_acquire);
+}
+
+namespace HistoryWords {
+
+bool CopyFailed() {
+    return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+}
+
+bool CopyString(HistoryWord* word) {
+    const String* source = word->AsPtr<const String>();
+    *word = HistoryWord();
+    if (!source) return true;
+    auto* copy = new (std::nothrow) String();
+    if (!copy || !copy->Construct(source)) {
+        delete copy;
+        return CopyFailed();
+    }
+    word->SetPtr(copy);
+    return true;
+}
+
+void FreeString(HistoryWord* word) {
+    delete word->AsPtr<String>();
+    *word = HistoryWord();
+}
+
+namespace {
+
+bool CopyRecordList(HistoryWord* word, List* (*clone)(const List*)) {
+    const List* source = word->AsPtr<const List>();
+    *word = HistoryWord();
+    if (!source || source->GetCount() <= 0) return true;
+    List* copy = clone(source);
+    if (!copy) return false;
+    word->SetPtr(copy);
+    return true;
+}
+
+}  // namespace
+
+bool CopySpanList(HistoryWord* word) {
+    return CopyRecordList(word, &CloneSpanList);
+}
+
+void FreeSpanList(HistoryWord* word) {
+    Orvi::FreeSpanList(word->AsPtr<List>());
+    *word = HistoryWord();
+}
+
+bool CopyParagraphList(HistoryWord* word) {
+    return CopyRecordList(word, &CloneParagraphList);
+}
+
+void FreeParagraphList(HistoryWord* word) {
+    Orvi::FreeParagraphList(word->AsPtr<List>());
+    *word = HistoryWord();
+}
+
+}  // namespace HistoryWords
+
+}  // namespace Orvi
