@@ -179,7 +179,7 @@ int dec_decode_slices_single(TovricDecoder* dec, TovricDecSlice* sl) {
     return dec_decode_slice(dec, sl);
 }
 
-struct MtJob {
+struct alignas(kCacheLine) MtJob {
     TovricDecoder* dec;
     TovricDecSlice* sl;
     std::atomic<int>* next;
@@ -282,7 +282,7 @@ int dec_init(TovricDecoder* dec) {
         if (!dec->slices[w]) return TOVRIC_E_NO_MEMORY;
         dec->slices[w]->dec = dec;
         dec->slices[w]->index = w;
-        dec->slices[w]->br = &dec->readers[w];
+        dec->slices[w]->br = &dec->readers[w].br;
     }
     return TOVRIC_OK;
 }

@@ -51,7 +51,16 @@ enum class CopySource : int {
 
 struct TovricDecoder;
 
-struct TovricDecSlice {
+// What one worker writes while it decodes sits on cache lines of its own: workers that shared
+// lines would stall each other on every bit read.
+constexpr size_t kCacheLine = 64;
+
+// A worker's bit reader, alone on its cache line.
+struct alignas(kCacheLine) WorkerReader {
+    BitReader br{};
+};
+
+struct alignas(kCacheLine) TovricDecSlice {
     TovricDecoder* dec = nullptr;
     int index = 0;  // worker index
     BitReader* br = nullptr;
@@ -123,7 +132,7 @@ struct alignas(32) TovricDecoder {
     void* workers[TOVRIC_MAX_WORKERS] = {};
     int worker_count = 1;
     std::unique_ptr<TovricDecSlice> slices[TOVRIC_MAX_WORKERS];
-    BitReader readers[TOVRIC_MAX_WORKERS]{};  // one a worker, each over one slice unit
+    WorkerReader readers[TOVRIC_MAX_WORKERS]{};  // one a worker, each over one slice unit
     BitReader walk{};                         // the walk over the units of the buffer
 
     // Stream header and what follows from it.

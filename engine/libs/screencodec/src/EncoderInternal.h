@@ -34,7 +34,8 @@ constexpr int32_t kSliceSlack = 4096;
 
 struct TovricEncoder;
 
-struct TovricEncSlice {
+// Each worker's slice context starts on a cache line of its own.
+struct alignas(64) TovricEncSlice {
     TovricEncoder* enc = nullptr;
     int index = 0;  // worker index
     std::vector<uint8_t> buffer;
