@@ -1,0 +1,83 @@
+// Opens the input as the library database and runs a fixed set of reads and writes on it.
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DbManager/DbManager.h"
+#include "orvi/Log.h"
+
+namespace {
+
+// Standard output stays quiet: the insert echoes its statement.
+bool QuietInsert(const FileRecord& record) {
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, 1);
+    const bool ok = DbManager::insertFile(record);
+    std::fflush(stdout);
+    if (saved >= 0) {
+        ::dup2(saved, 1);
+        ::close(saved);
+    }
+    if (null >= 0) ::close(null);
+    return ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Failures of the layer are expected here; their log lines would only slow the run.
+    Orvi::Log::SetSink([](const char*, int, const char*) {});
+    std::string folder = (std::filesystem::temp_directory_path() / "kavel-dbfuzz-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) return 0;
+    const std::string path = folder + "/Kavel.db";
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        if (size) std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+    DbManager::setDatabasePath(path);
+    DbManager::setScribletFolderPath("/L/Data/Scriblet");
+
+    for (int kind = 0; kind <= 32; ++kind) {
+        DbCondition condition;
+        DbManager::makeFileListCondition(kind, "/L/Data", condition);
+        DbOrder order;
+        DbManager::makeFileListOrder(kind % 11, kind % 3, kind % 2, order);
+        std::vector<FileRecord> rows;
+        DbManager::getFileList(&condition, &order, rows);
+        DbManager::getFileCount(&condition);
+        FileRecord record;
+        DbManager::get(condition, record);
+    }
+    FileRecord row;
+    row.path = "/L/Data/a.kvx";
+    row.name = "a.kvx";
+    row.FolderPath = "/L/Data/";
+    QuietInsert(row);
+    row.FileSize = 5;
+    DbManager::updateFile(row);
+    DbManager::updateFileIntColumn(row.path, DbColumn::HasTag, int64_t{1});
+    std::string text;
+    int64_t number = 0;
+    uint8_t flag = 0;
+    DbManager::getFileStringColumn(row.path, DbColumn::Name, text);
+    DbManager::getFileIntColumn(row.path, DbColumn::ModifiedTime, number);
+    DbManager::getFileBoolColumn(row.path, DbColumn::HasTag, flag);
+    DbManager::getPathBySyncName("key", text);
+    DbManager::getPathByEvernoteNoteId("id", text);
+    DbManager::deleteFile(row.path);
+
+    DbManager::closeThreadConnection();
+    DbManager::setDatabasePath("");
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return 0;
+}

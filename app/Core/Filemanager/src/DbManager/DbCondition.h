@@ -1,0 +1,74 @@
+#pragma once
+
+// The condition of a library-database operation: a WHERE fragment and the values bound to its
+// placeholders. Its text is made only of column names from the column-name table and of the
+// program's own fixed words (SqlText accepts compile-time text only); every run-time value is a
+// placeholder with its value in the list.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SQLiteDBHelper/SQLiteDBHelper.h"
+
+// Text of the program's own SQL: constructible from a string literal only.
+class SqlText {
+public:
+    template <size_t N>
+    consteval SqlText(const char (&text)[N]) : text_(text) {}
+    const char* c_str() const { return text_; }
+
+private:
+    const char* text_;
+};
+
+class DbCondition {
+public:
+    // Appends fixed text verbatim.
+    DbCondition& text(SqlText fragment);
+    // Appends a name of the column-name table; an index the table lacks makes the condition
+    // invalid (operations refuse an invalid condition).
+    DbCondition& column(int index);
+    // Appends one placeholder and its value.
+    DbCondition& value(DbValue bound);
+    // Appends " AND " when the condition already holds something.
+    DbCondition& and_();
+
+    // "<column> <op> ?", joined to what is there with AND.
+    DbCondition& where(int columnIndex, SqlText op, DbValue bound);
+    // "<column> <op and literal>" ("= 0", "<> ''"), joined with AND.
+    DbCondition& whereFixed(int columnIndex, SqlText opAndLiteral);
+    // Rows whose column is the path or lies below it: equal to it, or beginning with it
+    // followed by "/". Exact and case-sensitive; no character of the path is a wildcard. A path
+    // given with a trailing "/" means the same folder.
+    DbCondition& whereUnder(int columnIndex, std::string_view path);
+    // The whole of another condition in parentheses, joined with AND.
+    DbCondition& append(const DbCondition& other);
+
+    const std::string& sql() const { return sql_; }
+    const std::vector<DbValue>& values() const { return values_; }
+    bool empty() const { return sql_.empty(); }
+    bool valid() const { return valid_; }
+
+private:
+    std::string sql_;
+    std::vector<DbValue> values_;
+    bool valid_ = true;
+};
+
+class DbOrder;
+namespace DbManager {
+bool makeFileListOrder(int kind, int limit, int offset, DbOrder& target);
+}
+
+// An order clause (" ORDER BY ..." and a limit part), written only by
+// DbManager::makeFileListOrder.
+class DbOrder {
+public:
+    const std::string& sql() const { return sql_; }
+
+private:
+    friend bool DbManager::makeFileListOrder(int kind, int limit, int offset, DbOrder& target);
+    std::string sql_;
+};

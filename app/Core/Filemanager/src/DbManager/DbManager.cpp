@@ -1,0 +1,351 @@
+#include "DbManager/DbManager.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "DbManager/DbManagerInternal.h"
+#include "orvi/Fail.h"
+#include "orvi/Log.h"
+#include "orvi/String.h"
+
+namespace DbManager {
+
+namespace {
+
+// Failures of this layer write their own line (below); the site only sets the last error.
+constexpr Orvi::FailSite kFail{nullptr, 0};
+constexpr const char* kLogPrefix = "[CORE] ";
+
+// The column-name table: index to column or table name; null where the table has none.
+constexpr const char* kColumnNames[] = {
+    "Kavel.db", "Files",
+    // Files
+    "path", "name", "GoogleId", "EvernoteId", "ModifiedTime", "FileSize", "IsLocked",
+    "HasFavorites", "HasVoiceRecord", "HasTag", "TemplateType", "CoverType", "FolderPath",
+    "IsFolder", "ChildFolderCount", "InnerNoteCount", "LastEditedPageIndex", "account_name",
+    "account_type", "dirty", "deleted", "sync1", "sync2", "sync3", "sync4", "ChangeOrder",
+    "syncpath", "syncname", "nimbraPathChecksum", "EvernoteNoteId", "EvernoteResourceId",
+    "EvernoteSyncTime", "isScribletMemo",
+    // 35
+    "tag",
+    // DeletedFiles
+    "deletedPath", "deletedFolder", "originPath", "originName", "originFolder",
+    // 41
+    nullptr,
+    // FileDetail
+    "synckey", "fileDetailPath", "dirty", "deleted", "checksum",
+    // 47
+    nullptr,
+    // AppInfo keys
+    "nimbraAccessToken", "nimbraUserId",
+    // TagInfo
+    "tag", "path", "pageIndex", "ModifiedTime", "IsLocked",
+    // PageInfo, TempPageInfo
+    "path", "thumbnailPath", "pageIndex", "pageId", "Latitude", "Longitude", "ModifiedTime",
+    "ModifiedTimeMMYY", "pageIndexColor",
+    // RecentPageInfo
+    "path", "pageIndex", "ModifiedTime",
+    // 67, 68
+    nullptr, nullptr,
+    // TextInfo
+    "TextInfoID", "text", "path", "pageIndex"};
+static_assert(std::size(kColumnNames) == 73);
+
+// The database path and the Scriblet folder, set at start-up. The generation tells each
+// thread's connection that the path changed.
+std::mutex g_pathsMutex;
+std::string g_databasePath;
+std::string g_scribletFolderPath;
+std::atomic<uint64_t> g_generation{1};
+
+struct ThreadConnection {
+    std::unique_ptr<SQLiteDBHelper> db;
+    std::string path;
+    uint64_t generation = 0;
+};
+thread_local ThreadConnection t_connection;
+
+}  // namespace
+
+// ---- Database file and connections --------------------------------------------------------
+
+std::string defaultDatabasePath() {
+    std::string base;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
+        base = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && home[0] ? home : "") + "/.local/share";
+    }
+    return base + "/Kavel/" + kColumnNames[DbColumn::DatabaseFile];
+}
+
+void setDatabasePath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_pathsMutex);
+    g_databasePath = path;
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+std::string databasePath() {
+    std::lock_guard<std::mutex> lock(g_pathsMutex);
+    return g_databasePath.empty() ? defaultDatabasePath() : g_databasePath;
+}
+
+void setScribletFolderPath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_pathsMutex);
+    g_scribletFolderPath = path;
+}
+
+std::string scribletFolderPath() {
+    std::lock_guard<std::mutex> lock(g_pathsMutex);
+    return g_scribletFolderPath;
+}
+
+SQLiteDBHelper& openDatabase() {
+    ThreadConnection& connection = t_connection;
+    const uint64_t generation = g_generation.load(std::memory_order_acquire);
+    if (connection.generation != generation) {
+        connection.path = databasePath();
+        connection.generation = generation;
+    }
+    SQLiteDBHelper* db = connection.db.get();
+    // Inside a transaction the connection stays as it is; otherwise a file removed or replaced
+    // under it is opened afresh (and rebuilt when missing).
+    if (db && db->isOpen() && db->path() == connection.path &&
+        (db->transactionDepth() > 0 || db->isSameFile()))
+        return *db;
+    if (!db) {
+        connection.db = std::make_unique<SQLiteDBHelper>();
+        db = connection.db.get();
+    }
+    db->open(connection.path);
+    return *db;
+}
+
+void closeThreadConnection() {
+    t_connection.db.reset();
+}
+
+bool isAvailable() {
+    return true;
+}
+
+// ---- Failures -------------------------------------------------------------------------------
+
+namespace detail {
+
+bool fail(const char* operation, uint32_t orviCode, const char* reason) {
+    ORVI_LOG(0, kLogPrefix, "DbManager::%s() - FAIL %s", operation, reason);
+    return Orvi::ReportFailure(kFail, orviCode, __FILE__, __LINE__);
+}
+
+bool fail(const char* operation, const SQLiteException& error) {
+    return fail(operation, error.orviCode(), error.message().c_str());
+}
+
+void echoStatement(const std::string& sql) {
+    std::printf("\n%s\n", sql.c_str());
+    std::fflush(stdout);
+}
+
+void raiseRefused(SQLiteDBHelper& db, int code) {
+    db.raise(code);
+}
+
+void change(SQLiteDBHelper& db, const std::string& sql, std::span<const DbValue> values) {
+    const int rc = db.runStatement(sql, values);
+    if (rc != SQLITE_OK) raiseRefused(db, rc);
+}
+
+bool readTextAt(const SQLiteQuery& query, int index, std::string& target) {
+    const char* text = query.columnText(index);
+    if (!text) {
+        target.clear();
+        return true;
+    }
+    target.assign(text, static_cast<size_t>(query.columnBytes(index)));
+    return true;
+}
+
+bool readInt64At(const SQLiteQuery& query, int index, int64_t& target) {
+    switch (query.columnType(index)) {
+        case SQLITE_NULL:
+            return true;
+        case SQLITE_FLOAT: {
+            const double value = query.columnDouble(index);
+            // Only values that an int64 holds exactly enough; NaN and huge values do not fit.
+            if (!(value >= -9.2e18 && value <= 9.2e18)) return false;
+            target = static_cast<int64_t>(value);
+            return true;
+        }
+        default:
+            target = query.columnInt64(index);
+            return true;
+    }
+}
+
+bool readInt32At(const SQLiteQuery& query, int index, int32_t& target) {
+    int64_t value = target;
+    if (!readInt64At(query, index, value)) return false;
+    if (value < INT32_MIN || value > INT32_MAX) return false;
+    target = static_cast<int32_t>(value);
+    return true;
+}
+
+bool readFlagAt(const SQLiteQuery& query, int index, uint8_t& target) {
+    switch (query.columnType(index)) {
+        case SQLITE_NULL:
+            return true;
+        case SQLITE_FLOAT:
+            target = query.columnDouble(index) != 0.0 ? 1 : 0;
+            return true;
+        default:
+            target = query.columnInt64(index) != 0 ? 1 : 0;
+            return true;
+    }
+}
+
+bool readDoubleAt(const SQLiteQuery& query, int index, double& target) {
+    if (query.columnType(index) == SQLITE_NULL) return true;
+    target = query.columnDouble(index);
+    return true;
+}
+
+void appendWhere(std::string& sql, std::vector<DbValue>& values, const DbCondition* condition) {
+    if (!condition) return;
+    if (!condition->valid())
+        throw SQLiteException(kLayerErrorCode, "invalid condition", Orvi::Error::E_INVALID_ARG);
+    if (condition->empty()) return;
+    sql += " WHERE ";
+    sql += condition->sql();
+    values.insert(values.end(), condition->values().begin(), condition->values().end());
+}
+
+}  // namespace detail
+
+// ---- Column names and typed readers ---------------------------------------------------------
+
+const char* columnName(int index) {
+    if (index < 0 || index >= static_cast<int>(std::size(kColumnNames))) return nullptr;
+    return kColumnNames[index];
+}
+
+void getColumnName(Orvi::String& target, int index) {
+    if (const char* name = columnName(index)) target.Set(name);
+}
+
+void getColumnName(std::string& target, int index) {
+    if (const char* name = columnName(index)) target = name;
+}
+
+namespace {
+
+// Position of the named column, or -1 (the readers answer false instead of raising).
+int ColumnPosition(const SQLiteQuery& query, const char* column) {
+    if (!column) return -1;
+    try {
+        return query.columnIndex(column);
+    } catch (const SQLiteException&) {
+        return -1;
+    }
+}
+
+}  // namespace
+
+bool readStringColumn(const SQLiteQuery& query, const char* column, std::string& target) {
+    const int index = ColumnPosition(query, column);
+    return index >= 0 && detail::readTextAt(query, index, target);
+}
+
+bool readIntColumn(const SQLiteQuery& query, const char* column, int32_t& target) {
+    const int index = ColumnPosition(query, column);
+    return index >= 0 && detail::readInt32At(query, index, target);
+}
+
+bool readInt64Column(const SQLiteQuery& query, const char* column, int64_t& target) {
+    const int index = ColumnPosition(query, column);
+    return index >= 0 && detail::readInt64At(query, index, target);
+}
+
+bool readDoubleColumn(const SQLiteQuery& query, const char* column, double& target) {
+    const int index = ColumnPosition(query, column);
+    return index >= 0 && detail::readDoubleAt(query, index, target);
+}
+
+bool readBoolColumn(const SQLiteQuery& query, const char* column, uint8_t& target) {
+    const int index = ColumnPosition(query, column);
+    return index >= 0 && detail::readFlagAt(query, index, target);
+}
+
+}  // namespace DbManager
+
+// ---- DbCondition ------------------------------------------------------------------------------
+
+DbCondition& DbCondition::text(SqlText fragment) {
+    sql_ += fragment.c_str();
+    return *this;
+}
+
+DbCondition& DbCondition::column(int index) {
+    const char* name = DbManager::columnName(index);
+    if (!name) {
+        valid_ = false;
+        return *this;
+    }
+    sql_ += name;
+    return *this;
+}
+
+DbCondition& DbCondition::value(DbValue bound) {
+    sql_ += '?';
+    values_.push_back(std::move(bound));
+    return *this;
+}
+
+DbCondition& DbCondition::and_() {
+    if (!sql_.empty()) sql_ += " AND ";
+    return *this;
+}
+
+DbCondition& DbCondition::where(int columnIndex, SqlText op, DbValue bound) {
+    and_().column(columnIndex);
+    sql_ += ' ';
+    sql_ += op.c_str();
+    sql_ += ' ';
+    return value(std::move(bound));
+}
+
+DbCondition& DbCondition::whereFixed(int columnIndex, SqlText opAndLiteral) {
+    and_().column(columnIndex);
+    sql_ += ' ';
+    sql_ += opAndLiteral.c_str();
+    return *this;
+}
+
+// Equal to the path, or within [path + "/", path + "0"): '0' follows '/' in byte order, so the
+// range holds exactly the texts that begin with path + "/". Text compares byte by byte, so no
+// character is special and the column's index serves the range.
+DbCondition& DbCondition::whereUnder(int columnIndex, std::string_view path) {
+    std::string base(path);
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (base == "/") base.clear();
+    and_().text("(").column(columnIndex).text(" = ").value(base);
+    text(" OR (").column(columnIndex).text(" >= ").value(base + "/");
+    text(" AND ").column(columnIndex).text(" < ").value(base + "0");
+    return text("))");
+}
+
+DbCondition& DbCondition::append(const DbCondition& other) {
+    if (!other.valid_) valid_ = false;
+    if (other.sql_.empty()) return *this;
+    and_();
+    sql_ += '(';
+    sql_ += other.sql_;
+    sql_ += ')';
+    values_.insert(values_.end(), other.values_.begin(), other.values_.end());
+    return *this;
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+// The library database: one free function per question or change. Every operation returns its
+// failure result (false, 0 or -1) with the thread's last error set and one log line, and never
+// raises. Text is UTF-8.
+//
+// Each thread keeps one connection to the database file, opened on its first call and reopened
+// when the file at the configured path was removed or replaced; statements are prepared once
+// per connection. SQLite's busy time-out (60,000 ms) arbitrates between threads and processes.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DbManager/DbCondition.h"
+#include "FileRecord/FileRecord.h"
+
+namespace Orvi {
+class String;
+}
+
+// Indexes of the column-name table.
+namespace DbColumn {
+constexpr int DatabaseFile = 0;  // "Kavel.db"
+constexpr int FilesTable = 1;
+// Files columns, in table order.
+constexpr int Path = 2;
+constexpr int Name = 3;
+constexpr int GoogleId = 4;
+constexpr int EvernoteId = 5;
+constexpr int ModifiedTime = 6;
+constexpr int FileSize = 7;
+constexpr int IsLocked = 8;
+constexpr int HasFavorites = 9;
+constexpr int HasVoiceRecord = 10;
+constexpr int HasTag = 11;
+constexpr int TemplateType = 12;
+constexpr int CoverType = 13;
+constexpr int FolderPath = 14;
+constexpr int IsFolder = 15;
+constexpr int ChildFolderCount = 16;
+constexpr int InnerNoteCount = 17;
+constexpr int LastEditedPageIndex = 18;
+constexpr int AccountName = 19;
+constexpr int AccountType = 20;
+constexpr int Dirty = 21;
+constexpr int Deleted = 22;
+constexpr int Sync1 = 23;
+constexpr int Sync2 = 24;
+constexpr int Sync3 = 25;
+constexpr int Sync4 = 26;
+constexpr int ChangeOrder = 27;
+constexpr int SyncPath = 28;
+constexpr int SyncName = 29;
+constexpr int NimbraPathChecksum = 30;
+constexpr int EvernoteNoteId = 31;
+constexpr int EvernoteResourceId = 32;
+constexpr int EvernoteSyncTime = 33;
+constexpr int IsScribletMemo = 34;
+constexpr int Tag = 35;
+// DeletedFiles
+constexpr int DeletedPath = 36;
+constexpr int DeletedFolder = 37;
+constexpr int OriginPath = 38;
+constexpr int OriginName = 39;
+constexpr int OriginFolder = 40;
+// FileDetail
+constexpr int SyncKey = 42;
+constexpr int FileDetailPath = 43;
+constexpr int DetailDirty = 44;
+constexpr int DetailDeleted = 45;
+constexpr int Checksum = 46;
+// AppInfo keys
+constexpr int NimbraAccessTokenKey = 48;
+constexpr int NimbraUserIdKey = 49;
+// TagInfo
+constexpr int TagTag = 50;
+constexpr int TagPath = 51;
+constexpr int TagPageIndex = 52;
+constexpr int TagModifiedTime = 53;
+constexpr int TagIsLocked = 54;
+// PageInfo and TempPageInfo
+constexpr int PagePath = 55;
+constexpr int PageThumbnailPath = 56;
+constexpr int PagePageIndex = 57;
+constexpr int PagePageId = 58;
+constexpr int PageLatitude = 59;
+constexpr int PageLongitude = 60;
+constexpr int PageModifiedTime = 61;
+constexpr int PageModifiedTimeMMYY = 62;
+constexpr int PagePageIndexColor = 63;
+// RecentPageInfo
+constexpr int RecentPath = 64;
+constexpr int RecentPageIndex = 65;
+constexpr int RecentModifiedTime = 66;
+// TextInfo
+constexpr int TextInfoId = 69;
+constexpr int TextText = 70;
+constexpr int TextPath = 71;
+constexpr int TextPageIndex = 72;
+}  // namespace DbColumn
+
+namespace DbManager {
+
+// ---- Database file and connections --------------------------------------------------------
+
+// Where the program keeps its database: "$XDG_DATA_HOME/Kavel/Kavel.db", XDG_DATA_HOME
+// defaulting to "~/.local/share".
+std::string defaultDatabasePath();
+// Sets the database path (at start-up; tests point it at scratch folders). Each thread's
+// connection follows on its next call.
+void setDatabasePath(const std::string& path);
+std::string databasePath();
+// The Scriblet quick-memo folder that condition kind 20 leaves out.
+void setScribletFolderPath(const std::string& path);
+std::string scribletFolderPath();
+
+// The calling thread's open connection (raises SQLiteException; for the operations and the
+// transaction helper of this layer).
+SQLiteDBHelper& openDatabase();
+// Closes the calling thread's connection (a thread's connection also closes when it ends).
+void closeThreadConnection();
+
+// Always true: kept for callers that ask before and after database calls.
+bool isAvailable();
+
+// ---- Column names and typed readers ---------------------------------------------------------
+
+// The table's name for the index, or null when the table has none.
+const char* columnName(int index);
+// Sets the string to the table's entry; an index the table lacks leaves it as it was.
+void getColumnName(Orvi::String& target, int index);
+void getColumnName(std::string& target, int index);
+
+// Read the named column of the cursor's current row; false when the name is missing or not a
+// result column, or a number does not fit the target. SQL NULL gives an empty string and
+// leaves numbers unchanged.
+bool readStringColumn(const SQLiteQuery& query, const char* column, std::string& target);
+bool readIntColumn(const SQLiteQuery& query, const char* column, int32_t& target);
+bool readInt64Column(const SQLiteQuery& query, const char* column, int64_t& target);
+bool readDoubleColumn(const SQLiteQuery& query, const char* column, double& target);
+bool readBoolColumn(const SQLiteQuery& query, const char* column, uint8_t& target);
+
+// ---- Files table ------------------------------------------------------------------------------
+
+bool insertFile(const FileRecord& record);
+bool insertFileRecord(const FileRecord& record);
+// Rewrites every column but path of the row whose path equals the record's (true also when no
+// row has it).
+bool updateFile(const FileRecord& record);
+// Sets one column (indexes 3 to 34) of the row of the path. Text columns take a string, the
+// others an integer (flags store 1 for any non-zero value).
+bool updateFileIntColumn(const std::string& path, int columnIndex, const DbValue& value);
+bool deleteFile(const std::string& path);
+// One column of the row of the path (exact path, any state); false, target untouched, when
+// there is no such row.
+bool getFileBoolColumn(const std::string& path, int columnIndex, uint8_t& target);
+bool getFileFlagColumn(const std::string& path, int columnIndex, int32_t& target);
+bool getFileIntColumn(const std::string& path, int columnIndex, int64_t& target);
+bool getFileStringColumn(const std::string& path, int columnIndex, std::string& target);
+// The first row meeting the condition.
+bool get(const DbCondition& condition, FileRecord& record);
+// The rows meeting the condition (all rows without one), in the order given, appended to the
+// list; true when at least one row was read.
+bool getFileList(const DbCondition* condition, const DbOrder* order, std::vector<FileRecord>& list);
+int getFileCount(const DbCondition* condition);
+bool getPathBySyncName(const std::string& syncName, std::string& path);
+bool getPathByEvernoteNoteId(const std::string& noteId, std::string& path);
+// Copies the cursor's current Files row into the record; false when a column is missing or
+// does not fit.
+bool readFileRecord(const SQLiteQuery& query, FileRecord& record);
+
+// ---- File-list conditions and orders ----------------------------------------------------------
+
+// Appends the kind's condition (1 to 32) to the target; kinds without a condition append
+// nothing. Kind 14 takes the caller's condition (the other form).
+bool makeFileListCondition(int kind, const std::string& value, DbCondition& target);
+bool makeFileListCondition(int kind, const DbCondition& value, DbCondition& target);
+// Sets the order clause of the kind (1 to 10; others give none) and the limit part.
+bool makeFileListOrder(int kind, int limit, int offset, DbOrder& target);
+
+}  // namespace DbManager

@@ -1,0 +1,57 @@
+#pragma once
+
+// What the DbManager operations share: the one failure path and the guard that keeps every
+// layer error inside the operation.
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "DbManager/DbManager.h"
+#include "SQLiteDBHelper/SQLiteDBHelper.h"
+#include "orvi/Error.h"
+
+namespace DbManager::detail {
+
+// Writes "[CORE] DbManager::<operation>() - FAIL <reason>" (never a value) and sets the
+// thread's last error. Returns false.
+bool fail(const char* operation, uint32_t orviCode, const char* reason);
+bool fail(const char* operation, const SQLiteException& error);
+
+// Runs the body; a layer error, an allocation failure or anything else it raises ends the
+// operation with the failure result.
+template <class Result, class Body>
+Result guarded(const char* operation, Result failure, Body&& body) noexcept {
+    try {
+        return std::forward<Body>(body)();
+    } catch (const SQLiteException& error) {
+        fail(operation, error);
+    } catch (const std::bad_alloc&) {
+        fail(operation, SQLiteException(SQLITE_NOMEM, "out of memory"));
+    } catch (...) {
+        fail(operation, SQLiteException(kLayerErrorCode, "unexpected failure"));
+    }
+    return failure;
+}
+
+// Prints a write operation's statement (placeholders only) to standard output.
+void echoStatement(const std::string& sql);
+
+// A statement that SQLite refused (result code other than 0) as a layer error.
+[[noreturn]] void raiseRefused(SQLiteDBHelper& db, int code);
+
+// Runs a change and raises when SQLite refuses it.
+void change(SQLiteDBHelper& db, const std::string& sql, std::span<const DbValue> values);
+
+// Readers by position for statements whose select list this layer wrote.
+bool readTextAt(const SQLiteQuery& query, int index, std::string& target);
+bool readInt64At(const SQLiteQuery& query, int index, int64_t& target);
+bool readInt32At(const SQLiteQuery& query, int index, int32_t& target);
+bool readFlagAt(const SQLiteQuery& query, int index, uint8_t& target);
+bool readDoubleAt(const SQLiteQuery& query, int index, double& target);
+
+// Appends " WHERE <condition>" (when there is one) and its values.
+void appendWhere(std::string& sql, std::vector<DbValue>& values, const DbCondition* condition);
+
+}  // namespace DbManager::detail
