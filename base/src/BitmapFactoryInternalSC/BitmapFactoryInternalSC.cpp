@@ -151,9 +151,10 @@ bool WriteTovric(FILE* fp, const char* name, const uint8_t* buffer, int width, i
     codec.enc = tovric::tovric_enc_create(&params, &err);
     if (!codec.enc)
         return ORVI_FAIL(kFailSC, CodecError(err), "write_tovric_argb 3 - err[%d]", err);
-    const int64_t capacity = int64_t((height + 15) / 16) * ((width + 15) / 16) * 1026 + 60;
-    std::unique_ptr<uint8_t[]> out(
-        capacity <= INT32_MAX ? new (std::nothrow) uint8_t[size_t(capacity)] : nullptr);
+    const int64_t capacity = tovric::tovric_enc_max_picture_bytes(width, height, kWorkers);
+    std::unique_ptr<uint8_t[]> out(capacity > 0 && capacity <= INT32_MAX
+                                       ? new (std::nothrow) uint8_t[size_t(capacity)]
+                                       : nullptr);
     if (!out) return ORVI_FAIL(kFailSC, E_OUT_OF_MEMORY, "write_tovric_argb 3-1");
     int preset = 3, size = 4;
     tovric::tovric_enc_config(codec.enc, tovric::TOVRIC_ENC_SET_PRESET, &preset, &size);

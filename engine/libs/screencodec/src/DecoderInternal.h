@@ -133,7 +133,7 @@ struct alignas(32) TovricDecoder {
     int worker_count = 1;
     std::unique_ptr<TovricDecSlice> slices[TOVRIC_MAX_WORKERS];
     WorkerReader readers[TOVRIC_MAX_WORKERS]{};  // one a worker, each over one slice unit
-    BitReader walk{};                         // the walk over the units of the buffer
+    BitReader walk{};                            // the walk over the units of the buffer
 
     // Stream header and what follows from it.
     StreamHeader hdr{};

@@ -392,6 +392,15 @@ void tovric_enc_slicing(int mb_rows, int workers, int* slice_rows, int* slice_co
     *slice_count = (rows + *slice_rows - 1) / *slice_rows;
 }
 
+int64_t tovric_enc_max_picture_bytes(int width, int height, int workers) {
+    if (width <= 0 || height <= 0 || width > kEncMaxSide || height > kEncMaxSide) return 0;
+    const int64_t cols = (width + 15) / 16, rows = (height + 15) / 16;
+    int slice_rows = 0, slices = 0;
+    tovric_enc_slicing(static_cast<int>(rows), std::clamp(workers, 1, 8), &slice_rows, &slices);
+    return cols * rows * kMaxMacroblockBytes + int64_t{slices} * kMaxSliceOverheadBytes +
+           kEncMaxHeaderBytes;
+}
+
 TovricEncoder* tovric_enc_create(const TovricEncParams* params, int* err) {
     int dummy;
     if (!err) err = &dummy;

@@ -28,6 +28,12 @@ constexpr int64_t kEncMaxPixels = int64_t{1} << 26;
 // Bits of a PCM macroblock's colour samples: DPCM and palette codings above it fall back to PCM.
 constexpr int64_t kPcmBits = 6144;
 
+// Worst case of one macroblock in the stream: colour (mb_type, alignment, 768 PCM bytes) and
+// alpha (mb_type, alignment, 256 PCM bytes); of a slice unit beyond its macroblocks: the unit and
+// slice headers (14 bytes) and the alignment at the end of each pass, rounded up.
+constexpr int64_t kMaxMacroblockBytes = 1026;
+constexpr int64_t kMaxSliceOverheadBytes = 32;
+
 // Room a slice buffer keeps beyond the worst case of its kept macroblocks, for a trial coding
 // that is abandoned for PCM.
 constexpr int32_t kSliceSlack = 4096;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "Recon.h"
@@ -294,10 +294,10 @@ bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, i
             tovric_thread_ops_clear(&ops);
             return fail(st, kErrUnknown, "write_tovric_argb 3", err);
         }
-        const size_t cap =
-            static_cast<size_t>((height + 15) / 16) * ((width + 15) / 16) * 1026 + 60;
-        std::unique_ptr<uint8_t[]> out(cap <= INT32_MAX ? new (std::nothrow) uint8_t[cap]
-                                                        : nullptr);
+        const int64_t cap = tovric_enc_max_picture_bytes(width, height, kWorkers);
+        std::unique_ptr<uint8_t[]> out(cap > 0 && cap <= INT32_MAX
+                                           ? new (std::nothrow) uint8_t[static_cast<size_t>(cap)]
+                                           : nullptr);
         if (!out) {
             tovric_thread_ops_clear(&ops);
             return fail(st, kErrMemory, "write_tovric_argb 3-1");

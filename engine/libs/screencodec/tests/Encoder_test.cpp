@@ -65,7 +65,8 @@ struct Stream {
 
 class Enc {
 public:
-    Enc(int w, int h, int qp, int workers, int intra_period = 1, int cs = TOVRIC_CS_BGRA) {
+    Enc(int w, int h, int qp, int workers, int intra_period = 1, int cs = TOVRIC_CS_BGRA)
+        : workers_(workers) {
         tovric_thread_ops_init(&ops_, workers);
         TovricEncParams p{1, w, h, 1, intra_period, 0, qp, 0, cs, workers > 1 ? &ops_ : nullptr};
         enc_ = tovric_enc_create(&p, &err_);
@@ -96,7 +97,8 @@ public:
         d.origin[0] = img.px.data();
         int r = tovric_enc_push(enc_, &d);
         if (r < 0) return r;
-        const size_t cap = static_cast<size_t>((img.w + 15) / 16) * ((img.h + 15) / 16) * 1026 + 60;
+        const size_t cap =
+            static_cast<size_t>(tovric_enc_max_picture_bytes(img.w, img.h, workers_));
         Bytes buf(cap);
         TovricBufferDesc o{buf.data(), static_cast<int32_t>(cap)};
         r = tovric_enc_encode_picture(enc_, &o, stat);
@@ -107,6 +109,7 @@ public:
     }
 
 private:
+    int workers_ = 1;
     TovricThreadOps ops_{};
     TovricEncoder* enc_ = nullptr;
     int err_ = 0;
@@ -234,6 +237,32 @@ TEST(EncoderRoundTrip, PcmBoundsTheOutput) {
         ASSERT_EQ(s.pictures.size(), 1u);
         EXPECT_LE(s.pictures[0].size(), 10u * 3 * 1026 + 60) << qp;
     }
+}
+
+// The documented output bound holds for every slice count: translucent noise (every macroblock
+// PCM in colour and alpha) fits a buffer of exactly the bound, with 1 to 8 workers.
+TEST(EncoderRoundTrip, OutputBoundHoldsForEverySliceCount) {
+    const int sizes[][2] = {{64, 128}, {16, 16}, {1, 130}, {100, 37}, {48, 300}};
+    for (const auto& s : sizes) {
+        for (int workers = 1; workers <= 8; ++workers) {
+            for (int qp : {0, 24}) {
+                Image img = make_image(s[0], s[1], Content::kNoise, 9, true);
+                for (size_t i = 3; i < img.px.size(); i += 4)
+                    img.px[i] = static_cast<uint8_t>(i * 37);
+                Enc enc(s[0], s[1], qp, workers);
+                ASSERT_NE(enc.get(), nullptr);
+                Bytes hdr, pic;
+                ASSERT_GE(enc.header(&hdr), 0);
+                TovricEncStat st{};
+                ASSERT_EQ(enc.picture(img, &pic, &st), 0)
+                    << s[0] << "x" << s[1] << " workers " << workers << " qp " << qp;
+                EXPECT_LE(static_cast<int64_t>(pic.size()),
+                          tovric_enc_max_picture_bytes(s[0], s[1], workers));
+            }
+        }
+    }
+    EXPECT_EQ(tovric_enc_max_picture_bytes(0, 5, 1), 0);
+    EXPECT_EQ(tovric_enc_max_picture_bytes(16, 16, 1), 1026 + 32 + 60);
 }
 
 TEST(EncoderRoundTrip, PredictedPicturesAndSkippedSlices) {

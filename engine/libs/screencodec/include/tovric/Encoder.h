@@ -78,6 +78,12 @@ int tovric_enc_encode_picture(TovricEncoder* enc, const TovricBufferDesc* out, T
 // slice count.
 void tovric_enc_slicing(int mb_rows, int workers, int* slice_rows, int* slice_count);
 
+// The most bytes encode_header (kEncMaxHeaderBytes) or encode_picture writes: a picture of
+// width x height coded by `workers` workers takes at most 1,026 bytes a macroblock (colour and
+// alpha as PCM) and 32 bytes a slice unit beyond them, plus 60. 0 for sizes the encoder refuses.
+constexpr int32_t kEncMaxHeaderBytes = 60;
+int64_t tovric_enc_max_picture_bytes(int width, int height, int workers);
+
 // Content class 0..5 of a 16x16 macroblock (planes of row bytes `stride`), as the macroblock
 // loop uses it to choose a coding method.
 int classify_macroblock(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, int stride,
