@@ -345,7 +345,8 @@ int enc_encode_picture(TovricEncoder* enc, const TovricBufferDesc* out, TovricEn
     if (enc->src_width != enc->g_width || enc->src_height != enc->g_height)
         return TOVRIC_E_BAD_ARGUMENT;
     *stat = TovricEncStat{};
-    std::vector<int32_t> lengths;
+    // Kept in the instance, so that pictures of one size allocate nothing.
+    std::vector<int32_t>& lengths = enc->slice_lengths;
     try {
         lengths.assign(static_cast<size_t>(enc->slice_count), 0);
     } catch (...) {

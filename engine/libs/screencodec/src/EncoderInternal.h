@@ -123,6 +123,8 @@ struct alignas(32) TovricEncoder {
     bool rc_ready = false;
     int32_t last_bits = 0;
 
+    std::vector<int32_t> slice_lengths;  // the statistics' slice lengths of a picture
+
     int picture_counter = 0;
     int picture_number = 0;
     int slice_type = 0;

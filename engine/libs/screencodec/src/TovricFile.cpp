@@ -272,6 +272,101 @@ int CancelTovricArgb(intptr_t handle) {
     return 0;
 }
 
+namespace {
+
+// An encoder with its output buffer, kept between writes: the engine writes its screen caches
+// again and again at one size, and a fresh encoder would allocate its working pictures, slice
+// buffers and output (some 34 MB at 1080 x 1920) every time.
+struct Writer {
+    int width = 0, height = 0;
+    TovricThreadOps ops{};
+    TovricEncoder* enc = nullptr;
+    std::unique_ptr<uint8_t[]> out;
+    int64_t capacity = 0;
+
+    Writer() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer() {
+        tovric_enc_delete(enc);
+        tovric_thread_ops_clear(&ops);
+    }
+};
+
+// Idle writers, newest last; at most kMaxIdleWriters sizes are kept.
+constexpr size_t kMaxIdleWriters = 2;
+
+struct IdleWriters {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Writer>> idle;
+};
+
+IdleWriters& idle_writers() {
+    static IdleWriters writers;
+    return writers;
+}
+
+std::unique_ptr<Writer> take_writer(int width, int height) {
+    IdleWriters& w = idle_writers();
+    std::lock_guard<std::mutex> g(w.lock);
+    for (auto it = w.idle.begin(); it != w.idle.end(); ++it) {
+        if ((*it)->width == width && (*it)->height == height) {
+            std::unique_ptr<Writer> found = std::move(*it);
+            w.idle.erase(it);
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Keeps a writer that finished a picture for the next write of its size.
+void keep_writer(std::unique_ptr<Writer> writer) {
+    std::unique_ptr<Writer> dropped;  // deleted outside the lock
+    IdleWriters& w = idle_writers();
+    std::lock_guard<std::mutex> g(w.lock);
+    try {
+        if (w.idle.size() >= kMaxIdleWriters) {
+            dropped = std::move(w.idle.front());
+            w.idle.erase(w.idle.begin());
+        }
+        w.idle.push_back(std::move(writer));
+    } catch (...) {
+        // Not kept: the writer is deleted when it goes out of scope.
+    }
+}
+
+// An encoder for one write (reused when one of the size is idle), or null with the failure in
+// *st.
+std::unique_ptr<Writer> make_writer(int width, int height, TovricFileStatus* st) {
+    std::unique_ptr<Writer> w = take_writer(width, height);
+    if (w) return w;
+    w.reset(new (std::nothrow) Writer);
+    if (!w) return fail(st, kErrMemory, "write_tovric_argb 3-1"), nullptr;
+    w->width = width;
+    w->height = height;
+    tovric_thread_ops_init(&w->ops, kWorkers);
+    TovricEncParams params{1, width, height, 1, 1, 0, 24, 0, TOVRIC_CS_BGRA, &w->ops};
+    int err = 0;
+    w->enc = tovric_enc_create(&params, &err);
+    if (!w->enc) return fail(st, kErrUnknown, "write_tovric_argb 3", err), nullptr;
+    w->capacity = tovric_enc_max_picture_bytes(width, height, kWorkers);
+    if (w->capacity > 0 && w->capacity <= INT32_MAX)
+        w->out.reset(new (std::nothrow) uint8_t[static_cast<size_t>(w->capacity)]);
+    if (!w->out) return fail(st, kErrMemory, "write_tovric_argb 3-1"), nullptr;
+    int preset = 3, size = 4;
+    tovric_enc_config(w->enc, TOVRIC_ENC_SET_PRESET, &preset, &size);
+    return w;
+}
+
+}  // namespace
+
+void ReleaseIdleTovricWriters() {
+    std::vector<std::unique_ptr<Writer>> dropped;
+    IdleWriters& w = idle_writers();
+    std::lock_guard<std::mutex> g(w.lock);
+    dropped.swap(w.idle);
+}
+
 bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, int row_bytes,
                      intptr_t* handle, TovricFileStatus* st) {
     if (!pixels || width <= 0 || height <= 0 || int64_t{row_bytes} < int64_t{width} * 4)
@@ -282,47 +377,29 @@ bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, i
     [&] {
         std::unique_ptr<FILE, FileCloser> fp(path ? std::fopen(path, "wb") : nullptr);
         if (!fp) return fail(st, kErrOpen, "write_tovric_argb 1");
-        TovricThreadOps ops{};
-        tovric_thread_ops_init(&ops, kWorkers);
-        TovricEncParams params{1, width, height, 1, 1, 0, 24, 0, TOVRIC_CS_BGRA, &ops};
-        int err = 0;
-        std::unique_ptr<TovricEncoder, void (*)(TovricEncoder*)> enc(
-            tovric_enc_create(&params, &err), tovric_enc_delete);
+        std::unique_ptr<Writer> w = make_writer(width, height, st);
         // A writer's token is never registered: a cancel with it reaches nothing.
-        if (handle) *handle = enc ? next_token() : 0;
-        if (!enc) {
-            tovric_thread_ops_clear(&ops);
-            return fail(st, kErrUnknown, "write_tovric_argb 3", err);
-        }
-        const int64_t cap = tovric_enc_max_picture_bytes(width, height, kWorkers);
-        std::unique_ptr<uint8_t[]> out(cap > 0 && cap <= INT32_MAX
-                                           ? new (std::nothrow) uint8_t[static_cast<size_t>(cap)]
-                                           : nullptr);
-        if (!out) {
-            tovric_thread_ops_clear(&ops);
-            return fail(st, kErrMemory, "write_tovric_argb 3-1");
-        }
-        int preset = 3, size = 4;
-        tovric_enc_config(enc.get(), TOVRIC_ENC_SET_PRESET, &preset, &size);
+        if (handle) *handle = w ? next_token() : 0;
+        if (!w) return false;
         TovricImageDesc desc{};
         desc.width = width;
         desc.height = height;
         desc.format = TOVRIC_CS_BGRA;
         desc.row_bytes[0] = row_bytes;
         desc.origin[0] = pixels;
-        TovricBufferDesc ob{out.get(), static_cast<int32_t>(cap)};
+        TovricBufferDesc ob{w->out.get(), static_cast<int32_t>(w->capacity)};
         TovricEncStat stat{};
         bool io = true;
-        int r = tovric_enc_encode_header(enc.get(), &ob, &stat);
+        int r = tovric_enc_encode_header(w->enc, &ob, &stat);
         if (r < 0) return fail(st, kErrUnknown, "write_tovric_argb 4 - cannot encode header", r);
-        if (stat.bytes > 0 && !WriteTovricChunk(fp.get(), out.get(), stat.bytes)) io = false;
-        r = tovric_enc_push(enc.get(), &desc);
+        if (stat.bytes > 0 && !WriteTovricChunk(fp.get(), ob.data, stat.bytes)) io = false;
+        r = tovric_enc_push(w->enc, &desc);
         if (r < 0) return fail(st, kErrUnknown, "write_tovric_argb 5", r);
-        r = tovric_enc_encode_picture(enc.get(), &ob, &stat);
+        r = tovric_enc_encode_picture(w->enc, &ob, &stat);
         if (r < 0) return fail(st, kErrUnknown, "write_tovric_argb 6", r);
-        if (stat.bytes > 0 && !WriteTovricChunk(fp.get(), out.get(), stat.bytes)) io = false;
-        enc.reset();
-        tovric_thread_ops_clear(&ops);
+        if (stat.bytes > 0 && !WriteTovricChunk(fp.get(), ob.data, stat.bytes)) io = false;
+        // Only an encoder that finished its picture is kept; a failed one is deleted.
+        keep_writer(std::move(w));
         // A file that could not be written in full is a failure, not a success.
         if (!io || std::fflush(fp.get()) != 0) return fail(st, kErrUnknown, "write_tovric_argb 6");
         if (st) *st = TovricFileStatus{};

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#define KAVEL_TEST_REPLACE_OPERATOR_NEW
+#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/TempDir.h"
 
 namespace tovric {
@@ -311,6 +313,60 @@ TEST(TovricFile, OldTokensNeverCancelALaterRead) {
         reader.join();
         EXPECT_TRUE(ok) << "round " << round << ": " << st.step;
     }
+}
+
+// A kept encoder writes the same file as a fresh one, whatever was written in between.
+TEST(TovricFile, KeptEncodersWriteWhatFreshOnesWrite) {
+    kavel_test::TempDir dir;
+    ReleaseIdleTovricWriters();
+    struct Pic {
+        int w, h;
+        bool translucent;
+    } pics[] = {{96, 64, false}, {40, 20, true}, {17, 33, false}, {96, 64, false}, {40, 20, true}};
+    std::vector<Bytes> first;
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < std::size(pics); ++i) {
+            Bytes px = make_pixels(pics[i].w, pics[i].h, pics[i].translucent);
+            const std::string path = dir / ("pic" + std::to_string(i) + ".tovr");
+            ASSERT_TRUE(WriteTovricArgb(path.c_str(), px.data(), pics[i].w, pics[i].h,
+                                        pics[i].w * 4, nullptr));
+            const Bytes file = read_all(path);
+            if (round == 0)
+                first.push_back(file);
+            else
+                EXPECT_EQ(file, first[i]) << "picture " << i;
+        }
+        ReleaseIdleTovricWriters();
+    }
+    EXPECT_EQ(first[0], first[3]);
+}
+
+// A write at the size of the last one allocates nothing on the calling thread: the encoder,
+// its working pictures and the output buffer are the kept ones.
+TEST(TovricFile, SecondWriteOfOneSizeAllocatesNothing) {
+    kavel_test::TempDir dir;
+    ReleaseIdleTovricWriters();
+    const int w = 64, h = 48;
+    Bytes px = make_pixels(w, h, true);
+    const std::string path = dir / "pic.tovr";
+    ASSERT_TRUE(WriteTovricArgb(path.c_str(), px.data(), w, h, w * 4, nullptr));
+    const Bytes want = read_all(path);
+    bool ok = false;
+    {
+        kavel_test::FailAllocations failing;
+        ok = WriteTovricArgb(path.c_str(), px.data(), w, h, w * 4, nullptr);
+    }
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read_all(path), want);
+    // Another size needs a new encoder: without memory the write fails cleanly.
+    TovricFileStatus st;
+    {
+        kavel_test::FailAllocations failing;
+        ok = WriteTovricArgb(path.c_str(), px.data(), w / 2, h, w * 4, nullptr, &st);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(st.error, 2);
+    ReleaseIdleTovricWriters();
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ bool WriteTovricChunk(FILE* fp, const uint8_t* data, int32_t size);
 // Writes the picture (width x height, rows row_bytes apart, premultiplied) to path. The buffer
 // is turned into straight colour for the encoder and premultiplied again before the call
 // returns. *handle (when given) receives a token of the call (0 when no encoder was made).
+//
+// The encoder (and its output buffer) of a finished write is kept for the next write of the
+// same size; encoders of the two sizes written last are kept.
 bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, int row_bytes,
                      intptr_t* handle, TovricFileStatus* status = nullptr);
 
@@ -62,6 +65,9 @@ bool ReadTovricArgb(const char* path, uint8_t* pixels, int width, int height, in
 // The same over an open stream (what the fuzz target drives).
 bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intptr_t* handle,
                           TovricFileStatus* status = nullptr);
+
+// Deletes the encoders kept between writes (when memory is wanted elsewhere).
+void ReleaseIdleTovricWriters();
 
 // Asks a running read to stop; a handle of a finished read (or of anything else) has no effect.
 int CancelTovricArgb(intptr_t handle);
