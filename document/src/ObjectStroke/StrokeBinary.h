@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ObjectStroke/StrokePoints.h"
+#include "orvi/ByteReader.h"
+
+namespace Orvi {
+
+// The stroke block of the object byte form: what follows the common block of a stroke record.
+//
+//   header: uint32 optional-area position (from the record's first byte; 0 = none),
+//           u8 flag length, stroke flags, u8 optional-flag length, optional flags
+//   uint16 point count n, the point data (raw, or compact with the curve switch on),
+//   uint16 tool type, then the optional fields whose flags are set, in flag order.
+//
+// Compact point data keeps the first value of every series and 16-bit deltas for the others:
+// points in 1/32 steps (below 1024), pressures, tilts and orientations in 1/4096 steps (below 8),
+// time stamps as int16. Each delta is taken against the value the reader rebuilds for the point
+// before, so the truncation never adds up along the stroke: every rebuilt value is within one
+// step of the drawn one. A stroke whose deltas do not fit is written raw, with the curve switch
+// off in its flags, and reads back exactly.
+
+// Stroke flags.
+inline constexpr uint32_t kStrokeFlagCurve = 0x01;
+inline constexpr uint32_t kStrokeFlagReplayOnly = 0x02;
+inline constexpr uint32_t kStrokeFlagTilt = 0x04;
+
+// Optional-field flags, in the order the fields are stored.
+inline constexpr uint32_t kStrokeOptDefaultPenNameId = 0x01;
+inline constexpr uint32_t kStrokeOptAdvancedPenSettingId = 0x02;
+inline constexpr uint32_t kStrokeOptColor = 0x04;
+inline constexpr uint32_t kStrokeOptPenSize = 0x08;
+inline constexpr uint32_t kStrokeOptExtraByte = 0x10;
+inline constexpr uint32_t kStrokeOptPartialRects = 0x20;
+inline constexpr uint32_t kStrokeOptPenNameId = 0x80;
+
+inline constexpr uint32_t kStrokeDefaultColor = 0xFF000000;
+inline constexpr uint16_t kStrokeDefaultToolType = 2;
+// Header bytes: position, two flag lengths and one byte of flags each.
+inline constexpr size_t kStrokeHeaderSize = 8;
+// Flag fields longer than this are refused.
+inline constexpr uint8_t kStrokeMaxFlagLength = 4;
+
+// The stroke's values the block carries besides its points.
+struct StrokeFields {
+    bool curve = true;
+    bool replayOnly = false;
+    uint16_t toolType = kStrokeDefaultToolType;
+    int32_t defaultPenNameId = -1;
+    int32_t advancedPenSettingId = -1;
+    int32_t penNameId = -1;
+    uint32_t color = kStrokeDefaultColor;
+    float penSize = 0;
+    uint8_t extraByte = 0;
+};
+
+struct StrokeHeader {
+    uint32_t optionalPosition = 0;
+    uint32_t flags = 0;
+    uint32_t optionalFlags = 0;
+};
+
+// Delta fields. A delta's integer part is its value truncated toward zero, the fraction its
+// remainder in steps (truncated); bit 15 is the sign.
+uint16_t EncodePointDelta(float delta);
+float DecodePointDelta(uint16_t field);
+uint16_t EncodeFineDelta(float delta);
+float DecodeFineDelta(uint16_t field);
+
+// Whether the points can be stored compactly (every delta fits its field).
+bool FitsCompact(const StrokePoints& points);
+
+// Bytes of the point data: compact (n >= 1) or raw.
+size_t CompactPointDataSize(int32_t count, bool tilt);
+size_t RawPointDataSize(int32_t count, bool tilt);
+
+// The size of the stroke block (header included). compact tells whether the points go compact.
+size_t StrokeBlockSize(const StrokeFields& fields, const StrokePoints& points, bool* compact);
+
+// Appends the stroke block; headerPosition is where the header sits in the record (4 + B). The
+// curve flag written is the stroke's switch, off when the points do not fit the compact form.
+// False with E_OUT_OF_MEMORY when the bytes cannot be stored.
+bool WriteStrokeBlock(std::vector<uint8_t>* out, size_t headerPosition, const StrokeFields& fields,
+                      const StrokePoints& points);
+
+// Reads the header at the reader's position; flag fields longer than 4 bytes are refused.
+bool ReadStrokeHeader(ByteReader& reader, StrokeHeader* header);
+
+// Reads the point count, point data and tool type at the reader's position, then the optional
+// fields at the header's position (the reader spans the whole record). fields keeps its values
+// for what the record leaves out, as the form says; points receives the new arrays. False with
+// E_INVALID_DATA when the record does not hold what it announces (fields and points may then hold
+// part of the record: read into scratch copies).
+bool ReadStrokeBody(ByteReader& reader, const StrokeHeader& header, int partialRectCount,
+                    StrokeFields* fields, StrokePoints* points);
+
+}  // namespace Orvi

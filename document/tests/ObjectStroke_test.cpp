@@ -1,0 +1,374 @@
+// Strokes: the per-point arrays, the stroke block of the byte form with its compact point
+// encoding (exact examples, bounded error whatever the length, the raw form for what the compact
+// one cannot hold, refusal of damaged records), and the transforms of point arrays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "ObjectStroke/StrokeBinary.h"
+#include "ObjectStroke/StrokePoints.h"
+#include "ObjectStroke/StrokeTransform.h"
+#include "orvi/ByteReader.h"
+#include "orvi/Error.h"
+
+using namespace Orvi;
+
+namespace {
+
+std::vector<uint8_t> WriteBlock(const StrokeFields& fields, const StrokePoints& points) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(WriteStrokeBlock(&bytes, 0, fields, points));
+    bool compact = false;
+    EXPECT_EQ(bytes.size(), StrokeBlockSize(fields, points, &compact));
+    return bytes;
+}
+
+bool ReadBlock(const std::vector<uint8_t>& bytes, StrokeFields* fields, StrokePoints* points,
+               int partialRects = 0) {
+    ByteReader reader(bytes.data(), bytes.size());
+    StrokeHeader header;
+    return ReadStrokeHeader(reader, &header) &&
+           ReadStrokeBody(reader, header, partialRects, fields, points);
+}
+
+StrokePoints Line(int n, float step, float pressureStep) {
+    StrokePoints p;
+    for (int i = 0; i < n; ++i) {
+        EXPECT_TRUE(p.Append(PointF{100 + step * i, 50 + step * i * 0.5f}, 0.2f + pressureStep * i,
+                             1000 + 8 * i, StrokePoints::kNoTilt, 0));
+    }
+    return p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delta fields
+
+TEST(StrokeDelta, ExamplesEncodeExactly) {
+    const struct {
+        float delta;
+        uint16_t point;
+    } points[] = {{2.5f, 0x0050}, {-2.5f, 0x8050}, {0.0f, 0x0000}, {1023.96875f, 0x7FFF}};
+    for (const auto& c : points) {
+        EXPECT_EQ(EncodePointDelta(c.delta), c.point) << c.delta;
+        EXPECT_EQ(DecodePointDelta(c.point), c.delta) << c.delta;
+    }
+    const struct {
+        float delta;
+        uint16_t fine;
+    } fines[] = {{0.25f, 0x0400}, {-0.25f, 0x8400}, {0.1f, 0x0199}, {-1.0f, 0x9000}};
+    for (const auto& c : fines) EXPECT_EQ(EncodeFineDelta(c.delta), c.fine) << c.delta;
+    EXPECT_EQ(DecodeFineDelta(0x0400), 0.25f);
+    EXPECT_EQ(DecodeFineDelta(0x9000), -1.0f);
+}
+
+TEST(StrokeDelta, CompactPointsDecodeAsTheFormSays) {
+    StrokeFields fields;
+    StrokePoints p;
+    ASSERT_TRUE(p.Append(PointF{0, 0}, 0.5f, 10, StrokePoints::kNoTilt, 0));
+    ASSERT_TRUE(p.Append(PointF{2.5f, -2.5f}, 0.75f, 20, StrokePoints::kNoTilt, 0));
+    ASSERT_TRUE(p.Append(PointF{2.8f, -2.5f}, 0.75f, 15, StrokePoints::kNoTilt, 0));
+    StrokeFields readFields;
+    StrokePoints back;
+    ASSERT_TRUE(ReadBlock(WriteBlock(fields, p), &readFields, &back));
+    ASSERT_EQ(back.Count(), 3);
+    EXPECT_TRUE(readFields.curve);
+    EXPECT_EQ(back.points[1].x, 2.5f);
+    EXPECT_EQ(back.points[1].y, -2.5f);
+    EXPECT_EQ(back.points[2].x, 2.5f + 0.28125f);  // 0.3 in 32nds
+    EXPECT_EQ(back.pressures[1], 0.75f);
+    EXPECT_EQ(back.timeStamps[2], 15);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Error bounds along long strokes
+
+struct LongStroke {
+    const char* name;
+    int count;
+    int kind;  // 0 random sub-step deltas, 1 straight 0.9-unit run, 2 rising pressure
+};
+
+TEST(StrokeCompact, EveryPointStaysWithinOneStepOfTheDrawnOne) {
+    const LongStroke cases[] = {
+        {"random 100", 100, 0},   {"random 1000", 1000, 0},   {"random 10000", 10000, 0},
+        {"straight 100", 100, 1}, {"straight 1000", 1000, 1}, {"straight 10000", 10000, 1},
+        {"pressure 100", 100, 2}, {"pressure 1000", 1000, 2}, {"pressure 10000", 10000, 2},
+    };
+    for (const LongStroke& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> subStep(-0.03f, 0.03f);
+        std::uniform_real_distribution<float> fineSubStep(-0.0002f, 0.0002f);
+        StrokePoints drawn;
+        PointF at{500, 400};
+        float pressure = 0.1f, tilt = 0.5f, orientation = 1.0f;
+        for (int i = 0; i < c.count; ++i) {
+            ASSERT_TRUE(drawn.Append(at, pressure, 100 * i, tilt, orientation));
+            if (c.kind == 0) {
+                at.x += subStep(random);
+                at.y += subStep(random);
+                tilt += fineSubStep(random);
+                orientation += fineSubStep(random);
+            } else if (c.kind == 1) {
+                at.x += 0.9f;
+            } else {
+                pressure += 0.0003f;
+            }
+        }
+        StrokeFields fields;
+        const std::vector<uint8_t> first = WriteBlock(fields, drawn);
+        StrokeFields readFields;
+        StrokePoints back;
+        ASSERT_TRUE(ReadBlock(first, &readFields, &back));
+        ASSERT_TRUE(readFields.curve);
+        ASSERT_EQ(back.Count(), drawn.Count());
+        ASSERT_TRUE(back.HasTilt());
+        float worstPoint = 0, worstFine = 0;
+        for (int i = 0; i < c.count; ++i) {
+            worstPoint = std::max({worstPoint, std::fabs(back.points[i].x - drawn.points[i].x),
+                                   std::fabs(back.points[i].y - drawn.points[i].y)});
+            worstFine = std::max({worstFine, std::fabs(back.pressures[i] - drawn.pressures[i]),
+                                  std::fabs(back.tilts[i] - drawn.tilts[i]),
+                                  std::fabs(back.orientations[i] - drawn.orientations[i])});
+            ASSERT_EQ(back.timeStamps[i], drawn.timeStamps[i]);
+        }
+        EXPECT_LE(worstPoint, 1.0f / 32) << "points drift";
+        EXPECT_LE(worstFine, 1.0f / 4096) << "pressures, tilts or orientations drift";
+
+        // Saved again, the stroke writes the same bytes.
+        EXPECT_EQ(WriteBlock(readFields, back), first);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the compact form cannot hold
+
+TEST(StrokeCompact, StrokesBeyondTheCompactFieldsAreWrittenRawAndReadBackExactly) {
+    struct Case {
+        const char* name;
+        PointF second;
+        float secondPressure;
+        int32_t secondTime;
+    } cases[] = {
+        {"a 2,000-unit jump", PointF{2010.25f, 5}, 0.5f, 20},
+        {"a 40-second pause", PointF{11, 5}, 0.5f, 40000},
+        {"a backwards clock", PointF{11, 5}, 0.5f, -40000},
+        {"a pressure step of 9", PointF{11, 5}, 9.5f, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StrokePoints drawn;
+        ASSERT_TRUE(drawn.Append(PointF{10.1f, 5.3f}, 0.5f, 0, StrokePoints::kNoTilt, 0));
+        ASSERT_TRUE(
+            drawn.Append(c.second, c.secondPressure, c.secondTime, StrokePoints::kNoTilt, 0));
+        ASSERT_TRUE(
+            drawn.Append(PointF{12.7f, 6.9f}, 0.4f, c.secondTime + 10, StrokePoints::kNoTilt, 0));
+        EXPECT_FALSE(FitsCompact(drawn));
+        StrokeFields fields;
+        const std::vector<uint8_t> bytes = WriteBlock(fields, drawn);
+        EXPECT_EQ(bytes.size(), kStrokeHeaderSize + 2 + RawPointDataSize(3, false) + 2);
+        StrokeFields readFields;
+        StrokePoints back;
+        ASSERT_TRUE(ReadBlock(bytes, &readFields, &back));
+        EXPECT_FALSE(readFields.curve);
+        EXPECT_TRUE(back == drawn);
+    }
+}
+
+TEST(StrokeCompact, NonFiniteValuesGoRaw) {
+    StrokePoints drawn;
+    ASSERT_TRUE(drawn.Append(PointF{1, 1}, 0.5f, 0, StrokePoints::kNoTilt, 0));
+    ASSERT_TRUE(drawn.Append(PointF{NAN, 1}, 0.5f, 0, StrokePoints::kNoTilt, 0));
+    EXPECT_FALSE(FitsCompact(drawn));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The block's fields
+
+TEST(StrokeBlock, EmptyStrokeAndOptionalFields) {
+    StrokeFields fields;
+    StrokePoints none;
+    std::vector<uint8_t> bytes = WriteBlock(fields, none);
+    // Position 0, flag fields (1, curve), (1, 0), count 0, tool type 2.
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 2, 0}));
+
+    fields.color = 0xFF112233;
+    fields.penSize = 3.5f;
+    fields.penNameId = 4;
+    fields.defaultPenNameId = 2;
+    fields.extraByte = 9;
+    std::vector<uint8_t> withOptions;
+    withOptions.resize(40, 0xEE);  // a record that starts with 40 other bytes
+    ASSERT_TRUE(WriteStrokeBlock(&withOptions, 40, fields, none));
+    ByteReader reader(withOptions.data(), withOptions.size());
+    ASSERT_TRUE(reader.skip(40));
+    StrokeHeader header;
+    ASSERT_TRUE(ReadStrokeHeader(reader, &header));
+    EXPECT_EQ(header.optionalPosition, 40u + 12u);
+    EXPECT_EQ(header.optionalFlags, kStrokeOptDefaultPenNameId | kStrokeOptColor |
+                                        kStrokeOptPenSize | kStrokeOptExtraByte |
+                                        kStrokeOptPenNameId);
+    StrokeFields back;
+    StrokePoints points;
+    ASSERT_TRUE(ReadStrokeBody(reader, header, 0, &back, &points));
+    EXPECT_EQ(back.color, 0xFF112233u);
+    EXPECT_EQ(back.penSize, 3.5f);
+    EXPECT_EQ(back.penNameId, 4);
+    EXPECT_EQ(back.defaultPenNameId, 2);
+    EXPECT_EQ(back.advancedPenSettingId, -1);
+    EXPECT_EQ(back.extraByte, 9);
+}
+
+TEST(StrokeBlock, AbsentOptionalAreaKeepsValuesAndAbsentPenNameTakesTheDefault) {
+    StrokeFields fields;
+    fields.defaultPenNameId = 6;
+    StrokePoints none;
+    std::vector<uint8_t> bytes = WriteBlock(fields, none);
+    StrokeFields back;
+    back.color = 0x12345678;
+    StrokePoints points;
+    ASSERT_TRUE(ReadBlock(bytes, &back, &points));
+    EXPECT_EQ(back.defaultPenNameId, 6);
+    EXPECT_EQ(back.penNameId, 6);
+    EXPECT_EQ(back.color, kStrokeDefaultColor);
+
+    StrokeFields plain;
+    std::vector<uint8_t> noOptions = WriteBlock(plain, none);
+    StrokeFields kept;
+    kept.color = 0x12345678;
+    kept.penSize = 2;
+    ASSERT_TRUE(ReadBlock(noOptions, &kept, &points));
+    EXPECT_EQ(kept.color, 0x12345678u);
+    EXPECT_EQ(kept.penSize, 2);
+}
+
+TEST(StrokeBlock, DamagedRecordsAreRefused) {
+    StrokeFields fields;
+    fields.color = 0xFF00FF00;
+    StrokePoints drawn = Line(20, 1.5f, 0.01f);
+    const std::vector<uint8_t> bytes = WriteBlock(fields, drawn);
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+        StrokeFields f;
+        StrokePoints p;
+        Error::SetError(0);
+        EXPECT_FALSE(ReadBlock(shorter, &f, &p)) << cut;
+        EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA) << cut;
+        EXPECT_EQ(p.Count(), 0) << cut;
+    }
+
+    // A flag field of five bytes, a count beyond the bytes, tilt data announced but missing, an
+    // optional area outside the record.
+    std::vector<uint8_t> longFlags = {0, 0, 0, 0, 5, 1, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0};
+    std::vector<uint8_t> bigCount = {0, 0, 0, 0, 1, 0, 1, 0, 0xFF, 0xFF, 2, 0};
+    std::vector<uint8_t> tiltMissing = WriteBlock(fields, Line(2, 1, 0));
+    tiltMissing[5] |= kStrokeFlagTilt;
+    std::vector<uint8_t> farOptions = bytes;
+    farOptions[0] = 0xF0;
+    farOptions[1] = 0xFF;
+    for (const auto* bad : {&longFlags, &bigCount, &tiltMissing, &farOptions}) {
+        StrokeFields f;
+        StrokePoints p;
+        EXPECT_FALSE(ReadBlock(*bad, &f, &p));
+        EXPECT_EQ(p.Count(), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Point arrays
+
+TEST(StrokePointArrays, TiltsComeAndGoAsAddPointSays) {
+    StrokePoints p;
+    ASSERT_TRUE(p.Append(PointF{1, 1}, 0.5f, 0, 0.3f, 0.7f));
+    EXPECT_TRUE(p.HasTilt());
+    ASSERT_TRUE(p.Append(PointF{2, 2}, 0.5f, 1, StrokePoints::kNoTilt, 0));
+    EXPECT_FALSE(p.HasTilt());
+    Error::SetError(0);
+    EXPECT_FALSE(p.Append(PointF{3, 3}, 0.5f, 2, 0.3f, 0.7f));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    EXPECT_EQ(p.Count(), 2);
+    p.RemoveLast();
+    EXPECT_EQ(p.Count(), 1);
+    EXPECT_EQ(p.pressures.size(), 1u);
+}
+
+TEST(StrokePointArrays, TheByteFormsLimitIsKept) {
+    StrokePoints p;
+    for (int i = 0; i < StrokePoints::kMaxCount; ++i) {
+        ASSERT_TRUE(p.Append(PointF{float(i % 100), 0}, 0.5f, i, StrokePoints::kNoTilt, 0));
+    }
+    Error::SetError(0);
+    EXPECT_FALSE(p.Append(PointF{1, 1}, 0.5f, 0, StrokePoints::kNoTilt, 0));
+    EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
+    std::vector<PointF> many(StrokePoints::kMaxCount + 1);
+    std::vector<float> pressures(many.size());
+    std::vector<int32_t> times(many.size());
+    EXPECT_FALSE(p.Assign(many.data(), pressures.data(), times.data(), nullptr, nullptr,
+                          static_cast<int32_t>(many.size())));
+    EXPECT_EQ(p.Count(), StrokePoints::kMaxCount);
+}
+
+TEST(StrokePointArrays, AssignKeepsCountAndArraysTogether) {
+    StrokePoints p = Line(3, 1, 0);
+    const PointF pts[2] = {{1, 2}, {3, 4}};
+    const float pressures[2] = {0.1f, 0.2f};
+    const int32_t times[2] = {5, 6};
+    const float tilts[2] = {0.5f, 0.6f};
+    EXPECT_FALSE(p.Assign(pts, nullptr, times, nullptr, nullptr, 2));
+    EXPECT_EQ(p.Count(), 3);
+    ASSERT_TRUE(p.Assign(pts, pressures, times, tilts, tilts, 2));
+    EXPECT_EQ(p.Count(), 2);
+    EXPECT_EQ(p.tilts.size(), 2u);
+    ASSERT_TRUE(p.Assign(pts, pressures, times, nullptr, nullptr, 2));
+    EXPECT_FALSE(p.HasTilt());
+    ASSERT_TRUE(p.Assign(nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(p.Points(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transforms
+
+TEST(StrokeTransforms, ResizeMirrorAndPageRotation) {
+    PointF pts[2] = {{10, 10}, {20, 30}};
+    // Same left edge, twice the width: distances from the edge double.
+    TransformPoints(pts, 2, RectF{10, 10, 20, 30}, RectF{10, 10, 30, 30}, 0);
+    EXPECT_EQ(pts[1].x, 30);
+    EXPECT_EQ(pts[0].x, 10);
+    // Left > right mirrors horizontally inside the new rect.
+    TransformPoints(pts, 2, RectF{10, 10, 30, 30}, RectF{30, 10, 10, 30}, 0);
+    EXPECT_EQ(pts[0].x, 30);
+    EXPECT_EQ(pts[1].x, 10);
+
+    PointF page[1] = {{10, 20}};
+    RotatePagePoints(page, 1, 90, 1080, 1920);
+    EXPECT_EQ(page[0].x, 1060);
+    EXPECT_EQ(page[0].y, 10);
+    PointF turned[1] = {{10, 20}};
+    RotatePagePoints(turned, 1, 180, 1080, 1920);
+    EXPECT_EQ(turned[0].x, 1070);
+    EXPECT_EQ(turned[0].y, 1900);
+    PointF back[1] = {{10, 20}};
+    RotatePagePoints(back, 1, -90, 1080, 1920);
+    EXPECT_EQ(back[0].x, 20);
+    EXPECT_EQ(back[0].y, 1910);
+    PointF kept[1] = {{10, 20}};
+    RotatePagePoints(kept, 1, 45, 1080, 1920);
+    EXPECT_EQ(kept[0].x, 10);
+}
+
+TEST(StrokeTransforms, RotatedResizeWorksInTheUnrotatedFrame) {
+    // A horizontal segment turned by 90 degrees about its centre, then widened in its own frame.
+    PointF pts[2] = {{0, 0}, {10, 0}};
+    const RectF rect{0, 0, 10, 0};
+    RotatePoints(pts, 2, CentreOf(rect), 90);
+    TransformPoints(pts, 2, rect, RectF{-5, 0, 15, 0}, 90);
+    const RectF bounds = UnrotatedBounds(pts, 2, PointF{5, 0}, 90);
+    EXPECT_NEAR(bounds.left, -5, 1e-4);
+    EXPECT_NEAR(bounds.right, 15, 1e-4);
+    EXPECT_NEAR(std::fabs(pts[1].y - pts[0].y), 20, 1e-4);
+}
+
+}  // namespace
