@@ -94,7 +94,7 @@ void write_slice_header(TovricEncoder* enc, TovricEncSlice* sl, int skip) {
 
 void pass_begin(TovricEncSlice* sl, int pass) {
     sl->pass = pass;
-    sl->seen.clear();
+    sl->copy_state = TovricCopyState{};
     for (auto& row : sl->avail) std::fill(row.begin(), row.end(), 0);
 }
 
@@ -110,19 +110,6 @@ void prepare_edges(TovricEncoder* enc, TovricEncSlice* sl) {
         intra_edges_gather(sl->mb_x, sl->mb_y, enc->recon->origin[p], plane_stride(enc->recon, p),
                            first, sl->edges.top[p], sl->edges.left[p]);
     intra_edges_prepare(&sl->edges, sl->avail_above, sl->avail_cur, sl->mb_x, sl->mb_y, !first);
-}
-
-// Whether the source of the pass's planes equals the 16x16 block of `set` at (x, y).
-bool source_equals(const TovricEncSlice* sl, const TovricPlaneSet* set, int x, int y) {
-    for (int p = first_plane(sl); p <= last_plane(sl); ++p) {
-        const uint8_t* r = plane_at(set, p, x, y);
-        const int stride = plane_stride(set, p);
-        for (int row = 0; row < 16; ++row)
-            if (std::memcmp(sl->src[p] + 16 * row, r + static_cast<ptrdiff_t>(row) * stride, 16) !=
-                0)
-                return false;
-    }
-    return true;
 }
 
 void fetch_block(TovricEncoder* enc, TovricEncSlice* sl, const TovricPlaneSet* set, int x, int y) {
@@ -377,78 +364,131 @@ void code_pcm(TovricEncSlice* sl) {
 
 // ---- the macroblock loop -------------------------------------------------------------------
 
-// FNV-1a over the pass's planes of a 16x16 block (row bytes 16).
-uint64_t block_hash(const TovricEncSlice* sl, const uint8_t (*planes)[256]) {
-    uint64_t h = 1469598103934665603ull;
-    for (int p = first_plane(sl); p <= last_plane(sl); ++p)
-        for (int i = 0; i < 256; ++i) h = (h ^ planes[p][i]) * 1099511628211ull;
-    return h;
-}
-
-// A copy from an earlier macroblock of the slice with the same content: true when written.
-bool code_copy_vector(TovricEncoder* enc, TovricEncSlice* sl) {
-    const auto it = sl->seen.find(block_hash(sl, sl->src));
-    if (it == sl->seen.end()) return false;
-    const int sx = 16 * (it->second % enc->mb_cols), sy = 16 * (it->second / enc->mb_cols);
-    if (!source_equals(sl, enc->recon, sx, sy)) return false;
-    const int mv_x = (sl->px - sx) / 16, mv_y = (sl->py - sy) / 16;
-    if (mv_y < 0 || (mv_y == 0 && mv_x <= 0)) return false;
-    put_mb_type(sl, kMbCopyVector);
-    if (sl->slice_type == 1) {
-        if (enc->ref_count >= 2) put(sl, 0, 1);  // use_ref_history
-        put(sl, 1, 1);                           // from_current
-        put(sl, 0, 2);                           // neither (16, 0) nor (0, 16)
-    } else {
-        put(sl, 0, 1);  // not copy_up
+// Whether the macroblock's source equals the source samples at (x, y) of `planes` (this
+// picture's or the previous one's): a hash match is confirmed on the pixels before a copy is
+// coded, so that a hash collision never puts wrong samples into the picture.
+bool same_source(const TovricEncoder* enc, const TovricEncSlice* sl,
+                 const std::vector<uint8_t>* planes, int x, int y) {
+    if (x < 0 || y < 0 || x + 16 > 16 * enc->mb_cols || y + 16 > 16 * enc->mb_rows) return false;
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p) {
+        if (planes[p].size() != enc->source[p].size()) return false;
+        const uint8_t* r = planes[p].data() + static_cast<ptrdiff_t>(y) * enc->src_stride + x;
+        for (int row = 0; row < 16; ++row)
+            if (std::memcmp(sl->src[p] + 16 * row,
+                            r + static_cast<ptrdiff_t>(row) * enc->src_stride, 16) != 0)
+                return false;
     }
-    if (bw_put_se(&sl->bw, mv_x) != 0 || bw_put_ue(&sl->bw, static_cast<uint32_t>(mv_y)) != 0)
-        sl->bad = true;
-    fetch_block(enc, sl, enc->recon, sx, sy);
-    sl->avail_cur[sl->mb_x] = 1;
-    if (sl->slice_type == 1) sl->all_copies = false;
     return true;
 }
 
-// Tries the copy codings; true when one was written (the reconstruction is in blk).
+// The copy search of the slice's current pass.
+TovricCopySearch copy_search(const TovricEncoder* enc, const TovricEncSlice* sl) {
+    const int k = sl->pass == 0 ? 0 : 1;
+    TovricCopySearch s{};
+    s.table = &enc->table;
+    s.mb_cols = enc->mb_cols;
+    s.mb_rows = enc->mb_rows;
+    s.height = enc->g_height;
+    s.slice_first_row = sl->first_row;
+    s.slice_end_row = sl->end_row;
+    s.copy_window_mbs = TOVRIC_COPY_WINDOW_MBS;
+    s.scroll_range = TOVRIC_SCROLL_RANGE;
+    s.lossy = enc->qp > 0;
+    s.slice_mode = 0;
+    s.predicted = sl->slice_type == 1;
+    s.alpha = sl->pass != 0;
+    s.cur = const_cast<TovricHashImage*>(&enc->hash_cur[k]);
+    s.prev = &enc->hash_prev[k];
+    s.type_map = nullptr;
+    return s;
+}
+
+// Writes the copy the search found, after confirming it on the pixels; true when written (the
+// reconstruction is then in blk).
 bool code_copy(TovricEncoder* enc, TovricEncSlice* sl) {
+    const TovricCopySearch s = copy_search(enc, sl);
+    TovricMbSource src{};
+    src.stride = enc->src_stride;
+    const ptrdiff_t at = static_cast<ptrdiff_t>(sl->py) * enc->src_stride + sl->px;
+    for (int p = first_plane(sl), i = 0; p <= last_plane(sl); ++p, ++i)
+        src.plane[i] = enc->source[p].data() + at;
+    const bool predicted = sl->slice_type == 1;
+    TovricMbHistory history{};
+    if (predicted && enc->have_prev) {
+        history.hashes[0] = hash_image_rows(s.prev, sl->mb_x, sl->mb_y);
+        history.count = history.hashes[0] ? 1 : 0;
+    }
+    TovricCopyFinding f{};
+    const int r =
+        s.alpha ? find_copy_alpha(&s, &src, &history, sl->mb_x, sl->mb_y, &sl->copy_state, &f)
+                : find_copy_colour(&s, &src, &history, sl->mb_x, sl->mb_y, &sl->copy_state, &f);
+    if (r != TOVRIC_OK) return false;
     const TovricPlaneSet* rec = enc->recon;
-    const bool above_ok = sl->mb_y > sl->first_row;
-    if (sl->slice_type == 1) {
-        if (enc->have_prev && source_equals(sl, enc->prev, sl->px, sl->py)) {
-            put_mb_type(sl, kMbCopyNeighbour);  // the newest content of the macroblock
+    if (predicted) {
+        const bool prev_ok = enc->have_prev && enc->have_prev_source;
+        if (f.copy_neighbour) {
+            // Unchanged against the newest version of the macroblock.
+            if (!prev_ok || !same_source(enc, sl, enc->prev_source, sl->px, sl->py)) return false;
+            put_mb_type(sl, kMbCopyNeighbour);
             fetch_block(enc, sl, enc->prev, sl->px, sl->py);
             return true;
         }
-        const bool left = sl->mb_x > 0 && source_equals(sl, rec, sl->px - 16, sl->py);
-        const bool up = !left && above_ok && source_equals(sl, rec, sl->px, sl->py - 16);
-        if (!left && !up) return code_copy_vector(enc, sl);
-        put_mb_type(sl, kMbCopyVector);
-        if (enc->ref_count >= 2) put(sl, 0, 1);  // use_ref_history
-        put(sl, 1, 1);                           // from_current
-        if (left)
-            put(sl, 1, 1);
-        else
-            put(sl, 1, 2);
-        fetch_block(enc, sl, rec, left ? sl->px - 16 : sl->px, left ? sl->py : sl->py - 16);
-        sl->avail_cur[sl->mb_x] = 1;
+        if (!f.copy_found || f.use_ref_history) return false;
+        if (f.from_current) {
+            const int sx = sl->px - 16 * f.mv_x, sy = sl->py - 16 * f.mv_y;
+            if (!same_source(enc, sl, enc->source, sx, sy)) return false;
+            put_mb_type(sl, kMbCopyVector);
+            if (enc->ref_count >= 2) put(sl, 0, 1);  // use_ref_history
+            put(sl, 1, 1);                           // from_current
+            if (f.copy_left) {
+                put(sl, 1, 1);
+            } else if (f.copy_up) {
+                put(sl, 1, 2);
+            } else {
+                put(sl, 0, 2);  // neither (16, 0) nor (0, 16)
+                if (bw_put_se(&sl->bw, f.mv_x) != 0 ||
+                    bw_put_ue(&sl->bw, static_cast<uint32_t>(f.mv_y)) != 0)
+                    sl->bad = true;
+            }
+            fetch_block(enc, sl, rec, sx, sy);
+            sl->avail_cur[sl->mb_x] = 1;
+        } else {
+            // The previous picture shifted vertically (a scroll).
+            const int sy = sl->py - f.shift_y;
+            if (!prev_ok || !same_source(enc, sl, enc->prev_source, sl->px, sy)) return false;
+            put_mb_type(sl, kMbCopyVector);
+            if (enc->ref_count >= 2) put(sl, 0, 1);  // use_ref_history
+            put(sl, 0, 1);                           // from the previous picture
+            if (bw_put_se(&sl->bw, f.shift_y) != 0) sl->bad = true;
+            fetch_block(enc, sl, enc->prev, sl->px, sy);
+        }
         sl->all_copies = false;
         return true;
     }
-    if (sl->mb_x > 0 ? source_equals(sl, rec, sl->px - 16, sl->py)
-                     : above_ok && source_equals(sl, rec, sl->px, sl->py - 16)) {
+    if (f.copy_neighbour) {
+        const int sx = sl->mb_x ? sl->px - 16 : sl->px, sy = sl->mb_x ? sl->py : sl->py - 16;
+        if (!same_source(enc, sl, enc->source, sx, sy)) return false;
         put_mb_type(sl, kMbCopyNeighbour);
-        fetch_block(enc, sl, rec, sl->mb_x ? sl->px - 16 : sl->px, sl->mb_x ? sl->py : sl->py - 16);
+        fetch_block(enc, sl, rec, sx, sy);
         sl->avail_cur[sl->mb_x] = 1;
         return true;
     }
-    if (sl->mb_x > 0 && above_ok && source_equals(sl, rec, sl->px, sl->py - 16)) {
-        put_mb_type(sl, kMbCopyVector);
+    if (!f.copy_found) return false;
+    const int sx = sl->px - 16 * f.mv_x, sy = sl->py - 16 * f.mv_y;
+    if (f.mv_y < 0 || (f.mv_y == 0 && f.mv_x <= 0)) return false;
+    if (!same_source(enc, sl, enc->source, sx, sy)) return false;
+    put_mb_type(sl, kMbCopyVector);
+    if (f.copy_up) {
         put(sl, 1, 1);  // copy_up
-        fetch_block(enc, sl, rec, sl->px, sl->py - 16);
-        sl->avail_cur[sl->mb_x] = 1;
-        return true;
+    } else {
+        put(sl, 0, 1);
+        if (bw_put_se(&sl->bw, f.mv_x) != 0 ||
+            bw_put_ue(&sl->bw, static_cast<uint32_t>(f.mv_y)) != 0)
+            sl->bad = true;
     }
-    return code_copy_vector(enc, sl);
+    fetch_block(enc, sl, rec, sx, sy);
+    sl->avail_cur[sl->mb_x] = 1;
+    return true;
 }
 
 void load_source(TovricEncoder* enc, TovricEncSlice* sl) {
@@ -618,11 +658,6 @@ int enc_code_slice(TovricEncoder* enc, TovricEncSlice* sl, int s) {
                 sl->py = 16 * y;
                 code_mb(enc, sl);
                 store_mb(enc, sl);
-                try {
-                    sl->seen.emplace(block_hash(sl, sl->blk), y * enc->mb_cols + x);
-                } catch (...) {
-                    // Without the entry a later copy is only missed.
-                }
             }
             row_end(sl);
         }

@@ -98,6 +98,13 @@ int enc_push(TovricEncoder* enc, const TovricImageDesc* src) {
     const int stride = ((w + 15) & ~15);
     const int rows = ((h + 15) & ~15);
     const bool alpha = cs == 43 || (cs >= 500 && cs <= 503);
+    // The source last coded is what the next picture's copies from the previous one match
+    // (streams with prediction only).
+    if (enc->coded_since_push && !enc->intra_only) {
+        for (int p = 0; p < 4; ++p) std::swap(enc->source[p], enc->prev_source[p]);
+        enc->have_prev_source = true;
+        enc->coded_since_push = false;
+    }
     try {
         for (int p = 0; p < 4; ++p) {
             if (p == 3 && !alpha) {
@@ -198,6 +205,25 @@ int picture_setup(TovricEncoder* enc) {
         }
         enc->picture_counter = 0;
         enc->picture_number = 0;
+        enc->have_prev_source = false;
+        enc->coded_since_push = false;
+        size_t entries = 0;
+        if (!hash_image_entries(enc->g_width, enc->g_height, false, &entries)) {
+            release_pictures(enc);
+            return TOVRIC_E_NO_MEMORY;
+        }
+        try {
+            for (int k = 0; k < 2; ++k) {
+                for (auto& store : enc->hash_store[k]) store.assign(entries, 0xFFFFFFFFu);
+                enc->hash_cur[k] = TovricHashImage{enc->hash_store[k][0].data(), enc->mb_cols,
+                                                   enc->mb_rows * 16, 0};
+                enc->hash_prev[k] = TovricHashImage{enc->hash_store[k][1].data(), enc->mb_cols,
+                                                    enc->mb_rows * 16, 0};
+            }
+        } catch (...) {
+            release_pictures(enc);
+            return TOVRIC_E_NO_MEMORY;
+        }
     }
     for (int w = 0; w < enc->worker_count; ++w)
         if (!enc_slice_alloc(enc, enc->slices[w].get())) {
@@ -283,6 +309,11 @@ int enc_encode_slices(TovricEncoder* enc, const TovricBufferDesc* out, TovricEnc
         enc->qp = rc_picture_qp(&enc->rc, enc->last_bits, enc->picture_counter);
     }
     enc->level_mode = enc->qp == 0 ? 0 : 2;
+    // The copy search hashes this picture afresh; the last one's hashes become the previous.
+    for (int k = 0; k < 2; ++k) {
+        std::swap(enc->hash_cur[k], enc->hash_prev[k]);
+        hash_image_fill(&enc->hash_cur[k]);
+    }
 
     int32_t used = 0;
     const int n = enc->worker_count;
@@ -323,6 +354,7 @@ int enc_encode_slices(TovricEncoder* enc, const TovricBufferDesc* out, TovricEnc
                          enc->packed_out->origin[0], enc->packed_out->row_bytes[0],
                          enc->g_colour_space);
     }
+    enc->coded_since_push = true;
     enc->last_bits = used > INT32_MAX / 8 ? INT32_MAX : used * 8;
     stat->bytes = used;
     stat->picture_number = enc->picture_number++;

@@ -4,10 +4,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "BitStream.h"
+#include "BlockHash.h"
+#include "CopySearch.h"
 #include "IntraPred.h"
 #include "KernelTable.h"
 #include "RateControl.h"
@@ -68,9 +69,8 @@ struct alignas(64) TovricEncSlice {
     int index_bits = 0;
     bool palette_valid = false;
 
-    // Macroblocks already rebuilt in this slice and pass, by a hash of their samples: the
-    // sources of copies with a vector.
-    std::unordered_map<uint64_t, int> seen;
+    // The copy search's state, kept from one macroblock to the next of a pass.
+    TovricCopyState copy_state{};
 
     alignas(32) uint8_t src[4][256]{};  // source samples of the macroblock
     alignas(32) uint8_t blk[4][256]{};  // its reconstruction
@@ -111,8 +111,19 @@ struct alignas(32) TovricEncoder {
     TovricImageDesc* packed_out = nullptr;
     bool have_prev = false;
 
-    // Source planes of the pushed picture: mb_cols x 16 samples a row, mb_rows x 16 rows.
+    // Source planes of the pushed picture: mb_cols x 16 samples a row, mb_rows x 16 rows; and
+    // those of the picture coded before it, which copies from the previous picture are
+    // confirmed against.
     std::vector<uint8_t> source[4];
+    std::vector<uint8_t> prev_source[4];
+    bool have_prev_source = false;
+    bool coded_since_push = false;
+
+    // Row hashes of the source pictures for the copy search: colour [0] and alpha [1] images
+    // of the current and the previous picture, exchanged when a picture begins.
+    std::vector<uint32_t> hash_store[2][2];
+    TovricHashImage hash_cur[2]{};
+    TovricHashImage hash_prev[2]{};
     int src_stride = 0;
     bool pushed = false;
     int pushed_cs = 0;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
+#include "BlockHash.h"
 #include "Recon.h"
 #include "tovric/Decoder.h"
 
@@ -473,6 +476,97 @@ TEST(EncoderStream, RepeatedMacroblocksAreCopiedWithAVector) {
     const auto d = decode(b, 48, 48, 1);
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].px, img.px);
+}
+
+// A difference of 5 bytes in one 16-byte row that leaves the row hash unchanged: the hash is
+// affine in the bytes, so the differences that map to 0 are found by elimination over GF(2).
+std::vector<uint8_t> row_hash_collision() {
+    const uint8_t zero[16] = {};
+    const uint32_t base = hash_3planes_16B(zero, zero, zero);
+    constexpr int kBits = 40;                          // bytes 11..15
+    std::vector<std::pair<uint32_t, uint64_t>> basis;  // (hash difference, bits used)
+    for (int b = 0; b < kBits; ++b) {
+        uint8_t row[16] = {};
+        row[11 + b / 8] = static_cast<uint8_t>(1u << (b % 8));
+        uint32_t v = hash_3planes_16B(row, zero, zero) ^ base;
+        uint64_t used = uint64_t{1} << b;
+        for (const auto& [bv, bu] : basis)
+            if ((v ^ bv) < v) {
+                v ^= bv;
+                used ^= bu;
+            }
+        if (v == 0) {
+            std::vector<uint8_t> d(16, 0);
+            for (int k = 0; k < kBits; ++k)
+                if (used >> k & 1) d[11 + k / 8] ^= static_cast<uint8_t>(1u << (k % 8));
+            return d;
+        }
+        basis.emplace_back(v, used);
+        std::sort(basis.begin(), basis.end(), std::greater<>());
+    }
+    return {};
+}
+
+// A block whose row hashes equal its left neighbour's but whose pixels differ is coded, not
+// copied: lossless stays lossless.
+TEST(EncoderCopies, HashMatchesAreConfirmedOnThePixels) {
+    const std::vector<uint8_t> d = row_hash_collision();
+    ASSERT_EQ(d.size(), 16u);
+    const uint8_t zero[16] = {};
+    ASSERT_EQ(hash_3planes_16B(d.data(), zero, zero), hash_3planes_16B(zero, zero, zero));
+    for (int workers : {1, 2}) {
+        Image img = make_image(32, 16, Content::kNoise, 5);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) std::memcpy(img.at(16 + x, y), img.at(x, y), 4);
+        // Plane 0 of the 501 layout is the G byte.
+        for (int x = 0; x < 16; ++x) img.at(16 + x, 0)[1] ^= d[static_cast<size_t>(x)];
+        std::vector<Image> frames{img};
+        const Stream s = encode(frames, 0, workers);
+        const auto out = decode(s, 32, 16, workers);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].px, img.px) << "workers " << workers;
+    }
+}
+
+// An all-equal picture: every macroblock but the first of each slice is a neighbour copy.
+TEST(EncoderCopies, AllEqualPictureIsCopiesButTheFirstOfEachSlice) {
+    Image tile = make_image(16, 16, Content::kNoise, 8);
+    Image img(128, 96);
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) std::memcpy(img.at(x, y), tile.at(x % 16, y % 16), 4);
+    std::vector<Image> one{tile};
+    const size_t single = encode(one, 0, 1).pictures[0].size();
+    for (int workers : {1, 3}) {
+        std::vector<Image> frames{img};
+        const Stream s = encode(frames, 0, workers);
+        const int slices = s.stats[0].slice_count;
+        // Each slice: one coded block, 47 copies of at most a byte, its header.
+        EXPECT_LE(s.pictures[0].size(), static_cast<size_t>(slices) * (single + 47));
+        const auto out = decode(s, img.w, img.h, workers);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].px, img.px);
+    }
+}
+
+// Content that moved up by 5 rows against the previous picture is copied from it with a
+// vertical shift: noise has no other repeats, so only the scroll makes the picture small.
+TEST(EncoderCopies, ScrolledContentIsCopiedFromThePreviousPicture) {
+    const int w = 64, h = 96;
+    Image tall = make_image(w, h + 5, Content::kNoise, 12);
+    Image a(w, h), b(w, h);
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(a.at(0, y), tall.at(0, y), static_cast<size_t>(w) * 4);
+        std::memcpy(b.at(0, y), tall.at(0, y + 5), static_cast<size_t>(w) * 4);
+    }
+    std::vector<Image> frames{a, b};
+    const Stream s = encode(frames, 0, 1, 0);
+    ASSERT_EQ(s.pictures.size(), 2u);
+    EXPECT_EQ(s.stats[1].kind, 2);
+    EXPECT_LT(s.pictures[1].size() * 4, s.pictures[0].size());
+    const auto out = decode(s, w, h, 1);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].px, a.px);
+    EXPECT_EQ(out[1].px, b.px);
 }
 
 TEST(EncoderSlicing, RowsAndCountsByWorkers) {
