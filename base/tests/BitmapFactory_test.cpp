@@ -12,6 +12,8 @@
 
 #include "BitmapFactoryInternal/BitmapFactoryInternal.h"
 #include "ImageTestSupport.h"
+#define KAVEL_TEST_REPLACE_OPERATOR_NEW
+#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/TempDir.h"
@@ -170,7 +172,7 @@ TEST(BitmapFactory, DecodedPixelsArePremultiplied) {
     // 0xFF000000 / A rounded half up; a colour above its alpha wraps to the low 8 bits.
     struct Case {
         uint8_t c, a, expected;
-    } cases[] = {{64, 128, 128}, {1, 3, 85}, {200, 100, 254}, {50, 0, 0},
+    } cases[] = {{64, 128, 128}, {1, 3, 85},  {200, 100, 254}, {50, 0, 0},
                  {77, 255, 77},  {1, 2, 128}, {127, 254, 127}};
     for (const auto& c : cases) {
         uint8_t px[4] = {c.c, c.c, c.c, c.a};
@@ -230,9 +232,9 @@ TEST(BitmapFactory, SaveChoosesTheWriterByExtension) {
     struct Case {
         const char* name;
         bool ok;
-    } cases[] = {{"a.raw", true},  {"a.png.", true}, {"a.PNG", true}, {"a.Png", false},
-                 {"a.RAW", false}, {"a.kvi", true},  {"a.KVI", true}, {"a.Kvi", false},
-                 {"a.tif", false}};
+    } cases[] = {{"a.raw", true},  {"a.png.", true}, {"a.PNG", true},
+                 {"a.Png", false}, {"a.RAW", false}, {"a.kvi", true},
+                 {"a.KVI", true},  {"a.Kvi", false}, {"a.tif", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
@@ -450,6 +452,80 @@ TEST(BitmapFactory, UnreadableFilesAreRefused) {
     EXPECT_FALSE(Load(dir / "missing.png"));
     EXPECT_EQ(BitmapFactory::CreateBitmap(nullptr), nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+}
+
+// Running out of memory while the path is converted (or anywhere later in a load or a save) is
+// reported as E_OUT_OF_MEMORY; nothing is thrown across the library's interface.
+TEST(BitmapFactory, AllocationFailuresAreOutOfMemory) {
+    kavel_test::TempDir dir;
+    BitmapPtr pattern = Pattern(4, 3);
+    ASSERT_TRUE(pattern);
+    // Long enough that its UTF-8 copy is allocated from the heap.
+    const std::string file = dir / "a-name-long-enough-for-the-heap.png";
+    const std::unique_ptr<Orvi::String> path = Str(file);
+    ASSERT_TRUE(BitmapFactory::SaveBitmap(pattern.get(), path.get(), 100));
+
+    struct Outcome {
+        bool threw = false;
+        bool succeeded = false;
+        unsigned long code = 0;
+    };
+    auto load = [&] {
+        Outcome o;
+        Error::SetError(0);
+        try {
+            Bitmap* b = BitmapFactory::CreateBitmap(path.get());
+            o.succeeded = b != nullptr;
+            if (b) BitmapFactory::DestroyBitmap(b);
+        } catch (...) {
+            o.threw = true;
+        }
+        o.code = Error::GetError();
+        return o;
+    };
+    auto save = [&] {
+        Outcome o;
+        Error::SetError(0);
+        try {
+            o.succeeded = BitmapFactory::SaveBitmap(pattern.get(), path.get(), 100);
+        } catch (...) {
+            o.threw = true;
+        }
+        o.code = Error::GetError();
+        return o;
+    };
+    // The path's UTF-8 copy: its characters, its NUL and the string's own terminator.
+    const size_t conversion = file.size() + 2;
+    Outcome loads[2], saves[2];
+    {
+        kavel_test::LogLineCounter lines;
+        {
+            kavel_test::FailAllocationOfSize fail(conversion);
+            loads[0] = load();
+        }
+        {
+            kavel_test::FailAllocationOfSize fail(conversion);
+            saves[0] = save();
+        }
+        {
+            kavel_test::FailAllocations fail;
+            loads[1] = load();
+            saves[1] = save();
+        }
+    }
+    for (const Outcome& o : loads) {
+        EXPECT_FALSE(o.threw);
+        EXPECT_FALSE(o.succeeded);
+        EXPECT_EQ(o.code, Error::E_OUT_OF_MEMORY);
+    }
+    for (const Outcome& o : saves) {
+        EXPECT_FALSE(o.threw);
+        EXPECT_FALSE(o.succeeded);
+        EXPECT_EQ(o.code, Error::E_OUT_OF_MEMORY);
+    }
+    // With memory again both work.
+    EXPECT_TRUE(load().succeeded);
+    EXPECT_TRUE(save().succeeded);
 }
 
 }  // namespace

@@ -49,4 +49,25 @@ TEST(Handle, AllocationFailuresAreOutOfMemory) {
     }
 }
 
+// Reference-counted bodies are kept by a plain pointer; the same preamble makes them.
+TEST(Handle, SharedBodiesKeptByPlainPointers) {
+    Body* impl = nullptr;
+    ASSERT_TRUE(ORVI_CONSTRUCT_BODY(impl, kSilent, 2));
+    ASSERT_NE(impl, nullptr);
+    EXPECT_EQ(impl->values.size(), 2u);
+    Body* first = impl;
+    EXPECT_FALSE(ORVI_CONSTRUCT_BODY(impl, kSilent, 4));
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_ALREADY_INIT);
+    EXPECT_EQ(impl, first);
+    delete impl;
+
+    impl = nullptr;
+    {
+        kavel_test::FailAllocationOfSize fail(sizeof(Body));
+        EXPECT_FALSE(ORVI_CONSTRUCT_BODY(impl, kSilent, 1));
+    }
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_OUT_OF_MEMORY);
+    EXPECT_EQ(impl, nullptr);
+}
+
 }  // namespace

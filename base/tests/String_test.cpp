@@ -12,17 +12,19 @@
 #include "String/StringImpl.h"
 #include "String/StringLog.h"
 #include "StringTestSupport.h"
+#define KAVEL_TEST_REPLACE_OPERATOR_NEW
+#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/LogCapture.h"
 #include "orvi/Error.h"
 #include "orvi/Log.h"
 
 namespace {
 
-using Orvi::Error;
-using Orvi::String;
 using kavel_test::U;
 using kavel_test::Units;
 using kavel_test::Utf8;
+using Orvi::Error;
+using Orvi::String;
 using stringtest::Made;
 using stringtest::ResetError;
 
@@ -672,16 +674,18 @@ TEST(String, AllocationFailures) {
     using Orvi::StringDetail::FailAllocationForTest;
     {
         String s;  // body allocation fails: unconstructed
-        FailAllocationForTest(1);
         ResetError();
-        EXPECT_FALSE(s.Construct(U(u"abc")));
+        {
+            kavel_test::FailAllocationOfSize fail(sizeof(Orvi::StringImpl));
+            EXPECT_FALSE(s.Construct(U(u"abc")));
+        }
         EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY);
         EXPECT_EQ(s.GetLength(), -1);
         EXPECT_TRUE(s.Construct());
     }
     {
         String s;  // buffer allocation fails: damaged until Append gives it a buffer
-        FailAllocationForTest(2);
+        FailAllocationForTest(1);
         EXPECT_FALSE(s.Construct(U(u"abc")));
         EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY);
         EXPECT_EQ(s.GetLength(), 0);
@@ -761,6 +765,49 @@ TEST(String, WritesNoLogLines) {
         s.Find("abc");
     }
     EXPECT_EQ(kavel_test::LogLineCounter::count, 0);
+}
+
+TEST(String, ToUtf8ReportsItsFailureCodeWithoutSettingIt) {
+    std::string out = "kept";
+    String unconstructed;
+    Error::SetError(Error::E_INVALID_PASSWORD);
+    EXPECT_EQ(Orvi::ToUtf8(nullptr, out), Error::E_INVALID_ARG);
+    EXPECT_EQ(Orvi::ToUtf8(&unconstructed, out), Error::E_INVALID_ARG);
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_PASSWORD);
+
+    struct Case {
+        const char16_t* text;
+        std::string utf8;
+    } cases[] = {
+        {u"", ""},
+        {u"plain", "plain"},
+        {u"h\u00E9 \u4E2D \U0001F600", "h\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80"},
+        {u"a path long enough to live on the heap", "a path long enough to live on the heap"},
+    };
+    for (const auto& c : cases) {
+        String s;
+        ASSERT_TRUE(s.Construct(U(c.text)));
+        out = "old text";
+        EXPECT_EQ(Orvi::ToUtf8(&s, out), 0u);
+        EXPECT_EQ(out, c.utf8);
+    }
+
+    String s;
+    ASSERT_TRUE(s.Construct("a text long enough to need the heap"));
+    uint32_t code = 0;
+    bool threw = false;
+    {
+        kavel_test::FailAllocations fail;
+        std::string fresh;
+        try {
+            code = Orvi::ToUtf8(&s, fresh);
+        } catch (...) {
+            threw = true;
+        }
+    }
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(code, Error::E_OUT_OF_MEMORY);
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_PASSWORD);
 }
 
 }  // namespace

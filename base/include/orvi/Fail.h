@@ -15,6 +15,10 @@ struct FailSite {
     int verbosity;
 };
 
+// The site of failures that set the last error without a line: the caller has logged what
+// matters, or the operation is documented as quiet.
+inline constexpr FailSite kSilentFail{nullptr, 0};
+
 // The one failure path of the SDK: writes "@ Native Error <code> : <line>" for the site, sets the
 // calling thread's last error and returns false.
 ORVI_EXPORT bool ReportFailure(const FailSite& site, uint32_t code, const char* file, int line);

@@ -25,6 +25,16 @@ bool ConstructBody(std::unique_ptr<Impl>& impl, const FailSite& site, const char
     return true;
 }
 
+// The same for a handle whose body is shared and released by hand (reference-counted bodies).
+template <class Impl, class... Args>
+bool ConstructBody(Impl*& impl, const FailSite& site, const char* file, int line, Args&&... args) {
+    std::unique_ptr<Impl> made;
+    if (impl) return ReportFailure(site, Error::E_ALREADY_INIT, file, line);
+    if (!ConstructBody(made, site, file, line, std::forward<Args>(args)...)) return false;
+    impl = made.release();
+    return true;
+}
+
 }  // namespace Orvi
 
 // if (!ORVI_CONSTRUCT_BODY(m_impl, kFail)) return false;

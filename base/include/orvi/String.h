@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "orvi/Export.h"
 
@@ -131,5 +133,11 @@ public:
 private:
     std::unique_ptr<StringImpl> m_impl;
 };
+
+// The UTF-8 text of a String (without its NUL) in out, for the file system and other C
+// interfaces. Returns 0, or the error code for the caller to report: E_INVALID_ARG for a null or
+// unconstructed String, E_OUT_OF_MEMORY when the text cannot be allocated. Never throws; never
+// changes the last error.
+ORVI_EXPORT uint32_t ToUtf8(const String* text, std::string& out) noexcept;
 
 }  // namespace Orvi

@@ -1,9 +1,8 @@
 #include "orvi/Bitmap.h"
 
-#include <new>
-
 #include "Bitmap/BitmapBody.h"
 #include "orvi/Fail.h"
+#include "orvi/Handle.h"
 #include "orvi/String.h"
 
 namespace Orvi {
@@ -44,9 +43,8 @@ Bitmap::~Bitmap() {
 
 bool Bitmap::Construct(uint8_t* buffer, int width, int height, int rowBytes, Format format,
                        bool isMutable, bool ownsBuffer) {
-    if (m_impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
-    auto* body = new (std::nothrow) BitmapBody;
-    if (!body) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kFail)) return false;
+    BitmapBody* body = m_impl;
     body->owner = this;
     body->width = width;
     body->height = height;
@@ -58,7 +56,6 @@ bool Bitmap::Construct(uint8_t* buffer, int width, int height, int rowBytes, For
     // Ids stay positive and distinct among live bodies; 0 is left for "no bitmap".
     int32_t id = g_nextId.fetch_add(1, std::memory_order_relaxed) & 0x7FFFFFFF;
     body->id = id ? id : 1;
-    m_impl = body;
     return true;
 }
 

@@ -25,10 +25,9 @@ namespace {
 namespace bfi = BitmapFactoryInternal;
 
 constexpr FailSite kFail{"[OrviBase_BitmapFactory]:", 0};
-constexpr const char* kTag = "[OrviBase_BitmapFactory]:";
 
-#define FACTORY_START(name) ORVI_LOG(1, kTag, ">>> " name "() Start")
-#define FACTORY_END(name) ORVI_LOG(1, kTag, "<<< " name "() End")
+#define FACTORY_START(name) ORVI_LOG(1, kFail.prefix, ">>> " name "() Start")
+#define FACTORY_END(name) ORVI_LOG(1, kFail.prefix, "<<< " name "() End")
 
 // The file a cached body was decoded from, as it was then. A load whose file no longer matches
 // decodes again, so a rewritten file never comes back as its old picture.
@@ -127,8 +126,8 @@ size_t BufferBytes(const BitmapBody* body) {
 size_t RoomBytes(const BitmapBody* body) {
     size_t room = BufferBytes(body);
     if (body->width > 0 && body->height > 0)
-        room = std::max(room, size_t(body->width) * size_t(body->height) *
-                                  size_t(BytesPerPixel(body->format)));
+        room = std::max(
+            room, size_t(body->width) * size_t(body->height) * size_t(BytesPerPixel(body->format)));
     return room;
 }
 
@@ -189,7 +188,7 @@ Bitmap* BitmapFactory::CreateBitmap(const String* path) {
     FACTORY_START("CreateBitmap1");
     CacheGuard guard;
     std::string key;
-    if (!path || !bfi::PathText(path, key)) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
+    if (const uint32_t code = ToUtf8(path, key)) return ORVI_FAIL_AS(nullptr, kFail, code);
     const FileStamp stamp = StampOf(key);
 
     auto& cache = Cache();
@@ -232,8 +231,7 @@ Bitmap* BitmapFactory::CreateBitmap(const String* path, int width, int height) {
     FACTORY_START("CreateBitmap2");
     if (!path || width <= 0 || height <= 0) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     const int codec = Image::GetCodecType(path);
-    const bfi::PathReader reader =
-        codec == Image::CODEC_RAW ? nullptr : bfi::PathReaderFor(codec);
+    const bfi::PathReader reader = codec == Image::CODEC_RAW ? nullptr : bfi::PathReaderFor(codec);
     if (!reader) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     int sw = 0, sh = 0, srb = 0;
     std::unique_ptr<uint8_t[]> source(reader(path, &sw, &sh, &srb));
@@ -288,12 +286,12 @@ Bitmap* BitmapFactory::CreateMutableClone(const Bitmap* source) {
 
 Bitmap* BitmapFactory::CreateRotatedBitmap(const Bitmap* source, int degree) {
     FACTORY_START("CreateRotatedBitmap");
-    if (!source) return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "original is null.");
+    if (!source) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "original is null.");
     const int angle = degree % 360;
     if (angle % 90 != 0)
-        return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "rotation[%d] is invalid.", angle);
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "rotation[%d] is invalid.", angle);
     if (angle == 0) return CreateClone(source);
-    if (!source->m_impl) return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "m is null.");
+    if (!source->m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "m is null.");
     const BitmapBody* b = source->m_impl;
     const int bpp = BytesPerPixel(b->format);
     const bool quarter = angle == 90 || angle == -270 || angle == 270 || angle == -90;
@@ -333,7 +331,7 @@ Bitmap* BitmapFactory::CreateRotatedBitmap(const Bitmap* source, int degree) {
 
 Bitmap* BitmapFactory::CreateFlippedBitmap(const Bitmap* source, bool horizontal, bool vertical) {
     FACTORY_START("CreateFlippedBitmap");
-    if (!source) return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "original is null.");
+    if (!source) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "original is null.");
     if (!source->m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     const BitmapBody* b = source->m_impl;
     const int bpp = BytesPerPixel(b->format);
@@ -353,7 +351,7 @@ Bitmap* BitmapFactory::CreateFlippedBitmap(const Bitmap* source, bool horizontal
                         row);
     }
     std::unique_ptr<Bitmap> bitmap(new (std::nothrow) Bitmap);
-    if (!bitmap) return IMG_FAIL_AS(nullptr, E_OUT_OF_MEMORY, "m is null.");
+    if (!bitmap) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY, "m is null.");
     if (!bitmap->Construct(out.get(), b->width, b->height, b->rowBytes, b->format, false, true))
         return nullptr;
     out.release();
@@ -366,7 +364,7 @@ bool BitmapFactory::SaveBitmap(const Bitmap* bitmap, const String* path, int qua
     FACTORY_START("SaveBitmap");
     if (!bitmap) return ORVI_FAIL(kFail, E_INVALID_ARG);
     std::string text;
-    if (!path || !bfi::PathText(path, text)) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    if (const uint32_t code = ToUtf8(path, text)) return ORVI_FAIL(kFail, code);
 
     // The extension is the last non-empty piece between dots.
     std::string extension;
@@ -399,9 +397,9 @@ bool BitmapFactory::SaveBitmap(const Bitmap* bitmap, const String* path, int qua
     else if (extension == "kvi" || extension == "KVI")
         writer = Writer::Tovric;
     if (writer == Writer::None) {
-        ORVI_LOG(0, kTag, "BitmapFactory::SaveBitmap - invalid file format [%s]\n",
-                 extension.c_str());
-        return ORVI_FAIL(kFail, E_INVALID_ARG);
+        return ORVI_FAIL(kFail, E_INVALID_ARG,
+                         "BitmapFactory::SaveBitmap - invalid file format [%s]\n",
+                         extension.c_str());
     }
 
     // The writers take straight (not premultiplied) colour. The bitmap's own pixels may be shared
@@ -434,8 +432,8 @@ bool BitmapFactory::SaveBitmap(const Bitmap* bitmap, const String* path, int qua
                                          premultiplied);
             break;
         case Writer::Tovric:
-            result = bfi::write_tovric_argb(path, pixels, b->width, b->height, rowBytes,
-                                            premultiplied);
+            result =
+                bfi::write_tovric_argb(path, pixels, b->width, b->height, rowBytes, premultiplied);
             break;
         case Writer::None:
             break;

@@ -8,15 +8,14 @@
 //
 // Each format has a core over an open stdio stream (what the fuzz target and the tests drive,
 // with fmemopen for bytes in memory) and the path form the factory and Image call, which opens
-// the file through Orvi::File. Internal to the base library; exported only so that the library's
-// tests, benchmark and fuzz target reach them.
+// the file through Orvi::File. Internal to the base library: its tests, benchmark and fuzz target
+// reach them through the static library.
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "orvi/Export.h"
 #include "orvi/Fail.h"
 #include "orvi/Log.h"
 
@@ -27,12 +26,8 @@ class String;
 namespace Orvi::BitmapFactoryInternal {
 
 inline constexpr FailSite kFail{"[OrviBase_BitmapFactoryInternal]:", 0};
-inline constexpr const char* kTag = "[OrviBase_BitmapFactoryInternal]:";
-
-// A failure with its own text: logs the text under the tag, then the error line, and sets the
-// code. Uses the kTag and kFail in scope at the call site.
-#define IMG_FAIL(code, ...) (ORVI_LOG(0, kTag, __VA_ARGS__), ORVI_FAIL(kFail, code))
-#define IMG_FAIL_AS(value, code, ...) (IMG_FAIL(code, __VA_ARGS__), (value))
+// The header readers behind Image::GetInfo report as the Image module, which shares this site.
+inline constexpr FailSite kImageFail{"[OrviBase_Image]:", 0};
 
 // No reader allocates for a picture larger than this, whatever its header claims.
 inline constexpr int kMaxSide = 30000;
@@ -43,26 +38,26 @@ inline bool FitsLimits(int64_t width, int64_t height) {
 }
 
 // Stream cores. `name` is what log lines print for the file.
-ORVI_EXPORT uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
-ORVI_EXPORT uint8_t* ReadJpeg(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
-ORVI_EXPORT uint8_t* ReadGif(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
-ORVI_EXPORT uint8_t* ReadRaw(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
-ORVI_EXPORT uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
-ORVI_EXPORT uint8_t* ReadWbmp(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
+uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
+uint8_t* ReadJpeg(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
+uint8_t* ReadGif(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
+uint8_t* ReadRaw(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
+uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
+uint8_t* ReadWbmp(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
 
 // Writers read `height` rows `rowBytes` apart (at least width x 4). With `premultiplied` the
 // pixels are converted to straight colour row by row on the way out (the buffer itself is never
 // written), as the factory saves its premultiplied bitmaps.
-ORVI_EXPORT bool WritePng(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
-                          int rowBytes, bool premultiplied = false);
-ORVI_EXPORT bool WriteJpeg(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
-                           int rowBytes, int quality, bool premultiplied = false);
-ORVI_EXPORT bool WriteGif(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
-                          int rowBytes, bool premultiplied = false);
-ORVI_EXPORT bool WriteRaw(FILE* fp, const uint8_t* buffer, int width, int height, int rowBytes,
-                          bool premultiplied = false);
-ORVI_EXPORT bool WriteBmp(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
-                          int rowBytes, int bitsPerPixel, bool premultiplied = false);
+bool WritePng(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
+              int rowBytes, bool premultiplied = false);
+bool WriteJpeg(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
+               int rowBytes, int quality, bool premultiplied = false);
+bool WriteGif(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
+              int rowBytes, bool premultiplied = false);
+bool WriteRaw(FILE* fp, const uint8_t* buffer, int width, int height, int rowBytes,
+              bool premultiplied = false);
+bool WriteBmp(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
+              int rowBytes, int bitsPerPixel, bool premultiplied = false);
 
 // The rows of a buffer as straight colour: with premultiplied pixels, a row that holds a
 // translucent pixel is converted in a scratch row; other rows are handed out as they are.
@@ -80,72 +75,72 @@ private:
 };
 
 // Width and height from the headers only (Image::GetInfo). The BMP height keeps its sign.
-ORVI_EXPORT bool InfoPng(FILE* fp, const char* name, int* width, int* height);
-ORVI_EXPORT bool InfoJpeg(FILE* fp, int* width, int* height);
-ORVI_EXPORT bool InfoGif(FILE* fp, int* width, int* height);
-ORVI_EXPORT bool InfoBmp(FILE* fp, int* width, int* height);
-ORVI_EXPORT bool InfoWbmp(FILE* fp, int* width, int* height);
+bool InfoPng(FILE* fp, const char* name, int* width, int* height);
+bool InfoJpeg(FILE* fp, int* width, int* height);
+bool InfoGif(FILE* fp, int* width, int* height);
+bool InfoBmp(FILE* fp, int* width, int* height);
+bool InfoWbmp(FILE* fp, int* width, int* height);
 
 // Median-cut reduction of B, G, R, A pixels (alpha ignored) to at most 256 colours: fills
 // `palette` with count x (R, G, B) and `indices` with width x height entries. A picture of 256
 // colours or fewer keeps its exact colours.
-ORVI_EXPORT bool QuantizeColors(const uint8_t* buffer, int width, int height, int rowBytes,
-                                uint8_t palette[256 * 3], int* count, uint8_t* indices);
+bool QuantizeColors(const uint8_t* buffer, int width, int height, int rowBytes,
+                    uint8_t palette[256 * 3], int* count, uint8_t* indices);
 
 // Premultiplied alpha over whole 4-byte pixels (B, G, R, A) of `bytes` bytes. Premultiply
 // returns whether every pixel was opaque (and so left as it was).
-ORVI_EXPORT bool Premultiply(uint8_t* pixels, size_t bytes);
-ORVI_EXPORT void Unpremultiply(uint8_t* pixels, size_t bytes);
+bool Premultiply(uint8_t* pixels, size_t bytes);
+void Unpremultiply(uint8_t* pixels, size_t bytes);
 
 // Path forms, named as the factory and Image call them.
-ORVI_EXPORT uint8_t* read_png_argb(const String* path, int* width, int* height, int* rowBytes);
-ORVI_EXPORT uint8_t* read_jpeg_argb(const String* path, int* width, int* height, int* rowBytes);
-ORVI_EXPORT uint8_t* read_gif_argb(const String* path, int* width, int* height, int* rowBytes);
-ORVI_EXPORT uint8_t* read_raw_argb(const String* path, int* width, int* height, int* rowBytes);
-ORVI_EXPORT uint8_t* read_bmp_argb(const String* path, int* width, int* height, int* rowBytes);
-ORVI_EXPORT uint8_t* read_wbmp_argb(const String* path, int* width, int* height, int* rowBytes);
+uint8_t* read_png_argb(const String* path, int* width, int* height, int* rowBytes);
+uint8_t* read_jpeg_argb(const String* path, int* width, int* height, int* rowBytes);
+uint8_t* read_gif_argb(const String* path, int* width, int* height, int* rowBytes);
+uint8_t* read_raw_argb(const String* path, int* width, int* height, int* rowBytes);
+uint8_t* read_bmp_argb(const String* path, int* width, int* height, int* rowBytes);
+uint8_t* read_wbmp_argb(const String* path, int* width, int* height, int* rowBytes);
 
 // The JPEG and GIF forms read rows width x 4 bytes apart unless given rowBytes.
-ORVI_EXPORT bool write_png_argb(const String* path, const uint8_t* buffer, int width, int height,
-                                int rowBytes, int bitsPerPixel, bool premultiplied = false);
-ORVI_EXPORT bool write_jpeg_argb(const String* path, const uint8_t* buffer, int width, int height,
-                                 int quality, int rowBytes = 0, bool premultiplied = false);
-ORVI_EXPORT bool write_gif_argb(const String* path, const uint8_t* buffer, int width, int height,
-                                int rowBytes = 0, bool premultiplied = false);
-ORVI_EXPORT bool write_raw_argb(const String* path, const uint8_t* buffer, int width, int height,
-                                int rowBytes, int bitsPerPixel, bool premultiplied = false);
-ORVI_EXPORT bool write_bmp_argb(const String* path, const uint8_t* buffer, int width, int height,
-                                int rowBytes, int bitsPerPixel, bool premultiplied = false);
+bool write_png_argb(const String* path, const uint8_t* buffer, int width, int height, int rowBytes,
+                    int bitsPerPixel, bool premultiplied = false);
+bool write_jpeg_argb(const String* path, const uint8_t* buffer, int width, int height, int quality,
+                     int rowBytes = 0, bool premultiplied = false);
+bool write_gif_argb(const String* path, const uint8_t* buffer, int width, int height,
+                    int rowBytes = 0, bool premultiplied = false);
+bool write_raw_argb(const String* path, const uint8_t* buffer, int width, int height, int rowBytes,
+                    int bitsPerPixel, bool premultiplied = false);
+bool write_bmp_argb(const String* path, const uint8_t* buffer, int width, int height, int rowBytes,
+                    int bitsPerPixel, bool premultiplied = false);
 
 // Tovric screen-codec files (BitmapFactoryInternalSC): the stream core and the path forms. The
 // writer takes straight colour unless `premultiplied`.
-ORVI_EXPORT uint8_t* ReadTovric(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
-ORVI_EXPORT bool WriteTovric(FILE* fp, const char* name, const uint8_t* buffer, int width,
-                             int height, int rowBytes, bool premultiplied = false);
-ORVI_EXPORT uint8_t* read_tovric_argb(const String* path, int* width, int* height, int* rowBytes);
-ORVI_EXPORT bool write_tovric_argb(const String* path, const uint8_t* buffer, int width, int height,
-                                   int rowBytes, bool premultiplied = false);
+uint8_t* ReadTovric(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
+bool WriteTovric(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
+                 int rowBytes, bool premultiplied = false);
+uint8_t* read_tovric_argb(const String* path, int* width, int* height, int* rowBytes);
+bool write_tovric_argb(const String* path, const uint8_t* buffer, int width, int height,
+                       int rowBytes, bool premultiplied = false);
 
 // The codec (an Image::CodecType value) named by the first 8 bytes of a file.
-ORVI_EXPORT int DetectCodec(const uint8_t header[8]);
+int DetectCodec(const uint8_t header[8]);
 
 // Nearest-pixel sampling of a src picture (rows srcWidth x 4 bytes apart) into width x height
 // pixels: output row i from source row trunc(srcHeight / height x i), column j from source
 // column trunc(srcWidth / width x j).
-ORVI_EXPORT void SampleNearest(const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst,
-                               int width, int height);
+void SampleNearest(const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int width,
+                   int height);
 
 // The reader of a codec (Image::CodecType value), or null for one without a reader here (none,
 // TIFF).
 using PathReader = uint8_t* (*)(const String* path, int* width, int* height, int* rowBytes);
 using StreamReader = uint8_t* (*)(FILE* fp, const char* name, int* width, int* height,
                                   int* rowBytes);
-ORVI_EXPORT PathReader PathReaderFor(int codec);
-ORVI_EXPORT StreamReader StreamReaderFor(int codec);
+PathReader PathReaderFor(int codec);
+StreamReader StreamReaderFor(int codec);
 
 // Helpers shared by the cores.
-// The UTF-8 text of a path; false for a null or unconstructed String.
-bool PathText(const String* path, std::string& out);
+// The path as log lines print it; empty when the copy cannot be allocated.
+std::string LogName(const String* path) noexcept;
 // The size of a seekable stream (position restored to 0), or -1.
 long StreamSize(FILE* fp);
 // Allocates width x height x 4 bytes (uninitialised), or null.

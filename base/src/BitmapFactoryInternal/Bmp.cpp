@@ -117,17 +117,18 @@ void DecodeRle(const uint8_t* data, size_t size, bool four, const Palette& palet
 uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBytes) {
     if (!fp) return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
     if (fseek(fp, 0, SEEK_END) != 0)
-        return IMG_FAIL_AS(nullptr, E_FILE_CAN_NOT_OPEN,
-                           "read_bmp_argb - Failed to fseek(fp, 0, SEEK_END) != 0");
+        return ORVI_FAIL_AS(nullptr, kFail, E_FILE_CAN_NOT_OPEN,
+                            "read_bmp_argb - Failed to fseek(fp, 0, SEEK_END) != 0");
     const long fileSize = ftell(fp);
     if (fileSize < 0 || fseek(fp, 0, SEEK_SET) != 0)
-        return IMG_FAIL_AS(nullptr, E_FILE_CAN_NOT_OPEN,
-                           "read_bmp_argb - Failed to fseek(fp, 0, SEEK_SET) != 0");
+        return ORVI_FAIL_AS(nullptr, kFail, E_FILE_CAN_NOT_OPEN,
+                            "read_bmp_argb - Failed to fseek(fp, 0, SEEK_SET) != 0");
     if (fileSize > kMaxFileBytes)
-        return IMG_FAIL_AS(nullptr, E_OUT_OF_MEMORY, "read_bmp_argb - file too large [%s]", name);
+        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY, "read_bmp_argb - file too large [%s]",
+                            name);
     std::vector<uint8_t> file;
     if (!ReadAll(fp, fileSize, file))
-        return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "read_bmp_argb - Fail 6");
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "read_bmp_argb - Fail 6");
     const size_t size = file.size();
 
     // The 14-byte file header and the 40-byte info header; bytes past a short file read as 0.
@@ -149,17 +150,18 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
     hdr.u32(compression);
 
     if (offset < 54 || offset > declaredSize)
-        return IMG_FAIL_AS(nullptr, E_INVALID_ARG,
-                           "read_bmp_argb - Fail 1 Invalid file. offset is wrong");
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG,
+                            "read_bmp_argb - Fail 1 Invalid file. offset is wrong");
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "read_bmp_argb - Fail 2");
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "read_bmp_argb - Fail 2");
     const bool topDown = h < 0;
     const int64_t absHeight = h < 0 ? -int64_t(h) : int64_t(h);
     if (w <= 0 || absHeight == 0)
-        return IMG_FAIL_AS(nullptr, E_INVALID_DATA, "read_bmp_argb - invalid size [%d x %d]", w, h);
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
+                            "read_bmp_argb - invalid size [%d x %d]", w, h);
     if (!FitsLimits(w, absHeight))
-        return IMG_FAIL_AS(nullptr, E_OUT_OF_MEMORY, "read_bmp_argb - image too large [%d x %d]", w,
-                           h);
+        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY,
+                            "read_bmp_argb - image too large [%d x %d]", w, h);
     const int imageHeight = int(absHeight);
 
     // The palette follows the info header: from byte 54, or after a longer (V4, V5) header.
@@ -171,9 +173,9 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
         if (infoSize > 40 && uint64_t(infoSize) + 14 <= offset) paletteStart = 14 + infoSize;
         const size_t paletteBytes = (offset - paletteStart) & ~size_t(3);
         if (offset < paletteStart || paletteBytes < 4)
-            return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "read_bmp_argb - Fail 3");
+            return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "read_bmp_argb - Fail 3");
         if (paletteStart + paletteBytes > size)
-            return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "read_bmp_argb - Fail 3-1");
+            return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "read_bmp_argb - Fail 3-1");
         paletteOffset = paletteStart;
         palette.count = paletteBytes / 4;
         pos = paletteStart + paletteBytes;
@@ -187,7 +189,8 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
         ByteReader in(file.data(), size);
         in.seek(pos);
         for (int i = 0; i < 3; ++i) {
-            if (!in.u32(masks[i])) return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "%s", kMaskFail[i]);
+            if (!in.u32(masks[i]))
+                return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "%s", kMaskFail[i]);
         }
         pos += 12;
     }
@@ -198,8 +201,9 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
     size_t start = pos;
     if (offset != 0 && offset > pos && offset < size) start = offset;
     if (!rle && int64_t(start) + stride * imageHeight > int64_t(size) + 1)
-        return IMG_FAIL_AS(nullptr, E_INVALID_DATA, "read_bmp_argb - Fail 5 bmp data is corrupt");
-    if (start >= size) return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "read_bmp_argb - Fail 6");
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
+                            "read_bmp_argb - Fail 5 bmp data is corrupt");
+    if (start >= size) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "read_bmp_argb - Fail 6");
     const size_t dataSize = size - start;
     file.resize(size + 4, 0);  // the last row may lack its final byte: it reads as 0
     const uint8_t* data = file.data() + start;
@@ -257,7 +261,7 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
     *width = w;
     *height = imageHeight;
     *rowBytes = w * 4;
-    ORVI_LOG(1, kTag, "read_bmp_argb - read done [%s], width[%d], height[%d]", name, w,
+    ORVI_LOG(1, kFail.prefix, "read_bmp_argb - read done [%s], width[%d], height[%d]", name, w,
              imageHeight);
     return pixels.release();
 }
@@ -266,7 +270,7 @@ bool WriteBmp(FILE* fp, const char* name, const uint8_t* buffer, int width, int 
               int rowBytes, int bitsPerPixel, bool premultiplied) {
     if (!fp) return ORVI_FAIL(kFail, E_UNKNOWN);
     if (bitsPerPixel != 32)
-        return IMG_FAIL(E_INVALID_ARG, "write_bmp_argb - Fail Not supported format !!");
+        return ORVI_FAIL(kFail, E_INVALID_ARG, "write_bmp_argb - Fail Not supported format !!");
     if (!buffer || width <= 0 || height <= 0 || rowBytes < width * 4 || !FitsLimits(width, height))
         return ORVI_FAIL(kFail, E_INVALID_ARG);
     const size_t pixelBytes = size_t(width) * size_t(height) * 4;
@@ -297,14 +301,13 @@ bool WriteBmp(FILE* fp, const char* name, const uint8_t* buffer, int width, int 
     }
     if (fwrite(block.data(), block.size(), 1, fp) != 1 || fflush(fp) != 0)
         return ORVI_FAIL(kFail, E_UNKNOWN);
-    ORVI_LOG(1, kTag, "write_bmp_argb - write done [%s], width[%d], height[%d]", name, width,
-             height);
+    ORVI_LOG(1, kFail.prefix, "write_bmp_argb - write done [%s], width[%d], height[%d]", name,
+             width, height);
     return true;
 }
 
 bool InfoBmp(FILE* fp, int* width, int* height) {
-    constexpr FailSite kImage{"[OrviBase_Image]:", 0};
-    if (!fp) return ORVI_FAIL(kImage, E_UNKNOWN);
+    if (!fp) return ORVI_FAIL(kImageFail, E_UNKNOWN);
     uint8_t raw[54] = {};
     (void)fread(raw, 1, sizeof raw, fp);
     ByteReader in(raw, sizeof raw);
@@ -336,33 +339,37 @@ bool MultiByte(ByteReader& in, int64_t& value) {
 uint8_t* ReadWbmp(FILE* fp, const char* name, int* width, int* height, int* rowBytes) {
     if (!fp) return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
     if (fseek(fp, 0, SEEK_END) != 0)
-        return IMG_FAIL_AS(nullptr, E_FILE_CAN_NOT_OPEN,
-                           "read_wbmp_argb - Failed to fseek(fp, 0, SEEK_END) != 0");
+        return ORVI_FAIL_AS(nullptr, kFail, E_FILE_CAN_NOT_OPEN,
+                            "read_wbmp_argb - Failed to fseek(fp, 0, SEEK_END) != 0");
     const long fileSize = ftell(fp);
     if (fileSize < 0 || fseek(fp, 0, SEEK_SET) != 0)
-        return IMG_FAIL_AS(nullptr, E_FILE_CAN_NOT_OPEN,
-                           "read_wbmp_argb - Failed to fseek(fp, 0, SEEK_SET) != 0");
+        return ORVI_FAIL_AS(nullptr, kFail, E_FILE_CAN_NOT_OPEN,
+                            "read_wbmp_argb - Failed to fseek(fp, 0, SEEK_SET) != 0");
     if (fileSize == 0)
-        return IMG_FAIL_AS(nullptr, E_INVALID_ARG, "read_wbmp_argb - file length is 0");
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "read_wbmp_argb - file length is 0");
     if (fileSize > kMaxFileBytes)
-        return IMG_FAIL_AS(nullptr, E_OUT_OF_MEMORY, "read_wbmp_argb - file too large [%s]", name);
+        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY, "read_wbmp_argb - file too large [%s]",
+                            name);
     std::vector<uint8_t> file;
     if (!ReadAll(fp, fileSize, file))
-        return IMG_FAIL_AS(nullptr, E_FILE_CAN_NOT_OPEN,
-                           "read_wbmp_argb - Failed to fread(buf, len, 1, fp) != 1");
+        return ORVI_FAIL_AS(nullptr, kFail, E_FILE_CAN_NOT_OPEN,
+                            "read_wbmp_argb - Failed to fread(buf, len, 1, fp) != 1");
     ByteReader in(file.data(), file.size());
     int64_t w = 0, h = 0;
     if (!in.skip(2) || !MultiByte(in, w) || !MultiByte(in, h))
-        return IMG_FAIL_AS(nullptr, E_INVALID_DATA, "read_wbmp_argb - bad header [%s]", name);
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA, "read_wbmp_argb - bad header [%s]",
+                            name);
     if (w <= 0 || h <= 0)
-        return IMG_FAIL_AS(nullptr, E_INVALID_DATA, "read_wbmp_argb - invalid size [%s]", name);
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA, "read_wbmp_argb - invalid size [%s]",
+                            name);
     if (!FitsLimits(w, h))
-        return IMG_FAIL_AS(nullptr, E_OUT_OF_MEMORY, "read_wbmp_argb - image too large [%s]", name);
+        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY,
+                            "read_wbmp_argb - image too large [%s]", name);
     const size_t stride = size_t(w + 7) / 8;
     const uint8_t* bits = nullptr;
     if (!in.view(bits, stride * size_t(h)))
-        return IMG_FAIL_AS(nullptr, E_INVALID_DATA, "read_wbmp_argb - pixel data is short [%s]",
-                           name);
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
+                            "read_wbmp_argb - pixel data is short [%s]", name);
     std::unique_ptr<uint8_t[]> pixels(AllocPixels(int(w), int(h)));
     if (!pixels) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     uint8_t* out = pixels.get();
@@ -377,23 +384,22 @@ uint8_t* ReadWbmp(FILE* fp, const char* name, int* width, int* height, int* rowB
     *width = int(w);
     *height = int(h);
     *rowBytes = int(w) * 4;
-    ORVI_LOG(1, kTag, "read_wbmp_argb - read done [%s], width[%d], height[%d]", name, *width,
-             *height);
+    ORVI_LOG(1, kFail.prefix, "read_wbmp_argb - read done [%s], width[%d], height[%d]", name,
+             *width, *height);
     return pixels.release();
 }
 
 bool InfoWbmp(FILE* fp, int* width, int* height) {
-    constexpr FailSite kImage{"[OrviBase_Image]:", 0};
-    if (!fp) return ORVI_FAIL(kImage, E_UNKNOWN);
+    if (!fp) return ORVI_FAIL(kImageFail, E_UNKNOWN);
     uint8_t raw[8];
     if (fread(raw, 8, 1, fp) != 1) {
         ORVI_LOG(0, "[OrviBase_Image]:", "[__getInfoWBMP] Failed to fread(buf, 8, 1, fp) != 1");
-        return ORVI_FAIL(kImage, E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(kImageFail, E_FILE_CAN_NOT_OPEN);
     }
     ByteReader in(raw, sizeof raw);
     int64_t w = 0, h = 0;
     in.skip(2);
-    if (!MultiByte(in, w) || !MultiByte(in, h)) return ORVI_FAIL(kImage, E_INVALID_DATA);
+    if (!MultiByte(in, w) || !MultiByte(in, h)) return ORVI_FAIL(kImageFail, E_INVALID_DATA);
     *width = int(w);
     *height = int(h);
     return true;

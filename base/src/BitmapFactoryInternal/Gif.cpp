@@ -48,10 +48,10 @@ bool SkipExtension(GifFileType* gif) {
     int code = 0;
     GifByteType* block = nullptr;
     if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
-        return IMG_FAIL(E_UNKNOWN, "read_gif_argb - Fail 6");
+        return ORVI_FAIL(kFail, E_UNKNOWN, "read_gif_argb - Fail 6");
     while (block) {
         if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
-            return IMG_FAIL(E_UNKNOWN, "read_gif_argb - Fail 7");
+            return ORVI_FAIL(kFail, E_UNKNOWN, "read_gif_argb - Fail 7");
     }
     return true;
 }
@@ -63,12 +63,12 @@ uint8_t* ReadGif(FILE* fp, const char* name, int* width, int* height, int* rowBy
     int error = 0;
     GifReadPtr gif(DGifOpen(fp, ReadFromStream, &error));
     if (!gif) {
-        ORVI_LOG(0, kTag, "read_gif_argb - Failed to open [%s]", name);
+        ORVI_LOG(0, kFail.prefix, "read_gif_argb - Failed to open [%s]", name);
         return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     }
     const int sw = gif->SWidth, sh = gif->SHeight;
     if (!FitsLimits(sw, sh)) {
-        ORVI_LOG(0, kTag, "read_gif_argb - bad screen size [%d x %d]", sw, sh);
+        ORVI_LOG(0, kFail.prefix, "read_gif_argb - bad screen size [%d x %d]", sw, sh);
         if (sw <= 0 || sh <= 0) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA);
         return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     }
@@ -80,17 +80,17 @@ uint8_t* ReadGif(FILE* fp, const char* name, int* width, int* height, int* rowBy
     while (!done) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR)
-            return IMG_FAIL_AS(nullptr, E_UNKNOWN, "read_gif_argb - Fail 1");
+            return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN, "read_gif_argb - Fail 1");
         switch (type) {
             case IMAGE_DESC_RECORD_TYPE: {
                 if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
-                    return IMG_FAIL_AS(nullptr, E_UNKNOWN, "read_gif_argb - Fail 2");
+                    return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN, "read_gif_argb - Fail 2");
                 const GifImageDesc& d = gif->Image;
                 if (d.Left < 0 || d.Top < 0 || d.Width < 0 || d.Height < 0 ||
                     int64_t(d.Left) + d.Width > sw || int64_t(d.Top) + d.Height > sh)
-                    return IMG_FAIL_AS(nullptr, E_UNKNOWN,
-                                       "read_gif_argb - Fail 3 Image is not confined to screen "
-                                       "dimension, aborted.");
+                    return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN,
+                                        "read_gif_argb - Fail 3 Image is not confined to screen "
+                                        "dimension, aborted.");
                 auto line = [&](int row) {
                     return screen.get() + size_t(d.Top + row) * size_t(sw) + size_t(d.Left);
                 };
@@ -99,11 +99,13 @@ uint8_t* ReadGif(FILE* fp, const char* name, int* width, int* height, int* rowBy
                     for (int pass = 0; pass < 4; ++pass)
                         for (int row = kStart[pass]; row < d.Height; row += kStep[pass])
                             if (DGifGetLine(gif.get(), line(row), d.Width) == GIF_ERROR)
-                                return IMG_FAIL_AS(nullptr, E_UNKNOWN, "read_gif_argb - Fail 4");
+                                return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN,
+                                                    "read_gif_argb - Fail 4");
                 } else if (d.Width > 0) {
                     for (int row = 0; row < d.Height; ++row)
                         if (DGifGetLine(gif.get(), line(row), d.Width) == GIF_ERROR)
-                            return IMG_FAIL_AS(nullptr, E_UNKNOWN, "read_gif_argb - Fail 5");
+                            return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN,
+                                                "read_gif_argb - Fail 5");
                 }
                 done = true;
                 break;
@@ -121,13 +123,13 @@ uint8_t* ReadGif(FILE* fp, const char* name, int* width, int* height, int* rowBy
 
     const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
     if (!map || !map->Colors)
-        return IMG_FAIL_AS(nullptr, E_UNKNOWN, "read_gif_argb - Fail 8 colorMap is null");
+        return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN, "read_gif_argb - Fail 8 colorMap is null");
     // Every index must name an entry of the map; the map is never read past its end.
     const size_t count = size_t(sw) * size_t(sh);
     const int entries = map->ColorCount;
     for (size_t i = 0; i < count; ++i) {
         if (screen[i] >= entries) {
-            ORVI_LOG(0, kTag, "read_gif_argb - colour index %d outside the map of %d [%s]",
+            ORVI_LOG(0, kFail.prefix, "read_gif_argb - colour index %d outside the map of %d [%s]",
                      screen[i], entries, name);
             return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA);
         }
@@ -144,12 +146,13 @@ uint8_t* ReadGif(FILE* fp, const char* name, int* width, int* height, int* rowBy
     }
     int closeError = 0;
     if (DGifCloseFile(gif.release(), &closeError) == GIF_ERROR)
-        return IMG_FAIL_AS(nullptr, E_UNKNOWN, "read_gif_argb - Fail 9");
+        return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN, "read_gif_argb - Fail 9");
 
     *width = sw;
     *height = sh;
     *rowBytes = sw * 4;
-    ORVI_LOG(1, kTag, "read_gif_argb - read done [%s], width[%d], height[%d]", name, sw, sh);
+    ORVI_LOG(1, kFail.prefix, "read_gif_argb - read done [%s], width[%d], height[%d]", name, sw,
+             sh);
     return pixels.release();
 }
 
@@ -174,13 +177,13 @@ bool WriteGif(FILE* fp, const char* name, const uint8_t* buffer, int width, int 
         rowBytes = width * 4;
     }
     std::unique_ptr<ColorMapObject, MapCloser> map(GifMakeMapObject(256, nullptr));
-    if (!map) return IMG_FAIL(E_UNKNOWN, "write_gif_argb - Fail 1");
+    if (!map) return ORVI_FAIL(kFail, E_UNKNOWN, "write_gif_argb - Fail 1");
     std::unique_ptr<uint8_t[]> indices(new (std::nothrow) uint8_t[size_t(width) * size_t(height)]);
     if (!indices) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     uint8_t palette[256 * 3] = {};
     int count = 0;
     if (!QuantizeColors(buffer, width, height, rowBytes, palette, &count, indices.get()))
-        return IMG_FAIL(E_UNKNOWN, "write_gif_argb - Fail 2");
+        return ORVI_FAIL(kFail, E_UNKNOWN, "write_gif_argb - Fail 2");
     for (int i = 0; i < 256; ++i) {
         map->Colors[i].Red = palette[i * 3];
         map->Colors[i].Green = palette[i * 3 + 1];
@@ -189,28 +192,27 @@ bool WriteGif(FILE* fp, const char* name, const uint8_t* buffer, int width, int 
 
     int error = 0;
     GifWritePtr gif(EGifOpen(fp, WriteToStream, &error));
-    if (!gif) return IMG_FAIL(E_FILE_CAN_NOT_OPEN, "write_gif_argb - Fail 3");
+    if (!gif) return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "write_gif_argb - Fail 3");
     if (EGifPutScreenDesc(gif.get(), width, height, 8, 0, map.get()) == GIF_ERROR ||
         EGifPutImageDesc(gif.get(), 0, 0, width, height, false, nullptr) == GIF_ERROR)
-        return IMG_FAIL(E_UNKNOWN, "write_gif_argb - Fail 4");
+        return ORVI_FAIL(kFail, E_UNKNOWN, "write_gif_argb - Fail 4");
     for (int y = 0; y < height; ++y) {
         if (EGifPutLine(gif.get(), indices.get() + size_t(y) * size_t(width), width) == GIF_ERROR)
-            return IMG_FAIL(E_UNKNOWN, "write_gif_argb - Fail 5");
+            return ORVI_FAIL(kFail, E_UNKNOWN, "write_gif_argb - Fail 5");
     }
     int closeError = 0;
     if (EGifCloseFile(gif.release(), &closeError) == GIF_ERROR || fflush(fp) != 0)
-        return IMG_FAIL(E_UNKNOWN, "write_gif_argb - Fail 6");
-    ORVI_LOG(1, kTag, "write_gif_argb - write done [%s], width[%d], height[%d]", name, width,
-             height);
+        return ORVI_FAIL(kFail, E_UNKNOWN, "write_gif_argb - Fail 6");
+    ORVI_LOG(1, kFail.prefix, "write_gif_argb - write done [%s], width[%d], height[%d]", name,
+             width, height);
     return true;
 }
 
 bool InfoGif(FILE* fp, int* width, int* height) {
-    constexpr FailSite kImage{"[OrviBase_Image]:", 0};
-    if (!fp) return ORVI_FAIL(kImage, E_UNKNOWN);
+    if (!fp) return ORVI_FAIL(kImageFail, E_UNKNOWN);
     int error = 0;
     GifReadPtr gif(DGifOpen(fp, ReadFromStream, &error));
-    if (!gif) return ORVI_FAIL(kImage, E_FILE_CAN_NOT_OPEN);
+    if (!gif) return ORVI_FAIL(kImageFail, E_FILE_CAN_NOT_OPEN);
     *width = gif->SWidth;
     *height = gif->SHeight;
     return true;

@@ -26,7 +26,7 @@ struct JpegErrorManager {
 [[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
-    ORVI_LOG(1, kTag, "libjpeg: %s", message);
+    ORVI_LOG(1, kFail.prefix, "libjpeg: %s", message);
     longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
 }
 
@@ -39,7 +39,7 @@ void JpegEmitMessage(j_common_ptr cinfo, int level) {
     if (cinfo->err->num_warnings == 1) {
         char message[JMSG_LENGTH_MAX];
         (*cinfo->err->format_message)(cinfo, message);
-        ORVI_LOG(1, kTag, "libjpeg warning: %s", message);
+        ORVI_LOG(1, kFail.prefix, "libjpeg warning: %s", message);
     }
 }
 
@@ -97,7 +97,7 @@ uint8_t* ReadJpeg(FILE* fp, const char* name, int* width, int* height, int* rowB
     st->cinfo.err = &st->errors.pub;
     InstallErrors(st->errors);
     if (setjmp(st->errors.jump)) {
-        ORVI_LOG(0, kTag, "read_jpeg_argb - decoding failed [%s]", name);
+        ORVI_LOG(0, kFail.prefix, "read_jpeg_argb - decoding failed [%s]", name);
         return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA);
     }
     jpeg_create_decompress(&st->cinfo);
@@ -108,14 +108,15 @@ uint8_t* ReadJpeg(FILE* fp, const char* name, int* width, int* height, int* rowB
     jpeg_stdio_src(&st->cinfo, fp);
     jpeg_read_header(&st->cinfo, TRUE);
     if (!FitsLimits(st->cinfo.image_width, st->cinfo.image_height)) {
-        ORVI_LOG(0, kTag, "read_jpeg_argb - image too large [%s]", name);
+        ORVI_LOG(0, kFail.prefix, "read_jpeg_argb - image too large [%s]", name);
         return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     }
     const bool cmyk =
         st->cinfo.jpeg_color_space == JCS_CMYK || st->cinfo.jpeg_color_space == JCS_YCCK;
     st->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&st->cinfo);
-    ORVI_LOG(1, kTag, "read_jpeg_argb - width:%d  height:%d  num_components:%d  out_height:%d",
+    ORVI_LOG(1, kFail.prefix,
+             "read_jpeg_argb - width:%d  height:%d  num_components:%d  out_height:%d",
              int(st->cinfo.image_width), int(st->cinfo.image_height), st->cinfo.num_components,
              int(st->cinfo.output_height));
 
@@ -128,7 +129,7 @@ uint8_t* ReadJpeg(FILE* fp, const char* name, int* width, int* height, int* rowB
         uint8_t* row = st->pixels.get() + size_t(st->cinfo.output_scanline) * stride;
         JSAMPROW target = cmyk ? st->scratch.get() : row;
         if (jpeg_read_scanlines(&st->cinfo, &target, 1) != 1) {
-            ORVI_LOG(0, kTag, "read_jpeg_argb - decoding failed [%s]", name);
+            ORVI_LOG(0, kFail.prefix, "read_jpeg_argb - decoding failed [%s]", name);
             return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA);
         }
         if (cmyk) CmykToBgra(st->scratch.get(), row, w, st->cinfo.saw_Adobe_marker);
@@ -138,7 +139,7 @@ uint8_t* ReadJpeg(FILE* fp, const char* name, int* width, int* height, int* rowB
     *width = w;
     *height = h;
     *rowBytes = int(stride);
-    ORVI_LOG(1, kTag, "read_jpeg_argb - read done [%s], width[%d], height[%d]", name, w, h);
+    ORVI_LOG(1, kFail.prefix, "read_jpeg_argb - read done [%s], width[%d], height[%d]", name, w, h);
     return st->pixels.release();
 }
 
@@ -154,7 +155,7 @@ bool WriteJpeg(FILE* fp, const char* name, const uint8_t* buffer, int width, int
     st->cinfo.err = &st->errors.pub;
     InstallErrors(st->errors);
     if (setjmp(st->errors.jump)) {
-        ORVI_LOG(0, kTag, "write_jpeg_argb - encoding failed [%s]", name);
+        ORVI_LOG(0, kFail.prefix, "write_jpeg_argb - encoding failed [%s]", name);
         return ORVI_FAIL(kFail, E_UNKNOWN);
     }
     jpeg_create_compress(&st->cinfo);
@@ -174,18 +175,17 @@ bool WriteJpeg(FILE* fp, const char* name, const uint8_t* buffer, int width, int
     }
     jpeg_finish_compress(&st->cinfo);
     if (fflush(fp) != 0) return ORVI_FAIL(kFail, E_UNKNOWN);
-    ORVI_LOG(1, kTag, "write_jpeg_argb - write done [%s], width[%d], height[%d]", name, width,
-             height);
+    ORVI_LOG(1, kFail.prefix, "write_jpeg_argb - write done [%s], width[%d], height[%d]", name,
+             width, height);
     return true;
 }
 
 bool InfoJpeg(FILE* fp, int* width, int* height) {
-    constexpr FailSite kImage{"[OrviBase_Image]:", 0};
-    if (!fp) return ORVI_FAIL(kImage, E_UNKNOWN);
+    if (!fp) return ORVI_FAIL(kImageFail, E_UNKNOWN);
     auto st = std::make_unique<JpegRead>();
     st->cinfo.err = &st->errors.pub;
     InstallErrors(st->errors);
-    if (setjmp(st->errors.jump)) return ORVI_FAIL(kImage, E_INVALID_DATA);
+    if (setjmp(st->errors.jump)) return ORVI_FAIL(kImageFail, E_INVALID_DATA);
     jpeg_create_decompress(&st->cinfo);
     st->created = true;
     jpeg_stdio_src(&st->cinfo, fp);

@@ -14,12 +14,12 @@ namespace Orvi::BitmapFactoryInternal {
 namespace {
 
 void PngError(png_structp png, png_const_charp message) {
-    ORVI_LOG(1, kTag, "user_png_error: %s", message);
+    ORVI_LOG(1, kFail.prefix, "user_png_error: %s", message);
     png_longjmp(png, 1);
 }
 
 void PngWarning(png_structp, png_const_charp message) {
-    ORVI_LOG(1, kTag, "user_png_warning: %s", message);
+    ORVI_LOG(1, kFail.prefix, "user_png_warning: %s", message);
 }
 
 // Everything a read owns, on the heap so that nothing in the reader's frame changes between
@@ -49,11 +49,11 @@ struct PngWrite {
 bool ReadSignature(FILE* fp, const char* name, const char* who) {
     png_byte header[8];
     if (fread(header, 8, 1, fp) != 1) {
-        ORVI_LOG(0, kTag, "%s - Fail : fread(header, 8, 1, fp) != 1", who);
+        ORVI_LOG(0, kFail.prefix, "%s - Fail : fread(header, 8, 1, fp) != 1", who);
         return ORVI_FAIL(kFail, E_INVALID_ARG);
     }
     if (png_sig_cmp(header, 0, 8) != 0) {
-        ORVI_LOG(0, kTag, "%s - '%s' is not png format", who, name);
+        ORVI_LOG(0, kFail.prefix, "%s - '%s' is not png format", who, name);
         return ORVI_FAIL(kFail, E_INVALID_ARG);
     }
     return true;
@@ -63,7 +63,7 @@ bool ReadSignature(FILE* fp, const char* name, const char* who) {
 
 uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBytes) {
     if (!fp) {
-        ORVI_LOG(0, kTag, "read_png_argb - Fail 4-1");
+        ORVI_LOG(0, kFail.prefix, "read_png_argb - Fail 4-1");
         return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
     }
     if (!ReadSignature(fp, name, "read_png_argb")) return nullptr;
@@ -71,21 +71,21 @@ uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBy
     auto st = std::make_unique<PngRead>();
     st->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!st->png) {
-        ORVI_LOG(0, kTag, "read_png_argb - Fail 1");
+        ORVI_LOG(0, kFail.prefix, "read_png_argb - Fail 1");
         return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
     }
     st->info = png_create_info_struct(st->png);
     if (!st->info) {
-        ORVI_LOG(0, kTag, "read_png_argb - Fail 2");
+        ORVI_LOG(0, kFail.prefix, "read_png_argb - Fail 2");
         return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
     }
     st->endInfo = png_create_info_struct(st->png);
     if (!st->endInfo) {
-        ORVI_LOG(0, kTag, "read_png_argb - Fail 3");
+        ORVI_LOG(0, kFail.prefix, "read_png_argb - Fail 3");
         return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
     }
     if (setjmp(png_jmpbuf(st->png))) {
-        ORVI_LOG(0, kTag, "%s",
+        ORVI_LOG(0, kFail.prefix, "%s",
                  st->headerRead ? "read_png_argb - Fail 5" : "read_png_argb - Fail 4");
         return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
     }
@@ -96,10 +96,10 @@ uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBy
     png_uint_32 w = 0, h = 0;
     int depth = 0, colorType = 0;
     png_get_IHDR(st->png, st->info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
-    ORVI_LOG(1, kTag, "read_png_argb - width:%d height:%d depth:%d color_type:%d", int(w), int(h),
-             depth, colorType);
+    ORVI_LOG(1, kFail.prefix, "read_png_argb - width:%d height:%d depth:%d color_type:%d", int(w),
+             int(h), depth, colorType);
     if (!FitsLimits(w, h)) {
-        ORVI_LOG(0, kTag, "read_png_argb - image too large [%s]", name);
+        ORVI_LOG(0, kFail.prefix, "read_png_argb - image too large [%s]", name);
         return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     }
 
@@ -121,7 +121,7 @@ uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBy
 
     const size_t stride = size_t(w) * 4;
     if (png_get_rowbytes(st->png, st->info) != stride) {
-        ORVI_LOG(0, kTag, "read_png_argb - Fail 5");
+        ORVI_LOG(0, kFail.prefix, "read_png_argb - Fail 5");
         return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
     }
     st->pixels.reset(AllocPixels(int(w), int(h)));
@@ -134,7 +134,7 @@ uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBy
     *width = int(w);
     *height = int(h);
     *rowBytes = int(stride);
-    ORVI_LOG(1, kTag, "read_png_argb - read done [%s], width[%d], height[%d]", name, *width,
+    ORVI_LOG(1, kFail.prefix, "read_png_argb - read done [%s], width[%d], height[%d]", name, *width,
              *height);
     return st->pixels.release();
 }
@@ -142,7 +142,7 @@ uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBy
 bool WritePng(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
               int rowBytes, bool premultiplied) {
     if (!fp) {
-        ORVI_LOG(0, kTag, "write_png_argb - Fail 2-1");
+        ORVI_LOG(0, kFail.prefix, "write_png_argb - Fail 2-1");
         return ORVI_FAIL(kFail, E_UNKNOWN);
     }
     if (!buffer || width <= 0 || height <= 0 || rowBytes < width * 4)
@@ -152,16 +152,16 @@ bool WritePng(FILE* fp, const char* name, const uint8_t* buffer, int width, int 
     if (!rows.ok()) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     st->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!st->png) {
-        ORVI_LOG(0, kTag, "write_png_argb - Fail 1");
+        ORVI_LOG(0, kFail.prefix, "write_png_argb - Fail 1");
         return ORVI_FAIL(kFail, E_UNKNOWN);
     }
     st->info = png_create_info_struct(st->png);
     if (!st->info) {
-        ORVI_LOG(0, kTag, "write_png_argb - Fail 2");
+        ORVI_LOG(0, kFail.prefix, "write_png_argb - Fail 2");
         return ORVI_FAIL(kFail, E_UNKNOWN);
     }
     if (setjmp(png_jmpbuf(st->png))) {
-        ORVI_LOG(0, kTag, "write_png_argb - Fail 3");
+        ORVI_LOG(0, kFail.prefix, "write_png_argb - Fail 3");
         return ORVI_FAIL(kFail, E_UNKNOWN);
     }
     png_init_io(st->png, fp);
@@ -176,43 +176,41 @@ bool WritePng(FILE* fp, const char* name, const uint8_t* buffer, int width, int 
     for (int y = 0; y < height; ++y) png_write_row(st->png, rows.Row(y));
     png_write_end(st->png, nullptr);
     if (fflush(fp) != 0) return ORVI_FAIL(kFail, E_UNKNOWN);
-    ORVI_LOG(1, kTag, "write_png_argb - write done [%s], width[%d], height[%d]", name, width,
-             height);
+    ORVI_LOG(1, kFail.prefix, "write_png_argb - write done [%s], width[%d], height[%d]", name,
+             width, height);
     return true;
 }
 
 bool InfoPng(FILE* fp, const char* name, int* width, int* height) {
-    constexpr FailSite kImage{"[OrviBase_Image]:", 0};
-    constexpr const char* kImageTag = "[OrviBase_Image]:";
-    if (!fp) return ORVI_FAIL(kImage, E_UNKNOWN);
+    if (!fp) return ORVI_FAIL(kImageFail, E_UNKNOWN);
     png_byte header[8];
     if (fread(header, 1, 8, fp) != 8) {
-        ORVI_LOG(0, kImageTag, "[__getInfoPNG] fread(header, 1, 8, fp) != 8");
-        return ORVI_FAIL(kImage, E_INVALID_ARG);
+        ORVI_LOG(0, kImageFail.prefix, "[__getInfoPNG] fread(header, 1, 8, fp) != 8");
+        return ORVI_FAIL(kImageFail, E_INVALID_ARG);
     }
     if (png_sig_cmp(header, 0, 8) != 0) {
-        ORVI_LOG(0, kImageTag, "'%s' is not png format", name);
-        return ORVI_FAIL(kImage, E_INVALID_ARG);
+        ORVI_LOG(0, kImageFail.prefix, "'%s' is not png format", name);
+        return ORVI_FAIL(kImageFail, E_INVALID_ARG);
     }
     auto st = std::make_unique<PngRead>();
     st->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!st->png) {
-        ORVI_LOG(0, kImageTag, "Failed to png_create_read_struct");
-        return ORVI_FAIL(kImage, E_UNKNOWN);
+        ORVI_LOG(0, kImageFail.prefix, "Failed to png_create_read_struct");
+        return ORVI_FAIL(kImageFail, E_UNKNOWN);
     }
     st->info = png_create_info_struct(st->png);
     if (!st->info) {
-        ORVI_LOG(0, kImageTag, "Failed to png_create_info_struct - info_ptr");
-        return ORVI_FAIL(kImage, E_UNKNOWN);
+        ORVI_LOG(0, kImageFail.prefix, "Failed to png_create_info_struct - info_ptr");
+        return ORVI_FAIL(kImageFail, E_UNKNOWN);
     }
     st->endInfo = png_create_info_struct(st->png);
     if (!st->endInfo) {
-        ORVI_LOG(0, kImageTag, "Failed to png_create_info_struct - end_info");
-        return ORVI_FAIL(kImage, E_UNKNOWN);
+        ORVI_LOG(0, kImageFail.prefix, "Failed to png_create_info_struct - end_info");
+        return ORVI_FAIL(kImageFail, E_UNKNOWN);
     }
     if (setjmp(png_jmpbuf(st->png))) {
-        ORVI_LOG(0, kImageTag, "Failed to png setjmp");
-        return ORVI_FAIL(kImage, E_UNKNOWN);
+        ORVI_LOG(0, kImageFail.prefix, "Failed to png setjmp");
+        return ORVI_FAIL(kImageFail, E_UNKNOWN);
     }
     png_init_io(st->png, fp);
     png_set_sig_bytes(st->png, 8);

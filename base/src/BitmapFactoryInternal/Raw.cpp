@@ -17,30 +17,37 @@ uint8_t* ReadRaw(FILE* fp, const char* name, int* width, int* height, int* rowBy
     ByteReader in(header, got);
     uint8_t magic[3];
     if (!in.bytes(magic, 3))
-        return IMG_FAIL_AS(nullptr, E_INVALID_DATA, "read_raw_argb() - Failed to read the header");
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
+                            "read_raw_argb() - Failed to read the header");
     if (std::memcmp(magic, "raw", 3) != 0)
-        return IMG_FAIL_AS(nullptr, E_INVALID_DATA, "read_raw_argb() - This file is not raw file.");
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
+                            "read_raw_argb() - This file is not raw file.");
     int32_t w = 0, h = 0, rb = 0;
     if (!in.i32(w))
-        return IMG_FAIL_AS(nullptr, E_INVALID_DATA, "read_raw_argb() - Failed to read the width");
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
+                            "read_raw_argb() - Failed to read the width");
     if (!in.i32(h))
-        return IMG_FAIL_AS(nullptr, E_INVALID_DATA, "read_raw_argb() - Failed to read the height");
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
+                            "read_raw_argb() - Failed to read the height");
     if (!in.i32(rb))
-        return IMG_FAIL_AS(nullptr, E_INVALID_DATA,
-                           "read_raw_argb() - Failed to read the rowBytes");
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
+                            "read_raw_argb() - Failed to read the rowBytes");
     // Rows must hold their pixels, and the file must hold its rows, before anything is allocated.
     const int64_t length = int64_t(h) * int64_t(rb);
     if (w <= 0 || h <= 0 || rb <= 0 || int64_t(rb) < int64_t(w) * 4 || length <= 0)
-        return IMG_FAIL_AS(nullptr, E_INVALID_DATA,
-                           "read_raw_argb() - Failed to calculate the length");
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
+                            "read_raw_argb() - Failed to calculate the length");
     if (!FitsLimits(w, h) || length > kMaxPixels * 4)
-        return IMG_FAIL_AS(nullptr, E_OUT_OF_MEMORY, "read_raw_argb() - out of memory");
+        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY, "read_raw_argb() - out of memory");
     if (fileSize >= 0 && length > int64_t(fileSize) - 15)
-        return IMG_FAIL_AS(nullptr, E_INVALID_DATA, "read_raw_argb() - Failed to read the buffer");
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
+                            "read_raw_argb() - Failed to read the buffer");
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(length)]);
-    if (!pixels) return IMG_FAIL_AS(nullptr, E_OUT_OF_MEMORY, "read_raw_argb() - out of memory");
+    if (!pixels)
+        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY, "read_raw_argb() - out of memory");
     if (fread(pixels.get(), 1, size_t(length), fp) != size_t(length))
-        return IMG_FAIL_AS(nullptr, E_INVALID_DATA, "read_raw_argb() - Failed to read the buffer");
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
+                            "read_raw_argb() - Failed to read the buffer");
     (void)name;
     *width = w;
     *height = h;

@@ -11,6 +11,7 @@
 
 #include "orvi/ByteReader.h"
 #include "orvi/Fail.h"
+#include "orvi/Handle.h"
 
 namespace Orvi {
 
@@ -283,7 +284,9 @@ bool KeyOf(const String* key, std::string& out) {
     return true;
 }
 
-bool IsConstructed(const String& s) { return s.GetPointer() != nullptr; }
+bool IsConstructed(const String& s) {
+    return s.GetPointer() != nullptr;
+}
 
 // A copy of a String with its text and capacity.
 bool CopyString(const String& source, std::unique_ptr<String>& out) {
@@ -387,43 +390,46 @@ bool BundleImpl::Read(ByteReader& r) {
     // Key: 2 bytes of length and at least the 0 byte.
     constexpr size_t kMinKey = 3;
 
-    return section(kStringSection, kMinKey + 2, [&]() -> bool {
-               if (!ReadKey(r, key)) return false;
-               uint16_t length = 0;
-               if (!r.u16(length)) return ORVI_FAIL(kFail, E_INVALID_DATA);
-               std::unique_ptr<String> value;
-               if (!(length & 0x8000)) {
-                   value.reset(new (std::nothrow) String);
-                   if (!value) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-                   if (!ReadUnits(r, length, *value)) return false;
-               }
-               return Store(strings, key, std::move(value));
-           }) &&
-           section(kIntSection, kMinKey + 4, [&]() -> bool {
-               if (!ReadKey(r, key)) return false;
-               int32_t value = 0;
-               if (!r.i32(value)) return ORVI_FAIL(kFail, E_INVALID_DATA);
-               return Store(ints, key, std::move(value));
-           }) &&
-           section(kStringArraySection, kMinKey + 2, [&]() -> bool {
-               if (!ReadKey(r, key)) return false;
-               uint16_t count = 0;
-               // Every element takes at least its 2-byte length.
-               if (!r.u16(count) || size_t(count) * 2 > r.remaining())
-                   return ORVI_FAIL(kFail, E_INVALID_DATA);
-               StringArray array;
-               array.count = count;
-               if (count) {
-                   array.values.reset(new (std::nothrow) String[count]);
-                   if (!array.values) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-                   for (uint16_t i = 0; i < count; ++i) {
+    return section(kStringSection, kMinKey + 2,
+                   [&]() -> bool {
+                       if (!ReadKey(r, key)) return false;
                        uint16_t length = 0;
                        if (!r.u16(length)) return ORVI_FAIL(kFail, E_INVALID_DATA);
-                       if (!ReadUnits(r, length, array.values[i])) return false;
-                   }
-               }
-               return Store(stringArrays, key, std::move(array));
-           }) &&
+                       std::unique_ptr<String> value;
+                       if (!(length & 0x8000)) {
+                           value.reset(new (std::nothrow) String);
+                           if (!value) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+                           if (!ReadUnits(r, length, *value)) return false;
+                       }
+                       return Store(strings, key, std::move(value));
+                   }) &&
+           section(kIntSection, kMinKey + 4,
+                   [&]() -> bool {
+                       if (!ReadKey(r, key)) return false;
+                       int32_t value = 0;
+                       if (!r.i32(value)) return ORVI_FAIL(kFail, E_INVALID_DATA);
+                       return Store(ints, key, std::move(value));
+                   }) &&
+           section(kStringArraySection, kMinKey + 2,
+                   [&]() -> bool {
+                       if (!ReadKey(r, key)) return false;
+                       uint16_t count = 0;
+                       // Every element takes at least its 2-byte length.
+                       if (!r.u16(count) || size_t(count) * 2 > r.remaining())
+                           return ORVI_FAIL(kFail, E_INVALID_DATA);
+                       StringArray array;
+                       array.count = count;
+                       if (count) {
+                           array.values.reset(new (std::nothrow) String[count]);
+                           if (!array.values) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+                           for (uint16_t i = 0; i < count; ++i) {
+                               uint16_t length = 0;
+                               if (!r.u16(length)) return ORVI_FAIL(kFail, E_INVALID_DATA);
+                               if (!ReadUnits(r, length, array.values[i])) return false;
+                           }
+                       }
+                       return Store(stringArrays, key, std::move(array));
+                   }) &&
            section(kByteArraySection, kMinKey + 2, [&]() -> bool {
                if (!ReadKey(r, key)) return false;
                uint16_t count = 0;
@@ -441,10 +447,7 @@ Bundle::Bundle() = default;
 Bundle::~Bundle() = default;
 
 bool Bundle::Construct() {
-    if (m_impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
-    m_impl.reset(new (std::nothrow) BundleImpl);
-    if (!m_impl) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    return true;
+    return ORVI_CONSTRUCT_BODY(m_impl, kFail);
 }
 
 bool Bundle::PutString(const String* key, const String* value) {
@@ -577,7 +580,9 @@ bool Bundle::RemoveString(const String* key) {
     return Erase(m_impl.get(), &BundleImpl::strings, key);
 }
 
-bool Bundle::RemoveInt(const String* key) { return Erase(m_impl.get(), &BundleImpl::ints, key); }
+bool Bundle::RemoveInt(const String* key) {
+    return Erase(m_impl.get(), &BundleImpl::ints, key);
+}
 
 bool Bundle::RemoveStringArray(const String* key) {
     return Erase(m_impl.get(), &BundleImpl::stringArrays, key);
@@ -593,7 +598,9 @@ bool Bundle::RemoveAll() {
     return true;
 }
 
-bool Bundle::IsEmpty() const { return !m_impl || m_impl->Size() == 0; }
+bool Bundle::IsEmpty() const {
+    return !m_impl || m_impl->Size() == 0;
+}
 
 int Bundle::GetSize() const {
     if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_DATA);
@@ -606,8 +613,8 @@ bool Bundle::Copy(Bundle* target) const {
     if (!target->m_impl) return ORVI_FAIL(kFail, E_INVALID_DATA);
     if (target == this) return true;
     // Built aside and swapped in, so a failure leaves the target as it was.
-    std::unique_ptr<BundleImpl> copy(new (std::nothrow) BundleImpl);
-    if (!copy) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    std::unique_ptr<BundleImpl> copy;
+    if (!ORVI_CONSTRUCT_BODY(copy, kFail)) return false;
     for (const auto& [key, value] : m_impl->strings) {
         std::unique_ptr<String> s;
         if (value && !CopyString(*value, s)) return false;

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "File/Utf8Path.h"
 #include "orvi/Fail.h"
+#include "orvi/String.h"
 
 namespace Orvi {
 
@@ -123,12 +123,8 @@ bool Directory::Construct(const String*) {
 int Directory::MakeDirectory(const String* path) {
     if (!path) return ORVI_FAIL_AS(-1, kFail, E_INVALID_ARG);
     std::string text;
-    switch (Utf8Path(path, text)) {
-    case PathText::kOk: return MakeDirectory(text.c_str());
-    case PathText::kNoMemory: return ORVI_FAIL_AS(-1, kFail, E_OUT_OF_MEMORY);
-    case PathText::kInvalid: break;
-    }
-    return ORVI_FAIL_AS(-1, kFail, E_INVALID_ARG);
+    if (const uint32_t code = ToUtf8(path, text)) return ORVI_FAIL_AS(-1, kFail, code);
+    return MakeDirectory(text.c_str());
 }
 
 int Directory::MakeDirectory(const char* path) {
@@ -138,12 +134,8 @@ int Directory::MakeDirectory(const char* path) {
 
 bool Directory::RemoveDirectoryW(const String* path) {
     std::string text;
-    switch (Utf8Path(path, text)) {
-    case PathText::kOk: return RemoveTree(text.c_str());
-    case PathText::kNoMemory: return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    case PathText::kInvalid: break;
-    }
-    return ORVI_FAIL(kFail, E_INVALID_ARG);
+    if (const uint32_t code = ToUtf8(path, text)) return ORVI_FAIL(kFail, code);
+    return RemoveTree(text.c_str());
 }
 
 bool Directory::RemoveDirectoryW(const char* path) {

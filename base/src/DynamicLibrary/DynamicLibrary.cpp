@@ -7,15 +7,13 @@
 #include <new>
 
 #include "orvi/Fail.h"
-#include "orvi/Log.h"
 
 namespace Orvi {
 
 namespace {
 
+// Quiet opens report through kSilentFail.
 constexpr FailSite kFail{"[OrviBase_DynamicLibrary]:", 0};
-constexpr FailSite kQuiet{nullptr, 0};
-constexpr const char* kTag = "[OrviBase_DynamicLibrary]:";
 
 // Keeps the loader's explanation; without memory for it the text stays empty.
 void KeepText(std::string& kept, const char* text) noexcept {
@@ -35,7 +33,7 @@ DynamicLibrary::~DynamicLibrary() {
 }
 
 bool DynamicLibrary::Open(const char* path, bool quiet) {
-    const FailSite& fail = quiet ? kQuiet : kFail;
+    const FailSite& fail = quiet ? kSilentFail : kFail;
     if (m_handle) return ORVI_FAIL(fail, E_ALREADY_INIT);
     if (!path || !*path) return ORVI_FAIL(fail, E_INVALID_ARG);
     m_errorText.clear();
@@ -44,9 +42,8 @@ bool DynamicLibrary::Open(const char* path, bool quiet) {
     if (!m_handle) {
         const char* why = ::dlerror();
         KeepText(m_errorText, why ? why : "unknown loader failure");
-        if (!quiet)
-            ORVI_LOG(0, kTag, "Open - Fail to load library(%s). %s", path, m_errorText.c_str());
-        return ORVI_FAIL(fail, E_LIBRARY_NOT_FOUND);
+        return ORVI_FAIL(fail, E_LIBRARY_NOT_FOUND, "Open - Fail to load library(%s). %s", path,
+                         m_errorText.c_str());
     }
     m_quiet = quiet;
     return true;
@@ -54,7 +51,7 @@ bool DynamicLibrary::Open(const char* path, bool quiet) {
 
 void* DynamicLibrary::Symbol(const char* name) const {
     if (!m_handle) return ORVI_FAIL_AS(nullptr, kFail, E_LIBRARY_NOT_LOADED);
-    const FailSite& fail = m_quiet ? kQuiet : kFail;
+    const FailSite& fail = m_quiet ? kSilentFail : kFail;
     if (!name) return ORVI_FAIL_AS(nullptr, fail, E_INVALID_ARG);
     ::dlerror();
     void* address = ::dlsym(m_handle, name);

@@ -10,18 +10,16 @@
 #include <new>
 #include <string>
 
-#include "File/Utf8Path.h"
 #include "orvi/Fail.h"
-#include "orvi/Log.h"
+#include "orvi/Handle.h"
+#include "orvi/String.h"
 
 namespace Orvi {
 
 namespace {
 
+// Bad arguments and a failed allocation set their code without an error line (kSilentFail).
 constexpr FailSite kFail{"[OrviBase_File]:", 0};
-// Bad arguments and a failed allocation set their code without an error line.
-constexpr FailSite kQuiet{nullptr, 0};
-constexpr const char* kTag = "[OrviBase_File]:";
 
 // The mode with 'e' added before any ",ccs=" part, so the descriptor is not inherited by the
 // programs the application starts.
@@ -143,30 +141,25 @@ File::~File() {
 
 bool File::Construct(const String* path, const char* mode, bool keepOpen) {
     if (m_impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
-    if (!mode) return ORVI_FAIL(kQuiet, E_INVALID_ARG);
+    if (!mode) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     std::string text;
-    switch (Utf8Path(path, text)) {
-    case PathText::kOk: return Open(text.c_str(), mode, keepOpen);
-    case PathText::kNoMemory: return ORVI_FAIL(kQuiet, E_OUT_OF_MEMORY);
-    case PathText::kInvalid: break;
-    }
-    return ORVI_FAIL(kQuiet, E_INVALID_ARG);
+    if (const uint32_t code = ToUtf8(path, text)) return ORVI_FAIL(kSilentFail, code);
+    return Open(text.c_str(), mode, keepOpen);
 }
 
 bool File::Construct(const char* path, const char* mode) {
     if (m_impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
-    if (!path || !mode) return ORVI_FAIL(kQuiet, E_INVALID_ARG);
+    if (!path || !mode) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     return Open(path, mode, false);
 }
 
 bool File::Open(const char* path, const char* mode, bool keepOpen) {
-    m_impl.reset(new (std::nothrow) FileImpl);
-    if (!m_impl) return ORVI_FAIL(kQuiet, E_OUT_OF_MEMORY);
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kSilentFail)) return false;
     std::string fullMode;
     try {
         fullMode = CloseOnExecMode(mode);
     } catch (const std::bad_alloc&) {
-        return ORVI_FAIL(kQuiet, E_OUT_OF_MEMORY);
+        return ORVI_FAIL(kSilentFail, E_OUT_OF_MEMORY);
     }
     FILE* stream = std::fopen(path, fullMode.c_str());
     // A folder opens as a stream here but not as a file; refuse it as an open failure.
@@ -180,8 +173,8 @@ bool File::Open(const char* path, const char* mode, bool keepOpen) {
     }
     if (!stream) {
         const int error = errno;
-        ORVI_LOG(0, kTag, "OpenFile - Fail to open file(%s). errno = %d", path, error);
-        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "OpenFile - Fail to open file(%s). errno = %d",
+                         path, error);
     }
     m_impl->stream = stream;
     m_impl->keepOpen = keepOpen;
@@ -226,7 +219,7 @@ FILE* File::GetFilePointer() {
 
 int File::IsAccessible(const String* path, int mode) {
     std::string text;
-    if (Utf8Path(path, text) != PathText::kOk) return -1;
+    if (ToUtf8(path, text) != 0) return -1;
     return IsAccessible(text.c_str(), mode);
 }
 
@@ -242,7 +235,7 @@ int File::IsAccessible(const char* path, int mode) {
 
 int File::Unlink(const String* path) {
     std::string text;
-    if (Utf8Path(path, text) != PathText::kOk) return -1;
+    if (ToUtf8(path, text) != 0) return -1;
     return Unlink(text.c_str());
 }
 
@@ -253,8 +246,7 @@ int File::Unlink(const char* path) {
 
 int File::Rename(const String* from, const String* to) {
     std::string fromText, toText;
-    if (Utf8Path(from, fromText) != PathText::kOk || Utf8Path(to, toText) != PathText::kOk)
-        return -1;
+    if (ToUtf8(from, fromText) != 0 || ToUtf8(to, toText) != 0) return -1;
     return RenameNoReplace(fromText.c_str(), toText.c_str());
 }
 

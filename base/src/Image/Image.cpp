@@ -7,6 +7,7 @@
 
 #include "BitmapFactoryInternal/BitmapFactoryInternal.h"
 #include "String/StringLog.h"
+#include "orvi/ByteReader.h"
 #include "orvi/Fail.h"
 #include "orvi/File.h"
 #include "orvi/Log.h"
@@ -18,27 +19,33 @@ namespace {
 
 namespace bfi = BitmapFactoryInternal;
 
-constexpr FailSite kFail{"[OrviBase_Image]:", 0};
-constexpr const char* kTag = "[OrviBase_Image]:";
+// Shared with the header readers of the image codecs.
+constexpr const FailSite& kFail = BitmapFactoryInternal::kImageFail;
 
 // Opens a file for an information reader, logging the reader's two opening lines on failure.
 bool OpenForInfo(File& file, const String* path, const char* reader) {
     if (file.Construct(path, "rb", false)) return true;
     const int err = errno;
-    ORVI_LOG(0, kTag, "[%s] errno = %d", reader, err);
-    ORVI_LOG(0, kTag, "[%s] Failed to open [%s]", reader, ToLogText(path));
+    ORVI_LOG(0, kFail.prefix, "[%s] errno = %d", reader, err);
+    ORVI_LOG(0, kFail.prefix, "[%s] Failed to open [%s]", reader, ToLogText(path));
     return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
 }
+
+// A Tovric file keeps its width and height as big-endian 16-bit fields from this offset.
+constexpr long kTovricSizeOffset = 15;
 
 bool InfoTovric(const String* path, int* width, int* height) {
     File file;
     if (!OpenForInfo(file, path, "__getInfoTOVRIC")) return false;
-    if (file.Seek(15, SEEK_SET) != 0) return IMG_FAIL(E_FILE_CAN_NOT_OPEN, "__getInfoTOVRIC 1");
-    uint8_t w[2], h[2];
-    if (file.Read(w, 2, 1) != 1) return IMG_FAIL(E_FILE_CAN_NOT_OPEN, "__getInfoTOVRIC 2");
-    if (file.Read(h, 2, 1) != 1) return IMG_FAIL(E_FILE_CAN_NOT_OPEN, "__getInfoTOVRIC 3");
-    *width = w[0] << 8 | w[1];
-    *height = h[0] << 8 | h[1];
+    if (file.Seek(kTovricSizeOffset, SEEK_SET) != 0)
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "__getInfoTOVRIC 1");
+    uint8_t bytes[4];
+    ByteReader in(bytes, file.Read(bytes, 1, sizeof bytes));
+    uint16_t w = 0, h = 0;
+    if (!in.u16be(w)) return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "__getInfoTOVRIC 2");
+    if (!in.u16be(h)) return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "__getInfoTOVRIC 3");
+    *width = w;
+    *height = h;
     return true;
 }
 
@@ -47,8 +54,7 @@ bool ReadInfo(const String* path, int type, int* width, int* height) {
     switch (type) {
         case Image::CODEC_PNG:
             if (!OpenForInfo(file, path, "__getInfoPNG")) return false;
-            return bfi::InfoPng(file.GetFilePointer(), std::string(ToLogText(path)).c_str(), width,
-                                height);
+            return bfi::InfoPng(file.GetFilePointer(), bfi::LogName(path).c_str(), width, height);
         case Image::CODEC_JPEG:
             if (!OpenForInfo(file, path, "__getInfoJPEG")) return false;
             return bfi::InfoJpeg(file.GetFilePointer(), width, height);
@@ -61,15 +67,15 @@ bool ReadInfo(const String* path, int type, int* width, int* height) {
         case Image::CODEC_GIF:
             if (!file.Construct(path, "rb", false)) return false;  // the file layer reported it
             if (!bfi::InfoGif(file.GetFilePointer(), width, height)) {
-                ORVI_LOG(0, kTag, "[__getInfoGIF] errno = %d", errno);
-                ORVI_LOG(0, kTag, "[__getInfoGIF] Failed to open [%s]", ToLogText(path));
+                ORVI_LOG(0, kFail.prefix, "[__getInfoGIF] errno = %d", errno);
+                ORVI_LOG(0, kFail.prefix, "[__getInfoGIF] Failed to open [%s]", ToLogText(path));
                 return false;
             }
             return true;
         case Image::CODEC_TOVRIC:
             return InfoTovric(path, width, height);
         default:
-            ORVI_LOG(0, kTag, "Unsupported codec[%d] type !", type);
+            ORVI_LOG(0, kFail.prefix, "Unsupported codec[%d] type !", type);
             return false;
     }
 }
@@ -132,15 +138,15 @@ Image::CodecType Image::GetCodecType(const String* path) {
     File file;
     if (!file.Construct(path, "rb", false)) {
         const int err = errno;
-        ORVI_LOG(0, kTag, "[GetCodecType] errno = %d", err);
-        ORVI_LOG(0, kTag, "[GetCodecType] file path[%s]", ToLogText(path));
+        ORVI_LOG(0, kFail.prefix, "[GetCodecType] errno = %d", err);
+        ORVI_LOG(0, kFail.prefix, "[GetCodecType] file path[%s]", ToLogText(path));
         return ORVI_FAIL_AS(CODEC_NONE, kFail, E_FILE_CAN_NOT_OPEN);
     }
     uint8_t header[8];
     if (file.Read(header, 8, 1) != 1)
-        return IMG_FAIL_AS(CODEC_NONE, E_INVALID_ARG, "[GetCodecType] Fail fread");
+        return ORVI_FAIL_AS(CODEC_NONE, kFail, E_INVALID_ARG, "[GetCodecType] Fail fread");
     const auto type = CodecType(bfi::DetectCodec(header));
-    ORVI_LOG(1, kTag, "GetCodecType: %d", int(type));
+    ORVI_LOG(1, kFail.prefix, "GetCodecType: %d", int(type));
     return type;
 }
 
@@ -150,7 +156,7 @@ bool Image::IsSupportedImage(const String* path) {
     if (type == CODEC_PNG || type == CODEC_JPEG || type == CODEC_BMP || type == CODEC_WBMP ||
         type == CODEC_GIF || type == CODEC_TOVRIC)
         return true;
-    ORVI_LOG(0, kTag, "Unsupported Image type[%d]", int(type));
+    ORVI_LOG(0, kFail.prefix, "Unsupported Image type[%d]", int(type));
     return false;
 }
 
@@ -159,44 +165,44 @@ bool Image::GetInfo(const String* path, Info* info) {
     const CodecType type = GetCodecType(path);
     int width = 0, height = 0;
     if (!ReadInfo(path, type, &width, &height)) {
-        ORVI_LOG(0, kTag, "Fail GetInfo!");
+        ORVI_LOG(0, kFail.prefix, "Fail GetInfo!");
         return false;
     }
     info->width = width;
     info->height = height;
     info->type = type;
-    ORVI_LOG(1, kTag, "GetInfo: type[%d], width[%d], height[%d]", int(type), width, height);
+    ORVI_LOG(1, kFail.prefix, "GetInfo: type[%d], width[%d], height[%d]", int(type), width, height);
     return true;
 }
 
 bool Image::ResizeImage(const String* path, int width, int height, bool ratio) {
     if (!path || width <= 0 || height <= 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
-    ORVI_LOG(1, kTag, "ResizeImage file[%s], width[%d], height[%d], ratio[%d]", ToLogText(path),
-             width, height, int(ratio));
+    ORVI_LOG(1, kFail.prefix, "ResizeImage file[%s], width[%d], height[%d], ratio[%d]",
+             ToLogText(path), width, height, int(ratio));
     const CodecType type = GetCodecType(path);
     bool result = false;
     if (CanResize(type))
         result = Resize(type, path, path, width, height, ratio);
     else
-        ORVI_LOG(0, kTag, "Unsupported codec[%d] type !", int(type));
-    ORVI_LOG(1, kTag, "ResizeImage done");
+        ORVI_LOG(0, kFail.prefix, "Unsupported codec[%d] type !", int(type));
+    ORVI_LOG(1, kFail.prefix, "ResizeImage done");
     return result;
 }
 
 bool Image::ResizeImage(const String* src, const String* dest, int width, int height, bool ratio) {
     if (!src || !dest || width <= 0 || height <= 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
     const std::string srcText = ToLogText(src);
-    ORVI_LOG(1, kTag, "ResizeImage src[%s], dest[%s], width[%d], height[%d], ratio[%d]",
+    ORVI_LOG(1, kFail.prefix, "ResizeImage src[%s], dest[%s], width[%d], height[%d], ratio[%d]",
              srcText.c_str(), ToLogText(dest), width, height, int(ratio));
     const CodecType type = GetCodecType(src);
     bool result = false;
     if (!CanResize(type)) {
-        ORVI_LOG(0, kTag, "Unsupported codec[%d] type !", int(type));
+        ORVI_LOG(0, kFail.prefix, "Unsupported codec[%d] type !", int(type));
         ORVI_FAIL(kFail, E_UNKNOWN);
     } else if (!(result = Resize(type, src, dest, width, height, ratio))) {
         ORVI_FAIL(kFail, E_UNKNOWN);
     }
-    ORVI_LOG(1, kTag, "ResizeImage done");
+    ORVI_LOG(1, kFail.prefix, "ResizeImage done");
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "orvi/Fail.h"
+#include "orvi/Handle.h"
 
 namespace Orvi {
 
@@ -87,10 +88,7 @@ List::List() = default;
 List::~List() = default;
 
 bool List::Construct() {
-    if (m_impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
-    m_impl.reset(new (std::nothrow) ListImpl);
-    if (!m_impl) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    return true;
+    return ORVI_CONSTRUCT_BODY(m_impl, kFail);
 }
 
 bool List::Construct(void** items, int count) {
@@ -186,8 +184,7 @@ bool List::RemoveAll() {
 
 void* List::Get(int index) const {
     if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
-    if (index < 0 || index >= m_impl->Count())
-        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_RANGE);
+    if (index < 0 || index >= m_impl->Count()) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_RANGE);
     return *m_impl->At(index);
 }
 

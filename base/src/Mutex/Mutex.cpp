@@ -8,6 +8,7 @@
 #include <new>
 
 #include "orvi/Fail.h"
+#include "orvi/Handle.h"
 
 namespace Orvi {
 
@@ -38,10 +39,7 @@ Mutex::Mutex() = default;
 Mutex::~Mutex() = default;
 
 bool Mutex::Construct() {
-    if (m_impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
-    m_impl.reset(new (std::nothrow) MutexImpl);
-    if (!m_impl) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    return true;
+    return ORVI_CONSTRUCT_BODY(m_impl, kFail);
 }
 
 void Mutex::Lock() {

@@ -8,6 +8,7 @@
 #include "String/StringImpl.h"
 #include "orvi/Error.h"
 #include "orvi/Fail.h"
+#include "orvi/Handle.h"
 
 namespace Orvi {
 
@@ -15,18 +16,7 @@ using namespace StringDetail;
 
 namespace {
 
-constexpr FailSite kFail{nullptr, 0};  // String reports without log lines
-
 constexpr size_t kUnit = sizeof(unsigned short);
-
-// The Construct preamble of the handle: refuse a second body, then create an empty one.
-bool CreateBody(std::unique_ptr<StringImpl>& impl) {
-    if (impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
-    if (AllocationFailsNow()) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    impl.reset(new (std::nothrow) StringImpl);
-    if (!impl) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    return true;
-}
 
 // Gives a new body its buffer; a failure leaves the body damaged (no buffer).
 bool CreateBuffer(StringImpl& s, int32_t capacity) {
@@ -198,7 +188,7 @@ String::~String() {
 // ---- Construction ----
 
 bool String::Construct() {
-    if (!CreateBody(m_impl)) return false;
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kFail)) return false;
     return CreateBuffer(*m_impl, kDefaultCapacity);
 }
 
@@ -206,7 +196,8 @@ bool String::Construct(const String* source) {
     if (m_impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
     if (!source) return ORVI_FAIL(kFail, E_INVALID_ARG);
     if (!Constructed(source->m_impl)) return ORVI_FAIL(kFail, E_INVALID_DATA);
-    if (!CreateBody(m_impl) || !CreateBuffer(*m_impl, source->m_impl->capacity)) return false;
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kFail) || !CreateBuffer(*m_impl, source->m_impl->capacity))
+        return false;
     const StringImpl& src = *source->m_impl;
     std::memcpy(m_impl->buffer, src.buffer, (src.length + 1) * kUnit);
     m_impl->length = src.length;
@@ -217,7 +208,8 @@ bool String::Construct(const unsigned short* text) {
     if (m_impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
     const int32_t n = text ? ClampedUnitLength(text, kMaxLength - kDefaultCapacity + 1) : 0;
     if (n > kMaxLength - kDefaultCapacity) return ORVI_FAIL(kFail, E_INVALID_DATA);
-    if (!CreateBody(m_impl) || !CreateBuffer(*m_impl, n + kDefaultCapacity)) return false;
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kFail) || !CreateBuffer(*m_impl, n + kDefaultCapacity))
+        return false;
     return AppendUnits(*m_impl, text, n);
 }
 
@@ -226,7 +218,8 @@ bool String::Construct(const unsigned short* text, int count) {
     if (count < 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
     const int32_t n = text ? ClampedUnitLength(text, count) : 0;
     if (n > kMaxLength - kDefaultCapacity) return ORVI_FAIL(kFail, E_INVALID_DATA);
-    if (!CreateBody(m_impl) || !CreateBuffer(*m_impl, n + kDefaultCapacity)) return false;
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kFail) || !CreateBuffer(*m_impl, n + kDefaultCapacity))
+        return false;
     return AppendUnits(*m_impl, text, n);
 }
 
@@ -236,7 +229,8 @@ bool String::Construct(const char* utf8) {
     const Utf8Arg text(utf8);
     if (text.length() > kMaxLength - kDefaultCapacity) return ORVI_FAIL(kFail, E_INVALID_DATA);
     const auto n = static_cast<int32_t>(text.length());
-    if (!CreateBody(m_impl) || !CreateBuffer(*m_impl, n + kDefaultCapacity)) return false;
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kFail) || !CreateBuffer(*m_impl, n + kDefaultCapacity))
+        return false;
     text.CopyTo(m_impl->buffer, n);
     m_impl->length = n;
     m_impl->buffer[n] = 0;
@@ -244,7 +238,8 @@ bool String::Construct(const char* utf8) {
 }
 
 bool String::Construct(unsigned short unit) {
-    if (!CreateBody(m_impl) || !CreateBuffer(*m_impl, kDefaultCapacity)) return false;
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kFail) || !CreateBuffer(*m_impl, kDefaultCapacity))
+        return false;
     m_impl->buffer[0] = unit;  // also the unit 0: length 1 holding a NUL
     m_impl->buffer[1] = 0;
     m_impl->length = 1;
@@ -254,7 +249,7 @@ bool String::Construct(unsigned short unit) {
 bool String::Construct(int capacity) {
     if (m_impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
     if (capacity < 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
-    if (!CreateBody(m_impl)) return false;
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kFail)) return false;
     return CreateBuffer(*m_impl, capacity == 0 ? kDefaultCapacity : capacity);
 }
 
@@ -370,7 +365,7 @@ bool String::SetSubstring(const char* utf8, int start) {
     if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_DATA);
     if (!utf8) return ORVI_FAIL(kFail, E_INVALID_ARG);
     DecodedUtf8 text;
-    if (uint32_t code = text.Decode(utf8)) return ReportFailure(kFail, code, __FILE__, __LINE__);
+    if (uint32_t code = text.Decode(utf8)) return ORVI_FAIL(kFail, code);
     const int32_t n = text.length();
     return SelectRange(*m_impl, text.units(), n, start, n ? n - 1 : 0);
 }
@@ -379,7 +374,7 @@ bool String::SetSubstring(const char* utf8, int start, int end) {
     if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_DATA);
     if (!utf8) return ORVI_FAIL(kFail, E_INVALID_ARG);
     DecodedUtf8 text;
-    if (uint32_t code = text.Decode(utf8)) return ReportFailure(kFail, code, __FILE__, __LINE__);
+    if (uint32_t code = text.Decode(utf8)) return ORVI_FAIL(kFail, code);
     return SelectRange(*m_impl, text.units(), text.length(), start, end);
 }
 
@@ -516,7 +511,7 @@ bool String::Insert(const char* utf8, int index) {
     if (!utf8) return true;
     if (index < 0 || index > m_impl->length) return ORVI_FAIL(kFail, E_INVALID_ARG);
     DecodedUtf8 text;
-    if (uint32_t code = text.Decode(utf8)) return ReportFailure(kFail, code, __FILE__, __LINE__);
+    if (uint32_t code = text.Decode(utf8)) return ORVI_FAIL(kFail, code);
     if (text.length() == 0) return ORVI_FAIL(kFail, E_INVALID_DATA);
     return InsertUnits(*m_impl, index, text.units(), text.length());
 }

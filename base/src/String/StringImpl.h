@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "orvi/Export.h"
+#include "orvi/Fail.h"
 #include "orvi/String.h"
 
 namespace Orvi {
@@ -22,6 +22,9 @@ public:
 };
 
 namespace StringDetail {
+
+// String reports its failures without log lines.
+inline constexpr FailSite kFail{nullptr, 0};
 
 constexpr int32_t kDefaultCapacity = 16;
 constexpr int32_t kMaxLength = INT32_MAX;
@@ -96,9 +99,9 @@ private:
     int32_t length_ = 0;
 };
 
-// Lets the library's tests make the nth allocation of String bodies and buffers on this thread
-// fail (1 = the next one; 0 = none).
-ORVI_EXPORT void FailAllocationForTest(int nth);
+// Lets the library's tests make the nth allocation of String buffers on this thread fail (1 = the
+// next one; 0 = none).
+void FailAllocationForTest(int nth);
 bool AllocationFailsNow();
 
 }  // namespace StringDetail

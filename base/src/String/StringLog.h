@@ -1,6 +1,5 @@
 #pragma once
 
-#include "orvi/Export.h"
 #include "orvi/String.h"
 
 namespace Orvi {
@@ -8,7 +7,6 @@ namespace Orvi {
 // The text of a String for a log line: its UTF-8 form when that (with its NUL) fits 256 bytes,
 // "[string is longer than 256.]" when not, "[null]" for no String. The result lives in a
 // per-thread buffer that the next call on the same thread overwrites; print it at once.
-// Internal to the base library (exported only so that the library's tests reach it).
-ORVI_EXPORT const char* ToLogText(const String* text);
+const char* ToLogText(const String* text);
 
 }  // namespace Orvi

@@ -12,8 +12,6 @@ using namespace StringDetail;
 
 namespace {
 
-constexpr FailSite kFail{nullptr, 0};  // String reports without log lines
-
 bool IsCapital(unsigned u) {
     return u >= 'A' && u <= 'Z';
 }
@@ -186,8 +184,7 @@ int String::Find(const unsigned short* needle) const {
 int String::Find(const char* needle) const {
     if (!m_impl || !m_impl->buffer || !needle) return ORVI_FAIL_AS(-1, kFail, E_INVALID_DATA);
     DecodedUtf8 text;
-    if (uint32_t code = text.Decode(needle))
-        return (ReportFailure(kFail, code, __FILE__, __LINE__), -1);
+    if (uint32_t code = text.Decode(needle)) return ORVI_FAIL_AS(-1, kFail, code);
     return FindUnits(*m_impl, text.units(), text.length(), false);
 }
 
@@ -206,8 +203,7 @@ int String::ReverseFind(const unsigned short* needle) const {
 int String::ReverseFind(const char* needle) const {
     if (!m_impl || !m_impl->buffer || !needle) return ORVI_FAIL_AS(-1, kFail, E_INVALID_DATA);
     DecodedUtf8 text;
-    if (uint32_t code = text.Decode(needle))
-        return (ReportFailure(kFail, code, __FILE__, __LINE__), -1);
+    if (uint32_t code = text.Decode(needle)) return ORVI_FAIL_AS(-1, kFail, code);
     return FindUnits(*m_impl, text.units(), text.length(), true);
 }
 

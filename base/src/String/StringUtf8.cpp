@@ -1,6 +1,7 @@
 // UTF-8 <-> UTF-16 conversion and the buffer allocation of String bodies.
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "String/StringImpl.h"
 #include "orvi/Error.h"
@@ -206,4 +207,19 @@ uint32_t DecodedUtf8::Decode(const char* utf8) {
 }
 
 }  // namespace StringDetail
+
+uint32_t ToUtf8(const String* text, std::string& out) noexcept {
+    if (!text) return Error::E_INVALID_ARG;
+    const int size = text->GetUTF8Size();
+    if (size <= 0) return Error::E_INVALID_ARG;
+    try {
+        out.assign(static_cast<size_t>(size), '\0');
+    } catch (const std::bad_alloc&) {
+        return Error::E_OUT_OF_MEMORY;
+    }
+    if (!text->GetUTF8(out.data(), size)) return Error::E_INVALID_ARG;
+    out.resize(std::strlen(out.c_str()));  // shrinking never allocates
+    return 0;
+}
+
 }  // namespace Orvi

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orvi/Fail.h"
+#include "orvi/Handle.h"
 
 namespace Orvi {
 
@@ -31,6 +32,9 @@ struct HistoricalPoint {
 
 class MotionEventImpl {
 public:
+    // The one history slot is reserved now, so that recording samples never allocates.
+    MotionEventImpl() { history.reserve(1); }
+
     int32_t action = 0;
     int32_t deviceId = 0;
     int32_t downTime = 0;
@@ -65,17 +69,7 @@ MotionEvent::MotionEvent() = default;
 MotionEvent::~MotionEvent() = default;
 
 bool MotionEvent::Construct() {
-    if (m_impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
-    std::unique_ptr<MotionEventImpl> impl(new (std::nothrow) MotionEventImpl);
-    if (!impl) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    // The one history slot is reserved now, so that recording samples never allocates.
-    try {
-        impl->history.reserve(1);
-    } catch (const std::bad_alloc&) {
-        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    }
-    m_impl = std::move(impl);
-    return true;
+    return ORVI_CONSTRUCT_BODY(m_impl, kFail);
 }
 
 MotionEvent* MotionEvent::Obtain() {

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "orvi/Handle.h"
 #include "orvi/OrviFont.h"
 #include "orvi/String.h"
 
@@ -69,7 +70,7 @@ std::u16string UnicodeFamilyName(FT_Face face) {
 
 }  // namespace
 
-FontFamily::FontFamily() : m_impl(new (std::nothrow) FontFamilyImpl) {}
+FontFamily::FontFamily() = default;
 FontFamily::~FontFamily() = default;
 
 const String* FontFamily::GetFamilyName() const {
@@ -97,7 +98,7 @@ std::unique_ptr<FontFamily> FontFamily::LoadFile(const char* path) {
     if (!face) return nullptr;
 
     std::unique_ptr<FontFamily> family(new (std::nothrow) FontFamily);
-    if (!family || !family->m_impl) return nullptr;
+    if (!family || !ORVI_CONSTRUCT_BODY(family->m_impl, kSilentFail)) return nullptr;
     FontFamilyImpl& impl = *family->m_impl;
     const std::u16string unicodeName = UnicodeFamilyName(face);
     bool named = false;

@@ -13,6 +13,7 @@
 
 #include "orvi/DynamicLibrary.h"
 #include "orvi/Error.h"
+#include "orvi/Fail.h"
 #include "orvi/List.h"
 #include "orvi/String.h"
 
@@ -53,16 +54,6 @@ constexpr const char16_t* kStyleSuffixes[] = {u"_BoldItalic", u"_Bold", u"_Itali
 
 std::optional<std::string> g_sdkFontFolder;
 std::optional<std::string> g_appFontFolder;
-
-// Keeps the calling thread's last error as it was: the font table reports nothing.
-class KeepLastError {
-public:
-    KeepLastError() : m_code(Error::GetError()) {}
-    ~KeepLastError() { Error::SetError(m_code); }
-
-private:
-    unsigned long m_code;
-};
 
 // A String's text as a view (empty for a null or unconstructed String); allocates nothing.
 std::u16string_view View(const String* s) {
@@ -224,7 +215,7 @@ OrviFont::OrviFont() = default;
 OrviFont::~OrviFont() = default;
 
 OrviFont::OrviFont(List* names, List* paths) {
-    KeepLastError keep;
+    LastErrorKeeper keep;  // the font table reports nothing
     try {
         if (mInit && m) {
             m->Clear();
@@ -263,12 +254,13 @@ void OrviFont::getFontTypeList() {
 
     // The engine is optional here: a missing one only skips the hand-over, quietly, and leaves
     // the caller's last error as it was.
-    const unsigned long lastError = Error::GetError();
     DynamicLibrary engine;
-    const AppendFontPathFn appendFontPath =
-        engine.Open(kEngineLibrary, true) ? engine.Function<AppendFontPathFn>(kAppendFontPath)
-                                          : nullptr;
-    Error::SetError(lastError);
+    AppendFontPathFn appendFontPath = nullptr;
+    {
+        LastErrorKeeper keep;
+        if (engine.Open(kEngineLibrary, true))
+            appendFontPath = engine.Function<AppendFontPathFn>(kAppendFontPath);
+    }
     if (!appendFontPath) return;
     // The SDK folder is handed over whether or not it exists; the engine ignores folders it
     // cannot open.
@@ -296,7 +288,7 @@ String* OrviFont::getFontName(int index) {
     if (!m || index < 0 || index >= static_cast<int>(m->typefaces.size())) return nullptr;
     const auto cached = m->nameCache.find(index);
     if (cached != m->nameCache.end()) return cached->second.get();
-    KeepLastError keep;
+    LastErrorKeeper keep;  // the font table reports nothing
     try {
         std::unique_ptr<String> name = MakeString(std::next(m->typefaces.begin(), index)->first);
         if (!name) return nullptr;
