@@ -24,6 +24,9 @@ public:
         return VStatus(std::move(message));
     }
 
+    // Any other failure, with its message.
+    static VStatus failure(std::string_view message) { return VStatus(VString(message)); }
+
     bool ok() const { return ok_; }
     explicit operator bool() const { return ok_; }
     const VString& message() const { return message_; }
