@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "BlockHash.h"
 #include "Recon.h"
+#include "ScreenCorpus.h"
 #include "tovric/Decoder.h"
 
 namespace tovric {
@@ -709,6 +712,203 @@ TEST(EncoderClass, ContentClasses) {
     EXPECT_EQ(classify_macroblock(noise, noise, flat, 16, 16), 0);  // busy everywhere
     EXPECT_EQ(classify_macroblock(text, flat, flat, 16, 16), 2);    // two colours
     EXPECT_EQ(classify_macroblock(grey, grey, grey, 16, 16), 3);    // narrow range
+}
+
+// ---- reconstruction identity over screen pictures -----------------------------------------
+
+constexpr int kColourSpaces[] = {TOVRIC_CS_PLANAR, TOVRIC_CS_PLANAR_ALPHA, TOVRIC_CS_RGB,
+                                 TOVRIC_CS_BGR,    TOVRIC_CS_RGBA,         TOVRIC_CS_BGRA,
+                                 TOVRIC_CS_ARGB,   TOVRIC_CS_ABGR};
+
+bool planar(int cs) {
+    return cs < 100;
+}
+int planes_of(int cs) {
+    return cs == TOVRIC_CS_PLANAR ? 3 : cs == TOVRIC_CS_PLANAR_ALPHA ? 4 : 1;
+}
+int packed_bytes(int cs) {
+    return cs == TOVRIC_CS_RGB || cs == TOVRIC_CS_BGR ? 3 : 4;
+}
+
+// A picture in one of the codec's layouts: packed rows w x bytes apart, or planes w apart.
+struct Layout {
+    int cs = 0, w = 0, h = 0;
+    std::vector<Bytes> planes;  // one (packed) or 3 / 4 (planar)
+
+    Layout(int cs_, int w_, int h_) : cs(cs_), w(w_), h(h_) {
+        const size_t row = static_cast<size_t>(planar(cs) ? w : w * packed_bytes(cs));
+        planes.assign(static_cast<size_t>(planes_of(cs)), Bytes(row * h, 0));
+    }
+    int row_bytes() const { return planar(cs) ? w : w * packed_bytes(cs); }
+    TovricImageDesc desc() {
+        TovricImageDesc d{};
+        d.width = w;
+        d.height = h;
+        d.format = cs;
+        for (size_t p = 0; p < planes.size(); ++p) {
+            d.origin[p] = planes[p].data();
+            d.row_bytes[p] = row_bytes();
+            d.rows[p] = h;
+        }
+        return d;
+    }
+    // Copies an image of this layout (the encoder's reconstruction) row by row.
+    static Layout copy_of(const TovricImageDesc& img, int cs, int w, int h) {
+        Layout out(cs, w, h);
+        for (size_t p = 0; p < out.planes.size(); ++p)
+            for (int y = 0; y < h; ++y)
+                std::memcpy(out.planes[p].data() + static_cast<size_t>(y) * out.row_bytes(),
+                            img.origin[p] + static_cast<ptrdiff_t>(y) * img.row_bytes[p],
+                            static_cast<size_t>(out.row_bytes()));
+        return out;
+    }
+};
+
+// The B, G, R, A corpus picture in the layout of cs (planar: planes G, B, R, A).
+Layout to_layout(const screen_corpus::Picture& pic, int cs) {
+    Layout out(cs, pic.width, pic.height);
+    const size_t n = static_cast<size_t>(pic.width) * pic.height;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* s = pic.px.data() + 4 * i;
+        const uint8_t b = s[0], g = s[1], r = s[2], a = s[3];
+        if (planar(cs)) {
+            out.planes[0][i] = g;
+            out.planes[1][i] = b;
+            out.planes[2][i] = r;
+            if (cs == TOVRIC_CS_PLANAR_ALPHA) out.planes[3][i] = a;
+            continue;
+        }
+        uint8_t* d = out.planes[0].data() + i * static_cast<size_t>(packed_bytes(cs));
+        const uint8_t orders[][4] = {{r, g, b, 0}, {b, g, r, 0}, {r, g, b, a},
+                                     {b, g, r, a}, {a, r, g, b}, {a, b, g, r}};
+        const int k = cs == TOVRIC_CS_RGB ? 0 : cs == TOVRIC_CS_BGR ? 1 : 2 + (cs - TOVRIC_CS_RGBA);
+        std::memcpy(d, orders[k], static_cast<size_t>(packed_bytes(cs)));
+    }
+    return out;
+}
+
+struct CorpusRun {
+    int qp, preset, workers, cs, intra_period;
+};
+
+std::string describe(const CorpusRun& r) {
+    return "qp " + std::to_string(r.qp) + " preset " + std::to_string(r.preset) + " workers " +
+           std::to_string(r.workers) + " cs " + std::to_string(r.cs) + " period " +
+           std::to_string(r.intra_period);
+}
+
+// Encodes the pictures as one stream, keeping the encoder's reconstruction of each; decodes the
+// stream with `decode_workers` and checks that every decoded picture is that reconstruction bit
+// for bit, and at quantiser 0 with a packed layout also the source.
+void check_identity(const std::vector<screen_corpus::Picture>& pics, const CorpusRun& run,
+                    int decode_workers, const std::string& what) {
+    const int w = pics[0].width, h = pics[0].height;
+    TovricThreadOps eops{};
+    tovric_thread_ops_init(&eops, run.workers);
+    TovricEncParams params{1, w, h, 1, run.intra_period, 0, run.qp, 0, run.cs, &eops};
+    int err = 0;
+    std::unique_ptr<TovricEncoder, void (*)(TovricEncoder*)> enc(tovric_enc_create(&params, &err),
+                                                                 tovric_enc_delete);
+    ASSERT_NE(enc, nullptr) << what << " " << err;
+    int preset = run.preset, size = 4;
+    ASSERT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_SET_PRESET, &preset, &size), 0);
+    Bytes out(static_cast<size_t>(tovric_enc_max_picture_bytes(w, h, run.workers)));
+    TovricBufferDesc ob{out.data(), static_cast<int32_t>(out.size())};
+    TovricEncStat st{};
+    ASSERT_GE(tovric_enc_encode_header(enc.get(), &ob, &st), 0);
+    Stream stream;
+    stream.header.assign(out.begin(), out.begin() + st.bytes);
+    std::vector<Layout> sources, recons;
+    for (const auto& pic : pics) {
+        sources.push_back(to_layout(pic, run.cs));
+        TovricImageDesc d = sources.back().desc();
+        ASSERT_EQ(tovric_enc_push(enc.get(), &d), 0) << what;
+        ASSERT_EQ(tovric_enc_encode_picture(enc.get(), &ob, &st), 0) << what;
+        stream.pictures.emplace_back(out.begin(), out.begin() + st.bytes);
+        TovricImageDesc* rec = nullptr;
+        ASSERT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_PROP_RECON, &rec, &size), 0);
+        ASSERT_NE(rec, nullptr);
+        recons.push_back(Layout::copy_of(*rec, run.cs, w, h));
+        rec->release(rec);
+    }
+
+    TovricThreadOps dops{};
+    tovric_thread_ops_init(&dops, decode_workers);
+    TovricDecParams dp{1, &dops};
+    std::unique_ptr<TovricDecoder, void (*)(TovricDecoder*)> dec(tovric_dec_create(&dp, &err),
+                                                                 tovric_dec_delete);
+    ASSERT_NE(dec, nullptr);
+    TovricBufferDesc in{stream.header.data(), static_cast<int32_t>(stream.header.size())};
+    TovricDecodeStat ds{};
+    ASSERT_GE(tovric_dec_decode(dec.get(), &in, &ds), 0);
+    for (size_t i = 0; i < stream.pictures.size(); ++i) {
+        in = TovricBufferDesc{stream.pictures[i].data(),
+                              static_cast<int32_t>(stream.pictures[i].size())};
+        ASSERT_EQ(tovric_dec_decode(dec.get(), &in, &ds), 0) << what << " picture " << i;
+        ASSERT_GE(ds.picture_number, 0);
+        Layout got(run.cs, w, h);
+        TovricImageDesc d = got.desc();
+        ASSERT_EQ(tovric_dec_pull(dec.get(), &d), 0);
+        EXPECT_TRUE(got.planes == recons[i].planes) << what << " picture " << i;
+        if (run.qp == 0 && !planar(run.cs)) {
+            EXPECT_TRUE(got.planes == sources[i].planes)
+                << what << " picture " << i << ": lossless differs";
+        }
+    }
+    tovric_thread_ops_clear(&eops);
+    tovric_thread_ops_clear(&dops);
+}
+
+constexpr int kCorpusW = 112, kCorpusH = 144;
+constexpr int kQuantisers[] = {0, 12, 24, 40, 51};
+constexpr int kWorkerCounts[] = {1, 3, 4};
+
+// Every picture of the corpus at every quantiser; presets, worker counts and colour spaces
+// turn over so that each meets every picture and quantiser.
+TEST(EncoderCorpus, DecoderRebuildsTheEncodersReconstruction) {
+    int turn = 0;
+    for (screen_corpus::Kind kind : screen_corpus::kAllKinds) {
+        const std::vector<screen_corpus::Picture> pics{
+            screen_corpus::make(kind, kCorpusW, kCorpusH, 77)};
+        for (int qp : kQuantisers) {
+            for (int k = 0; k < 2; ++k, ++turn) {
+                const CorpusRun run{qp, 1 + turn % 5, kWorkerCounts[turn % 3],
+                                    kColourSpaces[turn % 8], 1};
+                check_identity(pics, run, kWorkerCounts[(turn + 1) % 3],
+                               std::string(screen_corpus::name(kind)) + " " + describe(run));
+            }
+        }
+    }
+}
+
+// Quantiser 0 with a packed layout is lossless for every picture, preset and colour space.
+TEST(EncoderCorpus, QuantiserZeroIsLosslessInEveryPackedLayout) {
+    int turn = 0;
+    for (screen_corpus::Kind kind : screen_corpus::kAllKinds) {
+        const std::vector<screen_corpus::Picture> pics{
+            screen_corpus::make(kind, kCorpusW, kCorpusH, 5)};
+        for (int cs : kColourSpaces) {
+            if (planar(cs)) continue;
+            const CorpusRun run{0, 1 + turn % 5, kWorkerCounts[turn % 3], cs, 1};
+            ++turn;
+            check_identity(pics, run, 1,
+                           std::string(screen_corpus::name(kind)) + " " + describe(run));
+        }
+    }
+}
+
+// Predicted sequences (strokes added, the page scrolled): every picture of the stream decodes
+// to the encoder's reconstruction.
+TEST(EncoderCorpus, PredictedSequencesDecodeToTheReconstruction) {
+    const auto pics = screen_corpus::sequence(kCorpusW, kCorpusH, 5, 31);
+    int turn = 0;
+    for (int qp : kQuantisers) {
+        for (int cs : {TOVRIC_CS_BGRA, TOVRIC_CS_PLANAR, TOVRIC_CS_PLANAR_ALPHA, TOVRIC_CS_RGB}) {
+            const CorpusRun run{qp, 1 + turn % 5, kWorkerCounts[turn % 3], cs, turn % 2 ? 0 : 3};
+            ++turn;
+            check_identity(pics, run, kWorkerCounts[turn % 3], "sequence " + describe(run));
+        }
+    }
 }
 
 }  // namespace
