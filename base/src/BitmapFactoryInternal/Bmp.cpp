@@ -13,6 +13,33 @@ namespace Orvi::BitmapFactoryInternal {
 
 namespace {
 
+// The fixed parts of a BMP file: the file header ("BM", file size, reserved, pixel offset) and
+// the BITMAPINFOHEADER that every later info header (V4, V5) starts with.
+constexpr size_t kFileHeaderSize = 14;
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr size_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
+// Where the info header keeps the width (the height follows it).
+constexpr size_t kWidthOffset = kFileHeaderSize + 4;
+
+// The compression field.
+enum Compression : uint32_t {
+    kCompressionRgb = 0,        // uncompressed
+    kCompressionRle8 = 1,       // run-length encoded, 8 bits per pixel
+    kCompressionRle4 = 2,       // run-length encoded, 4 bits per pixel
+    kCompressionBitFields = 3,  // 16 or 32 bits with red, green and blue masks after the header
+};
+
+// RLE escape codes: a run of length 0 followed by one of these (larger values start a literal
+// run of that many pixels).
+enum RleEscape : uint8_t {
+    kRleEndOfLine = 0,
+    kRleEndOfBitmap = 1,
+    kRleDelta = 2,
+};
+
+// The masks of 16-bit pixels without bit fields: 5 bits each of red, green and blue.
+constexpr uint32_t kDefaultMasks[3] = {0x7C00, 0x03E0, 0x001F};
+
 // Files larger than any picture the readers accept (plus room for headers) are refused.
 constexpr long kMaxFileBytes = long(kMaxPixels * 4 + (1 << 20));
 
@@ -80,12 +107,12 @@ void DecodeRle(const uint8_t* data, size_t size, bool four, const Palette& palet
                 put(x, row, four ? ((i & 1) ? second & 0x0F : second >> 4) : second);
             continue;
         }
-        if (second == 0) {  // end of line
+        if (second == kRleEndOfLine) {
             x = 0;
             if (--row < 0) return;
-        } else if (second == 1) {  // end of bitmap
+        } else if (second == kRleEndOfBitmap) {
             return;
-        } else if (second == 2) {  // delta
+        } else if (second == kRleDelta) {
             uint8_t dx = 0, dy = 0;
             if (!in.u8(dx) || !in.u8(dy)) return;
             x = std::min(x + dx, width);
@@ -131,9 +158,9 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
         return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "read_bmp_argb - Fail 6");
     const size_t size = file.size();
 
-    // The 14-byte file header and the 40-byte info header; bytes past a short file read as 0.
-    uint8_t raw[54] = {};
-    std::memcpy(raw, file.data(), std::min<size_t>(size, 54));
+    // The file header and the info header; bytes past a short file read as 0.
+    uint8_t raw[kHeadersSize] = {};
+    std::memcpy(raw, file.data(), std::min(size, kHeadersSize));
     ByteReader hdr(raw, sizeof raw);
     uint16_t type = 0, planes = 0, bpp = 0;
     uint32_t declaredSize = 0, reserved = 0, offset = 0, infoSize = 0, compression = 0;
@@ -149,7 +176,7 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
     hdr.u16(bpp);
     hdr.u32(compression);
 
-    if (offset < 54 || offset > declaredSize)
+    if (offset < kHeadersSize || offset > declaredSize)
         return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG,
                             "read_bmp_argb - Fail 1 Invalid file. offset is wrong");
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
@@ -164,13 +191,14 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
                             "read_bmp_argb - image too large [%d x %d]", w, h);
     const int imageHeight = int(absHeight);
 
-    // The palette follows the info header: from byte 54, or after a longer (V4, V5) header.
-    size_t pos = 54;
+    // The palette follows the info header, or a longer (V4, V5) header.
+    size_t pos = kHeadersSize;
     Palette palette;
     size_t paletteOffset = 0;
     if (bpp <= 8) {
-        size_t paletteStart = 54;
-        if (infoSize > 40 && uint64_t(infoSize) + 14 <= offset) paletteStart = 14 + infoSize;
+        size_t paletteStart = kHeadersSize;
+        if (infoSize > kInfoHeaderSize && uint64_t(infoSize) + kFileHeaderSize <= offset)
+            paletteStart = kFileHeaderSize + infoSize;
         const size_t paletteBytes = (offset - paletteStart) & ~size_t(3);
         if (offset < paletteStart || paletteBytes < 4)
             return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "read_bmp_argb - Fail 3");
@@ -181,9 +209,10 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
         pos = paletteStart + paletteBytes;
     }
 
-    const bool rle = (compression == 1 || compression == 2) && (bpp == 4 || bpp == 8);
-    uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
-    if (compression == 3) {
+    const bool rle = (compression == kCompressionRle8 || compression == kCompressionRle4) &&
+                     (bpp == 4 || bpp == 8);
+    uint32_t masks[3] = {kDefaultMasks[0], kDefaultMasks[1], kDefaultMasks[2]};
+    if (compression == kCompressionBitFields) {
         static constexpr const char* kMaskFail[3] = {
             "read_bmp_argb - Fail 3-2", "read_bmp_argb - Fail 3-3", "read_bmp_argb - Fail 3-4"};
         ByteReader in(file.data(), size);
@@ -233,9 +262,11 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
                 case 8:
                     for (int x = 0; x < w; ++x) palette.Put(dst + x * 4, src[x]);
                     break;
-                case 16:
+                case 16: {
+                    ByteReader pixelsIn(src, size_t(w) * 2);
                     for (int x = 0; x < w; ++x) {
-                        const uint32_t p = uint32_t(src[x * 2]) | uint32_t(src[x * 2 + 1]) << 8;
+                        uint16_t p = 0;
+                        pixelsIn.u16(p);
                         uint8_t* o = dst + x * 4;
                         o[0] = Apply(blue, p);
                         o[1] = Apply(green, p);
@@ -243,6 +274,7 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
                         o[3] = 255;
                     }
                     break;
+                }
                 case 24:
                     for (int x = 0; x < w; ++x) {
                         uint8_t* o = dst + x * 4;
@@ -278,23 +310,23 @@ bool WriteBmp(FILE* fp, const char* name, const uint8_t* buffer, int width, int 
     if (!rows.ok()) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     std::vector<uint8_t> block;
     try {
-        block.reserve(pixelBytes + 54);
+        block.reserve(pixelBytes + kHeadersSize);
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     }
     ByteWriter outHeader(block);
     outHeader.bytes("BM", 2);
-    outHeader.u32(uint32_t(pixelBytes + 54));
-    outHeader.u32(0);
-    outHeader.u32(54);
-    outHeader.u32(40);
+    outHeader.u32(uint32_t(pixelBytes + kHeadersSize));
+    outHeader.u32(0);                       // reserved
+    outHeader.u32(uint32_t(kHeadersSize));  // pixel offset
+    outHeader.u32(kInfoHeaderSize);
     outHeader.i32(width);
-    outHeader.i32(height);
-    outHeader.u16(1);
-    outHeader.u16(32);
-    outHeader.u32(0);
+    outHeader.i32(height);  // positive: rows bottom up
+    outHeader.u16(1);       // planes
+    outHeader.u16(32);      // bits per pixel
+    outHeader.u32(kCompressionRgb);
     outHeader.u32(uint32_t(pixelBytes));
-    for (int i = 0; i < 4; ++i) outHeader.u32(0);
+    for (int i = 0; i < 4; ++i) outHeader.u32(0);  // resolution and palette counts
     for (int y = height - 1; y >= 0; --y) {
         const uint8_t* row = rows.Row(y);
         block.insert(block.end(), row, row + size_t(width) * 4);
@@ -308,11 +340,11 @@ bool WriteBmp(FILE* fp, const char* name, const uint8_t* buffer, int width, int 
 
 bool InfoBmp(FILE* fp, int* width, int* height) {
     if (!fp) return ORVI_FAIL(kImageFail, E_UNKNOWN);
-    uint8_t raw[54] = {};
+    uint8_t raw[kHeadersSize] = {};
     (void)fread(raw, 1, sizeof raw, fp);
     ByteReader in(raw, sizeof raw);
     int32_t w = 0, h = 0;
-    in.skip(18);
+    in.skip(kWidthOffset);
     in.i32(w);
     in.i32(h);
     *width = w;
@@ -321,6 +353,11 @@ bool InfoBmp(FILE* fp, int* width, int* height) {
 }
 
 namespace {
+
+// A WBMP file starts with its type (0) and a fixed header byte, then width and height.
+constexpr size_t kWbmpTypeAndFixedHeader = 2;
+// Enough bytes for the start of any WBMP header the info reader accepts.
+constexpr size_t kWbmpInfoBytes = 8;
 
 // A WBMP multi-byte integer: 7 bits per byte, the top bit set while more bytes follow.
 bool MultiByte(ByteReader& in, int64_t& value) {
@@ -356,7 +393,7 @@ uint8_t* ReadWbmp(FILE* fp, const char* name, int* width, int* height, int* rowB
                             "read_wbmp_argb - Failed to fread(buf, len, 1, fp) != 1");
     ByteReader in(file.data(), file.size());
     int64_t w = 0, h = 0;
-    if (!in.skip(2) || !MultiByte(in, w) || !MultiByte(in, h))
+    if (!in.skip(kWbmpTypeAndFixedHeader) || !MultiByte(in, w) || !MultiByte(in, h))
         return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA, "read_wbmp_argb - bad header [%s]",
                             name);
     if (w <= 0 || h <= 0)
@@ -391,14 +428,14 @@ uint8_t* ReadWbmp(FILE* fp, const char* name, int* width, int* height, int* rowB
 
 bool InfoWbmp(FILE* fp, int* width, int* height) {
     if (!fp) return ORVI_FAIL(kImageFail, E_UNKNOWN);
-    uint8_t raw[8];
-    if (fread(raw, 8, 1, fp) != 1) {
-        ORVI_LOG(0, "[OrviBase_Image]:", "[__getInfoWBMP] Failed to fread(buf, 8, 1, fp) != 1");
-        return ORVI_FAIL(kImageFail, E_FILE_CAN_NOT_OPEN);
+    uint8_t raw[kWbmpInfoBytes];
+    if (fread(raw, sizeof raw, 1, fp) != 1) {
+        return ORVI_FAIL(kImageFail, E_FILE_CAN_NOT_OPEN,
+                         "[__getInfoWBMP] Failed to fread(buf, 8, 1, fp) != 1");
     }
     ByteReader in(raw, sizeof raw);
     int64_t w = 0, h = 0;
-    in.skip(2);
+    in.skip(kWbmpTypeAndFixedHeader);
     if (!MultiByte(in, w) || !MultiByte(in, h)) return ORVI_FAIL(kImageFail, E_INVALID_DATA);
     *width = int(w);
     *height = int(h);

@@ -8,6 +8,7 @@
 #include "BitmapFactoryInternal/BitmapFactoryInternal.h"
 #include "String/StringLog.h"
 #include "orvi/File.h"
+#include "orvi/Image.h"
 #include "orvi/String.h"
 #include "tovric/TovricFile.h"
 
@@ -35,15 +36,18 @@ uint8_t* AllocPixels(int width, int height) {
 
 int DetectCodec(const uint8_t h[8]) {
     static constexpr uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (std::memcmp(h, "raw", 3) == 0) return 8;
-    if (std::memcmp(h, kPng, 8) == 0) return 1;
-    if (h[0] == 0xFF && h[1] == 0xD8) return 2;
-    if (std::memcmp(h, "GIF", 3) == 0) return 5;
-    if (std::memcmp(h, "II\x2A\x00", 4) == 0 || std::memcmp(h, "MM\x00\x2A", 4) == 0) return 6;
-    if (h[0] == 'B' && h[1] == 'M') return 3;
-    if (h[0] == 0 && h[1] == 0) return 4;
-    if (h[4] == 0xAA && (h[5] == 0x00 || h[5] == 0x01)) return 7;
-    return 0;
+    // A Tovric file: its first chunk's marker byte, then its colour space (RGB or YUV).
+    constexpr uint8_t kTovricMarker = 0xAA;
+    if (std::memcmp(h, "raw", 3) == 0) return Image::CODEC_RAW;
+    if (std::memcmp(h, kPng, 8) == 0) return Image::CODEC_PNG;
+    if (h[0] == 0xFF && h[1] == 0xD8) return Image::CODEC_JPEG;  // start of image
+    if (std::memcmp(h, "GIF", 3) == 0) return Image::CODEC_GIF;
+    if (std::memcmp(h, "II\x2A\x00", 4) == 0 || std::memcmp(h, "MM\x00\x2A", 4) == 0)
+        return Image::CODEC_TIFF;
+    if (h[0] == 'B' && h[1] == 'M') return Image::CODEC_BMP;
+    if (h[0] == 0 && h[1] == 0) return Image::CODEC_WBMP;  // type 0, fixed header 0
+    if (h[4] == kTovricMarker && (h[5] == 0x00 || h[5] == 0x01)) return Image::CODEC_TOVRIC;
+    return Image::CODEC_NONE;
 }
 
 void SampleNearest(const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int width,
@@ -81,9 +85,13 @@ inline bool RowOpaque(const uint8_t* row, int width) {
 }
 
 // The codec keeps the one premultiply and unpremultiply of the SDK.
-bool Premultiply(uint8_t* p, size_t bytes) { return tovric::PremultiplyArgb(p, bytes); }
+bool Premultiply(uint8_t* p, size_t bytes) {
+    return tovric::PremultiplyArgb(p, bytes);
+}
 
-void Unpremultiply(uint8_t* p, size_t bytes) { tovric::UnpremultiplyArgb(p, bytes); }
+void Unpremultiply(uint8_t* p, size_t bytes) {
+    tovric::UnpremultiplyArgb(p, bytes);
+}
 
 StraightRows::StraightRows(const uint8_t* buffer, int width, int rowBytes, bool premultiplied)
     : buffer_(buffer), width_(width), rowBytes_(rowBytes), premultiplied_(premultiplied) {
@@ -161,7 +169,8 @@ uint8_t* read_wbmp_argb(const String* path, int* width, int* height, int* rowByt
 }
 
 uint8_t* read_raw_argb(const String* path, int* width, int* height, int* rowBytes) {
-    if (!path) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "read_raw_argb() - path is null.");
+    if (!path)
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "read_raw_argb() - path is null.");
     File file;
     if (!OpenFile(file, path, "rb",
                   {"read_raw_argb() - Can't open file - errno[%d]", true, true,
@@ -230,19 +239,19 @@ bool write_bmp_argb(const String* path, const uint8_t* buffer, int width, int he
 
 PathReader PathReaderFor(int codec) {
     switch (codec) {
-        case 1:
+        case Image::CODEC_PNG:
             return read_png_argb;
-        case 2:
+        case Image::CODEC_JPEG:
             return read_jpeg_argb;
-        case 3:
+        case Image::CODEC_BMP:
             return read_bmp_argb;
-        case 4:
+        case Image::CODEC_WBMP:
             return read_wbmp_argb;
-        case 5:
+        case Image::CODEC_GIF:
             return read_gif_argb;
-        case 7:
+        case Image::CODEC_TOVRIC:
             return read_tovric_argb;
-        case 8:
+        case Image::CODEC_RAW:
             return read_raw_argb;
         default:
             return nullptr;
@@ -251,19 +260,19 @@ PathReader PathReaderFor(int codec) {
 
 StreamReader StreamReaderFor(int codec) {
     switch (codec) {
-        case 1:
+        case Image::CODEC_PNG:
             return ReadPng;
-        case 2:
+        case Image::CODEC_JPEG:
             return ReadJpeg;
-        case 3:
+        case Image::CODEC_BMP:
             return ReadBmp;
-        case 4:
+        case Image::CODEC_WBMP:
             return ReadWbmp;
-        case 5:
+        case Image::CODEC_GIF:
             return ReadGif;
-        case 7:
+        case Image::CODEC_TOVRIC:
             return ReadTovric;
-        case 8:
+        case Image::CODEC_RAW:
             return ReadRaw;
         default:
             return nullptr;

@@ -176,15 +176,16 @@ bool WriteGif(FILE* fp, const char* name, const uint8_t* buffer, int width, int 
         buffer = straight.get();
         rowBytes = width * 4;
     }
-    std::unique_ptr<ColorMapObject, MapCloser> map(GifMakeMapObject(256, nullptr));
+    constexpr int kColours = 256;  // the writer always stores a full 8-bit colour table
+    std::unique_ptr<ColorMapObject, MapCloser> map(GifMakeMapObject(kColours, nullptr));
     if (!map) return ORVI_FAIL(kFail, E_UNKNOWN, "write_gif_argb - Fail 1");
     std::unique_ptr<uint8_t[]> indices(new (std::nothrow) uint8_t[size_t(width) * size_t(height)]);
     if (!indices) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    uint8_t palette[256 * 3] = {};
+    uint8_t palette[kColours * 3] = {};
     int count = 0;
     if (!QuantizeColors(buffer, width, height, rowBytes, palette, &count, indices.get()))
         return ORVI_FAIL(kFail, E_UNKNOWN, "write_gif_argb - Fail 2");
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < kColours; ++i) {
         map->Colors[i].Red = palette[i * 3];
         map->Colors[i].Green = palette[i * 3 + 1];
         map->Colors[i].Blue = palette[i * 3 + 2];

@@ -9,17 +9,23 @@
 
 namespace Orvi::BitmapFactoryInternal {
 
+namespace {
+constexpr char kRawMagic[3] = {'r', 'a', 'w'};
+// The magic, then width, height and rowBytes.
+constexpr size_t kRawHeaderSize = sizeof kRawMagic + 3 * 4;
+}  // namespace
+
 uint8_t* ReadRaw(FILE* fp, const char* name, int* width, int* height, int* rowBytes) {
     if (!fp) return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
     const long fileSize = StreamSize(fp);
-    uint8_t header[15];
+    uint8_t header[kRawHeaderSize];
     const size_t got = fread(header, 1, sizeof header, fp);
     ByteReader in(header, got);
-    uint8_t magic[3];
-    if (!in.bytes(magic, 3))
+    uint8_t magic[sizeof kRawMagic];
+    if (!in.bytes(magic, sizeof magic))
         return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
                             "read_raw_argb() - Failed to read the header");
-    if (std::memcmp(magic, "raw", 3) != 0)
+    if (std::memcmp(magic, kRawMagic, sizeof kRawMagic) != 0)
         return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
                             "read_raw_argb() - This file is not raw file.");
     int32_t w = 0, h = 0, rb = 0;
@@ -39,7 +45,7 @@ uint8_t* ReadRaw(FILE* fp, const char* name, int* width, int* height, int* rowBy
                             "read_raw_argb() - Failed to calculate the length");
     if (!FitsLimits(w, h) || length > kMaxPixels * 4)
         return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY, "read_raw_argb() - out of memory");
-    if (fileSize >= 0 && length > int64_t(fileSize) - 15)
+    if (fileSize >= 0 && length > int64_t(fileSize) - int64_t(kRawHeaderSize))
         return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
                             "read_raw_argb() - Failed to read the buffer");
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(length)]);
@@ -62,7 +68,7 @@ bool WriteRaw(FILE* fp, const uint8_t* buffer, int width, int height, int rowByt
         return ORVI_FAIL(kFail, E_INVALID_ARG);
     std::vector<uint8_t> header;
     ByteWriter out(header);
-    out.bytes("raw", 3);
+    out.bytes(kRawMagic, sizeof kRawMagic);
     out.i32(width);
     out.i32(height);
     out.i32(rowBytes);

@@ -365,8 +365,12 @@ bool BundleImpl::ReadUnits(ByteReader& r, uint16_t count, String& out) {
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     }
-    for (size_t i = 0; i < count; ++i)
-        units_[i] = static_cast<unsigned short>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    ByteReader text(bytes, size_t(count) * 2);
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t unit = 0;
+        text.u16(unit);
+        units_[i] = unit;
+    }
     units_[count] = 0;
     return out.Construct(units_.data(), count);
 }

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "orvi/ByteReader.h"
 #include "orvi/Handle.h"
 #include "orvi/OrviFont.h"
 #include "orvi/String.h"
@@ -56,11 +57,9 @@ std::u16string UnicodeFamilyName(FT_Face face) {
         if (!name.string || name.string_len < 2) continue;
         std::u16string text;
         text.reserve(name.string_len / 2);
-        for (FT_UInt b = 0; b + 1 < name.string_len; b += 2) {
-            const char16_t unit = static_cast<char16_t>((name.string[b] << 8) | name.string[b + 1]);
-            if (unit == 0) break;
-            text.push_back(unit);
-        }
+        ByteReader record(name.string, name.string_len);
+        for (uint16_t unit = 0; record.u16be(unit) && unit != 0;)
+            text.push_back(static_cast<char16_t>(unit));
         if (text.empty()) continue;
         if (name.language_id == TT_MS_LANGID_ENGLISH_UNITED_STATES) return text;
         if (first.empty()) first = std::move(text);
