@@ -1,0 +1,59 @@
+// Object records from a page file: the first two bytes choose the format version and the page
+// turn, the rest is a record ([u32 common block size][common block][kind block]). A record that
+// is refused leaves the object as it was; one that is taken writes a block that reads back to the
+// same bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "orvi/Error.h"
+#include "orvi/ObjectBase.h"
+
+namespace {
+
+// The common part alone; the kinds add their blocks as they come.
+class RecordObject : public Orvi::ObjectBase {
+public:
+    bool Construct() { return ObjectBase::Construct(TYPE_IMAGE); }
+};
+
+std::vector<uint8_t> Block(const Orvi::ObjectBase& o) {
+    const int size = o.GetBinarySize();
+    if (size < 30) std::abort();
+    std::vector<uint8_t> out(static_cast<size_t>(size));
+    if (o.GetBinary(out.data()) != Orvi::ObjectBase::FORMAT_VERSION) std::abort();
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 6 || size > (1u << 20)) return 0;
+    const unsigned version = data[0] % 20;
+    static const int kTurns[] = {0, 90, 180, 270, -90, -180, -270, 45};
+    const int turn = kTurns[data[1] % 8];
+    data += 2;
+    size -= 2;
+    uint32_t blockSize = 0;
+    std::memcpy(&blockSize, data, 4);
+    if (blockSize > size - 4) return 0;
+    const uint8_t* block = data + 4;
+
+    RecordObject object;
+    if (!object.Construct()) std::abort();
+    const std::vector<uint8_t> before = Block(object);
+    if (!object.ApplyBinary(block, version, static_cast<int>(blockSize), 1.0f, turn, 800, 600)) {
+        if (Orvi::Error::GetError() != Orvi::Error::E_INVALID_DATA) std::abort();
+        if (Block(object) != before) std::abort();
+        return 0;
+    }
+    const std::vector<uint8_t> written = Block(object);
+    RecordObject again;
+    if (!again.Construct() ||
+        !again.ApplyBinary(written.data(), Orvi::ObjectBase::FORMAT_VERSION,
+                           static_cast<int>(written.size()), 1.0f, 0, 800, 600))
+        std::abort();
+    if (Block(again) != written) std::abort();
+    return 0;
+}

@@ -1,0 +1,168 @@
+// The typed container list: a thin front over Orvi::List that checks construction and types.
+#include "orvi/ObjectContainerList.h"
+
+#include "_Common/DocLog.h"
+#include "orvi/Handle.h"
+#include "orvi/List.h"
+
+namespace Orvi {
+
+class ObjectContainerListImpl {
+public:
+    List list;
+
+    // The other list's body, or null when it is missing or not constructed.
+    static const List* BodyOf(const ObjectContainerList* other) {
+        return other && other->m_impl ? &other->m_impl->list : nullptr;
+    }
+};
+
+#define CONTAINER_LIST_CHECK(failValue) \
+    if (!m_impl) return ORVI_FAIL_AS(failValue, Doc::kFail, E_INVALID_STATE)
+
+ObjectContainerList::ObjectContainerList() = default;
+ObjectContainerList::~ObjectContainerList() = default;
+
+bool ObjectContainerList::Construct() {
+    if (!ORVI_CONSTRUCT_BODY(m_impl, Doc::kFail)) return false;
+    if (m_impl->list.Construct()) return true;
+    m_impl.reset();
+    return false;
+}
+
+bool ObjectContainerList::Construct(const ObjectContainerList* other) {
+    if (m_impl) return ORVI_FAIL(Doc::kFail, E_ALREADY_INIT);
+    const List* source = ObjectContainerListImpl::BodyOf(other);
+    if (!source) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    if (!ORVI_CONSTRUCT_BODY(m_impl, Doc::kFail)) return false;
+    if (m_impl->list.Construct() && m_impl->list.Add(source)) return true;
+    m_impl.reset();
+    return false;
+}
+
+bool ObjectContainerList::Construct(ObjectContainer* const* containers, int count) {
+    if (!ORVI_CONSTRUCT_BODY(m_impl, Doc::kFail)) return false;
+    bool built = m_impl->list.Construct();
+    for (int i = 0; built && containers && i < count; ++i) built = m_impl->list.Add(containers[i]);
+    if (built) return true;
+    m_impl.reset();
+    return false;
+}
+
+bool ObjectContainerList::Add(ObjectContainer* container) {
+    CONTAINER_LIST_CHECK(false);
+    return m_impl->list.Add(container);
+}
+
+bool ObjectContainerList::Add(const ObjectContainerList* other) {
+    CONTAINER_LIST_CHECK(false);
+    const List* source = ObjectContainerListImpl::BodyOf(other);
+    if (!source) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    return m_impl->list.Add(source);
+}
+
+bool ObjectContainerList::Insert(ObjectContainer* container, int index) {
+    CONTAINER_LIST_CHECK(false);
+    return m_impl->list.Insert(container, index);
+}
+
+bool ObjectContainerList::Remove(ObjectContainer* container) {
+    CONTAINER_LIST_CHECK(false);
+    return m_impl->list.Remove(static_cast<void*>(container));
+}
+
+bool ObjectContainerList::Remove(int index) {
+    CONTAINER_LIST_CHECK(false);
+    if (index < 0 || index >= m_impl->list.GetCount()) {
+        Error::SetError(Error::E_OUT_OF_RANGE);
+        return false;
+    }
+    return m_impl->list.Remove(index);
+}
+
+bool ObjectContainerList::Remove(int index, int count) {
+    CONTAINER_LIST_CHECK(false);
+    const int n = m_impl->list.GetCount();
+    if (index < 0 || index >= n || count < 0 || count > n) {
+        Error::SetError(Error::E_OUT_OF_RANGE);
+        return false;
+    }
+    for (int i = 0; i < count; ++i)
+        if (!Remove(index)) break;
+    return true;
+}
+
+bool ObjectContainerList::RemoveAll() {
+    CONTAINER_LIST_CHECK(false);
+    return m_impl->list.RemoveAll();
+}
+
+ObjectContainer* ObjectContainerList::Get(int index) const {
+    CONTAINER_LIST_CHECK(nullptr);
+    return static_cast<ObjectContainer*>(m_impl->list.Get(index));
+}
+
+int ObjectContainerList::GetCount() const {
+    CONTAINER_LIST_CHECK(0);
+    return m_impl->list.GetCount();
+}
+
+int ObjectContainerList::GetIndex(ObjectContainer* container) const {
+    CONTAINER_LIST_CHECK(-1);
+    return m_impl->list.GetIndex(container);
+}
+
+bool ObjectContainerList::IsContained(ObjectContainer* container) const {
+    CONTAINER_LIST_CHECK(false);
+    return m_impl->list.IsContained(static_cast<void*>(container));
+}
+
+bool ObjectContainerList::IsContained(const ObjectContainerList* other) const {
+    CONTAINER_LIST_CHECK(false);
+    const List* source = ObjectContainerListImpl::BodyOf(other);
+    if (!source) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    return m_impl->list.IsContained(source);
+}
+
+int ObjectContainerList::BeginTraversal() const {
+    CONTAINER_LIST_CHECK(-1);
+    return m_impl->list.BeginTraversal();
+}
+
+bool ObjectContainerList::EndTraversal(int cursor) const {
+    CONTAINER_LIST_CHECK(false);
+    return m_impl->list.EndTraversal(cursor);
+}
+
+bool ObjectContainerList::MoveFirst(int cursor) const {
+    CONTAINER_LIST_CHECK(false);
+    return m_impl->list.MoveFirst(cursor);
+}
+
+bool ObjectContainerList::MoveLast(int cursor) const {
+    CONTAINER_LIST_CHECK(false);
+    return m_impl->list.MoveLast(cursor);
+}
+
+bool ObjectContainerList::Move(int cursor, int index) const {
+    CONTAINER_LIST_CHECK(false);
+    return m_impl->list.Move(cursor, index);
+}
+
+ObjectContainer* ObjectContainerList::GetData(int cursor) const {
+    CONTAINER_LIST_CHECK(nullptr);
+    const List& list = m_impl->list;
+    return static_cast<ObjectContainer*>(const_cast<void*>(list.GetData(cursor)));
+}
+
+bool ObjectContainerList::NextData(int cursor) const {
+    CONTAINER_LIST_CHECK(false);
+    return m_impl->list.NextData(cursor);
+}
+
+bool ObjectContainerList::PrevData(int cursor) const {
+    CONTAINER_LIST_CHECK(false);
+    return m_impl->list.PrevData(cursor);
+}
+
+}  // namespace Orvi
