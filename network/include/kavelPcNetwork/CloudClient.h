@@ -139,6 +139,39 @@ KAVEL_NETWORK_EXPORT output_json_data cloud_get_item(cloud_trans_user_info user,
 KAVEL_NETWORK_EXPORT cloud_trans_error_code cloud_set_items(cloud_trans_user_info user,
                                                             std::string itemsJson);
 
+// --- object store ---
+// Uploads length bytes as the object of filePath's file name under the sync key; an empty sync
+// key makes a new one from user.did. text is the sync key used.
+KAVEL_NETWORK_EXPORT cloud_common_output_data
+cloud_data_sync_upload_file(cloud_trans_user_info user, std::string syncKey, std::string filePath,
+                            const unsigned char* data, size_t length);
+KAVEL_NETWORK_EXPORT download_file_output_data cloud_download_file(cloud_trans_user_info user,
+                                                                   std::string syncKey,
+                                                                   std::string filePath);
+KAVEL_NETWORK_EXPORT cloud_common_output_data
+cloud_data_sync_delete_file(cloud_trans_user_info user, std::string syncKey, std::string filePath);
+
+// --- sync records ---
+// "DATASYNC_KAVEL3_" + text + "_" + a new UUID; empty when no UUID can be made.
+KAVEL_NETWORK_EXPORT std::string cloud_data_sync_create_synckey(std::string text);
+KAVEL_NETWORK_EXPORT cloud_common_output_data cloud_data_upsync(cloud_trans_user_info user,
+                                                                std::string syncKey,
+                                                                std::string itemsJson);
+KAVEL_NETWORK_EXPORT cloud_common_output_data cloud_data_delete_sync(cloud_trans_user_info user,
+                                                                     std::string syncKey,
+                                                                     std::string itemsJson);
+KAVEL_NETWORK_EXPORT file_details_output_data
+cloud_data_sync_get_file_details(cloud_trans_user_info user, std::string syncKey);
+// Appends the path and checksum of every FILEDETAIL element to out.
+KAVEL_NETWORK_EXPORT void get_path_by_detailfiles(std::string fileDetails,
+                                                  std::list<file_detail_info>* out);
+
+// --- sync planning ---
+KAVEL_NETWORK_EXPORT prepare_to_sync_output cloud_prepare_to_sync(cloud_trans_user_info user,
+                                                                  std::string localData);
+// A sample local data text for test runs.
+KAVEL_NETWORK_EXPORT std::string prepare_to_sync_data_for_test();
+
 // --- test switch ---
 KAVEL_NETWORK_EXPORT void set_test();
 KAVEL_NETWORK_EXPORT bool is_test();

@@ -149,6 +149,10 @@ bool json_parse_key(std::string_view answer, kvs_key_list& out) {
         log_line("Failed to parse. json_parse_key() ");
         return false;
     }
+    return read_key_listing(root, out);
+}
+
+bool read_key_listing(const Json::Value& root, kvs_key_list& out) {
     const Json::Value* rcode = nullptr;
     if (!json::find(root, "rcode", rcode) || !rcode) return false;
     const auto code = json::to_int(*rcode);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "Json/Json.h"
 #include "kavelPcNetwork/CloudClient.h"
 
 namespace cloud {
@@ -53,5 +54,8 @@ bool json_parse_item(std::string_view answer, std::list<kvs_item_info>& out);
 // Reads a key listing into out, replacing its entries (kept when the rcode is not 0). False
 // when the answer is unreadable.
 bool json_parse_key(std::string_view answer, kvs_key_list& out);
+
+// json_parse_key's reading of an answer already parsed.
+bool read_key_listing(const Json::Value& root, kvs_key_list& out);
 
 }  // namespace cloud

@@ -78,6 +78,7 @@ void set_options(CURL* h, const Request& r, std::string& answer, curl_slist* hea
         case RequestKind::Download:
             break;
         case RequestKind::FileDelete:
+            // A POST without a body.
             curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "POST");
             break;
     }
@@ -208,6 +209,10 @@ cloud_trans_error_code run_request(Request& r, std::string& answer) {
     curl_easy_reset(h);
     if (!logs_url_first(r.kind)) log("req_url: ", r.url.logged);
 
+    if (r.prepare) {
+        const cloud_trans_error_code prepared = r.prepare(h);
+        if (prepared != CLOUD_TRANS_OK) return finish(r.prefix, prepared);
+    }
     Headers headers;
     if (r.kind == RequestKind::SetItems || r.kind == RequestKind::DeleteItems) {
         for (const char* line :

@@ -82,6 +82,9 @@ struct Request {
     // Where the answer goes; by default the text answer passed to run_request.
     curl_write_callback write = nullptr;
     void* write_data = nullptr;
+    // Runs on the reset handle before the options are set (an upload builds its form here); a
+    // result other than 0 ends the request with it.
+    std::function<cloud_trans_error_code(CURL*)> prepare;
     // Whether anything was received (for a 400 answer), when the answer is not the text.
     std::function<bool()> received_nothing;
     // Reads the answer once the transfer has succeeded with status 200, 400 with a body, or a
