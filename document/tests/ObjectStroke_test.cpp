@@ -1,18 +1,28 @@
 // Strokes: the per-point arrays, the stroke block of the byte form with its compact point
 // encoding (exact examples, bounded error whatever the length, the raw form for what the compact
 // one cannot hold, refusal of damaged records), and the transforms of point arrays.
+#include "orvi/ObjectStroke.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "NoteDoc/AttachedHandle.h"
 #include "ObjectStroke/StrokeBinary.h"
 #include "ObjectStroke/StrokePoints.h"
 #include "ObjectStroke/StrokeTransform.h"
+#include "PageDoc/StringIDManager.h"
+#include "_HistoryManager/HistoryManager.h"
+#include "_HistoryManager/HistoryManagerImpl.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Error.h"
+#include "orvi/HistoryUpdateInfo.h"
+#include "orvi/String.h"
 
 using namespace Orvi;
 
@@ -369,6 +379,389 @@ TEST(StrokeTransforms, RotatedResizeWorksInTheUnrotatedFrame) {
     EXPECT_NEAR(bounds.left, -5, 1e-4);
     EXPECT_NEAR(bounds.right, 15, 1e-4);
     EXPECT_NEAR(std::fabs(pts[1].y - pts[0].y), 20, 1e-4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stroke object on a page
+
+std::unique_ptr<String> Text(const char* utf8) {
+    auto s = std::make_unique<String>();
+    EXPECT_TRUE(s->Construct(utf8));
+    return s;
+}
+
+std::string Utf8(const String* s) {
+    if (!s) return "<null>";
+    std::string out(static_cast<size_t>(s->GetUTF8Size()), '\0');
+    s->GetUTF8(out.data(), static_cast<int>(out.size()));
+    out.resize(out.size() - 1);
+    return out;
+}
+
+// What a page gives its objects: a history, a string table and the attach record naming them.
+struct FakePage {
+    FakePage() {
+        EXPECT_TRUE(history.Construct());
+        EXPECT_TRUE(table.Construct());
+        record.historyManager = &history;
+        record.stringIDManager = &table;
+        record.historyManagerId = 0;
+        record.layerId = 0;
+    }
+    bool Commit() {
+        HistoryUpdateInfo info;
+        return history.CommitHistory(&info);
+    }
+    HistoryManager history;
+    StringIDManager table;
+    AttachedHandle record;
+};
+
+std::unique_ptr<ObjectStroke> NewStroke(const std::vector<PointF>& pts, const char* pen = nullptr) {
+    auto stroke = std::make_unique<ObjectStroke>();
+    std::vector<float> pressures(pts.size(), 0.5f);
+    std::vector<int32_t> times(pts.size());
+    for (size_t i = 0; i < times.size(); ++i) times[i] = static_cast<int32_t>(10 * i);
+    std::unique_ptr<String> name = pen ? Text(pen) : nullptr;
+    EXPECT_TRUE(stroke->Construct(name.get(), pts.data(), pressures.data(), times.data(),
+                                  static_cast<int>(pts.size())));
+    return stroke;
+}
+
+std::vector<uint8_t> Record(const ObjectStroke& stroke, int* version = nullptr) {
+    const int size = stroke.GetBinarySize();
+    EXPECT_GT(size, 0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    const int v = stroke.GetBinary(bytes.data());
+    if (version) *version = v;
+    return bytes;
+}
+
+void ExpectPoints(const ObjectStroke& s, const std::vector<PointF>& expected,
+                  float tolerance = 1e-4f) {
+    ASSERT_EQ(s.GetPointCount(), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(s.GetPoint()[i].x, expected[i].x, tolerance) << i;
+        EXPECT_NEAR(s.GetPoint()[i].y, expected[i].y, tolerance) << i;
+    }
+}
+
+TEST(ObjectStrokeRecord, EmptyAndNamedStrokes) {
+    ObjectStroke fresh;
+    ASSERT_TRUE(fresh.Construct());
+    const int base = fresh.ObjectBase::GetBinarySize();
+    ASSERT_GT(base, 0);
+    int version = 0;
+    const std::vector<uint8_t> bytes = Record(fresh, &version);
+    EXPECT_EQ(bytes.size(), 16u + static_cast<size_t>(base));
+    EXPECT_EQ(version, 18);
+    // Tool type 2 right after the count 0, no optional area.
+    EXPECT_EQ(bytes[bytes.size() - 2], 2);
+    EXPECT_EQ(bytes[4 + base], 0);
+
+    FakePage page;
+    auto named = NewStroke({{1, 1}, {2, 2}}, "pen.ink");
+    named->OnAttach(page.record.ToAddress());
+    Record(*named, &version);
+    EXPECT_EQ(version, 23);
+    named->OnDetach();
+}
+
+TEST(ObjectStrokeRecord, RoundTripScaleRotationAndOldVersions) {
+    auto stroke = NewStroke({{10, 20}, {30, 60}});
+    ASSERT_TRUE(stroke->SetPenSize(3));
+    ASSERT_TRUE(stroke->SetColor(0xFF336699));
+    const std::vector<uint8_t> bytes = Record(*stroke);
+
+    ObjectStroke same;
+    ASSERT_TRUE(same.Construct());
+    ASSERT_TRUE(
+        same.ApplyBinary(bytes.data(), 24, static_cast<int>(bytes.size()), 1.0f, 0, 1080, 1920));
+    ExpectPoints(same, {{10, 20}, {30, 60}}, 0);
+    EXPECT_EQ(same.GetColor(), 0xFF336699u);
+    EXPECT_FALSE(same.IsChanged() && same.GetPenSize() != 3);
+
+    ObjectStroke doubled;
+    ASSERT_TRUE(doubled.Construct());
+    ASSERT_TRUE(
+        doubled.ApplyBinary(bytes.data(), 24, static_cast<int>(bytes.size()), 2.0f, 0, 1080, 1920));
+    ExpectPoints(doubled, {{20, 40}, {60, 120}}, 0);
+    EXPECT_EQ(doubled.GetPenSize(), 6);
+
+    ObjectStroke turned;
+    ASSERT_TRUE(turned.Construct());
+    ASSERT_TRUE(
+        turned.ApplyBinary(bytes.data(), 24, static_cast<int>(bytes.size()), 1.0f, 90, 1080, 1920));
+    EXPECT_EQ(turned.GetPoint()[0].x, 1060);
+    EXPECT_EQ(turned.GetPoint()[0].y, 10);
+
+    // Version 19 takes the points' box as its rect; 20 keeps the common block's.
+    auto moved = NewStroke({{10, 20}, {30, 60}});
+    ASSERT_TRUE(moved->SetRect(RectF{0, 0, 5, 5}, true));
+    const std::vector<uint8_t> keptRect = Record(*moved);
+    ObjectStroke v19, v20;
+    ASSERT_TRUE(v19.Construct());
+    ASSERT_TRUE(v20.Construct());
+    ASSERT_TRUE(
+        v19.ApplyBinary(keptRect.data(), 19, static_cast<int>(keptRect.size()), 1, 0, 1080, 1920));
+    ASSERT_TRUE(
+        v20.ApplyBinary(keptRect.data(), 20, static_cast<int>(keptRect.size()), 1, 0, 1080, 1920));
+    EXPECT_EQ(v19.ObjectBase::GetRect().right, 30);
+    EXPECT_EQ(v20.ObjectBase::GetRect().right, 5);
+}
+
+TEST(ObjectStrokeRecord, JumpsAndPausesSurviveExactly) {
+    auto stroke = NewStroke({{10.3f, 20.7f}, {2010.3f, 20.7f}, {2011.1f, 21}});
+    const int32_t times[3] = {0, 40000, 40010};
+    const float pressures[3] = {0.3f, 0.4f, 0.5f};
+    const PointF pts[3] = {{10.3f, 20.7f}, {2010.3f, 20.7f}, {2011.1f, 21}};
+    ASSERT_TRUE(stroke->SetPoint(pts, pressures, times, 3));
+    EXPECT_TRUE(stroke->IsCurveEnabled());
+    const std::vector<uint8_t> bytes = Record(*stroke);
+    ObjectStroke back;
+    ASSERT_TRUE(back.Construct());
+    ASSERT_TRUE(
+        back.ApplyBinary(bytes.data(), 24, static_cast<int>(bytes.size()), 1, 0, 1080, 1920));
+    ExpectPoints(back, {pts[0], pts[1], pts[2]}, 0);
+    EXPECT_EQ(back.GetTimeStamp()[1], 40000);
+    EXPECT_EQ(back.GetPressure()[2], 0.5f);
+    EXPECT_FALSE(back.IsCurveEnabled());
+}
+
+TEST(ObjectStrokeRecord, ABadRecordLeavesTheStrokeAsItWas) {
+    auto source = NewStroke({{1, 1}, {5, 5}, {9, 2}});
+    const std::vector<uint8_t> bytes = Record(*source);
+    auto target = NewStroke({{100, 100}, {200, 200}});
+    ASSERT_TRUE(target->SetColor(0xFF00FF00));
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        EXPECT_FALSE(target->ApplyBinary(bytes.data(), 24, static_cast<int>(cut), 1, 0, 1080, 1920))
+            << cut;
+        ExpectPoints(*target, {{100, 100}, {200, 200}}, 0);
+        EXPECT_EQ(target->GetColor(), 0xFF00FF00u);
+    }
+}
+
+TEST(ObjectStrokeRects, PointsMarginsAndRotation) {
+    auto single = NewStroke({{10, 10}});
+    ASSERT_TRUE(single->SetPenSize(4));
+    RectF r = single->GetRect();
+    EXPECT_EQ(r.right - r.left, 1);
+    EXPECT_EQ(r.bottom - r.top, 1);
+    RectF drawn = single->GetDrawnRect();
+    EXPECT_EQ(drawn.left, 10 - 6);
+    EXPECT_EQ(drawn.right, 11 + 6);
+
+    auto marker = NewStroke({{10, 10}, {20, 20}}, "com.velmora.mobile.sdk.pen.pen.preload.Marker");
+    ASSERT_TRUE(marker->SetPenSize(4));
+    EXPECT_EQ(marker->GetDrawnRect().left, 10 - 8);
+
+    // AddPoint on a stroke whose rect is all zero takes the new point's rect.
+    auto origin = NewStroke({{0, 0}});
+    ASSERT_TRUE(origin->AddPoint(PointF{5, 7}, 0.5f, 1));
+    EXPECT_EQ(origin->ObjectBase::GetRect().left, 5);
+    EXPECT_EQ(origin->ObjectBase::GetRect().bottom, 7);
+}
+
+TEST(ObjectStrokeTransforms, ResizeMirrorWithUndoAndRedo) {
+    FakePage page;
+    auto stroke = NewStroke({{10, 10}, {20, 30}});
+    stroke->OnAttach(page.record.ToAddress());
+    ASSERT_TRUE(stroke->SetRect(stroke->ObjectBase::GetRect(), false));
+    EXPECT_FALSE(page.Commit());  // the same rect records nothing
+
+    ASSERT_TRUE(stroke->SetRect(RectF{10, 10, 30, 30}, false));
+    ExpectPoints(*stroke, {{10, 10}, {30, 30}});
+    ASSERT_TRUE(page.Commit());
+    ASSERT_TRUE(stroke->SetRect(RectF{30, 10, 10, 30}, false));  // mirrored
+    ExpectPoints(*stroke, {{30, 10}, {10, 30}});
+    ASSERT_TRUE(page.Commit());
+
+    page.history.Undo();
+    ExpectPoints(*stroke, {{10, 10}, {30, 30}});
+    page.history.Undo();
+    ExpectPoints(*stroke, {{10, 10}, {20, 30}});
+    EXPECT_EQ(stroke->ObjectBase::GetRect().right, 20);
+    page.history.Redo();
+    ExpectPoints(*stroke, {{10, 10}, {30, 30}});
+    page.history.Redo();
+    ExpectPoints(*stroke, {{30, 10}, {10, 30}});
+    stroke->OnDetach();
+}
+
+TEST(ObjectStrokeTransforms, RotationUndoAndRedoTurnThePoints) {
+    FakePage page;
+    auto stroke = NewStroke({{0, 0}, {20, 0}, {20, 20}});
+    stroke->OnAttach(page.record.ToAddress());
+    ASSERT_TRUE(stroke->SetRotation(90));
+    const std::vector<PointF> turned(stroke->GetPoint(), stroke->GetPoint() + 3);
+    // A quarter turn about the centre (10, 10) moves every corner to another corner.
+    EXPECT_NEAR(std::fabs(turned[0].x - 10) + std::fabs(turned[0].y - 10), 20, 1e-3);
+    EXPECT_GT(std::fabs(turned[0].x - 0) + std::fabs(turned[0].y - 0), 1);
+    ASSERT_TRUE(stroke->SetRotation(90));  // the same angle turns nothing more
+    ExpectPoints(*stroke, turned, 0);
+    ASSERT_TRUE(page.Commit());
+    page.history.Undo();
+    EXPECT_EQ(stroke->GetRotation(), 0);
+    ExpectPoints(*stroke, {{0, 0}, {20, 0}, {20, 20}}, 1e-3f);
+    page.history.Redo();
+    EXPECT_EQ(stroke->GetRotation(), 90);
+    ExpectPoints(*stroke, turned, 1e-3f);
+    stroke->OnDetach();
+}
+
+TEST(ObjectStrokePoints, AddPointAndSetPointUndo) {
+    FakePage page;
+    auto stroke = NewStroke({{1, 1}});
+    stroke->OnAttach(page.record.ToAddress());
+    ASSERT_TRUE(stroke->AddPoint(PointF{4, 5}, 0.7f, 99));
+    ASSERT_TRUE(page.Commit());
+    const PointF pts[3] = {{7, 7}, {8, 8}, {9, 9}};
+    const float pressures[3] = {0.1f, 0.2f, 0.3f};
+    const int32_t times[3] = {1, 2, 3};
+    ASSERT_TRUE(stroke->SetPoint(pts, pressures, times, 3));
+    ASSERT_TRUE(page.Commit());
+    EXPECT_EQ(stroke->ObjectBase::GetRect().left, 7);
+
+    page.history.Undo();
+    ExpectPoints(*stroke, {{1, 1}, {4, 5}}, 0);
+    EXPECT_EQ(stroke->ObjectBase::GetRect().right, 4);
+    page.history.Undo();
+    ExpectPoints(*stroke, {{1, 1}}, 0);
+    page.history.Redo();
+    ExpectPoints(*stroke, {{1, 1}, {4, 5}}, 0);
+    EXPECT_EQ(stroke->GetTimeStamp()[1], 99);
+    page.history.Redo();
+    ExpectPoints(*stroke, {{7, 7}, {8, 8}, {9, 9}}, 0);
+    page.history.Clear();  // frees the arrays the history copied
+    stroke->OnDetach();
+}
+
+TEST(ObjectStrokeNames, StringTableCountsStayBalanced) {
+    FakePage page;
+    auto ink = Text("pen.ink");
+    auto brush = Text("pen.brush");
+    auto style = Text("style:1");
+    auto other = Text("style:2");
+    auto stroke = NewStroke({{1, 1}, {2, 2}}, "pen.ink");
+    ASSERT_TRUE(stroke->SetAdvancedPenSetting(style.get()));
+
+    stroke->OnAttach(page.record.ToAddress());
+    const int inkId = page.table.FindId(ink.get());
+    const int styleId = page.table.FindId(style.get());
+    EXPECT_EQ(page.table.GetRefCount(inkId), 2);  // pen name and default pen name
+    EXPECT_EQ(page.table.GetRefCount(styleId), 1);
+    EXPECT_EQ(Utf8(stroke->GetPenName()), "pen.ink");
+
+    ASSERT_TRUE(stroke->SetPenName(ink.get()));  // the same name: nothing changes
+    EXPECT_EQ(page.table.GetRefCount(inkId), 2);
+    ASSERT_TRUE(stroke->SetPenName(brush.get()));
+    ASSERT_TRUE(stroke->SetAdvancedPenSetting(other.get()));
+    ASSERT_TRUE(page.Commit());
+    const int brushId = page.table.FindId(brush.get());
+    EXPECT_EQ(page.table.GetRefCount(inkId), 1);
+    EXPECT_EQ(page.table.GetRefCount(brushId), 1);
+    EXPECT_EQ(page.table.GetRefCount(styleId), 0);
+
+    page.history.Undo();
+    EXPECT_EQ(Utf8(stroke->GetPenName()), "pen.ink");
+    EXPECT_EQ(Utf8(stroke->GetAdvancedPenSetting()), "style:1");
+    EXPECT_EQ(page.table.GetRefCount(inkId), 2);
+    EXPECT_EQ(page.table.GetRefCount(brushId), 0);
+    EXPECT_EQ(page.table.GetRefCount(styleId), 1);
+    page.history.Redo();
+    page.history.Undo();
+    EXPECT_EQ(page.table.GetRefCount(inkId), 2);
+    EXPECT_EQ(page.table.GetRefCount(styleId), 1);
+
+    stroke->OnDetach();
+    EXPECT_EQ(page.table.GetRefCount(inkId), 0);
+    EXPECT_EQ(page.table.GetRefCount(styleId), 0);
+    EXPECT_EQ(page.table.GetRefCount(brushId), 0);
+    EXPECT_EQ(Utf8(stroke->GetPenName()), "pen.ink");
+    EXPECT_EQ(Utf8(stroke->GetAdvancedPenSetting()), "style:1");
+    stroke->OnAttach(page.record.ToAddress());
+    EXPECT_EQ(page.table.GetRefCount(inkId), 2);
+    stroke->OnDetach();
+    EXPECT_EQ(page.table.GetRefCount(inkId), 0);
+    page.history.Clear();
+}
+
+TEST(ObjectStrokeNames, AnIdTheTableLacksLeavesTheNameUnset) {
+    FakePage page;
+    StringIDManager otherTable;
+    ASSERT_TRUE(otherTable.Construct());
+    auto pen = Text("pen.far");
+    for (int i = 0; i < 5; ++i) otherTable.Bind(Text(("x" + std::to_string(i)).c_str()).get());
+    AttachedHandle elsewhere;
+    elsewhere.stringIDManager = &otherTable;
+    auto stroke = NewStroke({{1, 1}});
+    stroke->OnAttach(elsewhere.ToAddress());
+    ASSERT_TRUE(stroke->SetPenName(pen.get()));
+    const std::vector<uint8_t> bytes = Record(*stroke);
+    stroke->OnDetach();
+
+    ObjectStroke loaded;
+    ASSERT_TRUE(loaded.Construct());
+    loaded.OnAttach(page.record.ToAddress());
+    ASSERT_TRUE(
+        loaded.ApplyBinary(bytes.data(), 24, static_cast<int>(bytes.size()), 1, 0, 1080, 1920));
+    EXPECT_EQ(loaded.GetPointCount(), 1);
+    EXPECT_EQ(loaded.GetPenName(), nullptr);
+    loaded.OnDetach();
+}
+
+TEST(ObjectStrokeCopy, CopyWithUndoAndRedo) {
+    FakePage page;
+    auto source = NewStroke({{50, 50}, {60, 70}}, "pen.brush");
+    ASSERT_TRUE(source->SetColor(0xFFFF0000));
+    ASSERT_TRUE(source->SetPenSize(7));
+    auto target = NewStroke({{1, 1}, {2, 2}}, "pen.ink");
+    target->OnAttach(page.record.ToAddress());
+    auto ink = Text("pen.ink");
+    const int inkId = page.table.FindId(ink.get());
+
+    ASSERT_TRUE(target->Copy(source.get()));
+    ExpectPoints(*target, {{50, 50}, {60, 70}}, 0);
+    EXPECT_EQ(target->GetColor(), 0xFFFF0000u);
+    EXPECT_EQ(Utf8(target->GetPenName()), "pen.brush");
+    ASSERT_TRUE(page.Commit());
+
+    page.history.Undo();
+    ExpectPoints(*target, {{1, 1}, {2, 2}}, 0);
+    EXPECT_EQ(target->GetColor(), 0xFF000000u);
+    EXPECT_EQ(Utf8(target->GetPenName()), "pen.ink");
+    page.history.Redo();
+    EXPECT_EQ(Utf8(target->GetPenName()), "pen.brush");
+    EXPECT_EQ(target->GetPenSize(), 7);
+    page.history.Undo();
+    EXPECT_EQ(page.table.GetRefCount(inkId), 2);
+
+    ObjectStroke unbuilt;
+    Error::SetError(0);
+    EXPECT_FALSE(target->Copy(&unbuilt));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
+    target->OnDetach();
+    page.history.Clear();
+}
+
+TEST(ObjectStrokeBasics, ChecksAndLimits) {
+    ObjectStroke empty;
+    Error::SetError(0);
+    EXPECT_TRUE(empty.IsCurveEnabled());
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
+    EXPECT_EQ(empty.GetColor(), 0xFF000000u);
+    EXPECT_EQ(empty.GetBinarySize(), -1);
+
+    auto stroke = NewStroke({{1, 1}});
+    EXPECT_TRUE(stroke->SetPenSize(0));
+    EXPECT_FALSE(stroke->SetPenSize(-1));
+    EXPECT_FALSE(stroke->SetToolType(static_cast<ObjectStroke::ToolType>(5)));
+    EXPECT_EQ(stroke->GetToolType(), ObjectStroke::TOOL_TYPE_PEN);
+    ObjectStroke second;
+    ASSERT_TRUE(second.Construct());
+    EXPECT_FALSE(second.Construct());
+    EXPECT_EQ(Error::GetError(), Error::E_ALREADY_INIT);
+    EXPECT_EQ(second.GetPoint(), nullptr);
 }
 
 }  // namespace
