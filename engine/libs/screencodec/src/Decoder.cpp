@@ -67,8 +67,15 @@ int make_pictures(TovricDecoder* dec) {
     const TovricPlaneSetSpec spec = picture_spec(dec);
     int status = 0;
     dec->cur = planeset_update(dec->cur, &spec, &status);
-    if (dec->cur) dec->prev = planeset_update(dec->prev, &spec, &status);
-    bool ok = dec->cur && dec->prev;
+    // Intra-only streams never predict from the previous picture (their predicted slices are
+    // refused), so they keep one picture.
+    if (dec->hdr.intra_only) {
+        planeset_free(&spec, dec->prev);
+        dec->prev = nullptr;
+    } else if (dec->cur) {
+        dec->prev = planeset_update(dec->prev, &spec, &status);
+    }
+    bool ok = dec->cur && (dec->hdr.intra_only || dec->prev);
     const int ref_count = dec->hdr.intra_only ? 0 : dec->hdr.ref_count;
     for (int i = 0; ok && i < kMaxRefCount; ++i) {
         if (i < ref_count) {
