@@ -13,6 +13,7 @@
 
 #include "NoteDoc/AttachedHandle.h"
 #include "ObjectBase/ObjectBaseHistory.h"
+#include "ObjectBase/ObjectBaseImpl.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "_HistoryManager/HistoryManagerImpl.h"
 #include "_MediaFileManager/MediaFileManager.h"
@@ -37,7 +38,12 @@ public:
         return ObjectBase::Construct(type, templateProperty);
     }
     bool RawRect(RectF r) { return t_SetRect(r); }
+    ObjectBaseImpl* Body() const { return GetBaseImpl(); }
 };
+
+ObjectBaseImpl* GetBody(const TestObject& o) {
+    return o.Body();
+}
 
 bool operator==(const RectF& a, const RectF& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -479,6 +485,29 @@ TEST_F(AttachedObjectTest, UndoOfAnInvertedRectRestoresTheOldRect) {
     EXPECT_TRUE(object.GetRect() == (RectF{10, 10, 50, 30}));
     history.Redo();
     EXPECT_TRUE(object.GetRect() == (RectF{20, 10, 60, 40}));
+}
+
+TEST_F(AttachedObjectTest, KindsRecordTheirOwnTypesThroughTheCommonTarget) {
+    static std::vector<std::pair<void*, int>> applied;
+    applied.clear();
+    HistoryData undo, redo;
+    undo.w[0].SetInt(1);
+    redo.w[0].SetInt(2);
+    auto apply = [](HistoryTarget* target, HistoryData data, int32_t action) {
+        if (action != HISTORY_ACTION_COMMIT)
+            applied.emplace_back(target->object, data.w[0].AsInt());
+    };
+    ObjectBaseImpl* body = GetBody(object);
+    ASSERT_TRUE(Doc::RecordObjectCommand(body, 21, apply, undo, redo, {0, 0, 5, 5}));
+    EXPECT_EQ(Pending(), std::vector<int32_t>{21});
+    ASSERT_TRUE(Commit());
+    history.Undo();
+    history.Redo();
+    EXPECT_EQ(applied, (std::vector<std::pair<void*, int>>{{&object, 1}, {&object, 2}}));
+    object.OnAttach(0);
+    Error::SetError(0);
+    EXPECT_FALSE(Doc::RecordObjectCommand(body, 21, apply, undo, redo, {}));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
 }
 
 TEST_F(AttachedObjectTest, CommandsCarryTheRecordsIds) {

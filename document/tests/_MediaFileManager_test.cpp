@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "_EndTag/ReplaceFile.h"
 #include "_MediaFileManager/MediaFileManager.h"
 #include "_Zip/Zip.h"
 #include "kavel_test/Files.h"
@@ -298,6 +299,30 @@ TEST_F(MediaStoreTest, SaveIntoAMissingFolderFailsAndLeavesNothing) {
     EXPECT_EQ(ReadFile(media + "/mediaInfo.dat"), before);
 }
 
+TEST_F(MediaStoreTest, InterruptedSaveLeavesTheTableWhole) {
+    Bind(Source("a.txt", "aaa"));
+    ASSERT_TRUE(store.Save(nullptr));
+    const std::string before = ReadFile(media + "/mediaInfo.dat");
+    Bind(Source("b.txt", "bbb"));
+    for (const char* step : {"appended", "synced"}) {
+        static const char* failAt;
+        failAt = step;
+        Doc::SetFaultHook([](const char* s) { return std::string(s) != failAt; });
+        Error::SetError(0);
+        EXPECT_FALSE(store.Save(nullptr)) << step;
+        Doc::SetFaultHook(nullptr);
+        EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN) << step;
+        EXPECT_EQ(ReadFile(media + "/mediaInfo.dat"), before) << step;
+        EXPECT_EQ(FilesInMedia(), 2u) << step;  // no temporary file is left
+    }
+    ASSERT_TRUE(store.Save(nullptr));
+    EXPECT_EQ(ReadFile(media + "/mediaInfo.dat.bak"), before);
+    MediaFileManager again;
+    ASSERT_TRUE(again.Construct(Str(note).get()));
+    ASSERT_TRUE(again.Load(false));
+    EXPECT_EQ(again.GetReferenceCount(1), 1);
+}
+
 TEST_F(MediaStoreTest, SaveWithAnArchiveAddsTheTableAndTheFilesInUse) {
     Bind(Source("a.txt", "aaa"));
     Bind(Source("b.txt", "bbb"));
@@ -398,7 +423,7 @@ TEST_F(MediaStoreTest, HostileNamesAreRefusedAndTouchNothingOutside) {
     WriteFile(outside, "keep me");
     const std::u16string names[] = {
         u"../victim.txt", u"../../victim.txt", u"/etc/passwd", u"image0.png/../../victim.txt",
-        u"image1.png",    u"data0.PNG",       u"data0",       u"data0.",
+        u"image1.png",    u"data0.PNG",        u"data0",       u"data0.",
         u"image0.a/b",    u"data0.a\\b",       u"data00.txt",  u"data0.t\x01t",
         u"DATA0.txt",     u"data-0.txt",       u".",           u"..",
     };

@@ -20,13 +20,16 @@ NoteDoc* AsNote(Fake& f) {
     return reinterpret_cast<NoteDoc*>(&f);
 }
 
+// The registry is process-wide: a test puts its own callback in and the previous one back.
 struct NoteRegistryTest : ::testing::Test {
     static inline std::vector<NoteDoc*> deleted;
+    NoteInstanceManager::DeleteCallback previous = nullptr;
     void SetUp() override {
         deleted.clear();
+        previous = NoteInstanceManager::GetCallback();
         NoteInstanceManager::SetCallback([](NoteDoc* n) { deleted.push_back(n); });
     }
-    void TearDown() override { NoteInstanceManager::SetCallback(nullptr); }
+    void TearDown() override { NoteInstanceManager::SetCallback(previous); }
 };
 
 TEST_F(NoteRegistryTest, UnknownNoteFailsWithDataNotFoundLogged) {

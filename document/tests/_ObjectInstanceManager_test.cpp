@@ -9,6 +9,7 @@
 #include "_ObjectInstanceManager/InstanceRegistry.h"
 #include "kavel_test/LogCapture.h"
 #include "orvi/Error.h"
+#include "orvi/ObjectBase.h"
 #include "orvi/ObjectInstanceManager.h"
 
 using namespace Orvi;
@@ -212,44 +213,59 @@ TEST(InstanceRegistryTest, ConcurrentHoldersCountExactly) {
     EXPECT_TRUE(f.deleted.empty());
 }
 
-// The object registry's own reporting, on fake objects that its callback records.
+// The object registry's own reporting, on real objects: their class deletes them through the
+// registry's callback, and each records its deletion.
+class Tracked : public ObjectBase {
+public:
+    explicit Tracked(std::vector<Tracked*>* log) : m_log(log) {}
+    ~Tracked() override { m_log->push_back(this); }
+    bool Construct() { return ObjectBase::Construct(TYPE_IMAGE); }
+
+private:
+    std::vector<Tracked*>* m_log;
+};
+
 struct ObjectRegistryTest : ::testing::Test {
-    static inline std::vector<ObjectBase*> deleted;
-    void SetUp() override {
-        deleted.clear();
-        ObjectInstanceManager::SetCallback([](ObjectBase* o) { deleted.push_back(o); });
+    std::vector<Tracked*> deleted;
+    Tracked* Make() {
+        auto* o = new Tracked(&deleted);
+        EXPECT_TRUE(o->Construct());
+        return o;
     }
-    void TearDown() override { ObjectInstanceManager::SetCallback(nullptr); }
-    static ObjectBase* Fake(Node& node) { return reinterpret_cast<ObjectBase*>(&node); }
 };
 
 TEST_F(ObjectRegistryTest, HandlesAreConsecutiveAndFound) {
-    Node a, b, c;
-    const int first = ObjectInstanceManager::Register(Fake(a));
-    const int second = ObjectInstanceManager::Register(Fake(b));
+    Tracked* a = Make();
+    Tracked* b = Make();
+    const int first = a->GetRuntimeHandle();
     EXPECT_GT(first, 0);
-    EXPECT_EQ(second, first + 1);
-    EXPECT_EQ(ObjectInstanceManager::Register(Fake(a)), first);
-    EXPECT_EQ(ObjectInstanceManager::FindObjectBase(second), Fake(b));
-    ObjectInstanceManager::Unregister(first);
-    EXPECT_EQ(ObjectInstanceManager::Register(Fake(c)), second + 1);
-    EXPECT_EQ(ObjectInstanceManager::FindObjectHandle(Fake(a)), -1);
-    ObjectInstanceManager::Unregister(second);
-    ObjectInstanceManager::Unregister(second + 1);
-    EXPECT_EQ(ObjectInstanceManager::FindObjectBase(second), nullptr);
+    EXPECT_EQ(b->GetRuntimeHandle(), first + 1);
+    EXPECT_EQ(ObjectInstanceManager::Register(a), first);
+    EXPECT_EQ(ObjectInstanceManager::FindObjectBase(first + 1), b);
+    EXPECT_EQ(ObjectInstanceManager::FindObjectHandle(a), first);
+    delete a;  // unregisters its handle
+    Tracked* c = Make();
+    EXPECT_EQ(c->GetRuntimeHandle(), first + 2);
+    EXPECT_EQ(ObjectInstanceManager::FindObjectBase(first), nullptr);
+    delete b;
+    delete c;
+    EXPECT_EQ(ObjectInstanceManager::FindObjectBase(first + 1), nullptr);
 }
 
 TEST_F(ObjectRegistryTest, ReleaseByHandleDeletesAtZero) {
-    Node a;
-    const int handle = ObjectInstanceManager::Register(Fake(a));
-    ObjectInstanceManager::Bind(Fake(a));
+    Tracked* a = Make();
+    const int handle = a->GetRuntimeHandle();
+    ObjectInstanceManager::Bind(a);
+    ObjectInstanceManager::Bind(a);
+    EXPECT_TRUE(ObjectInstanceManager::Release(a, false));
+    EXPECT_TRUE(deleted.empty());
     EXPECT_TRUE(ObjectInstanceManager::Release(handle));
-    EXPECT_EQ(deleted, std::vector<ObjectBase*>{Fake(a)});
-    ObjectInstanceManager::Unregister(handle);
+    EXPECT_EQ(deleted, std::vector<Tracked*>{a});
+    EXPECT_EQ(ObjectInstanceManager::FindObjectBase(handle), nullptr);
 }
 
 TEST_F(ObjectRegistryTest, UnknownObjectsAndHandlesFailWithDataNotFound) {
-    Node a;
+    Tracked* a = Make();
     LogCapture capture(5);
     struct Case {
         const char* what;
@@ -262,24 +278,36 @@ TEST_F(ObjectRegistryTest, UnknownObjectsAndHandlesFailWithDataNotFound) {
     };
     for (const auto& c : cases) {
         Error::SetError(0);
-        EXPECT_FALSE(c.call(Fake(a))) << c.what;
+        EXPECT_FALSE(c.call(a)) << c.what;
         EXPECT_EQ(Error::GetError(), Error::E_DATA_NOT_FOUND) << c.what;
     }
     EXPECT_EQ(LogCapture::NativeErrors("[OrviSDK-Model] ", "9"), 4u);
     EXPECT_TRUE(deleted.empty());
+    delete a;
 }
 
-TEST_F(ObjectRegistryTest, ScopedLockDefersDeletion) {
-    Node a;
-    ObjectInstanceManager::Bind(Fake(a));
+TEST_F(ObjectRegistryTest, ScopedLockDefersDeletionAndBindTakesBack) {
+    Tracked* a = Make();
+    Tracked* b = Make();
+    ObjectInstanceManager::Bind(a);
+    ObjectInstanceManager::Bind(b);
+    const int reserved = ObjectInstanceManager::DeleteReservedCount();
     {
-        ObjectInstanceManagerLock lock;
-        ObjectInstanceManager::Release(Fake(a), true);
-        EXPECT_EQ(ObjectInstanceManager::DeleteReservedCount(), 1);
-        EXPECT_FALSE(ObjectInstanceManager::IsExist(Fake(a)));
+        ObjectInstanceManagerLock outer;
+        ObjectInstanceManager::Release(a, true);
+        {
+            ObjectInstanceManagerLock inner;
+            ObjectInstanceManager::Release(b, true);
+        }
+        EXPECT_TRUE(deleted.empty());  // the inner unlock deletes nothing
+        EXPECT_EQ(ObjectInstanceManager::DeleteReservedCount(), reserved + 2);
+        EXPECT_FALSE(ObjectInstanceManager::IsExist(a));
+        ObjectInstanceManager::Bind(b);  // b moves to a new holder
     }
-    EXPECT_EQ(deleted, std::vector<ObjectBase*>{Fake(a)});
-    EXPECT_EQ(ObjectInstanceManager::DeleteReservedCount(), 0);
+    EXPECT_EQ(deleted, std::vector<Tracked*>{a});
+    EXPECT_TRUE(ObjectInstanceManager::IsExist(b));
+    EXPECT_TRUE(ObjectInstanceManager::Remove(b));
+    EXPECT_EQ(deleted, (std::vector<Tracked*>{a, b}));
 }
 
 }  // namespace

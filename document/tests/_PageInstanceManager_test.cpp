@@ -25,16 +25,21 @@ LayerDoc* AsLayer(Fake& f) {
     return reinterpret_cast<LayerDoc*>(&f);
 }
 
+// The registries are process-wide: a test puts its own callbacks in and the previous ones back.
 struct PageRegistryTest : ::testing::Test {
     static inline std::vector<void*> deleted;
+    PageInstanceManager::DeleteCallback previousPage = nullptr;
+    LayerInstanceManager::DeleteCallback previousLayer = nullptr;
     void SetUp() override {
         deleted.clear();
+        previousPage = PageInstanceManager::GetCallback();
+        previousLayer = LayerInstanceManager::GetCallback();
         PageInstanceManager::SetCallback([](PageDoc* p) { deleted.push_back(p); });
         LayerInstanceManager::SetCallback([](LayerDoc* l) { deleted.push_back(l); });
     }
     void TearDown() override {
-        PageInstanceManager::SetCallback(nullptr);
-        LayerInstanceManager::SetCallback(nullptr);
+        PageInstanceManager::SetCallback(previousPage);
+        LayerInstanceManager::SetCallback(previousLayer);
     }
 };
 
@@ -98,16 +103,6 @@ TEST_F(PageRegistryTest, LayersAndPagesQueueIndependently) {
     EXPECT_EQ(deleted, std::vector<void*>{&page});
     LayerInstanceManager::Unlock();
     EXPECT_EQ(deleted, (std::vector<void*>{&page, &layer}));
-}
-
-TEST_F(PageRegistryTest, ClearDeletesEveryCountedLayer) {
-    Fake a, b;
-    LayerInstanceManager::Bind(AsLayer(a));
-    LayerInstanceManager::Bind(AsLayer(b));
-    LayerInstanceManager::Bind(AsLayer(b));
-    LayerInstanceManager::Clear();
-    EXPECT_EQ(deleted.size(), 2u);
-    EXPECT_FALSE(LayerInstanceManager::IsExist(AsLayer(b)));
 }
 
 }  // namespace

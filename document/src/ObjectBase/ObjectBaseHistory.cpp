@@ -230,6 +230,12 @@ const HistoryCommandRule kBundleRule = {CopyBundles, FreeBundles, nullptr, nullp
 
 namespace Doc {
 
+bool RecordObjectCommand(ObjectBaseImpl* body, int32_t type, HistoryCallback callback,
+                         const HistoryData& undo, const HistoryData& redo, RectF update) {
+    if (!body || !body->IsRecording()) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    return Record(body, type, callback, undo, redo, update);
+}
+
 ObjectBaseHistoryData TakeSnapshot(const ObjectBaseImpl& body) {
     ObjectBaseHistoryData s;
     s.resizeOption = body.resizeOption;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "_HistoryManager/HistoryCommand.h"
 #include "orvi/Geometry.h"
 
 namespace Orvi {
@@ -44,6 +45,13 @@ enum ObjectBaseCommandType : int32_t {
 };
 
 namespace Doc {
+
+// Hands one command about the object to its attach record's history manager, with the target
+// filled from the body and its record (object, body, page id, layer id, history id, run-time
+// handle, user id); the AddCommand result. The kinds record their own command types with it.
+// An object that is not recording fails with E_INVALID_STATE.
+bool RecordObjectCommand(ObjectBaseImpl* body, int32_t type, HistoryCallback callback,
+                         const HistoryData& undo, const HistoryData& redo, RectF update);
 
 // A snapshot of the body's common properties, borrowing its strings and stores.
 ObjectBaseHistoryData TakeSnapshot(const ObjectBaseImpl& body);

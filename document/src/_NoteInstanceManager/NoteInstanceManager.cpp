@@ -19,6 +19,10 @@ void NoteInstanceManager::SetCallback(DeleteCallback callback) {
     Notes().SetCallback(callback);
 }
 
+NoteInstanceManager::DeleteCallback NoteInstanceManager::GetCallback() {
+    return Notes().GetCallback();
+}
+
 void NoteInstanceManager::Bind(NoteDoc* note) {
     Notes().Bind(note);
 }

@@ -12,6 +12,8 @@ public:
     using DeleteCallback = void (*)(NoteDoc* note);
 
     static void SetCallback(DeleteCallback callback);
+    // The callback set last (null before the first).
+    static DeleteCallback GetCallback();
     static void Bind(NoteDoc* note);
     // One holder less, deleting at zero; a note without a count fails with E_DATA_NOT_FOUND.
     static bool Release(NoteDoc* note);

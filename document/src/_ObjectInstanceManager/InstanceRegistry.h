@@ -30,6 +30,11 @@ public:
         m_callback = callback;
     }
 
+    DeleteCallback GetCallback() {
+        Guard guard(m_mutex);
+        return m_callback;
+    }
+
     void Bind(T* instance) {
         Guard guard(m_mutex);
         auto it = m_counts.find(instance);

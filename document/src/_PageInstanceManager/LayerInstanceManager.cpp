@@ -18,6 +18,10 @@ void LayerInstanceManager::SetCallback(DeleteCallback callback) {
     Layers().SetCallback(callback);
 }
 
+LayerInstanceManager::DeleteCallback LayerInstanceManager::GetCallback() {
+    return Layers().GetCallback();
+}
+
 void LayerInstanceManager::Bind(LayerDoc* layer) {
     Layers().Bind(layer);
 }

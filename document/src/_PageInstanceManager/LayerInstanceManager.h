@@ -12,6 +12,8 @@ public:
     using DeleteCallback = void (*)(LayerDoc* layer);
 
     static void SetCallback(DeleteCallback callback);
+    // The callback set last (null before the first).
+    static DeleteCallback GetCallback();
     static void Bind(LayerDoc* layer);
     static bool Release(LayerDoc* layer);
     static bool Remove(LayerDoc* layer);

@@ -19,6 +19,10 @@ void PageInstanceManager::SetCallback(DeleteCallback callback) {
     Pages().SetCallback(callback);
 }
 
+PageInstanceManager::DeleteCallback PageInstanceManager::GetCallback() {
+    return Pages().GetCallback();
+}
+
 void PageInstanceManager::Bind(PageDoc* page) {
     Pages().Bind(page);
 }

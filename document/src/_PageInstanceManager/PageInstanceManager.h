@@ -13,6 +13,8 @@ public:
     using DeleteCallback = void (*)(PageDoc* page);
 
     static void SetCallback(DeleteCallback callback);
+    // The callback set last (null before the first).
+    static DeleteCallback GetCallback();
     static void Bind(PageDoc* page);
     // One holder less, deleting at zero; a page without a count fails with E_DATA_NOT_FOUND.
     static bool Release(PageDoc* page);
