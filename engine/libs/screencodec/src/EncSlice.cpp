@@ -95,12 +95,16 @@ void write_slice_header(TovricEncoder* enc, TovricEncSlice* sl, int skip) {
 void pass_begin(TovricEncSlice* sl, int pass) {
     sl->pass = pass;
     sl->copy_state = TovricCopyState{};
+    std::fill(sl->alpha_modes.begin(), sl->alpha_modes.end(), kIntraDc);
     for (auto& row : sl->avail) std::fill(row.begin(), row.end(), 0);
 }
 
 void row_end(TovricEncSlice* sl) {
     std::copy(sl->avail[1].begin(), sl->avail[1].end(), sl->avail[0].begin());
     std::fill(sl->avail[1].begin(), sl->avail[1].end(), 0);
+    uint8_t* m = sl->alpha_modes.data();
+    std::memcpy(m, m + 4 * sl->mode_stride, static_cast<size_t>(sl->mode_stride));
+    std::fill(sl->alpha_modes.begin() + sl->mode_stride, sl->alpha_modes.end(), kIntraDc);
 }
 
 // Gathers and prepares the colour planes' edges from the reconstruction, as the decoder does.
@@ -341,6 +345,134 @@ void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl) {
     }
     ycocg_r_inverse_16x16_best(rec16[0], rec16[1], rec16[2], sl->blk[0], sl->blk[1], sl->blk[2],
                                16);
+}
+
+// ---- intra-coded alpha ---------------------------------------------------------------------
+
+// The alpha mode map entry of unit (ux, uy) of the current macroblock.
+uint8_t* alpha_unit(TovricEncSlice* sl, int ux, int uy) {
+    return sl->alpha_modes.data() + sl->mode_stride + 1 + 4 * sl->mb_x + uy * sl->mode_stride + ux;
+}
+
+void set_alpha_units(TovricEncSlice* sl, int ux, int uy, int units, int mode) {
+    for (int y = 0; y < units; ++y)
+        std::memset(alpha_unit(sl, ux, uy + y), mode, static_cast<size_t>(units));
+}
+
+// Predicts an n x n 8-bit block with an intra mode, as the decoder does.
+void predict_u8(const TovricEncTable* k, const uint8_t* top, const uint8_t* left, int n, int mode,
+                uint8_t* out) {
+    if (mode == kIntraPlanar) {
+        k->intra_pred_planar(left, top, out, n);
+        return;
+    }
+    uint8_t st[TOVRIC_EDGE_LEN], sl[TOVRIC_EDGE_LEN];
+    if (intra_smooth_edges(n, mode)) {
+        std::copy(top, top + TOVRIC_EDGE_LEN, st);
+        std::copy(left, left + TOVRIC_EDGE_LEN, sl);
+        edge_smooth_121(top, 2 * n, left, st, sl);
+        top = st;
+        left = sl;
+    }
+    k->intra_pred_angular(left, top, out, n, intra_kernel_mode(mode));
+    if (mode == kIntraDc) dc_edge_filter(out, n, left, top);
+}
+
+// The residual of an 8x8 block against a prediction; for the lossless vertical and horizontal
+// modes its differences along the mode's direction (the decoder integrates them back).
+void alpha_residual(const uint8_t* src, const uint8_t* pred, int mode, bool lossless,
+                    int16_t* res) {
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            res[8 * y + x] = static_cast<int16_t>(src[16 * y + x] - pred[8 * y + x]);
+    if (!lossless) return;
+    if (mode == kIntraVertical) {
+        for (int y = 7; y > 0; --y)
+            for (int x = 0; x < 8; ++x) res[8 * y + x] -= res[8 * (y - 1) + x];
+    } else if (mode == kIntraHorizontal) {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 7; x > 0; --x) res[8 * y + x] -= res[8 * y + x - 1];
+    }
+}
+
+int sum_abs(const int16_t* r, int n) {
+    int s = 0;
+    for (int i = 0; i < n; ++i) s += std::abs(int{r[i]});
+    return s;
+}
+
+// SUB_INTRA of the alpha plane: four 8x8 blocks, each predicted with whichever of vertical,
+// horizontal, DC and planar leaves the smallest residual (lossless: its DPCM differences for
+// vertical and horizontal), then coded. Ink on a transparent layer is mostly runs of equal
+// alpha, which these modes predict to nearly nothing.
+void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
+    const TovricEncTable* k = &enc->table;
+    const bool lossless = enc->qp == 0;
+    put_mb_type(sl, kMbCoded);
+    if (sl->slice_type == 1) put(sl, 1, 2);  // mb_submode SUB_INTRA
+    put(sl, 0, 1);                           // qp_clamp
+    sl->avail_cur[sl->mb_x] = 1;
+    const int first = sl->mb_y == sl->first_row ? 1 : 0;
+    intra_edges_gather(sl->mb_x, sl->mb_y, enc->recon->origin[3], plane_stride(enc->recon, 3),
+                       first, sl->edges.alpha_top, sl->edges.alpha_left);
+    intra_edges_prepare_single(&sl->edges, sl->avail_above, sl->avail_cur, sl->mb_x, sl->mb_y,
+                               !first);
+    put(sl, 1, 1);  // split8
+    const TovricQpParams qp = make_qp_params(enc->qp);
+    uint8_t* out = sl->blk[3];
+    for (int q = 0; q < 4; ++q) {
+        const int bx = q & 1, by = q >> 1;
+        const int ux = 2 * bx, uy = 2 * by;
+        uint8_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
+        intra_subblock_edges_8x8(q, sl->edges.alpha_top, sl->edges.alpha_left, out, top, left);
+        const uint8_t* src = sl->src[3] + 8 * by * 16 + 8 * bx;
+        static constexpr int kModes[] = {kIntraVertical, kIntraHorizontal, kIntraDc, kIntraPlanar};
+        alignas(32) uint8_t pred[2][64];
+        alignas(32) int16_t res[2][64];
+        int best = -1, best_cost = 0, best_slot = 0;
+        for (int mode : kModes) {
+            const int slot = best < 0 ? 0 : 1 - best_slot;
+            predict_u8(k, top, left, 8, mode, pred[slot]);
+            alpha_residual(src, pred[slot], mode, lossless, res[slot]);
+            const int cost = sum_abs(res[slot], 64);
+            if (best < 0 || cost < best_cost) {
+                best = mode;
+                best_cost = cost;
+                best_slot = slot;
+            }
+        }
+        const int mode = best;
+        int16_t* r = res[best_slot];
+        const int l = *alpha_unit(sl, ux - 1, uy), a = *alpha_unit(sl, ux, uy - 1);
+        set_alpha_units(sl, ux, uy, 2, mode);
+        static thread_local TovricLevelBank bank;
+        int count = 0;
+        const int cls = code_residual_block(
+            k, lossless ? TovricBlockKind::kLossless8x8 : TovricBlockKind::kIntra8x8, qp,
+            lossless ? lossless_scan_kind(mode) : 0, r, level_ref(&bank, 0), &count, nullptr);
+        if (cls < 0) {
+            sl->bad = true;
+            return;
+        }
+        put(sl, 0, 1);  // split4
+        if (write_luma_mode(&sl->bw, mode, l, a) != 0 || write_cbp_short(&sl->bw, cls ? 4 : 0) != 0)
+            sl->bad = true;
+        if (cls) {
+            const int w =
+                lossless ? write_coeffs_sized(&sl->bw, 8, bank.level, bank.run, bank.sign, count)
+                         : write_coeffs_pair(&sl->bw, bank.level, bank.run, bank.sign, count);
+            if (w != 0) sl->bad = true;
+        }
+        uint8_t* dst = out + 8 * by * 16 + 8 * bx;
+        if (lossless) {
+            if (!cls) std::memset(r, 0, sizeof(res[0]));
+            if (mode == kIntraVertical || mode == kIntraHorizontal)
+                k->dpcm_reconstruct_sse2(r, 8, 0, 8, mode);
+            k->recon_u8_or_copy(r, 8, pred[best_slot], 8, cls ? 1 : 0, 8, 16, dst);
+        } else {
+            k->recon_u8(r, 8, pred[best_slot], 8, cls, 8, 16, dst);
+        }
+    }
 }
 
 // ---- PCM -----------------------------------------------------------------------------------
@@ -604,6 +736,15 @@ void code_mb(TovricEncoder* enc, TovricEncSlice* sl) {
             return;
         }
         restore_state(sl, &saved);
+    } else {
+        // Alpha: intra-coded unless that takes more than the alpha samples themselves.
+        static thread_local CoderState saved;
+        save_state(sl, &saved);
+        const int64_t before = bits_written(&sl->bw);
+        code_intra_alpha(enc, sl);
+        if (!sl->bad && bits_written(&sl->bw) - before <= kPcmBits / 3) return;
+        restore_state(sl, &saved);
+        set_alpha_units(sl, 0, 0, 4, kIntraDc);
     }
     code_pcm(sl);
     sl->avail_cur[sl->mb_x] = 1;
@@ -621,6 +762,8 @@ bool enc_slice_alloc(TovricEncoder* enc, TovricEncSlice* sl) {
     try {
         const size_t cols = static_cast<size_t>(enc->mb_cols);
         for (auto& row : sl->avail) row.assign(cols + 2, 0);
+        sl->mode_stride = static_cast<int>(4 * cols + 2);
+        sl->alpha_modes.assign(5 * static_cast<size_t>(sl->mode_stride), kIntraDc);
         // Worst case: every macroblock as PCM (colour and alpha), alignment, headers.
         const size_t mbs = cols * static_cast<size_t>(enc->slice_rows);
         const size_t need = mbs * 1030 + 64 + kSliceSlack;

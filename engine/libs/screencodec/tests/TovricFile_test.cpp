@@ -180,7 +180,10 @@ TEST(TovricFile, WriteThenReadForSeveralSizes) {
 
             Bytes back(px.size(), 0);
             ASSERT_TRUE(ReadTovricArgb(path.c_str(), back.data(), w, h, &handle, &st)) << st.step;
-            EXPECT_LE(max_diff(back, original), translucent ? 4 : 2) << w << "x" << h;
+            // Files are written at quantiser 24: the alpha plane is intra-coded at that
+            // quantiser too, so pixel-by-pixel random translucency comes back within the
+            // quantiser's loss.
+            EXPECT_LE(max_diff(back, original), translucent ? 16 : 2) << w << "x" << h;
             // A cancel after the read has no effect on anything.
             EXPECT_EQ(CancelTovricArgb(handle), 0);
         }
