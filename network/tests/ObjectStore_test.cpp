@@ -69,6 +69,16 @@ TEST(DownloadMemory, GrowsKeepsTheTerminatorAndStopsAtTheLimit) {
     EXPECT_EQ(cloud::write_to_memory_callback(bytes, 1, 0, &memory), 0u);  // nothing is fine
     cloud::release_download_memory(memory);
     EXPECT_EQ(memory.data, nullptr);
+
+    // Without a limit the block still grows by doubling.
+    ASSERT_TRUE(cloud::make_download_memory(memory, UINT64_MAX));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(cloud::write_to_memory_callback(bytes, 1, 10, &memory), 10u);
+    EXPECT_EQ(memory.size, 1000u);
+    EXPECT_LT(memory.capacity, 2100u);
+    EXPECT_GE(memory.capacity, 1001u);
+    EXPECT_EQ(memory.data[1000], 0);
+    cloud::release_download_memory(memory);
 }
 
 class ObjectStoreTest : public CloudTest {

@@ -104,8 +104,10 @@ size_t write_to_memory_callback(char* bytes, size_t size, size_t count, void* us
     if (n > memory.limit - memory.size) return 0;
     const size_t needed = memory.size + n + 1;
     if (needed > memory.capacity) {
-        size_t grown = std::max(needed, memory.capacity * 2);
-        grown = std::min<uint64_t>(grown, std::max<uint64_t>(memory.limit + 1, needed));
+        // Double the block, but never past the limit and its terminator.
+        const uint64_t most = memory.limit == UINT64_MAX ? UINT64_MAX : memory.limit + 1;
+        const size_t grown = static_cast<size_t>(std::min<uint64_t>(
+            std::max(needed, memory.capacity * 2), std::max<uint64_t>(most, needed)));
         void* block = std::realloc(memory.data, grown);
         if (!block) return 0;
         memory.data = static_cast<unsigned char*>(block);
