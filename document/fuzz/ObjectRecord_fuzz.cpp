@@ -1,5 +1,6 @@
-// Object records from a page file: the first two bytes choose the format version and the page
-// turn, the rest is a record ([u32 common block size][common block][kind block]). A record that
+// Object records from a page file: the first two bytes choose the format version, the page turn
+// and the kind (bit 3 of the second byte: a stroke), the rest is a record ([u32 common block
+// size][common block][kind block]). A record that
 // is refused leaves the object as it was; one that is taken writes a block that reads back to the
 // same bytes.
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "orvi/Error.h"
 #include "orvi/ObjectBase.h"
+#include "orvi/ObjectStroke.h"
 
 namespace {
 
@@ -26,6 +28,34 @@ std::vector<uint8_t> Block(const Orvi::ObjectBase& o) {
     return out;
 }
 
+std::vector<uint8_t> Record(const Orvi::ObjectStroke& s) {
+    const int size = s.GetBinarySize();
+    if (size < 16) std::abort();
+    std::vector<uint8_t> out(static_cast<size_t>(size));
+    if (s.GetBinary(out.data()) < Orvi::ObjectBase::FORMAT_VERSION) std::abort();
+    return out;
+}
+
+// A stroke record: refused ones leave the stroke as it was; a taken one writes a record that
+// reads back with the same points.
+void FuzzStroke(const uint8_t* data, size_t size, unsigned version, int turn) {
+    Orvi::ObjectStroke stroke;
+    if (!stroke.Construct()) std::abort();
+    const std::vector<uint8_t> before = Record(stroke);
+    if (!stroke.ApplyBinary(data, version, static_cast<int>(size), 1.0f, turn, 800, 600)) {
+        if (Orvi::Error::GetError() != Orvi::Error::E_INVALID_DATA) std::abort();
+        if (Record(stroke) != before) std::abort();
+        return;
+    }
+    const std::vector<uint8_t> written = Record(stroke);
+    Orvi::ObjectStroke again;
+    if (!again.Construct() ||
+        !again.ApplyBinary(written.data(), 24, static_cast<int>(written.size()), 1.0f, 0, 800,
+                           600) ||
+        again.GetPointCount() != stroke.GetPointCount())
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,8 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned version = data[0] % 20;
     static const int kTurns[] = {0, 90, 180, 270, -90, -180, -270, 45};
     const int turn = kTurns[data[1] % 8];
+    const bool stroke = (data[1] & 0x08) != 0;
     data += 2;
     size -= 2;
+    if (stroke) {
+        FuzzStroke(data, size, data[-2] % 26, turn);
+        return 0;
+    }
     uint32_t blockSize = 0;
     std::memcpy(&blockSize, data, 4);
     if (blockSize > size - 4) return 0;

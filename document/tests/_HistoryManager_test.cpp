@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "_HistoryManager/HistoryCommand.h"
@@ -96,12 +97,28 @@ const HistoryCommandRule kStringRule{&CopyStringCommand, &FreeStringCommand, nul
                                      nullptr};
 const HistoryCommandRule kTextRule{&CopyTextCommand, &FreeTextCommand, nullptr, nullptr, nullptr};
 
-void RegisterTestRules() {
-    SetHistoryCommandRule(35, &kStringRule);
-    SetHistoryCommandRule(44, &kStringRule);
-    SetHistoryCommandRule(64, &kTextRule);
-    SetHistoryCommandRule(65, &kTextRule);
-}
+// Installs the rules for the test's life and puts back whatever was installed before.
+class TestRules {
+public:
+    TestRules() {
+        Install(35, &kStringRule);
+        Install(44, &kStringRule);
+        Install(64, &kTextRule);
+        Install(65, &kTextRule);
+    }
+    ~TestRules() {
+        for (const auto& [type, rule] : saved_) SetHistoryCommandRule(type, rule);
+    }
+    TestRules(const TestRules&) = delete;
+    TestRules& operator=(const TestRules&) = delete;
+
+private:
+    void Install(int32_t type, const HistoryCommandRule* rule) {
+        saved_.emplace_back(type, GetHistoryCommandRule(type));
+        SetHistoryCommandRule(type, rule);
+    }
+    std::vector<std::pair<int32_t, const HistoryCommandRule*>> saved_;
+};
 
 // Listener calls as "commit", "undoable:1", ...
 struct ListenerLog {
@@ -123,7 +140,6 @@ class HistoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_calls.clear();
-        RegisterTestRules();
         ASSERT_TRUE(manager.Construct());
         history = manager.GetHistoryManagerImpl(0);
         ASSERT_NE(history, nullptr);
@@ -189,6 +205,7 @@ protected:
         return names;
     }
 
+    TestRules rules;
     TempDir temp;
     HistoryManager manager;
     HistoryManagerImpl* history = nullptr;

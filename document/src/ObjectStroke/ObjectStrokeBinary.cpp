@@ -71,7 +71,8 @@ int ObjectStroke::GetBinary(unsigned char* buffer) const {
         return version;
     }
     const StrokeFields fields = FieldsOf(*m_impl);
-    std::vector<uint8_t> block;
+    thread_local std::vector<uint8_t> block;
+    block.clear();
     if (!WriteStrokeBlock(&block, 4 + size_t{b}, fields, m_impl->points)) return -1;
     std::memcpy(buffer + 4 + b, block.data(), block.size());
     if (fields.penNameId != -1 && version < kPenNameIdVersion) version = kPenNameIdVersion;
@@ -117,6 +118,19 @@ bool ObjectStroke::ApplyBinary(const unsigned char* data, unsigned int formatVer
     StrokePoints points;
     if (!ReadBlock(reader, header, 0, &fields, &points)) return false;
 
+    // Partial-rect values (flag 0x20) come from the common block's count, known only once it is
+    // applied; the common block is then put back from its own bytes when the stroke block fails.
+    std::vector<uint8_t> common;
+    if (header.optionalFlags & kStrokeOptPartialRects) {
+        const int commonSize = ObjectBase::GetBinarySize();
+        if (commonSize < 0) return false;
+        try {
+            common.resize(static_cast<size_t>(commonSize));
+        } catch (const std::bad_alloc&) {
+            return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        }
+        if (ObjectBase::GetBinary(common.data()) <= 0) return false;
+    }
     if (!ObjectBase::ApplyBinary(data + baseOffset, formatVersion, static_cast<int>(baseSize),
                                  scale, rotation, width, height)) {
         ORVI_DOC_LOG("ObjectBase::ApplyBinary() fail");
@@ -125,7 +139,12 @@ bool ObjectStroke::ApplyBinary(const unsigned char* data, unsigned int formatVer
     const int partialRects = GetPartialRectCount();
     if ((header.optionalFlags & kStrokeOptPartialRects) && partialRects > 0) {
         fields = kept;
-        if (!ReadBlock(reader, header, partialRects, &fields, &points)) return false;
+        if (!ReadBlock(reader, header, partialRects, &fields, &points)) {
+            LastErrorKeeper keep;
+            ObjectBase::ApplyBinary(common.data(), ObjectBase::FORMAT_VERSION,
+                                    static_cast<int>(common.size()), 1.0f, 0, width, height);
+            return false;
+        }
     }
 
     const int32_t count = points.Count();

@@ -19,9 +19,10 @@ constexpr int kFineFractionBits = 12;
 constexpr uint16_t kSignBit = 0x8000;
 
 uint16_t EncodeDelta(float delta, float steps, int fractionBits) {
-    const float whole = std::trunc(delta);
-    const auto fraction = static_cast<uint32_t>(std::fabs(delta - whole) * steps);
-    const auto integer = static_cast<uint32_t>(std::fabs(whole));
+    // Callers keep |delta| below 1024, so the casts truncate toward zero without overflow.
+    const float magnitude = std::fabs(delta);
+    const auto integer = static_cast<uint32_t>(magnitude);
+    const auto fraction = static_cast<uint32_t>((magnitude - static_cast<float>(integer)) * steps);
     auto field = static_cast<uint16_t>(((integer << fractionBits) | fraction) & 0x7FFF);
     // A delta that rounds to nothing is written as +0, so a stroke saved again after reading
     // writes the same bytes.
@@ -31,8 +32,9 @@ uint16_t EncodeDelta(float delta, float steps, int fractionBits) {
 
 float DecodeDelta(uint16_t field, float steps, int fractionBits) {
     const uint32_t magnitude = field & 0x7FFFu;
+    // steps is a power of two, so multiplying by its inverse is exact (and short).
     const float value = static_cast<float>(magnitude >> fractionBits) +
-                        static_cast<float>(magnitude & ((1u << fractionBits) - 1)) / steps;
+                        static_cast<float>(magnitude & ((1u << fractionBits) - 1)) * (1.0f / steps);
     return (field & kSignBit) ? -value : value;
 }
 
@@ -44,31 +46,33 @@ bool Fits(float delta, float limit) {
 // form's step, taken one step further when the rebuilt sum still does not pass the value (the
 // float subtraction can fall just short of a whole number of steps, and a stroke read and saved
 // again must pick the same fields). False when the delta does not fit.
-bool EncodeAgainst(float value, float rebuilt, float limit, float steps, int fractionBits,
+bool EncodeAgainst(float value, float* rebuilt, float limit, float steps, int fractionBits,
                    uint16_t* field) {
-    const float delta = value - rebuilt;
+    const float delta = value - *rebuilt;
     if (!Fits(delta, limit)) return false;
     uint16_t f = EncodeDelta(delta, steps, fractionBits);
+    float reached = *rebuilt + DecodeDelta(f, steps, fractionBits);
     const uint32_t magnitude = f & 0x7FFFu;
     if (magnitude < 0x7FFFu && delta != 0) {
         const auto next = static_cast<uint16_t>((magnitude + 1) | (delta < 0 ? kSignBit : 0));
-        const float reached = rebuilt + DecodeDelta(next, steps, fractionBits);
-        if (delta > 0 ? reached <= value : reached >= value) f = next;
+        const float further = *rebuilt + DecodeDelta(next, steps, fractionBits);
+        if (delta > 0 ? further <= value : further >= value) {
+            f = next;
+            reached = further;
+        }
     }
     *field = f;
+    *rebuilt = reached;
     return true;
 }
 
-// Runs the compact encoding of one float series: calls emit for every delta field, computing
-// each delta against the value the reader rebuilds. False as soon as a delta does not fit.
 template <class Emit>
 bool EncodeSeries(const float* values, size_t n, float limit, float steps, int fractionBits,
                   Emit emit) {
     float rebuilt = values[0];
     for (size_t i = 1; i < n; ++i) {
         uint16_t field = 0;
-        if (!EncodeAgainst(values[i], rebuilt, limit, steps, fractionBits, &field)) return false;
-        rebuilt = rebuilt + DecodeDelta(field, steps, fractionBits);
+        if (!EncodeAgainst(values[i], &rebuilt, limit, steps, fractionBits, &field)) return false;
         emit(field);
     }
     return true;
@@ -80,14 +84,12 @@ bool EncodePoints(const std::vector<PointF>& points, Emit emit) {
     float rebuiltY = points[0].y;
     for (size_t i = 1; i < points.size(); ++i) {
         uint16_t fx = 0, fy = 0;
-        if (!EncodeAgainst(points[i].x, rebuiltX, kPointLimit, kPointSteps, kPointFractionBits,
+        if (!EncodeAgainst(points[i].x, &rebuiltX, kPointLimit, kPointSteps, kPointFractionBits,
                            &fx) ||
-            !EncodeAgainst(points[i].y, rebuiltY, kPointLimit, kPointSteps, kPointFractionBits,
+            !EncodeAgainst(points[i].y, &rebuiltY, kPointLimit, kPointSteps, kPointFractionBits,
                            &fy)) {
             return false;
         }
-        rebuiltX = rebuiltX + DecodePointDelta(fx);
-        rebuiltY = rebuiltY + DecodePointDelta(fy);
         emit(fx, fy);
     }
     return true;
@@ -101,28 +103,29 @@ bool TimeGapsFit(const std::vector<int32_t>& times) {
     return true;
 }
 
-void WriteCompact(ByteWriter& w, const StrokePoints& p) {
+// Encodes the compact point data in one pass; false (out holding part of it) as soon as a
+// delta does not fit its field.
+bool WriteCompact(ByteWriter& w, const StrokePoints& p) {
     const size_t n = p.points.size();
     w.f32(p.points[0].x);
     w.f32(p.points[0].y);
-    EncodePoints(p.points, [&](uint16_t fx, uint16_t fy) {
-        w.u16(fx);
-        w.u16(fy);
-    });
+    if (!EncodePoints(p.points, [&](uint16_t fx, uint16_t fy) {
+            w.u16(fx);
+            w.u16(fy);
+        })) {
+        return false;
+    }
     auto series = [&](const std::vector<float>& values) {
         w.f32(values[0]);
-        EncodeSeries(values.data(), n, kFineLimit, kFineSteps, kFineFractionBits,
-                     [&](uint16_t f) { w.u16(f); });
+        return EncodeSeries(values.data(), n, kFineLimit, kFineSteps, kFineFractionBits,
+                            [&](uint16_t f) { w.u16(f); });
     };
-    series(p.pressures);
+    if (!series(p.pressures) || !TimeGapsFit(p.timeStamps)) return false;
     w.i32(p.timeStamps[0]);
     for (size_t i = 1; i < n; ++i) {
         w.u16(static_cast<uint16_t>(static_cast<uint32_t>(p.timeStamps[i] - p.timeStamps[i - 1])));
     }
-    if (p.HasTilt()) {
-        series(p.tilts);
-        series(p.orientations);
-    }
+    return !p.HasTilt() || (series(p.tilts) && series(p.orientations));
 }
 
 void WriteRaw(ByteWriter& w, const StrokePoints& p) {
@@ -277,18 +280,25 @@ size_t StrokeBlockSize(const StrokeFields& fields, const StrokePoints& points, b
 bool WriteStrokeBlock(std::vector<uint8_t>* out, size_t headerPosition, const StrokeFields& fields,
                       const StrokePoints& points) {
     if (points.Count() > StrokePoints::kMaxCount) return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
-    bool compact = false;
-    const size_t size = StrokeBlockSize(fields, points, &compact);
     const uint32_t optional = OptionalFlags(fields);
-    const size_t data = compact ? CompactPointDataSize(points.Count(), points.HasTilt())
-                                : RawPointDataSize(points.Count(), points.HasTilt());
-    const size_t optionalPosition = headerPosition + kStrokeHeaderSize + 2 + data + 2;
     try {
-        out->reserve(out->size() + size);
+        // The compact data is tried first (one pass); a stroke it cannot hold goes raw.
+        thread_local std::vector<uint8_t> compactData;
+        compactData.clear();
+        bool compact = false;
+        if (fields.curve && points.Count() > 0) {
+            compactData.reserve(CompactPointDataSize(points.Count(), points.HasTilt()));
+            ByteWriter cw(compactData);
+            compact = WriteCompact(cw, points);
+        }
+        const size_t data =
+            compact ? compactData.size() : RawPointDataSize(points.Count(), points.HasTilt());
+        const size_t optionalPosition = headerPosition + kStrokeHeaderSize + 2 + data + 2;
+        out->reserve(out->size() + kStrokeHeaderSize + 4 + data + OptionalSize(optional));
         ByteWriter w(*out);
         w.u32(optional ? static_cast<uint32_t>(optionalPosition) : 0);
         uint8_t flags = 0;
-        if (compact) flags |= kStrokeFlagCurve;
+        if (compact || (fields.curve && points.Count() == 0)) flags |= kStrokeFlagCurve;
         if (fields.replayOnly) flags |= kStrokeFlagReplayOnly;
         if (points.HasTilt()) flags |= kStrokeFlagTilt;
         w.u8(1);
@@ -296,12 +306,10 @@ bool WriteStrokeBlock(std::vector<uint8_t>* out, size_t headerPosition, const St
         w.u8(1);
         w.u8(static_cast<uint8_t>(optional));
         w.u16(static_cast<uint16_t>(points.Count()));
-        if (points.Count() > 0) {
-            if (compact) {
-                WriteCompact(w, points);
-            } else {
-                WriteRaw(w, points);
-            }
+        if (compact) {
+            w.bytes(compactData.data(), compactData.size());
+        } else if (points.Count() > 0) {
+            WriteRaw(w, points);
         }
         w.u16(fields.toolType);
         if (optional & kStrokeOptDefaultPenNameId) w.i32(fields.defaultPenNameId);
