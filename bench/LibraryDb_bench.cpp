@@ -2,8 +2,11 @@
 // on the shared 10,000-note library.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -137,5 +140,205 @@ void BM_RowByPath_PlainSqlite(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RowByPath_PlainSqlite);
+
+}  // namespace
+
+namespace {
+
+// Runs the body with standard output sent to /dev/null: the write operations echo each
+// statement, which a terminal would otherwise time.
+template <class Body>
+void Quietly(Body&& body) {
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    body();
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+    ::close(null);
+}
+
+std::vector<PageInfoRecord> PagesOf(const std::string& path) {
+    std::vector<PageInfoRecord> pages;
+    for (int i = 0; i < 500; ++i) {
+        PageInfoRecord& p = pages.emplace_back();
+        p.path = path;
+        p.thumbnailPath = path + "." + std::to_string(i) + ".png";
+        p.pageIndex = i;
+        p.pageId = "page-" + std::to_string(i);
+        p.ModifiedTime = 1'700'000'000 + i;
+        p.ModifiedTimeMMYY = "January 2024";
+        p.Latitude = 1.5;
+        p.Longitude = 2.5;
+    }
+    return pages;
+}
+
+const char* const kBenchNote = "/bench/insert.kvx";
+
+void DeleteBenchPages(benchmark::State& state) {
+    state.PauseTiming();
+    DbManager::deletePageInfo(kBenchNote);
+    state.ResumeTiming();
+}
+
+// 500 page rows of one note (the editor saving a full note).
+void BM_InsertPages500_DbManager(benchmark::State& state) {
+    UseLibrary();
+    const auto pages = PagesOf(kBenchNote);
+    Quietly([&] {
+        for (auto _ : state) {
+            if (!DbManager::insertPageInfoList(pages)) state.SkipWithError("insert failed");
+            DeleteBenchPages(state);
+        }
+    });
+}
+BENCHMARK(BM_InsertPages500_DbManager)->Unit(benchmark::kMillisecond);
+
+class PlainInsert {
+public:
+    PlainInsert() {
+        sqlite3_open_v2(SharedLibrary().dbPath.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db_, 60000);
+        sqlite3_prepare_v2(db_,
+                           "INSERT INTO PageInfo (path, thumbnailPath, pageIndex, pageId, "
+                           "Latitude, Longitude, ModifiedTime, ModifiedTimeMMYY, pageIndexColor) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           -1, &statement_, nullptr);
+    }
+    ~PlainInsert() {
+        sqlite3_finalize(statement_);
+        sqlite3_close(db_);
+    }
+    void Run(const std::vector<PageInfoRecord>& pages, bool oneTransaction) {
+        if (oneTransaction) sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const PageInfoRecord& p : pages) {
+            auto text = [&](int i, const std::string& v) {
+                sqlite3_bind_text(statement_, i, v.c_str(), static_cast<int>(v.size()),
+                                  SQLITE_TRANSIENT);
+            };
+            text(1, p.path);
+            text(2, p.thumbnailPath);
+            sqlite3_bind_int64(statement_, 3, p.pageIndex);
+            text(4, p.pageId);
+            sqlite3_bind_double(statement_, 5, p.Latitude);
+            sqlite3_bind_double(statement_, 6, p.Longitude);
+            sqlite3_bind_int64(statement_, 7, p.ModifiedTime);
+            text(8, p.ModifiedTimeMMYY);
+            sqlite3_bind_int64(statement_, 9, p.pageIndexColor);
+            sqlite3_step(statement_);
+            sqlite3_reset(statement_);
+        }
+        if (oneTransaction) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+void BM_InsertPages500_PlainOneTransaction(benchmark::State& state) {
+    UseLibrary();
+    const auto pages = PagesOf(kBenchNote);
+    PlainInsert insert;
+    for (auto _ : state) {
+        insert.Run(pages, true);
+        DeleteBenchPages(state);
+    }
+}
+BENCHMARK(BM_InsertPages500_PlainOneTransaction)->Unit(benchmark::kMillisecond);
+
+// For comparison: what one commit per row (the layer's old shape) costs.
+void BM_InsertPages500_PlainCommitPerRow(benchmark::State& state) {
+    UseLibrary();
+    const auto pages = PagesOf(kBenchNote);
+    PlainInsert insert;
+    for (auto _ : state) {
+        insert.Run(pages, false);
+        DeleteBenchPages(state);
+    }
+}
+BENCHMARK(BM_InsertPages500_PlainCommitPerRow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Runs one text-column query per iteration and counts its rows.
+class PlainTextQuery {
+public:
+    explicit PlainTextQuery(const char* sql) {
+        sqlite3_open_v2(SharedLibrary().dbPath.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_prepare_v2(db_, sql, -1, &statement_, nullptr);
+    }
+    ~PlainTextQuery() {
+        sqlite3_finalize(statement_);
+        sqlite3_close(db_);
+    }
+    std::vector<std::string> Run(const std::string& value) {
+        std::vector<std::string> rows;
+        sqlite3_bind_text(statement_, 1, value.c_str(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+        while (sqlite3_step(statement_) == SQLITE_ROW) {
+            const auto* p = sqlite3_column_text(statement_, 0);
+            rows.emplace_back(p ? reinterpret_cast<const char*>(p) : "",
+                              static_cast<size_t>(sqlite3_column_bytes(statement_, 0)));
+        }
+        sqlite3_reset(statement_);
+        return rows;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// The tags of the whole library (the tag view of the data root).
+void BM_FolderTags_DbManager(benchmark::State& state) {
+    UseLibrary();
+    for (auto _ : state) {
+        std::vector<std::string> tags;
+        DbManager::getFolderTagList(tags, SharedLibrary().root, false);
+        if (tags.size() != 50) state.SkipWithError("wrong tags");
+        benchmark::DoNotOptimize(tags.data());
+    }
+}
+BENCHMARK(BM_FolderTags_DbManager)->Unit(benchmark::kMillisecond);
+
+void BM_FolderTags_PlainSqlite(benchmark::State& state) {
+    UseLibrary();
+    PlainTextQuery query(
+        "SELECT DISTINCT t.tag FROM TagInfo t JOIN Files f ON f.path = t.path WHERE f.deleted = "
+        "0 AND f.FolderPath LIKE ? || '%' ORDER BY t.tag COLLATE NOCASE");
+    for (auto _ : state) {
+        auto tags = query.Run(SharedLibrary().root);
+        if (tags.size() != 50) state.SkipWithError("wrong tags");
+        benchmark::DoNotOptimize(tags.data());
+    }
+}
+BENCHMARK(BM_FolderTags_PlainSqlite)->Unit(benchmark::kMillisecond);
+
+// The notes that carry one tag (200 of the 10,000).
+void BM_LiveTag_DbManager(benchmark::State& state) {
+    UseLibrary();
+    for (auto _ : state) {
+        std::vector<std::string> paths;
+        DbManager::getLiveTagList(paths, bench_library::Library::TagOf(7));
+        if (paths.size() != 200) state.SkipWithError("wrong notes");
+        benchmark::DoNotOptimize(paths.data());
+    }
+}
+BENCHMARK(BM_LiveTag_DbManager);
+
+void BM_LiveTag_PlainSqlite(benchmark::State& state) {
+    UseLibrary();
+    PlainTextQuery query(
+        "SELECT DISTINCT t.path FROM TagInfo t JOIN Files f ON f.path = t.path WHERE t.tag = ? "
+        "AND t.IsLocked = 0 AND f.deleted = 0");
+    for (auto _ : state) {
+        auto paths = query.Run(bench_library::Library::TagOf(7));
+        if (paths.size() != 200) state.SkipWithError("wrong notes");
+        benchmark::DoNotOptimize(paths.data());
+    }
+}
+BENCHMARK(BM_LiveTag_PlainSqlite);
 
 }  // namespace

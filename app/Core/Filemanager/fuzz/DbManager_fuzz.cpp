@@ -15,20 +15,20 @@
 
 namespace {
 
-// Standard output stays quiet: the insert echoes its statement.
-bool QuietInsert(const FileRecord& record) {
+// Standard output stays quiet: the inserts echo their statements.
+template <class Body>
+void QuietRun(Body&& body) {
     std::fflush(stdout);
     const int saved = ::dup(1);
     const int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) ::dup2(null, 1);
-    const bool ok = DbManager::insertFile(record);
+    body();
     std::fflush(stdout);
     if (saved >= 0) {
         ::dup2(saved, 1);
         ::close(saved);
     }
     if (null >= 0) ::close(null);
-    return ok;
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     row.path = "/L/Data/a.kvx";
     row.name = "a.kvx";
     row.FolderPath = "/L/Data/";
-    QuietInsert(row);
+    QuietRun([&] { DbManager::insertFile(row); });
     row.FileSize = 5;
     DbManager::updateFile(row);
     DbManager::updateFileIntColumn(row.path, DbColumn::HasTag, int64_t{1});
@@ -74,6 +74,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DbManager::getPathBySyncName("key", text);
     DbManager::getPathByEvernoteNoteId("id", text);
     DbManager::deleteFile(row.path);
+
+    // Page, tag, text and small-table rows.
+    std::vector<PageInfoRecord> pages(3);
+    for (int i = 0; i < 3; ++i) {
+        pages[i].path = row.path;
+        pages[i].pageIndex = i;
+        pages[i].thumbnailPath = "t" + std::to_string(i);
+    }
+    QuietRun([&] { DbManager::insertPageInfoList(pages); });
+    std::vector<PageInfoRecord> pageRows;
+    DbManager::getPageInfoList(row.path, pageRows);
+    DbManager::copyPageInfoToTemp(row.path);
+    std::vector<std::string> texts;
+    DbManager::getStaleThumbnails(row.path, texts, true);
+    DbManager::getMonthList(texts, "/L");
+    DbManager::getLocationCount("/L");
+    DbManager::getRecentPageInfo(row.path);
+    TagInfoRecord tag;
+    tag.tag = "t";
+    tag.path = row.path;
+    QuietRun([&] { DbManager::insertTag(tag); });
+    DbManager::getFolderTagList(texts, "/L", true);
+    DbManager::getLiveTagList(texts, "t");
+    std::vector<TagInfoRecord> tags;
+    DbManager::getTaggedNoteList(tags, "t", "/L");
+    DbManager::deleteTagEverywhere("t");
+    const std::string keyword = "a_%";
+    std::vector<TextInfoRecord> found;
+    DbManager::searchTextInfo(row.path, &keyword, true, found);
+    std::vector<DeletedFileRecord> trash;
+    DbManager::getDeletedFileList(nullptr, trash);
+    std::vector<FileDetailRecord> details;
+    DbManager::getDetailItemList(nullptr, details);
+    std::string token, user;
+    DbManager::getNimbraAuth(token, user);
+    DbManager::getNimbraProxy(token, user);
+    DbManager::deletePageInfo(row.path);
+    DbManager::deleteTempPageInfo(row.path);
 
     DbManager::closeThreadConnection();
     DbManager::setDatabasePath("");

@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "LibraryDbFixture.h"
+#include "NoteReader/NoteReader.h"
+#include "SecretStore/SecretStore.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/Text.h"
@@ -919,6 +922,669 @@ TEST_F(LibraryDbTest, EightThreadsShareTheFile) {
     EXPECT_EQ(failures.load(), 0);
     EXPECT_GT(operations.load(), 8);
     EXPECT_EQ(Sql("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
+// ---- Page rows ----------------------------------------------------------------------------------
+
+PageInfoRecord Page(const std::string& path, int index, int64_t time = 0,
+                    const std::string& month = "") {
+    PageInfoRecord r;
+    r.path = path;
+    r.pageIndex = index;
+    r.pageId = "id-" + std::to_string(index);
+    r.thumbnailPath = path + ".thumb" + std::to_string(index) + ".png";
+    r.ModifiedTime = time;
+    r.ModifiedTimeMMYY = month;
+    return r;
+}
+
+std::vector<int> Indexes(const std::vector<PageInfoRecord>& pages) {
+    std::vector<int> out;
+    for (const auto& p : pages) out.push_back(p.pageIndex);
+    return out;
+}
+
+// The SQLite file change counter: one more for every write transaction that commits.
+uint32_t ChangeCounter(const std::string& path) {
+    const std::string bytes = kavel_test::ReadFile(path);
+    if (bytes.size() < 28) return 0;
+    uint32_t value = 0;
+    for (int i = 24; i < 28; ++i) value = value * 256 + static_cast<uint8_t>(bytes[i]);
+    return value;
+}
+
+// Write operations echo their statements to standard output; these tests leave it as it is
+// (capturing it would hide the failure messages too).
+using RowsTest = LibraryDbTest;
+
+TEST_F(RowsTest, PageRowsAreWrittenMovedAndRead) {
+    const std::string note = "/L/Data/a.kvx";
+    std::vector<PageInfoRecord> pages;
+    for (int i = 0; i < 5; ++i) pages.push_back(Page(note, i, 100 + (i == 3 ? 50 : i)));
+    pages[1].Latitude = 37.12345678;
+    pages[1].Longitude = -122.98765449;
+    pages[1].pageIndexColor = 3;
+    ASSERT_TRUE(DbManager::insertPageInfoList(pages));
+    EXPECT_TRUE(DbManager::insertPageInfoList({}));
+    EXPECT_EQ(DbManager::getPagesCount(note), 5);
+    EXPECT_EQ(DbManager::getPagesCount("/L/Data/A.kvx"), 0);
+    EXPECT_EQ(DbManager::getRecentPageInfo(note), 3);
+    EXPECT_EQ(DbManager::getRecentPageInfo("/L/none.kvx"), 0);
+
+    PageInfoRecord one;
+    ASSERT_TRUE(DbManager::getPageInfoListWhere(note, one, 1));
+    EXPECT_DOUBLE_EQ(one.Latitude, 37.123457);
+    EXPECT_DOUBLE_EQ(one.Longitude, -122.987654);
+    EXPECT_EQ(one.pageIndexColor, 3);
+    EXPECT_EQ(one.pageId, "id-1");
+    PageInfoRecord untouched;
+    untouched.pageId = "kept";
+    EXPECT_FALSE(DbManager::getPageInfoListWhere(note, untouched, 9));
+    EXPECT_EQ(untouched.pageId, "kept");
+
+    one.pageId = "changed";
+    one.ModifiedTime = 5'000'000'000;
+    ASSERT_TRUE(DbManager::updatePageInfo(one));
+    ASSERT_TRUE(DbManager::getPageInfoListWhere(note, untouched, 1));
+    EXPECT_EQ(untouched.pageId, "changed");
+    EXPECT_EQ(untouched.ModifiedTime, 5'000'000'000);
+
+    const struct {
+        int first;
+        bool up;
+        std::vector<int> after;
+    } shifts[] = {
+        {2, true, {0, 1, 3, 4, 5}}, {3, false, {0, 1, 2, 3, 4}}, {0, true, {1, 2, 3, 4, 5}}};
+    for (const auto& shift : shifts) {
+        ASSERT_TRUE(DbManager::shiftPageIndex(note, shift.first, shift.up));
+        std::vector<PageInfoRecord> list;
+        ASSERT_TRUE(DbManager::getPageInfoList(note, list));
+        EXPECT_EQ(Indexes(list), shift.after);
+    }
+    ASSERT_TRUE(DbManager::deletePageInfoAt(note, 3));
+    ASSERT_TRUE(DbManager::renamePageInfoPath(note, "/L/Data/b.kvx"));
+    std::vector<PageInfoRecord> list;
+    EXPECT_FALSE(DbManager::getPageInfoList(note, list));
+    ASSERT_TRUE(DbManager::getPageInfoList("/L/Data/b.kvx", list));
+    EXPECT_EQ(Indexes(list), (std::vector<int>{1, 2, 4, 5}));
+    std::vector<std::string> groups;
+    ASSERT_TRUE(DbManager::getPageInfoGroups(groups));
+    EXPECT_EQ(groups, std::vector<std::string>{"/L/Data/b.kvx"});
+    EXPECT_EQ(DbManager::getPageInfoGroupCount(), 1);
+    ASSERT_TRUE(DbManager::deletePageInfo("/L/Data/b.kvx"));
+    EXPECT_EQ(DbManager::getPagesCount("/L/Data/b.kvx"), 0);
+    EXPECT_FALSE(DbManager::deletePageInfo(""));
+}
+
+TEST_F(RowsTest, FiveHundredPageRowsCommitOnceOrNotAtAll) {
+    const std::string note = "/L/Data/big.kvx";
+    std::vector<PageInfoRecord> pages;
+    for (int i = 0; i < 500; ++i) pages.push_back(Page(note, i));
+    ASSERT_TRUE(DbManager::insertPageInfo(Page("/L/Data/other.kvx", 0)));
+    DbManager::closeThreadConnection();
+    const uint32_t before = ChangeCounter(dbPath());
+    ASSERT_TRUE(DbManager::insertPageInfoList(pages));
+    DbManager::closeThreadConnection();
+    EXPECT_EQ(ChangeCounter(dbPath()), before + 1);
+    ASSERT_TRUE(DbManager::deletePageInfo(note));
+
+    for (int n : {1, 2, 250, 500}) {
+        SCOPED_TRACE(n);
+        // Refuses the insert that would make the table hold 1 + n rows: the nth of the list.
+        Sql("DROP TRIGGER IF EXISTS fail_nth; CREATE TRIGGER fail_nth BEFORE INSERT ON PageInfo "
+            "WHEN (SELECT COUNT(*) FROM PageInfo) >= " +
+            std::to_string(n) + " BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
+        LogCapture capture;
+        EXPECT_FALSE(DbManager::insertPageInfoList(pages));
+        EXPECT_EQ(LogCapture::lines.size(), 1u);
+        EXPECT_EQ(Sql("SELECT path FROM PageInfo"), std::vector<std::string>{"/L/Data/other.kvx"});
+    }
+}
+
+TEST_F(RowsTest, WorkingCopyFindsThumbnailsOfPagesRemovedAndAdded) {
+    const std::string note = "/L/Data/a.kvx";
+    ASSERT_TRUE(DbManager::insertPageInfoList({Page(note, 0), Page(note, 1), Page(note, 2)}));
+    ASSERT_TRUE(DbManager::insertPageInfo(Page("/L/Data/other.kvx", 0)));
+    ASSERT_TRUE(DbManager::copyPageInfoToTemp(note));
+    EXPECT_EQ(DbManager::getTempPageCount(note), 3);
+    EXPECT_TRUE(DbManager::findTempPageByThumbnail(Page(note, 2).thumbnailPath));
+    EXPECT_FALSE(DbManager::findTempPageByThumbnail(Page("/L/Data/other.kvx", 0).thumbnailPath));
+
+    // Page 1 removed, a new page 3 added since the copy; a NULL thumbnail changes nothing.
+    ASSERT_TRUE(DbManager::deletePageInfoAt(note, 1));
+    ASSERT_TRUE(DbManager::insertPageInfo(Page(note, 3)));
+    Sql("INSERT INTO TempPageInfo (path, pageIndex) VALUES ('/L/Data/a.kvx', 9)");
+    std::vector<std::string> removed, added;
+    ASSERT_TRUE(DbManager::getStaleThumbnails(note, removed, false));
+    EXPECT_EQ(removed, std::vector<std::string>{Page(note, 1).thumbnailPath});
+    ASSERT_TRUE(DbManager::getStaleThumbnails(note, added, true));
+    EXPECT_EQ(added, std::vector<std::string>{Page(note, 3).thumbnailPath});
+    EXPECT_EQ(DbManager::getStaleThumbnailCount(note, true), 1);
+    EXPECT_EQ(DbManager::getStaleThumbnailCount(note, false), 1);  // not the row without one
+
+    // Discarding the changes: the copy goes back.
+    ASSERT_TRUE(DbManager::deletePageInfo(note));
+    ASSERT_TRUE(DbManager::copyTempToPageInfo(note));
+    std::vector<PageInfoRecord> list;
+    ASSERT_TRUE(DbManager::getPageInfoList(note, list));
+    EXPECT_EQ(Indexes(list), (std::vector<int>{0, 1, 2, 9}));
+    ASSERT_TRUE(DbManager::deleteTempPageInfo(note));
+    EXPECT_EQ(DbManager::getTempPageCount(note), 0);
+    list.clear();
+    EXPECT_FALSE(DbManager::getTempPageInfoList(note, list));
+}
+
+TEST_F(RowsTest, MonthsAndLocationsCountLiveNotesOfTheFolderOnly) {
+    const struct {
+        const char* folder;
+        const char* name;
+        int deleted;
+    } notes[] = {{"/L/Data/", "a.kvx", 0},
+                 {"/L/Data/sub/", "b.kvx", 0},
+                 {"/L/Data2/", "c.kvx", 0},
+                 {"/L/Data/", "gone.kvx", 1}};
+    for (const auto& n : notes) {
+        FileRecord r = MakeRow(n.folder, n.name);
+        r.deleted = n.deleted;
+        ASSERT_TRUE(DbManager::insertFile(r));
+    }
+    auto page = [](const std::string& path, int index, int64_t time, const char* month, double lat,
+                   double lon) {
+        PageInfoRecord p = Page(path, index, time, month);
+        p.Latitude = lat;
+        p.Longitude = lon;
+        return p;
+    };
+    ASSERT_TRUE(DbManager::insertPageInfoList({
+        page("/L/Data/a.kvx", 0, 100, "January 2024", 1.5, 2.5),
+        page("/L/Data/a.kvx", 1, 300, "März 2024", 1.5, 2.5),
+        page("/L/Data/sub/b.kvx", 0, 200, "January 2024", 0, 2.5),
+        page("/L/Data/sub/b.kvx", 1, 250, "February 2024", 3, 4),
+        page("/L/Data2/c.kvx", 0, 999, "December 2024", 5, 6),
+        page("/L/Data/gone.kvx", 0, 998, "November 2024", 7, 8),
+    }));
+    EXPECT_EQ(DbManager::getMonthCount("/L/Data"), 3);
+    std::vector<std::string> months;
+    ASSERT_TRUE(DbManager::getMonthList(months, "/L/Data/"));
+    EXPECT_EQ(months, (std::vector<std::string>{"März 2024", "February 2024", "January 2024"}));
+    EXPECT_EQ(DbManager::getPageCountInMonth("January 2024", "/L/Data"), 2);
+    EXPECT_EQ(DbManager::getPageCountInMonth("January 2024", "/L/Data/sub"), 1);
+    EXPECT_EQ(DbManager::getPageCountInMonth("December 2024", "/L/Data"), 0);
+    std::vector<PageInfoRecord> inMonth;
+    ASSERT_TRUE(DbManager::getPageListInMonth(inMonth, "January 2024", "/L/Data"));
+    ASSERT_EQ(inMonth.size(), 2u);
+    EXPECT_EQ(inMonth[0].path, "/L/Data/sub/b.kvx");  // newest first
+    EXPECT_EQ(DbManager::getLocationCount("/L/Data"), 2);
+    EXPECT_EQ(DbManager::getLocationCount("/L"), 3);
+    EXPECT_EQ(DbManager::getMonthCount("/L/Dat"), 0);
+}
+
+// ---- Tag rows -----------------------------------------------------------------------------------
+
+class FakeNoteReader : public NoteReader {
+public:
+    bool read(const std::string& path, const std::string* password, NoteContent& content) override {
+        ++reads;
+        auto found = notes.find(path);
+        if (found == notes.end()) return false;
+        if (!found->second.password.empty() && (!password || *password != found->second.password))
+            return false;
+        content = found->second.content;
+        return true;
+    }
+    struct Note {
+        NoteContent content;
+        std::string password;
+    };
+    std::map<std::string, Note> notes;
+    int reads = 0;
+};
+
+class TagsTest : public RowsTest {
+protected:
+    void SetUp() override {
+        RowsTest::SetUp();
+        DbManager::setNoteReader(&reader_);
+        for (const char* path : {"/L/Data/a.kvx", "/L/Data/b.kvx", "/L/Data2/c.kvx"}) {
+            const std::string p = path;
+            ASSERT_TRUE(DbManager::insertFile(
+                MakeRow(p.substr(0, p.rfind('/') + 1), p.substr(p.rfind('/') + 1))));
+        }
+        FileRecord gone = MakeRow("/L/Data/", "gone.kvx");
+        gone.deleted = 1;
+        ASSERT_TRUE(DbManager::insertFile(gone));
+        const struct {
+            const char* tag;
+            const char* path;
+            int page;
+            int locked;
+        } rows[] = {{"apple", "/L/Data/a.kvx", 0, 0},    {"Banana", "/L/Data/a.kvx", 1, 0},
+                    {"apple", "/L/Data/a.kvx", 2, 0},    {"secret", "/L/Data/b.kvx", 0, 1},
+                    {"apple", "/L/Data/b.kvx", 0, 1},    {"cherry", "/L/Data2/c.kvx", 0, 0},
+                    {"apple", "/L/Data/gone.kvx", 0, 0}, {"made", "CreatedTag", 0, 0},
+                    {"apple", "CreatedTag", 0, 0}};
+        for (const auto& r : rows) {
+            TagInfoRecord t;
+            t.tag = r.tag;
+            t.path = r.path;
+            t.pageIndex = r.page;
+            t.ModifiedTime = 5'000'000'000;
+            t.IsLocked = static_cast<uint8_t>(r.locked);
+            ASSERT_TRUE(DbManager::insertTag(t));
+        }
+    }
+    void TearDown() override {
+        DbManager::setNoteReader(nullptr);
+        RowsTest::TearDown();
+    }
+    FakeNoteReader reader_;
+};
+
+TEST_F(TagsTest, QueriesAnswerOverNotesFoldersAndCreatedTags) {
+    std::vector<TagInfoRecord> tags;
+    ASSERT_TRUE(DbManager::getTagList(tags, "/L/Data/a.kvx"));
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0].ModifiedTime, 5'000'000'000);
+    std::vector<std::string> sorted;
+    ASSERT_TRUE(DbManager::getSortedTagList(sorted, "/L/Data/a.kvx"));
+    EXPECT_EQ(sorted, (std::vector<std::string>{"Banana", "apple"}));  // byte order
+    EXPECT_EQ(DbManager::getTagCount("/L/Data/a.kvx"), 2);
+    EXPECT_EQ(DbManager::getTagCount("/L/Data/b.kvx"), 0);  // locked rows only
+    EXPECT_EQ(DbManager::getTagCount(""), -1);
+
+    std::vector<std::string> paths;
+    ASSERT_TRUE(DbManager::getLiveTagList(paths, "apple"));
+    EXPECT_EQ(paths, std::vector<std::string>{"/L/Data/a.kvx"});
+    EXPECT_EQ(DbManager::getLiveTagCount("apple"), 1);
+    EXPECT_EQ(DbManager::getLiveTagCount("APPLE"), 0);
+    std::vector<int32_t> pages;
+    ASSERT_TRUE(DbManager::getTagInfoList(pages, "/L/Data/a.kvx", "apple"));
+    EXPECT_EQ(pages, (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(DbManager::getTagInfoCount("/L/Data/a.kvx", "apple"), 2);
+
+    const struct {
+        const char* folder;
+        bool withCreated;
+        std::vector<std::string> tags;
+    } folders[] = {
+        {"/L/Data", false, {"apple", "Banana", "secret"}},
+        {"/L/Data/", true, {"apple", "Banana", "made", "secret"}},
+        {"/L/Data2", false, {"cherry"}},
+        {"/L/Dat", false, {}},
+        {"/L", true, {"apple", "Banana", "cherry", "made", "secret"}},
+    };
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.folder);
+        std::vector<std::string> list;
+        EXPECT_EQ(DbManager::getFolderTagList(list, f.folder, f.withCreated), !f.tags.empty());
+        EXPECT_EQ(list, f.tags);
+        EXPECT_EQ(DbManager::getFolderTagCount(f.folder, f.withCreated),
+                  static_cast<int>(f.tags.size()));
+    }
+    std::vector<TagInfoRecord> tagged;
+    ASSERT_TRUE(DbManager::getTaggedNoteList(tagged, "apple", "/L/Data"));
+    ASSERT_EQ(tagged.size(), 3u);
+    EXPECT_EQ(DbManager::getTaggedNoteCount("apple", "/L/Data"), 3);
+    int locked = 0;
+    for (const auto& t : tagged) locked += t.IsLocked;
+    EXPECT_EQ(locked, 1);
+
+    EXPECT_TRUE(DbManager::isTagUsed("made"));
+    EXPECT_TRUE(DbManager::isTagUsed("cherry"));
+    EXPECT_FALSE(DbManager::isTagUsed("durian"));
+    EXPECT_TRUE(DbManager::hasTag("secret", "/L/Data/b.kvx"));
+    EXPECT_FALSE(DbManager::hasTag("secret", "/L/Data/a.kvx"));
+}
+
+TEST_F(TagsTest, ChangesKeepLockedAndTrashedRows) {
+    ASSERT_TRUE(DbManager::deleteTagEverywhere("apple"));
+    EXPECT_EQ(Sql("SELECT path FROM TagInfo WHERE tag = 'apple' ORDER BY path"),
+              (std::vector<std::string>{"/L/Data/b.kvx", "/L/Data/gone.kvx"}));
+    ASSERT_TRUE(DbManager::renameTag("secret", "hidden"));
+    EXPECT_TRUE(DbManager::hasTag("hidden", "/L/Data/b.kvx"));
+    ASSERT_TRUE(DbManager::renameTagPath("/L/Data/b.kvx", "/L/Data/bb.kvx"));
+    EXPECT_TRUE(DbManager::hasTag("hidden", "/L/Data/bb.kvx"));
+    ASSERT_TRUE(DbManager::deleteTag("hidden", "/L/Data/bb.kvx"));
+    ASSERT_TRUE(DbManager::deleteTagsOfPath("/L/Data/a.kvx"));
+    EXPECT_FALSE(DbManager::hasTag("Banana", "/L/Data/a.kvx"));
+    EXPECT_FALSE(DbManager::deleteTagEverywhere(""));
+}
+
+NoteContent TaggedNote(std::vector<std::vector<std::string>> tagsPerPage, bool locked) {
+    NoteContent content;
+    content.isLocked = locked;
+    for (size_t i = 0; i < tagsPerPage.size(); ++i) {
+        NotePageContent page;
+        page.lastEditedTime = 1'700'000'000'123'456 + static_cast<int64_t>(i) * 1'000'000;
+        page.tags = tagsPerPage[i];
+        content.pages.push_back(page);
+    }
+    content.pageCount = static_cast<int32_t>(content.pages.size());
+    return content;
+}
+
+TEST_F(TagsTest, NotesGiveTheirTagRowsInOneTransaction) {
+    reader_.notes["/L/Data/n.kvx"] = {TaggedNote({{"x", "y"}, {}, {"x"}}, false), ""};
+    reader_.notes["/L/Data/p.kvx"] = {TaggedNote({{"locked"}}, true), "pw"};
+    ASSERT_TRUE(DbManager::syncTagsOfNote("/L/Data/n.kvx", nullptr));
+    EXPECT_EQ(
+        Sql("SELECT tag, pageIndex, ModifiedTime, IsLocked FROM TagInfo WHERE path = "
+            "'/L/Data/n.kvx' ORDER BY rowid"),
+        (std::vector<std::string>{"x|0|1700000000|0", "y|0|1700000000|0", "x|2|1700000002|0"}));
+    // A note that does not open (no password) adds nothing and still succeeds.
+    EXPECT_TRUE(DbManager::syncTagsOfNote("/L/Data/p.kvx", nullptr));
+    EXPECT_TRUE(DbManager::syncTagsOfNote("/L/Data/missing.kvx", nullptr));
+    EXPECT_EQ(DbManager::getTagInfoCount("/L/Data/p.kvx", "locked"), 0);
+    const std::string password = "pw";
+    ASSERT_TRUE(DbManager::syncTagsOfNote("/L/Data/p.kvx", &password));
+    EXPECT_EQ(Sql("SELECT IsLocked FROM TagInfo WHERE path = '/L/Data/p.kvx'"),
+              std::vector<std::string>{"1"});
+
+    // Rebuilding: the old rows go, the note's current tags come back.
+    reader_.notes["/L/Data/n.kvx"] = {TaggedNote({{"z"}}, false), ""};
+    ASSERT_TRUE(DbManager::deleteTagsWhere({"/L/Data/n.kvx", "/L/Data/a.kvx"}));
+    EXPECT_EQ(Sql("SELECT tag FROM TagInfo WHERE path IN ('/L/Data/n.kvx', '/L/Data/a.kvx')"),
+              std::vector<std::string>{"z"});
+
+    DbManager::setNoteReader(nullptr);
+    LogCapture capture;
+    EXPECT_FALSE(DbManager::syncTagsOfNote("/L/Data/n.kvx", nullptr));
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_INVALID_STATE);
+}
+
+TEST_F(TagsTest, FailingAnyInsertLeavesTheTagRowsAsBefore) {
+    reader_.notes["/L/Data/n.kvx"] = {TaggedNote({{"x", "y"}, {"z"}}, false), ""};
+    reader_.notes["/L/Data/a.kvx"] = {TaggedNote({{"q"}}, false), ""};
+    const auto before = Sql("SELECT tag, path, pageIndex FROM TagInfo ORDER BY rowid");
+    const int rows = static_cast<int>(before.size());
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        Sql("DROP TRIGGER IF EXISTS fail_nth; CREATE TRIGGER fail_nth BEFORE INSERT ON TagInfo "
+            "WHEN (SELECT COUNT(*) FROM TagInfo) >= " +
+            std::to_string(rows + n - 1) + " BEGIN SELECT RAISE(ABORT, 'injected'); END;");
+        LogCapture capture;
+        EXPECT_FALSE(DbManager::syncTagsOfNote("/L/Data/n.kvx", nullptr));
+        EXPECT_EQ(Sql("SELECT tag, path, pageIndex FROM TagInfo ORDER BY rowid"), before);
+    }
+    // deleteTagsWhere removes a.kvx's three rows first, then adds four: fail each of those.
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        Sql("DROP TRIGGER IF EXISTS fail_nth; CREATE TRIGGER fail_nth BEFORE INSERT ON TagInfo "
+            "WHEN (SELECT COUNT(*) FROM TagInfo) >= " +
+            std::to_string(rows - 3 + n - 1) + " BEGIN SELECT RAISE(ABORT, 'injected'); END;");
+        LogCapture capture;
+        EXPECT_FALSE(DbManager::deleteTagsWhere({"/L/Data/a.kvx", "/L/Data/n.kvx"}));
+        EXPECT_EQ(Sql("SELECT tag, path, pageIndex FROM TagInfo ORDER BY rowid"), before);
+    }
+}
+
+// ---- Text rows ----------------------------------------------------------------------------------
+
+TEST_F(RowsTest, TextRowsAreFoundByTheirKeywordLiterally) {
+    std::string id1, id2;
+    ASSERT_TRUE(DbManager::makeTextInfoId(id1));
+    ASSERT_TRUE(DbManager::makeTextInfoId(id2));
+    EXPECT_EQ(id1.size(), 36u);
+    EXPECT_NE(id1, id2);
+    const std::string note = "/L/Data/a.kvx";
+    const struct {
+        const char* text;
+        int page;
+    } texts[] = {{"plan a_b here", 2}, {"plan axb here", 1}, {"100% sure", 0},
+                 {"1000 sure", 0},     {"back\\slash", 3},   {"ABC upper", 1}};
+    int n = 0;
+    for (const auto& t : texts) {
+        TextInfoRecord r;
+        r.TextInfoID = "id-" + std::to_string(n++);
+        r.text = t.text;
+        r.path = note;
+        r.pageIndex = t.page;
+        ASSERT_TRUE(DbManager::insertTextInfo(r));
+    }
+    TextInfoRecord empty;
+    empty.path = note;
+    EXPECT_FALSE(DbManager::insertTextInfo(empty));
+    TextInfoRecord duplicate;
+    duplicate.TextInfoID = "id-0";
+    duplicate.path = note;
+    EXPECT_FALSE(DbManager::insertTextInfo(duplicate));
+
+    const struct {
+        const char* keyword;
+        std::vector<std::string> found;
+    } searches[] = {
+        {"a_b", {"plan a_b here"}},
+        {"100%", {"100% sure"}},
+        {"\\s", {"back\\slash"}},
+        {"abc", {"ABC upper"}},
+        {"PLAN", {"plan a_b here", "plan axb here"}},
+        {"missing", {}},
+    };
+    for (const auto& s : searches) {
+        SCOPED_TRACE(s.keyword);
+        const std::string keyword = s.keyword;
+        std::vector<TextInfoRecord> list;
+        EXPECT_EQ(DbManager::searchTextInfo(note, &keyword, false, list), !s.found.empty());
+        std::vector<std::string> found;
+        for (const auto& r : list) found.push_back(r.text);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, s.found);
+        EXPECT_EQ(DbManager::searchTextInfoCount(note, &keyword, false),
+                  static_cast<int>(s.found.size()));
+    }
+    std::vector<TextInfoRecord> all;
+    ASSERT_TRUE(DbManager::searchTextInfo(note, nullptr, true, all));
+    std::vector<int> order;
+    for (const auto& r : all) order.push_back(r.pageIndex);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_EQ(all.size(), 6u);
+
+    ASSERT_TRUE(DbManager::deleteTextInfoAt(note, 0));
+    EXPECT_EQ(DbManager::searchTextInfoCount(note, nullptr, false), 4);
+    ASSERT_TRUE(DbManager::renameTextInfoPath(note, "/L/Data/b.kvx"));
+    EXPECT_EQ(DbManager::searchTextInfoCount("/L/Data/b.kvx", nullptr, false), 4);
+    ASSERT_TRUE(DbManager::deleteTextInfo("/L/Data/b.kvx"));
+    EXPECT_EQ(DbManager::searchTextInfoCount("/L/Data/b.kvx", nullptr, false), 0);
+}
+
+TEST_F(RowsTest, ForeignPageAndTextRowsReadAsData) {
+    Sql("INSERT INTO PageInfo (path, thumbnailPath, pageIndex, pageId, Latitude, Longitude, "
+        "ModifiedTime, ModifiedTimeMMYY, pageIndexColor) VALUES ('/L/a.kvx', '../../etc/passwd', "
+        "'seven', NULL, 'north', NULL, 'late', x'ff00fe', NULL);"
+        "INSERT INTO TextInfo VALUES ('t1', replace(hex(zeroblob(524288)), '00', 'ab'), "
+        "'/L/a.kvx', NULL);"
+        "INSERT INTO TextInfo VALUES ('t2', x'c328ff', '/L/a.kvx', 1);");
+    std::vector<PageInfoRecord> pages;
+    ASSERT_TRUE(DbManager::getPageInfoList("/L/a.kvx", pages));
+    EXPECT_EQ(pages[0].thumbnailPath, "../../etc/passwd");
+    EXPECT_EQ(pages[0].pageIndex, 0);
+    EXPECT_EQ(pages[0].ModifiedTimeMMYY.size(), 3u);
+    std::vector<TextInfoRecord> texts;
+    ASSERT_TRUE(DbManager::searchTextInfo("/L/a.kvx", nullptr, true, texts));
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text.size(), 1'048'576u);
+    EXPECT_EQ(texts[1].text, "\xc3\x28\xff");
+}
+
+// ---- Account ------------------------------------------------------------------------------------
+
+class AccountTest : public RowsTest {
+protected:
+    void SetUp() override {
+        RowsTest::SetUp();
+        DbManager::setSecretStore(&store_);
+    }
+    void TearDown() override {
+        DbManager::setSecretStore(nullptr);
+        RowsTest::TearDown();
+    }
+    std::vector<std::string> Rows() const {
+        return Sql("SELECT key || '=' || quote(value) FROM AppInfo ORDER BY key");
+    }
+    MemorySecretStore store_;
+    const std::string token_ = "tok-3f9a2c77e1";
+};
+
+TEST_F(AccountTest, TokenLivesInTheStoreAndNeverInTheFileOrLog) {
+    LogCapture capture(5);
+    ASSERT_TRUE(DbManager::setNimbraAccount(token_, "user-1", "acct-1", true));
+    ASSERT_TRUE(DbManager::setNimbraAccount(token_, "user-2", "acct-2", false));
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"nimbraAccessToken='kavel-keychain:nimbraAccessToken'",
+                                        "nimbraAccountId='acct-2'", "nimbraUserId='user-2'",
+                                        "staySignedIn='0'"}));
+    std::string token, user, account;
+    ASSERT_TRUE(DbManager::getNimbraAuth(token, user));
+    EXPECT_EQ(token, token_);
+    EXPECT_EQ(user, "user-2");
+    ASSERT_TRUE(DbManager::getNimbraAccountId(account));
+    EXPECT_EQ(account, "acct-2");
+    DbManager::closeThreadConnection();
+    EXPECT_EQ(kavel_test::ReadFile(dbPath()).find(token_), std::string::npos);
+    for (const auto& line : LogCapture::lines) EXPECT_EQ(line.find(token_), std::string::npos);
+
+    ASSERT_TRUE(DbManager::clearNimbraAccount());
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(store_.size(), 0u);
+    token = "kept";
+    EXPECT_FALSE(DbManager::getNimbraAuth(token, user));
+    EXPECT_EQ(token, "kept");
+}
+
+TEST_F(AccountTest, WithoutAStoreNothingIsWritten) {
+    store_.setAvailable(false);
+    LogCapture capture;
+    EXPECT_FALSE(DbManager::setNimbraAccount(token_, "user", "acct", true));
+    EXPECT_TRUE(Rows().empty());
+    DbManager::setSecretStore(nullptr);
+    EXPECT_FALSE(DbManager::setNimbraAccount(token_, "user", "acct", true));
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_FALSE(DbManager::setNimbraAccount("", "user", "acct", true));
+    EXPECT_FALSE(DbManager::setNimbraAccount(token_, "", "acct", true));
+}
+
+TEST_F(AccountTest, StoredTokenRowsOfOtherKindsAnswerSafely) {
+    const struct {
+        const char* name;
+        const char* value;  // SQL literal of the token row
+        bool storeHoldsToken;
+        bool storeAvailable;
+        bool ok;
+        const char* token;     // what getNimbraAuth gives
+        const char* rowAfter;  // the token row afterwards
+    } cases[] = {
+        {"clear legacy value", "'legacy-token'", false, true, true, "legacy-token",
+         "'kavel-keychain:nimbraAccessToken'"},
+        {"clear value, keychain refuses", "'legacy-token'", false, false, true, "legacy-token",
+         "'legacy-token'"},
+        {"marker, entry missing", "'kavel-keychain:nimbraAccessToken'", false, true, false, nullptr,
+         "'kavel-keychain:nimbraAccessToken'"},
+        {"marker, keychain refuses", "'kavel-keychain:nimbraAccessToken'", true, false, false,
+         nullptr, "'kavel-keychain:nimbraAccessToken'"},
+        {"damaged marker", "'kavel-keychain:other'", true, true, false, nullptr,
+         "'kavel-keychain:other'"},
+        {"blob", "x'00ff'", true, true, false, nullptr, "X'00FF'"},
+        {"null", "NULL", true, true, false, nullptr, "NULL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql("DELETE FROM AppInfo; INSERT INTO AppInfo VALUES ('nimbraAccessToken', " +
+            std::string(c.value) + "), ('nimbraUserId', 'user');");
+        store_.setAvailable(true);
+        store_.remove(DbManager::kAccessTokenEntry);
+        if (c.storeHoldsToken) store_.write(DbManager::kAccessTokenEntry, token_);
+        store_.setAvailable(c.storeAvailable);
+        std::string token = "none", user;
+        LogCapture capture;
+        EXPECT_EQ(DbManager::getNimbraAuth(token, user), c.ok);
+        EXPECT_EQ(token, c.token ? c.token : "none");
+        EXPECT_EQ(Sql("SELECT quote(value) FROM AppInfo WHERE key = 'nimbraAccessToken'"),
+                  std::vector<std::string>{c.rowAfter});
+    }
+    store_.setAvailable(true);
+    std::string moved;
+    ASSERT_TRUE(store_.read(DbManager::kAccessTokenEntry, moved));
+}
+
+TEST_F(AccountTest, FailingAnyStatementLeavesTheAccountAsBefore) {
+    ASSERT_TRUE(DbManager::setNimbraAccount(token_, "user-1", "acct-1", true));
+    const auto before = Rows();
+    const char* keys[] = {"nimbraAccessToken", "nimbraUserId", "nimbraAccountId", "staySignedIn"};
+    for (const char* event : {"INSERT", "DELETE"}) {
+        for (const char* key : keys) {
+            SCOPED_TRACE(std::string(event) + " " + key);
+            const std::string row = std::string(event) == "INSERT" ? "NEW" : "OLD";
+            Sql(std::string("DROP TRIGGER IF EXISTS fail_key; CREATE TRIGGER fail_key BEFORE ") +
+                event + " ON AppInfo WHEN " + row + ".key = '" + key +
+                "' BEGIN SELECT RAISE(ABORT, 'injected'); END;");
+            LogCapture capture;
+            EXPECT_FALSE(DbManager::setNimbraAccount("other-token", "user-2", "acct-2", false));
+            EXPECT_EQ(Rows(), before);
+            if (std::string(event) == "DELETE") {
+                EXPECT_FALSE(DbManager::clearNimbraAccount());
+                EXPECT_EQ(Rows(), before);
+            }
+        }
+    }
+}
+
+TEST_F(AccountTest, ProxyNeedsBothRows) {
+    std::string address = "a", port = "p";
+    EXPECT_FALSE(DbManager::getNimbraProxy(address, port));
+    EXPECT_EQ(address, "a");
+    EXPECT_EQ(port, "p");
+    Sql("INSERT INTO AppInfo VALUES ('nimbraProxyIP', '10.0.0.1'), ('nimbraProxyPort', '8080')");
+    ASSERT_TRUE(DbManager::getNimbraProxy(address, port));
+    EXPECT_EQ(address + ":" + port, "10.0.0.1:8080");
+}
+
+// ---- Recycle bin and sync details ---------------------------------------------------------------
+
+TEST_F(RowsTest, TrashAndDetailRows) {
+    for (const char* name : {"x.kvx", "y.kvx"}) {
+        DeletedFileRecord r;
+        r.deletedPath = std::string("/T/") + name;
+        r.deletedFolder = "/T/";
+        r.originPath = std::string("/L/") + name;
+        r.originName = name;
+        r.originFolder = "/L/";
+        ASSERT_TRUE(DbManager::insertDeletedFile(r));
+    }
+    DbCondition byPath;
+    byPath.where(DbColumn::DeletedPath, "=", std::string("/T/y.kvx"));
+    DeletedFileRecord found;
+    ASSERT_TRUE(DbManager::getDeletedFile(byPath, found));
+    EXPECT_EQ(found.originPath, "/L/y.kvx");
+    DbCondition inTrash;
+    inTrash.where(DbColumn::DeletedFolder, "=", std::string("/T/"));
+    EXPECT_EQ(DbManager::getDeletedFileCount(&inTrash), 2);
+    EXPECT_EQ(DbManager::getDeletedFileCount(nullptr), 2);
+    std::vector<DeletedFileRecord> trash;
+    ASSERT_TRUE(DbManager::getDeletedFileList(&inTrash, trash));
+    EXPECT_EQ(trash.size(), 2u);
+    ASSERT_TRUE(DbManager::deleteDeletedFile("/T/x.kvx"));
+    ASSERT_TRUE(DbManager::deleteDeletedFile("/T/none.kvx"));
+    EXPECT_EQ(DbManager::getDeletedFileCount(nullptr), 1);
+
+    for (const char* file : {"a.page", "b.page"}) {
+        FileDetailRecord d;
+        d.synckey = "key-1";
+        d.fileDetailPath = file;
+        d.dirty = 1;
+        d.checksum = "deadbeefé";
+        ASSERT_TRUE(DbManager::insertDetailItem(d));
+    }
+    std::vector<FileDetailRecord> details;
+    DbCondition ofKey;
+    ofKey.where(DbColumn::SyncKey, "=", std::string("key-1"));
+    ASSERT_TRUE(DbManager::getDetailItemList(&ofKey, details));
+    ASSERT_EQ(details.size(), 2u);
+    EXPECT_EQ(details[0].checksum, "DEADBEEFé");  // ASCII letters only
+    EXPECT_EQ(details[0].dirty, 1);
+    ASSERT_TRUE(DbManager::deleteDetailItem("key-1", "a.page"));
+    EXPECT_EQ(DbManager::getDetailItemCount(&ofKey), 1);
+    ASSERT_TRUE(DbManager::deleteSyncKeyItem("key-1"));
+    EXPECT_EQ(DbManager::getDetailItemCount(nullptr), 0);
 }
 
 }  // namespace

@@ -29,8 +29,11 @@ protected:
     const kavel_test::TempDir& dir() const { return dir_; }
 
     // Runs SQL on a connection of its own (as another program would), returning the rows as
-    // "a|b|c" lines.
-    std::vector<std::string> Sql(const std::string& sql) const { return SqlOn(dbPath_, sql); }
+    // "a|b|c" lines. The layer makes the database first when there is none yet.
+    std::vector<std::string> Sql(const std::string& sql) const {
+        DbManager::getFileCount(nullptr);
+        return SqlOn(dbPath_, sql);
+    }
 
     static std::vector<std::string> SqlOn(const std::string& path, const std::string& sql) {
         std::vector<std::string> rows;

@@ -62,6 +62,9 @@ std::string g_databasePath;
 std::string g_scribletFolderPath;
 std::atomic<uint64_t> g_generation{1};
 
+std::atomic<NoteReader*> g_noteReader{nullptr};
+std::atomic<SecretStore*> g_secretStore{nullptr};
+
 struct ThreadConnection {
     std::unique_ptr<SQLiteDBHelper> db;
     std::string path;
@@ -134,6 +137,14 @@ bool isAvailable() {
     return true;
 }
 
+void setNoteReader(NoteReader* reader) {
+    g_noteReader.store(reader, std::memory_order_release);
+}
+
+void setSecretStore(SecretStore* store) {
+    g_secretStore.store(store, std::memory_order_release);
+}
+
 // ---- Failures -------------------------------------------------------------------------------
 
 namespace detail {
@@ -149,7 +160,6 @@ bool fail(const char* operation, const SQLiteException& error) {
 
 void echoStatement(const std::string& sql) {
     std::printf("\n%s\n", sql.c_str());
-    std::fflush(stdout);
 }
 
 void raiseRefused(SQLiteDBHelper& db, int code) {
@@ -213,6 +223,60 @@ bool readDoubleAt(const SQLiteQuery& query, int index, double& target) {
     if (query.columnType(index) == SQLITE_NULL) return true;
     target = query.columnDouble(index);
     return true;
+}
+
+NoteReader* noteReader() {
+    return g_noteReader.load(std::memory_order_acquire);
+}
+
+SecretStore* secretStore() {
+    return g_secretStore.load(std::memory_order_acquire);
+}
+
+bool invalidArgument(const char* operation) {
+    return fail(operation, Orvi::Error::E_INVALID_ARG, "invalid argument");
+}
+
+bool changeOperation(const char* operation, const std::string& sql, std::vector<DbValue> values,
+                     bool echo) {
+    return guarded(operation, false, [&] {
+        SQLiteDBHelper& db = openDatabase();
+        if (echo) echoStatement(sql);
+        change(db, sql, values);
+        return true;
+    });
+}
+
+int countOperation(const char* operation, const std::string& sql, std::vector<DbValue> values,
+                   int failure) {
+    return guarded(operation, failure, [&] {
+        SQLiteDBHelper& db = openDatabase();
+        SQLiteQuery query = db.runQuery(sql, values);
+        if (query.isAtEnd()) return 0;
+        const int64_t count = query.columnInt64(0);
+        return count > INT32_MAX ? INT32_MAX : static_cast<int>(count);
+    });
+}
+
+bool textListOperation(const char* operation, const std::string& sql, std::vector<DbValue> values,
+                       std::vector<std::string>& list) {
+    return guarded(operation, false, [&] {
+        SQLiteDBHelper& db = openDatabase();
+        std::vector<std::string> rows;
+        for (SQLiteQuery query = db.runQuery(sql, values); !query.isAtEnd(); query.advance())
+            readTextAt(query, 0, rows.emplace_back());
+        if (rows.empty()) return false;
+        list.insert(list.end(), std::make_move_iterator(rows.begin()),
+                    std::make_move_iterator(rows.end()));
+        return true;
+    });
+}
+
+bool existsOperation(const char* operation, const std::string& sql, std::vector<DbValue> values) {
+    return guarded(operation, false, [&] {
+        SQLiteDBHelper& db = openDatabase();
+        return !db.runQuery(sql, values).isAtEnd();
+    });
 }
 
 void appendWhere(std::string& sql, std::vector<DbValue>& values, const DbCondition* condition) {
@@ -333,9 +397,13 @@ DbCondition& DbCondition::whereUnder(int columnIndex, std::string_view path) {
     std::string base(path);
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     if (base == "/") base.clear();
-    and_().text("(").column(columnIndex).text(" = ").value(base);
-    text(" OR (").column(columnIndex).text(" >= ").value(base + "/");
-    text(" AND ").column(columnIndex).text(" < ").value(base + "0");
+    auto col = [&]() -> DbCondition& { return column(columnIndex); };
+    and_().text("(");
+    col().text(" = ").value(base);
+    text(" OR (");
+    col().text(" >= ").value(base + "/");
+    text(" AND ");
+    col().text(" < ").value(base + "0");
     return text("))");
 }
 

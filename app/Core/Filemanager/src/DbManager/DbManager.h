@@ -15,6 +15,9 @@
 #include "DbManager/DbCondition.h"
 #include "FileRecord/FileRecord.h"
 
+class NoteReader;
+class SecretStore;
+
 namespace Orvi {
 class String;
 }
@@ -178,5 +181,131 @@ bool makeFileListCondition(int kind, const std::string& value, DbCondition& targ
 bool makeFileListCondition(int kind, const DbCondition& value, DbCondition& target);
 // Sets the order clause of the kind (1 to 10; others give none) and the limit part.
 bool makeFileListOrder(int kind, int limit, int offset, DbOrder& target);
+
+// ---- Services set at start-up -------------------------------------------------------------
+
+// Reads closed notes for the tag rows (syncTagsOfNote); not owned.
+void setNoteReader(NoteReader* reader);
+// Keeps the cloud access token; not owned. Without one the account cannot be written.
+void setSecretStore(SecretStore* store);
+
+// ---- Account (AppInfo) ----------------------------------------------------------------------
+
+// The keychain entry that holds the access token, and the marker its row holds instead.
+extern const char* const kAccessTokenEntry;
+extern const char* const kAccessTokenMarker;
+
+// Replaces the account rows in one transaction; the token goes to the secret store, its row
+// holds the marker. Fails, writing nothing, without a store that takes the token.
+bool setNimbraAccount(const std::string& accessToken, const std::string& userId,
+                      const std::string& accountId, bool staySignedIn);
+// The token (from the store; a clear value written by an earlier version is returned and moved
+// to the store) and the user id; false as soon as one is missing.
+bool getNimbraAuth(std::string& accessToken, std::string& userId);
+bool getNimbraAccountId(std::string& accountId);
+bool getNimbraProxy(std::string& address, std::string& port);
+// Removes the four account rows in one transaction and the token from the store.
+bool clearNimbraAccount();
+
+// ---- Recycle bin (DeletedFiles) -------------------------------------------------------------
+
+bool insertDeletedFile(const DeletedFileRecord& record);
+bool deleteDeletedFile(const std::string& deletedPath);
+bool getDeletedFile(const DbCondition& condition, DeletedFileRecord& record);
+bool getDeletedFileList(const DbCondition* condition, std::vector<DeletedFileRecord>& list);
+int getDeletedFileCount(const DbCondition* condition);
+
+// ---- Sync details (FileDetail) --------------------------------------------------------------
+
+bool insertDetailItem(const FileDetailRecord& record);  // checksum stored in upper case
+bool deleteSyncKeyItem(const std::string& syncKey);
+bool deleteDetailItem(const std::string& syncKey, const std::string& fileDetailPath);
+bool getDetailItemList(const DbCondition* condition, std::vector<FileDetailRecord>& list);
+int getDetailItemCount(const DbCondition* condition);
+
+// ---- Page rows (PageInfo, TempPageInfo) -----------------------------------------------------
+// "Under a folder" means a live note whose FolderPath is the folder or lies below it.
+
+// All rows in one transaction: all inserted or none.
+bool insertPageInfoList(const std::vector<PageInfoRecord>& records);
+bool insertPageInfo(const PageInfoRecord& record);
+// Rewrites the row of the record's path and page index (all but those two columns).
+bool updatePageInfo(const PageInfoRecord& record);
+bool deletePageInfo(const std::string& path);
+bool deletePageInfoAt(const std::string& path, int32_t pageIndex);
+bool renamePageInfoPath(const std::string& oldPath, const std::string& newPath);
+// Moves the note's pages from the first index on one place up (true) or down.
+bool shiftPageIndex(const std::string& path, int32_t firstIndex, bool up);
+bool getPageInfoList(const std::string& path, std::vector<PageInfoRecord>& list);
+int getPagesCount(const std::string& path);  // -1 on failure
+bool getPageInfoListWhere(const std::string& path, PageInfoRecord& record, int32_t pageIndex);
+// Page index of the most recently changed page; 0 without pages, -1 on failure.
+int getRecentPageInfo(const std::string& path);
+bool getPageInfoGroups(std::vector<std::string>& paths);
+int getPageInfoGroupCount();
+int getMonthCount(const std::string& folder);
+bool getMonthList(std::vector<std::string>& months, const std::string& folder);
+int getPageCountInMonth(const std::string& month, const std::string& folder);
+bool getPageListInMonth(std::vector<PageInfoRecord>& list, const std::string& month,
+                        const std::string& folder);
+int getLocationCount(const std::string& folder);
+bool copyPageInfoToTemp(const std::string& path);
+bool copyTempToPageInfo(const std::string& path);
+bool deleteTempPageInfo(const std::string& path);
+bool findTempPageByThumbnail(const std::string& thumbnailPath);
+bool getTempPageInfoList(const std::string& path, std::vector<PageInfoRecord>& list);
+int getTempPageCount(const std::string& path);
+// fromPageInfo: thumbnails of PageInfo rows missing from TempPageInfo (pages removed since the
+// copy); otherwise the reverse (pages added since).
+bool getStaleThumbnails(const std::string& path, std::vector<std::string>& thumbnails,
+                        bool fromPageInfo);
+int getStaleThumbnailCount(const std::string& path, bool fromPageInfo);
+
+// ---- Tag rows (TagInfo) ---------------------------------------------------------------------
+
+// The path of a tag created on no page.
+extern const char* const kCreatedTagPath;
+
+bool insertTag(const TagInfoRecord& record);
+// Adds the tag rows of every page of the note, read through the note reader, in one
+// transaction. A note that cannot be read adds nothing and still succeeds.
+bool syncTagsOfNote(const std::string& path, const std::string* password);
+// Rebuilds the tag rows of the notes: removes theirs and adds them again from the files, all in
+// one transaction.
+bool deleteTagsWhere(const std::vector<std::string>& paths);
+bool deleteTagsOfPath(const std::string& path);
+bool deleteTag(const std::string& tag, const std::string& path);
+bool deleteTagEverywhere(const std::string& tag);
+bool renameTagPath(const std::string& oldPath, const std::string& newPath);
+bool renameTag(const std::string& oldTag, const std::string& newTag);
+bool getTagList(std::vector<TagInfoRecord>& list, const std::string& path);
+bool getSortedTagList(std::vector<std::string>& tags, const std::string& path);
+int getTagCount(const std::string& path);
+bool getLiveTagList(std::vector<std::string>& paths, const std::string& tag);
+int getLiveTagCount(const std::string& tag);
+bool getTagInfoList(std::vector<int32_t>& pageIndexes, const std::string& path,
+                    const std::string& tag);
+int getTagInfoCount(const std::string& path, const std::string& tag);
+int getFolderTagCount(const std::string& folder, bool withCreated);
+bool getFolderTagList(std::vector<std::string>& tags, const std::string& folder, bool withCreated);
+bool getFolderTagNames(std::vector<std::string>& tags, const std::string& folder, bool withCreated);
+int getTaggedNoteCount(const std::string& tag, const std::string& folder);
+bool getTaggedNoteList(std::vector<TagInfoRecord>& list, const std::string& tag,
+                       const std::string& folder);
+bool isTagUsed(const std::string& tag);
+bool hasTag(const std::string& tag, const std::string& path);
+
+// ---- Text rows (TextInfo) -------------------------------------------------------------------
+
+bool makeTextInfoId(std::string& id);
+bool insertTextInfo(const TextInfoRecord& record);
+bool deleteTextInfoAt(const std::string& path, int32_t pageIndex);
+bool deleteTextInfo(const std::string& path);
+bool renameTextInfoPath(const std::string& oldPath, const std::string& newPath);
+// The note's text rows; with a keyword those holding it (literally, ASCII case folded); in
+// page order when asked.
+bool searchTextInfo(const std::string& path, const std::string* keyword, bool byPageIndex,
+                    std::vector<TextInfoRecord>& list);
+int searchTextInfoCount(const std::string& path, const std::string* keyword, bool byPageIndex);
 
 }  // namespace DbManager

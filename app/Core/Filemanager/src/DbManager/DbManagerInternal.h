@@ -51,6 +51,23 @@ bool readInt32At(const SQLiteQuery& query, int index, int32_t& target);
 bool readFlagAt(const SQLiteQuery& query, int index, uint8_t& target);
 bool readDoubleAt(const SQLiteQuery& query, int index, double& target);
 
+// Shapes of the simple operations: a change (echoed when asked), a count (the first column of
+// the first row; failure otherwise), and a list of one text column.
+bool changeOperation(const char* operation, const std::string& sql, std::vector<DbValue> values,
+                     bool echo);
+int countOperation(const char* operation, const std::string& sql, std::vector<DbValue> values,
+                   int failure);
+bool textListOperation(const char* operation, const std::string& sql, std::vector<DbValue> values,
+                       std::vector<std::string>& list);
+bool existsOperation(const char* operation, const std::string& sql, std::vector<DbValue> values);
+
+// The services set at start-up (null when none is set).
+NoteReader* noteReader();
+SecretStore* secretStore();
+
+// A missing required argument: fails the operation before any connection is made.
+bool invalidArgument(const char* operation);
+
 // Appends " WHERE <condition>" (when there is one) and its values.
 void appendWhere(std::string& sql, std::vector<DbValue>& values, const DbCondition* condition);
 

@@ -68,3 +68,33 @@ struct TagInfoRecord {
 inline int64_t LocalChangeEvernoteSyncTime(const FileRecord& record) {
     return record.EvernoteSyncTime == 0 ? 0 : record.ModifiedTime / 10;
 }
+
+// One row of PageInfo or TempPageInfo.
+struct PageInfoRecord {
+    std::string path;           // the note file
+    std::string thumbnailPath;  // the page's thumbnail image (data only: never opened here)
+    int32_t pageIndex = 0;      // position of the page, from 0
+    std::string pageId;
+    int64_t ModifiedTime = 0;      // seconds
+    std::string ModifiedTimeMMYY;  // month key, UTF-8
+    double Latitude = 0.0;         // 0.0 when the page has no position
+    double Longitude = 0.0;
+    int32_t pageIndexColor = 0;  // colour of the page's bookmark
+};
+
+// One row of TextInfo: a text found on a page.
+struct TextInfoRecord {
+    std::string TextInfoID;  // time-based UUID text, the key
+    std::string text;
+    std::string path;
+    int32_t pageIndex = 0;
+};
+
+// One row of FileDetail: a component file of a note synced with the cloud.
+struct FileDetailRecord {
+    std::string synckey;
+    std::string fileDetailPath;
+    int32_t dirty = 0;
+    int32_t deleted = 0;
+    std::string checksum;  // stored in upper case
+};

@@ -1,0 +1,77 @@
+#include "KeychainSecretStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <random>
+#include <string>
+
+#include "DbManager/DbManager.h"
+#include "LibraryDbFixture.h"
+#include "kavel_test/Files.h"
+
+namespace {
+
+// Whether a keychain answers on this machine (CI has no Secret Service).
+bool KeychainAnswers() {
+    static const bool answers = [] {
+        KeychainSecretStore store;
+        return store.write("kavel-test-probe", "probe") && store.remove("kavel-test-probe");
+    }();
+    return answers;
+}
+
+std::string RandomToken() {
+    std::random_device device;
+    return "token-" + std::to_string(device()) + "-" + std::to_string(device());
+}
+
+class KeychainAccountTest : public LibraryDbTest {
+protected:
+    void SetUp() override {
+        LibraryDbTest::SetUp();
+        DbManager::setSecretStore(&store_);
+    }
+    void TearDown() override {
+        DbManager::setSecretStore(nullptr);
+        LibraryDbTest::TearDown();
+    }
+    KeychainSecretStore store_;
+};
+
+TEST_F(KeychainAccountTest, WithoutAKeychainTheAccountIsNotWritten) {
+    if (KeychainAnswers()) GTEST_SKIP() << "a keychain answers here";
+    const std::string token = RandomToken();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(DbManager::setNimbraAccount(token, "user", "account", true));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM AppInfo"), std::vector<std::string>{"0"});
+    DbManager::closeThreadConnection();
+    EXPECT_EQ(kavel_test::ReadFile(dbPath()).find(token), std::string::npos);
+    std::string read, user;
+    EXPECT_FALSE(DbManager::getNimbraAuth(read, user));
+}
+
+TEST_F(KeychainAccountTest, TokenRoundTripsThroughTheKeychain) {
+    if (!KeychainAnswers()) GTEST_SKIP() << "no Secret Service answers";
+    const std::string token = RandomToken();
+    ASSERT_TRUE(DbManager::setNimbraAccount(token, "user", "account", false));
+    std::string read, user;
+    EXPECT_TRUE(DbManager::getNimbraAuth(read, user));
+    EXPECT_EQ(read, token);
+    EXPECT_EQ(user, "user");
+    DbManager::closeThreadConnection();
+    EXPECT_EQ(kavel_test::ReadFile(dbPath()).find(token), std::string::npos);
+    EXPECT_TRUE(DbManager::clearNimbraAccount());
+    std::string left;
+    EXPECT_FALSE(store_.read(DbManager::kAccessTokenEntry, left));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

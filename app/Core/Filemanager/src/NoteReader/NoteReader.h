@@ -1,0 +1,37 @@
+#pragma once
+
+// What the library core reads of a closed note to build its rows. The implementation over the
+// document library opens the note read-only once; tests hand-build the content.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct NotePageContent {
+    std::string pageId;
+    int64_t lastEditedTime = 0;  // as the page reports it: microseconds since 1970
+    bool hasGeoTag = false;
+    double latitude = 0.0;
+    double longitude = 0.0;
+    std::string pageIndexColor;      // the page's "PAGE_INDEX_COLOR" text
+    std::vector<std::string> tags;   // in page order
+    std::vector<std::string> texts;  // texts of the page's text boxes
+};
+
+struct NoteContent {
+    int32_t orientation = 0;  // 0 portrait, 1 landscape
+    int32_t pageCount = 0;
+    bool isLocked = false;
+    bool hasTaggedPage = false;
+    bool hasVoiceMemo = false;
+    std::vector<NotePageContent> pages;
+};
+
+class NoteReader {
+public:
+    virtual ~NoteReader() = default;
+    // Opens the note at the path (with the password when one is given) read-only and fills the
+    // content; false when the note cannot be read.
+    virtual bool read(const std::string& path, const std::string* password,
+                      NoteContent& content) = 0;
+};
