@@ -611,23 +611,39 @@ bool ChangeOorData(ObjectBase* object, ObjectBaseImpl& body, Change change) {
 }  // namespace
 
 bool ObjectBase::SetOorDataString(const String* key, const String* value) {
-    ORVI_OBJECT_BODY_OR(false);
-    return ChangeOorData(this, *m_impl, [&](Bundle& b) { return b.PutString(key, value); });
+    try {
+        ORVI_OBJECT_BODY_OR(false);
+        return ChangeOorData(this, *m_impl, [&](Bundle& b) { return b.PutString(key, value); });
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
+    }
 }
 
 bool ObjectBase::SetOorDataInt(const String* key, int value) {
-    ORVI_OBJECT_BODY_OR(false);
-    return ChangeOorData(this, *m_impl, [&](Bundle& b) { return b.PutInt(key, value); });
+    try {
+        ORVI_OBJECT_BODY_OR(false);
+        return ChangeOorData(this, *m_impl, [&](Bundle& b) { return b.PutInt(key, value); });
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
+    }
 }
 
 bool ObjectBase::RemoveOorDataString(const String* key) {
-    ORVI_OBJECT_BODY_OR(false);
-    return ChangeOorData(this, *m_impl, [&](Bundle& b) { return b.RemoveString(key); });
+    try {
+        ORVI_OBJECT_BODY_OR(false);
+        return ChangeOorData(this, *m_impl, [&](Bundle& b) { return b.RemoveString(key); });
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
+    }
 }
 
 bool ObjectBase::RemoveOorDataInt(const String* key) {
-    ORVI_OBJECT_BODY_OR(false);
-    return ChangeOorData(this, *m_impl, [&](Bundle& b) { return b.RemoveInt(key); });
+    try {
+        ORVI_OBJECT_BODY_OR(false);
+        return ChangeOorData(this, *m_impl, [&](Bundle& b) { return b.RemoveInt(key); });
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
+    }
 }
 
 const String* ObjectBase::GetOorDataString(const String* key) const {

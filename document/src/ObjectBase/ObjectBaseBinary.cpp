@@ -238,93 +238,101 @@ int ObjectBase::GetBinarySize() const {
 }
 
 int ObjectBase::GetBinary(unsigned char* buffer) const {
-    if (!m_impl) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_STATE);
-    if (!buffer) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_ARG);
-    std::vector<uint8_t> block;
-    if (!WriteCommonBlock(*m_impl, &block)) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_DATA);
-    std::memcpy(buffer, block.data(), block.size());
-    return FORMAT_VERSION;
+    try {
+        if (!m_impl) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_STATE);
+        if (!buffer) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_ARG);
+        std::vector<uint8_t> block;
+        if (!WriteCommonBlock(*m_impl, &block)) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_DATA);
+        std::memcpy(buffer, block.data(), block.size());
+        return FORMAT_VERSION;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(0, Doc::kFail, E_OUT_OF_MEMORY);
+    }
 }
 
 bool ObjectBase::ApplyBinary(const unsigned char* data, unsigned int formatVersion, int baseSize,
                              float scale, int rotation, int width, int height) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
-    if ((!data && baseSize > 0) || baseSize < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
-    ByteReader reader(data, static_cast<size_t>(baseSize));
-    CommonBlock c;
-    if (!ReadCommonBlock(reader, formatVersion, &c))
-        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA,
-                         "ApplyBinary - damaged common block (%d bytes, offset %u)", baseSize,
-                         c.optionalOffset);
+    try {
+        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        if ((!data && baseSize > 0) || baseSize < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        ByteReader reader(data, static_cast<size_t>(baseSize));
+        CommonBlock c;
+        if (!ReadCommonBlock(reader, formatVersion, &c))
+            return ORVI_FAIL(Doc::kFail, E_INVALID_DATA,
+                             "ApplyBinary - damaged common block (%d bytes, offset %u)", baseSize,
+                             c.optionalOffset);
 
-    ObjectBaseImpl& b = *m_impl;
-    b.rotatable = c.attributes & ATTR_ROTATABLE;
-    b.selectable = c.attributes & ATTR_SELECTABLE;
-    b.movable = c.attributes & ATTR_MOVABLE;
-    b.visible = c.attributes & ATTR_VISIBLE;
-    b.recorded = c.attributes & ATTR_RECORDED;
-    b.outOfCanvas = c.attributes & ATTR_OUT_OF_CANVAS;
-    b.templateProperty = c.attributes & ATTR_TEMPLATE;
-    b.flipEnabled = c.attributes & ATTR_FLIP;
-    b.rect = c.rect;
-    if (scale != 1.0f) {
-        b.rect.left *= scale;
-        b.rect.top *= scale;
-        b.rect.right *= scale;
-        b.rect.bottom *= scale;
-    }
-    b.createTime = c.createTime;
-    b.resizeOption = c.resizeOption;
-    if (c.optionalOffset != 0) {
-        b.rotation = c.rotation;
-        b.partialRectCount = c.partialRectCount;
-        b.oorInfo = std::move(c.oorInfo);
-        b.oorPackageLink = std::move(c.oorPackageLink);
-        c.oorData.Copy(&b.oorData);
-        c.extraData.Copy(&b.extraData);
-        b.attachedFileId = c.attachedFileId;
-        b.minWidth = c.minWidth;
-        b.minHeight = c.minHeight;
-        b.maxWidth = c.maxWidth;
-        b.maxHeight = c.maxHeight;
-    }
+        ObjectBaseImpl& b = *m_impl;
+        b.rotatable = c.attributes & ATTR_ROTATABLE;
+        b.selectable = c.attributes & ATTR_SELECTABLE;
+        b.movable = c.attributes & ATTR_MOVABLE;
+        b.visible = c.attributes & ATTR_VISIBLE;
+        b.recorded = c.attributes & ATTR_RECORDED;
+        b.outOfCanvas = c.attributes & ATTR_OUT_OF_CANVAS;
+        b.templateProperty = c.attributes & ATTR_TEMPLATE;
+        b.flipEnabled = c.attributes & ATTR_FLIP;
+        b.rect = c.rect;
+        if (scale != 1.0f) {
+            b.rect.left *= scale;
+            b.rect.top *= scale;
+            b.rect.right *= scale;
+            b.rect.bottom *= scale;
+        }
+        b.createTime = c.createTime;
+        b.resizeOption = c.resizeOption;
+        if (c.optionalOffset != 0) {
+            b.rotation = c.rotation;
+            b.partialRectCount = c.partialRectCount;
+            b.oorInfo = std::move(c.oorInfo);
+            b.oorPackageLink = std::move(c.oorPackageLink);
+            c.oorData.Copy(&b.oorData);
+            c.extraData.Copy(&b.extraData);
+            b.attachedFileId = c.attachedFileId;
+            b.minWidth = c.minWidth;
+            b.minHeight = c.minHeight;
+            b.maxWidth = c.maxWidth;
+            b.maxHeight = c.maxHeight;
+        }
 
-    // The page turned since the record was written: the object turns with it.
-    const float cx = (b.rect.left + b.rect.right) / 2.0f;
-    const float cy = (b.rect.top + b.rect.bottom) / 2.0f;
-    const float w = b.rect.right - b.rect.left;
-    const float h = b.rect.bottom - b.rect.top;
-    const float pageWidth = static_cast<float>(width);
-    const float pageHeight = static_cast<float>(height);
-    float nx = cx, ny = cy, turn = 0.0f;
-    switch (rotation) {
-        case 90:
-        case -270:
-            nx = pageWidth - cy;
-            ny = cx;
-            turn = 90.0f;
-            break;
-        case 180:
-        case -180:
-            nx = pageWidth - cx;
-            ny = pageHeight - cy;
-            turn = 180.0f;
-            break;
-        case 270:
-        case -90:
-            nx = cy;
-            ny = pageHeight - cx;
-            turn = 270.0f;
-            break;
-        default:
-            break;
+        // The page turned since the record was written: the object turns with it.
+        const float cx = (b.rect.left + b.rect.right) / 2.0f;
+        const float cy = (b.rect.top + b.rect.bottom) / 2.0f;
+        const float w = b.rect.right - b.rect.left;
+        const float h = b.rect.bottom - b.rect.top;
+        const float pageWidth = static_cast<float>(width);
+        const float pageHeight = static_cast<float>(height);
+        float nx = cx, ny = cy, turn = 0.0f;
+        switch (rotation) {
+            case 90:
+            case -270:
+                nx = pageWidth - cy;
+                ny = cx;
+                turn = 90.0f;
+                break;
+            case 180:
+            case -180:
+                nx = pageWidth - cx;
+                ny = pageHeight - cy;
+                turn = 180.0f;
+                break;
+            case 270:
+            case -90:
+                nx = cy;
+                ny = pageHeight - cx;
+                turn = 270.0f;
+                break;
+            default:
+                break;
+        }
+        if (turn != 0.0f) {
+            b.rect = RectF{nx - w / 2.0f, ny - h / 2.0f, nx + w / 2.0f, ny + h / 2.0f};
+            b.rotation += turn;
+        }
+        b.changed = false;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
     }
-    if (turn != 0.0f) {
-        b.rect = RectF{nx - w / 2.0f, ny - h / 2.0f, nx + w / 2.0f, ny + h / 2.0f};
-        b.rotation += turn;
-    }
-    b.changed = false;
-    return true;
 }
 
 }  // namespace Orvi

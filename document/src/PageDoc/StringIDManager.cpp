@@ -49,26 +49,30 @@ bool StringIDManager::Construct() {
 }
 
 int StringIDManager::Bind(const String* text) {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
-    if (!text || text->GetLength() < 0) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG);
-    for (auto& [id, stored] : m_impl->strings) {
-        if (stored->CompareTo(text) == 0) {
-            ++m_impl->refCounts[id];
-            return id;
+    try {
+        if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+        if (!text || text->GetLength() < 0) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG);
+        for (auto& [id, stored] : m_impl->strings) {
+            if (stored->CompareTo(text) == 0) {
+                ++m_impl->refCounts[id];
+                return id;
+            }
         }
+        // What the byte form cannot hold is refused here, so a saved page always reads back.
+        if (text->GetLength() > kMaxTextLength)
+            return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG, "Bind - text too long (%d)",
+                                text->GetLength());
+        if (static_cast<int>(m_impl->strings.size()) >= kMaxEntries || m_impl->nextId == INT32_MAX)
+            return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_RANGE, "Bind - string table is full");
+        auto copy = MakeText(text->GetPointer(), text->GetLength());
+        if (!copy) return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_MEMORY);
+        const int32_t id = m_impl->nextId++;
+        m_impl->strings[id] = std::move(copy);
+        m_impl->refCounts[id] = 1;
+        return id;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_MEMORY);
     }
-    // What the byte form cannot hold is refused here, so a saved page always reads back.
-    if (text->GetLength() > kMaxTextLength)
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG, "Bind - text too long (%d)",
-                            text->GetLength());
-    if (static_cast<int>(m_impl->strings.size()) >= kMaxEntries || m_impl->nextId == INT32_MAX)
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_RANGE, "Bind - string table is full");
-    auto copy = MakeText(text->GetPointer(), text->GetLength());
-    if (!copy) return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_MEMORY);
-    const int32_t id = m_impl->nextId++;
-    m_impl->strings[id] = std::move(copy);
-    m_impl->refCounts[id] = 1;
-    return id;
 }
 
 bool StringIDManager::Bind(int id) {
@@ -149,64 +153,77 @@ int StringIDManager::GetBinarySize() const {
 }
 
 bool StringIDManager::GetBinary(std::vector<uint8_t>* out) const {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
-    if (!out) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
-    out->clear();
-    ByteWriter writer(*out);
-    writer.u16(static_cast<uint16_t>(m_impl->strings.size()));
-    for (auto& [id, text] : m_impl->strings) {
-        const int length = TextLength(*text);
-        writer.i32(id);
-        writer.u16(static_cast<uint16_t>(length));
-        const unsigned short* units = text->GetPointer();
-        for (int i = 0; i < length; ++i) writer.u16(units[i]);
+    try {
+        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        if (!out) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        out->clear();
+        ByteWriter writer(*out);
+        writer.u16(static_cast<uint16_t>(m_impl->strings.size()));
+        for (auto& [id, text] : m_impl->strings) {
+            const int length = TextLength(*text);
+            writer.i32(id);
+            writer.u16(static_cast<uint16_t>(length));
+            const unsigned short* units = text->GetPointer();
+            for (int i = 0; i < length; ++i) writer.u16(units[i]);
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
     }
-    return true;
 }
 
 bool StringIDManager::GetBinary(uint8_t* buffer) const {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
-    if (!buffer) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
-    std::vector<uint8_t> bytes;
-    if (!GetBinary(&bytes)) return false;
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    return true;
+    try {
+        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        if (!buffer) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        std::vector<uint8_t> bytes;
+        if (!GetBinary(&bytes)) return false;
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        return true;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
+    }
 }
 
 bool StringIDManager::ApplyBinary(const uint8_t* buffer, int size) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
-    if ((!buffer && size > 0) || size < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
-    ByteReader reader(buffer, static_cast<size_t>(size));
-    uint16_t count = 0;
-    if (!reader.u16(count))
-        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "ApplyBinary - no entry count (%d bytes)",
-                         size);
-    // The entries are read whole before the table changes.
-    std::map<int32_t, std::unique_ptr<String>> loaded;
-    int32_t lastId = -1;
-    std::vector<unsigned short> units;
-    for (int i = 0; i < count; ++i) {
-        int32_t id = 0;
-        uint16_t length = 0;
-        if (!reader.i32(id) || !reader.u16(length) || reader.remaining() < 2u * length)
-            return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "ApplyBinary - entry %d is cut short", i);
-        if (id <= lastId || id == INT32_MAX)
+    try {
+        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        if ((!buffer && size > 0) || size < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        ByteReader reader(buffer, static_cast<size_t>(size));
+        uint16_t count = 0;
+        if (!reader.u16(count))
+            return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "ApplyBinary - no entry count (%d bytes)",
+                             size);
+        // The entries are read whole before the table changes.
+        std::map<int32_t, std::unique_ptr<String>> loaded;
+        int32_t lastId = -1;
+        std::vector<unsigned short> units;
+        for (int i = 0; i < count; ++i) {
+            int32_t id = 0;
+            uint16_t length = 0;
+            if (!reader.i32(id) || !reader.u16(length) || reader.remaining() < 2u * length)
+                return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "ApplyBinary - entry %d is cut short",
+                                 i);
+            if (id <= lastId || id == INT32_MAX)
+                return ORVI_FAIL(Doc::kFail, E_INVALID_DATA,
+                                 "ApplyBinary - entry %d has id %d after id %d", i, id, lastId);
+            units.resize(length);
+            for (auto& unit : units) reader.u16(unit);
+            auto text = MakeText(units.data(), length);
+            if (!text) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+            loaded[id] = std::move(text);
+            lastId = id;
+        }
+        if (!reader.atEnd())
             return ORVI_FAIL(Doc::kFail, E_INVALID_DATA,
-                             "ApplyBinary - entry %d has id %d after id %d", i, id, lastId);
-        units.resize(length);
-        for (auto& unit : units) reader.u16(unit);
-        auto text = MakeText(units.data(), length);
-        if (!text) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
-        loaded[id] = std::move(text);
-        lastId = id;
+                             "ApplyBinary - %zu bytes after the entries", reader.remaining());
+        m_impl->strings.swap(loaded);
+        for (auto& entry : m_impl->strings) m_impl->refCounts.emplace(entry.first, 0);
+        if (count > 0) m_impl->nextId = lastId + 1;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
     }
-    if (!reader.atEnd())
-        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "ApplyBinary - %zu bytes after the entries",
-                         reader.remaining());
-    m_impl->strings.swap(loaded);
-    for (auto& entry : m_impl->strings) m_impl->refCounts.emplace(entry.first, 0);
-    if (count > 0) m_impl->nextId = lastId + 1;
-    return true;
 }
 
 }  // namespace Orvi

@@ -183,50 +183,58 @@ bool IsMediaFileName(const std::u16string& name, int32_t id) {
 }
 
 bool ParseMediaTable(const uint8_t* data, size_t size, MediaTable* out) {
-    if (!out || (!data && size)) return ORVI_FAIL(kFail, E_INVALID_ARG);
-    ByteReader reader(data, size);
-    uint16_t fileCount = 0;
-    if (!reader.u16(fileCount))
-        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Load1 - Failed to read the fileCount");
-    MediaTable table;
-    for (int i = 0; i < fileCount; ++i) {
-        int32_t id = 0;
-        uint16_t nameSize = 0;
-        if (!reader.i32(id))
-            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Load1 - Failed to read the id");
-        if (!reader.u16(nameSize))
-            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
-                             "Load1 - Failed to read the filename size");
-        if (nameSize > kMaxNameLength)
-            return ORVI_FAIL(kFail, E_INVALID_DATA, "Load1 - invalid filename size [%u]", nameSize);
-        MediaRecord record;
-        record.name.resize(nameSize);
-        for (auto& unit : record.name) {
-            uint16_t u = 0;
-            if (!reader.u16(u))
-                return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Load1 - Failed to read the filename");
-            unit = static_cast<char16_t>(u);
+    try {
+        if (!out || (!data && size)) return ORVI_FAIL(kFail, E_INVALID_ARG);
+        ByteReader reader(data, size);
+        uint16_t fileCount = 0;
+        if (!reader.u16(fileCount))
+            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Load1 - Failed to read the fileCount");
+        MediaTable table;
+        for (int i = 0; i < fileCount; ++i) {
+            int32_t id = 0;
+            uint16_t nameSize = 0;
+            if (!reader.i32(id))
+                return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Load1 - Failed to read the id");
+            if (!reader.u16(nameSize))
+                return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                                 "Load1 - Failed to read the filename size");
+            if (nameSize > kMaxNameLength)
+                return ORVI_FAIL(kFail, E_INVALID_DATA, "Load1 - invalid filename size [%u]",
+                                 nameSize);
+            MediaRecord record;
+            record.name.resize(nameSize);
+            for (auto& unit : record.name) {
+                uint16_t u = 0;
+                if (!reader.u16(u))
+                    return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                                     "Load1 - Failed to read the filename");
+                unit = static_cast<char16_t>(u);
+            }
+            if (!reader.u32(record.crc))
+                return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Load1 - Failed to read the crcCode");
+            // Every name must be one the store itself gives: no table may make the note read,
+            // delete or pack a file outside its media folder. A missing file (CRC 0) may have no
+            // name.
+            if ((nameSize > 0 || record.crc != 0) && !IsMediaFileName(record.name, id))
+                return ORVI_FAIL(kFail, E_INVALID_DATA, "Load1 - refused file name, ID[%d]", id);
+            if (record.crc == 0) {
+                ORVI_DOC_LOG("Load1 - file not found, ID[%d], CRC is zero", id);
+            } else {
+                uint16_t refCount = 0;
+                if (!reader.u16(refCount))
+                    return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                                     "Load1 - Failed to read the refCount");
+                record.refCount = refCount;
+                ORVI_DOC_LOG("Load1 - ID[%d], reference count [%d], CRC[%lu]", id, record.refCount,
+                             static_cast<unsigned long>(record.crc));
+            }
+            table.emplace(id, std::move(record));
         }
-        if (!reader.u32(record.crc))
-            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Load1 - Failed to read the crcCode");
-        // Every name must be one the store itself gives: no table may make the note read, delete
-        // or pack a file outside its media folder. A missing file (CRC 0) may have no name.
-        if ((nameSize > 0 || record.crc != 0) && !IsMediaFileName(record.name, id))
-            return ORVI_FAIL(kFail, E_INVALID_DATA, "Load1 - refused file name, ID[%d]", id);
-        if (record.crc == 0) {
-            ORVI_DOC_LOG("Load1 - file not found, ID[%d], CRC is zero", id);
-        } else {
-            uint16_t refCount = 0;
-            if (!reader.u16(refCount))
-                return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Load1 - Failed to read the refCount");
-            record.refCount = refCount;
-            ORVI_DOC_LOG("Load1 - ID[%d], reference count [%d], CRC[%lu]", id, record.refCount,
-                         static_cast<unsigned long>(record.crc));
-        }
-        table.emplace(id, std::move(record));
+        out->swap(table);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     }
-    out->swap(table);
-    return true;
 }
 
 }  // namespace Doc
@@ -332,83 +340,87 @@ bool MediaFileManager::Construct(const String* noteInternalDirPath) {
 }
 
 int MediaFileManager::Bind(const String* filePath) {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
-    std::string source;
-    if (!filePath || filePath->IsEmpty() || !Doc::ToUtf8(filePath, &source) || source.empty())
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG, "Bind1 - filepath is invalid.");
-    uint32_t crc = getFileCRC(source);
-    if (crc == 0) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG, "Bind1 - (crcCode == 0)");
-    if (Doc::IsDebugMode())
-        ORVI_DOC_LOG("Bind file [%s], CRC [%lu]", Doc::LogPath(source.c_str()),
-                     static_cast<unsigned long>(crc));
-
-    auto counted = [&](int32_t id) {
-        const int32_t count = ++m_impl->contents[id].count;
+    try {
+        if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+        std::string source;
+        if (!filePath || filePath->IsEmpty() || !Doc::ToUtf8(filePath, &source) || source.empty())
+            return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG, "Bind1 - filepath is invalid.");
+        uint32_t crc = getFileCRC(source);
+        if (crc == 0) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG, "Bind1 - (crcCode == 0)");
         if (Doc::IsDebugMode())
-            ORVI_DOC_LOG("Bind - [%s], id : [%d], count : [%d]\n", Doc::LogPath(source.c_str()), id,
-                         count);
-        return id;
-    };
-    const int32_t known = m_impl->FindContent(crc, source);
-    if (known >= 0) return counted(known);
-    if (m_impl->contents.size() >= kMaxContents)
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_RANGE, "Bind - the media table is full");
+            ORVI_DOC_LOG("Bind file [%s], CRC [%lu]", Doc::LogPath(source.c_str()),
+                         static_cast<unsigned long>(crc));
 
-    // The copy's name: the extension as the source spells it, or one of the store's own when the
-    // file name has none it can use (never text from a folder name).
-    const int32_t id = m_impl->LowestFreeId();
-    const std::u16string sourceUnits = UnitsOf(filePath);
-    const size_t slash = sourceUnits.find_last_of(u'/');
-    const std::u16string fileName =
-        slash == std::u16string::npos ? sourceUnits : sourceUnits.substr(slash + 1);
-    const size_t dot = fileName.find_last_of(u'.');
-    std::u16string extension = dot == std::u16string::npos ? u"" : fileName.substr(dot + 1);
-    if (!IsSafeExtension(extension)) extension = kFallbackExtension;
-    const std::u16string name = PrefixFor(extension) + DecimalOf(id) + u"." + extension;
-    const std::string dest = m_impl->PathOf(name);
-    if (dest.empty()) return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_MEMORY);
-    String destText;
-    if (!destText.Construct(dest.c_str())) return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_MEMORY);
-
-    Image::Info info{};
-    const int32_t maxWidth = m_impl->maxWidth;
-    bool copied = false;
-    if (maxWidth > 0 && Image::GetInfo(filePath, &info) &&
-        (info.width > maxWidth || std::abs(info.height) > maxWidth)) {
-        if (Doc::IsDebugMode())
-            ORVI_DOC_LOG("resize image [%s], width[%d], height[%d], maxWidth[%d]",
-                         Doc::LogPath(source.c_str()), info.width, info.height, maxWidth);
-        if (Image::ResizeImage(filePath, &destText, maxWidth, maxWidth, true)) {
-            crc = getFileCRC(dest);
-            // The scaled copy may equal a content stored before (the same picture bound again).
-            const int32_t same = crc == 0 ? -1 : m_impl->FindContent(crc, dest);
-            if (same >= 0) {
-                ::unlink(dest.c_str());
-                return counted(same);
-            }
-            if (crc == 0) {
-                ::unlink(dest.c_str());
-                return ORVI_FAIL_AS(-1, Doc::kFail, E_FILE_CAN_NOT_OPEN);
-            }
-            copied = true;
-        } else {
+        auto counted = [&](int32_t id) {
+            const int32_t count = ++m_impl->contents[id].count;
             if (Doc::IsDebugMode())
-                ORVI_DOC_LOG("Resize Fail [%s] --> copy", Doc::LogPath(source.c_str()));
-            if (!Doc::OrviCopyFile2(&destText, filePath)) return -1;
-            copied = true;
-        }
-        ORVI_DOC_LOG("resize image done.");
-    }
-    if (!copied && !Doc::OrviCopyFile2(&destText, filePath)) return -1;
+                ORVI_DOC_LOG("Bind - [%s], id : [%d], count : [%d]\n", Doc::LogPath(source.c_str()),
+                             id, count);
+            return id;
+        };
+        const int32_t known = m_impl->FindContent(crc, source);
+        if (known >= 0) return counted(known);
+        if (m_impl->contents.size() >= kMaxContents)
+            return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_RANGE, "Bind - the media table is full");
 
-    m_impl->contents[id] = {crc, 0};
-    m_impl->names[id] = name;
-    if (Doc::IsDebugMode()) {
-        ORVI_DOC_LOG("Bind - Add new ID [%d]", id);
-        ORVI_DOC_LOG("Bind - src [%s], dest [%s], CRC[%lu]", Doc::LogPath(source.c_str()),
-                     Doc::LogPath(dest.c_str()), static_cast<unsigned long>(crc));
+        // The copy's name: the extension as the source spells it, or one of the store's own when
+        // the file name has none it can use (never text from a folder name).
+        const int32_t id = m_impl->LowestFreeId();
+        const std::u16string sourceUnits = UnitsOf(filePath);
+        const size_t slash = sourceUnits.find_last_of(u'/');
+        const std::u16string fileName =
+            slash == std::u16string::npos ? sourceUnits : sourceUnits.substr(slash + 1);
+        const size_t dot = fileName.find_last_of(u'.');
+        std::u16string extension = dot == std::u16string::npos ? u"" : fileName.substr(dot + 1);
+        if (!IsSafeExtension(extension)) extension = kFallbackExtension;
+        const std::u16string name = PrefixFor(extension) + DecimalOf(id) + u"." + extension;
+        const std::string dest = m_impl->PathOf(name);
+        if (dest.empty()) return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_MEMORY);
+        String destText;
+        if (!destText.Construct(dest.c_str())) return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_MEMORY);
+
+        Image::Info info{};
+        const int32_t maxWidth = m_impl->maxWidth;
+        bool copied = false;
+        if (maxWidth > 0 && Image::GetInfo(filePath, &info) &&
+            (info.width > maxWidth || std::abs(info.height) > maxWidth)) {
+            if (Doc::IsDebugMode())
+                ORVI_DOC_LOG("resize image [%s], width[%d], height[%d], maxWidth[%d]",
+                             Doc::LogPath(source.c_str()), info.width, info.height, maxWidth);
+            if (Image::ResizeImage(filePath, &destText, maxWidth, maxWidth, true)) {
+                crc = getFileCRC(dest);
+                // The scaled copy may equal a content stored before (the same picture bound again).
+                const int32_t same = crc == 0 ? -1 : m_impl->FindContent(crc, dest);
+                if (same >= 0) {
+                    ::unlink(dest.c_str());
+                    return counted(same);
+                }
+                if (crc == 0) {
+                    ::unlink(dest.c_str());
+                    return ORVI_FAIL_AS(-1, Doc::kFail, E_FILE_CAN_NOT_OPEN);
+                }
+                copied = true;
+            } else {
+                if (Doc::IsDebugMode())
+                    ORVI_DOC_LOG("Resize Fail [%s] --> copy", Doc::LogPath(source.c_str()));
+                if (!Doc::OrviCopyFile2(&destText, filePath)) return -1;
+                copied = true;
+            }
+            ORVI_DOC_LOG("resize image done.");
+        }
+        if (!copied && !Doc::OrviCopyFile2(&destText, filePath)) return -1;
+
+        m_impl->contents[id] = {crc, 0};
+        m_impl->names[id] = name;
+        if (Doc::IsDebugMode()) {
+            ORVI_DOC_LOG("Bind - Add new ID [%d]", id);
+            ORVI_DOC_LOG("Bind - src [%s], dest [%s], CRC[%lu]", Doc::LogPath(source.c_str()),
+                         Doc::LogPath(dest.c_str()), static_cast<unsigned long>(crc));
+        }
+        return counted(id);
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_MEMORY);
     }
-    return counted(id);
 }
 
 int MediaFileManager::Bind(int id) {
@@ -423,21 +435,26 @@ int MediaFileManager::Bind(int id) {
 }
 
 bool MediaFileManager::Release(const String* filePath) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
-    if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Release - ( filepath == NULL )");
-    std::string source;
-    if (filePath->IsEmpty() || !Doc::ToUtf8(filePath, &source) || source.empty())
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Release - ( cnt == 0 )");
-    const uint32_t crc = getFileCRC(source);
-    const int32_t id = crc == 0 ? -1 : m_impl->FindContent(crc, source);
-    if (id < 0) return true;
-    auto& content = m_impl->contents[id];
-    if (Doc::IsDebugMode())
-        ORVI_DOC_LOG("Release by filepath [%s], reference count [%d -> %d]",
-                     Doc::LogPath(source.c_str()), content.count,
-                     content.count > 0 ? content.count - 1 : 0);
-    if (content.count > 0) --content.count;
-    return true;
+    try {
+        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        if (!filePath)
+            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Release - ( filepath == NULL )");
+        std::string source;
+        if (filePath->IsEmpty() || !Doc::ToUtf8(filePath, &source) || source.empty())
+            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Release - ( cnt == 0 )");
+        const uint32_t crc = getFileCRC(source);
+        const int32_t id = crc == 0 ? -1 : m_impl->FindContent(crc, source);
+        if (id < 0) return true;
+        auto& content = m_impl->contents[id];
+        if (Doc::IsDebugMode())
+            ORVI_DOC_LOG("Release by filepath [%s], reference count [%d -> %d]",
+                         Doc::LogPath(source.c_str()), content.count,
+                         content.count > 0 ? content.count - 1 : 0);
+        if (content.count > 0) --content.count;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
+    }
 }
 
 bool MediaFileManager::Release(int id) {
@@ -452,118 +469,137 @@ bool MediaFileManager::Release(int id) {
 }
 
 bool MediaFileManager::GetFilePathById(int id, String* outPath) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
-    auto it = m_impl->names.find(id);
-    if (it == m_impl->names.end())
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
-                         "GetFilePathById - iter == M->id_name_map.end(), id [%d]", id);
-    if (!outPath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
-    const std::string path = m_impl->PathOf(it->second);
-    if (path.empty() || !outPath->Set(path.c_str())) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
-    return true;
+    try {
+        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        auto it = m_impl->names.find(id);
+        if (it == m_impl->names.end())
+            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
+                             "GetFilePathById - iter == M->id_name_map.end(), id [%d]", id);
+        if (!outPath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        const std::string path = m_impl->PathOf(it->second);
+        if (path.empty() || !outPath->Set(path.c_str()))
+            return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
+    }
 }
 
 bool MediaFileManager::Save(Zip* archive) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
-    if (!archive) ORVI_DOC_LOG("Save - (zip == NULL) :temporary save");
-    ORVI_DOC_LOG("=== Start to Save MediaFileManager ===");
+    try {
+        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        if (!archive) ORVI_DOC_LOG("Save - (zip == NULL) :temporary save");
+        ORVI_DOC_LOG("=== Start to Save MediaFileManager ===");
 
-    // The records of the contents in use, in ascending CRC order.
-    std::multimap<uint32_t, int32_t> inUse;
-    for (auto& [id, content] : m_impl->contents)
-        if (content.count > 0) inUse.emplace(content.crc, id);
-    if (inUse.size() > kMaxContents)
-        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE, "Save - too many media files (%zu)",
-                         inUse.size());
-    std::vector<uint8_t> bytes;
-    ByteWriter writer(bytes);
-    writer.u16(static_cast<uint16_t>(inUse.size()));
-    for (auto& [crc, id] : inUse) {
-        auto name = m_impl->names.find(id);
-        if (name == m_impl->names.end()) return false;
-        const int32_t count = m_impl->contents[id].count;
-        writer.i32(id);
-        writer.u16(static_cast<uint16_t>(name->second.size()));
-        for (char16_t unit : name->second) writer.u16(unit);
-        writer.u32(crc);
-        // The field is 16 bits: a larger count is kept at its largest value.
-        writer.u16(static_cast<uint16_t>(std::min<int32_t>(count, 0xFFFF)));
-        if (Doc::IsDebugMode()) {
-            std::string utf8;
-            Utf8Of(name->second, &utf8);
-            ORVI_DOC_LOG("Save - saved file ID [%d], name [%s], CRC [%lu]", id,
-                         Doc::LogPath(utf8.c_str()), static_cast<unsigned long>(crc));
-            ORVI_DOC_LOG("Save - saved file reference count [%d]\n", count);
+        // The records of the contents in use, in ascending CRC order.
+        std::multimap<uint32_t, int32_t> inUse;
+        for (auto& [id, content] : m_impl->contents)
+            if (content.count > 0) inUse.emplace(content.crc, id);
+        if (inUse.size() > kMaxContents)
+            return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE, "Save - too many media files (%zu)",
+                             inUse.size());
+        std::vector<uint8_t> bytes;
+        ByteWriter writer(bytes);
+        writer.u16(static_cast<uint16_t>(inUse.size()));
+        for (auto& [crc, id] : inUse) {
+            auto name = m_impl->names.find(id);
+            if (name == m_impl->names.end()) return false;
+            const int32_t count = m_impl->contents[id].count;
+            writer.i32(id);
+            writer.u16(static_cast<uint16_t>(name->second.size()));
+            for (char16_t unit : name->second) writer.u16(unit);
+            writer.u32(crc);
+            // The field is 16 bits: a larger count is kept at its largest value.
+            writer.u16(static_cast<uint16_t>(std::min<int32_t>(count, 0xFFFF)));
+            if (Doc::IsDebugMode()) {
+                std::string utf8;
+                Utf8Of(name->second, &utf8);
+                ORVI_DOC_LOG("Save - saved file ID [%d], name [%s], CRC [%lu]", id,
+                             Doc::LogPath(utf8.c_str()), static_cast<unsigned long>(crc));
+                ORVI_DOC_LOG("Save - saved file reference count [%d]\n", count);
+            }
         }
-    }
 
-    // The new table is complete on disk before the old one becomes the backup, and takes its
-    // place with one rename: a failure at any step leaves the table or its backup whole.
-    const std::string table = m_impl->TablePath();
-    const std::string backup = table + kBackupSuffix;
-    Doc::ReplacementFile replacement;
-    if (!replacement.Create(table) || !replacement.Append(bytes.data(), bytes.size()))
-        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
-                         "Save - File not opened!!! [%s], errno[%d]", Doc::LogPath(table.c_str()),
-                         errno);
-    struct stat st;
-    if (::lstat(table.c_str(), &st) == 0) {
-        if (::unlink(backup.c_str()) != 0 && errno != ENOENT)
+        // The new table is complete on disk before the old one becomes the backup, and takes its
+        // place with one rename: a failure at any step leaves the table or its backup whole.
+        const std::string table = m_impl->TablePath();
+        const std::string backup = table + kBackupSuffix;
+        Doc::ReplacementFile replacement;
+        if (!replacement.Create(table) || !replacement.Append(bytes.data(), bytes.size()))
             return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
-                             "SaveNote - Fail to make backup file. errno[%d]", errno);
-        // A second name for the current table keeps it in place until the new one replaces it.
-        if (::link(table.c_str(), backup.c_str()) != 0) {
-            String from, to;
-            if (!from.Construct(table.c_str()) || !to.Construct(backup.c_str()) ||
-                !Doc::OrviCopyFile2(&to, &from))
+                             "Save - File not opened!!! [%s], errno[%d]",
+                             Doc::LogPath(table.c_str()), errno);
+        struct stat st;
+        if (::lstat(table.c_str(), &st) == 0) {
+            if (::unlink(backup.c_str()) != 0 && errno != ENOENT)
                 return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
                                  "SaveNote - Fail to make backup file. errno[%d]", errno);
+            // A second name for the current table keeps it in place until the new one replaces it.
+            if (::link(table.c_str(), backup.c_str()) != 0) {
+                String from, to;
+                if (!from.Construct(table.c_str()) || !to.Construct(backup.c_str()) ||
+                    !Doc::OrviCopyFile2(&to, &from))
+                    return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                                     "SaveNote - Fail to make backup file. errno[%d]", errno);
+            }
         }
-    }
-    if (!replacement.Commit())
-        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "Save - Failed to write [%s], errno[%d]",
-                         Doc::LogPath(table.c_str()), errno);
+        if (!replacement.Commit())
+            return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                             "Save - Failed to write [%s], errno[%d]", Doc::LogPath(table.c_str()),
+                             errno);
 
-    if (archive) {
-        String entry;
-        if (!entry.Construct(kTableEntry) || !archive->Add(&entry, true)) return false;
-        for (auto& [crc, id] : inUse) {
-            std::string utf8;
-            if (!Utf8Of(m_impl->names[id], &utf8)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
-            String media;
-            if (!media.Construct(("media/" + utf8).c_str()) || !archive->Add(&media, false))
-                return false;
+        if (archive) {
+            String entry;
+            if (!entry.Construct(kTableEntry) || !archive->Add(&entry, true)) return false;
+            for (auto& [crc, id] : inUse) {
+                std::string utf8;
+                if (!Utf8Of(m_impl->names[id], &utf8))
+                    return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+                String media;
+                if (!media.Construct(("media/" + utf8).c_str()) || !archive->Add(&media, false))
+                    return false;
+            }
         }
+        ORVI_DOC_LOG("=== End to Save MediaFileManager ===");
+        return true;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
     }
-    ORVI_DOC_LOG("=== End to Save MediaFileManager ===");
-    return true;
 }
 
 bool MediaFileManager::Load(bool tryBackup) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
-    const std::string table = m_impl->TablePath();
-    if (m_impl->ReadTable(table)) return true;
-    if (Doc::IsDebugMode()) ORVI_DOC_LOG("Load2 - Fail to load mediaInfo.");
-    if (!tryBackup) return false;
-    if (Doc::IsDebugMode()) ORVI_DOC_LOG("Load2 - Try to load backup file.");
-    m_impl->contents.clear();
-    m_impl->names.clear();
-    if (m_impl->ReadTable(table + kBackupSuffix)) return true;
-    ORVI_DOC_LOG("Load2 - Fail to load mediaInfo.");
-    return false;
+    try {
+        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        const std::string table = m_impl->TablePath();
+        if (m_impl->ReadTable(table)) return true;
+        if (Doc::IsDebugMode()) ORVI_DOC_LOG("Load2 - Fail to load mediaInfo.");
+        if (!tryBackup) return false;
+        if (Doc::IsDebugMode()) ORVI_DOC_LOG("Load2 - Try to load backup file.");
+        m_impl->contents.clear();
+        m_impl->names.clear();
+        if (m_impl->ReadTable(table + kBackupSuffix)) return true;
+        ORVI_DOC_LOG("Load2 - Fail to load mediaInfo.");
+        return false;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
+    }
 }
 
 bool MediaFileManager::RemoveUnusedFiles() {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
-    ORVI_DOC_LOG("RemoveUnusedFiles");
-    for (auto& [id, content] : m_impl->contents) {
-        if (content.count != 0) continue;
-        auto name = m_impl->names.find(id);
-        if (name == m_impl->names.end()) continue;
-        String path;
-        if (path.Construct(m_impl->PathOf(name->second).c_str())) Doc::OrviDeleteFile(&path);
+    try {
+        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        ORVI_DOC_LOG("RemoveUnusedFiles");
+        for (auto& [id, content] : m_impl->contents) {
+            if (content.count != 0) continue;
+            auto name = m_impl->names.find(id);
+            if (name == m_impl->names.end()) continue;
+            String path;
+            if (path.Construct(m_impl->PathOf(name->second).c_str())) Doc::OrviDeleteFile(&path);
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
     }
-    return true;
 }
 
 bool MediaFileManager::ChangeInternalDirectory(const String* newDirPath,

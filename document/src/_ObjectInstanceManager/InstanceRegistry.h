@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <new>
 
+#include "orvi/Error.h"
 #include "orvi/Mutex.h"
 
 namespace Orvi::Doc {
@@ -45,7 +47,12 @@ public:
         // A queued instance is alive again.
         for (auto q = m_reserved.begin(); q != m_reserved.end();)
             q = *q == instance ? m_reserved.erase(q) : q + 1;
-        m_counts.emplace(instance, 1);
+        try {
+            m_counts.emplace(instance, 1);
+        } catch (const std::bad_alloc&) {
+            // Without memory for the entry the instance is not counted, and so never deleted.
+            Error::SetError(Error::E_OUT_OF_MEMORY);
+        }
     }
 
     // False when the instance has no count.
@@ -145,9 +152,20 @@ public:
         auto it = m_instanceToHandle.find(instance);
         if (it != m_instanceToHandle.end()) return it->second;
         if (m_lastHandle == INT32_MAX) return -1;
-        const int handle = ++m_lastHandle;
-        m_handleToInstance.emplace(handle, instance);
-        m_instanceToHandle.emplace(instance, handle);
+        const int handle = m_lastHandle + 1;
+        try {
+            m_handleToInstance.emplace(handle, instance);
+            try {
+                m_instanceToHandle.emplace(instance, handle);
+            } catch (const std::bad_alloc&) {
+                m_handleToInstance.erase(handle);
+                throw;
+            }
+        } catch (const std::bad_alloc&) {
+            Error::SetError(Error::E_OUT_OF_MEMORY);
+            return -1;
+        }
+        m_lastHandle = handle;
         return handle;
     }
 
@@ -185,10 +203,17 @@ private:
 
     // The instance has left the table: queue it while locked, else delete it.
     void Drop(T* instance) {
-        if (m_lockDepth > 0)
+        if (m_lockDepth == 0) {
+            if (m_callback) m_callback(instance);
+            return;
+        }
+        try {
             m_reserved.push_back(instance);
-        else if (m_callback)
-            m_callback(instance);
+        } catch (const std::bad_alloc&) {
+            // A holder may still take it back before Unlock: it is left alive rather than deleted
+            // under that holder.
+            Error::SetError(Error::E_OUT_OF_MEMORY);
+        }
     }
 
     Mutex m_mutex;
