@@ -128,7 +128,9 @@ Bytes tovric_decode(const Tovric& t, int workers) {
 void TovricEncode(benchmark::State& state, Kind kind, int qp, int workers) {
     const Picture& pic = corpus(kind);
     EncoderHolder holder(qp, workers);
-    Tovric t;
+    // The first picture sets the encoder up (its working pictures); the screen caches' writer
+    // keeps that encoder for the next picture of the size, so later pictures are what count.
+    Tovric t = holder.encode(pic);
     for (auto _ : state) {
         t = holder.encode(pic);
         benchmark::DoNotOptimize(t.picture.data());

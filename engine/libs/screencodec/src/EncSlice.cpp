@@ -768,7 +768,7 @@ bool enc_slice_alloc(TovricEncoder* enc, TovricEncSlice* sl) {
         const size_t mbs = cols * static_cast<size_t>(enc->slice_rows);
         const size_t need = mbs * 1030 + 64 + kSliceSlack;
         if (need > static_cast<size_t>(INT32_MAX)) return false;
-        sl->buffer.assign(need, 0);
+        if (sl->buffer.size() != need) sl->buffer.assign(need, 0);
     } catch (...) {
         return false;
     }

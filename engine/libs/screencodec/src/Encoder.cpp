@@ -111,7 +111,10 @@ int enc_push(TovricEncoder* enc, const TovricImageDesc* src) {
                 std::vector<uint8_t>().swap(enc->source[3]);
                 continue;
             }
-            enc->source[p].assign(static_cast<size_t>(stride) * rows, p == 3 ? 255 : 0);
+            // Same size: the margins beyond the picture keep their fill, the picture is
+            // overwritten below.
+            const size_t size = static_cast<size_t>(stride) * rows;
+            if (enc->source[p].size() != size) enc->source[p].assign(size, p == 3 ? 255 : 0);
         }
     } catch (...) {
         return TOVRIC_E_NO_MEMORY;
@@ -346,14 +349,8 @@ int enc_encode_slices(TovricEncoder* enc, const TovricBufferDesc* out, TovricEnc
     }
 
     // Picture end.
-    if (enc->packed_out) {
-        const uint8_t* planes[4] = {enc->recon->origin[0], enc->recon->origin[1],
-                                    enc->recon->origin[2],
-                                    enc->has_alpha ? enc->recon->origin[3] : nullptr};
-        planes_to_packed(planes, enc->g_width, enc->g_height, enc->recon->row_bytes0,
-                         enc->packed_out->origin[0], enc->packed_out->row_bytes[0],
-                         enc->g_colour_space);
-    }
+    // The packed reconstruction is made when property 203 asks for it.
+    enc->packed_stale = enc->packed_out != nullptr;
     enc->coded_since_push = true;
     enc->last_bits = used > INT32_MAX / 8 ? INT32_MAX : used * 8;
     stat->bytes = used;
@@ -554,6 +551,14 @@ int tovric_enc_config(TovricEncoder* enc, int id, void* value, int* size) {
             // The last reconstructed picture, with a reference taken for the caller.
             TovricPlaneSet* last =
                 enc->intra_only ? enc->recon : (enc->have_prev ? enc->prev : nullptr);
+            if (enc->packed_out && enc->packed_stale && last) {
+                const uint8_t* planes[4] = {last->origin[0], last->origin[1], last->origin[2],
+                                            enc->has_alpha ? last->origin[3] : nullptr};
+                planes_to_packed(planes, enc->g_width, enc->g_height, last->row_bytes0,
+                                 enc->packed_out->origin[0], enc->packed_out->row_bytes[0],
+                                 enc->g_colour_space);
+                enc->packed_stale = false;
+            }
             TovricImageDesc* img =
                 enc->packed_out ? enc->packed_out : (last ? last->image : nullptr);
             if (img) img->add_ref(img);

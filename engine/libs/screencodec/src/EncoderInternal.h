@@ -116,6 +116,7 @@ struct alignas(32) TovricEncoder {
     TovricPlaneSet* prev = nullptr;
     TovricImageDesc* packed_out = nullptr;
     bool have_prev = false;
+    bool packed_stale = false;  // packed_out does not yet hold the last reconstruction
 
     // Source planes of the pushed picture: mb_cols x 16 samples a row, mb_rows x 16 rows; and
     // those of the picture coded before it, which copies from the previous picture are
