@@ -258,6 +258,15 @@ TEST_F(PrepareToSyncTest, RepeatedNextKeyEnds) {
     EXPECT_EQ(server.Requests().size(), 3u);
 }
 
+TEST_F(PrepareToSyncTest, TooManyPagesEnd) {
+    server.Script({Json200(Page({}, "n1")), Json200(Page({}, "n2")), Json200(Page({}, "n3")),
+                   Json200(Page({}, "n4"))});
+    EXPECT_EQ(cloud::prepare_to_sync(User(), "[]", 3).code, CLOUD_TRANS_ERR_UNKNOWN);
+    EXPECT_EQ(server.Requests().size(), 3u);
+    server.Script({Json200(Page({}, "n1")), Json200(Page({}, "n2")), Json200(Page({}, ""))});
+    EXPECT_EQ(cloud::prepare_to_sync(User(), "[]", 3).code, CLOUD_TRANS_OK);
+}
+
 TEST_F(PrepareToSyncTest, Failures) {
     cloud_trans_user_info noDevice = User();
     noDevice.did.clear();

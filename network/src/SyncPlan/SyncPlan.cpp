@@ -198,11 +198,8 @@ std::string make_sync_lists_json(const sync_output_lists& lists) {
     return json::styled(root);
 }
 
-}  // namespace cloud
-
-using namespace cloud;
-
-prepare_to_sync_output cloud_prepare_to_sync(cloud_trans_user_info user, std::string localData) {
+prepare_to_sync_output prepare_to_sync(const cloud_trans_user_info& user,
+                                       const std::string& localData, int maxPages) {
     return guarded(prepare_to_sync_output{CLOUD_TRANS_ERR_UNKNOWN, {}}, [&] {
         const auto fail = [](cloud_trans_error_code code) {
             return prepare_to_sync_output{code, {}};
@@ -218,7 +215,7 @@ prepare_to_sync_output cloud_prepare_to_sync(cloud_trans_user_info user, std::st
         std::unordered_set<std::string> starts;
         for (int page = 0;; ++page) {
             // A service that keeps sending pages, or sends a key again, would never end.
-            if (page == kMaxListingPages) return fail(CLOUD_TRANS_ERR_UNKNOWN);
+            if (page == maxPages) return fail(CLOUD_TRANS_ERR_UNKNOWN);
             if (!is_network_alive(client_state().network_flags))
                 return fail(CLOUD_TRANS_ERR_NETWORK);
             const output_json_data keys = cloud_get_keys(user, kListingPageSize, start);
@@ -236,6 +233,14 @@ prepare_to_sync_output cloud_prepare_to_sync(cloud_trans_user_info user, std::st
         if (code != CLOUD_TRANS_OK) return fail(code);
         return prepare_to_sync_output{CLOUD_TRANS_OK, make_sync_lists_json(lists)};
     });
+}
+
+}  // namespace cloud
+
+using namespace cloud;
+
+prepare_to_sync_output cloud_prepare_to_sync(cloud_trans_user_info user, std::string localData) {
+    return prepare_to_sync(user, localData, kMaxListingPages);
 }
 
 std::string prepare_to_sync_data_for_test() {

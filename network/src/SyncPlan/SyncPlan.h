@@ -51,6 +51,10 @@ cloud_trans_error_code insert_meta_data(std::string_view page, MergedListing& me
 cloud_trans_error_code make_output_list(const Json::Value& localData, const MergedListing& merged,
                                         sync_output_lists& out);
 
+// cloud_prepare_to_sync with its page limit given.
+prepare_to_sync_output prepare_to_sync(const cloud_trans_user_info& user,
+                                       const std::string& localData, int maxPages);
+
 // The four lists as a JSON object in styled form; an empty list is written as null.
 std::string make_sync_lists_json(const sync_output_lists& lists);
 
