@@ -99,29 +99,44 @@ struct EncoderHolder {
     }
 };
 
-// A read as the screen caches do it: a decoder made for the call, the header, the picture.
-Bytes tovric_decode(const Tovric& t, int workers) {
+// A decoder kept across reads of one size, as the screen caches' reader keeps it.
+struct DecoderHolder {
     tovric::TovricThreadOps ops{};
-    tovric::tovric_thread_ops_init(&ops, workers);
-    tovric::TovricDecParams p{1, &ops};
-    int err = 0;
-    tovric::TovricDecoder* dec = tovric::tovric_dec_create(&p, &err);
+    tovric::TovricDecoder* dec = nullptr;
+    explicit DecoderHolder(int workers) {
+        tovric::tovric_thread_ops_init(&ops, workers);
+        tovric::TovricDecParams p{1, &ops};
+        int err = 0;
+        dec = tovric::tovric_dec_create(&p, &err);
+        if (!dec) throw std::runtime_error("decoder creation failed");
+    }
+    ~DecoderHolder() {
+        tovric::tovric_dec_delete(dec);
+        tovric::tovric_thread_ops_clear(&ops);
+    }
+    // A read: the header, the picture, the pixels into the caller's bitmap.
+    void decode(const Tovric& t, Bytes* px) {
+        tovric::TovricBufferDesc in{const_cast<uint8_t*>(t.header.data()),
+                                    int32_t(t.header.size())};
+        tovric::TovricDecodeStat st{};
+        bool ok = tovric::tovric_dec_decode(dec, &in, &st) >= 0;
+        in = tovric::TovricBufferDesc{const_cast<uint8_t*>(t.picture.data()),
+                                      int32_t(t.picture.size())};
+        ok = ok && tovric::tovric_dec_decode(dec, &in, &st) >= 0 && st.picture_number >= 0;
+        tovric::TovricImageDesc d{};
+        d.format = tovric::TOVRIC_CS_BGRA;
+        d.row_bytes[0] = kWidth * 4;
+        d.rows[0] = kHeight;
+        d.origin[0] = px->data();
+        ok = ok && tovric::tovric_dec_pull(dec, &d) == 0;
+        if (!ok) throw std::runtime_error("decode failed");
+    }
+};
+
+Bytes tovric_decode(const Tovric& t, int workers) {
+    DecoderHolder holder(workers);
     Bytes px(size_t(kWidth) * kHeight * 4);
-    Bytes h = t.header, pic = t.picture;
-    tovric::TovricBufferDesc in{h.data(), int32_t(h.size())};
-    tovric::TovricDecodeStat st{};
-    bool ok = dec && tovric::tovric_dec_decode(dec, &in, &st) >= 0;
-    in = tovric::TovricBufferDesc{pic.data(), int32_t(pic.size())};
-    ok = ok && tovric::tovric_dec_decode(dec, &in, &st) >= 0 && st.picture_number >= 0;
-    tovric::TovricImageDesc d{};
-    d.format = tovric::TOVRIC_CS_BGRA;
-    d.row_bytes[0] = kWidth * 4;
-    d.rows[0] = kHeight;
-    d.origin[0] = px.data();
-    ok = ok && tovric::tovric_dec_pull(dec, &d) == 0;
-    tovric::tovric_dec_delete(dec);
-    tovric::tovric_thread_ops_clear(&ops);
-    if (!ok) throw std::runtime_error("decode failed");
+    holder.decode(t, &px);
     return px;
 }
 
@@ -147,9 +162,11 @@ void TovricDecode(benchmark::State& state, Kind kind, int qp, int workers) {
     const Picture& pic = corpus(kind);
     EncoderHolder holder(qp, workers);
     const Tovric t = holder.encode(pic);
-    Bytes px;
+    DecoderHolder reader(workers);
+    Bytes px(pic.px.size());
+    reader.decode(t, &px);  // sets the decoder up for the size
     for (auto _ : state) {
-        px = tovric_decode(t, workers);
+        reader.decode(t, &px);
         benchmark::DoNotOptimize(px.data());
     }
     state.counters["bytes"] = double(t.header.size() + t.picture.size());

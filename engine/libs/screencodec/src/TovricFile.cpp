@@ -67,11 +67,85 @@ int64_t bytes_left(FILE* fp) {
     return end - pos;
 }
 
-// The decoder of one read, registered under its token while the read runs.
+// A decoder kept between reads of one picture size: the engine reads its screen caches again
+// and again, and a fresh decoder would allocate and clear its working picture every time.
+struct Reader {
+    int width = 0, height = 0;
+    TovricThreadOps ops{};
+    TovricDecoder* dec = nullptr;
+
+    Reader() = default;
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    ~Reader() {
+        tovric_dec_delete(dec);
+        tovric_thread_ops_clear(&ops);
+    }
+};
+
+// Idle readers, newest last; at most kMaxIdleReaders sizes are kept.
+constexpr size_t kMaxIdleReaders = 2;
+
+struct IdleReaders {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Reader>> idle;
+};
+
+IdleReaders& idle_readers() {
+    static IdleReaders readers;
+    return readers;
+}
+
+// A decoder for a read of width x height: a kept one of the size, or a new one (null when it
+// cannot be made; *err then holds the codec's result).
+std::unique_ptr<Reader> take_reader(int width, int height, int* err) {
+    {
+        IdleReaders& r = idle_readers();
+        std::lock_guard<std::mutex> g(r.lock);
+        for (auto it = r.idle.begin(); it != r.idle.end(); ++it) {
+            if ((*it)->width == width && (*it)->height == height) {
+                std::unique_ptr<Reader> found = std::move(*it);
+                r.idle.erase(it);
+                return found;
+            }
+        }
+    }
+    std::unique_ptr<Reader> reader(new (std::nothrow) Reader);
+    if (!reader) {
+        *err = TOVRIC_E_NO_MEMORY;
+        return nullptr;
+    }
+    reader->width = width;
+    reader->height = height;
+    tovric_thread_ops_init(&reader->ops, kWorkers);
+    TovricDecParams params{1, &reader->ops};
+    reader->dec = tovric_dec_create(&params, err);
+    if (!reader->dec) return nullptr;
+    return reader;
+}
+
+void keep_reader(std::unique_ptr<Reader> reader) {
+    std::unique_ptr<Reader> dropped;  // deleted outside the lock
+    IdleReaders& r = idle_readers();
+    std::lock_guard<std::mutex> g(r.lock);
+    try {
+        if (r.idle.size() >= kMaxIdleReaders) {
+            dropped = std::move(r.idle.front());
+            r.idle.erase(r.idle.begin());
+        }
+        r.idle.push_back(std::move(reader));
+    } catch (...) {
+        // Not kept: deleted when it goes out of scope.
+    }
+}
+
+// The decoder of one read, registered under its token while the read runs. A read that ends
+// with its picture keeps the decoder for the next read of the size; any other is deleted.
 struct DecoderGuard {
+    std::unique_ptr<Reader> reader;
     TovricDecoder* dec = nullptr;
     intptr_t token = 0;
-    TovricThreadOps ops{};
+    bool keep = false;
 
     // Registers the decoder; false (and the decoder deleted) when the registry cannot grow.
     bool enrol() {
@@ -81,20 +155,24 @@ struct DecoderGuard {
         try {
             live.decoders.emplace(token, dec);
         } catch (...) {
-            tovric_dec_delete(dec);
+            reader.reset();
             dec = nullptr;
             return false;
         }
         return true;
     }
     ~DecoderGuard() {
-        if (dec) {
+        if (!dec) return;
+        {
             LiveReads& live = live_reads();
             std::lock_guard<std::mutex> g(live.lock);
             live.decoders.erase(token);
-            tovric_dec_delete(dec);
         }
-        tovric_thread_ops_clear(&ops);
+        if (!keep) return;
+        // No cancel reaches the decoder any more; one that came too late is forgotten.
+        int zero = 0, size = 4;
+        tovric_dec_config(dec, TOVRIC_DEC_PROP_CANCEL, &zero, &size);
+        keep_reader(std::move(reader));
     }
 };
 
@@ -196,11 +274,12 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intp
     if (!fp || !pixels || width <= 0 || height <= 0)
         return fail(st, kErrUnknown, "read_tovric_argb 4");
     DecoderGuard g;
-    tovric_thread_ops_init(&g.ops, kWorkers);
-    TovricDecParams params{1, &g.ops};
     int err = 0;
-    g.dec = tovric_dec_create(&params, &err);
-    if (g.dec) g.enrol();
+    g.reader = take_reader(width, height, &err);
+    if (g.reader) {
+        g.dec = g.reader->dec;
+        g.enrol();
+    }
     if (handle) *handle = g.token;
     if (!g.dec) return fail(st, kErrUnknown, "read_tovric_argb 4", err);
 
@@ -250,6 +329,7 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intp
     r = tovric_dec_pull(g.dec, &desc);
     if (r < 0) return fail(st, kErrUnknown, "read_tovric_argb 12", r);
     PremultiplyArgb(pixels, static_cast<size_t>(w) * h * 4);
+    g.keep = true;
     if (st) *st = TovricFileStatus{};
     return true;
 }
@@ -362,9 +442,15 @@ std::unique_ptr<Writer> make_writer(int width, int height, TovricFileStatus* st)
 
 void ReleaseIdleTovricWriters() {
     std::vector<std::unique_ptr<Writer>> dropped;
-    IdleWriters& w = idle_writers();
-    std::lock_guard<std::mutex> g(w.lock);
-    dropped.swap(w.idle);
+    std::vector<std::unique_ptr<Reader>> dropped_readers;
+    {
+        IdleWriters& w = idle_writers();
+        std::lock_guard<std::mutex> g(w.lock);
+        dropped.swap(w.idle);
+    }
+    IdleReaders& r = idle_readers();
+    std::lock_guard<std::mutex> g(r.lock);
+    dropped_readers.swap(r.idle);
 }
 
 bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, int row_bytes,

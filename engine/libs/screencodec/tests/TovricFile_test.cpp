@@ -372,5 +372,42 @@ TEST(TovricFile, SecondWriteOfOneSizeAllocatesNothing) {
     ReleaseIdleTovricWriters();
 }
 
+// Kept decoders read what fresh ones read, across files of other sizes and failed reads.
+TEST(TovricFile, KeptDecodersReadWhatFreshOnesRead) {
+    kavel_test::TempDir dir;
+    ReleaseIdleTovricWriters();
+    struct Pic {
+        int w, h;
+        uint32_t seed;
+    } pics[] = {{64, 48, 1}, {40, 20, 2}, {64, 48, 3}, {17, 33, 4}, {64, 48, 5}};
+    std::vector<Bytes> fresh;
+    for (size_t i = 0; i < std::size(pics); ++i) {
+        Bytes px = make_pixels(pics[i].w, pics[i].h, true);
+        for (size_t k = 0; k < px.size(); ++k)
+            px[k] = static_cast<uint8_t>(px[k] ^ (pics[i].seed * k));
+        PremultiplyArgb(px.data(), px.size());
+        const std::string path = dir / ("pic" + std::to_string(i) + ".tovr");
+        ASSERT_TRUE(
+            WriteTovricArgb(path.c_str(), px.data(), pics[i].w, pics[i].h, pics[i].w * 4, nullptr));
+        Bytes back(px.size());
+        ReleaseIdleTovricWriters();
+        ASSERT_TRUE(ReadTovricArgb(path.c_str(), back.data(), pics[i].w, pics[i].h, nullptr));
+        fresh.push_back(back);
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < std::size(pics); ++i) {
+            const std::string path = dir / ("pic" + std::to_string(i) + ".tovr");
+            Bytes back(fresh[i].size(), 0xEE);
+            ASSERT_TRUE(ReadTovricArgb(path.c_str(), back.data(), pics[i].w, pics[i].h, nullptr));
+            EXPECT_EQ(back, fresh[i]) << "picture " << i << " round " << round;
+            // A failed read (wrong size) in between deletes its decoder and changes nothing.
+            Bytes other(static_cast<size_t>(pics[i].w + 1) * pics[i].h * 4);
+            EXPECT_FALSE(
+                ReadTovricArgb(path.c_str(), other.data(), pics[i].w + 1, pics[i].h, nullptr));
+        }
+    }
+    ReleaseIdleTovricWriters();
+}
+
 }  // namespace
 }  // namespace tovric

@@ -59,14 +59,16 @@ bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, i
 
 // Reads a file into a premultiplied buffer of the file's picture size (rows width x 4 bytes
 // apart). *handle receives the read's token for CancelTovricArgb from another thread: a number
-// never handed out before, so a token kept from an earlier read reaches nothing.
+// never handed out before, so a token kept from an earlier read reaches nothing. The decoder of
+// a read that succeeds is kept for the next read of the same size (two sizes are kept).
 bool ReadTovricArgb(const char* path, uint8_t* pixels, int width, int height, intptr_t* handle,
                     TovricFileStatus* status = nullptr);
 // The same over an open stream (what the fuzz target drives).
 bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intptr_t* handle,
                           TovricFileStatus* status = nullptr);
 
-// Deletes the encoders kept between writes (when memory is wanted elsewhere).
+// Deletes the encoders and decoders kept between writes and reads (when memory is wanted
+// elsewhere).
 void ReleaseIdleTovricWriters();
 
 // Asks a running read to stop; a handle of a finished read (or of anything else) has no effect.
