@@ -301,4 +301,104 @@ TEST(Unzip, ExtractedFilesAreNotExecutable) {
     EXPECT_EQ(st.st_mode & 0777, 0666u);
 }
 
+// Bytes that deflate to a fraction of their size but not to nothing.
+std::string Compressible(size_t size) {
+    std::string out;
+    out.reserve(size);
+    for (size_t i = 0; out.size() < size; ++i) out += "line " + std::to_string(i % 97) + ";\n";
+    out.resize(size);
+    return out;
+}
+
+// A plain entry that holds fewer bytes than its headers declare reads short: minizip checks the
+// CRC only when the declared size was reached, so the length must be checked as well.
+TEST(Unzip, EntriesShorterThanDeclaredFailExtraction) {
+    struct Case {
+        const char* what;
+        bool deflate;
+        double compressedScale;  // of the real compressed size
+        uint32_t extraSize;      // added to the declared size
+    } cases[] = {
+        {"stored, declared longer", false, 1.0, 100},
+        {"deflated, declared longer", true, 1.0, 100},
+        {"deflated, data cut short", true, 0.5, 0},
+        {"stored, data cut short", false, 0.5, 0},
+    };
+    const std::string data = Compressible(20000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir / "a.zip";
+        WriteEntries(path, {{"note.note", "probe", false}, {"page.bin", data, c.deflate}});
+        std::string bytes = ReadFile(path);
+        std::vector<CentralEntry> entries;
+        ASSERT_TRUE(ReadCentral(bytes, &entries));
+        ASSERT_EQ(entries[1].name, "page.bin");
+        ASSERT_TRUE(PatchEntrySizes(bytes, "page.bin",
+                                    uint32_t(entries[1].compressedSize * c.compressedScale),
+                                    entries[1].size + c.extraSize));
+        WriteFile(path, bytes);
+        auto z = Str(path);
+        auto d = Str(dir / "out");
+        auto name = Str("page.bin");
+        Error::SetError(0);
+        EXPECT_FALSE(Unzip::Unzip2(z.get(), d.get(), nullptr, true, nullptr));
+        EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+        EXPECT_FALSE(Unzip::Unzip3(z.get(), d.get(), name.get(), nullptr, true));
+        EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+        FileInputStream in;
+        ASSERT_TRUE(in.Construct(z.get()));
+        Unzip unzip;
+        ASSERT_TRUE(unzip.Construct(&in, "note.note", nullptr));
+        EXPECT_FALSE(unzip.Unzip1(d.get(), nullptr, true, nullptr));
+        EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    }
+}
+
+// Nothing is written from an archive whose entries would fill the disk: names sharing one
+// entry's data, or sizes that no deflate stream of the entry's length can reach.
+TEST(Unzip, DiskBombsAreRefusedBeforeAnythingIsWritten) {
+    TempDir dir;
+    const std::string single = dir / "single.zip";
+    WriteEntries(single, {{"big00000.bin", std::string(1 << 20, '\0'), true}});
+    WriteFile(dir / "aliases.zip", WithAliases(ReadFile(single), 300));
+
+    std::string inflated = ReadFile(single);
+    std::vector<CentralEntry> entries;
+    ASSERT_TRUE(ReadCentral(inflated, &entries));
+    ASSERT_TRUE(PatchEntrySizes(inflated, "big00000.bin", entries[0].compressedSize, 0x7FFFFFFFu));
+    WriteFile(dir / "inflated.zip", inflated);
+
+    WriteEntries(dir / "stored.zip", {{"big00000.bin", std::string(5000, 's'), false}});
+    std::string stored = ReadFile(dir / "stored.zip");
+    entries.clear();
+    ASSERT_TRUE(ReadCentral(stored, &entries));
+    ASSERT_TRUE(PatchEntrySizes(stored, "big00000.bin", entries[0].compressedSize, 900000000u));
+    WriteFile(dir / "stored.zip", stored);
+
+    for (const char* archive : {"aliases.zip", "inflated.zip", "stored.zip"}) {
+        SCOPED_TRACE(archive);
+        const std::string out = dir / "out";
+        auto z = Str(dir / archive);
+        auto d = Str(out);
+        Error::SetError(0);
+        EXPECT_FALSE(Unzip::Unzip2(z.get(), d.get(), nullptr, true, nullptr));
+        EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+        EXPECT_TRUE(!Exists(out) || std::filesystem::is_empty(out));
+
+        FileInputStream in;
+        ASSERT_TRUE(in.Construct(z.get()));
+        Unzip unzip;
+        ASSERT_TRUE(unzip.Construct(&in, "big00000.bin", nullptr));
+        EXPECT_FALSE(unzip.Unzip1(d.get(), nullptr, true, nullptr));
+        EXPECT_TRUE(!Exists(out) || std::filesystem::is_empty(out));
+        std::filesystem::remove_all(out);
+    }
+    // The archive that all of them were made from extracts.
+    auto z = Str(single);
+    auto d = Str(dir / "fine");
+    EXPECT_TRUE(Unzip::Unzip2(z.get(), d.get(), nullptr, true, nullptr));
+    EXPECT_EQ(ReadFile(dir / "fine/big00000.bin"), std::string(1 << 20, '\0'));
+}
+
 }  // namespace

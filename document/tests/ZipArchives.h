@@ -164,4 +164,91 @@ inline void WriteRawArchive(const std::string& path, const std::vector<std::stri
     ASSERT_EQ(zipClose(zf, nullptr), 0);
 }
 
+// One entry of an archive written by WriteEntries.
+struct RawEntry {
+    std::string name;
+    std::string data;
+    bool deflate = true;
+};
+
+// Writes a plain archive of the given entries through the zip layer.
+inline void WriteEntries(const std::string& path, const std::vector<RawEntry>& entries) {
+    zipFile zf = Doc::ZipOpenFile(path.c_str());
+    ASSERT_NE(zf, nullptr);
+    for (const RawEntry& e : entries) {
+        Doc::ZipEntryWriter w;
+        ASSERT_EQ(w.Open(zf, e.name.c_str(), 0, e.deflate, nullptr, 0), 0);
+        ASSERT_EQ(w.Write(e.data.data(), unsigned(e.data.size())), 0);
+        ASSERT_EQ(w.Close(), 0);
+    }
+    ASSERT_EQ(zipClose(zf, nullptr), 0);
+}
+
+inline void PutU32(std::string& bytes, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// The offset of the end record (bytes may follow it), or npos.
+inline size_t FindEndRecord(const std::string& bytes) {
+    if (bytes.size() < 22) return std::string::npos;
+    for (size_t p = bytes.size() - 22;; --p) {
+        if (bytes.compare(p, 4, "PK\x05\x06") == 0) return p;
+        if (p == 0 || bytes.size() - p > 65557) return std::string::npos;
+    }
+}
+
+// Gives one entry other declared sizes in both its headers, so that they no longer describe its
+// data. False when the entry is not there.
+inline bool PatchEntrySizes(std::string& bytes, const std::string& name, uint32_t compressed,
+                            uint32_t size) {
+    const size_t end = FindEndRecord(bytes);
+    if (end == std::string::npos) return false;
+    ByteReader r(bytes.data(), bytes.size());
+    uint16_t count = 0;
+    uint32_t cdOffset = 0;
+    r.seek(end + 10), r.u16(count);
+    r.seek(end + 16), r.u32(cdOffset);
+    size_t at = cdOffset;
+    for (int i = 0; i < count && r.ok(); ++i) {
+        uint16_t nameLength = 0, extra = 0, comment = 0;
+        uint32_t local = 0;
+        r.seek(at + 28), r.u16(nameLength), r.u16(extra), r.u16(comment);
+        r.seek(at + 42), r.u32(local);
+        if (!r.ok()) return false;
+        if (bytes.compare(at + 46, nameLength, name) == 0 && nameLength == name.size()) {
+            PutU32(bytes, at + 20, compressed);
+            PutU32(bytes, at + 24, size);
+            PutU32(bytes, local + 18, compressed);
+            PutU32(bytes, local + 22, size);
+            return true;
+        }
+        at += 46 + nameLength + extra + comment;
+    }
+    return false;
+}
+
+// An archive of one entry whose central directory names it copies times: the names differ in
+// their last digits, and every one points at the same local header and data.
+inline std::string WithAliases(const std::string& single, int copies) {
+    const size_t end = FindEndRecord(single);
+    EXPECT_NE(end, std::string::npos);
+    uint32_t cdOffset = 0;
+    ByteReader r(single.data(), single.size());
+    r.seek(end + 16), r.u32(cdOffset);
+    const std::string header = single.substr(cdOffset, end - cdOffset);
+    const size_t nameLength = header.size() - 46;
+    std::string out = single.substr(0, cdOffset);
+    for (int i = 0; i < copies; ++i) {
+        std::string h = header;
+        const std::string digits = std::to_string(100000 + i).substr(1);
+        h.replace(46 + nameLength - 4 - digits.size(), digits.size(), digits);  // "...NNNNN.bin"
+        out += h;
+    }
+    std::string record = single.substr(end, 22);
+    record[8] = record[10] = char(copies & 0xFF);
+    record[9] = record[11] = char(copies >> 8);
+    PutU32(record, 12, uint32_t(header.size() * copies));
+    return out + record;
+}
+
 }  // namespace zip_test

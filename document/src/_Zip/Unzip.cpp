@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -109,7 +112,7 @@ bool IsInside(const std::string& destination, const std::string& target) {
 }
 
 int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
-                        const char* password, const char* exemptFile) {
+                        const char* password, const char* exemptFile, mode_t fileMode) {
     unz_file_info info;
     char rawName[kNameBufferSize];
     int err = unzGetCurrentFileInfo(uf, &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0);
@@ -160,14 +163,14 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
 
     if (!overwrite && ::access(target.c_str(), F_OK) == 0) return UNZ_OK;  // kept as it is
 
-    // 0666 before the umask; a link at the target is never followed.
+    // fileMode before the umask; a link at the target is never followed.
     const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(target.c_str(), flags, 0666);
+    int fd = ::open(target.c_str(), flags, fileMode);
     // A missing folder (the destination itself too) is made, with its missing parents.
     if (fd < 0 && errno == ENOENT &&
         MakeDirectoryPath(target.substr(0, target.find_last_of('/')))) {
         // The folders were made below the destination; check again now that they exist.
-        if (IsInside(destDir, target)) fd = ::open(target.c_str(), flags, 0666);
+        if (IsInside(destDir, target)) fd = ::open(target.c_str(), flags, fileMode);
     }
     if (fd < 0) {
         if (IsDebugMode())
@@ -213,16 +216,104 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
     return result;
 }
 
+// Refuses an archive before anything of it is written when its entries would take more disk
+// than its bytes can hold: data shared by several entries (many names for one large entry), a
+// declared size that the entry's data cannot produce (stored data is its own size; deflate
+// reaches at most 1,032 times its input), or a total beyond the free space at the destination.
+// Every entry's data lies at its own place in the archive, so what is written stays bounded by
+// the archive's size.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
+struct DataRange {
+    uint64_t start, end;
+};
+
+// The place of the current entry's data, and whether its declared size fits that data.
+int CheckEntry(unzFile uf, const unz_file_info& info, DataRange* range) {
+    int method = 0, level = 0;
+    int err = unzOpenCurrentFile2(uf, &method, &level, 1);  // raw: nothing is read or inflated
+    if (err != UNZ_OK) return err;
+    const uint64_t start = unzGetCurrentFileZStreamPos64(uf);
+    unzCloseCurrentFile(uf);
+    const uint64_t compressed = info.compressed_size;
+    const uint64_t declared = info.uncompressed_size;
+    const uint64_t header = (info.flag & Doc::kFlagEncrypted) ? Doc::PkwareCipher::kHeaderSize : 0;
+    bool fits = true;
+    if (info.compression_method == 0)
+        fits = compressed >= header && declared == compressed - header;
+    else if (info.compression_method == Z_DEFLATED)
+        fits = (declared + kDeflateMaxRatio - 1) / kDeflateMaxRatio <= compressed;
+    if (!fits) {
+        ORVI_DOC_LOG("archive refused: an entry declares %llu bytes from %llu bytes of data",
+                     static_cast<unsigned long long>(declared),
+                     static_cast<unsigned long long>(compressed));
+        return UNZ_BADZIPFILE;
+    }
+    if (start > UINT64_MAX - compressed) return UNZ_BADZIPFILE;
+    *range = {start, start + compressed};
+    return UNZ_OK;
+}
+
+// The bytes that may still be written below folder (or its nearest existing parent).
+uint64_t FreeSpace(std::string folder) {
+    struct statvfs fs;
+    while (::statvfs(folder.c_str(), &fs) != 0) {
+        const size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos || folder.empty()) return UINT64_MAX;  // cannot tell
+        folder = slash == 0 ? "/" : folder.substr(0, slash);
+    }
+    return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+}
+
+int CheckTotal(uint64_t total, const std::string& destDir) {
+    if (total <= FreeSpace(destDir)) return UNZ_OK;
+    ORVI_DOC_LOG("archive refused: %llu bytes do not fit the free space",
+                 static_cast<unsigned long long>(total));
+    return UNZ_BADZIPFILE;
+}
+
+// Checks every entry from the first and goes back to the first.
+int CheckArchive(unzFile uf, const std::string& destDir) {
+    std::vector<DataRange> ranges;
+    uint64_t total = 0;
+    int err = unzGoToFirstFile(uf);
+    while (err == UNZ_OK) {
+        unz_file_info info;
+        err = unzGetCurrentFileInfo(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+        DataRange range{};
+        if (err == UNZ_OK) err = CheckEntry(uf, info, &range);
+        if (err != UNZ_OK) return err;
+        total = info.uncompressed_size > UINT64_MAX - total ? UINT64_MAX
+                                                            : total + info.uncompressed_size;
+        if (range.end > range.start) ranges.push_back(range);
+        err = unzGoToNextFile(uf);
+    }
+    if (err != UNZ_END_OF_LIST_OF_FILE) return err;
+    std::sort(ranges.begin(), ranges.end(),
+              [](const DataRange& a, const DataRange& b) { return a.start < b.start; });
+    for (size_t i = 1; i < ranges.size(); ++i) {
+        if (ranges[i].start < ranges[i - 1].end) {
+            ORVI_DOC_LOG("archive refused: entries share their data");
+            return UNZ_BADZIPFILE;
+        }
+    }
+    err = CheckTotal(total, destDir);
+    if (err != UNZ_OK) return err;
+    return unzGoToFirstFile(uf);
+}
+
 int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, const char* password,
-                      const char* exemptFile) {
+                      const char* exemptFile, mode_t fileMode = 0666) {
     unz_global_info global;
     int err = unzGetGlobalInfo(uf, &global);
     if (err != UNZ_OK) {
         ORVI_DOC_LOG("error %d with zipfile in unzGetGlobalInfo \n", err);
         return err;
     }
+    err = CheckArchive(uf, destDir);
+    if (err != UNZ_OK) return err;
     for (uLong i = 0; i < global.number_entry; ++i) {
-        err = ExtractCurrentEntry(uf, destDir, overwrite, password, exemptFile);
+        err = ExtractCurrentEntry(uf, destDir, overwrite, password, exemptFile, fileMode);
         if (err != UNZ_OK) break;
         if (i + 1 < global.number_entry) {
             err = unzGoToNextFile(uf);
@@ -241,7 +332,13 @@ int ExtractOneEntry(unzFile uf, const std::string& destDir, const std::string& e
         if (IsDebugMode()) ORVI_DOC_LOG("file %s not found in the zipfile\n", entryName.c_str());
         return 2;
     }
-    return ExtractCurrentEntry(uf, destDir, overwrite, password, nullptr);
+    unz_file_info info;
+    int err = unzGetCurrentFileInfo(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    DataRange range{};
+    if (err == UNZ_OK) err = CheckEntry(uf, info, &range);
+    if (err == UNZ_OK) err = CheckTotal(info.uncompressed_size, destDir);
+    if (err != UNZ_OK) return err;
+    return ExtractCurrentEntry(uf, destDir, overwrite, password, nullptr, 0666);
 }
 
 // The extraction result as the last error: a wrong password, or any other failure.
@@ -403,6 +500,24 @@ bool Unzip::Unzip2(const String* zipPath, const String* destDir, const char* pas
     ORVI_DOC_LOG("file [%s] opened", LogString(zipPath));
     return Report(ExtractAllEntries(archive.uf, dest, overwrite, password,
                                     haveExempt ? exempt.c_str() : nullptr));
+}
+
+bool Unzip::UnzipPrivate(int descriptor, const String* destDir, const char* password,
+                         const String* exemptFile) {
+    std::string dest, exempt;
+    if (descriptor < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    if (!destDir || destDir->IsEmpty())
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip2 - destDir is invalid");
+    const bool haveExempt = exemptFile && !exemptFile->IsEmpty();
+    if (!ToUtf8(destDir, &dest) || (haveExempt && !ToUtf8(exemptFile, &exempt)))
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    ArchiveCloser archive{Doc::UnzOpenDescriptor(descriptor)};
+    if (!archive.uf) {
+        ORVI_DOC_LOG("Unzip2 - Cannot unzip the note");
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
+    }
+    return Report(ExtractAllEntries(archive.uf, dest, true, password,
+                                    haveExempt ? exempt.c_str() : nullptr, 0600));
 }
 
 bool Unzip::Unzip3(const String* zipPath, const String* destDir, const String* entryName,

@@ -13,7 +13,9 @@ class UnzipImpl;
 // Unpacks note archives. Entries are written below the destination folder only: names that
 // would leave it (".." parts, absolute paths, drive letters, links out of it) are refused and
 // make the extraction fail. Any entry that cannot be written fails the extraction; an existing
-// target with overwrite false is kept and is not a failure.
+// target with overwrite false is kept and is not a failure. An entry whose data ends before
+// its declared size fails. Before anything is written, an archive is refused whose entries
+// share their data, declare sizes their data cannot produce, or do not fit the free space.
 class Unzip {
 public:
     Unzip();
@@ -34,6 +36,10 @@ public:
                        const char* password, bool overwrite);
     static bool Unzip4(IInputStream* stream, const String* destDir, const String* entryName,
                        const char* password, bool overwrite);
+    // Unzip2 over the archive open at descriptor (which stays open), for a note's scratch
+    // folder: every entry is overwritten and the files are made readable by their owner only.
+    static bool UnzipPrivate(int descriptor, const String* destDir, const char* password,
+                             const String* exemptFile);
     // True when the entry exists and is encrypted.
     static bool IsFileLock(const String* zipPath, const char* entryName);
 

@@ -1,5 +1,8 @@
 #include "_Zip/ZipLayer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -124,6 +127,22 @@ int ZCALLBACK FileError(voidpf, voidpf stream) {
     return std::ferror(static_cast<FILE*>(stream));
 }
 
+// A read-only archive over a descriptor the caller keeps open: each open works on a duplicate,
+// so closing the archive leaves the caller's descriptor open.
+voidpf ZCALLBACK DescriptorOpen(voidpf opaque, const char*, int mode) {
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
+    const int fd =
+        ::fcntl(static_cast<int>(reinterpret_cast<intptr_t>(opaque)), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::rewind(file);
+    return file;
+}
+
 zlib_filefunc_def InputFunctions(IInputStream* stream) {
     return {StreamOpen, InputRead,   InputWrite,  InputTell,
             InputSeek,  StreamClose, StreamError, stream};
@@ -158,6 +177,14 @@ zipFile ZipOpenFile(const char* path) {
     if (!path || !*path) return nullptr;
     zlib_filefunc_def functions = FileFunctions();
     return zipOpen2(path, APPEND_STATUS_CREATE, nullptr, &functions);
+}
+
+unzFile UnzOpenDescriptor(int descriptor) {
+    if (descriptor < 0) return nullptr;
+    zlib_filefunc_def functions = FileFunctions();
+    functions.zopen_file = DescriptorOpen;
+    functions.opaque = reinterpret_cast<voidpf>(static_cast<intptr_t>(descriptor));
+    return unzOpen2("", &functions);
 }
 
 unzFile UnzOpenFile(const char* path) {
@@ -335,6 +362,7 @@ int ZipEntryReader::Open(unzFile uf, const char* password) {
     std::unique_ptr<State> s(new (std::nothrow) State);
     if (!s) return UNZ_INTERNALERROR;
     s->uf = uf;
+    s->sizeExpected = info.uncompressed_size;
     const bool encrypted = (info.flag & kFlagEncrypted) != 0;
     if (!encrypted) {
         // A password for an entry that has none is a wrong password, as is no password for an
@@ -399,7 +427,16 @@ int ZipEntryReader::Open(unzFile uf, const char* password) {
 int ZipEntryReader::Read(void* buffer, unsigned size) {
     if (!m_state || !buffer) return UNZ_PARAMERROR;
     State& s = *m_state;
-    if (!s.own) return unzReadCurrentFile(s.uf, buffer, size);
+    if (!s.own) {
+        // minizip checks the CRC only of an entry read to its declared size: one whose data ends
+        // before that (a stored entry cut short, a deflate stream that ends early) would read as
+        // complete. Its length is checked here.
+        const int n = unzReadCurrentFile(s.uf, buffer, size);
+        if (n < 0) return n;
+        if (n == 0) return s.produced == s.sizeExpected ? 0 : kZipDataError;
+        s.produced += static_cast<unsigned>(n);
+        return s.produced <= s.sizeExpected ? n : kZipDataError;
+    }
     if (size == 0 || s.finished) return 0;
     auto* out = static_cast<uint8_t*>(buffer);
 

@@ -36,6 +36,8 @@ unzFile UnzOpenStream(IInputStream* stream);
 // Archives in files named by a UTF-8 path: a new file (replacing any), or an existing one.
 zipFile ZipOpenFile(const char* path);
 unzFile UnzOpenFile(const char* path);
+// An archive read through a descriptor that stays the caller's (its file offset is used).
+unzFile UnzOpenDescriptor(int descriptor);
 
 // Writes one entry: names are UTF-8 (flag 0x800); deflate gives method 8 at level 1, else
 // stored; a password (UTF-8; null for none, an empty one counts) encrypts the entry with the
@@ -76,7 +78,7 @@ public:
     // minizip codes.
     int Open(unzFile uf, const char* password);
     // Bytes read, 0 at the end, < 0 on failure (kZipBadPassword when the data shows the password
-    // was wrong after all).
+    // was wrong after all; kZipDataError when the data ends before the size the entry declares).
     int Read(void* buffer, unsigned size);
     // 0, UNZ_CRCERROR when the whole entry was read and its CRC differs (kZipBadPassword instead
     // when the password check was weak), or a failure code.
