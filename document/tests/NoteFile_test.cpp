@@ -14,18 +14,23 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ZipArchives.h"
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
 #include "_EndTag/EndTag.h"
 #include "_EndTag/ReplaceFile.h"
+#include "_Zip/Unzip.h"
 #include "_Zip/Zip.h"
 #define KAVEL_TEST_REPLACE_OPERATOR_NEW
 #include "kavel_test/AllocationFailure.h"
@@ -773,6 +778,355 @@ TEST_F(NoteFileTest, RemoveNoteKeepsWhatPrecedesTheArchive) {
     EXPECT_EQ(ReadFile(note), picture);
     EXPECT_FALSE(NoteFile::RemoveNote(Str(note).get()));  // nothing left to remove
     EXPECT_EQ(ReadFile(note), picture);
+}
+
+// ---- damaged entries, read-only notes, scratch folders, rewrites at once ----
+
+TEST_F(NoteFileTest, RepacksOfADamagedEntryFailAndLeaveTheNoteAsItWas) {
+    TagFields f;
+    f.cover = "cover.png";
+    // A plain note with a page that holds less than its headers declare.
+    WriteNote(dir, note, NoteContent(f.cover), f);
+    std::string bytes = ReadFile(note);
+    std::vector<zip_test::CentralEntry> entries;
+    ASSERT_TRUE(zip_test::ReadCentral(bytes, &entries));
+    auto page = std::find_if(entries.begin(), entries.end(),
+                             [](const auto& e) { return e.name == "1a2b.page"; });
+    ASSERT_NE(page, entries.end());
+    ASSERT_TRUE(
+        zip_test::PatchEntrySizes(bytes, "1a2b.page", page->compressedSize, page->size + 100));
+    WriteFile(note, bytes);
+    WriteFile(dir / "pics/new.png", Png(20, 20));
+    const auto path = Str(note), appDir = Str(app), picture = Str(dir / "pics/new.png");
+    Error::SetError(0);
+    EXPECT_FALSE(NoteFile::Lock(appDir.get(), path.get(), Str("pw").get()));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    EXPECT_FALSE(NoteFile::SetCoverImage(appDir.get(), path.get(), nullptr, picture.get()));
+    EXPECT_EQ(ReadFile(note), bytes);
+
+    // A locked note whose plain cover entry is cut short.
+    WriteNote(dir, note, NoteContent(f.cover), f);
+    ASSERT_TRUE(NoteFile::Lock(appDir.get(), path.get(), Str("pw").get()));
+    bytes = ReadFile(note);
+    entries.clear();
+    ASSERT_TRUE(zip_test::ReadCentral(bytes, &entries));
+    auto cover = std::find_if(entries.begin(), entries.end(),
+                              [](const auto& e) { return e.name == "cover.png"; });
+    ASSERT_NE(cover, entries.end());
+    ASSERT_TRUE(
+        zip_test::PatchEntrySizes(bytes, "cover.png", cover->compressedSize / 2, cover->size));
+    WriteFile(note, bytes);
+    EXPECT_FALSE(NoteFile::Unlock(appDir.get(), path.get(), Str("pw").get()));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    EXPECT_FALSE(NoteFile::SetCoverImage(appDir.get(), path.get(), Str("pw").get(), picture.get()));
+    EXPECT_EQ(ReadFile(note), bytes);
+    ExpectNoLeftovers();
+}
+
+TEST_F(NoteFileTest, ReadOnlyNotesAreRefusedByEveryRewrite) {
+    TagFields f;
+    f.cover = "cover.png";
+    WriteFile(dir / "pics/new.png", Png(20, 20));
+    const auto path = Str(note), appDir = Str(app), picture = Str(dir / "pics/new.png");
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "plain");
+        WriteNote(dir, note, NoteContent(f.cover), f);
+        if (locked) {
+            ASSERT_TRUE(NoteFile::Lock(appDir.get(), path.get(), Str("pw").get()));
+        }
+        ASSERT_EQ(::chmod(note.c_str(), 0444), 0);
+        const std::string before = ReadFile(note);
+        const auto pw = Str("pw");
+        const String* password = locked ? pw.get() : nullptr;
+        struct Rewrite {
+            const char* name;
+            std::function<bool()> run;
+        } rewrites[] = {
+            {"Lock", [&] { return NoteFile::Lock(appDir.get(), path.get(), pw.get()); }},
+            {"Unlock", [&] { return NoteFile::Unlock(appDir.get(), path.get(), pw.get()); }},
+            {"SetCoverImage",
+             [&] {
+                 return NoteFile::SetCoverImage(appDir.get(), path.get(), password, picture.get());
+             }},
+            {"SetFavorite", [&] { return NoteFile::SetFavorite(path.get(), true); }},
+            {"RemoveNote", [&] { return NoteFile::RemoveNote(path.get()); }},
+        };
+        for (const Rewrite& r : rewrites) {
+            Error::SetError(0);
+            EXPECT_FALSE(r.run()) << r.name;
+            EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN) << r.name;
+            EXPECT_EQ(ReadFile(note), before) << r.name;
+            struct stat st;
+            ASSERT_EQ(::stat(note.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0444u) << r.name;
+        }
+        ExpectNoLeftovers();
+        ASSERT_EQ(::chmod(note.c_str(), 0644), 0);
+    }
+}
+
+// What a rewrite's scratch folder looked like when its entries had just been extracted.
+std::string g_sdkFolder;
+int g_scratchFolders = 0;
+mode_t g_scratchMode = 0, g_noteEntryMode = 0;
+bool InspectScratch(const char* step) {
+    if (std::strcmp(step, "extracted") != 0) return true;
+    g_scratchFolders = 0;
+    for (auto& e : std::filesystem::directory_iterator(g_sdkFolder)) {
+        struct stat st;
+        ++g_scratchFolders;
+        if (::stat(e.path().c_str(), &st) == 0) g_scratchMode = st.st_mode & 07777;
+        if (::stat((e.path() / "note.note").c_str(), &st) == 0)
+            g_noteEntryMode = st.st_mode & 07777;
+    }
+    return true;
+}
+
+// A rewrite that waits at its "extracted" step until the test writes a byte into the pipe.
+int g_resume = -1;
+bool WaitAtExtracted(const char* step) {
+    char c;
+    if (std::strcmp(step, "extracted") == 0)
+        while (::read(g_resume, &c, 1) < 0 && errno == EINTR) {
+        }
+    return true;
+}
+
+TEST_F(NoteFileTest, ScratchFoldersArePrivateAndThoseOfDeadOwnersAreSwept) {
+    TagFields f;
+    f.cover = "cover.png";
+    WriteNote(dir, note, NoteContent(f.cover), f);
+    const std::string other = dir / "library/other.kvx";
+    WriteNote(dir, other, NoteContent(f.cover), f);
+    const auto path = Str(note), appDir = Str(app), otherPath = Str(other);
+    const std::string sdk = app + "/OrviSDK30";
+    auto folders = [&] {
+        int n = 0;
+        for (auto& e : std::filesystem::directory_iterator(sdk)) n += e.is_directory();
+        return n;
+    };
+
+    // The decrypted note is readable by its owner only.
+    g_sdkFolder = sdk;
+    g_scratchFolders = 0;
+    const mode_t oldMask = ::umask(0);
+    Doc::SetFaultHook(InspectScratch);
+    const bool locked = NoteFile::Lock(appDir.get(), path.get(), Str("pw").get());
+    Doc::SetFaultHook(nullptr);
+    ::umask(oldMask);
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(g_scratchFolders, 1);
+    EXPECT_EQ(g_scratchMode, 0700u);
+    EXPECT_EQ(g_noteEntryMode, 0600u);
+    ASSERT_TRUE(NoteFile::Unlock(appDir.get(), path.get(), Str("pw").get()));
+
+    // A live writer, paused in the middle of its rewrite of the other note ...
+    int resume[2];
+    ASSERT_EQ(::pipe(resume), 0);
+    const pid_t live = ::fork();
+    if (live == 0) {
+        ::close(resume[1]);
+        g_resume = resume[0];
+        Doc::SetFaultHook(WaitAtExtracted);
+        ::_exit(NoteFile::Lock(appDir.get(), otherPath.get(), Str("pw").get()) ? 0 : 1);
+    }
+    ::close(resume[0]);
+    while (folders() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // ... and one killed with its scratch folder full.
+    EXPECT_TRUE(KilledChild([&] {
+        g_stopAt = 0;  // "extracted"
+        Doc::SetFaultHook(StopHook);
+        NoteFile::Lock(appDir.get(), path.get(), Str("pw").get());
+    }));
+    EXPECT_EQ(folders(), 2);
+
+    // The next operation in the folder sweeps the dead writer's folder, not the live one's.
+    String picture;
+    picture.Construct();
+    ASSERT_TRUE(NoteFile::GetCoverImage(appDir.get(), path.get(), &picture));
+    EXPECT_EQ(folders(), 2);  // the live writer's and the picture's
+    std::filesystem::remove_all(std::filesystem::path(Utf8(picture)).parent_path());
+    EXPECT_EQ(folders(), 1);
+
+    ASSERT_EQ(::write(resume[1], "x", 1), 1);
+    ::close(resume[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(live, &status, 0), live);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(NoteFile::IsLocked(otherPath.get()));
+    ExpectNoLeftovers();
+}
+
+// A second process that runs one operation per round, started by the test at the moment the
+// test runs its own: the two rewrites of a round run at the same time. (One process for all
+// rounds: forking for each would cost more than the rewrites.)
+class Partner {
+public:
+    // operation(round) runs in the partner process.
+    explicit Partner(std::function<bool(int)> operation) {
+        if (::pipe(m_go) != 0 || ::pipe(m_done) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(m_go[1]);
+            ::close(m_done[0]);
+            int round;
+            while (ReadAll(m_go[0], &round, sizeof round)) {
+                const char result = operation(round) ? 1 : 0;
+                if (::write(m_done[1], &result, 1) != 1) break;
+            }
+            ::_exit(0);
+        }
+        ::close(m_go[0]);
+        ::close(m_done[1]);
+    }
+    ~Partner() {
+        ::close(m_go[1]);  // the partner ends when it reads the end
+        ::close(m_done[0]);
+        if (m_pid > 0) ::waitpid(m_pid, nullptr, 0);
+    }
+    // Starts the partner's operation for round, runs mine, and gives the partner's result.
+    bool Round(int round, const std::function<bool()>& mine, bool* partnerResult) {
+        if (m_pid <= 0 || ::write(m_go[1], &round, sizeof round) != sizeof round) return false;
+        const bool result = mine();
+        char theirs = 0;
+        *partnerResult = ReadAll(m_done[0], &theirs, 1) && theirs == 1;
+        return result;
+    }
+
+private:
+    static bool ReadAll(int fd, void* buffer, size_t size) {
+        auto* p = static_cast<char*>(buffer);
+        while (size > 0) {
+            const ssize_t n = ::read(fd, p, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            p += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
+    int m_go[2] = {-1, -1};
+    int m_done[2] = {-1, -1};
+    pid_t m_pid = -1;
+};
+
+// Whether the note reads completely: its end tag, and every entry with the password (or none).
+bool ReadsCompletely(const TempDir& dir, const std::string& note, const char* password,
+                     const Files& files) {
+    EndTag tag;
+    if (!tag.Parse2(Str(note).get())) return false;
+    const std::string out = dir / "check";
+    std::filesystem::remove_all(out);
+    if (!Unzip::Unzip2(Str(note).get(), Str(out).get(), password, true, &tag.coverImage))
+        return false;
+    for (const auto& [name, content] : files)
+        if (!Exists(out + "/" + name) || ReadFile(out + "/" + name) != content) return false;
+    return true;
+}
+
+// A TempDir in memory where the system has one (/dev/shm): the two-process tests rewrite a
+// note hundreds of times, and flushing each rewrite to a disk would make them slow.
+std::unique_ptr<TempDir> MemoryTempDir() {
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    if (std::filesystem::is_directory("/dev/shm")) ::setenv("TMPDIR", "/dev/shm", 1);
+    auto made = std::make_unique<TempDir>();
+    if (old)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    return made;
+}
+
+// The app folder and the note of a two-process test, in memory; nothing of the rewrites may
+// stay behind.
+struct MemoryNote {
+    std::unique_ptr<TempDir> dir = MemoryTempDir();
+    std::string app = *dir / "cache";
+    std::string note = *dir / "library/My note.kvx";
+    MemoryNote() {
+        std::filesystem::create_directories(app + "/OrviSDK30");
+        std::filesystem::create_directories(*dir / "library");
+    }
+    void ExpectNoLeftovers() const {
+        EXPECT_TRUE(std::filesystem::is_empty(app + "/OrviSDK30"));
+        for (auto& e : std::filesystem::directory_iterator(*dir / "library"))
+            EXPECT_EQ(e.path().filename().string().rfind(".", 0), std::string::npos) << e.path();
+    }
+};
+
+TEST_F(NoteFileTest, LockAndFavoriteFromTwoProcessesKeepBothEffects) {
+    MemoryNote m;
+    const TempDir& dir = *m.dir;
+    const std::string& note = m.note;
+    WriteNote(dir, note, NoteContent(""), TagFields{});
+    const Files files = NoteContent("");
+    const auto path = Str(note), appDir = Str(m.app), pw = Str("pw");
+    auto favoriteOf = [](int round) { return (round / 2) % 2 == 0; };
+    Partner marker([&](int round) { return NoteFile::SetFavorite(path.get(), favoriteOf(round)); });
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        const bool lock = i % 2 == 0;
+        bool marked = false;
+        const bool rewritten = marker.Round(
+            i,
+            [&] {
+                return lock ? NoteFile::Lock(appDir.get(), path.get(), pw.get())
+                            : NoteFile::Unlock(appDir.get(), path.get(), pw.get());
+            },
+            &marked);
+        ASSERT_TRUE(marked);
+        ASSERT_TRUE(rewritten);
+        ASSERT_EQ(NoteFile::IsLocked(path.get()), lock);
+        ASSERT_EQ(NoteFile::IsFavorite(path.get()), favoriteOf(i));
+        ASSERT_TRUE(ReadsCompletely(dir, note, lock ? "pw" : nullptr, files));
+    }
+    m.ExpectNoLeftovers();
+}
+
+TEST_F(NoteFileTest, UnlockAndCoverFromTwoProcessesKeepBothEffects) {
+    TagFields f;
+    f.cover = "cover.png";
+    const Files files = NoteContent(f.cover);
+    MemoryNote m;
+    const TempDir& dir = *m.dir;
+    const std::string& note = m.note;
+    WriteNote(dir, note, files, f);
+    WriteFile(dir / "pics/coverA.png", Png(20, 20));
+    WriteFile(dir / "pics/coverB.png", Png(24, 20));
+    const auto path = Str(note), appDir = Str(m.app), pw = Str("pw");
+    auto coverOf = [](int round) { return round % 2 == 0 ? "coverA.png" : "coverB.png"; };
+    // The cover needs the password while the note is locked: once the note is unlocked it
+    // fails as a wrong password, and the note keeps its cover.
+    Partner coverer([&](int round) {
+        const auto picture = Str(dir / (std::string("pics/") + coverOf(round)));
+        return NoteFile::SetCoverImage(appDir.get(), path.get(), pw.get(), picture.get());
+    });
+    std::string cover = "cover.png";
+    int both = 0;
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(NoteFile::Lock(appDir.get(), path.get(), pw.get()));
+        bool covered = false;
+        const bool unlocked = coverer.Round(
+            i, [&] { return NoteFile::Unlock(appDir.get(), path.get(), pw.get()); }, &covered);
+        ASSERT_TRUE(unlocked);
+        if (covered) {
+            cover = coverOf(i);
+            ++both;
+        }
+        ASSERT_FALSE(NoteFile::IsLocked(path.get()));
+        EndTag tag;
+        ASSERT_TRUE(tag.Parse2(path.get()));
+        ASSERT_EQ(Utf8(tag.coverImage), cover);
+        Files expected = files;
+        expected.erase("cover.png");
+        expected[cover] =
+            cover == "cover.png" ? files.at("cover.png") : ReadFile(dir / ("pics/" + cover));
+        ASSERT_TRUE(ReadsCompletely(dir, note, nullptr, expected));
+    }
+    RecordProperty("both", both);
+    m.ExpectNoLeftovers();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <glog/logging.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "_Common/DocLog.h"
 #include "_EndTag/EndTag.h"
+#include "_EndTag/ReplaceFile.h"
 #include "_Zip/Zip.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
@@ -410,6 +413,42 @@ TEST(EndTag, ResetEndTagFailuresLeaveTheFileAlone) {
         EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
     }
     EXPECT_EQ(ReadFile(dir / "n.kvx"), archive);
+}
+
+// Making a replacement deletes the replacements of the same file that dead writers left, and
+// only those: the exact name pattern of this file, a writer that is gone.
+TEST(ReplacementFile, RemovesOnlyAbandonedReplacementsOfItsOwnFile) {
+    TempDir dir;
+    const pid_t dead = ::fork();  // a process id that no longer runs
+    if (dead == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    auto hex = [](unsigned v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%x", v);
+        return std::string(text);
+    };
+    const std::string gone = hex(unsigned(dead)), self = hex(unsigned(::getpid()));
+    WriteFile(dir / "a.kvx", "note");
+    // Another note whose name extends this one's, the dead process id in its name.
+    WriteFile(dir / ("a.kvx." + gone + ".kvx"), "other note");
+    struct Case {
+        std::string name;
+        bool stays;
+    } cases[] = {
+        {".a.kvx." + gone + "-0-1f.tmp", false},                  // abandoned
+        {".a.kvx." + self + "-0-1f.tmp", true},                   // a live writer's
+        {".a.kvx." + gone + ".kvx." + self + "-0-1f.tmp", true},  // the other note's writer
+        {".a.kvx." + gone + ".kvx." + gone + "-0-1f.tmp", true},  // the other note's, abandoned
+        {".a.kvx." + gone + "-0-1f.tmp.keep", true},              // not the pattern
+        {".a.kvx." + gone + "-zz-1f.tmp", true},                  // not the pattern
+        {".a.kvx." + gone + "-0.tmp", true},                      // not the pattern
+        {".a.kvx.-0-1f.tmp", true},                               // no process id
+    };
+    for (const Case& c : cases) WriteFile(dir / c.name, "partial");
+    Doc::ReplacementFile out;
+    ASSERT_TRUE(out.Create(dir / "a.kvx"));
+    for (const Case& c : cases) EXPECT_EQ(Exists(dir / c.name), c.stays) << c.name;
+    EXPECT_EQ(ReadFile(dir / ("a.kvx." + gone + ".kvx")), "other note");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "orvi/NoteFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include "_Common/Common.h"
 #include "_Common/LogText.h"
 #include "_EndTag/EndTag.h"
+#include "_EndTag/NoteLock.h"
 #include "_EndTag/ReplaceFile.h"
 #include "_KOLVConverter/KOLVConverter.h"
 #include "_Zip/Unzip.h"
@@ -23,6 +26,7 @@
 #include "orvi/ByteReader.h"
 #include "orvi/Directory.h"
 #include "orvi/File.h"
+#include "orvi/FileInputStream.h"
 #include "orvi/Image.h"
 #include "orvi/String.h"
 
@@ -78,8 +82,54 @@ bool RefuseCover(const char* operation, const String* cover) {
                      LogString(cover));
 }
 
-// The scratch folder of one operation under the SDK folder of the app directory, named from the
-// microsecond clock. A folder that exists already is never reused: another operation may own it.
+// A scratch folder's name: the microsecond clock in hexadecimal, "-", the owner's process id in
+// decimal, ".tmp". The process id tells a later process whether the owner still runs.
+std::string ScratchName(uint64_t now) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%x%x-%d.tmp", static_cast<unsigned>(now >> 32),
+                  static_cast<unsigned>(now & 0xFFFFFFFFu), static_cast<int>(::getpid()));
+    return name;
+}
+
+// The owner of a scratch folder named exactly as ScratchName makes them.
+bool ScratchOwner(const char* name, pid_t* owner) {
+    const char* p = name;
+    const char* digits = p;
+    while ((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f')) ++p;
+    if (p == digits || p - digits > 16 || *p++ != '-') return false;
+    digits = p;
+    long long pid = 0;
+    while (*p >= '0' && *p <= '9' && pid <= INT_MAX) pid = pid * 10 + (*p++ - '0');
+    if (p == digits || pid <= 0 || pid > INT_MAX || std::strcmp(p, ".tmp") != 0) return false;
+    *owner = static_cast<pid_t>(pid);
+    return true;
+}
+
+// Removes the scratch folders whose owner process no longer runs (killed in the middle of a
+// rewrite, or ended while a cover picture was still shown from one).
+void SweepDeadScratchFolders(const std::string& sdkFolder) {
+    LastErrorKeeper keep;
+    DIR* dir = ::opendir(sdkFolder.c_str());
+    if (!dir) return;
+    std::vector<std::string> dead;
+    while (struct dirent* e = ::readdir(dir)) {
+        pid_t owner = 0;
+        if (ScratchOwner(e->d_name, &owner) && owner != ::getpid() && ::kill(owner, 0) != 0 &&
+            errno == ESRCH)
+            dead.push_back(sdkFolder + "/" + e->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& folder : dead) {
+        ORVI_DOC_LOG("removing the scratch folder of a process that ended [%s]",
+                     Doc::LogPath(folder.c_str()));
+        Doc::OrviDeleteDirectory(folder.c_str());
+    }
+}
+
+// The scratch folder of one operation under the SDK folder of the app directory. It is private
+// (0700, and the files put in it 0600): a locked note's entries lie there decrypted. A folder
+// that exists already is never reused: another operation may own it. Making one first sweeps
+// the folders of owners that ended.
 class TempFolder {
 public:
     ~TempFolder() {
@@ -89,15 +139,15 @@ public:
     bool Make(const String* appDirectory, const char* failText) {
         std::string app;
         if (!ToUtf8(appDirectory, &app)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        const std::string sdk = app + kSdkFolder;
+        SweepDeadScratchFolders(sdk);
         uint64_t now = static_cast<uint64_t>(Doc::GetCurrentTimeMicroseconds());
         std::string path;
         for (int attempt = 0; attempt < 64; ++attempt, ++now) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/%x%x", static_cast<unsigned>(now >> 32),
-                          static_cast<unsigned>(now & 0xFFFFFFFFu));
-            path = app + kSdkFolder + name;
-            if (::mkdir(path.c_str(), 0777) == 0) {
+            path = sdk + "/" + ScratchName(now);
+            if (::mkdir(path.c_str(), 0700) == 0) {
                 m_path = path;
+                ::chmod(path.c_str(), 0700);  // whatever the umask
                 return true;
             }
             if (errno != EEXIST) break;
@@ -119,18 +169,18 @@ private:
 };
 
 // Packs the working folder into a new archive beside the note, appends the end tag, and puts
-// the result in the note's place once it is complete and on disk.
-bool RepackNote(const String* filePath, const TempFolder& folder, const char* password,
+// the result in the note's place once it is complete, reads as a note and is on disk.
+bool RepackNote(const Doc::NoteLock& note, const TempFolder& folder, const char* password,
                 const String* exempt, EndTag& tag, const char* packText, const char* writeText) {
-    std::string path;
-    if (!ToUtf8(filePath, &path)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    Text filePath(note.Path());
     std::vector<uint8_t> bytes;
     if (!tag.GetBinary(&bytes)) return false;
 
     Doc::ReplacementFile out;
-    if (!out.Create(path)) {
+    if (!out.Create(note.Path())) {
         const int err = errno;
-        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath), err);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath.get()),
+                         err);
     }
     Text source(folder.Path()), target(out.Path());
     if (!Zip::Zip2(source.get(), target.get(), password, exempt)) {
@@ -139,19 +189,38 @@ bool RepackNote(const String* filePath, const TempFolder& folder, const char* pa
     }
     if (!Doc::PassFaultPoint("packed") || !out.Append(bytes.data(), bytes.size())) {
         const int err = errno;
-        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath), err);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath.get()),
+                         err);
     }
     // The new file must read as a note before it replaces the old one.
-    EndTag check;
-    if (!check.Parse2(target.get())) {
+    if (!ReadsAsNote(out.Path())) {
         ORVI_DOC_LOG("%s", packText);
-        return false;
+        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
     }
     if (!out.Commit()) {
         const int err = errno;
-        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath), err);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath.get()),
+                         err);
     }
     return true;
+}
+
+// Reads the end tag of the note open at descriptor.
+bool ParseTag(EndTag& tag, int descriptor) {
+    FileInputStream in;
+    return in.Construct(descriptor) && tag.Parse1(&in);
+}
+
+// Takes the rewrite lock of the note at filePath.
+bool LockNote(Doc::NoteLock& note, const String* filePath, const char* operation) {
+    std::string path;
+    if (!ToUtf8(filePath, &path)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    return note.Acquire(path, operation);
+}
+
+// Files put into a scratch folder are readable by their owner only.
+void MakePrivate(const std::string& path) {
+    ::chmod(path.c_str(), 0600);
 }
 
 // The backward scan for the zip end record over a descriptor; 0 when not found.
@@ -267,8 +336,10 @@ bool NoteFile::Lock(const String* appDirectory, const String* filePath,
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Lock - app directory path is invalid");
     if (IsBlank(filePath))
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Lock - file path is invalid");
+    Doc::NoteLock note;
+    if (!LockNote(note, filePath, "Lock")) return false;
     EndTag tag;
-    if (!tag.Parse2(filePath)) {
+    if (!ParseTag(tag, note.Descriptor())) {
         ORVI_DOC_LOG("Lock - Fail to parse end tag");
         return false;
     }
@@ -278,7 +349,7 @@ bool NoteFile::Lock(const String* appDirectory, const String* filePath,
     if (!folder.Make(appDirectory, "Lock - Fail to make the temp directory(%s). errno = %d"))
         return false;
     Text folderPath(folder.Path());
-    if (!Unzip::Unzip2(filePath, folderPath.get(), nullptr, true, nullptr)) {
+    if (!Unzip::UnzipPrivate(note.Descriptor(), folderPath.get(), nullptr, nullptr)) {
         ORVI_DOC_LOG("Lock - Fail to extract .kvx file");
         return false;
     }
@@ -287,7 +358,7 @@ bool NoteFile::Lock(const String* appDirectory, const String* filePath,
     std::string pw;
     if (IsBlank(password) || !ToUtf8(password, &pw) || pw.empty())
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Lock - Fail to get password size");
-    return RepackNote(filePath, folder, pw.c_str(), hasCover ? &tag.coverImage : nullptr, tag,
+    return RepackNote(note, folder, pw.c_str(), hasCover ? &tag.coverImage : nullptr, tag,
                       "Lock - Fail to compress files", "Lock - Fail to open file(%s). errno = %d");
 } catch (const std::bad_alloc&) {
     return OutOfMemory();
@@ -299,8 +370,10 @@ bool NoteFile::Unlock(const String* appDirectory, const String* filePath,
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unlock - app directory path is invalid.");
     if (IsBlank(filePath))
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unlock - file path is invalid.");
+    Doc::NoteLock note;
+    if (!LockNote(note, filePath, "Unlock")) return false;
     EndTag tag;
-    if (!tag.Parse2(filePath)) {
+    if (!ParseTag(tag, note.Descriptor())) {
         ORVI_DOC_LOG("Unlock - Fail to parse end tag");
         return false;
     }
@@ -314,13 +387,13 @@ bool NoteFile::Unlock(const String* appDirectory, const String* filePath,
     if (!password || !ToUtf8(password, &pw))
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unlock - Fail to get password size");
     Text folderPath(folder.Path());
-    if (!Unzip::Unzip2(filePath, folderPath.get(), pw.c_str(), true,
-                       hasCover ? &tag.coverImage : nullptr)) {
+    if (!Unzip::UnzipPrivate(note.Descriptor(), folderPath.get(), pw.c_str(),
+                             hasCover ? &tag.coverImage : nullptr)) {
         ORVI_DOC_LOG("Unlock - Fail to extract .kvx file");
         return false;
     }
     if (!Doc::PassFaultPoint("extracted")) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
-    return RepackNote(filePath, folder, nullptr, nullptr, tag, "Unlock - Fail to compress files",
+    return RepackNote(note, folder, nullptr, nullptr, tag, "Unlock - Fail to compress files",
                       "Unlock - Fail to open file(%s). errno = %d");
 } catch (const std::bad_alloc&) {
     return OutOfMemory();
@@ -331,32 +404,42 @@ bool NoteFile::Copy(const String* destPath, const String* srcPath) try {
     if (!destPath || !srcPath)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
                          "Copy - dest file path or src file path is invalid");
-    EndTag tag;
-    if (!tag.Parse2(srcPath)) {
-        ORVI_DOC_LOG("Copy - Fail to parse end tag");
-        return false;
-    }
     std::string dest, src;
     if (!ToUtf8(destPath, &dest) || !ToUtf8(srcPath, &src))
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
                          "Copy - dest file path or src file path is invalid");
+    // The source is read through one descriptor: a rewrite that replaces it meanwhile does not
+    // mix two versions into the copy.
+    const int sourceFd = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{sourceFd};
+    EndTag tag;
+    if (sourceFd < 0 || !ParseTag(tag, sourceFd)) {
+        if (sourceFd < 0) ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
+        ORVI_DOC_LOG("Copy - Fail to parse end tag");
+        return false;
+    }
     // The copy gets a new identity the next time it is opened.
     tag.noteId.Clear();
     std::vector<uint8_t> bytes;
     if (!tag.GetBinary(&bytes)) return false;
 
-    File source;
-    if (!source.Construct(srcPath, "rb", false)) return false;
-    const int centralPos = SearchCentralDir(&source);
+    FileInputStream source;
+    if (!source.Construct(sourceFd)) return false;
+    const int centralPos = Stream_SearchCentralDir(&source);
     if (centralPos == 0) return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE);
 
     // The copy is made beside the destination and renamed into place when it is complete: a
     // failure leaves no half copy, and a destination that existed stays as it was.
     Doc::ReplacementFile out;
     const uint8_t noComment[2] = {0, 0};
-    if (!out.Create(dest) || !out.AppendFrom(src, centralPos + 20LL) ||
+    if (!out.Create(dest) || !out.AppendFrom(sourceFd, centralPos + 20LL) ||
         !out.Append(noComment, sizeof noComment) || !out.Append(bytes.data(), bytes.size()) ||
-        !out.Commit()) {
+        !ReadsAsNote(out.Path()) || !out.Commit()) {
         const int err = errno;
         return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
                          "Copy - Fail to write the copy [%s]. errno = %d", LogString(destPath),
@@ -384,8 +467,10 @@ bool NoteFile::IsValid(const String* filePath) try {
 
 bool NoteFile::SetFavorite(const String* filePath, bool favorite) try {
     if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "SetFavorite - filePath is invalid");
+    Doc::NoteLock note;
+    if (!LockNote(note, filePath, "SetFavorite")) return false;
     EndTag tag;
-    if (!tag.Parse2(filePath)) {
+    if (!ParseTag(tag, note.Descriptor())) {
         ORVI_DOC_LOG("SetFavorite - Fail to parse end tag");
         return false;
     }
@@ -395,7 +480,7 @@ bool NoteFile::SetFavorite(const String* filePath, bool favorite) try {
         tag.flags &= ~EndTag::FLAG_FAVORITE;
     std::vector<uint8_t> bytes;
     if (!tag.GetBinary(&bytes)) return false;
-    return ResetEndTag(filePath, reinterpret_cast<const char*>(bytes.data()),
+    return ResetEndTag(note, reinterpret_cast<const char*>(bytes.data()),
                        static_cast<unsigned>(bytes.size()));
 } catch (const std::bad_alloc&) {
     return OutOfMemory();
@@ -422,8 +507,10 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "SetCoverImage - file path is invalid");
     if (!Image::IsSupportedImage(picturePath)) return false;
 
+    Doc::NoteLock note;
+    if (!LockNote(note, filePath, "SetCoverImage")) return false;
     EndTag tag;
-    if (!tag.Parse2(filePath)) {
+    if (!ParseTag(tag, note.Descriptor())) {
         ORVI_DOC_LOG("SetCoverImage - Fail to parse end tag");
         return false;
     }
@@ -452,8 +539,8 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
     const char* key = havePassword ? pw.c_str() : nullptr;
 
     Text folderPath(folder.Path());
-    if (!Unzip::Unzip2(filePath, folderPath.get(), key, true,
-                       hadCover ? &tag.coverImage : nullptr)) {
+    if (!Unzip::UnzipPrivate(note.Descriptor(), folderPath.get(), key,
+                             hadCover ? &tag.coverImage : nullptr)) {
         ORVI_DOC_LOG("SetCoverImage - Fail to extract .kvx file");
         return false;
     }
@@ -483,6 +570,7 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
                  Doc::OrviCopyFile2(destination.get(), picturePath);
     }
     if (!copied) return false;
+    MakePrivate(folder.Path() + "/" + newName);
 
     std::vector<uint8_t> bytes;
     if (!tag.GetBinary(&bytes)) {
@@ -503,7 +591,8 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
                              "SetCoverImage - Fail to write end_tag file. errno = %d", errno);
         }
     }
-    return RepackNote(filePath, folder, key, &coverName, tag,
+    MakePrivate(folder.Path() + "/end_tag.bin");
+    return RepackNote(note, folder, key, &coverName, tag,
                       "SetCoverImage - Fail to compress .kvx file",
                       "SetCoverImage - Fail to open file(%s). errno = %d");
 } catch (const std::bad_alloc&) {
@@ -538,6 +627,7 @@ bool NoteFile::GetCoverImage(const String* appDirectory, const String* filePath,
     std::string name;
     if (!ToUtf8(&tag.coverImage, &name) || !picturePath->Set((folder.Path() + "/" + name).c_str()))
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    MakePrivate(folder.Path() + "/" + name);
     folder.Keep();  // the caller shows the picture from there
     return true;
 } catch (const std::bad_alloc&) {
@@ -632,23 +722,13 @@ bool NoteFile::HasUnsavedData(const String* appDirectory, const String* filePath
 bool NoteFile::RemoveNote(const String* filePath) try {
     if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "RemoveNote - filePath is invalid");
     if (!IsValid(filePath)) return false;
-    std::string path;
-    if (!ToUtf8(filePath, &path)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
-                         "RemoveNote - Fail to open file[%s]. errno = %d", LogString(filePath),
-                         err);
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    Doc::NoteLock note;
+    if (!LockNote(note, filePath, "RemoveNote")) return false;
+    const int fd = note.Descriptor();
 
     long long newLength = 0;
     EndTag tag;
-    if (tag.Parse2(filePath)) {
+    if (ParseTag(tag, fd)) {
         if (!ArchiveStart(fd, &newLength)) return false;
     } else {
         if (!IsKolvFile(filePath)) return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE);

@@ -12,7 +12,9 @@
 
 #include "_Common/Common.h"
 #include "_Common/LogText.h"
+#include "_EndTag/NoteLock.h"
 #include "_EndTag/ReplaceFile.h"
+#include "_Zip/ZipLayer.h"
 #include "orvi/ByteReader.h"
 #include "orvi/File.h"
 #include "orvi/FileInputStream.h"
@@ -330,32 +332,60 @@ bool ResetEndTag(const String* filePath, const char* bytes, unsigned count) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "ResetEndTag - file path is invalid");
     if (!bytes || count < 2 || count > 0xFFFFu + 2)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "ResetEndTag - buf is invalid");
-
     // The archive is only read here and then replaced; a note its caller may not write stays so.
-    File file;
-    if (::access(path.c_str(), W_OK) != 0 || !file.Construct(filePath, "rb", false)) {
-        const int err = errno;
-        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
-                         "ResetEndTag - File not opened!!! [%s], errno[%d]", LogString(filePath),
-                         err);
-    }
-    const int centralPos = SearchCentralDir(&file);
+    Doc::NoteLock note;
+    if (!note.Acquire(path, "ResetEndTag")) return false;
+    return ResetEndTag(note, bytes, count);
+}
+
+bool ResetEndTag(const Doc::NoteLock& note, const char* bytes, unsigned count) {
+    if (!bytes || count < 2 || count > 0xFFFFu + 2)
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "ResetEndTag - buf is invalid");
+    FileInputStream in;
+    if (!in.Construct(note.Descriptor())) return false;
+    const int centralPos = Stream_SearchCentralDir(&in);
     if (centralPos == 0) {
         ORVI_DOC_LOG("ResetEndTag - Fail to search central directory");
         return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE);
     }
 
     // archive up to the comment length, an empty comment, the new end tag: written beside the
-    // archive and renamed over it once it is on disk.
+    // archive, checked, and renamed over it once it is on disk.
     Doc::ReplacementFile out;
     const uint8_t noComment[2] = {0, 0};
-    if (!out.Create(path) || !out.AppendFrom(path, centralPos + kCommentLengthOffset) ||
-        !out.Append(noComment, sizeof noComment) || !out.Append(bytes, count) || !out.Commit()) {
+    if (!out.Create(note.Path()) ||
+        !out.AppendFrom(note.Descriptor(), centralPos + kCommentLengthOffset) ||
+        !out.Append(noComment, sizeof noComment) || !out.Append(bytes, count)) {
         const int err = errno;
         return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
-                         "ResetEndTag - Fail to write [%s], errno[%d]", LogString(filePath), err);
+                         "ResetEndTag - Fail to write [%s], errno[%d]",
+                         Doc::LogPath(note.Path().c_str()), err);
+    }
+    if (!ReadsAsNote(out.Path())) {
+        ORVI_DOC_LOG("ResetEndTag - the rewritten note does not read back");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+    }
+    if (!out.Commit()) {
+        const int err = errno;
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                         "ResetEndTag - Fail to write [%s], errno[%d]",
+                         Doc::LogPath(note.Path().c_str()), err);
     }
     return true;
+}
+
+bool ReadsAsNote(const std::string& path) {
+    LastErrorKeeper keep;  // a check that fails reports one code of its own
+    String text;
+    if (!text.Construct(path.c_str())) return false;
+    EndTag tag;
+    if (!tag.Parse2(&text)) return false;
+    unzFile archive = Doc::UnzOpenFile(path.c_str());
+    if (!archive) return false;
+    unz_global_info info;
+    const bool ok = unzGetGlobalInfo(archive, &info) == UNZ_OK;
+    unzClose(archive);
+    return ok;
 }
 
 }  // namespace Orvi

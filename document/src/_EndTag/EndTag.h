@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "_Common/DocLog.h"
@@ -10,6 +11,10 @@ namespace Orvi {
 
 class File;
 class IInputStream;
+
+namespace Doc {
+class NoteLock;
+}
 
 // The summary record of a note: appended to the archive right after the zip's end record (or,
 // in files written elsewhere, held as the zip comment), and kept as "end_tag.bin" in the note's
@@ -68,6 +73,13 @@ public:
 // archive, flushed to disk and put in its place with one rename, so a failure at any step leaves
 // the archive as it was.
 bool ResetEndTag(const String* filePath, const char* bytes, unsigned count);
+// The same on a note whose rewrite lock the caller holds: the archive is read through its
+// descriptor.
+bool ResetEndTag(const Doc::NoteLock& note, const char* bytes, unsigned count);
+
+// Whether the file at path reads as a note: its end tag parses and its zip directory opens.
+// The last error stays as it was.
+bool ReadsAsNote(const std::string& path);
 
 // Offset of the zip end-of-central-directory record within the last 65,535 bytes of the file
 // or stream, 0 when not found (a record at offset 0 counts as not found).

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "_Common/Common.h"
@@ -47,20 +48,42 @@ bool WriteAll(int fd, const uint8_t* p, size_t size) {
     return true;
 }
 
+// Reads a run of lower-case hexadecimal digits at *p (at most 8) into value.
+bool HexField(const char*& p, unsigned* value) {
+    const char* start = p;
+    unsigned v = 0;
+    while ((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f')) {
+        if (p - start == 8) return false;
+        v = v * 16 + unsigned(*p <= '9' ? *p - '0' : *p - 'a' + 10);
+        ++p;
+    }
+    *value = v;
+    return p > start;
+}
+
+// The writer's process id when name is exactly prefix + "<pid>-<counter>-<time>.tmp" (hex).
+bool WriterOf(const std::string& name, const std::string& prefix, pid_t* pid) {
+    if (name.compare(0, prefix.size(), prefix) != 0) return false;
+    const char* p = name.c_str() + prefix.size();
+    unsigned id = 0, counter = 0, time = 0;
+    if (!HexField(p, &id) || *p++ != '-' || !HexField(p, &counter) || *p++ != '-' ||
+        !HexField(p, &time) || std::strcmp(p, ".tmp") != 0 || id == 0 || id > 0x7FFFFFFFu)
+        return false;
+    *pid = static_cast<pid_t>(id);
+    return true;
+}
+
 // Deletes the replacements of target left behind by processes that ended before they could
-// finish them (their names carry the writer's process id).
+// finish them. Only names of exactly the replacement pattern of this target count (another
+// file whose name extends the target's has replacements that look alike), and only those
+// whose writer process no longer exists: a live writer's file is never touched.
 void RemoveAbandoned(const std::string& folder, const std::string& prefix) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     while (struct dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
-            name.compare(name.size() - 4, 4, ".tmp") != 0)
-            continue;
-        unsigned pid = 0;
-        if (std::sscanf(name.c_str() + prefix.size(), "%x-", &pid) != 1 || pid == 0) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            ::unlink((folder + "/" + name).c_str());
+        pid_t pid = 0;
+        if (!WriterOf(e->d_name, prefix, &pid)) continue;
+        if (::kill(pid, 0) != 0 && errno == ESRCH) ::unlink((folder + "/" + e->d_name).c_str());
     }
     ::closedir(dir);
 }
@@ -131,30 +154,25 @@ bool ReplacementFile::Append(const void* data, size_t size) {
     return WriteAll(m_fd, static_cast<const uint8_t*>(data), size);
 }
 
-bool ReplacementFile::AppendFrom(const std::string& path, long long count) {
-    if (count < 0 || !OpenForAppend()) return false;
-    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
+bool ReplacementFile::AppendFrom(int descriptor, long long count) {
+    if (descriptor < 0 || count < 0 || !OpenForAppend()) return false;
     std::vector<uint8_t> buffer(65536);
-    bool ok = true;
-    while (ok && count > 0) {
+    long long offset = 0;
+    while (count > 0) {
         const size_t want = count < static_cast<long long>(buffer.size())
                                 ? static_cast<size_t>(count)
                                 : buffer.size();
-        const ssize_t n = ::read(in, buffer.data(), want);
+        const ssize_t n = ::pread(descriptor, buffer.data(), want, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;  // the file is shorter than it was
-            ok = false;
-            break;
+            return false;
         }
-        ok = WriteAll(m_fd, buffer.data(), static_cast<size_t>(n));
+        if (!WriteAll(m_fd, buffer.data(), static_cast<size_t>(n))) return false;
+        offset += n;
         count -= n;
     }
-    const int saved = errno;
-    ::close(in);
-    errno = saved;
-    return ok;
+    return true;
 }
 
 bool ReplacementFile::Commit() {

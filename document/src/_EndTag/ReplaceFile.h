@@ -25,8 +25,8 @@ public:
 
     // Appends bytes; every byte must be written.
     bool Append(const void* data, size_t size);
-    // Appends count bytes of the file at path from offset 0.
-    bool AppendFrom(const std::string& path, long long count);
+    // Appends the first count bytes of the file open at descriptor (its offset is not used).
+    bool AppendFrom(int descriptor, long long count);
     // Flushes the file to disk, gives it the target's permissions and renames it over the target;
     // then flushes the folder.
     bool Commit();
