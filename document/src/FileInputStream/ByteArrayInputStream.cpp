@@ -12,7 +12,7 @@ namespace Orvi {
 
 namespace {
 // The byte-array streams report failures without log lines.
-constexpr FailSite kFail{nullptr, 0};
+constexpr const FailSite& kFail = kSilentFail;
 }  // namespace
 
 class ByteArrayInputStreamImpl {

@@ -380,14 +380,7 @@ const char* FormatLogText(const char* format, ...) {
 }
 
 bool ToUtf8(const String* text, std::string* out) {
-    if (!text) return false;
-    const int size = text->GetUTF8Size();
-    if (size <= 0) return false;
-    std::string buffer(static_cast<size_t>(size), '\0');
-    if (!text->GetUTF8(buffer.data(), size)) return false;
-    buffer.resize(std::strlen(buffer.c_str()));
-    *out = std::move(buffer);
-    return true;
+    return out && Orvi::ToUtf8(text, *out) == 0;
 }
 
 bool OrviCopyFile1(const char* destination, const char* source) {
