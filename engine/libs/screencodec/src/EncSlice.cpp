@@ -426,11 +426,18 @@ void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
         uint8_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
         intra_subblock_edges_8x8(q, sl->edges.alpha_top, sl->edges.alpha_left, out, top, left);
         const uint8_t* src = sl->src[3] + 8 * by * 16 + 8 * bx;
+        // Preset 5 tries every mode, planar first; the others the four that suit ink.
         static constexpr int kModes[] = {kIntraVertical, kIntraHorizontal, kIntraDc, kIntraPlanar};
+        static constexpr int kEveryMode[] = {kIntraPlanar, 0,  1,  2,  3,  4,  5, 6, 7, 8, 9,
+                                             10,           11, 12, 13, 14, 15, 16};
+        const bool every = enc->preset == 5;
+        const int* modes = every ? kEveryMode : kModes;
+        const int mode_count = every ? 18 : 4;
         alignas(32) uint8_t pred[2][64];
         alignas(32) int16_t res[2][64];
         int best = -1, best_cost = 0, best_slot = 0;
-        for (int mode : kModes) {
+        for (int m = 0; m < mode_count; ++m) {
+            const int mode = modes[m];
             const int slot = best < 0 ? 0 : 1 - best_slot;
             predict_u8(k, top, left, 8, mode, pred[slot]);
             alpha_residual(src, pred[slot], mode, lossless, res[slot]);
@@ -703,7 +710,10 @@ void code_mb(TovricEncoder* enc, TovricEncSlice* sl) {
             m = Method::kIntra;
         const int64_t before = bits_written(&sl->bw);
         run_method(enc, sl, m);
-        if (m != Method::kIntra && intra_ok && sl->slice_type == 0 && !sl->bad) {
+        // Presets 4 and 5 weigh the class's coding against an intra-coded trial; presets 1 to 3
+        // take the class's choice as it stands.
+        const bool compare = enc->preset >= 4;
+        if (compare && m != Method::kIntra && intra_ok && sl->slice_type == 0 && !sl->bad) {
             // A level-DPCM or palette coding against an intra-coded trial: the trial wins with
             // fewer bits and less distortion, loses with neither, and else by the weighted sum.
             const int64_t bits_a = bits_written(&sl->bw) - before;

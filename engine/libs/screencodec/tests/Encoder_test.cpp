@@ -911,5 +911,42 @@ TEST(EncoderCorpus, PredictedSequencesDecodeToTheReconstruction) {
     }
 }
 
+// The picture's stream at a preset (intra, 501).
+Bytes preset_stream(const screen_corpus::Picture& pic, int qp, int preset) {
+    TovricEncParams params{1, pic.width, pic.height, 1, 1, 0, qp, 0, TOVRIC_CS_BGRA, nullptr};
+    int err = 0;
+    std::unique_ptr<TovricEncoder, void (*)(TovricEncoder*)> enc(tovric_enc_create(&params, &err),
+                                                                 tovric_enc_delete);
+    EXPECT_NE(enc, nullptr);
+    if (!enc) return {};
+    int size = 4;
+    EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_SET_PRESET, &preset, &size), 0);
+    Bytes out(static_cast<size_t>(tovric_enc_max_picture_bytes(pic.width, pic.height, 1)));
+    TovricBufferDesc ob{out.data(), static_cast<int32_t>(out.size())};
+    TovricEncStat st{};
+    EXPECT_GE(tovric_enc_encode_header(enc.get(), &ob, &st), 0);
+    TovricImageDesc d{};
+    d.width = pic.width;
+    d.height = pic.height;
+    d.format = TOVRIC_CS_BGRA;
+    d.row_bytes[0] = pic.width * 4;
+    d.origin[0] = const_cast<uint8_t*>(pic.px.data());
+    EXPECT_EQ(tovric_enc_push(enc.get(), &d), 0);
+    EXPECT_EQ(tovric_enc_encode_picture(enc.get(), &ob, &st), 0);
+    out.resize(static_cast<size_t>(st.bytes));
+    return out;
+}
+
+// Presets 4 and 5 weigh codings against intra trials, preset 5 tries every intra mode; presets
+// 1 to 3 differ only in predicted pictures, so an intra picture codes alike under them.
+TEST(EncoderCorpus, PresetsGiveDifferentStreamsWhereTheyDecideDifferently) {
+    const auto photo = screen_corpus::make(screen_corpus::Kind::kPhoto, 96, 96, 3);
+    const auto ink = screen_corpus::make(screen_corpus::Kind::kHandwriting1000, 96, 96, 3);
+    EXPECT_EQ(preset_stream(photo, 24, 1), preset_stream(photo, 24, 3));
+    EXPECT_NE(preset_stream(photo, 24, 3), preset_stream(photo, 24, 4));
+    EXPECT_NE(preset_stream(ink, 0, 4), preset_stream(ink, 0, 5));
+    EXPECT_EQ(preset_stream(ink, 0, 2), preset_stream(ink, 0, 3));
+}
+
 }  // namespace
 }  // namespace tovric
