@@ -64,7 +64,7 @@ int ObjectStroke::GetBinary(unsigned char* buffer) const {
     const int base = ObjectBase::GetBinarySize();
     if (base < 0) return -1;
     const auto b = static_cast<uint32_t>(base);
-    std::memcpy(buffer, &b, 4);  // little-endian hosts only, as the whole library
+    for (int i = 0; i < 4; ++i) buffer[i] = static_cast<unsigned char>(b >> (8 * i));
     int version = ObjectBase::GetBinary(buffer + 4);
     if (version <= 0) {
         ORVI_DOC_LOG("ObjectBase::GetBinary() fail");
