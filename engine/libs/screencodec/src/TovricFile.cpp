@@ -3,6 +3,8 @@
 #include "tovric/TovricFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -43,7 +45,30 @@ intptr_t next_token() {
     return ++live.last_token;
 }
 
+std::atomic<TovricLogSink>& log_sink() {
+    static std::atomic<TovricLogSink> sink{nullptr};
+    return sink;
+}
+
+// One log line of the entry points, formatted, to the sink when one is set.
+void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void log_line(const char* format, ...) {
+    const TovricLogSink sink = log_sink().load();
+    if (!sink) return;
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    sink(text);
+}
+
+// Logs the failing step (a decoding failure with the codec's result) and fills the status.
 bool fail(TovricFileStatus* st, int error, const char* step, int codec_result = 0) {
+    if (std::strstr(step, "Decoding failed"))
+        log_line("%s: error=%d\n", step, codec_result);
+    else
+        log_line("%s", step);
     if (st) {
         st->error = error;
         st->step = step;
@@ -178,6 +203,10 @@ struct DecoderGuard {
 
 }  // namespace
 
+void SetTovricLogSink(TovricLogSink sink) {
+    log_sink().store(sink);
+}
+
 uint32_t tovric_unpremultiply_factor(int a) {
     if (a <= 0 || a > 255) return 0;
     return static_cast<uint32_t>(
@@ -273,6 +302,7 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intp
                           TovricFileStatus* st) {
     if (!fp || !pixels || width <= 0 || height <= 0)
         return fail(st, kErrUnknown, "read_tovric_argb 4");
+    log_line("ReadTovricArgb");
     DecoderGuard g;
     int err = 0;
     g.reader = take_reader(width, height, &err);
@@ -281,6 +311,7 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intp
         g.enrol();
     }
     if (handle) *handle = g.token;
+    log_line("read_tovric_argb %lld", static_cast<long long>(g.token));
     if (!g.dec) return fail(st, kErrUnknown, "read_tovric_argb 4", err);
 
     std::unique_ptr<uint8_t[]> chunk;
@@ -300,8 +331,14 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intp
     tovric_dec_config(g.dec, TOVRIC_DEC_PROP_WIDTH, &w, &size);
     tovric_dec_config(g.dec, TOVRIC_DEC_PROP_HEIGHT, &h, &size);
     tovric_dec_config(g.dec, TOVRIC_DEC_PROP_COLOUR_SPACE, &cs, &size);
-    if (w != width || h != height || (cs != TOVRIC_CS_RGBA && cs != TOVRIC_CS_BGRA))
-        return fail(st, kErrUnknown, "read_tovric_argb 8");
+    if (w != width || h != height || (cs != TOVRIC_CS_RGBA && cs != TOVRIC_CS_BGRA)) {
+        log_line(
+            "read_tovric_argb 8 - input wh (%d, %d) wh (%d, %d) Color space of bitstream is "
+            "not RGBA but %d\n",
+            width, height, w, h, cs);
+        if (st) *st = TovricFileStatus{kErrUnknown, "read_tovric_argb 8", 0};
+        return false;
+    }
 
     TovricImageDesc desc{};
     desc.width = w;
@@ -330,6 +367,7 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intp
     if (r < 0) return fail(st, kErrUnknown, "read_tovric_argb 12", r);
     PremultiplyArgb(pixels, static_cast<size_t>(w) * h * 4);
     g.keep = true;
+    log_line("ReadTovricArgb finish");
     if (st) *st = TovricFileStatus{};
     return true;
 }
@@ -343,6 +381,11 @@ bool ReadTovricArgb(const char* path, uint8_t* pixels, int width, int height, in
 }
 
 int CancelTovricArgb(intptr_t handle) {
+    log_line("CancelTovricArgb");
+    struct EndLine {
+        intptr_t handle;
+        ~EndLine() { log_line("CancelTovricArgb: %lld end", static_cast<long long>(handle)); }
+    } end{handle};
     LiveReads& live = live_reads();
     std::lock_guard<std::mutex> g(live.lock);
     const auto it = live.decoders.find(handle);
@@ -458,6 +501,7 @@ bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, i
     if (!pixels || width <= 0 || height <= 0 || int64_t{row_bytes} < int64_t{width} * 4)
         return fail(st, kErrUnknown, "write_tovric_argb 3");
     const size_t total = static_cast<size_t>(row_bytes) * static_cast<size_t>(height);
+    log_line("WriteTovricArgb");
     UnpremultiplyArgb(pixels, total);
     bool ok = false;
     [&] {
@@ -465,7 +509,9 @@ bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, i
         if (!fp) return fail(st, kErrOpen, "write_tovric_argb 1");
         std::unique_ptr<Writer> w = make_writer(width, height, st);
         // A writer's token is never registered: a cancel with it reaches nothing.
-        if (handle) *handle = w ? next_token() : 0;
+        const intptr_t token = w ? next_token() : 0;
+        if (handle) *handle = token;
+        log_line("write_tovric_argb %lld", static_cast<long long>(token));
         if (!w) return false;
         TovricImageDesc desc{};
         desc.width = width;
@@ -488,6 +534,7 @@ bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, i
         keep_writer(std::move(w));
         // A file that could not be written in full is a failure, not a success.
         if (!io || std::fflush(fp.get()) != 0) return fail(st, kErrUnknown, "write_tovric_argb 6");
+        log_line("WriteTovricArgb finish");
         if (st) *st = TovricFileStatus{};
         ok = true;
         return true;

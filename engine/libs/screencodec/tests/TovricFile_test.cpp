@@ -409,5 +409,47 @@ TEST(TovricFile, KeptDecodersReadWhatFreshOnesRead) {
     ReleaseIdleTovricWriters();
 }
 
+std::vector<std::string>* g_lines = nullptr;
+
+void collect_line(const char* line) {
+    if (g_lines) g_lines->push_back(line);
+}
+
+// The entry points' log lines, with their values, in the order the calls make them.
+TEST(TovricFile, EntryPointsLogTheirSteps) {
+    kavel_test::TempDir dir;
+    std::vector<std::string> lines;
+    g_lines = &lines;
+    SetTovricLogSink(collect_line);
+    const int w = 32, h = 16;
+    Bytes px = make_pixels(w, h, false);
+    const std::string path = dir / "pic.tovr";
+    intptr_t wt = 0, rt = 0;
+    ASSERT_TRUE(WriteTovricArgb(path.c_str(), px.data(), w, h, w * 4, &wt));
+    Bytes back(px.size());
+    ASSERT_TRUE(ReadTovricArgb(path.c_str(), back.data(), w, h, &rt));
+    CancelTovricArgb(rt);
+    Bytes other(static_cast<size_t>(w + 1) * h * 4);
+    EXPECT_FALSE(ReadTovricArgb(path.c_str(), other.data(), w + 1, h, nullptr));
+    SetTovricLogSink(nullptr);
+    g_lines = nullptr;
+    const std::vector<std::string> want = {
+        "WriteTovricArgb",
+        "write_tovric_argb " + std::to_string(wt),
+        "WriteTovricArgb finish",
+        "ReadTovricArgb",
+        "read_tovric_argb " + std::to_string(rt),
+        "ReadTovricArgb finish",
+        "CancelTovricArgb",
+        "CancelTovricArgb: " + std::to_string(rt) + " end",
+        "ReadTovricArgb",
+    };
+    ASSERT_GE(lines.size(), want.size() + 2);
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[i], want[i]) << i;
+    EXPECT_EQ(lines.back(),
+              "read_tovric_argb 8 - input wh (33, 16) wh (32, 16) Color space of "
+              "bitstream is not RGBA but 501\n");
+}
+
 }  // namespace
 }  // namespace tovric

@@ -67,6 +67,11 @@ bool ReadTovricArgb(const char* path, uint8_t* pixels, int width, int height, in
 bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intptr_t* handle,
                           TovricFileStatus* status = nullptr);
 
+// Where the entry points' log lines go: the texts after the log tag, formatted ("WriteTovricArgb",
+// "read_tovric_argb 5", ...). The engine sends them to its log; null (the default) drops them.
+using TovricLogSink = void (*)(const char* line);
+void SetTovricLogSink(TovricLogSink sink);
+
 // Deletes the encoders and decoders kept between writes and reads (when memory is wanted
 // elsewhere).
 void ReleaseIdleTovricWriters();
