@@ -681,6 +681,13 @@ TEST(ObjectStrokeNames, StringTableCountsStayBalanced) {
     EXPECT_EQ(Utf8(stroke->GetAdvancedPenSetting()), "style:1");
     stroke->OnAttach(page.record.ToAddress());
     EXPECT_EQ(page.table.GetRefCount(inkId), 2);
+    stroke->OnAttach(page.record.ToAddress());  // attached again to the same page
+    EXPECT_EQ(page.table.GetRefCount(inkId), 2);
+    stroke->OnAttach(0);  // the record dropped: the names stay, the references go
+    EXPECT_EQ(page.table.GetRefCount(inkId), 0);
+    EXPECT_EQ(Utf8(stroke->GetPenName()), "pen.ink");
+    stroke->OnAttach(page.record.ToAddress());
+    EXPECT_EQ(page.table.GetRefCount(inkId), 2);
     stroke->OnDetach();
     EXPECT_EQ(page.table.GetRefCount(inkId), 0);
     page.history.Clear();

@@ -617,6 +617,8 @@ bool ObjectStroke::HasDrawableProperty() const {
 void ObjectStroke::OnAttach(intptr_t attachRecord) {
     if (!m_impl) return;
     StringIDManager* before = m_impl->Table();
+    // Dropping the record gives the table its references back; the names stay as plain texts.
+    if (!attachRecord && before) m_impl->UnbindNames(before);
     ObjectBase::OnAttach(attachRecord);
     StringIDManager* after = m_impl->Table();
     if (!attachRecord || !after || after == before) return;
