@@ -420,6 +420,23 @@ TEST_F(HistoryTest, UndoToTag) {
     EXPECT_TRUE(Exists("u0"));
 }
 
+TEST_F(HistoryTest, UndoToTagWithFewerStepsThanCounted) {
+    FakeObject a;
+    manager.SetUndoLimit(1);
+    ASSERT_TRUE(manager.SetHistoryTag());
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(Set(a, 1, i));
+        ASSERT_TRUE(Commit());
+    }
+    EXPECT_EQ(history->GetTagCount(), 3);
+    Error::SetError(0);
+    EXPECT_EQ(manager.UndoToTag(), nullptr);
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
+    EXPECT_EQ(a.value, 2);  // the one step there was is undone
+    EXPECT_EQ(history->GetTagStepCount(), 1);
+    EXPECT_EQ(history->GetTagCount(), 3);
+}
+
 TEST_F(HistoryTest, UndoPastTheTagDropsIt) {
     FakeObject a;
     ASSERT_TRUE(manager.SetHistoryTag());
