@@ -514,12 +514,14 @@ bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp) {
 bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp, float tilt,
                             float orientation) {
     ORVI_STROKE_BODY_OR(false);
-    const RectF drawnBefore = GetDrawnRect();
+    const bool recording = m_impl->IsRecording();
+    const RectF drawnBefore = recording ? GetDrawnRect() : RectF{};
     if (!m_impl->points.Append(point, pressure, timeStamp, tilt, orientation)) return false;
     m_impl->changed = true;
 
     RectF rect = ObjectBase::GetRect();
-    const PointF p = Doc::RotatePointF(point, CentreOf(rect), -GetRotation());
+    const float rotation = GetRotation();
+    const PointF p = rotation != 0 ? Doc::RotatePointF(point, CentreOf(rect), -rotation) : point;
     if (rect.left == 0 && rect.top == 0 && rect.right == 0 && rect.bottom == 0) {
         rect = RectF{p.x, p.y, p.x, p.y};
     } else {
@@ -529,7 +531,7 @@ bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp, flo
         rect.bottom = std::max(rect.bottom, p.y);
     }
     if (!ObjectBase::SetRect(rect, true)) return false;
-    if (!m_impl->IsRecording()) return true;
+    if (!recording) return true;
     HistoryData undo, redo;
     redo.w[0].SetFloat(point.x);
     redo.w[1].SetFloat(point.y);
