@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "RecordingPathSink.h"
+#include "draw/VTrace.h"
+#include "kavel_test/TempDir.h"
 #include "vector/pathdata/VPathDataCmd.h"
 
 namespace {
@@ -128,6 +132,25 @@ TEST(VDrawPath, AngleHelpers) {
     EXPECT_NEAR(sweepAngle(0, 0, 1, 0, 0, 1, 360, false), -270, 1e-9);
     EXPECT_NEAR(sweepAngle(0, 0, 0, 1, 1, 0, 90, true), 270, 1e-9);
     EXPECT_TRUE(std::isnan(positionAngle(5, 5, 5, 5)));
+}
+
+TEST(VDrawPath, TraceOfAMove) {
+    kavel_test::TempDir dir;
+    VTrace::setPath(dir / "trace.txt");
+    VTrace::setEnabled(true);
+    Draw("m12,40");
+    VTrace::setEnabled(false);
+    VTrace::setPath("");
+    std::ifstream in(dir / "trace.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("[createPath]") != std::string::npos) lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].substr(lines[0].find("] [createPath]")), "] [createPath]");
+    EXPECT_EQ(lines[1].substr(lines[1].find("] [createPath]")), "] [createPath] [MoveTo]");
+    EXPECT_EQ(lines[2].substr(lines[2].find("] [createPath]")),
+              "] [createPath] [MoveTo] [12] [40]");
 }
 
 }  // namespace

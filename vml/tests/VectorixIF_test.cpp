@@ -4,12 +4,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "VmlTestSupport.h"
+#include "kavel_test/TempDir.h"
 
 namespace {
 
@@ -240,6 +243,47 @@ TEST(VectorixIF, PossibleFillFollowsTheLastShape) {
     e.makeVectorData("<v:oval></v:oval>");
     e.makeBitmap(50, 50, 0);
     EXPECT_TRUE(e.getPossibleFill());
+}
+
+TEST(VectorixIF, TraceSwitch) {
+    kavel_test::TempDir dir;
+    const std::string file = dir / "vectorix.txt";
+    VectorixIF::setTracePath(file.c_str());
+    {
+        VectorixIF e;
+        e.makeVectorData(kSquare);  // off: nothing
+    }
+    std::ifstream before(file);
+    EXPECT_FALSE(before.good());
+
+    VectorixIF::DebugStart();
+    {
+        VectorixIF e;
+        e.makeVectorData(kSquare);
+        e.makeBitmap(30, 30, 0);
+    }
+    VectorixIF::DebugEnd();
+    VectorixIF after;
+    after.makeVectorData(kSquare);
+    VectorixIF::setTracePath(nullptr);
+
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string t = text.str();
+    for (const char* record :
+         {"] [VectorixIF()]\n", "] [makeVectorData] [START]\n", "] [ParseStart]\n",
+          "] [makeVectorData] [END]\n", "] [makeBitmap] [START]\n", "] [createPicture]\n",
+          "] [createPath] [MoveTo] [", "] [makeBitmap] [END]\n", "] [~VectorixIF()]\n"}) {
+        EXPECT_NE(t.find(record), std::string::npos) << record;
+    }
+    // Only the one engine's records: the later engine wrote nothing.
+    size_t constructions = 0;
+    for (size_t p = t.find("[VectorixIF()]"); p != std::string::npos;
+         p = t.find("[VectorixIF()]", p + 1)) {
+        ++constructions;
+    }
+    EXPECT_EQ(constructions, 1u);
 }
 
 }  // namespace

@@ -83,6 +83,17 @@ bool makeRaster(int width, int height, VRaster& out) {
     return true;
 }
 
+bool reuseRaster(int width, int height, VRaster& raster) {
+    if (raster.width == width && raster.height == height &&
+        (raster.pixels || width * height == 0)) {
+        if (raster.pixels) {
+            std::memset(raster.pixels.get(), 0, static_cast<size_t>(width) * height * 4);
+        }
+        return true;
+    }
+    return makeRaster(width, height, raster);
+}
+
 cairo_surface_t* rasterSurface(VRaster& raster) {
     if (!raster.pixels || raster.width <= 0 || raster.height <= 0) return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create_for_data(

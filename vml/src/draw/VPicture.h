@@ -56,6 +56,8 @@ bool rasterSizeOk(float width, float height);
 
 // A zeroed raster of the size, or false when the pixels cannot be had.
 bool makeRaster(int width, int height, VRaster& out);
+// As makeRaster, but keeps the pixels of a raster that already has the size (clearing them).
+bool reuseRaster(int width, int height, VRaster& raster);
 
 // A cairo image surface over the raster's pixels (to be destroyed by the caller), or null.
 cairo_surface_t* rasterSurface(VRaster& raster);

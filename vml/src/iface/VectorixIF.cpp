@@ -53,6 +53,58 @@ public:
         bitmap.reset();
         pixels = VRaster();
     }
+
+    // Plays the picture into the bitmap, flipped as asked. The pixel buffers of the last call
+    // are kept for the next one of the same size.
+    bool render(const VPicture& picture, int flip) {
+        const int w = picture.width(), h = picture.height();
+        if (flip < 1 || flip > 3) flip = 0;
+        VRaster& first = flip == 0 ? pixels : scratch;
+        bitmap.reset();
+        if (!reuseRaster(w, h, first)) return false;
+        play(picture, first);
+        if (flip != 0) {
+            if (!reuseRaster(w, h, pixels)) return false;
+            mirror(first, pixels, flip);
+        }
+        bitmap = std::make_unique<VMLBitmap>();
+        bitmap->width = w;
+        bitmap->height = h;
+        bitmap->bytesPerPixel = 4;
+        bitmap->pixels = pixels.pixels.get();
+        return true;
+    }
+
+    VRaster scratch;
+
+private:
+    static void play(const VPicture& picture, VRaster& raster) {
+        cairo_surface_t* surface = rasterSurface(raster);
+        if (!surface) return;
+        cairo_t* cr = cairo_create(surface);
+        picture.playInto(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        cairo_surface_destroy(surface);
+    }
+
+    // Draws from into to through the flip's mirror: 1 upside down, 2 left to right, 3 both.
+    static void mirror(VRaster& from, VRaster& to, int flip) {
+        cairo_surface_t* source = rasterSurface(from);
+        cairo_surface_t* target = rasterSurface(to);
+        if (source && target) {
+            cairo_t* cr = cairo_create(target);
+            cairo_translate(cr, (flip & 2) ? to.width : 0, (flip & 1) ? to.height : 0);
+            cairo_scale(cr, (flip & 2) ? -1 : 1, (flip & 1) ? -1 : 1);
+            cairo_set_source_surface(cr, source, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(target);
+        }
+        if (source) cairo_surface_destroy(source);
+        if (target) cairo_surface_destroy(target);
+    }
 };
 
 // Every entry point keeps exceptions (memory) inside the library.
@@ -109,46 +161,7 @@ void VectorixIF::makeBitmap(float width, float height, int flip) {
             VDrawContext& c = *e.drawContext;
             VDrawShape::Frame frame{c.strokeSize, 0, 0, width, height, c.strokeColor, c.fillColor};
             VDrawShape::recordPicture(c, frame);
-            const int w = c.picture->width(), h = c.picture->height();
-            VRaster first;
-            if (!makeRaster(w, h, first)) {
-                e.dropBitmap();
-            } else {
-                if (cairo_surface_t* surface = rasterSurface(first)) {
-                    cairo_t* cr = cairo_create(surface);
-                    c.picture->playInto(cr);
-                    cairo_destroy(cr);
-                    cairo_surface_flush(surface);
-                    cairo_surface_destroy(surface);
-                }
-                if (flip < 1 || flip > 3) flip = 0;
-                VRaster result;
-                if (flip == 0) {
-                    result = std::move(first);
-                } else if (makeRaster(w, h, result)) {
-                    cairo_surface_t* from = rasterSurface(first);
-                    cairo_surface_t* to = rasterSurface(result);
-                    if (from && to) {
-                        cairo_t* cr = cairo_create(to);
-                        cairo_translate(cr, flip & 2 ? w : 0, flip & 1 ? h : 0);
-                        cairo_scale(cr, flip & 2 ? -1 : 1, flip & 1 ? -1 : 1);
-                        cairo_set_source_surface(cr, from, 0, 0);
-                        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-                        cairo_paint(cr);
-                        cairo_destroy(cr);
-                        cairo_surface_flush(to);
-                    }
-                    if (from) cairo_surface_destroy(from);
-                    if (to) cairo_surface_destroy(to);
-                } else {
-                    result = VRaster();
-                }
-                if (result.width == w && result.height == h && (result.pixels || w * h == 0)) {
-                    e.setBitmap(std::move(result));
-                } else {
-                    e.dropBitmap();
-                }
-            }
+            if (!e.render(*c.picture, flip)) e.dropBitmap();
         }
     }
     VTrace::writeMessage(kModule, __LINE__, "makeBitmap", "END");
