@@ -122,7 +122,7 @@ struct alignas(kCacheLine) TovricDecSlice {
     uint16_t sub_left16[TOVRIC_EDGE_LEN]{};
 };
 
-struct alignas(32) TovricDecoder {
+struct alignas(kCacheLine) TovricDecoder {
     uint32_t tag = 0;
     TovricDecoder* self = nullptr;
 
