@@ -45,6 +45,8 @@ public:
     DbCondition& whereUnder(int columnIndex, std::string_view path);
     // The whole of another condition in parentheses, joined with AND.
     DbCondition& append(const DbCondition& other);
+    // The same without the AND, after fixed text such as " WHERE " of a sub-select.
+    DbCondition& group(const DbCondition& other);
 
     const std::string& sql() const { return sql_; }
     const std::vector<DbValue>& values() const { return values_; }

@@ -141,6 +141,10 @@ void setNoteReader(NoteReader* reader) {
     g_noteReader.store(reader, std::memory_order_release);
 }
 
+NoteReader* noteReader() {
+    return g_noteReader.load(std::memory_order_acquire);
+}
+
 void setSecretStore(SecretStore* store) {
     g_secretStore.store(store, std::memory_order_release);
 }
@@ -408,9 +412,16 @@ DbCondition& DbCondition::whereUnder(int columnIndex, std::string_view path) {
 }
 
 DbCondition& DbCondition::append(const DbCondition& other) {
-    if (!other.valid_) valid_ = false;
-    if (other.sql_.empty()) return *this;
+    if (other.sql_.empty()) {
+        if (!other.valid_) valid_ = false;
+        return *this;
+    }
     and_();
+    return group(other);
+}
+
+DbCondition& DbCondition::group(const DbCondition& other) {
+    if (!other.valid_) valid_ = false;
     sql_ += '(';
     sql_ += other.sql_;
     sql_ += ')';

@@ -167,6 +167,8 @@ bool get(const DbCondition& condition, FileRecord& record);
 // list; true when at least one row was read.
 bool getFileList(const DbCondition* condition, const DbOrder* order, std::vector<FileRecord>& list);
 int getFileCount(const DbCondition* condition);
+// Sum of the page counts of the live, unlocked notes.
+int64_t getLibraryPageCount();
 bool getPathBySyncName(const std::string& syncName, std::string& path);
 bool getPathByEvernoteNoteId(const std::string& noteId, std::string& path);
 // Copies the cursor's current Files row into the record; false when a column is missing or
@@ -186,6 +188,7 @@ bool makeFileListOrder(int kind, int limit, int offset, DbOrder& target);
 
 // Reads closed notes for the tag rows (syncTagsOfNote); not owned.
 void setNoteReader(NoteReader* reader);
+NoteReader* noteReader();
 // Keeps the cloud access token; not owned. Without one the account cannot be written.
 void setSecretStore(SecretStore* store);
 

@@ -357,6 +357,16 @@ int getFileCount(const DbCondition* condition) {
     });
 }
 
+int64_t getLibraryPageCount() {
+    return guarded("getLibraryPageCount", int64_t{0}, [&]() -> int64_t {
+        SQLiteDBHelper& db = openDatabase();
+        SQLiteQuery query = db.runQuery(
+            "SELECT COALESCE(SUM(InnerNoteCount), 0) FROM Files WHERE IsFolder = 0 AND deleted = "
+            "0 AND IsLocked = 0");
+        return query.isAtEnd() ? 0 : query.columnInt64(0);
+    });
+}
+
 bool getPathBySyncName(const std::string& syncName, std::string& path) {
     return FindPath("getPathBySyncName", DbColumn::SyncName, syncName, path);
 }

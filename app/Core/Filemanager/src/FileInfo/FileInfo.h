@@ -1,0 +1,53 @@
+#pragma once
+
+// Small questions about one path: of the note file (through the document library's closed-note
+// queries), of the disk, or of one library row. None changes anything. Paths are UTF-8 and
+// compared exactly.
+
+#include <cstdint>
+#include <string>
+
+#include "FileRecord/FileRecord.h"
+
+namespace FileInfo {
+
+// ---- Note file ----
+bool isLocked(const std::string& path);  // logs "[CORE] isLocked()"
+bool isLockedNoteFile(const std::string& path);
+bool isValidNoteFile(const std::string& path);
+int getNoteOrientation(const std::string& path);  // 1 landscape
+bool getNoteAppName(const std::string& path, std::string& name);
+bool isFavorite(const std::string& path);
+// The stored cover kind; for kinds other than 4, 7 and 10 to 18 the cover picture is also
+// extracted into the cache folder and its path given.
+int getCoverImage(std::string& coverPath, const std::string& path);
+// Whether the note opens with the password (through the note reader).
+bool checkNotePassword(const std::string& path, const std::string& password);
+
+// ---- Library rows ("the row of the path": exact path, any state; "live": deleted 0) ----
+int getTemplateType(const std::string& path);
+int getInnerNoteCount(const std::string& path);  // of the live row; 0 without one
+int getLastModifiedPageIndex(const std::string& path);
+bool hasVoiceRecord(const std::string& path);
+bool isFileFromDB(const std::string& path);  // true unless the row is a folder
+bool isScribletMemo(const std::string& path);
+bool hasFixedCover(const std::string& path);  // cover kind 7
+bool isNimbraSynced(const std::string& path);
+bool getFolderPath(const std::string& path, std::string& folder);  // without the trailing "/"
+int getPageIndexColor(const std::string& path, int32_t pageIndex);
+bool getFileRecord(const std::string& path, FileRecord& record);  // the live row
+bool getFileRecordByEvernoteNoteId(const std::string& noteId, FileRecord& record);
+bool isFileInDb(const std::string& path);
+bool getDeletedFileRecord(const std::string& path, DeletedFileRecord& record);
+bool isInTrash(const std::string& path);
+int64_t getLibraryPageCount();
+
+// ---- Disk ----
+// Seconds since 1970; 0 when the file cannot be opened for reading.
+int64_t getFileModificationTime(const std::string& path);
+// Seconds since 1970 of the folder at exactly this path; 0 when there is no folder there.
+int64_t getFolderModificationTime(const std::string& path);
+bool isKVXfile(const std::string& path);  // ends in ".kvx", any case
+bool isFile(const std::string& path);     // a regular file
+
+}  // namespace FileInfo

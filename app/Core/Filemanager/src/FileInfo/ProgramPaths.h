@@ -1,0 +1,23 @@
+#pragma once
+
+// The program's places, set once at start-up (tests use scratch folders). Paths are UTF-8,
+// without a trailing "/".
+
+#include <string>
+
+struct ProgramPaths {
+    std::string dataRoot;        // the library: setting LocalFolderPath, else Kavel_Data
+    std::string trashFolder;     // Kavel_DeleteItem
+    std::string scribletFolder;  // the quick-memo folder in the data root
+    std::string thumbnailCache;  // page thumbnails
+    std::string cacheFolder;     // the document library's cache (NoteDoc, NoteFile)
+
+    // "$XDG_DATA_HOME/Kavel/Kavel_Data" (or the given data root), "$XDG_DATA_HOME/Kavel/
+    // Kavel_DeleteItem", "<data root>/Scriblet", "$XDG_CACHE_HOME/Kavel/Thumbnail_Cache" and
+    // "$XDG_CACHE_HOME/Kavel".
+    static ProgramPaths defaults(const std::string& localFolderPath = "");
+};
+
+// Sets the places (the Scriblet folder also for the database layer's conditions).
+void setProgramPaths(const ProgramPaths& paths);
+ProgramPaths programPaths();

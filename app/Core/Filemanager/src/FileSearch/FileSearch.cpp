@@ -1,0 +1,286 @@
+#include "FileSearch/FileSearch.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+#include "DbManager/DbManager.h"
+#include "DbManager/DbManagerInternal.h"
+#include "FileInfo/ProgramPaths.h"
+#include "orvi/Log.h"
+
+namespace ControlCore {
+
+namespace {
+
+std::string WithoutSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+// What the scope's tag and text rows say, matched against the keyword while they are read:
+// per note, its first matching tag (in tag order) with its page, and the pages whose texts hold
+// the keyword.
+struct Matches {
+    std::unordered_map<std::string, std::pair<std::string, int32_t>> tagOf;
+    std::unordered_map<std::string, std::vector<int32_t>> textPages;
+};
+
+bool Contains(const std::string& text, const std::string& lowerKeyword) {
+    return FileSearch::lowerCase(text).find(lowerKeyword) != std::string::npos;
+}
+
+}  // namespace
+
+std::string FileSearch::lowerCase(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+    int32_t i = 0;
+    while (i < length) {
+        const uint8_t byte = bytes[i];
+        if (byte < 0x80) {  // ASCII without a table lookup
+            out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+            ++i;
+            continue;
+        }
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) c = 0xFFFD;  // a damaged sequence stays a character of its own
+        c = u_tolower(c);
+        char encoded[U8_MAX_LENGTH];
+        int32_t n = 0;
+        U8_APPEND_UNSAFE(encoded, n, c);
+        out.append(encoded, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+FileSearch::FileSearch() = default;
+FileSearch::~FileSearch() = default;
+
+bool FileSearch::construct() {
+    if (m_settings) return false;
+    m_settings = std::make_unique<Settings>();
+    return true;
+}
+
+void FileSearch::setSearchFolder(const std::string& folder, bool favoritesOnly) {
+    if (!m_settings) return;
+    m_settings->folder = folder;
+    m_settings->favoritesOnly = favoritesOnly;
+}
+
+void FileSearch::getSearchFolder(std::string& folder, bool& favoritesOnly) const {
+    if (!m_settings) return;
+    folder = m_settings->folder;
+    favoritesOnly = m_settings->favoritesOnly;
+}
+
+void FileSearch::setKeyword(const std::string& keyword) {
+    if (m_settings) m_settings->keyword = keyword;
+}
+
+void FileSearch::getKeyword(std::string& keyword) const {
+    if (m_settings) keyword = m_settings->keyword;
+}
+
+void FileSearch::setSearchTargets(bool folderNames, bool noteNames, bool tags, bool text) {
+    if (!m_settings) return;
+    m_settings->searchFolderNames = folderNames;
+    m_settings->searchNoteNames = noteNames;
+    m_settings->searchTags = tags;
+    m_settings->searchText = text;
+}
+
+void FileSearch::setSortOrder(int kind, bool descending) {
+    if (!m_settings) return;
+    m_settings->sortKind = kind;
+    m_settings->sortDescending = descending;
+}
+
+void FileSearch::setProgressListener(searchProgressUpdateListener* listener) {
+    if (m_settings) m_settings->listener = listener;
+}
+
+void FileSearch::stop() {
+    m_running.store(false, std::memory_order_release);
+    m_stopRequested.store(true, std::memory_order_release);
+}
+
+void FileSearch::clearResults() {
+    m_results.clear();
+    m_firstByPath.clear();
+    m_firstByPathKeyword.clear();
+}
+
+void FileSearch::addNameResult(int kind, const FileRecord& record) {
+    auto result = std::make_unique<SearchResult>();
+    result->kind = kind;
+    result->keyword = m_settings->keyword;
+    result->record = record;
+    m_firstByPath.emplace(record.path, m_results.size());
+    m_firstByPathKeyword.emplace(record.path + '\0' + m_settings->keyword, m_results.size());
+    m_results.push_back(std::move(result));
+}
+
+// A tag hit names its tag on the note's result (or starts one); a text hit adds its page to
+// the note's result for this keyword (or starts one).
+void FileSearch::addPageResult(int kind, const FileRecord& record, const std::string& tag,
+                               int32_t pageIndex) {
+    if (stopping()) return;
+    if (kind == 2) {
+        if (auto found = m_firstByPath.find(record.path); found != m_firstByPath.end()) {
+            m_results[found->second]->matchedText = tag;
+            return;
+        }
+    } else if (auto found = m_firstByPathKeyword.find(record.path + '\0' + m_settings->keyword);
+               found != m_firstByPathKeyword.end()) {
+        auto& pages = m_results[found->second]->pages;
+        if (std::find(pages.begin(), pages.end(), pageIndex) == pages.end())
+            pages.push_back(pageIndex);
+        return;
+    }
+    auto result = std::make_unique<SearchResult>();
+    result->kind = kind;
+    result->keyword = m_settings->keyword;
+    result->record = record;
+    if (kind == 2)
+        result->matchedText = tag;
+    else
+        result->pages.push_back(pageIndex);
+    m_firstByPath.emplace(record.path, m_results.size());
+    m_firstByPathKeyword.emplace(record.path + '\0' + m_settings->keyword, m_results.size());
+    m_results.push_back(std::move(result));
+}
+
+void FileSearch::search() {
+    if (!m_settings) return;
+    m_stopRequested.store(false, std::memory_order_release);
+    m_running.store(true, std::memory_order_release);
+    const Settings& s = *m_settings;
+    const ProgramPaths paths = programPaths();
+    const std::string folder = WithoutSlash(s.folder);
+    const std::string scriblet = WithoutSlash(paths.scribletFolder);
+    const std::string dataRoot = WithoutSlash(paths.dataRoot);
+    const std::string trash = WithoutSlash(paths.trashFolder);
+
+    // The scope: rows of Files.
+    DbCondition scope;
+    if (folder == trash) {
+        DbCondition top;
+        top.where(DbColumn::DeletedFolder, "=", trash + "/");
+        if (DbManager::getDeletedFileCount(&top) == 0) {
+            m_running.store(false, std::memory_order_release);
+            return;
+        }
+        scope.column(DbColumn::Path).text(" IN (SELECT ").column(DbColumn::DeletedPath);
+        scope.text(" FROM DeletedFiles WHERE ").group(top).text(")");
+    } else if (folder == scriblet) {
+        scope.whereUnder(DbColumn::FolderPath, dataRoot).whereFixed(DbColumn::Deleted, "= 0");
+        scope.whereFixed(DbColumn::IsScribletMemo, "= 1");
+    } else if (folder == dataRoot) {
+        scope.whereUnder(DbColumn::FolderPath, dataRoot).whereFixed(DbColumn::Deleted, "= 0");
+        scope.and_().text("NOT (").column(DbColumn::FolderPath).text(" = ").value(scriblet + "/");
+        scope.text(" AND ").column(DbColumn::IsScribletMemo).text(" = 0)");
+    } else {
+        scope.whereUnder(DbColumn::FolderPath, folder).whereFixed(DbColumn::Deleted, "= 0");
+        scope.whereFixed(DbColumn::IsScribletMemo, "= 0");
+    }
+    int orderKind = 1;
+    if (s.sortKind == 0 && !s.sortDescending) orderKind = 2;
+    if (s.sortKind == 1) orderKind = s.sortDescending ? 5 : 4;
+    DbOrder order;
+    DbManager::makeFileListOrder(orderKind, 0, 0, order);
+
+    std::vector<FileRecord> rows;
+    if (!DbManager::getFileList(&scope, &order, rows) || stopping()) {
+        m_running.store(false, std::memory_order_release);
+        return;
+    }
+
+    // The scope's tag rows and text rows, one query each, matched as they are read.
+    const std::string keyword = lowerCase(s.keyword);
+    Matches matches;
+    try {
+        SQLiteDBHelper& db = DbManager::openDatabase();
+        const std::string inScope = " IN (SELECT path FROM Files WHERE " + scope.sql() + ")";
+        if (s.searchTags) {
+            SQLiteQuery query = db.runQuery(
+                "SELECT TagInfo.path, TagInfo.tag, MIN(TagInfo.pageIndex) FROM TagInfo WHERE "
+                "TagInfo.IsLocked = 0 AND TagInfo.path" +
+                    inScope +
+                    " GROUP BY TagInfo.path, TagInfo.tag ORDER BY TagInfo.path, TagInfo.tag",
+                scope.values());
+            std::string path, tag;
+            for (; !query.isAtEnd() && !stopping(); query.advance()) {
+                DbManager::detail::readTextAt(query, 1, tag);
+                if (!Contains(tag, keyword)) continue;
+                DbManager::detail::readTextAt(query, 0, path);
+                int32_t page = 0;
+                DbManager::detail::readInt32At(query, 2, page);
+                matches.tagOf.emplace(path, std::make_pair(tag, page));
+            }
+        }
+        if (s.searchText) {
+            SQLiteQuery query = db.runQuery(
+                "SELECT TextInfo.path, TextInfo.text, TextInfo.pageIndex FROM TextInfo WHERE "
+                "TextInfo.path" +
+                    inScope,
+                scope.values());
+            std::string path, text;
+            for (; !query.isAtEnd() && !stopping(); query.advance()) {
+                DbManager::detail::readTextAt(query, 1, text);
+                if (!Contains(text, keyword)) continue;
+                DbManager::detail::readTextAt(query, 0, path);
+                int32_t page = 0;
+                DbManager::detail::readInt32At(query, 2, page);
+                matches.textPages[path].push_back(page);
+            }
+            for (auto& [notePath, pages] : matches.textPages) {
+                std::sort(pages.begin(), pages.end());
+                pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+            }
+        }
+    } catch (const SQLiteException& error) {
+        DbManager::detail::fail("FileSearch::search", error);
+        m_running.store(false, std::memory_order_release);
+        return;
+    } catch (...) {
+        m_running.store(false, std::memory_order_release);
+        return;
+    }
+
+    const size_t n = rows.size();
+    for (size_t i = 0; i < n && !stopping(); ++i) {
+        const FileRecord& row = rows[i];
+        if (s.favoritesOnly && row.HasFavorites == 0) continue;
+        if (stopping()) break;
+        if (s.searchFolderNames && row.IsFolder && Contains(row.name, keyword))
+            addNameResult(0, row);
+        if (stopping()) break;
+        if (s.searchNoteNames && !row.IsFolder &&
+            Contains(row.name.substr(0, row.name.size() >= 4 ? row.name.size() - 4 : 0), keyword))
+            addNameResult(1, row);
+        if (stopping()) break;
+        if (s.searchTags && !row.IsFolder && row.HasTag == 1) {
+            if (auto found = matches.tagOf.find(row.path); found != matches.tagOf.end())
+                addPageResult(2, row, found->second.first, found->second.second);
+        }
+        if (stopping()) break;
+        if (s.searchText && !row.IsFolder) {
+            if (auto found = matches.textPages.find(row.path); found != matches.textPages.end())
+                for (int32_t page : found->second) {
+                    if (stopping()) break;
+                    addPageResult(3, row, std::string(), page);
+                }
+        }
+        if (stopping()) break;
+        if (s.listener) s.listener->updateProgress(static_cast<int>((i + 1) * 100 / n));
+    }
+    m_running.store(false, std::memory_order_release);
+}
+
+}  // namespace ControlCore

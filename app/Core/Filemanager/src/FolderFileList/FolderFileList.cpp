@@ -1,0 +1,243 @@
+#include "FolderFileList/FolderFileList.h"
+
+#include <algorithm>
+
+#include "FileInfo/ProgramPaths.h"
+
+struct FolderFileList::Body {
+    std::string folder;  // with its trailing "/"
+    std::vector<FileRecord> sortedItems;
+    std::vector<FileRecord> plainItems;
+    bool reversed = false;
+};
+
+namespace {
+
+std::string WithSlash(const std::string& folder) {
+    return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+}
+
+// The order of a sort kind (0 to 3) as the database layer writes it; false for other kinds.
+bool OrderOf(int sortKind, DbOrder& order) {
+    static const int kOrderKinds[] = {2, 4, 7, 3};
+    if (sortKind < 0 || sortKind > 3) return false;
+    return DbManager::makeFileListOrder(kOrderKinds[sortKind], 0, 0, order);
+}
+
+// "path IN (the deleted paths of DeletedFiles rows whose deletedFolder is ...)": one bound
+// sub-select, whatever the number of items.
+DbCondition TrashedIn(const std::string& deletedFolder, bool below) {
+    DbCondition inner;
+    if (below)
+        inner.whereUnder(DbColumn::DeletedFolder, deletedFolder);
+    else
+        inner.where(DbColumn::DeletedFolder, "=", deletedFolder);
+    DbCondition c;
+    c.column(DbColumn::Path).text(" IN (SELECT ").column(DbColumn::DeletedPath);
+    c.text(" FROM DeletedFiles WHERE ");
+    c.group(inner);
+    c.text(")");
+    return c;
+}
+
+void Pointers(const std::vector<FileRecord>& records, std::vector<const FileRecord*>& out) {
+    out.clear();
+    for (const FileRecord& r : records) out.push_back(&r);
+}
+
+}  // namespace
+
+FolderFileList::FolderFileList() = default;
+FolderFileList::~FolderFileList() = default;
+
+bool FolderFileList::construct(const std::string& folder) {
+    if (m_body) return false;
+    m_body = std::make_unique<Body>();
+    m_body->folder = WithSlash(folder);
+    return true;
+}
+
+const std::string& FolderFileList::folder() const {
+    static const std::string none;
+    return m_body ? m_body->folder : none;
+}
+
+bool FolderFileList::query(const DbOrder* order, const DbCondition& condition, bool reverse) {
+    if (!m_body) return false;
+    std::vector<FileRecord> rows;
+    if (!DbManager::getFileList(&condition, order, rows)) return false;
+    if (reverse) std::reverse(rows.begin(), rows.end());
+    m_body->sortedItems = std::move(rows);
+    m_body->reversed = reverse;
+    return true;
+}
+
+bool FolderFileList::sorted(std::vector<const FileRecord*>& out, DbCondition condition,
+                            int sortKind, bool reverse, bool favoritesIgnoreReverse) {
+    out.clear();
+    if (!m_body) return false;
+    DbOrder order;
+    if (!OrderOf(sortKind, order)) return true;  // an unknown kind lists nothing
+    if (favoritesIgnoreReverse && sortKind == kSortByFavorite) reverse = false;
+    query(&order, condition, reverse);
+    Pointers(m_body->sortedItems, out);
+    return true;
+}
+
+bool FolderFileList::listNotes(std::vector<const FileRecord*>& out, int sortKind, bool reverse) {
+    if (!m_body) return false;
+    DbCondition c;
+    c.where(DbColumn::FolderPath, "=", m_body->folder).whereFixed(DbColumn::Deleted, "= 0");
+    c.whereFixed(DbColumn::IsScribletMemo, "= 0");
+    c.where(DbColumn::Path, "<>", programPaths().scribletFolder);
+    return sorted(out, c, sortKind, reverse, true);
+}
+
+bool FolderFileList::listFavorites(std::vector<const FileRecord*>& out, int sortKind,
+                                   bool reverse) {
+    DbCondition c;
+    c.whereFixed(DbColumn::IsFolder, "= 0").whereFixed(DbColumn::Deleted, "= 0");
+    c.whereFixed(DbColumn::HasFavorites, "= 1");
+    return sorted(out, c, sortKind, reverse, true);
+}
+
+bool FolderFileList::listScribletMemos(std::vector<const FileRecord*>& out, int sortKind,
+                                       bool reverse) {
+    DbCondition c;
+    c.whereUnder(DbColumn::FolderPath, programPaths().dataRoot);
+    c.whereFixed(DbColumn::IsFolder, "= 0").whereFixed(DbColumn::Deleted, "= 0");
+    c.whereFixed(DbColumn::IsScribletMemo, "= 1");
+    return sorted(out, c, sortKind, reverse, true);
+}
+
+bool FolderFileList::listTrash(std::vector<const FileRecord*>& out, int sortKind, bool reverse) {
+    if (!m_body) return false;
+    return sorted(out, TrashedIn(m_body->folder, false), sortKind, reverse, false);
+}
+
+bool FolderFileList::listNotesInTree(std::vector<const FileRecord*>& out) {
+    out.clear();
+    if (!m_body) return false;
+    DbCondition c;
+    c.whereUnder(DbColumn::FolderPath, m_body->folder);
+    c.whereFixed(DbColumn::IsFolder, "= 0").whereFixed(DbColumn::Deleted, "= 0");
+    std::vector<FileRecord> rows;
+    DbManager::getFileList(&c, nullptr, rows);
+    m_body->plainItems = std::move(rows);
+    Pointers(m_body->plainItems, out);
+    return true;
+}
+
+bool FolderFileList::listItems(std::vector<const FileRecord*>& out) {
+    out.clear();
+    if (!m_body) return false;
+    DbCondition c;
+    DbManager::makeFileListCondition(4, m_body->folder, c);
+    std::vector<FileRecord> rows;
+    DbManager::getFileList(&c, nullptr, rows);
+    m_body->plainItems = std::move(rows);
+    Pointers(m_body->plainItems, out);
+    return true;
+}
+
+// ---- Counts -------------------------------------------------------------------------------------
+
+int getSubFolderCount(const std::string& folder) {
+    DbCondition c;
+    DbManager::makeFileListCondition(1, WithSlash(folder), c);
+    return DbManager::getFileCount(&c);
+}
+
+int getNoteCount(const std::string& folder) {
+    DbCondition c;
+    DbManager::makeFileListCondition(2, WithSlash(folder), c);
+    return DbManager::getFileCount(&c);
+}
+
+int getNoteCountInTree(const std::string& folder, bool withScriblet) {
+    DbCondition c;
+    DbManager::makeFileListCondition(3, folder, c);
+    if (!withScriblet) c.whereFixed(DbColumn::IsScribletMemo, "= 0");
+    return DbManager::getFileCount(&c);
+}
+
+int getScribletMemoCount() {
+    DbCondition c;
+    c.whereFixed(DbColumn::IsFolder, "= 0").whereFixed(DbColumn::Deleted, "= 0");
+    c.whereFixed(DbColumn::IsScribletMemo, "= 1");
+    return DbManager::getFileCount(&c);
+}
+
+bool hasLockedNotes(const std::string& folder) {
+    DbCondition c;
+    c.whereUnder(DbColumn::FolderPath, folder).whereFixed(DbColumn::IsLocked, "= 1");
+    c.whereFixed(DbColumn::Deleted, "= 0");
+    return DbManager::getFileCount(&c) > 0;
+}
+
+int getTrashRootItemCount() {
+    DbCondition c;
+    c.where(DbColumn::DeletedFolder, "=", WithSlash(programPaths().trashFolder));
+    return DbManager::getDeletedFileCount(&c);
+}
+
+int getTrashItemCountInTree() {
+    DbCondition c;
+    c.whereUnder(DbColumn::DeletedFolder, programPaths().trashFolder);
+    return DbManager::getDeletedFileCount(&c);
+}
+
+bool getTrashItemPaths(std::vector<std::string>& paths) {
+    DbCondition c;
+    c.whereUnder(DbColumn::DeletedFolder, programPaths().trashFolder);
+    std::vector<DeletedFileRecord> rows;
+    if (!DbManager::getDeletedFileList(&c, rows)) return false;
+    for (auto& row : rows) paths.push_back(std::move(row.deletedPath));
+    return true;
+}
+
+namespace {
+
+int TrashCount(const std::string& folder, bool below, bool folders) {
+    DbCondition c = TrashedIn(WithSlash(folder), below);
+    if (folders)
+        c.whereFixed(DbColumn::IsFolder, "= 1");
+    else
+        c.whereFixed(DbColumn::IsFolder, "= 0");
+    return DbManager::getFileCount(&c);
+}
+
+}  // namespace
+
+int getTrashSubFolderCount(const std::string& folder) {
+    return TrashCount(folder, false, true);
+}
+
+int getTrashNoteCount(const std::string& folder) {
+    return TrashCount(folder, false, false);
+}
+
+int getTrashNoteCountInTree(const std::string& folder) {
+    return TrashCount(folder, true, false);
+}
+
+bool getNewestNote(const std::string& folder, std::string& path, bool inTrash) {
+    DbCondition c;
+    if (inTrash) {
+        c = TrashedIn(WithSlash(folder), false);
+        c.whereFixed(DbColumn::IsFolder, "= 0");
+    } else {
+        DbManager::makeFileListCondition(2, WithSlash(folder), c);
+    }
+    // Newest first, names breaking ties; a limit of one row.
+    DbOrder order;
+    DbManager::makeFileListOrder(1, 1, 0, order);
+    std::vector<FileRecord> rows;
+    if (!DbManager::getFileList(&c, &order, rows)) return false;
+    path = rows.front().path;
+    return true;
+}
+
+bool hasFolderTags(const std::string& folder) {
+    return DbManager::getFolderTagCount(folder, false) > 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// The rows of one folder view (a folder, the favourites, the Scriblet memos, the trash) and the
+// counts the library shows beside them. Folders are given without their trailing "/"; every
+// "below" is component-exact ("Data" never takes in "Data2").
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DbManager/DbManager.h"
+#include "FileRecord/FileRecord.h"
+
+// Runs one sorted and one plain listing of a folder and owns the records it hands out.
+class FolderFileList {
+public:
+    // Sort kinds: 0 date, 1 name, 2 size, 3 favourites first.
+    static constexpr int kSortByDate = 0;
+    static constexpr int kSortByName = 1;
+    static constexpr int kSortBySize = 2;
+    static constexpr int kSortByFavorite = 3;
+
+    FolderFileList();
+    ~FolderFileList();
+    FolderFileList(const FolderFileList&) = delete;
+    FolderFileList& operator=(const FolderFileList&) = delete;
+
+    // Binds the object to the folder; false when already bound.
+    bool construct(const std::string& folder);
+
+    // Live notes and subfolders of the folder, without Scriblet memos and the Scriblet folder.
+    bool listNotes(std::vector<const FileRecord*>& out, int sortKind, bool reverse);
+    // Favourite notes of the whole library.
+    bool listFavorites(std::vector<const FileRecord*>& out, int sortKind, bool reverse);
+    // Scriblet memos anywhere in the data folder.
+    bool listScribletMemos(std::vector<const FileRecord*>& out, int sortKind, bool reverse);
+    // The rows of the items the recycle bin holds directly in the folder.
+    bool listTrash(std::vector<const FileRecord*>& out, int sortKind, bool reverse);
+    // Unsorted: notes anywhere below the folder; live items directly in it.
+    bool listNotesInTree(std::vector<const FileRecord*>& out);
+    bool listItems(std::vector<const FileRecord*>& out);
+    // The rows of any condition and order into the sorted list.
+    bool query(const DbOrder* order, const DbCondition& condition, bool reverse);
+
+    const std::string& folder() const;
+
+private:
+    struct Body;
+    bool sorted(std::vector<const FileRecord*>& out, DbCondition condition, int sortKind,
+                bool reverse, bool favoritesIgnoreReverse);
+    std::unique_ptr<Body> m_body;
+};
+
+// ---- Counts -------------------------------------------------------------------------------------
+
+int getSubFolderCount(const std::string& folder);
+int getNoteCount(const std::string& folder);
+int getNoteCountInTree(const std::string& folder, bool withScriblet);
+int getScribletMemoCount();
+bool hasLockedNotes(const std::string& folder);
+int getTrashRootItemCount();
+int getTrashItemCountInTree();
+bool getTrashItemPaths(std::vector<std::string>& paths);
+int getTrashSubFolderCount(const std::string& folder);
+int getTrashNoteCount(const std::string& folder);
+int getTrashNoteCountInTree(const std::string& folder);
+// The note that stands for the folder: the newest (names breaking ties) of its notes, or of the
+// notes the recycle bin holds directly in it.
+bool getNewestNote(const std::string& folder, std::string& path, bool inTrash);
+bool hasFolderTags(const std::string& folder);

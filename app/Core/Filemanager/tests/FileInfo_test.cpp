@@ -1,0 +1,201 @@
+#include "FileInfo/FileInfo.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DbManager/DbManager.h"
+#include "FileInfo/ProgramPaths.h"
+#include "LibraryDbFixture.h"
+#include "NoteReader/NoteReader.h"
+#include "kavel_test/Files.h"
+
+namespace {
+
+class FileInfoTest : public LibraryDbTest {
+protected:
+    void SetUp() override {
+        LibraryDbTest::SetUp();
+        ProgramPaths paths = ProgramPaths::defaults(dir() / "Data");
+        paths.cacheFolder = dir() / "cache";
+        paths.trashFolder = dir() / "Trash";
+        setProgramPaths(paths);
+        testing::internal::CaptureStdout();
+        FileRecord a = MakeRow("/D/Data/", "a.kvx");
+        a.TemplateType = 1;
+        a.InnerNoteCount = 12;
+        a.HasVoiceRecord = 1;
+        a.CoverType = 7;
+        a.account_type = "nimbrasync";
+        add(a);
+        FileRecord upper = MakeRow("/D/Data/", "A.kvx");
+        upper.InnerNoteCount = 3;
+        upper.CoverType = 12;
+        upper.isScribletMemo = 1;
+        add(upper);
+        FileRecord trashed = MakeRow("/D/Data/", "t.kvx");
+        trashed.deleted = 1;
+        trashed.InnerNoteCount = 9;
+        add(trashed);
+        add(MakeRow("/D/Data/", "sub", true));
+        FileRecord evernote = MakeRow("/D/Data/", "e.kvx");
+        evernote.EvernoteId = "account";
+        evernote.EvernoteNoteId = "note-7";
+        evernote.InnerNoteCount = 5;
+        add(evernote);
+        FileRecord locked = MakeRow("/D/Data/", "l.kvx");
+        locked.IsLocked = 1;
+        locked.InnerNoteCount = 100;
+        add(locked);
+        PageInfoRecord page;
+        page.path = "/D/Data/a.kvx";
+        page.pageIndex = 4;
+        page.pageIndexColor = 6;
+        page.ModifiedTime = 50;
+        DbManager::insertPageInfo(page);
+        page.pageIndex = 2;
+        page.ModifiedTime = 10;
+        DbManager::insertPageInfo(page);
+        DeletedFileRecord bin;
+        bin.deletedPath = "/T/t.kvx";
+        bin.originPath = "/D/Data/t.kvx";
+        DbManager::insertDeletedFile(bin);
+        testing::internal::GetCapturedStdout();
+    }
+    void TearDown() override {
+        setProgramPaths(ProgramPaths::defaults());
+        LibraryDbTest::TearDown();
+    }
+    static void add(const FileRecord& r) { ASSERT_TRUE(DbManager::insertFile(r)); }
+};
+
+TEST_F(FileInfoTest, RowQueriesCompareThePathExactly) {
+    EXPECT_EQ(FileInfo::getTemplateType("/D/Data/a.kvx"), 1);
+    EXPECT_EQ(FileInfo::getInnerNoteCount("/D/Data/a.kvx"), 12);
+    EXPECT_EQ(FileInfo::getInnerNoteCount("/D/Data/A.kvx"), 3);
+    EXPECT_EQ(FileInfo::getInnerNoteCount("/D/Data/A.KVX"), 0);
+    EXPECT_EQ(FileInfo::getInnerNoteCount("/D/Data/t.kvx"), 0);  // trashed: not live
+    EXPECT_TRUE(FileInfo::isFileInDb("/D/Data/A.kvx"));
+    EXPECT_FALSE(FileInfo::isFileInDb("/D/Data/a.KVX"));
+    EXPECT_FALSE(FileInfo::isFileInDb("/D/Data/t.kvx"));
+    FileRecord record;
+    ASSERT_TRUE(FileInfo::getFileRecord("/D/Data/A.kvx", record));
+    EXPECT_EQ(record.InnerNoteCount, 3);
+    ASSERT_TRUE(FileInfo::getFileRecordByEvernoteNoteId("note-7", record));
+    EXPECT_EQ(record.path, "/D/Data/e.kvx");
+
+    EXPECT_TRUE(FileInfo::hasVoiceRecord("/D/Data/a.kvx"));
+    EXPECT_FALSE(FileInfo::hasVoiceRecord("/D/Data/A.kvx"));
+    EXPECT_TRUE(FileInfo::isFileFromDB("/D/Data/none.kvx"));
+    EXPECT_FALSE(FileInfo::isFileFromDB("/D/Data/sub"));
+    EXPECT_TRUE(FileInfo::isScribletMemo("/D/Data/A.kvx"));
+    EXPECT_TRUE(FileInfo::hasFixedCover("/D/Data/a.kvx"));
+    EXPECT_TRUE(FileInfo::isNimbraSynced("/D/Data/a.kvx"));
+    EXPECT_TRUE(FileInfo::isNimbraSynced("/D/Data/e.kvx"));
+    EXPECT_FALSE(FileInfo::isNimbraSynced("/D/Data/A.kvx"));
+    std::string folder = "kept";
+    ASSERT_TRUE(FileInfo::getFolderPath("/D/Data/a.kvx", folder));
+    EXPECT_EQ(folder, "/D/Data");
+    folder = "kept";
+    EXPECT_FALSE(FileInfo::getFolderPath("/D/none", folder));
+    EXPECT_EQ(folder, "kept");
+    EXPECT_EQ(FileInfo::getPageIndexColor("/D/Data/a.kvx", 4), 6);
+    EXPECT_EQ(FileInfo::getPageIndexColor("/D/Data/a.kvx", 5), 0);
+    EXPECT_EQ(FileInfo::getLastModifiedPageIndex("/D/Data/a.kvx"), 4);
+    EXPECT_EQ(FileInfo::getLastModifiedPageIndex("/D/Data/A.kvx"), 0);
+    EXPECT_TRUE(FileInfo::isInTrash("/T/t.kvx"));
+    EXPECT_FALSE(FileInfo::isInTrash("/T/T.kvx"));
+    DeletedFileRecord bin;
+    ASSERT_TRUE(FileInfo::getDeletedFileRecord("/T/t.kvx", bin));
+    EXPECT_EQ(bin.originPath, "/D/Data/t.kvx");
+    EXPECT_EQ(FileInfo::getLibraryPageCount(), 12 + 3 + 5);  // live, unlocked notes
+    std::string cover = "kept";
+    EXPECT_EQ(FileInfo::getCoverImage(cover, "/D/Data/A.kvx"), 12);
+    EXPECT_EQ(cover, "kept");
+}
+
+TEST_F(FileInfoTest, DiskQueriesLookAtExactlyThePath) {
+    const std::string folder = dir() / "Folder";
+    std::filesystem::create_directories(folder);
+    const struct timespec times[2] = {{1'600'000'000, 0}, {1'600'000'123, 5}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    EXPECT_EQ(FileInfo::getFolderModificationTime(folder), 1'600'000'123);
+    EXPECT_EQ(FileInfo::getFolderModificationTime(dir() / "folder"), 0);
+    EXPECT_EQ(FileInfo::getFolderModificationTime(dir() / "missing"), 0);
+    const std::string note = dir() / "n.kvx";
+    kavel_test::WriteFile(note, "bytes");
+    ASSERT_EQ(::utimensat(AT_FDCWD, note.c_str(), times, 0), 0);
+    EXPECT_EQ(FileInfo::getFolderModificationTime(note), 0);
+    EXPECT_EQ(FileInfo::getFileModificationTime(note), 1'600'000'123);
+    EXPECT_EQ(FileInfo::getFileModificationTime(dir() / "missing.kvx"), 0);
+    EXPECT_TRUE(FileInfo::isFile(note));
+    EXPECT_FALSE(FileInfo::isFile(folder));
+    const std::string fifo = dir() / "pipe.kvx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(FileInfo::isFile(fifo));
+    FileInfo::getFileModificationTime(fifo);  // answers without waiting for a writer
+
+    const struct {
+        const char* path;
+        bool kvx;
+    } names[] = {{"a.kvx", true}, {"a.KVX", true},      {"/x/b.KvX", true}, {".kvx", true},
+                 {"kvx", false},  {"a.kvx.bak", false}, {"a.kv", false},    {"", false}};
+    for (const auto& n : names) EXPECT_EQ(FileInfo::isKVXfile(n.path), n.kvx) << n.path;
+}
+
+class PasswordReader : public NoteReader {
+public:
+    bool read(const std::string& path, const std::string* password, NoteContent&) override {
+        return path == "/D/Data/l.kvx" && password && *password == "secret";
+    }
+};
+
+TEST_F(FileInfoTest, PasswordIsCheckedByOpeningTheNote) {
+    PasswordReader reader;
+    DbManager::setNoteReader(&reader);
+    EXPECT_TRUE(FileInfo::checkNotePassword("/D/Data/l.kvx", "secret"));
+    EXPECT_FALSE(FileInfo::checkNotePassword("/D/Data/l.kvx", "Secret"));
+    DbManager::setNoteReader(nullptr);
+    EXPECT_FALSE(FileInfo::checkNotePassword("/D/Data/l.kvx", "secret"));
+}
+
+// Damaged and hostile notes: every note-file query answers false or 0, nothing is written.
+TEST_F(FileInfoTest, HostileNotesAnswerFalseAndStayUnchanged) {
+    const std::filesystem::path corpus =
+        (std::filesystem::path(KAVEL_TEST_DATA_DIR) / "../../../../../document/fuzz/corpus/EndTag")
+            .lexically_normal();
+    ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
+    std::vector<std::filesystem::path> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) inputs.push_back(entry);
+    ASSERT_FALSE(inputs.empty());
+    std::filesystem::create_directories(programPaths().cacheFolder);
+    const std::string notes = dir() / "notes";
+    std::filesystem::create_directories(notes);
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.filename().string());
+        const std::string path = notes + "/note.kvx";
+        std::filesystem::copy_file(input, path, std::filesystem::copy_options::overwrite_existing);
+        const std::string before = kavel_test::ReadFile(path);
+        FileInfo::isLocked(path);
+        FileInfo::isLockedNoteFile(path);
+        FileInfo::isValidNoteFile(path);
+        const int orientation = FileInfo::getNoteOrientation(path);
+        EXPECT_TRUE(orientation == 0 || orientation == 1);
+        std::string name;
+        FileInfo::getNoteAppName(path, name);
+        FileInfo::isFavorite(path);
+        std::string cover;
+        FileInfo::getCoverImage(cover, path);
+        EXPECT_EQ(kavel_test::ReadFile(path), before);
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(notes)) ++entries;
+        EXPECT_EQ(entries, 1u);
+    }
+}
+
+}  // namespace

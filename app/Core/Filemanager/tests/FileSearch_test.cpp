@@ -1,0 +1,205 @@
+#include "FileSearch/FileSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FileInfo/ProgramPaths.h"
+#include "LibraryDbFixture.h"
+
+namespace {
+
+using ControlCore::FileSearch;
+
+struct Hit {
+    int kind;
+    std::string path;
+    std::string matched;
+    std::vector<int32_t> pages;
+    bool operator==(const Hit&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Hit& h) {
+    out << "{" << h.kind << " " << h.path << " '" << h.matched << "' [";
+    for (int p : h.pages) out << p << " ";
+    return out << "]}";
+}
+
+std::vector<Hit> Hits(const FileSearch& search) {
+    std::vector<Hit> hits;
+    for (const auto& r : search.results())
+        hits.push_back({r->kind, r->record.path, r->matchedText, r->pages});
+    return hits;
+}
+
+class FileSearchTest : public LibraryDbTest {
+protected:
+    void SetUp() override {
+        LibraryDbTest::SetUp();
+        ProgramPaths paths;
+        paths.dataRoot = "/S/Data";
+        paths.trashFolder = "/S/Trash";
+        paths.scribletFolder = "/S/Data/Scriblet";
+        setProgramPaths(paths);
+        testing::internal::CaptureStdout();
+        folder("/S/Data/", "Plans", 50);
+        note("/S/Data/", "plan.kvx", 40, true, true);     // name, tag and text
+        note("/S/Data/", "Ärger.kvx", 30, false, false);  // non-ASCII name
+        note("/S/Data/", "notes.kvx", 20, false, true);   // text only, tag without match
+        note("/S/Data/", "locked.kvx", 10, false, true);  // its only tag row is locked
+        note("/S/Data2/", "plan2.kvx", 60, true, false);  // a sibling folder
+        note("/S/Data/Scriblet/", "memo.kvx", 5, false, false, true);
+        FileRecord trashed = MakeRow("/S/Data/", "plan-old.kvx");
+        trashed.path = "/S/Trash/plan-old.kvx";
+        trashed.deleted = 1;
+        add(trashed);
+        FileRecord deeper = MakeRow("/S/Data/", "plan-deep.kvx");
+        deeper.path = "/S/Trash/Sub/plan-deep.kvx";
+        deeper.deleted = 1;
+        add(deeper);
+        for (const auto& [path, folder] : std::vector<std::pair<std::string, std::string>>{
+                 {"/S/Trash/plan-old.kvx", "/S/Trash/"},
+                 {"/S/Trash/Sub/plan-deep.kvx", "/S/Trash/Sub/"}}) {
+            DeletedFileRecord bin;
+            bin.deletedPath = path;
+            bin.deletedFolder = folder;
+            ASSERT_TRUE(DbManager::insertDeletedFile(bin));
+        }
+        tag("Planning", "/S/Data/plan.kvx", 2);
+        tag("zebra", "/S/Data/notes.kvx", 0);
+        tag("plans", "/S/Data/locked.kvx", 0, 1);
+        text("/S/Data/plan.kvx", 3, "the PLAN for March");
+        text("/S/Data/plan.kvx", 1, "a plan");
+        text("/S/Data/plan.kvx", 3, "plan again");
+        text("/S/Data/notes.kvx", 4, "no match here");
+        text("/S/Data/notes.kvx", 0, "Plankton and plants");
+        text("/S/Data/Ärger.kvx", 0, "GRÖSSE und Äpfel");
+        text("/S/Data/Scriblet/memo.kvx", 0, "plan in a memo");
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(search_.construct());
+        search_.setSortOrder(0, true);  // newest first
+    }
+    void TearDown() override {
+        setProgramPaths(ProgramPaths::defaults());
+        LibraryDbTest::TearDown();
+    }
+    static void add(const FileRecord& r) { ASSERT_TRUE(DbManager::insertFile(r)); }
+    static void folder(const std::string& f, const std::string& n, int64_t t) {
+        FileRecord r = MakeRow(f, n, true);
+        r.ModifiedTime = t;
+        add(r);
+    }
+    static void note(const std::string& f, const std::string& n, int64_t t, bool favourite,
+                     bool tagged, bool memo = false) {
+        FileRecord r = MakeRow(f, n);
+        r.ModifiedTime = t;
+        r.HasFavorites = favourite;
+        r.HasTag = tagged;
+        r.isScribletMemo = memo;
+        add(r);
+    }
+    static void tag(const std::string& t, const std::string& path, int page, int locked = 0) {
+        TagInfoRecord r;
+        r.tag = t;
+        r.path = path;
+        r.pageIndex = page;
+        r.IsLocked = static_cast<uint8_t>(locked);
+        ASSERT_TRUE(DbManager::insertTag(r));
+    }
+    static void text(const std::string& path, int page, const std::string& body) {
+        TextInfoRecord r;
+        DbManager::makeTextInfoId(r.TextInfoID);
+        r.path = path;
+        r.pageIndex = page;
+        r.text = body;
+        ASSERT_TRUE(DbManager::insertTextInfo(r));
+    }
+    std::vector<Hit> Run(const std::string& keyword, const std::string& folder = "/S/Data",
+                         bool favourites = false) {
+        search_.clearResults();
+        search_.setKeyword(keyword);
+        search_.setSearchFolder(folder, favourites);
+        testing::internal::CaptureStdout();
+        search_.search();
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(search_.isRunning());
+        return Hits(search_);
+    }
+    FileSearch search_;
+};
+
+TEST_F(FileSearchTest, NamesTagsAndTextsGiveOneResultPerNote) {
+    // Newest first: the folder, plan.kvx (name, then its tag, then texts on pages 1 and 3),
+    // notes.kvx (texts only: its tag does not match), the memo of the Scriblet folder.
+    EXPECT_EQ(Run("PLAN"), (std::vector<Hit>{{0, "/S/Data/Plans", "", {}},
+                                             {1, "/S/Data/plan.kvx", "Planning", {1, 3}},
+                                             {3, "/S/Data/notes.kvx", "", {0}},
+                                             {3, "/S/Data/Scriblet/memo.kvx", "", {0}}}));
+    // Not found in the extension only; the keyword is literal.
+    EXPECT_TRUE(Run("kvx").empty());
+    EXPECT_TRUE(Run("p_an").empty());
+    // Unicode case: "ä" finds "Ärger", "äpfel" and "größe" lower-cases without folding ß.
+    EXPECT_EQ(Run("ärg"), (std::vector<Hit>{{1, "/S/Data/Ärger.kvx", "", {}}}));
+    EXPECT_EQ(Run("äpfel"), (std::vector<Hit>{{3, "/S/Data/Ärger.kvx", "", {0}}}));
+    // A tag alone starts its note's result.
+    EXPECT_EQ(Run("zebra"), (std::vector<Hit>{{2, "/S/Data/notes.kvx", "zebra", {}}}));
+}
+
+TEST_F(FileSearchTest, ScopesKeepToTheirFolders) {
+    EXPECT_EQ(Run("plan", "/S/Data/Scriblet"),
+              (std::vector<Hit>{{3, "/S/Data/Scriblet/memo.kvx", "", {0}}}));
+    EXPECT_EQ(Run("plan", "/S/Trash"), (std::vector<Hit>{{1, "/S/Trash/plan-old.kvx", "", {}}}));
+    const auto data2 = Run("plan", "/S/Data2");
+    ASSERT_EQ(data2.size(), 1u);
+    EXPECT_EQ(data2[0].path, "/S/Data2/plan2.kvx");
+    for (const auto& hit : Run("plan", "/S/Data"))
+        EXPECT_EQ(hit.path.find("/S/Data2/"), std::string::npos);
+    // Favourites only: plan.kvx alone.
+    const auto favourites = Run("plan", "/S/Data", true);
+    ASSERT_EQ(favourites.size(), 1u);
+    EXPECT_EQ(favourites[0].path, "/S/Data/plan.kvx");
+}
+
+class Progress : public ControlCore::searchProgressUpdateListener {
+public:
+    explicit Progress(FileSearch* search = nullptr) : search_(search) {}
+    void updateProgress(int percent) override {
+        reports.push_back(percent);
+        if (search_ && reports.size() == 1) {
+            // A stop from another thread ends the search at its next step.
+            std::thread stopper([this] { search_->stop(); });
+            stopper.join();
+        }
+    }
+    std::vector<int> reports;
+
+private:
+    FileSearch* search_;
+};
+
+TEST_F(FileSearchTest, ProgressAndStopFromAnotherThread) {
+    Progress all;
+    search_.setProgressListener(&all);
+    Run("plan", "/S/Data", true);
+    EXPECT_EQ(all.reports, std::vector<int>{33});  // the favourite row (second of six) only
+
+    Progress stopping(&search_);
+    search_.setProgressListener(&stopping);
+    const auto hits = Run("plan");
+    EXPECT_EQ(stopping.reports.size(), 1u);
+    EXPECT_EQ(hits, (std::vector<Hit>{{0, "/S/Data/Plans", "", {}}}));  // kept
+    EXPECT_FALSE(search_.isRunning());
+    search_.setProgressListener(nullptr);
+}
+
+TEST(FileSearchCaseTest, SimpleCaseMappingOfUnicode) {
+    EXPECT_EQ(FileSearch::lowerCase("ΣΑΣ"), "σασ");  // simple mapping: no final sigma
+    EXPECT_EQ(FileSearch::lowerCase("ÄÖÜ ABC"), "äöü abc");
+    EXPECT_EQ(FileSearch::lowerCase("\xff\x41"),
+              "\xef\xbf\xbd"
+              "a");  // damaged byte
+}
+
+}  // namespace
