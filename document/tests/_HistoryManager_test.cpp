@@ -96,6 +96,12 @@ void FreeTextCommand(HistoryCommand* c) {
 const HistoryCommandRule kStringRule{&CopyStringCommand, &FreeStringCommand, nullptr, nullptr,
                                      nullptr};
 const HistoryCommandRule kTextRule{&CopyTextCommand, &FreeTextCommand, nullptr, nullptr, nullptr};
+// Object insertion (type 11) as the layer records it refers to its object; the stand-in names it
+// in the target.
+bool InsertRefersTo(HistoryCommand* c, const ObjectBase* object, bool*) {
+    return c->target.object == object;
+}
+const HistoryCommandRule kInsertRule{nullptr, nullptr, nullptr, nullptr, &InsertRefersTo};
 
 // Installs the rules for the test's life and puts back whatever was installed before.
 class TestRules {
@@ -105,6 +111,7 @@ public:
         Install(44, &kStringRule);
         Install(64, &kTextRule);
         Install(65, &kTextRule);
+        Install(11, &kInsertRule);
     }
     ~TestRules() {
         for (const auto& [type, rule] : saved_) SetHistoryCommandRule(type, rule);
@@ -648,6 +655,24 @@ TEST_F(HistoryTest, RemoveObjectHistoryDropsItsCommandsAndStaleImages) {
     EXPECT_EQ(Utf8(history->GetUndoStep(1)->userData->undoFile), "uc");
     ASSERT_EQ(history->GetUndoStep(2)->container.size(), 1u);
     EXPECT_EQ(history->GetUndoStep(2)->container.front()->target.object, &b);
+}
+
+TEST_F(HistoryTest, RemoveObjectHistoryKeepsOlderImagesOnlyForAnInsertedObject) {
+    // Older steps under the object's first command lose their images, unless that command
+    // inserted the object (types 10 and 11): before it the object was not on the page.
+    for (const int firstType : {22, 11}) {
+        SCOPED_TRACE(firstType);
+        manager.Clear();
+        FakeObject a, b;
+        ASSERT_TRUE(Set(b, 2, 1, 0, {0, 0, 10, 10}));
+        ASSERT_TRUE(Commit("old", "oldr"));
+        ASSERT_TRUE(Set(a, 1, 1, 0, {5, 5, 15, 15}, firstType));
+        ASSERT_TRUE(Commit("mine", "miner"));
+        ASSERT_TRUE(manager.RemoveObjectHistory(AsObject(&a), RectF{5, 5, 15, 15}));
+        EXPECT_EQ(history->GetUndoStepCount(), 1);
+        EXPECT_FALSE(Exists("mine"));
+        EXPECT_EQ(Exists("old"), firstType == 11);
+    }
 }
 
 TEST_F(HistoryTest, RemoveObjectHistoryOfAnUnrecordedObject) {
