@@ -30,7 +30,8 @@ void Chunk(std::string& png, const char* type, const std::string& data) {
     Put32(png, uint32_t(data.size()));
     std::string body = std::string(type, 4) + data;
     png += body;
-    Put32(png, uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    Put32(png,
+          uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
 }
 
 // An RGBA photo-like picture (smooth gradients with grain) as a PNG file.
@@ -52,7 +53,7 @@ std::string MakePng(int width, int height, unsigned seed) {
     uLongf size = ::compressBound(uLong(raw.size()));
     std::string idat(size, '\0');
     ::compress2(reinterpret_cast<Bytef*>(idat.data()), &size,
-                  reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 6);
+                reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 6);
     idat.resize(size);
 
     std::string png = "\x89PNG\r\n\x1a\n";
@@ -111,9 +112,11 @@ struct NoteFolder {
         };
         add("note.note", MakePage(1).substr(0, 2000), true);
         add("pageIdInfo.dat", std::string(600, 'p'), true);
-        for (int i = 0; i < 12; ++i) add("page" + std::to_string(i) + ".page", MakePage(i + 7), true);
+        for (int i = 0; i < 12; ++i)
+            add("page" + std::to_string(i) + ".page", MakePage(i + 7), true);
         for (int i = 0; i < 6; ++i)
-            add("media/img" + std::to_string(i) + ".png", MakePng(640, 480, unsigned(i + 3)), false);
+            add("media/img" + std::to_string(i) + ".png", MakePng(640, 480, unsigned(i + 3)),
+                false);
         add("end_tag.bin", std::string(120, 'e'), true);
     }
     ~NoteFolder() { std::filesystem::remove_all(root); }
@@ -156,8 +159,12 @@ void Pack(benchmark::State& state, const char* password) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(folder.bytes));
 }
 
-void BM_NoteArchivePack(benchmark::State& state) { Pack(state, nullptr); }
-void BM_NoteArchivePackLocked(benchmark::State& state) { Pack(state, "n0te-password"); }
+void BM_NoteArchivePack(benchmark::State& state) {
+    Pack(state, nullptr);
+}
+void BM_NoteArchivePackLocked(benchmark::State& state) {
+    Pack(state, "n0te-password");
+}
 
 // Every file read and deflated at level 1 (raw deflate, as in a zip) into memory. With the
 // argument 1 only the files the archive deflates are deflated; the others are copied.
@@ -177,7 +184,7 @@ void BM_ZlibDeflateLevel1(benchmark::State& state) {
             }
             z_stream z{};
             ::deflateInit2_(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
-                              int(sizeof(z_stream)));
+                            int(sizeof(z_stream)));
             z.next_in = reinterpret_cast<Bytef*>(data.data());
             z.avail_in = uInt(data.size());
             int ret;

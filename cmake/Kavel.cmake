@@ -1,18 +1,24 @@
 # Shared build rules of every deliverable: warnings, tests, fuzz targets.
 
+# Shipped libraries that still export test hooks (libkavelPcNetwork: is_test, set_test,
+# prepare_to_sync_data_for_test); see kavel_library.
+set(KAVEL_KNOWN_EXPORT_FAULTS libkavelPcNetwork)
+
 # Warnings are errors in our own code.
 function(kavel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# kavel_library(NAME SOURCES... [LINK libs...] [PRIVATE_LINK libs...])
+# kavel_library(NAME SOURCES... [LINK libs...] [PRIVATE_LINK libs...] [C_ENTRY_POINTS names...])
 # A shared library with public headers in include/ and sources in src/. The sources compile once
 # (NAME_objects); the shipped NAME.so exports only what its public headers mark ORVI_EXPORT, and
 # the static twin NAME_static, made from the same objects, is what tests, fuzz targets and
 # benchmarks link, so that they reach internals without the shipped library exporting them.
-# A LINK entry that has a static twin is replaced by that twin in NAME_static.
+# A LINK entry that has a static twin is replaced by that twin in NAME_static. With tests, the
+# test NAME_exports lists the dynamic symbols of NAME.so and fails on any that its public headers
+# do not declare (C entry points may be named in C_ENTRY_POINTS), test hooks included.
 function(kavel_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;PRIVATE_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;PRIVATE_LINK;C_ENTRY_POINTS" ${ARGN})
   set(static_link)
   foreach(dep ${ARG_LINK})
     if(TARGET ${dep}_static)
@@ -39,36 +45,64 @@ function(kavel_library name)
   target_include_directories(${name}_static
     PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)
   target_link_libraries(${name}_static PUBLIC ${static_link} PRIVATE ${ARG_PRIVATE_LINK})
+
+  if(KAVEL_TESTS)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_test(NAME ${name}_exports
+             COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/check_exports.py
+                     $<TARGET_FILE:${name}> ${CMAKE_CURRENT_SOURCE_DIR}/include
+                     ${ARG_C_ENTRY_POINTS})
+    # A library known to export more than its interface is expected to fail the check until it
+    # is mended; the test then passes no more, and its name comes off the list.
+    if(name IN_LIST KAVEL_KNOWN_EXPORT_FAULTS)
+      set_tests_properties(${name}_exports PROPERTIES WILL_FAIL TRUE)
+    endif()
+  endif()
 endfunction()
 
 # kavel_tests(LIB [LINK libs...] [ENVIRONMENT k=v...])
-# One test program per tests/*_test.cpp file beside the library, each linked with the library.
-# The tests reach the library's private headers too (src/).
+# One test program for the library, LIB_tests, made of every tests/*_test.cpp beside the caller
+# (a library whose tests lie in several folders gets LIB_<folder>_tests for the later ones). It
+# links the library's static twin and reaches its private headers (src/). CTest still sees each
+# test on its own (gtest discovery). Test code is compiled without optimisation and with line
+# tables only, against precompiled GoogleTest headers: it is most of what the tree compiles.
+# Every program carries the operator new replacement of kavel_test/AllocationFailure.h.
 function(kavel_tests lib)
   if(NOT KAVEL_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "LINK;ENVIRONMENT" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
-  foreach(src ${test_sources})
-    get_filename_component(stem ${src} NAME_WE)
-    set(exe ${lib}_${stem})
-    add_executable(${exe} ${src})
-    target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
-                                              ${CMAKE_CURRENT_SOURCE_DIR}/tests
-                                              ${PROJECT_SOURCE_DIR}/testing/include)
-    set(lib_under_test ${lib})
-    if(TARGET ${lib}_static)
-      set(lib_under_test ${lib}_static)
-    endif()
-    target_link_libraries(${exe} PRIVATE ${lib_under_test} ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${exe} PRIVATE
-      KAVEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-      KAVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    kavel_warnings(${exe})
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300)
-  endforeach()
+  if(NOT test_sources)
+    return()
+  endif()
+  set(exe ${lib}_tests)
+  if(TARGET ${exe})
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(exe ${lib}_${folder}_tests)
+  endif()
+  add_executable(${exe} ${test_sources} ${PROJECT_SOURCE_DIR}/testing/src/OperatorNew.cpp)
+  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/tests
+                                            ${PROJECT_SOURCE_DIR}/testing/include)
+  set(lib_under_test ${lib})
+  if(TARGET ${lib}_static)
+    set(lib_under_test ${lib}_static)
+  endif()
+  target_link_libraries(${exe} PRIVATE ${lib_under_test} ${ARG_LINK} GTest::gtest GTest::gmock
+                                       GTest::gtest_main)
+  target_compile_definitions(${exe} PRIVATE
+    KAVEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    KAVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0 -g1>)
+  target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  kavel_warnings(${exe})
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300)
+  # The whole program once more in one process, in a random order: no test may depend on
+  # another having run before it (gtest prints the seed of a failing order).
+  add_test(NAME ${exe}_shuffled COMMAND ${exe} --gtest_shuffle --gtest_brief=1)
+  set_tests_properties(${exe}_shuffled PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 900)
 endfunction()
 
 # kavel_fuzz(NAME SOURCE CORPUS_DIR LINK libs...)

@@ -1,9 +1,51 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite (the default preset; KAVEL_PRESET=asan for the
-# sanitizer build).
+# Sets up, builds and runs the whole test suite: the default preset, or KAVEL_PRESET=asan for the
+# sanitizer build. `test.sh ci` is what CI runs (.ci/run): the formatting check over every
+# tracked C++ file, then the default build and its tests, then the asan build and its tests.
+# Every test program also runs once as a whole with --gtest_shuffle (the LIB_tests_shuffled
+# tests). In CI every step runs even after one fails; the script fails if any did.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh"
-preset=${KAVEL_PRESET:-default}
 cd "$root"
-ctest --preset "$preset" -j "$(nproc)"
+
+# Runs the build and the tests of one preset.
+run_preset() {
+  KAVEL_PRESET=$1 "$root/scripts/setup.sh"
+  ctest --preset "$1" -j "$(nproc)"
+}
+
+# clang-format's check over every tracked C++ source and header (fuzz corpora are data).
+check_format() {
+  local files
+  mapfile -t files < <(git -C "$root" ls-files -- '*.cpp' '*.cc' '*.h' '*.hpp' |
+                         grep -v '/fuzz/corpus/')
+  echo "format: checking ${#files[@]} files"
+  clang-format --dry-run -Werror "${files[@]}"
+}
+
+if [ "${1:-}" != ci ]; then
+  run_preset "${KAVEL_PRESET:-default}"
+  exit 0
+fi
+
+failed=()
+step() {
+  local name=$1
+  shift
+  local start=$SECONDS
+  echo "=== $name"
+  if "$@"; then
+    echo "=== $name: passed ($((SECONDS - start)) s)"
+  else
+    echo "=== $name: FAILED ($((SECONDS - start)) s)"
+    failed+=("$name")
+  fi
+}
+step format check_format
+step default run_preset default
+step asan run_preset asan
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed: ${failed[*]}"
+  exit 1
+fi
+echo "all passed"

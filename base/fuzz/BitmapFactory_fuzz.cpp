@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "BitmapFactoryInternal/BitmapFactoryInternal.h"
@@ -34,12 +34,23 @@ int64_t ClaimedPixels(int codec, const uint8_t* data, size_t size) {
     int w = 0, h = 0;
     bool ok = false;
     switch (codec) {
-        case 1: ok = bfi::InfoPng(fp, "fuzz", &w, &h); break;
-        case 2: ok = bfi::InfoJpeg(fp, &w, &h); break;
-        case 3: ok = bfi::InfoBmp(fp, &w, &h); break;
-        case 4: ok = bfi::InfoWbmp(fp, &w, &h); break;
-        case 5: ok = bfi::InfoGif(fp, &w, &h); break;
-        default: break;
+        case 1:
+            ok = bfi::InfoPng(fp, "fuzz", &w, &h);
+            break;
+        case 2:
+            ok = bfi::InfoJpeg(fp, &w, &h);
+            break;
+        case 3:
+            ok = bfi::InfoBmp(fp, &w, &h);
+            break;
+        case 4:
+            ok = bfi::InfoWbmp(fp, &w, &h);
+            break;
+        case 5:
+            ok = bfi::InfoGif(fp, &w, &h);
+            break;
+        default:
+            break;
     }
     fclose(fp);
     return ok ? std::abs(int64_t(w) * int64_t(h)) : 0;

@@ -13,11 +13,11 @@
 
 namespace {
 
+using kavel_test::Units;
+using kavel_test::Utf8;
 using Orvi::Bundle;
 using Orvi::Error;
 using Orvi::String;
-using kavel_test::Units;
-using kavel_test::Utf8;
 using Bytes = std::vector<uint8_t>;
 
 // A constructed String that stands where the operations take a const String*.
@@ -71,7 +71,9 @@ Bytes Binary(const Bundle& b) {
     return out;
 }
 
-void ResetError() { Error::SetError(0); }
+void ResetError() {
+    Error::SetError(0);
+}
 
 TEST(Bundle, UnconstructedFailsWithInvalidData) {
     Bundle b, target;
@@ -138,7 +140,8 @@ TEST(Bundle, BadKeys) {
     ASSERT_TRUE(b.Construct());
     String unconstructed;
     Text v("v");
-    for (const String* key : {static_cast<const String*>(nullptr), static_cast<const String*>(&unconstructed)}) {
+    for (const String* key :
+         {static_cast<const String*>(nullptr), static_cast<const String*>(&unconstructed)}) {
         const unsigned long code = key ? Error::E_INVALID_DATA : Error::E_INVALID_ARG;
         ResetError();
         EXPECT_FALSE(b.PutString(key, v));
@@ -274,11 +277,7 @@ TEST(Bundle, ArraysWithoutDataStoreCountZero) {
         EXPECT_EQ(b.GetStringArrayCount(k), 0);
         // The writer never reads elements that do not exist.
         const Bytes form = Binary(b);
-        EXPECT_EQ(form, Form()
-                            .u8(0x0C)
-                            .u16(1).key("k").u16(0)
-                            .u16(1).key("k").u16(0)
-                            .bytes());
+        EXPECT_EQ(form, Form().u8(0x0C).u16(1).key("k").u16(0).u16(1).key("k").u16(0).bytes());
     }
 }
 
@@ -333,21 +332,39 @@ Bytes EveryKindForm() {
     return Form()
         .u8(0x0F)
         .u16(3)
-        .key("").text(u"")
-        .key("name").text(u"A\u00e9\U0001F600")
-        .key("nul").u16(0xFFFF)
+        .key("")
+        .text(u"")
+        .key("name")
+        .text(u"A\u00e9\U0001F600")
+        .key("nul")
+        .u16(0xFFFF)
         .u16(5)
-        .key("a").u32(7)
-        .key("ab").u32(2)
-        .key("b").u32(0xFFFFFFFE)
-        .key("name").u32(0x12345678)
-        .key("\xc3\xa9").u32(1)
+        .key("a")
+        .u32(7)
+        .key("ab")
+        .u32(2)
+        .key("b")
+        .u32(0xFFFFFFFE)
+        .key("name")
+        .u32(0x12345678)
+        .key("\xc3\xa9")
+        .u32(1)
         .u16(2)
-        .key("list").u16(3).text(u"x").text(u"").text(u"yz")
-        .key("none").u16(0)
+        .key("list")
+        .u16(3)
+        .text(u"x")
+        .text(u"")
+        .text(u"yz")
+        .key("none")
+        .u16(0)
         .u16(2)
-        .key("bin").u16(3).u8(0x00).u8(0xFF).u8(0x10)
-        .key("empty").u16(0)
+        .key("bin")
+        .u16(3)
+        .u8(0x00)
+        .u8(0xFF)
+        .u8(0x10)
+        .key("empty")
+        .u16(0)
         .bytes();
 }
 
@@ -442,10 +459,14 @@ TEST(Bundle, ReaderTakesTextUpToItsFirstZero) {
     const Bytes form = Form()
                            .u8(0x05)
                            .u16(2)
-                           .key(std::string("ab\0cd", 5)).text(std::u16string(u"hi\0there", 8))
-                           .key("ab").text(u"last")
+                           .key(std::string("ab\0cd", 5))
+                           .text(std::u16string(u"hi\0there", 8))
+                           .key("ab")
+                           .text(u"last")
                            .u16(1)
-                           .key("l").u16(1).text(std::u16string(u"q\0r", 3))
+                           .key("l")
+                           .u16(1)
+                           .text(std::u16string(u"q\0r", 3))
                            .bytes();
     Bundle b;
     ASSERT_TRUE(b.Construct());
@@ -518,10 +539,13 @@ TEST(Bundle, CorruptFormsAreRefused) {
         {"huge key length", Form().u8(0x02).u16(1).u16(0xFFFF).u8('a').u8(0).u32(1).bytes()},
         {"key of length 0", Form().u8(0x02).u16(1).u16(0).u32(1).bytes()},
         {"key without its 0 byte", Form().u8(0x02).u16(1).u16(1).u8('a').u32(1).bytes()},
-        {"string longer than the bytes", Form().u8(0x01).u16(1).key("k").u16(0x7FFF).u16('x').bytes()},
+        {"string longer than the bytes",
+         Form().u8(0x01).u16(1).key("k").u16(0x7FFF).u16('x').bytes()},
         {"huge string-array count", Form().u8(0x04).u16(1).key("k").u16(0xFFFF).text(u"x").bytes()},
-        {"element longer than the bytes", Form().u8(0x04).u16(1).key("k").u16(1).u16(0xFFFF).bytes()},
-        {"byte array longer than the bytes", Form().u8(0x08).u16(1).key("k").u16(0xFFFF).u8(1).bytes()},
+        {"element longer than the bytes",
+         Form().u8(0x04).u16(1).key("k").u16(1).u16(0xFFFF).bytes()},
+        {"byte array longer than the bytes",
+         Form().u8(0x08).u16(1).key("k").u16(0xFFFF).u8(1).bytes()},
         {"second section missing", Form().u8(0x03).u16(1).key("k").text(u"v").bytes()},
         {"empty input", Bytes()},
     };
@@ -663,7 +687,7 @@ TEST(Bundle, EntryCountIsLimitedPerKind) {
     ResetError();
     EXPECT_FALSE(b.PutInt(Text("extra"), 1));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
-    EXPECT_TRUE(b.PutInt(Text("00007"), -7));  // replacing is still fine
+    EXPECT_TRUE(b.PutInt(Text("00007"), -7));          // replacing is still fine
     EXPECT_TRUE(b.PutString(Text("extra"), nullptr));  // other kinds have their own count
 
     // A form whose entries would take the integers past the limit is refused whole.

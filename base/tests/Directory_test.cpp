@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#define KAVEL_TEST_REPLACE_OPERATOR_NEW
 #include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"

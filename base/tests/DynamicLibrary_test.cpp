@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#define KAVEL_TEST_REPLACE_OPERATOR_NEW
 #include "kavel_test/AllocationFailure.h"
 #include "kavel_test/LogCapture.h"
 #include "orvi/Error.h"

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#define KAVEL_TEST_REPLACE_OPERATOR_NEW
 #include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
@@ -69,11 +68,13 @@ TEST_F(FileTest, MissingFileFailsWithLinesThenAlreadyInit) {
         ASSERT_EQ(LogCapture::lines.size(), 2u);
         EXPECT_EQ(LogCapture::lines[0],
                   "[OrviBase_File]:OpenFile - Fail to open file(" + missing + "). errno = 2");
-        EXPECT_EQ(LogCapture::lines[1].rfind("[OrviBase_File]:@ Native Error 11 : ", 0), 0u) << LogCapture::lines[1];
+        EXPECT_EQ(LogCapture::lines[1].rfind("[OrviBase_File]:@ Native Error 11 : ", 0), 0u)
+            << LogCapture::lines[1];
         EXPECT_EQ(f.Construct(missing.c_str(), "rb"), false);
         EXPECT_EQ(Error::GetError(), Error::E_ALREADY_INIT);
         ASSERT_EQ(LogCapture::lines.size(), 3u);
-        EXPECT_EQ(LogCapture::lines[2].rfind("[OrviBase_File]:@ Native Error 4 : ", 0), 0u) << LogCapture::lines[2];
+        EXPECT_EQ(LogCapture::lines[2].rfind("[OrviBase_File]:@ Native Error 4 : ", 0), 0u)
+            << LogCapture::lines[2];
     }
     // The failed handle answers like one without body.
     char byte;

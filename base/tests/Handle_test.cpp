@@ -6,7 +6,6 @@
 #include <new>
 #include <vector>
 
-#define KAVEL_TEST_REPLACE_OPERATOR_NEW
 #include "kavel_test/AllocationFailure.h"
 
 namespace {

@@ -151,8 +151,8 @@ TEST(Image, ResizeKeepsAspectWhenAsked) {
         SCOPED_TRACE(c.file);
         MakePicture(dir / c.file, c.srcW, c.srcH);
         const std::string out = dir / (std::string("out-") + c.file);
-        ASSERT_TRUE(Image::ResizeImage(Str(dir / c.file).get(), Str(out).get(), c.boxW, c.boxH,
-                                       c.ratio));
+        ASSERT_TRUE(
+            Image::ResizeImage(Str(dir / c.file).get(), Str(out).get(), c.boxW, c.boxH, c.ratio));
         Image::Info info = InfoOf(out);
         EXPECT_EQ(info.width, c.outW);
         EXPECT_EQ(info.height, c.outH);

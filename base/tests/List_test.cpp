@@ -12,7 +12,9 @@ using Orvi::Error;
 using Orvi::List;
 
 int g_items[8];
-void* P(int i) { return &g_items[i]; }
+void* P(int i) {
+    return &g_items[i];
+}
 
 // The items of a List in order, read by index.
 std::vector<void*> Items(const List& list) {
@@ -27,7 +29,9 @@ void Fill(List& list, int n) {
     for (int i = 0; i < n; ++i) ASSERT_TRUE(list.Add(P(i)));
 }
 
-void ResetError() { Error::SetError(0); }
+void ResetError() {
+    Error::SetError(0);
+}
 
 TEST(List, UnconstructedFailsWithInvalidState) {
     List list;
@@ -114,8 +118,7 @@ TEST(List, InsertPlacesItems) {
         {2, 2, {0, 1, 7}},     // index == count appends
         {2, 0, {7, 0, 1}},     // first
         {3, 1, {0, 7, 1, 2}},  // in the middle: the new item gets that index
-        {0, 0, {7}},
-        {0, 3, {7}},
+        {0, 0, {7}},          {0, 3, {7}},
     };
     for (const auto& c : cases) {
         List list;

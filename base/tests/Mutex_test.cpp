@@ -38,7 +38,8 @@ TEST(Mutex, ConstructTwiceFailsWithErrorLine) {
     }
     EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_ALREADY_INIT);
     ASSERT_EQ(LogCapture::lines.size(), 1u);
-    EXPECT_EQ(LogCapture::lines[0].rfind("[OrviBase_Mutex]:@ Native Error 4 : ", 0), 0u) << LogCapture::lines[0];
+    EXPECT_EQ(LogCapture::lines[0].rfind("[OrviBase_Mutex]:@ Native Error 4 : ", 0), 0u)
+        << LogCapture::lines[0];
 }
 
 TEST(Mutex, UnconstructedLockAndUnlockDoNothing) {

@@ -18,10 +18,11 @@ std::atomic<Sink> g_sink{nullptr};
 
 }  // namespace
 
-bool IsOn(int verbosity) { return verbosity <= 0 || fLI::FLAGS_v >= verbosity; }
+bool IsOn(int verbosity) {
+    return verbosity <= 0 || fLI::FLAGS_v >= verbosity;
+}
 
-void Write(const char* file, int line, int verbosity, const char* prefix, const char* format,
-           ...) {
+void Write(const char* file, int line, int verbosity, const char* prefix, const char* format, ...) {
     if (!IsOn(verbosity)) return;
     // Each thread formats into its own buffer: lines of different threads never share one.
     thread_local char text[4096];
@@ -41,6 +42,8 @@ void Write(const char* file, int line, int verbosity, const char* prefix, const 
     }
 }
 
-Sink SetSink(Sink sink) { return g_sink.exchange(sink, std::memory_order_acq_rel); }
+Sink SetSink(Sink sink) {
+    return g_sink.exchange(sink, std::memory_order_acq_rel);
+}
 
 }  // namespace Orvi::Log

@@ -1,18 +1,13 @@
 // Allocation failure on demand, so that a test can show that running out of memory is reported
 // as a failure and never thrown across the library's interface.
 //
-// The controls work through a replacement of the program's global operator new and delete,
-// which must be defined in exactly one source of a test program. That source defines
-// KAVEL_TEST_REPLACE_OPERATOR_NEW before it includes this header:
-//
-//     #define KAVEL_TEST_REPLACE_OPERATOR_NEW
-//     #include "kavel_test/AllocationFailure.h"
-//
-// Other sources of the same program include it plainly. A control used in a program without the
-// replacement fails the test instead of silently failing nothing. The replacements pair malloc
-// with free, so every pointer goes back to the allocator that made it, sanitizers included.
-// While allocations fail, capture log lines with kavel_test::LogLineCounter, whose sink does not
-// allocate.
+// The controls work through a replacement of the program's global operator new and delete.
+// Every test program made by kavel_tests carries it (testing/src/OperatorNew.cpp, the one source
+// that defines KAVEL_TEST_OPERATOR_NEW_SOURCE); test files include this header plainly. A
+// control used in a program without the replacement fails the test instead of silently failing
+// nothing. The replacements pair malloc with free, so every pointer goes back to the allocator
+// that made it, sanitizers included. While allocations fail, capture log lines with
+// kavel_test::LogLineCounter, whose sink does not allocate.
 
 #ifndef KAVEL_TEST_ALLOCATION_FAILURE_H
 #define KAVEL_TEST_ALLOCATION_FAILURE_H
@@ -26,7 +21,7 @@
 namespace kavel_test {
 namespace alloc_detail {
 
-inline bool g_replaced = false;           // set once by the replacement's source
+inline bool g_replaced = false;  // set once by the replacement's source
 inline thread_local bool t_failAll = false;
 inline thread_local std::size_t t_failSize = 0;
 
@@ -41,8 +36,7 @@ inline bool ShouldFail(std::size_t size) {
 }
 
 inline void ExpectReplaced() {
-    EXPECT_TRUE(g_replaced) << "this test program does not replace operator new: define "
-                               "KAVEL_TEST_REPLACE_OPERATOR_NEW in one source";
+    EXPECT_TRUE(g_replaced) << "this test program does not carry testing/src/OperatorNew.cpp";
 }
 
 }  // namespace alloc_detail
@@ -77,7 +71,7 @@ public:
 
 #endif  // KAVEL_TEST_ALLOCATION_FAILURE_H
 
-#if defined(KAVEL_TEST_REPLACE_OPERATOR_NEW) && !defined(KAVEL_TEST_OPERATOR_NEW_REPLACED)
+#if defined(KAVEL_TEST_OPERATOR_NEW_SOURCE) && !defined(KAVEL_TEST_OPERATOR_NEW_REPLACED)
 #define KAVEL_TEST_OPERATOR_NEW_REPLACED
 
 namespace kavel_test::alloc_detail {
@@ -130,4 +124,4 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
 
 #pragma GCC diagnostic pop
 
-#endif  // KAVEL_TEST_REPLACE_OPERATOR_NEW
+#endif  // KAVEL_TEST_OPERATOR_NEW_SOURCE

@@ -4,13 +4,13 @@
 // lines live in one place per test program; a capture clears them when it starts and leaves them
 // readable after it ends.
 
+#include <glog/logging.h>
+
 #include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <glog/logging.h>
 
 #include "orvi/Log.h"
 

@@ -32,8 +32,10 @@ inline std::string ShellOutput(const std::string& command) {
 inline std::string Q(const std::string& s) {
     std::string out = "'";
     for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }

@@ -52,7 +52,8 @@ Bytes Drawing(int w, int h, bool translucent) {
 // Peak signal-to-noise ratio in dB of two byte runs.
 double Psnr(const uint8_t* a, const uint8_t* b, size_t n) {
     double se = 0;
-    for (size_t i = 0; i < n; ++i) se += double(int(a[i]) - int(b[i])) * double(int(a[i]) - int(b[i]));
+    for (size_t i = 0; i < n; ++i)
+        se += double(int(a[i]) - int(b[i])) * double(int(a[i]) - int(b[i]));
     return se == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * double(n) / se);
 }
 
@@ -84,7 +85,8 @@ TEST(TovricImage, FactorySavesKviAndLoadsItBack) {
     kavel_test::TempDir dir;
     const int w = 45, h = 30;
     const Bytes px = Drawing(w, h, false);
-    BitmapPtr src(BitmapFactory::CreateBitmap(px.data(), w, h, w * 4, Bitmap::FORMAT_ARGB32, false));
+    BitmapPtr src(
+        BitmapFactory::CreateBitmap(px.data(), w, h, w * 4, Bitmap::FORMAT_ARGB32, false));
     ASSERT_TRUE(src);
     for (const char* name : {"s.kvi", "S.KVI"}) {
         const std::string path = dir / name;
@@ -161,13 +163,17 @@ TEST(TovricImage, ReaderRefusesDamagedFiles) {
     };
     const Case cases[] = {
         {"zero header length", with(0, {0, 0, 0, 0}), "read_tovric_argb 5", Error::E_UNKNOWN},
-        {"negative header length", with(0, {1, 0, 0, 0xF0}), "read_tovric_argb 5", Error::E_UNKNOWN},
-        {"header past the end", with(0, {0, 0, 0, 0x7F}), "read_tovric_argb 5", Error::E_UNKNOWN},
-        {"bad unit start", with(4, {0x12}), "read_tovric_argb 7 -Decoding failed", Error::E_UNKNOWN},
-        {"planar colour space", with(19, {0}), "read_tovric_argb 9 - Color space of bitstream is invalid [13]",
+        {"negative header length", with(0, {1, 0, 0, 0xF0}), "read_tovric_argb 5",
          Error::E_UNKNOWN},
-        {"no picture", Bytes(file.begin(), file.begin() + 24), "read_tovric_argb 11", Error::E_UNKNOWN},
-        {"cut picture", Bytes(file.begin(), file.end() - 3), "read_tovric_argb 11", Error::E_UNKNOWN},
+        {"header past the end", with(0, {0, 0, 0, 0x7F}), "read_tovric_argb 5", Error::E_UNKNOWN},
+        {"bad unit start", with(4, {0x12}), "read_tovric_argb 7 -Decoding failed",
+         Error::E_UNKNOWN},
+        {"planar colour space", with(19, {0}),
+         "read_tovric_argb 9 - Color space of bitstream is invalid [13]", Error::E_UNKNOWN},
+        {"no picture", Bytes(file.begin(), file.begin() + 24), "read_tovric_argb 11",
+         Error::E_UNKNOWN},
+        {"cut picture", Bytes(file.begin(), file.end() - 3), "read_tovric_argb 11",
+         Error::E_UNKNOWN},
         {"bad slice", with(28, {0x00}), "read_tovric_argb 13 - Decoding failed", Error::E_UNKNOWN},
     };
     for (const Case& c : cases) {

@@ -1,18 +1,23 @@
-// PNG, JPEG, GIF and raw readers and writers, over real files, with ImageMagick as the reference.
+// The image readers and writers behind the factory: PNG, JPEG, GIF and raw over real files, with
+// ImageMagick as the reference; then BMP and WBMP.
+#include "BitmapFactoryInternal/BitmapFactoryInternal.h"
+
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "BitmapFactoryInternal/BitmapFactoryInternal.h"
 #include "ImageTestSupport.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/LogCapture.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Error.h"
+#include "orvi/Log.h"
 
 namespace {
 
@@ -88,7 +93,7 @@ TEST(ImageCodecs, FixturesMatchImageMagick) {
         {"gif_two_frames.gif", bfi::read_gif_argb, 0},
         {"interlaced.gif", bfi::read_gif_argb, 0},
         {"interlaced.png", bfi::read_png_argb, 1},  // 16-bit too
-        {"png16.png", bfi::read_png_argb, 1},  // 16-bit channels: rounding may differ by one
+        {"png16.png", bfi::read_png_argb, 1},       // 16-bit channels: rounding may differ by one
         {"color.jpg", bfi::read_jpeg_argb, 1},
         {"progressive.jpg", bfi::read_jpeg_argb, 1},
         {"progressive444.jpg", bfi::read_jpeg_argb, 1},
@@ -344,6 +349,297 @@ TEST(ImageCodecs, DamagedFilesFailCleanly) {
     Decoded missing = Read(bfi::read_png_argb, dir / "missing.png");
     EXPECT_FALSE(missing.pixels);
     EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_FILE_CAN_NOT_OPEN);
+}
+
+// BMP and WBMP files: every variant the reader handles against ImageMagick, the layout details
+// of stored rows, and damaged files.
+namespace bfi = Orvi::BitmapFactoryInternal;
+using imagetest::Decoded;
+using imagetest::Read;
+using kavel_test::LogCapture;
+using kavel_test::Str;
+
+// A BMP with a 40-byte info header, the given palette (B, G, R, 0 entries) or masks, and data.
+std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, uint16_t bpp, uint32_t compression,
+                             const std::vector<uint8_t>& palette,
+                             const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out;
+    Orvi::ByteWriter w(out);
+    const uint32_t offset = uint32_t(54 + palette.size());
+    w.bytes("BM", 2);
+    w.u32(uint32_t(offset + data.size()));
+    w.u32(0);
+    w.u32(offset);
+    w.u32(40);
+    w.i32(width);
+    w.i32(height);
+    w.u16(1);
+    w.u16(bpp);
+    w.u32(compression);
+    w.u32(uint32_t(data.size()));
+    for (int i = 0; i < 4; ++i) w.u32(0);
+    w.bytes(palette.data(), palette.size());
+    w.bytes(data.data(), data.size());
+    return out;
+}
+
+std::vector<uint8_t> GreyPalette(int entries) {
+    std::vector<uint8_t> p;
+    for (int i = 0; i < entries; ++i)
+        p.insert(p.end(), {uint8_t(i * 10), uint8_t(i * 10), uint8_t(i * 10), 0});
+    return p;
+}
+
+// Each fixture variant decodes to the pixels ImageMagick reads from the same file.
+TEST(Bmp, EveryVariantMatchesImageMagick) {
+    if (!imagetest::HaveMagick()) GTEST_SKIP() << "/usr/bin/convert not installed";
+    struct Case {
+        const char* file;
+        int tolerance;  // 16-bit channels: ImageMagick fills the low bits, this reader leaves 0
+    } cases[] = {
+        {"bmp1.bmp", 0},  {"bmp4.bmp", 0},      {"bmp8.bmp", 0},  {"bmp8_v4.bmp", 0},
+        {"bmp16.bmp", 7}, {"bmp16_565.bmp", 7}, {"bmp24.bmp", 0}, {"bmp24_topdown.bmp", 0},
+        {"bmp32.bmp", 0}, {"rle8.bmp", 0},      {"rle4.bmp", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = imagetest::Fixture(c.file);
+        Decoded ours = Read(bfi::read_bmp_argb, path);
+        ASSERT_TRUE(ours.pixels);
+        int mw = 0, mh = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(imagetest::MagickPixels(path, mw, mh, rgba));
+        ASSERT_EQ(ours.width, mw);
+        ASSERT_EQ(ours.height, mh);
+        EXPECT_EQ(ours.rowBytes, mw * 4);
+        for (int y = 0; y < mh; ++y) {
+            for (int x = 0; x < mw; ++x) {
+                const uint8_t* p = ours.At(x, y);
+                const uint8_t* m = &rgba[size_t(y * mw + x) * 4];
+                const int diffs[4] = {p[2] - m[0], p[1] - m[1], p[0] - m[2], p[3] - m[3]};
+                for (int ch = 0; ch < 4; ++ch)
+                    ASSERT_LE(std::abs(diffs[ch]), c.tolerance)
+                        << "pixel " << x << "," << y << " channel " << ch;
+            }
+        }
+    }
+}
+
+TEST(Bmp, StoredRowOrderAndPadding) {
+    kavel_test::TempDir dir;
+    // 24 bits, width 3: rows of 9 bytes padded to 12; the first stored row is the bottom one.
+    std::vector<uint8_t> rows = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0xEE, 0xEE, 0xEE,
+                                 11, 12, 13, 14, 15, 16, 17, 18, 19, 0xEE, 0xEE, 0xEE};
+    kavel_test::WriteBytes(dir / "up.bmp", MakeBmp(3, 2, 24, 0, {}, rows));
+    Decoded up = Read(bfi::read_bmp_argb, dir / "up.bmp");
+    ASSERT_TRUE(up.pixels);
+    EXPECT_EQ(0, std::memcmp(up.At(0, 1), "\x01\x02\x03\xFF", 4));
+    EXPECT_EQ(0, std::memcmp(up.At(2, 1), "\x07\x08\x09\xFF", 4));
+    EXPECT_EQ(0, std::memcmp(up.At(0, 0), "\x0B\x0C\x0D\xFF", 4));
+
+    kavel_test::WriteBytes(dir / "down.bmp", MakeBmp(3, -2, 24, 0, {}, rows));
+    Decoded down = Read(bfi::read_bmp_argb, dir / "down.bmp");
+    ASSERT_TRUE(down.pixels);
+    EXPECT_EQ(down.height, 2);
+    EXPECT_EQ(0, std::memcmp(down.At(0, 0), "\x01\x02\x03\xFF", 4));
+
+    // 1 bit, width 10: 2 bytes of bits and 2 of padding per row.
+    std::vector<uint8_t> bits = {0xA0, 0x40, 0xFF, 0xFF, 0x00, 0xC0, 0xFF, 0xFF};
+    std::vector<uint8_t> two = {0, 0, 0, 0, 255, 255, 255, 0};
+    kavel_test::WriteBytes(dir / "one.bmp", MakeBmp(10, 2, 1, 0, two, bits));
+    Decoded one = Read(bfi::read_bmp_argb, dir / "one.bmp");
+    ASSERT_TRUE(one.pixels);
+    const int bottom[10] = {1, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+    const int top[10] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1};
+    for (int x = 0; x < 10; ++x) {
+        EXPECT_EQ(one.At(x, 1)[0], bottom[x] ? 255 : 0) << x;
+        EXPECT_EQ(one.At(x, 0)[0], top[x] ? 255 : 0) << x;
+    }
+}
+
+TEST(Bmp, PixelFormats) {
+    kavel_test::TempDir dir;
+    // 32 bits: the fourth byte is alpha as stored, 0 included.
+    kavel_test::WriteBytes(dir / "a.bmp", MakeBmp(1, 1, 32, 0, {}, {10, 20, 30, 0}));
+    Decoded a = Read(bfi::read_bmp_argb, dir / "a.bmp");
+    ASSERT_TRUE(a.pixels);
+    EXPECT_EQ(0, std::memcmp(a.At(0, 0), "\x0A\x14\x1E\x00", 4));
+    // 16 bits without masks: 5-5-5; 0x7FFF gives 0xF8 in each channel.
+    kavel_test::WriteBytes(dir / "b.bmp", MakeBmp(1, 1, 16, 0, {}, {0xFF, 0x7F, 0, 0}));
+    Decoded b = Read(bfi::read_bmp_argb, dir / "b.bmp");
+    ASSERT_TRUE(b.pixels);
+    EXPECT_EQ(0, std::memcmp(b.At(0, 0), "\xF8\xF8\xF8\xFF", 4));
+}
+
+TEST(Bmp, ShortPixelData) {
+    kavel_test::TempDir dir;
+    std::vector<uint8_t> rows(24, 0x55);  // 3 x 2 at 24 bits: 2 rows of 12
+    rows.pop_back();
+    kavel_test::WriteBytes(dir / "short1.bmp", MakeBmp(3, 2, 24, 0, {}, rows));
+    Decoded one = Read(bfi::read_bmp_argb, dir / "short1.bmp");
+    ASSERT_TRUE(one.pixels);  // the last (padding) byte reads as 0
+    EXPECT_EQ(one.At(2, 0)[2], 0x55);
+
+    rows.pop_back();
+    rows.pop_back();
+    rows.pop_back();  // the last row now lacks pixel bytes as well
+    kavel_test::WriteBytes(dir / "short4.bmp", MakeBmp(3, 2, 24, 0, {}, rows));
+    LogCapture log;
+    Decoded four = Read(bfi::read_bmp_argb, dir / "short4.bmp");
+    EXPECT_FALSE(four.pixels);
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_INVALID_DATA);
+    EXPECT_TRUE(LogCapture::Has("read_bmp_argb - Fail 5 bmp data is corrupt"));
+}
+
+TEST(Bmp, RunLengthStreams) {
+    kavel_test::TempDir dir;
+    // 4 x 2 RLE8: three pixels of entry 5, end of line, end of bitmap.
+    kavel_test::WriteBytes(dir / "r8.bmp", MakeBmp(4, 2, 8, 1, GreyPalette(8), {3, 5, 0, 0, 0, 1}));
+    Decoded r8 = Read(bfi::read_bmp_argb, dir / "r8.bmp");
+    ASSERT_TRUE(r8.pixels);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(0, std::memcmp(r8.At(x, 1), "\x32\x32\x32\xFF", 4)) << x;
+
+    // A delta moves right and up; a run past the width stops at the edge.
+    kavel_test::WriteBytes(dir / "delta.bmp",
+                           MakeBmp(4, 3, 8, 1, GreyPalette(8), {0, 2, 2, 1, 9, 7, 0, 1}));
+    Decoded delta = Read(bfi::read_bmp_argb, dir / "delta.bmp");
+    ASSERT_TRUE(delta.pixels);
+    EXPECT_EQ(delta.At(2, 1)[0], 70);
+    EXPECT_EQ(delta.At(3, 1)[0], 70);
+    EXPECT_EQ(delta.At(1, 1)[3], 0);  // never painted
+
+    // RLE4 literal of 3 pixels (2 bytes, no pad) then an encoded run alternating nibbles.
+    kavel_test::WriteBytes(dir / "r4.bmp",
+                           MakeBmp(5, 1, 4, 2, GreyPalette(16), {0, 3, 0x12, 0x30, 2, 0x45, 0, 1}));
+    Decoded r4 = Read(bfi::read_bmp_argb, dir / "r4.bmp");
+    ASSERT_TRUE(r4.pixels);
+    const int expect[5] = {10, 20, 30, 40, 50};
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(r4.At(x, 0)[0], expect[x]) << x;
+
+    // Streams that end early or run off the picture stop without reading past the data.
+    for (const auto& stream : std::vector<std::vector<uint8_t>>{
+             {200, 1}, {0, 200, 1, 2}, {0, 2, 255, 255}, {0, 0, 0, 0, 0, 0, 0, 0}, {0}}) {
+        kavel_test::WriteBytes(dir / "odd.bmp", MakeBmp(4, 2, 8, 1, GreyPalette(4), stream));
+        Decoded odd = Read(bfi::read_bmp_argb, dir / "odd.bmp");
+        EXPECT_TRUE(odd.pixels);
+    }
+}
+
+TEST(Bmp, DamagedHeadersFailCleanly) {
+    kavel_test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t error;
+    };
+    std::vector<uint8_t> offsetLow = MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0});
+    offsetLow[10] = 20;
+    std::vector<uint8_t> offsetPastSize = MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0});
+    offsetPastSize[2] = 10;  // stated file size 10, below the pixel offset
+    std::vector<uint8_t> masksMissing = MakeBmp(1, 1, 16, 3, {}, {});
+    masksMissing[2] = 200;
+    const Case cases[] = {
+        {"offset below the headers", offsetLow, Orvi::Error::E_INVALID_ARG},
+        {"offset past the stated size", offsetPastSize, Orvi::Error::E_INVALID_ARG},
+        {"bits per pixel 3", MakeBmp(1, 1, 3, 0, {}, {0, 0, 0, 0}), Orvi::Error::E_INVALID_ARG},
+        {"no palette", MakeBmp(2, 2, 8, 0, {}, std::vector<uint8_t>(8)),
+         Orvi::Error::E_INVALID_ARG},
+        {"width 0", MakeBmp(0, 1, 24, 0, {}, {0, 0, 0, 0}), Orvi::Error::E_INVALID_DATA},
+        {"most negative height", MakeBmp(1, INT_MIN, 24, 0, {}, {0, 0, 0, 0}),
+         Orvi::Error::E_OUT_OF_MEMORY},
+        {"huge uncompressed", MakeBmp(30000, 30000, 24, 0, {}, {0, 0, 0, 0}),
+         Orvi::Error::E_OUT_OF_MEMORY},
+        {"huge run-length", MakeBmp(65535, 65535, 8, 1, GreyPalette(2), {0, 1}),
+         Orvi::Error::E_OUT_OF_MEMORY},
+        {"rows missing", MakeBmp(100, 100, 24, 0, {}, std::vector<uint8_t>(300)),
+         Orvi::Error::E_INVALID_DATA},
+        {"bit-field masks missing", masksMissing, Orvi::Error::E_INVALID_ARG},
+        {"header only", std::vector<uint8_t>{'B', 'M', 0, 0}, Orvi::Error::E_INVALID_ARG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kavel_test::WriteBytes(dir / "bad.bmp", c.bytes);
+        Orvi::Error::SetError(0);
+        Decoded d = Read(bfi::read_bmp_argb, dir / "bad.bmp");
+        EXPECT_FALSE(d.pixels);
+        EXPECT_EQ(Orvi::Error::GetError(), c.error);
+    }
+    Decoded missing = Read(bfi::read_bmp_argb, dir / "missing.bmp");
+    EXPECT_FALSE(missing.pixels);
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_FILE_CAN_NOT_OPEN);
+}
+
+TEST(Bmp, WriterRefusesOtherDepths) {
+    kavel_test::TempDir dir;
+    const uint8_t px[8] = {1, 2, 3, 255, 4, 5, 6, 128};
+    auto path = Str(dir / "w.bmp");
+    {
+        LogCapture log;
+        EXPECT_FALSE(bfi::write_bmp_argb(path.get(), px, 2, 1, 8, 16));
+    }
+    EXPECT_TRUE(LogCapture::Has("write_bmp_argb - Fail Not supported format !!"));
+
+    ASSERT_TRUE(bfi::write_bmp_argb(path.get(), px, 2, 1, 8, 32));
+    std::vector<uint8_t> file = kavel_test::ReadBytes(dir / "w.bmp");
+    ASSERT_EQ(file.size(), 54u + 8u);
+    Orvi::ByteReader in(file.data(), file.size());
+    uint16_t type = 0, bpp = 0;
+    uint32_t size = 0, zero = 0, offset = 0, info = 0;
+    int32_t w = 0, h = 0;
+    in.u16(type);
+    in.u32(size);
+    in.u32(zero);
+    in.u32(offset);
+    in.u32(info);
+    in.i32(w);
+    in.i32(h);
+    in.skip(2);
+    in.u16(bpp);
+    EXPECT_EQ(type, 0x4D42);
+    EXPECT_EQ(size, 62u);
+    EXPECT_EQ(offset, 54u);
+    EXPECT_EQ(info, 40u);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(bpp, 32);
+    EXPECT_EQ(0, std::memcmp(file.data() + 54, px, 8));
+}
+
+TEST(Wbmp, HeaderAndPixels) {
+    kavel_test::TempDir dir;
+    // Width 128 (0x81 0x00), height 10; rows of 16 bytes.
+    std::vector<uint8_t> file = {0, 0, 0x81, 0x00, 0x0A};
+    for (int y = 0; y < 10; ++y)
+        for (int i = 0; i < 16; ++i) file.push_back(i == 0 ? 0x80 : 0x00);
+    kavel_test::WriteBytes(dir / "a.wbmp", file);
+    Decoded d = Read(bfi::read_wbmp_argb, dir / "a.wbmp");
+    ASSERT_TRUE(d.pixels);
+    EXPECT_EQ(d.width, 128);
+    EXPECT_EQ(d.height, 10);
+    EXPECT_EQ(d.rowBytes, 512);
+    EXPECT_EQ(0, std::memcmp(d.At(0, 3), "\xFF\xFF\xFF\xFF", 4));
+    EXPECT_EQ(0, std::memcmp(d.At(1, 3), "\x00\x00\x00\xFF", 4));
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t error;
+    } cases[] = {
+        {"empty", {}, Orvi::Error::E_INVALID_ARG},
+        {"rows missing", {0, 0, 8, 8, 0xFF}, Orvi::Error::E_INVALID_DATA},
+        {"endless width",
+         {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 1},
+         Orvi::Error::E_INVALID_DATA},
+        {"huge", {0, 0, 0x81, 0xEA, 0x30, 0x81, 0xEA, 0x30}, Orvi::Error::E_OUT_OF_MEMORY},
+        {"zero width", {0, 0, 0, 5, 1, 2, 3}, Orvi::Error::E_INVALID_DATA},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kavel_test::WriteBytes(dir / "bad.wbmp", c.bytes);
+        Decoded bad = Read(bfi::read_wbmp_argb, dir / "bad.wbmp");
+        EXPECT_FALSE(bad.pixels);
+        EXPECT_EQ(Orvi::Error::GetError(), c.error);
+    }
 }
 
 }  // namespace

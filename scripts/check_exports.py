@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Checks that a shipped library exports its public interface only.
+
+Usage: check_exports.py LIBRARY.so INCLUDE_DIR [C_ENTRY_POINT...]
+
+Every dynamic symbol the library defines must be one of:
+  - a C++ name whose every part (namespaces, classes, the function or variable itself) is
+    declared in the library's public headers (INCLUDE_DIR), or
+  - a C entry point named on the command line or declared in those headers, or
+  - an instantiation of the C++ standard library's own templates (the compiler exports those
+    with the standard library's visibility; they are no name of ours), or
+  - one of the linker's own markers.
+No exported name may look like a test hook, even one declared in a public header.
+Prints each offending symbol and exits 1 when there is one.
+"""
+
+import os
+import re
+import subprocess
+import sys
+
+LINKER_MARKERS = {"_init", "_fini", "_edata", "_end", "__bss_start", "_DYNAMIC",
+                  "_GLOBAL_OFFSET_TABLE_", "__data_start", "data_start"}
+STANDARD_PREFIXES = ("std::", "__gnu_cxx::", "__cxxabiv1::", "operator new", "operator delete")
+STANDARD_NAMESPACES = {"std", "__gnu_cxx", "__cxxabiv1"}
+SPECIAL_PREFIXES = ("typeinfo name for ", "typeinfo for ", "vtable for ", "VTT for ",
+                    "construction vtable for ", "guard variable for ", "non-virtual thunk to ",
+                    "virtual thunk to ", "covariant return thunk to ", "reference temporary for ",
+                    "TLS init function for ", "TLS wrapper function for ")
+TEST_HOOK = re.compile(r"ForTest|TestHook|FaultHook|ForTesting|_test\b", re.IGNORECASE)
+
+
+def public_words(include_dir):
+    words = set()
+    for root, _, files in os.walk(include_dir):
+        for name in files:
+            if name.endswith((".h", ".hpp")):
+                with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+                    text = re.sub(r"//[^\n]*|/\*.*?\*/", " ", f.read(), flags=re.S)
+                words.update(re.findall(r"[A-Za-z_][A-Za-z0-9_]*", text))
+    return words
+
+
+def dynamic_symbols(library):
+    out = subprocess.run(["nm", "-D", "--defined-only", library], check=True,
+                         capture_output=True, text=True).stdout
+    names = [line.split()[-1] for line in out.splitlines() if line.strip()]
+    names = [n.split("@")[0] for n in names]
+    mangled = [n for n in names if n.startswith("_Z")]
+    demangled = {}
+    if mangled:
+        text = subprocess.run(["c++filt"], input="\n".join(mangled), check=True,
+                              capture_output=True, text=True).stdout.splitlines()
+        demangled = dict(zip(mangled, text))
+    return [(n, demangled.get(n)) for n in names]
+
+
+def strip_templates(name):
+    """The name with every <...> and (...) removed, at any depth."""
+    out, depth = [], 0
+    for ch in name:
+        if ch in "<(":
+            depth += 1
+        elif ch in ">)":
+            depth = max(depth - 1, 0)
+        elif depth == 0:
+            out.append(ch)
+    return "".join(out)
+
+
+def qualified_parts(demangled):
+    name = demangled
+    for prefix in SPECIAL_PREFIXES:
+        if name.startswith(prefix):
+            name = name[len(prefix):]
+            break
+    # "Orvi::String::Append(char const*)" -> "Orvi::String::Append"; a leading return type of
+    # a template function ("int Orvi::f<int>(int)") is dropped with everything before the name.
+    head = re.sub(r"\[abi:[^\]]*\]", "", strip_templates(name)).strip()
+    head = head.split(" const")[0].split(" volatile")[0]
+    head = head.split(" ")[-1] if " " in head and "operator" not in head else head
+    return name, [p for p in head.split("::") if p]
+
+
+def part_is_public(part, words):
+    if part.startswith("operator"):
+        return True  # operators of a public class are checked through the class
+    if part.startswith("~"):
+        part = part[1:]
+    return part in words
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    library, include_dir = sys.argv[1], sys.argv[2]
+    c_entry_points = set(sys.argv[3:])
+    if not os.path.isfile(library):
+        print(f"{library}: not built")
+        return 1
+    words = public_words(include_dir)
+    bad = []
+    for raw, demangled in dynamic_symbols(library):
+        if raw in LINKER_MARKERS:
+            continue
+        if demangled is None:  # a C symbol
+            if TEST_HOOK.search(raw) or (raw not in c_entry_points and raw not in words):
+                bad.append(raw)
+            continue
+        name, parts = qualified_parts(demangled)
+        if name.startswith(STANDARD_PREFIXES) or (parts and parts[0] in STANDARD_NAMESPACES):
+            continue
+        internal = ("anonymous namespace" in name or "{lambda" in name or not parts or
+                    not all(part_is_public(p, words) for p in parts))
+        if internal or TEST_HOOK.search(name):
+            bad.append(demangled)
+    for symbol in bad:
+        print(f"{os.path.basename(library)}: not public: {symbol}")
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
