@@ -378,36 +378,80 @@ void predict_u8(const TovricEncTable* k, const uint8_t* top, const uint8_t* left
     if (mode == kIntraDc) dc_edge_filter(out, n, left, top);
 }
 
-// The residual of an 8x8 block against a prediction; for the lossless vertical and horizontal
-// modes its differences along the mode's direction (the decoder integrates them back).
-void alpha_residual(const uint8_t* src, const uint8_t* pred, int mode, bool lossless,
+// The residual of an n x n block (source rows 16 apart) against a prediction; for the lossless
+// vertical and horizontal modes its differences along the mode's direction (the decoder
+// integrates them back).
+void alpha_residual(const uint8_t* src, const uint8_t* pred, int n, int mode, bool lossless,
                     int16_t* res) {
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            res[8 * y + x] = static_cast<int16_t>(src[16 * y + x] - pred[8 * y + x]);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            res[n * y + x] = static_cast<int16_t>(src[16 * y + x] - pred[n * y + x]);
     if (!lossless) return;
     if (mode == kIntraVertical) {
-        for (int y = 7; y > 0; --y)
-            for (int x = 0; x < 8; ++x) res[8 * y + x] -= res[8 * (y - 1) + x];
+        for (int y = n - 1; y > 0; --y)
+            for (int x = 0; x < n; ++x) res[n * y + x] -= res[n * (y - 1) + x];
     } else if (mode == kIntraHorizontal) {
-        for (int y = 0; y < 8; ++y)
-            for (int x = 7; x > 0; --x) res[8 * y + x] -= res[8 * y + x - 1];
+        for (int y = 0; y < n; ++y)
+            for (int x = n - 1; x > 0; --x) res[n * y + x] -= res[n * y + x - 1];
     }
 }
 
-int sum_abs(const int16_t* r, int n) {
-    int s = 0;
-    for (int i = 0; i < n; ++i) s += std::abs(int{r[i]});
-    return s;
+// Rough bits of a residual: a few for each non-zero value, more for larger ones.
+int residual_bits(const int16_t* r, int count) {
+    int bits = 0;
+    for (int i = 0; i < count; ++i)
+        if (r[i]) bits += 4 + 2 * bit_length(std::abs(int{r[i]}));
+    return bits;
 }
 
-// SUB_INTRA of the alpha plane: four 8x8 blocks, each predicted with whichever of vertical,
-// horizontal, DC and planar leaves the smallest residual (lossless: its DPCM differences for
-// vertical and horizontal), then coded. Ink on a transparent layer is mostly runs of equal
-// alpha, which these modes predict to nearly nothing.
+// The best intra mode of one n x n alpha block, with its prediction and residual.
+struct AlphaBlock {
+    int mode = kIntraDc;
+    int cost = 0;
+    alignas(32) uint8_t pred[64];
+    alignas(32) int16_t res[64];
+};
+
+void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_t* left, int n,
+                       const uint8_t* src, bool lossless, bool every, AlphaBlock* best) {
+    // Preset 5 tries every mode, planar first; the others the four that suit ink.
+    static constexpr int kModes[] = {kIntraVertical, kIntraHorizontal, kIntraDc, kIntraPlanar};
+    static constexpr int kEveryMode[] = {kIntraPlanar, 0,  1,  2,  3,  4,  5, 6, 7, 8, 9,
+                                         10,           11, 12, 13, 14, 15, 16};
+    const int* modes = every ? kEveryMode : kModes;
+    const int mode_count = every ? 18 : 4;
+    AlphaBlock trial;
+    for (int m = 0; m < mode_count; ++m) {
+        AlphaBlock* into = m == 0 ? best : &trial;
+        into->mode = modes[m];
+        predict_u8(k, top, left, n, into->mode, into->pred);
+        alpha_residual(src, into->pred, n, into->mode, lossless, into->res);
+        into->cost = residual_bits(into->res, n * n);
+        if (m > 0 && trial.cost < best->cost) *best = trial;
+    }
+}
+
+// Rebuilds a coded alpha block as the decoder does.
+void rebuild_alpha_block(const TovricEncTable* k, AlphaBlock* b, int n, int cls, bool lossless,
+                         uint8_t* dst) {
+    if (lossless) {
+        if (!cls) std::memset(b->res, 0, sizeof(b->res));
+        if (b->mode == kIntraVertical || b->mode == kIntraHorizontal)
+            k->dpcm_reconstruct_sse2(b->res, n, 0, n, b->mode);
+        k->recon_u8_or_copy(b->res, n, b->pred, n, cls ? 1 : 0, n, 16, dst);
+    } else {
+        k->recon_u8(b->res, n, b->pred, n, cls, n, 16, dst);
+    }
+}
+
+// SUB_INTRA of the alpha plane: per 8x8 quadrant one block, or (lossless) four 4x4 blocks when
+// they cost fewer bits, each predicted with whichever of vertical, horizontal, DC and planar
+// leaves the cheapest residual (lossless: the DPCM differences for vertical and horizontal).
+// Antialiased ink on a transparent layer is mostly runs of equal alpha with short ramps.
 void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
     const TovricEncTable* k = &enc->table;
     const bool lossless = enc->qp == 0;
+    const bool every = enc->preset == 5;
     put_mb_type(sl, kMbCoded);
     if (sl->slice_type == 1) put(sl, 1, 2);  // mb_submode SUB_INTRA
     put(sl, 0, 1);                           // qp_clamp
@@ -420,64 +464,87 @@ void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
     put(sl, 1, 1);  // split8
     const TovricQpParams qp = make_qp_params(enc->qp);
     uint8_t* out = sl->blk[3];
+    static thread_local TovricLevelBank banks[4];
     for (int q = 0; q < 4; ++q) {
-        const int bx = q & 1, by = q >> 1;
-        const int ux = 2 * bx, uy = 2 * by;
+        const int qx = 2 * (q & 1), qy = 2 * (q >> 1);
         uint8_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
+        AlphaBlock whole;
         intra_subblock_edges_8x8(q, sl->edges.alpha_top, sl->edges.alpha_left, out, top, left);
-        const uint8_t* src = sl->src[3] + 8 * by * 16 + 8 * bx;
-        // Preset 5 tries every mode, planar first; the others the four that suit ink.
-        static constexpr int kModes[] = {kIntraVertical, kIntraHorizontal, kIntraDc, kIntraPlanar};
-        static constexpr int kEveryMode[] = {kIntraPlanar, 0,  1,  2,  3,  4,  5, 6, 7, 8, 9,
-                                             10,           11, 12, 13, 14, 15, 16};
-        const bool every = enc->preset == 5;
-        const int* modes = every ? kEveryMode : kModes;
-        const int mode_count = every ? 18 : 4;
-        alignas(32) uint8_t pred[2][64];
-        alignas(32) int16_t res[2][64];
-        int best = -1, best_cost = 0, best_slot = 0;
-        for (int m = 0; m < mode_count; ++m) {
-            const int mode = modes[m];
-            const int slot = best < 0 ? 0 : 1 - best_slot;
-            predict_u8(k, top, left, 8, mode, pred[slot]);
-            alpha_residual(src, pred[slot], mode, lossless, res[slot]);
-            const int cost = sum_abs(res[slot], 64);
-            if (best < 0 || cost < best_cost) {
-                best = mode;
-                best_cost = cost;
-                best_slot = slot;
+        choose_alpha_mode(k, top, left, 8, sl->src[3] + 8 * (q >> 1) * 16 + 8 * (q & 1), lossless,
+                          every, &whole);
+
+        // Four 4x4 blocks, tried on a copy of the macroblock: lossless blocks rebuild their
+        // source, so each later block predicts from exactly what the decoder will have.
+        AlphaBlock part[4];
+        int part_cost = 1 << 30;
+        alignas(32) uint8_t scratch[256];
+        if (lossless) {
+            std::memcpy(scratch, out, sizeof(scratch));
+            part_cost = 0;
+            for (int b = 0; b < 4; ++b) {
+                int bx, by;
+                intra_subblock_position(4 * q + b, 4, &bx, &by);
+                intra_subblock_edges_4x4(4 * q + b, sl->edges.alpha_top, sl->edges.alpha_left,
+                                         scratch, top, left);
+                const uint8_t* src = sl->src[3] + 4 * by * 16 + 4 * bx;
+                choose_alpha_mode(k, top, left, 4, src, true, every, &part[b]);
+                part_cost += part[b].cost + 4;
+                for (int y = 0; y < 4; ++y)
+                    std::memcpy(scratch + (4 * by + y) * 16 + 4 * bx, src + 16 * y, 4);
             }
         }
-        const int mode = best;
-        int16_t* r = res[best_slot];
-        const int l = *alpha_unit(sl, ux - 1, uy), a = *alpha_unit(sl, ux, uy - 1);
-        set_alpha_units(sl, ux, uy, 2, mode);
-        static thread_local TovricLevelBank bank;
-        int count = 0;
-        const int cls = code_residual_block(
-            k, lossless ? TovricBlockKind::kLossless8x8 : TovricBlockKind::kIntra8x8, qp,
-            lossless ? lossless_scan_kind(mode) : 0, r, level_ref(&bank, 0), &count, nullptr);
-        if (cls < 0) {
-            sl->bad = true;
-            return;
+        const bool split4 = part_cost < whole.cost;
+        put(sl, split4 ? 1 : 0, 1);  // split4
+        if (!split4) {
+            const int l = *alpha_unit(sl, qx - 1, qy), a = *alpha_unit(sl, qx, qy - 1);
+            set_alpha_units(sl, qx, qy, 2, whole.mode);
+            int count = 0;
+            const int cls = code_residual_block(
+                k, lossless ? TovricBlockKind::kLossless8x8 : TovricBlockKind::kIntra8x8, qp,
+                lossless ? lossless_scan_kind(whole.mode) : 0, whole.res, level_ref(&banks[0], 0),
+                &count, nullptr);
+            if (cls < 0) {
+                sl->bad = true;
+                return;
+            }
+            if (write_luma_mode(&sl->bw, whole.mode, l, a) != 0 ||
+                write_cbp_short(&sl->bw, cls ? 4 : 0) != 0)
+                sl->bad = true;
+            if (cls) {
+                const TovricLevelBank& bank = banks[0];
+                const int w =
+                    lossless
+                        ? write_coeffs_sized(&sl->bw, 8, bank.level, bank.run, bank.sign, count)
+                        : write_coeffs_pair(&sl->bw, bank.level, bank.run, bank.sign, count);
+                if (w != 0) sl->bad = true;
+            }
+            rebuild_alpha_block(k, &whole, 8, cls, lossless, out + 8 * (q >> 1) * 16 + 8 * (q & 1));
+            continue;
         }
-        put(sl, 0, 1);  // split4
-        if (write_luma_mode(&sl->bw, mode, l, a) != 0 || write_cbp_short(&sl->bw, cls ? 4 : 0) != 0)
-            sl->bad = true;
-        if (cls) {
-            const int w =
-                lossless ? write_coeffs_sized(&sl->bw, 8, bank.level, bank.run, bank.sign, count)
-                         : write_coeffs_pair(&sl->bw, bank.level, bank.run, bank.sign, count);
-            if (w != 0) sl->bad = true;
+        int counts[4] = {}, cls[4] = {}, pattern = 0;
+        for (int b = 0; b < 4; ++b) {
+            const int ux = qx + (b & 1), uy = qy + (b >> 1);
+            const int l = *alpha_unit(sl, ux - 1, uy), a = *alpha_unit(sl, ux, uy - 1);
+            set_alpha_units(sl, ux, uy, 1, part[b].mode);
+            if (write_luma_mode(&sl->bw, part[b].mode, l, a) != 0) sl->bad = true;
+            cls[b] = code_residual_block(k, TovricBlockKind::kLossless4x4, qp,
+                                         lossless_scan_kind(part[b].mode), part[b].res,
+                                         level_ref(&banks[b], 0), &counts[b], nullptr);
+            if (cls[b] < 0) {
+                sl->bad = true;
+                return;
+            }
+            if (cls[b]) pattern |= 1 << (5 - b);
         }
-        uint8_t* dst = out + 8 * by * 16 + 8 * bx;
-        if (lossless) {
-            if (!cls) std::memset(r, 0, sizeof(res[0]));
-            if (mode == kIntraVertical || mode == kIntraHorizontal)
-                k->dpcm_reconstruct_sse2(r, 8, 0, 8, mode);
-            k->recon_u8_or_copy(r, 8, pred[best_slot], 8, cls ? 1 : 0, 8, 16, dst);
-        } else {
-            k->recon_u8(r, 8, pred[best_slot], 8, cls, 8, 16, dst);
+        if (write_cbp6(&sl->bw, pattern, enc->qp) != 0) sl->bad = true;
+        for (int b = 0; b < 4; ++b)
+            if (cls[b] && write_coeffs_sized(&sl->bw, 4, banks[b].level, banks[b].run,
+                                             banks[b].sign, counts[b]) != 0)
+                sl->bad = true;
+        for (int b = 0; b < 4; ++b) {
+            int bx, by;
+            intra_subblock_position(4 * q + b, 4, &bx, &by);
+            rebuild_alpha_block(k, &part[b], 4, cls[b], true, out + 4 * by * 16 + 4 * bx);
         }
     }
 }
