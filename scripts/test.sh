@@ -14,11 +14,21 @@ run_preset() {
   ctest --preset "$1" -j "$(nproc)"
 }
 
-# clang-format's check over every tracked C++ source and header (fuzz corpora are data).
+# The C++ sources and headers of the tree: the tracked ones, or (outside a git checkout) every
+# one outside the build folders. Fuzz corpora are data.
+cxx_files() {
+  if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git -C "$root" ls-files -- '*.cpp' '*.cc' '*.h' '*.hpp'
+  else
+    find . \( -path './build*' -o -path './.git' \) -prune -o -type f \
+      \( -name '*.cpp' -o -name '*.cc' -o -name '*.h' -o -name '*.hpp' \) -print | sed 's|^\./||'
+  fi | grep -v '/fuzz/corpus/'
+}
+
+# clang-format's check over every C++ file of the tree.
 check_format() {
   local files
-  mapfile -t files < <(git -C "$root" ls-files -- '*.cpp' '*.cc' '*.h' '*.hpp' |
-                         grep -v '/fuzz/corpus/')
+  mapfile -t files < <(cxx_files)
   echo "format: checking ${#files[@]} files"
   clang-format --dry-run -Werror "${files[@]}"
 }
