@@ -3,10 +3,18 @@
 #include "BitmapFactoryInternal/BitmapFactoryInternal.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +25,7 @@
 #include "kavel_test/Text.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Error.h"
+#include "orvi/Image.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -640,6 +649,269 @@ TEST(Wbmp, HeaderAndPixels) {
         EXPECT_FALSE(bad.pixels);
         EXPECT_EQ(Orvi::Error::GetError(), c.error);
     }
+}
+
+// ---- hostile pictures: each must fail within a second and a few hundred megabytes, measured
+// in a child process of its own ----
+
+using Orvi::Error;
+
+// What a decode cost, measured in a child process.
+struct Cost {
+    bool ran = false;  // the child reported
+    bool ok = false;   // the decode succeeded
+    uint32_t error = 0;
+    long maxRssMb = 0;
+    double cpuSeconds = 0;
+};
+
+Cost Measure(const std::function<bool()>& decode) {
+    Cost cost;
+    int report[2];
+    if (::pipe(report) != 0) return cost;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        Cost c;
+        c.ran = true;
+        Error::SetError(0);
+        c.ok = decode();
+        c.error = uint32_t(Error::GetError());
+        struct rusage usage;
+        ::getrusage(RUSAGE_SELF, &usage);
+        c.maxRssMb = usage.ru_maxrss / 1024;
+        c.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        const bool sent = ::write(report[1], &c, sizeof c) == ssize_t(sizeof c);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(report[1]);
+    if (::read(report[0], &cost, sizeof cost) != ssize_t(sizeof cost)) cost = Cost{};
+    ::close(report[0]);
+    ::waitpid(pid, nullptr, 0);
+    return cost;
+}
+
+// Decodes bytes with a stream reader; true when it made a picture.
+bool Decodes(bfi::StreamReader reader, const std::vector<uint8_t>& bytes) {
+    FILE* fp = ::fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
+    if (!fp) return false;
+    int w = 0, h = 0, rb = 0;
+    std::unique_ptr<uint8_t[]> pixels(reader(fp, "hostile", &w, &h, &rb));
+    std::fclose(fp);
+    return pixels != nullptr;
+}
+
+// The limits every hostile picture must keep to (the test binary itself takes some of the
+// memory; sanitizer builds run slower).
+void ExpectBounded(const Cost& cost, uint32_t error) {
+    ASSERT_TRUE(cost.ran);
+    EXPECT_FALSE(cost.ok);
+    EXPECT_EQ(cost.error, error);
+    EXPECT_LT(cost.maxRssMb, 400);
+    EXPECT_LT(cost.cpuSeconds, 3.0);
+}
+
+void Put32be(std::vector<uint8_t>& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(v >> s));
+}
+void Put16le(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+void Put32le(std::vector<uint8_t>& out, uint32_t v) {
+    Put16le(out, v & 0xFFFF);
+    Put16le(out, v >> 16);
+}
+
+// 44 bytes: the signature, a 1 x 1 IHDR, and a text chunk that declares 2 GiB - 1 of data.
+std::vector<uint8_t> PngWithHugeText() {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const uint8_t ihdr[17] = {'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0};
+    Put32be(out, 13);
+    out.insert(out.end(), ihdr, ihdr + sizeof ihdr);
+    Put32be(out, Crc32(ihdr, sizeof ihdr));
+    Put32be(out, 0x7FFFFFFFu);
+    for (char c : std::string("tEXtkey")) out.push_back(uint8_t(c));
+    return out;
+}
+
+TEST(ImageLimits, PngChunksThatClaimGigabytesCostNothing) {
+    const std::vector<uint8_t> png = PngWithHugeText();
+    ASSERT_EQ(png.size(), 44u);
+    ExpectBounded(Measure([&] { return Decodes(bfi::ReadPng, png); }), Error::E_UNKNOWN);
+    // The header query and the picture read through a path.
+    kavel_test::TempDir dir;
+    kavel_test::WriteBytes(dir / "text.png", png);
+    const auto path = kavel_test::Str(dir / "text.png");
+    const Cost info = Measure([&] {
+        Orvi::Image::Info i{};
+        return Orvi::Image::GetInfo(path.get(), &i);
+    });
+    ASSERT_TRUE(info.ran);
+    EXPECT_FALSE(info.ok);
+    EXPECT_LT(info.maxRssMb, 400);
+    EXPECT_LT(info.cpuSeconds, 3.0);
+    ExpectBounded(Measure([&] {
+                      int w = 0, h = 0, rb = 0;
+                      std::unique_ptr<uint8_t[]> p(bfi::read_png_argb(path.get(), &w, &h, &rb));
+                      return p != nullptr;
+                  }),
+                  Error::E_UNKNOWN);
+}
+
+// A progressive JPEG of side x side pixels of one grey whose last scan (a refinement of every
+// coefficient, a few bytes here) is repeated `repeats` times.
+std::vector<uint8_t> JpegWithRepeatedScans(int side, int repeats) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(side);
+    cinfo.image_height = JDIMENSION(side);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(side));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < side; ++x) row[size_t(x)] = 128;
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<uint8_t> file(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    // The last scan runs from its SOS marker to the EOI marker at the end.
+    size_t lastScan = 0;
+    for (size_t i = 0; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xDA) lastScan = i;
+    const std::vector<uint8_t> scan(file.begin() + long(lastScan), file.end() - 2);
+    std::vector<uint8_t> out(file.begin(), file.end() - 2);
+    for (int i = 0; i < repeats; ++i) out.insert(out.end(), scan.begin(), scan.end());
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
+TEST(ImageLimits, ProgressiveJpegScansAreCapped) {
+    // A dozen scans decode as ever.
+    EXPECT_TRUE(Decodes(bfi::ReadJpeg, JpegWithRepeatedScans(64, 0)));
+    EXPECT_TRUE(Decodes(bfi::ReadJpeg, JpegWithRepeatedScans(64, 20)));
+    const std::vector<uint8_t> endless = JpegWithRepeatedScans(512, 20000);
+    ExpectBounded(Measure([&] { return Decodes(bfi::ReadJpeg, endless); }), Error::E_INVALID_DATA);
+}
+
+// A GIF of the given screen with a two-colour table and, when imageSide > 0, one image of
+// imageSide x imageSide pixels of colour 1 at the top left.
+std::vector<uint8_t> Gif(int screenW, int screenH, int imageSide) {
+    std::vector<uint8_t> out;
+    for (char c : std::string("GIF89a")) out.push_back(uint8_t(c));
+    Put16le(out, uint32_t(screenW));
+    Put16le(out, uint32_t(screenH));
+    out.insert(out.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});
+    if (imageSide > 0) {
+        out.push_back(0x2C);
+        Put16le(out, 0);
+        Put16le(out, 0);
+        Put16le(out, uint32_t(imageSide));
+        Put16le(out, uint32_t(imageSide));
+        out.push_back(0);
+        // LZW, minimum code size 2: a clear code (4) before every two pixels (code 1), so that
+        // every code stays 3 bits wide, then the end code (5).
+        std::vector<int> codes;
+        for (int i = 0; i < imageSide * imageSide; ++i) {
+            if (i % 2 == 0) codes.push_back(4);
+            codes.push_back(1);
+        }
+        codes.push_back(5);
+        std::vector<uint8_t> data;
+        uint32_t bits = 0;
+        int count = 0;
+        for (int code : codes) {
+            bits |= uint32_t(code) << count;
+            count += 3;
+            while (count >= 8) {
+                data.push_back(uint8_t(bits));
+                bits >>= 8;
+                count -= 8;
+            }
+        }
+        if (count > 0) data.push_back(uint8_t(bits));
+        out.push_back(2);
+        for (size_t at = 0; at < data.size(); at += 255) {
+            const size_t n = std::min<size_t>(255, data.size() - at);
+            out.push_back(uint8_t(n));
+            out.insert(out.end(), data.begin() + long(at), data.begin() + long(at + n));
+        }
+        out.push_back(0);
+    }
+    out.push_back(0x3B);
+    return out;
+}
+
+TEST(ImageLimits, GifWithoutAnImageIsNoPicture) {
+    // The file the whole screen would otherwise be made from: 20 bytes.
+    const std::vector<uint8_t> empty = Gif(16384, 16384, 0);
+    ASSERT_EQ(empty.size(), 20u);
+    ExpectBounded(Measure([&] { return Decodes(bfi::ReadGif, empty); }), Error::E_INVALID_DATA);
+    Error::SetError(0);
+    EXPECT_FALSE(Decodes(bfi::ReadGif, Gif(10, 10, 0)));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
+    // One pixel of image on a gigapixel screen is refused as well.
+    ExpectBounded(Measure([&] { return Decodes(bfi::ReadGif, Gif(16384, 16384, 1)); }),
+                  Error::E_INVALID_DATA);
+    // A real image on its screen decodes; a small screen may be larger than its image.
+    for (const auto& [screen, side] : {std::pair{4, 4}, std::pair{40, 3}}) {
+        const std::vector<uint8_t> gif = Gif(screen, screen, side);
+        FILE* fp = ::fmemopen(const_cast<uint8_t*>(gif.data()), gif.size(), "rb");
+        ASSERT_NE(fp, nullptr);
+        int w = 0, h = 0, rb = 0;
+        std::unique_ptr<uint8_t[]> pixels(bfi::ReadGif(fp, "gif", &w, &h, &rb));
+        std::fclose(fp);
+        ASSERT_TRUE(pixels) << screen;
+        EXPECT_EQ(w, screen);
+        EXPECT_EQ(pixels[0], 255);  // colour 1 is white
+        EXPECT_EQ(pixels[size_t(rb) * size_t(h - 1) + size_t(w - 1) * 4], side == screen ? 255 : 0);
+    }
+}
+
+// A BMP of width x height with 8-bit run-length data.
+std::vector<uint8_t> RleBmp(int width, int height, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out = {'B', 'M'};
+    const uint32_t offset = 14 + 40 + 8;
+    Put32le(out, offset + uint32_t(data.size()));
+    Put32le(out, 0);
+    Put32le(out, offset);
+    Put32le(out, 40);
+    Put32le(out, uint32_t(width));
+    Put32le(out, uint32_t(height));
+    Put16le(out, 1);
+    Put16le(out, 8);
+    Put32le(out, 1);  // run-length, 8 bits
+    Put32le(out, uint32_t(data.size()));
+    Put32le(out, 0);
+    Put32le(out, 0);
+    Put32le(out, 2);
+    Put32le(out, 0);
+    out.insert(out.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+TEST(ImageLimits, RunLengthBmpDataMustBearItsSize) {
+    // End of bitmap at once: a gigabyte of nothing from 64 bytes.
+    ExpectBounded(Measure([&] {
+                      return Decodes(bfi::ReadBmp, RleBmp(16384, 16384, {0, 1}));
+                  }),
+                  Error::E_INVALID_DATA);
+    // Small pictures need not paint every pixel.
+    EXPECT_TRUE(Decodes(bfi::ReadBmp, RleBmp(300, 300, {2, 1, 0, 1})));
 }
 
 }  // namespace

@@ -88,6 +88,12 @@ struct Palette {
     }
 };
 
+// Run-length data is read for pictures of up to kRleFreeArea pixels, and for larger ones when
+// there is a byte of data for every kRlePixelsPerByte pixels: escapes skip whole rows in a few
+// bytes, and a gigabyte cleared from a few bytes is no picture.
+constexpr int64_t kRleFreeArea = int64_t(1) << 22;
+constexpr int64_t kRlePixelsPerByte = 1024;
+
 // Run-length data of 4 or 8 bits per pixel. Rows count down from the bottom of the picture;
 // pixels the stream never paints stay transparent black.
 void DecodeRle(const uint8_t* data, size_t size, bool four, const Palette& palette, int width,
@@ -243,6 +249,10 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
     uint8_t* out = pixels.get();
 
     if (rle) {
+        const int64_t area = int64_t(w) * imageHeight;
+        if (area > kRleFreeArea && area / kRlePixelsPerByte > int64_t(dataSize))
+            return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
+                                "read_bmp_argb - run-length data too short for the picture");
         std::memset(out, 0, size_t(w) * size_t(imageHeight) * 4);
         DecodeRle(data, dataSize, bpp == 4, palette, w, imageHeight, topDown, out);
     } else {

@@ -13,6 +13,11 @@ namespace Orvi::BitmapFactoryInternal {
 
 namespace {
 
+// A screen of up to this many pixels is read whatever the size of its image; a larger one at
+// most this many times its image's area.
+constexpr int64_t kGifFreeScreen = int64_t(1) << 22;
+constexpr int64_t kGifScreenPerImage = 16;
+
 int ReadFromStream(GifFileType* gif, GifByteType* bytes, int length) {
     if (length <= 0) return 0;
     return int(fread(bytes, 1, size_t(length), static_cast<FILE*>(gif->UserData)));
@@ -72,53 +77,58 @@ uint8_t* ReadGif(FILE* fp, const char* name, int* width, int* height, int* rowBy
         if (sw <= 0 || sh <= 0) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA);
         return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     }
-    std::unique_ptr<uint8_t[]> screen(new (std::nothrow) uint8_t[size_t(sw) * size_t(sh)]);
-    if (!screen) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
-    std::memset(screen.get(), gif->SBackGroundColor, size_t(sw) * size_t(sh));
 
-    bool done = false;
-    while (!done) {
+    // The records up to the first image. A file without one holds no picture: it fails rather
+    // than reading as a screen of background colour.
+    bool haveImage = false;
+    while (!haveImage) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR)
             return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN, "read_gif_argb - Fail 1");
-        switch (type) {
-            case IMAGE_DESC_RECORD_TYPE: {
-                if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
-                    return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN, "read_gif_argb - Fail 2");
-                const GifImageDesc& d = gif->Image;
-                if (d.Left < 0 || d.Top < 0 || d.Width < 0 || d.Height < 0 ||
-                    int64_t(d.Left) + d.Width > sw || int64_t(d.Top) + d.Height > sh)
-                    return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN,
-                                        "read_gif_argb - Fail 3 Image is not confined to screen "
-                                        "dimension, aborted.");
-                auto line = [&](int row) {
-                    return screen.get() + size_t(d.Top + row) * size_t(sw) + size_t(d.Left);
-                };
-                if (d.Width > 0 && d.Interlace) {
-                    static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-                    for (int pass = 0; pass < 4; ++pass)
-                        for (int row = kStart[pass]; row < d.Height; row += kStep[pass])
-                            if (DGifGetLine(gif.get(), line(row), d.Width) == GIF_ERROR)
-                                return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN,
-                                                    "read_gif_argb - Fail 4");
-                } else if (d.Width > 0) {
-                    for (int row = 0; row < d.Height; ++row)
-                        if (DGifGetLine(gif.get(), line(row), d.Width) == GIF_ERROR)
-                            return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN,
-                                                "read_gif_argb - Fail 5");
-                }
-                done = true;
-                break;
-            }
-            case EXTENSION_RECORD_TYPE:
-                if (!SkipExtension(gif.get())) return nullptr;
-                break;
-            case TERMINATE_RECORD_TYPE:
-                done = true;
-                break;
-            default:
-                break;
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+                return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN, "read_gif_argb - Fail 2");
+            haveImage = true;
+        } else if (type == EXTENSION_RECORD_TYPE) {
+            if (!SkipExtension(gif.get())) return nullptr;
+        } else if (type == TERMINATE_RECORD_TYPE) {
+            break;
         }
+    }
+    const GifImageDesc& d = gif->Image;
+    if (!haveImage || d.Width <= 0 || d.Height <= 0) {
+        ORVI_LOG(0, kFail.prefix, "read_gif_argb - no image data [%s]", name);
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA);
+    }
+    if (d.Left < 0 || d.Top < 0 || int64_t(d.Left) + d.Width > sw || int64_t(d.Top) + d.Height > sh)
+        return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN,
+                            "read_gif_argb - Fail 3 Image is not confined to screen "
+                            "dimension, aborted.");
+    // A screen far larger than its image is background made from nothing: a few bytes would
+    // cost a gigabyte. Screens up to kGifFreeScreen pixels are always read.
+    const int64_t screenArea = int64_t(sw) * sh, imageArea = int64_t(d.Width) * d.Height;
+    if (screenArea > kGifFreeScreen && screenArea > kGifScreenPerImage * imageArea) {
+        ORVI_LOG(0, kFail.prefix, "read_gif_argb - screen [%d x %d] out of proportion to image", sw,
+                 sh);
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA);
+    }
+
+    std::unique_ptr<uint8_t[]> screen(new (std::nothrow) uint8_t[size_t(sw) * size_t(sh)]);
+    if (!screen) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    std::memset(screen.get(), gif->SBackGroundColor, size_t(sw) * size_t(sh));
+    auto line = [&](int row) {
+        return screen.get() + size_t(d.Top + row) * size_t(sw) + size_t(d.Left);
+    };
+    if (d.Interlace) {
+        static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int row = kStart[pass]; row < d.Height; row += kStep[pass])
+                if (DGifGetLine(gif.get(), line(row), d.Width) == GIF_ERROR)
+                    return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN, "read_gif_argb - Fail 4");
+    } else {
+        for (int row = 0; row < d.Height; ++row)
+            if (DGifGetLine(gif.get(), line(row), d.Width) == GIF_ERROR)
+                return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN, "read_gif_argb - Fail 5");
     }
 
     const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;

@@ -17,6 +17,9 @@ namespace Orvi::BitmapFactoryInternal {
 namespace {
 
 constexpr long kMaxDecoderMemory = 1L << 30;
+// A progressive file may repeat scans without end, each one a pass over every coefficient of
+// the picture; real files have a dozen or so. libjpeg-turbo's own tools stop at the same count.
+constexpr int kMaxScans = 500;
 
 struct JpegErrorManager {
     jpeg_error_mgr pub;
@@ -43,6 +46,16 @@ void JpegEmitMessage(j_common_ptr cinfo, int level) {
     }
 }
 
+// Ends the decoding of a file with more scans than any real picture has.
+void JpegProgress(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    const auto* decoder = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (decoder->input_scan_number > kMaxScans) {
+        ORVI_LOG(1, kFail.prefix, "libjpeg: more than %d scans", kMaxScans);
+        longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+    }
+}
+
 void InstallErrors(JpegErrorManager& errors) {
     jpeg_std_error(&errors.pub);
     errors.pub.error_exit = JpegErrorExit;
@@ -54,6 +67,7 @@ void InstallErrors(JpegErrorManager& errors) {
 struct JpegRead {
     jpeg_decompress_struct cinfo{};
     JpegErrorManager errors{};
+    jpeg_progress_mgr progress{};
     bool created = false;
     std::unique_ptr<uint8_t[]> pixels;
     std::unique_ptr<uint8_t[]> scratch;
@@ -105,6 +119,8 @@ uint8_t* ReadJpeg(FILE* fp, const char* name, int* width, int* height, int* rowB
     // Progressive files keep every coefficient of the picture; a header must not make that
     // grow without bound (past the limit the library fails instead of allocating).
     st->cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    st->progress.progress_monitor = JpegProgress;
+    st->cinfo.progress = &st->progress;
     jpeg_stdio_src(&st->cinfo, fp);
     jpeg_read_header(&st->cinfo, TRUE);
     if (!FitsLimits(st->cinfo.image_width, st->cinfo.image_height)) {

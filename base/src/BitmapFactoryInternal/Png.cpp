@@ -45,6 +45,28 @@ struct PngWrite {
     }
 };
 
+// The largest ancillary chunk libpng may allocate for, and how many it may keep.
+constexpr png_alloc_size_t kMaxChunkBytes = 1 << 20;
+constexpr png_uint_32 kMaxCachedChunks = 32;
+
+// The chunks a picture needs are IHDR, PLTE, tRNS, IDAT and IEND. Every other chunk (text,
+// colour profiles, gamma, ...) is skipped unread, so that a chunk claiming gigabytes costs
+// nothing; the limits bound whatever libpng still buffers.
+void LimitReading(png_structp png) {
+    static const png_byte kSkipped[] = {
+        'b', 'K', 'G', 'D', '\0', 'c', 'H', 'R', 'M', '\0', 'e', 'X', 'I', 'f', '\0',
+        'g', 'A', 'M', 'A', '\0', 'h', 'I', 'S', 'T', '\0', 'i', 'C', 'C', 'P', '\0',
+        'i', 'T', 'X', 't', '\0', 'o', 'F', 'F', 's', '\0', 'p', 'C', 'A', 'L', '\0',
+        'p', 'H', 'Y', 's', '\0', 's', 'B', 'I', 'T', '\0', 's', 'C', 'A', 'L', '\0',
+        's', 'P', 'L', 'T', '\0', 's', 'R', 'G', 'B', '\0', 's', 'T', 'E', 'R', '\0',
+        't', 'E', 'X', 't', '\0', 't', 'I', 'M', 'E', '\0', 'z', 'T', 'X', 't', '\0'};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, int(sizeof kSkipped / 5));
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxCachedChunks);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+}
+
 // Reads and checks the 8 signature bytes; logs with the caller's texts.
 bool ReadSignature(FILE* fp, const char* name, const char* who) {
     png_byte header[8];
@@ -91,6 +113,7 @@ uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBy
     }
     png_init_io(st->png, fp);
     png_set_sig_bytes(st->png, 8);
+    LimitReading(st->png);
     png_read_info(st->png, st->info);
 
     png_uint_32 w = 0, h = 0;
@@ -214,6 +237,7 @@ bool InfoPng(FILE* fp, const char* name, int* width, int* height) {
     }
     png_init_io(st->png, fp);
     png_set_sig_bytes(st->png, 8);
+    LimitReading(st->png);
     png_read_info(st->png, st->info);
     *width = int(png_get_image_width(st->png, st->info));
     *height = int(png_get_image_height(st->png, st->info));
