@@ -89,21 +89,26 @@ void VCairoPath::cubicTo(float x1, float y1, float x2, float y2, float x, float 
     hasPoints_ = true;
 }
 
+// A point relative to the last one, clamped before it becomes a float again.
+static float relative(double last, float delta) {
+    return static_cast<float>(clampCoord(last + delta));
+}
+
 void VCairoPath::rMoveTo(float dx, float dy) {
     if (!finite({dx, dy})) return;
-    moveTo(static_cast<float>(lastX_ + dx), static_cast<float>(lastY_ + dy));
+    moveTo(relative(lastX_, dx), relative(lastY_, dy));
 }
 
 void VCairoPath::rLineTo(float dx, float dy) {
     if (!finite({dx, dy})) return;
-    lineTo(static_cast<float>(lastX_ + dx), static_cast<float>(lastY_ + dy));
+    lineTo(relative(lastX_, dx), relative(lastY_, dy));
 }
 
 void VCairoPath::rCubicTo(float dx1, float dy1, float dx2, float dy2, float dx, float dy) {
     if (!finite({dx1, dy1, dx2, dy2, dx, dy})) return;
     const double x = lastX_, y = lastY_;
-    cubicTo(static_cast<float>(x + dx1), static_cast<float>(y + dy1), static_cast<float>(x + dx2),
-            static_cast<float>(y + dy2), static_cast<float>(x + dx), static_cast<float>(y + dy));
+    cubicTo(relative(x, dx1), relative(y, dy1), relative(x, dx2), relative(y, dy2), relative(x, dx),
+            relative(y, dy));
 }
 
 void VCairoPath::close() {
