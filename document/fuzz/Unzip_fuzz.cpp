@@ -1,6 +1,7 @@
 // Bad archives for the zip reader: the bytes are written to a file, opened as a stream and as a
 // file, listed, and unpacked (all entries, and one by name) into a scratch folder that is
 // removed after every input. Nothing may crash, leak or land outside the scratch folder.
+#include <fcntl.h>
 #include <minizip/unzip.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -70,6 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Orvi::Unzip::Unzip3(&path, &destDir, &entry, password, false);
     }
     Orvi::Unzip::Unzip2(&path, &destDir, password, false, nullptr);
+    // The private form the note rewrites use, over a descriptor.
+    const int fd = ::open(zipPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        Orvi::Unzip::UnzipPrivate(fd, &destDir, password, nullptr);
+        ::close(fd);
+    }
 
     Orvi::Doc::OrviDeleteDirectory(dest.c_str());
     ::unlink(zipPath.c_str());
