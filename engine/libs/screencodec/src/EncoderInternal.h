@@ -63,10 +63,10 @@ struct alignas(64) TovricEncSlice {
     uint8_t* avail_above = nullptr;
     uint8_t* avail_cur = nullptr;
 
-    // Intra modes of the alpha plane's 4x4 units, as the decoder keeps them: 5 rows (0: the last
-    // unit row of the macroblock row above, 1..4: the current row) of 4 x columns + 2 entries
-    // (column 0 is the left border); units of macroblocks not intra-coded hold DC.
-    std::vector<uint8_t> alpha_modes;
+    // Intra modes of the 4x4 units of planes 0..2 and alpha, as the decoder keeps them: 5 rows
+    // (0: the last unit row of the macroblock row above, 1..4: the current row) of 4 x columns
+    // + 2 entries (column 0 is the left border); units of macroblocks not intra-coded hold DC.
+    std::vector<uint8_t> modes[4];
     int mode_stride = 0;
 
     // Palette kept from one palette macroblock to the next.
