@@ -137,6 +137,11 @@ TEST_F(FileSearchTest, NamesTagsAndTextsGiveOneResultPerNote) {
                                              {1, "/S/Data/plan.kvx", "Planning", {1, 3}},
                                              {3, "/S/Data/notes.kvx", "", {0}},
                                              {3, "/S/Data/Scriblet/memo.kvx", "", {0}}}));
+    // Results carry the whole row of their note.
+    ASSERT_EQ(search_.results().size(), 4u);
+    EXPECT_EQ(search_.results()[1]->record.name, "plan.kvx");
+    EXPECT_EQ(search_.results()[1]->record.ModifiedTime, 40);
+    EXPECT_EQ(search_.results()[1]->record.HasFavorites, 1);
     // Not found in the extension only; the keyword is literal.
     EXPECT_TRUE(Run("kvx").empty());
     EXPECT_TRUE(Run("p_an").empty());

@@ -181,6 +181,18 @@ bool FindPath(const char* operation, int keyColumn, const std::string& key, std:
 
 }  // namespace
 
+namespace detail {
+
+const std::string& filesColumnList() {
+    return FilesColumnList();
+}
+
+bool readFileRow(const SQLiteQuery& query, FileRecord& record) {
+    return ReadFileRow(query, record);
+}
+
+}  // namespace detail
+
 bool insertFile(const FileRecord& record) {
     return insertFileRecord(record);
 }

@@ -68,6 +68,11 @@ SecretStore* secretStore();
 // A missing required argument: fails the operation before any connection is made.
 bool invalidArgument(const char* operation);
 
+// The Files columns in table order ("path, name, ...") and the reader of a row selected with
+// them, by position.
+const std::string& filesColumnList();
+bool readFileRow(const SQLiteQuery& query, FileRecord& record);
+
 // Appends " WHERE <condition>" (when there is one) and its values.
 void appendWhere(std::string& sql, std::vector<DbValue>& values, const DbCondition* condition);
 

@@ -27,6 +27,30 @@ struct Matches {
     std::unordered_map<std::string, std::vector<int32_t>> textPages;
 };
 
+// Puts the paths into the connection's own temporary table, for "path IN (SELECT path FROM
+// temp.kavel_search_paths)": a set of any size, every path a bound value.
+void FillSearchPaths(SQLiteDBHelper& db, const std::vector<std::string>& paths) {
+    DbManager::detail::change(
+        db, "CREATE TEMP TABLE IF NOT EXISTS kavel_search_paths (path TEXT PRIMARY KEY)", {});
+    // One deferred transaction over the temporary table alone: it takes no lock on the library.
+    DbManager::detail::change(db, "SAVEPOINT kavel_search", {});
+    try {
+        DbManager::detail::change(db, "DELETE FROM temp.kavel_search_paths", {});
+        for (const std::string& path : paths) {
+            const DbValue values[] = {path};
+            DbManager::detail::change(
+                db, "INSERT OR IGNORE INTO temp.kavel_search_paths (path) VALUES (?)", values);
+        }
+    } catch (...) {
+        db.runStatement("ROLLBACK TO kavel_search");
+        db.runStatement("RELEASE kavel_search");
+        throw;
+    }
+    DbManager::detail::change(db, "RELEASE kavel_search", {});
+}
+
+constexpr const char* kInSearchPaths = " AND path IN (SELECT path FROM temp.kavel_search_paths)";
+
 bool Contains(const std::string& text, const std::string& lowerKeyword) {
     return FileSearch::lowerCase(text).find(lowerKeyword) != std::string::npos;
 }
@@ -195,24 +219,30 @@ void FileSearch::search() {
     DbOrder order;
     DbManager::makeFileListOrder(orderKind, 0, 0, order);
 
-    std::vector<FileRecord> rows;
-    if (!DbManager::getFileList(&scope, &order, rows) || stopping()) {
-        m_running.store(false, std::memory_order_release);
-        return;
-    }
-
-    // The scope's tag rows and text rows, one query each, matched as they are read.
+    // The rows of the scope in order, with the few columns the matching needs; the whole rows
+    // of the hits are read at the end.
+    struct Row {
+        std::string path;
+        std::string name;
+        bool isFolder = false;
+        bool hasTag = false;
+        bool favorite = false;
+    };
+    std::vector<Row> rows;
     const std::string keyword = lowerCase(s.keyword);
     Matches matches;
+    const size_t firstNew = m_results.size();
     try {
         SQLiteDBHelper& db = DbManager::openDatabase();
+        // The scope's tag rows and text rows, one query each, matched as they are read.
         const std::string inScope = " IN (SELECT path FROM Files WHERE " + scope.sql() + ")";
         if (s.searchTags) {
+            // Each note's matching tags; the first in tag order counts, with the lowest page
+            // that carries it.
             SQLiteQuery query = db.runQuery(
-                "SELECT TagInfo.path, TagInfo.tag, MIN(TagInfo.pageIndex) FROM TagInfo WHERE "
+                "SELECT TagInfo.path, TagInfo.tag, TagInfo.pageIndex FROM TagInfo WHERE "
                 "TagInfo.IsLocked = 0 AND TagInfo.path" +
-                    inScope +
-                    " GROUP BY TagInfo.path, TagInfo.tag ORDER BY TagInfo.path, TagInfo.tag",
+                    inScope,
                 scope.values());
             std::string path, tag;
             for (; !query.isAtEnd() && !stopping(); query.advance()) {
@@ -221,7 +251,10 @@ void FileSearch::search() {
                 DbManager::detail::readTextAt(query, 0, path);
                 int32_t page = 0;
                 DbManager::detail::readInt32At(query, 2, page);
-                matches.tagOf.emplace(path, std::make_pair(tag, page));
+                auto [it, added] = matches.tagOf.emplace(path, std::make_pair(tag, page));
+                if (!added && (tag < it->second.first ||
+                               (tag == it->second.first && page < it->second.second)))
+                    it->second = {tag, page};
             }
         }
         if (s.searchText) {
@@ -244,6 +277,47 @@ void FileSearch::search() {
                 pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
             }
         }
+        // Nothing to find: without name targets and without a progress listener the rows of
+        // the scope are not needed.
+        if (!s.searchFolderNames && !s.searchNoteNames && !s.listener && matches.tagOf.empty() &&
+            matches.textPages.empty()) {
+            m_running.store(false, std::memory_order_release);
+            return;
+        }
+        // Only tags and texts to find, and no progress to report: the rows of the notes that
+        // matched are all that is read.
+        std::string onlyMatched;
+        if (!s.searchFolderNames && !s.searchNoteNames && !s.listener) {
+            std::vector<std::string> matched;
+            for (const auto& entry : matches.tagOf) matched.push_back(entry.first);
+            for (const auto& entry : matches.textPages) matched.push_back(entry.first);
+            FillSearchPaths(db, matched);
+            onlyMatched = kInSearchPaths;
+        }
+        {
+            SQLiteQuery query =
+                db.runQuery("SELECT path, name, IsFolder, HasTag, HasFavorites FROM Files WHERE " +
+                                scope.sql() + onlyMatched + order.sql(),
+                            scope.values());
+            for (; !query.isAtEnd() && !stopping(); query.advance()) {
+                Row& row = rows.emplace_back();
+                DbManager::detail::readTextAt(query, 0, row.path);
+                DbManager::detail::readTextAt(query, 1, row.name);
+                uint8_t flag = 0;
+                DbManager::detail::readFlagAt(query, 2, flag);
+                row.isFolder = flag != 0;
+                int32_t hasTag = 0;
+                DbManager::detail::readInt32At(query, 3, hasTag);
+                row.hasTag = hasTag == 1;
+                flag = 0;
+                DbManager::detail::readFlagAt(query, 4, flag);
+                row.favorite = flag != 0;
+            }
+        }
+        if (rows.empty() || stopping()) {
+            m_running.store(false, std::memory_order_release);
+            return;
+        }
     } catch (const SQLiteException& error) {
         DbManager::detail::fail("FileSearch::search", error);
         m_running.store(false, std::memory_order_release);
@@ -255,30 +329,59 @@ void FileSearch::search() {
 
     const size_t n = rows.size();
     for (size_t i = 0; i < n && !stopping(); ++i) {
-        const FileRecord& row = rows[i];
-        if (s.favoritesOnly && row.HasFavorites == 0) continue;
+        const Row& row = rows[i];
+        if (s.favoritesOnly && !row.favorite) continue;
+        FileRecord record;  // its path only, until the rows of the hits are read below
+        record.path = row.path;
         if (stopping()) break;
-        if (s.searchFolderNames && row.IsFolder && Contains(row.name, keyword))
-            addNameResult(0, row);
+        if (s.searchFolderNames && row.isFolder && Contains(row.name, keyword))
+            addNameResult(0, record);
         if (stopping()) break;
-        if (s.searchNoteNames && !row.IsFolder &&
+        if (s.searchNoteNames && !row.isFolder &&
             Contains(row.name.substr(0, row.name.size() >= 4 ? row.name.size() - 4 : 0), keyword))
-            addNameResult(1, row);
+            addNameResult(1, record);
         if (stopping()) break;
-        if (s.searchTags && !row.IsFolder && row.HasTag == 1) {
+        if (s.searchTags && !row.isFolder && row.hasTag) {
             if (auto found = matches.tagOf.find(row.path); found != matches.tagOf.end())
-                addPageResult(2, row, found->second.first, found->second.second);
+                addPageResult(2, record, found->second.first, found->second.second);
         }
         if (stopping()) break;
-        if (s.searchText && !row.IsFolder) {
+        if (s.searchText && !row.isFolder) {
             if (auto found = matches.textPages.find(row.path); found != matches.textPages.end())
                 for (int32_t page : found->second) {
                     if (stopping()) break;
-                    addPageResult(3, row, std::string(), page);
+                    addPageResult(3, record, std::string(), page);
                 }
         }
         if (stopping()) break;
         if (s.listener) s.listener->updateProgress(static_cast<int>((i + 1) * 100 / n));
+    }
+
+    // The whole rows of this search's results, read by key in one query.
+    if (m_results.size() > firstNew) {
+        std::unordered_map<std::string, std::vector<size_t>> pending;
+        std::vector<std::string> paths;
+        for (size_t r = firstNew; r < m_results.size(); ++r) {
+            auto& slots = pending[m_results[r]->record.path];
+            if (slots.empty()) paths.push_back(m_results[r]->record.path);
+            slots.push_back(r);
+        }
+        try {
+            SQLiteDBHelper& db = DbManager::openDatabase();
+            FillSearchPaths(db, paths);
+            SQLiteQuery query =
+                db.runQuery("SELECT " + DbManager::detail::filesColumnList() +
+                            " FROM Files WHERE path IN (SELECT path FROM temp.kavel_search_paths)");
+            for (; !query.isAtEnd(); query.advance()) {
+                FileRecord record;
+                if (!DbManager::detail::readFileRow(query, record)) continue;
+                auto found = pending.find(record.path);
+                if (found == pending.end()) continue;
+                for (size_t r : found->second) m_results[r]->record = record;
+            }
+        } catch (...) {
+            // The results keep their paths.
+        }
     }
     m_running.store(false, std::memory_order_release);
 }
