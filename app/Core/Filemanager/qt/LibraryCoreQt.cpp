@@ -1,0 +1,130 @@
+#include "LibraryCoreQt.h"
+
+#include <string>
+
+#include "FileInfo/FileInfo.h"
+#include "FolderFileList/FolderFileList.h"
+
+namespace {
+
+std::string U8(const QString& text) {
+    return text.toStdString();
+}
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+namespace FileInfo {
+
+bool isLocked(const QString& path) {
+    return isLocked(U8(path));
+}
+bool isLockedNoteFile(const QString& path) {
+    return isLockedNoteFile(U8(path));
+}
+bool isValidNoteFile(const QString& path) {
+    return isValidNoteFile(U8(path));
+}
+int getNoteOrientation(const QString& path) {
+    return getNoteOrientation(U8(path));
+}
+bool getNoteAppName(const QString& path, QString& name) {
+    std::string text;
+    if (!getNoteAppName(U8(path), text)) return false;
+    name = Q(text);
+    return true;
+}
+bool isFavorite(const QString& path) {
+    return isFavorite(U8(path));
+}
+int getCoverImage(QString& coverPath, const QString& path) {
+    std::string cover;
+    const int kind = getCoverImage(cover, U8(path));
+    if (!cover.empty()) coverPath = Q(cover);
+    return kind;
+}
+bool checkNotePassword(const QString& path, const QString& password) {
+    return checkNotePassword(U8(path), U8(password));
+}
+int getTemplateType(const QString& path) {
+    return getTemplateType(U8(path));
+}
+int getInnerNoteCount(const QString& path) {
+    return getInnerNoteCount(U8(path));
+}
+int getLastModifiedPageIndex(const QString& path) {
+    return getLastModifiedPageIndex(U8(path));
+}
+bool hasVoiceRecord(const QString& path) {
+    return hasVoiceRecord(U8(path));
+}
+bool isFileFromDB(const QString& path) {
+    return isFileFromDB(U8(path));
+}
+bool isScribletMemo(const QString& path) {
+    return isScribletMemo(U8(path));
+}
+bool hasFixedCover(const QString& path) {
+    return hasFixedCover(U8(path));
+}
+bool isNimbraSynced(const QString& path) {
+    return isNimbraSynced(U8(path));
+}
+QString getFolderPath(const QString& path) {
+    std::string folder;
+    return getFolderPath(U8(path), folder) ? Q(folder) : QString();
+}
+int getPageIndexColor(const QString& path, int32_t pageIndex) {
+    return getPageIndexColor(U8(path), pageIndex);
+}
+bool getFileRecord(const QString& path, FileRecord& record) {
+    return getFileRecord(U8(path), record);
+}
+bool isFileInDb(const QString& path) {
+    return isFileInDb(U8(path));
+}
+bool getDeletedFileRecord(const QString& path, DeletedFileRecord& record) {
+    return getDeletedFileRecord(U8(path), record);
+}
+bool isInTrash(const QString& path) {
+    return isInTrash(U8(path));
+}
+bool isKVXfile(const QString& path) {
+    return isKVXfile(U8(path));
+}
+bool isFile(const QString& path) {
+    return isFile(U8(path));
+}
+
+}  // namespace FileInfo
+
+int getSubFolderCount(const QString& folder) {
+    return getSubFolderCount(U8(folder));
+}
+int getNoteCount(const QString& folder) {
+    return getNoteCount(U8(folder));
+}
+int getNoteCountInTree(const QString& folder, bool withScriblet) {
+    return getNoteCountInTree(U8(folder), withScriblet);
+}
+bool hasLockedNotes(const QString& folder) {
+    return hasLockedNotes(U8(folder));
+}
+int getTrashSubFolderCount(const QString& folder) {
+    return getTrashSubFolderCount(U8(folder));
+}
+int getTrashNoteCountInTree(const QString& folder) {
+    return getTrashNoteCountInTree(U8(folder));
+}
+bool getNewestNote(const QString& folder, QString& path, bool inTrash) {
+    std::string newest;
+    if (!getNewestNote(U8(folder), newest, inTrash)) return false;
+    path = Q(newest);
+    return true;
+}
+bool hasFolderTags(const QString& folder) {
+    return hasFolderTags(U8(folder));
+}
