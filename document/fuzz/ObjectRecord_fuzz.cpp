@@ -1,8 +1,7 @@
 // Object records from a page file: the first two bytes choose the format version, the page turn
-// and the kind (bit 3 of the second byte: a stroke), the rest is a record ([u32 common block
-// size][common block][kind block]). A record that
-// is refused leaves the object as it was; one that is taken writes a block that reads back to the
-// same bytes.
+// and the kind (bit 3 of the second byte: a stroke, bit 4: a text box), the rest is a record ([u32
+// common block size][common block][kind block]). A record that is refused leaves the object as it
+// was; one that is taken writes a block that reads back to the same bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "orvi/Error.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectStroke.h"
+#include "orvi/ObjectTextBox.h"
 
 namespace {
 
@@ -56,6 +56,36 @@ void FuzzStroke(const uint8_t* data, size_t size, unsigned version, int turn) {
         std::abort();
 }
 
+std::vector<uint8_t> Record(const Orvi::ObjectTextBox& t) {
+    const int size = t.GetBinarySize();
+    if (size < 28) std::abort();
+    std::vector<uint8_t> out(static_cast<size_t>(size));
+    if (t.GetBinary(out.data()) < Orvi::ObjectBase::FORMAT_VERSION) std::abort();
+    return out;
+}
+
+// A text box record: refused ones leave the box as it was; a taken one writes a record that
+// reads back to the same bytes.
+void FuzzTextBox(const uint8_t* data, size_t size, unsigned version, int turn) {
+    Orvi::ObjectTextBox box;
+    if (!box.Construct()) std::abort();
+    const std::vector<uint8_t> before = Record(box);
+    if (!box.ApplyBinary(data, version, static_cast<int>(size), 1.0f, turn, 800, 600)) {
+        if (Orvi::Error::GetError() != Orvi::Error::E_INVALID_DATA) std::abort();
+        if (Record(box) != before) std::abort();
+        return;
+    }
+    const std::vector<uint8_t> written = Record(box);
+    Orvi::ObjectTextBox again;
+    if (!again.Construct() ||
+        !again.ApplyBinary(written.data(), 24, static_cast<int>(written.size()), 1.0f, 0, 800, 600))
+        std::abort();
+    if (Record(again) != written) std::abort();
+    // Editing what was read stays within the record's counts.
+    again.ParseHyperText();
+    if (again.GetBinarySize() < 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -68,6 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size -= 2;
     if (stroke) {
         FuzzStroke(data, size, data[-2] % 26, turn);
+        return 0;
+    }
+    if (data[-1] & 0x10) {
+        FuzzTextBox(data, size, data[-2] % 26, turn);
         return 0;
     }
     uint32_t blockSize = 0;
