@@ -164,6 +164,25 @@ TEST(DecoderTest, CreationAndProperties) {
     tovric_dec_delete(nullptr);
 }
 
+// What each worker writes while it decodes (its bit reader, its slice context) starts a cache
+// line of its own, so that workers never stall each other on a shared line.
+TEST(DecoderTest, WorkerStateSitsOnCacheLinesOfItsOwn) {
+    Dec dec(8);
+    ASSERT_NE(dec.get(), nullptr);
+    const TovricDecoder* d = dec.get();
+    for (int w = 0; w < d->worker_count; ++w) {
+        const auto reader = reinterpret_cast<uintptr_t>(&d->readers[w].br);
+        EXPECT_EQ(reader % kCacheLine, 0u) << w;
+        ASSERT_NE(d->slices[w], nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(d->slices[w].get()) % kCacheLine, 0u) << w;
+        EXPECT_EQ(d->slices[w]->br, &d->readers[w].br);
+        if (w > 0) {
+            const auto before = reinterpret_cast<uintptr_t>(&d->readers[w - 1].br);
+            EXPECT_GE(reader - before, kCacheLine);
+        }
+    }
+}
+
 TEST(DecoderTest, UnitLayerResults) {
     Dec d;
     TovricDecodeStat stat{};
