@@ -1,14 +1,17 @@
 // Object records from a page file: the first two bytes choose the format version, the page turn
-// and the kind (bit 3 of the second byte: a stroke, bit 4: a text box), the rest is a record ([u32
-// common block size][common block][kind block]). A record that is refused leaves the object as it
-// was; one that is taken writes a block that reads back to the same bytes.
+// and the kind (bit 3 of the second byte: a stroke, bit 4: a text box, bit 5: an image, bit 6: a
+// container, the last two made by the object factory), the rest is a record ([u32 common block
+// size][common block][kind block]). A record that is refused leaves the object as it was; one
+// that is taken writes a block that reads back to the same bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "orvi/Error.h"
 #include "orvi/ObjectBase.h"
+#include "orvi/ObjectContainer.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/ObjectTextBox.h"
 
@@ -86,6 +89,25 @@ void FuzzTextBox(const uint8_t* data, size_t size, unsigned version, int turn) {
     if (again.GetBinarySize() < 0) std::abort();
 }
 
+// A record of a kind the object factory makes: refused ones leave the object as it was; a taken
+// one writes a record that reads back to the same bytes.
+void FuzzFactoryKind(int type, const uint8_t* data, size_t size, unsigned version, int turn) {
+    std::unique_ptr<Orvi::ObjectBase> object(Orvi::ObjectFactory(type));
+    if (!object || object->GetType() != type) std::abort();
+    const std::vector<uint8_t> before = Block(*object);
+    if (!object->ApplyBinary(data, version, static_cast<int>(size), 1.0f, turn, 800, 600)) {
+        if (Orvi::Error::GetError() != Orvi::Error::E_INVALID_DATA) std::abort();
+        if (Block(*object) != before) std::abort();
+        return;
+    }
+    const std::vector<uint8_t> written = Block(*object);
+    std::unique_ptr<Orvi::ObjectBase> again(Orvi::ObjectFactory(type));
+    if (!again || !again->ApplyBinary(written.data(), Orvi::ObjectBase::FORMAT_VERSION,
+                                      static_cast<int>(written.size()), 1.0f, 0, 800, 600))
+        std::abort();
+    if (Block(*again) != written) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -102,6 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (data[-1] & 0x10) {
         FuzzTextBox(data, size, data[-2] % 26, turn);
+        return 0;
+    }
+    if (data[-1] & 0x60) {
+        const int type =
+            (data[-1] & 0x20) ? Orvi::ObjectBase::TYPE_IMAGE : Orvi::ObjectBase::TYPE_CONTAINER;
+        FuzzFactoryKind(type, data, size, data[-2] % 20, turn);
         return 0;
     }
     uint32_t blockSize = 0;

@@ -1,0 +1,662 @@
+// The container object: construction, its children, copying, the change state, attachment and
+// its record of the object byte form.
+#include "orvi/ObjectContainer.h"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "ObjectBase/ObjectBaseImpl.h"
+#include "ObjectContainer/ObjectContainerImpl.h"
+#include "_Common/DocLog.h"
+#include "_Common/Geometry.h"
+#include "orvi/ByteReader.h"
+#include "orvi/Handle.h"
+#include "orvi/ObjectInstanceManager.h"
+
+namespace Orvi {
+
+#define ORVI_CONTAINER_BODY_OR(value) \
+    if (!m_impl) return ORVI_FAIL_AS(value, Doc::kFail, E_INVALID_STATE)
+
+namespace {
+
+constexpr int kMinFormatVersion = 18;
+// The container block: optional-part offset, attribute flags and option flags with counts.
+constexpr int kBlockSize = 8;
+constexpr uint8_t kMaxFlagLength = 4;
+// Records up to this version put the container block before the common block.
+constexpr unsigned int kBlockFirstVersion = 6;
+// Records before this version have no attribute flags.
+constexpr unsigned int kAttributesSince = 2;
+// Records before this version keep invisible-child resizing on whatever bit 1 says.
+constexpr unsigned int kResizingFlagSince = 14;
+
+enum AttributeBit : uint32_t {
+    ATTR_UNGROUPING_ENABLED = 0x01,
+    ATTR_INVISIBLE_RESIZING_DISABLED = 0x02,
+};
+
+bool IsRegistered(ObjectBase* object) {
+    return object && ObjectInstanceManager::FindObjectHandle(object) != -1;
+}
+
+bool IsAttached(const ObjectBase* object) {
+    return object->GetAttachedHandle() != 0;
+}
+
+bool ReadFlags(ByteReader& r, uint32_t* flags) {
+    uint8_t length = 0;
+    if (!r.u8(length) || length > kMaxFlagLength) return false;
+    *flags = 0;
+    for (uint8_t i = 0; i < length; ++i) {
+        uint8_t byte = 0;
+        if (!r.u8(byte)) return false;
+        *flags |= uint32_t{byte} << (8 * i);
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Body
+
+bool ObjectContainerImpl::IsRecording() const {
+    return base && base->IsRecording();
+}
+
+intptr_t ObjectContainerImpl::AttachAddress() const {
+    return base && base->attach ? base->attach->ToAddress() : 0;
+}
+
+void ObjectContainerImpl::ForEachChild(const std::function<void(ObjectBase*)>& visit) {
+    for (size_t i = 0; i < handles.size();) {
+        ObjectBase* child = ObjectInstanceManager::FindObjectBase(handles[i]);
+        if (!child) {
+            handles.erase(handles.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        visit(child);
+        ++i;
+    }
+}
+
+bool ObjectContainerImpl::Contains(const ObjectBase* object) const {
+    const int handle = ObjectInstanceManager::FindObjectHandle(const_cast<ObjectBase*>(object));
+    return handle != -1 && std::find(handles.begin(), handles.end(), handle) != handles.end();
+}
+
+bool ObjectContainerImpl::AppendOne(ObjectBase* object) {
+    if (!object) {
+        ORVI_DOC_LOG("[Impl::AppendObject1] : (_object == NULL)");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    if (Contains(object)) {
+        ORVI_DOC_LOG("[Impl::AppendObject1] : (containerHandleList.GetIndex(_object) >= 0)");
+        return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
+    }
+    try {
+        handles.push_back(ObjectInstanceManager::FindObjectHandle(object));
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    }
+    changed = true;
+    ObjectInstanceManager::Bind(object);
+    object->OnAttach(AttachAddress());
+    Refit();
+    return true;
+}
+
+bool ObjectContainerImpl::AppendList(const ObjectList* objects) {
+    if (!objects) {
+        ORVI_DOC_LOG("[Impl::AppendObject2] : (objectList == NULL)");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    const int count = objects->GetCount();
+    std::vector<int32_t> added;
+    try {
+        added.reserve(static_cast<size_t>(std::max(count, 0)));
+        for (int i = 0; i < count; ++i) {
+            ObjectBase* object = objects->Get(i);
+            if (!object) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+            if (Contains(object)) return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
+            added.push_back(ObjectInstanceManager::FindObjectHandle(object));
+        }
+        handles.reserve(handles.size() + added.size());
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    }
+    handles.insert(handles.end(), added.begin(), added.end());
+    changed = true;
+    for (int i = 0; i < count; ++i) {
+        ObjectBase* object = objects->Get(i);
+        ObjectInstanceManager::Bind(object);
+        object->OnAttach(AttachAddress());
+    }
+    Refit();
+    return true;
+}
+
+void ObjectContainerImpl::Let(ObjectBase* object) {
+    changed = true;
+    object->OnDetach();
+    ObjectInstanceManager::Release(object, true);
+}
+
+int ObjectContainerImpl::RemoveOne(ObjectBase* object) {
+    if (!object || !Contains(object)) return 0;
+    const int handle = ObjectInstanceManager::FindObjectHandle(object);
+    handles.erase(std::find(handles.begin(), handles.end(), handle));
+    Let(object);
+    Refit();
+    return 1;
+}
+
+int ObjectContainerImpl::RemoveList(const ObjectList* objects, ObjectList* removed) {
+    int count = 0;
+    const int n = objects ? objects->GetCount() : 0;
+    for (int i = 0; i < n; ++i) {
+        ObjectBase* object = objects->Get(i);
+        if (!object || !Contains(object)) continue;
+        const int handle = ObjectInstanceManager::FindObjectHandle(object);
+        handles.erase(std::find(handles.begin(), handles.end(), handle));
+        if (removed) removed->Add(object);
+        Let(object);
+        ++count;
+    }
+    Refit();
+    return count;
+}
+
+void ObjectContainerImpl::RemoveAll() {
+    const std::vector<int32_t> all = std::move(handles);
+    handles.clear();
+    for (int32_t handle : all) {
+        if (ObjectBase* object = ObjectInstanceManager::FindObjectBase(handle)) Let(object);
+    }
+    changed = true;
+    Refit();
+}
+
+void ObjectContainerImpl::Restore(const ContainerChildState& state) {
+    RemoveAll();
+    if (state.children) AppendList(state.children);
+    ungroupingEnabled = state.ungroupable;
+    invisibleChildResizing = state.invisibleChildResizing;
+    changed = true;
+}
+
+void ObjectContainerImpl::ReportAdd(const ObjectList* objects, int32_t action) const {
+    if (!base || !base->attach || !base->attach->objectCallbacks) return;
+    const ObjectCallbacks& c = *base->attach->objectCallbacks;
+    if (c.onAddObject) c.onAddObject(c.page, objects, action);
+}
+
+void ObjectContainerImpl::ReportRemove(const ObjectList* objects, int32_t action) const {
+    if (!base || !base->attach || !base->attach->objectCallbacks) return;
+    const ObjectCallbacks& c = *base->attach->objectCallbacks;
+    if (c.onRemoveObject) c.onRemoveObject(c.page, objects, action);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+ObjectContainer::ObjectContainer() {
+    static std::once_flag rules;
+    std::call_once(rules, &Doc::RegisterContainerCommandRules);
+}
+
+ObjectContainer::~ObjectContainer() {
+    if (!m_impl) return;
+    const std::vector<int32_t> handles = std::move(m_impl->handles);
+    m_impl->handles.clear();
+    for (int32_t handle : handles) ObjectInstanceManager::Release(handle);
+}
+
+bool ObjectContainer::Construct() {
+    return Construct(nullptr, false);
+}
+
+bool ObjectContainer::Construct(bool templateProperty) {
+    return Construct(nullptr, templateProperty);
+}
+
+bool ObjectContainer::Construct(const ObjectList* objects) {
+    return Construct(objects, false);
+}
+
+bool ObjectContainer::Construct(const ObjectList* objects, bool templateProperty) {
+    if (m_impl) {
+        ORVI_DOC_LOG("Already initialized");
+        return ORVI_FAIL(Doc::kFail, E_ALREADY_INIT);
+    }
+    const int count = objects ? objects->GetCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        ObjectBase* object = objects->Get(i);
+        if (!IsRegistered(object)) {
+            ORVI_DOC_LOG("An object has been already deleted !");
+            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        }
+        if (IsAttached(object)) {
+            ORVI_DOC_LOG(
+                "An object is already attached to pagedoc. After you call "
+                "detachObject(), can append the object.");
+            return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
+        }
+    }
+    if (!ObjectBase::Construct(TYPE_CONTAINER, templateProperty)) return false;
+    if (!ORVI_CONSTRUCT_BODY(m_impl, Doc::kFail, this, GetBaseImpl())) return false;
+    if (!m_impl->objectList.Construct()) {
+        m_impl.reset();
+        return false;
+    }
+    if (objects) m_impl->AppendList(objects);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Children
+
+bool ObjectContainer::AppendObject(ObjectBase* object) {
+    ORVI_CONTAINER_BODY_OR(false);
+    if (!IsRegistered(object)) {
+        ORVI_DOC_LOG("[AppendObject1] : (object is NULL or deleted)");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    if (IsAttached(object)) {
+        ORVI_DOC_LOG(
+            "This object is already attached to pagedoc. After you call "
+            "detachObject(), can append the object.");
+        return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
+    }
+    if (!m_impl->IsRecording()) return m_impl->AppendOne(object);
+    ObjectList list;
+    if (!list.Construct() || !list.Add(object)) return false;
+    const RectF before = GetDrawnRect();
+    if (!m_impl->AppendOne(object)) return false;
+    const RectF after = GetDrawnRect();
+    RectF update;
+    Doc::UnionRectF(&update, &before, &after);
+    HistoryData data;
+    data.w[0].SetPtr(&list);
+    return Doc::RecordContainerCommand(m_impl.get(), COMMAND_CONTAINER_APPEND, data, data, update);
+}
+
+bool ObjectContainer::AppendObject(const ObjectList* objects) {
+    ORVI_CONTAINER_BODY_OR(false);
+    if (!objects) {
+        ORVI_DOC_LOG("[AppendObject2] objectList is NULL.");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    ObjectList seen;
+    if (!seen.Construct()) return false;
+    const int count = objects->GetCount();
+    for (int i = 0; i < count; ++i) {
+        ObjectBase* object = objects->Get(i);
+        if (!IsRegistered(object)) {
+            ORVI_DOC_LOG("There is a deleted object in objectList.");
+            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        }
+        if (seen.IsContained(object)) {
+            ORVI_DOC_LOG("There is a same object in objectList.");
+            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        }
+        if (IsAttached(object)) {
+            ORVI_DOC_LOG(
+                "A object is already attached to pagedoc. After you call "
+                "detachObject(), can append the object.");
+            return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
+        }
+        if (!seen.Add(object)) return false;
+    }
+    if (!m_impl->IsRecording()) return m_impl->AppendList(objects);
+    const RectF before = GetDrawnRect();
+    if (!m_impl->AppendList(objects)) return false;
+    const RectF after = GetDrawnRect();
+    RectF update;
+    Doc::UnionRectF(&update, &before, &after);
+    HistoryData data;
+    data.w[0].SetPtr(objects);
+    return Doc::RecordContainerCommand(m_impl.get(), COMMAND_CONTAINER_APPEND, data, data, update);
+}
+
+bool ObjectContainer::RemoveObject(ObjectBase* object) {
+    ORVI_CONTAINER_BODY_OR(false);
+    if (!object) {
+        ORVI_DOC_LOG("[RemoveObject1] : (object == NULL)");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    if (!IsRegistered(object)) return true;
+    if (!m_impl->IsRecording()) {
+        m_impl->RemoveOne(object);
+        return true;
+    }
+    // The registry holds a released child until the history has taken its own reference.
+    ObjectInstanceManagerLock lock;
+    ObjectList list;
+    if (!list.Construct() || !list.Add(object)) return false;
+    const RectF before = GetDrawnRect();
+    if (m_impl->RemoveOne(object) == 0) return true;
+    const RectF after = GetDrawnRect();
+    RectF update;
+    Doc::UnionRectF(&update, &before, &after);
+    HistoryData data;
+    data.w[0].SetPtr(&list);
+    return Doc::RecordContainerCommand(m_impl.get(), COMMAND_CONTAINER_REMOVE, data, data, update);
+}
+
+bool ObjectContainer::RemoveObject(const ObjectList* objects) {
+    ORVI_CONTAINER_BODY_OR(false);
+    if (!objects) {
+        ORVI_DOC_LOG("[RemoveObject2] : (objectList == NULL)");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    if (!m_impl->IsRecording()) {
+        m_impl->RemoveList(objects, nullptr);
+        return true;
+    }
+    ObjectInstanceManagerLock lock;
+    ObjectList removed;
+    if (!removed.Construct()) return false;
+    const RectF before = GetDrawnRect();
+    if (m_impl->RemoveList(objects, &removed) == 0) return true;
+    const RectF after = GetDrawnRect();
+    RectF update;
+    Doc::UnionRectF(&update, &before, &after);
+    HistoryData data;
+    data.w[0].SetPtr(&removed);
+    return Doc::RecordContainerCommand(m_impl.get(), COMMAND_CONTAINER_REMOVE, data, data, update);
+}
+
+ObjectBase* ObjectContainer::GetObject(int index) const {
+    ORVI_CONTAINER_BODY_OR(nullptr);
+    if (index < 0 || static_cast<size_t>(index) >= m_impl->handles.size()) {
+        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_RANGE);
+    }
+    return ObjectInstanceManager::FindObjectBase(m_impl->handles[static_cast<size_t>(index)]);
+}
+
+int ObjectContainer::GetObjectCount(bool all) const {
+    ORVI_CONTAINER_BODY_OR(0);
+    if (all) return static_cast<int>(m_impl->handles.size());
+    int visible = 0;
+    m_impl->ForEachChild([&](ObjectBase* child) {
+        if (child->IsVisible()) ++visible;
+    });
+    return visible;
+}
+
+const ObjectList* ObjectContainer::GetObjectList() const {
+    ORVI_CONTAINER_BODY_OR(nullptr);
+    ObjectList& list = m_impl->objectList;
+    list.RemoveAll();
+    m_impl->ForEachChild([&](ObjectBase* child) { list.Add(child); });
+    return &list;
+}
+
+bool ObjectContainer::IsTextOnly() const {
+    ORVI_CONTAINER_BODY_OR(false);
+    if (m_impl->handles.empty()) return false;
+    bool textOnly = true;
+    m_impl->ForEachChild([&](ObjectBase* child) {
+        if (!textOnly) return;
+        const Type type = child->GetType();
+        if (type == TYPE_TEXT_BOX) return;
+        if (type == TYPE_CONTAINER) {
+            const auto* inner = static_cast<const ObjectContainer*>(child);
+            if (inner->GetObjectCount(true) == 0 || inner->IsTextOnly()) return;
+        }
+        textOnly = false;
+    });
+    return textOnly;
+}
+
+bool ObjectContainer::EnableUngrouping(bool enabled) {
+    ORVI_CONTAINER_BODY_OR(false);
+    m_impl->ungroupingEnabled = enabled;
+    return true;
+}
+
+bool ObjectContainer::IsUngroupable() const {
+    ORVI_CONTAINER_BODY_OR(false);
+    return m_impl->ungroupingEnabled;
+}
+
+bool ObjectContainer::SetInvisibleChildResizingEnabled(bool enabled) {
+    ORVI_CONTAINER_BODY_OR(false);
+    if (m_impl->invisibleChildResizing != enabled) {
+        m_impl->invisibleChildResizing = enabled;
+        m_impl->changed = true;
+    }
+    return true;
+}
+
+bool ObjectContainer::IsInvisibleChildResizingEnabled() const {
+    ORVI_CONTAINER_BODY_OR(false);
+    return m_impl->invisibleChildResizing;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copy
+
+bool ObjectContainer::Copy(const ObjectBase* source) {
+    ORVI_CONTAINER_BODY_OR(false);
+    if (!source || !IsRegistered(const_cast<ObjectBase*>(source))) {
+        ORVI_DOC_LOG("[Copy] : (base is NULL or deleted)");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    if (source->GetType() != TYPE_CONTAINER) {
+        ORVI_DOC_LOG("[Copy] : (base->GetType() != TYPE_CONTAINER)");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    if (source == this) return true;
+    const auto* other = static_cast<const ObjectContainer*>(source);
+    if (!other->m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+
+    // Every clone is made before anything changes; a clone that fails leaves the container as it
+    // was. Clones are registered and held by nobody until they are appended.
+    std::vector<ObjectBase*> sourceChildren;
+    ObjectList clones;
+    auto dropClones = [&]() {
+        LastErrorKeeper keep;
+        for (int i = 0; i < clones.GetCount(); ++i) delete clones.Get(i);
+    };
+    try {
+        other->m_impl->ForEachChild([&](ObjectBase* child) { sourceChildren.push_back(child); });
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    }
+    if (!clones.Construct()) return false;
+    for (ObjectBase* child : sourceChildren) {
+        ObjectBase* clone = ObjectFactory(child->GetType());
+        if (!clone || !clone->Copy(child) || !clones.Add(clone)) {
+            if (clone && clones.GetIndex(clone) < 0) {
+                LastErrorKeeper keep;
+                delete clone;
+            }
+            dropClones();
+            return false;
+        }
+    }
+    if (!ObjectBase::Copy(source)) {
+        dropClones();
+        return false;
+    }
+
+    ObjectContainerImpl& body = *m_impl;
+    const bool ungroupable = other->m_impl->ungroupingEnabled;
+    const bool resizing = other->m_impl->invisibleChildResizing;
+    if (!body.IsRecording()) {
+        body.RemoveAll();
+        body.AppendList(&clones);
+        body.ungroupingEnabled = ungroupable;
+        body.invisibleChildResizing = resizing;
+        body.changed = true;
+        return true;
+    }
+    // The previous children are named by the command's undo data; the registry keeps them
+    // until the history holds them.
+    ObjectInstanceManagerLock lock;
+    ObjectList previous;
+    if (!previous.Construct(GetObjectList())) {
+        dropClones();
+        return false;
+    }
+    ContainerChildState before{&previous, body.ungroupingEnabled, body.invisibleChildResizing};
+    ContainerChildState after{&clones, ungroupable, resizing};
+    body.RemoveAll();
+    body.AppendList(&clones);
+    body.ungroupingEnabled = ungroupable;
+    body.invisibleChildResizing = resizing;
+    body.changed = true;
+    RectF update;
+    const RectF drawnNow = GetDrawnRect();
+    const RectF drawnSource = other->GetDrawnRect();
+    Doc::UnionRectF(&update, &drawnNow, &drawnSource);
+    HistoryData undo, redo;
+    undo.w[0].SetPtr(&before);
+    redo.w[0].SetPtr(&after);
+    return Doc::RecordContainerCommand(m_impl.get(), COMMAND_CONTAINER_COPY, undo, redo, update);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Change state and attachment
+
+float ObjectContainer::GetMinWidth() const {
+    ORVI_CONTAINER_BODY_OR(OBJECT_MINIMUM_SIZE);
+    float widest = 0;
+    m_impl->ForEachChild([&](ObjectBase* child) {
+        if (child->IsVisible()) widest = std::max(widest, child->GetMinWidth());
+    });
+    return widest;
+}
+
+float ObjectContainer::GetMinHeight() const {
+    ORVI_CONTAINER_BODY_OR(OBJECT_MINIMUM_SIZE);
+    float tallest = 0;
+    m_impl->ForEachChild([&](ObjectBase* child) {
+        if (child->IsVisible()) tallest = std::max(tallest, child->GetMinHeight());
+    });
+    return tallest;
+}
+
+bool ObjectContainer::HasDrawableProperty() const {
+    ORVI_CONTAINER_BODY_OR(false);
+    return true;
+}
+
+int ObjectContainer::GetMinFormatVersion() const {
+    return ObjectBase::GetMinFormatVersion();
+}
+
+void ObjectContainer::ClearChangedFlag() {
+    if (!m_impl) return;
+    m_impl->changed = false;
+    ObjectBase::ClearChangedFlag();
+    m_impl->ForEachChild([](ObjectBase* child) { child->ClearChangedFlag(); });
+}
+
+bool ObjectContainer::IsChanged() const {
+    ORVI_CONTAINER_BODY_OR(false);
+    if (m_impl->changed || ObjectBase::IsChanged()) return true;
+    bool changed = false;
+    m_impl->ForEachChild([&](ObjectBase* child) {
+        if (!changed && child->IsChanged()) changed = true;
+    });
+    return changed;
+}
+
+void ObjectContainer::OnAttach(intptr_t attachRecord) {
+    if (!m_impl || attachRecord == 0) return;
+    ObjectBase::OnAttach(attachRecord);
+    // The children share the container's own copy of the record.
+    const intptr_t own = m_impl->AttachAddress();
+    if (own == 0) return;
+    m_impl->ForEachChild([&](ObjectBase* child) { child->OnAttach(own); });
+}
+
+void ObjectContainer::OnDetach() {
+    if (!m_impl || m_impl->AttachAddress() == 0) return;
+    m_impl->ForEachChild([](ObjectBase* child) { child->OnDetach(); });
+    ObjectBase::OnDetach();
+}
+
+void ObjectContainer::ChangeInternalDirectory(const String* directory,
+                                              const String* cacheFolderName) {
+    if (!m_impl || m_impl->AttachAddress() == 0) return;
+    ObjectBase::ChangeInternalDirectory(directory, cacheFolderName);
+    m_impl->ForEachChild(
+        [&](ObjectBase* child) { child->ChangeInternalDirectory(directory, cacheFolderName); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Byte form
+
+int ObjectContainer::GetBinarySize() const {
+    ORVI_CONTAINER_BODY_OR(-1);
+    const int base = ObjectBase::GetBinarySize();
+    if (base < 0) return -1;
+    return base + 4 + kBlockSize;
+}
+
+int ObjectContainer::GetBinary(unsigned char* buffer) const {
+    ORVI_CONTAINER_BODY_OR(0);
+    if (!buffer) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_ARG);
+    ORVI_DOC_LOG("GetBinary()");
+    const int base = ObjectBase::GetBinarySize();
+    if (base < 0) return -1;
+    const auto n = static_cast<uint32_t>(base);
+    for (int i = 0; i < 4; ++i) buffer[i] = static_cast<unsigned char>(n >> (8 * i));
+    const int version = ObjectBase::GetBinary(buffer + 4);
+    if (version <= 0) {
+        ORVI_DOC_LOG("ObjectBase::GetBinary() fail");
+        return version;
+    }
+    uint8_t attributes = 0;
+    if (m_impl->ungroupingEnabled) attributes |= ATTR_UNGROUPING_ENABLED;
+    if (!m_impl->invisibleChildResizing) attributes |= ATTR_INVISIBLE_RESIZING_DISABLED;
+    const uint8_t block[kBlockSize] = {0, 0, 0, 0, 1, attributes, 1, 0};
+    std::copy(block, block + kBlockSize, buffer + 4 + n);
+    return version;
+}
+
+bool ObjectContainer::ApplyBinary(const unsigned char* data, unsigned int formatVersion, int size,
+                                  float scale, int rotation, int width, int height) {
+    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_DOC_LOG("ApplyBinary()");
+    if (!data || size < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+    ByteReader reader(data, static_cast<size_t>(size));
+    uint32_t baseSize = 0;
+    size_t baseOffset = 0;
+    uint32_t attributes = 0;
+    uint32_t options = 0;
+    auto readCommon = [&]() {
+        if (!reader.u32(baseSize)) return false;
+        baseOffset = reader.offset();
+        return reader.skip(baseSize);
+    };
+    auto readBlock = [&]() {
+        if (!reader.skip(4)) return false;
+        if (formatVersion >= kAttributesSince && !ReadFlags(reader, &attributes)) return false;
+        return ReadFlags(reader, &options);
+    };
+    const bool located = formatVersion > kBlockFirstVersion ? readCommon() && readBlock()
+                                                            : readBlock() && readCommon();
+    if (!located) {
+        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "container record: block or common cut");
+    }
+    if (!ObjectBase::ApplyBinary(data + baseOffset, formatVersion, static_cast<int>(baseSize),
+                                 scale, rotation, width, height)) {
+        ORVI_DOC_LOG("ObjectBase::ApplyBinary() fail");
+        return false;
+    }
+    m_impl->ungroupingEnabled = (attributes & ATTR_UNGROUPING_ENABLED) != 0;
+    m_impl->invisibleChildResizing = !(formatVersion >= kResizingFlagSince &&
+                                       (attributes & ATTR_INVISIBLE_RESIZING_DISABLED) != 0);
+    m_impl->changed = false;
+    return true;
+}
+
+}  // namespace Orvi

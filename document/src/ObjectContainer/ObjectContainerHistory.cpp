@@ -1,0 +1,236 @@
+// The undo commands of containers (types 67 to 69): recording, the functions that apply their
+// data on undo and redo, and what the history copies, frees and keeps alive.
+#include <new>
+
+#include "ObjectBase/ObjectBaseImpl.h"
+#include "ObjectContainer/ObjectContainerImpl.h"
+#include "_HistoryManager/HistoryCommand.h"
+#include "_HistoryManager/HistoryManager.h"
+#include "orvi/ObjectInstanceManager.h"
+#include "orvi/ObjectList.h"
+
+namespace Orvi {
+
+namespace {
+
+ObjectContainerImpl* BodyOf(HistoryTarget* target) {
+    return target ? static_cast<ObjectContainerImpl*>(target->objectBody) : nullptr;
+}
+
+void ApplyAppend(HistoryTarget* target, HistoryData data, int32_t action) {
+    ObjectContainerImpl* body = BodyOf(target);
+    if (!body) return;
+    const auto* list = data.w[0].AsPtr<const ObjectList>();
+    if (action == HISTORY_ACTION_UNDO) {
+        if (list) body->RemoveList(list, nullptr);
+        body->ReportRemove(list, action);
+        return;
+    }
+    if (action == HISTORY_ACTION_REDO && list) body->AppendList(list);
+    body->ReportAdd(list, action);
+}
+
+void ApplyRemove(HistoryTarget* target, HistoryData data, int32_t action) {
+    ObjectContainerImpl* body = BodyOf(target);
+    if (!body) return;
+    const auto* list = data.w[0].AsPtr<const ObjectList>();
+    if (action == HISTORY_ACTION_UNDO) {
+        if (list) body->AppendList(list);
+        body->ReportAdd(list, action);
+        return;
+    }
+    if (action == HISTORY_ACTION_REDO && list) body->RemoveList(list, nullptr);
+    body->ReportRemove(list, action);
+}
+
+void ApplyCopy(HistoryTarget* target, HistoryData data, int32_t action) {
+    ObjectContainerImpl* body = BodyOf(target);
+    if (!body) return;
+    const auto* state = data.w[0].AsPtr<const ContainerChildState>();
+    if (action != HISTORY_ACTION_COMMIT && state) body->Restore(*state);
+    body->ReportAdd(state ? state->children : nullptr, action);
+}
+
+HistoryCallback CallbackOf(int32_t type) {
+    switch (type) {
+        case COMMAND_CONTAINER_APPEND:
+            return &ApplyAppend;
+        case COMMAND_CONTAINER_REMOVE:
+            return &ApplyRemove;
+        case COMMAND_CONTAINER_COPY:
+            return &ApplyCopy;
+        default:
+            return nullptr;
+    }
+}
+
+// Lists of objects: copied list by list (the objects are shared), references taken on the
+// objects while the stored command exists.
+
+bool CopyListWord(HistoryWord* word) {
+    const auto* source = word->AsPtr<const ObjectList>();
+    *word = HistoryWord();
+    if (!source) return true;
+    auto* copy = new (std::nothrow) ObjectList();
+    if (!copy) return HistoryWords::CopyFailed();
+    if (!copy->Construct(source)) {
+        delete copy;
+        return HistoryWords::CopyFailed();
+    }
+    word->SetPtr(copy);
+    return true;
+}
+
+void FreeListWord(HistoryWord* word) {
+    delete word->AsPtr<ObjectList>();
+    *word = HistoryWord();
+}
+
+void BindList(const ObjectList* list) {
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+        if (ObjectBase* object = list->Get(i)) ObjectInstanceManager::Bind(object);
+    }
+}
+
+void ReleaseList(const ObjectList* list) {
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+        ObjectBase* object = list->Get(i);
+        if (object && ObjectInstanceManager::IsExist(object)) {
+            ObjectInstanceManager::Release(object, true);
+        }
+    }
+}
+
+bool CopyLists(HistoryCommand* c) {
+    const bool undo = CopyListWord(&c->undoData.w[0]);
+    const bool redo = CopyListWord(&c->redoData.w[0]);
+    return undo && redo;
+}
+
+void FreeLists(HistoryCommand* c) {
+    FreeListWord(&c->undoData.w[0]);
+    FreeListWord(&c->redoData.w[0]);
+}
+
+void BindRedoList(const HistoryCommand* c) {
+    BindList(c->redoData.w[0].AsPtr<const ObjectList>());
+}
+
+void ReleaseRedoList(const HistoryCommand* c) {
+    ReleaseList(c->redoData.w[0].AsPtr<const ObjectList>());
+}
+
+// Removing an object's history takes it out of both lists (giving back the reference the redo
+// list held); the command goes once no object is left in it.
+bool RemoveFromLists(HistoryCommand* c, const ObjectBase* object, bool* edited) {
+    auto* undo = c->undoData.w[0].AsPtr<ObjectList>();
+    auto* redo = c->redoData.w[0].AsPtr<ObjectList>();
+    auto* target = const_cast<ObjectBase*>(object);
+    if (undo) {
+        while (undo->GetIndex(object) >= 0) {
+            undo->Remove(object);
+            *edited = true;
+        }
+    }
+    if (redo) {
+        while (redo->GetIndex(object) >= 0) {
+            redo->Remove(object);
+            *edited = true;
+            if (ObjectInstanceManager::IsExist(target)) {
+                ObjectInstanceManager::Release(target, true);
+            }
+        }
+    }
+    return (!undo || undo->GetCount() == 0) && (!redo || redo->GetCount() == 0) && *edited;
+}
+
+bool CopyStateWord(HistoryWord* word) {
+    const auto* source = word->AsPtr<const ContainerChildState>();
+    *word = HistoryWord();
+    if (!source) return true;
+    auto* copy = new (std::nothrow) ContainerChildState(*source);
+    if (!copy) return HistoryWords::CopyFailed();
+    HistoryWord list = HistoryWord::Ptr(source->children);
+    if (!CopyListWord(&list)) {
+        delete copy;
+        return false;
+    }
+    copy->children = list.AsPtr<const ObjectList>();
+    word->SetPtr(copy);
+    return true;
+}
+
+void FreeStateWord(HistoryWord* word) {
+    const auto* state = word->AsPtr<const ContainerChildState>();
+    if (state) {
+        delete state->children;
+        delete state;
+    }
+    *word = HistoryWord();
+}
+
+const ObjectList* StateList(const HistoryData& data) {
+    const auto* state = data.w[0].AsPtr<const ContainerChildState>();
+    return state ? state->children : nullptr;
+}
+
+bool CopyStates(HistoryCommand* c) {
+    const bool undo = CopyStateWord(&c->undoData.w[0]);
+    const bool redo = CopyStateWord(&c->redoData.w[0]);
+    return undo && redo;
+}
+
+void FreeStates(HistoryCommand* c) {
+    FreeStateWord(&c->undoData.w[0]);
+    FreeStateWord(&c->redoData.w[0]);
+}
+
+// Both the children before and the copies are kept alive: an undo appends the ones, a redo the
+// others.
+void BindStates(const HistoryCommand* c) {
+    BindList(StateList(c->undoData));
+    BindList(StateList(c->redoData));
+}
+
+void ReleaseStates(const HistoryCommand* c) {
+    ReleaseList(StateList(c->undoData));
+    ReleaseList(StateList(c->redoData));
+}
+
+const HistoryCommandRule kListRule{&CopyLists, &FreeLists, &BindRedoList, &ReleaseRedoList,
+                                   &RemoveFromLists};
+const HistoryCommandRule kCopyRule{&CopyStates, &FreeStates, &BindStates, &ReleaseStates, nullptr};
+
+}  // namespace
+
+namespace Doc {
+
+bool RecordContainerCommand(ObjectContainerImpl* body, int32_t type, const HistoryData& undo,
+                            const HistoryData& redo, RectF update) {
+    const AttachedHandle& attach = *body->base->attach;
+    HistoryCommand command;
+    command.callback = CallbackOf(type);
+    command.commandType = type;
+    command.target.object = body->owner;
+    command.target.objectBody = body;
+    command.target.pageId = attach.GetPageId();
+    command.target.layerId = attach.layerId;
+    command.target.historyManagerId = attach.historyManagerId;
+    command.target.runtimeHandle = body->base->runtimeHandle;
+    command.target.userId = body->base->userId;
+    command.undoData = undo;
+    command.redoData = redo;
+    command.updateRect = update;
+    command.drawable = true;
+    return attach.historyManager->AddCommand(&command);
+}
+
+void RegisterContainerCommandRules() {
+    SetHistoryCommandRule(COMMAND_CONTAINER_APPEND, &kListRule);
+    SetHistoryCommandRule(COMMAND_CONTAINER_REMOVE, &kListRule);
+    SetHistoryCommandRule(COMMAND_CONTAINER_COPY, &kCopyRule);
+}
+
+}  // namespace Doc
+
+}  // namespace Orvi
