@@ -13,6 +13,7 @@
 
 #include "NoteDoc/AttachedHandle.h"
 #include "_HistoryManager/HistoryManager.h"
+#include "kavel_test/AllocationFailure.h"
 #include "orvi/Error.h"
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/List.h"
@@ -594,6 +595,54 @@ TEST(ObjectTextBoxEditing, MergedTypingUndoesInOneStep) {
     page.history.Undo();
     EXPECT_EQ(Units(box->GetText()), u"abcde");
     box->OnDetach();
+}
+
+TEST(ObjectTextBoxEditing, AnEditThatRunsOutOfMemoryChangesNothing) {
+    const struct {
+        const char* name;
+        std::function<bool(ObjectTextBox*, const String*)> edit;
+    } edits[] = {
+        {"insert", [](ObjectTextBox* b, const String* t) { return b->InsertText(t, 2); }},
+        {"remove", [](ObjectTextBox* b, const String*) { return b->RemoveText(1, 3); }},
+        {"replace", [](ObjectTextBox* b, const String* t) { return b->ReplaceTextW(t, 1, 2); }},
+    };
+    const size_t sizes[] = {0, sizeof(Span), sizeof(Paragraph)};
+    for (const auto& e : edits) {
+        for (size_t size : sizes) {
+            SCOPED_TRACE(std::string(e.name) + " " + std::to_string(size));
+            FakePage page;
+            auto box = BoxWith(u"ab\ncdef");
+            box->OnAttach(page.record.ToAddress());
+            Span bold = MakeSpan(ObjectTextBox::SPAN_TYPE_BOLD, 1, 5, 1, 1);
+            Paragraph p = MakeParagraph(ObjectTextBox::PARAGRAPH_TYPE_INDENT, 1, 2, 3);
+            ASSERT_TRUE(box->AppendSpan(&bold));
+            ASSERT_TRUE(box->AppendParagraph(&p));
+            ASSERT_TRUE(box->SetCursorPos(4));
+            auto text = Text(u"XY\nZ");
+            const auto spansBefore = Spans(*box);
+            const auto paragraphsBefore = ParagraphRanges(*box);
+            bool result = true;
+            {
+                std::unique_ptr<kavel_test::FailAllocations> all;
+                std::unique_ptr<kavel_test::FailAllocationOfSize> one;
+                if (size == 0) {
+                    all = std::make_unique<kavel_test::FailAllocations>();
+                } else {
+                    one = std::make_unique<kavel_test::FailAllocationOfSize>(size);
+                }
+                result = e.edit(box.get(), text.get());
+            }
+            if (size == 0) {
+                EXPECT_FALSE(result);
+            }
+            if (result) continue;  // the failing allocation was not one the edit needed
+            EXPECT_EQ(Units(box->GetText()), u"ab\ncdef");
+            EXPECT_EQ(Spans(*box), spansBefore);
+            EXPECT_EQ(ParagraphRanges(*box), paragraphsBefore);
+            EXPECT_EQ(box->GetCursorPos(), 4);
+            box->OnDetach();
+        }
+    }
 }
 
 TEST(ObjectTextBoxEditing, ReplacementMovesCursorAndShiftsSpans) {
