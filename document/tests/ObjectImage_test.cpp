@@ -718,4 +718,22 @@ TEST(ObjectImageCopy, CopySharesTheMediaFileAndUndoes) {
     target->OnDetach();
 }
 
+TEST(ObjectImageCopy, ADetachedCopyOfAScratchPictureOutlivesItsSource) {
+    CacheFolder cache;
+    Bitmap* bitmap = NewBitmap(5, 4, 0x33);
+    auto target = NewImage();
+    {
+        auto source = NewImage();
+        ASSERT_TRUE(source->SetImage(bitmap));
+        ASSERT_TRUE(target->Copy(source.get()));
+        EXPECT_NE(Utf8(target->GetImagePath()), Utf8(source->GetImagePath()));
+    }
+    EXPECT_EQ(cache.FileCount(), 1);
+    const Bitmap* shown = target->GetImage();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetWidth(), 5);
+    target->ReleaseImage();
+    BitmapFactory::DestroyBitmap(bitmap);
+}
+
 }  // namespace

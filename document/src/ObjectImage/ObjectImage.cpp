@@ -270,6 +270,9 @@ void ObjectImageImpl::SetBorderWidths(float left, float top, float right, float 
 }
 
 bool ObjectImageImpl::SetHint(const String* text) {
+    if (text && text->GetLength() > ObjectImage::MAX_HINT_TEXT_LENGTH) {
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
     changed = true;
     if (!text) {
         hintText.reset();
@@ -1176,13 +1179,24 @@ bool ObjectImage::Copy(const ObjectBase* source) {
             return false;
         }
     }
-    SetImage(from.uri.get(), from.ninePatchRect);
+    if (from.isTempUri && from.uri && !body.IsAttached()) {
+        // The source's scratch file goes with the source: a detached copy keeps one of its own.
+        const Bitmap* picture = BitmapFactory::CreateBitmap(from.uri.get());
+        if (picture) {
+            SetImage(picture, from.ninePatchRect);
+            BitmapFactory::DestroyBitmap(picture);
+        }
+    } else {
+        SetImage(from.uri.get(), from.ninePatchRect);
+    }
     body.ninePatchBaseWidth = from.ninePatchBaseWidth;
     SetCropRect(from.cropRect);
-    const Bitmap* border = other->GetImageBorder();
+    // The border as stored, unmirrored: the copy takes the source's flips below.
+    const Bitmap* border =
+        from.imageBorderPath ? BitmapFactory::CreateBitmap(from.imageBorderPath.get()) : nullptr;
     SetImageBorder(border, from.imageBorderNinePatchRect);
     body.imageBorderNinePatchBaseWidth = from.imageBorderNinePatchBaseWidth;
-    if (border) other->ReleaseImageBorder();
+    if (border) BitmapFactory::DestroyBitmap(border);
     SetLineBorderColor(from.lineBorderColor);
     SetLineBorderWidth(from.lineBorderWidth);
     SetImageBorderWidth(from.imageBorderLeftWidth, from.imageBorderTopWidth,
