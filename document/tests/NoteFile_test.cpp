@@ -675,6 +675,18 @@ TEST_F(NoteFileTest, SetCoverImageScalesForWideNotes) {
     EXPECT_FALSE(NoteFile::SetCoverImage(Str(app).get(), Str(note).get(), nullptr,
                                          Str(dir / "pics/text.png").get()));
     EXPECT_EQ(ReadFile(note), before);
+    // A PNG whose header does not read (a text chunk claims 2 GiB) never becomes the cover.
+    std::string hostile("\x89PNG\r\n\x1a\n", 8);
+    const std::string ihdr("IHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 17);
+    Be32(hostile, 13);
+    hostile += ihdr;
+    Be32(hostile, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(ihdr.data()), ihdr.size())));
+    Be32(hostile, 0x7FFFFFFFu);
+    hostile += "tEXtkey";
+    WriteFile(dir / "pics/hostile.png", hostile);
+    EXPECT_FALSE(NoteFile::SetCoverImage(Str(app).get(), Str(note).get(), nullptr,
+                                         Str(dir / "pics/hostile.png").get()));
+    EXPECT_EQ(ReadFile(note), before);
 }
 
 TEST_F(NoteFileTest, SetCoverImageOnALockedNoteKeepsItLocked) {

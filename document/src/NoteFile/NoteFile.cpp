@@ -506,6 +506,10 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
     if (IsBlank(filePath))
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "SetCoverImage - file path is invalid");
     if (!Image::IsSupportedImage(picturePath)) return false;
+    // A picture whose header does not read (damaged, or a chunk claiming gigabytes) never
+    // becomes the cover.
+    Image::Info info{0, 0, 0};
+    if (!Image::GetInfo(picturePath, &info)) return false;
 
     Doc::NoteLock note;
     if (!LockNote(note, filePath, "SetCoverImage")) return false;
@@ -559,8 +563,6 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
         box -= box % 4;
         if (box == 0) box = 4;
     }
-    Image::Info info{0, 0, 0};
-    if (!Image::GetInfo(picturePath, &info)) info.width = info.height = 0;
     Text destination(folder.Path() + "/" + newName);
     bool copied;
     if (box == 0 || (info.width <= box && info.height <= box)) {
