@@ -22,7 +22,6 @@ namespace Orvi {
 
 namespace {
 
-constexpr int kMinFormatVersion = 18;
 // The container block: optional-part offset, attribute flags and option flags with counts.
 constexpr int kBlockSize = 8;
 constexpr uint8_t kMaxFlagLength = 4;
