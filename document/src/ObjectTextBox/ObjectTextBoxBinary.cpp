@@ -251,9 +251,12 @@ bool ReadSpans(ByteReader& r, unsigned int version, float scale, TextBoxBlock* b
     uint16_t count = 0;
     if (!r.u16(count)) return Bad("the span count runs past the record");
     if (count == 0) return true;
+    const bool lastField = version >= kSpanLastFieldVersion;
+    if (r.remaining() < size_t{count} * (lastField ? kSpanEntrySize : kOldSpanEntrySize)) {
+        return Bad("span entries run past the record");
+    }
     block->spans.reset(NewRecordList());
     if (!block->spans) return false;
-    const bool lastField = version >= kSpanLastFieldVersion;
     for (uint16_t i = 0; i < count; ++i) {
         auto* span = new (std::nothrow) Span();
         if (!span) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
