@@ -1,0 +1,749 @@
+// The layer's object store: appending, inserting, removing, detaching and moving objects, the
+// selection and the lookups, each change recorded for undo while the layer has a history.
+#include "PageDoc/LayerDoc.h"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "PageDoc/LayerDocImpl.h"
+#include "PageDoc/PageCommands.h"
+#include "_Common/DocLog.h"
+#include "_Common/Geometry.h"
+#include "_HistoryManager/HistoryManager.h"
+#include "_PageInstanceManager/LayerInstanceManager.h"
+#include "orvi/List.h"
+#include "orvi/ObjectBase.h"
+#include "orvi/ObjectInstanceManager.h"
+
+namespace Orvi {
+
+namespace {
+
+void DeleteLayer(LayerDoc* layer) {
+    delete layer;
+}
+
+bool IsTemplate(const ObjectBase* object) {
+    return object->GetTemplateProperty();
+}
+
+// A list holding the one object (an empty list when it cannot be made).
+struct SingleList {
+    explicit SingleList(ObjectBase* object) {
+        if (list.Construct() && object) list.Add(object);
+    }
+    ObjectList list;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Body
+
+LayerDocImpl::LayerDocImpl(LayerDoc* owner, int32_t layerId) : owner(owner), layerId(layerId) {}
+
+LayerDocImpl::~LayerDocImpl() {
+    layerName.reset();
+    attachedHandle.reset();
+    const int count = objectList.GetCount();
+    for (int i = 0; i < count; ++i) {
+        ObjectBase* object = objectList.Get(i);
+        if (!object) continue;
+        if (unloading) {
+            ObjectInstanceManager::Remove(object);
+        } else {
+            object->OnDetach();
+            ObjectInstanceManager::Release(object, true);
+        }
+    }
+    objectList.RemoveAll();
+}
+
+bool LayerDocImpl::ConstructLists() {
+    return objectList.Construct() && templateObjectList.Construct() && selectObject.Construct();
+}
+
+HistoryCommand LayerDocImpl::NewCommand(int32_t type, HistoryCallback callback) const {
+    HistoryCommand command;
+    command.callback = callback;
+    command.commandType = type;
+    command.target.object = owner;
+    command.target.objectBody = const_cast<LayerDocImpl*>(this);
+    command.target.pageId = attachedHandle ? attachedHandle->GetPageId() : nullptr;
+    command.target.layerId = layerId;
+    command.target.historyManagerId = historyManagerId;
+    return command;
+}
+
+void LayerDocImpl::ReportAdd(const ObjectList* objects, int32_t action) const {
+    if (!attachedHandle || !attachedHandle->objectCallbacks) return;
+    const ObjectCallbacks& callbacks = *attachedHandle->objectCallbacks;
+    if (callbacks.onAddObject) callbacks.onAddObject(callbacks.page, objects, action);
+}
+
+void LayerDocImpl::ReportRemove(const ObjectList* objects, int32_t action) const {
+    if (!attachedHandle || !attachedHandle->objectCallbacks) return;
+    const ObjectCallbacks& callbacks = *attachedHandle->objectCallbacks;
+    if (callbacks.onRemoveObject) callbacks.onRemoveObject(callbacks.page, objects, action);
+}
+
+bool LayerDocImpl::Unlist(ObjectBase* object) {
+    if (!objectList.Remove(object)) return false;
+    selectObject.Remove(object);
+    if (IsTemplate(object)) templateObjectList.Remove(object);
+    return true;
+}
+
+bool LayerDocImpl::AppendObject(ObjectBase* object) {
+    if (!object) {
+        ORVI_DOC_LOG("AppendObject - object is NULL");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    if (!objectList.Add(object)) {
+        ORVI_DOC_LOG("AppendObject - Failed to objectList.Add()");
+        return false;
+    }
+    object->OnAttach(AttachAddress());
+    ObjectInstanceManager::Bind(object);
+    changed = true;
+    if (IsTemplate(object) && !templateObjectList.Add(object)) {
+        ORVI_DOC_LOG("AppendObject - Failed to templateObjectList.Add()");
+        return false;
+    }
+    return true;
+}
+
+bool LayerDocImpl::AppendObjectList(const ObjectList* list) {
+    if (!list) {
+        ORVI_DOC_LOG("AppendObjectList - list is NULL");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    const int count = list->GetCount();
+    if (count <= 0) {
+        ORVI_DOC_LOG("AppendObjectList - list is empty");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!AppendObject(list->Get(i))) return false;
+    }
+    return true;
+}
+
+bool LayerDocImpl::InsertObject(ObjectBase* object, int index) {
+    if (!object) {
+        ORVI_DOC_LOG("InsertObject - object is NULL");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    if (index < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    if (!objectList.Insert(object, index)) return false;
+    object->OnAttach(AttachAddress());
+    ObjectInstanceManager::Bind(object);
+    changed = true;
+    if (IsTemplate(object)) templateObjectList.Add(object);
+    return true;
+}
+
+bool LayerDocImpl::RemoveObject(ObjectBase* object) {
+    if (!object) {
+        ORVI_DOC_LOG("LayerDocImpl::RemoveObject - object is NULL");
+        return false;
+    }
+    if (objectList.GetIndex(object) < 0) return true;
+    if (!Unlist(object)) return false;
+    if (attachedHandle) object->OnDetach();
+    changed = true;
+    if (!ObjectInstanceManager::Release(object, true)) {
+        ORVI_DOC_LOG("RemoveObject - ObjectInstanceManager::Release(%p) - Failed",
+                     static_cast<void*>(object));
+        return false;
+    }
+    return true;
+}
+
+// Every object leaves the lists before its reference goes, so a failed release (an object the
+// registry no longer counts) leaves no listed object without the layer's reference.
+bool LayerDocImpl::RemoveAllObject() {
+    changed = true;
+    ObjectList all;
+    if (!all.Construct(&objectList)) return false;
+    if (!templateObjectList.RemoveAll()) {
+        ORVI_DOC_LOG("RemoveAllObject - templateObjectList.RemoveAll() - Failed");
+        return false;
+    }
+    if (!selectObject.RemoveAll()) {
+        ORVI_DOC_LOG("RemoveAllObject - selectObject.RemoveAll() - Failed");
+        return false;
+    }
+    if (!objectList.RemoveAll()) {
+        ORVI_DOC_LOG("RemoveAllObject - objectList.RemoveAll() - Failed");
+        return false;
+    }
+    bool released = true;
+    const int count = all.GetCount();
+    for (int i = 0; i < count; ++i) {
+        ObjectBase* object = all.Get(i);
+        object->OnDetach();
+        if (!ObjectInstanceManager::Release(object, true)) {
+            ORVI_DOC_LOG("RemoveAllObject - ObjectInstanceManager::Release(%p) - Failed",
+                         static_cast<void*>(object));
+            released = false;
+        }
+    }
+    return released;
+}
+
+// Every listed object must be in the layer before any is removed.
+bool LayerDocImpl::RemoveObjectList(const ObjectList* list) {
+    changed = true;
+    ObjectList copy;
+    if (!list || !copy.Construct(list)) return false;
+    const int count = copy.GetCount();
+    for (int i = 0; i < count; ++i) {
+        if (objectList.GetIndex(copy.Get(i)) < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    bool released = true;
+    for (int i = 0; i < count; ++i) {
+        ObjectBase* object = copy.Get(i);
+        if (objectList.GetIndex(object) < 0) continue;  // listed twice
+        if (!Unlist(object)) return false;
+        object->OnDetach();
+        if (!ObjectInstanceManager::Release(object, true)) released = false;
+    }
+    return released;
+}
+
+bool LayerDocImpl::DetachObject(ObjectBase* object) {
+    if (!object) {
+        ORVI_DOC_LOG("DetachObject - object is NULL");
+        return false;
+    }
+    if (objectList.GetIndex(object) < 0) return true;
+    if (!Unlist(object)) return false;
+    if (attachedHandle) object->OnDetach();
+    changed = true;
+    if (!ObjectInstanceManager::Release(object, false)) {
+        ORVI_DOC_LOG("DetachObject - ObjectInstanceManager::Release(%p) - Failed",
+                     static_cast<void*>(object));
+        return false;
+    }
+    return true;
+}
+
+bool LayerDocImpl::MoveObjectIndex(ObjectBase* object, int* stepInOut, bool visibleOnly) {
+    int step = *stepInOut;
+    if (step == 0) return true;
+    changed = true;
+    if (!object) {
+        ORVI_DOC_LOG("MoveObjectIndex - object is NULL");
+        return false;
+    }
+    const int index = objectList.GetIndex(object);
+    if (index < 0) {
+        ORVI_DOC_LOG("MoveObjectIndex - Can't find the object");
+        return false;
+    }
+    const int count = objectList.GetCount();
+    if (!visibleOnly) {
+        if (step > count - 1 - index) {
+            step = count - 1 - index;
+        } else if (step < -index) {
+            step = -index;
+        }
+    } else if (step > 0) {
+        if (index == count - 1) {
+            *stepInOut = 0;
+            return true;
+        }
+        int left = step;
+        int i = index + 1;
+        for (; i < count && left > 0; ++i) {
+            if (objectList.Get(i)->IsVisible()) {
+                --left;
+            } else {
+                ++step;
+            }
+        }
+        if (left > 0) step = count - 1 - index;
+    } else {
+        if (index == 0) {
+            *stepInOut = 0;
+            return true;
+        }
+        int left = step;
+        int i = index - 1;
+        for (; i >= 0 && left < 0; --i) {
+            if (objectList.Get(i)->IsVisible()) {
+                ++left;
+            } else {
+                --step;
+            }
+        }
+        if (left < 0) step = -index;
+    }
+    *stepInOut = step;
+    if (step == 0) return true;
+    if (!objectList.Remove(object)) return false;
+    const int target = std::max(index + step, 0);
+    if (!objectList.Insert(object, target)) {
+        // Back where it was, so the layer does not lose its object.
+        objectList.Insert(object, index);
+        *stepInOut = 0;
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handle
+
+#define ORVI_LAYER_BODY_OR(value) \
+    if (!m_impl) return ORVI_FAIL_AS(value, Doc::kFail, E_INVALID_STATE)
+
+LayerDoc::LayerDoc() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        LayerInstanceManager::SetCallback(DeleteLayer);
+        Doc::RegisterPageCommandRules();
+    });
+}
+
+LayerDoc::~LayerDoc() = default;
+
+bool LayerDoc::Construct(int layerId) {
+    if (m_impl) {
+        ORVI_DOC_LOG("Construct -  This is already initialized");
+        return ORVI_FAIL(Doc::kFail, E_ALREADY_INIT);
+    }
+    std::unique_ptr<LayerDocImpl> body(new (std::nothrow) LayerDocImpl(this, layerId));
+    if (!body) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    if (!body->ConstructLists()) return false;
+    m_impl = std::move(body);
+    return true;
+}
+
+bool LayerDoc::AppendObject(ObjectBase* object) {
+    ORVI_LAYER_BODY_OR(false);
+    if (!m_impl->AppendObject(object)) return false;
+    if (!m_impl->HasHistory()) return true;
+    HistoryCommand command = m_impl->NewCommand(COMMAND_LAYER_APPEND_OBJECT, &Doc::OnInsertObject);
+    command.target.userId = object->GetUserId();
+    const int count = m_impl->objectList.GetCount();
+    command.undoData.w[0].SetPtr(object);
+    command.undoData.w[1].SetInt(count);
+    command.redoData = command.undoData;
+    command.updateRect = object->GetDrawnRect();
+    command.drawable = object->HasDrawableProperty();
+    return m_impl->attachedHandle->historyManager->AddCommand(&command);
+}
+
+bool LayerDoc::AppendObjectList(ObjectList* list) {
+    ORVI_LAYER_BODY_OR(false);
+    if (!m_impl->AppendObjectList(list)) return false;
+    if (!m_impl->HasHistory()) return true;
+    HistoryCommand command =
+        m_impl->NewCommand(COMMAND_LAYER_APPEND_LIST, &Doc::OnAppendObjectList);
+    command.target.userId = list->Get(0)->GetUserId();
+    command.undoData.w[0].SetPtr(list);
+    command.redoData = command.undoData;
+    RectF update;
+    const int count = list->GetCount();
+    for (int i = 0; i < count; ++i) {
+        const ObjectBase* object = list->Get(i);
+        if (!object->IsVisible()) continue;
+        const RectF rect = object->GetRect();
+        const RectF before = update;
+        Doc::UnionRectF(&update, &before, &rect);
+    }
+    command.updateRect = update;
+    return m_impl->attachedHandle->historyManager->AddCommand(&command);
+}
+
+bool LayerDoc::InsertObject(ObjectBase* object, int index) {
+    ORVI_LAYER_BODY_OR(false);
+    const int count = m_impl->objectList.GetCount();
+    if (index < 0 || index > count) {
+        ORVI_DOC_LOG("InsertObject() - The Index(%d) is out of range!", index);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
+    }
+    if (!m_impl->InsertObject(object, index)) return false;
+    if (!m_impl->HasHistory()) return true;
+    const int32_t type = index == count ? COMMAND_LAYER_APPEND_OBJECT : COMMAND_LAYER_INSERT_OBJECT;
+    HistoryCommand command = m_impl->NewCommand(type, &Doc::OnInsertObject);
+    command.target.userId = object->GetUserId();
+    command.undoData.w[0].SetPtr(object);
+    command.undoData.w[1].SetInt(index);
+    command.redoData = command.undoData;
+    command.updateRect = object->GetDrawnRect();
+    command.drawable = object->HasDrawableProperty();
+    return m_impl->attachedHandle->historyManager->AddCommand(&command);
+}
+
+bool LayerDoc::RemoveObject(ObjectBase* object) {
+    ORVI_LAYER_BODY_OR(false);
+    if (!object) {
+        ORVI_DOC_LOG("RemoveObject - object is NULL.");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    if (!m_impl->HasHistory()) return m_impl->RemoveObject(object);
+    // The released object waits in the registry until the history holds it.
+    ObjectInstanceManagerLock lock;
+    const int index = m_impl->objectList.GetIndex(object);
+    if (index < 0) return true;
+    const RectF drawn = object->GetDrawnRect();
+    const int32_t userId = object->GetUserId();
+    if (!m_impl->RemoveObject(object)) return false;
+    HistoryCommand command = m_impl->NewCommand(COMMAND_LAYER_REMOVE_OBJECT, &Doc::OnRemoveObject);
+    command.target.userId = userId;
+    command.undoData.w[0].SetPtr(object);
+    command.undoData.w[1].SetInt(index);
+    command.redoData.w[0].SetPtr(object);
+    command.updateRect = drawn;
+    return m_impl->attachedHandle->historyManager->AddCommand(&command);
+}
+
+namespace {
+
+// Widens the box by every object's drawn rect.
+RectF BoundingBox(const ObjectList& objects, float start) {
+    RectF box{start, start, 0.0f, 0.0f};
+    const int count = objects.GetCount();
+    for (int i = 0; i < count; ++i) {
+        const RectF r = objects.Get(i)->GetDrawnRect();
+        box.left = std::min(box.left, r.left);
+        box.top = std::min(box.top, r.top);
+        box.right = std::max(box.right, r.right);
+        box.bottom = std::max(box.bottom, r.bottom);
+    }
+    return box;
+}
+
+}  // namespace
+
+bool LayerDoc::RemoveAllObject() {
+    ORVI_LAYER_BODY_OR(false);
+    if (m_impl->objectList.GetCount() <= 0) return true;
+    if (!m_impl->HasHistory()) return m_impl->RemoveAllObject();
+    ObjectInstanceManagerLock lock;
+    ObjectList all;
+    if (!all.Construct(&m_impl->objectList)) return false;
+    const RectF box = BoundingBox(all, 268435456.0f);
+    if (!m_impl->RemoveAllObject()) return false;
+    HistoryCommand command = m_impl->NewCommand(COMMAND_LAYER_REMOVE_ALL, &Doc::OnRemoveObjectAll);
+    command.undoData.w[0].SetPtr(&all);
+    command.redoData.w[0].SetPtr(&all);
+    command.updateRect = box;
+    return m_impl->attachedHandle->historyManager->AddCommand(&command);
+}
+
+bool LayerDoc::RemoveObjectList(ObjectList* list) {
+    ORVI_LAYER_BODY_OR(false);
+    if (!list) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    const int count = list->GetCount();
+    if (count < 0) {
+        ORVI_DOC_LOG("Error - GetConnt()");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    }
+    if (count == 0) return true;
+    struct Entry {
+        int index;
+        ObjectBase* object;
+    };
+    std::vector<Entry> entries;
+    try {
+        entries.reserve(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    }
+    for (int i = 0; i < count; ++i) {
+        ObjectBase* object = list->Get(i);
+        entries.push_back({m_impl->objectList.GetIndex(object), object});
+    }
+    // Ascending by index; equal indices keep their order.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.index < b.index; });
+    ObjectList sorted;
+    List indices;
+    if (!sorted.Construct() || !indices.Construct()) return false;
+    for (const Entry& e : entries) {
+        if (!sorted.Add(e.object) ||
+            !indices.Add(reinterpret_cast<void*>(static_cast<intptr_t>(e.index)))) {
+            return false;
+        }
+    }
+    if (!m_impl->HasHistory()) return m_impl->RemoveObjectList(&sorted);
+    ObjectInstanceManagerLock lock;
+    for (const Entry& e : entries) {
+        if (e.index < 0) return m_impl->RemoveObjectList(&sorted);  // refused, nothing removed
+    }
+    const RectF box = BoundingBox(sorted, 2147483648.0f);
+    if (!m_impl->RemoveObjectList(&sorted)) return false;
+    HistoryCommand command =
+        m_impl->NewCommand(COMMAND_LAYER_REMOVE_LIST, &Doc::OnRemoveObjectList);
+    command.undoData.w[0].SetPtr(&sorted);
+    command.undoData.w[1].SetPtr(&indices);
+    command.redoData.w[0].SetPtr(&sorted);
+    command.updateRect = box;
+    return m_impl->attachedHandle->historyManager->AddCommand(&command);
+}
+
+bool LayerDoc::DetachObject(ObjectBase* object) {
+    ORVI_LAYER_BODY_OR(false);
+    if (!object) {
+        ORVI_DOC_LOG("DetachObject - ( object == NULL )");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    if (!m_impl->HasHistory()) return m_impl->DetachObject(object);
+    ObjectInstanceManagerLock lock;
+    const int index = m_impl->objectList.GetIndex(object);
+    if (index < 0) return true;
+    const RectF drawn = object->GetDrawnRect();
+    const int32_t userId = object->GetUserId();
+    if (!m_impl->DetachObject(object)) return false;
+    HistoryCommand command = m_impl->NewCommand(COMMAND_LAYER_REMOVE_OBJECT, &Doc::OnDetachObject);
+    command.target.userId = userId;
+    command.undoData.w[0].SetPtr(object);
+    command.undoData.w[1].SetInt(index);
+    command.redoData.w[0].SetPtr(object);
+    command.updateRect = drawn;
+    return m_impl->attachedHandle->historyManager->AddCommand(&command);
+}
+
+bool LayerDoc::MoveObjectIndex(ObjectBase* object, int step, bool visibleOnly) {
+    ORVI_LAYER_BODY_OR(false);
+    if (!m_impl->MoveObjectIndex(object, &step, visibleOnly)) return false;
+    if (!m_impl->HasHistory()) return true;
+    HistoryCommand command = m_impl->NewCommand(COMMAND_LAYER_MOVE_OBJECT, &Doc::MoveObjectIndex);
+    command.target.userId = object ? object->GetUserId() : 0;
+    command.undoData.w[0].SetPtr(object);
+    command.undoData.w[1].SetInt(-step);
+    command.redoData.w[0].SetPtr(object);
+    command.redoData.w[1].SetInt(step);
+    command.updateRect = object ? object->GetDrawnRect() : RectF{};
+    return m_impl->attachedHandle->historyManager->AddCommand(&command);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection and lookups
+
+bool LayerDoc::SelectObject(const ObjectBase* object) {
+    ORVI_LAYER_BODY_OR(false);
+    m_impl->selectObject.RemoveAll();
+    if (!object) return true;
+    if (m_impl->objectList.GetIndex(object) < 0) {
+        ORVI_DOC_LOG("SelectObject1 - ( M->currentLayer->GetObjectIndex(%p) == -1 )",
+                     static_cast<const void*>(object));
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    return m_impl->selectObject.Add(object);
+}
+
+bool LayerDoc::SelectObject(const ObjectList* list) {
+    ORVI_LAYER_BODY_OR(false);
+    ORVI_DOC_LOG("SelectObject2 - Start");
+    if (list == &m_impl->selectObject) return true;
+    m_impl->selectObject.RemoveAll();
+    if (!list || list->GetCount() <= 0) return true;
+    ORVI_DOC_LOG("SelectObject2 - Sort M->objectList");
+    std::vector<const ObjectBase*> sorted;
+    const int count = m_impl->objectList.GetCount();
+    try {
+        sorted.reserve(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    }
+    for (int i = 0; i < count; ++i) sorted.push_back(m_impl->objectList.Get(i));
+    std::sort(sorted.begin(), sorted.end(), std::less<const ObjectBase*>());
+    const int listed = list->GetCount();
+    for (int i = 0; i < listed; ++i) {
+        const ObjectBase* object = list->Get(i);
+        if (!std::binary_search(sorted.begin(), sorted.end(), object,
+                                std::less<const ObjectBase*>())) {
+            m_impl->selectObject.RemoveAll();
+            ORVI_DOC_LOG("SelectObject2 - ( M->currentLayer->GetObjectIndex(%p) == -1 )",
+                         static_cast<const void*>(object));
+            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        }
+        if (!m_impl->selectObject.Add(object)) {
+            m_impl->selectObject.RemoveAll();
+            return false;
+        }
+    }
+    ORVI_DOC_LOG("SelectObject2 - End");
+    return true;
+}
+
+ObjectList* LayerDoc::GetSelectedObject() const {
+    ORVI_LAYER_BODY_OR(nullptr);
+    return &m_impl->selectObject;
+}
+
+int LayerDoc::GetSelectedObjectCount() const {
+    ORVI_LAYER_BODY_OR(0);
+    return m_impl->selectObject.GetCount();
+}
+
+ObjectBase* LayerDoc::GetObject(int index) const {
+    ORVI_LAYER_BODY_OR(nullptr);
+    if (index < 0 || index >= m_impl->objectList.GetCount()) {
+        ORVI_DOC_LOG("GetObject() - The Index(%d) is out of range!", index);
+        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_RANGE);
+    }
+    return m_impl->objectList.Get(index);
+}
+
+ObjectList* LayerDoc::GetObjectList() const {
+    ORVI_LAYER_BODY_OR(nullptr);
+    return &m_impl->objectList;
+}
+
+ObjectList* LayerDoc::GetTemplateObjectList() const {
+    ORVI_LAYER_BODY_OR(nullptr);
+    return &m_impl->templateObjectList;
+}
+
+int LayerDoc::GetObjectCount() const {
+    ORVI_LAYER_BODY_OR(0);
+    return m_impl->objectList.GetCount();
+}
+
+ObjectBase* LayerDoc::GetObjectByRuntimeHandle(int handle) const {
+    ORVI_LAYER_BODY_OR(nullptr);
+    const int count = m_impl->objectList.GetCount();
+    for (int i = 0; i < count; ++i) {
+        ObjectBase* object = m_impl->objectList.Get(i);
+        if (object && object->GetRuntimeHandle() == handle) return object;
+    }
+    ORVI_DOC_LOG("GetObjectByRuntimeHandle - Can't find object - %d", handle);
+    return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
+}
+
+int LayerDoc::GetObjectIndex(const ObjectBase* object) const {
+    ORVI_LAYER_BODY_OR(-1);
+    const int index = m_impl->objectList.GetIndex(object);
+    if (index < 0) {
+        ORVI_DOC_LOG("GetObjectIndex - Can't find object[%p][%d]", static_cast<const void*>(object),
+                     m_impl->objectList.GetCount());
+        return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG);
+    }
+    return index;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hooks
+
+namespace Doc {
+
+namespace {
+
+LayerDocImpl* BodyOf(HistoryTarget* target) {
+    return target ? static_cast<LayerDocImpl*>(target->objectBody) : nullptr;
+}
+
+}  // namespace
+
+void OnInsertObject(HistoryTarget* target, HistoryData data, int32_t action) {
+    LayerDocImpl* body = BodyOf(target);
+    if (!body) return;
+    auto* object = data.w[0].AsPtr<ObjectBase>();
+    SingleList one(object);
+    if (action == HISTORY_ACTION_UNDO) {
+        body->RemoveObject(object);
+        body->ReportRemove(&one.list, action);
+        return;
+    }
+    if (action == HISTORY_ACTION_REDO && object) body->InsertObject(object, data.w[1].AsInt());
+    body->ReportAdd(&one.list, action);
+}
+
+void OnAppendObjectList(HistoryTarget* target, HistoryData data, int32_t action) {
+    LayerDocImpl* body = BodyOf(target);
+    if (!body) return;
+    const auto* list = data.w[0].AsPtr<const ObjectList>();
+    ObjectList copy;
+    if (list) copy.Construct(list);
+    if (action == HISTORY_ACTION_UNDO) {
+        if (list) body->RemoveObjectList(list);
+        body->ReportRemove(&copy, action);
+        return;
+    }
+    if (action == HISTORY_ACTION_REDO && list) body->AppendObjectList(list);
+    body->ReportAdd(&copy, action);
+}
+
+namespace {
+
+void RemoveOrDetach(HistoryTarget* target, HistoryData data, int32_t action, bool detach) {
+    LayerDocImpl* body = BodyOf(target);
+    if (!body) return;
+    auto* object = data.w[0].AsPtr<ObjectBase>();
+    SingleList one(object);
+    if (action == HISTORY_ACTION_UNDO) {
+        if (object) body->InsertObject(object, data.w[1].AsInt());
+        body->ReportAdd(&one.list, action);
+        return;
+    }
+    if (action == HISTORY_ACTION_REDO && object) {
+        if (detach) {
+            body->DetachObject(object);
+        } else {
+            body->RemoveObject(object);
+        }
+    }
+    body->ReportRemove(&one.list, action);
+}
+
+}  // namespace
+
+void OnRemoveObject(HistoryTarget* target, HistoryData data, int32_t action) {
+    RemoveOrDetach(target, data, action, false);
+}
+
+void OnDetachObject(HistoryTarget* target, HistoryData data, int32_t action) {
+    RemoveOrDetach(target, data, action, true);
+}
+
+void OnRemoveObjectAll(HistoryTarget* target, HistoryData data, int32_t action) {
+    LayerDocImpl* body = BodyOf(target);
+    if (!body) return;
+    const auto* list = data.w[0].AsPtr<const ObjectList>();
+    if (action == HISTORY_ACTION_UNDO) {
+        const int count = list ? list->GetCount() : 0;
+        for (int i = 0; i < count; ++i) body->AppendObject(list->Get(i));
+        body->ReportAdd(list, action);
+        return;
+    }
+    if (action == HISTORY_ACTION_REDO && list) body->RemoveObjectList(list);
+    body->ReportRemove(list, action);
+}
+
+void OnRemoveObjectList(HistoryTarget* target, HistoryData data, int32_t action) {
+    LayerDocImpl* body = BodyOf(target);
+    if (!body) return;
+    const auto* list = data.w[0].AsPtr<const ObjectList>();
+    if (action == HISTORY_ACTION_UNDO) {
+        const auto* indices = data.w[1].AsPtr<const List>();
+        const int count = list ? list->GetCount() : 0;
+        for (int i = 0; i < count; ++i) {
+            const int index =
+                indices ? static_cast<int>(reinterpret_cast<intptr_t>(indices->Get(i))) : i;
+            body->InsertObject(list->Get(i), index);
+        }
+        body->ReportAdd(list, action);
+        return;
+    }
+    if (action == HISTORY_ACTION_REDO && list) body->RemoveObjectList(list);
+    body->ReportRemove(list, action);
+}
+
+void MoveObjectIndex(HistoryTarget* target, HistoryData data, int32_t action) {
+    LayerDocImpl* body = BodyOf(target);
+    if (!body || action == HISTORY_ACTION_COMMIT) return;
+    int step = data.w[1].AsInt();
+    body->MoveObjectIndex(data.w[0].AsPtr<ObjectBase>(), &step, false);
+}
+
+}  // namespace Doc
+
+}  // namespace Orvi

@@ -1,0 +1,314 @@
+// Grouping objects of a layer into a container and ungrouping containers, with undo.
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <numeric>
+#include <vector>
+
+#include "PageDoc/LayerDoc.h"
+#include "PageDoc/LayerDocImpl.h"
+#include "PageDoc/PageCommands.h"
+#include "_Common/DocLog.h"
+#include "_HistoryManager/HistoryManager.h"
+#include "orvi/List.h"
+#include "orvi/ObjectContainer.h"
+#include "orvi/ObjectInstanceManager.h"
+
+namespace Orvi {
+
+namespace {
+
+// The most children a container holds (the layer block counts them in 16 bits, 0xFFFF excluded).
+constexpr int kMaxGroupSize = 0xFFFE;
+
+}  // namespace
+
+// The grouped objects go into the container from the bottom up; the container takes the place of
+// the topmost among the objects that stay. A failure on the way puts every moved object back at
+// its old index with the layer's reference and attachment.
+ObjectContainer* LayerDocImpl::GroupObject(const ObjectList* list, const int* indices) {
+    const int n = list->GetCount();
+    std::unique_ptr<ObjectContainer> container(new (std::nothrow) ObjectContainer());
+    if (!container) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_MEMORY);
+    if (!container->Construct()) return nullptr;
+    std::vector<int> order;
+    try {
+        order.resize(static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_MEMORY);
+    }
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [indices](int a, int b) { return indices[a] < indices[b]; });
+    const int largest = indices[order.back()];
+
+    int moved = 0;
+    bool ok = true;
+    for (; moved < n; ++moved) {
+        ObjectBase* object = list->Get(order[static_cast<size_t>(moved)]);
+        object->OnDetach();
+        if (!objectList.Remove(object)) {
+            object->OnAttach(AttachAddress());
+            ok = false;
+            break;
+        }
+        selectObject.Remove(object);
+        if (object->GetTemplateProperty()) templateObjectList.Remove(object);
+        if (!container->AppendObject(object)) {
+            objectList.Insert(object, indices[order[static_cast<size_t>(moved)]]);
+            object->OnAttach(AttachAddress());
+            if (object->GetTemplateProperty()) templateObjectList.Add(object);
+            ok = false;
+            break;
+        }
+        ObjectInstanceManager::Release(object, true);  // the container holds it now
+    }
+    if (ok && objectList.Insert(container.get(), largest - n + 1)) {
+        container->OnAttach(AttachAddress());
+        ObjectInstanceManager::Bind(container.get());
+        changed = true;
+        return container.release();
+    }
+    LastErrorKeeper keep;
+    // Every moved object takes the layer's reference again before the container lets go.
+    for (int j = 0; j < moved; ++j) {
+        ObjectInstanceManager::Bind(list->Get(order[static_cast<size_t>(j)]));
+    }
+    container.reset();
+    for (int j = 0; j < moved; ++j) {
+        const int k = order[static_cast<size_t>(j)];
+        ObjectBase* object = list->Get(k);
+        objectList.Insert(object, indices[k]);
+        object->OnAttach(AttachAddress());
+        if (object->GetTemplateProperty()) templateObjectList.Add(object);
+    }
+    return nullptr;
+}
+
+bool LayerDocImpl::UngroupObject(ObjectContainer* container) {
+    ObjectInstanceManagerLock lock;
+    const int index = objectList.GetIndex(container);
+    const int count = container->GetObjectCount(true);
+    if (!objectList.Remove(container)) return false;
+    selectObject.Remove(container);
+    if (container->GetTemplateProperty()) templateObjectList.Remove(container);
+    container->OnDetach();
+    if (!ObjectInstanceManager::Release(container, true)) return false;
+    for (int i = 0; i < count; ++i) {
+        ObjectBase* child = container->GetObject(i);
+        if (!child || !objectList.Insert(child, index + i)) {
+            // The children inserted so far leave again and the container goes back.
+            LastErrorKeeper keep;
+            for (int j = 0; j < i; ++j) {
+                ObjectBase* back = container->GetObject(j);
+                objectList.Remove(back);
+                back->OnDetach();
+                ObjectInstanceManager::Release(back, true);
+            }
+            objectList.Insert(container, index);
+            container->OnAttach(AttachAddress());
+            ObjectInstanceManager::Bind(container);
+            return false;
+        }
+        child->OnAttach(AttachAddress());
+        ObjectInstanceManager::Bind(child);
+        if (child->GetTemplateProperty()) templateObjectList.Add(child);
+    }
+    changed = true;
+    return true;
+}
+
+ObjectContainer* LayerDoc::GroupObject(ObjectList* list, bool select) {
+    if (!m_impl) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE);
+    if (!list) {
+        ORVI_DOC_LOG("GroupObject - groupList is NULL.");
+        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
+    }
+    const int n = list->GetCount();
+    if (n < 2) {
+        ORVI_DOC_LOG("GroupObject - count is %d.", n);
+        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
+    }
+    if (n > kMaxGroupSize) {
+        ORVI_DOC_LOG("GroupObject - count is %d.", n);
+        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int k = i + 1; k < n; ++k) {
+            if (list->Get(i) == list->Get(k)) {
+                ORVI_DOC_LOG("GroupObject - ( object_i == object_k )");
+                return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
+            }
+        }
+    }
+    std::vector<int> indices;
+    List recorded;
+    try {
+        indices.resize(static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_MEMORY);
+    }
+    for (int i = 0; i < n; ++i) {
+        indices[static_cast<size_t>(i)] = GetObjectIndex(list->Get(i));
+        if (indices[static_cast<size_t>(i)] == -1) {
+            ORVI_DOC_LOG("GroupObject - ( index == -1 )");
+            return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
+        }
+    }
+    std::vector<int> ascending = indices;
+    std::sort(ascending.begin(), ascending.end());
+    if (!recorded.Construct()) return nullptr;
+    for (int index : ascending) {
+        if (!recorded.Add(reinterpret_cast<void*>(static_cast<intptr_t>(index)))) return nullptr;
+    }
+    ObjectContainer* container = m_impl->GroupObject(list, indices.data());
+    if (!container) return nullptr;
+    m_impl->selectObject.RemoveAll();
+    if (select) m_impl->selectObject.Add(container);
+    if (!m_impl->HasHistory()) return container;
+    HistoryCommand command = m_impl->NewCommand(COMMAND_LAYER_GROUP, &Doc::GroupObject);
+    command.undoData.w[0].SetPtr(reinterpret_cast<const void*>(&Doc::OnReleaseObject));
+    command.undoData.w[1].SetPtr(reinterpret_cast<const void*>(&Doc::OnBindObject));
+    command.undoData.w[2].SetPtr(container);
+    command.undoData.w[3].SetPtr(&recorded);
+    command.redoData = command.undoData;
+    command.updateRect = container->GetDrawnRect();
+    if (!m_impl->attachedHandle->historyManager->AddCommand(&command)) return nullptr;
+    return container;
+}
+
+bool LayerDoc::UngroupObject(ObjectContainer* container, bool select) {
+    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    if (!container || m_impl->objectList.GetIndex(container) == -1) {
+        ORVI_DOC_LOG("UngroupObject - ( group == NULL || M->objectList.GetIndex(group) == -1)");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    const int count = container->GetObjectCount(true);
+    if (count <= 0) return m_impl->UngroupObject(container);
+    if (select) {
+        for (int i = 0; i < count; ++i) {
+            if (!m_impl->selectObject.Add(container->GetObject(i))) {
+                m_impl->selectObject.RemoveAll();
+                return false;
+            }
+        }
+    }
+    if (!m_impl->HasHistory()) return m_impl->UngroupObject(container);
+    // The ungroup may drop the container's last reference; it is read for the command below.
+    ObjectInstanceManagerLock lock;
+    const int index = m_impl->objectList.GetIndex(container);
+    const RectF drawn = container->GetDrawnRect();
+    if (!m_impl->UngroupObject(container)) return false;
+    HistoryCommand command = m_impl->NewCommand(COMMAND_LAYER_UNGROUP, &Doc::UngroupObject);
+    command.undoData.w[0].SetPtr(container);
+    command.undoData.w[1].SetInt(index);
+    command.redoData = command.undoData;
+    command.updateRect = drawn;
+    return m_impl->attachedHandle->historyManager->AddCommand(&command);
+}
+
+bool LayerDoc::UngroupObject(ObjectList* list, bool select) {
+    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    if (!list) {
+        ORVI_DOC_LOG("UngroupObject - list is null");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    ObjectList copy;
+    ObjectList toSelect;
+    if (!copy.Construct(list) || !toSelect.Construct()) return false;
+    const int count = copy.GetCount();
+    for (int i = 0; i < count; ++i) {
+        ObjectBase* entry = copy.Get(i);
+        if (!entry) {
+            ORVI_DOC_LOG("UngroupObject - %d-th is a null object.", i);
+            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        }
+        if (entry->GetType() != ObjectBase::TYPE_CONTAINER) continue;
+        auto* container = static_cast<ObjectContainer*>(entry);
+        if (select) {
+            const int children = container->GetObjectCount(true);
+            for (int k = 0; k < children; ++k) {
+                if (!toSelect.Add(container->GetObject(k))) return false;
+            }
+        }
+        if (!UngroupObject(container, false)) return false;
+        m_impl->selectObject.Remove(container);
+    }
+    if (select && toSelect.GetCount() > 0 && !m_impl->selectObject.Add(&toSelect)) return false;
+    return true;
+}
+
+namespace Doc {
+
+namespace {
+
+LayerDocImpl* BodyOf(HistoryTarget* target) {
+    return target ? static_cast<LayerDocImpl*>(target->objectBody) : nullptr;
+}
+
+}  // namespace
+
+void GroupObject(HistoryTarget* target, HistoryData data, int32_t action) {
+    LayerDocImpl* body = BodyOf(target);
+    auto* container = data.w[2].AsPtr<ObjectContainer>();
+    if (!body || !container || action == HISTORY_ACTION_COMMIT) return;
+    const auto* indices = data.w[3].AsPtr<const List>();
+    const int count = container->GetObjectCount(true);
+    if (action == HISTORY_ACTION_UNDO) {
+        body->RemoveObject(container);
+        for (int j = 0; j < count; ++j) {
+            const int index =
+                indices ? static_cast<int>(reinterpret_cast<intptr_t>(indices->Get(j))) : j;
+            body->InsertObject(container->GetObject(j), index);
+        }
+        return;
+    }
+    for (int j = 0; j < count; ++j) body->RemoveObject(container->GetObject(j));
+    const int last =
+        indices && indices->GetCount() > 0
+            ? static_cast<int>(reinterpret_cast<intptr_t>(indices->Get(indices->GetCount() - 1)))
+            : count - 1;
+    body->InsertObject(container, std::max(last - count + 1, 0));
+}
+
+void UngroupObject(HistoryTarget* target, HistoryData data, int32_t action) {
+    LayerDocImpl* body = BodyOf(target);
+    auto* container = data.w[0].AsPtr<ObjectContainer>();
+    if (!body || !container || action == HISTORY_ACTION_COMMIT) return;
+    const int index = data.w[1].AsInt();
+    const int count = container->GetObjectCount(true);
+    if (action == HISTORY_ACTION_UNDO) {
+        for (int i = 0; i < count; ++i) body->RemoveObject(container->GetObject(i));
+        body->InsertObject(container, index);
+        return;
+    }
+    for (int i = 0; i < count; ++i) body->InsertObject(container->GetObject(i), index + i);
+    body->RemoveObject(container);
+}
+
+void OnBindObject(void* object) {
+    auto* container = static_cast<ObjectContainer*>(object);
+    if (!container) return;
+    const int count = container->GetObjectCount(true);
+    for (int i = 0; i < count; ++i) {
+        if (ObjectBase* child = container->GetObject(i)) ObjectInstanceManager::Bind(child);
+    }
+    ObjectInstanceManager::Bind(container);
+}
+
+void OnReleaseObject(void* object) {
+    auto* container = static_cast<ObjectContainer*>(object);
+    if (!container || !ObjectInstanceManager::IsExist(container)) return;
+    const int count = container->GetObjectCount(true);
+    for (int i = 0; i < count; ++i) {
+        ObjectBase* child = container->GetObject(i);
+        if (child && ObjectInstanceManager::IsExist(child)) {
+            ObjectInstanceManager::Release(child, true);
+        }
+    }
+    ObjectInstanceManager::Release(container, true);
+}
+
+}  // namespace Doc
+
+}  // namespace Orvi

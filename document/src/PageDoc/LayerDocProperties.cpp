@@ -1,0 +1,256 @@
+// The layer's properties, its attachment to the page, its changed flag and copying one layer
+// into another.
+#include <memory>
+#include <new>
+
+#include "PageDoc/LayerDoc.h"
+#include "PageDoc/LayerDocImpl.h"
+#include "_Common/DocLog.h"
+#include "_HistoryManager/HistoryManager.h"
+#include "orvi/ObjectContainer.h"
+#include "orvi/ObjectImage.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/ObjectTextBox.h"
+
+namespace Orvi {
+
+#define ORVI_LAYER_BODY_OR(value) \
+    if (!m_impl) return ORVI_FAIL_AS(value, Doc::kFail, E_INVALID_STATE)
+
+bool LayerDoc::SetName(const String* name) {
+    ORVI_LAYER_BODY_OR(false);
+    if (name && name->GetLength() > kMaxNameLength) {
+        ORVI_DOC_LOG("SetName - the name is longer than %d", kMaxNameLength);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    m_impl->changed = true;
+    if (!name) {
+        m_impl->layerName.reset();
+        return true;
+    }
+    if (!m_impl->layerName) {
+        std::unique_ptr<String> made(new (std::nothrow) String());
+        if (!made) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        if (!made->Construct(name)) return false;
+        m_impl->layerName = std::move(made);
+        return true;
+    }
+    return m_impl->layerName->Set(name);
+}
+
+const String* LayerDoc::GetName() const {
+    ORVI_LAYER_BODY_OR(nullptr);
+    return m_impl->layerName.get();
+}
+
+int LayerDoc::GetId() const {
+    ORVI_LAYER_BODY_OR(-1);
+    return m_impl->layerId;
+}
+
+bool LayerDoc::SetPrivateHistory(int historyId) {
+    ORVI_LAYER_BODY_OR(false);
+    if (!m_impl->HasHistory()) return ORVI_FAIL(Doc::kFail, E_DATA_NOT_FOUND);
+    if (!m_impl->attachedHandle->historyManager->AddHistory(historyId)) return false;
+    m_impl->historyManagerId = historyId;
+    m_impl->attachedHandle->historyManagerId = historyId;
+    return true;
+}
+
+int LayerDoc::GetHistoryManagerId() const {
+    ORVI_LAYER_BODY_OR(-1);
+    return m_impl->historyManagerId;
+}
+
+void LayerDoc::SetTransparency(int transparency) {
+    if (!m_impl) return;
+    const auto value = static_cast<uint8_t>(transparency);
+    if (value == m_impl->transparency) return;
+    m_impl->transparency = value;
+    m_impl->changed = true;
+}
+
+int LayerDoc::GetTransparency() const {
+    ORVI_LAYER_BODY_OR(-1);
+    return m_impl->transparency;
+}
+
+void LayerDoc::SetBgColor(int color) {
+    if (!m_impl || color == m_impl->bgColor) return;
+    m_impl->bgColor = color;
+    m_impl->changed = true;
+}
+
+int LayerDoc::GetBgColor() const {
+    ORVI_LAYER_BODY_OR(-1);
+    return m_impl->bgColor;
+}
+
+void LayerDoc::SetEventForwardEnabled(bool enabled) {
+    if (!m_impl || enabled == m_impl->eventForwardEnabled) return;
+    m_impl->eventForwardEnabled = enabled;
+    m_impl->changed = true;
+}
+
+bool LayerDoc::IsEventForwardEnabled() const {
+    ORVI_LAYER_BODY_OR(false);
+    return m_impl->eventForwardEnabled;
+}
+
+bool LayerDoc::IsTextOnly() const {
+    ORVI_LAYER_BODY_OR(false);
+    const int count = m_impl->objectList.GetCount();
+    if (count <= 0) return false;
+    for (int i = 0; i < count; ++i) {
+        const ObjectBase* object = m_impl->objectList.Get(i);
+        switch (object->GetType()) {
+            case ObjectBase::TYPE_TEXT_BOX:
+                break;
+            case ObjectBase::TYPE_CONTAINER: {
+                const auto* container = static_cast<const ObjectContainer*>(object);
+                if (container->GetObjectCount(true) != 0 && !container->IsTextOnly()) return false;
+                break;
+            }
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+bool LayerDoc::IsChanged() const {
+    ORVI_LAYER_BODY_OR(false);
+    if (m_impl->changed) return true;
+    const int count = m_impl->objectList.GetCount();
+    for (int i = 0; i < count; ++i) {
+        if (m_impl->objectList.Get(i)->IsChanged()) return true;
+    }
+    return false;
+}
+
+void LayerDoc::ClearChangedFlag() {
+    if (!m_impl) return;
+    m_impl->changed = false;
+    const int count = m_impl->objectList.GetCount();
+    for (int i = 0; i < count; ++i) m_impl->objectList.Get(i)->ClearChangedFlag();
+}
+
+void LayerDoc::OnAttach(const AttachedHandle* record) {
+    if (!m_impl) return;
+    if (!record) {
+        m_impl->attachedHandle.reset();
+        return;
+    }
+    if (!m_impl->attachedHandle) {
+        m_impl->attachedHandle.reset(new (std::nothrow) AttachedHandle());
+        if (!m_impl->attachedHandle) {
+            ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+            return;
+        }
+    }
+    if (record != m_impl->attachedHandle.get()) m_impl->attachedHandle->CopyFrom(*record);
+    m_impl->attachedHandle->layerId = m_impl->layerId;
+    m_impl->attachedHandle->historyManagerId = m_impl->historyManagerId;
+    const int count = m_impl->objectList.GetCount();
+    for (int i = 0; i < count; ++i) {
+        m_impl->objectList.Get(i)->OnAttach(m_impl->attachedHandle->ToAddress());
+    }
+}
+
+void LayerDoc::OnDetach() {
+    if (!m_impl) return;
+    const int count = m_impl->objectList.GetCount();
+    for (int i = 0; i < count; ++i) m_impl->objectList.Get(i)->OnDetach();
+    m_impl->attachedHandle.reset();
+}
+
+AttachedHandle* LayerDoc::GetAttachedHandle() const {
+    ORVI_LAYER_BODY_OR(nullptr);
+    return m_impl->attachedHandle.get();
+}
+
+void LayerDoc::SetUnloading() {
+    if (m_impl) m_impl->unloading = true;
+}
+
+void LayerDoc::ChangeInternalDirectory(const String* internalDirectory,
+                                       const String* cacheFolderName) {
+    if (!m_impl) return;
+    if (m_impl->attachedHandle) {
+        m_impl->attachedHandle->SetInternalDirectory(internalDirectory);
+        m_impl->attachedHandle->SetCacheFolderName(cacheFolderName);
+    }
+    const int count = m_impl->objectList.GetCount();
+    for (int i = 0; i < count; ++i) {
+        m_impl->objectList.Get(i)->ChangeInternalDirectory(internalDirectory, cacheFolderName);
+    }
+}
+
+bool LayerDoc::Copy(const LayerDoc* source) {
+    ORVI_LAYER_BODY_OR(false);
+    if (!source || !source->m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    ORVI_DOC_LOG(">>> Copy Start : %p", static_cast<void*>(this));
+    if (source != this) {
+        SetName(source->m_impl->layerName.get());
+        SetTransparency(source->m_impl->transparency);
+        SetBgColor(source->m_impl->bgColor);
+        SetEventForwardEnabled(source->m_impl->eventForwardEnabled);
+        // The source's objects are listed before this layer empties, in case they are the same.
+        std::unique_ptr<ObjectList> copies(new (std::nothrow) ObjectList());
+        if (!copies) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        if (!copies->Construct()) return false;
+        m_impl->RemoveAllObject();
+        const ObjectList& objects = source->m_impl->objectList;
+        const int count = objects.GetCount();
+        for (int i = 0; i < count; ++i) {
+            const ObjectBase* original = objects.Get(i);
+            ObjectBase* made = CreateObjectByType(original->GetType());
+            if (!made) continue;
+            made->Copy(original);
+            if (!copies->Add(made)) {
+                delete made;
+                continue;
+            }
+        }
+        if (copies->GetCount() > 0) {
+            AppendObjectList(copies.get());
+            // Objects the layer could not take are not left without a holder.
+            for (int i = 0; i < copies->GetCount(); ++i) {
+                ObjectBase* made = copies->Get(i);
+                if (m_impl->objectList.GetIndex(made) < 0) delete made;
+            }
+        }
+    }
+    m_impl->changed = true;
+    ORVI_DOC_LOG("<<< Copy End : %p", static_cast<void*>(this));
+    return true;
+}
+
+namespace {
+
+template <class Kind>
+ObjectBase* Make() {
+    std::unique_ptr<Kind> object(new (std::nothrow) Kind());
+    if (!object) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_MEMORY);
+    if (!object->Construct()) return nullptr;
+    return object.release();
+}
+
+}  // namespace
+
+ObjectBase* LayerDoc::CreateObjectByType(int type) {
+    switch (type) {
+        case ObjectBase::TYPE_STROKE:
+            return Make<ObjectStroke>();
+        case ObjectBase::TYPE_TEXT_BOX:
+            return Make<ObjectTextBox>();
+        case ObjectBase::TYPE_IMAGE:
+            return Make<ObjectImage>();
+        case ObjectBase::TYPE_CONTAINER:
+            return Make<ObjectContainer>();
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace Orvi

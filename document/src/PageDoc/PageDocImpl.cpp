@@ -1,0 +1,405 @@
+// The page body: background picture and colour, the layer list, extra data, and the page's
+// history manager and string table.
+#include "PageDoc/PageDocImpl.h"
+
+#include <new>
+
+#include "PageDoc/LayerDoc.h"
+#include "PageDoc/PageCommands.h"
+#include "PageDoc/StringIDManager.h"
+#include "_Common/Common.h"
+#include "_Common/DocLog.h"
+#include "_Common/LogText.h"
+#include "_HistoryManager/HistoryManager.h"
+#include "_MediaFileManager/MediaFileManager.h"
+#include "_PageInstanceManager/LayerInstanceManager.h"
+#include "orvi/Bitmap.h"
+#include "orvi/BitmapFactory.h"
+
+namespace Orvi {
+
+namespace {
+
+std::unique_ptr<Mutex> NewMutex() {
+    std::unique_ptr<Mutex> mutex(new (std::nothrow) Mutex());
+    if (mutex && !mutex->Construct()) mutex.reset();
+    return mutex;
+}
+
+}  // namespace
+
+PageDocImpl::PageDocImpl() {
+    Doc::RegisterPageCommandRules();
+    uuid.reset(new (std::nothrow) String());
+    bundle.reset(new (std::nothrow) Bundle());
+    const int64_t now = Doc::GetCurrentTimeMicroseconds();
+    lastEditedTime = now;
+    recordBaseTime = now;
+    bgImageMutex = NewMutex();
+    objectLoadMutex = NewMutex();
+    constructed = tagList.Construct() && layerList.Construct() && findAtPositionList.Construct() &&
+                  findInClosedCurveList.Construct() && findInRectList.Construct() &&
+                  historyUpdateObjectList.Construct() && objectListResult.Construct() && uuid &&
+                  uuid->Construct() && bundle && bundle->Construct() && bgImageMutex &&
+                  objectLoadMutex;
+}
+
+PageDocImpl::~PageDocImpl() {
+    uuid.reset();
+    templateUri.reset();
+    attachedHandle.reset();
+    if (thumbnail) BitmapFactory::DestroyBitmap(thumbnail);
+    thumbnailUri.reset();
+    if (bgImageMutex) bgImageMutex->Lock();
+    if (bgImage) BitmapFactory::DestroyBitmap(bgImage);
+    bgImage = nullptr;
+    if (bgImageMutex) bgImageMutex->Unlock();
+    bgImageUri.reset();
+    if (lastEditedImage) BitmapFactory::DestroyBitmap(lastEditedImage);
+    lastEditedImageUri.reset();
+    bundle.reset();
+    for (int i = 0, n = tagList.GetCount(); i < n; ++i) {
+        delete static_cast<String*>(tagList.Get(i));
+    }
+    tagList.RemoveAll();
+    historyManager.reset();
+    if (objectLoadMutex) objectLoadMutex->Lock();
+    for (int i = 0, n = layerList.GetCount(); i < n; ++i) {
+        auto* layer = static_cast<LayerDoc*>(layerList.Get(i));
+        if (closed) {
+            layer->SetUnloading();
+            LayerInstanceManager::Remove(layer);
+        } else {
+            layer->OnDetach();
+            LayerInstanceManager::Release(layer);
+        }
+    }
+    layerList.RemoveAll();
+    stringIDManager.reset();
+    if (objectLoadMutex) objectLoadMutex->Unlock();
+}
+
+HistoryCommand PageDocImpl::NewCommand(int32_t type, HistoryCallback callback) const {
+    HistoryCommand command;
+    command.callback = callback;
+    command.commandType = type;
+    command.target.object = owner;
+    command.target.objectBody = const_cast<PageDocImpl*>(this);
+    command.target.pageId = uuid.get();
+    return command;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Background
+
+bool PageDocImpl::SetImage(MediaFileManager* store, const String* path, int newBgWidth,
+                           int newBgRotation) {
+    changed = true;
+    bgImageChanged = true;
+    int newId = -1;
+    std::unique_ptr<String> newUri;
+    if (path) {
+        if (store) {
+            newId = store->Bind(path);
+            if (newId == -1) {
+                ORVI_DOC_LOG("SetImage - mediaFileManager->Bind(%s) failed", Doc::LogString(path));
+                return false;
+            }
+        }
+        newUri.reset(new (std::nothrow) String());
+        bool made = newUri != nullptr;
+        if (!made) {
+            ORVI_DOC_LOG("SetImage -- bgImageUri -- out of memory");
+            ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        } else if (!newUri->Construct()) {
+            ORVI_DOC_LOG("SetImage -- bgImageUri->Construct() failed");
+            made = false;
+        } else if (store && newId != -1) {
+            if (!store->GetFilePathById(newId, newUri.get())) {
+                ORVI_DOC_LOG("SetImage - GetTempFilepathById() failed");
+                made = false;
+            }
+        } else if (!newUri->Set(path)) {
+            ORVI_DOC_LOG("SetImage - bgImageUri->Set() failed");
+            made = false;
+        }
+        if (!made) {
+            LastErrorKeeper keep;
+            if (newId != -1) store->Release(newId);
+            return false;
+        }
+    }
+    // The new picture is held; now the old one goes.
+    if (bgImageUriMediaId != -1 && store) {
+        if (!store->Release(bgImageUriMediaId)) {
+            ORVI_DOC_LOG("SetImage - mediaFileManager->Release(%d) == false", bgImageUriMediaId);
+            LastErrorKeeper keep;
+            if (newId != -1) store->Release(newId);
+            return false;
+        }
+    }
+    if (bgImage) {
+        bgImageRefCount = 0;
+        BitmapFactory::DestroyBitmap(bgImage);
+        bgImage = nullptr;
+    }
+    bgImageUriMediaId = newId;
+    bgImageUri = std::move(newUri);
+    bgWidth = newBgWidth;
+    bgRotation = newBgRotation;
+    bgImageVolatile = false;
+    return true;
+}
+
+bool PageDocImpl::SetVolatileBackgroundImage(MediaFileManager* store, const Bitmap* bitmap,
+                                             int newBgWidth, int newBgRotation) {
+    changed = true;
+    bgImageChanged = true;
+    Bitmap* clone = nullptr;
+    if (bitmap) {
+        clone = BitmapFactory::CreateClone(bitmap);
+        if (!clone) {
+            ORVI_DOC_LOG("SetVolatileBackgroundImage - bgImage is NULL.");
+            return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        }
+    }
+    if (bgImageUriMediaId != -1 && store) {
+        if (!store->Release(bgImageUriMediaId)) {
+            ORVI_DOC_LOG("SetVolatileBackgroundImage - mediaFileManager->Release(%d) == false",
+                         bgImageUriMediaId);
+            if (clone) BitmapFactory::DestroyBitmap(clone);
+            return false;
+        }
+    }
+    bgImageUriMediaId = -1;
+    if (bgImage) {
+        bgImageRefCount = 0;
+        BitmapFactory::DestroyBitmap(bgImage);
+        bgImage = nullptr;
+    }
+    bgImageUri.reset();
+    if (!clone) {
+        bgImageVolatile = false;
+        return true;
+    }
+    bgImage = clone;
+    bgWidth = newBgWidth;
+    bgRotation = newBgRotation;
+    bgImageVolatile = true;
+    return true;
+}
+
+void PageDocImpl::SetBackgroundColor(int color) {
+    bgColor = color;
+    changed = true;
+}
+
+void PageDocImpl::SetBackgroundImageMode(int mode) {
+    bgImageMode = mode;
+    changed = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layers
+
+int PageDocImpl::GetLayerIndex(const LayerDoc* layer) const {
+    for (int i = 0, n = layerList.GetCount(); i < n; ++i) {
+        if (layerList.Get(i) == layer) return i;
+    }
+    return -1;
+}
+
+bool PageDocImpl::AppendLayer(LayerDoc* layer) {
+    if (!layer) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    if (!layerList.Add(layer)) return false;
+    changed = true;
+    if (attachedHandle) {
+        attachedHandle->pageWidth = width;
+        attachedHandle->pageHeight = static_cast<float>(height);
+    }
+    layer->OnAttach(attachedHandle.get());
+    LayerInstanceManager::Bind(layer);
+    layerChanged = true;
+    return true;
+}
+
+bool PageDocImpl::InsertLayer(LayerDoc* layer, int index) {
+    if (!layer) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    if (!layerList.Insert(layer, index)) return false;
+    changed = true;
+    layer->OnAttach(attachedHandle.get());
+    LayerInstanceManager::Bind(layer);
+    layerChanged = true;
+    return true;
+}
+
+bool PageDocImpl::RemoveLayer(LayerDoc* layer) {
+    const int index = GetLayerIndex(layer);
+    if (!layer || index < 0) {
+        ORVI_DOC_LOG("[%s] : Can't find the layer", "Orvi::PageDocImpl::RemoveLayer");
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    }
+    const int count = layerList.GetCount();
+    if (currentLayer == layer || (currentLayer && currentLayerId == layer->GetId())) {
+        const int next = index + 1 < count ? index + 1 : index - 1;
+        currentLayer = next >= 0 ? static_cast<LayerDoc*>(layerList.Get(next)) : nullptr;
+        currentLayerId = currentLayer ? currentLayer->GetId() : 0;
+    }
+    if (!layerList.Remove(index)) return false;
+    changed = true;
+    layer->OnDetach();
+    if (!LayerInstanceManager::Release(layer)) {
+        ORVI_DOC_LOG("RemoveLayer - LayerInstanceManager::Release - failed");
+        return false;
+    }
+    layerChanged = true;
+    return true;
+}
+
+bool PageDocImpl::MoveLayerIndex(LayerDoc* layer, int* step) {
+    changed = true;
+    const int i = GetLayerIndex(layer);
+    if (!layer || i < 0) {
+        ORVI_DOC_LOG("MoveLayerIndex - Can't find the layer");
+        return ORVI_FAIL(Doc::kFail, E_DATA_NOT_FOUND);
+    }
+    const int n = layerList.GetCount();
+    if (i + *step > n - 1) {
+        *step = n - 1 - i;
+    } else if (i + *step < 0) {
+        *step = -i;
+    }
+    if (!layerList.Remove(i)) {
+        ORVI_DOC_LOG("MoveLayerIndex - layerList.Remove() - failed");
+        return false;
+    }
+    if (!layerList.Insert(layer, i + *step)) {
+        ORVI_DOC_LOG("MoveLayerIndex - layerList.Insert(?,%d) - failed", i + *step);
+        // Back at its old place: the page never loses a layer it holds a reference on.
+        LastErrorKeeper keep;
+        if (!layerList.Insert(layer, i)) layerList.Add(layer);
+        *step = 0;
+        return false;
+    }
+    layerChanged = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Extra data, history and strings
+
+bool PageDocImpl::PutString(const String* key, const String* value) {
+    if (!bundle || !bundle->PutString(key, value)) return false;
+    changed = true;
+    return true;
+}
+
+bool PageDocImpl::PutInt(const String* key, int value) {
+    if (!bundle || !bundle->PutInt(key, value)) return false;
+    changed = true;
+    return true;
+}
+
+bool PageDocImpl::RemoveString(const String* key) {
+    if (!bundle || !bundle->RemoveString(key)) return false;
+    changed = true;
+    return true;
+}
+
+bool PageDocImpl::RemoveInt(const String* key) {
+    if (!bundle || !bundle->RemoveInt(key)) return false;
+    changed = true;
+    return true;
+}
+
+bool PageDocImpl::SetHistroyManager() {
+    std::unique_ptr<HistoryManager> manager(new (std::nothrow) HistoryManager());
+    if (!manager) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    if (!manager->Construct()) {
+        ORVI_DOC_LOG("SetHistroyManager - historyManager->Construct() - failed");
+        return false;
+    }
+    manager->SetUndoLimit(undoLimit);
+    historyManager = std::move(manager);
+    historyManagerSet = true;
+    return true;
+}
+
+void PageDocImpl::SetStringIDManager() {
+    std::unique_ptr<StringIDManager> table(new (std::nothrow) StringIDManager());
+    if (!table) {
+        ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        return;
+    }
+    if (!table->Construct()) {
+        ORVI_DOC_LOG("SetStringIDManager - stringIDManager->Construct() - failed");
+        return;
+    }
+    stringIDManager = std::move(table);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo and redo of the page commands
+
+namespace Doc {
+
+namespace {
+
+PageDocImpl* BodyOf(HistoryTarget* target) {
+    return target ? static_cast<PageDocImpl*>(target->objectBody) : nullptr;
+}
+
+}  // namespace
+
+void ApplyInsertLayer(HistoryTarget* target, HistoryData data, int32_t action) {
+    PageDocImpl* body = BodyOf(target);
+    auto* layer = data.w[0].AsPtr<LayerDoc>();
+    if (!body || !layer) return;
+    if (action == HISTORY_ACTION_UNDO) body->RemoveLayer(layer);
+    if (action == HISTORY_ACTION_REDO) body->InsertLayer(layer, data.w[1].AsInt());
+}
+
+void ApplyRemoveLayer(HistoryTarget* target, HistoryData data, int32_t action) {
+    PageDocImpl* body = BodyOf(target);
+    auto* layer = data.w[0].AsPtr<LayerDoc>();
+    if (!body || !layer) return;
+    if (action == HISTORY_ACTION_UNDO) body->InsertLayer(layer, data.w[1].AsInt());
+    if (action == HISTORY_ACTION_REDO) body->RemoveLayer(layer);
+}
+
+void ApplyMoveLayer(HistoryTarget* target, HistoryData data, int32_t action) {
+    PageDocImpl* body = BodyOf(target);
+    auto* layer = data.w[0].AsPtr<LayerDoc>();
+    if (!body || !layer || action == HISTORY_ACTION_COMMIT) return;
+    int step = data.w[1].AsInt();
+    body->MoveLayerIndex(layer, &step);
+}
+
+void ApplyBackgroundImage(HistoryTarget* target, HistoryData data, int32_t action) {
+    PageDocImpl* body = BodyOf(target);
+    const auto* image = data.w[0].AsPtr<const PageBackgroundData>();
+    if (!body || !image || action == HISTORY_ACTION_COMMIT) return;
+    MediaFileManager* store =
+        body->attachedHandle ? body->attachedHandle->mediaFileManager : nullptr;
+    if (body->bgImageMutex) body->bgImageMutex->Lock();
+    if (image->volatileImage) {
+        body->SetVolatileBackgroundImage(store, image->bitmap, image->base, image->rotation);
+    } else {
+        body->SetImage(store, image->path, image->base, image->rotation);
+    }
+    if (body->bgImageMutex) body->bgImageMutex->Unlock();
+}
+
+void ApplyBackgroundColor(HistoryTarget* target, HistoryData data, int32_t action) {
+    PageDocImpl* body = BodyOf(target);
+    if (body && action != HISTORY_ACTION_COMMIT) body->SetBackgroundColor(data.w[0].AsInt());
+}
+
+void ApplyBackgroundMode(HistoryTarget* target, HistoryData data, int32_t action) {
+    PageDocImpl* body = BodyOf(target);
+    if (body && action != HISTORY_ACTION_COMMIT) body->SetBackgroundImageMode(data.w[0].AsInt());
+}
+
+}  // namespace Doc
+
+}  // namespace Orvi

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "NoteDoc/AttachedHandle.h"
+#include "_HistoryManager/HistoryCommand.h"
+#include "orvi/Bundle.h"
+#include "orvi/Geometry.h"
+#include "orvi/List.h"
+#include "orvi/Mutex.h"
+#include "orvi/ObjectList.h"
+#include "orvi/String.h"
+
+namespace Orvi {
+
+class Bitmap;
+class HistoryManager;
+class LayerDoc;
+class MediaFileManager;
+class PageDoc;
+class StringIDManager;
+
+// The body of a page: its properties, background, layers, history and string table. The page's
+// public operations check their caller and record undo commands; the body's operations change the
+// fields and record nothing, so the undo and redo of page commands use them too.
+class PageDocImpl {
+public:
+    PageDocImpl();
+    ~PageDocImpl();
+    PageDocImpl(const PageDocImpl&) = delete;
+    PageDocImpl& operator=(const PageDocImpl&) = delete;
+
+    // Whether the constructor could make the lists, strings and mutexes.
+    bool IsConstructed() const { return constructed; }
+
+    // Background. A new picture is bound in the store before the old one is released, so a
+    // failure keeps the old background as it was.
+    bool SetImage(MediaFileManager* store, const String* path, int bgWidth, int bgRotation);
+    bool SetVolatileBackgroundImage(MediaFileManager* store, const Bitmap* bitmap, int bgWidth,
+                                    int bgRotation);
+    void SetBackgroundColor(int color);
+    void SetBackgroundImageMode(int mode);
+
+    // Layers.
+    bool AppendLayer(LayerDoc* layer);
+    bool InsertLayer(LayerDoc* layer, int index);
+    bool RemoveLayer(LayerDoc* layer);
+    // On return *step holds the step actually made.
+    bool MoveLayerIndex(LayerDoc* layer, int* step);
+    int GetLayerIndex(const LayerDoc* layer) const;
+
+    // Extra data: the bundle's result; changed is set when it succeeds.
+    bool PutString(const String* key, const String* value);
+    bool PutInt(const String* key, int value);
+    bool RemoveString(const String* key);
+    bool RemoveInt(const String* key);
+
+    bool SetHistroyManager();
+    void SetStringIDManager();
+
+    // A command about this page with the target filled in (page family: layer and history ids 0).
+    HistoryCommand NewCommand(int32_t type, HistoryCallback callback) const;
+
+    PageDoc* owner = nullptr;
+    bool constructed = false;
+    std::unique_ptr<String> templateUri;
+    std::unique_ptr<String> uuid;
+    LayerDoc* currentLayer = nullptr;
+    int32_t currentLayerId = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    float loadScale = 1.0f;
+    int32_t recordLastTime = 1;
+    int64_t recordBaseTime = 0;
+    int64_t lastEditedTime = 0;
+    int64_t lastSavedTime = 0;
+    std::unique_ptr<Mutex> bgImageMutex;
+    std::unique_ptr<Mutex> objectLoadMutex;
+    List tagList;    // String*, owned
+    List layerList;  // LayerDoc*, each holding one reference in the layer registry
+    ObjectList findAtPositionList;
+    ObjectList findInClosedCurveList;
+    ObjectList findInRectList;
+    ObjectList historyUpdateObjectList;
+    ObjectList objectListResult;
+    Bitmap* thumbnail = nullptr;
+    std::unique_ptr<String> thumbnailUri;
+    int32_t thumbnailMediaId = -1;
+    bool thumbnailIsTempFile = false;
+    bool bgImageVolatile = false;
+    Bitmap* bgImage = nullptr;
+    std::unique_ptr<String> bgImageUri;
+    int32_t bgImageUriMediaId = -1;
+    int32_t bgWidth = 0;
+    int32_t bgRotation = -1;
+    int32_t bgImageMode = 0;
+    int32_t bgColor = -1;
+    int32_t bgImageRefCount = 0;
+    int32_t thumbnailRefCount = 0;
+    int32_t objectEngineLoadCount = 0;
+    Bitmap* lastEditedImage = nullptr;
+    std::unique_ptr<String> lastEditedImageUri;
+    int64_t lastEditedImageTime = 0;
+    int32_t lastEditedImageRefCount = 0;
+    int32_t runtimeHandle = -1;
+    double latitude = 0.0;
+    double longitude = 0.0;
+    int32_t geoTagState = 0;
+    int32_t minFormatVersion = 18;
+    int32_t laodRotation = 0;
+    bool rotationApplied = true;
+    bool bgImageChanged = false;
+    bool layerChanged = false;
+    bool changed = false;
+    bool headerLoaded = false;
+    bool objectLoaded = true;
+    bool closed = false;
+    bool textOnly = false;
+    bool hasRecordedObject = false;
+    bool recording = true;
+    std::unique_ptr<AttachedHandle> attachedHandle;
+    RectF drawnRectOfAllObject;
+    std::unique_ptr<Bundle> bundle;
+    int32_t formatVersion = 24;
+    bool historyManagerSet = false;
+    std::unique_ptr<HistoryManager> historyManager;
+    int32_t undoLimit = 50;
+    std::unique_ptr<StringIDManager> stringIDManager;
+};
+
+namespace Doc {
+
+// The undo and redo functions of the page commands 0 to 5.
+void ApplyInsertLayer(HistoryTarget* target, HistoryData data, int32_t action);
+void ApplyRemoveLayer(HistoryTarget* target, HistoryData data, int32_t action);
+void ApplyMoveLayer(HistoryTarget* target, HistoryData data, int32_t action);
+void ApplyBackgroundImage(HistoryTarget* target, HistoryData data, int32_t action);
+void ApplyBackgroundColor(HistoryTarget* target, HistoryData data, int32_t action);
+void ApplyBackgroundMode(HistoryTarget* target, HistoryData data, int32_t action);
+
+}  // namespace Doc
+
+}  // namespace Orvi
