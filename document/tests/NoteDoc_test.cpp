@@ -1,13 +1,22 @@
-// The attach record: copies own their strings and callback block, and the address that crosses
-// the exported interface is pointer-sized.
+// The note document: the attach record, the note header "note.note", the page-id lists and the
+// attachment table with their files in the cache folder.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "NoteDoc/AttachedHandle.h"
+#include "NoteDoc/NoteCacheFiles.h"
+#include "NoteDoc/NoteHeader.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
+#include "orvi/Error.h"
 #include "orvi/String.h"
 
 using namespace Orvi;
@@ -114,6 +123,437 @@ TEST(AttachRecordTest, AddressIsPointerSized) {
     const intptr_t address = record.ToAddress();
     EXPECT_NE(address, 0);
     EXPECT_EQ(AttachedHandle::FromAddress(address), &record);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Orvi::Doc;
+using Orvi::ErrorCodes::E_FILE_CAN_NOT_OPEN;
+using Orvi::ErrorCodes::E_INVALID_DATA;
+using Orvi::ErrorCodes::E_UNKNOWN;
+
+// Little-endian fields built one by one, independently of the library's writer.
+struct Bytes {
+    std::vector<uint8_t> b;
+    Bytes& le(uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+    Bytes& u8(uint8_t v) { return le(v, 1); }
+    Bytes& u16(uint16_t v) { return le(v, 2); }
+    Bytes& u32(uint32_t v) { return le(v, 4); }
+    Bytes& u64(uint64_t v) { return le(v, 8); }
+    Bytes& f32(float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        return u32(u);
+    }
+    Bytes& f64(double v) {
+        uint64_t u;
+        std::memcpy(&u, &v, 8);
+        return u64(u);
+    }
+    Bytes& str(const std::u16string& s) {
+        u16(static_cast<uint16_t>(s.size()));
+        for (char16_t c : s) u16(c);
+        return *this;
+    }
+    Bytes& raw(const std::string& s) {
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+};
+
+const std::u16string kId = u"123e4567-e89b-12d3-a456-426614174000";
+
+// A header of the given version: flags of the given sizes, then the fixed fields the version has,
+// then the flexible bytes.
+std::vector<uint8_t> Header(uint32_t version, uint32_t fields, const std::vector<uint8_t>& flexible,
+                            uint8_t propertySize = 1, uint8_t fieldSize = 2,
+                            const std::vector<uint8_t>& afterFixed = {}) {
+    Bytes fixed;
+    fixed.u32(version).str(kId).u32(7).u64(1000).u64(2000).u32(1080);
+    if (version < 4) fixed.u16(2).str(u"p1").u16(0);
+    if (version >= 5) fixed.f32(1920.0f);
+    if (version >= 12) fixed.u32(12);
+    fixed.b.insert(fixed.b.end(), afterFixed.begin(), afterFixed.end());
+    Bytes head;
+    head.u32(static_cast<uint32_t>(4 + 1 + propertySize + 1 + fieldSize + fixed.b.size()));
+    head.u8(propertySize).le(0x02, propertySize).u8(fieldSize).le(fields, fieldSize);
+    head.b.insert(head.b.end(), fixed.b.begin(), fixed.b.end());
+    head.b.insert(head.b.end(), flexible.begin(), flexible.end());
+    return head.b;
+}
+
+std::vector<uint8_t> AlwaysFields() {
+    return Bytes().u32(2).u32(90).u32(0xFFFFFFFF).u64(5).b;
+}
+
+TEST(NoteHeaderFormatTest, NewNoteHasTheExactBytes) {
+    NoteHeader header;
+    header.id = kId;
+    header.revision = 1;
+    header.creationTime = 111;
+    header.modifiedTime = 222;
+    header.width = 1080;
+    header.height = 1920.0f;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteNoteHeader(header, false, false, &bytes));
+
+    const uint32_t flexible = 47 + 2 * 36;
+    Bytes expected;
+    expected.u32(flexible).u8(1).u8(0).u8(2).u16(0x380).u32(24).str(kId).u32(1).u64(111).u64(222);
+    expected.u32(1080).f32(1920.0f).u32(12);
+    expected.u32(0).u32(0).u32(0xFFFFFFFF).u64(0);
+    EXPECT_EQ(bytes, expected.b);
+    EXPECT_EQ(bytes.size(), flexible + 20u);
+}
+
+TEST(NoteHeaderFormatTest, EveryPropertyReadsBack) {
+    NoteHeader header;
+    header.propertyFlag = kPropertyTaggedPage | kPropertyAllTextOnly;
+    header.id = kId;
+    header.revision = 9;
+    header.creationTime = -5;
+    header.modifiedTime = 1LL << 40;
+    header.width = 800;
+    header.height = 1200.5f;
+    header.minFormatVersion = 18;
+    header.appName = u"";
+    header.appMajorVersion = 4;
+    header.appMinorVersion = 2;
+    header.author.name = std::nullopt;
+    header.author.phoneNumber = u"";
+    header.author.email = u"a@b";
+    header.author.imageId = 3;
+    header.latitude = 37.5;
+    header.longitude = 127.25;
+    header.extraData = {1, 2, 3};
+    header.templateUri = u"template_name://lined";
+    header.lastEditedPageIndex = 4;
+    header.rotation = 270;
+    header.lastEditedPageImageId = 6;
+    header.lastEditedPageTime = 77;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteNoteHeader(header, true, true, &bytes));
+
+    NoteHeader back;
+    ASSERT_TRUE(ReadNoteHeader(bytes.data(), bytes.size(), false, &back));
+    EXPECT_EQ(back.fieldCheckFlag, 0x3FFu);
+    EXPECT_EQ(back.propertyFlag, 0x06u);
+    EXPECT_EQ(back.id, kId);
+    EXPECT_EQ(back.revision, 9u);
+    EXPECT_EQ(back.creationTime, -5);
+    EXPECT_EQ(back.modifiedTime, 1LL << 40);
+    EXPECT_EQ(back.width, 800);
+    EXPECT_EQ(back.height, 1200.5f);
+    EXPECT_EQ(back.minFormatVersion, 18u);
+    EXPECT_EQ(back.appName, std::u16string());
+    EXPECT_EQ(back.appMajorVersion, 4);
+    EXPECT_EQ(back.appMinorVersion, 2);
+    EXPECT_EQ(back.appPatchName, std::nullopt);  // NULL patch name: length 0xFFFF
+    EXPECT_EQ(back.author.name, std::nullopt);
+    EXPECT_EQ(back.author.phoneNumber, std::u16string());
+    EXPECT_EQ(back.author.email, u"a@b");
+    EXPECT_EQ(back.author.imageId, 3);
+    EXPECT_EQ(back.latitude, 37.5);
+    EXPECT_EQ(back.longitude, 127.25);
+    EXPECT_EQ(back.extraData, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(back.templateUri, u"template_name://lined");
+    EXPECT_EQ(back.lastEditedPageIndex, 4);
+    EXPECT_EQ(back.rotation, 270);
+    EXPECT_EQ(back.lastEditedPageImageId, 6);
+    EXPECT_EQ(back.lastEditedPageTime, 77);
+
+    int64_t time = 0;
+    ASSERT_TRUE(ReadNoteModifiedTime(bytes.data(), bytes.size(), &time));
+    EXPECT_EQ(time, 1LL << 40);
+}
+
+TEST(NoteHeaderFormatTest, OptionalFieldsAreLeftOutByTheirConditions) {
+    NoteHeader header;
+    header.width = 10;
+    header.longitude = 5.0;            // the latitude alone decides
+    header.templateUri = u"";          // empty: not written
+    header.appPatchName = u"ignored";  // no version: no patch name
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteNoteHeader(header, false, false, &bytes));
+    NoteHeader back;
+    back.templateUri = u"stale";
+    ASSERT_TRUE(ReadNoteHeader(bytes.data(), bytes.size(), false, &back));
+    EXPECT_EQ(back.fieldCheckFlag, 0x380u);
+    EXPECT_EQ(back.templateUri, std::nullopt);  // bit clear: the URI is NULL
+    EXPECT_EQ(back.id, u"");
+}
+
+TEST(NoteHeaderReaderTest, OlderVersionsAndLaterFixedFields) {
+    NoteHeader v3;
+    auto bytes = Header(3, 0x380, AlwaysFields());
+    ASSERT_TRUE(ReadNoteHeader(bytes.data(), bytes.size(), false, &v3));
+    EXPECT_EQ(v3.inlinePageIds, std::vector<std::u16string>{u"p1"});
+    EXPECT_FALSE(v3.hasHeight);
+    EXPECT_EQ(v3.height, 1080 * 5.333334f);
+    EXPECT_FALSE(v3.hasMinFormatVersion);
+    EXPECT_EQ(v3.rotation, 90);
+
+    NoteHeader v4;
+    bytes = Header(4, 0x380, AlwaysFields());
+    ASSERT_TRUE(ReadNoteHeader(bytes.data(), bytes.size(), false, &v4));
+    EXPECT_TRUE(v4.inlinePageIds.empty());
+    EXPECT_FALSE(v4.hasHeight);
+
+    NoteHeader v11;
+    bytes = Header(11, 0x380, AlwaysFields());
+    ASSERT_TRUE(ReadNoteHeader(bytes.data(), bytes.size(), false, &v11));
+    EXPECT_EQ(v11.height, 1920.0f);
+    EXPECT_FALSE(v11.hasMinFormatVersion);
+
+    // A later version's extra fixed fields before the flexible area are skipped; flags of 4 bytes.
+    NoteHeader v30;
+    bytes = Header(30, 0x380, AlwaysFields(), 4, 4, Bytes().u64(0xDEADBEEF).b);
+    ASSERT_TRUE(ReadNoteHeader(bytes.data(), bytes.size(), false, &v30));
+    EXPECT_EQ(v30.lastEditedPageIndex, 2);
+    EXPECT_EQ(v30.propertyFlag, 0x02u);
+
+    // skipIdentity leaves id, revision and times alone.
+    NoteHeader skipped;
+    bytes = Header(24, 0x380, AlwaysFields());
+    ASSERT_TRUE(ReadNoteHeader(bytes.data(), bytes.size(), true, &skipped));
+    EXPECT_EQ(skipped.id, u"");
+    EXPECT_EQ(skipped.revision, 0u);
+    EXPECT_EQ(skipped.modifiedTime, 0);
+    EXPECT_EQ(skipped.width, 1080);
+}
+
+TEST(NoteHeaderReaderTest, RefusesWhatItCannotHold) {
+    auto patch = [](std::vector<uint8_t> b, size_t at, std::vector<uint8_t> with) {
+        std::copy(with.begin(), with.end(), b.begin() + static_cast<long>(at));
+        return b;
+    };
+    const auto good = Header(24, 0x380, AlwaysFields());
+    const size_t flex = good.size() - 20;
+    const size_t widthAt = 15 + 72 + 4 + 16;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"property flag size 5", patch(good, 4, {5}), E_INVALID_DATA},
+        {"property flag size 0", patch(good, 4, {0}), E_FILE_CAN_NOT_OPEN},
+        {"id length 1025", patch(good, 13, {0x01, 0x04}), E_INVALID_DATA},
+        {"width 0", patch(good, widthAt, {0, 0, 0, 0}), E_INVALID_DATA},
+        {"flexible offset past the end", patch(good, 0, {0xFF, 0xFF, 0, 0}), E_FILE_CAN_NOT_OPEN},
+        {"app name 0xFFFF", Header(24, 0x381, Bytes().u16(0xFFFF).b), E_INVALID_DATA},
+        {"author name -2", Header(24, 0x384, Bytes().u16(0xFFFE).b), E_INVALID_DATA},
+        {"author e-mail 1025", Header(24, 0x384, Bytes().u16(0xFFFF).u16(0).u16(1025).b),
+         E_INVALID_DATA},
+        {"extra data size 0", Header(24, 0x390, Bytes().u32(0).b), E_INVALID_DATA},
+        {"extra data past the end", Header(24, 0x390, Bytes().u32(0x7FFFFFFF).u8(1).b),
+         E_FILE_CAN_NOT_OPEN},
+        {"template URI length 0", Header(24, 0x3C0, Bytes().u16(0).b), E_FILE_CAN_NOT_OPEN},
+        {"template URI 1025", Header(24, 0x3C0, Bytes().u16(1025).b), E_INVALID_DATA},
+    };
+    for (const Case& c : cases) {
+        NoteHeader header;
+        Orvi::Error::SetError(0);
+        EXPECT_FALSE(ReadNoteHeader(c.bytes.data(), c.bytes.size(), false, &header)) << c.what;
+        EXPECT_EQ(Orvi::Error::GetError(), c.code) << c.what;
+    }
+    EXPECT_EQ(flex, 47u + 72u);
+    // Every truncation of a full header fails as a short read.
+    NoteHeader full;
+    full.width = 1;
+    full.appName = u"app";
+    full.extraData = {9, 9};
+    full.templateUri = u"t";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteNoteHeader(full, true, false, &bytes));
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        NoteHeader cut;
+        ASSERT_FALSE(ReadNoteHeader(bytes.data(), n, false, &cut)) << n;
+        EXPECT_EQ(Orvi::Error::GetError(), E_FILE_CAN_NOT_OPEN) << n;
+    }
+}
+
+TEST(NoteHeaderReaderTest, ModifiedTimeProbe) {
+    auto bytes = Header(24, 0x380, AlwaysFields());
+    int64_t time = 0;
+    ASSERT_TRUE(ReadNoteModifiedTime(bytes.data(), bytes.size(), &time));
+    EXPECT_EQ(time, 2000);
+    bytes[4] = 5;
+    EXPECT_FALSE(ReadNoteModifiedTime(bytes.data(), bytes.size(), &time));
+    EXPECT_EQ(Orvi::Error::GetError(), E_FILE_CAN_NOT_OPEN);
+    bytes = Header(24, 0x380, AlwaysFields(), 1, 5);
+    EXPECT_FALSE(ReadNoteModifiedTime(bytes.data(), bytes.size(), &time));
+    EXPECT_EQ(Orvi::Error::GetError(), E_INVALID_DATA);
+    // A flag field of 0 bytes is accepted by the probe (the full reader refuses it).
+    bytes = Header(24, 0x380, AlwaysFields(), 0, 2);
+    ASSERT_TRUE(ReadNoteModifiedTime(bytes.data(), bytes.size(), &time));
+    EXPECT_EQ(time, 2000);
+}
+
+TEST(PageIdListTest, ThreeIdsMake224Bytes) {
+    const std::vector<NoteString> ids = {kId, kId, kId};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WritePageIdList(ids, &bytes));
+    EXPECT_EQ(bytes.size(), 224u);
+    Bytes expected;
+    expected.u16(3).str(kId).str(kId).str(kId);
+    EXPECT_EQ(bytes, expected.b);
+}
+
+TEST(PageIdListTest, ReaderCases) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WritePageIdList({u"a", std::nullopt, u"", u"b"}, &bytes));
+    std::vector<std::u16string> ids;
+    ASSERT_TRUE(ReadPageIdList(bytes.data(), bytes.size(), &ids));
+    EXPECT_EQ(ids, (std::vector<std::u16string>{u"a", u"b"}));  // empty ids are skipped
+
+    const auto shortList = Bytes().u16(5).str(u"x").str(u"y").str(u"z").b;
+    ids.clear();
+    EXPECT_FALSE(ReadPageIdList(shortList.data(), shortList.size(), &ids));
+    EXPECT_EQ(Orvi::Error::GetError(), E_FILE_CAN_NOT_OPEN);
+    EXPECT_EQ(ids.size(), 3u);
+
+    const auto longest = Bytes().u16(1).str(std::u16string(1024, u'q')).b;
+    ids.clear();
+    EXPECT_TRUE(ReadPageIdList(longest.data(), longest.size(), &ids));
+    auto tooLong = Bytes().u16(1).u16(1025).b;
+    tooLong.resize(tooLong.size() + 2050);
+    EXPECT_FALSE(ReadPageIdList(tooLong.data(), tooLong.size(), &ids));
+    EXPECT_EQ(Orvi::Error::GetError(), E_INVALID_DATA);
+
+    const auto none = Bytes().u16(0).b;
+    ids.clear();
+    EXPECT_TRUE(ReadPageIdList(none.data(), none.size(), &ids));
+    EXPECT_TRUE(ids.empty());
+}
+
+TEST(PageIdListTest, BackupIsReadOnlyForKeptFoldersAndReplacesAPartialRead) {
+    kavel_test::TempDir dir;
+    kavel_test::WriteBytes(dir / "pageIdInfo.dat", Bytes().u16(3).str(u"x").str(u"y").b);
+    kavel_test::WriteBytes(dir / "pageIdInfo.dat.bak", Bytes().u16(2).str(u"p").str(u"q").b);
+    std::vector<std::u16string> ids;
+    EXPECT_FALSE(LoadPageIdList(dir.path(), kPageIdFile, false, &ids));
+    ids.clear();
+    ASSERT_TRUE(LoadPageIdList(dir.path(), kPageIdFile, true, &ids));
+    EXPECT_EQ(ids, (std::vector<std::u16string>{u"p", u"q"}));
+
+    // Written again: the old file becomes the backup.
+    ASSERT_TRUE(SavePageIdList(dir.path(), kPageIdFile, {u"n"}));
+    EXPECT_EQ(kavel_test::ReadBytes(dir / "pageIdInfo.dat"), Bytes().u16(1).str(u"n").b);
+    EXPECT_EQ(kavel_test::ReadBytes(dir / "pageIdInfo.dat.bak"),
+              Bytes().u16(3).str(u"x").str(u"y").b);
+}
+
+TEST(AttachTableTest, KeysInByteOrderWithTheirNul) {
+    AttachTable table{{"b", u"2.pdf"}, {"a", u"1.txt"}};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteAttachTable(table, &bytes));
+    Bytes expected;
+    expected.u16(2).u16(2).raw(std::string("a\0", 2)).str(u"1.txt");
+    expected.u16(2).raw(std::string("b\0", 2)).str(u"2.pdf");
+    EXPECT_EQ(bytes, expected.b);
+    AttachTable back;
+    ASSERT_TRUE(ReadAttachTable(bytes.data(), bytes.size(), &back));
+    EXPECT_EQ(back, table);
+}
+
+TEST(AttachTableTest, ReaderCases) {
+    const std::string a("a\0", 2);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool ok;
+        uint32_t code;
+        AttachTable left;
+    };
+    const Case cases[] = {
+        {"empty file name", Bytes().u16(1).u16(2).raw(a).u16(0).b, true, 0, {{"a", u""}}},
+        {"first of a key stays",
+         Bytes().u16(2).u16(2).raw(a).str(u"1").u16(2).raw(a).str(u"2").b,
+         true,
+         0,
+         {{"a", u"1"}}},
+        {"key size 0",
+         Bytes().u16(2).u16(2).raw(a).str(u"1").u16(0).b,
+         false,
+         E_UNKNOWN,
+         {{"a", u"1"}}},
+        {"key size 1025", Bytes().u16(1).u16(1025).b, false, E_INVALID_DATA, {}},
+        {"name leaves the folder",
+         Bytes().u16(1).u16(2).raw(a).str(u"../note.note").b,
+         false,
+         E_INVALID_DATA,
+         {}},
+        {"name with a separator",
+         Bytes().u16(1).u16(2).raw(a).str(u"x/y").b,
+         false,
+         E_INVALID_DATA,
+         {}},
+        {"name cut short",
+         Bytes().u16(1).u16(2).raw(a).u16(4).u16('x').b,
+         false,
+         E_FILE_CAN_NOT_OPEN,
+         {}},
+    };
+    for (const Case& c : cases) {
+        AttachTable table;
+        EXPECT_EQ(ReadAttachTable(c.bytes.data(), c.bytes.size(), &table), c.ok) << c.what;
+        if (!c.ok) {
+            EXPECT_EQ(Orvi::Error::GetError(), c.code) << c.what;
+        }
+        EXPECT_EQ(table, c.left) << c.what;
+    }
+}
+
+TEST(NoteCacheFilesTest, BackupsNoMediaAndAttachFolder) {
+    kavel_test::TempDir dir;
+    const std::string file = dir / "note.note";
+    EXPECT_TRUE(MakeBackupFile(file));  // nothing to back up
+    kavel_test::WriteFile(file, "old");
+    ASSERT_TRUE(WriteNoteCacheFile(file, {'n', 'e', 'w'}));
+    EXPECT_EQ(kavel_test::ReadFile(file), "new");
+    EXPECT_EQ(kavel_test::ReadFile(file + ".bak"), "old");
+    ASSERT_TRUE(MakeBackupFile(file));
+    EXPECT_FALSE(kavel_test::Exists(file));
+    EXPECT_EQ(kavel_test::ReadFile(file + ".bak"), "new");
+    ASSERT_TRUE(RestoreBackupFile(file));
+    EXPECT_EQ(kavel_test::ReadFile(file), "new");
+    EXPECT_FALSE(RestoreBackupFile(file));
+
+    ASSERT_TRUE(MakeNoMediaFile(dir.path()));
+    EXPECT_TRUE(kavel_test::Exists(dir / ".nomedia"));
+    EXPECT_TRUE(MakeAttachDirectory(dir.path(), true));
+    EXPECT_FALSE(kavel_test::Exists(dir / "attach"));
+    ASSERT_TRUE(MakeAttachDirectory(dir.path(), false));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "attach"));
+    EXPECT_TRUE(MakeAttachDirectory(dir.path(), false));
+    EXPECT_FALSE(MakeNoMediaFile(dir / "missing"));
+    EXPECT_EQ(Orvi::Error::GetError(), E_FILE_CAN_NOT_OPEN);
+
+    // The attachment table round trip through its file; an empty table writes nothing.
+    ASSERT_TRUE(SaveAttachTable(dir.path(), {}));
+    EXPECT_FALSE(kavel_test::Exists(dir / "attach/attachInfo.dat"));
+    ASSERT_TRUE(SaveAttachTable(dir.path(), {{"k", u"f.bin"}}));
+    AttachTable back;
+    ASSERT_TRUE(LoadAttachTable(dir.path(), &back));
+    EXPECT_EQ(back, (AttachTable{{"k", u"f.bin"}}));
+
+    // The modified-time probe reads the folder's header.
+    NoteHeader header;
+    header.width = 5;
+    header.modifiedTime = 4242;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteNoteHeader(header, false, false, &bytes));
+    ASSERT_TRUE(WriteNoteCacheFile(file, bytes));
+    int64_t time = 0;
+    ASSERT_TRUE(GetModifiedTime(dir.path(), &time));
+    EXPECT_EQ(time, 4242);
+    EXPECT_FALSE(GetModifiedTime(dir / "missing", &time));
 }
 
 }  // namespace
