@@ -407,11 +407,10 @@ TEST(EndTag, ResetEndTagFailuresLeaveTheFileAlone) {
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_FALSE(ResetEndTag(Str(dir / "n.kvx").get(), nullptr, n));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
-    if (::geteuid() != 0) {  // root writes anywhere
-        ::chmod((dir / "n.kvx").c_str(), 0444);
-        EXPECT_FALSE(ResetEndTag(Str(dir / "n.kvx").get(), b, n));
-        EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
-    }
+    // A note without any write permission is refused, also for a user (root) who could write.
+    ::chmod((dir / "n.kvx").c_str(), 0444);
+    EXPECT_FALSE(ResetEndTag(Str(dir / "n.kvx").get(), b, n));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
     EXPECT_EQ(ReadFile(dir / "n.kvx"), archive);
 }
 
