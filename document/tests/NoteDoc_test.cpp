@@ -557,3 +557,24 @@ TEST(NoteCacheFilesTest, BackupsNoMediaAndAttachFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NoteCoverPathTest, OnlyAPlainCoverInTheFolder) {
+    kavel_test::TempDir dir;
+    kavel_test::WriteFile(dir / "cover.png", "png");
+    std::string path;
+    Orvi::Error::SetError(0);
+    EXPECT_FALSE(Orvi::Doc::GetCoverImagePath(dir.path(), "", &path));
+    EXPECT_EQ(Orvi::Error::GetError(), 0u);  // no cover is no failure
+    ASSERT_TRUE(Orvi::Doc::GetCoverImagePath(dir.path(), "cover.png", &path));
+    EXPECT_EQ(path, dir / "cover.png");
+    EXPECT_FALSE(Orvi::Doc::GetCoverImagePath(dir.path(), "missing.png", &path));
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::ErrorCodes::E_FILE_CAN_NOT_OPEN);
+    for (const char* name : {"../cover.png", "note.note", "a/b.png", "1.page"}) {
+        EXPECT_FALSE(Orvi::Doc::GetCoverImagePath(dir.path(), name, &path)) << name;
+        EXPECT_EQ(Orvi::Error::GetError(), Orvi::ErrorCodes::E_INVALID_DATA) << name;
+    }
+}
+
+}  // namespace

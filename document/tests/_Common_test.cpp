@@ -16,6 +16,7 @@
 #include "_Common/Common.h"
 #include "_Common/Geometry.h"
 #include "_Common/LogText.h"
+#include "_Common/NoteNames.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -474,6 +475,48 @@ TEST(DebugMode, OnlyTheFirstSetCounts) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(IsDebugMode(), 1);
     EXPECT_EQ(IsDebugModeSet(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NoteNamesTest, NoteIdsNameFoldersOnlyAsUuids) {
+    const struct {
+        std::u16string text;
+        bool uuid;
+    } cases[] = {
+        {u"123e4567-e89b-12d3-a456-426614174000", true},
+        {u"123E4567-E89B-12D3-A456-426614174000", true},
+        {u"../../x", false},
+        {u"", false},
+        {u"123e4567-e89b-12d3-a456-42661417400", false},
+        {u"123e4567e89b-12d3-a456-4266141740000", false},
+        {u"123e4567-e89b-12d3-a456-42661417400/", false},
+        {u"g23e4567-e89b-12d3-a456-426614174000", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Orvi::Doc::IsUuidText(c.text), c.uuid);
+    EXPECT_FALSE(Orvi::Doc::IsUuidText(static_cast<const Orvi::String*>(nullptr)));
+}
+
+TEST(NoteNamesTest, TemporaryNoteFoldersStayUnderTheCacheRoot) {
+    const struct {
+        const char* path;
+        const char* folder;  // null: refused
+    } cases[] = {
+        {"orvi-temp://abc", "temp@@abc"},    {"orvi-temp://", "temp@@"},
+        {"orvi-temp://../x", nullptr},       {"orvi-temp://a/b", nullptr},
+        {"orvi-temp://a\\b", nullptr},       {"orvi-temp://..", nullptr},
+        {"/notes/orvi-temp://abc", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string folder;
+        EXPECT_EQ(Orvi::Doc::TemporaryNoteFolderName(c.path, &folder), c.folder != nullptr)
+            << c.path;
+        if (c.folder) {
+            EXPECT_EQ(folder, c.folder);
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
 #include "_Common/LogText.h"
+#include "_Common/NoteNames.h"
 #include "_EndTag/ReplaceFile.h"
 #include "orvi/Error.h"
 #include "orvi/File.h"
@@ -123,6 +124,24 @@ bool MakeAttachDirectory(const std::string& cacheDir, bool readOnly) {
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
                          "MakeAttachDirectory - Fail to make the attach directory %s",
                          LogPath(path.c_str()));
+    return true;
+}
+
+bool GetCoverImagePath(const std::string& cacheDir, const std::string& coverName,
+                       std::string* out) {
+    if (coverName.empty()) return false;
+    String name;
+    if (!name.Construct(coverName.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (!IsCoverEntryName(&name))
+        return ORVI_FAIL(kFail, E_INVALID_DATA, "GetCoverImagePath - cover name is refused [%s]",
+                         LogPath(coverName.c_str()));
+    const std::string path = cacheDir + "/" + coverName;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                         "GetCoverImagePath - Fail to open cover image.");
+    ::close(fd);
+    *out = path;
     return true;
 }
 

@@ -35,6 +35,11 @@ bool MakeNoMediaFile(const std::string& cacheDir);
 // The "attach" folder of a writable note's cache folder.
 bool MakeAttachDirectory(const std::string& cacheDir, bool readOnly);
 
+// The full path of the note's cover image in its cache folder, when the cover opens for reading.
+// A cover name that is no plain entry of the folder is refused (E_INVALID_DATA); an empty name
+// means no cover: false without a code.
+bool GetCoverImagePath(const std::string& cacheDir, const std::string& coverName, std::string* out);
+
 // The modified time in the "note.note" of a cache folder.
 bool GetModifiedTime(const std::string& cacheDir, int64_t* out);
 

@@ -17,6 +17,7 @@
 
 #include "_Common/Common.h"
 #include "_Common/LogText.h"
+#include "_Common/NoteNames.h"
 #include "_EndTag/EndTag.h"
 #include "_EndTag/NoteLock.h"
 #include "_EndTag/ReplaceFile.h"
@@ -32,6 +33,7 @@
 
 namespace Orvi {
 
+using Doc::IsCoverEntryName;
 using Doc::LogString;
 using Doc::ToUtf8;
 
@@ -50,31 +52,6 @@ struct Text {
 
 bool IsBlank(const String* s) {
     return !s || s->IsEmpty();
-}
-
-// A cover entry is a plain file name at the root of the archive that is none of the note's own
-// files: anything else could leave the working folder, overwrite a part of the note, or leave a
-// part of a locked note unencrypted.
-bool IsCoverEntryName(const String* cover) {
-    std::string name;
-    if (!ToUtf8(cover, &name) || name.empty() || name[0] == '.') return false;
-    std::string lower;
-    for (char c : name) {
-        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
-        lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    }
-    static const char* const kNoteParts[] = {
-        "note.note",   "pageidinfo.dat", "templatepageidinfo.dat",
-        "end_tag.bin", "state.dat",      "size.dat",
-        "size.data",   "media",          "attach",
-        "canvas"};
-    for (const char* part : kNoteParts)
-        if (lower == part) return false;
-    auto endsWith = [&lower](const char* tail) {
-        const size_t n = std::strlen(tail);
-        return lower.size() >= n && lower.compare(lower.size() - n, n, tail) == 0;
-    };
-    return !endsWith(".page") && !endsWith(".bak");
 }
 
 bool RefuseCover(const char* operation, const String* cover) {
