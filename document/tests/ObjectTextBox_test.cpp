@@ -883,6 +883,21 @@ TEST(ObjectTextBoxRecord, RoundTripKeepsEveryField) {
     EXPECT_EQ(static_cast<const Paragraph*>(scaled.GetParagraphs()->Get(0))->spacing, 8.0f);
 }
 
+TEST(ObjectTextBoxRecord, ZeroMarginsAndEllipsisSurviveAWriteAndRead) {
+    auto box = NewBox();
+    ASSERT_TRUE(box->SetMargin(0, 0, 0, 0));
+    ASSERT_TRUE(box->SetEllipsisType(ObjectTextBox::ELLIPSIS_NONE));
+    const std::vector<uint8_t> bytes = Record(*box);
+    EXPECT_EQ(U32(bytes, 4 + static_cast<size_t>(BaseSize(bytes))), 0u);  // no properties
+    ObjectTextBox back;
+    ASSERT_TRUE(back.Construct());
+    ASSERT_TRUE(back.ApplyBinary(bytes.data(), 23, static_cast<int>(bytes.size()), 1, 0, 800, 600));
+    EXPECT_EQ(back.GetLeftMargin(), 0.0f);
+    EXPECT_EQ(back.GetBottomMargin(), 0.0f);
+    EXPECT_EQ(back.GetEllipsisType(), 0);
+    EXPECT_EQ(Record(back), bytes);
+}
+
 TEST(ObjectTextBoxRecord, VersionGatesAndCursor) {
     auto box = BoxWith(u"a\nb\nc\nd\ne");
     Paragraph p = MakeParagraph(ObjectTextBox::PARAGRAPH_TYPE_INDENT, 3, 4, 1);

@@ -463,10 +463,9 @@ bool ObjectTextBox::ApplyBinary(const unsigned char* data, unsigned int formatVe
     if (mask & kLineBorderWidth) b.lineBorderWidth = block.lineBorderWidth;
     if (scale != 1.0f) b.lineBorderWidth *= scale;
     if (mask & kBorderType) b.borderType = block.borderType;
-    if (mask & kMargins) {
-        for (int i = 0; i < 4; ++i) {
-            b.margin[i] = scale != 1.0f ? block.margin[i] * scale : block.margin[i];
-        }
+    // Writers store the margins whenever one is not 0, so their absence means four zeros.
+    for (int i = 0; i < 4; ++i) {
+        b.margin[i] = scale != 1.0f ? block.margin[i] * scale : block.margin[i];
     }
     if (mask & kGravity) b.gravity = block.gravity;
     if (block.spans) b.AdoptSpans(block.spans.release());
