@@ -1,6 +1,8 @@
 // The note document: the attach record, the note header "note.note", the page-id lists and the
 // attachment table with their files in the cache folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include "NoteDoc/AttachedHandle.h"
 #include "NoteDoc/NoteCacheFiles.h"
+#include "NoteDoc/NoteCacheFolder.h"
 #include "NoteDoc/NoteHeader.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/TempDir.h"
@@ -575,6 +578,166 @@ TEST(NoteCoverPathTest, OnlyAPlainCoverInTheFolder) {
         EXPECT_FALSE(Orvi::Doc::GetCoverImagePath(dir.path(), name, &path)) << name;
         EXPECT_EQ(Orvi::Error::GetError(), Orvi::ErrorCodes::E_INVALID_DATA) << name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using Orvi::Doc::CacheFolderAction;
+using Orvi::Doc::CacheFolderFacts;
+
+TEST(NoteCacheFolderTest, EveryOutcomeOfTheOpen) {
+    struct Row {
+        const char* what;
+        CacheFolderFacts facts;
+        CacheFolderAction action;
+        bool recovered;
+        bool nameWithLastEdited;
+        bool removeOnFailure;
+    };
+    // facts: readOnly, discard, writableExists, writableMatches, cacheState, readOnlyExists
+    const Row rows[] = {
+        {"writable, stale folder",
+         {false, false, true, false, 2, false},
+         CacheFolderAction::kExtractOver,
+         false,
+         false,
+         true},
+        {"writable, stale folder with changes",
+         {false, false, true, false, 1, false},
+         CacheFolderAction::kExtractOver,
+         false,
+         false,
+         false},
+        {"writable, changes discarded",
+         {false, true, true, true, 1, false},
+         CacheFolderAction::kExtractOver,
+         false,
+         false,
+         false},
+        {"writable, changes kept",
+         {false, false, true, true, 1, false},
+         CacheFolderAction::kKeepChanges,
+         true,
+         false,
+         false},
+        {"writable, closed folder",
+         {false, false, true, true, 0, false},
+         CacheFolderAction::kReuse,
+         false,
+         false,
+         false},
+        {"writable, open folder",
+         {false, true, true, true, 2, false},
+         CacheFolderAction::kReuse,
+         false,
+         false,
+         false},
+        {"writable, unreadable state",
+         {false, false, true, true, -1, false},
+         CacheFolderAction::kReuse,
+         false,
+         false,
+         false},
+        {"writable, no folder",
+         {false, false, false, false, 0, false},
+         CacheFolderAction::kCopyReadOnlyOrNew,
+         false,
+         false,
+         true},
+        {"read-only, own folder exists",
+         {true, false, true, true, 1, true},
+         CacheFolderAction::kReuse,
+         false,
+         true,
+         false},
+        {"read-only, copy of a saved folder",
+         {true, true, true, true, 2, false},
+         CacheFolderAction::kCopyWritable,
+         false,
+         false,
+         false},
+        {"read-only, copy with changes",
+         {true, false, true, true, 1, false},
+         CacheFolderAction::kCopyWritable,
+         false,
+         true,
+         false},
+        {"read-only, changes discarded",
+         {true, true, true, true, 1, false},
+         CacheFolderAction::kNewFolder,
+         false,
+         false,
+         true},
+        {"read-only, stale writable",
+         {true, false, true, false, 0, false},
+         CacheFolderAction::kNewFolder,
+         false,
+         false,
+         true},
+        {"read-only, nothing",
+         {true, false, false, false, 0, false},
+         CacheFolderAction::kNewFolder,
+         false,
+         false,
+         true},
+    };
+    for (const Row& row : rows) {
+        const auto plan = Orvi::Doc::PlanCacheFolder(row.facts);
+        EXPECT_EQ(plan.action, row.action) << row.what;
+        EXPECT_EQ(plan.hasRecoveredData, row.recovered) << row.what;
+        EXPECT_EQ(plan.nameWithLastEdited, row.nameWithLastEdited) << row.what;
+        EXPECT_EQ(plan.removeOnFailedExtraction, row.removeOnFailure) << row.what;
+    }
+}
+
+TEST(NoteCacheFolderTest, HexTimeHasNoPadding) {
+    EXPECT_EQ(Orvi::Doc::HexTime(0), "00");
+    EXPECT_EQ(Orvi::Doc::HexTime(0x1ABCDEF), "01abcdef");
+    EXPECT_EQ(Orvi::Doc::HexTime(0x0000000500000010LL), "510");
+}
+
+TEST(NoteCacheFolderTest, CopyLeavesHistoryAndLinksBehind) {
+    kavel_test::TempDir dir;
+    const std::string source = dir / "KVX_1";
+    std::filesystem::create_directories(source + "/canvas/p1/history");
+    std::filesystem::create_directories(source + "/media");
+    kavel_test::WriteFile(source + "/note.note", "n");
+    kavel_test::WriteFile(source + "/media/i.png", "i");
+    kavel_test::WriteFile(source + "/canvas/p1/history/undo.bin", "u");
+    kavel_test::WriteFile(dir / "outside", "secret");
+    std::filesystem::create_symlink(dir / "outside", source + "/link");
+
+    ASSERT_TRUE(Orvi::Doc::CopyNoteDirectory(dir / "KVX_1@5", source));
+    EXPECT_EQ(kavel_test::ReadFile(dir / "KVX_1@5/note.note"), "n");
+    EXPECT_EQ(kavel_test::ReadFile(dir / "KVX_1@5/media/i.png"), "i");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "KVX_1@5/canvas/p1"));
+    EXPECT_FALSE(kavel_test::Exists(dir / "KVX_1@5/canvas/p1/history"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "KVX_1@5/link"));
+    EXPECT_FALSE(kavel_test::Exists(dir / "KVX_1@5/link"));
+
+    // An existing destination is neither written nor removed.
+    kavel_test::WriteFile(dir / "KVX_1@5/mine", "keep");
+    EXPECT_FALSE(Orvi::Doc::CopyNoteDirectory(dir / "KVX_1@5", source));
+    EXPECT_EQ(kavel_test::ReadFile(dir / "KVX_1@5/mine"), "keep");
+    EXPECT_FALSE(Orvi::Doc::CopyNoteDirectory(dir / "x", dir / "missing"));
+    EXPECT_FALSE(kavel_test::Exists(dir / "x"));
+}
+
+TEST(NoteCacheFolderTest, LastEditedTimeIsTheListsModificationTime) {
+    kavel_test::TempDir dir;
+    EXPECT_EQ(Orvi::Doc::GetLastEditedTime(dir.path()), 0);
+    kavel_test::WriteFile(dir / "pageIdInfo.dat", "xx");
+    const timespec times[2] = {{1000, 0}, {4102444800LL, 250000}};  // past 2038
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "pageIdInfo.dat").c_str(), times, 0), 0);
+    EXPECT_EQ(Orvi::Doc::GetLastEditedTime(dir.path()), 4102444800LL * 1000000 + 250);
+    // An empty list takes the time of its backup.
+    kavel_test::WriteFile(dir / "pageIdInfo.dat", "");
+    kavel_test::WriteFile(dir / "pageIdInfo.dat.bak", "b");
+    const timespec older[2] = {{1000, 0}, {2000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "pageIdInfo.dat.bak").c_str(), older, 0), 0);
+    EXPECT_EQ(Orvi::Doc::GetLastEditedTime(dir.path()), 2000LL * 1000000);
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+#include "NoteDoc/NoteCacheFolder.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "NoteDoc/NoteCacheFiles.h"
+#include "_Common/Common.h"
+#include "_Common/DocLog.h"
+#include "_Common/LogText.h"
+#include "orvi/Error.h"
+
+namespace Orvi::Doc {
+
+namespace {
+
+bool CopyTree(const std::string& destination, const std::string& source) {
+    if (::mkdir(destination.c_str(), 0700) != 0) return false;
+    DIR* dir = ::opendir(source.c_str());
+    if (!dir) return false;
+    bool ok = true;
+    while (ok) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            ok = errno == 0;
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == "history") continue;
+        const std::string from = source + "/" + name;
+        const std::string to = destination + "/" + name;
+        struct stat st;
+        if (::lstat(from.c_str(), &st) != 0) {
+            ok = false;
+        } else if (S_ISDIR(st.st_mode)) {
+            ok = CopyTree(to, from);
+        } else if (S_ISREG(st.st_mode)) {
+            ok = OrviCopyFile1(to.c_str(), from.c_str());
+        }  // links and special files are left behind
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+int64_t ModificationTime(const std::string& path, off_t* size) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    *size = st.st_size;
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000 + st.st_mtim.tv_nsec / 1000;
+}
+
+}  // namespace
+
+CacheFolderPlan PlanCacheFolder(const CacheFolderFacts& facts) {
+    CacheFolderPlan plan;
+    const bool changed = facts.cacheState == 1;
+    if (!facts.readOnly) {
+        if (!facts.writableExists) {
+            plan.action = CacheFolderAction::kCopyReadOnlyOrNew;
+            plan.removeOnFailedExtraction = true;
+        } else if (!facts.writableMatches || (changed && facts.discardUnsavedData)) {
+            plan.action = CacheFolderAction::kExtractOver;
+            plan.removeOnFailedExtraction = !changed;
+        } else if (changed) {
+            plan.action = CacheFolderAction::kKeepChanges;
+            plan.hasRecoveredData = true;
+        }
+        return plan;
+    }
+    bool copyFromWritable = false;
+    if (facts.writableExists && facts.writableMatches) {
+        copyFromWritable = !facts.discardUnsavedData || !changed;
+        plan.nameWithLastEdited = !facts.discardUnsavedData && changed;
+    }
+    if (facts.readOnlyExists) {
+        plan.action = CacheFolderAction::kReuse;
+    } else if (copyFromWritable) {
+        plan.action = CacheFolderAction::kCopyWritable;
+    } else {
+        plan.action = CacheFolderAction::kNewFolder;
+        plan.removeOnFailedExtraction = true;
+    }
+    return plan;
+}
+
+std::string HexTime(int64_t time) {
+    const uint64_t bits = static_cast<uint64_t>(time);
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRIx32 "%" PRIx32, static_cast<uint32_t>(bits >> 32),
+                  static_cast<uint32_t>(bits));
+    return text;
+}
+
+int64_t GetLastEditedTime(const std::string& cacheDir) {
+    const std::string path = cacheDir + "/" + kPageIdFile;
+    off_t size = 0;
+    int64_t time = ModificationTime(path, &size);
+    if (time < 0) {
+        ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                  "__GetLastEditedTime - Fail to get last edited time from file(%s). errno = %d",
+                  LogPath(path.c_str()), errno);
+        return 0;
+    }
+    if (size < 1) {
+        const std::string backup = path + kBackupSuffix;
+        time = ModificationTime(backup, &size);
+        if (time < 0) {
+            ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                      "__GetLastEditedTime - Fail to get last edited time from backup file(%s). "
+                      "errno = %d",
+                      LogPath(backup.c_str()), errno);
+            return 0;
+        }
+    }
+    return time;
+}
+
+bool CopyNoteDirectory(const std::string& destination, const std::string& source) {
+    if (destination == source) return true;
+    struct stat st;
+    if (::lstat(destination.c_str(), &st) == 0)
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "CopyNoteDirectory - (%s) exists already",
+                         LogPath(destination.c_str()));
+    if (CopyTree(destination, source)) return true;
+    const int error = errno;
+    OrviDeleteDirectory(destination.c_str());
+    return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                     "CopyNoteDirectory - Fail to copy (%s). errno = %d", LogPath(source.c_str()),
+                     error);
+}
+
+}  // namespace Orvi::Doc
