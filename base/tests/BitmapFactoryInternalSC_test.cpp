@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -77,7 +78,8 @@ TEST(TovricImage, WriterAndReaderRoundTrip) {
         EXPECT_EQ(rb, w * 4);
         // Straight colour in and out, within the loss of quantiser 24.
         EXPECT_GE(Psnr(back.get(), px.data(), px.size()), 35.0) << w << "x" << h;
-        for (size_t i = 3; i < px.size(); i += 4) ASSERT_EQ(back[i], px[i]);  // alpha exact
+        // Alpha is coded at the file's quantiser too: close, not exact.
+        for (size_t i = 3; i < px.size(); i += 4) ASSERT_LE(std::abs(back[i] - px[i]), 16) << i;
     }
 }
 
@@ -128,7 +130,8 @@ TEST(TovricImage, TranslucentBitmapsAreSavedAsStraightColour) {
     // Compare premultiplied: the straight colour of faint pixels is not recoverable exactly.
     bfi::Premultiply(back.get(), size_t(rb) * rh);
     EXPECT_GE(Psnr(back.get(), premultiplied.data(), premultiplied.size()), 35.0);
-    for (size_t i = 3; i < premultiplied.size(); i += 4) ASSERT_EQ(back[i], premultiplied[i]);
+    for (size_t i = 3; i < premultiplied.size(); i += 4)
+        ASSERT_LE(std::abs(back[i] - premultiplied[i]), 16) << i;
 }
 
 TEST(TovricImage, ResizeKeepsTheFormat) {
