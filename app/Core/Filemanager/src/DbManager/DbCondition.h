@@ -12,11 +12,19 @@
 
 #include "SQLiteDBHelper/SQLiteDBHelper.h"
 
+// Clang 14 destroys temporaries it never built when a consteval call shares their full
+// expression; there the check falls back to constexpr (the GCC build still enforces it).
+#if defined(__clang__) && __clang_major__ < 15
+#define KAVEL_SQL_TEXT_CONSTRUCTOR constexpr
+#else
+#define KAVEL_SQL_TEXT_CONSTRUCTOR consteval
+#endif
+
 // Text of the program's own SQL: constructible from a string literal only.
 class SqlText {
 public:
     template <size_t N>
-    consteval SqlText(const char (&text)[N]) : text_(text) {}
+    KAVEL_SQL_TEXT_CONSTRUCTOR SqlText(const char (&text)[N]) : text_(text) {}
     const char* c_str() const { return text_; }
 
 private:

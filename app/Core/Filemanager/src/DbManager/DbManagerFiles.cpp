@@ -244,22 +244,19 @@ bool updateFileIntColumn(const std::string& path, int columnIndex, const DbValue
     constexpr const char* kOperation = "updateFileIntColumn";
     if (path.empty() || columnIndex < DbColumn::Name || columnIndex > kLastFilesColumn)
         return detail::fail(kOperation, Orvi::Error::E_INVALID_ARG, "invalid argument");
-    DbValue stored;
+    DbValue stored = value;
     const ColumnKind kind = KindOf(columnIndex);
     if (kind == ColumnKind::Text) {
-        if (!std::holds_alternative<std::string>(value))
+        if (value.type != DbValue::Type::Text)
             return detail::fail(kOperation, Orvi::Error::E_INVALID_ARG, "invalid argument");
-        stored = value;
     } else {
-        const auto* number = std::get_if<int64_t>(&value);
-        if (!number)
+        if (value.type != DbValue::Type::Integer)
             return detail::fail(kOperation, Orvi::Error::E_INVALID_ARG, "invalid argument");
+        const int64_t number = value.integer;
         if (kind == ColumnKind::Flag) {
-            stored = int64_t{*number != 0 ? 1 : 0};
-        } else {
-            if (!IsWideColumn(columnIndex) && (*number < INT32_MIN || *number > INT32_MAX))
-                return detail::fail(kOperation, Orvi::Error::E_OUT_OF_RANGE, "value out of range");
-            stored = *number;
+            stored = DbValue(int64_t{number != 0 ? 1 : 0});
+        } else if (!IsWideColumn(columnIndex) && (number < INT32_MIN || number > INT32_MAX)) {
+            return detail::fail(kOperation, Orvi::Error::E_OUT_OF_RANGE, "value out of range");
         }
     }
     return guarded(kOperation, false, [&] {

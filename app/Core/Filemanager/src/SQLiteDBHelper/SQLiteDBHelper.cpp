@@ -587,13 +587,18 @@ void SQLiteDBHelper::bindAll(sqlite3_stmt* statement, std::span<const DbValue> v
     int position = 1;
     for (const DbValue& value : values) {
         int rc = SQLITE_OK;
-        if (const auto* text = std::get_if<std::string>(&value))
-            rc = sqlite3_bind_text64(statement, position, text->data(), text->size(),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
-        else if (const auto* number = std::get_if<int64_t>(&value))
-            rc = sqlite3_bind_int64(statement, position, *number);
-        else
-            rc = sqlite3_bind_double(statement, position, std::get<double>(value));
+        switch (value.type) {
+            case DbValue::Type::Text:
+                rc = sqlite3_bind_text64(statement, position, value.text.data(), value.text.size(),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            case DbValue::Type::Integer:
+                rc = sqlite3_bind_int64(statement, position, value.integer);
+                break;
+            case DbValue::Type::Real:
+                rc = sqlite3_bind_double(statement, position, value.real);
+                break;
+        }
         if (rc != SQLITE_OK) raise(rc);
         ++position;
     }
