@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "NoteDoc/AttachedHandle.h"
+#include "ObjectImage/ObjectImageImpl.h"
 #include "_HistoryManager/HistoryManager.h"
+#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Text.h"
 #include "orvi/Error.h"
 #include "orvi/HistoryUpdateInfo.h"
@@ -253,6 +255,25 @@ TEST(ObjectContainerCopy, ClonesTheChildrenAndLeavesTheSourceAlone) {
     EXPECT_FALSE(target->Copy(&image));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_EQ(target->GetObjectCount(true), 2);
+}
+
+TEST(ObjectContainerCopy, AFailedCloneLeavesTheContainerAsItWas) {
+    auto* stroke = new ObjectStroke();
+    ASSERT_TRUE(stroke->Construct());
+    auto source = NewContainer({stroke, NewChild(RectF{0, 0, 10, 10})});
+    ObjectImage* kept = NewChild(RectF{5, 5, 6, 6});
+    auto target = NewContainer({kept});
+    ASSERT_TRUE(target->EnableUngrouping(false));
+    {
+        // The stroke's clone is made, the image's body cannot be.
+        FailAllocationOfSize fail(sizeof(ObjectImageImpl));
+        EXPECT_FALSE(target->Copy(source.get()));
+    }
+    EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY);
+    ASSERT_EQ(target->GetObjectCount(true), 1);
+    EXPECT_EQ(target->GetObject(0), kept);
+    EXPECT_FALSE(target->IsUngroupable());
+    EXPECT_TRUE(RectIs(target->GetRect(), 5, 5, 6, 6));
 }
 
 TEST(ObjectContainerCopy, UndoBringsBackTheOldChildrenWhichTheHistoryKeptAlive) {
