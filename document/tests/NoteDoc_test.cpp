@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteCacheFolder.h"
 #include "NoteDoc/NoteHeader.h"
+#include "NoteDoc/NoteLoad.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -738,6 +740,104 @@ TEST(NoteCacheFolderTest, LastEditedTimeIsTheListsModificationTime) {
     const timespec older[2] = {{1000, 0}, {2000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "pageIdInfo.dat.bak").c_str(), older, 0), 0);
     EXPECT_EQ(Orvi::Doc::GetLastEditedTime(dir.path()), 2000LL * 1000000);
+}
+
+}  // namespace
+
+namespace {
+
+// A cache folder written by the library's own writers.
+struct CacheFolder {
+    kavel_test::TempDir dir;
+    void Write(const NoteHeader& header, const std::vector<NoteString>& pages) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(WriteNoteHeader(header, false, (header.fieldCheckFlag & kFieldAttachment) != 0,
+                                    &bytes));
+        kavel_test::WriteBytes(dir / "note.note", bytes);
+        ASSERT_TRUE(SavePageIdList(dir.path(), kPageIdFile, pages));
+    }
+};
+
+NoteHeader Stored(int32_t width, float height) {
+    NoteHeader header;
+    header.id = kId;
+    header.width = width;
+    header.height = height;
+    return header;
+}
+
+TEST(NoteLoadTest, ReadsTheListsAndToleratesABadAttachmentTable) {
+    CacheFolder folder;
+    NoteHeader header = Stored(1000, 1500);
+    header.fieldCheckFlag = kFieldAttachment;
+    folder.Write(header, {u"p1", u"p2"});
+    ASSERT_TRUE(SavePageIdList(folder.dir.path(), kTemplatePageIdFile, {u"t1"}));
+    std::filesystem::create_directory(folder.dir / "attach");
+    kavel_test::WriteBytes(folder.dir / "attach/attachInfo.dat",
+                           Bytes().u16(1).u16(2).raw(std::string("a\0", 2)).str(u"../note.note").b);
+
+    NoteLoadResult result;
+    ASSERT_TRUE(LoadNoteFiles(folder.dir.path(), {}, 0, &result));
+    EXPECT_EQ(result.header.id, kId);
+    EXPECT_EQ(result.pageIds, (std::vector<std::u16string>{u"p1", u"p2"}));
+    EXPECT_EQ(result.templatePageIds, std::vector<std::u16string>{u"t1"});
+    EXPECT_FALSE(result.attachmentsRead);
+    EXPECT_TRUE(result.attachments.empty());
+    EXPECT_EQ(result.width, 1000);
+    EXPECT_EQ(result.height, 1500.0f);
+
+    // Without its page list the note does not load; a broken template list only empties it.
+    kavel_test::WriteFile(folder.dir / "templatePageIdInfo.dat", "\x05");
+    NoteLoadResult noTemplates;
+    ASSERT_TRUE(LoadNoteFiles(folder.dir.path(), {}, 0, &noTemplates));
+    EXPECT_TRUE(noTemplates.templatePageIds.empty());
+    std::filesystem::remove(folder.dir / "pageIdInfo.dat");
+    std::filesystem::remove(folder.dir / "pageIdInfo.dat.bak");
+    NoteLoadResult missing;
+    EXPECT_FALSE(LoadNoteFiles(folder.dir.path(), {}, 0, &missing));
+}
+
+TEST(NoteLoadTest, WidthScalingAndRotation) {
+    CacheFolder folder;
+    NoteHeader header = Stored(500, 700);
+    header.rotation = 270;
+    folder.Write(header, {u"p"});
+    struct Case {
+        int32_t loadWidth;
+        int32_t openRotation;
+        int32_t width;
+        float height;
+        int32_t orientation;
+        int32_t rotation;
+    } cases[] = {
+        {0, 0, 500, 700, 0, 270},
+        {1000, 0, 1000, 1400, 0, 270},
+        {0, 90, 700, 500, 1, 0},
+        {0, 180, 500, 700, 0, 90},
+    };
+    for (const Case& c : cases) {
+        NoteLoadResult result;
+        NoteLoadOptions options;
+        options.loadWidth = c.loadWidth;
+        options.openRotation = c.openRotation;
+        ASSERT_TRUE(LoadNoteFiles(folder.dir.path(), options, 0, &result));
+        EXPECT_EQ(result.width, c.width) << c.loadWidth << " " << c.openRotation;
+        EXPECT_EQ(result.height, c.height) << c.loadWidth << " " << c.openRotation;
+        EXPECT_EQ(result.orientation, c.orientation) << c.openRotation;
+        EXPECT_EQ(result.rotation, c.rotation) << c.openRotation;
+    }
+}
+
+TEST(NoteLoadTest, OldNotesKeepTheirIdsInline) {
+    CacheFolder folder;
+    kavel_test::WriteBytes(folder.dir / "note.note", Header(3, 0x380, AlwaysFields()));
+    NoteLoadResult result;
+    ASSERT_TRUE(LoadNoteFiles(folder.dir.path(), {}, 0, &result));
+    EXPECT_EQ(result.pageIds, std::vector<std::u16string>{u"p1"});
+    // 1080 x 5760 is above the area cap: scaled down with its proportions.
+    EXPECT_LE(double(result.width) * result.height, 4096000.0);
+    EXPECT_NEAR(result.height / result.width, 5.333334, 0.01);
+    EXPECT_EQ(result.height, std::floor(result.height));
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+#include "NoteDoc/NoteLoad.h"
+
+#include <cmath>
+
+#include "NoteDoc/NoteCacheFiles.h"
+#include "_Common/Common.h"
+#include "_Common/DocLog.h"
+#include "orvi/Error.h"
+
+namespace Orvi::Doc {
+
+namespace {
+
+constexpr uint32_t kFirstVersionWithPageIdFile = 4;
+constexpr uint32_t kFirstVersionWithTemplateList = 22;
+
+}  // namespace
+
+bool LoadNoteFiles(const std::string& cacheDir, const NoteLoadOptions& options, int32_t orientation,
+                   NoteLoadResult* out) {
+    ORVI_DOC_LOG("=== Start to Load File ===");
+    std::vector<uint8_t> bytes;
+    if (!ReadNoteCacheFile(cacheDir + "/" + kNoteHeaderFile, kMaxNoteHeaderBytes, &bytes)) {
+        ORVI_DOC_LOG("Load - File not opened!!! errno = %d", 0);
+        return false;
+    }
+    NoteHeader& header = out->header;
+    if (!ReadNoteHeader(bytes.data(), bytes.size(), options.skipIdentity, &header)) return false;
+
+    if (header.formatVersion < kFirstVersionWithPageIdFile) {
+        out->pageIds = header.inlinePageIds;
+    } else if (!LoadPageIdList(cacheDir, kPageIdFile, options.recoverCache, &out->pageIds)) {
+        return false;
+    }
+    if (header.formatVersion >= kFirstVersionWithTemplateList) {
+        LastErrorKeeper keep;
+        LoadPageIdList(cacheDir, kTemplatePageIdFile, options.recoverCache, &out->templatePageIds);
+    }
+
+    // The page follows the display width, within the screen-area cap.
+    const int32_t displayWidth = options.loadWidth ? options.loadWidth : header.width;
+    float height = header.height;
+    const float ratio = static_cast<float>(displayWidth) / static_cast<float>(header.width);
+    if (ratio != 1.0f) height *= ratio;
+    if (!std::isfinite(height) || height <= 0)
+        return ORVI_FAIL(kFail, E_INVALID_DATA, "Load - invalid page height");
+    int width = 0, fitted = 0;
+    GetMaxWidthHeight(displayWidth, height, &width, &fitted);
+    out->width = width;
+    out->height = static_cast<float>(fitted);
+    out->orientation = orientation;
+    if (options.openRotation % 180 != 0) {
+        out->width = fitted;
+        out->height = static_cast<float>(width);
+        out->orientation = orientation == 0 ? 1 : 0;
+    }
+
+    if (header.fieldCheckFlag & kFieldAttachment) {
+        if (!LoadAttachTable(cacheDir, &out->attachments)) {
+            ORVI_DOC_LOG("Load - Failed to load attach file information. Skip...");
+            out->attachmentsRead = false;
+        }
+    }
+    out->rotation = options.openRotation;
+    if (header.rotation != 0)
+        out->rotation =
+            static_cast<int32_t>((int64_t{options.openRotation} + int64_t{header.rotation}) % 360);
+    ORVI_DOC_LOG("=== Complete to Load File ===");
+    return true;
+}
+
+}  // namespace Orvi::Doc
