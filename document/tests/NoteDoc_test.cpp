@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -838,6 +841,47 @@ TEST(NoteLoadTest, OldNotesKeepTheirIdsInline) {
     EXPECT_LE(double(result.width) * result.height, 4096000.0);
     EXPECT_NEAR(result.height / result.width, 5.333334, 0.01);
     EXPECT_EQ(result.height, std::floor(result.height));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NoteCloseTest, FolderSizeAndItsFile) {
+    kavel_test::TempDir dir;
+    std::filesystem::create_directories(dir / "note/media");
+    kavel_test::WriteFile(dir / "note/note.note", std::string(100, 'n'));
+    kavel_test::WriteFile(dir / "note/media/a.png", std::string(23, 'a'));
+    kavel_test::WriteFile(dir / "big", std::string(5000, 'b'));
+    std::filesystem::create_symlink(dir / "big", dir / "note/link");
+    EXPECT_EQ(Orvi::Doc::GetDirectorySize(dir / "note"), 123);
+    EXPECT_EQ(Orvi::Doc::GetDirectorySize(dir / "missing"), 0);
+    ASSERT_TRUE(Orvi::Doc::WriteCacheSize(dir / "note"));
+    EXPECT_EQ(kavel_test::ReadBytes(dir / "note/size.data"), Bytes().u32(123).b);
+    // A folder beyond 32 bits saturates instead of wrapping.
+    const std::string sparse = dir / "note/huge";
+    FILE* f = std::fopen(sparse.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(::ftruncate(::fileno(f), 5LL << 30), 0);
+    std::fclose(f);
+    EXPECT_EQ(Orvi::Doc::GetDirectorySize(dir / "note"), INT32_MAX);
+}
+
+TEST(NoteCloseTest, RemovesOnlyItsOwnFolder) {
+    kavel_test::TempDir dir;
+    std::filesystem::create_directories(dir / "OrviSDK30/KVX_1/media");
+    kavel_test::WriteFile(dir / "keep", "k");
+    const std::string root = dir / "OrviSDK30";
+    for (const char* name : {"", ".", "..", "../x", "a/b", "a\\b"}) {
+        EXPECT_FALSE(Orvi::Doc::RemoveCacheFolder(root, name)) << name;
+        EXPECT_EQ(Orvi::Error::GetError(), Orvi::ErrorCodes::E_INVALID_ARG);
+    }
+    std::filesystem::create_directory_symlink(dir.path(), root + "/linked");
+    EXPECT_FALSE(Orvi::Doc::RemoveCacheFolder(root, "linked"));
+    EXPECT_TRUE(kavel_test::Exists(dir / "keep"));
+    EXPECT_TRUE(Orvi::Doc::RemoveCacheFolder(root, "KVX_1"));
+    EXPECT_FALSE(kavel_test::Exists(root + "/KVX_1"));
+    EXPECT_TRUE(Orvi::Doc::RemoveCacheFolder(root, "KVX_1"));  // already gone
 }
 
 }  // namespace

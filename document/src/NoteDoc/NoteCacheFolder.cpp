@@ -5,13 +5,16 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "NoteDoc/NoteCacheFiles.h"
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
 #include "_Common/LogText.h"
+#include "_EndTag/ReplaceFile.h"
 #include "orvi/Error.h"
 
 namespace Orvi::Doc {
@@ -132,6 +135,68 @@ bool CopyNoteDirectory(const std::string& destination, const std::string& source
     return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
                      "CopyNoteDirectory - Fail to copy (%s). errno = %d", LogPath(source.c_str()),
                      error);
+}
+
+int32_t GetDirectorySize(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    int64_t total = 0;
+    for (;;) {
+        const dirent* entry = ::readdir(dir);
+        if (!entry) break;
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "/" + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            const int32_t sub = GetDirectorySize(path);
+            if (sub < 0) {
+                ORVI_DOC_LOG("__GetDirectorySizeImpl - Fail to get directory size[%s].",
+                             LogPath(path.c_str()));
+                total = -1;
+                break;
+            }
+            total += sub;
+        } else if (S_ISREG(st.st_mode)) {
+            total += st.st_size;
+        }
+        // The stored size is 32 bits: a larger folder reads as the largest value.
+        if (total >= INT32_MAX) {
+            total = INT32_MAX;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return static_cast<int32_t>(total);
+}
+
+bool WriteCacheSize(const std::string& cacheDir) {
+    const uint32_t size = static_cast<uint32_t>(GetDirectorySize(cacheDir));
+    const std::vector<uint8_t> bytes = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                                        static_cast<uint8_t>(size >> 16),
+                                        static_cast<uint8_t>(size >> 24)};
+    ReplacementFile file;
+    if (!file.Create(cacheDir + "/size.data") || !file.Append(bytes.data(), bytes.size()) ||
+        !file.Commit())
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Close - Fail to write size.data. errno = %d",
+                         errno);
+    return true;
+}
+
+bool IsCacheFolderName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+bool RemoveCacheFolder(const std::string& root, const std::string& name) {
+    if (root.empty() || !IsCacheFolderName(name)) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    const std::string path = root + "/" + name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return true;
+    if (!S_ISDIR(st.st_mode)) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    if (!OrviDeleteDirectory(path.c_str())) return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
+    return true;
 }
 
 }  // namespace Orvi::Doc

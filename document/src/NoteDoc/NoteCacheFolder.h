@@ -55,4 +55,20 @@ int64_t GetLastEditedTime(const std::string& cacheDir);
 // named "history" at any depth and every symbolic link. A failed copy removes the destination.
 bool CopyNoteDirectory(const std::string& destination, const std::string& source);
 
+// The total size of the files under a folder (links not followed), saturated at the largest
+// 32-bit value; -1 when a part cannot be measured, 0 for a folder that cannot be listed.
+int32_t GetDirectorySize(const std::string& folder);
+
+// Writes "size.data" (the folder's size, 4 bytes little-endian) into a cache folder; the write is
+// checked and put in place whole.
+bool WriteCacheSize(const std::string& cacheDir);
+
+// A cache folder name names one folder directly under the cache root: not empty, not "." or "..",
+// no separator.
+bool IsCacheFolderName(const std::string& name);
+
+// Removes the cache folder name under root with everything in it; a missing folder succeeds. A
+// name that would reach outside root is refused (E_INVALID_ARG) and nothing is removed.
+bool RemoveCacheFolder(const std::string& root, const std::string& name);
+
 }  // namespace Orvi::Doc
