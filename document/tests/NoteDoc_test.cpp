@@ -21,6 +21,7 @@
 #include "NoteDoc/NoteCacheFolder.h"
 #include "NoteDoc/NoteHeader.h"
 #include "NoteDoc/NoteLoad.h"
+#include "NoteDoc/NotePageLoad.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -882,6 +883,85 @@ TEST(NoteCloseTest, RemovesOnlyItsOwnFolder) {
     EXPECT_TRUE(Orvi::Doc::RemoveCacheFolder(root, "KVX_1"));
     EXPECT_FALSE(kavel_test::Exists(root + "/KVX_1"));
     EXPECT_TRUE(Orvi::Doc::RemoveCacheFolder(root, "KVX_1"));  // already gone
+}
+
+}  // namespace
+
+namespace {
+
+// Stands in for the page body until pages can load their own headers: a page loads when its
+// file starts with "PAGE".
+class FakePageLoader : public Orvi::Doc::PageHeaderLoader {
+public:
+    std::vector<std::string> files;
+    bool LoadPageHeader(const std::u16string&, const std::string& pageFile) override {
+        files.push_back(pageFile);
+        return kavel_test::Exists(pageFile) && kavel_test::ReadFile(pageFile).rfind("PAGE", 0) == 0;
+    }
+};
+
+TEST(NotePageLoadTest, ABrokenPageIsReportedAndKept) {
+    kavel_test::TempDir dir;
+    kavel_test::WriteFile(dir / "p1.page", "PAGE1");
+    kavel_test::WriteFile(dir / "p2.page", "garbage");
+    kavel_test::WriteFile(dir / "p3.page", "PAGE3");
+    kavel_test::WriteFile(dir / "x.page", "PAGE-outside");
+    const std::vector<std::u16string> ids = {u"p1", u"p2", u"p3", u"../x"};
+    FakePageLoader again;
+    Orvi::Doc::PageLoadOutcome found;
+    EXPECT_FALSE(Orvi::Doc::LoadPages(dir / "missing", {u"p1"}, again, &found));
+
+    FakePageLoader inPlace;
+    Orvi::Doc::PageLoadOutcome result;
+    ASSERT_TRUE(Orvi::Doc::LoadPages(dir.path(), ids, inPlace, &result));
+    EXPECT_EQ(result.loaded, (std::vector<std::u16string>{u"p1", u"p3"}));
+    EXPECT_EQ(result.broken, (std::vector<std::u16string>{u"p2", u"../x"}));
+    // The id that leaves the folder never reached the loader.
+    EXPECT_EQ(inPlace.files.size(), 3u);
+    for (const auto& file : inPlace.files) EXPECT_EQ(file.find(".."), std::string::npos);
+    // The broken page's file stays, and the list written next still names it.
+    EXPECT_EQ(kavel_test::ReadFile(dir / "p2.page"), "garbage");
+    ASSERT_TRUE(SavePageIdList(dir.path(), kPageIdFile, {u"p1", u"p2", u"p3"}));
+    std::vector<std::u16string> back;
+    ASSERT_TRUE(LoadPageIdList(dir.path(), kPageIdFile, false, &back));
+    EXPECT_EQ(back, (std::vector<std::u16string>{u"p1", u"p2", u"p3"}));
+}
+
+TEST(NotePageLoadTest, ReadOnlyCacheCopyAndRecovery) {
+    kavel_test::TempDir dir;
+    const std::string writable = dir / "KVX_1";
+    const std::string readOnly = writable + "@" + Orvi::Doc::HexTime(4242);
+    std::filesystem::create_directories(readOnly + "/media");
+    NoteHeader header;
+    header.width = 10;
+    header.modifiedTime = 4242;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteNoteHeader(header, false, false, &bytes));
+    kavel_test::WriteBytes(readOnly + "/note.note", bytes);
+    kavel_test::WriteFile(readOnly + "/state.dat", std::string("\x01\0\0\0", 4));
+
+    EXPECT_FALSE(Orvi::Doc::CopyReadOnlyCache(writable, 4243, false));  // another version
+    EXPECT_FALSE(Orvi::Doc::CopyReadOnlyCache(writable, 4242, true));   // its changes ignored
+    EXPECT_FALSE(kavel_test::Exists(writable));
+    ASSERT_TRUE(Orvi::Doc::CopyReadOnlyCache(writable, 4242, false));
+    EXPECT_EQ(kavel_test::ReadBytes(writable + "/note.note"), bytes);
+
+    kavel_test::WriteFile(writable + "/p1.page", "1");
+    kavel_test::WriteFile(writable + "/p2.page", "2");
+    kavel_test::WriteFile(writable + "/pageIdInfo.dat", "l");
+    kavel_test::WriteFile(writable + "/media/mediaInfo.dat", "m");
+    kavel_test::WriteFile(dir / "note.page", "outside");
+    EXPECT_FALSE(Orvi::Doc::RecoverCacheFiles(writable, {u"../note"}, false));
+    EXPECT_TRUE(kavel_test::Exists(dir / "note.page"));
+    ASSERT_TRUE(Orvi::Doc::RecoverCacheFiles(writable, {}, false));  // nothing saved since
+    EXPECT_TRUE(kavel_test::Exists(writable + "/pageIdInfo.dat"));
+    ASSERT_TRUE(Orvi::Doc::RecoverCacheFiles(writable, {u"p2"}, false));
+    EXPECT_TRUE(kavel_test::Exists(writable + "/p1.page"));
+    EXPECT_FALSE(kavel_test::Exists(writable + "/p2.page"));
+    EXPECT_FALSE(kavel_test::Exists(writable + "/pageIdInfo.dat"));
+    EXPECT_FALSE(kavel_test::Exists(writable + "/media/mediaInfo.dat"));
+    EXPECT_FALSE(Orvi::Doc::RecoverCacheFiles(writable, {}, true));  // the lists are gone
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::ErrorCodes::E_FILE_CAN_NOT_OPEN);
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Orvi::Doc {
+
+// Loads the header of one page from its file; the page joins the note when it returns true.
+class PageHeaderLoader {
+public:
+    virtual ~PageHeaderLoader() = default;
+    virtual bool LoadPageHeader(const std::u16string& id, const std::string& pageFile) = 0;
+};
+
+struct PageLoadOutcome {
+    std::vector<std::u16string> loaded;
+    // Pages whose header could not be loaded. They stay in the page-id list, and their files in
+    // the folder, so that the next save keeps them.
+    std::vector<std::u16string> broken;
+};
+
+// Loads every page of the list from "<cacheDir>/<id>.page". An id that is no plain file name is
+// never joined to the folder: that page counts as broken. Fails (E_INVALID_DATA) only when the
+// list has pages and none of them loads.
+bool LoadPages(const std::string& cacheDir, const std::vector<std::u16string>& ids,
+               PageHeaderLoader& loader, PageLoadOutcome* out);
+
+// Fills a missing writable cache folder from the read-only folder of the same note and modified
+// time ("<writable>@<hex time>"), unless that folder holds changes and ignoreChangedCache is set.
+bool CopyReadOnlyCache(const std::string& writableDir, int64_t modifiedTime,
+                       bool ignoreChangedCache);
+
+// Throws away what was saved into a cache folder after the note's last save: the files of the
+// given pages (ids that are no plain file names are refused) and, when any was deleted or the
+// note is changed, the page-id list and the media table.
+bool RecoverCacheFiles(const std::string& cacheDir, const std::vector<std::u16string>& savedPages,
+                       bool changed);
+
+}  // namespace Orvi::Doc
