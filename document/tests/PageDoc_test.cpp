@@ -972,6 +972,40 @@ TEST_F(PageBodyTest, PageCommandsUndoThroughTheHistory) {
     EXPECT_NE(page.bgImageUriMediaId, -1);
 }
 
+TEST_F(PageBodyTest, AClosedPageTakesItsLayersOutWhateverTheirCounts) {
+    int handle = 0;
+    {
+        auto closing = std::make_unique<PageDocImpl>();
+        LayerDoc* layer = NewLayer(1);
+        ASSERT_TRUE(closing->AppendLayer(layer));
+        LayerInstanceManager::Bind(layer);  // a second holder, as an undo command would be
+        ObjectBase* stroke = NewStroke();
+        handle = stroke->GetRuntimeHandle();
+        ASSERT_TRUE(layer->AppendObject(stroke));
+        closing->closed = true;
+        closing.reset();
+        EXPECT_FALSE(LayerInstanceManager::IsExist(layer));
+    }
+    EXPECT_FALSE(Alive(handle));
+}
+
+TEST_F(LayerTest, PrivateHistoryAndEmptyGroups) {
+    ASSERT_TRUE(layer->SetPrivateHistory(5));
+    EXPECT_EQ(layer->GetHistoryManagerId(), 5);
+    EXPECT_EQ(layer->GetAttachedHandle()->historyManagerId, 5);
+    EXPECT_FALSE(layer->SetPrivateHistory(5));
+    EXPECT_EQ(layer->GetHistoryManagerId(), 5);
+    auto* empty = new ObjectContainer();
+    ASSERT_TRUE(empty->Construct());
+    ASSERT_TRUE(layer->AppendObject(empty));
+    ASSERT_TRUE(layer->SelectObject(empty));
+    ASSERT_TRUE(Commit());
+    ASSERT_TRUE(layer->UngroupObject(empty, true));
+    EXPECT_EQ(layer->GetObjectCount(), 0);
+    EXPECT_EQ(layer->GetSelectedObjectCount(), 0);
+    EXPECT_EQ(LastCommand(), nullptr);
+}
+
 // Removing an object's history from a removal of several objects keeps objects and indices paired.
 TEST_F(LayerTest, RemovingAnObjectsHistoryKeepsTheRemovalListPaired) {
     auto objects = Fill(3);
