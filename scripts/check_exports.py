@@ -102,8 +102,8 @@ def main():
     words = public_words(include_dir)
     bad = []
     for raw, demangled in dynamic_symbols(library):
-        if raw in LINKER_MARKERS:
-            continue
+        if raw in LINKER_MARKERS or raw.startswith("__odr_asan"):
+            continue  # the linker's markers; AddressSanitizer's ODR markers of exported globals
         if demangled is None:  # a C symbol
             if TEST_HOOK.search(raw) or (raw not in c_entry_points and raw not in words):
                 bad.append(raw)
