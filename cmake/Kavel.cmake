@@ -1,24 +1,22 @@
 # Shared build rules of every deliverable: warnings, tests, fuzz targets.
 
-# Shipped libraries that still export test hooks (libkavelPcNetwork: is_test, set_test,
-# prepare_to_sync_data_for_test); see kavel_library.
-set(KAVEL_KNOWN_EXPORT_FAULTS libkavelPcNetwork)
-
 # Warnings are errors in our own code.
 function(kavel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# kavel_library(NAME SOURCES... [LINK libs...] [PRIVATE_LINK libs...] [C_ENTRY_POINTS names...])
+# kavel_library(NAME SOURCES... [LINK libs...] [PRIVATE_LINK libs...] [C_ENTRY_POINTS names...]
+#               [PUBLISHED names...])
 # A shared library with public headers in include/ and sources in src/. The sources compile once
 # (NAME_objects); the shipped NAME.so exports only what its public headers mark ORVI_EXPORT, and
 # the static twin NAME_static, made from the same objects, is what tests, fuzz targets and
 # benchmarks link, so that they reach internals without the shipped library exporting them.
 # A LINK entry that has a static twin is replaced by that twin in NAME_static. With tests, the
 # test NAME_exports lists the dynamic symbols of NAME.so and fails on any that its public headers
-# do not declare (C entry points may be named in C_ENTRY_POINTS), test hooks included.
+# do not declare (C entry points may be named in C_ENTRY_POINTS), test hooks included; PUBLISHED
+# names functions of the library's documented interface whose names merely look like test hooks.
 function(kavel_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;PRIVATE_LINK;C_ENTRY_POINTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;PRIVATE_LINK;C_ENTRY_POINTS;PUBLISHED" ${ARGN})
   set(static_link)
   foreach(dep ${ARG_LINK})
     if(TARGET ${dep}_static)
@@ -48,15 +46,14 @@ function(kavel_library name)
 
   if(KAVEL_TESTS)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(published)
+    foreach(entry ${ARG_PUBLISHED})
+      list(APPEND published --published=${entry})
+    endforeach()
     add_test(NAME ${name}_exports
              COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/check_exports.py
                      $<TARGET_FILE:${name}> ${CMAKE_CURRENT_SOURCE_DIR}/include
-                     ${ARG_C_ENTRY_POINTS})
-    # A library known to export more than its interface is expected to fail the check until it
-    # is mended; the test then passes no more, and its name comes off the list.
-    if(name IN_LIST KAVEL_KNOWN_EXPORT_FAULTS)
-      set_tests_properties(${name}_exports PROPERTIES WILL_FAIL TRUE)
-    endif()
+                     ${ARG_C_ENTRY_POINTS} ${published})
   endif()
 endfunction()
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that a shipped library exports its public interface only.
 
-Usage: check_exports.py LIBRARY.so INCLUDE_DIR [C_ENTRY_POINT...]
+Usage: check_exports.py LIBRARY.so INCLUDE_DIR [C_ENTRY_POINT...] [--published=NAME...]
 
 Every dynamic symbol the library defines must be one of:
   - a C++ name whose every part (namespaces, classes, the function or variable itself) is
@@ -10,7 +10,9 @@ Every dynamic symbol the library defines must be one of:
   - an instantiation of the C++ standard library's own templates (the compiler exports those
     with the standard library's visibility; they are no name of ours), or
   - one of the linker's own markers.
-No exported name may look like a test hook, even one declared in a public header.
+No exported name may look like a test hook, even one declared in a public header, unless the
+library publishes it under that name for its callers (--published=NAME: a function of the
+library's documented interface, such as the cloud client's test-mode switch).
 Prints each offending symbol and exits 1 when there is one.
 """
 
@@ -95,7 +97,9 @@ def main():
         print(__doc__)
         return 2
     library, include_dir = sys.argv[1], sys.argv[2]
-    c_entry_points = set(sys.argv[3:])
+    extra = sys.argv[3:]
+    published = {a.split("=", 1)[1] for a in extra if a.startswith("--published=")}
+    c_entry_points = {a for a in extra if not a.startswith("--")}
     if not os.path.isfile(library):
         print(f"{library}: not built")
         return 1
@@ -105,7 +109,8 @@ def main():
         if raw in LINKER_MARKERS or raw.startswith("__odr_asan"):
             continue  # the linker's markers; AddressSanitizer's ODR markers of exported globals
         if demangled is None:  # a C symbol
-            if TEST_HOOK.search(raw) or (raw not in c_entry_points and raw not in words):
+            hook = TEST_HOOK.search(raw) and raw not in published
+            if hook or (raw not in c_entry_points and raw not in words):
                 bad.append(raw)
             continue
         name, parts = qualified_parts(demangled)
@@ -113,7 +118,8 @@ def main():
             continue
         internal = ("anonymous namespace" in name or "{lambda" in name or not parts or
                     not all(part_is_public(p, words) for p in parts))
-        if internal or TEST_HOOK.search(name):
+        hook = TEST_HOOK.search(name) and not (parts and parts[-1] in published)
+        if internal or hook:
             bad.append(demangled)
     for symbol in bad:
         print(f"{os.path.basename(library)}: not public: {symbol}")

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite: the default preset, or KAVEL_PRESET=asan for the
-# sanitizer build. `test.sh ci` is what CI runs (.ci/run): the formatting check over every
-# tracked C++ file, then the default build and its tests, then the asan build and its tests.
-# Every test program also runs once as a whole with --gtest_shuffle (the LIB_tests_shuffled
-# tests). In CI every step runs even after one fails; the script fails if any did.
+# Sets up, builds and runs the whole test suite, exactly as CI does (.ci/run calls this): the
+# formatting check over every tracked C++ file, then the default build and its tests, then the
+# asan build and its tests. Every test program also runs once as a whole with --gtest_shuffle
+# (the LIB_tests_shuffled tests). Every step runs even after one fails; the script fails if any
+# did. KAVEL_PRESET=default (or asan) builds and tests that one preset only, for a quicker look.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -33,8 +33,8 @@ check_format() {
   clang-format --dry-run -Werror "${files[@]}"
 }
 
-if [ "${1:-}" != ci ]; then
-  run_preset "${KAVEL_PRESET:-default}"
+if [ -n "${KAVEL_PRESET:-}" ]; then
+  run_preset "$KAVEL_PRESET"
   exit 0
 fi
 
