@@ -26,22 +26,8 @@ ObjectBaseImpl* BodyOf(HistoryTarget* target) {
 
 bool Record(ObjectBaseImpl* body, int32_t type, HistoryCallback callback, const HistoryData& undo,
             const HistoryData& redo, RectF update) {
-    const AttachedHandle& attach = *body->attach;
-    HistoryCommand command;
-    command.callback = callback;
-    command.commandType = type;
-    command.target.object = body->owner;
-    command.target.objectBody = body;
-    command.target.pageId = attach.GetPageId();
-    command.target.layerId = attach.layerId;
-    command.target.historyManagerId = attach.historyManagerId;
-    command.target.runtimeHandle = body->runtimeHandle;
-    command.target.userId = body->userId;
-    command.undoData = undo;
-    command.redoData = redo;
-    command.updateRect = update;
-    command.drawable = true;
-    return attach.historyManager->AddCommand(&command);
+    return Doc::RecordKindCommand(body, body->owner, body, type, callback, undo, redo, update,
+                                  true);
 }
 
 void ApplyRect(HistoryTarget* target, HistoryData data, int32_t action) {
@@ -229,6 +215,27 @@ const HistoryCommandRule kBundleRule = {CopyBundles, FreeBundles, nullptr, nullp
 }  // namespace
 
 namespace Doc {
+
+bool RecordKindCommand(ObjectBaseImpl* base, void* object, void* kindBody, int32_t type,
+                       HistoryCallback callback, const HistoryData& undo, const HistoryData& redo,
+                       RectF update, bool drawable) {
+    const AttachedHandle& attach = *base->attach;
+    HistoryCommand command;
+    command.callback = callback;
+    command.commandType = type;
+    command.target.object = object;
+    command.target.objectBody = kindBody;
+    command.target.pageId = attach.GetPageId();
+    command.target.layerId = attach.layerId;
+    command.target.historyManagerId = attach.historyManagerId;
+    command.target.runtimeHandle = base->runtimeHandle;
+    command.target.userId = base->userId;
+    command.undoData = undo;
+    command.redoData = redo;
+    command.updateRect = update;
+    command.drawable = drawable;
+    return attach.historyManager->AddCommand(&command);
+}
 
 bool RecordObjectCommand(ObjectBaseImpl* body, int32_t type, HistoryCallback callback,
                          const HistoryData& undo, const HistoryData& redo, RectF update) {

@@ -53,6 +53,13 @@ namespace Doc {
 bool RecordObjectCommand(ObjectBaseImpl* body, int32_t type, HistoryCallback callback,
                          const HistoryData& undo, const HistoryData& redo, RectF update);
 
+// Adds one command to the history the object is attached to, without checking that it records:
+// the target names the object, the body its callback works on (the kind's own body for a kind's
+// commands) and where the object lives, taken from the common body.
+bool RecordKindCommand(ObjectBaseImpl* base, void* object, void* kindBody, int32_t type,
+                       HistoryCallback callback, const HistoryData& undo, const HistoryData& redo,
+                       RectF update, bool drawable);
+
 // A snapshot of the body's common properties, borrowing its strings and stores.
 ObjectBaseHistoryData TakeSnapshot(const ObjectBaseImpl& body);
 

@@ -2,6 +2,7 @@
 // data on undo and redo, and what the history copies, frees and keeps alive.
 #include <new>
 
+#include "ObjectBase/ObjectBaseHistory.h"
 #include "ObjectBase/ObjectBaseImpl.h"
 #include "ObjectContainer/ObjectContainerImpl.h"
 #include "_HistoryManager/HistoryCommand.h"
@@ -102,14 +103,11 @@ void ReleaseList(const ObjectList* list) {
 }
 
 bool CopyLists(HistoryCommand* c) {
-    const bool undo = CopyListWord(&c->undoData.w[0]);
-    const bool redo = CopyListWord(&c->redoData.w[0]);
-    return undo && redo;
+    return HistoryWords::CopyFirstWords<CopyListWord>(c);
 }
 
 void FreeLists(HistoryCommand* c) {
-    FreeListWord(&c->undoData.w[0]);
-    FreeListWord(&c->redoData.w[0]);
+    HistoryWords::FreeFirstWords<FreeListWord>(c);
 }
 
 void BindRedoList(const HistoryCommand* c) {
@@ -175,14 +173,11 @@ const ObjectList* StateList(const HistoryData& data) {
 }
 
 bool CopyStates(HistoryCommand* c) {
-    const bool undo = CopyStateWord(&c->undoData.w[0]);
-    const bool redo = CopyStateWord(&c->redoData.w[0]);
-    return undo && redo;
+    return HistoryWords::CopyFirstWords<CopyStateWord>(c);
 }
 
 void FreeStates(HistoryCommand* c) {
-    FreeStateWord(&c->undoData.w[0]);
-    FreeStateWord(&c->redoData.w[0]);
+    HistoryWords::FreeFirstWords<FreeStateWord>(c);
 }
 
 // Both the children before and the copies are kept alive: an undo appends the ones, a redo the
@@ -207,22 +202,8 @@ namespace Doc {
 
 bool RecordContainerCommand(ObjectContainerImpl* body, int32_t type, const HistoryData& undo,
                             const HistoryData& redo, RectF update) {
-    const AttachedHandle& attach = *body->base->attach;
-    HistoryCommand command;
-    command.callback = CallbackOf(type);
-    command.commandType = type;
-    command.target.object = body->owner;
-    command.target.objectBody = body;
-    command.target.pageId = attach.GetPageId();
-    command.target.layerId = attach.layerId;
-    command.target.historyManagerId = attach.historyManagerId;
-    command.target.runtimeHandle = body->base->runtimeHandle;
-    command.target.userId = body->base->userId;
-    command.undoData = undo;
-    command.redoData = redo;
-    command.updateRect = update;
-    command.drawable = true;
-    return attach.historyManager->AddCommand(&command);
+    return RecordKindCommand(body->base, body->owner, body, type, CallbackOf(type), undo, redo,
+                             update, true);
 }
 
 void RegisterContainerCommandRules() {

@@ -206,25 +206,19 @@ bool Record(ObjectImageImpl* body, int32_t type, HistoryCallback callback, const
 // Copy and free rules.
 
 bool CopyPictures(HistoryCommand* c) {
-    const bool undo = Doc::CopyHistoryImageData(&c->undoData.w[0]);
-    const bool redo = Doc::CopyHistoryImageData(&c->redoData.w[0]);
-    return undo && redo;
+    return HistoryWords::CopyFirstWords<Doc::CopyHistoryImageData>(c);
 }
 
 void FreePictures(HistoryCommand* c) {
-    Doc::FreeHistoryImageData(&c->undoData.w[0]);
-    Doc::FreeHistoryImageData(&c->redoData.w[0]);
+    HistoryWords::FreeFirstWords<Doc::FreeHistoryImageData>(c);
 }
 
 bool CopyHintTexts(HistoryCommand* c) {
-    const bool undo = HistoryWords::CopyString(&c->undoData.w[0]);
-    const bool redo = HistoryWords::CopyString(&c->redoData.w[0]);
-    return undo && redo;
+    return HistoryWords::CopyFirstWords<HistoryWords::CopyString>(c);
 }
 
 void FreeHintTexts(HistoryCommand* c) {
-    HistoryWords::FreeString(&c->undoData.w[0]);
-    HistoryWords::FreeString(&c->redoData.w[0]);
+    HistoryWords::FreeFirstWords<HistoryWords::FreeString>(c);
 }
 
 bool CopyCopyStates(HistoryCommand* c) {

@@ -2,6 +2,7 @@
 // on undo and redo, and what the history copies and frees.
 #include <new>
 
+#include "ObjectBase/ObjectBaseHistory.h"
 #include "ObjectBase/ObjectBaseImpl.h"
 #include "ObjectStroke/ObjectStrokeImpl.h"
 #include "PageDoc/StringIDManager.h"
@@ -208,14 +209,11 @@ void FreeSnapshotWord(HistoryWord* word) {
 }
 
 bool CopySnapshots(HistoryCommand* c) {
-    const bool undo = CopySnapshotWord(&c->undoData.w[0]);
-    const bool redo = CopySnapshotWord(&c->redoData.w[0]);
-    return undo && redo;
+    return HistoryWords::CopyFirstWords<CopySnapshotWord>(c);
 }
 
 void FreeSnapshots(HistoryCommand* c) {
-    FreeSnapshotWord(&c->undoData.w[0]);
-    FreeSnapshotWord(&c->redoData.w[0]);
+    HistoryWords::FreeFirstWords<FreeSnapshotWord>(c);
 }
 
 const HistoryCommandRule kPointsRule{&CopyPoints, &FreePoints, nullptr, nullptr, nullptr};
@@ -252,22 +250,8 @@ namespace Doc {
 
 bool RecordStrokeCommand(ObjectStrokeImpl* body, int32_t type, const HistoryData& undo,
                          const HistoryData& redo, RectF update) {
-    const AttachedHandle& attach = *body->base->attach;
-    HistoryCommand command;
-    command.callback = CallbackOf(type);
-    command.commandType = type;
-    command.target.object = body->owner;
-    command.target.objectBody = body;
-    command.target.pageId = attach.GetPageId();
-    command.target.layerId = attach.layerId;
-    command.target.historyManagerId = attach.historyManagerId;
-    command.target.runtimeHandle = body->base->runtimeHandle;
-    command.target.userId = body->base->userId;
-    command.undoData = undo;
-    command.redoData = redo;
-    command.updateRect = update;
-    command.drawable = true;
-    return attach.historyManager->AddCommand(&command);
+    return RecordKindCommand(body->base, body->owner, body, type, CallbackOf(type), undo, redo,
+                             update, true);
 }
 
 void RegisterStrokeCommandRules() {

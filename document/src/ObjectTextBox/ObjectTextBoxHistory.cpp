@@ -2,6 +2,7 @@
 // data on undo and redo, and what the history copies and frees.
 #include <new>
 
+#include "ObjectBase/ObjectBaseHistory.h"
 #include "ObjectBase/ObjectBaseImpl.h"
 #include "ObjectTextBox/ObjectTextBoxImpl.h"
 #include "_Common/DocLog.h"
@@ -271,25 +272,19 @@ void FreeEdit(HistoryCommand* c) {
 }
 
 bool CopySpans(HistoryCommand* c) {
-    const bool undo = HistoryWords::CopySpanList(&c->undoData.w[0]);
-    const bool redo = HistoryWords::CopySpanList(&c->redoData.w[0]);
-    return undo && redo;
+    return HistoryWords::CopyFirstWords<HistoryWords::CopySpanList>(c);
 }
 
 void FreeSpans(HistoryCommand* c) {
-    HistoryWords::FreeSpanList(&c->undoData.w[0]);
-    HistoryWords::FreeSpanList(&c->redoData.w[0]);
+    HistoryWords::FreeFirstWords<HistoryWords::FreeSpanList>(c);
 }
 
 bool CopyParagraphs(HistoryCommand* c) {
-    const bool undo = HistoryWords::CopyParagraphList(&c->undoData.w[0]);
-    const bool redo = HistoryWords::CopyParagraphList(&c->redoData.w[0]);
-    return undo && redo;
+    return HistoryWords::CopyFirstWords<HistoryWords::CopyParagraphList>(c);
 }
 
 void FreeParagraphs(HistoryCommand* c) {
-    HistoryWords::FreeParagraphList(&c->undoData.w[0]);
-    HistoryWords::FreeParagraphList(&c->redoData.w[0]);
+    HistoryWords::FreeFirstWords<HistoryWords::FreeParagraphList>(c);
 }
 
 template <class Record>
@@ -311,26 +306,20 @@ void FreeRecordWord(HistoryWord* word) {
 
 template <class Record>
 bool CopyRecords(HistoryCommand* c) {
-    const bool undo = CopyRecordWord<Record>(&c->undoData.w[0]);
-    const bool redo = CopyRecordWord<Record>(&c->redoData.w[0]);
-    return undo && redo;
+    return HistoryWords::CopyFirstWords<CopyRecordWord<Record>>(c);
 }
 
 template <class Record>
 void FreeRecords(HistoryCommand* c) {
-    FreeRecordWord<Record>(&c->undoData.w[0]);
-    FreeRecordWord<Record>(&c->redoData.w[0]);
+    HistoryWords::FreeFirstWords<FreeRecordWord<Record>>(c);
 }
 
 bool CopyHint(HistoryCommand* c) {
-    const bool undo = HistoryWords::CopyString(&c->undoData.w[0]);
-    const bool redo = HistoryWords::CopyString(&c->redoData.w[0]);
-    return undo && redo;
+    return HistoryWords::CopyFirstWords<HistoryWords::CopyString>(c);
 }
 
 void FreeHint(HistoryCommand* c) {
-    HistoryWords::FreeString(&c->undoData.w[0]);
-    HistoryWords::FreeString(&c->redoData.w[0]);
+    HistoryWords::FreeFirstWords<HistoryWords::FreeString>(c);
 }
 
 void FreeSnapshotWord(HistoryWord* word) {
@@ -377,14 +366,11 @@ bool CopySnapshotWord(HistoryWord* word) {
 }
 
 bool CopySnapshots(HistoryCommand* c) {
-    const bool undo = CopySnapshotWord(&c->undoData.w[0]);
-    const bool redo = CopySnapshotWord(&c->redoData.w[0]);
-    return undo && redo;
+    return HistoryWords::CopyFirstWords<CopySnapshotWord>(c);
 }
 
 void FreeSnapshots(HistoryCommand* c) {
-    FreeSnapshotWord(&c->undoData.w[0]);
-    FreeSnapshotWord(&c->redoData.w[0]);
+    HistoryWords::FreeFirstWords<FreeSnapshotWord>(c);
 }
 
 const HistoryCommandRule kSetTextRule{&CopySetText, &FreeSetText, nullptr, nullptr, nullptr};
@@ -454,22 +440,8 @@ namespace Doc {
 bool RecordTextBoxCommand(ObjectTextBoxImpl* body, int32_t type, const HistoryData& undo,
                           const HistoryData& redo, RectF update, bool drawable) {
     if (!body || !body->IsRecording()) return ORVI_FAIL(kFail, E_INVALID_STATE);
-    const AttachedHandle& attach = *body->base->attach;
-    HistoryCommand command;
-    command.callback = CallbackOf(type);
-    command.commandType = type;
-    command.target.object = body->owner;
-    command.target.objectBody = body;
-    command.target.pageId = attach.GetPageId();
-    command.target.layerId = attach.layerId;
-    command.target.historyManagerId = attach.historyManagerId;
-    command.target.runtimeHandle = body->base->runtimeHandle;
-    command.target.userId = body->base->userId;
-    command.undoData = undo;
-    command.redoData = redo;
-    command.updateRect = update;
-    command.drawable = drawable;
-    return attach.historyManager->AddCommand(&command);
+    return RecordKindCommand(body->base, body->owner, body, type, CallbackOf(type), undo, redo,
+                             update, drawable);
 }
 
 void RegisterTextBoxCommandRules() {

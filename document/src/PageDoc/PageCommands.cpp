@@ -174,20 +174,15 @@ bool CopyBundleWord(HistoryWord* word) {
 }
 
 bool CopyBundles(HistoryCommand* c) {
-    const bool undo = CopyBundleWord(&c->undoData.w[0]);
-    const bool redo = CopyBundleWord(&c->redoData.w[0]);
-    return undo && redo;
+    return HistoryWords::CopyFirstWords<CopyBundleWord>(c);
 }
 
 bool CopyStrings(HistoryCommand* c) {
-    const bool undo = HistoryWords::CopyString(&c->undoData.w[0]);
-    const bool redo = HistoryWords::CopyString(&c->redoData.w[0]);
-    return undo && redo;
+    return HistoryWords::CopyFirstWords<HistoryWords::CopyString>(c);
 }
 
 void FreeStrings(HistoryCommand* c) {
-    HistoryWords::FreeString(&c->undoData.w[0]);
-    HistoryWords::FreeString(&c->redoData.w[0]);
+    HistoryWords::FreeFirstWords<HistoryWords::FreeString>(c);
 }
 
 void FreeBackgroundWord(HistoryWord* word) {
@@ -228,14 +223,11 @@ bool CopyBackgroundWord(HistoryWord* word) {
 }
 
 bool CopyBackgrounds(HistoryCommand* c) {
-    const bool undo = CopyBackgroundWord(&c->undoData.w[0]);
-    const bool redo = CopyBackgroundWord(&c->redoData.w[0]);
-    return undo && redo;
+    return HistoryWords::CopyFirstWords<CopyBackgroundWord>(c);
 }
 
 void FreeBackgrounds(HistoryCommand* c) {
-    FreeBackgroundWord(&c->undoData.w[0]);
-    FreeBackgroundWord(&c->redoData.w[0]);
+    HistoryWords::FreeFirstWords<FreeBackgroundWord>(c);
 }
 
 bool CopyGroup(HistoryCommand* c) {

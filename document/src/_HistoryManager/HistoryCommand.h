@@ -172,6 +172,20 @@ void FreeSpanList(HistoryWord* word);
 bool CopyParagraphList(HistoryWord* word);
 void FreeParagraphList(HistoryWord* word);
 
+// The rules of a command whose undo and redo data each own one value in word 0: both are copied
+// (true only when both copies were made) or both freed with the given building block.
+template <bool (*Copy)(HistoryWord*)>
+bool CopyFirstWords(HistoryCommand* c) {
+    const bool undo = Copy(&c->undoData.w[0]);
+    const bool redo = Copy(&c->redoData.w[0]);
+    return undo && redo;
+}
+template <void (*Free)(HistoryWord*)>
+void FreeFirstWords(HistoryCommand* c) {
+    Free(&c->undoData.w[0]);
+    Free(&c->redoData.w[0]);
+}
+
 }  // namespace HistoryWords
 
 }  // namespace Orvi
