@@ -325,6 +325,36 @@ ObjectList* HistoryManagerImpl::GetUpdateObjectList(bool* fullUpdate) {
 // Text-edit merging. Each merge checks and prepares everything it needs before it changes the
 // last command, so a merge that cannot complete leaves the last command as it was.
 
+namespace {
+
+// The merged typing command takes the later command's text, cursor and (where it keeps them)
+// span and paragraph lists. Every copy is made first, so a failure changes nothing.
+bool TakeMergedText(HistoryData* redo, const HistoryData& incoming) {
+    std::unique_ptr<String> text(NewStringFrom(incoming.w[0].AsPtr<String>()));
+    List* spans = redo->w[2].IsZero() ? nullptr : CloneSpanList(incoming.w[2].AsPtr<List>());
+    List* paragraphs =
+        redo->w[3].IsZero() ? nullptr : CloneParagraphList(incoming.w[3].AsPtr<List>());
+    if (!text || (!redo->w[2].IsZero() && !spans) || (!redo->w[3].IsZero() && !paragraphs)) {
+        FreeSpanList(spans);
+        FreeParagraphList(paragraphs);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    }
+    redo->w[1] = incoming.w[1];
+    delete redo->w[0].AsPtr<String>();
+    redo->w[0].SetPtr(text.release());
+    if (spans) {
+        FreeSpanList(redo->w[2].AsPtr<List>());
+        redo->w[2].SetPtr(spans);
+    }
+    if (paragraphs) {
+        FreeParagraphList(redo->w[3].AsPtr<List>());
+        redo->w[3].SetPtr(paragraphs);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool HistoryManagerImpl::MergeInsertTextCommand(HistoryCommand* last, const HistoryCommand* next,
                                                 RectF* lastRect) {
     ORVI_DOC_LOG("__MargeInsertTextCommand");
@@ -334,26 +364,7 @@ bool HistoryManagerImpl::MergeInsertTextCommand(HistoryCommand* last, const Hist
         ORVI_DOC_LOG("__MargeInsertTextCommand - text is null");
         return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     }
-    std::unique_ptr<String> text(NewStringFrom(incoming.w[0].AsPtr<String>()));
-    List* spans = redo.w[2].IsZero() ? nullptr : CloneSpanList(incoming.w[2].AsPtr<List>());
-    List* paragraphs =
-        redo.w[3].IsZero() ? nullptr : CloneParagraphList(incoming.w[3].AsPtr<List>());
-    if (!text || (!redo.w[2].IsZero() && !spans) || (!redo.w[3].IsZero() && !paragraphs)) {
-        FreeSpanList(spans);
-        FreeParagraphList(paragraphs);
-        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
-    }
-    redo.w[1] = incoming.w[1];
-    delete redo.w[0].AsPtr<String>();
-    redo.w[0].SetPtr(text.release());
-    if (spans) {
-        FreeSpanList(redo.w[2].AsPtr<List>());
-        redo.w[2].SetPtr(spans);
-    }
-    if (paragraphs) {
-        FreeParagraphList(redo.w[3].AsPtr<List>());
-        redo.w[3].SetPtr(paragraphs);
-    }
+    if (!TakeMergedText(&redo, incoming)) return false;
     if (lastRect) *lastRect = next->updateRect;
     return true;
 }
@@ -367,26 +378,7 @@ bool HistoryManagerImpl::MergeRemoveTextCommand(HistoryCommand* last, const Hist
         return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     }
     // A removal that left no text leaves the merged command's text empty.
-    std::unique_ptr<String> text(NewStringFrom(incoming.w[0].AsPtr<String>()));
-    List* spans = redo.w[2].IsZero() ? nullptr : CloneSpanList(incoming.w[2].AsPtr<List>());
-    List* paragraphs =
-        redo.w[3].IsZero() ? nullptr : CloneParagraphList(incoming.w[3].AsPtr<List>());
-    if (!text || (!redo.w[2].IsZero() && !spans) || (!redo.w[3].IsZero() && !paragraphs)) {
-        FreeSpanList(spans);
-        FreeParagraphList(paragraphs);
-        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
-    }
-    redo.w[1] = incoming.w[1];
-    delete redo.w[0].AsPtr<String>();
-    redo.w[0].SetPtr(text.release());
-    if (spans) {
-        FreeSpanList(redo.w[2].AsPtr<List>());
-        redo.w[2].SetPtr(spans);
-    }
-    if (paragraphs) {
-        FreeParagraphList(redo.w[3].AsPtr<List>());
-        redo.w[3].SetPtr(paragraphs);
-    }
+    if (!TakeMergedText(&redo, incoming)) return false;
     return true;
 }
 
