@@ -11,6 +11,7 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -661,9 +662,16 @@ struct Cost {
     bool ran = false;  // the child reported
     bool ok = false;   // the decode succeeded
     uint32_t error = 0;
-    long maxRssMb = 0;
+    long maxRssMb = 0;  // how far the decode raised the child's peak resident size
     double cpuSeconds = 0;
 };
+
+// The peak resident size of this process so far, in kilobytes.
+long PeakRssKb() {
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 Cost Measure(const std::function<bool()>& decode) {
     Cost cost;
@@ -674,12 +682,15 @@ Cost Measure(const std::function<bool()>& decode) {
         ::close(report[0]);
         Cost c;
         c.ran = true;
+        // The child starts with its parent's resident pages, which a long test run under a
+        // sanitizer can make large; only what the decode adds counts.
+        const long before = PeakRssKb();
         Error::SetError(0);
         c.ok = decode();
         c.error = uint32_t(Error::GetError());
+        c.maxRssMb = std::max(0L, PeakRssKb() - before) / 1024;
         struct rusage usage;
         ::getrusage(RUSAGE_SELF, &usage);
-        c.maxRssMb = usage.ru_maxrss / 1024;
         c.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         const bool sent = ::write(report[1], &c, sizeof c) == ssize_t(sizeof c);
@@ -708,7 +719,7 @@ void ExpectBounded(const Cost& cost, uint32_t error) {
     ASSERT_TRUE(cost.ran);
     EXPECT_FALSE(cost.ok);
     EXPECT_EQ(cost.error, error);
-    EXPECT_LT(cost.maxRssMb, 400);
+    EXPECT_LT(cost.maxRssMb, 400) << "megabytes";
     EXPECT_LT(cost.cpuSeconds, 3.0);
 }
 
