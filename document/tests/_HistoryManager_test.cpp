@@ -904,6 +904,60 @@ TEST_F(TextMergeTest, MergeCopiesSpanListsItHolds) {
     EXPECT_EQ(Utf8(last->redoData.w[0].AsPtr<String>()), "abc");
 }
 
+// The merged command's redo data is the box after the last edit: a list only the later edit
+// holds is taken, and a list the later edit no longer holds is dropped (typing into an unstyled
+// box that gained a style; erasing the last styled letters).
+TEST_F(TextMergeTest, MergeTakesTheLaterEditsListsOrNone) {
+    for (const auto& [firstHas, laterHas, type] :
+         {std::tuple{false, true, 64}, std::tuple{true, false, 65}, std::tuple{false, true, 65},
+          std::tuple{true, false, 64}}) {
+        SCOPED_TRACE(testing::Message() << firstHas << laterHas << type);
+        FakeObject box;
+        List spans, paragraphs;
+        ASSERT_TRUE(spans.Construct());
+        ASSERT_TRUE(paragraphs.Construct());
+        ObjectTextBox::TextSpanInfo bold;
+        bold.type = ObjectTextBox::SPAN_TYPE_BOLD;
+        bold.end = 1;
+        bold.value.flag = true;
+        ASSERT_TRUE(spans.Add(&bold));
+        ObjectTextBox::TextParagraphInfo para{};
+        para.end = 1;
+        ASSERT_TRUE(paragraphs.Add(&para));
+        String t1, t2;
+        t1.Construct("a");
+        t2.Construct("ab");
+        HistoryCommand c;
+        c.callback = &ApplyText;
+        c.commandType = type;
+        c.target.object = &box;
+        c.target.runtimeHandle = 6;
+        c.redoData.w[0].SetPtr(&t1);
+        if (firstHas) c.redoData.w[2].SetPtr(&spans), c.redoData.w[3].SetPtr(&paragraphs);
+        ASSERT_TRUE(manager.AddCommand(&c));
+        c.redoData = HistoryData{};
+        c.redoData.w[0].SetPtr(&t2);
+        if (laterHas) c.redoData.w[2].SetPtr(&spans), c.redoData.w[3].SetPtr(&paragraphs);
+        ASSERT_TRUE(manager.AddCommand(&c));
+        ASSERT_EQ(history->GetCurrentStep()->container.size(), 1u);
+        const HistoryCommand* last = history->GetCurrentStep()->container.back();
+        const List* storedSpans = last->redoData.w[2].AsPtr<List>();
+        const List* storedParagraphs = last->redoData.w[3].AsPtr<List>();
+        if (laterHas) {
+            ASSERT_NE(storedSpans, nullptr);
+            ASSERT_NE(storedParagraphs, nullptr);
+            EXPECT_NE(storedSpans, &spans);
+            EXPECT_EQ(storedSpans->GetCount(), 1);
+            EXPECT_EQ(storedParagraphs->GetCount(), 1);
+        } else {
+            EXPECT_EQ(storedSpans, nullptr);
+            EXPECT_EQ(storedParagraphs, nullptr);
+        }
+        EXPECT_EQ(Utf8(last->redoData.w[0].AsPtr<String>()), "ab");
+        ASSERT_TRUE(Commit());
+    }
+}
+
 TEST_F(TextMergeTest, ChangeTextMerges) {
     FakeObject box;
     ASSERT_TRUE(Edit(box, 4, "one", 44, {0, 0, 5, 5}));

@@ -327,14 +327,16 @@ ObjectList* HistoryManagerImpl::GetUpdateObjectList(bool* fullUpdate) {
 
 namespace {
 
-// The merged typing command takes the later command's text, cursor and (where it keeps them)
-// span and paragraph lists. Every copy is made first, so a failure changes nothing.
+// The merged typing command takes the later command's text, cursor, span list and paragraph
+// list: its redo data is the box's whole state after the typing, and a missing list there means
+// an empty one. Every copy is made first, so a failure changes nothing.
 bool TakeMergedText(HistoryData* redo, const HistoryData& incoming) {
     std::unique_ptr<String> text(NewStringFrom(incoming.w[0].AsPtr<String>()));
-    List* spans = redo->w[2].IsZero() ? nullptr : CloneSpanList(incoming.w[2].AsPtr<List>());
-    List* paragraphs =
-        redo->w[3].IsZero() ? nullptr : CloneParagraphList(incoming.w[3].AsPtr<List>());
-    if (!text || (!redo->w[2].IsZero() && !spans) || (!redo->w[3].IsZero() && !paragraphs)) {
+    const List* laterSpans = incoming.w[2].AsPtr<List>();
+    const List* laterParagraphs = incoming.w[3].AsPtr<List>();
+    List* spans = laterSpans ? CloneSpanList(laterSpans) : nullptr;
+    List* paragraphs = laterParagraphs ? CloneParagraphList(laterParagraphs) : nullptr;
+    if (!text || (laterSpans && !spans) || (laterParagraphs && !paragraphs)) {
         FreeSpanList(spans);
         FreeParagraphList(paragraphs);
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
@@ -342,14 +344,10 @@ bool TakeMergedText(HistoryData* redo, const HistoryData& incoming) {
     redo->w[1] = incoming.w[1];
     delete redo->w[0].AsPtr<String>();
     redo->w[0].SetPtr(text.release());
-    if (spans) {
-        FreeSpanList(redo->w[2].AsPtr<List>());
-        redo->w[2].SetPtr(spans);
-    }
-    if (paragraphs) {
-        FreeParagraphList(redo->w[3].AsPtr<List>());
-        redo->w[3].SetPtr(paragraphs);
-    }
+    FreeSpanList(redo->w[2].AsPtr<List>());
+    redo->w[2].SetPtr(spans);
+    FreeParagraphList(redo->w[3].AsPtr<List>());
+    redo->w[3].SetPtr(paragraphs);
     return true;
 }
 
