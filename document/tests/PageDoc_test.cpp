@@ -884,17 +884,17 @@ TEST_F(PageBodyTest, VolatileBackgroundReplacesAFileAndKeepsItsSizeWhenCleared) 
     ASSERT_TRUE(page.SetImage(&store, Str(Source("b.dat", "bg")).get(), 1080, 0));
     const int id = page.bgImageUriMediaId;
     ASSERT_TRUE(page.SetVolatileBackgroundImage(&store, bitmap, 300, 90));
-    EXPECT_TRUE(page.bgImageVolatile);
+    EXPECT_TRUE(page.volatileBackground);
     EXPECT_NE(page.bgImage, nullptr);
     EXPECT_EQ(page.bgImageUri, nullptr);
     EXPECT_EQ(store.GetReferenceCount(id), 0);
     ASSERT_TRUE(page.SetVolatileBackgroundImage(&store, nullptr, 1, 1));
-    EXPECT_FALSE(page.bgImageVolatile);
+    EXPECT_FALSE(page.volatileBackground);
     EXPECT_EQ(page.bgWidth, 300);
     EXPECT_EQ(page.bgRotation, 90);
     ASSERT_TRUE(page.SetVolatileBackgroundImage(&store, bitmap, 300, 90));
     ASSERT_TRUE(page.SetImage(nullptr, nullptr, 1, 1));
-    EXPECT_FALSE(page.bgImageVolatile);
+    EXPECT_FALSE(page.volatileBackground);
     EXPECT_EQ(page.bgImage, nullptr);
     BitmapFactory::DestroyBitmap(bitmap);
 }

@@ -34,12 +34,12 @@ PageDocImpl::PageDocImpl() {
     bundle.reset(new (std::nothrow) Bundle());
     const int64_t now = Doc::GetCurrentTimeMicroseconds();
     lastEditedTime = now;
-    recordBaseTime = now;
+    recordLastTime = now;
     bgImageMutex = NewMutex();
     objectLoadMutex = NewMutex();
-    constructed = tagList.Construct() && layerList.Construct() && findAtPositionList.Construct() &&
-                  findInClosedCurveList.Construct() && findInRectList.Construct() &&
-                  historyUpdateObjectList.Construct() && objectListResult.Construct() && uuid &&
+    constructed = tagList.Construct() && layerList.Construct() && positionResultList.Construct() &&
+                  closedCurveResultList.Construct() && rectResultList.Construct() &&
+                  historyUpdateObjectList.Construct() && filteredObjectList.Construct() && uuid &&
                   uuid->Construct() && bundle && bundle->Construct() && bgImageMutex &&
                   objectLoadMutex;
 }
@@ -147,7 +147,7 @@ bool PageDocImpl::SetImage(MediaFileManager* store, const String* path, int newB
     bgImageUri = std::move(newUri);
     bgWidth = newBgWidth;
     bgRotation = newBgRotation;
-    bgImageVolatile = false;
+    volatileBackground = false;
     return true;
 }
 
@@ -179,13 +179,13 @@ bool PageDocImpl::SetVolatileBackgroundImage(MediaFileManager* store, const Bitm
     }
     bgImageUri.reset();
     if (!clone) {
-        bgImageVolatile = false;
+        volatileBackground = false;
         return true;
     }
     bgImage = clone;
     bgWidth = newBgWidth;
     bgRotation = newBgRotation;
-    bgImageVolatile = true;
+    volatileBackground = true;
     return true;
 }
 

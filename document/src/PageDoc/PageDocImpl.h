@@ -15,10 +15,15 @@
 namespace Orvi {
 
 class Bitmap;
+class HistoryEventListener;
 class HistoryManager;
 class LayerDoc;
 class MediaFileManager;
+class ObjectEventListener;
+class ObjectIndexMovedEventListener;
+class ObjectSelectedEventListener;
 class PageDoc;
+class PageSavedEventListener;
 class StringIDManager;
 
 // The body of a page: its properties, background, layers, history and string table. The page's
@@ -71,24 +76,24 @@ public:
     int32_t width = 0;
     int32_t height = 0;
     float loadScale = 1.0f;
-    int32_t recordLastTime = 1;
-    int64_t recordBaseTime = 0;
+    int32_t recordTime = 1;
+    int64_t recordLastTime = 0;
     int64_t lastEditedTime = 0;
     int64_t lastSavedTime = 0;
     std::unique_ptr<Mutex> bgImageMutex;
     std::unique_ptr<Mutex> objectLoadMutex;
     List tagList;    // String*, owned
     List layerList;  // LayerDoc*, each holding one reference in the layer registry
-    ObjectList findAtPositionList;
-    ObjectList findInClosedCurveList;
-    ObjectList findInRectList;
+    ObjectList positionResultList;
+    ObjectList closedCurveResultList;
+    ObjectList rectResultList;
     ObjectList historyUpdateObjectList;
-    ObjectList objectListResult;
+    ObjectList filteredObjectList;
     Bitmap* thumbnail = nullptr;
     std::unique_ptr<String> thumbnailUri;
     int32_t thumbnailMediaId = -1;
-    bool thumbnailIsTempFile = false;
-    bool bgImageVolatile = false;
+    bool thumbnailIsTemporary = false;
+    bool volatileBackground = false;
     Bitmap* bgImage = nullptr;
     std::unique_ptr<String> bgImageUri;
     int32_t bgImageUriMediaId = -1;
@@ -98,7 +103,7 @@ public:
     int32_t bgColor = -1;
     int32_t bgImageRefCount = 0;
     int32_t thumbnailRefCount = 0;
-    int32_t objectEngineLoadCount = 0;
+    int32_t engineLoadCount = 0;
     Bitmap* lastEditedImage = nullptr;
     std::unique_ptr<String> lastEditedImageUri;
     int64_t lastEditedImageTime = 0;
@@ -108,8 +113,8 @@ public:
     double longitude = 0.0;
     int32_t geoTagState = 0;
     int32_t minFormatVersion = 18;
-    int32_t laodRotation = 0;
-    bool rotationApplied = true;
+    int32_t rotation = 0;
+    bool followNoteRotation = true;
     bool bgImageChanged = false;
     bool layerChanged = false;
     bool changed = false;
@@ -123,6 +128,11 @@ public:
     RectF drawnRectOfAllObject;
     std::unique_ptr<Bundle> bundle;
     int32_t formatVersion = 24;
+    const ObjectEventListener* objectEventListener = nullptr;
+    const ObjectSelectedEventListener* objectSelectedEventListener = nullptr;
+    const ObjectIndexMovedEventListener* objectIndexMovedEventListener = nullptr;
+    const HistoryEventListener* historyEventListener = nullptr;
+    const PageSavedEventListener* pageSavedEventListener = nullptr;
     bool historyManagerSet = false;
     std::unique_ptr<HistoryManager> historyManager;
     int32_t undoLimit = 50;
