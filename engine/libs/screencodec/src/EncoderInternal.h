@@ -80,6 +80,7 @@ struct alignas(64) TovricEncSlice {
 
     alignas(32) uint8_t src[4][256]{};  // source samples of the macroblock
     alignas(32) uint8_t blk[4][256]{};  // its reconstruction
+    alignas(32) uint8_t half[2][64]{};  // halved colour planes 1 and 2 of intra macroblocks
     TovricMbEdges edges{};
 };
 

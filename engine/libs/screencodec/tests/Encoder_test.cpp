@@ -801,7 +801,8 @@ std::string describe(const CorpusRun& r) {
 // stream with `decode_workers` and checks that every decoded picture is that reconstruction bit
 // for bit, and at quantiser 0 with a packed layout also the source.
 void check_identity(const std::vector<screen_corpus::Picture>& pics, const CorpusRun& run,
-                    int decode_workers, const std::string& what) {
+                    int decode_workers, const std::string& what,
+                    std::vector<Bytes>* streams = nullptr) {
     const int w = pics[0].width, h = pics[0].height;
     TovricThreadOps eops{};
     tovric_thread_ops_init(&eops, run.workers);
@@ -831,6 +832,7 @@ void check_identity(const std::vector<screen_corpus::Picture>& pics, const Corpu
         recons.push_back(Layout::copy_of(*rec, run.cs, w, h));
         rec->release(rec);
     }
+    if (streams) *streams = stream.pictures;
 
     TovricThreadOps dops{};
     tovric_thread_ops_init(&dops, decode_workers);
@@ -946,6 +948,50 @@ TEST(EncoderCorpus, PresetsGiveDifferentStreamsWhereTheyDecideDifferently) {
     EXPECT_NE(preset_stream(photo, 24, 3), preset_stream(photo, 24, 4));
     EXPECT_NE(preset_stream(ink, 0, 4), preset_stream(ink, 0, 5));
     EXPECT_EQ(preset_stream(ink, 0, 2), preset_stream(ink, 0, 3));
+}
+
+// ---- decisions ------------------------------------------------------------------------------
+
+// The mb_type of the first macroblock of a picture's first slice (the bits after the 14 bytes
+// of unit and slice header): 0 and 1 copies, 2 + u(2) otherwise.
+int first_mb_type(const Bytes& picture) {
+    if (picture.size() < 15) return -1;
+    const uint8_t b = picture[14];
+    if (b & 0x80) return 0;
+    if (b & 0x40) return 1;
+    return 2 + ((b >> 4) & 3);
+}
+
+[[maybe_unused]] size_t total_bytes(const std::vector<Bytes>& streams, size_t from = 0) {
+    size_t n = 0;
+    for (size_t i = from; i < streams.size(); ++i) n += streams[i].size();
+    return n;
+}
+
+// Photographic content of planar pictures: presets 1 to 3 take the content class's level-DPCM
+// coding; presets 4 and 5 weigh it against intra coding with halved colour planes, which wins
+// and takes fewer bytes at every quantiser (far fewer when lossy).
+TEST(EncoderIntraDecision, PlanarPhotoIsIntraCodedWhenWeighed) {
+    const std::vector<screen_corpus::Picture> photo{
+        screen_corpus::make(screen_corpus::Kind::kPhoto, 64, 64, 9)};
+    for (int cs : {TOVRIC_CS_PLANAR, TOVRIC_CS_PLANAR_ALPHA}) {
+        for (int qp : {0, 24, 40}) {
+            size_t by_class = 0;
+            for (int preset : {1, 4, 5}) {
+                const CorpusRun run{qp, preset, 1, cs, 1};
+                std::vector<Bytes> streams;
+                check_identity(photo, run, 1, "photo " + describe(run), &streams);
+                ASSERT_EQ(streams.size(), 1u);
+                if (preset == 1) {
+                    EXPECT_EQ(first_mb_type(streams[0]), 2) << describe(run);
+                    by_class = streams[0].size();
+                    continue;
+                }
+                EXPECT_EQ(first_mb_type(streams[0]), 3) << describe(run);
+                EXPECT_LT(streams[0].size(), qp ? by_class * 6 / 10 : by_class) << describe(run);
+            }
+        }
+    }
 }
 
 }  // namespace
