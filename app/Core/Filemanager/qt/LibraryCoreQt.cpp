@@ -1,18 +1,47 @@
 #include "LibraryCoreQt.h"
 
+#include <memory>
 #include <string>
 
+#include "DbManager/DbManager.h"
 #include "FileInfo/FileInfo.h"
+#include "FileSearch/FileSearch.h"
 #include "FolderFileList/FolderFileList.h"
+#include "orvi/SdkUtils.h"
+#include "orvi/String.h"
+
+namespace LibraryCoreQt {
+
+std::string toUtf8(const QString& text) {
+    std::string out;
+    const std::unique_ptr<Orvi::String> sdk(Orvi::SdkUtils::String::Set(text));
+    if (sdk && Orvi::ToUtf8(sdk.get(), out) != 0) out.clear();
+    return out;
+}
+
+QString fromUtf8(const std::string& text) {
+    Orvi::String sdk;
+    if (!sdk.Construct(text.c_str())) return QString();
+    return Orvi::SdkUtils::String::Set(&sdk);
+}
+
+}  // namespace LibraryCoreQt
 
 namespace {
 
 std::string U8(const QString& text) {
-    return text.toStdString();
+    return LibraryCoreQt::toUtf8(text);
 }
 
 QString Q(const std::string& text) {
-    return QString::fromStdString(text);
+    return LibraryCoreQt::fromUtf8(text);
+}
+
+QStringList Qs(const std::vector<std::string>& texts) {
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string& text : texts) list.append(Q(text));
+    return list;
 }
 
 }  // namespace
@@ -128,3 +157,66 @@ bool getNewestNote(const QString& folder, QString& path, bool inTrash) {
 bool hasFolderTags(const QString& folder) {
     return hasFolderTags(U8(folder));
 }
+
+int getFolderTagCount(const QString& folder) {
+    return getFolderTagCount(U8(folder));
+}
+bool listFolderTagNames(QStringList& names, const QString& folder) {
+    std::vector<std::string> tags;
+    if (!DbManager::getFolderTagNames(tags, U8(folder), false)) return false;
+    names = Qs(tags);
+    return true;
+}
+int getTaggedNoteCount(const QString& tag, const QString& folder) {
+    return getTaggedNoteCount(U8(tag), U8(folder));
+}
+bool getTaggedNoteList(std::vector<TagInfoRecord>& list, const QString& tag,
+                       const QString& folder) {
+    return getTaggedNoteList(list, U8(tag), U8(folder));
+}
+int getMonthCount(const QString& folder) {
+    return getMonthCount(U8(folder));
+}
+bool getFolderMonthList(QStringList& months, const QString& folder) {
+    std::vector<std::string> names;
+    if (!DbManager::getMonthList(names, U8(folder))) return false;
+    months = Qs(names);
+    return true;
+}
+int getPageCountInMonth(const QString& month, const QString& folder) {
+    return getPageCountInMonth(U8(month), U8(folder));
+}
+bool getPageListInMonth(std::vector<PageInfoRecord>& list, const QString& month,
+                        const QString& folder) {
+    return getPageListInMonth(list, U8(month), U8(folder));
+}
+int getLocationCount(const QString& folder) {
+    return getLocationCount(U8(folder));
+}
+
+bool FolderFileList::construct(const QString& folder) {
+    return construct(U8(folder));
+}
+
+namespace ControlCore {
+
+void FileSearch::setSearchFolder(const QString& folder, bool favoritesOnly) {
+    setSearchFolder(U8(folder), favoritesOnly);
+}
+void FileSearch::getSearchFolder(QString& folder, bool& favoritesOnly) const {
+    if (!m_settings) return;
+    std::string text;
+    getSearchFolder(text, favoritesOnly);
+    folder = Q(text);
+}
+void FileSearch::setKeyword(const QString& keyword) {
+    setKeyword(U8(keyword));
+}
+void FileSearch::getKeyword(QString& keyword) const {
+    if (!m_settings) return;
+    std::string text;
+    getKeyword(text);
+    keyword = Q(text);
+}
+
+}  // namespace ControlCore

@@ -1,12 +1,22 @@
 #pragma once
 
 // The library core's forms for the program's windows: the same operations taking and giving
-// QString, converted to and from the core's UTF-8 text. An empty text converts to an empty
-// path, never a missing one.
+// QString, converted to and from the core's UTF-8 text through the SDK's text (liborvi_util), so
+// a text ends at its first NUL as it does everywhere in the SDK. An empty text converts to an
+// empty path, never a missing one. The QString members of FolderFileList and FileSearch are
+// defined here as well.
 
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 #include "FileRecord/FileRecord.h"
+
+namespace LibraryCoreQt {
+// The conversions the forms use.
+std::string toUtf8(const QString& text);
+QString fromUtf8(const std::string& text);
+}  // namespace LibraryCoreQt
 
 namespace FileInfo {
 bool isLocked(const QString& path);
@@ -43,3 +53,15 @@ int getTrashSubFolderCount(const QString& folder);
 int getTrashNoteCountInTree(const QString& folder);
 bool getNewestNote(const QString& folder, QString& path, bool inTrash);
 bool hasFolderTags(const QString& folder);
+
+// Folder views.
+int getFolderTagCount(const QString& folder);
+bool listFolderTagNames(QStringList& names, const QString& folder);  // A to Z ignoring case
+int getTaggedNoteCount(const QString& tag, const QString& folder);
+bool getTaggedNoteList(std::vector<TagInfoRecord>& list, const QString& tag, const QString& folder);
+int getMonthCount(const QString& folder);
+bool getFolderMonthList(QStringList& months, const QString& folder);  // newest first
+int getPageCountInMonth(const QString& month, const QString& folder);
+bool getPageListInMonth(std::vector<PageInfoRecord>& list, const QString& month,
+                        const QString& folder);
+int getLocationCount(const QString& folder);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FileInfo/ProgramPaths.h"
+#include "FileSearch/FileSearch.h"
 #include "LibraryDbFixture.h"
 
 namespace {
@@ -74,6 +75,23 @@ protected:
         bin.deletedPath = below.path;
         bin.deletedFolder = "/K/Trash/Old/";
         ASSERT_TRUE(DbManager::insertDeletedFile(bin));
+        // Tags and pages: on notes of Data, of D_1 and D%1, of Data2 (outside Data) and of a
+        // note in the recycle bin (not live), and a created tag on no page.
+        tag("alpha", "/K/Data/A.kvx", 0);
+        tag("alpha", "/K/Data/A.kvx", 2);
+        tag("Beta", "/K/Data/a.kvx", 1);
+        tag("alpha", "/K/Data/D_1/u.kvx", 0);
+        tag("omega", "/K/Data/D%1/p.kvx", 0);
+        tag("gamma", "/K/Data2/other.kvx", 0);
+        tag("delta", "/K/Trash/x.kvx", 0);
+        tag("created", DbManager::kCreatedTagPath, 0);
+        page("/K/Data/A.kvx", 0, "March 2024", 300, 1.5, 2.5);
+        page("/K/Data/A.kvx", 1, "March 2024", 310, 1.5, 2.5);    // the same place again
+        page("/K/Data/a.kvx", 0, "January 2024", 100, 0.0, 3.0);  // no place: latitude 0
+        page("/K/Data/D_1/u.kvx", 0, "May 2023", 50, 4.0, 5.0);
+        page("/K/Data/D%1/p.kvx", 0, "May 2023", 40, 6.0, 0.0);  // no place: longitude 0
+        page("/K/Data2/other.kvx", 0, "July 2024", 500, 7.0, 8.0);
+        page("/K/Trash/x.kvx", 0, "August 2024", 600, 9.0, 9.0);
         testing::internal::GetCapturedStdout();
     }
     void TearDown() override {
@@ -91,6 +109,24 @@ protected:
     static void add(const FileRecord& r) { ASSERT_TRUE(DbManager::insertFile(r)); }
     static void note(const std::string& f, const std::string& n, int64_t t, int64_t s, bool fav) {
         add(MakeNote(f, n, t, s, fav));
+    }
+    static void tag(const std::string& t, const std::string& path, int32_t pageIndex) {
+        TagInfoRecord r;
+        r.tag = t;
+        r.path = path;
+        r.pageIndex = pageIndex;
+        ASSERT_TRUE(DbManager::insertTag(r));
+    }
+    static void page(const std::string& path, int32_t index, const std::string& month, int64_t time,
+                     double latitude, double longitude) {
+        PageInfoRecord r;
+        r.path = path;
+        r.pageIndex = index;
+        r.ModifiedTimeMMYY = month;
+        r.ModifiedTime = time;
+        r.Latitude = latitude;
+        r.Longitude = longitude;
+        ASSERT_TRUE(DbManager::insertPageInfo(r));
     }
     static void folder(const std::string& f, const std::string& n, int64_t t) {
         FileRecord r = MakeRow(f, n, true);
@@ -203,6 +239,140 @@ TEST_F(FolderListTest, CountsStayInsideTheirFolder) {
     newest = "kept";
     EXPECT_FALSE(getNewestNote("/K/Empty", newest, false));
     EXPECT_EQ(newest, "kept");
+}
+
+TEST_F(FolderListTest, FolderViewsCountTheLiveNotesBelowTheFolder) {
+    const struct {
+        const char* name;
+        int got;
+        int expected;
+    } counts[] = {
+        {"tags below Data", getFolderTagCount("/K/Data"), 3},  // alpha, Beta, omega
+        {"tags below Data, slash", getFolderTagCount("/K/Data/"), 3},
+        {"tags below D_1", getFolderTagCount("/K/Data/D_1"), 1},
+        {"tags below D%1", getFolderTagCount("/K/Data/D%1"), 1},
+        {"tags below Data2", getFolderTagCount("/K/Data2"), 1},
+        {"tags below Dat", getFolderTagCount("/K/Dat"), 0},
+        {"tags in the trash", getFolderTagCount("/K/Trash"), 0},
+        {"alpha below Data", getTaggedNoteCount("alpha", "/K/Data"), 3},
+        {"alpha below D_1", getTaggedNoteCount("alpha", "/K/Data/D_1"), 1},
+        {"alpha below D%1", getTaggedNoteCount("alpha", "/K/Data/D%1"), 0},
+        {"gamma below Data", getTaggedNoteCount("gamma", "/K/Data"), 0},
+        {"a created tag", getTaggedNoteCount("created", "/K/Data"), 0},
+        {"no tag", getTaggedNoteCount("", "/K/Data"), 0},
+        {"months below Data", getMonthCount("/K/Data"), 3},
+        {"months below Data2", getMonthCount("/K/Data2"), 1},
+        {"months below Dat", getMonthCount("/K/Dat"), 0},
+        {"March below Data", getPageCountInMonth("March 2024", "/K/Data"), 2},
+        {"May below Data", getPageCountInMonth("May 2023", "/K/Data"), 2},
+        {"May below D_1", getPageCountInMonth("May 2023", "/K/Data/D_1"), 1},
+        {"July below Data", getPageCountInMonth("July 2024", "/K/Data"), 0},
+        {"August anywhere", getPageCountInMonth("August 2024", "/K"), 0},
+        {"places below Data", getLocationCount("/K/Data"), 2},
+        {"places below Data2", getLocationCount("/K/Data2"), 1},
+        {"places below D%1", getLocationCount("/K/Data/D%1"), 0},
+    };
+    for (const auto& c : counts) EXPECT_EQ(c.got, c.expected) << c.name;
+    EXPECT_TRUE(hasFolderTags("/K/Data"));
+    EXPECT_TRUE(hasFolderTags("/K/Data/D_1"));
+    EXPECT_FALSE(hasFolderTags("/K/Data/Sub"));
+    EXPECT_FALSE(hasFolderTags("/K/Dat"));
+
+    std::vector<TagInfoRecord> tagged;
+    ASSERT_TRUE(getTaggedNoteList(tagged, "alpha", "/K/Data"));
+    std::vector<std::string> rows;
+    for (const auto& r : tagged) rows.push_back(r.path + "#" + std::to_string(r.pageIndex));
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"/K/Data/A.kvx#0", "/K/Data/A.kvx#2",
+                                              "/K/Data/D_1/u.kvx#0"}));
+    tagged.clear();
+    EXPECT_FALSE(getTaggedNoteList(tagged, "gamma", "/K/Data"));
+    EXPECT_TRUE(tagged.empty());
+
+    std::vector<PageInfoRecord> pages;
+    ASSERT_TRUE(getPageListInMonth(pages, "March 2024", "/K/Data"));
+    ASSERT_EQ(pages.size(), 2u);  // newest first
+    EXPECT_EQ(pages[0].pageIndex, 1);
+    EXPECT_EQ(pages[0].ModifiedTime, 310);
+    EXPECT_EQ(pages[1].pageIndex, 0);
+    pages.clear();
+    EXPECT_FALSE(getPageListInMonth(pages, "August 2024", "/K"));  // only on a trashed note
+}
+
+// A database another program wrote: an empty name, a 10,000-character name, NULL flags, a row
+// that is its own folder, and 100,000 items in the recycle bin.
+class ForeignLibraryTest : public LibraryDbTest {
+protected:
+    void SetUp() override {
+        LibraryDbTest::SetUp();
+        ProgramPaths paths;
+        paths.dataRoot = "/F/Data";
+        paths.trashFolder = "/F/Trash";
+        paths.scribletFolder = "/F/Data/Scriblet";
+        setProgramPaths(paths);
+        const std::string longName(10'000, 'n');
+        Sql("INSERT INTO Files (path, name, FolderPath, IsFolder, deleted, isScribletMemo, "
+            "HasFavorites, ModifiedTime) VALUES "
+            "('/F/Data/', 'Data', '/F/Data/', 1, 0, 0, 0, 1),"
+            "('/F/Data/e.kvx', '', '/F/Data/', 0, 0, 0, 1, 2),"
+            "('/F/Data/" +
+            longName + ".kvx', '" + longName +
+            ".kvx', '/F/Data/', 0, 0, 0, NULL, NULL),"
+            "('/F/Data/null.kvx', 'null.kvx', '/F/Data/', NULL, NULL, NULL, NULL, NULL)");
+        Sql("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 100000) "
+            "INSERT INTO Files (path, name, FolderPath, IsFolder, deleted, isScribletMemo, "
+            "ModifiedTime) SELECT '/F/Trash/t' || i || '.kvx', 't' || i || '.kvx', '/F/Data/', "
+            "0, 1, 0, i FROM c");
+        Sql("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 100000) "
+            "INSERT INTO DeletedFiles (deletedPath, deletedFolder, originPath, originName, "
+            "originFolder) SELECT '/F/Trash/t' || i || '.kvx', '/F/Trash/', '/F/Data/t' || i || "
+            "'.kvx', 't' || i || '.kvx', '/F/Data/' FROM c");
+    }
+    void TearDown() override {
+        setProgramPaths(ProgramPaths::defaults());
+        LibraryDbTest::TearDown();
+    }
+};
+
+TEST_F(ForeignLibraryTest, ListsCountsAndSearchFinishWithSaneAnswers) {
+    for (int kind = 0; kind <= 3; ++kind) {
+        FolderFileList list;
+        list.construct("/F/Data");
+        std::vector<const FileRecord*> rows;
+        ASSERT_TRUE(list.listNotes(rows, kind, kind % 2 == 1));
+        // The row that is its own folder, the empty name and the long name; NULL flags make a
+        // row neither live nor a note.
+        EXPECT_EQ(rows.size(), 3u) << kind;
+    }
+    EXPECT_EQ(getNoteCount("/F/Data"), 2);
+    EXPECT_EQ(getSubFolderCount("/F/Data"), 1);
+    EXPECT_EQ(getNoteCountInTree("/F/Data", true), 2);
+    EXPECT_EQ(getTrashRootItemCount(), 100'000);
+    EXPECT_EQ(getTrashNoteCount("/F/Trash"), 100'000);
+    EXPECT_EQ(getTrashSubFolderCount("/F/Trash"), 0);
+
+    FolderFileList trash;
+    trash.construct("/F/Trash");
+    std::vector<const FileRecord*> rows;
+    ASSERT_TRUE(trash.listTrash(rows, FolderFileList::kSortByDate, true));
+    ASSERT_EQ(rows.size(), 100'000u);
+    EXPECT_EQ(rows.front()->name, "t100000.kvx");
+    std::string newest;
+    ASSERT_TRUE(getNewestNote("/F/Trash", newest, true));
+    EXPECT_EQ(newest, "/F/Trash/t100000.kvx");
+
+    ControlCore::FileSearch search;
+    ASSERT_TRUE(search.construct());
+    search.setKeyword("");  // every name matches
+    search.setSearchFolder("/F/Data", false);
+    search.search();
+    EXPECT_EQ(search.results().size(), 3u);
+    search.clearResults();
+    search.setKeyword("T99999");
+    search.setSearchFolder("/F/Trash", false);
+    search.search();
+    ASSERT_EQ(search.results().size(), 1u);
+    EXPECT_EQ(search.results()[0]->record.path, "/F/Trash/t99999.kvx");
 }
 
 }  // namespace

@@ -238,6 +238,38 @@ bool getNewestNote(const std::string& folder, std::string& path, bool inTrash) {
     return true;
 }
 
+// ---- Folder views -------------------------------------------------------------------------------
+
+int getFolderTagCount(const std::string& folder) {
+    return std::max(0, DbManager::getFolderTagCount(folder, false));
+}
+
 bool hasFolderTags(const std::string& folder) {
-    return DbManager::getFolderTagCount(folder, false) > 0;
+    return getFolderTagCount(folder) > 0;
+}
+
+int getTaggedNoteCount(const std::string& tag, const std::string& folder) {
+    return std::max(0, DbManager::getTaggedNoteCount(tag, folder));
+}
+
+bool getTaggedNoteList(std::vector<TagInfoRecord>& list, const std::string& tag,
+                       const std::string& folder) {
+    return DbManager::getTaggedNoteList(list, tag, folder);
+}
+
+int getMonthCount(const std::string& folder) {
+    return std::max(0, DbManager::getMonthCount(folder));
+}
+
+int getPageCountInMonth(const std::string& month, const std::string& folder) {
+    return std::max(0, DbManager::getPageCountInMonth(month, folder));
+}
+
+bool getPageListInMonth(std::vector<PageInfoRecord>& list, const std::string& month,
+                        const std::string& folder) {
+    return DbManager::getPageListInMonth(list, month, folder);
+}
+
+int getLocationCount(const std::string& folder) {
+    return std::max(0, DbManager::getLocationCount(folder));
 }

@@ -12,6 +12,8 @@
 #include "DbManager/DbManager.h"
 #include "FileRecord/FileRecord.h"
 
+class QString;
+
 // Runs one sorted and one plain listing of a folder and owns the records it hands out.
 class FolderFileList {
 public:
@@ -26,8 +28,10 @@ public:
     FolderFileList(const FolderFileList&) = delete;
     FolderFileList& operator=(const FolderFileList&) = delete;
 
-    // Binds the object to the folder; false when already bound.
+    // Binds the object to the folder; false when already bound. The QString form is the
+    // windows' (kavel_core_qt).
     bool construct(const std::string& folder);
+    bool construct(const QString& folder);
 
     // Live notes and subfolders of the folder, without Scriblet memos and the Scriblet folder.
     bool listNotes(std::vector<const FileRecord*>& out, int sortKind, bool reverse);
@@ -68,4 +72,17 @@ int getTrashNoteCountInTree(const std::string& folder);
 // The note that stands for the folder: the newest (names breaking ties) of its notes, or of the
 // notes the recycle bin holds directly in it.
 bool getNewestNote(const std::string& folder, std::string& path, bool inTrash);
+
+// ---- Folder views over the page and tag rows of the live notes in the folder or below it ------
+// Counts answer 0 also when the database cannot be read.
+
+int getFolderTagCount(const std::string& folder);  // distinct tags on pages, no created tags
 bool hasFolderTags(const std::string& folder);
+int getTaggedNoteCount(const std::string& tag, const std::string& folder);  // the tag's rows
+bool getTaggedNoteList(std::vector<TagInfoRecord>& list, const std::string& tag,
+                       const std::string& folder);
+int getMonthCount(const std::string& folder);  // distinct months of the pages
+int getPageCountInMonth(const std::string& month, const std::string& folder);
+bool getPageListInMonth(std::vector<PageInfoRecord>& list, const std::string& month,
+                        const std::string& folder);  // newest first
+int getLocationCount(const std::string& folder);     // distinct places, both coordinates set
