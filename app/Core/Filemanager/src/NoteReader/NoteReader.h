@@ -25,13 +25,18 @@ struct NoteContent {
     bool hasTaggedPage = false;
     bool hasVoiceMemo = false;
     std::vector<NotePageContent> pages;
+    // The summary that the note's end tag gives without a password.
+    bool isFavorite = false;
+    std::string appName;     // "Quick Note" for a Scriblet memo
+    std::string coverImage;  // the cover picture's entry name; empty without one
 };
 
 class NoteReader {
 public:
     virtual ~NoteReader() = default;
     // Opens the note at the path (with the password when one is given) read-only and fills the
-    // content; false when the note cannot be read.
+    // content; false when the note cannot be read. A locked note read without a password gives
+    // its summary and isLocked, no pages, and true.
     virtual bool read(const std::string& path, const std::string* password,
                       NoteContent& content) = 0;
 };

@@ -103,6 +103,13 @@ void MakeFolder(const std::filesystem::path& folder) {
         throw SQLiteException(SQLITE_CANTOPEN, "cannot create the database folder");
 }
 
+thread_local int t_statementsBeforeFailure = 0;
+
+// Counts a statement against the armed failure; true for the one that is to fail.
+bool InjectedFailure() {
+    return t_statementsBeforeFailure > 0 && --t_statementsBeforeFailure == 0;
+}
+
 void ThrowFromConnection(sqlite3* db, int code) {
     throw SQLiteException(code & 0xff, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
 }
@@ -410,8 +417,17 @@ void SQLiteDBHelper::raise(int code) const {
     throw SQLiteException(code & 0xff, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
 }
 
+void SQLiteDBHelper::failNthStatement(int n) {
+    t_statementsBeforeFailure = n > 0 ? n : 0;
+}
+
+int SQLiteDBHelper::statementsBeforeFailure() {
+    return t_statementsBeforeFailure;
+}
+
 void SQLiteDBHelper::execute(const char* sql) {
     requireOpen();
+    if (InjectedFailure()) throw SQLiteException(SQLITE_IOERR, "injected failure");
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) raise(rc);
 }
@@ -606,6 +622,7 @@ void SQLiteDBHelper::bindAll(sqlite3_stmt* statement, std::span<const DbValue> v
 
 int SQLiteDBHelper::runStatement(const std::string& sql, std::span<const DbValue> values) {
     requireOpen();
+    if (InjectedFailure()) return SQLITE_IOERR;
     bool owning = false;
     sqlite3_stmt* statement = lease(sql, owning);
     SQLiteQuery holder(this, statement, owning);  // gives the statement back on every path
@@ -618,6 +635,7 @@ int SQLiteDBHelper::runStatement(const std::string& sql, std::span<const DbValue
 
 SQLiteQuery SQLiteDBHelper::runQuery(const std::string& sql, std::span<const DbValue> values) {
     requireOpen();
+    if (InjectedFailure()) throw SQLiteException(SQLITE_IOERR, "injected failure");
     bool owning = false;
     sqlite3_stmt* statement = lease(sql, owning);
     SQLiteQuery query(this, statement, owning);

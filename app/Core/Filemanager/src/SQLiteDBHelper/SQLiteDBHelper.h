@@ -139,6 +139,12 @@ public:
     void requireOpen() const;
     [[noreturn]] void raise(int code) const;
 
+    // Test hook: the nth statement that the calling thread runs from now on (BEGIN, COMMIT and
+    // savepoints count, rollbacks do not) fails as a disk I/O error; 0 disarms it.
+    static void failNthStatement(int n);
+    // Statements left before the armed failure; 0 once it fired or when none is armed.
+    static int statementsBeforeFailure();
+
 private:
     friend class SQLiteQuery;
     struct CachedStatement {

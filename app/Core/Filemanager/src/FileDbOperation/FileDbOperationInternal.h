@@ -1,0 +1,28 @@
+#pragma once
+
+// The steps of the file operations, run inside a change of the caller (the sync maintenance
+// composes them). Each raises RowFailure when a database step fails.
+
+#include <string>
+
+#include "FileRecord/FileRecord.h"
+#include "RowTransaction/RowTransaction.h"
+
+namespace FileDbOperation::detail {
+
+// Rows of a path: live (deleted 0) or in any state; false when there is none.
+bool liveRow(const std::string& path, FileRecord& record);
+bool rowOf(const std::string& path, FileRecord& record);
+
+// Purges the rows of a path (the Files row, then for a note its page, text and tag rows, its
+// thumbnails after the commit).
+void deleteComplete(RowTransaction& change, const std::string& path);
+void retire(RowTransaction& change, const std::string& path);
+// Deletes the DeletedFiles rows of the trash path; true when there were some.
+bool deleteTrashRecord(const std::string& path);
+
+// Empties the cloud columns of a record.
+void clearNimbraColumns(FileRecord& record);
+void clearEvernoteColumns(FileRecord& record);
+
+}  // namespace FileDbOperation::detail

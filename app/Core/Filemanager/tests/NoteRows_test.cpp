@@ -1,0 +1,443 @@
+#include "NoteRows/NoteRows.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ControlCore/ControlCoreListeners.h"
+#include "DbManager/DbManager.h"
+#include "LibraryOpsFixture.h"
+#include "PageThumbnailer/PageThumbnailer.h"
+#include "kavel_test/Files.h"
+
+namespace {
+
+using namespace library_ops;
+using kavel_test::Exists;
+using kavel_test::ReadFile;
+using kavel_test::WriteFile;
+
+class Progress : public ControlCore::updatePageProgressListener {
+public:
+    void updateProgress(int percent) override { reports.push_back(percent); }
+    std::vector<int> reports;
+};
+
+// Seconds of a local time.
+int64_t LocalSeconds(int year, int month, int day) {
+    struct tm t {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    return static_cast<int64_t>(::mktime(&t));
+}
+
+TEST(NoteRowsNames, CoverKindFromFileName) {
+    const struct {
+        const char* name;
+        int kind;
+    } cases[] = {
+        {"12_cover.png", 12},
+        {"3_cover.png", 0},
+        {"7", 7},
+        {"", 0},
+        {"/covers/18_x.jpg", 18},
+        {"/covers/19_x.jpg", 0},
+        {"C:\\covers\\10_x.jpg", 10},
+        {"a/b\\12_x.jpg", 0},  // the part after the last "/" is "b\12_x.jpg"
+        {"4_", 4},
+        {"07_x", 7},
+        {"0_x", 0},
+        {"+7_x", 0},
+        {" 7_x", 0},
+        {"12abc_x", 0},
+        {"12345678901234567890_x", 0},
+        {"4294967297_x", 0},  // 2^32 + 1 must not wrap to 1
+        {"_12", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NoteRows::getTemplateTypeFromName(c.name), c.kind) << '"' << c.name << '"';
+}
+
+TEST(NoteRowsNames, BookmarkColourFromLastTwoCharacters) {
+    const struct {
+        std::string text;
+        int32_t color;
+    } cases[] = {
+        {"color05", 5},
+        {"zz", 0},
+        {"", 0},
+        {"7", 7},
+        {"a12", 12},
+        {"1x", 0},
+        {"x\xC3\xA9", 0},
+        {"\xC3\xA9"
+         "5",
+         0},
+        {std::string("1\0", 2), 0},
+        {"-5", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NoteRows::pageIndexColorFromText(c.text), c.color);
+}
+
+TEST(NoteRowsNames, MonthNamesAreEnglishWhateverTheLocale) {
+    EXPECT_EQ(Thumbnails::monthYearText(LocalSeconds(2013, 3, 15)), "March 2013");
+    EXPECT_EQ(Thumbnails::monthYearText(LocalSeconds(1999, 12, 1)), "December 1999");
+    EXPECT_EQ(Thumbnails::monthYearText(LocalSeconds(2024, 1, 31)), "January 2024");
+}
+
+using NoteRowsTest = LibraryOpsTest;
+
+TEST_F(NoteRowsTest, ThumbnailNamesFollowNoteAndPageAndAreNeverShared) {
+    const std::string name = Thumbnails::makeThumbnailFileName("Meeting.kvx", 3);
+    EXPECT_EQ(name.rfind(thumbs() + "/Meeting_3_", 0), 0u) << name;
+    // "_YYYYMMDD_HHMMSSmmm.png" after the page index.
+    const std::string stamp = name.substr((thumbs() + "/Meeting_3_").size());
+    ASSERT_EQ(stamp.size(), 8 + 1 + 9 + 4) << stamp;
+    EXPECT_EQ(stamp.substr(8, 1), "_");
+    EXPECT_EQ(stamp.substr(18), ".png");
+    // Many files for one page at once: each gets a file of its own.
+    std::set<std::string> made;
+    for (int i = 0; i < 50; ++i) {
+        const std::string file = Thumbnails::createThumbnailFile(data() + "/Meeting.kvx", 3);
+        ASSERT_FALSE(file.empty());
+        EXPECT_TRUE(made.insert(file).second) << file;
+    }
+    // A very long note name still gives a file name the file system takes.
+    const std::string longName(250, 'n');
+    EXPECT_FALSE(Thumbnails::createThumbnailFile(data() + "/" + longName + ".kvx", 499).empty());
+}
+
+TEST_F(NoteRowsTest, RecordFromAnUnlockedNote) {
+    NoteContent c = MakeContent(4);
+    c.orientation = 1;
+    c.hasTaggedPage = true;
+    c.hasVoiceMemo = true;
+    c.isFavorite = true;
+    c.coverImage = "12_cover.png";
+    const std::string path = Note(data() + "/sub/A note.kvx", c);
+    FileRecord r;
+    ASSERT_EQ(NoteRows::fillFileRecordFromNote(path, r), NoteRows::kFilled);
+    EXPECT_EQ(r.path, path);
+    EXPECT_EQ(r.name, "A note.kvx");
+    EXPECT_EQ(r.FolderPath, data() + "/sub/");
+    EXPECT_EQ(r.IsFolder, 0);
+    EXPECT_EQ(r.FileSize, static_cast<int64_t>(ReadFile(path).size()));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(r.ModifiedTime, st.st_mtim.tv_sec);
+    EXPECT_EQ(r.TemplateType, 1);
+    EXPECT_EQ(r.HasTag, 1);
+    EXPECT_EQ(r.HasVoiceRecord, 1);
+    EXPECT_EQ(r.InnerNoteCount, 4);
+    EXPECT_EQ(r.HasFavorites, 1);
+    EXPECT_EQ(r.IsLocked, 0);
+    EXPECT_EQ(r.CoverType, 12);
+    EXPECT_EQ(r.isScribletMemo, 0);
+}
+
+TEST_F(NoteRowsTest, RecordFromALockedNoteKeepsWhatOnlyTheDocumentGives) {
+    NoteContent c = MakeContent(3);
+    c.isLocked = true;
+    c.appName = "Quick Note";
+    c.coverImage = "/x/3_cover.png";
+    const std::string path = Note(data() + "/locked.kvx", c);
+    FileRecord r;
+    r.TemplateType = 1;
+    r.HasTag = 1;
+    r.InnerNoteCount = 9;
+    r.HasVoiceRecord = 1;
+    r.CoverType = 7;
+    ASSERT_EQ(NoteRows::fillFileRecordFromNote(path, r), NoteRows::kFilled);
+    EXPECT_EQ(r.IsLocked, 1);
+    EXPECT_EQ(r.isScribletMemo, 1);
+    EXPECT_EQ(r.CoverType, 0);
+    EXPECT_EQ(r.TemplateType, 1);
+    EXPECT_EQ(r.HasTag, 1);
+    EXPECT_EQ(r.InnerNoteCount, 9);
+    EXPECT_EQ(r.HasVoiceRecord, 1);
+    EXPECT_EQ(r.name, "locked.kvx");
+}
+
+TEST_F(NoteRowsTest, RecordFailures) {
+    FileRecord r;
+    WriteFile(data() + "/unread.kvx", "garbage");
+    EXPECT_EQ(NoteRows::fillFileRecordFromNote(data() + "/unread.kvx", r),
+              NoteRows::kCannotOpenDocument);
+    reader_.set(data() + "/gone.kvx", MakeContent(1));
+    EXPECT_EQ(NoteRows::fillFileRecordFromNote(data() + "/gone.kvx", r), NoteRows::kCannotOpenFile);
+    ASSERT_EQ(::mkfifo((data() + "/fifo.kvx").c_str(), 0600), 0);
+    reader_.set(data() + "/fifo.kvx", MakeContent(1));
+    EXPECT_EQ(NoteRows::fillFileRecordFromNote(data() + "/fifo.kvx", r), NoteRows::kCannotOpenFile);
+    EXPECT_TRUE(r.path.empty());
+
+    Folder(data() + "/Folder");
+    FileRecord f;
+    f.HasFavorites = 1;
+    f.FileSize = 5;
+    ASSERT_EQ(NoteRows::fillFolderRecord(data() + "/Folder", f), NoteRows::kFilled);
+    EXPECT_EQ(f.IsFolder, 1);
+    EXPECT_EQ(f.name, "Folder");
+    EXPECT_EQ(f.FolderPath, data() + "/");
+    EXPECT_EQ(f.HasFavorites, 0);
+    EXPECT_EQ(f.FileSize, 0);
+    EXPECT_EQ(NoteRows::fillFolderRecord(data() + "/folder", f), NoteRows::kCannotOpenFile);
+    EXPECT_EQ(NoteRows::fillFolderRecord(data() + "/unread.kvx", f), NoteRows::kCannotOpenFile);
+}
+
+TEST_F(NoteRowsTest, BuildWritesPageAndTextRowsWithThumbnails) {
+    NoteContent c = MakeContent(3, LocalSeconds(2013, 3, 15), {"first", "", "second"});
+    c.pages[1].hasGeoTag = true;
+    c.pages[1].latitude = 37.5;
+    c.pages[1].longitude = 127.25;
+    c.pages[2].pageIndexColor = "color07";
+    const std::string path = Note(data() + "/n.kvx", c);
+    Progress progress;
+    ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, &progress), 1);
+    EXPECT_EQ(progress.reports, (std::vector<int>{0, 33, 66}));
+    const auto pages = Pages(path);
+    ASSERT_EQ(pages.size(), 3u);
+    std::set<std::string> files;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pages[i].pageIndex, i);
+        EXPECT_EQ(pages[i].pageId, "id-" + std::to_string(i));
+        EXPECT_EQ(pages[i].ModifiedTime, LocalSeconds(2013, 3, 15) + i);
+        EXPECT_EQ(pages[i].ModifiedTimeMMYY, "March 2013");
+        EXPECT_EQ(ReadFile(pages[i].thumbnailPath), TinyPng() + path + "#" + std::to_string(i));
+        EXPECT_EQ(pages[i].thumbnailPath.rfind(thumbs() + "/n_" + std::to_string(i) + "_", 0), 0u);
+        files.insert(pages[i].thumbnailPath);
+    }
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_DOUBLE_EQ(pages[1].Latitude, 37.5);
+    EXPECT_DOUBLE_EQ(pages[1].Longitude, 127.25);
+    EXPECT_DOUBLE_EQ(pages[0].Latitude, 0.0);
+    EXPECT_EQ(pages[2].pageIndexColor, 7);
+    EXPECT_EQ(thumbnailer_.lastScale, 0.35);
+    // Two non-empty texts a page, each with an id of its own.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM TextInfo WHERE path = '" + path + "'"), 6);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT TextInfoID) FROM TextInfo"), 6);
+    EXPECT_EQ(Sql("SELECT text FROM TextInfo WHERE pageIndex = 2 ORDER BY text"),
+              (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(NoteRowsTest, AStoppedBuildLeavesNoRowsAndNoThumbnails) {
+    const std::string path = Note(data() + "/n.kvx", MakeContent(4));
+    const struct {
+        const char* what;
+        bool cancelBefore;
+        int cancelAtCapture;  // -1: never
+        bool clearRunning;
+    } cases[] = {
+        {"cancel before the first page", true, -1, false},
+        {"cancel during the second capture", false, 1, false},
+        {"running cleared during the third capture", false, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> cancel{c.cancelBefore};
+        std::atomic<bool> running{true};
+        thumbnailer_.onCapture = [&](int32_t page) {
+            if (page != c.cancelAtCapture) return;
+            if (c.clearRunning)
+                running = false;
+            else
+                cancel = true;
+        };
+        EXPECT_EQ(NoteRows::buildPageRows(path, &cancel, &running, nullptr), 1);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM PageInfo"), 0);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM TextInfo"), 0);
+        EXPECT_TRUE(Thumbs().empty());
+    }
+}
+
+TEST_F(NoteRowsTest, BadNoteContents) {
+    NoteContent many = MakeContent(500);
+    NoteContent odd = MakeContent(2);
+    const std::string nul("a\0b", 3);
+    const std::string loneSurrogate = "\xED\xA0\x80 half";  // U+D800 as CESU bytes
+    odd.pages[0].texts = {nul, loneSurrogate};
+    odd.pages[0].pageIndexColor = "zz";
+    odd.pages[1].pageId = std::string(10000, 'i');
+    odd.pages[1].lastEditedTime = -5;
+    odd.coverImage = "12345678901234567890_cover.png";
+    const std::string manyPath = Note(data() + "/many.kvx", many);
+    const std::string oddPath = Note(data() + "/odd.kvx", odd);
+    const std::string nonePath = Note(data() + "/none.kvx", MakeContent(0));
+    ASSERT_EQ(NoteRows::buildPageRows(manyPath, nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(NoteRows::buildPageRows(oddPath, nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(NoteRows::buildPageRows(nonePath, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(Pages(manyPath).size(), 500u);
+    EXPECT_EQ(Pages(nonePath).size(), 0u);
+    const auto pages = Pages(oddPath);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].pageIndexColor, 0);
+    EXPECT_EQ(pages[1].pageId.size(), 10000u);
+    std::vector<TextInfoRecord> texts;
+    ASSERT_TRUE(DbManager::searchTextInfo(oddPath, nullptr, true, texts));
+    std::set<std::string> stored;
+    for (const auto& t : texts) stored.insert(t.text);
+    EXPECT_EQ(stored, (std::set<std::string>{nul, loneSurrogate, "hello"}));
+    FileRecord r;
+    ASSERT_EQ(NoteRows::fillFileRecordFromNote(oddPath, r), NoteRows::kFilled);
+    EXPECT_EQ(r.CoverType, 0);
+}
+
+TEST_F(NoteRowsTest, WithoutAThumbnailerRowsKeepNamesOfEmptyFilesDrawnLater) {
+    setPageThumbnailer(nullptr);
+    const std::string path = Note(data() + "/n.kvx", MakeContent(2));
+    ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, nullptr), 1);
+    const auto pages = Pages(path);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_NE(pages[0].thumbnailPath, pages[1].thumbnailPath);
+    EXPECT_EQ(ReadFile(pages[0].thumbnailPath), "");
+    std::string thumbnail;
+    ASSERT_TRUE(NoteRows::makePageThumbnail(path, 1, thumbnail, false));
+    EXPECT_EQ(thumbnail, pages[1].thumbnailPath);
+    EXPECT_EQ(ReadFile(thumbnail), "");  // nothing to draw with yet
+
+    setPageThumbnailer(&thumbnailer_);
+    ASSERT_TRUE(NoteRows::makePageThumbnail(path, 1, thumbnail, true));  // no capture asked
+    EXPECT_EQ(ReadFile(thumbnail), "");
+    ASSERT_TRUE(NoteRows::makePageThumbnail(path, 1, thumbnail, false));
+    EXPECT_EQ(ReadFile(thumbnail), TinyPng() + path + "#1");
+    const int captures = thumbnailer_.captures;
+    ASSERT_TRUE(NoteRows::makePageThumbnail(path, 1, thumbnail, false));  // drawn already
+    EXPECT_EQ(thumbnailer_.captures, captures);
+    EXPECT_FALSE(NoteRows::makePageThumbnail(path, 7, thumbnail, false));
+}
+
+TEST_F(NoteRowsTest, MakePageThumbnailDrawsNothingForLockedNotesOrOutsideTheFolder) {
+    const std::string path = Note(data() + "/n.kvx", MakeContent(2));
+    ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, nullptr), 1);
+    const auto pages = Pages(path);
+    std::filesystem::remove(pages[0].thumbnailPath);
+    NoteContent locked = MakeContent(2);
+    locked.isLocked = true;
+    reader_.set(path, locked);
+    std::string thumbnail;
+    ASSERT_TRUE(NoteRows::makePageThumbnail(path, 0, thumbnail, false));
+    EXPECT_EQ(thumbnail, pages[0].thumbnailPath);
+    EXPECT_FALSE(Exists(thumbnail));
+
+    reader_.set(path, MakeContent(2));
+    WriteFile(dir() / "canary.png", "");
+    std::filesystem::create_symlink(dir() / "canary.png", thumbs() + "/planted.png");
+    for (const std::string& crafted : {dir() / "canary.png", thumbs() + "/../canary.png",
+                                       thumbs() + "/planted.png", std::string("/")}) {
+        SCOPED_TRACE(crafted);
+        Sql("UPDATE PageInfo SET thumbnailPath = '" + crafted + "' WHERE pageIndex = 1");
+        ASSERT_TRUE(NoteRows::makePageThumbnail(path, 1, thumbnail, false));
+        EXPECT_EQ(thumbnail, crafted);
+        EXPECT_EQ(ReadFile(dir() / "canary.png"), "");
+    }
+}
+
+TEST_F(NoteRowsTest, SyncRecapturesOnlyChangedPagesAndDropsRemovedOnes) {
+    const std::string path = Note(data() + "/n.kvx", MakeContent(5));
+    ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, nullptr), 1);
+    const auto before = Pages(path);
+    ASSERT_EQ(before.size(), 5u);
+
+    // The last two pages removed, page 1 edited.
+    NoteContent now = MakeContent(3);
+    now.pages[1].lastEditedTime += 60 * 1000000;
+    now.pages[1].texts = {"edited"};
+    reader_.set(path, now);
+    const int captures = thumbnailer_.captures;
+    ASSERT_EQ(NoteRows::syncPageRows(path), 1);
+    EXPECT_EQ(thumbnailer_.captures, captures + 1);
+    const auto after = Pages(path);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0].thumbnailPath, before[0].thumbnailPath);
+    EXPECT_EQ(after[2].thumbnailPath, before[2].thumbnailPath);
+    EXPECT_NE(after[1].thumbnailPath, before[1].thumbnailPath);
+    EXPECT_EQ(after[1].ModifiedTime, before[1].ModifiedTime + 60);
+    for (int i : {1, 3, 4}) EXPECT_FALSE(Exists(before[i].thumbnailPath)) << i;
+    for (int i : {0, 2}) EXPECT_TRUE(Exists(before[i].thumbnailPath)) << i;
+    EXPECT_TRUE(Exists(after[1].thumbnailPath));
+    EXPECT_EQ(Sql("SELECT pageIndex, text FROM TextInfo ORDER BY pageIndex"),
+              (std::vector<std::string>{"0|hello", "1|edited", "2|hello"}));
+
+    // Pages added: rows for them; a page whose id changed is recaptured.
+    NoteContent more = MakeContent(4);
+    more.pages[1] = now.pages[1];
+    more.pages[0].pageId = "other";
+    reader_.set(path, more);
+    ASSERT_EQ(NoteRows::syncPageRows(path), 1);
+    const auto grown = Pages(path);
+    ASSERT_EQ(grown.size(), 4u);
+    EXPECT_EQ(grown[0].pageId, "other");
+    EXPECT_NE(grown[0].thumbnailPath, after[0].thumbnailPath);
+    EXPECT_EQ(grown[1].thumbnailPath, after[1].thumbnailPath);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM TextInfo WHERE pageIndex = 3"), 1);
+    EXPECT_EQ(Thumbs().size(), 4u);
+
+    // A note that cannot be read keeps its rows.
+    reader_.erase(path);
+    const auto rows = Rows();
+    ASSERT_EQ(NoteRows::syncPageRows(path), 1);
+    EXPECT_EQ(Rows(), rows);
+}
+
+TEST_F(NoteRowsTest, CopiesOfRowsForACopiedNote) {
+    NoteContent c = MakeContent(2);
+    c.pages[0].tags = {"work", "home"};
+    c.pages[1].tags = {"work"};
+    const std::string source = Note(data() + "/a.kvx", c);
+    ASSERT_EQ(NoteRows::buildPageRows(source, nullptr, nullptr, nullptr), 1);
+    ASSERT_TRUE(DbManager::syncTagsOfNote(source, nullptr));
+    const std::string target = data() + "/b.kvx";
+    EXPECT_EQ(NoteRows::copyPageRows(source, target), 1);
+    EXPECT_EQ(NoteRows::copyTextRows(source, target), 1);
+    EXPECT_EQ(NoteRows::copyTagRows(source, target), 1);
+    const auto from = Pages(source);
+    const auto to = Pages(target);
+    ASSERT_EQ(to.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(to[i].thumbnailPath, from[i].thumbnailPath);
+        EXPECT_EQ(to[i].thumbnailPath.rfind(thumbs() + "/b_" + std::to_string(i) + "_", 0), 0u);
+        EXPECT_EQ(ReadFile(to[i].thumbnailPath), ReadFile(from[i].thumbnailPath));
+        EXPECT_EQ(to[i].pageId, from[i].pageId);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM TextInfo WHERE path = '" + target + "'"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT TextInfoID) FROM TextInfo"), 4);
+    // One row per tag.
+    EXPECT_EQ(Sql("SELECT tag FROM TagInfo WHERE path = '" + target + "' ORDER BY tag"),
+              (std::vector<std::string>{"home", "work"}));
+    EXPECT_EQ(NoteRows::copyTagRows(data() + "/untagged.kvx", target), 0);
+
+    // A stored thumbnail outside the folder is not copied: the copy's file stays empty.
+    WriteFile(dir() / "secret.png", "secret");
+    Sql("UPDATE PageInfo SET thumbnailPath = '" + dir() / "secret.png" + "' WHERE path = '" +
+        source + "'");
+    ASSERT_EQ(NoteRows::copyPageRows(source, data() + "/c.kvx"), 1);
+    for (const auto& page : Pages(data() + "/c.kvx")) EXPECT_EQ(ReadFile(page.thumbnailPath), "");
+}
+
+TEST_F(NoteRowsTest, EveryStatementFailureOfBuildAndSyncLeavesTheRows) {
+    const std::string path = Note(data() + "/n.kvx", MakeContent(3));
+    EXPECT_EQ(ExpectEveryStatementFailureLeavesRows(
+                  [&] { return NoteRows::buildPageRows(path, nullptr, nullptr, nullptr); }),
+              1);
+    EXPECT_EQ(Pages(path).size(), 3u);
+    NoteContent now = MakeContent(2);
+    now.pages[0].pageId = "changed";
+    reader_.set(path, now);
+    EXPECT_EQ(ExpectEveryStatementFailureLeavesRows([&] { return NoteRows::syncPageRows(path); }),
+              1);
+    EXPECT_EQ(Pages(path).size(), 2u);
+    EXPECT_EQ(ExpectEveryStatementFailureLeavesRows(
+                  [&] { return NoteRows::copyPageRows(path, data() + "/copy.kvx"); }),
+              1);
+}
+
+}  // namespace
