@@ -12,6 +12,9 @@ namespace Orvi {
 
 class Bitmap;
 class HistoryEventListener;
+class List;
+class ObjectContainer;
+struct HistoryUpdateInfo;
 class ObjectList;
 class PageDoc;
 class PageDocImpl;
@@ -272,6 +275,80 @@ public:
 
     // ---- Page file, hit testing, order and selection, history front and page copy
     // (declared below by their own modules)
+
+    // -- Page file: "<page id>.page" in the note's cache folder. Save writes it in place of the
+    // previous version, which is kept as "<file>.bak"; LoadHeader reads only its first half and
+    // the layers and objects are read when first needed.
+    bool Save();
+    bool Save(bool notify);
+    bool LoadHeader(const String* path, int width, unsigned int formatVersion);
+    bool LoadHeader(const String* path, int width, unsigned int formatVersion, bool newId);
+    bool LoadHeader(const String* path, int width, unsigned int formatVersion, bool newId,
+                    bool flagRecoverCache);
+    bool LoadObject();
+    bool IsObjectLoaded() const;
+    bool UnloadObject();
+    // The engine's holds on the objects, counted: the last UnloadObjectEngine unloads them.
+    bool LoadObjectEngine();
+    bool UnloadObjectEngine();
+
+    // -- Hit testing on the current layer (containers count as one object). The lists belong
+    // to the page and are refilled by the next call of the same operation.
+    ObjectBase* FindTopObjectAtPosition(unsigned int findType, float x, float y);
+    const ObjectList* FindObjectAtPosition(unsigned int findType, float x, float y);
+    const ObjectList* FindObjectInClosedCurve(unsigned int findType, PointF* points, int count);
+    const ObjectList* FindObjectInRect(unsigned int findType, RectF rect, bool allInside);
+
+    // -- Order, selection and grouping on the current layer.
+    bool MoveObjectIndex(ObjectBase* object, int step, bool visibleOnly);
+    bool SelectObject(const ObjectBase* object);
+    bool SelectObject(const ObjectList* list);
+    const ObjectList* GetSelectedObject();
+    int GetSelectedObjectCount() const;
+    ObjectContainer* GroupObject(ObjectList* list, bool select);
+    ObjectContainer* GroupSelectedObject(bool select);
+    bool UngroupObject(ObjectContainer* group, bool select);
+    bool UngroupSelectedObject(bool select);
+
+    // -- History front: every operation acts on the page's history 0. The lists returned
+    // belong to the history (the update objects to the page).
+    bool IsUndoable() const;
+    bool IsUndoable(int userId) const;
+    bool IsRedoable() const;
+    bool IsRedoable(int userId) const;
+    const List* Undo();
+    const List* Undo(int userId);
+    const List* Redo();
+    const List* Redo(int userId);
+    const List* UndoAll();
+    const List* UndoAll(int userId);
+    const List* RedoAll();
+    const List* RedoAll(int userId);
+    void SetUndoLimit(int limit);
+    int GetUndoLimit() const;
+    void ClearHistory();
+    void ClearHistory(int userId);
+    void ClearRedoHistory();
+    bool CommitHistory(const HistoryUpdateInfo* info);
+    const List* GetHistoryUpdateRect() const;
+    const ObjectList* GetHistoryUpdateObjectList(bool* fromBackground);
+    void SetHistoryEventListener(const HistoryEventListener* listener);
+    const HistoryEventListener* GetHistoryEventListener() const;
+    bool SetLayerPrivateHistory(int layerId, int historyId);
+    int GetLayerHistoryId(int layerId) const;
+    bool SetHistoryTag();
+    bool ClearHistoryTag();
+    const List* UndoToTag();
+    bool StartHistoryGroup();
+    bool StopHistoryGroup();
+    bool SetHistoryManagerMode(HistoryManagerMode mode);
+    HistoryManagerMode GetHistoryManagerMode() const;
+    bool SetUserIdForHistoryListener(int userId);
+    bool RemoveObjectHistory(ObjectBase* object);
+
+    // -- Page copy: this page becomes a copy of base, scaled to this page's width. A failure
+    // leaves this page as it was.
+    bool Copy(PageDoc* base);
 
     PageDocImpl* GetImpl() const { return m_impl.get(); }
 

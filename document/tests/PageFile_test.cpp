@@ -1,0 +1,673 @@
+// The page file: its layout, the first half written and read back field by field, the layers and
+// objects, bad files, ids that name no file of the page, the backup kept by a save, a save
+// failing or killed at each step, and the recovery from the backup.
+#include "PageDoc/PageFile.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PageDoc/LayerDoc.h"
+#include "PageDoc/LayerDocImpl.h"
+#include "PageDoc/PageDocImpl.h"
+#include "PageDoc/StringIDManager.h"
+#include "_EndTag/ReplaceFile.h"
+#include "_MediaFileManager/MediaFileManager.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
+#include "orvi/ByteReader.h"
+#include "orvi/Error.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/ObjectTextBox.h"
+#include "orvi/String.h"
+
+using namespace Orvi;
+using kavel_test::Str;
+using kavel_test::TempDir;
+using kavel_test::Units;
+using kavel_test::Utf8;
+
+namespace {
+
+constexpr char kId[] = "0a1b2c3d-1111-4222-8333-0123456789ab";
+constexpr char kOtherId[] = "9f8e7d6c-1111-4222-8333-0123456789ab";
+
+ObjectStroke* NewStroke(float left) {
+    auto* s = new ObjectStroke();
+    EXPECT_TRUE(s->Construct());
+    const PointF points[3] = {{left + 1, 2}, {left + 11, 22}, {left + 30, 5}};
+    const float pressures[3] = {1, 0.5f, 1};
+    const int32_t times[3] = {0, 10, 20};
+    s->SetPoint(points, pressures, times, 3);
+    return s;
+}
+
+std::vector<uint8_t> U16(const std::string& ascii) {
+    std::vector<uint8_t> out;
+    for (char c : ascii) {
+        out.push_back(static_cast<uint8_t>(c));
+        out.push_back(0);
+    }
+    return out;
+}
+
+// A first half built by hand: header, fixed part (width 1080, id, time, version 24) and the
+// flexible bytes given, with the flag sizes and flags given.
+struct HandHeader {
+    std::string id = kId;
+    int idLength = -1;  // -1: the id's length
+    uint8_t pageFlagSize = 1;
+    uint8_t fieldFlagSize = 3;
+    uint32_t fields = 0;
+    std::vector<uint8_t> flexible;
+
+    std::vector<uint8_t> Bytes() const {
+        std::vector<uint8_t> fixed;
+        ByteWriter f(fixed);
+        f.i32(1080);
+        f.u16(static_cast<uint16_t>(idLength < 0 ? static_cast<int>(id.size()) : idLength));
+        const std::vector<uint8_t> units = U16(id);
+        f.bytes(units.data(), units.size());
+        f.i64(1234);
+        f.u32(24);
+        const uint32_t flexAt = 10 + pageFlagSize + fieldFlagSize + fixed.size();
+        std::vector<uint8_t> out;
+        ByteWriter w(out);
+        w.u32(static_cast<uint32_t>(flexAt + flexible.size()));
+        w.u32(flexAt);
+        w.u8(pageFlagSize);
+        for (int i = 0; i < pageFlagSize; ++i) w.u8(0);
+        w.u8(fieldFlagSize);
+        for (int i = 0; i < fieldFlagSize; ++i) w.u8(static_cast<uint8_t>(fields >> (8 * i)));
+        w.bytes(fixed.data(), fixed.size());
+        w.bytes(flexible.data(), flexible.size());
+        // An empty layer area.
+        w.u16(0);
+        w.u16(0);
+        return out;
+    }
+};
+
+template <class F>
+HandHeader Hand(F change) {
+    HandHeader h;
+    change(h);
+    return h;
+}
+
+struct PageFileTest : ::testing::Test {
+    TempDir dir;
+    std::string note = dir / "note";
+    std::string path = note + "/" + kId + ".page";
+    MediaFileManager store;
+    std::unique_ptr<PageDocImpl> page;
+
+    void SetUp() override {
+        std::filesystem::create_directories(note + "/media");
+        ASSERT_TRUE(store.Construct(Str(note).get()));
+        page = NewBody(kId);
+    }
+    void TearDown() override { Doc::SetFaultHook(nullptr); }
+
+    // A page body attached to the note, 1080 x 1920, with one empty layer (id 0).
+    std::unique_ptr<PageDocImpl> NewBody(const char* id) {
+        auto body = std::make_unique<PageDocImpl>();
+        EXPECT_TRUE(body->IsConstructed());
+        body->attachedHandle = std::make_unique<AttachedHandle>();
+        AttachedHandle& record = *body->attachedHandle;
+        record.SetInternalDirectory(Str(note).get());
+        record.mediaFileManager = &store;
+        record.noteWidth = 1080;
+        record.noteHeight = 1920;
+        body->SetStringIDManager();
+        record.stringIDManager = body->stringIDManager.get();
+        EXPECT_TRUE(body->uuid->Set(id));
+        body->width = 1080;
+        body->height = 1920;
+        AddLayer(*body, 0);
+        return body;
+    }
+    LayerDoc* AddLayer(PageDocImpl& body, int id) {
+        auto* layer = new LayerDoc();
+        EXPECT_TRUE(layer->Construct(id));
+        EXPECT_TRUE(body.AppendLayer(layer));
+        body.currentLayer = layer;
+        body.currentLayerId = id;
+        return layer;
+    }
+    bool Write(PageDocImpl& body, const Doc::PageSummary& summary = {}) {
+        return Doc::WritePageFile(&body, summary, path);
+    }
+    bool ReadHeader(PageDocImpl& body, const std::vector<uint8_t>& bytes, int width = 1080,
+                    unsigned version = 24) {
+        Doc::PageFileBytes in(bytes.data(), bytes.size());
+        return Doc::ReadPageHeader(&body, in, width, version, nullptr);
+    }
+    bool ReadAll(PageDocImpl& body, const std::vector<uint8_t>& bytes) {
+        Doc::PageFileBytes in(bytes.data(), bytes.size());
+        return Doc::ReadPageHeader(&body, in, 1080, 24, nullptr) && Doc::ReadPageLayers(&body, in);
+    }
+    std::unique_ptr<PageDocImpl> Fresh() { return NewBody(kOtherId); }
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(note)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(PageFileTest, HeaderIsFourteenBytesAndTheFlexibleAreaStartsAt104) {
+    ASSERT_TRUE(Write(*page));
+    const std::vector<uint8_t> bytes = kavel_test::ReadBytes(path);
+    ByteReader r(bytes.data(), bytes.size());
+    uint32_t pageSize = 0, flexAt = 0, version = 0;
+    uint8_t pageFlagSize = 0, pageFlags = 0xFF, fieldFlagSize = 0;
+    int32_t width = 0;
+    uint16_t idLength = 0;
+    ASSERT_TRUE(r.u32(pageSize) && r.u32(flexAt) && r.u8(pageFlagSize) && r.u8(pageFlags) &&
+                r.u8(fieldFlagSize));
+    EXPECT_EQ(flexAt, 104u);
+    EXPECT_EQ(pageFlagSize, 1);
+    EXPECT_EQ(pageFlags, 0);
+    EXPECT_EQ(fieldFlagSize, 3);
+    ASSERT_TRUE(r.skip(3));
+    EXPECT_EQ(r.offset(), 14u);
+    ASSERT_TRUE(r.i32(width) && r.u16(idLength));
+    EXPECT_EQ(width, 1080);
+    ASSERT_EQ(idLength, 36);
+    const std::vector<uint8_t> id(bytes.begin() + 20, bytes.begin() + 92);
+    EXPECT_EQ(id, U16(kId));
+    ASSERT_TRUE(r.skip(72 + 8) && r.u32(version));
+    EXPECT_EQ(version, 24u);
+    EXPECT_EQ(r.offset(), 104u);
+    // Record clock (the body's clock runs from its construction) and the page height.
+    const uint32_t fields = bytes[11] | bytes[12] << 8 | bytes[13] << 16;
+    EXPECT_EQ(fields, uint32_t{Doc::PAGE_FIELD_RECORD_CLOCK | Doc::PAGE_FIELD_BACKGROUND_ROTATION |
+                               Doc::PAGE_FIELD_HEIGHT});
+    // The layer area follows the first half: one layer, the first current.
+    ASSERT_TRUE(r.seek(pageSize));
+    uint16_t layers = 0, current = 9;
+    ASSERT_TRUE(r.u16(layers) && r.u16(current));
+    EXPECT_EQ(layers, 1);
+    EXPECT_EQ(current, 0);
+}
+
+TEST_F(PageFileTest, EveryFieldOfTheFirstHalfReadsBack) {
+    for (const char* tag : {"first", "", "third"}) {
+        ASSERT_TRUE(page->tagList.Add(Str(tag).release()));
+    }
+    page->templateUri = Str("");
+    page->bgColor = 0;
+    page->bgImageMode = 2;
+    page->bgWidth = 720;
+    page->bgRotation = 90;
+    page->latitude = 37.5;
+    page->longitude = -122.25;
+    page->geoTagState = 2;
+    page->recordTime = 4321;
+    page->height = 2000;
+    ASSERT_TRUE(page->PutString(Str("key").get(), Str("value").get()));
+    ASSERT_GE(page->stringIDManager->Bind(Str("pen").get()), 0);
+    Doc::PageSummary summary;
+    summary.textOnly = true;
+    summary.hasRecordedObject = true;
+    summary.drawnRect = RectF{1, 2, 300, 400};
+    summary.minFormatVersion = 21;
+    ASSERT_TRUE(Write(*page, summary));
+
+    auto back = Fresh();
+    back->height = 5;
+    ASSERT_TRUE(ReadHeader(*back, kavel_test::ReadBytes(path)));
+    EXPECT_EQ(Utf8(back->uuid.get()), kId);
+    EXPECT_EQ(back->width, 1080);
+    EXPECT_EQ(back->height, 2000);
+    EXPECT_FLOAT_EQ(back->loadScale, 1.0f);
+    ASSERT_EQ(back->tagList.GetCount(), 3);
+    EXPECT_EQ(Utf8(static_cast<String*>(back->tagList.Get(0))), "first");
+    EXPECT_EQ(Utf8(static_cast<String*>(back->tagList.Get(1))), "");
+    EXPECT_EQ(Utf8(static_cast<String*>(back->tagList.Get(2))), "third");
+    ASSERT_NE(back->templateUri, nullptr);
+    EXPECT_EQ(back->templateUri->GetLength(), 0);
+    EXPECT_EQ(back->bgColor, 0);
+    EXPECT_EQ(back->bgImageMode, 2);
+    EXPECT_EQ(back->bgWidth, 720);
+    EXPECT_EQ(back->bgRotation, 90);
+    EXPECT_DOUBLE_EQ(back->latitude, 37.5);
+    EXPECT_DOUBLE_EQ(back->longitude, -122.25);
+    EXPECT_EQ(back->geoTagState, 2);
+    EXPECT_EQ(back->recordTime, 4321);
+    EXPECT_TRUE(back->textOnly);
+    EXPECT_TRUE(back->hasRecordedObject);
+    EXPECT_EQ(back->minFormatVersion, 21);
+    EXPECT_FLOAT_EQ(back->drawnRectOfAllObject.right, 300);
+    EXPECT_FLOAT_EQ(back->drawnRectOfAllObject.bottom, 400);
+    EXPECT_EQ(back->formatVersion, 24);
+    ASSERT_NE(back->bundle, nullptr);
+    EXPECT_NE(back->bundle->GetString(Str("key").get()), nullptr);
+    EXPECT_EQ(back->stringIDManager->FindId(Str("pen").get()), 0);
+}
+
+TEST_F(PageFileTest, DefaultsAreLeftOutAndReadBackAsDefaults) {
+    page->bgRotation = 0;
+    page->height = 0;
+    page->recordLastTime = 0;
+    ASSERT_TRUE(Write(*page));
+    const std::vector<uint8_t> bytes = kavel_test::ReadBytes(path);
+    EXPECT_EQ(bytes[11] | bytes[12] << 8 | bytes[13] << 16, 0);
+    EXPECT_EQ(bytes[0] | bytes[1] << 8, 104);  // nothing in the flexible area
+
+    auto back = Fresh();
+    back->height = 777;  // kept: the file holds no height
+    back->bgColor = 5;
+    back->geoTagState = 0;
+    ASSERT_TRUE(ReadHeader(*back, bytes));
+    EXPECT_EQ(back->bgColor, -1);
+    EXPECT_EQ(back->templateUri, nullptr);
+    EXPECT_EQ(back->tagList.GetCount(), 0);
+    EXPECT_EQ(back->recordTime, 0);
+    EXPECT_EQ(back->minFormatVersion, 18);
+    EXPECT_EQ(back->geoTagState, 0);
+    EXPECT_EQ(back->height, 777);
+}
+
+TEST_F(PageFileTest, GeoTagAtZeroKeepsItsStateOnly) {
+    page->geoTagState = 1;
+    ASSERT_TRUE(Write(*page));
+    const std::vector<uint8_t> bytes = kavel_test::ReadBytes(path);
+    const uint32_t fields = bytes[11] | bytes[12] << 8 | bytes[13] << 16;
+    EXPECT_FALSE(fields & Doc::PAGE_FIELD_GEO_TAG);
+    EXPECT_TRUE(fields & Doc::PAGE_FIELD_GEO_TAG_STATE);
+    auto back = Fresh();
+    ASSERT_TRUE(ReadHeader(*back, bytes));
+    EXPECT_EQ(back->geoTagState, 1);
+    EXPECT_EQ(back->latitude, 0.0);
+}
+
+TEST_F(PageFileTest, ReadAtHalfTheWidthScalesTheSizeAndTheDrawnRect) {
+    Doc::PageSummary summary;
+    summary.drawnRect = RectF{10, 20, 100, 200};
+    ASSERT_TRUE(Write(*page, summary));
+    auto back = Fresh();
+    ASSERT_TRUE(ReadHeader(*back, kavel_test::ReadBytes(path), 540));
+    EXPECT_EQ(back->width, 540);
+    EXPECT_EQ(back->height, 960);
+    EXPECT_FLOAT_EQ(back->loadScale, 0.5f);
+    EXPECT_FLOAT_EQ(back->drawnRectOfAllObject.left, 5);
+    EXPECT_FLOAT_EQ(back->drawnRectOfAllObject.bottom, 100);
+}
+
+TEST_F(PageFileTest, LayersAndObjectsRoundTripWithTheCurrentLayer) {
+    LayerDoc* second = AddLayer(*page, 5);
+    ASSERT_TRUE(second->SetName(Str("ink").get()));
+    second->SetTransparency(128);
+    LayerDoc* first = static_cast<LayerDoc*>(page->layerList.Get(0));
+    ASSERT_TRUE(first->GetImpl()->AppendObject(NewStroke(0)));
+    ASSERT_TRUE(second->GetImpl()->AppendObject(NewStroke(100)));
+    auto* box = new ObjectTextBox();
+    ASSERT_TRUE(box->Construct());
+    ASSERT_TRUE(box->SetText(Str("hello").get()));
+    ASSERT_TRUE(second->GetImpl()->AppendObject(box));
+    ASSERT_TRUE(Write(*page));
+
+    auto back = Fresh();
+    ASSERT_TRUE(ReadAll(*back, kavel_test::ReadBytes(path)));
+    ASSERT_EQ(back->layerList.GetCount(), 2);
+    auto* b0 = static_cast<LayerDoc*>(back->layerList.Get(0));
+    auto* b1 = static_cast<LayerDoc*>(back->layerList.Get(1));
+    EXPECT_EQ(b0->GetId(), 0);
+    EXPECT_EQ(b1->GetId(), 5);
+    EXPECT_EQ(Utf8(b1->GetName()), "ink");
+    EXPECT_EQ(b1->GetTransparency(), 128);
+    EXPECT_EQ(back->currentLayer, b1);
+    EXPECT_EQ(back->currentLayerId, 5);
+    ASSERT_EQ(b0->GetObjectCount(), 1);
+    ASSERT_EQ(b1->GetObjectCount(), 2);
+    EXPECT_EQ(b1->GetObject(0)->GetType(), ObjectBase::TYPE_STROKE);
+    EXPECT_EQ(b1->GetObject(1)->GetType(), ObjectBase::TYPE_TEXT_BOX);
+    const RectF was = second->GetObject(0)->GetRect();
+    const RectF is = b1->GetObject(0)->GetRect();
+    EXPECT_FLOAT_EQ(is.left, was.left);
+    EXPECT_FLOAT_EQ(is.right, was.right);
+    EXPECT_EQ(Utf8(static_cast<ObjectTextBox*>(b1->GetObject(1))->GetText()), "hello");
+    EXPECT_FALSE(b1->IsChanged());
+}
+
+TEST_F(PageFileTest, ACurrentLayerIndexOutOfRangeFailsWithTheLayersRead) {
+    ASSERT_TRUE(Write(*page));
+    std::vector<uint8_t> bytes = kavel_test::ReadBytes(path);
+    const uint32_t pageSize = bytes[0] | bytes[1] << 8;
+    bytes[pageSize + 2] = 3;  // current layer index 3 of 1
+    auto back = Fresh();
+    EXPECT_FALSE(ReadAll(*back, bytes));
+    EXPECT_EQ(back->layerList.GetCount(), 1);
+    EXPECT_EQ(back->currentLayer, nullptr);
+}
+
+// Every cut of a page file's first half is refused with E_INVALID_DATA; nothing crashes.
+TEST_F(PageFileTest, EveryTruncationOfTheFirstHalfIsRefused) {
+    for (const char* tag : {"a", "bb"}) ASSERT_TRUE(page->tagList.Add(Str(tag).release()));
+    page->templateUri = Str("tpl");
+    ASSERT_TRUE(page->PutString(Str("k").get(), Str("v").get()));
+    page->latitude = 1;
+    ASSERT_TRUE(Write(*page));
+    const std::vector<uint8_t> bytes = kavel_test::ReadBytes(path);
+    const uint32_t pageSize = bytes[0] | bytes[1] << 8;
+    for (uint32_t cut = 0; cut < pageSize; ++cut) {
+        SCOPED_TRACE(cut);
+        auto back = Fresh();
+        const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + cut);
+        EXPECT_FALSE(ReadHeader(*back, part));
+        EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
+    }
+}
+
+TEST_F(PageFileTest, BadHeadersAreRefusedBeforeAnythingIsAllocated) {
+    std::vector<uint8_t> tagTooLong;
+    {
+        ByteWriter w(tagTooLong);
+        w.u16(1);
+        w.u16(1025);
+    }
+    std::vector<uint8_t> hugeTable;
+    {
+        ByteWriter w(hugeTable);
+        w.u32(0x7FFFFFF0);
+        w.u32(0);
+    }
+    std::vector<uint8_t> manyTags;
+    {
+        ByteWriter w(manyTags);
+        w.u16(0xFFFF);  // far more tags than bytes
+        w.u16(0);
+    }
+    struct Case {
+        const char* name;
+        HandHeader header;
+        bool ok;
+    } cases[] = {
+        {"plain", Hand([](HandHeader&) {}), true},
+        {"flag sizes 0", Hand([](HandHeader& h) {
+             h.pageFlagSize = 0;
+             h.fieldFlagSize = 0;
+         }),
+         true},
+        {"flag sizes 4", Hand([](HandHeader& h) {
+             h.pageFlagSize = 4;
+             h.fieldFlagSize = 4;
+         }),
+         true},
+        {"page flag size 5", Hand([](HandHeader& h) { h.pageFlagSize = 5; }), false},
+        {"field flag size 5", Hand([](HandHeader& h) { h.fieldFlagSize = 5; }), false},
+        {"id of 1024 units", Hand([](HandHeader& h) { h.id = std::string(1024, 'x'); }), true},
+        {"id of 1025 units", Hand([](HandHeader& h) { h.id = std::string(1025, 'x'); }), false},
+        {"id longer than the file", Hand([](HandHeader& h) { h.idLength = 1000; }), false},
+        {"tag of 1025 units", Hand([&](HandHeader& h) {
+             h.fields = Doc::PAGE_FIELD_TAGS;
+             h.flexible = tagTooLong;
+         }),
+         false},
+        {"more tags than bytes", Hand([&](HandHeader& h) {
+             h.fields = Doc::PAGE_FIELD_TAGS;
+             h.flexible = manyTags;
+         }),
+         false},
+        {"string table larger than the file", Hand([&](HandHeader& h) {
+             h.fields = Doc::PAGE_FIELD_STRING_TABLE;
+             h.flexible = hugeTable;
+         }),
+         false},
+        {"extra data larger than the file", Hand([&](HandHeader& h) {
+             h.fields = Doc::PAGE_FIELD_EXTRA_DATA;
+             h.flexible = hugeTable;
+         }),
+         false},
+        {"bits above 0x200000 ignored", Hand([](HandHeader& h) { h.fields = 0x800000; }), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto back = Fresh();
+        Error::SetError(0);
+        EXPECT_EQ(ReadHeader(*back, c.header.Bytes()), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
+        }
+    }
+}
+
+TEST_F(PageFileTest, AFileWithoutAWidthGivesNoScale) {
+    HandHeader header;
+    std::vector<uint8_t> bytes = header.Bytes();
+    std::memset(bytes.data() + 14, 0, 4);  // loadWidth 0
+    auto back = Fresh();
+    ASSERT_TRUE(ReadHeader(*back, bytes));
+    EXPECT_FLOAT_EQ(back->loadScale, 1.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading from the cache folder: the id check, the backup, unknown media
+
+struct PageLoadTest : PageFileTest {
+    bool Load(PageDocImpl& body, const std::string& file, bool recover = false) {
+        return Doc::LoadHeaderFromFile(&body, Str(file).get(), 1080, 24, false, recover);
+    }
+};
+
+TEST_F(PageLoadTest, OnlyTheFilesOwnUuidNamesThePage) {
+    struct Case {
+        const char* name;
+        std::string fileName;
+        std::string idInFile;
+        bool ok;
+    } cases[] = {
+        {"own id", std::string(kId) + ".page", kId, true},
+        {"parent path in the file", std::string(kId) + ".page", "../x", false},
+        {"another uuid in the file", std::string(kId) + ".page", kOtherId, false},
+        {"no uuid in the name", "x.page", "x", false},
+        {"name without the extension", kId, kId, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandHeader header;
+        header.id = c.idInFile;
+        const std::string file = note + "/" + c.fileName;
+        kavel_test::WriteBytes(file, header.Bytes());
+        auto back = Fresh();
+        Error::SetError(0);
+        EXPECT_EQ(Load(*back, file), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
+            EXPECT_EQ(Utf8(back->uuid.get()), kOtherId);
+        }
+        std::filesystem::remove(file);
+    }
+}
+
+TEST_F(PageLoadTest, HeaderOnlyPageHoldsOnePlaceholderLayer) {
+    AddLayer(*page, 4);
+    ASSERT_TRUE(Write(*page));
+    auto back = Fresh();
+    ASSERT_TRUE(Load(*back, path));
+    EXPECT_FALSE(back->objectLoaded);
+    EXPECT_TRUE(back->headerLoaded);
+    ASSERT_EQ(back->layerList.GetCount(), 1);
+    EXPECT_EQ(static_cast<LayerDoc*>(back->layerList.Get(0))->GetId(), 0);
+    EXPECT_FALSE(back->changed);
+    // A second header load is refused.
+    EXPECT_FALSE(Load(*back, path));
+    EXPECT_EQ(Error::GetError(), Error::E_ALREADY_INIT);
+    // The objects come from the page's own file.
+    ASSERT_TRUE(Doc::LoadObjectsFromFile(back.get(), false));
+    EXPECT_TRUE(back->objectLoaded);
+    EXPECT_EQ(back->layerList.GetCount(), 2);
+    EXPECT_EQ(back->currentLayerId, 4);
+    EXPECT_FALSE(back->changed);
+}
+
+TEST_F(PageLoadTest, BrokenOrMissingFileIsRecoveredFromTheBackupByOneRename) {
+    ASSERT_TRUE(Write(*page));
+    page->recordTime = 99;
+    ASSERT_TRUE(Write(*page));  // the first version is now the backup
+    const std::vector<uint8_t> backup = kavel_test::ReadBytes(path + ".bak");
+    struct Case {
+        const char* name;
+        bool missing;
+        bool recover;
+        bool ok;
+    } cases[] = {
+        {"broken, no recovery", false, false, false},
+        {"broken, recovery", false, true, true},
+        {"missing, recovery", true, true, true},
+        {"missing, no recovery", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kavel_test::WriteBytes(path + ".bak", backup);
+        if (c.missing) {
+            std::filesystem::remove(path);
+        } else {
+            kavel_test::WriteBytes(path, {1, 2, 3});
+        }
+        auto back = Fresh();
+        EXPECT_EQ(Load(*back, path, c.recover), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(kavel_test::ReadBytes(path), backup);
+            EXPECT_FALSE(kavel_test::Exists(path + ".bak"));
+            EXPECT_EQ(back->recordTime, 1);
+        } else {
+            EXPECT_TRUE(kavel_test::Exists(path + ".bak"));
+        }
+    }
+}
+
+TEST_F(PageLoadTest, ABrokenBackupDoesNotReplaceTheFile) {
+    kavel_test::WriteBytes(path, {1, 2, 3});
+    kavel_test::WriteBytes(path + ".bak", {4, 5});
+    auto back = Fresh();
+    EXPECT_FALSE(Load(*back, path, true));
+    EXPECT_EQ(kavel_test::ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(PageLoadTest, UnknownThumbnailAndBackgroundCostOnlyThemselves) {
+    page->thumbnailMediaId = 41;
+    page->bgImageUri = Str("/nowhere/bg.png");
+    page->bgImageUriMediaId = 42;
+    ASSERT_TRUE(Write(*page));
+    page->thumbnailMediaId = -1;
+    page->bgImageUriMediaId = -1;
+    auto back = Fresh();
+    ASSERT_TRUE(Load(*back, path));
+    EXPECT_EQ(back->thumbnailMediaId, -1);
+    EXPECT_EQ(back->thumbnailUri, nullptr);
+    EXPECT_EQ(back->bgImageUriMediaId, -1);
+    EXPECT_EQ(back->bgImageUri, nullptr);
+}
+
+TEST_F(PageLoadTest, NewIdRenamesTheFile) {
+    ASSERT_TRUE(Write(*page));
+    auto back = Fresh();
+    ASSERT_TRUE(Doc::LoadHeaderFromFile(back.get(), Str(path).get(), 1080, 24, true, false));
+    const std::string id = Utf8(back->uuid.get());
+    EXPECT_NE(id, kId);
+    EXPECT_FALSE(kavel_test::Exists(path));
+    EXPECT_TRUE(kavel_test::Exists(note + "/" + id + ".page"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The save in place of the old file
+
+TEST_F(PageFileTest, OneBackupGenerationHoldsThePreviousVersion) {
+    ASSERT_TRUE(Write(*page));
+    EXPECT_FALSE(kavel_test::Exists(path + ".bak"));
+    std::vector<uint8_t> previous = kavel_test::ReadBytes(path);
+    for (int round = 2; round <= 3; ++round) {
+        page->recordTime = round;
+        ASSERT_TRUE(Write(*page));
+        EXPECT_EQ(kavel_test::ReadBytes(path + ".bak"), previous);
+        previous = kavel_test::ReadBytes(path);
+    }
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{std::string(kId) + ".page",
+                                                         std::string(kId) + ".page.bak", "media"}));
+}
+
+TEST_F(PageFileTest, APageIdThatIsNoUuidIsNeverSaved) {
+    ASSERT_TRUE(page->uuid->Set("../x"));
+    std::string out;
+    EXPECT_FALSE(Doc::PageFilePath(page.get(), &out));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
+}
+
+const char* g_failAt = nullptr;
+bool FailAt(const char* step) {
+    return std::strcmp(step, g_failAt) != 0;
+}
+
+TEST_F(PageFileTest, AFailureAtAnyStepLeavesTheOldVersionInPlace) {
+    ASSERT_TRUE(Write(*page));
+    const std::vector<uint8_t> old = kavel_test::ReadBytes(path);
+    page->recordTime = 77;
+    for (const char* step : {"page-written", "page-closed", "page-backup", "appended", "synced"}) {
+        SCOPED_TRACE(step);
+        g_failAt = step;
+        Doc::SetFaultHook(FailAt);
+        EXPECT_FALSE(Write(*page));
+        Doc::SetFaultHook(nullptr);
+        EXPECT_EQ(kavel_test::ReadBytes(path), old);
+        // No half-written file is left beside the page.
+        for (const std::string& name : FolderEntries())
+            EXPECT_EQ(name.find(".tmp"), std::string::npos);
+        auto back = Fresh();
+        ASSERT_TRUE(ReadHeader(*back, kavel_test::ReadBytes(path)));
+        EXPECT_EQ(back->recordTime, 1);
+    }
+    g_failAt = "renamed";  // the new file is in place already
+    Doc::SetFaultHook(FailAt);
+    EXPECT_TRUE(Write(*page));
+    Doc::SetFaultHook(nullptr);
+    EXPECT_EQ(kavel_test::ReadBytes(path + ".bak"), old);
+}
+
+bool KillAt(const char* step) {
+    if (std::strcmp(step, g_failAt) == 0) ::raise(SIGKILL);
+    return true;
+}
+
+TEST_F(PageFileTest, AKilledSaveLeavesAFileThatLoadsTheOldOrTheNewVersion) {
+    ASSERT_TRUE(Write(*page));
+    const std::vector<uint8_t> old = kavel_test::ReadBytes(path);
+    struct Case {
+        const char* step;
+        bool newVersion;
+    } cases[] = {{"page-written", false}, {"page-closed", false}, {"page-backup", false},
+                 {"appended", false},     {"synced", false},      {"renamed", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        kavel_test::WriteBytes(path, old);
+        g_failAt = c.step;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Doc::SetFaultHook(KillAt);
+            page->recordTime = 55;
+            Write(*page);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        auto back = Fresh();
+        ASSERT_TRUE(ReadHeader(*back, kavel_test::ReadBytes(path)));
+        EXPECT_EQ(back->recordTime, c.newVersion ? 55 : 1);
+    }
+}
+
+}  // namespace
