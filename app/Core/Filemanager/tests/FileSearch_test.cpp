@@ -70,6 +70,7 @@ protected:
         tag("Planning", "/S/Data/plan.kvx", 2);
         tag("zebra", "/S/Data/notes.kvx", 0);
         tag("plans", "/S/Data/locked.kvx", 0, 1);
+        tag("Planer", "/S/Data/Ärger.kvx", 5);  // a stale row: the note's row says no tags
         text("/S/Data/plan.kvx", 3, "the PLAN for March");
         text("/S/Data/plan.kvx", 1, "a plan");
         text("/S/Data/plan.kvx", 3, "plan again");
@@ -132,7 +133,8 @@ protected:
 
 TEST_F(FileSearchTest, NamesTagsAndTextsGiveOneResultPerNote) {
     // Newest first: the folder, plan.kvx (name, then its tag, then texts on pages 1 and 3),
-    // notes.kvx (texts only: its tag does not match), the memo of the Scriblet folder.
+    // notes.kvx (texts only: its tag does not match), the memo of the Scriblet folder. Ärger's
+    // tag row is not read: its row says the note has no tags.
     EXPECT_EQ(Run("PLAN"), (std::vector<Hit>{{0, "/S/Data/Plans", "", {}},
                                              {1, "/S/Data/plan.kvx", "Planning", {1, 3}},
                                              {3, "/S/Data/notes.kvx", "", {0}},

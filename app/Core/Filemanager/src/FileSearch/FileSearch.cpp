@@ -4,6 +4,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "DbManager/DbManager.h"
 #include "DbManager/DbManagerInternal.h"
@@ -51,15 +52,9 @@ void FillSearchPaths(SQLiteDBHelper& db, const std::vector<std::string>& paths) 
 
 constexpr const char* kInSearchPaths = " AND path IN (SELECT path FROM temp.kavel_search_paths)";
 
-bool Contains(const std::string& text, const std::string& lowerKeyword) {
-    return FileSearch::lowerCase(text).find(lowerKeyword) != std::string::npos;
-}
-
-}  // namespace
-
-std::string FileSearch::lowerCase(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
+// Lower-cases the UTF-8 text into out (cleared first), reusing its storage.
+void LowerCaseInto(std::string_view text, std::string& out) {
+    out.clear();
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
     int32_t i = 0;
@@ -79,6 +74,28 @@ std::string FileSearch::lowerCase(const std::string& text) {
         U8_APPEND_UNSAFE(encoded, n, c);
         out.append(encoded, static_cast<size_t>(n));
     }
+}
+
+// Whether the lower-cased text holds the lower-cased keyword; scratch keeps the lower-cased
+// text between calls so that matching row after row allocates nothing.
+bool Contains(std::string_view text, const std::string& lowerKeyword, std::string& scratch) {
+    LowerCaseInto(text, scratch);
+    return scratch.find(lowerKeyword) != std::string::npos;
+}
+
+// The text of a result column without a copy; empty for SQL NULL.
+std::string_view ColumnText(const SQLiteQuery& query, int index) {
+    const char* text = query.columnText(index);
+    if (!text) return {};
+    return {text, static_cast<size_t>(query.columnBytes(index))};
+}
+
+}  // namespace
+
+std::string FileSearch::lowerCase(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    LowerCaseInto(text, out);
     return out;
 }
 
@@ -232,45 +249,43 @@ void FileSearch::search() {
     const std::string keyword = lowerCase(s.keyword);
     Matches matches;
     const size_t firstNew = m_results.size();
+    std::string lowered;  // scratch of the matching
     try {
         SQLiteDBHelper& db = DbManager::openDatabase();
-        // The scope's tag rows and text rows, one query each, matched as they are read.
-        const std::string inScope = " IN (SELECT path FROM Files WHERE " + scope.sql() + ")";
+        // The scope's tag rows and text rows, one query each, matched as they are read. The
+        // scope's paths join the rows by their path index; the text of a row is matched where
+        // SQLite holds it, and only a hit is copied.
+        const std::string scopePaths = "(SELECT path FROM Files WHERE (" + scope.sql() + ")";
         if (s.searchTags) {
             // Each note's matching tags; the first in tag order counts, with the lowest page
-            // that carries it.
+            // that carries it. Only notes whose row says they have tags are matched.
             SQLiteQuery query = db.runQuery(
-                "SELECT TagInfo.path, TagInfo.tag, TagInfo.pageIndex FROM TagInfo WHERE "
-                "TagInfo.IsLocked = 0 AND TagInfo.path" +
-                    inScope,
+                "SELECT TagInfo.path, TagInfo.tag, TagInfo.pageIndex FROM " + scopePaths +
+                    " AND CAST(HasTag AS INTEGER) = 1) AS scope JOIN TagInfo ON TagInfo.path = "
+                    "scope.path WHERE TagInfo.IsLocked = 0",
                 scope.values());
-            std::string path, tag;
             for (; !query.isAtEnd() && !stopping(); query.advance()) {
-                DbManager::detail::readTextAt(query, 1, tag);
-                if (!Contains(tag, keyword)) continue;
-                DbManager::detail::readTextAt(query, 0, path);
+                const std::string_view tag = ColumnText(query, 1);
+                if (!Contains(tag, keyword, lowered)) continue;
                 int32_t page = 0;
                 DbManager::detail::readInt32At(query, 2, page);
-                auto [it, added] = matches.tagOf.emplace(path, std::make_pair(tag, page));
+                auto [it, added] = matches.tagOf.try_emplace(std::string(ColumnText(query, 0)),
+                                                             std::string(tag), page);
                 if (!added && (tag < it->second.first ||
                                (tag == it->second.first && page < it->second.second)))
-                    it->second = {tag, page};
+                    it->second = {std::string(tag), page};
             }
         }
         if (s.searchText) {
             SQLiteQuery query = db.runQuery(
-                "SELECT TextInfo.path, TextInfo.text, TextInfo.pageIndex FROM TextInfo WHERE "
-                "TextInfo.path" +
-                    inScope,
+                "SELECT TextInfo.path, TextInfo.text, TextInfo.pageIndex FROM " + scopePaths +
+                    ") AS scope JOIN TextInfo ON TextInfo.path = scope.path",
                 scope.values());
-            std::string path, text;
             for (; !query.isAtEnd() && !stopping(); query.advance()) {
-                DbManager::detail::readTextAt(query, 1, text);
-                if (!Contains(text, keyword)) continue;
-                DbManager::detail::readTextAt(query, 0, path);
+                if (!Contains(ColumnText(query, 1), keyword, lowered)) continue;
                 int32_t page = 0;
                 DbManager::detail::readInt32At(query, 2, page);
-                matches.textPages[path].push_back(page);
+                matches.textPages[std::string(ColumnText(query, 0))].push_back(page);
             }
             for (auto& [notePath, pages] : matches.textPages) {
                 std::sort(pages.begin(), pages.end());
@@ -334,11 +349,13 @@ void FileSearch::search() {
         FileRecord record;  // its path only, until the rows of the hits are read below
         record.path = row.path;
         if (stopping()) break;
-        if (s.searchFolderNames && row.isFolder && Contains(row.name, keyword))
+        if (s.searchFolderNames && row.isFolder && Contains(row.name, keyword, lowered))
             addNameResult(0, record);
         if (stopping()) break;
         if (s.searchNoteNames && !row.isFolder &&
-            Contains(row.name.substr(0, row.name.size() >= 4 ? row.name.size() - 4 : 0), keyword))
+            Contains(std::string_view(row.name).substr(
+                         0, row.name.size() >= 4 ? row.name.size() - 4 : 0),
+                     keyword, lowered))
             addNameResult(1, record);
         if (stopping()) break;
         if (s.searchTags && !row.isFolder && row.hasTag) {
