@@ -1,0 +1,250 @@
+#include "SyncRows/SyncRows.h"
+
+#include "ControlCore/ControlCoreListeners.h"
+#include "DbManager/DbManager.h"
+#include "FileDbOperation/FileDbOperationInternal.h"
+#include "FileInfo/ProgramPaths.h"
+#include "RowTransaction/RowTransaction.h"
+#include "orvi/Fail.h"
+
+namespace SyncRows {
+
+namespace {
+
+constexpr Orvi::FailSite kFail{"[CORE] ", 0};
+constexpr const char* kNimbraAccount = "nimbrasync";
+constexpr const char* kLocalAccount = "local";
+
+namespace ops = FileDbOperation::detail;
+
+bool ValidKind(int kind) {
+    return kind == kNimbra || kind == kEvernote;
+}
+
+bool IsSynced(const FileRecord& row) {
+    return row.account_type == kNimbraAccount || !row.EvernoteId.empty();
+}
+
+void ClearKind(FileRecord& row, int kind) {
+    if (kind == kEvernote)
+        ops::clearEvernoteColumns(row);
+    else
+        ops::clearNimbraColumns(row);
+}
+
+// Rows of another account than the given one.
+void ForeignAccount(DbCondition& condition, const std::string& account, int kind) {
+    condition.where(kind == kNimbra ? DbColumn::AccountName : DbColumn::EvernoteId, "<>", account);
+}
+
+// Rows whose path is the trashed path of a DeletedFiles row in the trash folder.
+void TrashedIn(DbCondition& condition, const std::string& deletedFolder) {
+    condition.and_()
+        .column(DbColumn::Path)
+        .text(" IN (SELECT ")
+        .column(DbColumn::DeletedPath)
+        .text(" FROM DeletedFiles WHERE ")
+        .column(DbColumn::DeletedFolder)
+        .text(" = ")
+        .value(deletedFolder)
+        .text(")");
+}
+
+std::vector<FileRecord> Select(const DbCondition& condition, bool ordered) {
+    DbOrder order;
+    DbManager::makeFileListOrder(1, 0, 0, order);
+    std::vector<FileRecord> rows;
+    Rows::found(
+        [&] { return DbManager::getFileList(&condition, ordered ? &order : nullptr, rows); });
+    return rows;
+}
+
+bool StrictlyBelow(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+}
+
+struct Purge {
+    RowTransaction& change;
+    std::string account;
+    int kind;
+    ControlCore::AddIgnoreWatcherListListener* listener;
+    std::string dataRoot;
+    std::string trashRoot;
+
+    void note(const std::string& path, bool inTrash) {
+        FileRecord row;
+        if (!ops::rowOf(path, row) || !IsSynced(row)) return;
+        if (inTrash) {
+            change.removeAfterCommit(trashRoot, path);
+            ops::deleteTrashRecord(path);
+        } else {
+            if (listener) listener->addIgnorePath(path);
+            change.removeAfterCommit(dataRoot, path);
+        }
+        ops::deleteComplete(change, path);
+    }
+
+    void item(const FileRecord& row, bool inTrash) {
+        if (row.IsFolder)
+            folder(row.path, inTrash);
+        else
+            note(row.path, inTrash);
+    }
+
+    DbCondition children(const std::string& path, bool inTrash, bool foreignOnly) const {
+        DbCondition condition;
+        if (inTrash) {
+            TrashedIn(condition, path + "/");
+        } else {
+            condition.where(DbColumn::FolderPath, "=", path + "/");
+            condition.whereFixed(DbColumn::Deleted, "= 0");
+        }
+        if (foreignOnly) ForeignAccount(condition, account, kind);
+        return condition;
+    }
+
+    void folder(const std::string& path, bool inTrash) {
+        for (const FileRecord& child : Select(children(path, inTrash, true), true))
+            if (StrictlyBelow(child.path, path)) item(child, child.deleted != 0);
+        int remaining = 0;
+        for (const FileRecord& child : Select(children(path, inTrash, false), false))
+            if (StrictlyBelow(child.path, path)) ++remaining;
+        FileRecord row;
+        if (!ops::rowOf(path, row) || !IsSynced(row)) return;
+        if (remaining > 0) {
+            ops::clearEvernoteColumns(row);
+            ops::clearNimbraColumns(row);
+            Rows::require(DbManager::updateFile(row));
+            return;
+        }
+        if (inTrash) {
+            change.removeAfterCommit(trashRoot, path, true);
+            ops::deleteTrashRecord(path);
+            ops::deleteComplete(change, path);
+        } else {
+            if (listener) listener->addIgnorePath(path);
+            change.removeAfterCommit(dataRoot, path, true);
+            Rows::require(DbManager::deleteFile(path));
+        }
+    }
+};
+
+}  // namespace
+
+bool setNimbraSyncInfo(const std::string& path, const NimbraSyncValues& v) {
+    return Rows::run("setNimbraSyncInfo", false, [&](RowTransaction&) {
+        FileRecord row;
+        if (!ops::liveRow(path, row)) return false;
+        row.sync1 = v.sync1;
+        if (!v.syncpath.empty()) row.syncpath = v.syncpath;
+        row.syncname = v.syncname;
+        row.account_type = v.account_type;
+        row.account_name = v.account_name;
+        row.nimbraPathChecksum = v.nimbraPathChecksum;
+        row.dirty = 0;
+        Rows::require(DbManager::updateFile(row));
+        return true;
+    });
+}
+
+bool clearSyncColumns(const std::string& path, int kind) {
+    if (!ValidKind(kind)) return ORVI_FAIL(kFail, E_INVALID_ARG, "clearSyncColumns() - kind");
+    return Rows::run("clearSyncColumns", false, [&](RowTransaction&) {
+        FileRecord row;
+        if (!ops::liveRow(path, row)) return true;
+        ClearKind(row, kind);
+        Rows::require(DbManager::updateFile(row));
+        return true;
+    });
+}
+
+bool detachSyncedFile(const std::string& path, int kind, const std::string* cloudKey) {
+    if (!ValidKind(kind)) return ORVI_FAIL(kFail, E_INVALID_ARG, "detachSyncedFile() - kind");
+    return Rows::run("detachSyncedFile", false, [&](RowTransaction&) {
+        std::string target = path;
+        if (cloudKey && !cloudKey->empty()) {
+            std::string found;
+            const bool known = Rows::found([&] {
+                return kind == kNimbra ? DbManager::getPathBySyncName(*cloudKey, found)
+                                       : DbManager::getPathByEvernoteNoteId(*cloudKey, found);
+            });
+            if (known && found != target) target = found;
+        }
+        FileRecord row;
+        if (!ops::rowOf(target, row)) return true;
+        DbCondition inTrash;
+        inTrash.where(DbColumn::DeletedPath, "=", target);
+        const bool trashed =
+            Rows::count([&] { return DbManager::getDeletedFileCount(&inTrash); }) > 0;
+        const bool keep = trashed || (kind == kEvernote ? row.account_type != kLocalAccount
+                                                        : !row.EvernoteNoteId.empty());
+        if (keep) {
+            ClearKind(row, kind);
+            Rows::require(DbManager::updateFile(row));
+        } else {
+            Rows::require(DbManager::deleteFile(target));
+        }
+        return true;
+    });
+}
+
+bool hasSyncedFiles(int kind, const std::string& account) {
+    if (!ValidKind(kind)) return false;
+    DbCondition condition;
+    if (kind == kNimbra)
+        condition.where(DbColumn::AccountType, "=", kNimbraAccount)
+            .where(DbColumn::AccountName, "=", account);
+    else
+        condition.where(DbColumn::EvernoteId, "=", account);
+    return DbManager::getFileCount(&condition) > 0;
+}
+
+namespace {
+
+DbCondition DeletedSynced(int kind) {
+    DbCondition condition;
+    condition.whereFixed(DbColumn::Deleted, "= 1");
+    if (kind == kNimbra)
+        condition.where(DbColumn::AccountType, "=", kNimbraAccount);
+    else
+        condition.whereFixed(DbColumn::EvernoteId, "<> ''");
+    return condition;
+}
+
+}  // namespace
+
+int getDeletedSyncedFileCount(int kind) {
+    if (!ValidKind(kind)) return 0;
+    const DbCondition condition = DeletedSynced(kind);
+    return DbManager::getFileCount(&condition);
+}
+
+bool getDeletedSyncedFileList(int kind, std::vector<FileRecord>& list) {
+    if (!ValidKind(kind)) return false;
+    const DbCondition condition = DeletedSynced(kind);
+    return DbManager::getFileList(&condition, nullptr, list);
+}
+
+bool purgeForeignAccountFiles(const std::string& account, int kind, bool flag,
+                              ControlCore::AddIgnoreWatcherListListener* listener) {
+    (void)flag;  // passed along by the design's recursion; it changes nothing
+    if (!ValidKind(kind))
+        return ORVI_FAIL(kFail, E_INVALID_ARG, "purgeForeignAccountFiles() - kind");
+    const ProgramPaths paths = programPaths();
+    return Rows::run("purgeForeignAccountFiles", false, [&](RowTransaction& change) {
+        Purge purge{change, account, kind, listener, paths.dataRoot, paths.trashFolder};
+        DbCondition live;
+        live.where(DbColumn::FolderPath, "=", paths.dataRoot + "/")
+            .whereFixed(DbColumn::Deleted, "= 0");
+        ForeignAccount(live, account, kind);
+        for (const FileRecord& row : Select(live, false)) purge.item(row, false);
+        DbCondition trashed;
+        TrashedIn(trashed, paths.trashFolder + "/");
+        ForeignAccount(trashed, account, kind);
+        for (const FileRecord& row : Select(trashed, false)) purge.item(row, true);
+        return true;
+    });
+}
+
+}  // namespace SyncRows

@@ -1,0 +1,54 @@
+#pragma once
+
+// Row maintenance that only the cloud syncs need: recording what the Nimbra server said about a
+// note, detaching a note whose cloud copy is gone, listing trashed rows the servers must still
+// hear about, and purging the notes of another account after a sign-in. A sync kind is 1 for
+// Nimbra and 2 for Evernote. Each change is one transaction; a database failure gives false (or
+// 0) and the thread's last error.
+
+#include <string>
+#include <vector>
+
+#include "FileRecord/FileRecord.h"
+
+namespace ControlCore {
+class AddIgnoreWatcherListListener;
+}
+
+namespace SyncRows {
+
+constexpr int kNimbra = 1;
+constexpr int kEvernote = 2;
+
+// What the Nimbra sync knows of a note.
+struct NimbraSyncValues {
+    std::string sync1;
+    std::string syncpath;
+    std::string syncname;
+    std::string account_type;
+    std::string account_name;
+    std::string nimbraPathChecksum;
+};
+
+// Writes the values into the live row of the path (syncpath only when given) and clears its
+// dirty mark; false when there is no live row.
+bool setNimbraSyncInfo(const std::string& path, const NimbraSyncValues& values);
+// Empties the kind's cloud columns of the live row.
+bool clearSyncColumns(const std::string& path, int kind);
+// The server no longer has the note: the row (found by the cloud key when one is given) loses
+// the kind's columns when it stays linked with the other cloud or lies in the trash, and is
+// deleted otherwise.
+bool detachSyncedFile(const std::string& path, int kind, const std::string* cloudKey);
+// Whether any row belongs to the account in the kind's cloud.
+bool hasSyncedFiles(int kind, const std::string& account);
+// The trashed rows of the kind's cloud.
+int getDeletedSyncedFileCount(int kind);
+bool getDeletedSyncedFileList(int kind, std::vector<FileRecord>& list);
+// Removes the items that another account of the kind's cloud synchronised: their files and
+// folders (inside the data folder or the trash only, folders only when empty, after the rows
+// are committed) and their rows. A synchronised folder that still holds other items stays as a
+// local folder. The listener hears of each path before it goes; flag is passed along unused.
+bool purgeForeignAccountFiles(const std::string& account, int kind, bool flag,
+                              ControlCore::AddIgnoreWatcherListListener* listener);
+
+}  // namespace SyncRows
