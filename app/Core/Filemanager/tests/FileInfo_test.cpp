@@ -195,7 +195,35 @@ TEST_F(FileInfoTest, HostileNotesAnswerFalseAndStayUnchanged) {
         size_t entries = 0;
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(notes)) ++entries;
         EXPECT_EQ(entries, 1u);
+        // No cover picture was extracted from it either.
+        EXPECT_TRUE(std::filesystem::is_empty(programPaths().cacheFolder));
     }
+}
+
+// The stored cover kind comes back whatever the file; only kinds without a fixed picture look
+// for one in the note, and a path without a note gives none.
+TEST_F(FileInfoTest, CoverKindIsTheStoredOne) {
+    std::filesystem::create_directories(programPaths().cacheFolder);
+    const std::string notes = dir() / "covers";
+    std::filesystem::create_directories(notes);
+    kavel_test::WriteFile(notes + "/plain.kvx", "not a note");
+    testing::internal::CaptureStdout();
+    for (int kind : {0, 1, 2, 3, 4, 7, 10, 15, 18, 19}) {
+        FileRecord row = MakeRow(notes + "/", "k" + std::to_string(kind) + ".kvx");
+        row.CoverType = kind;
+        add(row);
+    }
+    testing::internal::GetCapturedStdout();
+    for (int kind : {0, 1, 2, 3, 4, 7, 10, 15, 18, 19}) {
+        std::string cover = "kept";
+        EXPECT_EQ(FileInfo::getCoverImage(cover, notes + "/k" + std::to_string(kind) + ".kvx"),
+                  kind);
+        EXPECT_EQ(cover, "kept") << kind;
+    }
+    std::string cover = "kept";
+    EXPECT_EQ(FileInfo::getCoverImage(cover, notes + "/plain.kvx"), 0);  // no row
+    EXPECT_EQ(cover, "kept");
+    EXPECT_TRUE(std::filesystem::is_empty(programPaths().cacheFolder));
 }
 
 }  // namespace

@@ -204,6 +204,25 @@ TEST_F(FolderListTest, FavouritesScribletMemosAndTrash) {
     EXPECT_EQ(Names(rows), std::vector<std::string>{"u.kvx"});
 }
 
+TEST_F(FolderListTest, ListingAgainKeepsTheEarlierRowsAndFindsOnlyItsOwn) {
+    FolderFileList list;
+    ASSERT_TRUE(list.construct("/K/Data/Sub"));
+    std::vector<const FileRecord*> first, second, plain, again;
+    ASSERT_TRUE(list.listNotes(first, FolderFileList::kSortByName, false));
+    ASSERT_TRUE(list.listItems(plain));
+    ASSERT_TRUE(list.listNotes(second, FolderFileList::kSortByName, true));
+    ASSERT_TRUE(list.listNotesInTree(again));
+    EXPECT_EQ(Names(first), (std::vector<std::string>{"deep.kvx", "locked.kvx"}));
+    EXPECT_EQ(Names(second), (std::vector<std::string>{"locked.kvx", "deep.kvx"}));
+    EXPECT_EQ(Names(plain).size(), 2u);
+    EXPECT_EQ(Names(again).size(), 2u);
+    // A listing that finds nothing gives nothing, not the rows of the listing before it.
+    std::vector<const FileRecord*> none;
+    ASSERT_TRUE(list.listTrash(none, FolderFileList::kSortByName, false));
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(first[0]->name, "deep.kvx");
+}
+
 TEST_F(FolderListTest, CountsStayInsideTheirFolder) {
     const struct {
         const char* name;

@@ -1,13 +1,16 @@
 #include "FolderFileList/FolderFileList.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "FileInfo/ProgramPaths.h"
 
+// Every listing keeps its own array until the object goes, so the pointers handed out by an
+// earlier listing stay valid when the object lists again.
 struct FolderFileList::Body {
     std::string folder;  // with its trailing "/"
-    std::vector<FileRecord> sortedItems;
-    std::vector<FileRecord> plainItems;
+    std::deque<std::vector<FileRecord>> sortedItems;
+    std::deque<std::vector<FileRecord>> plainItems;
     bool reversed = false;
 };
 
@@ -65,11 +68,11 @@ const std::string& FolderFileList::folder() const {
 bool FolderFileList::query(const DbOrder* order, const DbCondition& condition, bool reverse) {
     if (!m_body) return false;
     std::vector<FileRecord> rows;
-    if (!DbManager::getFileList(&condition, order, rows)) return false;
+    const bool read = DbManager::getFileList(&condition, order, rows);
     if (reverse) std::reverse(rows.begin(), rows.end());
-    m_body->sortedItems = std::move(rows);
+    m_body->sortedItems.push_back(std::move(rows));
     m_body->reversed = reverse;
-    return true;
+    return read;
 }
 
 bool FolderFileList::sorted(std::vector<const FileRecord*>& out, DbCondition condition,
@@ -80,7 +83,7 @@ bool FolderFileList::sorted(std::vector<const FileRecord*>& out, DbCondition con
     if (!OrderOf(sortKind, order)) return true;  // an unknown kind lists nothing
     if (favoritesIgnoreReverse && sortKind == kSortByFavorite) reverse = false;
     query(&order, condition, reverse);
-    Pointers(m_body->sortedItems, out);
+    Pointers(m_body->sortedItems.back(), out);
     return true;
 }
 
@@ -123,8 +126,8 @@ bool FolderFileList::listNotesInTree(std::vector<const FileRecord*>& out) {
     c.whereFixed(DbColumn::IsFolder, "= 0").whereFixed(DbColumn::Deleted, "= 0");
     std::vector<FileRecord> rows;
     DbManager::getFileList(&c, nullptr, rows);
-    m_body->plainItems = std::move(rows);
-    Pointers(m_body->plainItems, out);
+    m_body->plainItems.push_back(std::move(rows));
+    Pointers(m_body->plainItems.back(), out);
     return true;
 }
 
@@ -135,8 +138,8 @@ bool FolderFileList::listItems(std::vector<const FileRecord*>& out) {
     DbManager::makeFileListCondition(4, m_body->folder, c);
     std::vector<FileRecord> rows;
     DbManager::getFileList(&c, nullptr, rows);
-    m_body->plainItems = std::move(rows);
-    Pointers(m_body->plainItems, out);
+    m_body->plainItems.push_back(std::move(rows));
+    Pointers(m_body->plainItems.back(), out);
     return true;
 }
 

@@ -14,7 +14,8 @@
 
 class QString;
 
-// Runs one sorted and one plain listing of a folder and owns the records it hands out.
+// Runs the listings of a folder and owns the records it hands out: they stay valid until the
+// object goes, also when it lists again.
 class FolderFileList {
 public:
     // Sort kinds: 0 date, 1 name, 2 size, 3 favourites first.
