@@ -69,6 +69,9 @@ struct alignas(64) TovricEncSlice {
     std::vector<uint8_t> modes[4];
     int mode_stride = 0;
 
+    // Vectors of the predicted macroblocks of the row above and of the current row.
+    std::vector<TovricMv> mv_above, mv_cur;
+
     // Palette kept from one palette macroblock to the next.
     uint8_t palette[256][3]{};
     int palette_count = 0;

@@ -962,12 +962,6 @@ int first_mb_type(const Bytes& picture) {
     return 2 + ((b >> 4) & 3);
 }
 
-[[maybe_unused]] size_t total_bytes(const std::vector<Bytes>& streams, size_t from = 0) {
-    size_t n = 0;
-    for (size_t i = from; i < streams.size(); ++i) n += streams[i].size();
-    return n;
-}
-
 // Photographic content of planar pictures: presets 1 to 3 take the content class's level-DPCM
 // coding; presets 4 and 5 weigh it against intra coding with halved colour planes, which wins
 // and takes fewer bytes at every quantiser (far fewer when lossy).
@@ -991,6 +985,81 @@ TEST(EncoderIntraDecision, PlanarPhotoIsIntraCodedWhenWeighed) {
                 EXPECT_LT(streams[0].size(), qp ? by_class * 6 / 10 : by_class) << describe(run);
             }
         }
+    }
+}
+
+// The picture moved right by `dx` pixels; the columns that come in are paper.
+screen_corpus::Picture shifted_right(const screen_corpus::Picture& p, int dx) {
+    screen_corpus::Picture out(p.width, p.height);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            uint8_t* d = out.at(x, y);
+            if (x < dx) {
+                d[0] = d[1] = d[2] = 250;
+                d[3] = 255;
+            } else {
+                std::memcpy(d, p.px.data() + (static_cast<size_t>(y) * p.width + x - dx) * 4, 4);
+            }
+        }
+    return out;
+}
+
+// A picture moved sideways (no row-hash copy finds it) is predicted from the previous picture
+// with motion vectors: the predicted picture decodes to the reconstruction and takes fewer bytes
+// than the same picture intra-coded (at quantiser 0 less than half). Grainy or sharp content
+// fails the skip test at the predicted vector, so only presets 4 and 5, which search anyway,
+// find its motion; the hexagon search of preset 4 loses its way on thin ink, the full search
+// of preset 5 does not.
+TEST(EncoderPredicted, SidewaysMotionIsPredictedFromThePreviousPicture) {
+    struct Case {
+        screen_corpus::Kind kind;
+        int preset;
+        int qp;
+        int percent;  // largest size of the predicted picture against the intra-coded one
+    };
+    const Case cases[] = {{screen_corpus::Kind::kPhoto, 4, 0, 50},
+                          {screen_corpus::Kind::kPhoto, 5, 0, 50},
+                          {screen_corpus::Kind::kPhoto, 4, 24, 75},
+                          {screen_corpus::Kind::kPhoto, 5, 24, 75},
+                          {screen_corpus::Kind::kHandwriting1000, 5, 0, 99},
+                          {screen_corpus::Kind::kHandwriting1000, 5, 24, 75}};
+    for (const Case& c : cases) {
+        const auto first = screen_corpus::make(c.kind, 96, 96, 21);
+        const std::vector<screen_corpus::Picture> pics{first, shifted_right(first, 3)};
+        for (int cs : {TOVRIC_CS_BGRA, TOVRIC_CS_PLANAR}) {
+            const CorpusRun intra{c.qp, c.preset, 1, cs, 1};
+            std::vector<Bytes> alone;
+            check_identity({pics[1]}, intra, 1, "alone " + describe(intra), &alone);
+            const CorpusRun run{c.qp, c.preset, 1, cs, 0};
+            const std::string what = std::string(screen_corpus::name(c.kind)) + " " + describe(run);
+            std::vector<Bytes> streams;
+            check_identity(pics, run, 1, what, &streams);
+            ASSERT_EQ(streams.size(), 2u);
+            ASSERT_EQ(alone.size(), 1u);
+            EXPECT_LT(streams[1].size() * 100, alone[0].size() * static_cast<size_t>(c.percent))
+                << what;
+        }
+    }
+}
+
+// Presets 1 to 3 take the skip test's choice: a picture that changed by less than the skip
+// threshold at the predicted vector is a predicted copy (no residual), so a faint change costs
+// a few bits a macroblock; at quantiser 0 the threshold is 0 and the change is coded.
+TEST(EncoderPredicted, SmallChangesAreSkippedAtLossyQuantisers) {
+    const auto first = screen_corpus::make(screen_corpus::Kind::kRuled, 96, 96, 4);
+    screen_corpus::Picture second = first;
+    for (size_t i = 0; i < second.px.size(); i += 4 * 7)
+        second.px[i + 1] = static_cast<uint8_t>(second.px[i + 1] ^ 1);
+    const std::vector<screen_corpus::Picture> pics{first, second};
+    for (int preset : {1, 3}) {
+        std::vector<Bytes> lossy, lossless;
+        check_identity(pics, {24, preset, 1, TOVRIC_CS_BGRA, 0}, 1, "lossy", &lossy);
+        check_identity(pics, {0, preset, 1, TOVRIC_CS_BGRA, 0}, 1, "lossless", &lossless);
+        ASSERT_EQ(lossy.size(), 2u);
+        ASSERT_EQ(lossless.size(), 2u);
+        // 36 macroblocks of a few bits each, against the coded change.
+        EXPECT_LT(lossy[1].size(), 60u) << preset;
+        EXPECT_GT(lossless[1].size(), 4 * lossy[1].size()) << preset;
     }
 }
 
