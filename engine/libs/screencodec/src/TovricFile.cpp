@@ -14,6 +14,7 @@
 
 #include "Recon.h"
 #include "orvi/ByteReader.h"
+#include "tovric/Codec.h"
 #include "tovric/Decoder.h"
 #include "tovric/Encoder.h"
 
@@ -298,8 +299,21 @@ bool WriteTovricChunk(FILE* fp, const uint8_t* data, int32_t size) {
            std::fwrite(data, 1, static_cast<size_t>(size), fp) == static_cast<size_t>(size);
 }
 
+namespace {
+
+// Marks the codec library as in use for the length of an entry point's call.
+struct CodecInUse {
+    CodecInUse() { tovric_init(); }
+    ~CodecInUse() { tovric_deinit(); }
+    CodecInUse(const CodecInUse&) = delete;
+    CodecInUse& operator=(const CodecInUse&) = delete;
+};
+
+}  // namespace
+
 bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intptr_t* handle,
                           TovricFileStatus* st) {
+    const CodecInUse in_use;
     if (!fp || !pixels || width <= 0 || height <= 0)
         return fail(st, kErrUnknown, "read_tovric_argb 4");
     log_line("ReadTovricArgb");
@@ -498,6 +512,7 @@ void ReleaseIdleTovricWriters() {
 
 bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, int row_bytes,
                      intptr_t* handle, TovricFileStatus* st) {
+    const CodecInUse in_use;
     if (!pixels || width <= 0 || height <= 0 || int64_t{row_bytes} < int64_t{width} * 4)
         return fail(st, kErrUnknown, "write_tovric_argb 3");
     const size_t total = static_cast<size_t>(row_bytes) * static_cast<size_t>(height);

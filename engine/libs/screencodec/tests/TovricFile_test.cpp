@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "tovric/Codec.h"
+
 #define KAVEL_TEST_REPLACE_OPERATOR_NEW
 #include "kavel_test/AllocationFailure.h"
 #include "kavel_test/TempDir.h"
@@ -449,6 +451,37 @@ TEST(TovricFile, EntryPointsLogTheirSteps) {
     EXPECT_EQ(lines.back(),
               "read_tovric_argb 8 - input wh (33, 16) wh (32, 16) Color space of "
               "bitstream is not RGBA but 501\n");
+}
+
+std::vector<bool>* g_in_use = nullptr;
+
+void note_in_use(const char*) {
+    if (g_in_use) g_in_use->push_back(tovric_in_use());
+}
+
+// The entry points mark the codec library as in use while they run, and clear the mark when
+// they return, failed or not.
+TEST(TovricFile, EntryPointsMarkTheLibraryInUse) {
+    kavel_test::TempDir dir;
+    std::vector<bool> seen;
+    g_in_use = &seen;
+    SetTovricLogSink(note_in_use);
+    const int w = 16, h = 16;
+    Bytes px = make_pixels(w, h, false);
+    const std::string path = dir / "pic.tovr";
+    EXPECT_FALSE(tovric_in_use());
+    ASSERT_TRUE(WriteTovricArgb(path.c_str(), px.data(), w, h, w * 4, nullptr));
+    EXPECT_FALSE(tovric_in_use());
+    Bytes back(px.size());
+    ASSERT_TRUE(ReadTovricArgb(path.c_str(), back.data(), w, h, nullptr));
+    EXPECT_FALSE(tovric_in_use());
+    Bytes other(static_cast<size_t>(w + 1) * h * 4);
+    EXPECT_FALSE(ReadTovricArgb(path.c_str(), other.data(), w + 1, h, nullptr));
+    EXPECT_FALSE(tovric_in_use());
+    SetTovricLogSink(nullptr);
+    g_in_use = nullptr;
+    ASSERT_FALSE(seen.empty());
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_TRUE(seen[i]) << "line " << i;
 }
 
 }  // namespace
