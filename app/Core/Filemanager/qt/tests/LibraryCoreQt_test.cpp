@@ -52,6 +52,10 @@ TEST(QtTextTest, ConvertsThroughTheSdkText) {
     // the database as "a" plus more.
     EXPECT_EQ(LibraryCoreQt::toUtf8(QString::fromUtf16(u"/L/a\0b", 6)), "/L/a");
     EXPECT_EQ(LibraryCoreQt::fromUtf8(std::string("x\0y", 3)), QStringLiteral("x"));
+    // Damaged text on either side becomes U+FFFD, never an empty path.
+    const char16_t lone[] = {0xD800, u'x', 0};
+    EXPECT_EQ(LibraryCoreQt::toUtf8(QString::fromUtf16(lone)), "\xEF\xBF\xBDx");
+    EXPECT_EQ(LibraryCoreQt::fromUtf8("\xFFx"), QString::fromUtf16(u"\uFFFDx"));
 }
 
 TEST_F(QtFormsTest, TextCrossesTheBoundaryAsUtf8) {
