@@ -20,6 +20,25 @@ namespace Orvi {
 
 namespace {
 
+void Retire(Bitmap** current, int32_t count, std::vector<Bitmap*>* retired) {
+    if (!*current) return;
+    if (count <= 0) {
+        BitmapFactory::DestroyBitmap(*current);
+    } else {
+        try {
+            retired->push_back(*current);
+        } catch (const std::bad_alloc&) {
+            // No room to keep it aside: it is left alive rather than freed under its holders.
+        }
+    }
+    *current = nullptr;
+}
+
+void DestroyAll(std::vector<Bitmap*>* bitmaps) {
+    for (Bitmap* bitmap : *bitmaps) BitmapFactory::DestroyBitmap(bitmap);
+    bitmaps->clear();
+}
+
 std::unique_ptr<Mutex> NewMutex() {
     std::unique_ptr<Mutex> mutex(new (std::nothrow) Mutex());
     if (mutex && !mutex->Construct()) mutex.reset();
@@ -49,13 +68,16 @@ PageDocImpl::~PageDocImpl() {
     templateUri.reset();
     attachedHandle.reset();
     if (thumbnail) BitmapFactory::DestroyBitmap(thumbnail);
+    DestroyAll(&retiredThumbnails);
     thumbnailUri.reset();
     if (bgImageMutex) bgImageMutex->Lock();
     if (bgImage) BitmapFactory::DestroyBitmap(bgImage);
     bgImage = nullptr;
+    DestroyAll(&retiredBackgrounds);
     if (bgImageMutex) bgImageMutex->Unlock();
     bgImageUri.reset();
     if (lastEditedImage) BitmapFactory::DestroyBitmap(lastEditedImage);
+    DestroyAll(&retiredLastEditedImages);
     lastEditedImageUri.reset();
     bundle.reset();
     for (int i = 0, n = tagList.GetCount(); i < n; ++i) {
@@ -87,6 +109,32 @@ HistoryCommand PageDocImpl::NewCommand(int32_t type, HistoryCallback callback) c
     command.target.objectBody = const_cast<PageDocImpl*>(this);
     command.target.pageId = uuid.get();
     return command;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures handed out
+
+void PageDocImpl::RetireThumbnail() {
+    Retire(&thumbnail, thumbnailRefCount, &retiredThumbnails);
+}
+
+void PageDocImpl::RetireBackground() {
+    Retire(&bgImage, bgImageRefCount, &retiredBackgrounds);
+}
+
+void PageDocImpl::RetireLastEditedImage() {
+    Retire(&lastEditedImage, lastEditedImageRefCount, &retiredLastEditedImages);
+}
+
+void PageDocImpl::ReleaseCounted(Bitmap** current, int32_t* count, std::vector<Bitmap*>* retired,
+                                 bool keepCurrent) {
+    if (*count <= 0) return;
+    if (--*count > 0) return;
+    DestroyAll(retired);
+    if (!keepCurrent && *current) {
+        BitmapFactory::DestroyBitmap(*current);
+        *current = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -138,11 +186,7 @@ bool PageDocImpl::SetImage(MediaFileManager* store, const String* path, int newB
             return false;
         }
     }
-    if (bgImage) {
-        bgImageRefCount = 0;
-        BitmapFactory::DestroyBitmap(bgImage);
-        bgImage = nullptr;
-    }
+    RetireBackground();
     bgImageUriMediaId = newId;
     bgImageUri = std::move(newUri);
     bgWidth = newBgWidth;
@@ -172,11 +216,7 @@ bool PageDocImpl::SetVolatileBackgroundImage(MediaFileManager* store, const Bitm
         }
     }
     bgImageUriMediaId = -1;
-    if (bgImage) {
-        bgImageRefCount = 0;
-        BitmapFactory::DestroyBitmap(bgImage);
-        bgImage = nullptr;
-    }
+    RetireBackground();
     bgImageUri.reset();
     if (!clone) {
         volatileBackground = false;

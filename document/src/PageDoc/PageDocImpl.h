@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "NoteDoc/AttachedHandle.h"
 #include "_HistoryManager/HistoryCommand.h"
@@ -45,6 +46,18 @@ public:
     bool SetVolatileBackgroundImage(MediaFileManager* store, const Bitmap* bitmap, int bgWidth,
                                     int bgRotation);
     void SetBackgroundColor(int color);
+
+    // The pictures the page hands out are counted per kind (thumbnail, background, last edited
+    // page image). Replacing a picture while callers still hold it keeps the old bitmap aside
+    // until the kind's count falls to 0, so no caller is left with a freed bitmap; with no
+    // caller it is freed at once.
+    void RetireThumbnail();
+    void RetireBackground();
+    void RetireLastEditedImage();
+    // One reference less of the kind; at 0 the kept-aside bitmaps go, and the current one too
+    // unless keepCurrent (a volatile background lives until it is replaced).
+    static void ReleaseCounted(Bitmap** current, int32_t* count, std::vector<Bitmap*>* retired,
+                               bool keepCurrent);
     void SetBackgroundImageMode(int mode);
 
     // Layers.
@@ -108,6 +121,9 @@ public:
     std::unique_ptr<String> lastEditedImageUri;
     int64_t lastEditedImageTime = 0;
     int32_t lastEditedImageRefCount = 0;
+    std::vector<Bitmap*> retiredThumbnails;
+    std::vector<Bitmap*> retiredBackgrounds;
+    std::vector<Bitmap*> retiredLastEditedImages;
     int32_t runtimeHandle = -1;
     double latitude = 0.0;
     double longitude = 0.0;
