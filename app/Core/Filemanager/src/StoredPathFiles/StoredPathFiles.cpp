@@ -192,7 +192,12 @@ bool copyContent(const std::string& fromRoot, const std::string& from, const std
     Fd source(OpenRegular(fromRoot, from, O_RDONLY));
     if (!source.ok()) return false;
     Fd target(OpenRegular(toRoot, to, O_WRONLY));
-    if (!target.ok() || ::ftruncate(target.get(), 0) != 0) return false;
+    if (!target.ok()) return false;
+    // Truncating only a file that holds bytes: ext4 writes back a truncated-then-rewritten file
+    // when it is closed, which a new (empty) thumbnail does not need.
+    struct stat st {};
+    if (::fstat(target.get(), &st) != 0 || (st.st_size > 0 && ::ftruncate(target.get(), 0) != 0))
+        return false;
     char buffer[64 * 1024];
     while (true) {
         const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
