@@ -1591,8 +1591,110 @@ bool same_source(const TovricEncoder* enc, const TovricEncSlice* sl,
     return true;
 }
 
+// ---- reference history ---------------------------------------------------------------------
+
+bool history_kept(const TovricEncoder* enc) {
+    return !enc->intra_only && enc->ref_count > 0 && !enc->hist_count.empty();
+}
+
+size_t mb_index(const TovricEncoder* enc, const TovricEncSlice* sl) {
+    return static_cast<size_t>(sl->mb_y) * static_cast<size_t>(enc->mb_cols) +
+           static_cast<size_t>(sl->mb_x);
+}
+
+uint8_t& hist_order(TovricEncoder* enc, int pass, int k, size_t mb) {
+    return enc->hist_order[pass][k][mb];
+}
+
+uint8_t* hist_rec(TovricEncoder* enc, size_t mb, int slot, int p) {
+    return enc->hist_rec.data() +
+           ((mb * kEncMaxRefCount + static_cast<size_t>(slot)) * 4 + static_cast<size_t>(p)) * 256;
+}
+
+uint8_t* hist_src(TovricEncoder* enc, size_t mb, int slot, int p) {
+    return enc->hist_src.data() +
+           ((mb * kEncMaxRefCount + static_cast<size_t>(slot)) * 4 + static_cast<size_t>(p)) * 256;
+}
+
+size_t hist_pass_entry(size_t mb, int slot, int pass) {
+    return (mb * kEncMaxRefCount + static_cast<size_t>(slot)) * 2 + static_cast<size_t>(pass);
+}
+
+// Entry h of the macroblock's history moves to the front; entries 0..h-1 move back by one.
+void hist_rotate(TovricEncoder* enc, int pass, size_t mb, int h) {
+    const uint8_t slot = hist_order(enc, pass, h, mb);
+    for (int k = h; k > 0; --k) hist_order(enc, pass, k, mb) = hist_order(enc, pass, k - 1, mb);
+    hist_order(enc, pass, 0, mb) = slot;
+}
+
+// The decoder's choice of slot: with an index the entry a history copy shows, without one the
+// slot that receives the macroblock's new content.
+void hist_select(TovricEncoder* enc, int pass, size_t mb, int h) {
+    const int ref_count = enc->ref_count;
+    uint8_t& cnt = enc->hist_count[mb];
+    if (h >= 0) {
+        if (cnt < h + 1) cnt = static_cast<uint8_t>(h + 1);
+        hist_rotate(enc, pass, mb, h);
+    } else if (cnt >= ref_count) {
+        hist_rotate(enc, pass, mb, ref_count - 1);
+    } else {
+        hist_rotate(enc, pass, mb, cnt);
+        ++cnt;
+    }
+}
+
+// An intra slice starts every macroblock's history afresh.
+void hist_begin_mb(TovricEncoder* enc, TovricEncSlice* sl) {
+    sl->hist_index = -1;
+    if (!history_kept(enc) || sl->slice_type != 0) return;
+    const size_t mb = mb_index(enc, sl);
+    for (int k = 0; k < enc->ref_count; ++k)
+        hist_order(enc, sl->pass, k, mb) = static_cast<uint8_t>(k);
+    enc->hist_count[mb] = 1;
+}
+
+// After a macroblock: a history copy only brings its entry to the front; any other content is
+// stored into the slot the decoder chooses, with its source samples and row hashes.
+void hist_store_mb(TovricEncoder* enc, TovricEncSlice* sl) {
+    if (!history_kept(enc)) return;
+    const size_t mb = mb_index(enc, sl);
+    if (sl->hist_index >= 0) {
+        hist_select(enc, sl->pass, mb, sl->hist_index);
+        return;
+    }
+    if (sl->slice_type == 1) hist_select(enc, sl->pass, mb, -1);
+    const int slot = hist_order(enc, sl->pass, 0, mb);
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p) {
+        std::memcpy(hist_rec(enc, mb, slot, p), sl->blk[p], 256);
+        std::memcpy(hist_src(enc, mb, slot, p), sl->src[p], 256);
+    }
+    const size_t e = hist_pass_entry(mb, slot, sl->pass);
+    const uint32_t* rows = hash_image_rows(&enc->hash_cur[sl->pass], sl->mb_x, sl->mb_y);
+    if (rows) std::memcpy(enc->hist_hash.data() + e * 16, rows, 16 * sizeof(uint32_t));
+    enc->hist_valid[e] = rows ? 1 : 0;
+}
+
+// Whether entry i of the macroblock's history of this pass holds exactly the source.
+bool history_matches(TovricEncoder* enc, const TovricEncSlice* sl, int i) {
+    const size_t mb = mb_index(enc, sl);
+    if (i >= enc->hist_count[mb]) return false;
+    const int slot = hist_order(enc, sl->pass, i, mb);
+    if (!enc->hist_valid[hist_pass_entry(mb, slot, sl->pass)]) return false;
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p)
+        if (std::memcmp(hist_src(enc, mb, slot, p), sl->src[p], 256) != 0) return false;
+    return true;
+}
+
+void fetch_history(TovricEncoder* enc, TovricEncSlice* sl, int i) {
+    const size_t mb = mb_index(enc, sl);
+    const int slot = hist_order(enc, sl->pass, i, mb);
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p)
+        std::memcpy(sl->blk[p], hist_rec(enc, mb, slot, p), 256);
+    sl->hist_index = i;
+}
+
 // The copy search of the slice's current pass.
-TovricCopySearch copy_search(const TovricEncoder* enc, const TovricEncSlice* sl) {
+TovricCopySearch copy_search(TovricEncoder* enc, const TovricEncSlice* sl) {
     const int k = sl->pass == 0 ? 0 : 1;
     TovricCopySearch s{};
     s.table = &enc->table;
@@ -1604,12 +1706,12 @@ TovricCopySearch copy_search(const TovricEncoder* enc, const TovricEncSlice* sl)
     s.copy_window_mbs = TOVRIC_COPY_WINDOW_MBS;
     s.scroll_range = TOVRIC_SCROLL_RANGE;
     s.lossy = enc->qp > 0;
-    s.slice_mode = 0;
+    s.slice_mode = enc->qp == 0 ? 0 : 2;
     s.predicted = sl->slice_type == 1;
     s.alpha = sl->pass != 0;
     s.cur = const_cast<TovricHashImage*>(&enc->hash_cur[k]);
     s.prev = &enc->hash_prev[k];
-    s.type_map = nullptr;
+    s.type_map = sl->pass == 0 && !enc->type_map.empty() ? enc->type_map.data() : nullptr;
     return s;
 }
 
@@ -1623,8 +1725,19 @@ bool code_copy(TovricEncoder* enc, TovricEncSlice* sl) {
     for (int p = first_plane(sl), i = 0; p <= last_plane(sl); ++p, ++i)
         src.plane[i] = enc->source[p].data() + at;
     const bool predicted = sl->slice_type == 1;
+    const bool kept = predicted && history_kept(enc);
     TovricMbHistory history{};
-    if (predicted && enc->have_prev) {
+    if (kept) {
+        // The stored row hashes of the macroblock's older contents, newest first; an entry this
+        // pass never stored into gets hashes that cannot match, and is refused on the pixels.
+        static const uint32_t kNever[16] = {};
+        const size_t mb = mb_index(enc, sl);
+        history.count = std::min<int>(enc->hist_count[mb], TOVRIC_HISTORY_DEPTH);
+        for (int i = 0; i < history.count; ++i) {
+            const size_t e = hist_pass_entry(mb, hist_order(enc, sl->pass, i, mb), sl->pass);
+            history.hashes[i] = enc->hist_valid[e] ? enc->hist_hash.data() + e * 16 : kNever;
+        }
+    } else if (predicted && enc->have_prev) {
         history.hashes[0] = hash_image_rows(s.prev, sl->mb_x, sl->mb_y);
         history.count = history.hashes[0] ? 1 : 0;
     }
@@ -1636,14 +1749,31 @@ bool code_copy(TovricEncoder* enc, TovricEncSlice* sl) {
     const TovricPlaneSet* rec = enc->recon;
     if (predicted) {
         const bool prev_ok = enc->have_prev && enc->have_prev_source;
+        if (f.copy_neighbour && kept) {
+            // Unchanged against the newest content of the macroblock.
+            if (!history_matches(enc, sl, 0)) return false;
+            put_mb_type(sl, kMbCopyNeighbour);
+            fetch_history(enc, sl, 0);
+            return true;
+        }
         if (f.copy_neighbour) {
-            // Unchanged against the newest version of the macroblock.
             if (!prev_ok || !same_source(enc, sl, enc->prev_source, sl->px, sl->py)) return false;
             put_mb_type(sl, kMbCopyNeighbour);
             fetch_block(enc, sl, enc->prev, sl->px, sl->py);
             return true;
         }
-        if (!f.copy_found || f.use_ref_history) return false;
+        if (f.copy_found && f.use_ref_history) {
+            // An older content of the macroblock comes back.
+            const int i = f.ref_index;
+            if (!kept || i < 1 || i >= enc->ref_count || !history_matches(enc, sl, i)) return false;
+            put_mb_type(sl, kMbCopyVector);
+            put(sl, 1, 1);  // use_ref_history
+            put_ue(sl, static_cast<uint32_t>(i - 1));
+            fetch_history(enc, sl, i);
+            sl->all_copies = false;
+            return true;
+        }
+        if (!f.copy_found) return false;
         if (f.from_current) {
             const int sx = sl->px - 16 * f.mv_x, sy = sl->py - 16 * f.mv_y;
             if (!same_source(enc, sl, enc->source, sx, sy)) return false;
@@ -1776,7 +1906,7 @@ void restore_state(TovricEncSlice* sl, const CoderState* st) {
 // coding (alpha), with PCM when a coding takes more than the samples themselves.
 void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
     if (sl->pass == 0) {
-        const int cls = classify_macroblock(sl->src[0], sl->src[1], sl->src[2], 16, kChromaLimit);
+        const int cls = sl->mb_class;
         // Remember the writer and the kept palette: a coding above the PCM size is replaced.
         static thread_local CoderState saved;
         save_state(sl, &saved);
@@ -1885,6 +2015,11 @@ void code_mb(TovricEncoder* enc, TovricEncSlice* sl) {
     load_source(enc, sl);
     if (code_copy(enc, sl)) return;
     sl->all_copies = false;
+    if (sl->pass == 0) {
+        // The content class chooses the coding and is kept for the copy search's check.
+        sl->mb_class = classify_macroblock(sl->src[0], sl->src[1], sl->src[2], 16, kChromaLimit);
+        enc->type_map[mb_index(enc, sl)] = static_cast<uint8_t>(sl->mb_class);
+    }
     if (sl->slice_type == 1 && enc->have_prev) {
         PredAnalysis a;
         analyse_predicted(enc, sl, &a);
@@ -1929,6 +2064,7 @@ void store_mb(TovricEncoder* enc, TovricEncSlice* sl) {
     for (int p = first_plane(sl); p <= last_plane(sl); ++p)
         enc->table.copy_16x16_u8(sl->blk[p], plane_at(enc->recon, p, sl->px, sl->py), 16,
                                  plane_stride(enc->recon, p));
+    hist_store_mb(enc, sl);
 }
 
 }  // namespace
@@ -1976,6 +2112,7 @@ int enc_code_slice(TovricEncoder* enc, TovricEncSlice* sl, int s) {
                 sl->mb_y = y;
                 sl->px = 16 * x;
                 sl->py = 16 * y;
+                hist_begin_mb(enc, sl);
                 code_mb(enc, sl);
                 store_mb(enc, sl);
             }

@@ -64,6 +64,13 @@ void release_pictures(TovricEncoder* enc) {
     enc->packed_out = nullptr;
     enc->have_prev = false;
     enc->configured = false;
+    for (auto& pass : enc->hist_order)
+        for (auto& order : pass) std::vector<uint8_t>().swap(order);
+    std::vector<uint8_t>().swap(enc->hist_count);
+    std::vector<uint8_t>().swap(enc->hist_rec);
+    std::vector<uint8_t>().swap(enc->hist_src);
+    std::vector<uint32_t>().swap(enc->hist_hash);
+    std::vector<uint8_t>().swap(enc->hist_valid);
 }
 
 // ---- driver slots --------------------------------------------------------------------------
@@ -216,6 +223,19 @@ int picture_setup(TovricEncoder* enc) {
             return TOVRIC_E_NO_MEMORY;
         }
         try {
+            const size_t mbs =
+                static_cast<size_t>(enc->mb_cols) * static_cast<size_t>(enc->mb_rows);
+            enc->type_map.assign(mbs, 0);
+            if (!enc->intra_only) {
+                for (auto& pass : enc->hist_order)
+                    for (int k = 0; k < kEncMaxRefCount; ++k)
+                        pass[k].assign(mbs, static_cast<uint8_t>(k));
+                enc->hist_count.assign(mbs, 0);
+                enc->hist_rec.assign(mbs * kEncMaxRefCount * 1024, 0);
+                enc->hist_src.assign(mbs * kEncMaxRefCount * 1024, 0);
+                enc->hist_hash.assign(mbs * kEncMaxRefCount * 2 * 16, 0);
+                enc->hist_valid.assign(mbs * kEncMaxRefCount * 2, 0);
+            }
             for (int k = 0; k < 2; ++k) {
                 for (auto& store : enc->hash_store[k]) store.assign(entries, 0xFFFFFFFFu);
                 enc->hash_cur[k] = TovricHashImage{enc->hash_store[k][0].data(), enc->mb_cols,

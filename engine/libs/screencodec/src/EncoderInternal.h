@@ -29,6 +29,9 @@ constexpr int64_t kEncMaxPixels = int64_t{1} << 26;
 // Bits of a PCM macroblock's colour samples: DPCM and palette codings above it fall back to PCM.
 constexpr int64_t kPcmBits = 6144;
 
+// Depth of the reference history of streams with prediction.
+constexpr int kEncMaxRefCount = 5;
+
 // Worst case of one macroblock in the stream: colour (mb_type, alignment, 768 PCM bytes) and
 // alpha (mb_type, alignment, 256 PCM bytes); of a slice unit beyond its macroblocks: the unit and
 // slice headers (14 bytes) and the alignment at the end of each pass, rounded up.
@@ -57,6 +60,8 @@ struct alignas(64) TovricEncSlice {
     int pass = 0;
     int mb_x = 0, mb_y = 0, px = 0, py = 0;
     bool all_copies = true;
+    int mb_class = 0;     // content class of the macroblock (colour pass)
+    int hist_index = -1;  // history entry a copy showed, or -1
 
     // Availability rows (above and current), each with a border column on both sides.
     std::vector<uint8_t> avail[2];
@@ -146,6 +151,19 @@ struct alignas(32) TovricEncoder {
     int32_t last_bits = 0;
 
     std::vector<int32_t> slice_lengths;  // the statistics' slice lengths of a picture
+
+    // Content class of every macroblock (colour pass), read by the copy search's class check.
+    std::vector<uint8_t> type_map;
+
+    // Reference history of every macroblock (streams with prediction), as the decoder keeps it:
+    // per pass the order of the ref_count slots, newest first, and the fill count the passes
+    // share; per slot the reconstructed and the source samples of the four planes, the row
+    // hashes of each pass, and whether the pass ever stored into the slot.
+    std::vector<uint8_t> hist_order[2][kEncMaxRefCount];
+    std::vector<uint8_t> hist_count;
+    std::vector<uint8_t> hist_rec, hist_src;
+    std::vector<uint32_t> hist_hash;
+    std::vector<uint8_t> hist_valid;
 
     int picture_counter = 0;
     int picture_number = 0;

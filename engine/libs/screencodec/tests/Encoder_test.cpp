@@ -1063,5 +1063,31 @@ TEST(EncoderPredicted, SmallChangesAreSkippedAtLossyQuantisers) {
     }
 }
 
+// Content that returns to an older state (an undo) is copied from the macroblocks' reference
+// history instead of being coded again: in every colour space and at every quantiser the
+// returning picture is a few bits a macroblock and decodes to the reconstruction.
+TEST(EncoderPredicted, OlderContentComesBackFromTheReferenceHistory) {
+    const auto page = screen_corpus::make(screen_corpus::Kind::kHandwriting100, 96, 96, 8);
+    screen_corpus::Picture inked = page;
+    std::mt19937 rng(3);
+    screen_corpus::strokes(inked, 40, rng);
+    screen_corpus::Picture other = page;
+    screen_corpus::strokes(other, 40, rng);
+    // The page, more ink, the page again, other ink, then the first ink again.
+    const std::vector<screen_corpus::Picture> pics{page, inked, page, other, inked};
+    for (int cs : {TOVRIC_CS_BGRA, TOVRIC_CS_PLANAR_ALPHA, TOVRIC_CS_RGB}) {
+        for (int qp : {0, 24}) {
+            const CorpusRun run{qp, 3, 1, cs, 0};
+            std::vector<Bytes> streams;
+            check_identity(pics, run, 1, "undo " + describe(run), &streams);
+            ASSERT_EQ(streams.size(), pics.size());
+            ASSERT_GT(streams[1].size(), 400u) << describe(run);
+            // The slice headers and 36 macroblocks of at most a byte in each pass.
+            EXPECT_LT(streams[2].size(), 90u) << describe(run);
+            EXPECT_LT(streams[4].size(), 90u) << describe(run);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tovric
