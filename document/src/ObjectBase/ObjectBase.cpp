@@ -106,6 +106,11 @@ bool ObjectBase::Construct(Type type, bool templateProperty) {
     m_impl->type = type;
     m_impl->templateProperty = templateProperty;
     m_impl->runtimeHandle = ObjectInstanceManager::Register(this);
+    if (m_impl->runtimeHandle == -1) {
+        // An object the registry does not know could never be held, appended or found.
+        m_impl.reset();
+        return false;
+    }
     if (type == TYPE_TEXT_BOX)
         ORVI_DOC_LOG("Construct(TYPE_TEXT_BOX) - instance(%p), handle(%d)",
                      static_cast<void*>(this), m_impl->runtimeHandle);

@@ -77,11 +77,10 @@ RectF ChildrenBounds(ObjectContainerImpl& body, float rotation, bool visibleOnly
 
 // How far the drawing of the visible children reaches beyond their rects.
 float ChildrenMargin(const ObjectContainer& container, float margin) {
-    const ObjectList* list = container.GetObjectList();
-    const int count = list ? list->GetCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        ObjectBase* child = list->Get(i);
-        if (!child || !child->IsVisible()) continue;
+    ObjectContainerImpl* body = ObjectContainerImpl::Of(&container);
+    if (!body) return margin;
+    body->ForEachChild([&](ObjectBase* child) {
+        if (!child->IsVisible()) return;
         switch (child->GetType()) {
             case ObjectBase::TYPE_STROKE: {
                 const auto* stroke = static_cast<const ObjectStroke*>(child);
@@ -109,13 +108,12 @@ float ChildrenMargin(const ObjectContainer& container, float margin) {
                 break;
             }
             case ObjectBase::TYPE_CONTAINER:
-                // The inner walk refills the inner container's own list, not this one.
                 margin = ChildrenMargin(*static_cast<const ObjectContainer*>(child), margin);
                 break;
             default:
                 break;
         }
-    }
+    });
     return margin;
 }
 

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "ObjectBase/ObjectBaseImpl.h"
 #include "ObjectContainer/ObjectContainerImpl.h"
+#include "ObjectList/ListWalk.h"
 #include "_Common/DocLog.h"
 #include "_Common/Geometry.h"
 #include "orvi/ByteReader.h"
@@ -96,6 +98,10 @@ bool ObjectContainerImpl::AppendOne(ObjectBase* object) {
         ORVI_DOC_LOG("[Impl::AppendObject1] : (containerHandleList.GetIndex(_object) >= 0)");
         return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
     }
+    if (handles.size() >= static_cast<size_t>(kMaxChildren)) {
+        ORVI_DOC_LOG("[Impl::AppendObject1] : the container is full (%d objects)", kMaxChildren);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
+    }
     try {
         handles.push_back(ObjectInstanceManager::FindObjectHandle(object));
     } catch (const std::bad_alloc&) {
@@ -113,15 +119,25 @@ bool ObjectContainerImpl::AppendList(const ObjectList* objects) {
         ORVI_DOC_LOG("[Impl::AppendObject2] : (objectList == NULL)");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     }
-    const int count = objects->GetCount();
+    std::vector<ObjectBase*> objectsToAdd;
+    if (!Doc::CopyObjects(*objects, &objectsToAdd)) return false;
+    if (objectsToAdd.size() > static_cast<size_t>(kMaxChildren) - handles.size()) {
+        ORVI_DOC_LOG("[Impl::AppendObject2] : %d objects do not fit beside %d (at most %d)",
+                     static_cast<int>(objectsToAdd.size()), static_cast<int>(handles.size()),
+                     kMaxChildren);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
+    }
     std::vector<int32_t> added;
     try {
-        added.reserve(static_cast<size_t>(std::max(count, 0)));
-        for (int i = 0; i < count; ++i) {
-            ObjectBase* object = objects->Get(i);
+        // The children and the objects taken so far, so that nothing joins twice.
+        std::unordered_set<int32_t> present(handles.begin(), handles.end());
+        added.reserve(objectsToAdd.size());
+        for (ObjectBase* object : objectsToAdd) {
             if (!object) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
-            if (Contains(object)) return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
-            added.push_back(ObjectInstanceManager::FindObjectHandle(object));
+            const int32_t handle = ObjectInstanceManager::FindObjectHandle(object);
+            if (handle == -1) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+            if (!present.insert(handle).second) return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
+            added.push_back(handle);
         }
         handles.reserve(handles.size() + added.size());
     } catch (const std::bad_alloc&) {
@@ -129,10 +145,10 @@ bool ObjectContainerImpl::AppendList(const ObjectList* objects) {
     }
     handles.insert(handles.end(), added.begin(), added.end());
     changed = true;
-    for (int i = 0; i < count; ++i) {
-        ObjectBase* object = objects->Get(i);
+    const intptr_t record = AttachAddress();
+    for (ObjectBase* object : objectsToAdd) {
         ObjectInstanceManager::Bind(object);
-        object->OnAttach(AttachAddress());
+        object->OnAttach(record);
     }
     Refit();
     return true;
@@ -154,19 +170,35 @@ int ObjectContainerImpl::RemoveOne(ObjectBase* object) {
 }
 
 int ObjectContainerImpl::RemoveList(const ObjectList* objects, ObjectList* removed) {
-    int count = 0;
-    const int n = objects ? objects->GetCount() : 0;
-    for (int i = 0; i < n; ++i) {
-        ObjectBase* object = objects->Get(i);
-        if (!object || !Contains(object)) continue;
-        const int handle = ObjectInstanceManager::FindObjectHandle(object);
-        handles.erase(std::find(handles.begin(), handles.end(), handle));
+    std::vector<ObjectBase*> listed;
+    std::vector<ObjectBase*> leaving;
+    std::unordered_set<int32_t> leavingHandles;
+    try {
+        if (objects && !Doc::CopyObjects(*objects, &listed)) return 0;
+        const std::unordered_set<int32_t> children(handles.begin(), handles.end());
+        for (ObjectBase* object : listed) {
+            if (!object) continue;
+            const int32_t handle = ObjectInstanceManager::FindObjectHandle(object);
+            if (handle == -1 || !children.count(handle)) continue;
+            if (leavingHandles.insert(handle).second) leaving.push_back(object);
+        }
+    } catch (const std::bad_alloc&) {
+        ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        return 0;
+    }
+    if (leaving.empty()) {
+        Refit();
+        return 0;
+    }
+    handles.erase(std::remove_if(handles.begin(), handles.end(),
+                                 [&](int32_t handle) { return leavingHandles.count(handle) != 0; }),
+                  handles.end());
+    for (ObjectBase* object : leaving) {
         if (removed) removed->Add(object);
         Let(object);
-        ++count;
     }
     Refit();
-    return count;
+    return static_cast<int>(leaving.size());
 }
 
 void ObjectContainerImpl::RemoveAll() {
@@ -231,19 +263,25 @@ bool ObjectContainer::Construct(const ObjectList* objects, bool templateProperty
         ORVI_DOC_LOG("Already initialized");
         return ORVI_FAIL(Doc::kFail, E_ALREADY_INIT);
     }
-    const int count = objects ? objects->GetCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        ObjectBase* object = objects->Get(i);
-        if (!IsRegistered(object)) {
-            ORVI_DOC_LOG("An object has been already deleted !");
-            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    if (objects) {
+        if (objects->GetCount() > ObjectContainerImpl::kMaxChildren) {
+            ORVI_DOC_LOG("Too many objects for one container (%d)", objects->GetCount());
+            return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
         }
-        if (IsAttached(object)) {
-            ORVI_DOC_LOG(
-                "An object is already attached to pagedoc. After you call "
-                "detachObject(), can append the object.");
-            return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
-        }
+        const bool allFree = Doc::VisitItems(*objects, [](ObjectBase* object) {
+            if (!IsRegistered(object)) {
+                ORVI_DOC_LOG("An object has been already deleted !");
+                return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+            }
+            if (IsAttached(object)) {
+                ORVI_DOC_LOG(
+                    "An object is already attached to pagedoc. After you call "
+                    "detachObject(), can append the object.");
+                return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
+            }
+            return true;
+        });
+        if (!allFree) return false;
     }
     if (!ObjectBase::Construct(TYPE_CONTAINER, templateProperty)) return false;
     if (!ORVI_CONSTRUCT_BODY(m_impl, Doc::kFail, this, GetBaseImpl())) return false;
@@ -251,8 +289,7 @@ bool ObjectContainer::Construct(const ObjectList* objects, bool templateProperty
         m_impl.reset();
         return false;
     }
-    if (objects) m_impl->AppendList(objects);
-    return true;
+    return !objects || m_impl->AppendList(objects);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -289,26 +326,34 @@ bool ObjectContainer::AppendObject(const ObjectList* objects) {
         ORVI_DOC_LOG("[AppendObject2] objectList is NULL.");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     }
-    ObjectList seen;
-    if (!seen.Construct()) return false;
-    const int count = objects->GetCount();
-    for (int i = 0; i < count; ++i) {
-        ObjectBase* object = objects->Get(i);
-        if (!IsRegistered(object)) {
-            ORVI_DOC_LOG("There is a deleted object in objectList.");
-            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    if (objects->GetCount() >
+        ObjectContainerImpl::kMaxChildren - static_cast<int>(m_impl->handles.size())) {
+        ORVI_DOC_LOG("[AppendObject2] %d objects do not fit beside %d.", objects->GetCount(),
+                     static_cast<int>(m_impl->handles.size()));
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
+    }
+    std::vector<ObjectBase*> listed;
+    std::unordered_set<const ObjectBase*> seen;
+    try {
+        if (!Doc::CopyObjects(*objects, &listed)) return false;
+        for (ObjectBase* object : listed) {
+            if (!IsRegistered(object)) {
+                ORVI_DOC_LOG("There is a deleted object in objectList.");
+                return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+            }
+            if (!seen.insert(object).second) {
+                ORVI_DOC_LOG("There is a same object in objectList.");
+                return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+            }
+            if (IsAttached(object)) {
+                ORVI_DOC_LOG(
+                    "A object is already attached to pagedoc. After you call "
+                    "detachObject(), can append the object.");
+                return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
+            }
         }
-        if (seen.IsContained(object)) {
-            ORVI_DOC_LOG("There is a same object in objectList.");
-            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
-        }
-        if (IsAttached(object)) {
-            ORVI_DOC_LOG(
-                "A object is already attached to pagedoc. After you call "
-                "detachObject(), can append the object.");
-            return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
-        }
-        if (!seen.Add(object)) return false;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     }
     if (!m_impl->IsRecording()) return m_impl->AppendList(objects);
     const RectF before = GetDrawnRect();
@@ -460,7 +505,7 @@ bool ObjectContainer::Copy(const ObjectBase* source) {
     ObjectList clones;
     auto dropClones = [&]() {
         LastErrorKeeper keep;
-        for (int i = 0; i < clones.GetCount(); ++i) delete clones.Get(i);
+        Doc::ForEachObject(clones, [](ObjectBase* clone) { delete clone; });
     };
     try {
         other->m_impl->ForEachChild([&](ObjectBase* child) { sourceChildren.push_back(child); });
@@ -471,7 +516,7 @@ bool ObjectContainer::Copy(const ObjectBase* source) {
     for (ObjectBase* child : sourceChildren) {
         ObjectBase* clone = ObjectFactory(child->GetType());
         if (!clone || !clone->Copy(child) || !clones.Add(clone)) {
-            if (clone && clones.GetIndex(clone) < 0) {
+            if (clone) {  // not listed yet
                 LastErrorKeeper keep;
                 delete clone;
             }

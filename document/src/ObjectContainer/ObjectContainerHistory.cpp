@@ -5,6 +5,7 @@
 #include "ObjectBase/ObjectBaseHistory.h"
 #include "ObjectBase/ObjectBaseImpl.h"
 #include "ObjectContainer/ObjectContainerImpl.h"
+#include "ObjectList/ListWalk.h"
 #include "_HistoryManager/HistoryCommand.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "orvi/ObjectInstanceManager.h"
@@ -88,18 +89,19 @@ void FreeListWord(HistoryWord* word) {
 }
 
 void BindList(const ObjectList* list) {
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-        if (ObjectBase* object = list->Get(i)) ObjectInstanceManager::Bind(object);
-    }
+    if (!list) return;
+    Doc::ForEachObject(*list, [](ObjectBase* object) {
+        if (object) ObjectInstanceManager::Bind(object);
+    });
 }
 
 void ReleaseList(const ObjectList* list) {
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-        ObjectBase* object = list->Get(i);
+    if (!list) return;
+    Doc::ForEachObject(*list, [](ObjectBase* object) {
         if (object && ObjectInstanceManager::IsExist(object)) {
             ObjectInstanceManager::Release(object, true);
         }
-    }
+    });
 }
 
 bool CopyLists(HistoryCommand* c) {

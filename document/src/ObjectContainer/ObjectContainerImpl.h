@@ -31,6 +31,10 @@ struct ContainerChildState {
 // The body of a container.
 class ObjectContainerImpl {
 public:
+    // The most children a container holds: the page file counts them in 16 bits and keeps 0xFFFF
+    // out, so a fuller container could be neither saved nor read back.
+    static constexpr int kMaxChildren = 0xFFFE;
+
     ObjectContainerImpl(ObjectContainer* owner, ObjectBaseImpl* base) : owner(owner), base(base) {}
 
     static ObjectContainerImpl* Of(const ObjectContainer* container) {
@@ -47,7 +51,9 @@ public:
     bool Contains(const ObjectBase* object) const;
 
     // Appends objects that are not children yet (E_ALREADY_SET, nothing appended otherwise):
-    // one registry reference each, attached to the container's record, rect re-fitted.
+    // one registry reference each, attached to the container's record, rect re-fitted once.
+    // Appends that would take the container past kMaxChildren are refused whole
+    // (E_OUT_OF_RANGE).
     bool AppendOne(ObjectBase* object);
     bool AppendList(const ObjectList* objects);
     // Removes the listed children (others are skipped): detached, reference given back, rect

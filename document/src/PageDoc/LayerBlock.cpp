@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "ObjectList/ListWalk.h"
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
 #include "_Common/DocLog.h"
@@ -163,16 +164,35 @@ public:
         if (version <= 6 && !LegacyCount(&count)) return nullptr;
         if (!CountFits(count)) return nullptr;
         auto* container = static_cast<ObjectContainer*>(made.get());
+        // The children are read first and handed over together, so the container fits its rect
+        // once. Children past the most a container holds are dropped; their records were read.
+        std::vector<std::unique_ptr<ObjectBase>> children;
         for (int i = 0; i < count; ++i) {
             ORVI_DOC_LOG("__ReadObjectContainer - Start to Load Object [%ld]", in.Position());
             std::unique_ptr<ObjectBase> child = ReadRecord(depth + 1);
             if (lost) return nullptr;
-            // A child the container cannot take is dropped; its record was read whole.
-            if (child && container && container->GetObjectCount(true) < kMaxChildren &&
-                container->AppendObject(child.get())) {
-                child.release();
+            if (!child || !container || children.size() >= static_cast<size_t>(kMaxChildren)) {
+                continue;
+            }
+            try {
+                children.push_back(std::move(child));
+            } catch (const std::bad_alloc&) {
+                lost = true;
+                ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+                return nullptr;
             }
         }
+        if (!container || children.empty()) return made;
+        ObjectList list;
+        bool listed = list.Construct();
+        for (size_t i = 0; listed && i < children.size(); ++i) listed = list.Add(children[i].get());
+        if (!listed || !container->AppendObject(&list)) {
+            // A container that cannot take its children fails the block with the append's error.
+            ORVI_DOC_LOG("__ReadObjectContainer - AppendObject failed.");
+            lost = true;
+            return nullptr;
+        }
+        for (auto& child : children) child.release();  // the container holds them now
         return made;
     }
 
@@ -264,11 +284,10 @@ bool WriteContainer(const ObjectContainer* container, std::vector<uint8_t>& out,
     }
     if (!WriteRecord(container, out, buffer, static_cast<uint16_t>(n))) return false;
     const ObjectList* children = container->GetObjectList();
-    for (int i = 0; i < n; ++i) {
-        const ObjectBase* child = children ? children->Get(i) : nullptr;
-        if (!child || !WriteObject(child, out, buffer)) return false;
-    }
-    return true;
+    if (!children || children->GetCount() != n) return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+    return Doc::VisitItems(*children, [&](const ObjectBase* child) {
+        return child && WriteObject(child, out, buffer);
+    });
 }
 
 bool WriteObject(const ObjectBase* object, std::vector<uint8_t>& out,
@@ -422,8 +441,10 @@ bool LayerDoc::Save(File* file) {
         const int count = m_impl->objectList.GetCount();
         w.u32(static_cast<uint32_t>(count));
         ORVI_DOC_LOG("Number of Object = %d", count);
-        for (int i = 0; i < count; ++i) {
-            if (!WriteObject(m_impl->objectList.Get(i), block, buffer)) return false;
+        if (!Doc::VisitItems(m_impl->objectList, [&](const ObjectBase* object) {
+                return WriteObject(object, block, buffer);
+            })) {
+            return false;
         }
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);

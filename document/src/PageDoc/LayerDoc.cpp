@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "ObjectList/ListWalk.h"
 #include "PageDoc/LayerDocImpl.h"
 #include "PageDoc/PageCommands.h"
 #include "_Common/DocLog.h"
@@ -47,17 +50,16 @@ LayerDocImpl::LayerDocImpl(LayerDoc* owner, int32_t layerId) : owner(owner), lay
 LayerDocImpl::~LayerDocImpl() {
     layerName.reset();
     attachedHandle.reset();
-    const int count = objectList.GetCount();
-    for (int i = 0; i < count; ++i) {
-        ObjectBase* object = objectList.Get(i);
-        if (!object) continue;
+    // The objects are let go without touching the list, which empties afterwards.
+    Doc::ForEachObject(objectList, [this](ObjectBase* object) {
+        if (!object) return;
         if (unloading) {
             ObjectInstanceManager::Remove(object);
         } else {
             object->OnDetach();
             ObjectInstanceManager::Release(object, true);
         }
-    }
+    });
     objectList.RemoveAll();
 }
 
@@ -125,10 +127,7 @@ bool LayerDocImpl::AppendObjectList(const ObjectList* list) {
         ORVI_DOC_LOG("AppendObjectList - list is empty");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     }
-    for (int i = 0; i < count; ++i) {
-        if (!AppendObject(list->Get(i))) return false;
-    }
-    return true;
+    return Doc::VisitItems(*list, [this](ObjectBase* object) { return AppendObject(object); });
 }
 
 bool LayerDocImpl::InsertObject(ObjectBase* object, int index) {
@@ -181,32 +180,34 @@ bool LayerDocImpl::RemoveAllObject() {
         return false;
     }
     bool released = true;
-    const int count = all.GetCount();
-    for (int i = 0; i < count; ++i) {
-        ObjectBase* object = all.Get(i);
+    Doc::ForEachObject(all, [&](ObjectBase* object) {
         object->OnDetach();
         if (!ObjectInstanceManager::Release(object, true)) {
             ORVI_DOC_LOG("RemoveAllObject - ObjectInstanceManager::Release(%p) - Failed",
                          static_cast<void*>(object));
             released = false;
         }
-    }
+    });
     return released;
 }
 
 // Every listed object must be in the layer before any is removed.
 bool LayerDocImpl::RemoveObjectList(const ObjectList* list) {
     changed = true;
-    ObjectList copy;
-    if (!list || !copy.Construct(list)) return false;
-    const int count = copy.GetCount();
-    for (int i = 0; i < count; ++i) {
-        if (objectList.GetIndex(copy.Get(i)) < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    std::vector<ObjectBase*> listed;
+    std::unordered_set<const ObjectBase*> present;
+    try {
+        if (!list || !Doc::CopyObjects(*list, &listed)) return false;
+        Doc::ForEachObject(objectList, [&](ObjectBase* object) { present.insert(object); });
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    }
+    for (ObjectBase* object : listed) {
+        if (!present.count(object)) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     }
     bool released = true;
-    for (int i = 0; i < count; ++i) {
-        ObjectBase* object = copy.Get(i);
-        if (objectList.GetIndex(object) < 0) continue;  // listed twice
+    for (ObjectBase* object : listed) {
+        if (!present.erase(object)) continue;  // listed twice
         if (!Unlist(object)) return false;
         object->OnDetach();
         if (!ObjectInstanceManager::Release(object, true)) released = false;
@@ -348,14 +349,12 @@ bool LayerDoc::AppendObjectList(ObjectList* list) {
     command.undoData.w[0].SetPtr(list);
     command.redoData = command.undoData;
     RectF update;
-    const int count = list->GetCount();
-    for (int i = 0; i < count; ++i) {
-        const ObjectBase* object = list->Get(i);
-        if (!object->IsVisible()) continue;
+    Doc::ForEachObject(*list, [&](const ObjectBase* object) {
+        if (!object->IsVisible()) return;
         const RectF rect = object->GetRect();
         const RectF before = update;
         Doc::UnionRectF(&update, &before, &rect);
-    }
+    });
     command.updateRect = update;
     return m_impl->attachedHandle->historyManager->AddCommand(&command);
 }
@@ -408,14 +407,13 @@ namespace {
 // Widens the box by every object's drawn rect.
 RectF BoundingBox(const ObjectList& objects, float start) {
     RectF box{start, start, 0.0f, 0.0f};
-    const int count = objects.GetCount();
-    for (int i = 0; i < count; ++i) {
-        const RectF r = objects.Get(i)->GetDrawnRect();
+    Doc::ForEachObject(objects, [&](const ObjectBase* object) {
+        const RectF r = object->GetDrawnRect();
         box.left = std::min(box.left, r.left);
         box.top = std::min(box.top, r.top);
         box.right = std::max(box.right, r.right);
         box.bottom = std::max(box.bottom, r.bottom);
-    }
+    });
     return box;
 }
 
@@ -452,13 +450,18 @@ bool LayerDoc::RemoveObjectList(ObjectList* list) {
     };
     std::vector<Entry> entries;
     try {
+        // Each object's first index in the layer, found in one walk.
+        std::unordered_map<const ObjectBase*, int> layerIndex;
+        int at = 0;
+        Doc::ForEachObject(m_impl->objectList,
+                           [&](ObjectBase* object) { layerIndex.emplace(object, at++); });
         entries.reserve(static_cast<size_t>(count));
+        Doc::ForEachObject(*list, [&](ObjectBase* object) {
+            const auto found = object ? layerIndex.find(object) : layerIndex.end();
+            entries.push_back({found == layerIndex.end() ? -1 : found->second, object});
+        });
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
-    }
-    for (int i = 0; i < count; ++i) {
-        ObjectBase* object = list->Get(i);
-        entries.push_back({m_impl->objectList.GetIndex(object), object});
     }
     // Ascending by index; equal indices keep their order.
     std::stable_sort(entries.begin(), entries.end(),
@@ -546,29 +549,22 @@ bool LayerDoc::SelectObject(const ObjectList* list) {
     m_impl->selectObject.RemoveAll();
     if (!list || list->GetCount() <= 0) return true;
     ORVI_DOC_LOG("SelectObject2 - Sort M->objectList");
-    std::vector<const ObjectBase*> sorted;
-    const int count = m_impl->objectList.GetCount();
-    try {
-        sorted.reserve(static_cast<size_t>(count));
-    } catch (const std::bad_alloc&) {
-        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
-    }
-    for (int i = 0; i < count; ++i) sorted.push_back(m_impl->objectList.Get(i));
+    std::vector<ObjectBase*> sorted;
+    if (!Doc::CopyObjects(m_impl->objectList, &sorted)) return false;
     std::sort(sorted.begin(), sorted.end(), std::less<const ObjectBase*>());
-    const int listed = list->GetCount();
-    for (int i = 0; i < listed; ++i) {
-        const ObjectBase* object = list->Get(i);
+    const bool selected = Doc::VisitItems(*list, [&](ObjectBase* object) {
         if (!std::binary_search(sorted.begin(), sorted.end(), object,
                                 std::less<const ObjectBase*>())) {
-            m_impl->selectObject.RemoveAll();
             ORVI_DOC_LOG("SelectObject2 - ( M->currentLayer->GetObjectIndex(%p) == -1 )",
                          static_cast<const void*>(object));
             return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
         }
-        if (!m_impl->selectObject.Add(object)) {
-            m_impl->selectObject.RemoveAll();
-            return false;
-        }
+        return m_impl->selectObject.Add(object);
+    });
+    if (!selected) {
+        LastErrorKeeper keep;
+        m_impl->selectObject.RemoveAll();
+        return false;
     }
     ORVI_DOC_LOG("SelectObject2 - End");
     return true;
@@ -610,11 +606,12 @@ int LayerDoc::GetObjectCount() const {
 
 ObjectBase* LayerDoc::GetObjectByRuntimeHandle(int handle) const {
     ORVI_LAYER_BODY_OR(nullptr);
-    const int count = m_impl->objectList.GetCount();
-    for (int i = 0; i < count; ++i) {
-        ObjectBase* object = m_impl->objectList.Get(i);
-        if (object && object->GetRuntimeHandle() == handle) return object;
-    }
+    ObjectBase* found = nullptr;
+    Doc::VisitItems(m_impl->objectList, [&](ObjectBase* object) {
+        if (object && object->GetRuntimeHandle() == handle) found = object;
+        return found == nullptr;
+    });
+    if (found) return found;
     ORVI_DOC_LOG("GetObjectByRuntimeHandle - Can't find object - %d", handle);
     return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
 }
@@ -709,8 +706,8 @@ void OnRemoveObjectAll(HistoryTarget* target, HistoryData data, int32_t action) 
     if (!body) return;
     const auto* list = data.w[0].AsPtr<const ObjectList>();
     if (action == HISTORY_ACTION_UNDO) {
-        const int count = list ? list->GetCount() : 0;
-        for (int i = 0; i < count; ++i) body->AppendObject(list->Get(i));
+        if (list)
+            Doc::ForEachObject(*list, [body](ObjectBase* object) { body->AppendObject(object); });
         body->ReportAdd(list, action);
         return;
     }
@@ -724,11 +721,13 @@ void OnRemoveObjectList(HistoryTarget* target, HistoryData data, int32_t action)
     const auto* list = data.w[0].AsPtr<const ObjectList>();
     if (action == HISTORY_ACTION_UNDO) {
         const auto* indices = data.w[1].AsPtr<const List>();
-        const int count = list ? list->GetCount() : 0;
-        for (int i = 0; i < count; ++i) {
-            const int index =
-                indices ? static_cast<int>(reinterpret_cast<intptr_t>(indices->Get(i))) : i;
-            body->InsertObject(list->Get(i), index);
+        std::vector<ObjectBase*> objects;
+        std::vector<int> at;
+        if (list && Doc::CopyObjects(*list, &objects) &&
+            (!indices || Doc::CopyIndices(*indices, &at))) {
+            for (size_t i = 0; i < objects.size(); ++i) {
+                body->InsertObject(objects[i], i < at.size() ? at[i] : static_cast<int>(i));
+            }
         }
         body->ReportAdd(list, action);
         return;

@@ -3,8 +3,11 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "ObjectList/ListWalk.h"
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
 #include "PageDoc/PageCommands.h"
@@ -25,9 +28,13 @@ constexpr int kMaxGroupSize = 0xFFFE;
 
 // The grouped objects go into the container from the bottom up; the container takes the place of
 // the topmost among the objects that stay. A failure on the way puts every moved object back at
-// its old index with the layer's reference and attachment.
+// its old index with the layer's reference and attachment; the selection and the template list
+// change only once the group stands.
 ObjectContainer* LayerDocImpl::GroupObject(const ObjectList* list, const int* indices) {
-    const int n = list->GetCount();
+    std::vector<ObjectBase*> members;
+    if (!Doc::CopyObjects(*list, &members)) return nullptr;
+    const int n = static_cast<int>(members.size());
+    if (n == 0) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
     std::unique_ptr<ObjectContainer> container(new (std::nothrow) ObjectContainer());
     if (!container) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_MEMORY);
     if (!container->Construct()) return nullptr;
@@ -41,46 +48,47 @@ ObjectContainer* LayerDocImpl::GroupObject(const ObjectList* list, const int* in
     std::sort(order.begin(), order.end(),
               [indices](int a, int b) { return indices[a] < indices[b]; });
     const int largest = indices[order.back()];
-
-    int moved = 0;
-    bool ok = true;
-    for (; moved < n; ++moved) {
-        ObjectBase* object = list->Get(order[static_cast<size_t>(moved)]);
-        object->OnDetach();
-        if (!objectList.Remove(object)) {
-            object->OnAttach(AttachAddress());
-            ok = false;
-            break;
-        }
-        selectObject.Remove(object);
-        if (object->GetTemplateProperty()) templateObjectList.Remove(object);
-        if (!container->AppendObject(object)) {
-            objectList.Insert(object, indices[order[static_cast<size_t>(moved)]]);
-            object->OnAttach(AttachAddress());
-            if (object->GetTemplateProperty()) templateObjectList.Add(object);
-            ok = false;
-            break;
-        }
-        ObjectInstanceManager::Release(object, true);  // the container holds it now
+    ObjectList ascending;
+    if (!ascending.Construct()) return nullptr;
+    for (int k : order) {
+        if (!ascending.Add(members[static_cast<size_t>(k)])) return nullptr;
     }
-    if (ok && objectList.Insert(container.get(), largest - n + 1)) {
-        container->OnAttach(AttachAddress());
-        ObjectInstanceManager::Bind(container.get());
-        changed = true;
-        return container.release();
+
+    // Out of the layer's list, lowest first (each is then near the front of what is left).
+    int moved = 0;
+    for (; moved < n; ++moved) {
+        ObjectBase* object = members[static_cast<size_t>(order[static_cast<size_t>(moved)])];
+        if (!objectList.Remove(object)) break;
+        object->OnDetach();
+    }
+    bool handed = false;
+    if (moved == n && container->AppendObject(&ascending)) {
+        handed = true;
+        // The container holds each member now.
+        for (ObjectBase* object : members) ObjectInstanceManager::Release(object, true);
+        if (objectList.Insert(container.get(), largest - n + 1)) {
+            for (ObjectBase* object : members) {
+                selectObject.Remove(object);
+                if (object->GetTemplateProperty()) templateObjectList.Remove(object);
+            }
+            container->OnAttach(AttachAddress());
+            ObjectInstanceManager::Bind(container.get());
+            changed = true;
+            return container.release();
+        }
     }
     LastErrorKeeper keep;
-    // Every moved object takes the layer's reference again before the container lets go.
-    for (int j = 0; j < moved; ++j) {
-        ObjectInstanceManager::Bind(list->Get(order[static_cast<size_t>(j)]));
+    if (handed) {
+        // Every member takes the layer's reference again before the container lets go.
+        for (ObjectBase* object : members) ObjectInstanceManager::Bind(object);
+        container.reset();
     }
-    container.reset();
+    // Back in increasing index order, so each old index is right when its object returns.
     for (int j = 0; j < moved; ++j) {
         const int k = order[static_cast<size_t>(j)];
-        ObjectBase* object = list->Get(k);
+        ObjectBase* object = members[static_cast<size_t>(k)];
         objectList.Insert(object, indices[k]);
         object->OnAttach(AttachAddress());
-        if (object->GetTemplateProperty()) templateObjectList.Add(object);
     }
     return nullptr;
 }
@@ -94,22 +102,22 @@ bool LayerDocImpl::UngroupObject(ObjectContainer* container) {
     if (container->GetTemplateProperty()) templateObjectList.Remove(container);
     container->OnDetach();
     if (!ObjectInstanceManager::Release(container, true)) return false;
-    for (int i = 0; i < count; ++i) {
+    // The children go in from the last one down, each at the container's old index, so no insert
+    // walks past that index.
+    for (int i = count - 1; i >= 0; --i) {
         ObjectBase* child = container->GetObject(i);
-        if (!child || !objectList.Insert(child, index + i)) {
+        if (!child || !objectList.Insert(child, index)) {
             // The children inserted so far leave again and the container goes back.
             LastErrorKeeper keep;
-            for (int j = 0; j < i; ++j) {
-                ObjectBase* back = container->GetObject(j);
-                objectList.Remove(back);
-                back->OnDetach();
-                ObjectInstanceManager::Release(back, true);
-            }
+            for (int j = i + 1; j < count; ++j) objectList.Remove(container->GetObject(j));
             objectList.Insert(container, index);
             container->OnAttach(AttachAddress());
             ObjectInstanceManager::Bind(container);
             return false;
         }
+    }
+    for (int i = 0; i < count; ++i) {
+        ObjectBase* child = container->GetObject(i);
         child->OnAttach(AttachAddress());
         ObjectInstanceManager::Bind(child);
         if (child->GetTemplateProperty()) templateObjectList.Add(child);
@@ -133,29 +141,43 @@ ObjectContainer* LayerDoc::GroupObject(ObjectList* list, bool select) {
         ORVI_DOC_LOG("GroupObject - count is %d.", n);
         return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
     }
-    for (int i = 0; i < n; ++i) {
-        for (int k = i + 1; k < n; ++k) {
-            if (list->Get(i) == list->Get(k)) {
+    std::vector<ObjectBase*> members;
+    std::vector<int> indices;
+    List recorded;
+    try {
+        if (!Doc::CopyObjects(*list, &members)) return nullptr;
+        std::unordered_set<const ObjectBase*> seen;
+        for (const ObjectBase* object : members) {
+            if (!seen.insert(object).second) {
                 ORVI_DOC_LOG("GroupObject - ( object_i == object_k )");
                 return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
             }
         }
-    }
-    std::vector<int> indices;
-    List recorded;
-    try {
-        indices.resize(static_cast<size_t>(n));
+        // Each object's index in the layer, found in one walk.
+        std::unordered_map<const ObjectBase*, int> layerIndex;
+        int at = 0;
+        Doc::ForEachObject(m_impl->objectList,
+                           [&](const ObjectBase* object) { layerIndex.emplace(object, at++); });
+        indices.reserve(members.size());
+        for (const ObjectBase* object : members) {
+            const auto found = object ? layerIndex.find(object) : layerIndex.end();
+            if (found == layerIndex.end()) {
+                ORVI_DOC_LOG("GetObjectIndex - Can't find object[%p][%d]",
+                             static_cast<const void*>(object), m_impl->objectList.GetCount());
+                ORVI_DOC_LOG("GroupObject - ( index == -1 )");
+                return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
+            }
+            indices.push_back(found->second);
+        }
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_MEMORY);
     }
-    for (int i = 0; i < n; ++i) {
-        indices[static_cast<size_t>(i)] = GetObjectIndex(list->Get(i));
-        if (indices[static_cast<size_t>(i)] == -1) {
-            ORVI_DOC_LOG("GroupObject - ( index == -1 )");
-            return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
-        }
+    std::vector<int> ascending;
+    try {
+        ascending = indices;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_MEMORY);
     }
-    std::vector<int> ascending = indices;
     std::sort(ascending.begin(), ascending.end());
     if (!recorded.Construct()) return nullptr;
     for (int index : ascending) {
@@ -252,22 +274,20 @@ void GroupObject(HistoryTarget* target, HistoryData data, int32_t action) {
     LayerDocImpl* body = BodyOf(target);
     auto* container = data.w[2].AsPtr<ObjectContainer>();
     if (!body || !container || action == HISTORY_ACTION_COMMIT) return;
-    const auto* indices = data.w[3].AsPtr<const List>();
+    const auto* recorded = data.w[3].AsPtr<const List>();
+    std::vector<int> indices;
+    if (recorded && !Doc::CopyIndices(*recorded, &indices)) return;
     const int count = container->GetObjectCount(true);
+    auto indexOf = [&](int j) {
+        return static_cast<size_t>(j) < indices.size() ? indices[static_cast<size_t>(j)] : j;
+    };
     if (action == HISTORY_ACTION_UNDO) {
         body->RemoveObject(container);
-        for (int j = 0; j < count; ++j) {
-            const int index =
-                indices ? static_cast<int>(reinterpret_cast<intptr_t>(indices->Get(j))) : j;
-            body->InsertObject(container->GetObject(j), index);
-        }
+        for (int j = 0; j < count; ++j) body->InsertObject(container->GetObject(j), indexOf(j));
         return;
     }
     for (int j = 0; j < count; ++j) body->RemoveObject(container->GetObject(j));
-    const int last =
-        indices && indices->GetCount() > 0
-            ? static_cast<int>(reinterpret_cast<intptr_t>(indices->Get(indices->GetCount() - 1)))
-            : count - 1;
+    const int last = indices.empty() ? count - 1 : indices.back();
     body->InsertObject(container, std::max(last - count + 1, 0));
 }
 
@@ -282,7 +302,8 @@ void UngroupObject(HistoryTarget* target, HistoryData data, int32_t action) {
         body->InsertObject(container, index);
         return;
     }
-    for (int i = 0; i < count; ++i) body->InsertObject(container->GetObject(i), index + i);
+    // From the last child down at one index: the same order, and no insert walks past it.
+    for (int i = count - 1; i >= 0; --i) body->InsertObject(container->GetObject(i), index);
     body->RemoveObject(container);
 }
 

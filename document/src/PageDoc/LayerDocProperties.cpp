@@ -2,7 +2,9 @@
 // into another.
 #include <memory>
 #include <new>
+#include <unordered_set>
 
+#include "ObjectList/ListWalk.h"
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
 #include "_Common/DocLog.h"
@@ -99,40 +101,32 @@ bool LayerDoc::IsEventForwardEnabled() const {
 
 bool LayerDoc::IsTextOnly() const {
     ORVI_LAYER_BODY_OR(false);
-    const int count = m_impl->objectList.GetCount();
-    if (count <= 0) return false;
-    for (int i = 0; i < count; ++i) {
-        const ObjectBase* object = m_impl->objectList.Get(i);
+    if (m_impl->objectList.GetCount() <= 0) return false;
+    return Doc::VisitItems(m_impl->objectList, [](const ObjectBase* object) {
         switch (object->GetType()) {
             case ObjectBase::TYPE_TEXT_BOX:
-                break;
+                return true;
             case ObjectBase::TYPE_CONTAINER: {
                 const auto* container = static_cast<const ObjectContainer*>(object);
-                if (container->GetObjectCount(true) != 0 && !container->IsTextOnly()) return false;
-                break;
+                return container->GetObjectCount(true) == 0 || container->IsTextOnly();
             }
             default:
                 return false;
         }
-    }
-    return true;
+    });
 }
 
 bool LayerDoc::IsChanged() const {
     ORVI_LAYER_BODY_OR(false);
     if (m_impl->changed) return true;
-    const int count = m_impl->objectList.GetCount();
-    for (int i = 0; i < count; ++i) {
-        if (m_impl->objectList.Get(i)->IsChanged()) return true;
-    }
-    return false;
+    return !Doc::VisitItems(m_impl->objectList,
+                            [](const ObjectBase* object) { return !object->IsChanged(); });
 }
 
 void LayerDoc::ClearChangedFlag() {
     if (!m_impl) return;
     m_impl->changed = false;
-    const int count = m_impl->objectList.GetCount();
-    for (int i = 0; i < count; ++i) m_impl->objectList.Get(i)->ClearChangedFlag();
+    Doc::ForEachObject(m_impl->objectList, [](ObjectBase* object) { object->ClearChangedFlag(); });
 }
 
 void LayerDoc::OnAttach(const AttachedHandle* record) {
@@ -151,16 +145,14 @@ void LayerDoc::OnAttach(const AttachedHandle* record) {
     if (record != m_impl->attachedHandle.get()) m_impl->attachedHandle->CopyFrom(*record);
     m_impl->attachedHandle->layerId = m_impl->layerId;
     m_impl->attachedHandle->historyManagerId = m_impl->historyManagerId;
-    const int count = m_impl->objectList.GetCount();
-    for (int i = 0; i < count; ++i) {
-        m_impl->objectList.Get(i)->OnAttach(m_impl->attachedHandle->ToAddress());
-    }
+    const intptr_t address = m_impl->attachedHandle->ToAddress();
+    Doc::ForEachObject(m_impl->objectList,
+                       [address](ObjectBase* object) { object->OnAttach(address); });
 }
 
 void LayerDoc::OnDetach() {
     if (!m_impl) return;
-    const int count = m_impl->objectList.GetCount();
-    for (int i = 0; i < count; ++i) m_impl->objectList.Get(i)->OnDetach();
+    Doc::ForEachObject(m_impl->objectList, [](ObjectBase* object) { object->OnDetach(); });
     m_impl->attachedHandle.reset();
 }
 
@@ -180,10 +172,9 @@ void LayerDoc::ChangeInternalDirectory(const String* internalDirectory,
         m_impl->attachedHandle->SetInternalDirectory(internalDirectory);
         m_impl->attachedHandle->SetCacheFolderName(cacheFolderName);
     }
-    const int count = m_impl->objectList.GetCount();
-    for (int i = 0; i < count; ++i) {
-        m_impl->objectList.Get(i)->ChangeInternalDirectory(internalDirectory, cacheFolderName);
-    }
+    Doc::ForEachObject(m_impl->objectList, [&](ObjectBase* object) {
+        object->ChangeInternalDirectory(internalDirectory, cacheFolderName);
+    });
 }
 
 bool LayerDoc::Copy(const LayerDoc* source) {
@@ -200,24 +191,26 @@ bool LayerDoc::Copy(const LayerDoc* source) {
         if (!copies) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
         if (!copies->Construct()) return false;
         m_impl->RemoveAllObject();
-        const ObjectList& objects = source->m_impl->objectList;
-        const int count = objects.GetCount();
-        for (int i = 0; i < count; ++i) {
-            const ObjectBase* original = objects.Get(i);
+        Doc::ForEachObject(source->m_impl->objectList, [&](const ObjectBase* original) {
             ObjectBase* made = CreateObjectByType(original->GetType());
-            if (!made) continue;
+            if (!made) return;
             made->Copy(original);
-            if (!copies->Add(made)) {
-                delete made;
-                continue;
-            }
-        }
-        if (copies->GetCount() > 0) {
-            AppendObjectList(copies.get());
+            if (!copies->Add(made)) delete made;
+        });
+        if (copies->GetCount() > 0 && !AppendObjectList(copies.get())) {
             // Objects the layer could not take are not left without a holder.
-            for (int i = 0; i < copies->GetCount(); ++i) {
-                ObjectBase* made = copies->Get(i);
-                if (m_impl->objectList.GetIndex(made) < 0) delete made;
+            LastErrorKeeper keep;
+            std::unordered_set<const ObjectBase*> taken;
+            try {
+                Doc::ForEachObject(m_impl->objectList,
+                                   [&](const ObjectBase* object) { taken.insert(object); });
+                Doc::ForEachObject(*copies, [&](ObjectBase* made) {
+                    if (!taken.count(made)) delete made;
+                });
+            } catch (const std::bad_alloc&) {
+                Doc::ForEachObject(*copies, [&](ObjectBase* made) {
+                    if (!taken.count(made) && m_impl->objectList.GetIndex(made) < 0) delete made;
+                });
             }
         }
     }

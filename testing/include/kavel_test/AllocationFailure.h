@@ -24,10 +24,12 @@ namespace alloc_detail {
 inline bool g_replaced = false;  // set once by the replacement's source
 inline thread_local bool t_failAll = false;
 inline thread_local std::size_t t_failSize = 0;
+inline thread_local std::size_t t_failCountdown = 0;  // fail when it drops from 1 to 0
 
 // Whether this allocation of the calling thread is to fail (a failure of one size is used up).
 inline bool ShouldFail(std::size_t size) {
     if (t_failAll) return true;
+    if (t_failCountdown != 0 && --t_failCountdown == 0) return true;
     if (t_failSize != 0 && size == t_failSize) {
         t_failSize = 0;
         return true;
@@ -65,6 +67,21 @@ public:
     ~FailAllocationOfSize() { alloc_detail::t_failSize = 0; }
     FailAllocationOfSize(const FailAllocationOfSize&) = delete;
     FailAllocationOfSize& operator=(const FailAllocationOfSize&) = delete;
+};
+
+// While it lives, the nth C++ allocation of the calling thread from now on fails (once; n counts
+// from 1), so that a test can fail each allocation of an operation in turn.
+class FailAllocationNumber {
+public:
+    explicit FailAllocationNumber(std::size_t n) {
+        alloc_detail::ExpectReplaced();
+        alloc_detail::t_failCountdown = n;
+    }
+    ~FailAllocationNumber() { alloc_detail::t_failCountdown = 0; }
+    // Whether the nth allocation has come (and failed).
+    bool Failed() const { return alloc_detail::t_failCountdown == 0; }
+    FailAllocationNumber(const FailAllocationNumber&) = delete;
+    FailAllocationNumber& operator=(const FailAllocationNumber&) = delete;
 };
 
 }  // namespace kavel_test
