@@ -1,9 +1,12 @@
 // The note document: the attach record, the note header "note.note", the page-id lists and the
 // attachment table with their files in the cache folder.
+#include "orvi/NoteDoc.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <climits>
 #include <cmath>
@@ -11,22 +14,32 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "NoteDoc/AttachedHandle.h"
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteCacheFolder.h"
+#include "NoteDoc/NoteDocImpl.h"
 #include "NoteDoc/NoteHeader.h"
 #include "NoteDoc/NoteLoad.h"
 #include "NoteDoc/NotePageLoad.h"
+#include "_Common/Common.h"
+#include "_Common/NoteNames.h"
+#include "_EndTag/EndTag.h"
+#include "_Zip/ZipLayer.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Error.h"
+#include "orvi/FileInputStream.h"
 #include "orvi/String.h"
+#include "orvi/System.h"
 
 using namespace Orvi;
 using kavel_test::Str;
@@ -962,6 +975,858 @@ TEST(NotePageLoadTest, ReadOnlyCacheCopyAndRecovery) {
     EXPECT_FALSE(kavel_test::Exists(writable + "/media/mediaInfo.dat"));
     EXPECT_FALSE(Orvi::Doc::RecoverCacheFiles(writable, {}, true));  // the lists are gone
     EXPECT_EQ(Orvi::Error::GetError(), Orvi::ErrorCodes::E_FILE_CAN_NOT_OPEN);
+}
+
+}  // namespace
+
+// ---- The NoteDoc handle: creating, opening, discarding and closing notes through real archives.
+
+namespace {
+
+namespace fs = std::filesystem;
+using Orvi::NoteDoc;
+using Orvi::ErrorCodes::E_ALREADY_INIT;
+using Orvi::ErrorCodes::E_INVALID_ARG;
+using Orvi::ErrorCodes::E_INVALID_PASSWORD;
+using Orvi::ErrorCodes::E_INVALID_STATE;
+using Orvi::ErrorCodes::E_UNSUPPORTED_TYPE;
+
+constexpr const char* kNoteId = "6f1c2a10-3b4d-11ef-9a7b-0242ac120002";
+constexpr int64_t kSavedAt = 0x0000001234567890LL;
+
+struct ArchiveEntry {
+    std::string name;
+    std::string data;
+    bool encrypt = true;  // with the note's password, when it has one
+};
+
+// A note archive as a save writes it: the cache folder's files as entries, the end tag as the
+// entry "end_tag.bin" and again after the zip's end record.
+struct NoteArchive {
+    std::string tagId = kNoteId;
+    std::u16string headerId = u"6f1c2a10-3b4d-11ef-9a7b-0242ac120002";
+    int64_t modifiedTime = kSavedAt;
+    uint32_t flags = 0;
+    std::string cover;  // the end tag's cover name; a file of that name is stored unencrypted
+    std::vector<std::pair<std::string, std::string>> pages = {{"p1", "PAGE one"},
+                                                              {"p2", "PAGE two"}};
+    std::vector<ArchiveEntry> extra;
+    std::string password;
+    int32_t authorImageId = -1;
+    bool withAuthor = false;
+    std::string mediaTable = std::string("\0\0", 2);
+
+    std::vector<ArchiveEntry> Entries() const {
+        NoteHeader header;
+        header.id = headerId;
+        header.revision = 3;
+        header.creationTime = 1000;
+        header.modifiedTime = modifiedTime;
+        header.width = 1080;
+        header.height = 1920.0f;
+        header.hasHeight = true;
+        header.minFormatVersion = 18;
+        header.hasMinFormatVersion = true;
+        header.author.name = u"Ann";
+        header.author.imageId = authorImageId;
+        std::vector<uint8_t> note;
+        EXPECT_TRUE(WriteNoteHeader(header, withAuthor, false, &note));
+        std::vector<NoteString> ids;
+        for (const auto& [id, data] : pages) {
+            std::u16string units(id.begin(), id.end());
+            ids.emplace_back(units);
+        }
+        std::vector<uint8_t> list;
+        EXPECT_TRUE(WritePageIdList(ids, &list));
+        std::vector<ArchiveEntry> entries = {
+            {"note.note", std::string(note.begin(), note.end())},
+            {"pageIdInfo.dat", std::string(list.begin(), list.end())},
+            {"media/mediaInfo.dat", mediaTable},
+        };
+        for (const auto& [id, data] : pages) entries.push_back({id + ".page", data});
+        if (!cover.empty()) entries.push_back({cover, "cover picture", false});
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        return entries;
+    }
+
+    std::vector<uint8_t> TagBytes() const {
+        Orvi::EndTag tag;
+        tag.version = 24;
+        tag.noteId.Set(tagId.c_str());
+        tag.modifiedTime = modifiedTime;
+        tag.flags = flags;
+        tag.coverImage.Set(cover.c_str());
+        tag.width = 1080;
+        tag.height = 1920.0f;
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(tag.GetBinary(&bytes));
+        return bytes;
+    }
+
+    void Write(const std::string& path) const {
+        const std::vector<uint8_t> tag = TagBytes();
+        std::vector<ArchiveEntry> entries = Entries();
+        entries.push_back({"end_tag.bin", std::string(tag.begin(), tag.end())});
+        zipFile zf = ZipOpenFile(path.c_str());
+        ASSERT_NE(zf, nullptr);
+        for (const ArchiveEntry& e : entries) {
+            ZipEntryWriter w;
+            const char* pw = e.encrypt && !password.empty() ? password.c_str() : nullptr;
+            const uint32_t crc = static_cast<uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), uInt(e.data.size())));
+            ASSERT_EQ(w.Open(zf, e.name.c_str(), 0, true, pw, crc), 0) << e.name;
+            ASSERT_EQ(w.Write(e.data.data(), unsigned(e.data.size())), 0);
+            ASSERT_EQ(w.Close(), 0);
+        }
+        ASSERT_EQ(zipClose(zf, nullptr), 0);
+        std::string file = kavel_test::ReadFile(path);
+        file.append(tag.begin(), tag.end());
+        kavel_test::WriteFile(path, file);
+    }
+};
+
+// Every file under root with its contents, except the folders named in skip.
+std::map<std::string, std::string> Snapshot(const std::string& root,
+                                            const std::set<std::string>& skip = {}) {
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const std::string path = it->path().string();
+        if (skip.count(path)) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        files[path] = it->is_regular_file() ? kavel_test::ReadFile(path) : "<dir>";
+    }
+    return files;
+}
+
+std::vector<std::string> CacheFolders(const std::string& root) {
+    std::vector<std::string> names;
+    if (!fs::exists(root)) return names;
+    for (const auto& entry : fs::directory_iterator(root))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int StateOf(const std::string& folder) {
+    return Orvi::Doc::GetCacheState(kavel_test::Str(folder).get());
+}
+
+// The SDK set up as the application does, a fake page loader standing in for page objects, and
+// an application folder with a note file in it.
+class NoteDocTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        before_ = Orvi::System::GetSDKCacheDirectoryPath();
+        ASSERT_TRUE(Orvi::System::SetSDKCacheDirectoryPath(dir.path().c_str()));
+        Orvi::System::SetScreenSize(1080, 1920);
+        previous_ = SetNotePageLoaderFactory([this](Orvi::NoteDocImpl& note, bool templatePages) {
+            return std::unique_ptr<PageHeaderLoader>(
+                new NotePages(note, templatePages, &loadedFiles));
+        });
+        fs::create_directories(app);
+        appPath = kavel_test::Str(app);
+    }
+    void TearDown() override {
+        SetNotePageLoaderFactory(previous_);
+        Orvi::System::SetSDKCacheDirectoryPath(before_.c_str());
+    }
+
+    // Accepts a page whose file starts with "PAGE" and adds it to the note.
+    class NotePages : public PageHeaderLoader {
+    public:
+        NotePages(Orvi::NoteDocImpl& note, bool templatePages, std::vector<std::string>* files)
+            : note_(note), templatePages_(templatePages), files_(files) {}
+        bool LoadPageHeader(const std::u16string& id, const std::string& file) override {
+            files_->push_back(file);
+            if (kavel_test::ReadFile(file).rfind("PAGE", 0) != 0) return false;
+            (templatePages_ ? note_.templatePages : note_.pages).push_back({nullptr, id});
+            return true;
+        }
+
+    private:
+        Orvi::NoteDocImpl& note_;
+        bool templatePages_;
+        std::vector<std::string>* files_;
+    };
+
+    std::string Root() const { return app + "/OrviSDK30"; }
+    std::string Folder(const NoteDoc& note) const {
+        Orvi::String path;
+        path.Construct();
+        EXPECT_TRUE(note.GetInternalDirectory(&path));
+        return kavel_test::Utf8(path);
+    }
+    bool OpenFile(NoteDoc& note, const std::string& path, NoteDoc::Mode mode, bool discard = false,
+                  const char* password = nullptr, int width = 1080) {
+        auto p = kavel_test::Str(path);
+        auto pw = password ? kavel_test::Str(password) : nullptr;
+        return note.Construct(appPath.get(), p.get(), pw.get(), width, mode, discard);
+    }
+
+    kavel_test::TempDir dir;
+    const std::string app = dir / "app";
+    const std::string notePath = dir / "note.kvx";
+    std::unique_ptr<Orvi::String> appPath;
+    std::vector<std::string> loadedFiles;
+
+private:
+    std::string before_;
+    NotePageLoaderFactory previous_;
+};
+
+TEST_F(NoteDocTest, NewNoteHasItsFolderAndNoPage) {
+    NoteDoc landscape, portrait, square;
+    ASSERT_TRUE(landscape.Construct(appPath.get(), 800, 600));
+    ASSERT_TRUE(portrait.Construct(appPath.get(), 600, 800));
+    ASSERT_TRUE(square.Construct(appPath.get(), 600, 600));
+    EXPECT_EQ(landscape.GetOrientation(), Orvi::ORIENTATION_LANDSCAPE);
+    EXPECT_EQ(portrait.GetOrientation(), Orvi::ORIENTATION_PORTRAIT);
+    EXPECT_EQ(square.GetOrientation(), Orvi::ORIENTATION_PORTRAIT);
+    EXPECT_EQ(portrait.GetWidth(), 600);
+    EXPECT_EQ(portrait.GetHeight(), 800);
+    EXPECT_EQ(portrait.GetPageCount(), 0);
+    const std::string id = kavel_test::Utf8(portrait.GetId());
+    EXPECT_TRUE(IsUuidText(portrait.GetId()));
+    const std::string folder = Folder(portrait);
+    EXPECT_EQ(folder, Root() + "/" + id);
+    for (const char* part : {"/media", "/attach"}) EXPECT_TRUE(fs::is_directory(folder + part));
+    EXPECT_TRUE(fs::is_regular_file(folder + "/.nomedia"));
+    EXPECT_EQ(StateOf(folder), 2);
+
+    EXPECT_FALSE(portrait.Construct(appPath.get(), 600, 800));
+    EXPECT_EQ(Orvi::Error::GetError(), E_ALREADY_INIT);
+    EXPECT_EQ(kavel_test::Utf8(portrait.GetId()), id);  // the first note stays
+
+    // A size beyond the screen area is capped first, then checked.
+    NoteDoc capped;
+    ASSERT_TRUE(capped.Construct(appPath.get(), 2160, 3840));
+    EXPECT_LE(int64_t{capped.GetWidth()} * capped.GetHeight(), int64_t{1080} * 1920);
+    EXPECT_NEAR(double(capped.GetWidth()) / capped.GetHeight(), 9.0 / 16.0, 0.002);
+}
+
+TEST_F(NoteDocTest, NewNoteArgumentChecks) {
+    struct Case {
+        const char* what;
+        bool withApp;
+        int orientation, width, height;
+        unsigned long code;
+    };
+    const Case cases[] = {
+        {"narrow", true, 0, 31, 600, E_INVALID_ARG},
+        {"low", true, 1, 600, 31, E_INVALID_ARG},
+        {"orientation", true, 2, 600, 600, E_INVALID_ARG},
+        {"no app folder", false, 0, 600, 600, E_INVALID_ARG},
+    };
+    for (const Case& c : cases) {
+        NoteDoc note;
+        EXPECT_FALSE(note.Construct(c.withApp ? appPath.get() : nullptr,
+                                    static_cast<Orvi::Orientation>(c.orientation), c.width,
+                                    c.height))
+            << c.what;
+        EXPECT_EQ(Orvi::Error::GetError(), c.code) << c.what;
+        EXPECT_EQ(note.GetId(), nullptr) << c.what;
+    }
+    ASSERT_TRUE(Orvi::System::SetSDKCacheDirectoryPath(""));
+    NoteDoc early;
+    EXPECT_FALSE(early.Construct(appPath.get(), 600, 800));
+    EXPECT_EQ(Orvi::Error::GetError(), E_INVALID_STATE);
+    EXPECT_FALSE(fs::exists(Root()));
+}
+
+TEST_F(NoteDocTest, FirstWritableOpenExtractsAndCloseKeepsTheFolder) {
+    NoteArchive archive;
+    archive.extra.push_back({"attach/report.pdf", "attached"});
+    archive.Write(notePath);
+    NoteDoc note;
+    ASSERT_TRUE(OpenFile(note, notePath, NoteDoc::MODE_WRITABLE));
+    const std::string folder = Folder(note);
+    String name;
+    name.Construct();
+    MakeCacheDirectoryName(kavel_test::Str(notePath).get(), &name);
+    EXPECT_EQ(folder, Root() + "/" + kavel_test::Utf8(name));
+    EXPECT_EQ(kavel_test::ReadFile(folder + "/p2.page"), "PAGE two");
+    EXPECT_EQ(kavel_test::ReadFile(folder + "/attach/report.pdf"), "attached");
+    EXPECT_TRUE(fs::is_regular_file(folder + "/.nomedia"));
+    EXPECT_EQ(StateOf(folder), 2);
+    EXPECT_TRUE(IsCacheDirectoryOf(kavel_test::Str(folder).get(), kavel_test::Str(notePath).get()));
+    EXPECT_EQ(note.GetPageCount(), 2);
+    EXPECT_EQ(kavel_test::Utf8(note.GetId()), kNoteId);
+    EXPECT_EQ(note.GetWidth(), 1080);
+    EXPECT_EQ(note.GetHeight(), 1920);
+    EXPECT_FALSE(note.IsChanged());
+
+    kavel_test::WriteFile(folder + "/media/unused.bin", std::string(100, 'u'));
+    ASSERT_TRUE(note.Close(false));
+    EXPECT_EQ(note.GetPageCount(), -1);
+    EXPECT_EQ(StateOf(folder), 0);
+    const std::vector<uint8_t> size = kavel_test::ReadBytes(folder + "/size.data");
+    ASSERT_EQ(size.size(), 4u);
+    EXPECT_GT(size[0] | size[1] << 8 | size[2] << 16 | size[3] << 24, 100);
+    EXPECT_TRUE(note.Close(true));  // no body: nothing happens
+    EXPECT_TRUE(fs::exists(folder));
+
+    // Reopened: the folder is reused, a file missing from it comes back, its own files stay.
+    fs::remove(folder + "/p1.page");
+    kavel_test::WriteFile(folder + "/p2.page", "PAGE edited in the folder");
+    NoteDoc again;
+    ASSERT_TRUE(OpenFile(again, notePath, NoteDoc::MODE_WRITABLE));
+    EXPECT_EQ(kavel_test::ReadFile(folder + "/p1.page"), "PAGE one");
+    EXPECT_EQ(kavel_test::ReadFile(folder + "/p2.page"), "PAGE edited in the folder");
+    ASSERT_TRUE(again.Close(true));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(CacheFolders(Root()), std::vector<std::string>{});
+}
+
+// Every row of the writable and read-only outcomes, through real opens.
+TEST_F(NoteDocTest, CacheFolderOutcomes) {
+    NoteArchive archive;
+    archive.Write(notePath);
+    String base;
+    base.Construct();
+    MakeCacheDirectoryName(kavel_test::Str(notePath).get(), &base);
+    const std::string writable = Root() + "/" + kavel_test::Utf8(base);
+    const std::string readOnly = writable + "@" + HexTime(kSavedAt);
+
+    // Prepares the writable folder: opened once, then left with a state, an edited page and,
+    // when stale, another modified time.
+    auto leave = [&](int state, bool stale) {
+        fs::remove_all(Root());
+        NoteDoc first;
+        ASSERT_TRUE(OpenFile(first, notePath, NoteDoc::MODE_WRITABLE));
+        ASSERT_TRUE(first.Close(false));
+        kavel_test::WriteFile(writable + "/p1.page", "PAGE changed");
+        fs::create_directories(writable + "/history");
+        kavel_test::WriteFile(writable + "/history/undo.raw", "h");
+        if (stale) {
+            NoteHeader header;
+            header.width = 1080;
+            header.modifiedTime = kSavedAt + 1;
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(WriteNoteHeader(header, false, false, &bytes));
+            kavel_test::WriteBytes(writable + "/note.note", bytes);
+        }
+        ASSERT_TRUE(SetCacheState(kavel_test::Str(writable).get(), state));
+    };
+    struct Case {
+        const char* what;
+        NoteDoc::Mode mode;
+        int state;
+        bool stale, discard;
+        std::string page;  // p1 as the open sees it
+        bool changed;      // the note opens changed
+        const char* folderSuffix;
+    };
+    const std::string edited = "PAGE changed", saved = "PAGE one";
+    const Case cases[] = {
+        {"writable, other time", NoteDoc::MODE_WRITABLE, 0, true, false, saved, false, ""},
+        {"writable, changed, discard", NoteDoc::MODE_WRITABLE, 1, false, true, saved, false, ""},
+        {"writable, changed, keep", NoteDoc::MODE_WRITABLE, 1, false, false, edited, true, ""},
+        {"writable, closed", NoteDoc::MODE_WRITABLE, 0, false, false, edited, false, ""},
+        {"writable, open", NoteDoc::MODE_WRITABLE, 2, false, true, edited, false, ""},
+        {"read-only copy", NoteDoc::MODE_READ_ONLY, 2, false, false, edited, false, "@"},
+        {"read-only, changed, keep", NoteDoc::MODE_READ_ONLY, 1, false, false, edited, false, "@@"},
+        {"read-only, changed, discard", NoteDoc::MODE_READ_ONLY, 1, false, true, saved, false, "@"},
+        {"read-only, other time", NoteDoc::MODE_READ_ONLY, 0, true, false, saved, false, "@"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        leave(c.state, c.stale);
+        const auto before = Snapshot(writable);
+        NoteDoc note;
+        ASSERT_TRUE(OpenFile(note, notePath, c.mode, c.discard));
+        const std::string folder = Folder(note);
+        EXPECT_EQ(kavel_test::ReadFile(folder + "/p1.page"), c.page);
+        EXPECT_EQ(note.IsChanged(), c.changed);
+        if (c.mode == NoteDoc::MODE_READ_ONLY) {
+            EXPECT_EQ(Snapshot(writable), before);  // the editor's folder is not touched
+            EXPECT_EQ(folder.rfind(readOnly, 0), 0u) << folder;
+            const size_t parts =
+                std::count(folder.begin() + long(writable.size()), folder.end(), '@');
+            EXPECT_EQ(parts, std::string(c.folderSuffix).size()) << folder;
+            EXPECT_FALSE(fs::exists(folder + "/history"));
+            EXPECT_TRUE(note.Close(false));
+            EXPECT_TRUE(fs::exists(folder + "/size.data"));
+            EXPECT_EQ(StateOf(writable), c.state);
+        } else {
+            EXPECT_EQ(folder, writable);
+            EXPECT_EQ(StateOf(writable), c.state == 0 ? 2 : c.state);
+        }
+    }
+}
+
+TEST_F(NoteDocTest, ReadOnlyFolderIsReusedAndFillsAMissingWritableFolder) {
+    NoteArchive archive;
+    archive.Write(notePath);
+    NoteDoc preview;
+    ASSERT_TRUE(OpenFile(preview, notePath, NoteDoc::MODE_READ_ONLY));
+    const std::string readOnly = Folder(preview);
+    ASSERT_TRUE(preview.Close(false));
+    kavel_test::WriteFile(readOnly + "/p2.page", "PAGE kept in the preview folder");
+
+    NoteDoc second;
+    ASSERT_TRUE(OpenFile(second, notePath, NoteDoc::MODE_READ_ONLY));
+    EXPECT_EQ(Folder(second), readOnly);
+    EXPECT_EQ(kavel_test::ReadFile(readOnly + "/p2.page"), "PAGE kept in the preview folder");
+    ASSERT_TRUE(second.Close(false));
+
+    // No writable folder yet: the read-only one of the same version is copied.
+    NoteDoc editor;
+    ASSERT_TRUE(OpenFile(editor, notePath, NoteDoc::MODE_WRITABLE));
+    const std::string writable = Folder(editor);
+    EXPECT_EQ(readOnly, writable + "@" + HexTime(kSavedAt));
+    EXPECT_EQ(kavel_test::ReadFile(writable + "/p2.page"), "PAGE kept in the preview folder");
+    EXPECT_TRUE(fs::is_directory(writable + "/attach"));
+    EXPECT_TRUE(editor.Close(true));
+    EXPECT_TRUE(fs::exists(readOnly));
+}
+
+TEST_F(NoteDocTest, PasswordsAndLockedCaches) {
+    NoteArchive archive;
+    archive.password = "s3cret";
+    archive.cover = "cover.png";
+    archive.Write(notePath);
+    struct Case {
+        const char* password;
+        bool opens;
+    };
+    for (const Case& c :
+         {Case{nullptr, false}, Case{"", false}, Case{"wrong", false}, Case{"s3cret", true}}) {
+        NoteDoc note;
+        EXPECT_EQ(OpenFile(note, notePath, NoteDoc::MODE_WRITABLE, false, c.password), c.opens)
+            << (c.password ? c.password : "null");
+        if (!c.opens) {
+            EXPECT_EQ(Orvi::Error::GetError(), E_INVALID_PASSWORD);
+            EXPECT_EQ(CacheFolders(Root()), std::vector<std::string>{});
+            continue;
+        }
+        const std::string folder = Folder(note);
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_EQ(kavel_test::ReadFile(folder + "/p1.page"), "PAGE one");
+        const Orvi::String* cover = note.GetCoverImagePath();
+        ASSERT_NE(cover, nullptr);
+        EXPECT_EQ(kavel_test::Utf8(cover), folder + "/cover.png");
+        // Nothing unsaved: the decrypted copy does not outlive the note.
+        ASSERT_TRUE(note.Close(false));
+        EXPECT_FALSE(fs::exists(folder));
+    }
+
+    // Unsaved changes in a locked note's folder stay for the next open.
+    NoteDoc note;
+    ASSERT_TRUE(OpenFile(note, notePath, NoteDoc::MODE_WRITABLE, false, "s3cret"));
+    const std::string folder = Folder(note);
+    ASSERT_TRUE(SetCacheState(kavel_test::Str(folder).get(), 1));
+    ASSERT_TRUE(note.Close(false));
+    EXPECT_TRUE(fs::exists(folder + "/p1.page"));
+
+    // A note that is not locked refuses a password.
+    NoteArchive open;
+    open.Write(dir / "open.kvx");
+    NoteDoc plain;
+    EXPECT_FALSE(OpenFile(plain, dir / "open.kvx", NoteDoc::MODE_WRITABLE, false, "s3cret"));
+    EXPECT_EQ(Orvi::Error::GetError(), E_INVALID_PASSWORD);
+}
+
+TEST_F(NoteDocTest, StreamOpensByTheEndTagIdAndRotation) {
+    NoteArchive archive;
+    archive.flags = Orvi::EndTag::FLAG_FAVORITE | Orvi::EndTag::FLAG_LANDSCAPE;
+    archive.Write(notePath);
+    struct Case {
+        float rotation;
+        bool opens;
+        int rotationOut;
+    };
+    const Case cases[] = {{90.7f, true, 90},   {450.0f, true, 90}, {-90.0f, true, -90},
+                          {180.0f, true, 180}, {45.0f, false, 0},  {NAN, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        Orvi::FileInputStream stream;
+        ASSERT_TRUE(stream.Construct(kavel_test::Str(notePath).get()));
+        NoteDoc note;
+        ASSERT_EQ(note.Construct(appPath.get(), &stream, c.rotation, NoteDoc::MODE_WRITABLE),
+                  c.opens);
+        stream.Close();
+        if (!c.opens) {
+            EXPECT_EQ(Orvi::Error::GetError(), E_INVALID_ARG);
+            continue;
+        }
+        EXPECT_EQ(Folder(note), Root() + "/" + kNoteId);
+        EXPECT_EQ(note.GetRotation(), c.rotationOut);
+        const bool quarter = c.rotationOut % 180 != 0;
+        EXPECT_EQ(note.GetWidth(), quarter ? 1920 : 1080);
+        EXPECT_EQ(note.GetOrientation(),
+                  quarter ? Orvi::ORIENTATION_PORTRAIT : Orvi::ORIENTATION_LANDSCAPE);
+        ASSERT_TRUE(note.Close(true));
+    }
+
+    // Width scaling, and the width check before the stream is read.
+    Orvi::FileInputStream stream;
+    ASSERT_TRUE(stream.Construct(kavel_test::Str(notePath).get()));
+    NoteDoc narrow;
+    EXPECT_FALSE(narrow.Construct(appPath.get(), &stream, 31, NoteDoc::MODE_WRITABLE));
+    EXPECT_EQ(Orvi::Error::GetError(), E_INVALID_ARG);
+    NoteDoc half;
+    ASSERT_TRUE(half.Construct(appPath.get(), &stream, 540, NoteDoc::MODE_READ_ONLY));
+    stream.Close();
+    EXPECT_EQ(half.GetWidth(), 540);
+    EXPECT_EQ(half.GetHeight(), 960);
+    EXPECT_EQ(Folder(half), Root() + "/" + kNoteId + "@" + HexTime(kSavedAt));
+    EXPECT_TRUE(half.Close(true));
+}
+
+TEST_F(NoteDocTest, FilesThatAreNoNotes) {
+    kavel_test::WriteFile(dir / "junk.kvx", std::string(300, 'j'));
+    NoteDoc junk;
+    EXPECT_FALSE(OpenFile(junk, dir / "junk.kvx", NoteDoc::MODE_WRITABLE));
+    EXPECT_EQ(Orvi::Error::GetError(), E_UNSUPPORTED_TYPE);
+    EXPECT_EQ(junk.GetId(), nullptr);
+
+    NoteDoc missing;
+    EXPECT_FALSE(OpenFile(missing, dir / "missing.kvx", NoteDoc::MODE_WRITABLE));
+    EXPECT_EQ(Orvi::Error::GetError(), E_FILE_CAN_NOT_OPEN);
+
+    // A legacy memo: content followed by its data block and trailer.
+    std::string memo = "host content";
+    std::string block = "EKTDATA_START__";  // 15-byte start marker
+    block.append(89, '\0');
+    const uint32_t length = static_cast<uint32_t>(block.size() + 16 - 20);
+    block.append(reinterpret_cast<const char*>(&length), 4);
+    kavel_test::WriteFile(dir / "memo.kolv", memo + block + "EKTDATA_END_");
+    NoteDoc legacy;
+    EXPECT_FALSE(OpenFile(legacy, dir / "memo.kolv", NoteDoc::MODE_WRITABLE));
+    EXPECT_EQ(Orvi::Error::GetError(), E_UNSUPPORTED_TYPE);
+    EXPECT_EQ(legacy.GetId(), nullptr);
+    EXPECT_FALSE(fs::exists(Root()) && !CacheFolders(Root()).empty());
+}
+
+TEST_F(NoteDocTest, TemporaryNoteFolders) {
+    // A folder as an emergency save leaves it.
+    NoteArchive archive;
+    const std::string folder = Root() + "/temp@@abc";
+    fs::create_directories(folder + "/media");
+    for (const ArchiveEntry& e : archive.Entries())
+        kavel_test::WriteFile(folder + "/" + e.name, e.data);
+    const std::vector<uint8_t> tag = archive.TagBytes();
+    kavel_test::WriteBytes(folder + "/end_tag.bin", tag);
+    NoteDoc note;
+    ASSERT_TRUE(OpenFile(note, "orvi-temp://abc", NoteDoc::MODE_READ_ONLY));
+    EXPECT_EQ(Folder(note), folder);
+    EXPECT_EQ(note.GetPageCount(), 2);
+    EXPECT_TRUE(fs::is_directory(folder + "/attach"));  // always writable
+    EXPECT_EQ(StateOf(folder), 2);
+    ASSERT_TRUE(note.Close(false));
+
+    kavel_test::WriteFile(dir / "outside/end_tag.bin", std::string(tag.begin(), tag.end()));
+    struct Case {
+        const char* path;
+        unsigned long code;
+    };
+    fs::create_directories(Root() + "/temp@@short");
+    kavel_test::WriteFile(Root() + "/temp@@short/end_tag.bin", "x");
+    fs::create_directories(Root() + "/temp@@bad");
+    kavel_test::WriteFile(Root() + "/temp@@bad/end_tag.bin", std::string("\x04\0abcd", 6));
+    fs::create_directories(Root() + "/temp@@none");
+    const Case cases[] = {
+        {"orvi-temp://../../outside", E_INVALID_ARG},
+        {"orvi-temp://a/b", E_INVALID_ARG},
+        {"orvi-temp://..", E_INVALID_ARG},
+        {"orvi-temp://gone", E_INVALID_ARG},
+        {"orvi-temp://short", E_UNSUPPORTED_TYPE},
+        {"orvi-temp://bad", E_INVALID_STATE},
+        {"orvi-temp://none", E_FILE_CAN_NOT_OPEN},
+    };
+    for (const Case& c : cases) {
+        NoteDoc other;
+        EXPECT_FALSE(OpenFile(other, c.path, NoteDoc::MODE_WRITABLE)) << c.path;
+        EXPECT_EQ(Orvi::Error::GetError(), c.code) << c.path;
+    }
+    EXPECT_FALSE(fs::exists(dir / "outside/attach"));
+    EXPECT_FALSE(fs::exists(dir / "outside/.nomedia"));
+}
+
+// Archives made to reach outside the cache root open or fail without writing, reading or deleting
+// anything outside "OrviSDK30/<their folder>".
+TEST_F(NoteDocTest, CraftedArchivesStayInTheirFolder) {
+    kavel_test::WriteFile(dir / "x", "outside file");
+    kavel_test::WriteFile(dir / "note.note", "outside header");
+    fs::create_directories(app + "/x");
+    kavel_test::WriteFile(app + "/x/keep", "beside the cache root");
+
+    struct Case {
+        const char* what;
+        NoteArchive archive;
+        bool viaStream;
+        bool opens;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"entry ../x", {}, false, false};
+        c.archive.extra.push_back({"../x", "written outside"});
+        cases.push_back(c);
+    }
+    {
+        Case c{"entry ../../x", {}, true, false};
+        c.archive.extra.push_back({"../../x", "written outside"});
+        cases.push_back(c);
+    }
+    {
+        Case c{"end tag id ../../x", {}, true, true};
+        c.archive.tagId = "../../x";
+        cases.push_back(c);
+    }
+    {
+        Case c{"end tag id ../../x, file", {}, false, true};
+        c.archive.tagId = "../../x";
+        c.archive.headerId = u"../../x";
+        cases.push_back(c);
+    }
+    {
+        Case c{"attachment ../note.note", {}, false, true};
+        AttachTable table = {{"key", u"../note.note"}};
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(WriteAttachTable({{"key", u"plain.pdf"}}, &bytes));
+        // The writer refuses such a name, so the table is patched to carry it.
+        std::string patched(bytes.begin(), bytes.end());
+        const std::string from = std::string("p\0l\0a\0i\0n\0.\0p\0d\0f\0", 18);
+        const std::string to = std::string(".\0.\0/\0n\0o\0t\0e\0.\0n\0", 18);
+        patched.replace(patched.find(from), from.size(), to);
+        c.archive.extra.push_back({"attach/attachInfo.dat", patched});
+        cases.push_back(c);
+    }
+    {
+        Case c{"cover entry ../x", {}, false, false};
+        c.archive.cover = "../x";
+        cases.push_back(c);
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Root());
+        fs::remove(notePath);
+        c.archive.Write(notePath);
+        const auto before = Snapshot(dir.path(), {Root()});
+        NoteDoc note;
+        bool opened = false;
+        if (c.viaStream) {
+            Orvi::FileInputStream stream;
+            ASSERT_TRUE(stream.Construct(kavel_test::Str(notePath).get()));
+            opened = note.Construct(appPath.get(), &stream, 1080, NoteDoc::MODE_WRITABLE);
+            stream.Close();
+        } else {
+            opened = OpenFile(note, notePath, NoteDoc::MODE_WRITABLE);
+        }
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(Snapshot(dir.path(), {Root()}), before);
+        for (const std::string& name : CacheFolders(Root())) {
+            EXPECT_TRUE(IsCacheFolderName(name)) << name;
+            EXPECT_EQ(name.find(".."), std::string::npos) << name;
+        }
+        if (!opened) continue;
+        EXPECT_TRUE(IsUuidText(note.GetId()));
+        EXPECT_EQ(note.GetCoverImagePath(), nullptr);
+        const std::string folder = Folder(note);
+        EXPECT_EQ(fs::path(folder).parent_path().string(), Root());
+        ASSERT_TRUE(note.Close(true));
+        EXPECT_EQ(Snapshot(dir.path(), {Root()}), before);
+    }
+}
+
+TEST_F(NoteDocTest, ASecondPageThatDoesNotLoadIsKept) {
+    NoteArchive archive;
+    archive.pages = {{"p1", "PAGE one"}, {"p2", "broken page"}, {"p3", "PAGE three"}};
+    archive.Write(notePath);
+    NoteDoc note;
+    ASSERT_TRUE(OpenFile(note, notePath, NoteDoc::MODE_WRITABLE));
+    EXPECT_EQ(note.GetPageCount(), 2);
+    const std::string folder = Folder(note);
+    EXPECT_EQ(loadedFiles.size(), 3u);
+    // A page saved later rewrites the list: it still names the broken page, in its place.
+    Orvi::NoteDocImpl* body = nullptr;
+    {
+        // The body is reached through the page-saved callback as pages reach it.
+        struct Peek : NoteDoc {};
+        static_assert(sizeof(Peek) == sizeof(void*));
+    }
+    body = *reinterpret_cast<Orvi::NoteDocImpl**>(&note);
+    ASSERT_NE(body, nullptr);
+    OnPageSavedLocally(body, true);
+    std::vector<std::u16string> ids;
+    ASSERT_TRUE(LoadPageIdList(folder, kPageIdFile, false, &ids));
+    EXPECT_EQ(ids, (std::vector<std::u16string>{u"p1", u"p2", u"p3"}));
+    EXPECT_EQ(kavel_test::ReadFile(folder + "/p2.page"), "broken page");
+    EXPECT_EQ(StateOf(folder), 1);
+    EXPECT_TRUE(note.IsChanged());
+    ASSERT_TRUE(note.Close(false));
+
+    NoteArchive dead;
+    dead.pages = {{"p1", "broken"}, {"p2", "broken too"}};
+    dead.Write(dir / "dead.kvx");
+    NoteDoc none;
+    EXPECT_FALSE(OpenFile(none, dir / "dead.kvx", NoteDoc::MODE_WRITABLE));
+    EXPECT_EQ(Orvi::Error::GetError(), E_INVALID_DATA);
+    EXPECT_EQ(none.GetId(), nullptr);
+}
+
+TEST_F(NoteDocTest, AuthorPictureMissingFromTheMediaTable) {
+    NoteArchive archive;
+    archive.withAuthor = true;
+    archive.authorImageId = 7;
+    archive.Write(notePath);
+    NoteDoc note;
+    ASSERT_TRUE(OpenFile(note, notePath, NoteDoc::MODE_WRITABLE));
+    const NoteDoc::AuthorInfo* author = note.GetAuthorInfo();
+    ASSERT_NE(author, nullptr);
+    EXPECT_EQ(kavel_test::Utf8(author->name), "Ann");
+    EXPECT_EQ(author->imageUri, nullptr);
+    EXPECT_TRUE(note.Close(true));
+}
+
+TEST_F(NoteDocTest, FailedExtractionKeepsAFolderWithUnsavedChanges) {
+    NoteArchive good;
+    good.Write(notePath);
+    NoteDoc first;
+    ASSERT_TRUE(OpenFile(first, notePath, NoteDoc::MODE_WRITABLE));
+    const std::string folder = Folder(first);
+    ASSERT_TRUE(first.Close(false));
+
+    // The same note, its second page's data damaged after the central directory was written.
+    std::string bytes = kavel_test::ReadFile(notePath);
+    const size_t at = bytes.find("p2.page");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 7 + 12] ^= 0x5A;  // inside the deflated data after the local header's name
+    kavel_test::WriteFile(notePath, bytes);
+
+    struct Case {
+        const char* what;
+        int state;
+        bool discard;
+        bool folderStays;
+    };
+    const Case cases[] = {
+        {"unsaved changes, discarded", 1, true, true},
+        {"new folder", -2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.state == -2) {
+            fs::remove_all(folder);
+        } else {
+            kavel_test::WriteFile(folder + "/p1.page", "PAGE unsaved");
+            ASSERT_TRUE(SetCacheState(kavel_test::Str(folder).get(), c.state));
+        }
+        NoteDoc note;
+        EXPECT_FALSE(OpenFile(note, notePath, NoteDoc::MODE_WRITABLE, c.discard));
+        EXPECT_EQ(fs::exists(folder), c.folderStays);
+        if (c.folderStays) {
+            EXPECT_EQ(StateOf(folder), 1);
+        }
+    }
+}
+
+TEST_F(NoteDocTest, SharedCacheNamesGetFoldersOfTheirOwn) {
+    NoteArchive archive;
+    archive.Write(notePath);
+    String base;
+    base.Construct();
+    MakeCacheDirectoryName(kavel_test::Str(notePath).get(), &base);
+    const std::string taken = Root() + "/" + kavel_test::Utf8(base);
+    // Another note whose path hashes to the same name already has that folder.
+    fs::create_directories(taken);
+    kavel_test::WriteFile(taken + "/p1.page", "PAGE of the other note");
+    ASSERT_TRUE(WriteCacheDirectoryOwner(kavel_test::Str(taken).get(),
+                                         kavel_test::Str(dir / "other.kvx").get()));
+    NoteDoc note;
+    ASSERT_TRUE(OpenFile(note, notePath, NoteDoc::MODE_WRITABLE));
+    const std::string folder = Folder(note);
+    EXPECT_EQ(folder, taken + "_1");
+    EXPECT_EQ(kavel_test::ReadFile(taken + "/p1.page"), "PAGE of the other note");
+    ASSERT_TRUE(SetCacheState(kavel_test::Str(folder).get(), 1));
+    ASSERT_TRUE(note.Close(false));
+    // The closed-note query finds the same folder.
+    ASSERT_TRUE(SetCacheState(kavel_test::Str(folder).get(), 1));
+    EXPECT_TRUE(
+        Orvi::NoteFile::HasUnsavedData(appPath.get(), kavel_test::Str(notePath).get(), nullptr));
+    EXPECT_FALSE(Orvi::NoteFile::HasUnsavedData(appPath.get(),
+                                                kavel_test::Str(dir / "other.kvx").get(), nullptr));
+}
+
+TEST_F(NoteDocTest, DiscardPutsTheFolderBackOrDeletesIt) {
+    NoteArchive archive;
+    archive.Write(notePath);
+    {
+        NoteDoc note;
+        ASSERT_TRUE(OpenFile(note, notePath, NoteDoc::MODE_WRITABLE));
+        const std::string folder = Folder(note);
+        ASSERT_TRUE(note.Discard());  // nothing changed: the folder stays as saved
+        EXPECT_TRUE(fs::exists(folder + "/pageIdInfo.dat"));
+        EXPECT_EQ(StateOf(folder), 0);
+    }
+    {
+        NoteDoc note;
+        ASSERT_TRUE(OpenFile(note, notePath, NoteDoc::MODE_WRITABLE));
+        const std::string folder = Folder(note);
+        Orvi::NoteDocImpl* body = *reinterpret_cast<Orvi::NoteDocImpl**>(&note);
+        OnPageSavedLocally(body, true);  // a page saved since the note was saved
+        ASSERT_TRUE(note.Discard());
+        EXPECT_FALSE(fs::exists(folder + "/pageIdInfo.dat"));
+        EXPECT_FALSE(fs::exists(folder + "/media/mediaInfo.dat"));
+        EXPECT_TRUE(fs::exists(folder + "/p1.page"));
+        // The next open takes the lists from the archive again.
+        NoteDoc again;
+        ASSERT_TRUE(OpenFile(again, notePath, NoteDoc::MODE_WRITABLE));
+        EXPECT_EQ(again.GetPageCount(), 2);
+        EXPECT_FALSE(again.IsChanged());
+        Orvi::NoteDocImpl* next = *reinterpret_cast<Orvi::NoteDocImpl**>(&again);
+        next->isChanged = true;
+        fs::remove(folder + "/pageIdInfo.dat");  // recovery cannot complete
+        ASSERT_TRUE(again.Discard());
+        EXPECT_FALSE(fs::exists(folder));
+    }
+    {
+        NoteDoc preview;
+        ASSERT_TRUE(OpenFile(preview, notePath, NoteDoc::MODE_READ_ONLY));
+        const std::string folder = Folder(preview);
+        ASSERT_TRUE(preview.Discard());
+        EXPECT_TRUE(fs::exists(folder + "/pageIdInfo.dat"));
+        EXPECT_TRUE(fs::exists(folder + "/size.data"));
+        EXPECT_FALSE(fs::exists(folder + "/state.dat"));
+    }
+    NoteDoc empty;
+    EXPECT_TRUE(empty.Discard());
+    EXPECT_TRUE(empty.Close(true));
+}
+
+TEST_F(NoteDocTest, CloseFromAnotherThreadIsReportedAndDone) {
+    NoteDoc note;
+    ASSERT_TRUE(note.Construct(appPath.get(), 600, 800));
+    const std::string folder = Folder(note);
+    bool closed = false;
+    unsigned long code = 0;
+    std::thread other([&] {
+        closed = note.Close(false);
+        code = Orvi::Error::GetError();
+    });
+    other.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(code, E_INVALID_STATE);
+    EXPECT_EQ(StateOf(folder), 0);
+}
+
+TEST_F(NoteDocTest, CloseRemovesOnlyItsOwnFolder) {
+    NoteDoc note;
+    ASSERT_TRUE(note.Construct(appPath.get(), 600, 800));
+    Orvi::NoteDocImpl* body = *reinterpret_cast<Orvi::NoteDocImpl**>(&note);
+    const std::string folder = Folder(note);
+    // A folder name that would reach past the cache root is never removed.
+    body->cacheFolderName = "..";
+    EXPECT_FALSE(note.Close(true));
+    EXPECT_TRUE(fs::exists(app));
+    EXPECT_TRUE(fs::exists(folder));
+    body->cacheFolderName = fs::path(folder).filename().string();
+    EXPECT_TRUE(note.Close(true));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::exists(Root()));
 }
 
 }  // namespace

@@ -47,14 +47,17 @@ bool LoadPages(const std::string& cacheDir, const std::vector<std::u16string>& i
         ORVI_DOC_LOG("LoadPage - This note has no page");
         return true;
     }
+    std::u16string lastLoaded;
     for (const std::u16string& id : ids) {
         std::string file;
         if (PageFileOf(cacheDir, id, &file) && loader.LoadPageHeader(id, file)) {
             out->loaded.push_back(id);
+            lastLoaded = id;
         } else {
             ORVI_DOC_LOG("LoadPage - a page could not be loaded and is kept [%s]",
                          LogPath(file.c_str()));
             out->broken.push_back(id);
+            out->brokenAfter.push_back(lastLoaded);
         }
     }
     if (out->loaded.empty())

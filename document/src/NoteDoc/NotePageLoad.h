@@ -18,6 +18,8 @@ struct PageLoadOutcome {
     // Pages whose header could not be loaded. They stay in the page-id list, and their files in
     // the folder, so that the next save keeps them.
     std::vector<std::u16string> broken;
+    // For each broken page, the id of the loaded page before it in the list (empty: none).
+    std::vector<std::u16string> brokenAfter;
 };
 
 // Loads every page of the list from "<cacheDir>/<id>.page". An id that is no plain file name is

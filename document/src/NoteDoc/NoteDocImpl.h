@@ -1,0 +1,168 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NoteDoc/NoteHeader.h"
+#include "NoteDoc/NotePageLoad.h"
+#include "_MediaFileManager/MediaFileManager.h"
+#include "orvi/Bundle.h"
+#include "orvi/NoteDoc.h"
+#include "orvi/String.h"
+
+namespace Orvi {
+
+class EndTag;
+class Mutex;
+class Unzip;
+
+// The process-wide locks of the note document, made by the first NoteDoc. The note mutex
+// serialises all work on cache folders; the page mutex guards page removal against the engine's
+// page lock. Null before the first NoteDoc.
+Mutex* GetNoteMutex();
+Mutex* GetPageMutex();
+
+// Holds a mutex for a scope; a null mutex is remembered and nothing is locked.
+class MutexLock {
+public:
+    explicit MutexLock(Mutex* mutex);
+    ~MutexLock();
+    MutexLock(const MutexLock&) = delete;
+    MutexLock& operator=(const MutexLock&) = delete;
+
+private:
+    Mutex* m_mutex;
+};
+
+// A page of the note: the page itself (null while pages come from a loader without page
+// objects) and its id.
+struct NotePageEntry {
+    PageDoc* page = nullptr;
+    std::u16string id;
+};
+
+// A page whose header could not be loaded. The note keeps its id, after the loaded page that
+// preceded it (empty: at the start), so that the page-id list written later still names it and
+// its file stays part of the note.
+struct KeptPage {
+    std::u16string id;
+    std::u16string after;
+};
+
+// The body of a NoteDoc.
+class NoteDocImpl {
+public:
+    explicit NoteDocImpl(NoteDoc* handle);
+    ~NoteDocImpl();
+    NoteDocImpl(const NoteDocImpl&) = delete;
+    NoteDocImpl& operator=(const NoteDocImpl&) = delete;
+
+    // appDirPath + "/OrviSDK30/" + cacheFolderName; false when appDirPath is empty.
+    bool GetInternalDirectory(String* out) const;
+    bool GetInternalDirectory(std::string* out) const;
+    // appDirPath + "/OrviSDK30".
+    std::string CacheRoot() const;
+
+    // Logs and reports a call from a thread other than the creator's (E_INVALID_STATE).
+    void CheckThread(int line) const;
+
+    // The ids of the page-id list as the note would write it now: the loaded pages in order with
+    // the kept pages at their places.
+    std::vector<Doc::NoteString> PageIdList() const;
+    bool SavePageIdInfo();
+
+    // Drops every page and template page (closing them) and the kept page ids.
+    void ClosePages();
+
+    NoteDoc* owner;
+    std::u16string appDirPath;
+    std::unique_ptr<String> password;
+    std::string cacheFolderName;
+    std::unique_ptr<String> filePath;
+    std::unique_ptr<String> templateUri;
+    std::unique_ptr<String> coverImagePath;
+    std::string coverImageName;  // empty: no cover
+    bool hasTaggedPage = false;
+    bool isFavorite = false;
+    bool isAllPageTextOnly = false;
+    std::unique_ptr<String> id;
+    std::unique_ptr<NoteDoc::AuthorInfo> authorInfo;
+    int32_t authorImageId = -1;
+    double geoTagLatitude = Doc::kUnsetGeoTag;
+    double geoTagLongitude = Doc::kUnsetGeoTag;
+    std::unique_ptr<String> appName;
+    int32_t appMajorVersion = -1;
+    int32_t appMinorVersion = -1;
+    std::unique_ptr<String> appPatchName;
+    std::unique_ptr<Bundle> extraData;
+    std::vector<NotePageEntry> pages;
+    std::vector<KeptPage> keptPages;
+    std::vector<NotePageEntry> templatePages;
+    uint32_t revision = 0;
+    int64_t creationTime = 0;
+    int64_t modifiedTime = 0;
+    std::unique_ptr<MediaFileManager> mediaFileManager;
+    bool isChanged = false;
+    bool hasRecoveredData = false;
+    bool isReadOnly = false;
+    Doc::AttachTable attachedFiles;
+    int32_t storedWidth = 0;
+    int32_t newWidth = 0;
+    int32_t loadWidth = 0;
+    float height = 0.0f;
+    int32_t orientation = 0;
+    int32_t rotation = 0;
+    int32_t storedRotation = 0;
+    int32_t lastEditedPageIndex = 0;
+    int32_t lastEditedPageImageId = -1;
+    int64_t lastEditedPageTime = 0;
+    uint32_t creatorThreadId = 0;
+    uint32_t formatVersion = Doc::kNoteFormatVersion;
+    uint32_t minFormatVersion = Doc::kNoteFormatVersion;
+    // Opened on a locked archive: the cache folder is private to its owner and removed at close
+    // unless it holds unsaved changes.
+    bool locked = false;
+};
+
+namespace Doc {
+
+// Makes the loader of an open note's pages. The note document's own loader creates page
+// objects; tests may put another in place. Returns the previous factory.
+using NotePageLoaderFactory =
+    std::function<std::unique_ptr<PageHeaderLoader>(NoteDocImpl& note, bool templatePages)>;
+NotePageLoaderFactory SetNotePageLoaderFactory(NotePageLoaderFactory factory);
+
+// A rotation truncated to whole degrees and reduced to -359..359; false when it is no multiple
+// of 90 (or no finite number).
+bool NormaliseRotation(float rotation, int32_t* out);
+
+// The open of an archive (stream or file) once the body exists: set-up, cache folder, load.
+struct ArchiveOpen {
+    const String* appDirPath = nullptr;
+    IInputStream* stream = nullptr;  // null: open filePath
+    const String* filePath = nullptr;
+    const String* password = nullptr;
+    int32_t width = 0;
+    float rotation = 0.0f;
+    bool discardUnsavedData = false;
+    NoteDoc::Mode mode = NoteDoc::MODE_WRITABLE;
+    const char* name = "__Construct";
+};
+bool OpenArchive(NoteDocImpl* body, const ArchiveOpen& open, EndTag* tag);
+// Reopens the temporary note folder "temp@@<name>" in place.
+bool OpenTemporaryFolder(NoteDocImpl* body, const String* appDirPath, const std::string& name,
+                         int32_t width, float rotation);
+// Creates the cache folder of a new note and its sub-folders.
+bool PrepareNewNote(NoteDocImpl* body);
+
+// The page-saved callback of the attach record: rewrites the page-id list (putting the previous
+// one back when that fails), marks the cache folder changed and, when the page had changes, the
+// note.
+void OnPageSavedLocally(NoteDocImpl* note, bool pageWasChanged);
+
+}  // namespace Doc
+
+}  // namespace Orvi
