@@ -203,13 +203,25 @@ void dpcm_vertical(const uint8_t* src, const uint8_t* above, int level_mode, uin
     }
 }
 
+// The two forms of the vertical DPCM coder that the picture set-up installs in slot 15.
+void dpcm_vertical_lossless(const uint8_t* src, const uint8_t* above, uint8_t* levels,
+                            uint8_t* rec) {
+    dpcm_vertical(src, above, 0, levels, rec);
+}
+
+void dpcm_vertical_quantised(const uint8_t* src, const uint8_t* above, uint8_t* levels,
+                             uint8_t* rec) {
+    dpcm_vertical(src, above, 2, levels, rec);
+}
+
 void code_dpcm(TovricEncoder* enc, TovricEncSlice* sl) {
     put_mb_type(sl, kMbDpcm);
     put(sl, 0, 1);  // chroma_half
     prepare_edges(enc, sl);
     uint8_t levels[256];
+    const auto dpcm = reinterpret_cast<EncDpcmVerticalFn>(enc->table.dpcm_vertical);
     for (int p = 0; p < 3; ++p) {
-        dpcm_vertical(sl->src[p], sl->edges.top[p] + 1, enc->level_mode, levels, sl->blk[p]);
+        dpcm(sl->src[p], sl->edges.top[p] + 1, levels, sl->blk[p]);
         put_dpcm_levels(sl, levels, 256);
     }
 }
@@ -1234,15 +1246,7 @@ uint16_t mb_edge_code(const TovricEncSlice* sl) {
 
 // The analysis of a predicted macroblock: the predicted vector, the skip test's result and the
 // vector the search chose with its cost.
-struct PredAnalysis {
-    TovricMv predicted{0, 0};
-    bool inside = false;  // the predicted block lies inside the previous picture
-    int result = kSubIntra;
-    int tested_sad = -1;
-    TovricMv chosen{0, 0};
-    int cost = 0;
-    bool searched = false;
-};
+using PredAnalysis = TovricPredAnalysis;
 
 // A vector keeps the whole 16x16 block inside the previous picture's macroblocks (the
 // decoder's clamp then changes nothing, and no margin sample is ever read).
@@ -1288,15 +1292,14 @@ void test_skip(const TovricEncoder* enc, const TovricEncSlice* sl, PredAnalysis*
     a->result = static_cast<uint32_t>(h) * edge_factor(enc->qp) < edge ? kSubInter : kSubIntra;
 }
 
-// Motion search around the predicted vector: the hexagon pattern (presets 1 to 4) or every
-// vector of the range (preset 5). Vectors that would leave the picture are not tried.
-void search_motion(const TovricEncoder* enc, const TovricEncSlice* sl, PredAnalysis* a) {
-    const bool colour = sl->pass == 0;
-    const int p0 = colour ? 0 : 3;
+// Motion search around the predicted vector: every vector of the range (preset 5), or the
+// hexagon pattern (presets 1 to 4). Vectors that would leave the picture are not tried.
+void search_motion_full(const TovricEncoder* enc, const TovricEncSlice* sl, PredAnalysis* a) {
+    const int p0 = sl->pass == 0 ? 0 : 3;
     const int qp = enc->qp;
     a->searched = true;
     const TovricMv c = a->predicted;
-    if (enc->preset == 5) {
+    {
         int best = INT32_MAX;
         for (int dx = -kSearchRange; dx <= kSearchRange; ++dx)
             for (int dy = -kSearchRange; dy <= kSearchRange; ++dy) {
@@ -1309,8 +1312,15 @@ void search_motion(const TovricEncoder* enc, const TovricEncSlice* sl, PredAnaly
                 }
             }
         a->cost = best;
-        return;
     }
+}
+
+void search_motion_hexagon(const TovricEncoder* enc, const TovricEncSlice* sl, PredAnalysis* a) {
+    const bool colour = sl->pass == 0;
+    const int p0 = colour ? 0 : 3;
+    const int qp = enc->qp;
+    a->searched = true;
+    const TovricMv c = a->predicted;
     a->chosen = c;
     if (a->tested_sad >= 0 && a->tested_sad < 800) {
         a->cost = a->tested_sad;
@@ -1862,10 +1872,7 @@ void run_method(TovricEncoder* enc, TovricEncSlice* sl, Method m, bool clamp) {
             code_palette(enc, sl);
             break;
         case Method::kIntra:
-            if (enc->rgb_mode)
-                code_intra_rgb(enc, sl, clamp);
-            else
-                code_intra_420(enc, sl, clamp);
+            reinterpret_cast<EncIntraUnitFn>(enc->table.mode_decision[0])(enc, sl, clamp);
             break;
     }
 }
@@ -1960,7 +1967,7 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
             // Lossless: a level-DPCM coding against an intra-coded trial; fewer bits win.
             const int64_t bits_a = bits_written(&sl->bw) - before;
             restore_state(sl, &saved);
-            code_intra_rgb_lossless(enc, sl);
+            reinterpret_cast<EncIntraUnitFn>(enc->table.mode_decision[0])(enc, sl, false);
             const int64_t bits_b = bits_written(&sl->bw) - before;
             if (sl->bad || bits_b >= bits_a) {
                 restore_state(sl, &saved);
@@ -1980,7 +1987,7 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
         static thread_local CoderState saved;
         save_state(sl, &saved);
         const int64_t before = bits_written(&sl->bw);
-        code_intra_alpha(enc, sl);
+        reinterpret_cast<EncIntraUnitFn>(enc->table.mode_decision[1])(enc, sl, false);
         if (!sl->bad && bits_written(&sl->bw) - before <= kPcmBits / 3) return;
         restore_state(sl, &saved);
         set_alpha_units(sl, 0, 0, 4, kIntraDc);
@@ -2029,7 +2036,9 @@ void code_mb(TovricEncoder* enc, TovricEncSlice* sl) {
         const int64_t before = bits_written(&sl->bw);
         if (enc->preset < 4) {
             // Presets 1 to 3 take the skip test's choice.
-            if (a.result == kSubInter) search_motion(enc, sl, &a);
+            if (a.result == kSubInter)
+                reinterpret_cast<EncSearchMotionFn>(
+                    enc->table.mode_decision[sl->pass == 0 ? 4 : 5])(enc, sl, &a);
             if (a.result != kSubIntra) {
                 code_predicted(enc, sl, a);
                 if (!sl->bad && bits_written(&sl->bw) - before <= limit) return;
@@ -2039,7 +2048,8 @@ void code_mb(TovricEncoder* enc, TovricEncSlice* sl) {
             // Presets 4 and 5 search whatever the skip test found and weigh the prediction
             // against the class's coding by distortion and lambda-weighted bits.
             if (a.result != kSubPredictedCopy) {
-                search_motion(enc, sl, &a);
+                reinterpret_cast<EncSearchMotionFn>(
+                    enc->table.mode_decision[sl->pass == 0 ? 4 : 5])(enc, sl, &a);
                 a.result = kSubInter;
             }
             code_predicted(enc, sl, a);
@@ -2067,7 +2077,34 @@ void store_mb(TovricEncoder* enc, TovricEncSlice* sl) {
     hist_store_mb(enc, sl);
 }
 
+// Intra units in the form of slots 16 and 17.
+void intra_unit_rgb(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
+    if (enc->qp == 0)
+        code_intra_rgb_lossless(enc, sl);
+    else
+        code_intra_rgb(enc, sl, clamp);
+}
+
+void intra_unit_alpha(TovricEncoder* enc, TovricEncSlice* sl, bool) {
+    code_intra_alpha(enc, sl);
+}
+
 }  // namespace
+
+void enc_analysis_setup(TovricEncoder* enc) {
+    TovricEncTable* t = &enc->table;
+    t->dpcm_vertical = reinterpret_cast<EncSlotFn>(enc->qp == 0 ? dpcm_vertical_lossless
+                                                                : dpcm_vertical_quantised);
+    t->mode_decision[0] =
+        reinterpret_cast<EncSlotFn>(enc->rgb_mode ? intra_unit_rgb : code_intra_420);
+    t->mode_decision[1] = reinterpret_cast<EncSlotFn>(intra_unit_alpha);
+    // The single-plane decisions of RGB pictures run inside the colour-transform unit.
+    t->mode_decision[2] = nullptr;
+    t->mode_decision[3] = nullptr;
+    const EncSearchMotionFn search = enc->preset == 5 ? search_motion_full : search_motion_hexagon;
+    t->mode_decision[4] = reinterpret_cast<EncSlotFn>(search);
+    t->mode_decision[5] = reinterpret_cast<EncSlotFn>(search);
+}
 
 bool enc_slice_alloc(TovricEncoder* enc, TovricEncSlice* sl) {
     try {

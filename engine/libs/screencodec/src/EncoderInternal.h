@@ -170,6 +170,30 @@ struct alignas(32) TovricEncoder {
     int slice_type = 0;
 };
 
+// The analysis of a predicted macroblock: the predicted vector, the skip test's result (0
+// predicted copy, 1 intra, 2 inter) and the vector the motion search chose with its cost.
+struct TovricPredAnalysis {
+    TovricMv predicted{0, 0};
+    bool inside = false;  // the predicted block lies inside the previous picture
+    int result = 1;
+    int tested_sad = -1;
+    TovricMv chosen{0, 0};
+    int cost = 0;
+    bool searched = false;
+};
+
+// The per-stream slots of the encoder's table, stored as EncSlotFn: 15 the vertical DPCM coder
+// (lossless at quantiser 0, else quantised), 16 the colour intra unit, 17 the alpha intra unit,
+// 20 and 21 the motion search of the colour and the alpha pass.
+using EncDpcmVerticalFn = void (*)(const uint8_t* src, const uint8_t* above, uint8_t* levels,
+                                   uint8_t* rec);
+using EncIntraUnitFn = void (*)(TovricEncoder* enc, TovricEncSlice* sl, bool qp_clamp);
+using EncSearchMotionFn = void (*)(const TovricEncoder* enc, const TovricEncSlice* sl,
+                                   TovricPredAnalysis* analysis);
+
+// Fills slots 15-21 for the stream's quantiser, layout and preset (picture set-up).
+void enc_analysis_setup(TovricEncoder* enc);
+
 // Slice coder (EncSlice.cpp).
 bool enc_slice_alloc(TovricEncoder* enc, TovricEncSlice* sl);
 // Codes slice `s` of the current picture into the context's buffer; 0 or a negative code.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BlockHash.h"
+#include "EncoderInternal.h"
 #include "Recon.h"
 #include "ScreenCorpus.h"
 #include "tovric/Decoder.h"
@@ -1087,6 +1088,48 @@ TEST(EncoderPredicted, OlderContentComesBackFromTheReferenceHistory) {
             EXPECT_LT(streams[4].size(), 90u) << describe(run);
         }
     }
+}
+
+// The stream header's set-up installs the per-stream slots: the DPCM coder by quantiser, the
+// intra unit by layout, the motion search by preset (the full search for preset 5).
+TEST(EncoderSlots, SetUpInstallsTheStreamsRoutines) {
+    struct Slots {
+        EncSlotFn dpcm, unit, alpha, search_colour, search_alpha;
+    };
+    auto slots_of = [](int qp, int cs, int preset) {
+        TovricEncParams params{1, 64, 48, 1, 0, 0, qp, 0, cs, nullptr};
+        int err = 0;
+        std::unique_ptr<TovricEncoder, void (*)(TovricEncoder*)> enc(
+            tovric_enc_create(&params, &err), tovric_enc_delete);
+        EXPECT_NE(enc, nullptr);
+        if (!enc) return Slots{};
+        int size = 4;
+        EXPECT_EQ(tovric_enc_config(enc.get(), TOVRIC_ENC_SET_PRESET, &preset, &size), 0);
+        Bytes out(64);
+        TovricBufferDesc ob{out.data(), 64};
+        TovricEncStat st{};
+        EXPECT_GE(tovric_enc_encode_header(enc.get(), &ob, &st), 0);
+        const TovricEncTable& t = enc->table;
+        return Slots{t.dpcm_vertical, t.mode_decision[0], t.mode_decision[1], t.mode_decision[4],
+                     t.mode_decision[5]};
+    };
+    const Slots lossless = slots_of(0, TOVRIC_CS_BGRA, 3);
+    const Slots lossy = slots_of(24, TOVRIC_CS_BGRA, 3);
+    const Slots planar = slots_of(24, TOVRIC_CS_PLANAR_ALPHA, 3);
+    const Slots full = slots_of(24, TOVRIC_CS_BGRA, 5);
+    for (const Slots& s : {lossless, lossy, planar, full}) {
+        EXPECT_NE(s.dpcm, nullptr);
+        EXPECT_NE(s.unit, nullptr);
+        EXPECT_NE(s.alpha, nullptr);
+        EXPECT_NE(s.search_colour, nullptr);
+        EXPECT_EQ(s.search_colour, s.search_alpha);
+    }
+    EXPECT_NE(lossless.dpcm, lossy.dpcm);
+    EXPECT_EQ(lossy.dpcm, planar.dpcm);
+    EXPECT_NE(lossy.unit, planar.unit);
+    EXPECT_EQ(lossy.unit, lossless.unit);
+    EXPECT_NE(lossy.search_colour, full.search_colour);
+    EXPECT_EQ(lossy.search_colour, planar.search_colour);
 }
 
 }  // namespace
