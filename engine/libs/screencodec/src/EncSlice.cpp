@@ -439,6 +439,24 @@ int residual_bits(const int16_t* r, int count) {
     return bits;
 }
 
+// Exact bits of a lossless n x n residual block (n = 4 or 8) in the scan of its mode: the
+// coefficient block as it would be written, 0 when nothing is coded.
+int lossless_block_bits(const TovricEncTable* k, int n, int mode, const int16_t* res) {
+    alignas(32) int16_t block[64];
+    std::memcpy(block, res, sizeof(int16_t) * static_cast<size_t>(n * n));
+    static thread_local TovricLevelBank bank;
+    int count = 0;
+    const int cls = code_residual_block(
+        k, n == 4 ? TovricBlockKind::kLossless4x4 : TovricBlockKind::kLossless8x8,
+        make_qp_params(0), lossless_scan_kind(mode), block, level_ref(&bank, 0), &count, nullptr);
+    if (cls <= 0) return 0;
+    static thread_local uint8_t scratch[4096];
+    BitWriter w;
+    bw_init(&w, scratch, sizeof(scratch), nullptr);
+    if (write_coeffs_sized(&w, n, bank.level, bank.run, bank.sign, count) != 0) return 1 << 20;
+    return static_cast<int>(bits_written(&w));
+}
+
 // The best intra mode of one n x n alpha block, with its prediction and residual.
 struct AlphaBlock {
     int mode = kIntraDc;
@@ -461,7 +479,8 @@ void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_
         into->mode = modes[m];
         predict_u8(k, top, left, n, into->mode, into->pred);
         alpha_residual(src, into->pred, n, into->mode, lossless, into->res);
-        into->cost = residual_bits(into->res, n * n);
+        into->cost = lossless ? lossless_block_bits(k, n, into->mode, into->res)
+                              : residual_bits(into->res, n * n);
         if (m > 0 && trial.cost < best->cost) *best = trial;
     }
 }
