@@ -18,15 +18,18 @@
 #include "PageDoc/LayerDocImpl.h"
 #include "PageDoc/PageDocImpl.h"
 #include "PageDoc/StringIDManager.h"
+#include "_Common/Common.h"
 #include "_EndTag/ReplaceFile.h"
 #include "_MediaFileManager/MediaFileManager.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
+#include "orvi/BitmapFactory.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Error.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/ObjectTextBox.h"
+#include "orvi/PageDoc.h"
 #include "orvi/String.h"
 
 using namespace Orvi;
@@ -349,6 +352,7 @@ TEST_F(PageFileTest, ACurrentLayerIndexOutOfRangeFailsWithTheLayersRead) {
     bytes[pageSize + 2] = 3;  // current layer index 3 of 1
     auto back = Fresh();
     EXPECT_FALSE(ReadAll(*back, bytes));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
     EXPECT_EQ(back->layerList.GetCount(), 1);
     EXPECT_EQ(back->currentLayer, nullptr);
 }
@@ -671,3 +675,173 @@ TEST_F(PageFileTest, AKilledSaveLeavesAFileThatLoadsTheOldOrTheNewVersion) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The page's own operations: Save with its notifications, the header-only load, loading on
+// demand, unloading and the engine's holds
+
+int g_savedCalls = 0;
+bool g_savedChanged = false;
+void OnNoteSaw(NoteDocImpl*, bool changed) {
+    ++g_savedCalls;
+    g_savedChanged = changed;
+}
+
+struct SavedCounter : PageSavedEventListener {
+    int calls = 0;
+    void OnPageSaved(PageDoc*) override { ++calls; }
+};
+
+struct PageSaveTest : ::testing::Test {
+    TempDir dir;
+    std::string note = dir / "note";
+    MediaFileManager store;
+    AttachedHandle record;
+    PageDoc page;
+
+    void SetUp() override {
+        g_savedCalls = 0;
+        std::filesystem::create_directories(note + "/media");
+        ASSERT_TRUE(store.Construct(Str(note).get()));
+        record.SetInternalDirectory(Str(note).get());
+        record.mediaFileManager = &store;
+        record.noteWidth = 1080;
+        record.noteHeight = 1920;
+        record.threadId = Doc::GetCallingThreadId();
+        record.onPageSaved = &OnNoteSaw;
+        ASSERT_TRUE(page.Construct());
+        page.OnAttach(record.ToAddress());
+    }
+    std::string PathOf(PageDoc& p) const { return note + "/" + Utf8(p.GetId()) + ".page"; }
+    // A page of the note read back from the file of page.
+    std::unique_ptr<PageDoc> Reopen(int width = 1080) {
+        auto back = std::make_unique<PageDoc>();
+        EXPECT_TRUE(back->Construct());
+        back->OnAttach(record.ToAddress());
+        EXPECT_TRUE(back->LoadHeader(Str(PathOf(page)).get(), width, 24));
+        return back;
+    }
+    ObjectStroke* AddStroke(PageDoc& p, float left) {
+        ObjectStroke* stroke = NewStroke(left);
+        EXPECT_TRUE(p.AppendObject(stroke));
+        return stroke;
+    }
+};
+
+TEST_F(PageSaveTest, ASavedPageReadsBackUnchanged) {
+    ASSERT_TRUE(page.AddTag(Str("work").get()));
+    ASSERT_TRUE(page.SetBackgroundColor(0xFF336699));
+    AddStroke(page, 10);
+    ASSERT_TRUE(page.AppendLayer(3));
+    ASSERT_TRUE(page.SetCurrentLayer(3));
+    AddStroke(page, 200);
+    AddStroke(page, 300);
+    EXPECT_TRUE(page.IsChanged());
+    ASSERT_TRUE(page.Save());
+    EXPECT_FALSE(page.IsChanged());
+    EXPECT_NE(page.GetLastSavedTime(), 0);
+
+    auto back = Reopen();
+    EXPECT_EQ(Utf8(back->GetId()), Utf8(page.GetId()));
+    EXPECT_FALSE(back->IsObjectLoaded());
+    EXPECT_EQ(back->GetTagCount(), 1);
+    EXPECT_EQ(static_cast<uint32_t>(back->GetBackgroundColor()), 0xFF336699u);
+    EXPECT_EQ(back->GetWidth(), 1080);
+    EXPECT_EQ(back->GetHeight(), 1920);
+    // The layers come with the first operation that needs them.
+    EXPECT_EQ(back->GetLayerCount(), 2);
+    EXPECT_TRUE(back->IsObjectLoaded());
+    EXPECT_EQ(back->GetCurrentLayerId(), 3);
+    EXPECT_EQ(back->GetObjectCount(true), 2);
+    EXPECT_FALSE(back->IsChanged());
+}
+
+TEST_F(PageSaveTest, NotificationsFollowTheSaveUnlessAskedNot) {
+    SavedCounter listener;
+    page.SetPageSavedEventListener(&listener);
+    AddStroke(page, 0);
+    ASSERT_TRUE(page.Save(false));
+    EXPECT_EQ(g_savedCalls, 0);
+    EXPECT_EQ(listener.calls, 0);
+    AddStroke(page, 50);
+    ASSERT_TRUE(page.Save());
+    EXPECT_EQ(g_savedCalls, 1);
+    EXPECT_TRUE(g_savedChanged);
+    EXPECT_EQ(listener.calls, 1);
+    ASSERT_TRUE(page.Save());
+    EXPECT_EQ(g_savedCalls, 2);
+    EXPECT_FALSE(g_savedChanged);
+    // A volatile background gets the note's callback but no page event.
+    Bitmap* bitmap = BitmapFactory::CreateBitmap(
+        reinterpret_cast<const uint8_t*>(std::vector<uint32_t>(4, 0xFF000000u).data()), 2, 2, 8,
+        Bitmap::FORMAT_ARGB32, false);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_TRUE(page.SetVolatileBackgroundImage(bitmap));
+    BitmapFactory::DestroyBitmap(bitmap);
+    ASSERT_TRUE(page.Save());
+    EXPECT_EQ(g_savedCalls, 3);
+    EXPECT_EQ(listener.calls, 2);
+    page.SetPageSavedEventListener(nullptr);
+}
+
+TEST_F(PageSaveTest, AReadOnlyNoteTouchesNoFile) {
+    record.readOnly = true;
+    PageDoc readOnly;
+    ASSERT_TRUE(readOnly.Construct());
+    readOnly.OnAttach(record.ToAddress());
+    EXPECT_FALSE(readOnly.Save());
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
+    EXPECT_FALSE(kavel_test::Exists(PathOf(readOnly)));
+}
+
+TEST_F(PageSaveTest, UnloadSavesAChangedPageAndAnswersFromTheFile) {
+    AddStroke(page, 10);
+    ASSERT_TRUE(page.Save());
+    const RectF drawn = page.GetDrawnRectOfAllObject();
+    AddStroke(page, 400);
+    const RectF grown = page.GetDrawnRectOfAllObject();
+    ASSERT_GT(grown.right, drawn.right);
+    ASSERT_TRUE(page.UnloadObject());
+    EXPECT_FALSE(page.IsObjectLoaded());
+    EXPECT_FALSE(page.IsUndoable());
+    EXPECT_FLOAT_EQ(page.GetDrawnRectOfAllObject().right, grown.right);
+    // The change went to the file before the objects went.
+    auto back = Reopen();
+    EXPECT_EQ(back->GetObjectCount(true), 2);
+    // Unloading what is not loaded is refused.
+    EXPECT_FALSE(page.UnloadObject());
+    EXPECT_EQ(Error::GetError(), Error::E_INSTANCE_NOT_LOADED);
+    ASSERT_TRUE(page.LoadObject());
+    EXPECT_EQ(page.GetObjectCount(true), 2);
+}
+
+TEST_F(PageSaveTest, TheEngineHoldsTheObjectsUntilItsLastRelease) {
+    AddStroke(page, 10);
+    ASSERT_TRUE(page.Save());
+    ASSERT_TRUE(page.LoadObjectEngine());
+    ASSERT_TRUE(page.LoadObjectEngine());
+    EXPECT_TRUE(page.UnloadObject());  // held: kept
+    EXPECT_TRUE(page.IsObjectLoaded());
+    ASSERT_TRUE(page.UnloadObjectEngine());
+    EXPECT_TRUE(page.IsObjectLoaded());
+    ASSERT_TRUE(page.UnloadObjectEngine());
+    EXPECT_FALSE(page.IsObjectLoaded());
+    // A release without a hold never makes a later hold count for nothing.
+    ASSERT_TRUE(page.UnloadObjectEngine());
+    ASSERT_TRUE(page.LoadObjectEngine());
+    EXPECT_TRUE(page.UnloadObject());
+    EXPECT_TRUE(page.IsObjectLoaded());
+    ASSERT_TRUE(page.UnloadObjectEngine());
+}
+
+TEST_F(PageSaveTest, AReadOnlyNoteDropsTheChangesWithTheObjects) {
+    AddStroke(page, 10);
+    ASSERT_TRUE(page.Save());
+    const std::vector<uint8_t> saved = kavel_test::ReadBytes(PathOf(page));
+    AddStroke(page, 100);
+    page.GetImpl()->attachedHandle->readOnly = true;
+    ASSERT_TRUE(page.UnloadObject());
+    EXPECT_EQ(kavel_test::ReadBytes(PathOf(page)), saved);
+    ASSERT_TRUE(page.LoadObject());
+    EXPECT_EQ(page.GetObjectCount(true), 1);
+}

@@ -136,10 +136,9 @@ private:
     Mutex* m_mutex;
 };
 
+// A bitmap a caller still holds stays valid until its release.
 void DestroyThumbnail(PageDocImpl* m) {
-    if (m->thumbnail) BitmapFactory::DestroyBitmap(m->thumbnail);
-    m->thumbnail = nullptr;
-    m->thumbnailRefCount = 0;
+    m->RetireThumbnail();
     m->thumbnailUri.reset();
 }
 
@@ -176,9 +175,7 @@ bool ReadThumbnail(PageDocImpl* m, PageFileSource& in, uint32_t fields, MediaFil
 bool ReadBackgroundImage(PageDocImpl* m, PageFileSource& in, uint32_t fields,
                          MediaFileManager* store) {
     BackgroundLock lock(m->bgImageMutex.get());
-    if (m->bgImage) BitmapFactory::DestroyBitmap(m->bgImage);
-    m->bgImage = nullptr;
-    m->bgImageRefCount = 0;
+    m->RetireBackground();
     m->bgImageUri.reset();
     if (m->bgImageUriMediaId != -1 && store) {
         if (!store->Release(m->bgImageUriMediaId)) {
@@ -549,10 +546,12 @@ bool ReadPageLayers(PageDocImpl* m, PageFileSource& in) {
         LayerInstanceManager::Bind(layer.release());
     }
     m->followNoteRotation = true;
-    auto* current = static_cast<LayerDoc*>(m->layerList.Get(currentIndex));
-    if (currentIndex < 0 || !current) {
-        ORVI_DOC_LOG("LoadObject - M->layerList.Get(currentLayerIndex)");
-        return false;
+    // A current layer the file does not hold makes the file malformed.
+    LayerDoc* current = currentIndex >= 0 && currentIndex < m->layerList.GetCount()
+                            ? static_cast<LayerDoc*>(m->layerList.Get(currentIndex))
+                            : nullptr;
+    if (!current) {
+        return ORVI_FAIL(kFail, E_INVALID_DATA, "LoadObject - M->layerList.Get(currentLayerIndex)");
     }
     m->currentLayer = current;
     m->currentLayerId = current->GetId();
