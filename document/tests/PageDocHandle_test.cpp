@@ -25,6 +25,7 @@
 #include "_MediaFileManager/MediaFileManager.h"
 #include "_PageInstanceManager/LayerInstanceManager.h"
 #include "_PageInstanceManager/PageInstanceManager.h"
+#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -486,6 +487,51 @@ TEST_F(AttachedPageTest, CallsFromAnotherThreadAreFlaggedAndStillPerformed) {
     EXPECT_EQ(violations.Count(), 1);
 }
 
+struct RecordingListener : ObjectEventListener {
+    std::vector<std::string> calls;
+    void OnAddObject(PageDoc*, const ObjectList* objects, int action) override {
+        calls.push_back("add " + std::to_string(objects->GetCount()) + " " +
+                        std::to_string(action));
+    }
+    void OnRemoveObject(PageDoc*, const ObjectList* objects, int action) override {
+        calls.push_back("remove " + std::to_string(objects->GetCount()) + " " +
+                        std::to_string(action));
+    }
+    void OnChangeObject(PageDoc*, ObjectBase*, int action) override {
+        calls.push_back("change " + std::to_string(action));
+    }
+};
+
+TEST_F(AttachedPageTest, ObjectListenerHearsCommittedAndUndoneObjects) {
+    RecordingListener listener;
+    page.SetObjectEventListener(&listener);
+    EXPECT_EQ(page.GetObjectEventListener(), &listener);
+    ASSERT_TRUE(page.AppendObject(NewImageAt({1, 1, 2, 2})));
+    EXPECT_TRUE(listener.calls.empty());  // nothing before the step is committed
+    ASSERT_TRUE(Commit());
+    ASSERT_TRUE(History().Undo() != nullptr);
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"add 1 0", "remove 1 1"}));
+    page.SetObjectEventListener(nullptr);
+    ASSERT_TRUE(History().Redo() != nullptr);
+    EXPECT_EQ(listener.calls.size(), 2u);
+}
+
+TEST_F(AttachedPageTest, ChangingTheInternalDirectoryKeepsThePicturesOfTheStore) {
+    const BitmapPtr bitmap(NewBitmap(0xFF102030));
+    ASSERT_TRUE(page.SetThumbnail(bitmap.get()));
+    const std::string before = Utf8(page.GetThumbnailPath());
+    kavel_test::TempDir moved;
+    page.ChangeInternalDirectory(Str(moved.path()).get(), Str("cache").get());
+    String directory;
+    ASSERT_TRUE(directory.Construct());
+    ASSERT_TRUE(page.GetInternalDirectory(&directory));
+    EXPECT_EQ(Utf8(&directory), moved.path());
+    EXPECT_EQ(Utf8(Body().currentLayer->GetAttachedHandle()->GetInternalDirectory()), moved.path());
+    // The store did not move: the thumbnail still resolves to its file.
+    EXPECT_EQ(Utf8(page.GetThumbnailPath()), before);
+    EXPECT_NE(Body().thumbnailMediaId, -1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Objects
 
@@ -850,6 +896,32 @@ TEST(PageLayerTest, MovesAreClampedAndRefusedAtTheEnds) {
     Error::SetError(0);
     EXPECT_FALSE(page.MoveLayerIndex(9, 1));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+}
+
+TEST(PageLayerTest, MoveThatCannotGrowTheListKeepsTheLayer) {
+    PageDoc page;
+    ASSERT_TRUE(page.Construct());
+    for (int id : {1, 2}) ASSERT_TRUE(page.AppendLayer(id));
+    PageDocImpl& body = *page.GetImpl();
+    auto* first = static_cast<LayerDoc*>(body.layerList.Get(0));
+    for (int wanted : {2, -2}) {
+        auto* moving = static_cast<LayerDoc*>(body.layerList.Get(wanted > 0 ? 0 : 2));
+        int step = wanted;
+        bool moved = true;
+        {
+            kavel_test::FailAllocations fail;
+            moved = body.MoveLayerIndex(moving, &step);
+        }
+        EXPECT_FALSE(moved) << wanted;
+        EXPECT_EQ(step, 0) << wanted;
+        EXPECT_EQ(body.layerList.GetCount(), 3) << wanted;
+        EXPECT_EQ(body.layerList.Get(0), first) << wanted;
+    }
+    // With memory the same move goes through.
+    int step = 2;
+    ASSERT_TRUE(body.MoveLayerIndex(first, &step));
+    EXPECT_EQ(page.GetLayerIdByIndex(2), 0);
+    EXPECT_EQ(page.GetLayerIdByIndex(0), 1);
 }
 
 TEST(PageLayerTest, NamesAndFlagsDoNotMarkTheLayerList) {

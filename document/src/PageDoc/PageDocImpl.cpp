@@ -309,15 +309,24 @@ bool PageDocImpl::MoveLayerIndex(LayerDoc* layer, int* step) {
     } else if (i + *step < 0) {
         *step = -i;
     }
-    if (!layerList.Remove(i)) {
-        ORVI_DOC_LOG("MoveLayerIndex - layerList.Remove() - failed");
+    if (*step == 0) {
+        layerChanged = true;
+        return true;
+    }
+    // The layer is put at its new place before the old entry goes, so a list that cannot grow
+    // leaves the layer where it was instead of losing it.
+    const int target = i + *step;
+    const int insertAt = *step > 0 ? target + 1 : target;
+    const int removeAt = *step > 0 ? i : i + 1;
+    if (!layerList.Insert(layer, insertAt)) {
+        ORVI_DOC_LOG("MoveLayerIndex - layerList.Insert(?,%d) - failed", target);
+        *step = 0;
         return false;
     }
-    if (!layerList.Insert(layer, i + *step)) {
-        ORVI_DOC_LOG("MoveLayerIndex - layerList.Insert(?,%d) - failed", i + *step);
-        // Back at its old place: the page never loses a layer it holds a reference on.
+    if (!layerList.Remove(removeAt)) {
+        ORVI_DOC_LOG("MoveLayerIndex - layerList.Remove() - failed");
         LastErrorKeeper keep;
-        if (!layerList.Insert(layer, i)) layerList.Add(layer);
+        layerList.Remove(insertAt);
         *step = 0;
         return false;
     }
