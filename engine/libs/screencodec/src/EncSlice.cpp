@@ -300,79 +300,9 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
 
 // ---- intra-coded macroblocks of RGB pictures ---------------------------------------------
 
-// Predicts a 16x16 block of the colour transform's 16-bit planes with mode 2 (DC) or 17
-// (planar), as the decoder does.
-void predict_s16(const TovricEncTable* k, const uint16_t* top, const uint16_t* left, int mode,
-                 uint16_t* out) {
-    if (mode == kIntraPlanar) {
-        k->intra_pred_planar_s16(left, top, out, 16);
-        return;
-    }
-    uint16_t st[TOVRIC_EDGE_LEN], sl[TOVRIC_EDGE_LEN];
-    if (intra_smooth_edges(16, mode)) {
-        std::copy(top, top + TOVRIC_EDGE_LEN, st);
-        std::copy(left, left + TOVRIC_EDGE_LEN, sl);
-        edge_smooth_121_s16(top, 32, left, st, sl);
-        top = st;
-        left = sl;
-    }
-    k->intra_pred_angular_s16(left, top, out, 16, intra_kernel_mode(mode));
-    if (mode == kIntraDc) dc_edge_filter_s16(out, top, left, 16);
-}
-
-int sad_s16_block(const uint16_t* a, const uint16_t* b) {
-    int s = 0;
-    for (int i = 0; i < 256; ++i) s += std::abs(int{a[i]} - int{b[i]});
-    return s;
-}
-
-// SUB_INTRA of an RGB macroblock (quantiser above 0): the lossless colour transform, then per
-// plane one 16x16 block predicted with DC or planar and its transformed residual. Only modes
-// 2 and 17 are used, so the neighbours' modes always count as 2.
-void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
-    const TovricEncTable* k = &enc->table;
-    put_mb_type(sl, kMbCoded);
-    if (sl->slice_type == 1) put(sl, 1, 2);  // mb_submode SUB_INTRA
-    put(sl, clamp ? 1 : 0, 1);               // qp_clamp
-    prepare_edges(enc, sl);
-    uint16_t top16[3][TOVRIC_EDGE_LEN], left16[3][TOVRIC_EDGE_LEN];
-    ycocg_r_forward_line_best(sl->edges.top[0], sl->edges.top[1], sl->edges.top[2], top16[0],
-                              top16[1], top16[2], TOVRIC_EDGE_LEN);
-    ycocg_r_forward_line_best(sl->edges.left[0], sl->edges.left[1], sl->edges.left[2], left16[0],
-                              left16[1], left16[2], TOVRIC_EDGE_LEN);
-    alignas(32) uint16_t src16[3][256];
-    alignas(32) uint16_t rec16[3][256];
-    colour_fwd_16x16(sl->src[1], sl->src[0], sl->src[2], src16[0], src16[1], src16[2]);
-    const TovricQpParams qp = make_qp_params(clamp ? slice_qp2(enc->qp) : enc->qp);
-    for (int p = 0; p < 3; ++p) {
-        alignas(32) uint16_t pred[2][256];
-        predict_s16(k, top16[p], left16[p], 2, pred[0]);
-        predict_s16(k, top16[p], left16[p], 17, pred[1]);
-        const int best =
-            sad_s16_block(src16[p], pred[1]) < sad_s16_block(src16[p], pred[0]) ? 1 : 0;
-        const int mode = best ? kIntraPlanar : kIntraDc;
-        alignas(32) int16_t res[256];
-        for (int i = 0; i < 256; ++i)
-            res[i] = static_cast<int16_t>(int{src16[p][i]} - int{pred[best][i]});
-        static thread_local TovricLevelBank bank;
-        int count = 0;
-        int cls = code_residual_block(k, TovricBlockKind::k16x16, qp, 0, res, level_ref(&bank, 0),
-                                      &count, nullptr);
-        if (cls < 0) {
-            sl->bad = true;
-            return;
-        }
-        put(sl, 0, 1);  // split8
-        if (write_luma_mode(&sl->bw, mode, kIntraDc, kIntraDc) != 0 ||
-            write_cbp_short(&sl->bw, cls ? 4 : 0) != 0)
-            sl->bad = true;
-        if (cls && write_coeffs_pair(&sl->bw, bank.level, bank.run, bank.sign, count) != 0)
-            sl->bad = true;
-        k->recon_s16(res, 16, pred[best], 16, cls, 16, 16, rec16[p], p == 0 ? 8 : 9);
-    }
-    ycocg_r_inverse_16x16_best(rec16[0], rec16[1], rec16[2], sl->blk[0], sl->blk[1], sl->blk[2],
-                               16);
-}
+// SUB_INTRA of an RGB macroblock (quantiser above 0): the lossless colour transform, then each
+// plane decided and coded on its own (defined with the decisions below).
+void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl, bool clamp);
 
 // ---- intra-coded alpha ---------------------------------------------------------------------
 
@@ -1103,13 +1033,13 @@ int decide_chroma(Intra420* d, int q, int luma_mode, int cls[2], int counts[2],
     return cands[best];
 }
 
-void write_luma_blocks(TovricEncSlice* sl, const LumaUnit& u, int n, int qx, int qy) {
+void write_luma_blocks(TovricEncSlice* sl, int map, const LumaUnit& u, int n, int qx, int qy) {
     const int blocks = u.split4 ? 4 : 1;
     for (int b = 0; b < blocks; ++b) {
         const int ux = qx + (u.split4 ? (b & 1) : 0), uy = qy + (u.split4 ? (b >> 1) : 0);
-        const int l = *mode_unit(sl, 0, ux - 1, uy), a = *mode_unit(sl, 0, ux, uy - 1);
+        const int l = *mode_unit(sl, map, ux - 1, uy), a = *mode_unit(sl, map, ux, uy - 1);
         if (write_luma_mode(&sl->bw, u.blk[b].mode, l, a) != 0) sl->bad = true;
-        set_units(sl, 0, ux, uy, n / 4, u.blk[b].mode);
+        set_units(sl, map, ux, uy, n / 4, u.blk[b].mode);
     }
 }
 
@@ -1191,7 +1121,7 @@ void code_intra_420(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
         const int qx = split8 ? 2 * (q & 1) : 0, qy = split8 ? 2 * (q >> 1) : 0;
         if (split8) put(sl, u.split4 ? 1 : 0, 1);
         const int n = split8 ? (u.split4 ? 4 : 8) : 16;
-        write_luma_blocks(sl, u, n, qx, qy);
+        write_luma_blocks(sl, 0, u, n, qx, qy);
         if (write_chroma_mode(&sl->bw, cmode) != 0) sl->bad = true;
         int pattern = (ccls[0] ? 2 : 0) | (ccls[1] ? 1 : 0);
         const int blocks = u.split4 ? 4 : 1;
@@ -1212,6 +1142,289 @@ void code_intra_420(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
         }
     }
     for (int c = 0; c < 2; ++c) k->upsample_8x8_to_16x16(sl->half[c], 8, sl->blk[c + 1], 16);
+}
+
+// ---- intra decision of RGB pictures' colour-transform planes (lossy) -----------------------
+
+struct PlaneTrial {
+    const TovricEncTable* k;
+    TovricEncSlice* sl;
+    int map;
+    const uint16_t* src;  // 16x16 source of the plane, rows 16 apart
+    uint16_t* out;        // its reconstruction so far, rows 16 apart
+    const uint16_t* mb_top;
+    const uint16_t* mb_left;
+    TovricQpParams qp;
+    int lambda;
+    int bits;  // sample bits of the plane (8 or 9)
+    bool every;
+    bool with_cost;
+    int estimates[4][4];
+};
+
+const int16_t* as_s16(const uint16_t* p) {
+    return reinterpret_cast<const int16_t*>(p);
+}
+
+int64_t plane_block_trial(PlaneTrial* d, const uint16_t* top, const uint16_t* left, int n, int bx,
+                          int by, int estimate, int l, int a, LumaBlock* out,
+                          TovricLevelRef levels) {
+    const TovricEncTable* k = d->k;
+    const uint16_t* src = d->src + by * 16 + bx;
+    uint16_t* dst = d->out + by * 16 + bx;
+    int modes[18];
+    int count = intra_candidates(d->every, estimate, modes);
+    if (d->every) {
+        // Coded modes 10 to 16 (the even kernel modes between the main directions) are left
+        // out: the encoder's vector form of the 16-bit angular predictor and the decoder's
+        // plain one do not agree on them.
+        count = 0;
+        modes[count++] = kIntraPlanar;
+        for (int m = 0; m <= 9; ++m) modes[count++] = m;
+    }
+    alignas(32) uint16_t pred[2][256];
+    int best = -1, best_sad = INT32_MAX, best_mode = kIntraDc;
+    for (int i = 0; i < count; ++i) {
+        const int slot = best < 0 ? 0 : 1 - best;
+        predict_s16_block(k, top, left, n, modes[i], pred[slot]);
+        const int s = k->sad_s16(n, n, as_s16(src), as_s16(pred[slot]), 16, n);
+        if (s < best_sad) {
+            best_sad = s;
+            best_mode = modes[i];
+            best = slot;
+        }
+    }
+    alignas(32) int16_t res[256];
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            res[n * y + x] =
+                static_cast<int16_t>(int{src[16 * y + x]} - int{pred[best][n * y + x]});
+    int bits = mode_bits(best_mode, l, a);
+    int cls = 0, nz = 0;
+    if (best_sad >= intra_skip_threshold(n, d->qp.qp)) {
+        const TovricBlockKind kind = n == 4   ? TovricBlockKind::kIntra4x4
+                                     : n == 8 ? TovricBlockKind::kIntra8x8
+                                              : TovricBlockKind::k16x16;
+        cls = code_residual_block(k, kind, d->qp, 0, res, levels, &nz,
+                                  d->with_cost ? &bits : nullptr);
+        if (cls < 0) {
+            d->sl->bad = true;
+            cls = 0;
+        }
+    }
+    if (!cls) nz = 0;
+    k->recon_s16(res, n, pred[best], n, cls, n, 16, dst, d->bits);
+    out->mode = best_mode;
+    out->cls = cls;
+    out->count = nz;
+    if (!d->with_cost) return 0;
+    return int64_t{k->ssd_s16(n, n, as_s16(src), as_s16(dst), 16, 16)} + int64_t{d->lambda} * bits;
+}
+
+int64_t plane_trial_16x16(PlaneTrial* d, LumaUnit* u) {
+    TovricEncSlice* sl = d->sl;
+    const int l = *mode_unit(sl, d->map, -1, 0), a = *mode_unit(sl, d->map, 0, -1);
+    const int est = d->k->estimate_intra_direction_s16(as_s16(d->src), 16, 16);
+    u->split4 = false;
+    u->cost = plane_block_trial(d, d->mb_top, d->mb_left, 16, 0, 0, est, l, a, &u->blk[0],
+                                level_ref(u->bank, 0));
+    set_units(sl, d->map, 0, 0, 4, u->blk[0].mode);
+    return u->cost;
+}
+
+int64_t plane_trial_8x8(PlaneTrial* d, int q, LumaUnit* u) {
+    TovricEncSlice* sl = d->sl;
+    const int qx = 2 * (q & 1), qy = 2 * (q >> 1);
+    const int l = *mode_unit(sl, d->map, qx - 1, qy), a = *mode_unit(sl, d->map, qx, qy - 1);
+    uint16_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
+    intra_subblock_edges_8x8_s16(q, d->mb_top, d->mb_left, d->out, top, left);
+    const int est =
+        d->k->estimate_intra_direction_s16(as_s16(d->src + 8 * (q >> 1) * 16 + 8 * (q & 1)), 16, 8);
+    u->split4 = false;
+    u->cost = plane_block_trial(d, top, left, 8, 8 * (q & 1), 8 * (q >> 1), est, l, a, &u->blk[0],
+                                level_ref(u->bank, 0));
+    set_units(sl, d->map, qx, qy, 2, u->blk[0].mode);
+    return u->cost;
+}
+
+int64_t plane_trial_4x4(PlaneTrial* d, int q, LumaUnit* u) {
+    TovricEncSlice* sl = d->sl;
+    const int qx = 2 * (q & 1), qy = 2 * (q >> 1);
+    u->split4 = true;
+    u->cost = 0;
+    for (int b = 0; b < 4; ++b) {
+        const int ux = qx + (b & 1), uy = qy + (b >> 1);
+        const int l = *mode_unit(sl, d->map, ux - 1, uy), a = *mode_unit(sl, d->map, ux, uy - 1);
+        int bx, by;
+        intra_subblock_position(4 * q + b, 4, &bx, &by);
+        uint16_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
+        intra_subblock_edges_4x4_s16(4 * q + b, d->mb_top, d->mb_left, d->out, top, left);
+        u->cost += plane_block_trial(d, top, left, 4, 4 * bx, 4 * by, d->estimates[q][b], l, a,
+                                     &u->blk[b], level_ref(u->bank, 16 * b));
+        set_units(sl, d->map, ux, uy, 1, u->blk[b].mode);
+    }
+    return u->cost;
+}
+
+// The pre-decision of a quadrant of a colour-transform plane (as for 8-bit planes).
+int plane_predecide(PlaneTrial* d, const int16_t* haar, int q) {
+    int sig[4][4];
+    for (int b = 0; b < 4; ++b) {
+        int bx, by;
+        intra_subblock_position(4 * q + b, 4, &bx, &by);
+        d->estimates[q][b] =
+            d->k->estimate_intra_direction_s16(as_s16(d->src + 4 * by * 16 + 4 * bx), 16, 4);
+        const int16_t* g = haar + 256 + 4 * by * 16 + 4 * bx;
+        sig[b][0] = g[0];
+        sig[b][1] = g[17];
+        sig[b][2] = g[34];
+        sig[b][3] = g[51];
+    }
+    int dist = 0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) {
+            int s = 0;
+            for (int v = 0; v < 4; ++v) s += std::abs(sig[i][v] - sig[j][v]);
+            dist = std::max(dist, s);
+        }
+    const int* e = d->estimates[q];
+    const bool same = e[0] == e[1] && e[0] == e[2] && e[0] == e[3];
+    if (same) return dist < 150 ? 1 : 0;
+    return dist < 700 ? 0 : 2;
+}
+
+void plane_decide_quadrant(PlaneTrial* d, int pre, int q, LumaUnit* u, TovricLevelBank* spare) {
+    if (pre == 1) {
+        plane_trial_8x8(d, q, u);
+        return;
+    }
+    if (pre == 2) {
+        plane_trial_4x4(d, q, u);
+        return;
+    }
+    const bool cost_before = d->with_cost;
+    d->with_cost = true;
+    const int64_t c4 = plane_trial_4x4(d, q, u);
+    alignas(32) uint16_t kept[256];
+    std::memcpy(kept, d->out, sizeof(kept));
+    LumaUnit whole;
+    whole.bank = spare;
+    const int64_t cw = plane_trial_8x8(d, q, &whole);
+    if (cw < c4) {
+        *u = whole;
+    } else {
+        std::memcpy(d->out, kept, sizeof(kept));
+        const int qx = 2 * (q & 1), qy = 2 * (q >> 1);
+        for (int b = 0; b < 4; ++b)
+            set_units(d->sl, d->map, qx + (b & 1), qy + (b >> 1), 1, u->blk[b].mode);
+    }
+    d->with_cost = cost_before;
+}
+
+// Decides and writes one colour-transform plane of a lossy intra macroblock: one 16x16 block, or
+// per quadrant one 8x8 block or four 4x4 blocks, as for the luma of planar pictures.
+void code_plane_s16(PlaneTrial* d, int preset) {
+    TovricEncSlice* sl = d->sl;
+    static thread_local TovricLevelBank banks[9];
+    alignas(32) int16_t haar[512], haar_max[64];
+    d->k->haar_activity_s16(as_s16(d->src), haar, haar_max, 16);
+    int pre[4] = {0, 0, 0, 0};
+    bool try_whole = true, try_split = true;
+    if (!d->every) {
+        bool uniform = true;
+        for (int q = 0; q < 4; ++q) {
+            pre[q] = plane_predecide(d, haar, q);
+            uniform = pre[q] == 1 && uniform;
+        }
+        if (preset < 4) {
+            try_split = !uniform;
+            try_whole = uniform;
+        }
+    } else {
+        for (auto& row : d->estimates)
+            for (int& e : row) e = kIntraDc;
+    }
+    LumaUnit whole;
+    whole.bank = &banks[8];
+    alignas(32) uint16_t whole_rec[256];
+    int64_t cost_whole = INT64_MAX;
+    if (try_whole) {
+        d->with_cost = try_split;
+        cost_whole = plane_trial_16x16(d, &whole);
+        std::memcpy(whole_rec, d->out, sizeof(whole_rec));
+    }
+    LumaUnit quads[4];
+    int64_t cost_split = INT64_MAX;
+    if (try_split) {
+        d->with_cost = try_whole;
+        cost_split = 0;
+        for (int q = 0; q < 4; ++q) {
+            quads[q].bank = &banks[q];
+            plane_decide_quadrant(d, pre[q], q, &quads[q], &banks[4 + q]);
+            cost_split += quads[q].cost;
+        }
+    }
+    const bool split8 = try_split && !(try_whole && cost_whole <= cost_split);
+    if (!split8 && try_split) {
+        std::memcpy(d->out, whole_rec, sizeof(whole_rec));
+        set_units(sl, d->map, 0, 0, 4, whole.blk[0].mode);
+    }
+    put(sl, split8 ? 1 : 0, 1);
+    for (int q = 0; q < (split8 ? 4 : 1); ++q) {
+        const LumaUnit& u = split8 ? quads[q] : whole;
+        if (split8) put(sl, u.split4 ? 1 : 0, 1);
+        const int n = split8 ? (u.split4 ? 4 : 8) : 16;
+        write_luma_blocks(sl, d->map, u, n, split8 ? 2 * (q & 1) : 0, split8 ? 2 * (q >> 1) : 0);
+        int pattern = 0;
+        const int blocks = u.split4 ? 4 : 1;
+        for (int b = 0; b < blocks; ++b)
+            if (u.blk[b].cls) pattern |= 1 << (u.split4 ? 5 - b : 2);
+        if ((u.split4 ? write_cbp6(&sl->bw, pattern, d->qp.qp)
+                      : write_cbp_short(&sl->bw, pattern)) != 0)
+            sl->bad = true;
+        for (int b = 0; b < blocks; ++b) {
+            if (!u.blk[b].cls) continue;
+            const TovricLevelRef r = level_ref(u.bank, u.split4 ? 16 * b : 0);
+            if (write_coeffs_pair(&sl->bw, r.level, r.run, r.sign, u.blk[b].count) != 0)
+                sl->bad = true;
+        }
+    }
+}
+
+void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
+    const TovricEncTable* k = &enc->table;
+    put_mb_type(sl, kMbCoded);
+    if (sl->slice_type == 1) put(sl, 1, 2);  // mb_submode SUB_INTRA
+    put(sl, clamp ? 1 : 0, 1);               // qp_clamp
+    sl->avail_cur[sl->mb_x] = 1;
+    prepare_edges(enc, sl);
+    uint16_t top16[3][TOVRIC_EDGE_LEN], left16[3][TOVRIC_EDGE_LEN];
+    ycocg_r_forward_line_best(sl->edges.top[0], sl->edges.top[1], sl->edges.top[2], top16[0],
+                              top16[1], top16[2], TOVRIC_EDGE_LEN);
+    ycocg_r_forward_line_best(sl->edges.left[0], sl->edges.left[1], sl->edges.left[2], left16[0],
+                              left16[1], left16[2], TOVRIC_EDGE_LEN);
+    alignas(32) uint16_t src16[3][256];
+    alignas(32) uint16_t rec16[3][256] = {};
+    colour_fwd_16x16(sl->src[1], sl->src[0], sl->src[2], src16[0], src16[1], src16[2]);
+    const int qp = clamp ? slice_qp2(enc->qp) : enc->qp;
+    for (int p = 0; p < 3; ++p) {
+        PlaneTrial d{};
+        d.k = k;
+        d.sl = sl;
+        d.map = p;
+        d.src = src16[p];
+        d.out = rec16[p];
+        d.mb_top = top16[p];
+        d.mb_left = left16[p];
+        d.qp = make_qp_params(qp);
+        d.lambda = rd_lambda(qp);
+        d.bits = p == 0 ? 8 : 9;
+        d.every = enc->preset == 5;
+        d.with_cost = false;
+        code_plane_s16(&d, enc->preset);
+    }
+    ycocg_r_inverse_16x16_best(rec16[0], rec16[1], rec16[2], sl->blk[0], sl->blk[1], sl->blk[2],
+                               16);
 }
 
 // ---- predicted macroblocks -----------------------------------------------------------------
