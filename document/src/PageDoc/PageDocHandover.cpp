@@ -12,7 +12,7 @@ bool LoadPageObjects(PageDoc* page) {
 
 bool CopyPageFrom(PageDoc* page, PageDoc* source) {
     if (!page || !source) return ORVI_FAIL(kFail, E_INVALID_ARG);
-    return ORVI_FAIL(kFail, E_INVALID_STATE);
+    return page->Copy(source);
 }
 
 void ReattachHistoryListener(PageDoc* page) {
