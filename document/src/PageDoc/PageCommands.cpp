@@ -59,14 +59,25 @@ void ReleaseRedoObject(const HistoryCommand* c) {
     ReleaseObject(c->redoData.w[0].AsPtr<ObjectBase>());
 }
 
-void BindObjects(const ObjectList* list) {
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-        Hold(list->Get(i));
+// Calls each(entry) for every entry of a list, walked once with a cursor (linear for long lists).
+template <class Listing, class Each>
+void WalkList(const Listing* list, Each each) {
+    const int count = list ? list->GetCount() : 0;
+    const int cursor = count > 0 ? list->BeginTraversal() : -1;
+    if (cursor < 0) return;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !list->NextData(cursor)) break;
+        each(list->GetData(cursor));
     }
+    list->EndTraversal(cursor);
+}
+
+void BindObjects(const ObjectList* list) {
+    WalkList(list, [](ObjectBase* object) { Hold(object); });
 }
 
 void ReleaseObjects(const ObjectList* list) {
-    for (int i = 0; list && i < list->GetCount(); ++i) ReleaseObject(list->Get(i));
+    WalkList(list, [](ObjectBase* object) { ReleaseObject(object); });
 }
 
 void BindRedoObjects(const HistoryCommand* c) {
@@ -96,13 +107,11 @@ void ReleaseGroup(const HistoryCommand* c) {
 }
 
 void BindContainers(const ObjectContainerList* list) {
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-        Hold(list->Get(i));
-    }
+    WalkList(list, [](ObjectContainer* container) { Hold(container); });
 }
 
 void ReleaseContainers(const ObjectContainerList* list) {
-    for (int i = 0; list && i < list->GetCount(); ++i) ReleaseObject(list->Get(i));
+    WalkList(list, [](ObjectContainer* container) { ReleaseObject(container); });
 }
 
 void BindBothContainers(const HistoryCommand* c) {
