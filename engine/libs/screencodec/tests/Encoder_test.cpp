@@ -1132,5 +1132,33 @@ TEST(EncoderSlots, SetUpInstallsTheStreamsRoutines) {
     EXPECT_EQ(lossy.search_colour, planar.search_colour);
 }
 
+// Nearly flat content (content class 3: few steps, all small) is intra-coded with qp_clamp set,
+// at the slice's lower second quantiser; a smooth ramp (class 1) at the slice quantiser. The
+// flag is the bit after the first macroblock's type code.
+TEST(EncoderIntraDecision, NearlyFlatContentClampsTheQuantiser) {
+    auto picture = [](bool ramp) {
+        screen_corpus::Picture p(32, 32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                uint8_t* d = p.at(x, y);
+                const int v = ramp ? 40 + 3 * x + 2 * y : (x % 8 == 0 ? 103 : 100);
+                d[0] = d[1] = d[2] = static_cast<uint8_t>(v);
+                d[3] = 255;
+            }
+        return p;
+    };
+    for (int cs : {TOVRIC_CS_BGRA, TOVRIC_CS_PLANAR}) {
+        for (bool ramp : {false, true}) {
+            const CorpusRun run{40, 1, 1, cs, 1};
+            std::vector<Bytes> streams;
+            check_identity({picture(ramp)}, run, 1, describe(run), &streams);
+            ASSERT_EQ(streams.size(), 1u);
+            ASSERT_EQ(first_mb_type(streams[0]), 3) << describe(run) << " ramp " << ramp;
+            const int qp_clamp = (streams[0][14] >> 3) & 1;
+            EXPECT_EQ(qp_clamp, ramp ? 0 : 1) << describe(run);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tovric
