@@ -71,6 +71,7 @@ struct HandHeader {
     uint8_t fieldFlagSize = 3;
     uint32_t fields = 0;
     std::vector<uint8_t> flexible;
+    int version = 24;  // -1: no version field (notes of version 0 and 1)
 
     std::vector<uint8_t> Bytes() const {
         std::vector<uint8_t> fixed;
@@ -80,7 +81,7 @@ struct HandHeader {
         const std::vector<uint8_t> units = U16(id);
         f.bytes(units.data(), units.size());
         f.i64(1234);
-        f.u32(24);
+        if (version >= 0) f.u32(static_cast<uint32_t>(version));
         const uint32_t flexAt = 10 + pageFlagSize + fieldFlagSize + fixed.size();
         std::vector<uint8_t> out;
         ByteWriter w(out);
@@ -445,6 +446,21 @@ TEST_F(PageFileTest, BadHeadersAreRefusedBeforeAnythingIsAllocated) {
         if (!c.ok) {
             EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
         }
+    }
+}
+
+TEST_F(PageFileTest, ThePageVersionFollowsTheNoteVersion) {
+    struct Case {
+        int inFile;
+        unsigned note;
+        int32_t page;
+    } cases[] = {{-1, 1, 1}, {-1, 0, 0}, {23, 24, 23}, {24, 24, 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        auto back = Fresh();
+        EXPECT_TRUE(ReadHeader(*back, Hand([&](HandHeader& h) { h.version = c.inFile; }).Bytes(),
+                               1080, c.note));
+        EXPECT_EQ(back->formatVersion, c.page);
     }
 }
 
