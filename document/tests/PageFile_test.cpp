@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "NoteDoc/NotePageLoad.h"
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
 #include "PageDoc/PageDocImpl.h"
@@ -690,8 +691,6 @@ TEST_F(PageFileTest, AKilledSaveLeavesAFileThatLoadsTheOldOrTheNewVersion) {
     }
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // The page's own operations: Save with its notifications, the header-only load, loading on
 // demand, unloading and the engine's holds
@@ -861,3 +860,42 @@ TEST_F(PageSaveTest, AReadOnlyNoteDropsTheChangesWithTheObjects) {
     ASSERT_TRUE(page.LoadObject());
     EXPECT_EQ(page.GetObjectCount(true), 1);
 }
+
+// The note's page loading through the page's own header load: pages whose file is broken or
+// whose id is not their file's stay out, the others join.
+struct HeaderLoader : Doc::PageHeaderLoader {
+    AttachedHandle* record = nullptr;
+    std::vector<std::unique_ptr<PageDoc>> pages;
+    bool LoadPageHeader(const std::u16string&, const std::string& pageFile) override {
+        auto page = std::make_unique<PageDoc>();
+        if (!page->Construct()) return false;
+        page->OnAttach(record->ToAddress());
+        if (!page->LoadHeader(Str(pageFile).get(), 1080, 24, false, true)) return false;
+        pages.push_back(std::move(page));
+        return true;
+    }
+};
+
+TEST_F(PageSaveTest, TheNoteLoadsOnlyPagesWhoseFileNamesThem) {
+    ASSERT_TRUE(page.Save());
+    const std::u16string good = kavel_test::Units(page.GetId());
+    // A page file that names another page, and one whose id climbs out of the folder.
+    const std::u16string foreign = u"0a1b2c3d-1111-4222-8333-0123456789ab";
+    HandHeader other;
+    other.id = kOtherId;
+    kavel_test::WriteBytes(note + "/" + kId + ".page", other.Bytes());
+    HandHeader climbing;
+    climbing.id = "../x";
+    kavel_test::WriteBytes(note + "/" + kOtherId + ".page", climbing.Bytes());
+    HeaderLoader loader;
+    loader.record = &record;
+    Doc::PageLoadOutcome outcome;
+    ASSERT_TRUE(Doc::LoadPages(note, {good, foreign, u"9f8e7d6c-1111-4222-8333-0123456789ab"},
+                               loader, &outcome));
+    EXPECT_EQ(outcome.loaded, (std::vector<std::u16string>{good}));
+    EXPECT_EQ(outcome.broken.size(), 2u);
+    ASSERT_EQ(loader.pages.size(), 1u);
+    EXPECT_EQ(kavel_test::Units(loader.pages[0]->GetId()), good);
+}
+
+}  // namespace
