@@ -259,6 +259,25 @@ TEST_F(NoteRowsTest, AStoppedBuildLeavesNoRowsAndNoThumbnails) {
     }
 }
 
+TEST_F(NoteRowsTest, CapturesDoNotHoldTheDatabase) {
+    const std::string path = Note(data() + "/n.kvx", MakeContent(3));
+    Sql("SELECT 1");  // the database exists
+    int writes = 0;
+    thumbnailer_.onCapture = [&](int32_t) {
+        // Another program writes while a page is captured, without waiting.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath().c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 0);
+        if (sqlite3_exec(db, "INSERT INTO Metadata (locale) VALUES ('x')", nullptr, nullptr,
+                         nullptr) == SQLITE_OK)
+            ++writes;
+        sqlite3_close(db);
+    };
+    ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(writes, 3);
+    EXPECT_EQ(Pages(path).size(), 3u);
+}
+
 TEST_F(NoteRowsTest, BadNoteContents) {
     NoteContent many = MakeContent(500);
     NoteContent odd = MakeContent(2);

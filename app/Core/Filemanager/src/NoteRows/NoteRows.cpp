@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "ControlCore/ControlCoreListeners.h"
@@ -56,15 +57,15 @@ void FillPageValues(const std::string& path, int32_t index, const NotePageConten
 }
 
 // A new thumbnail file of the page, drawn when a thumbnailer is installed; registered with the
-// change so that it goes again when the change does not commit.
-std::string NewThumbnail(RowTransaction& change, const std::string& path, int32_t index) {
+// change (when there is one) so that it goes again when the change does not commit.
+std::string NewThumbnail(RowTransaction* change, const std::string& path, int32_t index) {
     const std::string root = programPaths().thumbnailCache;
     const std::string file = Thumbnails::createThumbnailFile(path, index);
     if (file.empty()) {
         ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "cannot create a thumbnail file");
         throw RowFailure{};
     }
-    change.madeFile(root, file);
+    if (change) change->madeFile(root, file);
     if (PageThumbnailer* thumbnailer = pageThumbnailer())
         thumbnailer->savePageThumbnail(path, index, PageThumbnailer::kScale, file);
     return file;
@@ -187,31 +188,58 @@ int32_t pageIndexColorFromText(const std::string& text) {
 
 namespace detail {
 
-bool buildPageRows(RowTransaction& change, const std::string& path, const std::atomic<bool>* cancel,
-                   const std::atomic<bool>* running,
-                   ControlCore::updatePageProgressListener* listener) {
+// The rows of a note made ready before any is written: captures take their time, and the
+// database is not held meanwhile.
+struct PreparedPageRows {
+    std::vector<PageInfoRecord> pages;
+    std::vector<TextInfoRecord> texts;
+    std::vector<std::string> made;  // the thumbnail files made for the pages
+    bool stopped = false;
+};
+
+void PreparePageRows(const std::string& path, const std::atomic<bool>* cancel,
+                     const std::atomic<bool>* running,
+                     ControlCore::updatePageProgressListener* listener, PreparedPageRows& out) {
     NoteContent content;
     if (!readNote(path, content)) content.pages.clear();
     const size_t n = content.pages.size();
-    std::vector<PageInfoRecord> pages;
-    std::vector<TextInfoRecord> texts;
-    std::vector<std::string> made;
-    pages.reserve(n);
+    out.pages.reserve(n);
     for (size_t i = 0; i < n && !Stopped(cancel, running); ++i) {
         const int32_t index = static_cast<int32_t>(i);
-        PageInfoRecord& row = pages.emplace_back();
+        PageInfoRecord& row = out.pages.emplace_back();
         FillPageValues(path, index, content.pages[i], row);
-        row.thumbnailPath = NewThumbnail(change, path, index);
-        made.push_back(row.thumbnailPath);
-        AppendTextRows(path, index, content.pages[i], texts);
+        row.thumbnailPath = NewThumbnail(nullptr, path, index);
+        out.made.push_back(row.thumbnailPath);
+        AppendTextRows(path, index, content.pages[i], out.texts);
         if (listener) listener->updateProgress(static_cast<int>(i * 100 / n));
     }
-    if (Stopped(cancel, running)) {
-        RemoveFiles(made);
+    out.stopped = Stopped(cancel, running);
+}
+
+// Page rows and text rows together, within the change, which takes over their thumbnails.
+void WritePageRows(RowTransaction& change, const PreparedPageRows& rows) {
+    const std::string root = programPaths().thumbnailCache;
+    for (const std::string& file : rows.made) change.madeFile(root, file);
+    if (!rows.pages.empty()) Rows::require(DbManager::insertPageInfoList(rows.pages));
+    InsertTextRows(rows.texts);
+}
+
+bool buildPageRows(RowTransaction& change, const std::string& path, const std::atomic<bool>* cancel,
+                   const std::atomic<bool>* running,
+                   ControlCore::updatePageProgressListener* listener) {
+    PreparedPageRows rows;
+    try {
+        PreparePageRows(path, cancel, running, listener, rows);
+    } catch (...) {
+        Orvi::LastErrorKeeper keep;
+        RemoveFiles(rows.made);
+        throw;
+    }
+    if (rows.stopped) {
+        RemoveFiles(rows.made);
         return false;
     }
-    if (!pages.empty()) Rows::require(DbManager::insertPageInfoList(pages));
-    InsertTextRows(texts);
+    WritePageRows(change, rows);
     return true;
 }
 
@@ -261,10 +289,30 @@ bool copyTagRows(const std::string& source, const std::string& target) {
 int buildPageRows(const std::string& path, const std::atomic<bool>* cancel,
                   const std::atomic<bool>* running,
                   ControlCore::updatePageProgressListener* listener) {
-    return Rows::run("buildPageRows", 0, [&](RowTransaction& change) {
-        detail::buildPageRows(change, path, cancel, running, listener);
+    detail::PreparedPageRows rows;
+    bool prepared = false;
+    try {
+        detail::PreparePageRows(path, cancel, running, listener, rows);
+        prepared = true;
+    } catch (const RowFailure&) {
+    } catch (const std::bad_alloc&) {
+        ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "buildPageRows() - out of memory");
+    }
+    if (prepared && rows.stopped) {
+        RemoveFiles(rows.made);
         return 1;
-    });
+    }
+    const int result = prepared ? Rows::run("buildPageRows", 0,
+                                            [&](RowTransaction& change) {
+                                                detail::WritePageRows(change, rows);
+                                                return 1;
+                                            })
+                                : 0;
+    if (result == 0) {
+        Orvi::LastErrorKeeper keep;
+        RemoveFiles(rows.made);
+    }
+    return result;
 }
 
 int syncPageRows(const std::string& path) {
@@ -290,7 +338,7 @@ int syncPageRows(const std::string& path) {
             if (old) change.removeAfterCommit(root, old->thumbnailPath);
             PageInfoRecord row;
             FillPageValues(path, index, page, row);
-            row.thumbnailPath = NewThumbnail(change, path, index);
+            row.thumbnailPath = NewThumbnail(&change, path, index);
             Rows::require(old ? DbManager::updatePageInfo(row) : DbManager::insertPageInfo(row));
         };
         auto rowAt = [&](size_t i) -> const PageInfoRecord* {
