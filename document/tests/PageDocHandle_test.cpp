@@ -481,10 +481,16 @@ TEST_F(AttachedPageTest, CallsFromAnotherThreadAreFlaggedAndStillPerformed) {
     EXPECT_EQ(code, Error::E_INVALID_STATE);
     EXPECT_EQ(page.GetGeoTagLatitude(), 12.5);
     EXPECT_EQ(violations.Count(), 1);
+    // One call, one report (an operation built on another checks once).
+    std::thread layer([&] { result = page.AppendLayer(5); });
+    layer.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(page.GetLayerIndex(5), 1);
+    EXPECT_EQ(violations.Count(), 2);
     // Queries that run no check stay silent from anywhere.
     std::thread quiet([&] { page.GetWidth(); });
     quiet.join();
-    EXPECT_EQ(violations.Count(), 1);
+    EXPECT_EQ(violations.Count(), 2);
 }
 
 struct RecordingListener : ObjectEventListener {

@@ -45,32 +45,11 @@ public:
     LayerRegistryLock& operator=(const LayerRegistryLock&) = delete;
 };
 
-}  // namespace
-
-bool PageDoc::AppendLayer(int id) {
-    PAGE_ENTRY("AppendLayer");
-    PAGE_BODY_OR(false);
-    PAGE_CHECK_THREAD();
-    PAGE_LOAD_OR(false, "AppendLayer - Failed to LoadObject()");
-    return InsertLayer(id, m_impl->layerList.GetCount());
-}
-
-bool PageDoc::InsertLayer(int id, int index) {
-    PAGE_ENTRY("InsertLayer");
-    PAGE_BODY_OR(false);
-    PAGE_CHECK_THREAD();
-    PAGE_LOAD_OR(false, "InsertLayer - Failed to LoadObject()");
-    PageDocImpl& M = *m_impl;
-    const int count = M.layerList.GetCount();
-    const bool appending = index == count;
-    if (index < 0 || index > count) {
-        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE, "InsertLayer - The Index(%d) is out of range.",
-                         index);
-    }
+// Adds a new layer with the id at the index (the count appends) and records it while attached;
+// a layer the history refuses goes again.
+bool AddLayer(PageDocImpl& M, int id, int index, bool appending) {
     const char* name = appending ? "AppendLayer" : "InsertLayer";
-    if (id < 0) {
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "%s - The id is minus.", name);
-    }
+    if (id < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "%s - The id is minus.", name);
     LayerDoc* existing = nullptr;
     if (FindLayer(M, id, name, &existing, nullptr)) {
         return ORVI_FAIL(Doc::kFail, E_ALREADY_SET, "%s - The id is already exist.", name);
@@ -95,6 +74,29 @@ bool PageDoc::InsertLayer(int id, int index) {
     LastErrorKeeper keep;
     M.RemoveLayer(layer);
     return false;
+}
+
+}  // namespace
+
+bool PageDoc::AppendLayer(int id) {
+    PAGE_ENTRY("AppendLayer");
+    PAGE_BODY_OR(false);
+    PAGE_CHECK_THREAD();
+    PAGE_LOAD_OR(false, "AppendLayer - Failed to LoadObject()");
+    return AddLayer(*m_impl, id, m_impl->layerList.GetCount(), true);
+}
+
+bool PageDoc::InsertLayer(int id, int index) {
+    PAGE_ENTRY("InsertLayer");
+    PAGE_BODY_OR(false);
+    PAGE_CHECK_THREAD();
+    PAGE_LOAD_OR(false, "InsertLayer - Failed to LoadObject()");
+    const int count = m_impl->layerList.GetCount();
+    if (index < 0 || index > count) {
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE, "InsertLayer - The Index(%d) is out of range.",
+                         index);
+    }
+    return AddLayer(*m_impl, id, index, false);
 }
 
 bool PageDoc::RemoveLayer(int id) {
