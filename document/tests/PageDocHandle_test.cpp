@@ -98,6 +98,10 @@ struct BitmapDeleter {
 };
 using BitmapPtr = std::unique_ptr<Bitmap, BitmapDeleter>;
 
+BitmapPtr NewBitmapHolder(uint32_t first) {
+    return BitmapPtr(NewBitmap(first));
+}
+
 ObjectBase* NewImageAt(RectF rect) {
     ObjectBase* object = PageDoc::CreateObject(ObjectBase::TYPE_IMAGE);
     if (object) object->SetRect(rect, false);
@@ -751,6 +755,40 @@ TEST(PageObjectTest, InsertRemoveDetachAndLookups) {
     EXPECT_EQ(page.GetObjectCount(true), 2);
     ASSERT_TRUE(page.RemoveAllObject());
     EXPECT_EQ(page.GetObjectCount(true), 0);
+}
+
+TEST(PageObjectTest, TemplateObjectsAreListedApart) {
+    PageDoc page;
+    ASSERT_TRUE(page.Construct(100, 100));
+    ObjectBase* background = PageDoc::CreateObject(ObjectBase::TYPE_IMAGE, true);
+    ObjectBase* plain = PageDoc::CreateObject(ObjectBase::TYPE_IMAGE);
+    ASSERT_TRUE(page.AppendObject(background));
+    ASSERT_TRUE(page.AppendObject(plain));
+    const ObjectList* templates = page.GetTemplateObjectList();
+    ASSERT_NE(templates, nullptr);
+    ASSERT_EQ(templates->GetCount(), 1);
+    EXPECT_EQ(templates->Get(0), background);
+    ASSERT_TRUE(page.RemoveObject(background));
+    EXPECT_EQ(page.GetTemplateObjectList()->GetCount(), 0);
+}
+
+TEST(PageImageTest, DestroyingADetachedPageDeletesItsTemporaryThumbnail) {
+    NoteStub note;
+    std::string temporary;
+    {
+        PageDoc page;
+        ASSERT_TRUE(page.Construct());
+        const BitmapPtr bitmap(NewBitmap(0xFF102030));
+        ASSERT_TRUE(page.SetThumbnail(bitmap.get()));
+        temporary = Utf8(page.GetThumbnailPath());
+        ASSERT_TRUE(kavel_test::Exists(temporary));
+        // A new thumbnail replaces the temporary file of the old one.
+        ASSERT_TRUE(page.SetThumbnail(NewBitmapHolder(0xFF405060).get()));
+        EXPECT_FALSE(kavel_test::Exists(temporary));
+        temporary = Utf8(page.GetThumbnailPath());
+        ASSERT_TRUE(kavel_test::Exists(temporary));
+    }
+    EXPECT_FALSE(kavel_test::Exists(temporary));
 }
 
 TEST(PageObjectTest, FiltersShareOneResultList) {
