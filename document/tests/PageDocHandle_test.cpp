@@ -454,6 +454,22 @@ TEST(PageHandleTest, AttachBindsTheBackgroundEvenWhenTheThumbnailFails) {
     EXPECT_EQ(page.GetImpl()->bgImageUriMediaId, -1);
 }
 
+TEST(PageHandleTest, AThumbnailTheStoreCannotTakeLeavesNoTemporaryFile) {
+    NoteStub note;
+    PageDoc page;
+    ASSERT_TRUE(page.Construct());
+    const BitmapPtr thumb(NewBitmap(0xFF010203));
+    ASSERT_TRUE(page.SetThumbnail(thumb.get()));
+    const std::string temporary = Utf8(page.GetThumbnailPath());
+    ASSERT_TRUE(kavel_test::Exists(temporary));
+    std::filesystem::remove_all(note.MediaFolder());  // the store cannot copy files in
+    page.OnAttach(note.Address());
+    EXPECT_NE(page.GetAttachedHandle(), 0);
+    EXPECT_EQ(page.GetThumbnailPath(), nullptr);
+    EXPECT_FALSE(kavel_test::Exists(temporary));
+    page.OnDetach();
+}
+
 TEST(PageHandleTest, SecondAttachStartsAFreshHistory) {
     NoteStub note;
     PageDoc page;

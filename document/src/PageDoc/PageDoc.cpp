@@ -356,13 +356,13 @@ void PageDoc::OnAttach(intptr_t attachRecord) {
             // The temporary file's path, to delete once the store holds its copy.
             std::unique_ptr<String> temporary;
             if (M.thumbnailIsTemporary) temporary = Doc::CopyText(M.thumbnailUri.get());
-            if (BindImageFile(store, &M.thumbnailUri, &M.thumbnailMediaId,
-                              "OnAttach - MediaFileManager Bind(thumbnailUri) -> Failed",
-                              "OnAttach - MediaFileManager GetFilepathById() -> Failed")) {
-                if (M.thumbnailIsTemporary) {
-                    Doc::OrviDeleteFile(temporary.get());
-                    M.thumbnailIsTemporary = false;
-                }
+            BindImageFile(store, &M.thumbnailUri, &M.thumbnailMediaId,
+                          "OnAttach - MediaFileManager Bind(thumbnailUri) -> Failed",
+                          "OnAttach - MediaFileManager GetFilepathById() -> Failed");
+            // Bound or dropped, the page's temporary file is no longer needed.
+            if (M.thumbnailIsTemporary) {
+                Doc::OrviDeleteFile(temporary.get());
+                M.thumbnailIsTemporary = false;
             }
         }
         if (M.bgImageUri) {
