@@ -26,6 +26,28 @@ bool AllNonZero(const RectF& r) {
     return r.left != 0 && r.top != 0 && r.right != 0 && r.bottom != 0;
 }
 
+// The page's own changed flag, or any of its layers (and their objects).
+bool IsAnythingChanged(const PageDocImpl& M) {
+    if (M.changed) {
+        ORVI_DOC_LOG("PageDoc::IsChanged() true");
+        return true;
+    }
+    for (int i = 0, n = M.layerList.GetCount(); i < n; ++i) {
+        const auto* layer = static_cast<const LayerDoc*>(M.layerList.Get(i));
+        if (layer && layer->IsChanged()) return true;
+    }
+    return false;
+}
+
+// The time of the history's last change, else the page's own last edited time.
+int64_t LastEdited(const PageDocImpl& M) {
+    if (M.historyManager) {
+        const int64_t edited = M.historyManager->GetLastEditedTime();
+        if (edited != 0) return edited;
+    }
+    return M.lastEditedTime;
+}
+
 }  // namespace
 
 bool PageDoc::SetTemplateUri(const String* uri) {
@@ -67,7 +89,7 @@ RectF PageDoc::GetDrawnRectOfAllObject() {
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     RectF& all = M.drawnRectOfAllObject;
-    if (AllNonZero(all) && (!M.objectLoaded || !IsChanged())) return all;
+    if (AllNonZero(all) && (!M.objectLoaded || !IsAnythingChanged(M))) return all;
     all = RectF{kUnionStart, kUnionStart, 0, 0};
     int counted = 0;
     for (int i = 0, n = M.layerList.GetCount(); i < n; ++i) {
@@ -100,16 +122,7 @@ bool PageDoc::IsChanged() const {
     PAGE_ENTRY("IsChanged");
     PAGE_BODY_OR(false);
     PAGE_CHECK_THREAD();
-    const PageDocImpl& M = *m_impl;
-    if (M.changed) {
-        ORVI_DOC_LOG("PageDoc::IsChanged() true");
-        return true;
-    }
-    for (int i = 0, n = M.layerList.GetCount(); i < n; ++i) {
-        const auto* layer = static_cast<const LayerDoc*>(M.layerList.Get(i));
-        if (layer && layer->IsChanged()) return true;
-    }
-    return false;
+    return IsAnythingChanged(*m_impl);
 }
 
 void PageDoc::StartRecord() {
@@ -189,12 +202,7 @@ long long PageDoc::GetLastEditedTime() {
     PAGE_ENTRY("GetLastEditedTime");
     PAGE_BODY_OR(0);
     PAGE_CHECK_THREAD();
-    const PageDocImpl& M = *m_impl;
-    if (M.historyManager) {
-        const int64_t edited = M.historyManager->GetLastEditedTime();
-        if (edited != 0) return edited;
-    }
-    return M.lastEditedTime;
+    return LastEdited(*m_impl);
 }
 
 long long PageDoc::GetLastSavedTime() {
@@ -203,7 +211,7 @@ long long PageDoc::GetLastSavedTime() {
     PAGE_CHECK_THREAD();
     if (m_impl->lastSavedTime != 0) return m_impl->lastSavedTime;
     ORVI_DOC_LOG("Not saved yet. Get the last edited time.");
-    return GetLastEditedTime();
+    return LastEdited(*m_impl);
 }
 
 int PageDoc::GetMinFormatVersion() const {
