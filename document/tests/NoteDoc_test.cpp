@@ -29,15 +29,18 @@
 #include "NoteDoc/NoteHeader.h"
 #include "NoteDoc/NoteLoad.h"
 #include "NoteDoc/NotePageLoad.h"
+#include "PageDoc/PageDocImpl.h"
 #include "_Common/Common.h"
 #include "_Common/NoteNames.h"
 #include "_EndTag/EndTag.h"
+#include "_PageInstanceManager/PageInstanceManager.h"
 #include "_Zip/ZipLayer.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Error.h"
 #include "orvi/FileInputStream.h"
+#include "orvi/PageDoc.h"
 #include "orvi/String.h"
 #include "orvi/System.h"
 
@@ -1120,6 +1123,8 @@ class NoteDocTest : public ::testing::Test {
 protected:
     void SetUp() override {
         before_ = Orvi::System::GetSDKCacheDirectoryPath();
+        screenWidth_ = Orvi::System::GetScreenWidth();
+        screenHeight_ = Orvi::System::GetScreenHeight();
         ASSERT_TRUE(Orvi::System::SetSDKCacheDirectoryPath(dir.path().c_str()));
         Orvi::System::SetScreenSize(1080, 1920);
         previous_ = SetNotePageLoaderFactory([this](Orvi::NoteDocImpl& note, bool templatePages) {
@@ -1132,9 +1137,11 @@ protected:
     void TearDown() override {
         SetNotePageLoaderFactory(previous_);
         Orvi::System::SetSDKCacheDirectoryPath(before_.c_str());
+        Orvi::System::SetScreenSize(screenWidth_, screenHeight_);
     }
 
-    // Accepts a page whose file starts with "PAGE" and adds it to the note.
+    // Stands in for the page file reader: a page whose file starts with "PAGE" loads as an
+    // empty page of the note, attached and registered as the note's loader does it.
     class NotePages : public PageHeaderLoader {
     public:
         NotePages(Orvi::NoteDocImpl& note, bool templatePages, std::vector<std::string>* files)
@@ -1142,7 +1149,13 @@ protected:
         bool LoadPageHeader(const std::u16string& id, const std::string& file) override {
             files_->push_back(file);
             if (kavel_test::ReadFile(file).rfind("PAGE", 0) != 0) return false;
-            (templatePages_ ? note_.templatePages : note_.pages).push_back({nullptr, id});
+            auto page = std::make_unique<Orvi::PageDoc>();
+            Orvi::AttachedHandle record;
+            if (!page->Construct() || !FillAttachRecord(note_, &record)) return false;
+            page->OnAttach(record.ToAddress());
+            page->GetImpl()->lastSavedTime = note_.modifiedTime;  // as its file says
+            (templatePages_ ? note_.templatePages : note_.pages).push_back({page.get(), id});
+            Orvi::PageInstanceManager::Bind(page.release());
             return true;
         }
 
@@ -1174,6 +1187,7 @@ protected:
 
 private:
     std::string before_;
+    int screenWidth_ = 0, screenHeight_ = 0;
     NotePageLoaderFactory previous_;
 };
 
@@ -1641,6 +1655,12 @@ TEST_F(NoteDocTest, ASecondPageThatDoesNotLoadIsKept) {
     EXPECT_EQ(note.GetPageCount(), 2);
     const std::string folder = Folder(note);
     EXPECT_EQ(loadedFiles.size(), 3u);
+    Orvi::PageDoc* first = note.GetPage(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(Orvi::PageDoc::IsExist(first));
+    EXPECT_NE(first->GetAttachedHandle(), 0);
+    EXPECT_EQ(note.GetPage(2), nullptr);
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::ErrorCodes::E_OUT_OF_RANGE);
     // A page saved later rewrites the list: it still names the broken page, in its place.
     Orvi::NoteDocImpl* body = nullptr;
     {
@@ -1658,6 +1678,7 @@ TEST_F(NoteDocTest, ASecondPageThatDoesNotLoadIsKept) {
     EXPECT_EQ(StateOf(folder), 1);
     EXPECT_TRUE(note.IsChanged());
     ASSERT_TRUE(note.Close(false));
+    EXPECT_FALSE(Orvi::PageDoc::IsExist(first));  // the note's pages end with it
 
     NoteArchive dead;
     dead.pages = {{"p1", "broken"}, {"p2", "broken too"}};
@@ -1767,10 +1788,14 @@ TEST_F(NoteDocTest, DiscardPutsTheFolderBackOrDeletesIt) {
         ASSERT_TRUE(OpenFile(note, notePath, NoteDoc::MODE_WRITABLE));
         const std::string folder = Folder(note);
         Orvi::NoteDocImpl* body = *reinterpret_cast<Orvi::NoteDocImpl**>(&note);
-        OnPageSavedLocally(body, true);  // a page saved since the note was saved
+        // The second page was saved into the folder after the note's last save.
+        note.GetPage(1)->GetImpl()->lastSavedTime = kSavedAt + 1;
+        note.GetPage(0)->GetImpl()->lastSavedTime = kSavedAt;
+        OnPageSavedLocally(body, true);
         ASSERT_TRUE(note.Discard());
         EXPECT_FALSE(fs::exists(folder + "/pageIdInfo.dat"));
         EXPECT_FALSE(fs::exists(folder + "/media/mediaInfo.dat"));
+        EXPECT_FALSE(fs::exists(folder + "/p2.page"));
         EXPECT_TRUE(fs::exists(folder + "/p1.page"));
         // The next open takes the lists from the archive again.
         NoteDoc again;
@@ -1827,6 +1852,50 @@ TEST_F(NoteDocTest, CloseRemovesOnlyItsOwnFolder) {
     EXPECT_TRUE(note.Close(true));
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(fs::exists(Root()));
+}
+
+// The note's own page loader on page files that real pages wrote.
+TEST_F(NoteDocTest, RealPageFilesLoadAndABrokenOneIsKept) {
+    SetNotePageLoaderFactory(MakePageDocLoader);
+    NoteDoc maker;
+    ASSERT_TRUE(maker.Construct(appPath.get(), 1080, 1920));
+    Orvi::NoteDocImpl* makerBody = *reinterpret_cast<Orvi::NoteDocImpl**>(&maker);
+    const std::string makerFolder = Folder(maker);
+    NoteArchive archive;
+    archive.pages.clear();
+    for (int i = 0; i < 3; ++i) {
+        Orvi::PageDoc page;
+        ASSERT_TRUE(page.Construct(1080, 1920));
+        Orvi::AttachedHandle record;
+        ASSERT_TRUE(FillAttachRecord(*makerBody, &record));
+        page.OnAttach(record.ToAddress());
+        ASSERT_TRUE(page.Save(false));
+        const std::string id = kavel_test::Utf8(page.GetId());
+        archive.pages.push_back({id, kavel_test::ReadFile(makerFolder + "/" + id + ".page")});
+    }
+    ASSERT_TRUE(maker.Close(true));
+    const std::string broken = archive.pages[1].second.substr(0, 20);
+    archive.pages[1].second = broken;
+    archive.Write(notePath);
+
+    NoteDoc note;
+    ASSERT_TRUE(OpenFile(note, notePath, NoteDoc::MODE_WRITABLE));
+    ASSERT_EQ(note.GetPageCount(), 2);
+    EXPECT_EQ(kavel_test::Utf8(note.GetPage(0)->GetId()), archive.pages[0].first);
+    EXPECT_EQ(kavel_test::Utf8(note.GetPage(1)->GetId()), archive.pages[2].first);
+    EXPECT_EQ(note.GetPage(0)->GetWidth(), 1080);
+    const std::string folder = Folder(note);
+    OnPageSavedLocally(*reinterpret_cast<Orvi::NoteDocImpl**>(&note), false);
+    std::vector<std::u16string> ids;
+    ASSERT_TRUE(LoadPageIdList(folder, kPageIdFile, false, &ids));
+    ASSERT_EQ(ids.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(ids[i],
+                  std::u16string(archive.pages[i].first.begin(), archive.pages[i].first.end()));
+    }
+    EXPECT_EQ(kavel_test::ReadFile(folder + "/" + archive.pages[1].first + ".page"), broken);
+    EXPECT_FALSE(note.IsChanged());
+    ASSERT_TRUE(note.Close(true));
 }
 
 }  // namespace

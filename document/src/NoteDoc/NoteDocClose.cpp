@@ -26,12 +26,6 @@ int StateOf(const std::string& folder) {
 
 }  // namespace
 
-void NoteDocImpl::ClosePages() {
-    pages.clear();
-    templatePages.clear();
-    keptPages.clear();
-}
-
 bool NoteDoc::Discard() try {
     if (!m_impl) return true;
     ORVI_DOC_LOG(">>> Discard Start : %p", static_cast<void*>(this));
@@ -40,12 +34,9 @@ bool NoteDoc::Discard() try {
     bool recoveryFailed = false;
     if (!body->isReadOnly) {
         MutexLock lock(GetNoteMutex());
-        std::string dir;
         // The pages saved into the folder after the note's last save go, with the lists that
         // name them; the next open takes them from the archive again.
-        std::vector<std::u16string> savedSince;
-        if (!body->GetInternalDirectory(&dir) ||
-            !Doc::RecoverCacheFiles(dir, savedSince, body->isChanged)) {
+        if (!Doc::RecoverCache(*body)) {
             ORVI_DOC_LOG("Discard - Fail to discard changes.");
             recoveryFailed = true;
         }

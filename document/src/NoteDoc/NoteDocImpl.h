@@ -15,6 +15,7 @@
 
 namespace Orvi {
 
+class AttachedHandle;
 class EndTag;
 class Mutex;
 class Unzip;
@@ -162,6 +163,17 @@ bool PrepareNewNote(NoteDocImpl* body);
 // one back when that fails), marks the cache folder changed and, when the page had changes, the
 // note.
 void OnPageSavedLocally(NoteDocImpl* note, bool pageWasChanged);
+
+// The loader of page objects that the note document uses unless another is set.
+std::unique_ptr<PageHeaderLoader> MakePageDocLoader(NoteDocImpl& note, bool templatePages);
+
+// The note's part of the attach record it hands each page.
+bool FillAttachRecord(NoteDocImpl& note, AttachedHandle* record);
+
+// Deletes from the cache folder what was saved after the note's last save: the files and
+// thumbnails of pages saved since, then the page-id list and the media table when any was
+// deleted or the note is changed.
+bool RecoverCache(NoteDocImpl& note);
 
 }  // namespace Doc
 

@@ -36,7 +36,7 @@ constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kFolderMode = 0755;
 
 NotePageLoaderFactory& PageLoaderFactory() {
-    static NotePageLoaderFactory factory;
+    static NotePageLoaderFactory factory = MakePageDocLoader;
     return factory;
 }
 
@@ -173,8 +173,7 @@ bool LoadPageList(NoteDocImpl* body, const std::string& dir, const std::vector<s
     NotePageLoaderFactory& factory = PageLoaderFactory();
     std::unique_ptr<PageHeaderLoader> loader =
         factory ? factory(*body, templatePages) : std::unique_ptr<PageHeaderLoader>();
-    if (!loader)
-        return ORVI_FAIL(kFail, E_INVALID_STATE, "LoadPage - no page loader in this library");
+    if (!loader) return ORVI_FAIL(kFail, E_INVALID_STATE, "LoadPage - no page loader");
     PageLoadOutcome outcome;
     const bool loaded = LoadPages(dir, ids, *loader, &outcome);
     if (templatePages) return loaded;
