@@ -1072,8 +1072,8 @@ void code_intra_420(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
     }
     k->haar_activity_u8(sl->src[0], d.haar, d.haar_max, 16);
 
-    // The whole block against the quadrants: presets 4 and 5 weigh both; the others take the
-    // whole block when every quadrant's pre-decision finds it uniform.
+    // The whole block against the quadrants, weighed by cost; presets 1 to 3 take the whole
+    // block without weighing when every quadrant's pre-decision finds it uniform.
     // Level banks: [0..3] the quadrants, [4..7] their second trials, [8] the whole block, [9]
     // chroma.
     static thread_local TovricLevelBank banks[10];
@@ -1082,7 +1082,6 @@ void code_intra_420(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
         bool uniform = true;
         for (int q = 0; q < 4; ++q) uniform = predecide_quadrant(&d, q) == 1 && uniform;
         try_split = !uniform;
-        try_whole = uniform;
     }
     LumaUnit whole;
     whole.bank = &banks[8];
@@ -1327,22 +1326,16 @@ void code_plane_s16(PlaneTrial* d, int preset) {
     TovricEncSlice* sl = d->sl;
     static thread_local TovricLevelBank banks[9];
     alignas(32) int16_t haar[512], haar_max[64];
-    d->k->haar_activity_s16(as_s16(d->src), haar, haar_max, 16);
+    // Presets 1 to 3 code the plane as one 16x16 block: on the colour-transform planes the
+    // split costs more bits than it saves distortion unless weighed. Presets 4 and 5 weigh it.
     int pre[4] = {0, 0, 0, 0};
-    bool try_whole = true, try_split = true;
-    if (!d->every) {
-        bool uniform = true;
-        for (int q = 0; q < 4; ++q) {
-            pre[q] = plane_predecide(d, haar, q);
-            uniform = pre[q] == 1 && uniform;
-        }
-        if (preset < 4) {
-            try_split = !uniform;
-            try_whole = uniform;
-        }
-    } else {
+    const bool try_whole = true, try_split = preset >= 4;
+    if (d->every) {
         for (auto& row : d->estimates)
             for (int& e : row) e = kIntraDc;
+    } else if (try_split) {
+        d->k->haar_activity_s16(as_s16(d->src), haar, haar_max, 16);
+        for (int q = 0; q < 4; ++q) pre[q] = plane_predecide(d, haar, q);
     }
     LumaUnit whole;
     whole.bank = &banks[8];
