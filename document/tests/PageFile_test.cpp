@@ -91,7 +91,8 @@ struct HandHeader {
         w.u8(pageFlagSize);
         for (int i = 0; i < pageFlagSize; ++i) w.u8(0);
         w.u8(fieldFlagSize);
-        for (int i = 0; i < fieldFlagSize; ++i) w.u8(static_cast<uint8_t>(fields >> (8 * i)));
+        for (int i = 0; i < fieldFlagSize; ++i)
+            w.u8(static_cast<uint8_t>(uint64_t{fields} >> (8 * i)));
         w.bytes(fixed.data(), fixed.size());
         w.bytes(flexible.data(), flexible.size());
         // An empty layer area.
@@ -769,6 +770,29 @@ TEST_F(PageSaveTest, ASavedPageReadsBackUnchanged) {
     EXPECT_EQ(back->GetCurrentLayerId(), 3);
     EXPECT_EQ(back->GetObjectCount(true), 2);
     EXPECT_FALSE(back->IsChanged());
+}
+
+TEST_F(PageSaveTest, ObjectsAreReadOnceAndAHeaderLoadsOnce) {
+    AddStroke(page, 10);
+    ASSERT_TRUE(page.Save());
+    auto back = Reopen();
+    EXPECT_FALSE(back->LoadHeader(Str(PathOf(page)).get(), 1080, 24));
+    EXPECT_EQ(Error::GetError(), Error::E_ALREADY_INIT);
+    EXPECT_FALSE(back->UnloadObject());
+    EXPECT_EQ(Error::GetError(), Error::E_INSTANCE_NOT_LOADED);
+    ASSERT_TRUE(back->LoadObject());
+    std::filesystem::remove(PathOf(page));
+    EXPECT_TRUE(back->LoadObject());  // loaded already: the file is not read again
+    EXPECT_EQ(back->GetObjectCount(true), 1);
+    // A page whose file went away cannot load its objects and stays unloaded.
+    auto gone = std::make_unique<PageDoc>();
+    ASSERT_TRUE(gone->Construct());
+    gone->OnAttach(record.ToAddress());
+    ASSERT_TRUE(back->Save());
+    ASSERT_TRUE(gone->LoadHeader(Str(PathOf(page)).get(), 1080, 24));
+    std::filesystem::remove(PathOf(page));
+    EXPECT_FALSE(gone->LoadObject());
+    EXPECT_FALSE(gone->IsObjectLoaded());
 }
 
 TEST_F(PageSaveTest, NotificationsFollowTheSaveUnlessAskedNot) {
