@@ -493,6 +493,10 @@ TEST_F(FileDbOperationTest, EveryStatementFailureLeavesTheRows) {
          [&] { return FileDbOperation::retireFileRecord(f + "/b.kvx"); }},
         {"fileDeleteComplete", [] {},
          [&] { return FileDbOperation::fileDeleteComplete(h + "/back.kvx"); }},
+        {"fileMove of a note without a row", [&] { Note(h + "/fresh.kvx", MakeContent(3)); },
+         [&] {
+             return FileDbOperation::fileMove(dir() / "elsewhere/fresh.kvx", h + "/fresh.kvx");
+         }},
         {"folderCreated", [&] { Folder(h + "/new"); },
          [&] { return FileDbOperation::folderCreated(h + "/new"); }},
         {"folderMove", [&] { std::filesystem::rename(h + "/new", h + "/newer"); },
@@ -515,7 +519,9 @@ TEST_F(FileDbOperationTest, EveryStatementFailureLeavesTheRows) {
     FileRecord row;
     EXPECT_TRUE(Live(h + "/newer", row));
     EXPECT_FALSE(Live(data() + "/R", row));
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM Files WHERE deleted = 0"), 1);  // H/newer
+    EXPECT_TRUE(Live(h + "/fresh.kvx", row));
+    EXPECT_EQ(Pages(h + "/fresh.kvx").size(), 3u);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Files WHERE deleted = 0"), 2);  // H/newer, H/fresh.kvx
 }
 
 }  // namespace

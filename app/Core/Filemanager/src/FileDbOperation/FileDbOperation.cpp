@@ -9,6 +9,7 @@
 #include "NoteReader/NoteReader.h"
 #include "NoteRows/NoteRows.h"
 #include "NoteRows/NoteRowsInternal.h"
+#include "orvi/Error.h"
 #include "orvi/Fail.h"
 #include "orvi/Log.h"
 
@@ -246,7 +247,9 @@ int CopyBody(RowTransaction& change, const std::string& source, const std::strin
     return kDone;
 }
 
-int MoveBody(RowTransaction& change, const std::string& source, const std::string& target) {
+// pages: the target's page rows, prepared before the change for a source without a row.
+int MoveBody(RowTransaction& change, const std::string& source, const std::string& target,
+             const NoteRows::detail::PreparedPageRows* pages, bool& pagesWritten) {
     if (source.empty() || target.empty()) Refuse(Orvi::Error::E_INVALID_ARG, "no path");
     if (source == target) return kDone;
     FileRecord row;
@@ -256,7 +259,12 @@ int MoveBody(RowTransaction& change, const std::string& source, const std::strin
         row.ChangeOrder = NoteChangeOrder(row.FolderPath);
         if (!row.IsLocked) {
             Rows::require(DbManager::deleteTagsWhere({target}));
-            NoteRows::detail::buildPageRows(change, target, nullptr, nullptr, nullptr);
+            if (pages) {
+                NoteRows::detail::writePageRows(change, *pages);
+                pagesWritten = true;
+            } else {
+                NoteRows::detail::buildPageRows(change, target, nullptr, nullptr, nullptr);
+            }
         }
         InsertRow(row);
         return kDone;
@@ -471,7 +479,33 @@ int fileCopy(const std::string& source, const std::string& target) {
 
 int fileMove(const std::string& source, const std::string& target) {
     Log("fileMove()");
-    return Run("fileMove", source, target, MoveBody);
+    if (source.empty() || target.empty()) {
+        ORVI_FAIL(kFail, E_INVALID_ARG, "fileMove() - no path");
+        return kFailed;
+    }
+    // A note the library has no row of yet: its pages are read and captured before the change.
+    NoteRows::detail::PreparedPageRows pages;
+    bool prepared = false;
+    Orvi::Error::SetError(0);
+    const bool sourceHasRow = source == target || FileInfo::isFileInDb(source);
+    if (!sourceHasRow && Orvi::Error::GetError() != 0) return kFailed;  // the read failed
+    if (!sourceHasRow) {
+        try {
+            NoteRows::detail::preparePageRows(target, nullptr, nullptr, nullptr, pages);
+            prepared = true;
+        } catch (...) {
+            NoteRows::detail::discardPageRows(pages);
+            return kFailed;
+        }
+    }
+    bool pagesWritten = false;
+    const int result = Rows::run("fileMove", kFailed, [&](RowTransaction& change) {
+        return MoveBody(change, source, target, prepared ? &pages : nullptr, pagesWritten);
+    });
+    // Prepared rows that the move did not write (it failed, or the source had a row after all)
+    // leave no thumbnail files behind.
+    if (prepared && (result == kFailed || !pagesWritten)) NoteRows::detail::discardPageRows(pages);
+    return result;
 }
 
 int fileRenamed(const std::string& source, const std::string& target) {

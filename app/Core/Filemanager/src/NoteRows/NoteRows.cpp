@@ -16,6 +16,7 @@
 #include "NoteRows/NoteRowsInternal.h"
 #include "PageThumbnailer/PageThumbnailer.h"
 #include "StoredPathFiles/StoredPathFiles.h"
+#include "orvi/Error.h"
 #include "orvi/Fail.h"
 
 namespace NoteRows {
@@ -188,16 +189,7 @@ int32_t pageIndexColorFromText(const std::string& text) {
 
 namespace detail {
 
-// The rows of a note made ready before any is written: captures take their time, and the
-// database is not held meanwhile.
-struct PreparedPageRows {
-    std::vector<PageInfoRecord> pages;
-    std::vector<TextInfoRecord> texts;
-    std::vector<std::string> made;  // the thumbnail files made for the pages
-    bool stopped = false;
-};
-
-void PreparePageRows(const std::string& path, const std::atomic<bool>* cancel,
+void preparePageRows(const std::string& path, const std::atomic<bool>* cancel,
                      const std::atomic<bool>* running,
                      ControlCore::updatePageProgressListener* listener, PreparedPageRows& out) {
     NoteContent content;
@@ -216,12 +208,16 @@ void PreparePageRows(const std::string& path, const std::atomic<bool>* cancel,
     out.stopped = Stopped(cancel, running);
 }
 
-// Page rows and text rows together, within the change, which takes over their thumbnails.
-void WritePageRows(RowTransaction& change, const PreparedPageRows& rows) {
+void writePageRows(RowTransaction& change, const PreparedPageRows& rows) {
     const std::string root = programPaths().thumbnailCache;
     for (const std::string& file : rows.made) change.madeFile(root, file);
     if (!rows.pages.empty()) Rows::require(DbManager::insertPageInfoList(rows.pages));
     InsertTextRows(rows.texts);
+}
+
+void discardPageRows(const PreparedPageRows& rows) {
+    Orvi::LastErrorKeeper keep;
+    RemoveFiles(rows.made);
 }
 
 bool buildPageRows(RowTransaction& change, const std::string& path, const std::atomic<bool>* cancel,
@@ -229,7 +225,7 @@ bool buildPageRows(RowTransaction& change, const std::string& path, const std::a
                    ControlCore::updatePageProgressListener* listener) {
     PreparedPageRows rows;
     try {
-        PreparePageRows(path, cancel, running, listener, rows);
+        preparePageRows(path, cancel, running, listener, rows);
     } catch (...) {
         Orvi::LastErrorKeeper keep;
         RemoveFiles(rows.made);
@@ -239,7 +235,7 @@ bool buildPageRows(RowTransaction& change, const std::string& path, const std::a
         RemoveFiles(rows.made);
         return false;
     }
-    WritePageRows(change, rows);
+    writePageRows(change, rows);
     return true;
 }
 
@@ -292,7 +288,7 @@ int buildPageRows(const std::string& path, const std::atomic<bool>* cancel,
     detail::PreparedPageRows rows;
     bool prepared = false;
     try {
-        detail::PreparePageRows(path, cancel, running, listener, rows);
+        detail::preparePageRows(path, cancel, running, listener, rows);
         prepared = true;
     } catch (const RowFailure&) {
     } catch (const std::bad_alloc&) {
@@ -304,7 +300,7 @@ int buildPageRows(const std::string& path, const std::atomic<bool>* cancel,
     }
     const int result = prepared ? Rows::run("buildPageRows", 0,
                                             [&](RowTransaction& change) {
-                                                detail::WritePageRows(change, rows);
+                                                detail::writePageRows(change, rows);
                                                 return 1;
                                             })
                                 : 0;
@@ -318,45 +314,62 @@ int buildPageRows(const std::string& path, const std::atomic<bool>* cancel,
 int syncPageRows(const std::string& path) {
     NoteContent content;
     if (!detail::readNote(path, content)) return 1;
-    return Rows::run("syncPageRows", 0, [&](RowTransaction& change) {
-        const std::string root = programPaths().thumbnailCache;
-        std::vector<PageInfoRecord> list;
-        Rows::found([&] { return DbManager::getPageInfoList(path, list); });
-        std::map<int32_t, PageInfoRecord> rows;
-        for (PageInfoRecord& row : list) rows.emplace(row.pageIndex, std::move(row));
-        const size_t notePages = content.pages.size();
-        const size_t rowPages = list.size();
+    std::vector<PageInfoRecord> list;
+    Orvi::Error::SetError(0);
+    if (!DbManager::getPageInfoList(path, list) && Orvi::Error::GetError() != 0) return 0;
+    std::map<int32_t, PageInfoRecord> rows;
+    for (const PageInfoRecord& row : list) rows.emplace(row.pageIndex, row);
+    const size_t notePages = content.pages.size();
+    const size_t rowPages = list.size();
+    auto rowAt = [&](size_t i) -> const PageInfoRecord* {
+        auto it = rows.find(static_cast<int32_t>(i));
+        return it == rows.end() ? nullptr : &it->second;
+    };
 
-        // Rewrites page i's row (and its text rows) from the page.
-        auto refresh = [&](size_t i, const PageInfoRecord* old) {
-            const int32_t index = static_cast<int32_t>(i);
-            const NotePageContent& page = content.pages[i];
-            Rows::require(DbManager::deleteTextInfoAt(path, index));
-            std::vector<TextInfoRecord> texts;
-            AppendTextRows(path, index, page, texts);
-            InsertTextRows(texts);
-            if (old) change.removeAfterCommit(root, old->thumbnailPath);
-            PageInfoRecord row;
-            FillPageValues(path, index, page, row);
-            row.thumbnailPath = NewThumbnail(&change, path, index);
-            Rows::require(old ? DbManager::updatePageInfo(row) : DbManager::insertPageInfo(row));
-        };
-        auto rowAt = [&](size_t i) -> const PageInfoRecord* {
-            auto it = rows.find(static_cast<int32_t>(i));
-            return it == rows.end() ? nullptr : &it->second;
-        };
-
+    // What changes, worked out (and captured) before the transaction: pages whose row is
+    // rewritten, with their new rows and texts, and rows of pages the note no longer has.
+    struct Refresh {
+        const PageInfoRecord* old;
+        PageInfoRecord row;
+        std::vector<TextInfoRecord> texts;
+    };
+    std::vector<Refresh> refreshes;
+    std::vector<std::string> made;
+    auto plan = [&](size_t i, const PageInfoRecord* old) {
+        const int32_t index = static_cast<int32_t>(i);
+        Refresh& r = refreshes.emplace_back(Refresh{old, {}, {}});
+        FillPageValues(path, index, content.pages[i], r.row);
+        AppendTextRows(path, index, content.pages[i], r.texts);
+        r.row.thumbnailPath = NewThumbnail(nullptr, path, index);
+        made.push_back(r.row.thumbnailPath);
+    };
+    try {
         const size_t common = std::min(notePages, rowPages);
         for (size_t i = 0; i < common; ++i) {
             const PageInfoRecord* old = rowAt(i);
             const NotePageContent& page = content.pages[i];
             if (!old || old->ModifiedTime != PageSeconds(page) || old->pageId != page.pageId)
-                refresh(i, old);
+                plan(i, old);
         }
         for (size_t i = rowPages; i < notePages; ++i) {
             const PageInfoRecord* old = rowAt(i);
-            if (old && old->ModifiedTime == PageSeconds(content.pages[i])) continue;
-            refresh(i, old);
+            if (!old || old->ModifiedTime != PageSeconds(content.pages[i])) plan(i, old);
+        }
+    } catch (...) {
+        Orvi::LastErrorKeeper keep;
+        RemoveFiles(made);
+        return 0;
+    }
+
+    const int result = Rows::run("syncPageRows", 0, [&](RowTransaction& change) {
+        const std::string root = programPaths().thumbnailCache;
+        for (const std::string& file : made) change.madeFile(root, file);
+        for (const Refresh& r : refreshes) {
+            Rows::require(DbManager::deleteTextInfoAt(path, r.row.pageIndex));
+            InsertTextRows(r.texts);
+            if (r.old) change.removeAfterCommit(root, r.old->thumbnailPath);
+            Rows::require(r.old ? DbManager::updatePageInfo(r.row)
+                                : DbManager::insertPageInfo(r.row));
         }
         for (size_t i = notePages; i < rowPages; ++i) {
             const int32_t index = static_cast<int32_t>(i);
@@ -367,6 +380,11 @@ int syncPageRows(const std::string& path) {
         }
         return 1;
     });
+    if (result == 0) {
+        Orvi::LastErrorKeeper keep;
+        RemoveFiles(made);
+    }
+    return result;
 }
 
 int copyPageRows(const std::string& source, const std::string& target) {
