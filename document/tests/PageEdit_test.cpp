@@ -289,6 +289,44 @@ TEST_F(PageEditTest, AGroupOfStepsIsUndoneAtOnce) {
     EXPECT_EQ(page.GetObjectCount(true), 0);
 }
 
+TEST_F(PageEditTest, UndoToTagGoesBackToTheTag) {
+    Stroke(page, 0);
+    ASSERT_TRUE(Commit());
+    ASSERT_TRUE(page.SetHistoryTag());
+    Stroke(page, 50);
+    ASSERT_TRUE(Commit());
+    Stroke(page, 100);
+    ASSERT_TRUE(Commit());
+    const List* undone = page.UndoToTag();
+    ASSERT_NE(undone, nullptr);
+    EXPECT_EQ(undone->GetCount(), 2);
+    EXPECT_EQ(page.GetObjectCount(true), 1);
+    EXPECT_TRUE(page.IsUndoable());
+}
+
+TEST_F(PageEditTest, EachUserUndoesOnlyTheirOwnObjects) {
+    ASSERT_TRUE(page.SetHistoryManagerMode(PageDoc::HISTORY_MANAGER_MODE_MULTI_VIEW));
+    auto* mine = new ObjectStroke();
+    ASSERT_TRUE(mine->Construct());
+    mine->SetUserId(1);
+    ASSERT_TRUE(page.AppendObject(mine));
+    ASSERT_TRUE(Commit());
+    auto* theirs = new ObjectStroke();
+    ASSERT_TRUE(theirs->Construct());
+    theirs->SetUserId(2);
+    ASSERT_TRUE(page.AppendObject(theirs));
+    ASSERT_TRUE(Commit());
+    EXPECT_TRUE(page.IsUndoable(1));
+    EXPECT_FALSE(page.IsUndoable(3));
+    ASSERT_NE(page.Undo(1), nullptr);
+    ASSERT_EQ(page.GetObjectCount(true), 1);
+    EXPECT_EQ(page.GetObject(0), theirs);
+    EXPECT_TRUE(page.IsRedoable(1));
+    EXPECT_FALSE(page.IsRedoable(2));
+    EXPECT_EQ(page.Undo(3), nullptr);
+    EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
+}
+
 TEST_F(PageEditTest, ModesOtherThanNormalAndMultiViewAreRefused) {
     EXPECT_FALSE(page.SetHistoryManagerMode(static_cast<PageDoc::HistoryManagerMode>(2)));
     EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
