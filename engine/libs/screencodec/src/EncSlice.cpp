@@ -432,6 +432,8 @@ void rebuild_alpha_block(const TovricEncTable* k, AlphaBlock* b, int n, int cls,
 // they cost fewer bits, each predicted with whichever of vertical, horizontal, DC and planar
 // leaves the cheapest residual (lossless: the DPCM differences for vertical and horizontal).
 // Antialiased ink on a transparent layer is mostly runs of equal alpha with short ramps.
+void code_alpha_plane_lossy(TovricEncoder* enc, TovricEncSlice* sl);
+
 void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
     const TovricEncTable* k = &enc->table;
     const bool lossless = enc->qp == 0;
@@ -445,6 +447,10 @@ void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
                        first, sl->edges.alpha_top, sl->edges.alpha_left);
     intra_edges_prepare_single(&sl->edges, sl->avail_above, sl->avail_cur, sl->mb_x, sl->mb_y,
                                !first);
+    if (!lossless) {
+        code_alpha_plane_lossy(enc, sl);
+        return;
+    }
     put(sl, 1, 1);  // split8
     const TovricQpParams qp = make_qp_params(enc->qp);
     uint8_t* out = sl->blk[3];
@@ -1143,50 +1149,116 @@ void code_intra_420(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
     for (int c = 0; c < 2; ++c) k->upsample_8x8_to_16x16(sl->half[c], 8, sl->blk[c + 1], 16);
 }
 
-// ---- intra decision of RGB pictures' colour-transform planes (lossy) -----------------------
+// ---- single-plane intra decision (lossy): colour-transform planes of RGB pictures (16-bit)
+// and the alpha plane (8-bit) ---------------------------------------------------------------
 
+// Sample-type specific kernels of the single-plane decision.
+struct Plane8 {
+    using T = uint8_t;
+    static void predict(const TovricEncTable* k, const T* top, const T* left, int n, int mode,
+                        T* out) {
+        predict_u8(k, top, left, n, mode, out);
+    }
+    static int sad(const TovricEncTable*, int n, const T* src, const T* pred) {
+        return static_cast<int>(sad_by_size[log2_size(n)](src, pred, 16, n));
+    }
+    static uint32_t ssd(const TovricEncTable*, int n, const T* src, const T* rec) {
+        return ssd_u8(n, n, src, rec, 16, 16);
+    }
+    static int estimate(const TovricEncTable* k, const T* src, int n) {
+        return k->estimate_intra_direction(src, 16, n);
+    }
+    static void recon(const TovricEncTable* k, const int16_t* res, const T* pred, int cls, int n,
+                      T* dst, int) {
+        k->recon_u8(res, n, pred, n, cls, n, 16, dst);
+    }
+    static void sub8(int q, const T* mt, const T* ml, const T* rec, T* t, T* l) {
+        intra_subblock_edges_8x8(q, mt, ml, rec, t, l);
+    }
+    static void sub4(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
+        intra_subblock_edges_4x4(b, mt, ml, rec, t, l);
+    }
+    static void haar(const TovricEncTable* k, const T* src, int16_t* out, int16_t* maxima) {
+        k->haar_activity_u8(src, out, maxima, 16);
+    }
+    // Every coded mode predicts alike in both directions of the 8-bit kernels.
+    static constexpr int kEveryLast = 16;
+};
+
+struct Plane16 {
+    using T = uint16_t;
+    static const int16_t* s16(const T* p) { return reinterpret_cast<const int16_t*>(p); }
+    static void predict(const TovricEncTable* k, const T* top, const T* left, int n, int mode,
+                        T* out) {
+        predict_s16_block(k, top, left, n, mode, out);
+    }
+    static int sad(const TovricEncTable* k, int n, const T* src, const T* pred) {
+        return k->sad_s16(n, n, s16(src), s16(pred), 16, n);
+    }
+    static uint32_t ssd(const TovricEncTable* k, int n, const T* src, const T* rec) {
+        return k->ssd_s16(n, n, s16(src), s16(rec), 16, 16);
+    }
+    static int estimate(const TovricEncTable* k, const T* src, int n) {
+        return k->estimate_intra_direction_s16(s16(src), 16, n);
+    }
+    static void recon(const TovricEncTable* k, const int16_t* res, const T* pred, int cls, int n,
+                      T* dst, int bits) {
+        k->recon_s16(res, n, pred, n, cls, n, 16, dst, bits);
+    }
+    static void sub8(int q, const T* mt, const T* ml, const T* rec, T* t, T* l) {
+        intra_subblock_edges_8x8_s16(q, mt, ml, rec, t, l);
+    }
+    static void sub4(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
+        intra_subblock_edges_4x4_s16(b, mt, ml, rec, t, l);
+    }
+    static void haar(const TovricEncTable* k, const T* src, int16_t* out, int16_t* maxima) {
+        k->haar_activity_s16(s16(src), out, maxima, 16);
+    }
+    // Coded modes 10 to 16 (the even kernel modes between the main directions) are left out:
+    // the encoder's vector form of the 16-bit angular predictor and the decoder's plain one do
+    // not agree on them.
+    static constexpr int kEveryLast = 9;
+};
+
+template <typename Ops>
 struct PlaneTrial {
+    using T = typename Ops::T;
     const TovricEncTable* k;
     TovricEncSlice* sl;
     int map;
-    const uint16_t* src;  // 16x16 source of the plane, rows 16 apart
-    uint16_t* out;        // its reconstruction so far, rows 16 apart
-    const uint16_t* mb_top;
-    const uint16_t* mb_left;
+    const T* src;  // 16x16 source of the plane, rows 16 apart
+    T* out;        // its reconstruction so far, rows 16 apart
+    const T* mb_top;
+    const T* mb_left;
     TovricQpParams qp;
     int lambda;
-    int bits;  // sample bits of the plane (8 or 9)
+    int bits;  // sample bits of a 16-bit plane (8 or 9)
     bool every;
     bool with_cost;
     int estimates[4][4];
 };
 
-const int16_t* as_s16(const uint16_t* p) {
-    return reinterpret_cast<const int16_t*>(p);
-}
-
-int64_t plane_block_trial(PlaneTrial* d, const uint16_t* top, const uint16_t* left, int n, int bx,
-                          int by, int estimate, int l, int a, LumaBlock* out,
-                          TovricLevelRef levels) {
+template <typename Ops>
+int64_t plane_block_trial(PlaneTrial<Ops>* d, const typename Ops::T* top,
+                          const typename Ops::T* left, int n, int bx, int by, int estimate, int l,
+                          int a, LumaBlock* out, TovricLevelRef levels) {
     const TovricEncTable* k = d->k;
-    const uint16_t* src = d->src + by * 16 + bx;
-    uint16_t* dst = d->out + by * 16 + bx;
+    using T = typename Ops::T;
+    const T* src = d->src + by * 16 + bx;
+    T* dst = d->out + by * 16 + bx;
     int modes[18];
     int count = intra_candidates(d->every, estimate, modes);
     if (d->every) {
-        // Coded modes 10 to 16 (the even kernel modes between the main directions) are left
-        // out: the encoder's vector form of the 16-bit angular predictor and the decoder's
-        // plain one do not agree on them.
         count = 0;
         modes[count++] = kIntraPlanar;
-        for (int m = 0; m <= 9; ++m) modes[count++] = m;
+        for (int m = 0; m <= Ops::kEveryLast; ++m) modes[count++] = m;
     }
-    alignas(32) uint16_t pred[2][256];
+    alignas(32) T pred[2][256];
     int best = -1, best_sad = INT32_MAX, best_mode = kIntraDc;
     for (int i = 0; i < count; ++i) {
         const int slot = best < 0 ? 0 : 1 - best;
-        predict_s16_block(k, top, left, n, modes[i], pred[slot]);
-        const int s = k->sad_s16(n, n, as_s16(src), as_s16(pred[slot]), 16, n);
+        Ops::predict(k, top, left, n, modes[i], pred[slot]);
+        const int s = Ops::sad(k, n, src, pred[slot]);
         if (s < best_sad) {
             best_sad = s;
             best_mode = modes[i];
@@ -1212,18 +1284,19 @@ int64_t plane_block_trial(PlaneTrial* d, const uint16_t* top, const uint16_t* le
         }
     }
     if (!cls) nz = 0;
-    k->recon_s16(res, n, pred[best], n, cls, n, 16, dst, d->bits);
+    Ops::recon(k, res, pred[best], cls, n, dst, d->bits);
     out->mode = best_mode;
     out->cls = cls;
     out->count = nz;
     if (!d->with_cost) return 0;
-    return int64_t{k->ssd_s16(n, n, as_s16(src), as_s16(dst), 16, 16)} + int64_t{d->lambda} * bits;
+    return int64_t{Ops::ssd(k, n, src, dst)} + int64_t{d->lambda} * bits;
 }
 
-int64_t plane_trial_16x16(PlaneTrial* d, LumaUnit* u) {
+template <typename Ops>
+int64_t plane_trial_16x16(PlaneTrial<Ops>* d, LumaUnit* u) {
     TovricEncSlice* sl = d->sl;
     const int l = *mode_unit(sl, d->map, -1, 0), a = *mode_unit(sl, d->map, 0, -1);
-    const int est = d->k->estimate_intra_direction_s16(as_s16(d->src), 16, 16);
+    const int est = Ops::estimate(d->k, d->src, 16);
     u->split4 = false;
     u->cost = plane_block_trial(d, d->mb_top, d->mb_left, 16, 0, 0, est, l, a, &u->blk[0],
                                 level_ref(u->bank, 0));
@@ -1231,14 +1304,14 @@ int64_t plane_trial_16x16(PlaneTrial* d, LumaUnit* u) {
     return u->cost;
 }
 
-int64_t plane_trial_8x8(PlaneTrial* d, int q, LumaUnit* u) {
+template <typename Ops>
+int64_t plane_trial_8x8(PlaneTrial<Ops>* d, int q, LumaUnit* u) {
     TovricEncSlice* sl = d->sl;
     const int qx = 2 * (q & 1), qy = 2 * (q >> 1);
     const int l = *mode_unit(sl, d->map, qx - 1, qy), a = *mode_unit(sl, d->map, qx, qy - 1);
-    uint16_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
-    intra_subblock_edges_8x8_s16(q, d->mb_top, d->mb_left, d->out, top, left);
-    const int est =
-        d->k->estimate_intra_direction_s16(as_s16(d->src + 8 * (q >> 1) * 16 + 8 * (q & 1)), 16, 8);
+    typename Ops::T top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
+    Ops::sub8(q, d->mb_top, d->mb_left, d->out, top, left);
+    const int est = Ops::estimate(d->k, d->src + 8 * (q >> 1) * 16 + 8 * (q & 1), 8);
     u->split4 = false;
     u->cost = plane_block_trial(d, top, left, 8, 8 * (q & 1), 8 * (q >> 1), est, l, a, &u->blk[0],
                                 level_ref(u->bank, 0));
@@ -1246,7 +1319,8 @@ int64_t plane_trial_8x8(PlaneTrial* d, int q, LumaUnit* u) {
     return u->cost;
 }
 
-int64_t plane_trial_4x4(PlaneTrial* d, int q, LumaUnit* u) {
+template <typename Ops>
+int64_t plane_trial_4x4(PlaneTrial<Ops>* d, int q, LumaUnit* u) {
     TovricEncSlice* sl = d->sl;
     const int qx = 2 * (q & 1), qy = 2 * (q >> 1);
     u->split4 = true;
@@ -1256,8 +1330,8 @@ int64_t plane_trial_4x4(PlaneTrial* d, int q, LumaUnit* u) {
         const int l = *mode_unit(sl, d->map, ux - 1, uy), a = *mode_unit(sl, d->map, ux, uy - 1);
         int bx, by;
         intra_subblock_position(4 * q + b, 4, &bx, &by);
-        uint16_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
-        intra_subblock_edges_4x4_s16(4 * q + b, d->mb_top, d->mb_left, d->out, top, left);
+        typename Ops::T top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
+        Ops::sub4(4 * q + b, d->mb_top, d->mb_left, d->out, top, left);
         u->cost += plane_block_trial(d, top, left, 4, 4 * bx, 4 * by, d->estimates[q][b], l, a,
                                      &u->blk[b], level_ref(u->bank, 16 * b));
         set_units(sl, d->map, ux, uy, 1, u->blk[b].mode);
@@ -1266,13 +1340,13 @@ int64_t plane_trial_4x4(PlaneTrial* d, int q, LumaUnit* u) {
 }
 
 // The pre-decision of a quadrant of a colour-transform plane (as for 8-bit planes).
-int plane_predecide(PlaneTrial* d, const int16_t* haar, int q) {
+template <typename Ops>
+int plane_predecide(PlaneTrial<Ops>* d, const int16_t* haar, int q) {
     int sig[4][4];
     for (int b = 0; b < 4; ++b) {
         int bx, by;
         intra_subblock_position(4 * q + b, 4, &bx, &by);
-        d->estimates[q][b] =
-            d->k->estimate_intra_direction_s16(as_s16(d->src + 4 * by * 16 + 4 * bx), 16, 4);
+        d->estimates[q][b] = Ops::estimate(d->k, d->src + 4 * by * 16 + 4 * bx, 4);
         const int16_t* g = haar + 256 + 4 * by * 16 + 4 * bx;
         sig[b][0] = g[0];
         sig[b][1] = g[17];
@@ -1292,7 +1366,9 @@ int plane_predecide(PlaneTrial* d, const int16_t* haar, int q) {
     return dist < 700 ? 0 : 2;
 }
 
-void plane_decide_quadrant(PlaneTrial* d, int pre, int q, LumaUnit* u, TovricLevelBank* spare) {
+template <typename Ops>
+void plane_decide_quadrant(PlaneTrial<Ops>* d, int pre, int q, LumaUnit* u,
+                           TovricLevelBank* spare) {
     if (pre == 1) {
         plane_trial_8x8(d, q, u);
         return;
@@ -1304,7 +1380,7 @@ void plane_decide_quadrant(PlaneTrial* d, int pre, int q, LumaUnit* u, TovricLev
     const bool cost_before = d->with_cost;
     d->with_cost = true;
     const int64_t c4 = plane_trial_4x4(d, q, u);
-    alignas(32) uint16_t kept[256];
+    alignas(32) typename Ops::T kept[256];
     std::memcpy(kept, d->out, sizeof(kept));
     LumaUnit whole;
     whole.bank = spare;
@@ -1322,24 +1398,33 @@ void plane_decide_quadrant(PlaneTrial* d, int pre, int q, LumaUnit* u, TovricLev
 
 // Decides and writes one colour-transform plane of a lossy intra macroblock: one 16x16 block, or
 // per quadrant one 8x8 block or four 4x4 blocks, as for the luma of planar pictures.
-void code_plane_s16(PlaneTrial* d, int preset) {
+template <typename Ops>
+void code_plane(PlaneTrial<Ops>* d, int preset, bool split_by_predecision) {
     TovricEncSlice* sl = d->sl;
     static thread_local TovricLevelBank banks[9];
     alignas(32) int16_t haar[512], haar_max[64];
-    // Presets 1 to 3 code the plane as one 16x16 block: on the colour-transform planes the
-    // split costs more bits than it saves distortion unless weighed. Presets 4 and 5 weigh it.
+    // Presets 4 and 5 weigh the whole block against the quadrants. Presets 1 to 3 code the
+    // colour-transform planes as one 16x16 block (there the split costs more bits than it saves
+    // distortion unless weighed); the alpha plane weighs both unless every quadrant's
+    // pre-decision finds it uniform.
     int pre[4] = {0, 0, 0, 0};
-    const bool try_whole = true, try_split = preset >= 4;
+    bool try_split = preset >= 4 || split_by_predecision;
+    const bool try_whole = true;
     if (d->every) {
         for (auto& row : d->estimates)
             for (int& e : row) e = kIntraDc;
     } else if (try_split) {
-        d->k->haar_activity_s16(as_s16(d->src), haar, haar_max, 16);
-        for (int q = 0; q < 4; ++q) pre[q] = plane_predecide(d, haar, q);
+        Ops::haar(d->k, d->src, haar, haar_max);
+        bool uniform = true;
+        for (int q = 0; q < 4; ++q) {
+            pre[q] = plane_predecide(d, haar, q);
+            uniform = pre[q] == 1 && uniform;
+        }
+        if (preset < 4 && uniform) try_split = false;
     }
     LumaUnit whole;
     whole.bank = &banks[8];
-    alignas(32) uint16_t whole_rec[256];
+    alignas(32) typename Ops::T whole_rec[256];
     int64_t cost_whole = INT64_MAX;
     if (try_whole) {
         d->with_cost = try_split;
@@ -1384,6 +1469,25 @@ void code_plane_s16(PlaneTrial* d, int preset) {
     }
 }
 
+// The lossy alpha plane of an intra macroblock (its edges prepared): one 16x16 block or per
+// quadrant one 8x8 block or four 4x4 blocks.
+void code_alpha_plane_lossy(TovricEncoder* enc, TovricEncSlice* sl) {
+    PlaneTrial<Plane8> d{};
+    d.k = &enc->table;
+    d.sl = sl;
+    d.map = 3;
+    d.src = sl->src[3];
+    d.out = sl->blk[3];
+    d.mb_top = sl->edges.alpha_top;
+    d.mb_left = sl->edges.alpha_left;
+    d.qp = make_qp_params(enc->qp);
+    d.lambda = rd_lambda(enc->qp);
+    d.bits = 8;
+    d.every = enc->preset == 5;
+    d.with_cost = false;
+    code_plane(&d, enc->preset, true);
+}
+
 void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
     const TovricEncTable* k = &enc->table;
     put_mb_type(sl, kMbCoded);
@@ -1401,7 +1505,7 @@ void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
     colour_fwd_16x16(sl->src[1], sl->src[0], sl->src[2], src16[0], src16[1], src16[2]);
     const int qp = clamp ? slice_qp2(enc->qp) : enc->qp;
     for (int p = 0; p < 3; ++p) {
-        PlaneTrial d{};
+        PlaneTrial<Plane16> d{};
         d.k = k;
         d.sl = sl;
         d.map = p;
@@ -1414,7 +1518,7 @@ void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
         d.bits = p == 0 ? 8 : 9;
         d.every = enc->preset == 5;
         d.with_cost = false;
-        code_plane_s16(&d, enc->preset);
+        code_plane(&d, enc->preset, false);
     }
     ycocg_r_inverse_16x16_best(rec16[0], rec16[1], rec16[2], sl->blk[0], sl->blk[1], sl->blk[2],
                                16);

@@ -1160,5 +1160,26 @@ TEST(EncoderIntraDecision, NearlyFlatContentClampsTheQuantiser) {
     }
 }
 
+// Ink on a transparent layer: the lossy alpha plane is decided block by block (16x16, 8x8 or
+// 4x4 blocks of the estimated direction, DC or planar), so a lossy picture takes fewer bytes
+// than the lossless one, and fewer still at a coarser quantiser, at every preset.
+TEST(EncoderIntraDecision, LossyInkTakesFewerBytesThanLossless) {
+    const std::vector<screen_corpus::Picture> ink{
+        screen_corpus::make(screen_corpus::Kind::kHandwriting1000, 128, 128, 6)};
+    for (int preset : {1, 3, 4, 5}) {
+        size_t bytes[3] = {};
+        const int qps[3] = {0, 24, 40};
+        for (int i = 0; i < 3; ++i) {
+            const CorpusRun run{qps[i], preset, 1, TOVRIC_CS_BGRA, 1};
+            std::vector<Bytes> streams;
+            check_identity(ink, run, 1, "ink " + describe(run), &streams);
+            ASSERT_EQ(streams.size(), 1u);
+            bytes[i] = streams[0].size();
+        }
+        EXPECT_LT(bytes[1], bytes[0]) << preset;
+        EXPECT_LT(bytes[2], bytes[1]) << preset;
+    }
+}
+
 }  // namespace
 }  // namespace tovric
