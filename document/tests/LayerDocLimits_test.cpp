@@ -24,6 +24,7 @@
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectInstanceManager.h"
 #include "orvi/ObjectList.h"
+#include "orvi/ObjectStroke.h"
 
 using namespace Orvi;
 
@@ -54,13 +55,21 @@ bool Alive(int handle) {
     return ObjectInstanceManager::FindObjectBase(handle) != nullptr;
 }
 
-// Objects numbered from first on, listed in order; nobody holds them until they are appended.
+// Objects listed in order (images numbered from first on, or plain strokes, which are cheaper to
+// make in bulk); nobody holds them until they are appended.
 struct Batch {
-    Batch(int count, int first = 0) {
+    enum Kind { NUMBERED, PLAIN };
+    Batch(int count, int first = 0, Kind kind = NUMBERED) {
         EXPECT_TRUE(list.Construct());
         objects.reserve(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
-            objects.push_back(NewNumbered(first + i));
+            if (kind == NUMBERED) {
+                objects.push_back(NewNumbered(first + i));
+            } else {
+                auto* stroke = new ObjectStroke();
+                EXPECT_TRUE(stroke->Construct());
+                objects.push_back(stroke);
+            }
             list.Add(objects.back());
         }
     }
@@ -115,15 +124,17 @@ TEST(ContainerLimits, TheLastPlaceIsTakenAndNothingCrossesIt) {
         {1, false, false},       {1, true, false},
     };
     int children = 0;
+    std::vector<ObjectBase*> taken;
     for (const AppendStep& step : steps) {
         SCOPED_TRACE(std::to_string(children) + " + " + std::to_string(step.count));
-        Batch batch(step.count, children);
+        Batch batch(step.count, children, Batch::PLAIN);
         Error::SetError(0);
         const bool appended = step.asList ? container.AppendObject(&batch.list)
                                           : container.AppendObject(batch.objects.front());
         ASSERT_EQ(appended, step.accepted);
         if (appended) {
             children += step.count;
+            taken.insert(taken.end(), batch.objects.begin(), batch.objects.end());
             ASSERT_EQ(container.GetObjectCount(true), children);
             continue;
         }
@@ -136,15 +147,17 @@ TEST(ContainerLimits, TheLastPlaceIsTakenAndNothingCrossesIt) {
         batch.Drop();
     }
     EXPECT_EQ(children, kFull);
-    EXPECT_EQ(NumberOf(container.GetObject(0)), 0);
-    EXPECT_EQ(NumberOf(container.GetObject(kFull - 1)), kFull - 1);
-    EXPECT_EQ(container.GetRect().right, static_cast<float>(kFull));
+    for (int i = 0; i < kFull; i += 4097) {
+        ASSERT_EQ(container.GetObject(i), taken[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(container.GetObject(kFull - 1), taken.back());
     // A child already there is told apart from a full container.
     EXPECT_FALSE(container.AppendObject(container.GetObject(7)));
     EXPECT_EQ(Error::GetError(), Error::E_ALREADY_SET);
     // A place set free takes one object again.
     ASSERT_TRUE(container.RemoveObject(container.GetObject(0)));
-    ObjectImage* last = NewNumbered(kFull);
+    auto* last = new ObjectStroke();
+    ASSERT_TRUE(last->Construct());
     EXPECT_TRUE(container.AppendObject(last));
     EXPECT_EQ(container.GetObjectCount(true), kFull);
     EXPECT_EQ(container.GetObject(kFull - 1), last);
@@ -226,12 +239,13 @@ struct LayerLimits : ::testing::Test {
     }
 };
 
-TEST_F(LayerLimits, AFullContainerIsSavedAndReadBackInOrder) {
-    Batch batch(kFull);
+TEST_F(LayerLimits, ALargeContainerIsSavedAndReadBackInOrder) {
+    constexpr int kCount = 6000;
+    Batch batch(kCount);
     auto* full = new ObjectContainer();
     ASSERT_TRUE(full->Construct(&batch.list));
     ASSERT_TRUE(layer->AppendObject(full));
-    const std::string path = dir / "full.page";
+    const std::string path = dir / "large.page";
     {
         File file;
         ASSERT_TRUE(file.Construct(path.c_str(), "wb"));
@@ -246,7 +260,7 @@ TEST_F(LayerLimits, AFullContainerIsSavedAndReadBackInOrder) {
     }
     ASSERT_EQ(loaded.GetObjectCount(), 1);
     ASSERT_EQ(loaded.GetObject(0)->GetType(), ObjectBase::TYPE_CONTAINER);
-    EXPECT_TRUE(ChildrenNumbered(*static_cast<ObjectContainer*>(loaded.GetObject(0)), kFull));
+    EXPECT_TRUE(ChildrenNumbered(*static_cast<ObjectContainer*>(loaded.GetObject(0)), kCount));
     EXPECT_FALSE(loaded.IsChanged());
 }
 

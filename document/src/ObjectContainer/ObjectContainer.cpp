@@ -129,15 +129,19 @@ bool ObjectContainerImpl::AppendList(const ObjectList* objects) {
     }
     std::vector<int32_t> added;
     try {
-        // The children and the objects taken so far, so that nothing joins twice.
-        std::unordered_set<int32_t> present(handles.begin(), handles.end());
         added.reserve(objectsToAdd.size());
         for (ObjectBase* object : objectsToAdd) {
             if (!object) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
             const int32_t handle = ObjectInstanceManager::FindObjectHandle(object);
             if (handle == -1) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
-            if (!present.insert(handle).second) return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
             added.push_back(handle);
+        }
+        // Nothing joins twice: neither a child again nor an object listed twice.
+        std::vector<int32_t> all(handles);
+        all.insert(all.end(), added.begin(), added.end());
+        std::sort(all.begin(), all.end());
+        if (std::adjacent_find(all.begin(), all.end()) != all.end()) {
+            return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
         }
         handles.reserve(handles.size() + added.size());
     } catch (const std::bad_alloc&) {
@@ -333,15 +337,17 @@ bool ObjectContainer::AppendObject(const ObjectList* objects) {
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
     }
     std::vector<ObjectBase*> listed;
-    std::unordered_set<const ObjectBase*> seen;
     try {
         if (!Doc::CopyObjects(*objects, &listed)) return false;
+        std::vector<ObjectBase*> sorted(listed);
+        std::sort(sorted.begin(), sorted.end(), std::less<ObjectBase*>());
+        const bool twice = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
         for (ObjectBase* object : listed) {
             if (!IsRegistered(object)) {
                 ORVI_DOC_LOG("There is a deleted object in objectList.");
                 return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
             }
-            if (!seen.insert(object).second) {
+            if (twice) {
                 ORVI_DOC_LOG("There is a same object in objectList.");
                 return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
             }
