@@ -395,8 +395,18 @@ struct AlphaBlock {
     alignas(32) int16_t res[64];
 };
 
+// Bits of the intra mode code of `mode` for a block whose left and upper units hold l and a.
+int mode_code_bits(int mode, int l, int a) {
+    if (l == kIntraPlanar) l = kIntraDc;
+    if (a == kIntraPlanar) a = kIntraDc;
+    if (mode == l) return a == l ? 1 : 2;
+    if (mode == a) return 2;
+    return mode == kIntraDc || mode == kIntraPlanar ? 3 : 6;
+}
+
 void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_t* left, int n,
-                       const uint8_t* src, bool lossless, bool every, AlphaBlock* best) {
+                       const uint8_t* src, bool lossless, bool every, int l, int a,
+                       AlphaBlock* best) {
     // Preset 5 tries every mode, planar first; the others the four that suit ink.
     static constexpr int kModes[] = {kIntraVertical, kIntraHorizontal, kIntraDc, kIntraPlanar};
     static constexpr int kEveryMode[] = {kIntraPlanar, 0,  1,  2,  3,  4,  5, 6, 7, 8, 9,
@@ -409,7 +419,8 @@ void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_
         into->mode = modes[m];
         predict_u8(k, top, left, n, into->mode, into->pred);
         alpha_residual(src, into->pred, n, into->mode, lossless, into->res);
-        into->cost = lossless ? lossless_block_bits(k, n, into->mode, into->res)
+        into->cost = lossless ? lossless_block_bits(k, n, into->mode, into->res) +
+                                    mode_code_bits(into->mode, l, a)
                               : residual_bits(into->res, n * n);
         if (m > 0 && trial.cost < best->cost) *best = trial;
     }
@@ -461,7 +472,7 @@ void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
         AlphaBlock whole;
         intra_subblock_edges_8x8(q, sl->edges.alpha_top, sl->edges.alpha_left, out, top, left);
         choose_alpha_mode(k, top, left, 8, sl->src[3] + 8 * (q >> 1) * 16 + 8 * (q & 1), lossless,
-                          every, &whole);
+                          every, *alpha_unit(sl, qx - 1, qy), *alpha_unit(sl, qx, qy - 1), &whole);
 
         // Four 4x4 blocks, tried on a copy of the macroblock: lossless blocks rebuild their
         // source, so each later block predicts from exactly what the decoder will have.
@@ -477,8 +488,11 @@ void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
                 intra_subblock_edges_4x4(4 * q + b, sl->edges.alpha_top, sl->edges.alpha_left,
                                          scratch, top, left);
                 const uint8_t* src = sl->src[3] + 4 * by * 16 + 4 * bx;
-                choose_alpha_mode(k, top, left, 4, src, true, every, &part[b]);
-                part_cost += part[b].cost + 4;
+                // The neighbours' modes: earlier blocks of the quadrant, else the map's.
+                const int l = (b & 1) ? part[b - 1].mode : *alpha_unit(sl, qx - 1, qy + (b >> 1));
+                const int a = (b >> 1) ? part[b - 2].mode : *alpha_unit(sl, qx + (b & 1), qy - 1);
+                choose_alpha_mode(k, top, left, 4, src, true, every, l, a, &part[b]);
+                part_cost += part[b].cost + 2;
                 for (int y = 0; y < 4; ++y)
                     std::memcpy(scratch + (4 * by + y) * 16 + 4 * bx, src + 16 * y, 4);
             }
@@ -2292,8 +2306,9 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
                 run_method(enc, sl, m, clamp);
             }
         }
-        if (enc->rgb_mode && enc->qp == 0 && m == Method::kDpcm && !sl->bad) {
-            // Lossless: a level-DPCM coding against an intra-coded trial; fewer bits win.
+        if (enc->rgb_mode && enc->qp == 0 && m != Method::kIntra && !sl->bad) {
+            // Lossless: a level-DPCM or palette coding against an intra-coded trial; fewer bits
+            // win.
             const int64_t bits_a = bits_written(&sl->bw) - before;
             restore_state(sl, &saved);
             reinterpret_cast<EncIntraUnitFn>(enc->table.mode_decision[0])(enc, sl, false);
