@@ -439,15 +439,15 @@ void rebuild_alpha_block(const TovricEncTable* k, AlphaBlock* b, int n, int cls,
     }
 }
 
-// SUB_INTRA of the alpha plane: per 8x8 quadrant one block, or (lossless) four 4x4 blocks when
-// they cost fewer bits, each predicted with whichever of vertical, horizontal, DC and planar
-// leaves the cheapest residual (lossless: the DPCM differences for vertical and horizontal).
-// Antialiased ink on a transparent layer is mostly runs of equal alpha with short ramps.
+// SUB_INTRA of the alpha plane. Lossy: the single-plane decision. Lossless: per 8x8 quadrant
+// one block, or four 4x4 blocks when they cost fewer bits, each predicted with whichever of
+// vertical, horizontal, DC and planar leaves the cheapest residual (the DPCM differences for
+// vertical and horizontal). Antialiased ink on a transparent layer is mostly runs of equal
+// alpha with short ramps.
 void code_alpha_plane_lossy(TovricEncoder* enc, TovricEncSlice* sl);
 
 void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
     const TovricEncTable* k = &enc->table;
-    const bool lossless = enc->qp == 0;
     const bool every = enc->preset == 5;
     put_mb_type(sl, kMbCoded);
     if (sl->slice_type == 1) put(sl, 1, 2);  // mb_submode SUB_INTRA
@@ -458,7 +458,7 @@ void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
                        first, sl->edges.alpha_top, sl->edges.alpha_left);
     intra_edges_prepare_single(&sl->edges, sl->avail_above, sl->avail_cur, sl->mb_x, sl->mb_y,
                                !first);
-    if (!lossless) {
+    if (enc->qp != 0) {
         code_alpha_plane_lossy(enc, sl);
         return;
     }
@@ -471,31 +471,28 @@ void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
         uint8_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
         AlphaBlock whole;
         intra_subblock_edges_8x8(q, sl->edges.alpha_top, sl->edges.alpha_left, out, top, left);
-        choose_alpha_mode(k, top, left, 8, sl->src[3] + 8 * (q >> 1) * 16 + 8 * (q & 1), lossless,
+        choose_alpha_mode(k, top, left, 8, sl->src[3] + 8 * (q >> 1) * 16 + 8 * (q & 1), true,
                           every, *alpha_unit(sl, qx - 1, qy), *alpha_unit(sl, qx, qy - 1), &whole);
 
         // Four 4x4 blocks, tried on a copy of the macroblock: lossless blocks rebuild their
         // source, so each later block predicts from exactly what the decoder will have.
         AlphaBlock part[4];
-        int part_cost = 1 << 30;
+        int part_cost = 0;
         alignas(32) uint8_t scratch[256];
-        if (lossless) {
-            std::memcpy(scratch, out, sizeof(scratch));
-            part_cost = 0;
-            for (int b = 0; b < 4; ++b) {
-                int bx, by;
-                intra_subblock_position(4 * q + b, 4, &bx, &by);
-                intra_subblock_edges_4x4(4 * q + b, sl->edges.alpha_top, sl->edges.alpha_left,
-                                         scratch, top, left);
-                const uint8_t* src = sl->src[3] + 4 * by * 16 + 4 * bx;
-                // The neighbours' modes: earlier blocks of the quadrant, else the map's.
-                const int l = (b & 1) ? part[b - 1].mode : *alpha_unit(sl, qx - 1, qy + (b >> 1));
-                const int a = (b >> 1) ? part[b - 2].mode : *alpha_unit(sl, qx + (b & 1), qy - 1);
-                choose_alpha_mode(k, top, left, 4, src, true, every, l, a, &part[b]);
-                part_cost += part[b].cost + 2;
-                for (int y = 0; y < 4; ++y)
-                    std::memcpy(scratch + (4 * by + y) * 16 + 4 * bx, src + 16 * y, 4);
-            }
+        std::memcpy(scratch, out, sizeof(scratch));
+        for (int b = 0; b < 4; ++b) {
+            int bx, by;
+            intra_subblock_position(4 * q + b, 4, &bx, &by);
+            intra_subblock_edges_4x4(4 * q + b, sl->edges.alpha_top, sl->edges.alpha_left, scratch,
+                                     top, left);
+            const uint8_t* src = sl->src[3] + 4 * by * 16 + 4 * bx;
+            // The neighbours' modes: earlier blocks of the quadrant, else the map's.
+            const int l = (b & 1) ? part[b - 1].mode : *alpha_unit(sl, qx - 1, qy + (b >> 1));
+            const int a = (b >> 1) ? part[b - 2].mode : *alpha_unit(sl, qx + (b & 1), qy - 1);
+            choose_alpha_mode(k, top, left, 4, src, true, every, l, a, &part[b]);
+            part_cost += part[b].cost + 2;
+            for (int y = 0; y < 4; ++y)
+                std::memcpy(scratch + (4 * by + y) * 16 + 4 * bx, src + 16 * y, 4);
         }
         const bool split4 = part_cost < whole.cost;
         put(sl, split4 ? 1 : 0, 1);  // split4
@@ -503,10 +500,9 @@ void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
             const int l = *alpha_unit(sl, qx - 1, qy), a = *alpha_unit(sl, qx, qy - 1);
             set_alpha_units(sl, qx, qy, 2, whole.mode);
             int count = 0;
-            const int cls = code_residual_block(
-                k, lossless ? TovricBlockKind::kLossless8x8 : TovricBlockKind::kIntra8x8, qp,
-                lossless ? lossless_scan_kind(whole.mode) : 0, whole.res, level_ref(&banks[0], 0),
-                &count, nullptr);
+            const int cls = code_residual_block(k, TovricBlockKind::kLossless8x8, qp,
+                                                lossless_scan_kind(whole.mode), whole.res,
+                                                level_ref(&banks[0], 0), &count, nullptr);
             if (cls < 0) {
                 sl->bad = true;
                 return;
@@ -514,15 +510,10 @@ void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
             if (write_luma_mode(&sl->bw, whole.mode, l, a) != 0 ||
                 write_cbp_short(&sl->bw, cls ? 4 : 0) != 0)
                 sl->bad = true;
-            if (cls) {
-                const TovricLevelBank& bank = banks[0];
-                const int w =
-                    lossless
-                        ? write_coeffs_sized(&sl->bw, 8, bank.level, bank.run, bank.sign, count)
-                        : write_coeffs_pair(&sl->bw, bank.level, bank.run, bank.sign, count);
-                if (w != 0) sl->bad = true;
-            }
-            rebuild_alpha_block(k, &whole, 8, cls, lossless, out + 8 * (q >> 1) * 16 + 8 * (q & 1));
+            if (cls && write_coeffs_sized(&sl->bw, 8, banks[0].level, banks[0].run, banks[0].sign,
+                                          count) != 0)
+                sl->bad = true;
+            rebuild_alpha_block(k, &whole, 8, cls, true, out + 8 * (q >> 1) * 16 + 8 * (q & 1));
             continue;
         }
         int counts[4] = {}, cls[4] = {}, pattern = 0;
