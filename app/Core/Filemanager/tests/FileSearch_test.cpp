@@ -154,6 +154,33 @@ TEST_F(FileSearchTest, NamesTagsAndTextsGiveOneResultPerNote) {
     EXPECT_EQ(Run("zebra"), (std::vector<Hit>{{2, "/S/Data/notes.kvx", "zebra", {}}}));
 }
 
+// A scope that is most of the library reads the tag and text tables whole, a small one through
+// its paths: the results are the same.
+TEST_F(FileSearchTest, ResultsDoNotDependOnTheScopesShareOfTheLibrary) {
+    // Hits outside the scope: a sibling folder's note and a note in the recycle bin.
+    testing::internal::CaptureStdout();
+    text("/S/Data2/plan2.kvx", 2, "PLAN b");
+    text("/S/Trash/plan-old.kvx", 0, "plan c");
+    tag("zebra", "/S/Data2/plan2.kvx", 1);
+    testing::internal::GetCapturedStdout();
+    const char* keywords[] = {"PLAN", "zebra", "äpfel", "", "plans"};
+    std::vector<std::vector<Hit>> large;
+    for (const char* keyword : keywords) large.push_back(Run(keyword));
+    ASSERT_FALSE(large[0].empty());
+    // Many notes elsewhere make /S/Data a small part of the library, with tags and texts that
+    // would match if they were in scope.
+    Sql("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 200) "
+        "INSERT INTO Files (path, name, FolderPath, IsFolder, deleted, isScribletMemo, HasTag) "
+        "SELECT '/S/Other/plan' || i || '.kvx', 'x' || i || '.kvx', '/S/Other/', 0, 0, 0, 1 "
+        "FROM c");
+    Sql("INSERT INTO TagInfo (tag, path, pageIndex, ModifiedTime, IsLocked) SELECT 'zebra', "
+        "path, 0, 0, 0 FROM Files WHERE FolderPath = '/S/Other/'");
+    Sql("INSERT INTO TextInfo (TextInfoID, text, path, pageIndex) SELECT 'id-' || path, 'PLANS', "
+        "path, 0 FROM Files WHERE FolderPath = '/S/Other/'");
+    for (size_t k = 0; k < std::size(keywords); ++k)
+        EXPECT_EQ(Run(keywords[k]), large[k]) << keywords[k];
+}
+
 TEST_F(FileSearchTest, ScopesKeepToTheirFolders) {
     EXPECT_EQ(Run("plan", "/S/Data/Scriblet"),
               (std::vector<Hit>{{3, "/S/Data/Scriblet/memo.kvx", "", {0}}}));
@@ -204,6 +231,11 @@ TEST_F(FileSearchTest, ProgressAndStopFromAnotherThread) {
 TEST(FileSearchCaseTest, SimpleCaseMappingOfUnicode) {
     EXPECT_EQ(FileSearch::lowerCase("ΣΑΣ"), "σασ");  // simple mapping: no final sigma
     EXPECT_EQ(FileSearch::lowerCase("ÄÖÜ ABC"), "äöü abc");
+    // Lower case that is longer (Ⱥ, 2 bytes, becomes ⱥ, 3 bytes) or shorter (İ becomes i) in
+    // UTF-8, with ASCII after it.
+    EXPECT_EQ(FileSearch::lowerCase("ȺȺȺȺ XYZ"), "ⱥⱥⱥⱥ xyz");
+    EXPECT_EQ(FileSearch::lowerCase("İSTANBUL"), "istanbul");
+    EXPECT_EQ(FileSearch::lowerCase(""), "");
     EXPECT_EQ(FileSearch::lowerCase("\xff\x41"),
               "\xef\xbf\xbd"
               "a");  // damaged byte

@@ -52,16 +52,19 @@ void FillSearchPaths(SQLiteDBHelper& db, const std::vector<std::string>& paths) 
 
 constexpr const char* kInSearchPaths = " AND path IN (SELECT path FROM temp.kavel_search_paths)";
 
-// Lower-cases the UTF-8 text into out (cleared first), reusing its storage.
+// Lower-cases the UTF-8 text into out, reusing its storage. ASCII bytes map one to one; the
+// buffer grows only where a lower-cased character is longer than the original.
 void LowerCaseInto(std::string_view text, std::string& out) {
-    out.clear();
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+    // Invariant: out.size() >= used + (length - i), so every ASCII byte has its place.
+    out.resize(static_cast<size_t>(length));
+    size_t used = 0;
     int32_t i = 0;
     while (i < length) {
         const uint8_t byte = bytes[i];
-        if (byte < 0x80) {  // ASCII without a table lookup
-            out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+        if (byte < 0x80) {
+            out[used++] = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
             ++i;
             continue;
         }
@@ -69,11 +72,12 @@ void LowerCaseInto(std::string_view text, std::string& out) {
         U8_NEXT(bytes, i, length, c);
         if (c < 0) c = 0xFFFD;  // a damaged sequence stays a character of its own
         c = u_tolower(c);
-        char encoded[U8_MAX_LENGTH];
-        int32_t n = 0;
-        U8_APPEND_UNSAFE(encoded, n, c);
-        out.append(encoded, static_cast<size_t>(n));
+        const size_t needed =
+            used + static_cast<size_t>(U8_LENGTH(c)) + static_cast<size_t>(length - i);
+        if (out.size() < needed) out.resize(needed);
+        U8_APPEND_UNSAFE(out.data(), used, c);
     }
+    out.resize(used);
 }
 
 // Whether the lower-cased text holds the lower-cased keyword; scratch keeps the lower-cased
@@ -252,40 +256,63 @@ void FileSearch::search() {
     std::string lowered;  // scratch of the matching
     try {
         SQLiteDBHelper& db = DbManager::openDatabase();
-        // The scope's tag rows and text rows, one query each, matched as they are read. The
-        // scope's paths join the rows by their path index; the text of a row is matched where
-        // SQLite holds it, and only a hit is copied.
+        // The scope's tag rows and text rows, one query each, matched as they are read; the
+        // text of a row is matched where SQLite holds it, and only a hit is copied. A scope that
+        // holds a good part of the library reads the tables whole in their own order (pages in
+        // sequence, no lookups); the hits of paths outside it that this keeps are never seen,
+        // as results come only from the scope's rows below. A smaller scope joins its paths on
+        // the tables' path index.
         const std::string scopePaths = "(SELECT path FROM Files WHERE (" + scope.sql() + ")";
-        if (s.searchTags) {
+        bool wholeTables = false;
+        int64_t inScope = 0;
+        if (s.searchTags || s.searchText) {
+            SQLiteQuery scoped = db.runQuery(
+                "SELECT COUNT(*) FROM Files WHERE (" + scope.sql() + ")", scope.values());
+            inScope = scoped.isAtEnd() ? 0 : scoped.columnInt64(0);
+            SQLiteQuery all = db.runQuery("SELECT COUNT(*) FROM Files");
+            const int64_t rows = all.isAtEnd() ? 0 : all.columnInt64(0);
+            wholeTables = inScope * 4 >= rows;
+        }
+        if (s.searchTags && inScope > 0) {
             // Each note's matching tags; the first in tag order counts, with the lowest page
             // that carries it. Only notes whose row says they have tags are matched.
-            SQLiteQuery query = db.runQuery(
-                "SELECT TagInfo.path, TagInfo.tag, TagInfo.pageIndex FROM " + scopePaths +
-                    " AND CAST(HasTag AS INTEGER) = 1) AS scope JOIN TagInfo ON TagInfo.path = "
-                    "scope.path WHERE TagInfo.IsLocked = 0",
-                scope.values());
+            SQLiteQuery query =
+                wholeTables
+                    ? db.runQuery("SELECT path, tag, pageIndex FROM TagInfo WHERE IsLocked = 0")
+                    : db.runQuery("SELECT TagInfo.path, TagInfo.tag, TagInfo.pageIndex FROM " +
+                                      scopePaths +
+                                      " AND CAST(HasTag AS INTEGER) = 1) AS scope JOIN TagInfo "
+                                      "ON TagInfo.path = scope.path WHERE TagInfo.IsLocked = 0",
+                                  scope.values());
             for (; !query.isAtEnd() && !stopping(); query.advance()) {
                 const std::string_view tag = ColumnText(query, 1);
                 if (!Contains(tag, keyword, lowered)) continue;
+                std::string path(ColumnText(query, 0));
                 int32_t page = 0;
                 DbManager::detail::readInt32At(query, 2, page);
-                auto [it, added] = matches.tagOf.try_emplace(std::string(ColumnText(query, 0)),
-                                                             std::string(tag), page);
+                auto [it, added] =
+                    matches.tagOf.try_emplace(std::move(path), std::string(tag), page);
                 if (!added && (tag < it->second.first ||
                                (tag == it->second.first && page < it->second.second)))
                     it->second = {std::string(tag), page};
             }
         }
-        if (s.searchText) {
-            SQLiteQuery query = db.runQuery(
-                "SELECT TextInfo.path, TextInfo.text, TextInfo.pageIndex FROM " + scopePaths +
-                    ") AS scope JOIN TextInfo ON TextInfo.path = scope.path",
-                scope.values());
+        if (s.searchText && inScope > 0) {
+            SQLiteQuery query = wholeTables
+                                    ? db.runQuery("SELECT path, text, pageIndex FROM TextInfo")
+                                    : db.runQuery(
+                                          "SELECT TextInfo.path, TextInfo.text, TextInfo.pageIndex "
+                                          "FROM " +
+                                              scopePaths +
+                                              ") AS scope JOIN TextInfo ON TextInfo.path = "
+                                              "scope.path",
+                                          scope.values());
             for (; !query.isAtEnd() && !stopping(); query.advance()) {
                 if (!Contains(ColumnText(query, 1), keyword, lowered)) continue;
+                std::string path(ColumnText(query, 0));
                 int32_t page = 0;
                 DbManager::detail::readInt32At(query, 2, page);
-                matches.textPages[std::string(ColumnText(query, 0))].push_back(page);
+                matches.textPages[std::move(path)].push_back(page);
             }
             for (auto& [notePath, pages] : matches.textPages) {
                 std::sort(pages.begin(), pages.end());
