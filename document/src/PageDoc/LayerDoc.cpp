@@ -32,6 +32,43 @@ bool IsTemplate(const ObjectBase* object) {
     return object->GetTemplateProperty();
 }
 
+// A cursor over a list placed at an index, stepping one entry at a time; while no cursor is free
+// it reads by index instead.
+class ObjectsFrom {
+public:
+    ObjectsFrom(const ObjectList& list, int index) : m_list(list), m_index(index) {
+        const unsigned long previous = Error::GetError();
+        m_cursor = list.BeginTraversal();
+        if (m_cursor != -1 && !list.Move(m_cursor, index)) {
+            list.EndTraversal(m_cursor);
+            m_cursor = -1;
+        }
+        if (m_cursor == -1) Error::SetError(previous);
+    }
+    ~ObjectsFrom() {
+        if (m_cursor != -1) m_list.EndTraversal(m_cursor);
+    }
+    ObjectsFrom(const ObjectsFrom&) = delete;
+    ObjectsFrom& operator=(const ObjectsFrom&) = delete;
+
+    ObjectBase* Current() const {
+        return m_cursor != -1 ? m_list.GetData(m_cursor) : m_list.Get(m_index);
+    }
+    void Next() {
+        ++m_index;
+        if (m_cursor != -1) m_list.NextData(m_cursor);
+    }
+    void Prev() {
+        --m_index;
+        if (m_cursor != -1) m_list.PrevData(m_cursor);
+    }
+
+private:
+    const ObjectList& m_list;
+    int m_index;
+    int m_cursor = -1;
+};
+
 // A list holding the one object (an empty list when it cannot be made).
 struct SingleList {
     explicit SingleList(ObjectBase* object) {
@@ -257,10 +294,11 @@ bool LayerDocImpl::MoveObjectIndex(ObjectBase* object, int* stepInOut, bool visi
             *stepInOut = 0;
             return true;
         }
+        // Walks up from the object; hidden objects passed over do not count as places.
         int left = step;
-        int i = index + 1;
-        for (; i < count && left > 0; ++i) {
-            if (objectList.Get(i)->IsVisible()) {
+        ObjectsFrom walk(objectList, index + 1);
+        for (int i = index + 1; i < count && left > 0; ++i, walk.Next()) {
+            if (walk.Current()->IsVisible()) {
                 --left;
             } else {
                 ++step;
@@ -273,9 +311,9 @@ bool LayerDocImpl::MoveObjectIndex(ObjectBase* object, int* stepInOut, bool visi
             return true;
         }
         int left = step;
-        int i = index - 1;
-        for (; i >= 0 && left < 0; --i) {
-            if (objectList.Get(i)->IsVisible()) {
+        ObjectsFrom walk(objectList, index - 1);
+        for (int i = index - 1; i >= 0 && left < 0; --i, walk.Prev()) {
+            if (walk.Current()->IsVisible()) {
                 ++left;
             } else {
                 --step;

@@ -235,12 +235,12 @@ bool LayerDoc::UngroupObject(ObjectList* list, bool select) {
         ORVI_DOC_LOG("UngroupObject - list is null");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     }
-    ObjectList copy;
+    std::vector<ObjectBase*> copy;
     ObjectList toSelect;
-    if (!copy.Construct(list) || !toSelect.Construct()) return false;
-    const int count = copy.GetCount();
+    if (!Doc::CopyObjects(*list, &copy) || !toSelect.Construct()) return false;
+    const int count = static_cast<int>(copy.size());
     for (int i = 0; i < count; ++i) {
-        ObjectBase* entry = copy.Get(i);
+        ObjectBase* entry = copy[static_cast<size_t>(i)];
         if (!entry) {
             ORVI_DOC_LOG("UngroupObject - %d-th is a null object.", i);
             return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
