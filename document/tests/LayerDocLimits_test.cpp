@@ -289,6 +289,29 @@ TEST_F(LayerLimits, ALargeLayerGroupsWholeAndUngroupsInOrder) {
     for (int handle : handles) ASSERT_FALSE(Alive(handle));
 }
 
+struct VisibleMoveCase {
+    int object;
+    int step;
+    const char* order;
+};
+
+// Objects 2 and 4 of six are hidden; moving by visible places steps over them both ways.
+TEST_F(LayerLimits, MovesByVisiblePlacesStepOverHiddenObjectsBothWays) {
+    const VisibleMoveCase cases[] = {
+        {0, 2, "1 2 3 0 4 5"},  {5, -2, "0 5 1 2 3 4"}, {1, 10, "0 2 3 4 5 1"},
+        {3, -1, "0 3 1 2 4 5"}, {4, 1, "0 1 2 3 5 4"},  {2, -9, "2 0 1 3 4 5"},
+    };
+    for (const VisibleMoveCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.object) + " by " + std::to_string(c.step));
+        ASSERT_TRUE(layer->RemoveAllObject());
+        const std::vector<ObjectBase*> objects = Fill(6);
+        ASSERT_TRUE(objects[2]->SetVisibility(false));
+        ASSERT_TRUE(objects[4]->SetVisibility(false));
+        ASSERT_TRUE(layer->MoveObjectIndex(objects[static_cast<size_t>(c.object)], c.step, true));
+        EXPECT_EQ(Order(), c.order);
+    }
+}
+
 // Every allocation of a grouping fails in turn, each time on a fresh layer: each failed group
 // leaves the layer as it was (order, selection, attachment) and each object with exactly the
 // layer's reference, so that emptying the layer deletes them all. The first pass through every
