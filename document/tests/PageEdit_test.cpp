@@ -419,6 +419,21 @@ TEST_F(PageCopyTest, TheCopyIsScaledToTheDestinationWidth) {
     EXPECT_EQ(source.GetWidth(), 2000);
 }
 
+TEST_F(PageCopyTest, TheCanvasCacheIsCopiedWithoutItsHistory) {
+    const std::string from = dir / ("canvas/" + Utf8(source.GetId()));
+    std::filesystem::create_directories(from + "/history");
+    std::filesystem::create_directories(from + "/tiles");
+    kavel_test::WriteFile(from + "/screen.tovr", "screen");
+    kavel_test::WriteFile(from + "/tiles/0.tovr", "tile");
+    kavel_test::WriteFile(from + "/history/undo.tovr", "undo");
+    ASSERT_TRUE(page.Copy(&source));
+    const std::string to = dir / ("canvas/" + Utf8(page.GetId()));
+    EXPECT_EQ(kavel_test::ReadFile(to + "/screen.tovr"), "screen");
+    EXPECT_EQ(kavel_test::ReadFile(to + "/tiles/0.tovr"), "tile");
+    EXPECT_FALSE(kavel_test::Exists(to + "/history"));
+    EXPECT_EQ(page.GetLastEditedTime(), source.GetLastEditedTime());
+}
+
 TEST_F(PageCopyTest, RefusedOrFailedCopiesLeaveTheDestinationAsItWas) {
     ObjectStroke* mine = Stroke(page, 0);
     ASSERT_TRUE(page.AddTag(Str("mine").get()));
