@@ -1435,6 +1435,34 @@ TEST_F(NoteDocTest, PasswordsAndLockedCaches) {
     ASSERT_TRUE(note.Close(false));
     EXPECT_TRUE(fs::exists(folder + "/p1.page"));
 
+    // The stream forms with a password, and the file form turned by a rotation.
+    {
+        Orvi::FileInputStream stream;
+        ASSERT_TRUE(stream.Construct(kavel_test::Str(notePath).get()));
+        auto pw = kavel_test::Str("s3cret");
+        NoteDoc byWidth, byRotation, noPassword;
+        ASSERT_TRUE(
+            byWidth.Construct(appPath.get(), &stream, pw.get(), 540, NoteDoc::MODE_READ_ONLY));
+        EXPECT_EQ(byWidth.GetWidth(), 540);
+        ASSERT_TRUE(byRotation.Construct(appPath.get(), &stream, pw.get(), 270.0f,
+                                         NoteDoc::MODE_READ_ONLY));
+        EXPECT_EQ(byRotation.GetRotation(), 270);
+        EXPECT_EQ(byRotation.GetWidth(), 1920);
+        EXPECT_FALSE(noPassword.Construct(appPath.get(), &stream, 540, NoteDoc::MODE_READ_ONLY));
+        EXPECT_EQ(Orvi::Error::GetError(), E_INVALID_PASSWORD);
+        stream.Close();
+        EXPECT_TRUE(byWidth.Close(false));
+        EXPECT_TRUE(byRotation.Close(false));
+
+        NoteDoc turned;
+        ASSERT_TRUE(turned.Construct(appPath.get(), kavel_test::Str(notePath).get(), pw.get(),
+                                     180.0f, NoteDoc::MODE_WRITABLE));
+        EXPECT_EQ(turned.GetRotation(), 180);
+        EXPECT_EQ(turned.GetWidth(), 1080);
+        EXPECT_EQ(Folder(turned), folder);
+        EXPECT_TRUE(turned.Close(false));
+    }
+
     // A note that is not locked refuses a password.
     NoteArchive open;
     open.Write(dir / "open.kvx");
