@@ -13,6 +13,7 @@
 #include "LibraryOpsFixture.h"
 #include "NoteRows/NoteRows.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/LogCapture.h"
 
 namespace {
 
@@ -451,6 +452,38 @@ TEST_F(FileDbOperationTest, StoredPathsOutsideTheirFolderAreNeverDeleted) {
     EXPECT_EQ(ReadFile(dir() / "canary.png"), "canary");
     EXPECT_TRUE(std::filesystem::is_symlink(thumbs() + "/link.png"));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PageInfo"), 0);
+}
+
+TEST_F(FileDbOperationTest, OperationsLogTheirNamesAndDatabaseFailures) {
+    const std::string note = AddNote(data() + "/a.kvx", 1);
+    const struct {
+        const char* line;
+        std::function<int()> op;
+    } cases[] = {
+        {"[CORE] fileCreated()",
+         [&] { return FileDbOperation::fileCreated(data() + "/none.kvx"); }},
+        {"[CORE] fileCopy()", [&] { return FileDbOperation::fileCopy(note, note); }},
+        {"[CORE] fileMove()", [&] { return FileDbOperation::fileMove(note, note); }},
+        {"[CORE] fileRenamed()", [&] { return FileDbOperation::fileRenamed(note, note); }},
+        {"[CORE] fileDeleted()", [&] { return FileDbOperation::fileDeleted("", ""); }},
+        {"[CORE] fileDeleteComplete()",
+         [&] { return FileDbOperation::fileDeleteComplete(paths_.scribletFolder); }},
+        {"[CORE] folderCreated()",
+         [&] { return FileDbOperation::folderCreated(data() + "/none"); }},
+        {"[CORE] folderCopy()", [&] { return FileDbOperation::folderCopy("", data() + "/none"); }},
+        {"[CORE] folderMove()",
+         [&] { return FileDbOperation::folderMove(data() + "/x", data() + "/none"); }},
+    };
+    for (const auto& c : cases) {
+        kavel_test::LogCapture capture(1);
+        c.op();
+        EXPECT_TRUE(kavel_test::LogCapture::Has(c.line)) << c.line;
+    }
+    kavel_test::LogCapture capture(1);
+    SQLiteDBHelper::failNthStatement(1);
+    EXPECT_EQ(FileDbOperation::fileRenamed(note, data() + "/b.kvx"), 0);
+    SQLiteDBHelper::failNthStatement(0);
+    EXPECT_TRUE(kavel_test::LogCapture::Has("[CORE] fileRenamed() - FAIL SQLITE_IOERR"));
 }
 
 // Every statement of every operation failing in turn leaves the rows (and thumbnails) as they
