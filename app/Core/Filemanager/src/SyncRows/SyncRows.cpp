@@ -228,7 +228,7 @@ bool getDeletedSyncedFileList(int kind, std::vector<FileRecord>& list) {
 
 bool purgeForeignAccountFiles(const std::string& account, int kind, bool flag,
                               ControlCore::AddIgnoreWatcherListListener* listener) {
-    (void)flag;  // passed along by the design's recursion; it changes nothing
+    (void)flag;  // kept for callers; it changes nothing
     if (!ValidKind(kind))
         return ORVI_FAIL(kFail, E_INVALID_ARG, "purgeForeignAccountFiles() - kind");
     const ProgramPaths paths = programPaths();
