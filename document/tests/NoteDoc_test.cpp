@@ -1926,4 +1926,48 @@ TEST_F(NoteDocTest, RealPageFilesLoadAndABrokenOneIsKept) {
     ASSERT_TRUE(note.Close(true));
 }
 
+// A process that ended while a page was being saved leaves the folder in state 1 with a page-id
+// list and a media table cut short beside their backups.
+TEST_F(NoteDocTest, CrashRecoveryTakesTheBackupsOfAChangedFolder) {
+    NoteArchive archive;
+    archive.Write(notePath);
+    NoteDoc first;
+    ASSERT_TRUE(OpenFile(first, notePath, NoteDoc::MODE_WRITABLE));
+    const std::string folder = Folder(first);
+    ASSERT_TRUE(first.Close(false));
+    auto crash = [&](int state) {
+        for (const char* file : {"/pageIdInfo.dat", "/media/mediaInfo.dat"}) {
+            const std::string path = folder + file;
+            fs::copy_file(path, path + ".bak", fs::copy_options::overwrite_existing);
+            kavel_test::WriteFile(path, kavel_test::ReadFile(path).substr(0, 3));
+        }
+        kavel_test::WriteFile(folder + "/p2.page", "PAGE saved before the crash");
+        ASSERT_TRUE(SetCacheState(kavel_test::Str(folder).get(), state));
+    };
+
+    crash(1);
+    NoteDoc recovered;
+    ASSERT_TRUE(OpenFile(recovered, notePath, NoteDoc::MODE_WRITABLE));
+    EXPECT_EQ(recovered.GetPageCount(), 2);
+    EXPECT_TRUE(recovered.IsChanged());
+    EXPECT_EQ(kavel_test::ReadFile(folder + "/p2.page"), "PAGE saved before the crash");
+    EXPECT_EQ(StateOf(folder), 1);
+    ASSERT_TRUE(recovered.Close(false));
+
+    // A folder closed cleanly has no business with backups: the cut list fails the open.
+    crash(0);
+    NoteDoc clean;
+    EXPECT_FALSE(OpenFile(clean, notePath, NoteDoc::MODE_WRITABLE));
+    EXPECT_TRUE(fs::exists(folder + "/p2.page"));
+
+    // Discarding the unsaved data takes everything from the archive again.
+    crash(1);
+    NoteDoc discarded;
+    ASSERT_TRUE(OpenFile(discarded, notePath, NoteDoc::MODE_WRITABLE, true));
+    EXPECT_EQ(discarded.GetPageCount(), 2);
+    EXPECT_FALSE(discarded.IsChanged());
+    EXPECT_EQ(kavel_test::ReadFile(folder + "/p2.page"), "PAGE two");
+    ASSERT_TRUE(discarded.Close(true));
+}
+
 }  // namespace
