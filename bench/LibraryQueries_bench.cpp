@@ -153,4 +153,57 @@ BENCHMARK(BM_Search_PlainJoinLike)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
 
+// ---- The library search of one 20-note folder
+// ----------------------------------------------------
+
+// Arguments: 0 tags only, 1 text only; always a keyword with hits in the library.
+void BM_SearchFolder_FileSearch(benchmark::State& state) {
+    UseLibrary();
+    ControlCore::FileSearch search;
+    search.construct();
+    search.setSearchTargets(false, false, state.range(0) == 0, state.range(0) == 1);
+    search.setKeyword(state.range(0) == 0 ? bench_library::Library::TagOf(7)
+                                          : bench_library::Library::kRareWord);
+    int folder = 0;
+    size_t results = 0;
+    for (auto _ : state) {
+        search.clearResults();
+        search.setSearchFolder(SharedLibrary().FolderPath(folder), false);
+        search.search();
+        results += search.results().size();
+        folder = (folder + 1) % bench_library::kFolders;
+    }
+    state.counters["results"] =
+        benchmark::Counter(static_cast<double>(results), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SearchFolder_FileSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_SearchFolder_PlainJoinLike(benchmark::State& state) {
+    UseLibrary();
+    sqlite3* db = PlainConnection();
+    sqlite3_stmt* statement = nullptr;
+    const char* sql =
+        state.range(0) == 0
+            ? "SELECT f.path, t.tag FROM Files f JOIN TagInfo t ON t.path = f.path WHERE "
+              "f.deleted = 0 AND f.IsFolder = 0 AND f.HasTag = 1 AND f.FolderPath = ? AND "
+              "t.IsLocked = 0 AND t.tag LIKE '%' || ? || '%' GROUP BY f.path"
+            : "SELECT f.path, t.pageIndex FROM Files f JOIN TextInfo t ON t.path = f.path WHERE "
+              "f.deleted = 0 AND f.IsFolder = 0 AND f.FolderPath = ? AND t.text LIKE '%' || ? || "
+              "'%' GROUP BY f.path, t.pageIndex";
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    const std::string keyword =
+        state.range(0) == 0 ? bench_library::Library::TagOf(7) : bench_library::Library::kRareWord;
+    int folder = 0;
+    size_t rows = 0;
+    for (auto _ : state) {
+        rows += RunPlain(statement, {SharedLibrary().FolderPath(folder), keyword});
+        folder = (folder + 1) % bench_library::kFolders;
+    }
+    state.counters["rows"] =
+        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_SearchFolder_PlainJoinLike)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

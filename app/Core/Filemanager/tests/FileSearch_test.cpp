@@ -154,6 +154,34 @@ TEST_F(FileSearchTest, NamesTagsAndTextsGiveOneResultPerNote) {
     EXPECT_EQ(Run("zebra"), (std::vector<Hit>{{2, "/S/Data/notes.kvx", "zebra", {}}}));
 }
 
+TEST_F(FileSearchTest, TagsAndTextsAloneGiveWholeRowsToo) {
+    search_.setSearchTargets(false, false, true, true);
+    EXPECT_EQ(Run("PLAN"), (std::vector<Hit>{{2, "/S/Data/plan.kvx", "Planning", {1, 3}},
+                                             {3, "/S/Data/notes.kvx", "", {0}},
+                                             {3, "/S/Data/Scriblet/memo.kvx", "", {0}}}));
+    ASSERT_EQ(search_.results().size(), 3u);
+    const FileRecord& plan = search_.results()[0]->record;
+    EXPECT_EQ(plan.name, "plan.kvx");
+    EXPECT_EQ(plan.FolderPath, "/S/Data/");
+    EXPECT_EQ(plan.ModifiedTime, 40);
+    EXPECT_EQ(plan.HasFavorites, 1);
+    EXPECT_EQ(search_.results()[2]->record.isScribletMemo, 1);
+    // Texts alone; then a second search appends to the results of the first.
+    search_.setSearchTargets(false, false, false, true);
+    EXPECT_EQ(Run("äpfel"), (std::vector<Hit>{{3, "/S/Data/Ärger.kvx", "", {0}}}));
+    EXPECT_EQ(search_.results()[0]->record.name, "Ärger.kvx");
+    search_.setKeyword("zebra");  // a tag: tags are not searched now
+    search_.search();
+    ASSERT_EQ(search_.results().size(), 1u);
+    search_.setKeyword("grösse");  // another keyword on the same note's page: its own result
+    search_.search();
+    ASSERT_EQ(search_.results().size(), 2u);
+    EXPECT_EQ(search_.results()[1]->keyword, "grösse");
+    EXPECT_EQ(search_.results()[1]->pages, std::vector<int32_t>{0});
+    EXPECT_EQ(search_.results()[1]->record.name, "Ärger.kvx");
+    EXPECT_TRUE(Run("nothing-like-it").empty());
+}
+
 // A scope that is most of the library reads the tag and text tables whole, a small one through
 // its paths: the results are the same.
 TEST_F(FileSearchTest, ResultsDoNotDependOnTheScopesShareOfTheLibrary) {

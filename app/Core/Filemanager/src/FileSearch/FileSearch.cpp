@@ -1,5 +1,6 @@
 #include "FileSearch/FileSearch.h"
 
+#include <sqlite3.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -49,6 +50,25 @@ void FillSearchPaths(SQLiteDBHelper& db, const std::vector<std::string>& paths) 
     }
     DbManager::detail::change(db, "RELEASE kavel_search", {});
 }
+
+// One read transaction over the statements of a search, when the connection has none open: one
+// shared lock and one view of the library instead of one per statement.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(SQLiteDBHelper& db) : db_(db) {
+        if (db.transactionDepth() == 0 && sqlite3_get_autocommit(db.handle()))
+            active_ = db.runStatement("BEGIN DEFERRED") == SQLITE_OK;
+    }
+    ~ReadTransaction() {
+        if (active_ && db_.runStatement("COMMIT") != SQLITE_OK) db_.runStatement("ROLLBACK");
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    SQLiteDBHelper& db_;
+    bool active_ = false;
+};
 
 constexpr const char* kInSearchPaths = " AND path IN (SELECT path FROM temp.kavel_search_paths)";
 
@@ -253,9 +273,12 @@ void FileSearch::search() {
     const std::string keyword = lowerCase(s.keyword);
     Matches matches;
     const size_t firstNew = m_results.size();
-    std::string lowered;  // scratch of the matching
+    std::string lowered;                                    // scratch of the matching
+    std::unordered_map<std::string, FileRecord> wholeRows;  // read with the rows when few
+    bool readWhole = false;
     try {
         SQLiteDBHelper& db = DbManager::openDatabase();
+        const ReadTransaction transaction(db);
         // The scope's tag rows and text rows, one query each, matched as they are read; the
         // text of a row is matched where SQLite holds it, and only a hit is copied. A scope that
         // holds a good part of the library reads the tables whole in their own order (pages in
@@ -266,12 +289,11 @@ void FileSearch::search() {
         bool wholeTables = false;
         int64_t inScope = 0;
         if (s.searchTags || s.searchText) {
-            SQLiteQuery scoped = db.runQuery(
-                "SELECT COUNT(*) FROM Files WHERE (" + scope.sql() + ")", scope.values());
-            inScope = scoped.isAtEnd() ? 0 : scoped.columnInt64(0);
-            SQLiteQuery all = db.runQuery("SELECT COUNT(*) FROM Files");
-            const int64_t rows = all.isAtEnd() ? 0 : all.columnInt64(0);
-            wholeTables = inScope * 4 >= rows;
+            SQLiteQuery counts = db.runQuery("SELECT (SELECT COUNT(*) FROM Files WHERE (" +
+                                                 scope.sql() + ")), (SELECT COUNT(*) FROM Files)",
+                                             scope.values());
+            inScope = counts.isAtEnd() ? 0 : counts.columnInt64(0);
+            wholeTables = inScope * 4 >= (counts.isAtEnd() ? 0 : counts.columnInt64(1));
         }
         if (s.searchTags && inScope > 0) {
             // Each note's matching tags; the first in tag order counts, with the lowest page
@@ -337,24 +359,35 @@ void FileSearch::search() {
             onlyMatched = kInSearchPaths;
         }
         {
-            SQLiteQuery query =
-                db.runQuery("SELECT path, name, IsFolder, HasTag, HasFavorites FROM Files WHERE " +
-                                scope.sql() + onlyMatched + order.sql(),
-                            scope.values());
+            // The few rows of the matched notes are read whole at once; the scope's rows for
+            // names or progress only with what the matching needs.
+            const bool whole = !onlyMatched.empty();
+            SQLiteQuery query = db.runQuery(
+                "SELECT " + (whole ? DbManager::detail::filesColumnList() + ", " : std::string()) +
+                    "path, name, IsFolder, HasTag, HasFavorites FROM Files WHERE " + scope.sql() +
+                    onlyMatched + order.sql(),
+                scope.values());
+            const int base = query.isAtEnd() ? 0 : query.columnCount() - 5;
             for (; !query.isAtEnd() && !stopping(); query.advance()) {
                 Row& row = rows.emplace_back();
-                DbManager::detail::readTextAt(query, 0, row.path);
-                DbManager::detail::readTextAt(query, 1, row.name);
+                DbManager::detail::readTextAt(query, base, row.path);
+                DbManager::detail::readTextAt(query, base + 1, row.name);
                 uint8_t flag = 0;
-                DbManager::detail::readFlagAt(query, 2, flag);
+                DbManager::detail::readFlagAt(query, base + 2, flag);
                 row.isFolder = flag != 0;
                 int32_t hasTag = 0;
-                DbManager::detail::readInt32At(query, 3, hasTag);
+                DbManager::detail::readInt32At(query, base + 3, hasTag);
                 row.hasTag = hasTag == 1;
                 flag = 0;
-                DbManager::detail::readFlagAt(query, 4, flag);
+                DbManager::detail::readFlagAt(query, base + 4, flag);
                 row.favorite = flag != 0;
+                if (whole) {
+                    FileRecord record;
+                    if (DbManager::detail::readFileRow(query, record))
+                        wholeRows.emplace(row.path, std::move(record));
+                }
             }
+            readWhole = whole;
         }
         if (rows.empty() || stopping()) {
             m_running.store(false, std::memory_order_release);
@@ -401,8 +434,14 @@ void FileSearch::search() {
         if (s.listener) s.listener->updateProgress(static_cast<int>((i + 1) * 100 / n));
     }
 
-    // The whole rows of this search's results, read by key in one query.
-    if (m_results.size() > firstNew) {
+    // The whole rows of this search's results: read with the rows already, or by key in one
+    // query.
+    if (readWhole) {
+        for (size_t r = firstNew; r < m_results.size(); ++r) {
+            const auto found = wholeRows.find(m_results[r]->record.path);
+            if (found != wholeRows.end()) m_results[r]->record = found->second;
+        }
+    } else if (m_results.size() > firstNew) {
         std::unordered_map<std::string, std::vector<size_t>> pending;
         std::vector<std::string> paths;
         for (size_t r = firstNew; r < m_results.size(); ++r) {
