@@ -289,6 +289,25 @@ TEST_F(LayerLimits, ALargeLayerGroupsWholeAndUngroupsInOrder) {
     for (int handle : handles) ASSERT_FALSE(Alive(handle));
 }
 
+// The selection itself may be the list grouped: it empties on the way, the members do not change.
+TEST_F(LayerLimits, GroupingTheSelectionItselfGroupsWhatWasSelected) {
+    const int selections[][2] = {{0, 3}, {3, 0}};
+    for (const auto& picked : selections) {
+        SCOPED_TRACE(std::to_string(picked[0]) + " " + std::to_string(picked[1]));
+        ASSERT_TRUE(layer->RemoveAllObject());
+        const std::vector<ObjectBase*> objects = Fill(5);
+        ObjectList chosen;
+        ASSERT_TRUE(chosen.Construct() && chosen.Add(objects[static_cast<size_t>(picked[0])]) &&
+                    chosen.Add(objects[static_cast<size_t>(picked[1])]));
+        ASSERT_TRUE(layer->SelectObject(&chosen));
+        ObjectContainer* group = layer->GroupObject(layer->GetSelectedObject(), true);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(Order(), "1 2 [0 3] 4");
+        ASSERT_EQ(layer->GetSelectedObjectCount(), 1);
+        EXPECT_EQ(layer->GetSelectedObject()->Get(0), group);
+    }
+}
+
 struct VisibleMoveCase {
     int object;
     int step;

@@ -28,8 +28,8 @@ constexpr int kMaxGroupSize = 0xFFFE;
 
 // The grouped objects go into the container from the bottom up; the container takes the place of
 // the topmost among the objects that stay. A failure on the way puts every moved object back at
-// its old index with the layer's reference and attachment; the selection and the template list
-// change only once the group stands.
+// its old index with the layer's reference and attachment; the template list changes only once the
+// group stands, and the selection is the caller's (it empties it then).
 ObjectContainer* LayerDocImpl::GroupObject(const ObjectList* list, const int* indices) {
     std::vector<ObjectBase*> members;
     if (!Doc::CopyObjects(*list, &members)) return nullptr;
@@ -68,7 +68,6 @@ ObjectContainer* LayerDocImpl::GroupObject(const ObjectList* list, const int* in
         for (ObjectBase* object : members) ObjectInstanceManager::Release(object, true);
         if (objectList.Insert(container.get(), largest - n + 1)) {
             for (ObjectBase* object : members) {
-                selectObject.Remove(object);
                 if (object->GetTemplateProperty()) templateObjectList.Remove(object);
             }
             container->OnAttach(AttachAddress());
