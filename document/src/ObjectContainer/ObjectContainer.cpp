@@ -72,18 +72,6 @@ intptr_t ObjectContainerImpl::AttachAddress() const {
     return base && base->attach ? base->attach->ToAddress() : 0;
 }
 
-void ObjectContainerImpl::ForEachChild(const std::function<void(ObjectBase*)>& visit) {
-    for (size_t i = 0; i < handles.size();) {
-        ObjectBase* child = ObjectInstanceManager::FindObjectBase(handles[i]);
-        if (!child) {
-            handles.erase(handles.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
-        visit(child);
-        ++i;
-    }
-}
-
 bool ObjectContainerImpl::Contains(const ObjectBase* object) const {
     const int handle = ObjectInstanceManager::FindObjectHandle(const_cast<ObjectBase*>(object));
     return handle != -1 && std::find(handles.begin(), handles.end(), handle) != handles.end();

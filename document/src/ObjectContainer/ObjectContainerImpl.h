@@ -1,12 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "_HistoryManager/HistoryCommand.h"
 #include "orvi/Geometry.h"
 #include "orvi/ObjectContainer.h"
+#include "orvi/ObjectInstanceManager.h"
 #include "orvi/ObjectList.h"
 
 namespace Orvi {
@@ -47,7 +48,18 @@ public:
 
     // Calls visit for each live child in order, dropping the handles of children deleted
     // elsewhere on the way.
-    void ForEachChild(const std::function<void(ObjectBase*)>& visit);
+    template <typename Visit>
+    void ForEachChild(Visit&& visit) {
+        for (size_t i = 0; i < handles.size();) {
+            ObjectBase* child = ObjectInstanceManager::FindObjectBase(handles[i]);
+            if (!child) {
+                handles.erase(handles.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            visit(child);
+            ++i;
+        }
+    }
     bool Contains(const ObjectBase* object) const;
 
     // Appends objects that are not children yet (E_ALREADY_SET, nothing appended otherwise):
