@@ -1186,8 +1186,6 @@ struct Plane8 {
     static void haar(const TovricEncTable* k, const T* src, int16_t* out, int16_t* maxima) {
         k->haar_activity_u8(src, out, maxima, 16);
     }
-    // Every coded mode predicts alike in both directions of the 8-bit kernels.
-    static constexpr int kEveryLast = 16;
 };
 
 struct Plane16 {
@@ -1219,10 +1217,6 @@ struct Plane16 {
     static void haar(const TovricEncTable* k, const T* src, int16_t* out, int16_t* maxima) {
         k->haar_activity_s16(s16(src), out, maxima, 16);
     }
-    // Coded modes 10 to 16 (the even kernel modes between the main directions) are left out:
-    // the encoder's vector form of the 16-bit angular predictor and the decoder's plain one do
-    // not agree on them.
-    static constexpr int kEveryLast = 9;
 };
 
 template <typename Ops>
@@ -1252,12 +1246,7 @@ int64_t plane_block_trial(PlaneTrial<Ops>* d, const typename Ops::T* top,
     const T* src = d->src + by * 16 + bx;
     T* dst = d->out + by * 16 + bx;
     int modes[18];
-    int count = intra_candidates(d->every, estimate, modes);
-    if (d->every) {
-        count = 0;
-        modes[count++] = kIntraPlanar;
-        for (int m = 0; m <= Ops::kEveryLast; ++m) modes[count++] = m;
-    }
+    const int count = intra_candidates(d->every, estimate, modes);
     alignas(32) T pred[2][256];
     int best = -1, best_sad = INT32_MAX, best_mode = kIntraDc;
     for (int i = 0; i < count; ++i) {

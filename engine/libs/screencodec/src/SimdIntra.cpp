@@ -9,8 +9,8 @@ namespace tovric {
 
 #if defined(__x86_64__) || defined(__i386__)
 
-// The decoder keeps the plain 16-bit angular predictor: it predicts all eighteen modes, while
-// the vector form serves only the modes the encoder uses.
+// The decoder keeps the plain 16-bit angular predictor, the reference the encoder's vector form
+// is held to sample for sample.
 void fill_dec_vector_intra(TovricDecTable* t, const TovricCpuFeatures& f) {
     if (!f.sse2) return;
     t->intra_pred_planar = intra_pred_planar_u8_sse2;

@@ -1,8 +1,8 @@
 // SSSE3 form of the 16-bit DC / angular predictor, for samples 0..32767.
 //
-// It serves the kernel modes of coded modes 0..9 (0, 1, 3, 5, 7, 9, 11, 13, 15, 17); every other
-// mode value gives the DC block. Sums are taken in 32-bit lanes; each (mode, size) pair is
-// straight-line code (the row loops run over compile-time sizes and are unrolled completely).
+// It predicts every kernel mode 0..17 exactly as the plain form does (values outside 1..17 give
+// the DC block). Sums are taken in 32-bit lanes; each (mode, size) pair is straight-line code
+// (the row loops run over compile-time sizes and are unrolled completely).
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <cstdint>
@@ -173,7 +173,7 @@ void diagonal_up_s16(const uint16_t* left, const uint16_t* top, uint16_t* out) {
     for (int y = 0; y < N; ++y) copy_row<N>(out + y * N, line + 16 - y);
 }
 
-// ---- weighted pairs (angles +13 and -13) ---------------------------------------------------
+// ---- weighted pairs (the angles between the main directions) -------------------------------
 
 struct RowStep {
     int i;  // whole-sample offset of the row
@@ -189,6 +189,18 @@ struct Steps {
             row[r].i = p >> 5;
             row[r].f = p & 31;
         }
+    }
+};
+
+// Side samples projected in front of the main reference for a negative angle: entry k (1..16)
+// is the side index that lands at main position -k.
+template <int Angle>
+struct Projection {
+    int side[17];
+    constexpr Projection() : side() {
+        const int a = Angle < 0 ? -Angle : Angle;
+        const int inv = a == 5 ? 1638 : a == 13 ? 630 : a == 21 ? 390 : 256;
+        for (int k = 1; k <= 16; ++k) side[k] = (k * inv + 128) >> 8;
     }
 };
 
@@ -215,76 +227,118 @@ inline void weighted_row(uint16_t* dst, const uint16_t* a, int f) {
     }
 }
 
-// Angle +13 with `main` as the main reference, vertical layout.
+// Row r of an angular block: whole-sample rows are copies, the others weighted pairs.
 template <int N>
-void angle_pos13_s16(const uint16_t* main, uint16_t* out) {
-    constexpr Steps<13> s;
-#pragma GCC unroll 16
-    for (int r = 0; r < N; ++r) weighted_row<N>(out + r * N, main + s.row[r].i + 1, s.row[r].f);
+inline void angular_row(uint16_t* dst, const uint16_t* a, int f) {
+    if (f == 0)
+        copy_row<N>(dst, a);
+    else
+        weighted_row<N>(dst, a, f);
 }
 
-// Angle -13 with `main` as the main reference and `side` projected in front of it.
-template <int N>
-void angle_neg13_s16(const uint16_t* main, const uint16_t* side, uint16_t* out) {
-    constexpr Steps<-13> s;
-    // line[32 + k] = ref[k] for k = -(side samples reaching the output) .. N.
+// A positive angle with `main` as the main reference, vertical layout. The rows reach at most
+// main[2N].
+template <int N, int Angle>
+void angle_pos_s16(const uint16_t* main, uint16_t* out) {
+    static_assert(Angle > 0 && Angle < 32);
+    constexpr Steps<Angle> s;
+#pragma GCC unroll 16
+    for (int r = 0; r < N; ++r) angular_row<N>(out + r * N, main + s.row[r].i + 1, s.row[r].f);
+}
+
+// A negative angle with `main` as the main reference and `side` projected in front of it.
+template <int N, int Angle>
+void angle_neg_s16(const uint16_t* main, const uint16_t* side, uint16_t* out) {
+    static_assert(Angle < 0 && Angle > -32);
+    constexpr Steps<Angle> s;
+    constexpr Projection<Angle> p;
+    constexpr int kCount = -((N * Angle) >> 5);
+    // line[32 + k] = ref[k] for k = -kCount .. N.
     alignas(16) uint16_t line[64];
     line[32] = main[0];
     copy_row<N>(line + 33, main + 1);
-    line[31] = side[2];
-    if constexpr (N >= 8) {
-        line[30] = side[5];
-        line[29] = side[7];
-    }
-    if constexpr (N >= 16) {
-        line[28] = side[10];
-        line[27] = side[12];
-        line[26] = side[15];
-    }
 #pragma GCC unroll 16
-    for (int r = 0; r < N; ++r)
-        weighted_row<N>(out + r * N, line + 32 + s.row[r].i + 1, s.row[r].f);
+    for (int k = 1; k <= kCount; ++k) line[32 - k] = side[p.side[k]];
+#pragma GCC unroll 16
+    for (int r = 0; r < N; ++r) angular_row<N>(out + r * N, line + 32 + s.row[r].i + 1, s.row[r].f);
+}
+
+// One angle of either family: vertical layout straight into out, horizontal layout through a
+// transpose (main and side swap roles).
+template <int N, int Angle>
+void angle_s16(const uint16_t* main, const uint16_t* side, uint16_t* out, bool horizontal) {
+    if (!horizontal) {
+        if constexpr (Angle < 0)
+            angle_neg_s16<N, Angle>(main, side, out);
+        else
+            angle_pos_s16<N, Angle>(main, out);
+        return;
+    }
+    alignas(16) uint16_t twin[256];
+    if constexpr (Angle < 0)
+        angle_neg_s16<N, Angle>(main, side, twin);
+    else
+        angle_pos_s16<N, Angle>(main, twin);
+    transpose_block<N>(twin, out);
 }
 
 template <int N>
 void angular_s16(const uint16_t* left, const uint16_t* top, uint16_t* out, int mode) {
-    alignas(16) uint16_t twin[256];
     switch (mode) {
-        case kKernelDc:
-            dc_s16<N>(left, top, out);
+        case kKernelVerticalMinus32:
+            diagonal_up_s16<N>(left, top, out);
+            return;
+        case 2:
+            angle_s16<N, -21>(top, left, out, false);
+            return;
+        case kKernelVerticalMinus13:
+            angle_s16<N, -13>(top, left, out, false);
+            return;
+        case 4:
+            angle_s16<N, -5>(top, left, out, false);
             return;
         case kKernelVertical:
             vertical_s16<N>(top, out);
             return;
-        case kKernelHorizontal:
-            horizontal_s16<N>(left, out);
+        case 6:
+            angle_s16<N, 5>(top, left, out, false);
             return;
-        case kKernelVerticalMinus32:
-            diagonal_up_s16<N>(left, top, out);
+        case kKernelVerticalPlus13:
+            angle_s16<N, 13>(top, left, out, false);
+            return;
+        case 8:
+            angle_s16<N, 21>(top, left, out, false);
             return;
         case kKernelVerticalPlus32:
             diagonal_down_s16<N>(top, out);
             return;
+        case 10:
+            angle_s16<N, -21>(left, top, out, true);
+            return;
+        case kKernelHorizontalMinus13:
+            angle_s16<N, -13>(left, top, out, true);
+            return;
+        case 12:
+            angle_s16<N, -5>(left, top, out, true);
+            return;
+        case kKernelHorizontal:
+            horizontal_s16<N>(left, out);
+            return;
+        case 14:
+            angle_s16<N, 5>(left, top, out, true);
+            return;
+        case kKernelHorizontalPlus13:
+            angle_s16<N, 13>(left, top, out, true);
+            return;
+        case 16:
+            angle_s16<N, 21>(left, top, out, true);
+            return;
         case kKernelHorizontalPlus32:
             diagonal_down_s16<N>(left, out);
             return;
-        case kKernelVerticalMinus13:
-            angle_neg13_s16<N>(top, left, out);
-            return;
-        case kKernelVerticalPlus13:
-            angle_pos13_s16<N>(top, out);
-            return;
-        case kKernelHorizontalMinus13:
-            angle_neg13_s16<N>(left, top, twin);
-            transpose_block<N>(twin, out);
-            return;
-        case kKernelHorizontalPlus13:
-            angle_pos13_s16<N>(left, twin);
-            transpose_block<N>(twin, out);
-            return;
         default:
-            dc_s16<N>(left, top, out);
-            return;  // modes without vector code
+            dc_s16<N>(left, top, out);  // 0 and values outside 1..17
+            return;
     }
 }
 

@@ -953,6 +953,36 @@ TEST(EncoderCorpus, PresetsGiveDifferentStreamsWhereTheyDecideDifferently) {
 
 // ---- decisions ------------------------------------------------------------------------------
 
+// Colour bands running at the slopes of the angular modes (steep and shallow, both ways), so
+// that preset 5's every-mode trial picks the in-between directions in the colour-transform
+// planes of RGB pictures: the decoder rebuilds the reconstruction at every lossy quantiser and
+// with either kernel set.
+screen_corpus::Picture slanted_bands(int w, int h) {
+    screen_corpus::Picture p(w, h);
+    const int slopes[][2] = {{21, 32}, {5, 32}, {32, 21}, {32, 5}, {-21, 32}, {-5, 32}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int* s = slopes[(y / 16 * 3 + x / 16) % 6];
+            const int t = (x * s[1] + y * s[0]) / 4;
+            uint8_t* d = p.at(x, y);
+            d[0] = static_cast<uint8_t>(128 + 100 * ((t / 9) % 2) - t % 7);
+            d[1] = static_cast<uint8_t>(60 + 3 * (t % 50));
+            d[2] = static_cast<uint8_t>(250 - 2 * (t % 90));
+            d[3] = 255;
+        }
+    return p;
+}
+
+TEST(EncoderIntraDecision, EveryModeTrialOfRgbPlanesDecodesToTheReconstruction) {
+    const std::vector<screen_corpus::Picture> pics{slanted_bands(96, 96)};
+    for (int qp : {12, 24, 40})
+        for (int cs : {TOVRIC_CS_BGRA, TOVRIC_CS_RGB})
+            for (int workers : {1, 3}) {
+                const CorpusRun run{qp, 5, workers, cs, 1};
+                check_identity(pics, run, 1, "slanted bands " + describe(run));
+            }
+}
+
 // The mb_type of the first macroblock of a picture's first slice (the bits after the 14 bytes
 // of unit and slice header): 0 and 1 copies, 2 + u(2) otherwise.
 int first_mb_type(const Bytes& picture) {

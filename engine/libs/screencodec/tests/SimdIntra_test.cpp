@@ -21,10 +21,8 @@ namespace tovric {
 namespace {
 
 constexpr int kSizes[] = {4, 8, 16};
-// Kernel modes of coded modes 0..9: the ones the 16-bit vector form predicts.
-constexpr int kServedS16[] = {0, 1, 3, 5, 7, 9, 11, 13, 15, 17};
-// The others, and values outside 0..17: the DC block.
-constexpr int kUnservedAndOutOfRange[] = {2, 4, 6, 8, 10, 12, 14, 16, 18, -1, 1000};
+// Values outside the kernel modes 0..17: the DC block.
+constexpr int kOutOfRange[] = {18, -1, 1000};
 constexpr int kMaxS16 = 32767;
 
 using U8 = std::vector<uint8_t>;
@@ -150,13 +148,13 @@ TEST(SimdIntraTest, AngularU8MatchesPlainForEveryModeAndSize) {
                 }
 }
 
-TEST(SimdIntraTest, AngularS16MatchesPlainOnTheServedModes) {
+TEST(SimdIntraTest, AngularS16MatchesPlainForEveryModeAndSize) {
     if (!have_vector_set()) GTEST_SKIP() << "no SSSE3";
     Tables t;
     std::mt19937 rng(2);
     for (int max : {511, kMaxS16})
         for (int n : kSizes)
-            for (int mode : kServedS16)
+            for (int mode = 0; mode <= 17; ++mode)
                 for (int kind = 0; kind < kKinds; ++kind)
                     for (int round = 0; round < kRounds; ++round) {
                         const S16 left = edge<uint16_t>(rng, kind, max),
@@ -173,11 +171,11 @@ TEST(SimdIntraTest, AngularS16MatchesPlainOnTheServedModes) {
                     }
 }
 
-TEST(SimdIntraTest, AngularS16GivesTheDcBlockForUnservedModes) {
+TEST(SimdIntraTest, AngularS16GivesTheDcBlockOutsideTheModes) {
     if (!have_vector_set()) GTEST_SKIP() << "no SSSE3";
     std::mt19937 rng(3);
     for (int n : kSizes)
-        for (int mode : kUnservedAndOutOfRange)
+        for (int mode : kOutOfRange)
             for (int kind = 0; kind < kKinds; ++kind) {
                 const S16 left = edge<uint16_t>(rng, kind, kMaxS16),
                           top = edge<uint16_t>(rng, kind, kMaxS16);
@@ -241,7 +239,8 @@ TEST(SimdIntraTest, PlanarU8OtherSizesFollowThePlainForm) {
 
 struct Example {
     int mode;
-    std::vector<int> block;  // 4 x 4, rows top to bottom
+    std::vector<int> block;     // 4 x 4, rows top to bottom
+    std::vector<int> s16 = {};  // the 16-bit block where it differs (the 8-bit form's DC modes)
 };
 
 // left = {10, 15, 25, 35, 45, 55, 65, 75, 85}, top = {10, 20, ..., 90}, n = 4.
@@ -257,8 +256,13 @@ const std::vector<Example>& angular_examples() {
         {3, {16, 26, 36, 46, 12, 22, 32, 42, 13, 18, 28, 38, 19, 14, 24, 34}},
         {15, {19, 23, 27, 31, 29, 33, 37, 41, 39, 43, 47, 51, 49, 53, 57, 61}},
         {11, {13, 11, 14, 23, 21, 17, 14, 12, 31, 27, 23, 19, 41, 37, 33, 29}},
-        {2, std::vector<int>(16, 33)},
-        {16, std::vector<int>(16, 33)},
+        // Angles -21 (vertical) and +21 (horizontal): DC in the 8-bit form.
+        {2,
+         std::vector<int>(16, 33),
+         {13, 23, 33, 43, 15, 17, 27, 37, 25, 10, 20, 30, 31, 19, 14, 24}},
+        {16,
+         std::vector<int>(16, 33),
+         {22, 28, 35, 41, 32, 38, 45, 51, 42, 48, 55, 61, 52, 58, 65, 71}},
     };
     return ex;
 }
@@ -287,8 +291,13 @@ TEST(SimdIntraTest, WorkedExamplesAtFourByFour) {
         intra_pred_angular_s16_ssse3(l16.data(), t16.data(), b16.data(), 4, e.mode);
         EXPECT_EQ(std::vector<int>(b8.begin(), b8.end()), e.block)
             << "u8 mode " << e.mode << ": " << rows(b8, 4);
-        EXPECT_EQ(std::vector<int>(b16.begin(), b16.end()), e.block)
+        S16 plain16(16);
+        intra_pred_angular_s16(l16.data(), t16.data(), plain16.data(), 4, e.mode);
+        const std::vector<int>& want16 = e.s16.empty() ? e.block : e.s16;
+        EXPECT_EQ(std::vector<int>(b16.begin(), b16.end()), want16)
             << "s16 mode " << e.mode << ": " << rows(b16, 4);
+        EXPECT_EQ(std::vector<int>(plain16.begin(), plain16.end()), want16)
+            << "plain s16 mode " << e.mode << ": " << rows(plain16, 4);
     }
     // Planar reads only [1..n]: the same block with other corners and far samples.
     const std::vector<int> planar = {25, 33, 41, 49, 32, 38, 43, 49,
