@@ -301,6 +301,30 @@ TEST(PageHandleTest, TemplateFormWithoutUriIgnoresThePageAndNeedsOneWithUri) {
     EXPECT_FALSE(copy.Construct(Str("template://a").get(), nullptr));
 }
 
+TEST(PageHandleTest, TemplateFormCopiesThePageAndKeepsItsOwnId) {
+    PageDoc source;
+    ASSERT_TRUE(source.Construct(300, 400));
+    ASSERT_TRUE(source.AppendLayer(4));
+    ASSERT_TRUE(source.AppendObject(NewImageAt({1, 1, 20, 20})));
+    PageDoc page;
+    ASSERT_TRUE(page.Construct(Str("template://grid").get(), &source));
+    EXPECT_EQ(Utf8(page.GetTemplateUri()), "template://grid");
+    EXPECT_EQ(page.GetLayerCount(), 2);
+    EXPECT_EQ(page.GetLayerIdByIndex(1), 4);
+    EXPECT_EQ(page.GetObjectCount(true), 1);
+    EXPECT_NE(page.GetObject(0), source.GetObject(0));
+    EXPECT_NE(Utf8(page.GetId()), Utf8(source.GetId()));
+    EXPECT_GT(page.GetRuntimeHandle(), 0);
+    EXPECT_FALSE(page.IsLayerChanged());
+    // Without a width of its own yet the page keeps its size and the content is not scaled.
+    EXPECT_EQ(page.GetWidth(), 0);
+    EXPECT_EQ(page.GetImpl()->loadScale, 1.0f);
+    EXPECT_EQ(page.GetObject(0)->GetRect().right, 20);
+    // A URI the page file cannot hold is refused.
+    PageDoc tooLong;
+    EXPECT_FALSE(tooLong.Construct(Str(std::string(1025, 'x')).get(), &source));
+}
+
 TEST(PageHandleTest, EveryQueryBeforeConstructFailsWithInvalidState) {
     PageDoc page;
     struct Case {

@@ -226,20 +226,25 @@ bool PageDoc::Copy(PageDoc* base) {
                              theirs->rotation);
         }
     }
-    // Both pages need a width: the copy is scaled by their ratio.
-    if (M.width <= 0 || S.width <= 0) {
+    // A source without a width gives no scale for a page that has one.
+    if (M.width > 0 && S.width <= 0) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Copy - width %d / %d", M.width, S.width);
     }
     if (!S.objectLoaded && !base->LoadObject()) {
         ORVI_DOC_LOG("Copy - base->LoadObject() - failed");
         return false;
     }
-    const float ratio = static_cast<float>(M.width) / static_cast<float>(S.width);
-    int newWidth = 0;
-    int newHeight = 0;
-    Doc::GetMaxWidthHeight(M.width, static_cast<double>(static_cast<float>(S.height) * ratio),
-                           &newWidth, &newHeight);
-    const float scale = static_cast<float>(newWidth) / static_cast<float>(S.width);
+    // The copy is scaled to this page's width; a page without a width yet (made for a template
+    // before it belongs to a note) keeps its size and the content is copied as it is.
+    int newWidth = M.width;
+    int newHeight = M.height;
+    float scale = 1.0f;
+    if (M.width > 0 && S.width > 0) {
+        const float ratio = static_cast<float>(M.width) / static_cast<float>(S.width);
+        Doc::GetMaxWidthHeight(M.width, static_cast<double>(static_cast<float>(S.height) * ratio),
+                               &newWidth, &newHeight);
+        scale = static_cast<float>(newWidth) / static_cast<float>(S.width);
+    }
     MediaFileManager* store = mine ? mine->mediaFileManager : nullptr;
 
     // The copy, made aside.
