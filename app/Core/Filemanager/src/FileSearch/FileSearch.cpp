@@ -284,13 +284,14 @@ void FileSearch::search() {
         // holds a good part of the library reads the tables whole in their own order (pages in
         // sequence, no lookups); the hits of paths outside it that this keeps are never seen,
         // as results come only from the scope's rows below. A smaller scope joins its paths on
-        // the tables' path index.
+        // the tables' path index. The library's size is taken from its largest row id, which
+        // costs one lookup and is never below the number of rows.
         const std::string scopePaths = "(SELECT path FROM Files WHERE (" + scope.sql() + ")";
         bool wholeTables = false;
         int64_t inScope = 0;
         if (s.searchTags || s.searchText) {
             SQLiteQuery counts = db.runQuery("SELECT (SELECT COUNT(*) FROM Files WHERE (" +
-                                                 scope.sql() + ")), (SELECT COUNT(*) FROM Files)",
+                                                 scope.sql() + ")), (SELECT MAX(rowid) FROM Files)",
                                              scope.values());
             inScope = counts.isAtEnd() ? 0 : counts.columnInt64(0);
             wholeTables = inScope * 4 >= (counts.isAtEnd() ? 0 : counts.columnInt64(1));
