@@ -4,6 +4,7 @@
 
 #include "orvi/Export.h"
 #include "orvi/NoteFile.h"
+#include "orvi/PageDoc.h"
 
 namespace Orvi {
 
@@ -89,6 +90,91 @@ public:
     int GetPageCount() const;
     // The page at index (owned by the note); null with E_OUT_OF_RANGE outside the list.
     PageDoc* GetPage(int index) const;
+
+    // ---- Properties, extra data, adding pages and template pages
+
+    // Whether some page has a tag / every page is text only (false without pages); each also
+    // refreshes the value the next save stores.
+    bool HasTaggedPage() const;
+    bool IsAllPageTextOnly() const;
+    double GetGeoTagLatitude() const;
+    double GetGeoTagLongitude() const;
+    const String* GetAppName() const;
+    const String* GetAppPatchName() const;
+    int GetAppMajorVersion() const;
+    int GetAppMinorVersion() const;
+
+    // Texts longer than the note file holds (1,024 units; 32,767 for the patch name) are refused
+    // with E_INVALID_ARG, so a saved note always opens again. Null clears the text.
+    bool SetTemplateUri(const String* uri);
+    bool SetAppName(const String* name);
+    bool SetAppVersion(int major, int minor, const String* patchName);
+    // Latitude -90..90 and longitude -180..180, both kept together.
+    bool SetGeoTag(double latitude, double longitude);
+    // Copies the record; its picture (imageUri) goes into the note's media store. Null removes
+    // the record and releases the picture.
+    bool SetAuthorInfo(const AuthorInfo* info);
+    // Copies the picture into the cache folder under a name the note chooses, reduced to fit
+    // 1.78 times the page width on each side. Null removes the cover. Refused on a read-only
+    // note (E_INVALID_STATE). The previous cover goes only once the new one is in place.
+    bool SetCoverImage(const String* path);
+
+    // Named values of the note, saved with it. Keys are compared as UTF-8 bytes; each kind of
+    // value has its own keys. Getters return the note's copies.
+    bool SetExtraDataString(const String* key, const String* value);
+    bool SetExtraDataInt(const String* key, int value);
+    bool SetExtraDataStringArray(const String* key, const String* array, int count);
+    bool SetExtraDataByteArray(const String* key, const unsigned char* data, int count);
+    const String* GetExtraDataString(const String* key) const;
+    int GetExtraDataInt(const String* key) const;
+    const String* GetExtraDataStringArray(const String* key) const;
+    const unsigned char* GetExtraDataByteArray(const String* key) const;
+    bool HasExtraDataString(const String* key) const;
+    bool HasExtraDataInt(const String* key) const;
+    bool HasExtraDataStringArray(const String* key) const;
+    bool HasExtraDataByteArray(const String* key) const;
+    int GetExtraDataStringArrayCount(const String* key) const;
+    int GetExtraDataByteArrayCount(const String* key) const;
+    bool RemoveExtraDataString(const String* key);
+    bool RemoveExtraDataInt(const String* key);
+    bool RemoveExtraDataStringArray(const String* key);
+    bool RemoveExtraDataByteArray(const String* key);
+
+    // New pages (owned by the note), written into the cache folder at once. A width or height
+    // of 0 takes the note's size. Indexes run from 0 to the page count (E_OUT_OF_RANGE outside).
+    PageDoc* AppendPage();
+    PageDoc* AppendPage(int width, int height);
+    PageDoc* AppendPage(int backgroundColor, const String* backgroundImagePath,
+                        PageDoc::BackgroundImageMode mode);
+    // count blank pages; all or none: a failure removes the pages and files made so far.
+    PageDoc* AppendPages(int count);
+    PageDoc* InsertPage(int index);
+    PageDoc* InsertPage(int index, int width, int height);
+    PageDoc* InsertPage(int index, int backgroundColor, const String* backgroundImagePath,
+                        PageDoc::BackgroundImageMode mode);
+    // A new page at index holding a copy of source; a copy that fails (another size, orientation
+    // or rotation) removes the new page again and returns null.
+    PageDoc* CopyPage(PageDoc* source, int index);
+    // count pages made from the template page of that name; all or none: a failure restores the
+    // page list, "pageIdInfo.dat" and the page files. InsertPages puts each page at index, so
+    // the run ends with the first page made, which is returned.
+    PageDoc* AppendPages(const String* templateName, int count);
+    PageDoc* InsertPages(const String* templateName, int index, int count);
+
+    // Template pages: model pages kept under a name ("template_name://" + name), saved with the
+    // note, outside the page sequence.
+    bool AttachTemplatePage(const String* templateName, const String* templatePath, int index);
+    bool DetachTemplatePage(const String* templateName);
+    PageDoc* GetTemplatePage(const String* templateName) const;
+    int GetTemplatePageCount() const;
+    bool GetTemplatePageName(int templateIndex, String* templateName) const;
+    // A page made from page 0 of another note file; its template URI is the path.
+    PageDoc* AppendTemplatePage(const String* templatePath);
+    PageDoc* InsertTemplatePage(int index, const String* templatePath);
+    // Empties the page's current layer and copies in the objects of its template (a template
+    // page's URI or a note file's path; null leaves the layer empty).
+    bool RevertToTemplatePage(int index);
+    bool RevertToTemplatePage(int index, const String* templateUri);
 
 private:
     friend class NoteDocImpl;
