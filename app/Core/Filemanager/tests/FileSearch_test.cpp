@@ -1,6 +1,7 @@
 #include "FileSearch/FileSearch.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <thread>
@@ -222,6 +223,24 @@ TEST_F(FileSearchTest, ScopesKeepToTheirFolders) {
     const auto favourites = Run("plan", "/S/Data", true);
     ASSERT_EQ(favourites.size(), 1u);
     EXPECT_EQ(favourites[0].path, "/S/Data/plan.kvx");
+}
+
+// The search reads inside one transaction of its own and leaves the connection as it found it:
+// back in autocommit, or inside the caller's open transaction.
+TEST_F(FileSearchTest, LeavesTheConnectionsTransactionsAsTheyWere) {
+    const auto expected = Run("PLAN");
+    SQLiteDBHelper& db = DbManager::openDatabase();
+    EXPECT_TRUE(sqlite3_get_autocommit(db.handle()));
+    db.beginTransaction();
+    EXPECT_EQ(Run("PLAN"), expected);
+    EXPECT_EQ(db.transactionDepth(), 1);
+    EXPECT_FALSE(sqlite3_get_autocommit(db.handle()));
+    db.commitTransaction();
+    EXPECT_TRUE(sqlite3_get_autocommit(db.handle()));
+    // Another connection can write once the search is over.
+    Sql("INSERT INTO TextInfo (TextInfoID, text, path, pageIndex) VALUES ('late', 'plan', "
+        "'/S/Data/notes.kvx', 7)");
+    EXPECT_EQ(Run("PLAN")[2], (Hit{3, "/S/Data/notes.kvx", "", {0, 7}}));
 }
 
 class Progress : public ControlCore::searchProgressUpdateListener {
