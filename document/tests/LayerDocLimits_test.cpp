@@ -461,6 +461,18 @@ TEST(LayerMoveRollback, ALayerThePageCannotReinsertGoesBackToItsOldPlace) {
     }
     ASSERT_TRUE(moved);
     EXPECT_GE(failures, 1);
+    // With no memory at all the layer keeps its place too.
+    {
+        int step = -2;
+        bool result = true;
+        {
+            kavel_test::FailAllocations none;
+            result = page.MoveLayerIndex(layers[0], &step);
+        }
+        EXPECT_FALSE(result);
+        EXPECT_EQ(page.layerList.GetCount(), 3);
+        EXPECT_EQ(page.GetLayerIndex(layers[0]), 2);
+    }
     EXPECT_EQ(page.GetLayerIndex(layers[0]), 2);
     EXPECT_EQ(page.GetLayerIndex(layers[1]), 0);
 }
