@@ -1970,4 +1970,45 @@ TEST_F(NoteDocTest, CrashRecoveryTakesTheBackupsOfAChangedFolder) {
     ASSERT_TRUE(discarded.Close(true));
 }
 
+// Saving a note under another path moves its cache folder to the new path's folder.
+TEST(NoteCacheMoveTest, MovesReplacesOrMergesByTheDestinationsState) {
+    struct Case {
+        const char* what;
+        int destinationState;  // -2: no destination
+        bool staleOld;         // an "_old" folder from an earlier move is there
+        bool keepsOld;         // the earlier destination stays as "_old"
+        bool takesMissing;     // a file only the earlier destination had is moved in
+    };
+    const Case cases[] = {
+        {"no destination", -2, false, false, false},
+        {"closed destination", 0, false, false, false},
+        {"open destination", 2, true, true, true},
+        {"changed destination", 1, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kavel_test::TempDir dir;
+        const std::string source = dir / "KVX_1", destination = dir / "KVX_2";
+        kavel_test::WriteFile(source + "/p1.page", "moved page");
+        if (c.destinationState != -2) {
+            kavel_test::WriteFile(destination + "/p1.page", "earlier page");
+            kavel_test::WriteFile(destination + "/only-there.page", "earlier only");
+            ASSERT_TRUE(SetCacheState(kavel_test::Str(destination).get(), c.destinationState));
+        }
+        if (c.staleOld) kavel_test::WriteFile(destination + "_old/stale", "x");
+        ASSERT_TRUE(MoveToAnotherCacheFolder(destination, source));
+        EXPECT_FALSE(fs::exists(source));
+        EXPECT_EQ(kavel_test::ReadFile(destination + "/p1.page"), "moved page");
+        EXPECT_EQ(fs::exists(destination + "/only-there.page"), c.takesMissing);
+        EXPECT_EQ(fs::exists(destination + "_old"), c.keepsOld);
+        EXPECT_FALSE(fs::exists(destination + "_old/stale"));
+        if (c.keepsOld) {
+            EXPECT_EQ(kavel_test::ReadFile(destination + "_old/p1.page"), "earlier page");
+        }
+    }
+    kavel_test::TempDir dir;
+    EXPECT_FALSE(MoveToAnotherCacheFolder(dir / "to", dir / "missing"));
+    EXPECT_EQ(Orvi::Error::GetError(), E_FILE_CAN_NOT_OPEN);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "_Common/LogText.h"
 #include "_EndTag/ReplaceFile.h"
 #include "orvi/Error.h"
+#include "orvi/String.h"
 
 namespace Orvi::Doc {
 
@@ -180,6 +181,48 @@ bool WriteCacheSize(const std::string& cacheDir) {
     if (!file.Create(cacheDir + "/size.data") || !file.Append(bytes.data(), bytes.size()) ||
         !file.Commit())
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Close - Fail to write size.data. errno = %d",
+                         errno);
+    return true;
+}
+
+bool MoveToAnotherCacheFolder(const std::string& destination, const std::string& source) {
+    if (destination.empty() || source.empty()) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    struct stat st;
+    if (::lstat(destination.c_str(), &st) == 0) {
+        String folder;
+        if (!folder.Construct(destination.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+        const int state = GetCacheState(&folder);
+        if (state == 1 || state == 2) {
+            const std::string old = destination + "_old";
+            if (::lstat(old.c_str(), &st) == 0 && !OrviDeleteDirectory(old.c_str()))
+                return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                                 "__MoveToAnotherCacheFolder - Failed to delete old backup folder "
+                                 "[%s]",
+                                 LogPath(old.c_str()));
+            if (::rename(destination.c_str(), old.c_str()) != 0)
+                return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                                 "__MoveToAnotherCacheFolder - Fail to make backup folder. "
+                                 "errno[%d]",
+                                 errno);
+            if (::rename(source.c_str(), destination.c_str()) != 0)
+                return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                                 "__MoveToAnotherCacheFolder - Fail to move src to dest folder. "
+                                 "errno[%d]",
+                                 errno);
+            if (!OrviMergeDirectory(destination.c_str(), old.c_str(), 0))
+                return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                                 "__MoveToAnotherCacheFolder : Failed to merge the backup folder "
+                                 "with cache folder).");
+            return true;
+        }
+        if (!OrviDeleteDirectory(destination.c_str()))
+            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                             "__MoveToAnotherCacheFolder - Failed to delete dest file [%s]",
+                             LogPath(destination.c_str()));
+    }
+    if (::rename(source.c_str(), destination.c_str()) != 0)
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                         "__MoveToAnotherCacheFolder - Fail to move src to dest folder. errno[%d]",
                          errno);
     return true;
 }

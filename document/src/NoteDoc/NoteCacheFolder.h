@@ -63,6 +63,12 @@ int32_t GetDirectorySize(const std::string& folder);
 // checked and put in place whole.
 bool WriteCacheSize(const std::string& cacheDir);
 
+// Moves a note's cache folder to the folder of its new path (a save under another name). A
+// destination that belongs to an open or changed note (state 1 or 2) is kept as
+// "<destination>_old" (an older one deleted first) and the files the moved folder lacks are moved
+// over from it; any other destination is replaced.
+bool MoveToAnotherCacheFolder(const std::string& destination, const std::string& source);
+
 // A cache folder name names one folder directly under the cache root: not empty, not "." or "..",
 // no separator.
 bool IsCacheFolderName(const std::string& name);
