@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -215,6 +216,165 @@ TEST(ZipInterop, InfoZipAndPythonReadOurArchives) {
     // A wrong password is refused by Info-ZIP too.
     const std::string path = PackToFile(dir, "right");
     EXPECT_NE(Shell("unzip -qq -t -P wrong " + Q(path) + " >/dev/null 2>&1"), 0);
+}
+
+// ---- entries carried over from an earlier archive ----
+
+// Packs root into path with end tag bytes after the end record: the entries named in unchanged
+// come from source, the others from the folder. Returns the count copied.
+int RepackToFile(const std::string& root, const std::string& path, const std::string& source,
+                 const std::vector<std::string>& unchanged, const char* password) {
+    Zip zip;
+    auto r = Str(root);
+    EXPECT_TRUE(zip.Construct(r.get()));
+    auto src = Str(source);
+    EXPECT_TRUE(zip.SetSourceArchive(src.get()));
+    for (const char* name : {"note.note", "0001.page", "media/a.png", "cover.jpg", "end_tag.bin"}) {
+        auto n = Str(name);
+        const bool same = std::find(unchanged.begin(), unchanged.end(), name) != unchanged.end();
+        EXPECT_TRUE(same ? zip.AddUnchanged(n.get(), true) : zip.Add(n.get(), true));
+    }
+    auto p = Str(path);
+    FileOutputStream out;
+    EXPECT_TRUE(out.Construct(p.get()));
+    auto pw = password ? Str(password) : nullptr;
+    auto ex = Str("cover.jpg");
+    EXPECT_TRUE(zip.ZipStream(&out, pw.get(), ex.get()));
+    std::string tail(40, 'T');
+    EXPECT_EQ(out.Write(reinterpret_cast<uint8_t*>(tail.data()), int(tail.size())), 40);
+    out.Close();
+    return zip.GetCopiedCount();
+}
+
+const CentralEntry* FindEntry(const std::vector<CentralEntry>& entries, const std::string& name) {
+    for (const CentralEntry& e : entries)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+TEST(ZipCarry, UnchangedEntriesKeepTheirStoredBytesAndToolsReadTheResult) {
+    for (const char* password : {static_cast<const char*>(nullptr), "n0te-pw"}) {
+        SCOPED_TRACE(password ? "locked" : "plain");
+        TempDir dir;
+        const std::string first = PackToFile(dir, password, "cover.jpg", std::string(40, 'T'));
+        const std::string root = dir / "note";
+        // The page changes; everything else is carried over.
+        WriteFile(root + "/0001.page", "a new page " + std::string(3000, 'p'));
+        const std::string second = dir / "second.kvx";
+        const std::vector<std::string> same = {"note.note", "media/a.png", "cover.jpg",
+                                               "end_tag.bin"};
+        EXPECT_EQ(RepackToFile(root, second, first, same, password), 4);
+
+        std::vector<CentralEntry> a, b;
+        ASSERT_TRUE(ReadCentral(ReadFile(first), &a));
+        ASSERT_TRUE(ReadCentral(ReadFile(second), &b));
+        ASSERT_EQ(b.size(), 5u);
+        EXPECT_EQ(b[1].name, "0001.page");  // the order added stays
+        for (const std::string& name : same) {
+            const CentralEntry* x = FindEntry(a, name);
+            const CentralEntry* y = FindEntry(b, name);
+            ASSERT_TRUE(x && y) << name;
+            EXPECT_EQ(x->crc, y->crc) << name;
+            EXPECT_EQ(x->compressedSize, y->compressedSize) << name;
+            EXPECT_EQ(x->method, y->method) << name;
+            EXPECT_EQ(x->flag & 1, y->flag & 1) << name;
+            const std::string bytes1 = ReadFile(first), bytes2 = ReadFile(second);
+            // The stored data itself is the same (after the 30-byte header and the name).
+            const size_t skip = 30 + name.size();
+            EXPECT_EQ(bytes1.substr(x->offset + skip, x->compressedSize),
+                      bytes2.substr(y->offset + skip, y->compressedSize))
+                << name;
+        }
+        EXPECT_EQ(FindEntry(b, "cover.jpg")->flag & 1, 0);
+        EXPECT_EQ(FindEntry(b, "note.note")->flag & 1, password ? 1 : 0);
+
+        const std::string pw = password ? std::string("-P ") + password + " " : "";
+        EXPECT_EQ(Shell("unzip -qq -t " + pw + Q(second) + " >/dev/null 2>&1"), 0);
+        const std::string out = dir / "x";
+        ASSERT_EQ(Shell("unzip -qq -o " + pw + Q(second) + " -d " + Q(out) + " >/dev/null 2>&1"),
+                  0);
+        EXPECT_TRUE(SameFiles(root, out));
+        const std::string py =
+            "import sys, zipfile\n"
+            "z = zipfile.ZipFile(sys.argv[1])\n"
+            "pw = sys.argv[2].encode() if len(sys.argv) > 2 else None\n"
+            "assert z.testzip() is None if pw is None else True\n"
+            "for i in z.infolist():\n"
+            "    z.read(i, pwd=pw)\n";
+        WriteFile(dir / "read.py", py);
+        EXPECT_EQ(Shell("python3 " + Q(dir / "read.py") + " " + Q(second) +
+                        (password ? std::string(" ") + password : "") + " >/dev/null 2>&1"),
+                  0);
+    }
+}
+
+TEST(ZipCarry, EntriesThatCannotBeCopiedArePackedFromTheFolder) {
+    struct Case {
+        const char* name;
+        const char* firstPassword;
+        const char* secondPassword;
+        bool sourceMissing;
+        int copied;
+    };
+    const Case cases[] = {
+        {"password added", nullptr, "pw", false, 1},  // only the unencrypted cover matches
+        {"password removed", "pw", nullptr, false, 1},
+        {"source missing", nullptr, nullptr, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string first = PackToFile(dir, c.firstPassword, "cover.jpg");
+        if (c.sourceMissing) std::filesystem::remove(first);
+        const std::string root = dir / "note";
+        const std::string second = dir / "second.kvx";
+        EXPECT_EQ(
+            RepackToFile(root, second, first,
+                         {"note.note", "0001.page", "media/a.png", "cover.jpg"}, c.secondPassword),
+            c.copied);
+        std::vector<CentralEntry> b;
+        ASSERT_TRUE(ReadCentral(ReadFile(second), &b));
+        for (const CentralEntry& e : b)
+            EXPECT_EQ(e.flag & 1, c.secondPassword && e.name != "cover.jpg" ? 1 : 0) << e.name;
+        const std::string pw =
+            c.secondPassword ? std::string("-P ") + c.secondPassword + " " : std::string();
+        EXPECT_EQ(Shell("unzip -qq -t " + pw + Q(second) + " >/dev/null 2>&1"), 0);
+        const std::string out = dir / "x";
+        ASSERT_EQ(Shell("unzip -qq -o " + pw + Q(second) + " -d " + Q(out) + " >/dev/null 2>&1"),
+                  0);
+        EXPECT_TRUE(SameFiles(root, out));
+    }
+}
+
+TEST(ZipCarry, AnEntryMissingFromTheSourceIsPackedAndACopyIntoTheSourceItselfIsRefused) {
+    TempDir dir;
+    const std::string root = dir / "note";
+    MakeNoteFolder(root);
+    const std::string first = dir / "first.kvx";
+    WriteEntries(first, {{"note.note", ReadFile(root + "/note.note")}});
+    Zip zip;
+    auto r = Str(root);
+    ASSERT_TRUE(zip.Construct(r.get()));
+    auto src = Str(first);
+    ASSERT_TRUE(zip.SetSourceArchive(src.get()));
+    for (const char* name : {"note.note", "0001.page"}) {
+        auto n = Str(name);
+        ASSERT_TRUE(zip.AddUnchanged(n.get(), true));
+    }
+    const std::string second = dir / "second.kvx";
+    auto out = Str(second);
+    ASSERT_TRUE(zip.Zip1(out.get(), nullptr, nullptr));
+    EXPECT_EQ(zip.GetCopiedCount(), 1);
+    // Writing over the source itself packs everything from the folder.
+    ASSERT_TRUE(zip.Zip1(src.get(), nullptr, nullptr));
+    EXPECT_EQ(zip.GetCopiedCount(), 0);
+    for (const std::string& path : {second, first}) {
+        const std::string x = dir / "x";
+        std::filesystem::remove_all(x);
+        ASSERT_EQ(Shell("unzip -qq -o " + Q(path) + " -d " + Q(x) + " >/dev/null 2>&1"), 0);
+        EXPECT_EQ(ReadFile(x + "/0001.page"), ReadFile(root + "/0001.page"));
+        EXPECT_EQ(ReadFile(x + "/note.note"), ReadFile(root + "/note.note"));
+    }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ constexpr size_t kBufferSize = 16384;
 struct ZipEntry {
     std::unique_ptr<String> path;
     bool compress = false;
+    bool unchanged = false;  // may be copied from the source archive
 };
 
 // The log texts of the file and stream forms of one entry.
@@ -196,23 +197,65 @@ zipFile ZipOpenPath(const String* path) {
 
 }  // namespace
 
+// The source archive of unchanged entries, open for the time of one packing.
+class SourceArchive {
+public:
+    explicit SourceArchive(const std::string& path) {
+        if (!path.empty()) m_uf = Doc::UnzOpenFile(path.c_str());
+        if (!path.empty() && !m_uf)
+            ORVI_DOC_LOG("source archive %s cannot be read; its entries are packed anew",
+                         LogPath(path.c_str()));
+    }
+    ~SourceArchive() {
+        if (m_uf) unzClose(m_uf);
+    }
+    SourceArchive(const SourceArchive&) = delete;
+    SourceArchive& operator=(const SourceArchive&) = delete;
+
+    // Positions on the entry when it can be copied with the given encryption.
+    bool Find(const std::string& name, bool encrypted) {
+        return m_uf && unzLocateFile(m_uf, name.c_str(), 1) == UNZ_OK &&
+               Doc::CanCopyRawEntry(m_uf, encrypted);
+    }
+    unzFile Handle() const { return m_uf; }
+
+private:
+    unzFile m_uf = nullptr;
+};
+
 class ZipImpl {
 public:
     std::string root;
+    std::string sourceArchive;
     std::vector<ZipEntry> entries;
+    int copied = 0;
 
     bool Pack(zipFile zf, const String* password, const String* exemptFile,
               const EntryTexts& texts) {
+        copied = 0;
         std::string pw;
         const bool havePassword = password && !password->IsEmpty();
         if (havePassword && !ToUtf8(password, &pw)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        const bool anyUnchanged = std::any_of(entries.begin(), entries.end(),
+                                              [](const ZipEntry& e) { return e.unchanged; });
+        SourceArchive source(anyUnchanged ? sourceArchive : std::string());
         for (const ZipEntry& e : entries) {
             std::string name;
             if (!ToUtf8(e.path.get(), &name)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
             const bool exempt = exemptFile && exemptFile->CompareTo(e.path.get()) == 0;
+            const bool encrypt = havePassword && !exempt;
+            if (e.unchanged && source.Find(name, encrypt)) {
+                const int err = Doc::CopyRawEntry(source.Handle(), zf);
+                if (err != ZIP_OK) {
+                    return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                                     "error in copying %s into the zipfile (%d)",
+                                     LogPath(name.c_str()), err);
+                }
+                ++copied;
+                continue;
+            }
             const bool deflate = e.compress && !IsAlreadyCompressedFile(name.c_str());
-            if (!ZipOneFile(zf, root, name, havePassword && !exempt ? pw.c_str() : nullptr, deflate,
-                            texts))
+            if (!ZipOneFile(zf, root, name, encrypt ? pw.c_str() : nullptr, deflate, texts))
                 return false;
         }
         return true;
@@ -267,6 +310,25 @@ bool Zip::Add(const String* filePath, bool compress) {
     return true;
 }
 
+bool Zip::AddUnchanged(const String* filePath, bool compress) {
+    if (!Add(filePath, compress)) return false;
+    m_impl->entries.back().unchanged = true;
+    return true;
+}
+
+bool Zip::SetSourceArchive(const String* archivePath) {
+    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    std::string path;
+    if (archivePath && !archivePath->IsEmpty() && !ToUtf8(archivePath, &path))
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    m_impl->sourceArchive.swap(path);
+    return true;
+}
+
+int Zip::GetCopiedCount() const {
+    return m_impl ? m_impl->copied : 0;
+}
+
 bool Zip::Delete(const String* filePath) {
     if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Delete - (filePath == NULL)");
@@ -310,6 +372,10 @@ bool Zip::Zip1(const String* outputPath, const String* password, const String* e
                          LogString(outputPath), err);
     }
     ORVI_DOC_LOG("creating %s", LogString(outputPath));
+    // The file being written is no longer the archive it was: nothing can be copied from it.
+    std::string target;
+    if (ToUtf8(outputPath, &target) && target == m_impl->sourceArchive)
+        m_impl->sourceArchive.clear();
     const bool ok = m_impl->Pack(zf, password, exemptFile, kFileTexts);
     if (zipClose(zf, nullptr) != ZIP_OK)
         return ORVI_FAIL(Doc::kFail, E_UNKNOWN, "Zip1 - error in closing the zip file.");

@@ -23,6 +23,16 @@ public:
 
     bool Construct(const String* inputRootPath);
     bool Add(const String* filePath, bool compress);
+    // An entry whose file is known to be unchanged since sourceArchive (see SetSourceArchive)
+    // was written: its stored bytes are copied from there without recompressing or
+    // re-encrypting. When that archive cannot be read, lacks the entry, or stores it with
+    // another encryption than this packing gives it, the file is packed as by Add.
+    bool AddUnchanged(const String* filePath, bool compress);
+    // The archive that AddUnchanged entries are copied from; null or empty: none (they are
+    // packed). It must not be the file being written.
+    bool SetSourceArchive(const String* archivePath);
+    // Entries copied from the source archive by the last packing.
+    int GetCopiedCount() const;
     bool Delete(const String* filePath);
     bool DeleteAll();
 

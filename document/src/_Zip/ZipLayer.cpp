@@ -319,6 +319,68 @@ int ZipEntryWriter::Close() {
     return s->crc == s->crcExpected ? ZIP_OK : UNZ_CRCERROR;
 }
 
+// ---- copying one entry ----
+
+bool CanCopyRawEntry(unzFile source, bool encrypted) {
+    unz_file_info info;
+    if (!source ||
+        unzGetCurrentFileInfo(source, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    const bool isEncrypted = (info.flag & kFlagEncrypted) != 0;
+    if (isEncrypted != encrypted) return false;
+    if (isEncrypted && (info.flag & kFlagDataDescriptor)) return false;
+    return info.compression_method == 0 || info.compression_method == Z_DEFLATED;
+}
+
+int CopyRawEntry(unzFile source, zipFile zf) {
+    if (!source || !zf) return ZIP_PARAMERROR;
+    unz_file_info info;
+    char name[1025];
+    int err = unzGetCurrentFileInfo(source, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+    if (err != UNZ_OK) return err;
+    if (info.size_filename >= sizeof name) return ZIP_BADZIPFILE;
+    if (!CanCopyRawEntry(source, (info.flag & kFlagEncrypted) != 0)) return ZIP_BADZIPFILE;
+
+    std::vector<uint8_t> buffer;
+    try {
+        buffer.resize(kIoChunk);
+    } catch (const std::bad_alloc&) {
+        return ZIP_INTERNALERROR;
+    }
+    int method = 0, level = 0;
+    err = unzOpenCurrentFile2(source, &method, &level, 1);
+    if (err != UNZ_OK) return err;
+    zip_fileinfo zi{};
+    zi.dosDate = info.dosDate;
+    zi.internal_fa = info.internal_fa;
+    const uLong flags = info.flag & (kFlagEncrypted | kFlagUtf8);
+    // The level only chooses the flag bits 1 and 2 that describe the deflate effort.
+    const int writeLevel = method == Z_DEFLATED ? (level > 0 ? level : Z_DEFAULT_COMPRESSION) : 0;
+    err = zipOpenNewFileInZip4(zf, name, &zi, nullptr, 0, nullptr, 0, nullptr, method, writeLevel,
+                               1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags);
+    if (err != ZIP_OK) {
+        unzCloseCurrentFile(source);
+        return err;
+    }
+    uLong copied = 0;
+    for (;;) {
+        const int n = unzReadCurrentFile(source, buffer.data(), kIoChunk);
+        if (n < 0) {
+            err = n;
+            break;
+        }
+        if (n == 0) break;
+        copied += static_cast<uLong>(n);
+        err = zipWriteInFileInZip(zf, buffer.data(), static_cast<unsigned>(n));
+        if (err != ZIP_OK) break;
+    }
+    unzCloseCurrentFile(source);
+    // Data that ends before its declared size would give an entry no reader accepts.
+    if (err == ZIP_OK && copied != info.compressed_size) err = kZipDataError;
+    if (err != ZIP_OK) return err;
+    return zipCloseFileInZipRaw(zf, info.uncompressed_size, info.crc);
+}
+
 // ---- reading one entry ----
 
 struct ZipEntryReader::State {

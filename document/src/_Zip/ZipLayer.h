@@ -64,6 +64,16 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// Copies the current entry of source into zf as it is stored: compressed bytes (with the
+// encryption header of an encrypted entry), CRC, sizes, method, time and encryption. The entry
+// must be one CanCopyRawEntry accepts. Returns 0 or a negative minizip code; a failure after the
+// new entry was opened leaves it open (closing the archive ends it).
+int CopyRawEntry(unzFile source, zipFile zf);
+// Whether the current entry of source can be copied as it is and is encrypted exactly when
+// encrypted is set: stored or deflated, and for an encrypted entry a check byte taken from the
+// CRC (an entry with flag 0x8 takes it from its time, which a copy would not keep).
+bool CanCopyRawEntry(unzFile source, bool encrypted);
+
 // Reads the current entry of an archive: plain entries through minizip, encrypted ones in raw
 // mode, decrypted and inflated here, with the CRC checked at the end.
 class ZipEntryReader {
