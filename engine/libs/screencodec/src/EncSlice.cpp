@@ -229,12 +229,7 @@ void code_dpcm(TovricEncoder* enc, TovricEncSlice* sl) {
 // ---- palette -------------------------------------------------------------------------------
 
 int bit_length(int v) {
-    int n = 0;
-    while (v > 0) {
-        ++n;
-        v >>= 1;
-    }
-    return n;
+    return v > 0 ? 32 - __builtin_clz(static_cast<unsigned>(v)) : 0;
 }
 
 int find_colour(const uint8_t (*pal)[3], int count, const uint8_t* c) {
@@ -371,20 +366,9 @@ int residual_bits(const int16_t* r, int count) {
 
 // Exact bits of a lossless n x n residual block (n = 4 or 8) in the scan of its mode: the
 // coefficient block as it would be written, 0 when nothing is coded.
-int lossless_block_bits(const TovricEncTable* k, int n, int mode, const int16_t* res) {
-    alignas(32) int16_t block[64];
-    std::memcpy(block, res, sizeof(int16_t) * static_cast<size_t>(n * n));
-    static thread_local TovricLevelBank bank;
-    int count = 0;
-    const int cls = code_residual_block(
-        k, n == 4 ? TovricBlockKind::kLossless4x4 : TovricBlockKind::kLossless8x8,
-        make_qp_params(0), lossless_scan_kind(mode), block, level_ref(&bank, 0), &count, nullptr);
-    if (cls <= 0) return 0;
-    static thread_local uint8_t scratch[4096];
-    BitWriter w;
-    bw_init(&w, scratch, sizeof(scratch), nullptr);
-    if (write_coeffs_sized(&w, n, bank.level, bank.run, bank.sign, count) != 0) return 1 << 20;
-    return static_cast<int>(bits_written(&w));
+int lossless_block_bits(int n, int mode, const int16_t* res) {
+    const int bits = lossless_coeffs_bits(n, lossless_scan_kind(mode), res);
+    return bits < 0 ? 1 << 20 : bits;
 }
 
 // The best intra mode of one n x n alpha block, with its prediction and residual.
@@ -415,11 +399,14 @@ void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_
     const int mode_count = every ? 18 : 4;
     AlphaBlock trial;
     for (int m = 0; m < mode_count; ++m) {
+        // A lossless mode's cost is at least its mode code: one that cannot come in below the
+        // best so far is not tried.
+        if (lossless && m > 0 && mode_code_bits(modes[m], l, a) >= best->cost) continue;
         AlphaBlock* into = m == 0 ? best : &trial;
         into->mode = modes[m];
         predict_u8(k, top, left, n, into->mode, into->pred);
         alpha_residual(src, into->pred, n, into->mode, lossless, into->res);
-        into->cost = lossless ? lossless_block_bits(k, n, into->mode, into->res) +
+        into->cost = lossless ? lossless_block_bits(n, into->mode, into->res) +
                                     mode_code_bits(into->mode, l, a)
                               : residual_bits(into->res, n * n);
         if (m > 0 && trial.cost < best->cost) *best = trial;
@@ -491,6 +478,7 @@ void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
             const int a = (b >> 1) ? part[b - 2].mode : *alpha_unit(sl, qx + (b & 1), qy - 1);
             choose_alpha_mode(k, top, left, 4, src, true, every, l, a, &part[b]);
             part_cost += part[b].cost + 2;
+            if (part_cost >= whole.cost) break;  // the split has lost already
             for (int y = 0; y < 4; ++y)
                 std::memcpy(scratch + (4 * by + y) * 16 + 4 * bx, src + 16 * y, 4);
         }
@@ -595,6 +583,7 @@ void choose_plane_mode(const TovricEncTable* k, const uint16_t* top, const uint1
         }
         into->cost = residual_bits(into->res, n * n);
         if (m > 0 && trial.cost < best->cost) *best = trial;
+        if (best->cost == 0) return;  // nothing left to code: no later mode comes in below
     }
 }
 
@@ -632,6 +621,7 @@ bool code_lossless_plane(const TovricEncTable* k, TovricEncSlice* sl, int map,
             const uint16_t* s4 = src + 4 * by * 16 + 4 * bx;
             choose_plane_mode(k, top, left, 4, s4, &part[b]);
             part_cost += part[b].cost + 4;
+            if (part_cost >= whole.cost) break;  // the split has lost already
             for (int y = 0; y < 4; ++y)
                 std::memcpy(scratch + (4 * by + y) * 16 + 4 * bx, s4 + 16 * y,
                             4 * sizeof(uint16_t));
@@ -653,6 +643,7 @@ bool code_lossless_plane(const TovricEncTable* k, TovricEncSlice* sl, int map,
                                           count) != 0)
                 return false;
             rebuild_plane_block(k, &whole, 8, cls, out + 8 * (q >> 1) * 16 + 8 * (q & 1));
+            if (bits_written(&sl->bw) >= sl->bit_budget) return false;
             continue;
         }
         int counts[4] = {}, cls[4] = {}, pattern = 0;
@@ -677,6 +668,7 @@ bool code_lossless_plane(const TovricEncTable* k, TovricEncSlice* sl, int map,
             intra_subblock_position(4 * q + b, 4, &bx, &by);
             rebuild_plane_block(k, &part[b], 4, cls[b], out + 4 * by * 16 + 4 * bx);
         }
+        if (bits_written(&sl->bw) >= sl->bit_budget) return false;
     }
     return true;
 }
@@ -2232,6 +2224,10 @@ void restore_state(TovricEncSlice* sl, const CoderState* st) {
     sl->palette_valid = st->palette_valid;
 }
 
+// Fewest bits a lossless intra-coded RGB macroblock takes: mb_type (4) and qp_clamp (1), then
+// per plane split8 and per quadrant split4, a mode code and a coded-block pattern of a bit each.
+constexpr int64_t kMinLosslessIntraBits = 4 + 1 + 3 * (1 + 4 * 3);
+
 // The macroblock coded by its content class: level DPCM, palette or intra coding (colour), intra
 // coding (alpha), with PCM when a coding takes more than the samples themselves.
 void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
@@ -2286,18 +2282,41 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
                 run_method(enc, sl, m, clamp);
             }
         }
-        if (enc->rgb_mode && enc->qp == 0 && m != Method::kIntra && !sl->bad) {
+        if (enc->rgb_mode && enc->qp == 0 && m != Method::kIntra && !sl->bad &&
+            bits_written(&sl->bw) - before > kMinLosslessIntraBits) {
             // Lossless: a level-DPCM or palette coding against an intra-coded trial; fewer bits
-            // win.
+            // win. The trial stops once it has written as many bits as the class's coding (it
+            // has lost then), and a lost trial puts back the class's coding as it was.
+            // The trial overwrites the class's bytes: they are kept to be put back.
+            static thread_local CoderState coded;
+            static thread_local uint8_t coded_blk[3][256];
+            static thread_local uint8_t coded_bytes[4096];
+            const size_t span = static_cast<size_t>(sl->bw.pos - saved.bw.pos);
+            const bool keep = span <= sizeof(coded_bytes);
+            if (keep) {
+                save_state(sl, &coded);
+                std::memcpy(coded_blk, sl->blk, sizeof(coded_blk));
+                std::memcpy(coded_bytes, saved.bw.pos, span);
+            }
             const int64_t bits_a = bits_written(&sl->bw) - before;
             restore_state(sl, &saved);
+            sl->bit_budget = before + bits_a;
             reinterpret_cast<EncIntraUnitFn>(enc->table.mode_decision[0])(enc, sl, false);
+            sl->bit_budget = INT64_MAX;
             const int64_t bits_b = bits_written(&sl->bw) - before;
             if (sl->bad || bits_b >= bits_a) {
-                restore_state(sl, &saved);
-                sl->avail_cur[sl->mb_x] = 0;
-                clear_modes(sl);
-                run_method(enc, sl, m, clamp);
+                if (keep) {
+                    restore_state(sl, &coded);
+                    std::memcpy(saved.bw.pos, coded_bytes, span);
+                    std::memcpy(sl->blk, coded_blk, sizeof(coded_blk));
+                    sl->avail_cur[sl->mb_x] = 0;
+                    clear_modes(sl);
+                } else {
+                    restore_state(sl, &saved);
+                    sl->avail_cur[sl->mb_x] = 0;
+                    clear_modes(sl);
+                    run_method(enc, sl, m, clamp);
+                }
             }
         }
         if (!sl->bad && bits_written(&sl->bw) - before <= kPcmBits) {

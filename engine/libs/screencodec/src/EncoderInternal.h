@@ -50,7 +50,9 @@ struct alignas(64) TovricEncSlice {
     int index = 0;  // worker index
     std::vector<uint8_t> buffer;
     BitWriter bw{};
-    bool bad = false;   // the writer ran out of room
+    bool bad = false;  // the writer ran out of room
+    // A trial coding that reaches this many written bits has lost already and stops early.
+    int64_t bit_budget = INT64_MAX;
     int32_t bytes = 0;  // size of the last slice coded into the buffer
 
     int slice_index = 0;

@@ -260,6 +260,47 @@ int write_coeffs_sized(BitWriter* w, int n, const uint16_t* level, const uint8_t
     return write_pair_list(w, n, true, level, run, sign, count);
 }
 
+namespace {
+
+// Length of the exp-Golomb code of v.
+inline int ue_length(uint32_t v) {
+    return 2 * bit_length(v + 1) - 1;
+}
+
+template <int N, typename Index>
+int sized_bits(const Index* scan, const int16_t* res) {
+    int any = 0;
+    for (int k = 0; k < N * N; ++k) any |= res[k];
+    if (any == 0) return 0;
+    int count = 0, zeros = 0, bits = 0;
+    for (int k = 0; k < N * N; ++k) {
+        const int v = res[scan[k]];
+        if (v == 0) {
+            ++zeros;
+            continue;
+        }
+        const int level = v < 0 ? -v : v;
+        if (level > 32767) return -1;
+        int64_t m = pair_code(kPairIndex, level, zeros);
+        if (m < 0) m = 127 + ((static_cast<int64_t>(level) - 1) << (2 * log2_of(N))) + zeros;
+        bits += ue_length(static_cast<uint32_t>(m)) + 1;
+        ++count;
+        zeros = 0;
+    }
+    return count ? bits + ue_length(static_cast<uint32_t>(count - 1)) : 0;
+}
+
+}  // namespace
+
+int lossless_coeffs_bits(int n, int scan_kind, const int16_t* res) {
+    if (!res) return -1;
+    // The scans the lossless block kinds read (kinds outside 0..2 as the plain scans map them).
+    if (n == 4)
+        return sized_bits<4>(scan_4x4(scan_kind == 0 || scan_kind == 2 ? scan_kind : 1), res);
+    if (n == 8) return sized_bits<8>(scan_8x8(scan_kind), res);
+    return -1;
+}
+
 int write_coeffs_large(BitWriter* w, int size_class, const uint16_t* level, const uint8_t* run,
                        const uint8_t* sign, int count) {
     if (!w || (size_class != 3 && size_class != 4)) return TOVRIC_E_BAD_ARGUMENT;

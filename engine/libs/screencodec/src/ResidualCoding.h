@@ -79,6 +79,10 @@ int write_coeffs_pair(BitWriter* w, const uint16_t* level, const uint8_t* run, c
                       int count);
 int write_coeffs_sized(BitWriter* w, int n, const uint16_t* level, const uint8_t* run,
                        const uint8_t* sign, int count);
+// Bits write_coeffs_sized spends on a lossless n x n residual block (n = 4 or 8) read in the
+// lossless scan `scan_kind` (0..2): 0 when every value is zero, -1 when a value cannot be coded
+// or n is not 4 or 8. Counts without building the run-level list or writing anything.
+int lossless_coeffs_bits(int n, int scan_kind, const int16_t* res);
 // Coefficient block of a predicted macroblock: size class 3 (8x8) or 4 (16x16).
 int write_coeffs_large(BitWriter* w, int size_class, const uint16_t* level, const uint8_t* run,
                        const uint8_t* sign, int count);

@@ -312,6 +312,51 @@ TEST(CoefficientWriters, EscapesAndLongListsReadBack) {
     EXPECT_EQ(write_coeffs_pair(&w, bank.b.level, bank.b.run, bank.b.sign, 1), -1);
 }
 
+// The bit counter of lossless blocks gives exactly what the block pipeline and the sized writer
+// spend, for both sizes, every scan and residuals from sparse to dense (and 0 for an empty
+// block); values beyond the writer's range are refused.
+TEST(CoefficientWriters, LosslessBitCountMatchesTheWriter) {
+    std::mt19937 rng(11);
+    for (int n : {4, 8})
+        for (int kind = 0; kind < 3; ++kind)
+            for (int density : {0, 1, 4, 16, 50, 100})
+                for (int round = 0; round < 40; ++round) {
+                    alignas(32) int16_t res[64] = {};
+                    for (int i = 0; i < n * n; ++i) {
+                        if (static_cast<int>(rng() % 100) >= density) continue;
+                        const int big = rng() % 8 == 0 ? 600 : 6;
+                        res[i] =
+                            static_cast<int16_t>(static_cast<int>(rng() % (2 * big + 1)) - big);
+                    }
+                    if (round == 39) res[rng() % (n * n)] = static_cast<int16_t>(-510);
+                    alignas(32) int16_t block[64];
+                    std::memcpy(block, res, sizeof(block));
+                    Bank bank;
+                    int count = 0;
+                    const int cls = code_residual_block(
+                        nullptr,
+                        n == 4 ? TovricBlockKind::kLossless4x4 : TovricBlockKind::kLossless8x8,
+                        make_qp_params(0), kind, block, bank.ref(), &count, nullptr);
+                    ASSERT_GE(cls, 0);
+                    int64_t want = 0;
+                    if (cls > 0) {
+                        Bits b;
+                        ASSERT_EQ(write_coeffs_sized(&b.w, n, bank.b.level, bank.b.run, bank.b.sign,
+                                                     count),
+                                  0);
+                        want = int64_t{bw_bytes_written(&b.w)} * 8 + (32 - b.w.free_bits);
+                    }
+                    ASSERT_EQ(lossless_coeffs_bits(n, kind, res), want)
+                        << "n " << n << " kind " << kind << " density " << density;
+                }
+    int16_t res[64] = {};
+    EXPECT_EQ(lossless_coeffs_bits(4, 0, res), 0);
+    res[5] = -32768;
+    EXPECT_EQ(lossless_coeffs_bits(4, 0, res), -1);
+    EXPECT_EQ(lossless_coeffs_bits(16, 0, res), -1);
+    EXPECT_EQ(lossless_coeffs_bits(8, 0, nullptr), -1);
+}
+
 TEST(ElementWriters, ModesPatternsAndTypesReadBack) {
     Bits io;
     struct Luma {
