@@ -105,6 +105,8 @@ int hash_rows_equal_rows(int x1, int y1, int x2, int y2, const TovricHashImage* 
     size_t i = 0, j = 0;
     if (x1 < 0 || x2 < 0) return 0;
     if (!entry_index(a, x1 / 16, y1, 16, &i) || !entry_index(b, x2 / 16, y2, 16, &j)) return 0;
+    // Most candidates differ in their first row: that word decides without the full compare.
+    if (a->hash[i] != b->hash[j]) return 0;
     return std::memcmp(a->hash + i, b->hash + j, 16 * sizeof(uint32_t)) == 0 ? 1 : 0;
 }
 

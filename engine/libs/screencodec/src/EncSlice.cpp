@@ -242,9 +242,20 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
     uint8_t colours[256][3];
     int count = 0;
     uint8_t pix[256][3];
+    uint8_t slot[256];  // each pixel's entry in `colours`
     for (int i = 0; i < 256; ++i) {
         for (int p = 0; p < 3; ++p) pix[i][p] = sl->src[p][i];
-        if (find_colour(colours, count, pix[i]) < 0) std::memcpy(colours[count++], pix[i], 3);
+        // Runs of one colour are common: a repeat of the previous pixel is listed already.
+        if (i > 0 && std::memcmp(pix[i], pix[i - 1], 3) == 0) {
+            slot[i] = slot[i - 1];
+            continue;
+        }
+        int c = find_colour(colours, count, pix[i]);
+        if (c < 0) {
+            c = count;
+            std::memcpy(colours[count++], pix[i], 3);
+        }
+        slot[i] = static_cast<uint8_t>(c);
     }
     const int limit = enc->level_mode ? 60 : 255;
     int missing = 0;
@@ -280,11 +291,15 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
     }
     sl->palette_valid = true;
     if (sl->index_bits) {
+        // Palette index of each of the macroblock's colours, looked up once.
+        int index[256];
+        for (int c = 0; c < count; ++c)
+            index[c] = find_colour(sl->palette, sl->palette_count, colours[c]);
         int pos = 0;
         while (pos < 256) {
-            const int idx = find_colour(sl->palette, sl->palette_count, pix[pos]);
+            const int idx = index[slot[pos]];
             int run = 0;
-            while (pos + 1 + run < 256 && std::memcmp(pix[pos + 1 + run], pix[pos], 3) == 0) ++run;
+            while (pos + 1 + run < 256 && slot[pos + 1 + run] == slot[pos]) ++run;
             put(sl, static_cast<uint32_t>(idx), sl->index_bits);
             put_ue(sl, static_cast<uint32_t>(run));
             pos += run + 1;
