@@ -3,17 +3,21 @@
 #include <glog/logging.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "KolvMemoWriter.h"
 #include "_Common/DocLog.h"
 #include "_KOLVConverter/KOLVConverter.h"
+#include "_KOLVConverter/KOLVMemo.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Error.h"
+#include "orvi/File.h"
 #include "orvi/Log.h"
 #include "orvi/NoteFile.h"
 #include "orvi/String.h"
@@ -276,6 +280,382 @@ TEST(KOLV, NoteFileQueriesAnswerForMemos) {
     ASSERT_TRUE(NoteFile::RemoveNote(path.get()));
     EXPECT_EQ(ReadFile(dir / "memo.jpg"), memo.host);
     EXPECT_FALSE(NoteFile::IsValid(path.get()));
+}
+
+}  // namespace
+
+// Reading the whole EKT block of a memo into memory.
+namespace {
+
+using namespace Orvi::ErrorCodes;
+using kolv_test::HeaderSpec;
+
+struct ReadResult {
+    bool ok = false;
+    uint32_t error = 0;
+    Kolv::Memo memo;
+    std::vector<uint8_t> body;
+};
+
+std::unique_ptr<ReadResult> ReadBytes(const TempDir& dir, const std::string& bytes) {
+    auto result = std::make_unique<ReadResult>();
+    WriteFile(dir / "read.memo", bytes);
+    File file;
+    EXPECT_TRUE(file.Construct(Str(dir / "read.memo").get(), "rb", false));
+    Error::SetError(0);
+    result->ok = Kolv::ReadMemo(&file, &result->memo, &result->body);
+    result->error = Error::GetError();
+    return result;
+}
+
+TEST(KOLVMemo, MinimalMemoReadsAsEmptyPages) {
+    TempDir dir;
+    HeaderSpec h;
+    h.pageCount = 4;
+    const std::string bytes = kolv_test::MemoFile(h, {});
+    WriteFile(dir / "m.memo", bytes);
+    File file;
+    ASSERT_TRUE(file.Construct(Str(dir / "m.memo").get(), "rb", false));
+    const Kolv::BlockPosition block = Kolv::FindEKTData(&file);
+    EXPECT_EQ(block.start, 18);  // after the host content
+    EXPECT_EQ(block.dataLength, 100);
+    EXPECT_EQ(block.blockLength, 120);
+    EXPECT_TRUE(Kolv::CheckEktMaker(&file, block.start));
+
+    auto r = ReadBytes(dir, bytes);
+    ASSERT_TRUE(r->ok);
+    EXPECT_EQ(r->memo.header.PageCount(), 4);
+    EXPECT_EQ(r->memo.header.encodeWidth, 540);
+    EXPECT_EQ(r->memo.header.encodeHeight, 960);
+    EXPECT_TRUE(r->memo.objects.empty());
+    EXPECT_FALSE(r->memo.appName.has_value());
+    EXPECT_EQ(r->memo.FileVersion(), u"1.2Before");
+    EXPECT_FALSE(r->memo.author || r->memo.pageMemos || r->memo.extraData || r->memo.videos);
+}
+
+TEST(KOLVMemo, RefusedFiles) {
+    TempDir dir;
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(300, 'i');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        uint32_t error;
+    };
+    auto header = [](void (*change)(HeaderSpec&)) {
+        HeaderSpec h;
+        change(h);
+        return kolv_test::MemoFile(h, {});
+    };
+    const Case cases[] = {
+        {"a PNG", png, E_UNSUPPORTED_TYPE},
+        {"L beyond the file", kolv_test::MemoFile({}, {}, "", 500), E_UNSUPPORTED_TYPE},
+        {"negative L", kolv_test::MemoFile({}, {}, "", -5), E_UNSUPPORTED_TYPE},
+        {"version 2", header([](HeaderSpec& h) { h.appVersion = 2; }), E_INVALID_DATA},
+        {"revision 32", header([](HeaderSpec& h) { h.revision = 32; }), E_INVALID_DATA},
+        {"attachment flag 2", header([](HeaderSpec& h) { h.flags[kolv_test::kAttachFile] = 2; }),
+         E_INVALID_DATA},
+        {"extra data flag 2", header([](HeaderSpec& h) { h.flags[kolv_test::kExtraData] = 2; }),
+         E_INVALID_DATA},
+        {"shorter than a trailer", "EKT", E_UNSUPPORTED_TYPE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = ReadBytes(dir, c.bytes);
+        EXPECT_FALSE(r->ok);
+        EXPECT_EQ(r->error, c.error);
+    }
+    // A wrong start marker behind a good trailer.
+    std::string badMarker = kolv_test::MemoFile({}, {});
+    badMarker[18 + 3] = 'x';
+    EXPECT_FALSE(ReadBytes(dir, badMarker)->ok);
+}
+
+TEST(KOLVMemo, RevisionsAccepted) {
+    TempDir dir;
+    const struct {
+        int8_t revision;
+        bool accepted;
+    } cases[] = {{1, true},   {17, true}, {18, true},   {31, true},
+                 {32, false}, {-1, true}, {-128, true}, {127, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.revision);
+        HeaderSpec h;
+        h.revision = c.revision;
+        EXPECT_EQ(ReadBytes(dir, kolv_test::MemoFile(h, {}))->ok, c.accepted);
+    }
+}
+
+TEST(KOLVMemo, FullMemoReadsEverySection) {
+    TempDir dir;
+    auto r = ReadBytes(dir, kolv_test::FullMemo());
+    ASSERT_TRUE(r->ok);
+    const Kolv::Memo& m = r->memo;
+    ASSERT_EQ(m.objects.size(), 5u);
+    const Kolv::ObjectRecord& stroke = m.objects[0];
+    EXPECT_EQ(stroke.kind, Kolv::Kind::kStroke);
+    ASSERT_EQ(stroke.pressures.size(), 2u);
+    EXPECT_FLOAT_EQ(stroke.pressures[0], 1.0f);
+    EXPECT_FLOAT_EQ(stroke.pressures[1], 0.5f);
+    EXPECT_EQ(stroke.toolType, 1);
+    EXPECT_EQ(stroke.rotation, 4500);
+    EXPECT_EQ(stroke.color, 0xFF00FF00u);
+    ASSERT_EQ(stroke.extra.size(), 2u);
+    EXPECT_EQ(stroke.extra[0].number, 5);
+    EXPECT_EQ(stroke.extra[1].text, u"v");
+    // F = 0: a stroke again, with the sticky attributes and nothing of its own.
+    const Kolv::ObjectRecord& second = m.objects[1];
+    EXPECT_EQ(second.kind, Kolv::Kind::kStroke);
+    EXPECT_EQ(second.style, 5);
+    EXPECT_EQ(second.size, 3);
+    EXPECT_EQ(second.color, 0xFF00FF00u);
+    EXPECT_FALSE(second.rect || second.rotation || second.description || second.additionalId);
+    ASSERT_EQ(second.pressures.size(), 1u);
+    EXPECT_FLOAT_EQ(second.pressures[0], 1.0f);
+    EXPECT_FALSE(second.toolType.has_value());
+    const Kolv::ObjectRecord& text = m.objects[2];
+    EXPECT_EQ(text.kind, Kolv::Kind::kText);
+    EXPECT_EQ(text.pageIndex, 1);
+    EXPECT_EQ(text.text, u"Hello");
+    EXPECT_EQ(text.fontName, u"Serif");
+    EXPECT_EQ(text.backgroundColor, 0xFFFFFFFFu);
+    ASSERT_TRUE(text.alignmentGravity);
+    EXPECT_EQ(text.alignmentGravity->first, 1);
+    const Kolv::ObjectRecord& group = m.objects[4];
+    ASSERT_EQ(group.kind, Kolv::Kind::kGroup);
+    ASSERT_EQ(group.members.size(), 3u);
+    EXPECT_EQ(group.members[0].imageId, 0);
+    EXPECT_EQ(group.members[1].members.size(), 2u);
+    EXPECT_EQ(group.members[2].videoPath, u"old.mp4");
+    EXPECT_EQ(group.members[1].members[0].pageIndex, 1);  // the page stays sticky
+
+    EXPECT_EQ(m.backgroundPicture.size(), 24u);
+    ASSERT_EQ(m.stickers.size(), 2u);
+    EXPECT_EQ(m.stickers[1][8], 0x51);
+    EXPECT_EQ(m.backgroundAudio.size(), 10u);
+    EXPECT_EQ(m.title, u"Title");
+    EXPECT_EQ(m.appName, u"MemoApp");
+    EXPECT_EQ(m.appMajor, 2);
+    EXPECT_EQ(m.appMinor, 5);
+    EXPECT_EQ(m.versionName, u"2.5b");
+    ASSERT_TRUE(m.author);
+    EXPECT_EQ(m.author->name, u"Ann");
+    EXPECT_FALSE(m.author->phone);
+    EXPECT_TRUE(m.author->hasImage);
+    ASSERT_TRUE(m.pageMemos);
+    ASSERT_EQ(m.pageMemos->size(), 1u);
+    EXPECT_EQ((*m.pageMemos)[0].text, u"memo");
+    EXPECT_EQ((*m.pageMemos)[0].textColor, 0xFF112233u);
+    EXPECT_EQ((*m.pageMemos)[0].alignment, 1);
+    ASSERT_TRUE(m.attachedFiles);
+    ASSERT_EQ(m.attachedFiles->size(), 2u);
+    EXPECT_EQ((*m.attachedFiles)[0].name, u"a\\b\\photo.jpg");
+    EXPECT_EQ((*m.attachedFiles)[1].pageIndex, 2);
+    EXPECT_EQ(m.hyperlink, u"http://memo");
+    EXPECT_EQ(m.geoTag, (std::pair<int32_t, int32_t>{37, 127}));
+    ASSERT_TRUE(m.extraData);
+    ASSERT_EQ(m.extraData->size(), 4u);  // the item of unknown type is skipped
+    EXPECT_EQ((*m.extraData)[3].number, 0x1234);
+    EXPECT_EQ(m.FileVersion(), u"1.6");
+    EXPECT_TRUE(m.unrecordedImage.present && m.clearImage.present && m.additionalImage.present);
+    ASSERT_TRUE(m.fillImages);
+    EXPECT_EQ(m.fillImages->size(), 1u);
+    EXPECT_EQ(m.foregroundImage.bytes[8], 0x15);
+    ASSERT_TRUE(m.videos);
+    ASSERT_EQ(m.videos->size(), 1u);
+    EXPECT_EQ((*m.videos)[0].kind, 4);
+    EXPECT_EQ((*m.videos)[0].file.size(), 40u);
+    EXPECT_TRUE((*m.videos)[0].hasThumbnail);
+    // The light readers agree with the full reader on the application.
+    WriteFile(dir / "full.memo", kolv_test::FullMemo());
+    String name;
+    name.Construct();
+    ASSERT_TRUE(KOLVConverter::GetAppName(Str(dir / "full.memo").get(), &name));
+    EXPECT_EQ(Utf8(name), "MemoApp");
+}
+
+// Every strict prefix of a full body fails cleanly; cut files with a fitting trailer never
+// crash.
+TEST(KOLVMemo, CutAtEveryLength) {
+    TempDir dir;
+    const std::string full = kolv_test::FullMemo();
+    auto whole = ReadBytes(dir, full);
+    ASSERT_TRUE(whole->ok);
+    const size_t hostSize = std::string("host picture bytes").size();
+    const std::string bodyText = full.substr(hostSize + 104, full.size() - hostSize - 104 - 16);
+    const std::vector<uint8_t> body(bodyText.begin(), bodyText.end());
+    for (size_t n = 0; n < body.size(); ++n) {
+        Kolv::Memo memo;
+        memo.header = whole->memo.header;
+        Error::SetError(0);
+        ASSERT_FALSE(Kolv::ReadBody(Kolv::Bytes(body.data(), n), &memo, nullptr)) << n;
+        ASSERT_EQ(Error::GetError(), E_INVALID_DATA) << n;
+    }
+    Kolv::Memo memo;
+    memo.header = whole->memo.header;
+    EXPECT_TRUE(Kolv::ReadBody(Kolv::Bytes(body.data(), body.size()), &memo, nullptr));
+    // Whole files whose block is cut: the trailer is rebuilt to fit.
+    for (size_t n = 0; n < full.size(); n += 7) {
+        std::string cut = full.substr(0, n) + std::string(16, '\0');
+        const int32_t length = static_cast<int32_t>(cut.size()) - 20;
+        for (int i = 0; i < 4; ++i) cut[cut.size() - 16 + i] = static_cast<char>(length >> (8 * i));
+        cut.replace(cut.size() - 12, 12, kolv_test::kEndMarker);
+        ReadBytes(dir, cut);
+    }
+}
+
+// Bodies that break a limit of the format: each fails with E_INVALID_DATA at its step.
+TEST(KOLVMemo, BadBodiesFailWithInvalidData) {
+    TempDir dir;
+    using kolv_test::Head;
+    struct Case {
+        const char* name;
+        void (*header)(HeaderSpec&);
+        void (*body)(ByteWriter&);
+    };
+    const Case cases[] = {
+        {"first record without a kind", [](HeaderSpec& h) { h.objectCount = 1; },
+         [](ByteWriter& w) {
+             Head(w, {});
+             kolv_test::ImagePart(w);
+         }},
+        {"page index naming no page", [](HeaderSpec& h) { h.objectCount = 1; },
+         [](ByteWriter& w) {
+             Head(w, {.kind = 3, .page = 1});
+             kolv_test::ImagePart(w);
+         }},
+        {"kind 7", [](HeaderSpec& h) { h.objectCount = 1; },
+         [](ByteWriter& w) {
+             Head(w, {.kind = 7});
+             kolv_test::ImagePart(w);
+         }},
+        {"negative object count", [](HeaderSpec& h) { h.objectCount = -1; }, [](ByteWriter&) {}},
+        {"stroke part past the end", [](HeaderSpec& h) { h.objectCount = 1; },
+         [](ByteWriter& w) {
+             Head(w, {.kind = 1});
+             w.i32(1000), w.u16(1), w.u32(0);
+         }},
+        {"stroke part ending before its points", [](HeaderSpec& h) { h.objectCount = 1; },
+         [](ByteWriter& w) {
+             Head(w, {.kind = 1});
+             w.i32(2), w.u16(3), w.u32(0), w.u32(0), w.u32(0), w.u32(0);
+         }},
+        {"negative stroke part size", [](HeaderSpec& h) { h.objectCount = 1; },
+         [](ByteWriter& w) {
+             Head(w, {.kind = 1});
+             w.i32(-4), w.u16(0), w.u32(0);
+         }},
+        {"huge member count", [](HeaderSpec& h) { h.objectCount = 1; },
+         [](ByteWriter& w) {
+             Head(w, {.kind = 5});
+             kolv_test::GroupPart(w, 0x7FFFFFFF);
+         }},
+        {"negative member count", [](HeaderSpec& h) { h.objectCount = 1; },
+         [](ByteWriter& w) {
+             Head(w, {.kind = 5});
+             kolv_test::GroupPart(w, -1);
+         }},
+        {"object extra item size negative", [](HeaderSpec& h) { h.objectCount = 1; },
+         [](ByteWriter& w) {
+             Head(w, {.kind = 3,
+                      .extraBlock = std::vector<uint8_t>{1, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}});
+             kolv_test::ImagePart(w);
+         }},
+        {"background picture past the end", [](HeaderSpec& h) { h.backgroundPictureSize = 40; },
+         [](ByteWriter& w) { w.u32(0); }},
+        {"negative sticker size", [](HeaderSpec& h) { h.stickerCount = 1; },
+         [](ByteWriter& w) { w.i32(-1); }},
+        {"title past the end", [](HeaderSpec& h) { h.titleLength = 20; },
+         [](ByteWriter& w) { w.u32(0); }},
+        {"negative page memo count", [](HeaderSpec& h) { h.flags[kolv_test::kPageMemo] = 1; },
+         [](ByteWriter& w) { w.u16(0xFFFF); }},
+        {"negative attachment count", [](HeaderSpec& h) { h.flags[kolv_test::kAttachFile] = 1; },
+         [](ByteWriter& w) { w.u16(0xFFFF); }},
+        {"attachment record shorter than its fields",
+         [](HeaderSpec& h) { h.flags[kolv_test::kAttachFile] = 1; },
+         [](ByteWriter& w) {
+             w.u16(1), w.i32(3);
+             kolv_test::Text(w, u"name");
+             kolv_test::Text(w, u""), w.i32(0), w.i32(0), w.u8(0), w.u64(0);
+         }},
+        {"negative extra data count", [](HeaderSpec& h) { h.flags[kolv_test::kExtraData] = 1; },
+         [](ByteWriter& w) { w.i32(-1); }},
+        {"extra byte array past the end", [](HeaderSpec& h) { h.flags[kolv_test::kExtraData] = 1; },
+         [](ByteWriter& w) {
+             const auto items = kolv_test::ExtraItems({{4, u"k", kolv_test::I32(1000)}}, true);
+             w.bytes(items.data(), items.size());
+         }},
+        {"negative text array count", [](HeaderSpec& h) { h.flags[kolv_test::kExtraData] = 1; },
+         [](ByteWriter& w) {
+             const auto items = kolv_test::ExtraItems({{3, u"k", kolv_test::I32(-2)}}, true);
+             w.bytes(items.data(), items.size());
+         }},
+        {"negative fill image size", [](HeaderSpec& h) { h.flags[kolv_test::kFillImage] = 1; },
+         [](ByteWriter& w) { w.i32(12), w.i32(1), w.u32(0), w.i32(-8); }},
+        {"video past the end", [](HeaderSpec& h) { h.flags[kolv_test::kVideo] = 1; },
+         [](ByteWriter& w) { w.i32(12), w.i32(1), w.u32(0), w.i32(4), w.i32(500); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeaderSpec h;
+        c.header(h);
+        std::vector<uint8_t> body;
+        ByteWriter w(body);
+        c.body(w);
+        auto whole = ReadBytes(dir, kolv_test::MemoFile(h, body));
+        EXPECT_FALSE(whole->ok);
+        EXPECT_EQ(whole->error, E_INVALID_DATA);
+    }
+}
+
+// Groups nest 32 deep at most.
+TEST(KOLVMemo, GroupDepthIsBounded) {
+    TempDir dir;
+    for (int depth : {32, 33}) {
+        SCOPED_TRACE(depth);
+        HeaderSpec h;
+        std::vector<uint8_t> body;
+        ByteWriter w(body);
+        for (int i = 0; i < depth; ++i) {
+            kolv_test::Head(w, {.kind = 5});
+            kolv_test::GroupPart(w, 1);
+        }
+        kolv_test::Head(w, {.kind = 3});
+        kolv_test::ImagePart(w);
+        h.objectCount = static_cast<int16_t>(depth + 1);
+        auto r = ReadBytes(dir, kolv_test::MemoFile(h, body));
+        EXPECT_EQ(r->ok, depth == 32);
+        if (depth == 32) {
+            ASSERT_EQ(r->memo.objects.size(), 1u);
+        } else {
+            EXPECT_EQ(r->error, E_INVALID_DATA);
+        }
+    }
+}
+
+// An attachment record may hold bytes beyond its fields; the next record follows them.
+TEST(KOLVMemo, AttachmentRecordsSkipTheirRest) {
+    TempDir dir;
+    HeaderSpec h;
+    h.flags[kolv_test::kAttachFile] = 1;
+    h.flags[kolv_test::kHyperlink] = 1;
+    std::vector<uint8_t> body;
+    ByteWriter w(body);
+    w.u16(1);
+    std::vector<uint8_t> record;
+    ByteWriter rw(record);
+    kolv_test::Text(rw, u"f.txt");
+    kolv_test::Text(rw, u"d");
+    kolv_test::Blob(rw, {1, 2, 3});
+    rw.i32(0);
+    rw.u8(0);
+    rw.bytes("\x05\x00zzzzzzzzzz", 12);  // looks like a text but is the record's rest
+    w.i32(static_cast<int32_t>(record.size()));
+    w.bytes(record.data(), record.size());
+    kolv_test::Text(w, u"link");
+    auto r = ReadBytes(dir, kolv_test::MemoFile(h, body));
+    ASSERT_TRUE(r->ok);
+    EXPECT_EQ(r->memo.hyperlink, u"link");
+    EXPECT_EQ((*r->memo.attachedFiles)[0].file.size(), 3u);
 }
 
 }  // namespace

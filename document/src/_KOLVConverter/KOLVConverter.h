@@ -22,8 +22,10 @@ int FindEKTData(const String* path);
 
 namespace Kolv {
 
-// The EKT block's start in an open file, or -1.
-int FindEktDataInFile(File* file);
+// The EKT block's start in an open file, or -1. The data length L goes to dataLength when the
+// trailer was read; a negative L fails with negativeLengthCode.
+int FindEktDataInFile(File* file, int32_t* dataLength = nullptr,
+                      uint32_t negativeLengthCode = ErrorCodes::E_OUT_OF_RANGE);
 // True when the 15 bytes at start are the block's start marker.
 bool CheckMarker(File* file, int start);
 

@@ -198,7 +198,7 @@ bool SeekToStrings(File* file, MemoReader* in, const String* path, const ReaderT
 
 namespace Kolv {
 
-int FindEktDataInFile(File* file) {
+int FindEktDataInFile(File* file, int32_t* dataLength, uint32_t negativeLengthCode) {
     if (!file) return -1;
     if (file->Seek(0, SEEK_END) != 0) {
         ORVI_DOC_LOG("error in reading\n");
@@ -218,7 +218,7 @@ int FindEktDataInFile(File* file) {
     ByteReader(trailer, 4).i32(length);
     if (length < 0) {
         ORVI_DOC_LOG("mDataLen is over long size\n");
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_RANGE);
+        return ORVI_FAIL_AS(-1, Doc::kFail, negativeLengthCode);
     }
     if (file->Read(trailer + 4, 1, sizeof kEndMarker) != sizeof kEndMarker) {
         ORVI_DOC_LOG("error in reading - EKT_END_MAKER_SIZE\n");
@@ -229,6 +229,7 @@ int FindEktDataInFile(File* file) {
         return ORVI_FAIL_AS(-1, Doc::kFail, E_UNSUPPORTED_TYPE);
     }
     ORVI_DOC_LOG("Success");
+    if (dataLength) *dataLength = length;
     const long long start = size - (static_cast<long long>(length) + kBlockOverhead);
     if (start < 0 || start > 0x7FFFFFFF) {
         ORVI_DOC_LOG("Not EKT File(Not enough data size)");
