@@ -61,6 +61,9 @@ public:
     NoteDocImpl(const NoteDocImpl&) = delete;
     NoteDocImpl& operator=(const NoteDocImpl&) = delete;
 
+    // The body of a handle (null when it has none).
+    static NoteDocImpl* Of(const NoteDoc& note) { return note.m_impl.get(); }
+
     // appDirPath + "/OrviSDK30/" + cacheFolderName; false when appDirPath is empty.
     bool GetInternalDirectory(String* out) const;
     bool GetInternalDirectory(std::string* out) const;

@@ -50,9 +50,12 @@ void RemovePageEntryAt(std::vector<NotePageEntry>& list, size_t index) {
 PageRunRollback::PageRunRollback(NoteDocImpl& note) : m_note(note) {
     if (!m_note.GetInternalDirectory(&m_dir)) return;
     const std::string path = m_dir + "/" + kPageIdFile;
-    if (::access(path.c_str(), F_OK) != 0) return;
+    if (::access(path.c_str(), F_OK) != 0) {
+        m_listState = ListState::kAbsent;
+        return;
+    }
     LastErrorKeeper keep;
-    m_hadList = ReadNoteCacheFile(path, kMaxPageIdListBytes, &m_list);
+    if (ReadNoteCacheFile(path, kMaxPageIdListBytes, &m_list)) m_listState = ListState::kRead;
 }
 
 void PageRunRollback::Undo(size_t start, size_t count) {
@@ -68,10 +71,17 @@ void PageRunRollback::Undo(size_t start, size_t count) {
     }
     if (m_dir.empty()) return;
     const std::string path = m_dir + "/" + kPageIdFile;
-    if (m_hadList) {
-        WriteNoteCacheFile(path, m_list);
-    } else {
-        ::unlink(path.c_str());
+    switch (m_listState) {
+        case ListState::kRead:
+            WriteNoteCacheFile(path, m_list);
+            break;
+        case ListState::kAbsent:
+            ::unlink(path.c_str());
+            break;
+        case ListState::kUnknown:
+            // The old bytes are not known: the list is written again from the restored pages.
+            m_note.SavePageIdInfo();
+            break;
     }
 }
 
@@ -100,10 +110,19 @@ constexpr AddTexts kInsertPage2{">>> InsertPage2 Start : %p", "InsertPage2 : (pa
                                 "InsertPage2 - page->Construct() failed",
                                 "InsertPage2 - insert index[%d]", "<<< InsertPage2 End : %p"};
 
+// A new page's first save; its result does not decide the operation's.
+void SaveIgnoringFailure(PageDoc* page, bool notify) {
+    try {
+        page->Save(notify);
+    } catch (const std::bad_alloc&) {
+        ORVI_DOC_LOG("Save - out of memory");
+    }
+}
+
 // One new page: made, constructed, checked against the index, attached, then saved (or, for a
 // copy, filled from source; a copy that fails takes the page out again).
 PageDoc* AddOnePage(const NoteDoc* handle, NoteDocImpl* body, const AddTexts& texts, int index,
-                    const std::function<bool(PageDoc&)>& construct, PageDoc* copySource) {
+                    const std::function<bool(PageDoc&)>& construct, PageDoc* copySource) try {
     const void* self = handle;
     ORVI_DOC_LOG(texts.start, self);
     if (!body) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
@@ -131,12 +150,18 @@ PageDoc* AddOnePage(const NoteDoc* handle, NoteDocImpl* body, const AddTexts& te
     body->isChanged = true;
     if (inserted && body->lastEditedPageIndex >= index) ++body->lastEditedPageIndex;
     if (!copySource) {
-        added->Save();
+        SaveIgnoringFailure(added, true);
         ORVI_DOC_LOG(texts.end, self);
         return added;
     }
     ORVI_DOC_LOG("<<< InsertPage End : %p", self);
-    if (!added->Copy(copySource)) {
+    bool copied = false;
+    try {
+        copied = added->Copy(copySource);
+    } catch (const std::bad_alloc&) {
+        ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
+    if (!copied) {
         // A page that is no copy of its source is no result: it leaves the note again.
         LastErrorKeeper keep;
         ORVI_DOC_LOG("CopyPage - the copy failed; the new page is removed");
@@ -147,6 +172,8 @@ PageDoc* AddOnePage(const NoteDoc* handle, NoteDocImpl* body, const AddTexts& te
     }
     ORVI_DOC_LOG("<<< CopyPage End : %p", self);
     return added;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
 }
 
 bool ByColour(PageDoc& page, int colour, const String* path, PageDoc::BackgroundImageMode mode) {
@@ -200,7 +227,7 @@ PageDoc* NoteDoc::CopyPage(PageDoc* source, int index) {
         source);
 }
 
-PageDoc* NoteDoc::AppendPages(int count) {
+PageDoc* NoteDoc::AppendPages(int count) try {
     const void* self = this;
     ORVI_DOC_LOG(">>> AppendPages Start : %p", self);
     if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
@@ -226,7 +253,7 @@ PageDoc* NoteDoc::AppendPages(int count) {
                 ORVI_DOC_LOG("AppendPages - Fail to append a page instance to page list.");
                 ok = false;
             } else {
-                body->pages.back().page->Save(false);
+                SaveIgnoringFailure(body->pages.back().page, false);
             }
         }
         if (!ok) {
@@ -241,6 +268,8 @@ PageDoc* NoteDoc::AppendPages(int count) {
     body->isChanged = true;
     ORVI_DOC_LOG("<<< AppendPages End : %p", self);
     return body->pages[start].page;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
 }
 
 }  // namespace Orvi

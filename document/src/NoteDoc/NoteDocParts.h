@@ -50,7 +50,7 @@ public:
 private:
     NoteDocImpl& m_note;
     std::string m_dir;
-    bool m_hadList = false;
+    enum class ListState { kAbsent, kRead, kUnknown } m_listState = ListState::kUnknown;
     std::vector<uint8_t> m_list;
 };
 

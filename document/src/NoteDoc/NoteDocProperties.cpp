@@ -31,7 +31,7 @@ enum class TextChange { kFailed, kSame, kChanged };
 
 // Puts text (null: none) into field. Texts longer than maxUnits are refused with E_INVALID_ARG
 // before anything changes.
-TextChange SetText(std::unique_ptr<String>& field, const String* text, int maxUnits) {
+TextChange SetText(std::unique_ptr<String>& field, const String* text, int maxUnits) try {
     if (!text) {
         if (!field) return TextChange::kSame;
         field.reset();
@@ -57,6 +57,9 @@ TextChange SetText(std::unique_ptr<String>& field, const String* text, int maxUn
         return TextChange::kFailed;
     }
     return TextChange::kChanged;
+} catch (const std::bad_alloc&) {
+    ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    return TextChange::kFailed;
 }
 
 // The same for a field held as a raw pointer (the author record's members).

@@ -75,8 +75,13 @@ bool OpenTemplateNote(const NoteDocImpl& body, const String* path, int width, No
 
 // Saves a page made from a template and marks its layers unchanged.
 void FinishPage(PageDoc* page) {
-    page->Save();
-    page->ClearChangedFlagOfLayer();
+    try {
+        LastErrorKeeper keep;
+        page->Save();
+        page->ClearChangedFlagOfLayer();
+    } catch (const std::bad_alloc&) {
+        ORVI_DOC_LOG("FinishPage - the save ran out of memory");
+    }
 }
 
 // Copies the objects of template's current layer onto page; false (E_OUT_OF_MEMORY) when an
@@ -102,7 +107,7 @@ namespace Doc {
 
 PageDoc* MakePageFromTemplate(NoteDocImpl& note, PageDoc* templatePage, const String* uri,
                               std::vector<NotePageEntry>& list, int index,
-                              const TemplatePageNames& names) {
+                              const TemplatePageNames& names) try {
     std::unique_ptr<PageDoc> page(new (std::nothrow) PageDoc);
     if (!page) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY, "%s", names.noPage);
     if (!page->Construct(templatePage->GetWidth(), templatePage->GetHeight())) {
@@ -120,18 +125,23 @@ PageDoc* MakePageFromTemplate(NoteDocImpl& note, PageDoc* templatePage, const St
     MutexLock lock(GetNoteMutex());
     if (!AttachNewPage(note, list, at, page)) return nullptr;
     PageDoc* added = list[at].page;
-    {
+    // The copy and the URI do not decide the result: the page stays attached as they leave it.
+    try {
         LastErrorKeeper keep;
         added->Copy(templatePage);
         added->SetTemplateUri(uri);
+    } catch (const std::bad_alloc&) {
+        ORVI_DOC_LOG("MakePageFromTemplate - the copy ran out of memory");
     }
     return added;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
 }
 
 }  // namespace Doc
 
 bool NoteDoc::AttachTemplatePage(const String* templateName, const String* templatePath,
-                                 int index) {
+                                 int index) try {
     ORVI_DOC_LOG(">>> AttachTemplatePage Start : %p", static_cast<void*>(this));
     if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
     NoteDocImpl* body = m_impl.get();
@@ -176,9 +186,11 @@ bool NoteDoc::AttachTemplatePage(const String* templateName, const String* templ
     body->isChanged = true;
     ORVI_DOC_LOG("<<< AttachTemplatePage End : %p", static_cast<void*>(this));
     return true;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
 }
 
-bool NoteDoc::DetachTemplatePage(const String* templateName) {
+bool NoteDoc::DetachTemplatePage(const String* templateName) try {
     ORVI_DOC_LOG(">>> DetachTemplatePage Start : %p", static_cast<void*>(this));
     if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
     NoteDocImpl* body = m_impl.get();
@@ -196,9 +208,11 @@ bool NoteDoc::DetachTemplatePage(const String* templateName) {
     }
     Doc::RemovePageEntryAt(body->templatePages, static_cast<size_t>(at));
     return true;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
 }
 
-PageDoc* NoteDoc::GetTemplatePage(const String* templateName) const {
+PageDoc* NoteDoc::GetTemplatePage(const String* templateName) const try {
     if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
     std::string name = "[null]";
     if (templateName) Doc::ToUtf8(templateName, &name);
@@ -212,6 +226,8 @@ PageDoc* NoteDoc::GetTemplatePage(const String* templateName) const {
         FindByUri(m_impl->templatePages, HasScheme(given) ? given : TemplateUri(templateName));
     if (at < 0) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     return m_impl->templatePages[static_cast<size_t>(at)].page;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
 }
 
 int NoteDoc::GetTemplatePageCount() const {
@@ -244,7 +260,7 @@ namespace {
 // AppendTemplatePage and InsertTemplatePage: a page made from page 0 of a note file, its URI the
 // path as given.
 PageDoc* AddTemplateNotePage(NoteDoc* handle, NoteDocImpl* body, const String* templatePath,
-                             bool insert, int index) {
+                             bool insert, int index) try {
     const void* self = handle;
     const char* kind = insert ? "InsertTemplatePage" : "AppendTemplatePage";
     ORVI_DOC_LOG(">>> %s Start : %p", kind, self);
@@ -296,12 +312,14 @@ PageDoc* AddTemplateNotePage(NoteDoc* handle, NoteDocImpl* body, const String* t
     body->isChanged = true;
     ORVI_DOC_LOG("<<< %s End : %p", kind, self);
     return page;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
 }
 
 // AppendPages and InsertPages from a template page: all pages or none. A failure takes the pages
 // of the run out again and puts the page-id list and the page files back as they were.
 PageDoc* AddTemplatePageRun(NoteDoc* handle, NoteDocImpl* body, const String* templateName,
-                            bool insert, int index, int count) {
+                            bool insert, int index, int count) try {
     const void* self = handle;
     const char* kind = insert ? "InsertPages" : "AppendPages";
     ORVI_DOC_LOG(">>> %s Start : %p", kind, self);
@@ -335,6 +353,7 @@ PageDoc* AddTemplatePageRun(NoteDoc* handle, NoteDocImpl* body, const String* te
                                         "AppendPages - page->Construct()", nullptr};
 
     const size_t start = insert ? static_cast<size_t>(index < 0 ? 0 : index) : body->pages.size();
+    const size_t countBefore = body->pages.size();
     Doc::PageRunRollback rollback(*body);
     MutexLock lock(GetNoteMutex());
     PageDoc* first = nullptr;
@@ -342,7 +361,7 @@ PageDoc* AddTemplatePageRun(NoteDoc* handle, NoteDocImpl* body, const String* te
         PageDoc* page =
             Doc::MakePageFromTemplate(*body, source, uri.get(), body->pages, index, names);
         if (!page) {
-            if (i > 0) rollback.Undo(start, static_cast<size_t>(i));
+            rollback.Undo(start, body->pages.size() - countBefore);
             ORVI_DOC_LOG("<<< %s Fail : %p", kind, self);
             return nullptr;
         }
@@ -352,6 +371,8 @@ PageDoc* AddTemplatePageRun(NoteDoc* handle, NoteDocImpl* body, const String* te
     body->isChanged = true;
     ORVI_DOC_LOG("<<< %s End : %p", kind, self);
     return first;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
 }
 
 }  // namespace
@@ -372,7 +393,7 @@ PageDoc* NoteDoc::InsertPages(const String* templateName, int index, int count) 
     return AddTemplatePageRun(this, m_impl.get(), templateName, true, index, count);
 }
 
-bool NoteDoc::RevertToTemplatePage(int index) {
+bool NoteDoc::RevertToTemplatePage(int index) try {
     ORVI_DOC_LOG(">>> RevertToTemplatePage Start : %p", static_cast<void*>(this));
     if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
     NoteDocImpl* body = m_impl.get();
@@ -390,9 +411,11 @@ bool NoteDoc::RevertToTemplatePage(int index) {
         if (!held) return false;
     }
     return RevertToTemplatePage(index, held.get());
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
 }
 
-bool NoteDoc::RevertToTemplatePage(int index, const String* templateUri) {
+bool NoteDoc::RevertToTemplatePage(int index, const String* templateUri) try {
     const void* self = this;
     ORVI_DOC_LOG(">>> RevertToTemplatePage Start : %p", self);
     if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
@@ -448,6 +471,8 @@ bool NoteDoc::RevertToTemplatePage(int index, const String* templateUri) {
     if (!copied) return false;
     ORVI_DOC_LOG("<<< RevertToTemplatePage End : %p", self);
     return true;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
 }
 
 }  // namespace Orvi
