@@ -270,6 +270,26 @@ int packed_to_planes(const uint8_t* packed, uint8_t* const planes[4], int width,
     if (!packed || !planes || !planes[0] || !planes[1] || !planes[2] || width < 0 || rows < 0)
         return TOVRIC_E_BAD_ARGUMENT;
     const ptrdiff_t plane_stride = (static_cast<ptrdiff_t>(width) + 15) & ~ptrdiff_t{15};
+    if (o.bytes == 4 && planes[3]) {
+        // Four planes: each pixel read once as a word and split (the byte loops below would
+        // walk the row four times).
+        for (int y = 0; y < rows; ++y) {
+            const uint8_t* s = packed + static_cast<ptrdiff_t>(y) * packed_stride;
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * plane_stride;
+            uint8_t* __restrict d0 = planes[o.plane[0]] + row;
+            uint8_t* __restrict d1 = planes[o.plane[1]] + row;
+            uint8_t* __restrict d2 = planes[o.plane[2]] + row;
+            uint8_t* __restrict d3 = planes[o.plane[3]] + row;
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = s + static_cast<ptrdiff_t>(x) * 4;
+                d0[x] = p[0];
+                d1[x] = p[1];
+                d2[x] = p[2];
+                d3[x] = p[3];
+            }
+        }
+        return TOVRIC_OK;
+    }
     for (int y = 0; y < rows; ++y) {
         const uint8_t* s = packed + static_cast<ptrdiff_t>(y) * packed_stride;
         const ptrdiff_t row = static_cast<ptrdiff_t>(y) * plane_stride;
