@@ -9,6 +9,7 @@
 namespace Orvi {
 
 class IInputStream;
+class IOutputStream;
 class NoteDocImpl;
 class PageDoc;
 class String;
@@ -175,6 +176,20 @@ public:
     // page's URI or a note file's path; null leaves the layer empty).
     bool RevertToTemplatePage(int index);
     bool RevertToTemplatePage(int index, const String* templateUri);
+
+    // ---- Saving
+
+    // Packs the note into an archive at filePath. The archive is written beside the target and
+    // replaces it by one rename once it is complete, so a failed save leaves the previous file
+    // whole; the note counts as saved only after that rename. Files the note knows to be
+    // unchanged since the archive it last wrote are copied from that archive as stored. Saving
+    // under another path moves the cache folder to that path's folder. "orvi-temp://<name>"
+    // instead keeps the cache folder as "temp@@<name>" and writes no archive; a name with a
+    // separator or ".." is refused (E_INVALID_ARG). A read-only note is refused
+    // (E_INVALID_STATE).
+    bool Save(const String* filePath);
+    // Writes the archive and its end tag at the stream's position; the stream stays open.
+    bool Save(IOutputStream* stream);
 
 private:
     friend class NoteDocImpl;

@@ -325,6 +325,27 @@ bool Zip::SetSourceArchive(const String* archivePath) {
     return true;
 }
 
+bool Zip::MarkUnchanged(const std::function<bool(const std::string& name)>& unchanged) {
+    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    for (ZipEntry& e : m_impl->entries) {
+        std::string name;
+        if (!ToUtf8(e.path.get(), &name)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        e.unchanged = unchanged(name);
+    }
+    return true;
+}
+
+bool Zip::GetEntryNames(std::vector<std::string>* out) const {
+    if (!m_impl || !out) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    out->clear();
+    for (const ZipEntry& e : m_impl->entries) {
+        std::string name;
+        if (!ToUtf8(e.path.get(), &name)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        out->push_back(std::move(name));
+    }
+    return true;
+}
+
 int Zip::GetCopiedCount() const {
     return m_impl ? m_impl->copied : 0;
 }

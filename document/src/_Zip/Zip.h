@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "_Common/DocLog.h"
 
@@ -31,6 +34,11 @@ public:
     // The archive that AddUnchanged entries are copied from; null or empty: none (they are
     // packed). It must not be the file being written.
     bool SetSourceArchive(const String* archivePath);
+    // Marks each entry (UTF-8 name relative to the root) for which unchanged returns true as
+    // AddUnchanged would, and every other as Add would.
+    bool MarkUnchanged(const std::function<bool(const std::string& name)>& unchanged);
+    // The entries' names (UTF-8), in order.
+    bool GetEntryNames(std::vector<std::string>* out) const;
     // Entries copied from the source archive by the last packing.
     int GetCopiedCount() const;
     bool Delete(const String* filePath);

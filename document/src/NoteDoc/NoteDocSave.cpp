@@ -1,0 +1,433 @@
+// Saving a note: into an archive at a path (through a file beside it that replaces it by one
+// rename), into a caller's stream, or appended to another file; and the emergency save that only
+// keeps the cache folder under a reserved name.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "NoteDoc/NoteCacheFiles.h"
+#include "NoteDoc/NoteCacheFolder.h"
+#include "NoteDoc/NoteDocImpl.h"
+#include "NoteDoc/NoteDocParts.h"
+#include "NoteDoc/NoteSaveSteps.h"
+#include "_Common/Common.h"
+#include "_Common/DocLog.h"
+#include "_Common/LogText.h"
+#include "_EndTag/EndTag.h"
+#include "_EndTag/ReplaceFile.h"
+#include "_Zip/Zip.h"
+#include "orvi/Error.h"
+#include "orvi/IOutputStream.h"
+#include "orvi/Mutex.h"
+#include "orvi/NoteFile.h"
+#include "orvi/PageDoc.h"
+#include "orvi/String.h"
+
+namespace Orvi {
+
+using Doc::kFail;
+using Doc::LogPath;
+using Doc::LogString;
+using Doc::ToUtf8;
+
+namespace {
+
+constexpr const char* kTempScheme = "orvi-temp://";
+constexpr int kTempSchemeLength = 12;
+constexpr const char* kEndTagFile = "end_tag.bin";
+constexpr int kCacheStateSaved = 2;
+
+// ---- what the process knows of the archives its saves wrote ----
+
+// The identity of a file: a rewrite in place changes its times, a replacement its inode.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec mtime {};
+    struct timespec ctime {};
+
+    bool operator==(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+bool StampOf(const std::string& path, FileStamp* out) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out->device = st.st_dev;
+    out->inode = st.st_ino;
+    out->size = st.st_size;
+    out->mtime = st.st_mtim;
+    out->ctime = st.st_ctim;
+    return true;
+}
+
+// An archive a save wrote: its own identity, the password it was packed with, and the identity
+// each packed file had then. A file whose identity is still the same has the bytes that archive
+// holds for it.
+struct SavedArchive {
+    FileStamp archive;
+    std::u16string password;
+    std::map<std::string, FileStamp> files;
+};
+
+std::mutex g_savedMutex;
+std::map<std::string, SavedArchive>& SavedArchives() {
+    static std::map<std::string, SavedArchive> archives;
+    return archives;
+}
+// A few notes are open at once; older records are dropped.
+constexpr size_t kMaxSavedArchives = 32;
+
+// A file changed within this margin of being recorded might change again within the same
+// timestamp tick without its times moving: it is not recorded, and the next save packs it.
+std::atomic<int64_t> g_settledMarginNs{2'000'000'000};
+
+int64_t Nanoseconds(const struct timespec& t) {
+    return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+std::u16string PasswordOf(const NoteDocImpl& body) {
+    if (!body.password) return {};
+    return Doc::UnitsOf(body.password.get());
+}
+
+// Marks the entries that can be copied from the archive at source and tells the entry list
+// where it is. Everything is packed when the archive is not the one recorded or the password
+// differs.
+void MarkCarriedEntries(const NoteDocImpl& body, const std::string& cacheDir,
+                        const std::string& source, Zip& zip) {
+    std::lock_guard<std::mutex> lock(g_savedMutex);
+    auto it = SavedArchives().find(source);
+    FileStamp now;
+    if (it == SavedArchives().end() || !StampOf(source, &now) || !(now == it->second.archive) ||
+        it->second.password != PasswordOf(body))
+        return;
+    const SavedArchive& saved = it->second;
+    String path;
+    if (!path.Construct(source.c_str()) || !zip.SetSourceArchive(&path)) return;
+    zip.MarkUnchanged([&](const std::string& name) {
+        auto file = saved.files.find(name);
+        FileStamp stamp;
+        return file != saved.files.end() && StampOf(cacheDir + "/" + name, &stamp) &&
+               stamp == file->second;
+    });
+}
+
+// Records the archive just written at target from the files of cacheDir.
+void RecordArchive(const NoteDocImpl& body, const std::string& cacheDir, const std::string& target,
+                   const Zip& zip) try {
+    SavedArchive saved;
+    if (!StampOf(target, &saved.archive)) return;
+    saved.password = PasswordOf(body);
+    std::vector<std::string> names;
+    if (!zip.GetEntryNames(&names)) return;
+    struct timespec clock;
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const int64_t limit = Nanoseconds(clock) - g_settledMarginNs.load();
+    for (const std::string& name : names) {
+        FileStamp stamp;
+        if (!StampOf(cacheDir + "/" + name, &stamp)) continue;
+        if (Nanoseconds(stamp.mtime) >= limit || Nanoseconds(stamp.ctime) >= limit) continue;
+        saved.files.emplace(name, stamp);
+    }
+    std::lock_guard<std::mutex> lock(g_savedMutex);
+    auto& archives = SavedArchives();
+    if (archives.size() >= kMaxSavedArchives && archives.find(target) == archives.end())
+        archives.erase(archives.begin());
+    archives[target] = std::move(saved);
+} catch (const std::bad_alloc&) {
+    // Without a record the next save packs everything.
+}
+
+void ForgetArchive(const std::string& target) {
+    std::lock_guard<std::mutex> lock(g_savedMutex);
+    SavedArchives().erase(target);
+}
+
+// ---- the save sequence ----
+
+// Runs the save steps over cacheDir and fills the end tag; the entry list then holds the
+// archive's entries in order with "end_tag.bin" last.
+bool RunSaveSequence(NoteDoc* note, NoteDocImpl& body, const std::string& cacheDir,
+                     const std::string& newCacheFolder, Zip& zip, std::vector<uint8_t>* tagBytes) {
+    String root;
+    if (!root.Construct(cacheDir.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (!zip.Construct(&root)) return false;
+    Doc::SaveBackups backups;
+    if (!Doc::SavePages(body, zip, newCacheFolder, backups)) return false;
+    if (!Doc::SaveTemplatePages(body, zip, newCacheFolder, backups)) return false;
+
+    // The last edited page.
+    if (body.lastEditedPageImageId != -1) {
+        if (body.mediaFileManager) body.mediaFileManager->Release(body.lastEditedPageImageId);
+        body.lastEditedPageImageId = -1;
+        body.lastEditedPageTime = 0;
+    }
+    if (body.lastEditedPageIndex < 0 ||
+        static_cast<size_t>(body.lastEditedPageIndex) >= body.pages.size())
+        body.lastEditedPageIndex = 0;
+    if (static_cast<size_t>(body.lastEditedPageIndex) < body.pages.size()) {
+        if (PageDoc* page = body.pages[static_cast<size_t>(body.lastEditedPageIndex)].page)
+            body.lastEditedPageTime = page->GetLastEditedPageImageTime();
+    }
+
+    if (!Doc::SaveMedia(body, zip, backups)) return false;
+    if (!Doc::SaveNote(body, zip, backups)) return false;
+
+    EndTag tag;
+    tag.version = Doc::kNoteFormatVersion;
+    if (body.id && !tag.noteId.Set(body.id.get())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    tag.modifiedTime = body.modifiedTime;
+    tag.flags = (body.isFavorite ? EndTag::FLAG_FAVORITE : 0u) |
+                (body.orientation == 1 ? EndTag::FLAG_LANDSCAPE : 0u);
+    {
+        LastErrorKeeper keep;
+        std::string cover;
+        if (!body.coverImageName.empty() &&
+            Doc::GetCoverImagePath(cacheDir, body.coverImageName, &cover) &&
+            !tag.coverImage.Set(body.coverImageName.c_str()))
+            return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
+    tag.width = note->GetWidth();
+    tag.height = body.height;
+    if ((body.appName && !tag.appName.Set(body.appName.get())) ||
+        (body.appPatchName && !tag.appPatchName.Set(body.appPatchName.get())))
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    tag.appMajorVersion = body.appMajorVersion;
+    tag.appMinorVersion = body.appMinorVersion;
+    tag.minFormatVersion = body.minFormatVersion;
+    tag.createdTime = body.creationTime;
+    if (!tag.GetBinary(tagBytes)) return false;
+    if (!Doc::WriteEndTagFile(body, cacheDir, tagBytes->data(), tagBytes->size())) return false;
+    String endTag;
+    if (!endTag.Construct(kEndTagFile) || !zip.Add(&endTag, true))
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    return true;
+}
+
+// The cover entry stored without password (null: none).
+bool ExemptOf(const NoteDocImpl& body, const std::string& cacheDir, String* out) {
+    LastErrorKeeper keep;
+    std::string cover;
+    if (body.coverImageName.empty() ||
+        !Doc::GetCoverImagePath(cacheDir, body.coverImageName, &cover))
+        return false;
+    return out->Construct(body.coverImageName.c_str());
+}
+
+// After a save: the note's own changes are in the archive.
+void MarkSaved(NoteDocImpl& body, const std::string& cacheDir) {
+    body.isChanged = false;
+    body.hasRecoveredData = false;
+    String folder;
+    if (folder.Construct(cacheDir.c_str())) Doc::SetCacheState(&folder, kCacheStateSaved);
+}
+
+// The name of an emergency save's folder: "temp@@" + rest. The rest becomes part of a folder
+// name under the cache root, so it may not name another place.
+bool EmergencyFolderName(const std::string& rest, std::string* out) {
+    if (rest.find('/') != std::string::npos || rest.find('\\') != std::string::npos ||
+        rest.find("..") != std::string::npos || rest.find('\0') != std::string::npos)
+        return ORVI_FAIL(kFail, E_INVALID_ARG, "Emergency Save - invalid name [%s]",
+                         LogPath(rest.c_str()));
+    *out = "temp@@" + rest;
+    return true;
+}
+
+// Moves the note to the cache folder of path (a save or attach under another path). copy keeps
+// the old folder.
+bool Relocate(NoteDocImpl& body, const String* filePath, bool copy, const char* name,
+              std::string* newDir) {
+    std::string oldDir;
+    if (!body.GetInternalDirectory(&oldDir)) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    String rootText, folder;
+    if (!rootText.Construct(body.CacheRoot().c_str()) || !folder.Construct())
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (!Doc::MakeUniqueCacheDirectoryName(&rootText, filePath, &folder))
+        return ORVI_FAIL(kFail, E_INVALID_STATE);
+    std::string folderName;
+    if (!ToUtf8(&folder, &folderName)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    const std::string target = body.CacheRoot() + "/" + folderName;
+    if (target != oldDir) {
+        const bool ok = copy ? Doc::CopyNoteDirectory(target, oldDir)
+                             : Doc::MoveToAnotherCacheFolder(target, oldDir);
+        if (!ok)
+            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                             "%s - Fail to move cache directory to [%s].", name,
+                             LogPath(target.c_str()));
+    }
+    String targetText;
+    if (!targetText.Construct(target.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    Doc::WriteCacheDirectoryOwner(&targetText, filePath);
+    auto newPath = std::make_unique<String>();
+    if (!newPath->Construct(filePath)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    body.cacheFolderName = folderName;
+    body.filePath = std::move(newPath);
+    if (body.mediaFileManager) body.mediaFileManager->ChangeInternalDirectory(&targetText, &folder);
+    *newDir = target;
+    return true;
+}
+
+bool OpeningChecks(NoteDoc* note, NoteDocImpl* body, const char* name) {
+    if (!body) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    body->CheckThread(__LINE__);
+    if (body->isReadOnly)
+        return ORVI_FAIL(kFail, E_INVALID_STATE,
+                         "%s - @%p : This Note can not be saved. It is opend with ReadOnly mode",
+                         name, static_cast<void*>(note));
+    return true;
+}
+
+}  // namespace
+
+namespace Doc {
+int64_t SetSettledFileMargin(int64_t nanoseconds) {
+    return g_settledMarginNs.exchange(nanoseconds);
+}
+}  // namespace Doc
+
+bool NoteDoc::Save(const String* filePath) try {
+    ORVI_DOC_LOG(">>> Save2 Start : %p", static_cast<void*>(this));
+    NoteDocImpl* body = m_impl.get();
+    if (!OpeningChecks(this, body, "Save2")) return false;
+    if (!filePath || filePath->IsEmpty())
+        return ORVI_FAIL(kFail, E_INVALID_ARG,
+                         "Save2 - @%p : ((filePath == NULL) || (filePath->IsEmpty() == true))",
+                         static_cast<void*>(this));
+    std::string path;
+    if (!ToUtf8(filePath, &path)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    const bool emergency = path.compare(0, kTempSchemeLength, kTempScheme) == 0;
+    std::string emergencyName;
+    if (emergency && !EmergencyFolderName(path.substr(kTempSchemeLength), &emergencyName))
+        return false;
+    ORVI_DOC_LOG(emergency ? "Emergency Save - @%p : filePath[%s]" : "Save2 - @%p : filePath[%s]",
+                 static_cast<void*>(this), LogString(filePath));
+
+    MutexLock lock(GetNoteMutex());
+    std::string cacheDir, newCacheFolder;
+    const bool samePath = body->filePath && body->filePath->CompareTo(filePath) == 0;
+    if (samePath) {
+        if (!body->GetInternalDirectory(&cacheDir)) return false;
+    } else if (!emergency) {
+        if (!Relocate(*body, filePath, false, "Save2", &newCacheFolder)) return false;
+        cacheDir = newCacheFolder;
+    } else {
+        std::string current;
+        if (!body->GetInternalDirectory(&current)) return ORVI_FAIL(kFail, E_INVALID_STATE);
+        const std::string target = body->CacheRoot() + "/" + emergencyName;
+        if (target != current) {
+            Doc::OrviDeleteDirectory(target.c_str());
+            if (::rename(current.c_str(), target.c_str()) != 0)
+                return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                                 "Emergency Save - @%p : Fail to change cache directory to [%s]. "
+                                 "errno = [%d]",
+                                 static_cast<void*>(this), LogPath(target.c_str()), errno);
+        }
+        String targetText, folder;
+        auto newPath = std::make_unique<String>();
+        if (!targetText.Construct(target.c_str()) || !folder.Construct(emergencyName.c_str()) ||
+            !newPath->Construct(filePath))
+            return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+        body->cacheFolderName = emergencyName;
+        body->filePath = std::move(newPath);
+        if (body->mediaFileManager)
+            body->mediaFileManager->ChangeInternalDirectory(&targetText, &folder);
+        newCacheFolder = target;
+        cacheDir = target;
+    }
+    ORVI_DOC_LOG(emergency ? "=== Start to Ermergency Save ==="
+                           : "=== Start to Save NoteDoc by File ===");
+    body->minFormatVersion = 0;
+
+    Zip zip;
+    std::vector<uint8_t> tagBytes;
+    if (!RunSaveSequence(this, *body, cacheDir, newCacheFolder, zip, &tagBytes)) return false;
+    if (emergency) {
+        MarkSaved(*body, cacheDir);
+        ORVI_DOC_LOG("<<< Emergency Save End : %p", static_cast<void*>(this));
+        return true;
+    }
+
+    // The archive goes to a file beside the target and takes its place by one rename once it is
+    // complete and on disk: until then the previous note stays whole.
+    MarkCarriedEntries(*body, cacheDir, path, zip);
+    String exempt;
+    const bool haveExempt = ExemptOf(*body, cacheDir, &exempt);
+    Doc::ReplacementFile out;
+    if (!out.Create(path))
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Save2 - Fail to create output filestream");
+    String tempPath;
+    if (!tempPath.Construct(out.Path().c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (!zip.Zip1(&tempPath, body->password.get(), haveExempt ? &exempt : nullptr)) {
+        ORVI_DOC_LOG("Save2 - Fail to compress note files");
+        return false;
+    }
+    if (!Doc::PassFaultPoint("packed") || !out.Append(tagBytes.data(), tagBytes.size()))
+        return ORVI_FAIL(kFail, E_UNKNOWN, "Save2 - Fail to write the end tag. errno = %d", errno);
+    if (!ReadsAsNote(out.Path())) {
+        ORVI_DOC_LOG("Save2 - Fail to compress note files");
+        return ORVI_FAIL(kFail, E_INVALID_DATA);
+    }
+    ForgetArchive(path);
+    if (!out.Commit())
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                         "Save2 - Fail to rename [%s] -> [%s]. errno = [%d]",
+                         LogPath(out.Path().c_str()), LogPath(path.c_str()), errno);
+    MarkSaved(*body, cacheDir);
+    RecordArchive(*body, cacheDir, path, zip);
+    ORVI_DOC_LOG("=== End to Save NoteDoc by File ===");
+    ORVI_DOC_LOG("<<< Save2 End : %p", static_cast<void*>(this));
+    return true;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+}
+
+bool NoteDoc::Save(IOutputStream* stream) try {
+    ORVI_DOC_LOG(">>> Save1 Start : %p", static_cast<void*>(this));
+    NoteDocImpl* body = m_impl.get();
+    if (!OpeningChecks(this, body, "Save1")) return false;
+    std::string cacheDir;
+    if (!body->GetInternalDirectory(&cacheDir)) return false;
+    ORVI_DOC_LOG("=== Start to Save NoteDoc by Stream ===");
+    MutexLock lock(GetNoteMutex());
+    Zip zip;
+    std::vector<uint8_t> tagBytes;
+    if (!RunSaveSequence(this, *body, cacheDir, std::string(), zip, &tagBytes)) return false;
+    if (!stream)
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Save1 - Fail to compress note files");
+    if (body->filePath) {
+        std::string source;
+        if (ToUtf8(body->filePath.get(), &source)) MarkCarriedEntries(*body, cacheDir, source, zip);
+    }
+    String exempt;
+    const bool haveExempt = ExemptOf(*body, cacheDir, &exempt);
+    if (!zip.ZipStream(stream, body->password.get(), haveExempt ? &exempt : nullptr)) {
+        ORVI_DOC_LOG("Save1 - Fail to compress note files");
+        return false;
+    }
+    if (stream->Write(tagBytes.data(), static_cast<int>(tagBytes.size())) !=
+        static_cast<int>(tagBytes.size()))
+        return ORVI_FAIL(kFail, E_UNKNOWN, "Save1 - @%p : Fail to write buf to stream.",
+                         static_cast<void*>(this));
+    MarkSaved(*body, cacheDir);
+    ORVI_DOC_LOG("=== End to Save NoteDoc by Stream ===");
+    ORVI_DOC_LOG("<<< Save1 End : %p", static_cast<void*>(this));
+    return true;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+}
+
+}  // namespace Orvi

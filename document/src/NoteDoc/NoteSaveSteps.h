@@ -1,0 +1,58 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Orvi {
+class NoteDocImpl;
+class Zip;
+}  // namespace Orvi
+
+namespace Orvi::Doc {
+
+// The backups one save makes. Before a file of the cache folder is rewritten the save notes which
+// file it is (device and inode); the writer renames it to ".bak". A failed save puts back only
+// backups that are still those files, so a ".bak" left by an earlier save, or by a writer that
+// failed before renaming, is never put in place of a newer file.
+class SaveBackups {
+public:
+    // Notes the file at path (full path) before its writer backs it up; a missing file is not
+    // noted (there is nothing to put back).
+    void Before(const std::string& path);
+    // Puts back every noted backup that is still the noted file, newest first, each by one
+    // rename. The last error stays as the failed step set it.
+    void RestoreAll();
+
+private:
+    struct Noted {
+        std::string path;
+        dev_t device;
+        ino_t inode;
+    };
+    std::vector<Noted> m_noted;
+};
+
+// The steps of a save, in this order. Each adds its files to the entry list and, when it fails,
+// puts back the backups this save made (through backups) and returns false with the code of
+// what failed. newCacheFolder is the folder the save just moved the note to (empty: none).
+bool SavePages(NoteDocImpl& note, Zip& zip, const std::string& newCacheFolder,
+               SaveBackups& backups);
+bool SaveTemplatePages(NoteDocImpl& note, Zip& zip, const std::string& newCacheFolder,
+                       SaveBackups& backups);
+bool SaveMedia(NoteDocImpl& note, Zip& zip, SaveBackups& backups);
+// The page-id lists, the attachment table with the attached files, the cover image and
+// "note.note".
+bool SaveNote(NoteDocImpl& note, Zip& zip, SaveBackups& backups);
+// Writes "end_tag.bin" into the cache folder; every byte is checked.
+bool WriteEndTagFile(const NoteDocImpl& note, const std::string& cacheDir, const uint8_t* bytes,
+                     size_t count);
+
+// How long after its last change a cache file counts as settled: a save copies a file from the
+// previous archive only when it had settled by the time that archive was written (a later change
+// within the same timestamp tick would not show). Tests shorten it; returns the previous value.
+int64_t SetSettledFileMargin(int64_t nanoseconds);
+
+}  // namespace Orvi::Doc

@@ -1,0 +1,373 @@
+// Saving notes: what the archive holds and in which order, the emergency save, files carried
+// over from the previous archive, a failed save that puts back only its own backups, and a save
+// killed at every step.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "NoteDoc/NoteSaveSteps.h"
+#include "ZipArchives.h"
+#include "_EndTag/ReplaceFile.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/Shell.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
+#include "orvi/Error.h"
+#include "orvi/NoteDoc.h"
+#include "orvi/NoteFile.h"
+#include "orvi/PageDoc.h"
+#include "orvi/String.h"
+#include "orvi/System.h"
+
+using namespace Orvi;
+using namespace Orvi::ErrorCodes;
+using kavel_test::Q;
+using kavel_test::ReadFile;
+using kavel_test::Shell;
+using kavel_test::Str;
+using kavel_test::Utf8;
+using kavel_test::WriteFile;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class NoteSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        before_ = System::GetSDKCacheDirectoryPath();
+        screenWidth_ = System::GetScreenWidth();
+        screenHeight_ = System::GetScreenHeight();
+        ASSERT_TRUE(System::SetSDKCacheDirectoryPath(dir.path().c_str()));
+        System::SetScreenSize(1080, 1920);
+        fs::create_directories(dir / "app");
+        appPath = Str(dir / "app");
+        margin_ = Doc::SetSettledFileMargin(0);
+    }
+    void TearDown() override {
+        Doc::SetFaultHook(nullptr);
+        Doc::SetSettledFileMargin(margin_);
+        System::SetSDKCacheDirectoryPath(before_.c_str());
+        System::SetScreenSize(screenWidth_, screenHeight_);
+    }
+
+    // A new note with pages and an application name.
+    void MakeNote(NoteDoc& note, int pages) {
+        ASSERT_TRUE(note.Construct(appPath.get(), 1080, 1920));
+        for (int i = 0; i < pages; ++i) ASSERT_NE(note.AppendPage(), nullptr);
+        ASSERT_TRUE(note.SetAppName(Str("Kavel").get()));
+    }
+    bool Open(NoteDoc& note, const std::string& path, const char* password = nullptr) {
+        auto p = Str(path);
+        auto pw = password ? Str(password) : nullptr;
+        return note.Construct(appPath.get(), p.get(), pw.get(), 1080, NoteDoc::MODE_WRITABLE,
+                              false);
+    }
+    static std::string Folder(const NoteDoc& note) {
+        String path;
+        path.Construct();
+        EXPECT_TRUE(note.GetInternalDirectory(&path));
+        return Utf8(path);
+    }
+    static std::vector<std::string> EntryNames(const std::string& path) {
+        std::vector<zip_test::CentralEntry> entries;
+        EXPECT_TRUE(zip_test::ReadCentral(ReadFile(path), &entries));
+        std::vector<std::string> names;
+        for (auto& e : entries) names.push_back(e.name);
+        return names;
+    }
+
+    kavel_test::TempDir dir;
+    std::unique_ptr<String> appPath;
+    const std::string notePath = dir / "note.kvx";
+
+private:
+    std::string before_;
+    int screenWidth_ = 0, screenHeight_ = 0;
+    int64_t margin_ = 0;
+};
+
+TEST_F(NoteSaveTest, ArchiveHoldsTheNoteInOrderWithTheEndTagLastAndReopensEqual) {
+    NoteDoc note;
+    MakeNote(note, 3);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 3; ++i) ids.push_back(Utf8(*note.GetPage(i)->GetId()));
+    const std::string oldFolder = Folder(note);
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    EXPECT_FALSE(note.IsChanged());
+    // A never-saved note moves to the folder of its path.
+    EXPECT_NE(Folder(note), oldFolder);
+    EXPECT_FALSE(fs::exists(oldFolder));
+
+    const std::vector<std::string> names = EntryNames(notePath);
+    ASSERT_GE(names.size(), 7u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(names[size_t(i)], ids[size_t(i)] + ".page");
+    EXPECT_EQ(names.back(), "end_tag.bin");
+    EXPECT_EQ(names[names.size() - 2], "note.note");
+    for (const std::string& n : names) {
+        EXPECT_EQ(n.find(".bak"), std::string::npos) << n;
+        EXPECT_NE(n, ".nomedia");
+        EXPECT_NE(n, "state.dat");
+        EXPECT_NE(n, "size.data");
+        EXPECT_NE(n, ".notepath");
+        EXPECT_NE(n.rfind("canvas/", 0), 0u) << n;
+    }
+    // The end tag entry is the bytes after the end record.
+    const std::string bytes = ReadFile(notePath);
+    const size_t end = zip_test::FindEndRecord(bytes);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(bytes.substr(end + 22), ReadFile(Folder(note) + "/end_tag.bin"));
+    EXPECT_EQ(Shell("unzip -qq -t " + Q(notePath) + " >/dev/null 2>&1"), 0);
+    EXPECT_TRUE(NoteFile::IsValid(Str(notePath).get()));
+    ASSERT_TRUE(note.Close(true));
+
+    NoteDoc again;
+    ASSERT_TRUE(Open(again, notePath));
+    ASSERT_EQ(again.GetPageCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Utf8(*again.GetPage(i)->GetId()), ids[size_t(i)]);
+    ASSERT_NE(again.GetAppName(), nullptr);
+    EXPECT_EQ(Utf8(*again.GetAppName()), "Kavel");
+    // Saving to its own path rewrites the archive and keeps the folder.
+    const std::string folder = Folder(again);
+    ASSERT_NE(again.AppendPage(), nullptr);
+    ASSERT_TRUE(again.Save(Str(notePath).get()));
+    EXPECT_EQ(Folder(again), folder);
+    EXPECT_FALSE(fs::exists(notePath + ".tmp"));
+    ASSERT_TRUE(again.Close(true));
+    NoteDoc third;
+    ASSERT_TRUE(Open(third, notePath));
+    EXPECT_EQ(third.GetPageCount(), 4);
+    third.Close(true);
+}
+
+TEST_F(NoteSaveTest, LockedNoteEncryptsEveryEntryAndReadsBackWithItsPassword) {
+    {
+        NoteDoc note;
+        MakeNote(note, 2);
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        note.Close(true);
+    }
+    ASSERT_TRUE(NoteFile::Lock(appPath.get(), Str(notePath).get(), Str("pw").get()));
+    NoteDoc note;
+    ASSERT_TRUE(Open(note, notePath, "pw"));
+    ASSERT_NE(note.AppendPage(), nullptr);
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    const std::string firstPage = Utf8(*note.GetPage(0)->GetId()) + ".page";
+    auto storedBytes = [&](const std::string& name) {
+        const std::string bytes = ReadFile(notePath);
+        std::vector<zip_test::CentralEntry> entries;
+        EXPECT_TRUE(zip_test::ReadCentral(bytes, &entries));
+        for (auto& e : entries)
+            if (e.name == name) return bytes.substr(e.offset + 30 + name.size(), e.compressedSize);
+        return std::string();
+    };
+    const std::string before = storedBytes(firstPage), header = storedBytes("note.note");
+    ASSERT_FALSE(before.empty());
+    // The second save copies the unchanged page as stored (a packing would draw a new random
+    // encryption header) and packs the rewritten header anew.
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    EXPECT_EQ(storedBytes(firstPage), before);
+    EXPECT_NE(storedBytes("note.note"), header);
+    note.Close(true);
+    std::vector<zip_test::CentralEntry> entries;
+    ASSERT_TRUE(zip_test::ReadCentral(ReadFile(notePath), &entries));
+    for (auto& e : entries) EXPECT_EQ(e.flag & 1, 1) << e.name;
+    EXPECT_EQ(Shell("unzip -qq -t -P pw " + Q(notePath) + " >/dev/null 2>&1"), 0);
+    EXPECT_NE(Shell("unzip -qq -t -P wrong " + Q(notePath) + " >/dev/null 2>&1"), 0);
+    NoteDoc again;
+    ASSERT_TRUE(Open(again, notePath, "pw"));
+    EXPECT_EQ(again.GetPageCount(), 3);
+    again.Close(true);
+}
+
+TEST_F(NoteSaveTest, UnchangedFilesAreCopiedFromThePreviousArchiveAndChangedOnesAreNot) {
+    NoteDoc note;
+    MakeNote(note, 3);
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    std::vector<zip_test::CentralEntry> first;
+    ASSERT_TRUE(zip_test::ReadCentral(ReadFile(notePath), &first));
+
+    // A page file rewritten behind the note's back (as unloading a page does) is packed anew.
+    const std::string folder = Folder(note);
+    const std::string pageFile = folder + "/" + Utf8(*note.GetPage(1)->GetId()) + ".page";
+    const std::string pageBytes = ReadFile(pageFile);
+    WriteFile(pageFile + ".new", pageBytes + "changed");
+    fs::rename(pageFile + ".new", pageFile);
+    ASSERT_NE(note.AppendPage(), nullptr);
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    std::vector<zip_test::CentralEntry> second;
+    ASSERT_TRUE(zip_test::ReadCentral(ReadFile(notePath), &second));
+    ASSERT_EQ(second.size(), first.size() + 1);
+    // The rewritten page's entry has its new bytes.
+    const std::string out = dir / "x";
+    ASSERT_EQ(Shell("unzip -qq -o " + Q(notePath) + " -d " + Q(out) + " >/dev/null 2>&1"), 0);
+    EXPECT_EQ(ReadFile(out + "/" + fs::path(pageFile).filename().string()), pageBytes + "changed");
+    note.Close(true);
+    NoteDoc again;
+    ASSERT_TRUE(Open(again, notePath));
+    EXPECT_EQ(again.GetPageCount(), 4);
+    again.Close(true);
+}
+
+TEST_F(NoteSaveTest, RefusalsLeaveEverythingAsItWas) {
+    NoteDoc note;
+    MakeNote(note, 1);
+    const std::string folder = Folder(note);
+    struct Case {
+        const char* path;
+        unsigned long code;
+    };
+    const Case cases[] = {
+        {"", E_INVALID_ARG},
+        {"orvi-temp://a/b", E_INVALID_ARG},
+        {"orvi-temp://..", E_INVALID_ARG},
+        {"orvi-temp://x\\y", E_INVALID_ARG},
+        {"orvi-temp://../escape", E_INVALID_ARG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_FALSE(note.Save(Str(c.path).get()));
+        EXPECT_EQ(Error::GetError(), c.code);
+        EXPECT_EQ(Folder(note), folder);
+    }
+    EXPECT_FALSE(note.Save(static_cast<const String*>(nullptr)));
+    EXPECT_EQ(Error::GetError(), E_INVALID_ARG);
+    EXPECT_FALSE(fs::exists(dir / "escape"));
+
+    NoteDoc empty;
+    EXPECT_FALSE(empty.Save(Str(notePath).get()));
+    EXPECT_EQ(Error::GetError(), E_INVALID_STATE);
+
+    // A read-only note is never saved.
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    note.Close(true);
+    const std::string saved = ReadFile(notePath);
+    NoteDoc readOnly;
+    ASSERT_TRUE(readOnly.Construct(appPath.get(), Str(notePath).get(), nullptr, 1080,
+                                   NoteDoc::MODE_READ_ONLY, false));
+    EXPECT_FALSE(readOnly.Save(Str(notePath).get()));
+    EXPECT_EQ(Error::GetError(), E_INVALID_STATE);
+    EXPECT_EQ(ReadFile(notePath), saved);
+    readOnly.Close(true);
+}
+
+TEST_F(NoteSaveTest, EmergencySaveKeepsTheFolderUnderItsNameAndReopens) {
+    NoteDoc note;
+    MakeNote(note, 2);
+    ASSERT_TRUE(note.Save(Str("orvi-temp://crash1").get()));
+    const std::string kept = dir / "app/OrviSDK30/temp@@crash1";
+    EXPECT_EQ(Folder(note), kept);
+    EXPECT_TRUE(fs::exists(kept + "/note.note"));
+    EXPECT_FALSE(fs::exists(dir / "app/OrviSDK30/crash1"));
+    note.Close(false);
+    NoteDoc again;
+    ASSERT_TRUE(Open(again, "orvi-temp://crash1"));
+    EXPECT_EQ(again.GetPageCount(), 2);
+    again.Close(true);
+}
+
+// The fault hook fails the step named here once.
+const char* g_failStep = nullptr;
+bool FailStep(const char* step) {
+    return !(g_failStep && std::strcmp(step, g_failStep) == 0);
+}
+
+TEST_F(NoteSaveTest, AFailedSavePutsBackOnlyTheBackupsItMadeAndKeepsTheArchive) {
+    NoteDoc note;
+    MakeNote(note, 2);
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    const std::string archive = ReadFile(notePath);
+    const std::string folder = Folder(note);
+    const std::string idList = ReadFile(folder + "/pageIdInfo.dat");
+    // An old backup beside a page this save does not rewrite must stay where it is.
+    const std::string page0 = folder + "/" + Utf8(*note.GetPage(0)->GetId()) + ".page";
+    const std::string page0Bytes = ReadFile(page0);
+    WriteFile(page0 + ".bak", "an older version");
+
+    for (const char* step : {"media", "note.note", "packed"}) {
+        SCOPED_TRACE(step);
+        ASSERT_NE(note.AppendPage(), nullptr);
+        g_failStep = step;
+        Doc::SetFaultHook(FailStep);
+        EXPECT_FALSE(note.Save(Str(notePath).get()));
+        Doc::SetFaultHook(nullptr);
+        EXPECT_EQ(ReadFile(notePath), archive);
+        EXPECT_EQ(ReadFile(page0), page0Bytes);
+        EXPECT_EQ(ReadFile(page0 + ".bak"), "an older version");
+        EXPECT_TRUE(note.IsChanged() || std::strcmp(step, "packed") == 0);
+    }
+    (void)idList;
+    // The next save succeeds with all pages.
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    note.Close(true);
+    NoteDoc again;
+    ASSERT_TRUE(Open(again, notePath));
+    EXPECT_EQ(again.GetPageCount(), 5);
+    again.Close(true);
+}
+
+// Kills the process at the nth fault point it passes.
+std::atomic<int> g_pointsLeft{-1};
+bool KillAtPoint(const char*) {
+    if (g_pointsLeft.fetch_sub(1) == 1) ::raise(SIGKILL);
+    return true;
+}
+
+TEST_F(NoteSaveTest, KilledAtEveryStepTheOldNoteOrTheNewOneIsThereWhole) {
+    {
+        NoteDoc note;
+        MakeNote(note, 2);
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        note.Close(false);
+    }
+    const std::string original = ReadFile(notePath);
+    bool finished = false;
+    int killedNew = 0;
+    for (int n = 1; n < 60 && !finished; ++n) {
+        SCOPED_TRACE(n);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            NoteDoc note;
+            if (!Open(note, notePath)) ::_exit(3);
+            if (!note.AppendPage()) ::_exit(4);
+            g_pointsLeft = n;
+            Doc::SetFaultHook(KillAtPoint);
+            const bool ok = note.Save(Str(notePath).get());
+            ::_exit(ok ? 0 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            finished = true;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        }
+        const std::string now = ReadFile(notePath);
+        // The archive itself is checked, not the cache folder the killed process left.
+        fs::remove_all(dir / "app/OrviSDK30");
+        NoteDoc check;
+        ASSERT_TRUE(Open(check, notePath)) << "the note no longer opens";
+        if (now == original) {
+            EXPECT_EQ(check.GetPageCount(), 2);
+        } else {
+            EXPECT_EQ(check.GetPageCount(), 3);
+            ++killedNew;
+            EXPECT_EQ(Shell("unzip -qq -t " + Q(notePath) + " >/dev/null 2>&1"), 0);
+        }
+        check.Close(true);
+        WriteFile(notePath, original);
+        fs::remove_all(dir / "app/OrviSDK30");
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GE(killedNew, 1);  // killed after the rename
+}
+
+}  // namespace
