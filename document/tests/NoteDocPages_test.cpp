@@ -1,7 +1,9 @@
 // Adding pages to a note: append, insert and copy with their index checks and files, runs of
 // blank pages and of pages made from a template page, and a failed run put back on disk.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,6 +14,8 @@
 #include "NoteDoc/NoteDocImpl.h"
 #include "NoteDoc/NoteDocParts.h"
 #include "NoteDoc/NoteHeader.h"
+#include "_EndTag/EndTag.h"
+#include "_Zip/ZipLayer.h"
 #include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
@@ -344,6 +348,155 @@ TEST_F(NotePagesTest, TemplatePageNamesAndLookups) {
     kavel_test::WriteFile(dir / "crafted.note", std::string(300, 'P'));
     EXPECT_FALSE(note.AttachTemplatePage(Str("y").get(), Str(dir / "crafted.note").get(), 0));
     EXPECT_EQ(note.GetTemplatePageCount(), 1);
+}
+
+// A note file made from an open note's cache folder: its header, lists and page files as
+// archive entries, and the end tag after them.
+void PackNote(NoteDoc& source, const std::string& path) {
+    String dirText;
+    dirText.Construct();
+    ASSERT_TRUE(source.GetInternalDirectory(&dirText));
+    const std::string folder = Utf8(dirText);
+    Doc::NoteHeader header;
+    header.id = Units(source.GetId());
+    header.modifiedTime = 77;
+    header.width = source.GetWidth();
+    header.height = static_cast<float>(source.GetHeight());
+    header.hasHeight = true;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(Doc::WriteNoteHeader(header, false, false, &bytes));
+    kavel_test::WriteBytes(folder + "/note.note", bytes);
+
+    EndTag tag;
+    tag.version = 24;
+    tag.noteId.Set(source.GetId());
+    tag.modifiedTime = 77;
+    tag.flags = source.GetOrientation() == ORIENTATION_LANDSCAPE ? EndTag::FLAG_LANDSCAPE : 0;
+    tag.width = header.width;
+    tag.height = header.height;
+    std::vector<uint8_t> tagBytes;
+    ASSERT_TRUE(tag.GetBinary(&tagBytes));
+
+    zipFile zf = Doc::ZipOpenFile(path.c_str());
+    ASSERT_NE(zf, nullptr);
+    auto add = [&](const std::string& name, const std::string& data) {
+        Doc::ZipEntryWriter w;
+        const uint32_t crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+        ASSERT_EQ(w.Open(zf, name.c_str(), 0, true, nullptr, crc), 0) << name;
+        ASSERT_EQ(w.Write(data.data(), unsigned(data.size())), 0);
+        ASSERT_EQ(w.Close(), 0);
+    };
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (!entry.is_regular_file() || name == "state.dat" || name.ends_with(".bak")) continue;
+        add(name, kavel_test::ReadFile(entry.path().string()));
+    }
+    add("end_tag.bin", std::string(tagBytes.begin(), tagBytes.end()));
+    ASSERT_EQ(zipClose(zf, nullptr), 0);
+    std::string file = kavel_test::ReadFile(path);
+    file.append(tagBytes.begin(), tagBytes.end());
+    kavel_test::WriteFile(path, file);
+}
+
+// Template note files: a portrait note with one page holding two objects, and a landscape one.
+class TemplateNoteFilesTest : public NotePagesTest {
+protected:
+    void SetUp() override {
+        NotePagesTest::SetUp();
+        NoteDoc portrait, landscape;
+        ASSERT_TRUE(portrait.Construct(appPath.get(), 1080, 1920));
+        PageDoc* page = portrait.AppendPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->AppendObject(PageDoc::CreateObject(ObjectBase::TYPE_STROKE)));
+        ASSERT_TRUE(page->AppendObject(PageDoc::CreateObject(ObjectBase::TYPE_TEXT_BOX)));
+        ASSERT_TRUE(page->Save());
+        PackNote(portrait, portraitFile);
+        ASSERT_TRUE(landscape.Construct(appPath.get(), 1920, 1080));
+        ASSERT_NE(landscape.AppendPage(), nullptr);
+        PackNote(landscape, landscapeFile);
+        ASSERT_TRUE(portrait.Close(true));
+        ASSERT_TRUE(landscape.Close(true));
+    }
+    // The cache folders under the application folder other than this note's.
+    std::vector<std::string> OtherFolders() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir / "app/OrviSDK30"))
+            if (entry.path().string() != folder) names.push_back(entry.path().string());
+        return names;
+    }
+
+    const std::string portraitFile = dir / "portrait.note";
+    const std::string landscapeFile = dir / "landscape.note";
+};
+
+TEST_F(TemplateNoteFilesTest, AttachTakesAPageOfTheFileUnderAName) {
+    auto file = Str(portraitFile);
+    ASSERT_TRUE(note.AttachTemplatePage(Str("plain").get(), file.get(), 0));
+    EXPECT_EQ(note.GetTemplatePageCount(), 1);
+    PageDoc* templatePage = note.GetTemplatePage(Str("plain").get());
+    ASSERT_NE(templatePage, nullptr);
+    EXPECT_EQ(templatePage->GetObjectCount(true), 2);
+    EXPECT_TRUE(fs::exists(PageFile(templatePage)));
+    EXPECT_TRUE(note.IsChanged());
+
+    // The duplicate is refused before the file is opened.
+    Error::SetError(0);
+    EXPECT_FALSE(note.AttachTemplatePage(Str("plain").get(), Str(dir / "none").get(), 0));
+    EXPECT_EQ(Error::GetError(), E_INVALID_ARG);
+    EXPECT_FALSE(note.AttachTemplatePage(Str("far").get(), file.get(), 3));
+    EXPECT_EQ(Error::GetError(), E_OUT_OF_RANGE);
+    EXPECT_FALSE(note.AttachTemplatePage(Str("wide").get(), Str(landscapeFile).get(), 0));
+    EXPECT_EQ(Error::GetError(), E_INVALID_ARG);
+    EXPECT_EQ(note.GetTemplatePageCount(), 1);
+
+    PageDoc* made = note.AppendPages(Str("plain").get(), 2);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetObjectCount(true), 2);
+}
+
+TEST_F(TemplateNoteFilesTest, PagesFromAFileAndRevertingToIt) {
+    auto file = Str(portraitFile);
+    ASSERT_NE(note.AppendPage(), nullptr);
+    PageDoc* page = note.AppendTemplatePage(file.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(note.GetPage(1), page);
+    EXPECT_EQ(Utf8(page->GetTemplateUri()), portraitFile);
+    EXPECT_EQ(page->GetObjectCount(true), 2);
+    EXPECT_TRUE(fs::exists(PageFile(page)));
+    EXPECT_EQ(ListedIds(), PageIds());
+
+    ASSERT_TRUE(page->AppendObject(PageDoc::CreateObject(ObjectBase::TYPE_STROKE)));
+    ASSERT_TRUE(note.RevertToTemplatePage(1));
+    EXPECT_EQ(page->GetObjectCount(true), 2);
+
+    PageDoc* inserted = note.InsertTemplatePage(0, file.get());
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(note.GetPage(0), inserted);
+
+    // A refused insert and a file of the other orientation leave no template folder behind.
+    const std::vector<std::string> before = OtherFolders();
+    for (int index : {-1, 4}) {
+        Error::SetError(0);
+        EXPECT_EQ(note.InsertTemplatePage(index, file.get()), nullptr) << index;
+        EXPECT_EQ(Error::GetError(), E_OUT_OF_RANGE) << index;
+    }
+    EXPECT_EQ(note.InsertTemplatePage(0, Str(landscapeFile).get()), nullptr);
+    EXPECT_EQ(Error::GetError(), E_INVALID_ARG);
+    EXPECT_EQ(note.AppendTemplatePage(Str(landscapeFile).get()), nullptr);
+    EXPECT_EQ(Error::GetError(), E_INVALID_ARG);
+    ASSERT_EQ(note.GetPage(2), page);
+    EXPECT_FALSE(note.RevertToTemplatePage(2, Str(landscapeFile).get()));
+    EXPECT_EQ(Error::GetError(), E_INVALID_ARG);
+    EXPECT_EQ(page->GetObjectCount(true), 2);
+    EXPECT_EQ(note.GetPageCount(), 3);
+    for (const std::string& name : OtherFolders())
+        EXPECT_NE(std::find(before.begin(), before.end(), name), before.end()) << name;
+
+    // A page whose template file is gone keeps its objects.
+    fs::remove(portraitFile);
+    EXPECT_FALSE(note.RevertToTemplatePage(2));
+    EXPECT_EQ(page->GetObjectCount(true), 2);
 }
 
 }  // namespace
