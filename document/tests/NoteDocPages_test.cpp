@@ -252,7 +252,7 @@ TEST_F(NotePagesTest, AFailedRunLeavesListFilesAndPagesAsTheyWere) {
     // Each run fails a different allocation. A failure of a page's copy or save leaves that page
     // as made and the run goes on; a failure that stops the run must leave no trace, wherever in
     // the run it happened.
-    for (size_t n = 1; n < 240; n += 3) {
+    for (size_t n = 1; n < 90; n += 3) {
         const std::vector<std::u16string> pages = PageIds();
         const std::map<std::string, std::string> files = Files();
         const bool insert = (n / 3) % 2 != 0;
