@@ -371,3 +371,82 @@ TEST_F(NoteSaveTest, KilledAtEveryStepTheOldNoteOrTheNewOneIsThereWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NoteSaveTest, AttachToFileAppendsTheNoteAfterTheHostBytesAndReplacesAnEarlierOne) {
+    const std::string picture = dir / "picture.jpg";
+    const std::string pictureBytes = "\xFF\xD8\xFF" + std::string(5000, 'j') + "\xFF\xD9";
+    WriteFile(picture, pictureBytes);
+    NoteDoc note;
+    MakeNote(note, 2);
+    ASSERT_TRUE(note.AttachToFile(Str(picture).get()));
+    const std::string once = ReadFile(picture);
+    EXPECT_EQ(once.substr(0, pictureBytes.size()), pictureBytes);
+    EXPECT_TRUE(NoteFile::IsValid(Str(picture).get()));
+    // Attaching again replaces the note the picture carries.
+    ASSERT_NE(note.AppendPage(), nullptr);
+    ASSERT_TRUE(note.AttachToFile(Str(picture).get()));
+    const std::string twice = ReadFile(picture);
+    EXPECT_EQ(twice.substr(0, pictureBytes.size()), pictureBytes);
+    // One archive only: a single end record.
+    size_t records = 0;
+    for (size_t p = twice.find("PK\x05\x06"); p != std::string::npos;
+         p = twice.find("PK\x05\x06", p + 1))
+        ++records;
+    EXPECT_EQ(records, 1u);
+    EXPECT_NE(once, twice);
+    note.Close(true);
+    fs::remove_all(dir / "app/OrviSDK30");
+    NoteDoc again;
+    ASSERT_TRUE(Open(again, picture));
+    EXPECT_EQ(again.GetPageCount(), 3);
+    again.Close(true);
+
+    // A missing file is created with the note alone.
+    NoteDoc other;
+    MakeNote(other, 1);
+    const std::string fresh = dir / "fresh.bin";
+    ASSERT_TRUE(other.AttachToFile(Str(fresh).get()));
+    EXPECT_EQ(ReadFile(fresh).rfind("PK\x03\x04", 0), 0u);
+    EXPECT_TRUE(NoteFile::IsValid(Str(fresh).get()));
+    other.Close(true);
+}
+
+TEST_F(NoteSaveTest, AttachKilledAtEveryStepLeavesTheHostWholeOrTheNewNote) {
+    const std::string picture = dir / "picture.jpg";
+    const std::string pictureBytes = "\xFF\xD8\xFF" + std::string(3000, 'j') + "\xFF\xD9";
+    WriteFile(picture, pictureBytes);
+    bool finished = false;
+    for (int n = 1; n < 60 && !finished; ++n) {
+        SCOPED_TRACE(n);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            NoteDoc note;
+            MakeNote(note, 1);
+            g_pointsLeft = n;
+            Doc::SetFaultHook(KillAtPoint);
+            ::_exit(note.AttachToFile(Str(picture).get()) ? 0 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            finished = true;
+        }
+        const std::string now = ReadFile(picture);
+        if (now != pictureBytes) {
+            EXPECT_EQ(now.substr(0, pictureBytes.size()), pictureBytes);
+            fs::remove_all(dir / "app/OrviSDK30");
+            NoteDoc check;
+            ASSERT_TRUE(Open(check, picture));
+            EXPECT_EQ(check.GetPageCount(), 1);
+            check.Close(true);
+        }
+        WriteFile(picture, pictureBytes);
+        fs::remove_all(dir / "app/OrviSDK30");
+    }
+    EXPECT_TRUE(finished);
+}
+
+}  // namespace

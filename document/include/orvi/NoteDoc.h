@@ -190,6 +190,10 @@ public:
     bool Save(const String* filePath);
     // Writes the archive and its end tag at the stream's position; the stream stays open.
     bool Save(IOutputStream* stream);
+    // Appends the note to the end of the file at filePath (created when missing), replacing a
+    // note the file already carries. The new file takes the place of the old one only once it
+    // is complete. Afterwards the note's path is filePath.
+    bool AttachToFile(const String* filePath);
 
 private:
     friend class NoteDocImpl;

@@ -26,6 +26,7 @@
 #include "_EndTag/ReplaceFile.h"
 #include "_Zip/Zip.h"
 #include "orvi/Error.h"
+#include "orvi/FileOutputStream.h"
 #include "orvi/IOutputStream.h"
 #include "orvi/Mutex.h"
 #include "orvi/NoteFile.h"
@@ -291,6 +292,50 @@ bool OpeningChecks(NoteDoc* note, NoteDocImpl* body, const char* name) {
     return true;
 }
 
+// Copies the file at from into the file at to (created or truncated); every byte is checked.
+bool CopyFileBytes(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    std::vector<char> buffer(1 << 16);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t put = 0; put < n;) {
+            const ssize_t w = ::write(out, buffer.data() + put, static_cast<size_t>(n - put));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            put += w;
+        }
+        if (!ok) break;
+    }
+    ::close(in);
+    if (::close(out) != 0) ok = false;
+    return ok;
+}
+
+// Appends the whole file at path to out.
+bool AppendFileTo(Doc::ReplacementFile& out, const std::string& path) {
+    struct stat st;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fstat(fd, &st) == 0 && out.AppendFrom(fd, static_cast<long long>(st.st_size));
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
 
 namespace Doc {
@@ -425,6 +470,103 @@ bool NoteDoc::Save(IOutputStream* stream) try {
     MarkSaved(*body, cacheDir);
     ORVI_DOC_LOG("=== End to Save NoteDoc by Stream ===");
     ORVI_DOC_LOG("<<< Save1 End : %p", static_cast<void*>(this));
+    return true;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+}
+
+bool NoteDoc::AttachToFile(const String* filePath) try {
+    ORVI_DOC_LOG(">>> AttachToFile Start : %p", static_cast<void*>(this));
+    NoteDocImpl* body = m_impl.get();
+    if (!OpeningChecks(this, body, "AttachToFile")) return false;
+    if (!filePath || filePath->IsEmpty())
+        return ORVI_FAIL(kFail, E_INVALID_ARG,
+                         "AttachToFile - ((filePath == NULL) || (filePath->IsEmpty() == true))");
+    std::string host;
+    if (!ToUtf8(filePath, &host)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    ORVI_DOC_LOG("AttachToFile - filePath[%s]", LogString(filePath));
+
+    // The host's own bytes, without a note it already carries, go to a scratch file first: the
+    // host itself is replaced only once the new file is complete.
+    Doc::ReplacementFile prefix;
+    if (!prefix.Create(host + ".host"))
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                         "AttachToFile - Fail to create output filestream");
+    struct stat st;
+    if (::stat(host.c_str(), &st) == 0) {
+        if (!CopyFileBytes(host, prefix.Path()))
+            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "AttachToFile - Fail to read [%s]",
+                             LogPath(host.c_str()));
+        String prefixPath;
+        if (!prefixPath.Construct(prefix.Path().c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+        bool carriesNote;
+        {
+            LastErrorKeeper keep;  // a host without a note is no failure
+            carriesNote = NoteFile::IsValid(&prefixPath);
+        }
+        if (carriesNote && !NoteFile::RemoveNote(&prefixPath)) return false;
+    }
+
+    MutexLock lock(GetNoteMutex());
+    std::string previousArchive;
+    if (body->filePath) ToUtf8(body->filePath.get(), &previousArchive);
+    std::string cacheDir, newCacheFolder;
+    if (body->filePath && body->filePath->CompareTo(filePath) == 0) {
+        if (!body->GetInternalDirectory(&cacheDir)) return false;
+    } else {
+        // A note that has a path keeps its folder for that path and works on a copy.
+        if (!Relocate(*body, filePath, body->filePath != nullptr, "AttachToFile", &newCacheFolder))
+            return false;
+        cacheDir = newCacheFolder;
+    }
+    ORVI_DOC_LOG("AttachToFile - >> Internal Directory : %s", LogPath(cacheDir.c_str()));
+
+    Zip zip;
+    std::vector<uint8_t> tagBytes;
+    if (!RunSaveSequence(this, *body, cacheDir, newCacheFolder, zip, &tagBytes)) return false;
+    if (!previousArchive.empty()) MarkCarriedEntries(*body, cacheDir, previousArchive, zip);
+    String exempt;
+    const bool haveExempt = ExemptOf(*body, cacheDir, &exempt);
+    // The archive is written where it will stand, after the host's bytes, so its offsets count
+    // from the start of the file as readers of notes in other files expect.
+    Doc::ReplacementFile out;
+    String outPath;
+    if (!out.Create(host) || !outPath.Construct(out.Path().c_str()))
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                         "AttachToFile - Fail to create output filestream");
+    if (!AppendFileTo(out, prefix.Path()))
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                         "AttachToFile - Fail to write [%s]. errno = %d", LogPath(host.c_str()),
+                         errno);
+    {
+        FileOutputStream stream;
+        if (!stream.Construct(&outPath, false))
+            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                             "AttachToFile - Fail to create output filestream");
+        if (!stream.Seek(0, SEEK_END))
+            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                             "AttachToFile - Fail to move file descriptor");
+        if (!zip.ZipStream(&stream, body->password.get(), haveExempt ? &exempt : nullptr)) {
+            ORVI_DOC_LOG("AttachToFile - Fail to compress note files");
+            return false;
+        }
+        if (!Doc::PassFaultPoint("packed") ||
+            stream.Write(tagBytes.data(), static_cast<int>(tagBytes.size())) !=
+                static_cast<int>(tagBytes.size()))
+            return ORVI_FAIL(kFail, E_UNKNOWN, "AttachToFile - Fail to write the end tag");
+        stream.Close();
+    }
+    if (!ReadsAsNote(out.Path())) {
+        ORVI_DOC_LOG("AttachToFile - Fail to compress note files");
+        return ORVI_FAIL(kFail, E_INVALID_DATA);
+    }
+    ForgetArchive(host);
+    if (!out.Commit())
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                         "AttachToFile - Fail to replace [%s]. errno = %d", LogPath(host.c_str()),
+                         errno);
+    MarkSaved(*body, cacheDir);
+    ORVI_DOC_LOG("<<< AttachToFile End : %p", static_cast<void*>(this));
     return true;
 } catch (const std::bad_alloc&) {
     return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
