@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NoteDoc/NoteDocImpl.h"
@@ -360,6 +361,31 @@ TEST_F(NotePropertiesTest, SummariesFollowThePages) {
     ASSERT_TRUE(first->AppendObject(image));
     EXPECT_FALSE(note.IsAllPageTextOnly());
     EXPECT_FALSE(body->isAllPageTextOnly);
+}
+
+TEST_F(NotePropertiesTest, ReadOnlyNotesRefuseACoverAndForeignThreadsAreCarriedOut) {
+    const std::string picture = dir / "p.png";
+    WritePng(picture, 8, 8);
+    body->isReadOnly = true;
+    Error::SetError(0);
+    EXPECT_FALSE(note.SetCoverImage(Str(picture).get()));
+    EXPECT_EQ(Error::GetError(), E_INVALID_STATE);
+    EXPECT_EQ(note.GetCoverImagePath(), nullptr);
+    // Other setters change a read-only note in memory.
+    EXPECT_TRUE(note.SetAppName(Str("app").get()));
+    body->isReadOnly = false;
+
+    bool stored = false;
+    unsigned long code = 0;
+    std::thread other([&] {
+        Error::SetError(0);
+        stored = note.SetGeoTag(10, 20);
+        code = Error::GetError();
+    });
+    other.join();
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(code, E_INVALID_STATE);
+    EXPECT_EQ(note.GetGeoTagLatitude(), 10);
 }
 
 TEST_F(NotePropertiesTest, ExtraDataKindsAreIndependentAndMarkTheNote) {
