@@ -3,8 +3,10 @@
 #include <glog/logging.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KolvMemoWriter.h"
@@ -15,12 +17,22 @@
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
+#include "orvi/Bitmap.h"
+#include "orvi/BitmapFactory.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Error.h"
 #include "orvi/File.h"
+#include "orvi/List.h"
 #include "orvi/Log.h"
+#include "orvi/NoteDoc.h"
 #include "orvi/NoteFile.h"
+#include "orvi/ObjectContainer.h"
+#include "orvi/ObjectImage.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/ObjectTextBox.h"
+#include "orvi/PageDoc.h"
 #include "orvi/String.h"
+#include "orvi/System.h"
 
 using namespace Orvi;
 using namespace kavel_test;
@@ -656,6 +668,352 @@ TEST(KOLVMemo, AttachmentRecordsSkipTheirRest) {
     ASSERT_TRUE(r->ok);
     EXPECT_EQ(r->memo.hyperlink, u"link");
     EXPECT_EQ((*r->memo.attachedFiles)[0].file.size(), 3u);
+}
+
+}  // namespace
+
+// Converting memos into notes.
+namespace {
+
+using kolv_test::HeaderSpec;
+using namespace Orvi::ErrorCodes;
+namespace fs = std::filesystem;
+
+// The SDK set up as the application does, with its cache in a folder of the test.
+class KOLVConvertTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        before_ = System::GetSDKCacheDirectoryPath();
+        screenWidth_ = System::GetScreenWidth();
+        screenHeight_ = System::GetScreenHeight();
+        fs::create_directories(cache);
+        fs::create_directories(app);
+        ASSERT_TRUE(System::SetSDKCacheDirectoryPath(cache.c_str()));
+        System::SetScreenSize(1080, 1920);
+        appPath = Str(app);
+    }
+    void TearDown() override {
+        System::SetSDKCacheDirectoryPath(before_.c_str());
+        System::SetScreenSize(screenWidth_, screenHeight_);
+    }
+
+    bool Convert(NoteDoc& note, const std::string& bytes, int width, uint32_t* error = nullptr) {
+        WriteFile(memoPath, bytes);
+        KOLVConverter converter;
+        Error::SetError(0);
+        const bool ok = converter.LoadKOLVToKVX(&note, Str(memoPath).get(), appPath.get(), width);
+        if (error) *error = Error::GetError();
+        EXPECT_EQ(ReadFile(memoPath), bytes);  // the memo is never changed
+        return ok;
+    }
+    // The conversion folders left in the cache.
+    int LeftFolders() const {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(cache))
+            if (e.path().filename().string().rfind("KOLVConvert-", 0) == 0) ++n;
+        return n;
+    }
+    static std::vector<uint8_t> Png(uint32_t argb) {
+        TempDir d;
+        std::vector<uint32_t> pixels(4 * 4, argb);
+        Bitmap* bitmap =
+            BitmapFactory::CreateBitmap(reinterpret_cast<const uint8_t*>(pixels.data()), 4, 4, 16,
+                                        Bitmap::FORMAT_ARGB32, false);
+        EXPECT_NE(bitmap, nullptr);
+        EXPECT_TRUE(BitmapFactory::SaveBitmap(bitmap, Str(d / "p.png").get(), 100));
+        BitmapFactory::DestroyBitmap(bitmap);
+        const std::string bytes = ReadFile(d / "p.png");
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+
+    TempDir dir;
+    const std::string cache = dir / "cache";
+    const std::string app = dir / "app";
+    const std::string memoPath = dir / "memo.jpg";
+    std::unique_ptr<String> appPath;
+
+private:
+    std::string before_;
+    int screenWidth_ = 0, screenHeight_ = 0;
+};
+
+int NoteInt(const NoteDoc& note, const char* key) {
+    return note.GetExtraDataInt(Str(key).get());
+}
+
+TEST_F(KOLVConvertTest, MinimalMemoOpensAsItsPages) {
+    HeaderSpec h;
+    h.pageCount = 3;
+    h.customBackgroundIndex = 6;
+    h.flags[kolv_test::kPreference] = 9;
+    const struct {
+        int width;
+        int noteWidth, noteHeight;
+    } cases[] = {{0, 540, 960}, {1080, 1080, 1920}, {270, 270, 480}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        NoteDoc note;
+        ASSERT_TRUE(Convert(note, kolv_test::MemoFile(h, {}), c.width));
+        EXPECT_EQ(note.GetPageCount(), 3);
+        EXPECT_EQ(note.GetWidth(), c.noteWidth);
+        EXPECT_EQ(note.GetHeight(), c.noteHeight);
+        EXPECT_EQ(Utf8(note.GetAppName()), "Parlio");
+        EXPECT_EQ(note.GetAppMajorVersion(), 1);
+        EXPECT_EQ(note.GetAppMinorVersion(), 0);
+        EXPECT_EQ(NoteInt(note, "KOLV_KEY_ENCODE_WIDTH"), 540);
+        EXPECT_EQ(NoteInt(note, "KOLV_KEY_ENCODE_HEIGHT"), 960);
+        EXPECT_EQ(NoteInt(note, "KOLV_KEY_PREFERENCE"), 9);
+        EXPECT_EQ(NoteInt(note, "KOLV_KEY_CUSTOM_BG_INDEX"), 6);
+        note.Close(true);
+    }
+    EXPECT_EQ(LeftFolders(), 0);
+}
+
+TEST_F(KOLVConvertTest, BadMemosAreRefusedBeforeTheNoteIsMade) {
+    auto header = [](void (*change)(HeaderSpec&)) {
+        HeaderSpec h;
+        change(h);
+        return kolv_test::MemoFile(h, {});
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        uint32_t error;
+    } cases[] = {
+        {"a PNG", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(200, 'x'), E_UNSUPPORTED_TYPE},
+        {"version 2", header([](HeaderSpec& h) { h.appVersion = 2; }), E_INVALID_DATA},
+        {"revision 32", header([](HeaderSpec& h) { h.revision = 32; }), E_INVALID_DATA},
+        {"attachment flag 2", header([](HeaderSpec& h) { h.flags[kolv_test::kAttachFile] = 2; }),
+         E_INVALID_DATA},
+        {"encode width 0", header([](HeaderSpec& h) { h.encodeWidth = 0; }), E_INVALID_DATA},
+        {"encode height -4", header([](HeaderSpec& h) { h.encodeHeight = -4; }), E_INVALID_DATA},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoteDoc note;
+        uint32_t error = 0;
+        EXPECT_FALSE(Convert(note, c.bytes, 1080, &error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(note.Construct(appPath.get(), 600, 800)) << "the handle stays empty";
+        note.Close(true);
+    }
+    EXPECT_EQ(LeftFolders(), 0);
+}
+
+TEST_F(KOLVConvertTest, FullMemoReachesTheNote) {
+    NoteDoc note;
+    ASSERT_TRUE(Convert(note, kolv_test::FullMemo(), 1080));
+    ASSERT_EQ(note.GetPageCount(), 3);
+    // Page 0: the stroke and the stroke that inherits all from it.
+    PageDoc* first = note.GetPage(0);
+    ASSERT_EQ(first->GetObjectCount(true), 2);
+    auto* stroke = static_cast<ObjectStroke*>(first->GetObject(0));
+    auto* copy = static_cast<ObjectStroke*>(first->GetObject(1));
+    ASSERT_EQ(copy->GetType(), ObjectBase::Type(1));
+    EXPECT_EQ(Utf8(copy->GetPenName()), "com.velmora.mobile.sdk.pen.pen.preload.Brush");
+    EXPECT_FLOAT_EQ(copy->GetPenSize(), 6.0f);
+    EXPECT_EQ(copy->GetColor(), 0xFF00FF00u);
+    EXPECT_FLOAT_EQ(stroke->GetRotation(), 45.0f);
+    EXPECT_FLOAT_EQ(copy->GetRotation(), 45.0f);
+    for (const char* key : {"KOLV_KEY_ADDITINAL_ID", "KOLV_KEY_LATITUDE", "KOLV_KEY_LONGITUDE"})
+        EXPECT_EQ(copy->GetExtraDataInt(Str(key).get()), stroke->GetExtraDataInt(Str(key).get()))
+            << key;
+    EXPECT_EQ(copy->GetExtraDataInt(Str("KOLV_KEY_ADDITINAL_ID").get()), 7);
+    EXPECT_EQ(Utf8(copy->GetExtraDataString(Str("KOLV_KEY_DESCRIPTION").get())), "desc");
+    EXPECT_EQ(Utf8(copy->GetExtraDataString(Str("KOLV_KEY_HYPERTEXT").get())), "http://x");
+    EXPECT_EQ(stroke->GetExtraDataInt(Str("n").get()), 5);
+    // Page 1, where the records ended, is rearranged (format 1.6): the foreground image, then
+    // images, text boxes, and the group last.
+    PageDoc* second = note.GetPage(1);
+    ASSERT_EQ(second->GetObjectCount(true), 4);
+    EXPECT_EQ(second->GetObject(0)->GetType(), ObjectBase::Type(3));
+    EXPECT_EQ(second->GetObject(1)->GetExtraDataInt(Str("KOLV_KEY_IMAGE_STYLE").get()), 2);
+    auto* box = static_cast<ObjectTextBox*>(second->GetObject(2));
+    ASSERT_EQ(box->GetType(), ObjectBase::Type(2));
+    EXPECT_EQ(Utf8(box->GetText()), "Hello");
+    bool sized = false;
+    const List* spans = box->GetSpans();
+    for (int i = 0; spans && i < spans->GetCount(); ++i) {
+        auto* span = static_cast<const ObjectTextBox::TextSpanInfo*>(spans->Get(i));
+        if (span->type == ObjectTextBox::SPAN_TYPE_FONT_SIZE) {
+            EXPECT_FLOAT_EQ(span->value.size, 70.0f);
+            sized = true;
+        }
+    }
+    EXPECT_TRUE(sized);
+    auto* group = static_cast<ObjectContainer*>(second->GetObject(3));
+    ASSERT_EQ(group->GetType(), ObjectBase::Type(4));
+    EXPECT_EQ(group->GetObjectCount(true), 3);
+    auto* video = group->GetObject(2);
+    EXPECT_EQ(Utf8(video->GetExtraDataString(Str("KOLV_KEY_CURRENT_PAGE").get())),
+              "KOLVTemp_image/VideoObject0.mp4");
+    // Background kind 3 on every page, the library tag on every page.
+    for (int p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        PageDoc* page = note.GetPage(p);
+        EXPECT_EQ(static_cast<uint32_t>(page->GetBackgroundColor()), 0xFF102030u);
+        ASSERT_EQ(page->GetTagCount(), 1);
+        String tag;
+        tag.Construct();
+        ASSERT_TRUE(page->GetTag(&tag, 1));
+        EXPECT_EQ(Utf8(tag), "Work");
+    }
+    EXPECT_FALSE(note.HasExtraDataString(Str("KOLV_KEY_STRING_KOLV___LIBRARY___TAG___KEY").get()));
+    EXPECT_EQ(NoteInt(note, "KOLV_KEY_INT_Count"), 3);
+    EXPECT_EQ(NoteInt(note, "KOLV_KEY_BOOL_On"), 1);
+    EXPECT_EQ(NoteInt(note, "KOLV_KEY_SHORT_S"), 0x1234);
+    EXPECT_EQ(Utf8(note.GetAppName()), "MemoApp");
+    EXPECT_EQ(note.GetAppMajorVersion(), 2);
+    EXPECT_EQ(Utf8(note.GetExtraDataString(Str("KOLV_KEY_TITLE").get())), "Title");
+    EXPECT_EQ(Utf8(note.GetExtraDataString(Str("KOLV_KEY_BG_AUDIO_FILE").get())),
+              "KOLVTemp_media/bgAudio");
+    EXPECT_GT(note.GetPage(1)->GetExtraDataByteArrayCount(Str("KOLV_KEY_PAGE_MEMO").get()), 0);
+    // Attachments: folders dropped, the repeated name gets its own file.
+    const auto attachKey = Str("KOLV_KEY_ATTACH_FILE_");
+    ASSERT_EQ(note.GetExtraDataStringArrayCount(attachKey.get()), 2);
+    const String* files = note.GetExtraDataStringArray(attachKey.get());
+    EXPECT_EQ(Utf8(files[0]), "KOLVTemp_image/attachFile/photo.jpg");
+    EXPECT_EQ(Utf8(files[1]), "KOLVTemp_image/attachFile/photo (2).jpg");
+    EXPECT_EQ(Utf8(note.GetExtraDataString(
+                  Str("KOLV_KEY_FILE_DESCRIPTION_KOLVTemp_image/attachFile/photo.jpg").get())),
+              "about");
+    note.Close(true);
+    EXPECT_EQ(LeftFolders(), 0);
+    EXPECT_FALSE(fs::exists("KOLVTemp_image"));
+    EXPECT_FALSE(fs::exists("KOLVTemp_media"));
+}
+
+// Records of one memo on page 0: a stroke of a style outside the pen table, a text, an image.
+std::string ThreeObjects(const std::u16string& version, int8_t penStyle) {
+    HeaderSpec h;
+    h.objectCount = 3;
+    h.flags[kolv_test::kFileVersion] = version.empty() ? 0 : 1;
+    std::vector<uint8_t> body;
+    ByteWriter w(body);
+    kolv_test::Head(w, {.kind = 1, .style = penStyle, .size = 2});
+    kolv_test::StrokePart(w, {{1, 1}, {9, 9}}, {}, std::nullopt);
+    kolv_test::Head(w, {.kind = 2});
+    kolv_test::TextPart(w, u"t");
+    kolv_test::Head(w, {.kind = 3});
+    kolv_test::ImagePart(w);
+    kolv_test::Text(w, u"");  // title: none; strings end here
+    body.resize(body.size() - 2);
+    if (!version.empty()) kolv_test::Text(w, version);
+    return kolv_test::MemoFile(h, body);
+}
+
+TEST_F(KOLVConvertTest, OrderAndPenNames) {
+    const struct {
+        std::u16string version;
+        int8_t style;
+        std::vector<int> types;
+        const char* pen;
+    } cases[] = {
+        {u"1.7", 1, {1, 2, 3}, "com.velmora.mobile.sdk.pen.pen.preload.Pencil"},
+        {u"", 4, {3, 2, 1}, "Eraser"},
+        {u"1.6", 8, {3, 2, 1}, "com.velmora.mobile.sdk.pen.pen.preload.InkPen"},
+        {u"1.70", -3, {3, 2, 1}, "com.velmora.mobile.sdk.pen.pen.preload.InkPen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        NoteDoc note;
+        ASSERT_TRUE(Convert(note, ThreeObjects(c.version, c.style), 540));
+        PageDoc* page = note.GetPage(0);
+        ASSERT_EQ(page->GetObjectCount(true), 3);
+        ObjectStroke* stroke = nullptr;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(page->GetObject(i)->GetType(), ObjectBase::Type(c.types[i]));
+            if (page->GetObject(i)->GetType() == ObjectBase::Type(1))
+                stroke = static_cast<ObjectStroke*>(page->GetObject(i));
+        }
+        ASSERT_NE(stroke, nullptr);
+        EXPECT_EQ(Utf8(stroke->GetPenName()), c.pen);
+        note.Close(true);
+    }
+}
+
+// Attachment names that cannot be a file of the folder are refused.
+TEST_F(KOLVConvertTest, AttachmentNamesRefused) {
+    for (const std::u16string& name : {std::u16string(u""), std::u16string(u"."),
+                                       std::u16string(u".."), std::u16string(u"a\\.."),
+                                       std::u16string(u"a\x01"
+                                                      u"b"),
+                                       std::u16string(u"x/")}) {
+        HeaderSpec h;
+        h.flags[kolv_test::kAttachFile] = 1;
+        std::vector<uint8_t> body, record;
+        ByteWriter w(body), rw(record);
+        w.u16(1);
+        kolv_test::Text(rw, name);
+        kolv_test::Text(rw, u"");
+        kolv_test::Blob(rw, {1, 2, 3});
+        rw.i32(0), rw.u8(0);
+        w.i32(static_cast<int32_t>(record.size()));
+        w.bytes(record.data(), record.size());
+        NoteDoc note;
+        uint32_t error = 0;
+        EXPECT_FALSE(Convert(note, kolv_test::MemoFile(h, body), 540, &error));
+        EXPECT_EQ(error, E_INVALID_DATA);
+        note.Close(true);
+    }
+    EXPECT_EQ(LeftFolders(), 0);
+}
+
+// A background picture that decodes reaches every page; a sticker reaches a group member.
+TEST_F(KOLVConvertTest, PicturesReachPagesAndGroupMembers) {
+    const std::vector<uint8_t> png = Png(0xFF336699);
+    HeaderSpec h;
+    h.pageCount = 2;
+    h.backgroundKind = 3;
+    h.backgroundPictureSize = static_cast<uint32_t>(png.size());
+    h.stickerCount = 1;
+    h.objectCount = 3;
+    std::vector<uint8_t> body;
+    ByteWriter w(body);
+    kolv_test::Head(w, {.kind = 5});
+    kolv_test::GroupPart(w, 2);
+    kolv_test::Head(
+        w, {.kind = 3, .style = 2, .additionalId = 0, .rect = std::array<int16_t, 4>{0, 0, 4, 4}});
+    kolv_test::ImagePart(w);
+    kolv_test::Head(
+        w, {.kind = 3, .style = 1, .additionalId = 0, .rect = std::array<int16_t, 4>{0, 0, 4, 4}});
+    kolv_test::ImagePart(w);
+    w.bytes(png.data(), png.size());
+    kolv_test::Blob(w, png);
+    NoteDoc note;
+    ASSERT_TRUE(Convert(note, kolv_test::MemoFile(h, body), 540));
+    for (int p = 0; p < 2; ++p) {
+        const String* path = note.GetPage(p)->GetBackgroundImagePath();
+        EXPECT_TRUE(path && !path->IsEmpty()) << p;
+    }
+    auto* group = static_cast<ObjectContainer*>(note.GetPage(0)->GetObject(0));
+    ASSERT_EQ(group->GetObjectCount(true), 2);
+    auto* sticker = static_cast<ObjectImage*>(group->GetObject(0));
+    auto* other = static_cast<ObjectImage*>(group->GetObject(1));
+    EXPECT_NE(sticker->GetImage(), nullptr);
+    EXPECT_EQ(other->GetImage(), nullptr);
+    note.Close(true);
+    EXPECT_EQ(LeftFolders(), 0);
+}
+
+// Two conversions on two threads at once use folders of their own.
+TEST_F(KOLVConvertTest, TwoConversionsAtOnce) {
+    WriteFile(dir / "a.memo", kolv_test::FullMemo());
+    WriteFile(dir / "b.memo", kolv_test::FullMemo());
+    bool results[2] = {false, false};
+    auto run = [this, &results](int i, std::string path) {
+        NoteDoc note;
+        KOLVConverter converter;
+        results[i] = converter.LoadKOLVToKVX(&note, Str(path).get(), appPath.get(), 1080) &&
+                     note.GetPageCount() == 3;
+        note.Close(true);
+    };
+    std::thread a(run, 0, dir / "a.memo"), b(run, 1, dir / "b.memo");
+    a.join();
+    b.join();
+    EXPECT_TRUE(results[0]);
+    EXPECT_TRUE(results[1]);
+    EXPECT_EQ(LeftFolders(), 0);
 }
 
 }  // namespace

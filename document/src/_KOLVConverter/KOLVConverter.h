@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "_Common/DocLog.h"
 
 namespace Orvi {
 
 class File;
+class NoteDoc;
 class String;
+class KOLVConverterImpl;
 
 // Legacy animated-memo files (KOLV): host content followed by one EKT data block of L + 20
 // bytes, which starts with a 15-byte marker and ends with a 16-byte trailer (u32 L, then the
@@ -38,13 +41,26 @@ inline constexpr int kBlockOverhead = 20;  // the block is L + 20 bytes
 
 }  // namespace Kolv
 
-// The converter of legacy memos into notes. Only the queries on a memo file are here so far.
+// The converter of legacy memos into notes: one converter per conversion.
 class KOLVConverter {
 public:
+    KOLVConverter();
+    ~KOLVConverter();
+    KOLVConverter(const KOLVConverter&) = delete;
+    KOLVConverter& operator=(const KOLVConverter&) = delete;
+
+    // Builds note (not yet constructed) from the memo at kolvPath with pages of the given width
+    // (0: the memo's own width). False when the memo is bad (E_INVALID_DATA) or the note could
+    // not take it; the memo file is never changed.
+    bool LoadKOLVToKVX(NoteDoc* note, const String* kolvPath, const String* appDir, int width);
+
     // The application name stored in the memo's data block.
     static bool GetAppName(const String* path, String* appName);
     // The application's major and minor version and version text; each output may be null.
     static bool GetAppVersion(const String* path, int* major, int* minor, String* versionName);
+
+private:
+    std::unique_ptr<KOLVConverterImpl> m_impl;
 };
 
 }  // namespace Orvi

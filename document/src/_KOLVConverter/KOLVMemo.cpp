@@ -420,6 +420,7 @@ bool BodyReader::Objects() {
     std::vector<ObjectRecord> records;
     if (!ObjectRecords(m_memo->header.objectCount, &records)) return false;
     m_memo->objects = std::move(records);
+    m_memo->currentPage = m_pageIndex;
     return true;
 }
 

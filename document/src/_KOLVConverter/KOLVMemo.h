@@ -172,6 +172,7 @@ struct Picture {
 struct Memo {
     Header header;
     std::vector<ObjectRecord> objects;  // top-level records in order
+    int currentPage = 0;                // the page index the object records left in force
     Bytes backgroundPicture;
     std::vector<Bytes> stickers;
     Bytes backgroundAudio;
