@@ -40,7 +40,16 @@ int bw_emit_bytes(BitWriter* w);  // default emit: writes every byte holding a p
 int bw_emit(BitWriter* w);        // pushes the pending bytes out without resetting the cache
 int bw_put_bit(BitWriter* w, uint32_t bit);
 int bw_put_bits(BitWriter* w, uint32_t value, int n);  // 1 <= n <= 32
-int bw_put_ue(BitWriter* w, uint32_t v);               // 0 <= v <= 65534
+// bw_put_bits with the common case inline: bits that fit the cache without filling it.
+inline int bw_put_bits_inline(BitWriter* w, uint32_t value, int n) {
+    if (n >= 1 && n < w->free_bits) {
+        w->bits |= (value << (32 - n)) >> (32 - w->free_bits);
+        w->free_bits -= n;
+        return 0;
+    }
+    return bw_put_bits(w, value, n);
+}
+int bw_put_ue(BitWriter* w, uint32_t v);  // 0 <= v <= 65534
 int bw_put_se(BitWriter* w, int32_t v);
 int bw_flush(BitWriter* w);
 // Bytes written so far (pending cache bits not counted).

@@ -53,7 +53,7 @@ int last_plane(const TovricEncSlice* sl) {
 // ---- bit output ----------------------------------------------------------------------------
 
 void put(TovricEncSlice* sl, uint32_t v, int n) {
-    if (bw_put_bits(&sl->bw, v, n) != 0) sl->bad = true;
+    if (bw_put_bits_inline(&sl->bw, v, n) != 0) sl->bad = true;
 }
 void put_ue(TovricEncSlice* sl, uint32_t v) {
     if (bw_put_ue(&sl->bw, v) != 0) sl->bad = true;

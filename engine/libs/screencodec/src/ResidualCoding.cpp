@@ -68,7 +68,7 @@ int finish(int cls, TovricLevelRef out, int n, int* bit_estimate) {
 }
 
 int put(BitWriter* w, uint32_t v, int n) {
-    return bw_put_bits(w, v, n);
+    return bw_put_bits_inline(w, v, n);
 }
 
 int log2_of(int n) {

@@ -92,6 +92,35 @@ TEST(BitWriter, EmitNeverWritesPastTheBuffer) {
     EXPECT_EQ(bw_bytes_written(&w), 4);
 }
 
+// The inline writer gives the same bytes and results as the plain one, on random widths and
+// values (with bits above the width, which both drop), up to a buffer that runs out.
+TEST(BitWriter, InlineFormWritesWhatThePlainFormWrites) {
+    std::mt19937 rng(21);
+    for (int size : {5, 7, 64, 4096}) {
+        std::vector<uint8_t> a(size, 0), b(size, 0);
+        BitWriter wa{}, wb{};
+        bw_init(&wa, a.data(), size, nullptr);
+        bw_init(&wb, b.data(), size, nullptr);
+        for (int i = 0; i < 3000; ++i) {
+            const int n = 1 + static_cast<int>(rng() % 32);
+            const uint32_t v = static_cast<uint32_t>(rng());
+            const int ra = bw_put_bits(&wa, v, n), rb = bw_put_bits_inline(&wb, v, n);
+            ASSERT_EQ(ra, rb) << size << " " << i;
+            ASSERT_EQ(wa.free_bits, wb.free_bits) << size << " " << i;
+            ASSERT_EQ(wa.bits, wb.bits) << size << " " << i;
+            if (ra != 0) break;
+        }
+        EXPECT_EQ(bw_flush(&wa), bw_flush(&wb));
+        EXPECT_EQ(bw_bytes_written(&wa), bw_bytes_written(&wb));
+        EXPECT_EQ(a, b) << size;
+    }
+    BitWriter w{};
+    uint8_t buf[16] = {};
+    bw_init(&w, buf, sizeof(buf), nullptr);
+    EXPECT_NE(bw_put_bits_inline(&w, 1, 0), 0);
+    EXPECT_NE(bw_put_bits_inline(&w, 1, 33), 0);
+}
+
 TEST(BitReader, ReadsAcrossWordBoundaries) {
     const uint8_t data[8] = {0xA5, 0x3C, 0x0F, 0xF0, 0x96, 0x69, 0x12, 0x34};
     BitReader a, b;
