@@ -450,3 +450,79 @@ TEST_F(NoteSaveTest, AttachKilledAtEveryStepLeavesTheHostWholeOrTheNewNote) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> PageIds(const NoteDoc& note) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < note.GetPageCount(); ++i) ids.push_back(Utf8(*note.GetPage(i)->GetId()));
+    return ids;
+}
+
+TEST_F(NoteSaveTest, RemovePageTakesThePageAndItsFileAndAFailedListKeepsIt) {
+    NoteDoc note;
+    MakeNote(note, 3);
+    const std::vector<std::string> ids = PageIds(note);
+    const std::string folder = Folder(note);
+
+    // The page-id list cannot be written: the page stays, with its file.
+    g_failStep = "appended";
+    Doc::SetFaultHook(FailStep);
+    EXPECT_FALSE(note.RemovePage(1));
+    Doc::SetFaultHook(nullptr);
+    EXPECT_EQ(PageIds(note), ids);
+    EXPECT_TRUE(fs::exists(folder + "/" + ids[1] + ".page"));
+
+    ASSERT_TRUE(note.RemovePage(1));
+    EXPECT_EQ(PageIds(note), (std::vector<std::string>{ids[0], ids[2]}));
+    EXPECT_FALSE(fs::exists(folder + "/" + ids[1] + ".page"));
+    EXPECT_TRUE(fs::exists(folder + "/pageIdInfo.dat.bak"));
+    EXPECT_TRUE(note.IsChanged());
+    for (int bad : {-1, 2}) {
+        EXPECT_FALSE(note.RemovePage(bad));
+        EXPECT_EQ(Error::GetError(), E_OUT_OF_RANGE);
+    }
+    EXPECT_EQ(note.GetPageIndexById(Str(ids[2]).get()), 1);
+    EXPECT_EQ(note.GetPageIndexById(Str("no such page").get()), -1);
+    EXPECT_EQ(Error::GetError(), E_INVALID_ARG);
+    ASSERT_NE(note.GetPageIdByIndex(0), nullptr);
+    EXPECT_EQ(Utf8(*note.GetPageIdByIndex(0)), ids[0]);
+    EXPECT_EQ(note.GetPageIdByIndex(2), nullptr);
+
+    // The removal holds across a save.
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    note.Close(true);
+    NoteDoc again;
+    ASSERT_TRUE(Open(again, notePath));
+    EXPECT_EQ(PageIds(again), (std::vector<std::string>{ids[0], ids[2]}));
+    again.Close(true);
+}
+
+TEST_F(NoteSaveTest, MovePageIndexClampsAndMovesTheLastEditedIndexWithThePage) {
+    struct Case {
+        int from, step;
+        std::vector<int> order;  // original positions after the move
+    };
+    const Case cases[] = {
+        {0, -3, {0, 1, 2, 3, 4}},  {4, 2, {0, 1, 2, 3, 4}}, {1, 10, {0, 2, 3, 4, 1}},
+        {3, -10, {3, 0, 1, 2, 4}}, {2, 2, {0, 1, 3, 4, 2}}, {2, -1, {0, 2, 1, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " by " << c.step);
+        NoteDoc note;
+        MakeNote(note, 5);
+        const std::vector<std::string> ids = PageIds(note);
+        ASSERT_TRUE(note.MovePageIndex(note.GetPage(c.from), c.step));
+        std::vector<std::string> expected;
+        for (int i : c.order) expected.push_back(ids[size_t(i)]);
+        EXPECT_EQ(PageIds(note), expected);
+        note.Close(true);
+    }
+    NoteDoc note;
+    MakeNote(note, 1);
+    EXPECT_FALSE(note.MovePageIndex(nullptr, 1));
+    EXPECT_EQ(Error::GetError(), E_INVALID_ARG);
+    note.Close(true);
+}
+
+}  // namespace

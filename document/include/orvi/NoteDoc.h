@@ -195,6 +195,21 @@ public:
     // is complete. Afterwards the note's path is filePath.
     bool AttachToFile(const String* filePath);
 
+    // ---- Page list
+
+    // Removes the page at index and its file. The page-id list in the cache folder is written
+    // without the page first; when that fails the page stays in the note and false is returned.
+    // True for a note without pages; E_OUT_OF_RANGE outside the list; refused on a read-only
+    // note (E_INVALID_STATE).
+    bool RemovePage(int index);
+    // Moves the page by step places, clamped to the list's ends.
+    bool MovePageIndex(PageDoc* page, int step);
+    const String* GetPageIdByIndex(int index) const;
+    // The first page with exactly that id; -1 with E_INVALID_ARG when none.
+    int GetPageIndexById(const String* pageId) const;
+    // The page whose last edit is the latest (the earlier one of equal times); 0 without pages.
+    int GetLastEditedPageIndex() const;
+
 private:
     friend class NoteDocImpl;
 

@@ -177,9 +177,7 @@ bool RunSaveSequence(NoteDoc* note, NoteDocImpl& body, const std::string& cacheD
         body.lastEditedPageImageId = -1;
         body.lastEditedPageTime = 0;
     }
-    if (body.lastEditedPageIndex < 0 ||
-        static_cast<size_t>(body.lastEditedPageIndex) >= body.pages.size())
-        body.lastEditedPageIndex = 0;
+    body.lastEditedPageIndex = note->GetLastEditedPageIndex();
     if (static_cast<size_t>(body.lastEditedPageIndex) < body.pages.size()) {
         if (PageDoc* page = body.pages[static_cast<size_t>(body.lastEditedPageIndex)].page)
             body.lastEditedPageTime = page->GetLastEditedPageImageTime();
