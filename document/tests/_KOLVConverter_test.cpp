@@ -15,6 +15,7 @@
 #include "_KOLVConverter/KOLVMemo.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
+#include "kavel_test/Shell.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
@@ -993,6 +994,35 @@ TEST_F(KOLVConvertTest, PicturesReachPagesAndGroupMembers) {
     EXPECT_NE(sticker->GetImage(), nullptr);
     EXPECT_EQ(other->GetImage(), nullptr);
     note.Close(true);
+    EXPECT_EQ(LeftFolders(), 0);
+}
+
+// The converted note saves as an archive that other tools read and that opens again with its
+// pages and objects.
+TEST_F(KOLVConvertTest, ConvertedNoteSavesAndReopens) {
+    const std::string out = dir / "converted.kvx";
+    {
+        NoteDoc note;
+        ASSERT_TRUE(Convert(note, kolv_test::FullMemo(), 1080));
+        ASSERT_TRUE(note.Save(Str(out).get()));
+        note.Close(true);
+    }
+    EXPECT_EQ(Shell("unzip -tq " + Q(out) + " >/dev/null"), 0);
+    EXPECT_EQ(
+        Shell("python3 -c 'import sys,zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() "
+              "is not None)' " +
+              Q(out)),
+        0);
+    NoteDoc again;
+    ASSERT_TRUE(again.Construct(appPath.get(), Str(out).get(), nullptr, 1080,
+                                NoteDoc::MODE_WRITABLE, false));
+    ASSERT_EQ(again.GetPageCount(), 3);
+    PageDoc* page = again.GetPage(1);
+    page->LoadObject();
+    EXPECT_EQ(page->GetObjectCount(true), 4);
+    EXPECT_EQ(again.GetExtraDataInt(Str("KOLV_KEY_ENCODE_WIDTH").get()), 540);
+    EXPECT_EQ(Utf8(again.GetAppName()), "MemoApp");
+    again.Close(true);
     EXPECT_EQ(LeftFolders(), 0);
 }
 

@@ -550,7 +550,7 @@ bool KOLVConverterImpl::Author() {
             ORVI_DOC_LOG("can not open file - AUTHOR_IMAGE_PATH");
             return false;
         }
-        info.imageUri = (image = Str(file)).get();
+        info.imageUri = (image = Str(Path(file))).get();
     }
     m_note->SetAuthorInfo(&info);
     return true;
