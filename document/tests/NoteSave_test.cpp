@@ -526,3 +526,69 @@ TEST_F(NoteSaveTest, MovePageIndexClampsAndMovesTheLastEditedIndexWithThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NoteSaveTest, AttachedFilesGetFreeNamesTravelWithTheNoteAndAReplacementCopiesFirst) {
+    const std::string report = dir / "in/report.txt", readme = dir / "in2/README";
+    WriteFile(report, "first report");
+    WriteFile(dir / "in2/report.txt", "second report");
+    WriteFile(readme, "plain name");
+    WriteFile(dir / "in3/README", "another plain name");
+    NoteDoc note;
+    MakeNote(note, 1);
+    struct Case {
+        const char* key;
+        std::string source;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a", report, "report.txt"},
+        {"b", dir / "in2/report.txt", "report(2).txt"},
+        {"c", readme, "README"},
+        {"d", dir / "in3/README", "README(2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(note.AttachFile(Str(c.key).get(), Str(c.source).get()));
+        const String* path = note.GetAttachedFile(Str(c.key).get());
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(fs::path(Utf8(*path)).filename().string(), c.name);
+        EXPECT_EQ(ReadFile(Utf8(*path)), ReadFile(c.source));
+    }
+    EXPECT_EQ(note.GetAttachedFileCount(), 4);
+    // Names that are no file names, and a copy of this note's own attachment, are refused.
+    for (const std::string& bad : {std::string("/"), dir / "in/..", dir / "in/."}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(note.AttachFile(Str("x").get(), Str(bad).get()));
+        EXPECT_EQ(Error::GetError(), E_INVALID_ARG);
+    }
+    EXPECT_FALSE(note.AttachFile(Str("x").get(), note.GetAttachedFile(Str("a").get())));
+    // A replacement that cannot be copied leaves the key's attachment as it was.
+    fs::create_directories(dir / "in/folder.txt");
+    EXPECT_FALSE(note.AttachFile(Str("a").get(), Str(dir / "in/folder.txt").get()));
+    ASSERT_TRUE(note.HasAttachedFile(Str("a").get()));
+    EXPECT_EQ(ReadFile(Utf8(*note.GetAttachedFile(Str("a").get()))), "first report");
+    ASSERT_TRUE(note.DetachFile(Str("d").get()));
+    EXPECT_FALSE(note.HasAttachedFile(Str("d").get()));
+
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    note.Close(true);
+    NoteDoc again;
+    ASSERT_TRUE(Open(again, notePath));
+    EXPECT_EQ(again.GetAttachedFileCount(), 3);
+    ASSERT_NE(again.GetAttachedFile(Str("b").get()), nullptr);
+    EXPECT_EQ(ReadFile(Utf8(*again.GetAttachedFile(Str("b").get()))), "second report");
+    again.Close(false);
+
+    NoteDoc readOnly;
+    ASSERT_TRUE(readOnly.Construct(appPath.get(), Str(notePath).get(), nullptr, 1080,
+                                   NoteDoc::MODE_READ_ONLY, false));
+    EXPECT_FALSE(readOnly.AttachFile(Str("e").get(), Str(report).get()));
+    EXPECT_EQ(Error::GetError(), E_INVALID_STATE);
+    EXPECT_FALSE(readOnly.DetachFile(Str("a").get()));
+    EXPECT_EQ(Error::GetError(), E_INVALID_STATE);
+    readOnly.Close(true);
+}
+
+}  // namespace

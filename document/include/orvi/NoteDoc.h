@@ -210,6 +210,20 @@ public:
     // The page whose last edit is the latest (the earlier one of equal times); 0 without pages.
     int GetLastEditedPageIndex() const;
 
+    // ---- Attached files
+
+    // Copies the file into the note under key (a key in use gets the new file; the old copy goes
+    // only once the new one is in place). The copy keeps the file's name, with "(2)", "(3)", ...
+    // before the extension (or at the end without one) when another attachment has it. Refused
+    // on a read-only note (E_INVALID_STATE), for a key or name longer than the note file holds
+    // and beyond 65,535 attachments (E_INVALID_ARG).
+    bool AttachFile(const String* key, const String* filePath);
+    bool DetachFile(const String* key);
+    int GetAttachedFileCount() const;
+    bool HasAttachedFile(const String* key) const;
+    // The attached copy's path (owned by the note, valid until the key is detached).
+    const String* GetAttachedFile(const String* key);
+
 private:
     friend class NoteDocImpl;
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,8 @@ public:
     bool hasRecoveredData = false;
     bool isReadOnly = false;
     Doc::AttachTable attachedFiles;
+    // The paths GetAttachedFile hands out, by attachment key (owned here).
+    std::map<std::string, std::unique_ptr<String>> attachedPaths;
     int32_t storedWidth = 0;
     int32_t newWidth = 0;
     int32_t loadWidth = 0;

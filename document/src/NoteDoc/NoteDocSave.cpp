@@ -275,6 +275,7 @@ bool Relocate(NoteDocImpl& body, const String* filePath, bool copy, const char* 
     if (!newPath->Construct(filePath)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     body.cacheFolderName = folderName;
     body.filePath = std::move(newPath);
+    body.attachedPaths.clear();  // they named the old folder
     if (body.mediaFileManager) body.mediaFileManager->ChangeInternalDirectory(&targetText, &folder);
     *newDir = target;
     return true;
@@ -386,6 +387,7 @@ bool NoteDoc::Save(const String* filePath) try {
             return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
         body->cacheFolderName = emergencyName;
         body->filePath = std::move(newPath);
+        body->attachedPaths.clear();
         if (body->mediaFileManager)
             body->mediaFileManager->ChangeInternalDirectory(&targetText, &folder);
         newCacheFolder = target;
