@@ -1026,6 +1026,38 @@ TEST_F(KOLVConvertTest, ConvertedNoteSavesAndReopens) {
     EXPECT_EQ(LeftFolders(), 0);
 }
 
+// Opening a memo as a note converts it, by either file form.
+TEST_F(KOLVConvertTest, NoteOpensMemosByBothFileForms) {
+    WriteFile(memoPath, kolv_test::FullMemo());
+    {
+        NoteDoc byWidth;
+        ASSERT_TRUE(byWidth.Construct(appPath.get(), Str(memoPath).get(), nullptr, 1080,
+                                      NoteDoc::MODE_WRITABLE, false));
+        EXPECT_EQ(byWidth.GetPageCount(), 3);
+        EXPECT_EQ(byWidth.GetWidth(), 1080);
+        byWidth.Close(true);
+    }
+    {
+        NoteDoc byRotation;
+        ASSERT_TRUE(byRotation.Construct(appPath.get(), Str(memoPath).get(), nullptr, 0.0f,
+                                         NoteDoc::MODE_WRITABLE));
+        EXPECT_EQ(byRotation.GetWidth(), 540);  // the memo's own width
+        byRotation.Close(true);
+    }
+    // A memo whose body is bad leaves the handle empty.
+    HeaderSpec h;
+    h.objectCount = 1;
+    WriteFile(memoPath, kolv_test::MemoFile(h, {1, 2, 3}));
+    NoteDoc bad;
+    EXPECT_FALSE(bad.Construct(appPath.get(), Str(memoPath).get(), nullptr, 1080,
+                               NoteDoc::MODE_WRITABLE, false));
+    EXPECT_EQ(Error::GetError(), E_INVALID_DATA);
+    EXPECT_EQ(bad.GetId(), nullptr);
+    EXPECT_TRUE(bad.Construct(appPath.get(), 600, 800));
+    bad.Close(true);
+    EXPECT_EQ(LeftFolders(), 0);
+}
+
 // Two conversions on two threads at once use folders of their own.
 TEST_F(KOLVConvertTest, TwoConversionsAtOnce) {
     WriteFile(dir / "a.memo", kolv_test::FullMemo());

@@ -351,12 +351,15 @@ static bool OpenFile(NoteDoc* handle, std::unique_ptr<NoteDocImpl>& impl, bool w
     const bool isNote = tag.Parse1(&stream);
     stream.Close();
     if (!isNote) {
-        // Legacy memos are recognised but not converted yet.
-        if (IsKolvFile(filePath))
-            return ORVI_FAIL(kFail, E_UNSUPPORTED_TYPE,
-                             "%s - legacy memo files are not supported [%s]", name,
-                             Doc::LogPath(path.c_str()));
-        return ORVI_FAIL(kFail, E_UNSUPPORTED_TYPE, "LoadKOLVToKVX - ekt data not found");
+        // A file without a note's end tag may be a legacy memo: it becomes a new note. A failed
+        // conversion leaves the handle empty.
+        KOLVConverter converter;
+        if (converter.LoadKOLVToKVX(handle, filePath, appDirPath, withWidth ? width : 0))
+            return true;
+        LastErrorKeeper keep;
+        if (impl) handle->Close(true);
+        impl.reset();
+        return false;
     }
     if (!ORVI_CONSTRUCT_BODY(impl, kFail, handle)) return false;
     ORVI_DOC_LOG(withWidth ? ">>> NoteDoc::Open(file,password,width) Start : %p"
