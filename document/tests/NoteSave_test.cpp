@@ -22,6 +22,8 @@
 #include "orvi/Error.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/NoteFile.h"
+#include "orvi/ObjectBase.h"
+#include "orvi/ObjectList.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
 #include "orvi/System.h"
@@ -589,6 +591,45 @@ TEST_F(NoteSaveTest, AttachedFilesGetFreeNamesTravelWithTheNoteAndAReplacementCo
     EXPECT_FALSE(readOnly.DetachFile(Str("a").get()));
     EXPECT_EQ(Error::GetError(), E_INVALID_STATE);
     readOnly.Close(true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NoteSaveTest, BackedUpObjectsOpenAsAOnePageNote) {
+    NoteDoc note;
+    MakeNote(note, 1);
+    PageDoc* page = note.GetPage(0);
+    for (ObjectBase::Type type :
+         {ObjectBase::TYPE_STROKE, ObjectBase::TYPE_TEXT_BOX, ObjectBase::TYPE_STROKE}) {
+        ObjectBase* object = PageDoc::CreateObject(type);
+        ASSERT_NE(object, nullptr);
+        ASSERT_TRUE(page->AppendObject(object));
+    }
+    ObjectList list;
+    ASSERT_TRUE(list.Construct(page->GetObjectList()));
+    ASSERT_EQ(list.GetCount(), 3);
+    const std::string backup = dir / "objects.kvx";
+    ASSERT_TRUE(note.BackupObjectList(&list, Str(backup).get()));
+    ObjectList empty;
+    ASSERT_TRUE(empty.Construct());
+    EXPECT_FALSE(note.BackupObjectList(&empty, Str(backup).get()));
+    EXPECT_EQ(Error::GetError(), E_INVALID_ARG);
+    EXPECT_FALSE(note.BackupObjectList(&list, Str("").get()));
+    note.Close(true);
+
+    NoteDoc restored;
+    ASSERT_TRUE(Open(restored, backup));
+    ASSERT_EQ(restored.GetPageCount(), 1);
+    PageDoc* copy = restored.GetPage(0);
+    ASSERT_TRUE(copy->LoadObject());
+    const ObjectList* objects = copy->GetObjectList();
+    ASSERT_NE(objects, nullptr);
+    ASSERT_EQ(objects->GetCount(), 3);
+    EXPECT_EQ(objects->Get(0)->GetType(), ObjectBase::TYPE_STROKE);
+    EXPECT_EQ(objects->Get(1)->GetType(), ObjectBase::TYPE_TEXT_BOX);
+    restored.Close(true);
 }
 
 }  // namespace

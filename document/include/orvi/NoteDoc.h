@@ -11,6 +11,7 @@ namespace Orvi {
 class IInputStream;
 class IOutputStream;
 class NoteDocImpl;
+class ObjectList;
 class PageDoc;
 class String;
 
@@ -223,6 +224,14 @@ public:
     bool HasAttachedFile(const String* key) const;
     // The attached copy's path (owned by the note, valid until the key is detached).
     const String* GetAttachedFile(const String* key);
+
+    // ---- Object list backup
+
+    // Writes copies of the objects, in order, to a note archive of one page at path (a note of
+    // this note's size and orientation).
+    bool BackupObjectList(const ObjectList* list, const String* path);
+    // Points the image objects of the list (and of its containers) at this note's media folder.
+    bool ReviseObjectList(ObjectList* list);
 
 private:
     friend class NoteDocImpl;

@@ -1,0 +1,123 @@
+// Putting page objects aside in a file of their own (an ordinary note archive of one page) and
+// pointing image objects at this note's media folder.
+#include <new>
+#include <string>
+
+#include "NoteDoc/NoteDocImpl.h"
+#include "_Common/Common.h"
+#include "_Common/DocLog.h"
+#include "orvi/Error.h"
+#include "orvi/HistoryUpdateInfo.h"
+#include "orvi/ObjectBase.h"
+#include "orvi/ObjectContainer.h"
+#include "orvi/ObjectImage.h"
+#include "orvi/ObjectList.h"
+#include "orvi/PageDoc.h"
+#include "orvi/String.h"
+
+namespace Orvi {
+
+using Doc::kFail;
+
+bool NoteDoc::BackupObjectList(const ObjectList* list, const String* path) try {
+    ORVI_DOC_LOG("BackupObjectList Start");
+    NoteDocImpl* body = m_impl.get();
+    if (!body) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    if (!list || list->GetCount() <= 0 || !path || path->IsEmpty())
+        return ORVI_FAIL(kFail, E_INVALID_ARG);
+    String appDir;
+    if (!appDir.Construct(reinterpret_cast<const unsigned short*>(body->appDirPath.c_str()),
+                          static_cast<int>(body->appDirPath.size())))
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    NoteDoc backup;
+    if (!backup.Construct(&appDir, static_cast<Orientation>(body->orientation), GetWidth(),
+                          static_cast<int>(body->height)))
+        return false;
+    // The temporary note's folder is its own; it goes whatever happens.
+    struct Closer {
+        NoteDoc& note;
+        ~Closer() {
+            LastErrorKeeper keep;
+            note.Close(true);
+        }
+    } closer{backup};
+    PageDoc* page = backup.AppendPage();
+    if (!page) return false;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        const ObjectBase* object = list->Get(i);
+        if (!object) continue;
+        ObjectBase* copy = PageDoc::CreateObject(object->GetType());
+        if (!copy) {
+            ORVI_DOC_LOG("BackupObjectList - Fail to create object");
+            return false;
+        }
+        if (!copy->Copy(object)) {
+            LastErrorKeeper keep;
+            delete copy;
+            ORVI_DOC_LOG("BackupObjectList - Fail to copy object");
+            return false;
+        }
+        if (!page->AppendObject(copy)) {
+            LastErrorKeeper keep;
+            delete copy;
+            ORVI_DOC_LOG("BackupObjectList - Fail to append object");
+            return false;
+        }
+        HistoryUpdateInfo info;
+        page->CommitHistory(&info);
+    }
+    if (!backup.Save(path)) {
+        ORVI_DOC_LOG("BackupObjectList - Fail to save note");
+        return false;
+    }
+    ORVI_DOC_LOG("BackupObjectList End");
+    return true;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+}
+
+bool NoteDoc::ReviseObjectList(ObjectList* list) try {
+    NoteDocImpl* body = m_impl.get();
+    if (!body) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    body->CheckThread(__LINE__);
+    if (!list || list->GetCount() <= 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    std::string dir;
+    if (!body->GetInternalDirectory(&dir)) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    for (int i = 0; i < list->GetCount(); ++i) {
+        ObjectBase* object = list->Get(i);
+        if (!object) continue;
+        if (object->GetType() == ObjectBase::TYPE_IMAGE) {
+            auto* image = static_cast<ObjectImage*>(object);
+            const String* imagePath = image->GetImagePath();
+            std::string current;
+            if (!imagePath || imagePath->IsEmpty() || !Doc::ToUtf8(imagePath, &current)) continue;
+            const size_t end = current.find_last_not_of('/');
+            const size_t start =
+                end == std::string::npos ? std::string::npos : current.rfind('/', end);
+            const std::string name =
+                end == std::string::npos
+                    ? std::string()
+                    : current.substr(start == std::string::npos ? 0 : start + 1,
+                                     end - (start == std::string::npos ? 0 : start + 1) + 1);
+            if (name.empty() || name == "." || name == "..")
+                return ORVI_FAIL(kFail, E_INVALID_ARG,
+                                 "ReviseObjectList - (nameOnly.GetLength() == 0)");
+            String revised;
+            if (!revised.Construct((dir + "/media/" + name).c_str()))
+                return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+            image->SetImage(&revised);
+        } else if (object->GetType() == ObjectBase::TYPE_CONTAINER) {
+            const ObjectList* inner = static_cast<ObjectContainer*>(object)->GetObjectList();
+            ObjectList copy;
+            if (inner && copy.Construct(inner) && copy.GetCount() > 0) {
+                LastErrorKeeper keep;
+                ReviseObjectList(&copy);
+            }
+        }
+    }
+    return true;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+}
+
+}  // namespace Orvi
