@@ -147,7 +147,7 @@ TEST_F(NotePropertiesTest, TextSettersMarkOnlyRealChangesAndRefuseWhatTheFileCan
          [&] { return note.GetTemplateUri(); }},
         {"app name", 1024, [&](const String* s) { return note.SetAppName(s); },
          [&] { return note.GetAppName(); }},
-        {"patch", 32767, [&](const String* s) { return note.SetAppVersion(3, 4, s); },
+        {"patch", 31634, [&](const String* s) { return note.SetAppVersion(3, 4, s); },
          [&] { return note.GetAppPatchName(); }},
     };
     for (const Case& c : cases) {
@@ -165,7 +165,7 @@ TEST_F(NotePropertiesTest, TextSettersMarkOnlyRealChangesAndRefuseWhatTheFileCan
     }
     // A refused patch name stores no version numbers either.
     EXPECT_TRUE(note.SetAppVersion(1, 2, nullptr));
-    auto tooLong = Repeat(u'p', 32768);
+    auto tooLong = Repeat(u'p', 31635);
     EXPECT_FALSE(note.SetAppVersion(7, 8, tooLong.get()));
     EXPECT_EQ(note.GetAppMajorVersion(), 1);
     EXPECT_EQ(note.GetAppMinorVersion(), 2);
@@ -175,7 +175,7 @@ TEST_F(NotePropertiesTest, PropertiesSurviveTheNoteHeader) {
     auto longest = Repeat(u'n', 1024);
     ASSERT_TRUE(note.SetTemplateUri(longest.get()));
     ASSERT_TRUE(note.SetAppName(Str("Kavel").get()));
-    auto patch = Repeat(u'p', 32767);
+    auto patch = Repeat(u'p', 31634);
     ASSERT_TRUE(note.SetAppVersion(5, 12, patch.get()));
     ASSERT_TRUE(note.SetGeoTag(-33.5, 151.25));
     NoteDoc::AuthorInfo author;
@@ -203,7 +203,7 @@ TEST_F(NotePropertiesTest, PropertiesSurviveTheNoteHeader) {
     EXPECT_EQ(back.appName, u"Kavel");
     EXPECT_EQ(back.appMajorVersion, 5);
     EXPECT_EQ(back.appMinorVersion, 12);
-    EXPECT_EQ(back.appPatchName, std::u16string(32767, u'p'));
+    EXPECT_EQ(back.appPatchName, std::u16string(31634, u'p'));
     EXPECT_EQ(back.latitude, -33.5);
     EXPECT_EQ(back.longitude, 151.25);
     EXPECT_EQ(back.author.name, std::u16string(1024, u'n'));
@@ -216,6 +216,56 @@ TEST_F(NotePropertiesTest, PropertiesSurviveTheNoteHeader) {
     EXPECT_EQ(extra.GetInt(Str("k").get()), 42);
     ASSERT_EQ(extra.GetByteArrayCount(Str("b").get()), 3);
     EXPECT_EQ(extra.GetByteArray(Str("b").get())[2], 3);
+}
+
+TEST_F(NotePropertiesTest, PropertiesSurviveASaveAndAnOpen) {
+    auto longest = Repeat(u'n', 1024);
+    ASSERT_TRUE(note.SetTemplateUri(longest.get()));
+    ASSERT_TRUE(note.SetAppName(Str("Kavel").get()));
+    auto patch = Repeat(u'p', 31634);
+    ASSERT_TRUE(note.SetAppVersion(5, 12, patch.get()));
+    ASSERT_TRUE(note.SetGeoTag(-33.5, 151.25));
+    const std::string face = dir / "face.png", cover = dir / "cover.png";
+    WritePng(face, 8, 8);
+    WritePng(cover, 4000, 1000);
+    NoteDoc::AuthorInfo author;
+    auto name = Str("Ann");
+    auto faceUri = Str(face);
+    author.name = name.get();
+    author.imageUri = faceUri.get();
+    ASSERT_TRUE(note.SetAuthorInfo(&author));
+    ASSERT_TRUE(note.SetCoverImage(Str(cover).get()));
+    ASSERT_TRUE(note.SetExtraDataString(Str("k").get(), Str("value").get()));
+    ASSERT_TRUE(note.SetExtraDataInt(Str("k").get(), 42));
+    ASSERT_NE(note.AppendPage(), nullptr);
+    const std::string file = dir / "saved.note";
+    ASSERT_TRUE(note.Save(Str(file).get()));
+
+    NoteDoc again;
+    ASSERT_TRUE(again.Construct(appPath.get(), Str(file).get(), nullptr, 1080,
+                                NoteDoc::MODE_READ_ONLY, false));
+    EXPECT_EQ(Units(again.GetTemplateUri()), std::u16string(1024, u'n'));
+    EXPECT_EQ(Utf8(again.GetAppName()), "Kavel");
+    EXPECT_EQ(again.GetAppMajorVersion(), 5);
+    EXPECT_EQ(again.GetAppMinorVersion(), 12);
+    EXPECT_EQ(Units(again.GetAppPatchName()), std::u16string(31634, u'p'));
+    EXPECT_EQ(again.GetGeoTagLatitude(), -33.5);
+    EXPECT_EQ(again.GetGeoTagLongitude(), 151.25);
+    ASSERT_NE(again.GetAuthorInfo(), nullptr);
+    EXPECT_EQ(Utf8(again.GetAuthorInfo()->name), "Ann");
+    ASSERT_NE(again.GetAuthorInfo()->imageUri, nullptr);
+    EXPECT_EQ(kavel_test::ReadFile(Utf8(again.GetAuthorInfo()->imageUri)),
+              kavel_test::ReadFile(face));
+    EXPECT_EQ(Utf8(again.GetExtraDataString(Str("k").get())), "value");
+    EXPECT_EQ(again.GetExtraDataInt(Str("k").get()), 42);
+    const String* coverPath = again.GetCoverImagePath();
+    ASSERT_NE(coverPath, nullptr);
+    Image::Info info{};
+    ASSERT_TRUE(Image::GetInfo(coverPath, &info));
+    EXPECT_EQ(info.width, 1920);
+    EXPECT_EQ(info.height, 480);
+    EXPECT_EQ(again.GetPageCount(), 1);
+    again.Close(true);
 }
 
 TEST_F(NotePropertiesTest, AuthorRecordAndItsPicture) {

@@ -106,8 +106,9 @@ public:
     int GetAppMajorVersion() const;
     int GetAppMinorVersion() const;
 
-    // Texts longer than the note file holds (1,024 units; 32,767 for the patch name) are refused
-    // with E_INVALID_ARG, so a saved note always opens again. Null clears the text.
+    // Texts longer than a saved note holds (1,024 units; 31,634 for the patch name, which shares
+    // the end tag) are refused with E_INVALID_ARG, so a note always saves and opens again. Null
+    // clears the text.
     bool SetTemplateUri(const String* uri);
     bool SetAppName(const String* name);
     bool SetAppVersion(int major, int minor, const String* patchName);

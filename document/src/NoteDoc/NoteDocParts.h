@@ -17,7 +17,13 @@ namespace Orvi::Doc {
 
 // Longest texts the note header reader takes back, in UTF-16 units.
 inline constexpr int kMaxNoteTextUnits = kMaxNoteStringLength;
-inline constexpr int kMaxPatchNameUnits = 0x7FFF;
+// The end tag of a saved note holds the note id (36 units), the cover name (at most 32 of the
+// names this library chooses), the application name and the patch name in 65,535 bytes after its
+// 82 fixed ones; the patch name gets what the others may need, so every note can be saved.
+inline constexpr int kMaxCoverNameUnits = 32;
+inline constexpr int kMaxPatchNameUnits =
+    (0xFFFF - 82) / 2 - 36 - kMaxCoverNameUnits - kMaxNoteTextUnits;
+static_assert(kMaxPatchNameUnits == 31634);
 inline constexpr const char16_t* kTemplateScheme = u"template_name://";
 inline constexpr size_t kTemplateSchemeLength = 16;
 
