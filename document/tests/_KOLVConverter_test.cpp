@@ -3,6 +3,7 @@
 #include <glog/logging.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -1056,6 +1057,61 @@ TEST_F(KOLVConvertTest, NoteOpensMemosByBothFileForms) {
     EXPECT_TRUE(bad.Construct(appPath.get(), 600, 800));
     bad.Close(true);
     EXPECT_EQ(LeftFolders(), 0);
+}
+
+// A page memo is stored as a text box's byte form on its page; a memo for a page the note
+// lacks is left out.
+TEST_F(KOLVConvertTest, PageMemosOnTheirPages) {
+    HeaderSpec h;
+    h.pageCount = 2;
+    h.flags[kolv_test::kPageMemo] = 1;
+    std::vector<uint8_t> body;
+    ByteWriter w(body);
+    w.u16(2);
+    for (int16_t page : {int16_t(1), int16_t(9)}) {
+        w.u32(0), w.u16(static_cast<uint16_t>(page)), w.i32(3);
+        kolv_test::Units(w, u"abc");
+        kolv_test::Text(w, u"Sans");
+        w.u8(0x5), w.u16(0), w.u32be(0), w.u32be(0xFFFFFFFF), w.u8(1), w.u8(2);
+    }
+    NoteDoc note;
+    ASSERT_TRUE(Convert(note, kolv_test::MemoFile(h, body), 540));
+    EXPECT_EQ(NoteInt(note, "KOLV_KEY_PAGE_MEMO_COUNT"), 2);
+    const auto key = Str("KOLV_KEY_PAGE_MEMO");
+    EXPECT_EQ(note.GetPage(0)->GetExtraDataByteArrayCount(key.get()), 0);
+    const int size = note.GetPage(1)->GetExtraDataByteArrayCount(key.get());
+    ASSERT_GT(size, 0);
+    ObjectTextBox box;
+    ASSERT_TRUE(box.Construct());
+    ASSERT_TRUE(box.ApplyBinary(note.GetPage(1)->GetExtraDataByteArray(key.get()), 23, size, 1.0f,
+                                0, 540, 960));
+    EXPECT_EQ(Utf8(box.GetText()), "abc");
+    std::vector<int> types;
+    const List* spans = box.GetSpans();
+    for (int i = 0; spans && i < spans->GetCount(); ++i)
+        types.push_back(static_cast<const ObjectTextBox::TextSpanInfo*>(spans->Get(i))->type);
+    // Style 0x5 gives bold and underline; no size (0) and no colour (0) spans.
+    auto has = [&types](int type) {
+        return std::find(types.begin(), types.end(), type) != types.end();
+    };
+    EXPECT_TRUE(has(ObjectTextBox::SPAN_TYPE_FONT_NAME));
+    EXPECT_TRUE(has(ObjectTextBox::SPAN_TYPE_BOLD));
+    EXPECT_TRUE(has(ObjectTextBox::SPAN_TYPE_UNDERLINE));
+    EXPECT_FALSE(has(ObjectTextBox::SPAN_TYPE_ITALIC));
+    EXPECT_FALSE(has(ObjectTextBox::SPAN_TYPE_FONT_SIZE));
+    EXPECT_FALSE(has(ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR));
+    const List* paragraphs = box.GetParagraphs();
+    ASSERT_TRUE(paragraphs && paragraphs->GetCount() >= 1);
+    bool aligned = false;
+    for (int i = 0; i < paragraphs->GetCount(); ++i) {
+        auto* p = static_cast<const ObjectTextBox::TextParagraphInfo*>(paragraphs->Get(i));
+        if (p->type == ObjectTextBox::PARAGRAPH_TYPE_ALIGN) {
+            EXPECT_EQ(p->value.flag, 2);
+            aligned = true;
+        }
+    }
+    EXPECT_TRUE(aligned);
+    note.Close(true);
 }
 
 // Two conversions on two threads at once use folders of their own.
