@@ -879,6 +879,16 @@ TEST_F(KOLVConvertTest, FullMemoReachesTheNote) {
     EXPECT_EQ(Utf8(note.GetExtraDataString(
                   Str("KOLV_KEY_FILE_DESCRIPTION_KOLVTemp_image/attachFile/photo.jpg").get())),
               "about");
+    // The note holds copies of the attached files and the video under their designed names.
+    for (const char* key :
+         {"KOLVTemp_image/attachFile/photo.jpg", "KOLVTemp_image/attachFile/photo (2).jpg",
+          "KOLVTemp_image/VideoObject0.mp4"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(note.HasAttachedFile(Str(key).get()));
+        const String* copy = note.GetAttachedFile(Str(key).get());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(fs::exists(Utf8(copy)));
+    }
     note.Close(true);
     EXPECT_EQ(LeftFolders(), 0);
     EXPECT_FALSE(fs::exists("KOLVTemp_image"));

@@ -644,6 +644,7 @@ bool KOLVConverterImpl::Attachments() {
             used.push_back(candidate);
             written = folder + candidate;
             if (!Write(written, f.file)) return false;
+            m_note->AttachFile(Str(written).get(), Str(Path(written)).get());
             entries[i].Set(Str(written).get()->GetPointer());
             m_note->SetExtraDataString(Str("KOLV_KEY_FILE_DESCRIPTION_" + written).get(),
                                        Str(f.description).get());
@@ -793,6 +794,8 @@ bool KOLVConverterImpl::Videos() {
             file = std::string(kImageFolder) + "VideoObject" + std::to_string(i) +
                    (v.kind >= 3 && v.kind <= 7 ? kExtensions[v.kind - 3] : "");
             if (!Write(file, v.file)) return false;
+            // The note keeps its own copy under the file's designed name.
+            m_note->AttachFile(Str(file).get(), Str(Path(file)).get());
         }
         if (v.hasThumbnail &&
             !Write(std::string(kImageFolder) + "VideoThumbnail" + std::to_string(i) + ".png",
