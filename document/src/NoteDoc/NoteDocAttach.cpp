@@ -31,11 +31,18 @@ constexpr size_t kMaxAttachments = 0xFFFF;
 // The next name for a file whose name is taken: "(n)" before the extension, or at the end of a
 // name without one.
 std::u16string NumberedName(const std::u16string& name, int n) {
-    const std::string digits = std::to_string(n);
-    const std::u16string counter = u"(" + std::u16string(digits.begin(), digits.end()) + u")";
+    std::u16string counter;
+    counter.push_back(u'(');
+    for (char digit : std::to_string(n)) counter.push_back(static_cast<char16_t>(digit));
+    counter.push_back(u')');
     const size_t dot = name.rfind(u'.');
-    if (dot == std::u16string::npos || dot == 0 || dot + 1 == name.size()) return name + counter;
-    return name.substr(0, dot) + counter + name.substr(dot);
+    std::u16string out;
+    if (dot == std::u16string::npos || dot == 0 || dot + 1 == name.size()) {
+        out.append(name).append(counter);
+    } else {
+        out.append(name, 0, dot).append(counter).append(name, dot, std::u16string::npos);
+    }
+    return out;
 }
 
 bool NameTaken(const Doc::AttachTable& table, const std::u16string& name) {
