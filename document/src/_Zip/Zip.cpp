@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -214,13 +215,39 @@ public:
 
     // Positions on the entry when it can be copied with the given encryption.
     bool Find(const std::string& name, bool encrypted) {
-        return m_uf && unzLocateFile(m_uf, name.c_str(), 1) == UNZ_OK &&
-               Doc::CanCopyRawEntry(m_uf, encrypted);
+        if (!m_uf) return false;
+        if (!m_indexed) Index();
+        auto it = m_positions.find(name);
+        if (it == m_positions.end()) return false;
+        unz_file_pos pos = it->second;
+        return unzGoToFilePos(m_uf, &pos) == UNZ_OK && Doc::CanCopyRawEntry(m_uf, encrypted);
     }
     unzFile Handle() const { return m_uf; }
 
 private:
+    // One walk of the central directory instead of a search per entry. A name listed twice
+    // keeps its first entry; an archive that cannot be walked copies nothing.
+    void Index() {
+        m_indexed = true;
+        try {
+            char name[1025];
+            for (int err = unzGoToFirstFile(m_uf); err == UNZ_OK; err = unzGoToNextFile(m_uf)) {
+                unz_file_info info;
+                unz_file_pos pos;
+                if (unzGetCurrentFileInfo(m_uf, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
+                        UNZ_OK ||
+                    info.size_filename >= sizeof name || unzGetFilePos(m_uf, &pos) != UNZ_OK)
+                    continue;
+                m_positions.emplace(std::string(name, info.size_filename), pos);
+            }
+        } catch (const std::bad_alloc&) {
+            m_positions.clear();
+        }
+    }
+
     unzFile m_uf = nullptr;
+    bool m_indexed = false;
+    std::map<std::string, unz_file_pos> m_positions;
 };
 
 class ZipImpl {
