@@ -252,13 +252,17 @@ int PageDocImpl::GetLayerIndex(const LayerDoc* layer) const {
 bool PageDocImpl::AppendLayer(LayerDoc* layer) {
     if (!layer) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     if (!layerList.Add(layer)) return false;
+    // An uncounted layer would never be freed: it stays the caller's.
+    if (!LayerInstanceManager::Bind(layer)) {
+        layerList.Remove(static_cast<void*>(layer));
+        return false;
+    }
     changed = true;
     if (attachedHandle) {
         attachedHandle->pageWidth = width;
         attachedHandle->pageHeight = static_cast<float>(height);
     }
     layer->OnAttach(attachedHandle.get());
-    LayerInstanceManager::Bind(layer);
     layerChanged = true;
     return true;
 }
@@ -266,9 +270,12 @@ bool PageDocImpl::AppendLayer(LayerDoc* layer) {
 bool PageDocImpl::InsertLayer(LayerDoc* layer, int index) {
     if (!layer) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     if (!layerList.Insert(layer, index)) return false;
+    if (!LayerInstanceManager::Bind(layer)) {
+        layerList.Remove(static_cast<void*>(layer));
+        return false;
+    }
     changed = true;
     layer->OnAttach(attachedHandle.get());
-    LayerInstanceManager::Bind(layer);
     layerChanged = true;
     return true;
 }

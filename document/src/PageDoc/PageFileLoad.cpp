@@ -543,7 +543,11 @@ bool ReadPageLayers(PageDocImpl* m, PageFileSource& in) {
             ORVI_DOC_LOG("LoadObject - layerList.Add(%p)", static_cast<void*>(layer.get()));
             return false;
         }
-        LayerInstanceManager::Bind(layer.release());
+        if (!LayerInstanceManager::Bind(layer.get())) {
+            m->layerList.Remove(static_cast<void*>(layer.get()));
+            return false;
+        }
+        layer.release();
     }
     m->followNoteRotation = true;
     // A current layer the file does not hold makes the file malformed.

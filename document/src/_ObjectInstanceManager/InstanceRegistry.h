@@ -37,12 +37,14 @@ public:
         return m_callback;
     }
 
-    void Bind(T* instance) {
+    // False (E_OUT_OF_MEMORY) when there was no memory for a new entry: the instance is then
+    // not counted, so the registry will never delete it and the caller keeps it.
+    bool Bind(T* instance) {
         Guard guard(m_mutex);
         auto it = m_counts.find(instance);
         if (it != m_counts.end()) {
             ++it->second;
-            return;
+            return true;
         }
         // A queued instance is alive again.
         for (auto q = m_reserved.begin(); q != m_reserved.end();)
@@ -50,9 +52,10 @@ public:
         try {
             m_counts.emplace(instance, 1);
         } catch (const std::bad_alloc&) {
-            // Without memory for the entry the instance is not counted, and so never deleted.
             Error::SetError(Error::E_OUT_OF_MEMORY);
+            return false;
         }
+        return true;
     }
 
     // False when the instance has no count.

@@ -22,8 +22,8 @@ LayerInstanceManager::DeleteCallback LayerInstanceManager::GetCallback() {
     return Layers().GetCallback();
 }
 
-void LayerInstanceManager::Bind(LayerDoc* layer) {
-    Layers().Bind(layer);
+bool LayerInstanceManager::Bind(LayerDoc* layer) {
+    return Layers().Bind(layer);
 }
 
 bool LayerInstanceManager::Release(LayerDoc* layer) {

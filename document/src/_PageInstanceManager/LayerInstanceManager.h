@@ -14,7 +14,8 @@ public:
     static void SetCallback(DeleteCallback callback);
     // The callback set last (null before the first).
     static DeleteCallback GetCallback();
-    static void Bind(LayerDoc* layer);
+    // False (E_OUT_OF_MEMORY) when the layer could not be counted.
+    static bool Bind(LayerDoc* layer);
     static bool Release(LayerDoc* layer);
     static bool Remove(LayerDoc* layer);
     static bool IsExist(LayerDoc* layer);
