@@ -196,25 +196,33 @@ ObjectBase* PageDoc::CreateObject(ObjectBase::Type type, bool templateProperty) 
 // ---------------------------------------------------------------------------------------------
 // Putting objects on the page
 
+namespace {
+
+// The checks before one object goes on the current layer, then its place on the record clock;
+// op names the operation in the log lines.
+bool PrepareNewObject(PageDocImpl& M, ObjectBase* object, const char* op) {
+    if (!object) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "%s - object is NULL.", op);
+    if (IsAttached(object) || IsOnPage(M, object)) {
+        return ORVI_FAIL(Doc::kFail, E_ALREADY_SET, "%s - This object is attached already.", op);
+    }
+    if (HoldsAttachedChild(M, object)) {
+        return ORVI_FAIL(Doc::kFail, E_ALREADY_SET,
+                         "%s - The objectContainer includes the object that attached already.", op);
+    }
+    if (!M.currentLayer) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    AdvanceRecordClock(M, op);
+    return StampObject(M, object, op);
+}
+
+}  // namespace
+
 bool PageDoc::AppendObject(ObjectBase* object) {
     PAGE_ENTRY("AppendObject");
     PAGE_BODY_OR(false);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(false, "AppendObject - this->LoadObject()");
     PageDocImpl& M = *m_impl;
-    if (!object) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "AppendObject - object is NULL.");
-    if (IsAttached(object) || IsOnPage(M, object)) {
-        return ORVI_FAIL(Doc::kFail, E_ALREADY_SET,
-                         "AppendObject - This object is attached already.");
-    }
-    if (HoldsAttachedChild(M, object)) {
-        return ORVI_FAIL(Doc::kFail, E_ALREADY_SET,
-                         "AppendObject - The objectContainer includes the object that attached "
-                         "already.");
-    }
-    if (!M.currentLayer) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
-    AdvanceRecordClock(M, "AppendObject");
-    if (!StampObject(M, object, "AppendObject")) return false;
+    if (!PrepareNewObject(M, object, "AppendObject")) return false;
     if (!M.currentLayer->AppendObject(object)) {
         ORVI_DOC_LOG("AppendObject - currentLayer->AppendObject(%p)", static_cast<void*>(object));
         UndoAppend(M.currentLayer, &object, 1);
@@ -275,19 +283,7 @@ bool PageDoc::InsertObject(ObjectBase* object, int index) {
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(false, "InsertObject - Failed to LoadObject()");
     PageDocImpl& M = *m_impl;
-    if (!object) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "InsertObject - object is NULL.");
-    if (IsAttached(object) || IsOnPage(M, object)) {
-        return ORVI_FAIL(Doc::kFail, E_ALREADY_SET,
-                         "InsertObject - This object is attached already.");
-    }
-    if (HoldsAttachedChild(M, object)) {
-        return ORVI_FAIL(Doc::kFail, E_ALREADY_SET,
-                         "InsertObject - The objectContainer includes the object that attached "
-                         "already.");
-    }
-    if (!M.currentLayer) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
-    AdvanceRecordClock(M, "InsertObject");
-    if (!StampObject(M, object, "InsertObject")) return false;
+    if (!PrepareNewObject(M, object, "InsertObject")) return false;
     if (!M.currentLayer->InsertObject(object, index)) {
         ORVI_DOC_LOG("InsertObject - currentLayer->InsertObject(%p,%d)", static_cast<void*>(object),
                      index);
