@@ -73,6 +73,35 @@ std::unique_ptr<LayerDoc> NewLayer(int id) {
     return layer;
 }
 
+// The start every construction shares: a new body owned by the page, with a fresh id. name is
+// the construction's name in the log line.
+bool StartBody(PageDoc* page, std::unique_ptr<PageDocImpl>& body, const char* name) {
+    if (body) {
+        ORVI_DOC_LOG("%s - This is already initialized", name);
+        return ORVI_FAIL(Doc::kFail, E_ALREADY_INIT);
+    }
+    if (!ORVI_CONSTRUCT_BODY(body, Doc::kFail)) return false;
+    if (!body->IsConstructed()) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    body->owner = page;
+    Uuid::Generate(body->uuid.get());
+    return true;
+}
+
+// A first, empty layer on the body, which becomes the current one.
+bool AddFirstLayer(PageDocImpl& body, const char* name) {
+    std::unique_ptr<LayerDoc> layer = NewLayer(0);
+    if (!layer) {
+        ORVI_DOC_LOG("%s - Failed - layer->Construct(0)", name);
+        return false;
+    }
+    if (!body.AppendLayer(layer.get())) {
+        ORVI_DOC_LOG("%s - Failed - M->AppendLayer(%p)", name, static_cast<void*>(layer.get()));
+        return false;
+    }
+    body.currentLayer = layer.release();
+    return true;
+}
+
 }  // namespace
 
 namespace Doc {
@@ -165,21 +194,9 @@ bool PageDoc::Construct() {
 
 bool PageDoc::Construct(int width, int height) {
     PAGE_ENTRY("Construct");
-    if (m_impl) {
-        ORVI_DOC_LOG("Construct1 - This is already initialized");
-        return ORVI_FAIL(Doc::kFail, E_ALREADY_INIT);
-    }
-    if (!ORVI_CONSTRUCT_BODY(m_impl, Doc::kFail)) return false;
-    if (!m_impl->IsConstructed()) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
-    m_impl->owner = this;
-    Uuid::Generate(m_impl->uuid.get());
-    std::unique_ptr<LayerDoc> layer = NewLayer(0);
-    if (!layer) return false;
-    if (!m_impl->AppendLayer(layer.get())) {
-        ORVI_DOC_LOG("Construct1 - Failed - M->AppendLayer(%p)", static_cast<void*>(layer.get()));
+    if (!StartBody(this, m_impl, "Construct1") || !AddFirstLayer(*m_impl, "Construct1")) {
         return false;
     }
-    m_impl->currentLayer = layer.release();
     m_impl->width = width;
     m_impl->height = height;
     m_impl->layerChanged = false;
@@ -207,21 +224,9 @@ bool PageDoc::Construct(int bgColor, const String* bgImagePath, BackgroundImageM
             return false;
         }
     }
-    if (m_impl) {
-        ORVI_DOC_LOG("Construct2 - This is already initialized");
-        return ORVI_FAIL(Doc::kFail, E_ALREADY_INIT);
-    }
-    if (!ORVI_CONSTRUCT_BODY(m_impl, Doc::kFail)) return false;
-    if (!m_impl->IsConstructed()) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
-    m_impl->owner = this;
-    Uuid::Generate(m_impl->uuid.get());
-    std::unique_ptr<LayerDoc> layer = NewLayer(0);
-    if (!layer) return false;
-    if (!m_impl->AppendLayer(layer.get())) {
-        ORVI_DOC_LOG("Construct2 - Failed - M->AppendLayer(%p)", static_cast<void*>(layer.get()));
+    if (!StartBody(this, m_impl, "Construct2") || !AddFirstLayer(*m_impl, "Construct2")) {
         return false;
     }
-    LayerDoc* current = layer.release();
     m_impl->SetBackgroundColor(bgColor);
     m_impl->SetBackgroundImageMode(mode);
     {
@@ -230,21 +235,13 @@ bool PageDoc::Construct(int bgColor, const String* bgImagePath, BackgroundImageM
     }
     m_impl->bgImageChanged = false;
     m_impl->layerChanged = false;
-    m_impl->currentLayer = current;
     m_impl->runtimeHandle = PageInstanceManager::Register(this);
     return true;
 }
 
 bool PageDoc::Construct(const String* templateUri, PageDoc* templatePage) {
     PAGE_ENTRY("Construct(template)");
-    if (m_impl) {
-        ORVI_DOC_LOG("Construct3 - This is already initialized");
-        return ORVI_FAIL(Doc::kFail, E_ALREADY_INIT);
-    }
-    if (!ORVI_CONSTRUCT_BODY(m_impl, Doc::kFail)) return false;
-    if (!m_impl->IsConstructed()) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
-    m_impl->owner = this;
-    Uuid::Generate(m_impl->uuid.get());
+    if (!StartBody(this, m_impl, "Construct3")) return false;
     if (templateUri) {
         if (!Doc::CopyPageFrom(this, templatePage)) {
             ORVI_DOC_LOG("Construct3 - Failed - this->Copy(%p)", static_cast<void*>(templatePage));
@@ -255,18 +252,8 @@ bool PageDoc::Construct(const String* templateUri, PageDoc* templatePage) {
                          Doc::LogString(templateUri));
             return false;
         }
-    } else {
-        std::unique_ptr<LayerDoc> layer = NewLayer(0);
-        if (!layer) {
-            ORVI_DOC_LOG("Construct3 - Failed - layer->Construct(0)");
-            return false;
-        }
-        if (!m_impl->AppendLayer(layer.get())) {
-            ORVI_DOC_LOG("Construct3 - Failed - M->AppendLayer(%p)",
-                         static_cast<void*>(layer.get()));
-            return false;
-        }
-        m_impl->currentLayer = layer.release();
+    } else if (!AddFirstLayer(*m_impl, "Construct3")) {
+        return false;
     }
     m_impl->layerChanged = false;
     m_impl->runtimeHandle = PageInstanceManager::Register(this);
