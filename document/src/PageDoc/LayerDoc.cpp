@@ -417,27 +417,38 @@ bool LayerDoc::InsertObject(ObjectBase* object, int index) {
     return m_impl->attachedHandle->historyManager->AddCommand(&command);
 }
 
+namespace {
+
+// Takes one object off the layer by the body's operation (remove or detach) and, with a history,
+// records it with the callback that undoes it. The released object waits in the registry until
+// the history holds it.
+bool TakeOffLayer(LayerDocImpl& M, ObjectBase* object, bool (LayerDocImpl::*takeOff)(ObjectBase*),
+                  HistoryCallback callback) {
+    if (!M.HasHistory()) return (M.*takeOff)(object);
+    ObjectInstanceManagerLock lock;
+    const int index = M.objectList.GetIndex(object);
+    if (index < 0) return true;
+    const RectF drawn = object->GetDrawnRect();
+    const int32_t userId = object->GetUserId();
+    if (!(M.*takeOff)(object)) return false;
+    HistoryCommand command = M.NewCommand(COMMAND_LAYER_REMOVE_OBJECT, callback);
+    command.target.userId = userId;
+    command.undoData.w[0].SetPtr(object);
+    command.undoData.w[1].SetInt(index);
+    command.redoData.w[0].SetPtr(object);
+    command.updateRect = drawn;
+    return M.attachedHandle->historyManager->AddCommand(&command);
+}
+
+}  // namespace
+
 bool LayerDoc::RemoveObject(ObjectBase* object) {
     ORVI_LAYER_BODY_OR(false);
     if (!object) {
         ORVI_DOC_LOG("RemoveObject - object is NULL.");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     }
-    if (!m_impl->HasHistory()) return m_impl->RemoveObject(object);
-    // The released object waits in the registry until the history holds it.
-    ObjectInstanceManagerLock lock;
-    const int index = m_impl->objectList.GetIndex(object);
-    if (index < 0) return true;
-    const RectF drawn = object->GetDrawnRect();
-    const int32_t userId = object->GetUserId();
-    if (!m_impl->RemoveObject(object)) return false;
-    HistoryCommand command = m_impl->NewCommand(COMMAND_LAYER_REMOVE_OBJECT, &Doc::OnRemoveObject);
-    command.target.userId = userId;
-    command.undoData.w[0].SetPtr(object);
-    command.undoData.w[1].SetInt(index);
-    command.redoData.w[0].SetPtr(object);
-    command.updateRect = drawn;
-    return m_impl->attachedHandle->historyManager->AddCommand(&command);
+    return TakeOffLayer(*m_impl, object, &LayerDocImpl::RemoveObject, &Doc::OnRemoveObject);
 }
 
 namespace {
@@ -535,20 +546,7 @@ bool LayerDoc::DetachObject(ObjectBase* object) {
         ORVI_DOC_LOG("DetachObject - ( object == NULL )");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     }
-    if (!m_impl->HasHistory()) return m_impl->DetachObject(object);
-    ObjectInstanceManagerLock lock;
-    const int index = m_impl->objectList.GetIndex(object);
-    if (index < 0) return true;
-    const RectF drawn = object->GetDrawnRect();
-    const int32_t userId = object->GetUserId();
-    if (!m_impl->DetachObject(object)) return false;
-    HistoryCommand command = m_impl->NewCommand(COMMAND_LAYER_REMOVE_OBJECT, &Doc::OnDetachObject);
-    command.target.userId = userId;
-    command.undoData.w[0].SetPtr(object);
-    command.undoData.w[1].SetInt(index);
-    command.redoData.w[0].SetPtr(object);
-    command.updateRect = drawn;
-    return m_impl->attachedHandle->historyManager->AddCommand(&command);
+    return TakeOffLayer(*m_impl, object, &LayerDocImpl::DetachObject, &Doc::OnDetachObject);
 }
 
 bool LayerDoc::MoveObjectIndex(ObjectBase* object, int step, bool visibleOnly) {
