@@ -167,19 +167,20 @@ void put_dpcm_levels(TovricEncSlice* sl, const uint8_t* levels, int n) {
     }
 }
 
-// Vertical DPCM of a 16x16 block against the row above; fills the levels and the samples the
-// decoder rebuilds from them.
-void dpcm_vertical(const uint8_t* src, const uint8_t* above, int level_mode, uint8_t* levels,
+// Vertical DPCM of an n x n block (n 16, or 8 for a halved plane; rows n apart) against the row
+// above; fills the levels and the samples the decoder rebuilds from them. The quantised levels
+// stay within the shorter way round the wrap, where the decoder's 8x8 remainder changes nothing.
+void dpcm_vertical(const uint8_t* src, const uint8_t* above, int n, int level_mode, uint8_t* levels,
                    uint8_t* rec) {
     static constexpr int kStep[3] = {1, 2, 4};
     static constexpr int kRange[3] = {256, 129, 65};
     const int step = kStep[level_mode];
     const int range = kRange[level_mode];
     const int wrap = step * range;
-    for (int y = 0; y < 16; ++y) {
-        const uint8_t* up = y ? rec + (y - 1) * 16 : above;
-        for (int x = 0; x < 16; ++x) {
-            const int i = y * 16 + x;
+    for (int y = 0; y < n; ++y) {
+        const uint8_t* up = y ? rec + (y - 1) * n : above;
+        for (int x = 0; x < n; ++x) {
+            const int i = y * n + x;
             const int pred = up[x];
             if (step == 1) {
                 const int d = static_cast<int8_t>(static_cast<uint8_t>(src[i] - pred));
@@ -204,25 +205,96 @@ void dpcm_vertical(const uint8_t* src, const uint8_t* above, int level_mode, uin
 }
 
 // The two forms of the vertical DPCM coder that the picture set-up installs in slot 15.
-void dpcm_vertical_lossless(const uint8_t* src, const uint8_t* above, uint8_t* levels,
+void dpcm_vertical_lossless(const uint8_t* src, const uint8_t* above, int n, uint8_t* levels,
                             uint8_t* rec) {
-    dpcm_vertical(src, above, 0, levels, rec);
+    dpcm_vertical(src, above, n, 0, levels, rec);
 }
 
-void dpcm_vertical_quantised(const uint8_t* src, const uint8_t* above, uint8_t* levels,
+void dpcm_vertical_quantised(const uint8_t* src, const uint8_t* above, int n, uint8_t* levels,
                              uint8_t* rec) {
-    dpcm_vertical(src, above, 2, levels, rec);
+    dpcm_vertical(src, above, n, 2, levels, rec);
 }
 
+int ue_bits(uint32_t v) {
+    return 2 * (32 - __builtin_clz(v + 1)) - 1;
+}
+
+// Bits of a level list as put_dpcm_levels writes it.
+int64_t dpcm_levels_bits(const uint8_t* levels, int n) {
+    int64_t bits = 0;
+    int before2 = 255, before1 = 0;
+    int i = 0;
+    while (i < n) {
+        if (before2 == before1) {
+            int run = 0;
+            while (i + run < n && levels[i + run] == before1) ++run;
+            bits += ue_bits(static_cast<uint32_t>(run));
+            i += run;
+            if (i == n) break;
+        }
+        const int v = levels[i++];
+        bits += v <= 86 ? (v >> 2) + 3 : 32;
+        before2 = before1;
+        before1 = v;
+    }
+    return bits;
+}
+
+int64_t ssd_256(const uint8_t* a, const uint8_t* b) {
+    int64_t d = 0;
+    for (int i = 0; i < 256; ++i) {
+        const int e = a[i] - b[i];
+        d += e * e;
+    }
+    return d;
+}
+
+// Level DPCM of the three colour planes. Pictures with halved colour planes (planar layouts)
+// may code planes 1 and 2 as 8x8 blocks at half resolution (chroma_half): at quantiser 0 only
+// when that rebuilds them exactly in fewer bits, otherwise when the distortion plus the
+// level-DPCM weight of its bits is lower.
 void code_dpcm(TovricEncoder* enc, TovricEncSlice* sl) {
-    put_mb_type(sl, kMbDpcm);
-    put(sl, 0, 1);  // chroma_half
     prepare_edges(enc, sl);
-    uint8_t levels[256];
     const auto dpcm = reinterpret_cast<EncDpcmVerticalFn>(enc->table.dpcm_vertical);
-    for (int p = 0; p < 3; ++p) {
-        dpcm(sl->src[p], sl->edges.top[p] + 1, levels, sl->blk[p]);
-        put_dpcm_levels(sl, levels, 256);
+    uint8_t levels[3][256];
+    for (int p = 0; p < 3; ++p) dpcm(sl->src[p], sl->edges.top[p] + 1, 16, levels[p], sl->blk[p]);
+    bool half = false;
+    uint8_t half_levels[2][64];
+    if (!enc->rgb_mode) {
+        const TovricEncTable* k = &enc->table;
+        alignas(32) uint8_t half_blk[2][256];
+        int64_t bits_full = 0, bits_half = 0, dist_full = 0, dist_half = 0;
+        for (int c = 0; c < 2; ++c) {
+            uint8_t top[TOVRIC_EDGE_LEN];
+            std::memcpy(top, sl->edges.top[c + 1], TOVRIC_EDGE_LEN);
+            k->edge_halve_121(top + 1);
+            alignas(32) uint8_t src_half[64];
+            downsample_16x16_to_8x8(sl->src[c + 1], src_half);
+            dpcm(src_half, top + 1, 8, half_levels[c], sl->half[c]);
+            k->upsample_8x8_to_16x16(sl->half[c], 8, half_blk[c], 16);
+            bits_full += dpcm_levels_bits(levels[c + 1], 256);
+            bits_half += dpcm_levels_bits(half_levels[c], 64);
+            dist_full += ssd_256(sl->src[c + 1], sl->blk[c + 1]);
+            dist_half += ssd_256(sl->src[c + 1], half_blk[c]);
+        }
+        if (enc->level_mode == 0) {
+            half = dist_half == dist_full && bits_half < bits_full;
+        } else {
+            constexpr double kWeight = 0.85 * 7 * 7;
+            half = static_cast<double>(dist_half) + kWeight * static_cast<double>(bits_half) <
+                   static_cast<double>(dist_full) + kWeight * static_cast<double>(bits_full);
+        }
+        if (half)
+            for (int c = 0; c < 2; ++c) std::memcpy(sl->blk[c + 1], half_blk[c], 256);
+    }
+    put_mb_type(sl, kMbDpcm);
+    put(sl, half ? 1 : 0, 1);  // chroma_half
+    put_dpcm_levels(sl, levels[0], 256);
+    for (int c = 0; c < 2; ++c) {
+        if (half)
+            put_dpcm_levels(sl, half_levels[c], 64);
+        else
+            put_dpcm_levels(sl, levels[c + 1], 256);
     }
 }
 
@@ -1527,7 +1599,7 @@ void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
 
 // ---- predicted macroblocks -----------------------------------------------------------------
 
-enum : int { kSubPredictedCopy = 0, kSubIntra = 1, kSubInter = 2 };
+enum : int { kSubPredictedCopy = 0, kSubIntra = 1, kSubInter = 2, kSubPlane = 3 };
 
 // Search range of the motion search in pixels.
 constexpr int kSearchRange = 16;
@@ -1730,11 +1802,11 @@ bool residual_has_detail(const TovricEncTable* k, const int16_t* res, int qp) {
 }
 
 // Codes the residual of one full-resolution plane of a predicted macroblock onto its
-// prediction in blk[p]: split8, the inter pattern, then four 8x8 or one 16x16 block (at
-// quantiser 0 without transform). Only the pattern's luma bits are used.
-void code_inter_plane(TovricEncoder* enc, TovricEncSlice* sl, int p, const PredAnalysis& a) {
+// prediction in blk[p] at quantiser qp: split8, the inter pattern, then four 8x8 or one 16x16
+// block (at quantiser 0 without transform). Only the pattern's luma bits are used. An unsplit
+// block is coded when `code_whole` says its prediction is not good enough as it stands.
+void code_inter_plane(TovricEncoder* enc, TovricEncSlice* sl, int p, int qp, bool code_whole) {
     const TovricEncTable* k = &enc->table;
-    const int qp = enc->qp;
     const TovricQpParams qpp = make_qp_params(qp);
     const bool lossless = qp == 0;
     alignas(32) int16_t res[256];
@@ -1757,7 +1829,7 @@ void code_inter_plane(TovricEncoder* enc, TovricEncSlice* sl, int p, const PredA
             }
             if (cls[b]) pattern |= 1 << (5 - b);
         }
-    } else if (p == 3 || a.cost >= pred_skip_threshold(qp)) {
+    } else if (code_whole) {
         cls[0] = code_residual_block(
             k, lossless ? TovricBlockKind::kLossless16x16 : TovricBlockKind::k16x16, qpp, 0, res,
             level_ref(&bank, 0), &counts[0], nullptr);
@@ -1885,12 +1957,28 @@ void code_predicted(TovricEncoder* enc, TovricEncSlice* sl, const PredAnalysis& 
     sl->mv_cur[static_cast<size_t>(sl->mb_x)] = a.chosen;
     fetch_prediction(enc, sl, a.chosen);
     if (sl->pass == 1) {
-        code_inter_plane(enc, sl, 3, a);
+        code_inter_plane(enc, sl, 3, enc->qp, true);
     } else if (!enc->rgb_mode) {
         code_inter_420(enc, sl, a);
     } else {
-        for (int p = 0; p < 3; ++p) code_inter_plane(enc, sl, p, a);
+        for (int p = 0; p < 3; ++p)
+            code_inter_plane(enc, sl, p, enc->qp, a.cost >= pred_skip_threshold(enc->qp));
     }
+}
+
+// Quantiser step below the macroblock's of the residual of a SUB_PLANE macroblock.
+constexpr int kQpStep = 5;
+
+// SUB_PLANE: every colour plane repeats the previous picture's co-located block and plane p
+// adds its residual, at the slice's lower quantiser less the step.
+void code_sub_plane(TovricEncoder* enc, TovricEncSlice* sl, int p) {
+    put_mb_type(sl, kMbCoded);
+    put(sl, kSubPlane, 2);
+    put(sl, static_cast<uint32_t>(p), 2);  // plane_sel
+    fetch_prediction(enc, sl, TovricMv{0, 0});
+    sl->keep_history = true;
+    code_inter_plane(enc, sl, p, std::max(0, std::min(enc->qp, slice_qp2(enc->qp)) - kQpStep),
+                     true);
 }
 
 // ---- PCM -----------------------------------------------------------------------------------
@@ -1986,6 +2074,7 @@ void hist_select(TovricEncoder* enc, int pass, size_t mb, int h) {
 // An intra slice starts every macroblock's history afresh.
 void hist_begin_mb(TovricEncoder* enc, TovricEncSlice* sl) {
     sl->hist_index = -1;
+    sl->keep_history = false;
     if (!history_kept(enc) || sl->slice_type != 0) return;
     const size_t mb = mb_index(enc, sl);
     for (int k = 0; k < enc->ref_count; ++k)
@@ -2002,7 +2091,7 @@ void hist_store_mb(TovricEncoder* enc, TovricEncSlice* sl) {
         hist_select(enc, sl->pass, mb, sl->hist_index);
         return;
     }
-    if (sl->slice_type == 1) hist_select(enc, sl->pass, mb, -1);
+    if (sl->slice_type == 1 && !sl->keep_history) hist_select(enc, sl->pass, mb, -1);
     const int slot = hist_order(enc, sl->pass, 0, mb);
     for (int p = first_plane(sl); p <= last_plane(sl); ++p) {
         std::memcpy(hist_rec(enc, mb, slot, p), sl->blk[p], 256);
@@ -2376,6 +2465,31 @@ void undo_trial(TovricEncSlice* sl, const CoderState* st) {
         set_alpha_units(sl, 0, 0, 4, kIntraDc);
 }
 
+// The one colour plane in which the macroblock's source differs from the previous picture's
+// source at the same place; -1 when none or several do, or outside the colour pass of a
+// predicted slice.
+int single_changed_plane(const TovricEncoder* enc, const TovricEncSlice* sl) {
+    if (sl->pass != 0 || sl->slice_type != 1 || !enc->have_prev || !enc->have_prev_source)
+        return -1;
+    int changed = -1;
+    const ptrdiff_t at = static_cast<ptrdiff_t>(sl->py) * enc->src_stride + sl->px;
+    for (int p = 0; p < 3; ++p) {
+        if (enc->prev_source[p].size() != enc->source[p].size()) return -1;
+        const uint8_t* r = enc->prev_source[p].data() + at;
+        for (int row = 0; row < 16; ++row) {
+            if (std::memcmp(sl->src[p] + 16 * row,
+                            r + static_cast<ptrdiff_t>(row) * enc->src_stride, 16) != 0) {
+                if (changed >= 0) return -1;
+                changed = p;
+                break;
+            }
+        }
+    }
+    return changed;
+}
+
+void code_mb_coding(TovricEncoder* enc, TovricEncSlice* sl);
+
 void code_mb(TovricEncoder* enc, TovricEncSlice* sl) {
     load_source(enc, sl);
     if (code_copy(enc, sl)) return;
@@ -2385,6 +2499,34 @@ void code_mb(TovricEncoder* enc, TovricEncSlice* sl) {
         sl->mb_class = classify_macroblock(sl->src[0], sl->src[1], sl->src[2], 16, kChromaLimit);
         enc->type_map[mb_index(enc, sl)] = static_cast<uint8_t>(sl->mb_class);
     }
+    const int changed = single_changed_plane(enc, sl);
+    if (changed < 0) {
+        code_mb_coding(enc, sl);
+        return;
+    }
+    // Only one colour plane changed since the previous picture: that plane's residual on the
+    // previous picture (SUB_PLANE) is weighed against the macroblock's other coding by
+    // distortion and lambda-weighted bits.
+    static thread_local CoderState saved;
+    save_state(sl, &saved);
+    const int64_t before = bits_written(&sl->bw);
+    code_sub_plane(enc, sl, changed);
+    const int64_t bits_p = bits_written(&sl->bw) - before;
+    const bool usable = !sl->bad && bits_p <= kPcmBits;
+    const int64_t dist_p = pass_ssd(sl);
+    undo_trial(sl, &saved);
+    sl->keep_history = false;
+    code_mb_coding(enc, sl);
+    const int64_t bits_c = bits_written(&sl->bw) - before;
+    const int64_t dist_c = pass_ssd(sl);
+    const int64_t lambda = rd_lambda(enc->qp);
+    if (!usable || (!sl->bad && dist_p + lambda * bits_p >= dist_c + lambda * bits_c)) return;
+    undo_trial(sl, &saved);
+    code_sub_plane(enc, sl, changed);
+}
+
+// The macroblock's coding when it is not a copy: predicted, or by its content class.
+void code_mb_coding(TovricEncoder* enc, TovricEncSlice* sl) {
     if (sl->slice_type == 1 && enc->have_prev) {
         PredAnalysis a;
         analyse_predicted(enc, sl, &a);

@@ -62,8 +62,9 @@ struct alignas(64) TovricEncSlice {
     int pass = 0;
     int mb_x = 0, mb_y = 0, px = 0, py = 0;
     bool all_copies = true;
-    int mb_class = 0;     // content class of the macroblock (colour pass)
-    int hist_index = -1;  // history entry a copy showed, or -1
+    int mb_class = 0;           // content class of the macroblock (colour pass)
+    int hist_index = -1;        // history entry a copy showed, or -1
+    bool keep_history = false;  // the macroblock updates its newest history entry in place
 
     // Availability rows (above and current), each with a border column on both sides.
     std::vector<uint8_t> avail[2];
@@ -187,7 +188,7 @@ struct TovricPredAnalysis {
 // The per-stream slots of the encoder's table, stored as EncSlotFn: 15 the vertical DPCM coder
 // (lossless at quantiser 0, else quantised), 16 the colour intra unit, 17 the alpha intra unit,
 // 20 and 21 the motion search of the colour and the alpha pass.
-using EncDpcmVerticalFn = void (*)(const uint8_t* src, const uint8_t* above, uint8_t* levels,
+using EncDpcmVerticalFn = void (*)(const uint8_t* src, const uint8_t* above, int n, uint8_t* levels,
                                    uint8_t* rec);
 using EncIntraUnitFn = void (*)(TovricEncoder* enc, TovricEncSlice* sl, bool qp_clamp);
 using EncSearchMotionFn = void (*)(const TovricEncoder* enc, const TovricEncSlice* sl,

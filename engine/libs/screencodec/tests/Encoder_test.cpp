@@ -995,7 +995,7 @@ int first_mb_type(const Bytes& picture) {
 
 // Photographic content of planar pictures: presets 1 to 3 take the content class's level-DPCM
 // coding; presets 4 and 5 weigh it against intra coding with halved colour planes, which wins
-// and takes fewer bytes at every quantiser (far fewer when lossy).
+// and takes fewer bytes at every quantiser.
 TEST(EncoderIntraDecision, PlanarPhotoIsIntraCodedWhenWeighed) {
     const std::vector<screen_corpus::Picture> photo{
         screen_corpus::make(screen_corpus::Kind::kPhoto, 64, 64, 9)};
@@ -1013,7 +1013,7 @@ TEST(EncoderIntraDecision, PlanarPhotoIsIntraCodedWhenWeighed) {
                     continue;
                 }
                 EXPECT_EQ(first_mb_type(streams[0]), 3) << describe(run);
-                EXPECT_LT(streams[0].size(), qp ? by_class * 6 / 10 : by_class) << describe(run);
+                EXPECT_LT(streams[0].size(), by_class) << describe(run);
             }
         }
     }
@@ -1116,6 +1116,92 @@ TEST(EncoderPredicted, OlderContentComesBackFromTheReferenceHistory) {
             // The slice headers and 36 macroblocks of at most a byte in each pass.
             EXPECT_LT(streams[2].size(), 90u) << describe(run);
             EXPECT_LT(streams[4].size(), 90u) << describe(run);
+        }
+    }
+}
+
+// A change confined to one colour plane (a faint blue tint over grainy paper: only the blue
+// samples change, by a little) is coded as that plane's residual on the previous picture
+// (SUB_PLANE, plane_sel naming the plane): the predicted picture of one macroblock starts with
+// mb_type 3, sub-mode 3 and the plane, decodes to the reconstruction, and is lossless at
+// quantiser 0 in packed layouts. A change in two planes is coded otherwise.
+TEST(EncoderPredicted, OneChangedPlaneIsCodedAlone) {
+    screen_corpus::Picture paper(16, 16);
+    std::mt19937 rng(12);
+    for (size_t i = 0; i < paper.px.size(); ++i)
+        paper.px[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : 100 + rng() % 120);
+    screen_corpus::Picture blue = paper, two = paper;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int tint = 1 + static_cast<int>(rng() % 3);
+            blue.at(x, y)[0] = static_cast<uint8_t>(blue.at(x, y)[0] - tint);  // blue
+            two.at(x, y)[0] = blue.at(x, y)[0];
+            two.at(x, y)[2] = static_cast<uint8_t>(two.at(x, y)[2] - tint);  // and red
+        }
+    struct Case {
+        int cs, qp;
+        int plane;  // plane_sel expected, -1 any
+    };
+    // Planar pictures are G, B, R planes.
+    const Case cases[] = {{TOVRIC_CS_PLANAR, 0, 1},        {TOVRIC_CS_PLANAR, 24, 1},
+                          {TOVRIC_CS_PLANAR_ALPHA, 24, 1}, {TOVRIC_CS_BGRA, 0, -1},
+                          {TOVRIC_CS_RGB, 0, -1},          {TOVRIC_CS_ARGB, 24, -1}};
+    for (const Case& c : cases) {
+        for (int preset : {1, 4}) {
+            const CorpusRun run{c.qp, preset, 1, c.cs, 0};
+            std::vector<Bytes> streams;
+            // The tint taken away again: SUB_PLANE rewrote the newest history entry in place,
+            // so the paper is not an older entry to copy.
+            check_identity({paper, blue, paper}, run, 1, "one plane " + describe(run), &streams);
+            ASSERT_EQ(streams.size(), 3u);
+            ASSERT_GT(streams[1].size(), 14u);
+            const uint8_t b = streams[1][14];
+            EXPECT_EQ(b >> 2, 0x07) << describe(run);  // 0001: mb_type 3; 11: SUB_PLANE
+            if (c.plane >= 0) {
+                EXPECT_EQ(b & 3, c.plane) << describe(run);
+            } else {
+                EXPECT_LT(b & 3, 3) << describe(run);
+            }
+            check_identity({paper, two}, run, 1, "two planes " + describe(run), &streams);
+            ASSERT_EQ(streams.size(), 2u);
+            ASSERT_GT(streams[1].size(), 14u);
+            EXPECT_NE(streams[1][14] >> 2, 0x07) << describe(run);
+        }
+    }
+}
+
+// Level DPCM of planar pictures codes planes 1 and 2 at half resolution (chroma_half) when
+// that is cheaper by the level-DPCM weighing: detailed plane 0 with chroma varying in 2x2
+// cells at quantiser 24. At quantiser 0 only an exact rebuild would do, and the planes stay
+// whole. The flag is the bit after the type code (0000) of the first macroblock.
+TEST(EncoderDpcm, PlanarChromaIsHalvedWhenCheaper) {
+    screen_corpus::Picture pic(16, 16);
+    std::mt19937 rng(5);
+    for (int y = 0; y < 16; y += 2)
+        for (int x = 0; x < 16; x += 2) {
+            const uint8_t b = static_cast<uint8_t>(80 + rng() % 60);
+            const uint8_t r = static_cast<uint8_t>(90 + rng() % 60);
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    uint8_t* px = pic.at(x + dx, y + dy);
+                    px[0] = b;
+                    // Columns of dark and light ink, a little different on each row.
+                    px[1] = static_cast<uint8_t>(((x + dx) & 1 ? 20 : 200) + 3 * (x + dx) +
+                                                 (y + dy) % 3);
+                    px[2] = r;
+                    px[3] = 255;
+                }
+        }
+    for (int cs : {TOVRIC_CS_PLANAR, TOVRIC_CS_PLANAR_ALPHA}) {
+        for (int qp : {0, 24, 40}) {
+            const CorpusRun run{qp, 1, 1, cs, 1};
+            std::vector<Bytes> streams;
+            check_identity({pic}, run, 1, "dpcm " + describe(run), &streams);
+            ASSERT_EQ(streams.size(), 1u);
+            ASSERT_GT(streams[0].size(), 14u);
+            const uint8_t b = streams[0][14];
+            EXPECT_EQ(b >> 4, 0) << describe(run);  // mb_type 2
+            EXPECT_EQ((b >> 3) & 1, qp ? 1 : 0) << describe(run);
         }
     }
 }

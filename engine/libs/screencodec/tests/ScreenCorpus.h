@@ -192,8 +192,9 @@ inline Picture make(Kind k, int width, int height, uint32_t seed) {
     return p;
 }
 
-// A sequence of pictures as the canvas produces them: strokes added one batch at a time, and
-// the page scrolled up by a few rows between some of them.
+// A sequence of pictures as the canvas produces them: strokes added one batch at a time, a
+// highlighter band laid over the page, and the page scrolled up by a few rows between some of
+// them.
 inline std::vector<Picture> sequence(int width, int height, int count, uint32_t seed) {
     std::vector<Picture> out;
     std::mt19937 rng(seed);
@@ -212,6 +213,15 @@ inline std::vector<Picture> sequence(int width, int height, int count, uint32_t 
                     for (int x = 0; x < width; ++x) page.at(x, y)[3] = 255;
             }
             strokes(page, 3, rng);
+            if (i % 2 == 1) {
+                // A highlighter band whose yellow keeps red and green of the paper: on paper
+                // only the blue samples change.
+                static const uint8_t kPaperYellow[4] = {0, 250, 250, 110};
+                std::uniform_real_distribution<double> u(0, 1);
+                const double y = u(rng) * height;
+                segment(page, 0.1 * width, y, 0.9 * width, y, std::max(6.0, height / 20.0),
+                        kPaperYellow);
+            }
         }
         out.push_back(page);
     }
