@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -29,6 +30,14 @@ std::string XdgFolder(const char* variable, const char* fallback) {
     return std::string(home && home[0] ? home : "") + fallback;
 }
 
+// "<executable's folder>/../share/kavel"; empty when the executable cannot be found.
+std::string InstalledAssetFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    return (exe.parent_path().parent_path() / "share" / "kavel").lexically_normal().string();
+}
+
 }  // namespace
 
 ProgramPaths ProgramPaths::defaults(const std::string& localFolderPath) {
@@ -40,6 +49,7 @@ ProgramPaths ProgramPaths::defaults(const std::string& localFolderPath) {
     paths.scribletFolder = paths.dataRoot + "/Scriblet";
     paths.thumbnailCache = cache + "/Thumbnail_Cache";
     paths.cacheFolder = cache;
+    paths.assetFolder = InstalledAssetFolder();
     return paths;
 }
 

@@ -11,10 +11,11 @@ struct ProgramPaths {
     std::string scribletFolder;  // the quick-memo folder in the data root
     std::string thumbnailCache;  // page thumbnails
     std::string cacheFolder;     // the document library's cache (NoteDoc, NoteFile)
+    std::string assetFolder;     // read-only assets installed beside the program (share/kavel)
 
     // "$XDG_DATA_HOME/Kavel/Kavel_Data" (or the given data root), "$XDG_DATA_HOME/Kavel/
     // Kavel_DeleteItem", "<data root>/Scriblet", "$XDG_CACHE_HOME/Kavel/Thumbnail_Cache" and
-    // "$XDG_CACHE_HOME/Kavel".
+    // "$XDG_CACHE_HOME/Kavel"; the assets in "share/kavel" beside the executable's "bin" folder.
     static ProgramPaths defaults(const std::string& localFolderPath = "");
 };
 
