@@ -1286,10 +1286,12 @@ TEST_F(TagsTest, NotesGiveTheirTagRowsInOneTransaction) {
     EXPECT_EQ(Sql("SELECT tag FROM TagInfo WHERE path IN ('/L/Data/n.kvx', '/L/Data/a.kvx')"),
               std::vector<std::string>{"z"});
 
+    // Without a reader of its own the layer reads through the document library: a note that is
+    // not on disk adds no rows and keeps those there.
     DbManager::setNoteReader(nullptr);
-    LogCapture capture;
-    EXPECT_FALSE(DbManager::syncTagsOfNote("/L/Data/n.kvx", nullptr));
-    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_INVALID_STATE);
+    EXPECT_TRUE(DbManager::syncTagsOfNote("/L/Data/n.kvx", nullptr));
+    EXPECT_EQ(Sql("SELECT tag FROM TagInfo WHERE path = '/L/Data/n.kvx'"),
+              std::vector<std::string>{"z"});
 }
 
 TEST_F(TagsTest, FailingAnyInsertLeavesTheTagRowsAsBefore) {

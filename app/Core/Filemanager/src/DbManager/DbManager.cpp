@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "DbManager/DbManagerInternal.h"
+#include "NoteReader/NoteDocReader.h"
 #include "orvi/Fail.h"
 #include "orvi/Log.h"
 #include "orvi/String.h"
@@ -141,8 +142,10 @@ void setNoteReader(NoteReader* reader) {
     g_noteReader.store(reader, std::memory_order_release);
 }
 
+// Without a reader set (or after null), the reader over the document library serves.
 NoteReader* noteReader() {
-    return g_noteReader.load(std::memory_order_acquire);
+    NoteReader* reader = g_noteReader.load(std::memory_order_acquire);
+    return reader ? reader : defaultNoteReader();
 }
 
 void setSecretStore(SecretStore* store) {
@@ -230,7 +233,8 @@ bool readDoubleAt(const SQLiteQuery& query, int index, double& target) {
 }
 
 NoteReader* noteReader() {
-    return g_noteReader.load(std::memory_order_acquire);
+    NoteReader* reader = g_noteReader.load(std::memory_order_acquire);
+    return reader ? reader : defaultNoteReader();
 }
 
 SecretStore* secretStore() {
