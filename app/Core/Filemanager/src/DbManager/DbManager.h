@@ -10,12 +10,14 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DbManager/DbCondition.h"
 #include "FileRecord/FileRecord.h"
 
 class NoteReader;
+struct NoteContent;
 class SecretStore;
 
 namespace Orvi {
@@ -155,6 +157,8 @@ bool updateFile(const FileRecord& record);
 // others an integer (flags store 1 for any non-zero value).
 bool updateFileIntColumn(const std::string& path, int columnIndex, const DbValue& value);
 bool deleteFile(const std::string& path);
+// Deletes the rows whose path is empty or missing.
+bool deleteFilesWithoutPath();
 // One column of the row of the path (exact path, any state); false, target untouched, when
 // there is no such row.
 bool getFileBoolColumn(const std::string& path, int columnIndex, uint8_t& target);
@@ -246,6 +250,11 @@ bool getPageInfoListWhere(const std::string& path, PageInfoRecord& record, int32
 int getRecentPageInfo(const std::string& path);
 bool getPageInfoGroups(std::vector<std::string>& paths);
 int getPageInfoGroupCount();
+// The number of page rows of every path that has some, in one query (appended; true when there
+// was at least one).
+bool getPageCountsByPath(std::vector<std::pair<std::string, int32_t>>& counts);
+// The distinct paths of page rows that have no Files row in any state.
+bool getOrphanPagePaths(std::vector<std::string>& paths);
 int getMonthCount(const std::string& folder);
 bool getMonthList(std::vector<std::string>& months, const std::string& folder);
 int getPageCountInMonth(const std::string& month, const std::string& folder);
@@ -273,6 +282,9 @@ bool insertTag(const TagInfoRecord& record);
 // Adds the tag rows of every page of the note, read through the note reader, in one
 // transaction. A note that cannot be read adds nothing and still succeeds.
 bool syncTagsOfNote(const std::string& path, const std::string* password);
+// Replaces the note's tag rows with those of the pages of a content already read, in one
+// transaction (part of the caller's when one runs).
+bool replaceTagsOfNote(const std::string& path, const NoteContent& content);
 // Rebuilds the tag rows of the notes: removes theirs and adds them again from the files, all in
 // one transaction.
 bool deleteTagsWhere(const std::vector<std::string>& paths);

@@ -282,6 +282,11 @@ bool deleteFile(const std::string& path) {
     });
 }
 
+bool deleteFilesWithoutPath() {
+    return detail::changeOperation("deleteFilesWithoutPath",
+                                   "DELETE FROM Files WHERE path = '' OR path IS NULL", {}, true);
+}
+
 bool getFileBoolColumn(const std::string& path, int columnIndex, uint8_t& target) {
     return ReadOneColumn("getFileBoolColumn", path, columnIndex, [&](const SQLiteQuery& q) {
         uint8_t value = 0;

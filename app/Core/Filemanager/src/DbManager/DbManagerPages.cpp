@@ -282,6 +282,20 @@ int getPageInfoGroupCount() {
                           -1);
 }
 
+bool getPageCountsByPath(std::vector<std::pair<std::string, int32_t>>& counts) {
+    return ListOperation(
+        "getPageCountsByPath", "SELECT path, COUNT(*) FROM PageInfo GROUP BY path", {}, counts,
+        [](const SQLiteQuery& q, std::pair<std::string, int32_t>& row) {
+            return detail::readTextAt(q, 0, row.first) && detail::readInt32At(q, 1, row.second);
+        });
+}
+
+bool getOrphanPagePaths(std::vector<std::string>& paths) {
+    return textListOperation(
+        "getOrphanPagePaths",
+        "SELECT DISTINCT path FROM PageInfo WHERE path NOT IN (SELECT path FROM Files)", {}, paths);
+}
+
 int getMonthCount(const std::string& folder) {
     const UnderFolder u = NotesUnder(folder, "PageInfo");
     return countOperation(
@@ -415,6 +429,23 @@ bool syncTagsOfNote(const std::string& path, const std::string* password) {
         const std::vector<TagInfoRecord> rows = ReadTagRows({path}, password);
         SQLiteDBHelper& db = openDatabase();
         DbTransaction transaction(db);
+        for (const TagInfoRecord& row : rows) {
+            detail::echoStatement(InsertTagSql());
+            detail::change(db, InsertTagSql(), TagValues(row));
+        }
+        transaction.commit();
+        return true;
+    });
+}
+
+bool replaceTagsOfNote(const std::string& path, const NoteContent& content) {
+    constexpr const char* kOperation = "replaceTagsOfNote";
+    if (path.empty()) return invalidArgument(kOperation);
+    return guarded(kOperation, false, [&] {
+        const std::vector<TagInfoRecord> rows = TagRowsOf(path, content);
+        SQLiteDBHelper& db = openDatabase();
+        DbTransaction transaction(db);
+        detail::change(db, "DELETE FROM TagInfo WHERE path = ?", std::vector<DbValue>{path});
         for (const TagInfoRecord& row : rows) {
             detail::echoStatement(InsertTagSql());
             detail::change(db, InsertTagSql(), TagValues(row));

@@ -123,6 +123,14 @@ std::string lastComponentOf(const std::string& path) {
 int fillFileRecordFromNote(const std::string& path, FileRecord& r) {
     NoteContent content;
     const bool read = detail::readNote(path, content);
+    return detail::fillFileRecordFromContent(path, read ? &content : nullptr, r);
+}
+
+int detail::fillFileRecordFromContent(const std::string& path, const NoteContent* note,
+                                      FileRecord& r) {
+    static const NoteContent kNone;
+    const bool read = note != nullptr;
+    const NoteContent& content = read ? *note : kNone;
     r.HasFavorites = read && content.isFavorite ? 1 : 0;
     r.IsLocked = read && content.isLocked ? 1 : 0;
     if (read && content.appName == kQuickNoteAppName) r.isScribletMemo = 1;
@@ -194,6 +202,12 @@ void preparePageRows(const std::string& path, const std::atomic<bool>* cancel,
                      ControlCore::updatePageProgressListener* listener, PreparedPageRows& out) {
     NoteContent content;
     if (!readNote(path, content)) content.pages.clear();
+    preparePageRows(path, content, cancel, running, listener, out);
+}
+
+void preparePageRows(const std::string& path, const NoteContent& content,
+                     const std::atomic<bool>* cancel, const std::atomic<bool>* running,
+                     ControlCore::updatePageProgressListener* listener, PreparedPageRows& out) {
     const size_t n = content.pages.size();
     out.pages.reserve(n);
     for (size_t i = 0; i < n && !Stopped(cancel, running); ++i) {
@@ -280,6 +294,71 @@ bool copyTagRows(const std::string& source, const std::string& target) {
     return true;
 }
 
+void preparePageSync(const std::string& path, const NoteContent& content, PreparedPageSync& sync) {
+    sync.path = path;
+    std::vector<PageInfoRecord> list;
+    Rows::found([&] { return DbManager::getPageInfoList(path, list); });
+    std::map<int32_t, PageInfoRecord> rows;
+    for (PageInfoRecord& row : list) rows.emplace(row.pageIndex, std::move(row));
+    const size_t notePages = content.pages.size();
+    const size_t rowPages = list.size();
+    auto rowAt = [&](size_t i) -> const PageInfoRecord* {
+        auto it = rows.find(static_cast<int32_t>(i));
+        return it == rows.end() ? nullptr : &it->second;
+    };
+    auto plan = [&](size_t i, const PageInfoRecord* old) {
+        const int32_t index = static_cast<int32_t>(i);
+        PreparedPageSync::Page& page = sync.pages.emplace_back();
+        page.hadRow = old != nullptr;
+        if (old) page.oldThumbnail = old->thumbnailPath;
+        FillPageValues(path, index, content.pages[i], page.row);
+        AppendTextRows(path, index, content.pages[i], page.texts);
+        page.row.thumbnailPath = NewThumbnail(nullptr, path, index);
+        sync.made.push_back(page.row.thumbnailPath);
+    };
+    const size_t common = std::min(notePages, rowPages);
+    for (size_t i = 0; i < common; ++i) {
+        const PageInfoRecord* old = rowAt(i);
+        const NotePageContent& page = content.pages[i];
+        if (!old || old->ModifiedTime != PageSeconds(page) || old->pageId != page.pageId)
+            plan(i, old);
+    }
+    for (size_t i = rowPages; i < notePages; ++i) {
+        const PageInfoRecord* old = rowAt(i);
+        if (!old || old->ModifiedTime != PageSeconds(content.pages[i])) plan(i, old);
+    }
+    for (size_t i = notePages; i < rowPages; ++i) {
+        PreparedPageSync::Gone& gone = sync.gone.emplace_back();
+        gone.pageIndex = static_cast<int32_t>(i);
+        if (const PageInfoRecord* old = rowAt(i)) {
+            gone.hadRow = true;
+            gone.oldThumbnail = old->thumbnailPath;
+        }
+    }
+}
+
+void writePageSync(RowTransaction& change, const PreparedPageSync& sync) {
+    const std::string root = programPaths().thumbnailCache;
+    for (const std::string& file : sync.made) change.madeFile(root, file);
+    for (const PreparedPageSync::Page& page : sync.pages) {
+        Rows::require(DbManager::deleteTextInfoAt(sync.path, page.row.pageIndex));
+        InsertTextRows(page.texts);
+        if (page.hadRow) change.removeAfterCommit(root, page.oldThumbnail);
+        Rows::require(page.hadRow ? DbManager::updatePageInfo(page.row)
+                                  : DbManager::insertPageInfo(page.row));
+    }
+    for (const PreparedPageSync::Gone& gone : sync.gone) {
+        if (gone.hadRow) change.removeAfterCommit(root, gone.oldThumbnail);
+        Rows::require(DbManager::deletePageInfoAt(sync.path, gone.pageIndex));
+        Rows::require(DbManager::deleteTextInfoAt(sync.path, gone.pageIndex));
+    }
+}
+
+void discardPageSync(const PreparedPageSync& sync) {
+    Orvi::LastErrorKeeper keep;
+    RemoveFiles(sync.made);
+}
+
 }  // namespace detail
 
 int buildPageRows(const std::string& path, const std::atomic<bool>* cancel,
@@ -314,76 +393,18 @@ int buildPageRows(const std::string& path, const std::atomic<bool>* cancel,
 int syncPageRows(const std::string& path) {
     NoteContent content;
     if (!detail::readNote(path, content)) return 1;
-    std::vector<PageInfoRecord> list;
-    Orvi::Error::SetError(0);
-    if (!DbManager::getPageInfoList(path, list) && Orvi::Error::GetError() != 0) return 0;
-    std::map<int32_t, PageInfoRecord> rows;
-    for (const PageInfoRecord& row : list) rows.emplace(row.pageIndex, row);
-    const size_t notePages = content.pages.size();
-    const size_t rowPages = list.size();
-    auto rowAt = [&](size_t i) -> const PageInfoRecord* {
-        auto it = rows.find(static_cast<int32_t>(i));
-        return it == rows.end() ? nullptr : &it->second;
-    };
-
-    // What changes, worked out (and captured) before the transaction: pages whose row is
-    // rewritten, with their new rows and texts, and rows of pages the note no longer has.
-    struct Refresh {
-        const PageInfoRecord* old;
-        PageInfoRecord row;
-        std::vector<TextInfoRecord> texts;
-    };
-    std::vector<Refresh> refreshes;
-    std::vector<std::string> made;
-    auto plan = [&](size_t i, const PageInfoRecord* old) {
-        const int32_t index = static_cast<int32_t>(i);
-        Refresh& r = refreshes.emplace_back(Refresh{old, {}, {}});
-        FillPageValues(path, index, content.pages[i], r.row);
-        AppendTextRows(path, index, content.pages[i], r.texts);
-        r.row.thumbnailPath = NewThumbnail(nullptr, path, index);
-        made.push_back(r.row.thumbnailPath);
-    };
+    detail::PreparedPageSync sync;
     try {
-        const size_t common = std::min(notePages, rowPages);
-        for (size_t i = 0; i < common; ++i) {
-            const PageInfoRecord* old = rowAt(i);
-            const NotePageContent& page = content.pages[i];
-            if (!old || old->ModifiedTime != PageSeconds(page) || old->pageId != page.pageId)
-                plan(i, old);
-        }
-        for (size_t i = rowPages; i < notePages; ++i) {
-            const PageInfoRecord* old = rowAt(i);
-            if (!old || old->ModifiedTime != PageSeconds(content.pages[i])) plan(i, old);
-        }
+        detail::preparePageSync(path, content, sync);
     } catch (...) {
-        Orvi::LastErrorKeeper keep;
-        RemoveFiles(made);
+        detail::discardPageSync(sync);
         return 0;
     }
-
     const int result = Rows::run("syncPageRows", 0, [&](RowTransaction& change) {
-        const std::string root = programPaths().thumbnailCache;
-        for (const std::string& file : made) change.madeFile(root, file);
-        for (const Refresh& r : refreshes) {
-            Rows::require(DbManager::deleteTextInfoAt(path, r.row.pageIndex));
-            InsertTextRows(r.texts);
-            if (r.old) change.removeAfterCommit(root, r.old->thumbnailPath);
-            Rows::require(r.old ? DbManager::updatePageInfo(r.row)
-                                : DbManager::insertPageInfo(r.row));
-        }
-        for (size_t i = notePages; i < rowPages; ++i) {
-            const int32_t index = static_cast<int32_t>(i);
-            if (const PageInfoRecord* old = rowAt(i))
-                change.removeAfterCommit(root, old->thumbnailPath);
-            Rows::require(DbManager::deletePageInfoAt(path, index));
-            Rows::require(DbManager::deleteTextInfoAt(path, index));
-        }
+        detail::writePageSync(change, sync);
         return 1;
     });
-    if (result == 0) {
-        Orvi::LastErrorKeeper keep;
-        RemoveFiles(made);
-    }
+    if (result == 0) detail::discardPageSync(sync);
     return result;
 }
 

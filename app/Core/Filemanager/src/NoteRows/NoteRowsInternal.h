@@ -36,6 +36,44 @@ struct PreparedPageRows {
 void preparePageRows(const std::string& path, const std::atomic<bool>* cancel,
                      const std::atomic<bool>* running,
                      ControlCore::updatePageProgressListener* listener, PreparedPageRows& rows);
+// The same from a content the caller has read already.
+void preparePageRows(const std::string& path, const NoteContent& content,
+                     const std::atomic<bool>* cancel, const std::atomic<bool>* running,
+                     ControlCore::updatePageProgressListener* listener, PreparedPageRows& rows);
+
+// fillFileRecordFromNote from a content the caller has read already (null: the note could not
+// be read).
+int fillFileRecordFromContent(const std::string& path, const NoteContent* content,
+                              FileRecord& record);
+
+// What syncPageRows changes, worked out and captured before any row is written: the pages whose
+// row is rewritten or added, and the rows of pages the note no longer has.
+struct PreparedPageSync {
+    struct Page {
+        PageInfoRecord row;
+        std::vector<TextInfoRecord> texts;
+        bool hadRow = false;
+        std::string oldThumbnail;
+    };
+    struct Gone {
+        int32_t pageIndex = 0;
+        bool hadRow = false;
+        std::string oldThumbnail;
+    };
+    std::string path;
+    std::vector<Page> pages;
+    std::vector<Gone> gone;
+    std::vector<std::string> made;  // the thumbnail files made for the pages
+};
+// Compares the note's page rows with the content and captures the changed pages (raises
+// RowFailure when a row cannot be read or a thumbnail file cannot be made; the files made so far
+// are in sync.made).
+void preparePageSync(const std::string& path, const NoteContent& content, PreparedPageSync& sync);
+// Writes the prepared changes within the change, which takes over the new thumbnails and removes
+// the replaced ones after it commits.
+void writePageSync(RowTransaction& change, const PreparedPageSync& sync);
+// Removes the thumbnails of a prepared sync that will not be written.
+void discardPageSync(const PreparedPageSync& sync);
 // Page rows and text rows together, within the change, which takes over their thumbnails.
 void writePageRows(RowTransaction& change, const PreparedPageRows& rows);
 // Removes the thumbnails of rows that will not be written.

@@ -1,0 +1,452 @@
+#include "Refresh/Refresh.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "DbManager/DbManager.h"
+#include "FileDbOperation/FileDbOperationInternal.h"
+#include "FileInfo/FileInfo.h"
+#include "FileInfo/ProgramPaths.h"
+#include "NoteReader/NoteReader.h"
+#include "NoteRows/NoteRows.h"
+#include "NoteRows/NoteRowsInternal.h"
+#include "RowTransaction/RowTransaction.h"
+#include "orvi/Error.h"
+#include "orvi/Fail.h"
+#include "orvi/Log.h"
+
+namespace ControlCore {
+
+namespace {
+
+constexpr Orvi::FailSite kFail{"[CORE] ", 0};
+constexpr const char* kLogPrefix = "[CORE] ";
+constexpr const char* kQuickNoteAppName = "Quick Note";
+constexpr const char* kNimbraAccount = "nimbrasync";
+
+using NoteRows::detail::lastComponentOf;
+
+void Log(const char* name) {
+    ORVI_LOG(1, kLogPrefix, "%s", name);
+}
+
+bool IsSynced(const FileRecord& row) {
+    return row.account_type == kNimbraAccount || !row.EvernoteId.empty();
+}
+
+// What lies at a path, without following a symbolic link.
+enum class Entry { None, Folder, File, Other };
+
+Entry EntryAt(const std::string& path, int64_t& time) {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return Entry::None;
+    time = static_cast<int64_t>(st.st_mtim.tv_sec);
+    if (S_ISDIR(st.st_mode)) return Entry::Folder;
+    if (S_ISREG(st.st_mode)) return Entry::File;
+    return Entry::Other;
+}
+
+// Nothing at all is at the path (a link to nowhere still counts as something).
+bool NothingAt(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+bool InsideFolder(const std::string& path, const std::string& folder) {
+    return !folder.empty() && path.size() > folder.size() + 1 &&
+           path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+// Drops the path's live row (or its row in any state: a recycle-bin entry's) inside the change:
+// retired when it belongs to a synced account, purged otherwise.
+void DropRow(RowTransaction& change, const std::string& path, bool anyState = false) {
+    FileRecord row;
+    if (!(anyState ? FileDbOperation::detail::rowOf(path, row)
+                   : FileDbOperation::detail::liveRow(path, row)))
+        return;
+    if (IsSynced(row))
+        FileDbOperation::detail::retire(change, path);
+    else
+        FileDbOperation::detail::deleteComplete(change, path);
+}
+
+bool DropRowOf(const std::string& path) {
+    return Rows::run("refresh", false, [&](RowTransaction& change) {
+        DropRow(change, path);
+        return true;
+    });
+}
+
+int LiveItemCount(const std::string& folderPath) {
+    DbCondition condition;
+    DbManager::makeFileListCondition(4, folderPath, condition);
+    return Rows::count([&] { return DbManager::getFileCount(&condition); });
+}
+
+// -1 when a live item of the folder has change order 0, else the number of items.
+int FolderChangeOrder(const std::string& folderPath) {
+    DbCondition condition;
+    DbManager::makeFileListCondition(4, folderPath, condition);
+    DbOrder order;
+    DbManager::makeFileListOrder(1, 0, 0, order);
+    std::vector<FileRecord> items;
+    if (!Rows::found([&] { return DbManager::getFileList(&condition, &order, items); })) return 0;
+    for (const FileRecord& item : items)
+        if (item.ChangeOrder == 0) return -1;
+    return static_cast<int>(items.size());
+}
+
+bool LiveRowOutside(const std::string& path, FileRecord& row, bool& failed) {
+    failed = false;
+    try {
+        return FileDbOperation::detail::liveRow(path, row);
+    } catch (const RowFailure&) {
+        failed = true;
+        return false;
+    }
+}
+
+// The recycle bin: rows of trash entries that are gone from disk are dropped with the entry's
+// note rows, one entry per change.
+void DropVanishedTrashEntries() {
+    DbCondition condition;
+    condition.whereUnder(DbColumn::DeletedFolder, programPaths().trashFolder);
+    std::vector<DeletedFileRecord> entries;
+    DbManager::getDeletedFileList(&condition, entries);
+    for (const DeletedFileRecord& entry : entries) {
+        if (entry.deletedPath.empty() || !NothingAt(entry.deletedPath)) continue;
+        Rows::run("refresh", false, [&](RowTransaction& change) {
+            DropRow(change, entry.deletedPath, true);
+            FileDbOperation::detail::deleteTrashRecord(entry.deletedPath);
+            return true;
+        });
+    }
+}
+
+// Page rows of paths without any Files row, with their thumbnails (inside the thumbnail folder).
+void DropOrphanPageRows() {
+    std::vector<std::string> paths;
+    if (!DbManager::getOrphanPagePaths(paths)) return;
+    for (const std::string& path : paths) {
+        Rows::run("refresh", false, [&](RowTransaction& change) {
+            FileRecord row;
+            if (FileDbOperation::detail::rowOf(path, row)) return true;  // came meanwhile
+            std::vector<PageInfoRecord> pages;
+            Rows::found([&] { return DbManager::getPageInfoList(path, pages); });
+            const std::string root = programPaths().thumbnailCache;
+            for (const PageInfoRecord& page : pages)
+                change.removeAfterCommit(root, page.thumbnailPath);
+            Rows::require(DbManager::deletePageInfo(path));
+            return true;
+        });
+    }
+}
+
+}  // namespace
+
+struct Refresh::Body {
+    ProgressUpdateListener* listener = nullptr;
+    std::vector<std::string> localFiles;
+};
+
+// The writing steps of one refresh, with the object's fail list.
+struct RefreshRun {
+    Refresh& self;
+
+    void fail(const std::string& path) { self.m_failList.push_back(lastComponentOf(path)); }
+
+    // A note that cannot be read: its row goes, its name to the fail list.
+    void unreadable(const std::string& path) {
+        DropRowOf(path);
+        fail(path);
+    }
+
+    bool syncFolder(const std::string& path) {
+        bool failed = false;
+        FileRecord record;
+        const bool exists = LiveRowOutside(path, record, failed);
+        if (failed) return false;
+        if (NoteRows::fillFolderRecord(path, record) != NoteRows::kFilled) return false;
+        return Rows::run("filesync", false, [&](RowTransaction&) {
+            record.ChangeOrder = FolderChangeOrder(record.FolderPath);
+            Rows::require(exists ? DbManager::updateFile(record) : DbManager::insertFile(record));
+            return true;
+        });
+    }
+
+    // Writes the rows of a note read once (content null: it could not be read).
+    bool syncNote(const std::string& path, const NoteContent* content) {
+        if (!content) {
+            unreadable(path);
+            return false;
+        }
+        bool failed = false;
+        FileRecord row;
+        const bool exists = LiveRowOutside(path, row, failed);
+        if (failed) return false;
+        const bool locked = content->isLocked;
+        // A note locked outside the program: its unlocked row and page rows go, a fresh row
+        // comes. A row that knows the lock keeps its cloud columns.
+        const bool dropFirst = exists && locked && !row.IsLocked;
+        const bool fresh = !exists || dropFirst;
+        FileRecord record = fresh ? FileRecord() : row;
+        if (NoteRows::detail::fillFileRecordFromContent(path, content, record) !=
+            NoteRows::kFilled) {
+            unreadable(path);
+            return false;
+        }
+
+        // Captures are made before the change so that the database is not held meanwhile.
+        NoteRows::detail::PreparedPageRows pages;
+        NoteRows::detail::PreparedPageSync sync;
+        try {
+            if (!locked && fresh)
+                NoteRows::detail::preparePageRows(path, *content, nullptr, nullptr, nullptr, pages);
+            else if (!locked)
+                NoteRows::detail::preparePageSync(path, *content, sync);
+        } catch (...) {
+            NoteRows::detail::discardPageRows(pages);
+            NoteRows::detail::discardPageSync(sync);
+            return false;
+        }
+        const bool written = Rows::run("filesync", false, [&](RowTransaction& change) {
+            if (dropFirst) DropRow(change, path);
+            record.ChangeOrder = LiveItemCount(record.FolderPath);
+            if (!locked) {
+                if (fresh)
+                    NoteRows::detail::writePageRows(change, pages);
+                else
+                    NoteRows::detail::writePageSync(change, sync);
+                Rows::require(DbManager::replaceTagsOfNote(path, *content));
+            }
+            Rows::require(fresh ? DbManager::insertFile(record) : DbManager::updateFile(record));
+            return true;
+        });
+        if (!written) {
+            NoteRows::detail::discardPageRows(pages);
+            NoteRows::detail::discardPageSync(sync);
+        }
+        return written;
+    }
+
+    static bool readNote(const std::string& path, NoteContent& content) {
+        try {
+            return NoteRows::detail::readNote(path, content);
+        } catch (...) {
+            return false;  // a reader that raises is one that could not read
+        }
+    }
+
+    bool filesync(const std::string& path) {
+        int64_t time = 0;
+        switch (EntryAt(path, time)) {
+            case Entry::Folder:
+                return syncFolder(path);
+            case Entry::File: {
+                NoteContent content;
+                const bool read = readNote(path, content);
+                return syncNote(path, read ? &content : nullptr);
+            }
+            default:
+                return false;
+        }
+    }
+
+    bool run(const std::string& folder);
+};
+
+bool RefreshRun::run(const std::string& folder) {
+    const ProgramPaths places = programPaths();
+    Refresh::Body& body = *self.m_body;
+
+    // 1. Rows without a path, the recycle bin's vanished entries, page rows of no note.
+    DbManager::deleteFilesWithoutPath();
+    DropVanishedTrashEntries();
+    DropOrphanPageRows();
+
+    // 2. The rows to reconcile, and the page-row count of every note.
+    DbCondition condition;
+    if (folder == places.dataRoot)
+        DbManager::makeFileListCondition(8, "", condition);
+    else
+        DbManager::makeFileListCondition(5, folder, condition);
+    DbOrder order;
+    DbManager::makeFileListOrder(4, 0, 0, order);
+    std::vector<FileRecord> rows;
+    Orvi::Error::SetError(0);
+    if (!DbManager::getFileList(&condition, &order, rows) && Orvi::Error::GetError() != 0)
+        return false;
+    std::vector<std::pair<std::string, int32_t>> pageCounts;
+    Orvi::Error::SetError(0);
+    if (!DbManager::getPageCountsByPath(pageCounts) && Orvi::Error::GetError() != 0) return false;
+
+    self.m_failList.clear();
+    const std::vector<std::string>& local = body.localFiles;
+    if (local.empty() && rows.empty()) {
+        ORVI_LOG(1, kLogPrefix, "if there is no file, return");
+        return true;
+    }
+    ORVI_LOG(1, kLogPrefix, "refresh DbSize: %zu, FolderListsize: %zu", rows.size(), local.size());
+
+    std::unordered_map<std::string, size_t> rowOfPath;
+    rowOfPath.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) rowOfPath.emplace(rows[i].path, i);
+    std::unordered_map<std::string, int32_t> pagesOfPath;
+    pagesOfPath.reserve(pageCounts.size());
+    for (auto& [path, count] : pageCounts) pagesOfPath.emplace(std::move(path), count);
+    pageCounts.clear();
+    std::unordered_set<std::string> matched;
+    matched.reserve(rows.size());
+
+    // 3. Every local item: up-to-date rows are confirmed, the others written.
+    const int32_t total = static_cast<int32_t>(std::min<size_t>(local.size(), INT32_MAX));
+    for (size_t k = 0; k < local.size(); ++k) {
+        if (self.m_stop.load()) {
+            ORVI_FAIL(kFail, E_INVALID_STATE, "refresh() - stopped");
+            return false;
+        }
+        const std::string& path = local[k];
+        const auto found = rowOfPath.find(path);
+        const FileRecord* row = found == rowOfPath.end() ? nullptr : &rows[found->second];
+        if (row && path == places.scribletFolder) continue;
+        int64_t time = 0;
+        const Entry entry = EntryAt(path, time);
+        if (entry != Entry::Folder && entry != Entry::File) continue;
+        const bool isFolder = entry == Entry::Folder;
+        if (!isFolder && !FileInfo::isKVXfile(path)) continue;
+
+        if (row) {
+            matched.insert(path);
+            bool upToDate = (row->IsFolder != 0) == isFolder && row->ModifiedTime == time;
+            if (upToDate && !isFolder) {
+                const auto pages = pagesOfPath.find(path);
+                upToDate = row->InnerNoteCount == (pages == pagesOfPath.end() ? 0 : pages->second);
+            }
+            if (upToDate) continue;
+        }
+
+        const int32_t position = static_cast<int32_t>(std::min<size_t>(k + 1, INT32_MAX));
+        if (isFolder) {
+            body.listener->onProgressUpdate(path, position, total);
+            syncFolder(path);
+            continue;
+        }
+        NoteContent content;
+        const bool read = readNote(path, content);
+        // Only notes made by the quick memo are listed from the Scriblet folder.
+        if (!row && InsideFolder(path, places.scribletFolder) &&
+            (!read || content.appName != kQuickNoteAppName))
+            continue;
+        if (!read) {
+            unreadable(path);
+            continue;
+        }
+        body.listener->onProgressUpdate(path, position, total);
+        syncNote(path, &content);
+    }
+
+    // 4. Rows whose item is gone: retired when synced, else purged; the Scriblet folder stays.
+    if (matched.size() != rows.size()) {
+        for (const FileRecord& row : rows) {
+            if (matched.count(row.path) || row.path == places.scribletFolder) continue;
+            if (self.m_stop.load()) return false;
+            Rows::run("refresh", false, [&](RowTransaction& change) {
+                FileRecord current;
+                if (!FileDbOperation::detail::rowOf(row.path, current) || current.deleted)
+                    return true;
+                if (IsSynced(current))
+                    FileDbOperation::detail::retire(change, row.path);
+                else
+                    FileDbOperation::detail::deleteComplete(change, row.path);
+                return true;
+            });
+        }
+    }
+
+    // 5. The recycle bin again, for entries the steps above left without a file.
+    DropVanishedTrashEntries();
+    return true;
+}
+
+// ---- Refresh ------------------------------------------------------------------------------------
+
+Refresh::Refresh() = default;
+Refresh::~Refresh() = default;
+
+bool Refresh::init(ProgressUpdateListener* listener) {
+    if (m_body) return ORVI_FAIL(kFail, E_ALREADY_INIT);
+    if (!listener) return ORVI_FAIL(kFail, E_INVALID_ARG, "init() - no listener");
+    m_body.reset(new (std::nothrow) Body);
+    if (!m_body) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    m_body->listener = listener;
+    return true;
+}
+
+void Refresh::addLocalFile(const std::string& path) {
+    Log("addLocalFile()");
+    if (!m_body) return;
+    try {
+        m_body->localFiles.push_back(path);
+    } catch (const std::bad_alloc&) {
+        ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "addLocalFile() - out of memory");
+    }
+}
+
+const std::vector<std::string>& Refresh::localFileList() const {
+    static const std::vector<std::string> kNone;
+    return m_body ? m_body->localFiles : kNone;
+}
+
+bool Refresh::refresh(const std::string& folder) {
+    Log("refresh()");
+    if (!m_body) return ORVI_FAIL(kFail, E_INVALID_STATE, "refresh() - not initialised");
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (base.empty()) return ORVI_FAIL(kFail, E_INVALID_ARG, "refresh() - no folder");
+    if (m_running.exchange(true))
+        return ORVI_FAIL(kFail, E_INVALID_STATE, "refresh() - already running");
+    m_stop = false;
+    bool done = false;
+    try {
+        done = RefreshRun{*this}.run(base);
+    } catch (const std::bad_alloc&) {
+        ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "refresh() - out of memory");
+    } catch (...) {
+        ORVI_FAIL(kFail, E_UNKNOWN, "refresh() - failed");
+    }
+    m_running = false;
+    return done;
+}
+
+bool Refresh::filesync(const std::string& path) {
+    Log("filesync()");
+    if (path.empty()) return ORVI_FAIL(kFail, E_INVALID_ARG, "filesync() - no path");
+    try {
+        return RefreshRun{*this}.filesync(path);
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "filesync() - out of memory");
+    } catch (...) {
+        return ORVI_FAIL(kFail, E_UNKNOWN, "filesync() - failed");
+    }
+}
+
+void Refresh::removeLocalFileList() {
+    Log("removeLocalFileList()");
+    if (m_body) std::vector<std::string>().swap(m_body->localFiles);
+}
+
+void Refresh::removeFailList() {
+    Log("removeFailList()");
+    std::vector<std::string>().swap(m_failList);
+}
+
+void Refresh::stop() {
+    m_stop = true;
+}
+
+}  // namespace ControlCore

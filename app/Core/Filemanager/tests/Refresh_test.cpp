@@ -1,0 +1,428 @@
+#include "Refresh/Refresh.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DbManager/DbManager.h"
+#include "FileDbOperation/FileDbOperation.h"
+#include "FileInfo/FileInfo.h"
+#include "LibraryOpsFixture.h"
+#include "Refresh/LibraryWalk.h"
+#include "SQLiteDBHelper/SQLiteDBHelper.h"
+#include "kavel_test/Files.h"
+#include "orvi/Error.h"
+
+namespace {
+
+using namespace library_ops;
+using kavel_test::Exists;
+using kavel_test::WriteFile;
+
+void SetTime(const std::string& path, int64_t seconds) {
+    struct timespec times[2] = {{static_cast<time_t>(seconds), 0},
+                                {static_cast<time_t>(seconds), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+std::vector<std::string> Walk(const std::string& root) {
+    std::vector<std::string> found;
+    EXPECT_TRUE(LibraryWalk::walk(root, [&](const std::string& path) { found.push_back(path); }));
+    return found;
+}
+
+class Listener : public ControlCore::ProgressUpdateListener {
+public:
+    void onProgressUpdate(const std::string& path, int32_t position, int32_t total) override {
+        calls.push_back(path + "@" + std::to_string(position) + "/" + std::to_string(total));
+        if (onCall) onCall();
+    }
+    std::vector<std::string> calls;
+    std::function<void()> onCall;
+};
+
+// ---- The walk -----------------------------------------------------------------------------------
+
+class LibraryWalkTest : public ::testing::Test {
+protected:
+    kavel_test::TempDir dir_;
+    std::string root() const { return dir_ / "lib"; }
+};
+
+TEST_F(LibraryWalkTest, SubFoldersFirstEachFollowedByItsContentsThenNoteFiles) {
+    const std::string r = root();
+    WriteFile(r + "/b.kvx", "x");
+    WriteFile(r + "/a.kvx", "x");
+    WriteFile(r + "/notes.txt", "x");
+    WriteFile(r + "/old.kvx.bak", "x");  // the name contains the extension
+    WriteFile(r + "/B/inner.kvx", "x");
+    WriteFile(r + "/A/deep/d.kvx", "x");
+    std::filesystem::create_directories(r + "/A/empty");
+    std::filesystem::create_directories(r + "/folder.kvx");
+    EXPECT_EQ(Walk(r), (std::vector<std::string>{r + "/A", r + "/A/deep", r + "/A/deep/d.kvx",
+                                                 r + "/A/empty", r + "/B", r + "/B/inner.kvx",
+                                                 r + "/folder.kvx", r + "/a.kvx", r + "/b.kvx",
+                                                 r + "/old.kvx.bak"}));
+    // A trailing "/" names the same root.
+    EXPECT_EQ(Walk(r + "/").front(), r + "/A");
+}
+
+TEST_F(LibraryWalkTest, LinksFifosAndLoopsAreNotFollowed) {
+    const std::string r = root();
+    const std::string outside = dir_ / "outside";
+    WriteFile(outside + "/secret.kvx", "x");
+    WriteFile(r + "/real.kvx", "x");
+    std::filesystem::create_directories(r + "/sub");
+    std::filesystem::create_directory_symlink(r, r + "/sub/loop");
+    std::filesystem::create_directory_symlink(outside, r + "/away");
+    std::filesystem::create_symlink(outside + "/secret.kvx", r + "/link.kvx");
+    std::filesystem::create_symlink(r + "/missing.kvx", r + "/dangling.kvx");
+    ASSERT_EQ(::mkfifo((r + "/pipe.kvx").c_str(), 0600), 0);
+    EXPECT_EQ(Walk(r), (std::vector<std::string>{r + "/sub", r + "/real.kvx"}));
+}
+
+TEST_F(LibraryWalkTest, RootThatIsNotAFolderFails) {
+    WriteFile(dir_ / "file.kvx", "x");
+    std::filesystem::create_directories(root());
+    std::filesystem::create_directory_symlink(root(), dir_ / "link");
+    for (const std::string& bad :
+         {dir_ / "file.kvx", dir_ / "missing", dir_ / "link", std::string()}) {
+        Orvi::Error::SetError(0);
+        EXPECT_FALSE(LibraryWalk::walk(bad, [](const std::string&) {})) << bad;
+        EXPECT_NE(Orvi::Error::GetError(), 0u) << bad;
+    }
+}
+
+TEST_F(LibraryWalkTest, DeepFoldersAreListedButNotEnteredBeyondTheLimit) {
+    std::string path = root();
+    for (int i = 0; i <= LibraryWalk::kMaxDepth + 1; ++i) path += "/d";
+    WriteFile(path + "/n.kvx", "x");
+    const auto found = Walk(root());
+    EXPECT_EQ(found.size(), static_cast<size_t>(LibraryWalk::kMaxDepth + 1));
+    EXPECT_EQ(std::count_if(found.begin(), found.end(),
+                            [](const std::string& p) { return p.ends_with(".kvx"); }),
+              0);
+}
+
+// ---- The refresh with hand-built note contents --------------------------------------------------
+
+class RefreshTest : public LibraryOpsTest {
+protected:
+    // Walks the folder, refreshes it and gives the fail list.
+    std::vector<std::string> RefreshFolder(const std::string& folder, bool expectDone = true) {
+        ControlCore::Refresh refresh;
+        EXPECT_TRUE(refresh.init(&listener_));
+        LibraryWalk::walk(folder, [&](const std::string& path) { refresh.addLocalFile(path); });
+        EXPECT_EQ(refresh.refresh(folder), expectDone);
+        refresh.removeLocalFileList();
+        EXPECT_TRUE(refresh.localFileList().empty());
+        return refresh.failList();
+    }
+    std::vector<std::string> RefreshAll() { return RefreshFolder(data()); }
+
+    std::string FileRow(const std::string& path) {
+        auto rows =
+            Sql("SELECT name, FolderPath, IsFolder, InnerNoteCount, IsLocked, deleted, "
+                "ModifiedTime FROM Files WHERE path = '" +
+                path + "'");
+        return rows.empty() ? "" : rows[0];
+    }
+    int PageRows(const std::string& path) {
+        return Count("SELECT COUNT(*) FROM PageInfo WHERE path = '" + path + "'");
+    }
+
+    Listener listener_;
+};
+
+TEST_F(RefreshTest, RefreshBeforeInitOrWithoutListenerFails) {
+    ControlCore::Refresh refresh;
+    Orvi::Error::SetError(0);
+    EXPECT_FALSE(refresh.refresh(data()));
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_INVALID_STATE);
+    EXPECT_FALSE(refresh.init(nullptr));
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_INVALID_ARG);
+    EXPECT_TRUE(refresh.init(&listener_));
+    EXPECT_FALSE(refresh.init(&listener_));
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_ALREADY_INIT);
+    EXPECT_FALSE(refresh.refresh(""));
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_INVALID_ARG);
+    EXPECT_TRUE(refresh.refresh(data()));
+    EXPECT_FALSE(refresh.isRunning());
+}
+
+TEST_F(RefreshTest, NewNotesAndFoldersGetRowsAndAreReportedOnce) {
+    const std::string folder = Folder(data() + "/Work");
+    NoteContent content = MakeContent(2, 1'400'000'000, {"alpha"});
+    content.pages[1].tags = {"red", "blue"};
+    const std::string note = Note(folder + "/plan.kvx", content);
+    SetTime(note, 1'500'000'000);
+    EXPECT_TRUE(RefreshAll().empty());
+
+    const std::string scriblet = paths_.scribletFolder;
+    EXPECT_EQ(listener_.calls,
+              (std::vector<std::string>{scriblet + "@1/3", folder + "@2/3", note + "@3/3"}));
+    EXPECT_EQ(FileRow(folder), "Work|" + data() + "/|1|0|0|0|" +
+                                   std::to_string(FileInfo::getFolderModificationTime(folder)));
+    EXPECT_EQ(FileRow(note), "plan.kvx|" + folder + "/|0|2|0|0|1500000000");
+    EXPECT_EQ(PageRows(note), 2);
+    for (const PageInfoRecord& page : Pages(note)) EXPECT_TRUE(Exists(page.thumbnailPath));
+    EXPECT_EQ(Sql("SELECT tag, pageIndex FROM TagInfo WHERE path = '" + note + "' ORDER BY tag"),
+              (std::vector<std::string>{"blue|1", "red|1"}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM TextInfo WHERE path = '" + note + "'"), 2);
+
+    // Nothing changed: nothing is reported, no note is read, no row changes.
+    const auto rows = Rows();
+    const int reads = reader_.reads();
+    listener_.calls.clear();
+    EXPECT_TRUE(RefreshAll().empty());
+    EXPECT_TRUE(listener_.calls.empty());
+    EXPECT_EQ(reader_.reads(), reads);
+    EXPECT_EQ(Rows(), rows);
+}
+
+TEST_F(RefreshTest, ChangedNoteIsReadOnceAndItsRowsFollowTheFile) {
+    const std::string note = Note(data() + "/n.kvx", MakeContent(3));
+    SetTime(note, 1'500'000'000);
+    RefreshAll();
+    const auto keptPage = Pages(note).at(0);
+
+    NoteContent changed = MakeContent(2);
+    changed.pages[1].pageId = "new-page";
+    changed.pages[1].texts = {"changed"};
+    changed.pages[0].tags = {"kept"};
+    reader_.set(note, changed);
+    SetTime(note, 1'500'000'100);
+    const int reads = reader_.reads();
+    listener_.calls.clear();
+    RefreshAll();
+    EXPECT_EQ(reader_.reads() - reads, 1);
+    EXPECT_EQ(listener_.calls, (std::vector<std::string>{note + "@2/2"}));
+    EXPECT_EQ(FileRow(note), "n.kvx|" + data() + "/|0|2|0|0|1500000100");
+    const auto pages = Pages(note);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].thumbnailPath, keptPage.thumbnailPath);  // unchanged page: not captured
+    EXPECT_EQ(pages[1].pageId, "new-page");
+    EXPECT_EQ(Sql("SELECT text FROM TextInfo WHERE path = '" + note + "' AND pageIndex = 1"),
+              (std::vector<std::string>{"changed"}));
+    EXPECT_EQ(Sql("SELECT tag FROM TagInfo WHERE path = '" + note + "'"),
+              (std::vector<std::string>{"kept"}));
+    EXPECT_EQ(Thumbs().size(), 2u);  // the thumbnails of the replaced and removed pages are gone
+}
+
+TEST_F(RefreshTest, MissingPageRowsAreWrittenAgainAtTheSameTime) {
+    const std::string note = Note(data() + "/n.kvx", MakeContent(2));
+    RefreshAll();
+    Sql("DELETE FROM PageInfo");
+    listener_.calls.clear();
+    RefreshAll();
+    EXPECT_EQ(listener_.calls.size(), 1u);
+    EXPECT_EQ(PageRows(note), 2);
+}
+
+TEST_F(RefreshTest, GoneItemsArePurgedOrRetiredWhenSynced) {
+    const std::string local = Note(data() + "/local.kvx", MakeContent(1));
+    const std::string synced = Note(data() + "/synced.kvx", MakeContent(1));
+    const std::string folder = Folder(data() + "/Gone");
+    RefreshAll();
+    Sql("UPDATE Files SET account_type = 'nimbrasync', syncname = 's' WHERE path = '" + synced +
+        "'");
+    const auto thumbs = Thumbs();
+    std::filesystem::remove(local);
+    std::filesystem::remove(synced);
+    std::filesystem::remove(folder);
+    RefreshAll();
+    EXPECT_EQ(FileRow(local), "");
+    EXPECT_EQ(FileRow(synced), "");
+    EXPECT_EQ(FileRow(folder), "");
+    EXPECT_EQ(PageRows(local) + PageRows(synced), 0);
+    EXPECT_EQ(Sql("SELECT path, deleted, syncname FROM Files WHERE path LIKE 'deleteItem%'"),
+              (std::vector<std::string>{"deleteItem|1|s"}));
+    EXPECT_TRUE(Thumbs().empty());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM TagInfo") + Count("SELECT COUNT(*) FROM TextInfo"), 0);
+}
+
+TEST_F(RefreshTest, UnreadableNotesLoseTheirRowsAndAreNamed) {
+    const std::string good = Note(data() + "/good.kvx", MakeContent(1));
+    const std::string bad = Note(data() + "/Sub/bad.kvx", MakeContent(1));
+    RefreshAll();
+    reader_.erase(bad);
+    SetTime(bad, 1'600'000'000);
+    WriteFile(data() + "/corrupt.kvx", "not a note");
+    EXPECT_EQ(RefreshAll(), (std::vector<std::string>{"bad.kvx", "corrupt.kvx"}));
+    EXPECT_EQ(FileRow(bad), "");
+    EXPECT_EQ(FileRow(data() + "/corrupt.kvx"), "");
+    EXPECT_EQ(PageRows(bad), 0);
+    EXPECT_NE(FileRow(good), "");
+}
+
+TEST_F(RefreshTest, FilesWithoutTheNoteEndingAreIgnored) {
+    const std::string note = Note(data() + "/n.kvx.bak", MakeContent(1));
+    FileRecord row = MakeRow(data() + "/", "n.kvx.bak");
+    ASSERT_TRUE(DbManager::insertFile(row));
+    EXPECT_TRUE(RefreshAll().empty());
+    EXPECT_EQ(FileRow(note), "");  // its row is dropped as well
+    EXPECT_EQ(reader_.reads(), 0);
+}
+
+TEST_F(RefreshTest, ScribletFolderListsOnlyQuickMemos) {
+    const std::string scriblet = paths_.scribletFolder;
+    NoteContent memo = MakeContent(1);
+    memo.appName = "Quick Note";
+    const std::string quick = Note(scriblet + "/memo.kvx", memo);
+    const std::string other = Note(scriblet + "/other.kvx", MakeContent(1));
+    const std::string beside = Note(data() + "/Scriblet2/n.kvx", MakeContent(1));
+    EXPECT_TRUE(RefreshAll().empty());
+    EXPECT_NE(FileRow(quick), "");
+    EXPECT_EQ(FileRow(other), "");
+    EXPECT_NE(FileRow(beside), "");  // "Scriblet2" is another folder
+    EXPECT_NE(FileRow(scriblet), "");
+    // The Scriblet folder's row stays even when the folder is gone.
+    std::filesystem::remove_all(scriblet);
+    RefreshAll();
+    EXPECT_NE(FileRow(scriblet), "");
+    EXPECT_EQ(FileRow(quick), "");
+}
+
+TEST_F(RefreshTest, SubFolderRefreshConsidersOnlyRowsBelowIt) {
+    const std::string inside = Note(data() + "/A/in.kvx", MakeContent(1));
+    const std::string outside = Note(data() + "/B/out.kvx", MakeContent(1));
+    const std::string sibling = Note(data() + "/AB/x.kvx", MakeContent(1));
+    RefreshAll();
+    std::filesystem::remove(inside);
+    std::filesystem::remove(outside);
+    std::filesystem::remove(sibling);
+    RefreshFolder(data() + "/A");
+    EXPECT_EQ(FileRow(inside), "");
+    EXPECT_NE(FileRow(outside), "");
+    EXPECT_NE(FileRow(sibling), "");
+}
+
+TEST_F(RefreshTest, TrashEntriesWhoseFileWasRemovedByHandGo) {
+    const std::string note = Note(data() + "/n.kvx", MakeContent(1));
+    const std::string kept = Note(data() + "/k.kvx", MakeContent(1));
+    RefreshAll();
+    const std::string trashed = trash() + "/n.kvx";
+    const std::string trashedKept = trash() + "/k.kvx";
+    std::filesystem::rename(note, trashed);
+    std::filesystem::rename(kept, trashedKept);
+    ASSERT_EQ(FileDbOperation::fileDeleted(note, trashed), FileDbOperation::kDone);
+    ASSERT_EQ(FileDbOperation::fileDeleted(kept, trashedKept), FileDbOperation::kDone);
+    std::filesystem::remove(trashed);
+    RefreshAll();
+    EXPECT_EQ(Sql("SELECT deletedPath FROM DeletedFiles"), (std::vector<std::string>{trashedKept}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Files WHERE path = '" + trashed + "'"), 0);
+    EXPECT_EQ(PageRows(trashed), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Files WHERE path = '" + trashedKept + "'"), 1);
+}
+
+TEST_F(RefreshTest, OrphanPageRowsGoWithTheirThumbnailsOnly) {
+    const std::string note = Note(data() + "/n.kvx", MakeContent(1));
+    RefreshAll();
+    const std::string orphan = data() + "/gone.kvx";
+    const std::string thumb = thumbs() + "/orphan.png";
+    const std::string outsideFile = dir() / "precious.png";
+    WriteFile(thumb, "png");
+    WriteFile(outsideFile, "png");
+    for (const std::string& file : {thumb, outsideFile}) {
+        PageInfoRecord page;
+        page.path = orphan;
+        page.pageIndex = file == thumb ? 0 : 1;
+        page.thumbnailPath = file;
+        ASSERT_TRUE(DbManager::insertPageInfo(page));
+    }
+    RefreshAll();
+    EXPECT_EQ(PageRows(orphan), 0);
+    EXPECT_FALSE(Exists(thumb));
+    EXPECT_TRUE(Exists(outsideFile));  // a stored path outside the thumbnail folder is not ours
+    EXPECT_EQ(PageRows(note), 1);
+}
+
+TEST_F(RefreshTest, NoteLockedOutsideTheProgramLosesItsPageRows) {
+    const std::string note = Note(data() + "/n.kvx", MakeContent(2));
+    RefreshAll();
+    NoteContent locked = MakeContent(2);
+    locked.isLocked = true;
+    reader_.set(note, locked);
+    SetTime(note, 1'700'000'000);
+    RefreshAll();
+    // A fresh row: a locked note gives no page count.
+    EXPECT_EQ(FileRow(note), "n.kvx|" + data() + "/|0|0|1|0|1700000000");
+    EXPECT_EQ(PageRows(note), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM TagInfo") + Count("SELECT COUNT(*) FROM TextInfo"), 0);
+    EXPECT_TRUE(Thumbs().empty());
+}
+
+TEST_F(RefreshTest, NotesDatedBefore1970AndAfter2038KeepTheirTimes) {
+    const struct {
+        const char* name;
+        int64_t seconds;
+    } cases[] = {{"old.kvx", -86400 * 365}, {"late.kvx", 4'102'444'800}, {"epoch.kvx", 1}};
+    for (const auto& c : cases) SetTime(Note(data() + "/" + c.name, MakeContent(1)), c.seconds);
+    EXPECT_TRUE(RefreshAll().empty());
+    for (const auto& c : cases) {
+        struct stat st {};
+        ASSERT_EQ(::lstat((data() + "/" + c.name).c_str(), &st), 0);
+        EXPECT_EQ(Sql(std::string("SELECT ModifiedTime FROM Files WHERE name = '") + c.name + "'"),
+                  (std::vector<std::string>{std::to_string(st.st_mtim.tv_sec)}))
+            << c.name;
+    }
+    const int reads = reader_.reads();
+    RefreshAll();
+    EXPECT_EQ(reader_.reads(), reads);
+}
+
+TEST_F(RefreshTest, EachItemIsOneTransaction) {
+    const std::string note = Note(data() + "/n.kvx", MakeContent(2));
+    RefreshAll();
+    NoteContent changed = MakeContent(3, 1'500'000'000, {"new"});
+    changed.pages[0].tags = {"t"};
+    reader_.set(note, changed);
+    SetTime(note, 1'600'000'000);
+    ControlCore::Refresh refresh;
+    ASSERT_TRUE(refresh.init(&listener_));
+    EXPECT_EQ(ExpectEveryStatementFailureLeavesRows([&] { return refresh.filesync(note) ? 1 : 0; }),
+              1);
+    EXPECT_EQ(PageRows(note), 3);
+}
+
+TEST_F(RefreshTest, StoppedRefreshLeavesRowsOfItemsNotReached) {
+    const std::string a = Note(data() + "/a.kvx", MakeContent(1));
+    const std::string b = Note(data() + "/b.kvx", MakeContent(1));
+    RefreshAll();
+    SetTime(a, 1'650'000'000);
+    std::filesystem::remove(b);
+    ControlCore::Refresh refresh;
+    listener_.onCall = [&] { refresh.stop(); };
+    ASSERT_TRUE(refresh.init(&listener_));
+    LibraryWalk::walk(data(), [&](const std::string& path) { refresh.addLocalFile(path); });
+    EXPECT_FALSE(refresh.refresh(data()));
+    EXPECT_FALSE(refresh.isRunning());
+    EXPECT_NE(FileRow(b), "");  // not purged by a stopped refresh
+    listener_.onCall = nullptr;
+    EXPECT_TRUE(refresh.refresh(data()));
+    EXPECT_EQ(FileRow(b), "");
+}
+
+TEST_F(RefreshTest, FifoAndFolderNamedLikeNotesAreNotRead) {
+    ASSERT_EQ(::mkfifo((data() + "/pipe.kvx").c_str(), 0600), 0);
+    const std::string folder = Folder(data() + "/folder.kvx");
+    ControlCore::Refresh refresh;
+    ASSERT_TRUE(refresh.init(&listener_));
+    refresh.addLocalFile(data() + "/pipe.kvx");  // added by hand: the walk leaves it out
+    refresh.addLocalFile(folder);
+    EXPECT_TRUE(refresh.refresh(data()));
+    EXPECT_TRUE(refresh.failList().empty());
+    EXPECT_EQ(FileRow(data() + "/pipe.kvx"), "");
+    EXPECT_EQ(Sql("SELECT IsFolder FROM Files WHERE path = '" + folder + "'"),
+              (std::vector<std::string>{"1"}));
+    EXPECT_EQ(reader_.reads(), 0);
+}
+
+}  // namespace
