@@ -7,23 +7,34 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "NoteDoc/NoteDocImpl.h"
 #include "NoteDoc/NoteSaveSteps.h"
 #include "ZipArchives.h"
 #include "_EndTag/ReplaceFile.h"
+#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/Shell.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
+#include "orvi/Bitmap.h"
+#include "orvi/BitmapFactory.h"
 #include "orvi/Error.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/NoteFile.h"
 #include "orvi/ObjectBase.h"
+#include "orvi/ObjectContainer.h"
+#include "orvi/ObjectImage.h"
+#include "orvi/ObjectInstanceManager.h"
 #include "orvi/ObjectList.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/ObjectTextBox.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
 #include "orvi/System.h"
@@ -630,6 +641,310 @@ TEST_F(NoteSaveTest, BackedUpObjectsOpenAsAOnePageNote) {
     EXPECT_EQ(objects->Get(0)->GetType(), ObjectBase::TYPE_STROKE);
     EXPECT_EQ(objects->Get(1)->GetType(), ObjectBase::TYPE_TEXT_BOX);
     restored.Close(true);
+}
+
+}  // namespace
+
+namespace {
+
+// A PNG picture of width x height whose pixels depend on seed.
+void WritePicture(const std::string& path, int width, int height, uint8_t seed) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + seed);
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
+    Bitmap* bitmap = BitmapFactory::CreateBitmap(pixels.data(), width, height, width * 4,
+                                                 Bitmap::FORMAT_ARGB32, false);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(BitmapFactory::SaveBitmap(bitmap, Str(path).get(), 100));
+    BitmapFactory::DestroyBitmap(bitmap);
+}
+
+ObjectStroke* NewStroke(float x, uint32_t color) {
+    const PointF points[] = {{x, 100}, {x + 40, 160}, {x + 90, 130}};
+    const float pressures[] = {0.5f, 0.75f, 1.0f};
+    const int32_t times[] = {0, 10, 20};
+    auto* stroke = new ObjectStroke();
+    EXPECT_TRUE(stroke->Construct(Str("Pencil").get(), points, pressures, times, 3));
+    EXPECT_TRUE(stroke->SetColor(color));
+    EXPECT_TRUE(stroke->SetPenSize(4.0f));
+    return stroke;
+}
+
+ObjectTextBox* NewTextBox(const char* text, RectF rect) {
+    auto* box = new ObjectTextBox();
+    EXPECT_TRUE(box->Construct(Str(text).get()));
+    EXPECT_TRUE(box->SetRect(rect, false));
+    return box;
+}
+
+ObjectImage* NewImage(const std::string& picture, RectF rect) {
+    auto* image = new ObjectImage();
+    EXPECT_TRUE(image->Construct());
+    EXPECT_TRUE(image->SetImage(Str(picture).get()));
+    EXPECT_TRUE(image->SetRect(rect, false));
+    return image;
+}
+
+ObjectContainer* NewContainer(std::vector<ObjectBase*> members) {
+    auto* container = new ObjectContainer();
+    EXPECT_TRUE(container->Construct());
+    for (ObjectBase* m : members) EXPECT_TRUE(container->AppendObject(m));
+    return container;
+}
+
+// What an object holds, as text (rects at the given scale), so that objects of two notes can be
+// compared; images by their picture's bytes, containers by their members.
+std::string Describe(const ObjectBase* object, float scale = 1.0f) {
+    if (!object) return "null";
+    char buffer[160];
+    const RectF r = object->GetRect();
+    std::snprintf(buffer, sizeof buffer, "type %d rect %.1f %.1f %.1f %.1f rot %.1f",
+                  static_cast<int>(object->GetType()), r.left / scale, r.top / scale,
+                  r.right / scale, r.bottom / scale, object->GetRotation());
+    std::string out = buffer;
+    switch (object->GetType()) {
+        case ObjectBase::TYPE_STROKE: {
+            auto* s = static_cast<const ObjectStroke*>(object);
+            out += " pen " + (s->GetPenName() ? Utf8(*s->GetPenName()) : std::string("-"));
+            std::snprintf(buffer, sizeof buffer, " colour %08x size %.2f points", s->GetColor(),
+                          s->GetPenSize() / scale);
+            out += buffer;
+            for (int i = 0; i < s->GetPointCount(); ++i) {
+                std::snprintf(buffer, sizeof buffer, " %.1f,%.1f", s->GetPoint()[i].x / scale,
+                              s->GetPoint()[i].y / scale);
+                out += buffer;
+            }
+            break;
+        }
+        case ObjectBase::TYPE_TEXT_BOX: {
+            auto* t = static_cast<const ObjectTextBox*>(object);
+            out += " text " + (t->GetText() ? Utf8(*t->GetText()) : std::string("-"));
+            break;
+        }
+        case ObjectBase::TYPE_IMAGE: {
+            auto* i = static_cast<const ObjectImage*>(object);
+            const String* path = i->GetImagePath();
+            out += " picture " + std::to_string(std::hash<std::string>()(
+                                     path ? ReadFile(Utf8(*path)) : std::string()));
+            break;
+        }
+        case ObjectBase::TYPE_CONTAINER: {
+            auto* c = static_cast<const ObjectContainer*>(object);
+            out += " members [";
+            for (int i = 0; i < c->GetObjectCount(true); ++i)
+                out += " {" + Describe(c->GetObject(i), scale) + "}";
+            out += " ]";
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> DescribeAll(const ObjectList* list, float scale = 1.0f) {
+    std::vector<std::string> out;
+    if (!list) return out;
+    for (int i = 0; i < list->GetCount(); ++i) out.push_back(Describe(list->Get(i), scale));
+    return out;
+}
+
+class ObjectBackupTest : public NoteSaveTest {
+protected:
+    void SetUp() override {
+        NoteSaveTest::SetUp();
+        WritePicture(picture, 16, 12, 9);
+    }
+
+    // A portrait note whose first page holds a stroke, a text box, an image and a container of
+    // a stroke and an image; the page's objects are listed in list.
+    void MakeSource(NoteDoc& note, ObjectList& list) {
+        MakeNote(note, 1);
+        PageDoc* page = note.GetPage(0);
+        ASSERT_TRUE(page->AppendObject(NewStroke(10, 0xFF112233)));
+        ASSERT_TRUE(page->AppendObject(NewTextBox("hello", RectF{100, 200, 400, 300})));
+        ASSERT_TRUE(page->AppendObject(NewImage(picture, RectF{50, 500, 250, 650})));
+        ASSERT_TRUE(page->AppendObject(NewContainer(
+            {NewStroke(300, 0xFF445566), NewImage(picture, RectF{600, 700, 700, 800})})));
+        ASSERT_TRUE(list.Construct(page->GetObjectList()));
+        ASSERT_EQ(list.GetCount(), 4);
+    }
+
+    const std::string picture = dir / "picture.png";
+    const std::string backupPath = dir / "objects.kvx";
+};
+
+TEST_F(ObjectBackupTest, RestoredObjectsEqualTheBackedUpOnesAtTheWidthOfTheOrientation) {
+    std::vector<std::string> original;
+    {
+        NoteDoc source;
+        ObjectList list;
+        MakeSource(source, list);
+        original = DescribeAll(&list);
+        ASSERT_TRUE(source.BackupObjectList(&list, Str(backupPath).get()));
+        source.Close(true);
+    }
+    // The backup is read at the note's width, or at its height when the orientation differs:
+    // a half-size note of either orientation sees everything at half size.
+    struct Case {
+        const char* name;
+        int width, height;
+        float scale;
+    };
+    const Case cases[] = {
+        {"same size", 1080, 1920, 1.0f},
+        {"landscape of the same short side", 1920, 1080, 1.0f},
+        {"half-size portrait", 540, 960, 0.5f},
+        {"half-size landscape", 960, 540, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoteDoc target;
+        ASSERT_TRUE(target.Construct(appPath.get(), c.width, c.height));
+        const ObjectList* restored = target.RestoreObjectList(Str(backupPath).get());
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(DescribeAll(restored, c.scale), original);
+        // The copies are the note's own, on no page.
+        for (int i = 0; i < restored->GetCount(); ++i)
+            EXPECT_EQ(restored->Get(i)->GetAttachedHandle(), 0);
+        target.Close(true);
+    }
+}
+
+TEST_F(ObjectBackupTest, ASecondRestoreReplacesTheFirstAndAPlacedObjectLivesOnItsPage) {
+    const int objectsBefore = ObjectInstanceManager::Count();
+    {
+        NoteDoc source;
+        ObjectList list;
+        MakeSource(source, list);
+        ASSERT_TRUE(source.BackupObjectList(&list, Str(backupPath).get()));
+        ObjectList two;
+        ASSERT_TRUE(two.Construct());
+        ASSERT_TRUE(two.Add(list.Get(1)));
+        ASSERT_TRUE(two.Add(list.Get(0)));
+        ASSERT_TRUE(source.BackupObjectList(&two, Str(dir / "two.kvx").get()));
+        source.Close(true);
+    }
+    NoteDoc target;
+    MakeNote(target, 1);
+    const ObjectList* first = target.RestoreObjectList(Str(backupPath).get());
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->GetCount(), 4);
+    const std::string text = Describe(first->Get(1));
+    // The caller puts the text box on a page; the note's next restore lets go of the rest.
+    ObjectBase* placed = first->Get(1);
+    ASSERT_TRUE(target.GetPage(0)->AppendObject(placed));
+    const ObjectList* second = target.RestoreObjectList(Str(dir / "two.kvx").get());
+    EXPECT_EQ(second, first);
+    ASSERT_EQ(second->GetCount(), 2);
+    EXPECT_EQ(second->Get(0)->GetType(), ObjectBase::TYPE_TEXT_BOX);
+    EXPECT_EQ(second->Get(1)->GetType(), ObjectBase::TYPE_STROKE);
+    ASSERT_EQ(target.GetPage(0)->GetObjectCount(true), 1);
+    EXPECT_EQ(Describe(target.GetPage(0)->GetObjectList()->Get(0)), text);
+    // The page keeps its object across a save.
+    ASSERT_TRUE(target.Save(Str(notePath).get()));
+    target.Close(true);
+    // Everything the restores made is gone with the note.
+    EXPECT_EQ(ObjectInstanceManager::Count(), objectsBefore);
+    NoteDoc again;
+    ASSERT_TRUE(Open(again, notePath));
+    ASSERT_TRUE(again.GetPage(0)->LoadObject());
+    ASSERT_EQ(again.GetPage(0)->GetObjectCount(true), 1);
+    EXPECT_EQ(Describe(again.GetPage(0)->GetObjectList()->Get(0)), text);
+    again.Close(true);
+}
+
+TEST_F(ObjectBackupTest, RestoreFailsOnWhatIsNoBackupAndKeepsTheListItHad) {
+    {
+        NoteDoc source;
+        ObjectList list;
+        MakeSource(source, list);
+        ASSERT_TRUE(source.BackupObjectList(&list, Str(backupPath).get()));
+        source.Close(true);
+    }
+    WriteFile(dir / "junk.kvx", std::string(4096, 'x'));
+    fs::create_directories(dir / "folder.kvx");
+    {
+        NoteDoc pageless;
+        ASSERT_TRUE(pageless.Construct(appPath.get(), 1080, 1920));
+        ASSERT_TRUE(pageless.Save(Str(dir / "pageless.kvx").get()));
+        pageless.Close(true);
+    }
+    NoteDoc target;
+    MakeNote(target, 1);
+    const ObjectList* restored = target.RestoreObjectList(Str(backupPath).get());
+    ASSERT_NE(restored, nullptr);
+    struct Case {
+        std::string path;
+        unsigned long code;  // 0: any failure code
+    };
+    const Case cases[] = {
+        {dir / "missing.kvx", E_FILE_CAN_NOT_OPEN},
+        {dir / "folder.kvx", E_FILE_CAN_NOT_OPEN},
+        {dir / "junk.kvx", 0},
+        {dir / "pageless.kvx", E_INVALID_DATA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Error::SetError(0);
+        EXPECT_EQ(target.RestoreObjectList(Str(c.path).get()), nullptr);
+        if (c.code != 0)
+            EXPECT_EQ(Error::GetError(), c.code);
+        else
+            EXPECT_NE(Error::GetError(), 0u);
+    }
+    EXPECT_EQ(target.RestoreObjectList(nullptr), nullptr);
+    EXPECT_EQ(Error::GetError(), E_INVALID_ARG);
+    // A refused file never reached the list.
+    EXPECT_EQ(restored->GetCount(), 4);
+    target.Close(true);
+
+    NoteDoc empty;
+    EXPECT_EQ(empty.RestoreObjectList(Str(backupPath).get()), nullptr);
+    EXPECT_EQ(Error::GetError(), E_INVALID_STATE);
+}
+
+TEST_F(ObjectBackupTest, ARestoreThatRunsOutOfMemoryAnywhereFailsAndLeaksNothing) {
+    {
+        NoteDoc source;
+        ObjectList list;
+        MakeSource(source, list);
+        ASSERT_TRUE(source.BackupObjectList(&list, Str(backupPath).get()));
+        source.Close(true);
+    }
+    const int objectsBefore = ObjectInstanceManager::Count();
+    NoteDoc target;
+    MakeNote(target, 1);
+    const std::vector<std::string> expected = [&] {
+        const ObjectList* list = target.RestoreObjectList(Str(backupPath).get());
+        return DescribeAll(list);
+    }();
+    ASSERT_EQ(expected.size(), 4u);
+    const auto backup = Str(backupPath);
+    int failures = 0;
+    bool succeeded = false;
+    // Every allocation of the restore fails in turn (past the first few hundred, every seventh).
+    // A failure the page loader absorbs may still give a result; what counts here is that
+    // nothing is left behind.
+    for (size_t n = 1; !succeeded && n < 200000; n += n < 400 ? 1 : 7) {
+        SCOPED_TRACE(n);
+        const ObjectList* result;
+        bool failed;
+        {
+            kavel_test::FailAllocationNumber fail(n);
+            result = target.RestoreObjectList(backup.get());
+            failed = fail.Failed();
+        }
+        if (!failed) {
+            ASSERT_NE(result, nullptr);
+            EXPECT_EQ(DescribeAll(result), expected);
+            succeeded = true;
+            break;
+        }
+        if (!result) ++failures;
+    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_GT(failures, 10);
+    target.Close(true);
+    EXPECT_EQ(ObjectInstanceManager::Count(), objectsBefore);
 }
 
 }  // namespace

@@ -231,6 +231,12 @@ public:
     // Writes copies of the objects, in order, to a note archive of one page at path (a note of
     // this note's size and orientation).
     bool BackupObjectList(const ObjectList* list, const String* path);
+    // Fresh copies of the objects of a backup file, in order, read at this note's width (at its
+    // height when the backup has the other orientation). The list and its objects belong to the
+    // note until the next restore or the note's end; an object put on a page lives on there.
+    // Null on failure: E_FILE_CAN_NOT_OPEN without a file, the open's code for a file that is
+    // no note, E_INVALID_DATA for a backup without a first page or objects.
+    const ObjectList* RestoreObjectList(const String* path);
     // Points the image objects of the list (and of its containers) at this note's media folder.
     bool ReviseObjectList(ObjectList* list);
 

@@ -1,5 +1,7 @@
-// Putting page objects aside in a file of their own (an ordinary note archive of one page) and
-// pointing image objects at this note's media folder.
+// Putting page objects aside in a file of their own (an ordinary note archive of one page),
+// bringing them back, and pointing image objects at this note's media folder.
+#include <sys/stat.h>
+
 #include <new>
 #include <string>
 
@@ -7,7 +9,9 @@
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
 #include "orvi/Error.h"
+#include "orvi/FileInputStream.h"
 #include "orvi/HistoryUpdateInfo.h"
+#include "orvi/NoteFile.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
@@ -74,6 +78,90 @@ bool NoteDoc::BackupObjectList(const ObjectList* list, const String* path) try {
     return true;
 } catch (const std::bad_alloc&) {
     return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+}
+
+const ObjectList* NoteDoc::RestoreObjectList(const String* path) try {
+    ORVI_DOC_LOG("RestoreObjectList Start");
+    NoteDocImpl* body = m_impl.get();
+    if (!body) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+    if (!path || path->IsEmpty()) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
+    std::string file;
+    if (!Doc::ToUtf8(path, &file)) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return ORVI_FAIL_AS(nullptr, kFail, E_FILE_CAN_NOT_OPEN);
+    FileInputStream stream;
+    if (!stream.Construct(path)) {
+        ORVI_DOC_LOG("RestoreObjectList - (streamIn.Construct(fdIn))");
+        return nullptr;
+    }
+    String appDir;
+    if (!appDir.Construct(reinterpret_cast<const unsigned short*>(body->appDirPath.c_str()),
+                          static_cast<int>(body->appDirPath.size())))
+        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    // A backup of the other orientation is read at this note's height, so that its objects keep
+    // their size relative to the shorter side.
+    Orientation backupOrientation;
+    {
+        LastErrorKeeper keep;  // a file without an end tag is judged by the open below
+        backupOrientation = NoteFile::GetOrientation(path);
+    }
+    int width = GetWidth();
+    if (backupOrientation == GetOrientation()) {
+        ORVI_DOC_LOG("RestoreObjectList : M->newWidth = %d", width);
+    } else {
+        width = static_cast<int>(body->height);
+        ORVI_DOC_LOG("RestoreObjectList : M->height = %d", width);
+    }
+    NoteDoc backup;
+    if (!backup.Construct(&appDir, &stream, width, MODE_READ_ONLY)) {
+        ORVI_DOC_LOG("RestoreObjectList - (loadNote.Construct(&dirPath, &streamIn, M->height))");
+        return nullptr;
+    }
+    stream.Close();
+    // The backup's own folder is kept: restored images may still name files in it until the
+    // caller points them at this note's media folder.
+    struct Closer {
+        NoteDoc& note;
+        ~Closer() {
+            LastErrorKeeper keep;
+            note.Close(false);
+        }
+    } closer{backup};
+    PageDoc* page = backup.GetPageCount() > 0 ? backup.GetPage(0) : nullptr;
+    if (!page) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA, "RestoreObjectList - no page");
+    if (!page->LoadObject()) return nullptr;
+    if (!body->restoredObjects.Reset()) return nullptr;
+    const ObjectList* objects = page->GetObjectList();
+    if (!objects) {
+        ORVI_DOC_LOG("RestoreObjectList - object is empty");
+        return nullptr;
+    }
+    for (int i = 0; i < objects->GetCount(); ++i) {
+        const ObjectBase* object = objects->Get(i);
+        if (!object) continue;
+        ObjectBase* copy = PageDoc::CreateObject(object->GetType());
+        if (!copy) {
+            ORVI_DOC_LOG("RestoreObjectList - Fail to create object");
+            return nullptr;
+        }
+        if (!copy->Copy(object)) {
+            LastErrorKeeper keep;
+            delete copy;
+            ORVI_DOC_LOG("RestoreObjectList - Fail to copy object");
+            return nullptr;
+        }
+        if (!body->restoredObjects.Add(copy)) {
+            LastErrorKeeper keep;
+            delete copy;
+            ORVI_DOC_LOG("RestoreObjectList - Fail to add an object to objectList");
+            return nullptr;
+        }
+    }
+    ORVI_DOC_LOG("RestoreObjectList End");
+    return body->restoredObjects.List();
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
 }
 
 bool NoteDoc::ReviseObjectList(ObjectList* list) try {

@@ -9,6 +9,7 @@
 
 #include "NoteDoc/NoteHeader.h"
 #include "NoteDoc/NotePageLoad.h"
+#include "NoteDoc/RestoredObjects.h"
 #include "_MediaFileManager/MediaFileManager.h"
 #include "orvi/Bundle.h"
 #include "orvi/NoteDoc.h"
@@ -132,6 +133,8 @@ public:
     // Opened on a locked archive: the cache folder is private to its owner and removed at close
     // unless it holds unsaved changes.
     bool locked = false;
+    // The objects the last RestoreObjectList brought back, held for the caller.
+    Doc::RestoredObjects restoredObjects;
 };
 
 namespace Doc {

@@ -1,0 +1,53 @@
+#include "NoteDoc/RestoredObjects.h"
+
+#include <new>
+
+#include "_Common/DocLog.h"
+#include "orvi/Error.h"
+#include "orvi/ObjectInstanceManager.h"
+
+namespace Orvi::Doc {
+
+RestoredObjects::~RestoredObjects() {
+    LastErrorKeeper keep;
+    ReleaseAll();
+}
+
+void RestoredObjects::ReleaseAll() {
+    if (m_constructed) m_list.RemoveAll();
+    // An object the registry no longer counts (it was cleared) is simply not found.
+    for (ObjectBase* object : m_held) ObjectInstanceManager::Release(object, true);
+    m_held.clear();
+}
+
+bool RestoredObjects::Reset() {
+    {
+        LastErrorKeeper keep;
+        ReleaseAll();
+    }
+    if (!m_constructed) {
+        if (!m_list.Construct()) return false;
+        m_constructed = true;
+    }
+    return true;
+}
+
+bool RestoredObjects::Add(ObjectBase* object) {
+    if (!m_constructed || !object) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    try {
+        if (m_held.size() == m_held.capacity()) m_held.reserve(m_held.size() * 2 + 8);
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
+    if (!m_list.Add(object)) return false;
+    ObjectInstanceManager::Bind(object);
+    if (!ObjectInstanceManager::IsExist(object)) {
+        // The registry had no room to count it: it stays the caller's.
+        m_list.Remove(object);
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
+    m_held.push_back(object);
+    return true;
+}
+
+}  // namespace Orvi::Doc
