@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "DbManager/DbManager.h"
+#include "FileDbOperation/FileDbOperation.h"
 #include "FileInfo/ProgramPaths.h"
 #include "LibraryDbFixture.h"
 #include "NoteReader/NoteReader.h"
+#include "NoteRows/NoteRows.h"
+#include "RealNotes.h"
 #include "kavel_test/Files.h"
 
 namespace {
@@ -224,6 +227,65 @@ TEST_F(FileInfoTest, CoverKindIsTheStoredOne) {
     EXPECT_EQ(FileInfo::getCoverImage(cover, notes + "/plain.kvx"), 0);  // no row
     EXPECT_EQ(cover, "kept");
     EXPECT_TRUE(std::filesystem::is_empty(programPaths().cacheFolder));
+}
+
+// ---- Real notes ---------------------------------------------------------------------------------
+
+using FileInfoRealTest = real_notes::RealNotesTest;
+
+TEST_F(FileInfoRealTest, NoteQueriesAnswerFromRealNotes) {
+    real_notes::NoteSpec wide = real_notes::Pages(3);
+    wide.landscape = true;
+    wide.favorite = true;
+    wide.coverName = "3_own.png";
+    real_notes::NoteSpec memo = real_notes::Pages(1);
+    memo.appName = "Quick Note";
+    memo.password = "pw";
+    const std::string a = RealNote(data() + "/wide.kvx", wide);
+    const std::string b = RealNote(paths_.scribletFolder + "/memo.kvx", memo);
+    kavel_test::WriteFile(data() + "/junk.kvx", "junk");
+    const struct {
+        std::string path;
+        bool locked, valid, favourite;
+        int orientation;
+        const char* appName;  // null: no name read
+    } cases[] = {
+        {a, false, true, true, 1, "Kavel"},
+        {b, true, true, false, 0, "Quick Note"},
+        {data() + "/junk.kvx", false, false, false, 0, nullptr},
+        {data() + "/none.kvx", false, false, false, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FileInfo::isLocked(c.path), c.locked);
+        EXPECT_EQ(FileInfo::isValidNoteFile(c.path), c.valid);
+        EXPECT_EQ(FileInfo::isFavorite(c.path), c.favourite);
+        EXPECT_EQ(FileInfo::getNoteOrientation(c.path), c.orientation);
+        std::string name = "none";
+        EXPECT_EQ(FileInfo::getNoteAppName(c.path, name), c.appName != nullptr);
+        EXPECT_EQ(name, c.appName ? c.appName : "none");
+    }
+
+    // The password is checked by opening the note.
+    EXPECT_TRUE(FileInfo::checkNotePassword(b, "pw"));
+    EXPECT_FALSE(FileInfo::checkNotePassword(b, "PW"));
+    EXPECT_FALSE(FileInfo::checkNotePassword(data() + "/junk.kvx", "pw"));
+
+    // Rows from the notes: the queries of the library views answer from them.
+    ASSERT_EQ(FileDbOperation::fileCreated(a), 1);
+    ASSERT_EQ(FileDbOperation::fileCreated(b), 1);
+    ASSERT_EQ(NoteRows::buildPageRows(a, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(FileInfo::getInnerNoteCount(a), 3);
+    EXPECT_EQ(FileInfo::getTemplateType(a), 1);
+    EXPECT_FALSE(FileInfo::isScribletMemo(a));
+    EXPECT_TRUE(FileInfo::isScribletMemo(b));
+    EXPECT_EQ(FileInfo::getInnerNoteCount(b), 0);  // locked: the page count is not read
+    EXPECT_EQ(FileInfo::getLibraryPageCount(), 3);
+    // A cover picture without a fixed kind is taken out of the note.
+    std::string cover;
+    EXPECT_EQ(FileInfo::getCoverImage(cover, a), 0);
+    EXPECT_EQ(std::filesystem::path(cover).filename(), "3_own.png");
+    EXPECT_EQ(kavel_test::ReadFile(cover), library_ops::TinyPng());
 }
 
 }  // namespace

@@ -14,7 +14,10 @@
 #include "DbManager/DbManager.h"
 #include "LibraryOpsFixture.h"
 #include "PageThumbnailer/PageThumbnailer.h"
+#include "RealNotes.h"
 #include "kavel_test/Files.h"
+#include "orvi/NoteDoc.h"
+#include "orvi/PageDoc.h"
 
 namespace {
 
@@ -457,6 +460,163 @@ TEST_F(NoteRowsTest, EveryStatementFailureOfBuildAndSyncLeavesTheRows) {
     EXPECT_EQ(ExpectEveryStatementFailureLeavesRows(
                   [&] { return NoteRows::copyPageRows(path, data() + "/copy.kvx"); }),
               1);
+}
+
+// ---- The same on real notes, read through the document library ---------------------------------
+
+using real_notes::NoteSpec;
+using NoteRowsRealTest = real_notes::RealNotesTest;
+
+TEST_F(NoteRowsRealTest, RecordsOfRealNotes) {
+    NoteSpec wide = real_notes::Pages(4);
+    wide.landscape = true;
+    wide.voiceMemo = true;
+    wide.favorite = true;
+    wide.coverName = "12_cover.png";
+    NoteSpec plain = real_notes::Pages(2);
+    for (auto& page : plain.pages) page.tags.clear();
+    NoteSpec locked = real_notes::Pages(3);
+    locked.appName = "Quick Note";
+    locked.coverName = "3_cover.png";
+    locked.password = "pw";
+    const struct {
+        const char* name;
+        const NoteSpec* spec;
+        int templateType, hasTag, pages, voice, favourite, isLocked, cover, scriblet;
+    } cases[] = {
+        {"wide.kvx", &wide, 1, 1, 4, 1, 1, 0, 12, 0},
+        {"plain.kvx", &plain, 0, 0, 2, 0, 0, 0, 0, 0},
+        // Locked: the fields only the document gives keep the record's values (5 each).
+        {"locked.kvx", &locked, 5, 5, 5, 5, 0, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = RealNote(data() + "/sub/" + c.name, *c.spec);
+        const auto cache = CacheEntries();
+        FileRecord r;
+        r.TemplateType = r.HasTag = r.InnerNoteCount = r.HasVoiceRecord = 5;
+        ASSERT_EQ(NoteRows::fillFileRecordFromNote(path, r), NoteRows::kFilled);
+        EXPECT_EQ(r.TemplateType, c.templateType);
+        EXPECT_EQ(r.HasTag, c.hasTag);
+        EXPECT_EQ(r.InnerNoteCount, c.pages);
+        EXPECT_EQ(r.HasVoiceRecord, c.voice);
+        EXPECT_EQ(r.HasFavorites, c.favourite);
+        EXPECT_EQ(r.IsLocked, c.isLocked);
+        EXPECT_EQ(r.CoverType, c.cover);
+        EXPECT_EQ(r.isScribletMemo, c.scriblet);
+        EXPECT_EQ(r.name, c.name);
+        EXPECT_EQ(r.FolderPath, data() + "/sub/");
+        EXPECT_EQ(r.FileSize, static_cast<int64_t>(ReadFile(path).size()));
+        EXPECT_EQ(CacheEntries(), cache);
+    }
+    // A real note cut short is no document.
+    const std::string whole = ReadFile(data() + "/sub/plain.kvx");
+    WriteFile(data() + "/cut.kvx", whole.substr(0, whole.size() - 40));
+    FileRecord r;
+    EXPECT_EQ(NoteRows::fillFileRecordFromNote(data() + "/cut.kvx", r),
+              NoteRows::kCannotOpenDocument);
+}
+
+TEST_F(NoteRowsRealTest, BuildWritesTheRowsOfTheNotesPages) {
+    NoteSpec spec = real_notes::Pages(3);
+    spec.pages[0].texts = {"first", "", "second"};
+    spec.pages[1].geoTag = true;
+    spec.pages[1].latitude = 37.5;
+    spec.pages[1].longitude = 127.25;
+    spec.pages[2].indexColor = "color07";
+    spec.pages[2].tags = {"work", "home"};
+    const std::string path = RealNote(data() + "/n.kvx", spec);
+    NoteContent note;
+    ASSERT_TRUE(DbManager::noteReader()->read(path, nullptr, note));
+    ASSERT_EQ(note.pages.size(), 3u);
+
+    Progress progress;
+    ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, &progress), 1);
+    EXPECT_EQ(progress.reports, (std::vector<int>{0, 33, 66}));
+    const auto pages = Pages(path);
+    ASSERT_EQ(pages.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pages[i].pageId, note.pages[i].pageId);
+        EXPECT_EQ(pages[i].ModifiedTime, note.pages[i].lastEditedTime / 1000000);
+        EXPECT_EQ(pages[i].ModifiedTimeMMYY, Thumbnails::monthYearText(pages[i].ModifiedTime));
+        EXPECT_EQ(ReadFile(pages[i].thumbnailPath), TinyPng() + path + "#" + std::to_string(i));
+    }
+    EXPECT_DOUBLE_EQ(pages[1].Latitude, 37.5);
+    EXPECT_DOUBLE_EQ(pages[1].Longitude, 127.25);
+    EXPECT_DOUBLE_EQ(pages[0].Latitude, 0.0);
+    EXPECT_EQ(pages[2].pageIndexColor, 7);
+    EXPECT_EQ(pages[0].pageIndexColor, 0);
+    EXPECT_EQ(
+        Sql("SELECT pageIndex, text FROM TextInfo ORDER BY pageIndex, text"),
+        (std::vector<std::string>{"0|first", "0|second", "1|text of page 1", "2|text of page 2"}));
+    ASSERT_TRUE(DbManager::syncTagsOfNote(path, nullptr));
+    EXPECT_EQ(Sql("SELECT pageIndex, tag, IsLocked FROM TagInfo ORDER BY pageIndex, tag"),
+              (std::vector<std::string>{"0|tag-0|0", "1|tag-1|0", "2|home|0", "2|work|0"}));
+
+    // A locked note read without its password has no pages to build rows from.
+    NoteSpec locked = real_notes::Pages(2);
+    locked.password = "pw";
+    const std::string closed = RealNote(data() + "/locked.kvx", locked);
+    ASSERT_EQ(NoteRows::buildPageRows(closed, nullptr, nullptr, nullptr), 1);
+    EXPECT_TRUE(Pages(closed).empty());
+    ASSERT_TRUE(DbManager::syncTagsOfNote(closed, nullptr));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM TagInfo WHERE path = '" + closed + "'"), 0);
+    // With it, the tag rows are marked locked.
+    const std::string password = "pw";
+    ASSERT_TRUE(DbManager::syncTagsOfNote(closed, &password));
+    EXPECT_EQ(Sql("SELECT pageIndex, tag, IsLocked FROM TagInfo WHERE path = '" + closed +
+                  "' ORDER BY pageIndex"),
+              (std::vector<std::string>{"0|tag-0|1", "1|tag-1|1"}));
+}
+
+TEST_F(NoteRowsRealTest, SyncFollowsPagesRemovedReplacedAndAdded) {
+    const std::string path = RealNote(data() + "/n.kvx", real_notes::Pages(5));
+    ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, nullptr), 1);
+    const auto before = Pages(path);
+    ASSERT_EQ(before.size(), 5u);
+
+    // The last two pages removed and page 1 replaced by a new page (a new id).
+    ASSERT_TRUE(Edit(path, [](Orvi::NoteDoc& note) {
+        real_notes::PageSpec edited;
+        edited.texts = {"edited"};
+        return note.RemovePage(4) && note.RemovePage(3) && note.RemovePage(1) &&
+               real_notes::AddPage(note, edited, 1);
+    }));
+    const int captures = thumbnailer_.captures;
+    ASSERT_EQ(NoteRows::syncPageRows(path), 1);
+    EXPECT_EQ(thumbnailer_.captures, captures + 1);
+    const auto after = Pages(path);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0].thumbnailPath, before[0].thumbnailPath);
+    EXPECT_EQ(after[2].thumbnailPath, before[2].thumbnailPath);
+    EXPECT_EQ(after[2].pageId, before[2].pageId);
+    EXPECT_NE(after[1].pageId, before[1].pageId);
+    EXPECT_NE(after[1].thumbnailPath, before[1].thumbnailPath);
+    for (int i : {1, 3, 4}) EXPECT_FALSE(Exists(before[i].thumbnailPath)) << i;
+    for (int i : {0, 2}) EXPECT_TRUE(Exists(before[i].thumbnailPath)) << i;
+    EXPECT_EQ(Sql("SELECT pageIndex, text FROM TextInfo ORDER BY pageIndex"),
+              (std::vector<std::string>{"0|text of page 0", "1|edited", "2|text of page 2"}));
+
+    // A page added at the end gets its row; the others are left as they are.
+    ASSERT_TRUE(Edit(path, [](Orvi::NoteDoc& note) {
+        real_notes::PageSpec added;
+        added.texts = {"added"};
+        return real_notes::AddPage(note, added);
+    }));
+    ASSERT_EQ(NoteRows::syncPageRows(path), 1);
+    const auto grown = Pages(path);
+    ASSERT_EQ(grown.size(), 4u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(grown[i].thumbnailPath, after[i].thumbnailPath) << i;
+    EXPECT_EQ(Sql("SELECT text FROM TextInfo WHERE pageIndex = 3"),
+              std::vector<std::string>{"added"});
+    EXPECT_EQ(Thumbs().size(), 4u);
+
+    // Damaged on disk: the rows stay.
+    const auto rows = Rows();
+    WriteFile(path, "no longer a note");
+    ASSERT_EQ(NoteRows::syncPageRows(path), 1);
+    EXPECT_EQ(Rows(), rows);
 }
 
 }  // namespace
