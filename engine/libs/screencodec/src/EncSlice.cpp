@@ -335,10 +335,31 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
         for (int i = 0; i < count; ++i)
             if (find_colour(sl->palette, sl->palette_count, colours[i]) < 0) ++missing;
 
-    put_mb_type(sl, kMbPalette);
+    // The kept palette is reused or extended unless a palette of this macroblock's colours
+    // alone takes fewer bits: a long kept palette costs its index width in every run.
+    int runs = 0;
+    int64_t run_bits = 0;
+    for (int pos = 0; pos < 256;) {
+        int run = 0;
+        while (pos + 1 + run < 256 && slot[pos + 1 + run] == slot[pos]) ++run;
+        ++runs;
+        run_bits += ue_bits(static_cast<uint32_t>(run));
+        pos += run + 1;
+    }
+    const int new_bits_width = bit_length(count - 1);
+    const int64_t new_bits = 6 + new_bits_width + 24 * int64_t{count} +
+                             (new_bits_width ? runs * int64_t{new_bits_width} + run_bits : 0);
+    bool keep = false;
     if (sl->palette_valid && missing == 0) {
-        put(sl, 0, 1);  // reuse the kept palette
+        keep = 1 + (sl->index_bits ? runs * int64_t{sl->index_bits} + run_bits : 0) <= new_bits;
     } else if (sl->palette_valid && sl->palette_count > 0 && sl->palette_count + missing <= limit) {
+        const int w = bit_length(sl->palette_count + missing - 1);
+        keep = 6 + w + 24 * int64_t{missing} + runs * int64_t{w} + run_bits <= new_bits;
+    }
+    put_mb_type(sl, kMbPalette);
+    if (keep && missing == 0) {
+        put(sl, 0, 1);  // reuse the kept palette
+    } else if (keep) {
         const int from = sl->palette_count;
         for (int i = 0; i < count; ++i)
             if (find_colour(sl->palette, sl->palette_count, colours[i]) < 0)
@@ -497,6 +518,22 @@ void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_
                                     mode_code_bits(into->mode, l, a)
                               : residual_bits(into->res, n * n);
         if (m > 0 && trial.cost < best->cost) *best = trial;
+    }
+    if (every || !lossless) return;
+    // Lossless: also the block's estimated direction and the neighbours' modes, whose codes
+    // are short.
+    const int extra[3] = {k->estimate_intra_direction(src, 16, n), l, a};
+    for (int e = 0; e < 3; ++e) {
+        const int mode = extra[e];
+        if (mode == kIntraVertical || mode == kIntraHorizontal || mode == kIntraDc ||
+            mode >= kIntraPlanar || (e == 2 && mode == l) || (e >= 1 && mode == extra[0]))
+            continue;
+        if (mode_code_bits(mode, l, a) >= best->cost) continue;
+        trial.mode = mode;
+        predict_u8(k, top, left, n, mode, trial.pred);
+        alpha_residual(src, trial.pred, n, mode, true, trial.res);
+        trial.cost = lossless_block_bits(n, mode, trial.res) + mode_code_bits(mode, l, a);
+        if (trial.cost < best->cost) *best = trial;
     }
 }
 

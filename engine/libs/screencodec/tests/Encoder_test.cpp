@@ -1206,6 +1206,43 @@ TEST(EncoderDpcm, PlanarChromaIsHalvedWhenCheaper) {
     }
 }
 
+// A palette macroblock after one that left a long kept palette: two of its colours in thin
+// stripes would cost the long palette's index width in every run, so it takes a palette of its
+// own colours instead. Coded after the many-coloured macroblock it takes no more bytes than
+// coded alone (where its palette is new anyway).
+TEST(EncoderPalette, FewColoursAfterManyTakeTheirOwnPalette) {
+    std::mt19937 rng(9);
+    uint8_t colours[30][3];
+    for (auto& c : colours)
+        for (auto& v : c) v = static_cast<uint8_t>(rng());
+    auto paint = [&](screen_corpus::Picture& p, int x0, bool stripes) {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const uint8_t* c = stripes ? colours[x & 1] : colours[rng() % 30];
+                uint8_t* px = p.at(x0 + x, y);
+                std::memcpy(px, c, 3);
+                px[3] = 255;
+            }
+    };
+    screen_corpus::Picture many(16, 16), few(16, 16), both(32, 16);
+    paint(many, 0, false);
+    paint(few, 0, true);
+    for (int y = 0; y < 16; ++y) {
+        std::memcpy(both.at(0, y), many.at(0, y), 16 * 4);
+        std::memcpy(both.at(16, y), few.at(0, y), 16 * 4);
+    }
+    for (int qp : {0, 24}) {
+        const CorpusRun run{qp, 3, 1, TOVRIC_CS_RGB, 1};
+        std::vector<Bytes> a, b, ab;
+        check_identity({many}, run, 1, "many " + describe(run), &a);
+        check_identity({few}, run, 1, "few " + describe(run), &b);
+        check_identity({both}, run, 1, "both " + describe(run), &ab);
+        ASSERT_EQ(ab.size(), 1u);
+        // One slice header (14 bytes) fewer; a byte of alignment either way.
+        EXPECT_LE(ab[0].size(), a[0].size() + b[0].size() - 14 + 1) << describe(run);
+    }
+}
+
 // The stream header's set-up installs the per-stream slots: the DPCM coder by quantiser, the
 // intra unit by layout, the motion search by preset (the full search for preset 5).
 TEST(EncoderSlots, SetUpInstallsTheStreamsRoutines) {
