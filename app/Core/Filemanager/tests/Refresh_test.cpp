@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +16,12 @@
 #include "FileDbOperation/FileDbOperation.h"
 #include "FileInfo/FileInfo.h"
 #include "LibraryOpsFixture.h"
+#include "NoteRows/NoteRows.h"
+#include "RealNotes.h"
 #include "Refresh/LibraryWalk.h"
 #include "SQLiteDBHelper/SQLiteDBHelper.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/Shell.h"
 #include "orvi/Error.h"
 
 namespace {
@@ -423,6 +427,228 @@ TEST_F(RefreshTest, FifoAndFolderNamedLikeNotesAreNotRead) {
     EXPECT_EQ(Sql("SELECT IsFolder FROM Files WHERE path = '" + folder + "'"),
               (std::vector<std::string>{"1"}));
     EXPECT_EQ(reader_.reads(), 0);
+}
+
+// ---- The refresh with real notes ----------------------------------------------------------------
+
+using real_notes::NoteSpec;
+
+class RefreshRealNotesTest : public real_notes::RealNotesTest {
+protected:
+    std::vector<std::string> RefreshAll() {
+        ControlCore::Refresh refresh;
+        EXPECT_TRUE(refresh.init(&listener_));
+        LibraryWalk::walk(data(), [&](const std::string& path) { refresh.addLocalFile(path); });
+        EXPECT_TRUE(refresh.refresh(data()));
+        return refresh.failList();
+    }
+
+    // The rows a refresh builds, in a comparable form: live Files rows (change order aside: it
+    // depends on the order in which rows came), and the page (thumbnail file aside), text (id
+    // aside) and tag rows of live notes.
+    std::vector<std::string> Library() const {
+        std::vector<std::string> all;
+        for (const char* sql :
+             {"SELECT 'F', path, name, GoogleId, EvernoteId, ModifiedTime, FileSize, IsLocked, "
+              "HasFavorites, HasVoiceRecord, HasTag, TemplateType, CoverType, FolderPath, "
+              "IsFolder, ChildFolderCount, InnerNoteCount, LastEditedPageIndex, account_name, "
+              "account_type, dirty, isScribletMemo FROM Files WHERE deleted = 0",
+              "SELECT 'P', path, pageIndex, pageId, Latitude, Longitude, ModifiedTime, "
+              "ModifiedTimeMMYY, pageIndexColor FROM PageInfo WHERE path IN (SELECT path FROM "
+              "Files WHERE deleted = 0)",
+              "SELECT 'X', text, path, pageIndex FROM TextInfo WHERE path IN (SELECT path FROM "
+              "Files WHERE deleted = 0)",
+              "SELECT 'T', * FROM TagInfo WHERE path IN (SELECT path FROM Files WHERE deleted = "
+              "0)"}) {
+            auto rows = Sql(sql);
+            all.insert(all.end(), rows.begin(), rows.end());
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+
+    // Runs the refresh in a child process without root's right to read every file (the tests
+    // may run as root); gives the fail list, one name a line.
+    std::string RefreshAllAsNobody() {
+        const uid_t nobody = 65534;
+        std::string failures;
+        EXPECT_EQ(kavel_test::Shell("chown -R " + std::to_string(nobody) + ":" +
+                                    std::to_string(nobody) + " '" + dir().path() + "'"),
+                  0);
+        DbManager::closeThreadConnection();
+        int pipeFds[2];
+        EXPECT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
+            ControlCore::Refresh refresh;
+            refresh.init(&listener_);
+            LibraryWalk::walk(data(), [&](const std::string& path) { refresh.addLocalFile(path); });
+            const bool done = refresh.refresh(data());
+            std::string out;
+            for (const std::string& name : refresh.failList()) out += name + "\n";
+            if (::write(pipeFds[1], out.data(), out.size()) < 0) ::_exit(3);
+            DbManager::closeThreadConnection();
+            ::_exit(done ? 0 : 1);
+        }
+        ::close(pipeFds[1]);
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) failures.append(buffer, n);
+        ::close(pipeFds[0]);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return failures;
+    }
+
+    Listener listener_;
+};
+
+TEST_F(RefreshRealNotesTest, BadInputEndsWithExactlyTheUnreadableNotesNamed) {
+    // Notes that must get their rows.
+    NoteSpec rich = real_notes::Pages(2);
+    rich.favorite = true;
+    rich.coverName = "12_cover.png";
+    rich.pages[0].indexColor = "color05";
+    const std::string good = RealNote(data() + "/good.kvx", rich);
+    const std::string old = RealNote(data() + "/Old/old.kvx", real_notes::Pages(1));
+    const std::string late = RealNote(data() + "/late.kvx", real_notes::Pages(1));
+    NoteSpec locked = real_notes::Pages(1);
+    locked.password = "pw";
+    const std::string lockedNote = RealNote(data() + "/locked.kvx", locked);
+    SetTime(old, -86400 * 400);
+    SetTime(late, 4'102'444'800);
+    // What must not.
+    WriteFile(data() + "/corrupt.kvx", std::string(300, '\x07'));
+    ASSERT_EQ(kavel_test::Shell("python3 -c \"import zipfile; z = zipfile.ZipFile('" + data() +
+                                "/foreign.kvx', 'w'); z.writestr('a.txt', 'hi'); z.close()\""),
+              0);
+    ASSERT_EQ(::mkfifo((data() + "/pipe.kvx").c_str(), 0600), 0);
+    std::filesystem::create_directories(data() + "/.kvx");
+    std::filesystem::create_directory_symlink(data(), data() + "/Old/loop");
+    const std::string unreadable = RealNote(data() + "/unreadable.kvx", real_notes::Pages(1));
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+
+    const std::string failures = ::geteuid() == 0 ? RefreshAllAsNobody() : [&] {
+        std::string out;
+        for (const std::string& name : RefreshAll()) out += name + "\n";
+        return out;
+    }();
+    EXPECT_EQ(failures, "corrupt.kvx\nforeign.kvx\nunreadable.kvx\n");
+    ::chmod(unreadable.c_str(), 0600);
+
+    EXPECT_EQ(Sql("SELECT name, IsFolder, InnerNoteCount, IsLocked, HasFavorites, CoverType FROM "
+                  "Files ORDER BY path"),
+              (std::vector<std::string>{".kvx|1|0|0|0|0", "Old|1|0|0|0|0", "old.kvx|0|1|0|0|0",
+                                        "Scriblet|1|0|0|0|0", "good.kvx|0|2|0|1|12",
+                                        "late.kvx|0|1|0|0|0", "locked.kvx|0|0|1|0|0"}));
+    for (const std::string& note : {old, late}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(note.c_str(), &st), 0);
+        EXPECT_EQ(Sql("SELECT ModifiedTime FROM Files WHERE path = '" + note + "'"),
+                  (std::vector<std::string>{std::to_string(st.st_mtim.tv_sec)}));
+    }
+    EXPECT_EQ(
+        Sql("SELECT path, pageIndex, pageIndexColor FROM PageInfo ORDER BY path, pageIndex"),
+        (std::vector<std::string>{old + "|0|0", good + "|0|5", good + "|1|0", late + "|0|0"}));
+    EXPECT_EQ(Sql("SELECT tag FROM TagInfo WHERE path = '" + good + "' ORDER BY tag"),
+              (std::vector<std::string>{"tag-0", "tag-1"}));
+    EXPECT_EQ(Sql("SELECT text FROM TextInfo WHERE path = '" + good + "' ORDER BY text"),
+              (std::vector<std::string>{"text of page 0", "text of page 1"}));
+}
+
+TEST_F(RefreshRealNotesTest, EditedNoteIsReadOnceAndLockedOutsideLosesItsPages) {
+    const std::string note = RealNote(data() + "/n.kvx", real_notes::Pages(1));
+    RefreshAll();
+    ASSERT_TRUE(Edit(note, [](Orvi::NoteDoc& doc) {
+        real_notes::PageSpec page;
+        page.tags = {"added"};
+        page.texts = {"second"};
+        return static_cast<bool>(real_notes::AddPage(doc, page));
+    }));
+    SetTime(note, 1'600'000'000);
+    listener_.calls.clear();
+    EXPECT_TRUE(RefreshAll().empty());
+    EXPECT_EQ(listener_.calls.size(), 1u);
+    EXPECT_EQ(Sql("SELECT InnerNoteCount, HasTag FROM Files WHERE path = '" + note + "'"),
+              (std::vector<std::string>{"2|1"}));
+    EXPECT_EQ(Sql("SELECT tag, pageIndex FROM TagInfo ORDER BY tag"),
+              (std::vector<std::string>{"added|1", "tag-0|0"}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM TextInfo WHERE text = 'second'"), 1);
+
+    ASSERT_TRUE(Orvi::NoteFile::Lock(kavel_test::Str(cache()).get(), kavel_test::Str(note).get(),
+                                     kavel_test::Str("pw").get()));
+    SetTime(note, 1'600'000'100);
+    EXPECT_TRUE(RefreshAll().empty());
+    EXPECT_EQ(Sql("SELECT IsLocked, InnerNoteCount FROM Files WHERE path = '" + note + "'"),
+              (std::vector<std::string>{"1|0"}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PageInfo") + Count("SELECT COUNT(*) FROM TagInfo") +
+                  Count("SELECT COUNT(*) FROM TextInfo"),
+              0);
+    EXPECT_TRUE(Thumbs().empty());
+}
+
+// Notes created, copied, moved, renamed, trashed, restored and purged through the file
+// operations have the rows that a refresh of the library from nothing builds.
+TEST_F(RefreshRealNotesTest, FileOperationsLeaveTheRowsARefreshBuilds) {
+    namespace fs = std::filesystem;
+    using namespace FileDbOperation;
+    const std::string folder = data() + "/Projects";
+    fs::create_directories(folder);
+    ASSERT_EQ(folderCreated(folder), kDone);
+    NoteSpec first = real_notes::Pages(2);
+    first.pages[1].indexColor = "color07";
+    // A new note's page and tag rows come from the editor that saved it.
+    auto create = [&](const std::string& path, const NoteSpec& spec) {
+        RealNote(path, spec);
+        EXPECT_EQ(fileCreated(path), kDone);
+        EXPECT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, nullptr), 1);
+        EXPECT_TRUE(DbManager::syncTagsOfNote(path, nullptr));
+        return path;
+    };
+    const std::string a = create(data() + "/a.kvx", first);
+    const std::string b = create(folder + "/b.kvx", real_notes::Pages(3));
+
+    const std::string copy = folder + "/a copy.kvx";
+    fs::copy_file(a, copy);
+    ASSERT_EQ(fileCopy(a, copy), kDone);
+    const std::string moved = data() + "/b moved.kvx";
+    fs::rename(b, moved);
+    ASSERT_EQ(fileMove(b, moved), kDone);
+    const std::string renamed = data() + "/renamed.kvx";
+    fs::rename(a, renamed);
+    ASSERT_EQ(fileRenamed(a, renamed), kDone);
+    const std::string trashed = trash() + "/renamed.kvx";
+    fs::rename(renamed, trashed);
+    ASSERT_EQ(fileDeleted(renamed, trashed), kDone);
+    fs::rename(trashed, renamed);
+    ASSERT_EQ(fileRestored(trashed, renamed), kDone);
+    const std::string purged = trash() + "/b moved.kvx";
+    fs::rename(moved, purged);
+    ASSERT_EQ(fileDeleted(moved, purged), kDone);
+    fs::remove(purged);
+    ASSERT_EQ(fileDeleteComplete(purged), kDone);
+
+    // The folder's time on disk moved with the files put into it after its row was written.
+    const std::string folderTime = std::to_string(FileInfo::getFolderModificationTime(folder));
+    Sql("UPDATE Files SET ModifiedTime = " + folderTime + " WHERE path = '" + folder + "'");
+    const auto byOperations = Library();
+    ASSERT_FALSE(byOperations.empty());
+
+    // The refresh finds nothing to do over these rows.
+    listener_.calls.clear();
+    EXPECT_TRUE(RefreshAll().empty());
+    EXPECT_EQ(listener_.calls, (std::vector<std::string>{paths_.scribletFolder + "@3/4"}));
+    Sql("DELETE FROM Files WHERE path = '" + paths_.scribletFolder + "'");
+
+    // A library refreshed from nothing.
+    Sql("DELETE FROM Files; DELETE FROM PageInfo; DELETE FROM TextInfo; DELETE FROM TagInfo; "
+        "DELETE FROM DeletedFiles");
+    EXPECT_TRUE(RefreshAll().empty());
+    Sql("DELETE FROM Files WHERE path = '" + paths_.scribletFolder + "'");
+    EXPECT_EQ(Library(), byOperations);
 }
 
 }  // namespace
