@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,11 @@
 #include "FileInfo/FileInfo.h"
 #include "LibraryOpsFixture.h"
 #include "NoteRows/NoteRows.h"
+#include "RealNotes.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
+#include "kavel_test/Text.h"
+#include "orvi/NoteFile.h"
 
 namespace {
 
@@ -555,6 +560,119 @@ TEST_F(FileDbOperationTest, EveryStatementFailureLeavesTheRows) {
     EXPECT_TRUE(Live(h + "/fresh.kvx", row));
     EXPECT_EQ(Pages(h + "/fresh.kvx").size(), 3u);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Files WHERE deleted = 0"), 2);  // H/newer, H/fresh.kvx
+}
+
+// ---- Real notes, end to end ---------------------------------------------------------------------
+
+class FileDbOperationRealTest : public real_notes::RealNotesTest {
+protected:
+    // What the program does for a new note: its row, its page and text rows, its tag rows.
+    void Create(const std::string& path) {
+        ASSERT_EQ(FileDbOperation::fileCreated(path), 1);
+        ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, nullptr), 1);
+        ASSERT_TRUE(DbManager::syncTagsOfNote(path, nullptr));
+    }
+    static void MoveOnDisk(const std::string& from, const std::string& to) {
+        std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+        std::filesystem::rename(from, to);
+    }
+    // The rows of a database that a build from the note files gives: the Files columns a note
+    // fills, page rows without their thumbnail names, text rows without their ids, tag rows.
+    std::vector<std::string> NoteRowsOf(const std::string& db) const {
+        std::vector<std::string> all;
+        for (const char* sql :
+             {"SELECT 'F', path, name, FolderPath, FileSize, ModifiedTime, IsLocked, HasFavorites, "
+              "HasTag, TemplateType, InnerNoteCount, HasVoiceRecord, CoverType, isScribletMemo "
+              "FROM Files WHERE deleted = 0 AND IsFolder = 0",
+              "SELECT 'P', path, pageIndex, pageId, ModifiedTime, ModifiedTimeMMYY, Latitude, "
+              "Longitude, pageIndexColor FROM PageInfo",
+              "SELECT 'X', path, pageIndex, text FROM TextInfo",
+              "SELECT 'T', tag, path, pageIndex, ModifiedTime, IsLocked FROM TagInfo"}) {
+            auto rows = SqlOn(db, sql);
+            all.insert(all.end(), rows.begin(), rows.end());
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    // The note files below the data folder, as the library holds them.
+    std::vector<std::string> NotesOnDisk() const {
+        std::vector<std::string> notes;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(data()))
+            if (entry.is_regular_file() && entry.path().extension() == ".kvx")
+                notes.push_back(entry.path().string());
+        std::sort(notes.begin(), notes.end());
+        return notes;
+    }
+};
+
+TEST_F(FileDbOperationRealTest, OperationsLeaveTheRowsAFreshBuildGives) {
+    testing::internal::CaptureStdout();
+    real_notes::NoteSpec first = real_notes::Pages(3);
+    first.pages[1].geoTag = true;
+    first.pages[1].latitude = -33.75;
+    first.pages[1].longitude = 151.5;
+    first.pages[2].indexColor = "color04";
+    first.pages[2].tags.push_back("shared");
+    real_notes::NoteSpec second = real_notes::Pages(2);
+    second.landscape = true;
+    second.favorite = true;
+    second.voiceMemo = true;
+    second.coverName = "15_cover.png";
+    real_notes::NoteSpec locked = real_notes::Pages(2);
+    locked.password = "pw";
+    const std::string a = RealNote(data() + "/a.kvx", first);
+    const std::string b = RealNote(data() + "/F/b.kvx", second);
+    const std::string l = RealNote(data() + "/l.kvx", locked);
+    ASSERT_EQ(FileDbOperation::folderCreated(data() + "/F"), 1);
+    for (const std::string& note : {a, b, l}) Create(note);
+
+    // Copied, moved, renamed, trashed and restored, trashed and purged.
+    const std::string copy = data() + "/F/a copy.kvx";
+    ASSERT_TRUE(Orvi::NoteFile::Copy(kavel_test::Str(copy).get(), kavel_test::Str(a).get()));
+    ASSERT_EQ(FileDbOperation::fileCopy(a, copy), 1);
+    const std::string movedB = data() + "/b.kvx";
+    MoveOnDisk(b, movedB);
+    ASSERT_EQ(FileDbOperation::fileMove(b, movedB), 1);
+    const std::string renamedA = data() + "/a2.kvx";
+    MoveOnDisk(a, renamedA);
+    ASSERT_EQ(FileDbOperation::fileRenamed(a, renamedA), 1);
+    const std::string binnedL = trash() + "/l.kvx";
+    MoveOnDisk(l, binnedL);
+    ASSERT_EQ(FileDbOperation::fileDeleted(l, binnedL), 1);
+    MoveOnDisk(binnedL, l);
+    ASSERT_EQ(FileDbOperation::fileRestored(binnedL, l), 1);
+    const auto copyPages = Pages(copy);
+    ASSERT_EQ(copyPages.size(), 3u);
+    const std::string binnedCopy = trash() + "/a copy.kvx";
+    MoveOnDisk(copy, binnedCopy);
+    ASSERT_EQ(FileDbOperation::fileDeleted(copy, binnedCopy), 1);
+    std::filesystem::remove(binnedCopy);
+    ASSERT_EQ(FileDbOperation::fileDeleteComplete(binnedCopy), 1);
+    for (const auto& page : copyPages) EXPECT_FALSE(Exists(page.thumbnailPath));
+    for (const char* table : {"PageInfo", "TextInfo", "TagInfo"})
+        EXPECT_EQ(Count(std::string("SELECT COUNT(*) FROM ") + table + " WHERE path LIKE '" +
+                        trash() + "%'"),
+                  0)
+            << table;
+    // Every page row still has a thumbnail file of its own.
+    std::set<std::string> thumbnails;
+    for (const std::string& row : Sql("SELECT thumbnailPath FROM PageInfo")) {
+        EXPECT_TRUE(Exists(row)) << row;
+        EXPECT_TRUE(thumbnails.insert(row).second) << row;
+    }
+
+    // The same notes built afresh in a database of their own.
+    const std::vector<std::string> kept = NoteRowsOf(dbPath());
+    const std::string fresh = dir() / "fresh.db";
+    DbManager::setDatabasePath(fresh);
+    EXPECT_EQ(NotesOnDisk(), (std::vector<std::string>{renamedA, movedB, l}));
+    for (const std::string& note : NotesOnDisk()) Create(note);
+    const std::vector<std::string> built = NoteRowsOf(fresh);
+    DbManager::closeThreadConnection();
+    DbManager::setDatabasePath(dbPath());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(kept, built);
+    EXPECT_EQ(kept.size(), 3u + 5u + 5u + 6u);  // notes, pages, texts, tags
 }
 
 }  // namespace
