@@ -149,6 +149,26 @@ TEST_F(RowTimeTest, AFailedStatementLeavesTheRowAsItWas) {
     EXPECT_EQ(RowOf(path).ModifiedTime, kDiskTime);
 }
 
+// A new or changed note is read once for all its rows; an unchanged one is not read at all.
+TEST_F(RowTimeTest, ARefreshReadsANoteOnceOrNotAtAll) {
+    NoteContent content = MakeContent(3);
+    content.pages[1].tags = {"t"};
+    const std::string path = Note(data() + "/n.kvx", content);
+    SetTime(path, kDiskTime);
+    EXPECT_EQ(RowRefresh::refreshFileRecord(path), RowRefresh::kInserted);
+    EXPECT_EQ(reader_.reads(), 1);
+    EXPECT_EQ(Pages(path).size(), 3u);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM TagInfo WHERE path = '" + path + "'"), 1);
+
+    EXPECT_EQ(RowRefresh::refreshFileRecord(path), RowRefresh::kUnchanged);
+    EXPECT_EQ(reader_.reads(), 1);
+
+    SetTime(path, kDiskTime + 1);
+    EXPECT_EQ(RowRefresh::refreshFileRecord(path), RowRefresh::kUpdated);
+    EXPECT_EQ(reader_.reads(), 2);
+    EXPECT_EQ(thumbnailer_.captures, 3);  // the pages did not change: no new captures
+}
+
 // ---- Refresh, lock, favourite, cover and quick memos on real notes ------------------------------
 
 // Remembers every percentage reported.

@@ -10,6 +10,7 @@
 #include "FileDbOperation/FileDbOperationInternal.h"
 #include "FileInfo/FileInfo.h"
 #include "FileInfo/ProgramPaths.h"
+#include "NoteReader/NoteReader.h"
 #include "NoteRows/NoteRows.h"
 #include "NoteRows/NoteRowsInternal.h"
 #include "RowTransaction/RowTransaction.h"
@@ -119,14 +120,14 @@ int LiveItemCount(const std::string& folderPath) {
     return Rows::count([&] { return DbManager::getFileCount(&condition); });
 }
 
-// Reads the note's page rows and captures its pages before any row is written; false when
-// stopped or a thumbnail could not be made (its files removed again).
-bool PreparePages(const std::string& path, const std::atomic<bool>* cancel,
-                  const std::atomic<bool>* running,
+// Captures the note's pages before any row is written; false when stopped or a thumbnail could
+// not be made (its files removed again).
+bool PreparePages(const std::string& path, const NoteContent& content,
+                  const std::atomic<bool>* cancel, const std::atomic<bool>* running,
                   ControlCore::updatePageProgressListener* listener,
                   NoteRows::detail::PreparedPageRows& pages) {
     try {
-        NoteRows::detail::preparePageRows(path, cancel, running, listener, pages);
+        NoteRows::detail::preparePageRows(path, content, cancel, running, listener, pages);
     } catch (const std::bad_alloc&) {
         NoteRows::detail::discardPageRows(pages);
         ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "out of memory");
@@ -140,6 +141,21 @@ bool PreparePages(const std::string& path, const std::atomic<bool>* cancel,
         return false;
     }
     return true;
+}
+
+// Compares the page rows with the note and captures the changed pages before the change.
+bool PrepareSync(const std::string& path, const NoteContent& content,
+                 NoteRows::detail::PreparedPageSync& sync) {
+    try {
+        NoteRows::detail::preparePageSync(path, content, sync);
+        return true;
+    } catch (const std::bad_alloc&) {
+        NoteRows::detail::discardPageSync(sync);
+        ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "out of memory");
+    } catch (...) {
+        NoteRows::detail::discardPageSync(sync);
+    }
+    return false;
 }
 
 // Rewrites the live row of the path through the change; false when there is none.
@@ -173,8 +189,8 @@ int refreshFileRecord(const std::string& path, int syncKind, const SyncValues* s
     Orvi::Error::SetError(0);
     bool exists = FileInfo::getFileRecord(path, record);
     if (!exists && Orvi::Error::GetError() != 0) return kSkipped;  // the read failed
-    bool purge = false;
     if (exists) {
+        // An up-to-date item is not opened at all.
         const int64_t diskTime = isNote ? FileInfo::getFileModificationTime(path)
                                         : FileInfo::getFolderModificationTime(path);
         bool changed = diskTime != record.ModifiedTime;
@@ -184,34 +200,42 @@ int refreshFileRecord(const std::string& path, int syncKind, const SyncValues* s
             Report(listener, 100);
             return kUnchanged;
         }
-        // Locked outside the program: the rows of the unlocked note go, a fresh row comes.
-        if (isNote && !record.IsLocked && FileInfo::isLockedNoteFile(path)) {
-            purge = true;
-            exists = false;
-            record = FileRecord();
-        }
+    }
+
+    // A changed or new note is read once for its row, pages, texts and tags.
+    NoteContent content;
+    const bool read = isNote && NoteRows::detail::readNote(path, content);
+    // Locked outside the program: the rows of the unlocked note go, a fresh row comes.
+    const bool purge = exists && read && content.isLocked && !record.IsLocked;
+    if (purge) {
+        exists = false;
+        record = FileRecord();
     }
     if (IsStopped(running)) return kSkipped;
 
-    const int filled = isNote ? NoteRows::fillFileRecordFromNote(path, record)
+    const int filled = isNote ? NoteRows::detail::fillFileRecordFromContent(
+                                    path, read ? &content : nullptr, record)
                               : NoteRows::fillFolderRecord(path, record);
     if (filled != NoteRows::kFilled) return kSkipped;  // unreadable, or nothing there
     // The Scriblet folder lists quick memos only.
     if (!record.isScribletMemo && InScribletFolder(path, scriblet)) return kUnchanged;
     if (IsStopped(running)) return kSkipped;
 
+    // Captures are made before the change, so they never hold the database.
     const bool unlockedNote = isNote && !record.IsLocked;
     NoteRows::detail::PreparedPageRows pages;
-    if (unlockedNote && !exists && !PreparePages(path, nullptr, running, listener, pages))
+    NoteRows::detail::PreparedPageSync pageSync;
+    if (unlockedNote && !exists && !PreparePages(path, content, nullptr, running, listener, pages))
         return kSkipped;
+    if (unlockedNote && exists && !PrepareSync(path, content, pageSync)) return kSkipped;
 
     const int result = Rows::run("refreshFileRecord", kSkipped, [&](RowTransaction& change) {
         if (purge) FileDbOperation::detail::deleteComplete(change, path);
         record.ChangeOrder = LiveItemCount(record.FolderPath);
         ApplySyncValues(record, syncKind, syncValues);
-        if (unlockedNote) Rows::require(DbManager::deleteTagsWhere({path}));
+        if (unlockedNote) Rows::require(DbManager::replaceTagsOfNote(path, content));
         if (exists) {
-            if (unlockedNote) Rows::require(NoteRows::syncPageRows(path) == 1);
+            if (unlockedNote) NoteRows::detail::writePageSync(change, pageSync);
             if (syncKind != kEvernoteSync)
                 record.EvernoteSyncTime = LocalChangeEvernoteSyncTime(record);
             Rows::require(DbManager::updateFile(record));
@@ -227,6 +251,7 @@ int refreshFileRecord(const std::string& path, int syncKind, const SyncValues* s
     });
     if (result == kSkipped) {
         NoteRows::detail::discardPageRows(pages);
+        NoteRows::detail::discardPageSync(pageSync);
         return kSkipped;
     }
     Report(listener, 100);
@@ -283,8 +308,11 @@ bool updateLockState(const std::string& path, bool locked,
         });
     }
 
+    // The note is read once for its pages, its row and its tags.
+    NoteContent content;
+    const bool read = NoteRows::detail::readNote(path, content);
     NoteRows::detail::PreparedPageRows pages;
-    if (!PreparePages(path, cancel, nullptr, listener, pages))
+    if (!PreparePages(path, content, cancel, nullptr, listener, pages))
         return pages.stopped;  // cancelled: the rows stay as they were
     if (cancel && cancel->load()) {
         NoteRows::detail::discardPageRows(pages);
@@ -294,12 +322,12 @@ bool updateLockState(const std::string& path, bool locked,
         DropPageRows(change, path);
         NoteRows::detail::writePageRows(change, pages);
         FileRecord row;
-        if (liveRow(path, row) &&
-            NoteRows::fillFileRecordFromNote(path, row) == NoteRows::kFilled) {
+        if (liveRow(path, row) && NoteRows::detail::fillFileRecordFromContent(
+                                      path, read ? &content : nullptr, row) == NoteRows::kFilled) {
             ApplyLocalChange(row);
             Rows::require(DbManager::updateFile(row));
         }
-        Rows::require(DbManager::deleteTagsWhere({path}));
+        if (read) Rows::require(DbManager::replaceTagsOfNote(path, content));
         return true;
     });
     if (!ok) {
