@@ -419,10 +419,6 @@ void set_units(TovricEncSlice* sl, int map, int ux, int uy, int units, int mode)
         std::memset(mode_unit(sl, map, ux, uy + y), mode, static_cast<size_t>(units));
 }
 
-uint8_t* alpha_unit(TovricEncSlice* sl, int ux, int uy) {
-    return mode_unit(sl, 3, ux, uy);
-}
-
 void set_alpha_units(TovricEncSlice* sl, int ux, int uy, int units, int mode) {
     set_units(sl, 3, ux, uy, units, mode);
 }
@@ -555,11 +551,10 @@ void rebuild_alpha_block(const TovricEncTable* k, AlphaBlock* b, int n, int cls,
 // vertical, horizontal, DC and planar leaves the cheapest residual (the DPCM differences for
 // vertical and horizontal). Antialiased ink on a transparent layer is mostly runs of equal
 // alpha with short ramps.
-void code_alpha_plane_lossy(TovricEncoder* enc, TovricEncSlice* sl);
+void code_plane_lossy_u8(TovricEncoder* enc, TovricEncSlice* sl, int p, int qp);
+void decide_plane_u8(TovricEncoder* enc, TovricEncSlice* sl, int p, int qp);
 
 void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
-    const TovricEncTable* k = &enc->table;
-    const bool every = enc->preset == 5;
     put_mb_type(sl, kMbCoded);
     if (sl->slice_type == 1) put(sl, 1, 2);  // mb_submode SUB_INTRA
     put(sl, 0, 1);                           // qp_clamp
@@ -569,21 +564,33 @@ void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
                        first, sl->edges.alpha_top, sl->edges.alpha_left);
     intra_edges_prepare_single(&sl->edges, sl->avail_above, sl->avail_cur, sl->mb_x, sl->mb_y,
                                !first);
-    if (enc->qp != 0) {
-        code_alpha_plane_lossy(enc, sl);
+    decide_plane_u8(enc, sl, 3, enc->qp);
+}
+
+// The single-plane intra decision of 8-bit plane p (0 to 2, or 3 the alpha plane) of a
+// macroblock whose edges are prepared, coded alone at quantiser qp.
+void decide_plane_u8(TovricEncoder* enc, TovricEncSlice* sl, int p, int qp_value) {
+    if (qp_value != 0) {
+        code_plane_lossy_u8(enc, sl, p, qp_value);
         return;
     }
+    const TovricEncTable* k = &enc->table;
+    const bool every = enc->preset == 5;
+    const uint8_t* mb_top = p == 3 ? sl->edges.alpha_top : sl->edges.top[p];
+    const uint8_t* mb_left = p == 3 ? sl->edges.alpha_left : sl->edges.left[p];
+    const uint8_t* plane_src = sl->src[p];
+    auto unit = [sl, p](int ux, int uy) { return mode_unit(sl, p, ux, uy); };
     put(sl, 1, 1);  // split8
-    const TovricQpParams qp = make_qp_params(enc->qp);
-    uint8_t* out = sl->blk[3];
+    const TovricQpParams qp = make_qp_params(0);
+    uint8_t* out = sl->blk[p];
     static thread_local TovricLevelBank banks[4];
     for (int q = 0; q < 4; ++q) {
         const int qx = 2 * (q & 1), qy = 2 * (q >> 1);
         uint8_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
         AlphaBlock whole;
-        intra_subblock_edges_8x8(q, sl->edges.alpha_top, sl->edges.alpha_left, out, top, left);
-        choose_alpha_mode(k, top, left, 8, sl->src[3] + 8 * (q >> 1) * 16 + 8 * (q & 1), true,
-                          every, *alpha_unit(sl, qx - 1, qy), *alpha_unit(sl, qx, qy - 1), &whole);
+        intra_subblock_edges_8x8(q, mb_top, mb_left, out, top, left);
+        choose_alpha_mode(k, top, left, 8, plane_src + 8 * (q >> 1) * 16 + 8 * (q & 1), true, every,
+                          *unit(qx - 1, qy), *unit(qx, qy - 1), &whole);
 
         // Four 4x4 blocks, tried on a copy of the macroblock: lossless blocks rebuild their
         // source, so each later block predicts from exactly what the decoder will have.
@@ -594,12 +601,11 @@ void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
         for (int b = 0; b < 4; ++b) {
             int bx, by;
             intra_subblock_position(4 * q + b, 4, &bx, &by);
-            intra_subblock_edges_4x4(4 * q + b, sl->edges.alpha_top, sl->edges.alpha_left, scratch,
-                                     top, left);
-            const uint8_t* src = sl->src[3] + 4 * by * 16 + 4 * bx;
+            intra_subblock_edges_4x4(4 * q + b, mb_top, mb_left, scratch, top, left);
+            const uint8_t* src = plane_src + 4 * by * 16 + 4 * bx;
             // The neighbours' modes: earlier blocks of the quadrant, else the map's.
-            const int l = (b & 1) ? part[b - 1].mode : *alpha_unit(sl, qx - 1, qy + (b >> 1));
-            const int a = (b >> 1) ? part[b - 2].mode : *alpha_unit(sl, qx + (b & 1), qy - 1);
+            const int l = (b & 1) ? part[b - 1].mode : *unit(qx - 1, qy + (b >> 1));
+            const int a = (b >> 1) ? part[b - 2].mode : *unit(qx + (b & 1), qy - 1);
             choose_alpha_mode(k, top, left, 4, src, true, every, l, a, &part[b]);
             part_cost += part[b].cost + 2;
             if (part_cost >= whole.cost) break;  // the split has lost already
@@ -609,8 +615,8 @@ void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
         const bool split4 = part_cost < whole.cost;
         put(sl, split4 ? 1 : 0, 1);  // split4
         if (!split4) {
-            const int l = *alpha_unit(sl, qx - 1, qy), a = *alpha_unit(sl, qx, qy - 1);
-            set_alpha_units(sl, qx, qy, 2, whole.mode);
+            const int l = *unit(qx - 1, qy), a = *unit(qx, qy - 1);
+            set_units(sl, p, qx, qy, 2, whole.mode);
             int count = 0;
             const int cls = code_residual_block(k, TovricBlockKind::kLossless8x8, qp,
                                                 lossless_scan_kind(whole.mode), whole.res,
@@ -631,8 +637,8 @@ void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
         int counts[4] = {}, cls[4] = {}, pattern = 0;
         for (int b = 0; b < 4; ++b) {
             const int ux = qx + (b & 1), uy = qy + (b >> 1);
-            const int l = *alpha_unit(sl, ux - 1, uy), a = *alpha_unit(sl, ux, uy - 1);
-            set_alpha_units(sl, ux, uy, 1, part[b].mode);
+            const int l = *unit(ux - 1, uy), a = *unit(ux, uy - 1);
+            set_units(sl, p, ux, uy, 1, part[b].mode);
             if (write_luma_mode(&sl->bw, part[b].mode, l, a) != 0) sl->bad = true;
             cls[b] = code_residual_block(k, TovricBlockKind::kLossless4x4, qp,
                                          lossless_scan_kind(part[b].mode), part[b].res,
@@ -643,7 +649,7 @@ void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
             }
             if (cls[b]) pattern |= 1 << (5 - b);
         }
-        if (write_cbp6(&sl->bw, pattern, enc->qp) != 0) sl->bad = true;
+        if (write_cbp6(&sl->bw, pattern, 0) != 0) sl->bad = true;
         for (int b = 0; b < 4; ++b)
             if (cls[b] && write_coeffs_sized(&sl->bw, 4, banks[b].level, banks[b].run,
                                              banks[b].sign, counts[b]) != 0)
@@ -800,7 +806,6 @@ bool code_lossless_plane(const TovricEncTable* k, TovricEncSlice* sl, int map,
 // SUB_INTRA of an RGB macroblock at quantiser 0: the lossless colour transform, then each plane
 // coded alone (split8 with per-quadrant 4x4 splits).
 void code_intra_rgb_lossless(TovricEncoder* enc, TovricEncSlice* sl) {
-    const TovricEncTable* k = &enc->table;
     put_mb_type(sl, kMbCoded);
     if (sl->slice_type == 1) put(sl, 1, 2);  // mb_submode SUB_INTRA
     put(sl, 0, 1);                           // qp_clamp
@@ -814,11 +819,10 @@ void code_intra_rgb_lossless(TovricEncoder* enc, TovricEncSlice* sl) {
     alignas(32) uint16_t src16[3][256];
     alignas(32) uint16_t rec16[3][256] = {};
     colour_fwd_16x16(sl->src[1], sl->src[0], sl->src[2], src16[0], src16[1], src16[2]);
+    const auto decide = reinterpret_cast<EncIntraPlaneS16Fn>(enc->table.mode_decision[3]);
     for (int p = 0; p < 3; ++p) {
-        if (!code_lossless_plane(k, sl, p, top16[p], left16[p], src16[p], rec16[p])) {
-            sl->bad = true;
-            return;
-        }
+        decide(enc, sl, p, top16[p], left16[p], src16[p], rec16[p], 0);
+        if (sl->bad) return;
     }
     ycocg_r_inverse_16x16_best(rec16[0], rec16[1], rec16[2], sl->blk[0], sl->blk[1], sl->blk[2],
                                16);
@@ -1579,27 +1583,50 @@ void code_plane(PlaneTrial<Ops>* d, int preset, bool split_by_predecision) {
     }
 }
 
-// The lossy alpha plane of an intra macroblock (its edges prepared): one 16x16 block or per
+// A lossy 8-bit plane of an intra macroblock (its edges prepared): one 16x16 block or per
 // quadrant one 8x8 block or four 4x4 blocks.
-void code_alpha_plane_lossy(TovricEncoder* enc, TovricEncSlice* sl) {
+void code_plane_lossy_u8(TovricEncoder* enc, TovricEncSlice* sl, int p, int qp) {
     PlaneTrial<Plane8> d{};
     d.k = &enc->table;
     d.sl = sl;
-    d.map = 3;
-    d.src = sl->src[3];
-    d.out = sl->blk[3];
-    d.mb_top = sl->edges.alpha_top;
-    d.mb_left = sl->edges.alpha_left;
-    d.qp = make_qp_params(enc->qp);
-    d.lambda = rd_lambda(enc->qp);
+    d.map = p;
+    d.src = sl->src[p];
+    d.out = sl->blk[p];
+    d.mb_top = p == 3 ? sl->edges.alpha_top : sl->edges.top[p];
+    d.mb_left = p == 3 ? sl->edges.alpha_left : sl->edges.left[p];
+    d.qp = make_qp_params(qp);
+    d.lambda = rd_lambda(qp);
     d.bits = 8;
     d.every = enc->preset == 5;
     d.with_cost = false;
     code_plane(&d, enc->preset, true);
 }
 
+// The single-plane intra decision of colour-transform plane p (16-bit: 8 bits for plane 0, 9
+// for planes 1 and 2) from its edges, coded alone at quantiser qp (lossless at 0).
+void decide_plane_s16(TovricEncoder* enc, TovricEncSlice* sl, int p, const uint16_t* top,
+                      const uint16_t* left, const uint16_t* src, uint16_t* rec, int qp) {
+    if (qp == 0) {
+        if (!code_lossless_plane(&enc->table, sl, p, top, left, src, rec)) sl->bad = true;
+        return;
+    }
+    PlaneTrial<Plane16> d{};
+    d.k = &enc->table;
+    d.sl = sl;
+    d.map = p;
+    d.src = src;
+    d.out = rec;
+    d.mb_top = top;
+    d.mb_left = left;
+    d.qp = make_qp_params(qp);
+    d.lambda = rd_lambda(qp);
+    d.bits = p == 0 ? 8 : 9;
+    d.every = enc->preset == 5;
+    d.with_cost = false;
+    code_plane(&d, enc->preset, false);
+}
+
 void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
-    const TovricEncTable* k = &enc->table;
     put_mb_type(sl, kMbCoded);
     if (sl->slice_type == 1) put(sl, 1, 2);  // mb_submode SUB_INTRA
     put(sl, clamp ? 1 : 0, 1);               // qp_clamp
@@ -1614,22 +1641,8 @@ void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
     alignas(32) uint16_t rec16[3][256] = {};
     colour_fwd_16x16(sl->src[1], sl->src[0], sl->src[2], src16[0], src16[1], src16[2]);
     const int qp = clamp ? slice_qp2(enc->qp) : enc->qp;
-    for (int p = 0; p < 3; ++p) {
-        PlaneTrial<Plane16> d{};
-        d.k = k;
-        d.sl = sl;
-        d.map = p;
-        d.src = src16[p];
-        d.out = rec16[p];
-        d.mb_top = top16[p];
-        d.mb_left = left16[p];
-        d.qp = make_qp_params(qp);
-        d.lambda = rd_lambda(qp);
-        d.bits = p == 0 ? 8 : 9;
-        d.every = enc->preset == 5;
-        d.with_cost = false;
-        code_plane(&d, enc->preset, false);
-    }
+    const auto decide = reinterpret_cast<EncIntraPlaneS16Fn>(enc->table.mode_decision[3]);
+    for (int p = 0; p < 3; ++p) decide(enc, sl, p, top16[p], left16[p], src16[p], rec16[p], qp);
     ycocg_r_inverse_16x16_best(rec16[0], rec16[1], rec16[2], sl->blk[0], sl->blk[1], sl->blk[2],
                                16);
 }
@@ -2628,16 +2641,24 @@ void intra_unit_alpha(TovricEncoder* enc, TovricEncSlice* sl, bool) {
 
 }  // namespace
 
+void enc_dpcm_setup(TovricEncoder* enc) {
+    enc->table.dpcm_vertical = reinterpret_cast<EncSlotFn>(enc->qp == 0 ? dpcm_vertical_lossless
+                                                                        : dpcm_vertical_quantised);
+}
+
 void enc_analysis_setup(TovricEncoder* enc) {
     TovricEncTable* t = &enc->table;
-    t->dpcm_vertical = reinterpret_cast<EncSlotFn>(enc->qp == 0 ? dpcm_vertical_lossless
-                                                                : dpcm_vertical_quantised);
+    enc->table_preset = enc->preset;
+    enc_dpcm_setup(enc);
     t->mode_decision[0] =
         reinterpret_cast<EncSlotFn>(enc->rgb_mode ? intra_unit_rgb : code_intra_420);
     t->mode_decision[1] = reinterpret_cast<EncSlotFn>(intra_unit_alpha);
-    // The single-plane decisions of RGB pictures run inside the colour-transform unit.
-    t->mode_decision[2] = nullptr;
-    t->mode_decision[3] = nullptr;
+    // The single-plane decisions of RGB pictures: 8-bit planes, and the 16-bit planes of the
+    // colour transform, which the colour unit calls for each of its planes. (The decoder reads
+    // the intra-coded colour of RGB pictures only through the colour transform, so the 8-bit
+    // form serves the alpha plane through slot 17 and no colour plane.)
+    t->mode_decision[2] = enc->rgb_mode ? reinterpret_cast<EncSlotFn>(decide_plane_u8) : nullptr;
+    t->mode_decision[3] = enc->rgb_mode ? reinterpret_cast<EncSlotFn>(decide_plane_s16) : nullptr;
     const EncSearchMotionFn search = enc->preset == 5 ? search_motion_full : search_motion_hexagon;
     t->mode_decision[4] = reinterpret_cast<EncSlotFn>(search);
     t->mode_decision[5] = reinterpret_cast<EncSlotFn>(search);

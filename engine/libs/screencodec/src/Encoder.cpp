@@ -333,8 +333,12 @@ int enc_encode_slices(TovricEncoder* enc, const TovricBufferDesc* out, TovricEnc
         enc->qp = rc_picture_qp(&enc->rc, enc->last_bits, enc->picture_counter);
     }
     enc->level_mode = enc->qp == 0 ? 0 : 2;
-    // The rate control may have moved the quantiser to or from 0: the DPCM coder follows it.
-    enc_analysis_setup(enc);
+    // The rate control may have moved the quantiser to or from 0: the DPCM coder follows it;
+    // a preset set since the header brings its own routines.
+    if (enc->preset != enc->table_preset)
+        enc_analysis_setup(enc);
+    else
+        enc_dpcm_setup(enc);
     // The copy search hashes this picture afresh; the last one's hashes become the previous.
     for (int k = 0; k < 2; ++k) {
         std::swap(enc->hash_cur[k], enc->hash_prev[k]);

@@ -109,6 +109,7 @@ struct alignas(32) TovricEncoder {
     int width = 0, height = 0;
     int rate_control = 0, bit_rate = 0, intra_period = 0, frame_rate = 0, qp = 0, preset = 3;
     int colour_space = 0;
+    int table_preset = 0;  // the preset whose routines the table holds
     int alloc_width = 0, alloc_height = 0;
 
     // Geometry of the last stream header.
@@ -187,15 +188,26 @@ struct TovricPredAnalysis {
 
 // The per-stream slots of the encoder's table, stored as EncSlotFn: 15 the vertical DPCM coder
 // (lossless at quantiser 0, else quantised), 16 the colour intra unit, 17 the alpha intra unit,
-// 20 and 21 the motion search of the colour and the alpha pass.
+// 18 and 19 the single-plane decisions (below), 20 and 21 the motion search of the colour and
+// the alpha pass.
 using EncDpcmVerticalFn = void (*)(const uint8_t* src, const uint8_t* above, int n, uint8_t* levels,
                                    uint8_t* rec);
 using EncIntraUnitFn = void (*)(TovricEncoder* enc, TovricEncSlice* sl, bool qp_clamp);
 using EncSearchMotionFn = void (*)(const TovricEncoder* enc, const TovricEncSlice* sl,
                                    TovricPredAnalysis* analysis);
 
+// Slots 18 and 19 (RGB pictures): the single-plane intra decision of an 8-bit plane (0 to 2,
+// or 3 the alpha plane) whose edges are prepared, and of a 16-bit colour-transform plane from its
+// edges, source and reconstruction so far; both code the plane at quantiser qp.
+using EncIntraPlaneFn = void (*)(TovricEncoder* enc, TovricEncSlice* sl, int plane, int qp);
+using EncIntraPlaneS16Fn = void (*)(TovricEncoder* enc, TovricEncSlice* sl, int plane,
+                                    const uint16_t* top, const uint16_t* left, const uint16_t* src,
+                                    uint16_t* rec, int qp);
+
 // Fills slots 15-21 for the stream's quantiser, layout and preset (picture set-up).
 void enc_analysis_setup(TovricEncoder* enc);
+// Fills slot 15 for the picture's quantiser (picture start: the rate control may change it).
+void enc_dpcm_setup(TovricEncoder* enc);
 
 // Slice coder (EncSlice.cpp).
 bool enc_slice_alloc(TovricEncoder* enc, TovricEncSlice* sl);

@@ -1247,7 +1247,7 @@ TEST(EncoderPalette, FewColoursAfterManyTakeTheirOwnPalette) {
 // intra unit by layout, the motion search by preset (the full search for preset 5).
 TEST(EncoderSlots, SetUpInstallsTheStreamsRoutines) {
     struct Slots {
-        EncSlotFn dpcm, unit, alpha, search_colour, search_alpha;
+        EncSlotFn dpcm, unit, alpha, plane_u8, plane_s16, search_colour, search_alpha;
     };
     auto slots_of = [](int qp, int cs, int preset) {
         TovricEncParams params{1, 64, 48, 1, 0, 0, qp, 0, cs, nullptr};
@@ -1263,8 +1263,8 @@ TEST(EncoderSlots, SetUpInstallsTheStreamsRoutines) {
         TovricEncStat st{};
         EXPECT_GE(tovric_enc_encode_header(enc.get(), &ob, &st), 0);
         const TovricEncTable& t = enc->table;
-        return Slots{t.dpcm_vertical, t.mode_decision[0], t.mode_decision[1], t.mode_decision[4],
-                     t.mode_decision[5]};
+        return Slots{t.dpcm_vertical,    t.mode_decision[0], t.mode_decision[1], t.mode_decision[2],
+                     t.mode_decision[3], t.mode_decision[4], t.mode_decision[5]};
     };
     const Slots lossless = slots_of(0, TOVRIC_CS_BGRA, 3);
     const Slots lossy = slots_of(24, TOVRIC_CS_BGRA, 3);
@@ -1283,6 +1283,68 @@ TEST(EncoderSlots, SetUpInstallsTheStreamsRoutines) {
     EXPECT_EQ(lossy.unit, lossless.unit);
     EXPECT_NE(lossy.search_colour, full.search_colour);
     EXPECT_EQ(lossy.search_colour, planar.search_colour);
+    // The single-plane decisions exist for RGB pictures only.
+    for (const Slots& s : {lossless, lossy, full}) {
+        EXPECT_NE(s.plane_u8, nullptr);
+        EXPECT_NE(s.plane_s16, nullptr);
+    }
+    EXPECT_EQ(planar.plane_u8, nullptr);
+    EXPECT_EQ(planar.plane_s16, nullptr);
+}
+
+// The colour unit of RGB pictures decides each colour-transform plane through slot 19: a
+// routine put in the slot after the set-up is called three times for every intra-coded
+// macroblock (and only then), and passing the calls on leaves the stream as it was.
+EncSlotFn g_plane_s16 = nullptr;
+int g_plane_calls = 0;
+int g_plane_seen = 0;
+
+void counting_plane_s16(TovricEncoder* enc, TovricEncSlice* sl, int plane, const uint16_t* top,
+                        const uint16_t* left, const uint16_t* src, uint16_t* rec, int qp) {
+    ++g_plane_calls;
+    g_plane_seen |= 1 << plane;
+    reinterpret_cast<EncIntraPlaneS16Fn>(g_plane_s16)(enc, sl, plane, top, left, src, rec, qp);
+}
+
+TEST(EncoderSlots, ColourUnitDecidesItsPlanesThroughTheSlot) {
+    const auto pic = screen_corpus::make(screen_corpus::Kind::kPhoto, 48, 32, 6);
+    for (int qp : {0, 24}) {
+        auto encode = [&](bool count) {
+            TovricEncParams params{1, 48, 32, 1, 1, 0, qp, 0, TOVRIC_CS_BGRA, nullptr};
+            int err = 0;
+            std::unique_ptr<TovricEncoder, void (*)(TovricEncoder*)> enc(
+                tovric_enc_create(&params, &err), tovric_enc_delete);
+            EXPECT_NE(enc, nullptr);
+            if (!enc) return Bytes{};
+            Bytes out(static_cast<size_t>(tovric_enc_max_picture_bytes(48, 32, 1)));
+            TovricBufferDesc ob{out.data(), static_cast<int32_t>(out.size())};
+            TovricEncStat st{};
+            EXPECT_GE(tovric_enc_encode_header(enc.get(), &ob, &st), 0);
+            if (count) {
+                g_plane_s16 = enc->table.mode_decision[3];
+                enc->table.mode_decision[3] = reinterpret_cast<EncSlotFn>(counting_plane_s16);
+            }
+            TovricImageDesc d{};
+            d.width = 48;
+            d.height = 32;
+            d.format = TOVRIC_CS_BGRA;
+            d.row_bytes[0] = 48 * 4;
+            d.origin[0] = const_cast<uint8_t*>(pic.px.data());
+            EXPECT_EQ(tovric_enc_push(enc.get(), &d), 0);
+            EXPECT_EQ(tovric_enc_encode_picture(enc.get(), &ob, &st), 0);
+            out.resize(static_cast<size_t>(st.bytes));
+            return out;
+        };
+        g_plane_calls = 0;
+        g_plane_seen = 0;
+        const Bytes plain = encode(false);
+        EXPECT_EQ(g_plane_calls, 0);
+        const Bytes counted = encode(true);
+        EXPECT_EQ(plain, counted) << qp;
+        EXPECT_GT(g_plane_calls, 0) << qp;
+        EXPECT_EQ(g_plane_calls % 3, 0) << qp;
+        EXPECT_EQ(g_plane_seen, 7) << qp;
+    }
 }
 
 // Nearly flat content (content class 3: few steps, all small) is intra-coded with qp_clamp set,
