@@ -6,17 +6,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "NoteDoc/NoteDocImpl.h"
 #include "NoteDoc/NoteSaveSteps.h"
 #include "ZipArchives.h"
+#include "_EndTag/EndTag.h"
 #include "_EndTag/ReplaceFile.h"
 #include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
@@ -26,6 +30,7 @@
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Error.h"
+#include "orvi/FileOutputStream.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/NoteFile.h"
 #include "orvi/ObjectBase.h"
@@ -945,6 +950,442 @@ TEST_F(ObjectBackupTest, ARestoreThatRunsOutOfMemoryAnywhereFailsAndLeaksNothing
     EXPECT_GT(failures, 10);
     target.Close(true);
     EXPECT_EQ(ObjectInstanceManager::Count(), objectsBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// Everything a note holds, one line per fact, so that two notes compare with a readable diff.
+std::vector<std::string> Snapshot(NoteDoc& note) {
+    std::vector<std::string> out;
+    out.push_back("pages " + std::to_string(note.GetPageCount()));
+    for (int i = 0; i < note.GetPageCount(); ++i) {
+        PageDoc* page = note.GetPage(i);
+        out.push_back("page " + Utf8(*page->GetId()));
+        const int layers = page->GetLayerCount();  // loads the objects
+        const int current = page->GetCurrentLayerId();
+        out.push_back("current layer " + std::to_string(current));
+        for (int l = 0; l < layers; ++l) {
+            const int id = page->GetLayerIdByIndex(l);
+            const String* name = page->GetLayerName(id);
+            out.push_back("layer " + std::to_string(id) + " " + (name ? Utf8(*name) : "-"));
+            EXPECT_TRUE(page->SetCurrentLayer(id));
+            for (const std::string& o : DescribeAll(page->GetObjectList())) out.push_back(o);
+        }
+        EXPECT_TRUE(page->SetCurrentLayer(current));
+    }
+    for (const char* key : {"doc", "plain"}) {
+        const String* path = note.GetAttachedFile(Str(key).get());
+        out.push_back(
+            std::string("attachment ") + key + " " +
+            (path ? fs::path(Utf8(*path)).filename().string() + " " + ReadFile(Utf8(*path)) : "-"));
+    }
+    out.push_back("attachments " + std::to_string(note.GetAttachedFileCount()));
+    const String* text = note.GetExtraDataString(Str("title").get());
+    out.push_back("extra title " + (text ? Utf8(*text) : "-"));
+    out.push_back("extra count " + std::to_string(note.GetExtraDataInt(Str("count").get())));
+    const unsigned char* bytes = note.GetExtraDataByteArray(Str("blob").get());
+    const int byteCount = note.GetExtraDataByteArrayCount(Str("blob").get());
+    out.push_back("extra blob " + (bytes ? std::string(reinterpret_cast<const char*>(bytes),
+                                                       static_cast<size_t>(byteCount))
+                                         : "-"));
+    const String* array = note.GetExtraDataStringArray(Str("words").get());
+    std::string words = "extra words";
+    for (int i = 0; array && i < note.GetExtraDataStringArrayCount(Str("words").get()); ++i)
+        words += " " + Utf8(array[i]);
+    out.push_back(words);
+    const String* cover = note.GetCoverImagePath();
+    out.push_back("cover " +
+                  (cover ? std::to_string(std::hash<std::string>()(ReadFile(Utf8(*cover)))) : "-"));
+    return out;
+}
+
+class NoteRoundTripTest : public ObjectBackupTest {
+protected:
+    // A note of four pages: the first with objects of every kind on two layers (the second,
+    // named, current), the second with a text box, the third empty, the fourth with a stroke
+    // and an image; two attachments, extra data of every kind and a cover.
+    void MakeRichNote(NoteDoc& note) {
+        MakeNote(note, 4);
+        PageDoc* first = note.GetPage(0);
+        ASSERT_TRUE(first->AppendObject(NewStroke(10, 0xFF112233)));
+        ASSERT_TRUE(first->AppendObject(NewTextBox("first page", RectF{100, 200, 400, 300})));
+        ASSERT_TRUE(first->AppendLayer(7));
+        ASSERT_TRUE(first->SetLayerName(7, Str("ink").get()));
+        ASSERT_TRUE(first->SetCurrentLayer(7));
+        ASSERT_TRUE(first->AppendObject(NewImage(picture, RectF{50, 500, 250, 650})));
+        ASSERT_TRUE(first->AppendObject(NewContainer(
+            {NewStroke(300, 0xFF445566), NewImage(picture, RectF{600, 700, 700, 800})})));
+        ASSERT_TRUE(
+            note.GetPage(1)->AppendObject(NewTextBox("second page", RectF{10, 10, 500, 90})));
+        ASSERT_TRUE(note.GetPage(3)->AppendObject(NewStroke(700, 0xFF00FF00)));
+        ASSERT_TRUE(note.GetPage(3)->AppendObject(NewImage(picture, RectF{0, 0, 64, 48})));
+
+        WriteFile(dir / "in/report.txt", "the report's bytes\n");
+        WriteFile(dir / "in/README", std::string("\0binary\xff", 8));
+        ASSERT_TRUE(note.AttachFile(Str("doc").get(), Str(dir / "in/report.txt").get()));
+        ASSERT_TRUE(note.AttachFile(Str("plain").get(), Str(dir / "in/README").get()));
+        ASSERT_TRUE(note.SetExtraDataString(Str("title").get(), Str("Trip notes").get()));
+        ASSERT_TRUE(note.SetExtraDataInt(Str("count").get(), 42));
+        const unsigned char blob[] = {1, 0, 2, 255, 3};
+        ASSERT_TRUE(note.SetExtraDataByteArray(Str("blob").get(), blob, 5));
+        String words[2];
+        ASSERT_TRUE(words[0].Construct("alpha"));
+        ASSERT_TRUE(words[1].Construct("beta"));
+        ASSERT_TRUE(note.SetExtraDataStringArray(Str("words").get(), words, 2));
+        WritePicture(dir / "cover.png", 40, 30, 77);
+        ASSERT_TRUE(note.SetCoverImage(Str(dir / "cover.png").get()));
+    }
+    // Reopens after dropping every cache folder, so that the archive alone is read.
+    void Reopen(NoteDoc& note, const char* password) {
+        fs::remove_all(dir / "app/OrviSDK30");
+        ASSERT_TRUE(Open(note, notePath, password));
+    }
+    static std::string UnzipTest(const std::string& path, const char* password) {
+        return "unzip -qq -t " + (password ? "-P " + std::string(password) + " " : "") + Q(path) +
+               " >/dev/null 2>&1";
+    }
+};
+
+TEST_F(NoteRoundTripTest, ARichNoteReadsBackEqualWithAndWithoutPasswordAfterPageChanges) {
+    for (const char* password : {static_cast<const char*>(nullptr), "s3cret"}) {
+        SCOPED_TRACE(password ? password : "no password");
+        fs::remove(notePath);
+        std::vector<std::string> made;
+        {
+            NoteDoc note;
+            MakeRichNote(note);
+            made = Snapshot(note);
+            ASSERT_TRUE(note.Save(Str(notePath).get()));
+            EXPECT_EQ(Snapshot(note), made);
+            note.Close(true);
+        }
+        if (password) {
+            ASSERT_TRUE(NoteFile::Lock(appPath.get(), Str(notePath).get(), Str(password).get()));
+        }
+        EXPECT_EQ(Shell(UnzipTest(notePath, password)), 0);
+
+        std::vector<std::string> ids, changed;
+        {
+            NoteDoc note;
+            Reopen(note, password);
+            EXPECT_EQ(Snapshot(note), made);
+            // Take out the empty page, move the last page to the front, find pages by id.
+            for (int i = 0; i < note.GetPageCount(); ++i)
+                ids.push_back(Utf8(*note.GetPage(i)->GetId()));
+            ASSERT_TRUE(note.RemovePage(2));
+            ASSERT_TRUE(note.MovePageIndex(note.GetPage(2), -2));
+            EXPECT_EQ(note.GetPageIndexById(Str(ids[3]).get()), 0);
+            EXPECT_EQ(note.GetPageIndexById(Str(ids[0]).get()), 1);
+            EXPECT_EQ(note.GetPageIndexById(Str(ids[1]).get()), 2);
+            EXPECT_EQ(note.GetPageIndexById(Str(ids[2]).get()), -1);
+            ASSERT_TRUE(note.GetPage(2)->AppendObject(NewStroke(50, 0xFFABCDEF)));
+            ASSERT_TRUE(note.DetachFile(Str("plain").get()));
+            changed = Snapshot(note);
+            ASSERT_TRUE(note.Save(Str(notePath).get()));
+            note.Close(true);
+        }
+        EXPECT_EQ(Shell(UnzipTest(notePath, password)), 0);
+        std::vector<zip_test::CentralEntry> entries;
+        ASSERT_TRUE(zip_test::ReadCentral(ReadFile(notePath), &entries));
+        for (const auto& e : entries) {
+            EXPECT_NE(e.name, ids[2] + ".page");
+            EXPECT_NE(e.name, "attach/README");
+        }
+        NoteDoc again;
+        Reopen(again, password);
+        EXPECT_EQ(Snapshot(again), changed);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Utf8(*again.GetPageIdByIndex(i)), ids[size_t(i == 0 ? 3 : i - 1)]);
+        again.Close(true);
+        if (password) {
+            NoteDoc wrong;
+            fs::remove_all(dir / "app/OrviSDK30");
+            EXPECT_FALSE(Open(wrong, notePath, "wrong"));
+        }
+    }
+}
+
+// Rebuilds the archive at path with one entry's bytes replaced, in the same entry order and with
+// the same end tag after it.
+void ReplaceEntry(const std::string& path, const std::string& name, const std::string& data,
+                  const std::string& scratch) {
+    const std::string bytes = ReadFile(path);
+    const size_t end = zip_test::FindEndRecord(bytes);
+    ASSERT_NE(end, std::string::npos);
+    const std::string tag = bytes.substr(end + 22);
+    std::vector<zip_test::CentralEntry> central;
+    ASSERT_TRUE(zip_test::ReadCentral(bytes, &central));
+    ASSERT_EQ(Shell("unzip -qq -o " + Q(path) + " -d " + Q(scratch) + " >/dev/null 2>&1"), 0);
+    std::vector<zip_test::RawEntry> entries;
+    bool found = false;
+    for (const auto& e : central) {
+        zip_test::RawEntry entry{e.name, ReadFile(scratch + "/" + e.name), e.method != 0};
+        if (e.name == name) {
+            entry.data = data;
+            found = true;
+        }
+        entries.push_back(entry);
+    }
+    ASSERT_TRUE(found) << name;
+    fs::remove(path);
+    zip_test::WriteEntries(path, entries);
+    WriteFile(path, ReadFile(path) + tag);
+}
+
+std::string EntryData(const std::string& path, const std::string& name,
+                      const std::string& scratch) {
+    fs::remove_all(scratch);
+    if (Shell("unzip -qq -o " + Q(path) + " " + Q(name) + " -d " + Q(scratch) +
+              " >/dev/null 2>&1") != 0)
+        return "(missing)";
+    return ReadFile(scratch + "/" + name);
+}
+
+TEST_F(NoteRoundTripTest, APageKeptBrokenAtOpenStaysInTheSavedArchiveAsItWas) {
+    std::vector<std::string> ids;
+    {
+        NoteDoc note;
+        MakeNote(note, 3);
+        for (int i = 0; i < 3; ++i) ids.push_back(Utf8(*note.GetPage(i)->GetId()));
+        ASSERT_TRUE(note.GetPage(1)->AppendObject(NewStroke(10, 0xFF000000)));
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        note.Close(true);
+    }
+    const std::string broken = std::string("not a page at all") + std::string(300, '\x7f');
+    ReplaceEntry(notePath, ids[1] + ".page", broken, dir / "scratch");
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        NoteDoc note;
+        Reopen(note, nullptr);
+        ASSERT_EQ(note.GetPageCount(), 2);
+        EXPECT_EQ(Utf8(*note.GetPageIdByIndex(0)), ids[0]);
+        EXPECT_EQ(Utf8(*note.GetPageIdByIndex(1)), ids[2]);
+        EXPECT_EQ(note.GetPageIndexById(Str(ids[1]).get()), -1);
+        // A change elsewhere and a save keep the broken page's file and its place in the list.
+        ASSERT_TRUE(note.GetPage(1)->AppendObject(NewStroke(20.0f * (round + 1), 0xFF00FF00)));
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        note.Close(true);
+        EXPECT_EQ(EntryData(notePath, ids[1] + ".page", dir / "out"), broken);
+        // The page-id list still names it at its place.
+        const std::string list = EntryData(notePath, "pageIdInfo.dat", dir / "out");
+        size_t last = 0;
+        for (const std::string& id : ids) {
+            std::string units;
+            for (char c : id) units += std::string{c, '\0'};
+            const size_t at = list.find(units);
+            ASSERT_NE(at, std::string::npos) << id;
+            EXPECT_GE(at, last) << id;
+            last = at;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Per entry of an archive: its stored bytes and whether both its headers say it is encrypted.
+struct StoredEntry {
+    std::string data;
+    bool centralEncrypted = false;
+    bool localEncrypted = false;
+};
+
+std::map<std::string, StoredEntry> StoredEntries(const std::string& path) {
+    std::map<std::string, StoredEntry> out;
+    const std::string bytes = ReadFile(path);
+    std::vector<zip_test::CentralEntry> central;
+    EXPECT_TRUE(zip_test::ReadCentral(bytes, &central));
+    for (const auto& e : central) {
+        StoredEntry entry;
+        EXPECT_LE(size_t{e.offset} + 30, bytes.size()) << e.name;
+        if (size_t{e.offset} + 30 > bytes.size()) continue;
+        EXPECT_EQ(bytes.compare(e.offset, 4, "PK\x03\x04"), 0) << e.name;
+        const uint16_t localFlag =
+            static_cast<uint16_t>(static_cast<uint8_t>(bytes[e.offset + 6]) |
+                                  (static_cast<uint8_t>(bytes[e.offset + 7]) << 8));
+        const size_t nameLength = static_cast<uint8_t>(bytes[e.offset + 26]) |
+                                  (static_cast<uint8_t>(bytes[e.offset + 27]) << 8);
+        const size_t extraLength = static_cast<uint8_t>(bytes[e.offset + 28]) |
+                                   (static_cast<uint8_t>(bytes[e.offset + 29]) << 8);
+        entry.data = bytes.substr(e.offset + 30 + nameLength + extraLength, e.compressedSize);
+        entry.centralEncrypted = (e.flag & 1) != 0;
+        entry.localEncrypted = (localFlag & 1) != 0;
+        out[e.name] = entry;
+    }
+    return out;
+}
+
+void SetPassword(NoteDoc& note, const char* password) {
+    auto text = std::make_unique<String>();
+    ASSERT_TRUE(password ? text->Construct(password) : text->Construct());
+    NoteDocImpl::Of(note)->password = std::move(text);
+}
+
+class CarryOverTest : public NoteRoundTripTest {};
+
+TEST_F(CarryOverTest, PagesRewrittenWithoutANoteSaveArePackedAnewAndTheRestIsCopied) {
+    {
+        NoteDoc note;
+        MakeNote(note, 3);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(note.GetPage(i)->AppendObject(NewStroke(10.0f * i, 0xFF000000u + i)));
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        note.Close(true);
+    }
+    // Locked, so that a copied entry shows: a packing draws a new encryption header.
+    ASSERT_TRUE(NoteFile::Lock(appPath.get(), Str(notePath).get(), Str("pw").get()));
+    struct Case {
+        const char* name;
+        std::function<void(NoteDoc&)> change;
+        int touchedPage;  // the page whose file the change rewrote (-1: only new pages)
+    };
+    const Case cases[] = {
+        {"objects unloaded after an edit",
+         [](NoteDoc& note) {
+             PageDoc* page = note.GetPage(1);
+             ASSERT_TRUE(page->AppendObject(NewStroke(400, 0xFF0000FF)));
+             ASSERT_TRUE(page->UnloadObject());
+             EXPECT_FALSE(page->IsChanged());
+         },
+         1},
+        {"a page saved on its own",
+         [](NoteDoc& note) {
+             PageDoc* page = note.GetPage(2);
+             ASSERT_TRUE(page->AppendObject(NewTextBox("saved alone", RectF{0, 0, 90, 40})));
+             ASSERT_TRUE(page->Save());
+         },
+         2},
+        {"pages added",
+         [](NoteDoc& note) {
+             ASSERT_NE(note.AppendPage(), nullptr);
+             ASSERT_NE(note.InsertPage(0), nullptr);
+         },
+         -1},
+    };
+    NoteDoc note;
+    Reopen(note, "pw");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A save without changes first, so that every file is known to the archive.
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        const auto before = StoredEntries(notePath);
+        std::string touched;
+        if (c.touchedPage >= 0) touched = Utf8(*note.GetPage(c.touchedPage)->GetId()) + ".page";
+        std::string untouched = Utf8(*note.GetPage(0)->GetId()) + ".page";
+        if (touched == untouched) untouched = Utf8(*note.GetPage(1)->GetId()) + ".page";
+        c.change(note);
+        const std::vector<std::string> expected = Snapshot(note);
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        const auto after = StoredEntries(notePath);
+        ASSERT_TRUE(after.count(untouched) && before.count(untouched));
+        EXPECT_EQ(after.at(untouched).data, before.at(untouched).data) << "not copied";
+        if (!touched.empty()) {
+            ASSERT_TRUE(after.count(touched) && before.count(touched));
+            EXPECT_NE(after.at(touched).data, before.at(touched).data) << "stale copy";
+        }
+        EXPECT_EQ(Shell(UnzipTest(notePath, "pw")), 0);
+        // The archive alone gives the note back.
+        NoteDoc check;
+        const std::string keep = dir / "kept-cache";
+        fs::rename(dir / "app/OrviSDK30", keep);
+        ASSERT_TRUE(Open(check, notePath, "pw"));
+        EXPECT_EQ(Snapshot(check), expected);
+        check.Close(true);
+        fs::remove_all(dir / "app/OrviSDK30");
+        fs::rename(keep, dir / "app/OrviSDK30");
+    }
+    note.Close(true);
+}
+
+TEST_F(CarryOverTest, AfterAPasswordChangeEveryEntryIsPackedAnewWithTheNewPassword) {
+    struct Case {
+        const char* from;  // null: no password
+        const char* to;
+    };
+    const Case cases[] = {{nullptr, "new"}, {"old", "new"}, {"old", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from ? c.from : "-") + " -> " + (c.to ? c.to : "-"));
+        fs::remove(notePath);
+        fs::remove_all(dir / "app/OrviSDK30");
+        NoteDoc note;
+        MakeRichNote(note);
+        SetPassword(note, c.from);
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        ASSERT_TRUE(note.Save(Str(notePath).get()));  // every file now known to the archive
+        const auto before = StoredEntries(notePath);
+        SetPassword(note, c.to);
+        const std::vector<std::string> expected = Snapshot(note);
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        const auto after = StoredEntries(notePath);
+        ASSERT_EQ(after.size(), before.size());
+        bool sawCover = false;
+        for (const auto& [name, entry] : after) {
+            SCOPED_TRACE(name);
+            const bool isCover =
+                fs::path(name).extension() == ".png" && name.find('/') == std::string::npos;
+            sawCover |= isCover;
+            // The cover is the one entry never encrypted.
+            EXPECT_EQ(entry.centralEncrypted, c.to && !isCover);
+            EXPECT_EQ(entry.localEncrypted, c.to && !isCover);
+            if (!isCover && before.count(name)) {
+                EXPECT_NE(entry.data, before.at(name).data) << "carried over";
+            }
+        }
+        EXPECT_TRUE(sawCover);
+        EXPECT_EQ(Shell(UnzipTest(notePath, c.to)), 0);
+        if (c.to && c.from) {
+            EXPECT_NE(Shell(UnzipTest(notePath, c.from)), 0);
+        }
+        note.Close(true);
+        NoteDoc again;
+        Reopen(again, c.to);
+        EXPECT_EQ(Snapshot(again), expected);
+        again.Close(true);
+    }
+}
+
+uint32_t MinFormatVersionOf(const std::string& path) {
+    EndTag tag;
+    EXPECT_TRUE(tag.Parse2(Str(path).get()));
+    return tag.minFormatVersion;
+}
+
+TEST_F(NoteSaveTest, OnlyASaveToAPathRecomputesTheMinimumFormatVersion) {
+    NoteDoc note;
+    MakeNote(note, 2);
+    auto saveToStream = [&](const std::string& path) {
+        FileOutputStream out;
+        ASSERT_TRUE(out.Construct(Str(path).get(), true));
+        ASSERT_TRUE(note.Save(&out));
+        out.Close();
+    };
+    // A new note starts at the current version; a stream save and an attach keep it as the
+    // floor, a save to a path writes what the pages need.
+    saveToStream(dir / "stream1.kvx");
+    EXPECT_EQ(MinFormatVersionOf(dir / "stream1.kvx"), 24u);
+    WriteFile(dir / "host.bin", "host bytes");
+    ASSERT_TRUE(note.AttachToFile(Str(dir / "host.bin").get()));
+    EXPECT_EQ(MinFormatVersionOf(dir / "host.bin"), 24u);
+    uint32_t needed = 12;  // the header's own floor
+    for (int i = 0; i < note.GetPageCount(); ++i)
+        needed = std::max(needed, static_cast<uint32_t>(note.GetPage(i)->GetMinFormatVersion()));
+    ASSERT_LT(needed, 24u);
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    EXPECT_EQ(MinFormatVersionOf(notePath), needed);
+    saveToStream(dir / "stream2.kvx");
+    EXPECT_EQ(MinFormatVersionOf(dir / "stream2.kvx"), needed);
+    ASSERT_TRUE(note.AttachToFile(Str(dir / "host.bin").get()));
+    EXPECT_EQ(MinFormatVersionOf(dir / "host.bin"), needed);
+    // A stream save reads back as a note.
+    note.Close(true);
+    NoteDoc again;
+    ASSERT_TRUE(Open(again, dir / "stream2.kvx"));
+    EXPECT_EQ(again.GetPageCount(), 2);
+    again.Close(true);
 }
 
 }  // namespace
