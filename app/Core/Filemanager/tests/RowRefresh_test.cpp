@@ -339,6 +339,31 @@ TEST_F(RowRefreshTest, EvernoteValuesGoIntoTheRow) {
     EXPECT_EQ(row.EvernoteSyncTime, 14'000'000'001);
 }
 
+// Times before 1970 and after 2038 are kept as they are, and compare as unchanged afterwards.
+TEST_F(RowRefreshTest, TimesOutsideThe32BitRangeAreKept) {
+    struct Case {
+        int64_t seconds;
+        const char* sync1;
+    };
+    const Case cases[] = {
+        {-86'400, "-86400000"}, {2'208'988'800, "2208988800000"},  // 2040
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const std::string path =
+            RealNote(data() + "/t" + std::to_string(n++) + ".kvx", real_notes::Pages(1));
+        SetTime(path, c.seconds);
+        RowRefresh::SyncValues values;
+        values.nimbra.account_type = "nimbrasync";
+        EXPECT_EQ(RowRefresh::refreshFileRecord(path, RowRefresh::kNimbraSync, &values),
+                  RowRefresh::kInserted);
+        EXPECT_EQ(LiveRow(path).ModifiedTime, c.seconds);
+        EXPECT_EQ(LiveRow(path).sync1, c.sync1);
+        EXPECT_EQ(RowRefresh::refreshFileRecord(path), RowRefresh::kUnchanged);
+    }
+}
+
 TEST_F(RowRefreshTest, AChangedNoteBringsItsRowsInLine) {
     const std::string path = RefreshedNote(data() + "/n.kvx", real_notes::Pages(3));
     Settle(path, kDiskTime);
