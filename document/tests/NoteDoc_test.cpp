@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteCacheFolder.h"
 #include "NoteDoc/NoteDocImpl.h"
+#include "NoteDoc/NoteDocOpenStream.h"
 #include "NoteDoc/NoteHeader.h"
 #include "NoteDoc/NoteLoad.h"
 #include "NoteDoc/NotePageLoad.h"
@@ -2009,6 +2011,120 @@ TEST(NoteCacheMoveTest, MovesReplacesOrMergesByTheDestinationsState) {
     kavel_test::TempDir dir;
     EXPECT_FALSE(MoveToAnotherCacheFolder(dir / "to", dir / "missing"));
     EXPECT_EQ(Orvi::Error::GetError(), E_FILE_CAN_NOT_OPEN);
+}
+
+// The buffered stream an archive is read through answers every read, seek and tell as the file
+// itself does: across block edges, after its few blocks were all replaced, with reads larger than
+// a block and at and past the end.
+TEST(NoteOpenStreamTest, ReadsSeeksAndTellsAsTheFileDoes) {
+    kavel_test::TempDir dir;
+    const std::string path = dir / "a.bin";
+    std::vector<uint8_t> bytes(5 * Doc::BufferedInputStream::kBlockSize + 123);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31 + i / 977);
+    kavel_test::WriteBytes(path, bytes);
+    Orvi::FileInputStream source, reference;
+    ASSERT_TRUE(source.Construct(kavel_test::Str(path).get()));
+    ASSERT_TRUE(reference.Construct(kavel_test::Str(path).get()));
+    Doc::BufferedInputStream buffered(&source);
+    ASSERT_TRUE(buffered.IsReady());
+
+    constexpr int kSet = Orvi::IInputStream::INPUT_STREAM_SEEK_SET;
+    constexpr int kCur = Orvi::IInputStream::INPUT_STREAM_SEEK_CUR;
+    constexpr int kEnd = Orvi::IInputStream::INPUT_STREAM_SEEK_END;
+    const int size = static_cast<int>(bytes.size());
+    const int block = Doc::BufferedInputStream::kBlockSize;
+    struct Step {
+        int whence;  // -1: read
+        int amount;
+    };
+    std::vector<Step> steps = {
+        {-1, 30},        {kEnd, -22},       {-1, 22},
+        {-1, 10},        {kSet, block - 2}, {-1, 4},
+        {kSet, 0},       {-1, 3 * block},   {kCur, -5},
+        {-1, block + 9}, {kEnd, -block},    {-1, 2 * block},
+        {kSet, size},    {-1, 1},           {kSet, size + 10},
+        {-1, 8},         {kSet, 7},         {kCur, 100},
+        {-1, 0},         {-1, size + 100},  {kSet, 4 * block - 1},
+        {-1, 2},         {kSet, 0},         {-1, size},
+        {kEnd, 0},
+    };
+    // Then a fixed pseudo-random walk of directory-like small reads and jumps.
+    std::mt19937 random(7);
+    for (int i = 0; i < 600; ++i) {
+        steps.push_back({kSet, static_cast<int>(random() % static_cast<unsigned>(size + 1))});
+        steps.push_back({-1, static_cast<int>(random() % 200)});
+    }
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Step& step = steps[i];
+        if (step.whence < 0) {
+            std::vector<uint8_t> a(step.amount + 1, 0xEE), b(step.amount + 1, 0xEE);
+            // The file may return a large read in parts: read it whole.
+            int got = 0;
+            while (got < step.amount) {
+                const int n = reference.Read(b.data() + got, step.amount - got);
+                if (n <= 0) break;
+                got += n;
+            }
+            ASSERT_EQ(buffered.Read(a.data(), step.amount), got);
+            EXPECT_EQ(a, b);
+        } else {
+            ASSERT_EQ(buffered.Seek(step.amount, step.whence),
+                      reference.Seek(step.amount, step.whence));
+        }
+        ASSERT_EQ(buffered.Tell(), reference.Tell());
+    }
+    EXPECT_FALSE(buffered.Seek(-1, kSet));
+    EXPECT_FALSE(buffered.Seek(1, 99));
+    ASSERT_TRUE(buffered.Seek(size - 3, kSet));
+    EXPECT_EQ(buffered.Skip(10), 3);
+    EXPECT_EQ(buffered.Tell(), size);
+    EXPECT_EQ(buffered.Read(nullptr, 4), -1);
+    source.Close();
+    reference.Close();
+}
+
+// A stream that cannot tell its size is read directly; a source that fails while read through
+// the buffer gives -1, not bytes it never had.
+TEST(NoteOpenStreamTest, SourcesThatCannotSeekOrReadAreNotBuffered) {
+    struct Source : Orvi::IInputStream {
+        bool seeks = true;
+        bool reads = true;
+        int pos = 0;
+        void Close() override {}
+        int Read(uint8_t* out, int length) override {
+            if (!reads) return -1;
+            const int n = std::min(length, 100000 - pos);
+            std::memset(out, 1, static_cast<size_t>(std::max(n, 0)));
+            pos += std::max(n, 0);
+            return std::max(n, 0);
+        }
+        int Read(uint8_t* out, int offset, int length) override {
+            return Read(out + offset, length);
+        }
+        int Tell() override { return pos; }
+        bool Seek(int offset, int whence) override {
+            if (!seeks) return false;
+            pos = whence == INPUT_STREAM_SEEK_END ? 100000 + offset : offset;
+            return true;
+        }
+        int Skip(int) override { return -1; }
+    };
+    Source fixed;
+    fixed.seeks = false;
+    EXPECT_FALSE(Doc::BufferedInputStream(&fixed).IsReady());
+    EXPECT_FALSE(Doc::BufferedInputStream(nullptr).IsReady());
+
+    Source failing;
+    Doc::BufferedInputStream buffered(&failing);
+    ASSERT_TRUE(buffered.IsReady());
+    failing.reads = false;
+    uint8_t out[64];
+    EXPECT_EQ(buffered.Read(out, sizeof out), -1);
+    EXPECT_EQ(buffered.Tell(), 0);
+    failing.reads = true;
+    EXPECT_EQ(buffered.Read(out, sizeof out), 64);
+    EXPECT_EQ(out[63], 1);
 }
 
 }  // namespace

@@ -922,4 +922,79 @@ TEST_F(PageSaveTest, TheNoteLoadsOnlyPagesWhoseFileNamesThem) {
     EXPECT_EQ(kavel_test::Units(loader.pages[0]->GetId()), good);
 }
 
+// The page file reader answers every read, skip and seek as the same bytes in memory do, across
+// its buffer's edges and with reads larger than the buffer.
+TEST(PageFileReaderTest, ReadsAsTheBytesInMemoryDo) {
+    TempDir dir;
+    const std::string path = dir / "p.page";
+    std::vector<uint8_t> bytes(20000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    kavel_test::WriteBytes(path, bytes);
+    Doc::PageFileReader file;
+    ASSERT_TRUE(file.Open(path, "test"));
+    Doc::PageFileBytes memory(bytes.data(), bytes.size());
+    EXPECT_EQ(file.Size(), bytes.size());
+
+    enum Op { kRead, kSkip, kSeek };
+    const struct {
+        Op op;
+        uint64_t amount;
+    } steps[] = {
+        {kRead, 14},    {kRead, 8180},  {kRead, 10},    {kSeek, 8190},  {kRead, 4},
+        {kSeek, 3},     {kRead, 9000},  {kSkip, 100},   {kRead, 8192},  {kSkip, 30000},
+        {kRead, 1},     {kSeek, 19990}, {kRead, 11},    {kRead, 10},    {kRead, 0},
+        {kSeek, 20000}, {kRead, 1},     {kSeek, 20001}, {kSeek, 0},     {kRead, 20000},
+        {kSeek, 16383}, {kRead, 2},     {kSeek, 8191},  {kRead, 16386}, {kSkip, 0},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const uint64_t n = steps[i].amount;
+        switch (steps[i].op) {
+            case kRead: {
+                std::vector<uint8_t> a(n + 1, 0xEE), b(n + 1, 0xEE);
+                ASSERT_EQ(file.Read(a.data(), n), memory.Read(b.data(), n));
+                EXPECT_EQ(a, b);
+                break;
+            }
+            case kSkip:
+                ASSERT_EQ(file.Skip(n), memory.Skip(n));
+                break;
+            case kSeek:
+                ASSERT_EQ(file.SeekTo(n), memory.SeekTo(n));
+                break;
+        }
+        EXPECT_EQ(file.Position(), memory.Position());
+        EXPECT_EQ(file.Remaining(), memory.Remaining());
+    }
+}
+
+TEST(PageFileReaderTest, MissingFilesFoldersAndShrunkenFilesFail) {
+    TempDir dir;
+    Doc::PageFileReader missing;
+    EXPECT_FALSE(missing.Open(dir / "none.page", "test"));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    uint8_t byte = 0;
+    EXPECT_FALSE(missing.Read(&byte, 1));
+
+    std::filesystem::create_directories(dir / "folder.page");
+    Doc::PageFileReader folder;
+    EXPECT_FALSE(folder.Open(dir / "folder.page", "test"));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+
+    // A file cut short after it was opened: reads past the new end fail instead of inventing
+    // bytes, reads before it still work.
+    const std::string path = dir / "cut.page";
+    kavel_test::WriteBytes(path, std::vector<uint8_t>(30000, 5));
+    Doc::PageFileReader cut;
+    ASSERT_TRUE(cut.Open(path, "test"));
+    std::filesystem::resize_file(path, 100);
+    std::vector<uint8_t> out(20000);
+    EXPECT_FALSE(cut.Read(out.data(), out.size()));
+    ASSERT_TRUE(cut.SeekTo(0));
+    ASSERT_TRUE(cut.Read(out.data(), 50));
+    EXPECT_EQ(out[49], 5);
+    ASSERT_TRUE(cut.SeekTo(200));
+    EXPECT_FALSE(cut.Read(out.data(), 10));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteCacheFolder.h"
 #include "NoteDoc/NoteDocImpl.h"
+#include "NoteDoc/NoteDocOpenStream.h"
 #include "NoteDoc/NoteLoad.h"
 #include "NoteDoc/NotePageLoad.h"
 #include "_Common/Common.h"
@@ -398,8 +399,11 @@ bool OpenArchive(NoteDocImpl* body, const ArchiveOpen& open, EndTag* tag) try {
         if (!ToUtf8(open.password, &password)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     }
     const char* pw = password.empty() ? nullptr : password.c_str();
+    // The archive's directory is walked in small reads: they go through a buffer.
+    BufferedInputStream buffered(stream);
     Unzip unzip;
-    if (!unzip.Construct(stream, kNoteHeaderFile, pw)) return false;
+    if (!unzip.Construct(buffered.IsReady() ? &buffered : stream, kNoteHeaderFile, pw))
+        return false;
     body->locked = pw != nullptr;
     body->appDirPath = UnitsOf(open.appDirPath);
 

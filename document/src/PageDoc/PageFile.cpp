@@ -3,8 +3,10 @@
 #include "PageDoc/PageFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "PageDoc/StringIDManager.h"
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
+#include "_Common/LogText.h"
 #include "_Common/NoteNames.h"
 #include "_EndTag/ReplaceFile.h"
 #include "_HistoryManager/HistoryManager.h"
@@ -47,33 +50,78 @@ bool PageFileBytes::SeekTo(uint64_t offset) {
     return true;
 }
 
-PageFileStream::PageFileStream(File* file) : m_file(file) {
-    if (!file || file->Seek(0, SEEK_END) != 0) return;
-    m_end = file->Tell();
-    if (m_end < 0 || file->Seek(0, SEEK_SET) != 0) return;
-    m_ok = true;
+PageFileReader::~PageFileReader() {
+    if (m_fd >= 0) ::close(m_fd);
 }
 
-uint64_t PageFileStream::Remaining() const {
-    return m_ok && m_end > m_pos ? static_cast<uint64_t>(m_end - m_pos) : 0;
-}
-
-bool PageFileStream::Read(void* out, size_t size) {
-    if (size > Remaining()) return false;
-    if (size && m_file->Read(out, 1, size) != size) return false;
-    m_pos += static_cast<long>(size);
+bool PageFileReader::Open(const std::string& path, const char* logName) {
+    if (m_fd >= 0) return ORVI_FAIL(kFail, E_ALREADY_INIT);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "%s - Fail to open file(%s). errno = %d",
+                         logName, LogPath(path.c_str()), err);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        ::close(fd);
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "%s - [%s] is no readable file", logName,
+                         LogPath(path.c_str()));
+    }
+    m_fd = fd;
+    m_size = static_cast<uint64_t>(st.st_size);
     return true;
 }
 
-bool PageFileStream::Skip(uint64_t size) {
-    if (size > Remaining()) return false;
-    return SeekTo(static_cast<uint64_t>(m_pos) + size);
+size_t PageFileReader::ReadAt(uint8_t* out, size_t size, uint64_t at) const {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, out + done, size - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the file became shorter than it was, or cannot be read
+        done += static_cast<size_t>(n);
+    }
+    return done;
 }
 
-bool PageFileStream::SeekTo(uint64_t offset) {
-    if (!m_ok || offset > static_cast<uint64_t>(m_end)) return false;
-    if (m_file->Seek(static_cast<long>(offset), SEEK_SET) != 0) return false;
-    m_pos = static_cast<long>(offset);
+bool PageFileReader::Read(void* out, size_t size) {
+    if (m_fd < 0 || size > Remaining()) return false;
+    auto* to = static_cast<uint8_t*>(out);
+    const uint64_t start = m_pos;
+    while (size > 0) {
+        if (m_pos >= m_bufferStart && m_pos < m_bufferStart + m_bufferLength) {
+            const size_t from = static_cast<size_t>(m_pos - m_bufferStart);
+            const size_t n = std::min(size, m_bufferLength - from);
+            std::memcpy(to, m_buffer + from, n);
+            to += n;
+            size -= n;
+            m_pos += n;
+        } else if (size >= kBufferSize) {
+            // A large block goes straight to the caller.
+            if (ReadAt(to, size, m_pos) != size) break;
+            m_pos += size;
+            size = 0;
+        } else {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(kBufferSize, Remaining()));
+            m_bufferStart = m_pos;
+            m_bufferLength = ReadAt(m_buffer, want, m_pos);
+            if (m_bufferLength == 0) break;
+        }
+    }
+    if (size == 0) return true;
+    m_pos = start;  // a failed read moves nothing
+    return false;
+}
+
+bool PageFileReader::Skip(uint64_t size) {
+    if (m_fd < 0 || size > Remaining()) return false;
+    m_pos += size;
+    return true;
+}
+
+bool PageFileReader::SeekTo(uint64_t offset) {
+    if (m_fd < 0 || offset > m_size) return false;
+    m_pos = offset;
     return true;
 }
 

@@ -85,23 +85,37 @@ private:
     size_t m_pos = 0;
 };
 
-// An open file, from its first byte to the end it had when the source was made.
-class PageFileStream final : public PageFileSource {
+// A page file opened for reading, from its first byte to the end it had when it was opened.
+// Reads go through a buffer of its own, so the many small fields of a page cost a copy each
+// rather than a system call.
+class PageFileReader final : public PageFileSource {
 public:
-    explicit PageFileStream(File* file);
-    bool IsOpen() const { return m_ok; }
+    PageFileReader() = default;
+    ~PageFileReader() override;
+    PageFileReader(const PageFileReader&) = delete;
+    PageFileReader& operator=(const PageFileReader&) = delete;
+
+    // Opens a regular file; fails with E_FILE_CAN_NOT_OPEN (what names the failure goes in
+    // the log line that begins with logName).
+    bool Open(const std::string& path, const char* logName);
     bool Read(void* out, size_t size) override;
     bool Skip(uint64_t size) override;
-    uint64_t Remaining() const override;
-    long Position() const override { return m_pos; }
+    uint64_t Remaining() const override { return m_size - m_pos; }
+    long Position() const override { return static_cast<long>(m_pos); }
     bool SeekTo(uint64_t offset) override;
-    uint64_t Size() const override { return m_ok ? static_cast<uint64_t>(m_end) : 0; }
+    uint64_t Size() const override { return m_size; }
 
 private:
-    File* m_file;
-    long m_pos = 0;
-    long m_end = 0;
-    bool m_ok = false;
+    static constexpr size_t kBufferSize = 8192;
+    // Reads up to size bytes at the file offset at into out; the count read.
+    size_t ReadAt(uint8_t* out, size_t size, uint64_t at) const;
+
+    int m_fd = -1;
+    uint64_t m_size = 0;
+    uint64_t m_pos = 0;
+    uint64_t m_bufferStart = 0;
+    size_t m_bufferLength = 0;
+    uint8_t m_buffer[kBufferSize];
 };
 
 // The file of a page: "<internal directory>/<id>.page". Only an id of the form the library

@@ -589,10 +589,8 @@ bool IdOfFileName(const std::string& path, std::u16string* id) {
 // opened or read.
 bool ParseHeaderFile(PageDocImpl* m, const std::string& path, int width, unsigned int formatVersion,
                      const std::u16string& expectedId) {
-    File file;
-    if (!file.Construct(path.c_str(), "rb")) return false;
-    PageFileStream in(&file);
-    if (!in.IsOpen()) return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
+    PageFileReader in;
+    if (!in.Open(path, "LoadHeader")) return false;
     return ReadPageHeader(m, in, width, formatVersion, &expectedId);
 }
 
@@ -702,13 +700,8 @@ bool LoadObjectsFromFile(PageDocImpl* m, bool pageChanged) {
     }
     std::string path;
     if (!PageFilePath(m, &path)) return false;
-    File file;
-    if (!file.Construct(path.c_str(), "rb")) {
-        ORVI_DOC_LOG("LoadObject - file.Construct");
-        return false;
-    }
-    PageFileStream in(&file);
-    if (!in.IsOpen()) return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
+    PageFileReader in;
+    if (!in.Open(path, "LoadObject")) return false;
     if (!ReadPageLayers(m, in)) return false;
     if (!pageChanged) {
         m->changed = false;
