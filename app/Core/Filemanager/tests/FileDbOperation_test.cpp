@@ -675,4 +675,35 @@ TEST_F(FileDbOperationRealTest, OperationsLeaveTheRowsAFreshBuildGives) {
     EXPECT_EQ(kept.size(), 3u + 5u + 5u + 6u);  // notes, pages, texts, tags
 }
 
+// A note without page rows may still have tag rows (a locked note's, read with its password):
+// purging or retiring the note takes them too.
+TEST_F(FileDbOperationRealTest, NoteRowsGoWithTheNoteAlsoWithoutPageRows) {
+    testing::internal::CaptureStdout();
+    real_notes::NoteSpec spec = real_notes::Pages(2);
+    spec.password = "pw";
+    const std::string password = "pw";
+    for (const char* step : {"purge", "retire"}) {
+        SCOPED_TRACE(step);
+        const std::string live = RealNote(data() + "/locked.kvx", spec);
+        Create(live);
+        ASSERT_TRUE(DbManager::syncTagsOfNote(live, &password));
+        ASSERT_EQ(Count("SELECT COUNT(*) FROM TagInfo WHERE path = '" + live + "'"), 2);
+        ASSERT_EQ(Count("SELECT COUNT(*) FROM PageInfo"), 0);
+        if (std::string(step) == "purge") {
+            const std::string binned = trash() + "/locked.kvx";
+            MoveOnDisk(live, binned);
+            ASSERT_EQ(FileDbOperation::fileDeleted(live, binned), 1);
+            std::filesystem::remove(binned);
+            ASSERT_EQ(FileDbOperation::fileDeleteComplete(binned), 1);
+            ASSERT_EQ(FileDbOperation::deleteTrashRecord(binned), 1);
+        } else {
+            ASSERT_EQ(FileDbOperation::retireFileRecord(live), 1);
+            std::filesystem::remove(live);
+        }
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM TagInfo"), 0);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM TextInfo"), 0);
+    }
+    testing::internal::GetCapturedStdout();
+}
+
 }  // namespace

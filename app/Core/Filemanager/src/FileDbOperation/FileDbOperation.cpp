@@ -96,12 +96,15 @@ void MoveDependentRows(const std::string& from, const std::string& to) {
     Rows::require(DbManager::renameTagPath(from, to));
 }
 
+// Text and tag rows go also when the note has no page rows (tag rows read with a locked note's
+// password, a build that was stopped): none may outlive the note.
 void DropDependentRows(RowTransaction& change, const std::string& path) {
     std::vector<PageInfoRecord> pages;
-    if (!Rows::found([&] { return DbManager::getPageInfoList(path, pages); })) return;
-    const std::string root = programPaths().thumbnailCache;
-    for (const PageInfoRecord& page : pages) change.removeAfterCommit(root, page.thumbnailPath);
-    Rows::require(DbManager::deletePageInfo(path));
+    if (Rows::found([&] { return DbManager::getPageInfoList(path, pages); })) {
+        const std::string root = programPaths().thumbnailCache;
+        for (const PageInfoRecord& page : pages) change.removeAfterCommit(root, page.thumbnailPath);
+        Rows::require(DbManager::deletePageInfo(path));
+    }
     Rows::require(DbManager::deleteTextInfo(path));
     Rows::require(DbManager::deleteTagsOfPath(path));
 }
