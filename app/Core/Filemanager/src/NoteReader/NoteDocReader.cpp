@@ -144,17 +144,15 @@ bool ReadPage(Orvi::PageDoc& page, NotePageContent& out) {
     return ReadTags(page, out.tags) && ReadTexts(page, out.texts);
 }
 
-// The summary every note gives without a password: favourite, application name and orientation
-// from the end tag; for a locked note also the cover picture's name, taken out of the archive
-// into a scratch folder that goes again (an open note gives it from its cache folder).
-bool ReadSummary(const SdkText& file, const std::string& cacheRoot, bool withCover,
-                 NoteContent& content) {
+// The summary a locked note gives without its password: favourite, application name and
+// orientation from the end tag, and the cover picture's name, taken out of the archive into a
+// scratch folder that goes again.
+bool ReadSummary(const SdkText& file, const std::string& cacheRoot, NoteContent& content) {
     Orvi::String appName;
     if (!appName.Construct() || !Orvi::NoteFile::GetAppName(file.get(), &appName)) return false;
     content.appName = Utf8Of(&appName);
     content.isFavorite = Orvi::NoteFile::IsFavorite(file.get());
     content.orientation = Orvi::NoteFile::GetOrientation(file.get());
-    if (!withCover) return true;
     Orvi::String picture;
     if (!picture.Construct()) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     if (Orvi::NoteFile::GetCoverImage(SdkText(cacheRoot).get(), file.get(), &picture)) {
@@ -220,11 +218,16 @@ bool NoteDocReader::read(const std::string& path, const std::string* password,
     PathGate gate(path);
     const SdkText file(path);
     content.isLocked = Orvi::NoteFile::IsLocked(file.get());
-    if (!ReadSummary(file, cacheRoot, content.isLocked, content)) {
-        content = NoteContent();
-        return false;
+    if (content.isLocked) {
+        if (!ReadSummary(file, cacheRoot, content)) {
+            content = NoteContent();
+            return false;
+        }
+        if (!password) return true;
+    } else {
+        // The open note gives the rest of the summary.
+        content.isFavorite = Orvi::NoteFile::IsFavorite(file.get());
     }
-    if (content.isLocked && !password) return true;
     if (!ReadDocument(file, content.isLocked ? password : nullptr, cacheRoot, content)) {
         Orvi::LastErrorKeeper keep;
         const bool locked = content.isLocked;
