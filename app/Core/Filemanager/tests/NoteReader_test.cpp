@@ -15,6 +15,8 @@
 #include "RealNotes.h"
 #include "kavel_test/Files.h"
 #include "orvi/Error.h"
+#include "orvi/NoteDoc.h"
+#include "orvi/PageDoc.h"
 
 namespace {
 
@@ -226,6 +228,15 @@ TEST_F(NoteReaderTest, TheDatabaseLayerUsesThisReaderUnlessAnotherIsSet) {
     ASSERT_TRUE(DbManager::syncTagsOfNote(path, nullptr));
     EXPECT_EQ(Sql("SELECT tag, pageIndex, IsLocked FROM TagInfo ORDER BY pageIndex, tag"),
               (std::vector<std::string>{"tag-0|0|0", "b|1|0", "c|1|0"}));
+
+    // Rebuilt from the file after the note changed: the old rows go, the file's come back.
+    ASSERT_TRUE(Edit(path, [](Orvi::NoteDoc& note) {
+        return note.GetPage(0)->RemoveTag(kavel_test::Str("tag-0").get()) &&
+               note.GetPage(1)->AddTag(kavel_test::Str("d").get());
+    }));
+    ASSERT_TRUE(DbManager::deleteTagsWhere({path}));
+    EXPECT_EQ(Sql("SELECT tag, pageIndex FROM TagInfo ORDER BY pageIndex, tag"),
+              (std::vector<std::string>{"b|1", "c|1", "d|1"}));
 }
 
 }  // namespace
