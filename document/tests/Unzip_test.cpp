@@ -278,6 +278,57 @@ TEST(Unzip, EntriesNeverLeaveTheDestination) {
     }
 }
 
+// Keeping existing files (overwrite false) keeps regular files as they are, while a link at an
+// entry's place, or a folder link on its way, is refused as in any extraction.
+TEST(Unzip, KeptFilesStayAndLinksOutAreStillRefused) {
+    struct Case {
+        std::string name;
+        enum { kRegular, kFileLink, kDanglingLink, kFolderLink } kind;
+        bool ok;
+    } cases[] = {
+        {"kept.txt", Case::kRegular, true},
+        {"linked.txt", Case::kFileLink, false},
+        {"dangling.txt", Case::kDanglingLink, false},
+        {"link/inner.txt", Case::kFolderLink, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::create_directories(dir / "outside");
+        std::filesystem::create_directories(dir / "dest");
+        WriteFile(dir / "outside/target.txt", "outside");
+        WriteFile(dir / "outside/inner.txt", "outside");
+        switch (c.kind) {
+            case Case::kRegular:
+                WriteFile(dir / "dest/kept.txt", "mine");
+                break;
+            case Case::kFileLink:
+                std::filesystem::create_symlink(dir / "outside/target.txt",
+                                                dir / "dest/linked.txt");
+                break;
+            case Case::kDanglingLink:
+                std::filesystem::create_symlink(dir / "outside/new.txt", dir / "dest/dangling.txt");
+                break;
+            case Case::kFolderLink:
+                std::filesystem::create_symlink(dir / "outside", dir / "dest/link");
+                break;
+        }
+        const std::string path = dir / "a.zip";
+        WriteRawArchive(path, {c.name});
+        auto z = Str(path);
+        auto d = Str(dir / "dest");
+        EXPECT_EQ(Unzip::Unzip2(z.get(), d.get(), nullptr, false, nullptr), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(ReadFile(dir / "dest/kept.txt"), "mine");
+        } else {
+            EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+        }
+        EXPECT_EQ(ReadFile(dir / "outside/target.txt"), "outside");
+        EXPECT_EQ(ReadFile(dir / "outside/inner.txt"), "outside");
+        EXPECT_FALSE(Exists(dir / "outside/new.txt"));
+    }
+}
+
 TEST(Unzip, AnEntryThatCannotBeWrittenFailsTheExtraction) {
     TempDir dir;
     const std::string path = PackToFile(dir, nullptr);

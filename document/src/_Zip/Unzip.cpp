@@ -134,6 +134,12 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
     const size_t slash = name.find_last_of('/');
     const std::string bare = slash == std::string::npos ? name : name.substr(slash + 1);
     const std::string target = destDir + "/" + name;
+    // A regular file at the top of the destination that is kept as it is: nothing is written,
+    // so neither the containment check nor the entry itself is needed.
+    struct stat kept;
+    if (!overwrite && !bare.empty() && slash == std::string::npos &&
+        ::lstat(target.c_str(), &kept) == 0 && S_ISREG(kept.st_mode))
+        return UNZ_OK;
     if (!IsInside(destDir, target)) {
         ORVI_DOC_LOG("entry name leaves the destination, refused: %s", LogPath(rawName));
         return UNZ_BADZIPFILE;
