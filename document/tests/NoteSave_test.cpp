@@ -1042,6 +1042,21 @@ protected:
         fs::remove_all(dir / "app/OrviSDK30");
         ASSERT_TRUE(Open(note, notePath, password));
     }
+    // Python's zipfile reads every entry (with the password), "end_tag.bin" last and equal to
+    // the bytes that end the file.
+    std::string PythonReads(const std::string& path, const char* password) {
+        const std::string script = dir / "read.py";
+        WriteFile(script,
+                  "import sys, zipfile\n"
+                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                  "if len(sys.argv) > 2: z.setpassword(sys.argv[2].encode())\n"
+                  "names = z.namelist()\n"
+                  "assert names[-1] == 'end_tag.bin', names\n"
+                  "for n in names: z.read(n)\n"
+                  "assert open(sys.argv[1], 'rb').read().endswith(z.read('end_tag.bin'))\n");
+        return "python3 " + Q(script) + " " + Q(path) +
+               (password ? " " + std::string(password) : "") + " >/dev/null 2>&1";
+    }
     static std::string UnzipTest(const std::string& path, const char* password) {
         return "unzip -qq -t " + (password ? "-P " + std::string(password) + " " : "") + Q(path) +
                " >/dev/null 2>&1";
@@ -1087,6 +1102,7 @@ TEST_F(NoteRoundTripTest, ARichNoteReadsBackEqualWithAndWithoutPasswordAfterPage
             note.Close(true);
         }
         EXPECT_EQ(Shell(UnzipTest(notePath, password)), 0);
+        EXPECT_EQ(Shell(PythonReads(notePath, password)), 0);
         std::vector<zip_test::CentralEntry> entries;
         ASSERT_TRUE(zip_test::ReadCentral(ReadFile(notePath), &entries));
         for (const auto& e : entries) {

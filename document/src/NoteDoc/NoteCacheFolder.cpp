@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "NoteDoc/NoteCacheFiles.h"
@@ -24,12 +26,12 @@ namespace {
 
 bool CopyTree(const std::string& destination, const std::string& source) {
     if (::mkdir(destination.c_str(), 0700) != 0) return false;
-    DIR* dir = ::opendir(source.c_str());
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(source.c_str()), ::closedir);
     if (!dir) return false;
     bool ok = true;
     while (ok) {
         errno = 0;
-        const dirent* entry = ::readdir(dir);
+        const dirent* entry = ::readdir(dir.get());
         if (!entry) {
             ok = errno == 0;
             break;
@@ -47,7 +49,6 @@ bool CopyTree(const std::string& destination, const std::string& source) {
             ok = OrviCopyFile1(to.c_str(), from.c_str());
         }  // links and special files are left behind
     }
-    ::closedir(dir);
     return ok;
 }
 
@@ -139,11 +140,12 @@ bool CopyNoteDirectory(const std::string& destination, const std::string& source
 }
 
 int32_t GetDirectorySize(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
+    // Closed on every way out, an allocation failure's exception included.
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) return 0;
     int64_t total = 0;
     for (;;) {
-        const dirent* entry = ::readdir(dir);
+        const dirent* entry = ::readdir(dir.get());
         if (!entry) break;
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
@@ -168,7 +170,6 @@ int32_t GetDirectorySize(const std::string& folder) {
             break;
         }
     }
-    ::closedir(dir);
     return static_cast<int32_t>(total);
 }
 
