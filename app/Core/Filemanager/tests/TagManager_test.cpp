@@ -524,6 +524,15 @@ TEST_F(TagManagerTest, LibraryQuestionsCountLiveNotesBelowTheDataFolderAndCreate
     ASSERT_EQ(FileDbOperation::fileDeleted(trashed, trash() + "/t.kvx"), 1);
     ASSERT_TRUE(TagManager::createTag("created"));
     ASSERT_TRUE(TagManager::createTag("alpha"));
+    // A row of a note outside the data folder (a sibling whose name extends the folder's).
+    FileRecord outside = MakeRow(data() + "2/", "o.kvx");
+    ASSERT_TRUE(DbManager::insertFile(outside));
+    for (const char* tag : {"outside-only", "alpha"}) {
+        TagInfoRecord row;
+        row.tag = tag;
+        row.path = outside.path;
+        ASSERT_TRUE(DbManager::insertTag(row));
+    }
 
     std::vector<std::string> tags;
     ASSERT_TRUE(TagManager::getLibraryTagList(tags));

@@ -263,12 +263,44 @@ bool renameTag(const std::string& oldTag, const std::string& newTag,
 
 // ---- Questions --------------------------------------------------------------------------------
 
+namespace {
+
+// The live notes below the data folder (columns of Files, joined with TagInfo).
+DbCondition LibraryNotes() {
+    DbCondition under;
+    under.whereFixed(DbColumn::Deleted, "= 0")
+        .whereUnder(DbColumn::FolderPath, programPaths().dataRoot);
+    return under;
+}
+
+// The library's tags: each distinct tag of the table (read from its tag index) that some row on a
+// library note carries (found at the first such row), with the created tags.
+std::string LibraryTagsSql(const DbCondition& under) {
+    return "SELECT tag FROM (SELECT DISTINCT tag FROM TagInfo) AS d WHERE EXISTS (SELECT 1 FROM "
+           "TagInfo JOIN Files ON Files.path = TagInfo.path WHERE TagInfo.tag = d.tag AND " +
+           under.sql() + ") UNION SELECT tag FROM TagInfo WHERE path = ?";
+}
+
+std::vector<DbValue> LibraryTagsValues(const DbCondition& under) {
+    std::vector<DbValue> values = under.values();
+    values.emplace_back(std::string(DbManager::kCreatedTagPath));
+    return values;
+}
+
+}  // namespace
+
 int getLibraryTagCount() {
-    return DbManager::getFolderTagCount(programPaths().dataRoot, true);
+    const DbCondition under = LibraryNotes();
+    return DbManager::detail::countOperation("getLibraryTagCount",
+                                             "SELECT COUNT(*) FROM (" + LibraryTagsSql(under) + ")",
+                                             LibraryTagsValues(under), -1);
 }
 
 bool getLibraryTagList(std::vector<std::string>& tags) {
-    return DbManager::getFolderTagList(tags, programPaths().dataRoot, true);
+    const DbCondition under = LibraryNotes();
+    return DbManager::detail::textListOperation(
+        "getLibraryTagList", LibraryTagsSql(under) + " ORDER BY tag COLLATE NOCASE ASC",
+        LibraryTagsValues(under), tags);
 }
 
 int getLibraryTaggedNoteCount(const std::string& tag) {
@@ -277,16 +309,11 @@ int getLibraryTaggedNoteCount(const std::string& tag) {
 
 int getLibraryTagUseCount() {
     // Every tag row of a library note has its tag in the library's list, so the sum over the
-    // list is the number of those rows (rows without a tag name none and count for no tag).
-    DbCondition under;
-    under.whereFixed(DbColumn::Deleted, "= 0")
-        .whereUnder(DbColumn::FolderPath, programPaths().dataRoot);
-    if (!under.valid()) return ORVI_FAIL_AS(-1, kFail, E_INVALID_ARG);
+    // list is the number of those rows: one count over the notes' tag index.
+    const DbCondition under = LibraryNotes();
     return DbManager::detail::countOperation(
         "getLibraryTagUseCount",
-        "SELECT COALESCE(SUM(n), 0) FROM (SELECT COUNT(*) AS n FROM TagInfo JOIN Files ON "
-        "Files.path = TagInfo.path WHERE TagInfo.tag <> '' AND " +
-            under.sql() + " GROUP BY TagInfo.tag)",
+        "SELECT COUNT(*) FROM TagInfo JOIN Files ON Files.path = TagInfo.path WHERE " + under.sql(),
         under.values(), -1);
 }
 
