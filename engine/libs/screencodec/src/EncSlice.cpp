@@ -329,6 +329,7 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
         }
         slot[i] = static_cast<uint8_t>(c);
     }
+    sl->mb_colours = count;
     const int limit = enc->level_mode ? 60 : 255;
     int missing = 0;
     if (sl->palette_valid)
@@ -470,8 +471,8 @@ int residual_bits(const int16_t* r, int count) {
 
 // Exact bits of a lossless n x n residual block (n = 4 or 8) in the scan of its mode: the
 // coefficient block as it would be written, 0 when nothing is coded.
-int lossless_block_bits(int n, int mode, const int16_t* res) {
-    const int bits = lossless_coeffs_bits(n, lossless_scan_kind(mode), res);
+int lossless_block_bits(int n, int mode, const int16_t* res, int limit = INT_MAX) {
+    const int bits = lossless_coeffs_bits(n, lossless_scan_kind(mode), res, limit);
     return bits < 0 ? 1 << 20 : bits;
 }
 
@@ -510,9 +511,15 @@ void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_
         into->mode = modes[m];
         predict_u8(k, top, left, n, into->mode, into->pred);
         alpha_residual(src, into->pred, n, into->mode, lossless, into->res);
-        into->cost = lossless ? lossless_block_bits(n, into->mode, into->res) +
-                                    mode_code_bits(into->mode, l, a)
-                              : residual_bits(into->res, n * n);
+        if (lossless) {
+            // A trial stops counting once it has lost.
+            const int mode_bits = mode_code_bits(into->mode, l, a);
+            into->cost = lossless_block_bits(n, into->mode, into->res,
+                                             m > 0 ? best->cost - mode_bits : INT_MAX) +
+                         mode_bits;
+        } else {
+            into->cost = residual_bits(into->res, n * n);
+        }
         if (m > 0 && trial.cost < best->cost) *best = trial;
     }
     if (every || !lossless) return;
@@ -528,7 +535,8 @@ void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_
         trial.mode = mode;
         predict_u8(k, top, left, n, mode, trial.pred);
         alpha_residual(src, trial.pred, n, mode, true, trial.res);
-        trial.cost = lossless_block_bits(n, mode, trial.res) + mode_code_bits(mode, l, a);
+        const int mode_bits = mode_code_bits(mode, l, a);
+        trial.cost = lossless_block_bits(n, mode, trial.res, best->cost - mode_bits) + mode_bits;
         if (trial.cost < best->cost) *best = trial;
     }
 }
@@ -2378,6 +2386,10 @@ void restore_state(TovricEncSlice* sl, const CoderState* st) {
     sl->palette_valid = st->palette_valid;
 }
 
+// A lossless palette macroblock of this many colours or fewer is not weighed against intra
+// coding: ink on a plain ground, where the palette all but always wins.
+constexpr int kFewColours = 3;
+
 // Fewest bits a lossless intra-coded RGB macroblock takes: mb_type (4) and qp_clamp (1), then
 // per plane split8 and per quadrant split4, a mode code and a coded-block pattern of a bit each.
 constexpr int64_t kMinLosslessIntraBits = 4 + 1 + 3 * (1 + 4 * 3);
@@ -2437,6 +2449,7 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
             }
         }
         if (enc->rgb_mode && enc->qp == 0 && m != Method::kIntra && !sl->bad &&
+            (m == Method::kDpcm || sl->mb_colours > kFewColours) &&
             bits_written(&sl->bw) - before > kMinLosslessIntraBits) {
             // Lossless: a level-DPCM or palette coding against an intra-coded trial; fewer bits
             // win. The trial stops once it has written as many bits as the class's coding (it

@@ -83,6 +83,7 @@ struct alignas(64) TovricEncSlice {
     // Palette kept from one palette macroblock to the next.
     uint8_t palette[256][3]{};
     int palette_count = 0;
+    int mb_colours = 0;  // colours of the last palette macroblock
     int index_bits = 0;
     bool palette_valid = false;
 

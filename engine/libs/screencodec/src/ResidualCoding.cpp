@@ -268,7 +268,7 @@ inline int ue_length(uint32_t v) {
 }
 
 template <int N, typename Index>
-int sized_bits(const Index* scan, const int16_t* res) {
+int sized_bits(const Index* scan, const int16_t* res, int limit) {
     int any = 0;
     for (int k = 0; k < N * N; ++k) any |= res[k];
     if (any == 0) return 0;
@@ -286,18 +286,20 @@ int sized_bits(const Index* scan, const int16_t* res) {
         bits += ue_length(static_cast<uint32_t>(m)) + 1;
         ++count;
         zeros = 0;
+        if (bits >= limit) return bits;
     }
     return count ? bits + ue_length(static_cast<uint32_t>(count - 1)) : 0;
 }
 
 }  // namespace
 
-int lossless_coeffs_bits(int n, int scan_kind, const int16_t* res) {
+int lossless_coeffs_bits(int n, int scan_kind, const int16_t* res, int limit) {
     if (!res) return -1;
     // The scans the lossless block kinds read (kinds outside 0..2 as the plain scans map them).
     if (n == 4)
-        return sized_bits<4>(scan_4x4(scan_kind == 0 || scan_kind == 2 ? scan_kind : 1), res);
-    if (n == 8) return sized_bits<8>(scan_8x8(scan_kind), res);
+        return sized_bits<4>(scan_4x4(scan_kind == 0 || scan_kind == 2 ? scan_kind : 1), res,
+                             limit);
+    if (n == 8) return sized_bits<8>(scan_8x8(scan_kind), res, limit);
     return -1;
 }
 

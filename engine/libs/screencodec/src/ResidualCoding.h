@@ -3,6 +3,7 @@
 // residual elements (the inverses of the decoder's readers).
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "BitStream.h"
@@ -81,8 +82,9 @@ int write_coeffs_sized(BitWriter* w, int n, const uint16_t* level, const uint8_t
                        const uint8_t* sign, int count);
 // Bits write_coeffs_sized spends on a lossless n x n residual block (n = 4 or 8) read in the
 // lossless scan `scan_kind` (0..2): 0 when every value is zero, -1 when a value cannot be coded
-// or n is not 4 or 8. Counts without building the run-level list or writing anything.
-int lossless_coeffs_bits(int n, int scan_kind, const int16_t* res);
+// or n is not 4 or 8. Counts without building the run-level list or writing anything; stops
+// with a count of at least `limit` once the bits reach it.
+int lossless_coeffs_bits(int n, int scan_kind, const int16_t* res, int limit = INT_MAX);
 // Coefficient block of a predicted macroblock: size class 3 (8x8) or 4 (16x16).
 int write_coeffs_large(BitWriter* w, int size_class, const uint16_t* level, const uint8_t* run,
                        const uint8_t* sign, int count);

@@ -348,6 +348,14 @@ TEST(CoefficientWriters, LosslessBitCountMatchesTheWriter) {
                     }
                     ASSERT_EQ(lossless_coeffs_bits(n, kind, res), want)
                         << "n " << n << " kind " << kind << " density " << density;
+                    // With a limit: the exact count below it, else a count that reaches it.
+                    for (const int64_t limit : {want / 2, want, want + 1}) {
+                        const int got = lossless_coeffs_bits(n, kind, res, static_cast<int>(limit));
+                        if (want < limit)
+                            ASSERT_EQ(got, want) << limit;
+                        else
+                            ASSERT_GE(got, limit) << want;
+                    }
                 }
     int16_t res[64] = {};
     EXPECT_EQ(lossless_coeffs_bits(4, 0, res), 0);
