@@ -267,6 +267,27 @@ inline int ue_length(uint32_t v) {
     return 2 * bit_length(v + 1) - 1;
 }
 
+// Bits of a coefficient of the PAIR table (its code and sign) by level and run, 0 where the
+// pair has no entry.
+struct PairBits {
+    uint8_t len[35][38];
+};
+
+constexpr PairBits make_pair_bits() {
+    PairBits b{};
+    for (int level = 1; level <= 34; ++level)
+        for (int run = 0; run <= 37; ++run) {
+            const int m = kPairIndex.m[level][run];
+            if (m < 0) continue;
+            int len = 0;
+            for (uint32_t v = static_cast<uint32_t>(m) + 1; v; v >>= 1) ++len;
+            b.len[level][run] = static_cast<uint8_t>(2 * len - 1 + 1);
+        }
+    return b;
+}
+
+constexpr PairBits kPairBits = make_pair_bits();
+
 template <int N, typename Index>
 int sized_bits(const Index* scan, const int16_t* res, int limit) {
     int any = 0;
@@ -281,9 +302,13 @@ int sized_bits(const Index* scan, const int16_t* res, int limit) {
         }
         const int level = v < 0 ? -v : v;
         if (level > 32767) return -1;
-        int64_t m = pair_code(kPairIndex, level, zeros);
-        if (m < 0) m = 127 + ((static_cast<int64_t>(level) - 1) << (2 * log2_of(N))) + zeros;
-        bits += ue_length(static_cast<uint32_t>(m)) + 1;
+        const int known = level <= 34 && zeros <= 37 ? kPairBits.len[level][zeros] : 0;
+        if (known) {
+            bits += known;
+        } else {
+            const int64_t m = 127 + ((static_cast<int64_t>(level) - 1) << (2 * log2_of(N))) + zeros;
+            bits += ue_length(static_cast<uint32_t>(m)) + 1;
+        }
         ++count;
         zeros = 0;
         if (bits >= limit) return bits;
