@@ -1681,20 +1681,8 @@ int detail_threshold(int qp) {
     return kDetail[std::clamp(qp, 0, 51)];
 }
 
-// Cost of one motion-vector component offset d: the bits of its signed Exp-Golomb code scaled
-// by a factor that grows with the quantiser (the square root of the rate-distortion lambda).
 int mv_cost(int qp, int d) {
-    static const auto kFactor = [] {
-        std::array<int, 52> f{};
-        for (int q = 0; q < 52; ++q)
-            f[static_cast<size_t>(q)] =
-                std::max(1, static_cast<int>(std::lround(std::sqrt(double{1.0} * rd_lambda(q)))));
-        return f;
-    }();
-    const int f = kFactor[static_cast<size_t>(std::clamp(qp, 0, 51))];
-    if (d == 0) return f / 2;
-    const uint32_t k = d > 0 ? 2u * static_cast<uint32_t>(d) - 1 : 2u * static_cast<uint32_t>(-d);
-    return f * (2 * (bit_length(static_cast<int>(k + 1)) - 1) + 1);
+    return enc_mv_cost(qp, d);
 }
 
 // The availability code of the macroblock, as the decoder computes it for vector prediction.
@@ -2653,6 +2641,25 @@ void intra_unit_alpha(TovricEncoder* enc, TovricEncSlice* sl, bool) {
 }
 
 }  // namespace
+
+int enc_mv_cost(int qp, int d) {
+    // Motion multiplier by quantiser: constant over runs (0-15, 16-19, 20-22, 23-25, 27-28...).
+    static constexpr uint8_t kMvLambda[52] = {1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,
+                                              1,  1,  1,  2,  2,  2,  2,  3,  3,  3,  4,  4,  4,
+                                              5,  6,  6,  7,  8,  9,  10, 11, 13, 14, 16, 18, 20,
+                                              23, 25, 29, 32, 36, 40, 45, 51, 57, 64, 72, 81, 91};
+    // Bits of a component as 2 log2(|d| + 1) + 0.718, plus one for a non-zero offset.
+    static const auto kBits = [] {
+        std::array<double, 2 * kMvCostRange + 1> bits{};
+        for (int i = -kMvCostRange; i <= kMvCostRange; ++i)
+            bits[static_cast<size_t>(i + kMvCostRange)] =
+                2 * std::log2(std::abs(i) + 1.0) + 0.718 + (i != 0 ? 1 : 0);
+        return bits;
+    }();
+    const int lambda = kMvLambda[std::clamp(qp, 0, 51)];
+    const int i = std::clamp(d, -kMvCostRange, kMvCostRange);
+    return static_cast<int>(lambda * kBits[static_cast<size_t>(i + kMvCostRange)]);
+}
 
 void enc_dpcm_setup(TovricEncoder* enc) {
     enc->table.dpcm_vertical = reinterpret_cast<EncSlotFn>(enc->qp == 0 ? dpcm_vertical_lossless

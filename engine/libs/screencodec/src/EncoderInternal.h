@@ -205,6 +205,11 @@ using EncIntraPlaneS16Fn = void (*)(TovricEncoder* enc, TovricEncSlice* sl, int 
                                     const uint16_t* top, const uint16_t* left, const uint16_t* src,
                                     uint16_t* rec, int qp);
 
+// Cost of a motion-vector component offset d at quantiser qp, as the motion search weighs it
+// (offsets beyond kMvCostRange cost as much as kMvCostRange).
+constexpr int kMvCostRange = 256;
+int enc_mv_cost(int qp, int d);
+
 // Fills slots 15-21 for the stream's quantiser, layout and preset (picture set-up).
 void enc_analysis_setup(TovricEncoder* enc);
 // Fills slot 15 for the picture's quantiser (picture start: the rate control may change it).

@@ -1243,6 +1243,29 @@ TEST(EncoderPalette, FewColoursAfterManyTakeTheirOwnPalette) {
     }
 }
 
+// The motion search's cost of a vector component grows with the offset like the bits of its
+// code, scaled by the quantiser's motion multiplier; it is symmetric, and constant over the
+// quantiser runs that share a multiplier.
+TEST(EncoderMotionCost, ComponentCostsByQuantiser) {
+    struct Row {
+        int qp;
+        int cost[5];  // offsets 0 to 4
+    };
+    const Row rows[] = {
+        {0, {0, 3, 4, 5, 6}}, {26, {3, 18, 24, 28, 31}}, {51, {65, 338, 444, 520, 578}}};
+    for (const Row& r : rows)
+        for (int d = 0; d <= 4; ++d) {
+            EXPECT_EQ(enc_mv_cost(r.qp, d), r.cost[d]) << r.qp << " " << d;
+            EXPECT_EQ(enc_mv_cost(r.qp, -d), r.cost[d]) << r.qp << " " << -d;
+        }
+    for (const auto& run : {std::pair{0, 15}, std::pair{16, 19}, std::pair{20, 22},
+                            std::pair{23, 25}, std::pair{27, 28}})
+        for (int qp = run.first; qp <= run.second; ++qp)
+            EXPECT_EQ(enc_mv_cost(qp, 7), enc_mv_cost(run.first, 7)) << qp;
+    for (int d = 1; d < 64; ++d) EXPECT_GE(enc_mv_cost(30, d), enc_mv_cost(30, d - 1)) << d;
+    EXPECT_LT(enc_mv_cost(15, 3), enc_mv_cost(16, 3));
+}
+
 // The stream header's set-up installs the per-stream slots: the DPCM coder by quantiser, the
 // intra unit by layout, the motion search by preset (the full search for preset 5).
 TEST(EncoderSlots, SetUpInstallsTheStreamsRoutines) {
