@@ -404,19 +404,25 @@ TEST_F(RowRefreshTest, TheScribletFolderListsQuickMemosOnly) {
 }
 
 TEST_F(RowRefreshTest, ANoteLockedOutsideTheProgramLosesItsPageRows) {
-    const std::string path = RefreshedNote(data() + "/n.kvx", real_notes::Pages(2));
-    Settle(path, kDiskTime);
-    ASSERT_TRUE(Orvi::NoteFile::Lock(Str(cache()).get(), Str(path).get(), Str("secret").get()));
-    SetTime(path, kDiskTime + 5);
+    // Also when its page rows were lost already: its text and tag rows go all the same.
+    for (const bool pageRowsLost : {false, true}) {
+        SCOPED_TRACE(pageRowsLost);
+        const std::string path = RefreshedNote(
+            data() + "/n" + std::to_string(pageRowsLost) + ".kvx", real_notes::Pages(2));
+        Settle(path, kDiskTime);
+        if (pageRowsLost) Sql("DELETE FROM PageInfo WHERE path = '" + path + "'");
+        ASSERT_TRUE(Orvi::NoteFile::Lock(Str(cache()).get(), Str(path).get(), Str("secret").get()));
+        SetTime(path, kDiskTime + 5);
 
-    EXPECT_EQ(RowRefresh::refreshFileRecord(path), RowRefresh::kInserted);
-    const FileRecord row = LiveRow(path);
-    EXPECT_EQ(row.IsLocked, 1);
-    EXPECT_EQ(row.ModifiedTime, kDiskTime + 5);
-    EXPECT_EQ(RowCount("PageInfo", path), 0);
-    EXPECT_EQ(RowCount("TextInfo", path), 0);
-    EXPECT_EQ(RowCount("TagInfo", path), 0);
-    EXPECT_TRUE(Thumbs().empty());
+        EXPECT_EQ(RowRefresh::refreshFileRecord(path), RowRefresh::kInserted);
+        const FileRecord row = LiveRow(path);
+        EXPECT_EQ(row.IsLocked, 1);
+        EXPECT_EQ(row.ModifiedTime, kDiskTime + 5);
+        EXPECT_EQ(RowCount("PageInfo", path), 0);
+        EXPECT_EQ(RowCount("TextInfo", path), 0);
+        EXPECT_EQ(RowCount("TagInfo", path), 0);
+    }
+    EXPECT_EQ(Thumbs().size(), 2u);  // those of the note whose page rows were lost
 }
 
 TEST_F(RowRefreshTest, FoldersAndPathsAreTakenExactly) {

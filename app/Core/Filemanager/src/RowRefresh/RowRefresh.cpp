@@ -240,9 +240,13 @@ int refreshFileRecord(const std::string& path, int syncKind, const SyncValues* s
                 record.EvernoteSyncTime = LocalChangeEvernoteSyncTime(record);
             Rows::require(DbManager::updateFile(record));
         } else {
-            // Page rows left by an earlier run for this path are replaced, not doubled.
+            // Rows left by an earlier run for this path are replaced, not doubled; a locked
+            // note has no page, text or tag rows.
             if (isNote) DropPageRows(change, path);
-            if (unlockedNote) NoteRows::detail::writePageRows(change, pages);
+            if (unlockedNote)
+                NoteRows::detail::writePageRows(change, pages);
+            else if (isNote)
+                Rows::require(DbManager::deleteTagsOfPath(path));
             Rows::require(DbManager::insertFileRecord(record));
         }
         // Stopped meanwhile: the whole change is abandoned.
