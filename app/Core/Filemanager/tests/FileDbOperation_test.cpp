@@ -706,4 +706,38 @@ TEST_F(FileDbOperationRealTest, NoteRowsGoWithTheNoteAlsoWithoutPageRows) {
     testing::internal::GetCapturedStdout();
 }
 
+// A note moved in from outside the library gets its rows from the file: all of them when it can
+// be read, the summary alone when it is locked.
+TEST_F(FileDbOperationRealTest, MoveOfARealNoteWithoutARowBuildsItsRows) {
+    testing::internal::CaptureStdout();
+    real_notes::NoteSpec open = real_notes::Pages(3);
+    open.pages[2].tags.push_back("found");
+    real_notes::NoteSpec locked = real_notes::Pages(2);
+    locked.password = "pw";
+    locked.favorite = true;
+    const std::string a = RealNote(data() + "/in/open.kvx", open);
+    const std::string b = RealNote(data() + "/in/locked.kvx", locked);
+    ASSERT_EQ(FileDbOperation::fileMove(dir() / "outside/open.kvx", a), 1);
+    ASSERT_EQ(FileDbOperation::fileMove(dir() / "outside/locked.kvx", b), 1);
+    testing::internal::GetCapturedStdout();
+    FileRecord row;
+    ASSERT_TRUE(Live(a, row));
+    EXPECT_EQ(row.InnerNoteCount, 3);
+    EXPECT_EQ(row.HasTag, 1);
+    EXPECT_EQ(row.IsLocked, 0);
+    EXPECT_EQ(
+        Sql("SELECT pageIndex, text FROM TextInfo WHERE path = '" + a + "' ORDER BY pageIndex"),
+        (std::vector<std::string>{"0|text of page 0", "1|text of page 1", "2|text of page 2"}));
+    EXPECT_EQ(Sql("SELECT tag FROM TagInfo WHERE path = '" + a + "' ORDER BY tag"),
+              (std::vector<std::string>{"found", "tag-0", "tag-1", "tag-2"}));
+    EXPECT_EQ(Pages(a).size(), 3u);
+    ASSERT_TRUE(Live(b, row));
+    EXPECT_EQ(row.IsLocked, 1);
+    EXPECT_EQ(row.HasFavorites, 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PageInfo WHERE path = '" + b + "'") +
+                  Count("SELECT COUNT(*) FROM TextInfo WHERE path = '" + b + "'") +
+                  Count("SELECT COUNT(*) FROM TagInfo WHERE path = '" + b + "'"),
+              0);
+}
+
 }  // namespace
