@@ -1,6 +1,8 @@
 #include "orvi/Uuid.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <set>
@@ -70,6 +72,41 @@ TEST(Uuid, ReplacesPreviousTextAndToleratesNull) {
     Orvi::Uuid::Generate(&s);
     EXPECT_EQ(s.GetLength(), 36);
     Orvi::Uuid::Generate(nullptr);
+}
+
+// A child process made while a thread has generated ids goes on with ids of its own, none of
+// them one its parent makes.
+TEST(Uuid, AForkedChildMakesIdsOfItsOwn) {
+    const std::string before = NewUuid();
+    ASSERT_EQ(before.size(), 36u);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    constexpr int kEach = 200;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        for (int i = 0; i < kEach; ++i) {
+            const std::string id = NewUuid();
+            if (id.size() != 36 || ::write(fds[1], id.data(), id.size()) != 36) ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::set<std::string> seen{before};
+    for (int i = 0; i < kEach; ++i) seen.insert(NewUuid());
+    char id[36];
+    int fromChild = 0;
+    while (::read(fds[0], id, sizeof id) == static_cast<ssize_t>(sizeof id)) {
+        seen.insert(std::string(id, sizeof id));
+        ++fromChild;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(fromChild, kEach);
+    EXPECT_EQ(seen.size(), size_t{2 * kEach + 1});
 }
 
 }  // namespace
