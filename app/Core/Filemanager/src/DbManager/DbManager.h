@@ -171,6 +171,15 @@ bool get(const DbCondition& condition, FileRecord& record);
 // list; true when at least one row was read.
 bool getFileList(const DbCondition* condition, const DbOrder* order, std::vector<FileRecord>& list);
 int getFileCount(const DbCondition* condition);
+// What a refresh compares of each row meeting the condition, in no particular order (appended;
+// true when at least one row was read).
+struct FileStamp {
+    std::string path;
+    int64_t ModifiedTime = 0;
+    int32_t InnerNoteCount = 0;
+    uint8_t IsFolder = 0;
+};
+bool getFileStamps(const DbCondition* condition, std::vector<FileStamp>& list);
 // Sum of the page counts of the live, unlocked notes.
 int64_t getLibraryPageCount();
 bool getPathBySyncName(const std::string& syncName, std::string& path);

@@ -358,6 +358,27 @@ bool getFileList(const DbCondition* condition, const DbOrder* order,
     });
 }
 
+bool getFileStamps(const DbCondition* condition, std::vector<FileStamp>& list) {
+    return guarded("getFileStamps", false, [&] {
+        SQLiteDBHelper& db = openDatabase();
+        std::string sql = "SELECT path, ModifiedTime, InnerNoteCount, IsFolder FROM Files";
+        std::vector<DbValue> values;
+        detail::appendWhere(sql, values, condition);
+        std::vector<FileStamp> rows;
+        for (SQLiteQuery query = db.runQuery(sql, values); !query.isAtEnd(); query.advance()) {
+            FileStamp& row = rows.emplace_back();
+            RequireRow(detail::readTextAt(query, 0, row.path) &&
+                       detail::readInt64At(query, 1, row.ModifiedTime) &&
+                       detail::readInt32At(query, 2, row.InnerNoteCount) &&
+                       detail::readFlagAt(query, 3, row.IsFolder));
+        }
+        if (rows.empty()) return false;
+        list.insert(list.end(), std::make_move_iterator(rows.begin()),
+                    std::make_move_iterator(rows.end()));
+        return true;
+    });
+}
+
 int getFileCount(const DbCondition* condition) {
     return guarded("getFileCount", 0, [&] {
         SQLiteDBHelper& db = openDatabase();

@@ -111,6 +111,17 @@ bool LiveRowOutside(const std::string& path, FileRecord& row, bool& failed) {
     }
 }
 
+// Whether the path has a Files row in any state (true also when that cannot be read: its page
+// rows are then left alone).
+bool HasAnyRow(const std::string& path) {
+    try {
+        FileRecord row;
+        return FileDbOperation::detail::rowOf(path, row);
+    } catch (const RowFailure&) {
+        return true;
+    }
+}
+
 // The recycle bin: rows of trash entries that are gone from disk are dropped with the entry's
 // note rows, one entry per change.
 void DropVanishedTrashEntries() {
@@ -128,10 +139,9 @@ void DropVanishedTrashEntries() {
     }
 }
 
-// Page rows of paths without any Files row, with their thumbnails (inside the thumbnail folder).
-void DropOrphanPageRows() {
-    std::vector<std::string> paths;
-    if (!DbManager::getOrphanPagePaths(paths)) return;
+// Page rows of the paths without any Files row, with their thumbnails (inside the thumbnail
+// folder).
+void DropOrphanPageRows(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         Rows::run("refresh", false, [&](RowTransaction& change) {
             FileRecord row;
@@ -264,23 +274,20 @@ bool RefreshRun::run(const std::string& folder) {
     const ProgramPaths places = programPaths();
     Refresh::Body& body = *self.m_body;
 
-    // 1. Rows without a path, the recycle bin's vanished entries, page rows of no note.
+    // 1. Rows without a path, the recycle bin's vanished entries.
     DbManager::deleteFilesWithoutPath();
     DropVanishedTrashEntries();
-    DropOrphanPageRows();
 
     // 2. The rows to reconcile, and the page-row count of every note.
+    const bool wholeLibrary = folder == places.dataRoot;
     DbCondition condition;
-    if (folder == places.dataRoot)
+    if (wholeLibrary)
         DbManager::makeFileListCondition(8, "", condition);
     else
         DbManager::makeFileListCondition(5, folder, condition);
-    DbOrder order;
-    DbManager::makeFileListOrder(4, 0, 0, order);
-    std::vector<FileRecord> rows;
+    std::vector<DbManager::FileStamp> rows;
     Orvi::Error::SetError(0);
-    if (!DbManager::getFileList(&condition, &order, rows) && Orvi::Error::GetError() != 0)
-        return false;
+    if (!DbManager::getFileStamps(&condition, rows) && Orvi::Error::GetError() != 0) return false;
     std::vector<std::pair<std::string, int32_t>> pageCounts;
     Orvi::Error::SetError(0);
     if (!DbManager::getPageCountsByPath(pageCounts) && Orvi::Error::GetError() != 0) return false;
@@ -300,10 +307,22 @@ bool RefreshRun::run(const std::string& folder) {
     pagesOfPath.reserve(pageCounts.size());
     for (auto& [path, count] : pageCounts) pagesOfPath.emplace(std::move(path), count);
     pageCounts.clear();
+
+    // 3. Page rows of no note. Over the whole library only paths without a live row can be such;
+    // they are few, and each is looked up on its own.
+    std::vector<std::string> orphans;
+    if (wholeLibrary) {
+        for (const auto& [path, count] : pagesOfPath) {
+            if (!rowOfPath.count(path) && !HasAnyRow(path)) orphans.push_back(path);
+        }
+    } else {
+        DbManager::getOrphanPagePaths(orphans);
+    }
+    DropOrphanPageRows(orphans);
     std::unordered_set<std::string> matched;
     matched.reserve(rows.size());
 
-    // 3. Every local item: up-to-date rows are confirmed, the others written.
+    // 4. Every local item: up-to-date rows are confirmed, the others written.
     const int32_t total = static_cast<int32_t>(std::min<size_t>(local.size(), INT32_MAX));
     for (size_t k = 0; k < local.size(); ++k) {
         if (self.m_stop.load()) {
@@ -312,7 +331,7 @@ bool RefreshRun::run(const std::string& folder) {
         }
         const std::string& path = local[k];
         const auto found = rowOfPath.find(path);
-        const FileRecord* row = found == rowOfPath.end() ? nullptr : &rows[found->second];
+        const DbManager::FileStamp* row = found == rowOfPath.end() ? nullptr : &rows[found->second];
         if (row && path == places.scribletFolder) continue;
         int64_t time = 0;
         const Entry entry = EntryAt(path, time);
@@ -350,9 +369,9 @@ bool RefreshRun::run(const std::string& folder) {
         syncNote(path, &content);
     }
 
-    // 4. Rows whose item is gone: retired when synced, else purged; the Scriblet folder stays.
+    // 5. Rows whose item is gone: retired when synced, else purged; the Scriblet folder stays.
     if (matched.size() != rows.size()) {
-        for (const FileRecord& row : rows) {
+        for (const DbManager::FileStamp& row : rows) {
             if (matched.count(row.path) || row.path == places.scribletFolder) continue;
             if (self.m_stop.load()) return false;
             Rows::run("refresh", false, [&](RowTransaction& change) {
@@ -368,7 +387,7 @@ bool RefreshRun::run(const std::string& folder) {
         }
     }
 
-    // 5. The recycle bin again, for entries the steps above left without a file.
+    // 6. The recycle bin again, for entries the steps above left without a file.
     DropVanishedTrashEntries();
     return true;
 }
