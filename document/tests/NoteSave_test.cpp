@@ -833,27 +833,30 @@ TEST_F(ObjectBackupTest, ASecondRestoreReplacesTheFirstAndAPlacedObjectLivesOnIt
     const ObjectList* first = target.RestoreObjectList(Str(backupPath).get());
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->GetCount(), 4);
-    const std::string text = Describe(first->Get(1));
-    // The caller puts the text box on a page; the note's next restore lets go of the rest.
-    ObjectBase* placed = first->Get(1);
-    ASSERT_TRUE(target.GetPage(0)->AppendObject(placed));
+    const std::string text = Describe(first->Get(1)), image = Describe(first->Get(2));
+    // The caller puts the text box and the image on a page; the note's next restore lets go of
+    // the rest.
+    ASSERT_TRUE(target.GetPage(0)->AppendObject(first->Get(1)));
+    ASSERT_TRUE(target.GetPage(0)->AppendObject(first->Get(2)));
     const ObjectList* second = target.RestoreObjectList(Str(dir / "two.kvx").get());
     EXPECT_EQ(second, first);
     ASSERT_EQ(second->GetCount(), 2);
     EXPECT_EQ(second->Get(0)->GetType(), ObjectBase::TYPE_TEXT_BOX);
     EXPECT_EQ(second->Get(1)->GetType(), ObjectBase::TYPE_STROKE);
-    ASSERT_EQ(target.GetPage(0)->GetObjectCount(true), 1);
-    EXPECT_EQ(Describe(target.GetPage(0)->GetObjectList()->Get(0)), text);
-    // The page keeps its object across a save.
+    EXPECT_EQ(DescribeAll(target.GetPage(0)->GetObjectList()),
+              (std::vector<std::string>{text, image}));
+    // The page keeps its objects across a save, the picture included, also once the note's
+    // cache folder and the restores' folders are gone.
     ASSERT_TRUE(target.Save(Str(notePath).get()));
     target.Close(true);
     // Everything the restores made is gone with the note.
     EXPECT_EQ(ObjectInstanceManager::Count(), objectsBefore);
+    fs::remove_all(dir / "app/OrviSDK30");
     NoteDoc again;
     ASSERT_TRUE(Open(again, notePath));
     ASSERT_TRUE(again.GetPage(0)->LoadObject());
-    ASSERT_EQ(again.GetPage(0)->GetObjectCount(true), 1);
-    EXPECT_EQ(Describe(again.GetPage(0)->GetObjectList()->Get(0)), text);
+    EXPECT_EQ(DescribeAll(again.GetPage(0)->GetObjectList()),
+              (std::vector<std::string>{text, image}));
     again.Close(true);
 }
 
