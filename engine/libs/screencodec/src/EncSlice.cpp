@@ -2342,6 +2342,32 @@ void run_method(TovricEncoder* enc, TovricEncSlice* sl, Method m, bool clamp) {
     }
 }
 
+// A palette macroblock of this many colours or fewer is not weighed against intra coding at
+// quantiser 0 nor at presets 1 to 3: ink on a plain ground, where the palette all but always
+// wins.
+constexpr int kFewColours = 3;
+
+// A palette worth weighing against intra coding at presets 1 to 3: more than a few colours
+// whose samples change little from pixel to pixel for the bits the palette takes (translucent
+// colour over ruled paper). Antialiased ink on a plain ground, where the palette wins, changes
+// sharply.
+constexpr int64_t kSmoothActivityPerBit = 2048;
+
+bool smooth_palette(const TovricEncSlice* sl, int64_t palette_bits) {
+    if (sl->mb_colours <= kFewColours || palette_bits <= 0) return false;
+    int64_t activity = 0;
+    for (int p = 0; p < 3; ++p) {
+        const uint8_t* s = sl->src[p];
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const int i = 16 * y + x;
+                if (x) activity += (s[i] - s[i - 1]) * (s[i] - s[i - 1]);
+                if (y) activity += (s[i] - s[i - 16]) * (s[i] - s[i - 16]);
+            }
+    }
+    return activity < kSmoothActivityPerBit * palette_bits;
+}
+
 // A macroblock that is not intra-coded after all: its units count as DC for the neighbours.
 void clear_modes(TovricEncSlice* sl) {
     for (int p = 0; p < 3; ++p) set_units(sl, p, 0, 0, 4, kIntraDc);
@@ -2374,10 +2400,6 @@ void restore_state(TovricEncSlice* sl, const CoderState* st) {
     sl->palette_valid = st->palette_valid;
 }
 
-// A lossless palette macroblock of this many colours or fewer is not weighed against intra
-// coding: ink on a plain ground, where the palette all but always wins.
-constexpr int kFewColours = 3;
-
 // Fewest bits a lossless intra-coded RGB macroblock takes: mb_type (4) and qp_clamp (1), then
 // per plane split8 and per quadrant split4, a mode code and a coded-block pattern of a bit each.
 constexpr int64_t kMinLosslessIntraBits = 4 + 1 + 3 * (1 + 4 * 3);
@@ -2402,8 +2424,10 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
         const int64_t before = bits_written(&sl->bw);
         run_method(enc, sl, m, clamp);
         // Presets 4 and 5 weigh the class's coding against an intra-coded trial; presets 1 to 3
-        // take the class's choice as it stands.
-        const bool compare = enc->preset >= 4;
+        // only a palette of smooth content, and otherwise take the class's choice as it stands.
+        const bool compare =
+            enc->preset >= 4 || (m == Method::kPalette && intra_ok &&
+                                 smooth_palette(sl, bits_written(&sl->bw) - before));
         if (compare && m != Method::kIntra && intra_ok && sl->slice_type == 0 && !sl->bad) {
             // A level-DPCM or palette coding against an intra-coded trial: with weight 0 fewer
             // bits win; otherwise the trial wins with fewer bits and less distortion, loses

@@ -1266,6 +1266,21 @@ TEST(EncoderMotionCost, ComponentCostsByQuantiser) {
     EXPECT_LT(enc_mv_cost(15, 3), enc_mv_cost(16, 3));
 }
 
+// A translucent highlighter over ruled paper is smooth colour: at preset 3 its many-coloured
+// palettes are weighed against intra coding, so the lossy picture is smaller than the lossless
+// one.
+TEST(EncoderPalette, SmoothPalettesAreWeighedAtEveryPreset) {
+    for (uint32_t seed : {3u, 8u}) {
+        const auto pic = screen_corpus::make(screen_corpus::Kind::kHighlighter, 160, 160, seed);
+        std::vector<Bytes> lossless, lossy;
+        check_identity({pic}, {0, 3, 1, TOVRIC_CS_BGRA, 1}, 1, "lossless", &lossless);
+        check_identity({pic}, {24, 3, 1, TOVRIC_CS_BGRA, 1}, 1, "lossy", &lossy);
+        ASSERT_EQ(lossless.size(), 1u);
+        ASSERT_EQ(lossy.size(), 1u);
+        EXPECT_LT(lossy[0].size(), lossless[0].size()) << seed;
+    }
+}
+
 // The stream header's set-up installs the per-stream slots: the DPCM coder by quantiser, the
 // intra unit by layout, the motion search by preset (the full search for preset 5).
 TEST(EncoderSlots, SetUpInstallsTheStreamsRoutines) {
