@@ -304,37 +304,54 @@ int bit_length(int v) {
     return v > 0 ? 32 - __builtin_clz(static_cast<unsigned>(v)) : 0;
 }
 
-int find_colour(const uint8_t (*pal)[3], int count, const uint8_t* c) {
+uint32_t colour_key(uint8_t a, uint8_t b, uint8_t c) {
+    return uint32_t{a} | uint32_t{b} << 8 | uint32_t{c} << 16;
+}
+
+int find_key(const uint32_t* keys, int count, uint32_t key) {
     for (int i = 0; i < count; ++i)
-        if (pal[i][0] == c[0] && pal[i][1] == c[1] && pal[i][2] == c[2]) return i;
+        if (keys[i] == key) return i;
     return -1;
 }
 
 void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
     uint8_t colours[256][3];
+    uint32_t keys[256];  // the colours packed into words, for quick comparison
     int count = 0;
-    uint8_t pix[256][3];
+    uint32_t pix[256];
     uint8_t slot[256];  // each pixel's entry in `colours`
     for (int i = 0; i < 256; ++i) {
-        for (int p = 0; p < 3; ++p) pix[i][p] = sl->src[p][i];
-        // Runs of one colour are common: a repeat of the previous pixel is listed already.
-        if (i > 0 && std::memcmp(pix[i], pix[i - 1], 3) == 0) {
+        pix[i] = colour_key(sl->src[0][i], sl->src[1][i], sl->src[2][i]);
+        // Runs of one colour are common, along the row and down the column: a repeat of the
+        // pixel before or above is listed already.
+        if (i > 0 && pix[i] == pix[i - 1]) {
             slot[i] = slot[i - 1];
             continue;
         }
-        int c = find_colour(colours, count, pix[i]);
+        if (i >= 16 && pix[i] == pix[i - 16]) {
+            slot[i] = slot[i - 16];
+            continue;
+        }
+        int c = find_key(keys, count, pix[i]);
         if (c < 0) {
-            c = count;
-            std::memcpy(colours[count++], pix[i], 3);
+            c = count++;
+            keys[c] = pix[i];
+            colours[c][0] = sl->src[0][i];
+            colours[c][1] = sl->src[1][i];
+            colours[c][2] = sl->src[2][i];
         }
         slot[i] = static_cast<uint8_t>(c);
     }
     sl->mb_colours = count;
     const int limit = enc->level_mode ? 60 : 255;
     int missing = 0;
-    if (sl->palette_valid)
+    uint32_t kept[256];
+    if (sl->palette_valid) {
+        for (int i = 0; i < sl->palette_count; ++i)
+            kept[i] = colour_key(sl->palette[i][0], sl->palette[i][1], sl->palette[i][2]);
         for (int i = 0; i < count; ++i)
-            if (find_colour(sl->palette, sl->palette_count, colours[i]) < 0) ++missing;
+            if (find_key(kept, sl->palette_count, keys[i]) < 0) ++missing;
+    }
 
     // The kept palette is reused or extended unless a palette of this macroblock's colours
     // alone takes fewer bits: a long kept palette costs its index width in every run.
@@ -363,8 +380,10 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
     } else if (keep) {
         const int from = sl->palette_count;
         for (int i = 0; i < count; ++i)
-            if (find_colour(sl->palette, sl->palette_count, colours[i]) < 0)
+            if (find_key(kept, from, keys[i]) < 0) {
+                kept[sl->palette_count] = keys[i];
                 std::memcpy(sl->palette[sl->palette_count++], colours[i], 3);
+            }
         sl->index_bits = bit_length(sl->palette_count - 1);
         put(sl, 1, 1);
         put(sl, 0, 1);
@@ -374,6 +393,7 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
             for (int c = 0; c < 3; ++c) put(sl, sl->palette[i][c], 8);
     } else {
         std::memcpy(sl->palette, colours, sizeof(colours[0]) * static_cast<size_t>(count));
+        std::memcpy(kept, keys, sizeof(keys[0]) * static_cast<size_t>(count));
         sl->palette_count = count;
         sl->index_bits = bit_length(count - 1);
         put(sl, 1, 1);
@@ -387,8 +407,7 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
     if (sl->index_bits) {
         // Palette index of each of the macroblock's colours, looked up once.
         int index[256];
-        for (int c = 0; c < count; ++c)
-            index[c] = find_colour(sl->palette, sl->palette_count, colours[c]);
+        for (int c = 0; c < count; ++c) index[c] = find_key(kept, sl->palette_count, keys[c]);
         int pos = 0;
         while (pos < 256) {
             const int idx = index[slot[pos]];
