@@ -193,7 +193,7 @@ inline Picture make(Kind k, int width, int height, uint32_t seed) {
 }
 
 // A sequence of pictures as the canvas produces them: strokes added one batch at a time, a
-// highlighter band laid over the page, and the page scrolled up by a few rows between some of
+// tint laid over a band of the page, and the page scrolled up by a few rows between some of
 // them.
 inline std::vector<Picture> sequence(int width, int height, int count, uint32_t seed) {
     std::vector<Picture> out;
@@ -214,13 +214,12 @@ inline std::vector<Picture> sequence(int width, int height, int count, uint32_t 
             }
             strokes(page, 3, rng);
             if (i % 2 == 1) {
-                // A highlighter band whose yellow keeps red and green of the paper: on paper
-                // only the blue samples change.
-                static const uint8_t kPaperYellow[4] = {0, 250, 250, 110};
-                std::uniform_real_distribution<double> u(0, 1);
-                const double y = u(rng) * height;
-                segment(page, 0.1 * width, y, 0.9 * width, y, std::max(6.0, height / 20.0),
-                        kPaperYellow);
+                // A faint yellow tint laid over a band of the page: only the blue samples
+                // change.
+                const int y0 = static_cast<int>(rng() % static_cast<uint32_t>(height));
+                for (int y = y0; y < std::min(height, y0 + height / 4); ++y)
+                    for (int x = width / 8; x < width - width / 8; ++x)
+                        page.at(x, y)[0] = static_cast<uint8_t>(page.at(x, y)[0] * 7 / 8);
             }
         }
         out.push_back(page);
