@@ -331,6 +331,30 @@ TEST_F(NoteSaveTest, AFailedSavePutsBackOnlyTheBackupsItMadeAndKeepsTheArchive) 
     again.Close(true);
 }
 
+TEST_F(NoteSaveTest, APageFilePutBackByAFailedSaveIsWrittenByTheNextSave) {
+    NoteDoc note;
+    MakeNote(note, 2);
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    PageDoc* page = note.GetPage(1);
+    ObjectBase* box = PageDoc::CreateObject(ObjectBase::TYPE_TEXT_BOX);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(page->AppendObject(box));
+    // The page's file is written, then a later step fails and its older file goes back: the
+    // page must count as unsaved again.
+    g_failStep = "note.note";
+    Doc::SetFaultHook(FailStep);
+    EXPECT_FALSE(note.Save(Str(notePath).get()));
+    Doc::SetFaultHook(nullptr);
+    EXPECT_TRUE(page->IsChanged());
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    note.Close(true);
+    fs::remove_all(dir / "app/OrviSDK30");
+    NoteDoc again;
+    ASSERT_TRUE(Open(again, notePath));
+    EXPECT_EQ(again.GetPage(1)->GetObjectCount(true), 1);
+    again.Close(true);
+}
+
 // Kills the process at the nth fault point it passes.
 std::atomic<int> g_pointsLeft{-1};
 bool KillAtPoint(const char*) {
@@ -1405,6 +1429,75 @@ TEST_F(NoteSaveTest, OnlyASaveToAPathRecomputesTheMinimumFormatVersion) {
     ASSERT_TRUE(Open(again, dir / "stream2.kvx"));
     EXPECT_EQ(again.GetPageCount(), 2);
     again.Close(true);
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of a save fails in turn: each failed save leaves the previous file as it was
+// and the note still unsaved, and the save that finally goes through reads back equal.
+TEST_F(NoteRoundTripTest, ASaveOrAttachThatRunsOutOfMemoryAnywhereKeepsThePreviousFile) {
+    struct Case {
+        const char* name;
+        bool attach;
+    };
+    for (const Case c : {Case{"save", false}, Case{"attach", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "app/OrviSDK30");
+        const std::string target = c.attach ? std::string(dir / "host.jpg") : notePath;
+        fs::remove(target);
+        NoteDoc note;
+        MakeRichNote(note);
+        if (c.attach) {
+            WriteFile(target, "\xFF\xD8 picture bytes \xFF\xD9");
+            ASSERT_TRUE(note.AttachToFile(Str(target).get()));
+        } else {
+            ASSERT_TRUE(note.Save(Str(target).get()));
+        }
+        ASSERT_TRUE(note.GetPage(1)->AppendObject(NewStroke(600, 0xFF123456)));
+        ASSERT_NE(note.AppendPage(), nullptr);
+        const std::vector<std::string> expected = Snapshot(note);
+        const std::string previous = ReadFile(target);
+        const auto path = Str(target);
+        int failures = 0;
+        bool succeeded = false;
+        for (size_t n = 1; !succeeded && n < 100000; n += n < 300 ? 1 : 5) {
+            SCOPED_TRACE(n);
+            bool ok, failed;
+            {
+                kavel_test::FailAllocationNumber fail(n);
+                ok = c.attach ? note.AttachToFile(path.get()) : note.Save(path.get());
+                failed = fail.Failed();
+            }
+            // The first save that goes through, past a failure it got over or with none, ends
+            // the walk; the note it wrote is checked below.
+            if (ok) {
+                succeeded = true;
+                break;
+            }
+            ASSERT_TRUE(failed);
+            ++failures;
+            ASSERT_EQ(ReadFile(target), previous);
+            // The changes still count as unsaved, in the note or in the page.
+            ASSERT_TRUE(note.IsChanged() || note.GetPage(1)->IsChanged());
+        }
+        EXPECT_TRUE(succeeded);
+        EXPECT_GT(failures, 20);
+        EXPECT_NE(ReadFile(target), previous);
+        // No scratch file is left beside the target.
+        for (const auto& entry : fs::directory_iterator(fs::path(target).parent_path()))
+            EXPECT_EQ(entry.path().filename().string().rfind(
+                          fs::path(target).filename().string() + ".", 0),
+                      std::string::npos)
+                << entry.path();
+        note.Close(true);
+        fs::remove_all(dir / "app/OrviSDK30");
+        NoteDoc again;
+        ASSERT_TRUE(Open(again, target));
+        EXPECT_EQ(Snapshot(again), expected);
+        again.Close(true);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteDocImpl.h"
 #include "NoteDoc/NoteDocParts.h"
+#include "PageDoc/PageDocImpl.h"
 #include "_Common/Common.h"
 #include "_Common/LogText.h"
 #include "_EndTag/ReplaceFile.h"
@@ -64,25 +65,25 @@ bool SavePageList(NoteDocImpl& note, std::vector<NotePageEntry>& list, bool rais
                 static_cast<uint32_t>(version) > note.minFormatVersion)
                 note.minFormatVersion = static_cast<uint32_t>(version);
             if (changed) {
-                backups.Before(dir + "/" + name);
+                backups.Before(dir + "/" + name, page);
                 if (!page->Save()) {
                     ORVI_DOC_LOG("=== Start to recover page backup file ===");
                     return false;
                 }
             }
         }
-        AddEntry(zip, name, true);
+        if (!AddEntry(zip, name, true)) return false;
     }
     return true;
 }
 
 }  // namespace
 
-void SaveBackups::Before(const std::string& path) {
+void SaveBackups::Before(const std::string& path, PageDoc* page) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return;
     try {
-        m_noted.push_back({path, st.st_dev, st.st_ino});
+        m_noted.push_back({path, st.st_dev, st.st_ino, page});
     } catch (const std::bad_alloc&) {
         // Not noted: a failure leaves this file's backup where it is rather than guessing.
     }
@@ -106,6 +107,8 @@ void SaveBackups::RestoreAll() {
             continue;
         }
         ORVI_DOC_LOG("=== File[%s] is recovered ===", LogPath(backup.c_str()));
+        // The page's own save of this run is undone: it is unsaved again.
+        if (it->page && it->page->GetImpl()) it->page->GetImpl()->changed = true;
     }
     m_noted.clear();
 }
@@ -122,8 +125,12 @@ bool SavePages(NoteDocImpl& note, Zip& zip, const std::string& newCacheFolder,
     // they are.
     for (const KeptPage& kept : note.keptPages) {
         const std::string name = PageFileName(kept.id);
-        if (name.empty()) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-        AddEntry(zip, name, true);
+        // An entry the list cannot take would leave the page out of the archive.
+        if (name.empty() || !AddEntry(zip, name, true)) {
+            ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+            backups.RestoreAll();
+            return false;
+        }
     }
     ORVI_DOC_LOG("=== End to Save PageDoc ===");
     return true;
@@ -173,7 +180,7 @@ bool SaveNote(NoteDocImpl& note, Zip& zip, SaveBackups& backups) {
     // The page-id lists.
     backups.Before(dir + "/" + kPageIdFile);
     if (!note.SavePageIdInfo()) return fail();
-    AddEntry(zip, kPageIdFile, true);
+    if (!AddEntry(zip, kPageIdFile, true)) return fail();
     std::vector<NoteString> templateIds;
     try {
         for (const NotePageEntry& entry : note.templatePages) templateIds.emplace_back(entry.id);
@@ -183,7 +190,7 @@ bool SaveNote(NoteDocImpl& note, Zip& zip, SaveBackups& backups) {
     }
     backups.Before(dir + "/" + kTemplatePageIdFile);
     if (!SavePageIdList(dir, kTemplatePageIdFile, templateIds)) return fail();
-    AddEntry(zip, kTemplatePageIdFile, true);
+    if (!AddEntry(zip, kTemplatePageIdFile, true)) return fail();
 
     ORVI_DOC_LOG("=== Start to Save NoteDoc Header ===");
     // The attachment table and the attached files.
@@ -191,14 +198,14 @@ bool SaveNote(NoteDocImpl& note, Zip& zip, SaveBackups& backups) {
     if (hasAttachment) {
         backups.Before(dir + "/" + kAttachTableFile);
         if (!SaveAttachTable(dir, note.attachedFiles)) return fail();
-        AddEntry(zip, kAttachTableFile, true);
+        if (!AddEntry(zip, kAttachTableFile, true)) return fail();
         for (const auto& [key, fileName] : note.attachedFiles) {
             std::string name;
             if (!Utf8(fileName, &name)) {
                 ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
                 return fail();
             }
-            AddEntry(zip, std::string(kAttachFolder) + "/" + name, true);
+            if (!AddEntry(zip, std::string(kAttachFolder) + "/" + name, true)) return fail();
         }
     }
 
@@ -242,9 +249,12 @@ bool SaveNote(NoteDocImpl& note, Zip& zip, SaveBackups& backups) {
     // The cover image is the one entry kept uncompressed (and unencrypted).
     std::string cover;
     if (!note.coverImageName.empty()) {
-        LastErrorKeeper keep;
-        if (GetCoverImagePath(dir, note.coverImageName, &cover))
-            AddEntry(zip, note.coverImageName, false);
+        bool present;
+        {
+            LastErrorKeeper keep;  // a cover file that is gone is no failure of the save
+            present = GetCoverImagePath(dir, note.coverImageName, &cover);
+        }
+        if (present && !AddEntry(zip, note.coverImageName, false)) return fail();
     }
 
     backups.Before(dir + "/" + kNoteHeaderFile);
@@ -257,7 +267,7 @@ bool SaveNote(NoteDocImpl& note, Zip& zip, SaveBackups& backups) {
     note.creationTime = header.creationTime;
     note.modifiedTime = header.modifiedTime;
     note.formatVersion = kNoteFormatVersion;
-    AddEntry(zip, kNoteHeaderFile, true);
+    if (!AddEntry(zip, kNoteHeaderFile, true)) return fail();
     ORVI_DOC_LOG("=== Complete to Save NoteDoc Header ===");
     return true;
 }

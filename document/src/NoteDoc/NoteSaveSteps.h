@@ -8,6 +8,7 @@
 
 namespace Orvi {
 class NoteDocImpl;
+class PageDoc;
 class Zip;
 }  // namespace Orvi
 
@@ -20,10 +21,11 @@ namespace Orvi::Doc {
 class SaveBackups {
 public:
     // Notes the file at path (full path) before its writer backs it up; a missing file is not
-    // noted (there is nothing to put back).
-    void Before(const std::string& path);
+    // noted (there is nothing to put back). page is the page whose file it is, if any.
+    void Before(const std::string& path, PageDoc* page = nullptr);
     // Puts back every noted backup that is still the noted file, newest first, each by one
-    // rename. The last error stays as the failed step set it.
+    // rename. A page whose file goes back to its older version counts as changed again, so
+    // that the next save writes it. The last error stays as the failed step set it.
     void RestoreAll();
 
 private:
@@ -31,6 +33,7 @@ private:
         std::string path;
         dev_t device;
         ino_t inode;
+        PageDoc* page;
     };
     std::vector<Noted> m_noted;
 };
