@@ -514,6 +514,31 @@ TEST_F(TagManagerTest, StaleRowsFollowTheFile) {
     EXPECT_EQ(TagRows(note), FileTagList(note));
 }
 
+// ---- Database failures -----------------------------------------------------------------------
+
+// Any failing statement of createTag, of deleting a tag from the list, or of the table-wide step
+// of a rename leaves every row as it was and answers false with the last error.
+TEST_F(TagManagerTest, AFailingStatementLeavesTheRowsAsTheyWere) {
+    const std::string note = LibraryNote(data() + "/a.kvx", {{"t"}});
+    // Rows of a note in the recycle bin: not opened, renamed by the table-wide step.
+    std::filesystem::rename(note, trash() + "/a.kvx");
+    ASSERT_EQ(FileDbOperation::fileDeleted(note, trash() + "/a.kvx"), 1);
+    ASSERT_TRUE(TagManager::createTag("t"));
+    ASSERT_TRUE(TagManager::createTag("u"));
+
+    EXPECT_EQ(ExpectEveryStatementFailureLeavesRows(
+                  [] { return TagManager::createTag("fresh") ? 1 : 0; }),
+              1);
+    EXPECT_EQ(ExpectEveryStatementFailureLeavesRows(
+                  [] { return TagManager::deleteTagFromList("u") ? 1 : 0; }),
+              1);
+    EXPECT_EQ(ExpectEveryStatementFailureLeavesRows(
+                  [] { return TagManager::renameTag("t", "v", nullptr) ? 1 : 0; }),
+              1);
+    EXPECT_EQ(CreatedTags(), (std::vector<std::string>{"fresh", "v"}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM TagInfo WHERE tag = 't'"), 0);
+}
+
 // ---- Questions of the tag views -----------------------------------------------------------------
 
 TEST_F(TagManagerTest, LibraryQuestionsCountLiveNotesBelowTheDataFolderAndCreatedTags) {

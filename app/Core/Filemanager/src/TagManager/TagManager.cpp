@@ -118,16 +118,14 @@ bool ApplyNoteRows(const char* operation, const std::string& path, const std::st
 }
 
 // Changes the files of the notes whose live rows carry oldTag, each followed by its rows. The
-// notes whose file could not be changed are collected in failed.
-void ChangeNotes(const char* operation, const std::string& oldTag, const std::string* newTag,
+// notes whose file could not be changed are collected in failed. False, with nothing changed,
+// when the notes cannot be listed.
+bool ChangeNotes(const char* operation, const std::string& oldTag, const std::string* newTag,
                  ControlCore::AddIgnoreWatcherListListener* listener,
                  std::vector<std::string>& failed, bool& rowsFailed) {
     std::vector<std::string> paths;
     Orvi::Error::SetError(0);
-    if (!DbManager::getLiveTagList(paths, oldTag) && Orvi::Error::GetError() != 0) {
-        rowsFailed = true;
-        return;
-    }
+    if (!DbManager::getLiveTagList(paths, oldTag) && Orvi::Error::GetError() != 0) return false;
     detail::TagFileEdit edit;
     edit.oldTag = &oldTag;
     edit.newTag = newTag;
@@ -150,6 +148,7 @@ void ChangeNotes(const char* operation, const std::string& oldTag, const std::st
             rowsFailed = true;
         }
     }
+    return true;
 }
 
 // The table-wide step, leaving the tag rows of the failed notes as they are. One transaction.
@@ -227,7 +226,7 @@ bool deleteTag(const std::string& tag, ControlCore::AddIgnoreWatcherListListener
     if (tag.empty() || tag.find('\0') != std::string::npos) return RefuseTag("deleteTag");
     std::vector<std::string> failed;
     bool rowsFailed = false;
-    ChangeNotes("deleteTag", tag, nullptr, listener, failed, rowsFailed);
+    if (!ChangeNotes("deleteTag", tag, nullptr, listener, failed, rowsFailed)) return false;
     if (!ChangeTable("deleteTag", tag, failed,
                      [&] { Rows::require(DbManager::deleteTagEverywhere(tag)); }))
         rowsFailed = true;
@@ -249,7 +248,7 @@ bool renameTag(const std::string& oldTag, const std::string& newTag,
     if (oldTag == newTag) return true;
     std::vector<std::string> failed;
     bool rowsFailed = false;
-    ChangeNotes("renameTag", oldTag, &newTag, listener, failed, rowsFailed);
+    if (!ChangeNotes("renameTag", oldTag, &newTag, listener, failed, rowsFailed)) return false;
     const std::string created = DbManager::kCreatedTagPath;
     const bool tableDone = ChangeTable("renameTag", oldTag, failed, [&] {
         // A created tag of the new name already there takes the place of the old one.
