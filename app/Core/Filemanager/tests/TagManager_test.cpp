@@ -238,6 +238,9 @@ TEST_F(TagManagerTest, ListenerIsToldBeforeTheSaveWritesTheNote) {
     EXPECT_EQ(listener.paths[2], data());
     EXPECT_EQ(listener.bytesAtCall[note], before);
     EXPECT_NE(kavel_test::ReadFile(note), before);
+    // Renaming the note's only tag keeps it tagged.
+    EXPECT_EQ(HasTag(note), 1);
+    EXPECT_EQ(TagRows(note), std::vector<std::string>{"new@0:0"});
 }
 
 TEST_F(TagManagerTest, RenameTagMovesEveryPageAndRowToTheNewName) {
