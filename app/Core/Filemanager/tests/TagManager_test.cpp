@@ -273,6 +273,38 @@ TEST_F(TagManagerTest, RenameTagMovesEveryPageAndRowToTheNewName) {
     EXPECT_EQ(tagTimes, std::vector<std::string>(tagTimes.size(), "1"));
 }
 
+TEST_F(TagManagerTest, RenameKeepsEverythingElseOfTheNote) {
+    NoteSpec spec = real_notes::Pages(3);
+    spec.favorite = true;
+    spec.voiceMemo = true;
+    spec.pages[2].geoTag = true;
+    spec.pages[2].latitude = 37.5;
+    spec.pages[2].longitude = 127.25;
+    const std::string note = RealNote(data() + "/full.kvx", spec);
+    ASSERT_EQ(FileDbOperation::fileCreated(note), 1);
+    ASSERT_TRUE(DbManager::syncTagsOfNote(note, nullptr));
+    NoteContent before;
+    ASSERT_TRUE(defaultNoteReader()->read(note, nullptr, before));
+
+    ASSERT_TRUE(TagManager::renameTag("tag-1", "renamed", nullptr));
+    NoteContent after;
+    ASSERT_TRUE(defaultNoteReader()->read(note, nullptr, after));
+    ASSERT_EQ(after.pages.size(), before.pages.size());
+    for (size_t i = 0; i < after.pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after.pages[i].pageId, before.pages[i].pageId);
+        EXPECT_EQ(after.pages[i].texts, before.pages[i].texts);
+        EXPECT_EQ(after.pages[i].lastEditedTime, before.pages[i].lastEditedTime);
+        EXPECT_EQ(after.pages[i].latitude, before.pages[i].latitude);
+        EXPECT_EQ(after.pages[i].tags,
+                  i == 1 ? std::vector<std::string>{"renamed"} : before.pages[i].tags);
+    }
+    EXPECT_EQ(after.isFavorite, before.isFavorite);
+    EXPECT_EQ(after.hasVoiceMemo, before.hasVoiceMemo);
+    EXPECT_EQ(after.appName, before.appName);
+    EXPECT_EQ(after.orientation, before.orientation);
+}
+
 TEST_F(TagManagerTest, RenameOntoAnExistingCreatedTagKeepsOneCreatedRow) {
     ASSERT_TRUE(TagManager::createTag("old"));
     ASSERT_TRUE(TagManager::createTag("new"));
