@@ -13,11 +13,12 @@ namespace {
 // row: the first sample of the row above; the very first sample: itself).
 int max_step(const uint8_t* p, int stride) {
     int m = 0;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const int pred = x ? p[y * stride + x - 1] : (y ? p[(y - 1) * stride] : p[0]);
-            m = std::max(m, std::abs(p[y * stride + x] - pred));
-        }
+    for (int y = 0; y < 16; ++y) {
+        const uint8_t* r = p + y * stride;
+        m = std::max(m, std::abs(r[0] - (y ? r[-stride] : r[0])));
+        // The rest of the row against the left neighbour (a loop the compiler vectorises).
+        for (int x = 1; x < 16; ++x) m = std::max(m, std::abs(r[x] - r[x - 1]));
+    }
     return m;
 }
 
@@ -27,19 +28,26 @@ int classify_macroblock(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2,
                         int chroma_limit) {
     bool seen[256] = {};
     int distinct = 0, flat = 0, jumps = 0, lo = 255, hi = 0;
-    for (int y = 0; y < 16; ++y)
+    for (int y = 0; y < 16; ++y) {
+        const uint8_t* r = p0 + y * stride;
         for (int x = 0; x < 16; ++x) {
-            const int v = p0[y * stride + x];
-            const int pred = x ? p0[y * stride + x - 1] : (y ? p0[(y - 1) * stride] : p0[0]);
-            if (!seen[v]) {
-                seen[v] = true;
-                ++distinct;
-            }
-            if (v == pred) ++flat;
-            if (std::abs(v - pred) > 80) ++jumps;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+            distinct += seen[r[x]] ? 0 : 1;
+            seen[r[x]] = true;
         }
+        const int d0 = r[0] - (y ? r[-stride] : r[0]);
+        flat += d0 == 0 ? 1 : 0;
+        jumps += std::abs(d0) > 80 ? 1 : 0;
+        // The rest of the row against the left neighbour (loops the compiler vectorises).
+        for (int x = 1; x < 16; ++x) {
+            const int d = r[x] - r[x - 1];
+            flat += d == 0 ? 1 : 0;
+            jumps += std::abs(d) > 80 ? 1 : 0;
+        }
+        for (int x = 0; x < 16; ++x) {
+            lo = std::min(lo, int{r[x]});
+            hi = std::max(hi, int{r[x]});
+        }
+    }
     const int chroma_max = std::max(max_step(p1, stride), max_step(p2, stride));
     if (jumps <= 30 && flat <= 150 - 5 * jumps) return chroma_max <= chroma_limit + 15 ? 1 : 0;
     if (flat > 250) return 2;
