@@ -72,11 +72,17 @@ private:
         while (const dirent* entry = ::readdir(dir)) {
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-            struct stat st {};
-            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (S_ISDIR(st.st_mode))
+            // The entry's own kind (a link is a link); asked of the file system only when the
+            // listing does not tell it.
+            unsigned char kind = entry->d_type;
+            if (kind == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                kind = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+            if (kind == DT_DIR)
                 folders.emplace_back(name);
-            else if (S_ISREG(st.st_mode) && std::strstr(name, kNoteExtension))
+            else if (kind == DT_REG && std::strstr(name, kNoteExtension))
                 files.emplace_back(name);
         }
         ::closedir(dir);
