@@ -213,6 +213,33 @@ TEST_F(NoteReaderTest, ConcurrentReadsOfOneNoteAllSucceedAndLeaveNoCache) {
     EXPECT_EQ(CacheEntries(), before);
 }
 
+// A note open for editing keeps its own cache folder: reading the file meanwhile neither takes
+// the folder away nor stops the editor saving.
+TEST_F(NoteReaderTest, ANoteOpenForEditingKeepsItsCacheFolder) {
+    const std::string path = RealNote(data() + "/edited.kvx", real_notes::Pages(2));
+    Orvi::NoteDoc editor;
+    ASSERT_TRUE(editor.Construct(kavel_test::Str(cache()).get(), kavel_test::Str(path).get(),
+                                 nullptr, 0.0f, Orvi::NoteDoc::MODE_WRITABLE));
+    Orvi::String folder;
+    ASSERT_TRUE(folder.Construct());
+    ASSERT_TRUE(editor.GetInternalDirectory(&folder));
+    const std::string editorFolder = kavel_test::Utf8(folder);
+    real_notes::PageSpec added;
+    added.texts = {"unsaved"};
+    ASSERT_TRUE(real_notes::AddPage(editor, added));
+
+    NoteContent c;
+    ASSERT_TRUE(reader.read(path, nullptr, c));
+    EXPECT_GE(c.pages.size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_directory(editorFolder));
+    ASSERT_TRUE(editor.Save(kavel_test::Str(path).get()));
+    ASSERT_TRUE(editor.Close(true));
+
+    ASSERT_TRUE(Read(path, c));
+    ASSERT_EQ(c.pages.size(), 3u);
+    EXPECT_EQ(c.pages[2].texts, std::vector<std::string>{"unsaved"});
+}
+
 TEST_F(NoteReaderTest, TheDatabaseLayerUsesThisReaderUnlessAnotherIsSet) {
     EXPECT_NE(dynamic_cast<NoteDocReader*>(DbManager::noteReader()), nullptr);
     library_ops::FakeNoteReader fake;
