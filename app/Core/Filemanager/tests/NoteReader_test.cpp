@@ -112,6 +112,16 @@ TEST_F(NoteReaderTest, APlainNoteHasNoFlagsAndAScribletMemoNamesItsApplication) 
     EXPECT_EQ(c.appName, "Quick Note");
     EXPECT_EQ(c.pages.size(), 2u);
     EXPECT_TRUE(c.hasTaggedPage);
+
+    // Paths, tags and texts beyond ASCII come back as they were written.
+    NoteSpec wide = real_notes::Pages(1);
+    wide.pages[0].tags = {"회의", "réunion"};
+    wide.pages[0].texts = {"😀 emoji and 中文"};
+    const std::string u = RealNote(data() + "/Données/노트 1.kvx", wide);
+    ASSERT_TRUE(Read(u, c));
+    ASSERT_EQ(c.pages.size(), 1u);
+    EXPECT_EQ(c.pages[0].tags, (std::vector<std::string>{"회의", "réunion"}));
+    EXPECT_EQ(c.pages[0].texts, std::vector<std::string>{"😀 emoji and 中文"});
 }
 
 TEST_F(NoteReaderTest, ALockedNoteGivesItsSummaryAloneWithoutThePasswordAndPagesWithIt) {
