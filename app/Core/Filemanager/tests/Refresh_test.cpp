@@ -266,6 +266,14 @@ TEST_F(RefreshTest, UnreadableNotesLoseTheirRowsAndAreNamed) {
     EXPECT_NE(FileRow(good), "");
 }
 
+TEST_F(RefreshTest, RowsWithoutAPathGo) {
+    const std::string note = Note(data() + "/n.kvx", MakeContent(1));
+    Sql("INSERT INTO Files (path, name, deleted) VALUES ('', 'empty', 0), (NULL, 'null', 1)");
+    EXPECT_TRUE(RefreshAll().empty());
+    EXPECT_EQ(Sql("SELECT name FROM Files WHERE IsFolder = 0"),
+              (std::vector<std::string>{"n.kvx"}));
+}
+
 TEST_F(RefreshTest, FilesWithoutTheNoteEndingAreIgnored) {
     const std::string note = Note(data() + "/n.kvx.bak", MakeContent(1));
     FileRecord row = MakeRow(data() + "/", "n.kvx.bak");
