@@ -201,8 +201,8 @@ protected:
                    "' ORDER BY pageIndex, tag");
     }
     // A note with its rows as a refresh builds them.
-    std::string RefreshedNote(const std::string& path, const NoteSpec& spec) {
-        RealNote(path, spec);
+    std::string RefreshedNote(const std::string& path, const NoteSpec& layout) {
+        RealNote(path, layout);
         EXPECT_EQ(RowRefresh::refreshFileRecord(path), RowRefresh::kInserted);
         return path;
     }
@@ -219,12 +219,12 @@ protected:
 };
 
 TEST_F(RowRefreshTest, ANewNoteGetsItsRowPagesTextsAndTags) {
-    NoteSpec spec = real_notes::Pages(3);
-    spec.landscape = true;
-    spec.voiceMemo = true;
-    spec.favorite = true;
-    spec.coverName = "12_cover.png";
-    const std::string path = RealNote(data() + "/sub/Note.kvx", spec);
+    NoteSpec layout = real_notes::Pages(3);
+    layout.landscape = true;
+    layout.voiceMemo = true;
+    layout.favorite = true;
+    layout.coverName = "12_cover.png";
+    const std::string path = RealNote(data() + "/sub/Note.kvx", layout);
     SetTime(path, kDiskTime);
     ProgressLog progress;
 
@@ -594,9 +594,9 @@ TEST_F(RowRefreshTest, TheCoverKindFollowsThePictureTheFileTook) {
 class QuickMemoTest : public RowRefreshTest {
 protected:
     std::string Memo() {
-        NoteSpec spec = real_notes::Pages(2);
-        spec.appName = "Quick Note";
-        return RealNote(paths_.scribletFolder + "/memo.kvx", spec);
+        NoteSpec layout = real_notes::Pages(2);
+        layout.appName = "Quick Note";
+        return RealNote(paths_.scribletFolder + "/memo.kvx", layout);
     }
     // A white JPEG picture where the quick memo's background is installed.
     void InstallBackground() {

@@ -15,9 +15,9 @@ using RowRefreshQtTest = real_notes::RealNotesTest;
 
 TEST_F(RowRefreshQtTest, FormsForwardWithUtf8Paths) {
     const std::string memo = paths_.scribletFolder + "/메모 ✓.kvx";
-    real_notes::NoteSpec spec = real_notes::Pages(2);
-    spec.appName = "Quick Note";
-    RealNote(memo, spec);
+    real_notes::NoteSpec layout = real_notes::Pages(2);
+    layout.appName = "Quick Note";
+    RealNote(memo, layout);
     const std::string note = data() + "/Ünïcödé 폴더/노트.kvx";
     Folder(data() + "/Ünïcödé 폴더");
     const QString qNote = QString::fromStdString(note);
