@@ -422,6 +422,25 @@ TEST_F(RefreshTest, StoppedRefreshLeavesRowsOfItemsNotReached) {
     EXPECT_EQ(FileRow(b), "");
 }
 
+TEST_F(RefreshTest, RefreshWhileOneRunsIsRefused) {
+    Note(data() + "/n.kvx", MakeContent(1));
+    ControlCore::Refresh refresh;
+    bool runningSeen = false;
+    bool secondRefused = false;
+    listener_.onCall = [&] {
+        runningSeen = refresh.isRunning();
+        Orvi::Error::SetError(0);
+        secondRefused =
+            !refresh.refresh(data()) && Orvi::Error::GetError() == Orvi::Error::E_INVALID_STATE;
+    };
+    ASSERT_TRUE(refresh.init(&listener_));
+    refresh.addLocalFile(data() + "/n.kvx");
+    EXPECT_TRUE(refresh.refresh(data()));
+    EXPECT_TRUE(runningSeen);
+    EXPECT_TRUE(secondRefused);
+    EXPECT_FALSE(refresh.isRunning());
+}
+
 TEST_F(RefreshTest, FifoAndFolderNamedLikeNotesAreNotRead) {
     ASSERT_EQ(::mkfifo((data() + "/pipe.kvx").c_str(), 0600), 0);
     const std::string folder = Folder(data() + "/folder.kvx");
@@ -596,6 +615,38 @@ TEST_F(RefreshRealNotesTest, EditedNoteIsReadOnceAndLockedOutsideLosesItsPages) 
                   Count("SELECT COUNT(*) FROM TextInfo"),
               0);
     EXPECT_TRUE(Thumbs().empty());
+}
+
+TEST_F(RefreshRealNotesTest, RemovedTrashedByHandScribletAndOrphanRowsWithRealNotes) {
+    const std::string kept = RealNote(data() + "/kept.kvx", real_notes::Pages(1));
+    const std::string removed = RealNote(data() + "/removed.kvx", real_notes::Pages(2));
+    const std::string trashedByHand = RealNote(data() + "/bin.kvx", real_notes::Pages(1));
+    NoteSpec memo = real_notes::Pages(1);
+    memo.appName = "Quick Note";
+    const std::string quick = RealNote(paths_.scribletFolder + "/memo.kvx", memo);
+    const std::string plain = RealNote(paths_.scribletFolder + "/plain.kvx", real_notes::Pages(1));
+    EXPECT_TRUE(RefreshAll().empty());
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM Files WHERE path = '" + quick + "' AND isScribletMemo = 1"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Files WHERE path = '" + plain + "'"), 0);
+
+    const std::string inTrash = trash() + "/bin.kvx";
+    std::filesystem::rename(trashedByHand, inTrash);
+    ASSERT_EQ(FileDbOperation::fileDeleted(trashedByHand, inTrash), FileDbOperation::kDone);
+    std::filesystem::remove(inTrash);
+    std::filesystem::remove(removed);
+    PageInfoRecord orphan;
+    orphan.path = data() + "/never.kvx";
+    ASSERT_TRUE(DbManager::insertPageInfo(orphan));
+    EXPECT_TRUE(RefreshAll().empty());
+    EXPECT_EQ(Sql("SELECT name FROM Files WHERE IsFolder = 0 ORDER BY name"),
+              (std::vector<std::string>{"kept.kvx", "memo.kvx"}));
+    EXPECT_EQ(Sql("SELECT DISTINCT path FROM PageInfo ORDER BY path"),
+              (std::vector<std::string>{quick, kept}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DeletedFiles"), 0);
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM TagInfo WHERE path NOT IN ('" + kept + "', '" + quick + "')"),
+        0);
 }
 
 // Notes created, copied, moved, renamed, trashed, restored and purged through the file
