@@ -649,6 +649,34 @@ TEST_F(RefreshRealNotesTest, RemovedTrashedByHandScribletAndOrphanRowsWithRealNo
         0);
 }
 
+// The document library's fuzz corpora of whole notes, archives and end tags as notes of a
+// library: the refresh ends, and each file either has its rows or is named, never both.
+TEST_F(RefreshRealNotesTest, FuzzCorporaAsNotesEndTheRefresh) {
+    const std::filesystem::path corpora =
+        (std::filesystem::path(KAVEL_TEST_DATA_DIR) / "../../../../../document/fuzz/corpus")
+            .lexically_normal();
+    std::vector<std::string> names;
+    for (const char* corpus : {"EndTag", "NoteHeader", "Unzip", "KOLVMemo"}) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(corpora / corpus, ec)) {
+            const std::string name =
+                std::string(corpus) + "-" + entry.path().filename().string() + ".kvx";
+            std::filesystem::copy_file(entry.path(), data() + "/" + name);
+            names.push_back(name);
+        }
+    }
+    ASSERT_GT(names.size(), 20u);
+    const std::vector<std::string> failed = RefreshAll();
+    for (const std::string& name : names) {
+        const bool named = std::find(failed.begin(), failed.end(), name) != failed.end();
+        const int rows = Count("SELECT COUNT(*) FROM Files WHERE name = '" + name + "'");
+        EXPECT_NE(named, rows == 1) << name;
+        const int pages =
+            Count("SELECT COUNT(*) FROM PageInfo WHERE path = '" + data() + "/" + name + "'");
+        EXPECT_TRUE(!named || pages == 0) << name;
+    }
+}
+
 // Notes created, copied, moved, renamed, trashed, restored and purged through the file
 // operations have the rows that a refresh of the library from nothing builds.
 TEST_F(RefreshRealNotesTest, FileOperationsLeaveTheRowsARefreshBuilds) {
