@@ -191,6 +191,25 @@ TEST_F(RefreshTest, NewNotesAndFoldersGetRowsAndAreReportedOnce) {
     EXPECT_EQ(Rows(), rows);
 }
 
+TEST_F(RefreshTest, ChangeOrderCountsTheFolderItemsBeforeTheNewOne) {
+    Folder(data() + "/A");
+    Folder(data() + "/B");
+    Note(data() + "/x.kvx", MakeContent(1));
+    Note(data() + "/y.kvx", MakeContent(1));
+    RefreshAll();
+    // In walk order: the first folder finds no row beside it, the next ones find one of change
+    // order 0, the notes count the rows there before them.
+    EXPECT_EQ(Sql("SELECT name, ChangeOrder FROM Files ORDER BY name"),
+              (std::vector<std::string>{"A|0", "B|-1", "Scriblet|-1", "x.kvx|3", "y.kvx|4"}));
+    // A folder whose time changed is written again with its own row among the counted.
+    SetTime(data() + "/B", 1'500'000'000);
+    listener_.calls.clear();
+    RefreshAll();
+    EXPECT_EQ(listener_.calls, (std::vector<std::string>{data() + "/B@2/5"}));
+    EXPECT_EQ(Sql("SELECT ModifiedTime, ChangeOrder FROM Files WHERE name = 'B'"),
+              (std::vector<std::string>{"1500000000|-1"}));
+}
+
 TEST_F(RefreshTest, ChangedNoteIsReadOnceAndItsRowsFollowTheFile) {
     const std::string note = Note(data() + "/n.kvx", MakeContent(3));
     SetTime(note, 1'500'000'000);
@@ -255,12 +274,19 @@ TEST_F(RefreshTest, GoneItemsArePurgedOrRetiredWhenSynced) {
 TEST_F(RefreshTest, UnreadableNotesLoseTheirRowsAndAreNamed) {
     const std::string good = Note(data() + "/good.kvx", MakeContent(1));
     const std::string bad = Note(data() + "/Sub/bad.kvx", MakeContent(1));
+    const std::string syncedBad = Note(data() + "/synced bad.kvx", MakeContent(1));
     RefreshAll();
+    Sql("UPDATE Files SET account_type = 'nimbrasync' WHERE path = '" + syncedBad + "'");
     reader_.erase(bad);
+    reader_.erase(syncedBad);
     SetTime(bad, 1'600'000'000);
+    SetTime(syncedBad, 1'600'000'000);
     WriteFile(data() + "/corrupt.kvx", "not a note");
-    EXPECT_EQ(RefreshAll(), (std::vector<std::string>{"bad.kvx", "corrupt.kvx"}));
+    EXPECT_EQ(RefreshAll(), (std::vector<std::string>{"bad.kvx", "corrupt.kvx", "synced bad.kvx"}));
     EXPECT_EQ(FileRow(bad), "");
+    EXPECT_EQ(FileRow(syncedBad), "");
+    EXPECT_EQ(Sql("SELECT name, deleted FROM Files WHERE path = 'deleteItem'"),
+              (std::vector<std::string>{"synced bad.kvx|1"}));
     EXPECT_EQ(FileRow(data() + "/corrupt.kvx"), "");
     EXPECT_EQ(PageRows(bad), 0);
     EXPECT_NE(FileRow(good), "");
