@@ -458,6 +458,9 @@ TEST_F(RefreshTest, RefreshWhileOneRunsIsRefused) {
         Orvi::Error::SetError(0);
         secondRefused =
             !refresh.refresh(data()) && Orvi::Error::GetError() == Orvi::Error::E_INVALID_STATE;
+        // The list being walked stays as it is.
+        for (int i = 0; i < 100; ++i) refresh.addLocalFile(data() + "/more" + std::to_string(i));
+        refresh.removeLocalFileList();
     };
     ASSERT_TRUE(refresh.init(&listener_));
     refresh.addLocalFile(data() + "/n.kvx");
@@ -465,6 +468,7 @@ TEST_F(RefreshTest, RefreshWhileOneRunsIsRefused) {
     EXPECT_TRUE(runningSeen);
     EXPECT_TRUE(secondRefused);
     EXPECT_FALSE(refresh.isRunning());
+    EXPECT_EQ(refresh.localFileList(), (std::vector<std::string>{data() + "/n.kvx"}));
 }
 
 TEST_F(RefreshTest, FifoAndFolderNamedLikeNotesAreNotRead) {

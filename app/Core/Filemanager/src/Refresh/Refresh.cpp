@@ -409,6 +409,11 @@ bool Refresh::init(ProgressUpdateListener* listener) {
 void Refresh::addLocalFile(const std::string& path) {
     Log("addLocalFile()");
     if (!m_body) return;
+    // The running refresh walks the list: it is not changed under it.
+    if (m_running.load()) {
+        ORVI_FAIL(kFail, E_INVALID_STATE, "addLocalFile() - a refresh is running");
+        return;
+    }
     try {
         m_body->localFiles.push_back(path);
     } catch (const std::bad_alloc&) {
@@ -456,6 +461,10 @@ bool Refresh::filesync(const std::string& path) {
 
 void Refresh::removeLocalFileList() {
     Log("removeLocalFileList()");
+    if (m_running.load()) {
+        ORVI_FAIL(kFail, E_INVALID_STATE, "removeLocalFileList() - a refresh is running");
+        return;
+    }
     if (m_body) std::vector<std::string>().swap(m_body->localFiles);
 }
 

@@ -40,8 +40,9 @@ public:
     // E_INVALID_ARG without a listener.
     bool init(ProgressUpdateListener* listener);
 
-    // Appends a path to the local file list (ignored before init). The QString form converts
-    // and forwards (defined with the core's Qt forms).
+    // Appends a path to the local file list (ignored before init, and while a refresh runs:
+    // E_INVALID_STATE). The QString form converts and forwards (defined with the core's Qt
+    // forms).
     void addLocalFile(const std::string& path);
     void addLocalFile(const QString& path);
 
@@ -57,6 +58,7 @@ public:
     // goes to the fail list. False when nothing was written.
     bool filesync(const std::string& path);
 
+    // Empties the local file list (not while a refresh runs).
     void removeLocalFileList();
     void removeFailList();
 
