@@ -2748,7 +2748,9 @@ bool enc_slice_alloc(TovricEncoder* enc, TovricEncSlice* sl) {
     return true;
 }
 
-int enc_code_slice(TovricEncoder* enc, TovricEncSlice* sl, int s) {
+namespace {
+
+void slice_begin(const TovricEncoder* enc, TovricEncSlice* sl, int s) {
     bw_init(&sl->bw, sl->buffer.data(), static_cast<int32_t>(sl->buffer.size()), nullptr);
     sl->bad = false;
     sl->slice_index = s;
@@ -2759,25 +2761,28 @@ int enc_code_slice(TovricEncoder* enc, TovricEncSlice* sl, int s) {
     sl->palette_count = 0;
     sl->index_bits = 0;
     sl->all_copies = true;
-    write_slice_header(enc, sl, 0);
+}
 
-    const int passes = enc->has_alpha ? 2 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-        pass_begin(sl, pass);
-        for (int y = sl->first_row; y < sl->end_row; ++y) {
-            for (int x = 0; x < enc->mb_cols; ++x) {
-                sl->mb_x = x;
-                sl->mb_y = y;
-                sl->px = 16 * x;
-                sl->py = 16 * y;
-                hist_begin_mb(enc, sl);
-                code_mb(enc, sl);
-                store_mb(enc, sl);
-            }
-            row_end(sl);
+void code_pass(TovricEncoder* enc, TovricEncSlice* sl, int pass) {
+    pass_begin(sl, pass);
+    for (int y = sl->first_row; y < sl->end_row; ++y) {
+        for (int x = 0; x < enc->mb_cols; ++x) {
+            sl->mb_x = x;
+            sl->mb_y = y;
+            sl->px = 16 * x;
+            sl->py = 16 * y;
+            hist_begin_mb(enc, sl);
+            code_mb(enc, sl);
+            store_mb(enc, sl);
         }
-        put_align(sl);
+        row_end(sl);
     }
+    put_align(sl);
+}
+
+// Ends the slice in the context's buffer: the skip form when every macroblock repeated the
+// previous picture, then its unit size.
+int slice_finish(TovricEncoder* enc, TovricEncSlice* sl) {
     if (sl->slice_type == 1 && sl->all_copies) {
         // Every macroblock repeats the previous picture: the slice says so and nothing else.
         bw_init(&sl->bw, sl->buffer.data(), static_cast<int32_t>(sl->buffer.size()), nullptr);
@@ -2794,6 +2799,48 @@ int enc_code_slice(TovricEncoder* enc, TovricEncSlice* sl, int s) {
     unit[6] = 0;
     sl->bytes = size;
     return TOVRIC_OK;
+}
+
+}  // namespace
+
+int enc_code_slice(TovricEncoder* enc, TovricEncSlice* sl, int s) {
+    slice_begin(enc, sl, s);
+    write_slice_header(enc, sl, 0);
+    const int passes = enc->has_alpha ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) code_pass(enc, sl, pass);
+    return slice_finish(enc, sl);
+}
+
+bool enc_passes_apart(const TovricEncoder* enc) {
+    return enc->has_alpha && !history_kept(enc);
+}
+
+int enc_code_slice_pass(TovricEncoder* enc, TovricEncSlice* sl, int s, int pass) {
+    slice_begin(enc, sl, s);
+    if (pass == 0) {
+        write_slice_header(enc, sl, 0);
+        code_pass(enc, sl, 0);
+        return sl->bad ? TOVRIC_E_NO_MEMORY : TOVRIC_OK;
+    }
+    code_pass(enc, sl, 1);
+    // The pass ends on a byte boundary: its bytes follow the colour pass's as they stand.
+    if (sl->bad || bw_flush(&sl->bw) != 0) return TOVRIC_E_NO_MEMORY;
+    sl->bytes = bw_bytes_written(&sl->bw);
+    return TOVRIC_OK;
+}
+
+int enc_join_slice(TovricEncoder* enc, TovricEncSlice* colour, const TovricEncSlice* alpha) {
+    if (colour->bad || alpha->bad) return TOVRIC_E_NO_MEMORY;
+    colour->all_copies = colour->all_copies && alpha->all_copies;
+    if (!(colour->slice_type == 1 && colour->all_copies)) {
+        if (bw_flush(&colour->bw) != 0) return TOVRIC_E_NO_MEMORY;
+        // As the one writer of both passes would: room for the bytes and the writer's spare one.
+        const int32_t room = colour->bw.size - bw_bytes_written(&colour->bw);
+        if (alpha->bytes < 0 || alpha->bytes >= room) return TOVRIC_E_NO_MEMORY;
+        std::memcpy(colour->bw.pos, alpha->buffer.data(), static_cast<size_t>(alpha->bytes));
+        colour->bw.pos += alpha->bytes;
+    }
+    return slice_finish(enc, colour);
 }
 
 }  // namespace tovric

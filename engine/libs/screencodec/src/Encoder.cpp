@@ -4,6 +4,7 @@
 #include "tovric/Encoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -91,6 +92,7 @@ int enc_init(TovricEncoder* enc) {
 void enc_fini(TovricEncoder* enc) {
     release_pictures(enc);
     for (auto& s : enc->slices) s.reset();
+    for (auto& s : enc->alpha_slices) s.reset();
     for (auto& plane : enc->source) std::vector<uint8_t>().swap(plane);
 }
 
@@ -253,6 +255,26 @@ int picture_setup(TovricEncoder* enc) {
             release_pictures(enc);
             return TOVRIC_E_NO_MEMORY;
         }
+    // With several workers the alpha passes are coded apart from the colour passes, so that a
+    // worker idle after one pass takes up another.
+    if (enc->worker_count > 1 && enc_passes_apart(enc)) {
+        for (int s = 0; s < enc->slice_count; ++s) {
+            auto& sl = enc->alpha_slices[s];
+            if (!sl) {
+                sl.reset(new (std::nothrow) TovricEncSlice);
+                if (!sl) {
+                    release_pictures(enc);
+                    return TOVRIC_E_NO_MEMORY;
+                }
+                sl->enc = enc;
+                sl->index = s;
+            }
+            if (!enc_slice_alloc(enc, sl.get())) {
+                release_pictures(enc);
+                return TOVRIC_E_NO_MEMORY;
+            }
+        }
+    }
     enc_analysis_setup(enc);
     enc->configured = true;
     return changed ? TOVRIC_HEADER_CHANGED : TOVRIC_OK;
@@ -301,25 +323,82 @@ int enc_encode_header(TovricEncoder* enc, const TovricBufferDesc* out, TovricEnc
     return r;
 }
 
-struct SliceJob {
-    TovricEncoder* enc;
-    int slice;
-    int worker;
-    int workers;
+// The coding jobs of a picture, taken in turn by every worker and the calling thread: a
+// slice, or with the passes apart first the alpha pass of every slice (at least as costly as
+// the colour pass on ink) then the colour passes.
+struct PictureJobs {
+    TovricEncoder* enc = nullptr;
+    bool apart = false;
+    int count = 0;
+    std::atomic<int> next{0};
+    int result[16] = {};
 };
 
-int slice_job(void* arg) {
-    auto* job = static_cast<SliceJob*>(arg);
-    return enc_code_slice(job->enc, job->enc->slices[job->worker].get(), job->slice);
+int picture_jobs_run(void* arg) {
+    auto* jobs = static_cast<PictureJobs*>(arg);
+    TovricEncoder* enc = jobs->enc;
+    for (int j = jobs->next.fetch_add(1); j < jobs->count; j = jobs->next.fetch_add(1)) {
+        if (!jobs->apart) {
+            jobs->result[j] = enc_code_slice(enc, enc->slices[j].get(), j);
+        } else if (j < enc->slice_count) {
+            jobs->result[j] = enc_code_slice_pass(enc, enc->alpha_slices[j].get(), j, 1);
+        } else {
+            const int s = j - enc->slice_count;
+            jobs->result[j] = enc_code_slice_pass(enc, enc->slices[s].get(), s, 0);
+        }
+    }
+    return 0;
 }
 
-int append_slice(TovricEncoder* enc, int worker, int s, const TovricBufferDesc* out, int32_t* used,
+int append_slice(TovricEncoder* enc, int s, const TovricBufferDesc* out, int32_t* used,
                  TovricEncStat* stat) {
-    const TovricEncSlice* sl = enc->slices[worker].get();
+    const TovricEncSlice* sl = enc->slices[s].get();
     if (sl->bytes > out->size - *used) return TOVRIC_E_NO_MEMORY;  // the slices do not fit
     std::memcpy(out->data + *used, sl->buffer.data(), static_cast<size_t>(sl->bytes));
     *used += sl->bytes;
     if (stat->slice_lengths) stat->slice_lengths[s] = sl->bytes;
+    return TOVRIC_OK;
+}
+
+// Codes the picture's slices on the workers; 0 or a negative code.
+int code_slices(TovricEncoder* enc) {
+    const int n = enc->worker_count;
+    if (n < 2) {
+        for (int s = 0; s < enc->slice_count; ++s) {
+            const int r = enc_code_slice(enc, enc->slices[0].get(), s);
+            if (r < 0) return r;
+        }
+        return TOVRIC_OK;
+    }
+    if (enc->slice_count > n) return TOVRIC_E_WORKER;  // the slicing gives a slice a worker
+    PictureJobs jobs;
+    jobs.enc = enc;
+    jobs.apart = enc_passes_apart(enc);
+    jobs.count = enc->slice_count * (jobs.apart ? 2 : 1);
+    const int helpers = std::min(n, jobs.count) - 1;
+    int failed = TOVRIC_OK;
+    int started = 0;
+    for (; started < helpers; ++started) {
+        const int r = enc->threads.run(enc->workers[started + 1], picture_jobs_run, &jobs);
+        if (r < 0) {
+            failed = r;
+            break;
+        }
+    }
+    picture_jobs_run(&jobs);
+    for (int w = 0; w < started; ++w) {
+        int result = 0;
+        const int r = enc->threads.wait(enc->workers[w + 1], &result);
+        if (r < 0 && failed >= 0) failed = r;
+    }
+    if (failed < 0) return failed;
+    for (int j = 0; j < jobs.count; ++j)
+        if (jobs.result[j] < 0) return jobs.result[j];
+    if (jobs.apart)
+        for (int s = 0; s < enc->slice_count; ++s) {
+            const int r = enc_join_slice(enc, enc->slices[s].get(), enc->alpha_slices[s].get());
+            if (r < 0) return r;
+        }
     return TOVRIC_OK;
 }
 
@@ -346,33 +425,11 @@ int enc_encode_slices(TovricEncoder* enc, const TovricBufferDesc* out, TovricEnc
     }
 
     int32_t used = 0;
-    const int n = enc->worker_count;
-    const int full = n >= 2 ? enc->slice_count - enc->slice_count % n : 0;
-    SliceJob jobs[8];
-    for (int round = 0; round < full; round += n) {
-        for (int w = 1; w < n; ++w) {
-            jobs[w] = SliceJob{enc, round + w, w, n};
-            const int r = enc->threads.run(enc->workers[w], slice_job, &jobs[w]);
-            if (r < 0) return r;
-        }
-        int first = enc_code_slice(enc, enc->slices[0].get(), round);
-        for (int w = 1; w < n; ++w) {
-            int result = 0;
-            const int r = enc->threads.wait(enc->workers[w], &result);
-            if (r < 0) return r;
-            if (result < 0 && first >= 0) first = result;
-        }
-        if (first < 0) return first;
-        for (int w = 0; w < n; ++w) {
-            const int r = append_slice(enc, w, round + w, out, &used, stat);
-            if (r < 0) return r;
-        }
-    }
-    for (int s = full; s < enc->slice_count; ++s) {
-        int r = enc_code_slice(enc, enc->slices[0].get(), s);
-        if (r < 0) return r;
-        r = append_slice(enc, 0, s, out, &used, stat);
-        if (r < 0) return r;
+    const int r = code_slices(enc);
+    if (r < 0) return r;
+    for (int s = 0; s < enc->slice_count; ++s) {
+        const int a = append_slice(enc, s, out, &used, stat);
+        if (a < 0) return a;
     }
 
     // Picture end.

@@ -124,6 +124,8 @@ struct alignas(32) TovricEncoder {
     double frame_rate_f = 0.0;
 
     std::unique_ptr<TovricEncSlice> slices[8];
+    // Alpha passes coded apart from their slice's colour pass (enc_passes_apart), one a slice.
+    std::unique_ptr<TovricEncSlice> alpha_slices[8];
 
     // Pictures: reconstruction, previous reconstruction, packed reconstruction (property 203).
     TovricPlaneSet* recon = nullptr;
@@ -219,5 +221,14 @@ void enc_dpcm_setup(TovricEncoder* enc);
 bool enc_slice_alloc(TovricEncoder* enc, TovricEncSlice* sl);
 // Codes slice `s` of the current picture into the context's buffer; 0 or a negative code.
 int enc_code_slice(TovricEncoder* enc, TovricEncSlice* sl, int s);
+// Whether the colour and alpha passes of a slice may be coded apart, at the same time: the
+// picture has alpha and keeps no macroblock history (which both passes update).
+bool enc_passes_apart(const TovricEncoder* enc);
+// One pass of slice `s` into the context's buffer: the colour pass (0) after the slice header,
+// or the alpha pass (1) alone. 0 or a negative code.
+int enc_code_slice_pass(TovricEncoder* enc, TovricEncSlice* sl, int s, int pass);
+// Appends the alpha pass of a slice to its colour pass and ends the slice in the colour
+// context's buffer, as enc_code_slice would have. 0 or a negative code.
+int enc_join_slice(TovricEncoder* enc, TovricEncSlice* colour, const TovricEncSlice* alpha);
 
 }  // namespace tovric

@@ -272,6 +272,41 @@ TEST(EncoderRoundTrip, OutputBoundHoldsForEverySliceCount) {
     EXPECT_EQ(tovric_enc_max_picture_bytes(16, 16, 1), 1026 + 32 + 60);
 }
 
+// With several workers the alpha pass of each slice is coded apart from its colour pass and
+// appended to it afterwards; the picture must be byte for byte the one a single writer makes
+// coding each slice's passes in turn, including slices with fewer rows than the others and
+// pictures with fewer slices than workers.
+TEST(EncoderRoundTrip, PassesCodedApartJoinIntoTheSingleWriterStream) {
+    const int sizes[][2] = {{200, 300}, {96, 80}, {40, 36}};
+    for (const auto& size : sizes) {
+        const screen_corpus::Picture ink =
+            screen_corpus::make(screen_corpus::Kind::kHandwriting100, size[0], size[1], 5);
+        Image img(size[0], size[1]);
+        img.px = ink.px;
+        for (int qp : {0, 24}) {
+            Enc enc(size[0], size[1], qp, 4);
+            ASSERT_NE(enc.get(), nullptr);
+            Bytes hdr, pic;
+            ASSERT_GE(enc.header(&hdr), 0);
+            TovricEncoder* e = enc.get();
+            ASSERT_TRUE(enc_passes_apart(e));
+            TovricEncStat st{};
+            ASSERT_EQ(enc.picture(img, &pic, &st), 0);
+            ASSERT_GT(e->slice_count, 1);
+
+            // The same slices again, each coded whole by one writer.
+            Bytes whole;
+            for (int s = 0; s < e->slice_count; ++s) {
+                for (auto& h : e->hash_cur) hash_image_fill(&h);
+                TovricEncSlice* sl = e->slices[0].get();
+                ASSERT_EQ(enc_code_slice(e, sl, s), 0);
+                whole.insert(whole.end(), sl->buffer.begin(), sl->buffer.begin() + sl->bytes);
+            }
+            EXPECT_EQ(pic, whole) << size[0] << "x" << size[1] << " qp " << qp;
+        }
+    }
+}
+
 TEST(EncoderRoundTrip, PredictedPicturesAndSkippedSlices) {
     std::vector<Image> frames;
     frames.push_back(make_image(64, 64, Content::kText, 1));
