@@ -1,5 +1,9 @@
 #include "ResidualCoding.h"
 
+#include <emmintrin.h>
+
+#include <bit>
+
 #include "CodeTables.h"
 #include "ForwardTransform.h"
 #include "IntraPred.h"
@@ -288,32 +292,71 @@ constexpr PairBits make_pair_bits() {
 
 constexpr PairBits kPairBits = make_pair_bits();
 
+// Bits of a coefficient of a lossless n x n block (n = 4 or 8) by level (1 to 34) and the run
+// of zeros before it: its pair code and sign, or the escape code and sign where the pair has no
+// code. Row 0 is unused.
+template <int N>
+struct SizedBits {
+    uint8_t len[35][N * N];
+};
+
+template <int N>
+constexpr SizedBits<N> make_sized_bits() {
+    SizedBits<N> b{};
+    for (int level = 1; level <= 34; ++level)
+        for (int run = 0; run < N * N; ++run) {
+            const int known = run <= 37 ? kPairBits.len[level][run] : 0;
+            const uint32_t m = 127u + (static_cast<uint32_t>(level - 1) << (N == 4 ? 4 : 6)) +
+                               static_cast<uint32_t>(run);
+            b.len[level][run] = static_cast<uint8_t>(known ? known : 2 * std::bit_width(m + 1));
+        }
+    return b;
+}
+
+constexpr SizedBits<4> kSizedBits4 = make_sized_bits<4>();
+constexpr SizedBits<8> kSizedBits8 = make_sized_bits<8>();
+
+// Bits of the coefficients of an n x n block (n = 4 or 8) taken in a scan's order. The scan's
+// values are gathered first and the non-zero ones visited through a mask: the blocks hold about
+// half non-zero values in no pattern, on which a test per position mispredicts.
 template <int N, typename Index>
 int sized_bits(const Index* scan, const int16_t* res, int limit) {
-    int any = 0;
-    for (int k = 0; k < N * N; ++k) any |= res[k];
-    if (any == 0) return 0;
-    int count = 0, zeros = 0, bits = 0;
-    for (int k = 0; k < N * N; ++k) {
-        const int v = res[scan[k]];
-        if (v == 0) {
-            ++zeros;
-            continue;
-        }
-        const int level = v < 0 ? -v : v;
+    const SizedBits<N>& table = []() -> const SizedBits<N>& {
+        if constexpr (N == 4)
+            return kSizedBits4;
+        else
+            return kSizedBits8;
+    }();
+    alignas(16) int16_t v[N * N];
+    for (int k = 0; k < N * N; ++k) v[k] = res[scan[k]];
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t mask = 0;
+    for (int k = 0; k < N * N; k += 16) {
+        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(v + k));
+        const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(v + k + 8));
+        const __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+        mask |= static_cast<uint64_t>(~static_cast<uint32_t>(_mm_movemask_epi8(zeros)) & 0xFFFFu)
+                << k;
+    }
+    if (mask == 0) return 0;
+    int count = 0, next = 0, bits = 0;
+    for (; mask; mask &= mask - 1) {
+        const int k = std::countr_zero(mask);
+        const int zeros = k - next;
+        next = k + 1;
+        const int value = v[k];
+        const int level = value < 0 ? -value : value;
         if (level > 32767) return -1;
-        const int known = level <= 34 && zeros <= 37 ? kPairBits.len[level][zeros] : 0;
-        if (known) {
-            bits += known;
-        } else {
-            const int64_t m = 127 + ((static_cast<int64_t>(level) - 1) << (2 * log2_of(N))) + zeros;
-            bits += ue_length(static_cast<uint32_t>(m)) + 1;
-        }
+        // Levels above the table take the escape code, whose length is computed.
+        const uint32_t m = 127u + (static_cast<uint32_t>(level - 1) << (2 * log2_of(N))) +
+                           static_cast<uint32_t>(zeros);
+        const int escape = 2 * std::bit_width(m + 1);
+        const int listed = table.len[level <= 34 ? level : 0][zeros];
+        bits += level <= 34 ? listed : escape;
         ++count;
-        zeros = 0;
         if (bits >= limit) return bits;
     }
-    return count ? bits + ue_length(static_cast<uint32_t>(count - 1)) : 0;
+    return bits + ue_length(static_cast<uint32_t>(count - 1));
 }
 
 }  // namespace
