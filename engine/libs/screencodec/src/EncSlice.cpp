@@ -465,19 +465,28 @@ void predict_u8(const TovricEncTable* k, const uint8_t* top, const uint8_t* left
 // The residual of an n x n block (source rows 16 apart) against a prediction; for the lossless
 // vertical and horizontal modes its differences along the mode's direction (the decoder
 // integrates them back).
-void alpha_residual(const uint8_t* src, const uint8_t* pred, int n, int mode, bool lossless,
-                    int16_t* res) {
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            res[n * y + x] = static_cast<int16_t>(src[16 * y + x] - pred[n * y + x]);
+template <int N>
+void alpha_residual_n(const uint8_t* src, const uint8_t* pred, int mode, bool lossless,
+                      int16_t* res) {
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x)
+            res[N * y + x] = static_cast<int16_t>(src[16 * y + x] - pred[N * y + x]);
     if (!lossless) return;
     if (mode == kIntraVertical) {
-        for (int y = n - 1; y > 0; --y)
-            for (int x = 0; x < n; ++x) res[n * y + x] -= res[n * (y - 1) + x];
+        for (int y = N - 1; y > 0; --y)
+            for (int x = 0; x < N; ++x) res[N * y + x] -= res[N * (y - 1) + x];
     } else if (mode == kIntraHorizontal) {
-        for (int y = 0; y < n; ++y)
-            for (int x = n - 1; x > 0; --x) res[n * y + x] -= res[n * y + x - 1];
+        for (int y = 0; y < N; ++y)
+            for (int x = N - 1; x > 0; --x) res[N * y + x] -= res[N * y + x - 1];
     }
+}
+
+void alpha_residual(const uint8_t* src, const uint8_t* pred, int n, int mode, bool lossless,
+                    int16_t* res) {
+    if (n == 4)
+        alpha_residual_n<4>(src, pred, mode, lossless, res);
+    else
+        alpha_residual_n<8>(src, pred, mode, lossless, res);
 }
 
 // Rough bits of a residual: a few for each non-zero value, more for larger ones.
