@@ -100,14 +100,20 @@ namespace Doc {
 
 void OnPageSavedLocally(NoteDocImpl* note, bool pageWasChanged) {
     if (!note) return;
-    const bool saved = note->SavePageIdInfo();
-    std::string dir;
-    if (note->GetInternalDirectory(&dir)) {
-        if (!saved) RestoreBackupFile(dir + "/" + kPageIdFile);
-        String folder;
-        if (folder.Construct(dir.c_str())) SetCacheState(&folder, 1);
-    }
+    // First, so that nothing failing below can lose the fact that the note has changes.
     if (pageWasChanged) note->isChanged = true;
+    try {
+        const bool saved = note->SavePageIdInfo();
+        std::string dir;
+        if (note->GetInternalDirectory(&dir)) {
+            if (!saved) RestoreBackupFile(dir + "/" + kPageIdFile);
+            String folder;
+            if (folder.Construct(dir.c_str())) SetCacheState(&folder, 1);
+        }
+    } catch (const std::bad_alloc&) {
+        // A callback of the page's save: the page's own file is written either way.
+        ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
 }
 
 }  // namespace Doc

@@ -63,8 +63,14 @@ public:
         if (!page->LoadHeader(&path, m_note.loadWidth, m_note.formatVersion, false,
                               m_note.hasRecoveredData))
             return false;
-        (m_templatePages ? m_note.templatePages : m_note.pages).push_back({page.get(), id});
+        auto& list = m_templatePages ? m_note.templatePages : m_note.pages;
+        list.push_back({page.get(), id});
         PageInstanceManager::Bind(page.get());
+        if (!PageInstanceManager::IsExist(page.get())) {
+            // The page registry had no room for it: a page nobody could release is not kept.
+            list.pop_back();
+            return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+        }
         PageDoc* loaded = page.release();
         if (!m_templatePages && index == m_note.lastEditedPageIndex) {
             if (m_note.lastEditedPageImageId == -1) {

@@ -162,12 +162,32 @@ void ForgetArchive(const std::string& target) {
 
 // Runs the save steps over cacheDir and fills the end tag; the entry list then holds the
 // archive's entries in order with "end_tag.bin" last.
+bool RunSequenceSteps(NoteDoc* note, NoteDocImpl& body, const std::string& cacheDir,
+                      const std::string& newCacheFolder, Zip& zip, std::vector<uint8_t>* tagBytes,
+                      Doc::SaveBackups& backups);
+
 bool RunSaveSequence(NoteDoc* note, NoteDocImpl& body, const std::string& cacheDir,
                      const std::string& newCacheFolder, Zip& zip, std::vector<uint8_t>* tagBytes) {
     String root;
     if (!root.Construct(cacheDir.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     if (!zip.Construct(&root)) return false;
     Doc::SaveBackups backups;
+    try {
+        if (RunSequenceSteps(note, body, cacheDir, newCacheFolder, zip, tagBytes, backups))
+            return true;
+        backups.RestoreAll();  // nothing left to put back when the failed step did it
+        return false;
+    } catch (const std::bad_alloc&) {
+        // A step cut short by an allocation failure: its backups go back like a failed step's.
+        ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+        backups.RestoreAll();
+        return false;
+    }
+}
+
+bool RunSequenceSteps(NoteDoc* note, NoteDocImpl& body, const std::string& cacheDir,
+                      const std::string& newCacheFolder, Zip& zip, std::vector<uint8_t>* tagBytes,
+                      Doc::SaveBackups& backups) {
     if (!Doc::SavePages(body, zip, newCacheFolder, backups)) return false;
     if (!Doc::SaveTemplatePages(body, zip, newCacheFolder, backups)) return false;
 
@@ -192,14 +212,10 @@ bool RunSaveSequence(NoteDoc* note, NoteDocImpl& body, const std::string& cacheD
     tag.modifiedTime = body.modifiedTime;
     tag.flags = (body.isFavorite ? EndTag::FLAG_FAVORITE : 0u) |
                 (body.orientation == 1 ? EndTag::FLAG_LANDSCAPE : 0u);
-    {
-        LastErrorKeeper keep;
-        std::string cover;
-        if (!body.coverImageName.empty() &&
-            Doc::GetCoverImagePath(cacheDir, body.coverImageName, &cover) &&
-            !tag.coverImage.Set(body.coverImageName.c_str()))
-            return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    }
+    bool hasCover = false;
+    if (!Doc::CoverPresent(body, cacheDir, &hasCover)) return false;
+    if (hasCover && !tag.coverImage.Set(body.coverImageName.c_str()))
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     tag.width = note->GetWidth();
     tag.height = body.height;
     if ((body.appName && !tag.appName.Set(body.appName.get())) ||
@@ -217,14 +233,13 @@ bool RunSaveSequence(NoteDoc* note, NoteDocImpl& body, const std::string& cacheD
     return true;
 }
 
-// The cover entry stored without password (null: none).
-bool ExemptOf(const NoteDocImpl& body, const std::string& cacheDir, String* out) {
-    LastErrorKeeper keep;
-    std::string cover;
-    if (body.coverImageName.empty() ||
-        !Doc::GetCoverImagePath(cacheDir, body.coverImageName, &cover))
-        return false;
-    return out->Construct(body.coverImageName.c_str());
+// The cover entry, stored without password: *exempt tells whether there is one. False when that
+// could not be found out or named.
+bool ExemptOf(const NoteDocImpl& body, const std::string& cacheDir, String* out, bool* exempt) {
+    if (!Doc::CoverPresent(body, cacheDir, exempt)) return false;
+    if (*exempt && !out->Construct(body.coverImageName.c_str()))
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    return true;
 }
 
 // After a save: the note's own changes are in the archive.
@@ -410,7 +425,8 @@ bool NoteDoc::Save(const String* filePath) try {
     // complete and on disk: until then the previous note stays whole.
     MarkCarriedEntries(*body, cacheDir, path, zip);
     String exempt;
-    const bool haveExempt = ExemptOf(*body, cacheDir, &exempt);
+    bool haveExempt = false;
+    if (!ExemptOf(*body, cacheDir, &exempt, &haveExempt)) return false;
     Doc::ReplacementFile out;
     if (!out.Create(path))
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Save2 - Fail to create output filestream");
@@ -458,7 +474,8 @@ bool NoteDoc::Save(IOutputStream* stream) try {
         if (ToUtf8(body->filePath.get(), &source)) MarkCarriedEntries(*body, cacheDir, source, zip);
     }
     String exempt;
-    const bool haveExempt = ExemptOf(*body, cacheDir, &exempt);
+    bool haveExempt = false;
+    if (!ExemptOf(*body, cacheDir, &exempt, &haveExempt)) return false;
     if (!zip.ZipStream(stream, body->password.get(), haveExempt ? &exempt : nullptr)) {
         ORVI_DOC_LOG("Save1 - Fail to compress note files");
         return false;
@@ -526,7 +543,8 @@ bool NoteDoc::AttachToFile(const String* filePath) try {
     if (!RunSaveSequence(this, *body, cacheDir, newCacheFolder, zip, &tagBytes)) return false;
     if (!previousArchive.empty()) MarkCarriedEntries(*body, cacheDir, previousArchive, zip);
     String exempt;
-    const bool haveExempt = ExemptOf(*body, cacheDir, &exempt);
+    bool haveExempt = false;
+    if (!ExemptOf(*body, cacheDir, &exempt, &haveExempt)) return false;
     // The archive is written where it will stand, after the host's bytes, so its offsets count
     // from the start of the file as readers of notes in other files expect.
     Doc::ReplacementFile out;

@@ -16,6 +16,7 @@
 #include "_Common/LogText.h"
 #include "_EndTag/ReplaceFile.h"
 #include "_Zip/Zip.h"
+#include "orvi/Error.h"
 #include "orvi/Fail.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
@@ -247,15 +248,9 @@ bool SaveNote(NoteDocImpl& note, Zip& zip, SaveBackups& backups) {
     if (!WriteNoteHeader(header, hasAuthor, hasAttachment, &bytes)) return fail();
 
     // The cover image is the one entry kept uncompressed (and unencrypted).
-    std::string cover;
-    if (!note.coverImageName.empty()) {
-        bool present;
-        {
-            LastErrorKeeper keep;  // a cover file that is gone is no failure of the save
-            present = GetCoverImagePath(dir, note.coverImageName, &cover);
-        }
-        if (present && !AddEntry(zip, note.coverImageName, false)) return fail();
-    }
+    bool hasCover = false;
+    if (!CoverPresent(note, dir, &hasCover)) return fail();
+    if (hasCover && !AddEntry(zip, note.coverImageName, false)) return fail();
 
     backups.Before(dir + "/" + kNoteHeaderFile);
     if (!PassFaultPoint("note.note")) {
@@ -269,6 +264,23 @@ bool SaveNote(NoteDocImpl& note, Zip& zip, SaveBackups& backups) {
     note.formatVersion = kNoteFormatVersion;
     if (!AddEntry(zip, kNoteHeaderFile, true)) return fail();
     ORVI_DOC_LOG("=== Complete to Save NoteDoc Header ===");
+    return true;
+}
+
+bool CoverPresent(const NoteDocImpl& note, const std::string& cacheDir, bool* present) {
+    *present = false;
+    if (note.coverImageName.empty()) return true;
+    uint32_t code;
+    {
+        LastErrorKeeper keep;
+        std::string path;
+        if (GetCoverImagePath(cacheDir, note.coverImageName, &path)) {
+            *present = true;
+            return true;
+        }
+        code = static_cast<uint32_t>(Error::GetError());
+    }
+    if (code == ErrorCodes::E_OUT_OF_MEMORY) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     return true;
 }
 

@@ -49,6 +49,9 @@ bool SaveMedia(NoteDocImpl& note, Zip& zip, SaveBackups& backups);
 // The page-id lists, the attachment table with the attached files, the cover image and
 // "note.note".
 bool SaveNote(NoteDocImpl& note, Zip& zip, SaveBackups& backups);
+// Whether the note's cover file is in the cache folder. A cover file that is gone (or a name the
+// note refuses) only means no cover; false (E_OUT_OF_MEMORY) when that could not be found out.
+bool CoverPresent(const NoteDocImpl& note, const std::string& cacheDir, bool* present);
 // Writes "end_tag.bin" into the cache folder; every byte is checked.
 bool WriteEndTagFile(const NoteDocImpl& note, const std::string& cacheDir, const uint8_t* bytes,
                      size_t count);

@@ -15,6 +15,7 @@
 #include "orvi/ByteReader.h"
 #include "orvi/File.h"
 #include "orvi/ObjectContainer.h"
+#include "orvi/ObjectInstanceManager.h"
 
 namespace Orvi {
 
@@ -270,7 +271,7 @@ bool WriteRecord(const ObjectBase* object, std::vector<uint8_t>& out, std::vecto
     if (size < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
     buffer.assign(static_cast<size_t>(size), 0);
     w.i32(size);
-    if (object->GetBinary(buffer.data()) < 0) return false;
+    if (object->GetBinary(buffer.data()) <= 0) return false;  // 0 and -1 are failures
     w.bytes(buffer.data(), buffer.size());
     return true;
 }
@@ -384,9 +385,24 @@ bool ReadLayerBlock(LayerDocImpl* body, LayerBlockSource& in, unsigned int forma
         std::unique_ptr<ObjectBase> object = r.ReadRecord(0);
         if (r.lost) return false;
         if (!object) continue;
-        if (!body->AppendObject(object.get())) {
+        bool appended;
+        try {
+            appended = body->AppendObject(object.get());
+        } catch (const std::bad_alloc&) {
+            // Attaching the object (its pictures, a container's members) ran out of memory.
+            appended = ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        }
+        if (!appended) {
             ORVI_DOC_LOG("Load - M->objectList.Add(%p) - Failed", static_cast<void*>(object.get()));
-            if (body->objectList.GetIndex(object.get()) >= 0) object.release();
+            if (body->objectList.GetIndex(object.get()) >= 0) {
+                if (ObjectInstanceManager::IsExist(object.get())) {
+                    object.release();  // the layer holds it and lets it go with itself
+                } else {
+                    // Listed but never counted: taken off again and deleted here.
+                    body->objectList.Remove(object.get());
+                    object->OnDetach();
+                }
+            }
             return false;
         }
         object.release();
