@@ -1464,9 +1464,7 @@ TEST_F(NoteRoundTripTest, ASaveOrAttachThatRunsOutOfMemoryAnywhereKeepsThePrevio
         const auto path = Str(target);
         int failures = 0, absorbed = 0;
         bool succeeded = false;
-        // (Bounded: each failed page write leaves a scratch file in the cache folder, so a save
-        // makes a few more allocations after every failure.)
-        for (size_t n = 1; !succeeded && n < 1500; n += n < 300 ? 1 : 5) {
+        for (size_t n = 1; !succeeded && n < 100000; n += n < 300 ? 1 : 5) {
             SCOPED_TRACE(n);
             bool ok, failed;
             {
@@ -1504,9 +1502,7 @@ TEST_F(NoteRoundTripTest, ASaveOrAttachThatRunsOutOfMemoryAnywhereKeepsThePrevio
             expected = Snapshot(note);
             previous = ReadFile(target);
         }
-        if (!succeeded) {
-            ASSERT_TRUE(c.attach ? note.AttachToFile(path.get()) : note.Save(path.get()));
-        }
+        EXPECT_TRUE(succeeded);
         EXPECT_GT(failures, 20);
         EXPECT_GT(absorbed, 0);
         EXPECT_NE(ReadFile(target), previous);
@@ -1516,6 +1512,9 @@ TEST_F(NoteRoundTripTest, ASaveOrAttachThatRunsOutOfMemoryAnywhereKeepsThePrevio
                           fs::path(target).filename().string() + ".", 0),
                       std::string::npos)
                 << entry.path();
+        // Nor in the cache folder, from the page writes that failed.
+        for (const auto& entry : fs::recursive_directory_iterator(Folder(note)))
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
         note.Close(true);
         fs::remove_all(dir / "app/OrviSDK30");
         NoteDoc again;

@@ -134,8 +134,10 @@ bool ReplacementFile::Create(const std::string& target) {
     }
     if (fd < 0) return false;
     ::close(fd);
-    m_target = resolved;
-    m_temp = name;
+    // Swapped in, not copied: nothing may fail between making the file and owning it, or an
+    // empty scratch file would stay behind.
+    m_target.swap(resolved);
+    m_temp.swap(name);
     return true;
 }
 
