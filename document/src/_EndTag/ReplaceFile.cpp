@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "_Common/Common.h"
@@ -78,14 +80,17 @@ bool WriterOf(const std::string& name, const std::string& prefix, pid_t* pid) {
 // file whose name extends the target's has replacements that look alike), and only those
 // whose writer process no longer exists: a live writer's file is never touched.
 void RemoveAbandoned(const std::string& folder, const std::string& prefix) {
-    DIR* dir = ::opendir(folder.c_str());
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) return;
-    while (struct dirent* e = ::readdir(dir)) {
-        pid_t pid = 0;
-        if (!WriterOf(e->d_name, prefix, &pid)) continue;
-        if (::kill(pid, 0) != 0 && errno == ESRCH) ::unlink((folder + "/" + e->d_name).c_str());
+    try {
+        while (struct dirent* e = ::readdir(dir.get())) {
+            pid_t pid = 0;
+            if (!WriterOf(e->d_name, prefix, &pid)) continue;
+            if (::kill(pid, 0) != 0 && errno == ESRCH) ::unlink((folder + "/" + e->d_name).c_str());
+        }
+    } catch (const std::bad_alloc&) {
+        // Tidying only: what is left goes at the next replacement of the file.
     }
-    ::closedir(dir);
 }
 
 }  // namespace
