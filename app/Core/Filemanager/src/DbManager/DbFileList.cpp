@@ -10,7 +10,6 @@ namespace DbManager {
 namespace {
 
 constexpr const char* kMakerAccount = "com.velmora.app.signin";
-constexpr const char* kNimbraAccount = "nimbrasync";
 
 DbCondition& Live(DbCondition& c) {
     return c.whereFixed(DbColumn::Deleted, "= 0");
@@ -105,7 +104,7 @@ bool makeFileListCondition(int kind, const std::string& v, DbCondition& target) 
             c.whereUnder(Path, v);
             break;
         case 23:
-            c.whereUnder(Path, v).where(AccountType, "=", std::string(kNimbraAccount));
+            c.whereUnder(Path, v).where(AccountType, "=", std::string(kNimbraAccountType));
             break;
         case 24:
             c.whereUnder(FolderPath, v).whereFixed(IsLocked, "= 1");

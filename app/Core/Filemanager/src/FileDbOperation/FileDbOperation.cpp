@@ -20,7 +20,6 @@ namespace {
 constexpr Orvi::FailSite kFail{"[CORE] ", 0};
 constexpr const char* kLogPrefix = "[CORE] ";
 constexpr const char* kPlaceholderPath = "deleteItem";
-constexpr const char* kNimbraAccount = "nimbrasync";
 constexpr const char* kLocalAccount = "local";
 
 using NoteRows::detail::folderOf;
@@ -38,16 +37,12 @@ void Log(const char* name) {
     throw RowFailure{};
 }
 
-bool IsSynced(const FileRecord& row) {
-    return row.account_type == kNimbraAccount || !row.EvernoteId.empty();
-}
-
 void ApplyEvernoteMarker(FileRecord& row) {
     row.EvernoteSyncTime = LocalChangeEvernoteSyncTime(row);
 }
 
 void ApplyNimbraDirty(FileRecord& row, const std::string& newPath) {
-    if (row.account_type == kNimbraAccount)
+    if (row.account_type == kNimbraAccountType)
         row.dirty = programPaths().dataRoot + "/" + row.syncpath != newPath ? 1 : 0;
 }
 
@@ -60,19 +55,6 @@ int LiveItemCount(const std::string& folderPath) {
 
 int NoteChangeOrder(const std::string& folderPath) {
     return LiveItemCount(folderPath);
-}
-
-// -1 when an item of the folder has change order 0, else the number of items.
-int FolderChangeOrder(const std::string& folderPath) {
-    DbCondition condition;
-    DbManager::makeFileListCondition(4, folderPath, condition);
-    DbOrder order;
-    DbManager::makeFileListOrder(1, 0, 0, order);
-    std::vector<FileRecord> items;
-    if (!Rows::found([&] { return DbManager::getFileList(&condition, &order, items); })) return 0;
-    for (const FileRecord& item : items)
-        if (item.ChangeOrder == 0) return -1;
-    return static_cast<int>(items.size());
 }
 
 // The live items directly in the folder whose path lies strictly below it (a crafted row that
@@ -114,7 +96,7 @@ void DropDependentRows(RowTransaction& change, const std::string& path) {
 void ReplaceTarget(RowTransaction& change, const std::string& target, Kind kind) {
     FileRecord row;
     if (!detail::liveRow(target, row)) return;
-    if (IsSynced(row))
+    if (isSyncedRow(row))
         detail::retire(change, target);
     else if (kind == Kind::Note)
         detail::deleteComplete(change, target);
@@ -332,7 +314,7 @@ int FolderCopyBody(RowTransaction& change, const std::string&, const std::string
     FileRecord row;
     if (NoteRows::fillFolderRecord(target, row) != NoteRows::kFilled) return kFolderNotFound;
     ReplaceTarget(change, target, Kind::Folder);
-    row.ChangeOrder = FolderChangeOrder(row.FolderPath);
+    row.ChangeOrder = detail::folderChangeOrder(row.FolderPath);
     InsertRow(row);
     return kDone;
 }
@@ -344,7 +326,7 @@ int FolderMoveBody(RowTransaction& change, const std::string& source, const std:
     if (NoteRows::fillFolderRecord(target, row) != NoteRows::kFilled) return kFolderNotFound;
     if (source == target) return kDone;
     ReplaceTarget(change, target, Kind::Folder);
-    row.ChangeOrder = FolderChangeOrder(row.FolderPath);
+    row.ChangeOrder = detail::folderChangeOrder(row.FolderPath);
     ApplyNimbraDirty(row, row.path);
     InsertRow(row);
     Rows::require(DbManager::deleteFile(source));
@@ -394,6 +376,18 @@ int RetireBody(RowTransaction& change, const std::string& path, const std::strin
 // ---- Steps shared with the sync maintenance -----------------------------------------------------
 
 namespace detail {
+
+int folderChangeOrder(const std::string& folderPath) {
+    DbCondition condition;
+    DbManager::makeFileListCondition(4, folderPath, condition);
+    DbOrder order;
+    DbManager::makeFileListOrder(1, 0, 0, order);
+    std::vector<FileRecord> items;
+    if (!Rows::found([&] { return DbManager::getFileList(&condition, &order, items); })) return 0;
+    for (const FileRecord& item : items)
+        if (item.ChangeOrder == 0) return -1;
+    return static_cast<int>(items.size());
+}
 
 bool liveRow(const std::string& path, FileRecord& record) {
     if (path.empty()) return false;

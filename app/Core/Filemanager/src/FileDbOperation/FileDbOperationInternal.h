@@ -21,6 +21,10 @@ void retire(RowTransaction& change, const std::string& path);
 // Deletes the DeletedFiles rows of the trash path; true when there were some.
 bool deleteTrashRecord(const std::string& path);
 
+// The change order of a new folder: -1 when a live item of the folder has change order 0, else
+// the number of its live items.
+int folderChangeOrder(const std::string& folderPath);
+
 // Empties the cloud columns of a record.
 void clearNimbraColumns(FileRecord& record);
 void clearEvernoteColumns(FileRecord& record);

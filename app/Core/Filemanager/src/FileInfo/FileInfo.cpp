@@ -11,6 +11,7 @@
 
 #include "DbManager/DbManager.h"
 #include "FileInfo/ProgramPaths.h"
+#include "FileInfo/SdkText.h"
 #include "NoteReader/NoteReader.h"
 #include "orvi/Log.h"
 #include "orvi/NoteFile.h"
@@ -77,23 +78,6 @@ namespace {
 
 constexpr const char* kLogPrefix = "[CORE] ";
 
-// A constructed SDK string of UTF-8 text.
-struct SdkText {
-    Orvi::String s;
-    explicit SdkText(const std::string& utf8) { s.Construct(utf8.c_str()); }
-    const Orvi::String* get() const { return &s; }
-    Orvi::String* get() { return &s; }
-};
-
-std::string ToUtf8(const Orvi::String& text) {
-    const int size = text.GetUTF8Size();
-    if (size <= 1) return {};
-    std::string out(static_cast<size_t>(size), '\0');
-    if (!text.GetUTF8(out.data(), size)) return {};
-    out.resize(static_cast<size_t>(size - 1));
-    return out;
-}
-
 // The row of the path (exact, any state).
 bool RowOf(const std::string& path, FileRecord& record) {
     if (path.empty()) return false;
@@ -123,10 +107,17 @@ int getNoteOrientation(const std::string& path) {
     return Orvi::NoteFile::GetOrientation(SdkText(path).get());
 }
 
+int getNoteOpenWidth(const std::string& path) {
+    constexpr int kPortraitPageWidth = 1080;
+    constexpr int kLandscapePageWidth = 1920;
+    return getNoteOrientation(path) == Orvi::ORIENTATION_LANDSCAPE ? kLandscapePageWidth
+                                                                   : kPortraitPageWidth;
+}
+
 bool getNoteAppName(const std::string& path, std::string& name) {
     SdkText out("");
     if (!Orvi::NoteFile::GetAppName(SdkText(path).get(), out.get())) return false;
-    name = ToUtf8(out.s);
+    name = utf8Of(&out.s);
     return true;
 }
 
@@ -142,7 +133,7 @@ int getCoverImage(std::string& coverPath, const std::string& path) {
     SdkText picture("");
     if (Orvi::NoteFile::GetCoverImage(SdkText(programPaths().cacheFolder).get(),
                                       SdkText(path).get(), picture.get()))
-        coverPath = ToUtf8(picture.s);
+        coverPath = utf8Of(&picture.s);
     return kind;
 }
 
@@ -194,7 +185,7 @@ bool hasFixedCover(const std::string& path) {
 
 bool isNimbraSynced(const std::string& path) {
     FileRecord row;
-    return RowOf(path, row) && (row.account_type == "nimbrasync" || !row.EvernoteId.empty());
+    return RowOf(path, row) && isSyncedRow(row);
 }
 
 bool getFolderPath(const std::string& path, std::string& folder) {

@@ -16,6 +16,8 @@ bool isLocked(const std::string& path);  // logs "[CORE] isLocked()"
 bool isLockedNoteFile(const std::string& path);
 bool isValidNoteFile(const std::string& path);
 int getNoteOrientation(const std::string& path);  // 1 landscape
+// The page width a note is opened with for editing: 1920 landscape, 1080 portrait.
+int getNoteOpenWidth(const std::string& path);
 bool getNoteAppName(const std::string& path, std::string& name);
 bool isFavorite(const std::string& path);
 // The stored cover kind; for kinds other than 4, 7 and 10 to 18 the cover picture is also

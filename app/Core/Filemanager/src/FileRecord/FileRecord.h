@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <string>
 
+// Account type of rows synced with the Nimbra cloud.
+inline constexpr const char* kNimbraAccountType = "nimbrasync";
+// Application name that quick memos (Scriblet notes) carry.
+inline constexpr const char* kQuickNoteAppName = "Quick Note";
+
 // One row of Files, field for column in the order of the table's columns.
 struct FileRecord {
     std::string tableName = "Files";  // kept for callers; statements always name Files
@@ -83,6 +88,11 @@ struct PageInfoRecord {
 };
 
 // One row of TextInfo: a text found on a page.
+// A row one of the cloud syncs knows: a Nimbra account's or an Evernote note's.
+inline bool isSyncedRow(const FileRecord& row) {
+    return row.account_type == kNimbraAccountType || !row.EvernoteId.empty();
+}
+
 struct TextInfoRecord {
     std::string TextInfoID;  // time-based UUID text, the key
     std::string text;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FileInfo/ProgramPaths.h"
+#include "FileInfo/SdkText.h"
 #include "orvi/Fail.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/NoteFile.h"
@@ -26,20 +27,6 @@ constexpr Orvi::FailSite kFail{"[CORE] ", 1};
 constexpr const char* kVoiceMemoKey = "VoiceMemo";
 constexpr const char* kPageIndexColorKey = "PAGE_INDEX_COLOR";
 constexpr const char* kNoteCacheFolder = "OrviSDK30";
-
-// A constructed SDK string of UTF-8 text.
-struct SdkText {
-    Orvi::String s;
-    explicit SdkText(const std::string& utf8) { s.Construct(utf8.c_str()); }
-    const Orvi::String* get() const { return &s; }
-    Orvi::String* get() { return &s; }
-};
-
-std::string Utf8Of(const Orvi::String* text) {
-    std::string out;
-    if (text && Orvi::ToUtf8(text, out) != 0) out.clear();
-    return out;
-}
 
 std::string LastComponentOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -106,7 +93,7 @@ bool ReadTags(const Orvi::PageDoc& page, std::vector<std::string>& tags) {
         if (!text.Construct()) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     if (!page.GetTag(texts.data(), count)) return false;
     tags.reserve(static_cast<size_t>(count));
-    for (const Orvi::String& text : texts) tags.push_back(Utf8Of(&text));
+    for (const Orvi::String& text : texts) tags.push_back(utf8Of(&text));
     return true;
 }
 
@@ -121,7 +108,7 @@ bool ReadTexts(Orvi::PageDoc& page, std::vector<std::string>& texts) {
         const Orvi::ObjectBase* object = boxes->Get(i);
         if (!object || object->GetType() != Orvi::ObjectBase::TYPE_TEXT_BOX) continue;
         const auto* box = static_cast<const Orvi::ObjectTextBox*>(object);
-        texts.push_back(Utf8Of(box->GetText()));
+        texts.push_back(utf8Of(box->GetText()));
     }
     if (!wasLoaded) {
         Orvi::LastErrorKeeper keep;
@@ -131,7 +118,7 @@ bool ReadTexts(Orvi::PageDoc& page, std::vector<std::string>& texts) {
 }
 
 bool ReadPage(Orvi::PageDoc& page, NotePageContent& out) {
-    out.pageId = Utf8Of(page.GetId());
+    out.pageId = utf8Of(page.GetId());
     out.lastEditedTime = page.GetLastEditedTime();
     out.hasGeoTag = page.GetGeoTagState() == Orvi::PageDoc::GEO_TAG_STATE_SET;
     if (out.hasGeoTag) {
@@ -140,7 +127,7 @@ bool ReadPage(Orvi::PageDoc& page, NotePageContent& out) {
     }
     const SdkText colorKey(kPageIndexColorKey);
     if (page.HasExtraDataString(colorKey.get()))
-        out.pageIndexColor = Utf8Of(page.GetExtraDataString(colorKey.get()));
+        out.pageIndexColor = utf8Of(page.GetExtraDataString(colorKey.get()));
     return ReadTags(page, out.tags) && ReadTexts(page, out.texts);
 }
 
@@ -150,13 +137,13 @@ bool ReadPage(Orvi::PageDoc& page, NotePageContent& out) {
 bool ReadSummary(const SdkText& file, const std::string& cacheRoot, NoteContent& content) {
     Orvi::String appName;
     if (!appName.Construct() || !Orvi::NoteFile::GetAppName(file.get(), &appName)) return false;
-    content.appName = Utf8Of(&appName);
+    content.appName = utf8Of(&appName);
     content.isFavorite = Orvi::NoteFile::IsFavorite(file.get());
     content.orientation = Orvi::NoteFile::GetOrientation(file.get());
     Orvi::String picture;
     if (!picture.Construct()) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     if (Orvi::NoteFile::GetCoverImage(SdkText(cacheRoot).get(), file.get(), &picture)) {
-        const std::string picturePath = Utf8Of(&picture);
+        const std::string picturePath = utf8Of(&picture);
         if (!picturePath.empty()) {
             content.coverImage = LastComponentOf(picturePath);
             Orvi::LastErrorKeeper keep;
@@ -181,11 +168,11 @@ bool ReadDocument(const SdkText& file, const std::string* password, const std::s
     {
         Orvi::String internal;
         if (internal.Construct() && note.GetInternalDirectory(&internal))
-            folder = Utf8Of(&internal);
+            folder = utf8Of(&internal);
     }
     bool ok = true;
     content.orientation = note.GetOrientation();
-    content.appName = Utf8Of(note.GetAppName());
+    content.appName = utf8Of(note.GetAppName());
     content.hasTaggedPage = note.HasTaggedPage();
     content.hasVoiceMemo = note.HasExtraDataStringArray(SdkText(kVoiceMemoKey).get());
     const int pageCount = note.GetPageCount();
@@ -196,7 +183,7 @@ bool ReadDocument(const SdkText& file, const std::string* password, const std::s
         ok = page && ReadPage(*page, content.pages.emplace_back());
     }
     if (const Orvi::String* cover = note.GetCoverImagePath())
-        content.coverImage = LastComponentOf(Utf8Of(cover));
+        content.coverImage = LastComponentOf(utf8Of(cover));
     Orvi::LastErrorKeeper keep;
     // A close that fails leaves the folder to the handle, which goes without touching it.
     note.Close(true);

@@ -24,7 +24,6 @@ namespace NoteRows {
 namespace {
 
 constexpr Orvi::FailSite kFail{"[CORE] ", 0};
-constexpr const char* kQuickNoteAppName = "Quick Note";
 constexpr int64_t kMicrosecondsPerSecond = 1000000;
 
 // Parses a text of decimal digits only; false for anything else or a value beyond max.

@@ -26,17 +26,11 @@ namespace {
 
 constexpr Orvi::FailSite kFail{"[CORE] ", 0};
 constexpr const char* kLogPrefix = "[CORE] ";
-constexpr const char* kQuickNoteAppName = "Quick Note";
-constexpr const char* kNimbraAccount = "nimbrasync";
 
 using NoteRows::detail::lastComponentOf;
 
 void Log(const char* name) {
     ORVI_LOG(1, kLogPrefix, "%s", name);
-}
-
-bool IsSynced(const FileRecord& row) {
-    return row.account_type == kNimbraAccount || !row.EvernoteId.empty();
 }
 
 // What lies at a path, without following a symbolic link.
@@ -69,7 +63,7 @@ void DropRow(RowTransaction& change, const std::string& path, bool anyState = fa
     if (!(anyState ? FileDbOperation::detail::rowOf(path, row)
                    : FileDbOperation::detail::liveRow(path, row)))
         return;
-    if (IsSynced(row))
+    if (isSyncedRow(row))
         FileDbOperation::detail::retire(change, path);
     else
         FileDbOperation::detail::deleteComplete(change, path);
@@ -86,19 +80,6 @@ int LiveItemCount(const std::string& folderPath) {
     DbCondition condition;
     DbManager::makeFileListCondition(4, folderPath, condition);
     return Rows::count([&] { return DbManager::getFileCount(&condition); });
-}
-
-// -1 when a live item of the folder has change order 0, else the number of items.
-int FolderChangeOrder(const std::string& folderPath) {
-    DbCondition condition;
-    DbManager::makeFileListCondition(4, folderPath, condition);
-    DbOrder order;
-    DbManager::makeFileListOrder(1, 0, 0, order);
-    std::vector<FileRecord> items;
-    if (!Rows::found([&] { return DbManager::getFileList(&condition, &order, items); })) return 0;
-    for (const FileRecord& item : items)
-        if (item.ChangeOrder == 0) return -1;
-    return static_cast<int>(items.size());
 }
 
 bool LiveRowOutside(const std::string& path, FileRecord& row, bool& failed) {
@@ -183,7 +164,7 @@ struct RefreshRun {
         if (failed) return false;
         if (NoteRows::fillFolderRecord(path, record) != NoteRows::kFilled) return false;
         return Rows::run("filesync", false, [&](RowTransaction&) {
-            record.ChangeOrder = FolderChangeOrder(record.FolderPath);
+            record.ChangeOrder = FileDbOperation::detail::folderChangeOrder(record.FolderPath);
             Rows::require(exists ? DbManager::updateFile(record) : DbManager::insertFile(record));
             return true;
         });
@@ -378,7 +359,7 @@ bool RefreshRun::run(const std::string& folder) {
                 FileRecord current;
                 if (!FileDbOperation::detail::rowOf(row.path, current) || current.deleted)
                     return true;
-                if (IsSynced(current))
+                if (isSyncedRow(current))
                     FileDbOperation::detail::retire(change, row.path);
                 else
                     FileDbOperation::detail::deleteComplete(change, row.path);

@@ -10,6 +10,7 @@
 #include "FileDbOperation/FileDbOperationInternal.h"
 #include "FileInfo/FileInfo.h"
 #include "FileInfo/ProgramPaths.h"
+#include "FileInfo/SdkText.h"
 #include "NoteReader/NoteReader.h"
 #include "NoteRows/NoteRows.h"
 #include "NoteRows/NoteRowsInternal.h"
@@ -28,24 +29,13 @@ namespace {
 
 constexpr Orvi::FailSite kFail{"[CORE] ", 0};
 constexpr const char* kLogPrefix = "[CORE] ";
-constexpr const char* kNimbraAccount = "nimbrasync";
 // The application name of ordinary notes, which a converted quick memo takes.
 constexpr const char* kNoteAppName = "Kavel3G";
 // The quick memo's white background among the installed assets.
 constexpr const char* kQuickMemoBackground = "Template/QuickMemo_bg/bg_h_White.jpg";
-// Page widths a note opens with, by orientation.
-constexpr int kPortraitPageWidth = 1080;
-constexpr int kLandscapePageWidth = 1920;
 constexpr int kMillisecondsPerSecond = 1000;
 
 using FileDbOperation::detail::liveRow;
-
-// A constructed SDK string of UTF-8 text.
-struct SdkText {
-    Orvi::String s;
-    explicit SdkText(const std::string& utf8) { s.Construct(utf8.c_str()); }
-    const Orvi::String* get() const { return &s; }
-};
 
 bool IsStopped(const std::atomic<bool>* running) {
     return running && !running->load();
@@ -68,7 +58,7 @@ std::string MillisecondsText(int64_t seconds) {
 }
 
 void SetNimbraTime(FileRecord& row) {
-    if (row.account_type == kNimbraAccount) row.sync1 = MillisecondsText(row.ModifiedTime);
+    if (row.account_type == kNimbraAccountType) row.sync1 = MillisecondsText(row.ModifiedTime);
 }
 
 // Inside the Scriblet folder: the folder itself or anything below it, by whole components.
@@ -399,9 +389,7 @@ bool convertScribletMemo(const std::string& memoPath, const std::string& notePat
     const ProgramPaths places = programPaths();
     const SdkText memo(memoPath);
     const SdkText pass(password);
-    const int width = Orvi::NoteFile::GetOrientation(memo.get()) == Orvi::ORIENTATION_LANDSCAPE
-                          ? kLandscapePageWidth
-                          : kPortraitPageWidth;
+    const int width = FileInfo::getNoteOpenWidth(memoPath);
     Orvi::NoteDoc doc;
     if (!doc.Construct(SdkText(places.cacheFolder).get(), memo.get(),
                        password.empty() ? nullptr : pass.get(), width, Orvi::NoteDoc::MODE_WRITABLE,

@@ -12,17 +12,12 @@ namespace SyncRows {
 namespace {
 
 constexpr Orvi::FailSite kFail{"[CORE] ", 0};
-constexpr const char* kNimbraAccount = "nimbrasync";
 constexpr const char* kLocalAccount = "local";
 
 namespace ops = FileDbOperation::detail;
 
 bool ValidKind(int kind) {
     return kind == kNimbra || kind == kEvernote;
-}
-
-bool IsSynced(const FileRecord& row) {
-    return row.account_type == kNimbraAccount || !row.EvernoteId.empty();
 }
 
 void ClearKind(FileRecord& row, int kind) {
@@ -74,7 +69,7 @@ struct Purge {
 
     void note(const std::string& path, bool inTrash) {
         FileRecord row;
-        if (!ops::rowOf(path, row) || !IsSynced(row)) return;
+        if (!ops::rowOf(path, row) || !isSyncedRow(row)) return;
         if (inTrash) {
             change.removeAfterCommit(trashRoot, path);
             ops::deleteTrashRecord(path);
@@ -111,7 +106,7 @@ struct Purge {
         for (const FileRecord& child : Select(children(path, inTrash, false), false))
             if (StrictlyBelow(child.path, path)) ++remaining;
         FileRecord row;
-        if (!ops::rowOf(path, row) || !IsSynced(row)) return;
+        if (!ops::rowOf(path, row) || !isSyncedRow(row)) return;
         if (remaining > 0) {
             ops::clearEvernoteColumns(row);
             ops::clearNimbraColumns(row);
@@ -193,7 +188,7 @@ bool hasSyncedFiles(int kind, const std::string& account) {
     if (!ValidKind(kind)) return false;
     DbCondition condition;
     if (kind == kNimbra)
-        condition.where(DbColumn::AccountType, "=", kNimbraAccount)
+        condition.where(DbColumn::AccountType, "=", kNimbraAccountType)
             .where(DbColumn::AccountName, "=", account);
     else
         condition.where(DbColumn::EvernoteId, "=", account);
@@ -206,7 +201,7 @@ DbCondition DeletedSynced(int kind) {
     DbCondition condition;
     condition.whereFixed(DbColumn::Deleted, "= 1");
     if (kind == kNimbra)
-        condition.where(DbColumn::AccountType, "=", kNimbraAccount);
+        condition.where(DbColumn::AccountType, "=", kNimbraAccountType);
     else
         condition.whereFixed(DbColumn::EvernoteId, "<> ''");
     return condition;

@@ -7,7 +7,9 @@
 #include <new>
 
 #include "ControlCore/ControlCoreListeners.h"
+#include "FileInfo/FileInfo.h"
 #include "FileInfo/ProgramPaths.h"
+#include "FileInfo/SdkText.h"
 #include "StoredPathFiles/StoredPathFiles.h"
 #include "orvi/Error.h"
 #include "orvi/Fail.h"
@@ -21,17 +23,7 @@ namespace TagManager::detail {
 namespace {
 
 constexpr Orvi::FailSite kFail{"[CORE] ", 0};
-// The page widths notes are opened with (the program's start-up values).
-constexpr int kPortraitWidth = 1080;
-constexpr int kLandscapeWidth = 1920;
 constexpr int64_t kMicrosecondsPerSecond = 1000000;
-
-struct SdkText {
-    Orvi::String text;
-    bool ok;
-    explicit SdkText(const std::string& utf8) : ok(text.Construct(utf8.c_str())) {}
-    const Orvi::String* get() const { return &text; }
-};
 
 // Only a regular note file of the library, which its owner may write, is rewritten: a stored path
 // that leaves the data folder, names a link, or a file marked read-only is refused.
@@ -104,9 +96,7 @@ FileEditResult editNoteFile(const std::string& path, const std::string& folder,
         return FileEditResult::Failed;
     }
 
-    const int width = Orvi::NoteFile::GetOrientation(notePath.get()) == Orvi::ORIENTATION_LANDSCAPE
-                          ? kLandscapeWidth
-                          : kPortraitWidth;
+    const int width = FileInfo::getNoteOpenWidth(path);
     Orvi::NoteDoc doc;
     if (!doc.Construct(cache.get(), notePath.get(), nullptr, width, Orvi::NoteDoc::MODE_WRITABLE,
                        false)) {
@@ -119,7 +109,7 @@ FileEditResult editNoteFile(const std::string& path, const std::string& folder,
     for (int i = 0; i < pageCount; ++i) {
         Orvi::PageDoc* page = doc.GetPage(i);
         bool pageChanged = false;
-        if (!page || !EditPage(*page, oldTag.text, newTag ? newTag->get() : nullptr, pageChanged)) {
+        if (!page || !EditPage(*page, oldTag.s, newTag ? newTag->get() : nullptr, pageChanged)) {
             if (Orvi::Error::GetError() == 0) ORVI_FAIL(kFail, E_INVALID_STATE);
             Abandon(doc);
             return FileEditResult::Failed;
