@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,12 +24,16 @@
 #include "_Common/Common.h"
 #include "_EndTag/ReplaceFile.h"
 #include "_MediaFileManager/MediaFileManager.h"
+#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Error.h"
+#include "orvi/ObjectContainer.h"
+#include "orvi/ObjectImage.h"
+#include "orvi/ObjectInstanceManager.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/ObjectTextBox.h"
 #include "orvi/PageDoc.h"
@@ -924,6 +930,149 @@ TEST_F(PageSaveTest, TheNoteLoadsOnlyPagesWhoseFileNamesThem) {
 
 // The page file reader answers every read, skip and seek as the same bytes in memory do, across
 // its buffer's edges and with reads larger than the buffer.
+// ---------------------------------------------------------------------------------------------
+// Loading a page while memory runs out: the load fails as a whole or gives the whole page
+
+// What a page's objects hold, one line per object, so that two pages compare with a readable
+// diff.
+std::string DescribeObject(const ObjectBase* object) {
+    if (!object) return "null";
+    char buffer[128];
+    const RectF r = object->GetRect();
+    std::snprintf(buffer, sizeof buffer, "type %d rect %.1f %.1f %.1f %.1f",
+                  static_cast<int>(object->GetType()), r.left, r.top, r.right, r.bottom);
+    std::string out = buffer;
+    // The byte form a save would write, so that nothing an object holds can go missing unseen.
+    const int size = object->GetBinarySize();
+    std::vector<unsigned char> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+    if (bytes.empty() || object->GetBinary(bytes.data()) <= 0) bytes.clear();
+    out += " bytes " + std::to_string(bytes.size()) + " " +
+           std::to_string(std::hash<std::string>()(std::string(bytes.begin(), bytes.end())));
+    switch (object->GetType()) {
+        case ObjectBase::TYPE_STROKE: {
+            auto* s = static_cast<const ObjectStroke*>(object);
+            out += " pen " + (s->GetPenName() ? Utf8(*s->GetPenName()) : std::string("-"));
+            out += " points " + std::to_string(s->GetPointCount());
+            break;
+        }
+        case ObjectBase::TYPE_TEXT_BOX: {
+            auto* t = static_cast<const ObjectTextBox*>(object);
+            out += " text " + (t->GetText() ? Utf8(*t->GetText()) : std::string("-"));
+            break;
+        }
+        case ObjectBase::TYPE_IMAGE: {
+            const String* picture = static_cast<const ObjectImage*>(object)->GetImagePath();
+            out += picture && std::filesystem::exists(Utf8(*picture)) ? " picture" : " no picture";
+            break;
+        }
+        case ObjectBase::TYPE_CONTAINER: {
+            auto* c = static_cast<const ObjectContainer*>(object);
+            out += " members [";
+            for (int i = 0; i < c->GetObjectCount(true); ++i) {
+                out += " {" + DescribeObject(c->GetObject(i)) + "}";
+            }
+            out += " ]";
+            break;
+        }
+        default:
+            break;
+    }
+    return out;
+}
+
+std::vector<std::string> DescribePage(PageDoc& page) {
+    std::vector<std::string> out;
+    const int layers = page.GetLayerCount();
+    out.push_back("layers " + std::to_string(layers) + " current " +
+                  std::to_string(page.GetCurrentLayerId()));
+    const ObjectList* list = page.GetObjectList();
+    out.push_back("objects " + std::to_string(list ? list->GetCount() : -1));
+    for (int i = 0; list && i < list->GetCount(); ++i) out.push_back(DescribeObject(list->Get(i)));
+    return out;
+}
+
+ObjectStroke* NewNamedStroke(const char* pen, float left) {
+    const PointF points[3] = {{left + 1, 2}, {left + 11, 22}, {left + 30, 5}};
+    const float pressures[3] = {1, 0.5f, 1};
+    const int32_t times[3] = {0, 10, 20};
+    auto* stroke = new ObjectStroke();
+    EXPECT_TRUE(stroke->Construct(Str(pen).get(), points, pressures, times, 3));
+    return stroke;
+}
+
+TEST_F(PageSaveTest, ALoadThatRunsOutOfMemoryAnywhereFailsOrGivesTheWholePage) {
+    const std::string picture = dir / "picture.png";
+    {
+        std::vector<uint8_t> pixels(16 * 12 * 4, 0x7F);
+        Bitmap* bitmap = BitmapFactory::CreateBitmap(pixels.data(), 16, 12, 16 * 4,
+                                                     Bitmap::FORMAT_ARGB32, false);
+        ASSERT_NE(bitmap, nullptr);
+        ASSERT_TRUE(BitmapFactory::SaveBitmap(bitmap, Str(picture).get(), 100));
+        BitmapFactory::DestroyBitmap(bitmap);
+    }
+    ASSERT_TRUE(page.AppendObject(NewNamedStroke("Pencil", 10)));
+    auto* box = new ObjectTextBox();
+    ASSERT_TRUE(box->Construct(Str("a line of text").get()));
+    ASSERT_TRUE(box->SetRect(RectF{100, 300, 400, 360}, false));
+    ASSERT_TRUE(page.AppendObject(box));
+    auto* image = new ObjectImage();
+    ASSERT_TRUE(image->Construct());
+    ASSERT_TRUE(image->SetImage(Str(picture).get()));
+    ASSERT_TRUE(image->SetRect(RectF{50, 500, 250, 650}, false));
+    ASSERT_TRUE(page.AppendObject(image));
+    auto* container = new ObjectContainer();
+    ASSERT_TRUE(container->Construct());
+    ASSERT_TRUE(container->AppendObject(NewNamedStroke("Brush", 300)));
+    ASSERT_TRUE(container->AppendObject(NewNamedStroke("Pencil", 500)));
+    ASSERT_TRUE(page.AppendObject(container));
+    ASSERT_TRUE(page.Save());
+    const std::vector<std::string> expected = DescribePage(page);
+    ASSERT_EQ(expected.size(), 6u);
+    ASSERT_NE(expected[5].find("pen Brush"), std::string::npos);
+
+    const int objectsBefore = ObjectInstanceManager::Count();
+    const auto pagePath = Str(PathOf(page));
+    bool succeeded = false;
+    int failures = 0;
+    for (size_t n = 1; !succeeded && n < 100000; ++n) {
+        SCOPED_TRACE(n);
+        PageDoc back;
+        bool attachFailed = false;
+        bool headerLoaded = false;
+        bool ok = false;
+        bool failed;
+        Error::SetError(0);
+        {
+            kavel_test::FailAllocationNumber fail(n);
+            if (back.Construct()) {
+                // The attach answers nothing; running out of memory shows in the last error.
+                back.OnAttach(record.ToAddress());
+                attachFailed = Error::GetError() == Error::E_OUT_OF_MEMORY;
+                headerLoaded = back.LoadHeader(pagePath.get(), 1080, 24);
+                ok = headerLoaded && back.LoadObject();
+            }
+            failed = fail.Failed();
+        }
+        if (!ok) {
+            ++failures;
+            // A page the attach left unattached cannot load (and says so).
+            if (attachFailed && Error::GetError() == Error::E_INVALID_STATE) continue;
+            ASSERT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY);
+            // Objects that could not all be read are not taken for the page's.
+            if (headerLoaded) {
+                EXPECT_FALSE(back.IsObjectLoaded());
+            }
+            continue;
+        }
+        // A load that got past a failure holds every object all the same.
+        ASSERT_EQ(DescribePage(back), expected);
+        succeeded = !failed;
+    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_GT(failures, 20);
+    EXPECT_LE(ObjectInstanceManager::Count(), objectsBefore);  // nothing of the walk is left
+}
+
 TEST(PageFileReaderTest, ReadsAsTheBytesInMemoryDo) {
     TempDir dir;
     const std::string path = dir / "p.page";

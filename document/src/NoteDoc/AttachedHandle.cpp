@@ -2,13 +2,15 @@
 
 #include <new>
 
+#include "_Common/DocLog.h"
 #include "orvi/String.h"
 
 namespace Orvi {
 
 namespace {
 
-// Sets a String field to a copy of text; null (or a copy that cannot be made) leaves it null.
+// Sets a String field to a copy of text; null (or a copy that cannot be made) leaves it null. A
+// copy that cannot be made is reported (E_OUT_OF_MEMORY), so that an attach can tell.
 void SetText(std::unique_ptr<String>& field, const String* text) {
     if (!text || text->GetLength() < 0) {
         field.reset();
@@ -16,10 +18,12 @@ void SetText(std::unique_ptr<String>& field, const String* text) {
     }
     if (field && field->Set(text)) return;
     auto copy = std::unique_ptr<String>(new (std::nothrow) String());
-    if (copy && copy->Construct(text))
+    if (copy && copy->Construct(text)) {
         field = std::move(copy);
-    else
-        field.reset();
+        return;
+    }
+    field.reset();
+    if (!copy) ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
 }
 
 }  // namespace
@@ -62,7 +66,10 @@ void AttachedHandle::CopyFrom(const AttachedHandle& source) {
     readOnly = source.readOnly;
     if (source.objectCallbacks) {
         if (!objectCallbacks) objectCallbacks.reset(new (std::nothrow) ObjectCallbacks());
-        if (objectCallbacks) *objectCallbacks = *source.objectCallbacks;
+        if (objectCallbacks)
+            *objectCallbacks = *source.objectCallbacks;
+        else
+            ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     }
 }
 

@@ -151,7 +151,8 @@ bool ReadString(ByteReader& r, std::unique_ptr<String>* out) {
     std::vector<unsigned short> units(length);
     for (auto& u : units) r.u16(u);
     auto text = std::unique_ptr<String>(new (std::nothrow) String());
-    if (!text || !text->Construct(units.data(), length)) return false;
+    if (!text) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    if (!text->Construct(units.data(), length)) return false;
     *out = std::move(text);
     return true;
 }
@@ -257,10 +258,16 @@ bool ObjectBase::ApplyBinary(const unsigned char* data, unsigned int formatVersi
         if ((!data && baseSize > 0) || baseSize < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
         ByteReader reader(data, static_cast<size_t>(baseSize));
         CommonBlock c;
-        if (!ReadCommonBlock(reader, formatVersion, &c))
+        Error::SetError(0);
+        if (!ReadCommonBlock(reader, formatVersion, &c)) {
+            // Running out of memory is no damage of the block: the caller must not take the
+            // record for a bad one and pass over it.
+            if (Error::GetError() == Error::E_OUT_OF_MEMORY)
+                return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
             return ORVI_FAIL(Doc::kFail, E_INVALID_DATA,
                              "ApplyBinary - damaged common block (%d bytes, offset %u)", baseSize,
                              c.optionalOffset);
+        }
 
         ObjectBaseImpl& b = *m_impl;
         b.rotatable = c.attributes & ATTR_ROTATABLE;
@@ -285,8 +292,7 @@ bool ObjectBase::ApplyBinary(const unsigned char* data, unsigned int formatVersi
             b.partialRectCount = c.partialRectCount;
             b.oorInfo = std::move(c.oorInfo);
             b.oorPackageLink = std::move(c.oorPackageLink);
-            c.oorData.Copy(&b.oorData);
-            c.extraData.Copy(&b.extraData);
+            if (!c.oorData.Copy(&b.oorData) || !c.extraData.Copy(&b.extraData)) return false;
             b.attachedFileId = c.attachedFileId;
             b.minWidth = c.minWidth;
             b.minHeight = c.minHeight;

@@ -91,6 +91,18 @@ public:
         return true;
     }
 
+    static bool IsKnownType(int type) {
+        return type == ObjectBase::TYPE_STROKE || type == ObjectBase::TYPE_TEXT_BOX ||
+               type == ObjectBase::TYPE_IMAGE || type == ObjectBase::TYPE_CONTAINER;
+    }
+
+    // Ends the read: an allocation failed, and skipping the record would load the page without
+    // its object (a later save would then drop it from the file).
+    void OutOfMemory() {
+        lost = true;
+        ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    }
+
     bool Lose(const char* what) {
         if (!lost) ORVI_DOC_LOG("%s", what);
         lost = true;
@@ -125,14 +137,28 @@ public:
     std::unique_ptr<ObjectBase> ReadDefault(int type) {
         int32_t size = 0;
         if (!Body(&size)) return nullptr;
+        Error::SetError(0);
         std::unique_ptr<ObjectBase> object(LayerDoc::CreateObjectByType(type));
         if (!object) {
             ORVI_DOC_LOG("__ReadDefaultObject - ObjectFactory(%d) - Failed", type);
+            // Only a type without a kind of object is passed over; a kind that could not be
+            // made (memory) fails the block rather than leave its object out of the page.
+            if (IsKnownType(type)) OutOfMemory();
             return nullptr;
         }
         const int delta = type == ObjectBase::TYPE_CONTAINER ? 0 : rotationDelta;
-        if (!object->ApplyBinary(buffer.data(), version, size, scale, delta, width, height)) {
+        bool applied;
+        try {
+            applied =
+                object->ApplyBinary(buffer.data(), version, size, scale, delta, width, height);
+        } catch (const std::bad_alloc&) {
+            applied = ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        }
+        if (!applied) {
             ORVI_DOC_LOG("__ReadDefaultObject - Failed to ApplyBinary ");
+            // A record whose bytes do not make an object is passed over; one that ran out of
+            // memory fails the block.
+            if (Error::GetError() == Error::E_OUT_OF_MEMORY) OutOfMemory();
             return nullptr;
         }
         return object;
@@ -386,12 +412,16 @@ bool ReadLayerBlock(LayerDocImpl* body, LayerBlockSource& in, unsigned int forma
         if (r.lost) return false;
         if (!object) continue;
         bool appended;
+        Error::SetError(0);
         try {
             appended = body->AppendObject(object.get());
         } catch (const std::bad_alloc&) {
             // Attaching the object (its pictures, a container's members) ran out of memory.
             appended = ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
         }
+        // An attach that ran out of memory answers nothing but leaves the object without what
+        // it could not copy or bind (a picture, a pen name): the load fails instead.
+        if (appended && Error::GetError() == Error::E_OUT_OF_MEMORY) appended = false;
         if (!appended) {
             ORVI_DOC_LOG("Load - M->objectList.Add(%p) - Failed", static_cast<void*>(object.get()));
             if (body->objectList.GetIndex(object.get()) >= 0) {

@@ -357,7 +357,13 @@ bool LayerDoc::Construct(int layerId) {
     }
     std::unique_ptr<LayerDocImpl> body(new (std::nothrow) LayerDocImpl(this, layerId));
     if (!body) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
-    if (!body->ConstructLists()) return false;
+    if (!body->ConstructLists()) {
+        // Letting go of lists that were never made reports its own error; the one that counts
+        // is the construction's.
+        LastErrorKeeper keep;
+        body.reset();
+        return false;
+    }
     m_impl = std::move(body);
     return true;
 }

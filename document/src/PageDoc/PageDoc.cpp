@@ -285,10 +285,32 @@ int PageDoc::GetAppliedRotation() const {
 // ---------------------------------------------------------------------------------------------
 // Attachment
 
+namespace {
+
+// Notes, when an attach ends, whether it ran out of memory on the way: the page's record can
+// then lack a path, a table or a callback, and the page refuses to load until it is attached
+// again (a load from such a record would miss what it holds).
+class AttachOutcome {
+public:
+    explicit AttachOutcome(PageDocImpl& body) : m_body(body) {
+        m_body.attachOutOfMemory = false;
+        Error::SetError(0);
+    }
+    ~AttachOutcome() { m_body.attachOutOfMemory = Error::GetError() == Error::E_OUT_OF_MEMORY; }
+    AttachOutcome(const AttachOutcome&) = delete;
+    AttachOutcome& operator=(const AttachOutcome&) = delete;
+
+private:
+    PageDocImpl& m_body;
+};
+
+}  // namespace
+
 void PageDoc::OnAttach(intptr_t attachRecord) {
     PAGE_ENTRY("OnAttach");
     if (!m_impl) return;
     PageDocImpl& M = *m_impl;
+    AttachOutcome outcome(M);
     if (!M.objectLoaded && !Doc::LoadPageObjects(this)) {
         ORVI_DOC_LOG("OnAttach - Failed to LoadObject()");
         return;
@@ -308,6 +330,10 @@ void PageDoc::OnAttach(intptr_t attachRecord) {
     }
     AttachedHandle& record = *M.attachedHandle;
     if (&record != given) record.CopyFrom(*given);
+    if (!record.objectCallbacks) {
+        ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        return;
+    }
     record.SetPageId(M.uuid.get());
 
     // A new history for every attach; the one of an earlier attach is freed with its steps.

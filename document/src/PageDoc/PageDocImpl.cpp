@@ -381,17 +381,15 @@ bool PageDocImpl::SetHistroyManager() {
     return true;
 }
 
-void PageDocImpl::SetStringIDManager() {
+bool PageDocImpl::SetStringIDManager() {
     std::unique_ptr<StringIDManager> table(new (std::nothrow) StringIDManager());
-    if (!table) {
-        ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
-        return;
-    }
+    if (!table) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     if (!table->Construct()) {
         ORVI_DOC_LOG("SetStringIDManager - stringIDManager->Construct() - failed");
-        return;
+        return false;
     }
     stringIDManager = std::move(table);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -75,7 +75,7 @@ public:
     bool RemoveInt(const String* key);
 
     bool SetHistroyManager();
-    void SetStringIDManager();
+    bool SetStringIDManager();
 
     // A command about this page with the target filled in (page family: layer and history ids 0).
     HistoryCommand NewCommand(int32_t type, HistoryCallback callback) const;
@@ -136,6 +136,8 @@ public:
     bool changed = false;
     bool headerLoaded = false;
     bool objectLoaded = true;
+    // The last attach ran out of memory: the page's record may lack what loading needs.
+    bool attachOutOfMemory = false;
     bool closed = false;
     bool textOnly = false;
     bool hasRecordedObject = false;

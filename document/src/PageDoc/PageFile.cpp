@@ -131,14 +131,25 @@ bool PageFileReader::SeekTo(uint64_t offset) {
 bool PageFilePath(const PageDocImpl* body, std::string* out) {
     const AttachedHandle* record = body ? body->attachedHandle.get() : nullptr;
     std::string folder;
-    if (!record || !ToUtf8(record->GetInternalDirectory(), &folder) || folder.empty()) {
+    const uint32_t folderCode =
+        record ? Orvi::ToUtf8(record->GetInternalDirectory(), folder) : Error::E_INVALID_STATE;
+    if (folderCode == Error::E_OUT_OF_MEMORY) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (folderCode != 0 || folder.empty()) {
         return ORVI_FAIL(kFail, E_INVALID_STATE, "The internal directory path is NULL");
     }
     std::string id;
-    if (!IsUuidText(body->uuid.get()) || !ToUtf8(body->uuid.get(), &id)) {
+    if (!IsUuidText(body->uuid.get())) {
         return ORVI_FAIL(kFail, E_INVALID_STATE, "The page id names no page file");
     }
-    *out = folder + "/" + id + ".page";
+    const uint32_t idCode = Orvi::ToUtf8(body->uuid.get(), id);
+    if (idCode != 0) {
+        return ORVI_FAIL(kFail, idCode == Error::E_OUT_OF_MEMORY ? idCode : Error::E_INVALID_STATE);
+    }
+    try {
+        *out = folder + "/" + id + ".page";
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
     return true;
 }
 

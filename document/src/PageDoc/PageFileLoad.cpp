@@ -269,15 +269,28 @@ bool ReadTemplateUri(PageDocImpl* m, PageFileSource& in, uint32_t fields) {
     return true;
 }
 
+// The table of the page's strings (its strokes' pen names). An attach that ran out of memory
+// leaves the page without one: it is made here, or the load fails, so that no stroke loads
+// without its pen name.
+bool EnsureStringTable(PageDocImpl* m, StringIDManager** table) {
+    AttachedHandle* record = m->attachedHandle.get();
+    *table = record->stringIDManager;
+    if (!*table) *table = m->stringIDManager.get();
+    if (*table) return true;
+    if (!m->SetStringIDManager()) return false;
+    *table = m->stringIDManager.get();
+    record->stringIDManager = *table;
+    return true;
+}
+
 bool ReadStringTable(PageDocImpl* m, PageFileSource& in, uint32_t fields) {
     if (!(fields & PAGE_FIELD_STRING_TABLE)) return true;
     std::vector<uint8_t> bytes;
     if (!GetBlock(in, &bytes, "__LoadHeader - Failed to read the size of stringmanager")) {
         return false;
     }
-    StringIDManager* table = m->attachedHandle->stringIDManager;
-    if (!table) table = m->stringIDManager.get();
-    if (!table) return true;
+    StringIDManager* table = nullptr;
+    if (!EnsureStringTable(m, &table)) return false;
     if (!table->Clear() || !table->ApplyBinary(bytes.data(), static_cast<int>(bytes.size()))) {
         ORVI_DOC_LOG("__LoadHeader - Failed stringM - stringIDManager->ApplyBinary(buffer)");
         return false;
@@ -521,6 +534,8 @@ bool ReadPageLayers(PageDocImpl* m, PageFileSource& in) {
                          layerCount);
     }
     if (!Get(in, &currentIndex)) return Bad("LoadObject - Failed to read the currentLayerIndex");
+    StringIDManager* table = nullptr;
+    if (!EnsureStringTable(m, &table)) return false;
     if (!DropLayers(m, "LoadObject")) return false;
 
     const AttachedHandle* record = m->attachedHandle.get();
@@ -532,7 +547,12 @@ bool ReadPageLayers(PageDocImpl* m, PageFileSource& in) {
             ORVI_DOC_LOG("LoadObject - layer->Construct(0)");
             return false;
         }
+        Error::SetError(0);
         layer->OnAttach(record);
+        if (Error::GetError() == Error::E_OUT_OF_MEMORY) {
+            ORVI_DOC_LOG("LoadObject - layer->OnAttach() ran out of memory");
+            return false;
+        }
         if (!ReadLayerBlock(layer->GetImpl(), in, static_cast<unsigned>(m->formatVersion),
                             m->loadScale, rotationDelta, m->width, m->height)) {
             ORVI_DOC_LOG("LoadObject - layer->Load()");
@@ -596,8 +616,10 @@ bool ParseHeaderFile(PageDocImpl* m, const std::string& path, int width, unsigne
 
 }  // namespace
 
-bool LoadHeaderFromFile(PageDocImpl* m, const String* pathText, int width,
-                        unsigned int formatVersion, bool newId, bool recoverCache) {
+namespace {
+
+bool LoadHeaderUnguarded(PageDocImpl* m, const String* pathText, int width,
+                         unsigned int formatVersion, bool newId, bool recoverCache) {
     if (!m) return ORVI_FAIL(kFail, E_INVALID_STATE);
     if (m->headerLoaded) {
         return ORVI_FAIL(kFail, E_ALREADY_INIT, "LoadHeader - This page header is loaded already");
@@ -607,8 +629,14 @@ bool LoadHeaderFromFile(PageDocImpl* m, const String* pathText, int width,
         return ORVI_FAIL(kFail, E_INVALID_STATE,
                          "LoadHeader - This page is not attached to the note");
     }
+    if (m->attachOutOfMemory) {
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY,
+                         "LoadHeader - the page's attach ran out of memory");
+    }
     std::string path;
-    if (!ToUtf8(pathText, &path) || path.empty()) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    const uint32_t pathCode = Orvi::ToUtf8(pathText, path);
+    if (pathCode == Error::E_OUT_OF_MEMORY) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (pathCode != 0 || path.empty()) return ORVI_FAIL(kFail, E_INVALID_ARG);
     std::u16string expectedId;
     if (!IdOfFileName(path, &expectedId) || !IsUuidText(expectedId)) {
         return ORVI_FAIL(kFail, E_INVALID_DATA, "LoadHeader - [%s] names no page",
@@ -686,7 +714,7 @@ bool LoadHeaderFromFile(PageDocImpl* m, const String* pathText, int width,
     return true;
 }
 
-bool LoadObjectsFromFile(PageDocImpl* m, bool pageChanged) {
+bool LoadObjectsUnguarded(PageDocImpl* m, bool pageChanged) {
     if (!m) return ORVI_FAIL(kFail, E_INVALID_STATE);
     if (m->objectLoaded) {
         ORVI_DOC_LOG("LoadObject - This page is loaded already");
@@ -697,6 +725,10 @@ bool LoadObjectsFromFile(PageDocImpl* m, bool pageChanged) {
         return ORVI_FAIL(kFail, E_INVALID_STATE,
                          "LoadObject - This page is not attached to the note - %p",
                          static_cast<const void*>(record));
+    }
+    if (m->attachOutOfMemory) {
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY,
+                         "LoadObject - the page's attach ran out of memory");
     }
     std::string path;
     if (!PageFilePath(m, &path)) return false;
@@ -710,6 +742,27 @@ bool LoadObjectsFromFile(PageDocImpl* m, bool pageChanged) {
     m->objectLoaded = true;
     m->layerChanged = false;
     return true;
+}
+
+}  // namespace
+
+// The loads run out of memory as failures: a string or list the standard library cannot grow
+// ends the load with E_OUT_OF_MEMORY instead of leaving the library as an exception.
+bool LoadHeaderFromFile(PageDocImpl* m, const String* pathText, int width,
+                        unsigned int formatVersion, bool newId, bool recoverCache) {
+    try {
+        return LoadHeaderUnguarded(m, pathText, width, formatVersion, newId, recoverCache);
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
+}
+
+bool LoadObjectsFromFile(PageDocImpl* m, bool pageChanged) {
+    try {
+        return LoadObjectsUnguarded(m, pageChanged);
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
 }
 
 bool DropObjects(PageDocImpl* m) {
