@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "NoteDoc/NotePageLoad.h"
+#include "PageDoc/LayerBlock.h"
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
 #include "PageDoc/PageDocImpl.h"
@@ -364,6 +365,68 @@ TEST_F(PageFileTest, ACurrentLayerIndexOutOfRangeFailsWithTheLayersRead) {
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
     EXPECT_EQ(back->layerList.GetCount(), 1);
     EXPECT_EQ(back->currentLayer, nullptr);
+}
+
+// The layer reader passes over records it cannot take (an unknown type, bytes that make no
+// object) and keeps reading; only running out of memory fails the block.
+TEST_F(PageFileTest, UnknownAndDamagedRecordsArePassedOverButMemoryFailuresAreNot) {
+    std::unique_ptr<ObjectStroke> stroke(NewStroke(10));
+    std::vector<uint8_t> strokeBytes(static_cast<size_t>(stroke->GetBinarySize()));
+    ASSERT_GT(stroke->GetBinary(strokeBytes.data()), 0);
+    std::vector<uint8_t> block;
+    ByteWriter w(block);
+    w.u32(16);  // the header: size, offset, no attributes or fields, id 0
+    w.u32(16);
+    w.u8(1);
+    w.u8(0);
+    w.u8(1);
+    w.u8(0);
+    w.i32(0);
+    w.u32(3);
+    const auto record = [&](uint8_t type, uint16_t children, const std::vector<uint8_t>& body) {
+        w.u8(type);
+        w.u16(children);
+        w.i32(static_cast<int32_t>(body.size()));
+        w.bytes(body.data(), body.size());
+    };
+    record(9, 0, {1, 2, 3});                              // a type this reader does not know
+    record(ObjectBase::TYPE_STROKE, 1, {0xFF, 0xFF, 1});  // a stroke whose bytes make none
+    record(ObjectBase::TYPE_STROKE, 1, strokeBytes);
+
+    const auto read = [&](LayerDoc& layer) {
+        LayerBlockBytes in(block.data(), block.size());
+        return Doc::ReadLayerBlock(layer.GetImpl(), in, 24, 1.0f, 0, 1080, 1920);
+    };
+    LayerDoc layer;
+    ASSERT_TRUE(layer.Construct(0));
+    layer.OnAttach(page->attachedHandle.get());
+    ASSERT_TRUE(read(layer)) << Error::GetError();
+    ASSERT_EQ(layer.GetImpl()->objectList.GetCount(), 1);
+    EXPECT_EQ(static_cast<ObjectBase*>(layer.GetImpl()->objectList.Get(0))->GetRect().left,
+              stroke->GetRect().left);
+
+    // Failing each allocation in turn: the block fails for want of memory or reads whole.
+    bool whole = false;
+    for (size_t n = 1; !whole && n < 10000; ++n) {
+        SCOPED_TRACE(n);
+        LayerDoc again;
+        ASSERT_TRUE(again.Construct(0));
+        again.OnAttach(page->attachedHandle.get());
+        bool ok;
+        bool failed;
+        {
+            kavel_test::FailAllocationNumber fail(n);
+            ok = read(again);
+            failed = fail.Failed();
+        }
+        if (!ok) {
+            ASSERT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY);
+            continue;
+        }
+        ASSERT_EQ(again.GetImpl()->objectList.GetCount(), 1);
+        whole = !failed;
+    }
+    EXPECT_TRUE(whole);
 }
 
 // Every cut of a page file's first half is refused with E_INVALID_DATA; nothing crashes.
