@@ -1,6 +1,8 @@
 #include "orvi/NoteDoc.h"
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <new>
 
 #include "NoteDoc/NoteCacheFiles.h"
@@ -29,9 +31,11 @@ namespace {
 
 constexpr const char* kCacheRootName = "/OrviSDK30";
 
-Mutex* g_noteMutex = nullptr;
-Mutex* g_pageMutex = nullptr;
-bool g_setUp = false;
+std::atomic<Mutex*> g_noteMutex{nullptr};
+std::atomic<Mutex*> g_pageMutex{nullptr};
+std::atomic<bool> g_setUp{false};
+// Serialises the first notes of the process, which may be made on several threads at once.
+std::mutex g_setUpLock;
 
 void DeleteNoteDoc(NoteDoc* note) {
     delete note;
@@ -66,10 +70,10 @@ bool Abandon(std::unique_ptr<NoteDocImpl>& impl, const NoteDoc* handle) {
 }  // namespace
 
 Mutex* GetNoteMutex() {
-    return g_noteMutex;
+    return g_noteMutex.load(std::memory_order_acquire);
 }
 Mutex* GetPageMutex() {
-    return g_pageMutex;
+    return g_pageMutex.load(std::memory_order_acquire);
 }
 
 MutexLock::MutexLock(Mutex* mutex) : m_mutex(mutex) {
@@ -164,9 +168,11 @@ bool NoteDocImpl::SavePageIdInfo() {
 }
 
 NoteDoc::NoteDoc() {
-    if (g_setUp) return;
-    // The first note of the process makes the locks that all notes share; it runs before any
-    // second thread makes a note.
+    if (g_setUp.load(std::memory_order_acquire)) return;
+    // The first note of the process makes the locks that all notes share, once even when notes
+    // are made on several threads at once; a failed attempt is tried again by the next note.
+    std::lock_guard<std::mutex> setUpLock(g_setUpLock);
+    if (g_setUp.load(std::memory_order_relaxed)) return;
     auto* noteMutex = new (std::nothrow) Mutex;
     auto* pageMutex = new (std::nothrow) Mutex;
     if (!noteMutex || !pageMutex || !noteMutex->Construct() || !pageMutex->Construct()) {
@@ -174,10 +180,10 @@ NoteDoc::NoteDoc() {
         delete pageMutex;
         return;
     }
-    g_noteMutex = noteMutex;
-    g_pageMutex = pageMutex;
+    g_noteMutex.store(noteMutex, std::memory_order_release);
+    g_pageMutex.store(pageMutex, std::memory_order_release);
     NoteInstanceManager::SetCallback(DeleteNoteDoc);
-    g_setUp = true;
+    g_setUp.store(true, std::memory_order_release);
 }
 
 NoteDoc::~NoteDoc() = default;
