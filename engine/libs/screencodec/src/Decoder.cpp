@@ -11,6 +11,7 @@
 #include "CheckedSize.h"
 #include "DecoderInternal.h"
 #include "Recon.h"
+#include "RowBands.h"
 
 namespace tovric {
 
@@ -387,6 +388,24 @@ int dec_get_ref(TovricDecoder* dec, TovricImageDesc** out) {
     return TOVRIC_OK;
 }
 
+// Joins a band of the output picture's planes into packed pixels.
+struct JoinRows {
+    const uint8_t* planes[4];
+    int plane_stride;
+    uint8_t* packed;
+    int packed_stride, width, colour_space;
+};
+
+int join_rows(void* arg, int y0, int y1) {
+    const auto* j = static_cast<const JoinRows*>(arg);
+    const ptrdiff_t offset = static_cast<ptrdiff_t>(y0) * j->plane_stride;
+    const uint8_t* planes[4];
+    for (int p = 0; p < 4; ++p) planes[p] = j->planes[p] ? j->planes[p] + offset : nullptr;
+    return planes_to_packed(planes, j->width, y1 - y0, j->plane_stride,
+                            j->packed + static_cast<ptrdiff_t>(y0) * j->packed_stride,
+                            j->packed_stride, j->colour_space);
+}
+
 int dec_pull(TovricDecoder* dec, TovricImageDesc* dst) {
     const TovricPlaneSet* pic = dec->output;
     if (!pic || !dst) return TOVRIC_E_BAD_ARGUMENT;
@@ -400,10 +419,17 @@ int dec_pull(TovricDecoder* dec, TovricImageDesc* dst) {
         if (!(cs == 400 || cs == 401 || (cs >= 500 && cs <= 503))) return TOVRIC_E_BAD_LAYOUT;
         if (!dst->origin[0] || dst->row_bytes[0] < w * bpp || (dst->rows[0] && dst->rows[0] < h))
             return TOVRIC_E_BAD_ARGUMENT;
-        const uint8_t* planes[4] = {pic->origin[0], pic->origin[1], pic->origin[2],
-                                    dec->has_alpha ? pic->origin[3] : nullptr};
-        return planes_to_packed(planes, w, h, pic->row_bytes0, dst->origin[0], dst->row_bytes[0],
-                                cs);
+        JoinRows join{{pic->origin[0], pic->origin[1], pic->origin[2],
+                       dec->has_alpha ? pic->origin[3] : nullptr},
+                      pic->row_bytes0,
+                      dst->origin[0],
+                      dst->row_bytes[0],
+                      w,
+                      cs};
+        // Bands of fewer rows than this are not worth a worker's start.
+        constexpr int kLeastBandRows = 64;
+        return run_row_bands(dec->threads, dec->workers, dec->worker_count, h, kLeastBandRows,
+                             join_rows, &join);
     }
     if (cs >= 0 && cs <= 99) {
         const bool alpha = cs == 43 && dec->has_alpha;

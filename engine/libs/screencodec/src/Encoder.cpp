@@ -11,6 +11,7 @@
 
 #include "EncoderInternal.h"
 #include "Recon.h"
+#include "RowBands.h"
 #include "Syntax.h"
 
 namespace tovric {
@@ -96,54 +97,30 @@ void enc_fini(TovricEncoder* enc) {
     for (auto& plane : enc->source) std::vector<uint8_t>().swap(plane);
 }
 
-// Splits bands of a packed picture's rows into the source planes, a band a worker.
-struct SplitBand {
-    const uint8_t* packed = nullptr;
-    uint8_t* planes[4] = {};
-    int width = 0, rows = 0, packed_stride = 0, colour_space = 0;
+// Splits a packed picture's rows into the source planes, a band of rows a worker.
+struct SplitRows {
+    const uint8_t* packed;
+    uint8_t* const* planes;
+    int width, packed_stride, colour_space;
 };
 
-int split_band(void* arg) {
-    const auto* b = static_cast<const SplitBand*>(arg);
-    return packed_to_planes(b->packed, b->planes, b->width, b->rows, b->packed_stride,
-                            b->colour_space);
+int split_rows(void* arg, int y0, int y1) {
+    const auto* s = static_cast<const SplitRows*>(arg);
+    const ptrdiff_t plane_stride = (static_cast<ptrdiff_t>(s->width) + 15) & ~ptrdiff_t{15};
+    uint8_t* planes[4];
+    for (int p = 0; p < 4; ++p)
+        planes[p] = s->planes[p] ? s->planes[p] + y0 * plane_stride : nullptr;
+    return packed_to_planes(s->packed + static_cast<ptrdiff_t>(y0) * s->packed_stride, planes,
+                            s->width, y1 - y0, s->packed_stride, s->colour_space);
 }
 
 int split_packed(TovricEncoder* enc, const uint8_t* packed, uint8_t* const planes[4], int width,
                  int rows, int packed_stride, int cs) {
     // Bands of fewer rows than this are not worth a worker's start.
     constexpr int kLeastBandRows = 64;
-    const int n = std::clamp(std::min(enc->worker_count, rows / kLeastBandRows), 1, 8);
-    if (n < 2) return packed_to_planes(packed, planes, width, rows, packed_stride, cs);
-    const ptrdiff_t plane_stride = (static_cast<ptrdiff_t>(width) + 15) & ~ptrdiff_t{15};
-    SplitBand bands[8];
-    for (int i = 0; i < n; ++i) {
-        const int y0 = static_cast<int>(int64_t{rows} * i / n);
-        const int y1 = static_cast<int>(int64_t{rows} * (i + 1) / n);
-        SplitBand& b = bands[i];
-        b.packed = packed + static_cast<ptrdiff_t>(y0) * packed_stride;
-        for (int p = 0; p < 4; ++p)
-            b.planes[p] = planes[p] ? planes[p] + y0 * plane_stride : nullptr;
-        b.width = width;
-        b.rows = y1 - y0;
-        b.packed_stride = packed_stride;
-        b.colour_space = cs;
-    }
-    bool started[8] = {};
-    for (int i = 1; i < n; ++i)
-        started[i] = enc->threads.run(enc->workers[i], split_band, &bands[i]) >= 0;
-    int result = split_band(&bands[0]);
-    for (int i = 1; i < n; ++i) {
-        int r = 0;
-        if (!started[i]) {
-            r = split_band(&bands[i]);  // no worker took it
-        } else {
-            const int w = enc->threads.wait(enc->workers[i], &r);
-            if (w < 0) r = w;
-        }
-        if (r < 0 && result >= 0) result = r;
-    }
-    return result;
+    SplitRows split{packed, planes, width, packed_stride, cs};
+    return run_row_bands(enc->threads, enc->workers, enc->worker_count, rows, kLeastBandRows,
+                         split_rows, &split);
 }
 
 int enc_push(TovricEncoder* enc, const TovricImageDesc* src) {

@@ -1,5 +1,6 @@
 #include "Recon.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -309,6 +310,46 @@ int planes_to_packed(const uint8_t* const planes[4], int width, int rows, int pl
     if (!packed_order(colour_space, &o)) return TOVRIC_E_BAD_LAYOUT;
     if (!packed || !planes || !planes[0] || !planes[1] || !planes[2] || width < 0 || rows < 0)
         return TOVRIC_E_BAD_ARGUMENT;
+    static_assert(std::endian::native == std::endian::little, "pixel words are little-endian");
+    if (o.bytes == 4) {
+        // Four bytes a pixel: each pixel formed as one little-endian word from the planes and
+        // stored once (the byte loops below would walk the row four times); the compiler
+        // vectorises the loop. A missing alpha plane reads as opaque.
+        const int alpha_byte = o.plane[0] == 3 ? 0 : 3;
+        for (int y = 0; y < rows; ++y) {
+            uint8_t* d = packed + static_cast<ptrdiff_t>(y) * packed_stride;
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * plane_stride;
+            const uint8_t* s[4];
+            for (int b = 0; b < 4; ++b) {
+                const uint8_t* plane = planes[o.plane[b]];
+                s[b] = plane ? plane + row : nullptr;
+            }
+            if (!s[alpha_byte]) {
+                const uint32_t opaque = uint32_t{255} << (8 * alpha_byte);
+                const uint8_t* __restrict c0 = s[alpha_byte == 0 ? 1 : 0];
+                const uint8_t* __restrict c1 = s[alpha_byte == 0 ? 2 : 1];
+                const uint8_t* __restrict c2 = s[alpha_byte == 0 ? 3 : 2];
+                const int shift = alpha_byte == 0 ? 8 : 0;
+                for (int x = 0; x < width; ++x) {
+                    const uint32_t v =
+                        opaque |
+                        ((uint32_t{c0[x]} | uint32_t{c1[x]} << 8 | uint32_t{c2[x]} << 16) << shift);
+                    std::memcpy(d + static_cast<ptrdiff_t>(x) * 4, &v, 4);
+                }
+                continue;
+            }
+            const uint8_t* __restrict s0 = s[0];
+            const uint8_t* __restrict s1 = s[1];
+            const uint8_t* __restrict s2 = s[2];
+            const uint8_t* __restrict s3 = s[3];
+            for (int x = 0; x < width; ++x) {
+                const uint32_t v = uint32_t{s0[x]} | uint32_t{s1[x]} << 8 | uint32_t{s2[x]} << 16 |
+                                   uint32_t{s3[x]} << 24;
+                std::memcpy(d + static_cast<ptrdiff_t>(x) * 4, &v, 4);
+            }
+        }
+        return TOVRIC_OK;
+    }
     for (int y = 0; y < rows; ++y) {
         uint8_t* d = packed + static_cast<ptrdiff_t>(y) * packed_stride;
         const ptrdiff_t row = static_cast<ptrdiff_t>(y) * plane_stride;

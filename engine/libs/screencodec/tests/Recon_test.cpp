@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -245,20 +246,35 @@ TEST(Convert, PackedAndPlanarRoundTripForEveryColourSpace) {
                 for (int k = 0; k < c.bytes; ++k)
                     ASSERT_EQ(pl[c.plane_of_byte[k]][y * kPlaneStride + x],
                               packed[y * stride + x * c.bytes + k]);
-        std::vector<uint8_t> back(stride * kH, 0);
+        // The bytes past each row's pixels are never written.
+        constexpr uint8_t kUntouched = 0xA5;
+        auto padding_untouched = [&](const std::vector<uint8_t>& out) {
+            for (int y = 0; y < kH; ++y)
+                for (int i = kW * c.bytes; i < stride; ++i)
+                    if (out[y * stride + i] != kUntouched) return false;
+            return true;
+        };
+        std::vector<uint8_t> back(stride * kH, kUntouched);
         const uint8_t* cplanes[4] = {planes[0], planes[1], planes[2], planes[3]};
         ASSERT_EQ(planes_to_packed(cplanes, kW, kH, kPlaneStride, back.data(), stride, c.cs), 0);
         for (int y = 0; y < kH; ++y)
             ASSERT_EQ(0, std::memcmp(&back[y * stride], &packed[y * stride], kW * c.bytes)) << c.cs;
+        EXPECT_TRUE(padding_untouched(back)) << c.cs;
         if (c.bytes == 4) {
-            // Without an alpha plane every alpha byte is 255.
+            // Without an alpha plane every alpha byte is 255 and the colours stay in place.
             const uint8_t* no_alpha[4] = {planes[0], planes[1], planes[2], nullptr};
+            std::fill(back.begin(), back.end(), kUntouched);
             ASSERT_EQ(planes_to_packed(no_alpha, kW, kH, kPlaneStride, back.data(), stride, c.cs),
                       0);
             int alpha_byte = 0;
             while (c.plane_of_byte[alpha_byte] != 3) ++alpha_byte;
             for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x) ASSERT_EQ(back[y * stride + x * 4 + alpha_byte], 255);
+                for (int x = 0; x < kW; ++x)
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_EQ(back[y * stride + x * 4 + k],
+                                  k == alpha_byte ? 255 : packed[y * stride + x * 4 + k])
+                            << c.cs << " byte " << k;
+            EXPECT_TRUE(padding_untouched(back)) << c.cs;
         }
     }
 }
