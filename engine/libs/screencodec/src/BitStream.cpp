@@ -150,7 +150,7 @@ int br_load_bytes(BitReader* r, int want) {
     return 0;
 }
 
-uint32_t br_read_bits(BitReader* r, int n) {
+uint32_t br_read_bits_refill(BitReader* r, int n) {
     if (n < 1 || n > 32) return BR_PAST_END;
     if (r->avail_bits >= n) {
         const uint32_t v = r->cache >> (32 - n);
@@ -172,7 +172,7 @@ uint32_t br_read_bits(BitReader* r, int n) {
     return need == 32 ? low : (high << need) | low;
 }
 
-uint32_t br_read_bit(BitReader* r) {
+uint32_t br_read_bit_refill(BitReader* r) {
     if (r->avail_bits <= 0 && (r->refill(r, 4) != 0 || r->avail_bits <= 0)) {
         reader_empty(r);
         return BR_PAST_END;
@@ -183,7 +183,7 @@ uint32_t br_read_bit(BitReader* r) {
     return bit;
 }
 
-void br_skip(BitReader* r, int n) {
+void br_skip_refill(BitReader* r, int n) {
     while (n > 0) {
         const int step = n > 32 ? 32 : n;
         if (r->avail_bits >= step) {
@@ -202,7 +202,7 @@ void br_skip(BitReader* r, int n) {
     }
 }
 
-uint32_t br_peek_bits(BitReader* r, int n) {
+uint32_t br_peek_bits_refill(BitReader* r, int n) {
     if (n < 1 || n > 32) return 0;
     if (r->avail_bits < n) {
         int k = (32 - r->avail_bits) / 8;
@@ -223,23 +223,11 @@ uint32_t br_peek_bits(BitReader* r, int n) {
     return v;
 }
 
-int32_t br_bytes_left(const BitReader* r) {
-    return reader_room(r);
-}
-
-int64_t br_bits_left(const BitReader* r) {
-    return static_cast<int64_t>(r->avail_bits) + 8 * static_cast<int64_t>(reader_room(r));
-}
-
 void br_align(BitReader* r) {
     const int drop = r->avail_bits & 7;
     if (drop == 0) return;
     r->cache <<= drop;
     r->avail_bits -= drop;
-}
-
-int32_t br_tell(const BitReader* r) {
-    return static_cast<int32_t>(r->pos - r->start) - r->avail_bits / 8;
 }
 
 int br_seek(BitReader* r, int32_t offset) {

@@ -61,20 +61,61 @@ inline int32_t bw_bytes_written(const BitWriter* w) {
 constexpr uint32_t BR_PAST_END = 0xFFFFFFFFu;
 
 void br_init(BitReader* r, const uint8_t* buffer, int32_t size, BitReaderRefillFn refill);
-int br_load_bytes(BitReader* r, int want);   // default refill
-uint32_t br_read_bits(BitReader* r, int n);  // 1 <= n <= 32
-uint32_t br_read_bit(BitReader* r);
-void br_skip(BitReader* r, int n);
-uint32_t br_peek_bits(BitReader* r, int n);  // bits beyond the end read as 0
+int br_load_bytes(BitReader* r, int want);  // default refill
+// The reads below have their common case (the bits are in the cache) inline; the rest goes to
+// the *_refill forms, which load bytes and handle the buffer's end.
+uint32_t br_read_bits_refill(BitReader* r, int n);
+uint32_t br_read_bit_refill(BitReader* r);
+void br_skip_refill(BitReader* r, int n);
+uint32_t br_peek_bits_refill(BitReader* r, int n);
 
+// 1 <= n <= 32; BR_PAST_END for other n.
+inline uint32_t br_read_bits(BitReader* r, int n) {
+    if (n >= 1 && n <= r->avail_bits) {
+        const uint32_t v = r->cache >> (32 - n);
+        r->cache = n == 32 ? 0 : r->cache << n;
+        r->avail_bits -= n;
+        return v;
+    }
+    return br_read_bits_refill(r, n);
+}
+inline uint32_t br_read_bit(BitReader* r) {
+    if (r->avail_bits > 0) {
+        const uint32_t bit = r->cache >> 31;
+        r->cache <<= 1;
+        r->avail_bits -= 1;
+        return bit;
+    }
+    return br_read_bit_refill(r);
+}
+inline void br_skip(BitReader* r, int n) {
+    if (n <= 0) return;
+    if (n <= r->avail_bits) {
+        r->cache = n == 32 ? 0 : r->cache << n;
+        r->avail_bits -= n;
+        return;
+    }
+    br_skip_refill(r, n);
+}
+// 1 <= n <= 32 (0 for other n); bits beyond the end read as 0.
+inline uint32_t br_peek_bits(BitReader* r, int n) {
+    if (n >= 1 && n <= r->avail_bits) return r->cache >> (32 - n);
+    return br_peek_bits_refill(r, n);
+}
 // Bytes of the buffer not yet loaded into the cache.
-int32_t br_bytes_left(const BitReader* r);
+inline int32_t br_bytes_left(const BitReader* r) {
+    return r->size - static_cast<int32_t>(r->pos - r->start);
+}
 // Bits still to read: cached bits plus the bytes not yet loaded.
-int64_t br_bits_left(const BitReader* r);
+inline int64_t br_bits_left(const BitReader* r) {
+    return static_cast<int64_t>(r->avail_bits) + 8 * static_cast<int64_t>(br_bytes_left(r));
+}
 // Drops the cached bits of a partly read byte (byte alignment).
 void br_align(BitReader* r);
 // Byte position of the next unread whole byte (whole cached bytes count as unread).
-int32_t br_tell(const BitReader* r);
+inline int32_t br_tell(const BitReader* r) {
+    return static_cast<int32_t>(r->pos - r->start) - r->avail_bits / 8;
+}
 // Empties the cache and moves to byte `offset` of the buffer; -1 (reader unchanged) when the
 // offset lies outside 0..size.
 int br_seek(BitReader* r, int32_t offset);
