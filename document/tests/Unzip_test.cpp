@@ -3,6 +3,7 @@
 #include "_Zip/Unzip.h"
 
 #include <gtest/gtest.h>
+#include <minizip/unzip.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "ZipArchives.h"
+#include "_Zip/PkwareCipher.h"
 #include "orvi/ByteArrayInputStream.h"
 #include "orvi/Error.h"
 #include "orvi/FileInputStream.h"
@@ -81,6 +83,28 @@ TEST(UnzipInterop, WrongPasswordsOnInfoZipArchivesAreWrongPasswords) {
 
 // ---- the reader ----
 
+// Whether the password, decrypting the entry's encryption header, finds both check bytes: the
+// high two bytes of the CRC, or of the time when a data descriptor follows the data.
+bool PassesBothCheckBytes(const std::string& archive, const char* entry, const char* password) {
+    unzFile uf = unzOpen(archive.c_str());
+    if (!uf) return false;
+    uint8_t header[Doc::PkwareCipher::kHeaderSize] = {};
+    unz_file_info info{};
+    int method = 0, level = 0;
+    const bool read =
+        unzLocateFile(uf, entry, 0) == UNZ_OK &&
+        unzGetCurrentFileInfo(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+        unzOpenCurrentFile2(uf, &method, &level, 1) == UNZ_OK &&
+        unzReadCurrentFile(uf, header, sizeof header) == int(sizeof header);
+    unzCloseCurrentFile(uf);
+    unzClose(uf);
+    if (!read) return false;
+    Doc::PkwareCipher cipher(password);
+    cipher.Decrypt(header, sizeof header);
+    const uint32_t check = (info.flag & 8) ? uint32_t(info.dosDate & 0xFFFF) << 16 : info.crc;
+    return header[11] == uint8_t(check >> 24) && header[10] == uint8_t(check >> 16);
+}
+
 TEST(Unzip, ConstructChecksThePassword) {
     TempDir dir;
     const std::string locked = PackToFile(dir, "secret", "cover.jpg", std::string(200, 'E'));
@@ -116,15 +140,22 @@ TEST(Unzip, ConstructChecksThePassword) {
         }
     }
 
-    // Many wrong passwords: every one is told as a wrong password.
+    // Many wrong passwords: each is told as a wrong password, also the one in 256 that passes
+    // the first check byte. Our writer sets two check bytes: the one wrong password in 65,536
+    // that passes both (the header is salted anew for every archive) cannot be told from
+    // damage, and reads as a damaged entry.
     auto p = Str(dir / "locked.kvx");
+    ASSERT_TRUE(PassesBothCheckBytes(dir / "locked.kvx", "note.note", "secret"));
     for (int i = 0; i < 300; ++i) {
         FileInputStream in;
         ASSERT_TRUE(in.Construct(p.get()));
         Unzip unzip;
         const std::string pw = "try" + std::to_string(i);
         EXPECT_FALSE(unzip.Construct(&in, "note.note", pw.c_str()));
-        ASSERT_EQ(Error::GetError(), Error::E_INVALID_PASSWORD) << pw;
+        const bool passes = PassesBothCheckBytes(dir / "locked.kvx", "note.note", pw.c_str());
+        ASSERT_EQ(Error::GetError(),
+                  passes ? Error::E_FILE_CAN_NOT_OPEN : Error::E_INVALID_PASSWORD)
+            << pw;
     }
 }
 
