@@ -42,6 +42,17 @@ bool left_copy_blocked(const TovricCopySearch* s, const TovricCopyState* st, int
     return c != 2 && c != 4;
 }
 
+// The first hash entry of a macroblock (its one hash, or the hash of its first row), or null
+// when the macroblock lies outside the image.
+const uint32_t* first_entry(const TovricHashImage* img, int mbx, int mby) {
+    const int per_mb = img->one_hash ? 1 : 16;
+    if (!img->hash || mbx < 0 || mby < 0 || mbx >= img->columns || img->rows < per_mb ||
+        mby > (img->rows - per_mb) / per_mb)
+        return nullptr;
+    return img->hash + static_cast<size_t>(mbx) * static_cast<size_t>(img->rows) +
+           static_cast<size_t>(mby) * static_cast<size_t>(per_mb);
+}
+
 void clear_finding(TovricCopyFinding* out) {
     std::memset(out, 0, sizeof(*out));
 }
@@ -194,9 +205,20 @@ bool search_earlier_mb(const TovricCopySearch* s, int mbx, int mby, TovricCopySt
     const int64_t pos = mby * cols + mbx;
     const int64_t stop = std::max<int64_t>(pos - s->copy_window_mbs,
                                            static_cast<int64_t>(s->slice_first_row) * cols);
+    // Most candidates differ in their first hash entry, which rules them out for either form of
+    // the comparison without calling it.
+    const uint32_t* mine = first_entry(s->cur, mbx, mby);
+    int px = mbx, py = mby;  // the macroblock at p, walking back in raster order
     for (int64_t p = pos - 1; p >= stop && p >= 0; --p) {
+        if (--px < 0) {
+            px = static_cast<int>(cols) - 1;
+            --py;
+        }
         if (p == pos - 1 && mbx > 0) continue;  // the left neighbour was tried
-        const int px = static_cast<int>(p % cols), py = static_cast<int>(p / cols);
+        if (mine) {
+            const uint32_t* theirs = first_entry(s->cur, px, py);
+            if (theirs && *theirs != *mine) continue;
+        }
         if (rows_equal(s, x, y, 16 * px, 16 * py, s->cur)) {
             out->mv_x = mbx - px;
             out->mv_y = mby - py;
