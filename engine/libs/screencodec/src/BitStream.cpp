@@ -15,10 +15,6 @@ int32_t writer_room(const BitWriter* w) {
     return w->size - static_cast<int32_t>(w->pos - w->start);
 }
 
-int32_t reader_room(const BitReader* r) {
-    return r->size - static_cast<int32_t>(r->pos - r->start);
-}
-
 void reader_empty(BitReader* r) {
     r->cache = 0;
     r->avail_bits = 0;
@@ -136,7 +132,7 @@ void br_init(BitReader* r, const uint8_t* buffer, int32_t size, BitReaderRefillF
 
 int br_load_bytes(BitReader* r, int want) {
     int n = want < 4 ? want : 4;
-    const int32_t room = reader_room(r);
+    const int32_t room = br_bytes_left(r);
     if (room < n) n = room;
     if (n < 1) {
         reader_empty(r);
@@ -206,7 +202,7 @@ uint32_t br_peek_bits_refill(BitReader* r, int n) {
     if (n < 1 || n > 32) return 0;
     if (r->avail_bits < n) {
         int k = (32 - r->avail_bits) / 8;
-        int32_t room = reader_room(r);
+        int32_t room = br_bytes_left(r);
         while (k > 0 && room > 0) {
             r->cache |= static_cast<uint32_t>(*r->pos) << (24 - r->avail_bits);
             r->avail_bits += 8;
@@ -216,7 +212,7 @@ uint32_t br_peek_bits_refill(BitReader* r, int n) {
         }
     }
     uint32_t v = r->cache >> (32 - n);
-    if (r->avail_bits < n && reader_room(r) > 0) {
+    if (r->avail_bits < n && br_bytes_left(r) > 0) {
         const int missing = n - r->avail_bits;  // at most 7: the cache holds 25 or more bits here
         v |= static_cast<uint32_t>(*r->pos) >> (8 - missing);
     }

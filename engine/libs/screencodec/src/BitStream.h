@@ -50,6 +50,10 @@ inline int bw_put_bits_inline(BitWriter* w, uint32_t value, int n) {
     return bw_put_bits(w, value, n);
 }
 int bw_put_ue(BitWriter* w, uint32_t v);  // 0 <= v <= 65534
+// Bits bw_put_ue writes for v.
+inline int bw_ue_length(uint32_t v) {
+    return v == UINT32_MAX ? 65 : 2 * (32 - __builtin_clz(v + 1)) - 1;
+}
 int bw_put_se(BitWriter* w, int32_t v);
 int bw_flush(BitWriter* w);
 // Bytes written so far (pending cache bits not counted).

@@ -426,10 +426,7 @@ int dec_pull(TovricDecoder* dec, TovricImageDesc* dst) {
                       dst->row_bytes[0],
                       w,
                       cs};
-        // Bands of fewer rows than this are not worth a worker's start.
-        constexpr int kLeastBandRows = 64;
-        return run_row_bands(dec->threads, dec->workers, dec->worker_count, h, kLeastBandRows,
-                             join_rows, &join);
+        return run_row_bands(dec->threads, dec->workers, dec->worker_count, h, join_rows, &join);
     }
     if (cs >= 0 && cs <= 99) {
         const bool alpha = cs == 43 && dec->has_alpha;

@@ -215,10 +215,6 @@ void dpcm_vertical_quantised(const uint8_t* src, const uint8_t* above, int n, ui
     dpcm_vertical(src, above, n, 2, levels, rec);
 }
 
-int ue_bits(uint32_t v) {
-    return 2 * (32 - __builtin_clz(v + 1)) - 1;
-}
-
 // Bits of a level list as put_dpcm_levels writes it.
 int64_t dpcm_levels_bits(const uint8_t* levels, int n) {
     int64_t bits = 0;
@@ -228,7 +224,7 @@ int64_t dpcm_levels_bits(const uint8_t* levels, int n) {
         if (before2 == before1) {
             int run = 0;
             while (i + run < n && levels[i + run] == before1) ++run;
-            bits += ue_bits(static_cast<uint32_t>(run));
+            bits += bw_ue_length(static_cast<uint32_t>(run));
             i += run;
             if (i == n) break;
         }
@@ -238,15 +234,6 @@ int64_t dpcm_levels_bits(const uint8_t* levels, int n) {
         before1 = v;
     }
     return bits;
-}
-
-int64_t ssd_256(const uint8_t* a, const uint8_t* b) {
-    int64_t d = 0;
-    for (int i = 0; i < 256; ++i) {
-        const int e = a[i] - b[i];
-        d += e * e;
-    }
-    return d;
 }
 
 // Level DPCM of the three colour planes. Pictures with halved colour planes (planar layouts)
@@ -274,8 +261,8 @@ void code_dpcm(TovricEncoder* enc, TovricEncSlice* sl) {
             k->upsample_8x8_to_16x16(sl->half[c], 8, half_blk[c], 16);
             bits_full += dpcm_levels_bits(levels[c + 1], 256);
             bits_half += dpcm_levels_bits(half_levels[c], 64);
-            dist_full += ssd_256(sl->src[c + 1], sl->blk[c + 1]);
-            dist_half += ssd_256(sl->src[c + 1], half_blk[c]);
+            dist_full += ssd_u8(16, 16, sl->src[c + 1], sl->blk[c + 1], 16, 16);
+            dist_half += ssd_u8(16, 16, sl->src[c + 1], half_blk[c], 16, 16);
         }
         if (enc->level_mode == 0) {
             half = dist_half == dist_full && bits_half < bits_full;
@@ -361,7 +348,7 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
         int run = 0;
         while (pos + 1 + run < 256 && slot[pos + 1 + run] == slot[pos]) ++run;
         ++runs;
-        run_bits += ue_bits(static_cast<uint32_t>(run));
+        run_bits += bw_ue_length(static_cast<uint32_t>(run));
         pos += run + 1;
     }
     const int new_bits_width = bit_length(count - 1);

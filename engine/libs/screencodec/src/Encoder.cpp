@@ -116,11 +116,8 @@ int split_rows(void* arg, int y0, int y1) {
 
 int split_packed(TovricEncoder* enc, const uint8_t* packed, uint8_t* const planes[4], int width,
                  int rows, int packed_stride, int cs) {
-    // Bands of fewer rows than this are not worth a worker's start.
-    constexpr int kLeastBandRows = 64;
     SplitRows split{packed, planes, width, packed_stride, cs};
-    return run_row_bands(enc->threads, enc->workers, enc->worker_count, rows, kLeastBandRows,
-                         split_rows, &split);
+    return run_row_bands(enc->threads, enc->workers, enc->worker_count, rows, split_rows, &split);
 }
 
 int enc_push(TovricEncoder* enc, const TovricImageDesc* src) {

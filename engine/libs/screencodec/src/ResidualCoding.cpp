@@ -267,10 +267,6 @@ int write_coeffs_sized(BitWriter* w, int n, const uint16_t* level, const uint8_t
 namespace {
 
 // Length of the exp-Golomb code of v.
-inline int ue_length(uint32_t v) {
-    return 2 * bit_length(v + 1) - 1;
-}
-
 // Bits of a coefficient of the PAIR table (its code and sign) by level and run, 0 where the
 // pair has no entry.
 struct PairBits {
@@ -356,7 +352,7 @@ int sized_bits(const Index* scan, const int16_t* res, int limit) {
         ++count;
         if (bits >= limit) return bits;
     }
-    return bits + ue_length(static_cast<uint32_t>(count - 1));
+    return bits + bw_ue_length(static_cast<uint32_t>(count - 1));
 }
 
 }  // namespace

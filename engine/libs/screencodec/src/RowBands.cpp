@@ -7,6 +7,7 @@ namespace tovric {
 namespace {
 
 constexpr int kMaxBands = 8;
+constexpr int kLeastBandRows = 64;
 
 struct Band {
     RowBandFn fn = nullptr;
@@ -22,9 +23,8 @@ int run_band(void* arg) {
 }  // namespace
 
 int run_row_bands(const TovricThreadOps& ops, void* const* workers, int worker_count, int rows,
-                  int least_band_rows, RowBandFn band, void* arg) {
-    const int by_rows = least_band_rows > 0 ? rows / least_band_rows : rows;
-    const int n = std::clamp(std::min(worker_count, by_rows), 1, kMaxBands);
+                  RowBandFn band, void* arg) {
+    const int n = std::clamp(std::min(worker_count, rows / kLeastBandRows), 1, kMaxBands);
     if (n < 2 || !ops.run || !ops.wait) return band(arg, 0, rows);
     Band bands[kMaxBands];
     for (int i = 0; i < n; ++i) {
