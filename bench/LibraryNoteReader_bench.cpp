@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FileInfo/ProgramPaths.h"
+#include "FileInfo/SdkText.h"
 #include "NoteReader/NoteDocReader.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/ObjectBase.h"
@@ -33,17 +34,6 @@ constexpr int kPointsPerStroke = 100;
 void Die(const char* what) {
     std::fprintf(stderr, "LibraryNoteReader_bench: %s\n", what);
     std::abort();
-}
-
-struct SdkText {
-    Orvi::String s;
-    explicit SdkText(const std::string& text) { s.Construct(text.c_str()); }
-};
-
-std::string Utf8(const Orvi::String* text) {
-    std::string out;
-    if (text) Orvi::ToUtf8(text, out);
-    return out;
 }
 
 bool AddStroke(Orvi::PageDoc& page, int n) {
@@ -138,16 +128,16 @@ void BM_PlainDocumentWalk(benchmark::State& state) {
         std::vector<std::string> texts, tags, ids;
         for (int i = 0; i < note.GetPageCount(); ++i) {
             Orvi::PageDoc* page = note.GetPage(i);
-            ids.push_back(Utf8(page->GetId()));
+            ids.push_back(utf8Of(page->GetId()));
             benchmark::DoNotOptimize(page->GetLastEditedTime());
             std::vector<Orvi::String> pageTags(size_t(page->GetTagCount()));
             for (Orvi::String& t : pageTags) t.Construct();
             page->GetTag(pageTags.data(), int(pageTags.size()));
-            for (const Orvi::String& t : pageTags) tags.push_back(Utf8(&t));
+            for (const Orvi::String& t : pageTags) tags.push_back(utf8Of(&t));
             const Orvi::ObjectList* boxes = page->GetObjectList(Orvi::PageDoc::FIND_TYPE_TEXT_BOX);
             for (int b = 0; boxes && b < boxes->GetCount(); ++b)
                 texts.push_back(
-                    Utf8(static_cast<const Orvi::ObjectTextBox*>(boxes->Get(b))->GetText()));
+                    utf8Of(static_cast<const Orvi::ObjectTextBox*>(boxes->Get(b))->GetText()));
             page->UnloadObject();
         }
         if (texts.size() != 2 * kPages) Die("walk");

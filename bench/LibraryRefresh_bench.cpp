@@ -22,6 +22,7 @@
 
 #include "DbManager/DbManager.h"
 #include "FileInfo/ProgramPaths.h"
+#include "FileInfo/SdkText.h"
 #include "NoteReader/NoteReader.h"
 #include "Refresh/LibraryWalk.h"
 #include "Refresh/Refresh.h"
@@ -42,11 +43,6 @@ void Die(const char* what) {
     std::fprintf(stderr, "LibraryRefresh_bench: %s\n", what);
     std::abort();
 }
-
-struct SdkText {
-    Orvi::String s;
-    explicit SdkText(const std::string& text) { s.Construct(text.c_str()); }
-};
 
 // A note of kPages pages, each with a tag and a text box.
 void WriteNote(const std::string& cache, const std::string& path) {

@@ -11,27 +11,10 @@
 #include <vector>
 
 #include "DbManager/DbManager.h"
+#include "QuietRun.h"
 #include "orvi/Log.h"
 
-namespace {
-
-// Standard output stays quiet: the inserts echo their statements.
-template <class Body>
-void QuietRun(Body&& body) {
-    std::fflush(stdout);
-    const int saved = ::dup(1);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) ::dup2(null, 1);
-    body();
-    std::fflush(stdout);
-    if (saved >= 0) {
-        ::dup2(saved, 1);
-        ::close(saved);
-    }
-    if (null >= 0) ::close(null);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Failures of the layer are expected here; their log lines would only slow the run.

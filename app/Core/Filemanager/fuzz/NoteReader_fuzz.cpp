@@ -20,6 +20,7 @@
 
 #include "DbManager/DbManager.h"
 #include "FileInfo/ProgramPaths.h"
+#include "FileInfo/SdkText.h"
 #include "NoteReader/NoteDocReader.h"
 #include "NoteRows/NoteRows.h"
 #include "RowRefresh/RowRefresh.h"
@@ -192,12 +193,6 @@ std::string WriteArchive(const std::vector<Entry>& entries, const std::string& e
     Put(out, 0, 2);
     return out + endTag;
 }
-
-struct SdkText {
-    Orvi::String s;
-    explicit SdkText(const std::string& utf8) { s.Construct(utf8.c_str()); }
-    Orvi::String* get() { return &s; }
-};
 
 // A scratch library: program places, database, SDK cache, and a sound note whose entries the
 // inputs replace.

@@ -19,6 +19,7 @@
 
 #include "DbManager/DbManager.h"
 #include "FileInfo/ProgramPaths.h"
+#include "QuietRun.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/Log.h"
 #include "orvi/NoteDoc.h"
@@ -26,22 +27,6 @@
 #include "orvi/System.h"
 
 namespace {
-
-// Standard output stays quiet: the inserts echo their statements.
-template <class Body>
-void QuietRun(Body&& body) {
-    std::fflush(stdout);
-    const int saved = ::dup(1);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) ::dup2(null, 1);
-    body();
-    std::fflush(stdout);
-    if (saved >= 0) {
-        ::dup2(saved, 1);
-        ::close(saved);
-    }
-    if (null >= 0) ::close(null);
-}
 
 void SetTime(const std::string& path, time_t seconds) {
     struct timespec times[2] = {{seconds, 0}, {seconds, 0}};

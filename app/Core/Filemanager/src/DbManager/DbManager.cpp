@@ -233,8 +233,7 @@ bool readDoubleAt(const SQLiteQuery& query, int index, double& target) {
 }
 
 NoteReader* noteReader() {
-    NoteReader* reader = g_noteReader.load(std::memory_order_acquire);
-    return reader ? reader : defaultNoteReader();
+    return DbManager::noteReader();
 }
 
 SecretStore* secretStore() {

@@ -46,17 +46,6 @@ void ApplyNimbraDirty(FileRecord& row, const std::string& newPath) {
         row.dirty = programPaths().dataRoot + "/" + row.syncpath != newPath ? 1 : 0;
 }
 
-// The number of live items directly in the folder (FolderPath with its trailing "/").
-int LiveItemCount(const std::string& folderPath) {
-    DbCondition condition;
-    DbManager::makeFileListCondition(4, folderPath, condition);
-    return Rows::count([&] { return DbManager::getFileCount(&condition); });
-}
-
-int NoteChangeOrder(const std::string& folderPath) {
-    return LiveItemCount(folderPath);
-}
-
 // The live items directly in the folder whose path lies strictly below it (a crafted row that
 // names itself or something elsewhere as a child is left out).
 std::vector<FileRecord> ChildrenOf(const std::string& folder) {
@@ -208,7 +197,7 @@ int CopyBody(RowTransaction& change, const std::string& source, const std::strin
     if (target.empty()) Refuse(Orvi::Error::E_INVALID_ARG, "no target");
     if (source.empty()) {
         FileRecord row = RowFromNote(target);
-        row.ChangeOrder = NoteChangeOrder(row.FolderPath);
+        row.ChangeOrder = detail::noteChangeOrder(row.FolderPath);
         InsertRow(row);
         return kDone;
     }
@@ -223,7 +212,7 @@ int CopyBody(RowTransaction& change, const std::string& source, const std::strin
         row.ModifiedTime = FileInfo::getFileModificationTime(row.path);
         detail::clearNimbraColumns(row);
         detail::clearEvernoteColumns(row);
-        row.ChangeOrder = NoteChangeOrder(row.FolderPath);
+        row.ChangeOrder = detail::noteChangeOrder(row.FolderPath);
         InsertRow(row);
         NoteRows::detail::copyPageRows(change, source, target);
         NoteRows::detail::copyTextRows(source, target);
@@ -241,7 +230,7 @@ int MoveBody(RowTransaction& change, const std::string& source, const std::strin
     if (!detail::liveRow(source, row)) {
         row = RowFromNote(target);
         ReplaceTarget(change, target, Kind::Note);
-        row.ChangeOrder = NoteChangeOrder(row.FolderPath);
+        row.ChangeOrder = detail::noteChangeOrder(row.FolderPath);
         if (!row.IsLocked) {
             Rows::require(DbManager::deleteTagsWhere({target}));
             if (pages) {
@@ -263,7 +252,7 @@ int MoveBody(RowTransaction& change, const std::string& source, const std::strin
     row.ModifiedTime = FileInfo::getFileModificationTime(row.path);
     ApplyEvernoteMarker(row);
     ApplyNimbraDirty(row, row.path);
-    row.ChangeOrder = NoteChangeOrder(row.FolderPath);
+    row.ChangeOrder = detail::noteChangeOrder(row.FolderPath);
     InsertRow(row);
     NoteRows::detail::copyPageRows(change, source, row.path);
     NoteRows::detail::copyTextRows(source, row.path);
@@ -376,6 +365,12 @@ int RetireBody(RowTransaction& change, const std::string& path, const std::strin
 // ---- Steps shared with the sync maintenance -----------------------------------------------------
 
 namespace detail {
+
+int noteChangeOrder(const std::string& folderPath) {
+    DbCondition condition;
+    DbManager::makeFileListCondition(4, folderPath, condition);  // FolderPath with its "/"
+    return Rows::count([&] { return DbManager::getFileCount(&condition); });
+}
 
 int folderChangeOrder(const std::string& folderPath) {
     DbCondition condition;

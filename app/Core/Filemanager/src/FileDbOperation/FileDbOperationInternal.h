@@ -25,6 +25,9 @@ bool deleteTrashRecord(const std::string& path);
 // the number of its live items.
 int folderChangeOrder(const std::string& folderPath);
 
+// The change order of a new note: the number of live items directly in the folder.
+int noteChangeOrder(const std::string& folderPath);
+
 // Empties the cloud columns of a record.
 void clearNimbraColumns(FileRecord& record);
 void clearEvernoteColumns(FileRecord& record);

@@ -21,6 +21,8 @@ bool readNote(const std::string& path, NoteContent& content);
 // The path's folder part with its trailing "/", and its last component.
 std::string folderOf(const std::string& path);
 std::string lastComponentOf(const std::string& path);
+// Whether the path lies strictly below the folder (given without its trailing "/").
+bool isBelow(const std::string& path, const std::string& folder);
 
 // The rows of a note made ready before any is written: captures take their time, and the
 // database is not held meanwhile.

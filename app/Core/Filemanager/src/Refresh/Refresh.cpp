@@ -51,11 +51,6 @@ bool NothingAt(const std::string& path) {
     return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
-bool InsideFolder(const std::string& path, const std::string& folder) {
-    return !folder.empty() && path.size() > folder.size() + 1 &&
-           path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
-}
-
 // Drops the path's live row (or its row in any state: a recycle-bin entry's) inside the change:
 // retired when it belongs to a synced account, purged otherwise.
 void DropRow(RowTransaction& change, const std::string& path, bool anyState = false) {
@@ -74,12 +69,6 @@ bool DropRowOf(const std::string& path) {
         DropRow(change, path);
         return true;
     });
-}
-
-int LiveItemCount(const std::string& folderPath) {
-    DbCondition condition;
-    DbManager::makeFileListCondition(4, folderPath, condition);
-    return Rows::count([&] { return DbManager::getFileCount(&condition); });
 }
 
 bool LiveRowOutside(const std::string& path, FileRecord& row, bool& failed) {
@@ -207,7 +196,7 @@ struct RefreshRun {
         }
         const bool written = Rows::run("filesync", false, [&](RowTransaction& change) {
             if (dropFirst) DropRow(change, path);
-            record.ChangeOrder = LiveItemCount(record.FolderPath);
+            record.ChangeOrder = FileDbOperation::detail::noteChangeOrder(record.FolderPath);
             if (!locked) {
                 if (fresh)
                     NoteRows::detail::writePageRows(change, pages);
@@ -339,7 +328,7 @@ bool RefreshRun::run(const std::string& folder) {
         NoteContent content;
         const bool read = readNote(path, content);
         // Only notes made by the quick memo are listed from the Scriblet folder.
-        if (!row && InsideFolder(path, places.scribletFolder) &&
+        if (!row && NoteRows::detail::isBelow(path, places.scribletFolder) &&
             (!read || content.appName != kQuickNoteAppName))
             continue;
         if (!read) {

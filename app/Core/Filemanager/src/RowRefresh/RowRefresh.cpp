@@ -103,13 +103,6 @@ void DropPageRows(RowTransaction& change, const std::string& path) {
     Rows::require(DbManager::deleteTextInfo(path));
 }
 
-// The number of live items directly in the folder (FolderPath with its trailing "/").
-int LiveItemCount(const std::string& folderPath) {
-    DbCondition condition;
-    DbManager::makeFileListCondition(4, folderPath, condition);
-    return Rows::count([&] { return DbManager::getFileCount(&condition); });
-}
-
 // Captures the note's pages before any row is written; false when stopped or a thumbnail could
 // not be made (its files removed again).
 bool PreparePages(const std::string& path, const NoteContent& content,
@@ -221,7 +214,7 @@ int refreshFileRecord(const std::string& path, int syncKind, const SyncValues* s
 
     const int result = Rows::run("refreshFileRecord", kSkipped, [&](RowTransaction& change) {
         if (purge) FileDbOperation::detail::deleteComplete(change, path);
-        record.ChangeOrder = LiveItemCount(record.FolderPath);
+        record.ChangeOrder = FileDbOperation::detail::noteChangeOrder(record.FolderPath);
         ApplySyncValues(record, syncKind, syncValues);
         if (unlockedNote) Rows::require(DbManager::replaceTagsOfNote(path, content));
         if (exists) {

@@ -4,6 +4,7 @@
 #include "DbManager/DbManager.h"
 #include "FileDbOperation/FileDbOperationInternal.h"
 #include "FileInfo/ProgramPaths.h"
+#include "NoteRows/NoteRowsInternal.h"
 #include "RowTransaction/RowTransaction.h"
 #include "orvi/Fail.h"
 
@@ -54,11 +55,6 @@ std::vector<FileRecord> Select(const DbCondition& condition, bool ordered) {
     return rows;
 }
 
-bool StrictlyBelow(const std::string& path, const std::string& folder) {
-    return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
-           path[folder.size()] == '/';
-}
-
 struct Purge {
     RowTransaction& change;
     std::string account;
@@ -101,10 +97,10 @@ struct Purge {
 
     void folder(const std::string& path, bool inTrash) {
         for (const FileRecord& child : Select(children(path, inTrash, true), true))
-            if (StrictlyBelow(child.path, path)) item(child, child.deleted != 0);
+            if (NoteRows::detail::isBelow(child.path, path)) item(child, child.deleted != 0);
         int remaining = 0;
         for (const FileRecord& child : Select(children(path, inTrash, false), false))
-            if (StrictlyBelow(child.path, path)) ++remaining;
+            if (NoteRows::detail::isBelow(child.path, path)) ++remaining;
         FileRecord row;
         if (!ops::rowOf(path, row) || !isSyncedRow(row)) return;
         if (remaining > 0) {

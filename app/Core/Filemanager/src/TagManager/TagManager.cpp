@@ -9,6 +9,7 @@
 #include "DbManager/DbManagerInternal.h"
 #include "FileInfo/FileInfo.h"
 #include "FileInfo/ProgramPaths.h"
+#include "FileInfo/SdkText.h"
 #include "NoteRows/NoteRowsInternal.h"
 #include "PageThumbnailer/PageThumbnailer.h"
 #include "RowRefresh/RowRefresh.h"
@@ -193,12 +194,7 @@ bool isValidTag(const std::string& tag) {
     const int length = text.GetLength();
     if (length <= 0 || length > Orvi::PageDoc::kMaxTagLength) return false;
     // The text must come back as it went in (no invalid UTF-8 replaced on the way).
-    const int size = text.GetUTF8Size();
-    if (size <= 0) return false;
-    std::string back(static_cast<size_t>(size), '\0');
-    if (!text.GetUTF8(back.data(), size)) return false;
-    back.resize(static_cast<size_t>(size - 1));
-    return back == tag;
+    return utf8Of(&text) == tag;
 }
 
 bool createTag(const std::string& tag) {
