@@ -70,12 +70,7 @@ void MoveDependentRows(const std::string& from, const std::string& to) {
 // Text and tag rows go also when the note has no page rows (tag rows read with a locked note's
 // password, a build that was stopped): none may outlive the note.
 void DropDependentRows(RowTransaction& change, const std::string& path) {
-    std::vector<PageInfoRecord> pages;
-    if (Rows::found([&] { return DbManager::getPageInfoList(path, pages); })) {
-        const std::string root = programPaths().thumbnailCache;
-        for (const PageInfoRecord& page : pages) change.removeAfterCommit(root, page.thumbnailPath);
-        Rows::require(DbManager::deletePageInfo(path));
-    }
+    detail::dropPageRows(change, path);
     Rows::require(DbManager::deleteTextInfo(path));
     Rows::require(DbManager::deleteTagsOfPath(path));
 }
@@ -365,6 +360,18 @@ int RetireBody(RowTransaction& change, const std::string& path, const std::strin
 // ---- Steps shared with the sync maintenance -----------------------------------------------------
 
 namespace detail {
+
+void dropPageRows(RowTransaction& change, const std::string& path,
+                  const std::function<void(size_t, size_t)>& onPage) {
+    std::vector<PageInfoRecord> pages;
+    if (!Rows::found([&] { return DbManager::getPageInfoList(path, pages); })) return;
+    const std::string root = programPaths().thumbnailCache;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (onPage) onPage(i, pages.size());
+        change.removeAfterCommit(root, pages[i].thumbnailPath);
+    }
+    Rows::require(DbManager::deletePageInfo(path));
+}
 
 int noteChangeOrder(const std::string& folderPath) {
     DbCondition condition;

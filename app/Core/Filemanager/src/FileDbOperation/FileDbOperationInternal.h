@@ -3,6 +3,8 @@
 // The steps of the file operations, run inside a change of the caller (the sync maintenance
 // composes them). Each raises RowFailure when a database step fails.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "FileRecord/FileRecord.h"
@@ -18,6 +20,10 @@ bool rowOf(const std::string& path, FileRecord& record);
 // thumbnails after the commit).
 void deleteComplete(RowTransaction& change, const std::string& path);
 void retire(RowTransaction& change, const std::string& path);
+// Drops the page rows of a path, their thumbnails (inside the thumbnail folder) after the
+// commit; onPage hears the index and count of each page before its thumbnail is listed.
+void dropPageRows(RowTransaction& change, const std::string& path,
+                  const std::function<void(size_t, size_t)>& onPage = nullptr);
 // Deletes the DeletedFiles rows of the trash path; true when there were some.
 bool deleteTrashRecord(const std::string& path);
 

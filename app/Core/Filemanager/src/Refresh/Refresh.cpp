@@ -116,12 +116,7 @@ void DropOrphanPageRows(const std::vector<std::string>& paths) {
         Rows::run("refresh", false, [&](RowTransaction& change) {
             FileRecord row;
             if (FileDbOperation::detail::rowOf(path, row)) return true;  // came meanwhile
-            std::vector<PageInfoRecord> pages;
-            Rows::found([&] { return DbManager::getPageInfoList(path, pages); });
-            const std::string root = programPaths().thumbnailCache;
-            for (const PageInfoRecord& page : pages)
-                change.removeAfterCommit(root, page.thumbnailPath);
-            Rows::require(DbManager::deletePageInfo(path));
+            FileDbOperation::detail::dropPageRows(change, path);
             return true;
         });
     }
@@ -345,13 +340,7 @@ bool RefreshRun::run(const std::string& folder) {
             if (matched.count(row.path) || row.path == places.scribletFolder) continue;
             if (self.m_stop.load()) return false;
             Rows::run("refresh", false, [&](RowTransaction& change) {
-                FileRecord current;
-                if (!FileDbOperation::detail::rowOf(row.path, current) || current.deleted)
-                    return true;
-                if (isSyncedRow(current))
-                    FileDbOperation::detail::retire(change, row.path);
-                else
-                    FileDbOperation::detail::deleteComplete(change, row.path);
+                DropRow(change, row.path);
                 return true;
             });
         }

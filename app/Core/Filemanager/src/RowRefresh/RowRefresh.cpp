@@ -94,12 +94,7 @@ void ApplySyncValues(FileRecord& record, int kind, const SyncValues* values) {
 
 // Drops the page and text rows a note has (their thumbnails go after the commit).
 void DropPageRows(RowTransaction& change, const std::string& path) {
-    std::vector<PageInfoRecord> pages;
-    if (Rows::found([&] { return DbManager::getPageInfoList(path, pages); })) {
-        const std::string root = programPaths().thumbnailCache;
-        for (const PageInfoRecord& page : pages) change.removeAfterCommit(root, page.thumbnailPath);
-        Rows::require(DbManager::deletePageInfo(path));
-    }
+    FileDbOperation::detail::dropPageRows(change, path);
     Rows::require(DbManager::deleteTextInfo(path));
 }
 
@@ -279,16 +274,9 @@ bool updateLockState(const std::string& path, bool locked,
                 Rows::require(DbManager::updateFile(row));
             }
             // A locked note has no page, text or tag rows.
-            std::vector<PageInfoRecord> pages;
-            if (Rows::found([&] { return DbManager::getPageInfoList(path, pages); })) {
-                const std::string root = programPaths().thumbnailCache;
-                const size_t count = pages.size();
-                for (size_t i = 0; i < count; ++i) {
-                    change.removeAfterCommit(root, pages[i].thumbnailPath);
-                    Report(listener, static_cast<int>(i * 100 / count));
-                }
-            }
-            Rows::require(DbManager::deletePageInfo(path));
+            FileDbOperation::detail::dropPageRows(change, path, [&](size_t i, size_t count) {
+                Report(listener, static_cast<int>(i * 100 / count));
+            });
             Rows::require(DbManager::deleteTextInfo(path));
             Rows::require(DbManager::deleteTagsOfPath(path));
             return true;
