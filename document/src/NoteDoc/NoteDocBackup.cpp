@@ -8,6 +8,7 @@
 #include "NoteDoc/NoteDocImpl.h"
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
+#include "_EndTag/EndTag.h"
 #include "orvi/Error.h"
 #include "orvi/FileInputStream.h"
 #include "orvi/HistoryUpdateInfo.h"
@@ -101,10 +102,12 @@ const ObjectList* NoteDoc::RestoreObjectList(const String* path) try {
         return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     // A backup of the other orientation is read at this note's height, so that its objects keep
     // their size relative to the shorter side.
-    Orientation backupOrientation;
+    Orientation backupOrientation = ORIENTATION_PORTRAIT;
     {
         LastErrorKeeper keep;  // a file without an end tag is judged by the open below
-        backupOrientation = NoteFile::GetOrientation(path);
+        EndTag tag;            // read from the open stream, which it leaves where it was
+        if (tag.Parse1(&stream) && (tag.flags & EndTag::FLAG_LANDSCAPE))
+            backupOrientation = ORIENTATION_LANDSCAPE;
     }
     int width = GetWidth();
     if (backupOrientation == GetOrientation()) {

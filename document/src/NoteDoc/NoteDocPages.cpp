@@ -65,8 +65,7 @@ public:
             return false;
         auto& list = m_templatePages ? m_note.templatePages : m_note.pages;
         list.push_back({page.get(), id});
-        PageInstanceManager::Bind(page.get());
-        if (!PageInstanceManager::IsExist(page.get())) {
+        if (!PageInstanceManager::Bind(page.get())) {
             // The page registry had no room for it: a page nobody could release is not kept.
             list.pop_back();
             return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);

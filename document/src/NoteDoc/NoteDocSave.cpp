@@ -175,7 +175,7 @@ bool RunSaveSequence(NoteDoc* note, NoteDocImpl& body, const std::string& cacheD
     try {
         if (RunSequenceSteps(note, body, cacheDir, newCacheFolder, zip, tagBytes, backups))
             return true;
-        backups.RestoreAll();  // nothing left to put back when the failed step did it
+        backups.RestoreAll();  // the failed step's backups, and those of the steps before it
         return false;
     } catch (const std::bad_alloc&) {
         // A step cut short by an allocation failure: its backups go back like a failed step's.

@@ -118,20 +118,13 @@ bool SavePages(NoteDocImpl& note, Zip& zip, const std::string& newCacheFolder,
                SaveBackups& backups) {
     ORVI_DOC_LOG("=== Start to Save PageDoc ===");
     ORVI_DOC_LOG(">> PageList Count = %d", static_cast<int>(note.pages.size()));
-    if (!SavePageList(note, note.pages, true, zip, newCacheFolder, backups)) {
-        backups.RestoreAll();
-        return false;
-    }
+    if (!SavePageList(note, note.pages, true, zip, newCacheFolder, backups)) return false;
     // Pages kept broken at open stay part of the note: their files go into the archive as
     // they are.
     for (const KeptPage& kept : note.keptPages) {
         const std::string name = PageFileName(kept.id);
         // An entry the list cannot take would leave the page out of the archive.
-        if (name.empty() || !AddEntry(zip, name, true)) {
-            ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-            backups.RestoreAll();
-            return false;
-        }
+        if (name.empty() || !AddEntry(zip, name, true)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     }
     ORVI_DOC_LOG("=== End to Save PageDoc ===");
     return true;
@@ -143,7 +136,6 @@ bool SaveTemplatePages(NoteDocImpl& note, Zip& zip, const std::string& newCacheF
     ORVI_DOC_LOG(">> TemplatePageList Count = %d", static_cast<int>(note.templatePages.size()));
     if (!SavePageList(note, note.templatePages, false, zip, newCacheFolder, backups)) {
         ORVI_DOC_LOG("=== Start to recover All backup file ===");
-        backups.RestoreAll();
         return false;
     }
     ORVI_DOC_LOG("=== End to Save Template pages ===");
@@ -156,14 +148,9 @@ bool SaveMedia(NoteDocImpl& note, Zip& zip, SaveBackups& backups) {
     if (!note.GetInternalDirectory(&dir)) return ORVI_FAIL(kFail, E_INVALID_STATE);
     if (!note.mediaFileManager) return ORVI_FAIL(kFail, E_INVALID_STATE);
     backups.Before(dir + "/media/mediaInfo.dat");
-    if (!PassFaultPoint("media")) {
-        ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
-        backups.RestoreAll();
-        return false;
-    }
+    if (!PassFaultPoint("media")) return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
     if (!note.mediaFileManager->Save(&zip)) {
         ORVI_DOC_LOG("=== Start to recover page and mediaInfo backup file ===");
-        backups.RestoreAll();
         return false;
     }
     return true;
@@ -172,7 +159,6 @@ bool SaveMedia(NoteDocImpl& note, Zip& zip, SaveBackups& backups) {
 bool SaveNote(NoteDocImpl& note, Zip& zip, SaveBackups& backups) {
     auto fail = [&]() {
         ORVI_DOC_LOG("=== Start to recover All backup file ===");
-        backups.RestoreAll();
         return false;
     };
     std::string dir;

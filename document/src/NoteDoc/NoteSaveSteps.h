@@ -38,9 +38,10 @@ private:
     std::vector<Noted> m_noted;
 };
 
-// The steps of a save, in this order. Each adds its files to the entry list and, when it fails,
-// puts back the backups this save made (through backups) and returns false with the code of
-// what failed. newCacheFolder is the folder the save just moved the note to (empty: none).
+// The steps of a save, in this order. Each adds its files to the entry list, noting in backups
+// every file it replaces, and returns false with the code of what failed; the caller then puts
+// back the backups this save made. newCacheFolder is the folder the save just moved the note to
+// (empty: none).
 bool SavePages(NoteDocImpl& note, Zip& zip, const std::string& newCacheFolder,
                SaveBackups& backups);
 bool SaveTemplatePages(NoteDocImpl& note, Zip& zip, const std::string& newCacheFolder,

@@ -14,10 +14,10 @@ RestoredObjects::~RestoredObjects() {
 }
 
 void RestoredObjects::ReleaseAll() {
-    if (m_constructed) m_list.RemoveAll();
+    if (!m_constructed) return;
     // An object the registry no longer counts (it was cleared) is simply not found.
-    for (ObjectBase* object : m_held) ObjectInstanceManager::Release(object, true);
-    m_held.clear();
+    for (int i = 0; i < m_list.GetCount(); ++i) ObjectInstanceManager::Release(m_list.Get(i), true);
+    m_list.RemoveAll();
 }
 
 bool RestoredObjects::Reset() {
@@ -34,11 +34,6 @@ bool RestoredObjects::Reset() {
 
 bool RestoredObjects::Add(ObjectBase* object) {
     if (!m_constructed || !object) return ORVI_FAIL(kFail, E_INVALID_STATE);
-    try {
-        if (m_held.size() == m_held.capacity()) m_held.reserve(m_held.size() * 2 + 8);
-    } catch (const std::bad_alloc&) {
-        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    }
     if (!m_list.Add(object)) return false;
     ObjectInstanceManager::Bind(object);
     if (!ObjectInstanceManager::IsExist(object)) {
@@ -46,7 +41,6 @@ bool RestoredObjects::Add(ObjectBase* object) {
         m_list.Remove(object);
         return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     }
-    m_held.push_back(object);
     return true;
 }
 

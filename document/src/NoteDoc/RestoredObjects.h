@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include "orvi/ObjectList.h"
 
 namespace Orvi {
@@ -33,7 +31,6 @@ private:
 
     ObjectList m_list;
     bool m_constructed = false;
-    std::vector<ObjectBase*> m_held;
 };
 
 }  // namespace Orvi::Doc

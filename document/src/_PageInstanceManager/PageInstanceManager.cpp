@@ -23,8 +23,8 @@ PageInstanceManager::DeleteCallback PageInstanceManager::GetCallback() {
     return Pages().GetCallback();
 }
 
-void PageInstanceManager::Bind(PageDoc* page) {
-    Pages().Bind(page);
+bool PageInstanceManager::Bind(PageDoc* page) {
+    return Pages().Bind(page);
 }
 
 bool PageInstanceManager::Release(PageDoc* page) {

@@ -15,7 +15,9 @@ public:
     static void SetCallback(DeleteCallback callback);
     // The callback set last (null before the first).
     static DeleteCallback GetCallback();
-    static void Bind(PageDoc* page);
+    // One holder more; false (E_OUT_OF_MEMORY) when a new page could not be counted (the
+    // registry will then never delete it).
+    static bool Bind(PageDoc* page);
     // One holder less, deleting at zero; a page without a count fails with E_DATA_NOT_FOUND.
     static bool Release(PageDoc* page);
     static bool Release(int handle);
