@@ -12,7 +12,6 @@
 #include "orvi/Error.h"
 #include "orvi/FileInputStream.h"
 #include "orvi/HistoryUpdateInfo.h"
-#include "orvi/NoteFile.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
