@@ -136,12 +136,6 @@ bool ReadFileRow(const SQLiteQuery& q, FileRecord& r) {
            readInt32At(q, i++, r.isScribletMemo);
 }
 
-void RequireRow(bool ok) {
-    if (!ok)
-        throw SQLiteException(kLayerErrorCode, "row value out of range",
-                              Orvi::Error::E_INVALID_DATA);
-}
-
 bool ValidReadColumn(int column) {
     return column >= kFirstFilesColumn && column <= kLastFilesColumn;
 }
@@ -158,7 +152,7 @@ bool ReadOneColumn(const char* operation, const std::string& path, int column, R
         const DbValue values[] = {path};
         SQLiteQuery query = db.runQuery(sql, values);
         if (query.isAtEnd()) return false;
-        RequireRow(read(query));
+        detail::requireRow(read(query));
         return true;
     });
 }
@@ -329,7 +323,7 @@ bool get(const DbCondition& condition, FileRecord& record) {
         SQLiteQuery query = db.runQuery(sql, values);
         if (query.isAtEnd()) return false;
         FileRecord row;
-        RequireRow(ReadFileRow(query, row));
+        detail::requireRow(ReadFileRow(query, row));
         record = std::move(row);
         return true;
     });
@@ -345,7 +339,7 @@ bool getFileList(const DbCondition* condition, const DbOrder* order,
         if (order) sql += order->sql();
         std::vector<FileRecord> rows;
         for (SQLiteQuery query = db.runQuery(sql, values); !query.isAtEnd(); query.advance()) {
-            RequireRow(ReadFileRow(query, rows.emplace_back()));
+            detail::requireRow(ReadFileRow(query, rows.emplace_back()));
         }
         if (rows.empty()) return false;
         if (list.empty()) {
@@ -360,22 +354,16 @@ bool getFileList(const DbCondition* condition, const DbOrder* order,
 
 bool getFileStamps(const DbCondition* condition, std::vector<FileStamp>& list) {
     return guarded("getFileStamps", false, [&] {
-        SQLiteDBHelper& db = openDatabase();
         std::string sql = "SELECT path, ModifiedTime, InnerNoteCount, IsFolder FROM Files";
         std::vector<DbValue> values;
         detail::appendWhere(sql, values, condition);
-        std::vector<FileStamp> rows;
-        for (SQLiteQuery query = db.runQuery(sql, values); !query.isAtEnd(); query.advance()) {
-            FileStamp& row = rows.emplace_back();
-            RequireRow(detail::readTextAt(query, 0, row.path) &&
-                       detail::readInt64At(query, 1, row.ModifiedTime) &&
-                       detail::readInt32At(query, 2, row.InnerNoteCount) &&
-                       detail::readFlagAt(query, 3, row.IsFolder));
-        }
-        if (rows.empty()) return false;
-        list.insert(list.end(), std::make_move_iterator(rows.begin()),
-                    std::make_move_iterator(rows.end()));
-        return true;
+        return detail::listOperation("getFileStamps", sql, std::move(values), list,
+                                     [](const SQLiteQuery& query, FileStamp& row) {
+                                         return detail::readTextAt(query, 0, row.path) &&
+                                                detail::readInt64At(query, 1, row.ModifiedTime) &&
+                                                detail::readInt32At(query, 2, row.InnerNoteCount) &&
+                                                detail::readFlagAt(query, 3, row.IsFolder);
+                                     });
     });
 }
 

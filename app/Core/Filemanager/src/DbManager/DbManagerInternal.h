@@ -4,9 +4,11 @@
 // layer error inside the operation.
 
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "DbManager/DbManager.h"
 #include "SQLiteDBHelper/SQLiteDBHelper.h"
@@ -60,6 +62,30 @@ int countOperation(const char* operation, const std::string& sql, std::vector<Db
 bool textListOperation(const char* operation, const std::string& sql, std::vector<DbValue> values,
                        std::vector<std::string>& list);
 bool existsOperation(const char* operation, const std::string& sql, std::vector<DbValue> values);
+
+// A row whose values do not fit their record fails the whole list.
+inline void requireRow(bool ok) {
+    if (!ok)
+        throw SQLiteException(kLayerErrorCode, "row value out of range",
+                              Orvi::Error::E_INVALID_DATA);
+}
+
+// Reads the rows of a query into records, appended to the list only when all were read; true
+// when at least one was read.
+template <class Record, class Read>
+bool listOperation(const char* operation, const std::string& sql, std::vector<DbValue> values,
+                   std::vector<Record>& list, Read read) {
+    return guarded(operation, false, [&] {
+        SQLiteDBHelper& db = openDatabase();
+        std::vector<Record> rows;
+        for (SQLiteQuery query = db.runQuery(sql, values); !query.isAtEnd(); query.advance())
+            requireRow(read(query, rows.emplace_back()));
+        if (rows.empty()) return false;
+        list.insert(list.end(), std::make_move_iterator(rows.begin()),
+                    std::make_move_iterator(rows.end()));
+        return true;
+    });
+}
 
 // The services set at start-up (null when none is set).
 NoteReader* noteReader();

@@ -63,28 +63,6 @@ bool ReadTextRow(const SQLiteQuery& q, TextInfoRecord& r) {
            readInt32At(q, 3, r.pageIndex);
 }
 
-void RequireRow(bool ok) {
-    if (!ok)
-        throw SQLiteException(kLayerErrorCode, "row value out of range",
-                              Orvi::Error::E_INVALID_DATA);
-}
-
-// Reads the rows of a query into records; true when at least one was read.
-template <class Record, class Read>
-bool ListOperation(const char* operation, const std::string& sql, std::vector<DbValue> values,
-                   std::vector<Record>& list, Read read) {
-    return guarded(operation, false, [&] {
-        SQLiteDBHelper& db = openDatabase();
-        std::vector<Record> rows;
-        for (SQLiteQuery query = db.runQuery(sql, values); !query.isAtEnd(); query.advance())
-            RequireRow(read(query, rows.emplace_back()));
-        if (rows.empty()) return false;
-        list.insert(list.end(), std::make_move_iterator(rows.begin()),
-                    std::make_move_iterator(rows.end()));
-        return true;
-    });
-}
-
 // The rows of a table whose note is live and lies in the folder or below it: a join with the
 // note's Files row (" FROM <table> JOIN Files ..."), its condition and values. SQLite starts from
 // whichever side is smaller: the folder's notes by their folder index, or the table.
@@ -234,10 +212,10 @@ bool shiftPageIndex(const std::string& path, int32_t firstIndex, bool up) {
 
 bool getPageInfoList(const std::string& path, std::vector<PageInfoRecord>& list) {
     if (path.empty()) return invalidArgument("getPageInfoList");
-    return ListOperation("getPageInfoList",
-                         std::string("SELECT ") + kPageColumns +
-                             " FROM PageInfo WHERE path = ? ORDER BY pageIndex ASC",
-                         {path}, list, ReadPageRow);
+    return detail::listOperation("getPageInfoList",
+                                 std::string("SELECT ") + kPageColumns +
+                                     " FROM PageInfo WHERE path = ? ORDER BY pageIndex ASC",
+                                 {path}, list, ReadPageRow);
 }
 
 int getPagesCount(const std::string& path) {
@@ -249,10 +227,10 @@ int getPagesCount(const std::string& path) {
 bool getPageInfoListWhere(const std::string& path, PageInfoRecord& record, int32_t pageIndex) {
     if (path.empty()) return invalidArgument("getPageInfoListWhere");
     std::vector<PageInfoRecord> rows;
-    if (!ListOperation("getPageInfoListWhere",
-                       std::string("SELECT ") + kPageColumns +
-                           " FROM PageInfo WHERE path = ? AND pageIndex = ? LIMIT 1",
-                       {path, int64_t{pageIndex}}, rows, ReadPageRow))
+    if (!detail::listOperation("getPageInfoListWhere",
+                               std::string("SELECT ") + kPageColumns +
+                                   " FROM PageInfo WHERE path = ? AND pageIndex = ? LIMIT 1",
+                               {path, int64_t{pageIndex}}, rows, ReadPageRow))
         return false;
     record = std::move(rows.front());
     return true;
@@ -268,7 +246,7 @@ int getRecentPageInfo(const std::string& path) {
             values);
         if (query.isAtEnd()) return 0;
         int32_t index = 0;
-        RequireRow(detail::readInt32At(query, 0, index));
+        detail::requireRow(detail::readInt32At(query, 0, index));
         return static_cast<int>(index);
     });
 }
@@ -283,7 +261,7 @@ int getPageInfoGroupCount() {
 }
 
 bool getPageCountsByPath(std::vector<std::pair<std::string, int32_t>>& counts) {
-    return ListOperation(
+    return detail::listOperation(
         "getPageCountsByPath", "SELECT path, COUNT(*) FROM PageInfo GROUP BY path", {}, counts,
         [](const SQLiteQuery& q, std::pair<std::string, int32_t>& row) {
             return detail::readTextAt(q, 0, row.first) && detail::readInt32At(q, 1, row.second);
@@ -324,11 +302,11 @@ int getPageCountInMonth(const std::string& month, const std::string& folder) {
 bool getPageListInMonth(std::vector<PageInfoRecord>& list, const std::string& month,
                         const std::string& folder) {
     const UnderFolder u = NotesUnder(folder, "PageInfo");
-    return ListOperation("getPageListInMonth",
-                         "SELECT " + Qualified(kPageColumns, "PageInfo") + u.from +
-                             " WHERE PageInfo.ModifiedTimeMMYY = ? AND " + u.where +
-                             " ORDER BY PageInfo.ModifiedTime DESC",
-                         Join({month}, u.values), list, ReadPageRow);
+    return detail::listOperation("getPageListInMonth",
+                                 "SELECT " + Qualified(kPageColumns, "PageInfo") + u.from +
+                                     " WHERE PageInfo.ModifiedTimeMMYY = ? AND " + u.where +
+                                     " ORDER BY PageInfo.ModifiedTime DESC",
+                                 Join({month}, u.values), list, ReadPageRow);
 }
 
 int getLocationCount(const std::string& folder) {
@@ -373,10 +351,10 @@ bool findTempPageByThumbnail(const std::string& thumbnailPath) {
 
 bool getTempPageInfoList(const std::string& path, std::vector<PageInfoRecord>& list) {
     if (path.empty()) return invalidArgument("getTempPageInfoList");
-    return ListOperation("getTempPageInfoList",
-                         std::string("SELECT ") + kPageColumns +
-                             " FROM TempPageInfo WHERE path = ? ORDER BY pageIndex ASC",
-                         {path}, list, ReadPageRow);
+    return detail::listOperation("getTempPageInfoList",
+                                 std::string("SELECT ") + kPageColumns +
+                                     " FROM TempPageInfo WHERE path = ? ORDER BY pageIndex ASC",
+                                 {path}, list, ReadPageRow);
 }
 
 int getTempPageCount(const std::string& path) {
@@ -511,10 +489,10 @@ bool renameTag(const std::string& oldTag, const std::string& newTag) {
 
 bool getTagList(std::vector<TagInfoRecord>& list, const std::string& path) {
     if (path.empty()) return invalidArgument("getTagList");
-    return ListOperation("getTagList",
-                         std::string("SELECT ") + kTagColumns +
-                             " FROM TagInfo WHERE path = ? AND IsLocked = 0 GROUP BY tag",
-                         {path}, list, ReadTagRow);
+    return detail::listOperation("getTagList",
+                                 std::string("SELECT ") + kTagColumns +
+                                     " FROM TagInfo WHERE path = ? AND IsLocked = 0 GROUP BY tag",
+                                 {path}, list, ReadTagRow);
 }
 
 bool getSortedTagList(std::vector<std::string>& tags, const std::string& path) {
@@ -561,7 +539,7 @@ bool getTagInfoList(std::vector<int32_t>& pageIndexes, const std::string& path,
                  "SELECT pageIndex FROM TagInfo WHERE path = ? AND tag = ? AND IsLocked = 0",
                  values);
              !query.isAtEnd(); query.advance())
-            RequireRow(detail::readInt32At(query, 0, rows.emplace_back()));
+            detail::requireRow(detail::readInt32At(query, 0, rows.emplace_back()));
         if (rows.empty()) return false;
         pageIndexes.insert(pageIndexes.end(), rows.begin(), rows.end());
         return true;
@@ -624,10 +602,10 @@ bool getTaggedNoteList(std::vector<TagInfoRecord>& list, const std::string& tag,
                        const std::string& folder) {
     if (tag.empty()) return invalidArgument("getTaggedNoteList");
     const UnderFolder u = NotesUnder(folder, "TagInfo");
-    return ListOperation("getTaggedNoteList",
-                         "SELECT " + Qualified(kTagColumns, "TagInfo") + u.from +
-                             " WHERE TagInfo.tag = ? AND " + u.where,
-                         Join({tag}, u.values), list, ReadTagRow);
+    return detail::listOperation("getTaggedNoteList",
+                                 "SELECT " + Qualified(kTagColumns, "TagInfo") + u.from +
+                                     " WHERE TagInfo.tag = ? AND " + u.where,
+                                 Join({tag}, u.values), list, ReadTagRow);
 }
 
 bool isTagUsed(const std::string& tag) {
@@ -719,7 +697,7 @@ bool searchTextInfo(const std::string& path, const std::string* keyword, bool by
     if (path.empty()) return invalidArgument("searchTextInfo");
     auto [sql, values] =
         TextSearch("SELECT TextInfoID, text, path, pageIndex", path, keyword, byPageIndex);
-    return ListOperation("searchTextInfo", sql, values, list, ReadTextRow);
+    return detail::listOperation("searchTextInfo", sql, values, list, ReadTextRow);
 }
 
 int searchTextInfoCount(const std::string& path, const std::string* keyword, bool byPageIndex) {
