@@ -108,13 +108,15 @@ NoteDocImpl::~NoteDocImpl() {
     }
 }
 
+bool NoteDocImpl::AppDirText(String* text) const {
+    return text->Construct(reinterpret_cast<const unsigned short*>(appDirPath.c_str()),
+                           static_cast<int>(appDirPath.size()));
+}
+
 std::string NoteDocImpl::CacheRoot() const {
     String text;
     std::string utf8;
-    if (!text.Construct(reinterpret_cast<const unsigned short*>(appDirPath.c_str()),
-                        static_cast<int>(appDirPath.size())) ||
-        !Doc::ToUtf8(&text, &utf8))
-        return {};
+    if (!AppDirText(&text) || !Doc::ToUtf8(&text, &utf8)) return {};
     return utf8 + kCacheRootName;
 }
 

@@ -23,6 +23,36 @@ namespace Orvi {
 
 using Doc::kFail;
 
+namespace {
+
+// Closes a note made for the operation whatever happens (discarding its folder or keeping it).
+struct Closer {
+    NoteDoc& note;
+    bool discard;
+    ~Closer() {
+        LastErrorKeeper keep;
+        note.Close(discard);
+    }
+};
+
+// A fresh copy of the object; null (logged for the operation who) when it cannot be made.
+ObjectBase* CopyOf(const ObjectBase* object, const char* who) {
+    ObjectBase* copy = PageDoc::CreateObject(object->GetType());
+    if (!copy) {
+        ORVI_DOC_LOG("%s - Fail to create object", who);
+        return nullptr;
+    }
+    if (!copy->Copy(object)) {
+        LastErrorKeeper keep;
+        delete copy;
+        ORVI_DOC_LOG("%s - Fail to copy object", who);
+        return nullptr;
+    }
+    return copy;
+}
+
+}  // namespace
+
 bool NoteDoc::BackupObjectList(const ObjectList* list, const String* path) try {
     ORVI_DOC_LOG("BackupObjectList Start");
     NoteDocImpl* body = m_impl.get();
@@ -30,37 +60,20 @@ bool NoteDoc::BackupObjectList(const ObjectList* list, const String* path) try {
     if (!list || list->GetCount() <= 0 || !path || path->IsEmpty())
         return ORVI_FAIL(kFail, E_INVALID_ARG);
     String appDir;
-    if (!appDir.Construct(reinterpret_cast<const unsigned short*>(body->appDirPath.c_str()),
-                          static_cast<int>(body->appDirPath.size())))
-        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (!body->AppDirText(&appDir)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     NoteDoc backup;
     if (!backup.Construct(&appDir, static_cast<Orientation>(body->orientation), GetWidth(),
                           static_cast<int>(body->height)))
         return false;
     // The temporary note's folder is its own; it goes whatever happens.
-    struct Closer {
-        NoteDoc& note;
-        ~Closer() {
-            LastErrorKeeper keep;
-            note.Close(true);
-        }
-    } closer{backup};
+    Closer closer{backup, true};
     PageDoc* page = backup.AppendPage();
     if (!page) return false;
     for (int i = 0; i < list->GetCount(); ++i) {
         const ObjectBase* object = list->Get(i);
         if (!object) continue;
-        ObjectBase* copy = PageDoc::CreateObject(object->GetType());
-        if (!copy) {
-            ORVI_DOC_LOG("BackupObjectList - Fail to create object");
-            return false;
-        }
-        if (!copy->Copy(object)) {
-            LastErrorKeeper keep;
-            delete copy;
-            ORVI_DOC_LOG("BackupObjectList - Fail to copy object");
-            return false;
-        }
+        ObjectBase* copy = CopyOf(object, "BackupObjectList");
+        if (!copy) return false;
         if (!page->AppendObject(copy)) {
             LastErrorKeeper keep;
             delete copy;
@@ -96,9 +109,7 @@ const ObjectList* NoteDoc::RestoreObjectList(const String* path) try {
         return nullptr;
     }
     String appDir;
-    if (!appDir.Construct(reinterpret_cast<const unsigned short*>(body->appDirPath.c_str()),
-                          static_cast<int>(body->appDirPath.size())))
-        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    if (!body->AppDirText(&appDir)) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     // A backup of the other orientation is read at this note's height, so that its objects keep
     // their size relative to the shorter side.
     Orientation backupOrientation = ORIENTATION_PORTRAIT;
@@ -123,13 +134,7 @@ const ObjectList* NoteDoc::RestoreObjectList(const String* path) try {
     stream.Close();
     // The backup's own folder is kept: restored images may still name files in it until the
     // caller points them at this note's media folder.
-    struct Closer {
-        NoteDoc& note;
-        ~Closer() {
-            LastErrorKeeper keep;
-            note.Close(false);
-        }
-    } closer{backup};
+    Closer closer{backup, false};
     PageDoc* page = backup.GetPageCount() > 0 ? backup.GetPage(0) : nullptr;
     if (!page) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA, "RestoreObjectList - no page");
     if (!page->LoadObject()) return nullptr;
@@ -142,17 +147,8 @@ const ObjectList* NoteDoc::RestoreObjectList(const String* path) try {
     for (int i = 0; i < objects->GetCount(); ++i) {
         const ObjectBase* object = objects->Get(i);
         if (!object) continue;
-        ObjectBase* copy = PageDoc::CreateObject(object->GetType());
-        if (!copy) {
-            ORVI_DOC_LOG("RestoreObjectList - Fail to create object");
-            return nullptr;
-        }
-        if (!copy->Copy(object)) {
-            LastErrorKeeper keep;
-            delete copy;
-            ORVI_DOC_LOG("RestoreObjectList - Fail to copy object");
-            return nullptr;
-        }
+        ObjectBase* copy = CopyOf(object, "RestoreObjectList");
+        if (!copy) return nullptr;
         if (!body->restoredObjects.Add(copy)) {
             LastErrorKeeper keep;
             delete copy;

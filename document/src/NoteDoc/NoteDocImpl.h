@@ -71,6 +71,8 @@ public:
     bool GetInternalDirectory(std::string* out) const;
     // appDirPath + "/OrviSDK30".
     std::string CacheRoot() const;
+    // The application folder as SDK text; false when there is no memory for it.
+    bool AppDirText(String* text) const;
 
     // Logs and reports a call from a thread other than the creator's (E_INVALID_STATE).
     void CheckThread(int line) const;
