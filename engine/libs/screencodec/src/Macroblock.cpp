@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BitTally.h"
 #include "DecoderInternal.h"
 #include "IntraPred.h"
 #include "Recon.h"
@@ -884,8 +885,41 @@ int store_mb(TovricDecoder* dec, TovricDecSlice* sl) {
     return TOVRIC_OK;
 }
 
+#ifdef TOVRIC_BIT_REPORT
+// Counts the macroblock's bits into the thread's tally by pass and type when it was read whole.
+class MacroblockBits {
+public:
+    explicit MacroblockBits(const TovricDecSlice* sl) : sl_(sl), left_(br_bits_left(sl->rd.br)) {
+        if (bit_tally) bit_tally->residual_now = 0;
+    }
+    ~MacroblockBits() {
+        BitTally* t = bit_tally;
+        if (!t || sl_->rd.bad || sl_->mb_type < 0 || sl_->mb_type > 5) return;
+        const int64_t bits = left_ - br_bits_left(sl_->rd.br);
+        const int pass = sl_->pass ? 1 : 0, type = sl_->mb_type;
+        ++t->count[pass][type];
+        t->bits[pass][type] += bits;
+        t->residual[pass][type] += t->residual_now;
+        if (type == MB_CODED && sl_->submode >= 0 && sl_->submode < 4) {
+            ++t->sub_count[pass][sl_->submode];
+            t->sub_bits[pass][sl_->submode] += bits;
+            t->sub_residual[pass][sl_->submode] += t->residual_now;
+        }
+    }
+    MacroblockBits(const MacroblockBits&) = delete;
+    MacroblockBits& operator=(const MacroblockBits&) = delete;
+
+private:
+    const TovricDecSlice* sl_;
+    int64_t left_;
+};
+#endif
+
 int decode_mb(TovricDecoder* dec, TovricDecSlice* sl) {
     SyntaxReader* rd = &sl->rd;
+#ifdef TOVRIC_BIT_REPORT
+    const MacroblockBits tally(sl);
+#endif
     sl->mb_type = read_mb_type(rd);
     if (rd->bad) return kMalformed;
     int r;

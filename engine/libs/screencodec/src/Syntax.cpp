@@ -2,12 +2,17 @@
 
 #include <array>
 
+#include "BitTally.h"
 #include "CodeTables.h"
 #include "IntraPred.h"
 #include "orvi/ByteReader.h"
 #include "tovric/Result.h"
 
 namespace tovric {
+
+#ifdef TOVRIC_BIT_REPORT
+thread_local BitTally* bit_tally = nullptr;
+#endif
 
 // ---- bit-level readers ---------------------------------------------------------------------
 
@@ -228,18 +233,22 @@ int read_cbp_b(SyntaxReader* s, bool split8, int qp) {
 }
 
 int read_coeffs_4x4(SyntaxReader* s, const uint8_t* scan, int16_t* out) {
+    TOVRIC_TALLY_RESIDUAL(s);
     return read_pair_coeffs(s, scan, 4, false, out);
 }
 
 int read_coeffs_pair(SyntaxReader* s, const uint16_t* scan, int n, int16_t* out) {
+    TOVRIC_TALLY_RESIDUAL(s);
     return read_pair_coeffs(s, scan, n, false, out);
 }
 
 int read_coeffs_sized(SyntaxReader* s, const uint16_t* scan, int n, int16_t* out) {
+    TOVRIC_TALLY_RESIDUAL(s);
     return read_pair_coeffs(s, scan, n, true, out);
 }
 
 int read_coeffs_large(SyntaxReader* s, const uint16_t* scan, int size_class, int16_t* out) {
+    TOVRIC_TALLY_RESIDUAL(s);
     const int size = size_class == 3 ? 64 : 256;
     const Pair* pairs = size_class == 3 ? kLargePair3 : kLargePair4;
     int64_t count;
