@@ -1,0 +1,282 @@
+// Intra coding of single 8-bit planes (the alpha plane): lossless per-block mode choice, and
+// the lossy single-plane decision through the 8-bit form of the plane trials.
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "EncPixel.h"
+#include "EncSliceCoding.h"
+#include "EncoderInternal.h"
+#include "IntraPred.h"
+#include "Recon.h"
+#include "ResidualCoding.h"
+#include "SimdRecon.h"
+#include "Syntax.h"
+#include "Transform.h"
+#include "tovric/Result.h"
+
+namespace tovric::slice_coder {
+
+// Predicts an n x n 8-bit block with an intra mode, as the decoder does.
+void predict_u8(const TovricEncTable* k, const uint8_t* top, const uint8_t* left, int n, int mode,
+                uint8_t* out) {
+    if (mode == kIntraPlanar) {
+        k->intra_pred_planar(left, top, out, n);
+        return;
+    }
+    uint8_t st[TOVRIC_EDGE_LEN], sl[TOVRIC_EDGE_LEN];
+    if (intra_smooth_edges(n, mode)) {
+        std::copy(top, top + TOVRIC_EDGE_LEN, st);
+        std::copy(left, left + TOVRIC_EDGE_LEN, sl);
+        edge_smooth_121(top, 2 * n, left, st, sl);
+        top = st;
+        left = sl;
+    }
+    k->intra_pred_angular(left, top, out, n, intra_kernel_mode(mode));
+    if (mode == kIntraDc) dc_edge_filter(out, n, left, top);
+}
+
+namespace {
+
+// The residual of an n x n block (source rows 16 apart) against a prediction; for the lossless
+// vertical and horizontal modes its differences along the mode's direction (the decoder
+// integrates them back).
+template <int N>
+void alpha_residual_n(const uint8_t* src, const uint8_t* pred, int mode, bool lossless,
+                      int16_t* res) {
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x)
+            res[N * y + x] = static_cast<int16_t>(src[16 * y + x] - pred[N * y + x]);
+    if (!lossless) return;
+    if (mode == kIntraVertical) {
+        for (int y = N - 1; y > 0; --y)
+            for (int x = 0; x < N; ++x) res[N * y + x] -= res[N * (y - 1) + x];
+    } else if (mode == kIntraHorizontal) {
+        for (int y = 0; y < N; ++y)
+            for (int x = N - 1; x > 0; --x) res[N * y + x] -= res[N * y + x - 1];
+    }
+}
+
+void alpha_residual(const uint8_t* src, const uint8_t* pred, int n, int mode, bool lossless,
+                    int16_t* res) {
+    if (n == 4)
+        alpha_residual_n<4>(src, pred, mode, lossless, res);
+    else
+        alpha_residual_n<8>(src, pred, mode, lossless, res);
+}
+
+}  // namespace
+
+// Rough bits of a residual: a few for each non-zero value, more for larger ones.
+int residual_bits(const int16_t* r, int count) {
+    int bits = 0;
+    for (int i = 0; i < count; ++i)
+        if (r[i]) bits += 4 + 2 * bit_length(std::abs(int{r[i]}));
+    return bits;
+}
+
+namespace {
+
+// Exact bits of a lossless n x n residual block (n = 4 or 8) in the scan of its mode: the
+// coefficient block as it would be written, 0 when nothing is coded.
+int lossless_block_bits(int n, int mode, const int16_t* res, int limit = INT_MAX) {
+    const int bits = lossless_coeffs_bits(n, lossless_scan_kind(mode), res, limit);
+    return bits < 0 ? 1 << 20 : bits;
+}
+
+// The best intra mode of one n x n alpha block, with its prediction and residual.
+struct AlphaBlock {
+    int mode = kIntraDc;
+    int cost = 0;
+    alignas(32) uint8_t pred[64];
+    alignas(32) int16_t res[64];
+};
+
+// Bits of the intra mode code of `mode` for a block whose left and upper units hold l and a.
+int mode_code_bits(int mode, int l, int a) {
+    if (l == kIntraPlanar) l = kIntraDc;
+    if (a == kIntraPlanar) a = kIntraDc;
+    if (mode == l) return a == l ? 1 : 2;
+    if (mode == a) return 2;
+    return mode == kIntraDc || mode == kIntraPlanar ? 3 : 6;
+}
+
+void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_t* left, int n,
+                       const uint8_t* src, bool lossless, bool every, int l, int a,
+                       AlphaBlock* best) {
+    // Preset 5 tries every mode, planar first; the others the four that suit ink.
+    static constexpr int kModes[] = {kIntraVertical, kIntraHorizontal, kIntraDc, kIntraPlanar};
+    static constexpr int kEveryMode[] = {kIntraPlanar, 0,  1,  2,  3,  4,  5, 6, 7, 8, 9,
+                                         10,           11, 12, 13, 14, 15, 16};
+    const int* modes = every ? kEveryMode : kModes;
+    const int mode_count = every ? 18 : 4;
+    AlphaBlock trial;
+    for (int m = 0; m < mode_count; ++m) {
+        // A lossless mode's cost is at least its mode code: one that cannot come in below the
+        // best so far is not tried.
+        if (lossless && m > 0 && mode_code_bits(modes[m], l, a) >= best->cost) continue;
+        AlphaBlock* into = m == 0 ? best : &trial;
+        into->mode = modes[m];
+        predict_u8(k, top, left, n, into->mode, into->pred);
+        alpha_residual(src, into->pred, n, into->mode, lossless, into->res);
+        if (lossless) {
+            // A trial stops counting once it has lost.
+            const int mode_bits = mode_code_bits(into->mode, l, a);
+            into->cost = lossless_block_bits(n, into->mode, into->res,
+                                             m > 0 ? best->cost - mode_bits : INT_MAX) +
+                         mode_bits;
+        } else {
+            into->cost = residual_bits(into->res, n * n);
+        }
+        if (m > 0 && trial.cost < best->cost) *best = trial;
+    }
+    if (every || !lossless) return;
+    // Lossless: also the block's estimated direction and the neighbours' modes, whose codes
+    // are short.
+    const int extra[3] = {k->estimate_intra_direction(src, 16, n), l, a};
+    for (int e = 0; e < 3; ++e) {
+        const int mode = extra[e];
+        if (mode == kIntraVertical || mode == kIntraHorizontal || mode == kIntraDc ||
+            mode >= kIntraPlanar || (e == 2 && mode == l) || (e >= 1 && mode == extra[0]))
+            continue;
+        if (mode_code_bits(mode, l, a) >= best->cost) continue;
+        trial.mode = mode;
+        predict_u8(k, top, left, n, mode, trial.pred);
+        alpha_residual(src, trial.pred, n, mode, true, trial.res);
+        const int mode_bits = mode_code_bits(mode, l, a);
+        trial.cost = lossless_block_bits(n, mode, trial.res, best->cost - mode_bits) + mode_bits;
+        if (trial.cost < best->cost) *best = trial;
+    }
+}
+
+// Rebuilds a coded alpha block as the decoder does.
+void rebuild_alpha_block(const TovricEncTable* k, AlphaBlock* b, int n, int cls, bool lossless,
+                         uint8_t* dst) {
+    if (lossless) {
+        if (!cls) std::memset(b->res, 0, sizeof(b->res));
+        if (b->mode == kIntraVertical || b->mode == kIntraHorizontal)
+            k->dpcm_reconstruct_sse2(b->res, n, 0, n, b->mode);
+        k->recon_u8_or_copy(b->res, n, b->pred, n, cls ? 1 : 0, n, 16, dst);
+    } else {
+        k->recon_u8(b->res, n, b->pred, n, cls, n, 16, dst);
+    }
+}
+
+}  // namespace
+
+// SUB_INTRA of the alpha plane. Lossy: the single-plane decision. Lossless: per 8x8 quadrant
+// one block, or four 4x4 blocks when they cost fewer bits, each predicted with whichever of
+// vertical, horizontal, DC and planar leaves the cheapest residual (the DPCM differences for
+// vertical and horizontal). Antialiased ink on a transparent layer is mostly runs of equal
+// alpha with short ramps.
+void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
+    put_mb_type(sl, kMbCoded);
+    if (sl->slice_type == 1) put(sl, 1, 2);  // mb_submode SUB_INTRA
+    put(sl, 0, 1);                           // qp_clamp
+    sl->avail_cur[sl->mb_x] = 1;
+    const int first = sl->mb_y == sl->first_row ? 1 : 0;
+    intra_edges_gather(sl->mb_x, sl->mb_y, enc->recon->origin[3], plane_stride(enc->recon, 3),
+                       first, sl->edges.alpha_top, sl->edges.alpha_left);
+    intra_edges_prepare_single(&sl->edges, sl->avail_above, sl->avail_cur, sl->mb_x, sl->mb_y,
+                               !first);
+    decide_plane_u8(enc, sl, 3, enc->qp);
+}
+
+// The single-plane intra decision of 8-bit plane p (0 to 2, or 3 the alpha plane) of a
+// macroblock whose edges are prepared, coded alone at quantiser qp.
+void decide_plane_u8(TovricEncoder* enc, TovricEncSlice* sl, int p, int qp_value) {
+    if (qp_value != 0) {
+        code_plane_lossy_u8(enc, sl, p, qp_value);
+        return;
+    }
+    const TovricEncTable* k = &enc->table;
+    const bool every = enc->preset == 5;
+    const uint8_t* mb_top = p == 3 ? sl->edges.alpha_top : sl->edges.top[p];
+    const uint8_t* mb_left = p == 3 ? sl->edges.alpha_left : sl->edges.left[p];
+    const uint8_t* plane_src = sl->src[p];
+    auto unit = [sl, p](int ux, int uy) { return mode_unit(sl, p, ux, uy); };
+    put(sl, 1, 1);  // split8
+    const TovricQpParams qp = make_qp_params(0);
+    uint8_t* out = sl->blk[p];
+    static thread_local TovricLevelBank banks[4];
+    for (int q = 0; q < 4; ++q) {
+        const int qx = 2 * (q & 1), qy = 2 * (q >> 1);
+        uint8_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
+        AlphaBlock whole;
+        intra_subblock_edges_8x8(q, mb_top, mb_left, out, top, left);
+        choose_alpha_mode(k, top, left, 8, plane_src + 8 * (q >> 1) * 16 + 8 * (q & 1), true, every,
+                          *unit(qx - 1, qy), *unit(qx, qy - 1), &whole);
+
+        // Four 4x4 blocks, tried on a copy of the macroblock: lossless blocks rebuild their
+        // source, so each later block predicts from exactly what the decoder will have.
+        AlphaBlock part[4];
+        int part_cost = 0;
+        alignas(32) uint8_t scratch[256];
+        std::memcpy(scratch, out, sizeof(scratch));
+        for (int b = 0; b < 4; ++b) {
+            int bx, by;
+            intra_subblock_position(4 * q + b, 4, &bx, &by);
+            intra_subblock_edges_4x4(4 * q + b, mb_top, mb_left, scratch, top, left);
+            const uint8_t* src = plane_src + 4 * by * 16 + 4 * bx;
+            // The neighbours' modes: earlier blocks of the quadrant, else the map's.
+            const int l = (b & 1) ? part[b - 1].mode : *unit(qx - 1, qy + (b >> 1));
+            const int a = (b >> 1) ? part[b - 2].mode : *unit(qx + (b & 1), qy - 1);
+            choose_alpha_mode(k, top, left, 4, src, true, every, l, a, &part[b]);
+            part_cost += part[b].cost + 2;
+            if (part_cost >= whole.cost) break;  // the split has lost already
+            for (int y = 0; y < 4; ++y)
+                std::memcpy(scratch + (4 * by + y) * 16 + 4 * bx, src + 16 * y, 4);
+        }
+        const bool split4 = part_cost < whole.cost;
+        put(sl, split4 ? 1 : 0, 1);  // split4
+        if (!split4) {
+            const int l = *unit(qx - 1, qy), a = *unit(qx, qy - 1);
+            set_units(sl, p, qx, qy, 2, whole.mode);
+            int count = 0;
+            const int cls = code_residual_block(k, TovricBlockKind::kLossless8x8, qp,
+                                                lossless_scan_kind(whole.mode), whole.res,
+                                                level_ref(&banks[0], 0), &count, nullptr);
+            if (cls < 0) {
+                sl->bad = true;
+                return;
+            }
+            if (write_luma_mode(&sl->bw, whole.mode, l, a) != 0 ||
+                write_cbp_short(&sl->bw, cls ? 4 : 0) != 0)
+                sl->bad = true;
+            if (cls && write_coeffs_sized(&sl->bw, 8, banks[0].level, banks[0].run, banks[0].sign,
+                                          count) != 0)
+                sl->bad = true;
+            rebuild_alpha_block(k, &whole, 8, cls, true, out + 8 * (q >> 1) * 16 + 8 * (q & 1));
+            continue;
+        }
+        int counts[4] = {}, cls[4] = {}, pattern = 0;
+        for (int b = 0; b < 4; ++b) {
+            const int ux = qx + (b & 1), uy = qy + (b >> 1);
+            const int l = *unit(ux - 1, uy), a = *unit(ux, uy - 1);
+            set_units(sl, p, ux, uy, 1, part[b].mode);
+            if (write_luma_mode(&sl->bw, part[b].mode, l, a) != 0) sl->bad = true;
+            cls[b] = code_residual_block(k, TovricBlockKind::kLossless4x4, qp,
+                                         lossless_scan_kind(part[b].mode), part[b].res,
+                                         level_ref(&banks[b], 0), &counts[b], nullptr);
+            if (cls[b] < 0) {
+                sl->bad = true;
+                return;
+            }
+            if (cls[b]) pattern |= 1 << (5 - b);
+        }
+        if (write_cbp6(&sl->bw, pattern, 0) != 0) sl->bad = true;
+        for (int b = 0; b < 4; ++b)
+            if (cls[b] && write_coeffs_sized(&sl->bw, 4, banks[b].level, banks[b].run,
+                                             banks[b].sign, counts[b]) != 0)
+                sl->bad = true;
+        for (int b = 0; b < 4; ++b) {
+            int bx, by;
+            intra_subblock_position(4 * q + b, 4, &bx, &by);
+            rebuild_alpha_block(k, &part[b], 4, cls[b], true, out + 4 * by * 16 + 4 * bx);
+        }
+    }
+}
+
+}  // namespace tovric::slice_coder

@@ -1,0 +1,190 @@
+// Lossless intra coding of the colour of RGB pictures: the colour-transform planes, each block
+// predicted with the mode that leaves the cheapest residual.
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "EncPixel.h"
+#include "EncSliceCoding.h"
+#include "EncoderInternal.h"
+#include "IntraPred.h"
+#include "Recon.h"
+#include "ResidualCoding.h"
+#include "SimdRecon.h"
+#include "Syntax.h"
+#include "Transform.h"
+#include "tovric/Result.h"
+
+namespace tovric::slice_coder {
+
+// Predicts an n x n block of a colour-transform plane, as the decoder does.
+void predict_s16_block(const TovricEncTable* k, const uint16_t* top, const uint16_t* left, int n,
+                       int mode, uint16_t* out) {
+    if (mode == kIntraPlanar) {
+        k->intra_pred_planar_s16(left, top, out, n);
+        return;
+    }
+    uint16_t st[TOVRIC_EDGE_LEN], sl[TOVRIC_EDGE_LEN];
+    if (intra_smooth_edges(n, mode)) {
+        std::copy(top, top + TOVRIC_EDGE_LEN, st);
+        std::copy(left, left + TOVRIC_EDGE_LEN, sl);
+        edge_smooth_121_s16(top, 2 * n, left, st, sl);
+        top = st;
+        left = sl;
+    }
+    k->intra_pred_angular_s16(left, top, out, n, intra_kernel_mode(mode));
+    if (mode == kIntraDc) dc_edge_filter_s16(out, top, left, n);
+}
+
+namespace {
+
+// The best of vertical, horizontal, DC and planar for one lossless n x n block of a
+// colour-transform plane (source rows 16 apart).
+struct PlaneBlock {
+    int mode = kIntraDc;
+    int cost = 0;
+    alignas(32) uint16_t pred[64];
+    alignas(32) int16_t res[64];
+};
+
+void choose_plane_mode(const TovricEncTable* k, const uint16_t* top, const uint16_t* left, int n,
+                       const uint16_t* src, PlaneBlock* best) {
+    static constexpr int kModes[] = {kIntraVertical, kIntraHorizontal, kIntraDc, kIntraPlanar};
+    PlaneBlock trial;
+    for (int m = 0; m < 4; ++m) {
+        PlaneBlock* into = m == 0 ? best : &trial;
+        into->mode = kModes[m];
+        predict_s16_block(k, top, left, n, into->mode, into->pred);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                into->res[n * y + x] =
+                    static_cast<int16_t>(int{src[16 * y + x]} - int{into->pred[n * y + x]});
+        if (into->mode == kIntraVertical) {
+            for (int y = n - 1; y > 0; --y)
+                for (int x = 0; x < n; ++x) into->res[n * y + x] -= into->res[n * (y - 1) + x];
+        } else if (into->mode == kIntraHorizontal) {
+            for (int y = 0; y < n; ++y)
+                for (int x = n - 1; x > 0; --x) into->res[n * y + x] -= into->res[n * y + x - 1];
+        }
+        into->cost = residual_bits(into->res, n * n);
+        if (m > 0 && trial.cost < best->cost) *best = trial;
+        if (best->cost == 0) return;  // nothing left to code: no later mode comes in below
+    }
+}
+
+void rebuild_plane_block(const TovricEncTable* k, PlaneBlock* b, int n, int cls, uint16_t* dst) {
+    if (!cls) std::memset(b->res, 0, sizeof(b->res));
+    if (b->mode == kIntraVertical || b->mode == kIntraHorizontal)
+        k->dpcm_reconstruct_sse2(b->res, n, 0, n, b->mode);
+    k->recon_s16_or_copy(b->res, n, b->pred, n, cls ? 1 : 0, n, 16, dst);
+}
+
+}  // namespace
+
+// One plane of the colour transform, lossless: per 8x8 quadrant one block or four 4x4 blocks,
+// whichever costs fewer bits. False when the writer failed.
+bool code_lossless_plane(const TovricEncTable* k, TovricEncSlice* sl, int map,
+                         const uint16_t* mb_top, const uint16_t* mb_left, const uint16_t* src,
+                         uint16_t* out) {
+    const TovricQpParams qp = make_qp_params(0);
+    static thread_local TovricLevelBank banks[4];
+    put(sl, 1, 1);  // split8
+    for (int q = 0; q < 4; ++q) {
+        const int qx = 2 * (q & 1), qy = 2 * (q >> 1);
+        uint16_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
+        PlaneBlock whole;
+        intra_subblock_edges_8x8_s16(q, mb_top, mb_left, out, top, left);
+        choose_plane_mode(k, top, left, 8, src + 8 * (q >> 1) * 16 + 8 * (q & 1), &whole);
+        // Lossless blocks rebuild their source, so the 4x4 trial predicts from a copy that
+        // holds what the decoder will have.
+        PlaneBlock part[4];
+        alignas(32) uint16_t scratch[256];
+        std::memcpy(scratch, out, sizeof(scratch));
+        int part_cost = 0;
+        for (int b = 0; b < 4; ++b) {
+            int bx, by;
+            intra_subblock_position(4 * q + b, 4, &bx, &by);
+            intra_subblock_edges_4x4_s16(4 * q + b, mb_top, mb_left, scratch, top, left);
+            const uint16_t* s4 = src + 4 * by * 16 + 4 * bx;
+            choose_plane_mode(k, top, left, 4, s4, &part[b]);
+            part_cost += part[b].cost + 4;
+            if (part_cost >= whole.cost) break;  // the split has lost already
+            for (int y = 0; y < 4; ++y)
+                std::memcpy(scratch + (4 * by + y) * 16 + 4 * bx, s4 + 16 * y,
+                            4 * sizeof(uint16_t));
+        }
+        const bool split4 = part_cost < whole.cost;
+        put(sl, split4 ? 1 : 0, 1);  // split4
+        if (!split4) {
+            const int l = *mode_unit(sl, map, qx - 1, qy), a = *mode_unit(sl, map, qx, qy - 1);
+            set_units(sl, map, qx, qy, 2, whole.mode);
+            int count = 0;
+            const int cls = code_residual_block(k, TovricBlockKind::kLossless8x8, qp,
+                                                lossless_scan_kind(whole.mode), whole.res,
+                                                level_ref(&banks[0], 0), &count, nullptr);
+            if (cls < 0) return false;
+            if (write_luma_mode(&sl->bw, whole.mode, l, a) != 0 ||
+                write_cbp_short(&sl->bw, cls ? 4 : 0) != 0)
+                return false;
+            if (cls && write_coeffs_sized(&sl->bw, 8, banks[0].level, banks[0].run, banks[0].sign,
+                                          count) != 0)
+                return false;
+            rebuild_plane_block(k, &whole, 8, cls, out + 8 * (q >> 1) * 16 + 8 * (q & 1));
+            if (bits_written(&sl->bw) >= sl->bit_budget) return false;
+            continue;
+        }
+        int counts[4] = {}, cls[4] = {}, pattern = 0;
+        for (int b = 0; b < 4; ++b) {
+            const int ux = qx + (b & 1), uy = qy + (b >> 1);
+            const int l = *mode_unit(sl, map, ux - 1, uy), a = *mode_unit(sl, map, ux, uy - 1);
+            set_units(sl, map, ux, uy, 1, part[b].mode);
+            if (write_luma_mode(&sl->bw, part[b].mode, l, a) != 0) return false;
+            cls[b] = code_residual_block(k, TovricBlockKind::kLossless4x4, qp,
+                                         lossless_scan_kind(part[b].mode), part[b].res,
+                                         level_ref(&banks[b], 0), &counts[b], nullptr);
+            if (cls[b] < 0) return false;
+            if (cls[b]) pattern |= 1 << (5 - b);
+        }
+        if (write_cbp6(&sl->bw, pattern, 0) != 0) return false;
+        for (int b = 0; b < 4; ++b)
+            if (cls[b] && write_coeffs_sized(&sl->bw, 4, banks[b].level, banks[b].run,
+                                             banks[b].sign, counts[b]) != 0)
+                return false;
+        for (int b = 0; b < 4; ++b) {
+            int bx, by;
+            intra_subblock_position(4 * q + b, 4, &bx, &by);
+            rebuild_plane_block(k, &part[b], 4, cls[b], out + 4 * by * 16 + 4 * bx);
+        }
+        if (bits_written(&sl->bw) >= sl->bit_budget) return false;
+    }
+    return true;
+}
+
+// SUB_INTRA of an RGB macroblock at quantiser 0: the lossless colour transform, then each plane
+// coded alone (split8 with per-quadrant 4x4 splits).
+void code_intra_rgb_lossless(TovricEncoder* enc, TovricEncSlice* sl) {
+    put_mb_type(sl, kMbCoded);
+    if (sl->slice_type == 1) put(sl, 1, 2);  // mb_submode SUB_INTRA
+    put(sl, 0, 1);                           // qp_clamp
+    sl->avail_cur[sl->mb_x] = 1;
+    prepare_edges(enc, sl);
+    uint16_t top16[3][TOVRIC_EDGE_LEN], left16[3][TOVRIC_EDGE_LEN];
+    ycocg_r_forward_line_best(sl->edges.top[0], sl->edges.top[1], sl->edges.top[2], top16[0],
+                              top16[1], top16[2], TOVRIC_EDGE_LEN);
+    ycocg_r_forward_line_best(sl->edges.left[0], sl->edges.left[1], sl->edges.left[2], left16[0],
+                              left16[1], left16[2], TOVRIC_EDGE_LEN);
+    alignas(32) uint16_t src16[3][256];
+    alignas(32) uint16_t rec16[3][256] = {};
+    colour_fwd_16x16(sl->src[1], sl->src[0], sl->src[2], src16[0], src16[1], src16[2]);
+    const auto decide = reinterpret_cast<EncIntraPlaneS16Fn>(enc->table.mode_decision[3]);
+    for (int p = 0; p < 3; ++p) {
+        decide(enc, sl, p, top16[p], left16[p], src16[p], rec16[p], 0);
+        if (sl->bad) return;
+    }
+    ycocg_r_inverse_16x16_best(rec16[0], rec16[1], rec16[2], sl->blk[0], sl->blk[1], sl->blk[2],
+                               16);
+}
+
+}  // namespace tovric::slice_coder

@@ -1,0 +1,147 @@
+// Palette macroblocks of the encoder: the colours of a macroblock, the palette kept from one
+// palette macroblock to the next, and the index map.
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "EncPixel.h"
+#include "EncSliceCoding.h"
+#include "EncoderInternal.h"
+#include "IntraPred.h"
+#include "Recon.h"
+#include "ResidualCoding.h"
+#include "SimdRecon.h"
+#include "Syntax.h"
+#include "Transform.h"
+#include "tovric/Result.h"
+
+namespace tovric::slice_coder {
+
+int bit_length(int v) {
+    return v > 0 ? 32 - __builtin_clz(static_cast<unsigned>(v)) : 0;
+}
+
+namespace {
+
+uint32_t colour_key(uint8_t a, uint8_t b, uint8_t c) {
+    return uint32_t{a} | uint32_t{b} << 8 | uint32_t{c} << 16;
+}
+
+int find_key(const uint32_t* keys, int count, uint32_t key) {
+    for (int i = 0; i < count; ++i)
+        if (keys[i] == key) return i;
+    return -1;
+}
+
+}  // namespace
+
+void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
+    uint8_t colours[256][3];
+    uint32_t keys[256];  // the colours packed into words, for quick comparison
+    int count = 0;
+    uint32_t pix[256];
+    uint8_t slot[256];  // each pixel's entry in `colours`
+    for (int i = 0; i < 256; ++i) {
+        pix[i] = colour_key(sl->src[0][i], sl->src[1][i], sl->src[2][i]);
+        // Runs of one colour are common, along the row and down the column: a repeat of the
+        // pixel before or above is listed already.
+        if (i > 0 && pix[i] == pix[i - 1]) {
+            slot[i] = slot[i - 1];
+            continue;
+        }
+        if (i >= 16 && pix[i] == pix[i - 16]) {
+            slot[i] = slot[i - 16];
+            continue;
+        }
+        int c = find_key(keys, count, pix[i]);
+        if (c < 0) {
+            c = count++;
+            keys[c] = pix[i];
+            colours[c][0] = sl->src[0][i];
+            colours[c][1] = sl->src[1][i];
+            colours[c][2] = sl->src[2][i];
+        }
+        slot[i] = static_cast<uint8_t>(c);
+    }
+    sl->mb_colours = count;
+    const int limit = enc->level_mode ? 60 : 255;
+    int missing = 0;
+    uint32_t kept[256];
+    if (sl->palette_valid) {
+        for (int i = 0; i < sl->palette_count; ++i)
+            kept[i] = colour_key(sl->palette[i][0], sl->palette[i][1], sl->palette[i][2]);
+        for (int i = 0; i < count; ++i)
+            if (find_key(kept, sl->palette_count, keys[i]) < 0) ++missing;
+    }
+
+    // The kept palette is reused or extended unless a palette of this macroblock's colours
+    // alone takes fewer bits: a long kept palette costs its index width in every run.
+    int runs = 0;
+    int64_t run_bits = 0;
+    for (int pos = 0; pos < 256;) {
+        int run = 0;
+        while (pos + 1 + run < 256 && slot[pos + 1 + run] == slot[pos]) ++run;
+        ++runs;
+        run_bits += bw_ue_length(static_cast<uint32_t>(run));
+        pos += run + 1;
+    }
+    const int new_bits_width = bit_length(count - 1);
+    const int64_t new_bits = 6 + new_bits_width + 24 * int64_t{count} +
+                             (new_bits_width ? runs * int64_t{new_bits_width} + run_bits : 0);
+    bool keep = false;
+    if (sl->palette_valid && missing == 0) {
+        keep = 1 + (sl->index_bits ? runs * int64_t{sl->index_bits} + run_bits : 0) <= new_bits;
+    } else if (sl->palette_valid && sl->palette_count > 0 && sl->palette_count + missing <= limit) {
+        const int w = bit_length(sl->palette_count + missing - 1);
+        keep = 6 + w + 24 * int64_t{missing} + runs * int64_t{w} + run_bits <= new_bits;
+    }
+    put_mb_type(sl, kMbPalette);
+    if (keep && missing == 0) {
+        put(sl, 0, 1);  // reuse the kept palette
+    } else if (keep) {
+        const int from = sl->palette_count;
+        for (int i = 0; i < count; ++i)
+            if (find_key(kept, from, keys[i]) < 0) {
+                kept[sl->palette_count] = keys[i];
+                std::memcpy(sl->palette[sl->palette_count++], colours[i], 3);
+            }
+        sl->index_bits = bit_length(sl->palette_count - 1);
+        put(sl, 1, 1);
+        put(sl, 0, 1);
+        put(sl, static_cast<uint32_t>(sl->index_bits), 4);
+        put(sl, static_cast<uint32_t>(sl->palette_count - 1), sl->index_bits);
+        for (int i = from; i < sl->palette_count; ++i)
+            for (int c = 0; c < 3; ++c) put(sl, sl->palette[i][c], 8);
+    } else {
+        std::memcpy(sl->palette, colours, sizeof(colours[0]) * static_cast<size_t>(count));
+        std::memcpy(kept, keys, sizeof(keys[0]) * static_cast<size_t>(count));
+        sl->palette_count = count;
+        sl->index_bits = bit_length(count - 1);
+        put(sl, 1, 1);
+        put(sl, 1, 1);
+        put(sl, static_cast<uint32_t>(sl->index_bits), 4);
+        if (sl->index_bits) put(sl, static_cast<uint32_t>(count - 1), sl->index_bits);
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < 3; ++c) put(sl, sl->palette[i][c], 8);
+    }
+    sl->palette_valid = true;
+    if (sl->index_bits) {
+        // Palette index of each of the macroblock's colours, looked up once.
+        int index[256];
+        for (int c = 0; c < count; ++c) index[c] = find_key(kept, sl->palette_count, keys[c]);
+        int pos = 0;
+        while (pos < 256) {
+            const int idx = index[slot[pos]];
+            int run = 0;
+            while (pos + 1 + run < 256 && slot[pos + 1 + run] == slot[pos]) ++run;
+            put(sl, static_cast<uint32_t>(idx), sl->index_bits);
+            put_ue(sl, static_cast<uint32_t>(run));
+            pos += run + 1;
+        }
+    }
+    for (int p = 0; p < 3; ++p) std::memcpy(sl->blk[p], sl->src[p], 256);
+}
+
+}  // namespace tovric::slice_coder

@@ -1,0 +1,180 @@
+// Shared pieces of the encoder's slice coder: macroblock type codes, plane access, the bit
+// output helpers, the intra-mode maps of the current macroblock, and the coding routines that the
+// macroblock loop (EncSlice.cpp) calls in the files of each coding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "BitStream.h"
+#include "EncoderInternal.h"
+#include "IntraPred.h"
+#include "ResidualCoding.h"
+
+namespace tovric::slice_coder {
+
+// mb_type codes of both passes.
+enum : int {
+    kMbCopyNeighbour = 0,
+    kMbCopyVector = 1,
+    kMbDpcm = 2,
+    kMbCoded = 3,
+    kMbPalette = 4,
+    kMbPcm = 5,
+};
+
+inline int plane_stride(const TovricPlaneSet* set, int p) {
+    return p == 0 ? set->row_bytes0 : set->row_bytes1;
+}
+
+inline uint8_t* plane_at(const TovricPlaneSet* set, int p, int x, int y) {
+    return set->origin[p] + static_cast<ptrdiff_t>(y) * plane_stride(set, p) + x;
+}
+
+inline int first_plane(const TovricEncSlice* sl) {
+    return sl->pass == 0 ? 0 : 3;
+}
+
+inline int last_plane(const TovricEncSlice* sl) {
+    return sl->pass == 0 ? 2 : 3;
+}
+
+inline void put(TovricEncSlice* sl, uint32_t v, int n) {
+    if (bw_put_bits_inline(&sl->bw, v, n) != 0) sl->bad = true;
+}
+
+inline void put_ue(TovricEncSlice* sl, uint32_t v) {
+    if (bw_put_ue(&sl->bw, v) != 0) sl->bad = true;
+}
+
+inline int64_t bits_written(const BitWriter* w) {
+    return int64_t{w->pos - w->start} * 8 + (32 - w->free_bits);
+}
+
+inline void put_align(TovricEncSlice* sl) {
+    const int pending = (32 - sl->bw.free_bits) & 7;
+    if (pending) put(sl, 0, 8 - pending);
+}
+
+inline void put_mb_type(TovricEncSlice* sl, int t) {
+    if (t == 0)
+        put(sl, 1, 1);
+    else if (t == 1)
+        put(sl, 1, 2);
+    else
+        put(sl, static_cast<uint32_t>(t - 2), 4);
+}
+
+// The slice's second quantiser, which qp_clamp macroblocks use when it is lower.
+inline int slice_qp2(int qp) {
+    return qp > 22 ? qp - (qp - 22) / 2 : qp;
+}
+
+// ---- intra-mode maps of the current macroblock -----------------------------------------------
+
+// The mode map entry of plane `map` at unit (ux, uy) of the current macroblock.
+inline uint8_t* mode_unit(TovricEncSlice* sl, int map, int ux, int uy) {
+    return sl->modes[map].data() + sl->mode_stride + 1 + 4 * sl->mb_x + uy * sl->mode_stride + ux;
+}
+
+inline void set_units(TovricEncSlice* sl, int map, int ux, int uy, int units, int mode) {
+    for (int y = 0; y < units; ++y)
+        std::memset(mode_unit(sl, map, ux, uy + y), mode, static_cast<size_t>(units));
+}
+
+inline void set_alpha_units(TovricEncSlice* sl, int ux, int uy, int units, int mode) {
+    set_units(sl, 3, ux, uy, units, mode);
+}
+
+// One luma block of a trial: mode, class, and its levels in a bank.
+struct LumaBlock {
+    int mode = kIntraDc;
+    int cls = 0;
+    int count = 0;
+};
+
+// A decided luma unit (the 16x16 block, or one 8x8 quadrant as one block or four 4x4 blocks).
+struct LumaUnit {
+    bool split4 = false;
+    LumaBlock blk[4];
+    TovricLevelBank* bank = nullptr;
+    int64_t cost = 0;
+};
+
+// mb_submode codes of MB_CODED in predicted slices.
+enum : int { kSubPredictedCopy = 0, kSubIntra = 1, kSubInter = 2, kSubPlane = 3 };
+
+// The analysis of a predicted macroblock: the predicted vector, the skip test's result and the
+// vector the search chose with its cost.
+using PredAnalysis = TovricPredAnalysis;
+
+// ---- codings, one file each ---------------------------------------------------------------
+
+// EncSlice.cpp: the colour planes' edges from the reconstruction, as the decoder gathers them;
+// the current pass's planes of a block of `set` into the work blocks; PCM.
+void prepare_edges(TovricEncoder* enc, TovricEncSlice* sl);
+void fetch_block(TovricEncoder* enc, TovricEncSlice* sl, const TovricPlaneSet* set, int x, int y);
+void code_pcm(TovricEncSlice* sl);
+
+// EncDpcm.cpp: the two forms of the encoder table's dpcm_vertical, and the level-DPCM macroblock.
+void dpcm_vertical_lossless(const uint8_t* src, const uint8_t* above, int n, uint8_t* levels,
+                            uint8_t* rec);
+void dpcm_vertical_quantised(const uint8_t* src, const uint8_t* above, int n, uint8_t* levels,
+                             uint8_t* rec);
+void code_dpcm(TovricEncoder* enc, TovricEncSlice* sl);
+
+// EncPalette.cpp: the bit length of a count, and the palette macroblock.
+int bit_length(int v);
+void code_palette(TovricEncoder* enc, TovricEncSlice* sl);
+
+// EncIntraAlpha.cpp: 8-bit intra prediction as the decoder does it, rough residual bits, the
+// alpha plane's SUB_INTRA and the 8-bit single-plane decision.
+void predict_u8(const TovricEncTable* k, const uint8_t* top, const uint8_t* left, int n, int mode,
+                uint8_t* out);
+int residual_bits(const int16_t* r, int count);
+void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl);
+void decide_plane_u8(TovricEncoder* enc, TovricEncSlice* sl, int p, int qp_value);
+
+// EncIntraLossless.cpp: 16-bit intra prediction, one lossless colour-transform plane, and the
+// lossless SUB_INTRA of RGB macroblocks.
+void predict_s16_block(const TovricEncTable* k, const uint16_t* top, const uint16_t* left, int n,
+                       int mode, uint16_t* out);
+bool code_lossless_plane(const TovricEncTable* k, TovricEncSlice* sl, int map,
+                         const uint16_t* mb_top, const uint16_t* mb_left, const uint16_t* src,
+                         uint16_t* out);
+void code_intra_rgb_lossless(TovricEncoder* enc, TovricEncSlice* sl);
+
+// EncIntra420.cpp: decision tables and costs shared with the single-plane decision, and the
+// SUB_INTRA of planar pictures with halved colour planes.
+int qp_run(int qp);
+int intra_skip_threshold(int size, int qp);
+int rd_lambda(int qp);
+int mode_bits(int mode, int l, int a);
+int log2_size(int n);
+int intra_candidates(bool every, int estimate, int* out);
+void write_luma_blocks(TovricEncSlice* sl, int map, const LumaUnit& u, int n, int qx, int qy);
+void code_intra_420(TovricEncoder* enc, TovricEncSlice* sl, bool clamp);
+
+// EncIntraPlane.cpp: the lossy single-plane decision of 8-bit and colour-transform planes, and
+// the lossy SUB_INTRA of RGB macroblocks.
+void code_plane_lossy_u8(TovricEncoder* enc, TovricEncSlice* sl, int p, int qp);
+void decide_plane_s16(TovricEncoder* enc, TovricEncSlice* sl, int p, const uint16_t* top,
+                      const uint16_t* left, const uint16_t* src, uint16_t* rec, int qp);
+void code_intra_rgb(TovricEncoder* enc, TovricEncSlice* sl, bool clamp);
+
+// EncPredicted.cpp: motion searches, the skip test and the predicted codings.
+void search_motion_full(const TovricEncoder* enc, const TovricEncSlice* sl, PredAnalysis* a);
+void search_motion_hexagon(const TovricEncoder* enc, const TovricEncSlice* sl, PredAnalysis* a);
+void analyse_predicted(const TovricEncoder* enc, TovricEncSlice* sl, PredAnalysis* a);
+void code_predicted(TovricEncoder* enc, TovricEncSlice* sl, const PredAnalysis& a);
+void code_sub_plane(TovricEncoder* enc, TovricEncSlice* sl, int p);
+
+// EncCopy.cpp: the reference history and the copy macroblocks.
+bool history_kept(const TovricEncoder* enc);
+size_t mb_index(const TovricEncoder* enc, const TovricEncSlice* sl);
+void hist_begin_mb(TovricEncoder* enc, TovricEncSlice* sl);
+void hist_store_mb(TovricEncoder* enc, TovricEncSlice* sl);
+bool code_copy(TovricEncoder* enc, TovricEncSlice* sl);
+
+}  // namespace tovric::slice_coder
