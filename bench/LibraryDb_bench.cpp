@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
 #include "LibraryFixture.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
 #include "FileDbOperation/FileDbOperation.h"
 #include "FileInfo/ProgramPaths.h"

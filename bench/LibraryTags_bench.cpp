@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
 #include "FileInfo/ProgramPaths.h"
 #include "LibraryFixture.h"

@@ -57,18 +57,59 @@ function(kavel_library name)
   endif()
 endfunction()
 
-# kavel_tests(LIB [LINK libs...] [ENVIRONMENT k=v...])
+# kavel_core_module(NAME [LINK libs...] [PRIVATE_LINK libs...] [TEST_LINK libs...]
+#                   [TEST_INCLUDE dirs...])
+# One module of the program's core (app/Core/<Module>/, or a module's Qt side <Module>/qt/): a
+# static library from src/**/*.cpp whose public headers are in include/ (what other modules and
+# the windows may include) while src/ stays private to it. LINK names what its public headers and
+# code use (SDK libraries, other core modules), PRIVATE_LINK what only its sources use. The
+# sources compile once (NAME_objects); NAME links the shipped SDK libraries and is what the
+# program links, the twin NAME_static links every LINK entry's static twin and is what tests,
+# fuzz targets and benchmarks link. The module's tests/*_test.cpp become NAME_tests and its
+# fuzz/*_fuzz.cpp its fuzz targets (kavel_tests, kavel_fuzz_targets); TEST_LINK and TEST_INCLUDE
+# add what its tests alone need.
+function(kavel_core_module name)
+  cmake_parse_arguments(ARG "" "" "LINK;PRIVATE_LINK;TEST_LINK;TEST_INCLUDE" ${ARGN})
+  # A LINK entry's static twin is looked up when the build is generated, so modules may be
+  # added in any order.
+  set(static_link)
+  foreach(dep ${ARG_LINK})
+    list(APPEND static_link $<IF:$<TARGET_EXISTS:${dep}_static>,${dep}_static,${dep}>)
+  endforeach()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+
+  add_library(${name}_objects OBJECT ${sources})
+  target_include_directories(${name}_objects
+    PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name}_objects PRIVATE ${static_link} ${ARG_PRIVATE_LINK})
+  kavel_warnings(${name}_objects)
+
+  add_library(${name} STATIC $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
+
+  add_library(${name}_static STATIC $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${name}_static PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${name}_static PUBLIC ${static_link} PRIVATE ${ARG_PRIVATE_LINK})
+
+  kavel_tests(${name} LINK ${ARG_TEST_LINK} INCLUDE ${ARG_TEST_INCLUDE})
+  kavel_fuzz_targets(${name})
+endfunction()
+
+# kavel_tests(LIB [LINK libs...] [INCLUDE dirs...] [ENVIRONMENT k=v...])
 # One test program for the library, LIB_tests, made of every tests/*_test.cpp beside the caller
 # (a library whose tests lie in several folders gets LIB_<folder>_tests for the later ones). It
 # links the library's static twin and reaches its private headers (src/). CTest still sees each
 # test on its own (gtest discovery). Test code is compiled without optimisation and with line
 # tables only, against precompiled GoogleTest headers: it is most of what the tree compiles.
-# Every program carries the operator new replacement of kavel_test/AllocationFailure.h.
+# Every program carries the operator new replacement of kavel_test/AllocationFailure.h. A test
+# file that defines main() (one that needs an application object first) replaces gtest's.
 function(kavel_tests lib)
   if(NOT KAVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LINK;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;INCLUDE;ENVIRONMENT" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   if(NOT test_sources)
     return()
@@ -81,7 +122,8 @@ function(kavel_tests lib)
   add_executable(${exe} ${test_sources} ${PROJECT_SOURCE_DIR}/testing/src/OperatorNew.cpp)
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                             ${CMAKE_CURRENT_SOURCE_DIR}/tests
-                                            ${PROJECT_SOURCE_DIR}/testing/include)
+                                            ${PROJECT_SOURCE_DIR}/testing/include
+                                            ${ARG_INCLUDE})
   set(lib_under_test ${lib})
   if(TARGET ${lib}_static)
     set(lib_under_test ${lib}_static)

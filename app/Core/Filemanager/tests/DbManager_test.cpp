@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "DbManager/DbAccess.h"
 #include "LibraryDbFixture.h"
 #include "NoteReader/NoteReader.h"
 #include "SecretStore/SecretStore.h"

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "DbManager/DbAccess.h"
 #include "FileInfo/ProgramPaths.h"
 #include "LibraryDbFixture.h"
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
 #include "LibraryDbFixture.h"
 

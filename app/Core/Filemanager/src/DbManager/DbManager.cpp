@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "DbManager/DbAccess.h"
 #include "DbManager/DbManagerInternal.h"
 #include "NoteReader/NoteDocReader.h"
 #include "orvi/Fail.h"

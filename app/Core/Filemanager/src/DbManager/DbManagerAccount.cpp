@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
 #include "DbManager/DbManagerInternal.h"
 #include "SecretStore/SecretStore.h"

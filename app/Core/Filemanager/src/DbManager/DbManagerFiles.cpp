@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
 #include "DbManager/DbManagerInternal.h"
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
 #include "SQLiteDBHelper/SQLiteDBHelper.h"
 #include "orvi/Error.h"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
 #include "DbManager/DbManagerInternal.h"
 #include "FileInfo/ProgramPaths.h"

@@ -1,5 +1,6 @@
 #include "RowTransaction/RowTransaction.h"
 
+#include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
 #include "StoredPathFiles/StoredPathFiles.h"
 #include "orvi/Error.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ControlCore/ControlCoreListeners.h"
+#include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
 #include "DbManager/DbManagerInternal.h"
 #include "FileInfo/FileInfo.h"

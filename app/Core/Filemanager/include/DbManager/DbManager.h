@@ -120,9 +120,6 @@ std::string databasePath();
 void setScribletFolderPath(const std::string& path);
 std::string scribletFolderPath();
 
-// The calling thread's open connection (raises SQLiteException; for the operations and the
-// transaction helper of this layer).
-SQLiteDBHelper& openDatabase();
 // Closes the calling thread's connection (a thread's connection also closes when it ends).
 void closeThreadConnection();
 
@@ -136,15 +133,6 @@ const char* columnName(int index);
 // Sets the string to the table's entry; an index the table lacks leaves it as it was.
 void getColumnName(Orvi::String& target, int index);
 void getColumnName(std::string& target, int index);
-
-// Read the named column of the cursor's current row; false when the name is missing or not a
-// result column, or a number does not fit the target. SQL NULL gives an empty string and
-// leaves numbers unchanged.
-bool readStringColumn(const SQLiteQuery& query, const char* column, std::string& target);
-bool readIntColumn(const SQLiteQuery& query, const char* column, int32_t& target);
-bool readInt64Column(const SQLiteQuery& query, const char* column, int64_t& target);
-bool readDoubleColumn(const SQLiteQuery& query, const char* column, double& target);
-bool readBoolColumn(const SQLiteQuery& query, const char* column, uint8_t& target);
 
 // ---- Files table ------------------------------------------------------------------------------
 
@@ -184,10 +172,6 @@ bool getFileStamps(const DbCondition* condition, std::vector<FileStamp>& list);
 int64_t getLibraryPageCount();
 bool getPathBySyncName(const std::string& syncName, std::string& path);
 bool getPathByEvernoteNoteId(const std::string& noteId, std::string& path);
-// Copies the cursor's current Files row into the record; false when a column is missing or
-// does not fit.
-bool readFileRecord(const SQLiteQuery& query, FileRecord& record);
-
 // ---- File-list conditions and orders ----------------------------------------------------------
 
 // Appends the kind's condition (1 to 32) to the target; kinds without a condition append
