@@ -120,6 +120,57 @@ int split_packed(TovricEncoder* enc, const uint8_t* packed, uint8_t* const plane
     return run_row_bands(enc->threads, enc->workers, enc->worker_count, rows, split_rows, &split);
 }
 
+// Lossy pictures with alpha: the colour under a fully transparent pixel is never seen (every
+// reader premultiplies), so inside a macroblock that also holds visible pixels it takes the
+// colour most of them have, and in a macroblock with none it is 0. Ink on a transparent layer
+// then makes macroblocks of one or a few colours (one palette entry less, long index runs, flat
+// transform blocks) and blank macroblocks all equal (copies).
+void fill_transparent_colour(uint8_t* const planes[4], int stride, int rows) {
+    for (int by = 0; by < rows; by += 16) {
+        for (int bx = 0; bx < stride; bx += 16) {
+            const ptrdiff_t at = static_cast<ptrdiff_t>(by) * stride + bx;
+            uint32_t keys[256];
+            int counts[256];
+            int colours = 0, hidden = 0;
+            for (int y = 0; y < 16; ++y) {
+                const ptrdiff_t row = at + static_cast<ptrdiff_t>(y) * stride;
+                for (int x = 0; x < 16; ++x) {
+                    if (planes[3][row + x] == 0) {
+                        ++hidden;
+                        continue;
+                    }
+                    const uint32_t key = uint32_t{planes[0][row + x]} |
+                                         uint32_t{planes[1][row + x]} << 8 |
+                                         uint32_t{planes[2][row + x]} << 16;
+                    int i = 0;
+                    while (i < colours && keys[i] != key) ++i;
+                    if (i == colours) {
+                        keys[colours] = key;
+                        counts[colours++] = 0;
+                    }
+                    ++counts[i];
+                }
+            }
+            if (hidden == 0) continue;
+            uint32_t fill = 0;
+            for (int i = 0, most = 0; i < colours; ++i)
+                if (counts[i] > most) {
+                    most = counts[i];
+                    fill = keys[i];
+                }
+            for (int y = 0; y < 16; ++y) {
+                const ptrdiff_t row = at + static_cast<ptrdiff_t>(y) * stride;
+                for (int x = 0; x < 16; ++x) {
+                    if (planes[3][row + x] != 0) continue;
+                    planes[0][row + x] = static_cast<uint8_t>(fill);
+                    planes[1][row + x] = static_cast<uint8_t>(fill >> 8);
+                    planes[2][row + x] = static_cast<uint8_t>(fill >> 16);
+                }
+            }
+        }
+    }
+}
+
 int enc_push(TovricEncoder* enc, const TovricImageDesc* src) {
     if (!src) return TOVRIC_E_BAD_ARGUMENT;
     const int w = src->width, h = src->height, cs = src->format;
@@ -184,6 +235,7 @@ int enc_push(TovricEncoder* enc, const TovricImageDesc* src) {
                         planes[p] + static_cast<ptrdiff_t>(h - 1) * stride,
                         static_cast<size_t>(stride));
     }
+    if (alpha && enc->qp > 0 && !enc->rate_control) fill_transparent_colour(planes, stride, rows);
     enc->src_stride = stride;
     enc->src_width = w;
     enc->src_height = h;

@@ -1469,5 +1469,46 @@ TEST(EncoderIntraDecision, LossyInkTakesFewerBytesThanLossless) {
     }
 }
 
+// Ink on a transparent layer: the colour under fully transparent pixels is never seen, so lossy
+// coding gives it no bits (the same stream whatever it holds, and fewer bytes than with random
+// colour kept); lossless coding keeps every byte of it.
+TEST(EncoderTransparency, HiddenColourCostsNothingLossyAndIsKeptLossless) {
+    const screen_corpus::Picture ink =
+        screen_corpus::make(screen_corpus::Kind::kHandwriting1000, 96, 80, 11);
+    Image zero(ink.width, ink.height), noisy(ink.width, ink.height);
+    zero.px = ink.px;
+    noisy.px = ink.px;
+    std::mt19937 rng(5);
+    int hidden = 0;
+    for (size_t i = 0; i < noisy.px.size(); i += 4)
+        if (noisy.px[i + 3] == 0) {
+            ++hidden;
+            for (int c = 0; c < 3; ++c) noisy.px[i + c] = static_cast<uint8_t>(rng());
+        }
+    ASSERT_GT(hidden, 1000);
+    for (int workers : {1, 3}) {
+        std::vector<Image> a{zero}, b{noisy};
+        const Stream sa = encode(a, 24, workers), sb = encode(b, 24, workers);
+        ASSERT_EQ(sa.pictures.size(), 1u);
+        ASSERT_EQ(sb.pictures.size(), 1u);
+        EXPECT_EQ(sa.pictures[0], sb.pictures[0]) << workers;
+        // Visible pixels stay within the quantiser's error; hidden ones keep alpha 0 closely.
+        const Image out = decode(sb, noisy.w, noisy.h, workers)[0];
+        int visible_error = 0;
+        for (size_t i = 0; i < noisy.px.size(); i += 4) {
+            if (noisy.px[i + 3] == 0) continue;
+            for (int c = 0; c < 4; ++c)
+                visible_error = std::max(visible_error, std::abs(noisy.px[i + c] - out.px[i + c]));
+        }
+        EXPECT_LE(visible_error, 48) << workers;
+
+        std::vector<Image> c{noisy};
+        const Stream lossless = encode(c, 0, workers);
+        const Image back = decode(lossless, noisy.w, noisy.h, workers)[0];
+        EXPECT_EQ(back.px, noisy.px) << workers;
+        EXPECT_LT(sb.pictures[0].size() * 2, lossless.pictures[0].size()) << workers;
+    }
+}
+
 }  // namespace
 }  // namespace tovric
