@@ -126,6 +126,17 @@ int64_t colour_ssd(const TovricEncSlice* sl) {
     return d;
 }
 
+// The largest error of a sample that a lossy intra-coded macroblock may leave; beyond it the
+// coding has dropped a detail rather than quantised it.
+constexpr int kMaxIntraError = 48;
+
+int colour_max_error(const TovricEncSlice* sl) {
+    int m = 0;
+    for (int p = 0; p < 3; ++p)
+        for (int i = 0; i < 256; ++i) m = std::max(m, std::abs(sl->src[p][i] - sl->blk[p][i]));
+    return m;
+}
+
 enum class Method { kDpcm, kPalette, kIntra };
 
 void run_method(TovricEncoder* enc, TovricEncSlice* sl, Method m, bool clamp) {
@@ -223,6 +234,7 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
             m = Method::kIntra;
         const int64_t before = bits_written(&sl->bw);
         run_method(enc, sl, m, clamp);
+        bool intra_coded = m == Method::kIntra;
         // Presets 4 and 5 weigh the class's coding against an intra-coded trial; presets 1 to 3
         // only a palette of smooth content, and otherwise take the class's choice as it stands.
         const bool compare =
@@ -253,6 +265,7 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
                     static_cast<double>(dist_b) +
                         0.85 * (w / 3) * (w / 3) * static_cast<double>(bits_b) <
                     static_cast<double>(dist_a) + 0.85 * w * w * static_cast<double>(bits_a);
+            intra_coded = trial_wins;
             if (!trial_wins) {
                 restore_state(sl, &saved);
                 sl->avail_cur[sl->mb_x] = 0;
@@ -297,6 +310,14 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
                     run_method(enc, sl, m, clamp);
                 }
             }
+        }
+        if (intra_coded && enc->qp > 0 && !sl->bad && colour_max_error(sl) > kMaxIntraError) {
+            // The lossy intra coding lost a detail outright (a dot of another colour in a nearly
+            // flat macroblock): the palette keeps every colour.
+            restore_state(sl, &saved);
+            sl->avail_cur[sl->mb_x] = 0;
+            clear_modes(sl);
+            run_method(enc, sl, Method::kPalette, clamp);
         }
         if (!sl->bad && bits_written(&sl->bw) - before <= kPcmBits) {
             sl->avail_cur[sl->mb_x] = 1;

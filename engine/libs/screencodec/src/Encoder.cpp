@@ -120,23 +120,28 @@ int split_packed(TovricEncoder* enc, const uint8_t* packed, uint8_t* const plane
     return run_row_bands(enc->threads, enc->workers, enc->worker_count, rows, split_rows, &split);
 }
 
-// Lossy pictures with alpha: the colour under a fully transparent pixel is never seen (every
-// reader premultiplies), so inside a macroblock that also holds visible pixels it takes the
-// colour most of them have, and in a macroblock with none it is 0. Ink on a transparent layer
-// then makes macroblocks of one or a few colours (one palette entry less, long index runs, flat
-// transform blocks) and blank macroblocks all equal (copies).
-void fill_transparent_colour(uint8_t* const planes[4], int stride, int rows) {
+// Lossy pictures with alpha: what a reader shows is the colour multiplied by its alpha (every
+// reader premultiplies). The colour under a fully transparent pixel is never seen: inside a
+// macroblock that also holds visible pixels it takes the macroblock's main colour (the most
+// common colour of its opaque pixels, else of its visible ones), and in a macroblock with none
+// it is 0. A translucent pixel whose colour shows within `tolerance` of the main colour once
+// multiplied by its alpha takes the main colour too (the antialiased edges of one ink, whose
+// colour a premultiplied layer keeps only roughly). Ink on a transparent layer then makes
+// macroblocks of one or a few colours (short palettes with long index runs, flat transform
+// blocks) and blank macroblocks all equal (copies).
+void settle_hidden_colour(uint8_t* const planes[4], int stride, int rows, int tolerance) {
     for (int by = 0; by < rows; by += 16) {
         for (int bx = 0; bx < stride; bx += 16) {
             const ptrdiff_t at = static_cast<ptrdiff_t>(by) * stride + bx;
             uint32_t keys[256];
-            int counts[256];
-            int colours = 0, hidden = 0;
+            int counts[256][2];  // opaque, visible
+            int colours = 0, unseen = 0, opaque = 0;
             for (int y = 0; y < 16; ++y) {
                 const ptrdiff_t row = at + static_cast<ptrdiff_t>(y) * stride;
                 for (int x = 0; x < 16; ++x) {
-                    if (planes[3][row + x] == 0) {
-                        ++hidden;
+                    const int a = planes[3][row + x];
+                    if (a == 0) {
+                        ++unseen;
                         continue;
                     }
                     const uint32_t key = uint32_t{planes[0][row + x]} |
@@ -146,25 +151,36 @@ void fill_transparent_colour(uint8_t* const planes[4], int stride, int rows) {
                     while (i < colours && keys[i] != key) ++i;
                     if (i == colours) {
                         keys[colours] = key;
-                        counts[colours++] = 0;
+                        counts[colours][0] = counts[colours][1] = 0;
+                        ++colours;
                     }
-                    ++counts[i];
+                    if (a == 255) ++counts[i][0], ++opaque;
+                    ++counts[i][1];
                 }
             }
-            if (hidden == 0) continue;
-            uint32_t fill = 0;
+            if (unseen == 0 && (opaque == 256 || tolerance <= 0)) continue;
+            const int by_count = opaque > 0 ? 0 : 1;
+            uint32_t main = 0;
             for (int i = 0, most = 0; i < colours; ++i)
-                if (counts[i] > most) {
-                    most = counts[i];
-                    fill = keys[i];
+                if (counts[i][by_count] > most) {
+                    most = counts[i][by_count];
+                    main = keys[i];
                 }
+            const int m[3] = {int(main & 255), int(main >> 8 & 255), int(main >> 16)};
             for (int y = 0; y < 16; ++y) {
                 const ptrdiff_t row = at + static_cast<ptrdiff_t>(y) * stride;
                 for (int x = 0; x < 16; ++x) {
-                    if (planes[3][row + x] != 0) continue;
-                    planes[0][row + x] = static_cast<uint8_t>(fill);
-                    planes[1][row + x] = static_cast<uint8_t>(fill >> 8);
-                    planes[2][row + x] = static_cast<uint8_t>(fill >> 16);
+                    const int a = planes[3][row + x];
+                    if (a == 255) continue;
+                    bool settle = a == 0;
+                    if (!settle) {
+                        int worst = 0;
+                        for (int p = 0; p < 3; ++p)
+                            worst = std::max(worst, std::abs(planes[p][row + x] - m[p]));
+                        settle = worst * a <= tolerance * 255;
+                    }
+                    if (!settle) continue;
+                    for (int p = 0; p < 3; ++p) planes[p][row + x] = static_cast<uint8_t>(m[p]);
                 }
             }
         }
@@ -235,7 +251,8 @@ int enc_push(TovricEncoder* enc, const TovricImageDesc* src) {
                         planes[p] + static_cast<ptrdiff_t>(h - 1) * stride,
                         static_cast<size_t>(stride));
     }
-    if (alpha && enc->qp > 0 && !enc->rate_control) fill_transparent_colour(planes, stride, rows);
+    if (alpha && enc->qp > 0 && !enc->rate_control)
+        settle_hidden_colour(planes, stride, rows, enc->qp / 8);
     enc->src_stride = stride;
     enc->src_width = w;
     enc->src_height = h;

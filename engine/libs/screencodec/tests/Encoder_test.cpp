@@ -1469,9 +1469,48 @@ TEST(EncoderIntraDecision, LossyInkTakesFewerBytesThanLossless) {
     }
 }
 
-// Ink on a transparent layer: the colour under fully transparent pixels is never seen, so lossy
-// coding gives it no bits (the same stream whatever it holds, and fewer bytes than with random
-// colour kept); lossless coding keeps every byte of it.
+// Shown error (colour times alpha, and alpha) of a decoded picture against its source.
+int shown_error(const Image& src, const Image& out) {
+    int e = 0;
+    for (size_t i = 0; i < src.px.size(); i += 4) {
+        const int a = src.px[i + 3], b = out.px[i + 3];
+        e = std::max(e, std::abs(a - b));
+        for (int c = 0; c < 3; ++c)
+            e = std::max(e, std::abs(src.px[i + c] * a - out.px[i + c] * b) / 255);
+    }
+    return e;
+}
+
+// Ink layers that went through premultiplied memory (the colour of their edges only rough) keep
+// every stroke at lossy quantisers. Some of these layers make macroblocks whose transform coding
+// reconstructs a sample far outside its source (the colour transform's range overflows); such a
+// coding is not taken.
+TEST(EncoderIntraDecision, LossyInkKeepsEveryStroke) {
+    for (uint32_t seed : {23u, 212u, 277u}) {
+        std::mt19937 rng(seed);
+        screen_corpus::Picture ink(64, 64);
+        screen_corpus::strokes(ink, 2 + static_cast<int>(rng() % 6), rng);
+        Image img(ink.width, ink.height);
+        img.px = ink.px;
+        for (size_t i = 0; i < img.px.size(); i += 4) {
+            const int a = img.px[i + 3];
+            for (int c = 0; c < 3; ++c) {
+                const int pm = (img.px[i + c] * a + 127) / 255;
+                img.px[i + c] = a ? static_cast<uint8_t>(std::min(255, (pm * 255 + a / 2) / a)) : 0;
+            }
+        }
+        for (int qp : {4, 7}) {
+            std::vector<Image> frames{img};
+            const Stream s = encode(frames, qp, 1);
+            EXPECT_LE(shown_error(img, decode(s, img.w, img.h, 1)[0]), 48)
+                << "seed " << seed << " qp " << qp;
+        }
+    }
+}
+
+// Ink on a transparent layer: the colour under fully transparent pixels is never seen (readers
+// premultiply), so lossy coding gives it no bits (the same stream whatever it holds, and fewer
+// bytes than with random colour kept); lossless coding keeps every byte of it.
 TEST(EncoderTransparency, HiddenColourCostsNothingLossyAndIsKeptLossless) {
     const screen_corpus::Picture ink =
         screen_corpus::make(screen_corpus::Kind::kHandwriting1000, 96, 80, 11);
@@ -1492,15 +1531,8 @@ TEST(EncoderTransparency, HiddenColourCostsNothingLossyAndIsKeptLossless) {
         ASSERT_EQ(sa.pictures.size(), 1u);
         ASSERT_EQ(sb.pictures.size(), 1u);
         EXPECT_EQ(sa.pictures[0], sb.pictures[0]) << workers;
-        // Visible pixels stay within the quantiser's error; hidden ones keep alpha 0 closely.
-        const Image out = decode(sb, noisy.w, noisy.h, workers)[0];
-        int visible_error = 0;
-        for (size_t i = 0; i < noisy.px.size(); i += 4) {
-            if (noisy.px[i + 3] == 0) continue;
-            for (int c = 0; c < 4; ++c)
-                visible_error = std::max(visible_error, std::abs(noisy.px[i + c] - out.px[i + c]));
-        }
-        EXPECT_LE(visible_error, 48) << workers;
+        // What a reader shows stays within the quantiser's error everywhere.
+        EXPECT_LE(shown_error(noisy, decode(sb, noisy.w, noisy.h, workers)[0]), 48) << workers;
 
         std::vector<Image> c{noisy};
         const Stream lossless = encode(c, 0, workers);
