@@ -1,8 +1,12 @@
 // The Tovric screen codec against what a caller would otherwise store screen caches with:
 // libpng at levels 1 and 6, lossless WebP and raw zlib at level 1, on the same 1080 x 1920
 // screen pictures (straight B, G, R, A). Tovric runs at quantiser 0 (lossless) and 24 with 1 and
-// 4 workers. Counters: bytes of the coded picture, and for the lossy runs the PSNR over the
-// colour and alpha bytes and the largest error of a byte.
+// 4 workers; the image factory writes ".kvi" (quantiser 24) and PNG files of the same layer held
+// premultiplied, as the canvas holds it. Counters: bytes of the coded picture, for the lossy runs
+// the PSNR and the largest error of a byte of what a reader shows (colour times alpha, and
+// alpha), and the 1-minute load average when the row ran. Every row runs five times and reports
+// its minimum and median (wall-clock time); the run ends with the codec's goals as ratios of
+// those rows.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <webp/decode.h>
@@ -10,7 +14,10 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -18,6 +25,9 @@
 #include <vector>
 
 #include "ScreenCorpus.h"
+#include "orvi/Bitmap.h"
+#include "orvi/BitmapFactory.h"
+#include "orvi/String.h"
 #include "tovric/Codec.h"
 #include "tovric/Decoder.h"
 #include "tovric/Encoder.h"
@@ -43,16 +53,32 @@ struct Quality {
     int max_error = 0;
 };
 
+// Source a against result b, B, G, R, A pixels; colour under a source alpha of 0 is not seen.
 Quality compare(const Bytes& a, const Bytes& b) {
     Quality q;
     double se = 0;
+    size_t n = 0;
     for (size_t i = 0; i < a.size(); ++i) {
+        if ((i & 3) != 3 && a[i | 3] == 0) continue;
         const int e = std::abs(int{a[i]} - int{b[i]});
         q.max_error = std::max(q.max_error, e);
         se += double(e) * e;
+        ++n;
     }
-    if (se > 0) q.psnr = 10 * std::log10(255.0 * 255.0 * double(a.size()) / se);
+    if (se > 0) q.psnr = 10 * std::log10(255.0 * 255.0 * double(n) / se);
     return q;
+}
+
+// What a reader shows of B, G, R, A pixels (readers premultiply): colour times alpha, and alpha.
+Bytes shown(Bytes px) {
+    for (size_t i = 0; i < px.size(); i += 4)
+        for (int c = 0; c < 3; ++c) px[i + c] = uint8_t((px[i + c] * px[i + 3] + 127) / 255);
+    return px;
+}
+
+double load_average() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 // ---- Tovric --------------------------------------------------------------------------------
@@ -151,8 +177,9 @@ void TovricEncode(benchmark::State& state, Kind kind, int qp, int workers) {
         benchmark::DoNotOptimize(t.picture.data());
     }
     state.counters["bytes"] = double(t.header.size() + t.picture.size());
+    state.counters["load"] = load_average();
     if (qp > 0) {
-        const Quality q = compare(pic.px, tovric_decode(t, workers));
+        const Quality q = compare(shown(pic.px), shown(tovric_decode(t, workers)));
         state.counters["psnr"] = q.psnr;
         state.counters["max_err"] = q.max_error;
     }
@@ -170,6 +197,7 @@ void TovricDecode(benchmark::State& state, Kind kind, int qp, int workers) {
         benchmark::DoNotOptimize(px.data());
     }
     state.counters["bytes"] = double(t.header.size() + t.picture.size());
+    state.counters["load"] = load_average();
     const Quality q = compare(pic.px, px);
     if (qp == 0 && q.max_error != 0) state.SkipWithError("lossless decode differs");
 }
@@ -223,6 +251,7 @@ void PngEncode(benchmark::State& state, Kind kind, int level) {
         benchmark::DoNotOptimize(file.data());
     }
     state.counters["bytes"] = double(file.size());
+    state.counters["load"] = load_average();
 }
 
 void PngDecode(benchmark::State& state, Kind kind, int level) {
@@ -234,6 +263,7 @@ void PngDecode(benchmark::State& state, Kind kind, int level) {
         benchmark::DoNotOptimize(px.data());
     }
     state.counters["bytes"] = double(file.size());
+    state.counters["load"] = load_average();
     if (px != pic.px) state.SkipWithError("png decode differs");
 }
 
@@ -256,6 +286,7 @@ void WebpEncode(benchmark::State& state, Kind kind) {
         benchmark::DoNotOptimize(file.data());
     }
     state.counters["bytes"] = double(file.size());
+    state.counters["load"] = load_average();
 }
 
 void WebpDecode(benchmark::State& state, Kind kind) {
@@ -268,6 +299,7 @@ void WebpDecode(benchmark::State& state, Kind kind) {
         benchmark::DoNotOptimize(px.data());
     }
     state.counters["bytes"] = double(file.size());
+    state.counters["load"] = load_average();
     // Lossless WebP may change the colour of fully transparent pixels; compare the rest.
     Bytes a = pic.px, b = px;
     for (size_t i = 0; i < a.size(); i += 4)
@@ -287,6 +319,7 @@ void ZlibEncode(benchmark::State& state, Kind kind) {
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["bytes"] = double(n);
+    state.counters["load"] = load_average();
 }
 
 void ZlibDecode(benchmark::State& state, Kind kind) {
@@ -301,6 +334,64 @@ void ZlibDecode(benchmark::State& state, Kind kind) {
         benchmark::DoNotOptimize(px.data());
     }
     state.counters["bytes"] = double(n);
+    state.counters["load"] = load_average();
+}
+
+// ---- the image factory's files ----------------------------------------------------------
+
+// The picture as the canvas holds a layer: premultiplied ARGB in a bitmap of the SDK.
+struct Layer {
+    Orvi::Bitmap* bitmap = nullptr;
+    Bytes premultiplied;
+    explicit Layer(const Picture& pic) : premultiplied(pic.px) {
+        for (size_t i = 0; i < premultiplied.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                premultiplied[i + c] =
+                    uint8_t((premultiplied[i + c] * premultiplied[i + 3] + 127) / 255);
+        bitmap = Orvi::BitmapFactory::CreateBitmap(premultiplied.data(), kWidth, kHeight,
+                                                   kWidth * 4, Orvi::Bitmap::FORMAT_ARGB32, true);
+        if (!bitmap) throw std::runtime_error("bitmap");
+    }
+    ~Layer() { Orvi::BitmapFactory::DestroyBitmap(bitmap); }
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
+};
+
+std::string temp_path(const char* extension) {
+    static const std::filesystem::path dir = [] {
+        std::string t = (std::filesystem::temp_directory_path() / "codec_bench.XXXXXX").string();
+        if (!mkdtemp(t.data())) throw std::runtime_error("temporary folder");
+        return std::filesystem::path(t);
+    }();
+    return (dir / (std::string("layer.") + extension)).string();
+}
+
+// SaveBitmap into a ".kvi" or ".png" file; counters: the file's bytes and, for ".kvi", the error
+// of the bitmap that CreateBitmap reads back (premultiplied, as the canvas shows it).
+void FactoryWrite(benchmark::State& state, Kind kind, const char* extension) {
+    const Layer layer(corpus(kind));
+    const std::string path = temp_path(extension);
+    Orvi::String name;
+    name.Construct(path.c_str());
+    for (auto _ : state) {
+        if (!Orvi::BitmapFactory::SaveBitmap(layer.bitmap, &name, 0)) {
+            state.SkipWithError("SaveBitmap failed");
+            return;
+        }
+    }
+    state.counters["bytes"] = double(std::filesystem::file_size(path));
+    state.counters["load"] = load_average();
+    Orvi::Bitmap* back = Orvi::BitmapFactory::CreateBitmap(&name, kWidth, kHeight);
+    if (!back) {
+        state.SkipWithError("CreateBitmap failed");
+        return;
+    }
+    const Bytes px(back->GetBuffer(), back->GetBuffer() + layer.premultiplied.size());
+    Orvi::BitmapFactory::DestroyBitmap(back);
+    const Quality q = compare(layer.premultiplied, px);
+    state.counters["psnr"] = q.psnr;
+    state.counters["max_err"] = q.max_error;
+    std::filesystem::remove(path);
 }
 
 // ---- registration --------------------------------------------------------------------------
@@ -309,38 +400,138 @@ const Kind kBenchKinds[] = {Kind::kBlank,          Kind::kRuled,           Kind:
                             Kind::kHandwriting100, Kind::kHandwriting1000, Kind::kHighlighter,
                             Kind::kPhoto};
 
+constexpr int kRepetitions = 5;
+
+// Every row: wall-clock time, five repetitions, their minimum and median.
+benchmark::internal::Benchmark* shape(benchmark::internal::Benchmark* b) {
+    return b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(0.2)
+        ->Repetitions(kRepetitions)
+        ->ComputeStatistics(
+            "min",
+            [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ReportAggregatesOnly(true);
+}
+
 const bool kRegistered = [] {
     for (Kind k : kBenchKinds) {
         const std::string n = screen_corpus::name(k);
         for (int qp : {0, 24})
             for (int workers : {1, 4}) {
                 const std::string tag = "/q" + std::to_string(qp) + "/w" + std::to_string(workers);
-                benchmark::RegisterBenchmark(("Encode/" + n + "/tovric" + tag).c_str(),
-                                             TovricEncode, k, qp, workers)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime();
-                benchmark::RegisterBenchmark(("Decode/" + n + "/tovric" + tag).c_str(),
-                                             TovricDecode, k, qp, workers)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime();
+                shape(benchmark::RegisterBenchmark(("Encode/" + n + "/tovric" + tag).c_str(),
+                                                   TovricEncode, k, qp, workers));
+                shape(benchmark::RegisterBenchmark(("Decode/" + n + "/tovric" + tag).c_str(),
+                                                   TovricDecode, k, qp, workers));
             }
         for (int level : {1, 6}) {
             const std::string tag = "/png" + std::to_string(level);
-            benchmark::RegisterBenchmark(("Encode/" + n + tag).c_str(), PngEncode, k, level)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("Decode/" + n + tag).c_str(), PngDecode, k, level)
-                ->Unit(benchmark::kMillisecond);
+            shape(benchmark::RegisterBenchmark(("Encode/" + n + tag).c_str(), PngEncode, k, level));
+            shape(benchmark::RegisterBenchmark(("Decode/" + n + tag).c_str(), PngDecode, k, level));
         }
-        benchmark::RegisterBenchmark(("Encode/" + n + "/webp_lossless").c_str(), WebpEncode, k)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Decode/" + n + "/webp_lossless").c_str(), WebpDecode, k)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Encode/" + n + "/zlib1").c_str(), ZlibEncode, k)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Decode/" + n + "/zlib1").c_str(), ZlibDecode, k)
-            ->Unit(benchmark::kMillisecond);
+        shape(benchmark::RegisterBenchmark(("Encode/" + n + "/webp_lossless").c_str(), WebpEncode,
+                                           k));
+        shape(benchmark::RegisterBenchmark(("Decode/" + n + "/webp_lossless").c_str(), WebpDecode,
+                                           k));
+        shape(benchmark::RegisterBenchmark(("Encode/" + n + "/zlib1").c_str(), ZlibEncode, k));
+        shape(benchmark::RegisterBenchmark(("Decode/" + n + "/zlib1").c_str(), ZlibDecode, k));
+        for (const char* ext : {"kvi", "png"})
+            shape(benchmark::RegisterBenchmark(("Factory/" + n + "/" + ext).c_str(), FactoryWrite,
+                                               k, ext));
     }
     return true;
 }();
 
+// ---- the goals, from the rows of this run ----------------------------------------------------
+
+struct Row {
+    double min_ms = 0, median_ms = 0, bytes = 0, max_err = -1, load = -1;
+};
+
+// Shows every row as the console does and keeps the minimum and median of each.
+class GoalReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, Row> rows;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Aggregate || r.error_occurred) continue;
+            std::string name = r.run_name.function_name;
+            Row& row = rows[name];
+            const double ms = r.GetAdjustedRealTime();
+            if (r.aggregate_name == "min") row.min_ms = ms;
+            if (r.aggregate_name != "median") continue;
+            row.median_ms = ms;
+            auto counter = [&r](const char* c) {
+                const auto it = r.counters.find(c);
+                return it == r.counters.end() ? -1.0 : double(it->second);
+            };
+            row.bytes = counter("bytes");
+            row.max_err = counter("max_err");
+            row.load = counter("load");
+        }
+    }
+};
+
+void print_goals(const std::map<std::string, Row>& rows, double load_before, double load_after) {
+    auto find = [&rows](const std::string& name) -> const Row* {
+        const auto it = rows.find(name);
+        return it == rows.end() ? nullptr : &it->second;
+    };
+    std::printf("\nCodec goals (load average %.1f before the run, %.1f after)\n", load_before,
+                load_after);
+    std::printf("%-58s %9s %9s %7s\n", "what", "min", "median", "goal");
+    auto ratio_time = [&](const std::string& what, const std::string& a, const std::string& b,
+                          const char* goal) {
+        const Row *x = find(a), *y = find(b);
+        if (!x || !y || y->min_ms <= 0 || y->median_ms <= 0) return;
+        std::printf("%-58s %8.2fx %8.2fx %7s  (%.1f / %.1f ms, load %.1f)\n", what.c_str(),
+                    x->min_ms / y->min_ms, x->median_ms / y->median_ms, goal, x->median_ms,
+                    y->median_ms, x->load);
+    };
+    auto ratio_bytes = [&](const std::string& what, const std::string& a, const std::string& b,
+                           const char* goal) {
+        const Row *x = find(a), *y = find(b);
+        if (!x || !y || y->bytes <= 0) return;
+        std::printf("%-58s %8.2fx %9s %7s  (%.0f / %.0f bytes", what.c_str(), x->bytes / y->bytes,
+                    "", goal, x->bytes, y->bytes);
+        if (x->max_err >= 0) std::printf(", max error %.0f", x->max_err);
+        std::printf(")\n");
+    };
+    for (const char* k : {"handwriting1000", "highlighter"})
+        ratio_bytes(std::string(".kvi (factory, q24) vs PNG-6 of the layer: ") + k,
+                    std::string("Factory/") + k + "/kvi", std::string("Factory/") + k + "/png",
+                    "<= 0.7");
+    ratio_bytes("lossless q0 vs PNG-6: handwriting1000", "Encode/handwriting1000/tovric/q0/w1",
+                "Encode/handwriting1000/png6", "<= 0.8");
+    ratio_bytes("lossless WebP vs PNG-6: handwriting1000", "Encode/handwriting1000/webp_lossless",
+                "Encode/handwriting1000/png6", "");
+    ratio_time("decode photo q0, 1 worker vs libpng (PNG-6)", "Decode/photo/tovric/q0/w1",
+               "Decode/photo/png6", "<= 1.0");
+    ratio_time("decode photo q24, 1 worker vs libpng (PNG-6)", "Decode/photo/tovric/q24/w1",
+               "Decode/photo/png6", "<= 1.0");
+    for (const char* k : {"handwriting1000", "highlighter", "photo"})
+        for (const char* q : {"q0", "q24"})
+            ratio_time(std::string("decode ") + k + " " + q + ", 4 workers vs 1",
+                       std::string("Decode/") + k + "/tovric/" + q + "/w4",
+                       std::string("Decode/") + k + "/tovric/" + q + "/w1", "<= 1.0");
+    for (const char* q : {"q0", "q24"})
+        ratio_time(std::string("encode handwriting1000 ") + q + ", 4 workers vs PNG-6",
+                   std::string("Encode/handwriting1000/tovric/") + q + "/w4",
+                   "Encode/handwriting1000/png6", "<= 0.2");
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const double load_before = load_average();
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    print_goals(reporter.rows, load_before, load_average());
+    benchmark::Shutdown();
+    return 0;
+}
