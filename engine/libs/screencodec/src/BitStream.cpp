@@ -203,6 +203,15 @@ uint32_t br_peek_bits_refill(BitReader* r, int n) {
     if (r->avail_bits < n) {
         int k = (32 - r->avail_bits) / 8;
         int32_t room = br_bytes_left(r);
+        if (k > 0 && room >= 4) {
+            // k whole bytes at once; the cache's bits below its valid ones stay zero.
+            const uint32_t w = uint32_t{r->pos[0]} << 24 | uint32_t{r->pos[1]} << 16 |
+                               uint32_t{r->pos[2]} << 8 | uint32_t{r->pos[3]};
+            r->cache |= (w & (~0u << (32 - 8 * k))) >> r->avail_bits;
+            r->avail_bits += 8 * k;
+            r->pos += k;
+            k = 0;
+        }
         while (k > 0 && room > 0) {
             r->cache |= static_cast<uint32_t>(*r->pos) << (24 - r->avail_bits);
             r->avail_bits += 8;

@@ -171,26 +171,46 @@ void set_units(TovricDecSlice* sl, int map, int ux, int uy, int units, int mode)
 
 // ---- DPCM, palette and PCM -----------------------------------------------------------------
 
-// A DPCM level list of n values; false when malformed.
+// A DPCM level list of n values; false when malformed. A value (a prefix of up to 20 zero bits
+// and two bits) or a short repeat count is read straight from the reader's cache when it holds
+// the whole code; anything else goes through the syntax readers.
 bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out) {
+    BitReader* br = rd->br;
     int before2 = 255, before1 = 0;
     int i = 0;
     while (i < n) {
+        if (rd->bad) return false;
+        if (br->avail_bits < 24) br_peek_bits(br, 32);  // tops the cache up where bytes remain
         if (before2 == before1) {
-            const uint32_t repeat = read_ue(rd);
-            if (rd->bad || repeat > static_cast<uint32_t>(n - i)) return false;
-            std::memset(out + i, before1, repeat);
+            uint32_t repeat;
+            const int z = br->cache ? __builtin_clz(br->cache) : 32;
+            if (2 * z + 1 <= br->avail_bits) {
+                repeat = z ? (1u << z) - 1 + ((br->cache << (z + 1)) >> (32 - z)) : 0;
+                br_skip(br, 2 * z + 1);
+            } else {
+                repeat = read_ue(rd);
+                if (rd->bad) return false;
+            }
+            if (repeat > static_cast<uint32_t>(n - i)) return false;
+            if (repeat) std::memset(out + i, before1, repeat);
             i += static_cast<int>(repeat);
             if (i == n) break;
+            if (br->avail_bits < 24) br_peek_bits(br, 32);
         }
-        const int k = read_zero_prefix(rd, 21);
-        const int c = static_cast<int>(read_u(rd, 2));
         int v;
-        if (k <= 20)
-            v = 4 * k + c;
-        else
-            v = c == 3 ? static_cast<int>(read_u(rd, 8)) : 84 + c;
-        if (rd->bad) return false;
+        const int k = br->cache ? __builtin_clz(br->cache) : 32;
+        if (k <= 20 && k + 3 <= br->avail_bits) {
+            v = 4 * k + static_cast<int>((br->cache << (k + 1)) >> 30);
+            br_skip(br, k + 3);
+        } else {
+            const int kk = read_zero_prefix(rd, 21);
+            const int c = static_cast<int>(read_u(rd, 2));
+            if (kk <= 20)
+                v = 4 * kk + c;
+            else
+                v = c == 3 ? static_cast<int>(read_u(rd, 8)) : 84 + c;
+            if (rd->bad) return false;
+        }
         out[i++] = static_cast<uint8_t>(v);
         before2 = before1;
         before1 = v;
@@ -198,13 +218,25 @@ bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out) {
     return !rd->bad;
 }
 
-// Rebuilds an n x n block from its levels, the row above the block serving as row -1.
 void dpcm_rebuild(const uint8_t* levels, int n, const uint8_t* above, int level_mode, uint8_t* out,
                   int stride) {
     static constexpr int kStep[3] = {1, 2, 4};
     static constexpr int kRange[3] = {256, 129, 65};
     const int step = kStep[level_mode];
     const int wrap = step * kRange[level_mode];
+    if (step == 1) {
+        // Lossless: each sample is the one above plus the level's difference, modulo 256.
+        for (int y = 0; y < n; ++y) {
+            const uint8_t* up = y ? out + (y - 1) * stride : above;
+            uint8_t* row = out + y * stride;
+            const uint8_t* lv = levels + y * n;
+            for (int x = 0; x < n; ++x) {
+                const int v = lv[x];
+                row[x] = static_cast<uint8_t>(up[x] + ((v >> 1) ^ -(v & 1)));
+            }
+        }
+        return;
+    }
     for (int y = 0; y < n; ++y) {
         const uint8_t* up = y ? out + (y - 1) * stride : above;
         uint8_t* row = out + y * stride;

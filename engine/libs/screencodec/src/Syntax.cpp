@@ -31,6 +31,17 @@ uint32_t read_bit(SyntaxReader* s) {
 
 int read_zero_prefix(SyntaxReader* s, int max) {
     if (s->bad) return 0;
+    // Common case: the prefix ends inside the cached bits (the bits below them are zero, so a
+    // cache that is not zero holds the prefix's one bit).
+    if (const uint32_t cached = s->br->cache) {
+        const int k = __builtin_clz(cached);
+        if (k > max) {
+            s->bad = true;
+            return 0;
+        }
+        br_skip(s->br, k + 1);
+        return k;
+    }
     const uint32_t window = br_peek_bits(s->br, 32);  // bits past the end read as 0
     const int k = window ? __builtin_clz(window) : 32;
     if (k > max || br_bits_left(s->br) < k + 1) {
