@@ -171,46 +171,80 @@ void set_units(TovricDecSlice* sl, int map, int ux, int uy, int units, int mode)
 
 // ---- DPCM, palette and PCM -----------------------------------------------------------------
 
-// A DPCM level list of n values; false when malformed. A value (a prefix of up to 20 zero bits
-// and two bits) or a short repeat count is read straight from the reader's cache when it holds
-// the whole code; anything else goes through the syntax readers.
+// A DPCM level list of n values; false when malformed. While eight bytes of the buffer remain,
+// the codes are read from a 64-bit window loaded at the bit position (a code takes at most 32
+// bits); the last bytes go through the syntax readers.
 bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out) {
     BitReader* br = rd->br;
     int before2 = 255, before1 = 0;
     int i = 0;
-    while (i < n) {
-        if (rd->bad) return false;
-        if (br->avail_bits < 24) br_peek_bits(br, 32);  // tops the cache up where bytes remain
-        if (before2 == before1) {
-            uint32_t repeat;
-            const int z = br->cache ? __builtin_clz(br->cache) : 32;
-            if (2 * z + 1 <= br->avail_bits) {
-                repeat = z ? (1u << z) - 1 + ((br->cache << (z + 1)) >> (32 - z)) : 0;
-                br_skip(br, 2 * z + 1);
-            } else {
-                repeat = read_ue(rd);
-                if (rd->bad) return false;
+    bool repeat_read = false;  // the repeat count before the next value is already read
+    if (rd->bad) return false;
+    if (br->refill == br_load_bytes) {
+        const uint8_t* data = br->start;
+        const int64_t end = int64_t{br->size} - 8;
+        int64_t bit = int64_t{br->pos - br->start} * 8 - br->avail_bits;
+        auto window = [data, &bit] {
+            uint64_t w;
+            std::memcpy(&w, data + (bit >> 3), 8);
+            return __builtin_bswap64(w) << (bit & 7);  // 57 valid bits or more
+        };
+        while (i < n && (bit >> 3) <= end) {
+            uint64_t w = window();
+            if (before2 == before1 && !repeat_read) {
+                const int z = w ? __builtin_clzll(w) : 64;
+                if (z > 24) break;  // the readers below refuse it
+                const uint32_t repeat =
+                    z ? (1u << z) - 1 + static_cast<uint32_t>((w << (z + 1)) >> (64 - z)) : 0;
+                bit += 2 * z + 1;
+                if (repeat > static_cast<uint32_t>(n - i)) return false;
+                if (repeat) std::memset(out + i, before1, repeat);
+                i += static_cast<int>(repeat);
+                if (i == n) break;
+                repeat_read = true;
+                if ((bit >> 3) > end) break;
+                w = window();
             }
-            if (repeat > static_cast<uint32_t>(n - i)) return false;
+            const int k = w ? __builtin_clzll(w) : 64;
+            if (k > 21) break;  // the readers below refuse it
+            const int c = static_cast<int>((w << (k + 1)) >> 62);
+            int v;
+            if (k <= 20) {
+                v = 4 * k + c;
+                bit += k + 3;
+            } else if (c == 3) {
+                v = static_cast<int>((w << (k + 3)) >> 56);
+                bit += k + 11;
+            } else {
+                v = 84 + c;
+                bit += k + 3;
+            }
+            out[i++] = static_cast<uint8_t>(v);
+            before2 = before1;
+            before1 = v;
+            repeat_read = false;
+        }
+        br_seek(br, static_cast<int32_t>(bit >> 3));
+        br_skip(br, static_cast<int>(bit & 7));
+        if (i == n) return true;
+    }
+    while (i < n) {
+        if (before2 == before1 && !repeat_read) {
+            const uint32_t repeat = read_ue(rd);
+            if (rd->bad || repeat > static_cast<uint32_t>(n - i)) return false;
             if (repeat) std::memset(out + i, before1, repeat);
             i += static_cast<int>(repeat);
             if (i == n) break;
-            if (br->avail_bits < 24) br_peek_bits(br, 32);
         }
+        repeat_read = false;
+        const int k = read_zero_prefix(rd, 21);
+        const int c = static_cast<int>(read_u(rd, 2));
         int v;
-        const int k = br->cache ? __builtin_clz(br->cache) : 32;
-        if (k <= 20 && k + 3 <= br->avail_bits) {
-            v = 4 * k + static_cast<int>((br->cache << (k + 1)) >> 30);
-            br_skip(br, k + 3);
-        } else {
-            const int kk = read_zero_prefix(rd, 21);
-            const int c = static_cast<int>(read_u(rd, 2));
-            if (kk <= 20)
-                v = 4 * kk + c;
-            else
-                v = c == 3 ? static_cast<int>(read_u(rd, 8)) : 84 + c;
-            if (rd->bad) return false;
-        }
+        if (k <= 20)
+            v = 4 * k + c;
+        else
+            v = c == 3 ? static_cast<int>(read_u(rd, 8)) : 84 + c;
+        if (rd->bad) return false;
         out[i++] = static_cast<uint8_t>(v);
         before2 = before1;
         before1 = v;

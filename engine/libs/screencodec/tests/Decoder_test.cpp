@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "DecoderInternal.h"
@@ -300,6 +301,60 @@ TEST(DecoderTest, DpcmRebuildsFromTheRowAbove) {
             ASSERT_EQ(pic.at(1, x, y), 90);
             ASSERT_EQ(pic.at(2, x, y), 200);
         }
+}
+
+// Level lists of every code form (short values, long repeats, the values 84 to 86 after the
+// longest prefix, escaped values) in macroblocks that run up to the end of the slice: the lists
+// read from the middle of the buffer and those read at its end rebuild the same samples.
+TEST(DecoderTest, DpcmLevelCodesUpToTheEndOfTheSlice) {
+    std::mt19937 rng(17);
+    for (int mbs : {1, 4}) {
+        const Mb top = constant_mb(77, 3, 250);
+        std::vector<std::vector<int>> lists;  // per macroblock and plane, 256 levels
+        for (int i = 0; i < 3 * mbs; ++i) {
+            std::vector<int> l;
+            while (l.size() < 256) {
+                const uint32_t r = rng() % 20;
+                int v;
+                if (r < 8)
+                    v = static_cast<int>(rng() % 16);
+                else if (r < 11)
+                    v = static_cast<int>(84 + rng() % 3);
+                else if (r < 15)
+                    v = static_cast<int>(87 + rng() % 169);
+                else
+                    v = l.empty() ? 0 : l.back();
+                const size_t run = r == 19 ? 1 + rng() % 40 : 1;
+                for (size_t k = 0; k < run && l.size() < 256; ++k) l.push_back(v);
+            }
+            lists.push_back(l);
+        }
+        const Bytes stream =
+            concat({header_unit(fields(16 * mbs, 32)), slice_unit(SliceFields{}, [&](Bits& w) {
+                        for (int m = 0; m < mbs; ++m) put_pcm(w, top);
+                        for (int m = 0; m < mbs; ++m) {
+                            w.mb_type(2).bit(0);
+                            for (int p = 0; p < 3; ++p)
+                                w.levels(lists[static_cast<size_t>(3 * m + p)]);
+                        }
+                    })});
+        Dec d;
+        ASSERT_EQ(d.decode(stream), 0) << mbs;
+        const Picture pic = d.pull();
+        for (int m = 0; m < mbs; ++m)
+            for (int p = 0; p < 3; ++p) {
+                const std::vector<int>& l = lists[static_cast<size_t>(3 * m + p)];
+                int above[16];
+                for (int& a : above) a = top.p[p][0];
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 16; ++x) {
+                        const int v = l[static_cast<size_t>(16 * y + x)];
+                        above[x] = (above[x] + ((v >> 1) ^ -(v & 1))) & 255;
+                        ASSERT_EQ(pic.at(p, 16 * m + x, 16 + y), above[x])
+                            << mbs << " " << m << " " << p << " " << x << "," << y;
+                    }
+            }
+    }
 }
 
 TEST(DecoderTest, DpcmStepsWrapTheShorterWay) {
