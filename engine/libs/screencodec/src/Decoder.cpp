@@ -260,7 +260,10 @@ int dec_decode_slices_mt(TovricDecoder* dec, TovricDecSlice*) {
         started[w] = dec->threads.run(dec->workers[w], dec_slice_worker, &jobs[w]) == 0;
     int results[TOVRIC_MAX_WORKERS] = {};
     results[0] = dec_slice_worker(&jobs[0]);
+    // Every slice is taken once worker 0 returns: a worker that has not begun is not waited for.
     for (int w = 1; w < workers; ++w) {
+        if (started[w] && dec->threads.revoke && dec->threads.revoke(dec->workers[w]) == 1)
+            continue;
         if (!started[w] || dec->threads.wait(dec->workers[w], &results[w]) != 0)
             results[w] = TOVRIC_E_WORKER;
     }

@@ -77,6 +77,17 @@ int tovric_thread_wait(void* handle, int* result) {
     return 0;
 }
 
+int tovric_thread_revoke(void* handle) {
+    auto* ctx = static_cast<TovricThreadCtx*>(handle);
+    if (!ctx) return 0;
+    std::lock_guard<std::mutex> guard(ctx->lock);
+    if (!ctx->pending || !ctx->fn) return 0;  // begun (the worker took it) or ended
+    ctx->fn = nullptr;
+    ctx->arg = nullptr;
+    ctx->pending = false;
+    return 1;
+}
+
 void tovric_thread_destroy(void* handle) {
     auto* ctx = static_cast<TovricThreadCtx*>(handle);
     if (!ctx) return;
@@ -113,6 +124,7 @@ int tovric_thread_ops_init(TovricThreadOps* ops, int worker_count) {
     ops->wait = tovric_thread_wait;
     ops->destroy = tovric_thread_destroy;
     ops->worker_count = worker_count;
+    ops->revoke = tovric_thread_revoke;
     return 0;
 }
 

@@ -479,7 +479,10 @@ int code_slices(TovricEncoder* enc) {
         }
     }
     picture_jobs_run(&jobs);
+    // Every job is taken once the calling thread's run returns: a helper that has not begun is
+    // not waited for.
     for (int w = 0; w < started; ++w) {
+        if (enc->threads.revoke && enc->threads.revoke(enc->workers[w + 1]) == 1) continue;
         int result = 0;
         const int r = enc->threads.wait(enc->workers[w + 1], &result);
         if (r < 0 && failed >= 0) failed = r;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "DecoderInternal.h"
@@ -827,6 +829,106 @@ TEST(DecoderTest, WorkersGiveTheSingleWorkerPicture) {
             ASSERT_TRUE(many.pull() == expected) << workers << " workers";
         }
     }
+}
+
+// Workers that never get to run (a loaded machine): the calling thread decodes every slice and
+// takes their jobs back instead of waiting for them; the packed output is made the same way.
+TEST(DecoderTest, WorkersThatNeverBeginAreTakenBack) {
+    const Bytes stream = mixed_stream();
+    Dec one;
+    ASSERT_EQ(one.decode(stream), 0);
+    const Picture expected = one.pull();
+
+    static int handed = 0, waited = 0;
+    handed = waited = 0;
+    TovricThreadOps ops{};
+    ops.create = [](TovricThreadOps*, int index) -> void* {
+        return reinterpret_cast<void*>(static_cast<intptr_t>(index));
+    };
+    ops.run = [](void*, TovricJobFn, void*) {
+        ++handed;  // kept, never run
+        return 0;
+    };
+    ops.wait = [](void*, int*) {
+        ++waited;
+        return -1;
+    };
+    ops.destroy = [](void*) {};
+    ops.revoke = [](void*) { return 1; };
+    ops.worker_count = 4;
+    TovricDecParams params{1, &ops};
+    int err = 0;
+    TovricDecoder* dec = tovric_dec_create(&params, &err);
+    ASSERT_NE(dec, nullptr) << err;
+    Bytes b = stream;
+    TovricBufferDesc in{b.data(), static_cast<int32_t>(b.size())};
+    TovricDecodeStat stat{};
+    EXPECT_EQ(tovric_dec_decode(dec, &in, &stat), 0);
+    EXPECT_EQ(stat.picture_number, 1);
+    Picture pic;
+    pic.w = expected.w;
+    pic.h = expected.h;
+    TovricImageDesc dst{};
+    dst.format = 43;
+    for (int p = 0; p < 4; ++p) {
+        pic.p[p].assign(static_cast<size_t>(pic.w) * pic.h, 0);
+        dst.origin[p] = pic.p[p].data();
+        dst.row_bytes[p] = pic.w;
+        dst.rows[p] = pic.h;
+    }
+    EXPECT_EQ(tovric_dec_pull(dec, &dst), 0);
+    tovric_dec_delete(dec);
+    EXPECT_TRUE(pic == expected);
+    EXPECT_GT(handed, 0);
+    EXPECT_EQ(waited, 0);
+}
+
+// The portable worker layer takes back a job only before the worker begins it: a begun job is
+// waited for and gives its result; a job taken back never runs.
+TEST(DecoderTest, PortableWorkersTakeBackOnlyJobsNotBegun) {
+    TovricThreadOps ops{};
+    tovric_thread_ops_init(&ops, 2);
+    ASSERT_NE(ops.revoke, nullptr);
+    void* worker = ops.create(&ops, 1);
+    ASSERT_NE(worker, nullptr);
+    struct Gate {
+        std::atomic<bool> begun{false}, open{false};
+        std::atomic<int> runs{0};
+    } gate;
+    const TovricJobFn held = [](void* arg) {
+        auto* g = static_cast<Gate*>(arg);
+        g->begun = true;
+        while (!g->open) std::this_thread::yield();
+        ++g->runs;
+        return 7;
+    };
+    ASSERT_EQ(ops.run(worker, held, &gate), 0);
+    while (!gate.begun) std::this_thread::yield();
+    EXPECT_EQ(ops.revoke(worker), 0);
+    gate.open = true;
+    int result = 0;
+    ASSERT_EQ(ops.wait(worker, &result), 0);
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(ops.revoke(worker), 0);  // ended
+    // Handed and at once taken back, or begun first: either way it runs exactly when not taken.
+    const TovricJobFn count = [](void* arg) {
+        ++static_cast<Gate*>(arg)->runs;
+        return 0;
+    };
+    int taken = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int before = gate.runs;
+        ASSERT_EQ(ops.run(worker, count, &gate), 0);
+        if (ops.revoke(worker) == 1) {
+            ++taken;
+            ASSERT_EQ(ops.run(worker, count, &gate), 0);  // the worker is idle again
+        }
+        ASSERT_EQ(ops.wait(worker, &result), 0);
+        EXPECT_EQ(gate.runs, before + 1) << i;
+    }
+    ops.destroy(worker);
+    tovric_thread_ops_clear(&ops);
+    RecordProperty("taken_back", taken);
 }
 
 TEST(DecoderTest, CancelBeforeDecodingIsReportedAndCleared) {

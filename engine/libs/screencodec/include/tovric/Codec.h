@@ -39,6 +39,7 @@ using TovricThreadCreateFn = void* (*)(TovricThreadOps* table, int index);
 using TovricThreadRunFn = int (*)(void* handle, TovricJobFn fn, void* arg);
 using TovricThreadWaitFn = int (*)(void* handle, int* result);
 using TovricThreadDestroyFn = void (*)(void* handle);
+using TovricThreadRevokeFn = int (*)(void* handle);
 
 // Thread operations an instance copies at creation. It calls `create` for worker indices 1 to
 // worker_count - 1 (index 0 is the calling thread).
@@ -48,6 +49,10 @@ struct TovricThreadOps {
     TovricThreadWaitFn wait;        // waits for the job's end; 0, or -1 when the wait fails
     TovricThreadDestroyFn destroy;  // ends an idle worker and frees it
     int32_t worker_count;
+    // Optional: takes back a job the worker has not begun (1: it will not run and needs no
+    // wait; 0: it has begun or ended, wait for it). The instances take back the jobs whose work
+    // the calling thread has already done, rather than wait for a worker to wake for nothing.
+    TovricThreadRevokeFn revoke;
 };
 
 // Library hooks around each use of the codec: mark the library as in use (returns 0) and clear
