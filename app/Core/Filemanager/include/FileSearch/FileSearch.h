@@ -14,8 +14,6 @@
 
 #include "FileRecord/FileRecord.h"
 
-class QString;
-
 namespace ControlCore {
 
 class searchProgressUpdateListener {
@@ -42,16 +40,12 @@ public:
     FileSearch& operator=(const FileSearch&) = delete;
 
     bool construct();
+    bool isConstructed() const { return m_settings != nullptr; }
 
     void setSearchFolder(const std::string& folder, bool favoritesOnly);
     void getSearchFolder(std::string& folder, bool& favoritesOnly) const;
     void setKeyword(const std::string& keyword);
     void getKeyword(std::string& keyword) const;
-    // The windows' forms of the four above (kavel_core_qt).
-    void setSearchFolder(const QString& folder, bool favoritesOnly);
-    void getSearchFolder(QString& folder, bool& favoritesOnly) const;
-    void setKeyword(const QString& keyword);
-    void getKeyword(QString& keyword) const;
     void setSearchTargets(bool folderNames, bool noteNames, bool tags, bool text);
     void setSortOrder(int kind, bool descending);  // kind 0 date, 1 name
     void setProgressListener(searchProgressUpdateListener* listener);

@@ -12,8 +12,6 @@
 #include "DbManager/DbManager.h"
 #include "FileRecord/FileRecord.h"
 
-class QString;
-
 // Runs the listings of a folder and owns the records it hands out: they stay valid until the
 // object goes, also when it lists again.
 class FolderFileList {
@@ -29,10 +27,8 @@ public:
     FolderFileList(const FolderFileList&) = delete;
     FolderFileList& operator=(const FolderFileList&) = delete;
 
-    // Binds the object to the folder; false when already bound. The QString form is the
-    // windows' (kavel_core_qt).
+    // Binds the object to the folder; false when already bound.
     bool construct(const std::string& folder);
-    bool construct(const QString& folder);
 
     // Live notes and subfolders of the folder, without Scriblet memos and the Scriblet folder.
     bool listNotes(std::vector<const FileRecord*>& out, int sortKind, bool reverse);

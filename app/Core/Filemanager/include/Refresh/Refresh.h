@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-class QString;
-
 namespace ControlCore {
 
 // Told of every item the refresh has to write, on the refresh's thread.
@@ -41,17 +39,14 @@ public:
     bool init(ProgressUpdateListener* listener);
 
     // Appends a path to the local file list (ignored before init, and while a refresh runs:
-    // E_INVALID_STATE). The QString form converts and forwards (defined with the core's Qt
-    // forms).
+    // E_INVALID_STATE).
     void addLocalFile(const std::string& path);
-    void addLocalFile(const QString& path);
 
     // Reconciles the rows of the folder (the data root: every live row) with the local file
     // list. False with E_INVALID_STATE before init or while another refresh of this object runs,
     // with E_INVALID_ARG for an empty folder, and when the rows cannot be read or the refresh
     // was stopped (then rows of items not reached yet are left alone).
     bool refresh(const std::string& folder);
-    bool refresh(const QString& folder);
 
     // Writes the row (and for a note its page, text and tag rows) of one folder or note file
     // from disk in one transaction. A note that cannot be read loses its row and its file name

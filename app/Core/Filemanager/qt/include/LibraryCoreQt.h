@@ -3,8 +3,7 @@
 // The library core's forms for the program's windows: the same operations taking and giving
 // QString, converted to and from the core's UTF-8 text through the SDK's text (liborvi_util), so
 // a text ends at its first NUL as it does everywhere in the SDK. An empty text converts to an
-// empty path, never a missing one. The QString members of FolderFileList and FileSearch are
-// defined here as well.
+// empty path, never a missing one.
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,6 @@
 
 #include "DbManager/DbManager.h"
 #include "FileInfo/FileInfo.h"
-#include "FileSearch/FileSearch.h"
 #include "FolderFileList/FolderFileList.h"
 #include "orvi/SdkUtils.h"
 #include "orvi/String.h"
@@ -193,30 +192,3 @@ bool getPageListInMonth(std::vector<PageInfoRecord>& list, const QString& month,
 int getLocationCount(const QString& folder) {
     return getLocationCount(U8(folder));
 }
-
-bool FolderFileList::construct(const QString& folder) {
-    return construct(U8(folder));
-}
-
-namespace ControlCore {
-
-void FileSearch::setSearchFolder(const QString& folder, bool favoritesOnly) {
-    setSearchFolder(U8(folder), favoritesOnly);
-}
-void FileSearch::getSearchFolder(QString& folder, bool& favoritesOnly) const {
-    if (!m_settings) return;
-    std::string text;
-    getSearchFolder(text, favoritesOnly);
-    folder = Q(text);
-}
-void FileSearch::setKeyword(const QString& keyword) {
-    setKeyword(U8(keyword));
-}
-void FileSearch::getKeyword(QString& keyword) const {
-    if (!m_settings) return;
-    std::string text;
-    getKeyword(text);
-    keyword = Q(text);
-}
-
-}  // namespace ControlCore

@@ -1,17 +1,14 @@
-// The QString forms of the library refresh.
-
-#include <QString>
+#include "RefreshQt.h"
 
 #include "LibraryCoreQt.h"
-#include "Refresh/Refresh.h"
 
 namespace ControlCore {
 
-void Refresh::addLocalFile(const QString& path) {
+void RefreshQt::addLocalFile(const QString& path) {
     addLocalFile(LibraryCoreQt::toUtf8(path));
 }
 
-bool Refresh::refresh(const QString& folder) {
+bool RefreshQt::refresh(const QString& folder) {
     return refresh(LibraryCoreQt::toUtf8(folder));
 }
 

@@ -8,7 +8,9 @@
 #include "DbManager/DbManager.h"
 #include "FileInfo/ProgramPaths.h"
 #include "FileSearch/FileSearch.h"
+#include "FileSearchQt.h"
 #include "FolderFileList/FolderFileList.h"
+#include "FolderFileListQt.h"
 #include "LibraryDbFixture.h"
 
 namespace {
@@ -73,7 +75,7 @@ TEST_F(QtFormsTest, TextCrossesTheBoundaryAsUtf8) {
     EXPECT_EQ(newest, path);
     EXPECT_TRUE(FileInfo::isKVXfile(QStringLiteral("x.KVX")));
 
-    FolderFileList list;
+    FolderFileListQt list;
     ASSERT_TRUE(list.construct(QStringLiteral("/L/Bücher")));
     EXPECT_FALSE(list.construct(QStringLiteral("/L")));
     EXPECT_EQ(list.folder(), "/L/Bücher/");
@@ -89,7 +91,7 @@ TEST_F(QtFormsTest, SearchSettingsAndResultsInQString) {
     Add(note);
     Add(MakeRow("/L/", "other.kvx"));
 
-    ControlCore::FileSearch search;
+    ControlCore::FileSearchQt search;
     QString keyword = QStringLiteral("unset");
     bool favourites = false;
     search.getKeyword(keyword);  // before construct: untouched

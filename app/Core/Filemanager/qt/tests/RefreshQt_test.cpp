@@ -1,3 +1,5 @@
+#include "RefreshQt.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -26,7 +28,7 @@ TEST_F(RefreshQtTest, FormsForwardWithUtf8Paths) {
     const std::string folder = Folder(data() + "/Ünïcödé 폴더");
     const std::string note = Note(folder + "/노트 ✓.kvx", MakeContent(2));
     Listener listener;
-    ControlCore::Refresh refresh;
+    ControlCore::RefreshQt refresh;
     ASSERT_TRUE(refresh.init(&listener));
     refresh.addLocalFile(QString::fromStdString(folder));
     refresh.addLocalFile(QString::fromStdString(note));
