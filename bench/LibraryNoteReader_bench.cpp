@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "FileInfo/ProgramPaths.h"
-#include "FileInfo/SdkText.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "NoteReader/NoteDocReader.h"
+#include "SdkText/SdkText.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectList.h"

@@ -15,7 +15,7 @@
 #include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
 #include "FileDbOperation/FileDbOperation.h"
-#include "FileInfo/ProgramPaths.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "LibraryFixture.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
-#include "FileInfo/ProgramPaths.h"
 #include "FileSearch/FileSearch.h"
 #include "FolderFileList/FolderFileList.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "LibraryFixture.h"
 
 namespace {

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "DbManager/DbManager.h"
-#include "FileInfo/ProgramPaths.h"
-#include "FileInfo/SdkText.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "NoteReader/NoteReader.h"
 #include "Refresh/LibraryWalk.h"
 #include "Refresh/Refresh.h"
+#include "SdkText/SdkText.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectTextBox.h"
@@ -206,7 +206,7 @@ void BM_RefreshOneChanged_Plain(benchmark::State& state) {
     sqlite3* db = nullptr;
     if (sqlite3_open(DbManager::databasePath().c_str(), &db) != SQLITE_OK) Die("open");
     sqlite3_busy_timeout(db, 60000);
-    NoteReader* reader = DbManager::noteReader();
+    NoteReader* reader = noteReader();
     for (auto _ : state) {
         lib.Touch();
         std::unordered_map<std::string, int64_t> rows;

@@ -16,7 +16,7 @@
 
 #include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
-#include "FileInfo/ProgramPaths.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "LibraryFixture.h"
 #include "TagManager/TagManager.h"
 #include "orvi/Error.h"

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "DbManager/DbManager.h"
-#include "FileInfo/ProgramPaths.h"
-#include "FileInfo/SdkText.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "NoteReader/NoteDocReader.h"
 #include "NoteRows/NoteRows.h"
 #include "RowRefresh/RowRefresh.h"
+#include "SdkText/SdkText.h"
 #include "orvi/ByteReader.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/ObjectBase.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "DbManager/DbManager.h"
-#include "FileInfo/ProgramPaths.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "QuietRun.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/Log.h"

@@ -1145,7 +1145,7 @@ class TagsTest : public RowsTest {
 protected:
     void SetUp() override {
         RowsTest::SetUp();
-        DbManager::setNoteReader(&reader_);
+        setNoteReader(&reader_);
         for (const char* path : {"/L/Data/a.kvx", "/L/Data/b.kvx", "/L/Data2/c.kvx"}) {
             const std::string p = path;
             ASSERT_TRUE(DbManager::insertFile(
@@ -1175,7 +1175,7 @@ protected:
         }
     }
     void TearDown() override {
-        DbManager::setNoteReader(nullptr);
+        setNoteReader(nullptr);
         RowsTest::TearDown();
     }
     FakeNoteReader reader_;
@@ -1289,7 +1289,7 @@ TEST_F(TagsTest, NotesGiveTheirTagRowsInOneTransaction) {
 
     // Without a reader of its own the layer reads through the document library: a note that is
     // not on disk adds no rows and keeps those there.
-    DbManager::setNoteReader(nullptr);
+    setNoteReader(nullptr);
     EXPECT_TRUE(DbManager::syncTagsOfNote("/L/Data/n.kvx", nullptr));
     EXPECT_EQ(Sql("SELECT tag FROM TagInfo WHERE path = '/L/Data/n.kvx'"),
               std::vector<std::string>{"z"});

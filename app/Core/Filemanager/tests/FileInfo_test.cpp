@@ -11,7 +11,7 @@
 
 #include "DbManager/DbManager.h"
 #include "FileDbOperation/FileDbOperation.h"
-#include "FileInfo/ProgramPaths.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "LibraryDbFixture.h"
 #include "NoteReader/NoteReader.h"
 #include "NoteRows/NoteRows.h"
@@ -160,10 +160,10 @@ public:
 
 TEST_F(FileInfoTest, PasswordIsCheckedByOpeningTheNote) {
     PasswordReader reader;
-    DbManager::setNoteReader(&reader);
+    setNoteReader(&reader);
     EXPECT_TRUE(FileInfo::checkNotePassword("/D/Data/l.kvx", "secret"));
     EXPECT_FALSE(FileInfo::checkNotePassword("/D/Data/l.kvx", "Secret"));
-    DbManager::setNoteReader(nullptr);
+    setNoteReader(nullptr);
     EXPECT_FALSE(FileInfo::checkNotePassword("/D/Data/l.kvx", "secret"));
 }
 

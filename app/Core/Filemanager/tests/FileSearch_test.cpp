@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "DbManager/DbAccess.h"
-#include "FileInfo/ProgramPaths.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "LibraryDbFixture.h"
 
 namespace {

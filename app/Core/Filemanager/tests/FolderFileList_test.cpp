@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "FileInfo/ProgramPaths.h"
 #include "FileSearch/FileSearch.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "LibraryDbFixture.h"
 
 namespace {

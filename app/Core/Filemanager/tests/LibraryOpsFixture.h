@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "DbManager/DbManager.h"
-#include "FileInfo/ProgramPaths.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "LibraryDbFixture.h"
 #include "NoteReader/NoteReader.h"
 #include "PageThumbnailer/PageThumbnailer.h"
@@ -110,12 +110,12 @@ protected:
              {paths_.dataRoot, paths_.trashFolder, paths_.scribletFolder, paths_.thumbnailCache})
             std::filesystem::create_directories(folder);
         setProgramPaths(paths_);
-        DbManager::setNoteReader(&reader_);
+        setNoteReader(&reader_);
         setPageThumbnailer(&thumbnailer_);
     }
     void TearDown() override {
         setPageThumbnailer(nullptr);
-        DbManager::setNoteReader(nullptr);
+        setNoteReader(nullptr);
         setProgramPaths(ProgramPaths::defaults());
         LibraryDbTest::TearDown();
     }

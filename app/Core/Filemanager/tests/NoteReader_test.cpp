@@ -251,12 +251,12 @@ TEST_F(NoteReaderTest, ANoteOpenForEditingKeepsItsCacheFolder) {
 }
 
 TEST_F(NoteReaderTest, TheDatabaseLayerUsesThisReaderUnlessAnotherIsSet) {
-    EXPECT_NE(dynamic_cast<NoteDocReader*>(DbManager::noteReader()), nullptr);
+    EXPECT_NE(dynamic_cast<NoteDocReader*>(noteReader()), nullptr);
     library_ops::FakeNoteReader fake;
-    DbManager::setNoteReader(&fake);
-    EXPECT_EQ(DbManager::noteReader(), &fake);
-    DbManager::setNoteReader(nullptr);
-    EXPECT_EQ(DbManager::noteReader(), defaultNoteReader());
+    setNoteReader(&fake);
+    EXPECT_EQ(noteReader(), &fake);
+    setNoteReader(nullptr);
+    EXPECT_EQ(noteReader(), defaultNoteReader());
 
     // The tag rows of a real note come through it.
     NoteSpec spec = real_notes::Pages(2);

@@ -13,6 +13,7 @@
 #include "ControlCore/ControlCoreListeners.h"
 #include "DbManager/DbManager.h"
 #include "LibraryOpsFixture.h"
+#include "NoteReader/NoteReader.h"
 #include "PageThumbnailer/PageThumbnailer.h"
 #include "RealNotes.h"
 #include "kavel_test/Files.h"
@@ -527,7 +528,7 @@ TEST_F(NoteRowsRealTest, BuildWritesTheRowsOfTheNotesPages) {
     spec.pages[2].tags = {"work", "home"};
     const std::string path = RealNote(data() + "/n.kvx", spec);
     NoteContent note;
-    ASSERT_TRUE(DbManager::noteReader()->read(path, nullptr, note));
+    ASSERT_TRUE(noteReader()->read(path, nullptr, note));
     ASSERT_EQ(note.pages.size(), 3u);
 
     Progress progress;

@@ -16,6 +16,7 @@
 
 #include "DbManager/DbManager.h"
 #include "LibraryOpsFixture.h"
+#include "NoteReader/NoteReader.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/Text.h"
 #include "orvi/Error.h"
@@ -153,7 +154,7 @@ class RealNotesTest : public library_ops::LibraryOpsTest {
 protected:
     void SetUp() override {
         library_ops::LibraryOpsTest::SetUp();
-        DbManager::setNoteReader(nullptr);
+        setNoteReader(nullptr);
         std::filesystem::create_directories(paths_.cacheFolder);
         // The program starts the SDK on the document cache; the reader needs it started.
         const char* sdkCache = Orvi::System::GetSDKCacheDirectoryPath();

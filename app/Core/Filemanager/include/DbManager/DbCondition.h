@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DbManager/DbValue.h"
+#include "SQLiteDBHelper/DbValue.h"
 
 // Clang 14 destroys temporaries it never built when a consteval call shares their full
 // expression; there the check falls back to constexpr (the GCC build still enforces it).

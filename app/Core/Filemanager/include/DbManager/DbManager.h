@@ -16,8 +16,6 @@
 #include "DbManager/DbCondition.h"
 #include "FileRecord/FileRecord.h"
 
-class NoteReader;
-struct NoteContent;
 class SecretStore;
 
 namespace Orvi {
@@ -105,6 +103,16 @@ constexpr int TextPath = 71;
 constexpr int TextPageIndex = 72;
 }  // namespace DbColumn
 
+// Reads the tag rows of a note file (one row per tag of each page, in page order) for
+// syncTagsOfNote and deleteTagsWhere; the library core installs its note rows' reader in the
+// library context. False, with no rows, when the note cannot be read.
+class TagRowSource {
+public:
+    virtual ~TagRowSource() = default;
+    virtual bool readTagRows(const std::string& path, const std::string* password,
+                             std::vector<TagInfoRecord>& rows) = 0;
+};
+
 namespace DbManager {
 
 // ---- Database file and connections --------------------------------------------------------
@@ -183,9 +191,6 @@ bool makeFileListOrder(int kind, int limit, int offset, DbOrder& target);
 
 // ---- Services set at start-up -------------------------------------------------------------
 
-// Reads closed notes for the tag rows (syncTagsOfNote); not owned.
-void setNoteReader(NoteReader* reader);
-NoteReader* noteReader();
 // Keeps the cloud access token; not owned. Without one the account cannot be written.
 void setSecretStore(SecretStore* store);
 
@@ -272,12 +277,12 @@ int getStaleThumbnailCount(const std::string& path, bool fromPageInfo);
 extern const char* const kCreatedTagPath;
 
 bool insertTag(const TagInfoRecord& record);
-// Adds the tag rows of every page of the note, read through the note reader, in one
-// transaction. A note that cannot be read adds nothing and still succeeds.
+// Adds the tag rows of every page of the note, read through the context's tag row source, in
+// one transaction. A note that cannot be read adds nothing and still succeeds.
 bool syncTagsOfNote(const std::string& path, const std::string* password);
-// Replaces the note's tag rows with those of the pages of a content already read, in one
-// transaction (part of the caller's when one runs).
-bool replaceTagsOfNote(const std::string& path, const NoteContent& content);
+// Replaces the note's tag rows with the rows given, in one transaction (part of the caller's
+// when one runs).
+bool replaceTagRows(const std::string& path, const std::vector<TagInfoRecord>& rows);
 // Rebuilds the tag rows of the notes: removes theirs and adds them again from the files, all in
 // one transaction.
 bool deleteTagsWhere(const std::vector<std::string>& paths);

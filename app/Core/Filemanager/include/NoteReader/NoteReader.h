@@ -40,3 +40,8 @@ public:
     virtual bool read(const std::string& path, const std::string* password,
                       NoteContent& content) = 0;
 };
+
+// The note reader of the library context in use: the one set, else the library's own over the
+// document library. Not owned; null sets the library's own again.
+void setNoteReader(NoteReader* reader);
+NoteReader* noteReader();

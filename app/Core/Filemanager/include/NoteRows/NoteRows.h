@@ -2,8 +2,9 @@
 
 // Rows from what lies on disk: a Files row filled from a note or a folder, a note's page rows
 // with their thumbnails, the text rows of its text boxes, and copies of these rows when a note is
-// copied or moved. Notes are read through the note reader of the database layer; thumbnails are
-// drawn by the installed PageThumbnailer. Paths are UTF-8 with "/" separators.
+// copied or moved. Notes are read through the note reader of the library context; thumbnails are
+// drawn by the installed PageThumbnailer. The database layer only stores the rows made here. Paths
+// are UTF-8 with "/" separators.
 //
 // The operations that write rows do so in one transaction: a failure leaves the rows as they
 // were (0 and the thread's last error), and thumbnail files made for them are removed again.
@@ -11,8 +12,12 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "DbManager/DbManager.h"
 #include "FileRecord/FileRecord.h"
+
+struct NoteContent;
 
 namespace ControlCore {
 class updatePageProgressListener;
@@ -62,5 +67,11 @@ int copyTagRows(const std::string& source, const std::string& target);
 // has no row. Rows are not changed.
 bool makePageThumbnail(const std::string& path, int32_t pageIndex, std::string& thumbnailPath,
                        bool noCapture);
+
+// The tag rows of a note as its pages give them: one per tag of each page, in page order.
+std::vector<TagInfoRecord> tagRowsOf(const std::string& path, const NoteContent& content);
+// The tag rows of a note file read through the note reader, for the database layer's tag
+// operations (installed in the process's library context).
+TagRowSource& tagRowSource();
 
 }  // namespace NoteRows

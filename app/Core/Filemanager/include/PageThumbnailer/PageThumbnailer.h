@@ -19,7 +19,7 @@ public:
                                    const std::string& pngPath) = 0;
 };
 
-// The thumbnailer in use (not owned; null when none is installed).
+// The thumbnailer of the context in use (not owned; null when none is installed).
 void setPageThumbnailer(PageThumbnailer* thumbnailer);
 PageThumbnailer* pageThumbnailer();
 

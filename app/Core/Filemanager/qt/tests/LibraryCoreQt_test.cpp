@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "DbManager/DbManager.h"
-#include "FileInfo/ProgramPaths.h"
 #include "FileSearch/FileSearch.h"
 #include "FileSearchQt.h"
 #include "FolderFileList/FolderFileList.h"
 #include "FolderFileListQt.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "LibraryDbFixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "DbManager/DbAccess.h"
 #include "DbManager/DbManagerInternal.h"
-#include "NoteReader/NoteDocReader.h"
+#include "LibraryContext/LibraryContext.h"
 #include "orvi/Fail.h"
 #include "orvi/Log.h"
 #include "orvi/String.h"
@@ -57,16 +57,6 @@ constexpr const char* kColumnNames[] = {
     "TextInfoID", "text", "path", "pageIndex"};
 static_assert(std::size(kColumnNames) == 73);
 
-// The database path and the Scriblet folder, set at start-up. The generation tells each
-// thread's connection that the path changed.
-std::mutex g_pathsMutex;
-std::string g_databasePath;
-std::string g_scribletFolderPath;
-std::atomic<uint64_t> g_generation{1};
-
-std::atomic<NoteReader*> g_noteReader{nullptr};
-std::atomic<SecretStore*> g_secretStore{nullptr};
-
 struct ThreadConnection {
     std::unique_ptr<SQLiteDBHelper> db;
     std::string path;
@@ -90,29 +80,25 @@ std::string defaultDatabasePath() {
 }
 
 void setDatabasePath(const std::string& path) {
-    std::lock_guard<std::mutex> lock(g_pathsMutex);
-    g_databasePath = path;
-    g_generation.fetch_add(1, std::memory_order_acq_rel);
+    LibraryContext::current().setDatabasePath(path);
 }
 
 std::string databasePath() {
-    std::lock_guard<std::mutex> lock(g_pathsMutex);
-    return g_databasePath.empty() ? defaultDatabasePath() : g_databasePath;
+    std::string path = LibraryContext::current().databasePath();
+    return path.empty() ? defaultDatabasePath() : path;
 }
 
 void setScribletFolderPath(const std::string& path) {
-    std::lock_guard<std::mutex> lock(g_pathsMutex);
-    g_scribletFolderPath = path;
+    LibraryContext::current().setScribletFolder(path);
 }
 
 std::string scribletFolderPath() {
-    std::lock_guard<std::mutex> lock(g_pathsMutex);
-    return g_scribletFolderPath;
+    return LibraryContext::current().scribletFolder();
 }
 
 SQLiteDBHelper& openDatabase() {
     ThreadConnection& connection = t_connection;
-    const uint64_t generation = g_generation.load(std::memory_order_acquire);
+    const uint64_t generation = LibraryContext::current().databaseGeneration();
     if (connection.generation != generation) {
         connection.path = databasePath();
         connection.generation = generation;
@@ -139,18 +125,8 @@ bool isAvailable() {
     return true;
 }
 
-void setNoteReader(NoteReader* reader) {
-    g_noteReader.store(reader, std::memory_order_release);
-}
-
-// Without a reader set (or after null), the reader over the document library serves.
-NoteReader* noteReader() {
-    NoteReader* reader = g_noteReader.load(std::memory_order_acquire);
-    return reader ? reader : defaultNoteReader();
-}
-
 void setSecretStore(SecretStore* store) {
-    g_secretStore.store(store, std::memory_order_release);
+    LibraryContext::current().setSecretStore(store);
 }
 
 // ---- Failures -------------------------------------------------------------------------------
@@ -233,12 +209,8 @@ bool readDoubleAt(const SQLiteQuery& query, int index, double& target) {
     return true;
 }
 
-NoteReader* noteReader() {
-    return DbManager::noteReader();
-}
-
 SecretStore* secretStore() {
-    return g_secretStore.load(std::memory_order_acquire);
+    return LibraryContext::current().secretStore();
 }
 
 bool invalidArgument(const char* operation) {

@@ -88,8 +88,7 @@ bool listOperation(const char* operation, const std::string& sql, std::vector<Db
     });
 }
 
-// The services set at start-up (null when none is set).
-NoteReader* noteReader();
+// The secret store of the context in use (null when none is set).
 SecretStore* secretStore();
 
 // A missing required argument: fails the operation before any connection is made.

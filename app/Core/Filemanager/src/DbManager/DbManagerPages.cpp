@@ -9,7 +9,7 @@
 #include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
 #include "DbManager/DbManagerInternal.h"
-#include "NoteReader/NoteReader.h"
+#include "LibraryContext/LibraryContext.h"
 #include "orvi/String.h"
 #include "orvi/Uuid.h"
 
@@ -103,23 +103,6 @@ std::vector<DbValue> Join(std::vector<DbValue> first, const std::vector<DbValue>
     return first;
 }
 
-// The tag rows of a note as its pages give them.
-std::vector<TagInfoRecord> TagRowsOf(const std::string& path, const NoteContent& content) {
-    std::vector<TagInfoRecord> rows;
-    for (size_t i = 0; i < content.pages.size(); ++i) {
-        const NotePageContent& page = content.pages[i];
-        for (const std::string& tag : page.tags) {
-            TagInfoRecord& r = rows.emplace_back();
-            r.tag = tag;
-            r.path = path;
-            r.pageIndex = static_cast<int32_t>(i);
-            r.ModifiedTime = page.lastEditedTime / 1000000;
-            r.IsLocked = content.isLocked ? 1 : 0;
-        }
-    }
-    return rows;
-}
-
 const std::string& InsertTagSql() {
     static const std::string sql =
         std::string("INSERT INTO TagInfo (") + kTagColumns + ") VALUES (?, ?, ?, ?, ?)";
@@ -131,14 +114,12 @@ std::vector<DbValue> TagValues(const TagInfoRecord& r) {
 }
 
 // Reads each note once; a note that cannot be read gives no rows.
-std::vector<TagInfoRecord> ReadTagRows(const std::vector<std::string>& paths,
+std::vector<TagInfoRecord> ReadTagRows(TagRowSource& source, const std::vector<std::string>& paths,
                                        const std::string* password) {
     std::vector<TagInfoRecord> rows;
-    NoteReader* reader = detail::noteReader();
     for (const std::string& path : paths) {
-        NoteContent content;
-        if (!reader->read(path, password, content)) continue;
-        auto noteRows = TagRowsOf(path, content);
+        std::vector<TagInfoRecord> noteRows;
+        if (!source.readTagRows(path, password, noteRows)) continue;
         rows.insert(rows.end(), std::make_move_iterator(noteRows.begin()),
                     std::make_move_iterator(noteRows.end()));
     }
@@ -402,10 +383,10 @@ bool insertTag(const TagInfoRecord& record) {
 bool syncTagsOfNote(const std::string& path, const std::string* password) {
     constexpr const char* kOperation = "syncTagsOfNote";
     if (path.empty()) return invalidArgument(kOperation);
-    if (!detail::noteReader())
-        return detail::fail(kOperation, Orvi::Error::E_INVALID_STATE, "no note reader");
+    TagRowSource* source = LibraryContext::current().tagRowSource();
+    if (!source) return detail::fail(kOperation, Orvi::Error::E_INVALID_STATE, "no note reader");
     return guarded(kOperation, false, [&] {
-        const std::vector<TagInfoRecord> rows = ReadTagRows({path}, password);
+        const std::vector<TagInfoRecord> rows = ReadTagRows(*source, {path}, password);
         SQLiteDBHelper& db = openDatabase();
         DbTransaction transaction(db);
         for (const TagInfoRecord& row : rows) {
@@ -417,11 +398,10 @@ bool syncTagsOfNote(const std::string& path, const std::string* password) {
     });
 }
 
-bool replaceTagsOfNote(const std::string& path, const NoteContent& content) {
-    constexpr const char* kOperation = "replaceTagsOfNote";
+bool replaceTagRows(const std::string& path, const std::vector<TagInfoRecord>& rows) {
+    constexpr const char* kOperation = "replaceTagRows";
     if (path.empty()) return invalidArgument(kOperation);
     return guarded(kOperation, false, [&] {
-        const std::vector<TagInfoRecord> rows = TagRowsOf(path, content);
         SQLiteDBHelper& db = openDatabase();
         DbTransaction transaction(db);
         detail::change(db, "DELETE FROM TagInfo WHERE path = ?", std::vector<DbValue>{path});
@@ -438,11 +418,11 @@ bool deleteTagsWhere(const std::vector<std::string>& paths) {
     constexpr const char* kOperation = "deleteTagsWhere";
     for (const std::string& path : paths)
         if (path.empty()) return invalidArgument(kOperation);
-    if (!detail::noteReader())
-        return detail::fail(kOperation, Orvi::Error::E_INVALID_STATE, "no note reader");
+    TagRowSource* source = LibraryContext::current().tagRowSource();
+    if (!source) return detail::fail(kOperation, Orvi::Error::E_INVALID_STATE, "no note reader");
     return guarded(kOperation, false, [&] {
         // The notes are read before the write starts, so other writers wait only for the rows.
-        const std::vector<TagInfoRecord> rows = ReadTagRows(paths, nullptr);
+        const std::vector<TagInfoRecord> rows = ReadTagRows(*source, paths, nullptr);
         SQLiteDBHelper& db = openDatabase();
         DbTransaction transaction(db);
         for (const std::string& path : paths)

@@ -5,7 +5,7 @@
 #include "DbManager/DbManager.h"
 #include "FileDbOperation/FileDbOperationInternal.h"
 #include "FileInfo/FileInfo.h"
-#include "FileInfo/ProgramPaths.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "NoteReader/NoteReader.h"
 #include "NoteRows/NoteRows.h"
 #include "NoteRows/NoteRowsInternal.h"

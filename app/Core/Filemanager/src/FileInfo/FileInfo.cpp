@@ -6,71 +6,15 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <vector>
 
 #include "DbManager/DbManager.h"
-#include "FileInfo/ProgramPaths.h"
-#include "FileInfo/SdkText.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "NoteReader/NoteReader.h"
+#include "SdkText/SdkText.h"
 #include "orvi/Log.h"
 #include "orvi/NoteFile.h"
 #include "orvi/String.h"
-
-// ---- Program places -----------------------------------------------------------------------------
-
-namespace {
-
-std::mutex g_pathsMutex;
-ProgramPaths g_paths;
-bool g_pathsSet = false;
-
-std::string XdgFolder(const char* variable, const char* fallback) {
-    if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
-    const char* home = std::getenv("HOME");
-    return std::string(home && home[0] ? home : "") + fallback;
-}
-
-// "<executable's folder>/../share/kavel"; empty when the executable cannot be found.
-std::string InstalledAssetFolder() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return {};
-    return (exe.parent_path().parent_path() / "share" / "kavel").lexically_normal().string();
-}
-
-}  // namespace
-
-ProgramPaths ProgramPaths::defaults(const std::string& localFolderPath) {
-    const std::string data = XdgFolder("XDG_DATA_HOME", "/.local/share") + "/Kavel";
-    const std::string cache = XdgFolder("XDG_CACHE_HOME", "/.cache") + "/Kavel";
-    ProgramPaths paths;
-    paths.dataRoot = localFolderPath.empty() ? data + "/Kavel_Data" : localFolderPath;
-    paths.trashFolder = data + "/Kavel_DeleteItem";
-    paths.scribletFolder = paths.dataRoot + "/Scriblet";
-    paths.thumbnailCache = cache + "/Thumbnail_Cache";
-    paths.cacheFolder = cache;
-    paths.assetFolder = InstalledAssetFolder();
-    return paths;
-}
-
-void setProgramPaths(const ProgramPaths& paths) {
-    {
-        std::lock_guard<std::mutex> lock(g_pathsMutex);
-        g_paths = paths;
-        g_pathsSet = true;
-    }
-    DbManager::setScribletFolderPath(paths.scribletFolder);
-}
-
-ProgramPaths programPaths() {
-    std::lock_guard<std::mutex> lock(g_pathsMutex);
-    if (!g_pathsSet) {
-        g_paths = ProgramPaths::defaults();
-        g_pathsSet = true;
-    }
-    return g_paths;
-}
 
 namespace FileInfo {
 
@@ -138,7 +82,7 @@ int getCoverImage(std::string& coverPath, const std::string& path) {
 }
 
 bool checkNotePassword(const std::string& path, const std::string& password) {
-    NoteReader* reader = DbManager::noteReader();
+    NoteReader* reader = noteReader();
     if (!reader) return false;
     NoteContent content;
     return reader->read(path, &password, content);

@@ -10,7 +10,7 @@
 #include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
 #include "DbManager/DbManagerInternal.h"
-#include "FileInfo/ProgramPaths.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "orvi/Log.h"
 
 namespace ControlCore {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <deque>
 
-#include "FileInfo/ProgramPaths.h"
+#include "LibraryContext/ProgramPaths.h"
 
 // Every listing keeps its own array until the object goes, so the pointers handed out by an
 // earlier listing stay valid when the object lists again.

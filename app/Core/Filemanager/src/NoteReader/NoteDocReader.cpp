@@ -10,8 +10,8 @@
 #include <set>
 #include <vector>
 
-#include "FileInfo/ProgramPaths.h"
-#include "FileInfo/SdkText.h"
+#include "LibraryContext/LibraryContext.h"
+#include "SdkText/SdkText.h"
 #include "orvi/Fail.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/NoteFile.h"
@@ -231,4 +231,13 @@ bool NoteDocReader::read(const std::string& path, const std::string* password,
 NoteReader* defaultNoteReader() {
     static NoteDocReader reader;
     return &reader;
+}
+
+void setNoteReader(NoteReader* reader) {
+    LibraryContext::current().setNoteReader(reader);
+}
+
+NoteReader* noteReader() {
+    NoteReader* reader = LibraryContext::current().noteReader();
+    return reader ? reader : defaultNoteReader();
 }

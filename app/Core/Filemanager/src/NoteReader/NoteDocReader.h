@@ -16,5 +16,5 @@ public:
     bool read(const std::string& path, const std::string* password, NoteContent& content) override;
 };
 
-// The reader the database layer uses when no other was set.
+// The library's own reader, used while no other is set.
 NoteReader* defaultNoteReader();

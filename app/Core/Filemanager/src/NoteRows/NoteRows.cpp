@@ -11,7 +11,7 @@
 
 #include "ControlCore/ControlCoreListeners.h"
 #include "DbManager/DbManager.h"
-#include "FileInfo/ProgramPaths.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "NoteReader/NoteReader.h"
 #include "NoteRows/NoteRowsInternal.h"
 #include "PageThumbnailer/PageThumbnailer.h"
@@ -103,7 +103,7 @@ bool Stopped(const std::atomic<bool>* cancel, const std::atomic<bool>* running) 
 namespace detail {
 
 bool readNote(const std::string& path, NoteContent& content) {
-    NoteReader* reader = DbManager::noteReader();
+    NoteReader* reader = noteReader();
     return reader && !path.empty() && reader->read(path, nullptr, content);
 }
 
@@ -123,6 +123,37 @@ bool isBelow(const std::string& path, const std::string& folder) {
 }
 
 }  // namespace detail
+
+std::vector<TagInfoRecord> tagRowsOf(const std::string& path, const NoteContent& content) {
+    std::vector<TagInfoRecord> rows;
+    for (size_t i = 0; i < content.pages.size(); ++i) {
+        const NotePageContent& page = content.pages[i];
+        for (const std::string& tag : page.tags) {
+            TagInfoRecord& r = rows.emplace_back();
+            r.tag = tag;
+            r.path = path;
+            r.pageIndex = static_cast<int32_t>(i);
+            r.ModifiedTime = page.lastEditedTime / 1000000;
+            r.IsLocked = content.isLocked ? 1 : 0;
+        }
+    }
+    return rows;
+}
+
+TagRowSource& tagRowSource() {
+    class NoteTagRows : public TagRowSource {
+    public:
+        bool readTagRows(const std::string& path, const std::string* password,
+                         std::vector<TagInfoRecord>& rows) override {
+            NoteContent content;
+            if (!noteReader()->read(path, password, content)) return false;
+            rows = tagRowsOf(path, content);
+            return true;
+        }
+    };
+    static NoteTagRows source;
+    return source;
+}
 
 int fillFileRecordFromNote(const std::string& path, FileRecord& r) {
     NoteContent content;

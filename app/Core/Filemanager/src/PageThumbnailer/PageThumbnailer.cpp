@@ -2,15 +2,12 @@
 
 #include <time.h>
 
-#include <atomic>
 #include <cstdio>
 
-#include "FileInfo/ProgramPaths.h"
+#include "LibraryContext/LibraryContext.h"
 #include "StoredPathFiles/StoredPathFiles.h"
 
 namespace {
-
-std::atomic<PageThumbnailer*> g_thumbnailer{nullptr};
 
 // Room kept for "_<index>_<time>_<counter>.png" within a file name of 255 bytes.
 constexpr size_t kMaxStemBytes = 180;
@@ -31,11 +28,11 @@ std::string LastComponent(const std::string& path) {
 }  // namespace
 
 void setPageThumbnailer(PageThumbnailer* thumbnailer) {
-    g_thumbnailer.store(thumbnailer, std::memory_order_release);
+    LibraryContext::current().setPageThumbnailer(thumbnailer);
 }
 
 PageThumbnailer* pageThumbnailer() {
-    return g_thumbnailer.load(std::memory_order_acquire);
+    return LibraryContext::current().pageThumbnailer();
 }
 
 namespace Thumbnails {

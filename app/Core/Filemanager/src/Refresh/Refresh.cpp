@@ -11,7 +11,7 @@
 #include "DbManager/DbManager.h"
 #include "FileDbOperation/FileDbOperationInternal.h"
 #include "FileInfo/FileInfo.h"
-#include "FileInfo/ProgramPaths.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "NoteReader/NoteReader.h"
 #include "NoteRows/NoteRows.h"
 #include "NoteRows/NoteRowsInternal.h"
@@ -197,7 +197,7 @@ struct RefreshRun {
                     NoteRows::detail::writePageRows(change, pages);
                 else
                     NoteRows::detail::writePageSync(change, sync);
-                Rows::require(DbManager::replaceTagsOfNote(path, *content));
+                Rows::require(DbManager::replaceTagRows(path, NoteRows::tagRowsOf(path, *content)));
             }
             Rows::require(fresh ? DbManager::insertFile(record) : DbManager::updateFile(record));
             return true;

@@ -9,12 +9,12 @@
 #include "DbManager/DbManager.h"
 #include "FileDbOperation/FileDbOperationInternal.h"
 #include "FileInfo/FileInfo.h"
-#include "FileInfo/ProgramPaths.h"
-#include "FileInfo/SdkText.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "NoteReader/NoteReader.h"
 #include "NoteRows/NoteRows.h"
 #include "NoteRows/NoteRowsInternal.h"
 #include "RowTransaction/RowTransaction.h"
+#include "SdkText/SdkText.h"
 #include "orvi/Error.h"
 #include "orvi/Fail.h"
 #include "orvi/Log.h"
@@ -211,7 +211,8 @@ int refreshFileRecord(const std::string& path, int syncKind, const SyncValues* s
         if (purge) FileDbOperation::detail::deleteComplete(change, path);
         record.ChangeOrder = FileDbOperation::detail::noteChangeOrder(record.FolderPath);
         ApplySyncValues(record, syncKind, syncValues);
-        if (unlockedNote) Rows::require(DbManager::replaceTagsOfNote(path, content));
+        if (unlockedNote)
+            Rows::require(DbManager::replaceTagRows(path, NoteRows::tagRowsOf(path, content)));
         if (exists) {
             if (unlockedNote) NoteRows::detail::writePageSync(change, pageSync);
             if (syncKind != kEvernoteSync)
@@ -302,7 +303,8 @@ bool updateLockState(const std::string& path, bool locked,
             ApplyLocalChange(row);
             Rows::require(DbManager::updateFile(row));
         }
-        if (read) Rows::require(DbManager::replaceTagsOfNote(path, content));
+        if (read)
+            Rows::require(DbManager::replaceTagRows(path, NoteRows::tagRowsOf(path, content)));
         return true;
     });
     if (!ok) {

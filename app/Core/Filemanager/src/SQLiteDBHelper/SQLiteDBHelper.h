@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "DbManager/DbValue.h"
+#include "SQLiteDBHelper/DbValue.h"
 
 // The code the layer uses for its own errors.
 constexpr int kLayerErrorCode = 1000;

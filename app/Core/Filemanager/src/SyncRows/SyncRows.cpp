@@ -3,7 +3,7 @@
 #include "ControlCore/ControlCoreListeners.h"
 #include "DbManager/DbManager.h"
 #include "FileDbOperation/FileDbOperationInternal.h"
-#include "FileInfo/ProgramPaths.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "NoteRows/NoteRowsInternal.h"
 #include "RowTransaction/RowTransaction.h"
 #include "orvi/Fail.h"

@@ -8,8 +8,8 @@
 
 #include "ControlCore/ControlCoreListeners.h"
 #include "FileInfo/FileInfo.h"
-#include "FileInfo/ProgramPaths.h"
-#include "FileInfo/SdkText.h"
+#include "LibraryContext/ProgramPaths.h"
+#include "SdkText/SdkText.h"
 #include "StoredPathFiles/StoredPathFiles.h"
 #include "orvi/Error.h"
 #include "orvi/Fail.h"

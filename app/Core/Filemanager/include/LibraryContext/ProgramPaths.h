@@ -19,6 +19,6 @@ struct ProgramPaths {
     static ProgramPaths defaults(const std::string& localFolderPath = "");
 };
 
-// Sets the places (the Scriblet folder also for the database layer's conditions).
+// The places of the context in use (LibraryContext::current()).
 void setProgramPaths(const ProgramPaths& paths);
 ProgramPaths programPaths();
