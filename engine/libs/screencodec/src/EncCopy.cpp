@@ -289,4 +289,41 @@ bool code_copy(TovricEncoder* enc, TovricEncSlice* sl) {
     return true;
 }
 
+// Lossy intra slices: a macroblock within `tolerance` of the reconstruction to its left (or
+// above) in every sample is written as a copy of it. Slowly changing content (the antialiased
+// edge of a slanted band, a gradient along a row) then takes a bit or three a macroblock instead
+// of a coding of its own, with an error bounded like the quantiser's.
+bool code_near_copy(TovricEncoder* enc, TovricEncSlice* sl, int tolerance) {
+    if (tolerance <= 0 || sl->slice_type != 0) return false;
+    const bool up_ok = sl->mb_y > sl->first_row;
+    const TovricPlaneSet* rec = enc->recon;
+    auto within = [&](int sx, int sy) {
+        for (int p = first_plane(sl); p <= last_plane(sl); ++p) {
+            const uint8_t* r = plane_at(rec, p, sx, sy);
+            const int stride = plane_stride(rec, p);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    if (std::abs(sl->src[p][16 * y + x] - r[y * stride + x]) > tolerance)
+                        return false;
+        }
+        return true;
+    };
+    if (sl->mb_x > 0 ? within(sl->px - 16, sl->py) : up_ok && within(sl->px, sl->py - 16)) {
+        // MB_COPY_NEIGHBOUR: the macroblock to the left, or above in column 0.
+        put_mb_type(sl, kMbCopyNeighbour);
+        if (sl->mb_x > 0)
+            fetch_block(enc, sl, rec, sl->px - 16, sl->py);
+        else
+            fetch_block(enc, sl, rec, sl->px, sl->py - 16);
+    } else if (sl->mb_x > 0 && up_ok && within(sl->px, sl->py - 16)) {
+        put_mb_type(sl, kMbCopyVector);
+        put(sl, 1, 1);  // copy_up
+        fetch_block(enc, sl, rec, sl->px, sl->py - 16);
+    } else {
+        return false;
+    }
+    sl->avail_cur[sl->mb_x] = 1;
+    return true;
+}
+
 }  // namespace tovric::slice_coder

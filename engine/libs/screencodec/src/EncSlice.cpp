@@ -139,6 +139,11 @@ int colour_max_error(const TovricEncSlice* sl) {
 
 enum class Method { kDpcm, kPalette, kIntra };
 
+// The largest error of a sample that a copy of a neighbour may leave at a lossy quantiser.
+int near_copy_tolerance(int qp) {
+    return qp / 2;
+}
+
 void run_method(TovricEncoder* enc, TovricEncSlice* sl, Method m, bool clamp) {
     switch (m) {
         case Method::kDpcm:
@@ -235,6 +240,7 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
         const int64_t before = bits_written(&sl->bw);
         run_method(enc, sl, m, clamp);
         bool intra_coded = m == Method::kIntra;
+        bool final_clamp = clamp;
         // Presets 4 and 5 weigh the class's coding against an intra-coded trial; presets 1 to 3
         // only a palette of smooth content, and otherwise take the class's choice as it stands.
         const bool compare =
@@ -266,6 +272,7 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
                         0.85 * (w / 3) * (w / 3) * static_cast<double>(bits_b) <
                     static_cast<double>(dist_a) + 0.85 * w * w * static_cast<double>(bits_a);
             intra_coded = trial_wins;
+            if (trial_wins) final_clamp = false;
             if (!trial_wins) {
                 restore_state(sl, &saved);
                 sl->avail_cur[sl->mb_x] = 0;
@@ -318,6 +325,30 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
             sl->avail_cur[sl->mb_x] = 0;
             clear_modes(sl);
             run_method(enc, sl, Method::kPalette, clamp);
+            intra_coded = false;
+            m = Method::kPalette;
+            final_clamp = clamp;
+        }
+        if (enc->qp > 0 && m != Method::kDpcm && !sl->bad) {
+            // Lossy slices: level DPCM (each sample from the one above, within two) against the
+            // coding taken, by distortion and lambda-weighted bits. Vertical structure (a ruled
+            // margin, a band's slanted edge) costs the palette a run in every row and the
+            // transform many coefficients; DPCM a repeat count.
+            const Method taken = intra_coded ? Method::kIntra : m;
+            const int64_t bits_c = bits_written(&sl->bw) - before;
+            const int64_t dist_c = colour_ssd(sl);
+            restore_state(sl, &saved);
+            sl->avail_cur[sl->mb_x] = 0;
+            clear_modes(sl);
+            run_method(enc, sl, Method::kDpcm, false);
+            const int64_t bits_d = bits_written(&sl->bw) - before;
+            const int64_t lambda = rd_lambda(enc->qp);
+            if (sl->bad || colour_ssd(sl) + lambda * bits_d >= dist_c + lambda * bits_c) {
+                restore_state(sl, &saved);
+                sl->avail_cur[sl->mb_x] = 0;
+                clear_modes(sl);
+                run_method(enc, sl, taken, final_clamp);
+            }
         }
         if (!sl->bad && bits_written(&sl->bw) - before <= kPcmBits) {
             sl->avail_cur[sl->mb_x] = 1;
@@ -390,6 +421,7 @@ void code_mb(TovricEncoder* enc, TovricEncSlice* sl) {
     load_source(enc, sl);
     if (code_copy(enc, sl)) return;
     sl->all_copies = false;
+    if (enc->qp > 0 && code_near_copy(enc, sl, near_copy_tolerance(enc->qp))) return;
     if (sl->pass == 0) {
         // The content class chooses the coding and is kept for the copy search's check.
         sl->mb_class = classify_macroblock(sl->src[0], sl->src[1], sl->src[2], 16, kChromaLimit);

@@ -176,5 +176,6 @@ size_t mb_index(const TovricEncoder* enc, const TovricEncSlice* sl);
 void hist_begin_mb(TovricEncoder* enc, TovricEncSlice* sl);
 void hist_store_mb(TovricEncoder* enc, TovricEncSlice* sl);
 bool code_copy(TovricEncoder* enc, TovricEncSlice* sl);
+bool code_near_copy(TovricEncoder* enc, TovricEncSlice* sl, int tolerance);
 
 }  // namespace tovric::slice_coder

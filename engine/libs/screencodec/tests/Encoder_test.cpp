@@ -1469,6 +1469,45 @@ TEST(EncoderIntraDecision, LossyInkTakesFewerBytesThanLossless) {
     }
 }
 
+// Lossy slices: macroblocks within the quantiser's reach of their left neighbour (a soft edge
+// that drifts by a level a macroblock) are written as copies of it, with the error bounded; a
+// drift beyond the reach is coded.
+TEST(EncoderCopies, NearlyEqualNeighboursAreCopiedAtLossyQuantisers) {
+    auto drift = [](int step) {
+        Image img(512, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 512; ++x) {
+                uint8_t* p = img.at(x, y);
+                const int edge = std::clamp(40 + 12 * (y - 8) + step * (x / 16), 0, 255);
+                p[0] = p[1] = static_cast<uint8_t>(edge);
+                p[2] = 200;
+                p[3] = 255;
+            }
+        return img;
+    };
+    const Image slow = drift(1), fast = drift(20);
+    std::vector<Image> a{slow}, b{fast};
+    const Stream sa = encode(a, 24, 1), sb = encode(b, 24, 1);
+    EXPECT_LE(max_error(slow, decode(sa, slow.w, slow.h, 1)[0]), 12);
+    EXPECT_LT(sa.pictures[0].size() * 2, sb.pictures[0].size());
+    EXPECT_LE(max_error(fast, decode(sb, fast.w, fast.h, 1)[0]), 48);
+}
+
+// Ruled paper with its margin line (a soft vertical line through a column of macroblocks, in
+// colours a palette would take) costs fewer bytes lossy than lossless: at lossy quantisers those
+// macroblocks take level DPCM, each repeating the rows above it, where a palette pays a run in
+// every row.
+TEST(EncoderDpcm, VerticalStructureTakesLevelDpcmWhenLossy) {
+    const screen_corpus::Picture ruled =
+        screen_corpus::make(screen_corpus::Kind::kRuled, 540, 960, 4);
+    Image img(ruled.width, ruled.height);
+    img.px = ruled.px;
+    std::vector<Image> a{img}, b{img};
+    const Stream lossy = encode(a, 24, 1), lossless = encode(b, 0, 1);
+    EXPECT_LT(lossy.pictures[0].size(), lossless.pictures[0].size());
+    EXPECT_LE(max_error(img, decode(lossy, img.w, img.h, 1)[0]), 48);
+}
+
 // Shown error (colour times alpha, and alpha) of a decoded picture against its source.
 int shown_error(const Image& src, const Image& out) {
     int e = 0;
