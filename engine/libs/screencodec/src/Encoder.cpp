@@ -133,6 +133,12 @@ void settle_hidden_colour(uint8_t* const planes[4], int stride, int rows, int to
     for (int by = 0; by < rows; by += 16) {
         for (int bx = 0; bx < stride; bx += 16) {
             const ptrdiff_t at = static_cast<ptrdiff_t>(by) * stride + bx;
+            bool all_opaque = true;
+            for (int y = 0; y < 16 && all_opaque; ++y) {
+                const uint8_t* a = planes[3] + at + static_cast<ptrdiff_t>(y) * stride;
+                for (int x = 0; x < 16; ++x) all_opaque = all_opaque && a[x] == 255;
+            }
+            if (all_opaque) continue;
             uint32_t keys[256];
             int counts[256][2];  // opaque, visible
             int colours = 0, unseen = 0, opaque = 0;
