@@ -1543,6 +1543,77 @@ TEST_F(AccountTest, ProxyNeedsBothRows) {
 
 // ---- Recycle bin and sync details ---------------------------------------------------------------
 
+// Thirteen row writes echo their statement (placeholders, never values) framed by line breaks;
+// every other write prints nothing.
+TEST_F(RowsTest, OnlyTheListedRowWritesEchoTheirStatement) {
+    const std::string note = "/L/Data/echo-secret.kvx";
+    FileRecord file = MakeRow("/L/Data/", "echo-secret.kvx");
+    DeletedFileRecord trashed;
+    trashed.deletedPath = "/T/echo-secret.kvx";
+    FileDetailRecord detail;
+    detail.synckey = "echo-secret-key";
+    detail.fileDetailPath = "a.page";
+    TagInfoRecord tag;
+    tag.tag = "echo-secret-tag";
+    tag.path = note;
+    TextInfoRecord text;
+    text.TextInfoID = "echo-secret-text";
+    text.text = "echo-secret words";
+    text.path = note;
+    const struct {
+        const char* name;
+        const char* statement;  // the start of the echo; null for a write that prints nothing
+        std::function<bool()> run;
+    } writes[] = {
+        {"insertFileRecord", "INSERT INTO Files", [&] { return DbManager::insertFile(file); }},
+        {"updateFile", nullptr, [&] { return DbManager::updateFile(file); }},
+        {"deleteFilesWithoutPath", nullptr, [] { return DbManager::deleteFilesWithoutPath(); }},
+        {"insertDeletedFile", "INSERT INTO DeletedFiles",
+         [&] { return DbManager::insertDeletedFile(trashed); }},
+        {"deleteDeletedFile", "DELETE FROM DeletedFiles",
+         [&] { return DbManager::deleteDeletedFile(trashed.deletedPath); }},
+        {"insertDetailItem", "INSERT INTO FileDetail",
+         [&] { return DbManager::insertDetailItem(detail); }},
+        {"deleteDetailItem", "DELETE FROM FileDetail",
+         [&] { return DbManager::deleteDetailItem(detail.synckey, detail.fileDetailPath); }},
+        {"deleteSyncKeyItem", "DELETE FROM FileDetail",
+         [&] { return DbManager::deleteSyncKeyItem(detail.synckey); }},
+        {"insertPageInfoList", "INSERT INTO PageInfo",
+         [&] { return DbManager::insertPageInfoList({Page(note, 0)}); }},
+        {"insertPageInfo", "INSERT INTO PageInfo",
+         [&] { return DbManager::insertPageInfo(Page(note, 1)); }},
+        {"updatePageInfo", "UPDATE PageInfo",
+         [&] { return DbManager::updatePageInfo(Page(note, 1)); }},
+        {"shiftPageIndex", "UPDATE PageInfo",
+         [&] { return DbManager::shiftPageIndex(note, 1, true); }},
+        {"deletePageInfoAt", "DELETE FROM PageInfo",
+         [&] { return DbManager::deletePageInfoAt(note, 2); }},
+        {"renamePageInfoPath", nullptr,
+         [&] { return DbManager::renamePageInfoPath(note, note + ".moved"); }},
+        {"deletePageInfo", nullptr, [&] { return DbManager::deletePageInfo(note + ".moved"); }},
+        {"insertTag", "INSERT INTO TagInfo", [&] { return DbManager::insertTag(tag); }},
+        {"renameTag", nullptr, [&] { return DbManager::renameTag(tag.tag, tag.tag + "2"); }},
+        {"deleteTagsOfPath", nullptr, [&] { return DbManager::deleteTagsOfPath(note); }},
+        {"insertTextInfo", "INSERT INTO TextInfo", [&] { return DbManager::insertTextInfo(text); }},
+        {"deleteTextInfo", nullptr, [&] { return DbManager::deleteTextInfo(note); }},
+        {"deleteFile", nullptr, [&] { return DbManager::deleteFile(file.path); }},
+    };
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.name);
+        testing::internal::CaptureStdout();
+        const bool ok = write.run();
+        const std::string echo = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ok);
+        if (!write.statement) {
+            EXPECT_EQ(echo, "");
+            continue;
+        }
+        EXPECT_EQ(echo.rfind(std::string("\n") + write.statement, 0), 0u) << echo;
+        EXPECT_EQ(echo.back(), '\n');
+        EXPECT_EQ(echo.find("echo-secret"), std::string::npos) << echo;
+    }
+}
+
 TEST_F(RowsTest, TrashAndDetailRows) {
     for (const char* name : {"x.kvx", "y.kvx"}) {
         DeletedFileRecord r;

@@ -279,7 +279,7 @@ bool deleteFile(const std::string& path) {
 
 bool deleteFilesWithoutPath() {
     return detail::changeOperation("deleteFilesWithoutPath",
-                                   "DELETE FROM Files WHERE path = '' OR path IS NULL", {}, true);
+                                   "DELETE FROM Files WHERE path = '' OR path IS NULL", {}, false);
 }
 
 bool getFileBoolColumn(const std::string& path, int columnIndex, uint8_t& target) {
