@@ -2,9 +2,7 @@
 // on the shared 10,000-note library.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -146,21 +144,6 @@ BENCHMARK(BM_RowByPath_PlainSqlite);
 
 namespace {
 
-// Runs the body with standard output sent to /dev/null: the write operations echo each
-// statement, which a terminal would otherwise time.
-template <class Body>
-void Quietly(Body&& body) {
-    std::fflush(stdout);
-    const int saved = ::dup(1);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    body();
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
-    ::close(null);
-}
-
 std::vector<PageInfoRecord> PagesOf(const std::string& path) {
     std::vector<PageInfoRecord> pages;
     for (int i = 0; i < 500; ++i) {
@@ -189,12 +172,10 @@ void DeleteBenchPages(benchmark::State& state) {
 void BM_InsertPages500_DbManager(benchmark::State& state) {
     UseLibrary();
     const auto pages = PagesOf(kBenchNote);
-    Quietly([&] {
-        for (auto _ : state) {
-            if (!DbManager::insertPageInfoList(pages)) state.SkipWithError("insert failed");
-            DeleteBenchPages(state);
-        }
-    });
+    for (auto _ : state) {
+        if (!DbManager::insertPageInfoList(pages)) state.SkipWithError("insert failed");
+        DeleteBenchPages(state);
+    }
 }
 BENCHMARK(BM_InsertPages500_DbManager)->Unit(benchmark::kMillisecond);
 

@@ -70,26 +70,6 @@ void UseLibrary() {
     DbManager::openDatabase();
 }
 
-// Standard output is where the database layer echoes its inserts; the benchmarks keep it quiet.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = ::dup(1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        ::dup2(saved_, 1);
-        ::close(saved_);
-    }
-
-private:
-    int saved_;
-};
-
 // ---- Plain sqlite3
 // --------------------------------------------------------------------------------
 
@@ -230,7 +210,6 @@ struct PlainMove {
 
 void BM_FileMove_FileDbOperation(benchmark::State& state) {
     UseLibrary();
-    QuietStdout quiet;
     const Library& lib = SharedLibrary();
     const std::string a = lib.NotePath(kMovedFolderA, 0);
     const std::string b = lib.FolderPath(kMovedFolderB) + "Moved.kvx";
@@ -275,7 +254,6 @@ BENCHMARK(BM_FileMove_PlainSqlite)->Unit(benchmark::kMillisecond);
 
 void BM_FileRenamed_FileDbOperation(benchmark::State& state) {
     UseLibrary();
-    QuietStdout quiet;
     const Library& lib = SharedLibrary();
     const std::string a = lib.NotePath(kMovedFolderA, 2);
     const std::string b = lib.FolderPath(kMovedFolderA) + "Renamed.kvx";
@@ -337,7 +315,6 @@ BENCHMARK(BM_FileRenamed_PlainSqlite)->Unit(benchmark::kMillisecond);
 
 void BM_FolderRenamed_FileDbOperation(benchmark::State& state) {
     UseLibrary();
-    QuietStdout quiet;
     const Library& lib = SharedLibrary();
     std::string a = lib.FolderPath(kRenamedFolder);
     a.pop_back();
