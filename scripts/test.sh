@@ -1,17 +1,89 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite, exactly as CI does (.ci/run calls this): the
-# formatting check over every tracked C++ file, then the default build and its tests, then the
-# asan build and its tests. Every test program also runs once as a whole with --gtest_shuffle
-# (the LIB_tests_shuffled tests). Every step runs even after one fails; the script fails if any
-# did. KAVEL_PRESET=default (or asan) builds and tests that one preset only, for a quicker look.
+# The test command, exactly what CI runs (.ci/run calls this). In order: set-up (scripts/setup.sh:
+# the packages, the locale, the build folder), the formatting check over every tracked C++ file,
+# then for the default and the asan preset: the build of what the tests run, the tests (each on
+# its own, and every test program once more as a whole with --gtest_shuffle) on a private D-Bus
+# session with an unlocked Secret Service for the keychain tests, and the skip check: a test may
+# skip only for a reason scripts/allowed_skips.txt names. Every step runs even after one fails
+# (a preset whose build failed runs no tests).
+#
+# It prints one line a step and, for a failure, what failed with its output; the whole output
+# goes to the log build/test.log. The last line counts the tests and the other steps:
+# "N passed, N failed"; the script fails when anything failed.
+# KAVEL_PRESET=default (or asan) builds and tests that one preset only, for a quicker look;
+# KAVEL_JOBS sets the parallel jobs (default: every processor).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-# Runs the build and the tests of one preset.
-run_preset() {
-  KAVEL_PRESET=$1 "$root/scripts/setup.sh"
-  ctest --preset "$1" -j "$(nproc)"
+# Inside the private session bus (see run_tests): an unlocked Secret Service for the keychain
+# tests, with its keyring in a scratch folder, then the command.
+if [ "${1:-}" = --with-keyring ]; then
+  shift
+  keyring=$(mktemp -d)
+  mkdir -m 700 "$keyring/data" "$keyring/run"
+  printf 'kavel-test' | HOME=$keyring XDG_DATA_HOME=$keyring/data XDG_RUNTIME_DIR=$keyring/run \
+    gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+  status=0
+  "$@" || status=$?
+  rm -rf "$keyring"
+  exit "$status"
+fi
+
+jobs=${KAVEL_JOBS:-$(nproc)}
+presets=(default asan)
+[ -z "${KAVEL_PRESET:-}" ] || presets=("$KAVEL_PRESET")
+first_dir=build
+[ "${presets[0]}" = default ] || first_dir=build-${presets[0]}
+mkdir -p "$first_dir"
+log=$root/$first_dir/test.log
+: >"$log"
+export KAVEL_LOG=$log
+
+passed=0
+failed=0
+failed_steps=()
+
+# Copies a command's output into the log; on a terminal it shows the build's [n/m] and ctest's
+# n/m on one line that the step's result line replaces.
+progress() {
+  local label=$1 line
+  if [ -t 1 ]; then
+    while IFS= read -r line; do
+      printf '%s\n' "$line" >>"$log"
+      if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]] || [[ $line =~ ^\ *([0-9]+)/([0-9]+)\ Test ]]; then
+        printf '\r\033[K%s: %s/%s' "$label" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+      fi
+    done
+    printf '\r\033[K'
+  else
+    cat >>"$log"
+  fi
+}
+
+# Runs a command with its output in the log; its exit status.
+logged() {
+  local label=$1
+  shift
+  echo "=== $label: $*" >>"$log"
+  set +e
+  "$@" 2>&1 | progress "$label"
+  local status=${PIPESTATUS[0]}
+  set -e
+  return "$status"
+}
+
+# Records a step that is not a test.
+step_result() {
+  local name=$1 status=$2 detail=$3 start=$4
+  if [ "$status" -eq 0 ]; then
+    passed=$((passed + 1))
+    echo "$name: passed, $detail ($((SECONDS - start)) s)"
+  else
+    failed=$((failed + 1))
+    failed_steps+=("$name")
+    echo "$name: FAILED, $detail ($((SECONDS - start)) s)"
+  fi
 }
 
 # The C++ sources and headers of the tree: the tracked ones, or (outside a git checkout) every
@@ -25,37 +97,99 @@ cxx_files() {
   fi | grep -v '/fuzz/corpus/'
 }
 
-# clang-format's check over every C++ file of the tree.
 check_format() {
-  local files
+  local start=$SECONDS files status=0
   mapfile -t files < <(cxx_files)
-  echo "format: checking ${#files[@]} files"
-  clang-format --dry-run -Werror "${files[@]}"
+  local out=$root/$first_dir/format.out
+  echo "=== format: clang-format --dry-run -Werror (${#files[@]} files)" >>"$log"
+  clang-format --dry-run -Werror "${files[@]}" >"$out" 2>&1 || status=$?
+  cat "$out" >>"$log"
+  if [ "$status" -ne 0 ]; then
+    echo "format: these files need clang-format -i:"
+    grep -o '^[^:]*:[0-9]*:[0-9]*: error' "$out" | cut -d: -f1 | sort -u | sed 's/^/    /' | head -n 40
+  fi
+  rm -f "$out"
+  step_result format "$status" "${#files[@]} files" "$start"
 }
 
-if [ -n "${KAVEL_PRESET:-}" ]; then
-  run_preset "$KAVEL_PRESET"
-  exit 0
-fi
+# Builds what the preset's tests run.
+build_preset() {
+  local preset=$1 dir=$2 start=$SECONDS status=0 targets=()
+  if ! KAVEL_PRESET=$preset "$root/scripts/setup.sh"; then
+    step_result "$preset build" 1 "set-up failed" "$start"
+    return 1
+  fi
+  mapfile -t targets < <(ctest --test-dir "$dir" --show-only=json-v1 |
+    python3 "$root/scripts/test_report.py" targets "$dir")
+  logged "$preset build" cmake --build "$dir" -j "$jobs" --target "${targets[@]}" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "$preset build: what failed (the whole output is in $log):"
+    sed -n '/^=== '"$preset"' build:/,$p' "$log" | grep -A 25 '^FAILED:' | head -n 80 |
+      sed 's/^/    /'
+  fi
+  step_result "$preset build" "$status" "${#targets[@]} targets" "$start"
+  return "$status"
+}
 
-failed=()
-step() {
-  local name=$1
-  shift
-  local start=$SECONDS
-  echo "=== $name"
-  if "$@"; then
-    echo "=== $name: passed ($((SECONDS - start)) s)"
+# Runs the preset's tests, then reports failures and skips that are not allowed.
+run_tests() {
+  local preset=$1 dir=$2 start=$SECONDS status=0 junit=$root/$2/junit.xml summary counts
+  rm -f "$junit"
+  logged "$preset tests" dbus-run-session -- bash "$root/scripts/test.sh" --with-keyring \
+    ctest --preset "$preset" -j "$jobs" --output-junit "$junit" || status=$?
+  if [ ! -f "$junit" ]; then
+    failed=$((failed + 1))
+    failed_steps+=("$preset tests")
+    echo "$preset tests: FAILED, ctest wrote no results (exit $status; see $log)"
+    return
+  fi
+  summary=$(python3 "$root/scripts/test_report.py" results "$junit" \
+    "$root/scripts/allowed_skips.txt" "$log") || true
+  counts=$(tail -n 1 <<<"$summary")
+  sed '$d' <<<"$summary"
+  # "P passed F failed S skipped D disallowed"
+  local p=0 f=0 s=0 d=0
+  if [[ $counts =~ ^([0-9]+)\ passed\ ([0-9]+)\ failed\ ([0-9]+)\ skipped\ ([0-9]+)\ disallowed$ ]]; then
+    p=${BASH_REMATCH[1]} f=${BASH_REMATCH[2]} s=${BASH_REMATCH[3]} d=${BASH_REMATCH[4]}
   else
-    echo "=== $name: FAILED ($((SECONDS - start)) s)"
-    failed+=("$name")
+    echo "$preset tests: the results could not be read: $counts"
+    status=1
+  fi
+  passed=$((passed + p))
+  failed=$((failed + f))
+  # ctest failed without a failed test (no tests found, the session bus did not start...).
+  [ "$status" -eq 0 ] || [ "$f" -ne 0 ] || failed=$((failed + 1))
+  local line="$p passed, $f failed, $s skipped"
+  [ "$d" -eq 0 ] || line="$line ($d skipped without an allowed reason)"
+  if [ "$f" -eq 0 ] && [ "$status" -eq 0 ]; then
+    echo "$preset tests: $line ($((SECONDS - start)) s)"
+  else
+    failed_steps+=("$preset tests")
+    echo "$preset tests: FAILED, $line ($((SECONDS - start)) s)"
+  fi
+  if [ "$d" -eq 0 ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + d))
+    failed_steps+=("$preset skips")
   fi
 }
-step format check_format
-step default run_preset default
-step asan run_preset asan
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "failed: ${failed[*]}"
-  exit 1
-fi
-echo "all passed"
+
+echo "test: the whole output goes to $first_dir/test.log"
+start=$SECONDS
+status=0
+"$root/scripts/setup.sh" || status=$?
+step_result set-up "$status" "packages, locale and build folder" "$start"
+[ -n "${KAVEL_PRESET:-}" ] || check_format
+for preset in "${presets[@]}"; do
+  dir=build
+  [ "$preset" = default ] || dir=build-$preset
+  if build_preset "$preset" "$dir"; then
+    run_tests "$preset" "$dir"
+  fi
+done
+
+echo "whole output: $first_dir/test.log"
+[ ${#failed_steps[@]} -eq 0 ] || echo "failed: ${failed_steps[*]}"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Helpers of scripts/test.sh.
+
+test_report.py targets BUILD_DIR
+    Reads `ctest --show-only=json-v1` on standard input and prints the build targets the tests
+    run: every program or library a test's command names inside BUILD_DIR, and the program of
+    each not yet discovered test program (NAME_NOT_BUILT). Only names the build knows are printed.
+
+test_report.py results JUNIT_FILE ALLOWED_SKIPS LOG
+    Reads the JUnit file of a ctest run (--output-junit) and prints every failed test with the end
+    of its output, and every skip that scripts/allowed_skips.txt does not allow: a test skips
+    either as a whole (ctest reports it "not run") or inside a whole-program run (GoogleTest's
+    "file:line: Skipped" followed by the reason, Qt Test's "SKIP   :"). The last line is
+    "P passed F failed S skipped D disallowed". Exits 1 when a test failed or a skip was not allowed.
+"""
+
+import fnmatch
+import json
+import os
+import re
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+
+OUTPUT_LINES = 60  # lines of a failed test's output shown; the log holds all of it
+
+GTEST_SKIP = re.compile(r"^[^\n]*:\d+: Skipped\n([^\n]*)", re.MULTILINE)
+QTEST_SKIP = re.compile(r"^SKIP   : \S+ (.*)$", re.MULTILINE)
+
+
+def targets(build_dir):
+    build_dir = os.path.abspath(build_dir)
+    prefix = build_dir + os.sep
+    known = set()
+    listing = subprocess.run(["ninja", "-C", build_dir, "-t", "targets", "all"], check=True,
+                             capture_output=True, text=True).stdout
+    for line in listing.splitlines():
+        name, sep, _ = line.partition(": ")
+        if sep:
+            known.add(name)
+    wanted = set()
+    for test in json.load(sys.stdin).get("tests", []):
+        for word in test.get("command", []):
+            if word.startswith(prefix):
+                wanted.add(os.path.relpath(word, build_dir))
+            elif word.endswith("_NOT_BUILT"):
+                wanted.add(word[: -len("_NOT_BUILT")])
+    for name in sorted(wanted & known):
+        print(name)
+    return 0
+
+
+def read_allowed(path):
+    """(test name pattern, reason) pairs; '*' in a name matches any text."""
+    allowed = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            name, sep, reason = line.partition("|")
+            if not sep:
+                raise SystemExit(f"{path}: a line needs 'test name | reason': {line}")
+            allowed.append((name.strip(), reason.strip()))
+    return allowed
+
+
+def skip_reasons(case, output):
+    reasons = [m.group(1).strip() for m in GTEST_SKIP.finditer(output)]
+    reasons += [m.group(1).strip() for m in QTEST_SKIP.finditer(output)]
+    if case.find("skipped") is not None and not reasons:
+        reasons.append("")  # ctest did not run it and the test named no reason
+    return reasons
+
+
+def results(junit, allowed_file, log):
+    allowed = read_allowed(allowed_file)
+    passed = failed = skipped = disallowed = 0
+    for case in ET.parse(junit).getroot().iter("testcase"):
+        name = case.get("name", "")
+        output = case.findtext("system-out") or ""
+        status = case.get("status", "")
+        if status == "fail" or case.find("failure") is not None:
+            failed += 1
+            lines = output.rstrip("\n").split("\n")
+            print(f"FAILED {name} ({float(case.get('time', 0)):.1f} s); the end of its output:")
+            for line in lines[-OUTPUT_LINES:]:
+                print(f"    {line}")
+            continue
+        reasons = skip_reasons(case, output)
+        if case.find("skipped") is not None:
+            skipped += 1
+        else:
+            passed += 1
+        for reason in reasons:
+            if any(fnmatch.fnmatchcase(name, pattern) and reason == why for pattern, why in allowed):
+                continue
+            disallowed += 1
+            shown = f'"{reason}"' if reason else "no reason given"
+            print(f"SKIPPED {name}: {shown}, not a reason scripts/allowed_skips.txt allows "
+                  "(a package a test needs belongs in scripts/packages.txt)")
+    if failed or disallowed:
+        print(f"(every test's whole output is in {log})")
+    print(f"{passed} passed {failed} failed {skipped} skipped {disallowed} disallowed")
+    return 1 if failed or disallowed else 0
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "targets":
+        return targets(argv[2])
+    if len(argv) == 5 and argv[1] == "results":
+        return results(argv[2], argv[3], argv[4])
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
