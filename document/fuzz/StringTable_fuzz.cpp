@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "PageDoc/StringIDManager.h"
+#include "_StringIDManager/StringIDManager.h"
 #include "orvi/Error.h"
 #include "orvi/String.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "NoteDoc/AttachedHandle.h"
 #include "ObjectContainer/ObjectContainerImpl.h"
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
 #include "PageDoc/PageDocImpl.h"
+#include "_AttachedHandle/AttachedHandle.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "_HistoryManager/HistoryManagerImpl.h"
 #include "_PageInstanceManager/LayerInstanceManager.h"

@@ -1,4 +1,4 @@
-// The note document: the attach record, the note header "note.note", the page-id lists and the
+// The note document: the note header "note.note", the page-id lists and the
 // attachment table with their files in the cache folder.
 #include "orvi/NoteDoc.h"
 
@@ -23,7 +23,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "NoteDoc/AttachedHandle.h"
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteCacheFolder.h"
 #include "NoteDoc/NoteDocImpl.h"
@@ -32,6 +31,7 @@
 #include "NoteDoc/NoteLoad.h"
 #include "NoteDoc/NotePageLoad.h"
 #include "PageDoc/PageDocImpl.h"
+#include "_AttachedHandle/AttachedHandle.h"
 #include "_Common/Common.h"
 #include "_Common/NoteNames.h"
 #include "_EndTag/EndTag.h"
@@ -42,6 +42,7 @@
 #include "kavel_test/Text.h"
 #include "orvi/Error.h"
 #include "orvi/FileInputStream.h"
+#include "orvi/NoteFile.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
 #include "orvi/System.h"
@@ -49,110 +50,6 @@
 using namespace Orvi;
 using kavel_test::Str;
 using kavel_test::Utf8;
-
-namespace {
-
-void OnAdd(PageDoc*, const ObjectList*, int) {}
-void OnChange(PageDoc*, ObjectBase*, int) {}
-void OnSaved(NoteDocImpl*, bool) {}
-
-template <class T>
-T* Fake(intptr_t value) {
-    return reinterpret_cast<T*>(value);
-}
-
-TEST(AttachRecordTest, NewRecordHasTheDefaults) {
-    AttachedHandle record;
-    EXPECT_EQ(record.historyManager, nullptr);
-    EXPECT_EQ(record.mediaFileManager, nullptr);
-    EXPECT_EQ(record.GetInternalDirectory(), nullptr);
-    EXPECT_EQ(record.GetPageId(), nullptr);
-    EXPECT_EQ(record.layerId, -1);
-    EXPECT_EQ(record.historyManagerId, -1);
-    EXPECT_EQ(record.pageWidth, 0);
-    ASSERT_NE(record.objectCallbacks, nullptr);
-    EXPECT_EQ(record.objectCallbacks->page, nullptr);
-    EXPECT_EQ(record.objectCallbacks->onChangeObject, nullptr);
-    EXPECT_FALSE(record.readOnly);
-}
-
-TEST(AttachRecordTest, CopyOwnsItsStringsAndCallbackBlock) {
-    auto note = std::make_unique<AttachedHandle>();
-    note->mediaFileManager = Fake<MediaFileManager>(0x1000);
-    note->historyManager = Fake<HistoryManager>(0x2000);
-    note->stringIDManager = Fake<StringIDManager>(0x3000);
-    note->noteBody = Fake<NoteDocImpl>(0x4000);
-    note->SetInternalDirectory(Str("/cache/OrviSDK30/KVX_0000000001").get());
-    note->SetCacheFolderName(Str("KVX_0000000001").get());
-    note->SetPageId(Str("page-1").get());
-    note->noteWidth = 1080;
-    note->noteHeight = 1920.5f;
-    note->orientation = 1;
-    note->rotation = 90;
-    note->layerId = 3;
-    note->historyManagerId = 7;
-    note->onPageSaved = OnSaved;
-    note->threadId = 42;
-    note->readOnly = true;
-    note->objectCallbacks->page = Fake<PageDoc>(0x5000);
-    note->objectCallbacks->onAddObject = OnAdd;
-    note->objectCallbacks->onChangeObject = OnChange;
-
-    AttachedHandle page;
-    page.CopyFrom(*note);
-    const String* folderBefore = note->GetInternalDirectory();
-    EXPECT_NE(page.GetInternalDirectory(), folderBefore);
-    EXPECT_NE(page.objectCallbacks.get(), note->objectCallbacks.get());
-    note.reset();  // the note's record goes right after the attach
-
-    EXPECT_EQ(Utf8(page.GetInternalDirectory()), "/cache/OrviSDK30/KVX_0000000001");
-    EXPECT_EQ(Utf8(page.GetCacheFolderName()), "KVX_0000000001");
-    EXPECT_EQ(Utf8(page.GetPageId()), "page-1");
-    EXPECT_EQ(page.mediaFileManager, Fake<MediaFileManager>(0x1000));
-    EXPECT_EQ(page.historyManager, Fake<HistoryManager>(0x2000));
-    EXPECT_EQ(page.stringIDManager, Fake<StringIDManager>(0x3000));
-    EXPECT_EQ(page.noteBody, Fake<NoteDocImpl>(0x4000));
-    EXPECT_EQ(page.noteWidth, 1080);
-    EXPECT_EQ(page.noteHeight, 1920.5f);
-    EXPECT_EQ(page.orientation, 1);
-    EXPECT_EQ(page.rotation, 90);
-    EXPECT_EQ(page.layerId, 3);
-    EXPECT_EQ(page.historyManagerId, 7);
-    EXPECT_EQ(page.onPageSaved, &OnSaved);
-    EXPECT_EQ(page.threadId, 42u);
-    EXPECT_TRUE(page.readOnly);
-    EXPECT_EQ(page.objectCallbacks->page, Fake<PageDoc>(0x5000));
-    EXPECT_EQ(page.objectCallbacks->onAddObject, &OnAdd);
-    EXPECT_EQ(page.objectCallbacks->onRemoveObject, nullptr);
-    EXPECT_EQ(page.objectCallbacks->onChangeObject, &OnChange);
-}
-
-TEST(AttachRecordTest, CopyingAgainReplacesAndNullStringsDelete) {
-    AttachedHandle first, second, page;
-    first.SetInternalDirectory(Str("/a").get());
-    first.SetPageId(Str("p").get());
-    first.pageWidth = 500;
-    page.CopyFrom(first);
-    second.SetInternalDirectory(Str("/b").get());  // no page id
-    page.CopyFrom(second);
-    EXPECT_EQ(Utf8(page.GetInternalDirectory()), "/b");
-    EXPECT_EQ(page.GetPageId(), nullptr);
-    EXPECT_EQ(page.pageWidth, 0);
-    page.SetInternalDirectory(nullptr);
-    EXPECT_EQ(page.GetInternalDirectory(), nullptr);
-    page.CopyFrom(page);  // a copy onto itself changes nothing
-    EXPECT_EQ(page.GetPageId(), nullptr);
-}
-
-TEST(AttachRecordTest, AddressIsPointerSized) {
-    static_assert(sizeof(decltype(std::declval<AttachedHandle>().ToAddress())) == sizeof(void*));
-    AttachedHandle record;
-    const intptr_t address = record.ToAddress();
-    EXPECT_NE(address, 0);
-    EXPECT_EQ(AttachedHandle::FromAddress(address), &record);
-}
-
-}  // namespace
 
 namespace {
 

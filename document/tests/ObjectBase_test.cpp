@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "NoteDoc/AttachedHandle.h"
 #include "ObjectBase/ObjectBaseHistory.h"
 #include "ObjectBase/ObjectBaseImpl.h"
+#include "_AttachedHandle/AttachedHandle.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "_HistoryManager/HistoryManagerImpl.h"
 #include "_MediaFileManager/MediaFileManager.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "NoteDoc/AttachedHandle.h"
 #include "ObjectImage/ObjectImageImpl.h"
+#include "_AttachedHandle/AttachedHandle.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Text.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "NoteDoc/AttachedHandle.h"
+#include "_AttachedHandle/AttachedHandle.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "_MediaFileManager/MediaFileManager.h"
 #include "kavel_test/Files.h"

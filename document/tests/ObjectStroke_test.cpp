@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "NoteDoc/AttachedHandle.h"
 #include "ObjectStroke/StrokeBinary.h"
 #include "ObjectStroke/StrokePoints.h"
 #include "ObjectStroke/StrokeTransform.h"
-#include "PageDoc/StringIDManager.h"
+#include "_AttachedHandle/AttachedHandle.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "_HistoryManager/HistoryManagerImpl.h"
+#include "_StringIDManager/StringIDManager.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Error.h"
 #include "orvi/HistoryUpdateInfo.h"

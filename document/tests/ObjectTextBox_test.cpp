@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "NoteDoc/AttachedHandle.h"
+#include "ObjectTextBox/TextRecordLists.h"
+#include "_AttachedHandle/AttachedHandle.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "kavel_test/AllocationFailure.h"
+#include "kavel_test/Text.h"
 #include "orvi/Error.h"
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/List.h"
@@ -1003,6 +1005,62 @@ TEST(ObjectTextBoxRecord, TooLongTextsAndNamesAreRefusedWhenSet) {
     EXPECT_FALSE(box->SetFont(longName.get()));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_GT(box->GetBinarySize(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Span and paragraph record lists, as text commands carry them
+
+TEST(HistoryTextLists, CopiesOwnTheirNames) {
+    List source;
+    ASSERT_TRUE(source.Construct());
+    auto* font = new ObjectTextBox::TextSpanInfo();
+    font->type = ObjectTextBox::SPAN_TYPE_FONT_NAME;
+    font->value.name = new String();
+    ASSERT_TRUE(font->value.name->Construct("Serif"));
+    ASSERT_TRUE(source.Add(font));
+
+    List copy;
+    ASSERT_TRUE(copy.Construct());
+    ASSERT_TRUE(CopySpanList(&copy, &source));
+    ASSERT_EQ(copy.GetCount(), 1);
+    auto* copied = static_cast<ObjectTextBox::TextSpanInfo*>(copy.Get(0));
+    ASSERT_NE(copied->value.name, font->value.name);
+    font->value.name->Set("Mono");
+    EXPECT_EQ(Utf8(copied->value.name), "Serif");
+
+    // A second copy replaces the records; a missing source empties the destination.
+    ASSERT_TRUE(CopySpanList(&copy, &source));
+    EXPECT_EQ(Utf8(static_cast<ObjectTextBox::TextSpanInfo*>(copy.Get(0))->value.name), "Mono");
+    ASSERT_TRUE(CopySpanList(&copy, nullptr));
+    EXPECT_EQ(copy.GetCount(), 0);
+    EXPECT_TRUE(CopySpanList(nullptr, &source));
+
+    ObjectTextBox::TextSpanInfo::Release(font);
+}
+
+TEST(HistoryTextLists, ParagraphCopyAndFailure) {
+    List source;
+    ASSERT_TRUE(source.Construct());
+    ObjectTextBox::TextParagraphInfo a, b;
+    a.type = ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING;
+    a.spacing = 1.5f;
+    b.type = ObjectTextBox::PARAGRAPH_TYPE_ALIGN;
+    b.end = 4;
+    ASSERT_TRUE(source.Add(&a));
+    ASSERT_TRUE(source.Add(&b));
+    List* copy = CloneParagraphList(&source);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->GetCount(), 2);
+    EXPECT_EQ(static_cast<ObjectTextBox::TextParagraphInfo*>(copy->Get(0))->spacing, 1.5f);
+    EXPECT_EQ(static_cast<ObjectTextBox::TextParagraphInfo*>(copy->Get(1))->end, 4);
+    Error::SetError(0);
+    {
+        kavel_test::FailAllocationOfSize fail(sizeof(ObjectTextBox::TextParagraphInfo));
+        EXPECT_FALSE(CopyParagraphList(copy, &source));
+    }
+    EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY);
+    EXPECT_EQ(copy->GetCount(), 0);
+    FreeParagraphList(copy);
 }
 
 }  // namespace

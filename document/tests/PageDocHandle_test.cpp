@@ -15,11 +15,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "NoteDoc/AttachedHandle.h"
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
 #include "PageDoc/PageDocCommon.h"
 #include "PageDoc/PageDocImpl.h"
+#include "_AttachedHandle/AttachedHandle.h"
 #include "_Common/Common.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "_MediaFileManager/MediaFileManager.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "NoteDoc/AttachedHandle.h"
 #include "PageDoc/PageDocImpl.h"
+#include "_AttachedHandle/AttachedHandle.h"
 #include "_Common/Common.h"
 #include "_MediaFileManager/MediaFileManager.h"
 #include "kavel_test/Files.h"

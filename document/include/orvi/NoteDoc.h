@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "orvi/Export.h"
-#include "orvi/NoteFile.h"
+#include "orvi/Orientation.h"
 #include "orvi/PageDoc.h"
 
 namespace Orvi {

@@ -3,16 +3,11 @@
 #include <cstdint>
 
 #include "orvi/Export.h"
+#include "orvi/Orientation.h"
 
 namespace Orvi {
 
 class String;
-
-// The orientation of a note.
-enum Orientation : int {
-    ORIENTATION_PORTRAIT = 0,
-    ORIENTATION_LANDSCAPE = 1,
-};
 
 // Operations on a note file that is not open as a document: the library views, file operations
 // and sync list, mark, lock, copy and clean notes with them without loading the notes. Most of

@@ -5,8 +5,8 @@
 
 #include "orvi/Export.h"
 #include "orvi/Geometry.h"
-#include "orvi/NoteFile.h"
 #include "orvi/ObjectBase.h"
+#include "orvi/Orientation.h"
 
 namespace Orvi {
 

@@ -16,6 +16,7 @@
 #include "_KOLVConverter/KOLVConverter.h"
 #include "_NoteInstanceManager/NoteInstanceManager.h"
 #include "_PageInstanceManager/PageInstanceManager.h"
+#include "_PageLock/PageLock.h"
 #include "orvi/Error.h"
 #include "orvi/FileInputStream.h"
 #include "orvi/Handle.h"
@@ -31,8 +32,6 @@ namespace {
 
 constexpr const char* kCacheRootName = "/OrviSDK30";
 
-std::atomic<Mutex*> g_noteMutex{nullptr};
-std::atomic<Mutex*> g_pageMutex{nullptr};
 std::atomic<bool> g_setUp{false};
 // Serialises the first notes of the process, which may be made on several threads at once.
 std::mutex g_setUpLock;
@@ -68,21 +67,6 @@ bool Abandon(std::unique_ptr<NoteDocImpl>& impl, const NoteDoc* handle) {
 }
 
 }  // namespace
-
-Mutex* GetNoteMutex() {
-    return g_noteMutex.load(std::memory_order_acquire);
-}
-Mutex* GetPageMutex() {
-    return g_pageMutex.load(std::memory_order_acquire);
-}
-
-MutexLock::MutexLock(Mutex* mutex) : m_mutex(mutex) {
-    if (m_mutex) m_mutex->Lock();
-}
-
-MutexLock::~MutexLock() {
-    if (m_mutex) m_mutex->Unlock();
-}
 
 NoteDocImpl::NoteDocImpl(NoteDoc* handle) : owner(handle) {
     password.reset(new (std::nothrow) String);
@@ -182,8 +166,7 @@ NoteDoc::NoteDoc() {
         delete pageMutex;
         return;
     }
-    g_noteMutex.store(noteMutex, std::memory_order_release);
-    g_pageMutex.store(pageMutex, std::memory_order_release);
+    SetDocumentLocks(noteMutex, pageMutex);
     NoteInstanceManager::SetCallback(DeleteNoteDoc);
     g_setUp.store(true, std::memory_order_release);
 }

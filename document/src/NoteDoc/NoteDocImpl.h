@@ -11,6 +11,7 @@
 #include "NoteDoc/NotePageLoad.h"
 #include "NoteDoc/RestoredObjects.h"
 #include "_MediaFileManager/MediaFileManager.h"
+#include "_PageLock/PageLock.h"
 #include "orvi/Bundle.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/String.h"
@@ -19,26 +20,7 @@ namespace Orvi {
 
 class AttachedHandle;
 class EndTag;
-class Mutex;
 class Unzip;
-
-// The process-wide locks of the note document, made by the first NoteDoc. The note mutex
-// serialises all work on cache folders; the page mutex guards page removal against the engine's
-// page lock. Null before the first NoteDoc.
-Mutex* GetNoteMutex();
-Mutex* GetPageMutex();
-
-// Holds a mutex for a scope; a null mutex is remembered and nothing is locked.
-class MutexLock {
-public:
-    explicit MutexLock(Mutex* mutex);
-    ~MutexLock();
-    MutexLock(const MutexLock&) = delete;
-    MutexLock& operator=(const MutexLock&) = delete;
-
-private:
-    Mutex* m_mutex;
-};
 
 // A page of the note: the page itself (null while pages come from a loader without page
 // objects) and its id.

@@ -6,10 +6,10 @@
 #include <functional>
 #include <new>
 
-#include "NoteDoc/AttachedHandle.h"
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteDocImpl.h"
 #include "NoteDoc/NoteDocParts.h"
+#include "_AttachedHandle/AttachedHandle.h"
 #include "_Common/DocLog.h"
 #include "_Common/NoteNames.h"
 #include "_PageInstanceManager/PageInstanceManager.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "NoteDoc/AttachedHandle.h"
 #include "NoteDoc/NoteDocImpl.h"
+#include "_AttachedHandle/AttachedHandle.h"
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
 #include "_Common/LogText.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "NoteDoc/AttachedHandle.h"
+#include "_AttachedHandle/AttachedHandle.h"
 #include "orvi/Bundle.h"
 #include "orvi/Geometry.h"
 #include "orvi/ObjectBase.h"

@@ -8,9 +8,9 @@
 #include "ObjectBase/ObjectBaseImpl.h"
 #include "ObjectStroke/ObjectStrokeImpl.h"
 #include "ObjectStroke/StrokeTransform.h"
-#include "PageDoc/StringIDManager.h"
 #include "_Common/DocLog.h"
 #include "_Common/Geometry.h"
+#include "_StringIDManager/StringIDManager.h"
 #include "orvi/Handle.h"
 
 namespace Orvi {

@@ -6,8 +6,8 @@
 #include "ObjectBase/ObjectBaseImpl.h"
 #include "ObjectStroke/ObjectStrokeImpl.h"
 #include "ObjectStroke/StrokeTransform.h"
-#include "PageDoc/StringIDManager.h"
 #include "_Common/DocLog.h"
+#include "_StringIDManager/StringIDManager.h"
 #include "orvi/ByteReader.h"
 
 namespace Orvi {

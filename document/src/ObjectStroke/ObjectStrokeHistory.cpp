@@ -5,10 +5,10 @@
 #include "ObjectBase/ObjectBaseHistory.h"
 #include "ObjectBase/ObjectBaseImpl.h"
 #include "ObjectStroke/ObjectStrokeImpl.h"
-#include "PageDoc/StringIDManager.h"
 #include "_Common/DocLog.h"
 #include "_HistoryManager/HistoryCommand.h"
 #include "_HistoryManager/HistoryManager.h"
+#include "_StringIDManager/StringIDManager.h"
 
 namespace Orvi {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "ObjectTextBox/TextRecordLists.h"
 #include "_HistoryManager/HistoryCommand.h"
-#include "_HistoryManager/HistoryText.h"
 #include "orvi/Geometry.h"
 #include "orvi/List.h"
 #include "orvi/ObjectTextBox.h"

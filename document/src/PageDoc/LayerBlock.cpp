@@ -12,6 +12,7 @@
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
 #include "_Common/DocLog.h"
+#include "_ObjectFactory/ObjectFactory.h"
 #include "orvi/ByteReader.h"
 #include "orvi/File.h"
 #include "orvi/ObjectContainer.h"
@@ -138,11 +139,12 @@ public:
         int32_t size = 0;
         if (!Body(&size)) return nullptr;
         Error::SetError(0);
-        std::unique_ptr<ObjectBase> object(LayerDoc::CreateObjectByType(type));
+        // Only a type without a kind of object is passed over; a kind that could not be made
+        // (memory) fails the block rather than leave its object out of the page.
+        std::unique_ptr<ObjectBase> object(IsKnownType(type) ? Doc::MakeObject(type, false)
+                                                             : nullptr);
         if (!object) {
             ORVI_DOC_LOG("__ReadDefaultObject - ObjectFactory(%d) - Failed", type);
-            // Only a type without a kind of object is passed over; a kind that could not be
-            // made (memory) fails the block rather than leave its object out of the page.
             if (IsKnownType(type)) OutOfMemory();
             return nullptr;
         }

@@ -88,9 +88,6 @@ public:
 
     // Replaces the layer's objects and properties by copies of the source's (the id stays).
     bool Copy(const LayerDoc* source);
-    // A new, constructed object of the type (1 stroke, 2 text box, 3 image, 4 container); null
-    // for any other type, without an error code. The caller owns it.
-    static ObjectBase* CreateObjectByType(int type);
 
     // The layer block of the page file at the file's position.
     bool Save(File* file);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "NoteDoc/AttachedHandle.h"
+#include "_AttachedHandle/AttachedHandle.h"
 #include "_HistoryManager/HistoryCommand.h"
 #include "orvi/ObjectList.h"
 #include "orvi/String.h"

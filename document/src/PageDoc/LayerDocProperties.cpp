@@ -9,6 +9,7 @@
 #include "PageDoc/LayerDocImpl.h"
 #include "_Common/DocLog.h"
 #include "_HistoryManager/HistoryManager.h"
+#include "_ObjectFactory/ObjectFactory.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectStroke.h"
@@ -192,7 +193,7 @@ bool LayerDoc::Copy(const LayerDoc* source) {
         if (!copies->Construct()) return false;
         m_impl->RemoveAllObject();
         Doc::ForEachObject(source->m_impl->objectList, [&](const ObjectBase* original) {
-            ObjectBase* made = CreateObjectByType(original->GetType());
+            ObjectBase* made = Doc::MakeObject(original->GetType(), false);
             if (!made) return;
             made->Copy(original);
             if (!copies->Add(made)) delete made;
@@ -217,33 +218,6 @@ bool LayerDoc::Copy(const LayerDoc* source) {
     m_impl->changed = true;
     ORVI_DOC_LOG("<<< Copy End : %p", static_cast<void*>(this));
     return true;
-}
-
-namespace {
-
-template <class Kind>
-ObjectBase* Make() {
-    std::unique_ptr<Kind> object(new (std::nothrow) Kind());
-    if (!object) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_MEMORY);
-    if (!object->Construct()) return nullptr;
-    return object.release();
-}
-
-}  // namespace
-
-ObjectBase* LayerDoc::CreateObjectByType(int type) {
-    switch (type) {
-        case ObjectBase::TYPE_STROKE:
-            return Make<ObjectStroke>();
-        case ObjectBase::TYPE_TEXT_BOX:
-            return Make<ObjectTextBox>();
-        case ObjectBase::TYPE_IMAGE:
-            return Make<ObjectImage>();
-        case ObjectBase::TYPE_CONTAINER:
-            return Make<ObjectContainer>();
-        default:
-            return nullptr;
-    }
 }
 
 }  // namespace Orvi

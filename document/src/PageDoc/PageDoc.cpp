@@ -8,15 +8,15 @@
 #include <mutex>
 #include <new>
 
-#include "NoteDoc/NoteDocImpl.h"
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/PageDocCommon.h"
-#include "PageDoc/StringIDManager.h"
 #include "_Common/Common.h"
 #include "_Common/LogText.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "_MediaFileManager/MediaFileManager.h"
 #include "_PageInstanceManager/PageInstanceManager.h"
+#include "_PageLock/PageLock.h"
+#include "_StringIDManager/StringIDManager.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/File.h"

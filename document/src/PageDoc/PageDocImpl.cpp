@@ -6,13 +6,13 @@
 
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/PageCommands.h"
-#include "PageDoc/StringIDManager.h"
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
 #include "_Common/LogText.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "_MediaFileManager/MediaFileManager.h"
 #include "_PageInstanceManager/LayerInstanceManager.h"
+#include "_StringIDManager/StringIDManager.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "NoteDoc/AttachedHandle.h"
+#include "_AttachedHandle/AttachedHandle.h"
 #include "_HistoryManager/HistoryCommand.h"
 #include "orvi/Bundle.h"
 #include "orvi/Geometry.h"

@@ -9,6 +9,7 @@
 #include "PageDoc/LayerDocImpl.h"
 #include "PageDoc/PageDocCommon.h"
 #include "_Common/Common.h"
+#include "_ObjectFactory/ObjectFactory.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectInstanceManager.h"
@@ -21,19 +22,6 @@
 namespace Orvi {
 
 namespace {
-
-template <class Kind>
-ObjectBase* MakeObject(bool templateProperty, const char* failure) {
-    auto* object = new (std::nothrow) Kind();
-    if (!object) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_MEMORY);
-    if (!object->Construct(templateProperty)) {
-        ORVI_DOC_LOG("%s", failure);
-        LastErrorKeeper keep;
-        delete object;
-        return nullptr;
-    }
-    return object;
-}
 
 // Whether the object carries the attach record of a page.
 bool IsAttached(const ObjectBase* object) {
@@ -175,22 +163,7 @@ ObjectBase* PageDoc::CreateObject(ObjectBase::Type type) {
 
 ObjectBase* PageDoc::CreateObject(ObjectBase::Type type, bool templateProperty) {
     ORVI_DOC_LOG("CreateObject - %d", static_cast<int>(type));
-    switch (type) {
-        case ObjectBase::TYPE_STROKE:
-            return MakeObject<ObjectStroke>(templateProperty,
-                                            "CreateObject - Failed to ObjectStroke->Construct()");
-        case ObjectBase::TYPE_TEXT_BOX:
-            return MakeObject<ObjectTextBox>(templateProperty,
-                                             "CreateObject - Failed - ObjectTextBox->Construct()");
-        case ObjectBase::TYPE_IMAGE:
-            return MakeObject<ObjectImage>(templateProperty,
-                                           "CreateObject - Failed - ObjectImage->Construct()");
-        case ObjectBase::TYPE_CONTAINER:
-            return MakeObject<ObjectContainer>(
-                templateProperty, "CreateObject - Failed - ObjectContainer->Construct()");
-    }
-    return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG, "CreateObject - type[%d] is invalid",
-                        static_cast<int>(type));
+    return Doc::MakeObject(type, templateProperty);
 }
 
 // ---------------------------------------------------------------------------------------------

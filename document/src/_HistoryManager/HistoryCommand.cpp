@@ -14,6 +14,7 @@ namespace Orvi {
 namespace {
 
 std::array<std::atomic<const HistoryCommandRule*>, kHistoryCommandTypeCount> g_rules{};
+std::atomic<const TextRecordLists*> g_textRecordLists{nullptr};
 
 bool IsKnownType(int32_t type) {
     return type >= 0 && type < kHistoryCommandTypeCount;
@@ -29,6 +30,14 @@ void SetHistoryCommandRule(int32_t type, const HistoryCommandRule* rule) {
 const HistoryCommandRule* GetHistoryCommandRule(int32_t type) {
     if (!IsKnownType(type)) return nullptr;
     return g_rules[static_cast<size_t>(type)].load(std::memory_order_acquire);
+}
+
+void SetTextRecordLists(const TextRecordLists* lists) {
+    g_textRecordLists.store(lists, std::memory_order_release);
+}
+
+const TextRecordLists* GetTextRecordLists() {
+    return g_textRecordLists.load(std::memory_order_acquire);
 }
 
 namespace HistoryWords {
@@ -61,6 +70,8 @@ bool CopyRecordList(HistoryWord* word, List* (*clone)(const List*)) {
     const List* source = word->AsPtr<const List>();
     *word = HistoryWord();
     if (!source || source->GetCount() <= 0) return true;
+    // Records without the text box's functions cannot be copied (nothing records them then).
+    if (!clone) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     List* copy = clone(source);
     if (!copy) return false;
     word->SetPtr(copy);
@@ -70,20 +81,23 @@ bool CopyRecordList(HistoryWord* word, List* (*clone)(const List*)) {
 }  // namespace
 
 bool CopySpanList(HistoryWord* word) {
-    return CopyRecordList(word, &CloneSpanList);
+    const TextRecordLists* lists = GetTextRecordLists();
+    return CopyRecordList(word, lists ? lists->cloneSpans : nullptr);
 }
 
 void FreeSpanList(HistoryWord* word) {
-    Orvi::FreeSpanList(word->AsPtr<List>());
+    if (const TextRecordLists* lists = GetTextRecordLists()) lists->freeSpans(word->AsPtr<List>());
     *word = HistoryWord();
 }
 
 bool CopyParagraphList(HistoryWord* word) {
-    return CopyRecordList(word, &CloneParagraphList);
+    const TextRecordLists* lists = GetTextRecordLists();
+    return CopyRecordList(word, lists ? lists->cloneParagraphs : nullptr);
 }
 
 void FreeParagraphList(HistoryWord* word) {
-    Orvi::FreeParagraphList(word->AsPtr<List>());
+    if (const TextRecordLists* lists = GetTextRecordLists())
+        lists->freeParagraphs(word->AsPtr<List>());
     *word = HistoryWord();
 }
 

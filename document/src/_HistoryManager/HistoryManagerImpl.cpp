@@ -334,19 +334,22 @@ bool TakeMergedText(HistoryData* redo, const HistoryData& incoming) {
     std::unique_ptr<String> text(NewStringFrom(incoming.w[0].AsPtr<String>()));
     const List* laterSpans = incoming.w[2].AsPtr<List>();
     const List* laterParagraphs = incoming.w[3].AsPtr<List>();
-    List* spans = laterSpans ? CloneSpanList(laterSpans) : nullptr;
-    List* paragraphs = laterParagraphs ? CloneParagraphList(laterParagraphs) : nullptr;
+    // Text commands exist only once the text box module handed over its list functions.
+    const TextRecordLists* lists = GetTextRecordLists();
+    if (!lists) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    List* spans = laterSpans ? lists->cloneSpans(laterSpans) : nullptr;
+    List* paragraphs = laterParagraphs ? lists->cloneParagraphs(laterParagraphs) : nullptr;
     if (!text || (laterSpans && !spans) || (laterParagraphs && !paragraphs)) {
-        FreeSpanList(spans);
-        FreeParagraphList(paragraphs);
+        lists->freeSpans(spans);
+        lists->freeParagraphs(paragraphs);
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     }
     redo->w[1] = incoming.w[1];
     delete redo->w[0].AsPtr<String>();
     redo->w[0].SetPtr(text.release());
-    FreeSpanList(redo->w[2].AsPtr<List>());
+    lists->freeSpans(redo->w[2].AsPtr<List>());
     redo->w[2].SetPtr(spans);
-    FreeParagraphList(redo->w[3].AsPtr<List>());
+    lists->freeParagraphs(redo->w[3].AsPtr<List>());
     redo->w[3].SetPtr(paragraphs);
     return true;
 }

@@ -4,22 +4,18 @@ namespace Orvi {
 
 class List;
 
-// The span and paragraph lists that text commands carry: Lists of ObjectTextBox::TextSpanInfo
-// and TextParagraphInfo records, each list owning its records (and a span its name).
+// The span and paragraph lists that text commands carry are Lists of the text box's records.
+// The history copies and frees them through the text box module's functions, which that module
+// hands over once (SetTextRecordLists) before any text command can be recorded.
+struct TextRecordLists {
+    List* (*cloneSpans)(const List* source);
+    List* (*cloneParagraphs)(const List* source);
+    void (*freeSpans)(List* list);
+    void (*freeParagraphs)(List* list);
+};
 
-// Replace the destination's records by copies of the source's. A missing destination is left
-// missing; a missing source leaves the destination empty. On allocation failure the destination
-// is left empty and the result is false (E_OUT_OF_MEMORY).
-bool CopySpanList(List* destination, const List* source);
-bool CopyParagraphList(List* destination, const List* source);
-
-// A new List holding copies of the source's records (empty for a missing source); null on
-// allocation failure (E_OUT_OF_MEMORY), with nothing left allocated.
-List* CloneSpanList(const List* source);
-List* CloneParagraphList(const List* source);
-
-// Free every record, then the List itself. Null does nothing.
-void FreeSpanList(List* list);
-void FreeParagraphList(List* list);
+void SetTextRecordLists(const TextRecordLists* lists);
+// The functions handed over; null before.
+const TextRecordLists* GetTextRecordLists();
 
 }  // namespace Orvi

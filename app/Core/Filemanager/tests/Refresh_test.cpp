@@ -23,6 +23,7 @@
 #include "kavel_test/Files.h"
 #include "kavel_test/Shell.h"
 #include "orvi/Error.h"
+#include "orvi/NoteFile.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
-// Copy and release of the span and paragraph lists of text commands.
-#include "_HistoryManager/HistoryText.h"
+// Copy and release of the span and paragraph lists of text boxes and their commands.
+#include "ObjectTextBox/TextRecordLists.h"
 
 #include <new>
 
 #include "_Common/DocLog.h"
+#include "_HistoryManager/HistoryText.h"
 #include "orvi/List.h"
 #include "orvi/ObjectTextBox.h"
 
@@ -88,5 +89,15 @@ void FreeParagraphList(List* list) {
     ReleaseRecords<Paragraph>(list);
     delete list;
 }
+
+namespace {
+
+const TextRecordLists kTextRecordLists{&CloneSpanList, &CloneParagraphList, &FreeSpanList,
+                                       &FreeParagraphList};
+// The history's text commands carry these lists; it gets their functions as the library loads.
+[[maybe_unused]] const bool g_textRecordListsHandedOver =
+    (SetTextRecordLists(&kTextRecordLists), true);
+
+}  // namespace
 
 }  // namespace Orvi

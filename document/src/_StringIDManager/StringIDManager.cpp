@@ -1,4 +1,4 @@
-#include "PageDoc/StringIDManager.h"
+#include "_StringIDManager/StringIDManager.h"
 
 #include <climits>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "NoteDoc/AttachedHandle.h"
+#include "_AttachedHandle/AttachedHandle.h"
 
 #include <new>
 
