@@ -13,7 +13,7 @@
 
 #include "../document/tests/KolvMemoWriter.h"
 #include "_KOLVConverter/KOLVConverter.h"
-#include "_KOLVConverter/KOLVMemo.h"
+#include "_KOLVFile/KOLVMemo.h"
 #include "orvi/File.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/String.h"

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "_KOLVConverter/KOLVMemo.h"
+#include "_KOLVConverter/KOLVConverter.h"
+#include "_KOLVFile/KOLVMemo.h"
 #include "orvi/File.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/String.h"

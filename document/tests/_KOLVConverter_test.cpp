@@ -13,7 +13,7 @@
 #include "KolvMemoWriter.h"
 #include "_Common/DocLog.h"
 #include "_KOLVConverter/KOLVConverter.h"
-#include "_KOLVConverter/KOLVMemo.h"
+#include "_KOLVFile/KOLVMemo.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/Shell.h"
@@ -121,23 +121,23 @@ TEST(KOLV, RecognisesAMemoAndReadsItsApplication) {
 
     String name;
     name.Construct();
-    ASSERT_TRUE(KOLVConverter::GetAppName(path.get(), &name));
+    ASSERT_TRUE(Kolv::GetAppName(path.get(), &name));
     EXPECT_EQ(Utf8(name), "Memo Pad");
     int major = 0, minor = 0;
     String version;
     version.Construct();
-    ASSERT_TRUE(KOLVConverter::GetAppVersion(path.get(), &major, &minor, &version));
+    ASSERT_TRUE(Kolv::GetAppVersion(path.get(), &major, &minor, &version));
     EXPECT_EQ(major, 3);
     EXPECT_EQ(minor, 14);
     EXPECT_EQ(Utf8(version), "3.14b");
-    EXPECT_TRUE(KOLVConverter::GetAppVersion(path.get(), nullptr, nullptr, nullptr));
+    EXPECT_TRUE(Kolv::GetAppVersion(path.get(), nullptr, nullptr, nullptr));
 
     // Background audio is skipped only for audio kinds 2 to 11.
     Memo noAudioKind;
     noAudioKind.audioKind = 0;
     noAudioKind.bgAudio = 0;
     WriteFile(dir / "m2.jpg", Build(noAudioKind));
-    ASSERT_TRUE(KOLVConverter::GetAppName(Str(dir / "m2.jpg").get(), &name));
+    ASSERT_TRUE(Kolv::GetAppName(Str(dir / "m2.jpg").get(), &name));
     EXPECT_EQ(Utf8(name), "Memo Pad");
 }
 
@@ -149,7 +149,7 @@ TEST(KOLV, AnEmptyVersionNameLeavesTheCallersText) {
     String version;
     version.Construct("given");
     int major = 0, minor = 0;
-    ASSERT_TRUE(KOLVConverter::GetAppVersion(Str(dir / "m.bin").get(), &major, &minor, &version));
+    ASSERT_TRUE(Kolv::GetAppVersion(Str(dir / "m.bin").get(), &major, &minor, &version));
     EXPECT_EQ(Utf8(version), "given");
     EXPECT_EQ(major, 3);
     EXPECT_EQ(minor, 14);
@@ -162,10 +162,10 @@ TEST(KOLV, AnEmptyApplicationNameReadsAsEmpty) {
     WriteFile(dir / "m.bin", Build(memo));
     String name;
     name.Construct("stale");
-    ASSERT_TRUE(KOLVConverter::GetAppName(Str(dir / "m.bin").get(), &name));
+    ASSERT_TRUE(Kolv::GetAppName(Str(dir / "m.bin").get(), &name));
     EXPECT_TRUE(name.IsEmpty());
     int major = 0;
-    ASSERT_TRUE(KOLVConverter::GetAppVersion(Str(dir / "m.bin").get(), &major, nullptr, nullptr));
+    ASSERT_TRUE(Kolv::GetAppVersion(Str(dir / "m.bin").get(), &major, nullptr, nullptr));
     EXPECT_EQ(major, 3);
 }
 
@@ -251,22 +251,22 @@ TEST(KOLV, ReaderFailuresAreLogged) {
         LogCapture log(Doc::kLogVerbosity);
         String name;
         name.Construct("kept");
-        EXPECT_FALSE(KOLVConverter::GetAppName(path.get(), &name));
+        EXPECT_FALSE(Kolv::GetAppName(path.get(), &name));
         EXPECT_TRUE(LogCapture::Has(c.nameLog));
         EXPECT_EQ(Utf8(name), "kept");
         int major = -1;
-        EXPECT_FALSE(KOLVConverter::GetAppVersion(path.get(), &major, nullptr, nullptr));
+        EXPECT_FALSE(Kolv::GetAppVersion(path.get(), &major, nullptr, nullptr));
         EXPECT_TRUE(LogCapture::Has(c.versionLog));
     }
     LogCapture log(Doc::kLogVerbosity);
     WriteFile(dir / "p.bin", std::string(100, 'p'));
     String name;
     name.Construct();
-    EXPECT_FALSE(KOLVConverter::GetAppName(Str(dir / "p.bin").get(), &name));
+    EXPECT_FALSE(Kolv::GetAppName(Str(dir / "p.bin").get(), &name));
     EXPECT_TRUE(LogCapture::Has("It is not a KOLV file format"));
-    EXPECT_FALSE(KOLVConverter::GetAppName(nullptr, &name));
+    EXPECT_FALSE(Kolv::GetAppName(nullptr, &name));
     EXPECT_TRUE(LogCapture::Has("(filePath == NULL)"));
-    EXPECT_FALSE(KOLVConverter::GetAppName(Str(dir / "p.bin").get(), nullptr));
+    EXPECT_FALSE(Kolv::GetAppName(Str(dir / "p.bin").get(), nullptr));
     EXPECT_TRUE(LogCapture::Has("(appName == NULL)"));
 }
 
@@ -483,7 +483,7 @@ TEST(KOLVMemo, FullMemoReadsEverySection) {
     WriteFile(dir / "full.memo", kolv_test::FullMemo());
     String name;
     name.Construct();
-    ASSERT_TRUE(KOLVConverter::GetAppName(Str(dir / "full.memo").get(), &name));
+    ASSERT_TRUE(Kolv::GetAppName(Str(dir / "full.memo").get(), &name));
     EXPECT_EQ(Utf8(name), "MemoApp");
 }
 

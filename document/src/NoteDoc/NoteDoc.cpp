@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "NoteDoc/MemoImport.h"
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteCacheFolder.h"
 #include "NoteDoc/NoteDocImpl.h"
@@ -13,7 +14,6 @@
 #include "_Common/LogText.h"
 #include "_Common/NoteNames.h"
 #include "_EndTag/EndTag.h"
-#include "_KOLVConverter/KOLVConverter.h"
 #include "_NoteInstanceManager/NoteInstanceManager.h"
 #include "_PageInstanceManager/PageInstanceManager.h"
 #include "_PageLock/PageLock.h"
@@ -344,9 +344,7 @@ static bool OpenFile(NoteDoc* handle, std::unique_ptr<NoteDocImpl>& impl, bool w
     if (!isNote) {
         // A file without a note's end tag may be a legacy memo: it becomes a new note. A failed
         // conversion leaves the handle empty.
-        KOLVConverter converter;
-        if (converter.LoadKOLVToKVX(handle, filePath, appDirPath, withWidth ? width : 0))
-            return true;
+        if (ImportMemo(handle, filePath, appDirPath, withWidth ? width : 0)) return true;
         LastErrorKeeper keep;
         if (impl) handle->Close(true);
         impl.reset();

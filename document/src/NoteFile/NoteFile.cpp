@@ -21,7 +21,7 @@
 #include "_EndTag/EndTag.h"
 #include "_EndTag/NoteLock.h"
 #include "_EndTag/ReplaceFile.h"
-#include "_KOLVConverter/KOLVConverter.h"
+#include "_KOLVFile/KOLVFile.h"
 #include "_Zip/Unzip.h"
 #include "_Zip/Zip.h"
 #include "orvi/ByteReader.h"
@@ -746,7 +746,7 @@ bool NoteFile::GetAppName(const String* filePath, String* name) try {
     if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "GetAppName - filePath is invalid");
     EndTag tag;
     if (tag.Parse2(filePath)) return !name || name->Set(&tag.appName);
-    if (IsKolvFile(filePath)) return KOLVConverter::GetAppName(filePath, name);
+    if (IsKolvFile(filePath)) return Kolv::GetAppName(filePath, name);
     ORVI_DOC_LOG("GetAppName - Unsupported type");
     return false;
 } catch (const std::bad_alloc&) {
@@ -763,8 +763,7 @@ bool NoteFile::GetAppVersion(const String* filePath, int* major, int* minor,
         if (minor) *minor = tag.appMinorVersion;
         return !patchName || patchName->Set(&tag.appPatchName);
     }
-    if (IsKolvFile(filePath))
-        return KOLVConverter::GetAppVersion(filePath, major, minor, patchName);
+    if (IsKolvFile(filePath)) return Kolv::GetAppVersion(filePath, major, minor, patchName);
     ORVI_DOC_LOG("GetAppVersion - Unsupported type");
     return false;
 } catch (const std::bad_alloc&) {

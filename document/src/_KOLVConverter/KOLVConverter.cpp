@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "_KOLVConverter/KOLVMemo.h"
+#include "_KOLVFile/KOLVMemo.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/File.h"
@@ -887,6 +887,11 @@ bool KOLVConverter::LoadKOLVToKVX(NoteDoc* note, const String* kolvPath, const S
                                   int width) {
     if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     return m_impl->Load(note, kolvPath, appDir, width);
+}
+
+bool ImportMemo(NoteDoc* note, const String* memoPath, const String* appDir, int width) {
+    KOLVConverter converter;
+    return converter.LoadKOLVToKVX(note, memoPath, appDir, width);
 }
 
 }  // namespace Orvi

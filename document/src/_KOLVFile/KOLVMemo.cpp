@@ -3,7 +3,7 @@
 // format gives it no meaning, that points past the bytes, or a part that ends before its fields
 // fails with E_INVALID_DATA. Nothing is allocated from a count before its bytes are known to be
 // there.
-#include "_KOLVConverter/KOLVMemo.h"
+#include "_KOLVFile/KOLVMemo.h"
 
 #include <cstdio>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "_KOLVConverter/KOLVConverter.h"
+#include "_KOLVFile/KOLVFile.h"
 
 namespace Orvi {
 class File;

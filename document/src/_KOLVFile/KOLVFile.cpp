@@ -1,12 +1,13 @@
 // Recognising a legacy memo file by the EKT trailer at its end, and the two light readers of
 // the application name and version in its data block.
+#include "_KOLVFile/KOLVFile.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "_Common/LogText.h"
-#include "_KOLVConverter/KOLVConverter.h"
 #include "orvi/ByteReader.h"
 #include "orvi/File.h"
 #include "orvi/String.h"
@@ -283,7 +284,7 @@ int FindEKTData(const String* path) {
     return Kolv::FindEktDataInFile(&file);
 }
 
-bool KOLVConverter::GetAppName(const String* path, String* appName) {
+bool Kolv::GetAppName(const String* path, String* appName) {
     if (!path) {
         ORVI_DOC_LOG("(filePath == NULL)");
         return false;
@@ -316,7 +317,7 @@ bool KOLVConverter::GetAppName(const String* path, String* appName) {
     return appName->Set(units.data(), nameSize);
 }
 
-bool KOLVConverter::GetAppVersion(const String* path, int* major, int* minor, String* versionName) {
+bool Kolv::GetAppVersion(const String* path, int* major, int* minor, String* versionName) {
     if (!path) {
         ORVI_DOC_LOG("(filePath == NULL)");
         return false;
