@@ -185,10 +185,17 @@ TEST_F(ObjectStoreTest, DownloadAnswers) {
     } cases[] = {
         {"file", OctetStream(bytes), 0, true},
         {"empty file", OctetStream(""), 0, true},
+        // An answer that is not the object is never a success, even one claiming rcode 0: a
+        // caller would take the missing data for an empty file.
         {"charset",
          Reply{
              200, R"({"rcode": 0})", {{"Content-Type", "application/octet-stream; charset=utf-8"}}},
-         0, false},
+         49501, false},
+        {"json rcode 0", Reply{200, R"({"rcode": 0})"}, 49501, false},
+        {"400 rcode 0", Reply{400, R"({"rcode": 0})"}, 49501, false},
+        {"400 file type rcode 0",
+         Reply{400, R"({"rcode": 0})", {{"Content-Type", "application/octet-stream"}}}, 49501,
+         false},
         {"charset binary",
          Reply{200, bytes, {{"Content-Type", "application/octet-stream; charset=x"}}}, 49501,
          false},
@@ -235,6 +242,48 @@ TEST_F(ObjectStoreTest, DownloadOverTheCapFailsAndTheProcessGoesOn) {
     EXPECT_EQ(after.code, CLOUD_TRANS_OK);
     EXPECT_EQ(after.size, 5u);
     std::free(after.data);
+}
+
+TEST_F(ObjectStoreTest, AnAnswerThatIsNotTheObjectStopsAtTheAnswerLimit) {
+    // The download cap stays at its default (far above the answer limit): a body that is not the
+    // object is read no further than an answer may be, so it costs no more memory than one.
+    const uint64_t body = 2 * uint64_t(cloud::kMaxAnswerBytes);
+    ASSERT_GT(cloud_sync_get_settings().max_download_bytes, body);
+    struct Case {
+        const char* name;
+        Reply reply;
+    } cases[] = {
+        {"json", Reply{200, "", {}, false, body}},
+        {"charset",
+         Reply{200, "", {{"Content-Type", "application/octet-stream; q=1"}}, false, body}},
+        {"400", Reply{400, "", {{"Content-Type", "application/octet-stream"}}, false, body}},
+    };
+    for (const auto& c : cases) {
+        server.Script({c.reply, OctetStream("small")});
+        const download_file_output_data out = cloud_download_file(User(), "K", "a");
+        EXPECT_EQ(out.code, 23) << c.name;  // CURLE_WRITE_ERROR
+        EXPECT_EQ(out.data, nullptr) << c.name;
+        curl_off_t received = 0;
+        ASSERT_EQ(
+            curl_easy_getinfo(cloud::client_state().handle, CURLINFO_SIZE_DOWNLOAD_T, &received),
+            CURLE_OK);
+        EXPECT_LE(static_cast<uint64_t>(received), cloud::kMaxAnswerBytes + CURL_MAX_WRITE_SIZE)
+            << c.name;
+        // The client goes on.
+        download_file_output_data after = cloud_download_file(User(), "K", "a");
+        EXPECT_EQ(after.code, CLOUD_TRANS_OK) << c.name;
+        EXPECT_EQ(after.size, 5u) << c.name;
+        std::free(after.data);
+    }
+
+    // The object itself may pass the answer limit.
+    Reply file = OctetStream("");
+    file.repeat_bytes = cloud::kMaxAnswerBytes + 1;
+    server.Script(file);
+    download_file_output_data out = cloud_download_file(User(), "K", "a");
+    EXPECT_EQ(out.code, CLOUD_TRANS_OK);
+    EXPECT_EQ(out.size, cloud::kMaxAnswerBytes + 1);
+    std::free(out.data);
 }
 
 TEST_F(ObjectStoreTest, DeleteIsABodilessPost) {

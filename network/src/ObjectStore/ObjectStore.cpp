@@ -80,6 +80,33 @@ CURLcode build_form(CURL* h, const ObjectPath& path, UploadSource& source,
     return rc;
 }
 
+// Only a 200 with exactly this type carries the object itself; anything else is the
+// service's answer about it.
+bool is_file_answer(CURL* h) {
+    long status = 0;
+    char* type = nullptr;
+    if (!h || curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return false;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK) return false;
+    return status == 200 && type && std::strcmp(type, kOctetStream) == 0;
+}
+
+// A download's receive buffer, capped at the answer limit as soon as the headers show that the
+// body is not the object: an error answer is never collected up to the download cap.
+struct DownloadTarget {
+    download_memory* memory;
+    bool checked = false;
+};
+
+size_t write_download(char* bytes, size_t size, size_t count, void* arg) {
+    auto& target = *static_cast<DownloadTarget*>(arg);
+    if (!target.checked) {
+        target.checked = true;
+        if (!is_file_answer(client_state().handle))
+            target.memory->limit = std::min<uint64_t>(target.memory->limit, kMaxAnswerBytes);
+    }
+    return write_to_memory_callback(bytes, size, count, target.memory);
+}
+
 }  // namespace
 
 bool make_download_memory(download_memory& memory, uint64_t limit) {
@@ -168,8 +195,9 @@ cloud_trans_error_code ors_download_file(const cloud_trans_user_info& user, cons
         log("req_url: ", request.url.logged);
         return finish(kDownloadPrefix, CLOUD_TRANS_ERR_UNKNOWN);
     }
-    request.write = write_to_memory_callback;
-    request.write_data = &memory;
+    DownloadTarget target{&memory};
+    request.write = write_download;
+    request.write_data = &target;
     // A 400 is read below whether or not it has a body.
     request.received_nothing = [] { return false; };
     bool isFile = false;
@@ -184,14 +212,14 @@ cloud_trans_error_code ors_download_file(const cloud_trans_user_info& user, cons
         curl_off_t speed = 0;
         if (curl_easy_getinfo(h, CURLINFO_SPEED_DOWNLOAD_T, &speed) == CURLE_OK)
             log("Download Speed: ", static_cast<double>(speed), " bytes/sec");
-        // Only the exact type marks the object itself; anything else is the service's answer.
-        isFile = status == 200 && type && std::strcmp(type, kOctetStream) == 0;
+        isFile = status == 200 && is_file_answer(h);
         if (isFile) return CLOUD_TRANS_OK;
         if (status == 400 && memory.size == 0) return as_code(400);
-        // Anything else is an error answer; one too large to be one is not read.
-        if (memory.size > kMaxAnswerBytes) return CLOUD_TRANS_ERR_UNKNOWN;
-        return json_parse_rcode(
+        // Anything else is the service's answer, within the answer limit (see write_download).
+        // It holds no object, so it is never a success, whatever rcode it claims.
+        const cloud_trans_error_code code = json_parse_rcode(
             std::string_view(reinterpret_cast<const char*>(memory.data), memory.size));
+        return code == CLOUD_TRANS_OK ? CLOUD_TRANS_ERR_UNKNOWN : code;
     };
     const cloud_trans_error_code result = run_request(request, unused);
     if (result == CLOUD_TRANS_OK && isFile) {
