@@ -24,11 +24,11 @@
 class SqlText {
 public:
     template <size_t N>
-    KAVEL_SQL_TEXT_CONSTRUCTOR SqlText(const char (&text)[N]) : text_(text) {}
-    const char* c_str() const { return text_; }
+    KAVEL_SQL_TEXT_CONSTRUCTOR SqlText(const char (&text)[N]) : m_text(text) {}
+    const char* c_str() const { return m_text; }
 
 private:
-    const char* text_;
+    const char* m_text;
 };
 
 class DbCondition {
@@ -56,15 +56,15 @@ public:
     // The same without the AND, after fixed text such as " WHERE " of a sub-select.
     DbCondition& group(const DbCondition& other);
 
-    const std::string& sql() const { return sql_; }
-    const std::vector<DbValue>& values() const { return values_; }
-    bool empty() const { return sql_.empty(); }
-    bool valid() const { return valid_; }
+    const std::string& sql() const { return m_sql; }
+    const std::vector<DbValue>& values() const { return m_values; }
+    bool empty() const { return m_sql.empty(); }
+    bool valid() const { return m_valid; }
 
 private:
-    std::string sql_;
-    std::vector<DbValue> values_;
-    bool valid_ = true;
+    std::string m_sql;
+    std::vector<DbValue> m_values;
+    bool m_valid = true;
 };
 
 class DbOrder;
@@ -76,9 +76,9 @@ bool makeFileListOrder(int kind, int limit, int offset, DbOrder& target);
 // DbManager::makeFileListOrder.
 class DbOrder {
 public:
-    const std::string& sql() const { return sql_; }
+    const std::string& sql() const { return m_sql; }
 
 private:
     friend bool DbManager::makeFileListOrder(int kind, int limit, int offset, DbOrder& target);
-    std::string sql_;
+    std::string m_sql;
 };

@@ -22,35 +22,35 @@ public:
 class MemorySecretStore : public SecretStore {
 public:
     bool write(const std::string& key, const std::string& secret) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!available_) return false;
-        entries_[key] = secret;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_available) return false;
+        m_entries[key] = secret;
         return true;
     }
     bool read(const std::string& key, std::string& secret) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto found = entries_.find(key);
-        if (!available_ || found == entries_.end()) return false;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = m_entries.find(key);
+        if (!m_available || found == m_entries.end()) return false;
         secret = found->second;
         return true;
     }
     bool remove(const std::string& key) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!available_) return false;
-        entries_.erase(key);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_available) return false;
+        m_entries.erase(key);
         return true;
     }
     void setAvailable(bool available) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        available_ = available;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_available = available;
     }
     size_t size() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return entries_.size();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_entries.size();
     }
 
 private:
-    std::mutex mutex_;
-    std::map<std::string, std::string> entries_;
-    bool available_ = true;
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_entries;
+    bool m_available = true;
 };

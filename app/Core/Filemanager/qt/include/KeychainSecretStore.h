@@ -23,5 +23,5 @@ public:
 private:
     bool run(QKeychain::Job& job) const;
 
-    QString service_;
+    QString m_service;
 };

@@ -13,7 +13,7 @@ constexpr int kJobTimeoutMs = 15000;
 
 }  // namespace
 
-KeychainSecretStore::KeychainSecretStore(QString service) : service_(std::move(service)) {}
+KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service)) {}
 
 bool KeychainSecretStore::run(QKeychain::Job& job) const {
     if (!QCoreApplication::instance()) return false;
@@ -32,14 +32,14 @@ bool KeychainSecretStore::run(QKeychain::Job& job) const {
 }
 
 bool KeychainSecretStore::write(const std::string& key, const std::string& secret) {
-    QKeychain::WritePasswordJob job(service_);
+    QKeychain::WritePasswordJob job(m_service);
     job.setKey(QString::fromStdString(key));
     job.setTextData(QString::fromStdString(secret));
     return run(job);
 }
 
 bool KeychainSecretStore::read(const std::string& key, std::string& secret) {
-    QKeychain::ReadPasswordJob job(service_);
+    QKeychain::ReadPasswordJob job(m_service);
     job.setKey(QString::fromStdString(key));
     if (!run(job)) return false;
     secret = job.textData().toStdString();
@@ -47,7 +47,7 @@ bool KeychainSecretStore::read(const std::string& key, std::string& secret) {
 }
 
 bool KeychainSecretStore::remove(const std::string& key) {
-    QKeychain::DeletePasswordJob job(service_);
+    QKeychain::DeletePasswordJob job(m_service);
     job.setKey(QString::fromStdString(key));
     if (run(job)) return true;
     return job.error() == QKeychain::EntryNotFound;

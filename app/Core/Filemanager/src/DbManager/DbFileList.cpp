@@ -188,7 +188,7 @@ bool makeFileListOrder(int kind, int limit, int offset, DbOrder& target) {
         text += " LIMIT " + std::to_string(limit);
         if (offset != 0) text += " offset " + std::to_string(offset);
     }
-    target.sql_ = std::move(text);
+    target.m_sql = std::move(text);
     return true;
 }
 

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "DbManager/DbAccess.h"
-#include "DbManager/DbManagerInternal.h"
+#include "DbManager/DbOperation.h"
 #include "LibraryContext/LibraryContext.h"
 #include "orvi/Fail.h"
 #include "orvi/Log.h"
@@ -18,8 +18,6 @@ namespace DbManager {
 
 namespace {
 
-// Failures of this layer write their own line (below); the site only sets the last error.
-constexpr Orvi::FailSite kFail{nullptr, 0};
 constexpr const char* kLogPrefix = "[CORE] ";
 
 // The column-name table: index to column or table name; null where the table has none.
@@ -131,11 +129,14 @@ void setSecretStore(SecretStore* store) {
 
 // ---- Failures -------------------------------------------------------------------------------
 
-namespace detail {
+}  // namespace DbManager
+
+namespace DbOperation {
 
 bool fail(const char* operation, uint32_t orviCode, const char* reason) {
-    ORVI_LOG(0, kLogPrefix, "DbManager::%s() - FAIL %s", operation, reason);
-    return Orvi::ReportFailure(kFail, orviCode, __FILE__, __LINE__);
+    ORVI_LOG(0, DbManager::kLogPrefix, "DbManager::%s() - FAIL %s", operation, reason);
+    // The line above is the layer's whole report: the last error is set quietly.
+    return ORVI_FAIL(Orvi::kSilentFail, orviCode);
 }
 
 bool fail(const char* operation, const SQLiteException& error) {
@@ -269,7 +270,9 @@ void appendWhere(std::string& sql, std::vector<DbValue>& values, const DbConditi
     values.insert(values.end(), condition->values().begin(), condition->values().end());
 }
 
-}  // namespace detail
+}  // namespace DbOperation
+
+namespace DbManager {
 
 // ---- Column names and typed readers ---------------------------------------------------------
 
@@ -302,27 +305,27 @@ int ColumnPosition(const SQLiteQuery& query, const char* column) {
 
 bool readStringColumn(const SQLiteQuery& query, const char* column, std::string& target) {
     const int index = ColumnPosition(query, column);
-    return index >= 0 && detail::readTextAt(query, index, target);
+    return index >= 0 && DbOperation::readTextAt(query, index, target);
 }
 
 bool readIntColumn(const SQLiteQuery& query, const char* column, int32_t& target) {
     const int index = ColumnPosition(query, column);
-    return index >= 0 && detail::readInt32At(query, index, target);
+    return index >= 0 && DbOperation::readInt32At(query, index, target);
 }
 
 bool readInt64Column(const SQLiteQuery& query, const char* column, int64_t& target) {
     const int index = ColumnPosition(query, column);
-    return index >= 0 && detail::readInt64At(query, index, target);
+    return index >= 0 && DbOperation::readInt64At(query, index, target);
 }
 
 bool readDoubleColumn(const SQLiteQuery& query, const char* column, double& target) {
     const int index = ColumnPosition(query, column);
-    return index >= 0 && detail::readDoubleAt(query, index, target);
+    return index >= 0 && DbOperation::readDoubleAt(query, index, target);
 }
 
 bool readBoolColumn(const SQLiteQuery& query, const char* column, uint8_t& target) {
     const int index = ColumnPosition(query, column);
-    return index >= 0 && detail::readFlagAt(query, index, target);
+    return index >= 0 && DbOperation::readFlagAt(query, index, target);
 }
 
 }  // namespace DbManager
@@ -330,43 +333,43 @@ bool readBoolColumn(const SQLiteQuery& query, const char* column, uint8_t& targe
 // ---- DbCondition ------------------------------------------------------------------------------
 
 DbCondition& DbCondition::text(SqlText fragment) {
-    sql_ += fragment.c_str();
+    m_sql += fragment.c_str();
     return *this;
 }
 
 DbCondition& DbCondition::column(int index) {
     const char* name = DbManager::columnName(index);
     if (!name) {
-        valid_ = false;
+        m_valid = false;
         return *this;
     }
-    sql_ += name;
+    m_sql += name;
     return *this;
 }
 
 DbCondition& DbCondition::value(DbValue bound) {
-    sql_ += '?';
-    values_.push_back(std::move(bound));
+    m_sql += '?';
+    m_values.push_back(std::move(bound));
     return *this;
 }
 
 DbCondition& DbCondition::and_() {
-    if (!sql_.empty()) sql_ += " AND ";
+    if (!m_sql.empty()) m_sql += " AND ";
     return *this;
 }
 
 DbCondition& DbCondition::where(int columnIndex, SqlText op, DbValue bound) {
     and_().column(columnIndex);
-    sql_ += ' ';
-    sql_ += op.c_str();
-    sql_ += ' ';
+    m_sql += ' ';
+    m_sql += op.c_str();
+    m_sql += ' ';
     return value(std::move(bound));
 }
 
 DbCondition& DbCondition::whereFixed(int columnIndex, SqlText opAndLiteral) {
     and_().column(columnIndex);
-    sql_ += ' ';
-    sql_ += opAndLiteral.c_str();
+    m_sql += ' ';
+    m_sql += opAndLiteral.c_str();
     return *this;
 }
 
@@ -388,8 +391,8 @@ DbCondition& DbCondition::whereUnder(int columnIndex, std::string_view path) {
 }
 
 DbCondition& DbCondition::append(const DbCondition& other) {
-    if (other.sql_.empty()) {
-        if (!other.valid_) valid_ = false;
+    if (other.m_sql.empty()) {
+        if (!other.m_valid) m_valid = false;
         return *this;
     }
     and_();
@@ -397,10 +400,10 @@ DbCondition& DbCondition::append(const DbCondition& other) {
 }
 
 DbCondition& DbCondition::group(const DbCondition& other) {
-    if (!other.valid_) valid_ = false;
-    sql_ += '(';
-    sql_ += other.sql_;
-    sql_ += ')';
-    values_.insert(values_.end(), other.values_.begin(), other.values_.end());
+    if (!other.m_valid) m_valid = false;
+    m_sql += '(';
+    m_sql += other.m_sql;
+    m_sql += ')';
+    m_values.insert(m_values.end(), other.m_values.begin(), other.m_values.end());
     return *this;
 }

@@ -6,7 +6,7 @@
 
 #include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
-#include "DbManager/DbManagerInternal.h"
+#include "DbManager/DbOperation.h"
 #include "SecretStore/SecretStore.h"
 
 namespace DbManager {
@@ -16,10 +16,10 @@ namespace DbManager {
 const char* const kAccessTokenEntry = "nimbraAccessToken";
 const char* const kAccessTokenMarker = "kavel-keychain:nimbraAccessToken";
 
-using detail::changeOperation;
-using detail::countOperation;
-using detail::guarded;
-using detail::invalidArgument;
+using DbOperation::changeOperation;
+using DbOperation::countOperation;
+using DbOperation::guarded;
+using DbOperation::invalidArgument;
 
 namespace {
 
@@ -37,12 +37,12 @@ std::string UserIdKey() {
 }
 
 void RemoveKey(SQLiteDBHelper& db, const std::string& key) {
-    detail::change(db, "DELETE FROM AppInfo WHERE key = ?", std::vector<DbValue>{key});
+    DbOperation::change(db, "DELETE FROM AppInfo WHERE key = ?", std::vector<DbValue>{key});
 }
 
 void InsertKey(SQLiteDBHelper& db, const std::string& key, const std::string& value) {
-    detail::change(db, "INSERT INTO AppInfo (key, value) VALUES (?, ?)",
-                   std::vector<DbValue>{key, value});
+    DbOperation::change(db, "INSERT INTO AppInfo (key, value) VALUES (?, ?)",
+                        std::vector<DbValue>{key, value});
 }
 
 // The value of a key: 1 found (text), 0 no row, -1 a value that is not text.
@@ -52,7 +52,7 @@ int ReadKey(SQLiteDBHelper& db, const std::string& key, std::string& value) {
     if (query.isAtEnd()) return 0;
     const int type = query.columnType(0);
     if (type == SQLITE_BLOB || type == SQLITE_NULL) return -1;
-    detail::readTextAt(query, 0, value);
+    DbOperation::readTextAt(query, 0, value);
     return 1;
 }
 
@@ -77,8 +77,8 @@ bool setNimbraAccount(const std::string& accessToken, const std::string& userId,
                       const std::string& accountId, bool staySignedIn) {
     constexpr const char* kOperation = "setNimbraAccount";
     if (accessToken.empty() || userId.empty()) return invalidArgument(kOperation);
-    SecretStore* store = detail::secretStore();
-    if (!store) return detail::fail(kOperation, Orvi::Error::E_INVALID_STATE, "no keychain");
+    SecretStore* store = DbOperation::secretStore();
+    if (!store) return DbOperation::fail(kOperation, Orvi::Error::E_INVALID_STATE, "no keychain");
     return guarded(kOperation, false, [&] {
         SQLiteDBHelper& db = openDatabase();
         DbTransaction transaction(db);
@@ -105,7 +105,7 @@ bool getNimbraAuth(std::string& accessToken, std::string& userId) {
         SQLiteDBHelper& db = openDatabase();
         std::string stored;
         if (ReadKey(db, TokenKey(), stored) != 1) return false;
-        SecretStore* store = detail::secretStore();
+        SecretStore* store = DbOperation::secretStore();
         std::string token;
         if (stored == kAccessTokenMarker) {
             if (!store || !store->read(kAccessTokenEntry, token)) return false;
@@ -155,10 +155,10 @@ bool clearNimbraAccount() {
         return true;
     });
     if (!rowsGone) return false;
-    SecretStore* store = detail::secretStore();
+    SecretStore* store = DbOperation::secretStore();
     if (store && !store->remove(kAccessTokenEntry))
-        return detail::fail(kOperation, Orvi::Error::E_PERMISSION_DENY,
-                            "the keychain kept the token");
+        return DbOperation::fail(kOperation, Orvi::Error::E_PERMISSION_DENY,
+                                 "the keychain kept the token");
     return true;
 }
 
@@ -170,7 +170,7 @@ constexpr const char* kDeletedColumns =
     "deletedPath, deletedFolder, originPath, originName, originFolder";
 
 bool ReadDeletedRow(const SQLiteQuery& q, DeletedFileRecord& r) {
-    using namespace detail;
+    using namespace DbOperation;
     return readTextAt(q, 0, r.deletedPath) && readTextAt(q, 1, r.deletedFolder) &&
            readTextAt(q, 2, r.originPath) && readTextAt(q, 3, r.originName) &&
            readTextAt(q, 4, r.originFolder);
@@ -179,7 +179,7 @@ bool ReadDeletedRow(const SQLiteQuery& q, DeletedFileRecord& r) {
 constexpr const char* kDetailColumns = "synckey, fileDetailPath, dirty, deleted, checksum";
 
 bool ReadDetailRow(const SQLiteQuery& q, FileDetailRecord& r) {
-    using namespace detail;
+    using namespace DbOperation;
     return readTextAt(q, 0, r.synckey) && readTextAt(q, 1, r.fileDetailPath) &&
            readInt32At(q, 2, r.dirty) && readInt32At(q, 3, r.deleted) &&
            readTextAt(q, 4, r.checksum);
@@ -192,7 +192,7 @@ bool TableList(const char* operation, const std::string& select, const DbConditi
         SQLiteDBHelper& db = openDatabase();
         std::string sql = select;
         std::vector<DbValue> values;
-        detail::appendWhere(sql, values, condition);
+        DbOperation::appendWhere(sql, values, condition);
         if (limit != SIZE_MAX) sql += " LIMIT " + std::to_string(limit);
         std::vector<Record> rows;
         for (SQLiteQuery query = db.runQuery(sql, values); !query.isAtEnd(); query.advance())
@@ -211,7 +211,7 @@ int TableCount(const char* operation, const std::string& table, const DbConditio
         SQLiteDBHelper& db = openDatabase();
         std::string sql = "SELECT COUNT(*) FROM " + table;
         std::vector<DbValue> values;
-        detail::appendWhere(sql, values, condition);
+        DbOperation::appendWhere(sql, values, condition);
         SQLiteQuery query = db.runQuery(sql, values);
         if (query.isAtEnd()) return 0;
         const int64_t count = query.columnInt64(0);

@@ -5,11 +5,11 @@
 
 #include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
-#include "DbManager/DbManagerInternal.h"
+#include "DbManager/DbOperation.h"
 
 namespace DbManager {
 
-using detail::guarded;
+using DbOperation::guarded;
 
 namespace {
 
@@ -116,7 +116,7 @@ void AppendRecordValues(const FileRecord& r, bool withPath, std::vector<DbValue>
 
 // Reads a row selected with FilesColumnList(), by position.
 bool ReadFileRow(const SQLiteQuery& q, FileRecord& r) {
-    using namespace detail;
+    using namespace DbOperation;
     int i = 0;
     return readTextAt(q, i++, r.path) && readTextAt(q, i++, r.name) &&
            readTextAt(q, i++, r.GoogleId) && readTextAt(q, i++, r.EvernoteId) &&
@@ -145,7 +145,7 @@ bool ValidReadColumn(int column) {
 template <class Read>
 bool ReadOneColumn(const char* operation, const std::string& path, int column, Read&& read) {
     if (path.empty() || !ValidReadColumn(column))
-        return detail::fail(operation, Orvi::Error::E_INVALID_ARG, "invalid argument");
+        return DbOperation::fail(operation, Orvi::Error::E_INVALID_ARG, "invalid argument");
     return guarded(operation, false, [&] {
         SQLiteDBHelper& db = openDatabase();
         const std::string sql = std::string("SELECT ") + columnName(column) + " FROM " +
@@ -153,13 +153,14 @@ bool ReadOneColumn(const char* operation, const std::string& path, int column, R
         const DbValue values[] = {path};
         SQLiteQuery query = db.runQuery(sql, values);
         if (query.isAtEnd()) return false;
-        detail::requireRow(read(query));
+        DbOperation::requireRow(read(query));
         return true;
     });
 }
 
 bool FindPath(const char* operation, int keyColumn, const std::string& key, std::string& path) {
-    if (key.empty()) return detail::fail(operation, Orvi::Error::E_INVALID_ARG, "invalid argument");
+    if (key.empty())
+        return DbOperation::fail(operation, Orvi::Error::E_INVALID_ARG, "invalid argument");
     return guarded(operation, false, [&] {
         SQLiteDBHelper& db = openDatabase();
         const std::string sql = std::string("SELECT ") + columnName(DbColumn::Path) + " FROM " +
@@ -168,7 +169,7 @@ bool FindPath(const char* operation, int keyColumn, const std::string& key, std:
         SQLiteQuery query = db.runQuery(sql, values);
         if (query.isAtEnd()) return false;
         std::string found;
-        detail::readTextAt(query, 0, found);
+        DbOperation::readTextAt(query, 0, found);
         path = std::move(found);
         return true;
     });
@@ -176,17 +177,21 @@ bool FindPath(const char* operation, int keyColumn, const std::string& key, std:
 
 }  // namespace
 
-namespace detail {
+}  // namespace DbManager
+
+namespace DbOperation {
 
 const std::string& filesColumnList() {
-    return FilesColumnList();
+    return DbManager::FilesColumnList();
 }
 
 bool readFileRow(const SQLiteQuery& query, FileRecord& record) {
-    return ReadFileRow(query, record);
+    return DbManager::ReadFileRow(query, record);
 }
 
-}  // namespace detail
+}  // namespace DbOperation
+
+namespace DbManager {
 
 bool insertFile(const FileRecord& record) {
     return insertFileRecord(record);
@@ -194,7 +199,8 @@ bool insertFile(const FileRecord& record) {
 
 bool insertFileRecord(const FileRecord& record) {
     if (record.path.empty())
-        return detail::fail("insertFileRecord", Orvi::Error::E_INVALID_ARG, "invalid argument");
+        return DbOperation::fail("insertFileRecord", Orvi::Error::E_INVALID_ARG,
+                                 "invalid argument");
     return guarded("insertFileRecord", false, [&] {
         SQLiteDBHelper& db = openDatabase();
         static const std::string sql = [] {
@@ -206,15 +212,15 @@ bool insertFileRecord(const FileRecord& record) {
         std::vector<DbValue> values;
         values.reserve(kFilesColumnCount);
         AppendRecordValues(record, true, values);
-        detail::echoStatement(sql);
-        detail::change(db, sql, values);
+        DbOperation::echoStatement(sql);
+        DbOperation::change(db, sql, values);
         return true;
     });
 }
 
 bool updateFile(const FileRecord& record) {
     if (record.path.empty())
-        return detail::fail("updateFile", Orvi::Error::E_INVALID_ARG, "invalid argument");
+        return DbOperation::fail("updateFile", Orvi::Error::E_INVALID_ARG, "invalid argument");
     return guarded("updateFile", false, [&] {
         SQLiteDBHelper& db = openDatabase();
         static const std::string sql = [] {
@@ -230,7 +236,7 @@ bool updateFile(const FileRecord& record) {
         values.reserve(kFilesColumnCount);
         AppendRecordValues(record, false, values);
         values.emplace_back(record.path);
-        detail::change(db, sql, values);
+        DbOperation::change(db, sql, values);
         return true;
     });
 }
@@ -238,20 +244,20 @@ bool updateFile(const FileRecord& record) {
 bool updateFileIntColumn(const std::string& path, int columnIndex, const DbValue& value) {
     constexpr const char* kOperation = "updateFileIntColumn";
     if (path.empty() || columnIndex < DbColumn::Name || columnIndex > kLastFilesColumn)
-        return detail::fail(kOperation, Orvi::Error::E_INVALID_ARG, "invalid argument");
+        return DbOperation::fail(kOperation, Orvi::Error::E_INVALID_ARG, "invalid argument");
     DbValue stored = value;
     const ColumnKind kind = KindOf(columnIndex);
     if (kind == ColumnKind::Text) {
         if (value.type != DbValue::Type::Text)
-            return detail::fail(kOperation, Orvi::Error::E_INVALID_ARG, "invalid argument");
+            return DbOperation::fail(kOperation, Orvi::Error::E_INVALID_ARG, "invalid argument");
     } else {
         if (value.type != DbValue::Type::Integer)
-            return detail::fail(kOperation, Orvi::Error::E_INVALID_ARG, "invalid argument");
+            return DbOperation::fail(kOperation, Orvi::Error::E_INVALID_ARG, "invalid argument");
         const int64_t number = value.integer;
         if (kind == ColumnKind::Flag) {
             stored = DbValue(int64_t{number != 0 ? 1 : 0});
         } else if (!IsWideColumn(columnIndex) && (number < INT32_MIN || number > INT32_MAX)) {
-            return detail::fail(kOperation, Orvi::Error::E_OUT_OF_RANGE, "value out of range");
+            return DbOperation::fail(kOperation, Orvi::Error::E_OUT_OF_RANGE, "value out of range");
         }
     }
     return guarded(kOperation, false, [&] {
@@ -259,33 +265,33 @@ bool updateFileIntColumn(const std::string& path, int columnIndex, const DbValue
         const std::string sql = "UPDATE " + FilesTable() + " SET " + columnName(columnIndex) +
                                 " = ? WHERE " + columnName(DbColumn::Path) + " = ?";
         const DbValue values[] = {stored, path};
-        detail::change(db, sql, values);
+        DbOperation::change(db, sql, values);
         return true;
     });
 }
 
 bool deleteFile(const std::string& path) {
     if (path.empty())
-        return detail::fail("deleteFile", Orvi::Error::E_INVALID_ARG, "invalid argument");
+        return DbOperation::fail("deleteFile", Orvi::Error::E_INVALID_ARG, "invalid argument");
     return guarded("deleteFile", false, [&] {
         SQLiteDBHelper& db = openDatabase();
         static const std::string sql =
             "DELETE FROM " + FilesTable() + " WHERE " + columnName(DbColumn::Path) + " = ?";
         const DbValue values[] = {path};
-        detail::change(db, sql, values);
+        DbOperation::change(db, sql, values);
         return true;
     });
 }
 
 bool deleteFilesWithoutPath() {
-    return detail::changeOperation("deleteFilesWithoutPath",
-                                   "DELETE FROM Files WHERE path = '' OR path IS NULL", {}, false);
+    return DbOperation::changeOperation(
+        "deleteFilesWithoutPath", "DELETE FROM Files WHERE path = '' OR path IS NULL", {}, false);
 }
 
 bool getFileBoolColumn(const std::string& path, int columnIndex, uint8_t& target) {
     return ReadOneColumn("getFileBoolColumn", path, columnIndex, [&](const SQLiteQuery& q) {
         uint8_t value = 0;
-        if (!detail::readFlagAt(q, 0, value)) return false;
+        if (!DbOperation::readFlagAt(q, 0, value)) return false;
         target = value;
         return true;
     });
@@ -294,7 +300,7 @@ bool getFileBoolColumn(const std::string& path, int columnIndex, uint8_t& target
 bool getFileFlagColumn(const std::string& path, int columnIndex, int32_t& target) {
     return ReadOneColumn("getFileFlagColumn", path, columnIndex, [&](const SQLiteQuery& q) {
         uint8_t value = 0;
-        if (!detail::readFlagAt(q, 0, value)) return false;
+        if (!DbOperation::readFlagAt(q, 0, value)) return false;
         target = value;
         return true;
     });
@@ -303,15 +309,16 @@ bool getFileFlagColumn(const std::string& path, int columnIndex, int32_t& target
 bool getFileIntColumn(const std::string& path, int columnIndex, int64_t& target) {
     return ReadOneColumn("getFileIntColumn", path, columnIndex, [&](const SQLiteQuery& q) {
         int64_t value = 0;
-        if (!detail::readInt64At(q, 0, value)) return false;
+        if (!DbOperation::readInt64At(q, 0, value)) return false;
         target = value;
         return true;
     });
 }
 
 bool getFileStringColumn(const std::string& path, int columnIndex, std::string& target) {
-    return ReadOneColumn("getFileStringColumn", path, columnIndex,
-                         [&](const SQLiteQuery& q) { return detail::readTextAt(q, 0, target); });
+    return ReadOneColumn("getFileStringColumn", path, columnIndex, [&](const SQLiteQuery& q) {
+        return DbOperation::readTextAt(q, 0, target);
+    });
 }
 
 bool get(const DbCondition& condition, FileRecord& record) {
@@ -319,12 +326,12 @@ bool get(const DbCondition& condition, FileRecord& record) {
         SQLiteDBHelper& db = openDatabase();
         std::string sql = SelectFiles();
         std::vector<DbValue> values;
-        detail::appendWhere(sql, values, &condition);
+        DbOperation::appendWhere(sql, values, &condition);
         sql += " LIMIT 1";
         SQLiteQuery query = db.runQuery(sql, values);
         if (query.isAtEnd()) return false;
         FileRecord row;
-        detail::requireRow(ReadFileRow(query, row));
+        DbOperation::requireRow(ReadFileRow(query, row));
         record = std::move(row);
         return true;
     });
@@ -336,11 +343,11 @@ bool getFileList(const DbCondition* condition, const DbOrder* order,
         SQLiteDBHelper& db = openDatabase();
         std::string sql = SelectFiles();
         std::vector<DbValue> values;
-        detail::appendWhere(sql, values, condition);
+        DbOperation::appendWhere(sql, values, condition);
         if (order) sql += order->sql();
         std::vector<FileRecord> rows;
         for (SQLiteQuery query = db.runQuery(sql, values); !query.isAtEnd(); query.advance()) {
-            detail::requireRow(ReadFileRow(query, rows.emplace_back()));
+            DbOperation::requireRow(ReadFileRow(query, rows.emplace_back()));
         }
         if (rows.empty()) return false;
         if (list.empty()) {
@@ -357,14 +364,15 @@ bool getFileStamps(const DbCondition* condition, std::vector<FileStamp>& list) {
     return guarded("getFileStamps", false, [&] {
         std::string sql = "SELECT path, ModifiedTime, InnerNoteCount, IsFolder FROM Files";
         std::vector<DbValue> values;
-        detail::appendWhere(sql, values, condition);
-        return detail::listOperation("getFileStamps", sql, std::move(values), list,
-                                     [](const SQLiteQuery& query, FileStamp& row) {
-                                         return detail::readTextAt(query, 0, row.path) &&
-                                                detail::readInt64At(query, 1, row.ModifiedTime) &&
-                                                detail::readInt32At(query, 2, row.InnerNoteCount) &&
-                                                detail::readFlagAt(query, 3, row.IsFolder);
-                                     });
+        DbOperation::appendWhere(sql, values, condition);
+        return DbOperation::listOperation(
+            "getFileStamps", sql, std::move(values), list,
+            [](const SQLiteQuery& query, FileStamp& row) {
+                return DbOperation::readTextAt(query, 0, row.path) &&
+                       DbOperation::readInt64At(query, 1, row.ModifiedTime) &&
+                       DbOperation::readInt32At(query, 2, row.InnerNoteCount) &&
+                       DbOperation::readFlagAt(query, 3, row.IsFolder);
+            });
     });
 }
 
@@ -373,7 +381,7 @@ int getFileCount(const DbCondition* condition) {
         SQLiteDBHelper& db = openDatabase();
         std::string sql = "SELECT COUNT(*) FROM " + FilesTable();
         std::vector<DbValue> values;
-        detail::appendWhere(sql, values, condition);
+        DbOperation::appendWhere(sql, values, condition);
         SQLiteQuery query = db.runQuery(sql, values);
         if (query.isAtEnd()) return 0;
         const int64_t count = query.columnInt64(0);

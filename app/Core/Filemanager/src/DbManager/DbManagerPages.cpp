@@ -8,7 +8,7 @@
 
 #include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
-#include "DbManager/DbManagerInternal.h"
+#include "DbManager/DbOperation.h"
 #include "LibraryContext/LibraryContext.h"
 #include "orvi/String.h"
 #include "orvi/Uuid.h"
@@ -17,12 +17,12 @@ namespace DbManager {
 
 const char* const kCreatedTagPath = "CreatedTag";
 
-using detail::changeOperation;
-using detail::countOperation;
-using detail::existsOperation;
-using detail::guarded;
-using detail::invalidArgument;
-using detail::textListOperation;
+using DbOperation::changeOperation;
+using DbOperation::countOperation;
+using DbOperation::existsOperation;
+using DbOperation::guarded;
+using DbOperation::invalidArgument;
+using DbOperation::textListOperation;
 
 namespace {
 
@@ -44,7 +44,7 @@ std::vector<DbValue> PageValues(const PageInfoRecord& r) {
 }
 
 bool ReadPageRow(const SQLiteQuery& q, PageInfoRecord& r) {
-    using namespace detail;
+    using namespace DbOperation;
     return readTextAt(q, 0, r.path) && readTextAt(q, 1, r.thumbnailPath) &&
            readInt32At(q, 2, r.pageIndex) && readTextAt(q, 3, r.pageId) &&
            readDoubleAt(q, 4, r.Latitude) && readDoubleAt(q, 5, r.Longitude) &&
@@ -53,13 +53,13 @@ bool ReadPageRow(const SQLiteQuery& q, PageInfoRecord& r) {
 }
 
 bool ReadTagRow(const SQLiteQuery& q, TagInfoRecord& r) {
-    using namespace detail;
+    using namespace DbOperation;
     return readTextAt(q, 0, r.tag) && readTextAt(q, 1, r.path) && readInt32At(q, 2, r.pageIndex) &&
            readInt64At(q, 3, r.ModifiedTime) && readFlagAt(q, 4, r.IsLocked);
 }
 
 bool ReadTextRow(const SQLiteQuery& q, TextInfoRecord& r) {
-    using namespace detail;
+    using namespace DbOperation;
     return readTextAt(q, 0, r.TextInfoID) && readTextAt(q, 1, r.text) && readTextAt(q, 2, r.path) &&
            readInt32At(q, 3, r.pageIndex);
 }
@@ -137,8 +137,8 @@ bool insertPageInfoList(const std::vector<PageInfoRecord>& records) {
                                        ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
         DbTransaction transaction(db);
         for (const PageInfoRecord& record : records) {
-            detail::echoStatement(sql);
-            detail::change(db, sql, PageValues(record));
+            DbOperation::echoStatement(sql);
+            DbOperation::change(db, sql, PageValues(record));
         }
         transaction.commit();
         return true;
@@ -194,10 +194,10 @@ bool shiftPageIndex(const std::string& path, int32_t firstIndex, bool up) {
 
 bool getPageInfoList(const std::string& path, std::vector<PageInfoRecord>& list) {
     if (path.empty()) return invalidArgument("getPageInfoList");
-    return detail::listOperation("getPageInfoList",
-                                 std::string("SELECT ") + kPageColumns +
-                                     " FROM PageInfo WHERE path = ? ORDER BY pageIndex ASC",
-                                 {path}, list, ReadPageRow);
+    return DbOperation::listOperation("getPageInfoList",
+                                      std::string("SELECT ") + kPageColumns +
+                                          " FROM PageInfo WHERE path = ? ORDER BY pageIndex ASC",
+                                      {path}, list, ReadPageRow);
 }
 
 int getPagesCount(const std::string& path) {
@@ -209,10 +209,10 @@ int getPagesCount(const std::string& path) {
 bool getPageInfoListWhere(const std::string& path, PageInfoRecord& record, int32_t pageIndex) {
     if (path.empty()) return invalidArgument("getPageInfoListWhere");
     std::vector<PageInfoRecord> rows;
-    if (!detail::listOperation("getPageInfoListWhere",
-                               std::string("SELECT ") + kPageColumns +
-                                   " FROM PageInfo WHERE path = ? AND pageIndex = ? LIMIT 1",
-                               {path, int64_t{pageIndex}}, rows, ReadPageRow))
+    if (!DbOperation::listOperation("getPageInfoListWhere",
+                                    std::string("SELECT ") + kPageColumns +
+                                        " FROM PageInfo WHERE path = ? AND pageIndex = ? LIMIT 1",
+                                    {path, int64_t{pageIndex}}, rows, ReadPageRow))
         return false;
     record = std::move(rows.front());
     return true;
@@ -228,7 +228,7 @@ int getRecentPageInfo(const std::string& path) {
             values);
         if (query.isAtEnd()) return 0;
         int32_t index = 0;
-        detail::requireRow(detail::readInt32At(query, 0, index));
+        DbOperation::requireRow(DbOperation::readInt32At(query, 0, index));
         return static_cast<int>(index);
     });
 }
@@ -243,10 +243,11 @@ int getPageInfoGroupCount() {
 }
 
 bool getPageCountsByPath(std::vector<std::pair<std::string, int32_t>>& counts) {
-    return detail::listOperation(
+    return DbOperation::listOperation(
         "getPageCountsByPath", "SELECT path, COUNT(*) FROM PageInfo GROUP BY path", {}, counts,
         [](const SQLiteQuery& q, std::pair<std::string, int32_t>& row) {
-            return detail::readTextAt(q, 0, row.first) && detail::readInt32At(q, 1, row.second);
+            return DbOperation::readTextAt(q, 0, row.first) &&
+                   DbOperation::readInt32At(q, 1, row.second);
         });
 }
 
@@ -284,11 +285,11 @@ int getPageCountInMonth(const std::string& month, const std::string& folder) {
 bool getPageListInMonth(std::vector<PageInfoRecord>& list, const std::string& month,
                         const std::string& folder) {
     const UnderFolder u = NotesUnder(folder, "PageInfo");
-    return detail::listOperation("getPageListInMonth",
-                                 "SELECT " + Qualified(kPageColumns, "PageInfo") + u.from +
-                                     " WHERE PageInfo.ModifiedTimeMMYY = ? AND " + u.where +
-                                     " ORDER BY PageInfo.ModifiedTime DESC",
-                                 Join({month}, u.values), list, ReadPageRow);
+    return DbOperation::listOperation("getPageListInMonth",
+                                      "SELECT " + Qualified(kPageColumns, "PageInfo") + u.from +
+                                          " WHERE PageInfo.ModifiedTimeMMYY = ? AND " + u.where +
+                                          " ORDER BY PageInfo.ModifiedTime DESC",
+                                      Join({month}, u.values), list, ReadPageRow);
 }
 
 int getLocationCount(const std::string& folder) {
@@ -333,10 +334,11 @@ bool findTempPageByThumbnail(const std::string& thumbnailPath) {
 
 bool getTempPageInfoList(const std::string& path, std::vector<PageInfoRecord>& list) {
     if (path.empty()) return invalidArgument("getTempPageInfoList");
-    return detail::listOperation("getTempPageInfoList",
-                                 std::string("SELECT ") + kPageColumns +
-                                     " FROM TempPageInfo WHERE path = ? ORDER BY pageIndex ASC",
-                                 {path}, list, ReadPageRow);
+    return DbOperation::listOperation(
+        "getTempPageInfoList",
+        std::string("SELECT ") + kPageColumns +
+            " FROM TempPageInfo WHERE path = ? ORDER BY pageIndex ASC",
+        {path}, list, ReadPageRow);
 }
 
 int getTempPageCount(const std::string& path) {
@@ -384,14 +386,15 @@ bool syncTagsOfNote(const std::string& path, const std::string* password) {
     constexpr const char* kOperation = "syncTagsOfNote";
     if (path.empty()) return invalidArgument(kOperation);
     TagRowSource* source = LibraryContext::current().tagRowSource();
-    if (!source) return detail::fail(kOperation, Orvi::Error::E_INVALID_STATE, "no note reader");
+    if (!source)
+        return DbOperation::fail(kOperation, Orvi::Error::E_INVALID_STATE, "no note reader");
     return guarded(kOperation, false, [&] {
         const std::vector<TagInfoRecord> rows = ReadTagRows(*source, {path}, password);
         SQLiteDBHelper& db = openDatabase();
         DbTransaction transaction(db);
         for (const TagInfoRecord& row : rows) {
-            detail::echoStatement(InsertTagSql());
-            detail::change(db, InsertTagSql(), TagValues(row));
+            DbOperation::echoStatement(InsertTagSql());
+            DbOperation::change(db, InsertTagSql(), TagValues(row));
         }
         transaction.commit();
         return true;
@@ -404,10 +407,10 @@ bool replaceTagRows(const std::string& path, const std::vector<TagInfoRecord>& r
     return guarded(kOperation, false, [&] {
         SQLiteDBHelper& db = openDatabase();
         DbTransaction transaction(db);
-        detail::change(db, "DELETE FROM TagInfo WHERE path = ?", std::vector<DbValue>{path});
+        DbOperation::change(db, "DELETE FROM TagInfo WHERE path = ?", std::vector<DbValue>{path});
         for (const TagInfoRecord& row : rows) {
-            detail::echoStatement(InsertTagSql());
-            detail::change(db, InsertTagSql(), TagValues(row));
+            DbOperation::echoStatement(InsertTagSql());
+            DbOperation::change(db, InsertTagSql(), TagValues(row));
         }
         transaction.commit();
         return true;
@@ -419,17 +422,19 @@ bool deleteTagsWhere(const std::vector<std::string>& paths) {
     for (const std::string& path : paths)
         if (path.empty()) return invalidArgument(kOperation);
     TagRowSource* source = LibraryContext::current().tagRowSource();
-    if (!source) return detail::fail(kOperation, Orvi::Error::E_INVALID_STATE, "no note reader");
+    if (!source)
+        return DbOperation::fail(kOperation, Orvi::Error::E_INVALID_STATE, "no note reader");
     return guarded(kOperation, false, [&] {
         // The notes are read before the write starts, so other writers wait only for the rows.
         const std::vector<TagInfoRecord> rows = ReadTagRows(*source, paths, nullptr);
         SQLiteDBHelper& db = openDatabase();
         DbTransaction transaction(db);
         for (const std::string& path : paths)
-            detail::change(db, "DELETE FROM TagInfo WHERE path = ?", std::vector<DbValue>{path});
+            DbOperation::change(db, "DELETE FROM TagInfo WHERE path = ?",
+                                std::vector<DbValue>{path});
         for (const TagInfoRecord& row : rows) {
-            detail::echoStatement(InsertTagSql());
-            detail::change(db, InsertTagSql(), TagValues(row));
+            DbOperation::echoStatement(InsertTagSql());
+            DbOperation::change(db, InsertTagSql(), TagValues(row));
         }
         transaction.commit();
         return true;
@@ -470,10 +475,11 @@ bool renameTag(const std::string& oldTag, const std::string& newTag) {
 
 bool getTagList(std::vector<TagInfoRecord>& list, const std::string& path) {
     if (path.empty()) return invalidArgument("getTagList");
-    return detail::listOperation("getTagList",
-                                 std::string("SELECT ") + kTagColumns +
-                                     " FROM TagInfo WHERE path = ? AND IsLocked = 0 GROUP BY tag",
-                                 {path}, list, ReadTagRow);
+    return DbOperation::listOperation(
+        "getTagList",
+        std::string("SELECT ") + kTagColumns +
+            " FROM TagInfo WHERE path = ? AND IsLocked = 0 GROUP BY tag",
+        {path}, list, ReadTagRow);
 }
 
 bool getSortedTagList(std::vector<std::string>& tags, const std::string& path) {
@@ -520,7 +526,7 @@ bool getTagInfoList(std::vector<int32_t>& pageIndexes, const std::string& path,
                  "SELECT pageIndex FROM TagInfo WHERE path = ? AND tag = ? AND IsLocked = 0",
                  values);
              !query.isAtEnd(); query.advance())
-            detail::requireRow(detail::readInt32At(query, 0, rows.emplace_back()));
+            DbOperation::requireRow(DbOperation::readInt32At(query, 0, rows.emplace_back()));
         if (rows.empty()) return false;
         pageIndexes.insert(pageIndexes.end(), rows.begin(), rows.end());
         return true;
@@ -583,10 +589,10 @@ bool getTaggedNoteList(std::vector<TagInfoRecord>& list, const std::string& tag,
                        const std::string& folder) {
     if (tag.empty()) return invalidArgument("getTaggedNoteList");
     const UnderFolder u = NotesUnder(folder, "TagInfo");
-    return detail::listOperation("getTaggedNoteList",
-                                 "SELECT " + Qualified(kTagColumns, "TagInfo") + u.from +
-                                     " WHERE TagInfo.tag = ? AND " + u.where,
-                                 Join({tag}, u.values), list, ReadTagRow);
+    return DbOperation::listOperation("getTaggedNoteList",
+                                      "SELECT " + Qualified(kTagColumns, "TagInfo") + u.from +
+                                          " WHERE TagInfo.tag = ? AND " + u.where,
+                                      Join({tag}, u.values), list, ReadTagRow);
 }
 
 bool isTagUsed(const std::string& tag) {
@@ -607,13 +613,14 @@ bool hasTag(const std::string& tag, const std::string& path) {
 
 bool makeTextInfoId(std::string& id) {
     Orvi::String text;
-    if (!text.Construct()) return detail::fail("makeTextInfoId", Orvi::Error::E_OUT_OF_MEMORY, "");
+    if (!text.Construct())
+        return DbOperation::fail("makeTextInfoId", Orvi::Error::E_OUT_OF_MEMORY, "");
     Orvi::Uuid::Generate(&text);
     const int size = text.GetUTF8Size();
-    if (size <= 1) return detail::fail("makeTextInfoId", Orvi::Error::E_UNKNOWN, "no id");
+    if (size <= 1) return DbOperation::fail("makeTextInfoId", Orvi::Error::E_UNKNOWN, "no id");
     std::string utf8(static_cast<size_t>(size), '\0');
     if (!text.GetUTF8(utf8.data(), size))
-        return detail::fail("makeTextInfoId", Orvi::Error::E_UNKNOWN, "no id");
+        return DbOperation::fail("makeTextInfoId", Orvi::Error::E_UNKNOWN, "no id");
     utf8.resize(static_cast<size_t>(size - 1));
     id = std::move(utf8);
     return true;
@@ -678,7 +685,7 @@ bool searchTextInfo(const std::string& path, const std::string* keyword, bool by
     if (path.empty()) return invalidArgument("searchTextInfo");
     auto [sql, values] =
         TextSearch("SELECT TextInfoID, text, path, pageIndex", path, keyword, byPageIndex);
-    return detail::listOperation("searchTextInfo", sql, values, list, ReadTextRow);
+    return DbOperation::listOperation("searchTextInfo", sql, values, list, ReadTextRow);
 }
 
 int searchTextInfoCount(const std::string& path, const std::string* keyword, bool byPageIndex) {

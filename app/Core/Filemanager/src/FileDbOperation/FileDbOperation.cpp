@@ -2,13 +2,14 @@
 
 #include <vector>
 
+#include "CoreFail/CoreFail.h"
 #include "DbManager/DbManager.h"
-#include "FileDbOperation/FileDbOperationInternal.h"
+#include "FileDbOperation/FileRowSteps.h"
 #include "FileInfo/FileInfo.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "NoteReader/NoteReader.h"
+#include "NoteRows/NoteRowSteps.h"
 #include "NoteRows/NoteRows.h"
-#include "NoteRows/NoteRowsInternal.h"
 #include "orvi/Error.h"
 #include "orvi/Fail.h"
 #include "orvi/Log.h"
@@ -17,13 +18,13 @@ namespace FileDbOperation {
 
 namespace {
 
-constexpr Orvi::FailSite kFail{"[CORE] ", 0};
+constexpr Orvi::FailSite kFail = kCoreFail;
 constexpr const char* kLogPrefix = "[CORE] ";
 constexpr const char* kPlaceholderPath = "deleteItem";
 constexpr const char* kLocalAccount = "local";
 
-using NoteRows::detail::folderOf;
-using NoteRows::detail::lastComponentOf;
+using NoteRowSteps::folderOf;
+using NoteRowSteps::lastComponentOf;
 
 enum class Kind { Note, Folder };
 
@@ -70,7 +71,7 @@ void MoveDependentRows(const std::string& from, const std::string& to) {
 // Text and tag rows go also when the note has no page rows (tag rows read with a locked note's
 // password, a build that was stopped): none may outlive the note.
 void DropDependentRows(RowTransaction& change, const std::string& path) {
-    detail::dropPageRows(change, path);
+    FileRowSteps::dropPageRows(change, path);
     Rows::require(DbManager::deleteTextInfo(path));
     Rows::require(DbManager::deleteTagsOfPath(path));
 }
@@ -79,11 +80,11 @@ void DropDependentRows(RowTransaction& change, const std::string& path) {
 // purged (notes) or deleted (folders).
 void ReplaceTarget(RowTransaction& change, const std::string& target, Kind kind) {
     FileRecord row;
-    if (!detail::liveRow(target, row)) return;
+    if (!FileRowSteps::liveRow(target, row)) return;
     if (isSyncedRow(row))
-        detail::retire(change, target);
+        FileRowSteps::retire(change, target);
     else if (kind == Kind::Note)
-        detail::deleteComplete(change, target);
+        FileRowSteps::deleteComplete(change, target);
     else
         Rows::require(DbManager::deleteFile(target));
 }
@@ -107,7 +108,7 @@ FileRecord RowFromNote(const std::string& path) {
 // deleted, with its DeletedFiles row.
 void MoveToTrash(const std::string& source, const std::string& trashPath, int64_t trashTime) {
     FileRecord row;
-    detail::liveRow(source, row);
+    FileRowSteps::liveRow(source, row);
     DeletedFileRecord bin;
     bin.deletedPath = trashPath;
     bin.deletedFolder = folderOf(trashPath);
@@ -125,9 +126,9 @@ void MoveToTrash(const std::string& source, const std::string& trashPath, int64_
 void RenameFile(RowTransaction& change, const std::string& source, const std::string& target) {
     if (source == target) return;
     FileRecord row;
-    const bool found = detail::liveRow(source, row);
+    const bool found = FileRowSteps::liveRow(source, row);
     FileRecord existing;
-    if (detail::liveRow(target, existing)) detail::deleteComplete(change, target);
+    if (FileRowSteps::liveRow(target, existing)) FileRowSteps::deleteComplete(change, target);
     if (!found) return;
     row.name = lastComponentOf(target);
     row.path = target;
@@ -147,7 +148,7 @@ void RenameFolder(RowTransaction& change, const std::string& source, const std::
         Refuse(Orvi::Error::E_INVALID_ARG, "a folder cannot move below itself");
     if (source != programPaths().dataRoot) {
         FileRecord row;
-        if (detail::liveRow(source, row)) {
+        if (FileRowSteps::liveRow(source, row)) {
             row.name = lastComponentOf(target);
             row.path = target;
             row.FolderPath = folderOf(target);
@@ -171,7 +172,7 @@ void DeleteFolderComplete(RowTransaction& change, const std::string& path) {
         if (child.IsFolder)
             DeleteFolderComplete(change, child.path);
         else
-            detail::deleteComplete(change, child.path);
+            FileRowSteps::deleteComplete(change, child.path);
     }
     if (path != programPaths().dataRoot) Rows::require(DbManager::deleteFile(path));
 }
@@ -192,47 +193,47 @@ int CopyBody(RowTransaction& change, const std::string& source, const std::strin
     if (target.empty()) Refuse(Orvi::Error::E_INVALID_ARG, "no target");
     if (source.empty()) {
         FileRecord row = RowFromNote(target);
-        row.ChangeOrder = detail::noteChangeOrder(row.FolderPath);
+        row.ChangeOrder = FileRowSteps::noteChangeOrder(row.FolderPath);
         InsertRow(row);
         return kDone;
     }
     if (source == target) return kDone;
     FileRecord row;
-    const bool found = detail::liveRow(source, row);
+    const bool found = FileRowSteps::liveRow(source, row);
     ReplaceTarget(change, target, Kind::Note);
     if (found) {
         row.name = lastComponentOf(target);
         row.FolderPath = folderOf(target);
         row.path = row.FolderPath + row.name;
         row.ModifiedTime = FileInfo::getFileModificationTime(row.path);
-        detail::clearNimbraColumns(row);
-        detail::clearEvernoteColumns(row);
-        row.ChangeOrder = detail::noteChangeOrder(row.FolderPath);
+        FileRowSteps::clearNimbraColumns(row);
+        FileRowSteps::clearEvernoteColumns(row);
+        row.ChangeOrder = FileRowSteps::noteChangeOrder(row.FolderPath);
         InsertRow(row);
-        NoteRows::detail::copyPageRows(change, source, target);
-        NoteRows::detail::copyTextRows(source, target);
-        NoteRows::detail::copyTagRows(source, target);
+        NoteRowSteps::copyPageRows(change, source, target);
+        NoteRowSteps::copyTextRows(source, target);
+        NoteRowSteps::copyTagRows(source, target);
     }
     return kDone;
 }
 
 // pages: the target's page rows, prepared before the change for a source without a row.
 int MoveBody(RowTransaction& change, const std::string& source, const std::string& target,
-             const NoteRows::detail::PreparedPageRows* pages, bool& pagesWritten) {
+             const NoteRowSteps::PreparedPageRows* pages, bool& pagesWritten) {
     if (source.empty() || target.empty()) Refuse(Orvi::Error::E_INVALID_ARG, "no path");
     if (source == target) return kDone;
     FileRecord row;
-    if (!detail::liveRow(source, row)) {
+    if (!FileRowSteps::liveRow(source, row)) {
         row = RowFromNote(target);
         ReplaceTarget(change, target, Kind::Note);
-        row.ChangeOrder = detail::noteChangeOrder(row.FolderPath);
+        row.ChangeOrder = FileRowSteps::noteChangeOrder(row.FolderPath);
         if (!row.IsLocked) {
             Rows::require(DbManager::deleteTagsWhere({target}));
             if (pages) {
-                NoteRows::detail::writePageRows(change, *pages);
+                NoteRowSteps::writePageRows(change, *pages);
                 pagesWritten = true;
             } else {
-                NoteRows::detail::buildPageRows(change, target, nullptr, nullptr, nullptr);
+                NoteRowSteps::buildPageRows(change, target, nullptr, nullptr, nullptr);
             }
         }
         InsertRow(row);
@@ -247,12 +248,12 @@ int MoveBody(RowTransaction& change, const std::string& source, const std::strin
     row.ModifiedTime = FileInfo::getFileModificationTime(row.path);
     ApplyEvernoteMarker(row);
     ApplyNimbraDirty(row, row.path);
-    row.ChangeOrder = detail::noteChangeOrder(row.FolderPath);
+    row.ChangeOrder = FileRowSteps::noteChangeOrder(row.FolderPath);
     InsertRow(row);
-    NoteRows::detail::copyPageRows(change, source, row.path);
-    NoteRows::detail::copyTextRows(source, row.path);
-    NoteRows::detail::copyTagRows(source, row.path);
-    detail::deleteComplete(change, source);
+    NoteRowSteps::copyPageRows(change, source, row.path);
+    NoteRowSteps::copyTextRows(source, row.path);
+    NoteRowSteps::copyTagRows(source, row.path);
+    FileRowSteps::deleteComplete(change, source);
     return kDone;
 }
 
@@ -270,7 +271,7 @@ int DeletedBody(RowTransaction&, const std::string& source, const std::string& t
 }
 
 int DeleteCompleteBody(RowTransaction& change, const std::string& path, const std::string&) {
-    detail::deleteComplete(change, path);
+    FileRowSteps::deleteComplete(change, path);
     return kDone;
 }
 
@@ -278,7 +279,7 @@ int RestoredBody(RowTransaction&, const std::string& trashPath, const std::strin
     if (trashPath.empty() || target.empty()) Refuse(Orvi::Error::E_INVALID_ARG, "no path");
     if (trashPath == target) return kDone;
     FileRecord row;
-    detail::rowOf(trashPath, row);
+    FileRowSteps::rowOf(trashPath, row);
     row.path = target;
     row.FolderPath = folderOf(target);
     row.ModifiedTime = FileInfo::getFileModificationTime(target);
@@ -298,7 +299,7 @@ int FolderCopyBody(RowTransaction& change, const std::string&, const std::string
     FileRecord row;
     if (NoteRows::fillFolderRecord(target, row) != NoteRows::kFilled) return kFolderNotFound;
     ReplaceTarget(change, target, Kind::Folder);
-    row.ChangeOrder = detail::folderChangeOrder(row.FolderPath);
+    row.ChangeOrder = FileRowSteps::folderChangeOrder(row.FolderPath);
     InsertRow(row);
     return kDone;
 }
@@ -306,11 +307,11 @@ int FolderCopyBody(RowTransaction& change, const std::string&, const std::string
 int FolderMoveBody(RowTransaction& change, const std::string& source, const std::string& target) {
     FileRecord row;
     if (source.empty()) Refuse(Orvi::Error::E_INVALID_ARG, "no source");
-    detail::liveRow(source, row);
+    FileRowSteps::liveRow(source, row);
     if (NoteRows::fillFolderRecord(target, row) != NoteRows::kFilled) return kFolderNotFound;
     if (source == target) return kDone;
     ReplaceTarget(change, target, Kind::Folder);
-    row.ChangeOrder = detail::folderChangeOrder(row.FolderPath);
+    row.ChangeOrder = FileRowSteps::folderChangeOrder(row.FolderPath);
     ApplyNimbraDirty(row, row.path);
     InsertRow(row);
     Rows::require(DbManager::deleteFile(source));
@@ -339,7 +340,7 @@ int FolderRestoredBody(RowTransaction&, const std::string& trashPath, const std:
     if (trashPath.empty() || target.empty()) Refuse(Orvi::Error::E_INVALID_ARG, "no path");
     if (trashPath == target) return kDone;
     FileRecord row;
-    detail::rowOf(trashPath, row);
+    FileRowSteps::rowOf(trashPath, row);
     row.path = target;
     row.FolderPath = folderOf(target);
     row.ModifiedTime = FileInfo::getFolderModificationTime(target);
@@ -351,7 +352,7 @@ int FolderRestoredBody(RowTransaction&, const std::string& trashPath, const std:
 }
 
 int RetireBody(RowTransaction& change, const std::string& path, const std::string&) {
-    detail::retire(change, path);
+    FileRowSteps::retire(change, path);
     return kDone;
 }
 
@@ -359,7 +360,12 @@ int RetireBody(RowTransaction& change, const std::string& path, const std::strin
 
 // ---- Steps shared with the sync maintenance -----------------------------------------------------
 
-namespace detail {
+}  // namespace FileDbOperation
+
+namespace FileRowSteps {
+
+// The steps use the operations' own helpers.
+using namespace FileDbOperation;
 
 void dropPageRows(RowTransaction& change, const std::string& path,
                   const std::function<void(size_t, size_t)>& onPage) {
@@ -462,7 +468,9 @@ void clearEvernoteColumns(FileRecord& row) {
     row.EvernoteSyncTime = 0;
 }
 
-}  // namespace detail
+}  // namespace FileRowSteps
+
+namespace FileDbOperation {
 
 // ---- Operations ---------------------------------------------------------------------------------
 
@@ -483,17 +491,17 @@ int fileMove(const std::string& source, const std::string& target) {
         return kFailed;
     }
     // A note the library has no row of yet: its pages are read and captured before the change.
-    NoteRows::detail::PreparedPageRows pages;
+    NoteRowSteps::PreparedPageRows pages;
     bool prepared = false;
     Orvi::Error::SetError(0);
     const bool sourceHasRow = source == target || FileInfo::isFileInDb(source);
     if (!sourceHasRow && Orvi::Error::GetError() != 0) return kFailed;  // the read failed
     if (!sourceHasRow) {
         try {
-            NoteRows::detail::preparePageRows(target, nullptr, nullptr, nullptr, pages);
+            NoteRowSteps::preparePageRows(target, nullptr, nullptr, nullptr, pages);
             prepared = true;
         } catch (...) {
-            NoteRows::detail::discardPageRows(pages);
+            NoteRowSteps::discardPageRows(pages);
             return kFailed;
         }
     }
@@ -503,7 +511,7 @@ int fileMove(const std::string& source, const std::string& target) {
     });
     // Prepared rows that the move did not write (it failed, or the source had a row after all)
     // leave no thumbnail files behind.
-    if (prepared && (result == kFailed || !pagesWritten)) NoteRows::detail::discardPageRows(pages);
+    if (prepared && (result == kFailed || !pagesWritten)) NoteRowSteps::discardPageRows(pages);
     return result;
 }
 
@@ -563,8 +571,9 @@ int retireFileRecord(const std::string& path) {
 
 int deleteTrashRecord(const std::string& path) {
     if (path.empty()) return 0;
-    return Rows::run("deleteTrashRecord", 0,
-                     [&](RowTransaction&) { return detail::deleteTrashRecord(path) ? 1 : 0; });
+    return Rows::run("deleteTrashRecord", 0, [&](RowTransaction&) {
+        return FileRowSteps::deleteTrashRecord(path) ? 1 : 0;
+    });
 }
 
 }  // namespace FileDbOperation

@@ -9,7 +9,7 @@
 
 #include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
-#include "DbManager/DbManagerInternal.h"
+#include "DbManager/DbOperation.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "orvi/Log.h"
 
@@ -33,15 +33,15 @@ struct Matches {
 // Puts the paths into the connection's own temporary table, for "path IN (SELECT path FROM
 // temp.kavel_search_paths)": a set of any size, every path a bound value.
 void FillSearchPaths(SQLiteDBHelper& db, const std::vector<std::string>& paths) {
-    DbManager::detail::change(
+    DbOperation::change(
         db, "CREATE TEMP TABLE IF NOT EXISTS kavel_search_paths (path TEXT PRIMARY KEY)", {});
     // One deferred transaction over the temporary table alone: it takes no lock on the library.
-    DbManager::detail::change(db, "SAVEPOINT kavel_search", {});
+    DbOperation::change(db, "SAVEPOINT kavel_search", {});
     try {
-        DbManager::detail::change(db, "DELETE FROM temp.kavel_search_paths", {});
+        DbOperation::change(db, "DELETE FROM temp.kavel_search_paths", {});
         for (const std::string& path : paths) {
             const DbValue values[] = {path};
-            DbManager::detail::change(
+            DbOperation::change(
                 db, "INSERT OR IGNORE INTO temp.kavel_search_paths (path) VALUES (?)", values);
         }
     } catch (...) {
@@ -49,26 +49,26 @@ void FillSearchPaths(SQLiteDBHelper& db, const std::vector<std::string>& paths) 
         db.runStatement("RELEASE kavel_search");
         throw;
     }
-    DbManager::detail::change(db, "RELEASE kavel_search", {});
+    DbOperation::change(db, "RELEASE kavel_search", {});
 }
 
 // One read transaction over the statements of a search, when the connection has none open: one
 // shared lock and one view of the library instead of one per statement.
 class ReadTransaction {
 public:
-    explicit ReadTransaction(SQLiteDBHelper& db) : db_(db) {
+    explicit ReadTransaction(SQLiteDBHelper& db) : m_db(db) {
         if (db.transactionDepth() == 0 && sqlite3_get_autocommit(db.handle()))
-            active_ = db.runStatement("BEGIN DEFERRED") == SQLITE_OK;
+            m_active = db.runStatement("BEGIN DEFERRED") == SQLITE_OK;
     }
     ~ReadTransaction() {
-        if (active_ && db_.runStatement("COMMIT") != SQLITE_OK) db_.runStatement("ROLLBACK");
+        if (m_active && m_db.runStatement("COMMIT") != SQLITE_OK) m_db.runStatement("ROLLBACK");
     }
     ReadTransaction(const ReadTransaction&) = delete;
     ReadTransaction& operator=(const ReadTransaction&) = delete;
 
 private:
-    SQLiteDBHelper& db_;
-    bool active_ = false;
+    SQLiteDBHelper& m_db;
+    bool m_active = false;
 };
 
 constexpr const char* kInSearchPaths = " AND path IN (SELECT path FROM temp.kavel_search_paths)";
@@ -313,7 +313,7 @@ void FileSearch::search() {
                 if (!Contains(tag, keyword, lowered)) continue;
                 std::string path(ColumnText(query, 0));
                 int32_t page = 0;
-                DbManager::detail::readInt32At(query, 2, page);
+                DbOperation::readInt32At(query, 2, page);
                 auto [it, added] =
                     matches.tagOf.try_emplace(std::move(path), std::string(tag), page);
                 if (!added && (tag < it->second.first ||
@@ -335,7 +335,7 @@ void FileSearch::search() {
                 if (!Contains(ColumnText(query, 1), keyword, lowered)) continue;
                 std::string path(ColumnText(query, 0));
                 int32_t page = 0;
-                DbManager::detail::readInt32At(query, 2, page);
+                DbOperation::readInt32At(query, 2, page);
                 matches.textPages[std::move(path)].push_back(page);
             }
             for (auto& [notePath, pages] : matches.textPages) {
@@ -365,27 +365,27 @@ void FileSearch::search() {
             // names or progress only with what the matching needs.
             const bool whole = !onlyMatched.empty();
             SQLiteQuery query = db.runQuery(
-                "SELECT " + (whole ? DbManager::detail::filesColumnList() + ", " : std::string()) +
+                "SELECT " + (whole ? DbOperation::filesColumnList() + ", " : std::string()) +
                     "path, name, IsFolder, HasTag, HasFavorites FROM Files WHERE " + scope.sql() +
                     onlyMatched + order.sql(),
                 scope.values());
             const int base = query.isAtEnd() ? 0 : query.columnCount() - 5;
             for (; !query.isAtEnd() && !stopping(); query.advance()) {
                 Row& row = rows.emplace_back();
-                DbManager::detail::readTextAt(query, base, row.path);
-                DbManager::detail::readTextAt(query, base + 1, row.name);
+                DbOperation::readTextAt(query, base, row.path);
+                DbOperation::readTextAt(query, base + 1, row.name);
                 uint8_t flag = 0;
-                DbManager::detail::readFlagAt(query, base + 2, flag);
+                DbOperation::readFlagAt(query, base + 2, flag);
                 row.isFolder = flag != 0;
                 int32_t hasTag = 0;
-                DbManager::detail::readInt32At(query, base + 3, hasTag);
+                DbOperation::readInt32At(query, base + 3, hasTag);
                 row.hasTag = hasTag == 1;
                 flag = 0;
-                DbManager::detail::readFlagAt(query, base + 4, flag);
+                DbOperation::readFlagAt(query, base + 4, flag);
                 row.favorite = flag != 0;
                 if (whole) {
                     FileRecord record;
-                    if (DbManager::detail::readFileRow(query, record))
+                    if (DbOperation::readFileRow(query, record))
                         wholeRows.emplace(row.path, std::move(record));
                 }
             }
@@ -396,7 +396,7 @@ void FileSearch::search() {
             return;
         }
     } catch (const SQLiteException& error) {
-        DbManager::detail::fail("FileSearch::search", error);
+        DbOperation::fail("FileSearch::search", error);
         m_running.store(false, std::memory_order_release);
         return;
     } catch (...) {
@@ -455,11 +455,11 @@ void FileSearch::search() {
             SQLiteDBHelper& db = DbManager::openDatabase();
             FillSearchPaths(db, paths);
             SQLiteQuery query =
-                db.runQuery("SELECT " + DbManager::detail::filesColumnList() +
+                db.runQuery("SELECT " + DbOperation::filesColumnList() +
                             " FROM Files WHERE path IN (SELECT path FROM temp.kavel_search_paths)");
             for (; !query.isAtEnd(); query.advance()) {
                 FileRecord record;
-                if (!DbManager::detail::readFileRow(query, record)) continue;
+                if (!DbOperation::readFileRow(query, record)) continue;
                 auto found = pending.find(record.path);
                 if (found == pending.end()) continue;
                 for (size_t r : found->second) m_results[r]->record = record;

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "ControlCore/ControlCoreListeners.h"
+#include "CoreFail/CoreFail.h"
 #include "DbManager/DbManager.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "NoteReader/NoteReader.h"
-#include "NoteRows/NoteRowsInternal.h"
+#include "NoteRows/NoteRowSteps.h"
 #include "PageThumbnailer/PageThumbnailer.h"
 #include "StoredPathFiles/StoredPathFiles.h"
 #include "orvi/Error.h"
@@ -23,7 +24,7 @@ namespace NoteRows {
 
 namespace {
 
-constexpr Orvi::FailSite kFail{"[CORE] ", 0};
+constexpr Orvi::FailSite kFail = kCoreFail;
 constexpr int64_t kMicrosecondsPerSecond = 1000000;
 
 // Parses a text of decimal digits only; false for anything else or a value beyond max.
@@ -100,7 +101,12 @@ bool Stopped(const std::atomic<bool>* cancel, const std::atomic<bool>* running) 
 
 // ---- Records from disk --------------------------------------------------------------------------
 
-namespace detail {
+}  // namespace NoteRows
+
+namespace NoteRowSteps {
+
+// The steps use the operations' own helpers.
+using namespace NoteRows;
 
 bool readNote(const std::string& path, NoteContent& content) {
     NoteReader* reader = noteReader();
@@ -122,7 +128,9 @@ bool isBelow(const std::string& path, const std::string& folder) {
            path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
-}  // namespace detail
+}  // namespace NoteRowSteps
+
+namespace NoteRows {
 
 std::vector<TagInfoRecord> tagRowsOf(const std::string& path, const NoteContent& content) {
     std::vector<TagInfoRecord> rows;
@@ -157,12 +165,17 @@ TagRowSource& tagRowSource() {
 
 int fillFileRecordFromNote(const std::string& path, FileRecord& r) {
     NoteContent content;
-    const bool read = detail::readNote(path, content);
-    return detail::fillFileRecordFromContent(path, read ? &content : nullptr, r);
+    const bool read = NoteRowSteps::readNote(path, content);
+    return NoteRowSteps::fillFileRecordFromContent(path, read ? &content : nullptr, r);
 }
 
-int detail::fillFileRecordFromContent(const std::string& path, const NoteContent* note,
-                                      FileRecord& r) {
+}  // namespace NoteRows
+
+namespace NoteRowSteps {
+
+using namespace NoteRows;
+
+int fillFileRecordFromContent(const std::string& path, const NoteContent* note, FileRecord& r) {
     static const NoteContent kNone;
     const bool read = note != nullptr;
     const NoteContent& content = read ? *note : kNone;
@@ -185,22 +198,26 @@ int detail::fillFileRecordFromContent(const std::string& path, const NoteContent
     ::close(fd);
     if (!ok) return kCannotOpenFile;
     r.path = path;
-    r.name = detail::lastComponentOf(path);
+    r.name = NoteRowSteps::lastComponentOf(path);
     r.ModifiedTime = static_cast<int64_t>(st.st_mtim.tv_sec);
-    r.FolderPath = detail::folderOf(path);
+    r.FolderPath = NoteRowSteps::folderOf(path);
     r.IsFolder = 0;
     r.FileSize = static_cast<int64_t>(st.st_size);
     return kFilled;
 }
+
+}  // namespace NoteRowSteps
+
+namespace NoteRows {
 
 int fillFolderRecord(const std::string& path, FileRecord& r) {
     struct stat st {};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return kCannotOpenFile;
     r.path = path;
-    r.name = detail::lastComponentOf(path);
+    r.name = NoteRowSteps::lastComponentOf(path);
     r.ModifiedTime = static_cast<int64_t>(st.st_mtim.tv_sec);
-    r.FolderPath = detail::folderOf(path);
+    r.FolderPath = NoteRowSteps::folderOf(path);
     r.IsFolder = 1;
     r.FileSize = 0;
     r.HasFavorites = 0;
@@ -230,7 +247,12 @@ int32_t pageIndexColorFromText(const std::string& text) {
 
 // ---- Page and text rows -------------------------------------------------------------------------
 
-namespace detail {
+}  // namespace NoteRows
+
+namespace NoteRowSteps {
+
+// The steps use the operations' own helpers.
+using namespace NoteRows;
 
 void preparePageRows(const std::string& path, const std::atomic<bool>* cancel,
                      const std::atomic<bool>* running,
@@ -394,15 +416,17 @@ void discardPageSync(const PreparedPageSync& sync) {
     RemoveFiles(sync.made);
 }
 
-}  // namespace detail
+}  // namespace NoteRowSteps
+
+namespace NoteRows {
 
 int buildPageRows(const std::string& path, const std::atomic<bool>* cancel,
                   const std::atomic<bool>* running,
                   ControlCore::updatePageProgressListener* listener) {
-    detail::PreparedPageRows rows;
+    NoteRowSteps::PreparedPageRows rows;
     bool prepared = false;
     try {
-        detail::preparePageRows(path, cancel, running, listener, rows);
+        NoteRowSteps::preparePageRows(path, cancel, running, listener, rows);
         prepared = true;
     } catch (const RowFailure&) {
     } catch (const std::bad_alloc&) {
@@ -414,7 +438,7 @@ int buildPageRows(const std::string& path, const std::atomic<bool>* cancel,
     }
     const int result = prepared ? Rows::run("buildPageRows", 0,
                                             [&](RowTransaction& change) {
-                                                detail::writePageRows(change, rows);
+                                                NoteRowSteps::writePageRows(change, rows);
                                                 return 1;
                                             })
                                 : 0;
@@ -427,39 +451,40 @@ int buildPageRows(const std::string& path, const std::atomic<bool>* cancel,
 
 int syncPageRows(const std::string& path) {
     NoteContent content;
-    if (!detail::readNote(path, content)) return 1;
-    detail::PreparedPageSync sync;
+    if (!NoteRowSteps::readNote(path, content)) return 1;
+    NoteRowSteps::PreparedPageSync sync;
     try {
-        detail::preparePageSync(path, content, sync);
+        NoteRowSteps::preparePageSync(path, content, sync);
     } catch (...) {
-        detail::discardPageSync(sync);
+        NoteRowSteps::discardPageSync(sync);
         return 0;
     }
     const int result = Rows::run("syncPageRows", 0, [&](RowTransaction& change) {
-        detail::writePageSync(change, sync);
+        NoteRowSteps::writePageSync(change, sync);
         return 1;
     });
-    if (result == 0) detail::discardPageSync(sync);
+    if (result == 0) NoteRowSteps::discardPageSync(sync);
     return result;
 }
 
 int copyPageRows(const std::string& source, const std::string& target) {
     return Rows::run("copyPageRows", 0, [&](RowTransaction& change) {
-        detail::copyPageRows(change, source, target);
+        NoteRowSteps::copyPageRows(change, source, target);
         return 1;
     });
 }
 
 int copyTextRows(const std::string& source, const std::string& target) {
     return Rows::run("copyTextRows", 0, [&](RowTransaction&) {
-        detail::copyTextRows(source, target);
+        NoteRowSteps::copyTextRows(source, target);
         return 1;
     });
 }
 
 int copyTagRows(const std::string& source, const std::string& target) {
-    return Rows::run("copyTagRows", 0,
-                     [&](RowTransaction&) { return detail::copyTagRows(source, target) ? 1 : 0; });
+    return Rows::run("copyTagRows", 0, [&](RowTransaction&) {
+        return NoteRowSteps::copyTagRows(source, target) ? 1 : 0;
+    });
 }
 
 bool makePageThumbnail(const std::string& path, int32_t pageIndex, std::string& thumbnailPath,
@@ -471,7 +496,7 @@ bool makePageThumbnail(const std::string& path, int32_t pageIndex, std::string& 
     PageThumbnailer* thumbnailer = pageThumbnailer();
     if (!noCapture && thumbnailer && !StoredPathFiles::hasContent(root, row.thumbnailPath)) {
         NoteContent content;
-        if (detail::readNote(path, content) && !content.isLocked && pageIndex >= 0 &&
+        if (NoteRowSteps::readNote(path, content) && !content.isLocked && pageIndex >= 0 &&
             static_cast<size_t>(pageIndex) < content.pages.size() &&
             StoredPathFiles::ensureRegularFile(root, row.thumbnailPath))
             thumbnailer->savePageThumbnail(path, pageIndex, PageThumbnailer::kScale,

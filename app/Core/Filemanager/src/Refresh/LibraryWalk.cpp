@@ -11,13 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "CoreFail/CoreFail.h"
 #include "orvi/Fail.h"
 
 namespace LibraryWalk {
 
 namespace {
 
-constexpr Orvi::FailSite kFail{"[CORE] ", 0};
+constexpr Orvi::FailSite kFail = kCoreFail;
 constexpr const char* kNoteExtension = ".kvx";
 
 struct FolderId {
@@ -28,7 +29,7 @@ struct FolderId {
 
 class Walker {
 public:
-    explicit Walker(const std::function<void(const std::string&)>& found) : found_(found) {}
+    explicit Walker(const std::function<void(const std::string&)>& found) : m_found(found) {}
 
     // Walks the open folder (takes the descriptor).
     void walkFolder(int fd, const std::string& path, int depth) {
@@ -38,25 +39,25 @@ public:
             return;
         }
         const FolderId id{self.st_dev, self.st_ino};
-        if (std::find(open_.begin(), open_.end(), id) != open_.end()) {
+        if (std::find(m_open.begin(), m_open.end(), id) != m_open.end()) {
             ::close(fd);
             return;
         }
         std::vector<std::string> folders;
         std::vector<std::string> files;
         list(fd, folders, files);
-        open_.push_back(id);
+        m_open.push_back(id);
         for (const std::string& name : folders) {
             const std::string child = path + "/" + name;
-            found_(child);
+            m_found(child);
             if (depth >= kMaxDepth) continue;
             const int childFd =
                 ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (childFd >= 0) walkFolder(childFd, child, depth + 1);
         }
-        open_.pop_back();
+        m_open.pop_back();
         ::close(fd);
-        for (const std::string& name : files) found_(path + "/" + name);
+        for (const std::string& name : files) m_found(path + "/" + name);
     }
 
 private:
@@ -90,8 +91,8 @@ private:
         std::sort(files.begin(), files.end());
     }
 
-    const std::function<void(const std::string&)>& found_;
-    std::vector<FolderId> open_;
+    const std::function<void(const std::string&)>& m_found;
+    std::vector<FolderId> m_open;
 };
 
 }  // namespace

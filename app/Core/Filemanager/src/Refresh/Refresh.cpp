@@ -8,13 +8,14 @@
 #include <unordered_set>
 #include <utility>
 
+#include "CoreFail/CoreFail.h"
 #include "DbManager/DbManager.h"
-#include "FileDbOperation/FileDbOperationInternal.h"
+#include "FileDbOperation/FileRowSteps.h"
 #include "FileInfo/FileInfo.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "NoteReader/NoteReader.h"
+#include "NoteRows/NoteRowSteps.h"
 #include "NoteRows/NoteRows.h"
-#include "NoteRows/NoteRowsInternal.h"
 #include "RowTransaction/RowTransaction.h"
 #include "orvi/Error.h"
 #include "orvi/Fail.h"
@@ -24,10 +25,10 @@ namespace ControlCore {
 
 namespace {
 
-constexpr Orvi::FailSite kFail{"[CORE] ", 0};
+constexpr Orvi::FailSite kFail = kCoreFail;
 constexpr const char* kLogPrefix = "[CORE] ";
 
-using NoteRows::detail::lastComponentOf;
+using NoteRowSteps::lastComponentOf;
 
 void Log(const char* name) {
     ORVI_LOG(1, kLogPrefix, "%s", name);
@@ -55,13 +56,11 @@ bool NothingAt(const std::string& path) {
 // retired when it belongs to a synced account, purged otherwise.
 void DropRow(RowTransaction& change, const std::string& path, bool anyState = false) {
     FileRecord row;
-    if (!(anyState ? FileDbOperation::detail::rowOf(path, row)
-                   : FileDbOperation::detail::liveRow(path, row)))
-        return;
+    if (!(anyState ? FileRowSteps::rowOf(path, row) : FileRowSteps::liveRow(path, row))) return;
     if (isSyncedRow(row))
-        FileDbOperation::detail::retire(change, path);
+        FileRowSteps::retire(change, path);
     else
-        FileDbOperation::detail::deleteComplete(change, path);
+        FileRowSteps::deleteComplete(change, path);
 }
 
 bool DropRowOf(const std::string& path) {
@@ -74,7 +73,7 @@ bool DropRowOf(const std::string& path) {
 bool LiveRowOutside(const std::string& path, FileRecord& row, bool& failed) {
     failed = false;
     try {
-        return FileDbOperation::detail::liveRow(path, row);
+        return FileRowSteps::liveRow(path, row);
     } catch (const RowFailure&) {
         failed = true;
         return false;
@@ -86,7 +85,7 @@ bool LiveRowOutside(const std::string& path, FileRecord& row, bool& failed) {
 bool HasAnyRow(const std::string& path) {
     try {
         FileRecord row;
-        return FileDbOperation::detail::rowOf(path, row);
+        return FileRowSteps::rowOf(path, row);
     } catch (const RowFailure&) {
         return true;
     }
@@ -103,7 +102,7 @@ void DropVanishedTrashEntries() {
         if (entry.deletedPath.empty() || !NothingAt(entry.deletedPath)) continue;
         Rows::run("refresh", false, [&](RowTransaction& change) {
             DropRow(change, entry.deletedPath, true);
-            FileDbOperation::detail::deleteTrashRecord(entry.deletedPath);
+            FileRowSteps::deleteTrashRecord(entry.deletedPath);
             return true;
         });
     }
@@ -115,8 +114,8 @@ void DropOrphanPageRows(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         Rows::run("refresh", false, [&](RowTransaction& change) {
             FileRecord row;
-            if (FileDbOperation::detail::rowOf(path, row)) return true;  // came meanwhile
-            FileDbOperation::detail::dropPageRows(change, path);
+            if (FileRowSteps::rowOf(path, row)) return true;  // came meanwhile
+            FileRowSteps::dropPageRows(change, path);
             return true;
         });
     }
@@ -148,7 +147,7 @@ struct RefreshRun {
         if (failed) return false;
         if (NoteRows::fillFolderRecord(path, record) != NoteRows::kFilled) return false;
         return Rows::run("filesync", false, [&](RowTransaction&) {
-            record.ChangeOrder = FileDbOperation::detail::folderChangeOrder(record.FolderPath);
+            record.ChangeOrder = FileRowSteps::folderChangeOrder(record.FolderPath);
             Rows::require(exists ? DbManager::updateFile(record) : DbManager::insertFile(record));
             return true;
         });
@@ -170,48 +169,47 @@ struct RefreshRun {
         const bool dropFirst = exists && locked && !row.IsLocked;
         const bool fresh = !exists || dropFirst;
         FileRecord record = fresh ? FileRecord() : row;
-        if (NoteRows::detail::fillFileRecordFromContent(path, content, record) !=
-            NoteRows::kFilled) {
+        if (NoteRowSteps::fillFileRecordFromContent(path, content, record) != NoteRows::kFilled) {
             unreadable(path);
             return false;
         }
 
         // Captures are made before the change so that the database is not held meanwhile.
-        NoteRows::detail::PreparedPageRows pages;
-        NoteRows::detail::PreparedPageSync sync;
+        NoteRowSteps::PreparedPageRows pages;
+        NoteRowSteps::PreparedPageSync sync;
         try {
             if (!locked && fresh)
-                NoteRows::detail::preparePageRows(path, *content, nullptr, nullptr, nullptr, pages);
+                NoteRowSteps::preparePageRows(path, *content, nullptr, nullptr, nullptr, pages);
             else if (!locked)
-                NoteRows::detail::preparePageSync(path, *content, sync);
+                NoteRowSteps::preparePageSync(path, *content, sync);
         } catch (...) {
-            NoteRows::detail::discardPageRows(pages);
-            NoteRows::detail::discardPageSync(sync);
+            NoteRowSteps::discardPageRows(pages);
+            NoteRowSteps::discardPageSync(sync);
             return false;
         }
         const bool written = Rows::run("filesync", false, [&](RowTransaction& change) {
             if (dropFirst) DropRow(change, path);
-            record.ChangeOrder = FileDbOperation::detail::noteChangeOrder(record.FolderPath);
+            record.ChangeOrder = FileRowSteps::noteChangeOrder(record.FolderPath);
             if (!locked) {
                 if (fresh)
-                    NoteRows::detail::writePageRows(change, pages);
+                    NoteRowSteps::writePageRows(change, pages);
                 else
-                    NoteRows::detail::writePageSync(change, sync);
+                    NoteRowSteps::writePageSync(change, sync);
                 Rows::require(DbManager::replaceTagRows(path, NoteRows::tagRowsOf(path, *content)));
             }
             Rows::require(fresh ? DbManager::insertFile(record) : DbManager::updateFile(record));
             return true;
         });
         if (!written) {
-            NoteRows::detail::discardPageRows(pages);
-            NoteRows::detail::discardPageSync(sync);
+            NoteRowSteps::discardPageRows(pages);
+            NoteRowSteps::discardPageSync(sync);
         }
         return written;
     }
 
     static bool readNote(const std::string& path, NoteContent& content) {
         try {
-            return NoteRows::detail::readNote(path, content);
+            return NoteRowSteps::readNote(path, content);
         } catch (...) {
             return false;  // a reader that raises is one that could not read
         }
@@ -323,7 +321,7 @@ bool RefreshRun::run(const std::string& folder) {
         NoteContent content;
         const bool read = readNote(path, content);
         // Only notes made by the quick memo are listed from the Scriblet folder.
-        if (!row && NoteRows::detail::isBelow(path, places.scribletFolder) &&
+        if (!row && NoteRowSteps::isBelow(path, places.scribletFolder) &&
             (!read || content.appName != kQuickNoteAppName))
             continue;
         if (!read) {

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "ControlCore/ControlCoreListeners.h"
+#include "CoreFail/CoreFail.h"
 #include "DbManager/DbManager.h"
-#include "FileDbOperation/FileDbOperationInternal.h"
+#include "FileDbOperation/FileRowSteps.h"
 #include "FileInfo/FileInfo.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "NoteReader/NoteReader.h"
+#include "NoteRows/NoteRowSteps.h"
 #include "NoteRows/NoteRows.h"
-#include "NoteRows/NoteRowsInternal.h"
 #include "RowTransaction/RowTransaction.h"
 #include "SdkText/SdkText.h"
 #include "orvi/Error.h"
@@ -27,7 +28,7 @@ namespace RowRefresh {
 
 namespace {
 
-constexpr Orvi::FailSite kFail{"[CORE] ", 0};
+constexpr Orvi::FailSite kFail = kCoreFail;
 constexpr const char* kLogPrefix = "[CORE] ";
 // The application name of ordinary notes, which a converted quick memo takes.
 constexpr const char* kNoteAppName = "Kavel3G";
@@ -35,7 +36,7 @@ constexpr const char* kNoteAppName = "Kavel3G";
 constexpr const char* kQuickMemoBackground = "Template/QuickMemo_bg/bg_h_White.jpg";
 constexpr int kMillisecondsPerSecond = 1000;
 
-using FileDbOperation::detail::liveRow;
+using FileRowSteps::liveRow;
 
 bool IsStopped(const std::atomic<bool>* running) {
     return running && !running->load();
@@ -94,7 +95,7 @@ void ApplySyncValues(FileRecord& record, int kind, const SyncValues* values) {
 
 // Drops the page and text rows a note has (their thumbnails go after the commit).
 void DropPageRows(RowTransaction& change, const std::string& path) {
-    FileDbOperation::detail::dropPageRows(change, path);
+    FileRowSteps::dropPageRows(change, path);
     Rows::require(DbManager::deleteTextInfo(path));
 }
 
@@ -103,19 +104,19 @@ void DropPageRows(RowTransaction& change, const std::string& path) {
 bool PreparePages(const std::string& path, const NoteContent& content,
                   const std::atomic<bool>* cancel, const std::atomic<bool>* running,
                   ControlCore::updatePageProgressListener* listener,
-                  NoteRows::detail::PreparedPageRows& pages) {
+                  NoteRowSteps::PreparedPageRows& pages) {
     try {
-        NoteRows::detail::preparePageRows(path, content, cancel, running, listener, pages);
+        NoteRowSteps::preparePageRows(path, content, cancel, running, listener, pages);
     } catch (const std::bad_alloc&) {
-        NoteRows::detail::discardPageRows(pages);
+        NoteRowSteps::discardPageRows(pages);
         ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "out of memory");
         return false;
     } catch (...) {
-        NoteRows::detail::discardPageRows(pages);
+        NoteRowSteps::discardPageRows(pages);
         return false;
     }
     if (pages.stopped) {
-        NoteRows::detail::discardPageRows(pages);
+        NoteRowSteps::discardPageRows(pages);
         return false;
     }
     return true;
@@ -123,15 +124,15 @@ bool PreparePages(const std::string& path, const NoteContent& content,
 
 // Compares the page rows with the note and captures the changed pages before the change.
 bool PrepareSync(const std::string& path, const NoteContent& content,
-                 NoteRows::detail::PreparedPageSync& sync) {
+                 NoteRowSteps::PreparedPageSync& sync) {
     try {
-        NoteRows::detail::preparePageSync(path, content, sync);
+        NoteRowSteps::preparePageSync(path, content, sync);
         return true;
     } catch (const std::bad_alloc&) {
-        NoteRows::detail::discardPageSync(sync);
+        NoteRowSteps::discardPageSync(sync);
         ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "out of memory");
     } catch (...) {
-        NoteRows::detail::discardPageSync(sync);
+        NoteRowSteps::discardPageSync(sync);
     }
     return false;
 }
@@ -182,7 +183,7 @@ int refreshFileRecord(const std::string& path, int syncKind, const SyncValues* s
 
     // A changed or new note is read once for its row, pages, texts and tags.
     NoteContent content;
-    const bool read = isNote && NoteRows::detail::readNote(path, content);
+    const bool read = isNote && NoteRowSteps::readNote(path, content);
     // Locked outside the program: the rows of the unlocked note go, a fresh row comes.
     const bool purge = exists && read && content.isLocked && !record.IsLocked;
     if (purge) {
@@ -191,9 +192,9 @@ int refreshFileRecord(const std::string& path, int syncKind, const SyncValues* s
     }
     if (IsStopped(running)) return kSkipped;
 
-    const int filled = isNote ? NoteRows::detail::fillFileRecordFromContent(
-                                    path, read ? &content : nullptr, record)
-                              : NoteRows::fillFolderRecord(path, record);
+    const int filled =
+        isNote ? NoteRowSteps::fillFileRecordFromContent(path, read ? &content : nullptr, record)
+               : NoteRows::fillFolderRecord(path, record);
     if (filled != NoteRows::kFilled) return kSkipped;  // unreadable, or nothing there
     // The Scriblet folder lists quick memos only.
     if (!record.isScribletMemo && InScribletFolder(path, scriblet)) return kUnchanged;
@@ -201,20 +202,20 @@ int refreshFileRecord(const std::string& path, int syncKind, const SyncValues* s
 
     // Captures are made before the change, so they never hold the database.
     const bool unlockedNote = isNote && !record.IsLocked;
-    NoteRows::detail::PreparedPageRows pages;
-    NoteRows::detail::PreparedPageSync pageSync;
+    NoteRowSteps::PreparedPageRows pages;
+    NoteRowSteps::PreparedPageSync pageSync;
     if (unlockedNote && !exists && !PreparePages(path, content, nullptr, running, listener, pages))
         return kSkipped;
     if (unlockedNote && exists && !PrepareSync(path, content, pageSync)) return kSkipped;
 
     const int result = Rows::run("refreshFileRecord", kSkipped, [&](RowTransaction& change) {
-        if (purge) FileDbOperation::detail::deleteComplete(change, path);
-        record.ChangeOrder = FileDbOperation::detail::noteChangeOrder(record.FolderPath);
+        if (purge) FileRowSteps::deleteComplete(change, path);
+        record.ChangeOrder = FileRowSteps::noteChangeOrder(record.FolderPath);
         ApplySyncValues(record, syncKind, syncValues);
         if (unlockedNote)
             Rows::require(DbManager::replaceTagRows(path, NoteRows::tagRowsOf(path, content)));
         if (exists) {
-            if (unlockedNote) NoteRows::detail::writePageSync(change, pageSync);
+            if (unlockedNote) NoteRowSteps::writePageSync(change, pageSync);
             if (syncKind != kEvernoteSync)
                 record.EvernoteSyncTime = LocalChangeEvernoteSyncTime(record);
             Rows::require(DbManager::updateFile(record));
@@ -223,7 +224,7 @@ int refreshFileRecord(const std::string& path, int syncKind, const SyncValues* s
             // note has no page, text or tag rows.
             if (isNote) DropPageRows(change, path);
             if (unlockedNote)
-                NoteRows::detail::writePageRows(change, pages);
+                NoteRowSteps::writePageRows(change, pages);
             else if (isNote)
                 Rows::require(DbManager::deleteTagsOfPath(path));
             Rows::require(DbManager::insertFileRecord(record));
@@ -233,8 +234,8 @@ int refreshFileRecord(const std::string& path, int syncKind, const SyncValues* s
         return exists ? kUpdated : kInserted;
     });
     if (result == kSkipped) {
-        NoteRows::detail::discardPageRows(pages);
-        NoteRows::detail::discardPageSync(pageSync);
+        NoteRowSteps::discardPageRows(pages);
+        NoteRowSteps::discardPageSync(pageSync);
         return kSkipped;
     }
     Report(listener, 100);
@@ -275,7 +276,7 @@ bool updateLockState(const std::string& path, bool locked,
                 Rows::require(DbManager::updateFile(row));
             }
             // A locked note has no page, text or tag rows.
-            FileDbOperation::detail::dropPageRows(change, path, [&](size_t i, size_t count) {
+            FileRowSteps::dropPageRows(change, path, [&](size_t i, size_t count) {
                 Report(listener, static_cast<int>(i * 100 / count));
             });
             Rows::require(DbManager::deleteTextInfo(path));
@@ -286,19 +287,19 @@ bool updateLockState(const std::string& path, bool locked,
 
     // The note is read once for its pages, its row and its tags.
     NoteContent content;
-    const bool read = NoteRows::detail::readNote(path, content);
-    NoteRows::detail::PreparedPageRows pages;
+    const bool read = NoteRowSteps::readNote(path, content);
+    NoteRowSteps::PreparedPageRows pages;
     if (!PreparePages(path, content, cancel, nullptr, listener, pages))
         return pages.stopped;  // cancelled: the rows stay as they were
     if (cancel && cancel->load()) {
-        NoteRows::detail::discardPageRows(pages);
+        NoteRowSteps::discardPageRows(pages);
         return true;
     }
     const bool ok = Rows::run("updateLockState", false, [&](RowTransaction& change) {
         DropPageRows(change, path);
-        NoteRows::detail::writePageRows(change, pages);
+        NoteRowSteps::writePageRows(change, pages);
         FileRecord row;
-        if (liveRow(path, row) && NoteRows::detail::fillFileRecordFromContent(
+        if (liveRow(path, row) && NoteRowSteps::fillFileRecordFromContent(
                                       path, read ? &content : nullptr, row) == NoteRows::kFilled) {
             ApplyLocalChange(row);
             Rows::require(DbManager::updateFile(row));
@@ -308,7 +309,7 @@ bool updateLockState(const std::string& path, bool locked,
         return true;
     });
     if (!ok) {
-        NoteRows::detail::discardPageRows(pages);
+        NoteRowSteps::discardPageRows(pages);
         return false;
     }
     Report(listener, 100);

@@ -1,5 +1,6 @@
 #include "RowTransaction/RowTransaction.h"
 
+#include "CoreFail/CoreFail.h"
 #include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
 #include "StoredPathFiles/StoredPathFiles.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr Orvi::FailSite kFail{"[CORE] ", 0};
+constexpr Orvi::FailSite kFail = kCoreFail;
 
 void ReportDbFailure(const char* operation, const SQLiteException& error) {
     ORVI_FAIL(kFail, error.orviCode(), "%s() - FAIL %s", operation, error.message().c_str());
@@ -19,66 +20,66 @@ thread_local RowTransaction* t_current = nullptr;
 
 }  // namespace
 
-RowTransaction::RowTransaction(const char* operation) : operation_(operation) {
+RowTransaction::RowTransaction(const char* operation) : m_operation(operation) {
     try {
-        db_.emplace(DbManager::openDatabase());
+        m_db.emplace(DbManager::openDatabase());
     } catch (const SQLiteException& error) {
-        ReportDbFailure(operation_, error);
+        ReportDbFailure(m_operation, error);
         throw RowFailure{};
     }
-    outer_ = t_current;
-    if (!outer_) t_current = this;
+    m_outer = t_current;
+    if (!m_outer) t_current = this;
 }
 
 RowTransaction::~RowTransaction() {
-    if (done_) return;
+    if (m_done) return;
     Orvi::LastErrorKeeper keep;
-    db_.reset();  // rolls back
+    m_db.reset();  // rolls back
     discardMadeFiles();
     if (t_current == this) t_current = nullptr;
 }
 
 void RowTransaction::discardMadeFiles() noexcept {
-    for (const FileEntry& file : made_) StoredPathFiles::removeFile(file.root, file.path);
-    made_.clear();
+    for (const FileEntry& file : m_made) StoredPathFiles::removeFile(file.root, file.path);
+    m_made.clear();
 }
 
 void RowTransaction::madeFile(const std::string& root, const std::string& path) {
-    made_.push_back({root, path, false});
+    m_made.push_back({root, path, false});
 }
 
 void RowTransaction::removeAfterCommit(const std::string& root, const std::string& path,
                                        bool folder) {
-    if (outer_) {
-        outer_->removeAfterCommit(root, path, folder);
+    if (m_outer) {
+        m_outer->removeAfterCommit(root, path, folder);
         return;
     }
-    toRemove_.push_back({root, path, folder});
+    m_toRemove.push_back({root, path, folder});
 }
 
 bool RowTransaction::commit() {
     try {
-        db_->commit();
+        m_db->commit();
     } catch (const SQLiteException& error) {
-        ReportDbFailure(operation_, error);
+        ReportDbFailure(m_operation, error);
         return false;  // the destructor rolls back and removes the new files
     }
-    done_ = true;
-    if (outer_) {
+    m_done = true;
+    if (m_outer) {
         // The outer change owns the new files from now on.
-        for (FileEntry& file : made_) outer_->madeFile(file.root, file.path);
-        made_.clear();
+        for (FileEntry& file : m_made) m_outer->madeFile(file.root, file.path);
+        m_made.clear();
         return true;
     }
     t_current = nullptr;
     Orvi::LastErrorKeeper keep;
-    for (const FileEntry& file : toRemove_) {
+    for (const FileEntry& file : m_toRemove) {
         if (file.folder)
             StoredPathFiles::removeEmptyFolder(file.root, file.path);
         else
             StoredPathFiles::removeFile(file.root, file.path);
     }
-    toRemove_.clear();
+    m_toRemove.clear();
     return true;
 }
 

@@ -40,12 +40,12 @@ private:
     };
     void discardMadeFiles() noexcept;
 
-    const char* operation_;
-    std::optional<DbTransaction> db_;
-    RowTransaction* outer_ = nullptr;
-    std::vector<FileEntry> made_;
-    std::vector<FileEntry> toRemove_;
-    bool done_ = false;
+    const char* m_operation;
+    std::optional<DbTransaction> m_db;
+    RowTransaction* m_outer = nullptr;
+    std::vector<FileEntry> m_made;
+    std::vector<FileEntry> m_toRemove;
+    bool m_done = false;
 };
 
 namespace Rows {

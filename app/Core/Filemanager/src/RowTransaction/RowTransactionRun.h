@@ -4,14 +4,11 @@
 
 #include <new>
 
+#include "CoreFail/CoreFail.h"
 #include "orvi/Error.h"
 #include "orvi/Fail.h"
 
 namespace Rows {
-
-namespace detail {
-constexpr Orvi::FailSite kRunFail{"[CORE] ", 0};
-}
 
 template <class Result, class Body>
 Result run(const char* operation, Result failure, Body&& body) noexcept {
@@ -23,10 +20,10 @@ Result run(const char* operation, Result failure, Body&& body) noexcept {
     } catch (const RowFailure&) {
         return failure;
     } catch (const std::bad_alloc&) {
-        ORVI_FAIL(detail::kRunFail, E_OUT_OF_MEMORY, "%s() - out of memory", operation);
+        ORVI_FAIL(kCoreFail, E_OUT_OF_MEMORY, "%s() - out of memory", operation);
         return failure;
     } catch (...) {
-        ORVI_FAIL(detail::kRunFail, E_UNKNOWN, "%s() - failed", operation);
+        ORVI_FAIL(kCoreFail, E_UNKNOWN, "%s() - failed", operation);
         return failure;
     }
 }

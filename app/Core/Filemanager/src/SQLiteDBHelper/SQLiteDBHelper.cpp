@@ -248,42 +248,42 @@ const char* sqliteCodeName(int code) {
 }
 
 SQLiteException::SQLiteException(int code, const char* detail, uint32_t orviCode)
-    : code_(code),
-      orviCode_(orviCode
-                    ? orviCode
-                    : (code == kLayerErrorCode ? Error::E_INVALID_STATE : DefaultOrviCode(code))) {
-    message_ = sqliteCodeName(code);
-    message_ += '[';
-    message_ += std::to_string(code);
-    message_ += "]: ";
-    message_ += detail ? detail : "";
+    : m_code(code),
+      m_orviCode(orviCode
+                     ? orviCode
+                     : (code == kLayerErrorCode ? Error::E_INVALID_STATE : DefaultOrviCode(code))) {
+    m_message = sqliteCodeName(code);
+    m_message += '[';
+    m_message += std::to_string(code);
+    m_message += "]: ";
+    m_message += detail ? detail : "";
 }
 
 // ---------------------------------------------------------------------------------------------
 // SQLiteQuery
 
 SQLiteQuery::SQLiteQuery(SQLiteDBHelper* owner, sqlite3_stmt* statement, bool owning)
-    : owner_(owner),
-      statement_(statement),
-      atEnd_(false),
-      columnCount_(sqlite3_column_count(statement)),
-      owning_(owning) {}
+    : m_owner(owner),
+      m_statement(statement),
+      m_atEnd(false),
+      m_columnCount(sqlite3_column_count(statement)),
+      m_owning(owning) {}
 
 SQLiteQuery::SQLiteQuery(SQLiteQuery&& other) noexcept
-    : owner_(std::exchange(other.owner_, nullptr)),
-      statement_(std::exchange(other.statement_, nullptr)),
-      atEnd_(std::exchange(other.atEnd_, true)),
-      columnCount_(std::exchange(other.columnCount_, 0)),
-      owning_(std::exchange(other.owning_, false)) {}
+    : m_owner(std::exchange(other.m_owner, nullptr)),
+      m_statement(std::exchange(other.m_statement, nullptr)),
+      m_atEnd(std::exchange(other.m_atEnd, true)),
+      m_columnCount(std::exchange(other.m_columnCount, 0)),
+      m_owning(std::exchange(other.m_owning, false)) {}
 
 SQLiteQuery& SQLiteQuery::operator=(SQLiteQuery&& other) noexcept {
     if (this != &other) {
         release();
-        owner_ = std::exchange(other.owner_, nullptr);
-        statement_ = std::exchange(other.statement_, nullptr);
-        atEnd_ = std::exchange(other.atEnd_, true);
-        columnCount_ = std::exchange(other.columnCount_, 0);
-        owning_ = std::exchange(other.owning_, false);
+        m_owner = std::exchange(other.m_owner, nullptr);
+        m_statement = std::exchange(other.m_statement, nullptr);
+        m_atEnd = std::exchange(other.m_atEnd, true);
+        m_columnCount = std::exchange(other.m_columnCount, 0);
+        m_owning = std::exchange(other.m_owning, false);
     }
     return *this;
 }
@@ -293,81 +293,81 @@ SQLiteQuery::~SQLiteQuery() {
 }
 
 void SQLiteQuery::release() noexcept {
-    if (!statement_) return;
-    if (owning_)
-        sqlite3_finalize(statement_);
-    else if (owner_)
-        owner_->giveBack(statement_);
-    statement_ = nullptr;
-    atEnd_ = true;
+    if (!m_statement) return;
+    if (m_owning)
+        sqlite3_finalize(m_statement);
+    else if (m_owner)
+        m_owner->giveBack(m_statement);
+    m_statement = nullptr;
+    m_atEnd = true;
 }
 
 void SQLiteQuery::requireStatement() const {
-    if (!statement_) throw SQLiteException(kLayerErrorCode, "Null Virtual Machine pointer");
+    if (!m_statement) throw SQLiteException(kLayerErrorCode, "Null Virtual Machine pointer");
 }
 
 void SQLiteQuery::checkIndex(int index) const {
     requireStatement();
-    if (index < 0 || index >= columnCount_)
+    if (index < 0 || index >= m_columnCount)
         throw SQLiteException(kLayerErrorCode, "Invalid field index requested",
                               Error::E_INVALID_ARG);
 }
 
 bool SQLiteQuery::isAtEnd() const {
     requireStatement();
-    return atEnd_;
+    return m_atEnd;
 }
 
 void SQLiteQuery::advance() {
     requireStatement();
-    const int rc = sqlite3_step(statement_);
+    const int rc = sqlite3_step(m_statement);
     if (rc == SQLITE_ROW) return;
     if (rc == SQLITE_DONE) {
-        atEnd_ = true;
+        m_atEnd = true;
         return;
     }
-    sqlite3* db = sqlite3_db_handle(statement_);
+    sqlite3* db = sqlite3_db_handle(m_statement);
     const std::string detail = sqlite3_errmsg(db);
-    const int code = sqlite3_reset(statement_);
+    const int code = sqlite3_reset(m_statement);
     release();
     throw SQLiteException((code ? code : rc) & 0xff, detail.c_str());
 }
 
 int SQLiteQuery::columnCount() const {
     requireStatement();
-    return columnCount_;
+    return m_columnCount;
 }
 
 const char* SQLiteQuery::columnText(int index) const {
     checkIndex(index);
-    return reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+    return reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index));
 }
 
 int SQLiteQuery::columnBytes(int index) const {
     checkIndex(index);
-    return sqlite3_column_bytes(statement_, index);
+    return sqlite3_column_bytes(m_statement, index);
 }
 
 int SQLiteQuery::columnType(int index) const {
     checkIndex(index);
-    return sqlite3_column_type(statement_, index);
+    return sqlite3_column_type(m_statement, index);
 }
 
 int64_t SQLiteQuery::columnInt64(int index) const {
     checkIndex(index);
-    return sqlite3_column_int64(statement_, index);
+    return sqlite3_column_int64(m_statement, index);
 }
 
 double SQLiteQuery::columnDouble(int index) const {
     checkIndex(index);
-    return sqlite3_column_double(statement_, index);
+    return sqlite3_column_double(m_statement, index);
 }
 
 int SQLiteQuery::columnIndex(const char* name) const {
     requireStatement();
     if (name)
-        for (int i = 0; i < columnCount_; ++i) {
-            const char* column = sqlite3_column_name(statement_, i);
+        for (int i = 0; i < m_columnCount; ++i) {
+            const char* column = sqlite3_column_name(m_statement, i);
             if (column && std::strcmp(column, name) == 0) return i;
         }
     throw SQLiteException(kLayerErrorCode, "Invalid field name requested", Error::E_INVALID_ARG);
@@ -378,12 +378,12 @@ const char* SQLiteQuery::columnTextByName(const char* name) const {
 }
 
 void SQLiteQuery::finish() {
-    if (!statement_) return;
-    if (owning_) {
-        sqlite3* db = sqlite3_db_handle(statement_);
-        const int rc = sqlite3_finalize(statement_);
-        statement_ = nullptr;
-        atEnd_ = true;
+    if (!m_statement) return;
+    if (m_owning) {
+        sqlite3* db = sqlite3_db_handle(m_statement);
+        const int rc = sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        m_atEnd = true;
         if (rc != SQLITE_OK) throw SQLiteException(rc & 0xff, sqlite3_errmsg(db));
         return;
     }
@@ -398,23 +398,23 @@ SQLiteDBHelper::~SQLiteDBHelper() {
 }
 
 void SQLiteDBHelper::close() noexcept {
-    if (!db_) return;
-    if (depth_ > 0) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        depth_ = 0;
+    if (!m_db) return;
+    if (m_depth > 0) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_depth = 0;
     }
-    for (auto& [sql, cached] : statements_) sqlite3_finalize(cached.statement);
-    statements_.clear();
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    for (auto& [sql, cached] : m_statements) sqlite3_finalize(cached.statement);
+    m_statements.clear();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
 }
 
 void SQLiteDBHelper::requireOpen() const {
-    if (!db_) throw SQLiteException(kLayerErrorCode, "Database not open");
+    if (!m_db) throw SQLiteException(kLayerErrorCode, "Database not open");
 }
 
 void SQLiteDBHelper::raise(int code) const {
-    throw SQLiteException(code & 0xff, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+    throw SQLiteException(code & 0xff, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
 }
 
 void SQLiteDBHelper::failNthStatement(int n) {
@@ -428,7 +428,7 @@ int SQLiteDBHelper::statementsBeforeFailure() {
 void SQLiteDBHelper::execute(const char* sql) {
     requireOpen();
     if (InjectedFailure()) throw SQLiteException(SQLITE_IOERR, "injected failure");
-    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) raise(rc);
 }
 
@@ -447,10 +447,10 @@ void SQLiteDBHelper::open(const std::string& path) {
         ::close(fd);
         try {
             SQLiteDBHelper builder;
-            builder.path_ = temp;
-            int rc = sqlite3_open_v2(temp.c_str(), &builder.db_,
+            builder.m_path = temp;
+            int rc = sqlite3_open_v2(temp.c_str(), &builder.m_db,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-            if (rc != SQLITE_OK) ThrowFromConnection(builder.db_, rc);
+            if (rc != SQLITE_OK) ThrowFromConnection(builder.m_db, rc);
             builder.checkSchema();
             builder.close();
         } catch (...) {
@@ -467,19 +467,19 @@ void SQLiteDBHelper::open(const std::string& path) {
     }
     CheckDatabaseFile(path, st);
     const int rc =
-        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
+        const std::string detail = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
         throw SQLiteException(rc & 0xff, detail.c_str());
     }
-    path_ = path;
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
+    m_path = path;
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
     try {
-        sqlite3_extended_result_codes(db_, 0);
-        setBusyTimeout(busyTimeoutMs_);
+        sqlite3_extended_result_codes(m_db, 0);
+        setBusyTimeout(m_busyTimeoutMs);
         checkSchema();
     } catch (...) {
         close();
@@ -488,9 +488,9 @@ void SQLiteDBHelper::open(const std::string& path) {
 }
 
 bool SQLiteDBHelper::isSameFile() const {
-    if (!db_) return false;
+    if (!m_db) return false;
     struct stat st {};
-    return ::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+    return ::stat(m_path.c_str(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode;
 }
 
 // Refuses tables of ours that have other columns; then adds whatever tables and indexes are
@@ -538,15 +538,15 @@ bool SQLiteDBHelper::hasFilesTable() {
 }
 
 void SQLiteDBHelper::setBusyTimeout(int milliseconds) {
-    busyTimeoutMs_ = milliseconds;
-    if (db_) sqlite3_busy_timeout(db_, milliseconds > 0 ? milliseconds : 0);
+    m_busyTimeoutMs = milliseconds;
+    if (m_db) sqlite3_busy_timeout(m_db, milliseconds > 0 ? milliseconds : 0);
 }
 
 sqlite3_stmt* SQLiteDBHelper::prepareStatement(const std::string& sql) {
     requireOpen();
     sqlite3_stmt* statement = nullptr;
-    const int rc =
-        sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()) + 1, &statement, nullptr);
+    const int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()) + 1,
+                                      &statement, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(statement);
         raise(rc);
@@ -558,30 +558,30 @@ sqlite3_stmt* SQLiteDBHelper::prepareStatement(const std::string& sql) {
 // Statements are prepared once per connection; a statement already in use (a query still open
 // over it) is prepared again for the second user, who then owns it.
 sqlite3_stmt* SQLiteDBHelper::lease(const std::string& sql, bool& owning) {
-    auto found = statements_.find(sql);
-    if (found != statements_.end() && !found->second.inUse) {
+    auto found = m_statements.find(sql);
+    if (found != m_statements.end() && !found->second.inUse) {
         found->second.inUse = true;
         owning = false;
         return found->second.statement;
     }
     sqlite3_stmt* statement = prepareStatement(sql);
-    if (found != statements_.end()) {
+    if (found != m_statements.end()) {
         owning = true;
         return statement;
     }
     // The set of statements is small (the operations and their condition kinds); the bound
     // keeps a caller that builds many distinct texts from holding them all.
-    if (statements_.size() >= 256) {
-        for (auto it = statements_.begin(); it != statements_.end();) {
+    if (m_statements.size() >= 256) {
+        for (auto it = m_statements.begin(); it != m_statements.end();) {
             if (it->second.inUse) {
                 ++it;
             } else {
                 sqlite3_finalize(it->second.statement);
-                it = statements_.erase(it);
+                it = m_statements.erase(it);
             }
         }
     }
-    statements_.emplace(sql, CachedStatement{statement, true});
+    m_statements.emplace(sql, CachedStatement{statement, true});
     owning = false;
     return statement;
 }
@@ -589,7 +589,7 @@ sqlite3_stmt* SQLiteDBHelper::lease(const std::string& sql, bool& owning) {
 void SQLiteDBHelper::giveBack(sqlite3_stmt* statement) noexcept {
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    for (auto& [sql, cached] : statements_)
+    for (auto& [sql, cached] : m_statements)
         if (cached.statement == statement) {
             cached.inUse = false;
             return;
@@ -646,36 +646,36 @@ SQLiteQuery SQLiteDBHelper::runQuery(const std::string& sql, std::span<const DbV
 
 void SQLiteDBHelper::beginTransaction() {
     requireOpen();
-    if (sqlite3_get_autocommit(db_)) depth_ = 0;  // SQLite may have rolled back on its own
-    if (depth_ == 0)
+    if (sqlite3_get_autocommit(m_db)) m_depth = 0;  // SQLite may have rolled back on its own
+    if (m_depth == 0)
         execute("BEGIN IMMEDIATE");
     else
-        execute(("SAVEPOINT kavel_" + std::to_string(depth_)).c_str());
-    ++depth_;
+        execute(("SAVEPOINT kavel_" + std::to_string(m_depth)).c_str());
+    ++m_depth;
 }
 
 void SQLiteDBHelper::commitTransaction() {
     requireOpen();
-    if (depth_ <= 0) throw SQLiteException(kLayerErrorCode, "no transaction is open");
-    if (depth_ == 1)
+    if (m_depth <= 0) throw SQLiteException(kLayerErrorCode, "no transaction is open");
+    if (m_depth == 1)
         execute("COMMIT");
     else
-        execute(("RELEASE kavel_" + std::to_string(depth_ - 1)).c_str());
-    --depth_;
+        execute(("RELEASE kavel_" + std::to_string(m_depth - 1)).c_str());
+    --m_depth;
 }
 
 void SQLiteDBHelper::rollbackTransaction() noexcept {
-    if (!db_ || depth_ <= 0) return;
-    if (sqlite3_get_autocommit(db_)) {
-        depth_ = 0;
+    if (!m_db || m_depth <= 0) return;
+    if (sqlite3_get_autocommit(m_db)) {
+        m_depth = 0;
         return;
     }
-    if (depth_ == 1) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_depth == 1) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     } else {
-        const std::string name = "kavel_" + std::to_string(depth_ - 1);
-        sqlite3_exec(db_, ("ROLLBACK TO " + name + "; RELEASE " + name).c_str(), nullptr, nullptr,
+        const std::string name = "kavel_" + std::to_string(m_depth - 1);
+        sqlite3_exec(m_db, ("ROLLBACK TO " + name + "; RELEASE " + name).c_str(), nullptr, nullptr,
                      nullptr);
     }
-    --depth_;
+    --m_depth;
 }

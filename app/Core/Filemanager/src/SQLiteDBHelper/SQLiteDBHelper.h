@@ -30,14 +30,14 @@ public:
     SQLiteException(int code, const char* detail, uint32_t orviCode = 0);
     virtual ~SQLiteException() = default;
 
-    int code() const { return code_; }
-    const std::string& message() const { return message_; }
-    uint32_t orviCode() const { return orviCode_; }
+    int code() const { return m_code; }
+    const std::string& message() const { return m_message; }
+    uint32_t orviCode() const { return m_orviCode; }
 
 private:
-    int code_;
-    std::string message_;
-    uint32_t orviCode_;
+    int m_code;
+    std::string m_message;
+    uint32_t m_orviCode;
 };
 
 class SQLiteDBHelper;
@@ -75,11 +75,11 @@ private:
     void checkIndex(int index) const;
     void release() noexcept;
 
-    SQLiteDBHelper* owner_ = nullptr;
-    sqlite3_stmt* statement_ = nullptr;
-    bool atEnd_ = true;
-    int columnCount_ = 0;
-    bool owning_ = false;
+    SQLiteDBHelper* m_owner = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+    bool m_atEnd = true;
+    int m_columnCount = 0;
+    bool m_owning = false;
 };
 
 // One connection to the library database file with its prepared statements. A helper belongs to
@@ -99,9 +99,9 @@ public:
     // and indexes of an intact database in one transaction.
     void open(const std::string& path);
     void close() noexcept;
-    bool isOpen() const { return db_ != nullptr; }
-    sqlite3* handle() const { return db_; }
-    const std::string& path() const { return path_; }
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3* handle() const { return m_db; }
+    const std::string& path() const { return m_path; }
     // True while the path still names the file this connection opened.
     bool isSameFile() const;
 
@@ -113,7 +113,7 @@ public:
     sqlite3_stmt* prepareStatement(const std::string& sql);
 
     void setBusyTimeout(int milliseconds);
-    int busyTimeout() const { return busyTimeoutMs_; }
+    int busyTimeout() const { return m_busyTimeoutMs; }
     bool hasFilesTable();
 
     // Transactions nest: the outermost level is BEGIN IMMEDIATE ... COMMIT, inner levels are
@@ -121,7 +121,7 @@ public:
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction() noexcept;
-    int transactionDepth() const { return depth_; }
+    int transactionDepth() const { return m_depth; }
 
     void requireOpen() const;
     [[noreturn]] void raise(int code) const;
@@ -145,34 +145,34 @@ private:
     void bindAll(sqlite3_stmt* statement, std::span<const DbValue> values);
     void execute(const char* sql);
 
-    sqlite3* db_ = nullptr;
-    std::string path_;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
-    int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
-    int depth_ = 0;
-    std::unordered_map<std::string, CachedStatement> statements_;
+    sqlite3* m_db = nullptr;
+    std::string m_path;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
+    int m_depth = 0;
+    std::unordered_map<std::string, CachedStatement> m_statements;
 };
 
 // A transaction over one helper: committed by commit(), rolled back when it ends without one
 // (also when an exception passes).
 class DbTransaction {
 public:
-    explicit DbTransaction(SQLiteDBHelper& db) : db_(db) { db_.beginTransaction(); }
+    explicit DbTransaction(SQLiteDBHelper& db) : m_db(db) { m_db.beginTransaction(); }
     ~DbTransaction() {
-        if (!done_) db_.rollbackTransaction();
+        if (!m_done) m_db.rollbackTransaction();
     }
     DbTransaction(const DbTransaction&) = delete;
     DbTransaction& operator=(const DbTransaction&) = delete;
 
     void commit() {
-        db_.commitTransaction();
-        done_ = true;
+        m_db.commitTransaction();
+        m_done = true;
     }
 
 private:
-    SQLiteDBHelper& db_;
-    bool done_ = false;
+    SQLiteDBHelper& m_db;
+    bool m_done = false;
 };
 
 // The eleven tables of the library database, their CREATE statements in schema order, and the

@@ -46,21 +46,21 @@ std::vector<std::string> Components(const std::string& root, const std::string& 
 
 class Fd {
 public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
+    explicit Fd(int fd = -1) : m_fd(fd) {}
     ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
+        if (m_fd >= 0) ::close(m_fd);
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = fd;
     }
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
+    int get() const { return m_fd; }
+    bool ok() const { return m_fd >= 0; }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 // Opens the folder that holds the path's last component, walking from the root without

@@ -1,10 +1,11 @@
 #include "SyncRows/SyncRows.h"
 
 #include "ControlCore/ControlCoreListeners.h"
+#include "CoreFail/CoreFail.h"
 #include "DbManager/DbManager.h"
-#include "FileDbOperation/FileDbOperationInternal.h"
+#include "FileDbOperation/FileRowSteps.h"
 #include "LibraryContext/ProgramPaths.h"
-#include "NoteRows/NoteRowsInternal.h"
+#include "NoteRows/NoteRowSteps.h"
 #include "RowTransaction/RowTransaction.h"
 #include "orvi/Fail.h"
 
@@ -12,10 +13,10 @@ namespace SyncRows {
 
 namespace {
 
-constexpr Orvi::FailSite kFail{"[CORE] ", 0};
+constexpr Orvi::FailSite kFail = kCoreFail;
 constexpr const char* kLocalAccount = "local";
 
-namespace ops = FileDbOperation::detail;
+namespace ops = FileRowSteps;
 
 bool ValidKind(int kind) {
     return kind == kNimbra || kind == kEvernote;
@@ -97,10 +98,10 @@ struct Purge {
 
     void folder(const std::string& path, bool inTrash) {
         for (const FileRecord& child : Select(children(path, inTrash, true), true))
-            if (NoteRows::detail::isBelow(child.path, path)) item(child, child.deleted != 0);
+            if (NoteRowSteps::isBelow(child.path, path)) item(child, child.deleted != 0);
         int remaining = 0;
         for (const FileRecord& child : Select(children(path, inTrash, false), false))
-            if (NoteRows::detail::isBelow(child.path, path)) ++remaining;
+            if (NoteRowSteps::isBelow(child.path, path)) ++remaining;
         FileRecord row;
         if (!ops::rowOf(path, row) || !isSyncedRow(row)) return;
         if (remaining > 0) {

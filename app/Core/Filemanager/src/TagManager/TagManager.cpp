@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "ControlCore/ControlCoreListeners.h"
+#include "CoreFail/CoreFail.h"
 #include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
-#include "DbManager/DbManagerInternal.h"
+#include "DbManager/DbOperation.h"
 #include "FileInfo/FileInfo.h"
 #include "LibraryContext/ProgramPaths.h"
-#include "NoteRows/NoteRowsInternal.h"
+#include "NoteRows/NoteRowSteps.h"
 #include "PageThumbnailer/PageThumbnailer.h"
 #include "RowRefresh/RowRefresh.h"
 #include "RowTransaction/RowTransaction.h"
@@ -26,7 +27,7 @@ namespace TagManager {
 
 namespace {
 
-constexpr Orvi::FailSite kFail{"[CORE] ", 0};
+constexpr Orvi::FailSite kFail = kCoreFail;
 constexpr const char* kLogPrefix = "[CORE] ";
 
 using detail::ChangedPage;
@@ -44,7 +45,7 @@ bool RefuseTag(const char* operation) {
 std::string FolderOfNote(const std::string& path) {
     std::string folder;
     if (FileInfo::getFolderPath(path, folder) && !folder.empty()) return folder;
-    folder = NoteRows::detail::folderOf(path);
+    folder = NoteRowSteps::folderOf(path);
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }
@@ -52,14 +53,14 @@ std::string FolderOfNote(const std::string& path) {
 // The tag rows of the tag and the path, in any state.
 std::vector<TagInfoRecord> RowsOf(const std::string& tag, const std::string& path) {
     std::vector<TagInfoRecord> rows;
-    const bool ok = DbManager::detail::guarded("tagRowsOf", false, [&] {
+    const bool ok = DbOperation::guarded("tagRowsOf", false, [&] {
         SQLiteDBHelper& db = DbManager::openDatabase();
         const std::vector<DbValue> values{tag, path};
         for (SQLiteQuery q = db.runQuery("SELECT tag, path, pageIndex, ModifiedTime, IsLocked FROM "
                                          "TagInfo WHERE tag = ? AND path = ?",
                                          values);
              !q.isAtEnd(); q.advance()) {
-            using namespace DbManager::detail;
+            using namespace DbOperation;
             TagInfoRecord& r = rows.emplace_back();
             if (!readTextAt(q, 0, r.tag) || !readTextAt(q, 1, r.path) ||
                 !readInt32At(q, 2, r.pageIndex) || !readInt64At(q, 3, r.ModifiedTime) ||
@@ -203,7 +204,7 @@ bool createTag(const std::string& tag) {
     if (!isValidTag(tag)) return RefuseTag("createTag");
     // One statement: SQLite takes the write lock before it reads, so two callers at once cannot
     // both find the tag missing.
-    return DbManager::detail::guarded("createTag", false, [&] {
+    return DbOperation::guarded("createTag", false, [&] {
         SQLiteDBHelper& db = DbManager::openDatabase();
         const std::vector<DbValue> values{tag, std::string(DbManager::kCreatedTagPath), tag,
                                           std::string(DbManager::kCreatedTagPath)};
@@ -211,7 +212,7 @@ bool createTag(const std::string& tag) {
             "INSERT INTO TagInfo (tag, path, pageIndex, ModifiedTime, IsLocked) SELECT ?, ?, 0, "
             "0, 0 WHERE NOT EXISTS (SELECT 1 FROM TagInfo WHERE tag = ? AND path = ?)",
             values);
-        if (code != 0) DbManager::detail::raiseRefused(db, code);
+        if (code != 0) DbOperation::raiseRefused(db, code);
         return sqlite3_changes(db.handle()) == 1;
     });
 }
@@ -287,14 +288,14 @@ std::vector<DbValue> LibraryTagsValues(const DbCondition& under) {
 
 int getLibraryTagCount() {
     const DbCondition under = LibraryNotes();
-    return DbManager::detail::countOperation("getLibraryTagCount",
-                                             "SELECT COUNT(*) FROM (" + LibraryTagsSql(under) + ")",
-                                             LibraryTagsValues(under), -1);
+    return DbOperation::countOperation("getLibraryTagCount",
+                                       "SELECT COUNT(*) FROM (" + LibraryTagsSql(under) + ")",
+                                       LibraryTagsValues(under), -1);
 }
 
 bool getLibraryTagList(std::vector<std::string>& tags) {
     const DbCondition under = LibraryNotes();
-    return DbManager::detail::textListOperation(
+    return DbOperation::textListOperation(
         "getLibraryTagList", LibraryTagsSql(under) + " ORDER BY tag COLLATE NOCASE ASC",
         LibraryTagsValues(under), tags);
 }
@@ -307,7 +308,7 @@ int getLibraryTagUseCount() {
     // Every tag row of a library note has its tag in the library's list, so the sum over the
     // list is the number of those rows: one count over the notes' tag index.
     const DbCondition under = LibraryNotes();
-    return DbManager::detail::countOperation(
+    return DbOperation::countOperation(
         "getLibraryTagUseCount",
         "SELECT COUNT(*) FROM TagInfo JOIN Files ON Files.path = TagInfo.path WHERE " + under.sql(),
         under.values(), -1);

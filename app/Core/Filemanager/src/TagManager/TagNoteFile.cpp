@@ -7,6 +7,7 @@
 #include <new>
 
 #include "ControlCore/ControlCoreListeners.h"
+#include "CoreFail/CoreFail.h"
 #include "FileInfo/FileInfo.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "SdkText/SdkText.h"
@@ -22,7 +23,7 @@ namespace TagManager::detail {
 
 namespace {
 
-constexpr Orvi::FailSite kFail{"[CORE] ", 0};
+constexpr Orvi::FailSite kFail = kCoreFail;
 constexpr int64_t kMicrosecondsPerSecond = 1000000;
 
 // Only a regular note file of the library, which its owner may write, is rewritten: a stored path

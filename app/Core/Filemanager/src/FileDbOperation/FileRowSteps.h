@@ -1,7 +1,8 @@
 #pragma once
 
-// The steps of the file operations, run inside a change of the caller (the sync maintenance
-// composes them). Each raises RowFailure when a database step fails.
+// FileRowSteps: the steps of the file operations, run inside a change of the caller (the
+// refreshes and the sync maintenance compose them). Each raises RowFailure when a database step
+// fails.
 
 #include <cstddef>
 #include <functional>
@@ -10,7 +11,7 @@
 #include "FileRecord/FileRecord.h"
 #include "RowTransaction/RowTransaction.h"
 
-namespace FileDbOperation::detail {
+namespace FileRowSteps {
 
 // Rows of a path: live (deleted 0) or in any state; false when there is none.
 bool liveRow(const std::string& path, FileRecord& record);
@@ -38,4 +39,4 @@ int noteChangeOrder(const std::string& folderPath);
 void clearNimbraColumns(FileRecord& record);
 void clearEvernoteColumns(FileRecord& record);
 
-}  // namespace FileDbOperation::detail
+}  // namespace FileRowSteps

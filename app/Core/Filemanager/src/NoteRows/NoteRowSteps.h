@@ -1,6 +1,7 @@
 #pragma once
 
-// The row steps of NoteRows that the file operations run inside their own change.
+// NoteRowSteps: the steps of the note rows (reading a note, preparing and writing its page and
+// text rows, path parts) that the refreshes and the file operations run inside their own change.
 
 #include <atomic>
 #include <string>
@@ -12,7 +13,7 @@
 
 struct NoteContent;
 
-namespace NoteRows::detail {
+namespace NoteRowSteps {
 
 // Reads the note through the database layer's note reader; false without a reader or when the
 // note cannot be read.
@@ -90,4 +91,4 @@ void copyPageRows(RowTransaction& change, const std::string& source, const std::
 void copyTextRows(const std::string& source, const std::string& target);
 bool copyTagRows(const std::string& source, const std::string& target);
 
-}  // namespace NoteRows::detail
+}  // namespace NoteRowSteps

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the DbManager operations share: the one failure path and the guard that keeps every
-// layer error inside the operation.
+// DbOperation: the shapes of a database operation, shared by the DbManager operations and the
+// library's own queries (search, tags): the one failure path, the guard that keeps every layer
+// error inside the operation, statement runners and row readers.
 
 #include <cstdint>
 #include <iterator>
@@ -15,7 +16,9 @@
 #include "SQLiteDBHelper/SQLiteDBHelper.h"
 #include "orvi/Error.h"
 
-namespace DbManager::detail {
+namespace DbOperation {
+
+using DbManager::openDatabase;
 
 // Writes "[CORE] DbManager::<operation>() - FAIL <reason>" (never a value) and sets the
 // thread's last error. Returns false.
@@ -102,4 +105,4 @@ bool readFileRow(const SQLiteQuery& query, FileRecord& record);
 // Appends " WHERE <condition>" (when there is one) and its values.
 void appendWhere(std::string& sql, std::vector<DbValue>& values, const DbCondition* condition);
 
-}  // namespace DbManager::detail
+}  // namespace DbOperation
