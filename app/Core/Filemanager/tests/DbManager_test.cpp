@@ -148,6 +148,32 @@ TEST_F(SchemaTest, FileRemovedOrReplacedWhileRunningIsFollowed) {
     EXPECT_EQ(DbManager::getFileCount(nullptr), 2);
 }
 
+// An empty file where the database belongs (left by a tool, or a copy cut short before its
+// first byte) holds no rows to keep: it becomes a new database where it lies, also when two
+// connections meet it at once, and what is written to it reads back after a reopen.
+TEST_F(SchemaTest, EmptyFileBecomesANewDatabase) {
+    std::filesystem::create_directories(dir() / "Kavel");
+    kavel_test::WriteFile(dbPath(), "");
+    std::atomic<int> inserted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            if (DbManager::insertFile(MakeRow("/L/", "t" + std::to_string(t) + ".kvx"))) ++inserted;
+            DbManager::closeThreadConnection();
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(inserted, 2);
+    EXPECT_EQ(DbManager::getFileCount(nullptr), 2);
+    DbManager::closeThreadConnection();
+    EXPECT_EQ(Sql("SELECT path FROM Files ORDER BY path"),
+              (std::vector<std::string>{"/L/t0.kvx", "/L/t1.kvx"}));
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM sqlite_master WHERE type='table'"),
+              std::vector<std::string>{"11"});
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM sqlite_master WHERE name='PageInfo_path'"),
+              std::vector<std::string>{"1"});
+}
+
 // Files that are no database of ours: every operation fails with one log line and the last
 // error, and the file keeps its bytes.
 TEST_F(SchemaTest, ForeignFilesFailEveryOperationAndStayUnchanged) {
@@ -174,7 +200,6 @@ TEST_F(SchemaTest, ForeignFilesFailEveryOperationAndStayUnchanged) {
         const char* sql;  // or a database made by this SQL
     };
     const Case cases[] = {
-        {"empty file", "", false, nullptr},
         {"random bytes", randomBytes, false, nullptr},
         {"note archive", zipBytes, false, nullptr},
         {"truncated database", goodBytes.substr(0, goodBytes.size() / 2), false, nullptr},

@@ -56,12 +56,13 @@ uint32_t DefaultOrviCode(int code) {
 }
 
 // Refuses files that cannot be a database of ours before SQLite reads (or writes) them: a
-// non-regular file, an empty one, one without SQLite's header, or one shorter than its header
-// says (truncated).
+// non-regular file, one without SQLite's header, or one shorter than its header says
+// (truncated). An empty file holds nothing to lose: to SQLite it is a database without pages,
+// and the schema check builds the tables in it, as in a new one.
 void CheckDatabaseFile(const std::string& path, const struct stat& st) {
     if (!S_ISREG(st.st_mode))
         throw SQLiteException(SQLITE_CANTOPEN, "not a regular file", Error::E_FILE_CAN_NOT_OPEN);
-    if (st.st_size == 0) throw SQLiteException(SQLITE_NOTADB, "empty file");
+    if (st.st_size == 0) return;
     std::array<uint8_t, kHeaderSize> header{};
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw SQLiteException(SQLITE_CANTOPEN, "cannot read the file");

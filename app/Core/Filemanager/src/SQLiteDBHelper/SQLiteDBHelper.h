@@ -94,9 +94,10 @@ public:
     virtual ~SQLiteDBHelper();
 
     // Opens the database at the UTF-8 path, creating it (folder 0700, file 0600, full schema)
-    // when it is missing. Refuses anything that is not a database of this program: an empty or
-    // foreign file, a truncated one, a folder, or tables with other columns. Adds missing tables
-    // and indexes of an intact database in one transaction.
+    // when it is missing; an empty file is built into a new database where it lies. Refuses
+    // anything else that is not a database of this program: a foreign file, a truncated one, a
+    // folder, or tables with other columns. Adds missing tables and indexes of an intact
+    // database in one transaction.
     void open(const std::string& path);
     void close() noexcept;
     bool isOpen() const { return m_db != nullptr; }
