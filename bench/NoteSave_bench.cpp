@@ -1,25 +1,65 @@
-// Saving a note of 500 pages: after an edit of one page (unchanged files are copied from the
-// previous archive as stored) against a save after every page changed, and opening the note to
-// its first page with its cache folder kept and fresh.
+// A note of real size, as a heavy user has it: 500 pages of 200 handwritten strokes of 100 points
+// each and five 1 MB pictures (about 56 MB on disk). Saving it after one late page changed, against
+// the full rewrite of every page; opening it to its first page with and without a kept cache
+// folder, against reading the note file once; and the fsyncs each save makes. The note is built
+// and saved once per process; every row prints its ratio and its absolute time.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "NoteDoc/NoteSaveSteps.h"
+#include "orvi/Bitmap.h"
+#include "orvi/BitmapFactory.h"
 #include "orvi/NoteDoc.h"
-#include "orvi/ObjectBase.h"
+#include "orvi/ObjectImage.h"
+#include "orvi/ObjectStroke.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
 #include "orvi/System.h"
 
+// Every fsync and fdatasync of the process is counted here before it goes to the C library.
+namespace {
+std::atomic<long> g_syncs{0};
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    using Call = int (*)(int);
+    static const Call next = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "fsync"));
+    g_syncs.fetch_add(1);
+    return next(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    using Call = int (*)(int);
+    static const Call next = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "fdatasync"));
+    g_syncs.fetch_add(1);
+    return next(fd);
+}
+
 namespace {
 
 using namespace Orvi;
+using Clock = std::chrono::steady_clock;
 
+// The note.
 constexpr int kPages = 500;
+constexpr int kStrokesPerPage = 200;
+constexpr int kPointsPerStroke = 100;
+constexpr int kPictures = 5;       // on pages 0, 100, 200, 300 and 400
+constexpr int kPictureSide = 512;  // 512 x 512 pixels of noise: a PNG of about 1 MB
+constexpr int kWidth = 1080;
+constexpr int kHeight = 1920;
 
 std::unique_ptr<String> Text(const std::string& utf8) {
     auto s = std::make_unique<String>();
@@ -27,11 +67,63 @@ std::unique_ptr<String> Text(const std::string& utf8) {
     return s;
 }
 
-// One note shared by the benchmarks: made and saved once.
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// A handwriting-like stroke: small steps along a curve, rising and falling pressure.
+ObjectStroke* NewStroke(int page, int index) {
+    PointF points[kPointsPerStroke];
+    float pressures[kPointsPerStroke];
+    int32_t times[kPointsPerStroke];
+    const float seed = static_cast<float>(page * kStrokesPerPage + index);
+    const float row = static_cast<float>(index % 40) * 45.0f;
+    const float column = static_cast<float>(index / 40) * 200.0f;
+    for (int i = 0; i < kPointsPerStroke; ++i) {
+        const float t = static_cast<float>(i) * 0.06f + seed;
+        points[i] = PointF{60 + column + 25 * std::cos(t) + 1.2f * static_cast<float>(i),
+                           80 + row + 15 * std::sin(1.3f * t)};
+        pressures[i] = 0.4f + 0.3f * std::sin(0.07f * static_cast<float>(i) + seed);
+        times[i] = 8 * i;
+    }
+    auto* stroke = new ObjectStroke();
+    stroke->Construct(nullptr, points, pressures, times, kPointsPerStroke);
+    return stroke;
+}
+
+// A PNG of noise (it does not compress): about 1 MB.
+bool WritePicture(const std::string& path, uint32_t seed) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(kPictureSide) * kPictureSide * 4);
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        x = x * 1664525u + 1013904223u;
+        pixels[i] = (i % 4 == 3) ? 0xFF : static_cast<uint8_t>(x >> 24);
+    }
+    Bitmap* bitmap = BitmapFactory::CreateBitmap(pixels.data(), kPictureSide, kPictureSide,
+                                                 kPictureSide * 4, Bitmap::FORMAT_ARGB32, false);
+    if (!bitmap) return false;
+    const bool ok = BitmapFactory::SaveBitmap(bitmap, Text(path).get(), 100);
+    BitmapFactory::DestroyBitmap(bitmap);
+    return ok;
+}
+
+// Reads the whole file once: the floor of any open that needs the note's bytes.
+bool ReadWholeFile(const std::string& path, std::vector<char>& buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ssize_t n;
+    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) benchmark::DoNotOptimize(buffer);
+    ::close(fd);
+    return n == 0;
+}
+
+// The note, made and saved once; a copy of the saved file for the open rows.
 struct Fixture {
-    std::string root, app, path;
+    std::string root, app, path, openPath;
     NoteDoc note;
     bool ready = false;
+    int nextEdit = 0;
+    double fullRewriteSeconds = 0;  // the last full rewrite, the one-page save's baseline
 
     Fixture() {
         char pattern[] = "/tmp/kavel-notesave-bench-XXXXXX";
@@ -39,26 +131,37 @@ struct Fixture {
         root = pattern;
         app = root + "/app";
         path = root + "/note.kvx";
+        openPath = root + "/open.kvx";
         std::filesystem::create_directories(app);
         System::SetSDKCacheDirectoryPath(root.c_str());
-        System::SetScreenSize(1080, 1920);
+        System::SetScreenSize(kWidth, kHeight);
         Doc::SetSettledFileMargin(0);  // saves seconds apart, as in use
-        if (!note.Construct(Text(app).get(), 1080, 1920)) return;
-        for (int i = 0; i < kPages; ++i) {
+        if (!note.Construct(Text(app).get(), kWidth, kHeight)) return;
+        for (int p = 0; p < kPages; ++p) {
             PageDoc* page = note.AppendPage();
             if (!page) return;
-            for (int s = 0; s < 20; ++s)
-                page->AppendObject(PageDoc::CreateObject(ObjectBase::TYPE_STROKE));
+            for (int s = 0; s < kStrokesPerPage; ++s)
+                if (!page->AppendObject(NewStroke(p, s))) return;
         }
-        ready = note.Save(Text(path).get());
+        for (int i = 0; i < kPictures; ++i) {
+            const std::string picture = root + "/picture" + std::to_string(i) + ".png";
+            if (!WritePicture(picture, static_cast<uint32_t>(i + 1))) return;
+            auto* image = new ObjectImage();
+            if (!image->Construct() || !image->SetImage(Text(picture).get()) ||
+                !image->SetRect(RectF{100, 100, 612, 612}, false) ||
+                !note.GetPage(i * (kPages / kPictures))->AppendObject(image))
+                return;
+        }
+        if (!note.Save(Text(path).get())) return;
+        std::error_code error;
+        std::filesystem::copy_file(path, openPath, error);
+        ready = !error;
     }
     ~Fixture() {
         note.Close(true);
         std::filesystem::remove_all(root);
     }
-    void Edit(int index) {
-        note.GetPage(index)->AppendObject(PageDoc::CreateObject(ObjectBase::TYPE_STROKE));
-    }
+    void Edit(int index) { note.GetPage(index)->AppendObject(NewStroke(index, nextEdit++)); }
 };
 
 Fixture& Shared() {
@@ -66,46 +169,112 @@ Fixture& Shared() {
     return fixture;
 }
 
-void BM_SaveAfterOnePageEdit(benchmark::State& state) {
-    Fixture& f = Shared();
-    if (!f.ready) return state.SkipWithError("fixture");
-    int i = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        f.Edit(i++ % kPages);
-        state.ResumeTiming();
-        if (!f.note.Save(Text(f.path).get())) return state.SkipWithError("save");
-    }
+double Min(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
 }
-BENCHMARK(BM_SaveAfterOnePageEdit)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Every page changed: the save writes every page file and packs all of them.
 void BM_SaveAfterEveryPageChanged(benchmark::State& state) {
     Fixture& f = Shared();
     if (!f.ready) return state.SkipWithError("fixture");
+    double seconds = 0;
+    long syncs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (int p = 0; p < kPages; ++p) f.Edit(p);
+        const long before = g_syncs.load();
         state.ResumeTiming();
+        const auto start = Clock::now();
         if (!f.note.Save(Text(f.path).get())) return state.SkipWithError("save");
+        seconds += Seconds(Clock::now() - start);
+        syncs += g_syncs.load() - before;
     }
+    const double saves = static_cast<double>(state.iterations());
+    f.fullRewriteSeconds = seconds / saves;
+    state.counters["ms"] = 1000 * seconds / saves;
+    state.counters["fsyncs"] = static_cast<double>(syncs) / saves;
 }
-BENCHMARK(BM_SaveAfterEveryPageChanged)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveAfterEveryPageChanged)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", Min);
 
+// One late page changed: the rest of the archive is carried over. Its ratio is against the last
+// full rewrite above (goal: under 2 % and under 100 ms).
+void BM_SaveAfterOnePageEdit(benchmark::State& state) {
+    Fixture& f = Shared();
+    if (!f.ready || f.fullRewriteSeconds <= 0) return state.SkipWithError("fixture");
+    double seconds = 0;
+    long syncs = 0;
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Edit(kPages - 1 - (i++ % 100));
+        const long before = g_syncs.load();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        if (!f.note.Save(Text(f.path).get())) return state.SkipWithError("save");
+        seconds += Seconds(Clock::now() - start);
+        syncs += g_syncs.load() - before;
+    }
+    const double saves = static_cast<double>(state.iterations());
+    state.counters["ms"] = 1000 * seconds / saves;
+    state.counters["of_full_rewrite"] = seconds / saves / f.fullRewriteSeconds;
+    state.counters["fsyncs"] = static_cast<double>(syncs) / saves;
+}
+BENCHMARK(BM_SaveAfterOnePageEdit)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Min);
+
+// Opening the copy of the note to its first page (its objects loaded). Arg 1: the cache folder of
+// the previous open is kept (goal under 30 ms); 0: no cache folder yet (goal under 100 ms). The
+// ratio is against reading the whole note file once.
 void BM_OpenToFirstPage(benchmark::State& state) {
     Fixture& f = Shared();
     if (!f.ready) return state.SkipWithError("fixture");
     const bool keepCache = state.range(0) != 0;
+    std::vector<char> buffer(1 << 20);
+    // Opens the note and loads its first page's objects.
+    auto open = [&](NoteDoc& note) {
+        if (!note.Construct(Text(f.app).get(), Text(f.openPath).get(), nullptr, kWidth,
+                            NoteDoc::MODE_WRITABLE, false))
+            return false;
+        PageDoc* page = note.GetPage(0);
+        if (!page || !page->LoadObject()) return false;
+        benchmark::DoNotOptimize(page->GetObjectCount(true));
+        return true;
+    };
+    if (keepCache) {  // the folder a first open leaves
+        NoteDoc note;
+        if (!open(note)) return state.SkipWithError("open");
+        note.Close(false);
+    }
+    double openSeconds = 0, readSeconds = 0;
     for (auto _ : state) {
         NoteDoc note;
-        if (!note.Construct(Text(f.app).get(), Text(f.path).get(), nullptr, 1080,
-                            NoteDoc::MODE_WRITABLE, false))
-            return state.SkipWithError("open");
-        benchmark::DoNotOptimize(note.GetPage(0));
-        state.PauseTiming();
+        const auto start = Clock::now();
+        if (!open(note)) return state.SkipWithError("open");
+        openSeconds += Seconds(Clock::now() - start);
+        state.PauseTiming();  // closing, and the baseline, are not part of the open
         note.Close(!keepCache);
+        const auto readStart = Clock::now();
+        if (!ReadWholeFile(f.openPath, buffer)) return state.SkipWithError("read");
+        readSeconds += Seconds(Clock::now() - readStart);
         state.ResumeTiming();
     }
+    const double opens = static_cast<double>(state.iterations());
+    state.counters["ms"] = 1000 * openSeconds / opens;
+    state.counters["of_file_read"] = openSeconds / readSeconds;
 }
-BENCHMARK(BM_OpenToFirstPage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenToFirstPage)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Min);
 
 }  // namespace

@@ -1,8 +1,11 @@
-// Strokes: writing and reading a page of 2,000 strokes of 200 points in the compact form, against
-// a plain memcpy of the same bytes; and appending 10,000 points with AddPoint, against a
-// std::vector of the same records.
+// Strokes: writing and reading a page of 2,000 strokes of 200 points in the compact form (about
+// 3.3 MB), against a plain memcpy of the same bytes; and appending 10,000 points with AddPoint,
+// against a std::vector of the same records. Each row times both in the same iterations and
+// reports their ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -56,68 +59,92 @@ size_t PageBytes(const Page& page) {
     return total;
 }
 
-void BM_StrokeWritePage(benchmark::State& state) {
+// Runs ours and the baseline one after the other in every iteration and reports the ratio of
+// their times (and each one's own time) as counters.
+template <class Ours, class Baseline>
+void Compare(benchmark::State& state, Ours ours, Baseline baseline) {
+    using Clock = std::chrono::steady_clock;
+    double oursSeconds = 0, baselineSeconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        ours();
+        const auto middle = Clock::now();
+        baseline();
+        const auto end = Clock::now();
+        oursSeconds += std::chrono::duration<double>(middle - start).count();
+        baselineSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ratio"] = oursSeconds / baselineSeconds;
+    state.counters["ours_us"] = 1e6 * oursSeconds / n;
+    state.counters["baseline_us"] = 1e6 * baselineSeconds / n;
+}
+
+double Min(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+// The floor of both page rows: copying the same bytes.
+void CopyRecords(const Page& page, std::vector<uint8_t>& out) {
+    size_t at = 0;
+    for (const auto& r : page.records) {
+        std::memcpy(out.data() + at, r.data(), r.size());
+        at += r.size();
+    }
+    benchmark::DoNotOptimize(out.data());
+}
+
+// Writing the page's strokes in their byte form (size, then bytes), against memcpy (goal <= 60x).
+void BM_StrokeWritePageVsMemcpy(benchmark::State& state) {
     Page& page = ThePage();
     std::vector<uint8_t> out(PageBytes(page));
-    for (auto _ : state) {
-        size_t at = 0;
-        for (const auto& s : page.strokes) {
-            s->GetBinary(out.data() + at);
-            at += static_cast<size_t>(s->GetBinarySize());
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+    std::vector<uint8_t> copy(out.size());
+    Compare(
+        state,
+        [&] {
+            size_t at = 0;
+            for (const auto& s : page.strokes) {
+                const size_t size = static_cast<size_t>(s->GetBinarySize());
+                s->GetBinary(out.data() + at);
+                at += size;
+            }
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] { CopyRecords(page, copy); });
+    state.counters["page_MB"] = static_cast<double>(out.size()) / 1e6;
 }
-BENCHMARK(BM_StrokeWritePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeWritePageVsMemcpy)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Min)
+    ->DisplayAggregatesOnly(true);
 
-void BM_StrokeReadPage(benchmark::State& state) {
+// Reading the page's strokes from their byte form, against memcpy (goal <= 15x).
+void BM_StrokeReadPageVsMemcpy(benchmark::State& state) {
     Page& page = ThePage();
     std::vector<std::unique_ptr<Orvi::ObjectStroke>> targets;
     for (int i = 0; i < kStrokes; ++i) {
         targets.push_back(std::make_unique<Orvi::ObjectStroke>());
         targets.back()->Construct();
     }
-    for (auto _ : state) {
-        for (int i = 0; i < kStrokes; ++i) {
-            const auto& r = page.records[static_cast<size_t>(i)];
-            targets[static_cast<size_t>(i)]->ApplyBinary(r.data(), 24, static_cast<int>(r.size()),
-                                                         1.0f, 0, 1080, 1920);
-        }
-        benchmark::DoNotOptimize(targets.front()->GetPoint());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * PageBytes(page)));
+    std::vector<uint8_t> copy(PageBytes(page));
+    Compare(
+        state,
+        [&] {
+            for (int i = 0; i < kStrokes; ++i) {
+                const auto& r = page.records[static_cast<size_t>(i)];
+                targets[static_cast<size_t>(i)]->ApplyBinary(
+                    r.data(), 24, static_cast<int>(r.size()), 1.0f, 0, 1080, 1920);
+            }
+            benchmark::DoNotOptimize(targets.front()->GetPoint());
+        },
+        [&] { CopyRecords(page, copy); });
 }
-BENCHMARK(BM_StrokeReadPage)->Unit(benchmark::kMillisecond);
-
-// The floor: copying the same bytes.
-void BM_StrokePageMemcpy(benchmark::State& state) {
-    Page& page = ThePage();
-    std::vector<uint8_t> out(PageBytes(page));
-    for (auto _ : state) {
-        size_t at = 0;
-        for (const auto& r : page.records) {
-            std::memcpy(out.data() + at, r.data(), r.size());
-            at += r.size();
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
-}
-BENCHMARK(BM_StrokePageMemcpy)->Unit(benchmark::kMillisecond);
-
-void BM_StrokeAddPoint(benchmark::State& state) {
-    for (auto _ : state) {
-        Orvi::ObjectStroke stroke;
-        stroke.Construct();
-        for (int i = 0; i < 10000; ++i) {
-            stroke.AddPoint(Orvi::PointF{static_cast<float>(i % 500), static_cast<float>(i / 500)},
-                            0.5f, i);
-        }
-        benchmark::DoNotOptimize(stroke.GetPoint());
-    }
-}
-BENCHMARK(BM_StrokeAddPoint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StrokeReadPageVsMemcpy)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Min)
+    ->DisplayAggregatesOnly(true);
 
 struct PointRecord {
     Orvi::PointF point;
@@ -125,16 +152,36 @@ struct PointRecord {
     int32_t time;
 };
 
-void BM_VectorPushBack(benchmark::State& state) {
-    for (auto _ : state) {
-        std::vector<PointRecord> points;
-        for (int i = 0; i < 10000; ++i) {
-            points.push_back(PointRecord{
-                Orvi::PointF{static_cast<float>(i % 500), static_cast<float>(i / 500)}, 0.5f, i});
-        }
-        benchmark::DoNotOptimize(points.data());
-    }
+constexpr int kAppended = 10000;
+
+// Appending points one at a time, against std::vector::push_back of the same records (goal <= 3x).
+void BM_StrokeAddPointVsPushBack(benchmark::State& state) {
+    Compare(
+        state,
+        [] {
+            Orvi::ObjectStroke stroke;
+            stroke.Construct();
+            for (int i = 0; i < kAppended; ++i) {
+                stroke.AddPoint(
+                    Orvi::PointF{static_cast<float>(i % 500), static_cast<float>(i / 500)}, 0.5f,
+                    i);
+            }
+            benchmark::DoNotOptimize(stroke.GetPoint());
+        },
+        [] {
+            std::vector<PointRecord> points;
+            for (int i = 0; i < kAppended; ++i) {
+                points.push_back(PointRecord{
+                    Orvi::PointF{static_cast<float>(i % 500), static_cast<float>(i / 500)}, 0.5f,
+                    i});
+            }
+            benchmark::DoNotOptimize(points.data());
+        });
 }
-BENCHMARK(BM_VectorPushBack)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StrokeAddPointVsPushBack)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Min)
+    ->DisplayAggregatesOnly(true);
 
 }  // namespace
