@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NoteDoc/NoteCacheFiles.h"
@@ -242,12 +243,17 @@ bool ExemptOf(const NoteDocImpl& body, const std::string& cacheDir, String* out,
     return true;
 }
 
-// After a save: the note's own changes are in the archive.
+// After a save: the note's own changes are in the archive. It runs once the archive is in place,
+// so nothing here may fail the save: a folder whose state cannot be marked keeps the state
+// "changed", which only makes the next open treat its files as unsaved edits.
 void MarkSaved(NoteDocImpl& body, const std::string& cacheDir) {
     body.isChanged = false;
     body.hasRecoveredData = false;
-    String folder;
-    if (folder.Construct(cacheDir.c_str())) Doc::SetCacheState(&folder, kCacheStateSaved);
+    try {
+        String folder;
+        if (folder.Construct(cacheDir.c_str())) Doc::SetCacheState(&folder, kCacheStateSaved);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 // The name of an emergency save's folder: "temp@@" + rest. The rest becomes part of a folder
@@ -350,6 +356,22 @@ bool AppendFileTo(Doc::ReplacementFile& out, const std::string& path) {
     return ok;
 }
 
+// The file at path stays open until ReleaseInBackground: a rename over it then only drops its
+// name, and its blocks are freed at the last close, which for a large note takes a while.
+int HoldOldFile(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+void ReleaseInBackground(int fd) {
+    if (fd < 0) return;
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (...) {
+        // No thread (no memory or no thread left): released here, the save has succeeded.
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
 namespace Doc {
@@ -443,10 +465,14 @@ bool NoteDoc::Save(const String* filePath) try {
         return ORVI_FAIL(kFail, E_INVALID_DATA);
     }
     ForgetArchive(path);
-    if (!out.Commit())
+    const int previous = HoldOldFile(path);
+    const bool committed = out.Commit();
+    const int commitError = errno;
+    ReleaseInBackground(previous);
+    if (!committed)
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
                          "Save2 - Fail to rename [%s] -> [%s]. errno = [%d]",
-                         LogPath(out.Path().c_str()), LogPath(path.c_str()), errno);
+                         LogPath(out.Path().c_str()), LogPath(path.c_str()), commitError);
     MarkSaved(*body, cacheDir);
     RecordArchive(*body, cacheDir, path, zip);
     ORVI_DOC_LOG("=== End to Save NoteDoc by File ===");

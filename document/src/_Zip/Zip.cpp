@@ -1,7 +1,9 @@
 #include "_Zip/Zip.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,11 +14,13 @@
 #include <map>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "_Common/Common.h"
 #include "_Common/LogText.h"
 #include "_Zip/ZipLayer.h"
+#include "_Zip/ZipSplice.h"
 #include "orvi/Handle.h"
 #include "orvi/IOutputStream.h"
 #include "orvi/String.h"
@@ -287,6 +291,165 @@ public:
         }
         return true;
     }
+
+    // Whether a stored entry of the source archive can stand for the file as this packing would
+    // write it: the same encryption, a method readers know, and for an encrypted entry a check
+    // byte taken from the CRC (flag 0x8 takes it from the time, which is not the copy's).
+    static bool Copyable(const Doc::StoredEntry& e, bool encrypt) {
+        const bool encrypted = (e.flag & Doc::kFlagEncrypted) != 0;
+        if (encrypted != encrypt) return false;
+        if (encrypted && (e.flag & Doc::kFlagDataDescriptor)) return false;
+        return e.method == 0 || e.method == Z_DEFLATED;
+    }
+
+    // Writes the archive into the new file at target with the unchanged entries copied from the
+    // source archive as they are stored (local header, data, descriptor) and the central
+    // directory rebuilt; the other entries are packed into a scratch archive first and copied
+    // from there. *handled is false when the source archive cannot serve (then nothing was
+    // written and the caller packs everything).
+    bool Splice(const std::string& target, const String* password, const String* exemptFile,
+                bool* handled) {
+        *handled = false;
+        copied = 0;
+        const int source = ::open(sourceArchive.c_str(), O_RDONLY | O_CLOEXEC);
+        if (source < 0) return false;
+        Descriptor sourceFd(source);
+        std::vector<Doc::StoredEntry> stored;
+        uint64_t sourceLimit = 0;
+        if (!Doc::ReadStoredEntries(source, &stored, &sourceLimit)) {
+            ORVI_DOC_LOG("source archive %s cannot be read; its entries are packed anew",
+                         LogPath(sourceArchive.c_str()));
+            return false;
+        }
+        std::map<std::string, const Doc::StoredEntry*> byName;
+        for (const Doc::StoredEntry& e : stored) byName.emplace(e.name, &e);
+
+        std::string pw;
+        const bool havePassword = password && !password->IsEmpty();
+        if (havePassword && !ToUtf8(password, &pw)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        // Where each entry comes from: the source archive (with its length) or the scratch.
+        struct Plan {
+            std::string name;
+            const Doc::StoredEntry* from = nullptr;
+            uint64_t length = 0;
+            bool encrypt = false;
+        };
+        std::vector<Plan> plan(entries.size());
+        size_t fromSource = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const ZipEntry& e = entries[i];
+            Plan& p = plan[i];
+            if (!ToUtf8(e.path.get(), &p.name)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+            const bool exempt = exemptFile && exemptFile->CompareTo(e.path.get()) == 0;
+            p.encrypt = havePassword && !exempt;
+            if (!e.unchanged) continue;
+            auto it = byName.find(p.name);
+            if (it == byName.end() || !Copyable(*it->second, p.encrypt) ||
+                !Doc::StoredEntryLength(source, *it->second, sourceLimit, &p.length))
+                continue;
+            p.from = it->second;
+            ++fromSource;
+        }
+        if (fromSource == 0) return false;
+        *handled = true;
+
+        const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (out < 0) {
+            const int err = errno;
+            return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                             "Zip1 - error opening %s, errorNo : %d", LogPath(target.c_str()), err);
+        }
+        Descriptor outFd(out);
+        ORVI_DOC_LOG("creating %s", LogPath(target.c_str()));
+
+        // The new entries, packed as ever, into a scratch file without a name beside the target.
+        std::vector<Doc::StoredEntry> packed;
+        uint64_t packedLimit = 0;
+        Descriptor scratch(-1);
+        if (fromSource < entries.size()) {
+            scratch = Descriptor(OpenScratch(target));
+            if (scratch.fd < 0)
+                return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                                 "Zip1 - error opening a scratch file beside %s, errorNo : %d",
+                                 LogPath(target.c_str()), errno);
+            zipFile zf = Doc::ZipOpenDescriptor(scratch.fd);
+            if (!zf)
+                return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                                 "Zip1 - error opening %s, errorNo : %d", LogPath(target.c_str()),
+                                 errno);
+            bool ok = true;
+            for (size_t i = 0; i < entries.size() && ok; ++i) {
+                if (plan[i].from) continue;
+                const bool deflate =
+                    entries[i].compress && !IsAlreadyCompressedFile(plan[i].name.c_str());
+                ok = ZipOneFile(zf, root, plan[i].name, plan[i].encrypt ? pw.c_str() : nullptr,
+                                deflate, kFileTexts);
+            }
+            if (zipClose(zf, nullptr) != ZIP_OK)
+                return ORVI_FAIL(Doc::kFail, E_UNKNOWN, "Zip1 - error in closing the zip file.");
+            if (!ok) return false;
+            if (!Doc::ReadStoredEntries(scratch.fd, &packed, &packedLimit) ||
+                packed.size() != entries.size() - fromSource)
+                return ORVI_FAIL(Doc::kFail, E_INVALID_DATA,
+                                 "Zip1 - the packed entries do not read back");
+        }
+
+        Doc::ArchiveSplicer splicer(out);
+        size_t next = 0;
+        for (const Plan& p : plan) {
+            bool ok;
+            if (p.from) {
+                ok = splicer.Append(source, *p.from, p.length);
+            } else {
+                const Doc::StoredEntry& e = packed[next++];
+                uint64_t length = 0;
+                ok = e.name == p.name &&
+                     Doc::StoredEntryLength(scratch.fd, e, packedLimit, &length) &&
+                     splicer.Append(scratch.fd, e, length);
+            }
+            if (!ok) {
+                const int err = errno;
+                return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                                 "error in copying %s into the zipfile (%d)",
+                                 LogPath(p.name.c_str()), err);
+            }
+        }
+        if (!splicer.Finish() || ::close(outFd.Release()) != 0)
+            return ORVI_FAIL(Doc::kFail, E_UNKNOWN, "Zip1 - error in closing the zip file.");
+        copied = static_cast<int>(fromSource);
+        return true;
+    }
+
+private:
+    // A file descriptor closed when it goes.
+    struct Descriptor {
+        explicit Descriptor(int f) : fd(f) {}
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(Descriptor&& o) noexcept {
+            std::swap(fd, o.fd);
+            return *this;
+        }
+        ~Descriptor() {
+            if (fd >= 0) ::close(fd);
+        }
+        int Release() { return std::exchange(fd, -1); }
+        int fd;
+    };
+
+    // A scratch file in target's folder that no kill can leave behind: without a name where the
+    // file system allows it, else named only for the moment of its creation.
+    static int OpenScratch(const std::string& target) {
+        const size_t slash = target.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : target.substr(0, slash);
+        int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        std::string name = folder + "/.zip-scratch-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
+        return fd;
+    }
 };
 
 bool IsAlreadyCompressedFile(const char* path) {
@@ -413,6 +576,17 @@ bool Zip::Zip1(const String* outputPath, const String* password, const String* e
                          "Zip1 - ((outputPath == NULL) || (outputPath->IsEmpty() == true))");
     }
     if (m_impl->entries.empty()) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    // The file being written is no longer the archive it was: nothing can be copied from it.
+    std::string target;
+    if (!ToUtf8(outputPath, &target)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    if (target == m_impl->sourceArchive) m_impl->sourceArchive.clear();
+    const bool anyUnchanged = std::any_of(m_impl->entries.begin(), m_impl->entries.end(),
+                                          [](const ZipEntry& e) { return e.unchanged; });
+    if (anyUnchanged && !m_impl->sourceArchive.empty()) {
+        bool handled = false;
+        const bool spliced = m_impl->Splice(target, password, exemptFile, &handled);
+        if (handled) return spliced;
+    }
     zipFile zf = ZipOpenPath(outputPath);
     if (!zf) {
         const int err = errno;
@@ -420,10 +594,6 @@ bool Zip::Zip1(const String* outputPath, const String* password, const String* e
                          LogString(outputPath), err);
     }
     ORVI_DOC_LOG("creating %s", LogString(outputPath));
-    // The file being written is no longer the archive it was: nothing can be copied from it.
-    std::string target;
-    if (ToUtf8(outputPath, &target) && target == m_impl->sourceArchive)
-        m_impl->sourceArchive.clear();
     const bool ok = m_impl->Pack(zf, password, exemptFile, kFileTexts);
     if (zipClose(zf, nullptr) != ZIP_OK)
         return ORVI_FAIL(Doc::kFail, E_UNKNOWN, "Zip1 - error in closing the zip file.");

@@ -143,6 +143,22 @@ voidpf ZCALLBACK DescriptorOpen(voidpf opaque, const char*, int mode) {
     return file;
 }
 
+// A new archive written through a descriptor the caller keeps open (from its start): the open
+// works on a duplicate.
+voidpf ZCALLBACK DescriptorCreate(voidpf opaque, const char*, int mode) {
+    if (!(mode & ZLIB_FILEFUNC_MODE_CREATE)) return nullptr;
+    const int fd =
+        ::fcntl(static_cast<int>(reinterpret_cast<intptr_t>(opaque)), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "w+b");
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::rewind(file);
+    return file;
+}
+
 zlib_filefunc_def InputFunctions(IInputStream* stream) {
     return {StreamOpen, InputRead,   InputWrite,  InputTell,
             InputSeek,  StreamClose, StreamError, stream};
@@ -177,6 +193,14 @@ zipFile ZipOpenFile(const char* path) {
     if (!path || !*path) return nullptr;
     zlib_filefunc_def functions = FileFunctions();
     return zipOpen2(path, APPEND_STATUS_CREATE, nullptr, &functions);
+}
+
+zipFile ZipOpenDescriptor(int descriptor) {
+    if (descriptor < 0) return nullptr;
+    zlib_filefunc_def functions = FileFunctions();
+    functions.zopen_file = DescriptorCreate;
+    functions.opaque = reinterpret_cast<voidpf>(static_cast<intptr_t>(descriptor));
+    return zipOpen2("", APPEND_STATUS_CREATE, nullptr, &functions);
 }
 
 unzFile UnzOpenDescriptor(int descriptor) {

@@ -36,6 +36,9 @@ unzFile UnzOpenStream(IInputStream* stream);
 // Archives in files named by a UTF-8 path: a new file (replacing any), or an existing one.
 zipFile ZipOpenFile(const char* path);
 unzFile UnzOpenFile(const char* path);
+// A new archive written from the start of an empty file open at descriptor, which stays the
+// caller's.
+zipFile ZipOpenDescriptor(int descriptor);
 // An archive read through a descriptor that stays the caller's (its file offset is used).
 unzFile UnzOpenDescriptor(int descriptor);
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Orvi::Doc {
+
+// One entry of an archive's central directory as it is stored.
+struct StoredEntry {
+    std::string name;
+    uint16_t flag = 0;
+    uint16_t method = 0;
+    uint32_t crc = 0;
+    uint32_t compressedSize = 0;
+    uint32_t localOffset = 0;
+    std::vector<uint8_t> central;  // the whole central header: fixed fields, name, extra, comment
+};
+
+// The entries of the archive in the file open at fd, in central-directory order, and where the
+// central directory starts (no entry's bytes lie at or after it). False when the file holds no
+// plain zip archive: no end record in its last 64 KiB, an archive on several disks, a central
+// directory that does not lie where the end record puts it or whose records do not add up.
+bool ReadStoredEntries(int fd, std::vector<StoredEntry>* entries, uint64_t* centralOffset);
+
+// The length of an entry's bytes in its archive: local header, data and data descriptor. False
+// when its local header does not agree with the central record (signature, name) or the bytes
+// would reach past limit (the central directory's offset).
+bool StoredEntryLength(int fd, const StoredEntry& entry, uint64_t limit, uint64_t* length);
+
+// Copies length bytes from in at inOffset to out at outOffset: a kernel copy (copy_file_range),
+// or reads and writes where the kernel refuses it. False with errno when a byte is missing.
+bool CopyFileBytes(int in, uint64_t inOffset, int out, uint64_t outOffset, uint64_t length);
+
+// Writes a zip archive from the start of the file open at out, whose entries are copied as
+// stored from other archives: each entry's bytes unchanged, its central record rebuilt with its
+// new offset. Archives stay below 4 GiB and 65,535 entries (no zip64).
+class ArchiveSplicer {
+public:
+    explicit ArchiveSplicer(int out) : m_out(out) {}
+
+    // Appends the entry of the archive open at in (length from StoredEntryLength). errno on
+    // failure (EFBIG when the archive would outgrow its fields).
+    bool Append(int in, const StoredEntry& entry, uint64_t length);
+    // Writes the central directory and the end record (no comment).
+    bool Finish();
+
+private:
+    int m_out;
+    uint64_t m_offset = 0;
+    uint32_t m_count = 0;
+    std::vector<uint8_t> m_central;
+};
+
+}  // namespace Orvi::Doc
