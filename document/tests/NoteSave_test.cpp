@@ -22,6 +22,7 @@
 #include "ZipArchives.h"
 #include "_EndTag/EndTag.h"
 #include "_EndTag/ReplaceFile.h"
+#include "_Zip/Zip.h"
 #include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/Shell.h"
@@ -1343,6 +1344,58 @@ TEST_F(CarryOverTest, PagesRewrittenWithoutANoteSaveArePackedAnewAndTheRestIsCop
         fs::rename(keep, dir / "app/OrviSDK30");
     }
     note.Close(true);
+}
+
+// An opened note with one late page edited: its save copies every other entry from the archive
+// as stored, and the result is byte for byte the archive a full packing of the same cache files
+// writes; Info-ZIP and Python read it and it reopens with the edit.
+TEST_F(CarryOverTest, ALatePageSavedOverTheArchiveIsByteForByteTheFullRewrite) {
+    {
+        NoteDoc note;
+        MakeRichNote(note);
+        for (int i = 0; i < 6; ++i) {
+            PageDoc* page = note.AppendPage();
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(page->AppendObject(NewStroke(20.0f * i, 0xFF000000u + i)));
+        }
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        note.Close(true);
+    }
+    NoteDoc note;
+    Reopen(note, nullptr);
+    ASSERT_TRUE(note.Save(Str(notePath).get()));  // the archive this process knows
+    const auto before = StoredEntries(notePath);
+    PageDoc* late = note.GetPage(note.GetPageCount() - 1);
+    const std::string lateName = Utf8(*late->GetId()) + ".page";
+    const std::string firstName = Utf8(*note.GetPage(0)->GetId()) + ".page";
+    ASSERT_TRUE(late->AppendObject(NewStroke(800, 0xFF0000AA)));
+    const std::vector<std::string> expected = Snapshot(note);
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    const auto after = StoredEntries(notePath);
+    ASSERT_TRUE(after.count(lateName) && after.count(firstName));
+    EXPECT_NE(after.at(lateName).data, before.at(lateName).data);
+    EXPECT_EQ(after.at(firstName).data, before.at(firstName).data);
+
+    // Every file of the cache folder packed anew, in the archive's order, with the end tag.
+    const std::string cache = Folder(note);
+    const std::string cover = NoteDocImpl::Of(note)->coverImageName;
+    Zip full;
+    ASSERT_TRUE(full.Construct(Str(cache).get()));
+    for (const std::string& name : EntryNames(notePath))
+        ASSERT_TRUE(full.Add(Str(name).get(), name != cover));
+    const std::string fullPath = dir / "full.kvx";
+    ASSERT_TRUE(full.Zip1(Str(fullPath).get(), nullptr, nullptr));
+    EXPECT_EQ(full.GetCopiedCount(), 0);
+    WriteFile(fullPath, ReadFile(fullPath) + ReadFile(cache + "/end_tag.bin"));
+    EXPECT_TRUE(ReadFile(notePath) == ReadFile(fullPath));
+
+    EXPECT_EQ(Shell(UnzipTest(notePath, nullptr)), 0);
+    EXPECT_EQ(Shell(PythonReads(notePath, nullptr)), 0);
+    note.Close(true);
+    NoteDoc again;
+    Reopen(again, nullptr);
+    EXPECT_EQ(Snapshot(again), expected);
+    again.Close(true);
 }
 
 TEST_F(CarryOverTest, AfterAPasswordChangeEveryEntryIsPackedAnewWithTheNewPassword) {
