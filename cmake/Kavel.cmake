@@ -3,12 +3,12 @@
 # Warnings are errors in our own code.
 function(kavel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
-  # GCC 12 at -O3 reports overlapping copies inside libstdc++'s string concatenation
+  # GCC 12 at -O3 (Release) reports overlapping copies inside libstdc++'s string concatenation
   # ("x" + std::string) that cannot happen (its -Wrestrict false positive, fixed in GCC 13);
-  # with -Werror that would stop every Release build, so that one warning is off for GCC 12.
+  # with -Werror that would stop every Release build, so that one warning is off there.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
      AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-restrict)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-restrict>)
   endif()
 endfunction()
 
