@@ -767,9 +767,10 @@ TEST_F(PageFileTest, AKilledSaveLeavesAFileThatLoadsTheOldOrTheNewVersion) {
 
 int g_savedCalls = 0;
 bool g_savedChanged = false;
-void OnNoteSaw(NoteDocImpl*, bool changed) {
+bool OnNoteSaw(NoteDocImpl*, bool changed) {
     ++g_savedCalls;
     g_savedChanged = changed;
+    return false;
 }
 
 struct SavedCounter : PageSavedEventListener {

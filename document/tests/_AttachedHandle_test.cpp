@@ -18,7 +18,9 @@ namespace {
 
 void OnAdd(PageDoc*, const ObjectList*, int) {}
 void OnChange(PageDoc*, ObjectBase*, int) {}
-void OnSaved(NoteDocImpl*, bool) {}
+bool OnSaved(NoteDocImpl*, bool) {
+    return false;
+}
 
 template <class T>
 T* Fake(intptr_t value) {

@@ -450,4 +450,42 @@ TEST(ReplacementFile, RemovesOnlyAbandonedReplacementsOfItsOwnFile) {
     EXPECT_EQ(ReadFile(dir / ("a.kvx." + gone + ".kvx")), "other note");
 }
 
+// A note's sweep at open takes the abandoned replacements of every file of its folder, and only
+// those; the folder's later replacements no longer look for them (the next open sweeps again).
+TEST(ReplacementFile, AFolderSweptOnceIsNotSweptAtEachReplacement) {
+    TempDir dir;
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    char gone[16], self[16];
+    std::snprintf(gone, sizeof gone, "%x", unsigned(dead));
+    std::snprintf(self, sizeof self, "%x", unsigned(::getpid()));
+    struct Case {
+        std::string name;
+        bool stays;
+    } cases[] = {
+        {std::string(".a.page.") + gone + "-0-1f.tmp", false},         // abandoned
+        {std::string(".mediaInfo.dat.") + gone + "-3-2a.tmp", false},  // abandoned
+        {std::string(".x.y.z.") + gone + "-1-1.tmp", false},           // dotted name, abandoned
+        {std::string(".a.page.") + self + "-0-1f.tmp", true},          // a live writer's
+        {std::string("a.page.") + gone + "-0-1f.tmp", true},           // no leading dot
+        {std::string(".a.page.") + gone + "-0-1f.tmp.keep", true},     // not the pattern
+        {std::string(".a.page.") + gone + "-0.tmp", true},             // not the pattern
+        {std::string(".") + gone + "-0-1f.tmp", true},                 // no file name
+        {"a.page", true},
+    };
+    for (const Case& c : cases) WriteFile(dir / c.name, "partial");
+    Doc::SweepAbandonedReplacements(dir.path());
+    for (const Case& c : cases) EXPECT_EQ(Exists(dir / c.name), c.stays) << c.name;
+
+    const std::string later = std::string(".a.page.") + gone + "-9-9.tmp";
+    WriteFile(dir / later, "partial");
+    Doc::ReplacementFile out;
+    ASSERT_TRUE(out.Create(dir / "a.page"));
+    EXPECT_TRUE(Exists(dir / later));
+    Doc::SweepAbandonedReplacements(dir.path());
+    EXPECT_FALSE(Exists(dir / later));
+    EXPECT_TRUE(Exists(out.Path()));  // this process's own replacement
+}
+
 }  // namespace

@@ -130,9 +130,9 @@ bool MakeAttachDirectory(const std::string& cacheDir, bool readOnly) {
 bool GetCoverImagePath(const std::string& cacheDir, const std::string& coverName,
                        std::string* out) {
     if (coverName.empty()) return false;
-    String name;
-    if (!name.Construct(coverName.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    if (!IsCoverEntryName(&name))
+    // Checked in UTF-8 as it is: a conversion that ran out of memory would read as a refused
+    // name, and the save would drop the cover.
+    if (!IsCoverEntryName(coverName))
         return ORVI_FAIL(kFail, E_INVALID_DATA, "GetCoverImagePath - cover name is refused [%s]",
                          LogPath(coverName.c_str()));
     const std::string path = cacheDir + "/" + coverName;

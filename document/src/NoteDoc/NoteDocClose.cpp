@@ -98,10 +98,11 @@ bool NoteDoc::Close(bool deleteCache) try {
 
 namespace Doc {
 
-void OnPageSavedLocally(NoteDocImpl* note, bool pageWasChanged) {
-    if (!note) return;
+bool OnPageSavedLocally(NoteDocImpl* note, bool pageWasChanged) {
+    if (!note) return false;
     // First, so that nothing failing below can lose the fact that the note has changes.
     if (pageWasChanged) note->isChanged = true;
+    if (note->savingPages) return true;
     try {
         const bool saved = note->SavePageIdInfo();
         std::string dir;
@@ -114,6 +115,7 @@ void OnPageSavedLocally(NoteDocImpl* note, bool pageWasChanged) {
         // A callback of the page's save: the page's own file is written either way.
         ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     }
+    return false;
 }
 
 }  // namespace Doc

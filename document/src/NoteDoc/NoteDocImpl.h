@@ -97,6 +97,9 @@ public:
     std::unique_ptr<MediaFileManager> mediaFileManager;
     bool isChanged = false;
     bool hasRecoveredData = false;
+    // Set while a note save writes its pages: the save writes the page-id lists and the media
+    // table once afterwards, instead of each page's save writing them again.
+    bool savingPages = false;
     bool isReadOnly = false;
     Doc::AttachTable attachedFiles;
     // The paths GetAttachedFile hands out, by attachment key (owned here).
@@ -152,10 +155,11 @@ bool OpenTemporaryFolder(NoteDocImpl* body, const String* appDirPath, const std:
 // Creates the cache folder of a new note and its sub-folders.
 bool PrepareNewNote(NoteDocImpl* body);
 
-// The page-saved callback of the attach record: rewrites the page-id list (putting the previous
-// one back when that fails), marks the cache folder changed and, when the page had changes, the
-// note.
-void OnPageSavedLocally(NoteDocImpl* note, bool pageWasChanged);
+// The page-saved callback of the attach record: when the page had changes, marks the note; then,
+// unless a note save is writing its pages (it returns true: the save writes the index files
+// itself), rewrites the page-id list (putting the previous one back when that fails) and marks the
+// cache folder changed.
+bool OnPageSavedLocally(NoteDocImpl* note, bool pageWasChanged);
 
 // The loader of page objects that the note document uses unless another is set.
 std::unique_ptr<PageHeaderLoader> MakePageDocLoader(NoteDocImpl& note, bool templatePages);

@@ -17,6 +17,7 @@
 #include "_Common/LogText.h"
 #include "_Common/NoteNames.h"
 #include "_EndTag/EndTag.h"
+#include "_EndTag/ReplaceFile.h"
 #include "_Zip/Unzip.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Error.h"
@@ -39,6 +40,12 @@ constexpr mode_t kFolderMode = 0755;
 NotePageLoaderFactory& PageLoaderFactory() {
     static NotePageLoaderFactory factory = MakePageDocLoader;
     return factory;
+}
+
+// Replacement files that writers killed before they finished left in a note's folders go once,
+// when the note is opened, not at each file the note writes.
+void SweepNoteFolders(const std::string& dir) {
+    for (const char* sub : {"", "/media", "/attach"}) SweepAbandonedReplacements(dir + sub);
 }
 
 bool IsFolder(const std::string& path) {
@@ -187,6 +194,7 @@ bool LoadPageList(NoteDocImpl* body, const std::string& dir, const std::vector<s
 bool LoadNote(NoteDocImpl* body, int cacheState, bool newIdGenerated) {
     std::string dir;
     if (!body->GetInternalDirectory(&dir)) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    if (!body->isReadOnly) SweepNoteFolders(dir);
     String dirText;
     if (!dirText.Construct(dir.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     if (!body->mediaFileManager->Construct(&dirText, body->loadWidth)) return false;
@@ -527,6 +535,7 @@ bool PrepareNewNote(NoteDocImpl* body) {
         LastErrorKeeper keep;
         MakeNoMediaFile(folder);
     }
+    SweepNoteFolders(folder);
     const std::string media = folder + "/media";
     if (!MakeFolder(media, kFolderMode))
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,

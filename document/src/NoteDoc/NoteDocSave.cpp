@@ -289,6 +289,7 @@ bool Relocate(NoteDocImpl& body, const String* filePath, bool copy, const char* 
                              "%s - Fail to move cache directory to [%s].", name,
                              LogPath(target.c_str()));
     }
+    for (const char* sub : {"", "/media", "/attach"}) Doc::SweepAbandonedReplacements(target + sub);
     String targetText;
     if (!targetText.Construct(target.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     Doc::WriteCacheDirectoryOwner(&targetText, filePath);

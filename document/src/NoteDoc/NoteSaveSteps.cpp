@@ -25,6 +25,8 @@ namespace Orvi::Doc {
 
 namespace {
 
+constexpr int kCacheStateChanged = 1;
+
 // Adds a path relative to the cache folder to the entry list.
 bool AddEntry(Zip& zip, const std::string& name, bool compress) {
     String entry;
@@ -54,6 +56,7 @@ bool SavePageList(NoteDocImpl& note, std::vector<NotePageEntry>& list, bool rais
     if (!newCacheFolder.empty() && (!folder.Construct(newCacheFolder.c_str()) ||
                                     !folderName.Construct(note.cacheFolderName.c_str())))
         return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    bool folderMarked = false;
     for (NotePageEntry& entry : list) {
         const std::string name = PageFileName(entry.id);
         if (name.empty()) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
@@ -66,7 +69,19 @@ bool SavePageList(NoteDocImpl& note, std::vector<NotePageEntry>& list, bool rais
                 static_cast<uint32_t>(version) > note.minFormatVersion)
                 note.minFormatVersion = static_cast<uint32_t>(version);
             if (changed) {
+                if (!folderMarked) {
+                    // Once, before the first page file changes: the folder holds changes the
+                    // archive does not have yet (what a page's own save marks each time).
+                    String text;
+                    if (text.Construct(dir.c_str())) SetCacheState(&text, kCacheStateChanged);
+                    folderMarked = true;
+                }
                 backups.Before(dir + "/" + name, page);
+                struct SavingPages {
+                    explicit SavingPages(NoteDocImpl& n) : note(n) { note.savingPages = true; }
+                    ~SavingPages() { note.savingPages = false; }
+                    NoteDocImpl& note;
+                } saving(note);
                 if (!page->Save()) {
                     ORVI_DOC_LOG("=== Start to recover page backup file ===");
                     return false;

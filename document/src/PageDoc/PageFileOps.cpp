@@ -120,8 +120,9 @@ bool PageDoc::Save(bool notify) {
     M.lastSavedTime = Doc::GetCurrentTimeMicroseconds();
     ORVI_DOC_LOG("=== Complete to Save local PageDoc file ===");
     if (notify) {
-        if (record->onPageSaved) record->onPageSaved(record->noteBody, wasChanged);
-        record->mediaFileManager->Save(nullptr);
+        const bool noteWritesIndexFiles =
+            record->onPageSaved && record->onPageSaved(record->noteBody, wasChanged);
+        if (!noteWritesIndexFiles) record->mediaFileManager->Save(nullptr);
         if (M.pageSavedEventListener && !M.volatileBackground) {
             ORVI_DOC_LOG("Save - send OnPageSaved event");
             const_cast<PageSavedEventListener*>(M.pageSavedEventListener)->OnPageSaved(this);

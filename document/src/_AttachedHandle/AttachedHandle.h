@@ -72,7 +72,9 @@ public:
     // Never null after construction (the constructor allocates it).
     std::unique_ptr<ObjectCallbacks> objectCallbacks;
     StringIDManager* stringIDManager = nullptr;
-    void (*onPageSaved)(NoteDocImpl* note, bool pageWasChanged) = nullptr;
+    // Called after the page wrote its file; true when the note writes its index files (page-id
+    // lists, media table) itself later in the same save, so the page need not.
+    bool (*onPageSaved)(NoteDocImpl* note, bool pageWasChanged) = nullptr;
     // The thread that constructed the note.
     uint32_t threadId = 0;
     bool readOnly = false;

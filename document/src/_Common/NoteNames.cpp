@@ -9,7 +9,11 @@ namespace Orvi::Doc {
 
 bool IsCoverEntryName(const String* cover) {
     std::string name;
-    if (!ToUtf8(cover, &name) || name.empty() || name[0] == '.') return false;
+    return ToUtf8(cover, &name) && IsCoverEntryName(name);
+}
+
+bool IsCoverEntryName(const std::string& name) {
+    if (name.empty() || name[0] == '.') return false;
     std::string lower;
     for (char c : name) {
         if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;

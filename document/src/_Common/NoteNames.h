@@ -15,6 +15,8 @@ namespace Orvi::Doc {
 // files: anything else could leave the working folder, overwrite a part of the note, or leave a
 // part of a locked note unencrypted.
 bool IsCoverEntryName(const String* cover);
+// The same check on the name in UTF-8 (no conversion that could fail).
+bool IsCoverEntryName(const std::string& name);
 
 // A note id names its cache folder only in the canonical UUID form (36 characters, hexadecimal
 // digits with dashes at 8, 13, 18 and 23).

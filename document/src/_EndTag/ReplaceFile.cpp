@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "_Common/Common.h"
@@ -78,14 +80,26 @@ bool WriterOf(const std::string& name, const std::string& prefix, pid_t* pid) {
 // Deletes the replacements of target left behind by processes that ended before they could
 // finish them. Only names of exactly the replacement pattern of this target count (another
 // file whose name extends the target's has replacements that look alike), and only those
-// whose writer process no longer exists: a live writer's file is never touched.
+// whose writer process no longer exists: a live writer's file is never touched. An empty
+// prefix takes the replacements of every target: "." + name + "." + the pattern.
 void RemoveAbandoned(const std::string& folder, const std::string& prefix) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) return;
     try {
         while (struct dirent* e = ::readdir(dir.get())) {
             pid_t pid = 0;
-            if (!WriterOf(e->d_name, prefix, &pid)) continue;
+            if (prefix.empty()) {
+                // ".<target>.<pid>-<counter>-<time>.tmp": the pattern follows the target's last
+                // "." before the three hexadecimal fields.
+                const std::string name = e->d_name;
+                if (name.size() < 2 || name[0] != '.') continue;
+                const size_t tail = name.rfind('.', name.rfind('-', name.rfind('-') - 1));
+                if (tail == std::string::npos || tail == 0 ||
+                    !WriterOf(name, name.substr(0, tail + 1), &pid))
+                    continue;
+            } else if (!WriterOf(e->d_name, prefix, &pid)) {
+                continue;
+            }
             if (::kill(pid, 0) != 0 && errno == ESRCH) ::unlink((folder + "/" + e->d_name).c_str());
         }
     } catch (const std::bad_alloc&) {
@@ -93,7 +107,29 @@ void RemoveAbandoned(const std::string& folder, const std::string& prefix) {
     }
 }
 
+// The folders whose notes swept them at open.
+std::mutex g_sweptMutex;
+std::set<std::string>& SweptFolders() {
+    static std::set<std::string> folders;
+    return folders;
+}
+
+bool WasSwept(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(g_sweptMutex);
+    return SweptFolders().count(folder) != 0;
+}
+
 }  // namespace
+
+void SweepAbandonedReplacements(const std::string& folder) {
+    RemoveAbandoned(folder, std::string());
+    try {
+        std::lock_guard<std::mutex> lock(g_sweptMutex);
+        SweptFolders().insert(folder);
+    } catch (const std::bad_alloc&) {
+        // Not noted: the folder's writes keep looking for themselves.
+    }
+}
 
 void SetFaultHook(FaultHook hook) {
     g_faultHook.store(hook);
@@ -125,7 +161,7 @@ bool ReplacementFile::Create(const std::string& target) {
     static std::atomic<unsigned> counter{0};
     const std::string folder = FolderOf(resolved);
     const std::string prefix = "." + NameOf(resolved) + ".";
-    RemoveAbandoned(folder, prefix);
+    if (!WasSwept(folder)) RemoveAbandoned(folder, prefix);
     std::string name;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

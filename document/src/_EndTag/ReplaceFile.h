@@ -40,6 +40,11 @@ private:
     bool m_committed = false;
 };
 
+// Deletes, in folder, the replacement files of any target whose writer process has ended, and
+// lets ReplacementFile::Create skip its own look for them there from now on: a note sweeps its
+// folders once when it is opened instead of at every file it writes.
+void SweepAbandonedReplacements(const std::string& folder);
+
 // A test hook at the steps of a note rewrite ("extracted", "packed", "appended", "synced",
 // "renamed", ...): it may stop the process there, or return false to make the step fail as a
 // failed write would. Null (the default) runs every step normally.
