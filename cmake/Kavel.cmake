@@ -104,7 +104,7 @@ function(kavel_core_module name)
   kavel_fuzz_targets(${name})
 endfunction()
 
-# kavel_tests(LIB [LINK libs...] [INCLUDE dirs...] [ENVIRONMENT k=v...])
+# kavel_tests(LIB [LINK libs...] [INCLUDE dirs...] [ENVIRONMENT k=v])
 # One test program for the library, LIB_tests, made of every tests/*_test.cpp beside the caller
 # (a library whose tests lie in several folders gets LIB_<folder>_tests for the later ones). It
 # links the library's static twin and reaches its private headers (src/). CTest still sees each
@@ -143,8 +143,13 @@ function(kavel_tests lib)
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0 -g1>)
   target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   kavel_warnings(${exe})
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300)
+  # An empty ENVIRONMENT would take TIMEOUT as its value and leave the tests without a limit.
+  # Discovery passes one ENVIRONMENT entry on to the tests.
+  set(discovered_properties TIMEOUT 300)
+  if(ARG_ENVIRONMENT)
+    list(APPEND discovered_properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES ${discovered_properties})
   # The whole program once more in one process, in a random order: no test may depend on
   # another having run before it (gtest prints the seed of a failing order).
   add_test(NAME ${exe}_shuffled COMMAND ${exe} --gtest_shuffle --gtest_brief=1)
