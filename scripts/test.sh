@@ -119,8 +119,11 @@ build_preset() {
     step_result "$preset build" 1 "set-up failed" "$start"
     return 1
   fi
-  mapfile -t targets < <(ctest --test-dir "$dir" --show-only=json-v1 |
-    python3 "$root/scripts/test_report.py" targets "$dir")
+  mapfile -t targets < <(python3 "$root/scripts/test_report.py" targets "$dir")
+  if [ ${#targets[@]} -eq 0 ]; then
+    step_result "$preset build" 1 "no test targets found in $dir" "$start"
+    return 1
+  fi
   logged "$preset build" cmake --build "$dir" -j "$jobs" --target "${targets[@]}" || status=$?
   if [ "$status" -ne 0 ]; then
     echo "$preset build: what failed (the whole output is in $log):"

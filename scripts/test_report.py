@@ -2,9 +2,10 @@
 """Helpers of scripts/test.sh.
 
 test_report.py targets BUILD_DIR
-    Reads `ctest --show-only=json-v1` on standard input and prints the build targets the tests
-    run: every program or library a test's command names inside BUILD_DIR, and the program of
-    each not yet discovered test program (NAME_NOT_BUILT). Only names the build knows are printed.
+    Prints the build targets the tests run, read from the tests CMake wrote (the add_test lines
+    of BUILD_DIR's CTest files, also before anything is built): every program or library a
+    test's command names inside BUILD_DIR, and the program of each test program whose tests are
+    not yet discovered (NAME_NOT_BUILT). Only names the build knows are printed.
 
 test_report.py results JUNIT_FILE ALLOWED_SKIPS LOG
     Reads the JUnit file of a ctest run (--output-junit) and prints every failed test with the end
@@ -15,7 +16,6 @@ test_report.py results JUNIT_FILE ALLOWED_SKIPS LOG
 """
 
 import fnmatch
-import json
 import os
 import re
 import subprocess
@@ -26,6 +26,8 @@ OUTPUT_LINES = 60  # lines of a failed test's output shown; the log holds all of
 
 GTEST_SKIP = re.compile(r"^[^\n]*:\d+: Skipped\n([^\n]*)", re.MULTILINE)
 QTEST_SKIP = re.compile(r"^SKIP   : \S+ (.*)$", re.MULTILINE)
+ADD_TEST = re.compile(r"^\s*add_test\((.*)\)\s*$")
+TOKEN = re.compile(r'"([^"]*)"|([^\s"()]+)')
 
 
 def targets(build_dir):
@@ -39,12 +41,21 @@ def targets(build_dir):
         if sep:
             known.add(name)
     wanted = set()
-    for test in json.load(sys.stdin).get("tests", []):
-        for word in test.get("command", []):
-            if word.startswith(prefix):
-                wanted.add(os.path.relpath(word, build_dir))
-            elif word.endswith("_NOT_BUILT"):
-                wanted.add(word[: -len("_NOT_BUILT")])
+    for folder, subfolders, files in os.walk(build_dir):
+        subfolders[:] = [d for d in subfolders if d != "CMakeFiles"]
+        for file in files:
+            if file == "CTestTestfile.cmake" or file.endswith(("_include.cmake", "_tests.cmake")):
+                with open(os.path.join(folder, file), encoding="utf-8", errors="replace") as f:
+                    for line in f:
+                        match = ADD_TEST.match(line)
+                        if not match:
+                            continue
+                        for quoted, bare in TOKEN.findall(match.group(1)):
+                            word = quoted or bare
+                            if word.startswith(prefix):
+                                wanted.add(os.path.relpath(word, build_dir))
+                            elif word.endswith("_NOT_BUILT"):
+                                wanted.add(word[: -len("_NOT_BUILT")])
     for name in sorted(wanted & known):
         print(name)
     return 0
