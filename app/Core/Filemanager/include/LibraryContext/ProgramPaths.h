@@ -12,10 +12,13 @@ struct ProgramPaths {
     std::string thumbnailCache;  // page thumbnails
     std::string cacheFolder;     // the document library's cache (NoteDoc, NoteFile)
     std::string assetFolder;     // read-only assets installed beside the program (share/kavel)
+    std::string downloadFolder;  // downloaded background packages (Download_BK_Image)
+    std::string logFolder;       // the program's log files
 
     // "$XDG_DATA_HOME/Kavel/Kavel_Data" (or the given data root), "$XDG_DATA_HOME/Kavel/
     // Kavel_DeleteItem", "<data root>/Scriblet", "$XDG_CACHE_HOME/Kavel/Thumbnail_Cache" and
-    // "$XDG_CACHE_HOME/Kavel"; the assets in "share/kavel" beside the executable's "bin" folder.
+    // "$XDG_CACHE_HOME/Kavel"; the assets in "share/kavel" beside the executable's "bin" folder;
+    // "$XDG_DATA_HOME/Kavel/Download_BK_Image" and "$XDG_STATE_HOME/Kavel/logs".
     static ProgramPaths defaults(const std::string& localFolderPath = "");
 };
 

@@ -41,6 +41,8 @@ ProgramPaths ProgramPaths::defaults(const std::string& localFolderPath) {
     paths.thumbnailCache = cache + "/Thumbnail_Cache";
     paths.cacheFolder = cache;
     paths.assetFolder = InstalledAssetFolder();
+    paths.downloadFolder = data + "/Download_BK_Image";
+    paths.logFolder = XdgFolder("XDG_STATE_HOME", "/.local/state") + "/Kavel/logs";
     return paths;
 }
 

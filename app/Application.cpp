@@ -1,0 +1,246 @@
+#include "Application.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "AppPaths/AppPaths.h"
+#include "Common/NoteOptions.h"
+#include "FileTypes.h"
+#include "InitOrviSdk/InitOrviSdk.h"
+#include "Logging.h"
+#include "MainFrm.h"
+#include "orvi/Log.h"
+
+namespace {
+
+constexpr const char* kLogPrefix = "[APP] ";
+constexpr const char* kCoreLogPrefix = "[CORE] ";
+constexpr const char* kFirstRunKey = "General/IsFirstRun";
+constexpr const char* kMarkerName = "temp.dummy";
+// The pen SDK's screen and cache limit (MB), and the default page size.
+constexpr int kScreenWidth = 1080;
+constexpr int kScreenHeight = 1920;
+constexpr int kSdkCacheLimitMb = 200;
+// The files of the library database that a first run moves aside.
+constexpr const char* kDatabaseFileSuffixes[] = {"", "-journal", "-wal", "-shm"};
+
+// The write end is used by the signal handler only.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// Makes the folder with its missing parents; logs a failure.
+bool MakeFolder(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder, ec)) {
+        ORVI_LOG(0, kLogPrefix, "Cannot make the folder %s", folder.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A settings value 0 or 1 as stored; 0 when it is missing or reads as no number.
+int FirstRunDone(QSettings& settings) {
+    bool ok = false;
+    const qlonglong value = settings.value(QLatin1String(kFirstRunKey)).toString().toLongLong(&ok);
+    return ok && value != 0 ? 1 : 0;
+}
+
+// Shows the message when there is a screen to show it on; standard error always gets it.
+void ShowFailure(const QString& text) {
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+    QMessageBox::critical(nullptr, QStringLiteral("Kavel"), text);
+}
+
+}  // namespace
+
+QString NotePathFromArguments(const QStringList& arguments) {
+    if (arguments.size() < 2) return QString();
+    QString path = arguments.at(1);
+    if (path.size() >= 2 && path.startsWith(u'"') && path.endsWith(u'"'))
+        path = path.mid(1, path.size() - 2);
+    if (path.isEmpty()) return QString();
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+void DeleteALLThumbnailTempFolder() {
+    ORVI_LOG(1, kCoreLogPrefix, "DeleteALLThumbnailTempFolder()");
+    const std::string folder = getThumbnailTempFolder();
+    const int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirfd < 0) return;
+    if (DIR* dir = ::fdopendir(::dup(dirfd))) {
+        while (const dirent* d = ::readdir(dir)) {
+            struct stat st;
+            if (::fstatat(dirfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (!S_ISDIR(st.st_mode)) ::unlinkat(dirfd, d->d_name, 0);
+        }
+        ::closedir(dir);
+    }
+    ::close(dirfd);
+}
+
+CApplicationApp::CApplicationApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Kavel"));
+    setOrganizationName(QStringLiteral("Velmora"));
+    setDesktopFileName(QStringLiteral("kavel"));
+    InstallTerminationHandlers();
+}
+
+CApplicationApp::~CApplicationApp() {
+    ReleaseScribletFolderMarker();
+    if (m_signalNotifier) {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+        for (int& fd : g_signalPipe) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+}
+
+int CApplicationApp::Run() {
+    if (!InitInstance()) {
+        ExitInstance();
+        return kStartupFailed;
+    }
+    const int code = exec();
+    const int exitCode = ExitInstance();
+    return code != 0 ? code : exitCode;
+}
+
+bool CApplicationApp::InitInstance() {
+    m_commandLineNote = NotePathFromArguments(arguments());
+
+    // The first run is told by the settings; a lost settings file reads as one.
+    QSettings profile;
+    const bool firstRun = FirstRunDone(profile) == 0;
+
+    CreateNoteOptions();
+    initAppPaths(NoteOptions()->m_values.localFolderPath.toStdString());
+    if (ReadLogToStderrSwitch() == 0) {
+        m_logFolder = getLogFolder();
+        InitLogging(m_logFolder);
+        m_logging = true;
+        PruneLogFiles(m_logFolder);
+    }
+    ORVI_LOG(1, kLogPrefix, "CApplicationApp::InitInstance()");
+    NoteOptions()->SetMyMenu(QString(), true);
+
+    m_mainFrame = std::make_unique<CMainFrame>();
+    if (!RegisterFileTypes(applicationFilePath()))
+        ORVI_LOG(0, kLogPrefix, "The note file type could not be registered");
+
+    CreateDataFolders();
+
+    if (!InitOrviSdk::Init(getCacheFolder(), kScreenWidth, kScreenHeight, kSdkCacheLimitMb)) {
+        ShowFailure(QStringLiteral("Initialize Fail"));
+        return false;
+    }
+    setDefaultPageWidths(kScreenWidth, kScreenHeight);
+
+    m_mainFrame->show();
+
+    if (firstRun) {
+        // The library database is rebuilt from the notes; the old one is kept beside it.
+        const std::string database = getDatabasePath();
+        for (const char* suffix : kDatabaseFileSuffixes) {
+            const std::string from = database + suffix;
+            struct stat st;
+            if (::lstat(from.c_str(), &st) != 0) continue;
+            if (std::rename(from.c_str(), (database + ".old" + suffix).c_str()) != 0)
+                ORVI_LOG(0, kLogPrefix, "Cannot move the library database aside");
+        }
+        profile.setValue(QLatin1String(kFirstRunKey), 1);
+        profile.sync();
+    }
+
+    if (!m_commandLineNote.isEmpty())
+        ORVI_LOG(1, kLogPrefix, "Note to open: %s", m_commandLineNote.toUtf8().constData());
+    ORVI_LOG(0, kLogPrefix, "CApplicationApp::InitInstance() done");
+    return true;
+}
+
+int CApplicationApp::ExitInstance() {
+    ORVI_LOG(0, kLogPrefix, "CApplicationApp::ExitInstance()  The End ");
+    m_mainFrame.reset();
+    DeleteALLThumbnailTempFolder();
+    DestroyNoteOptions();
+    ReleaseScribletFolderMarker();
+    if (m_logging) {
+        ShutdownLogging();
+        m_logging = false;
+    }
+    return 0;
+}
+
+bool CApplicationApp::CreateDataFolders() {
+    bool ok = MakeFolder(getDataFolder());
+    ok = MakeFolder(getScribletFolder()) && ok;
+    ok = HoldScribletFolderMarker() && ok;
+    for (const std::string& folder :
+         {getCacheFolder(), getThumbnailCacheFolder(), getThumbnailTempFolder(),
+          getSetCoverFolder(), getDeleteItemFolder(), getDownloadFolder()})
+        ok = MakeFolder(folder) && ok;
+    return ok;
+}
+
+bool CApplicationApp::HoldScribletFolderMarker() {
+    ReleaseScribletFolderMarker();
+    const std::string path = getScribletFolder() + "/" + kMarkerName;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST)
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        ORVI_LOG(0, kLogPrefix, "Cannot hold the Scriblet folder marker");
+        return false;
+    }
+    m_markerFd = fd;
+    m_markerPath = path;
+    return true;
+}
+
+void CApplicationApp::ReleaseScribletFolderMarker() {
+    if (m_markerFd < 0) return;
+    ::close(m_markerFd);
+    m_markerFd = -1;
+    ::unlink(m_markerPath.c_str());
+}
+
+void CApplicationApp::InstallTerminationHandlers() {
+    if (m_signalNotifier) return;
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(m_signalNotifier, &QSocketNotifier::activated, this,
+            &CApplicationApp::OnTerminationSignal);
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+void CApplicationApp::OnTerminationSignal() {
+    char bytes[16];
+    while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    ORVI_LOG(0, kLogPrefix, "Asked to end");
+    closeAllWindows();
+    quit();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The program's application object. Run() starts the program (InitInstance), runs its event
+// loop and takes it down again (ExitInstance). SIGTERM, SIGINT and SIGHUP (session end, a
+// terminal's Ctrl+C) close it in order, as closing its window does.
+
+#include <QApplication>
+#include <QStringList>
+#include <memory>
+#include <string>
+
+class CMainFrame;
+class QSocketNotifier;
+
+class CApplicationApp : public QApplication {
+    Q_OBJECT
+
+public:
+    // The exit code of a start-up that failed.
+    static constexpr int kStartupFailed = 1;
+    // The most notes open at once.
+    static constexpr int kMaxOpenNotes = 10;
+
+    CApplicationApp(int& argc, char** argv);
+    ~CApplicationApp() override;
+
+    // Start-up, the event loop and shut-down; the process's exit code.
+    int Run();
+
+    // The start-up; false when it failed (the exit code is then kStartupFailed).
+    bool InitInstance();
+    int ExitInstance();
+
+    // Makes the program's folders that are missing; false when one could not be made (start-up
+    // goes on: what needs it fails on its own).
+    bool CreateDataFolders();
+    // (Re)opens the marker file "temp.dummy" that keeps the Scriblet folder in use while the
+    // program runs.
+    bool HoldScribletFolderMarker();
+
+    CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
+    // The note named on the command line ("" when none).
+    const QString& GetCommandLineNotePath() const { return m_commandLineNote; }
+
+    // The toolbar's new button: 1 makes a note, 0 a Scriblet memo.
+    int m_newNoteKind = 1;
+    // Full paths of the notes open in note windows.
+    QStringList m_openNotes;
+
+private:
+    void InstallTerminationHandlers();
+    void OnTerminationSignal();
+    void ReleaseScribletFolderMarker();
+
+    std::unique_ptr<CMainFrame> m_mainFrame;
+    QString m_commandLineNote;
+    std::string m_logFolder;
+    bool m_logging = false;
+    int m_markerFd = -1;
+    std::string m_markerPath;
+    QSocketNotifier* m_signalNotifier = nullptr;
+};
+
+// The note path of the command line: the first argument, with a double quote at each end
+// removed only when both ends have one, made absolute; "" without one.
+QString NotePathFromArguments(const QStringList& arguments);
+
+// Deletes every file (not the sub-folders) in the thumbnail cache's "Temp" folder; links are
+// removed as links.
+void DeleteALLThumbnailTempFolder();

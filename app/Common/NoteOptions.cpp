@@ -1,0 +1,271 @@
+#include "Common/NoteOptions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QNetworkInformation>
+#include <QSettings>
+#include <QStandardPaths>
+#include <limits>
+
+#include "Common/DesktopEntry.h"
+#include "LibraryContext/ProgramPaths.h"
+#include "SecretStore/SecretStore.h"
+#include "orvi/Log.h"
+
+namespace {
+
+constexpr const char* kLogPrefix = "[APP] ";
+constexpr const char* kGroup = "Settings";
+constexpr const char* kPasswordKey = "AccountPassword";
+constexpr const char* kAutostartEntryName = "Kavel30.desktop";
+
+// The longest texts taken from the file: a path, and a list or name.
+constexpr int kMaxPathLength = 4096;
+constexpr int kMaxTextLength = 4096;
+// The most items a `\`-terminated list gives.
+constexpr int kMaxListItems = 1024;
+
+// The text of a stored value; false when it is no text (a list, a number written by hand reads
+// as text in the file) or longer than the limit.
+bool TextOf(const QVariant& value, int maxLength, QString& text) {
+    if (!value.isValid()) return false;
+    if (value.typeId() == QMetaType::QStringList) {
+        // The file format reads an unquoted text with commas as a list.
+        text = value.toStringList().join(QStringLiteral(", "));
+    } else if (value.canConvert<QString>()) {
+        text = value.toString();
+    } else {
+        return false;
+    }
+    return text.size() <= maxLength;
+}
+
+// An integer in [low, high], else the default.
+int IntOf(const QVariant& value, int low, int high, int fallback) {
+    QString text;
+    if (!TextOf(value, 32, text)) return fallback;
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    return ok && n >= low && n <= high ? static_cast<int>(n) : fallback;
+}
+
+// Any non-zero number is on.
+bool FlagOf(const QVariant& value, bool fallback) {
+    QString text;
+    if (!TextOf(value, 32, text)) return fallback;
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    return ok ? n != 0 : fallback;
+}
+
+QString DefaultDataFolder() {
+    return QString::fromStdString(ProgramPaths::defaults().dataRoot);
+}
+
+// The leading decimal number of the text, as a wide-character conversion reads it (0 when
+// there is none; saturated at the largest value).
+unsigned LeadingNumber(const QString& text) {
+    int i = 0;
+    while (i < text.size() && text[i].isSpace()) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    unsigned long long n = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        n = n * 10 + static_cast<unsigned>(text[i].unicode() - u'0');
+        if (n > std::numeric_limits<int>::max()) n = std::numeric_limits<int>::max();
+    }
+    return negative ? 0 : static_cast<unsigned>(n);
+}
+
+CNoteOptions* g_options = nullptr;
+
+}  // namespace
+
+CNoteOptions::CNoteOptions(const QString& settingsFile, const QString& autostartFolder,
+                           const QString& defaultDataFolder)
+    : m_settings(
+          settingsFile.isEmpty()
+              ? std::make_unique<QSettings>(QStringLiteral("Velmora"), QStringLiteral("Kavel"))
+              : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat)),
+      m_autostartFolder(autostartFolder),
+      m_defaultDataFolder(defaultDataFolder.isEmpty() ? DefaultDataFolder() : defaultDataFolder) {
+    if (m_autostartFolder.isEmpty()) {
+        m_autostartFolder =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            QStringLiteral("/autostart");
+    }
+    Load();
+}
+
+CNoteOptions::~CNoteOptions() {
+    Save();
+}
+
+void CNoteOptions::Load() {
+    Values v;
+    QSettings& s = *m_settings;
+    s.beginGroup(QLatin1String(kGroup));
+    v.syncType = IntOf(s.value("SyncType"), 0, 2, v.syncType);
+    v.autoSyncPeriod = IntOf(s.value("AutoSyncPeriod"), 0, 4, v.autoSyncPeriod);
+    v.insertedImageSize = IntOf(s.value("InsertedImageSize"), 0, 3, v.insertedImageSize);
+    v.signInStatus = FlagOf(s.value("SignInStatus"), v.signInStatus);
+    v.staySignedIn = FlagOf(s.value("StaySignedIn"), v.staySignedIn);
+    v.appAutoStartup = FlagOf(s.value("AppAutoStartup"), v.appAutoStartup);
+    v.autoCheckForUpdate = FlagOf(s.value("AutoCheckForUpdate"), v.autoCheckForUpdate);
+    v.syncNotification = FlagOf(s.value("SyncNotification"), v.syncNotification);
+    v.autoSync = FlagOf(s.value("AutoSync"), v.autoSync);
+    QString text;
+    if (TextOf(s.value("LocalFolderPath"), kMaxPathLength, text) && !text.isEmpty() &&
+        QDir::isAbsolutePath(text))
+        v.localFolderPath = QDir::cleanPath(text);
+    if (TextOf(s.value("AccountID"), kMaxTextLength, text)) v.accountId = text;
+    if (TextOf(s.value("DefaultCoverName"), kMaxTextLength, text)) v.defaultCoverName = text;
+    v.defaultTemplateIndex =
+        IntOf(s.value("DefaultTemplateIndex"), 0, std::numeric_limits<int>::max(), 0);
+    if (TextOf(s.value("MyMenu"), kMaxTextLength, text)) v.myMenu = text;
+    s.endGroup();
+    // No stored data folder: the default one, written at the next save.
+    if (v.localFolderPath.isEmpty()) v.localFolderPath = m_defaultDataFolder;
+    m_values = v;
+}
+
+void CNoteOptions::Save() {
+    const Values& v = m_values;
+    QSettings& s = *m_settings;
+    s.beginGroup(QLatin1String(kGroup));
+    s.setValue("SyncType", v.syncType);
+    s.setValue("AutoSyncPeriod", v.autoSyncPeriod);
+    s.setValue("InsertedImageSize", v.insertedImageSize);
+    s.setValue("SignInStatus", v.signInStatus ? 1 : 0);
+    s.setValue("StaySignedIn", v.staySignedIn ? 1 : 0);
+    s.setValue("AppAutoStartup", v.appAutoStartup ? 1 : 0);
+    s.setValue("AutoCheckForUpdate", v.autoCheckForUpdate ? 1 : 0);
+    s.setValue("SyncNotification", v.syncNotification ? 1 : 0);
+    s.setValue("AutoSync", v.autoSync ? 1 : 0);
+    s.setValue("LocalFolderPath", v.localFolderPath);
+    s.setValue("AccountID", v.accountId);
+    s.setValue("DefaultCoverName", v.defaultCoverName);
+    s.setValue("DefaultTemplateIndex", v.defaultTemplateIndex);
+    s.setValue("MyMenu", v.myMenu);
+    s.endGroup();
+    s.sync();
+    if (s.status() != QSettings::NoError) ORVI_LOG(0, kLogPrefix, "Settings could not be saved");
+    WriteAutostartEntry();
+}
+
+QString CNoteOptions::AutostartEntryPath() const {
+    return m_autostartFolder + QLatin1Char('/') + QLatin1String(kAutostartEntryName);
+}
+
+void CNoteOptions::WriteAutostartEntry() {
+    const QString path = AutostartEntryPath();
+    if (!m_values.appAutoStartup) {
+        QFile::remove(path);
+        return;
+    }
+    const QString program = QCoreApplication::instance()
+                                ? QCoreApplication::applicationFilePath()
+                                : QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    if (program.isEmpty()) return;
+    const QString entry = QStringLiteral(
+                              "[Desktop Entry]\n"
+                              "Type=Application\n"
+                              "Name=Kavel\n"
+                              "Exec=%1\n"
+                              "Terminal=false\n"
+                              "X-GNOME-Autostart-enabled=true\n")
+                              .arg(DesktopExecArgument(program));
+    // A failure leaves the entry as it was and is not reported.
+    WriteFileIfChanged(path, entry.toUtf8());
+}
+
+const QString& CNoteOptions::GetDefaultCoverName() {
+    QString text;
+    m_settings->beginGroup(QLatin1String(kGroup));
+    m_values.defaultCoverName =
+        TextOf(m_settings->value("DefaultCoverName"), kMaxTextLength, text) ? text : QString();
+    m_settings->endGroup();
+    return m_values.defaultCoverName;
+}
+
+void CNoteOptions::SetDefaultCoverName(const QString& text) {
+    m_values.defaultCoverName = text;
+    m_settings->beginGroup(QLatin1String(kGroup));
+    m_settings->setValue("DefaultCoverName", text);
+    m_settings->endGroup();
+    m_settings->sync();
+}
+
+void CNoteOptions::SetDefaultTemplateIndex(int index) {
+    m_values.defaultTemplateIndex = index;
+    m_settings->beginGroup(QLatin1String(kGroup));
+    m_settings->setValue("DefaultTemplateIndex", index);
+    m_settings->endGroup();
+    m_settings->sync();
+}
+
+void CNoteOptions::LoadDefaultCoverList() {
+    m_defaultCoverList = SplitNumberList(GetDefaultCoverName());
+}
+
+void CNoteOptions::SetMyMenu(const QString& text, bool useStored) {
+    if (!useStored) m_values.myMenu = text;
+    m_myMenuList = SplitTextList(m_values.myMenu);
+}
+
+QStringList CNoteOptions::SplitTextList(const QString& text) {
+    QStringList items;
+    qsizetype start = 0;
+    while (items.size() < kMaxListItems) {
+        const qsizetype end = text.indexOf(u'\\', start);
+        if (end <= start) break;  // none left, or an empty item
+        items.append(text.mid(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+std::vector<unsigned> CNoteOptions::SplitNumberList(const QString& text) {
+    std::vector<unsigned> numbers;
+    for (const QString& item : SplitTextList(text)) numbers.push_back(LeadingNumber(item));
+    return numbers;
+}
+
+QString CNoteOptions::GetAccountPassword() {
+    std::string secret;
+    if (!m_secrets || !m_secrets->read(kPasswordKey, secret)) return QString();
+    return QString::fromStdString(secret);
+}
+
+bool CNoteOptions::SetAccountPassword(const QString& password) {
+    if (!m_secrets) return false;
+    if (password.isEmpty()) return m_secrets->remove(kPasswordKey);
+    return m_secrets->write(kPasswordKey, password.toStdString());
+}
+
+bool CNoteOptions::IsInternetConnected() {
+    ORVI_LOG(1, kLogPrefix, "IsInternetConnected()");
+    return isNetworkOnline();
+}
+
+CNoteOptions* NoteOptions() {
+    return g_options;
+}
+
+int CreateNoteOptions() {
+    if (g_options) return 0;
+    g_options = new CNoteOptions();
+    return 1;
+}
+
+void DestroyNoteOptions() {
+    delete g_options;
+    g_options = nullptr;
+}
+
+bool isNetworkOnline() {
+    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend()) return true;
+    const QNetworkInformation* info = QNetworkInformation::instance();
+    return !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+// The program's settings: one process-wide object that loads the user's preferences when it is
+// made at start-up, holds them for every window, and writes them all back when it is destroyed
+// or when the options dialog is confirmed. The values live in the user's settings file
+// (QSettings, organisation "Velmora", application "Kavel"), group "Settings"; the account
+// credential lives in the secret store, never in the file.
+//
+// A stored value that is missing, of another type, out of its range or too long reads as its
+// default; a relative LocalFolderPath reads as the default data folder.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QSettings;
+class SecretStore;
+
+class CNoteOptions {
+public:
+    // The record of the settings, with their defaults.
+    struct Values {
+        int syncType = 0;            // SyncType: 0 none, 1 the cloud, 2 Evernote
+        int autoSyncPeriod = 4;      // AutoSyncPeriod: index into 1, 5, 10, 30, 60 minutes
+        int insertedImageSize = 0;   // InsertedImageSize: 0 original, 1 large, 2 medium, 3 small
+        bool signInStatus = false;   // SignInStatus
+        bool staySignedIn = false;   // StaySignedIn
+        bool appAutoStartup = true;  // AppAutoStartup
+        bool autoCheckForUpdate = true;  // AutoCheckForUpdate
+        bool syncNotification = true;    // SyncNotification
+        bool autoSync = true;            // AutoSync
+        QString localFolderPath;         // LocalFolderPath: the data folder
+        QString accountId;               // AccountID
+        QString defaultCoverName;        // DefaultCoverName: "3\7\12\"
+        int defaultTemplateIndex = 0;    // DefaultTemplateIndex
+        QString myMenu;                  // MyMenu: "4\9\"
+    };
+
+    // settingsFile: the settings file (empty: the user's, by organisation and application);
+    // autostartFolder: where the auto-start entry goes (empty: "$XDG_CONFIG_HOME/autostart");
+    // defaultDataFolder: the data folder when none is stored (empty: the program's default).
+    // Loads at once.
+    explicit CNoteOptions(const QString& settingsFile = QString(),
+                          const QString& autostartFolder = QString(),
+                          const QString& defaultDataFolder = QString());
+    virtual ~CNoteOptions();  // saves
+    CNoteOptions(const CNoteOptions&) = delete;
+    CNoteOptions& operator=(const CNoteOptions&) = delete;
+
+    // Writes every value, then adds or removes the auto-start entry.
+    void Save();
+
+    // Re-reads DefaultCoverName and returns it.
+    const QString& GetDefaultCoverName();
+    // Stores the text and writes DefaultCoverName at once.
+    void SetDefaultCoverName(const QString& text);
+    // Stores the index and writes DefaultTemplateIndex at once.
+    void SetDefaultTemplateIndex(int index);
+    // Re-reads DefaultCoverName and parses it into the cover list.
+    void LoadDefaultCoverList();
+    // Rebuilds the my-menu list from the text, or from the stored text when useStored is true;
+    // the text is written at the next save.
+    void SetMyMenu(const QString& text, bool useStored);
+
+    // The account credential from the secret store ("" when there is none or no store); storing
+    // it replaces the stored one (an empty text removes it). False when the store refused.
+    QString GetAccountPassword();
+    bool SetAccountPassword(const QString& password);
+    void SetSecretStore(SecretStore* store) { m_secrets = store; }
+
+    // Whether the system reports a network connection; true when the platform cannot tell.
+    bool IsInternetConnected();
+
+    // The `\`-terminated list rules: "3\7\12\" gives 3, 7, 12; a last item without its `\`
+    // and everything from a `\` at the start on are left out. Numbers that do not read give 0.
+    static std::vector<unsigned> SplitNumberList(const QString& text);
+    static QStringList SplitTextList(const QString& text);
+
+    // The auto-start entry's path.
+    QString AutostartEntryPath() const;
+
+    Values m_values;
+    // Run-time only.
+    int m_nextCover = 0;
+    std::vector<unsigned> m_defaultCoverList;
+    QStringList m_myMenuList;
+    bool m_syncRunning = false;
+
+private:
+    void Load();
+    void WriteAutostartEntry();
+
+    std::unique_ptr<QSettings> m_settings;
+    QString m_autostartFolder;
+    QString m_defaultDataFolder;
+    SecretStore* m_secrets = nullptr;
+};
+
+// The process-wide settings object (null before CreateNoteOptions or after DestroyNoteOptions).
+CNoteOptions* NoteOptions();
+// Makes the process-wide object (1), or does nothing when it exists (0).
+int CreateNoteOptions();
+// Saves and destroys the process-wide object.
+void DestroyNoteOptions();
+
+// True unless the system reports that it is offline; true when the platform cannot tell.
+bool isNetworkOnline();
