@@ -156,6 +156,7 @@ TEST(ProgramStart, AFirstRunMovesTheLibraryDatabaseAside) {
 }
 
 TEST(ProgramStart, BadSettingsStartWithDefaults) {
+    static const char kGarbage[] = "\0\xff\xfe[[[=\n\n=";
     const std::string huge(1 << 20, 'x');
     struct {
         const char* name;
@@ -169,7 +170,7 @@ TEST(ProgramStart, BadSettingsStartWithDefaults) {
         {"huge", "[Settings]\nAccountID=" + huge + "\nLocalFolderPath=/" + huge + "\n", true},
         {"relative folder", "[Settings]\nLocalFolderPath=notes/here\n", true},
         {"unwritable folder", "[Settings]\nLocalFolderPath=/proc/kavel-notes\n", false},
-        {"garbage", std::string("\0\xff\xfe[[[=\n\n=", 12) + huge.substr(0, 1000), true},
+        {"garbage", std::string(kGarbage, sizeof kGarbage - 1) + huge.substr(0, 1000), true},
     };
     for (const auto& c : cases) {
         kavel_test::Program program;
