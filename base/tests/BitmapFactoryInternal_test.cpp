@@ -25,6 +25,7 @@
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/Error.h"
 #include "orvi/Image.h"
 #include "orvi/Log.h"

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kavel_test/LogCapture.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/Fail.h"
 #include "orvi/Log.h"
 
@@ -139,6 +141,38 @@ TEST(ByteWriter, RoundTripsThroughReader) {
     EXPECT_EQ(b, -5);
     EXPECT_EQ(c, 2.5);
     EXPECT_TRUE(r.atEnd());
+}
+
+// A flag field is its byte count, then that many bytes of the flags, lowest first.
+TEST(ByteWriter, FlagFieldsCarryTheirByteCount) {
+    std::vector<uint8_t> out;
+    Orvi::ByteWriter w(out);
+    w.flags(0x00030201, 3);
+    w.flags(0xAB, 1);
+    w.flags(0xFFFF, 0);
+    EXPECT_EQ(out, (std::vector<uint8_t>{3, 0x01, 0x02, 0x03, 1, 0xAB, 0}));
+}
+
+// The writer into a fixed span writes little-endian fields as the vector writer does, and a field
+// that does not fit is not written and fails the writer for good.
+TEST(ByteSpanWriter, WritesInPlaceAndFailsPastTheEnd) {
+    uint8_t buffer[7] = {0, 0, 0, 0, 0, 0, 0xEE};
+    Orvi::ByteSpanWriter w(buffer, 6);
+    EXPECT_TRUE(w.u32(0x04030201));
+    EXPECT_TRUE(w.u8(5));
+    EXPECT_FALSE(w.u16(0xBBAA));
+    EXPECT_FALSE(w.ok());
+    EXPECT_FALSE(w.u8(9));  // a failed writer writes nothing more, even what would fit
+    EXPECT_EQ(w.offset(), 5u);
+    const uint8_t expected[7] = {1, 2, 3, 4, 5, 0, 0xEE};
+    EXPECT_EQ(0, std::memcmp(buffer, expected, sizeof buffer));
+
+    std::vector<uint8_t> same;
+    Orvi::ByteWriter v(same);
+    v.u32(0x04030201);
+    v.u8(5);
+    EXPECT_EQ(0, std::memcmp(buffer, same.data(), same.size()));
+    EXPECT_FALSE(Orvi::ByteSpanWriter(nullptr, 4).u8(1));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 
 // Records are written with designated initializers that name only the fields they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

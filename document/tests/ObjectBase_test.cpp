@@ -22,6 +22,7 @@
 #include "kavel_test/Text.h"
 #include "orvi/Bundle.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/Error.h"
 #include "orvi/ObjectInstanceManager.h"
 #include "orvi/String.h"

@@ -22,6 +22,7 @@
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/Error.h"
 #include "orvi/File.h"
 #include "orvi/ObjectContainer.h"

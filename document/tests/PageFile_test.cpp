@@ -31,6 +31,7 @@
 #include "kavel_test/Text.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/Error.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"

@@ -21,6 +21,7 @@
 #include "kavel_test/Text.h"
 #include "orvi/ByteArrayInputStream.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/Error.h"
 #include "orvi/File.h"
 #include "orvi/Log.h"

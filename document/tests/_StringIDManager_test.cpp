@@ -7,6 +7,7 @@
 #include "_StringIDManager/StringIDManager.h"
 #include "kavel_test/Text.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/Error.h"
 #include "orvi/String.h"
 

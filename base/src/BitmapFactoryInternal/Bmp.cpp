@@ -8,6 +8,7 @@
 
 #include "BitmapFactoryInternal/BitmapFactoryInternal.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 
 namespace Orvi::BitmapFactoryInternal {
 

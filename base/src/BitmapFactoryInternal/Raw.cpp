@@ -6,6 +6,7 @@
 
 #include "BitmapFactoryInternal/BitmapFactoryInternal.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 
 namespace Orvi::BitmapFactoryInternal {
 

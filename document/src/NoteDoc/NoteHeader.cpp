@@ -5,6 +5,7 @@
 
 #include "_Common/DocLog.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/Error.h"
 
 namespace Orvi::Doc {

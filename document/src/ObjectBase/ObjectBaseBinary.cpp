@@ -6,6 +6,7 @@
 #include "ObjectBase/ObjectBaseImpl.h"
 #include "_Common/DocLog.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/ObjectBase.h"
 
 namespace Orvi {

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "ObjectBase/ObjectBaseImpl.h"
+#include "ObjectBase/ObjectRecord.h"
 #include "ObjectContainer/ObjectContainerImpl.h"
 #include "ObjectList/ListWalk.h"
 #include "_Common/DocLog.h"
 #include "_Common/Geometry.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/Handle.h"
 #include "orvi/ObjectInstanceManager.h"
 
@@ -24,8 +26,11 @@ namespace Orvi {
 
 namespace {
 
-// The container block: optional-part offset, attribute flags and option flags with counts.
-constexpr int kBlockSize = 8;
+// The container block: the optional area's offset, then the attribute and the option flags, each
+// a flag field (a count of bytes, then the flags).
+constexpr uint8_t kAttributeBytes = 1;
+constexpr uint8_t kOptionBytes = 1;
+constexpr int kBlockSize = 4 + 1 + kAttributeBytes + 1 + kOptionBytes;
 constexpr uint8_t kMaxFlagLength = 4;
 // Records up to this version put the container block before the common block.
 constexpr unsigned int kBlockFirstVersion = 6;
@@ -634,30 +639,26 @@ void ObjectContainer::ChangeInternalDirectory(const String* directory,
 
 int ObjectContainer::GetBinarySize() const {
     ORVI_CONTAINER_BODY_OR(-1);
-    const int base = ObjectBase::GetBinarySize();
-    if (base < 0) return -1;
-    return base + 4 + kBlockSize;
+    return Doc::ObjectRecordSize(*this, kBlockSize);
 }
 
 int ObjectContainer::GetBinary(unsigned char* buffer) const {
     ORVI_CONTAINER_BODY_OR(0);
     if (!buffer) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_ARG);
     ORVI_DOC_LOG("GetBinary()");
-    const int base = ObjectBase::GetBinarySize();
-    if (base < 0) return -1;
-    const auto n = static_cast<uint32_t>(base);
-    for (int i = 0; i < 4; ++i) buffer[i] = static_cast<unsigned char>(n >> (8 * i));
-    const int version = ObjectBase::GetBinary(buffer + 4);
-    if (version <= 0) {
-        ORVI_DOC_LOG("ObjectBase::GetBinary() fail");
-        return version;
-    }
     uint8_t attributes = 0;
     if (m_impl->ungroupingEnabled) attributes |= ATTR_UNGROUPING_ENABLED;
     if (!m_impl->invisibleChildResizing) attributes |= ATTR_INVISIBLE_RESIZING_DISABLED;
-    const uint8_t block[kBlockSize] = {0, 0, 0, 0, 1, attributes, 1, 0};
-    std::copy(block, block + kBlockSize, buffer + 4 + n);
-    return version;
+    // No optional area (offset 0), the attributes and no options.
+    std::vector<uint8_t> block;
+    return Doc::WriteObjectRecord(*this, buffer, [&](size_t, std::span<const uint8_t>* out) {
+        ByteWriter w(block);
+        w.u32(0);
+        w.flags(attributes, kAttributeBytes);
+        w.flags(0, kOptionBytes);
+        *out = block;
+        return true;
+    });
 }
 
 bool ObjectContainer::ApplyBinary(const unsigned char* data, unsigned int formatVersion, int size,

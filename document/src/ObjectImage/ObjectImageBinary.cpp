@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "ObjectBase/ObjectBaseImpl.h"
+#include "ObjectBase/ObjectRecord.h"
 #include "ObjectImage/ObjectImageImpl.h"
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
 #include "_MediaFileManager/MediaFileManager.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/Image.h"
 
 namespace Orvi {
@@ -72,7 +74,8 @@ bool ReadRect(ByteReader& r, Rect* out) {
 // The image block (header and optional fields) of a record whose common block takes baseSize
 // bytes. A picture is named while it has a path or an id (an id the note's store lacks is
 // written back as read); the line colour is always written, so that every colour reads back.
-void WriteImageBlock(const ObjectImageImpl& b, uint32_t baseSize, std::vector<uint8_t>* out) {
+// The image block of a record, which starts at blockStart within the record.
+void WriteImageBlock(const ObjectImageImpl& b, size_t blockStart, std::vector<uint8_t>* out) {
     uint32_t attributes = 0;
     if (b.hintTextEnabled) attributes |= ATTR_HINT_TEXT_ENABLED;
     if (b.transparency) attributes |= ATTR_TRANSPARENCY;
@@ -150,11 +153,9 @@ void WriteImageBlock(const ObjectImageImpl& b, uint32_t baseSize, std::vector<ui
 
     out->clear();
     ByteWriter header(*out);
-    header.u32(options != 0 ? 4 + baseSize + kHeaderSize : 0);
-    header.u8(kAttributeLength);
-    header.u8(static_cast<uint8_t>(attributes));
-    header.u8(kOptionLength);
-    header.u16(static_cast<uint16_t>(options));
+    header.u32(options != 0 ? static_cast<uint32_t>(blockStart + kHeaderSize) : 0);
+    header.flags(attributes, kAttributeLength);
+    header.flags(options, kOptionLength);
     header.bytes(optional.data(), optional.size());
 }
 
@@ -255,38 +256,25 @@ int ObjectImage::GetMinFormatVersion() const {
 
 int ObjectImage::GetBinarySize() const {
     if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
-    const int base = ObjectBase::GetBinarySize();
-    if (base < 0) return -1;
     std::vector<uint8_t> block;
-    try {
-        WriteImageBlock(*m_impl, static_cast<uint32_t>(base), &block);
-    } catch (const std::bad_alloc&) {
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_MEMORY);
-    }
-    return 4 + base + static_cast<int>(block.size());
+    return Doc::ObjectRecordSize(*this, [&](size_t blockStart, std::span<const uint8_t>* out) {
+        WriteImageBlock(*m_impl, blockStart, &block);
+        *out = block;
+        return true;
+    });
 }
 
 int ObjectImage::GetBinary(unsigned char* buffer) const {
     if (!m_impl) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_STATE);
     if (!buffer) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_ARG);
     ORVI_DOC_LOG("GetBinary()");
-    const int base = ObjectBase::GetBinarySize();
-    if (base < 0) return -1;
-    const auto b = static_cast<uint32_t>(base);
     std::vector<uint8_t> block;
-    try {
-        WriteImageBlock(*m_impl, b, &block);
-    } catch (const std::bad_alloc&) {
-        return ORVI_FAIL_AS(0, Doc::kFail, E_OUT_OF_MEMORY);
-    }
-    for (int i = 0; i < 4; ++i) buffer[i] = static_cast<unsigned char>(b >> (8 * i));
-    const int version = ObjectBase::GetBinary(buffer + 4);
-    if (version <= 0) {
-        ORVI_DOC_LOG("ObjectBase::GetBinary() fail");
-        return version;
-    }
-    std::copy(block.begin(), block.end(), buffer + 4 + b);
-    return version;
+    return Doc::WriteObjectRecord(*this, buffer,
+                                  [&](size_t blockStart, std::span<const uint8_t>* out) {
+                                      WriteImageBlock(*m_impl, blockStart, &block);
+                                      *out = block;
+                                      return true;
+                                  });
 }
 
 bool ObjectImage::ApplyBinary(const unsigned char* data, unsigned int formatVersion, int size,

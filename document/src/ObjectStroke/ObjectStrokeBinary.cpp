@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ObjectBase/ObjectBaseImpl.h"
+#include "ObjectBase/ObjectRecord.h"
 #include "ObjectStroke/ObjectStrokeImpl.h"
 #include "ObjectStroke/StrokeTransform.h"
 #include "_Common/DocLog.h"
@@ -51,30 +52,23 @@ int ObjectStroke::GetMinFormatVersion() const {
 
 int ObjectStroke::GetBinarySize() const {
     if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
-    const int base = ObjectBase::GetBinarySize();
-    if (base < 0) return -1;
-    const size_t size =
-        4 + static_cast<size_t>(base) + StrokeBlockSize(FieldsOf(*m_impl), m_impl->points, nullptr);
-    return size > INT32_MAX ? ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_RANGE) : static_cast<int>(size);
+    return Doc::ObjectRecordSize(*this,
+                                 StrokeBlockSize(FieldsOf(*m_impl), m_impl->points, nullptr));
 }
 
 int ObjectStroke::GetBinary(unsigned char* buffer) const {
     if (!m_impl) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_STATE);
     if (!buffer) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_ARG);
-    const int base = ObjectBase::GetBinarySize();
-    if (base < 0) return -1;
-    const auto b = static_cast<uint32_t>(base);
-    for (int i = 0; i < 4; ++i) buffer[i] = static_cast<unsigned char>(b >> (8 * i));
-    int version = ObjectBase::GetBinary(buffer + 4);
-    if (version <= 0) {
-        ORVI_DOC_LOG("ObjectBase::GetBinary() fail");
-        return version;
-    }
     const StrokeFields fields = FieldsOf(*m_impl);
     thread_local std::vector<uint8_t> block;
-    block.clear();
-    if (!WriteStrokeBlock(&block, 4 + size_t{b}, fields, m_impl->points)) return -1;
-    std::memcpy(buffer + 4 + b, block.data(), block.size());
+    int version = Doc::WriteObjectRecord(
+        *this, buffer, [&](size_t blockStart, std::span<const uint8_t>* out) {
+            block.clear();
+            if (!WriteStrokeBlock(&block, blockStart, fields, m_impl->points)) return false;
+            *out = block;
+            return true;
+        });
+    if (version <= 0) return version;
     if (fields.penNameId != -1 && version < kPenNameIdVersion) version = kPenNameIdVersion;
     return version;
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "_Common/DocLog.h"
+#include "orvi/ByteWriter.h"
 
 namespace Orvi {
 
@@ -301,10 +302,8 @@ bool WriteStrokeBlock(std::vector<uint8_t>* out, size_t headerPosition, const St
         if (compact || (fields.curve && points.Count() == 0)) flags |= kStrokeFlagCurve;
         if (fields.replayOnly) flags |= kStrokeFlagReplayOnly;
         if (points.HasTilt()) flags |= kStrokeFlagTilt;
-        w.u8(1);
-        w.u8(flags);
-        w.u8(1);
-        w.u8(static_cast<uint8_t>(optional));
+        w.flags(flags, kStrokeFlagBytes);
+        w.flags(optional, kStrokeOptionBytes);
         w.u16(static_cast<uint16_t>(points.Count()));
         if (compact) {
             w.bytes(compactData.data(), compactData.size());

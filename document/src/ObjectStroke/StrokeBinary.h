@@ -43,6 +43,9 @@ inline constexpr uint16_t kStrokeDefaultToolType = 2;
 inline constexpr size_t kStrokeHeaderSize = 8;
 // Flag fields longer than this are refused.
 inline constexpr uint8_t kStrokeMaxFlagLength = 4;
+// The flag fields the stroke header is written with (a count of bytes, then the flags).
+inline constexpr uint8_t kStrokeFlagBytes = 1;
+inline constexpr uint8_t kStrokeOptionBytes = 1;
 
 // The stroke's values the block carries besides its points.
 struct StrokeFields {

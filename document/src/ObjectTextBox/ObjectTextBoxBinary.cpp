@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "ObjectBase/ObjectBaseImpl.h"
+#include "ObjectBase/ObjectRecord.h"
 #include "ObjectTextBox/ObjectTextBoxImpl.h"
 #include "_Common/DocLog.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 
 namespace Orvi {
 
@@ -37,6 +39,9 @@ constexpr uint8_t kStateReadOnly = 0x01;
 constexpr uint8_t kStateHintEnabled = 0x02;
 // Flag and mask fields longer than this are refused.
 constexpr uint8_t kMaxFlagLength = 4;
+// The header's flag fields as written (a count of bytes, then the flags): the state and the mask.
+constexpr uint8_t kStateBytes = 1;
+constexpr uint8_t kMaskBytes = 2;
 constexpr size_t kHeaderSize = 9;  // offset, two lengths, one flag byte, two mask bytes
 constexpr size_t kSpanEntrySize = 20;
 constexpr size_t kOldSpanEntrySize = 16;
@@ -119,10 +124,9 @@ bool WriteBlock(const ObjectTextBoxImpl& b, size_t basePosition, std::vector<uin
         ByteWriter w(*out);
         const size_t propertyOffset = basePosition + kHeaderSize + 2 + 2 * size_t(textLength);
         w.u32(mask ? static_cast<uint32_t>(propertyOffset) : 0);
-        w.u8(1);
-        w.u8((b.readOnly ? kStateReadOnly : 0) | (b.hintTextEnabled ? kStateHintEnabled : 0));
-        w.u8(2);
-        w.u16(mask);
+        w.flags((b.readOnly ? kStateReadOnly : 0) | (b.hintTextEnabled ? kStateHintEnabled : 0),
+                kStateBytes);
+        w.flags(mask, kMaskBytes);
         WriteUnits(w, b.text.get());
         if (mask & kBoxColor) w.u32(b.boxColor);
         if (mask & kLineBorderColor) w.u32(b.lineBorderColor);
@@ -378,31 +382,28 @@ int ObjectTextBox::GetMinFormatVersion() const {
 
 int ObjectTextBox::GetBinarySize() const {
     if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
-    const int base = ObjectBase::GetBinarySize();
-    if (base < 0) return -1;
     std::vector<uint8_t> block;
     uint16_t mask = 0;
-    if (!WriteBlock(*m_impl, 4 + size_t(base), &block, &mask)) return -1;
-    const size_t size = 4 + size_t(base) + block.size();
-    return size > INT32_MAX ? ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_RANGE) : static_cast<int>(size);
+    return Doc::ObjectRecordSize(*this, [&](size_t blockStart, std::span<const uint8_t>* out) {
+        if (!WriteBlock(*m_impl, blockStart, &block, &mask)) return false;
+        *out = block;
+        return true;
+    });
 }
 
 int ObjectTextBox::GetBinary(unsigned char* buffer) const {
     if (!m_impl) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_STATE);
     if (!buffer) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_ARG);
-    const int base = ObjectBase::GetBinarySize();
-    if (base < 0) return -1;
     std::vector<uint8_t> block;
     uint16_t mask = 0;
-    if (!WriteBlock(*m_impl, 4 + size_t(base), &block, &mask)) return -1;
-    const auto b = static_cast<uint32_t>(base);
-    for (int i = 0; i < 4; ++i) buffer[i] = static_cast<unsigned char>(b >> (8 * i));
-    int version = ObjectBase::GetBinary(buffer + 4);
-    if (version <= 0) {
-        ORVI_DOC_LOG("ObjectBase::GetBinary() fail");
-        return version;
-    }
-    std::memcpy(buffer + 4 + b, block.data(), block.size());
+    int version = Doc::WriteObjectRecord(*this, buffer,
+                                         [&](size_t blockStart, std::span<const uint8_t>* out) {
+                                             if (!WriteBlock(*m_impl, blockStart, &block, &mask))
+                                                 return false;
+                                             *out = block;
+                                             return true;
+                                         });
+    if (version <= 0) return version;
     if ((mask & (kImeAction | kTextInput)) && version < kInputTypesWrittenVersion) {
         version = kInputTypesWrittenVersion;
     }

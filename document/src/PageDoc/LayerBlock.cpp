@@ -14,6 +14,7 @@
 #include "_Common/DocLog.h"
 #include "_ObjectFactory/ObjectFactory.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/File.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectInstanceManager.h"
@@ -26,6 +27,9 @@ constexpr uint8_t kAttributeEventForward = 0x02;
 constexpr uint8_t kFieldTransparency = 0x01;
 constexpr uint8_t kFieldBgColor = 0x02;
 constexpr uint8_t kFieldName = 0x04;
+// The layer header's two flag fields (a count of bytes, then the flags).
+constexpr uint8_t kAttributeBytes = 1;
+constexpr uint8_t kFieldBytes = 1;
 constexpr uint32_t kHeaderSize = 16;
 constexpr int kMaxChildren = 0xFFFE;
 constexpr int kMaxFlagSize = 4;
@@ -480,10 +484,8 @@ bool LayerDoc::Save(File* file) {
         ByteWriter w(block);
         w.u32(kHeaderSize + static_cast<uint32_t>(flexible.size()));
         w.u32(static_cast<uint32_t>(start) + kHeaderSize);
-        w.u8(1);
-        w.u8(m_impl->eventForwardEnabled ? kAttributeEventForward : 0);
-        w.u8(1);
-        w.u8(fields);
+        w.flags(m_impl->eventForwardEnabled ? kAttributeEventForward : 0, kAttributeBytes);
+        w.flags(fields, kFieldBytes);
         w.i32(m_impl->layerId);
         w.bytes(flexible.data(), flexible.size());
         const int count = m_impl->objectList.GetCount();

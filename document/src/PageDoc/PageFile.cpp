@@ -23,6 +23,7 @@
 #include "_HistoryManager/HistoryManager.h"
 #include "_StringIDManager/StringIDManager.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/File.h"
 #include "orvi/String.h"
 
@@ -312,12 +313,8 @@ bool BuildFirstHalf(PageDocImpl* m, const PageSummary& summary, std::vector<uint
     ByteWriter h(*out);
     h.u32(static_cast<uint32_t>(pageSize));
     h.u32(static_cast<uint32_t>(flexibleAt));
-    h.u8(1);
-    h.u8(flags);
-    h.u8(3);
-    h.u8(static_cast<uint8_t>(fields));
-    h.u8(static_cast<uint8_t>(fields >> 8));
-    h.u8(static_cast<uint8_t>(fields >> 16));
+    h.flags(flags, kPageFlagBytes);
+    h.flags(fields, kPageFieldBytes);
     h.bytes(fixed.data(), fixed.size());
     h.bytes(flexible.data(), flexible.size());
     return true;
@@ -379,12 +376,12 @@ bool WritePageFile(PageDocImpl* m, const PageSummary& summary, const std::string
     if (file.Write(firstHalf.data(), 1, firstHalf.size()) != firstHalf.size()) {
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Save - write of the page header");
     }
-    uint8_t area[4];
-    area[0] = static_cast<uint8_t>(layerCount);
-    area[1] = static_cast<uint8_t>(layerCount >> 8);
-    area[2] = static_cast<uint8_t>(currentIndex);
-    area[3] = static_cast<uint8_t>(currentIndex >> 8);
-    if (file.Write(area, 1, sizeof area) != sizeof area) {
+    // The layer area's head: the layer count and the current layer's index, u16 each.
+    std::vector<uint8_t> area;
+    ByteWriter a(area);
+    a.u16(static_cast<uint16_t>(layerCount));
+    a.u16(static_cast<uint16_t>(currentIndex));
+    if (file.Write(area.data(), 1, area.size()) != area.size()) {
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Save - write of the layer count");
     }
     for (int i = 0; i < layerCount; ++i) {

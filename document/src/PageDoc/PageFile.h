@@ -20,6 +20,10 @@ namespace Doc {
 
 inline constexpr int32_t kPageFormatVersion = 24;
 inline constexpr uint32_t kPageHeaderSize = 14;
+// The header's two flag fields (a count of bytes, then the flags): the page flags and the
+// presence bits of the flexible area.
+inline constexpr uint8_t kPageFlagBytes = 1;
+inline constexpr uint8_t kPageFieldBytes = 3;
 // The longest id, tag, template URI and layer name a page file holds, in UTF-16 units.
 inline constexpr int kMaxPageText = 1024;
 inline constexpr int32_t kDefaultMinFormatVersion = 18;

@@ -20,6 +20,7 @@
 
 #include "_Common/LogText.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/Error.h"
 #include "orvi/String.h"
 #include "orvi/System.h"

@@ -16,6 +16,7 @@
 #include "_EndTag/ReplaceFile.h"
 #include "_Zip/ZipLayer.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/File.h"
 #include "orvi/FileInputStream.h"
 #include "orvi/IInputStream.h"

@@ -18,6 +18,7 @@
 #include "_EndTag/ReplaceFile.h"
 #include "_Zip/Zip.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/File.h"
 #include "orvi/Handle.h"
 #include "orvi/Image.h"

@@ -7,6 +7,7 @@
 
 #include "_Common/DocLog.h"
 #include "orvi/ByteReader.h"
+#include "orvi/ByteWriter.h"
 #include "orvi/Handle.h"
 #include "orvi/String.h"
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
-#include <vector>
 
 namespace Orvi {
 
@@ -110,45 +109,6 @@ private:
     size_t size_ = 0;
     size_t pos_ = 0;
     bool ok_ = true;
-};
-
-// The writing twin of ByteReader: appends little-endian fields to a byte vector.
-class ByteWriter {
-public:
-    explicit ByteWriter(std::vector<uint8_t>& out) : out_(out) {}
-
-    void u8(uint8_t v) { out_.push_back(v); }
-    void u16(uint16_t v) { le(v, 2); }
-    void u32(uint32_t v) { le(v, 4); }
-    void u64(uint64_t v) { le(v, 8); }
-    void u16be(uint16_t v) { be(v, 2); }
-    void u32be(uint32_t v) { be(v, 4); }
-    void i32(int32_t v) { le(static_cast<uint32_t>(v), 4); }
-    void i64(int64_t v) { le(static_cast<uint64_t>(v), 8); }
-    void f32(float v) {
-        uint32_t u;
-        std::memcpy(&u, &v, 4);
-        u32(u);
-    }
-    void f64(double v) {
-        uint64_t u;
-        std::memcpy(&u, &v, 8);
-        u64(u);
-    }
-    void bytes(const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        out_.insert(out_.end(), b, b + n);
-    }
-    size_t size() const { return out_.size(); }
-
-private:
-    void le(uint64_t v, size_t n) {
-        for (size_t i = 0; i < n; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-    void be(uint64_t v, size_t n) {
-        for (size_t i = n; i-- > 0;) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-    std::vector<uint8_t>& out_;
 };
 
 }  // namespace Orvi

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace Orvi {
+
+class ObjectBase;
+
+namespace Doc {
+
+// The record of an object of a kind, as the page file holds it: a u32 size of the common block,
+// the common block (ObjectBase's part) and the kind's own block, whose offsets count from the
+// record's start. Every kind writes its record through these two.
+
+// The size of the record whose kind block has blockSize bytes; -1 when the common block has no
+// size (its error stays) or the record would not fit an int (E_OUT_OF_RANGE).
+int ObjectRecordSize(const ObjectBase& object, size_t blockSize);
+
+// Makes the kind block for a block that starts at blockStart within the record; the block must
+// stay valid until the record is written. False when it cannot be made (its error set).
+using KindBlockMaker = std::function<bool(size_t blockStart, std::span<const uint8_t>* block)>;
+
+// The size of the record whose kind block makeBlock makes (to measure it); -1 as above, or when
+// the block cannot be made.
+int ObjectRecordSize(const ObjectBase& object, const KindBlockMaker& makeBlock);
+
+// Writes the record into buffer (ObjectRecordSize bytes). The common block's format version, or a
+// failure: the common block's (0 or -1), or -1 when the kind block could not be made.
+int WriteObjectRecord(const ObjectBase& object, unsigned char* buffer,
+                      const KindBlockMaker& makeBlock);
+
+}  // namespace Doc
+
+}  // namespace Orvi
