@@ -8,8 +8,8 @@ Usage: check_module_cycles.py [ROOT] [--known FILE]
         a cycle among members of one known line is reported but does not fail the check, a
         known line no longer found is reported so that it can be struck
 
-A library is a folder with its own CMakeLists.txt and a src/ or include/ folder (base,
-document, engine/libs/screencodec, app/Core/<Module>, ...). A module is one folder under a
+A library is a folder with its own CMakeLists.txt (base, document, engine/libs/screencodec,
+app/Core/<Module>, the program's folder, ...). A module is one folder under a
 library's src/ (document/src/PageDoc); a library whose sources lie directly in src/ is one module
 itself, and so is a source folder outside src/. A public header belongs to the module whose name
 is its folder under include/ (include/Module/Name.h), or to the module named Name, or to the
@@ -44,13 +44,11 @@ def source_files(root):
 
 
 def library_of(path, root):
-    """The nearest folder above the file with a CMakeLists.txt and a src/ or include/ folder."""
+    """The nearest folder above the file (the tree's root aside) with a CMakeLists.txt."""
     parts = path.split(os.sep)
     for i in range(len(parts) - 1, 0, -1):
         folder = os.path.join(root, *parts[:i])
-        if os.path.isfile(os.path.join(folder, "CMakeLists.txt")) and (
-                os.path.isdir(os.path.join(folder, "src"))
-                or os.path.isdir(os.path.join(folder, "include"))):
+        if os.path.isfile(os.path.join(folder, "CMakeLists.txt")):
             return os.path.join(*parts[:i])
     return None
 
