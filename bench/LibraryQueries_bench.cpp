@@ -179,30 +179,41 @@ void BM_SearchFolder_FileSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchFolder_FileSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The same search done by hand as the library search does it: the folder's subtree (the folder
+// and every path below it, whole path components, as an index range), the notes in it counted
+// first, then the matches listed.
 void BM_SearchFolder_PlainJoinLike(benchmark::State& state) {
     UseLibrary();
     sqlite3* db = PlainConnection();
-    sqlite3_stmt* statement = nullptr;
-    const char* sql =
+    const std::string under =
+        "(f.FolderPath = ?1 OR (f.FolderPath >= ?1 || '/' AND f.FolderPath < ?1 || '0'))";
+    const std::string count = "SELECT COUNT(*) FROM Files f WHERE f.deleted = 0 AND " + under;
+    const std::string list =
         state.range(0) == 0
             ? "SELECT f.path, t.tag FROM Files f JOIN TagInfo t ON t.path = f.path WHERE "
-              "f.deleted = 0 AND f.IsFolder = 0 AND f.HasTag = 1 AND f.FolderPath = ? AND "
-              "t.IsLocked = 0 AND t.tag LIKE '%' || ? || '%' GROUP BY f.path"
+              "f.deleted = 0 AND f.IsFolder = 0 AND f.HasTag = 1 AND " +
+                  under + " AND t.IsLocked = 0 AND t.tag LIKE '%' || ?2 || '%' GROUP BY f.path"
             : "SELECT f.path, t.pageIndex FROM Files f JOIN TextInfo t ON t.path = f.path WHERE "
-              "f.deleted = 0 AND f.IsFolder = 0 AND f.FolderPath = ? AND t.text LIKE '%' || ? || "
-              "'%' GROUP BY f.path, t.pageIndex";
-    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+              "f.deleted = 0 AND f.IsFolder = 0 AND " +
+                  under + " AND t.text LIKE '%' || ?2 || '%' GROUP BY f.path, t.pageIndex";
+    sqlite3_stmt* counting = nullptr;
+    sqlite3_stmt* listing = nullptr;
+    sqlite3_prepare_v2(db, count.c_str(), -1, &counting, nullptr);
+    sqlite3_prepare_v2(db, list.c_str(), -1, &listing, nullptr);
     const std::string keyword =
         state.range(0) == 0 ? bench_library::Library::TagOf(7) : bench_library::Library::kRareWord;
     int folder = 0;
     size_t rows = 0;
     for (auto _ : state) {
-        rows += RunPlain(statement, {SharedLibrary().FolderPath(folder), keyword});
+        const std::string path = SharedLibrary().FolderPath(folder);
+        RunPlain(counting, {path});
+        rows += RunPlain(listing, {path, keyword});
         folder = (folder + 1) % bench_library::kFolders;
     }
     state.counters["rows"] =
         benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
-    sqlite3_finalize(statement);
+    sqlite3_finalize(counting);
+    sqlite3_finalize(listing);
     sqlite3_close(db);
 }
 BENCHMARK(BM_SearchFolder_PlainJoinLike)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -160,7 +160,8 @@ void BM_RenameTagOnOnePercentOfNotes(benchmark::State& state) {
     static RenameLibrary library;
     DbManager::setDatabasePath(library.dbPath);
     setProgramPaths(PathsFor(library.folder, SharedLibrary().root));
-    int round = 0;
+    // The notes keep the tag of the last rename across repetitions: the count goes on with them.
+    static int round = 0;
     for (auto _ : state) {
         const std::string from = "rare-" + std::to_string(round);
         const std::string to = "rare-" + std::to_string(round + 1);
