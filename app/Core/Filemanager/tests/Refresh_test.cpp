@@ -293,6 +293,57 @@ TEST_F(RefreshTest, UnreadableNotesLoseTheirRowsAndAreNamed) {
     EXPECT_NE(FileRow(good), "");
 }
 
+// A thumbnail folder that takes no file (here a regular file stands where it belongs, which
+// stops root as well) keeps no note out of the library: every note gets its rows, and its page
+// pictures are drawn on demand once the folder is back.
+TEST_F(RefreshTest, ThumbnailFolderThatTakesNoFileKeepsNoRowsOut) {
+    std::vector<std::string> notes;
+    for (int i = 0; i < 6; ++i)
+        notes.push_back(Note(data() + "/n" + std::to_string(i) + ".kvx", MakeContent(2)));
+    std::filesystem::remove_all(thumbs());
+    WriteFile(thumbs(), "not a folder");
+
+    EXPECT_TRUE(RefreshAll().empty());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Files WHERE IsFolder = 0 AND InnerNoteCount = 2"), 6);
+    for (const std::string& note : notes) {
+        const auto pages = Pages(note);
+        ASSERT_EQ(pages.size(), 2u) << note;
+        for (const PageInfoRecord& page : pages)
+            EXPECT_EQ(page.thumbnailPath.rfind(thumbs() + "/", 0), 0u) << page.thumbnailPath;
+    }
+    EXPECT_EQ(thumbnailer_.captures, 0);
+    // Up to date now: the next refresh reads nothing.
+    const int reads = reader_.reads();
+    EXPECT_TRUE(RefreshAll().empty());
+    EXPECT_EQ(reader_.reads(), reads);
+
+    // The folder is back: the picture of a page is drawn at its stored name when asked for.
+    std::filesystem::remove(thumbs());
+    std::filesystem::create_directories(thumbs());
+    std::string drawn;
+    ASSERT_TRUE(NoteRows::makePageThumbnail(notes[3], 1, drawn, false));
+    EXPECT_EQ(drawn, Pages(notes[3]).at(1).thumbnailPath);
+    EXPECT_EQ(kavel_test::ReadFile(drawn).rfind(TinyPng(), 0), 0u);
+}
+
+// A note whose rows cannot be written is named, never passed over as if the library were whole;
+// the others are written.
+TEST_F(RefreshTest, NoteWhoseRowsCannotBeWrittenIsNamed) {
+    const std::string good = Note(data() + "/good.kvx", MakeContent(1));
+    const std::string bad = Note(data() + "/bad.kvx", MakeContent(2));
+    Sql("CREATE TRIGGER refuse BEFORE INSERT ON Files WHEN NEW.path LIKE '%/bad.kvx' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_EQ(RefreshAll(), std::vector<std::string>{"bad.kvx"});
+    EXPECT_NE(FileRow(good), "");
+    EXPECT_EQ(FileRow(bad), "");
+    EXPECT_EQ(PageRows(bad), 0);  // the note's change is undone whole, its thumbnails too
+    EXPECT_EQ(Thumbs().size(), 1u);
+
+    Sql("DROP TRIGGER refuse");
+    EXPECT_TRUE(RefreshAll().empty());
+    EXPECT_EQ(PageRows(bad), 2);
+}
+
 TEST_F(RefreshTest, RowsWithoutAPathGo) {
     const std::string note = Note(data() + "/n.kvx", MakeContent(1));
     Sql("INSERT INTO Files (path, name, deleted) VALUES ('', 'empty', 0), (NULL, 'null', 1)");

@@ -8,6 +8,8 @@
 //
 // The operations that write rows do so in one transaction: a failure leaves the rows as they
 // were (0 and the thread's last error), and thumbnail files made for them are removed again.
+// A thumbnail folder that takes no file fails none of them: the page rows keep the names of
+// their thumbnails, which makePageThumbnail draws once the folder takes files.
 
 #include <atomic>
 #include <cstdint>

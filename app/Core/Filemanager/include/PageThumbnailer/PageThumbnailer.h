@@ -39,6 +39,12 @@ std::string makeThumbnailFileName(const std::string& noteFileName, int32_t pageI
 // path, or empty when no file could be made.
 std::string createThumbnailFile(const std::string& notePath, int32_t pageIndex);
 
+// The thumbnail of a new page row: the file createThumbnailFile makes (made is set), or, when
+// the thumbnail folder takes no file, the name makeThumbnailFileName gives (made is clear). A
+// row with such a name is still written; its picture is drawn on demand once the folder takes
+// files again.
+std::string newThumbnailPath(const std::string& notePath, int32_t pageIndex, bool& made);
+
 // "<English month name> <four-digit year>" of the time (seconds since 1970) in local time,
 // whatever the locale.
 std::string monthYearText(int64_t seconds);

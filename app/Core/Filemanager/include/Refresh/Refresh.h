@@ -9,7 +9,9 @@
 // An item whose row is up to date (same time on disk; for a note as many page rows as its row
 // counts) is not opened; a new or changed note is read once and its Files, page, text and tag
 // rows are written in one transaction. Notes that cannot be read lose their rows and are named
-// in the fail list.
+// in the fail list; so are the items whose rows could not be written (they keep the rows they
+// had). A thumbnail folder that takes no file does not keep rows from being written: the
+// thumbnails are drawn on demand.
 
 #include <atomic>
 #include <cstdint>
@@ -50,14 +52,16 @@ public:
 
     // Writes the row (and for a note its page, text and tag rows) of one folder or note file
     // from disk in one transaction. A note that cannot be read loses its row and its file name
-    // goes to the fail list. False when nothing was written.
+    // goes to the fail list, as does the name of an item whose rows could not be written. False
+    // when nothing was written.
     bool filesync(const std::string& path);
 
     // Empties the local file list (not while a refresh runs).
     void removeLocalFileList();
     void removeFailList();
 
-    // The file names of the notes the last refresh could not read, in list order.
+    // The file names of the notes the last refresh could not read and of the items whose rows
+    // it could not write, in list order.
     const std::vector<std::string>& failList() const { return m_failList; }
     const std::vector<std::string>& localFileList() const;
 

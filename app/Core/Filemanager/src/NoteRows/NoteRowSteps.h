@@ -34,8 +34,8 @@ struct PreparedPageRows {
     bool stopped = false;
 };
 
-// Reads the note and captures its pages (raises RowFailure when a thumbnail file cannot be
-// made; the files made so far are in rows.made).
+// Reads the note and captures its pages (the thumbnail files made are in rows.made; a page
+// whose file cannot be made keeps the name alone and is drawn on demand).
 void preparePageRows(const std::string& path, const std::atomic<bool>* cancel,
                      const std::atomic<bool>* running,
                      ControlCore::updatePageProgressListener* listener, PreparedPageRows& rows);
@@ -69,8 +69,8 @@ struct PreparedPageSync {
     std::vector<std::string> made;  // the thumbnail files made for the pages
 };
 // Compares the note's page rows with the content and captures the changed pages (raises
-// RowFailure when a row cannot be read or a thumbnail file cannot be made; the files made so far
-// are in sync.made).
+// RowFailure when a row cannot be read; the thumbnail files made so far are in sync.made, and a
+// page whose file cannot be made keeps the name alone).
 void preparePageSync(const std::string& path, const NoteContent& content, PreparedPageSync& sync);
 // Writes the prepared changes within the change, which takes over the new thumbnails and removes
 // the replaced ones after it commits.

@@ -19,6 +19,7 @@
 #include "StoredPathFiles/StoredPathFiles.h"
 #include "orvi/Error.h"
 #include "orvi/Fail.h"
+#include "orvi/Log.h"
 
 namespace NoteRows {
 
@@ -57,16 +58,19 @@ void FillPageValues(const std::string& path, int32_t index, const NotePageConten
     row.pageIndexColor = pageIndexColorFromText(page.pageIndexColor);
 }
 
-// A new thumbnail file of the page, drawn when a thumbnailer is installed; registered with the
-// change (when there is one) so that it goes again when the change does not commit.
-std::string NewThumbnail(RowTransaction* change, const std::string& path, int32_t index) {
-    const std::string root = programPaths().thumbnailCache;
-    const std::string file = Thumbnails::createThumbnailFile(path, index);
-    if (file.empty()) {
-        ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "cannot create a thumbnail file");
-        throw RowFailure{};
+// The thumbnail of a new page row, drawn when a thumbnailer is installed; a file made is added to
+// made, whose files go again when the rows are not written. When the thumbnail folder takes no
+// file the row keeps the name alone: the page is still listed, and its picture is drawn on
+// demand (makePageThumbnail) once the folder takes files.
+std::string NewThumbnail(const std::string& path, int32_t index, std::vector<std::string>& made) {
+    bool created = false;
+    std::string file = Thumbnails::newThumbnailPath(path, index, created);
+    if (!created) {
+        ORVI_LOG(0, "[CORE] ", "cannot create a thumbnail file; page %d is drawn on demand",
+                 static_cast<int>(index));
+        return file;
     }
-    if (change) change->madeFile(root, file);
+    made.push_back(file);
     if (PageThumbnailer* thumbnailer = pageThumbnailer())
         thumbnailer->savePageThumbnail(path, index, PageThumbnailer::kScale, file);
     return file;
@@ -271,8 +275,7 @@ void preparePageRows(const std::string& path, const NoteContent& content,
         const int32_t index = static_cast<int32_t>(i);
         PageInfoRecord& row = out.pages.emplace_back();
         FillPageValues(path, index, content.pages[i], row);
-        row.thumbnailPath = NewThumbnail(nullptr, path, index);
-        out.made.push_back(row.thumbnailPath);
+        row.thumbnailPath = NewThumbnail(path, index, out.made);
         AppendTextRows(path, index, content.pages[i], out.texts);
         if (listener) listener->updateProgress(static_cast<int>(i * 100 / n));
     }
@@ -315,15 +318,14 @@ void copyPageRows(RowTransaction& change, const std::string& source, const std::
     if (!Rows::found([&] { return DbManager::getPageInfoList(source, rows); })) return;
     const std::string root = programPaths().thumbnailCache;
     for (PageInfoRecord& row : rows) {
-        const std::string file = Thumbnails::createThumbnailFile(target, row.pageIndex);
-        if (file.empty()) {
-            ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "cannot create a thumbnail file");
-            throw RowFailure{};
+        bool made = false;
+        const std::string file = Thumbnails::newThumbnailPath(target, row.pageIndex, made);
+        // A thumbnail that cannot be made, or whose original is missing or outside the folder,
+        // is drawn again on demand.
+        if (made) {
+            change.madeFile(root, file);
+            StoredPathFiles::copyContent(root, row.thumbnailPath, root, file);
         }
-        change.madeFile(root, file);
-        // A thumbnail that is missing or outside the folder leaves the copy empty: it is drawn
-        // again on demand.
-        StoredPathFiles::copyContent(root, row.thumbnailPath, root, file);
         row.path = target;
         row.thumbnailPath = file;
     }
@@ -370,8 +372,7 @@ void preparePageSync(const std::string& path, const NoteContent& content, Prepar
         if (old) page.oldThumbnail = old->thumbnailPath;
         FillPageValues(path, index, content.pages[i], page.row);
         AppendTextRows(path, index, content.pages[i], page.texts);
-        page.row.thumbnailPath = NewThumbnail(nullptr, path, index);
-        sync.made.push_back(page.row.thumbnailPath);
+        page.row.thumbnailPath = NewThumbnail(path, index, sync.made);
     };
     const size_t common = std::min(notePages, rowPages);
     for (size_t i = 0; i < common; ++i) {

@@ -58,6 +58,16 @@ std::string makeThumbnailFileName(const std::string& noteFileName, int32_t pageI
            ".png";
 }
 
+std::string newThumbnailPath(const std::string& notePath, int32_t pageIndex, bool& made) {
+    std::string file = createThumbnailFile(notePath, pageIndex);
+    made = !file.empty();
+    if (made) return file;
+    // The folder as the stored-path checks read it: without trailing "/".
+    std::string root = programPaths().thumbnailCache;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root + "/" + makeThumbnailStem(LastComponent(notePath), pageIndex) + ".png";
+}
+
 std::string createThumbnailFile(const std::string& notePath, int32_t pageIndex) {
     const std::string stem = makeThumbnailStem(LastComponent(notePath), pageIndex);
     return StoredPathFiles::createExclusive(programPaths().thumbnailCache, stem, ".png");

@@ -140,17 +140,25 @@ struct RefreshRun {
         fail(path);
     }
 
+    // An item whose rows could not be written keeps the rows it had; its name goes to the fail
+    // list, so that no refresh ends as if the library were whole.
+    bool unwritten(const std::string& path) {
+        fail(path);
+        return false;
+    }
+
     bool syncFolder(const std::string& path) {
         bool failed = false;
         FileRecord record;
         const bool exists = LiveRowOutside(path, record, failed);
-        if (failed) return false;
+        if (failed) return unwritten(path);
         if (NoteRows::fillFolderRecord(path, record) != NoteRows::kFilled) return false;
-        return Rows::run("filesync", false, [&](RowTransaction&) {
+        const bool written = Rows::run("filesync", false, [&](RowTransaction&) {
             record.ChangeOrder = FileRowSteps::folderChangeOrder(record.FolderPath);
             Rows::require(exists ? DbManager::updateFile(record) : DbManager::insertFile(record));
             return true;
         });
+        return written || unwritten(path);
     }
 
     // Writes the rows of a note read once (content null: it could not be read).
@@ -162,7 +170,7 @@ struct RefreshRun {
         bool failed = false;
         FileRecord row;
         const bool exists = LiveRowOutside(path, row, failed);
-        if (failed) return false;
+        if (failed) return unwritten(path);
         const bool locked = content->isLocked;
         // A note locked outside the program: its unlocked row and page rows go, a fresh row
         // comes. A row that knows the lock keeps its cloud columns.
@@ -185,7 +193,7 @@ struct RefreshRun {
         } catch (...) {
             NoteRowSteps::discardPageRows(pages);
             NoteRowSteps::discardPageSync(sync);
-            return false;
+            return unwritten(path);
         }
         const bool written = Rows::run("filesync", false, [&](RowTransaction& change) {
             if (dropFirst) DropRow(change, path);
@@ -203,8 +211,9 @@ struct RefreshRun {
         if (!written) {
             NoteRowSteps::discardPageRows(pages);
             NoteRowSteps::discardPageSync(sync);
+            return unwritten(path);
         }
-        return written;
+        return true;
     }
 
     static bool readNote(const std::string& path, NoteContent& content) {
