@@ -356,16 +356,21 @@ TEST_F(PageFileTest, LayersAndObjectsRoundTripWithTheCurrentLayer) {
     EXPECT_FALSE(b1->IsChanged());
 }
 
-TEST_F(PageFileTest, ACurrentLayerIndexOutOfRangeFailsWithTheLayersRead) {
+TEST_F(PageFileTest, ACurrentLayerIndexOutOfRangeFailsAndLeavesTheEmptyPlaceholder) {
+    page->currentLayer->AppendObject(NewStroke(10));
     ASSERT_TRUE(Write(*page));
     std::vector<uint8_t> bytes = kavel_test::ReadBytes(path);
     const uint32_t pageSize = bytes[0] | bytes[1] << 8;
     bytes[pageSize + 2] = 3;  // current layer index 3 of 1
     auto back = Fresh();
+    const int objects = ObjectInstanceManager::Count();
     EXPECT_FALSE(ReadAll(*back, bytes));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
-    EXPECT_EQ(back->layerList.GetCount(), 1);
-    EXPECT_EQ(back->currentLayer, nullptr);
+    // The layer read is let go with its object; the page holds one empty current layer.
+    EXPECT_EQ(ObjectInstanceManager::Count(), objects);
+    ASSERT_EQ(back->layerList.GetCount(), 1);
+    EXPECT_EQ(back->currentLayer, back->layerList.Get(0));
+    EXPECT_EQ(back->currentLayer->GetImpl()->objectList.GetCount(), 0);
 }
 
 // The layer reader passes over records it cannot take (an unknown type, bytes that make no
@@ -516,6 +521,31 @@ TEST_F(PageFileTest, BadHeadersAreRefusedBeforeAnythingIsAllocated) {
         Error::SetError(0);
         EXPECT_EQ(ReadHeader(*back, c.header.Bytes()), c.ok);
         if (!c.ok) {
+            EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
+        }
+    }
+}
+
+TEST_F(PageFileTest, AStoredRotationIsAQuarterTurnWithinOneRevolution) {
+    struct Case {
+        int32_t rotation;
+        bool ok;
+    } cases[] = {{0, true},    {90, true},    {-270, true}, {270, true},        {45, false},
+                 {360, false}, {-360, false}, {450, false}, {INT32_MIN, false}, {INT32_MAX, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        std::vector<uint8_t> flexible;
+        ByteWriter(flexible).i32(c.rotation);
+        const HandHeader header = Hand([&](HandHeader& h) {
+            h.fields = Doc::PAGE_FIELD_ROTATION;
+            h.flexible = flexible;
+        });
+        auto back = Fresh();
+        Error::SetError(0);
+        EXPECT_EQ(ReadHeader(*back, header.Bytes()), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(back->rotation, c.rotation);
+        } else {
             EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
         }
     }

@@ -163,6 +163,13 @@ bool ReadFlexibleArea(ByteReader& reader, NoteHeader* out) {
     if ((fields & kFieldRotation) && !reader.i32(out->rotation))
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
                          "Load - Failed to read the rotation. errno = %d", 0);
+    // A note turns in quarter turns; any other stored value is no turn it was saved at, and
+    // is read as none (the pages keep the turns they were saved at).
+    if (out->rotation % 90 != 0) {
+        ORVI_DOC_LOG("Load - invalid rotation %d, read as 0", static_cast<int>(out->rotation));
+        out->rotation = 0;
+    }
+    out->rotation %= 360;
     if (fields & kFieldLastEditedPageImage) {
         if (!reader.i32(out->lastEditedPageImageId))
             return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,

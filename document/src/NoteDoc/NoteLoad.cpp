@@ -46,6 +46,9 @@ bool LoadNoteFiles(const std::string& cacheDir, const NoteLoadOptions& options, 
         return ORVI_FAIL(kFail, E_INVALID_DATA, "Load - invalid page height");
     int width = 0, fitted = 0;
     GetMaxWidthHeight(displayWidth, height, &width, &fitted);
+    // A size that fits to nothing is no page size; it would be saved as one the reader refuses.
+    if (width < 1 || fitted < 1)
+        return ORVI_FAIL(kFail, E_INVALID_DATA, "Load - invalid page size %d x %d", width, fitted);
     out->width = width;
     out->height = static_cast<float>(fitted);
     out->orientation = orientation;

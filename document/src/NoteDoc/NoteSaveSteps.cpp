@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <new>
 
@@ -237,6 +238,12 @@ bool SaveNote(NoteDocImpl& note, Zip& zip, SaveBackups& backups) {
     header.width = note.newWidth != 0 ? note.newWidth : note.storedWidth;
     header.height = note.height;
     header.hasHeight = true;
+    // The reader takes no note without a page size: such a header is never written.
+    if (header.width <= 0 || !std::isfinite(header.height) || header.height < 1.0f) {
+        ORVI_FAIL(kFail, E_INVALID_STATE, "SaveNoteImpl - invalid page size %d x %f", header.width,
+                  static_cast<double>(header.height));
+        return fail();
+    }
     if (note.minFormatVersion < kMinNoteFormatVersion)
         note.minFormatVersion = kMinNoteFormatVersion;
     header.minFormatVersion = note.minFormatVersion;

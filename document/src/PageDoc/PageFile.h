@@ -137,9 +137,12 @@ bool WritePageFile(PageDocImpl* body, const PageSummary& summary, const std::str
 bool ReadPageHeader(PageDocImpl* body, PageFileSource& in, int width, unsigned int formatVersion,
                     const std::u16string* expectedId);
 
-// The layer area (at the offset in the header) in place of the body's layers. A failed layer
-// leaves the layers read before it and no current layer; the objects count as not loaded.
+// The layer area (at the offset in the header) in place of the body's layers. A failed read
+// lets go of every layer it read without releasing any media count (the objects of a file took
+// none) and leaves the one empty placeholder layer, current; the objects count as not loaded.
 bool ReadPageLayers(PageDocImpl* body, PageFileSource& in);
+// Appends one empty layer (id 0) and makes it current.
+bool AddPlaceholderLayer(PageDocImpl* body, const char* who);
 
 // LoadHeader without the page handle's checks: reads the file at path (falling back to
 // "<path>.bak", which then takes the file's place, when recoverCache is set), gives the page a

@@ -438,6 +438,12 @@ bool ReadPageHeader(PageDocImpl* m, PageFileSource& in, int width, unsigned int 
     if ((fields & PAGE_FIELD_ROTATION) && !Get(in, &m->rotation)) {
         return Bad("__LoadHeader - Failed to read the laodRotation");
     }
+    // A note turns in quarter turns within one revolution; any other value is no rotation a
+    // page was saved at, and the turn to the note's rotation could not be taken from it.
+    if (m->rotation % 90 != 0 || m->rotation <= -360 || m->rotation >= 360) {
+        return ORVI_FAIL(kFail, E_INVALID_DATA, "__LoadHeader - invalid rotation %d",
+                         static_cast<int>(m->rotation));
+    }
     if (m->rotation != noteRotation) m->followNoteRotation = false;
     m->bgRotation = 0;
     if ((fields & PAGE_FIELD_BACKGROUND_ROTATION) && !Get(in, &m->bgRotation)) {
@@ -517,8 +523,68 @@ void ClearLayerFlags(PageDocImpl* m) {
 
 }  // namespace
 
+namespace {
+
+// Deletes a layer read from the file that the page does not keep. Its objects took no media
+// count of their own (the store's table counts what the file holds), so they are let go without
+// releasing any.
+struct DropReadLayer {
+    void operator()(LayerDoc* layer) const {
+        layer->SetUnloading();
+        delete layer;
+    }
+};
+
+// Lets go of the layers a failed read put in the page and gives the page back the one empty
+// placeholder layer its header load left: a failed read releases only what it took.
+bool ForgetReadLayers(PageDocImpl* m) {
+    m->currentLayer = nullptr;
+    while (m->layerList.GetCount() > 0) {
+        auto* layer = static_cast<LayerDoc*>(m->layerList.Get(0));
+        if (!layer || !m->layerList.Remove(0)) return false;
+        layer->SetUnloading();
+        LayerInstanceManager::Remove(layer);
+    }
+    return AddPlaceholderLayer(m, "LoadObject");
+}
+
+bool ReadPageLayersInto(PageDocImpl* m, PageFileSource& in);
+
+}  // namespace
+
+bool AddPlaceholderLayer(PageDocImpl* m, const char* who) {
+    std::unique_ptr<LayerDoc> placeholder(new (std::nothrow) LayerDoc());
+    if (!placeholder) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (!placeholder->Construct(0)) {
+        ORVI_DOC_LOG("%s - layer->Construct(0)", who);
+        return false;
+    }
+    if (!m->AppendLayer(placeholder.get())) {
+        ORVI_DOC_LOG("%s - AppendLayer(%p)", who, static_cast<void*>(placeholder.get()));
+        return false;
+    }
+    m->currentLayer = placeholder.release();
+    m->currentLayerId = 0;
+    return true;
+}
+
 bool ReadPageLayers(PageDocImpl* m, PageFileSource& in) {
     if (!m || !m->attachedHandle) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    const bool changed = m->changed;
+    const bool layerChanged = m->layerChanged;
+    if (ReadPageLayersInto(m, in)) return true;
+    LastErrorKeeper keep;
+    if (!ForgetReadLayers(m)) ORVI_DOC_LOG("LoadObject - the layers read could not be let go");
+    // Nothing of the page changed: a save keeps its file as it is.
+    m->changed = changed;
+    m->layerChanged = layerChanged;
+    ClearLayerFlags(m);
+    return false;
+}
+
+namespace {
+
+bool ReadPageLayersInto(PageDocImpl* m, PageFileSource& in) {
     uint32_t pageSize = 0;
     if (!in.SeekTo(0) || !Get(in, &pageSize))
         return Bad("LoadObject - Failed to read the pageSize");
@@ -539,9 +605,11 @@ bool ReadPageLayers(PageDocImpl* m, PageFileSource& in) {
     if (!DropLayers(m, "LoadObject")) return false;
 
     const AttachedHandle* record = m->attachedHandle.get();
-    const int rotationDelta = record->rotation - m->rotation;
+    // Both rotations lie within one revolution; the turn between them is taken within one too.
+    const int rotationDelta =
+        static_cast<int>((int64_t{record->rotation} - int64_t{m->rotation}) % 360);
     for (int i = 0; i < layerCount; ++i) {
-        std::unique_ptr<LayerDoc> layer(new (std::nothrow) LayerDoc());
+        std::unique_ptr<LayerDoc, DropReadLayer> layer(new (std::nothrow) LayerDoc());
         if (!layer) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
         if (!layer->Construct(0)) {
             ORVI_DOC_LOG("LoadObject - layer->Construct(0)");
@@ -581,6 +649,8 @@ bool ReadPageLayers(PageDocImpl* m, PageFileSource& in) {
     m->currentLayerId = current->GetId();
     return true;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Loading and unloading
@@ -693,19 +763,7 @@ bool LoadHeaderUnguarded(PageDocImpl* m, const String* pathText, int width,
         }
     }
     // One empty placeholder layer until the objects are loaded.
-    if (!DropLayers(m, "LoadHeader")) return false;
-    std::unique_ptr<LayerDoc> placeholder(new (std::nothrow) LayerDoc());
-    if (!placeholder) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    if (!placeholder->Construct(0)) {
-        ORVI_DOC_LOG("LoadHeader - layer->Construct(0)");
-        return false;
-    }
-    if (!m->AppendLayer(placeholder.get())) {
-        ORVI_DOC_LOG("LoadHeader - AppendLayer(%p)", static_cast<void*>(placeholder.get()));
-        return false;
-    }
-    m->currentLayer = placeholder.release();
-    m->currentLayerId = 0;
+    if (!DropLayers(m, "LoadHeader") || !AddPlaceholderLayer(m, "LoadHeader")) return false;
     m->changed = false;
     ClearLayerFlags(m);
     m->objectLoaded = false;

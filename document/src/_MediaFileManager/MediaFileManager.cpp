@@ -287,10 +287,13 @@ public:
                              Doc::LogPath(path.c_str()));
         Doc::MediaTable table;
         if (!Doc::ParseMediaTable(bytes.data(), bytes.size(), &table)) return false;
-        // Entries already present keep their values.
+        // Entries already present keep their values. The store writes only contents in use, so
+        // a stored count of 0 is damage: the content is taken as held once rather than dropped
+        // by the next save while a page still shows it.
         for (auto& [id, record] : table) {
             if (!record.name.empty()) names.emplace(id, record.name);
-            if (record.crc != 0) contents.emplace(id, Content{record.crc, record.refCount});
+            if (record.crc != 0)
+                contents.emplace(id, Content{record.crc, std::max<int32_t>(record.refCount, 1)});
         }
         return true;
     }
