@@ -329,12 +329,12 @@ protected:
         note.Close(true);
     }
 
-    // Page 1 of the note at path shows the picture.
-    void ExpectSecondPageShowsThePicture(const std::string& path) {
+    // The last of the pages of the note at path shows the picture.
+    void ExpectSecondPageShowsThePicture(const std::string& path, int pages = 2) {
         NoteDoc note;
         ASSERT_TRUE(Open(note, path, NoteDoc::MODE_READ_ONLY));
-        ASSERT_EQ(note.GetPageCount(), 2);
-        PageDoc* second = note.GetPage(1);
+        ASSERT_EQ(note.GetPageCount(), pages);
+        PageDoc* second = note.GetPage(pages - 1);
         ASSERT_TRUE(second->LoadObject());
         const ObjectList* images = second->GetObjectList(1 << (ObjectBase::TYPE_IMAGE - 1));
         ASSERT_TRUE(images && images->GetCount() == 1);
@@ -395,4 +395,77 @@ TEST_F(NoteMediaDamageTest, AStoredCountOfZeroKeepsAPictureAPageStillShows) {
     ASSERT_TRUE(note.Save(Str(notePath).get()));
     note.Close(true);
     ExpectSecondPageShowsThePicture(notePath);
+}
+
+TEST_F(NoteMediaDamageTest, ANoteWithAMissingOrUnlistedEntryOpensAndStaysSavable) {
+    struct Case {
+        std::string what;
+        std::function<void(Archive&)> damage;
+        std::vector<int> counts;  // objects of each page the note shows after the save
+        bool pictureKept = true;
+    };
+    const std::vector<Case> cases = {
+        {"page entry missing",
+         [&](Archive& a) {
+             auto& e = a.entries;
+             e.erase(
+                 std::remove_if(e.begin(), e.end(),
+                                [&](const zip_test::RawEntry& x) { return x.name == firstPage; }),
+                 e.end());
+         },
+         {2}},
+        {"media entry missing",
+         [](Archive& a) {
+             auto& e = a.entries;
+             e.erase(std::remove_if(e.begin(), e.end(),
+                                    [](const zip_test::RawEntry& x) {
+                                        return x.name.rfind("media/", 0) == 0 &&
+                                               x.name != "media/mediaInfo.dat";
+                                    }),
+                     e.end());
+         },
+         {2, 2},
+         false},
+        {"page id damaged in the list",
+         [&](Archive& a) {
+             zip_test::RawEntry* list = a.Find("pageIdInfo.dat");
+             ASSERT_NE(list, nullptr);
+             // The first id starts after the entry count and its length: its first unit.
+             char& unit = list->data[4];
+             unit = unit == 'a' ? 'b' : 'a';
+         },
+         {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "app/OrviSDK30");
+        MakeSharedPictureNote();
+        Archive archive = ReadArchive(notePath);
+        c.damage(archive);
+        WriteArchive(notePath, archive);
+
+        NoteDoc note;
+        ASSERT_TRUE(Open(note, notePath));
+        const int pages = note.GetPageCount();
+        PageDoc* last = note.GetPage(pages - 1);
+        ASSERT_NE(last, nullptr);
+        ASSERT_TRUE(last->LoadObject());
+        ASSERT_TRUE(last->AppendObject(NewStroke(10)));
+        EXPECT_TRUE(note.Save(Str(otherPath).get())) << Error::GetError();
+        EXPECT_TRUE(note.Save(Str(notePath).get())) << Error::GetError();
+        note.Close(true);
+        for (const std::string& path : {otherPath, notePath}) {
+            SCOPED_TRACE(path);
+            const std::vector<int> counts = ObjectCounts(path);
+            ASSERT_EQ(counts.size(), c.counts.size());
+            EXPECT_EQ(counts.back(), c.counts.back());
+            if (c.pictureKept) ExpectSecondPageShowsThePicture(path, int(c.counts.size()));
+            // A page that could not be read keeps its place in the page list.
+            Archive saved = ReadArchive(path);
+            const zip_test::RawEntry* list = saved.Find("pageIdInfo.dat");
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->data.substr(0, 2), std::string("\2\0", 2));
+        }
+        fs::remove(otherPath);
+    }
 }

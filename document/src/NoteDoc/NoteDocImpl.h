@@ -35,6 +35,7 @@ struct NotePageEntry {
 struct KeptPage {
     std::u16string id;
     std::u16string after;
+    bool hasFile = true;  // false: the archive held no file of it; the list alone keeps its place
 };
 
 // The body of a NoteDoc.

@@ -186,7 +186,8 @@ bool LoadPageList(NoteDocImpl* body, const std::string& dir, const std::vector<s
     const bool loaded = LoadPages(dir, ids, *loader, &outcome);
     if (templatePages) return loaded;
     for (size_t i = 0; i < outcome.broken.size(); ++i)
-        body->keptPages.push_back(KeptPage{outcome.broken[i], outcome.brokenAfter[i]});
+        body->keptPages.push_back(
+            KeptPage{outcome.broken[i], outcome.brokenAfter[i], outcome.brokenHasFile[i]});
     return loaded;
 }
 
@@ -198,7 +199,9 @@ bool LoadNote(NoteDocImpl* body, int cacheState, bool newIdGenerated) {
     String dirText;
     if (!dirText.Construct(dir.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     if (!body->mediaFileManager->Construct(&dirText, body->loadWidth)) return false;
-    if (!body->mediaFileManager->Load(body->hasRecoveredData)) return false;
+    if (!body->mediaFileManager->Load(body->hasRecoveredData) ||
+        !body->mediaFileManager->SetAsideMissingFiles())
+        return false;
 
     NoteLoadOptions options;
     options.skipIdentity = newIdGenerated;

@@ -50,14 +50,18 @@ bool LoadPages(const std::string& cacheDir, const std::vector<std::u16string>& i
     std::u16string lastLoaded;
     for (const std::u16string& id : ids) {
         std::string file;
-        if (PageFileOf(cacheDir, id, &file) && loader.LoadPageHeader(id, file)) {
+        const bool named = PageFileOf(cacheDir, id, &file);
+        if (named && loader.LoadPageHeader(id, file)) {
             out->loaded.push_back(id);
             lastLoaded = id;
         } else {
             ORVI_DOC_LOG("LoadPage - a page could not be loaded and is kept [%s]",
                          LogPath(file.c_str()));
+            struct stat st;
+            const bool hasFile = named && (::lstat(file.c_str(), &st) == 0 || errno != ENOENT);
             out->broken.push_back(id);
             out->brokenAfter.push_back(lastLoaded);
+            out->brokenHasFile.push_back(hasFile);
         }
     }
     if (out->loaded.empty())

@@ -20,6 +20,9 @@ struct PageLoadOutcome {
     std::vector<std::u16string> broken;
     // For each broken page, the id of the loaded page before it in the list (empty: none).
     std::vector<std::u16string> brokenAfter;
+    // For each broken page, whether the folder holds a file of its name (a page missing from the
+    // archive, or named by a damaged id, has none).
+    std::vector<bool> brokenHasFile;
 };
 
 // Loads every page of the list from "<cacheDir>/<id>.page". An id that is no plain file name is

@@ -138,6 +138,8 @@ bool SavePages(NoteDocImpl& note, Zip& zip, const std::string& newCacheFolder,
     // Pages kept broken at open stay part of the note: their files go into the archive as
     // they are.
     for (const KeptPage& kept : note.keptPages) {
+        // A kept page the archive held no file of keeps its place in the page list only.
+        if (!kept.hasFile) continue;
         const std::string name = PageFileName(kept.id);
         // An entry the list cannot take would leave the page out of the archive.
         if (name.empty() || !AddEntry(zip, name, true)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);

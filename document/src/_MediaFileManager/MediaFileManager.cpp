@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "_Common/Common.h"
@@ -253,6 +254,7 @@ public:
     int32_t maxWidth = 0;
     std::map<int32_t, Content> contents;
     std::map<int32_t, std::u16string> names;
+    std::set<int32_t> missing;  // ids whose file the note lacks (each with its name)
 
     std::string PathOf(const std::u16string& name) const {
         std::string utf8;
@@ -271,13 +273,30 @@ public:
         return -1;
     }
 
+    // The lowest id neither a content nor a missing file takes: objects that still name a
+    // missing file never show another picture under its id.
     int32_t LowestFreeId() const {
         int32_t id = 0;
-        for (auto& entry : contents) {
-            if (entry.first > id) break;
-            if (entry.first == id) ++id;
-        }
+        while (contents.count(id) || missing.count(id)) ++id;
         return id;
+    }
+
+    // Contents of the table read whose copy is not in the media folder (an archive that lacked
+    // it) become missing files: recorded again as such (CRC 0, no count), never packed, so the
+    // note stays savable.
+    void SetAsideMissingFiles() {
+        for (auto it = contents.begin(); it != contents.end();) {
+            auto name = names.find(it->first);
+            const std::string path = name == names.end() ? std::string() : PathOf(name->second);
+            struct stat st;
+            if (!path.empty() && ::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+                ORVI_DOC_LOG("Load - media file ID [%d] is missing", it->first);
+                missing.insert(it->first);
+                it = contents.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 
     bool ReadTable(const std::string& path) {
@@ -294,6 +313,8 @@ public:
             if (!record.name.empty()) names.emplace(id, record.name);
             if (record.crc != 0)
                 contents.emplace(id, Content{record.crc, std::max<int32_t>(record.refCount, 1)});
+            else if (!contents.count(id))
+                missing.insert(id);
         }
         return true;
     }
@@ -499,12 +520,19 @@ bool MediaFileManager::Save(Zip* archive) {
         std::multimap<uint32_t, int32_t> inUse;
         for (auto& [id, content] : m_impl->contents)
             if (content.count > 0) inUse.emplace(content.crc, id);
-        if (inUse.size() > kMaxContents)
+        if (inUse.size() + m_impl->missing.size() > kMaxContents)
             return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE, "Save - too many media files (%zu)",
                              inUse.size());
         std::vector<uint8_t> bytes;
         ByteWriter writer(bytes);
-        writer.u16(static_cast<uint16_t>(inUse.size()));
+        writer.u16(static_cast<uint16_t>(inUse.size() + m_impl->missing.size()));
+        for (int32_t id : m_impl->missing) {
+            const std::u16string& name = m_impl->names[id];
+            writer.i32(id);
+            writer.u16(static_cast<uint16_t>(name.size()));
+            for (char16_t unit : name) writer.u16(unit);
+            writer.u32(0);  // a missing file: no CRC, no count
+        }
         for (auto& [crc, id] : inUse) {
             auto name = m_impl->names.find(id);
             if (name == m_impl->names.end()) return false;
@@ -581,9 +609,20 @@ bool MediaFileManager::Load(bool tryBackup) {
         if (Doc::IsDebugMode()) ORVI_DOC_LOG("Load2 - Try to load backup file.");
         m_impl->contents.clear();
         m_impl->names.clear();
+        m_impl->missing.clear();
         if (m_impl->ReadTable(table + kBackupSuffix)) return true;
         ORVI_DOC_LOG("Load2 - Fail to load mediaInfo.");
         return false;
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
+    }
+}
+
+bool MediaFileManager::SetAsideMissingFiles() {
+    try {
+        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        m_impl->SetAsideMissingFiles();
+        return true;
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
     }

@@ -53,6 +53,9 @@ public:
     bool Load(bool tryBackup);
     // Deletes the copies that no holder uses; their entries stay.
     bool RemoveUnusedFiles();
+    // Contents whose copy is not in the media folder become missing files: their ids stay taken,
+    // the next save records them as missing (CRC 0, no count) and packs no file for them.
+    bool SetAsideMissingFiles();
     bool ChangeInternalDirectory(const String* newDirPath, const String* newCachePath);
 
     // For tests and diagnostics: the holder count of the id (-1 when it has no content) and the
