@@ -469,3 +469,31 @@ TEST_F(NoteMediaDamageTest, ANoteWithAMissingOrUnlistedEntryOpensAndStaysSavable
         fs::remove(otherPath);
     }
 }
+
+TEST_F(NoteDamageTest, APageListedTwiceIsOnePage) {
+    const std::vector<std::string> ids = MakeNote(2);
+    ASSERT_EQ(ids.size(), 2u);
+    Archive archive = ReadArchive(notePath);
+    zip_test::RawEntry* list = archive.Find("pageIdInfo.dat");
+    ASSERT_NE(list, nullptr);
+    std::vector<Doc::NoteString> listed;
+    for (const std::string& id : {ids[0], ids[1], ids[0]})
+        listed.emplace_back(std::u16string(id.begin(), id.end()));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(Doc::WritePageIdList(listed, &bytes));
+    list->data.assign(bytes.begin(), bytes.end());
+    WriteArchive(notePath, archive);
+
+    NoteDoc note;
+    ASSERT_TRUE(Open(note, notePath));
+    ASSERT_EQ(note.GetPageCount(), 2);
+    // An edit of every page the note shows survives the save.
+    for (int i = 0; i < note.GetPageCount(); ++i) {
+        PageDoc* page = note.GetPage(i);
+        ASSERT_TRUE(page->LoadObject());
+        ASSERT_TRUE(page->AppendObject(NewStroke(300)));
+    }
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    note.Close(true);
+    EXPECT_EQ(ObjectCounts(notePath), (std::vector<int>{2, 3}));
+}

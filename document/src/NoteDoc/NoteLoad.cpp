@@ -1,6 +1,7 @@
 #include "NoteDoc/NoteLoad.h"
 
 #include <cmath>
+#include <set>
 
 #include "NoteDoc/NoteCacheFiles.h"
 #include "_Common/Common.h"
@@ -13,6 +14,21 @@ namespace {
 
 constexpr uint32_t kFirstVersionWithPageIdFile = 4;
 constexpr uint32_t kFirstVersionWithTemplateList = 22;
+
+// Drops every id of the list that an earlier entry (or taken) already names: one page file backs
+// one page, or two pages would share it and the save of one would undo the other.
+void DropRepeatedIds(std::vector<std::u16string>* ids, std::set<std::u16string>* taken) {
+    size_t kept = 0;
+    for (size_t i = 0; i < ids->size(); ++i) {
+        if (!taken->insert((*ids)[i]).second) {
+            ORVI_DOC_LOG("Load - page id listed twice; the repeat is dropped");
+            continue;
+        }
+        if (kept != i) (*ids)[kept] = std::move((*ids)[i]);
+        ++kept;
+    }
+    ids->resize(kept);
+}
 
 }  // namespace
 
@@ -36,6 +52,9 @@ bool LoadNoteFiles(const std::string& cacheDir, const NoteLoadOptions& options, 
         LastErrorKeeper keep;
         LoadPageIdList(cacheDir, kTemplatePageIdFile, options.recoverCache, &out->templatePageIds);
     }
+    std::set<std::u16string> taken;
+    DropRepeatedIds(&out->pageIds, &taken);
+    DropRepeatedIds(&out->templatePageIds, &taken);
 
     // The page follows the display width, within the screen-area cap.
     const int32_t displayWidth = options.loadWidth ? options.loadWidth : header.width;
