@@ -164,6 +164,73 @@ TEST(ContainerLimits, TheLastPlaceIsTakenAndNothingCrossesIt) {
 }
 
 // Lists longer than a container holds are refused before their objects are looked at.
+// Containers nest as deep as the page file reader reads and no deeper, however they are built:
+// a chain appended outward, an append into the innermost container of a full chain, or a
+// container joining one it holds.
+TEST(ContainerLimits, ContainersNestNoDeeperThanThePageFileReads) {
+    constexpr int kLevels = ObjectContainerImpl::kMaxLevels;
+    std::vector<ObjectContainer*> chain;  // chain[i] holds chain[i - 1]
+    auto* innermost = new ObjectContainer();
+    ASSERT_TRUE(innermost->Construct());
+    auto* stroke = new ObjectStroke();
+    ASSERT_TRUE(stroke->Construct());
+    const PointF points[2] = {{1, 2}, {30, 40}};
+    const float pressures[2] = {1, 1};
+    const int32_t times[2] = {0, 10};
+    stroke->SetPoint(points, pressures, times, 2);
+    ASSERT_TRUE(innermost->AppendObject(stroke));
+    chain.push_back(innermost);
+    // Ten thousand tries: each outer container takes the chain until it would pass the limit.
+    for (int i = 1; i < 10000; ++i) {
+        auto* outer = new ObjectContainer();
+        ASSERT_TRUE(outer->Construct());
+        Error::SetError(0);
+        const bool taken = outer->AppendObject(chain.back());
+        if (!taken) {
+            EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
+            delete outer;
+            break;
+        }
+        chain.push_back(outer);
+    }
+    ASSERT_EQ(static_cast<int>(chain.size()), kLevels);
+    ObjectContainer* top = chain.back();
+    EXPECT_EQ(top->GetRect().right, 30.0f);  // every level walked
+
+    // Nothing deepens the full chain from inside: neither a container nor a chain of them.
+    auto* extra = new ObjectContainer();
+    ASSERT_TRUE(extra->Construct());
+    EXPECT_FALSE(innermost->AppendObject(extra));
+    EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
+    auto* inner = new ObjectContainer();
+    ASSERT_TRUE(inner->Construct());
+    ASSERT_TRUE(extra->AppendObject(inner));  // two levels: one more than the second level takes
+    ObjectList list;
+    ASSERT_TRUE(list.Construct());
+    ASSERT_TRUE(list.Add(extra));
+    EXPECT_FALSE(chain[1]->AppendObject(&list));
+    EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
+    EXPECT_TRUE(chain[2]->AppendObject(&list));
+    // A plain object still joins the innermost container.
+    auto* plain = new ObjectStroke();
+    ASSERT_TRUE(plain->Construct());
+    EXPECT_TRUE(innermost->AppendObject(plain));
+
+    // No container joins itself or one it holds; a shallow chain refuses it the same way.
+    EXPECT_FALSE(innermost->AppendObject(innermost));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    EXPECT_FALSE(chain[1]->AppendObject(top));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    auto* a = new ObjectContainer();
+    auto* b = new ObjectContainer();
+    ASSERT_TRUE(a->Construct() && b->Construct());
+    ASSERT_TRUE(a->AppendObject(b));
+    EXPECT_FALSE(b->AppendObject(a));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    delete a;    // and b with it
+    delete top;  // and the whole chain with what joined it
+}
+
 TEST(ContainerLimits, ListsLongerThanAContainerHoldsAreRefused) {
     ObjectImage* object = NewNumbered(0);
     ObjectList tooMany;

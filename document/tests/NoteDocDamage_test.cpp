@@ -25,6 +25,7 @@
 #include "orvi/Error.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/NoteFile.h"
+#include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
@@ -496,4 +497,47 @@ TEST_F(NoteDamageTest, APageListedTwiceIsOnePage) {
     ASSERT_TRUE(note.Save(Str(notePath).get()));
     note.Close(true);
     EXPECT_EQ(ObjectCounts(notePath), (std::vector<int>{2, 3}));
+}
+
+// Select all and group, again and again: grouping stops at the depth the page file reader reads,
+// and what saved with success reopens with every object.
+TEST_F(NoteDamageTest, GroupingStopsWhereThePageFileReaderStopsAndTheSavedPageReopensWhole) {
+    NoteDoc note;
+    ASSERT_TRUE(note.Construct(appPath.get(), 1080, 1920));
+    PageDoc* page = note.AppendPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->AppendObject(NewStroke(10)));
+    ASSERT_TRUE(page->AppendObject(NewStroke(200)));
+    int groups = 0;
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(page->AppendObject(NewStroke(20.0f * i)));
+        ObjectList all;
+        ASSERT_TRUE(all.Construct(page->GetObjectList()));
+        Error::SetError(0);
+        if (!page->GroupObject(&all, false)) {
+            EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
+            break;
+        }
+        ++groups;
+    }
+    EXPECT_EQ(groups, 33);
+    ASSERT_EQ(page->GetObjectCount(true), 2);  // the container and the stroke it refused
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    note.Close(true);
+
+    NoteDoc again;
+    ASSERT_TRUE(Open(again, notePath, NoteDoc::MODE_READ_ONLY));
+    ASSERT_EQ(again.GetPageCount(), 1);
+    ASSERT_TRUE(again.GetPage(0)->LoadObject());
+    ASSERT_EQ(again.GetPage(0)->GetObjectCount(true), 2);
+    const ObjectBase* object = again.GetPage(0)->GetObjectList()->Get(0);
+    int depth = 0;
+    while (object && object->GetType() == ObjectBase::TYPE_CONTAINER) {
+        auto* container = static_cast<const ObjectContainer*>(object);
+        ++depth;
+        object = container->GetObjectCount(true) > 0 ? container->GetObject(0) : nullptr;
+        EXPECT_EQ(container->GetObjectCount(true), depth == 33 ? 3 : 2);
+    }
+    EXPECT_EQ(depth, 33);
+    again.Close(true);
 }

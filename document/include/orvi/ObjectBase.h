@@ -175,6 +175,8 @@ protected:
     ObjectBaseImpl* GetBaseImpl() const { return m_impl.get(); }
 
 private:
+    // Containers keep the link from each child to the container holding it.
+    friend class ObjectContainerImpl;
     std::unique_ptr<ObjectBaseImpl> m_impl;
 };
 

@@ -31,6 +31,9 @@ public:
     ObjectBase* owner;
     ObjectBase::Type type = static_cast<ObjectBase::Type>(0);
     int32_t runtimeHandle = -1;
+    // The registry handle of the container holding the object (-1: none); looked up, never kept
+    // as a pointer, so a container deleted elsewhere leaves nothing dangling.
+    int32_t holderHandle = -1;
     RectF rect;
     std::unique_ptr<String> oorInfo;
     std::unique_ptr<String> oorPackageLink;

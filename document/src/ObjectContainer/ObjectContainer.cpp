@@ -64,10 +64,52 @@ bool ReadFlags(ByteReader& r, uint32_t* flags) {
     return true;
 }
 
+// The containers nested in object, itself included (0 for any other object). Counting stops past
+// budget, so the walk stays as shallow as the limit even through a deeper tree.
+int ContainerLevels(ObjectBase* object, int budget) {
+    if (!object || object->GetType() != ObjectBase::TYPE_CONTAINER) return 0;
+    if (budget <= 0) return 1;
+    int below = 0;
+    ObjectContainerImpl* body = ObjectContainerImpl::Of(static_cast<ObjectContainer*>(object));
+    if (!body) return 1;
+    body->ForEachChild([&](ObjectBase* child) {
+        if (below < budget) below = std::max(below, ContainerLevels(child, budget - 1));
+    });
+    return 1 + below;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Body
+
+ObjectContainer* ObjectContainerImpl::Holder() const {
+    if (!base || base->holderHandle == -1) return nullptr;
+    ObjectBase* holder = ObjectInstanceManager::FindObjectBase(base->holderHandle);
+    if (!holder || holder->GetType() != ObjectBase::TYPE_CONTAINER) return nullptr;
+    auto* container = static_cast<ObjectContainer*>(holder);
+    const ObjectContainerImpl* body = Of(container);
+    return body && body->Contains(owner) ? container : nullptr;
+}
+
+bool ObjectContainerImpl::MayHold(ObjectBase* object) const {
+    // The containers from this one up to the outermost; a walk longer than the limit is already
+    // too deep for anything to join.
+    int levels = 1;
+    for (const ObjectContainerImpl* at = this; at; ++levels) {
+        if (at->owner == object)
+            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
+                             "[Impl::AppendObject] : a container cannot hold itself");
+        if (levels > kMaxLevels) break;
+        ObjectContainer* holder = at->Holder();
+        at = holder ? Of(holder) : nullptr;
+    }
+    --levels;
+    if (levels + ContainerLevels(object, kMaxLevels) > kMaxLevels)
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE,
+                         "[Impl::AppendObject] : containers would nest deeper than %d", kMaxLevels);
+    return true;
+}
 
 bool ObjectContainerImpl::IsRecording() const {
     return base && base->IsRecording();
@@ -95,12 +137,14 @@ bool ObjectContainerImpl::AppendOne(ObjectBase* object) {
         ORVI_DOC_LOG("[Impl::AppendObject1] : the container is full (%d objects)", kMaxChildren);
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
     }
+    if (!MayHold(object)) return false;
     try {
         handles.push_back(ObjectInstanceManager::FindObjectHandle(object));
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     }
     changed = true;
+    if (ObjectBaseImpl* child = object->GetBaseImpl()) child->holderHandle = base->runtimeHandle;
     ObjectInstanceManager::Bind(object);
     object->OnAttach(AttachAddress());
     Refit();
@@ -127,6 +171,7 @@ bool ObjectContainerImpl::AppendList(const ObjectList* objects) {
             if (!object) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
             const int32_t handle = ObjectInstanceManager::FindObjectHandle(object);
             if (handle == -1) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+            if (!MayHold(object)) return false;
             added.push_back(handle);
         }
         // Nothing joins twice: neither a child again nor an object listed twice.
@@ -144,6 +189,8 @@ bool ObjectContainerImpl::AppendList(const ObjectList* objects) {
     changed = true;
     const intptr_t record = AttachAddress();
     for (ObjectBase* object : objectsToAdd) {
+        if (ObjectBaseImpl* child = object->GetBaseImpl())
+            child->holderHandle = base->runtimeHandle;
         ObjectInstanceManager::Bind(object);
         object->OnAttach(record);
     }
@@ -151,8 +198,14 @@ bool ObjectContainerImpl::AppendList(const ObjectList* objects) {
     return true;
 }
 
+void ObjectContainerImpl::Unlink(ObjectBase* child) const {
+    ObjectBaseImpl* body = child->GetBaseImpl();
+    if (body && base && body->holderHandle == base->runtimeHandle) body->holderHandle = -1;
+}
+
 void ObjectContainerImpl::Let(ObjectBase* object) {
     changed = true;
+    Unlink(object);
     object->OnDetach();
     ObjectInstanceManager::Release(object, true);
 }
@@ -240,7 +293,11 @@ ObjectContainer::~ObjectContainer() {
     if (!m_impl) return;
     const std::vector<int32_t> handles = std::move(m_impl->handles);
     m_impl->handles.clear();
-    for (int32_t handle : handles) ObjectInstanceManager::Release(handle);
+    for (int32_t handle : handles) {
+        if (ObjectBase* child = ObjectInstanceManager::FindObjectBase(handle))
+            m_impl->Unlink(child);
+        ObjectInstanceManager::Release(handle);
+    }
 }
 
 bool ObjectContainer::Construct() {

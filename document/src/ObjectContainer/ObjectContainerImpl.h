@@ -35,6 +35,10 @@ public:
     // The most children a container holds: the page file counts them in 16 bits and keeps 0xFFFF
     // out, so a fuller container could be neither saved nor read back.
     static constexpr int kMaxChildren = 0xFFFE;
+    // The most containers nested in one another (a container in a layer counting as one): the
+    // page file reader reads no deeper, so grouping and appends never build deeper, and every
+    // walk through the levels stays this shallow.
+    static constexpr int kMaxLevels = 33;
 
     ObjectContainerImpl(ObjectContainer* owner, ObjectBaseImpl* base) : owner(owner), base(base) {}
 
@@ -68,6 +72,13 @@ public:
     // (E_OUT_OF_RANGE).
     bool AppendOne(ObjectBase* object);
     bool AppendList(const ObjectList* objects);
+    // Whether object may join: neither the container nor one holding it (E_INVALID_ARG), and the
+    // nesting stays within kMaxLevels (E_OUT_OF_RANGE).
+    bool MayHold(ObjectBase* object) const;
+    // The container holding this one (null: none, or it no longer holds it).
+    ObjectContainer* Holder() const;
+    // The child no longer counts this container as its holder.
+    void Unlink(ObjectBase* child) const;
     // Removes the listed children (others are skipped): detached, reference given back, rect
     // re-fitted. The number removed; removed (when given) receives them.
     int RemoveList(const ObjectList* objects, ObjectList* removed);

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ObjectContainer/ObjectContainerImpl.h"
+
 namespace Orvi {
 
 class LayerDocImpl;
@@ -35,8 +37,9 @@ private:
 
 namespace Doc {
 
-// Containers nest at most this deep in a layer block.
-inline constexpr int kMaxContainerDepth = 32;
+// Containers nest at most this deep in a layer block (a record of the layer at depth 0): the
+// levels a container may hold, so what grouping builds is what the reader reads.
+inline constexpr int kMaxContainerDepth = ObjectContainerImpl::kMaxLevels - 1;
 
 // Reads one layer block into the layer (objects appended through it). Per-object problems that
 // leave the reader in step drop the object; a block that is malformed or ends early fails with
