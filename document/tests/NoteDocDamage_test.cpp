@@ -1,15 +1,22 @@
 // Notes with damaged entries: what opens is saved whole and reopens whole, a damaged header is
 // never written back in a form the reader refuses, a missing or unreadable page keeps its place
 // and leaves the note savable, and a page listed twice is one page.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NoteDoc/NoteDocImpl.h"
@@ -540,4 +547,75 @@ TEST_F(NoteDamageTest, GroupingStopsWhereThePageFileReaderStopsAndTheSavedPageRe
     }
     EXPECT_EQ(depth, 33);
     again.Close(true);
+}
+
+// A FIFO named like a note is no note: nothing waits on it. A helper opens its other end after a
+// long while, so that a call that did block ends, and says so.
+TEST_F(NoteDamageTest, AFifoNamedLikeANoteIsRefusedWithoutWaiting) {
+    const std::string fifo = dir / "pipe.kvx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Call {
+        const char* what;
+        std::function<bool()> run;
+    };
+    const std::vector<Call> calls = {
+        {"NoteFile::IsValid", [&] { return NoteFile::IsValid(Str(fifo).get()); }},
+        {"NoteDoc::Construct",
+         [&] {
+             NoteDoc note;
+             return Open(note, fifo);
+         }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.what);
+        std::mutex mutex;
+        std::condition_variable done;
+        bool returned = false, rescued = false;
+        std::thread rescuer([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (done.wait_for(lock, std::chrono::seconds(20), [&] { return returned; })) return;
+            rescued = true;
+            lock.unlock();
+            for (int i = 0; i < 100; ++i) {  // both ends, until the caller gives up waiting
+                const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+                std::lock_guard<std::mutex> again(mutex);
+                if (returned) break;
+            }
+        });
+        const bool result = call.run();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            returned = true;
+        }
+        done.notify_all();
+        rescuer.join();
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(rescued) << "the call waited on the FIFO";
+    }
+}
+
+// One rule for every rewrite of a note: a note without write permission is refused by the
+// closed-note operations and by a save over it alike, and stays as it was.
+TEST_F(NoteDamageTest, ASaveOverAReadOnlyNoteIsRefusedAsTheNoteOperationsRefuseIt) {
+    MakeNote(1);
+    NoteDoc note;
+    ASSERT_TRUE(Open(note, notePath));
+    ASSERT_TRUE(note.GetPage(0)->LoadObject());
+    ASSERT_TRUE(note.GetPage(0)->AppendObject(NewStroke(300)));
+    ASSERT_EQ(::chmod(notePath.c_str(), 0444), 0);
+    const std::string before = ReadFile(notePath);
+    EXPECT_FALSE(NoteFile::SetFavorite(Str(notePath).get(), true));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    EXPECT_FALSE(note.Save(Str(notePath).get()));
+    EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+    EXPECT_EQ(ReadFile(notePath), before);
+    struct stat st;
+    ASSERT_EQ(::stat(notePath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    // The edit is still there to save elsewhere.
+    ASSERT_TRUE(note.Save(Str(otherPath).get()));
+    note.Close(true);
+    EXPECT_EQ(ObjectCounts(otherPath), (std::vector<int>{2}));
+    ASSERT_EQ(::chmod(notePath.c_str(), 0644), 0);
 }

@@ -1,6 +1,7 @@
 #include "FileInputStream/FileStreamImpl.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,12 +22,22 @@ bool FileStreamImpl::Open(const String* filePath, int flags) {
     std::unique_ptr<String> copy(new (std::nothrow) String);
     if (!copy || !copy->Construct(filePath)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     // 0666: notes are not executable; the user's umask decides the rest.
-    const int fd = ::open(utf8.c_str(), flags | O_CLOEXEC, 0666);
+    // Opened without blocking and refused unless it is a regular file: a FIFO or device named
+    // like a note would otherwise hold the caller until another process opens its other end.
+    const int fd = ::open(utf8.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         const int err = errno;
         return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
                          "Construct - Fail to open file(%s). errno = %d", Doc::LogString(filePath),
                          err);
+    }
+    struct stat st;
+    const int fileFlags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fileFlags < 0 ||
+        ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "Construct - [%s] is no regular file",
+                         Doc::LogString(filePath));
     }
     descriptor = fd;
     path = std::move(copy);

@@ -24,6 +24,7 @@
 #include "_Common/DocLog.h"
 #include "_Common/LogText.h"
 #include "_EndTag/EndTag.h"
+#include "_EndTag/NoteLock.h"
 #include "_EndTag/ReplaceFile.h"
 #include "_Zip/Zip.h"
 #include "orvi/Error.h"
@@ -397,6 +398,13 @@ bool NoteDoc::Save(const String* filePath) try {
         return false;
     ORVI_DOC_LOG(emergency ? "Emergency Save - @%p : filePath[%s]" : "Save2 - @%p : filePath[%s]",
                  static_cast<void*>(this), LogString(filePath));
+
+    // A note already at the path is replaced only when the closed-note rewrites would rewrite
+    // it too: a read-only note (or anything but a regular file) stays as it is.
+    struct stat target;
+    if (!emergency && ::stat(path.c_str(), &target) == 0 && !Doc::MayRewriteNote(path, target))
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Save2 - the note is read-only [%s]",
+                         LogPath(path.c_str()));
 
     MutexLock lock(GetNoteMutex());
     std::string cacheDir, newCacheFolder;

@@ -26,6 +26,10 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
+bool MayRewriteNote(const std::string& path, const struct stat& st) {
+    return S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
 NoteLock::~NoteLock() {
     if (m_fd >= 0) ::close(m_fd);  // closing the last descriptor releases the lock
 }
@@ -57,7 +61,7 @@ bool NoteLock::Acquire(const std::string& path, const char* operation) {
             ::close(fd);  // replaced (or removed) while this rewrite waited: follow the name
             continue;
         }
-        if (!S_ISREG(held.st_mode) || (held.st_mode & 0222) == 0) {
+        if (!MayRewriteNote(real, held)) {
             ::close(fd);
             return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "%s - the note is read-only [%s]",
                              operation, LogPath(real));

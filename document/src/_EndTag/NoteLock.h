@@ -1,8 +1,15 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace Orvi::Doc {
+
+// Whether the existing file at path (st: its status, links followed) may be rewritten as a note:
+// a regular file that has a write permission bit and that this process may write. The one rule
+// of the closed-note rewrites and of a save over a note.
+bool MayRewriteNote(const std::string& path, const struct stat& st);
 
 // Holds a closed note for one rewrite (lock, unlock, cover picture, favourite mark, removal).
 // Rewrites of one note run one after the other, in this process and in every other: each takes

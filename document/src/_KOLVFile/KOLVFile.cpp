@@ -2,11 +2,14 @@
 // the application name and version in its data block.
 #include "_KOLVFile/KOLVFile.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "_Common/Common.h"
 #include "_Common/LogText.h"
 #include "orvi/ByteReader.h"
 #include "orvi/File.h"
@@ -258,6 +261,11 @@ bool CheckMarker(File* file, int start) {
 
 bool IsKolvFile(const String* path) {
     if (!path) return false;
+    // Only a regular file can be a memo; opening anything else may block (a FIFO).
+    std::string utf8;
+    struct stat st;
+    if (!Doc::ToUtf8(path, &utf8) || ::stat(utf8.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     File file;
     if (!file.Construct(path, "rb", false)) return false;
     if (file.Seek(0, SEEK_END) != 0) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
