@@ -275,7 +275,9 @@ void Normalise(std::vector<uint8_t>& data) {
     for (size_t at = 0; at + 8 <= data.size(); ++at) {
         int64_t v;
         std::memcpy(&v, &data[at], 8);
-        if (std::llabs(v - us) < 2 * day * 1000000 || std::llabs(v - ms) < 2 * day * 1000) {
+        // Compared by bounds, so that no field value can overflow a difference.
+        const auto near = [&](int64_t t, int64_t range) { return v > t - range && v < t + range; };
+        if (near(us, 2 * day * 1000000) || near(ms, 2 * day * 1000)) {
             std::fill(data.begin() + static_cast<std::ptrdiff_t>(at),
                       data.begin() + static_cast<std::ptrdiff_t>(at + 8), 'T');
             at += 7;
