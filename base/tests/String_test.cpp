@@ -648,6 +648,47 @@ TEST(String, Utf8OutputOfSurrogates) {
     }
 }
 
+TEST(String, ToUtf8OfUnitsInBothSurrogateForms) {
+    using Orvi::Utf8Surrogates;
+    const char16_t high = 0xD83D, low = 0xDE00;
+    struct Case {
+        std::u16string units;
+        std::string paired;    // pairs joined, lone surrogates as U+FFFD
+        std::string eachUnit;  // every unit encoded on its own
+    } cases[] = {
+        {u"", "", ""},
+        {u"plain", "plain", "plain"},
+        {u"h\u00E9\u4E2D", "h\xC3\xA9\xE4\xB8\xAD", "h\xC3\xA9\xE4\xB8\xAD"},
+        {u"\U0001F600", "\xF0\x9F\x98\x80", "\xED\xA0\xBD\xED\xB8\x80"},
+        {std::u16string{high, u'x'}, "\xEF\xBF\xBDx", "\xED\xA0\xBDx"},
+        {std::u16string{low}, "\xEF\xBF\xBD", "\xED\xB8\x80"},
+        {std::u16string{high}, "\xEF\xBF\xBD", "\xED\xA0\xBD"},  // high at the end
+        {std::u16string{low, high}, "\xEF\xBF\xBD\xEF\xBF\xBD", "\xED\xB8\x80\xED\xA0\xBD"},
+        {std::u16string{u'a', 0, u'b'}, std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    Error::SetError(Error::E_INVALID_PASSWORD);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.paired));
+        std::string out = "old text";
+        EXPECT_EQ(Orvi::ToUtf8(c.units, out), 0u);
+        EXPECT_EQ(out, c.paired);
+        EXPECT_EQ(Orvi::ToUtf8(c.units, out, Utf8Surrogates::kEachUnit), 0u);
+        EXPECT_EQ(out, c.eachUnit);
+    }
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_PASSWORD);
+
+    const std::u16string longText(300, u'\u00E9');
+    uint32_t code = 0;
+    std::string fresh;
+    {
+        kavel_test::FailAllocations fail;
+        code = Orvi::ToUtf8(longText, fresh);
+    }
+    EXPECT_EQ(code, Error::E_OUT_OF_MEMORY);
+    EXPECT_TRUE(fresh.empty());
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_PASSWORD);
+}
+
 TEST(String, GetUtf8IntoATooSmallBuffer) {
     String s;
     ASSERT_TRUE(s.Construct("a\xF0\x9F\x98\x80"));

@@ -300,7 +300,7 @@ TEST(CacheDirectoryName, ExtensionFromTheFileName) {
         auto out = Str("untouched");
         MakeCacheDirectoryName(p.get(), out.get());
         std::string name;
-        ASSERT_TRUE(ToUtf8(out.get(), &name));
+        ASSERT_EQ(ToUtf8(out.get(), name), 0u);
         char expect[64];
         std::snprintf(expect, sizeof expect, "%s%010d", c.prefix,
                       GetStringHash(p.get(), p->GetLength()));
@@ -328,7 +328,7 @@ TEST(CacheDirectoryName, CollidingPathsGetTheirOwnFolders) {
     ASSERT_TRUE(MakeUniqueCacheDirectoryName(parent.get(), first.get(), name1.get()));
     EXPECT_EQ(name1->CompareTo(n1.get()), 0);
     std::string folder1;
-    ToUtf8(name1.get(), &folder1);
+    ToUtf8(name1.get(), folder1);
     std::filesystem::create_directories(dir / folder1);
     auto f1 = Str(dir / folder1);
     ASSERT_TRUE(WriteCacheDirectoryOwner(f1.get(), first.get()));
@@ -358,7 +358,7 @@ TEST(ShortFileKey, HashAndFileName) {
     auto lp = Str("/a/" + longName);
     ASSERT_TRUE(MakeShortFileKey(lp.get(), out.get()));
     std::string key;
-    ToUtf8(out.get(), &key);
+    ToUtf8(out.get(), key);
     EXPECT_NE(key.find("..." + std::string(128, 'n')), std::string::npos);
     EXPECT_EQ(key.size(), key.find('@') + 1 + key.substr(key.find('@') + 1).size());
     auto empty = Str("");

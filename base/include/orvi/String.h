@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "orvi/Export.h"
 
@@ -134,7 +135,19 @@ private:
     std::unique_ptr<StringImpl> m_impl;
 };
 
-// The UTF-8 text of a String (without its NUL) in out, for the file system and other C
+// How ToUtf8 writes surrogate units.
+enum class Utf8Surrogates {
+    kPaired,    // a pair as one 4-byte character, a lone surrogate as U+FFFD (String's own form)
+    kEachUnit,  // every unit in its own 1 to 3 bytes, a surrogate too (names of legacy memos)
+};
+
+// The UTF-8 form of UTF-16 units in out, every unit included (a 0 unit is a 0 byte; pass the
+// text up to its NUL where the text ends there). Returns 0, or E_OUT_OF_MEMORY when the text
+// cannot be allocated (out is then unchanged). Never throws; never changes the last error.
+ORVI_EXPORT uint32_t ToUtf8(std::u16string_view units, std::string& out,
+                            Utf8Surrogates form = Utf8Surrogates::kPaired) noexcept;
+
+// The UTF-8 text of a String (up to its first NUL) in out, for the file system and other C
 // interfaces. Returns 0, or the error code for the caller to report: E_INVALID_ARG for a null or
 // unconstructed String, E_OUT_OF_MEMORY when the text cannot be allocated. Never throws; never
 // changes the last error.

@@ -613,61 +613,21 @@ bool String::GetChar(int index, unsigned short* unit) const {
 
 int String::GetUTF8Size() const {
     if (!m_impl) return 0;
-    if (!m_impl->buffer) return 1;
-    const int64_t size = Utf8Size(m_impl->buffer, m_impl->length) + 1;
+    const size_t size = Utf8Size(TextOf(*m_impl), Utf8Surrogates::kPaired) + 1;
     return size > INT32_MAX ? INT32_MAX : static_cast<int>(size);
 }
 
 bool String::GetUTF8(char* buffer, int size) const {
     if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_DATA);
     if (!buffer || size <= 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
-    if (!m_impl->buffer) {
+    const std::u16string_view text = TextOf(*m_impl);
+    const size_t bytes = Utf8Size(text, Utf8Surrogates::kPaired);
+    if (bytes >= static_cast<size_t>(size)) {
         buffer[0] = 0;
-        return true;
+        return ORVI_FAIL(kFail, E_INVALID_ARG);
     }
-    const unsigned short* u = m_impl->buffer;
-    const int32_t count = m_impl->length;
-    auto* out = reinterpret_cast<unsigned char*>(buffer);
-    int64_t used = 0;
-    for (int32_t i = 0; i < count && u[i] != 0; ++i) {
-        uint32_t cp = u[i];
-        if (cp >= 0xD800 && cp <= 0xDFFF) {
-            if (cp <= 0xDBFF && i + 1 < count && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (u[i + 1] - 0xDC00);
-                ++i;
-            } else {
-                cp = 0xFFFD;
-            }
-        }
-        const int bytes = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
-        if (used + bytes + 1 > size) {
-            buffer[0] = 0;
-            return ORVI_FAIL(kFail, E_INVALID_ARG);
-        }
-        unsigned char* p = out + used;
-        switch (bytes) {
-            case 1:
-                p[0] = static_cast<unsigned char>(cp);
-                break;
-            case 2:
-                p[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-                p[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-                break;
-            case 3:
-                p[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-                p[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-                p[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-                break;
-            default:
-                p[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-                p[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-                p[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-                p[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-                break;
-        }
-        used += bytes;
-    }
-    out[used] = 0;
+    EncodeUtf8(text, Utf8Surrogates::kPaired, buffer);
+    buffer[bytes] = 0;
     return true;
 }
 

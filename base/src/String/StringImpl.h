@@ -46,8 +46,14 @@ size_t UnitLength(const unsigned short* text, size_t limit = SIZE_MAX);
 // as U+FFFD, one per maximal invalid subpart.
 int64_t DecodeUtf8(const char* utf8, unsigned short* out, int64_t maxUnits);
 
-// Byte count of the UTF-8 form of units [0, count) stopping at a 0 unit, without the NUL.
-int64_t Utf8Size(const unsigned short* units, int32_t count);
+// Byte count of the UTF-8 form of every unit of units, in the given form.
+size_t Utf8Size(std::u16string_view units, Utf8Surrogates form);
+
+// Writes the UTF-8 form of units to out, which holds Utf8Size(units, form) bytes; no NUL.
+void EncodeUtf8(std::u16string_view units, Utf8Surrogates form, char* out);
+
+// The units of a String body up to its first 0 unit (empty for a body without buffer).
+std::u16string_view TextOf(const StringImpl& body);
 
 // Streams UTF-8 bytes as UTF-16 units without a buffer. Next() gives -1 at the end.
 class Utf8Units {

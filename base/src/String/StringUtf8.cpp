@@ -163,23 +163,60 @@ int Utf8Units::Next() {
     return static_cast<int>(0xD800 + (cp >> 10));
 }
 
-int64_t Utf8Size(const unsigned short* units, int32_t count) {
-    int64_t bytes = 0;
-    for (int32_t i = 0; i < count && units[i] != 0; ++i) {
-        const unsigned short u = units[i];
-        if (u < 0x80) {
-            bytes += 1;
-        } else if (u < 0x800) {
-            bytes += 2;
-        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
-                   units[i + 1] <= 0xDFFF) {
-            bytes += 4;
-            ++i;
-        } else {
-            bytes += 3;  // other BMP units, and a lone surrogate as U+FFFD
+namespace {
+
+// The code point of the character starting at units[i]; i moves past its units.
+uint32_t NextCodePoint(std::u16string_view units, size_t& i, Utf8Surrogates form) {
+    const uint32_t unit = units[i++];
+    if (unit < 0xD800 || unit > 0xDFFF || form == Utf8Surrogates::kEachUnit) return unit;
+    if (unit <= 0xDBFF && i < units.size() && units[i] >= 0xDC00 && units[i] <= 0xDFFF)
+        return 0x10000 + ((unit - 0xD800) << 10) + (units[i++] - 0xDC00);
+    return kReplacement;
+}
+
+size_t Utf8Bytes(uint32_t cp) {
+    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
+
+}  // namespace
+
+size_t Utf8Size(std::u16string_view units, Utf8Surrogates form) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < units.size();) bytes += Utf8Bytes(NextCodePoint(units, i, form));
+    return bytes;
+}
+
+void EncodeUtf8(std::u16string_view units, Utf8Surrogates form, char* out) {
+    auto* p = reinterpret_cast<unsigned char*>(out);
+    for (size_t i = 0; i < units.size();) {
+        const uint32_t cp = NextCodePoint(units, i, form);
+        switch (Utf8Bytes(cp)) {
+            case 1:
+                *p++ = static_cast<unsigned char>(cp);
+                break;
+            case 2:
+                *p++ = static_cast<unsigned char>(0xC0 | (cp >> 6));
+                *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                break;
+            case 3:
+                *p++ = static_cast<unsigned char>(0xE0 | (cp >> 12));
+                *p++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+                *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                break;
+            default:
+                *p++ = static_cast<unsigned char>(0xF0 | (cp >> 18));
+                *p++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+                *p++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+                *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                break;
         }
     }
-    return bytes;
+}
+
+std::u16string_view TextOf(const StringImpl& body) {
+    if (!body.buffer) return {};
+    const size_t n = UnitLength(body.buffer, static_cast<size_t>(body.length));
+    return std::u16string_view(reinterpret_cast<const char16_t*>(body.buffer), n);
 }
 
 DecodedUtf8::~DecodedUtf8() {
@@ -208,18 +245,24 @@ uint32_t DecodedUtf8::Decode(const char* utf8) {
 
 }  // namespace StringDetail
 
-uint32_t ToUtf8(const String* text, std::string& out) noexcept {
-    if (!text) return Error::E_INVALID_ARG;
-    const int size = text->GetUTF8Size();
-    if (size <= 0) return Error::E_INVALID_ARG;
+uint32_t ToUtf8(std::u16string_view units, std::string& out, Utf8Surrogates form) noexcept {
+    const size_t size = StringDetail::Utf8Size(units, form);
     try {
-        out.assign(static_cast<size_t>(size), '\0');
-    } catch (const std::bad_alloc&) {
+        out.reserve(size + 1);  // the text and a NUL, in one allocation as String's form made it
+        out.resize(size);
+    } catch (const std::exception&) {  // bad_alloc, or length_error past max_size
         return Error::E_OUT_OF_MEMORY;
     }
-    if (!text->GetUTF8(out.data(), size)) return Error::E_INVALID_ARG;
-    out.resize(std::strlen(out.c_str()));  // shrinking never allocates
+    StringDetail::EncodeUtf8(units, form, out.data());
     return 0;
+}
+
+uint32_t ToUtf8(const String* text, std::string& out) noexcept {
+    const unsigned short* units = text ? text->GetPointer() : nullptr;
+    if (!text || text->GetLength() < 0) return Error::E_INVALID_ARG;
+    const size_t n =
+        units ? StringDetail::UnitLength(units, static_cast<size_t>(text->GetLength())) : 0;
+    return ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(units), n), out);
 }
 
 }  // namespace Orvi

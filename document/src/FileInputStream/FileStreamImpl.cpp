@@ -15,7 +15,7 @@ namespace Orvi {
 
 bool FileStreamImpl::Open(const String* filePath, int flags) {
     std::string utf8;
-    if (!filePath || filePath->IsEmpty() || !Doc::ToUtf8(filePath, &utf8)) {
+    if (!filePath || filePath->IsEmpty() || ToUtf8(filePath, utf8) != 0) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
                          "Construct - (filePath == NULL || filePath->IsEmpty() == true)");
     }

@@ -100,7 +100,7 @@ bool NoteDocImpl::AppDirText(String* text) const {
 std::string NoteDocImpl::CacheRoot() const {
     String text;
     std::string utf8;
-    if (!AppDirText(&text) || !Doc::ToUtf8(&text, &utf8)) return {};
+    if (!AppDirText(&text) || ToUtf8(&text, utf8) != 0) return {};
     return utf8 + kCacheRootName;
 }
 
@@ -207,7 +207,7 @@ bool NoteDoc::Construct(const String* appDirPath, Orientation orientation, int w
     body->creatorThreadId = Doc::GetCallingThreadId();
     body->appDirPath = Units(appDirPath);
     std::string idText;
-    if (!Doc::ToUtf8(body->id.get(), &idText)) {
+    if (ToUtf8(body->id.get(), idText) != 0) {
         ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
         m_impl.reset();
         return false;
@@ -316,7 +316,7 @@ static bool OpenFile(NoteDoc* handle, std::unique_ptr<NoteDocImpl>& impl, bool w
     if (impl) return ORVI_FAIL(kFail, E_ALREADY_INIT);
     if (!filePath) return ORVI_FAIL(kFail, E_INVALID_ARG);
     std::string path;
-    if (!Doc::ToUtf8(filePath, &path)) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    if (ToUtf8(filePath, path) != 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
 
     if (withWidth && path.rfind(Doc::kTemporaryNotePrefix, 0) == 0) {
         std::string folder;

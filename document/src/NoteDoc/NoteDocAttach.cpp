@@ -51,14 +51,13 @@ bool NameTaken(const Doc::AttachTable& table, const std::u16string& name) {
     return false;
 }
 
-std::string Utf8Of(const std::u16string& units) {
-    String text;
-    std::string out;
-    if (!text.Construct(reinterpret_cast<const unsigned short*>(units.c_str()),
-                        static_cast<int>(units.size())) ||
-        !Doc::ToUtf8(&text, &out))
-        throw std::bad_alloc();
-    return out;
+// The path of the attached copy named name in the cache folder dir. Returns 0 or the code to
+// report.
+uint32_t AttachedPath(const std::string& dir, const std::u16string& name, std::string& path) {
+    std::string utf8;
+    if (const uint32_t code = ToUtf8(std::u16string_view(name.c_str()), utf8)) return code;
+    path = dir + "/" + Doc::kAttachFolder + "/" + utf8;
+    return 0;
 }
 
 }  // namespace
@@ -74,7 +73,7 @@ bool NoteDoc::AttachFile(const String* key, const String* filePath) try {
                          "AttachFile - ( (key == NULL) || (key->GetLength() == 0) || (filepath == "
                          "NULL) || (filepath->GetLength() == 0) )");
     std::string keyText, source;
-    if (!Doc::ToUtf8(key, &keyText) || !Doc::ToUtf8(filePath, &source))
+    if (ToUtf8(key, keyText) != 0 || ToUtf8(filePath, source) != 0)
         return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     // The table stores the key with its NUL in a 16-bit counted field the reader limits.
     if (keyText.size() + 1 > Doc::kMaxNoteStringLength)
@@ -85,9 +84,11 @@ bool NoteDoc::AttachFile(const String* key, const String* filePath) try {
     std::string dir;
     if (!body->GetInternalDirectory(&dir)) return ORVI_FAIL(kFail, E_INVALID_STATE);
     // A copy attached to this very note cannot be attached again.
-    for (const auto& [k, fileName] : body->attachedFiles)
-        if (source == dir + "/" + Doc::kAttachFolder + "/" + Utf8Of(fileName))
-            return ORVI_FAIL(kFail, E_INVALID_ARG);
+    for (const auto& [k, fileName] : body->attachedFiles) {
+        std::string copy;
+        if (const uint32_t code = AttachedPath(dir, fileName, copy)) return ORVI_FAIL(kFail, code);
+        if (source == copy) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    }
     if (::access(source.c_str(), F_OK) != 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
 
     const std::u16string units = Doc::UnitsOf(filePath);
@@ -106,7 +107,8 @@ bool NoteDoc::AttachFile(const String* key, const String* filePath) try {
     if (name.size() > Doc::kMaxNoteStringLength)
         return ORVI_FAIL(kFail, E_INVALID_ARG, "AttachFile - file name too long");
 
-    const std::string destination = dir + "/" + Doc::kAttachFolder + "/" + Utf8Of(name);
+    std::string destination;
+    if (const uint32_t code = AttachedPath(dir, name, destination)) return ORVI_FAIL(kFail, code);
     auto path = std::make_unique<String>();
     if (!path->Construct(destination.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
 
@@ -136,13 +138,14 @@ bool NoteDoc::DetachFile(const String* key) try {
         return ORVI_FAIL(kFail, E_INVALID_ARG,
                          "DetachFile - ( (key == NULL) || (key->GetLength() == 0) )");
     std::string keyText;
-    if (!Doc::ToUtf8(key, &keyText)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (ToUtf8(key, keyText) != 0) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     auto it = body->attachedFiles.find(keyText);
     if (it == body->attachedFiles.end()) return ORVI_FAIL(kFail, E_INVALID_ARG);
     std::string dir;
     if (!body->GetInternalDirectory(&dir)) return ORVI_FAIL(kFail, E_INVALID_STATE);
     MutexLock lock(GetNoteMutex());
-    const std::string path = dir + "/" + Doc::kAttachFolder + "/" + Utf8Of(it->second);
+    std::string path;
+    if (const uint32_t code = AttachedPath(dir, it->second, path)) return ORVI_FAIL(kFail, code);
     if (::access(path.c_str(), F_OK) == 0 && ::unlink(path.c_str()) != 0)
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
                          "DetachFile - Fail to unlink file(%s). errno = [%d]",
@@ -166,7 +169,7 @@ bool NoteDoc::HasAttachedFile(const String* key) const try {
         return ORVI_FAIL(kFail, E_INVALID_ARG,
                          "HasAttachedFile - ( (key == NULL) || (key->GetLength() == 0) )");
     std::string keyText;
-    if (!Doc::ToUtf8(key, &keyText)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (ToUtf8(key, keyText) != 0) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     return m_impl->attachedFiles.count(keyText) != 0;
 } catch (const std::bad_alloc&) {
     return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
@@ -177,7 +180,7 @@ const String* NoteDoc::GetAttachedFile(const String* key) try {
     if (!body) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
     if (!key || key->GetLength() == 0) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     std::string keyText;
-    if (!Doc::ToUtf8(key, &keyText)) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    if (ToUtf8(key, keyText) != 0) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     auto it = body->attachedFiles.find(keyText);
     if (it == body->attachedFiles.end()) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     // Entries read from the note file get their path on first use.
@@ -185,8 +188,11 @@ const String* NoteDoc::GetAttachedFile(const String* key) try {
     if (!path) {
         std::string dir;
         if (!body->GetInternalDirectory(&dir)) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+        std::string attached;
+        if (const uint32_t code = AttachedPath(dir, it->second, attached))
+            return ORVI_FAIL_AS(nullptr, kFail, code);
         auto made = std::make_unique<String>();
-        if (!made->Construct((dir + "/" + Doc::kAttachFolder + "/" + Utf8Of(it->second)).c_str()))
+        if (!made->Construct(attached.c_str()))
             return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
         path = std::move(made);
     }

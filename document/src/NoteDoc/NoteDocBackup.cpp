@@ -99,7 +99,7 @@ const ObjectList* NoteDoc::RestoreObjectList(const String* path) try {
     if (!body) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
     if (!path || path->IsEmpty()) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     std::string file;
-    if (!Doc::ToUtf8(path, &file)) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    if (ToUtf8(path, file) != 0) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     struct stat st;
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return ORVI_FAIL_AS(nullptr, kFail, E_FILE_CAN_NOT_OPEN);
@@ -176,7 +176,7 @@ bool NoteDoc::ReviseObjectList(ObjectList* list) try {
             auto* image = static_cast<ObjectImage*>(object);
             const String* imagePath = image->GetImagePath();
             std::string current;
-            if (!imagePath || imagePath->IsEmpty() || !Doc::ToUtf8(imagePath, &current)) continue;
+            if (!imagePath || imagePath->IsEmpty() || ToUtf8(imagePath, current) != 0) continue;
             const size_t end = current.find_last_not_of('/');
             const size_t start =
                 end == std::string::npos ? std::string::npos : current.rfind('/', end);

@@ -237,7 +237,7 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
     // The cover entry names a file at the root of the folder and nothing else.
     if (!tag.coverImage.IsEmpty()) {
         if (IsCoverEntryName(&tag.coverImage)) {
-            if (!ToUtf8(&tag.coverImage, &body->coverImageName))
+            if (ToUtf8(&tag.coverImage, body->coverImageName) != 0)
                 return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
         } else {
             ORVI_DOC_LOG("%s - the cover image name is refused [%s]", name,
@@ -407,7 +407,7 @@ bool OpenArchive(NoteDocImpl* body, const ArchiveOpen& open, EndTag* tag) try {
     std::string password;
     if (open.password) {
         if (!body->password->Set(open.password)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-        if (!ToUtf8(open.password, &password)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+        if (ToUtf8(open.password, password) != 0) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     }
     const char* pw = password.empty() ? nullptr : password.c_str();
     // The archive's directory is walked in small reads: they go through a buffer.
@@ -427,7 +427,7 @@ bool OpenArchive(NoteDocImpl* body, const ArchiveOpen& open, EndTag* tag) try {
         newIdGenerated = true;
     }
     if (open.stream) {
-        if (!ToUtf8(newIdGenerated ? body->id.get() : &tag->noteId, &body->cacheFolderName))
+        if (ToUtf8(newIdGenerated ? body->id.get() : &tag->noteId, body->cacheFolderName) != 0)
             return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     } else {
         std::string root;
@@ -436,7 +436,7 @@ bool OpenArchive(NoteDocImpl* body, const ArchiveOpen& open, EndTag* tag) try {
         if (!rootText.Construct(root.c_str()) || !folder.Construct())
             return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
         if (!MakeUniqueCacheDirectoryName(&rootText, open.filePath, &folder) ||
-            !ToUtf8(&folder, &body->cacheFolderName))
+            ToUtf8(&folder, body->cacheFolderName) != 0)
             return false;
         if (!body->filePath->Set(open.filePath)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     }
@@ -511,7 +511,7 @@ bool OpenTemporaryFolder(NoteDocImpl* body, const String* appDirPath, const std:
         MutexLock lock(GetNoteMutex());
         if (!StateOf(folder, &cacheState)) return false;
         if (!tag.coverImage.IsEmpty() && IsCoverEntryName(&tag.coverImage) &&
-            !ToUtf8(&tag.coverImage, &body->coverImageName))
+            ToUtf8(&tag.coverImage, body->coverImageName) != 0)
             return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
         {
             LastErrorKeeper keep;

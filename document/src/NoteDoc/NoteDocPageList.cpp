@@ -40,7 +40,7 @@ bool NoteDoc::RemovePage(int index) try {
     String id;
     if (!id.Construct(reinterpret_cast<const unsigned short*>(body->pages[at].id.c_str()),
                       static_cast<int>(body->pages[at].id.size())) ||
-        !Doc::ToUtf8(&id, &name))
+        ToUtf8(&id, name) != 0)
         return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     const std::string file = dir + "/" + name + ".page";
 
@@ -127,7 +127,7 @@ int NoteDoc::GetPageIndexById(const String* pageId) const {
     for (size_t i = 0; i < body->pages.size(); ++i)
         if (body->pages[i].id == wanted) return static_cast<int>(i);
     std::string text;
-    Doc::ToUtf8(pageId, &text);
+    ToUtf8(pageId, text);
     if (text.size() > 63) text.resize(63);
     return ORVI_FAIL_AS(-1, kFail, E_INVALID_ARG, "pageId = %s", LogPath(text.c_str()));
 }

@@ -126,7 +126,7 @@ bool RecoverCache(NoteDocImpl& note) {
         // The page's thumbnail goes with it, when it lies in this note's folder.
         const String* thumbnail = entry.page->GetThumbnailPath();
         std::string path;
-        if (thumbnail && ToUtf8(thumbnail, &path) && path.rfind(dir + "/", 0) == 0 &&
+        if (thumbnail && ToUtf8(thumbnail, path) == 0 && path.rfind(dir + "/", 0) == 0 &&
             path.find("/..") == std::string::npos) {
             if (::unlink(path.c_str()) != 0 && errno != ENOENT)
                 return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,

@@ -366,7 +366,7 @@ bool NoteDoc::SetCoverImage(const String* path) try {
     }
     if (!Image::IsSupportedImage(path)) return false;
     std::string source;
-    if (!Doc::ToUtf8(path, &source)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (ToUtf8(path, source) != 0) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     const size_t cut = source.find_last_of("/\\");
     const std::string nameOnly = cut == std::string::npos ? source : source.substr(cut + 1);
     if (nameOnly.empty())

@@ -40,7 +40,6 @@ namespace Orvi {
 using Doc::kFail;
 using Doc::LogPath;
 using Doc::LogString;
-using Doc::ToUtf8;
 
 namespace {
 
@@ -280,7 +279,7 @@ bool Relocate(NoteDocImpl& body, const String* filePath, bool copy, const char* 
     if (!Doc::MakeUniqueCacheDirectoryName(&rootText, filePath, &folder))
         return ORVI_FAIL(kFail, E_INVALID_STATE);
     std::string folderName;
-    if (!ToUtf8(&folder, &folderName)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (ToUtf8(&folder, folderName) != 0) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     const std::string target = body.CacheRoot() + "/" + folderName;
     if (target != oldDir) {
         const bool ok = copy ? Doc::CopyNoteDirectory(target, oldDir)
@@ -391,7 +390,7 @@ bool NoteDoc::Save(const String* filePath) try {
                          "Save2 - @%p : ((filePath == NULL) || (filePath->IsEmpty() == true))",
                          static_cast<void*>(this));
     std::string path;
-    if (!ToUtf8(filePath, &path)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (ToUtf8(filePath, path) != 0) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     const bool emergency = path.compare(0, kTempSchemeLength, kTempScheme) == 0;
     std::string emergencyName;
     if (emergency && !EmergencyFolderName(path.substr(kTempSchemeLength), &emergencyName))
@@ -506,7 +505,8 @@ bool NoteDoc::Save(IOutputStream* stream) try {
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Save1 - Fail to compress note files");
     if (body->filePath) {
         std::string source;
-        if (ToUtf8(body->filePath.get(), &source)) MarkCarriedEntries(*body, cacheDir, source, zip);
+        if (ToUtf8(body->filePath.get(), source) == 0)
+            MarkCarriedEntries(*body, cacheDir, source, zip);
     }
     String exempt;
     bool haveExempt = false;
@@ -535,7 +535,7 @@ bool NoteDoc::AttachToFile(const String* filePath) try {
         return ORVI_FAIL(kFail, E_INVALID_ARG,
                          "AttachToFile - ((filePath == NULL) || (filePath->IsEmpty() == true))");
     std::string host;
-    if (!ToUtf8(filePath, &host)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (ToUtf8(filePath, host) != 0) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     ORVI_DOC_LOG("AttachToFile - filePath[%s]", LogString(filePath));
 
     // The host's own bytes, without a note it already carries, go to a scratch file first: the
@@ -561,7 +561,7 @@ bool NoteDoc::AttachToFile(const String* filePath) try {
 
     MutexLock lock(GetNoteMutex());
     std::string previousArchive;
-    if (body->filePath) ToUtf8(body->filePath.get(), &previousArchive);
+    if (body->filePath) ToUtf8(body->filePath.get(), previousArchive);
     std::string cacheDir, newCacheFolder;
     if (body->filePath && body->filePath->CompareTo(filePath) == 0) {
         if (!body->GetInternalDirectory(&cacheDir)) return false;

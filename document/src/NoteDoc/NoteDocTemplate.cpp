@@ -202,7 +202,7 @@ bool NoteDoc::DetachTemplatePage(const String* templateName) try {
     const int at = FindByUri(body->templatePages, TemplateUri(templateName));
     if (at < 0) {
         std::string name;
-        Doc::ToUtf8(templateName, &name);
+        ToUtf8(templateName, name);
         return ORVI_FAIL(kFail, E_INVALID_ARG, "templateName(%s) is not found.",
                          Doc::LogPath(name.c_str()));
     }
@@ -215,7 +215,7 @@ bool NoteDoc::DetachTemplatePage(const String* templateName) try {
 PageDoc* NoteDoc::GetTemplatePage(const String* templateName) const try {
     if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
     std::string name = "[null]";
-    if (templateName) Doc::ToUtf8(templateName, &name);
+    if (templateName) ToUtf8(templateName, name);
     ORVI_DOC_LOG("GetTemplatePage - templateName[%s]", Doc::LogPath(name.c_str()));
     if (!templateName)
         return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG,

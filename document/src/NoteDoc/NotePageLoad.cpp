@@ -24,7 +24,7 @@ bool PageFileOf(const std::string& cacheDir, const std::u16string& id, std::stri
     std::string utf8;
     if (!text.Construct(reinterpret_cast<const unsigned short*>(id.c_str()),
                         static_cast<int>(id.size())) ||
-        !ToUtf8(&text, &utf8))
+        ToUtf8(&text, utf8) != 0)
         return false;
     *path = cacheDir + "/" + utf8 + ".page";
     return true;

@@ -35,16 +35,9 @@ bool AddEntry(Zip& zip, const std::string& name, bool compress) {
     return zip.Add(&entry, compress);
 }
 
-bool Utf8(const std::u16string& units, std::string* out) {
-    String text;
-    return text.Construct(reinterpret_cast<const unsigned short*>(units.c_str()),
-                          static_cast<int>(units.size())) &&
-           ToUtf8(&text, out);
-}
-
 std::string PageFileName(const std::u16string& id) {
     std::string name;
-    if (!Utf8(id, &name)) return std::string();
+    if (ToUtf8(std::u16string_view(id.c_str()), name) != 0) return std::string();
     return name + ".page";
 }
 
@@ -206,7 +199,7 @@ bool SaveNote(NoteDocImpl& note, Zip& zip, SaveBackups& backups) {
         if (!AddEntry(zip, kAttachTableFile, true)) return fail();
         for (const auto& [key, fileName] : note.attachedFiles) {
             std::string name;
-            if (!Utf8(fileName, &name)) {
+            if (ToUtf8(std::u16string_view(fileName.c_str()), name) != 0) {
                 ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
                 return fail();
             }

@@ -35,7 +35,6 @@ namespace Orvi {
 
 using Doc::IsCoverEntryName;
 using Doc::LogString;
-using Doc::ToUtf8;
 
 namespace {
 
@@ -115,7 +114,7 @@ public:
     // failText (may be null) is logged with the folder and errno when it cannot be made.
     bool Make(const String* appDirectory, const char* failText) {
         std::string app;
-        if (!ToUtf8(appDirectory, &app)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        if (ToUtf8(appDirectory, app) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
         const std::string sdk = app + kSdkFolder;
         SweepDeadScratchFolders(sdk);
         uint64_t now = static_cast<uint64_t>(Doc::GetCurrentTimeMicroseconds());
@@ -191,7 +190,7 @@ bool ParseTag(EndTag& tag, int descriptor) {
 // Takes the rewrite lock of the note at filePath.
 bool LockNote(Doc::NoteLock& note, const String* filePath, const char* operation) {
     std::string path;
-    if (!ToUtf8(filePath, &path)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    if (ToUtf8(filePath, path) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     return note.Acquire(path, operation);
 }
 
@@ -333,7 +332,7 @@ bool NoteFile::Lock(const String* appDirectory, const String* filePath,
     if (!Doc::PassFaultPoint("extracted")) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     // An empty password would leave the note readable by anyone: it is refused.
     std::string pw;
-    if (IsBlank(password) || !ToUtf8(password, &pw) || pw.empty())
+    if (IsBlank(password) || ToUtf8(password, pw) != 0 || pw.empty())
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Lock - Fail to get password size");
     return RepackNote(note, folder, pw.c_str(), hasCover ? &tag.coverImage : nullptr, tag,
                       "Lock - Fail to compress files", "Lock - Fail to open file(%s). errno = %d");
@@ -361,7 +360,7 @@ bool NoteFile::Unlock(const String* appDirectory, const String* filePath,
     if (!folder.Make(appDirectory, "Unlock - Fail to make the temp directory(%s). errno = %d"))
         return false;
     std::string pw;
-    if (!password || !ToUtf8(password, &pw))
+    if (!password || ToUtf8(password, pw) != 0)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unlock - Fail to get password size");
     Text folderPath(folder.Path());
     if (!Unzip::UnzipPrivate(note.Descriptor(), folderPath.get(), pw.c_str(),
@@ -382,7 +381,7 @@ bool NoteFile::Copy(const String* destPath, const String* srcPath) try {
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
                          "Copy - dest file path or src file path is invalid");
     std::string dest, src;
-    if (!ToUtf8(destPath, &dest) || !ToUtf8(srcPath, &src))
+    if (ToUtf8(destPath, dest) != 0 || ToUtf8(srcPath, src) != 0)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
                          "Copy - dest file path or src file path is invalid");
     // The source is read through one descriptor: a rewrite that replaces it meanwhile does not
@@ -515,7 +514,7 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
         return false;
     std::string pw;
     const bool havePassword = !IsBlank(password);
-    if (havePassword && (!ToUtf8(password, &pw) || pw.empty()))
+    if (havePassword && (ToUtf8(password, pw) != 0 || pw.empty()))
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "SetCoverImage - Fail to get password size");
     const char* key = havePassword ? pw.c_str() : nullptr;
 
@@ -527,9 +526,9 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
     }
     if (!Doc::PassFaultPoint("extracted")) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     std::string oldName, newName;
-    if (hadCover && ToUtf8(&tag.coverImage, &oldName))
+    if (hadCover && ToUtf8(&tag.coverImage, oldName) == 0)
         ::unlink((folder.Path() + "/" + oldName).c_str());
-    if (!ToUtf8(&coverName, &newName) || !tag.coverImage.Set(&coverName))
+    if (ToUtf8(&coverName, newName) != 0 || !tag.coverImage.Set(&coverName))
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
 
     // Wide notes get their cover scaled into a square of 1.78 times the note's width.
@@ -604,7 +603,8 @@ bool NoteFile::GetCoverImage(const String* appDirectory, const String* filePath,
     if (!Unzip::Unzip3(filePath, folderPath.get(), &tag.coverImage, nullptr, true))
         return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
     std::string name;
-    if (!ToUtf8(&tag.coverImage, &name) || !picturePath->Set((folder.Path() + "/" + name).c_str()))
+    if (ToUtf8(&tag.coverImage, name) != 0 ||
+        !picturePath->Set((folder.Path() + "/" + name).c_str()))
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     MakePrivate(folder.Path() + "/" + name);
     folder.Keep();  // the caller shows the picture from there
@@ -634,7 +634,7 @@ bool NoteFile::HasUnsavedData(const String* appDirectory, const String* filePath
     if (!filePath)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "HasUnsavedData - filePath is invalid");
     std::string app;
-    if (!appDirectory || !ToUtf8(appDirectory, &app))
+    if (!appDirectory || ToUtf8(appDirectory, app) != 0)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
                          "HasUnsavedData - app directory path is invalid");
     // The note's cache folder is named after the note; when two notes share that name, the
@@ -646,10 +646,10 @@ bool NoteFile::HasUnsavedData(const String* appDirectory, const String* filePath
     unique.Construct();
     Doc::MakeCacheDirectoryName(filePath, &base);
     std::string baseName, uniqueName;
-    if (!ToUtf8(&base, &baseName)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    if (ToUtf8(&base, baseName) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     std::string cache = parent + "/" + baseName;
     if (Doc::MakeUniqueCacheDirectoryName(parentPath.get(), filePath, &unique) &&
-        ToUtf8(&unique, &uniqueName) && uniqueName != baseName) {
+        ToUtf8(&unique, uniqueName) == 0 && uniqueName != baseName) {
         const std::string numbered = parent + "/" + uniqueName;
         if (::access(numbered.c_str(), F_OK) == 0 ||
             ::access((cache + "/.notepath").c_str(), F_OK) == 0)

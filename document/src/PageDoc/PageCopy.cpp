@@ -149,7 +149,7 @@ bool TakePicture(const String* source, MediaFileManager* store, bool temporaryCo
     if (!id.Construct()) return false;
     Uuid::Generate(&id);
     std::string name;
-    if (!Doc::ToUtf8(&id, &name)) return false;
+    if (ToUtf8(&id, name) != 0) return false;
     const std::string path = std::string(System::GetSDKCacheDirectoryPath()) + "/" + name + ".png";
     std::unique_ptr<String> target(new (std::nothrow) String());
     if (!target || !target->Construct(path.c_str())) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
@@ -192,12 +192,6 @@ bool CopyCanvasCache(const std::string& destination, const std::string& source) 
     ::closedir(dir);
     if (!ok) Doc::OrviDeleteDirectory(destination.c_str());
     return ok;
-}
-
-std::string Utf8Of(const String* text) {
-    std::string out;
-    if (text) Doc::ToUtf8(text, &out);
-    return out;
 }
 
 }  // namespace
@@ -376,23 +370,26 @@ bool PageDoc::Copy(PageDoc* base) {
     M.changed = true;
     M.layerChanged = true;
 
-    // The engine's cache of the page, without its undo cache.
-    std::string sourceFolder;
+    // The engine's cache of the page, without its undo cache. The copy is best effort: a text
+    // that cannot be converted stays empty.
+    std::string sourceFolder, sourceId, noteFolder, pageId;
     String sourceDir;
     if (!sourceDir.Construct() || !base->GetInternalDirectory(&sourceDir)) {
         ORVI_DOC_LOG("Copy - GetInternalDirectory(&sourceCache) false");
     } else {
-        sourceFolder = Utf8Of(&sourceDir);
+        ToUtf8(&sourceDir, sourceFolder);
     }
-    sourceFolder += "/canvas/" + Utf8Of(S.uuid.get());
+    ToUtf8(S.uuid.get(), sourceId);
+    sourceFolder += "/canvas/" + sourceId;
     // A page without a note folder has no canvas folder to copy into.
-    const std::string noteFolder = mine ? Utf8Of(mine->GetInternalDirectory()) : std::string();
+    if (mine) ToUtf8(mine->GetInternalDirectory(), noteFolder);
     if (!noteFolder.empty() && Accessible(sourceFolder)) {
         const std::string canvas = noteFolder + "/canvas/";
         if (!Accessible(canvas) && ::mkdir(canvas.c_str(), 0777) != 0) {
             ORVI_DOC_LOG("Copy - make dest canvas dir fail , error = %d", errno);
         }
-        if (CopyCanvasCache(canvas + Utf8Of(M.uuid.get()), sourceFolder)) {
+        ToUtf8(M.uuid.get(), pageId);
+        if (CopyCanvasCache(canvas + pageId, sourceFolder)) {
             ORVI_DOC_LOG("__CopyCanvasCache - success");
             M.lastEditedTime = S.lastEditedTime;
         }

@@ -745,15 +745,15 @@ bool LoadHeaderUnguarded(PageDocImpl* m, const String* pathText, int width,
     }
     if (newId) {
         std::string folder;
-        if (!ToUtf8(record->GetInternalDirectory(), &folder) || folder.empty()) {
+        if (ToUtf8(record->GetInternalDirectory(), folder) != 0 || folder.empty()) {
             return ORVI_FAIL(kFail, E_INVALID_STATE, "LoadHeader - no internal directory");
         }
         std::string oldId;
-        ToUtf8(m->uuid.get(), &oldId);
+        ToUtf8(m->uuid.get(), oldId);
         const std::string oldName = folder + "/" + oldId + ".page";
         Uuid::Generate(m->uuid.get());
         std::string id;
-        ToUtf8(m->uuid.get(), &id);
+        ToUtf8(m->uuid.get(), id);
         const std::string newName = folder + "/" + id + ".page";
         if (File::Rename(oldName.c_str(), newName.c_str()) != 0) {
             ORVI_DOC_LOG("LoadHeader - rename - Fail");

@@ -36,12 +36,9 @@ constexpr const char* kOwnerFile = "/.notepath";
 std::atomic<char> g_debugMode{1};
 std::atomic<char> g_debugModeSet{0};
 
-// UTF-16 text (NUL-terminated) to UTF-8 through String, the one converter of the SDK.
+// UTF-16 text (NUL-terminated) to UTF-8.
 bool WideToUtf8(const unsigned short* wide, std::string* out) {
-    if (!wide) return false;
-    String s;
-    if (!s.Construct(wide)) return false;
-    return ToUtf8(&s, out);
+    return wide && ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide)), *out) == 0;
 }
 
 bool Exists(const std::string& path) {
@@ -380,10 +377,6 @@ const char* FormatLogText(const char* format, ...) {
     return text;
 }
 
-bool ToUtf8(const String* text, std::string* out) {
-    return out && Orvi::ToUtf8(text, *out) == 0;
-}
-
 bool OrviCopyFile1(const char* destination, const char* source) {
     if (!destination || !source) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return CopyFileImpl(destination, source, kCopy1, nullptr);
@@ -391,7 +384,7 @@ bool OrviCopyFile1(const char* destination, const char* source) {
 
 bool OrviCopyFile2(const String* destination, const String* source) {
     std::string to, from;
-    if (!ToUtf8(destination, &to) || !ToUtf8(source, &from))
+    if (ToUtf8(destination, to) != 0 || ToUtf8(source, from) != 0)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return CopyFileImpl(to, from, kCopy2, nullptr);
 }
@@ -452,7 +445,7 @@ bool OrviDeleteDirectory(const unsigned short* folder) {
 
 void OrviDeleteFile(const String* path) {
     std::string p;
-    if (!ToUtf8(path, &p)) return;
+    if (ToUtf8(path, p) != 0) return;
     if (::unlink(p.c_str()) < 0) {
         const int err = errno;
         ORVI_DOC_LOG("OrviDeleteFile - Fail to delete file[%s]. errno = %d", LogString(path), err);
@@ -463,7 +456,7 @@ void OrviDeleteFile(const String* path) {
 
 bool SetCacheState(const String* folder, int state) {
     std::string path;
-    if (!folder || folder->IsEmpty() || !ToUtf8(folder, &path))
+    if (!folder || folder->IsEmpty() || ToUtf8(folder, path) != 0)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     path += kStateFile;
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -486,7 +479,7 @@ bool SetCacheState(const String* folder, int state) {
 
 int GetCacheState(const String* folder) {
     std::string path;
-    if (!folder || !ToUtf8(folder, &path)) return ORVI_FAIL_AS(-1, kFail, E_INVALID_ARG);
+    if (!folder || ToUtf8(folder, path) != 0) return ORVI_FAIL_AS(-1, kFail, E_INVALID_ARG);
     path += kStateFile;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
@@ -585,7 +578,7 @@ void MakeCacheDirectoryName(const String* notePath, String* out) {
     if (dot >= 0) {
         String e;
         std::string utf8;
-        if (e.Construct(units + dot + 1, length - dot - 1) && ToUtf8(&e, &utf8)) {
+        if (e.Construct(units + dot + 1, length - dot - 1) && ToUtf8(&e, utf8) == 0) {
             ext.clear();
             for (char c : utf8) ext += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
             // At most 8 bytes, cut at a character boundary.
@@ -605,7 +598,7 @@ void MakeCacheDirectoryName(const String* notePath, String* out) {
 
 bool WriteCacheDirectoryOwner(const String* folder, const String* notePath) {
     std::string dir, path;
-    if (!ToUtf8(folder, &dir) || !ToUtf8(notePath, &path) || dir.empty())
+    if (ToUtf8(folder, dir) != 0 || ToUtf8(notePath, path) != 0 || dir.empty())
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     FILE* f = std::fopen((dir + kOwnerFile).c_str(), "wb");
     if (!f) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
@@ -617,7 +610,7 @@ bool WriteCacheDirectoryOwner(const String* folder, const String* notePath) {
 
 bool IsCacheDirectoryOf(const String* folder, const String* notePath) {
     std::string dir, path;
-    if (!ToUtf8(folder, &dir) || !ToUtf8(notePath, &path) || dir.empty())
+    if (ToUtf8(folder, dir) != 0 || ToUtf8(notePath, path) != 0 || dir.empty())
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     if (!Exists(dir)) return true;
     std::string recorded;
@@ -629,13 +622,13 @@ bool IsCacheDirectoryOf(const String* folder, const String* notePath) {
 
 bool MakeUniqueCacheDirectoryName(const String* parent, const String* notePath, String* out) {
     std::string dir;
-    if (!ToUtf8(parent, &dir) || !notePath || notePath->IsEmpty() || !out)
+    if (ToUtf8(parent, dir) != 0 || !notePath || notePath->IsEmpty() || !out)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     String base;
     if (!base.Construct()) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     MakeCacheDirectoryName(notePath, &base);
     std::string baseName;
-    if (!ToUtf8(&base, &baseName)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    if (ToUtf8(&base, baseName) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     for (int i = 0; i < 1000; ++i) {
         const std::string name = i == 0 ? baseName : baseName + "_" + std::to_string(i);
         String folder;
@@ -696,7 +689,7 @@ char IsDebugModeSet() {
 
 bool Utf8Text::Set(const String* text, bool allowEmpty) {
     std::string utf8;
-    const bool have = ToUtf8(text, &utf8);
+    const bool have = ToUtf8(text, utf8) == 0;
     if ((!have || utf8.empty()) && !allowEmpty) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     std::unique_ptr<char[]> copy(new (std::nothrow) char[utf8.size() + 1]);
     if (!copy) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);

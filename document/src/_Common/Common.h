@@ -93,8 +93,4 @@ private:
     std::unique_ptr<char[]> m_text;
 };
 
-// The UTF-8 form of a String into a std::string (base's conversion); false for NULL or
-// unconstructed, or when it cannot be allocated.
-bool ToUtf8(const String* text, std::string* out);
-
 }  // namespace Orvi::Doc

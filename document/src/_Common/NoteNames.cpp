@@ -9,7 +9,7 @@ namespace Orvi::Doc {
 
 bool IsCoverEntryName(const String* cover) {
     std::string name;
-    return ToUtf8(cover, &name) && IsCoverEntryName(name);
+    return ToUtf8(cover, name) == 0 && IsCoverEntryName(name);
 }
 
 bool IsCoverEntryName(const std::string& name) {

@@ -329,7 +329,7 @@ int Stream_SearchCentralDir(IInputStream* stream) {
 
 bool ResetEndTag(const String* filePath, const char* bytes, unsigned count) {
     std::string path;
-    if (!filePath || filePath->IsEmpty() || !Doc::ToUtf8(filePath, &path))
+    if (!filePath || filePath->IsEmpty() || ToUtf8(filePath, path) != 0)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "ResetEndTag - file path is invalid");
     if (!bytes || count < 2 || count > 0xFFFFu + 2)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "ResetEndTag - buf is invalid");

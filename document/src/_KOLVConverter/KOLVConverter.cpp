@@ -70,24 +70,6 @@ std::unique_ptr<String> Str(const Text& text) {
                      static_cast<int>(text.size()));
     return s;
 }
-std::string Utf8(const Text& text) {
-    std::string out;
-    for (char16_t c : text) {
-        const uint32_t u = c;
-        if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
-    return out;
-}
-
 // The name of an attached file without its folders; empty when it cannot be a file name.
 Text AttachmentName(const Text& name) {
     const size_t slash = name.find_last_of(u"/\\");
@@ -156,7 +138,7 @@ private:
     bool Author();
     bool PageMemos();
     bool Attachments();
-    void NoteExtraData();
+    bool NoteExtraData();
     bool Pictures();
     bool FillImages();
     bool Foreground();
@@ -634,7 +616,10 @@ bool KOLVConverterImpl::Attachments() {
             if (base.empty())
                 return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "attached file name refused");
             // A repeated name gets a file of its own: "name (2).ext" and so on.
-            std::string name = Utf8(base), candidate = name;
+            std::string name;
+            if (const uint32_t code = ToUtf8(base, name, Utf8Surrogates::kEachUnit))
+                return ORVI_FAIL(Doc::kFail, code);
+            std::string candidate = name;
             const size_t dot = name.find_last_of('.');
             for (int k = 2; std::find(used.begin(), used.end(), candidate) != used.end(); ++k)
                 candidate =
@@ -668,9 +653,11 @@ bool KOLVConverterImpl::Attachments() {
     return true;
 }
 
-void KOLVConverterImpl::NoteExtraData() {
+bool KOLVConverterImpl::NoteExtraData() {
     for (const Kolv::ExtraItem& item : *m_memo.extraData) {
-        const std::string key = Utf8(item.key);
+        std::string key;
+        if (const uint32_t code = ToUtf8(item.key, key, Utf8Surrogates::kEachUnit))
+            return ORVI_FAIL(Doc::kFail, code);
         const bool tags = key == kLibraryTagKey;
         switch (item.type) {
             case Kolv::ExtraItem::kInt:
@@ -712,6 +699,7 @@ void KOLVConverterImpl::NoteExtraData() {
                 break;
         }
     }
+    return true;
 }
 
 bool KOLVConverterImpl::Pictures() {
@@ -867,7 +855,7 @@ bool KOLVConverterImpl::Load(NoteDoc* note, const String* kolvPath, const String
                 note->SetExtraDataString(Str("KOLV_KEY_HYPER_TEXT").get(),
                                          Str(*m_memo.hyperlink).get());
             if (m_memo.geoTag) note->SetGeoTag(m_memo.geoTag->first, m_memo.geoTag->second);
-            if (m_memo.extraData) NoteExtraData();
+            if (m_memo.extraData && !NoteExtraData()) return false;
         }
         if (!step.present) continue;
         if (!(this->*step.run)()) {

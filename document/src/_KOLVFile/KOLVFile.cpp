@@ -264,7 +264,7 @@ bool IsKolvFile(const String* path) {
     // Only a regular file can be a memo; opening anything else may block (a FIFO).
     std::string utf8;
     struct stat st;
-    if (!Doc::ToUtf8(path, &utf8) || ::stat(utf8.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (ToUtf8(path, utf8) != 0 || ::stat(utf8.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     File file;
     if (!file.Construct(path, "rb", false)) return false;

@@ -93,14 +93,6 @@ std::u16string UnitsOf(const String* text) {
     return std::u16string(p, p + n);
 }
 
-bool Utf8Of(const std::u16string& units, std::string* out) {
-    String text;
-    if (!text.Construct(reinterpret_cast<const unsigned short*>(units.c_str()),
-                        static_cast<int>(units.size())))
-        return false;
-    return Doc::ToUtf8(&text, out);
-}
-
 // The CRC-32 of the file's bytes; 0 for a file that cannot be read (and for an empty file).
 uint32_t getFileCRC(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -258,7 +250,7 @@ public:
 
     std::string PathOf(const std::u16string& name) const {
         std::string utf8;
-        if (!Utf8Of(name, &utf8)) return {};
+        if (ToUtf8(std::u16string_view(name.c_str()), utf8) != 0) return {};
         return mediaDirPath + "/" + utf8;
     }
     std::string TablePath() const { return mediaDirPath + "/" + kTableName; }
@@ -329,7 +321,7 @@ namespace {
 bool ConstructManager(MediaFileManagerImpl& impl, const String* noteInternalDirPath, int width,
                       bool withWidth) {
     std::string folder;
-    if (!noteInternalDirPath || !Doc::ToUtf8(noteInternalDirPath, &folder))
+    if (!noteInternalDirPath || ToUtf8(noteInternalDirPath, folder) != 0)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     impl.noteInternalDirPath = folder;
     impl.mediaDirPath = folder + kMediaFolder;
@@ -368,7 +360,7 @@ int MediaFileManager::Bind(const String* filePath) {
     try {
         if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
         std::string source;
-        if (!filePath || filePath->IsEmpty() || !Doc::ToUtf8(filePath, &source) || source.empty())
+        if (!filePath || filePath->IsEmpty() || ToUtf8(filePath, source) != 0 || source.empty())
             return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG, "Bind1 - filepath is invalid.");
         uint32_t crc = getFileCRC(source);
         if (crc == 0) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG, "Bind1 - (crcCode == 0)");
@@ -465,7 +457,7 @@ bool MediaFileManager::Release(const String* filePath) {
         if (!filePath)
             return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Release - ( filepath == NULL )");
         std::string source;
-        if (filePath->IsEmpty() || !Doc::ToUtf8(filePath, &source) || source.empty())
+        if (filePath->IsEmpty() || ToUtf8(filePath, source) != 0 || source.empty())
             return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Release - ( cnt == 0 )");
         const uint32_t crc = getFileCRC(source);
         const int32_t id = crc == 0 ? -1 : m_impl->FindContent(crc, source);
@@ -545,7 +537,7 @@ bool MediaFileManager::Save(Zip* archive) {
             writer.u16(static_cast<uint16_t>(std::min<int32_t>(count, 0xFFFF)));
             if (Doc::IsDebugMode()) {
                 std::string utf8;
-                Utf8Of(name->second, &utf8);
+                ToUtf8(std::u16string_view(name->second.c_str()), utf8);
                 ORVI_DOC_LOG("Save - saved file ID [%d], name [%s], CRC [%lu]", id,
                              Doc::LogPath(utf8.c_str()), static_cast<unsigned long>(crc));
                 ORVI_DOC_LOG("Save - saved file reference count [%d]\n", count);
@@ -585,7 +577,7 @@ bool MediaFileManager::Save(Zip* archive) {
             if (!entry.Construct(kTableEntry) || !archive->Add(&entry, true)) return false;
             for (auto& [crc, id] : inUse) {
                 std::string utf8;
-                if (!Utf8Of(m_impl->names[id], &utf8))
+                if (ToUtf8(std::u16string_view(m_impl->names[id].c_str()), utf8) != 0)
                     return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
                 String media;
                 if (!media.Construct(("media/" + utf8).c_str()) || !archive->Add(&media, false))
@@ -652,7 +644,7 @@ bool MediaFileManager::ChangeInternalDirectory(const String* newDirPath,
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
                          "ChangeInternalDirectory - (newDirPath == NULL || newCachePath == NULL)");
     std::string folder;
-    if (!Doc::ToUtf8(newDirPath, &folder)) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    if (ToUtf8(newDirPath, folder) != 0) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     m_impl->noteInternalDirPath = folder;
     m_impl->mediaDirPath = folder + kMediaFolder;
     return true;

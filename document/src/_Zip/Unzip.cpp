@@ -28,7 +28,6 @@ namespace Orvi {
 using Doc::IsDebugMode;
 using Doc::LogPath;
 using Doc::LogString;
-using Doc::ToUtf8;
 
 namespace {
 
@@ -357,7 +356,7 @@ bool Report(int result) {
 void DumpUnzipFailure(const char* operation, const String* zipPath) {
     ORVI_DOC_LOG("%s - Cannot unzip \"%s\" file", operation, LogString(zipPath));
     std::string path;
-    FILE* f = ToUtf8(zipPath, &path) ? std::fopen(path.c_str(), "rb") : nullptr;
+    FILE* f = ToUtf8(zipPath, path) == 0 ? std::fopen(path.c_str(), "rb") : nullptr;
     if (!f) {
         ORVI_DOC_LOG("  @ File not exist \"%s\"", LogString(zipPath));
         return;
@@ -474,9 +473,10 @@ bool Unzip::Unzip1(const String* destDir, const char* password, bool overwrite,
     std::string dest, exempt;
     if (!destDir || destDir->IsEmpty())
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip1 - dest directory is invalid.");
-    if (!ToUtf8(destDir, &dest)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    if (ToUtf8(destDir, dest) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     const bool haveExempt = exemptFile && !exemptFile->IsEmpty();
-    if (haveExempt && !ToUtf8(exemptFile, &exempt)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    if (haveExempt && ToUtf8(exemptFile, exempt) != 0)
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     if (!m_impl->archive) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);  // already extracted
     ORVI_DOC_LOG("Unzip to [%s]. flagOverwrite = %d", LogString(destDir), overwrite ? 1 : 0);
     const int result = ExtractAllEntries(m_impl->archive, dest, overwrite, password,
@@ -495,8 +495,8 @@ bool Unzip::Unzip2(const String* zipPath, const String* destDir, const char* pas
     if (!destDir || destDir->IsEmpty())
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip2 - destDir is invalid");
     const bool haveExempt = exemptFile && !exemptFile->IsEmpty();
-    if (!ToUtf8(zipPath, &path) || !ToUtf8(destDir, &dest) ||
-        (haveExempt && !ToUtf8(exemptFile, &exempt)))
+    if (ToUtf8(zipPath, path) != 0 || ToUtf8(destDir, dest) != 0 ||
+        (haveExempt && ToUtf8(exemptFile, exempt) != 0))
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     ArchiveCloser archive{UnzipOpenPath(path)};
     if (!archive.uf) {
@@ -515,7 +515,7 @@ bool Unzip::UnzipPrivate(int descriptor, const String* destDir, const char* pass
     if (!destDir || destDir->IsEmpty())
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip2 - destDir is invalid");
     const bool haveExempt = exemptFile && !exemptFile->IsEmpty();
-    if (!ToUtf8(destDir, &dest) || (haveExempt && !ToUtf8(exemptFile, &exempt)))
+    if (ToUtf8(destDir, dest) != 0 || (haveExempt && ToUtf8(exemptFile, exempt) != 0))
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     ArchiveCloser archive{Doc::UnzOpenDescriptor(descriptor)};
     if (!archive.uf) {
@@ -535,7 +535,7 @@ bool Unzip::Unzip3(const String* zipPath, const String* destDir, const String* e
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip3 - destDir is invalid.");
     if (!entryName || entryName->IsEmpty())
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip3 - fileName is invalid.");
-    if (!ToUtf8(zipPath, &path) || !ToUtf8(destDir, &dest) || !ToUtf8(entryName, &name))
+    if (ToUtf8(zipPath, path) != 0 || ToUtf8(destDir, dest) != 0 || ToUtf8(entryName, name) != 0)
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     ArchiveCloser archive{UnzipOpenPath(path)};
     if (!archive.uf) {
@@ -554,7 +554,7 @@ bool Unzip::Unzip4(IInputStream* stream, const String* destDir, const String* en
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip4 - destDir is invalid.");
     if (!entryName || entryName->IsEmpty())
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip4 - fileName is invalid.");
-    if (!ToUtf8(destDir, &dest) || !ToUtf8(entryName, &name))
+    if (ToUtf8(destDir, dest) != 0 || ToUtf8(entryName, name) != 0)
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     ArchiveCloser archive{Doc::UnzOpenStream(stream)};
     if (!archive.uf) {
@@ -566,7 +566,7 @@ bool Unzip::Unzip4(IInputStream* stream, const String* destDir, const String* en
 
 bool Unzip::IsFileLock(const String* zipPath, const char* entryName) {
     std::string path;
-    if (!zipPath || zipPath->IsEmpty() || !ToUtf8(zipPath, &path))
+    if (!zipPath || zipPath->IsEmpty() || ToUtf8(zipPath, path) != 0)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "IsFileLock : zip file path is invalid.");
     if (!entryName)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "IsFileLock : file name is invalid.");

@@ -29,7 +29,6 @@ namespace Orvi {
 
 using Doc::LogPath;
 using Doc::LogString;
-using Doc::ToUtf8;
 
 namespace {
 
@@ -193,7 +192,7 @@ bool ZipDirectory(zipFile zf, const std::string& root, const std::string* subPat
 
 zipFile ZipOpenPath(const String* path) {
     std::string p;
-    if (!path || path->IsEmpty() || !ToUtf8(path, &p)) {
+    if (!path || path->IsEmpty() || ToUtf8(path, p) != 0) {
         ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "__ZipOpen : output file path is invalid.");
         return nullptr;
     }
@@ -266,13 +265,14 @@ public:
         copied = 0;
         std::string pw;
         const bool havePassword = password && !password->IsEmpty();
-        if (havePassword && !ToUtf8(password, &pw)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        if (havePassword && ToUtf8(password, pw) != 0)
+            return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
         const bool anyUnchanged = std::any_of(entries.begin(), entries.end(),
                                               [](const ZipEntry& e) { return e.unchanged; });
         SourceArchive source(anyUnchanged ? sourceArchive : std::string());
         for (const ZipEntry& e : entries) {
             std::string name;
-            if (!ToUtf8(e.path.get(), &name)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+            if (ToUtf8(e.path.get(), name) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
             const bool exempt = exemptFile && exemptFile->CompareTo(e.path.get()) == 0;
             const bool encrypt = havePassword && !exempt;
             if (e.unchanged && source.Find(name, encrypt)) {
@@ -326,7 +326,8 @@ public:
 
         std::string pw;
         const bool havePassword = password && !password->IsEmpty();
-        if (havePassword && !ToUtf8(password, &pw)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        if (havePassword && ToUtf8(password, pw) != 0)
+            return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
         // Where each entry comes from: the source archive (with its length) or the scratch.
         struct Plan {
             std::string name;
@@ -339,7 +340,7 @@ public:
         for (size_t i = 0; i < entries.size(); ++i) {
             const ZipEntry& e = entries[i];
             Plan& p = plan[i];
-            if (!ToUtf8(e.path.get(), &p.name)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+            if (ToUtf8(e.path.get(), p.name) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
             const bool exempt = exemptFile && exemptFile->CompareTo(e.path.get()) == 0;
             p.encrypt = havePassword && !exempt;
             if (!e.unchanged) continue;
@@ -477,7 +478,7 @@ bool Zip::Construct(const String* inputRootPath) {
         m_impl.reset();
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Construct - (inputRootPath == NULL)");
     }
-    if (!inputRootPath->IsEmpty() && !ToUtf8(inputRootPath, &m_impl->root)) {
+    if (!inputRootPath->IsEmpty() && ToUtf8(inputRootPath, m_impl->root) != 0) {
         m_impl.reset();
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     }
@@ -509,7 +510,7 @@ bool Zip::AddUnchanged(const String* filePath, bool compress) {
 bool Zip::SetSourceArchive(const String* archivePath) {
     if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     std::string path;
-    if (archivePath && !archivePath->IsEmpty() && !ToUtf8(archivePath, &path))
+    if (archivePath && !archivePath->IsEmpty() && ToUtf8(archivePath, path) != 0)
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     m_impl->sourceArchive.swap(path);
     return true;
@@ -519,7 +520,7 @@ bool Zip::MarkUnchanged(const std::function<bool(const std::string& name)>& unch
     if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     for (ZipEntry& e : m_impl->entries) {
         std::string name;
-        if (!ToUtf8(e.path.get(), &name)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        if (ToUtf8(e.path.get(), name) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
         e.unchanged = unchanged(name);
     }
     return true;
@@ -530,7 +531,7 @@ bool Zip::GetEntryNames(std::vector<std::string>* out) const {
     out->clear();
     for (const ZipEntry& e : m_impl->entries) {
         std::string name;
-        if (!ToUtf8(e.path.get(), &name)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        if (ToUtf8(e.path.get(), name) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
         out->push_back(std::move(name));
     }
     return true;
@@ -578,7 +579,7 @@ bool Zip::Zip1(const String* outputPath, const String* password, const String* e
     if (m_impl->entries.empty()) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     // The file being written is no longer the archive it was: nothing can be copied from it.
     std::string target;
-    if (!ToUtf8(outputPath, &target)) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    if (ToUtf8(outputPath, target) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     if (target == m_impl->sourceArchive) m_impl->sourceArchive.clear();
     const bool anyUnchanged = std::any_of(m_impl->entries.begin(), m_impl->entries.end(),
                                           [](const ZipEntry& e) { return e.unchanged; });
@@ -603,12 +604,12 @@ bool Zip::Zip1(const String* outputPath, const String* password, const String* e
 bool Zip::Zip2(const String* inputPath, const String* outputPath, const char* password,
                const String* exemptFile) {
     std::string input;
-    if (!inputPath || inputPath->IsEmpty() || !ToUtf8(inputPath, &input))
+    if (!inputPath || inputPath->IsEmpty() || ToUtf8(inputPath, input) != 0)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Zip2 - input path is invalid.");
     if (!outputPath || outputPath->IsEmpty())
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Zip2 - output file name is invalid.");
     std::string exempt;
-    const bool haveExempt = exemptFile && !exemptFile->IsEmpty() && ToUtf8(exemptFile, &exempt);
+    const bool haveExempt = exemptFile && !exemptFile->IsEmpty() && ToUtf8(exemptFile, exempt) == 0;
 
     zipFile zf = ZipOpenPath(outputPath);
     if (!zf)

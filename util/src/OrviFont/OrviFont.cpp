@@ -66,15 +66,6 @@ std::u16string U16(const String* s) {
     return std::u16string(View(s));
 }
 
-std::string Utf8(const String* s) {
-    const int size = s ? s->GetUTF8Size() : 0;
-    if (size <= 1) return std::string();
-    std::string text(static_cast<size_t>(size), '\0');
-    if (!s->GetUTF8(text.data(), size)) return std::string();
-    text.resize(static_cast<size_t>(size) - 1);
-    return text;
-}
-
 std::u16string U16(const std::string& utf8) {
     String s;
     if (!s.Construct(utf8.c_str())) return std::u16string();
@@ -187,7 +178,8 @@ public:
 
     void MatchExtra(const std::string& fileName, const std::string& fullPath) {
         for (const auto& [name, path] : fontPaths) {
-            if (Utf8(path.get()) != fullPath) continue;
+            std::string pathText;
+            if (ToUtf8(path.get(), pathText) != 0 || pathText != fullPath) continue;
             if (!ListHolds(name)) AppendToList(name);
             Insert(MakeKey(U16(fileName)), fullPath, name);
         }
