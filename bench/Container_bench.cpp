@@ -7,9 +7,9 @@
 
 #include "ObjectList/ListWalk.h"
 #include "PageDoc/LayerDoc.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "_PageInstanceManager/LayerInstanceManager.h"
 #include "orvi/ObjectContainer.h"
-#include "orvi/ObjectInstanceManager.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
 

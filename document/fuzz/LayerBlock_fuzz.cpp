@@ -9,8 +9,8 @@
 #include "PageDoc/LayerBlock.h"
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "orvi/Error.h"
-#include "orvi/ObjectInstanceManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

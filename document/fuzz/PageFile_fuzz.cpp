@@ -12,8 +12,8 @@
 #include "PageDoc/PageDocImpl.h"
 #include "PageDoc/PageFile.h"
 #include "_MediaFileManager/MediaFileManager.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "orvi/Error.h"
-#include "orvi/ObjectInstanceManager.h"
 #include "orvi/String.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "_AttachedHandle/AttachedHandle.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "_HistoryManager/HistoryManagerImpl.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "_PageInstanceManager/LayerInstanceManager.h"
 #include "kavel_test/AllocationFailure.h"
 #include "kavel_test/TempDir.h"
@@ -22,7 +23,6 @@
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
-#include "orvi/ObjectInstanceManager.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
 

@@ -30,6 +30,7 @@
 #include "NoteDoc/NoteHeader.h"
 #include "NoteDoc/NoteLoad.h"
 #include "NoteDoc/NotePageLoad.h"
+#include "PageDoc/PageDocAccess.h"
 #include "PageDoc/PageDocImpl.h"
 #include "_AttachedHandle/AttachedHandle.h"
 #include "_Common/Common.h"
@@ -1052,7 +1053,8 @@ protected:
             Orvi::AttachedHandle record;
             if (!page->Construct() || !FillAttachRecord(note_, &record)) return false;
             page->OnAttach(record.ToAddress());
-            page->GetImpl()->lastSavedTime = note_.modifiedTime;  // as its file says
+            PageDocAccess::Body(page.get())->lastSavedTime =
+                note_.modifiedTime;  // as its file says
             (templatePages_ ? note_.templatePages : note_.pages).push_back({page.get(), id});
             Orvi::PageInstanceManager::Bind(page.release());
             return true;
@@ -1716,8 +1718,8 @@ TEST_F(NoteDocTest, DiscardPutsTheFolderBackOrDeletesIt) {
         const std::string folder = Folder(note);
         Orvi::NoteDocImpl* body = *reinterpret_cast<Orvi::NoteDocImpl**>(&note);
         // The second page was saved into the folder after the note's last save.
-        note.GetPage(1)->GetImpl()->lastSavedTime = kSavedAt + 1;
-        note.GetPage(0)->GetImpl()->lastSavedTime = kSavedAt;
+        PageDocAccess::Body(note.GetPage(1))->lastSavedTime = kSavedAt + 1;
+        PageDocAccess::Body(note.GetPage(0))->lastSavedTime = kSavedAt;
         OnPageSavedLocally(body, true);
         ASSERT_TRUE(note.Discard());
         EXPECT_FALSE(fs::exists(folder + "/pageIdInfo.dat"));

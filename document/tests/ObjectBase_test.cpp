@@ -17,6 +17,7 @@
 #include "_HistoryManager/HistoryManager.h"
 #include "_HistoryManager/HistoryManagerImpl.h"
 #include "_MediaFileManager/MediaFileManager.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -24,7 +25,6 @@
 #include "orvi/ByteReader.h"
 #include "orvi/ByteWriter.h"
 #include "orvi/Error.h"
-#include "orvi/ObjectInstanceManager.h"
 #include "orvi/String.h"
 
 using namespace Orvi;

@@ -17,12 +17,14 @@
 
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
+#include "PageDoc/PageDocAccess.h"
 #include "PageDoc/PageDocCommon.h"
 #include "PageDoc/PageDocImpl.h"
 #include "_AttachedHandle/AttachedHandle.h"
 #include "_Common/Common.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "_MediaFileManager/MediaFileManager.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "_PageInstanceManager/LayerInstanceManager.h"
 #include "_PageInstanceManager/PageInstanceManager.h"
 #include "kavel_test/AllocationFailure.h"
@@ -35,7 +37,6 @@
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
-#include "orvi/ObjectInstanceManager.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/PageDoc.h"
@@ -109,7 +110,7 @@ ObjectBase* NewImageAt(RectF rect) {
 }
 
 HistoryManager& History(PageDoc& page) {
-    return *page.GetImpl()->historyManager;
+    return *PageDocAccess::Body(page)->historyManager;
 }
 
 // A note's side of attaching pages: a media store in a cache folder and the attach record.
@@ -152,7 +153,7 @@ struct AttachedPageTest : ::testing::Test {
         ASSERT_NE(page.GetAttachedHandle(), 0);
     }
     void TearDown() override { page.OnDetach(); }
-    PageDocImpl& Body() { return *page.GetImpl(); }
+    PageDocImpl& Body() { return *PageDocAccess::Body(page); }
     HistoryManager& History() { return *Body().historyManager; }
     bool Commit() {
         HistoryUpdateInfo info;
@@ -265,7 +266,7 @@ TEST(PageHandleTest, BackgroundFormRefusesBadArgumentsBeforeMakingTheBody) {
         if (c.code != 0) {
             EXPECT_EQ(Error::GetError(), c.code) << c.name;
         }
-        EXPECT_EQ(page.GetImpl(), nullptr) << c.name;
+        EXPECT_EQ(PageDocAccess::Body(page), nullptr) << c.name;
         EXPECT_TRUE(page.Construct()) << c.name;  // still constructible
     }
 }
@@ -281,14 +282,14 @@ TEST(PageHandleTest, BackgroundFormSetsColourModeAndImage) {
     EXPECT_EQ(page.GetBackgroundImageMode(), PageDoc::BACKGROUND_IMAGE_MODE_TILE);
     EXPECT_EQ(Utf8(page.GetBackgroundImagePath()), png);
     EXPECT_FALSE(page.IsBackgroundImageChanged());
-    EXPECT_EQ(page.GetImpl()->bgRotation, 0);
+    EXPECT_EQ(PageDocAccess::Body(page)->bgRotation, 0);
     EXPECT_EQ(page.GetWidth(), 0);
 
     PageDoc plain;
     ASSERT_TRUE(plain.Construct(0, nullptr, PageDoc::BACKGROUND_IMAGE_MODE_CENTER));
     EXPECT_EQ(plain.GetBackgroundImagePath(), nullptr);
-    EXPECT_EQ(plain.GetImpl()->bgRotation, 0);
-    EXPECT_EQ(plain.GetImpl()->bgWidth, 0);
+    EXPECT_EQ(PageDocAccess::Body(plain)->bgRotation, 0);
+    EXPECT_EQ(PageDocAccess::Body(plain)->bgWidth, 0);
 }
 
 TEST(PageHandleTest, TemplateFormWithoutUriIgnoresThePageAndNeedsOneWithUri) {
@@ -318,7 +319,7 @@ TEST(PageHandleTest, TemplateFormCopiesThePageAndKeepsItsOwnId) {
     EXPECT_FALSE(page.IsLayerChanged());
     // Without a width of its own yet the page keeps its size and the content is not scaled.
     EXPECT_EQ(page.GetWidth(), 0);
-    EXPECT_EQ(page.GetImpl()->loadScale, 1.0f);
+    EXPECT_EQ(PageDocAccess::Body(page)->loadScale, 1.0f);
     EXPECT_EQ(page.GetObject(0)->GetRect().right, 20);
     // A URI the page file cannot hold is refused.
     PageDoc tooLong;
@@ -401,12 +402,12 @@ TEST(PageHandleTest, AttachFillsSizesFromTheNoteAndKeepsItsOwn) {
     PageDoc page;
     ASSERT_TRUE(page.Construct());
     ASSERT_TRUE(page.SetBackgroundImage(Str(note.Png("bg.png", 0xFF445566)).get()));
-    EXPECT_EQ(page.GetImpl()->bgRotation, -1);
+    EXPECT_EQ(PageDocAccess::Body(page)->bgRotation, -1);
     page.OnAttach(note.Address());
     EXPECT_EQ(page.GetWidth(), 1080);
     EXPECT_EQ(page.GetHeight(), 1920);  // 1919.2 rounded up
-    EXPECT_EQ(page.GetImpl()->bgRotation, 90);
-    EXPECT_EQ(page.GetImpl()->bgWidth, 1080);
+    EXPECT_EQ(PageDocAccess::Body(page)->bgRotation, 90);
+    EXPECT_EQ(PageDocAccess::Body(page)->bgWidth, 1080);
     EXPECT_EQ(page.GetAppliedRotation(), 90);
     EXPECT_EQ(page.GetOrientation(), ORIENTATION_LANDSCAPE);
     EXPECT_EQ(page.GetMinFormatVersion(), 19);  // 1920 differs from 1919.2
@@ -469,13 +470,13 @@ TEST(PageHandleTest, AttachBindsTheBackgroundEvenWhenTheThumbnailFails) {
 
     page.OnAttach(note.Address());
     EXPECT_EQ(page.GetThumbnailPath(), nullptr);
-    const int bgId = page.GetImpl()->bgImageUriMediaId;
+    const int bgId = PageDocAccess::Body(page)->bgImageUriMediaId;
     ASSERT_NE(bgId, -1);
     EXPECT_EQ(note.store.GetReferenceCount(bgId), 1);
     EXPECT_EQ(Utf8(page.GetBackgroundImagePath()).rfind(note.MediaFolder(), 0), 0u);
     page.OnDetach();
     EXPECT_EQ(note.store.GetReferenceCount(bgId), 0);
-    EXPECT_EQ(page.GetImpl()->bgImageUriMediaId, -1);
+    EXPECT_EQ(PageDocAccess::Body(page)->bgImageUriMediaId, -1);
 }
 
 TEST(PageHandleTest, AThumbnailTheStoreCannotTakeLeavesNoTemporaryFile) {
@@ -501,13 +502,13 @@ TEST(PageHandleTest, SecondAttachStartsAFreshHistory) {
     page.OnAttach(note.Address());
     ASSERT_TRUE(page.SetBackgroundColor(0xFF000000));
     HistoryUpdateInfo info;
-    ASSERT_TRUE(page.GetImpl()->historyManager->CommitHistory(&info));
-    ASSERT_TRUE(page.GetImpl()->historyManager->IsUndoable());
+    ASSERT_TRUE(PageDocAccess::Body(page)->historyManager->CommitHistory(&info));
+    ASSERT_TRUE(PageDocAccess::Body(page)->historyManager->IsUndoable());
     page.OnAttach(note.Address());
-    EXPECT_FALSE(page.GetImpl()->historyManager->IsUndoable());
+    EXPECT_FALSE(PageDocAccess::Body(page)->historyManager->IsUndoable());
     // Layers record into the new history.
-    EXPECT_EQ(page.GetImpl()->currentLayer->GetAttachedHandle()->historyManager,
-              page.GetImpl()->historyManager.get());
+    EXPECT_EQ(PageDocAccess::Body(page)->currentLayer->GetAttachedHandle()->historyManager,
+              PageDocAccess::Body(page)->historyManager.get());
     page.OnDetach();
 }
 
@@ -646,7 +647,7 @@ TEST(PageObjectTest, AnObjectOfAPageIsRefusedByEveryAppend) {
 struct RecordClockTest : ::testing::Test {
     PageDoc page;
     void SetUp() override { ASSERT_TRUE(page.Construct(100, 100)); }
-    PageDocImpl& Body() { return *page.GetImpl(); }
+    PageDocImpl& Body() { return *PageDocAccess::Body(page); }
     // The clock as if its last advance were ahead of now: the next advances fall within a tick.
     void Freeze() { Body().recordLastTime = Doc::GetCurrentTimeMicroseconds() + 60'000'000; }
     ObjectStroke* Stroke(int32_t firstTime, int32_t lastTime) {
@@ -986,7 +987,7 @@ TEST(PageLayerTest, MoveThatCannotGrowTheListKeepsTheLayer) {
     PageDoc page;
     ASSERT_TRUE(page.Construct());
     for (int id : {1, 2}) ASSERT_TRUE(page.AppendLayer(id));
-    PageDocImpl& body = *page.GetImpl();
+    PageDocImpl& body = *PageDocAccess::Body(page);
     auto* first = static_cast<LayerDoc*>(body.layerList.Get(0));
     for (int wanted : {2, -2}) {
         auto* moving = static_cast<LayerDoc*>(body.layerList.Get(wanted > 0 ? 0 : 2));
@@ -1029,7 +1030,7 @@ TEST(PageLayerTest, SettingTheCurrentLayerClearsItsSelection) {
     ASSERT_TRUE(page.Construct());
     ObjectBase* object = NewImageAt({1, 1, 2, 2});
     ASSERT_TRUE(page.AppendObject(object));
-    LayerDoc* layer = page.GetImpl()->currentLayer;
+    LayerDoc* layer = PageDocAccess::Body(page)->currentLayer;
     ASSERT_TRUE(layer->SelectObject(object));
     ASSERT_TRUE(page.SetCurrentLayer(0));
     EXPECT_EQ(layer->GetSelectedObjectCount(), 0);
@@ -1099,7 +1100,7 @@ TEST(PageTagTest, TagsKeepRepeatsAndRemoveTheFirstExactMatch) {
     ASSERT_TRUE(page.Construct());
     for (const char* tag : {"work", "home", "work"}) ASSERT_TRUE(page.AddTag(Str(tag).get()));
     ASSERT_EQ(page.GetTagCount(), 3);
-    page.GetImpl()->changed = false;
+    PageDocAccess::Body(page)->changed = false;
     EXPECT_TRUE(page.RemoveTag(Str("Work").get()));  // case counts
     EXPECT_TRUE(page.RemoveTag(Str("none").get()));
     EXPECT_FALSE(page.IsChanged());
@@ -1173,9 +1174,9 @@ TEST(PageTagTest, TextOnlyAndRecordedObjects) {
     ASSERT_TRUE(stroke->SetCreateTimeStamp(0));
     EXPECT_FALSE(page.HasRecordedObject());
     // While the objects are not in memory the answers come from the page file.
-    page.GetImpl()->objectLoaded = false;
-    page.GetImpl()->textOnly = true;
-    page.GetImpl()->hasRecordedObject = true;
+    PageDocAccess::Body(page)->objectLoaded = false;
+    PageDocAccess::Body(page)->textOnly = true;
+    PageDocAccess::Body(page)->hasRecordedObject = true;
     EXPECT_TRUE(page.IsTextOnly());
     EXPECT_TRUE(page.HasRecordedObject());
     EXPECT_TRUE(page.RemoveSelectedObject());
@@ -1183,7 +1184,7 @@ TEST(PageTagTest, TextOnlyAndRecordedObjects) {
     EXPECT_FALSE(page.RemoveObject(stroke));
     EXPECT_EQ(Error::GetError(), Error::E_INSTANCE_NOT_LOADED);
     EXPECT_EQ(page.GetObjectIndex(stroke), -1);
-    page.GetImpl()->objectLoaded = true;
+    PageDocAccess::Body(page)->objectLoaded = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1193,7 +1194,7 @@ TEST(PageImageTest, DetachedThumbnailIsATemporaryFileUntilAttached) {
     NoteStub note;
     PageDoc page;
     ASSERT_TRUE(page.Construct());
-    page.GetImpl()->changed = false;
+    PageDocAccess::Body(page)->changed = false;
     EXPECT_TRUE(page.SetThumbnail(nullptr));  // nothing to remove
     EXPECT_FALSE(page.IsChanged());
     const BitmapPtr bitmap(NewBitmap(0xFF102030));
@@ -1206,7 +1207,7 @@ TEST(PageImageTest, DetachedThumbnailIsATemporaryFileUntilAttached) {
     EXPECT_FALSE(kavel_test::Exists(temporary));
     const std::string stored = Utf8(page.GetThumbnailPath());
     EXPECT_EQ(stored.rfind(note.MediaFolder(), 0), 0u);
-    EXPECT_EQ(note.store.GetReferenceCount(page.GetImpl()->thumbnailMediaId), 1);
+    EXPECT_EQ(note.store.GetReferenceCount(PageDocAccess::Body(page)->thumbnailMediaId), 1);
     const Bitmap* decoded = page.GetThumbnail();
     ASSERT_NE(decoded, nullptr);
     EXPECT_EQ(decoded->GetWidth(), 2);
@@ -1226,11 +1227,11 @@ TEST(PageImageTest, ThumbnailReferencesAreCounted) {
     EXPECT_EQ(first, second);
     EXPECT_TRUE(page.SetThumbnail(first));  // the same picture: nothing written
     page.ReleaseThumbnail();
-    EXPECT_EQ(page.GetImpl()->thumbnail, first);
+    EXPECT_EQ(PageDocAccess::Body(page)->thumbnail, first);
     page.ReleaseThumbnail();
-    EXPECT_EQ(page.GetImpl()->thumbnail, nullptr);
+    EXPECT_EQ(PageDocAccess::Body(page)->thumbnail, nullptr);
     page.ReleaseThumbnail();  // nothing left: nothing happens
-    EXPECT_EQ(page.GetImpl()->thumbnailRefCount, 0);
+    EXPECT_EQ(PageDocAccess::Body(page)->thumbnailRefCount, 0);
 }
 
 // A replaced picture stays readable for a caller that still holds it (AddressSanitizer reports
@@ -1244,7 +1245,7 @@ TEST(PageImageTest, HeldPicturesSurviveTheirReplacement) {
     const BitmapPtr blue(NewBitmap(0xFF0000FF));
 
     ASSERT_TRUE(page.SetThumbnail(red.get()));
-    const int firstId = page.GetImpl()->thumbnailMediaId;
+    const int firstId = PageDocAccess::Body(page)->thumbnailMediaId;
     const Bitmap* oldThumb = page.GetThumbnail();
     ASSERT_NE(oldThumb, nullptr);
     ASSERT_TRUE(page.SetThumbnail(blue.get()));
@@ -1269,7 +1270,7 @@ TEST(PageImageTest, HeldPicturesSurviveTheirReplacement) {
     EXPECT_EQ(oldBackground->GetWidth(), 2);
     page.ReleaseBackgroundImage();
     page.ReleaseBackgroundImage();
-    EXPECT_TRUE(page.GetImpl()->retiredBackgrounds.empty());
+    EXPECT_TRUE(PageDocAccess::Body(page)->retiredBackgrounds.empty());
 
     const std::string shot = note.Png("shot.png", 0xFF123456);
     ASSERT_TRUE(page.SetLastEditedPageImage(Str(shot).get()));
@@ -1313,13 +1314,13 @@ TEST(PageImageTest, BackgroundImageIsCheckedAndRotatedToTheNote) {
     const std::string path = note.dir / "wide.png";
     ASSERT_TRUE(BitmapFactory::SaveBitmap(wide.get(), Str(path).get(), 100));
     ASSERT_TRUE(page.SetBackgroundImage(Str(path).get()));
-    page.GetImpl()->bgRotation = 0;
+    PageDocAccess::Body(page)->bgRotation = 0;
     const Bitmap* turned = page.GetBackgroundImage();
     ASSERT_NE(turned, nullptr);
     EXPECT_EQ(turned->GetWidth(), 2);
     EXPECT_EQ(turned->GetHeight(), 4);
     page.ReleaseBackgroundImage();
-    page.GetImpl()->bgRotation = 450;  // 360 apart from the note: as decoded
+    PageDocAccess::Body(page)->bgRotation = 450;  // 360 apart from the note: as decoded
     Bitmap* clone = page.GetCloneBackgroundImage();
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->GetWidth(), 4);
@@ -1339,22 +1340,22 @@ TEST(PageImageTest, BackgroundChangesAreUndone) {
     ASSERT_TRUE(history.CommitHistory(&info));
     ASSERT_TRUE(page.SetBackgroundImage(nullptr));
     ASSERT_TRUE(history.CommitHistory(&info));
-    EXPECT_FALSE(page.GetImpl()->volatileBackground);
+    EXPECT_FALSE(PageDocAccess::Body(page)->volatileBackground);
     ASSERT_NE(history.Undo(), nullptr);
     // The same pixels come back as a volatile background.
-    EXPECT_TRUE(page.GetImpl()->volatileBackground);
+    EXPECT_TRUE(PageDocAccess::Body(page)->volatileBackground);
     const Bitmap* back = page.GetBackgroundImage();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetPixel(0, 0), red->GetPixel(0, 0));
     page.ReleaseBackgroundImage();
-    EXPECT_NE(page.GetImpl()->bgImage, nullptr);  // a volatile bitmap is never released
+    EXPECT_NE(PageDocAccess::Body(page)->bgImage, nullptr);  // a volatile bitmap is never released
 
     const std::string path = note.Png("file.png", 0xFF00FF00);
     ASSERT_TRUE(page.SetBackgroundImage(Str(path).get()));
     ASSERT_TRUE(history.CommitHistory(&info));
-    const int id = page.GetImpl()->bgImageUriMediaId;
+    const int id = PageDocAccess::Body(page)->bgImageUriMediaId;
     ASSERT_NE(history.Undo(), nullptr);
-    EXPECT_TRUE(page.GetImpl()->volatileBackground);
+    EXPECT_TRUE(PageDocAccess::Body(page)->volatileBackground);
     EXPECT_EQ(note.store.GetReferenceCount(id), 0);
     ASSERT_NE(history.Redo(), nullptr);
     EXPECT_EQ(Utf8(page.GetBackgroundImagePath()).rfind(note.MediaFolder(), 0), 0u);
@@ -1394,7 +1395,7 @@ TEST(PageImageTest, RatioAndLastEditedPageImage) {
     PageDoc page;
     ASSERT_TRUE(page.Construct(540, 960));
     EXPECT_EQ(page.GetBackgroundRatio(), 1.0f);
-    page.GetImpl()->bgWidth = 1080;
+    PageDocAccess::Body(page)->bgWidth = 1080;
     EXPECT_EQ(page.GetBackgroundRatio(), 0.5f);
 
     const long long before = Doc::GetCurrentTimeMicroseconds();
@@ -1445,11 +1446,11 @@ TEST(PagePropertyTest, GeoTagRangeAndStates) {
 
     PageDoc fresh;
     ASSERT_TRUE(fresh.Construct());
-    fresh.GetImpl()->changed = false;
+    PageDocAccess::Body(fresh)->changed = false;
     ASSERT_TRUE(fresh.SetGeoTag(0, 0));  // a tag at (0, 0)
     EXPECT_EQ(fresh.GetGeoTagState(), PageDoc::GEO_TAG_STATE_SET);
     EXPECT_TRUE(fresh.IsChanged());
-    fresh.GetImpl()->changed = false;
+    PageDocAccess::Body(fresh)->changed = false;
     ASSERT_TRUE(fresh.SetGeoTag(0, 0));
     EXPECT_FALSE(fresh.IsChanged());
 }
@@ -1489,7 +1490,7 @@ TEST(PagePropertyTest, ExtraDataMarksThePageChanged) {
         {"remove missing", [&] { return page.RemoveExtraDataStringArray(key.get()); }},
     };
     for (const Case& c : cases) {
-        page.GetImpl()->changed = false;
+        PageDocAccess::Body(page)->changed = false;
         EXPECT_TRUE(c.call()) << c.name;
         EXPECT_TRUE(page.IsChanged()) << c.name;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PageDoc/PageDocAccess.h"
 #include "PageDoc/PageDocImpl.h"
 #include "_AttachedHandle/AttachedHandle.h"
 #include "_Common/Common.h"
@@ -396,7 +397,7 @@ TEST_F(PageCopyTest, TheCopyIsScaledToTheDestinationWidth) {
     ASSERT_TRUE(page.Copy(&source));
     EXPECT_EQ(page.GetWidth(), 1000);
     EXPECT_EQ(page.GetHeight(), 1600);
-    EXPECT_FLOAT_EQ(page.GetImpl()->loadScale, 0.5f);
+    EXPECT_FLOAT_EQ(PageDocAccess::Body(page)->loadScale, 0.5f);
     EXPECT_EQ(page.GetTagCount(), 2);
     EXPECT_EQ(page.GetLayerCount(), 2);
     EXPECT_EQ(page.GetCurrentLayerId(), 9);
@@ -440,7 +441,7 @@ TEST_F(PageCopyTest, RefusedOrFailedCopiesLeaveTheDestinationAsItWas) {
     PageDoc zero;
     ASSERT_TRUE(zero.Construct());  // never attached: width 0
     // A thumbnail file the destination's media store cannot take fails the copy.
-    source.GetImpl()->thumbnailUri = Str(dir / "missing.png");
+    PageDocAccess::Body(source)->thumbnailUri = Str(dir / "missing.png");
     struct Case {
         const char* name;
         PageDoc* base;
@@ -453,7 +454,7 @@ TEST_F(PageCopyTest, RefusedOrFailedCopiesLeaveTheDestinationAsItWas) {
         EXPECT_EQ(page.GetTagCount(), 1);
         EXPECT_EQ(page.GetWidth(), 1000);
     }
-    source.GetImpl()->thumbnailUri.reset();
+    PageDocAccess::Body(source)->thumbnailUri.reset();
 }
 
 }  // namespace

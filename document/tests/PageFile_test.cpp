@@ -20,10 +20,12 @@
 #include "PageDoc/LayerBlock.h"
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
+#include "PageDoc/PageDocAccess.h"
 #include "PageDoc/PageDocImpl.h"
 #include "_Common/Common.h"
 #include "_EndTag/ReplaceFile.h"
 #include "_MediaFileManager/MediaFileManager.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "_StringIDManager/StringIDManager.h"
 #include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
@@ -35,7 +37,6 @@
 #include "orvi/Error.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
-#include "orvi/ObjectInstanceManager.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/ObjectTextBox.h"
 #include "orvi/PageDoc.h"
@@ -979,7 +980,7 @@ TEST_F(PageSaveTest, AReadOnlyNoteDropsTheChangesWithTheObjects) {
     ASSERT_TRUE(page.Save());
     const std::vector<uint8_t> saved = kavel_test::ReadBytes(PathOf(page));
     AddStroke(page, 100);
-    page.GetImpl()->attachedHandle->readOnly = true;
+    PageDocAccess::Body(page)->attachedHandle->readOnly = true;
     ASSERT_TRUE(page.UnloadObject());
     EXPECT_EQ(kavel_test::ReadBytes(PathOf(page)), saved);
     ASSERT_TRUE(page.LoadObject());

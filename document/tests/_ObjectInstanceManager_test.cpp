@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "_ObjectInstanceManager/InstanceRegistry.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "kavel_test/LogCapture.h"
 #include "orvi/Error.h"
 #include "orvi/ObjectBase.h"
-#include "orvi/ObjectInstanceManager.h"
 
 using namespace Orvi;
 using kavel_test::LogCapture;

@@ -40,3 +40,11 @@ bool ConstructBody(Impl*& impl, const FailSite& site, const char* file, int line
 // if (!ORVI_CONSTRUCT_BODY(m_impl, kFail)) return false;
 #define ORVI_CONSTRUCT_BODY(impl, site, ...) \
     ::Orvi::ConstructBody((impl), (site), __FILE__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// The guard of a handle's member functions: on a handle without body (never constructed, or its
+// construction failed) the function fails with E_INVALID_STATE and returns value.
+//   ORVI_BODY_OR(false, kFail);   ORVI_BODY_OR(nullptr, kFail);
+#define ORVI_BODY_OR(value, site)                                           \
+    do {                                                                    \
+        if (!m_impl) return ORVI_FAIL_AS((value), (site), E_INVALID_STATE); \
+    } while (0)

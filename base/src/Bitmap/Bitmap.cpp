@@ -60,44 +60,44 @@ bool Bitmap::Construct(uint8_t* buffer, int width, int height, int rowBytes, For
 }
 
 int Bitmap::GetWidth() const {
-    if (!m_impl) return ORVI_FAIL_AS(0, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0, kFail);
     return m_impl->width;
 }
 
 int Bitmap::GetHeight() const {
-    if (!m_impl) return ORVI_FAIL_AS(0, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0, kFail);
     return m_impl->height;
 }
 
 int Bitmap::GetRowBytes() const {
-    if (!m_impl) return ORVI_FAIL_AS(0, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0, kFail);
     return m_impl->rowBytes;
 }
 
 Bitmap::Format Bitmap::GetFormat() const {
-    if (!m_impl) return ORVI_FAIL_AS(Format{}, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(Format{}, kFail);
     return m_impl->format;
 }
 
 bool Bitmap::IsMutable() const {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     return m_impl->isMutable;
 }
 
 const uint8_t* Bitmap::GetBuffer() const {
-    if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(nullptr, kFail);
     return m_impl->buffer;
 }
 
 uint8_t* Bitmap::Lock() {
-    if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(nullptr, kFail);
     return m_impl->buffer;
 }
 
 void Bitmap::Unlock() {}
 
 int Bitmap::GetPixel(int x, int y) const {
-    if (!m_impl) return ORVI_FAIL_AS(0, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0, kFail);
     const uint8_t* row = m_impl->buffer + static_cast<ptrdiff_t>(y) * m_impl->rowBytes;
     uint32_t v = 0;
     switch (m_impl->format) {
@@ -122,12 +122,12 @@ int Bitmap::GetPixel(int x, int y) const {
 }
 
 int Bitmap::GetId() const {
-    if (!m_impl) return ORVI_FAIL_AS(0, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0, kFail);
     return m_impl->id;
 }
 
 int Bitmap::GetRefCount() const {
-    if (!m_impl) return ORVI_FAIL_AS(0, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0, kFail);
     return m_impl->refCount.load(std::memory_order_acquire);
 }
 
@@ -152,7 +152,7 @@ void Bitmap::SetUserData(const String* key, void* data) {
 }
 
 void* Bitmap::GetUserData(const String* key) const {
-    if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(nullptr, kFail);
     if (!key) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     std::map<std::string, void*>::const_iterator it;
     try {

@@ -108,12 +108,12 @@ bool List::Construct(const List* other) {
 }
 
 bool List::Add(void* item) {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     return m_impl->Append(item);
 }
 
 bool List::Add(const List* other) {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     if (!other) return ORVI_FAIL(kFail, E_INVALID_ARG);
     if (!other->m_impl) {
         ORVI_FAIL(kFail, E_INVALID_STATE);  // nothing to add; still a success
@@ -128,7 +128,7 @@ bool List::Add(const List* other) {
 }
 
 bool List::Insert(void* item, int index) {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     if (index < 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
     if (index >= m_impl->Count()) return m_impl->Append(item);
     try {
@@ -140,7 +140,7 @@ bool List::Insert(void* item, int index) {
 }
 
 bool List::Remove(void* item) {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     if (!item || m_impl->nodes.empty()) return ORVI_FAIL(kFail, E_INVALID_ARG);
     for (auto it = m_impl->nodes.begin(); it != m_impl->nodes.end(); ++it) {
         if (*it == item) {
@@ -152,14 +152,14 @@ bool List::Remove(void* item) {
 }
 
 bool List::Remove(int index) {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     if (index < 0 || index >= m_impl->Count()) return ORVI_FAIL(kFail, E_OUT_OF_RANGE);
     m_impl->Unlink(m_impl->At(index));
     return true;
 }
 
 bool List::Remove(int index, int n) {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     if (index < 0 || index >= m_impl->Count() || n < 0) return ORVI_FAIL(kFail, E_OUT_OF_RANGE);
     auto it = m_impl->At(index);
     for (int i = 0; i < n; ++i) {
@@ -175,7 +175,7 @@ bool List::Remove(int index, int n) {
 }
 
 bool List::RemoveAll() {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     m_impl->nodes.clear();
     for (auto& c : m_impl->cursors)
         if (c.open) c.node = m_impl->nodes.end();
@@ -183,18 +183,18 @@ bool List::RemoveAll() {
 }
 
 void* List::Get(int index) const {
-    if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(nullptr, kFail);
     if (index < 0 || index >= m_impl->Count()) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_RANGE);
     return *m_impl->At(index);
 }
 
 int List::GetCount() const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, kFail);
     return m_impl->Count();
 }
 
 int List::GetIndex(void* item) const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, kFail);
     if (!item) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
     int index = 0;
     for (void* p : m_impl->nodes) {
@@ -205,7 +205,7 @@ int List::GetIndex(void* item) const {
 }
 
 bool List::IsContained(void* item) const {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     if (!item) return ORVI_FAIL(kFail, E_INVALID_ARG);
     for (void* p : m_impl->nodes)
         if (p == item) return true;
@@ -213,7 +213,7 @@ bool List::IsContained(void* item) const {
 }
 
 bool List::IsContained(const List* other) const {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     if (!other) return ORVI_FAIL(kFail, E_INVALID_ARG);
     if (!other->m_impl) {
         ORVI_FAIL(kFail, E_INVALID_STATE);  // counts as an empty List
@@ -227,7 +227,7 @@ bool List::IsContained(const List* other) const {
 }
 
 int List::BeginTraversal() const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, kFail);
     for (int slot = 0; slot < kMaxCursors; ++slot) {
         auto& c = m_impl->cursors[slot];
         if (c.open) continue;
@@ -241,7 +241,7 @@ int List::BeginTraversal() const {
 }
 
 bool List::EndTraversal(int cursor) const {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     auto* c = m_impl->Find(cursor);
     if (!c) return ORVI_FAIL(kFail, E_INVALID_ARG);
     c->open = false;
@@ -251,7 +251,7 @@ bool List::EndTraversal(int cursor) const {
 }
 
 bool List::MoveFirst(int cursor) const {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     auto* c = m_impl->Find(cursor);
     if (!c) return ORVI_FAIL(kFail, E_INVALID_ARG);
     c->node = m_impl->nodes.begin();
@@ -259,7 +259,7 @@ bool List::MoveFirst(int cursor) const {
 }
 
 bool List::MoveLast(int cursor) const {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     auto* c = m_impl->Find(cursor);
     if (!c) return ORVI_FAIL(kFail, E_INVALID_ARG);
     c->node = m_impl->nodes.empty() ? m_impl->nodes.end() : std::prev(m_impl->nodes.end());
@@ -267,7 +267,7 @@ bool List::MoveLast(int cursor) const {
 }
 
 bool List::Move(int cursor, int index) const {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     auto* c = m_impl->Find(cursor);
     if (!c) return ORVI_FAIL(kFail, E_INVALID_ARG);
     if (index < 0 || index >= m_impl->Count()) return ORVI_FAIL(kFail, E_OUT_OF_RANGE);
@@ -280,14 +280,14 @@ void* List::GetData(int cursor) {
 }
 
 const void* List::GetData(int cursor) const {
-    if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(nullptr, kFail);
     auto* c = m_impl->Find(cursor);
     if (!c) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     return c->node == m_impl->nodes.end() ? nullptr : *c->node;
 }
 
 bool List::NextData(int cursor) const {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     auto* c = m_impl->Find(cursor);
     if (!c) return ORVI_FAIL(kFail, E_INVALID_ARG);
     if (c->node == m_impl->nodes.end()) {
@@ -299,7 +299,7 @@ bool List::NextData(int cursor) const {
 }
 
 bool List::PrevData(int cursor) const {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     auto* c = m_impl->Find(cursor);
     if (!c) return ORVI_FAIL(kFail, E_INVALID_ARG);
     if (c->node == m_impl->nodes.end()) {

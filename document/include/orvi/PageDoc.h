@@ -350,9 +350,8 @@ public:
     // leaves this page as it was.
     bool Copy(PageDoc* base);
 
-    PageDocImpl* GetImpl() const { return m_impl.get(); }
-
 private:
+    friend struct PageDocAccess;
     std::unique_ptr<PageDocImpl> m_impl;
 };
 

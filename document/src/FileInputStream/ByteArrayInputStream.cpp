@@ -55,7 +55,7 @@ int ByteArrayInputStream::Read(uint8_t* buffer, int length) {
 }
 
 int ByteArrayInputStream::Read(uint8_t* buffer, int offset, int length) {
-    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, kFail);
     if (m_impl->closed) return ORVI_FAIL_AS(-1, kFail, E_ALREADY_CLOSED);
     if (offset < 0 || length < 0) return ORVI_FAIL_AS(-1, kFail, E_INVALID_ARG);
     if (!buffer) return ORVI_FAIL_AS(-1, kFail, E_UNKNOWN);
@@ -67,7 +67,7 @@ int ByteArrayInputStream::Read(uint8_t* buffer, int offset, int length) {
 }
 
 int ByteArrayInputStream::Skip(int count) {
-    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, kFail);
     if (m_impl->closed) return ORVI_FAIL_AS(-1, kFail, E_ALREADY_CLOSED);
     if (count <= 0) return 0;
     const int left = m_impl->size - m_impl->position;
@@ -77,12 +77,12 @@ int ByteArrayInputStream::Skip(int count) {
 }
 
 int ByteArrayInputStream::Tell() {
-    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, kFail);
     return m_impl->position;
 }
 
 bool ByteArrayInputStream::Seek(int offset, int whence) {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     if (m_impl->closed) return ORVI_FAIL(kFail, E_ALREADY_CLOSED);
     const int64_t size = m_impl->size;
     int64_t target;

@@ -47,7 +47,7 @@ int FileInputStream::Read(uint8_t* buffer, int length) {
 }
 
 int FileInputStream::Read(uint8_t* buffer, int offset, int length) {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     // A negative count would let the system write past the buffer: refused here.
     if (offset < 0 || length < 0) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG);
     // A null buffer goes to the system as it is, which refuses it as a read failure (EFAULT).
@@ -65,17 +65,17 @@ int FileInputStream::Read(uint8_t* buffer, int offset, int length) {
 }
 
 int FileInputStream::Tell() {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->Tell();
 }
 
 bool FileInputStream::Seek(int offset, int whence) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->Seek(offset, whence);
 }
 
 int FileInputStream::Skip(int count) {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     const off_t from = ::lseek(m_impl->descriptor, 0, SEEK_CUR);
     const off_t to = from < 0 ? -1 : ::lseek(m_impl->descriptor, count, SEEK_CUR);
     if (to < 0) {
@@ -87,7 +87,7 @@ int FileInputStream::Skip(int count) {
 }
 
 int FileInputStream::GetFileDescriptor() const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->descriptor;
 }
 

@@ -71,7 +71,7 @@ int ByteArrayOutputStream::Write(uint8_t* buffer, int length) {
 }
 
 int ByteArrayOutputStream::Write(uint8_t* buffer, int offset, int length) {
-    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, kFail);
     ByteArrayOutputStreamImpl& s = *m_impl;
     if (s.closed) return ORVI_FAIL_AS(-1, kFail, E_ALREADY_CLOSED);
     if (offset < 0 || length < 0 || (length > 0 && !buffer))
@@ -90,12 +90,12 @@ int ByteArrayOutputStream::Write(uint8_t* buffer, int offset, int length) {
 
 // Position and length outlive Close.
 int ByteArrayOutputStream::Tell() {
-    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, kFail);
     return m_impl->position;
 }
 
 bool ByteArrayOutputStream::Seek(int offset, int whence) {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     if (m_impl->closed) return ORVI_FAIL(kFail, E_ALREADY_CLOSED);
     int64_t target;
     switch (whence) {
@@ -121,12 +121,12 @@ bool ByteArrayOutputStream::Flush() {
 }
 
 int ByteArrayOutputStream::GetByteArraySize() const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, kFail);
     return m_impl->length;
 }
 
 bool ByteArrayOutputStream::GetByteArray(uint8_t* destination) const {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     if (m_impl->closed) return ORVI_FAIL(kFail, E_ALREADY_CLOSED);
     if (!destination) return ORVI_FAIL(kFail, E_INVALID_ARG);
     if (m_impl->length > 0) std::memcpy(destination, m_impl->data.get(), size_t(m_impl->length));
@@ -134,7 +134,7 @@ bool ByteArrayOutputStream::GetByteArray(uint8_t* destination) const {
 }
 
 int ByteArrayOutputStream::GetCapacity() const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, kFail);
     return m_impl->capacity;
 }
 

@@ -51,7 +51,7 @@ int FileOutputStream::Write(uint8_t* buffer, int length) {
 }
 
 int FileOutputStream::Write(uint8_t* buffer, int offset, int length) {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     // A negative count would let the system read past the buffer into the file: refused here.
     if (offset < 0 || length < 0) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG);
     // A null buffer goes to the system as it is, which refuses it as a write failure (EFAULT).
@@ -69,12 +69,12 @@ int FileOutputStream::Write(uint8_t* buffer, int offset, int length) {
 }
 
 int FileOutputStream::Tell() {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->Tell();
 }
 
 bool FileOutputStream::Seek(int offset, int whence) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->Seek(offset, whence);
 }
 
@@ -83,7 +83,7 @@ bool FileOutputStream::Flush() {
 }
 
 int FileOutputStream::GetFileDescriptor() {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->descriptor;
 }
 

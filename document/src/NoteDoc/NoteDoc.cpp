@@ -383,14 +383,14 @@ bool NoteDoc::Construct(const String* appDirPath, const String* filePath, const 
 }
 
 bool NoteDoc::GetInternalDirectory(String* out) const {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     if (!out) return ORVI_FAIL(kFail, E_INVALID_ARG);
     if (!m_impl->GetInternalDirectory(out)) return ORVI_FAIL(kFail, E_INVALID_STATE);
     return true;
 }
 
 const String* NoteDoc::GetCoverImagePath() {
-    if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(nullptr, kFail);
     NoteDocImpl* body = m_impl.get();
     if (body->coverImageName.empty()) return nullptr;
     if (!body->coverImagePath) {
@@ -441,12 +441,12 @@ const NoteDoc::AuthorInfo* NoteDoc::GetAuthorInfo() const {
 }
 
 int NoteDoc::GetPageCount() const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, kFail);
     return static_cast<int>(m_impl->pages.size());
 }
 
 PageDoc* NoteDoc::GetPage(int index) const {
-    if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(nullptr, kFail);
     ORVI_DOC_LOG("GetPage - index[%d]", index);
     if (index < 0 || static_cast<size_t>(index) >= m_impl->pages.size())
         return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_RANGE);

@@ -15,6 +15,7 @@
 #include "_Common/DocLog.h"
 #include "_Common/LogText.h"
 #include "orvi/Error.h"
+#include "orvi/Handle.h"
 #include "orvi/Mutex.h"
 #include "orvi/String.h"
 
@@ -159,12 +160,12 @@ bool NoteDoc::DetachFile(const String* key) try {
 }
 
 int NoteDoc::GetAttachedFileCount() const {
-    if (!m_impl) return ORVI_FAIL_AS(0, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0, kFail);
     return static_cast<int>(m_impl->attachedFiles.size());
 }
 
 bool NoteDoc::HasAttachedFile(const String* key) const try {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     if (!key || key->GetLength() == 0)
         return ORVI_FAIL(kFail, E_INVALID_ARG,
                          "HasAttachedFile - ( (key == NULL) || (key->GetLength() == 0) )");

@@ -14,6 +14,7 @@
 #include "_Common/NoteNames.h"
 #include "_PageInstanceManager/PageInstanceManager.h"
 #include "orvi/Error.h"
+#include "orvi/Handle.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
 
@@ -230,7 +231,7 @@ PageDoc* NoteDoc::CopyPage(PageDoc* source, int index) {
 PageDoc* NoteDoc::AppendPages(int count) try {
     const void* self = this;
     ORVI_DOC_LOG(">>> AppendPages Start : %p", self);
-    if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(nullptr, kFail);
     NoteDocImpl* body = m_impl.get();
     body->CheckThread(__LINE__);
     if (count <= 0) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);

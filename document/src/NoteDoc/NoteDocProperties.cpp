@@ -15,6 +15,7 @@
 #include "_Common/LogText.h"
 #include "_Common/NoteNames.h"
 #include "orvi/Error.h"
+#include "orvi/Handle.h"
 #include "orvi/Image.h"
 #include "orvi/Mutex.h"
 #include "orvi/PageDoc.h"
@@ -172,7 +173,7 @@ bool FillNoteHeaderProperties(const NoteDocImpl& note, NoteHeader* header, bool*
 }  // namespace Doc
 
 bool NoteDoc::HasTaggedPage() const {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     NoteDocImpl* body = m_impl.get();
     body->hasTaggedPage = false;
     for (const NotePageEntry& entry : body->pages) {
@@ -185,7 +186,7 @@ bool NoteDoc::HasTaggedPage() const {
 }
 
 bool NoteDoc::IsAllPageTextOnly() const {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     NoteDocImpl* body = m_impl.get();
     bool all = !body->pages.empty();
     for (const NotePageEntry& entry : body->pages) {
@@ -199,37 +200,37 @@ bool NoteDoc::IsAllPageTextOnly() const {
 }
 
 double NoteDoc::GetGeoTagLatitude() const {
-    if (!m_impl) return ORVI_FAIL_AS(0.0, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0.0, kFail);
     return m_impl->geoTagLatitude;
 }
 
 double NoteDoc::GetGeoTagLongitude() const {
-    if (!m_impl) return ORVI_FAIL_AS(0.0, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0.0, kFail);
     return m_impl->geoTagLongitude;
 }
 
 const String* NoteDoc::GetAppName() const {
-    if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(nullptr, kFail);
     return m_impl->appName.get();
 }
 
 const String* NoteDoc::GetAppPatchName() const {
-    if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(nullptr, kFail);
     return m_impl->appPatchName.get();
 }
 
 int NoteDoc::GetAppMajorVersion() const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, kFail);
     return m_impl->appMajorVersion;
 }
 
 int NoteDoc::GetAppMinorVersion() const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, kFail);
     return m_impl->appMinorVersion;
 }
 
 bool NoteDoc::SetTemplateUri(const String* uri) {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     m_impl->CheckThread(__LINE__);
     const TextChange change = SetText(m_impl->templateUri, uri, Doc::kMaxNoteTextUnits);
     if (change == TextChange::kFailed) return false;
@@ -238,7 +239,7 @@ bool NoteDoc::SetTemplateUri(const String* uri) {
 }
 
 bool NoteDoc::SetAppName(const String* name) {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     m_impl->CheckThread(__LINE__);
     const TextChange change = SetText(m_impl->appName, name, Doc::kMaxNoteTextUnits);
     if (change == TextChange::kFailed) return false;
@@ -247,7 +248,7 @@ bool NoteDoc::SetAppName(const String* name) {
 }
 
 bool NoteDoc::SetAppVersion(int major, int minor, const String* patchName) {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     NoteDocImpl* body = m_impl.get();
     body->CheckThread(__LINE__);
     const TextChange change = SetText(body->appPatchName, patchName, Doc::kMaxPatchNameUnits);
@@ -261,7 +262,7 @@ bool NoteDoc::SetAppVersion(int major, int minor, const String* patchName) {
 }
 
 bool NoteDoc::SetGeoTag(double latitude, double longitude) {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     NoteDocImpl* body = m_impl.get();
     body->CheckThread(__LINE__);
     // The comparisons also refuse NaN.
@@ -276,7 +277,7 @@ bool NoteDoc::SetGeoTag(double latitude, double longitude) {
 }
 
 bool NoteDoc::SetAuthorInfo(const AuthorInfo* info) try {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     NoteDocImpl* body = m_impl.get();
     body->CheckThread(__LINE__);
     if (!info) {
@@ -348,7 +349,7 @@ bool NoteDoc::SetAuthorInfo(const AuthorInfo* info) try {
 }
 
 bool NoteDoc::SetCoverImage(const String* path) try {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     NoteDocImpl* body = m_impl.get();
     body->CheckThread(__LINE__);
     if (body->isReadOnly)

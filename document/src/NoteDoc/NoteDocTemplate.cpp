@@ -11,6 +11,7 @@
 #include "_Common/LogText.h"
 #include "orvi/Error.h"
 #include "orvi/FileInputStream.h"
+#include "orvi/Handle.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectList.h"
 #include "orvi/PageDoc.h"
@@ -143,7 +144,7 @@ PageDoc* MakePageFromTemplate(NoteDocImpl& note, PageDoc* templatePage, const St
 bool NoteDoc::AttachTemplatePage(const String* templateName, const String* templatePath,
                                  int index) try {
     ORVI_DOC_LOG(">>> AttachTemplatePage Start : %p", static_cast<void*>(this));
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     NoteDocImpl* body = m_impl.get();
     body->CheckThread(__LINE__);
     if (!templateName)
@@ -192,7 +193,7 @@ bool NoteDoc::AttachTemplatePage(const String* templateName, const String* templ
 
 bool NoteDoc::DetachTemplatePage(const String* templateName) try {
     ORVI_DOC_LOG(">>> DetachTemplatePage Start : %p", static_cast<void*>(this));
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     NoteDocImpl* body = m_impl.get();
     body->CheckThread(__LINE__);
     if (!templateName)
@@ -213,7 +214,7 @@ bool NoteDoc::DetachTemplatePage(const String* templateName) try {
 }
 
 PageDoc* NoteDoc::GetTemplatePage(const String* templateName) const try {
-    if (!m_impl) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(nullptr, kFail);
     std::string name = "[null]";
     if (templateName) ToUtf8(templateName, name);
     ORVI_DOC_LOG("GetTemplatePage - templateName[%s]", Doc::LogPath(name.c_str()));
@@ -231,14 +232,14 @@ PageDoc* NoteDoc::GetTemplatePage(const String* templateName) const try {
 }
 
 int NoteDoc::GetTemplatePageCount() const {
-    if (!m_impl) return ORVI_FAIL_AS(0, kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0, kFail);
     const int count = static_cast<int>(m_impl->templatePages.size());
     ORVI_DOC_LOG("GetTemplatePageCount [%d]", count);
     return count;
 }
 
 bool NoteDoc::GetTemplatePageName(int templateIndex, String* templateName) const {
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     ORVI_DOC_LOG("GetTemplatePageName - templateIndex[%d]", templateIndex);
     if (!templateName)
         return ORVI_FAIL(kFail, E_INVALID_ARG, "GetTemplatePageName - templateName is NULL.");
@@ -395,7 +396,7 @@ PageDoc* NoteDoc::InsertPages(const String* templateName, int index, int count) 
 
 bool NoteDoc::RevertToTemplatePage(int index) try {
     ORVI_DOC_LOG(">>> RevertToTemplatePage Start : %p", static_cast<void*>(this));
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     NoteDocImpl* body = m_impl.get();
     body->CheckThread(__LINE__);
     if (body->pages.empty()) return true;
@@ -418,7 +419,7 @@ bool NoteDoc::RevertToTemplatePage(int index) try {
 bool NoteDoc::RevertToTemplatePage(int index, const String* templateUri) try {
     const void* self = this;
     ORVI_DOC_LOG(">>> RevertToTemplatePage Start : %p", self);
-    if (!m_impl) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, kFail);
     NoteDocImpl* body = m_impl.get();
     body->CheckThread(__LINE__);
     if (body->pages.empty()) return true;

@@ -12,6 +12,7 @@
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteDocImpl.h"
 #include "NoteDoc/NoteDocParts.h"
+#include "PageDoc/PageDocAccess.h"
 #include "PageDoc/PageDocImpl.h"
 #include "_Common/Common.h"
 #include "_Common/LogText.h"
@@ -118,7 +119,8 @@ void SaveBackups::RestoreAll() {
         }
         ORVI_DOC_LOG("=== File[%s] is recovered ===", LogPath(backup.c_str()));
         // The page's own save of this run is undone: it is unsaved again.
-        if (it->page && it->page->GetImpl()) it->page->GetImpl()->changed = true;
+        if (it->page && PageDocAccess::Body(it->page))
+            PageDocAccess::Body(it->page)->changed = true;
     }
     m_noted.clear();
 }

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "_Common/DocLog.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "orvi/Error.h"
-#include "orvi/ObjectInstanceManager.h"
 
 namespace Orvi::Doc {
 

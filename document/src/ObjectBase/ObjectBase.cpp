@@ -11,14 +11,11 @@
 #include "_Common/Geometry.h"
 #include "_Common/LogText.h"
 #include "_MediaFileManager/MediaFileManager.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "orvi/File.h"
 #include "orvi/Handle.h"
-#include "orvi/ObjectInstanceManager.h"
 
 // An operation on an object that was never constructed: the error line, E_INVALID_STATE, value.
-#define ORVI_OBJECT_BODY_OR(value) \
-    if (!m_impl) return ORVI_FAIL_AS(value, Doc::kFail, E_INVALID_STATE)
-
 namespace Orvi {
 
 namespace {
@@ -118,12 +115,12 @@ bool ObjectBase::Construct(Type type, bool templateProperty) {
 }
 
 ObjectBase::Type ObjectBase::GetType() const {
-    ORVI_OBJECT_BODY_OR(static_cast<Type>(0));
+    ORVI_BODY_OR(static_cast<Type>(0), Doc::kFail);
     return m_impl->type;
 }
 
 int ObjectBase::GetRuntimeHandle() const {
-    ORVI_OBJECT_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->runtimeHandle;
 }
 
@@ -136,7 +133,7 @@ void ObjectBase::BindInstance() {
 }
 
 int ObjectBase::GetUserId() const {
-    ORVI_OBJECT_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->userId;
 }
 
@@ -145,24 +142,24 @@ void ObjectBase::SetUserId(int userId) {
 }
 
 int ObjectBase::GetHistoryManagerId() const {
-    ORVI_OBJECT_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->historyManagerId;
 }
 
 intptr_t ObjectBase::GetAttachedHandle() const {
-    ORVI_OBJECT_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->attach ? m_impl->attach->ToAddress() : 0;
 }
 
 int ObjectBase::GetPartialRectCount() const {
-    ORVI_OBJECT_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->partialRectCount;
 }
 
 // Geometry.
 
 bool ObjectBase::SetRect(RectF rect, bool flag) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (SameRect(rect, m_impl->rect)) return true;
     if (!m_impl->IsRecording()) {
         m_impl->UpdateRect(rect);
@@ -175,25 +172,25 @@ bool ObjectBase::SetRect(RectF rect, bool flag) {
 }
 
 bool ObjectBase::t_SetRect(RectF rect) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!SameRect(rect, m_impl->rect)) m_impl->UpdateRect(rect);
     return true;
 }
 
 RectF ObjectBase::GetRect() const {
-    ORVI_OBJECT_BODY_OR(RectF{});
+    ORVI_BODY_OR(RectF{}, Doc::kFail);
     return m_impl->rect;
 }
 
 RectF ObjectBase::GetDrawnRect() const {
-    ORVI_OBJECT_BODY_OR(RectF{});
+    ORVI_BODY_OR(RectF{}, Doc::kFail);
     const RectF rect = GetRect();
     if (m_impl->rotation == 0.0f) return rect;
     return Doc::GetRotatedBoundingRect(rect, m_impl->rotation);
 }
 
 bool ObjectBase::SetRotation(float degrees) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (degrees == m_impl->rotation) return true;
     if (!m_impl->IsRecording()) {
         m_impl->rotation = degrees;
@@ -211,12 +208,12 @@ bool ObjectBase::SetRotation(float degrees) {
 }
 
 float ObjectBase::GetRotation() const {
-    ORVI_OBJECT_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     return m_impl->rotation;
 }
 
 bool ObjectBase::SetResizeOption(ResizeOption option) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (option < RESIZE_OPTION_FREE || option > RESIZE_OPTION_DISABLE)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     if (m_impl->resizeOption != option) {
@@ -227,14 +224,14 @@ bool ObjectBase::SetResizeOption(ResizeOption option) {
 }
 
 ObjectBase::ResizeOption ObjectBase::GetResizeOption() const {
-    ORVI_OBJECT_BODY_OR(RESIZE_OPTION_FREE);
+    ORVI_BODY_OR(RESIZE_OPTION_FREE, Doc::kFail);
     const int32_t option = m_impl->resizeOption;
     return option >= 0 && option <= RESIZE_OPTION_DISABLE ? static_cast<ResizeOption>(option)
                                                           : RESIZE_OPTION_FREE;
 }
 
 bool ObjectBase::SetMinSize(float width, float height) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!(width >= 0.0f) || !(height >= 0.0f)) {
         Error::SetError(Error::E_INVALID_ARG);
         return false;
@@ -253,7 +250,7 @@ bool ObjectBase::SetMinSize(float width, float height) {
 }
 
 bool ObjectBase::SetMaxSize(float width, float height) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ORVI_DOC_LOG("SetMaxHeight : %d, %d", static_cast<int>(width), static_cast<int>(height));
     if (width < m_impl->minWidth || height < m_impl->minHeight) {
         Error::SetError(Error::E_INVALID_ARG);
@@ -267,17 +264,17 @@ bool ObjectBase::SetMaxSize(float width, float height) {
 }
 
 float ObjectBase::GetMinWidth() const {
-    ORVI_OBJECT_BODY_OR(OBJECT_MINIMUM_SIZE);
+    ORVI_BODY_OR(OBJECT_MINIMUM_SIZE, Doc::kFail);
     return m_impl->minWidth >= OBJECT_MINIMUM_SIZE ? m_impl->minWidth : OBJECT_MINIMUM_SIZE;
 }
 
 float ObjectBase::GetMinHeight() const {
-    ORVI_OBJECT_BODY_OR(OBJECT_MINIMUM_SIZE);
+    ORVI_BODY_OR(OBJECT_MINIMUM_SIZE, Doc::kFail);
     return m_impl->minHeight >= OBJECT_MINIMUM_SIZE ? m_impl->minHeight : OBJECT_MINIMUM_SIZE;
 }
 
 float ObjectBase::GetMaxWidth() const {
-    ORVI_OBJECT_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     if (!m_impl->attach) return m_impl->maxWidth;
     const AttachedHandle& a = *m_impl->attach;
     const float extent = static_cast<float>(a.pageWidth != 0 ? a.pageWidth : a.noteWidth);
@@ -286,7 +283,7 @@ float ObjectBase::GetMaxWidth() const {
 }
 
 float ObjectBase::GetMaxHeight() const {
-    ORVI_OBJECT_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     if (!m_impl->attach) return m_impl->maxHeight;
     const AttachedHandle& a = *m_impl->attach;
     const float extent = a.pageHeight != 0.0f ? a.pageHeight : a.noteHeight;
@@ -309,17 +306,17 @@ bool SetFlag(bool& field, bool value, ObjectBaseImpl& body) {
 }  // namespace
 
 bool ObjectBase::SetRecorded(bool recorded) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return SetFlag(m_impl->recorded, recorded, *m_impl);
 }
 
 bool ObjectBase::IsRecorded() const {
-    ORVI_OBJECT_BODY_OR(true);
+    ORVI_BODY_OR(true, Doc::kFail);
     return m_impl->recorded;
 }
 
 bool ObjectBase::SetVisibility(bool visible) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (m_impl->visible == visible) return true;
     // The command goes first: when the history refuses it, the flag stays as it was.
     if (m_impl->IsRecording() &&
@@ -331,67 +328,67 @@ bool ObjectBase::SetVisibility(bool visible) {
 }
 
 bool ObjectBase::IsVisible() const {
-    ORVI_OBJECT_BODY_OR(true);
+    ORVI_BODY_OR(true, Doc::kFail);
     return m_impl->visible;
 }
 
 bool ObjectBase::SetRotable(bool rotatable) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return SetFlag(m_impl->rotatable, rotatable, *m_impl);
 }
 
 bool ObjectBase::IsRotatable() const {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->rotatable;
 }
 
 bool ObjectBase::SetOutOfCanvasEnabled(bool enabled) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return SetFlag(m_impl->outOfCanvas, enabled, *m_impl);
 }
 
 bool ObjectBase::IsOutOfCanvasEnabled() const {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->outOfCanvas;
 }
 
 bool ObjectBase::SetSelectable(bool selectable) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return SetFlag(m_impl->selectable, selectable, *m_impl);
 }
 
 bool ObjectBase::IsSelectable() const {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->selectable;
 }
 
 bool ObjectBase::SetMovable(bool movable) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return SetFlag(m_impl->movable, movable, *m_impl);
 }
 
 bool ObjectBase::IsMovable() const {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->movable;
 }
 
 bool ObjectBase::SetFlipEnabled(bool enabled) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return SetFlag(m_impl->flipEnabled, enabled, *m_impl);
 }
 
 bool ObjectBase::IsFlipEnabled() const {
-    ORVI_OBJECT_BODY_OR(true);
+    ORVI_BODY_OR(true, Doc::kFail);
     return m_impl->flipEnabled;
 }
 
 bool ObjectBase::GetTemplateProperty() const {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->templateProperty;
 }
 
 bool ObjectBase::SetCreateTimeStamp(int32_t timeStamp) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (m_impl->createTime != timeStamp) {
         m_impl->createTime = timeStamp;
         m_impl->MarkChanged();
@@ -400,12 +397,12 @@ bool ObjectBase::SetCreateTimeStamp(int32_t timeStamp) {
 }
 
 int32_t ObjectBase::GetCreateTimeStamp() const {
-    ORVI_OBJECT_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->createTime;
 }
 
 bool ObjectBase::IsChanged() const {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->changed;
 }
 
@@ -430,119 +427,119 @@ bool Changed(bool result, ObjectBaseImpl& body) {
 }  // namespace
 
 bool ObjectBase::SetExtraDataString(const String* key, const String* value) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return Changed(m_impl->extraData.PutString(key, value), *m_impl);
 }
 
 const String* ObjectBase::GetExtraDataString(const String* key) const {
-    ORVI_OBJECT_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->extraData.GetString(key);
 }
 
 bool ObjectBase::HasExtraDataString(const String* key) const {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->extraData.HasExtraDataString(key);
 }
 
 bool ObjectBase::RemoveExtraDataString(const String* key) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return Changed(m_impl->extraData.RemoveString(key), *m_impl);
 }
 
 bool ObjectBase::SetExtraDataInt(const String* key, int value) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return Changed(m_impl->extraData.PutInt(key, value), *m_impl);
 }
 
 int ObjectBase::GetExtraDataInt(const String* key) const {
-    ORVI_OBJECT_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->extraData.GetInt(key);
 }
 
 bool ObjectBase::HasExtraDataInt(const String* key) const {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->extraData.HasExtraDataInt(key);
 }
 
 bool ObjectBase::RemoveExtraDataInt(const String* key) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return Changed(m_impl->extraData.RemoveInt(key), *m_impl);
 }
 
 bool ObjectBase::SetExtraDataStringArray(const String* key, const String* const values, int count) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return Changed(m_impl->extraData.PutStringArray(key, values, count), *m_impl);
 }
 
 const String* ObjectBase::GetExtraDataStringArray(const String* key) const {
-    ORVI_OBJECT_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->extraData.GetStringArray(key);
 }
 
 int ObjectBase::GetExtraDataStringArrayCount(const String* key) const {
-    ORVI_OBJECT_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->extraData.GetStringArrayCount(key);
 }
 
 bool ObjectBase::HasExtraDataStringArray(const String* key) const {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->extraData.HasExtraDataStringArray(key);
 }
 
 bool ObjectBase::RemoveExtraDataStringArray(const String* key) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return Changed(m_impl->extraData.RemoveStringArray(key), *m_impl);
 }
 
 bool ObjectBase::SetExtraDataByteArray(const String* key, const unsigned char* const data,
                                        int count) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return Changed(m_impl->extraData.PutByteArray(key, data, count), *m_impl);
 }
 
 const unsigned char* ObjectBase::GetExtraDataByteArray(const String* key) const {
-    ORVI_OBJECT_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->extraData.GetByteArray(key);
 }
 
 int ObjectBase::GetExtraDataByteArrayCount(const String* key) const {
-    ORVI_OBJECT_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->extraData.GetByteArrayCount(key);
 }
 
 bool ObjectBase::HasExtraDataByteArray(const String* key) const {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->extraData.HasExtraDataByteArray(key);
 }
 
 bool ObjectBase::RemoveExtraDataByteArray(const String* key) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return Changed(m_impl->extraData.RemoveByteArray(key), *m_impl);
 }
 
 bool ObjectBase::CopyExtraData(const ObjectBase* source) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!source || !source->m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     if (source == this) return true;
     return Changed(source->m_impl->extraData.Copy(&m_impl->extraData), *m_impl);
 }
 
 int ObjectBase::GetExtraAllDataSize() const {
-    ORVI_OBJECT_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     const int size = m_impl->extraData.GetBinarySize();
     return size < 0 ? 0 : size;
 }
 
 bool ObjectBase::GetExtraAllData(const String* accessKey, unsigned char* buffer,
                                  int bufferSize) const {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!accessKey) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     if (!buffer || bufferSize < GetExtraAllDataSize()) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return m_impl->extraData.GetBinary(buffer, static_cast<size_t>(bufferSize));
 }
 
 bool ObjectBase::SetExtraAllData(const String* accessKey, const unsigned char* data, int size) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!accessKey || (!data && size > 0) || size < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return m_impl->extraData.ApplyBinary(data, static_cast<size_t>(size));
 }
@@ -571,22 +568,22 @@ bool SetOorText(std::unique_ptr<String>& field, const String* text, ObjectBaseIm
 }  // namespace
 
 bool ObjectBase::SetOorInfo(const String* info) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return SetOorText(m_impl->oorInfo, info, *m_impl);
 }
 
 const String* ObjectBase::GetOorInfo() const {
-    ORVI_OBJECT_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->oorInfo.get();
 }
 
 bool ObjectBase::SetOorPackageLink(const String* link) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return SetOorText(m_impl->oorPackageLink, link, *m_impl);
 }
 
 const String* ObjectBase::GetOorPackageLink() const {
-    ORVI_OBJECT_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->oorPackageLink.get();
 }
 
@@ -617,7 +614,7 @@ bool ChangeOorData(ObjectBase* object, ObjectBaseImpl& body, Change change) {
 
 bool ObjectBase::SetOorDataString(const String* key, const String* value) {
     try {
-        ORVI_OBJECT_BODY_OR(false);
+        ORVI_BODY_OR(false, Doc::kFail);
         return ChangeOorData(this, *m_impl, [&](Bundle& b) { return b.PutString(key, value); });
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
@@ -626,7 +623,7 @@ bool ObjectBase::SetOorDataString(const String* key, const String* value) {
 
 bool ObjectBase::SetOorDataInt(const String* key, int value) {
     try {
-        ORVI_OBJECT_BODY_OR(false);
+        ORVI_BODY_OR(false, Doc::kFail);
         return ChangeOorData(this, *m_impl, [&](Bundle& b) { return b.PutInt(key, value); });
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
@@ -635,7 +632,7 @@ bool ObjectBase::SetOorDataInt(const String* key, int value) {
 
 bool ObjectBase::RemoveOorDataString(const String* key) {
     try {
-        ORVI_OBJECT_BODY_OR(false);
+        ORVI_BODY_OR(false, Doc::kFail);
         return ChangeOorData(this, *m_impl, [&](Bundle& b) { return b.RemoveString(key); });
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
@@ -644,7 +641,7 @@ bool ObjectBase::RemoveOorDataString(const String* key) {
 
 bool ObjectBase::RemoveOorDataInt(const String* key) {
     try {
-        ORVI_OBJECT_BODY_OR(false);
+        ORVI_BODY_OR(false, Doc::kFail);
         return ChangeOorData(this, *m_impl, [&](Bundle& b) { return b.RemoveInt(key); });
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL_AS(false, Doc::kFail, E_OUT_OF_MEMORY);
@@ -652,29 +649,29 @@ bool ObjectBase::RemoveOorDataInt(const String* key) {
 }
 
 const String* ObjectBase::GetOorDataString(const String* key) const {
-    ORVI_OBJECT_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->oorData.GetString(key);
 }
 
 int ObjectBase::GetOorDataInt(const String* key) const {
-    ORVI_OBJECT_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->oorData.GetInt(key);
 }
 
 bool ObjectBase::HasOorDataString(const String* key) const {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->oorData.HasExtraDataString(key);
 }
 
 bool ObjectBase::HasOorDataInt(const String* key) const {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->oorData.HasExtraDataInt(key);
 }
 
 // Copy.
 
 bool ObjectBase::Copy(const ObjectBase* source) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!source) {
         ORVI_DOC_LOG("[Copy] : (base == NULL)");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
@@ -749,7 +746,7 @@ bool FillAttachedPath(ObjectBaseImpl& body, MediaFileManager* media, const char*
 }  // namespace
 
 bool ObjectBase::AttachFile(const String* filePath) {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     if (filePath->IsEmpty()) {
         ORVI_DOC_LOG("[AttachFile] filepath's lenght is 0");
@@ -797,7 +794,7 @@ bool ObjectBase::AttachFile(const String* filePath) {
 }
 
 bool ObjectBase::DetachFile() {
-    ORVI_OBJECT_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectBaseImpl& body = *m_impl;
     if (body.attach) {
         MediaFileManager* media = body.attach->mediaFileManager;
@@ -815,7 +812,7 @@ bool ObjectBase::DetachFile() {
 }
 
 const String* ObjectBase::GetAttachedFile() const {
-    ORVI_OBJECT_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->attachedFilePath.get();
 }
 

@@ -7,6 +7,7 @@
 #include "_Common/DocLog.h"
 #include "orvi/ByteReader.h"
 #include "orvi/ByteWriter.h"
+#include "orvi/Handle.h"
 #include "orvi/ObjectBase.h"
 
 namespace Orvi {
@@ -222,7 +223,7 @@ int ObjectBase::GetMinFormatVersion() const {
 }
 
 int ObjectBase::GetBinarySize() const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     const ObjectBaseImpl& b = *m_impl;
     int size = static_cast<int>(kFixedSize);
     if (b.rotation != 0.0f) size += 4;
@@ -241,7 +242,7 @@ int ObjectBase::GetBinarySize() const {
 
 int ObjectBase::GetBinary(unsigned char* buffer) const {
     try {
-        if (!m_impl) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_STATE);
+        ORVI_BODY_OR(0, Doc::kFail);
         if (!buffer) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_ARG);
         std::vector<uint8_t> block;
         if (!WriteCommonBlock(*m_impl, &block)) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_DATA);
@@ -255,7 +256,7 @@ int ObjectBase::GetBinary(unsigned char* buffer) const {
 bool ObjectBase::ApplyBinary(const unsigned char* data, unsigned int formatVersion, int baseSize,
                              float scale, int rotation, int width, int height) {
     try {
-        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        ORVI_BODY_OR(false, Doc::kFail);
         if ((!data && baseSize > 0) || baseSize < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
         ByteReader reader(data, static_cast<size_t>(baseSize));
         CommonBlock c;

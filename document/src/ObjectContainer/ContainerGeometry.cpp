@@ -9,6 +9,7 @@
 #include "ObjectStroke/ObjectStrokeImpl.h"
 #include "_Common/DocLog.h"
 #include "_Common/Geometry.h"
+#include "orvi/Handle.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectStroke.h"
@@ -16,9 +17,6 @@
 #include "orvi/String.h"
 
 namespace Orvi {
-
-#define ORVI_CONTAINER_BODY_OR(value) \
-    if (!m_impl) return ORVI_FAIL_AS(value, Doc::kFail, E_INVALID_STATE)
 
 namespace {
 
@@ -143,14 +141,14 @@ void ObjectContainerImpl::Refit() {
 }
 
 RectF ObjectContainer::GetRect() const {
-    ORVI_CONTAINER_BODY_OR(RectF{});
+    ORVI_BODY_OR(RectF{}, Doc::kFail);
     const float rotation = GetRotation();
     const RectF running = ChildrenBounds(*m_impl, rotation, true);
     return Doc::RotateRectCenter(running, PointF{0, 0}, rotation);
 }
 
 RectF ObjectContainer::GetDrawnRect() const {
-    ORVI_CONTAINER_BODY_OR(RectF{});
+    ORVI_BODY_OR(RectF{}, Doc::kFail);
     RectF r = GetRect();
     const float m = ChildrenMargin(*this, 0);
     r = RectF{r.left - m, r.top - m, r.right + m, r.bottom + m};
@@ -159,7 +157,7 @@ RectF ObjectContainer::GetDrawnRect() const {
 }
 
 bool ObjectContainer::SetRect(RectF rect, bool internal) {
-    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectContainerImpl& body = *m_impl;
     if (internal) {
         if (!body.rectRefreshPending) {
@@ -228,7 +226,7 @@ bool ObjectContainer::SetRect(RectF rect, bool internal) {
 }
 
 bool ObjectContainer::SetRotation(float degrees) {
-    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     const RectF stored = ObjectBase::GetRect();
     const PointF pivot = Centre(stored);
     if (!m_impl->handles.empty()) {

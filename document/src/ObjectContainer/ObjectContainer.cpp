@@ -14,15 +14,12 @@
 #include "ObjectList/ListWalk.h"
 #include "_Common/DocLog.h"
 #include "_Common/Geometry.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "orvi/ByteReader.h"
 #include "orvi/ByteWriter.h"
 #include "orvi/Handle.h"
-#include "orvi/ObjectInstanceManager.h"
 
 namespace Orvi {
-
-#define ORVI_CONTAINER_BODY_OR(value) \
-    if (!m_impl) return ORVI_FAIL_AS(value, Doc::kFail, E_INVALID_STATE)
 
 namespace {
 
@@ -350,7 +347,7 @@ bool ObjectContainer::Construct(const ObjectList* objects, bool templateProperty
 // Children
 
 bool ObjectContainer::AppendObject(ObjectBase* object) {
-    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!IsRegistered(object)) {
         ORVI_DOC_LOG("[AppendObject1] : (object is NULL or deleted)");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
@@ -375,7 +372,7 @@ bool ObjectContainer::AppendObject(ObjectBase* object) {
 }
 
 bool ObjectContainer::AppendObject(const ObjectList* objects) {
-    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!objects) {
         ORVI_DOC_LOG("[AppendObject2] objectList is NULL.");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
@@ -423,7 +420,7 @@ bool ObjectContainer::AppendObject(const ObjectList* objects) {
 }
 
 bool ObjectContainer::RemoveObject(ObjectBase* object) {
-    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!object) {
         ORVI_DOC_LOG("[RemoveObject1] : (object == NULL)");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
@@ -448,7 +445,7 @@ bool ObjectContainer::RemoveObject(ObjectBase* object) {
 }
 
 bool ObjectContainer::RemoveObject(const ObjectList* objects) {
-    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!objects) {
         ORVI_DOC_LOG("[RemoveObject2] : (objectList == NULL)");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
@@ -471,7 +468,7 @@ bool ObjectContainer::RemoveObject(const ObjectList* objects) {
 }
 
 ObjectBase* ObjectContainer::GetObject(int index) const {
-    ORVI_CONTAINER_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     if (index < 0 || static_cast<size_t>(index) >= m_impl->handles.size()) {
         return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_RANGE);
     }
@@ -479,7 +476,7 @@ ObjectBase* ObjectContainer::GetObject(int index) const {
 }
 
 int ObjectContainer::GetObjectCount(bool all) const {
-    ORVI_CONTAINER_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     if (all) return static_cast<int>(m_impl->handles.size());
     int visible = 0;
     m_impl->ForEachChild([&](ObjectBase* child) {
@@ -489,7 +486,7 @@ int ObjectContainer::GetObjectCount(bool all) const {
 }
 
 const ObjectList* ObjectContainer::GetObjectList() const {
-    ORVI_CONTAINER_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     ObjectList& list = m_impl->objectList;
     list.RemoveAll();
     m_impl->ForEachChild([&](ObjectBase* child) { list.Add(child); });
@@ -497,7 +494,7 @@ const ObjectList* ObjectContainer::GetObjectList() const {
 }
 
 bool ObjectContainer::IsTextOnly() const {
-    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (m_impl->handles.empty()) return false;
     bool textOnly = true;
     m_impl->ForEachChild([&](ObjectBase* child) {
@@ -514,18 +511,18 @@ bool ObjectContainer::IsTextOnly() const {
 }
 
 bool ObjectContainer::EnableUngrouping(bool enabled) {
-    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     m_impl->ungroupingEnabled = enabled;
     return true;
 }
 
 bool ObjectContainer::IsUngroupable() const {
-    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->ungroupingEnabled;
 }
 
 bool ObjectContainer::SetInvisibleChildResizingEnabled(bool enabled) {
-    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (m_impl->invisibleChildResizing != enabled) {
         m_impl->invisibleChildResizing = enabled;
         m_impl->changed = true;
@@ -534,7 +531,7 @@ bool ObjectContainer::SetInvisibleChildResizingEnabled(bool enabled) {
 }
 
 bool ObjectContainer::IsInvisibleChildResizingEnabled() const {
-    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->invisibleChildResizing;
 }
 
@@ -542,7 +539,7 @@ bool ObjectContainer::IsInvisibleChildResizingEnabled() const {
 // Copy
 
 bool ObjectContainer::Copy(const ObjectBase* source) {
-    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!source || !IsRegistered(const_cast<ObjectBase*>(source))) {
         ORVI_DOC_LOG("[Copy] : (base is NULL or deleted)");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
@@ -625,7 +622,7 @@ bool ObjectContainer::Copy(const ObjectBase* source) {
 // Change state and attachment
 
 float ObjectContainer::GetMinWidth() const {
-    ORVI_CONTAINER_BODY_OR(OBJECT_MINIMUM_SIZE);
+    ORVI_BODY_OR(OBJECT_MINIMUM_SIZE, Doc::kFail);
     float widest = 0;
     m_impl->ForEachChild([&](ObjectBase* child) {
         if (child->IsVisible()) widest = std::max(widest, child->GetMinWidth());
@@ -634,7 +631,7 @@ float ObjectContainer::GetMinWidth() const {
 }
 
 float ObjectContainer::GetMinHeight() const {
-    ORVI_CONTAINER_BODY_OR(OBJECT_MINIMUM_SIZE);
+    ORVI_BODY_OR(OBJECT_MINIMUM_SIZE, Doc::kFail);
     float tallest = 0;
     m_impl->ForEachChild([&](ObjectBase* child) {
         if (child->IsVisible()) tallest = std::max(tallest, child->GetMinHeight());
@@ -643,7 +640,7 @@ float ObjectContainer::GetMinHeight() const {
 }
 
 bool ObjectContainer::HasDrawableProperty() const {
-    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return true;
 }
 
@@ -659,7 +656,7 @@ void ObjectContainer::ClearChangedFlag() {
 }
 
 bool ObjectContainer::IsChanged() const {
-    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (m_impl->changed || ObjectBase::IsChanged()) return true;
     bool changed = false;
     m_impl->ForEachChild([&](ObjectBase* child) {
@@ -695,12 +692,12 @@ void ObjectContainer::ChangeInternalDirectory(const String* directory,
 // Byte form
 
 int ObjectContainer::GetBinarySize() const {
-    ORVI_CONTAINER_BODY_OR(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return Doc::ObjectRecordSize(*this, kBlockSize);
 }
 
 int ObjectContainer::GetBinary(unsigned char* buffer) const {
-    ORVI_CONTAINER_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     if (!buffer) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_ARG);
     ORVI_DOC_LOG("GetBinary()");
     uint8_t attributes = 0;
@@ -720,7 +717,7 @@ int ObjectContainer::GetBinary(unsigned char* buffer) const {
 
 bool ObjectContainer::ApplyBinary(const unsigned char* data, unsigned int formatVersion, int size,
                                   float scale, int rotation, int width, int height) {
-    ORVI_CONTAINER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ORVI_DOC_LOG("ApplyBinary()");
     if (!data || size < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
     ByteReader reader(data, static_cast<size_t>(size));

@@ -8,7 +8,7 @@
 #include "ObjectList/ListWalk.h"
 #include "_HistoryManager/HistoryCommand.h"
 #include "_HistoryManager/HistoryManager.h"
-#include "orvi/ObjectInstanceManager.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "orvi/ObjectList.h"
 
 namespace Orvi {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "_HistoryManager/HistoryCommand.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "orvi/Geometry.h"
 #include "orvi/ObjectContainer.h"
-#include "orvi/ObjectInstanceManager.h"
 #include "orvi/ObjectList.h"
 
 namespace Orvi {

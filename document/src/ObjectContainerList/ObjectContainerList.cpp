@@ -17,9 +17,6 @@ public:
     }
 };
 
-#define CONTAINER_LIST_CHECK(failValue) \
-    if (!m_impl) return ORVI_FAIL_AS(failValue, Doc::kFail, E_INVALID_STATE)
-
 ObjectContainerList::ObjectContainerList() = default;
 ObjectContainerList::~ObjectContainerList() = default;
 
@@ -50,29 +47,29 @@ bool ObjectContainerList::Construct(ObjectContainer* const* containers, int coun
 }
 
 bool ObjectContainerList::Add(ObjectContainer* container) {
-    CONTAINER_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.Add(container);
 }
 
 bool ObjectContainerList::Add(const ObjectContainerList* other) {
-    CONTAINER_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     const List* source = ObjectContainerListImpl::BodyOf(other);
     if (!source) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return m_impl->list.Add(source);
 }
 
 bool ObjectContainerList::Insert(ObjectContainer* container, int index) {
-    CONTAINER_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.Insert(container, index);
 }
 
 bool ObjectContainerList::Remove(ObjectContainer* container) {
-    CONTAINER_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.Remove(static_cast<void*>(container));
 }
 
 bool ObjectContainerList::Remove(int index) {
-    CONTAINER_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (index < 0 || index >= m_impl->list.GetCount()) {
         Error::SetError(Error::E_OUT_OF_RANGE);
         return false;
@@ -81,7 +78,7 @@ bool ObjectContainerList::Remove(int index) {
 }
 
 bool ObjectContainerList::Remove(int index, int count) {
-    CONTAINER_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     const int n = m_impl->list.GetCount();
     if (index < 0 || index >= n || count < 0 || count > n) {
         Error::SetError(Error::E_OUT_OF_RANGE);
@@ -93,75 +90,75 @@ bool ObjectContainerList::Remove(int index, int count) {
 }
 
 bool ObjectContainerList::RemoveAll() {
-    CONTAINER_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.RemoveAll();
 }
 
 ObjectContainer* ObjectContainerList::Get(int index) const {
-    CONTAINER_LIST_CHECK(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return static_cast<ObjectContainer*>(m_impl->list.Get(index));
 }
 
 int ObjectContainerList::GetCount() const {
-    CONTAINER_LIST_CHECK(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->list.GetCount();
 }
 
 int ObjectContainerList::GetIndex(ObjectContainer* container) const {
-    CONTAINER_LIST_CHECK(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->list.GetIndex(container);
 }
 
 bool ObjectContainerList::IsContained(ObjectContainer* container) const {
-    CONTAINER_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.IsContained(static_cast<void*>(container));
 }
 
 bool ObjectContainerList::IsContained(const ObjectContainerList* other) const {
-    CONTAINER_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     const List* source = ObjectContainerListImpl::BodyOf(other);
     if (!source) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return m_impl->list.IsContained(source);
 }
 
 int ObjectContainerList::BeginTraversal() const {
-    CONTAINER_LIST_CHECK(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->list.BeginTraversal();
 }
 
 bool ObjectContainerList::EndTraversal(int cursor) const {
-    CONTAINER_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.EndTraversal(cursor);
 }
 
 bool ObjectContainerList::MoveFirst(int cursor) const {
-    CONTAINER_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.MoveFirst(cursor);
 }
 
 bool ObjectContainerList::MoveLast(int cursor) const {
-    CONTAINER_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.MoveLast(cursor);
 }
 
 bool ObjectContainerList::Move(int cursor, int index) const {
-    CONTAINER_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.Move(cursor, index);
 }
 
 ObjectContainer* ObjectContainerList::GetData(int cursor) const {
-    CONTAINER_LIST_CHECK(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     const List& list = m_impl->list;
     return static_cast<ObjectContainer*>(const_cast<void*>(list.GetData(cursor)));
 }
 
 bool ObjectContainerList::NextData(int cursor) const {
-    CONTAINER_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.NextData(cursor);
 }
 
 bool ObjectContainerList::PrevData(int cursor) const {
-    CONTAINER_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.PrevData(cursor);
 }
 

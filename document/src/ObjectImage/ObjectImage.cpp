@@ -24,9 +24,6 @@
 
 namespace Orvi {
 
-#define ORVI_IMAGE_BODY_OR(value) \
-    if (!m_impl) return ORVI_FAIL_AS(value, Doc::kFail, E_INVALID_STATE)
-
 namespace {
 
 bool SameRect(const Rect& a, const Rect& b) {
@@ -355,7 +352,7 @@ bool ObjectImage::SetImage(const String* path) {
 
 bool ObjectImage::SetImage(const String* path, Rect ninePatch) {
     ORVI_DOC_LOG(">>> SetImage Start : %p", static_cast<void*>(this));
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (path) {
         if (path->IsEmpty()) {
             ORVI_DOC_LOG("[SetImage2] sourceUri's lenght is 0");
@@ -407,7 +404,7 @@ bool ObjectImage::SetImage(const Bitmap* bitmap) {
 
 bool ObjectImage::SetImage(const Bitmap* bitmap, Rect ninePatch) {
     ORVI_DOC_LOG(">>> SetImage2 Start : %p", static_cast<void*>(this));
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectImageImpl& body = *m_impl;
     if (!bitmap && !body.uri) return true;
     std::unique_ptr<String> scratch;
@@ -459,7 +456,7 @@ bool ObjectImage::SetImage(const Bitmap* bitmap, Rect ninePatch) {
 
 const Bitmap* ObjectImage::GetImage() const {
     ORVI_DOC_LOG(">>> GetImage Start : %p", static_cast<const void*>(this));
-    ORVI_IMAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     ObjectImageImpl& body = *m_impl;
     if (!body.image.Current() && !body.uri) return nullptr;
     const Bitmap* bitmap = body.image.Get([&]() -> const Bitmap* {
@@ -484,30 +481,30 @@ void ObjectImage::ReleaseImage() const {
 }
 
 const String* ObjectImage::GetImagePath() const {
-    ORVI_IMAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->uri.get();
 }
 
 Rect ObjectImage::GetNinePatchRect() const {
-    ORVI_IMAGE_BODY_OR(Rect{});
+    ORVI_BODY_OR(Rect{}, Doc::kFail);
     return m_impl->ninePatchRect;
 }
 
 float ObjectImage::GetNinePatchRatio() const {
-    ORVI_IMAGE_BODY_OR(1.0f);
+    ORVI_BODY_OR(1.0f, Doc::kFail);
     const int32_t reference = m_impl->ReferenceWidth();
     if (!m_impl->IsAttached() || m_impl->ninePatchBaseWidth == 0) return 1.0f;
     return static_cast<float>(reference) / static_cast<float>(m_impl->ninePatchBaseWidth);
 }
 
 bool ObjectImage::SetTransparency(bool transparency) {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     m_impl->transparency = transparency;
     return true;
 }
 
 bool ObjectImage::GetTransparency() const {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->transparency;
 }
 
@@ -515,7 +512,7 @@ bool ObjectImage::GetTransparency() const {
 // Borders
 
 bool ObjectImage::SetImageBorder(const Bitmap* bitmap, Rect ninePatch) {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectImageImpl& body = *m_impl;
     if (!bitmap && !body.imageBorderPath) return true;
     std::unique_ptr<String> scratch;
@@ -566,7 +563,7 @@ bool ObjectImage::SetImageBorder(const Bitmap* bitmap, Rect ninePatch) {
 }
 
 const Bitmap* ObjectImage::GetImageBorder() const {
-    ORVI_IMAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     ObjectImageImpl& body = *m_impl;
     if (!body.imageBorder.Current() && !body.imageBorderPath) return nullptr;
     return body.imageBorder.Get([&]() -> const Bitmap* {
@@ -590,39 +587,39 @@ void ObjectImage::ReleaseImageBorder() const {
 }
 
 const String* ObjectImage::GetImageBorderPath() const {
-    ORVI_IMAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->imageBorderPath.get();
 }
 
 Rect ObjectImage::GetImageBorderNinePatchRect() const {
-    ORVI_IMAGE_BODY_OR(Rect{});
+    ORVI_BODY_OR(Rect{}, Doc::kFail);
     return m_impl->imageBorderNinePatchRect;
 }
 
 float ObjectImage::GetImageBorderNinePatchRatio() const {
-    ORVI_IMAGE_BODY_OR(1.0f);
+    ORVI_BODY_OR(1.0f, Doc::kFail);
     if (!m_impl->IsAttached() || m_impl->imageBorderNinePatchBaseWidth == 0) return 1.0f;
     return static_cast<float>(m_impl->ReferenceWidth()) /
            static_cast<float>(m_impl->imageBorderNinePatchBaseWidth);
 }
 
 float ObjectImage::GetImageBorderLeftWidth() const {
-    ORVI_IMAGE_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     return m_impl->imageBorderLeftWidth;
 }
 
 float ObjectImage::GetImageBorderTopWidth() const {
-    ORVI_IMAGE_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     return m_impl->imageBorderTopWidth;
 }
 
 float ObjectImage::GetImageBorderRightWidth() const {
-    ORVI_IMAGE_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     return m_impl->imageBorderRightWidth;
 }
 
 float ObjectImage::GetImageBorderBottomWidth() const {
-    ORVI_IMAGE_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     return m_impl->imageBorderBottomWidth;
 }
 
@@ -630,7 +627,7 @@ float ObjectImage::GetImageBorderBottomWidth() const {
 // Plain property setters: compare, record when attached to a history, apply through the body.
 
 bool ObjectImage::SetCropRect(Rect crop) {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectImageImpl& body = *m_impl;
     if (SameRect(crop, body.cropRect)) return true;
     const Rect before = body.cropRect;
@@ -650,12 +647,12 @@ bool ObjectImage::SetCropRect(Rect crop) {
 }
 
 Rect ObjectImage::GetCropRect() const {
-    ORVI_IMAGE_BODY_OR(Rect{});
+    ORVI_BODY_OR(Rect{}, Doc::kFail);
     return m_impl->cropRect;
 }
 
 bool ObjectImage::SetLineBorderColor(uint32_t color) {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectImageImpl& body = *m_impl;
     if (color == body.lineBorderColor) return true;
     const uint32_t before = body.lineBorderColor;
@@ -670,12 +667,12 @@ bool ObjectImage::SetLineBorderColor(uint32_t color) {
 }
 
 uint32_t ObjectImage::GetLineBorderColor() const {
-    ORVI_IMAGE_BODY_OR(DEFAULT_COLOR);
+    ORVI_BODY_OR(DEFAULT_COLOR, Doc::kFail);
     return m_impl->lineBorderColor;
 }
 
 bool ObjectImage::SetLineBorderWidth(float width) {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!(width >= 0)) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     ObjectImageImpl& body = *m_impl;
     if (width == body.lineBorderWidth) return true;
@@ -694,12 +691,12 @@ bool ObjectImage::SetLineBorderWidth(float width) {
 }
 
 float ObjectImage::GetLineBorderWidth() const {
-    ORVI_IMAGE_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     return m_impl->lineBorderWidth;
 }
 
 bool ObjectImage::SetImageBorderWidth(float left, float top, float right, float bottom) {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!(left >= 0) || !(top >= 0) || !(right >= 0) || !(bottom >= 0)) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     }
@@ -727,7 +724,7 @@ bool ObjectImage::SetImageBorderWidth(float left, float top, float right, float 
 }
 
 bool ObjectImage::SetBorderType(BorderType type) {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (type < BORDER_TYPE_NONE || type > BORDER_TYPE_IMAGE) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     }
@@ -747,14 +744,14 @@ bool ObjectImage::SetBorderType(BorderType type) {
 }
 
 ObjectImage::BorderType ObjectImage::GetBorderType() const {
-    ORVI_IMAGE_BODY_OR(BORDER_TYPE_NONE);
+    ORVI_BODY_OR(BORDER_TYPE_NONE, Doc::kFail);
     const int32_t type = m_impl->borderType;
     return type >= BORDER_TYPE_NONE && type <= BORDER_TYPE_IMAGE ? static_cast<BorderType>(type)
                                                                  : BORDER_TYPE_NONE;
 }
 
 bool ObjectImage::SetHintText(const String* text) {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (text && text->GetLength() > MAX_HINT_TEXT_LENGTH) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "SetHintText - text of %d units is too long",
                          text->GetLength());
@@ -774,12 +771,12 @@ bool ObjectImage::SetHintText(const String* text) {
 }
 
 const String* ObjectImage::GetHintText() const {
-    ORVI_IMAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->hintText.get();
 }
 
 bool ObjectImage::SetHintTextColor(uint32_t color) {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectImageImpl& body = *m_impl;
     if (color == body.hintTextColor) return true;
     HistoryData undo, redo;
@@ -793,12 +790,12 @@ bool ObjectImage::SetHintTextColor(uint32_t color) {
 }
 
 uint32_t ObjectImage::GetHintTextColor() const {
-    ORVI_IMAGE_BODY_OR(DEFAULT_COLOR);
+    ORVI_BODY_OR(DEFAULT_COLOR, Doc::kFail);
     return m_impl->hintTextColor;
 }
 
 bool ObjectImage::SetHintTextFontSize(float size) {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!(size >= 0)) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     ObjectImageImpl& body = *m_impl;
     if (size == body.hintTextFontSize) return true;
@@ -821,12 +818,12 @@ bool ObjectImage::SetHintTextFontSize(float size) {
 }
 
 float ObjectImage::GetHintTextFontSize() const {
-    ORVI_IMAGE_BODY_OR(DEFAULT_HINT_TEXT_FONT_SIZE);
+    ORVI_BODY_OR(DEFAULT_HINT_TEXT_FONT_SIZE, Doc::kFail);
     return m_impl->hintTextFontSize;
 }
 
 bool ObjectImage::SetHintTextVerticalOffset(float offset) {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!(offset >= 0)) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     ObjectImageImpl& body = *m_impl;
     if (offset == body.hintTextVerticalOffset) return true;
@@ -841,12 +838,12 @@ bool ObjectImage::SetHintTextVerticalOffset(float offset) {
 }
 
 float ObjectImage::GetHintTextVerticalOffset() const {
-    ORVI_IMAGE_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     return m_impl->hintTextVerticalOffset;
 }
 
 bool ObjectImage::SetHintTextEnabled(bool enabled) {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectImageImpl& body = *m_impl;
     if (enabled == body.hintTextEnabled) return true;
     HistoryData undo, redo;
@@ -860,7 +857,7 @@ bool ObjectImage::SetHintTextEnabled(bool enabled) {
 }
 
 bool ObjectImage::IsHintTextEnabled() const {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->hintTextEnabled;
 }
 
@@ -868,7 +865,7 @@ bool ObjectImage::IsHintTextEnabled() const {
 // Cache image
 
 bool ObjectImage::SetCacheImage(const Bitmap* bitmap) {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectImageImpl& body = *m_impl;
     body.InvalidateCache();
     if (!bitmap) return true;
@@ -887,7 +884,7 @@ bool ObjectImage::SetCacheImage(const Bitmap* bitmap) {
 }
 
 const Bitmap* ObjectImage::GetCacheImage() const {
-    ORVI_IMAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     ObjectImageImpl& body = *m_impl;
     if (!body.cacheImage.Current() && !body.cacheImagePath) return nullptr;
     return body.cacheImage.Get([&]() -> const Bitmap* {
@@ -908,7 +905,7 @@ void ObjectImage::ReleaseCacheImage() const {
 // Geometry
 
 bool ObjectImage::SetRect(RectF rect, bool flag) {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ORVI_DOC_LOG("SetRect - L : %f T : %f R : %f B : %f", static_cast<double>(rect.left),
                  static_cast<double>(rect.top), static_cast<double>(rect.right),
                  static_cast<double>(rect.bottom));
@@ -973,7 +970,7 @@ float ObjectImage::GetMinHeight() const {
 }
 
 RectF ObjectImage::GetDrawnRect() const {
-    ORVI_IMAGE_BODY_OR(RectF{});
+    ORVI_BODY_OR(RectF{}, Doc::kFail);
     const ObjectImageImpl& body = *m_impl;
     RectF r = GetRect();
     const float rotation = GetRotation();
@@ -1005,12 +1002,12 @@ void ObjectImage::ClearChangedFlag() {
 }
 
 bool ObjectImage::IsChanged() const {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->changed || ObjectBase::IsChanged();
 }
 
 bool ObjectImage::HasDrawableProperty() const {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return true;
 }
 
@@ -1141,7 +1138,7 @@ void ObjectImage::ChangeInternalDirectory(const String* directory, const String*
 // Copy
 
 bool ObjectImage::Copy(const ObjectBase* source) {
-    ORVI_IMAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!source) {
         ORVI_DOC_LOG("[Copy] : (base == NULL)");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);

@@ -14,6 +14,7 @@
 #include "_MediaFileManager/MediaFileManager.h"
 #include "orvi/ByteReader.h"
 #include "orvi/ByteWriter.h"
+#include "orvi/Handle.h"
 #include "orvi/Image.h"
 
 namespace Orvi {
@@ -255,7 +256,7 @@ int ObjectImage::GetMinFormatVersion() const {
 }
 
 int ObjectImage::GetBinarySize() const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     std::vector<uint8_t> block;
     return Doc::ObjectRecordSize(*this, [&](size_t blockStart, std::span<const uint8_t>* out) {
         WriteImageBlock(*m_impl, blockStart, &block);
@@ -265,7 +266,7 @@ int ObjectImage::GetBinarySize() const {
 }
 
 int ObjectImage::GetBinary(unsigned char* buffer) const {
-    if (!m_impl) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0, Doc::kFail);
     if (!buffer) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_ARG);
     ORVI_DOC_LOG("GetBinary()");
     std::vector<uint8_t> block;
@@ -279,7 +280,7 @@ int ObjectImage::GetBinary(unsigned char* buffer) const {
 
 bool ObjectImage::ApplyBinary(const unsigned char* data, unsigned int formatVersion, int size,
                               float scale, int rotation, int width, int height) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     ORVI_DOC_LOG("ApplyBinary()");
     if (!data || size < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
     ByteReader reader(data, static_cast<size_t>(size));

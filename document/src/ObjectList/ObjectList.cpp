@@ -27,9 +27,6 @@ void* Item(const ObjectBase* object) {
 
 }  // namespace
 
-#define OBJECT_LIST_CHECK(failValue) \
-    if (!m_impl) return ORVI_FAIL_AS(failValue, Doc::kFail, E_INVALID_STATE)
-
 ObjectList::ObjectList() = default;
 ObjectList::~ObjectList() = default;
 
@@ -60,96 +57,96 @@ bool ObjectList::Construct(ObjectBase** objects, int count) {
 }
 
 bool ObjectList::Add(const ObjectBase* object) {
-    OBJECT_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.Add(Item(object));
 }
 
 bool ObjectList::Add(const ObjectList* other) {
-    OBJECT_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     const List* source = ObjectListImpl::BodyOf(other);
     if (!source) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return m_impl->list.Add(source);
 }
 
 bool ObjectList::Insert(const ObjectBase* object, int index) {
-    OBJECT_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.Insert(Item(object), index);
 }
 
 bool ObjectList::Remove(const ObjectBase* object) {
-    OBJECT_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.Remove(Item(object));
 }
 
 bool ObjectList::RemoveAll() {
-    OBJECT_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.RemoveAll();
 }
 
 ObjectBase* ObjectList::Get(int index) const {
-    OBJECT_LIST_CHECK(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return static_cast<ObjectBase*>(m_impl->list.Get(index));
 }
 
 int ObjectList::GetCount() const {
-    OBJECT_LIST_CHECK(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->list.GetCount();
 }
 
 int ObjectList::GetIndex(const ObjectBase* object) const {
-    OBJECT_LIST_CHECK(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->list.GetIndex(Item(object));
 }
 
 bool ObjectList::IsContained(const ObjectBase* object) const {
-    OBJECT_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.IsContained(Item(object));
 }
 
 bool ObjectList::IsContained(const ObjectList* other) const {
-    OBJECT_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     const List* source = ObjectListImpl::BodyOf(other);
     if (!source) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return m_impl->list.IsContained(source);
 }
 
 int ObjectList::BeginTraversal() const {
-    OBJECT_LIST_CHECK(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->list.BeginTraversal();
 }
 
 bool ObjectList::EndTraversal(int cursor) const {
-    OBJECT_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.EndTraversal(cursor);
 }
 
 bool ObjectList::MoveFirst(int cursor) const {
-    OBJECT_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.MoveFirst(cursor);
 }
 
 bool ObjectList::MoveLast(int cursor) const {
-    OBJECT_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.MoveLast(cursor);
 }
 
 bool ObjectList::Move(int cursor, int index) const {
-    OBJECT_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.Move(cursor, index);
 }
 
 ObjectBase* ObjectList::GetData(int cursor) const {
-    OBJECT_LIST_CHECK(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return static_cast<ObjectBase*>(const_cast<void*>(std::as_const(m_impl->list).GetData(cursor)));
 }
 
 bool ObjectList::NextData(int cursor) const {
-    OBJECT_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.NextData(cursor);
 }
 
 bool ObjectList::PrevData(int cursor) const {
-    OBJECT_LIST_CHECK(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->list.PrevData(cursor);
 }
 

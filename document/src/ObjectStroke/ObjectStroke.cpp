@@ -15,9 +15,6 @@
 
 namespace Orvi {
 
-#define ORVI_STROKE_BODY_OR(value) \
-    if (!m_impl) return ORVI_FAIL_AS(value, Doc::kFail, E_INVALID_STATE)
-
 namespace {
 
 std::unique_ptr<String> NewString(const String* text) {
@@ -327,7 +324,7 @@ bool ObjectStroke::Construct(const String* penName, const PointF* points, const 
 // Pen
 
 bool ObjectStroke::SetPenName(const String* name) {
-    ORVI_STROKE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     StringIDManager* table = m_impl->Table();
     const int32_t before = m_impl->penNameId;
     if (!m_impl->PenNameStep(table, name)) return false;
@@ -340,22 +337,22 @@ bool ObjectStroke::SetPenName(const String* name) {
 }
 
 const String* ObjectStroke::GetPenName() const {
-    ORVI_STROKE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->PenName();
 }
 
 bool ObjectStroke::SetDefaultPenName(const String* name) {
-    ORVI_STROKE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->DefaultPenNameStep(m_impl->Table(), name);
 }
 
 const String* ObjectStroke::GetDefaultPenName() const {
-    ORVI_STROKE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->DefaultPenName();
 }
 
 bool ObjectStroke::SetAdvancedPenSetting(const String* setting) {
-    ORVI_STROKE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     StringIDManager* table = m_impl->Table();
     const int32_t before = m_impl->advancedPenSettingId;
     if (!m_impl->AdvancedSettingStep(table, setting)) return false;
@@ -368,12 +365,12 @@ bool ObjectStroke::SetAdvancedPenSetting(const String* setting) {
 }
 
 const String* ObjectStroke::GetAdvancedPenSetting() const {
-    ORVI_STROKE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->AdvancedSetting();
 }
 
 bool ObjectStroke::SetColor(uint32_t color) {
-    ORVI_STROKE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (color == m_impl->color) return true;
     const uint32_t before = m_impl->color;
     m_impl->color = color;
@@ -386,12 +383,12 @@ bool ObjectStroke::SetColor(uint32_t color) {
 }
 
 uint32_t ObjectStroke::GetColor() const {
-    ORVI_STROKE_BODY_OR(kStrokeDefaultColor);
+    ORVI_BODY_OR(kStrokeDefaultColor, Doc::kFail);
     return m_impl->color;
 }
 
 bool ObjectStroke::SetPenSize(float size) {
-    ORVI_STROKE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!(size >= 0)) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     if (size == m_impl->penSize) return true;
     const float before = m_impl->penSize;
@@ -409,12 +406,12 @@ bool ObjectStroke::SetPenSize(float size) {
 }
 
 float ObjectStroke::GetPenSize() const {
-    ORVI_STROKE_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     return m_impl->penSize;
 }
 
 bool ObjectStroke::SetToolType(ToolType toolType) {
-    ORVI_STROKE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (toolType < TOOL_TYPE_UNKNOWN || toolType > TOOL_TYPE_ERASER) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     }
@@ -426,14 +423,14 @@ bool ObjectStroke::SetToolType(ToolType toolType) {
 }
 
 ObjectStroke::ToolType ObjectStroke::GetToolType() const {
-    ORVI_STROKE_BODY_OR(TOOL_TYPE_UNKNOWN);
+    ORVI_BODY_OR(TOOL_TYPE_UNKNOWN, Doc::kFail);
     const int32_t type = m_impl->toolType;
     return type >= TOOL_TYPE_UNKNOWN && type <= TOOL_TYPE_ERASER ? static_cast<ToolType>(type)
                                                                  : TOOL_TYPE_UNKNOWN;
 }
 
 bool ObjectStroke::SetCurveEnabled(bool enabled) {
-    ORVI_STROKE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (m_impl->curveEnabled != enabled) {
         m_impl->curveEnabled = enabled;
         m_impl->changed = true;
@@ -442,19 +439,19 @@ bool ObjectStroke::SetCurveEnabled(bool enabled) {
 }
 
 bool ObjectStroke::IsCurveEnabled() const {
-    ORVI_STROKE_BODY_OR(true);
+    ORVI_BODY_OR(true, Doc::kFail);
     return m_impl->curveEnabled;
 }
 
 bool ObjectStroke::SetReplayOnlyEnabled(bool enabled) {
-    ORVI_STROKE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     m_impl->replayOnly = enabled;
     SetVisibility(!enabled);
     return true;
 }
 
 bool ObjectStroke::IsReplayOnlyEnabled() const {
-    ORVI_STROKE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->replayOnly;
 }
 
@@ -468,7 +465,7 @@ bool ObjectStroke::SetPoint(const PointF* points, const float* pressures, const 
 
 bool ObjectStroke::SetPoint(const PointF* points, const float* pressures, const int32_t* timeStamps,
                             const float* tilts, const float* orientations, int count) {
-    ORVI_STROKE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (count > StrokePoints::kMaxCount) return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
     const bool recording = m_impl->IsRecording();
     // The points before, kept by value so that the command can refer to them after the swap.
@@ -513,7 +510,7 @@ bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp) {
 
 bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp, float tilt,
                             float orientation) {
-    ORVI_STROKE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     const bool recording = m_impl->IsRecording();
     const RectF drawnBefore = recording ? GetDrawnRect() : RectF{};
     if (!m_impl->points.Append(point, pressure, timeStamp, tilt, orientation)) return false;
@@ -546,32 +543,32 @@ bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp, flo
 }
 
 const PointF* ObjectStroke::GetPoint() const {
-    ORVI_STROKE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->points.Points();
 }
 
 int ObjectStroke::GetPointCount() const {
-    ORVI_STROKE_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->points.Count();
 }
 
 const float* ObjectStroke::GetPressure() const {
-    ORVI_STROKE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->points.Pressures();
 }
 
 const int32_t* ObjectStroke::GetTimeStamp() const {
-    ORVI_STROKE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->points.TimeStamps();
 }
 
 const float* ObjectStroke::GetTilt() const {
-    ORVI_STROKE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->points.Tilts();
 }
 
 const float* ObjectStroke::GetOrientation() const {
-    ORVI_STROKE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->points.Orientations();
 }
 
@@ -579,7 +576,7 @@ const float* ObjectStroke::GetOrientation() const {
 // Rects and change state
 
 RectF ObjectStroke::GetRect() const {
-    ORVI_STROKE_BODY_OR(RectF{});
+    ORVI_BODY_OR(RectF{}, Doc::kFail);
     RectF r = ObjectBase::GetRect();
     if (r.right == r.left) r.right = r.left + 1;
     if (r.bottom == r.top) r.bottom = r.top + 1;
@@ -587,7 +584,7 @@ RectF ObjectStroke::GetRect() const {
 }
 
 RectF ObjectStroke::GetDrawnRect() const {
-    ORVI_STROKE_BODY_OR(RectF{});
+    ORVI_BODY_OR(RectF{}, Doc::kFail);
     RectF r = GetRect();
     const float margin = m_impl->isMarker ? m_impl->penSize + 4 : m_impl->penSize / 2 + 4;
     r.left -= margin;
@@ -605,7 +602,7 @@ void ObjectStroke::ClearChangedFlag() {
 }
 
 bool ObjectStroke::IsChanged() const {
-    ORVI_STROKE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->changed || ObjectBase::IsChanged();
 }
 
@@ -640,7 +637,7 @@ void ObjectStroke::OnDetach() {
 // Transforms and copy
 
 bool ObjectStroke::SetRect(RectF rect, bool keepContent) {
-    ORVI_STROKE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (keepContent) return ObjectBase::SetRect(rect, true);
     if (SameRect(rect, ObjectBase::GetRect())) return true;
     const RectF previous = GetRect();
@@ -665,7 +662,7 @@ bool ObjectStroke::SetRect(RectF rect, bool keepContent) {
 }
 
 bool ObjectStroke::SetRotation(float degrees) {
-    ORVI_STROKE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     const float before = ObjectBase::GetRotation();
     if (degrees == before) return true;
     const RectF drawnBefore = GetDrawnRect();
@@ -686,7 +683,7 @@ bool ObjectStroke::SetRotation(float degrees) {
 }
 
 bool ObjectStroke::Copy(const ObjectBase* source) {
-    ORVI_STROKE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!source || source->GetType() != TYPE_STROKE) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     const auto* other = static_cast<const ObjectStroke*>(source);
     if (!other->m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);

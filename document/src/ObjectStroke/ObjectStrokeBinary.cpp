@@ -10,6 +10,7 @@
 #include "_Common/DocLog.h"
 #include "_StringIDManager/StringIDManager.h"
 #include "orvi/ByteReader.h"
+#include "orvi/Handle.h"
 
 namespace Orvi {
 
@@ -51,13 +52,13 @@ int ObjectStroke::GetMinFormatVersion() const {
 }
 
 int ObjectStroke::GetBinarySize() const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return Doc::ObjectRecordSize(*this,
                                  StrokeBlockSize(FieldsOf(*m_impl), m_impl->points, nullptr));
 }
 
 int ObjectStroke::GetBinary(unsigned char* buffer) const {
-    if (!m_impl) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0, Doc::kFail);
     if (!buffer) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_ARG);
     const StrokeFields fields = FieldsOf(*m_impl);
     thread_local std::vector<uint8_t> block;
@@ -75,7 +76,7 @@ int ObjectStroke::GetBinary(unsigned char* buffer) const {
 
 bool ObjectStroke::ApplyBinary(const unsigned char* data, unsigned int formatVersion, int size,
                                float scale, int rotation, int width, int height) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!data || size < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
     ByteReader reader(data, static_cast<size_t>(size));
 

@@ -14,6 +14,7 @@
 #include "ObjectTextBox/ObjectTextBoxImpl.h"
 #include "_Common/DocLog.h"
 #include "_Common/Geometry.h"
+#include "orvi/Handle.h"
 #include "orvi/ObjectTextBox.h"
 
 namespace Orvi {
@@ -135,7 +136,7 @@ bool Detect(const unsigned short* units, int count, std::vector<Hit>* hits) {
 }  // namespace
 
 bool ObjectTextBox::ParseHyperText() {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectTextBoxImpl& b = *m_impl;
     const int length = b.TextLength();
     if (length <= 0) return true;

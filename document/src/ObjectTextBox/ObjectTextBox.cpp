@@ -13,9 +13,6 @@
 
 namespace Orvi {
 
-#define ORVI_TEXTBOX_BODY_OR(value) \
-    if (!m_impl) return ORVI_FAIL_AS(value, Doc::kFail, E_INVALID_STATE)
-
 ObjectTextBox::InitialCursorPos ObjectTextBox::initialCursorPos = INITIAL_CURSOR_START;
 
 namespace {
@@ -301,7 +298,7 @@ bool ObjectTextBox::Construct(const String* text, List* spans, List* paragraphs,
 // Text and margins
 
 bool ObjectTextBox::SetText(const String* text) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectTextBoxImpl& b = *m_impl;
     if (!text && !b.text) return true;
     if (text && b.text && b.text->CompareTo(text) == 0) return true;
@@ -349,12 +346,12 @@ bool ObjectTextBox::SetText(const String* text) {
 }
 
 const String* ObjectTextBox::GetText() const {
-    ORVI_TEXTBOX_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->text.get();
 }
 
 bool ObjectTextBox::SetMargin(float left, float top, float right, float bottom) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectTextBoxImpl& b = *m_impl;
     const float next[4] = {left, top, right, bottom};
     if (next[0] == b.margin[0] && next[1] == b.margin[1] && next[2] == b.margin[2] &&
@@ -374,22 +371,22 @@ bool ObjectTextBox::SetMargin(float left, float top, float right, float bottom) 
 }
 
 float ObjectTextBox::GetLeftMargin() const {
-    ORVI_TEXTBOX_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     return m_impl->margin[0];
 }
 
 float ObjectTextBox::GetTopMargin() const {
-    ORVI_TEXTBOX_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     return m_impl->margin[1];
 }
 
 float ObjectTextBox::GetRightMargin() const {
-    ORVI_TEXTBOX_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     return m_impl->margin[2];
 }
 
 float ObjectTextBox::GetBottomMargin() const {
-    ORVI_TEXTBOX_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     return m_impl->margin[3];
 }
 
@@ -423,30 +420,30 @@ bool SetRecordedValue(ObjectTextBox* box, ObjectTextBoxImpl& b, T& member, T val
 }  // namespace
 
 bool ObjectTextBox::SetLineBorderColor(unsigned long color) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return SetRecordedValue(this, *m_impl, m_impl->lineBorderColor, static_cast<uint32_t>(color),
                             COMMAND_TEXT_LINE_BORDER_COLOR, false);
 }
 
 unsigned long ObjectTextBox::GetLineBorderColor() const {
-    ORVI_TEXTBOX_BODY_OR(0xFF000000ul);
+    ORVI_BODY_OR(0xFF000000ul, Doc::kFail);
     return m_impl->lineBorderColor;
 }
 
 bool ObjectTextBox::SetLineBorderWidth(float width) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!(width >= 0)) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return SetRecordedValue(this, *m_impl, m_impl->lineBorderWidth, width,
                             COMMAND_TEXT_LINE_BORDER_WIDTH, true);
 }
 
 float ObjectTextBox::GetLineBorderWidth() const {
-    ORVI_TEXTBOX_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     return m_impl->lineBorderWidth;
 }
 
 bool ObjectTextBox::SetBorderType(BorderType type) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (type < BORDER_TYPE_NONE || type > BORDER_TYPE_IMAGE) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     }
@@ -455,13 +452,13 @@ bool ObjectTextBox::SetBorderType(BorderType type) {
 }
 
 ObjectTextBox::BorderType ObjectTextBox::GetBorderType() const {
-    ORVI_TEXTBOX_BODY_OR(BORDER_TYPE_NONE);
+    ORVI_BODY_OR(BORDER_TYPE_NONE, Doc::kFail);
     const int32_t type = m_impl->borderType;
     return type >= 0 && type < 4 ? static_cast<BorderType>(type) : BORDER_TYPE_NONE;
 }
 
 bool ObjectTextBox::SetHintText(const String* text) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectTextBoxImpl& b = *m_impl;
     if (text && text->GetLength() > kTextBoxMaxCount) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "SetHintText: a hint text of %d units",
@@ -486,41 +483,41 @@ bool ObjectTextBox::SetHintText(const String* text) {
 }
 
 const String* ObjectTextBox::GetHintText() const {
-    ORVI_TEXTBOX_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->hintText.get();
 }
 
 bool ObjectTextBox::SetHintTextColor(unsigned long color) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return SetRecordedValue(this, *m_impl, m_impl->hintTextColor, static_cast<uint32_t>(color),
                             COMMAND_TEXT_HINT_COLOR, false);
 }
 
 unsigned long ObjectTextBox::GetHintTextColor() const {
-    ORVI_TEXTBOX_BODY_OR(0xFF000000ul);
+    ORVI_BODY_OR(0xFF000000ul, Doc::kFail);
     return m_impl->hintTextColor;
 }
 
 bool ObjectTextBox::SetHintTextFontSize(float size) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!(size >= 0)) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return SetRecordedValue(this, *m_impl, m_impl->hintTextFontSize, size,
                             COMMAND_TEXT_HINT_FONT_SIZE, false);
 }
 
 float ObjectTextBox::GetHintTextFontSize() const {
-    ORVI_TEXTBOX_BODY_OR(10.0f);
+    ORVI_BODY_OR(10.0f, Doc::kFail);
     return m_impl->hintTextFontSize;
 }
 
 bool ObjectTextBox::SetHintTextEnabled(bool enabled) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return SetRecordedValue(this, *m_impl, m_impl->hintTextEnabled, enabled,
                             COMMAND_TEXT_HINT_ENABLED, false);
 }
 
 bool ObjectTextBox::IsHintTextEnabled() const {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->hintTextEnabled;
 }
 
@@ -528,7 +525,7 @@ bool ObjectTextBox::IsHintTextEnabled() const {
 // Behaviour options
 
 bool ObjectTextBox::SetReadOnlyEnabled(bool enabled) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (m_impl->readOnly != enabled) {
         m_impl->readOnly = enabled;
         m_impl->changed = true;
@@ -537,12 +534,12 @@ bool ObjectTextBox::SetReadOnlyEnabled(bool enabled) {
 }
 
 bool ObjectTextBox::IsReadOnlyEnabled() const {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->readOnly;
 }
 
 bool ObjectTextBox::SetGravity(GravityType gravity) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (gravity < GRAVITY_TOP || gravity > GRAVITY_BOTTOM) {
         ORVI_DOC_LOG("SetGravity - out of bound : %d", static_cast<int>(gravity));
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
@@ -552,13 +549,13 @@ bool ObjectTextBox::SetGravity(GravityType gravity) {
 }
 
 ObjectTextBox::GravityType ObjectTextBox::GetGravity() const {
-    ORVI_TEXTBOX_BODY_OR(GRAVITY_TOP);
+    ORVI_BODY_OR(GRAVITY_TOP, Doc::kFail);
     const int32_t g = m_impl->gravity;
     return g < 3 ? static_cast<GravityType>(g) : GRAVITY_TOP;
 }
 
 bool ObjectTextBox::SetAutoFitOption(AutoFitOption option) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (option < AUTO_FIT_NONE || option > AUTO_FIT_BOTH) {
         Error::SetError(Error::E_OUT_OF_RANGE);
         return false;
@@ -568,26 +565,26 @@ bool ObjectTextBox::SetAutoFitOption(AutoFitOption option) {
 }
 
 ObjectTextBox::AutoFitOption ObjectTextBox::GetAutoFitOption() const {
-    ORVI_TEXTBOX_BODY_OR(AUTO_FIT_BOTH);
+    ORVI_BODY_OR(AUTO_FIT_BOTH, Doc::kFail);
     const int32_t o = m_impl->autoFit;
     return o >= 0 && o < 4 ? static_cast<AutoFitOption>(o) : AUTO_FIT_NONE;
 }
 
 bool ObjectTextBox::SetEllipsisType(EllipsisType type) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (type < ELLIPSIS_NONE || type > ELLIPSIS_CUT) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     return SetRecordedValue(this, *m_impl, m_impl->ellipsis, static_cast<int32_t>(type),
                             COMMAND_TEXT_ELLIPSIS, false);
 }
 
 ObjectTextBox::EllipsisType ObjectTextBox::GetEllipsisType() const {
-    ORVI_TEXTBOX_BODY_OR(ELLIPSIS_NONE);
+    ORVI_BODY_OR(ELLIPSIS_NONE, Doc::kFail);
     const int32_t e = m_impl->ellipsis;
     return e >= 0 && e < 3 ? static_cast<EllipsisType>(e) : ELLIPSIS_CUT;
 }
 
 bool ObjectTextBox::SetIMEActionType(IMEActionType type) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (type < IME_ACTION_UNSPECIFIED || type > IME_ACTION_PREVIOUS) {
         Error::SetError(Error::E_OUT_OF_RANGE);
         return false;
@@ -600,12 +597,12 @@ bool ObjectTextBox::SetIMEActionType(IMEActionType type) {
 }
 
 ObjectTextBox::IMEActionType ObjectTextBox::GetIMEActionType() const {
-    ORVI_TEXTBOX_BODY_OR(IME_ACTION_UNSPECIFIED);
+    ORVI_BODY_OR(IME_ACTION_UNSPECIFIED, Doc::kFail);
     return static_cast<IMEActionType>(m_impl->imeAction);
 }
 
 bool ObjectTextBox::SetTextInputType(TextInputType type) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (type < INPUT_TYPE_NONE || type > INPUT_TYPE_DATETIME) {
         Error::SetError(Error::E_OUT_OF_RANGE);
         return false;
@@ -618,18 +615,18 @@ bool ObjectTextBox::SetTextInputType(TextInputType type) {
 }
 
 ObjectTextBox::TextInputType ObjectTextBox::GetTextInputType() const {
-    ORVI_TEXTBOX_BODY_OR(INPUT_TYPE_NONE);
+    ORVI_BODY_OR(INPUT_TYPE_NONE, Doc::kFail);
     return static_cast<TextInputType>(m_impl->textInput);
 }
 
 bool ObjectTextBox::SetVerticalPan(float pan) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return SetRecordedValue(this, *m_impl, m_impl->verticalPan, pan, COMMAND_TEXT_VERTICAL_PAN,
                             false, false);
 }
 
 float ObjectTextBox::GetVerticalPan() const {
-    ORVI_TEXTBOX_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     return m_impl->verticalPan;
 }
 
@@ -637,7 +634,7 @@ float ObjectTextBox::GetVerticalPan() const {
 // Drawn area, change state and copy
 
 RectF ObjectTextBox::GetDrawnRect() const {
-    ORVI_TEXTBOX_BODY_OR(RectF{});
+    ORVI_BODY_OR(RectF{}, Doc::kFail);
     RectF r = GetRect();
     const float rotation = GetRotation();
     const float width = m_impl->lineBorderWidth;
@@ -650,7 +647,7 @@ RectF ObjectTextBox::GetDrawnRect() const {
 }
 
 bool ObjectTextBox::HasDrawableProperty() const {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     const ObjectTextBoxImpl& b = *m_impl;
     if (b.text && b.text->GetLength() > 0) return true;
     if (b.hintText && b.hintText->GetLength() > 0 && b.hintTextEnabled) return true;
@@ -665,12 +662,12 @@ void ObjectTextBox::ClearChangedFlag() {
 }
 
 bool ObjectTextBox::IsChanged() const {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->changed || ObjectBase::IsChanged();
 }
 
 bool ObjectTextBox::Copy(const ObjectBase* source) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     // Only another text box can be copied into a text box.
     if (!source || source->GetType() != TYPE_TEXT_BOX) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     const auto* other = static_cast<const ObjectTextBox*>(source);

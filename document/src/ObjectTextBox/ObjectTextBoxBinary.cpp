@@ -19,6 +19,7 @@
 #include "_Common/DocLog.h"
 #include "orvi/ByteReader.h"
 #include "orvi/ByteWriter.h"
+#include "orvi/Handle.h"
 
 namespace Orvi {
 
@@ -381,7 +382,7 @@ int ObjectTextBox::GetMinFormatVersion() const {
 }
 
 int ObjectTextBox::GetBinarySize() const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     std::vector<uint8_t> block;
     uint16_t mask = 0;
     return Doc::ObjectRecordSize(*this, [&](size_t blockStart, std::span<const uint8_t>* out) {
@@ -392,7 +393,7 @@ int ObjectTextBox::GetBinarySize() const {
 }
 
 int ObjectTextBox::GetBinary(unsigned char* buffer) const {
-    if (!m_impl) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0, Doc::kFail);
     if (!buffer) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_ARG);
     std::vector<uint8_t> block;
     uint16_t mask = 0;
@@ -412,7 +413,7 @@ int ObjectTextBox::GetBinary(unsigned char* buffer) const {
 
 bool ObjectTextBox::ApplyBinary(const unsigned char* data, unsigned int formatVersion, int size,
                                 float scale, int rotation, int width, int height) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!data || size < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
     ByteReader r(data, static_cast<size_t>(size));
 

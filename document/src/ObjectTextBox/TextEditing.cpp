@@ -9,12 +9,10 @@
 #include "ObjectTextBox/ObjectTextBoxImpl.h"
 #include "_Common/DocLog.h"
 #include "_Common/Geometry.h"
+#include "orvi/Handle.h"
 #include "orvi/ObjectTextBox.h"
 
 namespace Orvi {
-
-#define ORVI_TEXTBOX_BODY_OR(value) \
-    if (!m_impl) return ORVI_FAIL_AS(value, Doc::kFail, E_INVALID_STATE)
 
 namespace {
 
@@ -94,7 +92,7 @@ static bool CommitEdit(ObjectTextBox* box, ObjectTextBoxImpl& b, EditResult& nex
 }
 
 bool ObjectTextBox::InsertChar(unsigned short unit, int position) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     const int length = m_impl->TextLength();
     if (position < 0 || position > length || (!m_impl->text && position != 0)) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
@@ -105,14 +103,14 @@ bool ObjectTextBox::InsertChar(unsigned short unit, int position) {
 }
 
 bool ObjectTextBox::InsertCharAtCursor(unsigned short unit) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!InsertChar(unit, m_impl->cursor)) return false;
     SetCursorPos(m_impl->cursor + 1);
     return true;
 }
 
 bool ObjectTextBox::InsertText(const String* text, int position) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectTextBoxImpl& b = *m_impl;
     const int length = b.TextLength();
     // Positions outside the text, and negative ones, are refused.
@@ -147,7 +145,7 @@ bool ObjectTextBox::InsertText(const String* text, int position) {
 }
 
 bool ObjectTextBox::InsertTextAtCursor(const String* text) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!text) return true;
     const int before = m_impl->TextLength();
     const int cursor = m_impl->cursor;
@@ -161,7 +159,7 @@ bool ObjectTextBox::InsertTextAtCursor(const String* text) {
 }
 
 bool ObjectTextBox::RemoveText(int start, int count) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectTextBoxImpl& b = *m_impl;
     if (!b.text) return false;
     const int length = b.TextLength();
@@ -196,7 +194,7 @@ bool ObjectTextBox::RemoveText(int start, int count) {
 }
 
 bool ObjectTextBox::ReplaceTextW(const String* text, int start, int count) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectTextBoxImpl& b = *m_impl;
     if (!b.text) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     if (!text || text->GetLength() <= 0) return RemoveText(start, count);
@@ -257,12 +255,12 @@ bool ObjectTextBox::ReplaceTextW(const String* text, int start, int count) {
 }
 
 bool ObjectTextBox::RemoveAllText() {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return SetCursorPos(0) && SetText(nullptr) && SetSpan(nullptr) && SetParagraph(nullptr);
 }
 
 bool ObjectTextBox::SetCursorPos(int position) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectTextBoxImpl& b = *m_impl;
     if (position < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     position = std::min(position, MAX_TEXT_LENGTH);
@@ -300,7 +298,7 @@ bool ObjectTextBox::SetCursorPos(int position) {
 }
 
 int ObjectTextBox::GetCursorPos() const {
-    ORVI_TEXTBOX_BODY_OR(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->cursor;
 }
 
@@ -321,7 +319,7 @@ void ObjectTextBox::SetTextBoxEdited(bool edited) {
 }
 
 bool ObjectTextBox::IsEdited() const {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->edited;
 }
 

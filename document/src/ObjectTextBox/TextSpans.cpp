@@ -5,12 +5,10 @@
 #include "ObjectTextBox/ObjectTextBoxImpl.h"
 #include "_Common/DocLog.h"
 #include "_Common/Geometry.h"
+#include "orvi/Handle.h"
 #include "orvi/ObjectTextBox.h"
 
 namespace Orvi {
-
-#define ORVI_TEXTBOX_BODY_OR(value) \
-    if (!m_impl) return ORVI_FAIL_AS(value, Doc::kFail, E_INVALID_STATE)
 
 namespace {
 
@@ -112,7 +110,7 @@ bool InvalidArg() {
 // Spans
 
 bool ObjectTextBox::SetSpan(List* spans) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectTextBoxImpl& b = *m_impl;
     if (TextRecords::SameSpanLists(spans, b.spans)) return true;
     if (!NamesFit(spans)) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "SetSpan: a name too long");
@@ -139,12 +137,12 @@ bool ObjectTextBox::SetSpan(List* spans) {
 }
 
 const List* ObjectTextBox::GetSpans() const {
-    ORVI_TEXTBOX_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->spans;
 }
 
 const List* ObjectTextBox::FindSpans(int start, int end) const {
-    ORVI_TEXTBOX_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     List& found = m_impl->foundSpans;
     found.RemoveAll();
     const List* spans = m_impl->spans;
@@ -161,7 +159,7 @@ const List* ObjectTextBox::FindSpans(int start, int end) const {
 }
 
 bool ObjectTextBox::RemoveSpan(const TextSpanInfo* span) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!span) return InvalidArg();
     ObjectTextBoxImpl& b = *m_impl;
     const int index = FirstEqualSpan(b.spans, *span);
@@ -192,7 +190,7 @@ bool ObjectTextBox::RemoveSpan(const TextSpanInfo* span) {
 }
 
 bool ObjectTextBox::AppendSpan(const TextSpanInfo* span) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!span) return InvalidArg();
     if (!NameFits(*span)) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "AppendSpan: name too long");
     ObjectTextBoxImpl& b = *m_impl;
@@ -218,7 +216,7 @@ bool ObjectTextBox::AppendSpan(const TextSpanInfo* span) {
 // Paragraphs
 
 bool ObjectTextBox::SetParagraph(List* paragraphs) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ObjectTextBoxImpl& b = *m_impl;
     if (TextRecords::SameParagraphLists(paragraphs, b.paragraphs)) {
         ORVI_DOC_LOG("SetPrev : Same para List");
@@ -246,12 +244,12 @@ bool ObjectTextBox::SetParagraph(List* paragraphs) {
 }
 
 const List* ObjectTextBox::GetParagraphs() const {
-    ORVI_TEXTBOX_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->paragraphs;
 }
 
 const List* ObjectTextBox::FindParagraphs(int start, int end) const {
-    ORVI_TEXTBOX_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     ORVI_DOC_LOG("FindParagraphs - startPos : %d / emdPos : %d", start, end);
     List& found = m_impl->foundParagraphs;
     found.RemoveAll();
@@ -269,7 +267,7 @@ const List* ObjectTextBox::FindParagraphs(int start, int end) const {
 }
 
 bool ObjectTextBox::RemoveParagraph(TextParagraphInfo* paragraph) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!paragraph) return InvalidArg();
     ObjectTextBoxImpl& b = *m_impl;
     const int index = FirstEqualParagraph(b.paragraphs, *paragraph);
@@ -292,7 +290,7 @@ bool ObjectTextBox::RemoveParagraph(TextParagraphInfo* paragraph) {
 }
 
 bool ObjectTextBox::AppendParagraph(TextParagraphInfo* paragraph) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!paragraph) return InvalidArg();
     ObjectTextBoxImpl& b = *m_impl;
     if (TextRecords::ParagraphAlreadyThere(b.paragraphs, *paragraph)) {
@@ -318,33 +316,33 @@ bool ObjectTextBox::AppendParagraph(TextParagraphInfo* paragraph) {
 // Whole-text styles
 
 bool ObjectTextBox::SetTextColor(unsigned long color) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     Span s = WholeSpan(*m_impl, SPAN_TYPE_FOREGROUND_COLOR);
     s.value.color = static_cast<uint32_t>(color);
     return AppendSpan(&s);
 }
 
 unsigned long ObjectTextBox::GetTextColor() const {
-    ORVI_TEXTBOX_BODY_OR(0xFF000000ul);
+    ORVI_BODY_OR(0xFF000000ul, Doc::kFail);
     const Span* s = SpanAtCursor(this, SPAN_TYPE_FOREGROUND_COLOR);
     return s ? s->value.color : 0xFF000000ul;
 }
 
 bool ObjectTextBox::SetBackgroundColor(unsigned long color) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     Span s = WholeSpan(*m_impl, SPAN_TYPE_BACKGROUND_COLOR);
     s.value.color = static_cast<uint32_t>(color);
     return AppendSpan(&s);
 }
 
 unsigned long ObjectTextBox::GetBackgroundColor() const {
-    ORVI_TEXTBOX_BODY_OR(0x00FFFFFFul);
+    ORVI_BODY_OR(0x00FFFFFFul, Doc::kFail);
     const Span* s = SpanAtCursor(this, SPAN_TYPE_BACKGROUND_COLOR);
     return s ? s->value.color : 0x00FFFFFFul;
 }
 
 bool ObjectTextBox::SetFontSize(float size) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!(size >= 0)) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     Span s = WholeSpan(*m_impl, SPAN_TYPE_FONT_SIZE);
     s.value.size = size;
@@ -352,13 +350,13 @@ bool ObjectTextBox::SetFontSize(float size) {
 }
 
 float ObjectTextBox::GetFontSize() const {
-    ORVI_TEXTBOX_BODY_OR(10.0f);
+    ORVI_BODY_OR(10.0f, Doc::kFail);
     const Span* s = SpanAtCursor(this, SPAN_TYPE_FONT_SIZE);
     return s ? s->value.size : 10.0f;
 }
 
 bool ObjectTextBox::SetFont(const String* name) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     // AppendSpan stores its own copy of the name.
     Span s = WholeSpan(*m_impl, SPAN_TYPE_FONT_NAME);
     s.value.name = const_cast<String*>(name);
@@ -366,13 +364,13 @@ bool ObjectTextBox::SetFont(const String* name) {
 }
 
 const String* ObjectTextBox::GetFont() const {
-    ORVI_TEXTBOX_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     const Span* s = SpanAtCursor(this, SPAN_TYPE_FONT_NAME);
     return s ? s->value.name : nullptr;
 }
 
 bool ObjectTextBox::SetTextDirection(DirectionType direction) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (direction < 0 || direction > 1) return OutOfRange();
     Span s = WholeSpan(*m_impl, SPAN_TYPE_TEXT_DIRECTION);
     s.value.number = direction;
@@ -380,14 +378,14 @@ bool ObjectTextBox::SetTextDirection(DirectionType direction) {
 }
 
 ObjectTextBox::DirectionType ObjectTextBox::GetTextDirection() const {
-    ORVI_TEXTBOX_BODY_OR(DIRECTION_LEFT_TO_RIGHT);
+    ORVI_BODY_OR(DIRECTION_LEFT_TO_RIGHT, Doc::kFail);
     const Span* s = SpanAtCursor(this, SPAN_TYPE_TEXT_DIRECTION);
     const int v = s ? s->value.number : 0;
     return static_cast<DirectionType>(v < 2 ? v : 0);
 }
 
 bool ObjectTextBox::SetTextStyle(char style) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (style < 0 || style > STYLE_MASK) return InvalidArg();
     ObjectTextBoxImpl& b = *m_impl;
     auto carriesStyle = [](const Span& s) {
@@ -438,7 +436,7 @@ bool ObjectTextBox::SetTextStyle(char style) {
 }
 
 char ObjectTextBox::GetTextStyle() const {
-    ORVI_TEXTBOX_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     const List* found = FindSpans(m_impl->cursor, m_impl->cursor);
     unsigned char style = 0;
     for (int i = 0; found && i < found->GetCount(); ++i) {
@@ -460,7 +458,7 @@ char ObjectTextBox::GetTextStyle() const {
 }
 
 bool ObjectTextBox::SetLetterSpacing(int spacing) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (spacing < 0) return OutOfRange();
     Span s = WholeSpan(*m_impl, SPAN_TYPE_LETTER_SPACING);
     s.value.number = spacing;
@@ -468,13 +466,13 @@ bool ObjectTextBox::SetLetterSpacing(int spacing) {
 }
 
 int ObjectTextBox::GetLetterSpacing() const {
-    ORVI_TEXTBOX_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     const Span* s = SpanAtCursor(this, SPAN_TYPE_LETTER_SPACING);
     return s ? s->value.number : 0;
 }
 
 bool ObjectTextBox::SetSubscriptType(SubscriptType type) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (type < 0 || type > 2) return OutOfRange();
     Span s = WholeSpan(*m_impl, SPAN_TYPE_SUBSCRIPT);
     s.value.number = type;
@@ -482,14 +480,14 @@ bool ObjectTextBox::SetSubscriptType(SubscriptType type) {
 }
 
 ObjectTextBox::SubscriptType ObjectTextBox::GetSubscriptType() const {
-    ORVI_TEXTBOX_BODY_OR(SUBSCRIPT_NONE);
+    ORVI_BODY_OR(SUBSCRIPT_NONE, Doc::kFail);
     const Span* s = SpanAtCursor(this, SPAN_TYPE_SUBSCRIPT);
     const int v = s ? s->value.number : 0;
     return static_cast<SubscriptType>(v < 3 ? v : 0);
 }
 
 bool ObjectTextBox::SetTextParagraphStyle(ParagraphStyle style) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (style < 0 || style > 6) return InvalidArg();
     Paragraph p = WholeParagraph(*m_impl, PARAGRAPH_TYPE_STYLE);
     p.value.number = style;
@@ -497,14 +495,14 @@ bool ObjectTextBox::SetTextParagraphStyle(ParagraphStyle style) {
 }
 
 ObjectTextBox::ParagraphStyle ObjectTextBox::GetTextParagraphStyle() const {
-    ORVI_TEXTBOX_BODY_OR(PARAGRAPH_STYLE_0);
+    ORVI_BODY_OR(PARAGRAPH_STYLE_0, Doc::kFail);
     const Paragraph* p = ParagraphAtCursor(this, PARAGRAPH_TYPE_STYLE);
     const int v = p ? p->value.number : 0;
     return static_cast<ParagraphStyle>(v < 7 ? v : 0);
 }
 
 bool ObjectTextBox::SetTextAlignment(AlignType align) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (align < 0 || align > 3) return InvalidArg();
     Paragraph p = WholeParagraph(*m_impl, PARAGRAPH_TYPE_ALIGN);
     p.value.flag = static_cast<uint8_t>(align);
@@ -512,14 +510,14 @@ bool ObjectTextBox::SetTextAlignment(AlignType align) {
 }
 
 ObjectTextBox::AlignType ObjectTextBox::GetTextAlignment() const {
-    ORVI_TEXTBOX_BODY_OR(ALIGN_LEFT);
+    ORVI_BODY_OR(ALIGN_LEFT, Doc::kFail);
     const Paragraph* p = ParagraphAtCursor(this, PARAGRAPH_TYPE_ALIGN);
     const int v = p ? static_cast<signed char>(FirstByte(&p->value)) : 0;
     return static_cast<AlignType>(v < 4 ? v : 0);
 }
 
 bool ObjectTextBox::SetTextLineSpacingInfo(LineSpacingType type, float spacing) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (type < 0 || type > 1) return InvalidArg();
     Paragraph p = WholeParagraph(*m_impl, PARAGRAPH_TYPE_LINE_SPACING);
     p.value.flag = static_cast<uint8_t>(type);
@@ -528,33 +526,33 @@ bool ObjectTextBox::SetTextLineSpacingInfo(LineSpacingType type, float spacing) 
 }
 
 ObjectTextBox::LineSpacingType ObjectTextBox::GetTextLineSpacingType() const {
-    ORVI_TEXTBOX_BODY_OR(LINE_SPACING_PIXEL);
+    ORVI_BODY_OR(LINE_SPACING_PIXEL, Doc::kFail);
     const Paragraph* p = ParagraphAtCursor(this, PARAGRAPH_TYPE_LINE_SPACING);
     const int v = p ? static_cast<signed char>(FirstByte(&p->value)) : 0;
     return static_cast<LineSpacingType>(v < 2 ? v : 0);
 }
 
 float ObjectTextBox::GetTextLineSpacing() const {
-    ORVI_TEXTBOX_BODY_OR(0.0f);
+    ORVI_BODY_OR(0.0f, Doc::kFail);
     const Paragraph* p = ParagraphAtCursor(this, PARAGRAPH_TYPE_LINE_SPACING);
     return p ? p->spacing : 0.0f;
 }
 
 bool ObjectTextBox::SetTextIndentLevel(int level) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     Paragraph p = WholeParagraph(*m_impl, PARAGRAPH_TYPE_INDENT);
     p.value.number = level;
     return AppendParagraph(&p);
 }
 
 int ObjectTextBox::GetTextIndentLevel() const {
-    ORVI_TEXTBOX_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     const Paragraph* p = ParagraphAtCursor(this, PARAGRAPH_TYPE_INDENT);
     return p ? p->value.number : 0;
 }
 
 bool ObjectTextBox::SetBulletType(BulletType type) {
-    ORVI_TEXTBOX_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (type < 0 || type > 7) return OutOfRange();
     Paragraph p = WholeParagraph(*m_impl, PARAGRAPH_TYPE_BULLET);
     p.value.number = type;
@@ -562,7 +560,7 @@ bool ObjectTextBox::SetBulletType(BulletType type) {
 }
 
 ObjectTextBox::BulletType ObjectTextBox::GetBulletType() const {
-    ORVI_TEXTBOX_BODY_OR(BULLET_NONE);
+    ORVI_BODY_OR(BULLET_NONE, Doc::kFail);
     const Paragraph* p = ParagraphAtCursor(this, PARAGRAPH_TYPE_BULLET);
     const int v = p ? p->value.number : 0;
     return static_cast<BulletType>(v < 8 ? v : 0);

@@ -13,11 +13,12 @@
 #include "PageDoc/LayerDocImpl.h"
 #include "_Common/DocLog.h"
 #include "_ObjectFactory/ObjectFactory.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "orvi/ByteReader.h"
 #include "orvi/ByteWriter.h"
 #include "orvi/File.h"
+#include "orvi/Handle.h"
 #include "orvi/ObjectContainer.h"
-#include "orvi/ObjectInstanceManager.h"
 
 namespace Orvi {
 
@@ -450,7 +451,7 @@ bool ReadLayerBlock(LayerDocImpl* body, LayerBlockSource& in, unsigned int forma
 
 bool LayerDoc::Save(File* file) {
     ORVI_DOC_LOG(">>> Save Start : %p", static_cast<void*>(this));
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!file) {
         ORVI_DOC_LOG("Save - file is NULL.");
         return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
@@ -511,7 +512,7 @@ bool LayerDoc::Save(File* file) {
 bool LayerDoc::Load(File* file, unsigned int formatVersion, float scale, int rotationDelta,
                     int width, int height) {
     ORVI_DOC_LOG(">>> Load Start : %p", static_cast<void*>(this));
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!file) {
         ORVI_DOC_LOG("Load - file is NULL.");
         return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);

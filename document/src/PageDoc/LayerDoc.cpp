@@ -15,10 +15,11 @@
 #include "_Common/DocLog.h"
 #include "_Common/Geometry.h"
 #include "_HistoryManager/HistoryManager.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "_PageInstanceManager/LayerInstanceManager.h"
+#include "orvi/Handle.h"
 #include "orvi/List.h"
 #include "orvi/ObjectBase.h"
-#include "orvi/ObjectInstanceManager.h"
 
 namespace Orvi {
 
@@ -337,9 +338,6 @@ bool LayerDocImpl::MoveObjectIndex(ObjectBase* object, int* stepInOut, bool visi
 // ---------------------------------------------------------------------------------------------
 // Handle
 
-#define ORVI_LAYER_BODY_OR(value) \
-    if (!m_impl) return ORVI_FAIL_AS(value, Doc::kFail, E_INVALID_STATE)
-
 LayerDoc::LayerDoc() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -351,12 +349,11 @@ LayerDoc::LayerDoc() {
 LayerDoc::~LayerDoc() = default;
 
 bool LayerDoc::Construct(int layerId) {
-    if (m_impl) {
-        ORVI_DOC_LOG("Construct -  This is already initialized");
-        return ORVI_FAIL(Doc::kFail, E_ALREADY_INIT);
-    }
-    std::unique_ptr<LayerDocImpl> body(new (std::nothrow) LayerDocImpl(this, layerId));
-    if (!body) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    if (m_impl)
+        return ORVI_FAIL(Doc::kFail, E_ALREADY_INIT, "Construct -  This is already initialized");
+    // The handle takes the body only once its lists are made.
+    std::unique_ptr<LayerDocImpl> body;
+    if (!ORVI_CONSTRUCT_BODY(body, Doc::kFail, this, layerId)) return false;
     if (!body->ConstructLists()) {
         // Letting go of lists that were never made reports its own error; the one that counts
         // is the construction's.
@@ -369,7 +366,7 @@ bool LayerDoc::Construct(int layerId) {
 }
 
 bool LayerDoc::AppendObject(ObjectBase* object) {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!m_impl->AppendObject(object)) return false;
     if (!m_impl->HasHistory()) return true;
     HistoryCommand command = m_impl->NewCommand(COMMAND_LAYER_APPEND_OBJECT, &Doc::OnInsertObject);
@@ -384,7 +381,7 @@ bool LayerDoc::AppendObject(ObjectBase* object) {
 }
 
 bool LayerDoc::AppendObjectList(ObjectList* list) {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!m_impl->AppendObjectList(list)) return false;
     if (!m_impl->HasHistory()) return true;
     HistoryCommand command =
@@ -404,7 +401,7 @@ bool LayerDoc::AppendObjectList(ObjectList* list) {
 }
 
 bool LayerDoc::InsertObject(ObjectBase* object, int index) {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     const int count = m_impl->objectList.GetCount();
     if (index < 0 || index > count) {
         ORVI_DOC_LOG("InsertObject() - The Index(%d) is out of range!", index);
@@ -449,7 +446,7 @@ bool TakeOffLayer(LayerDocImpl& M, ObjectBase* object, bool (LayerDocImpl::*take
 }  // namespace
 
 bool LayerDoc::RemoveObject(ObjectBase* object) {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!object) {
         ORVI_DOC_LOG("RemoveObject - object is NULL.");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
@@ -475,7 +472,7 @@ RectF BoundingBox(const ObjectList& objects, float start) {
 }  // namespace
 
 bool LayerDoc::RemoveAllObject() {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (m_impl->objectList.GetCount() <= 0) return true;
     if (!m_impl->HasHistory()) return m_impl->RemoveAllObject();
     ObjectInstanceManagerLock lock;
@@ -491,7 +488,7 @@ bool LayerDoc::RemoveAllObject() {
 }
 
 bool LayerDoc::RemoveObjectList(ObjectList* list) {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!list) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     const int count = list->GetCount();
     if (count < 0) {
@@ -547,7 +544,7 @@ bool LayerDoc::RemoveObjectList(ObjectList* list) {
 }
 
 bool LayerDoc::DetachObject(ObjectBase* object) {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!object) {
         ORVI_DOC_LOG("DetachObject - ( object == NULL )");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
@@ -556,7 +553,7 @@ bool LayerDoc::DetachObject(ObjectBase* object) {
 }
 
 bool LayerDoc::MoveObjectIndex(ObjectBase* object, int step, bool visibleOnly) {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!m_impl->MoveObjectIndex(object, &step, visibleOnly)) return false;
     if (!m_impl->HasHistory()) return true;
     HistoryCommand command = m_impl->NewCommand(COMMAND_LAYER_MOVE_OBJECT, &Doc::MoveObjectIndex);
@@ -573,7 +570,7 @@ bool LayerDoc::MoveObjectIndex(ObjectBase* object, int step, bool visibleOnly) {
 // Selection and lookups
 
 bool LayerDoc::SelectObject(const ObjectBase* object) {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     m_impl->selectObject.RemoveAll();
     if (!object) return true;
     if (m_impl->objectList.GetIndex(object) < 0) {
@@ -585,7 +582,7 @@ bool LayerDoc::SelectObject(const ObjectBase* object) {
 }
 
 bool LayerDoc::SelectObject(const ObjectList* list) {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     ORVI_DOC_LOG("SelectObject2 - Start");
     if (list == &m_impl->selectObject) return true;
     m_impl->selectObject.RemoveAll();
@@ -613,17 +610,17 @@ bool LayerDoc::SelectObject(const ObjectList* list) {
 }
 
 ObjectList* LayerDoc::GetSelectedObject() const {
-    ORVI_LAYER_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return &m_impl->selectObject;
 }
 
 int LayerDoc::GetSelectedObjectCount() const {
-    ORVI_LAYER_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->selectObject.GetCount();
 }
 
 ObjectBase* LayerDoc::GetObject(int index) const {
-    ORVI_LAYER_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     if (index < 0 || index >= m_impl->objectList.GetCount()) {
         ORVI_DOC_LOG("GetObject() - The Index(%d) is out of range!", index);
         return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_RANGE);
@@ -632,22 +629,22 @@ ObjectBase* LayerDoc::GetObject(int index) const {
 }
 
 ObjectList* LayerDoc::GetObjectList() const {
-    ORVI_LAYER_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return &m_impl->objectList;
 }
 
 ObjectList* LayerDoc::GetTemplateObjectList() const {
-    ORVI_LAYER_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return &m_impl->templateObjectList;
 }
 
 int LayerDoc::GetObjectCount() const {
-    ORVI_LAYER_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->objectList.GetCount();
 }
 
 ObjectBase* LayerDoc::GetObjectByRuntimeHandle(int handle) const {
-    ORVI_LAYER_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     ObjectBase* found = nullptr;
     Doc::VisitItems(m_impl->objectList, [&](ObjectBase* object) {
         if (object && object->GetRuntimeHandle() == handle) found = object;
@@ -659,7 +656,7 @@ ObjectBase* LayerDoc::GetObjectByRuntimeHandle(int handle) const {
 }
 
 int LayerDoc::GetObjectIndex(const ObjectBase* object) const {
-    ORVI_LAYER_BODY_OR(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     const int index = m_impl->objectList.GetIndex(object);
     if (index < 0) {
         ORVI_DOC_LOG("GetObjectIndex - Can't find object[%p][%d]", static_cast<const void*>(object),

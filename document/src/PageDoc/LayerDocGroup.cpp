@@ -13,9 +13,10 @@
 #include "PageDoc/PageCommands.h"
 #include "_Common/DocLog.h"
 #include "_HistoryManager/HistoryManager.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
+#include "orvi/Handle.h"
 #include "orvi/List.h"
 #include "orvi/ObjectContainer.h"
-#include "orvi/ObjectInstanceManager.h"
 
 namespace Orvi {
 
@@ -126,7 +127,7 @@ bool LayerDocImpl::UngroupObject(ObjectContainer* container) {
 }
 
 ObjectContainer* LayerDoc::GroupObject(ObjectList* list, bool select) {
-    if (!m_impl) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     if (!list) {
         ORVI_DOC_LOG("GroupObject - groupList is NULL.");
         return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
@@ -199,7 +200,7 @@ ObjectContainer* LayerDoc::GroupObject(ObjectList* list, bool select) {
 }
 
 bool LayerDoc::UngroupObject(ObjectContainer* container, bool select) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!container || m_impl->objectList.GetIndex(container) == -1) {
         ORVI_DOC_LOG("UngroupObject - ( group == NULL || M->objectList.GetIndex(group) == -1)");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
@@ -229,7 +230,7 @@ bool LayerDoc::UngroupObject(ObjectContainer* container, bool select) {
 }
 
 bool LayerDoc::UngroupObject(ObjectList* list, bool select) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!list) {
         ORVI_DOC_LOG("UngroupObject - list is null");
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);

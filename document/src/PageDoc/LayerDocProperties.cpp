@@ -10,6 +10,7 @@
 #include "_Common/DocLog.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "_ObjectFactory/ObjectFactory.h"
+#include "orvi/Handle.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectStroke.h"
@@ -17,11 +18,8 @@
 
 namespace Orvi {
 
-#define ORVI_LAYER_BODY_OR(value) \
-    if (!m_impl) return ORVI_FAIL_AS(value, Doc::kFail, E_INVALID_STATE)
-
 bool LayerDoc::SetName(const String* name) {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (name && name->GetLength() > kMaxNameLength) {
         ORVI_DOC_LOG("SetName - the name is longer than %d", kMaxNameLength);
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
@@ -42,17 +40,17 @@ bool LayerDoc::SetName(const String* name) {
 }
 
 const String* LayerDoc::GetName() const {
-    ORVI_LAYER_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->layerName.get();
 }
 
 int LayerDoc::GetId() const {
-    ORVI_LAYER_BODY_OR(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->layerId;
 }
 
 bool LayerDoc::SetPrivateHistory(int historyId) {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!m_impl->HasHistory()) return ORVI_FAIL(Doc::kFail, E_DATA_NOT_FOUND);
     if (!m_impl->attachedHandle->historyManager->AddHistory(historyId)) return false;
     m_impl->historyManagerId = historyId;
@@ -61,7 +59,7 @@ bool LayerDoc::SetPrivateHistory(int historyId) {
 }
 
 int LayerDoc::GetHistoryManagerId() const {
-    ORVI_LAYER_BODY_OR(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->historyManagerId;
 }
 
@@ -74,7 +72,7 @@ void LayerDoc::SetTransparency(int transparency) {
 }
 
 int LayerDoc::GetTransparency() const {
-    ORVI_LAYER_BODY_OR(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->transparency;
 }
 
@@ -85,7 +83,7 @@ void LayerDoc::SetBgColor(int color) {
 }
 
 int LayerDoc::GetBgColor() const {
-    ORVI_LAYER_BODY_OR(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->bgColor;
 }
 
@@ -96,12 +94,12 @@ void LayerDoc::SetEventForwardEnabled(bool enabled) {
 }
 
 bool LayerDoc::IsEventForwardEnabled() const {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->eventForwardEnabled;
 }
 
 bool LayerDoc::IsTextOnly() const {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (m_impl->objectList.GetCount() <= 0) return false;
     return Doc::VisitItems(m_impl->objectList, [](const ObjectBase* object) {
         switch (object->GetType()) {
@@ -118,7 +116,7 @@ bool LayerDoc::IsTextOnly() const {
 }
 
 bool LayerDoc::IsChanged() const {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (m_impl->changed) return true;
     return !Doc::VisitItems(m_impl->objectList,
                             [](const ObjectBase* object) { return !object->IsChanged(); });
@@ -158,7 +156,7 @@ void LayerDoc::OnDetach() {
 }
 
 AttachedHandle* LayerDoc::GetAttachedHandle() const {
-    ORVI_LAYER_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->attachedHandle.get();
 }
 
@@ -179,7 +177,7 @@ void LayerDoc::ChangeInternalDirectory(const String* internalDirectory,
 }
 
 bool LayerDoc::Copy(const LayerDoc* source) {
-    ORVI_LAYER_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!source || !source->m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     ORVI_DOC_LOG(">>> Copy Start : %p", static_cast<void*>(this));
     if (source != this) {

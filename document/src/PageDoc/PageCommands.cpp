@@ -9,13 +9,13 @@
 
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "_PageInstanceManager/LayerInstanceManager.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Bundle.h"
 #include "orvi/List.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectContainerList.h"
-#include "orvi/ObjectInstanceManager.h"
 #include "orvi/ObjectList.h"
 #include "orvi/String.h"
 

@@ -23,6 +23,7 @@
 #include "orvi/BitmapFactory.h"
 #include "orvi/Bundle.h"
 #include "orvi/File.h"
+#include "orvi/Handle.h"
 #include "orvi/List.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
@@ -198,7 +199,7 @@ bool CopyCanvasCache(const std::string& destination, const std::string& source) 
 
 bool PageDoc::Copy(PageDoc* base) {
     ORVI_DOC_LOG(">>> Copy Start : %p", static_cast<void*>(this));
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (!base) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Copy - (base == NULL)");
     // A page copied onto itself would lose its content.

@@ -262,19 +262,19 @@ bool PageDoc::Construct(const String* templateUri, PageDoc* templatePage) {
 
 int PageDoc::GetWidth() const {
     PAGE_ENTRY("GetWidth");
-    PAGE_BODY_OR(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->width;
 }
 
 int PageDoc::GetHeight() const {
     PAGE_ENTRY("GetHeight");
-    PAGE_BODY_OR(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->height;
 }
 
 int PageDoc::GetAppliedRotation() const {
     PAGE_ENTRY("GetAppliedRotation");
-    PAGE_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     // A detached page has no note rotation to follow: its own stored rotation applies.
     if (m_impl->followNoteRotation && m_impl->attachedHandle) {
         return m_impl->attachedHandle->rotation;
@@ -446,7 +446,7 @@ void PageDoc::OnClose() {
 
 intptr_t PageDoc::GetAttachedHandle() const {
     PAGE_ENTRY("GetAttachedHandle");
-    PAGE_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->attachedHandle ? m_impl->attachedHandle->ToAddress() : 0;
 }
 
@@ -484,25 +484,25 @@ void PageDoc::SetPageSavedEventListener(const PageSavedEventListener* listener) 
 
 const ObjectEventListener* PageDoc::GetObjectEventListener() const {
     PAGE_ENTRY("GetObjectEventListener");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->objectEventListener;
 }
 
 const ObjectSelectedEventListener* PageDoc::GetObjectSelectedEventListener() const {
     PAGE_ENTRY("GetObjectSelectedEventListener");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->objectSelectedEventListener;
 }
 
 const ObjectIndexMovedEventListener* PageDoc::GetObjectIndexMovedEventListener() const {
     PAGE_ENTRY("GetObjectIndexMovedEventListener");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->objectIndexMovedEventListener;
 }
 
 const PageSavedEventListener* PageDoc::GetPageSavedEventListener() const {
     PAGE_ENTRY("GetPageSavedEventListener");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->pageSavedEventListener;
 }
 
@@ -511,7 +511,7 @@ const PageSavedEventListener* PageDoc::GetPageSavedEventListener() const {
 
 bool PageDoc::BindInstance() {
     PAGE_ENTRY("BindInstance");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageInstanceManager::Bind(this);
     return true;
@@ -519,7 +519,7 @@ bool PageDoc::BindInstance() {
 
 int PageDoc::GetRuntimeHandle() const {
     PAGE_ENTRY("GetRuntimeHandle");
-    PAGE_BODY_OR(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->runtimeHandle;
 }
 
@@ -533,7 +533,7 @@ bool PageDoc::IsExist(PageDoc* page) {
 
 bool PageDoc::GetInternalDirectory(String* out) const {
     PAGE_ENTRY("GetInternalDirectory");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (!m_impl->attachedHandle || !out) return false;
     return out->Set(m_impl->attachedHandle->GetInternalDirectory());

@@ -61,10 +61,6 @@ bool ForEachObject(const ObjectList* list, Visit visit) {
 // The opening of a page operation: the entry line, the body check (failing with E_INVALID_STATE
 // and the given value) and the thread check.
 #define PAGE_ENTRY(name) ORVI_DOC_LOG(name " - %p", static_cast<const void*>(this))
-#define PAGE_BODY_OR(value)                                                   \
-    do {                                                                      \
-        if (!m_impl) return ORVI_FAIL_AS(value, Doc::kFail, E_INVALID_STATE); \
-    } while (0)
 #define PAGE_CHECK_THREAD() ::Orvi::Doc::CheckPageThread(m_impl.get(), __LINE__)
 
 // Operations that need the objects load them first, returning value when that fails.

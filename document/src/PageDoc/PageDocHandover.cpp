@@ -1,5 +1,6 @@
 // Loading a page's objects (from its page file), copying a template page and handing the page's
 // history listener to a new history.
+#include "PageDoc/PageDocAccess.h"
 #include "PageDoc/PageDocCommon.h"
 #include "orvi/PageDoc.h"
 
@@ -16,7 +17,7 @@ bool CopyPageFrom(PageDoc* page, PageDoc* source) {
 }
 
 void ReattachHistoryListener(PageDoc* page) {
-    PageDocImpl* body = page ? page->GetImpl() : nullptr;
+    PageDocImpl* body = page ? PageDocAccess::Body(page) : nullptr;
     if (body) page->SetHistoryEventListener(body->historyEventListener);
 }
 

@@ -14,6 +14,7 @@
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/File.h"
+#include "orvi/Handle.h"
 #include "orvi/Image.h"
 #include "orvi/Mutex.h"
 #include "orvi/PageDoc.h"
@@ -150,7 +151,7 @@ Bitmap* DecodeBackground(const PageDocImpl& M, const char* operation) {
 
 bool PageDoc::SetThumbnail(const Bitmap* bitmap) {
     PAGE_ENTRY("SetThumbnail");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     if (bitmap && M.thumbnail && Bitmap::IsSame(M.thumbnail, bitmap)) {
@@ -222,7 +223,7 @@ bool PageDoc::SetThumbnail(const Bitmap* bitmap) {
 
 const Bitmap* PageDoc::GetThumbnail() const {
     PAGE_ENTRY("GetThumbnail");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     if (!M.thumbnail) {
@@ -248,7 +249,7 @@ void PageDoc::ReleaseThumbnail() {
 
 const String* PageDoc::GetThumbnailPath() const {
     PAGE_ENTRY("GetThumbnailPath");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     return m_impl->thumbnailUri.get();
 }
@@ -258,7 +259,7 @@ const String* PageDoc::GetThumbnailPath() const {
 
 bool PageDoc::SetBackgroundImage(const String* path) {
     PAGE_ENTRY("SetBackgroundImage");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     BackgroundLock lock(M);
@@ -291,7 +292,7 @@ bool PageDoc::SetBackgroundImage(const String* path) {
 
 bool PageDoc::SetVolatileBackgroundImage(const Bitmap* bitmap) {
     PAGE_ENTRY("SetVolatileBackgroundImage");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     BackgroundLock lock(M);
@@ -310,7 +311,7 @@ bool PageDoc::SetVolatileBackgroundImage(const Bitmap* bitmap) {
 
 const Bitmap* PageDoc::GetBackgroundImage() const {
     PAGE_ENTRY("GetBackgroundImage");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     BackgroundLock lock(M);
@@ -325,7 +326,7 @@ const Bitmap* PageDoc::GetBackgroundImage() const {
 
 Bitmap* PageDoc::GetCloneBackgroundImage() const {
     PAGE_ENTRY("GetCloneBackgroundImage");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     const PageDocImpl& M = *m_impl;
     BackgroundLock lock(M);
@@ -347,20 +348,20 @@ void PageDoc::ReleaseBackgroundImage() {
 
 const String* PageDoc::GetBackgroundImagePath() const {
     PAGE_ENTRY("GetBackgroundImagePath");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->bgImageUri.get();
 }
 
 float PageDoc::GetBackgroundRatio() const {
     PAGE_ENTRY("GetBackgroundRatio");
-    PAGE_BODY_OR(1.0f);
+    ORVI_BODY_OR(1.0f, Doc::kFail);
     if (m_impl->bgWidth == 0) return 1.0f;
     return static_cast<float>(static_cast<double>(m_impl->width) / m_impl->bgWidth);
 }
 
 bool PageDoc::IsBackgroundImageChanged() const {
     PAGE_ENTRY("IsBackgroundImageChanged");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->bgImageChanged;
 }
 
@@ -371,7 +372,7 @@ void PageDoc::ClearChangedFlagOfBackgroundImage() {
 
 bool PageDoc::SetBackgroundImageMode(BackgroundImageMode mode) {
     PAGE_ENTRY("SetBackgroundImageMode");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     if (mode < BACKGROUND_IMAGE_MODE_CENTER || mode > BACKGROUND_IMAGE_MODE_TILE) {
@@ -395,13 +396,13 @@ bool PageDoc::SetBackgroundImageMode(BackgroundImageMode mode) {
 
 PageDoc::BackgroundImageMode PageDoc::GetBackgroundImageMode() {
     PAGE_ENTRY("GetBackgroundImageMode");
-    PAGE_BODY_OR(BACKGROUND_IMAGE_MODE_CENTER);
+    ORVI_BODY_OR(BACKGROUND_IMAGE_MODE_CENTER, Doc::kFail);
     return static_cast<BackgroundImageMode>(m_impl->bgImageMode);
 }
 
 bool PageDoc::SetBackgroundColor(unsigned long color) {
     PAGE_ENTRY("SetBackgroundColor");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     const auto value = static_cast<int32_t>(static_cast<uint32_t>(color));
@@ -422,7 +423,7 @@ bool PageDoc::SetBackgroundColor(unsigned long color) {
 
 int PageDoc::GetBackgroundColor() const {
     PAGE_ENTRY("GetBackgroundColor");
-    PAGE_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->bgColor;
 }
 
@@ -431,7 +432,7 @@ int PageDoc::GetBackgroundColor() const {
 
 bool PageDoc::SetLastEditedPageImage(const String* path) {
     PAGE_ENTRY("SetLastEditedPageImage");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PageDocImpl& M = *m_impl;
     if (!path) {
         ORVI_DOC_LOG("SetLastEditedPageImage - sourceUri is NULL");
@@ -455,7 +456,7 @@ bool PageDoc::SetLastEditedPageImage(const String* path) {
 
 const String* PageDoc::GetLastEditedPageImagePath() const {
     PAGE_ENTRY("GetLastEditedPageImagePath");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     const String* uri = m_impl->lastEditedImageUri.get();
     if (!uri) {
@@ -468,7 +469,7 @@ const String* PageDoc::GetLastEditedPageImagePath() const {
 
 const Bitmap* PageDoc::GetLastEditedPageImage() const {
     PAGE_ENTRY("GetLastEditedPageImage");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     if (!M.lastEditedImage) {
@@ -486,7 +487,7 @@ const Bitmap* PageDoc::GetLastEditedPageImage() const {
 
 bool PageDoc::ReleaseLastEditedPageImage() {
     PAGE_ENTRY("ReleaseLastEditedPageImage");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     if (M.lastEditedImageRefCount <= 0) {
@@ -504,7 +505,7 @@ bool PageDoc::ReleaseLastEditedPageImage() {
 
 bool PageDoc::SetLastEditedPageImageTime(long long time) {
     PAGE_ENTRY("SetLastEditedPageImageTime");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     m_impl->lastEditedImageTime = time;
     return true;
@@ -512,7 +513,7 @@ bool PageDoc::SetLastEditedPageImageTime(long long time) {
 
 long long PageDoc::GetLastEditedPageImageTime() const {
     PAGE_ENTRY("GetLastEditedPageImageTime");
-    PAGE_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     PAGE_CHECK_THREAD();
     ORVI_DOC_LOG("GetLastEditedPageImageTime - lastEditedImageTime [%llu]",
                  static_cast<unsigned long long>(m_impl->lastEditedImageTime));

@@ -8,6 +8,7 @@
 #include "PageDoc/PageDocCommon.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "_PageInstanceManager/LayerInstanceManager.h"
+#include "orvi/Handle.h"
 #include "orvi/PageDoc.h"
 
 namespace Orvi {
@@ -80,7 +81,7 @@ bool AddLayer(PageDocImpl& M, int id, int index, bool appending) {
 
 bool PageDoc::AppendLayer(int id) {
     PAGE_ENTRY("AppendLayer");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(false, "AppendLayer - Failed to LoadObject()");
     return AddLayer(*m_impl, id, m_impl->layerList.GetCount(), true);
@@ -88,7 +89,7 @@ bool PageDoc::AppendLayer(int id) {
 
 bool PageDoc::InsertLayer(int id, int index) {
     PAGE_ENTRY("InsertLayer");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(false, "InsertLayer - Failed to LoadObject()");
     const int count = m_impl->layerList.GetCount();
@@ -101,7 +102,7 @@ bool PageDoc::InsertLayer(int id, int index) {
 
 bool PageDoc::RemoveLayer(int id) {
     PAGE_ENTRY("RemoveLayer");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(false, "RemoveLayer - Failed to LoadObject()");
     PageDocImpl& M = *m_impl;
@@ -137,7 +138,7 @@ bool PageDoc::RemoveLayer(int id) {
 
 bool PageDoc::MoveLayerIndex(int id, int step) {
     PAGE_ENTRY("MoveLayerIndex");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(false, "MoveLayerIndex - Failed to LoadObject()");
     PageDocImpl& M = *m_impl;
@@ -171,7 +172,7 @@ bool PageDoc::MoveLayerIndex(int id, int step) {
 
 bool PageDoc::SetCurrentLayer(int id) {
     PAGE_ENTRY("SetCurrentLayer");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(false, "SetCurrentLayer - Failed to LoadObject()");
     PageDocImpl& M = *m_impl;
@@ -186,14 +187,14 @@ bool PageDoc::SetCurrentLayer(int id) {
 }
 
 int PageDoc::GetCurrentLayerId() const {
-    PAGE_BODY_OR(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     PAGE_CHECK_THREAD();
     return m_impl->currentLayerId;
 }
 
 int PageDoc::GetLayerIndex(int id) {
     PAGE_ENTRY("GetLayerIndex");
-    PAGE_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(0, "GetLayerIndex - Failed to LoadObject()");
     LayerDoc* layer = nullptr;
@@ -206,7 +207,7 @@ int PageDoc::GetLayerIndex(int id) {
 
 int PageDoc::GetLayerIdByIndex(int index) {
     PAGE_ENTRY("GetLayerIdByIndex");
-    PAGE_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(0, "GetLayerIdByIndex - Failed to LoadObject()");
     const PageDocImpl& M = *m_impl;
@@ -223,7 +224,7 @@ int PageDoc::GetLayerIdByIndex(int index) {
 
 int PageDoc::GetLayerCount() {
     PAGE_ENTRY("GetLayerCount");
-    PAGE_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(0, "GetLayerCount - Failed to LoadObject()");
     return m_impl->layerList.GetCount();
@@ -231,7 +232,7 @@ int PageDoc::GetLayerCount() {
 
 bool PageDoc::SetLayerName(int id, const String* name) {
     PAGE_ENTRY("SetLayerName");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(false, "SetLayerName - Failed to LoadObject()");
     LayerDoc* layer = nullptr;
@@ -243,7 +244,7 @@ bool PageDoc::SetLayerName(int id, const String* name) {
 
 const String* PageDoc::GetLayerName(int id) {
     PAGE_ENTRY("GetLayerName");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(nullptr, "GetLayerName - Failed to LoadObject()");
     LayerDoc* layer = nullptr;
@@ -255,7 +256,7 @@ const String* PageDoc::GetLayerName(int id) {
 
 bool PageDoc::SetLayerEventForwardEnabled(int id, bool enable) {
     PAGE_ENTRY("SetLayerEventForwardEnabled");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(false, "SetLayerEventForwardEnabled - Failed to LoadObject()");
     LayerDoc* layer = nullptr;
@@ -268,7 +269,7 @@ bool PageDoc::SetLayerEventForwardEnabled(int id, bool enable) {
 
 bool PageDoc::IsLayerEventForwardEnabled(int id) {
     PAGE_ENTRY("IsLayerEventForwardEnabled");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(false, "IsLayerEventForwardEnabled - Failed to LoadObject()");
     LayerDoc* layer = nullptr;
@@ -280,7 +281,7 @@ bool PageDoc::IsLayerEventForwardEnabled(int id) {
 
 bool PageDoc::IsLayerChanged() const {
     PAGE_ENTRY("IsLayerChanged");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->layerChanged;
 }
 

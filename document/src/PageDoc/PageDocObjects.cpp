@@ -10,9 +10,10 @@
 #include "PageDoc/PageDocCommon.h"
 #include "_Common/Common.h"
 #include "_ObjectFactory/ObjectFactory.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
+#include "orvi/Handle.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
-#include "orvi/ObjectInstanceManager.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/ObjectTextBox.h"
@@ -191,7 +192,7 @@ bool PrepareNewObject(PageDocImpl& M, ObjectBase* object, const char* op) {
 
 bool PageDoc::AppendObject(ObjectBase* object) {
     PAGE_ENTRY("AppendObject");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(false, "AppendObject - this->LoadObject()");
     PageDocImpl& M = *m_impl;
@@ -206,7 +207,7 @@ bool PageDoc::AppendObject(ObjectBase* object) {
 
 bool PageDoc::AppendObjectList(ObjectList* list) {
     PAGE_ENTRY("AppendObjectList");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(false, "AppendObjectList - this->LoadObject()");
     PageDocImpl& M = *m_impl;
@@ -252,7 +253,7 @@ bool PageDoc::AppendObjectList(ObjectList* list) {
 
 bool PageDoc::InsertObject(ObjectBase* object, int index) {
     PAGE_ENTRY("InsertObject");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(false, "InsertObject - Failed to LoadObject()");
     PageDocImpl& M = *m_impl;
@@ -271,7 +272,7 @@ bool PageDoc::InsertObject(ObjectBase* object, int index) {
 
 bool PageDoc::RemoveObject(ObjectBase* object) {
     PAGE_ENTRY("RemoveObject");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_REFUSE_UNLOADED(false);
     LayerDoc* layer = m_impl->currentLayer;
@@ -291,7 +292,7 @@ bool PageDoc::RemoveObject(ObjectBase* object) {
 
 bool PageDoc::DetachObject(ObjectBase* object) {
     PAGE_ENTRY("DetachObject");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_REFUSE_UNLOADED(false);
     LayerDoc* layer = m_impl->currentLayer;
@@ -315,7 +316,7 @@ bool PageDoc::DetachObject(ObjectBase* object) {
 
 bool PageDoc::RemoveAllObject() {
     PAGE_ENTRY("RemoveAllObject");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(false, "RemoveAllObject - Failed to LoadObject()");
     LayerDoc* layer = m_impl->currentLayer;
@@ -334,7 +335,7 @@ bool PageDoc::RemoveAllObject() {
 
 bool PageDoc::RemoveSelectedObject() {
     PAGE_ENTRY("RemoveSelectedObject");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     // An unloaded page has nothing selected.
     if (!m_impl->objectLoaded) return true;
@@ -357,7 +358,7 @@ bool PageDoc::RemoveSelectedObject() {
 
 ObjectBase* PageDoc::GetObject(int index) {
     PAGE_ENTRY("GetObject");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(nullptr, "GetObject - Failed to LoadObject()");
     if (!m_impl->currentLayer) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE);
@@ -366,7 +367,7 @@ ObjectBase* PageDoc::GetObject(int index) {
 
 const ObjectList* PageDoc::GetObjectList() {
     PAGE_ENTRY("GetObjectList");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(nullptr, "GetObjectList - Failed to LoadObject()");
     if (!m_impl->currentLayer) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE);
@@ -392,7 +393,7 @@ const ObjectList* Filter(PageDocImpl& M, Test test) {
 
 const ObjectList* PageDoc::GetObjectList(int typeMask) {
     PAGE_ENTRY("GetObjectList2");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(nullptr, "GetObjectList2 - Failed to LoadObject()");
     return Filter(*m_impl, [&](const ObjectBase* object) { return Matches(object, typeMask); });
@@ -400,7 +401,7 @@ const ObjectList* PageDoc::GetObjectList(int typeMask) {
 
 const ObjectList* PageDoc::GetObjectList(int typeMask, const String* key, int value) {
     PAGE_ENTRY("GetObjectList3");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(nullptr, "GetObjectList3 - Failed to LoadObject()");
     LastErrorKeeper keep;  // a missing key is no failure of the query
@@ -411,7 +412,7 @@ const ObjectList* PageDoc::GetObjectList(int typeMask, const String* key, int va
 
 const ObjectList* PageDoc::GetObjectList(int typeMask, const String* key, const String* value) {
     PAGE_ENTRY("GetObjectList4");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(nullptr, "GetObjectList4 - Failed to LoadObject()");
     LastErrorKeeper keep;
@@ -425,7 +426,7 @@ const ObjectList* PageDoc::GetObjectList(int typeMask, const String* key, const 
 
 const ObjectList* PageDoc::GetTemplateObjectList() {
     PAGE_ENTRY("GetTemplateObjectList");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(nullptr, "GetTemplateObjectList - Failed to LoadObject()");
     if (!m_impl->currentLayer) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE);
@@ -434,7 +435,7 @@ const ObjectList* PageDoc::GetTemplateObjectList() {
 
 int PageDoc::GetObjectCount(bool includeHidden) {
     PAGE_ENTRY("GetObjectCount");
-    PAGE_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(0, "GetObjectCount - Failed to LoadObject()");
     if (!m_impl->currentLayer) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_STATE);
@@ -450,7 +451,7 @@ int PageDoc::GetObjectCount(bool includeHidden) {
 
 ObjectBase* PageDoc::GetObjectByRuntimeHandle(int handle) {
     PAGE_ENTRY("GetObjectByRuntimeHandle");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(nullptr, "GetObjectByRuntimeHandle - Failed to LoadObject()");
     if (!m_impl->currentLayer) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE);
@@ -459,7 +460,7 @@ ObjectBase* PageDoc::GetObjectByRuntimeHandle(int handle) {
 
 int PageDoc::GetObjectIndex(ObjectBase* object) const {
     PAGE_ENTRY("GetObjectIndex");
-    PAGE_BODY_OR(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_REFUSE_UNLOADED(-1);
     if (!m_impl->currentLayer) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);

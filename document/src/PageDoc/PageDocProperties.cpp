@@ -8,6 +8,7 @@
 #include "_Common/Common.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "orvi/Bundle.h"
+#include "orvi/Handle.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
 
@@ -52,7 +53,7 @@ int64_t LastEdited(const PageDocImpl& M) {
 
 bool PageDoc::SetTemplateUri(const String* uri) {
     PAGE_ENTRY("SetTemplateUri");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     if (!uri) {
@@ -74,18 +75,18 @@ bool PageDoc::SetTemplateUri(const String* uri) {
 
 const String* PageDoc::GetTemplateUri() const {
     PAGE_ENTRY("GetTemplateUri");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->templateUri.get();
 }
 
 const String* PageDoc::GetId() const {
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     return m_impl->uuid.get();
 }
 
 RectF PageDoc::GetDrawnRectOfAllObject() {
     PAGE_ENTRY("GetDrawnRectOfAllObject");
-    PAGE_BODY_OR(RectF{});
+    ORVI_BODY_OR(RectF{}, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     RectF& all = M.drawnRectOfAllObject;
@@ -120,7 +121,7 @@ RectF PageDoc::GetDrawnRectOfAllObject() {
 
 bool PageDoc::IsChanged() const {
     PAGE_ENTRY("IsChanged");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     return IsAnythingChanged(*m_impl);
 }
@@ -140,13 +141,13 @@ void PageDoc::StopRecord() {
 
 bool PageDoc::IsRecording() const {
     PAGE_ENTRY("IsRecording");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->recording;
 }
 
 bool PageDoc::SetGeoTag(double latitude, double longitude) {
     PAGE_ENTRY("SetGeoTag");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     // Written so that NaN fails every comparison and is refused with the out-of-range values.
@@ -170,25 +171,25 @@ bool PageDoc::SetGeoTag(double latitude, double longitude) {
 
 double PageDoc::GetGeoTagLatitude() const {
     PAGE_ENTRY("GetGeoTagLatitude");
-    PAGE_BODY_OR(0.0);
+    ORVI_BODY_OR(0.0, Doc::kFail);
     return m_impl->latitude;
 }
 
 double PageDoc::GetGeoTagLongitude() const {
     PAGE_ENTRY("GetGeoTagLongitude");
-    PAGE_BODY_OR(0.0);
+    ORVI_BODY_OR(0.0, Doc::kFail);
     return m_impl->longitude;
 }
 
 PageDoc::GeoTagState PageDoc::GetGeoTagState() {
     PAGE_ENTRY("GetGeoTagState");
-    PAGE_BODY_OR(GEO_TAG_STATE_NONE);
+    ORVI_BODY_OR(GEO_TAG_STATE_NONE, Doc::kFail);
     return static_cast<GeoTagState>(m_impl->geoTagState);
 }
 
 bool PageDoc::RemoveGeoTag() {
     PAGE_ENTRY("RemoveGeoTag");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PageDocImpl& M = *m_impl;
     if (M.geoTagState != GEO_TAG_STATE_SET) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     M.latitude = 0;
@@ -200,14 +201,14 @@ bool PageDoc::RemoveGeoTag() {
 
 long long PageDoc::GetLastEditedTime() {
     PAGE_ENTRY("GetLastEditedTime");
-    PAGE_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     PAGE_CHECK_THREAD();
     return LastEdited(*m_impl);
 }
 
 long long PageDoc::GetLastSavedTime() {
     PAGE_ENTRY("GetLastSavedTime");
-    PAGE_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (m_impl->lastSavedTime != 0) return m_impl->lastSavedTime;
     ORVI_DOC_LOG("Not saved yet. Get the last edited time.");
@@ -216,7 +217,7 @@ long long PageDoc::GetLastSavedTime() {
 
 int PageDoc::GetMinFormatVersion() const {
     PAGE_ENTRY("GetMinFormatVersion");
-    PAGE_BODY_OR(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     PAGE_CHECK_THREAD();
     const PageDocImpl& M = *m_impl;
     if (!M.objectLoaded) return M.minFormatVersion;
@@ -247,14 +248,14 @@ int PageDoc::GetMinFormatVersion() const {
 // Extra data: the bundle's own operations; the setters and removals mark the page changed.
 
 #define PAGE_EXTRA_SETTER(call)              \
-    PAGE_BODY_OR(false);                     \
+    ORVI_BODY_OR(false, Doc::kFail);         \
     PAGE_CHECK_THREAD();                     \
     if (!m_impl->bundle->call) return false; \
     m_impl->changed = true;                  \
     return true
 
 #define PAGE_EXTRA_GETTER(fail, call) \
-    PAGE_BODY_OR(fail);               \
+    ORVI_BODY_OR(fail, Doc::kFail);   \
     PAGE_CHECK_THREAD();              \
     return m_impl->bundle->call
 

@@ -4,6 +4,7 @@
 
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/PageDocCommon.h"
+#include "orvi/Handle.h"
 #include "orvi/ObjectList.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
@@ -12,7 +13,7 @@ namespace Orvi {
 
 bool PageDoc::AddTag(const String* tag) {
     PAGE_ENTRY("AddTag");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     if (!tag) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "AddTag - tag is null.");
@@ -43,7 +44,7 @@ bool PageDoc::AddTag(const String* tag) {
 
 bool PageDoc::RemoveTag(const String* tag) {
     PAGE_ENTRY("RemoveTag");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     if (!tag) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
@@ -67,7 +68,7 @@ bool PageDoc::RemoveTag(const String* tag) {
 
 bool PageDoc::GetTag(String* tags, int count) const {
     PAGE_ENTRY("GetTag");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     const PageDocImpl& M = *m_impl;
     const int n = M.tagList.GetCount();
@@ -84,14 +85,14 @@ bool PageDoc::GetTag(String* tags, int count) const {
 
 int PageDoc::GetTagCount() const {
     PAGE_ENTRY("GetTagCount");
-    PAGE_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     PAGE_CHECK_THREAD();
     return m_impl->tagList.GetCount();
 }
 
 bool PageDoc::IsTextOnly() const {
     PAGE_ENTRY("IsTextOnly");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     const PageDocImpl& M = *m_impl;
     if (!M.objectLoaded) return M.textOnly;
@@ -111,7 +112,7 @@ bool PageDoc::IsTextOnly() const {
 
 bool PageDoc::HasRecordedObject() const {
     PAGE_ENTRY("HasRecordedObject");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     const PageDocImpl& M = *m_impl;
     if (!M.objectLoaded) return M.hasRecordedObject;
@@ -131,7 +132,7 @@ bool PageDoc::HasRecordedObject() const {
 
 bool PageDoc::ClearRecordedObject() {
     PAGE_ENTRY("ClearRecordedObject");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_LOAD_OR(false, "ClearRecordedObject - Faile to this->LoadObject()");
     const PageDocImpl& M = *m_impl;
@@ -151,7 +152,7 @@ bool PageDoc::ClearRecordedObject() {
 
 Orientation PageDoc::GetOrientation() {
     PAGE_ENTRY("GetOrientation");
-    PAGE_BODY_OR(ORIENTATION_PORTRAIT);
+    ORVI_BODY_OR(ORIENTATION_PORTRAIT, Doc::kFail);
     if (!m_impl->attachedHandle) return ORIENTATION_PORTRAIT;
     return static_cast<Orientation>(m_impl->attachedHandle->orientation);
 }

@@ -1,9 +1,11 @@
 // The page's hit tests (loading the objects first), and the order, selection and grouping of the
 // objects of its current layer with the listeners told afterwards.
 #include "PageDoc/LayerDoc.h"
+#include "PageDoc/PageDocAccess.h"
 #include "PageDoc/PageDocCommon.h"
 #include "PageDoc/PageDocImpl.h"
 #include "PageDoc/PageHitTest.h"
+#include "orvi/Handle.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectList.h"
 #include "orvi/PageDoc.h"
@@ -14,7 +16,7 @@ namespace {
 
 // The objects of an unloaded page are loaded for a query; false when that fails.
 bool Loaded(PageDoc* page, const char* who) {
-    if (page->GetImpl()->objectLoaded) return true;
+    if (PageDocAccess::Body(page)->objectLoaded) return true;
     if (page->LoadObject()) return true;
     ORVI_DOC_LOG("%s - Failed to LoadObject()", who);
     return false;
@@ -28,7 +30,8 @@ bool Unloaded(const PageDocImpl& m) {
 }
 
 void TellSelected(PageDoc* page, const ObjectList* list, bool selected) {
-    const ObjectSelectedEventListener* listener = page->GetImpl()->objectSelectedEventListener;
+    const ObjectSelectedEventListener* listener =
+        PageDocAccess::Body(page)->objectSelectedEventListener;
     if (listener) {
         const_cast<ObjectSelectedEventListener*>(listener)->OnObjectSelected(page, list, selected);
     }
@@ -36,7 +39,7 @@ void TellSelected(PageDoc* page, const ObjectList* list, bool selected) {
 
 // After a selection change: the new selection, or the previous one when nothing is selected.
 void TellSelection(PageDoc* page, LayerDoc* layer, const ObjectList& previous) {
-    if (!page->GetImpl()->objectSelectedEventListener) return;
+    if (!PageDocAccess::Body(page)->objectSelectedEventListener) return;
     const ObjectList* now = layer->GetSelectedObject();
     if (now && now->GetCount() > 0) {
         TellSelected(page, now, true);
@@ -52,7 +55,7 @@ void TellSelection(PageDoc* page, LayerDoc* layer, const ObjectList& previous) {
 
 ObjectBase* PageDoc::FindTopObjectAtPosition(unsigned int findType, float x, float y) {
     PAGE_ENTRY("FindTopObjectAtPosition");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (findType > Doc::kFindTypeAll) {
         return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG,
@@ -64,7 +67,7 @@ ObjectBase* PageDoc::FindTopObjectAtPosition(unsigned int findType, float x, flo
 
 const ObjectList* PageDoc::FindObjectAtPosition(unsigned int findType, float x, float y) {
     PAGE_ENTRY("FindObjectAtPosition");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (findType > Doc::kFindTypeAll) {
         return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG,
@@ -78,7 +81,7 @@ const ObjectList* PageDoc::FindObjectAtPosition(unsigned int findType, float x, 
 const ObjectList* PageDoc::FindObjectInClosedCurve(unsigned int findType, PointF* points,
                                                    int count) {
     ORVI_DOC_LOG(">>> FindObjectInClosedCurve Start : %p", static_cast<void*>(this));
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     ORVI_DOC_LOG("POINT SIZE[%d]", count);
     if (findType > Doc::kFindTypeAll) {
@@ -99,7 +102,7 @@ const ObjectList* PageDoc::FindObjectInClosedCurve(unsigned int findType, PointF
 
 const ObjectList* PageDoc::FindObjectInRect(unsigned int findType, RectF rect, bool allInside) {
     PAGE_ENTRY("FindObjectInRect");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (findType > Doc::kFindTypeAll) {
         return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG,
@@ -115,7 +118,7 @@ const ObjectList* PageDoc::FindObjectInRect(unsigned int findType, RectF rect, b
 
 bool PageDoc::MoveObjectIndex(ObjectBase* object, int step, bool visibleOnly) {
     PAGE_ENTRY("MoveObjectIndex");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     if (Unloaded(M)) return false;
@@ -139,7 +142,7 @@ bool PageDoc::MoveObjectIndex(ObjectBase* object, int step, bool visibleOnly) {
 
 bool PageDoc::SelectObject(const ObjectBase* object) {
     PAGE_ENTRY("SelectObject");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     if (!M.objectLoaded) {
@@ -162,7 +165,7 @@ bool PageDoc::SelectObject(const ObjectBase* object) {
 
 bool PageDoc::SelectObject(const ObjectList* list) {
     PAGE_ENTRY("SelectObject2");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     if (!M.objectLoaded) {
@@ -184,7 +187,7 @@ bool PageDoc::SelectObject(const ObjectList* list) {
 }
 
 const ObjectList* PageDoc::GetSelectedObject() {
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (Unloaded(*m_impl)) return nullptr;
     LayerDoc* layer = m_impl->currentLayer;
@@ -192,7 +195,7 @@ const ObjectList* PageDoc::GetSelectedObject() {
 }
 
 int PageDoc::GetSelectedObjectCount() const {
-    PAGE_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (!m_impl->objectLoaded || !m_impl->currentLayer) return 0;
     return m_impl->currentLayer->GetSelectedObjectCount();
@@ -200,7 +203,7 @@ int PageDoc::GetSelectedObjectCount() const {
 
 ObjectContainer* PageDoc::GroupObject(ObjectList* list, bool select) {
     PAGE_ENTRY("GroupObject");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (Unloaded(*m_impl)) return nullptr;
     LayerDoc* layer = m_impl->currentLayer;
@@ -212,7 +215,7 @@ ObjectContainer* PageDoc::GroupObject(ObjectList* list, bool select) {
 
 ObjectContainer* PageDoc::GroupSelectedObject(bool select) {
     PAGE_ENTRY("GroupSelectedObject");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (Unloaded(*m_impl)) return nullptr;
     LayerDoc* layer = m_impl->currentLayer;
@@ -224,7 +227,7 @@ ObjectContainer* PageDoc::GroupSelectedObject(bool select) {
 
 bool PageDoc::UngroupObject(ObjectContainer* group, bool select) {
     PAGE_ENTRY("UngroupObject");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (Unloaded(*m_impl)) return false;
     LayerDoc* layer = m_impl->currentLayer;
@@ -236,7 +239,7 @@ bool PageDoc::UngroupObject(ObjectContainer* group, bool select) {
 
 bool PageDoc::UngroupSelectedObject(bool select) {
     PAGE_ENTRY("UngroupSelectedObject");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (Unloaded(*m_impl)) return false;
     LayerDoc* layer = m_impl->currentLayer;

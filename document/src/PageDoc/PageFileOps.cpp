@@ -11,6 +11,7 @@
 #include "_Common/DocLog.h"
 #include "_Common/LogText.h"
 #include "_MediaFileManager/MediaFileManager.h"
+#include "orvi/Handle.h"
 #include "orvi/PageDoc.h"
 
 namespace Orvi {
@@ -84,7 +85,7 @@ bool PageDoc::Save() {
 
 bool PageDoc::Save(bool notify) {
     ORVI_DOC_LOG(">>> Save Start : %p", static_cast<void*>(this));
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     const bool wasChanged = IsChanged();
@@ -143,7 +144,7 @@ bool PageDoc::LoadHeader(const String* path, int width, unsigned int formatVersi
 bool PageDoc::LoadHeader(const String* path, int width, unsigned int formatVersion, bool newId,
                          bool flagRecoverCache) {
     ORVI_DOC_LOG(">>> LoadHeader Start : %p", static_cast<void*>(this));
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (!Doc::LoadHeaderFromFile(m_impl.get(), path, width, formatVersion, newId,
                                  flagRecoverCache)) {
@@ -155,7 +156,7 @@ bool PageDoc::LoadHeader(const String* path, int width, unsigned int formatVersi
 
 bool PageDoc::LoadObject() {
     ORVI_DOC_LOG(">>> LoadObject Start : %p", static_cast<void*>(this));
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     Hold hold(m_impl->objectLoadMutex.get());
     if (m_impl->objectLoaded) {
@@ -169,13 +170,13 @@ bool PageDoc::LoadObject() {
 
 bool PageDoc::IsObjectLoaded() const {
     ORVI_DOC_LOG("IsObjectLoaded - %p", static_cast<const void*>(this));
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     return m_impl->objectLoaded;
 }
 
 bool PageDoc::UnloadObject() {
     ORVI_DOC_LOG(">>> UnloadObject Start : %p", static_cast<void*>(this));
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     if (!M.objectLoaded) {
@@ -198,7 +199,7 @@ bool PageDoc::UnloadObject() {
 
 bool PageDoc::LoadObjectEngine() {
     ORVI_DOC_LOG("LoadObjectEngine - %p", static_cast<void*>(this));
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PageDocImpl& M = *m_impl;
     Hold hold(M.objectLoadMutex.get());
     ++M.engineLoadCount;
@@ -208,7 +209,7 @@ bool PageDoc::LoadObjectEngine() {
 
 bool PageDoc::UnloadObjectEngine() {
     ORVI_DOC_LOG("UnloadObjectEngine - %p", static_cast<void*>(this));
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PageDocImpl& M = *m_impl;
     CacheHold cache(this);
     if (!M.objectLoadMutex) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);

@@ -9,6 +9,7 @@
 #include "PageDoc/PageHitTest.h"
 #include "_Common/Geometry.h"
 #include "_HistoryManager/HistoryManager.h"
+#include "orvi/Handle.h"
 #include "orvi/HistoryEventListener.h"
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/List.h"
@@ -52,28 +53,28 @@ LayerDoc* LayerById(const PageDocImpl& m, int layerId, bool* broken) {
 
 bool PageDoc::IsUndoable() const {
     PAGE_ENTRY("IsUndoable");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     return PAGE_HISTORY && PAGE_HISTORY->IsUndoable();
 }
 
 bool PageDoc::IsUndoable(int userId) const {
     PAGE_ENTRY("IsUndoable(user)");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     return PAGE_HISTORY && PAGE_HISTORY->IsUndoable(userId);
 }
 
 bool PageDoc::IsRedoable() const {
     PAGE_ENTRY("IsRedoable");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     return PAGE_HISTORY && PAGE_HISTORY->IsRedoable();
 }
 
 bool PageDoc::IsRedoable(int userId) const {
     PAGE_ENTRY("IsRedoable(user)");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     return PAGE_HISTORY && PAGE_HISTORY->IsRedoable(userId);
 }
@@ -86,7 +87,7 @@ bool PageDoc::IsRedoable(int userId) const {
 
 const List* PageDoc::Undo() {
     PAGE_ENTRY("Undo");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_HISTORY_OR_FAIL();
     return PAGE_HISTORY->Undo();
@@ -94,7 +95,7 @@ const List* PageDoc::Undo() {
 
 const List* PageDoc::Undo(int userId) {
     PAGE_ENTRY("Undo(user)");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_HISTORY_OR_FAIL();
     return PAGE_HISTORY->Undo(userId);
@@ -102,7 +103,7 @@ const List* PageDoc::Undo(int userId) {
 
 const List* PageDoc::Redo() {
     PAGE_ENTRY("Redo");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_HISTORY_OR_FAIL();
     return PAGE_HISTORY->Redo();
@@ -110,7 +111,7 @@ const List* PageDoc::Redo() {
 
 const List* PageDoc::Redo(int userId) {
     PAGE_ENTRY("Redo(user)");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_HISTORY_OR_FAIL();
     return PAGE_HISTORY->Redo(userId);
@@ -118,7 +119,7 @@ const List* PageDoc::Redo(int userId) {
 
 const List* PageDoc::UndoAll() {
     PAGE_ENTRY("UndoAll");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_HISTORY_OR_FAIL();
     return PAGE_HISTORY->UndoAll();
@@ -126,7 +127,7 @@ const List* PageDoc::UndoAll() {
 
 const List* PageDoc::UndoAll(int userId) {
     PAGE_ENTRY("UndoAll(user)");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_HISTORY_OR_FAIL();
     return PAGE_HISTORY->UndoAll(userId);
@@ -134,7 +135,7 @@ const List* PageDoc::UndoAll(int userId) {
 
 const List* PageDoc::RedoAll() {
     PAGE_ENTRY("RedoAll");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_HISTORY_OR_FAIL();
     return PAGE_HISTORY->RedoAll();
@@ -142,7 +143,7 @@ const List* PageDoc::RedoAll() {
 
 const List* PageDoc::RedoAll(int userId) {
     PAGE_ENTRY("RedoAll(user)");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PAGE_HISTORY_OR_FAIL();
     return PAGE_HISTORY->RedoAll(userId);
@@ -161,7 +162,7 @@ void PageDoc::SetUndoLimit(int limit) {
 
 int PageDoc::GetUndoLimit() const {
     PAGE_ENTRY("GetUndoLimit");
-    PAGE_BODY_OR(0);
+    ORVI_BODY_OR(0, Doc::kFail);
     PAGE_CHECK_THREAD();
     return PAGE_HISTORY ? PAGE_HISTORY->GetUndoLimit() : m_impl->undoLimit;
 }
@@ -189,7 +190,7 @@ void PageDoc::ClearRedoHistory() {
 
 bool PageDoc::CommitHistory(const HistoryUpdateInfo* info) {
     PAGE_ENTRY("CommitHistory");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (!info) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "CommitHistory - ( userData == NULL )");
@@ -199,14 +200,14 @@ bool PageDoc::CommitHistory(const HistoryUpdateInfo* info) {
 
 const List* PageDoc::GetHistoryUpdateRect() const {
     PAGE_ENTRY("GetHistoryUpdateRect");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     return PAGE_HISTORY ? PAGE_HISTORY->GetUpdateRect() : nullptr;
 }
 
 const ObjectList* PageDoc::GetHistoryUpdateObjectList(bool* fromBackground) {
     PAGE_ENTRY("GetHistoryUpdateObjectList");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     if (!PAGE_HISTORY) {
@@ -281,7 +282,7 @@ void PageDoc::SetHistoryEventListener(const HistoryEventListener* listener) {
 
 const HistoryEventListener* PageDoc::GetHistoryEventListener() const {
     PAGE_ENTRY("GetHistoryEventListener");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (!PAGE_HISTORY) return m_impl->historyEventListener;
     const HistoryListenerInfo* info = PAGE_HISTORY->GetHistoryListener();
@@ -290,7 +291,7 @@ const HistoryEventListener* PageDoc::GetHistoryEventListener() const {
 
 bool PageDoc::SetLayerPrivateHistory(int layerId, int historyId) {
     PAGE_ENTRY("SetLayerPrivateHistory");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     bool broken = false;
     LayerDoc* layer = LayerById(*m_impl, layerId, &broken);
@@ -301,7 +302,7 @@ bool PageDoc::SetLayerPrivateHistory(int layerId, int historyId) {
 
 int PageDoc::GetLayerHistoryId(int layerId) const {
     PAGE_ENTRY("GetLayerHistoryId");
-    PAGE_BODY_OR(-1);
+    ORVI_BODY_OR(-1, Doc::kFail);
     PAGE_CHECK_THREAD();
     bool broken = false;
     const LayerDoc* layer = LayerById(*m_impl, layerId, &broken);
@@ -312,42 +313,42 @@ int PageDoc::GetLayerHistoryId(int layerId) const {
 
 bool PageDoc::SetHistoryTag() {
     ORVI_DOC_LOG("SetHistoryTag");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     return PAGE_HISTORY && PAGE_HISTORY->SetHistoryTag();
 }
 
 bool PageDoc::ClearHistoryTag() {
     PAGE_ENTRY("ClearHistoryTag");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     return PAGE_HISTORY && PAGE_HISTORY->ClearHistoryTag();
 }
 
 const List* PageDoc::UndoToTag() {
     PAGE_ENTRY("UndoToTag");
-    PAGE_BODY_OR(nullptr);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
     return PAGE_HISTORY ? PAGE_HISTORY->UndoToTag() : nullptr;
 }
 
 bool PageDoc::StartHistoryGroup() {
     PAGE_ENTRY("StartHistoryGroup");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     return PAGE_HISTORY && PAGE_HISTORY->StartHistoryGroup();
 }
 
 bool PageDoc::StopHistoryGroup() {
     PAGE_ENTRY("StopHistoryGroup");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     return PAGE_HISTORY && PAGE_HISTORY->StopHistoryGroup();
 }
 
 bool PageDoc::SetHistoryManagerMode(HistoryManagerMode mode) {
     PAGE_ENTRY("SetHistoryManagerMode");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (mode != HISTORY_MANAGER_MODE_NORMAL && mode != HISTORY_MANAGER_MODE_MULTI_VIEW) {
         return ORVI_FAIL(kSilentFail, E_OUT_OF_RANGE);
@@ -357,7 +358,7 @@ bool PageDoc::SetHistoryManagerMode(HistoryManagerMode mode) {
 
 PageDoc::HistoryManagerMode PageDoc::GetHistoryManagerMode() const {
     PAGE_ENTRY("GetHistoryManagerMode");
-    PAGE_BODY_OR(HISTORY_MANAGER_MODE_NORMAL);
+    ORVI_BODY_OR(HISTORY_MANAGER_MODE_NORMAL, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (!PAGE_HISTORY) return HISTORY_MANAGER_MODE_NORMAL;
     return static_cast<HistoryManagerMode>(PAGE_HISTORY->GetHistoryManagerMode());
@@ -365,14 +366,14 @@ PageDoc::HistoryManagerMode PageDoc::GetHistoryManagerMode() const {
 
 bool PageDoc::SetUserIdForHistoryListener(int userId) {
     PAGE_ENTRY("SetUserIdForHistoryListener");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     return PAGE_HISTORY && PAGE_HISTORY->SetUserIdForHistoryListener(userId);
 }
 
 bool PageDoc::RemoveObjectHistory(ObjectBase* object) {
     ORVI_DOC_LOG("RemoveObjectHistory");
-    PAGE_BODY_OR(false);
+    ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (!PAGE_HISTORY || !object) return false;
     if (!PAGE_HISTORY->RemoveObjectHistory(object, object->GetDrawnRect())) return false;

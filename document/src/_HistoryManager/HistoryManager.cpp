@@ -19,8 +19,8 @@ public:
 namespace {
 
 std::unique_ptr<HistoryManagerImpl> NewHistory() {
-    std::unique_ptr<HistoryManagerImpl> history(new (std::nothrow) HistoryManagerImpl());
-    if (!history) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_MEMORY);
+    std::unique_ptr<HistoryManagerImpl> history;
+    if (!ORVI_CONSTRUCT_BODY(history, Doc::kFail)) return nullptr;
     if (!history->Construct()) return nullptr;
     return history;
 }
@@ -50,7 +50,7 @@ bool HistoryManager::Construct() {
 }
 
 bool HistoryManager::AddHistory(int32_t id) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (m_impl->historyMap.count(id) != 0) return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
     std::unique_ptr<HistoryManagerImpl> history = NewHistory();
     if (!history) return false;
@@ -63,7 +63,7 @@ bool HistoryManager::AddHistory(int32_t id) {
 }
 
 HistoryManagerImpl* HistoryManager::GetHistoryManagerImpl(int32_t id) const {
-    if (!m_impl) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     auto found = m_impl->historyMap.find(id);
     if (found == m_impl->historyMap.end()) {
         return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG,
@@ -73,7 +73,7 @@ HistoryManagerImpl* HistoryManager::GetHistoryManagerImpl(int32_t id) const {
 }
 
 int64_t HistoryManager::GetLastEditedTime() const {
-    if (!m_impl) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->lastEditedTime;
 }
 
@@ -87,7 +87,7 @@ void HistoryManager::ClearAll() {
 }
 
 HistoryManagerImpl* HistoryManager::Stamp() {
-    if (!m_impl) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     HistoryManagerImpl* history = GetHistoryManagerImpl(0);
     if (history) m_impl->lastEditedTime = Doc::GetCurrentTimeMicroseconds();
     return history;

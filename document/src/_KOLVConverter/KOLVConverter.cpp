@@ -21,6 +21,7 @@
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/File.h"
+#include "orvi/Handle.h"
 #include "orvi/List.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/ObjectContainer.h"
@@ -868,12 +869,13 @@ bool KOLVConverterImpl::Load(NoteDoc* note, const String* kolvPath, const String
     return true;
 }
 
-KOLVConverter::KOLVConverter() : m_impl(new (std::nothrow) KOLVConverterImpl()) {}
+KOLVConverter::KOLVConverter() = default;
 KOLVConverter::~KOLVConverter() = default;
 
 bool KOLVConverter::LoadKOLVToKVX(NoteDoc* note, const String* kolvPath, const String* appDir,
                                   int width) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    // The body is made on first use; a converter used again keeps it.
+    if (!m_impl && !ORVI_CONSTRUCT_BODY(m_impl, Doc::kFail)) return false;
     return m_impl->Load(note, kolvPath, appDir, width);
 }
 

@@ -358,7 +358,7 @@ bool MediaFileManager::Construct(const String* noteInternalDirPath) {
 
 int MediaFileManager::Bind(const String* filePath) {
     try {
-        if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+        ORVI_BODY_OR(-1, Doc::kFail);
         std::string source;
         if (!filePath || filePath->IsEmpty() || ToUtf8(filePath, source) != 0 || source.empty())
             return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG, "Bind1 - filepath is invalid.");
@@ -441,7 +441,7 @@ int MediaFileManager::Bind(const String* filePath) {
 }
 
 int MediaFileManager::Bind(int id) {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     auto it = m_impl->contents.find(id);
     if (it == m_impl->contents.end())
         return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG,
@@ -453,7 +453,7 @@ int MediaFileManager::Bind(int id) {
 
 bool MediaFileManager::Release(const String* filePath) {
     try {
-        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        ORVI_BODY_OR(false, Doc::kFail);
         if (!filePath)
             return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Release - ( filepath == NULL )");
         std::string source;
@@ -475,7 +475,7 @@ bool MediaFileManager::Release(const String* filePath) {
 }
 
 bool MediaFileManager::Release(int id) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     auto it = m_impl->contents.find(id);
     if (it == m_impl->contents.end()) return true;
     auto& content = it->second;
@@ -487,7 +487,7 @@ bool MediaFileManager::Release(int id) {
 
 bool MediaFileManager::GetFilePathById(int id, String* outPath) {
     try {
-        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        ORVI_BODY_OR(false, Doc::kFail);
         auto it = m_impl->names.find(id);
         if (it == m_impl->names.end())
             return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
@@ -504,7 +504,7 @@ bool MediaFileManager::GetFilePathById(int id, String* outPath) {
 
 bool MediaFileManager::Save(Zip* archive) {
     try {
-        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        ORVI_BODY_OR(false, Doc::kFail);
         if (!archive) ORVI_DOC_LOG("Save - (zip == NULL) :temporary save");
         ORVI_DOC_LOG("=== Start to Save MediaFileManager ===");
 
@@ -593,7 +593,7 @@ bool MediaFileManager::Save(Zip* archive) {
 
 bool MediaFileManager::Load(bool tryBackup) {
     try {
-        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        ORVI_BODY_OR(false, Doc::kFail);
         const std::string table = m_impl->TablePath();
         if (m_impl->ReadTable(table)) return true;
         if (Doc::IsDebugMode()) ORVI_DOC_LOG("Load2 - Fail to load mediaInfo.");
@@ -622,7 +622,7 @@ bool MediaFileManager::SetAsideMissingFiles() {
 
 bool MediaFileManager::RemoveUnusedFiles() {
     try {
-        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        ORVI_BODY_OR(false, Doc::kFail);
         ORVI_DOC_LOG("RemoveUnusedFiles");
         for (auto& [id, content] : m_impl->contents) {
             if (content.count != 0) continue;
@@ -639,7 +639,7 @@ bool MediaFileManager::RemoveUnusedFiles() {
 
 bool MediaFileManager::ChangeInternalDirectory(const String* newDirPath,
                                                const String* newCachePath) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!newDirPath || !newCachePath)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
                          "ChangeInternalDirectory - (newDirPath == NULL || newCachePath == NULL)");
@@ -651,13 +651,13 @@ bool MediaFileManager::ChangeInternalDirectory(const String* newDirPath,
 }
 
 int MediaFileManager::GetReferenceCount(int id) const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     auto it = m_impl->contents.find(id);
     return it == m_impl->contents.end() ? -1 : it->second.count;
 }
 
 int MediaFileManager::GetMaxWidth() const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     return m_impl->maxWidth;
 }
 

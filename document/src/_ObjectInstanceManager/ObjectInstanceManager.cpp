@@ -1,4 +1,4 @@
-#include "orvi/ObjectInstanceManager.h"
+#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 
 #include "_Common/DocLog.h"
 #include "_ObjectInstanceManager/InstanceRegistry.h"

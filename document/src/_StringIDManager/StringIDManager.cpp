@@ -51,7 +51,7 @@ bool StringIDManager::Construct() {
 
 int StringIDManager::Bind(const String* text) {
     try {
-        if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+        ORVI_BODY_OR(-1, Doc::kFail);
         if (!text || text->GetLength() < 0) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG);
         for (auto& [id, stored] : m_impl->strings) {
             if (stored->CompareTo(text) == 0) {
@@ -77,7 +77,7 @@ int StringIDManager::Bind(const String* text) {
 }
 
 bool StringIDManager::Bind(int id) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (id < 0) return false;
     auto it = m_impl->refCounts.find(id);
     if (it == m_impl->refCounts.end()) return false;
@@ -86,7 +86,7 @@ bool StringIDManager::Bind(int id) {
 }
 
 bool StringIDManager::Release(int id) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     auto it = m_impl->refCounts.find(id);
     if (it == m_impl->refCounts.end()) return ORVI_FAIL(Doc::kFail, E_DATA_NOT_FOUND);
     if (--it->second < 0) {
@@ -97,21 +97,21 @@ bool StringIDManager::Release(int id) {
 }
 
 bool StringIDManager::Release(const String* text) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     const int id = text ? FindId(text) : -1;
     if (id < 0) return ORVI_FAIL(Doc::kFail, E_DATA_NOT_FOUND);
     return Release(id);
 }
 
 const String* StringIDManager::GetString(int id) const {
-    if (!m_impl) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(nullptr, Doc::kFail);
     auto it = m_impl->strings.find(id);
     if (it == m_impl->strings.end()) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_DATA_NOT_FOUND);
     return it->second.get();
 }
 
 int StringIDManager::FindId(const String* text) const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     if (text && text->GetLength() >= 0)
         for (auto& [id, stored] : m_impl->strings)
             if (stored->CompareTo(text) == 0) return id;
@@ -119,7 +119,7 @@ int StringIDManager::FindId(const String* text) const {
 }
 
 bool StringIDManager::IsExist(const String* text) const {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!text || text->GetLength() < 0) return false;
     for (auto& entry : m_impl->strings)
         if (entry.second->CompareTo(text) == 0) return true;
@@ -127,24 +127,24 @@ bool StringIDManager::IsExist(const String* text) const {
 }
 
 int StringIDManager::GetCount() const {
-    if (!m_impl) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0, Doc::kFail);
     return static_cast<int>(m_impl->strings.size());
 }
 
 int StringIDManager::GetRefCount(int id) const {
-    if (!m_impl) return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(-1, Doc::kFail);
     auto it = m_impl->refCounts.find(id);
     return it == m_impl->refCounts.end() ? -1 : it->second;
 }
 
 bool StringIDManager::Clear() {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     m_impl->strings.clear();
     return true;
 }
 
 int StringIDManager::GetBinarySize() const {
-    if (!m_impl) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(0, Doc::kFail);
     if (m_impl->strings.empty()) return 0;
     // Bind and ApplyBinary keep at most 65,535 entries of at most 65,535 units: this fits an int.
     int size = 2;
@@ -155,7 +155,7 @@ int StringIDManager::GetBinarySize() const {
 
 bool StringIDManager::GetBinary(std::vector<uint8_t>* out) const {
     try {
-        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        ORVI_BODY_OR(false, Doc::kFail);
         if (!out) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
         out->clear();
         ByteWriter writer(*out);
@@ -175,7 +175,7 @@ bool StringIDManager::GetBinary(std::vector<uint8_t>* out) const {
 
 bool StringIDManager::GetBinary(uint8_t* buffer) const {
     try {
-        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        ORVI_BODY_OR(false, Doc::kFail);
         if (!buffer) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
         std::vector<uint8_t> bytes;
         if (!GetBinary(&bytes)) return false;
@@ -188,7 +188,7 @@ bool StringIDManager::GetBinary(uint8_t* buffer) const {
 
 bool StringIDManager::ApplyBinary(const uint8_t* buffer, int size) {
     try {
-        if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        ORVI_BODY_OR(false, Doc::kFail);
         if ((!buffer && size > 0) || size < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
         ByteReader reader(buffer, static_cast<size_t>(size));
         uint16_t count = 0;

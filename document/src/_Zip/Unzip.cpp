@@ -469,7 +469,7 @@ bool Unzip::OpenAndCheck(IInputStream* stream, const char* probeEntry, const cha
 
 bool Unzip::Unzip1(const String* destDir, const char* password, bool overwrite,
                    const String* exemptFile) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     std::string dest, exempt;
     if (!destDir || destDir->IsEmpty())
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unzip1 - dest directory is invalid.");

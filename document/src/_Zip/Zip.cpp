@@ -486,7 +486,7 @@ bool Zip::Construct(const String* inputRootPath) {
 }
 
 bool Zip::Add(const String* filePath, bool compress) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Add - (filePath == NULL)");
     ZipEntry entry;
     entry.path.reset(new (std::nothrow) String);
@@ -508,7 +508,7 @@ bool Zip::AddUnchanged(const String* filePath, bool compress) {
 }
 
 bool Zip::SetSourceArchive(const String* archivePath) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     std::string path;
     if (archivePath && !archivePath->IsEmpty() && ToUtf8(archivePath, path) != 0)
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
@@ -517,7 +517,7 @@ bool Zip::SetSourceArchive(const String* archivePath) {
 }
 
 bool Zip::MarkUnchanged(const std::function<bool(const std::string& name)>& unchanged) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     for (ZipEntry& e : m_impl->entries) {
         std::string name;
         if (ToUtf8(e.path.get(), name) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
@@ -542,7 +542,7 @@ int Zip::GetCopiedCount() const {
 }
 
 bool Zip::Delete(const String* filePath) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Delete - (filePath == NULL)");
     auto& entries = m_impl->entries;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
@@ -555,7 +555,7 @@ bool Zip::Delete(const String* filePath) {
 }
 
 bool Zip::DeleteAll() {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     m_impl->entries.clear();
     return true;
 }
@@ -571,7 +571,7 @@ bool Zip::ZipStream(IOutputStream* stream, const String* password, const String*
 }
 
 bool Zip::Zip1(const String* outputPath, const String* password, const String* exemptFile) {
-    if (!m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    ORVI_BODY_OR(false, Doc::kFail);
     if (!outputPath || outputPath->IsEmpty()) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
                          "Zip1 - ((outputPath == NULL) || (outputPath->IsEmpty() == true))");

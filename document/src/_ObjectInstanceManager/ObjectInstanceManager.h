@@ -1,7 +1,5 @@
 #pragma once
 
-#include "orvi/Export.h"
-
 namespace Orvi {
 
 class ObjectBase;
@@ -17,7 +15,7 @@ class ObjectBase;
 // back off the queue. Lock and Unlock nest: the queue is flushed by the Unlock that matches the
 // first Lock. Every operation is serialised by the registry's own recursive lock, which it holds
 // while the delete callback runs.
-class ORVI_EXPORT ObjectInstanceManager {
+class ObjectInstanceManager {
 public:
     using DeleteCallback = void (*)(ObjectBase* object);
 
