@@ -68,8 +68,8 @@ uint8_t* ReadGif(FILE* fp, const char* name, int* width, int* height, int* rowBy
     int error = 0;
     GifReadPtr gif(DGifOpen(fp, ReadFromStream, &error));
     if (!gif) {
-        ORVI_LOG(0, kFail.prefix, "read_gif_argb - Failed to open [%s]", name);
-        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG, "read_gif_argb - Failed to open [%s]",
+                            name);
     }
     const int sw = gif->SWidth, sh = gif->SHeight;
     if (!FitsLimits(sw, sh)) {
@@ -97,8 +97,8 @@ uint8_t* ReadGif(FILE* fp, const char* name, int* width, int* height, int* rowBy
     }
     const GifImageDesc& d = gif->Image;
     if (!haveImage || d.Width <= 0 || d.Height <= 0) {
-        ORVI_LOG(0, kFail.prefix, "read_gif_argb - no image data [%s]", name);
-        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA);
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA, "read_gif_argb - no image data [%s]",
+                            name);
     }
     if (d.Left < 0 || d.Top < 0 || int64_t(d.Left) + d.Width > sw || int64_t(d.Top) + d.Height > sh)
         return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN,
@@ -108,9 +108,8 @@ uint8_t* ReadGif(FILE* fp, const char* name, int* width, int* height, int* rowBy
     // cost a gigabyte. Screens up to kGifFreeScreen pixels are always read.
     const int64_t screenArea = int64_t(sw) * sh, imageArea = int64_t(d.Width) * d.Height;
     if (screenArea > kGifFreeScreen && screenArea > kGifScreenPerImage * imageArea) {
-        ORVI_LOG(0, kFail.prefix, "read_gif_argb - screen [%d x %d] out of proportion to image", sw,
-                 sh);
-        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA);
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
+                            "read_gif_argb - screen [%d x %d] out of proportion to image", sw, sh);
     }
 
     std::unique_ptr<uint8_t[]> screen(new (std::nothrow) uint8_t[size_t(sw) * size_t(sh)]);
@@ -139,9 +138,9 @@ uint8_t* ReadGif(FILE* fp, const char* name, int* width, int* height, int* rowBy
     const int entries = map->ColorCount;
     for (size_t i = 0; i < count; ++i) {
         if (screen[i] >= entries) {
-            ORVI_LOG(0, kFail.prefix, "read_gif_argb - colour index %d outside the map of %d [%s]",
-                     screen[i], entries, name);
-            return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA);
+            return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
+                                "read_gif_argb - colour index %d outside the map of %d [%s]",
+                                screen[i], entries, name);
         }
     }
     std::unique_ptr<uint8_t[]> pixels(AllocPixels(sw, sh));

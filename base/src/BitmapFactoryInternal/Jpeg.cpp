@@ -111,8 +111,8 @@ uint8_t* ReadJpeg(FILE* fp, const char* name, int* width, int* height, int* rowB
     st->cinfo.err = &st->errors.pub;
     InstallErrors(st->errors);
     if (setjmp(st->errors.jump)) {
-        ORVI_LOG(0, kFail.prefix, "read_jpeg_argb - decoding failed [%s]", name);
-        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA);
+        return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA, "read_jpeg_argb - decoding failed [%s]",
+                            name);
     }
     jpeg_create_decompress(&st->cinfo);
     st->created = true;
@@ -124,8 +124,8 @@ uint8_t* ReadJpeg(FILE* fp, const char* name, int* width, int* height, int* rowB
     jpeg_stdio_src(&st->cinfo, fp);
     jpeg_read_header(&st->cinfo, TRUE);
     if (!FitsLimits(st->cinfo.image_width, st->cinfo.image_height)) {
-        ORVI_LOG(0, kFail.prefix, "read_jpeg_argb - image too large [%s]", name);
-        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY,
+                            "read_jpeg_argb - image too large [%s]", name);
     }
     const bool cmyk =
         st->cinfo.jpeg_color_space == JCS_CMYK || st->cinfo.jpeg_color_space == JCS_YCCK;
@@ -145,8 +145,8 @@ uint8_t* ReadJpeg(FILE* fp, const char* name, int* width, int* height, int* rowB
         uint8_t* row = st->pixels.get() + size_t(st->cinfo.output_scanline) * stride;
         JSAMPROW target = cmyk ? st->scratch.get() : row;
         if (jpeg_read_scanlines(&st->cinfo, &target, 1) != 1) {
-            ORVI_LOG(0, kFail.prefix, "read_jpeg_argb - decoding failed [%s]", name);
-            return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA);
+            return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
+                                "read_jpeg_argb - decoding failed [%s]", name);
         }
         if (cmyk) CmykToBgra(st->scratch.get(), row, w, st->cinfo.saw_Adobe_marker);
     }
@@ -171,8 +171,7 @@ bool WriteJpeg(FILE* fp, const char* name, const uint8_t* buffer, int width, int
     st->cinfo.err = &st->errors.pub;
     InstallErrors(st->errors);
     if (setjmp(st->errors.jump)) {
-        ORVI_LOG(0, kFail.prefix, "write_jpeg_argb - encoding failed [%s]", name);
-        return ORVI_FAIL(kFail, E_UNKNOWN);
+        return ORVI_FAIL(kFail, E_UNKNOWN, "write_jpeg_argb - encoding failed [%s]", name);
     }
     jpeg_create_compress(&st->cinfo);
     st->created = true;

@@ -71,12 +71,10 @@ void LimitReading(png_structp png) {
 bool ReadSignature(FILE* fp, const char* name, const char* who) {
     png_byte header[8];
     if (fread(header, 8, 1, fp) != 1) {
-        ORVI_LOG(0, kFail.prefix, "%s - Fail : fread(header, 8, 1, fp) != 1", who);
-        return ORVI_FAIL(kFail, E_INVALID_ARG);
+        return ORVI_FAIL(kFail, E_INVALID_ARG, "%s - Fail : fread(header, 8, 1, fp) != 1", who);
     }
     if (png_sig_cmp(header, 0, 8) != 0) {
-        ORVI_LOG(0, kFail.prefix, "%s - '%s' is not png format", who, name);
-        return ORVI_FAIL(kFail, E_INVALID_ARG);
+        return ORVI_FAIL(kFail, E_INVALID_ARG, "%s - '%s' is not png format", who, name);
     }
     return true;
 }
@@ -85,31 +83,26 @@ bool ReadSignature(FILE* fp, const char* name, const char* who) {
 
 uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBytes) {
     if (!fp) {
-        ORVI_LOG(0, kFail.prefix, "read_png_argb - Fail 4-1");
-        return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
+        return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN, "read_png_argb - Fail 4-1");
     }
     if (!ReadSignature(fp, name, "read_png_argb")) return nullptr;
 
     auto st = std::make_unique<PngRead>();
     st->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!st->png) {
-        ORVI_LOG(0, kFail.prefix, "read_png_argb - Fail 1");
-        return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
+        return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN, "read_png_argb - Fail 1");
     }
     st->info = png_create_info_struct(st->png);
     if (!st->info) {
-        ORVI_LOG(0, kFail.prefix, "read_png_argb - Fail 2");
-        return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
+        return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN, "read_png_argb - Fail 2");
     }
     st->endInfo = png_create_info_struct(st->png);
     if (!st->endInfo) {
-        ORVI_LOG(0, kFail.prefix, "read_png_argb - Fail 3");
-        return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
+        return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN, "read_png_argb - Fail 3");
     }
     if (setjmp(png_jmpbuf(st->png))) {
-        ORVI_LOG(0, kFail.prefix, "%s",
-                 st->headerRead ? "read_png_argb - Fail 5" : "read_png_argb - Fail 4");
-        return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
+        return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN, "%s",
+                            st->headerRead ? "read_png_argb - Fail 5" : "read_png_argb - Fail 4");
     }
     png_init_io(st->png, fp);
     png_set_sig_bytes(st->png, 8);
@@ -122,8 +115,8 @@ uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBy
     ORVI_LOG(1, kFail.prefix, "read_png_argb - width:%d height:%d depth:%d color_type:%d", int(w),
              int(h), depth, colorType);
     if (!FitsLimits(w, h)) {
-        ORVI_LOG(0, kFail.prefix, "read_png_argb - image too large [%s]", name);
-        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY, "read_png_argb - image too large [%s]",
+                            name);
     }
 
     // Everything becomes 8-bit B, G, R, A. Palette images take their transparency as alpha;
@@ -144,8 +137,7 @@ uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBy
 
     const size_t stride = size_t(w) * 4;
     if (png_get_rowbytes(st->png, st->info) != stride) {
-        ORVI_LOG(0, kFail.prefix, "read_png_argb - Fail 5");
-        return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN);
+        return ORVI_FAIL_AS(nullptr, kFail, E_UNKNOWN, "read_png_argb - Fail 5");
     }
     st->pixels.reset(AllocPixels(int(w), int(h)));
     if (!st->pixels) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
@@ -165,8 +157,7 @@ uint8_t* ReadPng(FILE* fp, const char* name, int* width, int* height, int* rowBy
 bool WritePng(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
               int rowBytes, bool premultiplied) {
     if (!fp) {
-        ORVI_LOG(0, kFail.prefix, "write_png_argb - Fail 2-1");
-        return ORVI_FAIL(kFail, E_UNKNOWN);
+        return ORVI_FAIL(kFail, E_UNKNOWN, "write_png_argb - Fail 2-1");
     }
     if (!buffer || width <= 0 || height <= 0 || rowBytes < width * 4)
         return ORVI_FAIL(kFail, E_INVALID_ARG);
@@ -175,17 +166,14 @@ bool WritePng(FILE* fp, const char* name, const uint8_t* buffer, int width, int 
     if (!rows.ok()) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     st->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!st->png) {
-        ORVI_LOG(0, kFail.prefix, "write_png_argb - Fail 1");
-        return ORVI_FAIL(kFail, E_UNKNOWN);
+        return ORVI_FAIL(kFail, E_UNKNOWN, "write_png_argb - Fail 1");
     }
     st->info = png_create_info_struct(st->png);
     if (!st->info) {
-        ORVI_LOG(0, kFail.prefix, "write_png_argb - Fail 2");
-        return ORVI_FAIL(kFail, E_UNKNOWN);
+        return ORVI_FAIL(kFail, E_UNKNOWN, "write_png_argb - Fail 2");
     }
     if (setjmp(png_jmpbuf(st->png))) {
-        ORVI_LOG(0, kFail.prefix, "write_png_argb - Fail 3");
-        return ORVI_FAIL(kFail, E_UNKNOWN);
+        return ORVI_FAIL(kFail, E_UNKNOWN, "write_png_argb - Fail 3");
     }
     png_init_io(st->png, fp);
     png_set_IHDR(st->png, st->info, png_uint_32(width), png_uint_32(height), 8,
@@ -208,32 +196,26 @@ bool InfoPng(FILE* fp, const char* name, int* width, int* height) {
     if (!fp) return ORVI_FAIL(kImageFail, E_UNKNOWN);
     png_byte header[8];
     if (fread(header, 1, 8, fp) != 8) {
-        ORVI_LOG(0, kImageFail.prefix, "[__getInfoPNG] fread(header, 1, 8, fp) != 8");
-        return ORVI_FAIL(kImageFail, E_INVALID_ARG);
+        return ORVI_FAIL(kImageFail, E_INVALID_ARG, "[__getInfoPNG] fread(header, 1, 8, fp) != 8");
     }
     if (png_sig_cmp(header, 0, 8) != 0) {
-        ORVI_LOG(0, kImageFail.prefix, "'%s' is not png format", name);
-        return ORVI_FAIL(kImageFail, E_INVALID_ARG);
+        return ORVI_FAIL(kImageFail, E_INVALID_ARG, "'%s' is not png format", name);
     }
     auto st = std::make_unique<PngRead>();
     st->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!st->png) {
-        ORVI_LOG(0, kImageFail.prefix, "Failed to png_create_read_struct");
-        return ORVI_FAIL(kImageFail, E_UNKNOWN);
+        return ORVI_FAIL(kImageFail, E_UNKNOWN, "Failed to png_create_read_struct");
     }
     st->info = png_create_info_struct(st->png);
     if (!st->info) {
-        ORVI_LOG(0, kImageFail.prefix, "Failed to png_create_info_struct - info_ptr");
-        return ORVI_FAIL(kImageFail, E_UNKNOWN);
+        return ORVI_FAIL(kImageFail, E_UNKNOWN, "Failed to png_create_info_struct - info_ptr");
     }
     st->endInfo = png_create_info_struct(st->png);
     if (!st->endInfo) {
-        ORVI_LOG(0, kImageFail.prefix, "Failed to png_create_info_struct - end_info");
-        return ORVI_FAIL(kImageFail, E_UNKNOWN);
+        return ORVI_FAIL(kImageFail, E_UNKNOWN, "Failed to png_create_info_struct - end_info");
     }
     if (setjmp(png_jmpbuf(st->png))) {
-        ORVI_LOG(0, kImageFail.prefix, "Failed to png setjmp");
-        return ORVI_FAIL(kImageFail, E_UNKNOWN);
+        return ORVI_FAIL(kImageFail, E_UNKNOWN, "Failed to png setjmp");
     }
     png_init_io(st->png, fp);
     png_set_sig_bytes(st->png, 8);

@@ -27,8 +27,8 @@ bool OpenForInfo(File& file, const String* path, const char* reader) {
     if (file.Construct(path, "rb", false)) return true;
     const int err = errno;
     ORVI_LOG(0, kFail.prefix, "[%s] errno = %d", reader, err);
-    ORVI_LOG(0, kFail.prefix, "[%s] Failed to open [%s]", reader, ToLogText(path));
-    return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
+    return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "[%s] Failed to open [%s]", reader,
+                     ToLogText(path));
 }
 
 // A Tovric file keeps its width and height as big-endian 16-bit fields from this offset.
@@ -139,8 +139,8 @@ Image::CodecType Image::GetCodecType(const String* path) {
     if (!file.Construct(path, "rb", false)) {
         const int err = errno;
         ORVI_LOG(0, kFail.prefix, "[GetCodecType] errno = %d", err);
-        ORVI_LOG(0, kFail.prefix, "[GetCodecType] file path[%s]", ToLogText(path));
-        return ORVI_FAIL_AS(CODEC_NONE, kFail, E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL_AS(CODEC_NONE, kFail, E_FILE_CAN_NOT_OPEN, "[GetCodecType] file path[%s]",
+                            ToLogText(path));
     }
     uint8_t header[8];
     if (file.Read(header, 8, 1) != 1)

@@ -58,8 +58,8 @@ int FileInputStream::Read(uint8_t* buffer, int offset, int length) {
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         const int err = errno;
-        ORVI_DOC_LOG("Read - Read failure. errno = %d", err);
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL_AS(-1, Doc::kFail, E_FILE_CAN_NOT_OPEN, "Read - Read failure. errno = %d",
+                            err);
     }
     return static_cast<int>(n);
 }
@@ -80,8 +80,8 @@ int FileInputStream::Skip(int count) {
     const off_t to = from < 0 ? -1 : ::lseek(m_impl->descriptor, count, SEEK_CUR);
     if (to < 0) {
         const int err = errno;
-        ORVI_DOC_LOG("Skip - Skip failure. errno = %d", err);
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL_AS(-1, Doc::kFail, E_FILE_CAN_NOT_OPEN, "Skip - Skip failure. errno = %d",
+                            err);
     }
     return static_cast<int>(to - from);
 }

@@ -62,8 +62,8 @@ int FileOutputStream::Write(uint8_t* buffer, int offset, int length) {
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         const int err = errno;
-        ORVI_DOC_LOG("Write - Write failure. errno = %d", err);
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL_AS(-1, Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                            "Write - Write failure. errno = %d", err);
     }
     return static_cast<int>(n);
 }

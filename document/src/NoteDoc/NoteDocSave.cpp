@@ -469,8 +469,7 @@ bool NoteDoc::Save(const String* filePath) try {
     if (!Doc::PassFaultPoint("packed") || !out.Append(tagBytes.data(), tagBytes.size()))
         return ORVI_FAIL(kFail, E_UNKNOWN, "Save2 - Fail to write the end tag. errno = %d", errno);
     if (!ReadsAsNote(out.Path())) {
-        ORVI_DOC_LOG("Save2 - Fail to compress note files");
-        return ORVI_FAIL(kFail, E_INVALID_DATA);
+        return ORVI_FAIL(kFail, E_INVALID_DATA, "Save2 - Fail to compress note files");
     }
     ForgetArchive(path);
     const int previous = HoldOldFile(path);
@@ -610,8 +609,7 @@ bool NoteDoc::AttachToFile(const String* filePath) try {
         stream.Close();
     }
     if (!ReadsAsNote(out.Path())) {
-        ORVI_DOC_LOG("AttachToFile - Fail to compress note files");
-        return ORVI_FAIL(kFail, E_INVALID_DATA);
+        return ORVI_FAIL(kFail, E_INVALID_DATA, "AttachToFile - Fail to compress note files");
     }
     ForgetArchive(host);
     if (!out.Commit())

@@ -170,8 +170,7 @@ bool RepackNote(const Doc::NoteLock& note, const TempFolder& folder, const char*
     }
     // The new file must read as a note before it replaces the old one.
     if (!ReadsAsNote(out.Path())) {
-        ORVI_DOC_LOG("%s", packText);
-        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "%s", packText);
     }
     if (!out.Commit()) {
         const int err = errno;

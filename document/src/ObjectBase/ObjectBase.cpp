@@ -233,13 +233,11 @@ ObjectBase::ResizeOption ObjectBase::GetResizeOption() const {
 bool ObjectBase::SetMinSize(float width, float height) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (!(width >= 0.0f) || !(height >= 0.0f)) {
-        Error::SetError(Error::E_INVALID_ARG);
-        return false;
+        return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     }
     const bool hasMax = m_impl->maxWidth != 0.0f || m_impl->maxHeight != 0.0f;
     if (hasMax && (width > m_impl->maxWidth || height > m_impl->maxHeight)) {
-        Error::SetError(Error::E_INVALID_ARG);
-        return false;
+        return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     }
     if (width != m_impl->minWidth || height != m_impl->minHeight) {
         m_impl->minWidth = width;
@@ -253,8 +251,7 @@ bool ObjectBase::SetMaxSize(float width, float height) {
     ORVI_BODY_OR(false, Doc::kFail);
     ORVI_DOC_LOG("SetMaxHeight : %d, %d", static_cast<int>(width), static_cast<int>(height));
     if (width < m_impl->minWidth || height < m_impl->minHeight) {
-        Error::SetError(Error::E_INVALID_ARG);
-        return false;
+        return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     }
     if (width == m_impl->maxWidth && height == m_impl->maxHeight) return true;
     m_impl->maxWidth = width;
@@ -673,13 +670,11 @@ bool ObjectBase::HasOorDataInt(const String* key) const {
 bool ObjectBase::Copy(const ObjectBase* source) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (!source) {
-        ORVI_DOC_LOG("[Copy] : (base == NULL)");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[Copy] : (base == NULL)");
     }
     const ObjectBaseImpl* from = source->m_impl.get();
     if (!from || from->type != m_impl->type) {
-        ORVI_DOC_LOG("[Copy] : (M->type != base_m->type)");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[Copy] : (M->type != base_m->type)");
     }
     if (source == this) return true;
     ObjectBaseImpl& to = *m_impl;
@@ -749,21 +744,18 @@ bool ObjectBase::AttachFile(const String* filePath) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (!filePath) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     if (filePath->IsEmpty()) {
-        ORVI_DOC_LOG("[AttachFile] filepath's lenght is 0");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[AttachFile] filepath's lenght is 0");
     }
     if (File::IsAccessible(filePath, 0) != 0) {
         ORVI_DOC_LOG("[AttachFile] the path is invalid [%s]", Doc::LogString(filePath));
-        Error::SetError(Error::E_INVALID_ARG);
-        return false;
+        return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     }
     ObjectBaseImpl& body = *m_impl;
     body.MarkChanged();
     if (body.attach) {
         MediaFileManager* media = body.attach->mediaFileManager;
         if (!media) {
-            ORVI_DOC_LOG("[AttachFile] mediaManager is NULL.");
-            return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+            return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "[AttachFile] mediaManager is NULL.");
         }
         // The new file is bound before the old one is released, so a refused file leaves the
         // earlier attachment as it was.
@@ -799,8 +791,7 @@ bool ObjectBase::DetachFile() {
     if (body.attach) {
         MediaFileManager* media = body.attach->mediaFileManager;
         if (!media) {
-            ORVI_DOC_LOG("[DetachFile] mediaManager is NULL.");
-            return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+            return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "[DetachFile] mediaManager is NULL.");
         }
         if (body.attachedFileId != -1) {
             media->Release(body.attachedFileId);

@@ -123,16 +123,16 @@ bool ObjectContainerImpl::Contains(const ObjectBase* object) const {
 
 bool ObjectContainerImpl::AppendOne(ObjectBase* object) {
     if (!object) {
-        ORVI_DOC_LOG("[Impl::AppendObject1] : (_object == NULL)");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[Impl::AppendObject1] : (_object == NULL)");
     }
     if (Contains(object)) {
-        ORVI_DOC_LOG("[Impl::AppendObject1] : (containerHandleList.GetIndex(_object) >= 0)");
-        return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
+        return ORVI_FAIL(Doc::kFail, E_ALREADY_SET,
+                         "[Impl::AppendObject1] : (containerHandleList.GetIndex(_object) >= 0)");
     }
     if (handles.size() >= static_cast<size_t>(kMaxChildren)) {
-        ORVI_DOC_LOG("[Impl::AppendObject1] : the container is full (%d objects)", kMaxChildren);
-        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE,
+                         "[Impl::AppendObject1] : the container is full (%d objects)",
+                         kMaxChildren);
     }
     if (!MayHold(object)) return false;
     try {
@@ -150,16 +150,15 @@ bool ObjectContainerImpl::AppendOne(ObjectBase* object) {
 
 bool ObjectContainerImpl::AppendList(const ObjectList* objects) {
     if (!objects) {
-        ORVI_DOC_LOG("[Impl::AppendObject2] : (objectList == NULL)");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[Impl::AppendObject2] : (objectList == NULL)");
     }
     std::vector<ObjectBase*> objectsToAdd;
     if (!Doc::CopyObjects(*objects, &objectsToAdd)) return false;
     if (objectsToAdd.size() > static_cast<size_t>(kMaxChildren) - handles.size()) {
-        ORVI_DOC_LOG("[Impl::AppendObject2] : %d objects do not fit beside %d (at most %d)",
-                     static_cast<int>(objectsToAdd.size()), static_cast<int>(handles.size()),
-                     kMaxChildren);
-        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE,
+                         "[Impl::AppendObject2] : %d objects do not fit beside %d (at most %d)",
+                         static_cast<int>(objectsToAdd.size()), static_cast<int>(handles.size()),
+                         kMaxChildren);
     }
     std::vector<int32_t> added;
     try {
@@ -311,24 +310,21 @@ bool ObjectContainer::Construct(const ObjectList* objects) {
 
 bool ObjectContainer::Construct(const ObjectList* objects, bool templateProperty) {
     if (m_impl) {
-        ORVI_DOC_LOG("Already initialized");
-        return ORVI_FAIL(Doc::kFail, E_ALREADY_INIT);
+        return ORVI_FAIL(Doc::kFail, E_ALREADY_INIT, "Already initialized");
     }
     if (objects) {
         if (objects->GetCount() > ObjectContainerImpl::kMaxChildren) {
-            ORVI_DOC_LOG("Too many objects for one container (%d)", objects->GetCount());
-            return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
+            return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE, "Too many objects for one container (%d)",
+                             objects->GetCount());
         }
         const bool allFree = Doc::VisitItems(*objects, [](ObjectBase* object) {
             if (!IsRegistered(object)) {
-                ORVI_DOC_LOG("An object has been already deleted !");
-                return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+                return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "An object has been already deleted !");
             }
             if (IsAttached(object)) {
-                ORVI_DOC_LOG(
-                    "An object is already attached to pagedoc. After you call "
-                    "detachObject(), can append the object.");
-                return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
+                return ORVI_FAIL(Doc::kFail, E_ALREADY_SET,
+                                 "An object is already attached to pagedoc. After you call "
+                                 "detachObject(), can append the object.");
             }
             return true;
         });
@@ -349,14 +345,13 @@ bool ObjectContainer::Construct(const ObjectList* objects, bool templateProperty
 bool ObjectContainer::AppendObject(ObjectBase* object) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (!IsRegistered(object)) {
-        ORVI_DOC_LOG("[AppendObject1] : (object is NULL or deleted)");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
+                         "[AppendObject1] : (object is NULL or deleted)");
     }
     if (IsAttached(object)) {
-        ORVI_DOC_LOG(
-            "This object is already attached to pagedoc. After you call "
-            "detachObject(), can append the object.");
-        return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
+        return ORVI_FAIL(Doc::kFail, E_ALREADY_SET,
+                         "This object is already attached to pagedoc. After you call "
+                         "detachObject(), can append the object.");
     }
     if (!m_impl->IsRecording()) return m_impl->AppendOne(object);
     ObjectList list;
@@ -374,14 +369,13 @@ bool ObjectContainer::AppendObject(ObjectBase* object) {
 bool ObjectContainer::AppendObject(const ObjectList* objects) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (!objects) {
-        ORVI_DOC_LOG("[AppendObject2] objectList is NULL.");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[AppendObject2] objectList is NULL.");
     }
     if (objects->GetCount() >
         ObjectContainerImpl::kMaxChildren - static_cast<int>(m_impl->handles.size())) {
-        ORVI_DOC_LOG("[AppendObject2] %d objects do not fit beside %d.", objects->GetCount(),
-                     static_cast<int>(m_impl->handles.size()));
-        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE,
+                         "[AppendObject2] %d objects do not fit beside %d.", objects->GetCount(),
+                         static_cast<int>(m_impl->handles.size()));
     }
     std::vector<ObjectBase*> listed;
     try {
@@ -391,18 +385,17 @@ bool ObjectContainer::AppendObject(const ObjectList* objects) {
         const bool twice = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
         for (ObjectBase* object : listed) {
             if (!IsRegistered(object)) {
-                ORVI_DOC_LOG("There is a deleted object in objectList.");
-                return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+                return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
+                                 "There is a deleted object in objectList.");
             }
             if (twice) {
-                ORVI_DOC_LOG("There is a same object in objectList.");
-                return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+                return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
+                                 "There is a same object in objectList.");
             }
             if (IsAttached(object)) {
-                ORVI_DOC_LOG(
-                    "A object is already attached to pagedoc. After you call "
-                    "detachObject(), can append the object.");
-                return ORVI_FAIL(Doc::kFail, E_ALREADY_SET);
+                return ORVI_FAIL(Doc::kFail, E_ALREADY_SET,
+                                 "A object is already attached to pagedoc. After you call "
+                                 "detachObject(), can append the object.");
             }
         }
     } catch (const std::bad_alloc&) {
@@ -422,8 +415,7 @@ bool ObjectContainer::AppendObject(const ObjectList* objects) {
 bool ObjectContainer::RemoveObject(ObjectBase* object) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (!object) {
-        ORVI_DOC_LOG("[RemoveObject1] : (object == NULL)");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[RemoveObject1] : (object == NULL)");
     }
     if (!IsRegistered(object)) return true;
     if (!m_impl->IsRecording()) {
@@ -447,8 +439,7 @@ bool ObjectContainer::RemoveObject(ObjectBase* object) {
 bool ObjectContainer::RemoveObject(const ObjectList* objects) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (!objects) {
-        ORVI_DOC_LOG("[RemoveObject2] : (objectList == NULL)");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[RemoveObject2] : (objectList == NULL)");
     }
     if (!m_impl->IsRecording()) {
         m_impl->RemoveList(objects, nullptr);
@@ -541,12 +532,10 @@ bool ObjectContainer::IsInvisibleChildResizingEnabled() const {
 bool ObjectContainer::Copy(const ObjectBase* source) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (!source || !IsRegistered(const_cast<ObjectBase*>(source))) {
-        ORVI_DOC_LOG("[Copy] : (base is NULL or deleted)");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[Copy] : (base is NULL or deleted)");
     }
     if (source->GetType() != TYPE_CONTAINER) {
-        ORVI_DOC_LOG("[Copy] : (base->GetType() != TYPE_CONTAINER)");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[Copy] : (base->GetType() != TYPE_CONTAINER)");
     }
     if (source == this) return true;
     const auto* other = static_cast<const ObjectContainer*>(source);

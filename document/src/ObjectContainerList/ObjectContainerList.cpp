@@ -71,8 +71,7 @@ bool ObjectContainerList::Remove(ObjectContainer* container) {
 bool ObjectContainerList::Remove(int index) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (index < 0 || index >= m_impl->list.GetCount()) {
-        Error::SetError(Error::E_OUT_OF_RANGE);
-        return false;
+        return ORVI_FAIL(kSilentFail, E_OUT_OF_RANGE);
     }
     return m_impl->list.Remove(index);
 }
@@ -81,8 +80,7 @@ bool ObjectContainerList::Remove(int index, int count) {
     ORVI_BODY_OR(false, Doc::kFail);
     const int n = m_impl->list.GetCount();
     if (index < 0 || index >= n || count < 0 || count > n) {
-        Error::SetError(Error::E_OUT_OF_RANGE);
-        return false;
+        return ORVI_FAIL(kSilentFail, E_OUT_OF_RANGE);
     }
     for (int i = 0; i < count; ++i)
         if (!Remove(index)) break;

@@ -355,12 +355,11 @@ bool ObjectImage::SetImage(const String* path, Rect ninePatch) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (path) {
         if (path->IsEmpty()) {
-            ORVI_DOC_LOG("[SetImage2] sourceUri's lenght is 0");
-            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[SetImage2] sourceUri's lenght is 0");
         }
         if (File::IsAccessible(path, 0) != 0) {
-            ORVI_DOC_LOG("[SetImage2] the path is invalid [%s]", Doc::LogString(path));
-            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[SetImage2] the path is invalid [%s]",
+                             Doc::LogString(path));
         }
         if (!Image::IsSupportedImage(path)) return false;
     } else if (!m_impl->uri) {
@@ -1140,12 +1139,10 @@ void ObjectImage::ChangeInternalDirectory(const String* directory, const String*
 bool ObjectImage::Copy(const ObjectBase* source) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (!source) {
-        ORVI_DOC_LOG("[Copy] : (base == NULL)");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[Copy] : (base == NULL)");
     }
     if (source->GetType() != TYPE_IMAGE) {
-        ORVI_DOC_LOG("[Copy] : (base->GetType() != TYPE_IMAGE)");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[Copy] : (base->GetType() != TYPE_IMAGE)");
     }
     const auto* other = static_cast<const ObjectImage*>(source);
     if (!other->m_impl) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);

@@ -315,8 +315,7 @@ bool ObjectImage::ApplyBinary(const unsigned char* data, unsigned int formatVers
     const bool namesMedia = ((f.options & OPT_IMAGE_ID) && f.imageId != -1) ||
                             ((f.options & OPT_BORDER_ID) && f.imageBorderId != -1);
     if (f.hasOptional && namesMedia && body.IsAttached() && !media) {
-        ORVI_DOC_LOG("mediaFileManager == NULL");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE, "mediaFileManager == NULL");
     }
     std::unique_ptr<String> hint;
     if (f.hasOptional && (f.options & OPT_HINT_TEXT)) {

@@ -31,8 +31,7 @@ std::unique_ptr<String> Prefix(const String* text, int max) {
     if (keep > 0 && units[keep - 1] >= 0xD800 && units[keep - 1] <= 0xDBFF) --keep;
     std::unique_ptr<String> cut(new (std::nothrow) String());
     if (!cut || !cut->Construct() || !cut->CopyFrom(text, keep)) {
-        ORVI_DOC_LOG("Failed to CopyFrom(5)");
-        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE);
+        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE, "Failed to CopyFrom(5)");
     }
     return cut;
 }
@@ -541,8 +540,8 @@ bool ObjectTextBox::IsReadOnlyEnabled() const {
 bool ObjectTextBox::SetGravity(GravityType gravity) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (gravity < GRAVITY_TOP || gravity > GRAVITY_BOTTOM) {
-        ORVI_DOC_LOG("SetGravity - out of bound : %d", static_cast<int>(gravity));
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "SetGravity - out of bound : %d",
+                         static_cast<int>(gravity));
     }
     return SetRecordedValue(this, *m_impl, m_impl->gravity, static_cast<int32_t>(gravity),
                             COMMAND_TEXT_GRAVITY, false);
@@ -557,8 +556,7 @@ ObjectTextBox::GravityType ObjectTextBox::GetGravity() const {
 bool ObjectTextBox::SetAutoFitOption(AutoFitOption option) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (option < AUTO_FIT_NONE || option > AUTO_FIT_BOTH) {
-        Error::SetError(Error::E_OUT_OF_RANGE);
-        return false;
+        return ORVI_FAIL(kSilentFail, E_OUT_OF_RANGE);
     }
     return SetRecordedValue(this, *m_impl, m_impl->autoFit, static_cast<int32_t>(option),
                             COMMAND_TEXT_AUTO_FIT, false);
@@ -586,8 +584,7 @@ ObjectTextBox::EllipsisType ObjectTextBox::GetEllipsisType() const {
 bool ObjectTextBox::SetIMEActionType(IMEActionType type) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (type < IME_ACTION_UNSPECIFIED || type > IME_ACTION_PREVIOUS) {
-        Error::SetError(Error::E_OUT_OF_RANGE);
-        return false;
+        return ORVI_FAIL(kSilentFail, E_OUT_OF_RANGE);
     }
     if (m_impl->imeAction != type) {
         m_impl->imeAction = type;
@@ -604,8 +601,7 @@ ObjectTextBox::IMEActionType ObjectTextBox::GetIMEActionType() const {
 bool ObjectTextBox::SetTextInputType(TextInputType type) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (type < INPUT_TYPE_NONE || type > INPUT_TYPE_DATETIME) {
-        Error::SetError(Error::E_OUT_OF_RANGE);
-        return false;
+        return ORVI_FAIL(kSilentFail, E_OUT_OF_RANGE);
     }
     if (m_impl->textInput != type) {
         m_impl->textInput = type;

@@ -119,8 +119,8 @@ bool ObjectTextBox::InsertText(const String* text, int position) {
     }
     if (!text || text->GetLength() <= 0) return true;
     if (length >= MAX_TEXT_LENGTH) {
-        ORVI_DOC_LOG("TextBox(%p) is already full", static_cast<void*>(this));
-        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE, "TextBox(%p) is already full",
+                         static_cast<void*>(this));
     }
     const unsigned short* units = text->GetPointer();
     const int wanted = text->GetLength();

@@ -95,13 +95,11 @@ Paragraph WholeParagraph(const ObjectTextBoxImpl& b, int type) {
 }
 
 bool OutOfRange() {
-    Error::SetError(Error::E_OUT_OF_RANGE);
-    return false;
+    return ORVI_FAIL(kSilentFail, E_OUT_OF_RANGE);
 }
 
 bool InvalidArg() {
-    Error::SetError(Error::E_INVALID_ARG);
-    return false;
+    return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
 }
 
 }  // namespace
@@ -164,8 +162,7 @@ bool ObjectTextBox::RemoveSpan(const TextSpanInfo* span) {
     ObjectTextBoxImpl& b = *m_impl;
     const int index = FirstEqualSpan(b.spans, *span);
     if (index < 0) {
-        Error::SetError(Error::E_DATA_NOT_FOUND);
-        return false;
+        return ORVI_FAIL(kSilentFail, E_DATA_NOT_FOUND);
     }
     const bool recording = b.IsRecording();
     std::unique_ptr<Span, void (*)(Span*)> undoCopy(nullptr, &Span::Release);
@@ -272,8 +269,7 @@ bool ObjectTextBox::RemoveParagraph(TextParagraphInfo* paragraph) {
     ObjectTextBoxImpl& b = *m_impl;
     const int index = FirstEqualParagraph(b.paragraphs, *paragraph);
     if (index < 0) {
-        Error::SetError(Error::E_DATA_NOT_FOUND);
-        return false;
+        return ORVI_FAIL(kSilentFail, E_DATA_NOT_FOUND);
     }
     const Paragraph copy = *paragraph;
     const RectF drawnBefore = GetDrawnRect();

@@ -313,8 +313,8 @@ bool WriteContainer(const ObjectContainer* container, std::vector<uint8_t>& out,
                     std::vector<uint8_t>& buffer) {
     const int n = container->GetObjectCount(true);
     if (n > kMaxChildren || n < 0) {
-        ORVI_DOC_LOG("__WriteObjectContainer - error object count [%d]", n);
-        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA,
+                         "__WriteObjectContainer - error object count [%d]", n);
     }
     if (!WriteRecord(container, out, buffer, static_cast<uint16_t>(n))) return false;
     const ObjectList* children = container->GetObjectList();
@@ -410,8 +410,8 @@ bool ReadLayerBlock(LayerDocImpl* body, LayerBlockSource& in, unsigned int forma
     uint32_t objectCount = 0;
     if (!r.Get(&objectCount) || static_cast<int32_t>(objectCount) < 0 ||
         !r.CountFits(static_cast<int>(objectCount))) {
-        ORVI_DOC_LOG("Load - Failed to read the objectCount[%d].", static_cast<int>(objectCount));
-        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "Load - Failed to read the objectCount[%d].",
+                         static_cast<int>(objectCount));
     }
     ORVI_DOC_LOG("Load - numberOfObject = %d", static_cast<int>(objectCount));
     for (uint32_t i = 0; i < objectCount; ++i) {
@@ -453,13 +453,11 @@ bool LayerDoc::Save(File* file) {
     ORVI_DOC_LOG(">>> Save Start : %p", static_cast<void*>(this));
     ORVI_BODY_OR(false, Doc::kFail);
     if (!file) {
-        ORVI_DOC_LOG("Save - file is NULL.");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "Save - file is NULL.");
     }
     const long start = file->Tell();
     if (start < 0) {
-        ORVI_DOC_LOG("Save - ftell(fp)");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "Save - ftell(fp)");
     }
     std::vector<uint8_t> flexible;
     std::vector<uint8_t> block;
@@ -501,8 +499,7 @@ bool LayerDoc::Save(File* file) {
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     }
     if (file->Write(block.data(), 1, block.size()) != block.size()) {
-        ORVI_DOC_LOG("Save - fseek(fp, %ld, SEEK_SET)3", start);
-        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "Save - fseek(fp, %ld, SEEK_SET)3", start);
     }
     m_impl->changed = false;
     ORVI_DOC_LOG("<<< Save End : %p", static_cast<void*>(this));
@@ -514,8 +511,7 @@ bool LayerDoc::Load(File* file, unsigned int formatVersion, float scale, int rot
     ORVI_DOC_LOG(">>> Load Start : %p", static_cast<void*>(this));
     ORVI_BODY_OR(false, Doc::kFail);
     if (!file) {
-        ORVI_DOC_LOG("Load - file is NULL.");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "Load - file is NULL.");
     }
     LayerBlockFile in(file);
     if (!in.IsOpen()) return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);

@@ -138,8 +138,7 @@ bool LayerDocImpl::Unlist(ObjectBase* object) {
 
 bool LayerDocImpl::AppendObject(ObjectBase* object) {
     if (!object) {
-        ORVI_DOC_LOG("AppendObject - object is NULL");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "AppendObject - object is NULL");
     }
     if (!objectList.Add(object)) {
         ORVI_DOC_LOG("AppendObject - Failed to objectList.Add()");
@@ -157,21 +156,18 @@ bool LayerDocImpl::AppendObject(ObjectBase* object) {
 
 bool LayerDocImpl::AppendObjectList(const ObjectList* list) {
     if (!list) {
-        ORVI_DOC_LOG("AppendObjectList - list is NULL");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "AppendObjectList - list is NULL");
     }
     const int count = list->GetCount();
     if (count <= 0) {
-        ORVI_DOC_LOG("AppendObjectList - list is empty");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "AppendObjectList - list is empty");
     }
     return Doc::VisitItems(*list, [this](ObjectBase* object) { return AppendObject(object); });
 }
 
 bool LayerDocImpl::InsertObject(ObjectBase* object, int index) {
     if (!object) {
-        ORVI_DOC_LOG("InsertObject - object is NULL");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "InsertObject - object is NULL");
     }
     if (index < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     if (!objectList.Insert(object, index)) return false;
@@ -404,8 +400,8 @@ bool LayerDoc::InsertObject(ObjectBase* object, int index) {
     ORVI_BODY_OR(false, Doc::kFail);
     const int count = m_impl->objectList.GetCount();
     if (index < 0 || index > count) {
-        ORVI_DOC_LOG("InsertObject() - The Index(%d) is out of range!", index);
-        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE,
+                         "InsertObject() - The Index(%d) is out of range!", index);
     }
     if (!m_impl->InsertObject(object, index)) return false;
     if (!m_impl->HasHistory()) return true;
@@ -448,8 +444,7 @@ bool TakeOffLayer(LayerDocImpl& M, ObjectBase* object, bool (LayerDocImpl::*take
 bool LayerDoc::RemoveObject(ObjectBase* object) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (!object) {
-        ORVI_DOC_LOG("RemoveObject - object is NULL.");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "RemoveObject - object is NULL.");
     }
     return TakeOffLayer(*m_impl, object, &LayerDocImpl::RemoveObject, &Doc::OnRemoveObject);
 }
@@ -492,8 +487,7 @@ bool LayerDoc::RemoveObjectList(ObjectList* list) {
     if (!list) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     const int count = list->GetCount();
     if (count < 0) {
-        ORVI_DOC_LOG("Error - GetConnt()");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE, "Error - GetConnt()");
     }
     if (count == 0) return true;
     struct Entry {
@@ -546,8 +540,7 @@ bool LayerDoc::RemoveObjectList(ObjectList* list) {
 bool LayerDoc::DetachObject(ObjectBase* object) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (!object) {
-        ORVI_DOC_LOG("DetachObject - ( object == NULL )");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "DetachObject - ( object == NULL )");
     }
     return TakeOffLayer(*m_impl, object, &LayerDocImpl::DetachObject, &Doc::OnDetachObject);
 }
@@ -574,9 +567,9 @@ bool LayerDoc::SelectObject(const ObjectBase* object) {
     m_impl->selectObject.RemoveAll();
     if (!object) return true;
     if (m_impl->objectList.GetIndex(object) < 0) {
-        ORVI_DOC_LOG("SelectObject1 - ( M->currentLayer->GetObjectIndex(%p) == -1 )",
-                     static_cast<const void*>(object));
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
+                         "SelectObject1 - ( M->currentLayer->GetObjectIndex(%p) == -1 )",
+                         static_cast<const void*>(object));
     }
     return m_impl->selectObject.Add(object);
 }
@@ -594,9 +587,9 @@ bool LayerDoc::SelectObject(const ObjectList* list) {
     const bool selected = Doc::VisitItems(*list, [&](ObjectBase* object) {
         if (!std::binary_search(sorted.begin(), sorted.end(), object,
                                 std::less<const ObjectBase*>())) {
-            ORVI_DOC_LOG("SelectObject2 - ( M->currentLayer->GetObjectIndex(%p) == -1 )",
-                         static_cast<const void*>(object));
-            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
+                             "SelectObject2 - ( M->currentLayer->GetObjectIndex(%p) == -1 )",
+                             static_cast<const void*>(object));
         }
         return m_impl->selectObject.Add(object);
     });
@@ -622,8 +615,8 @@ int LayerDoc::GetSelectedObjectCount() const {
 ObjectBase* LayerDoc::GetObject(int index) const {
     ORVI_BODY_OR(nullptr, Doc::kFail);
     if (index < 0 || index >= m_impl->objectList.GetCount()) {
-        ORVI_DOC_LOG("GetObject() - The Index(%d) is out of range!", index);
-        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_RANGE);
+        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_RANGE,
+                            "GetObject() - The Index(%d) is out of range!", index);
     }
     return m_impl->objectList.Get(index);
 }
@@ -651,17 +644,17 @@ ObjectBase* LayerDoc::GetObjectByRuntimeHandle(int handle) const {
         return found == nullptr;
     });
     if (found) return found;
-    ORVI_DOC_LOG("GetObjectByRuntimeHandle - Can't find object - %d", handle);
-    return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
+    return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG,
+                        "GetObjectByRuntimeHandle - Can't find object - %d", handle);
 }
 
 int LayerDoc::GetObjectIndex(const ObjectBase* object) const {
     ORVI_BODY_OR(-1, Doc::kFail);
     const int index = m_impl->objectList.GetIndex(object);
     if (index < 0) {
-        ORVI_DOC_LOG("GetObjectIndex - Can't find object[%p][%d]", static_cast<const void*>(object),
-                     m_impl->objectList.GetCount());
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_ARG,
+                            "GetObjectIndex - Can't find object[%p][%d]",
+                            static_cast<const void*>(object), m_impl->objectList.GetCount());
     }
     return index;
 }

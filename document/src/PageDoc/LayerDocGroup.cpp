@@ -129,17 +129,14 @@ bool LayerDocImpl::UngroupObject(ObjectContainer* container) {
 ObjectContainer* LayerDoc::GroupObject(ObjectList* list, bool select) {
     ORVI_BODY_OR(nullptr, Doc::kFail);
     if (!list) {
-        ORVI_DOC_LOG("GroupObject - groupList is NULL.");
-        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG, "GroupObject - groupList is NULL.");
     }
     const int n = list->GetCount();
     if (n < 2) {
-        ORVI_DOC_LOG("GroupObject - count is %d.", n);
-        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG, "GroupObject - count is %d.", n);
     }
     if (n > kMaxGroupSize) {
-        ORVI_DOC_LOG("GroupObject - count is %d.", n);
-        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG, "GroupObject - count is %d.", n);
     }
     std::vector<ObjectBase*> members;
     std::vector<int> indices;
@@ -149,8 +146,8 @@ ObjectContainer* LayerDoc::GroupObject(ObjectList* list, bool select) {
         std::unordered_set<const ObjectBase*> seen;
         for (const ObjectBase* object : members) {
             if (!seen.insert(object).second) {
-                ORVI_DOC_LOG("GroupObject - ( object_i == object_k )");
-                return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
+                return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG,
+                                    "GroupObject - ( object_i == object_k )");
             }
         }
         // Each object's index in the layer, found in one walk.
@@ -164,8 +161,8 @@ ObjectContainer* LayerDoc::GroupObject(ObjectList* list, bool select) {
             if (found == layerIndex.end()) {
                 ORVI_DOC_LOG("GetObjectIndex - Can't find object[%p][%d]",
                              static_cast<const void*>(object), m_impl->objectList.GetCount());
-                ORVI_DOC_LOG("GroupObject - ( index == -1 )");
-                return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG);
+                return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_ARG,
+                                    "GroupObject - ( index == -1 )");
             }
             indices.push_back(found->second);
         }
@@ -202,8 +199,8 @@ ObjectContainer* LayerDoc::GroupObject(ObjectList* list, bool select) {
 bool LayerDoc::UngroupObject(ObjectContainer* container, bool select) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (!container || m_impl->objectList.GetIndex(container) == -1) {
-        ORVI_DOC_LOG("UngroupObject - ( group == NULL || M->objectList.GetIndex(group) == -1)");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
+                         "UngroupObject - ( group == NULL || M->objectList.GetIndex(group) == -1)");
     }
     const int count = container->GetObjectCount(true);
     if (count <= 0) return m_impl->UngroupObject(container);
@@ -232,8 +229,7 @@ bool LayerDoc::UngroupObject(ObjectContainer* container, bool select) {
 bool LayerDoc::UngroupObject(ObjectList* list, bool select) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (!list) {
-        ORVI_DOC_LOG("UngroupObject - list is null");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "UngroupObject - list is null");
     }
     std::vector<ObjectBase*> copy;
     ObjectList toSelect;
@@ -242,8 +238,8 @@ bool LayerDoc::UngroupObject(ObjectList* list, bool select) {
     for (int i = 0; i < count; ++i) {
         ObjectBase* entry = copy[static_cast<size_t>(i)];
         if (!entry) {
-            ORVI_DOC_LOG("UngroupObject - %d-th is a null object.", i);
-            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+            return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "UngroupObject - %d-th is a null object.",
+                             i);
         }
         if (entry->GetType() != ObjectBase::TYPE_CONTAINER) continue;
         auto* container = static_cast<ObjectContainer*>(entry);

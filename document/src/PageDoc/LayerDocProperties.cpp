@@ -21,8 +21,8 @@ namespace Orvi {
 bool LayerDoc::SetName(const String* name) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (name && name->GetLength() > kMaxNameLength) {
-        ORVI_DOC_LOG("SetName - the name is longer than %d", kMaxNameLength);
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "SetName - the name is longer than %d",
+                         kMaxNameLength);
     }
     m_impl->changed = true;
     if (!name) {

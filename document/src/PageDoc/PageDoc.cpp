@@ -77,8 +77,7 @@ std::unique_ptr<LayerDoc> NewLayer(int id) {
 // the construction's name in the log line.
 bool StartBody(PageDoc* page, std::unique_ptr<PageDocImpl>& body, const char* name) {
     if (body) {
-        ORVI_DOC_LOG("%s - This is already initialized", name);
-        return ORVI_FAIL(Doc::kFail, E_ALREADY_INIT);
+        return ORVI_FAIL(Doc::kFail, E_ALREADY_INIT, "%s - This is already initialized", name);
     }
     if (!ORVI_CONSTRUCT_BODY(body, Doc::kFail)) return false;
     if (!body->IsConstructed()) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);

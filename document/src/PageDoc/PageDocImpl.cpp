@@ -203,8 +203,8 @@ bool PageDocImpl::SetVolatileBackgroundImage(MediaFileManager* store, const Bitm
     if (bitmap) {
         clone = BitmapFactory::CreateClone(bitmap);
         if (!clone) {
-            ORVI_DOC_LOG("SetVolatileBackgroundImage - bgImage is NULL.");
-            return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+            return ORVI_FAIL(Doc::kFail, E_INVALID_STATE,
+                             "SetVolatileBackgroundImage - bgImage is NULL.");
         }
     }
     if (bgImageUriMediaId != -1 && store) {
@@ -283,8 +283,8 @@ bool PageDocImpl::InsertLayer(LayerDoc* layer, int index) {
 bool PageDocImpl::RemoveLayer(LayerDoc* layer) {
     const int index = GetLayerIndex(layer);
     if (!layer || index < 0) {
-        ORVI_DOC_LOG("[%s] : Can't find the layer", "Orvi::PageDocImpl::RemoveLayer");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[%s] : Can't find the layer",
+                         "Orvi::PageDocImpl::RemoveLayer");
     }
     const int count = layerList.GetCount();
     if (currentLayer == layer || (currentLayer && currentLayerId == layer->GetId())) {
@@ -307,8 +307,7 @@ bool PageDocImpl::MoveLayerIndex(LayerDoc* layer, int* step) {
     changed = true;
     const int i = GetLayerIndex(layer);
     if (!layer || i < 0) {
-        ORVI_DOC_LOG("MoveLayerIndex - Can't find the layer");
-        return ORVI_FAIL(Doc::kFail, E_DATA_NOT_FOUND);
+        return ORVI_FAIL(Doc::kFail, E_DATA_NOT_FOUND, "MoveLayerIndex - Can't find the layer");
     }
     const int n = layerList.GetCount();
     if (i + *step > n - 1) {

@@ -216,8 +216,7 @@ int PageDoc::GetLayerIdByIndex(int index) {
                             : nullptr;
     if (!layer) {
         ORVI_DOC_LOG("GetLayerIdByIndex - layer = NULL");
-        Error::SetError(Error::E_OUT_OF_RANGE);
-        return -1;
+        return ORVI_FAIL_AS(-1, kSilentFail, E_OUT_OF_RANGE);
     }
     return layer->GetId();
 }

@@ -758,8 +758,8 @@ bool LoadHeaderUnguarded(PageDocImpl* m, const String* pathText, int width,
         if (File::Rename(oldName.c_str(), newName.c_str()) != 0) {
             ORVI_DOC_LOG("LoadHeader - rename - Fail");
             ORVI_DOC_LOG("LoadHeader - old - %s", LogPath(oldName.c_str()));
-            ORVI_DOC_LOG("LoadHeader - new - %s", LogPath(newName.c_str()));
-            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
+            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "LoadHeader - new - %s",
+                             LogPath(newName.c_str()));
         }
     }
     // One empty placeholder layer until the objects are loaded.

@@ -180,8 +180,7 @@ bool PageDoc::UnloadObject() {
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     if (!M.objectLoaded) {
-        ORVI_DOC_LOG("Error - This page was unloaded!");
-        return ORVI_FAIL(Doc::kFail, E_INSTANCE_NOT_LOADED);
+        return ORVI_FAIL(Doc::kFail, E_INSTANCE_NOT_LOADED, "Error - This page was unloaded!");
     }
     if (M.engineLoadCount > 0) {
         ORVI_DOC_LOG(

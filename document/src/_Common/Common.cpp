@@ -283,14 +283,16 @@ bool MergeTree(const std::string& destination, const std::string& source, int ov
             if (overwrite != 1) continue;
             // A folder is never replaced by a file.
             if (IsDirectory(to)) {
-                ORVI_DOC_LOG("OrviMergeDirectory - Fail to delete file [%s]", LogPath(to.c_str()));
-                return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
+                return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                                 "OrviMergeDirectory - Fail to delete file [%s]",
+                                 LogPath(to.c_str()));
             }
             // The replaced file is kept aside until the whole merge has succeeded.
             const std::string saved = SideName(to, "orvi-bak");
             if (::rename(to.c_str(), saved.c_str()) != 0) {
-                ORVI_DOC_LOG("OrviMergeDirectory - Fail to delete file [%s]", LogPath(to.c_str()));
-                return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
+                return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                                 "OrviMergeDirectory - Fail to delete file [%s]",
+                                 LogPath(to.c_str()));
             }
             journal.Saved(to, saved);
         }
@@ -488,18 +490,18 @@ int GetCacheState(const String* folder) {
             ORVI_DOC_LOG("GetCacheState - normal.(%s)", LogString(folder));
             return 0;
         }
-        ORVI_DOC_LOG("GetCacheState - Fail to open cache state file(%s). errno = %d",
-                     LogString(folder), err);
-        return ORVI_FAIL_AS(0, kFail, E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL_AS(0, kFail, E_FILE_CAN_NOT_OPEN,
+                            "GetCacheState - Fail to open cache state file(%s). errno = %d",
+                            LogString(folder), err);
     }
     uint8_t bytes[4];
     const size_t n = std::fread(bytes, 1, 4, f);
     const int err = errno;
     std::fclose(f);
     if (n != 4) {
-        ORVI_DOC_LOG("GetCacheState - Fail to read cache state file(%s). errno = %d",
-                     LogString(folder), err);
-        return ORVI_FAIL_AS(-1, kFail, E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL_AS(-1, kFail, E_FILE_CAN_NOT_OPEN,
+                            "GetCacheState - Fail to read cache state file(%s). errno = %d",
+                            LogString(folder), err);
     }
     int32_t state = 0;
     ByteReader(bytes, n).i32(state);

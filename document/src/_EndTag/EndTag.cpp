@@ -143,8 +143,8 @@ bool EndTag::Parse1(const uint8_t* body, int bodySize) {
     if (newVersion >= 16) in.u32(newMinFormat);
     if (newVersion >= 22) in.i64(newCreated);
     if (!in.ok()) {
-        ORVI_DOC_LOG("Parse1 - body too short for version %u (%d bytes)", newVersion, bodySize);
-        return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE);
+        return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE,
+                         "Parse1 - body too short for version %u (%d bytes)", newVersion, bodySize);
     }
 
     size = static_cast<uint16_t>(bodySize);
@@ -216,8 +216,8 @@ bool EndTag::Parse1(IInputStream* stream) {
     }
     // A tag cut short is not parsed: its bytes would be read as other fields.
     if (got != bodySize) {
-        ORVI_DOC_LOG("Parse1 - end tag is cut short (%d of %d bytes)", got, bodySize);
-        return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE);
+        return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE,
+                         "Parse1 - end tag is cut short (%d of %d bytes)", got, bodySize);
     }
     return Parse1(body.get(), bodySize);
 }
@@ -239,8 +239,8 @@ int EndTag::GetBinarySize() {
         long(Units(noteId)) + Units(coverImage) + Units(appName) + Units(appPatchName);
     const long body = kFixedBodySize + 2 * units;
     if (body > 0xFFFF) {
-        ORVI_DOC_LOG("GetBinarySize - strings too long for an end tag (%ld units)", units);
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_RANGE);
+        return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_RANGE,
+                            "GetBinarySize - strings too long for an end tag (%ld units)", units);
     }
     size = static_cast<uint16_t>(body);
     return int(body) + 2;
@@ -346,8 +346,8 @@ bool ResetEndTag(const Doc::NoteLock& note, const char* bytes, unsigned count) {
     if (!in.Construct(note.Descriptor())) return false;
     const int centralPos = Stream_SearchCentralDir(&in);
     if (centralPos == 0) {
-        ORVI_DOC_LOG("ResetEndTag - Fail to search central directory");
-        return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE);
+        return ORVI_FAIL(Doc::kFail, E_UNSUPPORTED_TYPE,
+                         "ResetEndTag - Fail to search central directory");
     }
 
     // archive up to the comment length, an empty comment, the new end tag: written beside the
@@ -363,8 +363,8 @@ bool ResetEndTag(const Doc::NoteLock& note, const char* bytes, unsigned count) {
                          Doc::LogPath(note.Path().c_str()), err);
     }
     if (!ReadsAsNote(out.Path())) {
-        ORVI_DOC_LOG("ResetEndTag - the rewritten note does not read back");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA,
+                         "ResetEndTag - the rewritten note does not read back");
     }
     if (!out.Commit()) {
         const int err = errno;

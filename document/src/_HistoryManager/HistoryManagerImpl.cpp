@@ -362,8 +362,7 @@ bool HistoryManagerImpl::MergeInsertTextCommand(HistoryCommand* last, const Hist
     HistoryData& redo = last->redoData;
     const HistoryData& incoming = next->redoData;
     if (!redo.w[0].AsPtr<String>() || !incoming.w[0].AsPtr<String>()) {
-        ORVI_DOC_LOG("__MargeInsertTextCommand - text is null");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE, "__MargeInsertTextCommand - text is null");
     }
     if (!TakeMergedText(&redo, incoming)) return false;
     if (lastRect) *lastRect = next->updateRect;
@@ -375,8 +374,7 @@ bool HistoryManagerImpl::MergeRemoveTextCommand(HistoryCommand* last, const Hist
     HistoryData& redo = last->redoData;
     const HistoryData& incoming = next->redoData;
     if (!redo.w[0].AsPtr<String>()) {
-        ORVI_DOC_LOG("__MargeremoveTextCommand - text is null");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE, "__MargeremoveTextCommand - text is null");
     }
     // A removal that left no text leaves the merged command's text empty.
     if (!TakeMergedText(&redo, incoming)) return false;
@@ -936,8 +934,7 @@ List* HistoryManagerImpl::RedoAll(int32_t userId) {
 
 List* HistoryManagerImpl::UndoToTag() {
     if (m_tagCount < 0) {
-        ORVI_DOC_LOG("UndoToTag : %d", m_tagCount);
-        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE);
+        return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE, "UndoToTag : %d", m_tagCount);
     }
     const bool wasUndoable = IsUndoable();
     const bool wasRedoable = IsRedoable();
@@ -949,8 +946,7 @@ List* HistoryManagerImpl::UndoToTag() {
     }
     for (int32_t i = 0; i < m_tagCount; ++i) {
         if (m_undoStack.empty()) {
-            ORVI_DOC_LOG("UndoToTag : not undoable");
-            return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE);
+            return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE, "UndoToTag : not undoable");
         }
         StackData* step = m_undoStack.back().get();
         UndoCommands(step->container);
@@ -968,8 +964,7 @@ List* HistoryManagerImpl::UndoToTag() {
 bool HistoryManagerImpl::StartHistoryGroup() {
     ORVI_DOC_LOG("StartHistoryGroup");
     if (m_groupId != -1) {
-        ORVI_DOC_LOG("grouping is already set");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE, "grouping is already set");
     }
     m_groupId = static_cast<int32_t>(m_undoStack.size());
     return true;
@@ -978,8 +973,7 @@ bool HistoryManagerImpl::StartHistoryGroup() {
 bool HistoryManagerImpl::StopHistoryGroup() {
     ORVI_DOC_LOG("StopHistoryGroup");
     if (m_groupId == -1) {
-        ORVI_DOC_LOG("grouping is not set");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_STATE, "grouping is not set");
     }
     m_groupId = -1;
     return true;

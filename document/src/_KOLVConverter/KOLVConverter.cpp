@@ -159,17 +159,14 @@ bool KOLVConverterImpl::MakeFolder() {
     std::string pattern = base + "/KOLVConvert-XXXXXX";
     // mkdtemp makes the folder with mode 0700.
     if (!::mkdtemp(pattern.data())) {
-        ORVI_DOC_LOG("can not make image directory");
-        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "can not make image directory");
     }
     m_folder = pattern;
     if (::mkdir(Path(kImageFolder).c_str(), 0700) != 0) {
-        ORVI_DOC_LOG("can not make image directory");
-        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "can not make image directory");
     }
     if (::mkdir(Path(kMediaFolder).c_str(), 0700) != 0) {
-        ORVI_DOC_LOG("can not make media directory");
-        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "can not make media directory");
     }
     return true;
 }
@@ -603,8 +600,7 @@ bool KOLVConverterImpl::Attachments() {
     const auto& files = *m_memo.attachedFiles;
     const std::string folder = std::string(kImageFolder) + "attachFile/";
     if (::mkdir(Path(folder).c_str(), 0700) != 0 && errno != EEXIST) {
-        ORVI_DOC_LOG("can not make directory");
-        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "can not make directory");
     }
     std::vector<String> entries(files.size());
     std::vector<std::string> used;

@@ -205,39 +205,34 @@ namespace Kolv {
 int FindEktDataInFile(File* file, int32_t* dataLength, uint32_t negativeLengthCode) {
     if (!file) return -1;
     if (file->Seek(0, SEEK_END) != 0) {
-        ORVI_DOC_LOG("error in reading\n");
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE);
+        return ORVI_FAIL_AS(-1, Doc::kFail, E_INVALID_STATE, "error in reading\n");
     }
     const long long size = file->Tell();
     if (size < kTrailerSize || file->Seek(static_cast<long>(size - kTrailerSize), SEEK_SET) != 0) {
-        ORVI_DOC_LOG("error in reading - end tag\n");
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_UNSUPPORTED_TYPE);
+        return ORVI_FAIL_AS(-1, Doc::kFail, E_UNSUPPORTED_TYPE, "error in reading - end tag\n");
     }
     uint8_t trailer[kTrailerSize];
     if (file->Read(trailer, 1, 4) != 4) {
-        ORVI_DOC_LOG("error in reading\n");
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_UNSUPPORTED_TYPE);
+        return ORVI_FAIL_AS(-1, Doc::kFail, E_UNSUPPORTED_TYPE, "error in reading\n");
     }
     int32_t length = 0;
     ByteReader(trailer, 4).i32(length);
     if (length < 0) {
-        ORVI_DOC_LOG("mDataLen is over long size\n");
-        return ORVI_FAIL_AS(-1, Doc::kFail, negativeLengthCode);
+        return ORVI_FAIL_AS(-1, Doc::kFail, negativeLengthCode, "mDataLen is over long size\n");
     }
     if (file->Read(trailer + 4, 1, sizeof kEndMarker) != sizeof kEndMarker) {
-        ORVI_DOC_LOG("error in reading - EKT_END_MAKER_SIZE\n");
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_UNSUPPORTED_TYPE);
+        return ORVI_FAIL_AS(-1, Doc::kFail, E_UNSUPPORTED_TYPE,
+                            "error in reading - EKT_END_MAKER_SIZE\n");
     }
     if (std::memcmp(trailer + 4, kEndMarker, sizeof kEndMarker) != 0) {
-        ORVI_DOC_LOG("false - Is Not EKT File!!");
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_UNSUPPORTED_TYPE);
+        return ORVI_FAIL_AS(-1, Doc::kFail, E_UNSUPPORTED_TYPE, "false - Is Not EKT File!!");
     }
     ORVI_DOC_LOG("Success");
     if (dataLength) *dataLength = length;
     const long long start = size - (static_cast<long long>(length) + kBlockOverhead);
     if (start < 0 || start > 0x7FFFFFFF) {
-        ORVI_DOC_LOG("Not EKT File(Not enough data size)");
-        return ORVI_FAIL_AS(-1, Doc::kFail, E_UNSUPPORTED_TYPE);
+        return ORVI_FAIL_AS(-1, Doc::kFail, E_UNSUPPORTED_TYPE,
+                            "Not EKT File(Not enough data size)");
     }
     return static_cast<int>(start);
 }

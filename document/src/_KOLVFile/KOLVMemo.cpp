@@ -730,20 +730,17 @@ bool ReadMemo(File* file, Memo* memo, std::vector<uint8_t>* bodyOut) {
         return false;
     }
     if (!CheckEktMaker(file, block.start)) {
-        ORVI_DOC_LOG("LoadKOLVToKVX - ekt header data not found");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "LoadKOLVToKVX - ekt header data not found");
     }
     if (!ReadEktHeader(file, block.start + kHeaderOffset, &memo->header)) {
-        ORVI_DOC_LOG("LoadKOLVToKVX - ekt header data not foun 2");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "LoadKOLVToKVX - ekt header data not foun 2");
     }
     if (memo->header.attachFileFlag > 1 || memo->header.extraDataFlag > 1) {
-        ORVI_DOC_LOG("LoadKOLVToKVX - KOLV Library version is not valid");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA,
+                         "LoadKOLVToKVX - KOLV Library version is not valid");
     }
     if (static_cast<uint32_t>(block.dataLength) > kMaxDataLength) {
-        ORVI_DOC_LOG("Data size is over 1G");
-        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+        return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "Data size is over 1G");
     }
     // The body holds the bytes from block start + 104, at most L of them; the length is within
     // the file, so the buffer is bounded by what is there.
@@ -756,8 +753,7 @@ bool ReadMemo(File* file, Memo* memo, std::vector<uint8_t>* bodyOut) {
     try {
         bodyOut->assign(static_cast<size_t>(want), 0);
     } catch (const std::bad_alloc&) {
-        ORVI_DOC_LOG("TotalBuf is NULL");
-        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY, "TotalBuf is NULL");
     }
     if (want > 0) {
         if (file->Seek(static_cast<long>(from), SEEK_SET) != 0)

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "orvi/Error.h"
+#include "orvi/Fail.h"
 #include "orvi/Mutex.h"
 
 namespace Orvi::Doc {
@@ -52,8 +53,7 @@ public:
         try {
             m_counts.emplace(instance, 1);
         } catch (const std::bad_alloc&) {
-            Error::SetError(Error::E_OUT_OF_MEMORY);
-            return false;
+            return ORVI_FAIL(kSilentFail, E_OUT_OF_MEMORY);
         }
         return true;
     }
@@ -165,8 +165,7 @@ public:
                 throw;
             }
         } catch (const std::bad_alloc&) {
-            Error::SetError(Error::E_OUT_OF_MEMORY);
-            return -1;
+            return ORVI_FAIL_AS(-1, kSilentFail, E_OUT_OF_MEMORY);
         }
         m_lastHandle = handle;
         return handle;
@@ -215,7 +214,7 @@ private:
         } catch (const std::bad_alloc&) {
             // A holder may still take it back before Unlock: it is left alive rather than deleted
             // under that holder.
-            Error::SetError(Error::E_OUT_OF_MEMORY);
+            ORVI_FAIL(kSilentFail, E_OUT_OF_MEMORY);
         }
     }
 

@@ -30,14 +30,12 @@ bool PageInstanceManager::Bind(PageDoc* page) {
 bool PageInstanceManager::Release(PageDoc* page) {
     if (Pages().Release(page, true)) return true;
     // Callers release pages that may have left already; that is no error line.
-    Error::SetError(Error::E_DATA_NOT_FOUND);
-    return false;
+    return ORVI_FAIL(kSilentFail, E_DATA_NOT_FOUND);
 }
 
 bool PageInstanceManager::Release(int handle) {
     if (Pages().ReleaseHandle(handle)) return true;
-    Error::SetError(Error::E_DATA_NOT_FOUND);
-    return false;
+    return ORVI_FAIL(kSilentFail, E_DATA_NOT_FOUND);
 }
 
 bool PageInstanceManager::Remove(PageDoc* page) {

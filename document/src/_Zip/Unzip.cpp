@@ -519,8 +519,7 @@ bool Unzip::UnzipPrivate(int descriptor, const String* destDir, const char* pass
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     ArchiveCloser archive{Doc::UnzOpenDescriptor(descriptor)};
     if (!archive.uf) {
-        ORVI_DOC_LOG("Unzip2 - Cannot unzip the note");
-        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "Unzip2 - Cannot unzip the note");
     }
     return Report(ExtractAllEntries(archive.uf, dest, true, password,
                                     haveExempt ? exempt.c_str() : nullptr, 0600));
