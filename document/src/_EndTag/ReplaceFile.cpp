@@ -231,10 +231,12 @@ bool ReplacementFile::Commit() {
     m_fd = -1;
     if (::close(fd) != 0) return false;
     if (!PassFaultPoint("synced")) return false;
+    // Named before the rename: once the target is replaced nothing here may fail the commit.
+    const std::string folder = FolderOf(m_target);
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return false;
     m_committed = true;
     // The rename itself is on disk once the folder is.
-    const int dir = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
