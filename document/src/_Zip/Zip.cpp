@@ -379,12 +379,18 @@ public:
                                  "Zip1 - error opening %s, errorNo : %d", LogPath(target.c_str()),
                                  errno);
             bool ok = true;
-            for (size_t i = 0; i < entries.size() && ok; ++i) {
-                if (plan[i].from) continue;
-                const bool deflate =
-                    entries[i].compress && !IsAlreadyCompressedFile(plan[i].name.c_str());
-                ok = ZipOneFile(zf, root, plan[i].name, plan[i].encrypt ? pw.c_str() : nullptr,
-                                deflate, kFileTexts);
+            try {
+                for (size_t i = 0; i < entries.size() && ok; ++i) {
+                    if (plan[i].from) continue;
+                    const bool deflate =
+                        entries[i].compress && !IsAlreadyCompressedFile(plan[i].name.c_str());
+                    ok = ZipOneFile(zf, root, plan[i].name, plan[i].encrypt ? pw.c_str() : nullptr,
+                                    deflate, kFileTexts);
+                }
+            } catch (...) {
+                // Running out of memory while packing still closes the scratch archive.
+                zipClose(zf, nullptr);
+                throw;
             }
             if (zipClose(zf, nullptr) != ZIP_OK)
                 return ORVI_FAIL(Doc::kFail, E_UNKNOWN, "Zip1 - error in closing the zip file.");
