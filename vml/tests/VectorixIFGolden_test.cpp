@@ -1,8 +1,9 @@
 // Pictures of whole shapes compared with stored reference pictures, and the arc and quadrant
 // commands compared with the same outlines written as SVG and drawn by rsvg-convert.
 //
-// To make the reference pictures again (after a deliberate change in drawing), run the tests
-// with KAVEL_UPDATE_GOLDEN=1 and look at every picture in tests/data/golden before committing.
+// The comparison and its limits are kavel_test/Golden.h: to make the reference pictures again
+// (after a deliberate change in drawing), run the tests with KAVEL_UPDATE_GOLDEN=1 and look at
+// every picture in tests/data/golden before committing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 
 #include "Vectorix/VectorixIF.h"
 #include "VmlTestSupport.h"
+#include "kavel_test/Golden.h"
 #include "kavel_test/TempDir.h"
 
 namespace {
@@ -23,11 +25,7 @@ namespace {
 constexpr int kSize = 256;
 const std::string kGoldenDir = KAVEL_TEST_DATA_DIR "/golden";
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;
-};
+using kavel_test::Picture;
 
 Picture Render(const std::string& text, bool lineObject = false, float strokeSize = 4) {
     VectorixIF e;
@@ -46,48 +44,10 @@ Picture Render(const std::string& text, bool lineObject = false, float strokeSiz
     return p;
 }
 
-// Counts pixels whose channels differ by more than tolerance; writes a diff picture (red where
-// they differ) next to the actual picture when asked.
-int Mismatches(const Picture& a, const Picture& b, int tolerance, const std::string& diffPath) {
-    if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
-    int count = 0;
-    std::vector<uint8_t> diff(a.pixels.size(), 0);
-    for (size_t i = 0; i < a.pixels.size(); i += 4) {
-        bool differs = false;
-        for (int c = 0; c < 4; ++c) {
-            if (std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])) > tolerance) differs = true;
-        }
-        if (differs) {
-            ++count;
-            diff[i + 2] = diff[i + 3] = 255;
-        } else {
-            diff[i + 3] = 40;
-        }
-    }
-    if (count && !diffPath.empty()) vml_test::WritePng(diffPath, a.width, a.height, diff.data());
-    return count;
-}
-
 void ExpectGolden(const std::string& name, const Picture& actual) {
     ASSERT_EQ(actual.width, kSize) << name;
     ASSERT_EQ(actual.height, kSize) << name;
-    const std::string golden = kGoldenDir + "/" + name + ".png";
-    if (std::getenv("KAVEL_UPDATE_GOLDEN")) {
-        std::filesystem::create_directories(kGoldenDir);
-        ASSERT_TRUE(vml_test::WritePng(golden, actual.width, actual.height, actual.pixels.data()));
-        return;
-    }
-    Picture expected;
-    ASSERT_TRUE(vml_test::ReadPng(golden, expected.width, expected.height, expected.pixels))
-        << "missing reference " << golden;
-    const std::string out = std::string(KAVEL_BINARY_DIR) + "/vml-golden-failures";
-    std::filesystem::create_directories(out);
-    const int bad = Mismatches(actual, expected, 8, out + "/" + name + "-diff.png");
-    if (bad * 200 > kSize * kSize) {
-        vml_test::WritePng(out + "/" + name + ".png", actual.width, actual.height,
-                           actual.pixels.data());
-        ADD_FAILURE() << name << ": " << bad << " pixels differ; see " << out;
-    }
+    kavel_test::ExpectGolden(kGoldenDir, "vml", name, actual);
 }
 
 struct Shape {
@@ -178,7 +138,7 @@ Picture RenderSvg(const kavel_test::TempDir& dir, const std::string& name,
     Picture p;
     const std::string command = "rsvg-convert -w 256 -h 256 -o '" + png + "' '" + svg + "'";
     if (std::system(command.c_str()) != 0) return p;
-    vml_test::ReadPng(png, p.width, p.height, p.pixels);
+    kavel_test::ReadPng(png, p);
     return p;
 }
 
@@ -236,10 +196,13 @@ TEST(VectorixIFGolden, ArcsAndQuadrantsAgreeWithSvg) {
         ASSERT_FALSE(vml_test::Bounds(VMLBitmap{ours.width, ours.height, 4,
                                                 const_cast<uint8_t*>(ours.pixels.data())})
                          .empty());
-        const std::string out = std::string(KAVEL_BINARY_DIR) + "/vml-golden-failures";
-        std::filesystem::create_directories(out);
-        const int bad = Mismatches(ours, theirs, 8, out + "/svg-" + k.name + "-diff.png");
-        EXPECT_LE(bad * 200, kSize * kSize) << bad << " pixels differ";
+        Picture diff;
+        const int bad = kavel_test::Mismatches(ours, theirs, &diff);
+        if (!kavel_test::WithinGoldenLimits(bad, theirs)) {
+            const std::string out =
+                kavel_test::KeepMismatch("vml", std::string("svg-") + k.name, ours, diff);
+            ADD_FAILURE() << bad << " pixels differ; see " << out;
+        }
     }
 }
 
