@@ -13,7 +13,7 @@ function(kavel_warnings target)
 endfunction()
 
 # kavel_library(NAME SOURCES... [LINK libs...] [PRIVATE_LINK libs...] [C_ENTRY_POINTS names...]
-#               [PUBLISHED names...])
+#               [PUBLISHED names...] [INTERFACE_HEADERS dirs...])
 # A shared library with public headers in include/ and sources in src/. The sources compile once
 # (NAME_objects); the shipped NAME.so exports only what its public headers mark ORVI_EXPORT, and
 # the static twin NAME_static, made from the same objects, is what tests, fuzz targets and
@@ -22,8 +22,11 @@ endfunction()
 # test NAME_exports lists the dynamic symbols of NAME.so and fails on any that its public headers
 # do not declare (C entry points may be named in C_ENTRY_POINTS), test hooks included; PUBLISHED
 # names functions of the library's documented interface whose names merely look like test hooks.
+# INTERFACE_HEADERS names header folders of another target (a header-only interface target)
+# whose classes this library defines and exports; the exports check reads them too.
 function(kavel_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;PRIVATE_LINK;C_ENTRY_POINTS;PUBLISHED" ${ARGN})
+  cmake_parse_arguments(ARG "" ""
+    "SOURCES;LINK;PRIVATE_LINK;C_ENTRY_POINTS;PUBLISHED;INTERFACE_HEADERS" ${ARGN})
   set(static_link)
   foreach(dep ${ARG_LINK})
     if(TARGET ${dep}_static)
@@ -53,14 +56,17 @@ function(kavel_library name)
 
   if(KAVEL_TESTS)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
-    set(published)
+    set(check_options)
     foreach(entry ${ARG_PUBLISHED})
-      list(APPEND published --published=${entry})
+      list(APPEND check_options --published=${entry})
+    endforeach()
+    foreach(dir ${ARG_INTERFACE_HEADERS})
+      list(APPEND check_options --headers=${dir})
     endforeach()
     add_test(NAME ${name}_exports
              COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/check_exports.py
                      $<TARGET_FILE:${name}> ${CMAKE_CURRENT_SOURCE_DIR}/include
-                     ${ARG_C_ENTRY_POINTS} ${published})
+                     ${ARG_C_ENTRY_POINTS} ${check_options})
   endif()
 endfunction()
 

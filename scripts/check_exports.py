@@ -2,10 +2,12 @@
 """Checks that a shipped library exports its public interface only.
 
 Usage: check_exports.py LIBRARY.so INCLUDE_DIR [C_ENTRY_POINT...] [--published=NAME...]
+                        [--headers=DIR...]
 
 Every dynamic symbol the library defines must be one of:
   - a C++ name whose every part (namespaces, classes, the function or variable itself) is
-    declared in the library's public headers (INCLUDE_DIR), or
+    declared in the library's public headers (INCLUDE_DIR, and each --headers=DIR: interface
+    headers kept in another folder whose declarations this library defines), or
   - a C entry point named on the command line or declared in those headers, or
   - an instantiation of the C++ standard library's own templates (the compiler exports those
     with the standard library's visibility; they are no name of ours), or
@@ -99,11 +101,14 @@ def main():
     library, include_dir = sys.argv[1], sys.argv[2]
     extra = sys.argv[3:]
     published = {a.split("=", 1)[1] for a in extra if a.startswith("--published=")}
+    header_dirs = [include_dir] + [a.split("=", 1)[1] for a in extra if a.startswith("--headers=")]
     c_entry_points = {a for a in extra if not a.startswith("--")}
     if not os.path.isfile(library):
         print(f"{library}: not built")
         return 1
-    words = public_words(include_dir)
+    words = set()
+    for folder in header_dirs:
+        words |= public_words(folder)
     bad = []
     for raw, demangled in dynamic_symbols(library):
         if raw in LINKER_MARKERS or raw.startswith("__odr_asan"):
