@@ -2,52 +2,37 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <cstring>
-
+#include "VtableSlot.h"
 #include "orvi/Geometry.h"
 
 namespace {
 
 using Orvi::Pen;
 
-// The vtable slot a virtual member function occupies (Itanium C++ ABI: a pointer to a virtual
-// member holds 1 + its byte offset in the vtable). The destructor takes two slots there.
-template <class F>
-ptrdiff_t Slot(F f) {
-    struct Rep {
-        ptrdiff_t ptr;
-        ptrdiff_t adj;
-    } rep;
-    static_assert(sizeof(F) == sizeof(Rep));
-    std::memcpy(&rep, &f, sizeof rep);
-    return (rep.ptr - 1) / static_cast<ptrdiff_t>(sizeof(void*));
-}
-
 TEST(Pen, SlotOrderIsThePluginInterface) {
-    // Slots 0 and 1 are the destructor.
-    EXPECT_EQ(Slot(&Pen::Construct), 2);
-    EXPECT_EQ(Slot(&Pen::onLoad), 3);
-    EXPECT_EQ(Slot(&Pen::onUnload), 4);
-    EXPECT_EQ(Slot(&Pen::setProperty), 5);
-    EXPECT_EQ(Slot(&Pen::getProperty), 6);
-    EXPECT_EQ(Slot(&Pen::Draw), 7);
-    EXPECT_EQ(Slot(&Pen::RedrawPen), 8);
-    EXPECT_EQ(Slot(&Pen::SetBitmap), 9);
-    EXPECT_EQ(Slot(&Pen::GetBitmap), 10);
-    EXPECT_EQ(Slot(&Pen::SetBackgroundBitmap), 11);
-    EXPECT_EQ(Slot(&Pen::SetSize), 12);
-    EXPECT_EQ(Slot(&Pen::GetSize), 13);
-    EXPECT_EQ(Slot(&Pen::GetMinSettingValue), 14);
-    EXPECT_EQ(Slot(&Pen::GetMaxSettingValue), 15);
-    EXPECT_EQ(Slot(&Pen::SetColor), 16);
-    EXPECT_EQ(Slot(&Pen::GetColor), 17);
-    EXPECT_EQ(Slot(&Pen::SetCurveEnabled), 18);
-    EXPECT_EQ(Slot(&Pen::IsCurveEnabled), 19);
-    EXPECT_EQ(Slot(&Pen::GetStrokeRect), 20);
-    EXPECT_EQ(Slot(&Pen::SetAdvancedSetting), 21);
-    EXPECT_EQ(Slot(&Pen::GetAdvancedSetting), 22);
-    EXPECT_EQ(Slot(&Pen::GetPenAttribute), 23);
+    // Slots 0 and 1 are the destructor (IPlugin's first).
+    EXPECT_EQ(VtableSlot(&Pen::Construct), 2);
+    EXPECT_EQ(VtableSlot(&Pen::onLoad), 3);
+    EXPECT_EQ(VtableSlot(&Pen::onUnload), 4);
+    EXPECT_EQ(VtableSlot(&Pen::setProperty), 5);
+    EXPECT_EQ(VtableSlot(&Pen::getProperty), 6);
+    EXPECT_EQ(VtableSlot(&Pen::Draw), 7);
+    EXPECT_EQ(VtableSlot(&Pen::RedrawPen), 8);
+    EXPECT_EQ(VtableSlot(&Pen::SetBitmap), 9);
+    EXPECT_EQ(VtableSlot(&Pen::GetBitmap), 10);
+    EXPECT_EQ(VtableSlot(&Pen::SetBackgroundBitmap), 11);
+    EXPECT_EQ(VtableSlot(&Pen::SetSize), 12);
+    EXPECT_EQ(VtableSlot(&Pen::GetSize), 13);
+    EXPECT_EQ(VtableSlot(&Pen::GetMinSettingValue), 14);
+    EXPECT_EQ(VtableSlot(&Pen::GetMaxSettingValue), 15);
+    EXPECT_EQ(VtableSlot(&Pen::SetColor), 16);
+    EXPECT_EQ(VtableSlot(&Pen::GetColor), 17);
+    EXPECT_EQ(VtableSlot(&Pen::SetCurveEnabled), 18);
+    EXPECT_EQ(VtableSlot(&Pen::IsCurveEnabled), 19);
+    EXPECT_EQ(VtableSlot(&Pen::GetStrokeRect), 20);
+    EXPECT_EQ(VtableSlot(&Pen::SetAdvancedSetting), 21);
+    EXPECT_EQ(VtableSlot(&Pen::GetAdvancedSetting), 22);
+    EXPECT_EQ(VtableSlot(&Pen::GetPenAttribute), 23);
     EXPECT_EQ(Pen::PEN_ATTRIBUTE_THICKNESS, 0);
     EXPECT_EQ(Pen::PEN_ATTRIBUTE_ALPHA, 1);
     EXPECT_EQ(Pen::PEN_ATTRIBUTE_COLOR, 2);
