@@ -110,7 +110,7 @@ function(kavel_core_module name)
   kavel_fuzz_targets(${name})
 endfunction()
 
-# kavel_tests(LIB [LINK libs...] [INCLUDE dirs...] [ENVIRONMENT k=v])
+# kavel_tests(LIB [LINK libs...] [INCLUDE dirs...] [ENVIRONMENT k=v] [LABELS labels...])
 # One test program for the library, LIB_tests, made of every tests/*_test.cpp beside the caller
 # (a library whose tests lie in several folders gets LIB_<folder>_tests for the later ones). It
 # links the library's static twin and reaches its private headers (src/). CTest still sees each
@@ -118,11 +118,13 @@ endfunction()
 # tables only, against precompiled GoogleTest headers: it is most of what the tree compiles.
 # Every program carries the operator new replacement of kavel_test/AllocationFailure.h. A test
 # file that defines main() (one that needs an application object first) replaces gtest's.
+# LABELS are CTest labels of every test of the program (`threads` for a program whose tests run
+# threads, which the ThreadSanitizer build runs as well).
 function(kavel_tests lib)
   if(NOT KAVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LINK;INCLUDE;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;INCLUDE;ENVIRONMENT;LABELS" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   if(NOT test_sources)
     return()
@@ -155,11 +157,17 @@ function(kavel_tests lib)
   if(ARG_ENVIRONMENT)
     list(APPEND discovered_properties ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
+  if(ARG_LABELS)
+    list(APPEND discovered_properties LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES ${discovered_properties})
   # The whole program once more in one process, in a random order: no test may depend on
   # another having run before it (gtest prints the seed of a failing order).
   add_test(NAME ${exe}_shuffled COMMAND ${exe} --gtest_shuffle --gtest_brief=1)
   set_tests_properties(${exe}_shuffled PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 900)
+  if(ARG_LABELS)
+    set_tests_properties(${exe}_shuffled PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
 endfunction()
 
 # kavel_fuzz(NAME SOURCE CORPUS_DIR LINK libs...)

@@ -169,14 +169,16 @@ TEST(Background, UnscaledCentreAndTilesEqualAPlainCopy) {
 
 TEST(Background, PageScreenAndColour) {
     Painter p(100, 1920, 100, 4);
-    Bitmap* picture = MakePicture(10, 10);
+    Bitmap* picture = MakePicture(10, 7);
     ASSERT_TRUE(p.bg.SetBackground(picture, 1));
     BitmapFactory::DestroyBitmap(picture);
     ASSERT_TRUE(p.bg.SetBackgroundImageMode(Background::MODE_TILE));
-    // Page 2 starts at y = 3840, a whole number of tiles: its first row is the picture's first.
+    // Page 2 starts at y = 3840 = 548 x 7 + 4: its first row is the tile's row 4.
     ASSERT_TRUE(p.bg.GetPageScreen(p.target, 2));
-    const std::vector<uint32_t> src = PicturePixels(10, 10, false);
-    for (int x = 0; x < 100; ++x) ASSERT_EQ(Pixel(*p.target, x, 1), src[10 + x % 10]);
+    const std::vector<uint32_t> src = PicturePixels(10, 7, false);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(Pixel(*p.target, x, y), src[((y + 4) % 7) * 10 + x % 10]) << x << ", " << y;
     Error::SetError(0);
     EXPECT_FALSE(p.bg.GetPageScreen(p.target, INT_MAX));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);

@@ -8,6 +8,7 @@
 
 #include "FontManager/FontManager.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/LogCapture.h"
 #include "kavel_test/TempDir.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
@@ -60,7 +61,12 @@ TEST(EntryPoints, ScreenCodecFilesRoundTrip) {
     cairo_set_source_rgba(source->canvas, 1, 0, 0, 1);
     cairo_rectangle(source->canvas, 5, 5, 10, 8);
     cairo_fill(source->canvas);
-    ASSERT_TRUE(native_writeTovricArgb(path.c_str(), source));
+    {
+        // The codec's own lines reach the engine's log, with the engine's tag.
+        kavel_test::LogCapture capture(3);
+        ASSERT_TRUE(native_writeTovricArgb(path.c_str(), source));
+        EXPECT_TRUE(kavel_test::LogCapture::Has("[OrviSDK-engine] WriteTovricArgb finish"));
+    }
     ASSERT_TRUE(kavel_test::Exists(path));
 
     CanvasBitmap* back = GetCanvasBitmap(40, 24, nullptr);
