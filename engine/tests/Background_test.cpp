@@ -333,10 +333,43 @@ TEST(Background, HostileRatiosAndPictures) {
         EXPECT_TRUE(bg.GetBackgroundRect(target, 0, 0));
         EXPECT_EQ(cairo_status(target->canvas), CAIRO_STATUS_SUCCESS);
     }
+    // Huge pages and far page areas stay inside what cairo can take: the target gets the colour
+    // at least and its context stays usable.
+    ASSERT_TRUE(bg.SetCanvasSize(INT_MAX, INT_MAX));
+    ASSERT_TRUE(bg.SetBackgroundColor(static_cast<int>(0xFF445566)));
+    for (int mode : {0, 1, 2, 3}) {
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{INT_MIN, INT_MAX},
+                                   std::pair{INT_MAX, INT_MIN}, std::pair{1 << 30, 1 << 30}}) {
+            SCOPED_TRACE(testing::Message() << mode << " at " << x << ", " << y);
+            ASSERT_TRUE(bg.SetBackgroundImageMode(mode));
+            EXPECT_TRUE(bg.GetBackgroundRect(target, x, y));
+            EXPECT_EQ(cairo_status(target->canvas), CAIRO_STATUS_SUCCESS);
+        }
+    }
     Error::SetError(0);
     EXPECT_FALSE(bg.GetBackgroundRect(nullptr, 0, 0));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     DeleteCanvasBitmap(target);
+}
+
+// The comparison itself: a channel off by the tolerance matches, one step more does not, and
+// more than 0.5 % of such pixels fail the picture.
+TEST(Background, GoldenComparisonLimits) {
+    kavel_test::Picture a{100, 100, std::vector<uint8_t>(100 * 100 * 4, 100)};
+    kavel_test::Picture b = a;
+    for (int i = 0; i < 50; ++i)
+        b.pixels[i * 4 * 7 + 1] = 100 + kavel_test::kGoldenChannelTolerance;
+    EXPECT_EQ(kavel_test::Mismatches(a, b), 0);
+    for (int i = 0; i < 50; ++i)
+        b.pixels[i * 4 * 7 + 1] = 101 + kavel_test::kGoldenChannelTolerance;
+    kavel_test::Picture diff;
+    EXPECT_EQ(kavel_test::Mismatches(a, b, &diff), 50);
+    EXPECT_TRUE(kavel_test::WithinGoldenLimits(50, a));   // 0.5 %
+    EXPECT_FALSE(kavel_test::WithinGoldenLimits(51, a));  // past it
+    EXPECT_EQ(diff.pixels[7 * 4 + 2], 255);               // red where they differ
+    EXPECT_EQ(diff.pixels[2 * 4 + 2], 0);
+    kavel_test::Picture smaller{99, 100, std::vector<uint8_t>(99 * 100 * 4, 100)};
+    EXPECT_FALSE(kavel_test::WithinGoldenLimits(kavel_test::Mismatches(a, smaller), a));
 }
 
 TEST(Background, WithoutBodyEveryOperationFails) {

@@ -301,6 +301,16 @@ TEST(EngineUtil, StringToUtf8) {
     EXPECT_EQ(kept, &sentinel);
 }
 
+TEST(EngineUtil, TimeStampDoesNotGoBack) {
+    const int first = GetTimeStamp();
+    usleep(20 * 1000);
+    const int second = GetTimeStamp();
+    // The tick count wraps like a 32-bit counter.
+    const uint32_t elapsed = static_cast<uint32_t>(second) - static_cast<uint32_t>(first);
+    EXPECT_GE(elapsed, 19u);
+    EXPECT_LT(elapsed, 10000u);
+}
+
 // --- folders ---
 
 TEST(EngineDir, CreateDir) {
