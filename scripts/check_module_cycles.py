@@ -8,13 +8,19 @@ Usage: check_module_cycles.py [ROOT] [--known FILE]
         a cycle among members of one known line is reported but does not fail the check, a
         known line no longer found is reported so that it can be struck
 
-A library is a folder with its own CMakeLists.txt (base, document, engine/libs/screencodec,
-app/Core/<Module>, the program's folder, ...). A module is one folder under a
-library's src/ (document/src/PageDoc); a library whose sources lie directly in src/ is one module
-itself, and so is a source folder outside src/. A public header belongs to the module whose name
-is its folder under include/ (include/Module/Name.h), or to the module named Name, or to the
-module holding Name.cpp, or to the library when it has only one module; otherwise (an interface header of its own) it belongs
-to no module, and what includes it reaches what it includes.
+A library is a folder with its own CMakeLists.txt (base, document, engine, engine/libs/screencodec,
+pluginfw, each pen plug-in under pens/, app/Core/<Module>, the program's folder, ...). A module is
+one folder under a library's src/ (document/src/PageDoc) or under its qt/ (the engine's windows:
+engine/qt/CanvasView); a library whose sources lie directly in src/ is one module itself, and so
+is any other source folder. A public header belongs to the module whose name is its folder under
+include/ (include/Module/Name.h), or to the module named Name, or to the module holding Name.cpp
+(a src/ module before a qt/ one), or to the library when it has only one module; otherwise (an
+interface header of its own, such as the plug-in interface the engine and the pens share) it
+belongs to no module, and what includes it reaches what it includes.
+
+An include is looked for beside the includer (quoted ones), then in its library's src/, include/
+and qt/ folders and the library's own folder, then in the other libraries' include/ and qt/
+folders (the engine's windows are included by the program as "Module/Name.h").
 
 Every #include of the library code (tests, fuzz targets, benchmarks and build folders are left
 out) that names a file of the tree is an arrow from the includer's module to the included file's
@@ -30,6 +36,15 @@ import sys
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
 SKIPPED_DIRS = {".git", "tests", "fuzz", "bench", "testing", "cmake", "scripts", ".ci"}
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+# The folders of a library whose sub-folders are modules: its sources, and its windows (the
+# engine's engine/qt/<Module>/).
+MODULE_PARENTS = ("src", "qt")
+
+
+def first_module(lib, folders):
+    """Of the module folders of one name, the one under src/ (the logic the window holds)."""
+    src = os.path.join(lib, "src") + os.sep
+    return sorted(folders, key=lambda folder: (not folder.startswith(src), folder))[0]
 
 
 def source_files(root):
@@ -59,42 +74,49 @@ class Tree:
         self.files = [f for f in source_files(root) if library_of(f, root)]
         self.library = {f: library_of(f, root) for f in self.files}
         self.by_path = set(self.files)
-        # Module folders under each library's src/, and the sources each holds, by stem.
+        # Module folders under each library's src/ and qt/, and the sources each holds, by
+        # stem: {library: {name: {module folder: stems}}}.
         self.modules = {}
         for f in self.files:
             lib = self.library[f]
             rest = os.path.relpath(f, lib).split(os.sep)
-            if rest[0] == "src" and len(rest) > 2:
-                self.modules.setdefault(lib, {}).setdefault(rest[1], set()).add(
-                    os.path.splitext(rest[-1])[0])
+            if rest[0] in MODULE_PARENTS and len(rest) > 2:
+                self.modules.setdefault(lib, {}).setdefault(rest[1], {}).setdefault(
+                    os.path.join(lib, rest[0], rest[1]), set()).add(os.path.splitext(rest[-1])[0])
         self.module = {f: self.module_of(f) for f in self.files}
-        # Folders an include may be found in: each library's src/ and include/.
-        self.roots = {}
-        for f in self.files:
-            lib = self.library[f]
-            for sub in ("src", "include"):
+        # Folders an include may be found in: each library's own folder and its src/, include/
+        # and qt/ folders; the public ones are what other libraries find.
+        self.roots, self.public_roots = {}, []
+        for lib in set(self.library.values()):
+            roots = [lib]
+            for sub in ("src", "include", "qt"):
                 if os.path.isdir(os.path.join(self.root, lib, sub)):
-                    self.roots.setdefault(lib, []).append(os.path.join(lib, sub))
-        for lib in self.roots:
-            self.roots[lib] = sorted(set(self.roots[lib]))
+                    roots.append(os.path.join(lib, sub))
+                    if sub != "src":
+                        self.public_roots.append((lib, os.path.join(lib, sub)))
+            self.roots[lib] = sorted(roots)
+        self.public_roots.sort()
 
     def module_of(self, f):
         lib = self.library[f]
         rest = os.path.relpath(f, lib).split(os.sep)
         modules = self.modules.get(lib, {})
-        if rest[0] == "src":
+        if rest[0] in MODULE_PARENTS:
             if len(rest) > 2:
-                return os.path.join(lib, "src", rest[1])
+                return os.path.join(lib, rest[0], rest[1])
             return lib
         if rest[0] == "include":
             if len(rest) > 2 and rest[1] in modules:
-                return os.path.join(lib, "src", rest[1])
+                return first_module(lib, modules[rest[1]])
             stem = os.path.splitext(rest[-1])[0]
             if stem in modules:
-                return os.path.join(lib, "src", stem)
-            holders = sorted(m for m, stems in modules.items() if stem in stems)
-            if len(holders) == 1:
-                return os.path.join(lib, "src", holders[0])
+                return first_module(lib, modules[stem])
+            holders = sorted(folder for folders in modules.values()
+                             for folder, stems in folders.items() if stem in stems)
+            # A module of src/ holds what a public header declares before one of qt/ does.
+            in_src = [h for h in holders if h.startswith(os.path.join(lib, "src") + os.sep)]
+            if len(in_src) == 1 or len(holders) == 1:
+                return (in_src or holders)[0]
             if not modules:
                 return lib
             return None
@@ -113,8 +135,7 @@ class Tree:
             if f in self.by_path:
                 return f
         found = sorted({os.path.normpath(os.path.join(r, name))
-                        for other, roots in self.roots.items() if other != lib
-                        for r in roots if r.endswith("include")} & self.by_path)
+                        for other, r in self.public_roots if other != lib} & self.by_path)
         return found[0] if found else None
 
     def includes(self, f):
@@ -297,6 +318,65 @@ def self_test():
     code, text = scan(root, known)
     if code != 0 or "known cycle no longer found (strike it): gone/src/X gone/src/Y" not in text:
         failures.append("known cycles are not accepted:\n" + text)
+
+    # The engine layer: the engine's logic (src/) and windows (qt/) modules, the plug-in
+    # framework with the interface headers both share, and pen plug-ins in pens/.
+    engine = {
+        "engine/CMakeLists.txt": "",
+        "engine/include/orvi/Canvas.h": '#include "orvi/Pen.h"\n',
+        "engine/include/orvi/CanvasView.h": "#pragma once\n",
+        "engine/src/Canvas/Canvas.cpp": '#include "orvi/Canvas.h"\n',
+        "engine/qt/Canvas/CanvasWindow.cpp": '#include "orvi/Canvas.h"\n',
+        "engine/qt/CanvasView/CanvasView.cpp":
+            '#include "orvi/CanvasView.h"\n#include "ZoomPad/ZoomPad.h"\n',
+        "engine/qt/ZoomPad/ZoomPad.h": "#pragma once\n",
+        "engine/qt/ZoomPad/ZoomPad.cpp": '#include "ZoomPad.h"\n#include "orvi/Canvas.h"\n',
+        "pluginfw/CMakeLists.txt": "",
+        "pluginfw/include/orvi/Pen.h": '#include "orvi/PenEvent.h"\n',
+        "pluginfw/include/orvi/PenEvent.h": "#pragma once\n",
+        "pluginfw/src/PenManager/PenManager.cpp": '#include "orvi/Pen.h"\n',
+        "pens/CMakeLists.txt": "",
+        "pens/common/CMakeLists.txt": "",
+        "pens/common/include/PenGlue.h": '#include "orvi/Pen.h"\n',
+        "pens/common/src/PenGlue.cpp": '#include "PenGlue.h"\n',
+        "pens/Pencil/CMakeLists.txt": "",
+        "pens/Pencil/Pencil.cpp": '#include "PenGlue.h"\n#include "orvi/Canvas.h"\n',
+        "app/CMakeLists.txt": "",
+        "app/MainFrame.cpp": '#include "CanvasView/CanvasView.h"\n',
+        "engine/qt/CanvasView/CanvasView.h": "#pragma once\n",
+    }
+    code, text = scan(tree(engine))
+    if code != 0:
+        failures.append("an engine layer without cycles fails:\n" + text)
+    checks = [
+        # Two windows that include each other by their module folders.
+        ({"engine/qt/CanvasView/CanvasView.h": '#include "ZoomPad/ZoomPad.h"\n',
+          "engine/qt/ZoomPad/ZoomPad.cpp": '#include "ZoomPad.h"\n'
+                                           '#include "CanvasView/CanvasView.h"\n'},
+         ["module cycle: engine/qt/CanvasView -> engine/qt/ZoomPad -> engine/qt/CanvasView"]),
+        # The engine's logic reaching back into a window that holds it.
+        ({"engine/src/Canvas/Canvas.cpp": '#include "orvi/Canvas.h"\n#include "ZoomPad.h"\n',
+          "engine/src/Canvas/ZoomPad.h": '#include "ZoomPad/ZoomPad.h"\n'},
+         ["module cycle: engine/qt/ZoomPad -> engine/src/Canvas -> engine/qt/ZoomPad"]),
+        # The plug-in framework sits below the engine: it never includes it.
+        ({"pluginfw/src/PenManager/PenManager.cpp": '#include "orvi/Canvas.h"\n'},
+         ["library cycle: engine -> pluginfw -> engine"]),
+        # A pen plug-in's glue that includes a pen, and a window included by a pen.
+        ({"pens/common/src/PenGlue.cpp": '#include "PenGlue.h"\n#include "Pencil.h"\n',
+          "pens/common/src/Pencil.h": '#include "../../Pencil/Pencil.h"\n',
+          "pens/Pencil/Pencil.h": '#include "PenGlue.h"\n'},
+         ["library cycle: pens/Pencil -> pens/common -> pens/Pencil"]),
+        ({"engine/qt/ZoomPad/ZoomPad.cpp": '#include "ZoomPad.h"\n#include "Pencil.h"\n',
+          "engine/qt/ZoomPad/Pencil.h": '#include "../../../pens/Pencil/Pencil.h"\n',
+          "pens/Pencil/Pencil.h": '#include "ZoomPad/ZoomPad.h"\n'},
+         ["library cycle: engine -> pens/Pencil -> engine"]),
+    ]
+    for changes, expected in checks:
+        files = dict(engine)
+        files.update(changes)
+        code, text = scan(tree(files))
+        if code != 1 or not all(line in text for line in expected):
+            failures.append("%s is not named:\n%s" % (" / ".join(expected), text))
     for root in made:
         shutil.rmtree(root, ignore_errors=True)
     for failure in failures:
