@@ -11,7 +11,10 @@ Every dynamic symbol the library defines must be one of:
   - a C entry point named on the command line or declared in those headers, or
   - an instantiation of the C++ standard library's own templates (the compiler exports those
     with the standard library's visibility; they are no name of ours), or
-  - one of the linker's own markers.
+  - one of the linker's own markers, or
+  - a member that Qt's moc generates for a class its headers declare with Q_OBJECT or Q_GADGET
+    (staticMetaObject, metaObject, qt_metacast, qt_metacall): the headers name the macro, not
+    the members, and an exported QObject class exports them with its own.
 No exported name may look like a test hook, even one declared in a public header, unless the
 library publishes it under that name for its callers (--published=NAME: a function of the
 library's documented interface, such as the cloud client's test-mode switch).
@@ -32,17 +35,37 @@ SPECIAL_PREFIXES = ("typeinfo name for ", "typeinfo for ", "vtable for ", "VTT f
                     "virtual thunk to ", "covariant return thunk to ", "reference temporary for ",
                     "TLS init function for ", "TLS wrapper function for ")
 TEST_HOOK = re.compile(r"ForTest|TestHook|FaultHook|ForTesting|_test\b", re.IGNORECASE)
+MOC_MEMBERS = {"staticMetaObject", "metaObject", "qt_metacast", "qt_metacall"}
+META_MACRO = re.compile(r"\bQ_(?:OBJECT|GADGET)\b")
+CLASS_HEAD = re.compile(r"\b(?:class|struct)\s+(?:[A-Z_][A-Z0-9_]*\s+)*([A-Za-z_]\w*)[^;{()]*\{")
+
+
+def header_texts(include_dir):
+    """The text of every header under the folder, comments removed."""
+    for root, _, files in os.walk(include_dir):
+        for name in sorted(files):
+            if name.endswith((".h", ".hpp")):
+                with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+                    yield re.sub(r"//[^\n]*|/\*.*?\*/", " ", f.read(), flags=re.S)
 
 
 def public_words(include_dir):
     words = set()
-    for root, _, files in os.walk(include_dir):
-        for name in files:
-            if name.endswith((".h", ".hpp")):
-                with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
-                    text = re.sub(r"//[^\n]*|/\*.*?\*/", " ", f.read(), flags=re.S)
-                words.update(re.findall(r"[A-Za-z_][A-Za-z0-9_]*", text))
+    for text in header_texts(include_dir):
+        words.update(re.findall(r"[A-Za-z_][A-Za-z0-9_]*", text))
     return words
+
+
+def meta_classes(include_dir):
+    """Names of the classes whose body opens with Q_OBJECT or Q_GADGET: the class head nearest
+    before the macro."""
+    names = set()
+    for text in header_texts(include_dir):
+        for macro in META_MACRO.finditer(text):
+            heads = list(CLASS_HEAD.finditer(text, 0, macro.start()))
+            if heads:
+                names.add(heads[-1].group(1))
+    return names
 
 
 def dynamic_symbols(library):
@@ -106,9 +129,10 @@ def main():
     if not os.path.isfile(library):
         print(f"{library}: not built")
         return 1
-    words = set()
+    words, moc_classes = set(), set()
     for folder in header_dirs:
         words |= public_words(folder)
+        moc_classes |= meta_classes(folder)
     bad = []
     for raw, demangled in dynamic_symbols(library):
         if raw in LINKER_MARKERS or raw.startswith("__odr_asan"):
@@ -121,8 +145,11 @@ def main():
         name, parts = qualified_parts(demangled)
         if name.startswith(STANDARD_PREFIXES) or (parts and parts[0] in STANDARD_NAMESPACES):
             continue
+        # What moc generates for a public meta class counts as declared by its macro.
+        declared = parts[:-1] if (len(parts) > 1 and parts[-1] in MOC_MEMBERS and
+                                  parts[-2] in moc_classes) else parts
         internal = ("anonymous namespace" in name or "{lambda" in name or not parts or
-                    not all(part_is_public(p, words) for p in parts))
+                    not all(part_is_public(p, words) for p in declared))
         hook = TEST_HOOK.search(name) and not (parts and parts[-1] in published)
         if internal or hook:
             bad.append(demangled)
