@@ -4,6 +4,7 @@
 
 #include "Descriptor/Descriptor.h"
 #include "PluginTestSupport.h"
+#include "kavel_test/AllocationFailure.h"
 #include "orvi/Error.h"
 #include "orvi/IPlugin.h"
 #include "orvi/List.h"
@@ -146,3 +147,37 @@ TEST(Facade, EventListenerSlot) {
 }
 
 }  // namespace
+
+// Running out of memory anywhere on the engine's path is reported, never thrown.
+TEST(Facade, EveryAllocationFailureIsReported) {
+    pluginfw_test::ScratchPlugins plugins;
+    plugins.Put("Good", "OrviMagicPen");
+    Text pen("Pen");
+    Text magic("MagicPen");
+    for (size_t n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        bool failed = false;
+        {
+            kavel_test::FailAllocationNumber fail(n);
+            {
+                PluginManager manager;
+                if (manager.Construct(&g_table)) {
+                    Orvi::List list;
+                    if (list.Construct() && manager.GetPluginList(&list, &pen.s))
+                        manager.ReleasePluginList(&list);
+                    PluginInfo info;
+                    if (info.Construct() && manager.GetPluginInfo(&info, &magic.s)) {
+                        Orvi::IPlugin* plugin = manager.LoadPlugin(&info, nullptr);
+                        if (plugin) {
+                            EXPECT_NE(manager.GetNativeHandle(plugin), 0);
+                            manager.UnloadPlugin(plugin);
+                        }
+                    }
+                }
+            }
+            failed = fail.Failed();
+        }
+        if (!failed) break;
+        ASSERT_LT(n, 5000u);
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "Descriptor/Descriptor.h"
 #include "PluginTestSupport.h"
+#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/LogCapture.h"
 #include "orvi/Error.h"
 #include "orvi/List.h"
@@ -182,3 +183,38 @@ TEST(PenManager, AdvancedSettingAndListener) {
 }
 
 }  // namespace
+
+// Running out of memory at any allocation of a pen's life is reported, never thrown, and what
+// succeeds works.
+TEST(PenManager, EveryAllocationFailureIsReported) {
+    pluginfw_test::ScratchPlugins plugins;
+    plugins.Put("Good", "OrviInkPen");
+    Text ink("InkPen");
+    for (size_t n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        bool failed = false;
+        {
+            kavel_test::FailAllocationNumber fail(n);
+            {
+                OrviPenManager manager;
+                if (manager.Construct(kWindow)) {
+                    OrviPen* pen = manager.CreatePen(&ink.s);
+                    if (pen && pen->GetPenObject()) {
+                        pen->SetSize(3);
+                        EXPECT_EQ(pen->GetSize(), 3.0f);
+                    }
+                    Orvi::List infos;
+                    if (infos.Construct()) {
+                        manager.GetPenInfoList(&infos);
+                        for (int i = 0; i < infos.GetCount(); ++i)
+                            delete static_cast<OrviPenInfo*>(infos.Get(i));
+                    }
+                    manager.DestroyPen(pen);
+                }
+            }
+            failed = fail.Failed();
+        }
+        if (!failed) break;
+        ASSERT_LT(n, 5000u);
+    }
+}

@@ -108,9 +108,12 @@ bool OrviPenManager::Construct(void* window) {
     if (m_impl) return ORVI_FAIL(kFrameworkFail, E_INVALID_STATE);
     std::unique_ptr<OrviPenManagerBody> body(new (std::nothrow) OrviPenManagerBody());
     if (!body) return ORVI_FAIL(kFrameworkFail, E_OUT_OF_MEMORY);
-    body->alive = std::shared_ptr<bool>(new (std::nothrow) bool(true));
-    if (!body->alive || !body->type.Construct("Pen"))
+    try {
+        body->alive = std::make_shared<bool>(true);
+    } catch (const std::bad_alloc&) {
         return ORVI_FAIL(kFrameworkFail, E_OUT_OF_MEMORY);
+    }
+    if (!body->type.Construct("Pen")) return ORVI_FAIL(kFrameworkFail, E_OUT_OF_MEMORY);
     if (!body->plugins.Construct() || !body->descriptors.Construct()) return false;
     body->window = window;
     m_impl = std::move(body);
