@@ -115,6 +115,31 @@ TEST(Descriptor, ListFileCases) {
     }
 }
 
+// A list file is read up to 1 MiB and 4,096 lines; what lies past is ignored, never a line cut
+// short.
+TEST(Descriptor, ListFileBounds) {
+    pluginfw_test::ScratchPlugins plugins;
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += "Pen;1;I;1;native;0;;;;;;;pkg;C" + std::to_string(i) + "\n";
+    plugins.WriteListFile(many);
+    {
+        OrviPluginManager manager;
+        ASSERT_TRUE(manager.Construct());
+        const auto all = List(manager, "all");
+        ASSERT_EQ(all.size(), 4096u);
+        EXPECT_EQ(TextOf(all.back().className), "C4095");
+    }
+    const std::string first = "Pen;1;I;1;native;0;;;;;;;pkg;First\n";
+    const std::string cut = "Pen;1;I;1;native;0;;;;;;;pkg;Cut";
+    // The last line straddles the 1 MiB mark: its first part would read as class "Cu".
+    const size_t filler = (1 << 20) - first.size() - 1 - (cut.size() - 1);
+    plugins.WriteListFile(first + std::string(filler, 'x') + "\n" + cut + "\n");
+    OrviPluginManager manager;
+    ASSERT_TRUE(manager.Construct());
+    EXPECT_EQ(ClassNames(List(manager, "all")), std::vector<std::string>{"First"});
+}
+
 TEST(Descriptor, LongLineIsLogged) {
     pluginfw_test::ScratchPlugins plugins;
     plugins.WriteListFile(std::string(5000, ';') + "\n");

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "Descriptor/FrameworkLog.h"
@@ -75,14 +76,18 @@ void SplitLines(std::string_view text, std::vector<std::string>& lines) {
 
 bool ReadListFile(const std::string& path, std::vector<std::string>& lines) {
     if (path.empty()) return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         std::fclose);
     if (!file) return false;
+    // Read as it comes, a block at a time: a list is a few kilobytes.
     std::string bytes;
-    bytes.resize(kMaxFileBytes + 1);
-    const size_t n = std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    bytes.resize(n);
-    if (n > kMaxFileBytes) {
+    char block[4096];
+    size_t n = 0;
+    while (bytes.size() <= kMaxFileBytes &&
+           (n = std::fread(block, 1, sizeof block, file.get())) > 0)
+        bytes.append(block, n);
+    file.reset();
+    if (bytes.size() > kMaxFileBytes) {
         // Only whole lines of the first kMaxFileBytes count.
         PLUGINFW_LOG("plugin list %s: larger than %zu bytes, the rest is ignored", path.c_str(),
                      kMaxFileBytes);
