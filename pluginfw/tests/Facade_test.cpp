@@ -152,6 +152,8 @@ TEST(Facade, EventListenerSlot) {
 TEST(Facade, EveryAllocationFailureIsReported) {
     pluginfw_test::ScratchPlugins plugins;
     plugins.Put("Good", "OrviMagicPen");
+    // One descriptor line keeps the number of allocations, and so of rounds, small.
+    plugins.WriteListFile(std::string(Orvi::Descriptor::kBuiltInLines[7]) + "\n");
     Text pen("Pen");
     Text magic("MagicPen");
     for (size_t n = 1;; ++n) {

@@ -189,6 +189,8 @@ TEST(PenManager, AdvancedSettingAndListener) {
 TEST(PenManager, EveryAllocationFailureIsReported) {
     pluginfw_test::ScratchPlugins plugins;
     plugins.Put("Good", "OrviInkPen");
+    // One descriptor line keeps the number of allocations, and so of rounds, small.
+    plugins.WriteListFile(std::string(Orvi::Descriptor::kBuiltInLines[2]) + "\n");
     Text ink("InkPen");
     for (size_t n = 1;; ++n) {
         SCOPED_TRACE(n);
