@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "EncIntraTrial.h"
 #include "EncPixel.h"
 #include "EncSliceCoding.h"
 #include "EncoderInternal.h"
@@ -96,180 +97,16 @@ int intra_candidates(bool every, int estimate, int* out) {
 
 namespace {
 
+// The chroma side of a macroblock with halved colour planes.
 struct Intra420 {
     const TovricEncTable* k;
     TovricEncSlice* sl;
     TovricQpParams qp;
     int cqp;
-    int lambda;
-    bool every;  // preset 5: every mode, no pre-decision
-    bool with_cost;
-    alignas(32) int16_t haar[512];
-    alignas(32) int16_t haar_max[64];
+    bool every;                       // preset 5: every mode
     alignas(32) uint8_t csrc[2][64];  // halved chroma sources
     uint8_t half_top[2][TOVRIC_EDGE_LEN], half_left[2][TOVRIC_EDGE_LEN];
-    int estimates[4][4];  // direction estimates of each quadrant's 4x4 blocks
 };
-
-// Predicts, measures and codes one luma block of size n at pixel (bx, by) of the macroblock from
-// the given edges; the reconstruction goes into blk[0]. Result: the block's cost (SSD + lambda x
-// bits, when costs are asked for).
-int64_t luma_block_trial(Intra420* d, const uint8_t* top, const uint8_t* left, int n, int bx,
-                         int by, int estimate, int l, int a, LumaBlock* out,
-                         TovricLevelRef levels) {
-    const TovricEncTable* k = d->k;
-    TovricEncSlice* sl = d->sl;
-    const uint8_t* src = sl->src[0] + by * 16 + bx;
-    uint8_t* dst = sl->blk[0] + by * 16 + bx;
-    int modes[18];
-    const int count = intra_candidates(d->every, estimate, modes);
-    alignas(32) uint8_t pred[2][256];
-    int best = -1, best_sad = INT32_MAX, best_mode = kIntraDc;
-    const SadBlockFn sad = sad_by_size[log2_size(n)];
-    for (int i = 0; i < count; ++i) {
-        const int slot = best < 0 ? 0 : 1 - best;
-        predict_u8(k, top, left, n, modes[i], pred[slot]);
-        const int s = static_cast<int>(sad(src, pred[slot], 16, n));
-        if (s < best_sad) {
-            best_sad = s;
-            best_mode = modes[i];
-            best = slot;
-        }
-    }
-    alignas(32) int16_t res[256];
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            res[n * y + x] = static_cast<int16_t>(src[16 * y + x] - pred[best][n * y + x]);
-    int bits = mode_bits(best_mode, l, a);
-    int cls = 0, nz = 0;
-    if (best_sad >= intra_skip_threshold(n, d->qp.qp)) {
-        const TovricBlockKind kind = n == 4   ? TovricBlockKind::kIntra4x4
-                                     : n == 8 ? TovricBlockKind::kIntra8x8
-                                              : TovricBlockKind::k16x16;
-        cls = code_residual_block(k, kind, d->qp, 0, res, levels, &nz,
-                                  d->with_cost ? &bits : nullptr);
-        if (cls < 0) {
-            sl->bad = true;
-            cls = 0;
-        }
-    }
-    if (!cls) nz = 0;
-    k->recon_u8(res, n, pred[best], n, cls, n, 16, dst);
-    out->mode = best_mode;
-    out->cls = cls;
-    out->count = nz;
-    if (!d->with_cost) return 0;
-    return int64_t{ssd_u8(n, n, src, dst, 16, 16)} + int64_t{d->lambda} * bits;
-}
-
-// The whole 16x16 block.
-int64_t trial_16x16(Intra420* d, LumaUnit* u) {
-    TovricEncSlice* sl = d->sl;
-    const int l = *mode_unit(sl, 0, -1, 0), a = *mode_unit(sl, 0, 0, -1);
-    const int est = d->k->estimate_intra_direction(sl->src[0], 16, 16);
-    u->split4 = false;
-    u->cost = luma_block_trial(d, sl->edges.top[0], sl->edges.left[0], 16, 0, 0, est, l, a,
-                               &u->blk[0], level_ref(u->bank, 0));
-    set_units(sl, 0, 0, 0, 4, u->blk[0].mode);
-    return u->cost;
-}
-
-// Quadrant q as one 8x8 block.
-int64_t trial_8x8(Intra420* d, int q, LumaUnit* u) {
-    TovricEncSlice* sl = d->sl;
-    const int qx = 2 * (q & 1), qy = 2 * (q >> 1);
-    const int l = *mode_unit(sl, 0, qx - 1, qy), a = *mode_unit(sl, 0, qx, qy - 1);
-    uint8_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
-    intra_subblock_edges_8x8(q, sl->edges.top[0], sl->edges.left[0], sl->blk[0], top, left);
-    const int est =
-        d->k->estimate_intra_direction(sl->src[0] + 8 * (q >> 1) * 16 + 8 * (q & 1), 16, 8);
-    u->split4 = false;
-    u->cost = luma_block_trial(d, top, left, 8, 8 * (q & 1), 8 * (q >> 1), est, l, a, &u->blk[0],
-                               level_ref(u->bank, 0));
-    set_units(sl, 0, qx, qy, 2, u->blk[0].mode);
-    return u->cost;
-}
-
-// Quadrant q as four 4x4 blocks, each predicted from the ones before it.
-int64_t trial_4x4(Intra420* d, int q, LumaUnit* u) {
-    TovricEncSlice* sl = d->sl;
-    const int qx = 2 * (q & 1), qy = 2 * (q >> 1);
-    u->split4 = true;
-    u->cost = 0;
-    for (int b = 0; b < 4; ++b) {
-        const int ux = qx + (b & 1), uy = qy + (b >> 1);
-        const int l = *mode_unit(sl, 0, ux - 1, uy), a = *mode_unit(sl, 0, ux, uy - 1);
-        int bx, by;
-        intra_subblock_position(4 * q + b, 4, &bx, &by);
-        uint8_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
-        intra_subblock_edges_4x4(4 * q + b, sl->edges.top[0], sl->edges.left[0], sl->blk[0], top,
-                                 left);
-        u->cost += luma_block_trial(d, top, left, 4, 4 * bx, 4 * by, d->estimates[q][b], l, a,
-                                    &u->blk[b], level_ref(u->bank, 16 * b));
-        set_units(sl, 0, ux, uy, 1, u->blk[b].mode);
-    }
-    return u->cost;
-}
-
-// Pre-decision of a quadrant from its 4x4 blocks' direction estimates and Haar signatures:
-// 1 one 8x8 block, 2 four 4x4 blocks, 0 try both.
-int predecide_quadrant(Intra420* d, int q) {
-    int sig[4][4];
-    for (int b = 0; b < 4; ++b) {
-        int bx, by;
-        intra_subblock_position(4 * q + b, 4, &bx, &by);
-        d->estimates[q][b] =
-            d->k->estimate_intra_direction(d->sl->src[0] + 4 * by * 16 + 4 * bx, 16, 4);
-        const int16_t* g = d->haar + 256 + 4 * by * 16 + 4 * bx;
-        sig[b][0] = g[0];
-        sig[b][1] = g[17];
-        sig[b][2] = g[34];
-        sig[b][3] = g[51];
-    }
-    int dist = 0;
-    for (int i = 0; i < 4; ++i)
-        for (int j = i + 1; j < 4; ++j) {
-            int s = 0;
-            for (int v = 0; v < 4; ++v) s += std::abs(sig[i][v] - sig[j][v]);
-            dist = std::max(dist, s);
-        }
-    const bool same = d->estimates[q][0] == d->estimates[q][1] &&
-                      d->estimates[q][0] == d->estimates[q][2] &&
-                      d->estimates[q][0] == d->estimates[q][3];
-    if (same) return dist < 150 ? 1 : 0;
-    return dist < 700 ? 0 : 2;
-}
-
-// The unit decision of one quadrant: one 8x8 block or four 4x4 blocks.
-void decide_quadrant(Intra420* d, int q, LumaUnit* u, TovricLevelBank* spare) {
-    TovricEncSlice* sl = d->sl;
-    const int pre = d->every ? 0 : predecide_quadrant(d, q);
-    if (d->every)
-        for (int b = 0; b < 4; ++b) d->estimates[q][b] = kIntraDc;
-    const bool cost_before = d->with_cost;
-    if (pre == 1) {
-        trial_8x8(d, q, u);
-    } else if (pre == 2) {
-        trial_4x4(d, q, u);
-    } else {
-        d->with_cost = true;
-        const int64_t c4 = trial_4x4(d, q, u);
-        alignas(32) uint8_t kept[256];
-        std::memcpy(kept, sl->blk[0], sizeof(kept));
-        LumaUnit whole;
-        whole.bank = spare;
-        const int64_t cw = trial_8x8(d, q, &whole);
-        if (cw < c4) {
-            *u = whole;
-        } else {
-            std::memcpy(sl->blk[0], kept, sizeof(kept));
-            const int qx = 2 * (q & 1), qy = 2 * (q >> 1);
-            for (int b = 0; b < 4; ++b)
-                set_units(sl, 0, qx + (b & 1), qy + (b >> 1), 1, u->blk[b].mode);
-        }
-        d->with_cost = cost_before;
-    }
-}
 
 // Chroma decision of a unit (the whole macroblock: 8x8 chroma blocks; quadrant q: 4x4 blocks of
 // the halved planes). Returns the chroma mode code (4 = the luma mode) and fills the classes.
@@ -362,10 +199,7 @@ void write_luma_blocks(TovricEncSlice* sl, int map, const LumaUnit& u, int n, in
 void code_intra_420(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
     const TovricEncTable* k = &enc->table;
     const int qp = clamp ? std::min(enc->qp, slice_qp2(enc->qp)) : enc->qp;
-    put_mb_type(sl, kMbCoded);
-    if (sl->slice_type == 1) put(sl, 1, 2);  // mb_submode SUB_INTRA
-    put(sl, clamp ? 1 : 0, 1);               // qp_clamp
-    sl->avail_cur[sl->mb_x] = 1;
+    put_intra_mb_head(sl, clamp);
     prepare_edges(enc, sl);
 
     static thread_local Intra420 d;
@@ -373,9 +207,7 @@ void code_intra_420(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
     d.sl = sl;
     d.qp = make_qp_params(qp);
     d.cqp = chroma_qp(qp);
-    d.lambda = rd_lambda(qp);
     d.every = enc->preset == 5;
-    d.with_cost = false;
     for (int c = 0; c < 2; ++c) {
         std::memcpy(d.half_top[c], sl->edges.top[c + 1], TOVRIC_EDGE_LEN);
         std::memcpy(d.half_left[c], sl->edges.left[c + 1], TOVRIC_EDGE_LEN);
@@ -383,44 +215,24 @@ void code_intra_420(TovricEncoder* enc, TovricEncSlice* sl, bool clamp) {
         k->edge_halve_avg(d.half_left[c] + 1);
         downsample_16x16_to_8x8(sl->src[c + 1], d.csrc[c]);
     }
-    k->haar_activity_u8(sl->src[0], d.haar, d.haar_max, 16);
 
-    // The whole block against the quadrants, weighed by cost; presets 1 to 3 take the whole
-    // block without weighing when every quadrant's pre-decision finds it uniform.
-    // Level banks: [0..3] the quadrants, [4..7] their second trials, [8] the whole block, [9]
-    // chroma.
+    // Plane 0: the whole block against the quadrants, as for a plane coded alone. Level banks:
+    // [0..8] the luma trials, [9] chroma.
     static thread_local TovricLevelBank banks[10];
-    bool try_whole = true, try_split = true;
-    if (enc->preset < 4) {
-        bool uniform = true;
-        for (int q = 0; q < 4; ++q) uniform = predecide_quadrant(&d, q) == 1 && uniform;
-        try_split = !uniform;
-    }
-    LumaUnit whole;
-    whole.bank = &banks[8];
-    alignas(32) uint8_t whole_rec[256];
-    int64_t cost_whole = INT64_MAX;
-    if (try_whole) {
-        d.with_cost = try_split;
-        cost_whole = trial_16x16(&d, &whole);
-        std::memcpy(whole_rec, sl->blk[0], sizeof(whole_rec));
-    }
-    LumaUnit quads[4];
-    int64_t cost_split = INT64_MAX;
-    if (try_split) {
-        d.with_cost = try_whole;
-        cost_split = 0;
-        for (int q = 0; q < 4; ++q) {
-            quads[q].bank = &banks[q];
-            decide_quadrant(&d, q, &quads[q], &banks[4 + q]);
-            cost_split += quads[q].cost;
-        }
-    }
-    const bool split8 = try_split && !(try_whole && cost_whole <= cost_split);
-    if (!split8 && try_split) {
-        std::memcpy(sl->blk[0], whole_rec, sizeof(whole_rec));
-        set_units(sl, 0, 0, 0, 4, whole.blk[0].mode);
-    }
+    PlaneTrial<Plane8> luma{};
+    luma.k = k;
+    luma.sl = sl;
+    luma.map = 0;
+    luma.src = sl->src[0];
+    luma.out = sl->blk[0];
+    luma.mb_top = sl->edges.top[0];
+    luma.mb_left = sl->edges.left[0];
+    luma.qp = d.qp;
+    luma.lambda = rd_lambda(qp);
+    luma.bits = 8;
+    luma.every = d.every;
+    LumaUnit whole, quads[4];
+    const bool split8 = decide_plane_units(&luma, enc->preset, true, banks, &whole, quads);
 
     // Chroma, then the macroblock's fields.
     put(sl, split8 ? 1 : 0, 1);

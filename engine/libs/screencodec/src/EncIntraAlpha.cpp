@@ -172,10 +172,7 @@ void rebuild_alpha_block(const TovricEncTable* k, AlphaBlock* b, int n, int cls,
 // vertical and horizontal). Antialiased ink on a transparent layer is mostly runs of equal
 // alpha with short ramps.
 void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl) {
-    put_mb_type(sl, kMbCoded);
-    if (sl->slice_type == 1) put(sl, 1, 2);  // mb_submode SUB_INTRA
-    put(sl, 0, 1);                           // qp_clamp
-    sl->avail_cur[sl->mb_x] = 1;
+    put_intra_mb_head(sl, false);
     const int first = sl->mb_y == sl->first_row ? 1 : 0;
     intra_edges_gather(sl->mb_x, sl->mb_y, enc->recon->origin[3], plane_stride(enc->recon, 3),
                        first, sl->edges.alpha_top, sl->edges.alpha_left);
@@ -198,9 +195,7 @@ void decide_plane_u8(TovricEncoder* enc, TovricEncSlice* sl, int p, int qp_value
     const uint8_t* plane_src = sl->src[p];
     auto unit = [sl, p](int ux, int uy) { return mode_unit(sl, p, ux, uy); };
     put(sl, 1, 1);  // split8
-    const TovricQpParams qp = make_qp_params(0);
     uint8_t* out = sl->blk[p];
-    static thread_local TovricLevelBank banks[4];
     for (int q = 0; q < 4; ++q) {
         const int qx = 2 * (q & 1), qy = 2 * (q >> 1);
         uint8_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
@@ -231,50 +226,12 @@ void decide_plane_u8(TovricEncoder* enc, TovricEncSlice* sl, int p, int qp_value
         }
         const bool split4 = part_cost < whole.cost;
         put(sl, split4 ? 1 : 0, 1);  // split4
-        if (!split4) {
-            const int l = *unit(qx - 1, qy), a = *unit(qx, qy - 1);
-            set_units(sl, p, qx, qy, 2, whole.mode);
-            int count = 0;
-            const int cls = code_residual_block(k, TovricBlockKind::kLossless8x8, qp,
-                                                lossless_scan_kind(whole.mode), whole.res,
-                                                level_ref(&banks[0], 0), &count, nullptr);
-            if (cls < 0) {
-                sl->bad = true;
-                return;
-            }
-            if (write_luma_mode(&sl->bw, whole.mode, l, a) != 0 ||
-                write_cbp_short(&sl->bw, cls ? 4 : 0) != 0)
-                sl->bad = true;
-            if (cls && write_coeffs_sized(&sl->bw, 8, banks[0].level, banks[0].run, banks[0].sign,
-                                          count) != 0)
-                sl->bad = true;
-            rebuild_alpha_block(k, &whole, 8, cls, true, out + 8 * (q >> 1) * 16 + 8 * (q & 1));
-            continue;
-        }
-        int counts[4] = {}, cls[4] = {}, pattern = 0;
-        for (int b = 0; b < 4; ++b) {
-            const int ux = qx + (b & 1), uy = qy + (b >> 1);
-            const int l = *unit(ux - 1, uy), a = *unit(ux, uy - 1);
-            set_units(sl, p, ux, uy, 1, part[b].mode);
-            if (write_luma_mode(&sl->bw, part[b].mode, l, a) != 0) sl->bad = true;
-            cls[b] = code_residual_block(k, TovricBlockKind::kLossless4x4, qp,
-                                         lossless_scan_kind(part[b].mode), part[b].res,
-                                         level_ref(&banks[b], 0), &counts[b], nullptr);
-            if (cls[b] < 0) {
-                sl->bad = true;
-                return;
-            }
-            if (cls[b]) pattern |= 1 << (5 - b);
-        }
-        if (write_cbp6(&sl->bw, pattern, 0) != 0) sl->bad = true;
-        for (int b = 0; b < 4; ++b)
-            if (cls[b] && write_coeffs_sized(&sl->bw, 4, banks[b].level, banks[b].run,
-                                             banks[b].sign, counts[b]) != 0)
-                sl->bad = true;
-        for (int b = 0; b < 4; ++b) {
-            int bx, by;
-            intra_subblock_position(4 * q + b, 4, &bx, &by);
-            rebuild_alpha_block(k, &part[b], 4, cls[b], true, out + 4 * by * 16 + 4 * bx);
+        const auto rebuild = [k, out](AlphaBlock* blk, int n, int cls, int x, int y) {
+            rebuild_alpha_block(k, blk, n, cls, true, out + 16 * y + x);
+        };
+        if (!write_lossless_quadrant(k, sl, p, q, split4, &whole, part, rebuild)) {
+            sl->bad = true;
+            return;
         }
     }
 }

@@ -88,11 +88,8 @@ void rebuild_plane_block(const TovricEncTable* k, PlaneBlock* b, int n, int cls,
 bool code_lossless_plane(const TovricEncTable* k, TovricEncSlice* sl, int map,
                          const uint16_t* mb_top, const uint16_t* mb_left, const uint16_t* src,
                          uint16_t* out) {
-    const TovricQpParams qp = make_qp_params(0);
-    static thread_local TovricLevelBank banks[4];
     put(sl, 1, 1);  // split8
     for (int q = 0; q < 4; ++q) {
-        const int qx = 2 * (q & 1), qy = 2 * (q >> 1);
         uint16_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
         PlaneBlock whole;
         intra_subblock_edges_8x8_s16(q, mb_top, mb_left, out, top, left);
@@ -117,46 +114,10 @@ bool code_lossless_plane(const TovricEncTable* k, TovricEncSlice* sl, int map,
         }
         const bool split4 = part_cost < whole.cost;
         put(sl, split4 ? 1 : 0, 1);  // split4
-        if (!split4) {
-            const int l = *mode_unit(sl, map, qx - 1, qy), a = *mode_unit(sl, map, qx, qy - 1);
-            set_units(sl, map, qx, qy, 2, whole.mode);
-            int count = 0;
-            const int cls = code_residual_block(k, TovricBlockKind::kLossless8x8, qp,
-                                                lossless_scan_kind(whole.mode), whole.res,
-                                                level_ref(&banks[0], 0), &count, nullptr);
-            if (cls < 0) return false;
-            if (write_luma_mode(&sl->bw, whole.mode, l, a) != 0 ||
-                write_cbp_short(&sl->bw, cls ? 4 : 0) != 0)
-                return false;
-            if (cls && write_coeffs_sized(&sl->bw, 8, banks[0].level, banks[0].run, banks[0].sign,
-                                          count) != 0)
-                return false;
-            rebuild_plane_block(k, &whole, 8, cls, out + 8 * (q >> 1) * 16 + 8 * (q & 1));
-            if (bits_written(&sl->bw) >= sl->bit_budget) return false;
-            continue;
-        }
-        int counts[4] = {}, cls[4] = {}, pattern = 0;
-        for (int b = 0; b < 4; ++b) {
-            const int ux = qx + (b & 1), uy = qy + (b >> 1);
-            const int l = *mode_unit(sl, map, ux - 1, uy), a = *mode_unit(sl, map, ux, uy - 1);
-            set_units(sl, map, ux, uy, 1, part[b].mode);
-            if (write_luma_mode(&sl->bw, part[b].mode, l, a) != 0) return false;
-            cls[b] = code_residual_block(k, TovricBlockKind::kLossless4x4, qp,
-                                         lossless_scan_kind(part[b].mode), part[b].res,
-                                         level_ref(&banks[b], 0), &counts[b], nullptr);
-            if (cls[b] < 0) return false;
-            if (cls[b]) pattern |= 1 << (5 - b);
-        }
-        if (write_cbp6(&sl->bw, pattern, 0) != 0) return false;
-        for (int b = 0; b < 4; ++b)
-            if (cls[b] && write_coeffs_sized(&sl->bw, 4, banks[b].level, banks[b].run,
-                                             banks[b].sign, counts[b]) != 0)
-                return false;
-        for (int b = 0; b < 4; ++b) {
-            int bx, by;
-            intra_subblock_position(4 * q + b, 4, &bx, &by);
-            rebuild_plane_block(k, &part[b], 4, cls[b], out + 4 * by * 16 + 4 * bx);
-        }
+        const auto rebuild = [k, out](PlaneBlock* blk, int n, int cls, int x, int y) {
+            rebuild_plane_block(k, blk, n, cls, out + 16 * y + x);
+        };
+        if (!write_lossless_quadrant(k, sl, map, q, split4, &whole, part, rebuild)) return false;
         if (bits_written(&sl->bw) >= sl->bit_budget) return false;
     }
     return true;
@@ -165,10 +126,7 @@ bool code_lossless_plane(const TovricEncTable* k, TovricEncSlice* sl, int map,
 // SUB_INTRA of an RGB macroblock at quantiser 0: the lossless colour transform, then each plane
 // coded alone (split8 with per-quadrant 4x4 splits).
 void code_intra_rgb_lossless(TovricEncoder* enc, TovricEncSlice* sl) {
-    put_mb_type(sl, kMbCoded);
-    if (sl->slice_type == 1) put(sl, 1, 2);  // mb_submode SUB_INTRA
-    put(sl, 0, 1);                           // qp_clamp
-    sl->avail_cur[sl->mb_x] = 1;
+    put_intra_mb_head(sl, false);
     prepare_edges(enc, sl);
     uint16_t top16[3][TOVRIC_EDGE_LEN], left16[3][TOVRIC_EDGE_LEN];
     ycocg_r_forward_line_best(sl->edges.top[0], sl->edges.top[1], sl->edges.top[2], top16[0],

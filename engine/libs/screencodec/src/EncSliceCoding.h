@@ -10,7 +10,9 @@
 #include "BitStream.h"
 #include "EncoderInternal.h"
 #include "IntraPred.h"
+#include "Quant.h"
 #include "ResidualCoding.h"
+#include "Syntax.h"
 
 namespace tovric::slice_coder {
 
@@ -71,6 +73,18 @@ inline int slice_qp2(int qp) {
     return qp > 22 ? qp - (qp - 22) / 2 : qp;
 }
 
+// mb_submode codes of MB_CODED in predicted slices.
+enum : int { kSubPredictedCopy = 0, kSubIntra = 1, kSubInter = 2, kSubPlane = 3 };
+
+// The fields before the body of an intra-coded macroblock (MB_CODED, SUB_INTRA in predicted
+// slices, qp_clamp); the macroblock becomes available to its neighbours' prediction.
+inline void put_intra_mb_head(TovricEncSlice* sl, bool clamp) {
+    put_mb_type(sl, kMbCoded);
+    if (sl->slice_type == 1) put(sl, kSubIntra, 2);
+    put(sl, clamp ? 1 : 0, 1);
+    sl->avail_cur[sl->mb_x] = 1;
+}
+
 // ---- intra-mode maps of the current macroblock -----------------------------------------------
 
 // The mode map entry of plane `map` at unit (ux, uy) of the current macroblock.
@@ -87,6 +101,58 @@ inline void set_alpha_units(TovricEncSlice* sl, int ux, int uy, int units, int m
     set_units(sl, 3, ux, uy, units, mode);
 }
 
+// Writes quadrant q of a lossless plane (mode map `map`) decided as one 8x8 block (`whole`) or
+// four 4x4 blocks (`part`): the mode codes, the pattern and the coefficient blocks in the scan of
+// each block's mode; then rebuilds the blocks as the decoder does through rebuild(block, n, cls,
+// x, y). The blocks carry `mode` and their residual `res`. False when the writer failed.
+template <typename Block, typename Rebuild>
+bool write_lossless_quadrant(const TovricEncTable* k, TovricEncSlice* sl, int map, int q,
+                             bool split4, Block* whole, Block* part, Rebuild rebuild) {
+    const TovricQpParams qp = make_qp_params(0);
+    static thread_local TovricLevelBank banks[4];
+    const int qx = 2 * (q & 1), qy = 2 * (q >> 1);
+    if (!split4) {
+        const int l = *mode_unit(sl, map, qx - 1, qy), a = *mode_unit(sl, map, qx, qy - 1);
+        set_units(sl, map, qx, qy, 2, whole->mode);
+        int count = 0;
+        const int cls = code_residual_block(k, TovricBlockKind::kLossless8x8, qp,
+                                            lossless_scan_kind(whole->mode), whole->res,
+                                            level_ref(&banks[0], 0), &count, nullptr);
+        if (cls < 0) return false;
+        if (write_luma_mode(&sl->bw, whole->mode, l, a) != 0 ||
+            write_cbp_short(&sl->bw, cls ? 4 : 0) != 0)
+            return false;
+        if (cls &&
+            write_coeffs_sized(&sl->bw, 8, banks[0].level, banks[0].run, banks[0].sign, count) != 0)
+            return false;
+        rebuild(whole, 8, cls, 8 * (q & 1), 8 * (q >> 1));
+        return true;
+    }
+    int counts[4] = {}, cls[4] = {}, pattern = 0;
+    for (int b = 0; b < 4; ++b) {
+        const int ux = qx + (b & 1), uy = qy + (b >> 1);
+        const int l = *mode_unit(sl, map, ux - 1, uy), a = *mode_unit(sl, map, ux, uy - 1);
+        set_units(sl, map, ux, uy, 1, part[b].mode);
+        if (write_luma_mode(&sl->bw, part[b].mode, l, a) != 0) return false;
+        cls[b] = code_residual_block(k, TovricBlockKind::kLossless4x4, qp,
+                                     lossless_scan_kind(part[b].mode), part[b].res,
+                                     level_ref(&banks[b], 0), &counts[b], nullptr);
+        if (cls[b] < 0) return false;
+        if (cls[b]) pattern |= 1 << (5 - b);
+    }
+    if (write_cbp6(&sl->bw, pattern, 0) != 0) return false;
+    for (int b = 0; b < 4; ++b)
+        if (cls[b] && write_coeffs_sized(&sl->bw, 4, banks[b].level, banks[b].run, banks[b].sign,
+                                         counts[b]) != 0)
+            return false;
+    for (int b = 0; b < 4; ++b) {
+        int bx, by;
+        intra_subblock_position(4 * q + b, 4, &bx, &by);
+        rebuild(&part[b], 4, cls[b], 4 * bx, 4 * by);
+    }
+    return true;
+}
+
 // One luma block of a trial: mode, class, and its levels in a bank.
 struct LumaBlock {
     int mode = kIntraDc;
@@ -101,9 +167,6 @@ struct LumaUnit {
     TovricLevelBank* bank = nullptr;
     int64_t cost = 0;
 };
-
-// mb_submode codes of MB_CODED in predicted slices.
-enum : int { kSubPredictedCopy = 0, kSubIntra = 1, kSubInter = 2, kSubPlane = 3 };
 
 // The analysis of a predicted macroblock: the predicted vector, the skip test's result and the
 // vector the search chose with its cost.
