@@ -129,68 +129,98 @@ int split_packed(TovricEncoder* enc, const uint8_t* packed, uint8_t* const plane
 // colour a premultiplied layer keeps only roughly). Ink on a transparent layer then makes
 // macroblocks of one or a few colours (short palettes with long index runs, flat transform
 // blocks) and blank macroblocks all equal (copies).
-void settle_hidden_colour(uint8_t* const planes[4], int stride, int rows, int tolerance) {
-    for (int by = 0; by < rows; by += 16) {
-        for (int bx = 0; bx < stride; bx += 16) {
-            const ptrdiff_t at = static_cast<ptrdiff_t>(by) * stride + bx;
-            bool all_opaque = true;
-            for (int y = 0; y < 16 && all_opaque; ++y) {
-                const uint8_t* a = planes[3] + at + static_cast<ptrdiff_t>(y) * stride;
-                for (int x = 0; x < 16; ++x) all_opaque = all_opaque && a[x] == 255;
+void settle_mb_row(uint8_t* const planes[4], int stride, int by, int tolerance) {
+    for (int bx = 0; bx < stride; bx += 16) {
+        const ptrdiff_t at = static_cast<ptrdiff_t>(by) * stride + bx;
+        // Wholly opaque macroblocks keep their colour, wholly transparent ones take 0.
+        uint64_t any = 0, all = ~uint64_t{0};
+        for (int y = 0; y < 16; ++y) {
+            uint64_t half[2];
+            std::memcpy(half, planes[3] + at + static_cast<ptrdiff_t>(y) * stride, 16);
+            any |= half[0] | half[1];
+            all &= half[0] & half[1];
+        }
+        if (all == ~uint64_t{0}) continue;
+        if (any == 0) {
+            for (int p = 0; p < 3; ++p)
+                for (int y = 0; y < 16; ++y)
+                    std::memset(planes[p] + at + static_cast<ptrdiff_t>(y) * stride, 0, 16);
+            continue;
+        }
+        uint32_t keys[256];
+        int counts[256][2];  // opaque, visible
+        int colours = 0, unseen = 0, opaque = 0, last = 0;
+        for (int y = 0; y < 16; ++y) {
+            const ptrdiff_t row = at + static_cast<ptrdiff_t>(y) * stride;
+            for (int x = 0; x < 16; ++x) {
+                const int a = planes[3][row + x];
+                if (a == 0) {
+                    ++unseen;
+                    continue;
+                }
+                const uint32_t key = uint32_t{planes[0][row + x]} |
+                                     uint32_t{planes[1][row + x]} << 8 |
+                                     uint32_t{planes[2][row + x]} << 16;
+                // Ink runs: the pixel before is most often the same colour.
+                int i = last < colours && keys[last] == key ? last : 0;
+                while (i < colours && keys[i] != key) ++i;
+                last = i;
+                if (i == colours) {
+                    keys[colours] = key;
+                    counts[colours][0] = counts[colours][1] = 0;
+                    ++colours;
+                }
+                if (a == 255) ++counts[i][0], ++opaque;
+                ++counts[i][1];
             }
-            if (all_opaque) continue;
-            uint32_t keys[256];
-            int counts[256][2];  // opaque, visible
-            int colours = 0, unseen = 0, opaque = 0;
-            for (int y = 0; y < 16; ++y) {
-                const ptrdiff_t row = at + static_cast<ptrdiff_t>(y) * stride;
-                for (int x = 0; x < 16; ++x) {
-                    const int a = planes[3][row + x];
-                    if (a == 0) {
-                        ++unseen;
-                        continue;
-                    }
-                    const uint32_t key = uint32_t{planes[0][row + x]} |
-                                         uint32_t{planes[1][row + x]} << 8 |
-                                         uint32_t{planes[2][row + x]} << 16;
-                    int i = 0;
-                    while (i < colours && keys[i] != key) ++i;
-                    if (i == colours) {
-                        keys[colours] = key;
-                        counts[colours][0] = counts[colours][1] = 0;
-                        ++colours;
-                    }
-                    if (a == 255) ++counts[i][0], ++opaque;
-                    ++counts[i][1];
-                }
+        }
+        if (unseen == 0 && (opaque == 256 || tolerance <= 0)) continue;
+        const int by_count = opaque > 0 ? 0 : 1;
+        uint32_t main = 0;
+        for (int i = 0, most = 0; i < colours; ++i)
+            if (counts[i][by_count] > most) {
+                most = counts[i][by_count];
+                main = keys[i];
             }
-            if (unseen == 0 && (opaque == 256 || tolerance <= 0)) continue;
-            const int by_count = opaque > 0 ? 0 : 1;
-            uint32_t main = 0;
-            for (int i = 0, most = 0; i < colours; ++i)
-                if (counts[i][by_count] > most) {
-                    most = counts[i][by_count];
-                    main = keys[i];
+        const int m[3] = {int(main & 255), int(main >> 8 & 255), int(main >> 16)};
+        for (int y = 0; y < 16; ++y) {
+            const ptrdiff_t row = at + static_cast<ptrdiff_t>(y) * stride;
+            for (int x = 0; x < 16; ++x) {
+                const int a = planes[3][row + x];
+                if (a == 255) continue;
+                bool settle = a == 0;
+                if (!settle) {
+                    int worst = 0;
+                    for (int p = 0; p < 3; ++p)
+                        worst = std::max(worst, std::abs(planes[p][row + x] - m[p]));
+                    settle = worst * a <= tolerance * 255;
                 }
-            const int m[3] = {int(main & 255), int(main >> 8 & 255), int(main >> 16)};
-            for (int y = 0; y < 16; ++y) {
-                const ptrdiff_t row = at + static_cast<ptrdiff_t>(y) * stride;
-                for (int x = 0; x < 16; ++x) {
-                    const int a = planes[3][row + x];
-                    if (a == 255) continue;
-                    bool settle = a == 0;
-                    if (!settle) {
-                        int worst = 0;
-                        for (int p = 0; p < 3; ++p)
-                            worst = std::max(worst, std::abs(planes[p][row + x] - m[p]));
-                        settle = worst * a <= tolerance * 255;
-                    }
-                    if (!settle) continue;
-                    for (int p = 0; p < 3; ++p) planes[p][row + x] = static_cast<uint8_t>(m[p]);
-                }
+                if (!settle) continue;
+                for (int p = 0; p < 3; ++p) planes[p][row + x] = static_cast<uint8_t>(m[p]);
             }
         }
     }
+}
+
+struct SettleRows {
+    uint8_t* const* planes;
+    int stride, tolerance;
+};
+
+// The macroblock rows that begin in [y0, y1): each belongs to exactly one band.
+int settle_rows(void* arg, int y0, int y1) {
+    const auto* s = static_cast<const SettleRows*>(arg);
+    for (int by = (y0 + 15) & ~15; by < y1; by += 16)
+        settle_mb_row(s->planes, s->stride, by, s->tolerance);
+    return TOVRIC_OK;
+}
+
+// Settles every macroblock of the picture, in bands of rows on the instance's workers (the
+// macroblocks are independent; coding waits for the last of them).
+int settle_hidden_colour(TovricEncoder* enc, uint8_t* const planes[4], int stride, int rows,
+                         int tolerance) {
+    SettleRows settle{planes, stride, tolerance};
+    return run_row_bands(enc->threads, enc->workers, enc->worker_count, rows, settle_rows, &settle);
 }
 
 int enc_push(TovricEncoder* enc, const TovricImageDesc* src) {
@@ -257,8 +287,10 @@ int enc_push(TovricEncoder* enc, const TovricImageDesc* src) {
                         planes[p] + static_cast<ptrdiff_t>(h - 1) * stride,
                         static_cast<size_t>(stride));
     }
-    if (alpha && enc->qp > 0 && !enc->rate_control)
-        settle_hidden_colour(planes, stride, rows, enc->qp / 8);
+    if (alpha && enc->qp > 0 && !enc->rate_control) {
+        const int r = settle_hidden_colour(enc, planes, stride, rows, enc->qp / 8);
+        if (r != TOVRIC_OK) return r;
+    }
     enc->src_stride = stride;
     enc->src_width = w;
     enc->src_height = h;

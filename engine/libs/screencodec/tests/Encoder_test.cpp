@@ -1549,10 +1549,11 @@ TEST(EncoderIntraDecision, LossyInkKeepsEveryStroke) {
 
 // Ink on a transparent layer: the colour under fully transparent pixels is never seen (readers
 // premultiply), so lossy coding gives it no bits (the same stream whatever it holds, and fewer
-// bytes than with random colour kept); lossless coding keeps every byte of it.
+// bytes than with random colour kept); lossless coding keeps every byte of it. The picture is
+// tall enough for several workers to settle it in bands of rows that cut through macroblocks.
 TEST(EncoderTransparency, HiddenColourCostsNothingLossyAndIsKeptLossless) {
     const screen_corpus::Picture ink =
-        screen_corpus::make(screen_corpus::Kind::kHandwriting1000, 96, 80, 11);
+        screen_corpus::make(screen_corpus::Kind::kHandwriting1000, 96, 304, 11);
     Image zero(ink.width, ink.height), noisy(ink.width, ink.height);
     zero.px = ink.px;
     noisy.px = ink.px;
