@@ -1,5 +1,7 @@
 // Intra coding of single 8-bit planes (the alpha plane): lossless per-block mode choice, and
 // the lossy single-plane decision through the 8-bit form of the plane trials.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -42,20 +44,35 @@ namespace {
 
 // The residual of an n x n block (source rows 16 apart) against a prediction; for the lossless
 // vertical and horizontal modes its differences along the mode's direction (the decoder
-// integrates them back).
+// integrates them back). A row at a time in 16-bit lanes.
 template <int N>
 void alpha_residual_n(const uint8_t* src, const uint8_t* pred, int mode, bool lossless,
                       int16_t* res) {
-    for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x)
-            res[N * y + x] = static_cast<int16_t>(src[16 * y + x] - pred[N * y + x]);
-    if (!lossless) return;
-    if (mode == kIntraVertical) {
-        for (int y = N - 1; y > 0; --y)
-            for (int x = 0; x < N; ++x) res[N * y + x] -= res[N * (y - 1) + x];
-    } else if (mode == kIntraHorizontal) {
-        for (int y = 0; y < N; ++y)
-            for (int x = N - 1; x > 0; --x) res[N * y + x] -= res[N * y + x - 1];
+    const __m128i zero = _mm_setzero_si128();
+    const bool vertical = lossless && mode == kIntraVertical;
+    const bool horizontal = lossless && mode == kIntraHorizontal;
+    __m128i above = zero;
+    for (int y = 0; y < N; ++y) {
+        __m128i s, p;
+        if constexpr (N == 8) {
+            s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 16 * y));
+            p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred + 8 * y));
+        } else {
+            int32_t s4, p4;
+            std::memcpy(&s4, src + 16 * y, 4);
+            std::memcpy(&p4, pred + 4 * y, 4);
+            s = _mm_cvtsi32_si128(s4);
+            p = _mm_cvtsi32_si128(p4);
+        }
+        const __m128i d = _mm_sub_epi16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(p, zero));
+        __m128i out = d;
+        if (vertical && y > 0) out = _mm_sub_epi16(d, above);
+        if (horizontal) out = _mm_sub_epi16(d, _mm_slli_si128(d, 2));
+        above = d;
+        if constexpr (N == 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(res + 8 * y), out);
+        else
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(res + 4 * y), out);
     }
 }
 
@@ -134,7 +151,15 @@ void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_
     }
     if (every || !lossless) return;
     // Lossless: also the block's estimated direction and the neighbours' modes, whose codes
-    // are short.
+    // are short. None of them codes in fewer bits than a neighbour's mode that is among them (any
+    // other takes 6): a best already that cheap stands, and the estimate is not made.
+    const auto extra_mode = [](int m) {
+        return m != kIntraVertical && m != kIntraHorizontal && m != kIntraDc && m < kIntraPlanar;
+    };
+    int least = 6;
+    for (const int m : {l, a})
+        if (extra_mode(m)) least = std::min(least, mode_code_bits(m, l, a));
+    if (best->cost <= least) return;
     const int extra[3] = {k->estimate_intra_direction(src, 16, n), l, a};
     for (int e = 0; e < 3; ++e) {
         const int mode = extra[e];

@@ -323,9 +323,14 @@ int sized_bits(const Index* scan, const int16_t* res, int limit) {
         else
             return kSizedBits8;
     }();
+    const __m128i zero = _mm_setzero_si128();
+    // A block with nothing to code (flat ink, transparent ground) needs no scan.
+    __m128i any = zero;
+    for (int k = 0; k < N * N; k += 8)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(res + k)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) == 0xFFFF) return 0;
     alignas(16) int16_t v[N * N];
     for (int k = 0; k < N * N; ++k) v[k] = res[scan[k]];
-    const __m128i zero = _mm_setzero_si128();
     uint64_t mask = 0;
     for (int k = 0; k < N * N; k += 16) {
         const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(v + k));
