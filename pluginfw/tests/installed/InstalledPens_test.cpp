@@ -59,9 +59,8 @@ TEST_P(InstalledPen, LoadsAndDrawsAStroke) {
     pen->SetColor(static_cast<int>(0xff2040c0u));
     pen->SetSize(8);
     Orvi::RectF dirty{};
-    Motion down(Orvi::MotionEvent::ACTION_DOWN, 20, 20),
-        move(Orvi::MotionEvent::ACTION_MOVE, 40, 30), move2(Orvi::MotionEvent::ACTION_MOVE, 60, 50),
-        up(Orvi::MotionEvent::ACTION_UP, 70, 70);
+    Motion down(Orvi::PenEvent::ACTION_DOWN, 20, 20), move(Orvi::PenEvent::ACTION_MOVE, 40, 30),
+        move2(Orvi::PenEvent::ACTION_MOVE, 60, 50), up(Orvi::PenEvent::ACTION_UP, 70, 70);
     for (Motion* m : {&down, &move, &move2, &up}) pen->Draw(m->e, &dirty);
 
     // The magic pen shows the page background through its stroke and has none here.
