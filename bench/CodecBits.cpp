@@ -3,7 +3,8 @@
 // premultiplied layer (quantiser 24 after the premultiply round trip, four workers), then decoded
 // by a measuring build of the decoder that counts the bits of every macroblock by pass (colour,
 // alpha) and type, and the coefficient bits among them. Prints one table per picture and setting,
-// with the PNG-6 size of the same pixels beside it.
+// with the PNG-6 size of the same pixels beside it, and for lossless streams the coefficient codes
+// of each pass with the escapes (values past the pair table) among them.
 //
 //   Codec_bits [picture-name ...]      (default: every benchmark picture)
 #include <png.h>
@@ -162,8 +163,25 @@ void report(const char* picture, const Setting& s, const Bytes& px, size_t png) 
                     t.sub_residual[pass][sub], total);
         }
     }
-    std::printf("  headers and alignment: %lld bytes\n\n",
+    std::printf("  headers and alignment: %lld bytes\n",
                 static_cast<long long>((total - counted) / 8));
+    // Lossless coefficients: a value past the pair table (level above 34, or a long run) takes
+    // the escape code, whose length grows with the level and the block size.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int64_t codes = t.lossless_codes[pass], esc = t.escapes[pass];
+        if (!codes) continue;
+        std::printf(
+            "  %-6s lossless coefficients: %lld codes, %lld bytes (%.1f bits each); "
+            "escapes %lld (%.1f%% of the codes), %lld bytes (%.1f%% of the stream, "
+            "%.1f bits each)\n",
+            pass ? "alpha" : "colour", static_cast<long long>(codes),
+            static_cast<long long>(t.lossless_code_bits[pass] / 8),
+            double(t.lossless_code_bits[pass]) / double(codes), static_cast<long long>(esc),
+            100.0 * double(esc) / double(codes), static_cast<long long>(t.escape_bits[pass] / 8),
+            100.0 * double(t.escape_bits[pass]) / double(total),
+            esc ? double(t.escape_bits[pass]) / double(esc) : 0.0);
+    }
+    std::printf("\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Where a stream's bits go: with TOVRIC_BIT_REPORT defined (a measuring build, never the shipped
 // library) the decoder counts the bits it reads by pass and macroblock type, and the coefficient
-// bits among them, into the tally that the calling thread installs. Without it nothing is counted.
+// bits among them, and the codes of lossless coefficients, into the tally that the calling thread
+// installs. Without it nothing is counted.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,13 @@ struct BitTally {
     int64_t sub_residual[2][4] = {};
     int64_t slice_header_bits = 0;
     int64_t residual_now = 0;  // coefficient bits of the macroblock being read
+    int pass_now = 0;          // pass of the macroblock being read
+    // Coefficients of the lossless blocks by [pass]: all of them, and the escapes among them
+    // (levels and runs past the pair table), with their bits (code and sign).
+    int64_t lossless_codes[2] = {};
+    int64_t lossless_code_bits[2] = {};
+    int64_t escapes[2] = {};
+    int64_t escape_bits[2] = {};
 };
 
 // The tally of the calling thread's decode (decode with one worker to count every slice).

@@ -956,7 +956,9 @@ int store_mb(TovricDecoder* dec, TovricDecSlice* sl) {
 class MacroblockBits {
 public:
     explicit MacroblockBits(const TovricDecSlice* sl) : sl_(sl), left_(br_bits_left(sl->rd.br)) {
-        if (bit_tally) bit_tally->residual_now = 0;
+        if (!bit_tally) return;
+        bit_tally->residual_now = 0;
+        bit_tally->pass_now = sl->pass ? 1 : 0;
     }
     ~MacroblockBits() {
         BitTally* t = bit_tally;

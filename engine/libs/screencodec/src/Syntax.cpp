@@ -207,6 +207,18 @@ int read_pair_coeffs(SyntaxReader* s, const Scan* scan, int n, bool sized_escape
             }
         }
         if (s->bad) return -1;
+#ifdef TOVRIC_BIT_REPORT
+        // A code of k leading zeros takes 2k + 2 bits with its sign.
+        if (bit_tally && sized_escape) {
+            const int p = bit_tally->pass_now;
+            ++bit_tally->lossless_codes[p];
+            bit_tally->lossless_code_bits[p] += 2 * k + 2;
+            if (k > 6) {
+                ++bit_tally->escapes[p];
+                bit_tally->escape_bits[p] += 2 * k + 2;
+            }
+        }
+#endif
         if (i == 0) first_pos = pos + run;
         if (!place(scan, size, &pos, run, level, negative, out)) return -1;
     }
