@@ -4,13 +4,15 @@
 # then for the default and the asan preset: the build of what the tests run, the tests (each on
 # its own, and every test program once more as a whole with --gtest_shuffle) on a private D-Bus
 # session with an unlocked Secret Service for the keychain tests, and the skip check: a test may
-# skip only for a reason scripts/allowed_skips.txt names. Every step runs even after one fails
-# (a preset whose build failed runs no tests).
+# skip only for a reason scripts/allowed_skips.txt names. Last, the tsan preset
+# (ThreadSanitizer) builds only the test programs whose tests carry the CTest label `threads` and
+# runs those tests. Every step runs even after one fails (a preset whose build failed runs no
+# tests).
 #
 # It prints one line a step and, for a failure, what failed with its output; the whole output
 # goes to the log build/test.log. The last line counts the tests and the other steps:
 # "N passed, N failed"; the script fails when anything failed.
-# KAVEL_PRESET=default (or asan) builds and tests that one preset only, for a quicker look;
+# KAVEL_PRESET=default (or asan, tsan) builds and tests that one preset only, for a quicker look;
 # KAVEL_JOBS sets the parallel jobs (default: every processor).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -31,7 +33,7 @@ if [ "${1:-}" = --with-keyring ]; then
 fi
 
 jobs=${KAVEL_JOBS:-$(nproc)}
-presets=(default asan)
+presets=(default asan tsan)
 [ -z "${KAVEL_PRESET:-}" ] || presets=("$KAVEL_PRESET")
 first_dir=build
 [ "${presets[0]}" = default ] || first_dir=build-${presets[0]}
@@ -112,6 +114,12 @@ check_format() {
   step_result format "$status" "${#files[@]} files" "$start"
 }
 
+# The CTest label a preset's tests are chosen by (its test preset filters on it), or nothing
+# for every test.
+preset_label() {
+  [ "$1" != tsan ] || echo threads
+}
+
 # Builds what the preset's tests run.
 build_preset() {
   local preset=$1 dir=$2 start=$SECONDS status=0 targets=()
@@ -119,7 +127,8 @@ build_preset() {
     step_result "$preset build" 1 "set-up failed" "$start"
     return 1
   fi
-  mapfile -t targets < <(python3 "$root/scripts/test_report.py" targets "$dir")
+  mapfile -t targets < <(python3 "$root/scripts/test_report.py" targets "$dir" \
+    $(preset_label "$preset"))
   if [ ${#targets[@]} -eq 0 ]; then
     step_result "$preset build" 1 "no test targets found in $dir" "$start"
     return 1

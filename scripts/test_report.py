@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Helpers of scripts/test.sh.
 
-test_report.py targets BUILD_DIR
+test_report.py targets BUILD_DIR [LABEL]
     Prints the build targets the tests run, read from the tests CMake wrote (the add_test lines
     of BUILD_DIR's CTest files, also before anything is built): every program or library a
     test's command names inside BUILD_DIR, and the program of each test program whose tests are
-    not yet discovered (NAME_NOT_BUILT). Only names the build knows are printed.
+    not yet discovered (NAME_NOT_BUILT). Only names the build knows are printed. With LABEL,
+    only what the tests carrying that CTest label run (as ctest lists them; every test program
+    has a whole-program test with its labels, also before it is built).
 
 test_report.py results JUNIT_FILE ALLOWED_SKIPS LOG
     Reads the JUnit file of a ctest run (--output-junit) and prints every failed test with the end
@@ -16,6 +18,7 @@ test_report.py results JUNIT_FILE ALLOWED_SKIPS LOG
 """
 
 import fnmatch
+import json
 import os
 import re
 import subprocess
@@ -30,7 +33,41 @@ ADD_TEST = re.compile(r"^\s*add_test\((.*)\)\s*$")
 TOKEN = re.compile(r'"([^"]*)"|([^\s"()]+)')
 
 
-def targets(build_dir):
+def add_test_lines(build_dir):
+    """(test name, command words) of every add_test line of the build's CTest files."""
+    for folder, subfolders, files in os.walk(build_dir):
+        subfolders[:] = [d for d in subfolders if d != "CMakeFiles"]
+        for file in files:
+            if file == "CTestTestfile.cmake" or file.endswith(("_include.cmake", "_tests.cmake")):
+                with open(os.path.join(folder, file), encoding="utf-8", errors="replace") as f:
+                    for line in f:
+                        match = ADD_TEST.match(line)
+                        if match:
+                            words = [quoted or bare for quoted, bare in
+                                     TOKEN.findall(match.group(1))]
+                            if words:
+                                name = re.sub(r"^\[=*\[|\]=*\]$", "", words[0])
+                                yield name, words[1:]
+
+
+def labelled_commands(build_dir, label):
+    """The command words of every test carrying the label. ctest lists the tests with their
+    labels, but names no command for a program not built yet: that one is read from its
+    add_test line."""
+    listing = subprocess.run(["ctest", "--test-dir", build_dir, "-L", "^%s$" % re.escape(label),
+                              "--show-only=json-v1"], check=True, capture_output=True,
+                             text=True).stdout
+    lines = None
+    for test in json.loads(listing).get("tests", []):
+        if test.get("command"):
+            yield from test["command"]
+            continue
+        if lines is None:
+            lines = dict(add_test_lines(build_dir))
+        yield from lines.get(test.get("name"), [])
+
+
+def targets(build_dir, label=None):
     build_dir = os.path.abspath(build_dir)
     prefix = build_dir + os.sep
     known = set()
@@ -41,21 +78,19 @@ def targets(build_dir):
         if sep:
             known.add(name)
     wanted = set()
-    for folder, subfolders, files in os.walk(build_dir):
-        subfolders[:] = [d for d in subfolders if d != "CMakeFiles"]
-        for file in files:
-            if file == "CTestTestfile.cmake" or file.endswith(("_include.cmake", "_tests.cmake")):
-                with open(os.path.join(folder, file), encoding="utf-8", errors="replace") as f:
-                    for line in f:
-                        match = ADD_TEST.match(line)
-                        if not match:
-                            continue
-                        for quoted, bare in TOKEN.findall(match.group(1)):
-                            word = quoted or bare
-                            if word.startswith(prefix):
-                                wanted.add(os.path.relpath(word, build_dir))
-                            elif word.endswith("_NOT_BUILT"):
-                                wanted.add(word[: -len("_NOT_BUILT")])
+    if label is not None:
+        for word in labelled_commands(build_dir, label):
+            if word.startswith(prefix):
+                wanted.add(os.path.relpath(word, build_dir))
+        for name in sorted(wanted & known):
+            print(name)
+        return 0
+    for _, words in add_test_lines(build_dir):
+        for word in words:
+            if word.startswith(prefix):
+                wanted.add(os.path.relpath(word, build_dir))
+            elif word.endswith("_NOT_BUILT"):
+                wanted.add(word[: -len("_NOT_BUILT")])
     for name in sorted(wanted & known):
         print(name)
     return 0
@@ -117,8 +152,8 @@ def results(junit, allowed_file, log):
 
 
 def main(argv):
-    if len(argv) == 3 and argv[1] == "targets":
-        return targets(argv[2])
+    if len(argv) in (3, 4) and argv[1] == "targets":
+        return targets(*argv[2:])
     if len(argv) == 5 and argv[1] == "results":
         return results(argv[2], argv[3], argv[4])
     print(__doc__, file=sys.stderr)
