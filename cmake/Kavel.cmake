@@ -148,7 +148,7 @@ function(kavel_tests lib)
   target_compile_definitions(${exe} PRIVATE
     KAVEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     KAVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0 -g1>)
+  target_compile_options(${exe} PRIVATE -O0 -g1)
   target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   kavel_warnings(${exe})
   # An empty ENVIRONMENT would take TIMEOUT as its value and leave the tests without a limit.
