@@ -23,8 +23,16 @@ const WrapperClass kWrapperClasses[kWrapperClassCount] = {
 
 namespace {
 
-std::mutex g_liveMutex;
-std::unordered_set<const void*> g_live;
+// The wrappers alive. Never destroyed: a manager held in a static object may end its wrappers
+// after this file's statics are gone.
+struct LiveWrappers {
+    std::mutex mutex;
+    std::unordered_set<const void*> set;
+};
+LiveWrappers& Live() {
+    static LiveWrappers* live = new LiveWrappers();
+    return *live;
+}
 
 // The ELF symbol at an address, when the address lies in a loaded file whose identity (device
 // and inode) is that of the opened library file.
@@ -49,8 +57,8 @@ bool IsFunction(const ElfW(Sym) * symbol) {
 
 PenWrapper::PenWrapper(const char* className, const char* libraryFile) : m_className(className) {
     {
-        std::lock_guard<std::mutex> lock(g_liveMutex);
-        g_live.insert(this);
+        std::lock_guard<std::mutex> lock(Live().mutex);
+        Live().set.insert(this);
     }
     try {
         Bind(libraryFile);
@@ -64,8 +72,8 @@ PenWrapper::PenWrapper(const char* className, const char* libraryFile) : m_class
 
 PenWrapper::~PenWrapper() {
     {
-        std::lock_guard<std::mutex> lock(g_liveMutex);
-        g_live.erase(this);
+        std::lock_guard<std::mutex> lock(Live().mutex);
+        Live().set.erase(this);
     }
     if (m_handle) At<PenModule::FinalizeFn>(kFinalize)(m_handle);
     m_handle = 0;
@@ -258,8 +266,8 @@ PenWrapper* CreateWrapper(const std::string& className) {
 }
 
 PenWrapper* LiveWrapper(void* object) {
-    std::lock_guard<std::mutex> lock(g_liveMutex);
-    return g_live.count(object) ? static_cast<PenWrapper*>(object) : nullptr;
+    std::lock_guard<std::mutex> lock(Live().mutex);
+    return Live().set.count(object) ? static_cast<PenWrapper*>(object) : nullptr;
 }
 
 }  // namespace Orvi

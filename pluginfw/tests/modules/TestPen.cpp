@@ -192,6 +192,31 @@ ORVI_EXPORT bool native_getPenAttribute(Handle, int32_t attribute) {
 }  // extern "C"
 
 // The entry points keep the shared declaration's signatures.
-static_assert(std::is_same_v<decltype(&native_init), Orvi::PenModule::InitFn>);
-static_assert(std::is_same_v<decltype(&native_redraw), Orvi::PenModule::RedrawFn>);
-static_assert(std::is_same_v<decltype(&native_getStrokeRect), Orvi::PenModule::GetStrokeRectFn>);
+#define TESTPEN_SAME_TYPE(name, Fn) \
+    static_assert(std::is_same_v<decltype(&name), Orvi::PenModule::Fn>)
+TESTPEN_SAME_TYPE(native_init, InitFn);
+TESTPEN_SAME_TYPE(native_finalize, FinalizeFn);
+TESTPEN_SAME_TYPE(native_construct, ConstructFn);
+TESTPEN_SAME_TYPE(native_onUnload, OnUnloadFn);
+TESTPEN_SAME_TYPE(native_setProperty, SetPropertyFn);
+TESTPEN_SAME_TYPE(native_getProperty, GetPropertyFn);
+TESTPEN_SAME_TYPE(native_draw, DrawFn);
+TESTPEN_SAME_TYPE(native_redraw, RedrawFn);
+TESTPEN_SAME_TYPE(native_setBitmap, SetBitmapFn);
+TESTPEN_SAME_TYPE(native_setSize, SetSizeFn);
+TESTPEN_SAME_TYPE(native_getSize, GetSizeFn);
+TESTPEN_SAME_TYPE(native_getMinSettingValue, GetMinSettingValueFn);
+TESTPEN_SAME_TYPE(native_getMaxSettingValue, GetMaxSettingValueFn);
+TESTPEN_SAME_TYPE(native_setColor, SetColorFn);
+TESTPEN_SAME_TYPE(native_getColor, GetColorFn);
+TESTPEN_SAME_TYPE(native_setCurveEnabled, SetCurveEnabledFn);
+TESTPEN_SAME_TYPE(native_isCurveEnabled, IsCurveEnabledFn);
+TESTPEN_SAME_TYPE(native_getStrokeRect, GetStrokeRectFn);
+TESTPEN_SAME_TYPE(native_setAdvancedSetting, SetAdvancedSettingFn);
+TESTPEN_SAME_TYPE(native_getAdvancedSetting, GetAdvancedSettingFn);
+#if !defined(TESTPEN_FAULT_ONLOAD_ELSEWHERE)
+TESTPEN_SAME_TYPE(native_onLoad, OnLoadFn);
+#endif
+#if !defined(TESTPEN_FAULT_MISSING_ENTRY)
+TESTPEN_SAME_TYPE(native_getPenAttribute, GetPenAttributeFn);
+#endif
