@@ -101,6 +101,7 @@ TEST(Descriptor, ListFileCases) {
          {"InkPen", "Pencil"}},
         {"a line of 1023 bytes is kept", ink + filler, {"InkPen"}},
         {"a line of 1024 bytes is skipped", ink + filler + "z\n" + pencil, {"Pencil"}},
+        {"bytes that are not UTF-8", "Pen;1;I;1;native;0;\xff\xfe;\xc3;;;;;pkg;Odd", {"Odd"}},
         {"the same class twice: the first",
          pencil + "\n" + ink + "\n" + pencil,
          {"Pencil", "InkPen"}},

@@ -42,7 +42,8 @@ void ReadDescriptorLines(std::vector<std::string>& lines);
 int AsInt(const std::string& field);
 
 // Parses one line into info (every member replaced). False when the line is not a descriptor
-// (fewer than 14 fields, text that is not UTF-8) or memory ran out; info may then be partly set.
+// (fewer than 14 fields) or memory ran out; info may then be partly set. Bytes that are not
+// UTF-8 are taken as String decodes them.
 bool Parse(const std::string& line, OrviPluginInfo& info);
 
 // The 14th field of a line (its class name) without parsing the rest; false for a line with
@@ -52,7 +53,7 @@ bool ClassNameField(const std::string& line, std::string& className);
 // String helpers of the framework's records: null when memory runs out.
 String* NewString(const char* utf8);
 String* CopyString(const String* source);
-// Replaces the text of *member (made when null); false when memory runs out or text is not UTF-8.
+// Replaces the text of *member (made when null); false when memory runs out.
 bool AssignText(String*& member, const std::string& text);
 // The UTF-8 text of a String (empty for null).
 std::string TextOf(const String* text);
