@@ -1,0 +1,123 @@
+// Strokes from untrusted bytes for the ink pen on a 256 x 256 bitmap: the bytes give the pen's
+// size, colour, curve flag, tool type and source, and a run of points (exact quarter pixels or
+// raw floats: huge, non-finite, negative pressures). The points are drawn as a sequence of
+// down, move, up and other events, then replayed as one stored stroke with curves on and off.
+// Nothing may crash, the bitmap's memory is all the pen may touch, and each input stays cheap
+// whatever the sizes and distances.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "OrviInkPenSkia.h"
+#include "orvi/Bitmap.h"
+#include "orvi/PenEvent.h"
+#include "orvi/String.h"
+
+namespace {
+
+constexpr int kSide = 256;
+constexpr size_t kMaxPoints = 4096;
+
+struct Reader {
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+    bool Has(size_t n) const { return size - pos >= n; }
+    template <class T>
+    T Get() {
+        T v{};
+        if (!Has(sizeof v)) {
+            pos = size;
+            return v;
+        }
+        std::memcpy(&v, data + pos, sizeof v);
+        pos += sizeof v;
+        return v;
+    }
+};
+
+struct Point {
+    float x, y, pressure;
+    uint8_t action;   // 0 down, 1 up, 2 move, 3 other
+    uint8_t history;  // samples of the event before its own
+};
+
+std::unique_ptr<Orvi::PenEvent> MakeEvent(int action, const Point* points, size_t count, int tool,
+                                          int source) {
+    auto e = std::make_unique<Orvi::PenEvent>();
+    const Point& own = points[count - 1];
+    e->Construct(action, tool, 0, 0, own.x, own.y, own.x, own.y, own.pressure, 0, 0);
+    e->setSource(source);
+    for (size_t i = 0; i + 1 < count; ++i)
+        e->addBatch(0, points[i].x, points[i].y, points[i].pressure, 0, 0);
+    return e;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Reader in{data, size};
+    const uint8_t flags = in.Get<uint8_t>();
+    const float penSize = in.Get<float>();
+    const uint32_t color = in.Get<uint32_t>();
+    const bool curve = flags & 1;
+    const int tool = (flags >> 1) % 5;
+    const int source =
+        flags & 0x10 ? Orvi::PenEvent::SOURCE_TOUCHSCREEN : Orvi::PenEvent::SOURCE_ORVI;
+
+    std::vector<Point> points;
+    while (in.Has(1) && points.size() < kMaxPoints) {
+        const uint8_t kind = in.Get<uint8_t>();
+        Point p{};
+        if (kind & 0x80) {
+            p.x = in.Get<float>();
+            p.y = in.Get<float>();
+            p.pressure = in.Get<float>();
+        } else {
+            p.x = in.Get<int16_t>() / 4.0f;
+            p.y = in.Get<int16_t>() / 4.0f;
+            p.pressure = in.Get<int8_t>() / 100.0f;
+        }
+        p.action = kind & 3;
+        p.history = (kind >> 2) & 3;
+        points.push_back(p);
+    }
+
+    std::vector<uint32_t> pixels(size_t(kSide) * kSide, 0);
+    Orvi::Bitmap bitmap;
+    bitmap.Construct(reinterpret_cast<uint8_t*>(pixels.data()), kSide, kSide, kSide * 4,
+                     Orvi::Bitmap::FORMAT_ARGB32, true, false);
+    Orvi::InkPenSkia pen;
+    pen.Construct();
+    pen.SetBitmap(&bitmap);
+    pen.SetSize(penSize);
+    pen.SetColor(int(color));
+    pen.SetCurveEnabled(curve);
+
+    // The live sequence: each point ends an event that carries the points before it as history.
+    static const int kActions[4] = {Orvi::PenEvent::ACTION_DOWN, Orvi::PenEvent::ACTION_UP,
+                                    Orvi::PenEvent::ACTION_MOVE, Orvi::PenEvent::ACTION_CANCEL};
+    size_t i = 0;
+    while (i < points.size()) {
+        const size_t n = std::min<size_t>(points[i].history + 1, points.size() - i);
+        auto e = MakeEvent(kActions[points[i + n - 1].action], &points[i], n, tool, source);
+        Orvi::RectF dirty{};
+        pen.Draw(e.get(), &dirty);
+        i += n;
+    }
+    // The stored stroke, replayed both ways.
+    if (!points.empty()) {
+        for (bool c : {curve, !curve}) {
+            pen.SetCurveEnabled(c);
+            auto e = MakeEvent(Orvi::PenEvent::ACTION_UP, points.data(), points.size(), tool, 0);
+            Orvi::RectF dirty{};
+            pen.RedrawPen(e.get(), &dirty);
+        }
+        std::vector<Orvi::PointF> where;
+        for (const Point& p : points) where.push_back({p.x, p.y});
+        Orvi::String none;
+        pen.GetStrokeRect(where.data(), nullptr, nullptr, int(where.size()), penSize, curve, none);
+    }
+    return 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Orvi {
+
+// The blur of a pen's mask filter as a Gaussian: sigma = 0.57735 x radius + 0.5; 0 for no blur.
+double BlurSigma(double radius);
+
+// Blurs an 8-bit mask in place with a separable Gaussian of that sigma (kernel radius
+// ceil(3 sigma)); pixels outside the mask count as 0. Nothing for sigma <= 0.
+void BlurMask(uint8_t* pixels, int width, int height, int stride, double sigma);
+
+// The circles a stamping pen has collected and not drawn yet. They are filled together as one
+// shape (nonzero rule), in the pen colour, through an 8-bit mask that covers their bounds grown
+// by 3 sigma, clipped to the target grown by the same margin (so neither huge circles nor far
+// ones make it larger), blurred when the pen has a blur, and laid on the target with
+// source-over. Circles of any finite size are drawn: those covering the whole mask fill it,
+// those too large for cairo's coordinates are filled row by row.
+class StampPath {
+public:
+    struct Circle {
+        double x;
+        double y;
+        double r;
+    };
+
+    // Starts a new group: the circles of one group fill as one shape, blurred, and the groups
+    // are laid over one another as separate draws would lay them, but reach the target in one
+    // draw.
+    void BeginGroup();
+    // Adds one circle; a non-finite centre or radius, or a radius <= 0, is left out.
+    void AddCircle(double x, double y, double r);
+    size_t Count() const { return m_circles.size(); }
+    void Reset() {
+        m_circles.clear();
+        m_groups.clear();
+    }
+
+    // Draws the circles into the target surface of width x height pixels through its context,
+    // in the colour (0xAARRGGBB, not premultiplied), blurred by sigma, and empties the path.
+    void Fill(cairo_t* target, int width, int height, uint32_t argb, double sigma);
+
+private:
+    std::vector<Circle> m_circles;
+    std::vector<size_t> m_groups;  // where each group after the first begins
+};
+
+}  // namespace Orvi

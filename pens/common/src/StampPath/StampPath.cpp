@@ -1,0 +1,213 @@
+#include "orvi/StampPath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace Orvi {
+
+namespace {
+
+// Circles up to this radius go to cairo, relative to the mask's corner: their centres and arcs
+// then stay well inside cairo's fixed-point range.
+constexpr double kCairoMaxRadius = 1 << 20;
+
+// Fills the part of a circle that lies in the mask, one row at a time (for circles too large for
+// cairo), keeping the larger coverage where the mask already has some.
+void FillRows(uint8_t* data, int w, int h, int stride, const StampPath::Circle& c, double left,
+              double top) {
+    for (int j = 0; j < h; ++j) {
+        const double dy = std::fabs(top + j + 0.5 - c.y);
+        if (dy >= c.r) continue;
+        const double half = std::sqrt((c.r - dy) * (c.r + dy));
+        const double x0 = c.x - half - left, x1 = c.x + half - left;
+        if (x1 <= 0 || x0 >= w) continue;
+        uint8_t* row = data + static_cast<size_t>(j) * stride;
+        const int first = static_cast<int>(std::max(0.0, std::floor(x0)));
+        const int last = static_cast<int>(std::min(w - 1.0, std::floor(x1)));
+        for (int i = first; i <= last; ++i) {
+            const double cover = std::min(i + 1.0, x1) - std::max(double(i), x0);
+            const uint8_t a = static_cast<uint8_t>(std::clamp(cover, 0.0, 1.0) * 255 + 0.5);
+            row[i] = std::max(row[i], a);
+        }
+    }
+}
+
+}  // namespace
+
+double BlurSigma(double radius) {
+    return radius > 0 ? 0.57735 * radius + 0.5 : 0;
+}
+
+void BlurMask(uint8_t* pixels, int width, int height, int stride, double sigma) try {
+    if (!(sigma > 0) || width <= 0 || height <= 0) return;
+    const int k = static_cast<int>(std::ceil(3 * sigma));
+    // Weights in 16-bit fixed point, summing to 65536.
+    std::vector<uint32_t> kernel(2 * k + 1);
+    std::vector<double> weights(2 * k + 1);
+    double total = 0;
+    for (int i = -k; i <= k; ++i)
+        total += weights[i + k] = std::exp(-0.5 * i * i / (sigma * sigma));
+    uint32_t sum = 0;
+    for (int i = 0; i <= 2 * k; ++i) sum += kernel[i] = uint32_t(weights[i] / total * 65536 + 0.5);
+    kernel[k] += 65536 - sum;  // the rounding error goes to the centre
+
+    std::vector<uint8_t> line(static_cast<size_t>(std::max(width, height)) + 2 * k, 0);
+    auto pass = [&](uint8_t* start, int count, int step) {
+        for (int i = 0; i < count; ++i) line[k + i] = start[static_cast<ptrdiff_t>(i) * step];
+        for (int i = 0; i < count; ++i) {
+            uint32_t acc = 0;
+            for (int t = 0; t <= 2 * k; ++t) acc += kernel[t] * line[i + t];
+            start[static_cast<ptrdiff_t>(i) * step] = static_cast<uint8_t>((acc + 32768) >> 16);
+        }
+    };
+    for (int y = 0; y < height; ++y) pass(pixels + static_cast<size_t>(y) * stride, width, 1);
+    std::fill(line.begin(), line.end(), 0);
+    for (int x = 0; x < width; ++x) pass(pixels + x, height, stride);
+} catch (const std::bad_alloc&) {
+    // Out of memory: the mask stays sharp.
+}
+
+void StampPath::AddCircle(double x, double y, double r) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(r) || !(r > 0)) return;
+    try {
+        m_circles.push_back(Circle{x, y, r});
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the circle is not drawn.
+    }
+}
+
+void StampPath::BeginGroup() {
+    if (m_circles.empty() || (!m_groups.empty() && m_groups.back() == m_circles.size())) return;
+    try {
+        m_groups.push_back(m_circles.size());
+    } catch (const std::bad_alloc&) {
+        // The next circles join the group before.
+    }
+}
+
+namespace {
+
+// A mask of whole pixels in target coordinates.
+struct MaskRect {
+    double left, top, right, bottom;
+    int Width() const { return static_cast<int>(right - left); }
+    int Height() const { return static_cast<int>(bottom - top); }
+};
+
+// The circles' bounds grown by pad, within the target grown by the same; false when empty.
+bool BoundsOf(const StampPath::Circle* circles, size_t count, int width, int height, int pad,
+              MaskRect& out) {
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    for (size_t i = 0; i < count; ++i) {
+        const StampPath::Circle& c = circles[i];
+        minX = std::min(minX, c.x - c.r);
+        minY = std::min(minY, c.y - c.r);
+        maxX = std::max(maxX, c.x + c.r);
+        maxY = std::max(maxY, c.y + c.r);
+    }
+    out.left = std::max(std::floor(minX) - pad, double(-pad));
+    out.top = std::max(std::floor(minY) - pad, double(-pad));
+    out.right = std::min(std::ceil(maxX) + pad, double(width + pad));
+    out.bottom = std::min(std::ceil(maxY) + pad, double(height + pad));
+    return out.right > out.left && out.bottom > out.top;
+}
+
+// The blurred coverage of the circles over the rectangle, as an 8-bit surface (null when it
+// cannot be made).
+cairo_surface_t* MaskOf(const StampPath::Circle* circles, size_t count, const MaskRect& r,
+                        double sigma) {
+    const int w = r.Width(), h = r.Height();
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(mask);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    bool coversAll = false;
+    std::vector<const StampPath::Circle*> huge;
+    for (size_t i = 0; i < count && !coversAll; ++i) {
+        const StampPath::Circle& c = circles[i];
+        const double nx = std::max({r.left - c.x, 0.0, c.x - r.right});
+        const double ny = std::max({r.top - c.y, 0.0, c.y - r.bottom});
+        if (std::hypot(nx, ny) >= c.r) continue;  // misses the mask
+        const double fx = std::max(std::fabs(c.x - r.left), std::fabs(c.x - r.right));
+        const double fy = std::max(std::fabs(c.y - r.top), std::fabs(c.y - r.bottom));
+        if (std::hypot(fx, fy) <= c.r) {
+            coversAll = true;
+        } else if (c.r <= kCairoMaxRadius) {
+            // Counter-clockwise, as the pens add their circles; one path, filled once.
+            cairo_new_sub_path(cr);
+            cairo_arc_negative(cr, c.x - r.left, c.y - r.top, c.r, 0, -2 * M_PI);
+        } else {
+            try {
+                huge.push_back(&c);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    if (coversAll)
+        cairo_paint(cr);
+    else
+        cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(mask);
+    uint8_t* data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    if (!coversAll) {
+        for (const StampPath::Circle* c : huge) FillRows(data, w, h, stride, *c, r.left, r.top);
+    }
+    BlurMask(data, w, h, stride, sigma);
+    cairo_surface_mark_dirty(mask);
+    return mask;
+}
+
+}  // namespace
+
+void StampPath::Fill(cairo_t* target, int width, int height, uint32_t argb, double sigma) {
+    if (m_circles.empty() || !target || width <= 0 || height <= 0) {
+        Reset();
+        return;
+    }
+    const int pad = sigma > 0 ? static_cast<int>(std::ceil(3 * sigma)) : 1;
+    MaskRect all;
+    if (!BoundsOf(m_circles.data(), m_circles.size(), width, height, pad, all)) {
+        Reset();
+        return;
+    }
+    cairo_surface_t* mask = nullptr;
+    if (m_groups.empty()) {
+        mask = MaskOf(m_circles.data(), m_circles.size(), all, sigma);
+    } else {
+        // Each group blurred on its own and laid over the ones before, as separate draws would.
+        mask = cairo_image_surface_create(CAIRO_FORMAT_A8, all.Width(), all.Height());
+        cairo_t* cr = cairo_create(mask);
+        for (size_t g = 0; g <= m_groups.size(); ++g) {
+            const size_t from = g == 0 ? 0 : m_groups[g - 1];
+            const size_t to = g == m_groups.size() ? m_circles.size() : m_groups[g];
+            MaskRect r;
+            if (!BoundsOf(m_circles.data() + from, to - from, width, height, pad, r)) continue;
+            cairo_surface_t* part = MaskOf(m_circles.data() + from, to - from, r, sigma);
+            if (!part) continue;
+            cairo_set_source_surface(cr, part, r.left - all.left, r.top - all.top);
+            cairo_paint(cr);
+            cairo_surface_destroy(part);
+        }
+        cairo_destroy(cr);
+    }
+    if (mask && cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
+        cairo_save(target);
+        cairo_set_operator(target, CAIRO_OPERATOR_OVER);
+        cairo_set_source_rgba(target, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
+                              (argb & 0xFF) / 255.0, ((argb >> 24) & 0xFF) / 255.0);
+        cairo_mask_surface(target, mask, all.left, all.top);
+        cairo_restore(target);
+    }
+    if (mask) cairo_surface_destroy(mask);
+    Reset();
+}
+
+}  // namespace Orvi
