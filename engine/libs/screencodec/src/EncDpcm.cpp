@@ -52,19 +52,20 @@ void put_dpcm_levels(TovricEncSlice* sl, const uint8_t* levels, int n) {
 // Vertical DPCM of an n x n block (n 16, or 8 for a halved plane; rows n apart) against the row
 // above; fills the levels and the samples the decoder rebuilds from them. The quantised levels
 // stay within the shorter way round the wrap, where the decoder's 8x8 remainder changes nothing.
-void dpcm_vertical(const uint8_t* src, const uint8_t* above, int n, int level_mode, uint8_t* levels,
-                   uint8_t* rec) {
+// The level mode is a constant of each form, so the step divides as a shift.
+template <int LevelMode>
+void dpcm_vertical(const uint8_t* src, const uint8_t* above, int n, uint8_t* levels, uint8_t* rec) {
     static constexpr int kStep[3] = {1, 2, 4};
     static constexpr int kRange[3] = {256, 129, 65};
-    const int step = kStep[level_mode];
-    const int range = kRange[level_mode];
-    const int wrap = step * range;
+    constexpr int step = kStep[LevelMode];
+    constexpr int range = kRange[LevelMode];
+    constexpr int wrap = step * range;
     for (int y = 0; y < n; ++y) {
         const uint8_t* up = y ? rec + (y - 1) * n : above;
         for (int x = 0; x < n; ++x) {
             const int i = y * n + x;
             const int pred = up[x];
-            if (step == 1) {
+            if constexpr (step == 1) {
                 const int d = static_cast<int8_t>(static_cast<uint8_t>(src[i] - pred));
                 levels[i] = static_cast<uint8_t>(d < 0 ? -2 * d - 1 : 2 * d);
                 rec[i] = src[i];
@@ -91,12 +92,12 @@ void dpcm_vertical(const uint8_t* src, const uint8_t* above, int n, int level_mo
 // The two forms of the vertical DPCM coder that the picture set-up installs in slot 15.
 void dpcm_vertical_lossless(const uint8_t* src, const uint8_t* above, int n, uint8_t* levels,
                             uint8_t* rec) {
-    dpcm_vertical(src, above, n, 0, levels, rec);
+    dpcm_vertical<0>(src, above, n, levels, rec);
 }
 
 void dpcm_vertical_quantised(const uint8_t* src, const uint8_t* above, int n, uint8_t* levels,
                              uint8_t* rec) {
-    dpcm_vertical(src, above, n, 2, levels, rec);
+    dpcm_vertical<2>(src, above, n, levels, rec);
 }
 
 namespace {
