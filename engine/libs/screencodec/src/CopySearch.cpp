@@ -207,7 +207,11 @@ bool search_earlier_mb(const TovricCopySearch* s, int mbx, int mby, TovricCopySt
                                            static_cast<int64_t>(s->slice_first_row) * cols);
     // Most candidates differ in their first hash entry, which rules them out for either form of
     // the comparison without calling it.
-    const uint32_t* mine = first_entry(s->cur, mbx, mby);
+    // Every earlier macroblock of the picture lies inside the hash image when this one does and
+    // the image is as wide as the picture, so its first entry is read straight from the image:
+    // columns are `rows` entries apart.
+    const uint32_t* mine = s->cur->columns >= cols ? first_entry(s->cur, mbx, mby) : nullptr;
+    const ptrdiff_t column = s->cur->rows, per_mb = s->cur->one_hash ? 1 : 16;
     int px = mbx, py = mby;  // the macroblock at p, walking back in raster order
     for (int64_t p = pos - 1; p >= stop && p >= 0; --p) {
         if (--px < 0) {
@@ -215,10 +219,7 @@ bool search_earlier_mb(const TovricCopySearch* s, int mbx, int mby, TovricCopySt
             --py;
         }
         if (p == pos - 1 && mbx > 0) continue;  // the left neighbour was tried
-        if (mine) {
-            const uint32_t* theirs = first_entry(s->cur, px, py);
-            if (theirs && *theirs != *mine) continue;
-        }
+        if (mine && s->cur->hash[px * column + py * per_mb] != *mine) continue;
         if (rows_equal(s, x, y, 16 * px, 16 * py, s->cur)) {
             out->mv_x = mbx - px;
             out->mv_y = mby - py;
