@@ -1,5 +1,7 @@
 // Lossless intra coding of the colour of RGB pictures: the colour-transform planes, each block
 // predicted with the mode that leaves the cheapest residual.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -49,6 +51,34 @@ struct PlaneBlock {
     alignas(32) int16_t res[64];
 };
 
+// The residual of an n x n block (source rows 16 apart) against a prediction, with the
+// differences along the direction of the vertical and horizontal modes (the decoder integrates
+// them back). A row at a time in 16-bit lanes; the samples hold at most 9 bits.
+template <int N>
+void plane_residual_n(const uint16_t* src, const uint16_t* pred, int mode, int16_t* res) {
+    const bool vertical = mode == kIntraVertical, horizontal = mode == kIntraHorizontal;
+    __m128i above = _mm_setzero_si128();
+    for (int y = 0; y < N; ++y) {
+        __m128i s, p;
+        if constexpr (N == 8) {
+            s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * y));
+            p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pred + 8 * y));
+        } else {
+            s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 16 * y));
+            p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred + 4 * y));
+        }
+        const __m128i d = _mm_sub_epi16(s, p);
+        __m128i out = d;
+        if (vertical && y > 0) out = _mm_sub_epi16(d, above);
+        if (horizontal) out = _mm_sub_epi16(d, _mm_slli_si128(d, 2));
+        above = d;
+        if constexpr (N == 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(res + 8 * y), out);
+        else
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(res + 4 * y), out);
+    }
+}
+
 void choose_plane_mode(const TovricEncTable* k, const uint16_t* top, const uint16_t* left, int n,
                        const uint16_t* src, PlaneBlock* best) {
     static constexpr int kModes[] = {kIntraVertical, kIntraHorizontal, kIntraDc, kIntraPlanar};
@@ -57,17 +87,10 @@ void choose_plane_mode(const TovricEncTable* k, const uint16_t* top, const uint1
         PlaneBlock* into = m == 0 ? best : &trial;
         into->mode = kModes[m];
         predict_s16_block(k, top, left, n, into->mode, into->pred);
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x)
-                into->res[n * y + x] =
-                    static_cast<int16_t>(int{src[16 * y + x]} - int{into->pred[n * y + x]});
-        if (into->mode == kIntraVertical) {
-            for (int y = n - 1; y > 0; --y)
-                for (int x = 0; x < n; ++x) into->res[n * y + x] -= into->res[n * (y - 1) + x];
-        } else if (into->mode == kIntraHorizontal) {
-            for (int y = 0; y < n; ++y)
-                for (int x = n - 1; x > 0; --x) into->res[n * y + x] -= into->res[n * y + x - 1];
-        }
+        if (n == 8)
+            plane_residual_n<8>(src, into->pred, into->mode, into->res);
+        else
+            plane_residual_n<4>(src, into->pred, into->mode, into->res);
         into->cost = residual_bits(into->res, n * n);
         if (m > 0 && trial.cost < best->cost) *best = trial;
         if (best->cost == 0) return;  // nothing left to code: no later mode comes in below

@@ -19,10 +19,6 @@
 
 namespace tovric::slice_coder {
 
-int bit_length(int v) {
-    return v > 0 ? 32 - __builtin_clz(static_cast<unsigned>(v)) : 0;
-}
-
 namespace {
 
 uint32_t colour_key(uint8_t a, uint8_t b, uint8_t c) {

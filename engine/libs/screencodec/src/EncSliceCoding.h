@@ -68,6 +68,11 @@ inline void put_mb_type(TovricEncSlice* sl, int t) {
         put(sl, static_cast<uint32_t>(t - 2), 4);
 }
 
+// Bits of v's binary form (0 for 0 and below).
+inline int bit_length(int v) {
+    return v > 0 ? 32 - __builtin_clz(static_cast<unsigned>(v)) : 0;
+}
+
 // The slice's second quantiser, which qp_clamp macroblocks use when it is lower.
 inline int slice_qp2(int qp) {
     return qp > 22 ? qp - (qp - 22) / 2 : qp;
@@ -187,8 +192,7 @@ void dpcm_vertical_quantised(const uint8_t* src, const uint8_t* above, int n, ui
                              uint8_t* rec);
 void code_dpcm(TovricEncoder* enc, TovricEncSlice* sl);
 
-// EncPalette.cpp: the bit length of a count, and the palette macroblock.
-int bit_length(int v);
+// EncPalette.cpp: the palette macroblock.
 void code_palette(TovricEncoder* enc, TovricEncSlice* sl);
 
 // EncIntraAlpha.cpp: 8-bit intra prediction as the decoder does it, rough residual bits, the
