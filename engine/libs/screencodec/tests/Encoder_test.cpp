@@ -748,6 +748,26 @@ TEST(EncoderClass, ContentClasses) {
     EXPECT_EQ(classify_macroblock(noise, noise, flat, 16, 16), 0);  // busy everywhere
     EXPECT_EQ(classify_macroblock(text, flat, flat, 16, 16), 2);    // two colours
     EXPECT_EQ(classify_macroblock(grey, grey, grey, 16, 16), 3);    // narrow range
+
+    // The colour planes' largest step decides between classes 1 and 0 of smooth content (the
+    // limit plus 15): steps down the first column and into the last sample of a row count.
+    struct Case {
+        const char* what;
+        int step, at;  // at: -1 rows alternate (first-column steps), else the column that steps
+        int expected;
+    };
+    const Case cases[] = {
+        {"rows alternate by 40", 40, -1, 0}, {"rows alternate by 20", 20, -1, 1},
+        {"last column steps 40", 40, 15, 0}, {"first column steps 40", 40, 0, 0},
+        {"last column steps 31", 31, 15, 1}, {"last column steps 32", 32, 15, 0},
+    };
+    for (const Case& c : cases) {
+        uint8_t chroma[256];
+        for (int i = 0; i < 256; ++i)
+            chroma[i] = static_cast<uint8_t>(
+                100 + (c.at < 0 ? ((i / 16) & 1) * c.step : (i % 16 == c.at ? c.step : 0)));
+        EXPECT_EQ(classify_macroblock(ramp, flat, chroma, 16, 16), c.expected) << c.what;
+    }
 }
 
 // ---- reconstruction identity over screen pictures -----------------------------------------
