@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -28,11 +30,22 @@ using namespace Orvi;
 
 namespace {
 
+// Writes the block at the record's start and checks its form against a separate fit check: the
+// curve flag, and the point data ending where the tool type and the optional fields begin.
 std::vector<uint8_t> WriteBlock(const StrokeFields& fields, const StrokePoints& points) {
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(WriteStrokeBlock(&bytes, 0, fields, points));
-    bool compact = false;
-    EXPECT_EQ(bytes.size(), StrokeBlockSize(fields, points, &compact));
+    if (bytes.size() < kStrokeHeaderSize + 4) {
+        ADD_FAILURE() << "block of " << bytes.size() << " bytes";
+        return bytes;
+    }
+    const bool compact = fields.curve && points.Count() > 0 && FitsCompact(points);
+    EXPECT_EQ((bytes[5] & kStrokeFlagCurve) != 0, compact || (fields.curve && points.Count() == 0));
+    const size_t data = compact ? CompactPointDataSize(points.Count(), points.HasTilt())
+                                : RawPointDataSize(points.Count(), points.HasTilt());
+    const uint32_t optionalPosition = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24;
+    EXPECT_EQ(optionalPosition == 0 ? bytes.size() : optionalPosition,
+              kStrokeHeaderSize + 2 + data + 2);
     return bytes;
 }
 
@@ -338,6 +351,78 @@ TEST(StrokePointArrays, AssignKeepsCountAndArraysTogether) {
     EXPECT_EQ(p.Points(), nullptr);
 }
 
+// Appends take a short path while the arrays have room; every way the arrays change (growth, tilt
+// coming and going, removal, assignment, copies, moves) must leave them equal to plain vectors
+// doing the same.
+TEST(StrokePointArrays, AppendsMatchPlainVectorsThroughEveryChange) {
+    struct Model {
+        std::vector<PointF> points;
+        std::vector<float> pressures, tilts;
+        std::vector<int32_t> times;
+    };
+    auto same = [](const StrokePoints& p, const Model& m) {
+        if (p.points.size() != m.points.size() || p.pressures != m.pressures ||
+            p.timeStamps != m.times || p.tilts != m.tilts ||
+            p.orientations.size() != m.tilts.size())
+            return false;
+        for (size_t i = 0; i < m.points.size(); ++i) {
+            if (p.points[i].x != m.points[i].x || p.points[i].y != m.points[i].y) return false;
+        }
+        return true;
+    };
+    std::mt19937 random(11);
+    StrokePoints p;
+    Model m;
+    for (int step = 0; step < 20000; ++step) {
+        const unsigned op = random() % 100;
+        if (op < 80) {
+            // Mostly appends in the stroke's tilt mode, sometimes the other one.
+            const bool tilt = (random() % 50 == 0) ? m.tilts.empty() : !m.tilts.empty();
+            const PointF at{float(step), float(op)};
+            const bool refused = tilt && !m.points.empty() && m.tilts.empty();
+            ASSERT_EQ(p.Append(at, 0.5f, step, tilt ? 0.25f : StrokePoints::kNoTilt, 0.25f),
+                      !refused)
+                << step;
+            if (!refused) {
+                if (!tilt) m.tilts.clear();
+                m.points.push_back(at);
+                m.pressures.push_back(0.5f);
+                m.times.push_back(step);
+                if (tilt) m.tilts.push_back(0.25f);
+            }
+        } else if (op < 90) {
+            p.RemoveLast();
+            if (!m.points.empty()) {
+                m.points.pop_back();
+                m.pressures.pop_back();
+                m.times.pop_back();
+                if (!m.tilts.empty()) m.tilts.pop_back();
+            }
+        } else if (op < 93) {
+            StrokePoints copy = p;  // a copy's arrays are its own, however p grew
+            p = copy;
+        } else if (op < 96) {
+            StrokePoints moved = std::move(p);
+            p = std::move(moved);
+        } else if (op < 98) {
+            const size_t n = m.points.size() / 2;
+            ASSERT_TRUE(p.Assign(m.points.data(), m.pressures.data(), m.times.data(),
+                                 m.tilts.empty() ? nullptr : m.tilts.data(),
+                                 m.tilts.empty() ? nullptr : m.tilts.data(),
+                                 static_cast<int32_t>(n)));
+            m.points.resize(n);
+            m.pressures.resize(n);
+            m.times.resize(n);
+            if (n == 0) m.tilts.clear();
+            m.tilts.resize(m.tilts.empty() ? 0 : n);
+        } else {
+            p.Clear();
+            m = Model{};
+        }
+        ASSERT_TRUE(same(p, m)) << "after step " << step << " (op " << op << ")";
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Transforms
 
@@ -528,6 +613,55 @@ TEST(ObjectStrokeRecord, JumpsAndPausesSurviveExactly) {
     EXPECT_FALSE(back.IsCurveEnabled());
 }
 
+// GetBinarySize encodes the stroke once and GetBinary hands out that encoding; whatever changes
+// the stroke in between (including a write through the point array the stroke hands out), or
+// another stroke measured in between, GetBinary still writes the stroke as it is then.
+TEST(ObjectStrokeRecord, BytesWrittenAfterMeasuringAreTheStrokesAsItIsThen) {
+    const std::vector<PointF> drawn = {{10, 20}, {12.5f, 21}, {15, 23.25f}, {19, 30}};
+    struct Case {
+        const char* name;
+        std::function<void(ObjectStroke&, ObjectStroke&)> between;
+    } cases[] = {
+        {"nothing", [](ObjectStroke&, ObjectStroke&) {}},
+        {"a point moved in place",
+         [](ObjectStroke& s, ObjectStroke&) { const_cast<PointF*>(s.GetPoint())[2].x += 0.5f; }},
+        {"a pressure changed in place",
+         [](ObjectStroke& s, ObjectStroke&) { const_cast<float*>(s.GetPressure())[1] = 0.9f; }},
+        {"a colour", [](ObjectStroke& s, ObjectStroke&) { ASSERT_TRUE(s.SetColor(0xFF102030)); }},
+        {"a point added",
+         [](ObjectStroke& s, ObjectStroke&) {
+             ASSERT_TRUE(s.AddPoint(PointF{21, 31}, 0.5f, 40));
+         }},
+        {"the curve switch off", [](ObjectStroke& s, ObjectStroke&) { s.SetCurveEnabled(false); }},
+        {"another stroke measured",
+         [](ObjectStroke&, ObjectStroke& other) { EXPECT_GT(other.GetBinarySize(), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stroke = NewStroke(drawn);
+        auto other = NewStroke({{500, 500}, {501, 502}});
+        ASSERT_GT(stroke->GetBinarySize(), 0);
+        c.between(*stroke, *other);
+        // Room for any form the change could lead to.
+        std::vector<uint8_t> written(4096, 0xEE);
+        ASSERT_GT(stroke->GetBinary(written.data()), 0);
+        const std::vector<uint8_t> expected = Record(*stroke);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), written.begin()));
+        EXPECT_EQ(written[expected.size()], 0xEE) << "written past the record";
+
+        ObjectStroke back;
+        ASSERT_TRUE(back.Construct());
+        ASSERT_TRUE(back.ApplyBinary(expected.data(), 24, static_cast<int>(expected.size()), 1, 0,
+                                     1080, 1920));
+        ASSERT_EQ(back.GetPointCount(), stroke->GetPointCount());
+        for (int i = 0; i < back.GetPointCount(); ++i) {
+            EXPECT_NEAR(back.GetPoint()[i].x, stroke->GetPoint()[i].x, 1.0f / 32) << i;
+            EXPECT_NEAR(back.GetPressure()[i], stroke->GetPressure()[i], 1.0f / 4096) << i;
+        }
+        EXPECT_EQ(back.GetColor(), stroke->GetColor());
+    }
+}
+
 TEST(ObjectStrokeRecord, ABadRecordLeavesTheStrokeAsItWas) {
     auto source = NewStroke({{1, 1}, {5, 5}, {9, 2}});
     const std::vector<uint8_t> bytes = Record(*source);
@@ -560,6 +694,38 @@ TEST(ObjectStrokeRects, PointsMarginsAndRotation) {
     ASSERT_TRUE(origin->AddPoint(PointF{5, 7}, 0.5f, 1));
     EXPECT_EQ(origin->ObjectBase::GetRect().left, 5);
     EXPECT_EQ(origin->ObjectBase::GetRect().bottom, 7);
+}
+
+// AddPoint keeps the rect the box of the points (an unturned stroke) and marks the stroke changed,
+// on the short path a detached stroke takes as on the recorded one.
+TEST(ObjectStrokeRects, AddPointKeepsTheRectTheBoxOfThePoints) {
+    for (const bool recorded : {false, true}) {
+        SCOPED_TRACE(recorded ? "recorded" : "detached");
+        FakePage page;
+        auto stroke = NewStroke({{300, 400}});
+        if (recorded) stroke->OnAttach(page.record.ToAddress());
+        stroke->ClearChangedFlag();
+        ASSERT_FALSE(stroke->IsChanged());
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> at(-1000, 1000);
+        RectF box{300, 400, 300, 400};
+        for (int i = 0; i < 300; ++i) {
+            const PointF p{at(random), at(random)};
+            ASSERT_TRUE(stroke->AddPoint(p, 0.5f, i));
+            box = RectF{std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x),
+                        std::max(box.bottom, p.y)};
+            const RectF r = stroke->ObjectBase::GetRect();
+            ASSERT_TRUE(r.left == box.left && r.top == box.top && r.right == box.right &&
+                        r.bottom == box.bottom)
+                << i;
+        }
+        EXPECT_TRUE(stroke->IsChanged());
+        EXPECT_EQ(stroke->GetPointCount(), 301);
+        if (recorded) {
+            page.history.Clear();
+            stroke->OnDetach();
+        }
+    }
 }
 
 TEST(ObjectStrokeTransforms, ResizeMirrorWithUndoAndRedo) {

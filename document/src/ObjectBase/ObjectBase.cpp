@@ -46,25 +46,6 @@ bool SameRect(const RectF& a, const RectF& b) {
 
 }  // namespace
 
-void ObjectBaseImpl::UpdateRect(RectF r) {
-    bool swapped = false;
-    if (r.right < r.left) {
-        std::swap(r.left, r.right);
-        swapped = true;
-    }
-    if (r.bottom < r.top) {
-        std::swap(r.top, r.bottom);
-        swapped = true;
-    }
-    if (!swapped && SameRect(r, rect)) return;
-    rect = r;
-    MarkChanged();
-}
-
-bool ObjectBaseImpl::IsRecording() const {
-    return attach && attach->historyManager;
-}
-
 void ReportObjectChange(ObjectBaseImpl* body, int32_t action) {
     if (!body || !body->attach || !body->attach->objectCallbacks) return;
     const ObjectCallbacks& callbacks = *body->attach->objectCallbacks;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "_AttachedHandle/AttachedHandle.h"
 #include "orvi/Bundle.h"
@@ -24,9 +25,25 @@ public:
     void MarkChanged() { changed = true; }
     // Stores the rect with its edges in order; marks changed when anything changes (a swap always
     // counts as a change).
-    void UpdateRect(RectF r);
+    void UpdateRect(RectF r) {
+        bool swapped = false;
+        if (r.right < r.left) {
+            std::swap(r.left, r.right);
+            swapped = true;
+        }
+        if (r.bottom < r.top) {
+            std::swap(r.top, r.bottom);
+            swapped = true;
+        }
+        if (!swapped && r.left == rect.left && r.top == rect.top && r.right == rect.right &&
+            r.bottom == rect.bottom) {
+            return;
+        }
+        rect = r;
+        MarkChanged();
+    }
     // The attach record's history manager, when changes are recorded.
-    bool IsRecording() const;
+    bool IsRecording() const { return attach && attach->historyManager; }
 
     ObjectBase* owner;
     ObjectBase::Type type = static_cast<ObjectBase::Type>(0);

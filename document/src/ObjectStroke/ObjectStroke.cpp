@@ -508,27 +508,51 @@ bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp) {
     return AddPoint(point, pressure, timeStamp, NO_TILT, NO_TILT);
 }
 
-bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp, float tilt,
-                            float orientation) {
-    ORVI_BODY_OR(false, Doc::kFail);
-    const bool recording = m_impl->IsRecording();
-    const RectF drawnBefore = recording ? GetDrawnRect() : RectF{};
-    if (!m_impl->points.Append(point, pressure, timeStamp, tilt, orientation)) return false;
-    m_impl->changed = true;
+namespace {
 
-    RectF rect = ObjectBase::GetRect();
-    const float rotation = GetRotation();
+// Grows the stroke's rect by a point: the point is turned back by the stroke's rotation about
+// the rect's centre; an all-zero rect becomes the point's own. In place and inline: it runs for
+// every pen sample.
+inline void GrowBy(RectF& rect, PointF point, float rotation) {
     const PointF p = rotation != 0 ? Doc::RotatePointF(point, CentreOf(rect), -rotation) : point;
     if (rect.left == 0 && rect.top == 0 && rect.right == 0 && rect.bottom == 0) {
         rect = RectF{p.x, p.y, p.x, p.y};
-    } else {
-        rect.left = std::min(rect.left, p.x);
-        rect.top = std::min(rect.top, p.y);
-        rect.right = std::max(rect.right, p.x);
-        rect.bottom = std::max(rect.bottom, p.y);
+        return;
     }
-    if (!ObjectBase::SetRect(rect, true)) return false;
-    if (!recording) return true;
+    rect.left = std::min(rect.left, p.x);
+    rect.top = std::min(rect.top, p.y);
+    rect.right = std::max(rect.right, p.x);
+    rect.bottom = std::max(rect.bottom, p.y);
+}
+
+}  // namespace
+
+bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp, float tilt,
+                            float orientation) {
+    ORVI_BODY_OR(false, Doc::kFail);
+    ObjectStrokeImpl& M = *m_impl;
+    ObjectBaseImpl& common = *M.base;
+    if (common.IsRecording())
+        return M.AddRecordedPoint(point, pressure, timeStamp, tilt, orientation);
+    // Called for every pen sample: the append, and ObjectBase::SetRect's own work without a
+    // history (store the rect when it differs), with nothing else on the way.
+    if (!M.points.Append(point, pressure, timeStamp, tilt, orientation)) return false;
+    M.changed = true;
+    // The stroke keeps ObjectBase's rotation (it does not override GetRotation).
+    RectF rect = common.rect;
+    GrowBy(rect, point, common.rotation);
+    if (!SameRect(rect, common.rect)) common.UpdateRect(rect);
+    return true;
+}
+
+bool ObjectStrokeImpl::AddRecordedPoint(PointF point, float pressure, int32_t timeStamp, float tilt,
+                                        float orientation) {
+    const RectF drawnBefore = owner->GetDrawnRect();
+    if (!points.Append(point, pressure, timeStamp, tilt, orientation)) return false;
+    changed = true;
+    RectF rect = base->rect;
+    GrowBy(rect, point, owner->GetRotation());
+    if (!owner->ObjectBase::SetRect(rect, true)) return false;
     HistoryData undo, redo;
     redo.w[0].SetFloat(point.x);
     redo.w[1].SetFloat(point.y);
@@ -537,13 +561,16 @@ bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp, flo
     redo.w[4].SetFloat(tilt);
     redo.w[5].SetFloat(orientation);
     RectF update;
-    const RectF drawnAfter = GetDrawnRect();
+    const RectF drawnAfter = owner->GetDrawnRect();
     Doc::UnionRectF(&update, &drawnBefore, &drawnAfter);
-    return Doc::RecordStrokeCommand(m_impl.get(), COMMAND_STROKE_ADD_POINT, undo, redo, update);
+    return Doc::RecordStrokeCommand(this, COMMAND_STROKE_ADD_POINT, undo, redo, update);
 }
 
+// The array getters hand out the stroke's own storage, which callers may write in place (page
+// copy scales points so): an encoding measured before no longer counts.
 const PointF* ObjectStroke::GetPoint() const {
     ORVI_BODY_OR(nullptr, Doc::kFail);
+    m_impl->points.measuredMark = 0;
     return m_impl->points.Points();
 }
 
@@ -554,21 +581,25 @@ int ObjectStroke::GetPointCount() const {
 
 const float* ObjectStroke::GetPressure() const {
     ORVI_BODY_OR(nullptr, Doc::kFail);
+    m_impl->points.measuredMark = 0;
     return m_impl->points.Pressures();
 }
 
 const int32_t* ObjectStroke::GetTimeStamp() const {
     ORVI_BODY_OR(nullptr, Doc::kFail);
+    m_impl->points.measuredMark = 0;
     return m_impl->points.TimeStamps();
 }
 
 const float* ObjectStroke::GetTilt() const {
     ORVI_BODY_OR(nullptr, Doc::kFail);
+    m_impl->points.measuredMark = 0;
     return m_impl->points.Tilts();
 }
 
 const float* ObjectStroke::GetOrientation() const {
     ORVI_BODY_OR(nullptr, Doc::kFail);
+    m_impl->points.measuredMark = 0;
     return m_impl->points.Orientations();
 }
 

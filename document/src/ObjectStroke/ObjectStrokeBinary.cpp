@@ -1,4 +1,5 @@
 // The stroke's record of the object byte form: the common block, then the stroke block.
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -40,6 +41,25 @@ StrokeFields FieldsOf(const ObjectStrokeImpl& body) {
     return f;
 }
 
+// The stroke block that GetBinarySize encoded on this thread, for the GetBinary that follows it:
+// the record is measured and written with one encoding of the points. It is used only while the
+// stroke's arrays still carry the mark it was made with and its fields and position are the same.
+struct MeasuredBlock {
+    uint64_t mark = 0;
+    const StrokePoints* points = nullptr;
+    size_t blockStart = 0;
+    StrokeFields fields;
+    std::vector<uint8_t> bytes;
+
+    bool IsFor(const StrokePoints& p, size_t start, const StrokeFields& f) const {
+        return mark != 0 && p.measuredMark == mark && points == &p && blockStart == start &&
+               fields == f;
+    }
+};
+
+thread_local MeasuredBlock t_measured;
+std::atomic<uint64_t> g_nextMark{1};
+
 bool ReadBlock(ByteReader reader, const StrokeHeader& header, int partialRects,
                StrokeFields* fields, StrokePoints* points) {
     return ReadStrokeBody(reader, header, partialRects, fields, points);
@@ -53,20 +73,37 @@ int ObjectStroke::GetMinFormatVersion() const {
 
 int ObjectStroke::GetBinarySize() const {
     ORVI_BODY_OR(-1, Doc::kFail);
-    return Doc::ObjectRecordSize(*this,
-                                 StrokeBlockSize(FieldsOf(*m_impl), m_impl->points, nullptr));
+    const StrokeFields fields = FieldsOf(*m_impl);
+    const StrokePoints& points = m_impl->points;
+    return Doc::ObjectRecordSize(*this, [&](size_t blockStart, std::span<const uint8_t>* out) {
+        MeasuredBlock& measured = t_measured;
+        measured.mark = 0;
+        measured.bytes.clear();
+        if (!WriteStrokeBlock(&measured.bytes, blockStart, fields, points)) return false;
+        measured.mark = g_nextMark.fetch_add(1, std::memory_order_relaxed);
+        measured.points = &points;
+        measured.blockStart = blockStart;
+        measured.fields = fields;
+        points.measuredMark = measured.mark;
+        *out = measured.bytes;
+        return true;
+    });
 }
 
 int ObjectStroke::GetBinary(unsigned char* buffer) const {
     ORVI_BODY_OR(0, Doc::kFail);
     if (!buffer) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_ARG);
     const StrokeFields fields = FieldsOf(*m_impl);
-    thread_local std::vector<uint8_t> block;
+    const StrokePoints& points = m_impl->points;
     int version = Doc::WriteObjectRecord(
         *this, buffer, [&](size_t blockStart, std::span<const uint8_t>* out) {
-            block.clear();
-            if (!WriteStrokeBlock(&block, blockStart, fields, m_impl->points)) return false;
-            *out = block;
+            MeasuredBlock& measured = t_measured;
+            if (!measured.IsFor(points, blockStart, fields)) {
+                measured.mark = 0;
+                measured.bytes.clear();
+                if (!WriteStrokeBlock(&measured.bytes, blockStart, fields, points)) return false;
+            }
+            *out = measured.bytes;
             return true;
         });
     if (version <= 0) return version;

@@ -75,6 +75,10 @@ public:
     // Replaces the points; sets the changed flag when anything differs.
     bool ReplacePoints(const PointF* points, const float* pressures, const int32_t* timeStamps,
                        const float* tilts, const float* orientations, int32_t count);
+    // AddPoint on a stroke whose changes are recorded: the append, the rect through
+    // ObjectBase::SetRect and the command (type 26).
+    bool AddRecordedPoint(PointF point, float pressure, int32_t timeStamp, float tilt,
+                          float orientation);
     // Turns the points about the centre of the stroke's rect from its current rotation to angle.
     void RotatePointsTo(float angle);
     // Turns the points about the centre of the stroke's rect from one angle to another.

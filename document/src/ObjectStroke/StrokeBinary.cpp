@@ -2,6 +2,7 @@
 #include "ObjectStroke/StrokeBinary.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "_Common/DocLog.h"
@@ -18,80 +19,112 @@ constexpr float kFineLimit = 8.0f;
 constexpr int kPointFractionBits = 5;
 constexpr int kFineFractionBits = 12;
 constexpr uint16_t kSignBit = 0x8000;
+constexpr uint32_t kMagnitudeMask = 0x7FFF;
+
+// A series' delta field: deltas stay below limit and are counted in steps of 1 / steps. A field
+// whose magnitude is m stands for m * step exactly (m < 2^15 and step is a power of two).
+struct DeltaForm {
+    float limit;
+    float steps;
+    float step;
+};
+constexpr DeltaForm kPointForm{kPointLimit, kPointSteps, 1.0f / kPointSteps};
+constexpr DeltaForm kFineForm{kFineLimit, kFineSteps, 1.0f / kFineSteps};
 
 uint16_t EncodeDelta(float delta, float steps, int fractionBits) {
     // Callers keep |delta| below 1024, so the casts truncate toward zero without overflow.
     const float magnitude = std::fabs(delta);
     const auto integer = static_cast<uint32_t>(magnitude);
     const auto fraction = static_cast<uint32_t>((magnitude - static_cast<float>(integer)) * steps);
-    auto field = static_cast<uint16_t>(((integer << fractionBits) | fraction) & 0x7FFF);
+    auto field = static_cast<uint16_t>(((integer << fractionBits) | fraction) & kMagnitudeMask);
     // A delta that rounds to nothing is written as +0, so a stroke saved again after reading
     // writes the same bytes.
     if (delta < 0 && field != 0) field |= kSignBit;
     return field;
 }
 
-float DecodeDelta(uint16_t field, float steps, int fractionBits) {
-    const uint32_t magnitude = field & 0x7FFFu;
-    // steps is a power of two, so multiplying by its inverse is exact (and short).
-    const float value = static_cast<float>(magnitude >> fractionBits) +
-                        static_cast<float>(magnitude & ((1u << fractionBits) - 1)) * (1.0f / steps);
+float DecodeDelta(uint16_t field, float step) {
+    // The magnitude has at most 15 bits and step is a power of two: the product is exact, the
+    // integer part plus the fraction in steps.
+    const float value = static_cast<float>(field & kMagnitudeMask) * step;
     return (field & kSignBit) ? -value : value;
-}
-
-bool Fits(float delta, float limit) {
-    return std::fabs(delta) < limit;  // false for NaN
 }
 
 // The field of the delta from the rebuilt previous value to value: the delta truncated to the
 // form's step, taken one step further when the rebuilt sum still does not pass the value (the
 // float subtraction can fall just short of a whole number of steps, and a stroke read and saved
-// again must pick the same fields). False when the delta does not fit.
-bool EncodeAgainst(float value, float* rebuilt, float limit, float steps, int fractionBits,
-                   uint16_t* field) {
-    const float delta = value - *rebuilt;
-    if (!Fits(delta, limit)) return false;
-    uint16_t f = EncodeDelta(delta, steps, fractionBits);
-    float reached = *rebuilt + DecodeDelta(f, steps, fractionBits);
-    const uint32_t magnitude = f & 0x7FFFu;
-    if (magnitude < 0x7FFFu && delta != 0) {
-        const auto next = static_cast<uint16_t>((magnitude + 1) | (delta < 0 ? kSignBit : 0));
-        const float further = *rebuilt + DecodeDelta(next, steps, fractionBits);
-        if (delta > 0 ? further <= value : further >= value) {
-            f = next;
+// again must pick the same fields). rebuilt becomes what a reader rebuilds for value. False when
+// the delta does not fit (or is not a number).
+//
+// The truncation is one product: |delta| * steps is exact below the limit, so its integer part
+// is the field's magnitude; the steps it stands for are added back as the reader adds them.
+inline bool EncodeAgainst(float value, float& rebuilt, const DeltaForm& form, uint16_t& field) {
+    const float delta = value - rebuilt;
+    const float magnitude = std::fabs(delta);
+    if (!(magnitude < form.limit)) return false;
+    auto m = static_cast<uint32_t>(magnitude * form.steps);
+    const bool negative = delta < 0;
+    const float size = static_cast<float>(m) * form.step;
+    // A zero field is +0 whatever the sign of the delta, as the reader takes it.
+    float reached = negative && m != 0 ? rebuilt - size : rebuilt + size;
+    if (m < kMagnitudeMask && delta != 0) {
+        const float next = static_cast<float>(m + 1) * form.step;
+        const float further = negative ? rebuilt - next : rebuilt + next;
+        if (negative ? further >= value : further <= value) {
+            ++m;
             reached = further;
         }
     }
-    *field = f;
-    *rebuilt = reached;
+    field = static_cast<uint16_t>(m | (negative && m != 0 ? kSignBit : 0));
+    rebuilt = reached;
     return true;
 }
 
-template <class Emit>
-bool EncodeSeries(const float* values, size_t n, float limit, float steps, int fractionBits,
-                  Emit emit) {
+// Little-endian stores into memory the caller sized.
+inline uint8_t* PutU16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    return p + 2;
+}
+
+inline uint8_t* PutU32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+    return p + 4;
+}
+
+inline uint8_t* PutF32(uint8_t* p, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    return PutU32(p, u);
+}
+
+inline uint16_t GetU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline uint32_t GetU32(const uint8_t* p) {
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+inline float GetF32(const uint8_t* p) {
+    const uint32_t u = GetU32(p);
+    float v;
+    std::memcpy(&v, &u, 4);
+    return v;
+}
+
+// One fine series (pressures, tilts or orientations): its first value, then a delta field for
+// each other value. out is null to check the fit only. False as soon as a delta does not fit.
+bool EncodeFineSeries(const float* values, size_t n, uint8_t*& out) {
     float rebuilt = values[0];
+    if (out) out = PutF32(out, values[0]);
     for (size_t i = 1; i < n; ++i) {
         uint16_t field = 0;
-        if (!EncodeAgainst(values[i], &rebuilt, limit, steps, fractionBits, &field)) return false;
-        emit(field);
-    }
-    return true;
-}
-
-template <class Emit>
-bool EncodePoints(const std::vector<PointF>& points, Emit emit) {
-    float rebuiltX = points[0].x;
-    float rebuiltY = points[0].y;
-    for (size_t i = 1; i < points.size(); ++i) {
-        uint16_t fx = 0, fy = 0;
-        if (!EncodeAgainst(points[i].x, &rebuiltX, kPointLimit, kPointSteps, kPointFractionBits,
-                           &fx) ||
-            !EncodeAgainst(points[i].y, &rebuiltY, kPointLimit, kPointSteps, kPointFractionBits,
-                           &fy)) {
-            return false;
-        }
-        emit(fx, fy);
+        if (!EncodeAgainst(values[i], rebuilt, kFineForm, field)) return false;
+        if (out) out = PutU16(out, field);
     }
     return true;
 }
@@ -104,94 +137,117 @@ bool TimeGapsFit(const std::vector<int32_t>& times) {
     return true;
 }
 
-// Encodes the compact point data in one pass; false (out holding part of it) as soon as a
-// delta does not fit its field.
-bool WriteCompact(ByteWriter& w, const StrokePoints& p) {
+// Encodes the compact point data (CompactPointDataSize bytes) in one pass over the points, into
+// out, or only checks the fit when out is null. False (out holding part of it) as soon as a
+// value does not fit its field.
+bool EncodeCompact(const StrokePoints& p, uint8_t* out) {
     const size_t n = p.points.size();
-    w.f32(p.points[0].x);
-    w.f32(p.points[0].y);
-    if (!EncodePoints(p.points, [&](uint16_t fx, uint16_t fy) {
-            w.u16(fx);
-            w.u16(fy);
-        })) {
-        return false;
+    const PointF* points = p.points.data();
+    if (out) {
+        out = PutF32(out, points[0].x);
+        out = PutF32(out, points[0].y);
     }
-    auto series = [&](const std::vector<float>& values) {
-        w.f32(values[0]);
-        return EncodeSeries(values.data(), n, kFineLimit, kFineSteps, kFineFractionBits,
-                            [&](uint16_t f) { w.u16(f); });
-    };
-    if (!series(p.pressures) || !TimeGapsFit(p.timeStamps)) return false;
-    w.i32(p.timeStamps[0]);
-    for (size_t i = 1; i < n; ++i) {
-        w.u16(static_cast<uint16_t>(static_cast<uint32_t>(p.timeStamps[i] - p.timeStamps[i - 1])));
-    }
-    return !p.HasTilt() || (series(p.tilts) && series(p.orientations));
-}
-
-void WriteRaw(ByteWriter& w, const StrokePoints& p) {
-    for (const PointF& pt : p.points) {
-        w.f32(pt.x);
-        w.f32(pt.y);
-    }
-    for (float v : p.pressures) w.f32(v);
-    for (int32_t v : p.timeStamps) w.i32(v);
-    if (p.HasTilt()) {
-        for (float v : p.tilts) w.f32(v);
-        for (float v : p.orientations) w.f32(v);
-    }
-}
-
-bool ReadFineSeries(ByteReader& r, std::vector<float>& values) {
-    if (!r.f32(values[0])) return false;
-    for (size_t i = 1; i < values.size(); ++i) {
-        uint16_t field = 0;
-        if (!r.u16(field)) return false;
-        values[i] = values[i - 1] + DecodeFineDelta(field);
-    }
-    return true;
-}
-
-bool ReadCompact(ByteReader& r, bool tilt, StrokePoints* p) {
-    const size_t n = p->points.size();
-    if (!r.f32(p->points[0].x) || !r.f32(p->points[0].y)) return false;
+    float rebuiltX = points[0].x;
+    float rebuiltY = points[0].y;
     for (size_t i = 1; i < n; ++i) {
         uint16_t fx = 0, fy = 0;
-        if (!r.u16(fx) || !r.u16(fy)) return false;
-        p->points[i].x = p->points[i - 1].x + DecodePointDelta(fx);
-        p->points[i].y = p->points[i - 1].y + DecodePointDelta(fy);
+        if (!EncodeAgainst(points[i].x, rebuiltX, kPointForm, fx) ||
+            !EncodeAgainst(points[i].y, rebuiltY, kPointForm, fy)) {
+            return false;
+        }
+        if (out) {
+            out = PutU16(out, fx);
+            out = PutU16(out, fy);
+        }
     }
-    if (!ReadFineSeries(r, p->pressures)) return false;
-    if (!r.i32(p->timeStamps[0])) return false;
-    for (size_t i = 1; i < n; ++i) {
-        int16_t gap = 0;
-        if (!r.i16(gap)) return false;
-        p->timeStamps[i] = static_cast<int32_t>(static_cast<uint32_t>(p->timeStamps[i - 1]) +
-                                                static_cast<uint32_t>(int32_t{gap}));
+    if (!EncodeFineSeries(p.pressures.data(), n, out) || !TimeGapsFit(p.timeStamps)) return false;
+    if (out) {
+        const int32_t* times = p.timeStamps.data();
+        out = PutU32(out, static_cast<uint32_t>(times[0]));
+        for (size_t i = 1; i < n; ++i) {
+            out = PutU16(out, static_cast<uint16_t>(static_cast<uint32_t>(times[i]) -
+                                                    static_cast<uint32_t>(times[i - 1])));
+        }
     }
-    if (tilt && (!ReadFineSeries(r, p->tilts) || !ReadFineSeries(r, p->orientations))) return false;
-    return true;
+    return !p.HasTilt() || (EncodeFineSeries(p.tilts.data(), n, out) &&
+                            EncodeFineSeries(p.orientations.data(), n, out));
 }
 
-bool ReadRaw(ByteReader& r, bool tilt, StrokePoints* p) {
+// Writes the raw point data (RawPointDataSize bytes).
+void EncodeRaw(const StrokePoints& p, uint8_t* out) {
+    for (const PointF& pt : p.points) {
+        out = PutF32(out, pt.x);
+        out = PutF32(out, pt.y);
+    }
+    for (float v : p.pressures) out = PutF32(out, v);
+    for (int32_t v : p.timeStamps) out = PutU32(out, static_cast<uint32_t>(v));
+    if (p.HasTilt()) {
+        for (float v : p.tilts) out = PutF32(out, v);
+        for (float v : p.orientations) out = PutF32(out, v);
+    }
+}
+
+// Reads one fine series from in, which holds its bytes.
+const uint8_t* DecodeFineSeries(const uint8_t* in, std::vector<float>& values) {
+    float* v = values.data();
+    v[0] = GetF32(in);
+    in += 4;
+    for (size_t i = 1; i < values.size(); ++i, in += 2)
+        v[i] = v[i - 1] + DecodeFineDelta(GetU16(in));
+    return in;
+}
+
+// Decodes the compact point data from in, which holds CompactPointDataSize bytes.
+void DecodeCompact(const uint8_t* in, bool tilt, StrokePoints* p) {
+    const size_t n = p->points.size();
+    PointF* points = p->points.data();
+    points[0].x = GetF32(in);
+    points[0].y = GetF32(in + 4);
+    in += 8;
+    for (size_t i = 1; i < n; ++i, in += 4) {
+        points[i].x = points[i - 1].x + DecodePointDelta(GetU16(in));
+        points[i].y = points[i - 1].y + DecodePointDelta(GetU16(in + 2));
+    }
+    in = DecodeFineSeries(in, p->pressures);
+    int32_t* times = p->timeStamps.data();
+    times[0] = static_cast<int32_t>(GetU32(in));
+    in += 4;
+    for (size_t i = 1; i < n; ++i, in += 2) {
+        const auto gap = static_cast<int16_t>(GetU16(in));
+        times[i] = static_cast<int32_t>(static_cast<uint32_t>(times[i - 1]) +
+                                        static_cast<uint32_t>(int32_t{gap}));
+    }
+    if (tilt) {
+        in = DecodeFineSeries(in, p->tilts);
+        DecodeFineSeries(in, p->orientations);
+    }
+}
+
+// Decodes the raw point data from in, which holds RawPointDataSize bytes.
+void DecodeRaw(const uint8_t* in, bool tilt, StrokePoints* p) {
     for (PointF& pt : p->points) {
-        if (!r.f32(pt.x) || !r.f32(pt.y)) return false;
+        pt.x = GetF32(in);
+        pt.y = GetF32(in + 4);
+        in += 8;
     }
     for (float& v : p->pressures) {
-        if (!r.f32(v)) return false;
+        v = GetF32(in);
+        in += 4;
     }
     for (int32_t& v : p->timeStamps) {
-        if (!r.i32(v)) return false;
+        v = static_cast<int32_t>(GetU32(in));
+        in += 4;
     }
     if (tilt) {
         for (float& v : p->tilts) {
-            if (!r.f32(v)) return false;
+            v = GetF32(in);
+            in += 4;
         }
         for (float& v : p->orientations) {
-            if (!r.f32(v)) return false;
+            v = GetF32(in);
+            in += 4;
         }
     }
-    return true;
 }
 
 // A flag field: a length byte (at most 4) and that many bytes, kept as a little-endian value.
@@ -235,7 +291,7 @@ uint16_t EncodePointDelta(float delta) {
 }
 
 float DecodePointDelta(uint16_t field) {
-    return DecodeDelta(field, kPointSteps, kPointFractionBits);
+    return DecodeDelta(field, kPointForm.step);
 }
 
 uint16_t EncodeFineDelta(float delta) {
@@ -243,19 +299,11 @@ uint16_t EncodeFineDelta(float delta) {
 }
 
 float DecodeFineDelta(uint16_t field) {
-    return DecodeDelta(field, kFineSteps, kFineFractionBits);
+    return DecodeDelta(field, kFineForm.step);
 }
 
 bool FitsCompact(const StrokePoints& p) {
-    const size_t n = p.points.size();
-    if (n == 0) return true;
-    auto none = [](auto...) {};
-    if (!EncodePoints(p.points, none)) return false;
-    auto fine = [&](const std::vector<float>& v) {
-        return EncodeSeries(v.data(), n, kFineLimit, kFineSteps, kFineFractionBits, none);
-    };
-    if (!fine(p.pressures) || !TimeGapsFit(p.timeStamps)) return false;
-    return !p.HasTilt() || (fine(p.tilts) && fine(p.orientations));
+    return p.points.empty() || EncodeCompact(p, nullptr);
 }
 
 size_t CompactPointDataSize(int32_t count, bool tilt) {
@@ -270,56 +318,60 @@ size_t RawPointDataSize(int32_t count, bool tilt) {
     return 16 * n + (tilt ? 8 * n : 0);
 }
 
-size_t StrokeBlockSize(const StrokeFields& fields, const StrokePoints& points, bool* compact) {
-    const bool useCompact = fields.curve && FitsCompact(points);
-    if (compact) *compact = useCompact;
-    const size_t data = useCompact ? CompactPointDataSize(points.Count(), points.HasTilt())
-                                   : RawPointDataSize(points.Count(), points.HasTilt());
-    return kStrokeHeaderSize + 2 + data + 2 + OptionalSize(OptionalFlags(fields));
-}
-
 bool WriteStrokeBlock(std::vector<uint8_t>* out, size_t headerPosition, const StrokeFields& fields,
                       const StrokePoints& points) {
-    if (points.Count() > StrokePoints::kMaxCount) return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
+    const int32_t count = points.Count();
+    if (count > StrokePoints::kMaxCount) return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
+    const bool tilt = points.HasTilt();
     const uint32_t optional = OptionalFlags(fields);
+    const size_t start = out->size();
+    // The point data goes straight to its place in out: compact in one pass over the points when
+    // the curve switch is on, raw when a value does not fit (or the switch is off).
+    bool compact = fields.curve && count > 0;
+    size_t data = compact ? CompactPointDataSize(count, tilt) : RawPointDataSize(count, tilt);
+    const size_t tail = 2 + OptionalSize(optional);
+    constexpr size_t kDataAt = kStrokeHeaderSize + 2;
     try {
-        // The compact data is tried first (one pass); a stroke it cannot hold goes raw.
-        thread_local std::vector<uint8_t> compactData;
-        compactData.clear();
-        bool compact = false;
-        if (fields.curve && points.Count() > 0) {
-            compactData.reserve(CompactPointDataSize(points.Count(), points.HasTilt()));
-            ByteWriter cw(compactData);
-            compact = WriteCompact(cw, points);
+        out->resize(start + kDataAt + data + tail);
+        if (compact && !EncodeCompact(points, out->data() + start + kDataAt)) {
+            compact = false;
+            data = RawPointDataSize(count, tilt);
+            out->resize(start + kDataAt + data + tail);
         }
-        const size_t data =
-            compact ? compactData.size() : RawPointDataSize(points.Count(), points.HasTilt());
-        const size_t optionalPosition = headerPosition + kStrokeHeaderSize + 2 + data + 2;
-        out->reserve(out->size() + kStrokeHeaderSize + 4 + data + OptionalSize(optional));
-        ByteWriter w(*out);
-        w.u32(optional ? static_cast<uint32_t>(optionalPosition) : 0);
-        uint8_t flags = 0;
-        if (compact || (fields.curve && points.Count() == 0)) flags |= kStrokeFlagCurve;
-        if (fields.replayOnly) flags |= kStrokeFlagReplayOnly;
-        if (points.HasTilt()) flags |= kStrokeFlagTilt;
-        w.flags(flags, kStrokeFlagBytes);
-        w.flags(optional, kStrokeOptionBytes);
-        w.u16(static_cast<uint16_t>(points.Count()));
-        if (compact) {
-            w.bytes(compactData.data(), compactData.size());
-        } else if (points.Count() > 0) {
-            WriteRaw(w, points);
-        }
-        w.u16(fields.toolType);
-        if (optional & kStrokeOptDefaultPenNameId) w.i32(fields.defaultPenNameId);
-        if (optional & kStrokeOptAdvancedPenSettingId) w.i32(fields.advancedPenSettingId);
-        if (optional & kStrokeOptColor) w.u32(fields.color);
-        if (optional & kStrokeOptPenSize) w.f32(fields.penSize);
-        if (optional & kStrokeOptExtraByte) w.u8(fields.extraByte);
-        if (optional & kStrokeOptPenNameId) w.i32(fields.penNameId);
     } catch (const std::bad_alloc&) {
+        out->resize(start);
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     }
+    uint8_t* block = out->data() + start;
+    if (!compact && count > 0) EncodeRaw(points, block + kDataAt);
+
+    ByteSpanWriter head(block, kDataAt);
+    const size_t optionalPosition = headerPosition + kDataAt + data + 2;
+    head.u32(optional ? static_cast<uint32_t>(optionalPosition) : 0);
+    uint8_t flags = 0;
+    if (compact || (fields.curve && count == 0)) flags |= kStrokeFlagCurve;
+    if (fields.replayOnly) flags |= kStrokeFlagReplayOnly;
+    if (tilt) flags |= kStrokeFlagTilt;
+    auto flagField = [&](uint32_t value, uint8_t byteCount) {
+        head.u8(byteCount);
+        for (uint8_t i = 0; i < byteCount; ++i) head.u8(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    flagField(flags, kStrokeFlagBytes);
+    flagField(optional, kStrokeOptionBytes);
+    head.u16(static_cast<uint16_t>(count));
+
+    ByteSpanWriter w(block + kDataAt + data, tail);
+    w.u16(fields.toolType);
+    if (optional & kStrokeOptDefaultPenNameId) w.i32(fields.defaultPenNameId);
+    if (optional & kStrokeOptAdvancedPenSettingId) w.i32(fields.advancedPenSettingId);
+    if (optional & kStrokeOptColor) w.u32(fields.color);
+    if (optional & kStrokeOptPenSize) {
+        uint32_t bits;
+        std::memcpy(&bits, &fields.penSize, 4);
+        w.u32(bits);
+    }
+    if (optional & kStrokeOptExtraByte) w.u8(fields.extraByte);
+    if (optional & kStrokeOptPenNameId) w.i32(fields.penNameId);
     return true;
 }
 
@@ -360,9 +412,15 @@ bool ReadStrokeBody(ByteReader& reader, const StrokeHeader& header, int partialR
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     }
     if (count > 0) {
-        const bool read =
-            fields->curve ? ReadCompact(reader, tilt, &fresh) : ReadRaw(reader, tilt, &fresh);
-        if (!read) return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "stroke point data cut short");
+        const uint8_t* data = nullptr;
+        if (!reader.view(data, needed)) {
+            return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "stroke point data cut short");
+        }
+        if (fields->curve) {
+            DecodeCompact(data, tilt, &fresh);
+        } else {
+            DecodeRaw(data, tilt, &fresh);
+        }
     }
     if (!reader.u16(fields->toolType)) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "stroke tool type missing");

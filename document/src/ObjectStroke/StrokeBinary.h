@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -60,6 +61,16 @@ struct StrokeFields {
     uint8_t extraByte = 0;
 };
 
+inline bool operator==(const StrokeFields& a, const StrokeFields& b) {
+    // The pen size is compared by its bits, as it is written.
+    return a.curve == b.curve && a.replayOnly == b.replayOnly && a.toolType == b.toolType &&
+           a.defaultPenNameId == b.defaultPenNameId &&
+           a.advancedPenSettingId == b.advancedPenSettingId && a.penNameId == b.penNameId &&
+           a.color == b.color &&
+           std::bit_cast<uint32_t>(a.penSize) == std::bit_cast<uint32_t>(b.penSize) &&
+           a.extraByte == b.extraByte;
+}
+
 struct StrokeHeader {
     uint32_t optionalPosition = 0;
     uint32_t flags = 0;
@@ -80,12 +91,11 @@ bool FitsCompact(const StrokePoints& points);
 size_t CompactPointDataSize(int32_t count, bool tilt);
 size_t RawPointDataSize(int32_t count, bool tilt);
 
-// The size of the stroke block (header included). compact tells whether the points go compact.
-size_t StrokeBlockSize(const StrokeFields& fields, const StrokePoints& points, bool* compact);
-
 // Appends the stroke block; headerPosition is where the header sits in the record (4 + B). The
 // curve flag written is the stroke's switch, off when the points do not fit the compact form.
-// False with E_OUT_OF_MEMORY when the bytes cannot be stored.
+// The compact data is encoded in one pass over the points, straight into out; its size follows
+// from the point count, so the block's size is out's growth (there is no separate measuring
+// pass). False with E_OUT_OF_MEMORY when the bytes cannot be stored (out is then as it was).
 bool WriteStrokeBlock(std::vector<uint8_t>* out, size_t headerPosition, const StrokeFields& fields,
                       const StrokePoints& points);
 

@@ -46,8 +46,8 @@ bool StrokePoints::Assign(const PointF* newPoints, const float* newPressures,
     return true;
 }
 
-bool StrokePoints::Append(PointF point, float pressure, int32_t timeStamp, float tilt,
-                          float orientation) {
+bool StrokePoints::AppendGrowing(PointF point, float pressure, int32_t timeStamp, float tilt,
+                                 float orientation) {
     const bool withTilt = tilt != kNoTilt;
     if (withTilt && !points.empty() && tilts.empty()) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     if (Count() >= kMaxCount) return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE);
@@ -66,6 +66,7 @@ bool StrokePoints::Append(PointF point, float pressure, int32_t timeStamp, float
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     }
+    measuredMark = 0;
     points.push_back(point);
     pressures.push_back(pressure);
     timeStamps.push_back(timeStamp);
@@ -76,11 +77,16 @@ bool StrokePoints::Append(PointF point, float pressure, int32_t timeStamp, float
         tilts.clear();
         orientations.clear();
     }
+    size_t room = std::min({points.capacity(), pressures.capacity(), timeStamps.capacity(),
+                            static_cast<size_t>(kMaxCount)});
+    if (withTilt) room = std::min({room, tilts.capacity(), orientations.capacity()});
+    m_room.value = room;
     return true;
 }
 
 void StrokePoints::RemoveLast() {
     if (points.empty()) return;
+    measuredMark = 0;
     points.pop_back();
     pressures.pop_back();
     timeStamps.pop_back();
@@ -96,6 +102,10 @@ void StrokePoints::Clear() {
 }
 
 void StrokePoints::Swap(StrokePoints& other) noexcept {
+    measuredMark = 0;
+    other.measuredMark = 0;
+    m_room.value = 0;
+    other.m_room.value = 0;
     points.swap(other.points);
     pressures.swap(other.pressures);
     timeStamps.swap(other.timeStamps);
