@@ -31,6 +31,7 @@
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
+#include "orvi/ByteArrayOutputStream.h"
 #include "orvi/Error.h"
 #include "orvi/FileOutputStream.h"
 #include "orvi/NoteDoc.h"
@@ -1396,6 +1397,92 @@ TEST_F(CarryOverTest, ALatePageSavedOverTheArchiveIsByteForByteTheFullRewrite) {
     Reopen(again, nullptr);
     EXPECT_EQ(Snapshot(again), expected);
     again.Close(true);
+}
+
+// Saving into a stream and attaching to a file copy the entries unchanged since the archive the
+// note knows as stored, like a save to a path: in a locked note a copied entry keeps its
+// encryption header, a packed one draws a new one. What they write reads with Info-ZIP and
+// Python and opens as the note with the edit.
+TEST_F(CarryOverTest, AStreamSaveAndAnAttachCopyTheUnchangedEntriesAsStored) {
+    auto makeNote = [&] {
+        NoteDoc note;
+        MakeNote(note, 1);
+        for (int i = 0; i < 5; ++i) {
+            PageDoc* page = note.AppendPage();
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(page->AppendObject(NewStroke(20.0f * i, 0xFF000000u + i)));
+        }
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        note.Close(true);
+        ASSERT_TRUE(NoteFile::Lock(appPath.get(), Str(notePath).get(), Str("pw").get()));
+    };
+    auto pageName = [](NoteDoc& note, int index) {
+        return Utf8(*note.GetPage(index)->GetId()) + ".page";
+    };
+    auto checkCopied = [&](const std::string& written, NoteDoc& note,
+                           const std::map<std::string, StoredEntry>& before,
+                           const std::vector<std::string>& expected) {
+        const auto after = StoredEntries(written);
+        const std::string late = pageName(note, note.GetPageCount() - 1);
+        const std::string first = pageName(note, 1);
+        ASSERT_TRUE(after.count(late) && after.count(first) && before.count(first));
+        EXPECT_EQ(after.at(first).data, before.at(first).data) << "not copied";
+        EXPECT_NE(after.at(late).data, before.at(late).data) << "stale copy";
+        EXPECT_EQ(Shell(UnzipTest(written, "pw")), 0);
+        EXPECT_EQ(Shell(PythonReads(written, "pw")), 0);
+        NoteDoc check;
+        const std::string keep = dir / "kept-cache";
+        fs::rename(dir / "app/OrviSDK30", keep);
+        ASSERT_TRUE(Open(check, written, "pw"));
+        EXPECT_EQ(Snapshot(check), expected);
+        check.Close(true);
+        fs::remove_all(dir / "app/OrviSDK30");
+        fs::rename(keep, dir / "app/OrviSDK30");
+    };
+
+    // Into a memory stream and into a file stream, after a save to the note's path.
+    makeNote();
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "file stream" : "memory stream");
+        NoteDoc note;
+        Reopen(note, "pw");
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        const auto before = StoredEntries(notePath);
+        ASSERT_TRUE(
+            note.GetPage(note.GetPageCount() - 1)->AppendObject(NewStroke(800, 0xFF0000AA)));
+        const std::vector<std::string> expected = Snapshot(note);
+        const std::string written = dir / "streamed.kvx";
+        if (toFile) {
+            FileOutputStream stream;
+            ASSERT_TRUE(stream.Construct(Str(written).get()));
+            ASSERT_TRUE(note.Save(&stream));
+            stream.Close();
+        } else {
+            ByteArrayOutputStream stream;
+            ASSERT_TRUE(stream.Construct(0));
+            ASSERT_TRUE(note.Save(&stream));
+            std::string bytes(static_cast<size_t>(stream.GetByteArraySize()), '\0');
+            ASSERT_TRUE(stream.GetByteArray(reinterpret_cast<uint8_t*>(bytes.data())));
+            WriteFile(written, bytes);
+        }
+        checkCopied(written, note, before, expected);
+        note.Close(true);
+    }
+
+    // Attached again to the file that carries it, after a host's own bytes.
+    const std::string host = dir / "host.jpg";
+    const std::string hostBytes = "\xFF\xD8\xFF" + std::string(3000, 'h') + "\xFF\xD9";
+    WriteFile(host, hostBytes);
+    NoteDoc note;
+    Reopen(note, "pw");
+    ASSERT_TRUE(note.AttachToFile(Str(host).get()));
+    const auto before = StoredEntries(host);
+    ASSERT_TRUE(note.GetPage(note.GetPageCount() - 1)->AppendObject(NewStroke(800, 0xFF0000AA)));
+    const std::vector<std::string> expected = Snapshot(note);
+    ASSERT_TRUE(note.AttachToFile(Str(host).get()));
+    EXPECT_EQ(ReadFile(host).substr(0, hostBytes.size()), hostBytes);
+    checkCopied(host, note, before, expected);
+    note.Close(true);
 }
 
 TEST_F(CarryOverTest, AfterAPasswordChangeEveryEntryIsPackedAnewWithTheNewPassword) {

@@ -617,6 +617,8 @@ bool NoteDoc::AttachToFile(const String* filePath) try {
                          "AttachToFile - Fail to replace [%s]. errno = %d", LogPath(host.c_str()),
                          errno);
     MarkSaved(*body, cacheDir);
+    // The next attach to the same file copies what is still unchanged from this archive.
+    RecordArchive(*body, cacheDir, host, zip);
     ORVI_DOC_LOG("<<< AttachToFile End : %p", static_cast<void*>(this));
     return true;
 } catch (const std::bad_alloc&) {

@@ -21,6 +21,7 @@
 #include "_Common/LogText.h"
 #include "_Zip/ZipLayer.h"
 #include "_Zip/ZipSplice.h"
+#include "orvi/FileOutputStream.h"
 #include "orvi/Handle.h"
 #include "orvi/IOutputStream.h"
 #include "orvi/String.h"
@@ -302,12 +303,21 @@ public:
         return e.method == 0 || e.method == Z_DEFLATED;
     }
 
-    // Writes the archive into the new file at target with the unchanged entries copied from the
-    // source archive as they are stored (local header, data, descriptor) and the central
-    // directory rebuilt; the other entries are packed into a scratch archive first and copied
-    // from there. *handled is false when the source archive cannot serve (then nothing was
-    // written and the caller packs everything).
-    bool Splice(const std::string& target, const String* password, const String* exemptFile,
+    // Where a spliced archive goes: a new file at path, or else stream from where it stands.
+    // The scratch archive of the packed entries goes into the folder of scratchBeside.
+    struct SpliceOutput {
+        std::string path;
+        IOutputStream* stream = nullptr;
+        std::string scratchBeside;
+    };
+
+    // Writes the archive with the unchanged entries copied from the source archive as they are
+    // stored (local header, data, descriptor) and the central directory rebuilt; the other
+    // entries are packed into a scratch archive first and copied from there. A stream over a
+    // regular file gets kernel copies at its position and is left at the archive's end.
+    // *handled is false when the source archive cannot serve (then nothing was written and the
+    // caller packs everything).
+    bool Splice(const SpliceOutput& output, const String* password, const String* exemptFile,
                 bool* handled) {
         *handled = false;
         copied = 0;
@@ -352,16 +362,35 @@ public:
             ++fromSource;
         }
         if (fromSource == 0) return false;
+        // A stream's archive starts where the stream stands: its offsets count from there.
+        uint64_t base = 0;
+        int streamFile = -1;
+        if (output.path.empty()) {
+            const int at = output.stream ? output.stream->Tell() : -1;
+            if (at < 0) return false;
+            base = static_cast<uint64_t>(at);
+            streamFile = WritableRegularFile(output.stream);
+            // A stream over the source archive itself would overwrite what is being copied.
+            struct stat in, out;
+            if (streamFile >= 0 && ::fstat(source, &in) == 0 && ::fstat(streamFile, &out) == 0 &&
+                in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+                return false;
+        }
         *handled = true;
 
-        const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (out < 0) {
-            const int err = errno;
-            return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
-                             "Zip1 - error opening %s, errorNo : %d", LogPath(target.c_str()), err);
+        Descriptor outFd(-1);
+        const std::string& target = output.path.empty() ? output.scratchBeside : output.path;
+        if (!output.path.empty()) {
+            outFd = Descriptor(
+                ::open(output.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+            if (outFd.fd < 0) {
+                const int err = errno;
+                return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
+                                 "Zip1 - error opening %s, errorNo : %d", LogPath(target.c_str()),
+                                 err);
+            }
+            ORVI_DOC_LOG("creating %s", LogPath(target.c_str()));
         }
-        Descriptor outFd(out);
-        ORVI_DOC_LOG("creating %s", LogPath(target.c_str()));
 
         // The new entries, packed as ever, into a scratch file without a name beside the target.
         std::vector<Doc::StoredEntry> packed;
@@ -401,7 +430,9 @@ public:
                                  "Zip1 - the packed entries do not read back");
         }
 
-        Doc::ArchiveSplicer splicer(out);
+        Doc::ArchiveSplicer splicer = outFd.fd >= 0     ? Doc::ArchiveSplicer(outFd.fd)
+                                      : streamFile >= 0 ? Doc::ArchiveSplicer(streamFile, base)
+                                                        : Doc::ArchiveSplicer(output.stream, base);
         size_t next = 0;
         for (const Plan& p : plan) {
             bool ok;
@@ -421,10 +452,29 @@ public:
                                  LogPath(p.name.c_str()), err);
             }
         }
-        if (!splicer.Finish() || ::close(outFd.Release()) != 0)
+        bool finished = splicer.Finish();
+        if (outFd.fd >= 0 && ::close(outFd.Release()) != 0) finished = false;
+        // The kernel copies wrote at offsets: the stream goes on after the archive.
+        if (finished && streamFile >= 0 &&
+            (splicer.End() > INT32_MAX ||
+             !output.stream->Seek(static_cast<int>(splicer.End()), SEEK_SET)))
+            finished = false;
+        if (!finished)
             return ORVI_FAIL(Doc::kFail, E_UNKNOWN, "Zip1 - error in closing the zip file.");
         copied = static_cast<int>(fromSource);
         return true;
+    }
+
+    // The descriptor under a file stream that takes writes at any offset (a regular file not
+    // opened for appending), or -1: other streams are written in order.
+    static int WritableRegularFile(IOutputStream* stream) {
+        auto* file = dynamic_cast<FileOutputStream*>(stream);
+        if (!file) return -1;
+        const int fd = file->GetFileDescriptor();
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+        const int flags = ::fcntl(fd, F_GETFL);
+        return flags >= 0 && !(flags & O_APPEND) ? fd : -1;
     }
 
 private:
@@ -568,6 +618,16 @@ bool Zip::DeleteAll() {
 
 bool Zip::ZipStream(IOutputStream* stream, const String* password, const String* exemptFile) {
     if (!m_impl || m_impl->entries.empty()) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    const bool anyUnchanged = std::any_of(m_impl->entries.begin(), m_impl->entries.end(),
+                                          [](const ZipEntry& e) { return e.unchanged; });
+    if (stream && anyUnchanged && !m_impl->sourceArchive.empty()) {
+        bool handled = false;
+        ZipImpl::SpliceOutput output;
+        output.stream = stream;
+        output.scratchBeside = m_impl->root + "/.scratch";  // the working folder takes it
+        const bool spliced = m_impl->Splice(output, password, exemptFile, &handled);
+        if (handled) return spliced;
+    }
     zipFile zf = Doc::ZipOpenStream(stream);
     if (!zf) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "stream can not opened!");
     const bool ok = m_impl->Pack(zf, password, exemptFile, kStreamTexts);
@@ -591,7 +651,9 @@ bool Zip::Zip1(const String* outputPath, const String* password, const String* e
                                           [](const ZipEntry& e) { return e.unchanged; });
     if (anyUnchanged && !m_impl->sourceArchive.empty()) {
         bool handled = false;
-        const bool spliced = m_impl->Splice(target, password, exemptFile, &handled);
+        ZipImpl::SpliceOutput output;
+        output.path = target;
+        const bool spliced = m_impl->Splice(output, password, exemptFile, &handled);
         if (handled) return spliced;
     }
     zipFile zf = ZipOpenPath(outputPath);

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "orvi/ByteReader.h"
+#include "orvi/IOutputStream.h"
 
 namespace Orvi::Doc {
 
@@ -220,13 +221,39 @@ bool CopyFileBytes(int in, uint64_t inOffset, int out, uint64_t outOffset, uint6
     return true;
 }
 
+bool ArchiveSplicer::Write(const uint8_t* bytes, size_t size) {
+    if (!m_stream) return WriteAt(m_out, bytes, size, m_offset);
+    while (size > 0) {
+        const int want = static_cast<int>(std::min<size_t>(size, 1 << 20));
+        if (m_stream->Write(const_cast<uint8_t*>(bytes), want) != want) {
+            errno = EIO;
+            return false;
+        }
+        bytes += want;
+        size -= static_cast<size_t>(want);
+    }
+    return true;
+}
+
 bool ArchiveSplicer::Append(int in, const StoredEntry& entry, uint64_t length) try {
     if (m_count == kMaxEntries || m_offset > kMaxOffset || length > kMaxOffset - m_offset ||
         entry.central.size() < kCentralHeaderSize) {
         errno = EFBIG;
         return false;
     }
-    if (!CopyFileBytes(in, entry.localOffset, m_out, m_offset, length)) return false;
+    if (m_stream) {
+        std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(length, 1 << 16)));
+        for (uint64_t done = 0; done < length;) {
+            const size_t want =
+                static_cast<size_t>(std::min<uint64_t>(length - done, buffer.size()));
+            if (!ReadAt(in, buffer.data(), want, entry.localOffset + done) ||
+                !Write(buffer.data(), want))
+                return false;
+            done += want;
+        }
+    } else if (!CopyFileBytes(in, entry.localOffset, m_out, m_offset, length)) {
+        return false;
+    }
     const size_t start = m_central.size();
     m_central.insert(m_central.end(), entry.central.begin(), entry.central.end());
     for (int i = 0; i < 4; ++i)
@@ -255,7 +282,7 @@ bool ArchiveSplicer::Finish() try {
     Put32(end, static_cast<uint32_t>(m_offset));
     Put16(end, 0);  // no comment
     m_central.insert(m_central.end(), end.begin(), end.end());
-    if (!WriteAt(m_out, m_central.data(), m_central.size(), m_offset)) return false;
+    if (!Write(m_central.data(), m_central.size())) return false;
     m_offset += m_central.size();
     m_central.clear();
     return true;

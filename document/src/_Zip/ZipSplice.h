@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace Orvi {
+class IOutputStream;
+}
+
 namespace Orvi::Doc {
 
 // One entry of an archive's central directory as it is stored.
@@ -32,21 +36,30 @@ bool StoredEntryLength(int fd, const StoredEntry& entry, uint64_t limit, uint64_
 // or reads and writes where the kernel refuses it. False with errno when a byte is missing.
 bool CopyFileBytes(int in, uint64_t inOffset, int out, uint64_t outOffset, uint64_t length);
 
-// Writes a zip archive from the start of the file open at out, whose entries are copied as
-// stored from other archives: each entry's bytes unchanged, its central record rebuilt with its
-// new offset. Archives stay below 4 GiB and 65,535 entries (no zip64).
+// Writes a zip archive whose entries are copied as stored from other archives: each entry's
+// bytes unchanged, its central record rebuilt with its new offset. Archives stay below 4 GiB and
+// 65,535 entries (no zip64).
 class ArchiveSplicer {
 public:
-    explicit ArchiveSplicer(int out) : m_out(out) {}
+    // Into the file open at out from offset base (the archive's offsets count from the file's
+    // start, as readers of an archive after other bytes expect); entries are kernel copies.
+    explicit ArchiveSplicer(int out, uint64_t base = 0) : m_out(out), m_offset(base) {}
+    // Into a stream that stands at offset base, written in order; entries are read and written.
+    ArchiveSplicer(IOutputStream* stream, uint64_t base) : m_stream(stream), m_offset(base) {}
 
     // Appends the entry of the archive open at in (length from StoredEntryLength). errno on
     // failure (EFBIG when the archive would outgrow its fields).
     bool Append(int in, const StoredEntry& entry, uint64_t length);
     // Writes the central directory and the end record (no comment).
     bool Finish();
+    // Where the archive written so far ends.
+    uint64_t End() const { return m_offset; }
 
 private:
-    int m_out;
+    bool Write(const uint8_t* bytes, size_t size);
+
+    int m_out = -1;
+    IOutputStream* m_stream = nullptr;
     uint64_t m_offset = 0;
     uint32_t m_count = 0;
     std::vector<uint8_t> m_central;
