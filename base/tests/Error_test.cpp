@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -61,6 +62,26 @@ TEST(Error, FailureTakesComputedCodesAndMessages) {
     ASSERT_EQ(LogCapture::lines.size(), 3u);
     EXPECT_EQ(LogCapture::lines[1], "[OrviBase_Image]:bad size 12");
     EXPECT_EQ(LogCapture::lines[2], "[OrviBase_Image]:@ Native Error 6 : " + std::to_string(line));
+}
+
+TEST(Error, MessageFormWritesItsLineAloneAndSetsCode) {
+    const std::string longReason(2000, 'x');  // a long path in a database error, say
+    {
+        LogCapture log(0);
+        constexpr Orvi::FailSite kSite{"[CORE] ", 0};
+        errno = ENOSPC;
+        EXPECT_FALSE(ORVI_FAIL_MESSAGE(kSite, E_INVALID_DATA, "DbManager::%s() - FAIL %s", "get",
+                                       longReason.c_str()));
+        EXPECT_EQ(errno, ENOSPC);
+        EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_INVALID_DATA);
+        EXPECT_FALSE(ORVI_FAIL_MESSAGE(Orvi::kSilentFail, E_OUT_OF_MEMORY, "not written"));
+        EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_OUT_OF_MEMORY);
+        constexpr Orvi::FailSite kQuiet{"[QUIET] ", 1};  // above the verbosity in use
+        EXPECT_FALSE(ORVI_FAIL_MESSAGE(kQuiet, E_DATA_NOT_FOUND, "not written either"));
+        EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_DATA_NOT_FOUND);
+    }
+    ASSERT_EQ(LogCapture::lines.size(), 1u);
+    EXPECT_EQ(LogCapture::lines[0], "[CORE] DbManager::get() - FAIL " + longReason);
 }
 
 TEST(Error, KeeperRestoresTheLastErrorOnLeavingItsScope) {

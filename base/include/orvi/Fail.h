@@ -27,6 +27,12 @@ ORVI_EXPORT bool ReportFailure(const FailSite& site, uint32_t code, const char* 
 ORVI_EXPORT bool ReportFailure(const FailSite& site, uint32_t code, const char* file, int line,
                                const char* format, ...) __attribute__((format(printf, 5, 6)));
 
+// Only the line "<prefix><message>" and the last error, for a module whose own message line is its
+// whole report (it names the operation and what failed); no "@ Native Error" line follows.
+ORVI_EXPORT bool ReportFailureMessage(const FailSite& site, uint32_t code, const char* file,
+                                      int line, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+
 // Keeps the calling thread's last error across a scope: clean-up that may fail on the way out
 // (closing, removing scratch files) does not replace the code of the failure being reported.
 class LastErrorKeeper {
@@ -58,3 +64,8 @@ private:
                           __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 #define ORVI_FAIL_AS(value, site, code, ...) \
     (ORVI_FAIL(site, code __VA_OPT__(, ) __VA_ARGS__), (value))
+
+// return ORVI_FAIL_MESSAGE(kFail, E_INVALID_DATA, "read() - FAIL %s", why);  -> false, one line
+#define ORVI_FAIL_MESSAGE(site, code, format, ...)                                  \
+    ::Orvi::ReportFailureMessage((site), ORVI_FAIL_CODE_(code), __FILE__, __LINE__, \
+                                 format __VA_OPT__(, ) __VA_ARGS__)

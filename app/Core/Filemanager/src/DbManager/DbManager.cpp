@@ -7,18 +7,16 @@
 #include <memory>
 #include <mutex>
 
+#include "CoreFail/CoreFail.h"
 #include "DbManager/DbAccess.h"
 #include "DbManager/DbOperation.h"
 #include "LibraryContext/LibraryContext.h"
 #include "orvi/Fail.h"
-#include "orvi/Log.h"
 #include "orvi/String.h"
 
 namespace DbManager {
 
 namespace {
-
-constexpr const char* kLogPrefix = "[CORE] ";
 
 // The column-name table: index to column or table name; null where the table has none.
 constexpr const char* kColumnNames[] = {
@@ -134,9 +132,8 @@ void setSecretStore(SecretStore* store) {
 namespace DbOperation {
 
 bool fail(const char* operation, uint32_t orviCode, const char* reason) {
-    ORVI_LOG(0, DbManager::kLogPrefix, "DbManager::%s() - FAIL %s", operation, reason);
-    // The line above is the layer's whole report: the last error is set quietly.
-    return ORVI_FAIL(Orvi::kSilentFail, orviCode);
+    // The layer's one line is its whole report: it names the operation and the reason.
+    return ORVI_FAIL_MESSAGE(kCoreFail, orviCode, "DbManager::%s() - FAIL %s", operation, reason);
 }
 
 bool fail(const char* operation, const SQLiteException& error) {
