@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,41 @@ size_t OpenDescriptors() {
 
 // Without memory every form fails with a code instead of throwing; the tree stays whole and no
 // folder is left open.
+TEST_F(DirectoryTest, ListsEntriesWithTheirOwnStatusAndLeavesTheFolderOpen) {
+    const std::string root = Path("list");
+    MakeTree(root);
+    ASSERT_EQ(::symlink((root + "/a").c_str(), (root + "/link").c_str()), 0);
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+
+    std::vector<Orvi::DirectoryEntry> plain, withStatus;
+    ASSERT_TRUE(Directory::ListEntries(fd, plain));
+    // A second listing of the same descriptor starts again from the beginning.
+    ASSERT_TRUE(Directory::ListEntries(fd, withStatus, true));
+    struct stat st;
+    EXPECT_EQ(::fstat(fd, &st), 0);  // still open
+    ::close(fd);
+
+    std::map<std::string, mode_t> kinds;
+    for (const auto& entry : withStatus) kinds[entry.name] = entry.status.st_mode & S_IFMT;
+    const std::map<std::string, mode_t> expected = {
+        {"a", S_IFDIR}, {"empty", S_IFDIR}, {"top.page", S_IFREG}, {"link", S_IFLNK}};
+    EXPECT_EQ(kinds, expected);
+    std::vector<std::string> names;
+    for (const auto& entry : plain) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "empty", "link", "top.page"}));
+    for (const auto& entry : withStatus) {
+        if (entry.name == "top.page") {
+            EXPECT_EQ(entry.status.st_size, 1);
+        }
+    }
+
+    std::vector<Orvi::DirectoryEntry> none;
+    EXPECT_FALSE(Directory::ListEntries(-1, none));
+    EXPECT_TRUE(none.empty());
+}
+
 TEST_F(DirectoryTest, OutOfMemoryFailsWithoutThrowing) {
     const std::string notePath = Path("note");
     MakeTree(notePath);

@@ -1,10 +1,22 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
 #include "orvi/Export.h"
 
 namespace Orvi {
 
 class String;
+
+// One entry of a folder listing.
+struct DirectoryEntry {
+    std::string name;
+    unsigned char type = 0;  // readdir's d_type (DT_UNKNOWN where the file system gives none)
+    struct stat status {};   // the entry's own status (a link's, not its target's), when asked
+};
 
 // Folder operations: creating one folder, and removing a folder with everything in it. Paths are
 // UTF-8 at the file system (a String path is converted).
@@ -32,6 +44,14 @@ public:
     // E_OUT_OF_MEMORY when the path's text cannot be made.
     static bool RemoveDirectoryW(const String* path);
     static bool RemoveDirectoryW(const char* path);
+
+    // Appends the entries of the open folder dirFd, "." and ".." left out, read from its start
+    // in full before the caller changes anything (so removing entries does not disturb the
+    // listing). dirFd stays open. With withStatus each entry's own status is taken, links not
+    // followed, and an entry gone meanwhile is left out. False when the folder cannot be read
+    // to its end or memory runs out (entries may then hold a part); sets no error.
+    static bool ListEntries(int dirFd, std::vector<DirectoryEntry>& entries,
+                            bool withStatus = false);
 };
 
 }  // namespace Orvi

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -20,41 +21,11 @@ namespace {
 
 constexpr FailSite kFail{"[OrviBase_Directory]:", 0};
 
-struct Entry {
-    std::string name;
-    unsigned char type;
-};
-
-// The names in an open folder, "." and ".." left out. Read in full before anything is removed,
-// so that removing does not disturb the enumeration and only one descriptor per level is open.
-bool ListEntries(int dirFd, std::vector<Entry>& entries) {
-    const int listFd = ::dup(dirFd);
-    if (listFd < 0) return false;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return false;
-    }
-    ::rewinddir(dir);
-    bool ok = true;
-    try {
-        while (const dirent* e = ::readdir(dir)) {
-            std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            entries.push_back({std::move(name), e->d_type});
-        }
-    } catch (const std::bad_alloc&) {
-        ok = false;  // the folder counts as one that cannot be emptied
-    }
-    ::closedir(dir);
-    return ok;
-}
-
 bool RemoveContents(int dirFd);
 
 // Removes the entry `name` of the open folder parentFd. A folder is emptied first; anything
 // else, symbolic links included, is unlinked itself.
-bool RemoveEntry(int parentFd, const Entry& entry) {
+bool RemoveEntry(int parentFd, const DirectoryEntry& entry) {
     const char* name = entry.name.c_str();
     unsigned char type = entry.type;
     if (type == DT_UNKNOWN) {
@@ -80,9 +51,9 @@ bool RemoveEntry(int parentFd, const Entry& entry) {
 
 // Removes everything in the open folder; stops at the first entry that cannot be removed.
 bool RemoveContents(int dirFd) {
-    std::vector<Entry> entries;
-    if (!ListEntries(dirFd, entries)) return false;
-    for (const Entry& entry : entries)
+    std::vector<DirectoryEntry> entries;
+    if (!Directory::ListEntries(dirFd, entries)) return false;
+    for (const DirectoryEntry& entry : entries)
         if (!RemoveEntry(dirFd, entry)) return false;
     return true;
 }
@@ -115,6 +86,39 @@ bool RemoveTree(const char* path) {
 }
 
 }  // namespace
+
+bool Directory::ListEntries(int dirFd, std::vector<DirectoryEntry>& entries, bool withStatus) {
+    // A duplicate is listed, so that closing the listing leaves dirFd open.
+    const int listFd = ::dup(dirFd);
+    if (listFd < 0) return false;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return false;
+    }
+    ::rewinddir(dir);
+    bool ok = true;
+    try {
+        errno = 0;
+        while (const dirent* d = ::readdir(dir)) {
+            if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) {
+                DirectoryEntry entry;
+                entry.type = d->d_type;
+                if (!withStatus ||
+                    ::fstatat(dirFd, d->d_name, &entry.status, AT_SYMLINK_NOFOLLOW) == 0) {
+                    entry.name = d->d_name;
+                    entries.push_back(std::move(entry));
+                }
+            }
+            errno = 0;  // readdir's end and its failure differ only in errno
+        }
+        if (errno != 0) ok = false;
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    ::closedir(dir);
+    return ok;
+}
 
 bool Directory::Construct(const String*) {
     return true;

@@ -1,17 +1,16 @@
 #include "InitOrviSdk/InitOrviSdk.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "orvi/ByteReader.h"
+#include "orvi/Directory.h"
 #include "orvi/Fail.h"
 #include "orvi/Log.h"
 #include "orvi/System.h"
@@ -60,50 +59,15 @@ int OpenFolderAt(int dirfd, const char* name) {
     return OpenAt(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-struct Entry {
-    std::string name;
-    struct stat st;
-};
-
-// The entries of an open folder other than "." and "..", with their own status (links not
-// followed); false when the folder cannot be read. The folder's descriptor stays open.
-bool ListFolder(int fd, std::vector<Entry>& entries) {
-    const int listFd = ::dup(fd);
-    if (listFd < 0) return false;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return false;
-    }
-    ::rewinddir(dir);
-    bool ok = true;
-    try {
-        errno = 0;
-        while (const dirent* d = ::readdir(dir)) {
-            const std::string name = d->d_name;
-            if (name == "." || name == "..") continue;
-            Entry entry{name, {}};
-            if (::fstatat(fd, d->d_name, &entry.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            entries.push_back(std::move(entry));
-            errno = 0;
-        }
-        if (errno != 0) ok = false;
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    ::closedir(dir);
-    return ok;
-}
-
 // The regular files below an open folder; false when a folder in it cannot be listed.
 bool TreeSizeOf(int fd, int depth, uint64_t& size) {
     if (depth > kMaxDepth) return false;
-    std::vector<Entry> entries;
-    if (!ListFolder(fd, entries)) return false;
-    for (const Entry& entry : entries) {
-        if (S_ISREG(entry.st.st_mode)) {
-            size += static_cast<uint64_t>(entry.st.st_size);
-        } else if (S_ISDIR(entry.st.st_mode)) {
+    std::vector<Orvi::DirectoryEntry> entries;
+    if (!Orvi::Directory::ListEntries(fd, entries, true)) return false;
+    for (const Orvi::DirectoryEntry& entry : entries) {
+        if (S_ISREG(entry.status.st_mode)) {
+            size += static_cast<uint64_t>(entry.status.st_size);
+        } else if (S_ISDIR(entry.status.st_mode)) {
             Fd sub(OpenFolderAt(fd, entry.name.c_str()));
             if (sub.get() < 0 || !TreeSizeOf(sub.get(), depth + 1, size)) {
                 ORVI_LOG(0, kTag, "GetTreeSize - Fail to walk [%s]", entry.name.c_str());
@@ -136,14 +100,14 @@ bool ReadWordAt(int dirfd, const std::string& name, uint32_t& value) {
 // Deletes what an open folder holds; deleted receives the bytes of the regular files removed.
 bool EmptyFolder(int fd, int depth, const std::string& path, uint64_t& deleted) {
     if (depth > kMaxDepth) return false;
-    std::vector<Entry> entries;
-    if (!ListFolder(fd, entries)) {
+    std::vector<Orvi::DirectoryEntry> entries;
+    if (!Orvi::Directory::ListEntries(fd, entries, true)) {
         ORVI_LOG(0, kTag, "DeleteDirectory - Fail to list [%s]", path.c_str());
         return false;
     }
-    for (const Entry& entry : entries) {
+    for (const Orvi::DirectoryEntry& entry : entries) {
         const std::string entryPath = path + "/" + entry.name;
-        if (S_ISDIR(entry.st.st_mode)) {
+        if (S_ISDIR(entry.status.st_mode)) {
             Fd sub(OpenFolderAt(fd, entry.name.c_str()));
             if (sub.get() < 0 || !EmptyFolder(sub.get(), depth + 1, entryPath, deleted) ||
                 ::unlinkat(fd, entry.name.c_str(), AT_REMOVEDIR) != 0) {
@@ -157,7 +121,7 @@ bool EmptyFolder(int fd, int depth, const std::string& path, uint64_t& deleted) 
             ORVI_LOG(0, kTag, "DeleteDirectory - Fail DeleteFile [%s]", entryPath.c_str());
             return false;
         }
-        if (S_ISREG(entry.st.st_mode)) deleted += static_cast<uint64_t>(entry.st.st_size);
+        if (S_ISREG(entry.status.st_mode)) deleted += static_cast<uint64_t>(entry.status.st_size);
     }
     return true;
 }
@@ -221,14 +185,14 @@ uint64_t BytesToFree(uint64_t size, uint64_t limit) {
 bool GetDirectorySize(const std::string& folder, uint64_t& size) {
     size = 0;
     Fd fd(OpenFolder(folder));
-    std::vector<Entry> entries;
-    if (fd.get() < 0 || !ListFolder(fd.get(), entries)) {
+    std::vector<Orvi::DirectoryEntry> entries;
+    if (fd.get() < 0 || !Orvi::Directory::ListEntries(fd.get(), entries, true)) {
         ORVI_LOG(0, kTag, "GetDirectorySize - Fail to list [%s]", folder.c_str());
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
     }
     uint64_t total = 0;
-    for (const Entry& entry : entries) {
-        if (!S_ISDIR(entry.st.st_mode)) continue;
+    for (const Orvi::DirectoryEntry& entry : entries) {
+        if (!S_ISDIR(entry.status.st_mode)) continue;
         Fd sub(OpenFolderAt(fd.get(), entry.name.c_str()));
         if (sub.get() < 0) continue;
         uint32_t cached = 0;
@@ -274,15 +238,15 @@ int DeleteOldestSubDirectory(const std::string& folder, bool all, uint64_t bytes
                              uint64_t& freed) {
     freed = 0;
     Fd fd(OpenFolder(folder));
-    std::vector<Entry> entries;
-    if (fd.get() < 0 || !ListFolder(fd.get(), entries)) {
+    std::vector<Orvi::DirectoryEntry> entries;
+    if (fd.get() < 0 || !Orvi::Directory::ListEntries(fd.get(), entries, true)) {
         ORVI_LOG(0, kTag, "DeleteOldestSubDirectory - Fail to list [%s]", folder.c_str());
         ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
         return kTrimFailed;
     }
     std::vector<Candidate> candidates;
-    for (const Entry& entry : entries) {
-        if (!S_ISDIR(entry.st.st_mode)) continue;
+    for (const Orvi::DirectoryEntry& entry : entries) {
+        if (!S_ISDIR(entry.status.st_mode)) continue;
         int64_t state = 0;
         Fd sub(OpenFolderAt(fd.get(), entry.name.c_str()));
         if (sub.get() < 0) continue;
@@ -298,7 +262,7 @@ int DeleteOldestSubDirectory(const std::string& folder, bool all, uint64_t bytes
         } else {
             state = static_cast<int32_t>(word);
         }
-        if (state == 0 || all) candidates.push_back({entry.name, entry.st.st_atim});
+        if (state == 0 || all) candidates.push_back({entry.name, entry.status.st_atim});
     }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.accessed.tv_sec != b.accessed.tv_sec) return a.accessed.tv_sec < b.accessed.tv_sec;
