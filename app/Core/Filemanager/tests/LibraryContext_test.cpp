@@ -101,6 +101,37 @@ TEST(LibraryContextTest, EachThreadsConnectionFollowsTheContextInUse) {
     EXPECT_EQ(DbManager::getFileCount(nullptr), 2);
 }
 
+// The list of a folder and everything below it leaves out only a quick-memo folder that was set:
+// before the places are set, the default quick-memo folder is listed like any other.
+TEST(LibraryContextTest, TheQuickMemoFolderIsLeftOutOnlyOnceSet) {
+    kavel_test::TempDir dir;
+    LibraryContext mine;
+    mine.setDatabasePath(dir.path() + "/Kavel.db");
+    ContextScope scope(mine);
+    const ProgramPaths defaults = ProgramPaths::defaults();
+    const std::string data = defaults.dataRoot;
+    ASSERT_TRUE(DbManager::insertFile(Note(data + "/", "Scriblet")));
+    ASSERT_TRUE(DbManager::insertFile(Note(data + "/Scriblet/", "m.kvx")));
+    ASSERT_TRUE(DbManager::insertFile(Note(data + "/", "a.kvx")));
+    const auto listed = [&] {
+        DbCondition condition;
+        EXPECT_TRUE(DbManager::makeFileListCondition(20, data, condition));
+        return DbManager::getFileCount(&condition);
+    };
+
+    EXPECT_EQ(DbManager::scribletFolderPath(), "");
+    EXPECT_EQ(programPaths().scribletFolder, defaults.scribletFolder);  // the places' default
+    EXPECT_EQ(listed(), 3);
+
+    setProgramPaths(defaults);
+    EXPECT_EQ(DbManager::scribletFolderPath(), data + "/Scriblet");
+    EXPECT_EQ(listed(), 2);
+
+    LibraryContext other;
+    other.setScribletFolder(data + "/Scriblet");
+    EXPECT_EQ(other.scribletFolder(), data + "/Scriblet");
+}
+
 TEST(LibraryContextTest, ServicesAreTheContexts) {
     LibraryContext mine;
     ContextScope scope(mine);

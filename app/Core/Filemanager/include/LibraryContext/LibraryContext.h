@@ -36,7 +36,9 @@ public:
     // The program's places; ProgramPaths::defaults() until set.
     void setPaths(const ProgramPaths& paths);
     ProgramPaths paths() const;
-    // The quick-memo folder alone (the library's conditions leave it out of some lists).
+    // The quick-memo folder alone (the library's conditions leave it out of some lists). Empty
+    // until places or the folder are set: before that no folder is left out of a list, not
+    // even the default quick-memo folder.
     void setScribletFolder(const std::string& folder);
     std::string scribletFolder() const;
 
@@ -64,6 +66,7 @@ private:
     mutable std::mutex m_mutex;
     mutable ProgramPaths m_paths;
     mutable bool m_pathsSet = false;
+    bool m_scribletSet = false;  // set by setPaths or setScribletFolder, not by the defaults
     std::string m_databasePath;
     std::atomic<uint64_t> m_databaseGeneration;
     std::atomic<NoteReader*> m_noteReader{nullptr};

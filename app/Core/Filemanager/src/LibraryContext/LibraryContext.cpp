@@ -77,6 +77,7 @@ void LibraryContext::setPaths(const ProgramPaths& paths) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_paths = paths;
     m_pathsSet = true;
+    m_scribletSet = true;
 }
 
 ProgramPaths LibraryContext::paths() const {
@@ -88,11 +89,12 @@ void LibraryContext::setScribletFolder(const std::string& folder) {
     std::lock_guard<std::mutex> lock(m_mutex);
     pathsLocked();
     m_paths.scribletFolder = folder;
+    m_scribletSet = true;
 }
 
 std::string LibraryContext::scribletFolder() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return pathsLocked().scribletFolder;
+    return m_scribletSet ? m_paths.scribletFolder : std::string();
 }
 
 void LibraryContext::setDatabasePath(const std::string& path) {
