@@ -16,6 +16,7 @@
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Error.h"
+#include "orvi/FontTable.h"
 #include "orvi/List.h"
 #include "orvi/Log.h"
 #include "orvi/String.h"
@@ -461,6 +462,39 @@ TEST_F(FontTableTest, RebuildingRefillsAndCloseEndsTheTable) {
     EXPECT_EQ(FontList(), std::vector<std::string>{"Verdana"});
     first = second;  // assignment changes nothing
     EXPECT_EQ(FontList(), std::vector<std::string>{"Verdana"});
+}
+
+// A table of one's own (the program keeps one for its windows) is built from the same folders,
+// apart from the SDK's, and hands nothing to the engine.
+TEST_F(FontTableTest, ASecondTableIsItsOwnAndTellsTheEngineNothing) {
+    Orvi::FontTable unmade;
+    EXPECT_EQ(unmade.getFontList(), nullptr);
+    unmade.Build(nullptr, nullptr);  // without a body: nothing
+    EXPECT_EQ(unmade.getFontName(0), nullptr);
+    EXPECT_EQ(unmade.getTypeFace(0), nullptr);
+
+    Place(kSans, sdk / "Arial.ttf");
+    Orvi::FontTable own;
+    ASSERT_TRUE(own.Construct());
+    EXPECT_FALSE(own.Construct());
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_ALREADY_INIT);
+    own.Build(nullptr, nullptr);
+    EXPECT_EQ(Received(), "");
+    EXPECT_EQ(OrviFont::getFontList(), nullptr);
+    ASSERT_NE(own.getFontList(), nullptr);
+    EXPECT_EQ(own.getFontList()->GetCount(), 1);
+    EXPECT_EQ(Utf8(own.getFontName(0)), "Arial");
+
+    OrviFont sdkTable(nullptr, nullptr);
+    Place(kMono, sdk / "Cour.ttf");
+    own.Build(nullptr, nullptr);  // rebuilt alone: the SDK's keeps what it found
+    EXPECT_EQ(own.getFontList()->GetCount(), 2);
+    EXPECT_EQ(FontList(), std::vector<std::string>{"Arial"});
+    OrviFont::close();
+    EXPECT_EQ(own.getFontList()->GetCount(), 2);
+    ASSERT_NE(own.getTypeFace(Str("Cour").get()), nullptr);
+    own.Clear();
+    EXPECT_EQ(own.getFontList()->GetCount(), 0);
 }
 
 TEST_F(FontTableTest, TheLastErrorIsLeftAsItWas) {

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "orvi/Export.h"
+#include "orvi/FontTable.h"
 
 namespace Orvi {
 
-class FontTable;
 class FontFamilyImpl;
 class List;
 class String;
@@ -36,12 +36,12 @@ private:
     std::unique_ptr<FontFamilyImpl> m_impl;
 };
 
-// The process-wide table of the fonts the SDK offers for text. Constructing an OrviFont with
-// the two lists builds the table, or rebuilds it when one exists: it scans the SDK font folder
-// for the SDK's own font files and both font folders for the extra fonts the lists name, loads
-// their families, and hands both folders to the engine library's font manager. close() ends the
-// table. Everything is static; the objects carry no data. Used from the user-interface thread
-// only; no error code is set and nothing is logged.
+// The process-wide table of the fonts the SDK offers for text (a FontTable). Constructing an
+// OrviFont with the two lists builds the table, or rebuilds it when one exists: it scans the SDK
+// font folder for the SDK's own font files and both font folders for the extra fonts the lists
+// name, loads their families, and hands both folders to the engine library's font manager.
+// close() ends the table. Everything is static; the objects carry no data. Used from the
+// user-interface thread only; no error code is set and nothing is logged.
 class ORVI_EXPORT OrviFont {
 public:
     OrviFont();
@@ -77,7 +77,7 @@ public:
     static void SetApplicationFontFolder(const char* path);
 
 private:
-    static void getFontTypeList();
+    static void handFoldersToEngine();
 
     static FontTable* m;
     static bool mInit;

@@ -14,6 +14,7 @@
 #include "orvi/DynamicLibrary.h"
 #include "orvi/Error.h"
 #include "orvi/Fail.h"
+#include "orvi/Handle.h"
 #include "orvi/List.h"
 #include "orvi/String.h"
 
@@ -126,7 +127,7 @@ using TextMap = std::map<std::u16string, T, std::less<>>;
 
 }  // namespace
 
-class FontTable {
+class FontTableImpl {
 public:
     TextMap<std::unique_ptr<FontFamily>> typefaces;
     std::map<int, std::unique_ptr<String>> nameCache;
@@ -134,7 +135,7 @@ public:
     List fontList;  // of String*, owned
     TextMap<std::unique_ptr<String>> fontPaths;
 
-    ~FontTable() { Clear(); }
+    ~FontTableImpl() { Clear(); }
 
     void Clear() {
         const int count = fontList.GetCount();
@@ -200,23 +201,25 @@ public:
     }
 };
 
-FontTable* OrviFont::m = nullptr;
-bool OrviFont::mInit = false;
+// ---- FontTable -------------------------------------------------------------------------------
 
-OrviFont::OrviFont() = default;
-OrviFont::~OrviFont() = default;
+FontTable::FontTable() = default;
+FontTable::~FontTable() = default;
 
-OrviFont::OrviFont(List* names, List* paths) {
+bool FontTable::Construct() {
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kSilentFail)) return false;
+    if (!m_impl->fontList.Construct()) {
+        m_impl.reset();
+        return ORVI_FAIL(kSilentFail, E_OUT_OF_MEMORY);
+    }
+    return true;
+}
+
+void FontTable::Build(List* names, List* paths) {
+    if (!m_impl) return;
     LastErrorKeeper keep;  // the font table reports nothing
     try {
-        if (mInit && m) {
-            m->Clear();
-        } else {
-            std::unique_ptr<FontTable> table(new (std::nothrow) FontTable);
-            if (!table || !table->fontList.Construct()) return;
-            m = table.release();
-            mInit = true;
-        }
+        m_impl->Clear();
         if (names && paths) {
             const int count = names->GetCount();
             if (count == paths->GetCount()) {
@@ -225,96 +228,142 @@ OrviFont::OrviFont(List* names, List* paths) {
                     const auto* path = static_cast<const String*>(paths->Get(i));
                     if (!name || !path || !name->GetPointer() || !path->GetPointer()) continue;
                     const std::u16string key = U16(name);
-                    if (m->fontPaths.contains(key)) continue;
+                    if (m_impl->fontPaths.contains(key)) continue;
                     std::unique_ptr<String> copy(new (std::nothrow) String);
-                    if (copy && copy->Construct(path)) m->fontPaths.emplace(key, std::move(copy));
+                    if (copy && copy->Construct(path))
+                        m_impl->fontPaths.emplace(key, std::move(copy));
                 }
             }
         }
-        getFontTypeList();
+        m_impl->Scan(SdkFontFolder(), true);
+        m_impl->Scan(AppFontFolder(), false);
     } catch (const std::bad_alloc&) {
         // A table that ran out of memory stays as far as it got.
     }
 }
 
-void OrviFont::getFontTypeList() {
-    if (!m) return;
-    const std::string sdkFolder = SdkFontFolder();
-    const std::string appFolder = AppFontFolder();
-    m->Scan(sdkFolder, true);
-    m->Scan(appFolder, false);
-
-    // The engine is optional here: a missing one only skips the hand-over, quietly, and leaves
-    // the caller's last error as it was.
-    DynamicLibrary engine;
-    AppendFontPathFn appendFontPath = nullptr;
-    {
-        LastErrorKeeper keep;
-        if (engine.Open(kEngineLibrary, true))
-            appendFontPath = engine.Function<AppendFontPathFn>(kAppendFontPath);
-    }
-    if (!appendFontPath) return;
-    // The SDK folder is handed over whether or not it exists; the engine ignores folders it
-    // cannot open.
-    if (!sdkFolder.empty()) appendFontPath(sdkFolder.c_str());
-    std::error_code ec;
-    if (!appFolder.empty() && fs::is_directory(appFolder, ec)) appendFontPath(appFolder.c_str());
+void FontTable::Clear() {
+    if (m_impl) m_impl->Clear();
 }
 
-List* OrviFont::getFontList() {
-    return m ? &m->fontList : nullptr;
+List* FontTable::getFontList() {
+    return m_impl ? &m_impl->fontList : nullptr;
 }
 
-FontFamily* OrviFont::getTypeFace(int index) {
-    if (!m || index < 0 || index >= static_cast<int>(m->typefaces.size())) return nullptr;
-    return std::next(m->typefaces.begin(), index)->second.get();
+FontFamily* FontTable::getTypeFace(int index) {
+    if (!m_impl || index < 0 || index >= static_cast<int>(m_impl->typefaces.size())) return nullptr;
+    return std::next(m_impl->typefaces.begin(), index)->second.get();
 }
 
-FontFamily* OrviFont::getTypeFace(String* key) {
-    if (!m || !key) return nullptr;
-    const auto it = m->typefaces.find(View(key));
-    return it == m->typefaces.end() ? nullptr : it->second.get();
+FontFamily* FontTable::getTypeFace(String* key) {
+    if (!m_impl || !key) return nullptr;
+    const auto it = m_impl->typefaces.find(View(key));
+    return it == m_impl->typefaces.end() ? nullptr : it->second.get();
 }
 
-String* OrviFont::getFontName(int index) {
-    if (!m || index < 0 || index >= static_cast<int>(m->typefaces.size())) return nullptr;
-    const auto cached = m->nameCache.find(index);
-    if (cached != m->nameCache.end()) return cached->second.get();
+String* FontTable::getFontName(int index) {
+    if (!m_impl || index < 0 || index >= static_cast<int>(m_impl->typefaces.size())) return nullptr;
+    const auto cached = m_impl->nameCache.find(index);
+    if (cached != m_impl->nameCache.end()) return cached->second.get();
     LastErrorKeeper keep;  // the font table reports nothing
     try {
-        std::unique_ptr<String> name = MakeString(std::next(m->typefaces.begin(), index)->first);
+        std::unique_ptr<String> name =
+            MakeString(std::next(m_impl->typefaces.begin(), index)->first);
         if (!name) return nullptr;
-        return m->nameCache.emplace(index, std::move(name)).first->second.get();
+        return m_impl->nameCache.emplace(index, std::move(name)).first->second.get();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-String* OrviFont::getFontName(String* key) {
-    if (!m || !key) return nullptr;
-    const auto it = m->displayNames.find(View(key));
-    return it == m->displayNames.end() ? nullptr : it->second.get();
+String* FontTable::getFontName(String* key) {
+    if (!m_impl || !key) return nullptr;
+    const auto it = m_impl->displayNames.find(View(key));
+    return it == m_impl->displayNames.end() ? nullptr : it->second.get();
 }
 
-String* OrviFont::getFontFileName(String* name) {
-    if (!m || !name || !name->GetPointer()) return nullptr;
+String* FontTable::getFontFileName(String* name) {
+    if (!m_impl || !name || !name->GetPointer()) return nullptr;
     // The key whose display name this is, found by its position among the keys.
     const std::u16string_view wanted = View(name);
     int index = 0;
-    for (const auto& entry : m->typefaces) {
-        const auto display = m->displayNames.find(entry.first);
-        if (display != m->displayNames.end() && View(display->second.get()) == wanted)
+    for (const auto& entry : m_impl->typefaces) {
+        const auto display = m_impl->displayNames.find(entry.first);
+        if (display != m_impl->displayNames.end() && View(display->second.get()) == wanted)
             return getFontName(index);
         ++index;
     }
     return nullptr;
 }
 
-void OrviFont::close() {
-    if (!m) {
-        mInit = false;
-        return;
+// ---- OrviFont -------------------------------------------------------------------------------
+
+FontTable* OrviFont::m = nullptr;
+bool OrviFont::mInit = false;
+
+OrviFont::OrviFont() = default;
+OrviFont::~OrviFont() = default;
+
+OrviFont::OrviFont(List* names, List* paths) {
+    if (!mInit || !m) {
+        LastErrorKeeper keep;  // the font table reports nothing
+        std::unique_ptr<FontTable> table(new (std::nothrow) FontTable);
+        if (!table || !table->Construct()) return;
+        m = table.release();
+        mInit = true;
     }
+    m->Build(names, paths);
+    handFoldersToEngine();
+}
+
+void OrviFont::handFoldersToEngine() {
+    // The engine is optional here: a missing one only skips the hand-over, quietly, and leaves
+    // the caller's last error as it was.
+    LastErrorKeeper keep;
+    try {
+        DynamicLibrary engine;
+        AppendFontPathFn appendFontPath = nullptr;
+        if (engine.Open(kEngineLibrary, true))
+            appendFontPath = engine.Function<AppendFontPathFn>(kAppendFontPath);
+        if (!appendFontPath) return;
+        // The SDK folder is handed over whether or not it exists; the engine ignores folders it
+        // cannot open.
+        const std::string sdkFolder = SdkFontFolder();
+        const std::string appFolder = AppFontFolder();
+        if (!sdkFolder.empty()) appendFontPath(sdkFolder.c_str());
+        std::error_code ec;
+        if (!appFolder.empty() && fs::is_directory(appFolder, ec))
+            appendFontPath(appFolder.c_str());
+    } catch (const std::bad_alloc&) {
+        // Without memory for the folder names the engine keeps the folders it has.
+    }
+}
+
+List* OrviFont::getFontList() {
+    return m ? m->getFontList() : nullptr;
+}
+
+FontFamily* OrviFont::getTypeFace(int index) {
+    return m ? m->getTypeFace(index) : nullptr;
+}
+
+FontFamily* OrviFont::getTypeFace(String* key) {
+    return m ? m->getTypeFace(key) : nullptr;
+}
+
+String* OrviFont::getFontName(int index) {
+    return m ? m->getFontName(index) : nullptr;
+}
+
+String* OrviFont::getFontName(String* key) {
+    return m ? m->getFontName(key) : nullptr;
+}
+
+String* OrviFont::getFontFileName(String* name) {
+    return m ? m->getFontFileName(name) : nullptr;
+}
+
+void OrviFont::close() {
     delete m;
     m = nullptr;
     mInit = false;
