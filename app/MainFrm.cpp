@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QStatusBar>
 
+#include "AppFont/AppFont.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -45,7 +46,10 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     }
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // The windows' font table goes with the frame; the engine's stays with the notes that use it.
+    AppFont::close();
+}
 
 void CMainFrame::SetStatusText(const QString& text, int pane) {
     if (QLabel* label = GetStatusPane(pane)) label->setText(text);
