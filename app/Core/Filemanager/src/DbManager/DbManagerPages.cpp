@@ -616,12 +616,10 @@ bool makeTextInfoId(std::string& id) {
     if (!text.Construct())
         return DbOperation::fail("makeTextInfoId", Orvi::Error::E_OUT_OF_MEMORY, "");
     Orvi::Uuid::Generate(&text);
-    const int size = text.GetUTF8Size();
-    if (size <= 1) return DbOperation::fail("makeTextInfoId", Orvi::Error::E_UNKNOWN, "no id");
-    std::string utf8(static_cast<size_t>(size), '\0');
-    if (!text.GetUTF8(utf8.data(), size))
-        return DbOperation::fail("makeTextInfoId", Orvi::Error::E_UNKNOWN, "no id");
-    utf8.resize(static_cast<size_t>(size - 1));
+    std::string utf8;
+    if (const uint32_t code = Orvi::ToUtf8(&text, utf8))
+        return DbOperation::fail("makeTextInfoId", code, "no id");
+    if (utf8.empty()) return DbOperation::fail("makeTextInfoId", Orvi::Error::E_UNKNOWN, "no id");
     id = std::move(utf8);
     return true;
 }

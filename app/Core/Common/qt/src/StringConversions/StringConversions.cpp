@@ -22,7 +22,9 @@ std::string cstringToAnsi(const QString& text) {
 }
 
 std::string stringToStdString(const Orvi::String* text) {
-    return stringToCString(text).toStdString();
+    std::string out;
+    if (!text || Orvi::ToUtf8(text, out) != 0) return std::string();
+    return out;
 }
 
 QString stdStringToCString(const std::string& text) {
