@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kSide = 256;
-constexpr size_t kMaxPoints = 4096;
+constexpr size_t kMaxPoints = 1024;
 
 struct Reader {
     const uint8_t* data;

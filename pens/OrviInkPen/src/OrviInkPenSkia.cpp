@@ -15,6 +15,7 @@ namespace {
 // (a curve crossing a 1080 x 1920 page at the smallest spacing takes about 1,100), a bound for
 // damaged strokes and absurd sizes, whose circles are then spread over the visible stretch.
 constexpr double kMaxStampsPerSegment = 8192;
+constexpr double kMaxHugeStampsPerSegment = 64;
 // Circles collected before a replay or a straight stroke draws them.
 constexpr int kFlushCount = 50;
 // Accepted points move at least this far in x or y from the last one.
@@ -142,10 +143,25 @@ double InkPenSkia::NextWidth(double w, double p, double s, double size) {
     return std::max(target, floor);
 }
 
+bool InkPenSkia::SetBitmap(Bitmap* bitmap) {
+    if (m) B().saturated = false;
+    return StrokeRenderer::SetBitmap(bitmap);
+}
+
+bool InkPenSkia::SetColor(int argb) {
+    if (m) B().saturated = false;
+    return StrokeRenderer::SetColor(argb);
+}
+
 void InkPenSkia::FlushStamps() {
     InkBody& b = B();
-    b.stamps.Fill(b.canvas, b.target->GetWidth(), b.target->GetHeight(), b.paint.color,
-                  BlurSigma(b.paint.blurRadius));
+    if (b.saturated) {
+        b.stamps.Reset();
+        return;
+    }
+    if (b.stamps.Fill(b.canvas, b.target->GetWidth(), b.target->GetHeight(), b.paint.color,
+                      BlurSigma(b.paint.blurRadius)))
+        b.saturated = true;
 }
 
 void InkPenSkia::AddStamp(Point c, double radius, RectF* bounds) {
@@ -161,6 +177,7 @@ void InkPenSkia::AddStamp(Point c, double radius, RectF* bounds) {
 
 void InkPenSkia::StampSegment(double w0, double w1, bool flushEvery50, RectF* bounds) {
     InkBody& b = B();
+    if (b.saturated) return;
     const double length = b.measure.GetLength();
     if (!(length > 0)) return;
     const double n = CalcStampCount(length, std::trunc(std::min(w0, w1)));
@@ -180,7 +197,13 @@ void InkPenSkia::StampSegment(double w0, double w1, bool flushEvery50, RectF* bo
         s.end = std::min(std::floor(s.end * n / length), n - 1);
         if (s.end >= s.start) total += s.end - s.start + 1;
     }
-    const double stride = std::max(1.0, std::ceil(total / kMaxStampsPerSegment));
+    // Circles larger than the whole bitmap differ little from their neighbours there: a few
+    // spread along the stretch draw the same.
+    const double diagonal =
+        std::hypot(b.bounds.right - b.bounds.left, b.bounds.bottom - b.bounds.top);
+    const double most =
+        std::max(w0, w1) / 2 > diagonal ? kMaxHugeStampsPerSegment : kMaxStampsPerSegment;
+    const double stride = std::max(1.0, std::ceil(total / most));
     for (const auto& s : spans) {
         if (!(s.end >= s.start)) continue;
         // Counted in whole steps: far along a huge segment, adding 1 to i changes nothing.
@@ -213,6 +236,7 @@ bool InkPenSkia::StartPen(PenEvent* event, RectF* dirtyRect) {
         b.plainPoints = 8;
     }
     b.segmentStart = b.controlPoint = b.midPoint = b.lastPoint = down;
+    b.saturated = false;
     b.firstPoint = true;
     b.closeNext = true;
     b.stampCount = 0;
@@ -393,6 +417,7 @@ bool InkPenSkia::RedrawCurve(PenEvent* event, RectF*) {
     if (first == n) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     const Point start{event->getHistoricalX(first), event->getHistoricalY(first)};
     b.segmentStart = b.lastPoint = b.controlPoint = b.midPoint = start;
+    b.saturated = false;
     b.firstPoint = true;
     b.closeNext = true;
     b.stampCount = 0;
@@ -427,6 +452,7 @@ bool InkPenSkia::StartPen_NoCurve(PenEvent* event, RectF*) {
         return true;
     }
     b.lastPoint = down;
+    b.saturated = false;
     b.firstPoint = true;
     b.stampCount = 0;
     b.stamps.Reset();
@@ -504,6 +530,7 @@ bool InkPenSkia::RedrawPen_NoCurve(PenEvent* event, RectF*) {
         ++first;
     if (first == n) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     b.lastPoint = Point{event->getHistoricalX(first), event->getHistoricalY(first)};
+    b.saturated = false;
     b.firstPoint = true;
     b.stampCount = 0;
     b.stamps.Reset();

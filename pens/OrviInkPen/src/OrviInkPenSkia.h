@@ -43,11 +43,16 @@ public:
         double synthPressure = 0;
         double plainPoints = 0;
         uint64_t circlesAdded = 0;  // every circle of the pen's life, for tests
+        // Set when a draw covered every pixel of the target in the pen colour: later circles of
+        // the stroke can change nothing and are skipped. Cleared by a new stroke, bitmap or colour.
+        bool saturated = false;
     };
 
     InkPenSkia() = default;
     ~InkPenSkia() override = default;
 
+    bool SetBitmap(Bitmap* bitmap) override;
+    bool SetColor(int argb) override;
     float GetMinSettingValue() override { return 1.0f; }
     float GetMaxSettingValue() override { return 16.0f; }
 

@@ -43,7 +43,9 @@ public:
 
     // Draws the circles into the target surface of width x height pixels through its context,
     // in the colour (0xAARRGGBB, not premultiplied), blurred by sigma, and empties the path.
-    void Fill(cairo_t* target, int width, int height, uint32_t argb, double sigma);
+    // True when every pixel of the target received full coverage (an opaque colour then leaves
+    // nothing for later circles of the same colour to change).
+    bool Fill(cairo_t* target, int width, int height, uint32_t argb, double sigma);
 
 private:
     std::vector<Circle> m_circles;

@@ -54,9 +54,19 @@ void BlurMask(uint8_t* pixels, int width, int height, int stride, double sigma) 
     kernel[k] += 65536 - sum;  // the rounding error goes to the centre
 
     std::vector<uint8_t> line(static_cast<size_t>(std::max(width, height)) + 2 * k, 0);
+    // runEnd[i]: the last index of the run of equal values that starts at line[i]; a window that
+    // lies in one run keeps its value (most of a mask is empty or full).
+    std::vector<int> runEnd(line.size());
     auto pass = [&](uint8_t* start, int count, int step) {
         for (int i = 0; i < count; ++i) line[k + i] = start[static_cast<ptrdiff_t>(i) * step];
+        const int n = count + 2 * k;
+        runEnd[n - 1] = n - 1;
+        for (int i = n - 2; i >= 0; --i) runEnd[i] = line[i] == line[i + 1] ? runEnd[i + 1] : i;
         for (int i = 0; i < count; ++i) {
+            if (runEnd[i] >= i + 2 * k) {
+                start[static_cast<ptrdiff_t>(i) * step] = line[i];
+                continue;
+            }
             uint32_t acc = 0;
             for (int t = 0; t <= 2 * k; ++t) acc += kernel[t] * line[i + t];
             start[static_cast<ptrdiff_t>(i) * step] = static_cast<uint8_t>((acc + 32768) >> 16);
@@ -117,7 +127,7 @@ bool BoundsOf(const StampPath::Circle* circles, size_t count, int width, int hei
 // The blurred coverage of the circles over the rectangle, as an 8-bit surface (null when it
 // cannot be made).
 cairo_surface_t* MaskOf(const StampPath::Circle* circles, size_t count, const MaskRect& r,
-                        double sigma) {
+                        double sigma, bool* full) {
     const int w = r.Width(), h = r.Height();
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
@@ -149,6 +159,7 @@ cairo_surface_t* MaskOf(const StampPath::Circle* circles, size_t count, const Ma
             }
         }
     }
+    if (full) *full = coversAll;
     if (coversAll)
         cairo_paint(cr);
     else
@@ -167,20 +178,25 @@ cairo_surface_t* MaskOf(const StampPath::Circle* circles, size_t count, const Ma
 
 }  // namespace
 
-void StampPath::Fill(cairo_t* target, int width, int height, uint32_t argb, double sigma) {
+bool StampPath::Fill(cairo_t* target, int width, int height, uint32_t argb, double sigma) {
     if (m_circles.empty() || !target || width <= 0 || height <= 0) {
         Reset();
-        return;
+        return false;
     }
     const int pad = sigma > 0 ? static_cast<int>(std::ceil(3 * sigma)) : 1;
     MaskRect all;
     if (!BoundsOf(m_circles.data(), m_circles.size(), width, height, pad, all)) {
         Reset();
-        return;
+        return false;
     }
+    // A circle covering the whole mask, when the mask covers the whole target grown by the blur,
+    // paints every pixel of the target at full coverage.
+    const bool maskIsTarget = all.left <= -pad && all.top <= -pad && all.right >= width + pad &&
+                              all.bottom >= height + pad;
+    bool full = false;
     cairo_surface_t* mask = nullptr;
     if (m_groups.empty()) {
-        mask = MaskOf(m_circles.data(), m_circles.size(), all, sigma);
+        mask = MaskOf(m_circles.data(), m_circles.size(), all, sigma, &full);
     } else {
         // Each group blurred on its own and laid over the ones before, as separate draws would.
         mask = cairo_image_surface_create(CAIRO_FORMAT_A8, all.Width(), all.Height());
@@ -190,7 +206,10 @@ void StampPath::Fill(cairo_t* target, int width, int height, uint32_t argb, doub
             const size_t to = g == m_groups.size() ? m_circles.size() : m_groups[g];
             MaskRect r;
             if (!BoundsOf(m_circles.data() + from, to - from, width, height, pad, r)) continue;
-            cairo_surface_t* part = MaskOf(m_circles.data() + from, to - from, r, sigma);
+            bool partFull = false;
+            cairo_surface_t* part = MaskOf(m_circles.data() + from, to - from, r, sigma, &partFull);
+            full = full || (partFull && r.left <= -pad && r.top <= -pad && r.right >= width + pad &&
+                            r.bottom >= height + pad);
             if (!part) continue;
             cairo_set_source_surface(cr, part, r.left - all.left, r.top - all.top);
             cairo_paint(cr);
@@ -206,8 +225,11 @@ void StampPath::Fill(cairo_t* target, int width, int height, uint32_t argb, doub
         cairo_mask_surface(target, mask, all.left, all.top);
         cairo_restore(target);
     }
+    const bool painted = mask && cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS;
+    const bool everything = painted && full && (maskIsTarget || !m_groups.empty());
     if (mask) cairo_surface_destroy(mask);
     Reset();
+    return everything;
 }
 
 }  // namespace Orvi
