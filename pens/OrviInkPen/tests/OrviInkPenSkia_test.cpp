@@ -616,4 +616,20 @@ TEST(InkPenMends, HugeSizeDrawsOnlyWithinTheTarget) {
     }
 }
 
+TEST(InkPenMends, HugeCirclesBesideTheBitmapStayFew) {
+    // Circles of radius 1e6 whose centres run 1e6 - 20 pixels above the bitmap: their edge is the
+    // line y = 20 across it.
+    for (bool curve : {true, false}) {
+        Target t(64, 48);
+        auto pen = MakePen(t, 2e6f, int(0xFF102030), curve);
+        auto s = Line(-100, 300, -1e6f + 20, 5, 1);
+        ASSERT_TRUE(Redraw(*pen, s, PenEvent::TOOLTYPE_ORVI));
+        EXPECT_LT(pen->Ink()->circlesAdded, 64u * s.size()) << curve;
+        EXPECT_EQ(t.At(32, 10), 0xFF102030u) << curve;
+        EXPECT_EQ(t.At(5, 16), 0xFF102030u) << curve;
+        EXPECT_EQ(t.At(32, 30), 0u) << curve;
+        EXPECT_EQ(t.At(60, 26), 0u) << curve;
+    }
+}
+
 }  // namespace
