@@ -158,6 +158,7 @@ TEST_F(NewNoteFileTest, NewNotesReopenWithTheirSizeTemplateAndName) {
         FileRecord row;
         ASSERT_TRUE(Row(path, row));
         EXPECT_EQ(row.isScribletMemo, c.scriblet ? 1 : 0);
+        EXPECT_EQ(row.TemplateType, static_cast<int32_t>(c.orientation));
     }
     // Nothing is left beside the notes.
     EXPECT_EQ(Names(data()),
