@@ -1,7 +1,5 @@
 // Intra coding of single 8-bit planes (the alpha plane): lossless per-block mode choice, and
 // the lossy single-plane decision through the 8-bit form of the plane trials.
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -39,52 +37,6 @@ void predict_u8(const TovricEncTable* k, const uint8_t* top, const uint8_t* left
     k->intra_pred_angular(left, top, out, n, intra_kernel_mode(mode));
     if (mode == kIntraDc) dc_edge_filter(out, n, left, top);
 }
-
-namespace {
-
-// The residual of an n x n block (source rows 16 apart) against a prediction; for the lossless
-// vertical and horizontal modes its differences along the mode's direction (the decoder
-// integrates them back). A row at a time in 16-bit lanes.
-template <int N>
-void alpha_residual_n(const uint8_t* src, const uint8_t* pred, int mode, bool lossless,
-                      int16_t* res) {
-    const __m128i zero = _mm_setzero_si128();
-    const bool vertical = lossless && mode == kIntraVertical;
-    const bool horizontal = lossless && mode == kIntraHorizontal;
-    __m128i above = zero;
-    for (int y = 0; y < N; ++y) {
-        __m128i s, p;
-        if constexpr (N == 8) {
-            s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 16 * y));
-            p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred + 8 * y));
-        } else {
-            int32_t s4, p4;
-            std::memcpy(&s4, src + 16 * y, 4);
-            std::memcpy(&p4, pred + 4 * y, 4);
-            s = _mm_cvtsi32_si128(s4);
-            p = _mm_cvtsi32_si128(p4);
-        }
-        const __m128i d = _mm_sub_epi16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(p, zero));
-        __m128i out = d;
-        if (vertical && y > 0) out = _mm_sub_epi16(d, above);
-        if (horizontal) out = _mm_sub_epi16(d, _mm_slli_si128(d, 2));
-        above = d;
-        if constexpr (N == 8)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(res + 8 * y), out);
-        else
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(res + 4 * y), out);
-    }
-}
-
-void alpha_residual(const uint8_t* src, const uint8_t* pred, int n, int mode, bool lossless,
-                    int16_t* res) {
-    if (n == 4)
-        alpha_residual_n<4>(src, pred, mode, lossless, res);
-    else
-        alpha_residual_n<8>(src, pred, mode, lossless, res);
-}
-
-}  // namespace
 
 // Rough bits of a residual: a few for each non-zero value, more for larger ones.
 int residual_bits(const int16_t* r, int count) {
@@ -137,7 +89,7 @@ void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_
         AlphaBlock* into = m == 0 ? best : &trial;
         into->mode = modes[m];
         predict_u8(k, top, left, n, into->mode, into->pred);
-        alpha_residual(src, into->pred, n, into->mode, lossless, into->res);
+        intra_residual(src, into->pred, n, into->mode, lossless, into->res);
         if (lossless) {
             // A trial stops counting once it has lost.
             const int mode_bits = mode_code_bits(into->mode, l, a);
@@ -169,7 +121,7 @@ void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_
         if (mode_code_bits(mode, l, a) >= best->cost) continue;
         trial.mode = mode;
         predict_u8(k, top, left, n, mode, trial.pred);
-        alpha_residual(src, trial.pred, n, mode, true, trial.res);
+        intra_residual(src, trial.pred, n, mode, true, trial.res);
         const int mode_bits = mode_code_bits(mode, l, a);
         trial.cost = lossless_block_bits(n, mode, trial.res, best->cost - mode_bits) + mode_bits;
         if (trial.cost < best->cost) *best = trial;
@@ -229,26 +181,16 @@ void decide_plane_u8(TovricEncoder* enc, TovricEncSlice* sl, int p, int qp_value
         choose_alpha_mode(k, top, left, 8, plane_src + 8 * (q >> 1) * 16 + 8 * (q & 1), true, every,
                           *unit(qx - 1, qy), *unit(qx, qy - 1), &whole);
 
-        // Four 4x4 blocks, tried on a copy of the macroblock: lossless blocks rebuild their
-        // source, so each later block predicts from exactly what the decoder will have.
         AlphaBlock part[4];
-        int part_cost = 0;
-        alignas(32) uint8_t scratch[256];
-        std::memcpy(scratch, out, sizeof(scratch));
-        for (int b = 0; b < 4; ++b) {
-            int bx, by;
-            intra_subblock_position(4 * q + b, 4, &bx, &by);
-            intra_subblock_edges_4x4(4 * q + b, mb_top, mb_left, scratch, top, left);
-            const uint8_t* src = plane_src + 4 * by * 16 + 4 * bx;
-            // The neighbours' modes: earlier blocks of the quadrant, else the map's.
-            const int l = (b & 1) ? part[b - 1].mode : *unit(qx - 1, qy + (b >> 1));
-            const int a = (b >> 1) ? part[b - 2].mode : *unit(qx + (b & 1), qy - 1);
-            choose_alpha_mode(k, top, left, 4, src, true, every, l, a, &part[b]);
-            part_cost += part[b].cost + 2;
-            if (part_cost >= whole.cost) break;  // the split has lost already
-            for (int y = 0; y < 4; ++y)
-                std::memcpy(scratch + (4 * by + y) * 16 + 4 * bx, src + 16 * y, 4);
-        }
+        const int part_cost =
+            try_split4(q, out, plane_src, whole.cost, 2, part,
+                       [&](int b, const uint8_t* scratch, const uint8_t* src, AlphaBlock* blk) {
+                           intra_subblock_edges_4x4(4 * q + b, mb_top, mb_left, scratch, top, left);
+                           // The neighbours' modes: earlier blocks of the quadrant, else the map's.
+                           const int l = (b & 1) ? part[b - 1].mode : *unit(qx - 1, qy + (b >> 1));
+                           const int a = (b >> 1) ? part[b - 2].mode : *unit(qx + (b & 1), qy - 1);
+                           choose_alpha_mode(k, top, left, 4, src, true, every, l, a, blk);
+                       });
         const bool split4 = part_cost < whole.cost;
         put(sl, split4 ? 1 : 0, 1);  // split4
         const auto rebuild = [k, out](AlphaBlock* blk, int n, int cls, int x, int y) {

@@ -1,7 +1,5 @@
 // Lossless intra coding of the colour of RGB pictures: the colour-transform planes, each block
 // predicted with the mode that leaves the cheapest residual.
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -51,34 +49,6 @@ struct PlaneBlock {
     alignas(32) int16_t res[64];
 };
 
-// The residual of an n x n block (source rows 16 apart) against a prediction, with the
-// differences along the direction of the vertical and horizontal modes (the decoder integrates
-// them back). A row at a time in 16-bit lanes; the samples hold at most 9 bits.
-template <int N>
-void plane_residual_n(const uint16_t* src, const uint16_t* pred, int mode, int16_t* res) {
-    const bool vertical = mode == kIntraVertical, horizontal = mode == kIntraHorizontal;
-    __m128i above = _mm_setzero_si128();
-    for (int y = 0; y < N; ++y) {
-        __m128i s, p;
-        if constexpr (N == 8) {
-            s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * y));
-            p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pred + 8 * y));
-        } else {
-            s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 16 * y));
-            p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred + 4 * y));
-        }
-        const __m128i d = _mm_sub_epi16(s, p);
-        __m128i out = d;
-        if (vertical && y > 0) out = _mm_sub_epi16(d, above);
-        if (horizontal) out = _mm_sub_epi16(d, _mm_slli_si128(d, 2));
-        above = d;
-        if constexpr (N == 8)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(res + 8 * y), out);
-        else
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(res + 4 * y), out);
-    }
-}
-
 void choose_plane_mode(const TovricEncTable* k, const uint16_t* top, const uint16_t* left, int n,
                        const uint16_t* src, PlaneBlock* best) {
     static constexpr int kModes[] = {kIntraVertical, kIntraHorizontal, kIntraDc, kIntraPlanar};
@@ -87,10 +57,7 @@ void choose_plane_mode(const TovricEncTable* k, const uint16_t* top, const uint1
         PlaneBlock* into = m == 0 ? best : &trial;
         into->mode = kModes[m];
         predict_s16_block(k, top, left, n, into->mode, into->pred);
-        if (n == 8)
-            plane_residual_n<8>(src, into->pred, into->mode, into->res);
-        else
-            plane_residual_n<4>(src, into->pred, into->mode, into->res);
+        intra_residual(src, into->pred, n, into->mode, true, into->res);
         into->cost = residual_bits(into->res, n * n);
         if (m > 0 && trial.cost < best->cost) *best = trial;
         if (best->cost == 0) return;  // nothing left to code: no later mode comes in below
@@ -117,24 +84,13 @@ bool code_lossless_plane(const TovricEncTable* k, TovricEncSlice* sl, int map,
         PlaneBlock whole;
         intra_subblock_edges_8x8_s16(q, mb_top, mb_left, out, top, left);
         choose_plane_mode(k, top, left, 8, src + 8 * (q >> 1) * 16 + 8 * (q & 1), &whole);
-        // Lossless blocks rebuild their source, so the 4x4 trial predicts from a copy that
-        // holds what the decoder will have.
         PlaneBlock part[4];
-        alignas(32) uint16_t scratch[256];
-        std::memcpy(scratch, out, sizeof(scratch));
-        int part_cost = 0;
-        for (int b = 0; b < 4; ++b) {
-            int bx, by;
-            intra_subblock_position(4 * q + b, 4, &bx, &by);
-            intra_subblock_edges_4x4_s16(4 * q + b, mb_top, mb_left, scratch, top, left);
-            const uint16_t* s4 = src + 4 * by * 16 + 4 * bx;
-            choose_plane_mode(k, top, left, 4, s4, &part[b]);
-            part_cost += part[b].cost + 4;
-            if (part_cost >= whole.cost) break;  // the split has lost already
-            for (int y = 0; y < 4; ++y)
-                std::memcpy(scratch + (4 * by + y) * 16 + 4 * bx, s4 + 16 * y,
-                            4 * sizeof(uint16_t));
-        }
+        const int part_cost = try_split4(
+            q, out, src, whole.cost, 4, part,
+            [&](int b, const uint16_t* scratch, const uint16_t* s4, PlaneBlock* blk) {
+                intra_subblock_edges_4x4_s16(4 * q + b, mb_top, mb_left, scratch, top, left);
+                choose_plane_mode(k, top, left, 4, s4, blk);
+            });
         const bool split4 = part_cost < whole.cost;
         put(sl, split4 ? 1 : 0, 1);  // split4
         const auto rebuild = [k, out](PlaneBlock* blk, int n, int cls, int x, int y) {

@@ -3,6 +3,8 @@
 // macroblock loop (EncSlice.cpp) calls in the files of each coding.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -104,6 +106,78 @@ inline void set_units(TovricEncSlice* sl, int map, int ux, int uy, int units, in
 
 inline void set_alpha_units(TovricEncSlice* sl, int ux, int uy, int units, int mode) {
     set_units(sl, 3, ux, uy, units, mode);
+}
+
+// One row of an N x N block (N = 4 or 8) of 8-bit or 16-bit samples in 16-bit lanes.
+template <int N, typename Sample>
+inline __m128i load_row_16(const Sample* row) {
+    static_assert(sizeof(Sample) == 1 || sizeof(Sample) == 2);
+    if constexpr (sizeof(Sample) == 2) {
+        if constexpr (N == 8) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
+    } else if constexpr (N == 8) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)),
+                                 _mm_setzero_si128());
+    } else {
+        int32_t four;
+        std::memcpy(&four, row, 4);
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_setzero_si128());
+    }
+}
+
+// The residual of an N x N block (source rows 16 apart) against a prediction, of 8-bit samples
+// or of 16-bit ones that hold at most 9 bits; with `dpcm`, for the vertical and horizontal modes
+// its differences along the mode's direction (the decoder integrates them back). A row at a time
+// in 16-bit lanes.
+template <int N, typename Sample>
+void intra_residual_n(const Sample* src, const Sample* pred, int mode, bool dpcm, int16_t* res) {
+    const bool vertical = dpcm && mode == kIntraVertical;
+    const bool horizontal = dpcm && mode == kIntraHorizontal;
+    __m128i above = _mm_setzero_si128();
+    for (int y = 0; y < N; ++y) {
+        const __m128i d = _mm_sub_epi16(load_row_16<N>(src + 16 * y), load_row_16<N>(pred + N * y));
+        __m128i out = d;
+        if (vertical && y > 0) out = _mm_sub_epi16(d, above);
+        if (horizontal) out = _mm_sub_epi16(d, _mm_slli_si128(d, 2));
+        above = d;
+        if constexpr (N == 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(res + 8 * y), out);
+        else
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(res + 4 * y), out);
+    }
+}
+
+template <typename Sample>
+inline void intra_residual(const Sample* src, const Sample* pred, int n, int mode, bool dpcm,
+                           int16_t* res) {
+    if (n == 4)
+        intra_residual_n<4>(src, pred, mode, dpcm, res);
+    else
+        intra_residual_n<8>(src, pred, mode, dpcm, res);
+}
+
+// The four 4x4 blocks of quadrant q of a lossless plane, tried on a copy of the macroblock `out`
+// (16 x 16 samples): lossless blocks rebuild their source, so each later block predicts from
+// exactly what the decoder will have. choose(b, copy, source, &part[b]) decides block b (source
+// rows 16 apart); a block costs its `cost` plus `block_bits`. The total as it stands once the
+// split has lost against `whole_cost`, or of all four.
+template <typename Sample, typename Block, typename Choose>
+int try_split4(int q, const Sample* out, const Sample* src, int whole_cost, int block_bits,
+               Block* part, Choose choose) {
+    alignas(32) Sample scratch[256];
+    std::memcpy(scratch, out, sizeof(scratch));
+    int cost = 0;
+    for (int b = 0; b < 4; ++b) {
+        int bx, by;
+        intra_subblock_position(4 * q + b, 4, &bx, &by);
+        const Sample* s4 = src + 4 * by * 16 + 4 * bx;
+        choose(b, static_cast<const Sample*>(scratch), s4, &part[b]);
+        cost += part[b].cost + block_bits;
+        if (cost >= whole_cost) break;  // the split has lost already
+        for (int y = 0; y < 4; ++y)
+            std::memcpy(scratch + (4 * by + y) * 16 + 4 * bx, s4 + 16 * y, 4 * sizeof(Sample));
+    }
+    return cost;
 }
 
 // Writes quadrant q of a lossless plane (mode map `map`) decided as one 8x8 block (`whole`) or
