@@ -19,6 +19,11 @@ inline constexpr const char* kAttachFolder = "attach";
 inline constexpr const char* kAttachTableFile = "attach/attachInfo.dat";
 inline constexpr const char* kNoMediaFile = ".nomedia";
 inline constexpr const char* kBackupSuffix = ".bak";
+// Held (flock) by the one writer of a writable cache folder; never packed or copied.
+inline constexpr const char* kLockFile = ".lock";
+// Present while an extraction writes every entry over an existing folder: a folder that still has
+// it was cut off half-way and is extracted whole again.
+inline constexpr const char* kExtractingFile = ".extracting";
 
 // Renames path to path + ".bak" (an older backup deleted first); a missing path succeeds.
 bool MakeBackupFile(const std::string& path);

@@ -1,7 +1,10 @@
 #include "NoteDoc/NoteCacheFolder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -16,6 +19,7 @@
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
 #include "_Common/LogText.h"
+#include "_Common/ScratchFiles.h"
 #include "_EndTag/ReplaceFile.h"
 #include "orvi/Error.h"
 #include "orvi/String.h"
@@ -24,8 +28,14 @@ namespace Orvi::Doc {
 
 namespace {
 
+bool CopyEntries(const std::string& destination, const std::string& source);
+
 bool CopyTree(const std::string& destination, const std::string& source) {
     if (::mkdir(destination.c_str(), 0700) != 0) return false;
+    return CopyEntries(destination, source);
+}
+
+bool CopyEntries(const std::string& destination, const std::string& source) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(source.c_str()), ::closedir);
     if (!dir) return false;
     bool ok = true;
@@ -37,7 +47,9 @@ bool CopyTree(const std::string& destination, const std::string& source) {
             break;
         }
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || name == "history") continue;
+        if (name == "." || name == ".." || name == "history" || name == kLockFile ||
+            IsScratchName(name))
+            continue;
         const std::string from = source + "/" + name;
         const std::string to = destination + "/" + name;
         struct stat st;
@@ -125,13 +137,15 @@ int64_t GetLastEditedTime(const std::string& cacheDir) {
     return time;
 }
 
-bool CopyNoteDirectory(const std::string& destination, const std::string& source) {
+bool CopyNoteDirectory(const std::string& destination, const std::string& source,
+                       bool intoExisting) {
     if (destination == source) return true;
     struct stat st;
-    if (::lstat(destination.c_str(), &st) == 0)
+    if (!intoExisting && ::lstat(destination.c_str(), &st) == 0)
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "CopyNoteDirectory - (%s) exists already",
                          LogPath(destination.c_str()));
-    if (CopyTree(destination, source)) return true;
+    if (intoExisting ? CopyEntries(destination, source) : CopyTree(destination, source))
+        return true;
     const int error = errno;
     OrviDeleteDirectory(destination.c_str());
     return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
@@ -226,6 +240,46 @@ bool MoveToAnotherCacheFolder(const std::string& destination, const std::string&
                          "__MoveToAnotherCacheFolder - Fail to move src to dest folder. errno[%d]",
                          errno);
     return true;
+}
+
+bool CacheFolderLock::Take(const std::string& folder) {
+    Release();
+    const std::string path = folder + "/" + kLockFile;
+    // The folder may be removed or replaced between the open and the lock by the holder that
+    // just let it go: the lock counts only on the file that still has the name.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            m_fd = fd;
+            return true;
+        }
+        ::close(fd);
+    }
+    errno = EWOULDBLOCK;
+    return false;
+}
+
+void CacheFolderLock::Release() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+bool IsCacheFolderHeld(const std::string& folder) {
+    const std::string path = folder + "/" + kLockFile;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 bool IsCacheFolderName(const std::string& name) {

@@ -51,9 +51,37 @@ std::string HexTime(int64_t time);
 // ".bak" when the list is empty), in microseconds since 1970; 0 on failure.
 int64_t GetLastEditedTime(const std::string& cacheDir);
 
-// Copies a cache folder tree into destination, which must not exist yet, leaving out entries
-// named "history" at any depth and every symbolic link. A failed copy removes the destination.
-bool CopyNoteDirectory(const std::string& destination, const std::string& source);
+// Copies a cache folder tree into destination, which must not exist yet (or, with
+// intoExisting, must be an empty folder), leaving out entries named "history" at any depth,
+// every symbolic link, the folder's lock and scratch files of writers at work. A failed copy
+// removes the destination.
+bool CopyNoteDirectory(const std::string& destination, const std::string& source,
+                       bool intoExisting = false);
+
+// The one writer of a writable cache folder. Two holders of one note (two processes, or two
+// NoteDocs in one process) never write through one folder at the same time: the second finds it
+// held and works in a folder of its own. The lock is an exclusive flock on the folder's ".lock",
+// so it ends with its holder, also when the process is killed, and moves with the folder when
+// the folder is renamed.
+class CacheFolderLock {
+public:
+    CacheFolderLock() = default;
+    ~CacheFolderLock() { Release(); }
+    CacheFolderLock(const CacheFolderLock&) = delete;
+    CacheFolderLock& operator=(const CacheFolderLock&) = delete;
+
+    // Takes the folder's lock (released first when one is held). False with errno EWOULDBLOCK
+    // when another holder has it; any other errno when the folder cannot be locked at all.
+    bool Take(const std::string& folder);
+    void Release();
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// True when another holder has the folder's lock (a folder without a lock file is free).
+bool IsCacheFolderHeld(const std::string& folder);
 
 // The total size of the files under a folder (links not followed), saturated at the largest
 // 32-bit value; -1 when a part cannot be measured, 0 for a folder that cannot be listed.

@@ -63,7 +63,9 @@ bool NoteDoc::Close(bool deleteCache) try {
 
     // A locked note leaves no readable copy behind unless the folder holds changes that only it
     // has.
-    if (!deleteCache && body->locked && StateOf(dir) != 1) {
+    // A folder of its own, made while another holder had the note's folder, is not the folder a
+    // later open of the note finds: it goes the same way.
+    if (!deleteCache && (body->locked || body->ownFolder) && StateOf(dir) != 1) {
         ORVI_DOC_LOG("@%p : The cache directory of a locked note is removed.",
                      static_cast<void*>(this));
         LastErrorKeeper keep;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "NoteDoc/NoteCacheFolder.h"
 #include "NoteDoc/NoteHeader.h"
 #include "NoteDoc/NotePageLoad.h"
 #include "NoteDoc/RestoredObjects.h"
@@ -121,6 +122,11 @@ public:
     // Opened on a locked archive: the cache folder is private to its owner and removed at close
     // unless it holds unsaved changes.
     bool locked = false;
+    // A writable note holds its cache folder for as long as it is open.
+    Doc::CacheFolderLock folderLock;
+    // The folder is this note's own ("<folder>.own-<pid>-XXXXXX"), made because another holder
+    // writes through the note's folder: it is removed at close unless it holds unsaved changes.
+    bool ownFolder = false;
     // The objects the last RestoreObjectList brought back, held for the caller.
     Doc::RestoredObjects restoredObjects;
 };

@@ -1,5 +1,7 @@
 // Opening a note: the body's set-up, the cache folder it works in, and the load of its files.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +16,10 @@
 #include "NoteDoc/NotePageLoad.h"
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
+#include "_Common/FaultPoint.h"
 #include "_Common/LogText.h"
 #include "_Common/NoteNames.h"
+#include "_Common/ScratchFiles.h"
 #include "_EndTag/EndTag.h"
 #include "_EndTag/ReplaceFile.h"
 #include "_Zip/Unzip.h"
@@ -51,6 +55,19 @@ void SweepNoteFolders(const std::string& dir) {
 bool IsFolder(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Creates (or truncates) an empty file.
+bool WriteEmptyFile(const std::string& path) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    return ::close(fd) == 0;
 }
 
 bool MakeFolder(const std::string& path, mode_t mode) {
@@ -222,7 +239,21 @@ bool LoadNote(NoteDocImpl* body, int cacheState, bool newIdGenerated) {
     return true;
 }
 
+std::string NameOf(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+// Removes a folder this open made under a scratch name.
+void DropScratchFolder(const std::string& path) {
+    LastErrorKeeper keep;
+    OrviDeleteDirectory(path.c_str());
+}
+
 // The cache folder of an archive open: chosen, reused, copied or filled under the note mutex.
+// A folder that did not exist is made whole under a scratch name and renamed into place, so an
+// open that is killed half-way leaves nothing a later open would take for the note. A writable
+// open holds its folder (CacheFolderLock); when another holder has it, the open works in a
+// folder of its own.
 bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag, Unzip& unzip,
                    const char* password, int* cacheStateOut) {
     const char* name = open.name;
@@ -231,6 +262,7 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
     const std::string writablePath = root + "/" + body->cacheFolderName;
 
     MutexLock lock(GetNoteMutex());
+    SweepAbandonedScratch(root);
     int cacheState = 0;
     if (!StateOf(writablePath, &cacheState)) return false;
 
@@ -249,8 +281,19 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
     facts.readOnly = body->isReadOnly;
     facts.discardUnsavedData = open.discardUnsavedData;
     facts.writableExists = IsFolder(writablePath);
+    bool ownFolder = false;
+    if (!body->isReadOnly && facts.writableExists && !body->folderLock.Take(writablePath)) {
+        if (errno != EWOULDBLOCK)
+            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                             "%s - Fail to lock the note directory(%s). errno = %d", name,
+                             LogPath(writablePath.c_str()), errno);
+        ownFolder = true;
+    }
     int64_t storedTime = 0;
-    facts.writableMatches = facts.writableExists && GetModifiedTime(writablePath, &storedTime) &&
+    // A folder whose full extraction was cut off has the archive's header but not all of its
+    // files: it does not count as holding that version.
+    facts.writableMatches = facts.writableExists && !IsFile(writablePath + "/" + kExtractingFile) &&
+                            GetModifiedTime(writablePath, &storedTime) &&
                             storedTime == tag.modifiedTime;
     facts.cacheState = cacheState;
     CacheFolderPlan plan = PlanCacheFolder(facts);
@@ -271,72 +314,163 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
     }
     const mode_t folderMode = body->locked ? kPrivateFolderMode : kFolderMode;
 
+    // staging: the folder is built there and put at cachePath at the end.
+    std::string staging;
     bool extractAll = false;
-    switch (plan.action) {
-        case CacheFolderAction::kReuse:
-        case CacheFolderAction::kKeepChanges:
-            break;
-        case CacheFolderAction::kExtractOver:
-            extractAll = true;
-            break;
-        case CacheFolderAction::kCopyReadOnlyOrNew:
-            if (CopyReadOnlyCache(cachePath, tag.modifiedTime, open.discardUnsavedData)) break;
-            if (!MakeFolder(cachePath, folderMode))
-                return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
-                                 "%s - Fail to make the note directory(%s). errno = %d", name,
-                                 LogPath(cachePath.c_str()), errno);
-            extractAll = true;
-            break;
-        case CacheFolderAction::kNewFolder:
-            if (!MakeFolder(cachePath, folderMode))
-                return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
-                                 "%s - Fail to make the note directory(%s). errno = %d", name,
-                                 LogPath(cachePath.c_str()), errno);
-            extractAll = true;
-            break;
-        case CacheFolderAction::kCopyWritable:
-            if (!CopyNoteDirectory(cachePath, writablePath))
-                return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
-                                 "%s - Fail to copy the note directory(%s).", name,
-                                 LogPath(cachePath.c_str()));
-            break;
+    if (ownFolder) {
+        ORVI_DOC_LOG(
+            "%s - the note directory is held by another writer; this note works in its own", name);
+        std::string own;
+        if (!CreateOwnFolder(writablePath, folderMode, &own))
+            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                             "%s - Fail to make the note directory(%s). errno = %d", name,
+                             LogPath(writablePath.c_str()), errno);
+        body->cacheFolderName = NameOf(own);
+        body->ownFolder = true;
+        cachePath = own;
+        cacheState = 0;
+        plan = CacheFolderPlan();
+        plan.removeOnFailedExtraction = true;
+        if (!body->folderLock.Take(own)) {
+            LastErrorKeeper keep;
+            RemoveCacheFolder(root, body->cacheFolderName);
+            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                             "%s - Fail to lock the note directory(%s). errno = %d", name,
+                             LogPath(own.c_str()), errno);
+        }
+        extractAll = true;
+    } else {
+        switch (plan.action) {
+            case CacheFolderAction::kReuse:
+            case CacheFolderAction::kKeepChanges:
+                break;
+            case CacheFolderAction::kExtractOver:
+                extractAll = true;
+                break;
+            case CacheFolderAction::kCopyReadOnlyOrNew:
+            case CacheFolderAction::kNewFolder:
+                if (!CreateScratchFolder(cachePath, folderMode, &staging))
+                    return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                                     "%s - Fail to make the note directory(%s). errno = %d", name,
+                                     LogPath(cachePath.c_str()), errno);
+                if (plan.action == CacheFolderAction::kCopyReadOnlyOrNew &&
+                    CopyReadOnlyCache(writablePath, staging, tag.modifiedTime,
+                                      open.discardUnsavedData))
+                    break;
+                extractAll = true;
+                break;
+            case CacheFolderAction::kCopyWritable:
+                if (!CreateScratchFolder(cachePath, folderMode, &staging))
+                    return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                                     "%s - Fail to make the note directory(%s). errno = %d", name,
+                                     LogPath(cachePath.c_str()), errno);
+                if (!CopyNoteDirectory(staging, writablePath, true))
+                    return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                                     "%s - Fail to copy the note directory(%s).", name,
+                                     LogPath(cachePath.c_str()));
+                break;
+        }
+        body->hasRecoveredData = plan.hasRecoveredData;
     }
-    body->hasRecoveredData = plan.hasRecoveredData;
-    if (body->locked && ::chmod(cachePath.c_str(), kPrivateFolderMode) != 0)
-        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "%s - Fail to protect the note directory(%s)",
-                         name, LogPath(cachePath.c_str()));
+    const std::string workPath = staging.empty() ? cachePath : staging;
+    // Fails the open; a folder made under a scratch name goes with it.
+    auto failed = [&]() {
+        if (!staging.empty()) DropScratchFolder(staging);
+        return false;
+    };
+    // A new writable folder is held before it gets its name: the lock moves with it.
+    if (!body->isReadOnly && !staging.empty() && !body->folderLock.Take(staging)) {
+        ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "%s - Fail to lock the note directory(%s)", name,
+                  LogPath(cachePath.c_str()));
+        return failed();
+    }
+    if (body->locked && ::chmod(workPath.c_str(), kPrivateFolderMode) != 0) {
+        ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "%s - Fail to protect the note directory(%s)", name,
+                  LogPath(cachePath.c_str()));
+        return failed();
+    }
+    // Scratch files that killed extractions left in a reused folder.
+    if (staging.empty())
+        for (const char* sub : {"", "/media", "/attach"}) SweepAbandonedScratch(workPath + sub);
 
     if (!body->coverImageName.empty() && !extractAll && (tag.flags & kFlagCoverReplaced)) {
-        const std::string cover = cachePath + "/" + body->coverImageName;
+        const std::string cover = workPath + "/" + body->coverImageName;
         struct stat st;
-        if (::lstat(cover.c_str(), &st) == 0 && ::unlink(cover.c_str()) != 0)
-            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
-                             "%s - Fail to delete local cover image. errno = %d", name, errno);
+        if (::lstat(cover.c_str(), &st) == 0 && ::unlink(cover.c_str()) != 0) {
+            ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                      "%s - Fail to delete local cover image. errno = %d", name, errno);
+            return failed();
+        }
     }
 
+    // Every entry written over an existing folder: until the last one is, the folder is marked.
+    const std::string marker = workPath + "/" + kExtractingFile;
+    const bool marked = extractAll && staging.empty();
+    if (marked && !WriteEmptyFile(marker))
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                         "%s - Fail to mark the note directory(%s). errno = %d", name,
+                         LogPath(cachePath.c_str()), errno);
     String destination, exempt;
-    if (!destination.Construct(cachePath.c_str()) ||
-        !exempt.Construct(body->coverImageName.c_str()))
-        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    if (!destination.Construct(workPath.c_str()) ||
+        !exempt.Construct(body->coverImageName.c_str())) {
+        ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+        return failed();
+    }
     if (!unzip.Unzip1(&destination, password, extractAll,
                       body->coverImageName.empty() ? nullptr : &exempt)) {
         LastErrorKeeper keep;
         ORVI_DOC_LOG("%s - Fail to extract .kvx file", name);
+        if (!staging.empty()) return failed();
         // Only a folder this open made, or one that held nothing of the user's, goes.
         if (extractAll && plan.removeOnFailedExtraction)
             RemoveCacheFolder(root, body->cacheFolderName);
         return false;
     }
+    if (marked) ::unlink(marker.c_str());
     {
         LastErrorKeeper keep;
-        MakeNoMediaFile(cachePath);
+        MakeNoMediaFile(workPath);
     }
-    if (!MakeAttachDirectory(cachePath, body->isReadOnly)) return false;
+    if (!MakeAttachDirectory(workPath, body->isReadOnly)) return failed();
     // The folder's name is derived from the path and may be shared by another path: record
     // whose folder it is, so that the other path gets a folder of its own.
-    if (open.filePath && !WriteCacheDirectoryOwner(&destination, open.filePath))
-        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "%s - Fail to record the note of %s", name,
-                         LogPath(cachePath.c_str()));
+    if (open.filePath && !WriteCacheDirectoryOwner(&destination, open.filePath)) {
+        ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "%s - Fail to record the note of %s", name,
+                  LogPath(cachePath.c_str()));
+        return failed();
+    }
+    if (!PassFaultPoint("folder-made")) {
+        ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
+        return failed();
+    }
+    if (!staging.empty()) {
+        bool placed = false;
+        if (!PlaceScratch(staging, cachePath, false, &placed)) {
+            ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                      "%s - Fail to make the note directory(%s). errno = %d", name,
+                      LogPath(cachePath.c_str()), errno);
+            return failed();
+        }
+        if (!placed && body->isReadOnly) {
+            // Another open put the same version in place first: it is whole, and it is used.
+            DropScratchFolder(staging);
+        } else if (!placed) {
+            // Another writer made the note's folder meanwhile: the one made here becomes this
+            // note's own.
+            std::string own;
+            if (!CreateOwnFolder(writablePath, folderMode, &own) ||
+                ::rename(staging.c_str(), own.c_str()) != 0) {
+                ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                          "%s - Fail to make the note directory(%s). errno = %d", name,
+                          LogPath(cachePath.c_str()), errno);
+                if (!own.empty()) ::rmdir(own.c_str());
+                return failed();
+            }
+            body->cacheFolderName = NameOf(own);
+            body->ownFolder = true;
+            cacheState = 0;
+        }
+    }
     *cacheStateOut = cacheState;
     return true;
 }
@@ -509,6 +643,11 @@ bool OpenTemporaryFolder(NoteDocImpl* body, const String* appDirPath, const std:
     int cacheState = 0;
     {
         MutexLock lock(GetNoteMutex());
+        // The folder is the note itself: a second holder cannot work in a copy of its own.
+        if (!body->folderLock.Take(folder))
+            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                             "__Construct3 - the note directory is in use or cannot be locked [%s]",
+                             LogPath(folder.c_str()));
         if (!StateOf(folder, &cacheState)) return false;
         if (!tag.coverImage.IsEmpty() && IsCoverEntryName(&tag.coverImage) &&
             ToUtf8(&tag.coverImage, body->coverImageName) != 0)
@@ -534,6 +673,10 @@ bool PrepareNewNote(NoteDocImpl* body) {
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
                          "Construct1 - Fail to make the note directory %s",
                          LogPath(folder.c_str()));
+    if (!body->folderLock.Take(folder))
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                         "Construct1 - Fail to lock the note directory %s. errno = %d",
+                         LogPath(folder.c_str()), errno);
     {
         LastErrorKeeper keep;
         MakeNoMediaFile(folder);

@@ -23,6 +23,7 @@
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
 #include "_Common/LogText.h"
+#include "_Common/ScratchFiles.h"
 #include "_EndTag/EndTag.h"
 #include "_EndTag/NoteLock.h"
 #include "_EndTag/ReplaceFile.h"
@@ -280,8 +281,29 @@ bool Relocate(NoteDocImpl& body, const String* filePath, bool copy, const char* 
         return ORVI_FAIL(kFail, E_INVALID_STATE);
     std::string folderName;
     if (ToUtf8(&folder, folderName) != 0) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    const std::string target = body.CacheRoot() + "/" + folderName;
-    if (target != oldDir) {
+    std::string target = body.CacheRoot() + "/" + folderName;
+    bool ownFolder = false;
+    if (target != oldDir && Doc::IsCacheFolderHeld(target)) {
+        // Another holder writes through the folder of that path: this note moves to a folder of
+        // its own beside it.
+        std::string own;
+        if (!Doc::CreateOwnFolder(target, 0755, &own))
+            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                             "%s - Fail to move cache directory to [%s].", name,
+                             LogPath(target.c_str()));
+        const bool ok = copy ? Doc::CopyNoteDirectory(own, oldDir, true)
+                             : ::rename(oldDir.c_str(), own.c_str()) == 0;
+        if (!ok) {
+            ::rmdir(own.c_str());
+            return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
+                             "%s - Fail to move cache directory to [%s].", name,
+                             LogPath(own.c_str()));
+        }
+        target = own;
+        folderName = target.substr(target.find_last_of('/') + 1);
+        if (!folder.Set(folderName.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+        ownFolder = true;
+    } else if (target != oldDir) {
         const bool ok = copy ? Doc::CopyNoteDirectory(target, oldDir)
                              : Doc::MoveToAnotherCacheFolder(target, oldDir);
         if (!ok)
@@ -289,6 +311,10 @@ bool Relocate(NoteDocImpl& body, const String* filePath, bool copy, const char* 
                              "%s - Fail to move cache directory to [%s].", name,
                              LogPath(target.c_str()));
     }
+    // A moved folder keeps its lock; a copy is held anew and the old folder let go.
+    if (copy && target != oldDir && !body.folderLock.Take(target))
+        ORVI_DOC_LOG("%s - the note directory [%s] could not be locked. errno = %d", name,
+                     LogPath(target.c_str()), errno);
     for (const char* sub : {"", "/media", "/attach"}) Doc::SweepAbandonedReplacements(target + sub);
     String targetText;
     if (!targetText.Construct(target.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
@@ -296,6 +322,7 @@ bool Relocate(NoteDocImpl& body, const String* filePath, bool copy, const char* 
     auto newPath = std::make_unique<String>();
     if (!newPath->Construct(filePath)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     body.cacheFolderName = folderName;
+    body.ownFolder = ownFolder;
     body.filePath = std::move(newPath);
     body.attachedPaths.clear();  // they named the old folder
     if (body.mediaFileManager) body.mediaFileManager->ChangeInternalDirectory(&targetText, &folder);

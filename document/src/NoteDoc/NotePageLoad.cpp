@@ -71,6 +71,11 @@ bool LoadPages(const std::string& cacheDir, const std::vector<std::u16string>& i
 
 bool CopyReadOnlyCache(const std::string& writableDir, int64_t modifiedTime,
                        bool ignoreChangedCache) {
+    return CopyReadOnlyCache(writableDir, writableDir, modifiedTime, ignoreChangedCache);
+}
+
+bool CopyReadOnlyCache(const std::string& writableDir, const std::string& destination,
+                       int64_t modifiedTime, bool ignoreChangedCache) {
     const std::string readOnlyDir = writableDir + "@" + HexTime(modifiedTime);
     struct stat st;
     if (::lstat(readOnlyDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
@@ -80,7 +85,8 @@ bool CopyReadOnlyCache(const std::string& writableDir, int64_t modifiedTime,
         String folder;
         if (!folder.Construct(readOnlyDir.c_str()) || GetCacheState(&folder) == 1) return false;
     }
-    if (!OrviCopyDirectory(writableDir.c_str(), readOnlyDir.c_str(), 0)) {
+    if (!OrviCopyDirectory(destination.c_str(), readOnlyDir.c_str(),
+                           destination == writableDir ? 0 : 1)) {
         ORVI_DOC_LOG("CopyReadOnlyCache - Fail to copy the read only directory.");
         return false;
     }

@@ -35,6 +35,9 @@ bool LoadPages(const std::string& cacheDir, const std::vector<std::u16string>& i
 // time ("<writable>@<hex time>"), unless that folder holds changes and ignoreChangedCache is set.
 bool CopyReadOnlyCache(const std::string& writableDir, int64_t modifiedTime,
                        bool ignoreChangedCache);
+// The same into destination, an empty folder that is put in the writable folder's place later.
+bool CopyReadOnlyCache(const std::string& writableDir, const std::string& destination,
+                       int64_t modifiedTime, bool ignoreChangedCache);
 
 // Throws away what was saved into a cache folder after the note's last save: the files of the
 // given pages (ids that are no plain file names are refused) and, when any was deleted or the

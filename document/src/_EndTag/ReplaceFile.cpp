@@ -24,8 +24,6 @@ namespace Orvi::Doc {
 
 namespace {
 
-std::atomic<FaultHook> g_faultHook{nullptr};
-
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -129,17 +127,6 @@ void SweepAbandonedReplacements(const std::string& folder) {
     } catch (const std::bad_alloc&) {
         // Not noted: the folder's writes keep looking for themselves.
     }
-}
-
-void SetFaultHook(FaultHook hook) {
-    g_faultHook.store(hook);
-}
-
-bool PassFaultPoint(const char* step) {
-    const FaultHook hook = g_faultHook.load();
-    if (!hook || hook(step)) return true;
-    errno = EIO;
-    return false;
 }
 
 ReplacementFile::~ReplacementFile() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "_Common/DocLog.h"
+#include "_Common/FaultPoint.h"
 
 namespace Orvi::Doc {
 
@@ -44,13 +45,5 @@ private:
 // lets ReplacementFile::Create skip its own look for them there from now on: a note sweeps its
 // folders once when it is opened instead of at every file it writes.
 void SweepAbandonedReplacements(const std::string& folder);
-
-// A test hook at the steps of a note rewrite ("extracted", "packed", "appended", "synced",
-// "renamed", ...): it may stop the process there, or return false to make the step fail as a
-// failed write would. Null (the default) runs every step normally.
-using FaultHook = bool (*)(const char* step);
-void SetFaultHook(FaultHook hook);
-// True when the step may go on.
-bool PassFaultPoint(const char* step);
 
 }  // namespace Orvi::Doc

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "_Common/Common.h"
+#include "_Common/FaultPoint.h"
 #include "_Common/LogText.h"
+#include "_Common/ScratchFiles.h"
 #include "_Zip/ZipLayer.h"
 #include "orvi/Handle.h"
 #include "orvi/IInputStream.h"
@@ -168,16 +170,25 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
 
     if (!overwrite && ::access(target.c_str(), F_OK) == 0) return UNZ_OK;  // kept as it is
 
-    // fileMode before the umask; a link at the target is never followed.
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(target.c_str(), flags, fileMode);
-    // A missing folder (the destination itself too) is made, with its missing parents.
-    if (fd < 0 && errno == ENOENT &&
-        MakeDirectoryPath(target.substr(0, target.find_last_of('/')))) {
-        // The folders were made below the destination; check again now that they exist.
-        if (IsInside(destDir, target)) fd = ::open(target.c_str(), flags, fileMode);
+    // The entry is written under a scratch name beside its target and renamed into place once
+    // whole: a process killed while extracting never leaves a short file under the entry's name
+    // for a later open to take as the note's. fileMode is before the umask.
+    // A link at the entry's place is refused, whether it leads in or out or nowhere.
+    struct stat placeOf;
+    if (::lstat(target.c_str(), &placeOf) == 0 && S_ISLNK(placeOf.st_mode)) {
+        ORVI_DOC_LOG("entry's place is a link, refused: %s", LogPath(rawName));
+        return UNZ_ERRNO;
     }
-    if (fd < 0) {
+    std::string scratch;
+    int fd = -1;
+    bool made = Doc::CreateScratchFile(target, fileMode, &scratch, &fd);
+    // A missing folder (the destination itself too) is made, with its missing parents.
+    if (!made && errno == ENOENT && MakeDirectoryPath(target.substr(0, target.find_last_of('/')))) {
+        // The folders were made below the destination; check again now that they exist.
+        if (IsInside(destDir, target))
+            made = Doc::CreateScratchFile(target, fileMode, &scratch, &fd);
+    }
+    if (!made) {
         if (IsDebugMode())
             ORVI_DOC_LOG("error opening file[%s]. errno = %d", target.c_str(), errno);
         else
@@ -186,8 +197,8 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
     }
 
     if (IsDebugMode()) ORVI_DOC_LOG(" extracting: %s\n", target.c_str());
-    int result = UNZ_OK;
-    for (;;) {
+    int result = Doc::PassFaultPoint("entry-opened") ? UNZ_OK : UNZ_ERRNO;
+    while (result == UNZ_OK) {
         const int n = entry.Read(buffer.data(), static_cast<unsigned>(buffer.size()));
         if (n < 0) {
             ORVI_DOC_LOG("error %d with zipfile in unzReadCurrentFile\n", n);
@@ -211,13 +222,20 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
         }
     }
     if (::close(fd) != 0 && result == UNZ_OK) result = UNZ_ERRNO;
-    if (result == UNZ_OK) SetExtractedFileTime(target, static_cast<uint32_t>(info.dosDate));
+    if (result == UNZ_OK) SetExtractedFileTime(scratch, static_cast<uint32_t>(info.dosDate));
+    bool placed = false;
+    if (result == UNZ_OK && !Doc::PlaceScratch(scratch, target, overwrite, &placed)) {
+        ORVI_DOC_LOG("error in placing extracted file. errno = %d", errno);
+        result = UNZ_ERRNO;
+    }
+    if (!placed) ::unlink(scratch.c_str());  // a kept target, or a failure
 
     const int closed = entry.Close();
     if (result == UNZ_OK && closed != UNZ_OK) {
         ORVI_DOC_LOG("error %d with zipfile in unzCloseCurrentFile\n", closed);
         result = closed;
     }
+    if (result == UNZ_OK && !Doc::PassFaultPoint("entry-extracted")) result = UNZ_ERRNO;
     return result;
 }
 

@@ -1,0 +1,454 @@
+// The note cache folder under kills and second holders: an open killed while it extracts never
+// leaves a folder that a later open takes for the note, scratch left by ended processes is swept,
+// and two holders of one note never write through one folder.
+#include "NoteDoc/NoteCacheFolder.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "_Common/FaultPoint.h"
+#include "_Common/ScratchFiles.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
+#include "orvi/Bitmap.h"
+#include "orvi/BitmapFactory.h"
+#include "orvi/NoteDoc.h"
+#include "orvi/ObjectImage.h"
+#include "orvi/ObjectList.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/ObjectTextBox.h"
+#include "orvi/PageDoc.h"
+#include "orvi/String.h"
+#include "orvi/System.h"
+
+using namespace Orvi;
+using kavel_test::ReadFile;
+using kavel_test::Str;
+using kavel_test::Utf8;
+using kavel_test::WriteFile;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Kills the process at the nth fault point it passes.
+std::atomic<int> g_pointsLeft{-1};
+bool KillAtPoint(const char*) {
+    if (g_pointsLeft.fetch_sub(1) == 1) ::raise(SIGKILL);
+    return true;
+}
+
+void WritePicture(const std::string& path) {
+    const int side = 64;
+    std::vector<uint8_t> pixels(static_cast<size_t>(side) * side * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 13 + 5);
+    Bitmap* bitmap = BitmapFactory::CreateBitmap(pixels.data(), side, side, side * 4,
+                                                 Bitmap::FORMAT_ARGB32, false);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(BitmapFactory::SaveBitmap(bitmap, Str(path).get(), 100));
+    BitmapFactory::DestroyBitmap(bitmap);
+}
+
+void AddText(PageDoc* page, const std::string& text) {
+    auto* box = new ObjectTextBox();
+    ASSERT_TRUE(box->Construct(Str(text).get()));
+    ASSERT_TRUE(box->SetRect(RectF{10, 10, 300, 80}, false));
+    ASSERT_TRUE(page->AppendObject(box));
+}
+
+void AddStroke(PageDoc* page) {
+    const PointF points[] = {{10, 100}, {50, 160}, {100, 130}};
+    const float pressures[] = {0.5f, 0.75f, 1.0f};
+    const int32_t times[] = {0, 10, 20};
+    auto* stroke = new ObjectStroke();
+    ASSERT_TRUE(stroke->Construct(Str("Pencil").get(), points, pressures, times, 3));
+    ASSERT_TRUE(page->AppendObject(stroke));
+}
+
+// What a note holds, page by page: the page id and its objects (types, texts, picture bytes).
+std::vector<std::string> Contents(NoteDoc& note) {
+    std::vector<std::string> out;
+    for (int i = 0; i < note.GetPageCount(); ++i) {
+        PageDoc* page = note.GetPage(i);
+        std::string line = Utf8(*page->GetId());
+        if (!page->LoadObject()) {
+            out.push_back(line + " does not load");
+            continue;
+        }
+        const ObjectList* objects = page->GetObjectList();
+        for (int k = 0; objects && k < objects->GetCount(); ++k) {
+            const ObjectBase* object = objects->Get(k);
+            line += " " + std::to_string(static_cast<int>(object->GetType()));
+            if (object->GetType() == ObjectBase::TYPE_TEXT_BOX) {
+                const String* text = static_cast<const ObjectTextBox*>(object)->GetText();
+                line += ":" + (text ? Utf8(*text) : std::string());
+            } else if (object->GetType() == ObjectBase::TYPE_IMAGE) {
+                const String* path = static_cast<const ObjectImage*>(object)->GetImagePath();
+                line += ":" + std::to_string(ReadFile(path ? Utf8(*path) : std::string()).size());
+            }
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+// The scratch names (".part-" and ".own-") anywhere below folder.
+std::vector<std::string> ScratchBelow(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (Doc::IsScratchName(name)) found.push_back(it->path().string());
+    }
+    return found;
+}
+
+std::string FolderOf(const NoteDoc& note) {
+    String path;
+    path.Construct();
+    EXPECT_TRUE(note.GetInternalDirectory(&path));
+    return Utf8(path);
+}
+
+class NoteCacheHoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        before_ = System::GetSDKCacheDirectoryPath();
+        screenWidth_ = System::GetScreenWidth();
+        screenHeight_ = System::GetScreenHeight();
+        ASSERT_TRUE(System::SetSDKCacheDirectoryPath(dir.path().c_str()));
+        System::SetScreenSize(1080, 1920);
+        fs::create_directories(dir / "app");
+        appPath = Str(dir / "app");
+    }
+    void TearDown() override {
+        Doc::SetFaultHook(nullptr);
+        System::SetSDKCacheDirectoryPath(before_.c_str());
+        System::SetScreenSize(screenWidth_, screenHeight_);
+    }
+
+    bool Open(NoteDoc& note, NoteDoc::Mode mode, const String* app = nullptr) {
+        auto path = Str(notePath);
+        return note.Construct(app ? app : appPath.get(), path.get(), nullptr, 1080, mode, false);
+    }
+
+    // A saved note of three pages: text and a stroke on each, a picture on the first.
+    void MakeNote() {
+        const std::string picture = dir / "picture.png";
+        WritePicture(picture);
+        NoteDoc note;
+        ASSERT_TRUE(note.Construct(appPath.get(), 1080, 1920));
+        for (int i = 0; i < 3; ++i) {
+            PageDoc* page = note.AppendPage();
+            ASSERT_NE(page, nullptr);
+            AddText(page, "page " + std::to_string(i));
+            AddStroke(page);
+        }
+        auto* image = new ObjectImage();
+        ASSERT_TRUE(image->Construct());
+        ASSERT_TRUE(image->SetImage(Str(picture).get()));
+        ASSERT_TRUE(image->SetRect(RectF{0, 200, 64, 264}, false));
+        ASSERT_TRUE(note.GetPage(0)->AppendObject(image));
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        expected = Contents(note);
+        ASSERT_TRUE(note.Close(true));
+    }
+
+    std::string Root() const { return dir / "app/OrviSDK30"; }
+
+    kavel_test::TempDir dir;
+    std::unique_ptr<String> appPath;
+    const std::string notePath = dir / "note.kvx";
+    std::vector<std::string> expected;
+
+private:
+    std::string before_;
+    int screenWidth_ = 0, screenHeight_ = 0;
+};
+
+// An open killed at every step of its extraction: the next open of the note, in the same mode,
+// reuses nothing half-made and reads every object. Three starting points: no folder yet (read-only
+// and writable), and a writable folder of an older version that the open writes over.
+TEST_F(NoteCacheHoldersTest, AnOpenKilledWhileExtractingNeverPoisonsTheCache) {
+    MakeNote();
+    ASSERT_EQ(expected.size(), 3u);
+    // The older version's folder: opened and closed before the note was saved again from
+    // another application folder with its first page changed.
+    std::vector<std::string> older;
+    {
+        NoteDoc first;
+        ASSERT_TRUE(Open(first, NoteDoc::MODE_WRITABLE));
+        older = Contents(first);
+        ASSERT_TRUE(first.Close(false));
+        fs::create_directories(dir / "snapshot");
+        fs::copy(Root(), dir / "snapshot", fs::copy_options::recursive);
+        fs::create_directories(dir / "other");
+        auto other = Str(dir / "other");
+        NoteDoc second;
+        ASSERT_TRUE(Open(second, NoteDoc::MODE_WRITABLE, other.get()));
+        AddText(second.GetPage(0), "second version");
+        ASSERT_TRUE(second.Save(Str(notePath).get()));
+        expected = Contents(second);
+        ASSERT_TRUE(second.Close(true));
+        ASSERT_NE(expected, older);
+    }
+    struct Case {
+        const char* name;
+        NoteDoc::Mode mode;
+        bool olderFolder;
+    } cases[] = {
+        {"read-only, no folder", NoteDoc::MODE_READ_ONLY, false},
+        {"writable, no folder", NoteDoc::MODE_WRITABLE, false},
+        {"writable over an older folder", NoteDoc::MODE_WRITABLE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool finished = false;
+        int killed = 0;
+        for (int n = 1; n < 200 && !finished; ++n) {
+            SCOPED_TRACE(n);
+            fs::remove_all(Root());
+            if (c.olderFolder) fs::copy(dir / "snapshot", Root(), fs::copy_options::recursive);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                g_pointsLeft = n;
+                Doc::SetFaultHook(KillAtPoint);
+                NoteDoc note;
+                ::_exit(Open(note, c.mode) ? 0 : 3);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            if (WIFEXITED(status)) {
+                ASSERT_EQ(WEXITSTATUS(status), 0);
+                finished = true;
+            } else {
+                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+                ++killed;
+            }
+            NoteDoc next;
+            ASSERT_TRUE(Open(next, c.mode)) << "the next open fails on what the kill left";
+            EXPECT_EQ(Contents(next), expected);
+            // The killed open's scratch is gone, in the cache root and in the note's folder.
+            EXPECT_EQ(ScratchBelow(Root()), std::vector<std::string>());
+            ASSERT_TRUE(next.Close(false));
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_GE(killed, 8);  // every entry's two steps and the folder's own
+    }
+}
+
+// What ended processes left is swept at the next open; a live process's scratch is not touched.
+TEST_F(NoteCacheHoldersTest, ScratchOfEndedProcessesIsSweptAndALiveOnesStays) {
+    MakeNote();
+    NoteDoc first;
+    ASSERT_TRUE(Open(first, NoteDoc::MODE_WRITABLE));
+    const std::string folder = FolderOf(first);
+    ASSERT_TRUE(first.Close(false));
+
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string dead = std::to_string(ended);
+    const std::string live = std::to_string(::getpid());
+    const std::string deadFolder = Root() + "/KVX_0000000001.part-" + dead + "-0a1b2c";
+    const std::string deadOwn = folder + ".own-" + dead + "-00ff00";
+    const std::string liveFolder = Root() + "/KVX_0000000002.part-" + live + "-0a1b2c";
+    const std::string deadFile = folder + "/media/mediaInfo.dat.part-" + dead + "-123abc";
+    const std::string liveFile = folder + "/note.note.part-" + live + "-123abc";
+    for (const std::string& f : {deadFolder, deadOwn, liveFolder}) {
+        fs::create_directories(f + "/media");
+        WriteFile(f + "/media/mediaInfo.dat", "");
+    }
+    WriteFile(deadFile, "");
+    WriteFile(liveFile, "");
+
+    NoteDoc again;
+    ASSERT_TRUE(Open(again, NoteDoc::MODE_WRITABLE));
+    EXPECT_EQ(Contents(again), expected);
+    EXPECT_FALSE(fs::exists(deadFolder));
+    EXPECT_FALSE(fs::exists(deadOwn));
+    EXPECT_FALSE(fs::exists(deadFile));
+    EXPECT_TRUE(fs::exists(liveFolder));
+    EXPECT_TRUE(fs::exists(liveFile));
+    ASSERT_TRUE(again.Close(true));
+}
+
+TEST(ScratchFiles, NamesOfTheScratchPattern) {
+    struct Case {
+        const char* name;
+        bool scratch;
+    } cases[] = {
+        {"KVX_0123456789.part-42-0a1b2c", true},
+        {"note.note.part-7-ffffff", true},
+        {"KVX_0123456789.own-42-000000", true},
+        {"KVX_0123456789", false},
+        {"a.part-42-0a1b2", false},    // five digits
+        {"a.part-42-0a1b2cd", false},  // seven
+        {"a.part-42-0A1B2C", false},   // upper case
+        {"a.part--0a1b2c", false},     // no process
+        {"a.part-0-0a1b2c", false},    // process 0
+        {".part-42-0a1b2c", false},    // nothing before the mark
+        {"a.part-x42-0a1b2c", false},  // not a number
+        {"a.part-99999999999-0a1b2c", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Doc::IsScratchName(c.name), c.scratch) << c.name;
+}
+
+// Two holders in one process (an editor and another part of the program): the second works in a
+// folder of its own, removed at its close; each save is whole; the note's folder stays the
+// first holder's and is the one later opens use.
+TEST_F(NoteCacheHoldersTest, ASecondHolderInOneProcessWorksInAFolderOfItsOwn) {
+    MakeNote();
+    NoteDoc editor, other;
+    ASSERT_TRUE(Open(editor, NoteDoc::MODE_WRITABLE));
+    ASSERT_TRUE(Open(other, NoteDoc::MODE_WRITABLE));
+    const std::string main = FolderOf(editor);
+    const std::string own = FolderOf(other);
+    ASSERT_NE(own, main);
+    EXPECT_NE(own.find(".own-"), std::string::npos) << own;
+    EXPECT_EQ(Contents(other), expected);
+
+    AddText(editor.GetPage(0), "editor");
+    ASSERT_NE(editor.AppendPage(), nullptr);
+    AddText(other.GetPage(1), "other");
+    ASSERT_TRUE(editor.GetPage(0)->Save());
+    ASSERT_TRUE(other.Save(Str(notePath).get()));
+    const std::vector<std::string> otherSaved = Contents(other);
+    ASSERT_TRUE(other.Close(false));
+    EXPECT_FALSE(fs::exists(own));  // its own folder goes with it
+
+    NoteDoc check;
+    ASSERT_TRUE(Open(check, NoteDoc::MODE_READ_ONLY));
+    EXPECT_EQ(Contents(check), otherSaved);
+    ASSERT_TRUE(check.Close(true));
+
+    ASSERT_TRUE(editor.Save(Str(notePath).get()));
+    const std::vector<std::string> editorSaved = Contents(editor);
+    ASSERT_TRUE(editor.Close(false));
+    NoteDoc later;
+    ASSERT_TRUE(Open(later, NoteDoc::MODE_WRITABLE));
+    EXPECT_EQ(FolderOf(later), main);
+    EXPECT_EQ(Contents(later), editorSaved);
+    ASSERT_TRUE(later.Close(true));
+}
+
+// Saving under the path of a note another holder has open leaves that holder's folder alone.
+TEST_F(NoteCacheHoldersTest, SavingAsANoteAnotherHolderHasOpenKeepsItsFolder) {
+    MakeNote();
+    NoteDoc holder;
+    ASSERT_TRUE(Open(holder, NoteDoc::MODE_WRITABLE));
+    const std::string held = FolderOf(holder);
+    const std::vector<std::string> before = Listing(held);
+
+    NoteDoc fresh;
+    ASSERT_TRUE(fresh.Construct(appPath.get(), 1080, 1920));
+    AddText(fresh.AppendPage(), "fresh");
+    ASSERT_TRUE(fresh.Save(Str(notePath).get()));
+    EXPECT_NE(FolderOf(fresh), held);
+    EXPECT_EQ(Listing(held), before);
+    EXPECT_EQ(Contents(holder), expected);
+    const std::vector<std::string> saved = Contents(fresh);
+    ASSERT_TRUE(fresh.Close(false));
+    ASSERT_TRUE(holder.Close(false));
+
+    NoteDoc check;
+    ASSERT_TRUE(Open(check, NoteDoc::MODE_READ_ONLY));
+    EXPECT_EQ(Contents(check), saved);
+    ASSERT_TRUE(check.Close(true));
+}
+
+// Writes one byte to fd and reads one from it: the two ends of a rendezvous.
+bool Signal(int fd) {
+    const char byte = 1;
+    return ::write(fd, &byte, 1) == 1;
+}
+bool Wait(int fd) {
+    char byte = 0;
+    return ::read(fd, &byte, 1) == 1;
+}
+
+// Two processes with one application folder open one note together, edit it and save at the
+// same time, both reporting success: the note on disk is always one writer's whole note, never
+// pages of both.
+TEST_F(NoteCacheHoldersTest, TwoProcessesSavingOneNoteNeverMixTheirPages) {
+    MakeNote();
+    const std::string base = ReadFile(notePath);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        WriteFile(notePath, base);
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        pid_t writers[2];
+        for (int w = 0; w < 2; ++w) {
+            writers[w] = ::fork();
+            if (writers[w] == 0) {
+                const std::string name = w == 0 ? "first" : "second";
+                NoteDoc note;
+                if (!Open(note, NoteDoc::MODE_WRITABLE)) ::_exit(3);
+                if (!Signal(ready[1]) || !Wait(go[0])) ::_exit(4);
+                // Each writer changes every page and adds pages of its own, saving pages on the
+                // way as the editor does.
+                for (int i = 0; i < note.GetPageCount(); ++i) {
+                    AddText(note.GetPage(i), name);
+                    if (!note.GetPage(i)->Save()) ::_exit(5);
+                }
+                for (int i = 0; i < 1 + 2 * w; ++i) AddText(note.AppendPage(), name);
+                if (!note.Save(Str(notePath).get())) ::_exit(6);
+                std::string saved;
+                for (const std::string& line : Contents(note)) saved += line + "\n";
+                WriteFile(dir / (name + ".txt"), saved);
+                ::_exit(0);
+            }
+        }
+        // Only the writers hold these ends: a writer that ends early is seen, not waited for.
+        ::close(ready[1]);
+        ::close(go[0]);
+        const bool bothReady = Wait(ready[0]) && Wait(ready[0]);
+        if (!bothReady || !Signal(go[1]) || !Signal(go[1])) {
+            for (pid_t pid : writers) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+            FAIL() << "a writer could not open the note";
+        }
+        for (pid_t pid : writers) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "a save failed";
+        }
+        ::close(ready[0]);
+        ::close(go[1]);
+
+        NoteDoc check;
+        ASSERT_TRUE(Open(check, NoteDoc::MODE_READ_ONLY));
+        std::string onDisk;
+        for (const std::string& line : Contents(check)) onDisk += line + "\n";
+        ASSERT_TRUE(check.Close(true));
+        const std::string first = ReadFile(dir / "first.txt");
+        const std::string second = ReadFile(dir / "second.txt");
+        EXPECT_TRUE(onDisk == first || onDisk == second) << onDisk;
+    }
+}
+
+}  // namespace
