@@ -1485,6 +1485,66 @@ TEST_F(CarryOverTest, AStreamSaveAndAnAttachCopyTheUnchangedEntriesAsStored) {
     note.Close(true);
 }
 
+// The first save after an open copies what the open extracted from the archive; a page whose
+// newer file the open kept from the folder (a change saved into the folder and never into the
+// note) is packed, never replaced by the archive's older bytes.
+TEST_F(CarryOverTest, TheFirstSaveAfterAnOpenCopiesWhatTheOpenExtracted) {
+    {
+        NoteDoc note;
+        MakeNote(note, 3);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(note.GetPage(i)->AppendObject(NewStroke(10.0f * i, 0xFF000000u + i)));
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        note.Close(true);
+    }
+    // Locked, so that a copied entry shows: a packing draws a new encryption header.
+    ASSERT_TRUE(NoteFile::Lock(appPath.get(), Str(notePath).get(), Str("pw").get()));
+    const auto archived = StoredEntries(notePath);
+    std::vector<std::string> names;
+    {
+        NoteDoc note;
+        Reopen(note, "pw");  // no cache folder: every entry is extracted
+        for (int i = 0; i < 3; ++i) names.push_back(Utf8(*note.GetPage(i)->GetId()) + ".page");
+        ASSERT_TRUE(note.GetPage(2)->AppendObject(NewStroke(300, 0xFF00FF00u)));
+        const std::vector<std::string> expected = Snapshot(note);
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        const auto saved = StoredEntries(notePath);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(saved.count(names[i]));
+            EXPECT_EQ(saved.at(names[i]).data, archived.at(names[i]).data) << "not copied";
+        }
+        ASSERT_TRUE(saved.count(names[2]));
+        EXPECT_NE(saved.at(names[2]).data, archived.at(names[2]).data) << "stale copy";
+        EXPECT_EQ(Shell(UnzipTest(notePath, "pw")), 0);
+        note.Close(true);
+        NoteDoc check;
+        Reopen(check, "pw");
+        EXPECT_EQ(Snapshot(check), expected);
+        check.Close(false);  // the folder stays for the next open
+    }
+    const auto before = StoredEntries(notePath);
+    {
+        NoteDoc note;
+        ASSERT_TRUE(Open(note, notePath, "pw"));
+        PageDoc* page = note.GetPage(1);
+        ASSERT_TRUE(page->AppendObject(NewTextBox("kept in the folder", RectF{0, 0, 90, 40})));
+        ASSERT_TRUE(page->Save());
+        note.Close(false);  // not saved into the note
+    }
+    NoteDoc note;
+    ASSERT_TRUE(Open(note, notePath, "pw"));
+    const std::vector<std::string> expected = Snapshot(note);
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    const auto saved = StoredEntries(notePath);
+    ASSERT_TRUE(saved.count(names[1]));
+    EXPECT_NE(saved.at(names[1]).data, before.at(names[1]).data) << "the archive's older page";
+    note.Close(true);
+    NoteDoc check;
+    Reopen(check, "pw");
+    EXPECT_EQ(Snapshot(check), expected);
+    check.Close(true);
+}
+
 TEST_F(CarryOverTest, AfterAPasswordChangeEveryEntryIsPackedAnewWithTheNewPassword) {
     struct Case {
         const char* from;  // null: no password

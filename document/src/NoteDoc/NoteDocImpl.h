@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -167,6 +170,22 @@ bool PrepareNewNote(NoteDocImpl* body);
 // itself), rewrites the page-id list (putting the previous one back when that fails) and marks the
 // cache folder changed.
 bool OnPageSavedLocally(NoteDocImpl* note, bool pageWasChanged);
+
+// The identity of an archive file when an open read it.
+struct ArchiveStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec mtime {};
+    struct timespec ctime {};
+};
+bool StampArchive(const std::string& path, ArchiveStamp* out);
+// Records that the files written (names relative to cacheDir) hold the bytes of the archive at
+// archivePath, as it was when stamped: the note's first save copies those entries from the
+// archive instead of packing them again, for as long as neither the archive nor the file changes.
+void RecordExtractedArchive(const NoteDocImpl& body, const std::string& cacheDir,
+                            const std::string& archivePath, const ArchiveStamp& opened,
+                            const std::vector<std::string>& written);
 
 // The loader of page objects that the note document uses unless another is set.
 std::unique_ptr<PageHeaderLoader> MakePageDocLoader(NoteDocImpl& note, bool templatePages);

@@ -410,6 +410,12 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
                          "%s - Fail to mark the note directory(%s). errno = %d", name,
                          LogPath(cachePath.c_str()), errno);
+    // The archive as it is read now: what this open extracts is recorded against it.
+    std::string archivePath;
+    ArchiveStamp archiveStamp;
+    const bool stamped = open.filePath && ToUtf8(open.filePath, archivePath) == 0 &&
+                         StampArchive(archivePath, &archiveStamp);
+    std::vector<std::string> written;
     String destination, exempt;
     if (!destination.Construct(workPath.c_str()) ||
         !exempt.Construct(body->coverImageName.c_str())) {
@@ -417,7 +423,8 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
         return failed();
     }
     if (!unzip.Unzip1(&destination, password, extractAll,
-                      body->coverImageName.empty() ? nullptr : &exempt)) {
+                      body->coverImageName.empty() ? nullptr : &exempt,
+                      stamped ? &written : nullptr)) {
         LastErrorKeeper keep;
         ORVI_DOC_LOG("%s - Fail to extract .kvx file", name);
         if (!staging.empty()) return failed();
@@ -471,6 +478,9 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
             cacheState = 0;
         }
     }
+    if (stamped && !written.empty())
+        RecordExtractedArchive(*body, root + "/" + body->cacheFolderName, archivePath, archiveStamp,
+                               written);
     *cacheStateOut = cacheState;
     return true;
 }

@@ -168,11 +168,38 @@ bool RunSequenceSteps(NoteDoc* note, NoteDocImpl& body, const std::string& cache
                       const std::string& newCacheFolder, Zip& zip, std::vector<uint8_t>* tagBytes,
                       Doc::SaveBackups& backups);
 
+// Marks the cache folder changed (state 1) and flushes the mark and its folder.
+bool MarkChangedDurably(const String* root, const std::string& cacheDir) {
+    if (!Doc::SetCacheState(root, 1)) return false;
+    for (const std::string& path : {cacheDir + "/state.dat", cacheDir}) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        if (!synced) return false;
+    }
+    return true;
+}
+
+// The cache folder's files of one save are written without a flush each. Before the first of
+// them the folder is marked changed, durably, so an open after a crash takes its files as unsaved
+// work with their backups to fall back on, never as the saved note; *unsynced tells whether the
+// save left files to flush (FlushCacheFiles) before the folder may be marked saved.
 bool RunSaveSequence(NoteDoc* note, NoteDocImpl& body, const std::string& cacheDir,
-                     const std::string& newCacheFolder, Zip& zip, std::vector<uint8_t>* tagBytes) {
+                     const std::string& newCacheFolder, Zip& zip, std::vector<uint8_t>* tagBytes,
+                     bool* unsynced) {
+    *unsynced = false;
     String root;
     if (!root.Construct(cacheDir.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     if (!zip.Construct(&root)) return false;
+    if (Doc::GetCacheState(&root) != 1 && !MarkChangedDurably(&root, cacheDir))
+        return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Save - Fail to mark the note directory");
+    Doc::DeferredSyncScope deferred;
+    struct Report {
+        const Doc::DeferredSyncScope& scope;
+        bool* out;
+        ~Report() { *out = scope.WroteAny(); }
+    } report{deferred, unsynced};
     Doc::SaveBackups backups;
     try {
         if (RunSequenceSteps(note, body, cacheDir, newCacheFolder, zip, tagBytes, backups))
@@ -246,10 +273,12 @@ bool ExemptOf(const NoteDocImpl& body, const std::string& cacheDir, String* out,
 
 // After a save: the note's own changes are in the archive. It runs once the archive is in place,
 // so nothing here may fail the save: a folder whose state cannot be marked keeps the state
-// "changed", which only makes the next open treat its files as unsaved edits.
-void MarkSaved(NoteDocImpl& body, const std::string& cacheDir) {
+// "changed", which only makes the next open treat its files as unsaved edits. The folder's
+// unflushed files are made durable first: only then may it read as saved.
+void MarkSaved(NoteDocImpl& body, const std::string& cacheDir, bool unsynced) {
     body.isChanged = false;
     body.hasRecoveredData = false;
+    if (unsynced && !Doc::SyncFileSystemOf(cacheDir)) return;
     try {
         String folder;
         if (folder.Construct(cacheDir.c_str())) Doc::SetCacheState(&folder, kCacheStateSaved);
@@ -406,6 +435,52 @@ namespace Doc {
 int64_t SetSettledFileMargin(int64_t nanoseconds) {
     return g_settledMarginNs.exchange(nanoseconds);
 }
+
+bool StampArchive(const std::string& path, ArchiveStamp* out) {
+    FileStamp stamp;
+    if (!StampOf(path, &stamp)) return false;
+    out->device = stamp.device;
+    out->inode = stamp.inode;
+    out->size = stamp.size;
+    out->mtime = stamp.mtime;
+    out->ctime = stamp.ctime;
+    return true;
+}
+
+void RecordExtractedArchive(const NoteDocImpl& body, const std::string& cacheDir,
+                            const std::string& archivePath, const ArchiveStamp& opened,
+                            const std::vector<std::string>& written) try {
+    FileStamp now;
+    if (!StampOf(archivePath, &now)) return;
+    const FileStamp before{opened.device, opened.inode, opened.size, opened.mtime, opened.ctime};
+    if (!(now == before)) return;  // the archive changed while it was read
+    const std::u16string password = PasswordOf(body);
+    struct timespec clock;
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const int64_t limit = Nanoseconds(clock) - g_settledMarginNs.load();
+    std::lock_guard<std::mutex> lock(g_savedMutex);
+    auto& archives = SavedArchives();
+    auto it = archives.find(archivePath);
+    // A record of this very archive (the process saved it) keeps what it knows of other files.
+    if (it == archives.end() || !(it->second.archive == now) || it->second.password != password) {
+        if (archives.size() >= kMaxSavedArchives && it == archives.end())
+            archives.erase(archives.begin());
+        SavedArchive fresh;
+        fresh.archive = now;
+        fresh.password = password;
+        it = archives.insert_or_assign(archivePath, std::move(fresh)).first;
+    }
+    for (const std::string& name : written) {
+        FileStamp stamp;
+        if (!StampOf(cacheDir + "/" + name, &stamp)) continue;
+        // An extracted file carries its entry's time; any later write in place moves it to the
+        // clock. A time within the margin of now could not tell the two apart.
+        if (Nanoseconds(stamp.mtime) >= limit) continue;
+        it->second.files.insert_or_assign(name, stamp);
+    }
+} catch (const std::bad_alloc&) {
+    // Without a record the first save packs everything.
+}
 }  // namespace Doc
 
 bool NoteDoc::Save(const String* filePath) try {
@@ -471,9 +546,11 @@ bool NoteDoc::Save(const String* filePath) try {
 
     Zip zip;
     std::vector<uint8_t> tagBytes;
-    if (!RunSaveSequence(this, *body, cacheDir, newCacheFolder, zip, &tagBytes)) return false;
+    bool unsynced = false;
+    if (!RunSaveSequence(this, *body, cacheDir, newCacheFolder, zip, &tagBytes, &unsynced))
+        return false;
     if (emergency) {
-        MarkSaved(*body, cacheDir);
+        MarkSaved(*body, cacheDir, unsynced);
         ORVI_DOC_LOG("<<< Emergency Save End : %p", static_cast<void*>(this));
         return true;
     }
@@ -507,7 +584,7 @@ bool NoteDoc::Save(const String* filePath) try {
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
                          "Save2 - Fail to rename [%s] -> [%s]. errno = [%d]",
                          LogPath(out.Path().c_str()), LogPath(path.c_str()), commitError);
-    MarkSaved(*body, cacheDir);
+    MarkSaved(*body, cacheDir, unsynced);
     RecordArchive(*body, cacheDir, path, zip);
     ORVI_DOC_LOG("=== End to Save NoteDoc by File ===");
     ORVI_DOC_LOG("<<< Save2 End : %p", static_cast<void*>(this));
@@ -526,7 +603,9 @@ bool NoteDoc::Save(IOutputStream* stream) try {
     MutexLock lock(GetNoteMutex());
     Zip zip;
     std::vector<uint8_t> tagBytes;
-    if (!RunSaveSequence(this, *body, cacheDir, std::string(), zip, &tagBytes)) return false;
+    bool unsynced = false;
+    if (!RunSaveSequence(this, *body, cacheDir, std::string(), zip, &tagBytes, &unsynced))
+        return false;
     if (!stream)
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Save1 - Fail to compress note files");
     if (body->filePath) {
@@ -545,7 +624,7 @@ bool NoteDoc::Save(IOutputStream* stream) try {
         static_cast<int>(tagBytes.size()))
         return ORVI_FAIL(kFail, E_UNKNOWN, "Save1 - @%p : Fail to write buf to stream.",
                          static_cast<void*>(this));
-    MarkSaved(*body, cacheDir);
+    MarkSaved(*body, cacheDir, unsynced);
     ORVI_DOC_LOG("=== End to Save NoteDoc by Stream ===");
     ORVI_DOC_LOG("<<< Save1 End : %p", static_cast<void*>(this));
     return true;
@@ -601,7 +680,9 @@ bool NoteDoc::AttachToFile(const String* filePath) try {
 
     Zip zip;
     std::vector<uint8_t> tagBytes;
-    if (!RunSaveSequence(this, *body, cacheDir, newCacheFolder, zip, &tagBytes)) return false;
+    bool unsynced = false;
+    if (!RunSaveSequence(this, *body, cacheDir, newCacheFolder, zip, &tagBytes, &unsynced))
+        return false;
     if (!previousArchive.empty()) MarkCarriedEntries(*body, cacheDir, previousArchive, zip);
     String exempt;
     bool haveExempt = false;
@@ -643,7 +724,7 @@ bool NoteDoc::AttachToFile(const String* filePath) try {
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
                          "AttachToFile - Fail to replace [%s]. errno = %d", LogPath(host.c_str()),
                          errno);
-    MarkSaved(*body, cacheDir);
+    MarkSaved(*body, cacheDir, unsynced);
     // The next attach to the same file copies what is still unchanged from this archive.
     RecordArchive(*body, cacheDir, host, zip);
     ORVI_DOC_LOG("<<< AttachToFile End : %p", static_cast<void*>(this));

@@ -105,6 +105,10 @@ void RemoveAbandoned(const std::string& folder, const std::string& prefix) {
     }
 }
 
+// Deferred syncs of this thread: the depth of nested scopes and whether a commit deferred one.
+thread_local int t_deferDepth = 0;
+thread_local bool t_deferredAny = false;
+
 // The folders whose notes swept them at open.
 std::mutex g_sweptMutex;
 std::set<std::string>& SweptFolders() {
@@ -118,6 +122,26 @@ bool WasSwept(const std::string& folder) {
 }
 
 }  // namespace
+
+DeferredSyncScope::DeferredSyncScope() {
+    if (t_deferDepth++ == 0) t_deferredAny = false;
+}
+
+DeferredSyncScope::~DeferredSyncScope() {
+    --t_deferDepth;
+}
+
+bool DeferredSyncScope::WroteAny() const {
+    return t_deferredAny;
+}
+
+bool SyncFileSystemOf(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
+}
 
 void SweepAbandonedReplacements(const std::string& folder) {
     RemoveAbandoned(folder, std::string());
@@ -213,7 +237,8 @@ bool ReplacementFile::Commit() {
     if (::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         ::fchmod(m_fd, st.st_mode & 07777) != 0)
         return false;
-    if (::fsync(m_fd) != 0) return false;
+    const bool deferred = t_deferDepth > 0;
+    if (!deferred && ::fsync(m_fd) != 0) return false;
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0) return false;
@@ -222,6 +247,11 @@ bool ReplacementFile::Commit() {
     const std::string folder = FolderOf(m_target);
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return false;
     m_committed = true;
+    if (deferred) {
+        t_deferredAny = true;
+        PassFaultPoint("renamed");
+        return true;
+    }
     // The rename itself is on disk once the folder is.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

@@ -41,6 +41,24 @@ private:
     bool m_committed = false;
 };
 
+// Within a scope of deferred syncs (on its thread), commits put their files in place without
+// flushing the files or their folders: a note save writes hundreds of cache files whose versions
+// only need to be durable together, once the archive they went into is. The caller marks the
+// folder changed before the scope (so an open after a crash does not trust it as saved) and makes
+// the batch durable with one SyncFileSystemOf when the scope wrote any file.
+class DeferredSyncScope {
+public:
+    DeferredSyncScope();
+    ~DeferredSyncScope();
+    DeferredSyncScope(const DeferredSyncScope&) = delete;
+    DeferredSyncScope& operator=(const DeferredSyncScope&) = delete;
+    // A commit inside the scope left its file unflushed.
+    bool WroteAny() const;
+};
+
+// Flushes the file system that holds folder (one syncfs for every file written to it).
+bool SyncFileSystemOf(const std::string& folder);
+
 // Deletes, in folder, the replacement files of any target whose writer process has ended, and
 // lets ReplacementFile::Create skip its own look for them there from now on: a note sweeps its
 // folders once when it is opened instead of at every file it writes.

@@ -113,7 +113,8 @@ bool IsInside(const std::string& destination, const std::string& target) {
 }
 
 int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
-                        const char* password, const char* exemptFile, mode_t fileMode) {
+                        const char* password, const char* exemptFile, mode_t fileMode,
+                        std::vector<std::string>* written) {
     unz_file_info info;
     char rawName[kNameBufferSize];
     int err = unzGetCurrentFileInfo(uf, &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0);
@@ -229,6 +230,13 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
         result = UNZ_ERRNO;
     }
     if (!placed) ::unlink(scratch.c_str());  // a kept target, or a failure
+    if (placed && written) {
+        try {
+            written->push_back(name);
+        } catch (const std::bad_alloc&) {
+            result = UNZ_INTERNALERROR;
+        }
+    }
 
     const int closed = entry.Close();
     if (result == UNZ_OK && closed != UNZ_OK) {
@@ -326,7 +334,8 @@ int CheckArchive(unzFile uf, const std::string& destDir) {
 }
 
 int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, const char* password,
-                      const char* exemptFile, mode_t fileMode = 0666) {
+                      const char* exemptFile, mode_t fileMode = 0666,
+                      std::vector<std::string>* written = nullptr) {
     unz_global_info global;
     int err = unzGetGlobalInfo(uf, &global);
     if (err != UNZ_OK) {
@@ -336,7 +345,7 @@ int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, co
     err = CheckArchive(uf, destDir);
     if (err != UNZ_OK) return err;
     for (uLong i = 0; i < global.number_entry; ++i) {
-        err = ExtractCurrentEntry(uf, destDir, overwrite, password, exemptFile, fileMode);
+        err = ExtractCurrentEntry(uf, destDir, overwrite, password, exemptFile, fileMode, written);
         if (err != UNZ_OK) break;
         if (i + 1 < global.number_entry) {
             err = unzGoToNextFile(uf);
@@ -361,7 +370,7 @@ int ExtractOneEntry(unzFile uf, const std::string& destDir, const std::string& e
     if (err == UNZ_OK) err = CheckEntry(uf, info, &range);
     if (err == UNZ_OK) err = CheckTotal(info.uncompressed_size, destDir);
     if (err != UNZ_OK) return err;
-    return ExtractCurrentEntry(uf, destDir, overwrite, password, nullptr, 0666);
+    return ExtractCurrentEntry(uf, destDir, overwrite, password, nullptr, 0666, nullptr);
 }
 
 // The extraction result as the last error: a wrong password, or any other failure.
@@ -486,7 +495,7 @@ bool Unzip::OpenAndCheck(IInputStream* stream, const char* probeEntry, const cha
 }
 
 bool Unzip::Unzip1(const String* destDir, const char* password, bool overwrite,
-                   const String* exemptFile) {
+                   const String* exemptFile, std::vector<std::string>* written) {
     ORVI_BODY_OR(false, Doc::kFail);
     std::string dest, exempt;
     if (!destDir || destDir->IsEmpty())
@@ -498,7 +507,7 @@ bool Unzip::Unzip1(const String* destDir, const char* password, bool overwrite,
     if (!m_impl->archive) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);  // already extracted
     ORVI_DOC_LOG("Unzip to [%s]. flagOverwrite = %d", LogString(destDir), overwrite ? 1 : 0);
     const int result = ExtractAllEntries(m_impl->archive, dest, overwrite, password,
-                                         haveExempt ? exempt.c_str() : nullptr);
+                                         haveExempt ? exempt.c_str() : nullptr, 0666, written);
     unzCloseCurrentFile(m_impl->archive);
     unzClose(m_impl->archive);
     m_impl->archive = nullptr;

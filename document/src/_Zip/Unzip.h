@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "_Common/DocLog.h"
 
@@ -26,9 +28,10 @@ public:
     // Opens the archive on stream (borrowed, must stay open) and checks that probeEntry exists
     // and that password (UTF-8 or null) matches its encryption.
     bool Construct(IInputStream* stream, const char* probeEntry, const char* password);
-    // Writes every entry below destDir; one Unzip extracts once.
+    // Writes every entry below destDir; one Unzip extracts once. written, when given, receives
+    // the names (relative, "/" between folders) of the files this extraction wrote.
     bool Unzip1(const String* destDir, const char* password, bool overwrite,
-                const String* exemptFile);
+                const String* exemptFile, std::vector<std::string>* written = nullptr);
 
     static bool Unzip2(const String* zipPath, const String* destDir, const char* password,
                        bool overwrite, const String* exemptFile);
