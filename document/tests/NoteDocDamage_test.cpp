@@ -442,7 +442,7 @@ TEST_F(NoteMediaDamageTest, ANoteWithAMissingOrUnlistedEntryOpensAndStaysSavable
              char& unit = list->data[4];
              unit = unit == 'a' ? 'b' : 'a';
          },
-         {2}},
+         {2, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -475,6 +475,79 @@ TEST_F(NoteMediaDamageTest, ANoteWithAMissingOrUnlistedEntryOpensAndStaysSavable
             EXPECT_EQ(list->data.substr(0, 2), std::string("\2\0", 2));
         }
         fs::remove(otherPath);
+    }
+}
+
+// A page whose id is damaged in the page list is found by its file: it keeps its place and its
+// content through a save, and the saved list names it by its own id again.
+TEST_F(NoteDamageTest, APageWhoseListedIdIsDamagedSurvivesASave) {
+    struct Case {
+        std::string what;
+        std::vector<std::function<std::u16string(std::u16string)>> damage;  // per page, or null
+    };
+    auto unit = [](size_t at, char16_t to) {
+        return [at, to](std::u16string id) {
+            id[at] = id[at] == to ? char16_t(to + 1) : to;
+            return id;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"one unit of the middle id", {nullptr, unit(35, u'0'), nullptr}},
+        {"a separator in the first id", {unit(0, u'/'), nullptr, nullptr}},
+        {"a control unit in the last id", {nullptr, nullptr, unit(20, u'\x01')}},
+        {"every id, one unit each", {unit(3, u'0'), unit(9, u'f'), unit(30, u'0')}},
+        {"two units of the first id",
+         {[](std::u16string id) {
+              id[1] = id[1] == u'a' ? u'b' : u'a';
+              id[2] = id[2] == u'a' ? u'b' : u'a';
+              return id;
+          },
+          nullptr, nullptr}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "app/OrviSDK30");
+        const std::vector<std::string> ids = MakeNote(3);
+        ASSERT_EQ(ids.size(), 3u);
+        Archive archive = ReadArchive(notePath);
+        zip_test::RawEntry* list = archive.Find("pageIdInfo.dat");
+        ASSERT_NE(list, nullptr);
+        std::vector<Doc::NoteString> listed;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            std::u16string id(ids[i].begin(), ids[i].end());
+            listed.emplace_back(c.damage[i] ? c.damage[i](id) : id);
+        }
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(Doc::WritePageIdList(listed, &bytes));
+        list->data.assign(bytes.begin(), bytes.end());
+        WriteArchive(notePath, archive);
+
+        // A read-only open shows every page in its place.
+        EXPECT_EQ(ObjectCounts(notePath), (std::vector<int>{1, 2, 3}));
+
+        NoteDoc note;
+        ASSERT_TRUE(Open(note, notePath));
+        ASSERT_EQ(note.GetPageCount(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Utf8(*note.GetPage(i)->GetId()), ids[size_t(i)]);
+        PageDoc* last = note.GetPage(2);
+        ASSERT_TRUE(last->LoadObject());
+        ASSERT_TRUE(last->AppendObject(NewStroke(400)));
+        ASSERT_TRUE(note.Save(Str(notePath).get())) << Error::GetError();
+        note.Close(true);
+
+        fs::remove_all(dir / "app/OrviSDK30");
+        EXPECT_EQ(ObjectCounts(notePath), (std::vector<int>{1, 2, 4}));
+        Archive saved = ReadArchive(notePath);
+        const zip_test::RawEntry* savedList = saved.Find("pageIdInfo.dat");
+        ASSERT_NE(savedList, nullptr);
+        std::vector<std::u16string> savedIds;
+        ASSERT_TRUE(Doc::ReadPageIdList(reinterpret_cast<const uint8_t*>(savedList->data.data()),
+                                        savedList->data.size(), &savedIds));
+        ASSERT_EQ(savedIds.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(std::string(savedIds[i].begin(), savedIds[i].end()), ids[i]);
+            EXPECT_NE(saved.Find(ids[i] + ".page"), nullptr) << i;
+        }
     }
 }
 

@@ -843,6 +843,61 @@ TEST(NotePageLoadTest, ABrokenPageIsReportedAndKept) {
     EXPECT_EQ(back, (std::vector<std::u16string>{u"p1", u"p2", u"p3"}));
 }
 
+TEST(NotePageLoadTest, AListedPageWithoutFileTakesTheUnlistedFileOfItsDamagedId) {
+    const std::u16string a = u"0a1b2c3d-1111-4222-8333-0123456789ab";
+    const std::u16string b = u"0a1b2c3d-1111-4222-8333-0123456789cd";
+    const std::u16string templatePage = u"7f000000-1111-4222-8333-0123456789ab";
+    const std::u16string stale = u"12345678-9999-4999-8999-999999999999";
+    struct Case {
+        const char* what;
+        std::u16string listed;
+        std::vector<std::u16string> unlisted;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        {"one unit", u"0a1b2c3d-1111-4222-8333-0123456789aX", {a, stale}, a},
+        {"the nearer of two", u"0a1b2c3d-1111-4222-8333-01234567XXab", {b, a}, a},
+        {"two equally near", u"0a1b2c3d-1111-4222-8333-0123456789XX", {a, b}, u""},
+        {"too far", u"XXXXXXXXXX111-4222-8333-0123456789ab", {a}, u""},
+        {"a quarter of the units", u"XXXXXXXXX1111-4222-8333-0123456789ab", {a}, a},
+        {"another length", u"0a1b2c3d-1111-4222-8333-0123456789a", {a}, u""},
+        {"nothing unlisted", u"0a1b2c3d-1111-4222-8333-0123456789aX", {}, u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Orvi::Doc::NearestUnlistedId(c.listed, c.unlisted), c.expected) << c.what;
+
+    kavel_test::TempDir dir;
+    auto file = [&](const std::u16string& id) {
+        return dir / (std::string(id.begin(), id.end()) + ".page");
+    };
+    kavel_test::WriteFile(file(a), "PAGE-a");
+    kavel_test::WriteFile(file(templatePage), "PAGE-template");
+    kavel_test::WriteFile(dir / (std::string(b.begin(), b.end()) + ".page.bak"), "PAGE-old");
+    const std::u16string damagedA = u"0a1b2c3d-1111-4222-8333-0123456789aX";
+    const std::u16string damagedTemplate = u"7f000000-1111-4222-8333-01234567890X";
+    const std::u16string damagedB = u"0a1b2c3d-1111-4222-8333-0123456789cX";
+    const std::vector<std::u16string> ids = {damagedTemplate, damagedA, damagedB};
+
+    // Without the other list nothing is looked for.
+    FakePageLoader plain;
+    Orvi::Doc::PageLoadOutcome none;
+    EXPECT_FALSE(Orvi::Doc::LoadPages(dir.path(), ids, plain, &none));
+    EXPECT_TRUE(none.damagedIds.empty());
+
+    // The template page's file is never taken, nor a backup; the damaged id of a stays in its
+    // place under a's own id.
+    FakePageLoader loader;
+    Orvi::Doc::PageLoadOutcome result;
+    const std::vector<std::u16string> templates = {templatePage};
+    ASSERT_TRUE(Orvi::Doc::LoadPages(dir.path(), ids, loader, &result, &templates));
+    EXPECT_EQ(result.loaded, (std::vector<std::u16string>{a}));
+    EXPECT_EQ(result.damagedIds, (std::vector<std::u16string>{damagedA}));
+    EXPECT_EQ(result.foundIds, (std::vector<std::u16string>{a}));
+    EXPECT_EQ(result.broken, (std::vector<std::u16string>{damagedTemplate, damagedB}));
+    EXPECT_EQ(result.brokenAfter, (std::vector<std::u16string>{u"", a}));
+    EXPECT_EQ(result.brokenHasFile, (std::vector<bool>{false, false}));
+}
+
 TEST(NotePageLoadTest, ReadOnlyCacheCopyAndRecovery) {
     kavel_test::TempDir dir;
     const std::string writable = dir / "KVX_1";

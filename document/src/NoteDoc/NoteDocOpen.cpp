@@ -189,7 +189,7 @@ bool ApplyHeader(NoteDocImpl* body, const NoteLoadResult& result, bool newIdGene
 // Loads the pages of a list through the current loader. Pages whose header does not load stay
 // in the note by id (kept pages); template pages that do not load are dropped.
 bool LoadPageList(NoteDocImpl* body, const std::string& dir, const std::vector<std::u16string>& ids,
-                  bool templatePages) {
+                  const std::vector<std::u16string>& otherIds, bool templatePages) {
     if (ids.empty()) {
         ORVI_DOC_LOG(templatePages ? "LoadTemplatePage - This note has no template page"
                                    : "LoadPage - This note has no page");
@@ -200,7 +200,9 @@ bool LoadPageList(NoteDocImpl* body, const std::string& dir, const std::vector<s
         factory ? factory(*body, templatePages) : std::unique_ptr<PageHeaderLoader>();
     if (!loader) return ORVI_FAIL(kFail, E_INVALID_STATE, "LoadPage - no page loader");
     PageLoadOutcome outcome;
-    const bool loaded = LoadPages(dir, ids, *loader, &outcome);
+    // A page whose id is damaged in the page list is found by its file; template pages are
+    // not looked for.
+    const bool loaded = LoadPages(dir, ids, *loader, &outcome, templatePages ? nullptr : &otherIds);
     if (templatePages) return loaded;
     for (size_t i = 0; i < outcome.broken.size(); ++i)
         body->keptPages.push_back(
@@ -229,10 +231,10 @@ bool LoadNote(NoteDocImpl* body, int cacheState, bool newIdGenerated) {
     if (!LoadNoteFiles(dir, options, body->orientation, &result)) return false;
     if (!ApplyHeader(body, result, newIdGenerated)) return false;
 
-    if (!LoadPageList(body, dir, result.pageIds, false)) return false;
+    if (!LoadPageList(body, dir, result.pageIds, result.templatePageIds, false)) return false;
     {
         LastErrorKeeper keep;
-        LoadPageList(body, dir, result.templatePageIds, true);
+        LoadPageList(body, dir, result.templatePageIds, result.pageIds, true);
     }
     if (body->hasRecoveredData) body->isChanged = true;
     if (!body->isReadOnly && cacheState == 0) WriteState(dir, 2);

@@ -1,9 +1,14 @@
 #include "NoteDoc/NotePageLoad.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
+#include <set>
 
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteCacheFolder.h"
@@ -11,6 +16,7 @@
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
 #include "_Common/LogText.h"
+#include "_Common/NoteNames.h"
 #include "orvi/Error.h"
 #include "orvi/String.h"
 
@@ -39,26 +45,103 @@ bool DeleteFile(const std::string& path) {
     return true;
 }
 
+// Whether the folder holds something under a page's file name (anything but "no such file").
+bool HasFile(bool named, const std::string& file) {
+    struct stat st;
+    return named && (::lstat(file.c_str(), &st) == 0 || errno != ENOENT);
+}
+
+// The ids of the "<uuid>.page" files of a folder that none of the lists names.
+std::vector<std::u16string> UnlistedPageIds(const std::string& dir,
+                                            const std::vector<std::u16string>& ids,
+                                            const std::vector<std::u16string>& otherIds) {
+    std::vector<std::u16string> unlisted;
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(dir.c_str()), ::closedir);
+    if (!folder) return unlisted;
+    const std::set<std::u16string> listed(ids.begin(), ids.end());
+    const std::set<std::u16string> other(otherIds.begin(), otherIds.end());
+    static constexpr char kSuffix[] = ".page";
+    static constexpr size_t kSuffixLength = sizeof(kSuffix) - 1;
+    while (struct dirent* e = ::readdir(folder.get())) {
+        const std::string name = e->d_name;
+        if (name.size() <= kSuffixLength ||
+            name.compare(name.size() - kSuffixLength, kSuffixLength, kSuffix) != 0)
+            continue;
+        // A page id is plain ASCII: its UTF-8 name is its units.
+        const std::u16string id(name.begin(), name.end() - kSuffixLength);
+        if (!IsUuidText(id) || listed.count(id) || other.count(id)) continue;
+        struct stat st;
+        if (::lstat((dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        unlisted.push_back(id);
+    }
+    return unlisted;
+}
+
 }  // namespace
 
+std::u16string NearestUnlistedId(const std::u16string& listed,
+                                 const std::vector<std::u16string>& unlisted) {
+    const size_t allowed = listed.size() / 4;
+    std::u16string nearest;
+    size_t nearestDistance = allowed + 1;
+    bool tied = false;
+    for (const std::u16string& id : unlisted) {
+        if (id.size() != listed.size()) continue;
+        size_t distance = 0;
+        for (size_t i = 0; i < id.size() && distance <= allowed; ++i)
+            distance += id[i] != listed[i] ? 1 : 0;
+        if (distance > allowed) continue;
+        if (distance < nearestDistance) {
+            nearest = id;
+            nearestDistance = distance;
+            tied = false;
+        } else if (distance == nearestDistance) {
+            tied = true;
+        }
+    }
+    return tied ? std::u16string() : nearest;
+}
+
 bool LoadPages(const std::string& cacheDir, const std::vector<std::u16string>& ids,
-               PageHeaderLoader& loader, PageLoadOutcome* out) {
+               PageHeaderLoader& loader, PageLoadOutcome* out,
+               const std::vector<std::u16string>* otherListed) {
     if (ids.empty()) {
         ORVI_DOC_LOG("LoadPage - This note has no page");
         return true;
     }
     std::u16string lastLoaded;
-    for (const std::u16string& id : ids) {
+    std::vector<std::u16string> unlisted;
+    bool unlistedRead = false;
+    for (const std::u16string& listedId : ids) {
+        std::u16string id = listedId;
         std::string file;
-        const bool named = PageFileOf(cacheDir, id, &file);
+        bool named = PageFileOf(cacheDir, id, &file);
+        if (otherListed && !HasFile(named, file)) {
+            // The page of a damaged id is the unlisted file nearest to it.
+            if (!unlistedRead) {
+                unlisted = UnlistedPageIds(cacheDir, ids, *otherListed);
+                unlistedRead = true;
+            }
+            const std::u16string found = NearestUnlistedId(id, unlisted);
+            std::string foundFile;
+            if (!found.empty() && PageFileOf(cacheDir, found, &foundFile)) {
+                ORVI_DOC_LOG("LoadPage - a damaged page id names the page [%s]",
+                             LogPath(foundFile.c_str()));
+                unlisted.erase(std::find(unlisted.begin(), unlisted.end(), found));
+                out->damagedIds.push_back(id);
+                out->foundIds.push_back(found);
+                id = found;
+                file = foundFile;
+                named = true;
+            }
+        }
         if (named && loader.LoadPageHeader(id, file)) {
             out->loaded.push_back(id);
             lastLoaded = id;
         } else {
             ORVI_DOC_LOG("LoadPage - a page could not be loaded and is kept [%s]",
                          LogPath(file.c_str()));
-            struct stat st;
-            const bool hasFile = named && (::lstat(file.c_str(), &st) == 0 || errno != ENOENT);
+            const bool hasFile = HasFile(named, file);
             out->broken.push_back(id);
             out->brokenAfter.push_back(lastLoaded);
             out->brokenHasFile.push_back(hasFile);

@@ -23,13 +23,29 @@ struct PageLoadOutcome {
     // For each broken page, whether the folder holds a file of its name (a page missing from the
     // archive, or named by a damaged id, has none).
     std::vector<bool> brokenHasFile;
+    // Listed ids whose page was found under another file name, and those names' ids (the ids
+    // the pages now have, in loaded).
+    std::vector<std::u16string> damagedIds;
+    std::vector<std::u16string> foundIds;
 };
 
 // Loads every page of the list from "<cacheDir>/<id>.page". An id that is no plain file name is
 // never joined to the folder: that page counts as broken. Fails (E_INVALID_DATA) only when the
 // list has pages and none of them loads.
+//
+// With otherListed (the ids of the folder's other page list), a listed page the folder holds no
+// file of takes the page file whose id differs from the listed one in a few units and that no
+// list names: that is the page whose id was damaged in the list. The page loads under its own
+// id, in the listed place.
 bool LoadPages(const std::string& cacheDir, const std::vector<std::u16string>& ids,
-               PageHeaderLoader& loader, PageLoadOutcome* out);
+               PageHeaderLoader& loader, PageLoadOutcome* out,
+               const std::vector<std::u16string>* otherListed = nullptr);
+
+// The page file a damaged listed id stands for, among the unlisted page ids: of the listed id's
+// length and differing from it in the fewest units, at most a quarter of them. Empty when there
+// is none, or when two are equally near.
+std::u16string NearestUnlistedId(const std::u16string& listed,
+                                 const std::vector<std::u16string>& unlisted);
 
 // Fills a missing writable cache folder from the read-only folder of the same note and modified
 // time ("<writable>@<hex time>"), unless that folder holds changes and ignoreChangedCache is set.
