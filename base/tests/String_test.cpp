@@ -654,12 +654,14 @@ TEST(String, ToUtf8OfUnitsInBothSurrogateForms) {
     struct Case {
         std::u16string units;
         std::string paired;    // pairs joined, lone surrogates as U+FFFD
-        std::string eachUnit;  // every unit encoded on its own
+        std::string loneKept;  // pairs joined, lone surrogates encoded on their own
     } cases[] = {
         {u"", "", ""},
         {u"plain", "plain", "plain"},
         {u"h\u00E9\u4E2D", "h\xC3\xA9\xE4\xB8\xAD", "h\xC3\xA9\xE4\xB8\xAD"},
-        {u"\U0001F600", "\xF0\x9F\x98\x80", "\xED\xA0\xBD\xED\xB8\x80"},
+        {u"\U0001F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {std::u16string{u'a', high, low, high}, "a\xF0\x9F\x98\x80\xEF\xBF\xBD",
+         "a\xF0\x9F\x98\x80\xED\xA0\xBD"},
         {std::u16string{high, u'x'}, "\xEF\xBF\xBDx", "\xED\xA0\xBDx"},
         {std::u16string{low}, "\xEF\xBF\xBD", "\xED\xB8\x80"},
         {std::u16string{high}, "\xEF\xBF\xBD", "\xED\xA0\xBD"},  // high at the end
@@ -672,8 +674,8 @@ TEST(String, ToUtf8OfUnitsInBothSurrogateForms) {
         std::string out = "old text";
         EXPECT_EQ(Orvi::ToUtf8(c.units, out), 0u);
         EXPECT_EQ(out, c.paired);
-        EXPECT_EQ(Orvi::ToUtf8(c.units, out, Utf8Surrogates::kEachUnit), 0u);
-        EXPECT_EQ(out, c.eachUnit);
+        EXPECT_EQ(Orvi::ToUtf8(c.units, out, Utf8Surrogates::kLoneKept), 0u);
+        EXPECT_EQ(out, c.loneKept);
     }
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_PASSWORD);
 

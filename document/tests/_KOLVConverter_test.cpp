@@ -972,6 +972,56 @@ TEST_F(KOLVConvertTest, AttachmentNamesRefused) {
     EXPECT_EQ(LeftFolders(), 0);
 }
 
+// An attachment name outside the basic plane keeps every character: the note holds the file under
+// that name, beside a second file of the same name, and the saved note reopens with both.
+TEST_F(KOLVConvertTest, AttachmentNamesOutsideTheBasicPlaneAreKept) {
+    const std::u16string name = u"\U0001F4CE notes \U0001F600.txt";
+    const std::string utf8 = "\xF0\x9F\x93\x8E notes \xF0\x9F\x98\x80";
+    const std::vector<std::string> keys = {"KOLVTemp_image/attachFile/" + utf8 + ".txt",
+                                           "KOLVTemp_image/attachFile/" + utf8 + " (2).txt"};
+    HeaderSpec h;
+    h.flags[kolv_test::kAttachFile] = 1;
+    std::vector<uint8_t> body;
+    ByteWriter w(body);
+    w.u16(2);
+    for (uint8_t content : {1, 2}) {
+        std::vector<uint8_t> record;
+        ByteWriter rw(record);
+        kolv_test::Text(rw, name);
+        kolv_test::Text(rw, u"about \U0001F600");
+        kolv_test::Blob(rw, {content, 7, 7});
+        rw.i32(0), rw.u8(0);
+        w.i32(static_cast<int32_t>(record.size()));
+        w.bytes(record.data(), record.size());
+    }
+    const std::string out = dir / "converted.kvx";
+    {
+        NoteDoc note;
+        ASSERT_TRUE(Convert(note, kolv_test::MemoFile(h, body), 540));
+        const auto attachKey = Str("KOLV_KEY_ATTACH_FILE_");
+        ASSERT_EQ(note.GetExtraDataStringArrayCount(attachKey.get()), 2);
+        const String* files = note.GetExtraDataStringArray(attachKey.get());
+        EXPECT_EQ(Utf8(files[0]), keys[0]);
+        EXPECT_EQ(Utf8(files[1]), keys[1]);
+        EXPECT_EQ(Utf8(note.GetExtraDataString(Str("KOLV_KEY_FILE_DESCRIPTION_" + keys[0]).get())),
+                  "about \xF0\x9F\x98\x80");
+        ASSERT_TRUE(note.Save(Str(out).get()));
+        note.Close(true);
+    }
+    EXPECT_EQ(LeftFolders(), 0);
+    NoteDoc again;
+    ASSERT_TRUE(again.Construct(appPath.get(), Str(out).get(), nullptr, 1080,
+                                NoteDoc::MODE_READ_ONLY, false));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(again.HasAttachedFile(Str(keys[i]).get()));
+        const String* copy = again.GetAttachedFile(Str(keys[i]).get());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(ReadFile(Utf8(copy)), std::string({char(i + 1), 7, 7}));
+    }
+    again.Close(true);
+}
+
 // A background picture that decodes reaches every page; a sticker reaches a group member.
 TEST_F(KOLVConvertTest, PicturesReachPagesAndGroupMembers) {
     const std::vector<uint8_t> png = Png(0xFF336699);

@@ -138,7 +138,8 @@ private:
 // How ToUtf8 writes surrogate units.
 enum class Utf8Surrogates {
     kPaired,    // a pair as one 4-byte character, a lone surrogate as U+FFFD (String's own form)
-    kEachUnit,  // every unit in its own 1 to 3 bytes, a surrogate too (names of legacy memos)
+    kLoneKept,  // a pair as one 4-byte character, a lone surrogate in its own 3 bytes, so that
+                // no unit of the text is lost (names of legacy memos)
 };
 
 // The UTF-8 form of UTF-16 units in out, every unit included (a 0 unit is a 0 byte; pass the

@@ -168,10 +168,10 @@ namespace {
 // The code point of the character starting at units[i]; i moves past its units.
 uint32_t NextCodePoint(std::u16string_view units, size_t& i, Utf8Surrogates form) {
     const uint32_t unit = units[i++];
-    if (unit < 0xD800 || unit > 0xDFFF || form == Utf8Surrogates::kEachUnit) return unit;
+    if (unit < 0xD800 || unit > 0xDFFF) return unit;
     if (unit <= 0xDBFF && i < units.size() && units[i] >= 0xDC00 && units[i] <= 0xDFFF)
         return 0x10000 + ((unit - 0xD800) << 10) + (units[i++] - 0xDC00);
-    return kReplacement;
+    return form == Utf8Surrogates::kLoneKept ? unit : kReplacement;
 }
 
 size_t Utf8Bytes(uint32_t cp) {

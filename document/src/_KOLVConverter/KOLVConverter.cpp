@@ -614,7 +614,7 @@ bool KOLVConverterImpl::Attachments() {
                 return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "attached file name refused");
             // A repeated name gets a file of its own: "name (2).ext" and so on.
             std::string name;
-            if (const uint32_t code = ToUtf8(base, name, Utf8Surrogates::kEachUnit))
+            if (const uint32_t code = ToUtf8(base, name, Utf8Surrogates::kLoneKept))
                 return ORVI_FAIL(Doc::kFail, code);
             std::string candidate = name;
             const size_t dot = name.find_last_of('.');
@@ -653,7 +653,7 @@ bool KOLVConverterImpl::Attachments() {
 bool KOLVConverterImpl::NoteExtraData() {
     for (const Kolv::ExtraItem& item : *m_memo.extraData) {
         std::string key;
-        if (const uint32_t code = ToUtf8(item.key, key, Utf8Surrogates::kEachUnit))
+        if (const uint32_t code = ToUtf8(item.key, key, Utf8Surrogates::kLoneKept))
             return ORVI_FAIL(Doc::kFail, code);
         const bool tags = key == kLibraryTagKey;
         switch (item.type) {
