@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "NoteDoc/NotePageLoad.h"
+#include "PageBodies.h"
 #include "PageDoc/LayerBlock.h"
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
@@ -134,19 +135,7 @@ struct PageFileTest : ::testing::Test {
 
     // A page body attached to the note, 1080 x 1920, with one empty layer (id 0).
     std::unique_ptr<PageDocImpl> NewBody(const char* id) {
-        auto body = std::make_unique<PageDocImpl>();
-        EXPECT_TRUE(body->IsConstructed());
-        body->attachedHandle = std::make_unique<AttachedHandle>();
-        AttachedHandle& record = *body->attachedHandle;
-        record.SetInternalDirectory(Str(note).get());
-        record.mediaFileManager = &store;
-        record.noteWidth = 1080;
-        record.noteHeight = 1920;
-        body->SetStringIDManager();
-        record.stringIDManager = body->stringIDManager.get();
-        EXPECT_TRUE(body->uuid->Set(id));
-        body->width = 1080;
-        body->height = 1920;
+        auto body = page_test::NewPageBody(note, store, id);
         AddLayer(*body, 0);
         return body;
     }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "PageBodies.h"
 #include "PageDoc/LayerBlock.h"
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
@@ -101,22 +102,7 @@ struct SavedFixturesTest : ::testing::Test {
         fs::create_directories(note + "/media");
         ASSERT_TRUE(store.Construct(Str(note).get()));
     }
-    std::unique_ptr<PageDocImpl> NewBody() {
-        auto body = std::make_unique<PageDocImpl>();
-        EXPECT_TRUE(body->IsConstructed());
-        body->attachedHandle = std::make_unique<AttachedHandle>();
-        AttachedHandle& record = *body->attachedHandle;
-        record.SetInternalDirectory(Str(note).get());
-        record.mediaFileManager = &store;
-        record.noteWidth = 1080;
-        record.noteHeight = 1920;
-        body->SetStringIDManager();
-        record.stringIDManager = body->stringIDManager.get();
-        EXPECT_TRUE(body->uuid->Set(kPageId));
-        body->width = 1080;
-        body->height = 1920;
-        return body;
-    }
+    std::unique_ptr<PageDocImpl> NewBody() { return page_test::NewPageBody(note, store, kPageId); }
     std::vector<uint8_t> WritePage(PageDocImpl& body) {
         if (!Doc::WritePageFile(&body, Doc::PageSummary{}, path)) return Refused();
         return ReadBytes(path);

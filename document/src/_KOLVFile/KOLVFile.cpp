@@ -101,6 +101,7 @@ struct ReaderTexts {
     const char* stickerSize;
     const char* seekSticker;
     const char* seekSecond;
+    const char* readNameSize;
 };
 
 constexpr ReaderTexts kNameTexts{"GetAppName - input is NULL/ file can not opened",
@@ -113,7 +114,8 @@ constexpr ReaderTexts kNameTexts{"GetAppName - input is NULL/ file can not opene
                                  "GetAppName - fread stickerSize fail",
                                  "GetAppName - stickerSize(%d) = %d",
                                  "GetAppName - fseek stickerSize fail",
-                                 "GetAppName - fseek secDataOffset fail"};
+                                 "GetAppName - fseek secDataOffset fail",
+                                 "GetAppName - fread nameSize fail"};
 
 constexpr ReaderTexts kVersionTexts{"GetAppVersion - input is NULL/ file can not opened",
                                     "GetAppVersion - __FindEktData fail",
@@ -125,7 +127,8 @@ constexpr ReaderTexts kVersionTexts{"GetAppVersion - input is NULL/ file can not
                                     "GetAppVersion - fread stickerSize fail",
                                     "GetAppVersion - stickerSize(%d) = %d",
                                     "GetAppVersion - fseek stickerSize fail",
-                                    "GetAppVersion - fseek secDataOffset fail"};
+                                    "GetAppVersion - fseek secDataOffset fail",
+                                    "GetAppVersion - fread nameSize fail"};
 
 // Opens the memo and moves to its string section (the application name's length comes next).
 bool SeekToStrings(File* file, MemoReader* in, const String* path, const ReaderTexts& t) {
@@ -193,6 +196,26 @@ bool SeekToStrings(File* file, MemoReader* in, const String* path, const ReaderT
     second += 2LL * titleLength;
     if (!in->Skip(second)) {
         ORVI_DOC_LOG("%s", t.seekSecond);
+        return false;
+    }
+    return true;
+}
+
+// The opening step of both readers: the path checked, the memo opened through in (over file) and
+// read up to its application name, whose length goes to nameSize.
+bool OpenAtAppName(const String* path, File* file, MemoReader* in, const ReaderTexts& t,
+                   int16_t* nameSize) {
+    if (!path) {
+        ORVI_DOC_LOG("(filePath == NULL)");
+        return false;
+    }
+    if (!IsKolvFile(path)) {
+        ORVI_DOC_LOG("It is not a KOLV file format");
+        return false;
+    }
+    if (!SeekToStrings(file, in, path, t)) return false;
+    if (!in->Number(nameSize)) {
+        ORVI_DOC_LOG("%s", t.readNameSize);
         return false;
     }
     return true;
@@ -288,26 +311,14 @@ int FindEKTData(const String* path) {
 }
 
 bool Kolv::GetAppName(const String* path, String* appName) {
-    if (!path) {
-        ORVI_DOC_LOG("(filePath == NULL)");
-        return false;
-    }
-    if (!appName) {
+    if (path && !appName) {
         ORVI_DOC_LOG("(appName == NULL)");
-        return false;
-    }
-    if (!IsKolvFile(path)) {
-        ORVI_DOC_LOG("It is not a KOLV file format");
         return false;
     }
     File file;
     MemoReader in(&file);
-    if (!SeekToStrings(&file, &in, path, kNameTexts)) return false;
     int16_t nameSize = 0;
-    if (!in.Number(&nameSize)) {
-        ORVI_DOC_LOG("GetAppName - fread nameSize fail");
-        return false;
-    }
+    if (!OpenAtAppName(path, &file, &in, kNameTexts, &nameSize)) return false;
     if (nameSize < 0) {
         ORVI_DOC_LOG("GetAppName - nameSize < 0");
         return false;
@@ -321,22 +332,10 @@ bool Kolv::GetAppName(const String* path, String* appName) {
 }
 
 bool Kolv::GetAppVersion(const String* path, int* major, int* minor, String* versionName) {
-    if (!path) {
-        ORVI_DOC_LOG("(filePath == NULL)");
-        return false;
-    }
-    if (!IsKolvFile(path)) {
-        ORVI_DOC_LOG("It is not a KOLV file format");
-        return false;
-    }
     File file;
     MemoReader in(&file);
-    if (!SeekToStrings(&file, &in, path, kVersionTexts)) return false;
     int16_t nameSize = 0;
-    if (!in.Number(&nameSize)) {
-        ORVI_DOC_LOG("GetAppVersion - fread nameSize fail");
-        return false;
-    }
+    if (!OpenAtAppName(path, &file, &in, kVersionTexts, &nameSize)) return false;
     if (!in.Skip(nameSize > 0 ? 2LL * nameSize : 0)) {
         ORVI_DOC_LOG("GetAppVersion - fseek offset fail");
         return false;
