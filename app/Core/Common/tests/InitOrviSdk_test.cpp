@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +179,39 @@ TEST_F(InitOrviSdkTest, OpenChangedAndUnreadableStatesSurvive) {
               InitOrviSdk::kTrimDone);
     EXPECT_EQ(freed, 6 * kMiB + 8);
     EXPECT_EQ(Names(sdk), (std::vector<std::string>{"short"}));
+}
+
+TEST_F(InitOrviSdkTest, FoldersANoteIsWritingAreNeverTrimmed) {
+    // A folder still being extracted and a second holder's own folder carry no state and
+    // count as closed by their state alone; a closed-looking folder whose lock a note holds is
+    // in use. None of them goes, not even when every cache is asked to go.
+    fs::create_directory(sdk);
+    MakeNoteCache(sdk, "note.part-4242-0a1b2c", 2 * kMiB, 900);
+    MakeNoteCache(sdk, "note.own-4242-3d4e5f", 2 * kMiB, 901);
+    MakeNoteCache(sdk, "held", 2 * kMiB, 902, 0);
+    MakeNoteCache(sdk, "unheld", 2 * kMiB, 903, 0);
+    MakeFile(sdk + "/unheld/.lock", 0);
+    MakeNoteCache(sdk, "closed", 2 * kMiB, 904, 0);
+    MakeFile(sdk + "/held/.lock", 0);
+    const int holder = ::open((sdk + "/held/.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(cache.Init(root.path(), 1080, 1920, 5));
+    EXPECT_EQ(Names(sdk),
+              (std::vector<std::string>{"held", "note.own-4242-3d4e5f", "note.part-4242-0a1b2c"}));
+    uint64_t freed = 0;
+    EXPECT_EQ(InitOrviSdk::DeleteOldestSubDirectory(sdk, true, 100 * kMiB, freed),
+              InitOrviSdk::kTrimDone);
+    EXPECT_EQ(freed, 0u);
+    EXPECT_EQ(Names(sdk).size(), 3u);
+
+    // Once the note lets go, the folder is an ordinary closed cache again.
+    ::close(holder);
+    EXPECT_EQ(InitOrviSdk::DeleteOldestSubDirectory(sdk, false, 100 * kMiB, freed),
+              InitOrviSdk::kTrimDone);
+    EXPECT_EQ(Names(sdk),
+              (std::vector<std::string>{"note.own-4242-3d4e5f", "note.part-4242-0a1b2c"}));
 }
 
 TEST_F(InitOrviSdkTest, CachedSizesAreReadFromSizeData) {

@@ -19,6 +19,8 @@ constexpr const char* kNoMediaFileName = ".nomedia";
 // last close (4 bytes, little-endian, unsigned).
 constexpr const char* kStateFileName = "state.dat";
 constexpr const char* kSizeFileName = "size.data";
+// The lock file a note holds in its cache folder while it is open for writing.
+constexpr const char* kLockFileName = ".lock";
 
 // The lowest cache limit, in megabytes, and the share of the limit a trim brings the cache
 // down to (percent).

@@ -1,6 +1,7 @@
 #include "InitOrviSdk/InitOrviSdk.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +166,22 @@ int OpenFolder(const std::string& folder) {
     return OpenFolderAt(parent.get(), name.c_str());
 }
 
+// The document library builds a note's cache folder under "<name>.part-<pid>-XXXXXX" and gives a
+// second holder of a note "<name>.own-<pid>-XXXXXX"; it sweeps those of ended processes itself.
+bool IsWriterScratch(const std::string& name) {
+    return name.find(".part-") != std::string::npos || name.find(".own-") != std::string::npos;
+}
+
+// True while a note holds the folder open for writing: its ".lock" carries an exclusive lock.
+// The probe takes a shared lock without waiting and lets it go at once.
+bool IsHeldByANote(int folder) {
+    Fd lock(::openat(folder, kLockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (lock.get() < 0) return false;
+    if (::flock(lock.get(), LOCK_SH | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+    ::flock(lock.get(), LOCK_UN);
+    return false;
+}
+
 struct Candidate {
     std::string name;
     struct timespec accessed;
@@ -247,9 +264,17 @@ int DeleteOldestSubDirectory(const std::string& folder, bool all, uint64_t bytes
     std::vector<Candidate> candidates;
     for (const Orvi::DirectoryEntry& entry : entries) {
         if (!S_ISDIR(entry.status.st_mode)) continue;
+        // A folder a note is writing is never a candidate, not even when every cache goes:
+        // removing it would lose the holder's unsaved changes.
+        if (IsWriterScratch(entry.name)) continue;
         int64_t state = 0;
         Fd sub(OpenFolderAt(fd.get(), entry.name.c_str()));
         if (sub.get() < 0) continue;
+        if (IsHeldByANote(sub.get())) {
+            ORVI_LOG(0, kTag, "DeleteOldestSubDirectory - [%s] is held by an open note",
+                     entry.name.c_str());
+            continue;
+        }
         uint32_t word = 0;
         const int probe = ::faccessat(sub.get(), kStateFileName, F_OK, AT_SYMLINK_NOFOLLOW);
         if (probe != 0) {
