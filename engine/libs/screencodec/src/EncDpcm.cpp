@@ -20,33 +20,60 @@ namespace tovric::slice_coder {
 
 namespace {
 
-void put_dpcm_value(TovricEncSlice* sl, int v) {
-    if (v <= 86) {
-        put(sl, 1, (v >> 2) + 1);
-        put(sl, static_cast<uint32_t>(v & 3), 2);
-    } else {
-        put(sl, 1, 22);
-        put(sl, 3, 2);
-        put(sl, static_cast<uint32_t>(v), 8);
-    }
-}
-
-void put_dpcm_levels(TovricEncSlice* sl, const uint8_t* levels, int n) {
+// The level code of a list of DPCM levels, given to a sink: after two equal levels, the run of
+// further levels equal to them (sink.run), then each level that breaks it (sink.value). The writer
+// and the bit count walk the list through this one function.
+template <typename Sink>
+void walk_dpcm_levels(const uint8_t* levels, int n, Sink& sink) {
     int before2 = 255, before1 = 0;
     int i = 0;
     while (i < n) {
         if (before2 == before1) {
             int run = 0;
             while (i + run < n && levels[i + run] == before1) ++run;
-            put_ue(sl, static_cast<uint32_t>(run));
+            sink.run(run);
             i += run;
             if (i == n) break;
         }
         const int v = levels[i++];
-        put_dpcm_value(sl, v);
+        sink.value(v);
         before2 = before1;
         before1 = v;
     }
+}
+
+// Writes the level code into the slice.
+struct DpcmWriter {
+    TovricEncSlice* sl;
+    void run(int run) { put_ue(sl, static_cast<uint32_t>(run)); }
+    void value(int v) {
+        if (v <= 86) {
+            put(sl, 1, (v >> 2) + 1);
+            put(sl, static_cast<uint32_t>(v & 3), 2);
+        } else {
+            put(sl, 1, 22);
+            put(sl, 3, 2);
+            put(sl, static_cast<uint32_t>(v), 8);
+        }
+    }
+};
+
+// Counts the bits DpcmWriter would write.
+struct DpcmBitCount {
+    int64_t bits = 0;
+    void run(int run) { bits += bw_ue_length(static_cast<uint32_t>(run)); }
+    void value(int v) { bits += v <= 86 ? (v >> 2) + 3 : 32; }
+};
+
+void put_dpcm_levels(TovricEncSlice* sl, const uint8_t* levels, int n) {
+    DpcmWriter writer{sl};
+    walk_dpcm_levels(levels, n, writer);
+}
+
+int64_t dpcm_levels_bits(const uint8_t* levels, int n) {
+    DpcmBitCount count;
+    walk_dpcm_levels(levels, n, count);
+    return count.bits;
 }
 
 // Vertical DPCM of an n x n block (n 16, or 8 for a halved plane; rows n apart) against the row
@@ -99,31 +126,6 @@ void dpcm_vertical_quantised(const uint8_t* src, const uint8_t* above, int n, ui
                              uint8_t* rec) {
     dpcm_vertical<2>(src, above, n, levels, rec);
 }
-
-namespace {
-
-// Bits of a level list as put_dpcm_levels writes it.
-int64_t dpcm_levels_bits(const uint8_t* levels, int n) {
-    int64_t bits = 0;
-    int before2 = 255, before1 = 0;
-    int i = 0;
-    while (i < n) {
-        if (before2 == before1) {
-            int run = 0;
-            while (i + run < n && levels[i + run] == before1) ++run;
-            bits += bw_ue_length(static_cast<uint32_t>(run));
-            i += run;
-            if (i == n) break;
-        }
-        const int v = levels[i++];
-        bits += v <= 86 ? (v >> 2) + 3 : 32;
-        before2 = before1;
-        before1 = v;
-    }
-    return bits;
-}
-
-}  // namespace
 
 // Level DPCM of the three colour planes. Pictures with halved colour planes (planar layouts)
 // may code planes 1 and 2 as 8x8 blocks at half resolution (chroma_half): at quantiser 0 only
