@@ -110,14 +110,37 @@ function(kavel_core_module name)
   kavel_fuzz_targets(${name})
 endfunction()
 
+# What every test program shares, made once: kavel_test_pch, a program of no tests whose
+# precompiled GoogleTest header the test programs reuse (it is compiled with their options and
+# only the definitions every one of them has, so that each can use it; all test code is
+# compiled -fPIC, as Qt asks of the programs that link it, for one header to fit them all),
+# and kavel_test_support, the operator new replacement.
+function(kavel_test_common)
+  if(TARGET kavel_test_pch)
+    return()
+  endif()
+  add_executable(kavel_test_pch ${PROJECT_SOURCE_DIR}/testing/src/PchDonor.cpp)
+  target_link_libraries(kavel_test_pch PRIVATE GTest::gtest GTest::gtest_main)
+  target_compile_options(kavel_test_pch PRIVATE -O0 -g1 -fPIC)
+  target_precompile_headers(kavel_test_pch PRIVATE <gtest/gtest.h>)
+  kavel_warnings(kavel_test_pch)
+
+  add_library(kavel_test_support OBJECT ${PROJECT_SOURCE_DIR}/testing/src/OperatorNew.cpp)
+  target_include_directories(kavel_test_support PRIVATE ${PROJECT_SOURCE_DIR}/testing/include)
+  target_link_libraries(kavel_test_support PRIVATE GTest::gtest)
+  target_compile_options(kavel_test_support PRIVATE -O0 -g1)
+  kavel_warnings(kavel_test_support)
+endfunction()
+
 # kavel_tests(LIB [LINK libs...] [INCLUDE dirs...] [ENVIRONMENT k=v] [LABELS labels...])
 # One test program for the library, LIB_tests, made of every tests/*_test.cpp beside the caller
 # (a library whose tests lie in several folders gets LIB_<folder>_tests for the later ones). It
 # links the library's static twin and reaches its private headers (src/). CTest still sees each
 # test on its own (gtest discovery). Test code is compiled without optimisation and with line
-# tables only, against precompiled GoogleTest headers: it is most of what the tree compiles.
-# Every program carries the operator new replacement of kavel_test/AllocationFailure.h. A test
-# file that defines main() (one that needs an application object first) replaces gtest's.
+# tables only, against GoogleTest's header precompiled once for every program (kavel_test_pch):
+# it is most of what the tree compiles. Every program carries the operator new replacement of
+# kavel_test/AllocationFailure.h, compiled once (kavel_test_support). A test file that defines
+# main() (one that needs an application object first) replaces gtest's.
 # LABELS are CTest labels of every test of the program (`threads` for a program whose tests run
 # threads, which the ThreadSanitizer build runs as well).
 function(kavel_tests lib)
@@ -134,7 +157,8 @@ function(kavel_tests lib)
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     set(exe ${lib}_${folder}_tests)
   endif()
-  add_executable(${exe} ${test_sources} ${PROJECT_SOURCE_DIR}/testing/src/OperatorNew.cpp)
+  kavel_test_common()
+  add_executable(${exe} ${test_sources})
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                             ${CMAKE_CURRENT_SOURCE_DIR}/tests
                                             ${PROJECT_SOURCE_DIR}/testing/include
@@ -143,13 +167,13 @@ function(kavel_tests lib)
   if(TARGET ${lib}_static)
     set(lib_under_test ${lib}_static)
   endif()
-  target_link_libraries(${exe} PRIVATE ${lib_under_test} ${ARG_LINK} GTest::gtest GTest::gmock
-                                       GTest::gtest_main)
+  target_link_libraries(${exe} PRIVATE ${lib_under_test} ${ARG_LINK} kavel_test_support
+                                       GTest::gtest GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE
     KAVEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     KAVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_compile_options(${exe} PRIVATE -O0 -g1)
-  target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  target_compile_options(${exe} PRIVATE -O0 -g1 -fPIC)
+  target_precompile_headers(${exe} REUSE_FROM kavel_test_pch)
   kavel_warnings(${exe})
   # An empty ENVIRONMENT would take TIMEOUT as its value and leave the tests without a limit.
   # Discovery passes one ENVIRONMENT entry on to the tests.
@@ -184,7 +208,12 @@ function(kavel_fuzz name source corpus)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay.cpp)
+    # The replay driver is compiled once for every fuzz target.
+    if(NOT TARGET kavel_fuzz_replay)
+      add_library(kavel_fuzz_replay OBJECT ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay.cpp)
+      kavel_warnings(kavel_fuzz_replay)
+    endif()
+    target_link_libraries(${name} PRIVATE kavel_fuzz_replay)
     if(KAVEL_TESTS)
       add_test(NAME ${name}_replay COMMAND ${name} ${corpus})
       set_tests_properties(${name}_replay PROPERTIES TIMEOUT 300)
