@@ -71,8 +71,12 @@ def meta_classes(include_dir):
 def dynamic_symbols(library):
     out = subprocess.run(["nm", "-D", "--defined-only", library], check=True,
                          capture_output=True, text=True).stdout
-    names = [line.split()[-1] for line in out.splitlines() if line.strip()]
-    names = [n.split("@")[0] for n in names]
+    rows = [line.split() for line in out.splitlines() if line.strip()]
+    # Type information of vague linkage (weak, "V") is emitted by every user of a polymorphic
+    # class that another library exports (UBSan's vptr check makes each use emit it): it is the
+    # class owner's interface, not this library's.
+    names = [r[-1].split("@")[0] for r in rows
+             if not (len(r) >= 2 and r[-2] == "V" and r[-1].startswith(("_ZTI", "_ZTS")))]
     mangled = [n for n in names if n.startswith("_Z")]
     demangled = {}
     if mangled:

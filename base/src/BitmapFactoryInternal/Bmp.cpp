@@ -245,15 +245,19 @@ uint8_t* ReadBmp(FILE* fp, const char* name, int* width, int* height, int* rowBy
     const uint8_t* data = file.data() + start;
     if (palette.count) palette.entries = file.data() + paletteOffset;
 
-    std::unique_ptr<uint8_t[]> pixels(AllocPixels(w, imageHeight));
-    if (!pixels) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
-    uint8_t* out = pixels.get();
-
+    // Run-length data too short for its picture is refused before the picture is allocated, so a
+    // few hostile bytes never cost a gigabyte.
     if (rle) {
         const int64_t area = int64_t(w) * imageHeight;
         if (area > kRleFreeArea && area / kRlePixelsPerByte > int64_t(dataSize))
             return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA,
                                 "read_bmp_argb - run-length data too short for the picture");
+    }
+    std::unique_ptr<uint8_t[]> pixels(AllocPixels(w, imageHeight));
+    if (!pixels) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    uint8_t* out = pixels.get();
+
+    if (rle) {
         std::memset(out, 0, size_t(w) * size_t(imageHeight) * 4);
         DecodeRle(data, dataSize, bpp == 4, palette, w, imageHeight, topDown, out);
     } else {
