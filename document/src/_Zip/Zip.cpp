@@ -191,6 +191,18 @@ bool ZipDirectory(zipFile zf, const std::string& root, const std::string* subPat
     return true;
 }
 
+// Runs pack over an open zip writer; when it throws (running out of memory), the writer is closed
+// before the exception goes on, so no handle is left behind.
+template <class Pack>
+bool PackClosingOnThrow(zipFile zf, Pack&& pack) {
+    try {
+        return pack();
+    } catch (...) {
+        zipClose(zf, nullptr);
+        throw;
+    }
+}
+
 zipFile ZipOpenPath(const String* path) {
     std::string p;
     if (!path || path->IsEmpty() || ToUtf8(path, p) != 0) {
@@ -407,20 +419,18 @@ public:
                 return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
                                  "Zip1 - error opening %s, errorNo : %d", LogPath(target.c_str()),
                                  errno);
-            bool ok = true;
-            try {
-                for (size_t i = 0; i < entries.size() && ok; ++i) {
+            const bool ok = PackClosingOnThrow(zf, [&] {
+                bool packed = true;
+                for (size_t i = 0; i < entries.size() && packed; ++i) {
                     if (plan[i].from) continue;
                     const bool deflate =
                         entries[i].compress && !IsAlreadyCompressedFile(plan[i].name.c_str());
-                    ok = ZipOneFile(zf, root, plan[i].name, plan[i].encrypt ? pw.c_str() : nullptr,
-                                    deflate, kFileTexts);
+                    packed =
+                        ZipOneFile(zf, root, plan[i].name, plan[i].encrypt ? pw.c_str() : nullptr,
+                                   deflate, kFileTexts);
                 }
-            } catch (...) {
-                // Running out of memory while packing still closes the scratch archive.
-                zipClose(zf, nullptr);
-                throw;
-            }
+                return packed;
+            });
             if (zipClose(zf, nullptr) != ZIP_OK)
                 return ORVI_FAIL(Doc::kFail, E_UNKNOWN, "Zip1 - error in closing the zip file.");
             if (!ok) return false;
@@ -630,7 +640,8 @@ bool Zip::ZipStream(IOutputStream* stream, const String* password, const String*
     }
     zipFile zf = Doc::ZipOpenStream(stream);
     if (!zf) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "stream can not opened!");
-    const bool ok = m_impl->Pack(zf, password, exemptFile, kStreamTexts);
+    const bool ok = PackClosingOnThrow(
+        zf, [&] { return m_impl->Pack(zf, password, exemptFile, kStreamTexts); });
     if (zipClose(zf, nullptr) != ZIP_OK)
         return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "error in closing the zip file.");
     return ok;
@@ -663,7 +674,8 @@ bool Zip::Zip1(const String* outputPath, const String* password, const String* e
                          LogString(outputPath), err);
     }
     ORVI_DOC_LOG("creating %s", LogString(outputPath));
-    const bool ok = m_impl->Pack(zf, password, exemptFile, kFileTexts);
+    const bool ok =
+        PackClosingOnThrow(zf, [&] { return m_impl->Pack(zf, password, exemptFile, kFileTexts); });
     if (zipClose(zf, nullptr) != ZIP_OK)
         return ORVI_FAIL(Doc::kFail, E_UNKNOWN, "Zip1 - error in closing the zip file.");
     return ok;
@@ -685,17 +697,16 @@ bool Zip::Zip2(const String* inputPath, const String* outputPath, const char* pa
                          LogString(outputPath));
     ORVI_DOC_LOG("creating %s", LogString(outputPath));
 
-    bool ok = false;
-    struct stat st;
-    if (::stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        ok = ZipDirectory(zf, input, nullptr, password, haveExempt ? &exempt : nullptr);
-    } else {
+    const bool ok = PackClosingOnThrow(zf, [&] {
+        struct stat st;
+        if (::stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return ZipDirectory(zf, input, nullptr, password, haveExempt ? &exempt : nullptr);
         // One file: the root is the part before the last separator, the entry its file name.
         const size_t cut = input.find_last_of("/\\");
-        if (cut != std::string::npos && cut >= 1)
-            ok = ZipOneFile(zf, input.substr(0, cut), input.substr(cut + 1), password, true,
-                            kFileTexts);
-    }
+        if (cut == std::string::npos || cut < 1) return false;
+        return ZipOneFile(zf, input.substr(0, cut), input.substr(cut + 1), password, true,
+                          kFileTexts);
+    });
     if (zipClose(zf, nullptr) != ZIP_OK)
         return ORVI_FAIL(Doc::kFail, E_UNKNOWN, "Zip2 - error in closing %s",
                          LogString(outputPath));
