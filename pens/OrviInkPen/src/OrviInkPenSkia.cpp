@@ -288,7 +288,7 @@ bool InkPenSkia::MovePen(PenEvent* event, RectF* dirtyRect) {
     const int tool = event->getToolType();
     EachPoint(event, [&](double x, double y, double pressure, int) {
         RectF scratch{};
-        AddCurvePoint(x, y, PointPressure(tool, pressure), &scratch);
+        AddCurvePoint(x, y, PointPressure(tool, pressure), false, &scratch);
         Grow(dirtyRect, Point{x, y});
     });
     IncreaseRect(dirtyRect, static_cast<float>(Size() / 2 + 4));
@@ -296,7 +296,7 @@ bool InkPenSkia::MovePen(PenEvent* event, RectF* dirtyRect) {
     return true;
 }
 
-void InkPenSkia::AddCurvePoint(double x, double y, double p, RectF* bounds) {
+void InkPenSkia::AddCurvePoint(double x, double y, double p, bool batched, RectF* bounds) {
     InkBody& b = B();
     if (std::fabs(x - b.lastPoint.x) < kMinStep && std::fabs(y - b.lastPoint.y) < kMinStep) return;
     const Point pt{x, y};
@@ -319,41 +319,15 @@ void InkPenSkia::AddCurvePoint(double x, double y, double p, RectF* bounds) {
     b.measure.MoveTo(b.segmentStart.x, b.segmentStart.y);
     b.measure.QuadTo(b.controlPoint.x, b.controlPoint.y, b.midPoint.x, b.midPoint.y);
     const double next = NextWidth(b.width, p, s, Size());
-    if (bounds) SetRect(bounds, 0, 0, 0, 0);
-    StampSegment(b.width, next, false, bounds);
-    FlushStamps();
-    b.controlPoint = pt;
-    b.segmentStart = b.midPoint;
-    b.width = next;
-    b.closeNext = false;
-    b.lastPoint = pt;
-}
-
-void InkPenSkia::AddCurvePointBatched(double x, double y, double p) {
-    InkBody& b = B();
-    if (std::fabs(x - b.lastPoint.x) < kMinStep && std::fabs(y - b.lastPoint.y) < kMinStep) return;
-    const Point pt{x, y};
-    const double s = SpeedPressure(Distance(b.lastPoint, pt));
-    if (!b.closeNext) {
-        b.lastPoint = pt;
-        b.closeNext = true;
-        return;
+    if (batched) {
+        // A replay lays each segment's blur over the others and draws once per batch.
+        b.stamps.BeginGroup();
+        StampSegment(b.width, next, true, nullptr);
+    } else {
+        if (bounds) SetRect(bounds, 0, 0, 0, 0);
+        StampSegment(b.width, next, false, bounds);
+        FlushStamps();
     }
-    if (b.firstPoint) {
-        b.width = p * Size();
-        b.controlPoint = pt;
-        b.firstPoint = false;
-        b.closeNext = false;
-        b.lastPoint = pt;
-        return;
-    }
-    b.midPoint = Mid(pt, b.controlPoint);
-    b.measure.Reset();
-    b.measure.MoveTo(b.segmentStart.x, b.segmentStart.y);
-    b.measure.QuadTo(b.controlPoint.x, b.controlPoint.y, b.midPoint.x, b.midPoint.y);
-    const double next = NextWidth(b.width, p, s, Size());
-    b.stamps.BeginGroup();
-    StampSegment(b.width, next, true, nullptr);
     b.controlPoint = pt;
     b.segmentStart = b.midPoint;
     b.width = next;
@@ -425,7 +399,7 @@ bool InkPenSkia::RedrawCurve(PenEvent* event, RectF*) {
     for (int i = first + 1; i < n; ++i) {
         const double x = event->getHistoricalX(i), y = event->getHistoricalY(i);
         const double p = event->getHistoricalPressure(i);
-        if (Usable(x, y, p)) AddCurvePointBatched(x, y, PointPressure(tool, p));
+        if (Usable(x, y, p)) AddCurvePoint(x, y, PointPressure(tool, p), true, nullptr);
     }
     if (b.stampCount > 0) FlushStamps();
     b.stamps.Reset();

@@ -86,8 +86,8 @@ private:
     InkBody& B() { return *static_cast<InkBody*>(m.get()); }
     double Size() const { return m->paint.strokeWidth; }
 
-    void AddCurvePoint(double x, double y, double p, RectF* bounds);
-    void AddCurvePointBatched(double x, double y, double p);
+    // One curve sample: stamped and drawn at once (live), or grouped into the replay's batch.
+    void AddCurvePoint(double x, double y, double p, bool batched, RectF* bounds);
     void AddLinePoint(double x, double y, double p);
     void AddStamp(Point centre, double radius, RectF* bounds);
     // Stamps the segment in the measure from width w0 to w1; with flushEvery50 the circles are
