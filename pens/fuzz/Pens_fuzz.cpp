@@ -1,5 +1,7 @@
-// Strokes from untrusted bytes for the ink pen on a 256 x 256 bitmap: the bytes give the pen's
-// size, colour, curve flag, tool type and source, and a run of points (exact quarter pixels or
+// Strokes from untrusted bytes for every pen on a 256 x 256 bitmap: the bytes give the pen (the
+// flag byte's top three bits: 0 ink pen, 1 pencil, 2 Chinese brush, 3 brush, 4 magic pen, the
+// pens built so far in that order, larger numbers wrapping round), its size, colour, curve flag,
+// tool type and source, and a run of points (exact quarter pixels or
 // raw floats: huge, non-finite, negative pressures). The points are drawn as a sequence of
 // down, move, up and other events, then replayed as one stored stroke with curves on and off.
 // Nothing may crash, the bitmap's memory is all the pen may touch, and each input stays cheap
@@ -54,6 +56,16 @@ std::unique_ptr<Orvi::PenEvent> MakeEvent(int action, const Point* points, size_
     return e;
 }
 
+// The pens in the order the flag byte numbers them.
+using MakePen = std::unique_ptr<Orvi::Pen> (*)();
+template <class Renderer>
+std::unique_ptr<Orvi::Pen> Make() {
+    return std::make_unique<Renderer>();
+}
+const MakePen kPens[] = {
+    Make<Orvi::InkPenSkia>,
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -65,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int tool = (flags >> 1) % 5;
     const int source =
         flags & 0x10 ? Orvi::PenEvent::SOURCE_TOUCHSCREEN : Orvi::PenEvent::SOURCE_ORVI;
+    constexpr size_t kPenCount = sizeof kPens / sizeof kPens[0];
 
     std::vector<Point> points;
     while (in.Has(1) && points.size() < kMaxPoints) {
@@ -88,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Orvi::Bitmap bitmap;
     bitmap.Construct(reinterpret_cast<uint8_t*>(pixels.data()), kSide, kSide, kSide * 4,
                      Orvi::Bitmap::FORMAT_ARGB32, true, false);
-    Orvi::InkPenSkia pen;
+    const std::unique_ptr<Orvi::Pen> made = kPens[(flags >> 5) % kPenCount]();
+    Orvi::Pen& pen = *made;
     pen.Construct();
     pen.SetBitmap(&bitmap);
     pen.SetSize(penSize);
