@@ -444,18 +444,31 @@ TEST_F(FloatingLayerTest, OtherActionsAreRefused) {
 }
 
 // A stroke holds 65,535 points: re-sampling stops there, a move beyond is refused, and the up
-// still ends the pen's stroke.
+// still ends the pen's stroke. One event re-samples at most kMaxResamplesPerEvent points.
 TEST_F(FloatingLayerTest, FullStrokeStopsAtItsLimit) {
     ASSERT_TRUE(Draw(PenEvent::ACTION_DOWN, {0, 0, 0}));
-    ASSERT_TRUE(Draw(PenEvent::ACTION_MOVE, {2.0e8f, 0, 1000}));
-    Error::SetError(0);
-    EXPECT_FALSE(Draw(PenEvent::ACTION_MOVE, {2.0e8f, 10, 2000}));
+    ASSERT_TRUE(Draw(PenEvent::ACTION_MOVE, {1.0e9f, 0, 1000}));
+    EXPECT_EQ(LogOf(ink->pen).draws.back().history.size(),
+              static_cast<size_t>(FloatingLayer::kMaxResamplesPerEvent));
+    // Moves far apart fill the stroke kMaxResamplesPerEvent + 1 points at a time.
+    constexpr int kStep = 513000;
+    int moves = 0;
+    float x = 0;
+    while (true) {
+        x += kStep;
+        Error::SetError(0);
+        if (!Draw(PenEvent::ACTION_MOVE, {x, 5000, 2000 + moves})) break;
+        ++moves;
+        ASSERT_LT(moves, 300);
+    }
     EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
-    ASSERT_TRUE(Draw(PenEvent::ACTION_UP, {2.0e8f, 20, 3000}));
+    EXPECT_GT(moves, 200);
+    ASSERT_TRUE(Draw(PenEvent::ACTION_UP, {x, 20, 3000}));
     EXPECT_EQ(LogOf(ink->pen).draws.back().action, PenEvent::ACTION_UP);
     auto stroke = Detach();
     EXPECT_EQ(stroke->GetPointCount(), FloatingLayer::kMaxStrokePoints);
     ASSERT_NE(stroke->GetTilt(), nullptr);
+    ASSERT_NE(stroke->GetOrientation(), nullptr);
 }
 
 // A pen-down while a stroke is held replaces it; the earlier one is freed (the sanitizer

@@ -193,10 +193,11 @@ TEST(PenManagerST, InstallNoticesReloadOnlyForPens) {
     EXPECT_NE(manager.GetPenExact(Str(Full("Pencil")).get()), nullptr);
 }
 
-// Pen managers made and used on many threads at once share one process manager, and each pen
-// is loaded and unloaded once.
+// Pen managers made and used on many threads at once share one process manager (made, and given
+// its context, by whichever thread comes first when the test runs alone), and each pen is loaded
+// and unloaded once.
 TEST(PenManagerST, ManyThreadsShareOneManager) {
-    ScratchPens pens;
+    ScratchPens pens(false);
     pens.PutRecording("InkPen");
     pens.PutRecording("Brush");
     constexpr int kThreads = 8;

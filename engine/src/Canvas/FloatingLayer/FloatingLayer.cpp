@@ -323,13 +323,15 @@ bool FloatingLayerBody::DrawMoveOrUp(PenEvent* e, RectF* rect, bool up) {
     synthetic.setSource(e->getSource());
 
     // Points every kResampleStep along what the path has grown by since the previous event, as
-    // many as the stroke has room for beside the event's own point.
+    // many as the stroke has room for beside the event's own point (and at most
+    // kMaxResamplesPerEvent).
     const double length = path.GetLength();
     const double growth = length - lastLength;
     const int64_t eventTime = e->getEventTime();
     std::vector<Values> resampledGiven;
     int added = 0;
-    for (int k = 1; added < room - 1; ++k) {
+    const int limit = std::min(room - 1, FloatingLayer::kMaxResamplesPerEvent);
+    for (int k = 1; added < limit; ++k) {
         const double d = lastLength + k * FloatingLayer::kResampleStep;
         if (!(d < length)) break;
         PointF at{0, 0};

@@ -33,6 +33,10 @@ public:
     static constexpr int kMaxStrokePoints = 65535;
     // The distance between re-sampled points.
     static constexpr double kResampleStep = 1000.0;
+    // The most re-sampled points one event brings: a path that grows by more than 256,000 units
+    // at once (far beyond the largest bitmap) is re-sampled along its first 256,000 units only,
+    // so that one event costs bounded time.
+    static constexpr int kMaxResamplesPerEvent = 256;
 
     FloatingLayer();
     virtual ~FloatingLayer();
