@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -65,6 +66,65 @@ TEST(StampPath, BlurSpreadsAPointSymmetricallyAndKeepsItsWeight) {
     EXPECT_EQ(same[0], 7);
 }
 
+// The blur written out directly: each output pixel of a pass is the weighted sum of its 2k + 1
+// neighbours in the input of that pass (0 beyond the mask), rounded; rows first, then columns.
+std::vector<uint8_t> ReferenceBlur(const std::vector<uint8_t>& in, int w, int h, int stride,
+                                   double sigma) {
+    const int k = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<double> weights(2 * k + 1);
+    double total = 0;
+    for (int i = -k; i <= k; ++i)
+        total += weights[i + k] = std::exp(-0.5 * i * i / (sigma * sigma));
+    std::vector<uint32_t> kernel(2 * k + 1);
+    uint32_t sum = 0;
+    for (int i = 0; i <= 2 * k; ++i) sum += kernel[i] = uint32_t(weights[i] / total * 65536 + 0.5);
+    kernel[k] += 65536 - sum;
+    auto at = [&](const std::vector<uint8_t>& m, int x, int y) -> uint32_t {
+        return x < 0 || y < 0 || x >= w || y >= h ? 0 : m[size_t(y) * stride + x];
+    };
+    std::vector<uint8_t> rows = in, out = in;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t acc = 0;
+            for (int t = -k; t <= k; ++t) acc += kernel[t + k] * at(in, x + t, y);
+            rows[size_t(y) * stride + x] = uint8_t((acc + 32768) >> 16);
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t acc = 0;
+            for (int t = -k; t <= k; ++t) acc += kernel[t + k] * at(rows, x, y + t);
+            out[size_t(y) * stride + x] = uint8_t((acc + 32768) >> 16);
+        }
+    return out;
+}
+
+TEST(StampPath, BlurMatchesTheDirectSumOnAnyShape) {
+    // Wide and tall masks with empty rows and columns, solid blocks and noise.
+    const struct {
+        int w, h;
+        double sigma;
+    } shapes[] = {{40, 7, 0.673205}, {7, 40, 0.673205}, {33, 33, 1.5}, {1, 9, 0.9}, {12, 1, 2.2}};
+    std::mt19937 random(5);
+    for (const auto& shape : shapes) {
+        const int stride = shape.w + 3;
+        std::vector<uint8_t> mask(size_t(stride) * shape.h, 0);
+        for (int y = 0; y < shape.h; ++y)
+            for (int x = 0; x < shape.w; ++x) {
+                const int kind = (x / 4 + y / 3) % 4;  // empty, full, noise, a constant
+                uint8_t v = 0;
+                if (kind == 1) v = 255;
+                if (kind == 2) v = uint8_t(random());
+                if (kind == 3) v = 90;
+                if (y % 5 == 4 || x % 6 == 5) v = 0;  // whole empty rows and columns
+                mask[size_t(y) * stride + x] = v;
+            }
+        const std::vector<uint8_t> expected =
+            ReferenceBlur(mask, shape.w, shape.h, stride, shape.sigma);
+        Orvi::BlurMask(mask.data(), shape.w, shape.h, stride, shape.sigma);
+        EXPECT_EQ(mask, expected) << shape.w << " x " << shape.h;
+    }
+}
+
 TEST(StampPath, CirclesFillAsOneShapeInThePenColour) {
     Surface s(64, 64);
     StampPath path;
@@ -117,6 +177,51 @@ TEST(StampPath, CirclesOfAnySizeAndPlaceStayInsideTheTarget) {
             EXPECT_EQ(s.At(0, 8), 0xFF0000FFu);
             EXPECT_EQ(s.At(31, 8), 0xFF0000FFu);
             EXPECT_EQ(s.At(0, 15), 0u);
+        }
+    }
+}
+
+TEST(StampPath, HugeCircleEdgesKeepTheirPartialPixels) {
+    // Far beyond cairo's range, centred on row 12: the edge crosses the row at x = 8.5 and
+    // bends by far less than a pixel over the target.
+    Surface s(32, 24);
+    StampPath path;
+    path.AddCircle(-5e7, 12.5, 5e7 + 8.5);
+    EXPECT_FALSE(path.Fill(s.cr, 32, 24, 0xFF0000FF, 0));
+    for (int y = 0; y < 24; ++y) {
+        EXPECT_EQ(s.At(0, y), 0xFF0000FFu) << y;
+        EXPECT_EQ(s.At(7, y), 0xFF0000FFu) << y;
+        const uint32_t half = s.At(8, y);  // half covered: about 128 of 255, premultiplied
+        EXPECT_NEAR(int(half >> 24), 128, 1) << y;
+        EXPECT_EQ(half & 0xFFFFFF, half >> 24) << y;
+        EXPECT_EQ(s.At(9, y), 0u) << y;
+    }
+}
+
+TEST(StampPath, AGroupCoveringTheTargetFillsEveryPixel) {
+    // Groups before and after the covering one change nothing: every pixel is the colour at
+    // full coverage, and the fill reports it.
+    for (bool coveringGroup : {true, false}) {
+        Surface s(40, 30);
+        StampPath path;
+        path.AddCircle(5, 5, 3);
+        path.BeginGroup();
+        if (coveringGroup)
+            path.AddCircle(20, 15, 1e9);
+        else
+            path.AddCircle(-5e7, 15, 5e7 + 30);  // ends inside the target
+        path.BeginGroup();
+        path.AddCircle(35, 25, 8);
+        const bool full = path.Fill(s.cr, 40, 30, 0x80FF0000, Orvi::BlurSigma(0.3));
+        EXPECT_EQ(full, coveringGroup);
+        int exact = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) exact += s.At(x, y) == 0x80800000u;
+        if (coveringGroup) {
+            EXPECT_EQ(exact, 40 * 30);
+        } else {
+            EXPECT_EQ(s.At(39, 15), 0u);
+            EXPECT_EQ(s.At(35, 25), 0x80800000u);
         }
     }
 }

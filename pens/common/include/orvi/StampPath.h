@@ -48,6 +48,9 @@ public:
     bool Fill(cairo_t* target, int width, int height, uint32_t argb, double sigma);
 
 private:
+    // True when some group has a circle covering the target grown by pad.
+    bool GroupCoversTarget(int width, int height, int pad) const;
+
     std::vector<Circle> m_circles;
     std::vector<size_t> m_groups;  // where each group after the first begins
 };

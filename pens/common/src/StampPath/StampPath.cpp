@@ -14,9 +14,15 @@ namespace {
 constexpr double kCairoMaxRadius = 1 << 20;
 
 // Fills the part of a circle that lies in the mask, one row at a time (for circles too large for
-// cairo), keeping the larger coverage where the mask already has some.
+// cairo), keeping the larger coverage where the mask already has some. Only the rows and columns
+// of the mask are visited: the covered span of a row is filled whole, its two ends by their share.
 void FillRows(uint8_t* data, int w, int h, int stride, const StampPath::Circle& c, double left,
               double top) {
+    auto put = [](uint8_t* row, int i, double x0, double x1) {
+        const double cover = std::min(i + 1.0, x1) - std::max(double(i), x0);
+        const uint8_t a = static_cast<uint8_t>(std::clamp(cover, 0.0, 1.0) * 255 + 0.5);
+        row[i] = std::max(row[i], a);
+    };
     for (int j = 0; j < h; ++j) {
         const double dy = std::fabs(top + j + 0.5 - c.y);
         if (dy >= c.r) continue;
@@ -26,11 +32,11 @@ void FillRows(uint8_t* data, int w, int h, int stride, const StampPath::Circle& 
         uint8_t* row = data + static_cast<size_t>(j) * stride;
         const int first = static_cast<int>(std::max(0.0, std::floor(x0)));
         const int last = static_cast<int>(std::min(w - 1.0, std::floor(x1)));
-        for (int i = first; i <= last; ++i) {
-            const double cover = std::min(i + 1.0, x1) - std::max(double(i), x0);
-            const uint8_t a = static_cast<uint8_t>(std::clamp(cover, 0.0, 1.0) * 255 + 0.5);
-            row[i] = std::max(row[i], a);
-        }
+        // Pixels first < i < last lie wholly inside the span.
+        put(row, first, x0, x1);
+        if (last > first + 1)
+            std::memset(row + first + 1, 255, static_cast<size_t>(last - first - 1));
+        if (last > first) put(row, last, x0, x1);
     }
 }
 
@@ -53,12 +59,18 @@ void BlurMask(uint8_t* pixels, int width, int height, int stride, double sigma) 
     for (int i = 0; i <= 2 * k; ++i) sum += kernel[i] = uint32_t(weights[i] / total * 65536 + 0.5);
     kernel[k] += 65536 - sum;  // the rounding error goes to the centre
 
-    std::vector<uint8_t> line(static_cast<size_t>(std::max(width, height)) + 2 * k, 0);
+    std::vector<uint8_t> lineStore(static_cast<size_t>(std::max(width, height)) + 2 * k, 0);
     // runEnd[i]: the last index of the run of equal values that starts at line[i]; a window that
     // lies in one run keeps its value (most of a mask is empty or full).
-    std::vector<int> runEnd(line.size());
+    std::vector<int> runEndStore(lineStore.size());
+    uint8_t* const line = lineStore.data();
+    int* const runEnd = runEndStore.data();
+    const uint32_t* const taps = kernel.data();
     auto pass = [&](uint8_t* start, int count, int step) {
-        for (int i = 0; i < count; ++i) line[k + i] = start[static_cast<ptrdiff_t>(i) * step];
+        uint8_t any = 0;
+        for (int i = 0; i < count; ++i)
+            any |= line[k + i] = start[static_cast<ptrdiff_t>(i) * step];
+        if (!any) return;  // an empty line stays empty
         const int n = count + 2 * k;
         runEnd[n - 1] = n - 1;
         for (int i = n - 2; i >= 0; --i) runEnd[i] = line[i] == line[i + 1] ? runEnd[i + 1] : i;
@@ -68,12 +80,12 @@ void BlurMask(uint8_t* pixels, int width, int height, int stride, double sigma) 
                 continue;
             }
             uint32_t acc = 0;
-            for (int t = 0; t <= 2 * k; ++t) acc += kernel[t] * line[i + t];
+            for (int t = 0; t <= 2 * k; ++t) acc += taps[t] * line[i + t];
             start[static_cast<ptrdiff_t>(i) * step] = static_cast<uint8_t>((acc + 32768) >> 16);
         }
     };
     for (int y = 0; y < height; ++y) pass(pixels + static_cast<size_t>(y) * stride, width, 1);
-    std::fill(line.begin(), line.end(), 0);
+    std::fill(lineStore.begin(), lineStore.end(), 0);
     for (int x = 0; x < width; ++x) pass(pixels + x, height, stride);
 } catch (const std::bad_alloc&) {
     // Out of memory: the mask stays sharp.
@@ -124,10 +136,22 @@ bool BoundsOf(const StampPath::Circle* circles, size_t count, int width, int hei
     return out.right > out.left && out.bottom > out.top;
 }
 
+// True when the circle covers every pixel of the rectangle.
+bool Covers(const StampPath::Circle& c, const MaskRect& r) {
+    const double fx = std::max(std::fabs(c.x - r.left), std::fabs(c.x - r.right));
+    const double fy = std::max(std::fabs(c.y - r.top), std::fabs(c.y - r.bottom));
+    return std::hypot(fx, fy) <= c.r;
+}
+
+// True when the rectangle holds the whole target grown by pad.
+bool SpansTarget(const MaskRect& r, int width, int height, int pad) {
+    return r.left <= -pad && r.top <= -pad && r.right >= width + pad && r.bottom >= height + pad;
+}
+
 // The blurred coverage of the circles over the rectangle, as an 8-bit surface (null when it
-// cannot be made).
+// cannot be made). spansTarget: the rectangle holds the target grown by the blur's reach.
 cairo_surface_t* MaskOf(const StampPath::Circle* circles, size_t count, const MaskRect& r,
-                        double sigma, bool* full) {
+                        double sigma, bool spansTarget, bool* full) {
     const int w = r.Width(), h = r.Height();
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
@@ -144,9 +168,7 @@ cairo_surface_t* MaskOf(const StampPath::Circle* circles, size_t count, const Ma
         const double nx = std::max({r.left - c.x, 0.0, c.x - r.right});
         const double ny = std::max({r.top - c.y, 0.0, c.y - r.bottom});
         if (std::hypot(nx, ny) >= c.r) continue;  // misses the mask
-        const double fx = std::max(std::fabs(c.x - r.left), std::fabs(c.x - r.right));
-        const double fy = std::max(std::fabs(c.y - r.top), std::fabs(c.y - r.bottom));
-        if (std::hypot(fx, fy) <= c.r) {
+        if (Covers(c, r)) {
             coversAll = true;
         } else if (c.r <= kCairoMaxRadius) {
             // Counter-clockwise, as the pens add their circles; one path, filled once.
@@ -171,12 +193,28 @@ cairo_surface_t* MaskOf(const StampPath::Circle* circles, size_t count, const Ma
     if (!coversAll) {
         for (const StampPath::Circle* c : huge) FillRows(data, w, h, stride, *c, r.left, r.top);
     }
-    BlurMask(data, w, h, stride, sigma);
+    // A full mask over the target grown by the blur's reach stays full on every target pixel
+    // when blurred; only its margin, which never reaches the target, would change.
+    if (!(coversAll && spansTarget)) BlurMask(data, w, h, stride, sigma);
     cairo_surface_mark_dirty(mask);
     return mask;
 }
 
 }  // namespace
+
+bool StampPath::GroupCoversTarget(int width, int height, int pad) const {
+    for (size_t g = 0; g <= m_groups.size(); ++g) {
+        const size_t from = g == 0 ? 0 : m_groups[g - 1];
+        const size_t to = g == m_groups.size() ? m_circles.size() : m_groups[g];
+        MaskRect r;
+        if (!BoundsOf(m_circles.data() + from, to - from, width, height, pad, r) ||
+            !SpansTarget(r, width, height, pad))
+            continue;
+        for (size_t i = from; i < to; ++i)
+            if (Covers(m_circles[i], r)) return true;
+    }
+    return false;
+}
 
 bool StampPath::Fill(cairo_t* target, int width, int height, uint32_t argb, double sigma) {
     if (m_circles.empty() || !target || width <= 0 || height <= 0) {
@@ -191,12 +229,19 @@ bool StampPath::Fill(cairo_t* target, int width, int height, uint32_t argb, doub
     }
     // A circle covering the whole mask, when the mask covers the whole target grown by the blur,
     // paints every pixel of the target at full coverage.
-    const bool maskIsTarget = all.left <= -pad && all.top <= -pad && all.right >= width + pad &&
-                              all.bottom >= height + pad;
+    const bool maskIsTarget = SpansTarget(all, width, height, pad);
     bool full = false;
     cairo_surface_t* mask = nullptr;
     if (m_groups.empty()) {
-        mask = MaskOf(m_circles.data(), m_circles.size(), all, sigma, &full);
+        mask = MaskOf(m_circles.data(), m_circles.size(), all, sigma, maskIsTarget, &full);
+    } else if (GroupCoversTarget(width, height, pad)) {
+        // One group covers the target grown by the blur's reach: every target pixel is full
+        // whatever the groups before and after it lay.
+        mask = cairo_image_surface_create(CAIRO_FORMAT_A8, all.Width(), all.Height());
+        cairo_t* cr = cairo_create(mask);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        full = true;
     } else {
         // Each group blurred on its own and laid over the ones before, as separate draws would.
         mask = cairo_image_surface_create(CAIRO_FORMAT_A8, all.Width(), all.Height());
@@ -207,9 +252,10 @@ bool StampPath::Fill(cairo_t* target, int width, int height, uint32_t argb, doub
             MaskRect r;
             if (!BoundsOf(m_circles.data() + from, to - from, width, height, pad, r)) continue;
             bool partFull = false;
-            cairo_surface_t* part = MaskOf(m_circles.data() + from, to - from, r, sigma, &partFull);
-            full = full || (partFull && r.left <= -pad && r.top <= -pad && r.right >= width + pad &&
-                            r.bottom >= height + pad);
+            const bool spans = SpansTarget(r, width, height, pad);
+            cairo_surface_t* part =
+                MaskOf(m_circles.data() + from, to - from, r, sigma, spans, &partFull);
+            full = full || (partFull && spans);
             if (!part) continue;
             cairo_set_source_surface(cr, part, r.left - all.left, r.top - all.top);
             cairo_paint(cr);
