@@ -99,11 +99,13 @@ std::vector<uint8_t> ReferenceBlur(const std::vector<uint8_t>& in, int w, int h,
 }
 
 TEST(StampPath, BlurMatchesTheDirectSumOnAnyShape) {
-    // Wide and tall masks with empty rows and columns, solid blocks and noise.
+    // Wide and tall masks with empty rows and columns, solid blocks and noise, blurs reaching
+    // 1 to 7 pixels.
     const struct {
         int w, h;
         double sigma;
-    } shapes[] = {{40, 7, 0.673205}, {7, 40, 0.673205}, {33, 33, 1.5}, {1, 9, 0.9}, {12, 1, 2.2}};
+    } shapes[] = {{40, 7, 0.673205}, {7, 40, 0.3}, {33, 33, 1.5},
+                  {1, 9, 0.6},       {12, 1, 2.2}, {20, 16, 1.2}};
     std::mt19937 random(5);
     for (const auto& shape : shapes) {
         const int stride = shape.w + 3;
