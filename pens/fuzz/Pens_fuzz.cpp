@@ -68,6 +68,13 @@ const MakePen kPens[] = {
 
 }  // namespace
 
+// The pens' rasteriser allocates and frees megabytes per input. Under AddressSanitizer's default
+// 256 MB quarantine each allocation then lands on memory not touched for many inputs, which
+// doubles the time per input; 16 MB still holds every freed block through more than one input.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size};
     const uint8_t flags = in.Get<uint8_t>();
