@@ -53,6 +53,10 @@ public:
     // Adds the contours to the context's current path, shifted by (dx, dy).
     void AddTo(cairo_t* cr, double dx, double dy) const { AddTo(cr, dx, dy, 0, m_ops.size()); }
 
+    // The shape's coverage of the w x h pixels at (left, top) as an 8-bit surface (null when
+    // it cannot be made), blurred as the style says; groups are laid over one another.
+    cairo_surface_t* Coverage(double left, double top, int w, int h, const Style& style) const;
+
     // Fills the shape into the target surface of width x height pixels through its context:
     // its coverage is rasterised into an 8-bit mask over its bounds grown by the blur (clipped
     // to the target grown by the same), blurred, and the colour is laid through it with

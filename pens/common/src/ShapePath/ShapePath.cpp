@@ -208,6 +208,40 @@ cairo_surface_t* ShapePath::MaskOf(size_t from, size_t to, double left, double t
     return mask;
 }
 
+cairo_surface_t* ShapePath::Coverage(double left, double top, int w, int h,
+                                     const Style& style) const {
+    if (w <= 0 || h <= 0) return nullptr;
+    if (m_groups.empty()) return MaskOf(0, m_ops.size(), left, top, w, h, style);
+    // Each group on its own and laid over the ones before, as separate fills would.
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        return nullptr;
+    }
+    const int pad = style.sigma > 0 ? static_cast<int>(std::ceil(3 * style.sigma)) : 1;
+    cairo_t* cr = cairo_create(mask);
+    for (size_t g = 0; g <= m_groups.size(); ++g) {
+        const size_t from = g == 0 ? 0 : m_groups[g - 1];
+        const size_t to = g == m_groups.size() ? m_ops.size() : m_groups[g];
+        double l, t, r, b;
+        if (!Bounds(from, to, l, t, r, b)) continue;
+        const double gl = std::max(std::floor(l) - pad, left);
+        const double gt = std::max(std::floor(t) - pad, top);
+        const double gr = std::min(std::ceil(r) + pad, left + w);
+        const double gb = std::min(std::ceil(b) + pad, top + h);
+        if (!(gr > gl) || !(gb > gt)) continue;
+        cairo_surface_t* part =
+            MaskOf(from, to, gl, gt, static_cast<int>(gr - gl), static_cast<int>(gb - gt), style);
+        if (!part) continue;
+        cairo_set_source_surface(cr, part, gl - left, gt - top);
+        cairo_paint(cr);
+        cairo_surface_destroy(part);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(mask);
+    return mask;
+}
+
 void ShapePath::Fill(cairo_t* target, int width, int height, const Style& style) const {
     if (m_ops.empty() || !target || width <= 0 || height <= 0) return;
     const int pad = style.sigma > 0 ? static_cast<int>(std::ceil(3 * style.sigma)) : 1;
@@ -228,27 +262,7 @@ void ShapePath::Fill(cairo_t* target, int width, int height, const Style& style)
     double left, top;
     int w, h;
     if (!area(0, m_ops.size(), left, top, w, h)) return;
-    cairo_surface_t* mask = nullptr;
-    if (m_groups.empty()) {
-        mask = MaskOf(0, m_ops.size(), left, top, w, h, style);
-    } else {
-        // Each group blurred on its own and laid over the ones before, as separate fills would.
-        mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-        cairo_t* cr = cairo_create(mask);
-        for (size_t g = 0; g <= m_groups.size(); ++g) {
-            const size_t from = g == 0 ? 0 : m_groups[g - 1];
-            const size_t to = g == m_groups.size() ? m_ops.size() : m_groups[g];
-            double gl, gt;
-            int gw, gh;
-            if (!area(from, to, gl, gt, gw, gh)) continue;
-            cairo_surface_t* part = MaskOf(from, to, gl, gt, gw, gh, style);
-            if (!part) continue;
-            cairo_set_source_surface(cr, part, gl - left, gt - top);
-            cairo_paint(cr);
-            cairo_surface_destroy(part);
-        }
-        cairo_destroy(cr);
-    }
+    cairo_surface_t* mask = Coverage(left, top, w, h, style);
     if (!mask) return;
     if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
         const uint32_t c = style.argb;
