@@ -1,7 +1,8 @@
 // Strokes from untrusted bytes for every pen on a 256 x 256 bitmap: the bytes give the pen (the
-// flag byte's top three bits: 0 ink pen, 1 pencil, 2 Chinese brush, 3 brush, 4 magic pen, the
-// pens built so far in that order, larger numbers wrapping round), its size, colour, curve flag,
-// tool type and source, and a run of points (exact quarter pixels or
+// flag byte's top three bits: 0 ink pen, 1 pencil, 2 Chinese brush, 3 brush, 4 magic pen, larger
+// numbers wrapping round; a pen not built yet is the ink pen), its size, colour, curve flag,
+// tool type and source, for the magic pen one more byte for its spare bitmap (even: the
+// bitmap's size, odd: another size), and a run of points (exact quarter pixels or
 // raw floats: huge, non-finite, negative pressures). The points are drawn as a sequence of
 // down, move, up and other events, then replayed as one stored stroke with curves on and off.
 // Nothing may crash, the bitmap's memory is all the pen may touch, and each input stays cheap
@@ -11,7 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "OrviBrushSkia.h"
 #include "OrviInkPenSkia.h"
+#include "OrviMagicPenSkia.h"
 #include "orvi/Bitmap.h"
 #include "orvi/PenEvent.h"
 #include "orvi/String.h"
@@ -56,14 +59,15 @@ std::unique_ptr<Orvi::PenEvent> MakeEvent(int action, const Point* points, size_
     return e;
 }
 
-// The pens in the order the flag byte numbers them.
+// The pens in the order the flag byte numbers them; null for a pen not built yet.
 using MakePen = std::unique_ptr<Orvi::Pen> (*)();
 template <class Renderer>
 std::unique_ptr<Orvi::Pen> Make() {
     return std::make_unique<Renderer>();
 }
+constexpr size_t kMagicPen = 4;
 const MakePen kPens[] = {
-    Make<Orvi::InkPenSkia>,
+    Make<Orvi::InkPenSkia>, nullptr, nullptr, Make<Orvi::BrushSkia>, Make<Orvi::MagicPenSkia>,
 };
 
 }  // namespace
@@ -85,6 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int source =
         flags & 0x10 ? Orvi::PenEvent::SOURCE_TOUCHSCREEN : Orvi::PenEvent::SOURCE_ORVI;
     constexpr size_t kPenCount = sizeof kPens / sizeof kPens[0];
+    const size_t which = (flags >> 5) % kPenCount;
+    // The magic pen's spare bitmap: the target's size, or another one.
+    int spareWidth = 0, spareHeight = 0;
+    if (which == kMagicPen) {
+        const uint8_t spare = in.Get<uint8_t>();
+        spareWidth = spare & 1 ? 1 + ((spare >> 1) & 7) * 70 : kSide;
+        spareHeight = spare & 1 ? 1 + ((spare >> 4) & 7) * 70 : kSide;
+    }
 
     std::vector<Point> points;
     while (in.Has(1) && points.size() < kMaxPoints) {
@@ -108,10 +120,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Orvi::Bitmap bitmap;
     bitmap.Construct(reinterpret_cast<uint8_t*>(pixels.data()), kSide, kSide, kSide * 4,
                      Orvi::Bitmap::FORMAT_ARGB32, true, false);
-    const std::unique_ptr<Orvi::Pen> made = kPens[(flags >> 5) % kPenCount]();
+    // The spare outlives the pen that borrows it.
+    std::vector<uint32_t> sparePixels;
+    std::unique_ptr<Orvi::Bitmap> spare;
+    const std::unique_ptr<Orvi::Pen> made = (kPens[which] ? kPens[which] : kPens[0])();
     Orvi::Pen& pen = *made;
     pen.Construct();
     pen.SetBitmap(&bitmap);
+    if (spareWidth > 0) {
+        sparePixels.resize(size_t(spareWidth) * spareHeight);
+        for (size_t k = 0; k < sparePixels.size(); ++k)
+            sparePixels[k] = 0xFF000000u | uint32_t(k * 2654435761u >> 8);
+        spare = std::make_unique<Orvi::Bitmap>();
+        spare->Construct(reinterpret_cast<uint8_t*>(sparePixels.data()), spareWidth, spareHeight,
+                         spareWidth * 4, Orvi::Bitmap::FORMAT_ARGB32, true, false);
+        pen.SetBackgroundBitmap(spare.get());
+    }
     pen.SetSize(penSize);
     pen.SetColor(int(color));
     pen.SetCurveEnabled(curve);
