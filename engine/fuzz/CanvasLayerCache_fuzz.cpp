@@ -1,0 +1,105 @@
+// Feeds arbitrary bytes to a layer's screen cache: the input's first byte says how many of the
+// next bytes form "CACHE_EDIT_TIME.bin" (low five bits, at most 16) and whether they are taken
+// as they stand or XORed onto the page's last edited time (bit 7, so that valid stamps are
+// reached); the rest is "bitmap_0000.bin". LoadCache(page, true) then runs on a 64 x 64 layer of
+// a page of a scratch note. A cache that is refused must leave the layer's pixels as they were.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "Canvas/CanvasLayer/CanvasLayer.h"
+#include "orvi/CanvasBitmap.h"
+#include "orvi/NoteDoc.h"
+#include "orvi/PageDoc.h"
+#include "orvi/String.h"
+#include "orvi/System.h"
+
+namespace {
+
+constexpr int kSide = 64;
+constexpr uint32_t kMarker = 0xFF3366CCu;
+
+struct Scene {
+    std::string root;
+    std::string folder;
+    Orvi::NoteDoc note;
+    Orvi::PageDoc* page = nullptr;
+    Orvi::CanvasBitmap* pixels = nullptr;
+    Orvi::CanvasLayer layer;
+
+    Scene() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kavel-layer-fuzz-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        root = pattern;
+        Orvi::System::SetSDKCacheDirectoryPath(root.c_str());
+        Orvi::System::SetScreenSize(1080, 1920);
+        std::filesystem::create_directories(root + "/app");
+        Orvi::String app, dir, path;
+        if (!app.Construct((root + "/app").c_str()) || !note.Construct(&app, kSide, kSide))
+            std::abort();
+        page = note.AppendPage(kSide, kSide);
+        if (!page || !dir.Construct() || !page->GetInternalDirectory(&dir)) std::abort();
+        std::string internal;
+        Orvi::ToUtf8(&dir, internal);
+        std::string id;
+        Orvi::ToUtf8(page->GetId(), id);
+        folder = internal + "/canvas/" + id;
+        std::filesystem::create_directories(folder + "/history");
+        pixels = GetCanvasBitmap(kSide, kSide, nullptr);
+        if (!pixels || !layer.Construct() || !layer.SetBitmap(pixels)) std::abort();
+        path.Construct(("/canvas/" + id).c_str());
+        layer.SetPageFilePath(&path);
+    }
+    ~Scene() {
+        layer.SetBitmap(nullptr);
+        DeleteCanvasBitmap(pixels);
+        note.Close(true);
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+};
+
+void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* fp = std::fopen(path.c_str(), "wb");
+    if (!fp) std::abort();
+    if (size && std::fwrite(data, 1, size, fp) != size) std::abort();
+    std::fclose(fp);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Scene one;  // one note for the whole run
+    Scene* scene = &one;
+    if (size < 1) return 0;
+    const size_t stampBytes = std::min<size_t>(data[0] & 0x1F, 16);
+    const bool onPageTime = (data[0] & 0x80) != 0;
+    if (size < 1 + stampBytes) return 0;
+    uint8_t stamp[16];
+    std::memcpy(stamp, data + 1, stampBytes);
+    if (onPageTime) {
+        const uint64_t now = static_cast<uint64_t>(scene->page->GetLastEditedTime());
+        for (size_t i = 0; i < stampBytes && i < 8; ++i)
+            stamp[i] ^= static_cast<uint8_t>(now >> (8 * i));
+    }
+    WriteAll(scene->folder + "/CACHE_EDIT_TIME.bin", stamp, stampBytes);
+    WriteAll(scene->folder + "/bitmap_0000.bin", data + 1 + stampBytes, size - 1 - stampBytes);
+
+    uint32_t* px = reinterpret_cast<uint32_t*>(scene->pixels->Lock());
+    for (int i = 0; i < kSide * kSide; ++i) px[i] = kMarker;
+    cairo_surface_mark_dirty(scene->pixels->surface);
+    if (!scene->layer.LoadCache(scene->page, true)) {
+        // A refused cache leaves the layer for the redraw, untouched.
+        for (int i = 0; i < kSide * kSide; ++i)
+            if (px[i] != kMarker) __builtin_trap();
+    }
+    scene->layer.LoadCache(nullptr, false);
+    return 0;
+}

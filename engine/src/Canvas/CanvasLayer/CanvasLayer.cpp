@@ -1,0 +1,880 @@
+#include "Canvas/CanvasLayer/CanvasLayer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Background/Background.h"
+#include "Canvas/CanvasLayer/CanvasEraser.h"
+#include "Util/EngineLog.h"
+#include "Util/OrviEngineUtil.h"
+#include "_FaultPoint/FaultPoint.h"
+#include "orvi/Bitmap.h"
+#include "orvi/ByteReader.h"
+#include "orvi/Handle.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/PageDoc.h"
+#include "orvi/PenEvent.h"
+#include "orvi/String.h"
+#include "tovric/TovricFile.h"
+
+namespace Orvi {
+
+namespace {
+
+constexpr FailSite kFail{"[OrviSDK-engine] CanvasLayer: ", kEngineLogVerbosity};
+
+constexpr const char* kImageNameFormat = "%s/bitmap_%04d.bin";
+constexpr const char* kEditTimeNameFormat = "%s/CACHE_EDIT_TIME.bin";
+constexpr const char* kEditTimeName = "CACHE_EDIT_TIME.bin";
+// A store writes each file under its name plus this suffix and renames it into place.
+constexpr const char* kStoreSuffix = ".tmp";
+constexpr size_t kEditTimeBytes = 8;
+
+// Bounds of a cache picture file of a W x H layer: two chunks, each a 32-bit size and its bytes.
+// The stream header is a few dozen bytes; a picture never needs twice its raw pixels.
+constexpr int64_t kMaxHeaderChunk = 64 * 1024;
+int64_t MaxPictureChunk(int width, int height) {
+    return int64_t{width} * height * 4 * 2 + 1024 * 1024;
+}
+
+// ORVI_BODY_OR for the operations without a result.
+#define LAYER_BODY_OR_RETURN()                 \
+    do {                                       \
+        if (!m_impl) {                         \
+            ORVI_FAIL(kFail, E_INVALID_STATE); \
+            return;                            \
+        }                                      \
+    } while (0)
+
+#define LAYER_ENTRY(name) ENGINE_LOG("CanvasLayer %s", "Orvi::CanvasLayer::" name)
+
+RectF Truncated(const RectF& r) {
+    return {std::trunc(r.left), std::trunc(r.top), std::trunc(r.right), std::trunc(r.bottom)};
+}
+
+bool IsWhole(double v) {
+    return std::floor(v) == v;
+}
+
+// Draws the source area of a surface onto the destination area of a canvas, scaled to fit,
+// replacing the pixels there (alpha included) or blending over them. A copy at scale 1 between
+// whole-pixel positions is exact; scaled draws are filtered.
+void DrawArea(CanvasBitmap* target, cairo_surface_t* source, const RectF& from, const RectF& to,
+              bool replace) {
+    const double sw = double{from.right} - from.left, sh = double{from.bottom} - from.top;
+    const double dw = double{to.right} - to.left, dh = double{to.bottom} - to.top;
+    if (!(sw > 0 && sh > 0 && dw > 0 && dh > 0)) return;
+    if (!target->CheckCanvas() && !target->canvas) return;
+    cairo_t* cr = target->canvas;
+    cairo_surface_flush(source);
+    cairo_surface_mark_dirty(target->surface);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_reset_clip(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, to.left, to.top, dw, dh);
+    cairo_clip(cr);
+    cairo_translate(cr, to.left, to.top);
+    const bool unscaled = sw == dw && sh == dh;
+    if (!unscaled) cairo_scale(cr, dw / sw, dh / sh);
+    cairo_set_source_surface(cr, source, -double{from.left}, -double{from.top});
+    const bool exact =
+        unscaled && IsWhole(to.left - double{from.left}) && IsWhole(to.top - double{from.top});
+    cairo_pattern_set_filter(cairo_get_source(cr),
+                             exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_set_operator(cr, replace ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_flush(target->surface);
+    target->CheckCanvas();
+}
+
+// A file read whole, refused when it is larger than limit bytes.
+enum class FileRead { kOk, kCannotOpen, kTooLarge, kNoMemory, kShort };
+FileRead ReadWholeFile(const char* path, int64_t limit, std::vector<uint8_t>* out) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileRead::kCannotOpen;
+    struct CloseFd {
+        int fd;
+        ~CloseFd() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return FileRead::kCannotOpen;
+    if (st.st_size > limit) return FileRead::kTooLarge;
+    try {
+        out->resize(static_cast<size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        return FileRead::kNoMemory;
+    }
+    size_t got = 0;
+    while (got < out->size()) {
+        const ssize_t n = ::read(fd, out->data() + got, out->size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return FileRead::kShort;
+        got += static_cast<size_t>(n);
+    }
+    // A file that grew meanwhile is not the file measured.
+    uint8_t extra;
+    if (::read(fd, &extra, 1) != 0) return FileRead::kShort;
+    return FileRead::kOk;
+}
+
+// Writes all bytes to a new file; errno tells why it failed.
+bool WriteNewFile(const char* path, const uint8_t* data, size_t size, const char** failedStep) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *failedStep = "open";
+        return false;
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int saved = n < 0 ? errno : EIO;
+            ::close(fd);
+            errno = saved;
+            *failedStep = "write";
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        *failedStep = "write";
+        return false;
+    }
+    return true;
+}
+
+// A name of the cache's own: a picture ("bitmap_" four or more digits ".bin"), the edit time, or
+// either with the store suffix.
+bool IsCacheFileName(std::string name) {
+    const size_t suffix = std::strlen(kStoreSuffix);
+    if (name.size() > suffix && name.compare(name.size() - suffix, suffix, kStoreSuffix) == 0)
+        name.resize(name.size() - suffix);
+    if (name == kEditTimeName) return true;
+    const std::string head = "bitmap_", tail = ".bin";
+    if (name.size() < head.size() + 4 + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+    // sprintf's "%04d" of a negative number: a minus sign, then at least three digits.
+    const size_t first = digits[0] == '-' ? 1 : 0;
+    if (digits.size() - first < (first ? 3u : 4u)) return false;
+    return std::all_of(digits.begin() + first, digits.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+struct CanvasLayerBody {
+    ~CanvasLayerBody() {
+        if (stroke && stroke->GetAttachedHandle() == 0) delete stroke;
+        DeleteCanvasBitmap(bitmap);
+    }
+
+    CanvasBitmap* bitmap = nullptr;
+    RectF screen;
+    Background background;
+    CanvasEraser eraser;
+    bool dirty = false;
+    PageDoc* page = nullptr;
+    int id = 0;
+    String pageFilePath;
+    String* eraserName = nullptr;
+    ObjectStroke* stroke = nullptr;
+    RectF strokeRect;
+    int width = 0, height = 0;
+    float deltaX = 0, deltaY = 0;
+    float zoom = 1.0f;
+
+    // The load that runs for the layer: the codec's token of its read once the read has begun
+    // (0 before), and a cancel that came before the token did. Written by the loading thread
+    // and read by a cancelling one, always under the lock.
+    std::mutex loadLock;
+    bool loading = false;
+    intptr_t loadToken = 0;
+    bool cancelRequested = false;
+};
+
+CanvasLayer::CanvasLayer() = default;
+CanvasLayer::~CanvasLayer() = default;
+
+bool CanvasLayer::Construct() {
+    LAYER_ENTRY("Construct");
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kFail)) return false;
+    CanvasLayerBody& m = *m_impl;
+    if (!m.pageFilePath.Construct() || !m.background.Construct() ||
+        !m.eraser.Construct(&m.background)) {
+        m_impl.reset();
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
+    return true;
+}
+
+void CanvasLayer::SetEraserName(String* name) {
+    LAYER_BODY_OR_RETURN();
+    m_impl->eraserName = name;
+}
+
+void CanvasLayer::SetEraserSize(int size) {
+    LAYER_BODY_OR_RETURN();
+    m_impl->eraser.SetSize(static_cast<float>(std::max(size, 2)));
+}
+
+int CanvasLayer::GetEraserSize() {
+    ORVI_BODY_OR(0, kFail);
+    return static_cast<int>(m_impl->eraser.GetSize());
+}
+
+bool CanvasLayer::SetBitmap(const Bitmap* bitmap) {
+    LAYER_ENTRY("SetBitmap");
+    ORVI_BODY_OR(false, kFail);
+    CanvasLayerBody& m = *m_impl;
+    DeleteCanvasBitmap(m.bitmap);
+    m.bitmap = nullptr;
+    m.screen = RectF{};
+    m.width = m.height = 0;
+    m.dirty = false;
+    if (!bitmap) {
+        ENGINE_LOG("SetBitmap bitmap is null");
+        m.eraser.SetBitmap(nullptr);
+        return true;
+    }
+    const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    if (bitmap->GetFormat() != Bitmap::FORMAT_ARGB32 || bitmap->GetRowBytes() != w * 4 ||
+        !bitmap->GetBuffer()) {
+        m.eraser.SetBitmap(nullptr);
+        return ORVI_FAIL(kFail, E_INVALID_ARG, "SetBitmap: %d x %d, rows %d bytes apart", w, h,
+                         bitmap->GetRowBytes());
+    }
+    // The layer draws into the caller's pixels; they are never copied.
+    m.bitmap = GetCanvasBitmap(w, h, const_cast<uint8_t*>(bitmap->GetBuffer()));
+    if (!m.bitmap) {
+        m.eraser.SetBitmap(nullptr);
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "SetBitmap: %d x %d", w, h);
+    }
+    m.width = w;
+    m.height = h;
+    m.screen = RectF{0, 0, static_cast<float>(w), static_cast<float>(h)};
+    m.eraser.SetBitmap(m.bitmap);
+    m.background.SetCanvasSize(w, h);
+    ClearAll();
+    return true;
+}
+
+CanvasBitmap* CanvasLayer::GetBitmap() {
+    ORVI_BODY_OR(nullptr, kFail);
+    return m_impl->bitmap;
+}
+
+void CanvasLayer::SetId(int id) {
+    LAYER_BODY_OR_RETURN();
+    m_impl->id = id;
+}
+
+int CanvasLayer::GetId() {
+    ORVI_BODY_OR(-1, kFail);
+    return m_impl->id;
+}
+
+void CanvasLayer::SetPageFilePath(const String* path) {
+    LAYER_ENTRY("SetPageFilePath");
+    LAYER_BODY_OR_RETURN();
+    if (path) m_impl->pageFilePath.Set(path);
+}
+
+void CanvasLayer::SetDeltaPosition(float x, float y) {
+    LAYER_BODY_OR_RETURN();
+    m_impl->deltaX = x;
+    m_impl->deltaY = y;
+}
+
+void CanvasLayer::SetZoomRatio(float ratio) {
+    LAYER_BODY_OR_RETURN();
+    m_impl->zoom = ratio;
+}
+
+void CanvasLayer::SetDirty(bool dirty) {
+    LAYER_BODY_OR_RETURN();
+    m_impl->dirty = dirty;
+}
+
+bool CanvasLayer::IsCanvasDirty() {
+    ORVI_BODY_OR(false, kFail);
+    return m_impl->dirty;
+}
+
+// ---- Drawing
+
+void CanvasLayer::ClearAll() {
+    LAYER_ENTRY("ClearAll");
+    LAYER_BODY_OR_RETURN();
+    if (m_impl->bitmap) m_impl->background.GetPageScreen(m_impl->bitmap, 0);
+}
+
+void CanvasLayer::MergeCanvasLayer(const CanvasBitmap* source, const RectF* sourceRect,
+                                   const RectF* destRect, bool replace) {
+    ENGINE_LOG("%s", "Orvi::CanvasLayer::MergeCanvasLayer");
+    LAYER_BODY_OR_RETURN();
+    CanvasLayerBody& m = *m_impl;
+    if (!m.bitmap || !source || !sourceRect || !destRect) return;
+    if (!IsIntersectRectF(destRect, &m.screen)) return;
+    m.dirty = true;
+    DrawArea(m.bitmap, source->surface, Truncated(*sourceRect), Truncated(*destRect), replace);
+}
+
+bool CanvasLayer::CropBitmap(CanvasBitmap* target, const RectF* rect, float x, float y, float scale,
+                             bool replace) {
+    return CropBitmapR(target, rect, x, y, scale, scale, replace);
+}
+
+bool CanvasLayer::CropBitmapR(CanvasBitmap* target, const RectF* rect, float x, float y,
+                              float scaleX, float scaleY, bool replace) {
+    ORVI_BODY_OR(false, kFail);
+    CanvasLayerBody& m = *m_impl;
+    if (!m.bitmap || !target || !rect || !IsIntersectRectF(rect, &m.screen)) return false;
+    RectF from;
+    IntersectRectF(&from, rect, &m.screen);
+    RectF to{(from.left - rect->left) * scaleX + x, (from.top - rect->top) * scaleY + y,
+             (from.right - rect->left) * scaleX + x, (from.bottom - rect->top) * scaleY + y};
+    DrawArea(target, m.bitmap->surface, from, to, replace);
+    return true;
+}
+
+bool CanvasLayer::StoreBitmapRect(const Rect* rect, const char* path) {
+    LAYER_ENTRY("StoreBitmapRect");
+    ORVI_BODY_OR(false, kFail);
+    CanvasLayerBody& m = *m_impl;
+    if (!m.bitmap || !rect || !path) return false;
+    if (!(static_cast<float>(rect->left) >= 0 && static_cast<float>(rect->top) >= 0 &&
+          static_cast<float>(rect->right) <= m.screen.right &&
+          static_cast<float>(rect->bottom) <= m.screen.bottom && rect->right >= rect->left &&
+          rect->bottom >= rect->top))
+        return false;
+    FILE* fp = std::fopen(path, "wb");
+    if (!fp) {
+        ENGINE_LOG("file open failed: %d %s", errno, path);
+        return false;
+    }
+    ENGINE_LOG("%s line: %d", "Orvi::CanvasLayer::StoreBitmapRect", 881);
+    cairo_surface_flush(m.bitmap->surface);
+    const size_t rowBytes = static_cast<size_t>(rect->right - rect->left) * 4;
+    const size_t stride = static_cast<size_t>(m.width) * 4;
+    const uint8_t* pixels = m.bitmap->GetBuffer();
+    for (int y = rect->top; y < rect->bottom; ++y) {
+        const uint8_t* row = pixels + static_cast<size_t>(y) * stride + size_t(rect->left) * 4;
+        if (std::fwrite(row, 1, rowBytes, fp) != rowBytes) {
+            ENGINE_LOG("file write failed: %d", errno);
+            std::fclose(fp);
+            return false;
+        }
+    }
+    ENGINE_LOG("%s line: %d", "Orvi::CanvasLayer::StoreBitmapRect", 894);
+    // Every row must have reached the file: a full disk may show only at the flush.
+    const int64_t expected = static_cast<int64_t>(rowBytes) * (rect->bottom - rect->top);
+    struct stat st {};
+    const bool flushed =
+        std::fflush(fp) == 0 && ::fstat(::fileno(fp), &st) == 0 && st.st_size == expected;
+    const int saved = errno;
+    if (std::fclose(fp) != 0 || !flushed) {
+        ENGINE_LOG("file write failed: %d", flushed ? errno : saved);
+        return false;
+    }
+    return true;
+}
+
+int CanvasLayer::GetColor(float x, float y) {
+    ORVI_BODY_OR(0, kFail);
+    CanvasLayerBody& m = *m_impl;
+    PointF p{x, y};
+    AbsolutePoint(&p, m.deltaX, m.deltaY, m.zoom);
+    if (!m.bitmap || !ContainsPointF(&m.screen, p.x, p.y)) return 0;
+    cairo_surface_flush(m.bitmap->surface);
+    uint32_t v;
+    std::memcpy(&v,
+                m.bitmap->GetBuffer() + static_cast<size_t>(p.y) * m.width * 4 +
+                    static_cast<size_t>(p.x) * 4,
+                4);
+    const uint32_t a = v >> 24;
+    if (a == 0) return 0;
+    if (a == 255) return static_cast<int>(v);
+    uint32_t out = a << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t c = std::min<uint32_t>(255, (((v >> shift) & 0xFF) * 255 + a / 2) / a);
+        out |= c << shift;
+    }
+    return static_cast<int>(out);
+}
+
+bool CanvasLayer::IsIntersectScreen(const RectF* rect) {
+    ORVI_BODY_OR(false, kFail);
+    return rect && IsIntersectRectF(rect, &m_impl->screen);
+}
+
+bool CanvasLayer::IsContainScreen(const RectF* rect) {
+    ORVI_BODY_OR(false, kFail);
+    return rect && ContainsRectF(rect, &m_impl->screen);
+}
+
+// ---- Eraser recording
+
+void CanvasLayer::OnTouchEraser(PenEvent* event, RectF* dirtyRect) {
+    LAYER_BODY_OR_RETURN();
+    CanvasLayerBody& m = *m_impl;
+    if (!event || !dirtyRect) return;
+    const int action = event->getAction();
+    if (action == PenEvent::ACTION_DOWN) {
+        if (m.stroke && m.stroke->GetAttachedHandle() == 0) delete m.stroke;
+        m.stroke = new (std::nothrow) ObjectStroke;
+        if (m.stroke && !m.stroke->Construct(m.eraserName)) {
+            delete m.stroke;
+            m.stroke = nullptr;
+        }
+        if (!m.stroke) {
+            ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "OnTouchEraser: no stroke");
+            return;
+        }
+        m.stroke->SetPenSize(m.eraser.GetSize());
+        const int tool = event->getToolType();
+        m.stroke->SetToolType(tool >= 0 && tool <= 4 ? static_cast<ObjectStroke::ToolType>(tool)
+                                                     : ObjectStroke::TOOL_TYPE_UNKNOWN);
+        m.strokeRect = RectF{};
+    }
+    if (!m.stroke) return;
+
+    // The eraser works in page coordinates.
+    const bool zoomed = m.zoom > 0 && std::isfinite(m.zoom);
+    event->setScaleRatio(zoomed ? 1.0f / m.zoom : 1.0f);
+    event->setDeltaPosition(m.deltaX, m.deltaY);
+    *dirtyRect = RectF{};
+    m.dirty = true;
+
+    PenEvent ending;
+    PenEvent* used = event;
+    switch (action) {
+        case PenEvent::ACTION_MOVE:
+            m.eraser.MovePen(event, dirtyRect);
+            break;
+        case PenEvent::ACTION_DOWN:
+            m.eraser.StartPen(event, dirtyRect);
+            break;
+        case PenEvent::ACTION_UP:
+            m.eraser.EndPen(event, dirtyRect);
+            break;
+        case PenEvent::ACTION_CANCEL:
+        case PenEvent::ACTION_POINTER_DOWN: {
+            // The stroke ends where it last was.
+            const int n = m.stroke->GetPointCount();
+            if (n > 0) {
+                const PointF last = m.stroke->GetPoint()[n - 1];
+                const float pressure = m.stroke->GetPressure()[n - 1];
+                if (ending.Construct(PenEvent::ACTION_UP, event->getToolType(),
+                                     event->getDownTime(), event->getEventTime(), last.x, last.y, 0,
+                                     0, pressure, 0, 0)) {
+                    used = &ending;
+                    m.eraser.EndPen(used, dirtyRect);
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    JoinRect(&m.strokeRect, dirtyRect);
+    const int32_t time = static_cast<int32_t>(static_cast<uint32_t>(used->getEventTime()));
+    for (int i = 0, n = used->getHistorySize(); i < n; ++i)
+        m.stroke->AddPoint(PointF{used->getHistoricalX(i), used->getHistoricalY(i)},
+                           used->getHistoricalPressure(i), time);
+    m.stroke->AddPoint(PointF{used->getX(), used->getY()}, used->getPressure(), time);
+    event->setDeltaPosition(0, 0);
+    event->setScaleRatio(1.0f);
+    ExtendRectF(dirtyRect);
+}
+
+bool CanvasLayer::GetStrokeInfo(ObjectBase** stroke, RectF* rect) {
+    ORVI_BODY_OR(false, kFail);
+    CanvasLayerBody& m = *m_impl;
+    if (!m.stroke) return false;
+    if (stroke) *stroke = m.stroke;
+    if (rect) *rect = m.strokeRect;
+    m.stroke = nullptr;
+    return true;
+}
+
+// ---- Background
+
+bool CanvasLayer::SetBackground(const Bitmap* image, float ratio) {
+    LAYER_ENTRY("SetBackground");
+    ORVI_BODY_OR(false, kFail);
+    return m_impl->background.SetBackground(image, ratio);
+}
+
+CanvasBitmap* CanvasLayer::GetBackground() {
+    ORVI_BODY_OR(nullptr, kFail);
+    return m_impl->background.GetBackground();
+}
+
+void CanvasLayer::SetBackgroundColor(int argb) {
+    ENGINE_LOG("CanvasLayer %s color=%x", "Orvi::CanvasLayer::SetBackgroundColor",
+               static_cast<unsigned>(argb));
+    LAYER_BODY_OR_RETURN();
+    m_impl->background.SetBackgroundColor(argb);
+}
+
+int CanvasLayer::GetBackgroundColor() {
+    ORVI_BODY_OR(0, kFail);
+    int argb = 0;
+    m_impl->background.GetBackgroundColor(&argb);
+    return argb;
+}
+
+void CanvasLayer::SetBackgroundImageMode(int mode) {
+    LAYER_BODY_OR_RETURN();
+    m_impl->background.SetBackgroundImageMode(mode);
+}
+
+int CanvasLayer::GetBackgroundImageMode() {
+    ORVI_BODY_OR(Background::MODE_NONE, kFail);
+    return m_impl->background.GetBackgroundImageMode();
+}
+
+void CanvasLayer::GetBackgroundScreen(CanvasBitmap* target, int x, int y) {
+    LAYER_BODY_OR_RETURN();
+    if (target) m_impl->background.GetBackgroundRect(target, x, y);
+}
+
+// ---- Screen cache
+
+bool CanvasLayer::FormatName(char* buffer, const char* format, int number) {
+    if (!m_impl || !buffer || !m_impl->page) return false;
+    CanvasLayerBody& m = *m_impl;
+    if (!PageDoc::IsExist(m.page)) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    String folder;
+    if (!folder.Construct() || !m.page->GetInternalDirectory(&folder)) {
+        ENGINE_LOG("CanvasLayer: Failed to get internal directory");
+        return false;
+    }
+    std::string utf8;
+    if (!folder.Append(&m.pageFilePath) || ToUtf8(&folder, utf8) != 0) return false;
+    const int n = std::snprintf(buffer, kNameBufferSize, format, utf8.c_str(), number);
+    if (n < 0 || n >= kNameBufferSize) {
+        buffer[0] = '\0';
+        ENGINE_LOG("CanvasLayer: cache folder too long (%zu bytes)", utf8.size());
+        return false;
+    }
+    return true;
+}
+
+bool CanvasLayer::GetScreenCacheFileName(int number, char* buffer) {
+    return FormatName(buffer, kImageNameFormat, number);
+}
+
+bool CanvasLayer::GetScreenCacheEditTimeFileName(char* buffer) {
+    return FormatName(buffer, kEditTimeNameFormat, 0);
+}
+
+bool CanvasLayer::StoreBitmap(const CanvasBitmap* bitmap) {
+    LAYER_ENTRY("StoreBitmap");
+    ORVI_BODY_OR(false, kFail);
+    CanvasLayerBody& m = *m_impl;
+    if (!bitmap) {
+        ENGINE_LOG("StoreBitmap: reject bitmap is null");
+        return false;
+    }
+    char image[kNameBufferSize], editTime[kNameBufferSize];
+    char imageTemp[kNameBufferSize], editTimeTemp[kNameBufferSize];
+    if (!GetScreenCacheFileName(m.id, image) || !GetScreenCacheEditTimeFileName(editTime) ||
+        std::snprintf(imageTemp, sizeof imageTemp, "%s%s", image, kStoreSuffix) >=
+            kNameBufferSize ||
+        std::snprintf(editTimeTemp, sizeof editTimeTemp, "%s%s", editTime, kStoreSuffix) >=
+            kNameBufferSize) {
+        if (m.page && !PageDoc::IsExist(m.page)) {
+            ENGINE_LOG("StoreBitmap: pageDoc is invalid");
+            return false;
+        }
+        ENGINE_LOG(m.page ? "StoreBitmap: name is null" : "StoreBitmap: pageDoc is null");
+        return false;
+    }
+    const int64_t edited = m.page->GetLastEditedTime();
+
+    // The encoder works on straight colour in place: it gets a copy, so the layer's pixels are
+    // never seen in that form and stay exactly as they are.
+    const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    const size_t bytes = static_cast<size_t>(w) * h * 4;
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
+    if (!pixels) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "StoreBitmap: %d x %d", w, h);
+    cairo_surface_flush(bitmap->surface);
+    std::memcpy(pixels.get(), bitmap->GetBuffer(), bytes);
+
+    // Until the edit time is back in place the folder holds no valid cache: a store cut short
+    // at any point leaves a cache that is refused, never one with other pixels than the layer's.
+    struct Temporaries {
+        const char* image;
+        const char* editTime;
+        bool keep = false;
+        ~Temporaries() {
+            if (keep) return;
+            ::unlink(image);
+            ::unlink(editTime);
+        }
+    } temporaries{imageTemp, editTimeTemp};
+    if (!Engine::PassFaultPoint("remove-edit-time") ||
+        (::unlink(editTime) != 0 && errno != ENOENT)) {
+        ENGINE_LOG("StoreBitmap: Cache file remove failed: %d", errno);
+        return false;
+    }
+    intptr_t token = 0;
+    if (!Engine::PassFaultPoint("write-image") ||
+        !tovric::WriteTovricArgb(imageTemp, pixels.get(), w, h, w * 4, &token)) {
+        ENGINE_LOG("StoreBitmap: failed");
+        return false;
+    }
+    pixels.reset();
+    uint8_t field[kEditTimeBytes];
+    for (size_t i = 0; i < kEditTimeBytes; ++i)
+        field[i] = static_cast<uint8_t>(static_cast<uint64_t>(edited) >> (8 * i));
+    const char* failed = "write";
+    if (!Engine::PassFaultPoint("write-edit-time") ||
+        !WriteNewFile(editTimeTemp, field, sizeof field, &failed)) {
+        ENGINE_LOG(std::strcmp(failed, "open") == 0 ? "StoreBitmap: Cache file open failed: %d"
+                                                    : "StoreBitmap: Cache file write failed: %d",
+                   errno);
+        return false;
+    }
+    if (!Engine::PassFaultPoint("rename-image") || ::rename(imageTemp, image) != 0) {
+        ENGINE_LOG("StoreBitmap: rename failed: %d", errno);
+        return false;
+    }
+    if (!Engine::PassFaultPoint("rename-edit-time") || ::rename(editTimeTemp, editTime) != 0) {
+        ENGINE_LOG("StoreBitmap: rename failed: %d", errno);
+        return false;
+    }
+    temporaries.keep = true;
+    Engine::PassFaultPoint("stored");
+    ENGINE_LOG("StoreBitmap: Save ScreenCacheEditTimeFile");
+    return true;
+}
+
+bool CanvasLayer::LoadCache(PageDoc* page, bool load) {
+    LAYER_ENTRY("LoadCache");
+    ORVI_BODY_OR(false, kFail);
+    CanvasLayerBody& m = *m_impl;
+    m.page = page;
+    char name[kNameBufferSize];
+    if (!GetScreenCacheEditTimeFileName(name)) {
+        ENGINE_LOG("LoadCache: name is null");
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    const FileRead read = ReadWholeFile(name, kEditTimeBytes, &bytes);
+    if (read == FileRead::kCannotOpen) {
+        ENGINE_LOG("LoadCache: Failed to open cache edit file");
+        return false;
+    }
+    // Exactly 8 bytes, or no edit time at all: an empty or cut file validates nothing.
+    if (read != FileRead::kOk || bytes.size() != kEditTimeBytes) {
+        ENGINE_LOG("LoadCache: cache edit file is not %zu bytes", kEditTimeBytes);
+        return false;
+    }
+    if (!PageDoc::IsExist(page)) return ORVI_FAIL(kFail, E_INVALID_STATE, "LoadCache: page gone");
+    int64_t stored = 0;
+    ByteReader(bytes.data(), bytes.size()).i64(stored);
+    if (stored != page->GetLastEditedTime()) {
+        ENGINE_LOG("CanvasLayer: Cache is not valid");
+        return false;
+    }
+    m.dirty = false;
+    return load ? LoadCacheBitmap(m.bitmap) : true;
+}
+
+bool CanvasLayer::LoadBitmap() {
+    ORVI_BODY_OR(false, kFail);
+    return DecodeInto(m_impl->bitmap, "LoadBitmap");
+}
+
+bool CanvasLayer::LoadBitmap(CanvasBitmap* bitmap) {
+    ORVI_BODY_OR(false, kFail);
+    return DecodeInto(bitmap, "LoadBitmap");
+}
+
+bool CanvasLayer::LoadCacheBitmap(CanvasBitmap* bitmap) {
+    ORVI_BODY_OR(false, kFail);
+    return DecodeInto(bitmap, "LoadCacheBitmap");
+}
+
+namespace {
+
+// The bytes of a cache picture as a stream for the codec. Its first read happens after the
+// codec has handed out the read's token: that is when the token is published to the layer, so
+// that a cancel from another thread reaches the read (or, having come earlier, stops it there).
+struct CacheStream {
+    const std::vector<uint8_t>* bytes;
+    size_t position = 0;
+    intptr_t token = 0;  // written by the codec on the loading thread
+    bool published = false;
+    CanvasLayerBody* layer;
+};
+
+ssize_t CacheStreamRead(void* cookie, char* out, size_t size) {
+    auto* s = static_cast<CacheStream*>(cookie);
+    if (!s->published) {
+        std::lock_guard<std::mutex> lock(s->layer->loadLock);
+        s->published = true;
+        s->layer->loadToken = s->token;
+        if (s->layer->cancelRequested) return -1;
+    }
+    const size_t n = std::min(size, s->bytes->size() - s->position);
+    std::memcpy(out, s->bytes->data() + s->position, n);
+    s->position += n;
+    return static_cast<ssize_t>(n);
+}
+
+int CacheStreamSeek(void* cookie, off64_t* offset, int whence) {
+    auto* s = static_cast<CacheStream*>(cookie);
+    const int64_t base = whence == SEEK_SET   ? 0
+                         : whence == SEEK_CUR ? static_cast<int64_t>(s->position)
+                         : whence == SEEK_END ? static_cast<int64_t>(s->bytes->size())
+                                              : -1;
+    if (base < 0) return -1;
+    const int64_t to = base + *offset;
+    if (to < 0 || to > static_cast<int64_t>(s->bytes->size())) return -1;
+    s->position = static_cast<size_t>(to);
+    *offset = to;
+    return 0;
+}
+
+}  // namespace
+
+bool CanvasLayer::DecodeInto(CanvasBitmap* bitmap, const char* logName) {
+    ENGINE_LOG("CanvasLayer %s", "Orvi::CanvasLayer::LoadBitmapW");
+    CanvasLayerBody& m = *m_impl;
+    if (!bitmap) {
+        ENGINE_LOG("%s: reject bitmap is null", logName);
+        return false;
+    }
+    char name[kNameBufferSize];
+    if (!GetScreenCacheFileName(m.id, name)) {
+        ENGINE_LOG("%s: name is null", logName);
+        return false;
+    }
+    const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
+
+    // The file is outside input: its two chunks must fill it exactly and stay within what a
+    // picture of this size can need, before anything is decoded.
+    std::vector<uint8_t> bytes;
+    const FileRead read = ReadWholeFile(name, 8 + kMaxHeaderChunk + MaxPictureChunk(w, h), &bytes);
+    if (read == FileRead::kCannotOpen)
+        return ORVI_FAIL_MESSAGE(kFail, E_FILE_CAN_NOT_OPEN, "%s: failed", logName);
+    if (read == FileRead::kNoMemory)
+        return ORVI_FAIL_MESSAGE(kFail, E_OUT_OF_MEMORY, "%s: failed", logName);
+    ByteReader r(bytes.data(), bytes.size());
+    uint32_t headerSize = 0, pictureSize = 0;
+    const bool framed = read == FileRead::kOk && r.u32(headerSize) && headerSize > 0 &&
+                        headerSize <= kMaxHeaderChunk && r.skip(headerSize) && r.u32(pictureSize) &&
+                        pictureSize > 0 && pictureSize <= MaxPictureChunk(w, h) &&
+                        r.remaining() == pictureSize;
+    if (!framed)
+        return ORVI_FAIL_MESSAGE(kFail, E_UNKNOWN, "%s: failed (chunks do not fit the file)",
+                                 logName);
+
+    // Decoded apart and copied in only when whole: a failed load leaves the bitmap as it was.
+    const size_t pixelBytes = static_cast<size_t>(w) * h * 4;
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[pixelBytes]);
+    if (!pixels) return ORVI_FAIL_MESSAGE(kFail, E_OUT_OF_MEMORY, "%s: failed", logName);
+
+    CacheStream stream{&bytes, 0, 0, false, &m};
+    cookie_io_functions_t io{CacheStreamRead, nullptr, CacheStreamSeek, nullptr};
+    FILE* fp = ::fopencookie(&stream, "r", io);
+    if (!fp) return ORVI_FAIL_MESSAGE(kFail, E_OUT_OF_MEMORY, "%s: failed", logName);
+    {
+        std::lock_guard<std::mutex> lock(m.loadLock);
+        m.loading = true;
+        m.loadToken = 0;
+        m.cancelRequested = false;
+    }
+    tovric::TovricFileStatus status;
+    const bool ok = tovric::ReadTovricArgbStream(fp, pixels.get(), w, h, &stream.token, &status);
+    std::fclose(fp);
+    {
+        std::lock_guard<std::mutex> lock(m.loadLock);
+        m.loading = false;
+        m.loadToken = 0;
+        m.cancelRequested = false;
+    }
+    if (!ok) {
+        const uint32_t code =
+            status.error ? static_cast<uint32_t>(status.error) : ErrorCodes::E_UNKNOWN;
+        return ORVI_FAIL_MESSAGE(kFail, code, "%s: failed (%s)", logName, status.step);
+    }
+    cairo_surface_flush(bitmap->surface);
+    std::memcpy(bitmap->Lock(), pixels.get(), pixelBytes);
+    cairo_surface_mark_dirty(bitmap->surface);
+    return true;
+}
+
+bool CanvasLayer::FlushUnstoredBitmap() {
+    ORVI_BODY_OR(false, kFail);
+    CanvasLayerBody& m = *m_impl;
+    if (!m.dirty) return false;
+    ENGINE_LOG("FlushUnstoredBitmap >> StoreBitmap");
+    // A store that failed keeps the layer dirty: the next save tries again.
+    if (!StoreBitmap(m.bitmap)) return false;
+    m.dirty = false;
+    return true;
+}
+
+void CanvasLayer::RemoveAllCache() {
+    LAYER_ENTRY("RemoveAllCache");
+    LAYER_BODY_OR_RETURN();
+    CanvasLayerBody& m = *m_impl;
+    if (!m.page) return;
+    char name[kNameBufferSize];
+    if (!GetScreenCacheEditTimeFileName(name)) {
+        if (PageDoc::IsExist(m.page)) ENGINE_LOG("SetPageDoc: Failed to get internal directory");
+        return;
+    }
+    const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+    m.page->LockCache();
+    std::error_code ec;
+    // Only the cache's own names: the folder may hold other files (the history of undo
+    // pictures is a subfolder and stays).
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const auto type = it->symlink_status(ec).type();
+        if (ec) break;
+        if (type != std::filesystem::file_type::regular &&
+            type != std::filesystem::file_type::symlink)
+            continue;
+        if (IsCacheFileName(it->path().filename().string())) ::unlink(it->path().c_str());
+    }
+    m.page->UnlockCache();
+}
+
+bool CanvasLayer::CancelLoadBitmap() {
+    LAYER_ENTRY("CancelLoadBitmap");
+    ORVI_BODY_OR(false, kFail);
+    CanvasLayerBody& m = *m_impl;
+    std::lock_guard<std::mutex> lock(m.loadLock);
+    if (!m.loading) return true;
+    if (m.loadToken)
+        tovric::CancelTovricArgb(m.loadToken);
+    else
+        m.cancelRequested = true;
+    return true;
+}
+
+}  // namespace Orvi

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <memory>
+
+#include "orvi/CanvasBitmap.h"
+#include "orvi/Geometry.h"
+
+namespace Orvi {
+
+class Bitmap;
+class ObjectBase;
+class PageDoc;
+class PenEvent;
+class String;
+struct CanvasLayerBody;
+
+// One layer of a page as the canvas renders it: a page-size bitmap over pixel memory the caller
+// owns, the page background painted under it, the eraser that works on it, and the layer's screen
+// cache: its finished pixels kept on disk beside the page's files, stamped with the page's last
+// edited time, so that showing the page again costs one decode instead of a redraw.
+//
+// The cache folder is the page's internal directory followed by the layer's page file path
+// ("/canvas/<page id>"). It holds "bitmap_%04d.bin" per layer (a Tovric picture of the layer) and
+// "CACHE_EDIT_TIME.bin" (exactly 8 bytes: the page's last edited time, signed 64-bit
+// little-endian). The cache is valid while that time equals the page's. A store removes the edit
+// time first and renames it into place last, so a store that is cut short leaves a cache that is
+// refused, never one that shows other pixels than the layer had.
+//
+// Built in two phases; without a body operations fail with E_INVALID_STATE. The canvas
+// serialises its use; only CancelLoadBitmap may come from another thread while a load runs.
+class CanvasLayer {
+public:
+    // File names are formed into buffers of this many bytes.
+    static constexpr int kNameBufferSize = 1024;
+
+    CanvasLayer();
+    virtual ~CanvasLayer();
+    CanvasLayer(const CanvasLayer&) = delete;
+    CanvasLayer& operator=(const CanvasLayer&) = delete;
+
+    bool Construct();
+
+    // ---- Set-up and state
+    // The pen name of later eraser strokes; the caller keeps the string alive.
+    void SetEraserName(String* name);
+    // max(size, 2).
+    void SetEraserSize(int size);
+    int GetEraserSize();
+    // Binds the layer to the bitmap's pixels (never copied; rows must be width x 4 bytes apart)
+    // and paints the background over them; null unbinds.
+    bool SetBitmap(const Bitmap* bitmap);
+    CanvasBitmap* GetBitmap();
+    void SetId(int id);
+    int GetId();
+    // Copies the path; null changes nothing.
+    void SetPageFilePath(const String* path);
+    void SetDeltaPosition(float x, float y);
+    void SetZoomRatio(float ratio);
+    void SetDirty(bool dirty);
+    bool IsCanvasDirty();
+
+    // ---- Drawing
+    void ClearAll();
+    // Draws the source area (edges truncated to whole numbers) scaled onto the destination area
+    // (likewise), replacing the pixels or blending over them. Nothing when the destination does
+    // not overlap the layer; otherwise the layer is dirty.
+    void MergeCanvasLayer(const CanvasBitmap* source, const RectF* sourceRect,
+                          const RectF* destRect, bool replace);
+    // Copies rect (cut to the layer) into target: rect's top-left corner goes to (0, 0), the area
+    // is scaled and moved by (x, y).
+    bool CropBitmap(CanvasBitmap* target, const RectF* rect, float x, float y, float scale,
+                    bool replace);
+    bool CropBitmapR(CanvasBitmap* target, const RectF* rect, float x, float y, float scaleX,
+                     float scaleY, bool replace);
+    // Writes the raw pixels of a rectangle within the layer, rows top to bottom; true only when
+    // every byte reached the file.
+    bool StoreBitmapRect(const Rect* rect, const char* path);
+    // Un-premultiplied ARGB at a view position; 0 off the layer.
+    int GetColor(float x, float y);
+    bool IsIntersectScreen(const RectF* rect);
+    bool IsContainScreen(const RectF* rect);
+
+    // ---- Eraser recording
+    void OnTouchEraser(PenEvent* event, RectF* dirtyRect);
+    // Hands out the recorded eraser stroke (the caller owns it) and the area it changed.
+    bool GetStrokeInfo(ObjectBase** stroke, RectF* rect);
+
+    // ---- Background
+    bool SetBackground(const Bitmap* image, float ratio);
+    CanvasBitmap* GetBackground();
+    void SetBackgroundColor(int argb);
+    int GetBackgroundColor();
+    void SetBackgroundImageMode(int mode);
+    int GetBackgroundImageMode();
+    void GetBackgroundScreen(CanvasBitmap* target, int x, int y);
+
+    // ---- Screen cache
+    // Write into the caller's buffer of kNameBufferSize bytes; false when the name does not fit.
+    bool GetScreenCacheFileName(int number, char* buffer);
+    bool GetScreenCacheEditTimeFileName(char* buffer);
+    bool StoreBitmap(const CanvasBitmap* bitmap);
+    // Binds the page (null unbinds) and tells whether its cache is valid; with load the cache is
+    // also decoded into the layer bitmap.
+    bool LoadCache(PageDoc* page, bool load);
+    bool LoadBitmap();
+    bool LoadBitmap(CanvasBitmap* bitmap);
+    bool LoadCacheBitmap(CanvasBitmap* bitmap);
+    // Stores the layer when it is dirty; true when it was stored. A failed store keeps the layer
+    // dirty so that the next save tries again.
+    bool FlushUnstoredBitmap();
+    // Deletes the cache's own files (pictures, edit time, unfinished stores) from the folder.
+    void RemoveAllCache();
+    // Stops a load that runs for this layer (from any thread); nothing when none runs.
+    bool CancelLoadBitmap();
+
+private:
+    bool FormatName(char* buffer, const char* format, int number);
+    bool DecodeInto(CanvasBitmap* bitmap, const char* logName);
+
+    std::unique_ptr<CanvasLayerBody> m_impl;
+};
+
+}  // namespace Orvi
