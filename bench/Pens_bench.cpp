@@ -1,8 +1,9 @@
-// Pens: the ink pen drawing a stroke on a 1080 x 1920 page, per move event of 1 and 8 samples at
+// Pens: each pen drawing a stroke on a 1080 x 1920 page, per move event of 1 and 8 samples at
 // the smallest, default and largest size, and replaying 500 stored strokes of 200 points. Each
 // row times, in the same iterations, a plain cairo_stroke of the same polyline at the same width
-// (round caps and joins) and the same stroke blurred as the pen blurs, and reports the pen's
-// time against each as a ratio.
+// (round caps and joins) and the same stroke blurred as the pen blurs (the ink pen 0.3, the
+// Chinese brush 1.25; the pencil does not blur, its second baseline is blurred as the ink pen's),
+// and reports the pen's time against each as a ratio.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -12,7 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "OrviChineseBrushSkia.h"
 #include "OrviInkPenSkia.h"
+#include "OrviPencilSkia.h"
 #include "orvi/Bitmap.h"
 #include "orvi/PenEvent.h"
 #include "orvi/StampPath.h"
@@ -69,7 +72,7 @@ std::unique_ptr<Orvi::PenEvent> Event(int action, const P* s, int n) {
 
 // The baseline: the polyline through the points stroked by cairo, optionally through a blurred
 // mask of the pen's blur.
-void CairoStroke(Page& page, const P* s, int n, double width, bool blur) {
+void CairoStroke(Page& page, const P* s, int n, double width, bool blur, double blurRadius = 0.3) {
     cairo_t* cr = page.cr;
     cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -83,7 +86,8 @@ void CairoStroke(Page& page, const P* s, int n, double width, bool blur) {
     }
     double x0, y0, x1, y1;
     cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
-    const int pad = 3, l = int(std::floor(x0)) - pad, t = int(std::floor(y0)) - pad;
+    const int pad = int(std::ceil(3 * Orvi::BlurSigma(blurRadius))), l = int(std::floor(x0)) - pad,
+              t = int(std::floor(y0)) - pad;
     const int w = int(std::ceil(x1)) + pad - l, h = int(std::ceil(y1)) + pad - t;
     cairo_new_path(cr);
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
@@ -97,7 +101,7 @@ void CairoStroke(Page& page, const P* s, int n, double width, bool blur) {
     cairo_destroy(m);
     cairo_surface_flush(mask);
     Orvi::BlurMask(cairo_image_surface_get_data(mask), w, h, cairo_image_surface_get_stride(mask),
-                   Orvi::BlurSigma(0.3));
+                   Orvi::BlurSigma(blurRadius));
     cairo_surface_mark_dirty(mask);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_mask_surface(cr, mask, l, t);
@@ -109,11 +113,12 @@ double Seconds(Clock::duration d) {
 }
 
 // One move event of `samples` samples at a time along a long stroke.
-void BM_InkMove(benchmark::State& state) {
+template <class Renderer>
+void PenMove(benchmark::State& state, double blurRadius) {
     const float size = float(state.range(0));
     const int samples = int(state.range(1));
     Page page;
-    Orvi::InkPenSkia pen;
+    Renderer pen;
     pen.Construct();
     pen.SetBitmap(&page.bitmap);
     pen.SetSize(size);
@@ -139,7 +144,7 @@ void BM_InkMove(benchmark::State& state) {
         const auto t1 = Clock::now();
         CairoStroke(page, &stroke[at - 1], samples + 1, size, false);
         const auto t2 = Clock::now();
-        CairoStroke(page, &stroke[at - 1], samples + 1, size, true);
+        CairoStroke(page, &stroke[at - 1], samples + 1, size, true, blurRadius);
         const auto t3 = Clock::now();
         penTime += Seconds(t1 - t0);
         plain += Seconds(t2 - t1);
@@ -152,6 +157,15 @@ void BM_InkMove(benchmark::State& state) {
     state.counters["vs_cairo_stroke"] = penTime / plain;
     state.counters["vs_blurred_stroke"] = penTime / blurred;
 }
+void BM_InkMove(benchmark::State& state) {
+    PenMove<Orvi::InkPenSkia>(state, 0.3);
+}
+void BM_PencilMove(benchmark::State& state) {
+    PenMove<Orvi::PencilSkia>(state, 0.3);
+}
+void BM_ChineseBrushMove(benchmark::State& state) {
+    PenMove<Orvi::ChineseBrushSkia>(state, 1.25);
+}
 BENCHMARK(BM_InkMove)
     ->ArgNames({"size", "samples"})
     ->Args({1, 1})
@@ -162,12 +176,29 @@ BENCHMARK(BM_InkMove)
     ->Args({16, 8})
     ->Unit(benchmark::kMicrosecond);
 
+BENCHMARK(BM_PencilMove)
+    ->ArgNames({"size", "samples"})
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Args({1, 8})
+    ->Args({8, 8})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChineseBrushMove)
+    ->ArgNames({"size", "samples"})
+    ->Args({6, 1})
+    ->Args({20, 1})
+    ->Args({6, 8})
+    ->Args({20, 8})
+    ->Unit(benchmark::kMicrosecond);
+
 // 500 stored strokes of 200 points replayed, as the canvas replays a page.
-void BM_InkRedraw(benchmark::State& state) {
+template <class Renderer>
+void PenRedraw(benchmark::State& state, double size, double blurRadius) {
     Page page;
-    Orvi::InkPenSkia pen;
+    Renderer pen;
     pen.Construct();
     pen.SetBitmap(&page.bitmap);
+    pen.SetSize(float(size));
     std::vector<std::vector<P>> strokes;
     std::vector<std::unique_ptr<Orvi::PenEvent>> events;
     for (int i = 0; i < 500; ++i) {
@@ -181,9 +212,9 @@ void BM_InkRedraw(benchmark::State& state) {
         const auto t0 = Clock::now();
         for (auto& e : events) pen.RedrawPen(e.get(), &scratch);
         const auto t1 = Clock::now();
-        for (auto& s : strokes) CairoStroke(page, s.data(), 200, 10, false);
+        for (auto& s : strokes) CairoStroke(page, s.data(), 200, size, false);
         const auto t2 = Clock::now();
-        for (auto& s : strokes) CairoStroke(page, s.data(), 200, 10, true);
+        for (auto& s : strokes) CairoStroke(page, s.data(), 200, size, true, blurRadius);
         const auto t3 = Clock::now();
         penTime += Seconds(t1 - t0);
         plain += Seconds(t2 - t1);
@@ -195,6 +226,17 @@ void BM_InkRedraw(benchmark::State& state) {
     state.counters["vs_cairo_stroke"] = penTime / plain;
     state.counters["vs_blurred_stroke"] = penTime / blurred;
 }
+void BM_InkRedraw(benchmark::State& state) {
+    PenRedraw<Orvi::InkPenSkia>(state, 10, 0.3);
+}
+void BM_PencilRedraw(benchmark::State& state) {
+    PenRedraw<Orvi::PencilSkia>(state, 8, 0.3);
+}
+void BM_ChineseBrushRedraw(benchmark::State& state) {
+    PenRedraw<Orvi::ChineseBrushSkia>(state, 12, 1.25);
+}
 BENCHMARK(BM_InkRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PencilRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChineseBrushRedraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace

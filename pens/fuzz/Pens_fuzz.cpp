@@ -1,6 +1,6 @@
 // Strokes from untrusted bytes for every pen on a 256 x 256 bitmap: the bytes give the pen (the
 // flag byte's top three bits: 0 ink pen, 1 pencil, 2 Chinese brush, 3 brush, 4 magic pen, larger
-// numbers wrapping round; a pen not built yet is the ink pen), its size, colour, curve flag,
+// numbers wrapping round), its size, colour, curve flag,
 // tool type and source, for the magic pen one more byte for its spare bitmap (even: the
 // bitmap's size, odd: another size), and a run of points (exact quarter pixels or
 // raw floats: huge, non-finite, negative pressures). The points are drawn as a sequence of
@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "OrviBrushSkia.h"
+#include "OrviChineseBrushSkia.h"
 #include "OrviInkPenSkia.h"
 #include "OrviMagicPenSkia.h"
+#include "OrviPencilSkia.h"
 #include "orvi/Bitmap.h"
 #include "orvi/PenEvent.h"
 #include "orvi/String.h"
@@ -59,7 +61,7 @@ std::unique_ptr<Orvi::PenEvent> MakeEvent(int action, const Point* points, size_
     return e;
 }
 
-// The pens in the order the flag byte numbers them; null for a pen not built yet.
+// The pens in the order the flag byte numbers them.
 using MakePen = std::unique_ptr<Orvi::Pen> (*)();
 template <class Renderer>
 std::unique_ptr<Orvi::Pen> Make() {
@@ -67,7 +69,8 @@ std::unique_ptr<Orvi::Pen> Make() {
 }
 constexpr size_t kMagicPen = 4;
 const MakePen kPens[] = {
-    Make<Orvi::InkPenSkia>, nullptr, nullptr, Make<Orvi::BrushSkia>, Make<Orvi::MagicPenSkia>,
+    Make<Orvi::InkPenSkia>, Make<Orvi::PencilSkia>,   Make<Orvi::ChineseBrushSkia>,
+    Make<Orvi::BrushSkia>,  Make<Orvi::MagicPenSkia>,
 };
 
 }  // namespace
@@ -123,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The spare outlives the pen that borrows it.
     std::vector<uint32_t> sparePixels;
     std::unique_ptr<Orvi::Bitmap> spare;
-    const std::unique_ptr<Orvi::Pen> made = (kPens[which] ? kPens[which] : kPens[0])();
+    const std::unique_ptr<Orvi::Pen> made = kPens[which]();
     Orvi::Pen& pen = *made;
     pen.Construct();
     pen.SetBitmap(&bitmap);

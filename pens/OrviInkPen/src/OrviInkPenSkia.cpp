@@ -6,6 +6,7 @@
 
 #include "orvi/EngineUtil.h"
 #include "orvi/PenEvent.h"
+#include "orvi/PenPoints.h"
 
 namespace Orvi {
 
@@ -22,65 +23,6 @@ constexpr int kFlushCount = 50;
 constexpr double kMinStep = 1.5;
 // The ink pen's blur (a mask filter of radius 0.3, normal style).
 constexpr float kBlurRadius = 0.3f;
-
-bool IsFinger(const PenEvent* e) {
-    return e->getToolType() == PenEvent::TOOLTYPE_FINGER ||
-           (e->getToolType() == PenEvent::TOOLTYPE_ORVI &&
-            e->getSource() == PenEvent::SOURCE_TOUCHSCREEN);
-}
-
-bool Usable(double x, double y, double p) {
-    return std::isfinite(x) && std::isfinite(y) && std::isfinite(p);
-}
-
-// Pressure of a point: 0.5 for a finger, else its own within 0 .. 1.
-double PointPressure(int toolType, double pressure) {
-    if (toolType == PenEvent::TOOLTYPE_FINGER) return 0.5;
-    return std::clamp(pressure, 0.0, 1.0);
-}
-
-double Distance(InkPenSkia::Point a, InkPenSkia::Point b) {
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-InkPenSkia::Point Mid(InkPenSkia::Point a, InkPenSkia::Point b) {
-    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
-}
-
-PointF ToPointF(InkPenSkia::Point p) {
-    return PointF{static_cast<float>(p.x), static_cast<float>(p.y)};
-}
-
-void RectAt(RectF* r, InkPenSkia::Point p) {
-    SetRect(r, static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.x),
-            static_cast<float>(p.y));
-}
-
-void Grow(RectF* r, InkPenSkia::Point p) {
-    const PointF f = ToPointF(p);
-    MakeRect(r, &f);
-}
-
-void ClipTo(RectF* r, const RectF& bounds) {
-    r->left = std::max(r->left, bounds.left);
-    r->top = std::max(r->top, bounds.top);
-    r->right = std::min(r->right, bounds.right);
-    r->bottom = std::min(r->bottom, bounds.bottom);
-}
-
-// Calls f(x, y, pressure, index) for every usable point of the event: the historical points
-// oldest first (index 0 up), then its own point (index -1).
-template <class F>
-void EachPoint(const PenEvent* e, F f) {
-    const int n = e->getHistorySize();
-    for (int i = 0; i < n; ++i) {
-        const double x = e->getHistoricalX(i), y = e->getHistoricalY(i);
-        const double p = e->getHistoricalPressure(i);
-        if (Usable(x, y, p)) f(x, y, p, i);
-    }
-    const double x = e->getX(), y = e->getY(), p = e->getPressure();
-    if (Usable(x, y, p)) f(x, y, p, -1);
-}
 
 }  // namespace
 
@@ -225,11 +167,11 @@ void InkPenSkia::StampSegment(double w0, double w1, bool flushEvery50, RectF* bo
 bool InkPenSkia::StartPen(PenEvent* event, RectF* dirtyRect) {
     InkBody& b = B();
     const Point down{event->getX(), event->getY()};
-    if (!Usable(down.x, down.y, event->getPressure())) {
+    if (!UsablePoint(down.x, down.y, event->getPressure())) {
         b.drawState = STATE_ENDED;  // no usable point: no stroke
         return true;
     }
-    if (IsFinger(event)) {
+    if (IsFingerInput(event)) {
         event->setToolType(PenEvent::TOOLTYPE_ORVI);
         b.synthPoint = down;
         b.synthPressure = 0.5;
@@ -284,7 +226,7 @@ bool InkPenSkia::MovePen(PenEvent* event, RectF* dirtyRect) {
     RectAt(dirtyRect, b.segmentStart);
     Grow(dirtyRect, b.controlPoint);
     Grow(dirtyRect, b.midPoint);
-    if (IsFinger(event)) SynthesisePressures(event);
+    if (IsFingerInput(event)) SynthesisePressures(event);
     const int tool = event->getToolType();
     EachPoint(event, [&](double x, double y, double pressure, int) {
         RectF scratch{};
@@ -365,14 +307,14 @@ void InkPenSkia::EndCurve(Point e, double p, RectF* dirtyRect) {
 
 bool InkPenSkia::EndPen(PenEvent* event, RectF* dirtyRect) {
     InkBody& b = B();
-    if (IsFinger(event)) {
+    if (IsFingerInput(event)) {
         event->setToolType(PenEvent::TOOLTYPE_ORVI);
         event->setPressure(0.1f);
     }
     Point e{event->getX(), event->getY()};
     double pressure = event->getPressure();
     // An end point that cannot be used is skipped: the stroke ends at its last accepted point.
-    if (!Usable(e.x, e.y, pressure)) {
+    if (!UsablePoint(e.x, e.y, pressure)) {
         e = b.lastPoint;
         pressure = 0.5;
     }
@@ -384,10 +326,7 @@ bool InkPenSkia::RedrawCurve(PenEvent* event, RectF*) {
     InkBody& b = B();
     const int n = event->getHistorySize();
     const int tool = event->getToolType();
-    int first = 0;
-    while (first < n && !Usable(event->getHistoricalX(first), event->getHistoricalY(first),
-                                event->getHistoricalPressure(first)))
-        ++first;
+    const int first = FirstUsableHistorical(event);
     if (first == n) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     const Point start{event->getHistoricalX(first), event->getHistoricalY(first)};
     b.segmentStart = b.lastPoint = b.controlPoint = b.midPoint = start;
@@ -399,7 +338,7 @@ bool InkPenSkia::RedrawCurve(PenEvent* event, RectF*) {
     for (int i = first + 1; i < n; ++i) {
         const double x = event->getHistoricalX(i), y = event->getHistoricalY(i);
         const double p = event->getHistoricalPressure(i);
-        if (Usable(x, y, p)) AddCurvePoint(x, y, PointPressure(tool, p), true, nullptr);
+        if (UsablePoint(x, y, p)) AddCurvePoint(x, y, PointPressure(tool, p), true, nullptr);
     }
     if (b.stampCount > 0) FlushStamps();
     b.stamps.Reset();
@@ -408,7 +347,7 @@ bool InkPenSkia::RedrawCurve(PenEvent* event, RectF*) {
     Point e{event->getX(), event->getY()};
     double pressure = event->getPressure();
     if (tool == PenEvent::TOOLTYPE_FINGER) pressure = 0.1;
-    if (!Usable(e.x, e.y, pressure)) {
+    if (!UsablePoint(e.x, e.y, pressure)) {
         e = b.lastPoint;
         pressure = 0.5;
     }
@@ -421,7 +360,7 @@ bool InkPenSkia::RedrawCurve(PenEvent* event, RectF*) {
 bool InkPenSkia::StartPen_NoCurve(PenEvent* event, RectF*) {
     InkBody& b = B();
     const Point down{event->getX(), event->getY()};
-    if (!Usable(down.x, down.y, event->getPressure())) {
+    if (!UsablePoint(down.x, down.y, event->getPressure())) {
         b.drawState = STATE_ENDED;
         return true;
     }
@@ -486,7 +425,7 @@ bool InkPenSkia::EndPen_NoCurve(PenEvent* event, RectF* dirtyRect) {
     InkBody& b = B();
     Point e{event->getX(), event->getY()};
     double pressure = event->getPressure();
-    if (!Usable(e.x, e.y, pressure)) {
+    if (!UsablePoint(e.x, e.y, pressure)) {
         e = b.lastPoint;
         pressure = 0.5;
     }
@@ -498,10 +437,7 @@ bool InkPenSkia::RedrawPen_NoCurve(PenEvent* event, RectF*) {
     InkBody& b = B();
     const int n = event->getHistorySize();
     const int tool = event->getToolType();
-    int first = 0;
-    while (first < n && !Usable(event->getHistoricalX(first), event->getHistoricalY(first),
-                                event->getHistoricalPressure(first)))
-        ++first;
+    const int first = FirstUsableHistorical(event);
     if (first == n) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     b.lastPoint = Point{event->getHistoricalX(first), event->getHistoricalY(first)};
     b.saturated = false;
@@ -511,13 +447,13 @@ bool InkPenSkia::RedrawPen_NoCurve(PenEvent* event, RectF*) {
     for (int i = first + 1; i < n; ++i) {
         const double x = event->getHistoricalX(i), y = event->getHistoricalY(i);
         const double p = event->getHistoricalPressure(i);
-        if (Usable(x, y, p)) AddLinePoint(x, y, PointPressure(tool, p));
+        if (UsablePoint(x, y, p)) AddLinePoint(x, y, PointPressure(tool, p));
     }
     FlushStamps();
     b.stampCount = 0;
     Point e{event->getX(), event->getY()};
     double pressure = event->getPressure();
-    if (!Usable(e.x, e.y, pressure)) {
+    if (!UsablePoint(e.x, e.y, pressure)) {
         e = b.lastPoint;
         pressure = 0.5;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "orvi/PathMeasure.h"
+#include "orvi/PenPoints.h"
 #include "orvi/StampPath.h"
 #include "orvi/StrokeRenderer.h"
 
@@ -23,10 +24,7 @@ namespace Orvi {
 // points far apart costs no more than its visible length.
 class InkPenSkia : public StrokeRenderer {
 public:
-    struct Point {
-        double x = 0;
-        double y = 0;
-    };
+    using Point = PenPoint;
 
     struct InkBody : Body {
         PathMeasure measure;  // the segment being stamped
