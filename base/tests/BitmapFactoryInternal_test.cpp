@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
+#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/TempDir.h"
@@ -665,6 +666,7 @@ struct Cost {
     uint32_t error = 0;
     long maxRssMb = 0;  // how far the decode raised the child's peak resident size
     double cpuSeconds = 0;
+    size_t largestAllocation = 0;  // the largest C++ allocation the decode asked for, in bytes
 };
 
 // The peak resident size of this process so far, in kilobytes.
@@ -687,7 +689,9 @@ Cost Measure(const std::function<bool()>& decode) {
         // sanitizer can make large; only what the decode adds counts.
         const long before = PeakRssKb();
         Error::SetError(0);
+        kavel_test::LargestAllocation largest;
         c.ok = decode();
+        c.largestAllocation = largest.Bytes();
         c.error = uint32_t(Error::GetError());
         c.maxRssMb = std::max(0L, PeakRssKb() - before) / 1024;
         struct rusage usage;
@@ -917,13 +921,20 @@ std::vector<uint8_t> RleBmp(int width, int height, const std::vector<uint8_t>& d
 }
 
 TEST(ImageLimits, RunLengthBmpDataMustBearItsSize) {
-    // End of bitmap at once: a gigabyte of nothing from 64 bytes.
-    ExpectBounded(Measure([&] {
-                      return Decodes(bfi::ReadBmp, RleBmp(16384, 16384, {0, 1}));
-                  }),
-                  Error::E_INVALID_DATA);
-    // Small pictures need not paint every pixel.
-    EXPECT_TRUE(Decodes(bfi::ReadBmp, RleBmp(300, 300, {2, 1, 0, 1})));
+    // End of bitmap at once: a gigabyte of nothing from 64 bytes. The data is refused before
+    // the picture is allocated: the decode asks for no more than the file's own few bytes.
+    const std::vector<uint8_t> hostile = RleBmp(16384, 16384, {0, 1});
+    const Cost cost = Measure([&] { return Decodes(bfi::ReadBmp, hostile); });
+    ASSERT_TRUE(cost.ran);
+    EXPECT_FALSE(cost.ok);
+    EXPECT_EQ(cost.error, Error::E_INVALID_DATA);
+    EXPECT_LT(cost.largestAllocation, 4096u) << "bytes";
+    // Small pictures need not paint every pixel; their picture is the one large allocation.
+    const Cost small = Measure([&] {
+        return Decodes(bfi::ReadBmp, RleBmp(300, 300, {2, 1, 0, 1}));
+    });
+    EXPECT_TRUE(small.ok);
+    EXPECT_EQ(small.largestAllocation, 300u * 300u * 4u);
 }
 
 }  // namespace

@@ -25,9 +25,11 @@ inline bool g_replaced = false;  // set once by the replacement's source
 inline thread_local bool t_failAll = false;
 inline thread_local std::size_t t_failSize = 0;
 inline thread_local std::size_t t_failCountdown = 0;  // fail when it drops from 1 to 0
+inline thread_local std::size_t t_largest = 0;        // the largest request seen
 
 // Whether this allocation of the calling thread is to fail (a failure of one size is used up).
 inline bool ShouldFail(std::size_t size) {
+    if (size > t_largest) t_largest = size;
     if (t_failAll) return true;
     if (t_failCountdown != 0 && --t_failCountdown == 0) return true;
     if (t_failSize != 0 && size == t_failSize) {
@@ -82,6 +84,19 @@ public:
     bool Failed() const { return alloc_detail::t_failCountdown == 0; }
     FailAllocationNumber(const FailAllocationNumber&) = delete;
     FailAllocationNumber& operator=(const FailAllocationNumber&) = delete;
+};
+
+// From its construction, the largest C++ allocation the calling thread asks for (failed or not):
+// a bound on what an operation may take that holds on any machine, where a time limit does not.
+class LargestAllocation {
+public:
+    LargestAllocation() {
+        alloc_detail::ExpectReplaced();
+        alloc_detail::t_largest = 0;
+    }
+    std::size_t Bytes() const { return alloc_detail::t_largest; }
+    LargestAllocation(const LargestAllocation&) = delete;
+    LargestAllocation& operator=(const LargestAllocation&) = delete;
 };
 
 }  // namespace kavel_test
