@@ -26,7 +26,8 @@ extern "C" {
 
 // The one manager of the process, made on the first call (from any thread).
 ORVI_EXPORT Orvi::PenManagerST* native_PenManagerST_getInstance();
-// Sets the plug-in context once: later calls keep the first context and answer true.
+// Sets the plug-in context (the framework's callback table, used until the process ends) once:
+// later calls keep the first context and answer true.
 ORVI_EXPORT bool native_PenManagerST_setContext(Orvi::PenManagerST* manager, void* context);
 // Loads the pen plug-in of that full class name (package name + "." + class name); null when it
 // is not listed or cannot be loaded.

@@ -23,8 +23,9 @@ public:
 
     static PenManagerST* getInstance();
 
-    // Builds the plug-in manager over the context (the framework's callback table) and reads the
-    // list. A second call keeps the first context and answers true.
+    // Builds the plug-in manager over the context (the framework's callback table, used until
+    // the process ends) and reads the list. A second call keeps the first context and answers
+    // true.
     bool SetContext(void* context);
     // A new load of the listed pen; null without context, for a null argument, an unlisted name
     // or a plug-in that cannot be loaded.
