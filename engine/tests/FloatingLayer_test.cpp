@@ -322,6 +322,24 @@ TEST_F(FloatingLayerTest, TabletStrokeKeepsPressuresAndTilts) {
         EXPECT_FLOAT_EQ(draws[i].sample.tilt, samples[i].tilt);
         EXPECT_FLOAT_EQ(draws[i].sample.orientation, samples[i].orientation);
     }
+    // The stroke's stored form brings the same values back.
+    std::vector<uint8_t> bytes(static_cast<size_t>(stroke->GetBinarySize()));
+    const int version = stroke->GetBinary(bytes.data());  // the format version written
+    ASSERT_GT(version, 0);
+    ObjectStroke reread;
+    ASSERT_TRUE(reread.Construct());
+    ASSERT_TRUE(reread.ApplyBinary(bytes.data(), static_cast<unsigned>(version),
+                                   static_cast<int>(bytes.size()), 1.0f, 0, kSide, kSide));
+    const auto back = PointsOf(&reread);
+    ASSERT_EQ(back.size(), got.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(back[i].x, got[i].x, 0.01);
+        EXPECT_NEAR(back[i].pressure, got[i].pressure, 0.01);
+        EXPECT_EQ(back[i].time, got[i].time);
+        EXPECT_NEAR(back[i].tilt, got[i].tilt, 0.01);
+        EXPECT_NEAR(back[i].orientation, got[i].orientation, 0.01);
+    }
 }
 
 // A move that grows the path by 2,500 units brings two re-sampled points at shares 0.4 and 0.8
