@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FontManager/FontManager.h"
+#include "Text/FontManager/FontManager.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/TempDir.h"

@@ -2,7 +2,7 @@
 #include <new>
 
 #include "Background/Background.h"
-#include "FontManager/FontManager.h"
+#include "Text/FontManager/FontManager.h"
 #include "Util/EngineLog.h"
 #include "orvi/Bitmap.h"
 #include "orvi/CanvasBitmap.h"
