@@ -2,8 +2,10 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -62,6 +64,14 @@ bool FreeTypeHas(const TypefaceRef& face, char32_t character) {
     }
     FT_Done_FreeType(library);
     return has;
+}
+
+// Many small files are made quickly (without a stream and its buffer each).
+void WriteSmallFile(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    ::close(fd);
 }
 
 class FontManagerTest : public ::testing::Test {
@@ -362,7 +372,7 @@ TEST_F(FontManagerTest, TenThousandFamiliesInOneFolder) {
         if (i % 1000 == 7)
             fs::create_symlink(DejaVuMono(), fonts + "/" + name);
         else
-            kavel_test::WriteFile(fonts + "/" + name, i % 2 ? "" : "no font");
+            WriteSmallFile(fonts + "/" + name, i % 2 ? "" : "no font");
     }
     FontManager manager;
     ASSERT_TRUE(manager.AppendFontPath(fonts.c_str()));

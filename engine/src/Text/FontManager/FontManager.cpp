@@ -517,12 +517,16 @@ TypefaceRef FontManager::GetTypeface(const String* name, int script, bool* found
     // A name without a UTF-8 form names no family: it answers as a name found nowhere.
     if (found) *found = false;
     if (!m) return nullptr;
-    std::lock_guard<std::mutex> lock(m->mutex);
-    if (useDefaultFamily) {
-        if (found) *found = true;
-        return m->DefaultFamily();
+    try {
+        std::lock_guard<std::mutex> lock(m->mutex);
+        if (useDefaultFamily) {
+            if (found) *found = true;
+            return m->DefaultFamily();
+        }
+        return m->SansSerif();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    return m->SansSerif();
 }
 
 TypefaceRef FontManager::GetFallbackTypeface(const TypefaceRef& chosen, char32_t character) {
