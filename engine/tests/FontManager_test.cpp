@@ -118,6 +118,20 @@ TEST_F(FontManagerTest, FoldersAreRecordedOnceAndOnlyRegularTtfFamiliesCount) {
     EXPECT_EQ(PathOf(manager.GetTypeface("A", 0, nullptr, false)), fonts + "/A.ttf");
 }
 
+TEST_F(FontManagerTest, FoldersOfLongPathsWork) {
+    std::string fonts = dir.path();
+    for (int level = 0; level < 6; ++level) fonts += "/" + std::string(240, char('a' + level));
+    ASSERT_GT(fonts.size(), 1440u);
+    Font(fonts, "A.ttf", DejaVuMono());
+    Font(fonts, "Pimbrel.ttf", DejaVuSerif());
+    FontManager manager;
+    ASSERT_TRUE(manager.AppendFontPath((fonts + "/").c_str()));
+    EXPECT_EQ(PathOf(manager.GetTypeface("A", 0, nullptr, false)), fonts + "/A.ttf");
+    EXPECT_EQ(PathOf(manager.GetTypeface(static_cast<const char*>(nullptr), 0, nullptr, true)),
+              fonts + "/Pimbrel.ttf");
+    EXPECT_FALSE(manager.AppendFontPath(fonts.c_str()));
+}
+
 // The lookups of the design, one row each: what the folder holds, what the thread selected
 // before, the name asked for, the face answered and the selection afterwards.
 TEST_F(FontManagerTest, LookupsByNameFollowTheirTable) {
