@@ -2,8 +2,9 @@
 // the smallest, default and largest size, and replaying 500 stored strokes of 200 points. Each
 // row times, in the same iterations, a plain cairo_stroke of the same polyline at the same width
 // (round caps and joins) and the same stroke blurred as the pen blurs (the ink pen 0.3, the
-// Chinese brush 1.25; the pencil does not blur, its second baseline is blurred as the ink pen's),
-// and reports the pen's time against each as a ratio.
+// Chinese brush and the brush 1.25; the pencil does not blur, its second baseline is blurred as
+// the ink pen's; the magic pen's plain baseline strokes with the spare page as its source, its
+// second one goes through an unblurred mask), and reports the pen's time against each as a ratio.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -13,8 +14,10 @@
 #include <memory>
 #include <vector>
 
+#include "OrviBrushSkia.h"
 #include "OrviChineseBrushSkia.h"
 #include "OrviInkPenSkia.h"
+#include "OrviMagicPenSkia.h"
 #include "OrviPencilSkia.h"
 #include "orvi/Bitmap.h"
 #include "orvi/PenEvent.h"
@@ -26,7 +29,7 @@ constexpr int kWidth = 1080, kHeight = 1920;
 using Clock = std::chrono::steady_clock;
 
 struct Page {
-    Page() : pixels(size_t(kWidth) * kHeight, 0xFFFFFFFFu) {
+    explicit Page(uint32_t fill = 0xFFFFFFFFu) : pixels(size_t(kWidth) * kHeight, fill) {
         bitmap.Construct(reinterpret_cast<uint8_t*>(pixels.data()), kWidth, kHeight, kWidth * 4,
                          Orvi::Bitmap::FORMAT_ARGB32, true, false);
         surface =
@@ -70,9 +73,10 @@ std::unique_ptr<Orvi::PenEvent> Event(int action, const P* s, int n) {
     return e;
 }
 
-// The baseline: the polyline through the points stroked by cairo, optionally through a blurred
-// mask of the pen's blur.
-void CairoStroke(Page& page, const P* s, int n, double width, bool blur, double blurRadius = 0.3) {
+// The baseline: the polyline through the points stroked by cairo in black (or from the source
+// surface), optionally through a blurred mask of the pen's blur.
+void CairoStroke(Page& page, const P* s, int n, double width, bool blur, double blurRadius = 0.3,
+                 cairo_surface_t* source = nullptr) {
     cairo_t* cr = page.cr;
     cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -80,7 +84,10 @@ void CairoStroke(Page& page, const P* s, int n, double width, bool blur, double 
     cairo_move_to(cr, s[0].x, s[0].y);
     for (int i = 1; i < n; ++i) cairo_line_to(cr, s[i].x, s[i].y);
     if (!blur) {
-        cairo_set_source_rgb(cr, 0, 0, 0);
+        if (source)
+            cairo_set_source_surface(cr, source, 0, 0);
+        else
+            cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_stroke(cr);
         return;
     }
@@ -108,20 +115,34 @@ void CairoStroke(Page& page, const P* s, int n, double width, bool blur, double 
     cairo_surface_destroy(mask);
 }
 
+// The page lent to the magic pen as its spare bitmap, of another colour than the target's.
+Page& SparePage() {
+    static Page spare(0xFF3C7AB0u);
+    return spare;
+}
+
+// The pen set up on the page; a pen given a spare gets the spare page.
+template <class Renderer>
+void SetUp(Renderer& pen, Page& page, float size, bool spare) {
+    pen.Construct();
+    pen.SetBitmap(&page.bitmap);
+    pen.SetSize(size);
+    if (spare) pen.SetBackgroundBitmap(&SparePage().bitmap);
+}
+
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
 // One move event of `samples` samples at a time along a long stroke.
 template <class Renderer>
-void PenMove(benchmark::State& state, double blurRadius) {
+void PenMove(benchmark::State& state, double blurRadius, bool spare = false) {
     const float size = float(state.range(0));
     const int samples = int(state.range(1));
     Page page;
     Renderer pen;
-    pen.Construct();
-    pen.SetBitmap(&page.bitmap);
-    pen.SetSize(size);
+    SetUp(pen, page, size, spare);
+    cairo_surface_t* source = spare ? SparePage().surface : nullptr;
     const std::vector<P> stroke = Handwriting(4000, 1);
     Orvi::RectF dirty{};
     auto down = Event(Orvi::PenEvent::ACTION_DOWN, &stroke[0], 1);
@@ -142,7 +163,7 @@ void PenMove(benchmark::State& state, double blurRadius) {
         const auto t0 = Clock::now();
         pen.Draw(e.get(), &dirty);
         const auto t1 = Clock::now();
-        CairoStroke(page, &stroke[at - 1], samples + 1, size, false);
+        CairoStroke(page, &stroke[at - 1], samples + 1, size, false, 0, source);
         const auto t2 = Clock::now();
         CairoStroke(page, &stroke[at - 1], samples + 1, size, true, blurRadius);
         const auto t3 = Clock::now();
@@ -165,6 +186,12 @@ void BM_PencilMove(benchmark::State& state) {
 }
 void BM_ChineseBrushMove(benchmark::State& state) {
     PenMove<Orvi::ChineseBrushSkia>(state, 1.25);
+}
+void BM_BrushMove(benchmark::State& state) {
+    PenMove<Orvi::BrushSkia>(state, 1.25);
+}
+void BM_MagicPenMove(benchmark::State& state) {
+    PenMove<Orvi::MagicPenSkia>(state, 0, true);
 }
 BENCHMARK(BM_InkMove)
     ->ArgNames({"size", "samples"})
@@ -190,15 +217,32 @@ BENCHMARK(BM_ChineseBrushMove)
     ->Args({6, 8})
     ->Args({20, 8})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrushMove)
+    ->ArgNames({"size", "samples"})
+    ->Args({6, 1})
+    ->Args({12, 1})
+    ->Args({20, 1})
+    ->Args({6, 8})
+    ->Args({12, 8})
+    ->Args({20, 8})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MagicPenMove)
+    ->ArgNames({"size", "samples"})
+    ->Args({6, 1})
+    ->Args({25, 1})
+    ->Args({30, 1})
+    ->Args({6, 8})
+    ->Args({25, 8})
+    ->Args({30, 8})
+    ->Unit(benchmark::kMicrosecond);
 
 // 500 stored strokes of 200 points replayed, as the canvas replays a page.
 template <class Renderer>
-void PenRedraw(benchmark::State& state, double size, double blurRadius) {
+void PenRedraw(benchmark::State& state, double size, double blurRadius, bool spare = false) {
     Page page;
     Renderer pen;
-    pen.Construct();
-    pen.SetBitmap(&page.bitmap);
-    pen.SetSize(float(size));
+    SetUp(pen, page, float(size), spare);
+    cairo_surface_t* source = spare ? SparePage().surface : nullptr;
     std::vector<std::vector<P>> strokes;
     std::vector<std::unique_ptr<Orvi::PenEvent>> events;
     for (int i = 0; i < 500; ++i) {
@@ -212,7 +256,7 @@ void PenRedraw(benchmark::State& state, double size, double blurRadius) {
         const auto t0 = Clock::now();
         for (auto& e : events) pen.RedrawPen(e.get(), &scratch);
         const auto t1 = Clock::now();
-        for (auto& s : strokes) CairoStroke(page, s.data(), 200, size, false);
+        for (auto& s : strokes) CairoStroke(page, s.data(), 200, size, false, 0, source);
         const auto t2 = Clock::now();
         for (auto& s : strokes) CairoStroke(page, s.data(), 200, size, true, blurRadius);
         const auto t3 = Clock::now();
@@ -235,8 +279,16 @@ void BM_PencilRedraw(benchmark::State& state) {
 void BM_ChineseBrushRedraw(benchmark::State& state) {
     PenRedraw<Orvi::ChineseBrushSkia>(state, 12, 1.25);
 }
+void BM_BrushRedraw(benchmark::State& state) {
+    PenRedraw<Orvi::BrushSkia>(state, 12, 1.25);
+}
+void BM_MagicPenRedraw(benchmark::State& state) {
+    PenRedraw<Orvi::MagicPenSkia>(state, 20, 0, true);
+}
 BENCHMARK(BM_InkRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PencilRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChineseBrushRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrushRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MagicPenRedraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace

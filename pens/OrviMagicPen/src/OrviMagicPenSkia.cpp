@@ -281,6 +281,10 @@ void MagicPenSkia::Composite(const RectF& rect, bool replay) {
         for (int x = 0; x < w; ++x) {
             const uint32_t k = c[x];
             if (!k) continue;
+            if (k == 255 && alpha == 255 && (!replay || s[x] >> 24 == 255)) {
+                d[x] = s[x];  // fully inside at full opacity: the spare's pixel itself
+                continue;
+            }
             uint32_t channel[4], out[4];
             for (int i = 0; i < 4; ++i) channel[i] = scale((s[x] >> (8 * i)) & 0xFF, alpha);
             for (int i = 0; i < 4; ++i) {
