@@ -281,6 +281,9 @@ TEST(CanvasLayer, MergeCopiesOrBlendsWholePixelAreas) {
          {10.9f, 2.5f, 26.99f, 10.1f},
          true,
          true},
+        {"partly off the layer", {4, 4, 20, 12}, {30, 15, 46, 23}, true, true},
+        {"blended partly off the layer", {4, 4, 20, 12}, {-6, -3, 10, 5}, false, true},
+        {"source area leaving the source", {20, 28, 36, 36}, {2, 2, 18, 10}, true, true},
         {"outside the screen", {0, 0, 8, 8}, {40, 0, 48, 8}, true, false},
         {"touching the edge only", {0, 0, 8, 8}, {-8, 0, 0, 8}, true, false},
     };
@@ -304,7 +307,8 @@ TEST(CanvasLayer, MergeCopiesOrBlendsWholePixelAreas) {
                 const bool inside = x >= dx && x < dx + 16 && y >= dy && y < dy + 8;
                 uint32_t want = paper;
                 if (inside) {
-                    const uint32_t s = Pixel(source, x - dx + sx, y - dy + sy);
+                    const int px = x - dx + sx, py = y - dy + sy;  // transparent off the source
+                    const uint32_t s = px < 32 && py < 32 ? Pixel(source, px, py) : 0;
                     want = s;
                     if (!c.replace) {  // source over the background, per channel
                         const uint32_t inv = 255 - (s >> 24);

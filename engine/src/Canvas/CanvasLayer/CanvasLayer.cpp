@@ -1,6 +1,7 @@
 #include "Canvas/CanvasLayer/CanvasLayer.h"
 
 #include <fcntl.h>
+#include <pixman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,54 @@ bool IsWhole(double v) {
     return std::floor(v) == v;
 }
 
+// A copy at scale 1 between whole-pixel areas straight through the pixels: rows copied for a
+// replace, pixman's source-over for a blend (what cairo itself would run, without its set-up).
+// False when the source area leaves the source, so that cairo draws it (transparent there).
+bool CopyWholePixels(CanvasBitmap* target, cairo_surface_t* source, const RectF& from,
+                     const RectF& to, bool replace) {
+    if (cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(source) != CAIRO_FORMAT_ARGB32)
+        return false;
+    const int srcW = cairo_image_surface_get_width(source);
+    const int srcH = cairo_image_surface_get_height(source);
+    if (from.left < 0 || from.top < 0 || from.right > srcW || from.bottom > srcH) return false;
+    // The destination cut to the target, the source area cut with it.
+    const int dl = std::max(0, static_cast<int>(to.left));
+    const int dt = std::max(0, static_cast<int>(to.top));
+    const int dr = std::min(target->GetWidth(), static_cast<int>(to.right));
+    const int db = std::min(target->GetHeight(), static_cast<int>(to.bottom));
+    if (dr <= dl || db <= dt) return true;
+    const int sl = static_cast<int>(from.left) + (dl - static_cast<int>(to.left));
+    const int st = static_cast<int>(from.top) + (dt - static_cast<int>(to.top));
+    const int w = dr - dl, h = db - dt;
+    uint8_t* srcPixels = cairo_image_surface_get_data(source);
+    const int srcStride = cairo_image_surface_get_stride(source);
+    uint8_t* dstPixels = target->Lock();
+    const int dstStride = target->GetWidth() * 4;
+    if (!srcPixels || !dstPixels) return false;
+    cairo_surface_flush(target->surface);
+    if (replace) {
+        for (int y = 0; y < h; ++y)
+            std::memmove(dstPixels + static_cast<size_t>(dt + y) * dstStride + size_t(dl) * 4,
+                         srcPixels + static_cast<size_t>(st + y) * srcStride + size_t(sl) * 4,
+                         static_cast<size_t>(w) * 4);
+    } else {
+        pixman_image_t* src = pixman_image_create_bits(
+            PIXMAN_a8r8g8b8, srcW, srcH, reinterpret_cast<uint32_t*>(srcPixels), srcStride);
+        pixman_image_t* dst =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, target->GetWidth(), target->GetHeight(),
+                                     reinterpret_cast<uint32_t*>(dstPixels), dstStride);
+        const bool made = src && dst;
+        if (made)
+            pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, sl, st, 0, 0, dl, dt, w, h);
+        if (src) pixman_image_unref(src);
+        if (dst) pixman_image_unref(dst);
+        if (!made) return false;
+    }
+    cairo_surface_mark_dirty(target->surface);
+    return true;
+}
+
 // Draws the source area of a surface onto the destination area of a canvas, scaled to fit,
 // replacing the pixels there (alpha included) or blending over them. A copy at scale 1 between
 // whole-pixel positions is exact; scaled draws are filtered.
@@ -77,9 +126,14 @@ void DrawArea(CanvasBitmap* target, cairo_surface_t* source, const RectF& from, 
     const double sw = double{from.right} - from.left, sh = double{from.bottom} - from.top;
     const double dw = double{to.right} - to.left, dh = double{to.bottom} - to.top;
     if (!(sw > 0 && sh > 0 && dw > 0 && dh > 0)) return;
+    const bool unscaled = sw == dw && sh == dh;
+    cairo_surface_flush(source);
+    if (unscaled && IsWhole(from.left) && IsWhole(from.top) && IsWhole(to.left) &&
+        IsWhole(to.top) && IsWhole(from.right) && IsWhole(from.bottom) &&
+        CopyWholePixels(target, source, from, to, replace))
+        return;
     if (!target->CheckCanvas() && !target->canvas) return;
     cairo_t* cr = target->canvas;
-    cairo_surface_flush(source);
     cairo_surface_mark_dirty(target->surface);
     cairo_save(cr);
     cairo_identity_matrix(cr);
@@ -88,7 +142,6 @@ void DrawArea(CanvasBitmap* target, cairo_surface_t* source, const RectF& from, 
     cairo_rectangle(cr, to.left, to.top, dw, dh);
     cairo_clip(cr);
     cairo_translate(cr, to.left, to.top);
-    const bool unscaled = sw == dw && sh == dh;
     if (!unscaled) cairo_scale(cr, dw / sw, dh / sh);
     cairo_set_source_surface(cr, source, -double{from.left}, -double{from.top});
     const bool exact =
