@@ -1,0 +1,101 @@
+// The pens' blur mask filter: a separable Gaussian over an 8-bit mask.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "orvi/StampPath.h"
+
+namespace Orvi {
+
+namespace {
+
+// The weighted sum of the 2k + 1 values from p; K > 0 fixes k at compile time, so the loop
+// unrolls.
+template <int K>
+uint32_t WindowSum(const uint8_t* p, const uint32_t* taps, int k) {
+    uint32_t acc = 0;
+    if constexpr (K > 0) {
+        for (int t = 0; t <= 2 * K; ++t) acc += taps[t] * p[t];
+    } else {
+        for (int t = 0; t <= 2 * k; ++t) acc += taps[t] * p[t];
+    }
+    return acc;
+}
+
+// Blurs one line of count values, step apart, through line (count + 2k bytes whose first and
+// last k are 0: the outside of the mask).
+template <int K>
+void BlurLine(uint8_t* start, int count, ptrdiff_t step, uint8_t* line, int k,
+              const uint32_t* taps) {
+    uint8_t any = 0;
+    for (int i = 0; i < count; ++i) any |= line[k + i] = start[i * step];
+    if (!any) return;  // an empty line stays empty
+    // changed: the last index j <= i + 2k where line[j] differs from line[j - 1]. A window that
+    // holds one value keeps it (most of a mask is empty or full).
+    int changed = 0;
+    for (int j = 1; j < 2 * k; ++j)
+        if (line[j] != line[j - 1]) changed = j;
+    for (int i = 0; i < count; ++i) {
+        const int j = i + 2 * k;
+        if (line[j] != line[j - 1]) changed = j;
+        start[i * step] =
+            changed <= i ? line[i]
+                         : static_cast<uint8_t>((WindowSum<K>(line + i, taps, k) + 32768) >> 16);
+    }
+}
+
+template <int K>
+void BlurPasses(uint8_t* pixels, int width, int height, int stride, uint8_t* line, size_t lineSize,
+                int k, const uint32_t* taps) {
+    for (int y = 0; y < height; ++y)
+        BlurLine<K>(pixels + static_cast<size_t>(y) * stride, width, 1, line, k, taps);
+    std::memset(line, 0, lineSize);
+    for (int x = 0; x < width; ++x) BlurLine<K>(pixels + x, height, stride, line, k, taps);
+}
+
+}  // namespace
+
+void BlurMask(uint8_t* pixels, int width, int height, int stride, double sigma) try {
+    if (!(sigma > 0) || width <= 0 || height <= 0) return;
+    const int k = static_cast<int>(std::ceil(3 * sigma));
+    // Weights in 16-bit fixed point, summing to 65536.
+    std::vector<uint32_t> kernel(2 * k + 1);
+    std::vector<double> weights(2 * k + 1);
+    double total = 0;
+    for (int i = -k; i <= k; ++i)
+        total += weights[i + k] = std::exp(-0.5 * i * i / (sigma * sigma));
+    uint32_t sum = 0;
+    for (int i = 0; i <= 2 * k; ++i) sum += kernel[i] = uint32_t(weights[i] / total * 65536 + 0.5);
+    kernel[k] += 65536 - sum;  // the rounding error goes to the centre
+
+    std::vector<uint8_t> line(static_cast<size_t>(std::max(width, height)) + 2 * k, 0);
+    // The pens' blurs reach 1 to 4 pixels.
+    switch (k) {
+        case 1:
+            BlurPasses<1>(pixels, width, height, stride, line.data(), line.size(), k,
+                          kernel.data());
+            break;
+        case 2:
+            BlurPasses<2>(pixels, width, height, stride, line.data(), line.size(), k,
+                          kernel.data());
+            break;
+        case 3:
+            BlurPasses<3>(pixels, width, height, stride, line.data(), line.size(), k,
+                          kernel.data());
+            break;
+        case 4:
+            BlurPasses<4>(pixels, width, height, stride, line.data(), line.size(), k,
+                          kernel.data());
+            break;
+        default:
+            BlurPasses<0>(pixels, width, height, stride, line.data(), line.size(), k,
+                          kernel.data());
+            break;
+    }
+} catch (const std::bad_alloc&) {
+    // Out of memory: the mask stays sharp.
+}
+
+}  // namespace Orvi
