@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -217,6 +218,53 @@ TEST(Unzip, Unzip1ExtractsOnceIntoFolders) {
     EXPECT_TRUE(SameFiles(dir / "note", dir / "out"));
     EXPECT_FALSE(unzip.Unzip1(d.get(), "pw", true, exempt.get()));
     EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
+}
+
+// Into a folder just made for it, entries go under their own names: the same files with the same
+// bytes and times as written beside and renamed, no scratch left, and names that leave the folder
+// still refused.
+TEST(Unzip, Unzip1IntoAFreshFolderWritesTheSameFiles) {
+    TempDir dir;
+    const std::string path = PackToFile(dir, "pw");
+    auto p = Str(path);
+    for (bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh);
+        const std::string out = dir / (fresh ? "fresh" : "beside");
+        FileInputStream in;
+        ASSERT_TRUE(in.Construct(p.get()));
+        Unzip unzip;
+        ASSERT_TRUE(unzip.Construct(&in, "note.note", "pw"));
+        auto d = Str(out);
+        ASSERT_TRUE(unzip.Unzip1(d.get(), "pw", true, nullptr, nullptr, fresh));
+        EXPECT_TRUE(SameFiles(dir / "note", out));
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(out))
+            names.push_back(e.path().lexically_relative(out).string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"0001.page", "cover.jpg", "end_tag.bin", "media",
+                                                   "media/a.png", "note.note"}));
+    }
+    for (const char* name : {"note.note", "media/a.png"}) {
+        struct stat beside, fresh;
+        ASSERT_EQ(::stat((dir / "beside/" + name).c_str(), &beside), 0);
+        ASSERT_EQ(::stat((dir / "fresh/" + name).c_str(), &fresh), 0);
+        EXPECT_EQ(beside.st_mtim.tv_sec, fresh.st_mtim.tv_sec) << name;
+        EXPECT_EQ(beside.st_mode, fresh.st_mode) << name;
+    }
+    for (const char* hostile : {"../evil.txt", "a/../../evil.txt", "C:/evil.txt"}) {
+        SCOPED_TRACE(hostile);
+        const std::string archive = dir / "hostile.zip";
+        WriteRawArchive(archive, {"note.note", hostile});
+        auto z = Str(archive);
+        FileInputStream in;
+        ASSERT_TRUE(in.Construct(z.get()));
+        Unzip unzip;
+        ASSERT_TRUE(unzip.Construct(&in, "note.note", nullptr));
+        auto d = Str(dir / "hostile");
+        EXPECT_FALSE(unzip.Unzip1(d.get(), nullptr, true, nullptr, nullptr, true));
+        EXPECT_FALSE(Exists(dir / "evil.txt"));
+        std::filesystem::remove_all(dir / "hostile");
+    }
 }
 
 TEST(Unzip, OverwriteFalseKeepsExistingFiles) {

@@ -424,9 +424,12 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
         ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
         return failed();
     }
+    // A folder made by this open (under a scratch name, or this holder's own) is read by no one
+    // before it is whole: its entries are written under their names directly.
+    const bool freshFolder = extractAll && (!staging.empty() || ownFolder);
     if (!unzip.Unzip1(&destination, password, extractAll,
                       body->coverImageName.empty() ? nullptr : &exempt,
-                      stamped ? &written : nullptr)) {
+                      stamped ? &written : nullptr, freshFolder)) {
         LastErrorKeeper keep;
         ORVI_DOC_LOG("%s - Fail to extract .kvx file", name);
         if (!staging.empty()) return failed();

@@ -53,8 +53,9 @@ bool MakeDirectoryPath(const std::string& path) {
     return true;
 }
 
-// Sets the file's modification time to a DOS date (high 16 bits) and time read as local time.
-void SetExtractedFileTime(const std::string& path, uint32_t dosTime) {
+// Sets the open file's modification time to a DOS date (high 16 bits) and time read as local
+// time.
+void SetExtractedFileTime(int fd, uint32_t dosTime) {
     struct tm t {};
     t.tm_year = int((dosTime >> 25) & 0x7F) + 80;
     t.tm_mon = int((dosTime >> 21) & 0x0F) - 1;
@@ -70,7 +71,7 @@ void SetExtractedFileTime(const std::string& path, uint32_t dosTime) {
     times[0].tv_nsec = UTIME_OMIT;  // the access time stays
     times[1].tv_sec = when;
     times[1].tv_nsec = 0;
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    ::futimens(fd, times);
 }
 
 // The entry name as a relative path below the destination, or false when it would leave it:
@@ -112,9 +113,25 @@ bool IsInside(const std::string& destination, const std::string& target) {
     return true;
 }
 
+// How entries reach their files. kBeside writes each beside its target under a scratch name
+// and renames it into place once whole; kDirect writes under the entry's own name, for a folder
+// this process has just made under a scratch name and renames into place whole (a kill leaves
+// the whole folder to the sweep, never a short file under a name a later open reads).
+enum class Placement { kBeside, kDirect };
+
+// Opens the entry's file for writing: under its own name (created or emptied, links refused),
+// or under a scratch name beside it (*scratch receives that name).
+bool OpenEntryFile(const std::string& target, mode_t fileMode, Placement placement,
+                   std::string* scratch, int* fd) {
+    if (placement == Placement::kBeside)
+        return Doc::CreateScratchFile(target, fileMode, scratch, fd);
+    *fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, fileMode);
+    return *fd >= 0;
+}
+
 int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
                         const char* password, const char* exemptFile, mode_t fileMode,
-                        std::vector<std::string>* written) {
+                        std::vector<std::string>* written, Placement placement) {
     unz_file_info info;
     char rawName[kNameBufferSize];
     int err = unzGetCurrentFileInfo(uf, &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0);
@@ -171,10 +188,10 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
 
     if (!overwrite && ::access(target.c_str(), F_OK) == 0) return UNZ_OK;  // kept as it is
 
-    // The entry is written under a scratch name beside its target and renamed into place once
-    // whole: a process killed while extracting never leaves a short file under the entry's name
-    // for a later open to take as the note's. fileMode is before the umask.
-    // A link at the entry's place is refused, whether it leads in or out or nowhere.
+    // Outside a fresh folder the entry is written under a scratch name beside its target and
+    // renamed into place once whole: a process killed while extracting never leaves a short file
+    // under the entry's name for a later open to take as the note's. fileMode is before the
+    // umask. A link at the entry's place is refused, whether it leads in or out or nowhere.
     struct stat placeOf;
     if (::lstat(target.c_str(), &placeOf) == 0 && S_ISLNK(placeOf.st_mode)) {
         ORVI_DOC_LOG("entry's place is a link, refused: %s", LogPath(rawName));
@@ -182,12 +199,12 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
     }
     std::string scratch;
     int fd = -1;
-    bool made = Doc::CreateScratchFile(target, fileMode, &scratch, &fd);
+    bool made = OpenEntryFile(target, fileMode, placement, &scratch, &fd);
     // A missing folder (the destination itself too) is made, with its missing parents.
     if (!made && errno == ENOENT && MakeDirectoryPath(target.substr(0, target.find_last_of('/')))) {
         // The folders were made below the destination; check again now that they exist.
         if (IsInside(destDir, target))
-            made = Doc::CreateScratchFile(target, fileMode, &scratch, &fd);
+            made = OpenEntryFile(target, fileMode, placement, &scratch, &fd);
     }
     if (!made) {
         if (IsDebugMode())
@@ -222,14 +239,19 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
             break;
         }
     }
+    if (result == UNZ_OK) SetExtractedFileTime(fd, static_cast<uint32_t>(info.dosDate));
     if (::close(fd) != 0 && result == UNZ_OK) result = UNZ_ERRNO;
-    if (result == UNZ_OK) SetExtractedFileTime(scratch, static_cast<uint32_t>(info.dosDate));
     bool placed = false;
-    if (result == UNZ_OK && !Doc::PlaceScratch(scratch, target, overwrite, &placed)) {
-        ORVI_DOC_LOG("error in placing extracted file. errno = %d", errno);
-        result = UNZ_ERRNO;
+    if (placement == Placement::kDirect) {
+        // A failed entry fails the extraction, and the folder goes whole with it.
+        placed = result == UNZ_OK;
+    } else {
+        if (result == UNZ_OK && !Doc::PlaceScratch(scratch, target, overwrite, &placed)) {
+            ORVI_DOC_LOG("error in placing extracted file. errno = %d", errno);
+            result = UNZ_ERRNO;
+        }
+        if (!placed) ::unlink(scratch.c_str());  // a kept target, or a failure
     }
-    if (!placed) ::unlink(scratch.c_str());  // a kept target, or a failure
     if (placed && written) {
         try {
             written->push_back(name);
@@ -335,7 +357,8 @@ int CheckArchive(unzFile uf, const std::string& destDir) {
 
 int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, const char* password,
                       const char* exemptFile, mode_t fileMode = 0666,
-                      std::vector<std::string>* written = nullptr) {
+                      std::vector<std::string>* written = nullptr,
+                      Placement placement = Placement::kBeside) {
     unz_global_info global;
     int err = unzGetGlobalInfo(uf, &global);
     if (err != UNZ_OK) {
@@ -345,7 +368,8 @@ int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, co
     err = CheckArchive(uf, destDir);
     if (err != UNZ_OK) return err;
     for (uLong i = 0; i < global.number_entry; ++i) {
-        err = ExtractCurrentEntry(uf, destDir, overwrite, password, exemptFile, fileMode, written);
+        err = ExtractCurrentEntry(uf, destDir, overwrite, password, exemptFile, fileMode, written,
+                                  placement);
         if (err != UNZ_OK) break;
         if (i + 1 < global.number_entry) {
             err = unzGoToNextFile(uf);
@@ -370,7 +394,8 @@ int ExtractOneEntry(unzFile uf, const std::string& destDir, const std::string& e
     if (err == UNZ_OK) err = CheckEntry(uf, info, &range);
     if (err == UNZ_OK) err = CheckTotal(info.uncompressed_size, destDir);
     if (err != UNZ_OK) return err;
-    return ExtractCurrentEntry(uf, destDir, overwrite, password, nullptr, 0666, nullptr);
+    return ExtractCurrentEntry(uf, destDir, overwrite, password, nullptr, 0666, nullptr,
+                               Placement::kBeside);
 }
 
 // The extraction result as the last error: a wrong password, or any other failure.
@@ -495,7 +520,7 @@ bool Unzip::OpenAndCheck(IInputStream* stream, const char* probeEntry, const cha
 }
 
 bool Unzip::Unzip1(const String* destDir, const char* password, bool overwrite,
-                   const String* exemptFile, std::vector<std::string>* written) {
+                   const String* exemptFile, std::vector<std::string>* written, bool freshFolder) {
     ORVI_BODY_OR(false, Doc::kFail);
     std::string dest, exempt;
     if (!destDir || destDir->IsEmpty())
@@ -507,7 +532,8 @@ bool Unzip::Unzip1(const String* destDir, const char* password, bool overwrite,
     if (!m_impl->archive) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);  // already extracted
     ORVI_DOC_LOG("Unzip to [%s]. flagOverwrite = %d", LogString(destDir), overwrite ? 1 : 0);
     const int result = ExtractAllEntries(m_impl->archive, dest, overwrite, password,
-                                         haveExempt ? exempt.c_str() : nullptr, 0666, written);
+                                         haveExempt ? exempt.c_str() : nullptr, 0666, written,
+                                         freshFolder ? Placement::kDirect : Placement::kBeside);
     unzCloseCurrentFile(m_impl->archive);
     unzClose(m_impl->archive);
     m_impl->archive = nullptr;

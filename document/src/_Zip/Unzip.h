@@ -29,9 +29,13 @@ public:
     // and that password (UTF-8 or null) matches its encryption.
     bool Construct(IInputStream* stream, const char* probeEntry, const char* password);
     // Writes every entry below destDir; one Unzip extracts once. written, when given, receives
-    // the names (relative, "/" between folders) of the files this extraction wrote.
+    // the names (relative, "/" between folders) of the files this extraction wrote. Entries are
+    // written beside their files and renamed into place once whole, unless freshFolder says
+    // destDir is a folder the caller has just made under a scratch name and puts in place whole
+    // (or removes) afterwards: then they are written under their own names.
     bool Unzip1(const String* destDir, const char* password, bool overwrite,
-                const String* exemptFile, std::vector<std::string>* written = nullptr);
+                const String* exemptFile, std::vector<std::string>* written = nullptr,
+                bool freshFolder = false);
 
     static bool Unzip2(const String* zipPath, const String* destDir, const char* password,
                        bool overwrite, const String* exemptFile);
