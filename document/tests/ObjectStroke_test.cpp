@@ -98,11 +98,11 @@ TEST(StrokeDelta, CompactPointsDecodeAsTheFormSays) {
     ASSERT_TRUE(ReadBlock(WriteBlock(fields, p), &readFields, &back));
     ASSERT_EQ(back.Count(), 3);
     EXPECT_TRUE(readFields.curve);
-    EXPECT_EQ(back.points[1].x, 2.5f);
-    EXPECT_EQ(back.points[1].y, -2.5f);
-    EXPECT_EQ(back.points[2].x, 2.5f + 0.28125f);  // 0.3 in 32nds
-    EXPECT_EQ(back.pressures[1], 0.75f);
-    EXPECT_EQ(back.timeStamps[2], 15);
+    EXPECT_EQ(back.PointSpan()[1].x, 2.5f);
+    EXPECT_EQ(back.PointSpan()[1].y, -2.5f);
+    EXPECT_EQ(back.PointSpan()[2].x, 2.5f + 0.28125f);  // 0.3 in 32nds
+    EXPECT_EQ(back.PressureSpan()[1], 0.75f);
+    EXPECT_EQ(back.TimeSpan()[2], 15);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -151,12 +151,14 @@ TEST(StrokeCompact, EveryPointStaysWithinOneStepOfTheDrawnOne) {
         ASSERT_TRUE(back.HasTilt());
         float worstPoint = 0, worstFine = 0;
         for (int i = 0; i < c.count; ++i) {
-            worstPoint = std::max({worstPoint, std::fabs(back.points[i].x - drawn.points[i].x),
-                                   std::fabs(back.points[i].y - drawn.points[i].y)});
-            worstFine = std::max({worstFine, std::fabs(back.pressures[i] - drawn.pressures[i]),
-                                  std::fabs(back.tilts[i] - drawn.tilts[i]),
-                                  std::fabs(back.orientations[i] - drawn.orientations[i])});
-            ASSERT_EQ(back.timeStamps[i], drawn.timeStamps[i]);
+            worstPoint =
+                std::max({worstPoint, std::fabs(back.PointSpan()[i].x - drawn.PointSpan()[i].x),
+                          std::fabs(back.PointSpan()[i].y - drawn.PointSpan()[i].y)});
+            worstFine =
+                std::max({worstFine, std::fabs(back.PressureSpan()[i] - drawn.PressureSpan()[i]),
+                          std::fabs(back.TiltSpan()[i] - drawn.TiltSpan()[i]),
+                          std::fabs(back.OrientationSpan()[i] - drawn.OrientationSpan()[i])});
+            ASSERT_EQ(back.TimeSpan()[i], drawn.TimeSpan()[i]);
         }
         EXPECT_LE(worstPoint, 1.0f / 32) << "points drift";
         EXPECT_LE(worstFine, 1.0f / 4096) << "pressures, tilts or orientations drift";
@@ -315,7 +317,7 @@ TEST(StrokePointArrays, TiltsComeAndGoAsAddPointSays) {
     EXPECT_EQ(p.Count(), 2);
     p.RemoveLast();
     EXPECT_EQ(p.Count(), 1);
-    EXPECT_EQ(p.pressures.size(), 1u);
+    EXPECT_EQ(p.PressureSpan().size(), 1u);
 }
 
 TEST(StrokePointArrays, TheByteFormsLimitIsKept) {
@@ -344,7 +346,7 @@ TEST(StrokePointArrays, AssignKeepsCountAndArraysTogether) {
     EXPECT_EQ(p.Count(), 3);
     ASSERT_TRUE(p.Assign(pts, pressures, times, tilts, tilts, 2));
     EXPECT_EQ(p.Count(), 2);
-    EXPECT_EQ(p.tilts.size(), 2u);
+    EXPECT_EQ(p.TiltSpan().size(), 2u);
     ASSERT_TRUE(p.Assign(pts, pressures, times, nullptr, nullptr, 2));
     EXPECT_FALSE(p.HasTilt());
     ASSERT_TRUE(p.Assign(nullptr, nullptr, nullptr, nullptr, nullptr, 0));
@@ -361,12 +363,14 @@ TEST(StrokePointArrays, AppendsMatchPlainVectorsThroughEveryChange) {
         std::vector<int32_t> times;
     };
     auto same = [](const StrokePoints& p, const Model& m) {
-        if (p.points.size() != m.points.size() || p.pressures != m.pressures ||
-            p.timeStamps != m.times || p.tilts != m.tilts ||
-            p.orientations.size() != m.tilts.size())
+        auto values = [](auto span) { return std::vector(span.begin(), span.end()); };
+        if (p.PointSpan().size() != m.points.size() || values(p.PressureSpan()) != m.pressures ||
+            values(p.TimeSpan()) != m.times || values(p.TiltSpan()) != m.tilts ||
+            values(p.OrientationSpan()) != m.tilts || p.HasTilt() == m.tilts.empty())
             return false;
         for (size_t i = 0; i < m.points.size(); ++i) {
-            if (p.points[i].x != m.points[i].x || p.points[i].y != m.points[i].y) return false;
+            if (p.PointSpan()[i].x != m.points[i].x || p.PointSpan()[i].y != m.points[i].y)
+                return false;
         }
         return true;
     };

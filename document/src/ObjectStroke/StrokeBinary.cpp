@@ -129,7 +129,7 @@ bool EncodeFineSeries(const float* values, size_t n, uint8_t*& out) {
     return true;
 }
 
-bool TimeGapsFit(const std::vector<int32_t>& times) {
+bool TimeGapsFit(std::span<const int32_t> times) {
     for (size_t i = 1; i < times.size(); ++i) {
         const int64_t gap = int64_t{times[i]} - int64_t{times[i - 1]};
         if (gap < INT16_MIN || gap > INT16_MAX) return false;
@@ -141,8 +141,8 @@ bool TimeGapsFit(const std::vector<int32_t>& times) {
 // out, or only checks the fit when out is null. False (out holding part of it) as soon as a
 // value does not fit its field.
 bool EncodeCompact(const StrokePoints& p, uint8_t* out) {
-    const size_t n = p.points.size();
-    const PointF* points = p.points.data();
+    const size_t n = static_cast<size_t>(p.Count());
+    const PointF* points = p.PointSpan().data();
     if (out) {
         out = PutF32(out, points[0].x);
         out = PutF32(out, points[0].y);
@@ -160,35 +160,36 @@ bool EncodeCompact(const StrokePoints& p, uint8_t* out) {
             out = PutU16(out, fy);
         }
     }
-    if (!EncodeFineSeries(p.pressures.data(), n, out) || !TimeGapsFit(p.timeStamps)) return false;
+    if (!EncodeFineSeries(p.PressureSpan().data(), n, out) || !TimeGapsFit(p.TimeSpan()))
+        return false;
     if (out) {
-        const int32_t* times = p.timeStamps.data();
+        const int32_t* times = p.TimeSpan().data();
         out = PutU32(out, static_cast<uint32_t>(times[0]));
         for (size_t i = 1; i < n; ++i) {
             out = PutU16(out, static_cast<uint16_t>(static_cast<uint32_t>(times[i]) -
                                                     static_cast<uint32_t>(times[i - 1])));
         }
     }
-    return !p.HasTilt() || (EncodeFineSeries(p.tilts.data(), n, out) &&
-                            EncodeFineSeries(p.orientations.data(), n, out));
+    return !p.HasTilt() || (EncodeFineSeries(p.TiltSpan().data(), n, out) &&
+                            EncodeFineSeries(p.OrientationSpan().data(), n, out));
 }
 
 // Writes the raw point data (RawPointDataSize bytes).
 void EncodeRaw(const StrokePoints& p, uint8_t* out) {
-    for (const PointF& pt : p.points) {
+    for (const PointF& pt : p.PointSpan()) {
         out = PutF32(out, pt.x);
         out = PutF32(out, pt.y);
     }
-    for (float v : p.pressures) out = PutF32(out, v);
-    for (int32_t v : p.timeStamps) out = PutU32(out, static_cast<uint32_t>(v));
+    for (float v : p.PressureSpan()) out = PutF32(out, v);
+    for (int32_t v : p.TimeSpan()) out = PutU32(out, static_cast<uint32_t>(v));
     if (p.HasTilt()) {
-        for (float v : p.tilts) out = PutF32(out, v);
-        for (float v : p.orientations) out = PutF32(out, v);
+        for (float v : p.TiltSpan()) out = PutF32(out, v);
+        for (float v : p.OrientationSpan()) out = PutF32(out, v);
     }
 }
 
 // Reads one fine series from in, which holds its bytes.
-const uint8_t* DecodeFineSeries(const uint8_t* in, std::vector<float>& values) {
+const uint8_t* DecodeFineSeries(const uint8_t* in, std::span<float> values) {
     float* v = values.data();
     v[0] = GetF32(in);
     in += 4;
@@ -199,8 +200,8 @@ const uint8_t* DecodeFineSeries(const uint8_t* in, std::vector<float>& values) {
 
 // Decodes the compact point data from in, which holds CompactPointDataSize bytes.
 void DecodeCompact(const uint8_t* in, bool tilt, StrokePoints* p) {
-    const size_t n = p->points.size();
-    PointF* points = p->points.data();
+    const size_t n = static_cast<size_t>(p->Count());
+    PointF* points = p->PointSpan().data();
     points[0].x = GetF32(in);
     points[0].y = GetF32(in + 4);
     in += 8;
@@ -208,8 +209,8 @@ void DecodeCompact(const uint8_t* in, bool tilt, StrokePoints* p) {
         points[i].x = points[i - 1].x + DecodePointDelta(GetU16(in));
         points[i].y = points[i - 1].y + DecodePointDelta(GetU16(in + 2));
     }
-    in = DecodeFineSeries(in, p->pressures);
-    int32_t* times = p->timeStamps.data();
+    in = DecodeFineSeries(in, p->PressureSpan());
+    int32_t* times = p->TimeSpan().data();
     times[0] = static_cast<int32_t>(GetU32(in));
     in += 4;
     for (size_t i = 1; i < n; ++i, in += 2) {
@@ -218,32 +219,32 @@ void DecodeCompact(const uint8_t* in, bool tilt, StrokePoints* p) {
                                         static_cast<uint32_t>(int32_t{gap}));
     }
     if (tilt) {
-        in = DecodeFineSeries(in, p->tilts);
-        DecodeFineSeries(in, p->orientations);
+        in = DecodeFineSeries(in, p->TiltSpan());
+        DecodeFineSeries(in, p->OrientationSpan());
     }
 }
 
 // Decodes the raw point data from in, which holds RawPointDataSize bytes.
 void DecodeRaw(const uint8_t* in, bool tilt, StrokePoints* p) {
-    for (PointF& pt : p->points) {
+    for (PointF& pt : p->PointSpan()) {
         pt.x = GetF32(in);
         pt.y = GetF32(in + 4);
         in += 8;
     }
-    for (float& v : p->pressures) {
+    for (float& v : p->PressureSpan()) {
         v = GetF32(in);
         in += 4;
     }
-    for (int32_t& v : p->timeStamps) {
+    for (int32_t& v : p->TimeSpan()) {
         v = static_cast<int32_t>(GetU32(in));
         in += 4;
     }
     if (tilt) {
-        for (float& v : p->tilts) {
+        for (float& v : p->TiltSpan()) {
             v = GetF32(in);
             in += 4;
         }
-        for (float& v : p->orientations) {
+        for (float& v : p->OrientationSpan()) {
             v = GetF32(in);
             in += 4;
         }
@@ -303,7 +304,7 @@ float DecodeFineDelta(uint16_t field) {
 }
 
 bool FitsCompact(const StrokePoints& p) {
-    return p.points.empty() || EncodeCompact(p, nullptr);
+    return p.Count() == 0 || EncodeCompact(p, nullptr);
 }
 
 size_t CompactPointDataSize(int32_t count, bool tilt) {
@@ -400,17 +401,7 @@ bool ReadStrokeBody(ByteReader& reader, const StrokeHeader& header, int partialR
                          static_cast<unsigned>(count));
     }
     StrokePoints fresh;
-    try {
-        fresh.points.resize(count);
-        fresh.pressures.resize(count);
-        fresh.timeStamps.resize(count);
-        if (tilt && count > 0) {
-            fresh.tilts.resize(count);
-            fresh.orientations.resize(count);
-        }
-    } catch (const std::bad_alloc&) {
-        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
-    }
+    if (!fresh.Resize(static_cast<int32_t>(count), tilt)) return false;
     if (count > 0) {
         const uint8_t* data = nullptr;
         if (!reader.view(data, needed)) {

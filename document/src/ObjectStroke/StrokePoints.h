@@ -2,34 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <span>
 
 #include "orvi/Geometry.h"
 
 namespace Orvi {
 
-// A count of storage that stays with the storage: a copy starts from 0 (its vectors have storage
-// of their own), and a move takes it from the source, which keeps 0.
-struct RoomCount {
-    size_t value = 0;
-    RoomCount() = default;
-    RoomCount(const RoomCount&) {}
-    RoomCount(RoomCount&& other) noexcept : value(other.value) { other.value = 0; }
-    RoomCount& operator=(const RoomCount&) {
-        value = 0;
-        return *this;
-    }
-    RoomCount& operator=(RoomCount&& other) noexcept {
-        value = other.value;
-        other.value = 0;
-        return *this;
-    }
-};
-
 // The per-point arrays of a stroke: points, pressures and time stamps always of one length, and
-// tilts with orientations either of that length too or absent. Replacements build the new arrays
-// before they drop the old ones, so the arrays and the count never disagree; appends grow the
-// storage geometrically.
+// tilts with orientations either of that length too or absent. The arrays lie together in one
+// block (each array contiguous, as callers of the array getters expect), so that an append
+// checks one room and writes in one place; appends grow the block geometrically. Replacements
+// build the new block before they drop the old one, so the arrays and the count never disagree.
 class StrokePoints {
 public:
     // The byte form counts points in 16 bits.
@@ -37,22 +21,52 @@ public:
     // The tilt value that means "no tilt" to AddPoint.
     static constexpr float kNoTilt = -10.0f;
 
-    int32_t Count() const { return static_cast<int32_t>(points.size()); }
-    bool HasTilt() const { return !tilts.empty(); }
+    StrokePoints() = default;
+    // A copy holds exactly the points of its source; it throws std::bad_alloc when the block
+    // cannot be made.
+    StrokePoints(const StrokePoints& other);
+    StrokePoints& operator=(const StrokePoints& other);
+    StrokePoints(StrokePoints&& other) noexcept { Swap(other); }
+    StrokePoints& operator=(StrokePoints&& other) noexcept {
+        StrokePoints taken;
+        taken.Swap(other);
+        Swap(taken);
+        return *this;
+    }
+
+    int32_t Count() const { return static_cast<int32_t>(m_count); }
+    bool HasTilt() const { return m_hasTilt; }
 
     // Array getters: null when the stroke has no such array.
-    const PointF* Points() const { return points.empty() ? nullptr : points.data(); }
+    const PointF* Points() const { return m_count ? m_points : nullptr; }
     PointF* MutablePoints() {
         measuredMark = 0;
-        return points.empty() ? nullptr : points.data();
+        return m_count ? m_points : nullptr;
     }
-    const float* Pressures() const { return pressures.empty() ? nullptr : pressures.data(); }
-    const int32_t* TimeStamps() const { return timeStamps.empty() ? nullptr : timeStamps.data(); }
-    const float* Tilts() const { return tilts.empty() ? nullptr : tilts.data(); }
-    const float* Orientations() const {
-        return orientations.empty() ? nullptr : orientations.data();
-    }
+    const float* Pressures() const { return m_count ? m_pressures : nullptr; }
+    const int32_t* TimeStamps() const { return m_count ? m_timeStamps : nullptr; }
+    const float* Tilts() const { return m_hasTilt ? m_tilts : nullptr; }
+    const float* Orientations() const { return m_hasTilt ? m_orientations : nullptr; }
 
+    // The arrays as spans of Count() values (the tilt spans empty without tilts). The writable
+    // ones are for decoders filling a block made by Resize.
+    std::span<const PointF> PointSpan() const { return {m_points, m_count}; }
+    std::span<const float> PressureSpan() const { return {m_pressures, m_count}; }
+    std::span<const int32_t> TimeSpan() const { return {m_timeStamps, m_count}; }
+    std::span<const float> TiltSpan() const { return {m_tilts, m_hasTilt ? m_count : 0}; }
+    std::span<const float> OrientationSpan() const {
+        return {m_orientations, m_hasTilt ? m_count : 0};
+    }
+    std::span<PointF> PointSpan() { return {m_points, m_count}; }
+    std::span<float> PressureSpan() { return {m_pressures, m_count}; }
+    std::span<int32_t> TimeSpan() { return {m_timeStamps, m_count}; }
+    std::span<float> TiltSpan() { return {m_tilts, m_hasTilt ? m_count : 0}; }
+    std::span<float> OrientationSpan() { return {m_orientations, m_hasTilt ? m_count : 0}; }
+
+    // Makes this count points of zero values (with tilt arrays when withTilt and count > 0), in a
+    // block of exactly that size; count is at most kMaxCount. False with E_OUT_OF_MEMORY, this
+    // object unchanged, when the block cannot be made.
+    bool Resize(int32_t count, bool withTilt);
     // Makes this the given arrays (tilts only when both tilts and orientations are given). A
     // count of 0 or less gives no points. False with E_INVALID_ARG for missing arrays or with
     // E_OUT_OF_RANGE beyond kMaxCount, with E_OUT_OF_MEMORY when the copy cannot be made; this
@@ -61,21 +75,22 @@ public:
                 const float* tilts, const float* orientations, int32_t count);
     // Appends one point. A point with a tilt on a stroke that has points but no tilts fails with
     // E_INVALID_ARG; a point without one drops the tilts. Nothing changes on failure.
-    // The common case (room known in every array, the tilt as the stroke has it) takes two
-    // checks; the rest goes to AppendGrowing. Runs for every pen sample.
+    // The common case (room in the block, the tilt as the stroke has it) takes two checks; the
+    // rest goes to AppendGrowing. Runs for every pen sample.
     bool Append(PointF point, float pressure, int32_t timeStamp, float tilt, float orientation) {
         const bool withTilt = tilt != kNoTilt;
-        if (points.size() >= m_room.value || withTilt == tilts.empty()) {
+        if (m_count >= m_room || withTilt != m_hasTilt)
             return AppendGrowing(point, pressure, timeStamp, tilt, orientation);
-        }
         measuredMark = 0;
-        points.push_back(point);
-        pressures.push_back(pressure);
-        timeStamps.push_back(timeStamp);
+        const size_t i = m_count;
+        m_points[i] = point;
+        m_pressures[i] = pressure;
+        m_timeStamps[i] = timeStamp;
         if (withTilt) {
-            tilts.push_back(tilt);
-            orientations.push_back(orientation);
+            m_tilts[i] = tilt;
+            m_orientations[i] = orientation;
         }
+        m_count = i + 1;
         return true;
     }
     // Drops the last point (nothing when there is none).
@@ -89,24 +104,30 @@ public:
 
     // Set by whoever encoded the arrays (a value unique in the process, never 0) and cleared by
     // every change of them, and by every writable pointer handed out: a mark that still equals
-    // the one set says the arrays are as they were encoded. Code that writes the vectors below
-    // directly clears it.
+    // the one set says the arrays are as they were encoded. Code that writes through the
+    // writable spans clears it.
     mutable uint64_t measuredMark = 0;
 
-    std::vector<PointF> points;
-    std::vector<float> pressures;
-    std::vector<int32_t> timeStamps;
-    std::vector<float> tilts;
-    std::vector<float> orientations;
-
 private:
-    // How many points every array holds without growing (never above kMaxCount), as the last
-    // AppendGrowing made sure; 0 when not known. Capacities only change by growing or swapping,
-    // and Swap clears it.
-    RoomCount m_room;
-
+    // Makes a block for capacity points (with tilt arrays when withTilt) holding the first count
+    // points of this one; null when it cannot be made.
+    bool MakeBlock(size_t capacity, bool withTilt, size_t count, StrokePoints* out) const;
     bool AppendGrowing(PointF point, float pressure, int32_t timeStamp, float tilt,
                        float orientation);
+
+    // The block: capacity points, then as many pressures, time stamps and, when it has room for
+    // them, tilts and orientations.
+    std::unique_ptr<std::byte[]> m_block;
+    PointF* m_points = nullptr;
+    float* m_pressures = nullptr;
+    int32_t* m_timeStamps = nullptr;
+    float* m_tilts = nullptr;  // null when the block has no room for tilts
+    float* m_orientations = nullptr;
+    size_t m_count = 0;
+    // How many points the block takes without growing (never above kMaxCount).
+    size_t m_room = 0;
+    // The points carry tilts (never with a count of 0).
+    bool m_hasTilt = false;
 };
 
 }  // namespace Orvi
