@@ -34,6 +34,7 @@
 #include "orvi/ByteArrayOutputStream.h"
 #include "orvi/Error.h"
 #include "orvi/FileOutputStream.h"
+#include "orvi/HistoryUpdateInfo.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/NoteFile.h"
 #include "orvi/ObjectBase.h"
@@ -1150,6 +1151,100 @@ TEST_F(NoteRoundTripTest, ARichNoteReadsBackEqualWithAndWithoutPasswordAfterPage
             fs::remove_all(dir / "app/OrviSDK30");
             EXPECT_FALSE(Open(wrong, notePath, "wrong"));
         }
+    }
+}
+
+// The object at index on the page's layer of the given index (that layer becomes current).
+ObjectBase* ObjectOn(PageDoc* page, int layerIndex, int index) {
+    if (!page->SetCurrentLayer(page->GetLayerIdByIndex(layerIndex))) return nullptr;
+    const ObjectList* list = page->GetObjectList();
+    return list ? list->Get(index) : nullptr;
+}
+
+// After a save, a page reads as unchanged until one of its objects changes, whatever kind of
+// object, on whichever layer, however deep in a group, and by undo as well: the change makes the
+// page changed, and the next save writes it.
+TEST_F(NoteRoundTripTest, AnyObjectChangeAfterASaveMakesItsPageChangedAndIsSaved) {
+    using Edit = std::function<bool(NoteDoc&)>;
+    auto stroke = [](ObjectBase* o) { return static_cast<ObjectStroke*>(o); };
+    auto member = [](ObjectBase* o, int i) {
+        return o ? static_cast<ObjectContainer*>(o)->GetObject(i) : nullptr;
+    };
+    struct Case {
+        const char* name;
+        int page;
+        Edit before;  // before the first save (may be empty)
+        Edit edit;
+    } cases[] = {
+        {"stroke colour",
+         0,
+         {},
+         [&](NoteDoc& n) { return stroke(ObjectOn(n.GetPage(0), 0, 0))->SetColor(0xFF0000FF); }},
+        {"stroke point",
+         0,
+         {},
+         [&](NoteDoc& n) {
+             return stroke(ObjectOn(n.GetPage(0), 0, 0))->AddPoint(PointF{500, 600}, 0.5f, 99);
+         }},
+        {"text",
+         0,
+         {},
+         [](NoteDoc& n) {
+             return static_cast<ObjectTextBox*>(ObjectOn(n.GetPage(0), 0, 1))
+                 ->SetText(Str("edited").get());
+         }},
+        {"image rect",
+         0,
+         {},
+         [](NoteDoc& n) {
+             return ObjectOn(n.GetPage(0), 1, 0)->SetRect(RectF{60, 510, 260, 660}, false);
+         }},
+        {"stroke in a group",
+         0,
+         {},
+         [&](NoteDoc& n) {
+             return stroke(member(ObjectOn(n.GetPage(0), 1, 1), 0))->SetPenSize(9.0f);
+         }},
+        {"point in a group",
+         0,
+         {},
+         [&](NoteDoc& n) {
+             return stroke(member(ObjectOn(n.GetPage(0), 1, 1), 0))
+                 ->AddPoint(PointF{310, 170}, 0.25f, 40);
+         }},
+        {"undo on a late page", 3,
+         [&](NoteDoc& n) {
+             HistoryUpdateInfo info;
+             return stroke(ObjectOn(n.GetPage(3), 0, 0))->SetColor(0xFF123456) &&
+                    n.GetPage(3)->CommitHistory(&info);
+         },
+         [](NoteDoc& n) { return n.GetPage(3)->IsUndoable() && n.GetPage(3)->Undo() != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(notePath);
+        fs::remove_all(dir / "app/OrviSDK30");
+        std::vector<std::string> edited;
+        {
+            NoteDoc note;
+            MakeRichNote(note);
+            if (c.before) {
+                ASSERT_TRUE(c.before(note));
+            }
+            ASSERT_TRUE(note.Save(Str(notePath).get()));
+            ObjectOn(note.GetPage(c.page), 0, 0);  // the objects loaded, a layer current
+            for (int i = 0; i < note.GetPageCount(); ++i)
+                EXPECT_FALSE(note.GetPage(i)->IsChanged()) << i;
+            ASSERT_TRUE(c.edit(note));
+            EXPECT_TRUE(note.GetPage(c.page)->IsChanged());
+            edited = Snapshot(note);
+            ASSERT_TRUE(note.Save(Str(notePath).get()));
+            note.Close(true);
+        }
+        NoteDoc again;
+        Reopen(again, nullptr);
+        EXPECT_EQ(Snapshot(again), edited);
+        again.Close(true);
     }
 }
 

@@ -384,6 +384,11 @@ bool ObjectBase::IsChanged() const {
     return m_impl->changed;
 }
 
+void ObjectChangeFlag::TellLayer() const {
+    if (m_base && m_base->attach && m_base->attach->layerObjectsChanged)
+        *m_base->attach->layerObjectsChanged = true;
+}
+
 void ObjectBase::ClearChangedFlag() {
     if (m_impl) m_impl->changed = false;
 }
@@ -806,6 +811,8 @@ void ObjectBase::OnAttach(intptr_t attachRecord) {
     }
     body.attach->CopyFrom(*record);
     body.historyManagerId = record->historyManagerId;
+    // The layer now holds an object whose changes it has not been told of.
+    if (body.attach->layerObjectsChanged) *body.attach->layerObjectsChanged = true;
     MediaFileManager* media = record->mediaFileManager;
     if (!media) {
         ORVI_DOC_LOG("[OnAttach] mediaFileManager = NULL");

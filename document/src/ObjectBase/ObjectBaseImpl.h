@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "ObjectBase/ObjectChangeFlag.h"
 #include "_AttachedHandle/AttachedHandle.h"
 #include "orvi/Bundle.h"
 #include "orvi/Geometry.h"
@@ -55,7 +56,7 @@ public:
     std::unique_ptr<String> oorInfo;
     std::unique_ptr<String> oorPackageLink;
     int32_t resizeOption = 0;
-    bool changed = true;
+    ObjectChangeFlag changed{this};
     bool recorded = true;
     bool visible = true;
     bool rotatable = true;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ObjectBase/ObjectChangeFlag.h"
 #include "_HistoryManager/HistoryCommand.h"
 #include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "orvi/Geometry.h"
@@ -97,7 +98,7 @@ public:
     ObjectBaseImpl* base;
     std::vector<int32_t> handles;
     ObjectList objectList;
-    bool changed = true;
+    ObjectChangeFlag changed{base};
     bool ungroupingEnabled = true;
     bool invisibleChildResizing = true;
     bool rectRefreshPending = false;

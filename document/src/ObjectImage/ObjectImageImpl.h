@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "ObjectBase/ObjectChangeFlag.h"
 #include "_HistoryManager/HistoryCommand.h"
 #include "orvi/Geometry.h"
 #include "orvi/ObjectImage.h"
@@ -148,7 +149,7 @@ public:
     float hintTextBaseFontSize = ObjectImage::DEFAULT_HINT_TEXT_FONT_SIZE;
     float hintTextVerticalOffset = 0;
     bool hintTextEnabled = false;
-    bool changed = true;
+    ObjectChangeFlag changed{base};
     std::unique_ptr<String> uri;
     int32_t imageId = -1;
     bool isTempUri = false;

@@ -32,7 +32,7 @@ bool SameRect(const RectF& a, const RectF& b) {
 }
 
 // Sets a plain name to a copy of text; false when the copy cannot be made (the name is kept).
-bool SetPlain(std::unique_ptr<String>& plain, const String* text, bool* changed) {
+bool SetPlain(std::unique_ptr<String>& plain, const String* text, ObjectChangeFlag* changed) {
     if (plain && plain->CompareTo(text) == 0) return true;
     std::unique_ptr<String> copy = NewString(text);
     if (!copy) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
@@ -43,7 +43,7 @@ bool SetPlain(std::unique_ptr<String>& plain, const String* text, bool* changed)
 
 // Binds text in the table and makes it the id, releasing the id held before; the id's own
 // reference is the one Bind takes.
-bool SetId(StringIDManager* table, int32_t& id, const String* text, bool* changed) {
+bool SetId(StringIDManager* table, int32_t& id, const String* text, ObjectChangeFlag* changed) {
     if (!text) {
         if (id == -1) return true;
         table->Release(id);

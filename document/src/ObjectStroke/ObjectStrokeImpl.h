@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ObjectBase/ObjectChangeFlag.h"
 #include "ObjectStroke/StrokeBinary.h"
 #include "ObjectStroke/StrokePoints.h"
 #include "_HistoryManager/HistoryCommand.h"
@@ -110,7 +111,7 @@ public:
     uint32_t color = kStrokeDefaultColor;
     float penSize = 0;
     uint8_t extraByte = 0;
-    bool changed = true;
+    ObjectChangeFlag changed{base};
     int32_t toolType = ObjectStroke::TOOL_TYPE_PEN;
     bool replayOnly = false;
     bool isMarker = false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ObjectBase/ObjectChangeFlag.h"
 #include "ObjectTextBox/TextRecordLists.h"
 #include "_HistoryManager/HistoryCommand.h"
 #include "orvi/Geometry.h"
@@ -138,7 +139,7 @@ public:
     float lineBorderWidth = 0;
     int32_t borderType = 0;
     uint32_t boxColor = 0;
-    bool changed = true;
+    ObjectChangeFlag changed{base};
     bool readOnly = false;
     float margin[4] = {5, 5, 5, 5};  // left, top, right, bottom
     int32_t gravity = 0;

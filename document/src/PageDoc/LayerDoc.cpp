@@ -101,6 +101,14 @@ LayerDocImpl::~LayerDocImpl() {
     objectList.RemoveAll();
 }
 
+std::shared_ptr<bool> LayerDocImpl::NewObjectsChangedCell() const {
+    try {
+        return std::make_shared<bool>(true);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 bool LayerDocImpl::ConstructLists() {
     return objectList.Construct() && templateObjectList.Construct() && selectObject.Construct();
 }

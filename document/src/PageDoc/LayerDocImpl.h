@@ -37,6 +37,14 @@ public:
     ObjectContainer* GroupObject(const ObjectList* list, const int* indices);
     bool UngroupObject(ObjectContainer* container);
 
+    // A fresh "objects may have changed" cell, set, for the record the layer hands to its objects
+    // (null when it cannot be made: the layer then walks its objects at every check).
+    std::shared_ptr<bool> NewObjectsChangedCell() const;
+    // The cell of the record the objects hold, or null: then every check walks the objects.
+    bool* ObjectsChangedCell() const {
+        return attachedHandle ? attachedHandle->layerObjectsChanged.get() : nullptr;
+    }
+
     // Changes are recorded while the record carries a history manager.
     bool HasHistory() const { return attachedHandle && attachedHandle->historyManager; }
     intptr_t AttachAddress() const { return attachedHandle ? attachedHandle->ToAddress() : 0; }

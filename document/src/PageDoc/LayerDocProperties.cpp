@@ -118,14 +118,21 @@ bool LayerDoc::IsTextOnly() const {
 bool LayerDoc::IsChanged() const {
     ORVI_BODY_OR(false, Doc::kFail);
     if (m_impl->changed) return true;
-    return !Doc::VisitItems(m_impl->objectList,
-                            [](const ObjectBase* object) { return !object->IsChanged(); });
+    bool* told = m_impl->ObjectsChangedCell();
+    if (told && !*told) return false;  // no object changed since the objects were last found so
+    const bool changed = !Doc::VisitItems(
+        m_impl->objectList, [](const ObjectBase* object) { return !object->IsChanged(); });
+    if (told && !changed) *told = false;
+    return changed;
 }
 
 void LayerDoc::ClearChangedFlag() {
     if (!m_impl) return;
     m_impl->changed = false;
+    bool* told = m_impl->ObjectsChangedCell();
+    if (told && !*told) return;
     Doc::ForEachObject(m_impl->objectList, [](ObjectBase* object) { object->ClearChangedFlag(); });
+    if (told) *told = false;
 }
 
 void LayerDoc::OnAttach(const AttachedHandle* record) {
@@ -142,6 +149,7 @@ void LayerDoc::OnAttach(const AttachedHandle* record) {
         }
     }
     if (record != m_impl->attachedHandle.get()) m_impl->attachedHandle->CopyFrom(*record);
+    m_impl->attachedHandle->layerObjectsChanged = m_impl->NewObjectsChangedCell();
     m_impl->attachedHandle->layerId = m_impl->layerId;
     m_impl->attachedHandle->historyManagerId = m_impl->historyManagerId;
     const intptr_t address = m_impl->attachedHandle->ToAddress();

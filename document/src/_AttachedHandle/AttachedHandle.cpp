@@ -64,6 +64,7 @@ void AttachedHandle::CopyFrom(const AttachedHandle& source) {
     rotation = source.rotation;
     threadId = source.threadId;
     readOnly = source.readOnly;
+    layerObjectsChanged = source.layerObjectsChanged;
     if (source.objectCallbacks) {
         if (!objectCallbacks) objectCallbacks.reset(new (std::nothrow) ObjectCallbacks());
         if (objectCallbacks)

@@ -75,6 +75,10 @@ public:
     // Called after the page wrote its file; true when the note writes its index files (page-id
     // lists, media table) itself later in the same save, so the page need not.
     bool (*onPageSaved)(NoteDocImpl* note, bool pageWasChanged) = nullptr;
+    // Set by the layer's objects when their changed flags are set (see ObjectChangeFlag); shared
+    // by the copies the layer hands to its objects, and outliving the layer while one holds it.
+    // Null in a record no layer has handed out.
+    std::shared_ptr<bool> layerObjectsChanged;
     // The thread that constructed the note.
     uint32_t threadId = 0;
     bool readOnly = false;
