@@ -241,6 +241,11 @@ TEST(CanvasEraser, StartTakesTheFirstSampleAndDrawErasesAWholeStroke) {
     EXPECT_EQ(Pixel(*s.target, 255, 50), kInk);
     EXPECT_EQ(Pixel(*s.target, 5, 150), kInk);
     ExpectWithin(s.ChangedBounds(), r);
+
+    // The changed area may go unreported.
+    Event again(PenEvent::ACTION_DOWN, {0, 0}, {{20, 150}, {100, 150}, {200, 150}});
+    ASSERT_TRUE(s.eraser.Draw(&again.e, nullptr));
+    EXPECT_EQ(Pixel(*s.target, 100, 150), 0u);
 }
 
 TEST(CanvasEraser, AreaOffTheBitmapIsReportedButNothingOutsideIsTouched) {

@@ -7,6 +7,7 @@
 #include "Background/Background.h"
 #include "Util/EngineLog.h"
 #include "orvi/Bitmap.h"
+#include "orvi/EngineUtil.h"
 #include "orvi/Handle.h"
 #include "orvi/PenEvent.h"
 
@@ -35,22 +36,6 @@ void AddQuad(cairo_t* cr, const Segment& s) {
     const double c2y = s.endY + 2.0 / 3.0 * (s.ctrlY - s.endY);
     cairo_move_to(cr, s.startX, s.startY);
     cairo_curve_to(cr, c1x, c1y, c2x, c2y, s.endX, s.endY);
-}
-
-void EmptyRect(RectF* rect) {
-    if (rect) *rect = RectF{};
-}
-
-void JoinInto(RectF* rect, const RectF& add) {
-    if (!rect) return;
-    if (rect->right <= rect->left || rect->bottom <= rect->top) {
-        *rect = add;
-        return;
-    }
-    rect->left = std::min(rect->left, add.left);
-    rect->top = std::min(rect->top, add.top);
-    rect->right = std::max(rect->right, add.right);
-    rect->bottom = std::max(rect->bottom, add.bottom);
 }
 
 }  // namespace
@@ -185,7 +170,7 @@ float CanvasEraser::GetSize() {
 bool CanvasEraser::StartPen(PenEvent* event, RectF* rect) {
     if (!m_impl) return false;
     if (!event) {
-        EmptyRect(rect);
+        if (rect) SetEmpty(rect);
         return true;
     }
     CanvasEraserBody& b = *m_impl;
@@ -212,7 +197,7 @@ bool CanvasEraser::Draw(PenEvent* event, RectF* rect) {
 
 bool CanvasEraser::Erase(PenEvent* event, RectF* rect) {
     CanvasEraserBody& b = *m_impl;
-    EmptyRect(rect);
+    if (rect) SetEmpty(rect);
     if (!event) return true;
 
     b.segments.clear();
@@ -260,8 +245,9 @@ bool CanvasEraser::Erase(PenEvent* event, RectF* rect) {
         const int cw = static_cast<int>(clipRight) - cx, ch = static_cast<int>(clipBottom) - cy;
         if (!EraseArea(b, target, cx, cy, cw, ch)) return false;
     }
-    JoinInto(rect, RectF{static_cast<float>(left), static_cast<float>(top),
-                         static_cast<float>(right), static_cast<float>(bottom)});
+    const RectF changed{static_cast<float>(left), static_cast<float>(top),
+                        static_cast<float>(right), static_cast<float>(bottom)};
+    JoinRect(rect, &changed);
     return true;
 }
 
