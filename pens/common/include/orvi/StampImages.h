@@ -25,9 +25,10 @@ class StampImages {
 public:
     explicit StampImages(const unsigned char* data) : m_data(data) {}
     // Alpha of image `image` (0 .. 6) at (x, y), both within 0 .. 95.
-    uint8_t Alpha(int image, int x, int y) const {
-        return m_data[size_t(image) * kStampImageBytes + (size_t(y) * kStampSide + x) * 4 +
-                      kAlphaByte];
+    uint8_t Alpha(int image, int x, int y) const { return AlphaRow(image, y)[x * 4]; }
+    // The alphas of row y of an image, every fourth byte from the pointer.
+    const uint8_t* AlphaRow(int image, int y) const {
+        return m_data + size_t(image) * kStampImageBytes + size_t(y) * kStampSide * 4 + kAlphaByte;
     }
 
 private:

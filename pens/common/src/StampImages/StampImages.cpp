@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-
-#include "orvi/StampPath.h"
+#include <vector>
 
 namespace Orvi {
 
 namespace {
+
+// The pixel loops are left out of a fuzzing build's coverage tracing: a comparison traced per
+// pixel makes every input tens of times slower and tells the fuzzer nothing about its input.
+#if defined(__clang__)
+#define ORVI_PIXEL_LOOP __attribute__((no_sanitize("coverage")))
+#else
+#define ORVI_PIXEL_LOOP
+#endif
 
 // Stamps laid in one piece at most: far more than a piece on a bitmap needs; damaged pieces
 // are spread over their visible stretch.
@@ -68,35 +75,149 @@ void StampBatch::Add(double x, double y, double r, int image, int alpha) {
 
 namespace {
 
-// Lays the colour over the target through the mask (at mask origin left, top in target pixels),
-// source-over, each channel rounded once. A pixel that holds the colour at its alpha keeps
-// holding it exactly at its new alpha, so strokes of one colour stay in its hue however often
-// their pieces overlap.
-void Blend(const uint8_t* mask, int maskWidth, int maskHeight, int maskStride, int left, int top,
-           uint8_t* target, int width, int height, int stride, uint32_t argb) {
+// The part of each mask row that may hold coverage: columns first .. last (first > last for
+// none). Work on a piece then follows the area its stamps cover, not the box around them (a
+// diagonal piece across a page).
+struct Extents {
+    std::vector<int> first, last;
+    void Reset(int rows, int columns) {
+        first.assign(rows, columns);
+        last.assign(rows, -1);
+    }
+    void Add(int row, int from, int to) {
+        first[row] = std::min(first[row], from);
+        last[row] = std::max(last[row], to);
+    }
+};
+
+// The 8-bit mask of a batch: w x h pixels (rows of `stride` bytes) at (left, top) in target
+// pixels, with the extents of its rows.
+struct Mask {
+    int left, top, w, h, stride;
+    std::vector<uint8_t> pixels;
+    Extents rows;
+};
+
+// Convolves count values read from start (every step bytes) with the kernel of radius k (weights
+// summing to 65536) back in place; line holds count + 2k values.
+ORVI_PIXEL_LOOP void BlurLine(uint8_t* start, int count, ptrdiff_t step, const uint32_t* kernel,
+                              int k, uint8_t* line) {
+    for (int i = 0; i < count; ++i) line[k + i] = start[i * step];
+    std::fill(line, line + k, 0);
+    std::fill(line + k + count, line + 2 * k + count, 0);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* window = line + i;
+        uint32_t acc = 0;
+        for (int t = 0; t <= 2 * k; ++t) acc += kernel[t] * window[t];
+        start[i * step] = static_cast<uint8_t>((acc + 32768) >> 16);
+    }
+}
+
+// Lays one stamp's image, sampled along the two axes and scaled, source-over into the mask.
+ORVI_PIXEL_LOOP void LayStamp(Mask& m, const StampImages& images, int image, const uint8_t* scaled,
+                              const Axis& ax, const Axis& ay) {
+    const int cols = static_cast<int>(ax.source.size());
+    const int rows = static_cast<int>(ay.source.size());
+    const uint8_t* sx = ax.source.data();
+    const uint16_t* cx = ax.cover.data();
+    const uint8_t* sy = ay.source.data();
+    const uint16_t* cyAll = ay.cover.data();
+    int* first = m.rows.first.data();
+    int* last = m.rows.last.data();
+    const int from = ax.first, to = ax.first + cols - 1;
+    for (int j = 0; j < rows; ++j) {
+        const int y = ay.first + j;
+        if (from < first[y]) first[y] = from;
+        if (to > last[y]) last[y] = to;
+        uint8_t* row = m.pixels.data() + static_cast<size_t>(y) * m.stride + ax.first;
+        const uint8_t* src = images.AlphaRow(image, sy[j]);
+        const uint32_t cy = cyAll[j];
+        for (int i = 0; i < cols; ++i) {
+            uint32_t a = scaled[src[sx[i] * 4]];
+            if (cy != 256 || cx[i] != 256) a = (a * cy * cx[i] + 32768) >> 16;
+            const uint32_t v = row[i];
+            row[i] = static_cast<uint8_t>(v + Div255(a * (255 - v)));
+        }
+    }
+}
+
+// Blurs the mask with a separable Gaussian of that sigma (kernel radius ceil(3 sigma), weights
+// in 16-bit fixed point, pixels outside the mask counting as 0), within the rows' extents grown
+// by the kernel: horizontally along each row, then down each column, and the extents grow to
+// what the blur reached.
+ORVI_PIXEL_LOOP void BlurWithin(Mask& m, double sigma) {
+    if (!(sigma > 0)) return;
+    const int k = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<uint32_t> kernel(2 * k + 1);
+    std::vector<double> weights(2 * k + 1);
+    double total = 0;
+    for (int i = -k; i <= k; ++i)
+        total += weights[i + k] = std::exp(-0.5 * i * i / (sigma * sigma));
+    uint32_t sum = 0;
+    for (int i = 0; i <= 2 * k; ++i) sum += kernel[i] = uint32_t(weights[i] / total * 65536 + 0.5);
+    kernel[k] += 65536 - sum;  // the rounding error goes to the centre
+
+    std::vector<uint8_t> line(static_cast<size_t>(std::max(m.w, m.h)) + 2 * k, 0);
+    uint8_t* px = m.pixels.data();
+    int* first = m.rows.first.data();
+    int* last = m.rows.last.data();
+    std::vector<int> colFirstStore(m.w, m.h), colLastStore(m.w, -1);
+    int* colFirst = colFirstStore.data();
+    int* colLast = colLastStore.data();
+    for (int y = 0; y < m.h; ++y) {
+        if (first[y] > last[y]) continue;
+        const int a = std::max(0, first[y] - k), b = std::min(m.w - 1, last[y] + k);
+        BlurLine(px + size_t(y) * m.stride + a, b - a + 1, 1, kernel.data(), k, line.data());
+        first[y] = a;
+        last[y] = b;
+        for (int x = a; x <= b; ++x) {
+            if (y < colFirst[x]) colFirst[x] = y;
+            if (y > colLast[x]) colLast[x] = y;
+        }
+    }
+    for (int x = 0; x < m.w; ++x) {
+        if (colFirst[x] > colLast[x]) continue;
+        const int a = std::max(0, colFirst[x] - k), b = std::min(m.h - 1, colLast[x] + k);
+        BlurLine(px + size_t(a) * m.stride + x, b - a + 1, m.stride, kernel.data(), k, line.data());
+        for (int y = a; y <= b; ++y) {
+            if (x < first[y]) first[y] = x;
+            if (x > last[y]) last[y] = x;
+        }
+    }
+}
+
+// Lays the colour over the target through the mask, source-over, each channel rounded once. A
+// pixel that holds the colour at its alpha keeps holding it exactly at its new alpha, so strokes
+// of one colour stay in its hue however often their pieces overlap.
+ORVI_PIXEL_LOOP void Blend(const Mask& m, uint8_t* target, int width, int height, int stride,
+                           uint32_t argb) {
     const uint32_t c[3] = {(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF};
     uint32_t hue[256];  // the colour at each alpha, premultiplied
     for (uint32_t a = 0; a < 256; ++a)
         hue[a] = a << 24 | Div255(c[0] * a) << 16 | Div255(c[1] * a) << 8 | Div255(c[2] * a);
-    const int x0 = std::max(0, left), x1 = std::min(width, left + maskWidth);
-    const int y0 = std::max(0, top), y1 = std::min(height, top + maskHeight);
+    const int* first = m.rows.first.data();
+    const int* last = m.rows.last.data();
+    const int y0 = std::max(0, m.top), y1 = std::min(height, m.top + m.h);
     for (int y = y0; y < y1; ++y) {
-        const uint8_t* m = mask + size_t(y - top) * maskStride - left;
-        uint32_t* row = reinterpret_cast<uint32_t*>(target + size_t(y) * stride);
-        for (int x = x0; x < x1; ++x) {
-            const uint32_t a = m[x];
+        const int row = y - m.top;
+        const int x0 = std::max(0, m.left + first[row]);
+        const int x1 = std::min(width - 1, m.left + last[row]);
+        const uint8_t* mp = m.pixels.data() + size_t(row) * m.stride - m.left;
+        uint32_t* tp = reinterpret_cast<uint32_t*>(target + size_t(y) * stride);
+        for (int x = x0; x <= x1; ++x) {
+            const uint32_t a = mp[x];
             if (a == 0) continue;
-            const uint32_t d = row[x];
+            const uint32_t d = tp[x];
             const uint32_t da = d >> 24;
             const uint32_t na = Div255(255 * a + da * (255 - a));
             if (d == hue[da]) {
-                row[x] = hue[na];
+                tp[x] = hue[na];
                 continue;
             }
             const uint32_t r = Div255(c[0] * a + ((d >> 16) & 0xFF) * (255 - a));
             const uint32_t g = Div255(c[1] * a + ((d >> 8) & 0xFF) * (255 - a));
             const uint32_t b = Div255(c[2] * a + (d & 0xFF) * (255 - a));
-            row[x] = na << 24 | r << 16 | g << 8 | b;
+            tp[x] = na << 24 | r << 16 | g << 8 | b;
         }
     }
 }
@@ -136,8 +257,9 @@ size_t StampBatch::Fill(const StampImages& images, cairo_surface_t* target, uint
     const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
     size_t work = 0;
     try {
-        const int stride = (w + 3) & ~3;
-        std::vector<uint8_t> mask(size_t(stride) * h, 0);
+        Mask m{static_cast<int>(left), static_cast<int>(top), w, h, (w + 3) & ~3, {}, {}};
+        m.pixels.assign(size_t(m.stride) * h, 0);
+        m.rows.Reset(h, w);
         Axis ax, ay;
         for (const Stamp& s : m_stamps) {
             if (!MakeAxis(s.x - s.r, s.x + s.r, left, w, ax) ||
@@ -147,25 +269,14 @@ size_t StampBatch::Fill(const StampImages& images, cairo_surface_t* target, uint
             uint8_t scaled[256];
             for (uint32_t v = 0; v < 256; ++v)
                 scaled[v] = static_cast<uint8_t>(Div255(v * uint32_t(s.alpha)));
-            const size_t cols = ax.source.size();
-            work += cols * ay.source.size();
-            for (size_t j = 0; j < ay.source.size(); ++j) {
-                uint8_t* row = mask.data() + static_cast<size_t>(ay.first + j) * stride + ax.first;
-                const int sy = ay.source[j];
-                const uint32_t cy = ay.cover[j];
-                for (size_t i = 0; i < cols; ++i) {
-                    uint32_t a = scaled[images.Alpha(s.image, ax.source[i], sy)];
-                    if (cy != 256 || ax.cover[i] != 256) a = (a * cy * ax.cover[i] + 32768) >> 16;
-                    if (a == 0) continue;
-                    const uint32_t m = row[i];
-                    row[i] = static_cast<uint8_t>(m + Div255(a * (255 - m)));
-                }
-            }
+            const int cols = static_cast<int>(ax.source.size());
+            const int rows = static_cast<int>(ay.source.size());
+            work += size_t(cols) * rows;
+            LayStamp(m, images, s.image, scaled, ax, ay);
         }
-        BlurMask(mask.data(), w, h, stride, sigma);
+        BlurWithin(m, sigma);
         cairo_surface_flush(target);
-        Blend(mask.data(), w, h, stride, static_cast<int>(left), static_cast<int>(top),
-              cairo_image_surface_get_data(target), width, height,
+        Blend(m, cairo_image_surface_get_data(target), width, height,
               cairo_image_surface_get_stride(target), argb);
         cairo_surface_mark_dirty(target);
     } catch (const std::bad_alloc&) {
@@ -201,7 +312,8 @@ void PlanStamps(PathMeasure& measure, double length, double n, double lastIndex,
     plan.stride = std::max(1.0, std::ceil(total / most));
 }
 
-bool CoveredIn(const uint8_t* pixels, int width, int height, int stride, uint32_t argb) {
+ORVI_PIXEL_LOOP bool CoveredIn(const uint8_t* pixels, int width, int height, int stride,
+                               uint32_t argb) {
     const uint32_t want = argb | 0xFF000000u;
     for (int y = 0; y < height; ++y) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(pixels + size_t(y) * stride);
