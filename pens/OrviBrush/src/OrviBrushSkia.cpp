@@ -6,6 +6,7 @@
 
 #include "orvi/EngineUtil.h"
 #include "orvi/PenEvent.h"
+#include "orvi/PenPoints.h"
 #include "orvi/StampPath.h"
 
 namespace Orvi {
@@ -30,69 +31,6 @@ constexpr double kMaxHugeStampsPerSegment = 64;
 constexpr double kJointAngle = 165;
 
 using Point = BrushSkia::Point;
-
-bool IsFinger(const PenEvent* e) {
-    return e->getToolType() == PenEvent::TOOLTYPE_FINGER ||
-           (e->getToolType() == PenEvent::TOOLTYPE_ORVI &&
-            e->getSource() == PenEvent::SOURCE_TOUCHSCREEN);
-}
-
-bool Usable(double x, double y, double p) {
-    return std::isfinite(x) && std::isfinite(y) && std::isfinite(p);
-}
-
-// Pressure of a point: 0.5 for a finger, else its own within 0 .. 1.
-double PointPressure(int toolType, double pressure) {
-    if (toolType == PenEvent::TOOLTYPE_FINGER) return 0.5;
-    return std::clamp(pressure, 0.0, 1.0);
-}
-
-double Distance(Point a, Point b) {
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-Point Mid(Point a, Point b) {
-    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
-}
-
-void RectAt(RectF* r, Point p) {
-    SetRect(r, float(p.x), float(p.y), float(p.x), float(p.y));
-}
-
-void Grow(RectF* r, Point p) {
-    const PointF f{float(p.x), float(p.y)};
-    MakeRect(r, &f);
-}
-
-void ClipTo(RectF* r, const RectF& bounds) {
-    r->left = std::max(r->left, bounds.left);
-    r->top = std::max(r->top, bounds.top);
-    r->right = std::min(r->right, bounds.right);
-    r->bottom = std::min(r->bottom, bounds.bottom);
-}
-
-// Calls f(x, y, pressure, index) for every usable point of the event: the historical points
-// oldest first (index 0 up), then its own point (index -1).
-template <class F>
-void EachPoint(const PenEvent* e, F f) {
-    const int n = e->getHistorySize();
-    for (int i = 0; i < n; ++i) {
-        const double x = e->getHistoricalX(i), y = e->getHistoricalY(i);
-        const double p = e->getHistoricalPressure(i);
-        if (Usable(x, y, p)) f(x, y, p, i);
-    }
-    const double x = e->getX(), y = e->getY(), p = e->getPressure();
-    if (Usable(x, y, p)) f(x, y, p, -1);
-}
-
-// The first usable historical point of a stored stroke, or -1.
-int FirstUsable(const PenEvent* e) {
-    const int n = e->getHistorySize();
-    for (int i = 0; i < n; ++i)
-        if (Usable(e->getHistoricalX(i), e->getHistoricalY(i), e->getHistoricalPressure(i)))
-            return i;
-    return -1;
-}
 
 }  // namespace
 
@@ -237,12 +175,12 @@ void BrushSkia::BeginCurve(Point down, double pressure) {
 bool BrushSkia::StartPen(PenEvent* event, RectF*) {
     BrushBody& b = B();
     const double x = event->getX(), y = event->getY();
-    if (!Usable(x, y, event->getPressure())) {
+    if (!UsablePoint(x, y, event->getPressure())) {
         b.drawState = STATE_ENDED;  // no usable point: no stroke
         return true;
     }
     const Point down = Near(x, y);
-    if (IsFinger(event)) {
+    if (IsFingerInput(event)) {
         event->setToolType(PenEvent::TOOLTYPE_ORVI);
         event->setPressure(0.5f);
         b.synthPoint = down;
@@ -291,7 +229,7 @@ void BrushSkia::SynthesisePressures(PenEvent* event) {
 
 bool BrushSkia::MovePen(PenEvent* event, RectF* dirtyRect) {
     BrushBody& b = B();
-    if (IsFinger(event)) SynthesisePressures(event);
+    if (IsFingerInput(event)) SynthesisePressures(event);
     RectAt(dirtyRect, b.segmentStart);
     Grow(dirtyRect, b.lastPoint);
     const int tool = event->getToolType();
@@ -430,14 +368,14 @@ void BrushSkia::EndCurve(Point e, double p, RectF* dirtyRect) {
 
 bool BrushSkia::EndPen(PenEvent* event, RectF* dirtyRect) {
     BrushBody& b = B();
-    if (IsFinger(event)) {
+    if (IsFingerInput(event)) {
         event->setToolType(PenEvent::TOOLTYPE_ORVI);
         event->setPressure(0.1f);
     }
     Point e{event->getX(), event->getY()};
     double pressure = event->getPressure();
     // An end point that cannot be used is skipped: the stroke ends at its last accepted point.
-    if (!Usable(e.x, e.y, pressure)) {
+    if (!UsablePoint(e.x, e.y, pressure)) {
         e = b.lastPoint;
         pressure = b.prevPressure;
     }
@@ -448,18 +386,18 @@ bool BrushSkia::EndPen(PenEvent* event, RectF* dirtyRect) {
 bool BrushSkia::RedrawCurve(PenEvent* event, RectF* dirtyRect) {
     BrushBody& b = B();
     const int n = event->getHistorySize();
-    const int first = FirstUsable(event);
-    if (first < 0) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
+    const int first = FirstUsableHistorical(event);
+    if (first >= n) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     const int tool = event->getToolType();
     const Point start = Near(event->getHistoricalX(first), event->getHistoricalY(first));
     Point e{event->getX(), event->getY()};
     double pressure = event->getPressure();
-    RectAt(dirtyRect, Usable(e.x, e.y, pressure) ? Near(e.x, e.y) : start);
+    RectAt(dirtyRect, UsablePoint(e.x, e.y, pressure) ? Near(e.x, e.y) : start);
     BeginCurve(start, PointPressure(tool, event->getHistoricalPressure(first)));
     for (int i = first + 1; i < n; ++i) {
         const double x = event->getHistoricalX(i), y = event->getHistoricalY(i);
         const double p = event->getHistoricalPressure(i);
-        if (Usable(x, y, p)) AddBrushPoint(Near(x, y), PointPressure(tool, p), true);
+        if (UsablePoint(x, y, p)) AddBrushPoint(Near(x, y), PointPressure(tool, p), true);
     }
     if (b.stampCount > 0) Flush();
     // The end, as an up event of the same tool at the event's point would end it: a finger's
@@ -469,7 +407,7 @@ bool BrushSkia::RedrawCurve(PenEvent* event, RectF* dirtyRect) {
         endTool = PenEvent::TOOLTYPE_ORVI;
         pressure = 0.1;
     }
-    if (!Usable(e.x, e.y, pressure)) {
+    if (!UsablePoint(e.x, e.y, pressure)) {
         e = b.lastPoint;
         pressure = b.prevPressure;
     }
@@ -481,7 +419,7 @@ bool BrushSkia::RedrawCurve(PenEvent* event, RectF* dirtyRect) {
 bool BrushSkia::StartPen_NoCurve(PenEvent* event, RectF*) {
     BrushBody& b = B();
     const double x = event->getX(), y = event->getY();
-    if (!Usable(x, y, event->getPressure())) {
+    if (!UsablePoint(x, y, event->getPressure())) {
         b.drawState = STATE_ENDED;
         return true;
     }
@@ -561,7 +499,7 @@ bool BrushSkia::EndPen_NoCurve(PenEvent* event, RectF* dirtyRect) {
     BrushBody& b = B();
     Point e{event->getX(), event->getY()};
     double pressure = event->getPressure();
-    if (!Usable(e.x, e.y, pressure)) {
+    if (!UsablePoint(e.x, e.y, pressure)) {
         e = b.lineLast;
         pressure = 0.5;
     }
@@ -572,8 +510,8 @@ bool BrushSkia::EndPen_NoCurve(PenEvent* event, RectF* dirtyRect) {
 bool BrushSkia::RedrawPen_NoCurve(PenEvent* event, RectF*) {
     BrushBody& b = B();
     const int n = event->getHistorySize();
-    const int first = FirstUsable(event);
-    if (first < 0) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
+    const int first = FirstUsableHistorical(event);
+    if (first >= n) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     const int tool = event->getToolType();
     b.lineLast = Near(event->getHistoricalX(first), event->getHistoricalY(first));
     b.firstSegment = true;
@@ -583,12 +521,12 @@ bool BrushSkia::RedrawPen_NoCurve(PenEvent* event, RectF*) {
     for (int i = first + 1; i < n; ++i) {
         const double x = event->getHistoricalX(i), y = event->getHistoricalY(i);
         const double p = event->getHistoricalPressure(i);
-        if (Usable(x, y, p)) AddLinePoint(Near(x, y), PointPressure(tool, p), true);
+        if (UsablePoint(x, y, p)) AddLinePoint(Near(x, y), PointPressure(tool, p), true);
     }
     Flush();
     Point e{event->getX(), event->getY()};
     double pressure = event->getPressure();
-    if (!Usable(e.x, e.y, pressure)) {
+    if (!UsablePoint(e.x, e.y, pressure)) {
         e = b.lineLast;
         pressure = 0.5;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "orvi/PathMeasure.h"
+#include "orvi/PenPoints.h"
 #include "orvi/ShapePath.h"
 #include "orvi/StrokeRenderer.h"
 
@@ -25,10 +26,7 @@ namespace Orvi {
 // drawn at a bounded size, and only the circles that can reach the bitmap are laid.
 class BrushSkia : public StrokeRenderer {
 public:
-    struct Point {
-        double x = 0;
-        double y = 0;
-    };
+    using Point = PenPoint;
 
     // What the stroke routines add to the shape, for tests that follow a stroke's pieces.
     struct Piece {

@@ -6,6 +6,7 @@
 
 #include "orvi/EngineUtil.h"
 #include "orvi/PenEvent.h"
+#include "orvi/PenPoints.h"
 
 namespace Orvi {
 
@@ -29,56 +30,6 @@ constexpr double kMaxHugeStampsPerSegment = 64;
 constexpr int kMinAlpha = 4;
 
 using Point = MagicPenSkia::Point;
-
-bool Usable(double x, double y, double p) {
-    return std::isfinite(x) && std::isfinite(y) && std::isfinite(p);
-}
-
-// Pressure of a point: 0.5 for a finger, else its own within 0 .. 1.
-double PointPressure(int toolType, double pressure) {
-    if (toolType == PenEvent::TOOLTYPE_FINGER) return 0.5;
-    return std::clamp(pressure, 0.0, 1.0);
-}
-
-Point Mid(Point a, Point b) {
-    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
-}
-
-void RectAt(RectF* r, Point p) {
-    SetRect(r, float(p.x), float(p.y), float(p.x), float(p.y));
-}
-
-void Grow(RectF* r, Point p) {
-    const PointF f{float(p.x), float(p.y)};
-    MakeRect(r, &f);
-}
-
-void ClipTo(RectF* r, const RectF& bounds) {
-    r->left = std::max(r->left, bounds.left);
-    r->top = std::max(r->top, bounds.top);
-    r->right = std::min(r->right, bounds.right);
-    r->bottom = std::min(r->bottom, bounds.bottom);
-}
-
-template <class F>
-void EachPoint(const PenEvent* e, F f) {
-    const int n = e->getHistorySize();
-    for (int i = 0; i < n; ++i) {
-        const double x = e->getHistoricalX(i), y = e->getHistoricalY(i);
-        const double p = e->getHistoricalPressure(i);
-        if (Usable(x, y, p)) f(x, y, p);
-    }
-    const double x = e->getX(), y = e->getY(), p = e->getPressure();
-    if (Usable(x, y, p)) f(x, y, p);
-}
-
-int FirstUsable(const PenEvent* e) {
-    const int n = e->getHistorySize();
-    for (int i = 0; i < n; ++i)
-        if (Usable(e->getHistoricalX(i), e->getHistoricalY(i), e->getHistoricalPressure(i)))
-            return i;
-    return -1;
-}
 
 // A cairo surface over bitmap pixels whose geometry fits them; null when it does not.
 cairo_surface_t* SurfaceOver(uint8_t* buffer, int width, int height, int rowBytes) {
@@ -327,7 +278,7 @@ void MagicPenSkia::BeginStroke(Point p) {
 
 bool MagicPenSkia::StartPen(PenEvent* event, RectF*) {
     const double x = event->getX(), y = event->getY();
-    if (!Usable(x, y, event->getPressure())) {
+    if (!UsablePoint(x, y, event->getPressure())) {
         m->drawState = STATE_ENDED;  // no usable point: no stroke
         return true;
     }
@@ -383,7 +334,7 @@ bool MagicPenSkia::MovePen(PenEvent* event, RectF* dirtyRect) {
     Grow(dirtyRect, b.controlPoint);
     Grow(dirtyRect, b.segmentEnd);
     const int tool = event->getToolType();
-    EachPoint(event, [&](double x, double y, double p) {
+    EachPoint(event, [&](double x, double y, double p, int) {
         const Point pt = Near(x, y);
         MoveStep(pt, PointPressure(tool, p), true, nullptr);
         Grow(dirtyRect, pt);
@@ -422,7 +373,7 @@ bool MagicPenSkia::EndPen(PenEvent* event, RectF* dirtyRect) {
     Point e{event->getX(), event->getY()};
     double pressure = event->getPressure();
     // An end point that cannot be used is skipped: the stroke ends at its last accepted point.
-    if (!Usable(e.x, e.y, pressure)) {
+    if (!UsablePoint(e.x, e.y, pressure)) {
         e = b.lastPoint;
         pressure = 0.5;
     }
@@ -442,8 +393,8 @@ bool MagicPenSkia::EndPen(PenEvent* event, RectF* dirtyRect) {
 bool MagicPenSkia::RedrawCurve(PenEvent* event, RectF* dirtyRect) {
     MagicBody& b = B();
     const int n = event->getHistorySize();
-    const int first = FirstUsable(event);
-    if (first < 0) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
+    const int first = FirstUsableHistorical(event);
+    if (first >= n) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     const int tool = event->getToolType();
     BeginStroke(Near(event->getHistoricalX(first), event->getHistoricalY(first)));
     RectF stroke;
@@ -451,11 +402,11 @@ bool MagicPenSkia::RedrawCurve(PenEvent* event, RectF* dirtyRect) {
     for (int i = first + 1; i < n; ++i) {
         const double x = event->getHistoricalX(i), y = event->getHistoricalY(i);
         const double p = event->getHistoricalPressure(i);
-        if (Usable(x, y, p)) MoveStep(Near(x, y), PointPressure(tool, p), false, &stroke);
+        if (UsablePoint(x, y, p)) MoveStep(Near(x, y), PointPressure(tool, p), false, &stroke);
     }
     Point e{event->getX(), event->getY()};
     double pressure = event->getPressure();
-    if (!Usable(e.x, e.y, pressure)) {
+    if (!UsablePoint(e.x, e.y, pressure)) {
         e = b.lastPoint;
         pressure = 0.5;
     }
@@ -505,7 +456,7 @@ void MagicPenSkia::LineStep(Point p, double pressure, bool live, RectF* into) {
 bool MagicPenSkia::MovePen_NoCurve(PenEvent* event, RectF* dirtyRect) {
     RectAt(dirtyRect, B().lastPoint);
     const int tool = event->getToolType();
-    EachPoint(event, [&](double x, double y, double p) {
+    EachPoint(event, [&](double x, double y, double p, int) {
         const Point pt = Near(x, y);
         LineStep(pt, PointPressure(tool, p), true, nullptr);
         Grow(dirtyRect, pt);
@@ -533,7 +484,7 @@ bool MagicPenSkia::EndPen_NoCurve(PenEvent* event, RectF* dirtyRect) {
     MagicBody& b = B();
     Point e{event->getX(), event->getY()};
     double pressure = event->getPressure();
-    if (!Usable(e.x, e.y, pressure)) {
+    if (!UsablePoint(e.x, e.y, pressure)) {
         e = b.lastPoint;
         pressure = 0.5;
     }
@@ -550,8 +501,8 @@ bool MagicPenSkia::EndPen_NoCurve(PenEvent* event, RectF* dirtyRect) {
 bool MagicPenSkia::RedrawPen_NoCurve(PenEvent* event, RectF* dirtyRect) {
     MagicBody& b = B();
     const int n = event->getHistorySize();
-    const int first = FirstUsable(event);
-    if (first < 0) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
+    const int first = FirstUsableHistorical(event);
+    if (first >= n) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     const int tool = event->getToolType();
     BeginStroke(Near(event->getHistoricalX(first), event->getHistoricalY(first)));
     RectF stroke;
@@ -559,11 +510,11 @@ bool MagicPenSkia::RedrawPen_NoCurve(PenEvent* event, RectF* dirtyRect) {
     for (int i = first + 1; i < n; ++i) {
         const double x = event->getHistoricalX(i), y = event->getHistoricalY(i);
         const double p = event->getHistoricalPressure(i);
-        if (Usable(x, y, p)) LineStep(Near(x, y), PointPressure(tool, p), false, &stroke);
+        if (UsablePoint(x, y, p)) LineStep(Near(x, y), PointPressure(tool, p), false, &stroke);
     }
     Point e{event->getX(), event->getY()};
     double pressure = event->getPressure();
-    if (!Usable(e.x, e.y, pressure)) {
+    if (!UsablePoint(e.x, e.y, pressure)) {
         e = b.lastPoint;
         pressure = 0.5;
     }

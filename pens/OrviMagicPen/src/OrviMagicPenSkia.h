@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orvi/PathMeasure.h"
+#include "orvi/PenPoints.h"
 #include "orvi/ShapePath.h"
 #include "orvi/StrokeRenderer.h"
 
@@ -27,10 +28,7 @@ namespace Orvi {
 // bitmap, huge sizes are bounded and only circles that can reach the bitmap are laid.
 class MagicPenSkia : public StrokeRenderer {
 public:
-    struct Point {
-        double x = 0;
-        double y = 0;
-    };
+    using Point = PenPoint;
 
     struct Circle {
         double x, y, r;
