@@ -145,7 +145,7 @@ int decide_chroma(Intra420* d, int q, int luma_mode, int cls[2], int counts[2],
         const int mode = cands[i] == kChromaModeFromLuma ? luma_mode : cands[i];
         int s = 0;
         for (int c = 0; c < 2; ++c) {
-            predict_u8(k, top[c], left[c], n, mode, pred[slot][c]);
+            predict_block(k, top[c], left[c], n, mode, pred[slot][c]);
             s += static_cast<int>(sad(d->csrc[c] + off, pred[slot][c], 8, n));
         }
         if (s < best_sad) {

@@ -19,23 +19,50 @@
 
 namespace tovric::slice_coder {
 
-// Predicts an n x n 8-bit block with an intra mode, as the decoder does.
-void predict_u8(const TovricEncTable* k, const uint8_t* top, const uint8_t* left, int n, int mode,
-                uint8_t* out) {
+namespace {
+
+// Predicts an n x n block of 8-bit or 16-bit samples with an intra mode, as the decoder does:
+// the two sample widths differ only in their kernels.
+template <typename T>
+void predict_intra(const TovricEncTable* k, const T* top, const T* left, int n, int mode, T* out) {
+    constexpr bool kWide = sizeof(T) == 2;
     if (mode == kIntraPlanar) {
-        k->intra_pred_planar(left, top, out, n);
+        if constexpr (kWide)
+            k->intra_pred_planar_s16(left, top, out, n);
+        else
+            k->intra_pred_planar(left, top, out, n);
         return;
     }
-    uint8_t st[TOVRIC_EDGE_LEN], sl[TOVRIC_EDGE_LEN];
+    T st[TOVRIC_EDGE_LEN], sl[TOVRIC_EDGE_LEN];
     if (intra_smooth_edges(n, mode)) {
         std::copy(top, top + TOVRIC_EDGE_LEN, st);
         std::copy(left, left + TOVRIC_EDGE_LEN, sl);
-        edge_smooth_121(top, 2 * n, left, st, sl);
+        if constexpr (kWide)
+            edge_smooth_121_s16(top, 2 * n, left, st, sl);
+        else
+            edge_smooth_121(top, 2 * n, left, st, sl);
         top = st;
         left = sl;
     }
-    k->intra_pred_angular(left, top, out, n, intra_kernel_mode(mode));
-    if (mode == kIntraDc) dc_edge_filter(out, n, left, top);
+    if constexpr (kWide) {
+        k->intra_pred_angular_s16(left, top, out, n, intra_kernel_mode(mode));
+        if (mode == kIntraDc) dc_edge_filter_s16(out, top, left, n);
+    } else {
+        k->intra_pred_angular(left, top, out, n, intra_kernel_mode(mode));
+        if (mode == kIntraDc) dc_edge_filter(out, n, left, top);
+    }
+}
+
+}  // namespace
+
+void predict_block(const TovricEncTable* k, const uint8_t* top, const uint8_t* left, int n,
+                   int mode, uint8_t* out) {
+    predict_intra(k, top, left, n, mode, out);
+}
+
+void predict_block(const TovricEncTable* k, const uint16_t* top, const uint16_t* left, int n,
+                   int mode, uint16_t* out) {
+    predict_intra(k, top, left, n, mode, out);
 }
 
 // Rough bits of a residual: a few for each non-zero value, more for larger ones.
@@ -55,13 +82,7 @@ int lossless_block_bits(int n, int mode, const int16_t* res, int limit = INT_MAX
     return bits < 0 ? 1 << 20 : bits;
 }
 
-// The best intra mode of one n x n alpha block, with its prediction and residual.
-struct AlphaBlock {
-    int mode = kIntraDc;
-    int cost = 0;
-    alignas(32) uint8_t pred[64];
-    alignas(32) int16_t res[64];
-};
+using AlphaBlock = LosslessBlock<uint8_t>;
 
 // Bits of the intra mode code of `mode` for a block whose left and upper units hold l and a.
 int mode_code_bits(int mode, int l, int a) {
@@ -72,37 +93,26 @@ int mode_code_bits(int mode, int l, int a) {
     return mode == kIntraDc || mode == kIntraPlanar ? 3 : 6;
 }
 
+// The mode of one lossless alpha block whose left and upper units hold l and a, with its
+// prediction and residual: preset 5 tries every mode, planar first; the others the four that
+// suit ink, then the block's estimated direction and the neighbours' modes.
 void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_t* left, int n,
-                       const uint8_t* src, bool lossless, bool every, int l, int a,
-                       AlphaBlock* best) {
-    // Preset 5 tries every mode, planar first; the others the four that suit ink.
+                       const uint8_t* src, bool every, int l, int a, AlphaBlock* best) {
     static constexpr int kModes[] = {kIntraVertical, kIntraHorizontal, kIntraDc, kIntraPlanar};
     static constexpr int kEveryMode[] = {kIntraPlanar, 0,  1,  2,  3,  4,  5, 6, 7, 8, 9,
                                          10,           11, 12, 13, 14, 15, 16};
-    const int* modes = every ? kEveryMode : kModes;
-    const int mode_count = every ? 18 : 4;
+    // A mode's cost is at least its mode code, and a trial stops counting once it has lost.
+    const auto floor = [l, a](int mode) { return mode_code_bits(mode, l, a); };
+    const auto cost = [n, l, a](int mode, const int16_t* res, int bound) {
+        const int mode_bits = mode_code_bits(mode, l, a);
+        return lossless_block_bits(n, mode, res, bound == INT_MAX ? INT_MAX : bound - mode_bits) +
+               mode_bits;
+    };
+    try_lossless_modes(k, top, left, n, src, every ? kEveryMode : kModes, every ? 18 : 4, best,
+                       floor, cost);
+    if (every) return;
     AlphaBlock trial;
-    for (int m = 0; m < mode_count; ++m) {
-        // A lossless mode's cost is at least its mode code: one that cannot come in below the
-        // best so far is not tried.
-        if (lossless && m > 0 && mode_code_bits(modes[m], l, a) >= best->cost) continue;
-        AlphaBlock* into = m == 0 ? best : &trial;
-        into->mode = modes[m];
-        predict_u8(k, top, left, n, into->mode, into->pred);
-        intra_residual(src, into->pred, n, into->mode, lossless, into->res);
-        if (lossless) {
-            // A trial stops counting once it has lost.
-            const int mode_bits = mode_code_bits(into->mode, l, a);
-            into->cost = lossless_block_bits(n, into->mode, into->res,
-                                             m > 0 ? best->cost - mode_bits : INT_MAX) +
-                         mode_bits;
-        } else {
-            into->cost = residual_bits(into->res, n * n);
-        }
-        if (m > 0 && trial.cost < best->cost) *best = trial;
-    }
-    if (every || !lossless) return;
-    // Lossless: also the block's estimated direction and the neighbours' modes, whose codes
+    // Then the block's estimated direction and the neighbours' modes, whose codes
     // are short. None of them codes in fewer bits than a neighbour's mode that is among them (any
     // other takes 6): a best already that cheap stands, and the estimate is not made.
     const auto extra_mode = [](int m) {
@@ -120,24 +130,11 @@ void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_
             continue;
         if (mode_code_bits(mode, l, a) >= best->cost) continue;
         trial.mode = mode;
-        predict_u8(k, top, left, n, mode, trial.pred);
+        predict_block(k, top, left, n, mode, trial.pred);
         intra_residual(src, trial.pred, n, mode, true, trial.res);
         const int mode_bits = mode_code_bits(mode, l, a);
         trial.cost = lossless_block_bits(n, mode, trial.res, best->cost - mode_bits) + mode_bits;
         if (trial.cost < best->cost) *best = trial;
-    }
-}
-
-// Rebuilds a coded alpha block as the decoder does.
-void rebuild_alpha_block(const TovricEncTable* k, AlphaBlock* b, int n, int cls, bool lossless,
-                         uint8_t* dst) {
-    if (lossless) {
-        if (!cls) std::memset(b->res, 0, sizeof(b->res));
-        if (b->mode == kIntraVertical || b->mode == kIntraHorizontal)
-            k->dpcm_reconstruct_sse2(b->res, n, 0, n, b->mode);
-        k->recon_u8_or_copy(b->res, n, b->pred, n, cls ? 1 : 0, n, 16, dst);
-    } else {
-        k->recon_u8(b->res, n, b->pred, n, cls, n, 16, dst);
     }
 }
 
@@ -178,7 +175,7 @@ void decide_plane_u8(TovricEncoder* enc, TovricEncSlice* sl, int p, int qp_value
         uint8_t top[TOVRIC_EDGE_LEN], left[TOVRIC_EDGE_LEN];
         AlphaBlock whole;
         intra_subblock_edges_8x8(q, mb_top, mb_left, out, top, left);
-        choose_alpha_mode(k, top, left, 8, plane_src + 8 * (q >> 1) * 16 + 8 * (q & 1), true, every,
+        choose_alpha_mode(k, top, left, 8, plane_src + 8 * (q >> 1) * 16 + 8 * (q & 1), every,
                           *unit(qx - 1, qy), *unit(qx, qy - 1), &whole);
 
         AlphaBlock part[4];
@@ -189,12 +186,12 @@ void decide_plane_u8(TovricEncoder* enc, TovricEncSlice* sl, int p, int qp_value
                            // The neighbours' modes: earlier blocks of the quadrant, else the map's.
                            const int l = (b & 1) ? part[b - 1].mode : *unit(qx - 1, qy + (b >> 1));
                            const int a = (b >> 1) ? part[b - 2].mode : *unit(qx + (b & 1), qy - 1);
-                           choose_alpha_mode(k, top, left, 4, src, true, every, l, a, blk);
+                           choose_alpha_mode(k, top, left, 4, src, every, l, a, blk);
                        });
         const bool split4 = part_cost < whole.cost;
         put(sl, split4 ? 1 : 0, 1);  // split4
         const auto rebuild = [k, out](AlphaBlock* blk, int n, int cls, int x, int y) {
-            rebuild_alpha_block(k, blk, n, cls, true, out + 16 * y + x);
+            rebuild_lossless_block(k, blk, n, cls, out + 16 * y + x);
         };
         if (!write_lossless_quadrant(k, sl, p, q, split4, &whole, part, rebuild)) {
             sl->bad = true;

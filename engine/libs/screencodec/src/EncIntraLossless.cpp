@@ -19,56 +19,19 @@
 
 namespace tovric::slice_coder {
 
-// Predicts an n x n block of a colour-transform plane, as the decoder does.
-void predict_s16_block(const TovricEncTable* k, const uint16_t* top, const uint16_t* left, int n,
-                       int mode, uint16_t* out) {
-    if (mode == kIntraPlanar) {
-        k->intra_pred_planar_s16(left, top, out, n);
-        return;
-    }
-    uint16_t st[TOVRIC_EDGE_LEN], sl[TOVRIC_EDGE_LEN];
-    if (intra_smooth_edges(n, mode)) {
-        std::copy(top, top + TOVRIC_EDGE_LEN, st);
-        std::copy(left, left + TOVRIC_EDGE_LEN, sl);
-        edge_smooth_121_s16(top, 2 * n, left, st, sl);
-        top = st;
-        left = sl;
-    }
-    k->intra_pred_angular_s16(left, top, out, n, intra_kernel_mode(mode));
-    if (mode == kIntraDc) dc_edge_filter_s16(out, top, left, n);
-}
-
 namespace {
 
-// The best of vertical, horizontal, DC and planar for one lossless n x n block of a
-// colour-transform plane (source rows 16 apart).
-struct PlaneBlock {
-    int mode = kIntraDc;
-    int cost = 0;
-    alignas(32) uint16_t pred[64];
-    alignas(32) int16_t res[64];
-};
+using PlaneBlock = LosslessBlock<uint16_t>;
 
+// The best of vertical, horizontal, DC and planar for one lossless n x n block of a
+// colour-transform plane (source rows 16 apart), by rough residual bits. A block that leaves
+// nothing to code stands: no later mode comes in below it.
 void choose_plane_mode(const TovricEncTable* k, const uint16_t* top, const uint16_t* left, int n,
                        const uint16_t* src, PlaneBlock* best) {
     static constexpr int kModes[] = {kIntraVertical, kIntraHorizontal, kIntraDc, kIntraPlanar};
-    PlaneBlock trial;
-    for (int m = 0; m < 4; ++m) {
-        PlaneBlock* into = m == 0 ? best : &trial;
-        into->mode = kModes[m];
-        predict_s16_block(k, top, left, n, into->mode, into->pred);
-        intra_residual(src, into->pred, n, into->mode, true, into->res);
-        into->cost = residual_bits(into->res, n * n);
-        if (m > 0 && trial.cost < best->cost) *best = trial;
-        if (best->cost == 0) return;  // nothing left to code: no later mode comes in below
-    }
-}
-
-void rebuild_plane_block(const TovricEncTable* k, PlaneBlock* b, int n, int cls, uint16_t* dst) {
-    if (!cls) std::memset(b->res, 0, sizeof(b->res));
-    if (b->mode == kIntraVertical || b->mode == kIntraHorizontal)
-        k->dpcm_reconstruct_sse2(b->res, n, 0, n, b->mode);
-    k->recon_s16_or_copy(b->res, n, b->pred, n, cls ? 1 : 0, n, 16, dst);
+    try_lossless_modes(
+        k, top, left, n, src, kModes, 4, best, [](int) { return 0; },
+        [n](int, const int16_t* res, int) { return residual_bits(res, n * n); });
 }
 
 }  // namespace
@@ -94,7 +57,7 @@ bool code_lossless_plane(const TovricEncTable* k, TovricEncSlice* sl, int map,
         const bool split4 = part_cost < whole.cost;
         put(sl, split4 ? 1 : 0, 1);  // split4
         const auto rebuild = [k, out](PlaneBlock* blk, int n, int cls, int x, int y) {
-            rebuild_plane_block(k, blk, n, cls, out + 16 * y + x);
+            rebuild_lossless_block(k, blk, n, cls, out + 16 * y + x);
         };
         if (!write_lossless_quadrant(k, sl, map, q, split4, &whole, part, rebuild)) return false;
         if (bits_written(&sl->bw) >= sl->bit_budget) return false;

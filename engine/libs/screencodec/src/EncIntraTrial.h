@@ -24,7 +24,7 @@ struct Plane8 {
     using T = uint8_t;
     static void predict(const TovricEncTable* k, const T* top, const T* left, int n, int mode,
                         T* out) {
-        predict_u8(k, top, left, n, mode, out);
+        predict_block(k, top, left, n, mode, out);
     }
     static int sad(const TovricEncTable*, int n, const T* src, const T* pred) {
         return static_cast<int>(sad_by_size[log2_size(n)](src, pred, 16, n));
@@ -55,7 +55,7 @@ struct Plane16 {
     static const int16_t* s16(const T* p) { return reinterpret_cast<const int16_t*>(p); }
     static void predict(const TovricEncTable* k, const T* top, const T* left, int n, int mode,
                         T* out) {
-        predict_s16_block(k, top, left, n, mode, out);
+        predict_block(k, top, left, n, mode, out);
     }
     static int sad(const TovricEncTable* k, int n, const T* src, const T* pred) {
         return k->sad_s16(n, n, s16(src), s16(pred), 16, n);

@@ -5,6 +5,7 @@
 
 #include <emmintrin.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -156,6 +157,57 @@ inline void intra_residual(const Sample* src, const Sample* pred, int n, int mod
         intra_residual_n<8>(src, pred, mode, dpcm, res);
 }
 
+// EncIntraAlpha.cpp: predicts an n x n block of 8-bit or 16-bit samples with an intra mode, as
+// the decoder does.
+void predict_block(const TovricEncTable* k, const uint8_t* top, const uint8_t* left, int n,
+                   int mode, uint8_t* out);
+void predict_block(const TovricEncTable* k, const uint16_t* top, const uint16_t* left, int n,
+                   int mode, uint16_t* out);
+
+// One n x n block (n = 4 or 8) of a lossless plane: its intra mode, the cost that chose it, its
+// prediction and its residual.
+template <typename Sample>
+struct LosslessBlock {
+    int mode = kIntraDc;
+    int cost = 0;
+    alignas(32) Sample pred[64];
+    alignas(32) int16_t res[64];
+};
+
+// Tries the `count` intra modes of `modes` on one lossless n x n block (source rows 16 apart) and
+// leaves the cheapest in *best, the first on ties. floor(mode) is the least a mode can cost
+// whatever its residual: a mode whose floor is not below the best so far is not tried.
+// cost(mode, res, bound) is the block's cost, which may stop counting once it reaches bound.
+template <typename Sample, typename Floor, typename Cost>
+void try_lossless_modes(const TovricEncTable* k, const Sample* top, const Sample* left, int n,
+                        const Sample* src, const int* modes, int count, LosslessBlock<Sample>* best,
+                        Floor floor, Cost cost) {
+    LosslessBlock<Sample> trial;
+    for (int m = 0; m < count; ++m) {
+        if (m > 0 && floor(modes[m]) >= best->cost) continue;
+        LosslessBlock<Sample>* into = m == 0 ? best : &trial;
+        into->mode = modes[m];
+        predict_block(k, top, left, n, into->mode, into->pred);
+        intra_residual(src, into->pred, n, into->mode, true, into->res);
+        into->cost = cost(into->mode, into->res, m > 0 ? best->cost : INT_MAX);
+        if (m > 0 && trial.cost < best->cost) *best = trial;
+    }
+}
+
+// Rebuilds a coded lossless block as the decoder does: the residual (none when the block coded
+// nothing) integrated back along vertical and horizontal modes, added to the prediction.
+template <typename Sample>
+void rebuild_lossless_block(const TovricEncTable* k, LosslessBlock<Sample>* b, int n, int cls,
+                            Sample* dst) {
+    if (!cls) std::memset(b->res, 0, sizeof(b->res));
+    if (b->mode == kIntraVertical || b->mode == kIntraHorizontal)
+        k->dpcm_reconstruct_sse2(b->res, n, 0, n, b->mode);
+    if constexpr (sizeof(Sample) == 2)
+        k->recon_s16_or_copy(b->res, n, b->pred, n, cls ? 1 : 0, n, 16, dst);
+    else
+        k->recon_u8_or_copy(b->res, n, b->pred, n, cls ? 1 : 0, n, 16, dst);
+}
+
 // The four 4x4 blocks of quadrant q of a lossless plane, tried on a copy of the macroblock `out`
 // (16 x 16 samples): lossless blocks rebuild their source, so each later block predicts from
 // exactly what the decoder will have. choose(b, copy, source, &part[b]) decides block b (source
@@ -269,18 +321,14 @@ void code_dpcm(TovricEncoder* enc, TovricEncSlice* sl);
 // EncPalette.cpp: the palette macroblock.
 void code_palette(TovricEncoder* enc, TovricEncSlice* sl);
 
-// EncIntraAlpha.cpp: 8-bit intra prediction as the decoder does it, rough residual bits, the
-// alpha plane's SUB_INTRA and the 8-bit single-plane decision.
-void predict_u8(const TovricEncTable* k, const uint8_t* top, const uint8_t* left, int n, int mode,
-                uint8_t* out);
+// EncIntraAlpha.cpp: rough residual bits, the alpha plane's SUB_INTRA and the 8-bit
+// single-plane decision.
 int residual_bits(const int16_t* r, int count);
 void code_intra_alpha(TovricEncoder* enc, TovricEncSlice* sl);
 void decide_plane_u8(TovricEncoder* enc, TovricEncSlice* sl, int p, int qp_value);
 
-// EncIntraLossless.cpp: 16-bit intra prediction, one lossless colour-transform plane, and the
-// lossless SUB_INTRA of RGB macroblocks.
-void predict_s16_block(const TovricEncTable* k, const uint16_t* top, const uint16_t* left, int n,
-                       int mode, uint16_t* out);
+// EncIntraLossless.cpp: one lossless colour-transform plane, and the lossless SUB_INTRA of RGB
+// macroblocks.
 bool code_lossless_plane(const TovricEncTable* k, TovricEncSlice* sl, int map,
                          const uint16_t* mb_top, const uint16_t* mb_left, const uint16_t* src,
                          uint16_t* out);
