@@ -14,6 +14,7 @@
 #include "Canvas/FloatingLayer/FloatingLayer.h"
 #include "Canvas/PenManager/PenManager.h"
 #include "orvi/CanvasBitmap.h"
+#include "orvi/Log.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/PenEvent.h"
 
@@ -66,6 +67,9 @@ private:
     size_t m_pos = 0;
 };
 
+// Refusals are expected here by the thousand; their log lines would only slow the run.
+void Quiet(const char*, int, const char*) {}
+
 [[noreturn]] void Broken() {
     __builtin_trap();
 }
@@ -100,6 +104,8 @@ void Detach(Orvi::FloatingLayer& layer) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool quiet = (Orvi::Log::SetSink(Quiet), true);
+    (void)quiet;
     constexpr int kSide = 64;
     Orvi::CanvasBitmap* bitmap = GetCanvasBitmap(kSide, kSide, nullptr);
     if (!bitmap) return 0;
