@@ -419,6 +419,8 @@ TEST_F(FloatingLayerTest, RefusesEventsWithValuesThatAreNotFinite) {
     } bad[] = {
         {"x NaN", {kNaN, 20, 10}, {}},
         {"y infinite", {20, kInf, 10}, {}},
+        {"x out of reach", {-65537, 20, 10}, {}},
+        {"history y out of reach", good, {{1, 1e30f, 5}}},
         {"pressure NaN", {20, 20, 10, kNaN}, {}},
         {"tilt infinite", {20, 20, 10, 0.5f, -kInf}, {}},
         {"tilt none", {20, 20, 10, 0.5f, ObjectStroke::NO_TILT}, {}},
@@ -464,24 +466,29 @@ TEST_F(FloatingLayerTest, OtherActionsAreRefused) {
 // A stroke holds 65,535 points: re-sampling stops there, a move beyond is refused, and the up
 // still ends the pen's stroke. One event re-samples at most kMaxResamplesPerEvent points.
 TEST_F(FloatingLayerTest, FullStrokeStopsAtItsLimit) {
+    // Each move goes round a square 120,000 units wide twice: its path grows by far more than
+    // kMaxResamplesPerEvent steps.
+    constexpr float kFar = 60000;
+    std::vector<Sample> round;
+    for (int i = 0; i < 8; ++i) {
+        const float corners[4][2] = {{kFar, kFar}, {-kFar, kFar}, {-kFar, -kFar}, {kFar, -kFar}};
+        round.push_back({corners[i % 4][0], corners[i % 4][1], i});
+    }
     ASSERT_TRUE(Draw(PenEvent::ACTION_DOWN, {0, 0, 0}));
-    ASSERT_TRUE(Draw(PenEvent::ACTION_MOVE, {1.0e9f, 0, 1000}));
-    EXPECT_EQ(LogOf(ink->pen).draws.back().history.size(),
-              static_cast<size_t>(FloatingLayer::kMaxResamplesPerEvent));
-    // Moves far apart fill the stroke kMaxResamplesPerEvent + 1 points at a time.
-    constexpr int kStep = 513000;
     int moves = 0;
-    float x = 0;
     while (true) {
-        x += kStep;
         Error::SetError(0);
-        if (!Draw(PenEvent::ACTION_MOVE, {x, 5000, 2000 + moves})) break;
+        if (!Draw(PenEvent::ACTION_MOVE, {kFar, kFar, 100 + moves}, round)) break;
+        if (moves == 0) {
+            EXPECT_EQ(LogOf(ink->pen).draws.back().history.size(),
+                      static_cast<size_t>(FloatingLayer::kMaxResamplesPerEvent));
+        }
         ++moves;
         ASSERT_LT(moves, 300);
     }
     EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
-    EXPECT_GT(moves, 200);
-    ASSERT_TRUE(Draw(PenEvent::ACTION_UP, {x, 20, 3000}));
+    EXPECT_EQ(moves, (FloatingLayer::kMaxStrokePoints - 1 + 256) / 257);
+    ASSERT_TRUE(Draw(PenEvent::ACTION_UP, {10, 20, 3000}));
     EXPECT_EQ(LogOf(ink->pen).draws.back().action, PenEvent::ACTION_UP);
     auto stroke = Detach();
     EXPECT_EQ(stroke->GetPointCount(), FloatingLayer::kMaxStrokePoints);

@@ -121,15 +121,20 @@ int32_t LowHalf(int64_t time) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(time)));
 }
 
+// A position (as converted) within reach of a bitmap.
+bool Reachable(float v) {
+    return Finite(v) && std::fabs(v) <= FloatingLayer::kMaxCoordinate;
+}
+
 // Every number of the event that reaches the path, the pen or the stroke is usable: positions
-// (as converted) finite, pressures and orientations finite, tilts storable.
+// (as converted) finite and within reach, pressures and orientations finite, tilts storable.
 bool UsableEvent(const PenEvent* e) {
-    if (!Finite(e->getX()) || !Finite(e->getY()) || !Finite(e->getPressure()) ||
+    if (!Reachable(e->getX()) || !Reachable(e->getY()) || !Finite(e->getPressure()) ||
         !StorableTilt(e->getTilt()) || !Finite(e->getOrientation()))
         return false;
     const int n = e->getHistorySize();
     for (int i = 0; i < n; ++i) {
-        if (!Finite(e->getHistoricalX(i)) || !Finite(e->getHistoricalY(i)) ||
+        if (!Reachable(e->getHistoricalX(i)) || !Reachable(e->getHistoricalY(i)) ||
             !Finite(e->getHistoricalPressure(i)) || !StorableTilt(e->getHistoricalTilt(i)) ||
             !Finite(e->getHistoricalOrientation(i)))
             return false;
@@ -175,12 +180,14 @@ struct FloatingLayerBody {
         const float mx = (previousX + x) / 2;
         const float my = (previousY + y) / 2;
         if (hasPrevious)
-            path.QuadTo(previousX, previousY, mx, my);
+            piece.QuadTo(previousX, previousY, mx, my);
         else
-            path.LineTo(mx, my);
+            piece.LineTo(mx, my);
         previousX = x;
         previousY = y;
         hasPrevious = true;
+        endX = mx;
+        endY = my;
     }
 
     void AddPoint(float x, float y, const Values& v, int64_t time) {
@@ -208,7 +215,12 @@ struct FloatingLayerBody {
     float zoomRatio = 1.0f;
     RectF eraser{0, 0, 0, 0};
     RectF rectangle{0, 0, 0, 0};
-    PathMeasure path;
+    // What the smoothing path gains with the event being drawn, from where the path ended: the
+    // path is measured piece by piece, each piece once, which gives the lengths and positions
+    // of measuring it whole (its curves are flattened one by one) in time linear in its size.
+    PathMeasure piece;
+    float endX = 0;
+    float endY = 0;
     double lastLength = 0;
     float previousX = 0;
     float previousY = 0;
@@ -282,8 +294,8 @@ bool FloatingLayerBody::DrawDown(PenEntry* entry, PenEvent* e, RectF* rect) {
     if (!StartStroke(entry, e)) return false;
     const float x = e->getX();
     const float y = e->getY();
-    path.Reset();
-    path.MoveTo(x, y);
+    endX = x;
+    endY = y;
     previousX = x;
     previousY = y;
     hasPrevious = false;
@@ -302,6 +314,8 @@ bool FloatingLayerBody::DrawMoveOrUp(PenEvent* e, RectF* rect, bool up) {
     if (!up && room < 1)
         return ORVI_FAIL(kFail, E_OUT_OF_RANGE, "stroke full at %d points",
                          FloatingLayer::kMaxStrokePoints);
+    piece.Reset();
+    piece.MoveTo(endX, endY);
     const int n = e->getHistorySize();
     for (int i = 0; i < n; ++i) AddSmoothed(e->getHistoricalX(i), e->getHistoricalY(i));
     const float x = e->getX();
@@ -310,8 +324,10 @@ bool FloatingLayerBody::DrawMoveOrUp(PenEvent* e, RectF* rect, bool up) {
         AddSmoothed(x, y);
     } else {
         if (hasPrevious)
-            path.QuadTo(previousX, previousY, (previousX + x) / 2, (previousY + y) / 2);
-        path.LineTo(x, y);
+            piece.QuadTo(previousX, previousY, (previousX + x) / 2, (previousY + y) / 2);
+        piece.LineTo(x, y);
+        endX = x;
+        endY = y;
     }
 
     const Values given = ValuesOf(e);
@@ -325,7 +341,7 @@ bool FloatingLayerBody::DrawMoveOrUp(PenEvent* e, RectF* rect, bool up) {
     // Points every kResampleStep along what the path has grown by since the previous event, as
     // many as the stroke has room for beside the event's own point (and at most
     // kMaxResamplesPerEvent).
-    const double length = path.GetLength();
+    const double length = lastLength + piece.GetLength();
     const double growth = length - lastLength;
     const int64_t eventTime = e->getEventTime();
     std::vector<Values> resampledGiven;
@@ -335,7 +351,7 @@ bool FloatingLayerBody::DrawMoveOrUp(PenEvent* e, RectF* rect, bool up) {
         const double d = lastLength + k * FloatingLayer::kResampleStep;
         if (!(d < length)) break;
         PointF at{0, 0};
-        if (!path.GetPosTan(d, &at, nullptr) || !Finite(at.x) || !Finite(at.y)) break;
+        if (!piece.GetPosTan(d - lastLength, &at, nullptr) || !Finite(at.x) || !Finite(at.y)) break;
         const double share = (d - lastLength) / growth;
         const Values v = Interpolated(lastValues, given, share);
         synthetic.addBatch(InterpolatedTime(lastEventTime, eventTime, share), at.x, at.y,

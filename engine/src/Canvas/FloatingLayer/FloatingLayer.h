@@ -25,7 +25,8 @@ struct FloatingLayerBody;
 //
 // Events arrive in view coordinates and are converted with the zoom ratio and pan: bitmap x =
 // view x / zoom ratio + delta x (a zoom ratio of 0 converts nothing). An event with a value that
-// is not finite is refused whole (E_INVALID_ARG) and leaves the stroke as it was. A layer is
+// is not finite, or a position out of reach (kMaxCoordinate), is refused whole (E_INVALID_ARG)
+// and leaves the stroke as it was. A layer is
 // used by one thread at a time.
 class FloatingLayer {
 public:
@@ -33,6 +34,10 @@ public:
     static constexpr int kMaxStrokePoints = 65535;
     // The distance between re-sampled points.
     static constexpr double kResampleStep = 1000.0;
+    // Positions (in bitmap coordinates) beyond this on either axis, four times the largest
+    // bitmap's side, are refused: no pen reaches there, and curves that large would cost their
+    // measuring dearly.
+    static constexpr float kMaxCoordinate = 65536.0f;
     // The most re-sampled points one event brings: a path that grows by more than 256,000 units
     // at once (far beyond the largest bitmap) is re-sampled along its first 256,000 units only,
     // so that one event costs bounded time.
