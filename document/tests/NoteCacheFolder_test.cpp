@@ -351,6 +351,50 @@ TEST_F(NoteCacheHoldersTest, ASecondHolderInOneProcessWorksInAFolderOfItsOwn) {
     ASSERT_TRUE(later.Close(true));
 }
 
+// A second holder extracts into a folder of its own, under the entries' own names: killed at any
+// step of that, it leaves the first holder's folder as it was, and the next second holder gets a
+// whole folder while the killed one's is swept.
+TEST_F(NoteCacheHoldersTest, ASecondHolderKilledWhileExtractingCostsNothing) {
+    MakeNote();
+    NoteDoc editor;
+    ASSERT_TRUE(Open(editor, NoteDoc::MODE_WRITABLE));
+    const std::string main = FolderOf(editor);
+    const std::vector<std::string> mainFiles = Listing(main);
+    bool finished = false;
+    int killed = 0;
+    for (int n = 1; n < 200 && !finished; ++n) {
+        SCOPED_TRACE(n);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            g_pointsLeft = n;
+            Doc::SetFaultHook(KillAtPoint);
+            NoteDoc note;
+            ::_exit(Open(note, NoteDoc::MODE_WRITABLE) && FolderOf(note) != main ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            finished = true;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            ++killed;
+        }
+        NoteDoc next;
+        ASSERT_TRUE(Open(next, NoteDoc::MODE_WRITABLE));
+        EXPECT_NE(FolderOf(next), main);
+        EXPECT_EQ(Contents(next), expected);
+        ASSERT_TRUE(next.Close(false));
+        // What the killed holder left went at the next open; nothing of anyone else's is left.
+        EXPECT_EQ(ScratchBelow(Root()), std::vector<std::string>());
+        EXPECT_EQ(Listing(main), mainFiles);
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GE(killed, 8);
+    EXPECT_EQ(Contents(editor), expected);
+    ASSERT_TRUE(editor.Close(false));
+}
+
 // Saving under the path of a note another holder has open leaves that holder's folder alone.
 TEST_F(NoteCacheHoldersTest, SavingAsANoteAnotherHolderHasOpenKeepsItsFolder) {
     MakeNote();
