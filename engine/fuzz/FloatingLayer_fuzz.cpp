@@ -56,9 +56,12 @@ public:
         std::memcpy(&f, &bits, sizeof f);
         return f;
     }
-    int64_t TimeStep() {
+    // The next event time: a small step either way, or a jump of any size (wrapping round).
+    int64_t NextTime(int64_t time) {
         const int8_t step = static_cast<int8_t>(U8());
-        return step == -128 ? static_cast<int64_t>(U32()) << 31 : step;
+        const uint64_t by = step == -128 ? static_cast<uint64_t>(U32()) << 31
+                                         : static_cast<uint64_t>(static_cast<int64_t>(step));
+        return static_cast<int64_t>(static_cast<uint64_t>(time) + by);
     }
 
 private:
@@ -128,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Orvi::PenEvent e;
                 const float x = in.Value();
                 const float y = in.Value();
-                time += in.TimeStep();
+                time = in.NextTime(time);
                 e.Construct(0, 0, 0, time, x, y, x, y, in.Value(), in.Value(), in.Value());
                 e.setAction(in.U8());  // any action, as given
                 e.setToolType(in.U8() % 8);
@@ -136,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (int i = 0; i < history; ++i) {
                     const float hx = in.Value();
                     const float hy = in.Value();
-                    time += in.TimeStep();
+                    time = in.NextTime(time);
                     e.addBatch(time, hx, hy, in.Value(), in.Value(), in.Value());
                 }
                 layer.Draw(&entry, &e, &rect);
