@@ -224,6 +224,13 @@ void MagicPenSkia::Composite(const RectF& rect, bool replay) {
     const int targetStride = cairo_image_surface_get_stride(b.pixels);
     const uint32_t alpha = uint32_t(b.penAlpha);
     auto scale = [](uint32_t v, uint32_t k) { return (v * k + 127) / 255; };
+    // The spare's channels at the pen alpha.
+    uint8_t scaled[256];
+    for (uint32_t v = 0; v < 256; ++v) scaled[v] = uint8_t(scale(v, alpha));
+    auto atAlpha = [&](uint32_t p) {
+        return uint32_t(scaled[p >> 24]) << 24 | uint32_t(scaled[(p >> 16) & 0xFF]) << 16 |
+               uint32_t(scaled[(p >> 8) & 0xFF]) << 8 | scaled[p & 0xFF];
+    };
     for (int y = 0; y < h; ++y) {
         const uint8_t* c = cover + size_t(y) * coverStride;
         const uint32_t* s =
@@ -232,12 +239,14 @@ void MagicPenSkia::Composite(const RectF& rect, bool replay) {
         for (int x = 0; x < w; ++x) {
             const uint32_t k = c[x];
             if (!k) continue;
-            if (k == 255 && alpha == 255 && (!replay || s[x] >> 24 == 255)) {
-                d[x] = s[x];  // fully inside at full opacity: the spare's pixel itself
+            if (k == 255 && (!replay || (alpha == 255 && s[x] >> 24 == 255))) {
+                // Fully inside: the spare's pixel at the pen alpha replaces the target's (or,
+                // opaque at full opacity, covers it).
+                d[x] = alpha == 255 ? s[x] : atAlpha(s[x]);
                 continue;
             }
             uint32_t channel[4], out[4];
-            for (int i = 0; i < 4; ++i) channel[i] = scale((s[x] >> (8 * i)) & 0xFF, alpha);
+            for (int i = 0; i < 4; ++i) channel[i] = scaled[(s[x] >> (8 * i)) & 0xFF];
             for (int i = 0; i < 4; ++i) {
                 const int dst = int((d[x] >> (8 * i)) & 0xFF);
                 if (replay) {
