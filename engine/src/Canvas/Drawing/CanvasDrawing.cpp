@@ -1,0 +1,708 @@
+#include "Canvas/Drawing/CanvasDrawing.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Background/Background.h"
+#include "Canvas/CanvasLayer/CanvasEraser.h"
+#include "Canvas/PenManager/PenManager.h"
+#include "Util/EngineLog.h"
+#include "orvi/Bitmap.h"
+#include "orvi/CanvasBitmap.h"
+#include "orvi/Handle.h"
+#include "orvi/ObjectBase.h"
+#include "orvi/ObjectContainer.h"
+#include "orvi/ObjectImage.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/ObjectTextBox.h"
+#include "orvi/Pen.h"
+#include "orvi/PenEvent.h"
+#include "orvi/String.h"
+
+namespace Orvi {
+
+namespace {
+
+constexpr FailSite kFail{"[OrviSDK-engine] CanvasDrawing: ", 0};
+
+constexpr const char* kEraserPenName = "Eraser";
+
+// Strokes of these pens are drawn with another pen where they are not installed.
+struct DefaultPenName {
+    const char* penName;
+    const char* defaultPenName;
+};
+constexpr DefaultPenName kDefaultPenNames[] = {
+    {"com.velmora.mobile.sdk.pen.pen.preload.FountainPen",
+     "com.velmora.mobile.sdk.pen.pen.preload.InkPen"},
+    {"com.velmora.mobile.sdk.pen.pen.preload.ObliquePen",
+     "com.velmora.mobile.sdk.pen.pen.preload.ChineseBrush"},
+    {"com.velmora.mobile.sdk.pen.pen.preload.CarvellFountainPen",
+     "com.velmora.mobile.sdk.pen.pen.preload.InkPen"},
+    {"com.velmora.mobile.sdk.pen.pen.preload.CarvellCalligraphyPen",
+     "com.velmora.mobile.sdk.pen.pen.preload.ChineseBrush"},
+};
+
+// Pen attributes a pen answers through GetPenAttribute.
+constexpr int kAttributeSize = 0;
+constexpr int kAttributeColor = 2;
+constexpr int kAttributeCurve = 3;
+constexpr int kAttributeAdvanced = 4;
+
+constexpr double kBorderDash[] = {5.0, 5.0};
+constexpr double kBorderDashPhase = 1.0;
+constexpr double kHintTextSize = 40.0;
+constexpr double kHintLineSpacing = 1.1;
+
+bool Finite(float v) {
+    return std::isfinite(v);
+}
+
+void SetSourceArgb(cairo_t* cr, uint32_t c) {
+    cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                          (c & 0xFF) / 255.0, (c >> 24) / 255.0);
+}
+
+// A read-only cairo surface over a picture's own pixels; null when the picture is no ARGB
+// picture whose rows hold its width.
+cairo_surface_t* WrapPicture(const Bitmap* picture) {
+    if (!picture || picture->GetFormat() != Bitmap::FORMAT_ARGB32) return nullptr;
+    const int w = picture->GetWidth();
+    const int h = picture->GetHeight();
+    const int rowBytes = picture->GetRowBytes();
+    const uint8_t* pixels = picture->GetBuffer();
+    if (!pixels || w < 1 || h < 1 || w > kMaxCanvasBitmapSide || h > kMaxCanvasBitmapSide ||
+        rowBytes < w * 4 || rowBytes % 4 != 0)
+        return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels),
+                                                             CAIRO_FORMAT_ARGB32, w, h, rowBytes);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return s;
+}
+
+// Draws the source part (sx0, sy0)-(sx1, sy1) scaled onto the destination part, clipped to the
+// destination. The part is a surface of its own whose edge pixels pad beyond it, so filtering
+// never reaches a neighbouring part.
+void DrawPart(cairo_t* cr, cairo_surface_t* source, double sx0, double sy0, double sx1, double sy1,
+              double dx0, double dy0, double dx1, double dy1) {
+    if (sx1 <= sx0 || sy1 <= sy0 || dx1 <= dx0 || dy1 <= dy0) return;
+    cairo_surface_t* part =
+        cairo_surface_create_for_rectangle(source, sx0, sy0, sx1 - sx0, sy1 - sy0);
+    if (cairo_surface_status(part) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(part);
+        return;
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, dx0, dy0, dx1 - dx0, dy1 - dy0);
+    cairo_clip(cr);
+    cairo_translate(cr, dx0, dy0);
+    cairo_scale(cr, (dx1 - dx0) / (sx1 - sx0), (dy1 - dy0) / (sy1 - sy0));
+    cairo_set_source_surface(cr, part, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(part);
+}
+
+// A source rectangle cut to the picture; false when nothing of it is left.
+bool ClampToPicture(Rect* r, int width, int height) {
+    r->left = std::max(r->left, 0);
+    r->top = std::max(r->top, 0);
+    r->right = std::min(r->right, width);
+    r->bottom = std::min(r->bottom, height);
+    return r->left < r->right && r->top < r->bottom;
+}
+
+bool IsEmpty(Rect r) {
+    return !(r.left < r.right && r.top < r.bottom);
+}
+
+// Both rectangles non-empty and overlapping by more than an edge.
+bool Intersects(const RectF& a, const RectF& b) {
+    return a.left < a.right && a.top < a.bottom && b.left < b.right && b.top < b.bottom &&
+           a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::string Utf8(const String* s) {
+    if (!s) return {};
+    const int size = s->GetUTF8Size();
+    if (size <= 1) return {};
+    std::string out(static_cast<size_t>(size), '\0');
+    if (!s->GetUTF8(out.data(), size)) return {};
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+// A rendered size: finite, at least one pixel, within a canvas bitmap's side and the byte bound.
+bool RenderSize(double w, double h, int* width, int* height) {
+    if (!std::isfinite(w) || !std::isfinite(h)) return false;
+    const double cw = std::ceil(w);
+    const double ch = std::ceil(h);
+    if (cw < 1 || ch < 1 || cw > CanvasDrawing::kMaxRenderSide ||
+        ch > CanvasDrawing::kMaxRenderSide || cw * ch * 4 > CanvasDrawing::kMaxRenderBytes)
+        return false;
+    *width = static_cast<int>(cw);
+    *height = static_cast<int>(ch);
+    return true;
+}
+
+// Lays the hint text into a box of width x height: lines split at line breaks and at spaces
+// where a line would not fit, each centred, the block centred vertically and moved down by
+// offset.
+void DrawHintText(cairo_t* cr, const std::string& text, double width, double height, double offset,
+                  double size, uint32_t color) {
+    if (!std::isfinite(size) || size <= 0) size = kHintTextSize;
+    size = std::min(size, 4096.0);
+    if (!std::isfinite(offset)) offset = 0;
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string paragraph = text.substr(start, end - start);
+        // Break at spaces where the line would be wider than the box.
+        std::string line;
+        size_t at = 0;
+        while (at <= paragraph.size()) {
+            size_t space = paragraph.find(' ', at);
+            if (space == std::string::npos) space = paragraph.size();
+            std::string word = paragraph.substr(at, space - at);
+            std::string tried = line.empty() ? word : line + " " + word;
+            cairo_text_extents_t e;
+            cairo_text_extents(cr, tried.c_str(), &e);
+            if (!line.empty() && e.x_advance > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = tried;
+            }
+            at = space + 1;
+        }
+        lines.push_back(line);
+        start = end + 1;
+        if (lines.size() > 10000) break;
+    }
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    const double lineHeight = fe.height * kHintLineSpacing;
+    const double total = lineHeight * static_cast<double>(lines.size());
+    double y = (height - total) / 2 + offset;
+    SetSourceArgb(cr, color);
+    for (const std::string& line : lines) {
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, line.c_str(), &e);
+        cairo_move_to(cr, (width - e.x_advance) / 2, y + fe.ascent);
+        cairo_show_text(cr, line.c_str());
+        y += lineHeight;
+    }
+}
+
+}  // namespace
+
+struct CanvasDrawingBody {
+    PenManager penManager;
+    String eraserPenName;
+    CanvasEraser eraser;
+    Background background;
+    CanvasBitmap* backgroundCopy = nullptr;
+    bool hyperTextViewEnabled = false;
+    int displayInfo = 0;
+
+    ~CanvasDrawingBody() { DeleteCanvasBitmap(backgroundCopy); }
+};
+
+CanvasDrawing::CanvasDrawing() = default;
+CanvasDrawing::~CanvasDrawing() = default;
+
+bool CanvasDrawing::Construct() {
+    ENGINE_LOG("CanvasDrawing %s", "Orvi::CanvasDrawing::Construct");
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kFail)) return false;
+    CanvasDrawingBody& b = *m_impl;
+    if (!b.penManager.Construct() || !b.eraserPenName.Construct(kEraserPenName) ||
+        !b.background.Construct() || !b.eraser.Construct(&b.background)) {
+        m_impl.reset();
+        return false;
+    }
+    return true;
+}
+
+bool CanvasDrawing::SetBackground(Bitmap* bitmap) {
+    ORVI_BODY_OR(false, kFail);
+    CanvasDrawingBody& b = *m_impl;
+    if (!bitmap) {
+        b.background.SetCanvasSize(0, 0);
+        b.background.SetBackground(nullptr, 1.0f);
+        return true;
+    }
+    DeleteCanvasBitmap(b.backgroundCopy);
+    b.backgroundCopy = nullptr;
+    const int w = bitmap->GetWidth();
+    const int h = bitmap->GetHeight();
+    const int rowBytes = bitmap->GetRowBytes();
+    const uint8_t* pixels = bitmap->GetBuffer();
+    if (!pixels || bitmap->GetFormat() != Bitmap::FORMAT_ARGB32 || w < 1 || h < 1 ||
+        rowBytes < w * 4)
+        return ORVI_FAIL(kFail, E_INVALID_ARG, "SetBackground: %d x %d, rows %d bytes apart", w, h,
+                         rowBytes);
+    b.backgroundCopy = GetCanvasBitmap(w, h, nullptr);
+    if (!b.backgroundCopy) {
+        ENGINE_LOG("CanvasDrawing %s GetCanvasBitmap failed to get the bitmap",
+                   "Orvi::CanvasDrawing::SetBackground");
+        return false;
+    }
+    // Row by row: the source's rows may be longer than the copy's.
+    cairo_surface_flush(b.backgroundCopy->surface);
+    uint8_t* to = cairo_image_surface_get_data(b.backgroundCopy->surface);
+    const int toStride = cairo_image_surface_get_stride(b.backgroundCopy->surface);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(to + static_cast<size_t>(y) * toStride,
+                    pixels + static_cast<size_t>(y) * rowBytes, static_cast<size_t>(w) * 4);
+    cairo_surface_mark_dirty(b.backgroundCopy->surface);
+    b.background.SetCanvasSize(w, h);
+    return b.background.SetBackground(b.backgroundCopy, 1.0f);
+}
+
+bool CanvasDrawing::DrawObject(Bitmap* target, ObjectBase* object, const RectF* area,
+                               bool textFlag) {
+    if (!target || !object || !area) return false;
+    const int w = target->GetWidth();
+    const int h = target->GetHeight();
+    if (target->GetFormat() != Bitmap::FORMAT_ARGB32 || !target->GetBuffer() ||
+        target->GetRowBytes() != w * 4)
+        return ORVI_FAIL(kFail, E_INVALID_ARG, "target %d x %d, rows %d bytes apart", w, h,
+                         target->GetRowBytes());
+    if (!Finite(area->left) || !Finite(area->top))
+        return ORVI_FAIL(kFail, E_INVALID_ARG, "area at %f, %f", area->left, area->top);
+    // Draw through a surface over the caller's pixels.
+    CanvasBitmap* canvas = GetCanvasBitmap(w, h, const_cast<uint8_t*>(target->GetBuffer()));
+    if (!canvas) return false;
+    const bool ok = DrawTarget(canvas, object, area, textFlag);
+    cairo_surface_flush(canvas->surface);
+    DeleteCanvasBitmap(canvas);
+    return ok;
+}
+
+bool CanvasDrawing::DrawTarget(Bitmap* target, ObjectBase* object, const RectF* area,
+                               bool textFlag) {
+    CanvasBitmap* canvas = static_cast<CanvasBitmap*>(target);
+    const RectF drawn = object->GetDrawnRect();
+    if (!object->IsVisible() || !Intersects(drawn, *area)) return true;
+    switch (object->GetType()) {
+        case ObjectBase::TYPE_STROKE:
+            return DrawObjectStroke(canvas, static_cast<ObjectStroke*>(object), area->left,
+                                    area->top);
+        case ObjectBase::TYPE_TEXT_BOX:
+            return DrawObjectText(canvas, static_cast<ObjectTextBox*>(object), area->left,
+                                  area->top);
+        case ObjectBase::TYPE_IMAGE:
+            return DrawObjectImage(canvas, static_cast<ObjectImage*>(object), area->left,
+                                   area->top);
+        case ObjectBase::TYPE_CONTAINER: {
+            auto* container = static_cast<ObjectContainer*>(object);
+            bool result = false;
+            const int count = container->GetObjectCount(true);
+            for (int i = 0; i < count; ++i) {
+                ObjectBase* child = container->GetObject(i);
+                result = child ? DrawTarget(target, child, area, false) : false;
+            }
+            (void)textFlag;
+            return result;
+        }
+        default:
+            return false;
+    }
+}
+
+bool CanvasDrawing::DrawObjectStroke(CanvasBitmap* target, ObjectStroke* stroke, float x, float y) {
+    ORVI_BODY_OR(false, kFail);
+    const String* penName = stroke->GetPenName();
+    if (!penName) return false;
+    if (penName->CompareTo(&m_impl->eraserPenName) == 0)
+        return DrawObjectStrokeEraser(target, stroke, x, y);
+    return DrawObjectStrokePen(target, stroke, x, y, penName);
+}
+
+bool CanvasDrawing::DrawObjectStrokePen(CanvasBitmap* target, ObjectStroke* stroke, float x,
+                                        float y, const String* penName) {
+    ENGINE_LOG("CanvasDrawing %s", "Orvi::CanvasDrawing::DrawObjectStrokePen");
+    ORVI_BODY_OR(false, kFail);
+    CanvasDrawingBody& b = *m_impl;
+    PenEntry* entry = b.penManager.GetPen(penName);
+    if (!entry || !entry->pen) {
+        const std::string name = Utf8(penName);
+        ENGINE_LOG("There is not such pen %s", name.c_str());
+        return ORVI_FAIL(kFail, E_UNSUPPORTED_TYPE, "There is not such pen %s", name.c_str());
+    }
+    {
+        LastErrorKeeper keep;
+        stroke->SetDefaultPenName(penName);
+        for (const DefaultPenName& d : kDefaultPenNames) {
+            if (penName->CompareTo(d.penName) != 0) continue;
+            String name;
+            if (name.Construct(d.defaultPenName)) stroke->SetDefaultPenName(&name);
+            break;
+        }
+    }
+    const int count = stroke->GetPointCount();
+    if (count < 2) return ORVI_FAIL(kFail, E_INVALID_ARG, "stroke of %d points", count);
+    const PointF* points = stroke->GetPoint();
+    const float* pressures = stroke->GetPressure();
+    const int32_t* times = stroke->GetTimeStamp();
+    const float* tilts = stroke->GetTilt();
+    const float* orientations = stroke->GetOrientation();
+    const bool angles = tilts && orientations;
+    if (!points || !pressures || !times) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    const int last = count - 1;
+    const int64_t t = static_cast<int64_t>(times[last]);
+    PenEvent event;
+    if (!event.Construct(PenEvent::ACTION_UP, static_cast<int>(stroke->GetToolType()), t, t,
+                         points[last].x, points[last].y, points[last].x, points[last].y,
+                         pressures[last], angles ? tilts[last] : 0.0f,
+                         angles ? orientations[last] : 0.0f))
+        return false;
+    for (int i = 0; i < last; ++i)
+        event.addBatch(static_cast<int64_t>(times[i]), points[i].x, points[i].y, pressures[i],
+                       angles ? tilts[i] : 0.0f, angles ? orientations[i] : 0.0f);
+
+    Pen* pen = entry->pen;
+    pen->SetBitmap(target);
+    if (b.backgroundCopy) pen->SetBackgroundBitmap(b.backgroundCopy);
+    {
+        LastErrorKeeper keep;
+        if (pen->GetPenAttribute(kAttributeAdvanced)) {
+            if (const String* setting = stroke->GetAdvancedPenSetting()) {
+                String copy;
+                if (copy.Construct(setting)) pen->SetAdvancedSetting(copy);
+            }
+        }
+        if (pen->GetPenAttribute(kAttributeSize)) pen->SetSize(stroke->GetPenSize());
+        if (pen->GetPenAttribute(kAttributeColor))
+            pen->SetColor(static_cast<int>(stroke->GetColor()));
+        if (pen->GetPenAttribute(kAttributeCurve)) pen->SetCurveEnabled(stroke->IsCurveEnabled());
+    }
+    event.setDeltaPosition(-x, -y);
+    RectF dirty{};
+    pen->RedrawPen(&event, &dirty);
+    pen->SetBitmap(nullptr);
+    return true;
+}
+
+bool CanvasDrawing::DrawObjectStrokeEraser(CanvasBitmap* target, ObjectStroke* stroke, float x,
+                                           float y) {
+    ENGINE_LOG("CanvasDrawing %s", "Orvi::CanvasDrawing::DrawObjectStrokeEraser");
+    ORVI_BODY_OR(false, kFail);
+    CanvasDrawingBody& b = *m_impl;
+    const int n = stroke->GetPointCount() - 1;
+    if (n < 2) return ORVI_FAIL(kFail, E_INVALID_ARG, "eraser stroke of %d points", n + 1);
+    const PointF* points = stroke->GetPoint();
+    const float* pressures = stroke->GetPressure();
+    const int32_t* times = stroke->GetTimeStamp();
+    if (!points || !pressures || !times) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    if (!b.eraser.SetBitmap(target)) return false;
+    b.eraser.SetSize(stroke->GetPenSize());
+    const int at = n - 1;
+    const int64_t t = static_cast<int64_t>(times[at]);
+    PenEvent event;
+    bool ok = event.Construct(PenEvent::ACTION_UP, static_cast<int>(stroke->GetToolType()), t, t,
+                              points[at].x, points[at].y, points[at].x, points[at].y, pressures[at],
+                              0.0f, 0.0f);
+    if (ok) {
+        for (int i = 0; i < at; ++i)
+            event.addBatch(static_cast<int64_t>(times[i]), points[i].x, points[i].y, pressures[i],
+                           0.0f, 0.0f);
+        event.setDeltaPosition(-x, -y);
+        RectF dirty{};
+        b.eraser.Draw(&event, &dirty);
+    }
+    b.eraser.SetBitmap(nullptr);
+    return ok;
+}
+
+bool CanvasDrawing::DrawObjectText(CanvasBitmap* target, ObjectTextBox* textBox, float x, float y) {
+    ENGINE_LOG("CanvasDrawing %s", "Orvi::CanvasDrawing::DrawObjectText");
+    ORVI_BODY_OR(false, kFail);
+    // Without a text layout the box shows its border only: an empty picture of the box's size.
+    const RectF r = textBox->GetRect();
+    int w = 0, h = 0;
+    if (!RenderSize(static_cast<double>(r.right) - r.left, static_cast<double>(r.bottom) - r.top,
+                    &w, &h)) {
+        ENGINE_LOG("CanvasDrawing text box of %f x %f not drawn", r.right - r.left,
+                   r.bottom - r.top);
+        return true;
+    }
+    CanvasBitmap* bitmap = GetCanvasBitmap(w, h, nullptr);
+    if (!bitmap) return false;
+    const bool ok = DrawImage(
+        target, textBox, x, y, bitmap, static_cast<int>(textBox->GetBorderType()),
+        textBox->GetLineBorderWidth(), static_cast<uint32_t>(textBox->GetLineBorderColor()), Rect{},
+        Rect{}, nullptr, nullptr);
+    DeleteCanvasBitmap(bitmap);
+    return ok;
+}
+
+bool CanvasDrawing::DrawObjectImage(CanvasBitmap* target, ObjectImage* image, float x, float y) {
+    ENGINE_LOG("CanvasDrawing %s", "Orvi::CanvasDrawing::DrawObjectImage");
+    const Bitmap* cache = image->GetCacheImage();
+    const Bitmap* picture = cache ? nullptr : image->GetImage();
+    const String* hint = image->IsHintTextEnabled() ? image->GetHintText() : nullptr;
+    const bool ok =
+        DrawImage(target, image, x, y, picture, static_cast<int>(image->GetBorderType()),
+                  image->GetLineBorderWidth(), image->GetLineBorderColor(), image->GetCropRect(),
+                  image->GetNinePatchRect(), hint, cache);
+    if (picture) image->ReleaseImage();
+    if (cache) {
+        ENGINE_LOG("Release cacheBitmap!!! (%d, %d) %x", cache->GetWidth(), cache->GetHeight(),
+                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(cache->GetBuffer())));
+        image->ReleaseCacheImage();
+    }
+    return ok;
+}
+
+bool CanvasDrawing::DrawImage(CanvasBitmap* target, ObjectBase* object, float x, float y,
+                              const Bitmap* picture, int borderType, float borderWidth,
+                              uint32_t borderColor, Rect crop, Rect ninePatch,
+                              const String* hintText, const Bitmap* cache) {
+    ENGINE_LOG("CanvasDrawing %s", "Orvi::CanvasDrawing::DrawImage");
+    ORVI_BODY_OR(false, kFail);
+    if (!picture && !cache) {
+        ENGINE_LOG("%s image is NULL", "Orvi::CanvasDrawing::DrawImage");
+        return false;
+    }
+    const RectF rect = object->GetRect();
+    const double w0 = static_cast<double>(rect.right) - rect.left;
+    const double h0 = static_cast<double>(rect.bottom) - rect.top;
+    const bool isImage = object->GetType() == ObjectBase::TYPE_IMAGE;
+
+    cairo_surface_t* rendered = nullptr;  // D
+    CanvasBitmap* made = nullptr;
+    int W = 0, H = 0;
+    if (cache) {
+        ENGINE_LOG("Use cacheBitmap!!! (%d, %d) %x", cache->GetWidth(), cache->GetHeight(),
+                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(cache->GetBuffer())));
+        rendered = WrapPicture(cache);
+        if (!rendered) {
+            ENGINE_LOG("CanvasDrawing cache image not drawn");
+            return true;
+        }
+        W = cache->GetWidth();
+        H = cache->GetHeight();
+    } else {
+        ENGINE_LOG("Make cacheBitmap!!!");
+        double pl = 0, pt = 0, pr = 0, pb = 0;  // border widths around the picture
+        auto* image = isImage ? static_cast<ObjectImage*>(object) : nullptr;
+        const double bw = borderWidth;
+        if (borderType == ObjectImage::BORDER_TYPE_IMAGE && image) {
+            pl = image->GetImageBorderLeftWidth();
+            pt = image->GetImageBorderTopWidth();
+            pr = image->GetImageBorderRightWidth();
+            pb = image->GetImageBorderBottomWidth();
+        } else if (bw > 0 && borderType > 0) {
+            pl = pt = pr = pb = bw;
+        }
+        if (!RenderSize(w0 + pl + pr, h0 + pt + pb, &W, &H) || !std::isfinite(pl) ||
+            !std::isfinite(pt) || !std::isfinite(pr) || !std::isfinite(pb) || pl < 0 || pt < 0 ||
+            pr < 0 || pb < 0) {
+            ENGINE_LOG("CanvasDrawing image of %f x %f with borders %f %f %f %f not drawn", w0, h0,
+                       pl, pt, pr, pb);
+            return true;
+        }
+        made = GetCanvasBitmap(W, H, nullptr);
+        if (!made) return true;
+        cairo_t* cr = made->canvas;
+        const double P[4] = {pl, pt, W - pr, H - pb};
+        cairo_surface_t* source = WrapPicture(picture);
+        if (source) {
+            const int sw = picture->GetWidth();
+            const int sh = picture->GetHeight();
+            Rect c = crop;
+            Rect np = ninePatch;
+            if (!IsEmpty(c) && ClampToPicture(&c, sw, sh)) {
+                DrawPart(cr, source, c.left, c.top, c.right, c.bottom, P[0], P[1], P[2], P[3]);
+            } else if (!IsEmpty(np) && ClampToPicture(&np, sw, sh)) {
+                ENGINE_LOG("drawing ninepatch (%ld, %ld), (%ld, %ld)", static_cast<long>(np.left),
+                           static_cast<long>(np.top), static_cast<long>(np.right),
+                           static_cast<long>(np.bottom));
+                DrawNinePatchImage(made, picture,
+                                   RectF{static_cast<float>(static_cast<int>(P[0])),
+                                         static_cast<float>(static_cast<int>(P[1])),
+                                         static_cast<float>(static_cast<int>(P[2])),
+                                         static_cast<float>(static_cast<int>(P[3]))},
+                                   np, image ? image->GetNinePatchRatio() : 1.0f);
+            } else {
+                DrawPart(cr, source, 0, 0, sw, sh, P[0], P[1], P[2], P[3]);
+            }
+            cairo_surface_destroy(source);
+        }
+        if ((bw > 0 && borderType > 0) || borderType == ObjectImage::BORDER_TYPE_IMAGE) {
+            const double half = bw / 2;
+            const double B[4] = {P[0] - half, P[1] - half, P[2] + half, P[3] + half};
+            cairo_save(cr);
+            SetSourceArgb(cr, borderColor);
+            cairo_set_line_width(cr, bw);
+            if (borderType == ObjectImage::BORDER_TYPE_LINE) {
+                cairo_rectangle(cr, B[0], B[1], B[2] - B[0], B[3] - B[1]);
+                cairo_stroke(cr);
+            } else if (borderType == ObjectImage::BORDER_TYPE_LINE_STYLE2) {
+                cairo_move_to(cr, B[0], B[3]);
+                cairo_line_to(cr, B[2], B[3]);
+                cairo_line_to(cr, B[2], B[1]);
+                cairo_stroke(cr);
+            } else if (borderType == ObjectImage::BORDER_TYPE_LINE_STYLE3) {
+                cairo_set_dash(cr, kBorderDash, 2, kBorderDashPhase);
+                cairo_rectangle(cr, B[0], B[1], B[2] - B[0], B[3] - B[1]);
+                cairo_stroke(cr);
+            } else if (borderType == ObjectImage::BORDER_TYPE_IMAGE && image) {
+                const Bitmap* border = image->GetImageBorder();
+                if (!border) {
+                    ENGINE_LOG("ERROR: ((ObjectImage*)object)->GetImageBorder() is NULL");
+                } else {
+                    DrawNinePatchImage(made, border,
+                                       RectF{0, 0, static_cast<float>(W), static_cast<float>(H)},
+                                       image->GetImageBorderNinePatchRect(),
+                                       image->GetImageBorderNinePatchRatio());
+                }
+                image->ReleaseImageBorder();
+            }
+            cairo_restore(cr);
+        }
+        if (hintText && image) {
+            int hw = 0, hh = 0;
+            if (RenderSize(w0, h0, &hw, &hh)) {
+                if (CanvasBitmap* hint = GetCanvasBitmap(hw, hh, nullptr)) {
+                    DrawHintText(hint->canvas, Utf8(hintText), hw, hh,
+                                 image->GetHintTextVerticalOffset(), image->GetHintTextFontSize(),
+                                 image->GetHintTextColor());
+                    cairo_surface_flush(hint->surface);
+                    DrawPart(cr, hint->surface, 0, 0, hw, hh, P[0], P[1], P[2], P[3]);
+                    DeleteCanvasBitmap(hint);
+                }
+            }
+        }
+        cairo_surface_flush(made->surface);
+        if (isImage) {
+            ENGINE_LOG("Save cacheBitmap!!! (%d, %d) %x", W, H,
+                       static_cast<unsigned>(reinterpret_cast<uintptr_t>(made->GetBuffer())));
+            LastErrorKeeper keep;
+            static_cast<ObjectImage*>(object)->SetCacheImage(made);
+        }
+        rendered = cairo_surface_reference(made->surface);
+    }
+
+    const RectF drawn = object->GetDrawnRect();
+    const double cx = (static_cast<double>(drawn.left) + drawn.right) / 2 - x;
+    const double cy = (static_cast<double>(drawn.top) + drawn.bottom) / 2 - y;
+    const float rotation = object->GetRotation();
+    cairo_t* cr = target->canvas;
+    if (std::isfinite(cx) && std::isfinite(cy) && std::isfinite(rotation)) {
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_rotate(cr, rotation * M_PI / 180.0);
+        ENGINE_LOG("CanvasDrawing draw at (%f, %f)", -W / 2.0, -H / 2.0);
+        cairo_set_source_surface(cr, rendered, -W / 2.0, -H / 2.0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_surface_destroy(rendered);
+    DeleteCanvasBitmap(made);
+    target->CheckCanvas();
+    return true;
+}
+
+bool CanvasDrawing::DrawNinePatchImage(CanvasBitmap* target, const Bitmap* source,
+                                       RectF destination, Rect ninePatch, float ratio) {
+    if (!target || !source) return false;
+    cairo_surface_t* s = WrapPicture(source);
+    if (!s) return false;
+    const double sw = source->GetWidth();
+    const double sh = source->GetHeight();
+    Rect n = ninePatch;
+    if (!ClampToPicture(&n, source->GetWidth(), source->GetHeight())) {
+        cairo_surface_destroy(s);
+        return false;
+    }
+    const double r = std::isfinite(ratio) && ratio > 0 ? ratio : 1.0;
+    const RectF& d = destination;
+    const double srcX[4] = {0, static_cast<double>(n.left), static_cast<double>(n.right), sw};
+    const double srcY[4] = {0, static_cast<double>(n.top), static_cast<double>(n.bottom), sh};
+    double dstX[4] = {d.left, std::ceil(d.left + n.left * r),
+                      std::floor(d.right - r * (sw - n.right)), d.right};
+    double dstY[4] = {d.top, std::ceil(d.top + n.top * r),
+                      std::floor(d.bottom - r * (sh - n.bottom)), d.bottom};
+    ENGINE_LOG("DrawNinePatchImage srcX %f %f %f %f", srcX[0], srcX[1], srcX[2], srcX[3]);
+    ENGINE_LOG("DrawNinePatchImage srcY %f %f %f %f", srcY[0], srcY[1], srcY[2], srcY[3]);
+    ENGINE_LOG("DrawNinePatchImage dstX %f %f %f %f", dstX[0], dstX[1], dstX[2], dstX[3]);
+    ENGINE_LOG("DrawNinePatchImage dstY %f %f %f %f", dstY[0], dstY[1], dstY[2], dstY[3]);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            DrawPart(target->canvas, s, srcX[col], srcY[row], srcX[col + 1], srcY[row + 1],
+                     dstX[col], dstY[row], dstX[col + 1], dstY[row + 1]);
+    cairo_surface_destroy(s);
+    return true;
+}
+
+bool CanvasDrawing::SetHyperTextViewEnabled(bool enabled) {
+    ORVI_BODY_OR(false, kFail);
+    m_impl->hyperTextViewEnabled = enabled;
+    return true;
+}
+
+bool CanvasDrawing::IsHyperTextViewEnabled() {
+    ORVI_BODY_OR(false, kFail);
+    return m_impl->hyperTextViewEnabled;
+}
+
+bool CanvasDrawing::SetDisplayInfo(int info) {
+    ORVI_BODY_OR(false, kFail);
+    m_impl->displayInfo = info;
+    return true;
+}
+
+}  // namespace Orvi
+
+extern "C" {
+
+Orvi::CanvasDrawing* native_CanvasDrawing_init() {
+    return new (std::nothrow) Orvi::CanvasDrawing();
+}
+
+void native_CanvasDrawing_finalize(Orvi::CanvasDrawing* handle) {
+    delete handle;
+}
+
+bool native_CanvasDrawing_construct(Orvi::CanvasDrawing* handle) {
+    return handle && handle->Construct();
+}
+
+bool native_CanvasDrawing_setBackground(Orvi::CanvasDrawing* handle, Orvi::Bitmap* bitmap) {
+    return handle && handle->SetBackground(bitmap);
+}
+
+bool native_CanvasDrawing_drawObject(Orvi::CanvasDrawing* handle, Orvi::Bitmap* bitmap,
+                                     Orvi::ObjectBase* object, const Orvi::RectF* rect) {
+    return handle && handle->DrawObject(bitmap, object, rect, false);
+}
+
+bool native_CanvasDrawing_setHyperTextViewEnabled(Orvi::CanvasDrawing* handle, bool enabled) {
+    return handle && handle->SetHyperTextViewEnabled(enabled);
+}
+
+bool native_CanvasDrawing_isHyperTextViewEnabled(Orvi::CanvasDrawing* handle) {
+    return handle && handle->IsHyperTextViewEnabled();
+}
+
+}  // extern "C"

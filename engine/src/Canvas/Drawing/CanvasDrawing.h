@@ -1,0 +1,85 @@
+#pragma once
+
+#include <memory>
+
+#include "orvi/Export.h"
+#include "orvi/Geometry.h"
+
+namespace Orvi {
+
+class Bitmap;
+class CanvasBitmap;
+class ObjectBase;
+class ObjectImage;
+class ObjectStroke;
+class ObjectTextBox;
+class String;
+struct CanvasDrawingBody;
+
+// Renders stored page objects into a bitmap: strokes through the pen that made them (eraser
+// strokes through an eraser over the background last set), text boxes as their border, images
+// with crop, nine-patch, border, hint text and rotation. An image keeps the picture it was
+// rendered to as its cache image, so later drawings only rotate and copy it; nothing else in an
+// object changes.
+//
+// The pens are this drawing's own instances: their settings affect nothing else. Built in two
+// phases; used by one thread at a time.
+class CanvasDrawing {
+public:
+    // Rendered images larger than this on a side, or than kMaxRenderBytes, draw nothing.
+    static constexpr int kMaxRenderSide = 16384;
+    static constexpr double kMaxRenderBytes = 2147483648.0;
+
+    CanvasDrawing();
+    virtual ~CanvasDrawing();
+    CanvasDrawing(const CanvasDrawing&) = delete;
+    CanvasDrawing& operator=(const CanvasDrawing&) = delete;
+
+    bool Construct();
+    // The layer's background under the objects drawn next (copied): eraser strokes restore it and
+    // pens receive it as their spare bitmap. Null empties the background (the copy lent to pens
+    // stays).
+    bool SetBackground(Bitmap* bitmap);
+    // Draws one object into target, whose top-left pixel is the page point (area.left, area.top).
+    // An invisible object or one outside the area draws nothing and succeeds.
+    bool DrawObject(Bitmap* target, ObjectBase* object, const RectF* area, bool textFlag);
+    bool SetHyperTextViewEnabled(bool enabled);
+    bool IsHyperTextViewEnabled();
+    bool SetDisplayInfo(int info);
+
+    // The nine-patch rule: the corners of source (outside the centre rect) keep their size times
+    // ratio in destination; edges and centre stretch. Exposed for the owner's image borders.
+    static bool DrawNinePatchImage(CanvasBitmap* target, const Bitmap* source, RectF destination,
+                                   Rect ninePatch, float ratio);
+
+private:
+    bool DrawObjectStroke(CanvasBitmap* target, ObjectStroke* stroke, float x, float y);
+    bool DrawObjectStrokePen(CanvasBitmap* target, ObjectStroke* stroke, float x, float y,
+                             const String* penName);
+    bool DrawObjectStrokeEraser(CanvasBitmap* target, ObjectStroke* stroke, float x, float y);
+    bool DrawObjectText(CanvasBitmap* target, ObjectTextBox* textBox, float x, float y);
+    bool DrawObjectImage(CanvasBitmap* target, ObjectImage* image, float x, float y);
+    bool DrawImage(CanvasBitmap* target, ObjectBase* object, float x, float y,
+                   const Bitmap* picture, int borderType, float borderWidth, uint32_t borderColor,
+                   Rect crop, Rect ninePatch, const String* hintText, const Bitmap* cache);
+    bool DrawTarget(Bitmap* target, ObjectBase* object, const RectF* area, bool textFlag);
+
+    std::unique_ptr<CanvasDrawingBody> m_impl;
+};
+
+}  // namespace Orvi
+
+extern "C" {
+
+ORVI_EXPORT Orvi::CanvasDrawing* native_CanvasDrawing_init();
+ORVI_EXPORT void native_CanvasDrawing_finalize(Orvi::CanvasDrawing* handle);
+ORVI_EXPORT bool native_CanvasDrawing_construct(Orvi::CanvasDrawing* handle);
+ORVI_EXPORT bool native_CanvasDrawing_setBackground(Orvi::CanvasDrawing* handle,
+                                                    Orvi::Bitmap* bitmap);
+ORVI_EXPORT bool native_CanvasDrawing_drawObject(Orvi::CanvasDrawing* handle, Orvi::Bitmap* bitmap,
+                                                 Orvi::ObjectBase* object, const Orvi::RectF* rect);
+ORVI_EXPORT bool native_CanvasDrawing_setHyperTextViewEnabled(Orvi::CanvasDrawing* handle,
+                                                              bool enabled);
+ORVI_EXPORT bool native_CanvasDrawing_isHyperTextViewEnabled(Orvi::CanvasDrawing* handle);
+
+}  // extern "C"
