@@ -103,10 +103,11 @@ protected:
         ASSERT_TRUE(cutter.SetPageDoc(p.page));
         ASSERT_TRUE(cutter.SetEventListener(&listener));
     }
-    ObjectStroke* Add(ObjectBase* o) {
+    ObjectStroke* Add(ObjectStroke* o) {
         EXPECT_TRUE(p.page->AppendObject(o));
-        return static_cast<ObjectStroke*>(o);
+        return o;
     }
+    void Add(ObjectContainer* o) { EXPECT_TRUE(p.page->AppendObject(o)); }
     // One gesture: down at the first point, one move per further point, up at the last.
     bool Gesture(const std::vector<PointF>& points, RectF* rect) {
         PenEvent down;
