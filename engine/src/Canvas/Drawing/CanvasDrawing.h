@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "orvi/Export.h"
+#include "orvi/CanvasDrawingEntryPoints.h"
 #include "orvi/Geometry.h"
 
 namespace Orvi {
@@ -68,18 +68,3 @@ private:
 };
 
 }  // namespace Orvi
-
-extern "C" {
-
-ORVI_EXPORT Orvi::CanvasDrawing* native_CanvasDrawing_init();
-ORVI_EXPORT void native_CanvasDrawing_finalize(Orvi::CanvasDrawing* handle);
-ORVI_EXPORT bool native_CanvasDrawing_construct(Orvi::CanvasDrawing* handle);
-ORVI_EXPORT bool native_CanvasDrawing_setBackground(Orvi::CanvasDrawing* handle,
-                                                    Orvi::Bitmap* bitmap);
-ORVI_EXPORT bool native_CanvasDrawing_drawObject(Orvi::CanvasDrawing* handle, Orvi::Bitmap* bitmap,
-                                                 Orvi::ObjectBase* object, const Orvi::RectF* rect);
-ORVI_EXPORT bool native_CanvasDrawing_setHyperTextViewEnabled(Orvi::CanvasDrawing* handle,
-                                                              bool enabled);
-ORVI_EXPORT bool native_CanvasDrawing_isHyperTextViewEnabled(Orvi::CanvasDrawing* handle);
-
-}  // extern "C"
