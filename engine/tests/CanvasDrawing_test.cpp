@@ -691,3 +691,46 @@ TEST_F(CanvasDrawingGolden, Images) {
 }
 
 }  // namespace
+
+namespace {
+
+// Strokes with values no pen can draw sensibly end without touching memory outside the target
+// (the asan preset checks every write) and leave the rest of the drawing usable.
+TEST_F(CanvasDrawingTest, DamagedStrokesDrawWithinTheTarget) {
+    engine_test::ScratchPens pens;
+    pens.PutInkPen();
+    const std::string ink = std::string(kPackage) + "InkPen";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<PointF> points;
+        float size;
+    };
+    const Case cases[] = {
+        {"NaN coordinates", {{10, 10}, {nan, 20}, {100, nan}, {120, 130}}, 8},
+        {"1e30 coordinates", {{10, 10}, {1e30f, -1e30f}, {120, 130}}, 8},
+        {"pen size 1e9", {{10, 10}, {60, 80}, {120, 130}}, 1e9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& pen : {ink, std::string("Eraser")}) {
+            auto* s = new ObjectStroke();
+            std::unique_ptr<ObjectStroke> stroke(s);
+            ASSERT_TRUE(s->Construct(Str(pen).get()));
+            int t = 0;
+            for (const PointF& p : c.points) s->AddPoint(p, 0.5f, t += 10);
+            s->SetPenSize(c.size);
+            Target target(0xFF808080u);
+            drawing.DrawObject(target.bitmap, s, &kArea, false);
+            const RectF far{-1e6f, -1e6f, -1e6f + kSide, -1e6f + kSide};
+            drawing.DrawObject(target.bitmap, s, &far, false);
+        }
+    }
+    // The drawing still draws an ordinary stroke afterwards.
+    std::unique_ptr<ObjectStroke> ordinary(MakeStroke(ink, Wave(20)));
+    Target target(0xFFFFFFFFu);
+    EXPECT_TRUE(drawing.DrawObject(target.bitmap, ordinary.get(), &kArea, false));
+    EXPECT_NE(target.Bytes(), Target(0xFFFFFFFFu).Bytes());
+}
+
+}  // namespace
