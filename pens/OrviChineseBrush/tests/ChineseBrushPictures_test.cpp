@@ -2,29 +2,15 @@
 // with the replay of its points.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <string>
-#include <vector>
-
 #include "OrviChineseBrushSkia.h"
-#include "PenFixture.h"
+#include "PenPictures.h"
 
 namespace {
 
-using namespace pen_test;
 using Orvi::PenEvent;
+using pen_test::PictureCase;
 
-constexpr const char* kGoldenDir = KAVEL_TEST_DATA_DIR "/golden";
-
-struct Case {
-    const char* name;
-    bool curve;
-    int tool;
-    int source;
-    float size;
-};
-
-const Case kCases[] = {
+const PictureCase kCases[] = {
     {"chinese_curve_tablet_12", true, PenEvent::TOOLTYPE_ORVI, PenEvent::SOURCE_ORVI, 12},
     {"chinese_line_tablet_12", false, PenEvent::TOOLTYPE_ORVI, PenEvent::SOURCE_ORVI, 12},
     {"chinese_curve_finger_12", true, PenEvent::TOOLTYPE_FINGER, PenEvent::SOURCE_TOUCHSCREEN, 12},
@@ -36,35 +22,13 @@ const Case kCases[] = {
 };
 
 TEST(ChineseBrushPictures, StrokesMatchTheirReferences) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        Target t(256, 256);
-        auto pen = MakePen<Orvi::ChineseBrushSkia>(t, c.size, int(0xFF1A3C8E), c.curve);
-        auto samples = Loop();
-        DrawLive(*pen, samples, c.tool, c.source);
-        kavel_test::ExpectGolden(kGoldenDir, "OrviChineseBrush", c.name, t.Picture());
-    }
+    pen_test::ExpectStrokesMatchTheirReferences<Orvi::ChineseBrushSkia>("OrviChineseBrush",
+                                                                        int(0xFF1A3C8E), kCases);
 }
 
 TEST(ChineseBrushPictures, ReplayAgreesWithTheLiveStroke) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        Target live(256, 256), replay(256, 256);
-        auto a = MakePen<Orvi::ChineseBrushSkia>(live, c.size, int(0xFF1A3C8E), c.curve);
-        auto b = MakePen<Orvi::ChineseBrushSkia>(replay, c.size, int(0xFF1A3C8E), c.curve);
-        // The canvas stores the points with the pressures and the tool type the pen wrote into
-        // the events.
-        auto samples = Loop();
-        int stored = 0;
-        DrawLive(*a, samples, c.tool, c.source, 3, &stored);
-        ASSERT_TRUE(Redraw(*b, samples, stored));
-        kavel_test::Picture diff;
-        const int bad = kavel_test::Mismatches(live.Picture(), replay.Picture(), &diff);
-        EXPECT_TRUE(kavel_test::WithinGoldenLimits(bad, live.Picture()))
-            << bad << " pixels differ; see "
-            << kavel_test::KeepMismatch("OrviChineseBrush", std::string(c.name) + "_replay",
-                                        replay.Picture(), diff);
-    }
+    pen_test::ExpectReplayAgreesWithTheLiveStroke<Orvi::ChineseBrushSkia>("OrviChineseBrush",
+                                                                          int(0xFF1A3C8E), kCases);
 }
 
 }  // namespace
