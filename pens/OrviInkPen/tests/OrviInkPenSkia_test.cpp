@@ -6,14 +6,14 @@
 #include <limits>
 #include <vector>
 
-#include "InkPenFixture.h"
+#include "PenFixture.h"
 #include "kavel_test/LogCapture.h"
 #include "orvi/Error.h"
 #include "orvi/String.h"
 
 namespace {
 
-using namespace ink_test;
+using namespace pen_test;
 using Orvi::Error;
 using Orvi::InkPenSkia;
 using Orvi::PenEvent;
@@ -22,11 +22,17 @@ using Orvi::RectF;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// A horizontal line of samples `step` apart at one pressure.
-std::vector<Sample> Line(float x0, float x1, float y, float step, float pressure) {
+// A horizontal line of samples `step` apart at one pressure, none past x1.
+std::vector<Sample> LineUpTo(float x0, float x1, float y, float step, float pressure) {
     std::vector<Sample> s;
     for (float x = x0; x <= x1; x += step) s.push_back({x, y, pressure});
     return s;
+}
+
+// An ink renderer, constructed and bound to the target: 10 wide, black and curved unless told.
+std::unique_ptr<InkPenSkia> MakeInkPen(Target& t, float size = 10, int color = int(0xFF000000),
+                                       bool curve = true) {
+    return MakePen<InkPenSkia>(t, size, color, curve);
 }
 
 // Pixels of column x with at least half coverage.
@@ -176,7 +182,7 @@ TEST(InkPenSkiaFrame, SecondConstructKeepsTheBodyAndSettings) {
 
 TEST(InkPenSkiaFrame, DispatchFollowsTheStrokeState) {
     Target t(64, 64);
-    auto pen = MakePen(t);
+    auto pen = MakeInkPen(t);
     RectF r{};
     const struct {
         int action;
@@ -207,7 +213,7 @@ TEST(InkPenSkiaFrame, DispatchFollowsTheStrokeState) {
 
 TEST(InkPenSkiaFrame, ArgumentsAndTargetAreChecked) {
     Target t(32, 32);
-    auto pen = MakePen(t);
+    auto pen = MakeInkPen(t);
     auto e = Event(PenEvent::ACTION_DOWN, {5, 5, 1});
     RectF r{};
     Error::SetError(0);
@@ -272,7 +278,7 @@ TEST(InkPenSkiaFrame, BitmapsWhosePixelsDoNotFitAreRefused) {
 
 TEST(InkPenStroke, TapDrawsADotOfAQuarterOfTheSize) {
     Target t(64, 64);
-    auto pen = MakePen(t, 16);
+    auto pen = MakeInkPen(t, 16);
     RectF r{30, 30, 30, 30};
     auto down = Event(PenEvent::ACTION_DOWN, {30, 30, 1});
     ASSERT_TRUE(pen->Draw(down.get(), &r));
@@ -294,7 +300,7 @@ TEST(InkPenStroke, TapDrawsADotOfAQuarterOfTheSize) {
 
 TEST(InkPenStroke, PointsWithinOneAndAHalfPixelsChangeNothing) {
     Target t(64, 64);
-    auto pen = MakePen(t);
+    auto pen = MakeInkPen(t);
     RectF r{};
     auto down = Event(PenEvent::ACTION_DOWN, {20, 20, 1});
     ASSERT_TRUE(pen->Draw(down.get(), &r));
@@ -314,7 +320,7 @@ TEST(InkPenStroke, PointsWithinOneAndAHalfPixelsChangeNothing) {
 
 TEST(InkPenStroke, EverySecondAcceptedPointClosesASegment) {
     Target t(128, 64);
-    auto pen = MakePen(t);
+    auto pen = MakeInkPen(t);
     RectF r{};
     auto down = Event(PenEvent::ACTION_DOWN, {10, 30, 0.8f});
     ASSERT_TRUE(pen->Draw(down.get(), &r));
@@ -350,7 +356,7 @@ TEST(InkPenStroke, EverySecondAcceptedPointClosesASegment) {
 
 TEST(InkPenStroke, FingerPressureIsMadeFromTheDistance) {
     Target t(256, 64);
-    auto pen = MakePen(t);
+    auto pen = MakeInkPen(t);
     RectF r{};
     auto down = Event(PenEvent::ACTION_DOWN, {10, 30, 0.9f}, PenEvent::TOOLTYPE_FINGER,
                       PenEvent::SOURCE_TOUCHSCREEN);
@@ -384,7 +390,7 @@ TEST(InkPenStroke, MouseAndTabletKeepTheirPressures) {
                   {PenEvent::TOOLTYPE_ORVI, PenEvent::SOURCE_ORVI}};
     for (const auto& in : inputs) {
         Target t(128, 64);
-        auto pen = MakePen(t);
+        auto pen = MakeInkPen(t);
         RectF r{};
         auto down = Event(PenEvent::ACTION_DOWN, {10, 30, 0.7f}, in.tool, in.source);
         ASSERT_TRUE(pen->Draw(down.get(), &r));
@@ -437,7 +443,7 @@ TEST(InkPenStroke, WidthMovesByOnePixelAndNeverBelowATenth) {
             << c.w << " " << c.p;
     // However fast the stroke, the width stays at S / 10 or above.
     Target t(1024, 64);
-    auto pen = MakePen(t, 10);
+    auto pen = MakeInkPen(t, 10);
     RectF r{};
     auto down = Event(PenEvent::ACTION_DOWN, {0, 30, 0});
     ASSERT_TRUE(pen->Draw(down.get(), &r));
@@ -454,9 +460,9 @@ TEST(InkPenStroke, WidthMovesByOnePixelAndNeverBelowATenth) {
 
 TEST(InkPenStroke, SizeAboveTheMaximumSettingIsUsed) {
     Target a(128, 128), b(128, 128);
-    auto pen16 = MakePen(a, 16);
-    auto pen40 = MakePen(b, 40);
-    auto s1 = Line(20, 100, 64, 3, 1), s2 = s1;
+    auto pen16 = MakeInkPen(a, 16);
+    auto pen40 = MakeInkPen(b, 40);
+    auto s1 = LineUpTo(20, 100, 64, 3, 1), s2 = s1;
     DrawLive(*pen16, s1, PenEvent::TOOLTYPE_ORVI, PenEvent::SOURCE_ORVI);
     DrawLive(*pen40, s2, PenEvent::TOOLTYPE_ORVI, PenEvent::SOURCE_ORVI);
     EXPECT_NEAR(Thickness(a, 60), 16, 1);
@@ -466,7 +472,7 @@ TEST(InkPenStroke, SizeAboveTheMaximumSettingIsUsed) {
 TEST(InkPenStroke, TwoPointReplayIsADotAtTheFirstPoint) {
     for (bool curve : {true, false}) {
         Target t(128, 128);
-        auto pen = MakePen(t, 12, int(0xFF000000), curve);
+        auto pen = MakeInkPen(t, 12, int(0xFF000000), curve);
         ASSERT_TRUE(Redraw(*pen, {{30, 30, 1}, {100, 100, 1}}, PenEvent::TOOLTYPE_ORVI));
         if (curve) {
             // Radius 12 / 4 = 3 around the first point, nothing at the second.
@@ -485,7 +491,7 @@ TEST(InkPenStroke, TwoPointReplayIsADotAtTheFirstPoint) {
 
 TEST(InkPenStroke, DirtyRectanglesFollowThePoints) {
     Target t(100, 100);
-    auto pen = MakePen(t, 10);
+    auto pen = MakeInkPen(t, 10);
     RectF r{};
     auto down = Event(PenEvent::ACTION_DOWN, {90, 50, 1});
     ASSERT_TRUE(pen->Draw(down.get(), &r));
@@ -507,8 +513,8 @@ TEST(InkPenStroke, DirtyRectanglesFollowThePoints) {
 
 TEST(InkPenGeometry, SlowFullPressureStrokeIsAsThickAsThePen) {
     Target t(256, 64);
-    auto pen = MakePen(t, 10, int(0xFF2040C0));
-    auto s = Line(20, 236, 32, 3, 1);
+    auto pen = MakeInkPen(t, 10, int(0xFF2040C0));
+    auto s = LineUpTo(20, 236, 32, 3, 1);
     DrawLive(*pen, s, PenEvent::TOOLTYPE_ORVI, PenEvent::SOURCE_ORVI);
     EXPECT_NEAR(Thickness(t, 128), 10, 1);
     // The core is exactly the pen colour; the edges fade out.
@@ -519,9 +525,9 @@ TEST(InkPenGeometry, SlowFullPressureStrokeIsAsThickAsThePen) {
 
 TEST(InkPenGeometry, LightOrFastStrokesAreThinner) {
     Target slow(256, 64), light(256, 64), fast(256, 64);
-    auto s1 = Line(20, 236, 32, 3, 1), s2 = Line(20, 236, 32, 3, 0.2f),
-         s3 = Line(20, 236, 32, 40, 1);
-    auto p1 = MakePen(slow), p2 = MakePen(light), p3 = MakePen(fast);
+    auto s1 = LineUpTo(20, 236, 32, 3, 1), s2 = LineUpTo(20, 236, 32, 3, 0.2f),
+         s3 = LineUpTo(20, 236, 32, 40, 1);
+    auto p1 = MakeInkPen(slow), p2 = MakeInkPen(light), p3 = MakeInkPen(fast);
     DrawLive(*p1, s1, PenEvent::TOOLTYPE_ORVI, PenEvent::SOURCE_ORVI, 1);
     DrawLive(*p2, s2, PenEvent::TOOLTYPE_ORVI, PenEvent::SOURCE_ORVI, 1);
     DrawLive(*p3, s3, PenEvent::TOOLTYPE_ORVI, PenEvent::SOURCE_ORVI, 1);
@@ -537,13 +543,15 @@ TEST(InkPenGeometry, LightOrFastStrokesAreThinner) {
 TEST(InkPenMends, NegativePressureCountsAsZero) {
     for (bool curve : {true, false}) {
         Target neg(128, 64), zero(128, 64);
-        auto a = MakePen(neg, 10, int(0xFF000000), curve),
-             b = MakePen(zero, 10, int(0xFF000000), curve);
-        auto s1 = Line(10, 110, 30, 4, -5), s2 = Line(10, 110, 30, 4, 0);
+        auto a = MakeInkPen(neg, 10, int(0xFF000000), curve),
+             b = MakeInkPen(zero, 10, int(0xFF000000), curve);
+        auto s1 = LineUpTo(10, 110, 30, 4, -5), s2 = LineUpTo(10, 110, 30, 4, 0);
         DrawLive(*a, s1, PenEvent::TOOLTYPE_ORVI, PenEvent::SOURCE_ORVI);
         DrawLive(*b, s2, PenEvent::TOOLTYPE_ORVI, PenEvent::SOURCE_ORVI);
         EXPECT_EQ(neg.pixels, zero.pixels) << curve;
         EXPECT_FALSE(zero.Blank());
+        // The stored points keep the negative pressures the tablet gave.
+        EXPECT_LT(s1.front().pressure, 0.0f);
         ASSERT_TRUE(Redraw(*a, s1, PenEvent::TOOLTYPE_ORVI));
         ASSERT_TRUE(Redraw(*b, s2, PenEvent::TOOLTYPE_ORVI));
         EXPECT_EQ(neg.pixels, zero.pixels) << curve;
@@ -555,9 +563,9 @@ TEST(InkPenMends, NonFinitePointsAreSkipped) {
     for (bool curve : {true, false}) {
         for (const Sample& b : bad) {
             Target with(128, 64), without(128, 64);
-            auto p1 = MakePen(with, 10, int(0xFF000000), curve);
-            auto p2 = MakePen(without, 10, int(0xFF000000), curve);
-            std::vector<Sample> clean = Line(10, 110, 30, 5, 0.8f);
+            auto p1 = MakeInkPen(with, 10, int(0xFF000000), curve);
+            auto p2 = MakeInkPen(without, 10, int(0xFF000000), curve);
+            std::vector<Sample> clean = LineUpTo(10, 110, 30, 5, 0.8f);
             std::vector<Sample> damaged = clean;
             damaged.insert(damaged.begin() + 7, b);
             damaged.insert(damaged.begin() + 3, b);
@@ -571,7 +579,7 @@ TEST(InkPenMends, NonFinitePointsAreSkipped) {
     }
     // A down that cannot be used starts no stroke; a stroke of nothing usable is no stroke.
     Target t(64, 64);
-    auto pen = MakePen(t);
+    auto pen = MakeInkPen(t);
     RectF r{};
     auto down = Event(PenEvent::ACTION_DOWN, {kNaN, 3, 1});
     EXPECT_TRUE(pen->Draw(down.get(), &r));
@@ -588,7 +596,7 @@ TEST(InkPenMends, FarPointsCostOnlyTheirVisibleLength) {
     // those near the bitmap now.
     for (bool curve : {true, false}) {
         Target t(256, 256);
-        auto pen = MakePen(t, 10, int(0xFF000000), curve);
+        auto pen = MakeInkPen(t, 10, int(0xFF000000), curve);
         std::vector<Sample> s = {{10, 10, 1},     {20, 20, 1},     {1e9f, 30, 1}, {40, 200, 1},
                                  {1e9f, 1e9f, 1}, {-1e9f, 100, 1}, {200, 200, 1}, {210, 220, 1}};
         ASSERT_TRUE(Redraw(*pen, s, PenEvent::TOOLTYPE_ORVI));
@@ -604,8 +612,8 @@ TEST(InkPenMends, FarPointsCostOnlyTheirVisibleLength) {
 TEST(InkPenMends, HugeSizeDrawsOnlyWithinTheTarget) {
     for (float size : {1e6f, 1e12f, 3e38f}) {
         Target t(64, 48);
-        auto pen = MakePen(t, size, int(0xFF102030));
-        auto s = Line(-100, 300, 20, 5, 1);
+        auto pen = MakeInkPen(t, size, int(0xFF102030));
+        auto s = LineUpTo(-100, 300, 20, 5, 1);
         DrawLive(*pen, s, PenEvent::TOOLTYPE_ORVI, PenEvent::SOURCE_ORVI);
         // Every pixel of the bitmap is covered.
         for (uint32_t p : t.pixels) ASSERT_EQ(p, 0xFF102030u) << size;
@@ -621,8 +629,8 @@ TEST(InkPenMends, HugeCirclesBesideTheBitmapStayFew) {
     // line y = 20 across it.
     for (bool curve : {true, false}) {
         Target t(64, 48);
-        auto pen = MakePen(t, 2e6f, int(0xFF102030), curve);
-        auto s = Line(-100, 300, -1e6f + 20, 5, 1);
+        auto pen = MakeInkPen(t, 2e6f, int(0xFF102030), curve);
+        auto s = LineUpTo(-100, 300, -1e6f + 20, 5, 1);
         ASSERT_TRUE(Redraw(*pen, s, PenEvent::TOOLTYPE_ORVI));
         EXPECT_LT(pen->Ink()->circlesAdded, 64u * s.size()) << curve;
         EXPECT_EQ(t.At(32, 10), 0xFF102030u) << curve;
