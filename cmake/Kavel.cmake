@@ -132,10 +132,13 @@ function(kavel_test_common)
   kavel_warnings(kavel_test_support)
 endfunction()
 
-# kavel_tests(LIB [LINK libs...] [INCLUDE dirs...] [ENVIRONMENT k=v] [LABELS labels...])
+# kavel_tests(LIB [NAME program] [FOLDER dir] [SHIPPED] [LINK libs...] [INCLUDE dirs...]
+#             [ENVIRONMENT k=v] [LABELS labels...])
 # One test program for the library, LIB_tests, made of every tests/*_test.cpp beside the caller
-# (a library whose tests lie in several folders gets LIB_<folder>_tests for the later ones). It
-# links the library's static twin and reaches its private headers (src/). CTest still sees each
+# (a library whose tests lie in several folders gets LIB_<folder>_tests for the later ones), or
+# of every *_test.cpp in FOLDER, named NAME when given. It links the library's static twin and
+# reaches its private headers (src/); with SHIPPED it links the shipped library itself instead,
+# as the program does, and sees only its public headers. CTest still sees each
 # test on its own (gtest discovery). Test code is compiled without optimisation and with line
 # tables only, against GoogleTest's header precompiled once for every program (kavel_test_pch):
 # it is most of what the tree compiles. Every program carries the operator new replacement of
@@ -147,30 +150,40 @@ function(kavel_tests lib)
   if(NOT KAVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LINK;INCLUDE;ENVIRONMENT;LABELS" ${ARGN})
-  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  cmake_parse_arguments(ARG "SHIPPED" "NAME;FOLDER" "LINK;INCLUDE;ENVIRONMENT;LABELS" ${ARGN})
+  set(tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  if(ARG_FOLDER)
+    set(tests_dir ${ARG_FOLDER})
+  endif()
+  file(GLOB test_sources CONFIGURE_DEPENDS ${tests_dir}/*_test.cpp)
   if(NOT test_sources)
     return()
   endif()
   set(exe ${lib}_tests)
-  if(TARGET ${exe})
+  if(ARG_NAME)
+    set(exe ${ARG_NAME})
+  elseif(TARGET ${exe})
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     set(exe ${lib}_${folder}_tests)
   endif()
   kavel_test_common()
   add_executable(${exe} ${test_sources})
-  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
-                                            ${CMAKE_CURRENT_SOURCE_DIR}/tests
+  set(lib_under_test ${lib})
+  set(private_headers)
+  if(NOT ARG_SHIPPED)
+    set(private_headers ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    if(TARGET ${lib}_static)
+      set(lib_under_test ${lib}_static)
+    endif()
+  endif()
+  target_include_directories(${exe} PRIVATE ${private_headers}
+                                            ${tests_dir}
                                             ${PROJECT_SOURCE_DIR}/testing/include
                                             ${ARG_INCLUDE})
-  set(lib_under_test ${lib})
-  if(TARGET ${lib}_static)
-    set(lib_under_test ${lib}_static)
-  endif()
   target_link_libraries(${exe} PRIVATE ${lib_under_test} ${ARG_LINK} kavel_test_support
                                        GTest::gtest GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE
-    KAVEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    KAVEL_TEST_DATA_DIR="${tests_dir}/data"
     KAVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_compile_options(${exe} PRIVATE -O0 -g1 -fPIC)
   target_precompile_headers(${exe} REUSE_FROM kavel_test_pch)
