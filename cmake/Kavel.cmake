@@ -187,6 +187,15 @@ function(kavel_tests lib)
     KAVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_compile_options(${exe} PRIVATE -O0 -g1 -fPIC)
   target_precompile_headers(${exe} REUSE_FROM kavel_test_pch)
+  # Test files are compiled a few to a unit: the headers they share are read and their templates
+  # instantiated once a unit, which costs a fraction of compiling each file alone. Helpers of one
+  # test file therefore need names no other file of its program uses, anonymous namespace or not.
+  set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # GCC takes the included test files for headers and warns when a test derives from a fixture of
+  # an anonymous namespace; no test file is ever included by more than one unit.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+  endif()
   kavel_warnings(${exe})
   # An empty ENVIRONMENT would take TIMEOUT as its value and leave the tests without a limit.
   # Discovery passes one ENVIRONMENT entry on to the tests.

@@ -30,10 +30,10 @@ using Orvi::Error;
 using Orvi::Image;
 using Bytes = std::vector<uint8_t>;
 
-struct Destroy {
+struct ScDestroy {
     void operator()(Bitmap* b) const { BitmapFactory::DestroyBitmap(b); }
 };
-using BitmapPtr = std::unique_ptr<Bitmap, Destroy>;
+using ScBitmapPtr = std::unique_ptr<Bitmap, ScDestroy>;
 
 // Straight B, G, R, A pixels: a drawing of a few colours with smooth and translucent parts.
 Bytes Drawing(int w, int h, bool translucent) {
@@ -87,7 +87,7 @@ TEST(TovricImage, FactorySavesKviAndLoadsItBack) {
     kavel_test::TempDir dir;
     const int w = 45, h = 30;
     const Bytes px = Drawing(w, h, false);
-    BitmapPtr src(
+    ScBitmapPtr src(
         BitmapFactory::CreateBitmap(px.data(), w, h, w * 4, Bitmap::FORMAT_ARGB32, false));
     ASSERT_TRUE(src);
     for (const char* name : {"s.kvi", "S.KVI"}) {
@@ -99,7 +99,7 @@ TEST(TovricImage, FactorySavesKviAndLoadsItBack) {
         ASSERT_TRUE(Image::GetInfo(Str(path).get(), &info));
         EXPECT_EQ(info.width, w);
         EXPECT_EQ(info.height, h);
-        BitmapPtr back(BitmapFactory::CreateBitmap(Str(path).get()));
+        ScBitmapPtr back(BitmapFactory::CreateBitmap(Str(path).get()));
         ASSERT_TRUE(back) << name;
         EXPECT_EQ(back->GetWidth(), w);
         EXPECT_EQ(back->GetHeight(), h);
@@ -107,7 +107,7 @@ TEST(TovricImage, FactorySavesKviAndLoadsItBack) {
             EXPECT_GE(Psnr(back->GetBuffer() + y * back->GetRowBytes(), &px[size_t(y) * w * 4],
                            size_t(w) * 4),
                       30.0);
-        BitmapPtr small(BitmapFactory::CreateBitmap(Str(path).get(), 9, 6));
+        ScBitmapPtr small(BitmapFactory::CreateBitmap(Str(path).get(), 9, 6));
         ASSERT_TRUE(small);
         EXPECT_EQ(small->GetWidth(), 9);
     }
@@ -119,8 +119,8 @@ TEST(TovricImage, TranslucentBitmapsAreSavedAsStraightColour) {
     const Bytes straight = Drawing(w, h, true);
     Bytes premultiplied = straight;
     bfi::Premultiply(premultiplied.data(), premultiplied.size());
-    BitmapPtr src(BitmapFactory::CreateBitmap(premultiplied.data(), w, h, w * 4,
-                                              Bitmap::FORMAT_ARGB32, false));
+    ScBitmapPtr src(BitmapFactory::CreateBitmap(premultiplied.data(), w, h, w * 4,
+                                                Bitmap::FORMAT_ARGB32, false));
     ASSERT_TRUE(src);
     const std::string path = dir / "t.kvi";
     ASSERT_TRUE(BitmapFactory::SaveBitmap(src.get(), Str(path).get(), 0));

@@ -71,7 +71,7 @@ Bytes Binary(const Bundle& b) {
     return out;
 }
 
-void ResetError() {
+void ClearBundleError() {
     Error::SetError(0);
 }
 
@@ -84,7 +84,7 @@ TEST(Bundle, UnconstructedFailsWithInvalidData) {
         const char* name;
         bool failed;
     };
-    ResetError();
+    ClearBundleError();
     const Case cases[] = {
         {"PutString", !b.PutString(k, k)},
         {"PutInt", !b.PutInt(k, 1)},
@@ -116,7 +116,7 @@ TEST(Bundle, UnconstructedFailsWithInvalidData) {
     }
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
 
-    ResetError();
+    ClearBundleError();
     EXPECT_TRUE(b.IsEmpty());
     EXPECT_EQ(Error::GetError(), 0u);
     EXPECT_FALSE(b.GetInt(k));
@@ -125,12 +125,12 @@ TEST(Bundle, UnconstructedFailsWithInvalidData) {
     // Copy into a Bundle without body fails too.
     Bundle source;
     ASSERT_TRUE(source.Construct());
-    ResetError();
+    ClearBundleError();
     EXPECT_FALSE(source.Copy(&b));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
 
     EXPECT_TRUE(b.Construct());
-    ResetError();
+    ClearBundleError();
     EXPECT_FALSE(b.Construct());
     EXPECT_EQ(Error::GetError(), Error::E_ALREADY_INIT);
 }
@@ -143,21 +143,21 @@ TEST(Bundle, BadKeys) {
     for (const String* key :
          {static_cast<const String*>(nullptr), static_cast<const String*>(&unconstructed)}) {
         const unsigned long code = key ? Error::E_INVALID_DATA : Error::E_INVALID_ARG;
-        ResetError();
+        ClearBundleError();
         EXPECT_FALSE(b.PutString(key, v));
         EXPECT_EQ(Error::GetError(), code);
-        ResetError();
+        ClearBundleError();
         EXPECT_FALSE(b.PutInt(key, 1));
         EXPECT_EQ(Error::GetError(), code);
-        ResetError();
+        ClearBundleError();
         EXPECT_EQ(b.GetInt(key), 0);
         EXPECT_EQ(Error::GetError(), code);
-        ResetError();
+        ClearBundleError();
         EXPECT_FALSE(b.HasExtraDataByteArray(key));
         EXPECT_EQ(Error::GetError(), code);
     }
     // A null key in the Remove operations is nothing to do.
-    ResetError();
+    ClearBundleError();
     EXPECT_TRUE(b.RemoveString(nullptr));
     EXPECT_TRUE(b.RemoveByteArray(nullptr));
     EXPECT_EQ(Error::GetError(), 0u);
@@ -225,7 +225,7 @@ TEST(Bundle, ValuesAreDeepCopiesAndReplaced) {
     // Replacing gives the new value; a null value is a stored null string.
     ASSERT_TRUE(b.PutString(key, nullptr));
     EXPECT_TRUE(b.HasExtraDataString(key));
-    ResetError();
+    ClearBundleError();
     EXPECT_EQ(b.GetString(key), nullptr);
     EXPECT_EQ(Error::GetError(), 0u);
     ASSERT_TRUE(b.PutInt(key, 1));
@@ -238,19 +238,19 @@ TEST(Bundle, MissingKeys) {
     Bundle b;
     ASSERT_TRUE(b.Construct());
     Text k("missing");
-    ResetError();
+    ClearBundleError();
     EXPECT_EQ(b.GetInt(k), 0);
     EXPECT_EQ(Error::GetError(), Error::E_DATA_NOT_FOUND);
-    ResetError();
+    ClearBundleError();
     EXPECT_EQ(b.GetString(k), nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_DATA_NOT_FOUND);
-    ResetError();
+    ClearBundleError();
     EXPECT_EQ(b.GetByteArrayCount(k), 0);
     EXPECT_EQ(Error::GetError(), Error::E_DATA_NOT_FOUND);
-    ResetError();
+    ClearBundleError();
     EXPECT_EQ(b.GetStringArray(k), nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_DATA_NOT_FOUND);
-    ResetError();
+    ClearBundleError();
     EXPECT_FALSE(b.HasExtraDataInt(k));
     EXPECT_FALSE(b.HasExtraDataString(k));
     EXPECT_TRUE(b.RemoveInt(k));
@@ -381,7 +381,7 @@ TEST(Bundle, ByteFormOfEveryKind) {
     EXPECT_EQ(Bytes(out.begin(), out.begin() + expected.size()), expected);
     EXPECT_EQ(out[expected.size()], 0xCC);
     // A buffer one byte short is refused without writing past it.
-    ResetError();
+    ClearBundleError();
     EXPECT_FALSE(b.GetBinary(out.data(), expected.size() - 1));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
 }
@@ -496,7 +496,7 @@ void ExpectRefused(const Bytes& bad, const std::string& label) {
     Bundle b;
     FillEveryKind(b);
     const Bytes before = Binary(b);
-    ResetError();
+    ClearBundleError();
     EXPECT_FALSE(b.ApplyBinary(bad.data(), bad.size())) << label;
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA) << label;
     EXPECT_EQ(Binary(b), before) << label;
@@ -553,7 +553,7 @@ TEST(Bundle, CorruptFormsAreRefused) {
 
     Bundle b;
     ASSERT_TRUE(b.Construct());
-    ResetError();
+    ClearBundleError();
     EXPECT_FALSE(b.ApplyBinary(nullptr, 10));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
 }
@@ -579,35 +579,35 @@ TEST(Bundle, PutRefusesValuesBeyondTheForm) {
     Text k("k");
     const std::string longKey(Bundle::kMaxKeyBytes + 1, 'k');
     const std::string maxKey(Bundle::kMaxKeyBytes, 'k');
-    ResetError();
+    ClearBundleError();
     EXPECT_FALSE(b.PutInt(Text(longKey.c_str()), 1));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_TRUE(b.PutInt(Text(maxKey.c_str()), 1));
 
     const std::string longText(Bundle::kMaxStringUnits + 1, 'x');
     const std::string maxText(Bundle::kMaxStringUnits, 'x');
-    ResetError();
+    ClearBundleError();
     EXPECT_FALSE(b.PutString(k, Text(longText.c_str())));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_TRUE(b.PutString(k, Text(maxText.c_str())));
 
     std::vector<unsigned char> data(Bundle::kMaxByteArrayLength + 1, 7);
-    ResetError();
+    ClearBundleError();
     EXPECT_FALSE(b.PutByteArray(k, data.data(), static_cast<int>(data.size())));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_TRUE(b.PutByteArray(k, data.data(), Bundle::kMaxByteArrayLength));
 
-    ResetError();
+    ClearBundleError();
     EXPECT_FALSE(b.PutStringArray(k, k, Bundle::kMaxArrayCount + 1));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     String element;
     ASSERT_TRUE(element.Construct(std::string(Bundle::kMaxElementUnits + 1, 'e').c_str()));
-    ResetError();
+    ClearBundleError();
     EXPECT_FALSE(b.PutStringArray(k, &element, 1));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     String bad[2];
     ASSERT_TRUE(bad[0].Construct("ok"));  // bad[1] never constructed
-    ResetError();
+    ClearBundleError();
     EXPECT_FALSE(b.PutStringArray(k, bad, 2));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
     EXPECT_FALSE(b.HasExtraDataStringArray(k));  // a failed put changes nothing
@@ -657,7 +657,7 @@ TEST(Bundle, ValuesLengthenedThroughTheGettersAreNotWrittenCorrupt) {
         ASSERT_NE(stored, nullptr);
         ASSERT_TRUE(stored->Set(std::string(static_cast<size_t>(c.units), 'x').c_str()));
         ASSERT_EQ(stored->GetLength(), c.units);
-        ResetError();
+        ClearBundleError();
         if (c.writes) {
             const Bytes form = Binary(b);
             Bundle r;
@@ -669,7 +669,7 @@ TEST(Bundle, ValuesLengthenedThroughTheGettersAreNotWrittenCorrupt) {
         EXPECT_EQ(b.GetBinarySize(), -1) << c.name;
         EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA) << c.name;
         Bytes out(1 << 20, 0xCC);
-        ResetError();
+        ClearBundleError();
         EXPECT_FALSE(b.GetBinary(out.data(), out.size())) << c.name;
         EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA) << c.name;
         EXPECT_EQ(out[0], 0xCC) << c.name;  // nothing written
@@ -684,7 +684,7 @@ TEST(Bundle, EntryCountIsLimitedPerKind) {
         std::snprintf(key, sizeof key, "%05d", i);
         ASSERT_TRUE(b.PutInt(Text(key), i));
     }
-    ResetError();
+    ClearBundleError();
     EXPECT_FALSE(b.PutInt(Text("extra"), 1));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_TRUE(b.PutInt(Text("00007"), -7));          // replacing is still fine
@@ -693,7 +693,7 @@ TEST(Bundle, EntryCountIsLimitedPerKind) {
     // A form whose entries would take the integers past the limit is refused whole.
     const Bytes form = Form().u8(0x03).u16(1).key("s").text(u"v").u16(1).key("new").u32(1).bytes();
     const int size = b.GetSize();
-    ResetError();
+    ClearBundleError();
     EXPECT_FALSE(b.ApplyBinary(form.data(), form.size()));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
     EXPECT_EQ(b.GetSize(), size);
@@ -725,7 +725,7 @@ TEST(Bundle, CopyReplacesTargetAndSkipsEmptyArrays) {
     ASSERT_TRUE(source.RemoveAll());
     EXPECT_EQ(target.GetInt(Text("name")), 0x12345678);  // the copy is its own
 
-    ResetError();
+    ClearBundleError();
     EXPECT_FALSE(source.Copy(nullptr));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_TRUE(target.Copy(&target));

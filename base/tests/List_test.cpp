@@ -29,7 +29,7 @@ void Fill(List& list, int n) {
     for (int i = 0; i < n; ++i) ASSERT_TRUE(list.Add(P(i)));
 }
 
-void ResetError() {
+void ClearListError() {
     Error::SetError(0);
 }
 
@@ -42,7 +42,7 @@ TEST(List, UnconstructedFailsWithInvalidState) {
         const char* name;
         bool failed;
     };
-    ResetError();
+    ClearListError();
     const Case cases[] = {
         {"Add", !list.Add(P(0))},
         {"AddList", !list.Add(&other)},
@@ -68,7 +68,7 @@ TEST(List, UnconstructedFailsWithInvalidState) {
     for (const auto& c : cases) EXPECT_TRUE(c.failed) << c.name;
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
     // Each one sets the code itself.
-    ResetError();
+    ClearListError();
     EXPECT_EQ(list.GetCount(), -1);
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
 }
@@ -77,7 +77,7 @@ TEST(List, ConstructForms) {
     List a;
     EXPECT_TRUE(a.Construct());
     EXPECT_EQ(a.GetCount(), 0);
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(a.Construct());
     EXPECT_EQ(Error::GetError(), Error::E_ALREADY_INIT);
 
@@ -91,14 +91,14 @@ TEST(List, ConstructForms) {
     EXPECT_EQ(Items(c), Items(b));
 
     List badItems, badCount, badOther;
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(badItems.Construct(nullptr, 1));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_EQ(badItems.GetCount(), -1);  // nothing created
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(badCount.Construct(items, -1));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(badOther.Construct(static_cast<const List*>(nullptr)));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
 
@@ -130,7 +130,7 @@ TEST(List, InsertPlacesItems) {
     }
     List list;
     Fill(list, 2);
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(list.Insert(P(7), -1));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_EQ(list.GetCount(), 2);
@@ -148,13 +148,13 @@ TEST(List, RemoveByItem) {
     EXPECT_EQ(Error::GetError(), Error::E_UNKNOWN);
     EXPECT_EQ(list.GetCount(), 3);
 
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(list.Remove(static_cast<void*>(nullptr)));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
 
     List empty;
     ASSERT_TRUE(empty.Construct());
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(empty.Remove(P(0)));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
 }
@@ -187,7 +187,7 @@ TEST(List, RemoveByIndexAndRange) {
     for (const auto& c : cases) {
         List list;
         Fill(list, c.initial);
-        ResetError();
+        ClearListError();
         const bool r = c.n == -99 ? list.Remove(c.index) : list.Remove(c.index, c.n);
         EXPECT_EQ(r, c.result) << c.initial << " " << c.index << " " << c.n;
         EXPECT_EQ(Error::GetError(), c.error) << c.initial << " " << c.index << " " << c.n;
@@ -210,16 +210,16 @@ TEST(List, QueriesAndNullItems) {
     EXPECT_EQ(list.GetIndex(nullptr), -1);
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
 
-    ResetError();
+    ClearListError();
     EXPECT_EQ(list.Get(4), nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
-    ResetError();
+    ClearListError();
     EXPECT_EQ(list.Get(-1), nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
 
     EXPECT_TRUE(list.IsContained(P(2)));
     EXPECT_FALSE(list.IsContained(P(3)));
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(list.IsContained(static_cast<void*>(nullptr)));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
 }
@@ -240,13 +240,13 @@ TEST(List, IsContainedList) {
     EXPECT_FALSE(list.IsContained(&notSub));
     EXPECT_TRUE(list.IsContained(&empty));
     EXPECT_TRUE(list.IsContained(&list));
-    ResetError();
+    ClearListError();
     EXPECT_TRUE(list.IsContained(&unconstructed));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(list.IsContained(&withNull));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(list.IsContained(static_cast<const List*>(nullptr)));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
 }
@@ -258,12 +258,12 @@ TEST(List, AddList) {
     EXPECT_EQ(Items(list), std::vector<void*>({P(0), P(1), P(0), P(1)}));
 
     List unconstructed;
-    ResetError();
+    ClearListError();
     EXPECT_TRUE(list.Add(&unconstructed));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
     EXPECT_EQ(list.GetCount(), 4);
 
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(list.Add(static_cast<const List*>(nullptr)));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
 
@@ -294,14 +294,14 @@ TEST(List, WalkForwardAndBackward) {
     EXPECT_EQ(seen, std::vector<void*>({P(3), P(2), P(1), P(0)}));
 
     // Past the end, PrevData goes back to the first item, not the last.
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(list.PrevData(cursor));
     EXPECT_EQ(Error::GetError(), Error::E_DATA_NOT_FOUND);
     EXPECT_EQ(list.GetData(cursor), P(0));
 
     ASSERT_TRUE(list.Move(cursor, 2));
     EXPECT_EQ(list.GetData(cursor), P(2));
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(list.Move(cursor, 4));
     EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
     EXPECT_EQ(list.GetData(cursor), P(2));  // unchanged
@@ -317,7 +317,7 @@ TEST(List, OneItemCursorCycle) {
     EXPECT_EQ(list.GetData(cursor), P(0));
     EXPECT_TRUE(list.NextData(cursor));
     EXPECT_EQ(list.GetData(cursor), nullptr);
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(list.NextData(cursor));
     EXPECT_EQ(Error::GetError(), Error::E_DATA_NOT_FOUND);
     EXPECT_EQ(list.GetData(cursor), P(0));
@@ -350,7 +350,7 @@ TEST(List, TenCursorsAtMost) {
     }
     for (size_t i = 0; i < cursors.size(); ++i)
         for (size_t j = i + 1; j < cursors.size(); ++j) EXPECT_NE(cursors[i], cursors[j]);
-    ResetError();
+    ClearListError();
     EXPECT_EQ(list.BeginTraversal(), -1);
     EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY);
 
@@ -364,7 +364,7 @@ TEST(List, TenCursorsAtMost) {
     EXPECT_GT(again, 0);
     EXPECT_EQ(list.GetData(again), P(0));
     // The ended handle no longer names a cursor, even though its slot is in use again.
-    ResetError();
+    ClearListError();
     EXPECT_EQ(list.GetData(cursors[4]), nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_FALSE(list.EndTraversal(cursors[4]));
@@ -379,12 +379,12 @@ TEST(List, ForeignAndZeroHandlesAreRefused) {
     Fill(other, 2);
     const int mine = list.BeginTraversal();
     for (int bad : {0, -1, 5, 0x7fffffff, mine + 16}) {
-        ResetError();
+        ClearListError();
         EXPECT_FALSE(list.NextData(bad)) << bad;
         EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG) << bad;
     }
     // A handle from another List whose cursor table is empty.
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(other.MoveFirst(mine));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     // A handle from another List that has a cursor open in the same slot: refused, and the
@@ -392,7 +392,7 @@ TEST(List, ForeignAndZeroHandlesAreRefused) {
     const int theirs = other.BeginTraversal();
     ASSERT_NE(theirs, -1);
     ASSERT_TRUE(other.NextData(theirs));
-    ResetError();
+    ClearListError();
     EXPECT_FALSE(other.MoveFirst(mine));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_FALSE(list.EndTraversal(theirs));

@@ -18,9 +18,9 @@ using namespace kavel_test;
 
 namespace {
 
-constexpr int SET = IOutputStream::OUTPUT_STREAM_SEEK_SET;
-constexpr int CUR = IOutputStream::OUTPUT_STREAM_SEEK_CUR;
-constexpr int END = IOutputStream::OUTPUT_STREAM_SEEK_END;
+constexpr int OUT_SET = IOutputStream::OUTPUT_STREAM_SEEK_SET;
+constexpr int OUT_CUR = IOutputStream::OUTPUT_STREAM_SEEK_CUR;
+constexpr int OUT_END = IOutputStream::OUTPUT_STREAM_SEEK_END;
 
 std::vector<uint8_t> Bytes(const ByteArrayOutputStream& s) {
     std::vector<uint8_t> out(size_t(s.GetByteArraySize()));
@@ -48,7 +48,7 @@ TEST(ByteArrayOutputStream, OverwriteInsideKeepsTheLength) {
     uint8_t ten[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     uint8_t two[2] = {0xAA, 0xBB};
     ASSERT_EQ(s.Write(ten, 10), 10);
-    ASSERT_TRUE(s.Seek(4, SET));
+    ASSERT_TRUE(s.Seek(4, OUT_SET));
     ASSERT_EQ(s.Write(two, 2), 2);
     EXPECT_EQ(s.GetByteArraySize(), 10);
     EXPECT_EQ(s.Tell(), 6);
@@ -64,7 +64,7 @@ TEST(ByteArrayOutputStream, BytesSkippedBySeekAreZero) {
     // Dirty the buffer, then shrink the logical length by a fresh stream that reuses nothing:
     // a seek far past the end followed by a write must leave zeros in the gap.
     uint8_t x = 0x5A;
-    ASSERT_TRUE(s.Seek(3000, SET));
+    ASSERT_TRUE(s.Seek(3000, OUT_SET));
     ASSERT_EQ(s.Write(&x, 0, 1), 1);
     auto b = Bytes(s);
     ASSERT_EQ(b.size(), 3001u);
@@ -77,16 +77,16 @@ TEST(ByteArrayOutputStream, SeekRules) {
     ASSERT_TRUE(s.Construct(0));
     uint8_t ten[10] = {};
     ASSERT_EQ(s.Write(ten, 10), 10);
-    EXPECT_TRUE(s.Seek(-4, END));
+    EXPECT_TRUE(s.Seek(-4, OUT_END));
     EXPECT_EQ(s.Tell(), 6);
-    EXPECT_TRUE(s.Seek(-6, CUR));
+    EXPECT_TRUE(s.Seek(-6, OUT_CUR));
     EXPECT_EQ(s.Tell(), 0);
-    EXPECT_FALSE(s.Seek(-1, CUR));
+    EXPECT_FALSE(s.Seek(-1, OUT_CUR));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
-    EXPECT_FALSE(s.Seek(-1, SET));
-    EXPECT_FALSE(s.Seek(-11, END));
+    EXPECT_FALSE(s.Seek(-1, OUT_SET));
+    EXPECT_FALSE(s.Seek(-11, OUT_END));
     EXPECT_FALSE(s.Seek(0, 7));
-    EXPECT_TRUE(s.Seek(100000, SET));
+    EXPECT_TRUE(s.Seek(100000, OUT_SET));
 }
 
 TEST(ByteArrayOutputStream, Failures) {
@@ -111,7 +111,7 @@ TEST(ByteArrayOutputStream, PositionAndLengthOutliveClose) {
     ASSERT_TRUE(s.Construct(0));
     uint8_t ten[10] = {};
     ASSERT_EQ(s.Write(ten, 10), 10);
-    ASSERT_TRUE(s.Seek(3, SET));
+    ASSERT_TRUE(s.Seek(3, OUT_SET));
     s.Close();
     EXPECT_EQ(s.Tell(), 3);
     EXPECT_EQ(s.GetByteArraySize(), 10);
@@ -140,7 +140,7 @@ TEST(FileOutputStream, TruncatesOrKeepsTheTail) {
         ASSERT_TRUE(s.Construct(p.get()));
         EXPECT_EQ(s.Write(ten, 2, 3), 3);
         EXPECT_EQ(s.Tell(), 3);
-        EXPECT_TRUE(s.Seek(0, SET));
+        EXPECT_TRUE(s.Seek(0, OUT_SET));
         EXPECT_TRUE(s.Flush());
     }
     EXPECT_EQ(ReadFile(path), "xxx");

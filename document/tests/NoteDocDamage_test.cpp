@@ -286,7 +286,7 @@ TEST_F(NoteDamageTest, DamagedHeaderThatOpensIsSavedInAFormTheReaderTakes) {
 
 namespace {
 
-void WritePicture(const std::string& path) {
+void WriteDamagePicture(const std::string& path) {
     std::vector<uint8_t> pixels(16 * 12 * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + 3);
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
@@ -319,7 +319,7 @@ class NoteMediaDamageTest : public NoteDamageTest {
 protected:
     void SetUp() override {
         NoteDamageTest::SetUp();
-        WritePicture(picture);
+        WriteDamagePicture(picture);
     }
 
     // A saved note of two pages sharing one picture: two images on page 0, one on page 1.

@@ -60,32 +60,32 @@ using Orvi::ErrorCodes::E_INVALID_DATA;
 using Orvi::ErrorCodes::E_UNKNOWN;
 
 // Little-endian fields built one by one, independently of the library's writer.
-struct Bytes {
+struct NoteBytes {
     std::vector<uint8_t> b;
-    Bytes& le(uint64_t v, int n) {
+    NoteBytes& le(uint64_t v, int n) {
         for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
         return *this;
     }
-    Bytes& u8(uint8_t v) { return le(v, 1); }
-    Bytes& u16(uint16_t v) { return le(v, 2); }
-    Bytes& u32(uint32_t v) { return le(v, 4); }
-    Bytes& u64(uint64_t v) { return le(v, 8); }
-    Bytes& f32(float v) {
+    NoteBytes& u8(uint8_t v) { return le(v, 1); }
+    NoteBytes& u16(uint16_t v) { return le(v, 2); }
+    NoteBytes& u32(uint32_t v) { return le(v, 4); }
+    NoteBytes& u64(uint64_t v) { return le(v, 8); }
+    NoteBytes& f32(float v) {
         uint32_t u;
         std::memcpy(&u, &v, 4);
         return u32(u);
     }
-    Bytes& f64(double v) {
+    NoteBytes& f64(double v) {
         uint64_t u;
         std::memcpy(&u, &v, 8);
         return u64(u);
     }
-    Bytes& str(const std::u16string& s) {
+    NoteBytes& str(const std::u16string& s) {
         u16(static_cast<uint16_t>(s.size()));
         for (char16_t c : s) u16(c);
         return *this;
     }
-    Bytes& raw(const std::string& s) {
+    NoteBytes& raw(const std::string& s) {
         b.insert(b.end(), s.begin(), s.end());
         return *this;
     }
@@ -98,13 +98,13 @@ const std::u16string kId = u"123e4567-e89b-12d3-a456-426614174000";
 std::vector<uint8_t> Header(uint32_t version, uint32_t fields, const std::vector<uint8_t>& flexible,
                             uint8_t propertySize = 1, uint8_t fieldSize = 2,
                             const std::vector<uint8_t>& afterFixed = {}) {
-    Bytes fixed;
+    NoteBytes fixed;
     fixed.u32(version).str(kId).u32(7).u64(1000).u64(2000).u32(1080);
     if (version < 4) fixed.u16(2).str(u"p1").u16(0);
     if (version >= 5) fixed.f32(1920.0f);
     if (version >= 12) fixed.u32(12);
     fixed.b.insert(fixed.b.end(), afterFixed.begin(), afterFixed.end());
-    Bytes head;
+    NoteBytes head;
     head.u32(static_cast<uint32_t>(4 + 1 + propertySize + 1 + fieldSize + fixed.b.size()));
     head.u8(propertySize).le(0x02, propertySize).u8(fieldSize).le(fields, fieldSize);
     head.b.insert(head.b.end(), fixed.b.begin(), fixed.b.end());
@@ -113,7 +113,7 @@ std::vector<uint8_t> Header(uint32_t version, uint32_t fields, const std::vector
 }
 
 std::vector<uint8_t> AlwaysFields() {
-    return Bytes().u32(2).u32(90).u32(0xFFFFFFFF).u64(5).b;
+    return NoteBytes().u32(2).u32(90).u32(0xFFFFFFFF).u64(5).b;
 }
 
 TEST(NoteHeaderFormatTest, NewNoteHasTheExactBytes) {
@@ -128,7 +128,7 @@ TEST(NoteHeaderFormatTest, NewNoteHasTheExactBytes) {
     ASSERT_TRUE(WriteNoteHeader(header, false, false, &bytes));
 
     const uint32_t flexible = 47 + 2 * 36;
-    Bytes expected;
+    NoteBytes expected;
     expected.u32(flexible).u8(1).u8(0).u8(2).u16(0x380).u32(24).str(kId).u32(1).u64(111).u64(222);
     expected.u32(1080).f32(1920.0f).u32(12);
     expected.u32(0).u32(0).u32(0xFFFFFFFF).u64(0);
@@ -237,7 +237,7 @@ TEST(NoteHeaderReaderTest, OlderVersionsAndLaterFixedFields) {
 
     // A later version's extra fixed fields before the flexible area are skipped; flags of 4 bytes.
     NoteHeader v30;
-    bytes = Header(30, 0x380, AlwaysFields(), 4, 4, Bytes().u64(0xDEADBEEF).b);
+    bytes = Header(30, 0x380, AlwaysFields(), 4, 4, NoteBytes().u64(0xDEADBEEF).b);
     ASSERT_TRUE(ReadNoteHeader(bytes.data(), bytes.size(), false, &v30));
     EXPECT_EQ(v30.lastEditedPageIndex, 2);
     EXPECT_EQ(v30.propertyFlag, 0x02u);
@@ -271,15 +271,15 @@ TEST(NoteHeaderReaderTest, RefusesWhatItCannotHold) {
         {"id length 1025", patch(good, 13, {0x01, 0x04}), E_INVALID_DATA},
         {"width 0", patch(good, widthAt, {0, 0, 0, 0}), E_INVALID_DATA},
         {"flexible offset past the end", patch(good, 0, {0xFF, 0xFF, 0, 0}), E_FILE_CAN_NOT_OPEN},
-        {"app name 0xFFFF", Header(24, 0x381, Bytes().u16(0xFFFF).b), E_INVALID_DATA},
-        {"author name -2", Header(24, 0x384, Bytes().u16(0xFFFE).b), E_INVALID_DATA},
-        {"author e-mail 1025", Header(24, 0x384, Bytes().u16(0xFFFF).u16(0).u16(1025).b),
+        {"app name 0xFFFF", Header(24, 0x381, NoteBytes().u16(0xFFFF).b), E_INVALID_DATA},
+        {"author name -2", Header(24, 0x384, NoteBytes().u16(0xFFFE).b), E_INVALID_DATA},
+        {"author e-mail 1025", Header(24, 0x384, NoteBytes().u16(0xFFFF).u16(0).u16(1025).b),
          E_INVALID_DATA},
-        {"extra data size 0", Header(24, 0x390, Bytes().u32(0).b), E_INVALID_DATA},
-        {"extra data past the end", Header(24, 0x390, Bytes().u32(0x7FFFFFFF).u8(1).b),
+        {"extra data size 0", Header(24, 0x390, NoteBytes().u32(0).b), E_INVALID_DATA},
+        {"extra data past the end", Header(24, 0x390, NoteBytes().u32(0x7FFFFFFF).u8(1).b),
          E_FILE_CAN_NOT_OPEN},
-        {"template URI length 0", Header(24, 0x3C0, Bytes().u16(0).b), E_FILE_CAN_NOT_OPEN},
-        {"template URI 1025", Header(24, 0x3C0, Bytes().u16(1025).b), E_INVALID_DATA},
+        {"template URI length 0", Header(24, 0x3C0, NoteBytes().u16(0).b), E_FILE_CAN_NOT_OPEN},
+        {"template URI 1025", Header(24, 0x3C0, NoteBytes().u16(1025).b), E_INVALID_DATA},
     };
     for (const Case& c : cases) {
         NoteHeader header;
@@ -325,7 +325,7 @@ TEST(PageIdListTest, ThreeIdsMake224Bytes) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(WritePageIdList(ids, &bytes));
     EXPECT_EQ(bytes.size(), 224u);
-    Bytes expected;
+    NoteBytes expected;
     expected.u16(3).str(kId).str(kId).str(kId);
     EXPECT_EQ(bytes, expected.b);
 }
@@ -337,21 +337,21 @@ TEST(PageIdListTest, ReaderCases) {
     ASSERT_TRUE(ReadPageIdList(bytes.data(), bytes.size(), &ids));
     EXPECT_EQ(ids, (std::vector<std::u16string>{u"a", u"b"}));  // empty ids are skipped
 
-    const auto shortList = Bytes().u16(5).str(u"x").str(u"y").str(u"z").b;
+    const auto shortList = NoteBytes().u16(5).str(u"x").str(u"y").str(u"z").b;
     ids.clear();
     EXPECT_FALSE(ReadPageIdList(shortList.data(), shortList.size(), &ids));
     EXPECT_EQ(Orvi::Error::GetError(), E_FILE_CAN_NOT_OPEN);
     EXPECT_EQ(ids.size(), 3u);
 
-    const auto longest = Bytes().u16(1).str(std::u16string(1024, u'q')).b;
+    const auto longest = NoteBytes().u16(1).str(std::u16string(1024, u'q')).b;
     ids.clear();
     EXPECT_TRUE(ReadPageIdList(longest.data(), longest.size(), &ids));
-    auto tooLong = Bytes().u16(1).u16(1025).b;
+    auto tooLong = NoteBytes().u16(1).u16(1025).b;
     tooLong.resize(tooLong.size() + 2050);
     EXPECT_FALSE(ReadPageIdList(tooLong.data(), tooLong.size(), &ids));
     EXPECT_EQ(Orvi::Error::GetError(), E_INVALID_DATA);
 
-    const auto none = Bytes().u16(0).b;
+    const auto none = NoteBytes().u16(0).b;
     ids.clear();
     EXPECT_TRUE(ReadPageIdList(none.data(), none.size(), &ids));
     EXPECT_TRUE(ids.empty());
@@ -359,8 +359,8 @@ TEST(PageIdListTest, ReaderCases) {
 
 TEST(PageIdListTest, BackupIsReadOnlyForKeptFoldersAndReplacesAPartialRead) {
     kavel_test::TempDir dir;
-    kavel_test::WriteBytes(dir / "pageIdInfo.dat", Bytes().u16(3).str(u"x").str(u"y").b);
-    kavel_test::WriteBytes(dir / "pageIdInfo.dat.bak", Bytes().u16(2).str(u"p").str(u"q").b);
+    kavel_test::WriteBytes(dir / "pageIdInfo.dat", NoteBytes().u16(3).str(u"x").str(u"y").b);
+    kavel_test::WriteBytes(dir / "pageIdInfo.dat.bak", NoteBytes().u16(2).str(u"p").str(u"q").b);
     std::vector<std::u16string> ids;
     EXPECT_FALSE(LoadPageIdList(dir.path(), kPageIdFile, false, &ids));
     ids.clear();
@@ -369,16 +369,16 @@ TEST(PageIdListTest, BackupIsReadOnlyForKeptFoldersAndReplacesAPartialRead) {
 
     // Written again: the old file becomes the backup.
     ASSERT_TRUE(SavePageIdList(dir.path(), kPageIdFile, {u"n"}));
-    EXPECT_EQ(kavel_test::ReadBytes(dir / "pageIdInfo.dat"), Bytes().u16(1).str(u"n").b);
+    EXPECT_EQ(kavel_test::ReadBytes(dir / "pageIdInfo.dat"), NoteBytes().u16(1).str(u"n").b);
     EXPECT_EQ(kavel_test::ReadBytes(dir / "pageIdInfo.dat.bak"),
-              Bytes().u16(3).str(u"x").str(u"y").b);
+              NoteBytes().u16(3).str(u"x").str(u"y").b);
 }
 
 TEST(AttachTableTest, KeysInByteOrderWithTheirNul) {
     AttachTable table{{"b", u"2.pdf"}, {"a", u"1.txt"}};
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(WriteAttachTable(table, &bytes));
-    Bytes expected;
+    NoteBytes expected;
     expected.u16(2).u16(2).raw(std::string("a\0", 2)).str(u"1.txt");
     expected.u16(2).raw(std::string("b\0", 2)).str(u"2.pdf");
     EXPECT_EQ(bytes, expected.b);
@@ -397,30 +397,30 @@ TEST(AttachTableTest, ReaderCases) {
         AttachTable left;
     };
     const Case cases[] = {
-        {"empty file name", Bytes().u16(1).u16(2).raw(a).u16(0).b, true, 0, {{"a", u""}}},
+        {"empty file name", NoteBytes().u16(1).u16(2).raw(a).u16(0).b, true, 0, {{"a", u""}}},
         {"first of a key stays",
-         Bytes().u16(2).u16(2).raw(a).str(u"1").u16(2).raw(a).str(u"2").b,
+         NoteBytes().u16(2).u16(2).raw(a).str(u"1").u16(2).raw(a).str(u"2").b,
          true,
          0,
          {{"a", u"1"}}},
         {"key size 0",
-         Bytes().u16(2).u16(2).raw(a).str(u"1").u16(0).b,
+         NoteBytes().u16(2).u16(2).raw(a).str(u"1").u16(0).b,
          false,
          E_UNKNOWN,
          {{"a", u"1"}}},
-        {"key size 1025", Bytes().u16(1).u16(1025).b, false, E_INVALID_DATA, {}},
+        {"key size 1025", NoteBytes().u16(1).u16(1025).b, false, E_INVALID_DATA, {}},
         {"name leaves the folder",
-         Bytes().u16(1).u16(2).raw(a).str(u"../note.note").b,
+         NoteBytes().u16(1).u16(2).raw(a).str(u"../note.note").b,
          false,
          E_INVALID_DATA,
          {}},
         {"name with a separator",
-         Bytes().u16(1).u16(2).raw(a).str(u"x/y").b,
+         NoteBytes().u16(1).u16(2).raw(a).str(u"x/y").b,
          false,
          E_INVALID_DATA,
          {}},
         {"name cut short",
-         Bytes().u16(1).u16(2).raw(a).u16(4).u16('x').b,
+         NoteBytes().u16(1).u16(2).raw(a).u16(4).u16('x').b,
          false,
          E_FILE_CAN_NOT_OPEN,
          {}},
@@ -693,8 +693,9 @@ TEST(NoteLoadTest, ReadsTheListsAndToleratesABadAttachmentTable) {
     folder.Write(header, {u"p1", u"p2"});
     ASSERT_TRUE(SavePageIdList(folder.dir.path(), kTemplatePageIdFile, {u"t1"}));
     std::filesystem::create_directory(folder.dir / "attach");
-    kavel_test::WriteBytes(folder.dir / "attach/attachInfo.dat",
-                           Bytes().u16(1).u16(2).raw(std::string("a\0", 2)).str(u"../note.note").b);
+    kavel_test::WriteBytes(
+        folder.dir / "attach/attachInfo.dat",
+        NoteBytes().u16(1).u16(2).raw(std::string("a\0", 2)).str(u"../note.note").b);
 
     NoteLoadResult result;
     ASSERT_TRUE(LoadNoteFiles(folder.dir.path(), {}, 0, &result));
@@ -774,7 +775,7 @@ TEST(NoteCloseTest, FolderSizeAndItsFile) {
     EXPECT_EQ(Orvi::Doc::GetDirectorySize(dir / "note"), 123);
     EXPECT_EQ(Orvi::Doc::GetDirectorySize(dir / "missing"), 0);
     ASSERT_TRUE(Orvi::Doc::WriteCacheSize(dir / "note"));
-    EXPECT_EQ(kavel_test::ReadBytes(dir / "note/size.data"), Bytes().u32(123).b);
+    EXPECT_EQ(kavel_test::ReadBytes(dir / "note/size.data"), NoteBytes().u32(123).b);
     // A folder beyond 32 bits saturates instead of wrapping.
     const std::string sparse = dir / "note/huge";
     FILE* f = std::fopen(sparse.c_str(), "wb");

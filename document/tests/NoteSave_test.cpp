@@ -359,9 +359,9 @@ TEST_F(NoteSaveTest, APageFilePutBackByAFailedSaveIsWrittenByTheNextSave) {
 }
 
 // Kills the process at the nth fault point it passes.
-std::atomic<int> g_pointsLeft{-1};
-bool KillAtPoint(const char*) {
-    if (g_pointsLeft.fetch_sub(1) == 1) ::raise(SIGKILL);
+std::atomic<int> g_savePointsLeft{-1};
+bool KillSaveAtPoint(const char*) {
+    if (g_savePointsLeft.fetch_sub(1) == 1) ::raise(SIGKILL);
     return true;
 }
 
@@ -382,8 +382,8 @@ TEST_F(NoteSaveTest, KilledAtEveryStepTheOldNoteOrTheNewOneIsThereWhole) {
             NoteDoc note;
             if (!Open(note, notePath)) ::_exit(3);
             if (!note.AppendPage()) ::_exit(4);
-            g_pointsLeft = n;
-            Doc::SetFaultHook(KillAtPoint);
+            g_savePointsLeft = n;
+            Doc::SetFaultHook(KillSaveAtPoint);
             const bool ok = note.Save(Str(notePath).get());
             ::_exit(ok ? 0 : 5);
         }
@@ -469,8 +469,8 @@ TEST_F(NoteSaveTest, AttachKilledAtEveryStepLeavesTheHostWholeOrTheNewNote) {
         if (pid == 0) {
             NoteDoc note;
             MakeNote(note, 1);
-            g_pointsLeft = n;
-            Doc::SetFaultHook(KillAtPoint);
+            g_savePointsLeft = n;
+            Doc::SetFaultHook(KillSaveAtPoint);
             ::_exit(note.AttachToFile(Str(picture).get()) ? 0 : 5);
         }
         int status = 0;
@@ -680,7 +680,7 @@ TEST_F(NoteSaveTest, BackedUpObjectsOpenAsAOnePageNote) {
 namespace {
 
 // A PNG picture of width x height whose pixels depend on seed.
-void WritePicture(const std::string& path, int width, int height, uint8_t seed) {
+void WriteSavedPicture(const std::string& path, int width, int height, uint8_t seed) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + seed);
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
@@ -691,7 +691,7 @@ void WritePicture(const std::string& path, int width, int height, uint8_t seed) 
     BitmapFactory::DestroyBitmap(bitmap);
 }
 
-ObjectStroke* NewStroke(float x, uint32_t color) {
+ObjectStroke* NewSavedStroke(float x, uint32_t color) {
     const PointF points[] = {{x, 100}, {x + 40, 160}, {x + 90, 130}};
     const float pressures[] = {0.5f, 0.75f, 1.0f};
     const int32_t times[] = {0, 10, 20};
@@ -709,7 +709,7 @@ ObjectTextBox* NewTextBox(const char* text, RectF rect) {
     return box;
 }
 
-ObjectImage* NewImage(const std::string& picture, RectF rect) {
+ObjectImage* NewSavedImage(const std::string& picture, RectF rect) {
     auto* image = new ObjectImage();
     EXPECT_TRUE(image->Construct());
     EXPECT_TRUE(image->SetImage(Str(picture).get()));
@@ -717,7 +717,7 @@ ObjectImage* NewImage(const std::string& picture, RectF rect) {
     return image;
 }
 
-ObjectContainer* NewContainer(std::vector<ObjectBase*> members) {
+ObjectContainer* NewSavedContainer(std::vector<ObjectBase*> members) {
     auto* container = new ObjectContainer();
     EXPECT_TRUE(container->Construct());
     for (ObjectBase* m : members) EXPECT_TRUE(container->AppendObject(m));
@@ -783,7 +783,7 @@ class ObjectBackupTest : public NoteSaveTest {
 protected:
     void SetUp() override {
         NoteSaveTest::SetUp();
-        WritePicture(picture, 16, 12, 9);
+        WriteSavedPicture(picture, 16, 12, 9);
     }
 
     // A portrait note whose first page holds a stroke, a text box, an image and a container of
@@ -791,11 +791,11 @@ protected:
     void MakeSource(NoteDoc& note, ObjectList& list) {
         MakeNote(note, 1);
         PageDoc* page = note.GetPage(0);
-        ASSERT_TRUE(page->AppendObject(NewStroke(10, 0xFF112233)));
+        ASSERT_TRUE(page->AppendObject(NewSavedStroke(10, 0xFF112233)));
         ASSERT_TRUE(page->AppendObject(NewTextBox("hello", RectF{100, 200, 400, 300})));
-        ASSERT_TRUE(page->AppendObject(NewImage(picture, RectF{50, 500, 250, 650})));
-        ASSERT_TRUE(page->AppendObject(NewContainer(
-            {NewStroke(300, 0xFF445566), NewImage(picture, RectF{600, 700, 700, 800})})));
+        ASSERT_TRUE(page->AppendObject(NewSavedImage(picture, RectF{50, 500, 250, 650})));
+        ASSERT_TRUE(page->AppendObject(NewSavedContainer(
+            {NewSavedStroke(300, 0xFF445566), NewSavedImage(picture, RectF{600, 700, 700, 800})})));
         ASSERT_TRUE(list.Construct(page->GetObjectList()));
         ASSERT_EQ(list.GetCount(), 4);
     }
@@ -988,7 +988,7 @@ TEST_F(ObjectBackupTest, ARestoreThatRunsOutOfMemoryAnywhereFailsAndLeaksNothing
 namespace {
 
 // Everything a note holds, one line per fact, so that two notes compare with a readable diff.
-std::vector<std::string> Snapshot(NoteDoc& note) {
+std::vector<std::string> NoteSnapshot(NoteDoc& note) {
     std::vector<std::string> out;
     out.push_back("pages " + std::to_string(note.GetPageCount()));
     for (int i = 0; i < note.GetPageCount(); ++i) {
@@ -1040,18 +1040,18 @@ protected:
     void MakeRichNote(NoteDoc& note) {
         MakeNote(note, 4);
         PageDoc* first = note.GetPage(0);
-        ASSERT_TRUE(first->AppendObject(NewStroke(10, 0xFF112233)));
+        ASSERT_TRUE(first->AppendObject(NewSavedStroke(10, 0xFF112233)));
         ASSERT_TRUE(first->AppendObject(NewTextBox("first page", RectF{100, 200, 400, 300})));
         ASSERT_TRUE(first->AppendLayer(7));
         ASSERT_TRUE(first->SetLayerName(7, Str("ink").get()));
         ASSERT_TRUE(first->SetCurrentLayer(7));
-        ASSERT_TRUE(first->AppendObject(NewImage(picture, RectF{50, 500, 250, 650})));
-        ASSERT_TRUE(first->AppendObject(NewContainer(
-            {NewStroke(300, 0xFF445566), NewImage(picture, RectF{600, 700, 700, 800})})));
+        ASSERT_TRUE(first->AppendObject(NewSavedImage(picture, RectF{50, 500, 250, 650})));
+        ASSERT_TRUE(first->AppendObject(NewSavedContainer(
+            {NewSavedStroke(300, 0xFF445566), NewSavedImage(picture, RectF{600, 700, 700, 800})})));
         ASSERT_TRUE(
             note.GetPage(1)->AppendObject(NewTextBox("second page", RectF{10, 10, 500, 90})));
-        ASSERT_TRUE(note.GetPage(3)->AppendObject(NewStroke(700, 0xFF00FF00)));
-        ASSERT_TRUE(note.GetPage(3)->AppendObject(NewImage(picture, RectF{0, 0, 64, 48})));
+        ASSERT_TRUE(note.GetPage(3)->AppendObject(NewSavedStroke(700, 0xFF00FF00)));
+        ASSERT_TRUE(note.GetPage(3)->AppendObject(NewSavedImage(picture, RectF{0, 0, 64, 48})));
 
         WriteFile(dir / "in/report.txt", "the report's bytes\n");
         WriteFile(dir / "in/README", std::string("\0binary\xff", 8));
@@ -1065,7 +1065,7 @@ protected:
         ASSERT_TRUE(words[0].Construct("alpha"));
         ASSERT_TRUE(words[1].Construct("beta"));
         ASSERT_TRUE(note.SetExtraDataStringArray(Str("words").get(), words, 2));
-        WritePicture(dir / "cover.png", 40, 30, 77);
+        WriteSavedPicture(dir / "cover.png", 40, 30, 77);
         ASSERT_TRUE(note.SetCoverImage(Str(dir / "cover.png").get()));
     }
     // Reopens after dropping every cache folder, so that the archive alone is read.
@@ -1102,9 +1102,9 @@ TEST_F(NoteRoundTripTest, ARichNoteReadsBackEqualWithAndWithoutPasswordAfterPage
         {
             NoteDoc note;
             MakeRichNote(note);
-            made = Snapshot(note);
+            made = NoteSnapshot(note);
             ASSERT_TRUE(note.Save(Str(notePath).get()));
-            EXPECT_EQ(Snapshot(note), made);
+            EXPECT_EQ(NoteSnapshot(note), made);
             note.Close(true);
         }
         if (password) {
@@ -1116,7 +1116,7 @@ TEST_F(NoteRoundTripTest, ARichNoteReadsBackEqualWithAndWithoutPasswordAfterPage
         {
             NoteDoc note;
             Reopen(note, password);
-            EXPECT_EQ(Snapshot(note), made);
+            EXPECT_EQ(NoteSnapshot(note), made);
             // Take out the empty page, move the last page to the front, find pages by id.
             for (int i = 0; i < note.GetPageCount(); ++i)
                 ids.push_back(Utf8(*note.GetPage(i)->GetId()));
@@ -1126,9 +1126,9 @@ TEST_F(NoteRoundTripTest, ARichNoteReadsBackEqualWithAndWithoutPasswordAfterPage
             EXPECT_EQ(note.GetPageIndexById(Str(ids[0]).get()), 1);
             EXPECT_EQ(note.GetPageIndexById(Str(ids[1]).get()), 2);
             EXPECT_EQ(note.GetPageIndexById(Str(ids[2]).get()), -1);
-            ASSERT_TRUE(note.GetPage(2)->AppendObject(NewStroke(50, 0xFFABCDEF)));
+            ASSERT_TRUE(note.GetPage(2)->AppendObject(NewSavedStroke(50, 0xFFABCDEF)));
             ASSERT_TRUE(note.DetachFile(Str("plain").get()));
-            changed = Snapshot(note);
+            changed = NoteSnapshot(note);
             ASSERT_TRUE(note.Save(Str(notePath).get()));
             note.Close(true);
         }
@@ -1142,7 +1142,7 @@ TEST_F(NoteRoundTripTest, ARichNoteReadsBackEqualWithAndWithoutPasswordAfterPage
         }
         NoteDoc again;
         Reopen(again, password);
-        EXPECT_EQ(Snapshot(again), changed);
+        EXPECT_EQ(NoteSnapshot(again), changed);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(Utf8(*again.GetPageIdByIndex(i)), ids[size_t(i == 0 ? 3 : i - 1)]);
         again.Close(true);
@@ -1290,7 +1290,7 @@ TEST_F(NoteRoundTripTest, APageKeptBrokenAtOpenStaysInTheSavedArchiveAsItWas) {
         NoteDoc note;
         MakeNote(note, 3);
         for (int i = 0; i < 3; ++i) ids.push_back(Utf8(*note.GetPage(i)->GetId()));
-        ASSERT_TRUE(note.GetPage(1)->AppendObject(NewStroke(10, 0xFF000000)));
+        ASSERT_TRUE(note.GetPage(1)->AppendObject(NewSavedStroke(10, 0xFF000000)));
         ASSERT_TRUE(note.Save(Str(notePath).get()));
         note.Close(true);
     }
@@ -1306,7 +1306,7 @@ TEST_F(NoteRoundTripTest, APageKeptBrokenAtOpenStaysInTheSavedArchiveAsItWas) {
         EXPECT_EQ(Utf8(*note.GetPageIdByIndex(1)), ids[2]);
         EXPECT_EQ(note.GetPageIndexById(Str(ids[1]).get()), -1);
         // A change elsewhere and a save keep the broken page's file and its place in the list.
-        ASSERT_TRUE(note.GetPage(1)->AppendObject(NewStroke(20.0f * (round + 1), 0xFF00FF00)));
+        ASSERT_TRUE(note.GetPage(1)->AppendObject(NewSavedStroke(20.0f * (round + 1), 0xFF00FF00)));
         ASSERT_TRUE(note.Save(Str(notePath).get()));
         note.Close(true);
         EXPECT_EQ(EntryData(notePath, ids[1] + ".page", dir / "out"), broken);
@@ -1373,7 +1373,7 @@ TEST_F(CarryOverTest, PagesRewrittenWithoutANoteSaveArePackedAnewAndTheRestIsCop
         NoteDoc note;
         MakeNote(note, 3);
         for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(note.GetPage(i)->AppendObject(NewStroke(10.0f * i, 0xFF000000u + i)));
+            ASSERT_TRUE(note.GetPage(i)->AppendObject(NewSavedStroke(10.0f * i, 0xFF000000u + i)));
         ASSERT_TRUE(note.Save(Str(notePath).get()));
         note.Close(true);
     }
@@ -1388,7 +1388,7 @@ TEST_F(CarryOverTest, PagesRewrittenWithoutANoteSaveArePackedAnewAndTheRestIsCop
         {"objects unloaded after an edit",
          [](NoteDoc& note) {
              PageDoc* page = note.GetPage(1);
-             ASSERT_TRUE(page->AppendObject(NewStroke(400, 0xFF0000FF)));
+             ASSERT_TRUE(page->AppendObject(NewSavedStroke(400, 0xFF0000FF)));
              ASSERT_TRUE(page->UnloadObject());
              EXPECT_FALSE(page->IsChanged());
          },
@@ -1419,7 +1419,7 @@ TEST_F(CarryOverTest, PagesRewrittenWithoutANoteSaveArePackedAnewAndTheRestIsCop
         std::string untouched = Utf8(*note.GetPage(0)->GetId()) + ".page";
         if (touched == untouched) untouched = Utf8(*note.GetPage(1)->GetId()) + ".page";
         c.change(note);
-        const std::vector<std::string> expected = Snapshot(note);
+        const std::vector<std::string> expected = NoteSnapshot(note);
         ASSERT_TRUE(note.Save(Str(notePath).get()));
         const auto after = StoredEntries(notePath);
         ASSERT_TRUE(after.count(untouched) && before.count(untouched));
@@ -1434,7 +1434,7 @@ TEST_F(CarryOverTest, PagesRewrittenWithoutANoteSaveArePackedAnewAndTheRestIsCop
         const std::string keep = dir / "kept-cache";
         fs::rename(dir / "app/OrviSDK30", keep);
         ASSERT_TRUE(Open(check, notePath, "pw"));
-        EXPECT_EQ(Snapshot(check), expected);
+        EXPECT_EQ(NoteSnapshot(check), expected);
         check.Close(true);
         fs::remove_all(dir / "app/OrviSDK30");
         fs::rename(keep, dir / "app/OrviSDK30");
@@ -1452,7 +1452,7 @@ TEST_F(CarryOverTest, ALatePageSavedOverTheArchiveIsByteForByteTheFullRewrite) {
         for (int i = 0; i < 6; ++i) {
             PageDoc* page = note.AppendPage();
             ASSERT_NE(page, nullptr);
-            ASSERT_TRUE(page->AppendObject(NewStroke(20.0f * i, 0xFF000000u + i)));
+            ASSERT_TRUE(page->AppendObject(NewSavedStroke(20.0f * i, 0xFF000000u + i)));
         }
         ASSERT_TRUE(note.Save(Str(notePath).get()));
         note.Close(true);
@@ -1464,8 +1464,8 @@ TEST_F(CarryOverTest, ALatePageSavedOverTheArchiveIsByteForByteTheFullRewrite) {
     PageDoc* late = note.GetPage(note.GetPageCount() - 1);
     const std::string lateName = Utf8(*late->GetId()) + ".page";
     const std::string firstName = Utf8(*note.GetPage(0)->GetId()) + ".page";
-    ASSERT_TRUE(late->AppendObject(NewStroke(800, 0xFF0000AA)));
-    const std::vector<std::string> expected = Snapshot(note);
+    ASSERT_TRUE(late->AppendObject(NewSavedStroke(800, 0xFF0000AA)));
+    const std::vector<std::string> expected = NoteSnapshot(note);
     ASSERT_TRUE(note.Save(Str(notePath).get()));
     const auto after = StoredEntries(notePath);
     ASSERT_TRUE(after.count(lateName) && after.count(firstName));
@@ -1490,7 +1490,7 @@ TEST_F(CarryOverTest, ALatePageSavedOverTheArchiveIsByteForByteTheFullRewrite) {
     note.Close(true);
     NoteDoc again;
     Reopen(again, nullptr);
-    EXPECT_EQ(Snapshot(again), expected);
+    EXPECT_EQ(NoteSnapshot(again), expected);
     again.Close(true);
 }
 
@@ -1505,7 +1505,7 @@ TEST_F(CarryOverTest, AStreamSaveAndAnAttachCopyTheUnchangedEntriesAsStored) {
         for (int i = 0; i < 5; ++i) {
             PageDoc* page = note.AppendPage();
             ASSERT_NE(page, nullptr);
-            ASSERT_TRUE(page->AppendObject(NewStroke(20.0f * i, 0xFF000000u + i)));
+            ASSERT_TRUE(page->AppendObject(NewSavedStroke(20.0f * i, 0xFF000000u + i)));
         }
         ASSERT_TRUE(note.Save(Str(notePath).get()));
         note.Close(true);
@@ -1529,7 +1529,7 @@ TEST_F(CarryOverTest, AStreamSaveAndAnAttachCopyTheUnchangedEntriesAsStored) {
         const std::string keep = dir / "kept-cache";
         fs::rename(dir / "app/OrviSDK30", keep);
         ASSERT_TRUE(Open(check, written, "pw"));
-        EXPECT_EQ(Snapshot(check), expected);
+        EXPECT_EQ(NoteSnapshot(check), expected);
         check.Close(true);
         fs::remove_all(dir / "app/OrviSDK30");
         fs::rename(keep, dir / "app/OrviSDK30");
@@ -1544,8 +1544,8 @@ TEST_F(CarryOverTest, AStreamSaveAndAnAttachCopyTheUnchangedEntriesAsStored) {
         ASSERT_TRUE(note.Save(Str(notePath).get()));
         const auto before = StoredEntries(notePath);
         ASSERT_TRUE(
-            note.GetPage(note.GetPageCount() - 1)->AppendObject(NewStroke(800, 0xFF0000AA)));
-        const std::vector<std::string> expected = Snapshot(note);
+            note.GetPage(note.GetPageCount() - 1)->AppendObject(NewSavedStroke(800, 0xFF0000AA)));
+        const std::vector<std::string> expected = NoteSnapshot(note);
         const std::string written = dir / "streamed.kvx";
         if (toFile) {
             FileOutputStream stream;
@@ -1572,8 +1572,9 @@ TEST_F(CarryOverTest, AStreamSaveAndAnAttachCopyTheUnchangedEntriesAsStored) {
     Reopen(note, "pw");
     ASSERT_TRUE(note.AttachToFile(Str(host).get()));
     const auto before = StoredEntries(host);
-    ASSERT_TRUE(note.GetPage(note.GetPageCount() - 1)->AppendObject(NewStroke(800, 0xFF0000AA)));
-    const std::vector<std::string> expected = Snapshot(note);
+    ASSERT_TRUE(
+        note.GetPage(note.GetPageCount() - 1)->AppendObject(NewSavedStroke(800, 0xFF0000AA)));
+    const std::vector<std::string> expected = NoteSnapshot(note);
     ASSERT_TRUE(note.AttachToFile(Str(host).get()));
     EXPECT_EQ(ReadFile(host).substr(0, hostBytes.size()), hostBytes);
     checkCopied(host, note, before, expected);
@@ -1588,7 +1589,7 @@ TEST_F(CarryOverTest, TheFirstSaveAfterAnOpenCopiesWhatTheOpenExtracted) {
         NoteDoc note;
         MakeNote(note, 3);
         for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(note.GetPage(i)->AppendObject(NewStroke(10.0f * i, 0xFF000000u + i)));
+            ASSERT_TRUE(note.GetPage(i)->AppendObject(NewSavedStroke(10.0f * i, 0xFF000000u + i)));
         ASSERT_TRUE(note.Save(Str(notePath).get()));
         note.Close(true);
     }
@@ -1600,8 +1601,8 @@ TEST_F(CarryOverTest, TheFirstSaveAfterAnOpenCopiesWhatTheOpenExtracted) {
         NoteDoc note;
         Reopen(note, "pw");  // no cache folder: every entry is extracted
         for (int i = 0; i < 3; ++i) names.push_back(Utf8(*note.GetPage(i)->GetId()) + ".page");
-        ASSERT_TRUE(note.GetPage(2)->AppendObject(NewStroke(300, 0xFF00FF00u)));
-        const std::vector<std::string> expected = Snapshot(note);
+        ASSERT_TRUE(note.GetPage(2)->AppendObject(NewSavedStroke(300, 0xFF00FF00u)));
+        const std::vector<std::string> expected = NoteSnapshot(note);
         ASSERT_TRUE(note.Save(Str(notePath).get()));
         const auto saved = StoredEntries(notePath);
         for (int i = 0; i < 2; ++i) {
@@ -1614,7 +1615,7 @@ TEST_F(CarryOverTest, TheFirstSaveAfterAnOpenCopiesWhatTheOpenExtracted) {
         note.Close(true);
         NoteDoc check;
         Reopen(check, "pw");
-        EXPECT_EQ(Snapshot(check), expected);
+        EXPECT_EQ(NoteSnapshot(check), expected);
         check.Close(false);  // the folder stays for the next open
     }
     const auto before = StoredEntries(notePath);
@@ -1628,7 +1629,7 @@ TEST_F(CarryOverTest, TheFirstSaveAfterAnOpenCopiesWhatTheOpenExtracted) {
     }
     NoteDoc note;
     ASSERT_TRUE(Open(note, notePath, "pw"));
-    const std::vector<std::string> expected = Snapshot(note);
+    const std::vector<std::string> expected = NoteSnapshot(note);
     ASSERT_TRUE(note.Save(Str(notePath).get()));
     const auto saved = StoredEntries(notePath);
     ASSERT_TRUE(saved.count(names[1]));
@@ -1636,7 +1637,7 @@ TEST_F(CarryOverTest, TheFirstSaveAfterAnOpenCopiesWhatTheOpenExtracted) {
     note.Close(true);
     NoteDoc check;
     Reopen(check, "pw");
-    EXPECT_EQ(Snapshot(check), expected);
+    EXPECT_EQ(NoteSnapshot(check), expected);
     check.Close(true);
 }
 
@@ -1657,7 +1658,7 @@ TEST_F(CarryOverTest, AfterAPasswordChangeEveryEntryIsPackedAnewWithTheNewPasswo
         ASSERT_TRUE(note.Save(Str(notePath).get()));  // every file now known to the archive
         const auto before = StoredEntries(notePath);
         SetPassword(note, c.to);
-        const std::vector<std::string> expected = Snapshot(note);
+        const std::vector<std::string> expected = NoteSnapshot(note);
         ASSERT_TRUE(note.Save(Str(notePath).get()));
         const auto after = StoredEntries(notePath);
         ASSERT_EQ(after.size(), before.size());
@@ -1682,7 +1683,7 @@ TEST_F(CarryOverTest, AfterAPasswordChangeEveryEntryIsPackedAnewWithTheNewPasswo
         note.Close(true);
         NoteDoc again;
         Reopen(again, c.to);
-        EXPECT_EQ(Snapshot(again), expected);
+        EXPECT_EQ(NoteSnapshot(again), expected);
         again.Close(true);
     }
 }
@@ -1752,9 +1753,9 @@ TEST_F(NoteRoundTripTest, ASaveOrAttachThatRunsOutOfMemoryAnywhereKeepsThePrevio
         } else {
             ASSERT_TRUE(note.Save(Str(target).get()));
         }
-        ASSERT_TRUE(note.GetPage(1)->AppendObject(NewStroke(600, 0xFF123456)));
+        ASSERT_TRUE(note.GetPage(1)->AppendObject(NewSavedStroke(600, 0xFF123456)));
         ASSERT_NE(note.AppendPage(), nullptr);
-        std::vector<std::string> expected = Snapshot(note);
+        std::vector<std::string> expected = NoteSnapshot(note);
         std::string previous = ReadFile(target);
         const auto path = Str(target);
         int failures = 0, absorbed = 0;
@@ -1787,14 +1788,14 @@ TEST_F(NoteRoundTripTest, ASaveOrAttachThatRunsOutOfMemoryAnywhereKeepsThePrevio
             {
                 NoteDoc check;
                 ASSERT_TRUE(Open(check, copy));
-                ASSERT_EQ(Snapshot(check), expected);
+                ASSERT_EQ(NoteSnapshot(check), expected);
                 check.Close(true);
             }
             // (A new colour for the page's stroke: the note stays the same size.)
             ObjectBase* stroke = note.GetPage(1)->GetObjectList()->Get(1);
             ASSERT_EQ(stroke->GetType(), ObjectBase::TYPE_STROKE);
             ASSERT_TRUE(static_cast<ObjectStroke*>(stroke)->SetColor(0xFF000000u | uint32_t(n)));
-            expected = Snapshot(note);
+            expected = NoteSnapshot(note);
             previous = ReadFile(target);
         }
         EXPECT_TRUE(succeeded);
@@ -1814,7 +1815,7 @@ TEST_F(NoteRoundTripTest, ASaveOrAttachThatRunsOutOfMemoryAnywhereKeepsThePrevio
         fs::remove_all(dir / "app/OrviSDK30");
         NoteDoc again;
         ASSERT_TRUE(Open(again, target));
-        EXPECT_EQ(Snapshot(again), expected);
+        EXPECT_EQ(NoteSnapshot(again), expected);
         again.Close(true);
     }
 }

@@ -36,7 +36,7 @@ using namespace kavel_test;
 namespace {
 
 // A PNG picture of width x height whose pixels depend on seed.
-void WritePicture(const std::string& path, int width, int height, uint8_t seed) {
+void WriteImagePicture(const std::string& path, int width, int height, uint8_t seed) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + seed);
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
@@ -80,12 +80,12 @@ std::string WithZeroCrc(const std::string& data) {
 }
 
 // The SDK cache folder pointed at a scratch folder for one test, and put back afterwards.
-class CacheFolder {
+class ImageCacheFolder {
 public:
-    CacheFolder() : m_before(System::GetSDKCacheDirectoryPath()) {
+    ImageCacheFolder() : m_before(System::GetSDKCacheDirectoryPath()) {
         EXPECT_TRUE(System::SetSDKCacheDirectoryPath(m_dir.path().c_str()));
     }
-    ~CacheFolder() { System::SetSDKCacheDirectoryPath(m_before.c_str()); }
+    ~ImageCacheFolder() { System::SetSDKCacheDirectoryPath(m_before.c_str()); }
     const TempDir& dir() const { return m_dir; }
     // The files now in the folder.
     int FileCount() const {
@@ -101,8 +101,8 @@ private:
 };
 
 // What a page gives its objects: a history, the note's media store and the attach record.
-struct FakePage {
-    FakePage() {
+struct FakeImagePage {
+    FakeImagePage() {
         EXPECT_TRUE(history.Construct());
         std::filesystem::create_directories(note / "media");
         EXPECT_TRUE(media.Construct(Str(note.path()).get()));
@@ -133,13 +133,13 @@ struct FakePage {
     AttachedHandle record;
 };
 
-std::unique_ptr<ObjectImage> NewImage() {
+std::unique_ptr<ObjectImage> NewEmptyImage() {
     auto image = std::make_unique<ObjectImage>();
     EXPECT_TRUE(image->Construct());
     return image;
 }
 
-std::vector<uint8_t> Record(const ObjectImage& image) {
+std::vector<uint8_t> ImageRecord(const ObjectImage& image) {
     const int size = image.GetBinarySize();
     EXPECT_GT(size, 0);
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
@@ -147,15 +147,15 @@ std::vector<uint8_t> Record(const ObjectImage& image) {
     return bytes;
 }
 
-struct Header {
+struct ImageHeader {
     uint32_t base = 0;
     uint32_t optionalOffset = 0;
     uint8_t attributes = 0;
     uint16_t options = 0;
 };
 
-Header HeaderOf(const std::vector<uint8_t>& bytes) {
-    Header h;
+ImageHeader HeaderOf(const std::vector<uint8_t>& bytes) {
+    ImageHeader h;
     ByteReader r(bytes.data(), bytes.size());
     uint8_t n1 = 0, n2 = 0;
     EXPECT_TRUE(r.u32(h.base) && r.skip(h.base) && r.u32(h.optionalOffset) && r.u8(n1) &&
@@ -170,33 +170,33 @@ Header HeaderOf(const std::vector<uint8_t>& bytes) {
 
 TEST(ObjectImageRecord, NewAndDetachedPicturesHaveTheirExactSize) {
     TempDir dir;
-    auto image = NewImage();
-    std::vector<uint8_t> bytes = Record(*image);
-    Header h = HeaderOf(bytes);
+    auto image = NewEmptyImage();
+    std::vector<uint8_t> bytes = ImageRecord(*image);
+    ImageHeader h = HeaderOf(bytes);
     EXPECT_EQ(h.options, 0x0008);
     EXPECT_EQ(h.optionalOffset, 4 + h.base + 9);
     EXPECT_EQ(bytes.size(), 4 + h.base + 13);
 
-    WritePicture(dir / "a.png", 8, 6, 1);
+    WriteImagePicture(dir / "a.png", 8, 6, 1);
     ASSERT_TRUE(image->SetImage(Str(dir / "a.png").get()));
-    bytes = Record(*image);
+    bytes = ImageRecord(*image);
     h = HeaderOf(bytes);
     EXPECT_EQ(h.options, 0x0009);
     EXPECT_EQ(bytes.size(), 4 + h.base + 17);
 
-    FakePage page;
+    FakeImagePage page;
     image->OnAttach(page.record.ToAddress());
-    h = HeaderOf(Record(*image));
+    h = HeaderOf(ImageRecord(*image));
     EXPECT_EQ(h.options, 0x0109);
     image->OnDetach();
 }
 
 TEST(ObjectImageRecord, EveryColourOfTheLineBorderReadsBack) {
     for (uint32_t colour : {0u, 0xFF000000u, 0x12345678u}) {
-        auto image = NewImage();
+        auto image = NewEmptyImage();
         ASSERT_TRUE(image->SetLineBorderColor(colour));
-        const std::vector<uint8_t> bytes = Record(*image);
-        auto back = NewImage();
+        const std::vector<uint8_t> bytes = ImageRecord(*image);
+        auto back = NewEmptyImage();
         ASSERT_TRUE(
             back->ApplyBinary(bytes.data(), 18, static_cast<int>(bytes.size()), 1, 0, 0, 0));
         EXPECT_EQ(back->GetLineBorderColor(), colour);
@@ -220,18 +220,18 @@ void FillFields(ObjectImage& image) {
 }
 
 TEST(ObjectImageRecord, EveryFieldReadsBackAndScaleDoublesTheWidthsAndFont) {
-    auto image = NewImage();
+    auto image = NewEmptyImage();
     FillFields(*image);
-    const std::vector<uint8_t> bytes = Record(*image);
+    const std::vector<uint8_t> bytes = ImageRecord(*image);
     EXPECT_EQ(HeaderOf(bytes).attributes, 0x03);
 
-    auto same = NewImage();
+    auto same = NewEmptyImage();
     ASSERT_TRUE(same->ApplyBinary(bytes.data(), 18, static_cast<int>(bytes.size()), 1, 0, 0, 0));
-    EXPECT_EQ(Record(*same), bytes);
+    EXPECT_EQ(ImageRecord(*same), bytes);
     EXPECT_EQ(Utf8(same->GetHintText()), "hint \xE2\x82\xAC");
     EXPECT_EQ(same->GetBorderType(), ObjectImage::BORDER_TYPE_LINE_STYLE2);
 
-    auto doubled = NewImage();
+    auto doubled = NewEmptyImage();
     ASSERT_TRUE(doubled->ApplyBinary(bytes.data(), 18, static_cast<int>(bytes.size()), 2, 0, 0, 0));
     EXPECT_EQ(doubled->GetLineBorderWidth(), 6);
     EXPECT_EQ(doubled->GetImageBorderBottomWidth(), 8);
@@ -240,10 +240,10 @@ TEST(ObjectImageRecord, EveryFieldReadsBackAndScaleDoublesTheWidthsAndFont) {
     EXPECT_EQ(doubled->GetCropRect().right, 30);
 
     // Without an optional part nothing is scaled.
-    std::vector<uint8_t> bare = Record(*NewImage());
-    const Header h = HeaderOf(bare);
+    std::vector<uint8_t> bare = ImageRecord(*NewEmptyImage());
+    const ImageHeader h = HeaderOf(bare);
     std::memset(bare.data() + 4 + h.base, 0, 4);
-    auto plain = NewImage();
+    auto plain = NewEmptyImage();
     ASSERT_TRUE(plain->SetLineBorderWidth(3));
     ASSERT_TRUE(plain->ApplyBinary(bare.data(), 18, static_cast<int>(bare.size()), 2, 0, 0, 0));
     EXPECT_EQ(plain->GetLineBorderWidth(), 3);
@@ -251,10 +251,10 @@ TEST(ObjectImageRecord, EveryFieldReadsBackAndScaleDoublesTheWidthsAndFont) {
 }
 
 TEST(ObjectImageRecord, OldLayoutAndReservedBytesReadTheSameFields) {
-    auto image = NewImage();
+    auto image = NewEmptyImage();
     FillFields(*image);
-    const std::vector<uint8_t> current = Record(*image);
-    const Header h = HeaderOf(current);
+    const std::vector<uint8_t> current = ImageRecord(*image);
+    const ImageHeader h = HeaderOf(current);
     const size_t header = 4 + h.base;
     const size_t optionalStart = header + 9;
     // Version 6: the header first, then the size and the common block; the optional part still
@@ -272,24 +272,24 @@ TEST(ObjectImageRecord, OldLayoutAndReservedBytesReadTheSameFields) {
     optional.insert(optional.begin() + 16, {9, 9, 9, 9});
     old.insert(old.end(), optional.begin(), optional.end());
 
-    auto back = NewImage();
+    auto back = NewEmptyImage();
     ASSERT_TRUE(back->ApplyBinary(old.data(), 6, static_cast<int>(old.size()), 1, 0, 0, 0));
-    EXPECT_EQ(Record(*back), current);
+    EXPECT_EQ(ImageRecord(*back), current);
 }
 
 TEST(ObjectImageRecord, DamagedRecordsAreRefusedAndChangeNothing) {
-    auto source = NewImage();
+    auto source = NewEmptyImage();
     FillFields(*source);
-    const std::vector<uint8_t> bytes = Record(*source);
-    auto image = NewImage();
-    const std::vector<uint8_t> before = Record(*image);
+    const std::vector<uint8_t> bytes = ImageRecord(*source);
+    auto image = NewEmptyImage();
+    const std::vector<uint8_t> before = ImageRecord(*image);
     for (size_t n = 0; n < bytes.size(); ++n) {
         SCOPED_TRACE(n);
         EXPECT_FALSE(image->ApplyBinary(bytes.data(), 18, static_cast<int>(n), 1, 0, 0, 0));
         EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
-        ASSERT_EQ(Record(*image), before);
+        ASSERT_EQ(ImageRecord(*image), before);
     }
-    const Header h = HeaderOf(bytes);
+    const ImageHeader h = HeaderOf(bytes);
     struct {
         const char* what;
         size_t at;
@@ -304,27 +304,27 @@ TEST(ObjectImageRecord, DamagedRecordsAreRefusedAndChangeNothing) {
         std::vector<uint8_t> bad = bytes;
         bad[d.at] = d.value;
         EXPECT_FALSE(image->ApplyBinary(bad.data(), 18, static_cast<int>(bad.size()), 1, 0, 0, 0));
-        EXPECT_EQ(Record(*image), before);
+        EXPECT_EQ(ImageRecord(*image), before);
     }
 }
 
 TEST(ObjectImageRecord, AnIdTheStoreLacksIsKeptAndWrittenBack) {
     TempDir dir;
-    WritePicture(dir / "a.png", 4, 4, 3);
-    auto source = NewImage();
+    WriteImagePicture(dir / "a.png", 4, 4, 3);
+    auto source = NewEmptyImage();
     ASSERT_TRUE(source->SetImage(Str(dir / "a.png").get()));
-    std::vector<uint8_t> bytes = Record(*source);
-    const Header h = HeaderOf(bytes);
+    std::vector<uint8_t> bytes = ImageRecord(*source);
+    const ImageHeader h = HeaderOf(bytes);
     const int32_t missing = 41;
     std::memcpy(bytes.data() + h.optionalOffset, &missing, 4);
 
-    FakePage page;
-    auto image = NewImage();
+    FakeImagePage page;
+    auto image = NewEmptyImage();
     image->OnAttach(page.record.ToAddress());
     ASSERT_TRUE(image->ApplyBinary(bytes.data(), 18, static_cast<int>(bytes.size()), 1, 0, 0, 0));
     EXPECT_EQ(image->GetImagePath(), nullptr);
     EXPECT_EQ(image->GetImage(), nullptr);
-    const std::vector<uint8_t> again = Record(*image);
+    const std::vector<uint8_t> again = ImageRecord(*image);
     int32_t written = 0;
     std::memcpy(&written, again.data() + HeaderOf(again).optionalOffset, 4);
     EXPECT_EQ(written, missing);
@@ -336,10 +336,10 @@ TEST(ObjectImageRecord, AnIdTheStoreLacksIsKeptAndWrittenBack) {
 
 TEST(ObjectImagePicture, OneFileCountedOncePerHolderWithUndo) {
     TempDir dir;
-    WritePicture(dir / "a.png", 8, 8, 5);
-    FakePage page;
-    auto first = NewImage();
-    auto second = NewImage();
+    WriteImagePicture(dir / "a.png", 8, 8, 5);
+    FakeImagePage page;
+    auto first = NewEmptyImage();
+    auto second = NewEmptyImage();
     first->OnAttach(page.record.ToAddress());
     second->OnAttach(page.record.ToAddress());
     ASSERT_TRUE(first->SetImage(Str(dir / "a.png").get()));
@@ -372,12 +372,12 @@ TEST(ObjectImagePicture, OneFileCountedOncePerHolderWithUndo) {
 
 TEST(ObjectImagePicture, AFailedBindKeepsThePictureItHad) {
     TempDir dir;
-    WritePicture(dir / "a.png", 8, 8, 7);
-    WritePicture(dir / "b.png", 8, 8, 9);
+    WriteImagePicture(dir / "a.png", 8, 8, 7);
+    WriteImagePicture(dir / "b.png", 8, 8, 9);
     WriteFile(dir / "zero.png", WithZeroCrc(ReadFile(dir / "b.png")));
     ASSERT_EQ(CrcOf(ReadFile(dir / "zero.png")), 0u);
-    FakePage page;
-    auto image = NewImage();
+    FakeImagePage page;
+    auto image = NewEmptyImage();
     image->OnAttach(page.record.ToAddress());
     ASSERT_TRUE(image->SetImage(Str(dir / "a.png").get()));
     const std::string path = Utf8(image->GetImagePath());
@@ -394,7 +394,7 @@ TEST(ObjectImagePicture, AFailedBindKeepsThePictureItHad) {
 TEST(ObjectImagePicture, BadPathsAreRefused) {
     TempDir dir;
     WriteFile(dir / "text.png", "not a picture");
-    auto image = NewImage();
+    auto image = NewEmptyImage();
     EXPECT_FALSE(image->SetImage(Str("").get()));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_FALSE(image->SetImage(Str(dir / "missing.png").get()));
@@ -406,10 +406,10 @@ TEST(ObjectImagePicture, BadPathsAreRefused) {
 
 TEST(ObjectImagePicture, AHeldBitmapOutlivesAPictureChange) {
     TempDir dir;
-    WritePicture(dir / "a.png", 8, 4, 11);
-    WritePicture(dir / "b.png", 2, 2, 13);
-    FakePage page;
-    auto image = NewImage();
+    WriteImagePicture(dir / "a.png", 8, 4, 11);
+    WriteImagePicture(dir / "b.png", 2, 2, 13);
+    FakeImagePage page;
+    auto image = NewEmptyImage();
     image->OnAttach(page.record.ToAddress());
     ASSERT_TRUE(image->SetImage(Str(dir / "a.png").get()));
     const Bitmap* held = image->GetImage();
@@ -435,11 +435,11 @@ TEST(ObjectImagePicture, AHeldBitmapOutlivesAPictureChange) {
 }
 
 TEST(ObjectImagePicture, BitmapPicturesUseScratchFilesUntilAttached) {
-    CacheFolder cache;
+    ImageCacheFolder cache;
     Bitmap* bitmap = NewBitmap(6, 3, 0x40);
     ASSERT_NE(bitmap, nullptr);
     {
-        auto image = NewImage();
+        auto image = NewEmptyImage();
         ASSERT_TRUE(image->SetImage(bitmap));
         const std::string path = Utf8(image->GetImagePath());
         EXPECT_EQ(path.substr(path.size() - 4), ".kvi");
@@ -450,8 +450,8 @@ TEST(ObjectImagePicture, BitmapPicturesUseScratchFilesUntilAttached) {
     }
     EXPECT_EQ(cache.FileCount(), 0);
 
-    FakePage page;
-    auto image = NewImage();
+    FakeImagePage page;
+    auto image = NewEmptyImage();
     ASSERT_TRUE(image->SetImage(bitmap));
     image->OnAttach(page.record.ToAddress());
     EXPECT_EQ(cache.FileCount(), 0);
@@ -465,10 +465,10 @@ TEST(ObjectImagePicture, BitmapPicturesUseScratchFilesUntilAttached) {
 }
 
 TEST(ObjectImagePicture, BorderPictureSetsTheImageBorderType) {
-    CacheFolder cache;
+    ImageCacheFolder cache;
     Bitmap* border = NewBitmap(4, 4, 0x80);
-    FakePage page;
-    auto image = NewImage();
+    FakeImagePage page;
+    auto image = NewEmptyImage();
     image->OnAttach(page.record.ToAddress());
     ASSERT_TRUE(image->SetRect(RectF{0, 0, 100, 50}, false));
     ASSERT_TRUE(image->SetImageBorderWidth(2, 3, 4, 5));
@@ -494,9 +494,9 @@ TEST(ObjectImagePicture, BorderPictureSetsTheImageBorderType) {
 }
 
 TEST(ObjectImagePicture, CacheImageIsDroppedBySizeChangesOnly) {
-    CacheFolder cache;
+    ImageCacheFolder cache;
     Bitmap* bitmap = NewBitmap(3, 3, 0x22);
-    auto image = NewImage();
+    auto image = NewEmptyImage();
     ASSERT_TRUE(image->SetRect(RectF{0, 0, 10, 10}, false));
     ASSERT_TRUE(image->SetCacheImage(bitmap));
     EXPECT_EQ(cache.FileCount(), 1);
@@ -517,9 +517,9 @@ TEST(ObjectImagePicture, CacheImageIsDroppedBySizeChangesOnly) {
 
 TEST(ObjectImageRect, MirrorTogglesFlipsAndCropAndUndoPutsThemBack) {
     TempDir dir;
-    WritePicture(dir / "a.png", 100, 50, 1);
-    FakePage page;
-    auto image = NewImage();
+    WriteImagePicture(dir / "a.png", 100, 50, 1);
+    FakeImagePage page;
+    auto image = NewEmptyImage();
     image->OnAttach(page.record.ToAddress());
     ASSERT_TRUE(image->SetImage(Str(dir / "a.png").get()));
     ASSERT_TRUE(image->SetRect(RectF{0, 0, 40, 20}, false));
@@ -548,7 +548,7 @@ TEST(ObjectImageRect, MirrorTogglesFlipsAndCropAndUndoPutsThemBack) {
 }
 
 TEST(ObjectImageRect, HintTextFollowsTheSmallerRatio) {
-    auto image = NewImage();
+    auto image = NewEmptyImage();
     ASSERT_TRUE(image->SetRect(RectF{0, 0, 100, 50}, false));
     ASSERT_TRUE(image->SetHintTextFontSize(10));
     ASSERT_TRUE(image->SetHintTextVerticalOffset(3));
@@ -565,7 +565,7 @@ TEST(ObjectImageRect, HintTextFollowsTheSmallerRatio) {
 }
 
 TEST(ObjectImageRect, DrawnRectGrowsByTheLineBorderOfALineType) {
-    auto image = NewImage();
+    auto image = NewEmptyImage();
     ASSERT_TRUE(image->SetRect(RectF{10, 10, 30, 20}, false));
     ASSERT_TRUE(image->SetLineBorderWidth(4));
     RectF r = image->GetDrawnRect();
@@ -621,8 +621,8 @@ TEST(ObjectImageSetters, EachRecordsOneCommandThatUndoesAndRedoes) {
     };
     for (const SetterCase& c : cases) {
         SCOPED_TRACE(c.name);
-        FakePage page;
-        auto image = NewImage();
+        FakeImagePage page;
+        auto image = NewEmptyImage();
         image->OnAttach(page.record.ToAddress());
         const std::string before = c.read(*image);
         ASSERT_TRUE(c.set(*image));
@@ -635,13 +635,13 @@ TEST(ObjectImageSetters, EachRecordsOneCommandThatUndoesAndRedoes) {
         EXPECT_FALSE(page.history.IsUndoable());
         page.history.Redo();
         EXPECT_EQ(c.read(*image), after);
-        EXPECT_GT(FakePage::changes, 0);
+        EXPECT_GT(FakeImagePage::changes, 0);
         image->OnDetach();
     }
 }
 
 TEST(ObjectImageSetters, OutOfRangeValuesAreRefused) {
-    auto image = NewImage();
+    auto image = NewEmptyImage();
     EXPECT_FALSE(image->SetBorderType(static_cast<ObjectImage::BorderType>(5)));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_FALSE(image->SetHintTextVerticalOffset(-1));
@@ -666,10 +666,10 @@ TEST(ObjectImageSetters, OutOfRangeValuesAreRefused) {
 
 TEST(ObjectImageSetters, NinePatchRatioFollowsThePageWidth) {
     TempDir dir;
-    WritePicture(dir / "a.png", 4, 4, 2);
-    FakePage page;
+    WriteImagePicture(dir / "a.png", 4, 4, 2);
+    FakeImagePage page;
     page.record.pageWidth = 720;
-    auto image = NewImage();
+    auto image = NewEmptyImage();
     ASSERT_TRUE(image->SetImage(Str(dir / "a.png").get(), Rect{1, 1, 3, 3}));
     EXPECT_EQ(image->GetNinePatchRatio(), 1);
     image->OnAttach(page.record.ToAddress());
@@ -686,10 +686,10 @@ TEST(ObjectImageSetters, NinePatchRatioFollowsThePageWidth) {
 
 TEST(ObjectImageCopy, CopySharesTheMediaFileAndUndoes) {
     TempDir dir;
-    WritePicture(dir / "a.png", 8, 8, 21);
-    FakePage page;
-    auto source = NewImage();
-    auto target = NewImage();
+    WriteImagePicture(dir / "a.png", 8, 8, 21);
+    FakeImagePage page;
+    auto source = NewEmptyImage();
+    auto target = NewEmptyImage();
     source->OnAttach(page.record.ToAddress());
     target->OnAttach(page.record.ToAddress());
     ASSERT_TRUE(source->SetImage(Str(dir / "a.png").get()));
@@ -700,7 +700,7 @@ TEST(ObjectImageCopy, CopySharesTheMediaFileAndUndoes) {
     ASSERT_TRUE(target->Copy(source.get()));
     EXPECT_EQ(page.media.GetReferenceCount(0), 2);
     EXPECT_EQ(Utf8(target->GetHintText()), Utf8(source->GetHintText()));
-    EXPECT_EQ(Record(*target), Record(*source));
+    EXPECT_EQ(ImageRecord(*target), ImageRecord(*source));
     ASSERT_TRUE(page.Commit());
     page.history.Undo();
     EXPECT_EQ(page.media.GetReferenceCount(0), 1);
@@ -708,7 +708,7 @@ TEST(ObjectImageCopy, CopySharesTheMediaFileAndUndoes) {
     EXPECT_EQ(target->GetHintText(), nullptr);
     EXPECT_EQ(target->GetRect().right, 0);
     page.history.Redo();
-    EXPECT_EQ(Record(*target), Record(*source));
+    EXPECT_EQ(ImageRecord(*target), ImageRecord(*source));
 
     ObjectStroke stroke;
     ASSERT_TRUE(stroke.Construct());
@@ -720,11 +720,11 @@ TEST(ObjectImageCopy, CopySharesTheMediaFileAndUndoes) {
 }
 
 TEST(ObjectImageCopy, ADetachedCopyOfAScratchPictureOutlivesItsSource) {
-    CacheFolder cache;
+    ImageCacheFolder cache;
     Bitmap* bitmap = NewBitmap(5, 4, 0x33);
-    auto target = NewImage();
+    auto target = NewEmptyImage();
     {
-        auto source = NewImage();
+        auto source = NewEmptyImage();
         ASSERT_TRUE(source->SetImage(bitmap));
         ASSERT_TRUE(target->Copy(source.get()));
         EXPECT_NE(Utf8(target->GetImagePath()), Utf8(source->GetImagePath()));

@@ -21,6 +21,7 @@
 #include "_HistoryManager/HistoryManager.h"
 #include "_HistoryManager/HistoryManagerImpl.h"
 #include "_StringIDManager/StringIDManager.h"
+#include "kavel_test/Text.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Error.h"
 #include "orvi/HistoryUpdateInfo.h"
@@ -479,17 +480,11 @@ std::unique_ptr<String> Text(const char* utf8) {
     return s;
 }
 
-std::string Utf8(const String* s) {
-    if (!s) return "<null>";
-    std::string out(static_cast<size_t>(s->GetUTF8Size()), '\0');
-    s->GetUTF8(out.data(), static_cast<int>(out.size()));
-    out.resize(out.size() - 1);
-    return out;
-}
+using kavel_test::Utf8;
 
 // What a page gives its objects: a history, a string table and the attach record naming them.
-struct FakePage {
-    FakePage() {
+struct FakeStrokePage {
+    FakeStrokePage() {
         EXPECT_TRUE(history.Construct());
         EXPECT_TRUE(table.Construct());
         record.historyManager = &history;
@@ -506,7 +501,8 @@ struct FakePage {
     AttachedHandle record;
 };
 
-std::unique_ptr<ObjectStroke> NewStroke(const std::vector<PointF>& pts, const char* pen = nullptr) {
+std::unique_ptr<ObjectStroke> NewTestStroke(const std::vector<PointF>& pts,
+                                            const char* pen = nullptr) {
     auto stroke = std::make_unique<ObjectStroke>();
     std::vector<float> pressures(pts.size(), 0.5f);
     std::vector<int32_t> times(pts.size());
@@ -517,7 +513,7 @@ std::unique_ptr<ObjectStroke> NewStroke(const std::vector<PointF>& pts, const ch
     return stroke;
 }
 
-std::vector<uint8_t> Record(const ObjectStroke& stroke, int* version = nullptr) {
+std::vector<uint8_t> StrokeRecord(const ObjectStroke& stroke, int* version = nullptr) {
     const int size = stroke.GetBinarySize();
     EXPECT_GT(size, 0);
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
@@ -541,26 +537,26 @@ TEST(ObjectStrokeRecord, EmptyAndNamedStrokes) {
     const int base = fresh.ObjectBase::GetBinarySize();
     ASSERT_GT(base, 0);
     int version = 0;
-    const std::vector<uint8_t> bytes = Record(fresh, &version);
+    const std::vector<uint8_t> bytes = StrokeRecord(fresh, &version);
     EXPECT_EQ(bytes.size(), 16u + static_cast<size_t>(base));
     EXPECT_EQ(version, 18);
     // Tool type 2 right after the count 0, no optional area.
     EXPECT_EQ(bytes[bytes.size() - 2], 2);
     EXPECT_EQ(bytes[4 + base], 0);
 
-    FakePage page;
-    auto named = NewStroke({{1, 1}, {2, 2}}, "pen.ink");
+    FakeStrokePage page;
+    auto named = NewTestStroke({{1, 1}, {2, 2}}, "pen.ink");
     named->OnAttach(page.record.ToAddress());
-    Record(*named, &version);
+    StrokeRecord(*named, &version);
     EXPECT_EQ(version, 23);
     named->OnDetach();
 }
 
 TEST(ObjectStrokeRecord, RoundTripScaleRotationAndOldVersions) {
-    auto stroke = NewStroke({{10, 20}, {30, 60}});
+    auto stroke = NewTestStroke({{10, 20}, {30, 60}});
     ASSERT_TRUE(stroke->SetPenSize(3));
     ASSERT_TRUE(stroke->SetColor(0xFF336699));
-    const std::vector<uint8_t> bytes = Record(*stroke);
+    const std::vector<uint8_t> bytes = StrokeRecord(*stroke);
 
     ObjectStroke same;
     ASSERT_TRUE(same.Construct());
@@ -585,9 +581,9 @@ TEST(ObjectStrokeRecord, RoundTripScaleRotationAndOldVersions) {
     EXPECT_EQ(turned.GetPoint()[0].y, 10);
 
     // Version 19 takes the points' box as its rect; 20 keeps the common block's.
-    auto moved = NewStroke({{10, 20}, {30, 60}});
+    auto moved = NewTestStroke({{10, 20}, {30, 60}});
     ASSERT_TRUE(moved->SetRect(RectF{0, 0, 5, 5}, true));
-    const std::vector<uint8_t> keptRect = Record(*moved);
+    const std::vector<uint8_t> keptRect = StrokeRecord(*moved);
     ObjectStroke v19, v20;
     ASSERT_TRUE(v19.Construct());
     ASSERT_TRUE(v20.Construct());
@@ -600,13 +596,13 @@ TEST(ObjectStrokeRecord, RoundTripScaleRotationAndOldVersions) {
 }
 
 TEST(ObjectStrokeRecord, JumpsAndPausesSurviveExactly) {
-    auto stroke = NewStroke({{10.3f, 20.7f}, {2010.3f, 20.7f}, {2011.1f, 21}});
+    auto stroke = NewTestStroke({{10.3f, 20.7f}, {2010.3f, 20.7f}, {2011.1f, 21}});
     const int32_t times[3] = {0, 40000, 40010};
     const float pressures[3] = {0.3f, 0.4f, 0.5f};
     const PointF pts[3] = {{10.3f, 20.7f}, {2010.3f, 20.7f}, {2011.1f, 21}};
     ASSERT_TRUE(stroke->SetPoint(pts, pressures, times, 3));
     EXPECT_TRUE(stroke->IsCurveEnabled());
-    const std::vector<uint8_t> bytes = Record(*stroke);
+    const std::vector<uint8_t> bytes = StrokeRecord(*stroke);
     ObjectStroke back;
     ASSERT_TRUE(back.Construct());
     ASSERT_TRUE(
@@ -642,14 +638,14 @@ TEST(ObjectStrokeRecord, BytesWrittenAfterMeasuringAreTheStrokesAsItIsThen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto stroke = NewStroke(drawn);
-        auto other = NewStroke({{500, 500}, {501, 502}});
+        auto stroke = NewTestStroke(drawn);
+        auto other = NewTestStroke({{500, 500}, {501, 502}});
         ASSERT_GT(stroke->GetBinarySize(), 0);
         c.between(*stroke, *other);
         // Room for any form the change could lead to.
         std::vector<uint8_t> written(4096, 0xEE);
         ASSERT_GT(stroke->GetBinary(written.data()), 0);
-        const std::vector<uint8_t> expected = Record(*stroke);
+        const std::vector<uint8_t> expected = StrokeRecord(*stroke);
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), written.begin()));
         EXPECT_EQ(written[expected.size()], 0xEE) << "written past the record";
 
@@ -667,9 +663,9 @@ TEST(ObjectStrokeRecord, BytesWrittenAfterMeasuringAreTheStrokesAsItIsThen) {
 }
 
 TEST(ObjectStrokeRecord, ABadRecordLeavesTheStrokeAsItWas) {
-    auto source = NewStroke({{1, 1}, {5, 5}, {9, 2}});
-    const std::vector<uint8_t> bytes = Record(*source);
-    auto target = NewStroke({{100, 100}, {200, 200}});
+    auto source = NewTestStroke({{1, 1}, {5, 5}, {9, 2}});
+    const std::vector<uint8_t> bytes = StrokeRecord(*source);
+    auto target = NewTestStroke({{100, 100}, {200, 200}});
     ASSERT_TRUE(target->SetColor(0xFF00FF00));
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         EXPECT_FALSE(target->ApplyBinary(bytes.data(), 24, static_cast<int>(cut), 1, 0, 1080, 1920))
@@ -680,7 +676,7 @@ TEST(ObjectStrokeRecord, ABadRecordLeavesTheStrokeAsItWas) {
 }
 
 TEST(ObjectStrokeRects, PointsMarginsAndRotation) {
-    auto single = NewStroke({{10, 10}});
+    auto single = NewTestStroke({{10, 10}});
     ASSERT_TRUE(single->SetPenSize(4));
     RectF r = single->GetRect();
     EXPECT_EQ(r.right - r.left, 1);
@@ -689,12 +685,13 @@ TEST(ObjectStrokeRects, PointsMarginsAndRotation) {
     EXPECT_EQ(drawn.left, 10 - 6);
     EXPECT_EQ(drawn.right, 11 + 6);
 
-    auto marker = NewStroke({{10, 10}, {20, 20}}, "com.velmora.mobile.sdk.pen.pen.preload.Marker");
+    auto marker =
+        NewTestStroke({{10, 10}, {20, 20}}, "com.velmora.mobile.sdk.pen.pen.preload.Marker");
     ASSERT_TRUE(marker->SetPenSize(4));
     EXPECT_EQ(marker->GetDrawnRect().left, 10 - 8);
 
     // AddPoint on a stroke whose rect is all zero takes the new point's rect.
-    auto origin = NewStroke({{0, 0}});
+    auto origin = NewTestStroke({{0, 0}});
     ASSERT_TRUE(origin->AddPoint(PointF{5, 7}, 0.5f, 1));
     EXPECT_EQ(origin->ObjectBase::GetRect().left, 5);
     EXPECT_EQ(origin->ObjectBase::GetRect().bottom, 7);
@@ -705,8 +702,8 @@ TEST(ObjectStrokeRects, PointsMarginsAndRotation) {
 TEST(ObjectStrokeRects, AddPointKeepsTheRectTheBoxOfThePoints) {
     for (const bool recorded : {false, true}) {
         SCOPED_TRACE(recorded ? "recorded" : "detached");
-        FakePage page;
-        auto stroke = NewStroke({{300, 400}});
+        FakeStrokePage page;
+        auto stroke = NewTestStroke({{300, 400}});
         if (recorded) stroke->OnAttach(page.record.ToAddress());
         stroke->ClearChangedFlag();
         ASSERT_FALSE(stroke->IsChanged());
@@ -733,8 +730,8 @@ TEST(ObjectStrokeRects, AddPointKeepsTheRectTheBoxOfThePoints) {
 }
 
 TEST(ObjectStrokeTransforms, ResizeMirrorWithUndoAndRedo) {
-    FakePage page;
-    auto stroke = NewStroke({{10, 10}, {20, 30}});
+    FakeStrokePage page;
+    auto stroke = NewTestStroke({{10, 10}, {20, 30}});
     stroke->OnAttach(page.record.ToAddress());
     ASSERT_TRUE(stroke->SetRect(stroke->ObjectBase::GetRect(), false));
     EXPECT_FALSE(page.Commit());  // the same rect records nothing
@@ -759,8 +756,8 @@ TEST(ObjectStrokeTransforms, ResizeMirrorWithUndoAndRedo) {
 }
 
 TEST(ObjectStrokeTransforms, RotationUndoAndRedoTurnThePoints) {
-    FakePage page;
-    auto stroke = NewStroke({{0, 0}, {20, 0}, {20, 20}});
+    FakeStrokePage page;
+    auto stroke = NewTestStroke({{0, 0}, {20, 0}, {20, 20}});
     stroke->OnAttach(page.record.ToAddress());
     ASSERT_TRUE(stroke->SetRotation(90));
     const std::vector<PointF> turned(stroke->GetPoint(), stroke->GetPoint() + 3);
@@ -780,8 +777,8 @@ TEST(ObjectStrokeTransforms, RotationUndoAndRedoTurnThePoints) {
 }
 
 TEST(ObjectStrokePoints, AddPointAndSetPointUndo) {
-    FakePage page;
-    auto stroke = NewStroke({{1, 1}});
+    FakeStrokePage page;
+    auto stroke = NewTestStroke({{1, 1}});
     stroke->OnAttach(page.record.ToAddress());
     ASSERT_TRUE(stroke->AddPoint(PointF{4, 5}, 0.7f, 99));
     ASSERT_TRUE(page.Commit());
@@ -807,12 +804,12 @@ TEST(ObjectStrokePoints, AddPointAndSetPointUndo) {
 }
 
 TEST(ObjectStrokeNames, StringTableCountsStayBalanced) {
-    FakePage page;
+    FakeStrokePage page;
     auto ink = Text("pen.ink");
     auto brush = Text("pen.brush");
     auto style = Text("style:1");
     auto other = Text("style:2");
-    auto stroke = NewStroke({{1, 1}, {2, 2}}, "pen.ink");
+    auto stroke = NewTestStroke({{1, 1}, {2, 2}}, "pen.ink");
     ASSERT_TRUE(stroke->SetAdvancedPenSetting(style.get()));
 
     stroke->OnAttach(page.record.ToAddress());
@@ -864,17 +861,17 @@ TEST(ObjectStrokeNames, StringTableCountsStayBalanced) {
 }
 
 TEST(ObjectStrokeNames, AnIdTheTableLacksLeavesTheNameUnset) {
-    FakePage page;
+    FakeStrokePage page;
     StringIDManager otherTable;
     ASSERT_TRUE(otherTable.Construct());
     auto pen = Text("pen.far");
     for (int i = 0; i < 5; ++i) otherTable.Bind(Text(("x" + std::to_string(i)).c_str()).get());
     AttachedHandle elsewhere;
     elsewhere.stringIDManager = &otherTable;
-    auto stroke = NewStroke({{1, 1}});
+    auto stroke = NewTestStroke({{1, 1}});
     stroke->OnAttach(elsewhere.ToAddress());
     ASSERT_TRUE(stroke->SetPenName(pen.get()));
-    const std::vector<uint8_t> bytes = Record(*stroke);
+    const std::vector<uint8_t> bytes = StrokeRecord(*stroke);
     stroke->OnDetach();
 
     ObjectStroke loaded;
@@ -888,11 +885,11 @@ TEST(ObjectStrokeNames, AnIdTheTableLacksLeavesTheNameUnset) {
 }
 
 TEST(ObjectStrokeCopy, CopyWithUndoAndRedo) {
-    FakePage page;
-    auto source = NewStroke({{50, 50}, {60, 70}}, "pen.brush");
+    FakeStrokePage page;
+    auto source = NewTestStroke({{50, 50}, {60, 70}}, "pen.brush");
     ASSERT_TRUE(source->SetColor(0xFFFF0000));
     ASSERT_TRUE(source->SetPenSize(7));
-    auto target = NewStroke({{1, 1}, {2, 2}}, "pen.ink");
+    auto target = NewTestStroke({{1, 1}, {2, 2}}, "pen.ink");
     target->OnAttach(page.record.ToAddress());
     auto ink = Text("pen.ink");
     const int inkId = page.table.FindId(ink.get());
@@ -929,7 +926,7 @@ TEST(ObjectStrokeBasics, ChecksAndLimits) {
     EXPECT_EQ(empty.GetColor(), 0xFF000000u);
     EXPECT_EQ(empty.GetBinarySize(), -1);
 
-    auto stroke = NewStroke({{1, 1}});
+    auto stroke = NewTestStroke({{1, 1}});
     EXPECT_TRUE(stroke->SetPenSize(0));
     EXPECT_FALSE(stroke->SetPenSize(-1));
     EXPECT_FALSE(stroke->SetToolType(static_cast<ObjectStroke::ToolType>(5)));

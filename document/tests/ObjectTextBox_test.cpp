@@ -29,7 +29,7 @@ namespace {
 using Span = ObjectTextBox::TextSpanInfo;
 using Paragraph = ObjectTextBox::TextParagraphInfo;
 
-std::unique_ptr<String> Text(const std::u16string& units) {
+std::unique_ptr<String> BoxText(const std::u16string& units) {
     auto s = std::make_unique<String>();
     EXPECT_TRUE(s->Construct());
     for (char16_t u : units) EXPECT_TRUE(s->Append(u));
@@ -48,15 +48,15 @@ std::u16string Units(const String* s) {
                           static_cast<size_t>(s->GetLength()));
 }
 
-std::string Utf8(const String* s) {
+std::string BoxUtf8(const String* s) {
     std::string out;
     if (s) ToUtf8(s, out);
     return out;
 }
 
 // What a page gives its objects: a history and the attach record naming it.
-struct FakePage {
-    FakePage() {
+struct FakeBoxPage {
+    FakeBoxPage() {
         EXPECT_TRUE(history.Construct());
         record.historyManager = &history;
         record.historyManagerId = 0;
@@ -73,7 +73,7 @@ struct FakePage {
 std::unique_ptr<ObjectTextBox> NewBox(const std::u16string* text = nullptr) {
     auto box = std::make_unique<ObjectTextBox>();
     if (text) {
-        auto s = Text(*text);
+        auto s = BoxText(*text);
         EXPECT_TRUE(box->Construct(s.get()));
     } else {
         EXPECT_TRUE(box->Construct());
@@ -130,7 +130,7 @@ std::vector<std::pair<int, int>> ParagraphRanges(const ObjectTextBox& box) {
     return out;
 }
 
-std::vector<uint8_t> Record(const ObjectTextBox& box, int* version = nullptr) {
+std::vector<uint8_t> BoxRecord(const ObjectTextBox& box, int* version = nullptr) {
     const int size = box.GetBinarySize();
     EXPECT_GT(size, 0);
     std::vector<uint8_t> bytes(static_cast<size_t>(size > 0 ? size : 0));
@@ -189,7 +189,7 @@ TEST(ObjectTextBoxBasics, DefaultsAndTheUnconstructedBox) {
 TEST(ObjectTextBoxBasics, SetTextCutsAtTheLimitAndSaysSo) {
     auto box = NewBox();
     const std::u16string long5001(5001, u'x');
-    auto text = Text(long5001);
+    auto text = BoxText(long5001);
     Error::SetError(0);
     EXPECT_FALSE(box->SetText(text.get()));
     EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
@@ -199,7 +199,7 @@ TEST(ObjectTextBoxBasics, SetTextCutsAtTheLimitAndSaysSo) {
     std::u16string pair(4999, u'a');
     pair += u"\U0001F600";
     pair += u"tail";
-    auto withPair = Text(pair);
+    auto withPair = BoxText(pair);
     EXPECT_FALSE(box->SetText(withPair.get()));
     EXPECT_EQ(box->GetText()->GetLength(), 4999);
     EXPECT_EQ(Units(box->GetText()).back(), u'a');
@@ -220,7 +220,7 @@ TEST(ObjectTextBoxBasics, SetTextKeepsWholeTextStylesAndThreeParagraphs) {
         Paragraph p = MakeParagraph(ObjectTextBox::PARAGRAPH_TYPE_INDENT, i, i + 1, i);
         ASSERT_TRUE(box->AppendParagraph(&p));
     }
-    auto next = Text(u"a\nb\r\nc");
+    auto next = BoxText(u"a\nb\r\nc");
     ASSERT_TRUE(box->SetText(next.get()));
     EXPECT_EQ(Spans(*box), (std::vector<SpanView>{{5, 0, 6, 1, 1}}));
     EXPECT_EQ(ParagraphRanges(*box), (std::vector<std::pair<int, int>>{{0, 4}, {0, 4}, {0, 4}}));
@@ -231,16 +231,16 @@ TEST(ObjectTextBoxBasics, SetTextKeepsWholeTextStylesAndThreeParagraphs) {
 }
 
 TEST(ObjectTextBoxBasics, SettersRecordOnlyChangesAndUndoThem) {
-    FakePage page;
+    FakeBoxPage page;
     auto box = BoxWith(u"abc");
     box->OnAttach(page.record.ToAddress());
-    auto same = Text(u"abc");
+    auto same = BoxText(u"abc");
     ASSERT_TRUE(box->SetText(same.get()));
     ASSERT_TRUE(box->SetMargin(5, 5, 5, 5));
     ASSERT_TRUE(box->SetLineBorderWidth(0));
     EXPECT_FALSE(page.Commit());  // nothing was recorded
 
-    auto other = Text(u"xyz");
+    auto other = BoxText(u"xyz");
     ASSERT_TRUE(box->SetText(other.get()));
     ASSERT_TRUE(box->SetMargin(-1, 0, 2, 3));
     ASSERT_TRUE(box->SetBorderType(ObjectTextBox::BORDER_TYPE_DOT));
@@ -304,7 +304,7 @@ TEST(ObjectTextBoxSpans, FindRemoveAndSameLists) {
     EXPECT_TRUE(box->RemoveSpan(&d));
     EXPECT_EQ(Spans(*box).size(), 3u);
 
-    FakePage page;
+    FakeBoxPage page;
     box->OnAttach(page.record.ToAddress());
     List same;
     ASSERT_TRUE(same.Construct());
@@ -334,7 +334,7 @@ TEST(ObjectTextBoxSpans, ParagraphMergeAndRemovalCompareValues) {
 // Whole-text shortcuts
 
 TEST(ObjectTextBoxStyles, ShortcutsCoverTheTextAndUndo) {
-    FakePage page;
+    FakeBoxPage page;
     auto box = BoxWith(u"abcdefghi");
     for (int i = 0; i < 3; ++i) {
         Span run = MakeSpan(ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR, 3 * i, 3 * i + 3, 0,
@@ -401,7 +401,7 @@ TEST(ObjectTextBoxStyles, TextStyleBitsAndRanges) {
 
     auto font = Ascii("Mono");
     ASSERT_TRUE(box->SetFont(font.get()));
-    EXPECT_EQ(Utf8(box->GetFont()), "Mono");
+    EXPECT_EQ(BoxUtf8(box->GetFont()), "Mono");
     ASSERT_TRUE(box->SetTextLineSpacingInfo(ObjectTextBox::LINE_SPACING_PERCENT, 1.5f));
     EXPECT_EQ(box->GetTextLineSpacingType(), 1);
     EXPECT_EQ(box->GetTextLineSpacing(), 1.5f);
@@ -448,7 +448,7 @@ TEST(ObjectTextBoxOptions, RangesAndErrorCodes) {
 }
 
 TEST(ObjectTextBoxOptions, UndoRestoresGravityAndPan) {
-    FakePage page;
+    FakeBoxPage page;
     auto box = NewBox();
     box->OnAttach(page.record.ToAddress());
     ASSERT_TRUE(box->SetGravity(ObjectTextBox::GRAVITY_CENTER));
@@ -506,7 +506,7 @@ TEST(ObjectTextBoxEditing, AZeroWidthStyleAbsorbsTypingUntilTheCursorLeaves) {
 
 TEST(ObjectTextBoxEditing, TheLimitIsReportedNeverSilent) {
     auto box = BoxWith(std::u16string(4995, u'a'));
-    auto ten = Text(u"0123456789");
+    auto ten = BoxText(u"0123456789");
     Error::SetError(0);
     EXPECT_FALSE(box->InsertText(ten.get(), 4995));
     EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
@@ -517,14 +517,14 @@ TEST(ObjectTextBoxEditing, TheLimitIsReportedNeverSilent) {
     EXPECT_EQ(box->GetText()->GetLength(), 5000);
 
     auto pairBox = BoxWith(std::u16string(4999, u'a'));
-    auto pair = Text(u"\U0001F600");
+    auto pair = BoxText(u"\U0001F600");
     EXPECT_FALSE(pairBox->InsertText(pair.get(), 0));
     EXPECT_EQ(pairBox->GetText()->GetLength(), 4999);  // no half pair
 }
 
 TEST(ObjectTextBoxEditing, PositionsAndRangesAreChecked) {
     auto empty = NewBox();
-    auto t = Text(u"x");
+    auto t = BoxText(u"x");
     EXPECT_FALSE(empty->InsertText(t.get(), -1));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_FALSE(empty->InsertText(t.get(), 1));
@@ -576,7 +576,7 @@ TEST(ObjectTextBoxEditing, JoiningAndSplittingLinesMovesParagraphs) {
 }
 
 TEST(ObjectTextBoxEditing, MergedTypingUndoesInOneStep) {
-    FakePage page;
+    FakeBoxPage page;
     auto box = BoxWith(u"ab");
     box->OnAttach(page.record.ToAddress());
     ASSERT_TRUE(box->SetCursorPos(2));
@@ -589,7 +589,7 @@ TEST(ObjectTextBoxEditing, MergedTypingUndoesInOneStep) {
     page.history.Redo();
     EXPECT_EQ(Units(box->GetText()), u"abcde");
 
-    auto same = Text(u"cd");
+    auto same = BoxText(u"cd");
     ASSERT_TRUE(box->ReplaceTextW(same.get(), 2, 2));  // equal: nothing recorded
     EXPECT_FALSE(page.Commit());
     ASSERT_TRUE(box->RemoveText(0, 2));
@@ -612,7 +612,7 @@ TEST(ObjectTextBoxEditing, AnEditThatRunsOutOfMemoryChangesNothing) {
     for (const auto& e : edits) {
         for (size_t size : sizes) {
             SCOPED_TRACE(std::string(e.name) + " " + std::to_string(size));
-            FakePage page;
+            FakeBoxPage page;
             auto box = BoxWith(u"ab\ncdef");
             box->OnAttach(page.record.ToAddress());
             Span bold = MakeSpan(ObjectTextBox::SPAN_TYPE_BOLD, 1, 5, 1, 1);
@@ -620,7 +620,7 @@ TEST(ObjectTextBoxEditing, AnEditThatRunsOutOfMemoryChangesNothing) {
             ASSERT_TRUE(box->AppendSpan(&bold));
             ASSERT_TRUE(box->AppendParagraph(&p));
             ASSERT_TRUE(box->SetCursorPos(4));
-            auto text = Text(u"XY\nZ");
+            auto text = BoxText(u"XY\nZ");
             const auto spansBefore = Spans(*box);
             const auto paragraphsBefore = ParagraphRanges(*box);
             bool result = true;
@@ -651,12 +651,12 @@ TEST(ObjectTextBoxEditing, ReplacementMovesCursorAndShiftsSpans) {
     auto box = BoxWith(u"one two three");
     Span three = MakeSpan(ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR, 8, 13, 2, kRed);
     ASSERT_TRUE(box->AppendSpan(&three));
-    auto longer = Text(u"seven");
+    auto longer = BoxText(u"seven");
     ASSERT_TRUE(box->ReplaceTextW(longer.get(), 4, 3));
     EXPECT_EQ(Units(box->GetText()), u"one seven three");
     EXPECT_EQ(Spans(*box), (std::vector<SpanView>{{1, 10, 15, 2, kRed}}));
     EXPECT_EQ(box->GetCursorPos(), 9);
-    auto shorter = Text(u"6");
+    auto shorter = BoxText(u"6");
     ASSERT_TRUE(box->ReplaceTextW(shorter.get(), 9, -5));
     EXPECT_EQ(Units(box->GetText()), u"one 6 three");
     EXPECT_EQ(Spans(*box), (std::vector<SpanView>{{1, 6, 11, 2, kRed}}));
@@ -713,14 +713,14 @@ TEST(ObjectTextBoxHyperText, LeavesNonLatinTextAloneAndIsStable) {
     ASSERT_TRUE(box->ParseHyperText());
     EXPECT_TRUE(Hypertexts(*box).empty());
 
-    FakePage page;
+    FakeBoxPage page;
     auto linked = BoxWith(u"write to a@b.org");
     linked->OnAttach(page.record.ToAddress());
     ASSERT_TRUE(linked->ParseHyperText());
     ASSERT_TRUE(page.Commit());
     ASSERT_TRUE(linked->ParseHyperText());
     EXPECT_FALSE(page.Commit());  // unchanged: nothing recorded
-    auto plain = Text(u"nothing left");
+    auto plain = BoxText(u"nothing left");
     ASSERT_TRUE(linked->SetText(plain.get()));
     ASSERT_TRUE(linked->ParseHyperText());
     EXPECT_TRUE(Hypertexts(*linked).empty());
@@ -750,12 +750,12 @@ TEST(ObjectTextBoxCopy, OnlyTextBoxesAndUndo) {
     auto source = BoxWith(u"source");
     Span red = MakeSpan(ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR, 0, 6, 1, kRed);
     ASSERT_TRUE(source->AppendSpan(&red));
-    auto hint = Text(u"hint");
+    auto hint = BoxText(u"hint");
     ASSERT_TRUE(source->SetHintText(hint.get()));
     ASSERT_TRUE(source->SetGravity(ObjectTextBox::GRAVITY_BOTTOM));
     source->SetTextBoxEdited(true);
 
-    FakePage page;
+    FakeBoxPage page;
     box->OnAttach(page.record.ToAddress());
     ASSERT_TRUE(box->Copy(source.get()));
     EXPECT_EQ(Units(box->GetText()), u"source");
@@ -790,7 +790,7 @@ TEST(ObjectTextBoxCopy, DrawnRectAndDrawable) {
     EXPECT_TRUE(box->HasDrawableProperty());
     ASSERT_TRUE(box->SetLineBorderWidth(0));
     EXPECT_FALSE(box->HasDrawableProperty());
-    auto empty = Text(u"");
+    auto empty = BoxText(u"");
     ASSERT_TRUE(box->SetText(empty.get()));
     EXPECT_FALSE(box->HasDrawableProperty());
 }
@@ -801,7 +801,7 @@ TEST(ObjectTextBoxCopy, DrawnRectAndDrawable) {
 TEST(ObjectTextBoxRecord, ANewBoxWritesTheDocumentedBytes) {
     auto box = NewBox();
     int version = 0;
-    const std::vector<uint8_t> bytes = Record(*box, &version);
+    const std::vector<uint8_t> bytes = BoxRecord(*box, &version);
     EXPECT_EQ(version, 18);
     const size_t b = static_cast<size_t>(BaseSize(bytes));
     ASSERT_EQ(bytes.size(), 4 + b + 28);
@@ -817,9 +817,9 @@ TEST(ObjectTextBoxRecord, ANewBoxWritesTheDocumentedBytes) {
     EXPECT_EQ(margin, 5.0f);
     EXPECT_EQ(bytes[at + 27], 2);
 
-    auto abc = Text(u"abc");
+    auto abc = BoxText(u"abc");
     ASSERT_TRUE(box->SetText(abc.get()));
-    const std::vector<uint8_t> withText = Record(*box);
+    const std::vector<uint8_t> withText = BoxRecord(*box);
     EXPECT_EQ(withText.size(), bytes.size() + 6);
     EXPECT_EQ(U32(withText, at), 15 + b + 6);
 }
@@ -839,7 +839,7 @@ TEST(ObjectTextBoxRecord, RoundTripKeepsEveryField) {
     Paragraph spacing = MakeParagraph(ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING, 1, 2, 0);
     spacing.spacing = 4.0f;
     ASSERT_TRUE(box->AppendParagraph(&spacing));
-    auto hint = Text(u"");
+    auto hint = BoxText(u"");
     ASSERT_TRUE(box->SetHintText(hint.get()));
     ASSERT_TRUE(box->SetHintTextColor(0xFF00FF00));
     ASSERT_TRUE(box->SetHintTextFontSize(8));
@@ -854,13 +854,13 @@ TEST(ObjectTextBoxRecord, RoundTripKeepsEveryField) {
     ASSERT_TRUE(box->SetLineBorderWidth(2));
     ASSERT_TRUE(box->SetBorderType(ObjectTextBox::BORDER_TYPE_DOT));
     ASSERT_TRUE(box->SetMargin(1, 2, 3, 4));
-    const std::vector<uint8_t> bytes = Record(*box);
+    const std::vector<uint8_t> bytes = BoxRecord(*box);
 
     ObjectTextBox back;
     ASSERT_TRUE(back.Construct());
     ASSERT_TRUE(
         back.ApplyBinary(bytes.data(), 23, static_cast<int>(bytes.size()), 1.0f, 0, 800, 600));
-    EXPECT_EQ(Record(back), bytes);
+    EXPECT_EQ(BoxRecord(back), bytes);
     EXPECT_FALSE(back.IsChanged());
     EXPECT_EQ(back.GetEllipsisType(), 0);  // 0 survives
     EXPECT_EQ(back.GetAutoFitOption(), 0);
@@ -870,7 +870,8 @@ TEST(ObjectTextBoxRecord, RoundTripKeepsEveryField) {
     EXPECT_TRUE(back.IsHintTextEnabled());
     ASSERT_NE(back.GetHintText(), nullptr);
     EXPECT_EQ(back.GetHintText()->GetLength(), 0);
-    EXPECT_EQ(Utf8(static_cast<const Span*>(back.GetSpans()->Get(0))->value.name), "Sans \xC3\xA9");
+    EXPECT_EQ(BoxUtf8(static_cast<const Span*>(back.GetSpans()->Get(0))->value.name),
+              "Sans \xC3\xA9");
     EXPECT_TRUE(back.IsEdited());
 
     // Scale 2 doubles lengths and font sizes; absolute line spacing too.
@@ -889,7 +890,7 @@ TEST(ObjectTextBoxRecord, ZeroMarginsAndEllipsisSurviveAWriteAndRead) {
     auto box = NewBox();
     ASSERT_TRUE(box->SetMargin(0, 0, 0, 0));
     ASSERT_TRUE(box->SetEllipsisType(ObjectTextBox::ELLIPSIS_NONE));
-    const std::vector<uint8_t> bytes = Record(*box);
+    const std::vector<uint8_t> bytes = BoxRecord(*box);
     EXPECT_EQ(U32(bytes, 4 + static_cast<size_t>(BaseSize(bytes))), 0u);  // no properties
     ObjectTextBox back;
     ASSERT_TRUE(back.Construct());
@@ -897,7 +898,7 @@ TEST(ObjectTextBoxRecord, ZeroMarginsAndEllipsisSurviveAWriteAndRead) {
     EXPECT_EQ(back.GetLeftMargin(), 0.0f);
     EXPECT_EQ(back.GetBottomMargin(), 0.0f);
     EXPECT_EQ(back.GetEllipsisType(), 0);
-    EXPECT_EQ(Record(back), bytes);
+    EXPECT_EQ(BoxRecord(back), bytes);
 }
 
 TEST(ObjectTextBoxRecord, VersionGatesAndCursor) {
@@ -905,7 +906,7 @@ TEST(ObjectTextBoxRecord, VersionGatesAndCursor) {
     Paragraph p = MakeParagraph(ObjectTextBox::PARAGRAPH_TYPE_INDENT, 3, 4, 1);
     ASSERT_TRUE(box->AppendParagraph(&p));
     ASSERT_TRUE(box->SetIMEActionType(ObjectTextBox::IME_ACTION_GO));
-    const std::vector<uint8_t> bytes = Record(*box);
+    const std::vector<uint8_t> bytes = BoxRecord(*box);
 
     ObjectTextBox v20;
     ASSERT_TRUE(v20.Construct());
@@ -950,20 +951,20 @@ TEST(ObjectTextBoxRecord, DamagedRecordsAreRefusedAndChangeNothing) {
     ASSERT_TRUE(box->AppendSpan(&font));
     Paragraph p = MakeParagraph(ObjectTextBox::PARAGRAPH_TYPE_BULLET, 0, 1, 2);
     ASSERT_TRUE(box->AppendParagraph(&p));
-    auto hint = Text(u"hint");
+    auto hint = BoxText(u"hint");
     ASSERT_TRUE(box->SetHintText(hint.get()));
-    const std::vector<uint8_t> bytes = Record(*box);
+    const std::vector<uint8_t> bytes = BoxRecord(*box);
 
     ObjectTextBox target;
     ASSERT_TRUE(target.Construct());
-    const std::vector<uint8_t> before = Record(target);
+    const std::vector<uint8_t> before = BoxRecord(target);
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         Error::SetError(0);
         EXPECT_FALSE(target.ApplyBinary(bytes.data(), 23, static_cast<int>(cut), 1, 0, 800, 600))
             << cut;
         EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA) << cut;
     }
-    EXPECT_EQ(Record(target), before);
+    EXPECT_EQ(BoxRecord(target), before);
 
     const size_t at = 4 + static_cast<size_t>(BaseSize(bytes));
     const struct {
@@ -990,12 +991,12 @@ TEST(ObjectTextBoxRecord, DamagedRecordsAreRefusedAndChangeNothing) {
     wrapped[spans + 4] = 9;                        // start 9 > end 4
     EXPECT_FALSE(
         target.ApplyBinary(wrapped.data(), 23, static_cast<int>(wrapped.size()), 1, 0, 800, 600));
-    EXPECT_EQ(Record(target), before);
+    EXPECT_EQ(BoxRecord(target), before);
 }
 
 TEST(ObjectTextBoxRecord, TooLongTextsAndNamesAreRefusedWhenSet) {
     auto box = NewBox();
-    auto huge = Text(std::u16string(65536, u'h'));
+    auto huge = BoxText(std::u16string(65536, u'h'));
     EXPECT_FALSE(box->SetHintText(huge.get()));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     ObjectTextBox tooLong;
@@ -1026,11 +1027,11 @@ TEST(HistoryTextLists, CopiesOwnTheirNames) {
     auto* copied = static_cast<ObjectTextBox::TextSpanInfo*>(copy.Get(0));
     ASSERT_NE(copied->value.name, font->value.name);
     font->value.name->Set("Mono");
-    EXPECT_EQ(Utf8(copied->value.name), "Serif");
+    EXPECT_EQ(BoxUtf8(copied->value.name), "Serif");
 
     // A second copy replaces the records; a missing source empties the destination.
     ASSERT_TRUE(CopySpanList(&copy, &source));
-    EXPECT_EQ(Utf8(static_cast<ObjectTextBox::TextSpanInfo*>(copy.Get(0))->value.name), "Mono");
+    EXPECT_EQ(BoxUtf8(static_cast<ObjectTextBox::TextSpanInfo*>(copy.Get(0))->value.name), "Mono");
     ASSERT_TRUE(CopySpanList(&copy, nullptr));
     EXPECT_EQ(copy.GetCount(), 0);
     EXPECT_TRUE(CopySpanList(nullptr, &source));

@@ -88,7 +88,7 @@ private:
 // Helpers
 
 // A 2 x 2 opaque bitmap whose first pixel has the colour.
-Bitmap* NewBitmap(uint32_t first) {
+Bitmap* NewFilledBitmap(uint32_t first) {
     uint32_t pixels[4] = {first, 0xFFFFFFFF, 0xFF00FF00, 0xFF0000FF};
     return BitmapFactory::CreateBitmap(reinterpret_cast<const uint8_t*>(pixels), 2, 2, 8,
                                        Bitmap::FORMAT_ARGB32, false);
@@ -100,7 +100,7 @@ struct BitmapDeleter {
 using BitmapPtr = std::unique_ptr<Bitmap, BitmapDeleter>;
 
 BitmapPtr NewBitmapHolder(uint32_t first) {
-    return BitmapPtr(NewBitmap(first));
+    return BitmapPtr(NewFilledBitmap(first));
 }
 
 ObjectBase* NewImageAt(RectF rect) {
@@ -135,7 +135,7 @@ struct NoteStub {
     }
     intptr_t Address() const { return record.ToAddress(); }
     std::string Png(const std::string& name, uint32_t colour) {
-        const BitmapPtr bitmap(NewBitmap(colour));
+        const BitmapPtr bitmap(NewFilledBitmap(colour));
         const std::string path = dir / name;
         EXPECT_TRUE(BitmapFactory::SaveBitmap(bitmap.get(), Str(path).get(), 100));
         return path;
@@ -215,7 +215,7 @@ TEST(PageHandleTest, NewPageHasOneCurrentLayerAnIdAndAHandle) {
 
 TEST(PageHandleTest, SecondConstructOfAnyFormFailsAndKeepsThePage) {
     kavel_test::TempDir dir;
-    const BitmapPtr bitmap(NewBitmap(0xFF112233));
+    const BitmapPtr bitmap(NewFilledBitmap(0xFF112233));
     const std::string png = dir / "bg.png";
     ASSERT_TRUE(BitmapFactory::SaveBitmap(bitmap.get(), Str(png).get(), 100));
     PageDoc page;
@@ -273,7 +273,7 @@ TEST(PageHandleTest, BackgroundFormRefusesBadArgumentsBeforeMakingTheBody) {
 
 TEST(PageHandleTest, BackgroundFormSetsColourModeAndImage) {
     kavel_test::TempDir dir;
-    const BitmapPtr bitmap(NewBitmap(0xFF112233));
+    const BitmapPtr bitmap(NewFilledBitmap(0xFF112233));
     const std::string png = dir / "bg.png";
     ASSERT_TRUE(BitmapFactory::SaveBitmap(bitmap.get(), Str(png).get(), 100));
     PageDoc page;
@@ -461,7 +461,7 @@ TEST(PageHandleTest, AttachBindsTheBackgroundEvenWhenTheThumbnailFails) {
     NoteStub note;
     PageDoc page;
     ASSERT_TRUE(page.Construct());
-    const BitmapPtr thumb(NewBitmap(0xFF010203));
+    const BitmapPtr thumb(NewFilledBitmap(0xFF010203));
     ASSERT_TRUE(page.SetThumbnail(thumb.get()));
     const std::string temporary = Utf8(page.GetThumbnailPath());
     ASSERT_TRUE(kavel_test::Exists(temporary));
@@ -483,7 +483,7 @@ TEST(PageHandleTest, AThumbnailTheStoreCannotTakeLeavesNoTemporaryFile) {
     NoteStub note;
     PageDoc page;
     ASSERT_TRUE(page.Construct());
-    const BitmapPtr thumb(NewBitmap(0xFF010203));
+    const BitmapPtr thumb(NewFilledBitmap(0xFF010203));
     ASSERT_TRUE(page.SetThumbnail(thumb.get()));
     const std::string temporary = Utf8(page.GetThumbnailPath());
     ASSERT_TRUE(kavel_test::Exists(temporary));
@@ -568,7 +568,7 @@ TEST_F(AttachedPageTest, ObjectListenerHearsCommittedAndUndoneObjects) {
 }
 
 TEST_F(AttachedPageTest, ChangingTheInternalDirectoryKeepsThePicturesOfTheStore) {
-    const BitmapPtr bitmap(NewBitmap(0xFF102030));
+    const BitmapPtr bitmap(NewFilledBitmap(0xFF102030));
     ASSERT_TRUE(page.SetThumbnail(bitmap.get()));
     const std::string before = Utf8(page.GetThumbnailPath());
     kavel_test::TempDir moved;
@@ -819,7 +819,7 @@ TEST(PageImageTest, DestroyingADetachedPageDeletesItsTemporaryThumbnail) {
     {
         PageDoc page;
         ASSERT_TRUE(page.Construct());
-        const BitmapPtr bitmap(NewBitmap(0xFF102030));
+        const BitmapPtr bitmap(NewFilledBitmap(0xFF102030));
         ASSERT_TRUE(page.SetThumbnail(bitmap.get()));
         temporary = Utf8(page.GetThumbnailPath());
         ASSERT_TRUE(kavel_test::Exists(temporary));
@@ -1197,7 +1197,7 @@ TEST(PageImageTest, DetachedThumbnailIsATemporaryFileUntilAttached) {
     PageDocAccess::Body(page)->changed = false;
     EXPECT_TRUE(page.SetThumbnail(nullptr));  // nothing to remove
     EXPECT_FALSE(page.IsChanged());
-    const BitmapPtr bitmap(NewBitmap(0xFF102030));
+    const BitmapPtr bitmap(NewFilledBitmap(0xFF102030));
     ASSERT_TRUE(page.SetThumbnail(bitmap.get()));
     EXPECT_TRUE(page.IsChanged());
     const std::string temporary = Utf8(page.GetThumbnailPath());
@@ -1219,7 +1219,7 @@ TEST(PageImageTest, ThumbnailReferencesAreCounted) {
     NoteStub note;
     PageDoc page;
     ASSERT_TRUE(page.Construct());
-    const BitmapPtr bitmap(NewBitmap(0xFF102030));
+    const BitmapPtr bitmap(NewFilledBitmap(0xFF102030));
     ASSERT_TRUE(page.SetThumbnail(bitmap.get()));
     const Bitmap* first = page.GetThumbnail();
     const Bitmap* second = page.GetThumbnail();
@@ -1241,8 +1241,8 @@ TEST(PageImageTest, HeldPicturesSurviveTheirReplacement) {
     PageDoc page;
     ASSERT_TRUE(page.Construct());
     page.OnAttach(note.Address());
-    const BitmapPtr red(NewBitmap(0xFFFF0000));
-    const BitmapPtr blue(NewBitmap(0xFF0000FF));
+    const BitmapPtr red(NewFilledBitmap(0xFFFF0000));
+    const BitmapPtr blue(NewFilledBitmap(0xFF0000FF));
 
     ASSERT_TRUE(page.SetThumbnail(red.get()));
     const int firstId = PageDocAccess::Body(page)->thumbnailMediaId;
@@ -1335,7 +1335,7 @@ TEST(PageImageTest, BackgroundChangesAreUndone) {
     page.OnAttach(note.Address());
     HistoryManager& history = History(page);
     HistoryUpdateInfo info;
-    const BitmapPtr red(NewBitmap(0xFFFF0000));
+    const BitmapPtr red(NewFilledBitmap(0xFFFF0000));
     ASSERT_TRUE(page.SetVolatileBackgroundImage(red.get()));
     ASSERT_TRUE(history.CommitHistory(&info));
     ASSERT_TRUE(page.SetBackgroundImage(nullptr));
@@ -1377,7 +1377,7 @@ TEST(PageImageTest, BackgroundChangesAreUndone) {
 }
 
 TEST_F(AttachedPageTest, RefusedBackgroundChangesAreTakenBack) {
-    const BitmapPtr red(NewBitmap(0xFFFF0000));
+    const BitmapPtr red(NewFilledBitmap(0xFFFF0000));
     ASSERT_TRUE(page.SetVolatileBackgroundImage(red.get()));
     ASSERT_TRUE(Commit());
     Body().attachedHandle->historyManager = &refusing;

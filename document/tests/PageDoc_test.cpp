@@ -45,11 +45,11 @@ using kavel_test::TempDir;
 using kavel_test::Utf8;
 
 // An object is alive while the registry knows its run-time handle.
-bool Alive(int handle) {
+bool PageAlive(int handle) {
     return ObjectInstanceManager::FindObjectBase(handle) != nullptr;
 }
 
-ObjectBase* NewStroke(float left = 0) {
+ObjectBase* NewPageStroke(float left = 0) {
     auto* s = new ObjectStroke();
     EXPECT_TRUE(s->Construct());
     const PointF points[2] = {{left + 1, 1}, {left + 11, 21}};
@@ -59,7 +59,7 @@ ObjectBase* NewStroke(float left = 0) {
     return s;
 }
 
-ObjectBase* NewTextBox() {
+ObjectBase* NewPageTextBox() {
     auto* t = new ObjectTextBox();
     EXPECT_TRUE(t->Construct());
     return t;
@@ -119,7 +119,7 @@ struct LayerTest : ::testing::Test {
     std::vector<ObjectBase*> Fill(int n) {
         std::vector<ObjectBase*> objects;
         for (int i = 0; i < n; ++i) {
-            objects.push_back(NewStroke(static_cast<float>(10 * i)));
+            objects.push_back(NewPageStroke(static_cast<float>(10 * i)));
             EXPECT_TRUE(layer->AppendObject(objects.back()));
         }
         EXPECT_TRUE(Commit());
@@ -129,8 +129,8 @@ struct LayerTest : ::testing::Test {
 
 TEST_F(LayerTest, InsertRecordsAppendAtTheTopAndInsertBelowIt) {
     auto objects = Fill(3);
-    ObjectBase* top = NewStroke();
-    ObjectBase* bottom = NewStroke();
+    ObjectBase* top = NewPageStroke();
+    ObjectBase* bottom = NewPageStroke();
     objects.push_back(top);
     objects.push_back(bottom);
     ASSERT_TRUE(layer->InsertObject(top, 3));
@@ -140,7 +140,7 @@ TEST_F(LayerTest, InsertRecordsAppendAtTheTopAndInsertBelowIt) {
     EXPECT_EQ(LastCommand()->undoData.w[1].AsInt(), 0);
     EXPECT_EQ(Order(objects), "4 0 1 2 3");
     for (int bad : {-1, 6}) {
-        ObjectBase* spare = NewStroke();
+        ObjectBase* spare = NewPageStroke();
         EXPECT_FALSE(layer->InsertObject(spare, bad));
         EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
         delete spare;
@@ -150,7 +150,7 @@ TEST_F(LayerTest, InsertRecordsAppendAtTheTopAndInsertBelowIt) {
 
 TEST_F(LayerTest, UndoOfAnAppendRemovesAndAnnouncesAndRedoAppendsAgain) {
     auto objects = Fill(1);
-    ObjectBase* added = NewStroke();
+    ObjectBase* added = NewPageStroke();
     objects.push_back(added);
     const int handle = added->GetRuntimeHandle();
     ASSERT_TRUE(layer->AppendObject(added));
@@ -159,7 +159,7 @@ TEST_F(LayerTest, UndoOfAnAppendRemovesAndAnnouncesAndRedoAppendsAgain) {
     EXPECT_EQ(g_layerEvents, std::vector<std::string>{"+1:0"});
     ASSERT_NE(history.Undo(), nullptr);
     EXPECT_EQ(Order(objects), "0");
-    EXPECT_TRUE(Alive(handle));  // the history holds it for a redo
+    EXPECT_TRUE(PageAlive(handle));  // the history holds it for a redo
     EXPECT_EQ(g_layerEvents.back(), "-1:1");
     ASSERT_NE(history.Redo(), nullptr);
     EXPECT_EQ(Order(objects), "0 1");
@@ -173,20 +173,20 @@ TEST_F(LayerTest, RemovedObjectLivesThroughTheHistoryAndComesBackOnUndo) {
     ASSERT_TRUE(layer->RemoveObject(objects[1]));
     EXPECT_EQ(layer->GetSelectedObjectCount(), 0);
     ASSERT_TRUE(Commit());
-    EXPECT_TRUE(Alive(handle));
+    EXPECT_TRUE(PageAlive(handle));
     ASSERT_NE(history.Undo(), nullptr);
     EXPECT_EQ(Order(objects), "0 1 2");
     ASSERT_NE(history.Redo(), nullptr);
     EXPECT_EQ(Order(objects), "0 2");
     history.Clear();  // the history lets go: nothing else holds it
-    EXPECT_FALSE(Alive(handle));
+    EXPECT_FALSE(PageAlive(handle));
 }
 
 TEST_F(LayerTest, RemovingAnObjectOfAnotherLayerChangesAndRecordsNothing) {
     Fill(2);
     LayerDoc other;
     ASSERT_TRUE(other.Construct(9));
-    ObjectBase* foreign = NewStroke();
+    ObjectBase* foreign = NewPageStroke();
     ASSERT_TRUE(other.AppendObject(foreign));
     EXPECT_TRUE(layer->RemoveObject(foreign));
     EXPECT_TRUE(layer->DetachObject(foreign));
@@ -217,7 +217,7 @@ TEST_F(LayerTest, RemoveListSortsByIndexAndUndoPutsEachBack) {
 
 TEST_F(LayerTest, RemoveListWithAForeignObjectRemovesNothing) {
     auto objects = Fill(2);
-    ObjectBase* stray = NewStroke();
+    ObjectBase* stray = NewPageStroke();
     ObjectList list;
     ASSERT_TRUE(list.Construct());
     list.Add(objects[0]);
@@ -258,7 +258,7 @@ TEST_F(LayerTest, MoveClampsAndVisibleOnlyCountsVisiblePlaces) {
     // [X, I, V] with I invisible: X up by one visible place lands above V.
     ASSERT_TRUE(layer->RemoveAllObject());
     ASSERT_TRUE(Commit());
-    std::vector<ObjectBase*> xiv = {NewStroke(), NewStroke(), NewStroke()};
+    std::vector<ObjectBase*> xiv = {NewPageStroke(), NewPageStroke(), NewPageStroke()};
     for (auto* o : xiv) ASSERT_TRUE(layer->AppendObject(o));
     ASSERT_TRUE(xiv[1]->SetVisibility(false));
     ASSERT_TRUE(layer->MoveObjectIndex(xiv[0], 1, true));
@@ -276,7 +276,7 @@ TEST_F(LayerTest, SelectionKeepsListOrderAndRefusesStrangers) {
     EXPECT_EQ(layer->GetSelectedObject()->Get(0), objects[2]);
     EXPECT_TRUE(layer->SelectObject(layer->GetSelectedObject()));
     EXPECT_EQ(layer->GetSelectedObjectCount(), 2);
-    ObjectBase* stray = NewStroke();
+    ObjectBase* stray = NewPageStroke();
     list.Add(stray);
     EXPECT_FALSE(layer->SelectObject(&list));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
@@ -316,7 +316,7 @@ TEST_F(LayerTest, GroupRefusesShortDoubledAndForeignLists) {
     EXPECT_EQ(layer->GroupObject(&list, false), nullptr);
     list.Add(objects[0]);
     EXPECT_EQ(layer->GroupObject(&list, false), nullptr);
-    ObjectBase* stray = NewStroke();
+    ObjectBase* stray = NewPageStroke();
     ASSERT_TRUE(list.RemoveAll() && list.Add(objects[1]) && list.Add(stray));
     EXPECT_EQ(layer->GroupObject(&list, false), nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
@@ -339,7 +339,7 @@ TEST_F(LayerTest, UngroupPutsChildrenWhereTheGroupStoodAndSelectsThem) {
     EXPECT_EQ(Order(objects), "0 1 2 3");
     EXPECT_EQ(layer->GetSelectedObjectCount(), 2);
     ASSERT_TRUE(Commit());
-    EXPECT_TRUE(Alive(handle));
+    EXPECT_TRUE(PageAlive(handle));
     ASSERT_NE(history.Undo(), nullptr);
     EXPECT_EQ(Order(objects), "0 4 3");
     ASSERT_NE(history.Redo(), nullptr);
@@ -383,7 +383,7 @@ TEST(LayerPropertiesTest, TextOnlyAndAttach) {
     LayerDoc layer;
     ASSERT_TRUE(layer.Construct(6));
     EXPECT_FALSE(layer.IsTextOnly());
-    ASSERT_TRUE(layer.AppendObject(NewTextBox()));
+    ASSERT_TRUE(layer.AppendObject(NewPageTextBox()));
     EXPECT_TRUE(layer.IsTextOnly());
     AttachedHandle record;
     record.layerId = 99;
@@ -392,7 +392,7 @@ TEST(LayerPropertiesTest, TextOnlyAndAttach) {
     ASSERT_NE(layer.GetAttachedHandle(), nullptr);
     EXPECT_EQ(layer.GetAttachedHandle()->layerId, 6);
     EXPECT_EQ(layer.GetAttachedHandle()->historyManagerId, 0);
-    ASSERT_TRUE(layer.AppendObject(NewStroke()));
+    ASSERT_TRUE(layer.AppendObject(NewPageStroke()));
     EXPECT_FALSE(layer.IsTextOnly());
     layer.OnDetach();
     EXPECT_EQ(layer.GetAttachedHandle(), nullptr);
@@ -403,16 +403,16 @@ TEST(LayerPropertiesTest, CopyMakesNewObjectsOfTheSameKindsAndKeepsTheId) {
     LayerDoc target;
     ASSERT_TRUE(source.Construct(1));
     ASSERT_TRUE(target.Construct(2));
-    ASSERT_TRUE(source.AppendObject(NewStroke()));
-    ASSERT_TRUE(source.AppendObject(NewStroke()));
+    ASSERT_TRUE(source.AppendObject(NewPageStroke()));
+    ASSERT_TRUE(source.AppendObject(NewPageStroke()));
     ObjectList pair;
     ASSERT_TRUE(pair.Construct());
     pair.Add(source.GetObject(0));
     pair.Add(source.GetObject(1));
     ASSERT_NE(source.GroupObject(&pair, false), nullptr);
-    ASSERT_TRUE(source.AppendObject(NewStroke()));
+    ASSERT_TRUE(source.AppendObject(NewPageStroke()));
     source.SetBgColor(0x123456);
-    ASSERT_TRUE(target.AppendObject(NewTextBox()));
+    ASSERT_TRUE(target.AppendObject(NewPageTextBox()));
     ASSERT_TRUE(target.Copy(&source));
     ASSERT_EQ(target.GetObjectCount(), 2);
     EXPECT_EQ(target.GetObject(0)->GetType(), ObjectBase::TYPE_CONTAINER);
@@ -495,7 +495,7 @@ TEST_F(LayerBlockTest, PropertiesAndNestedContainersRoundTrip) {
     layer.SetTransparency(100);
     layer.SetBgColor(0x00FF00);
     layer.SetEventForwardEnabled(false);
-    std::vector<ObjectBase*> strokes = {NewStroke(0), NewStroke(20), NewStroke(40)};
+    std::vector<ObjectBase*> strokes = {NewPageStroke(0), NewPageStroke(20), NewPageStroke(40)};
     for (auto* s : strokes) ASSERT_TRUE(layer.AppendObject(s));
     ObjectList inner;
     ASSERT_TRUE(inner.Construct());
@@ -508,7 +508,7 @@ TEST_F(LayerBlockTest, PropertiesAndNestedContainersRoundTrip) {
     outer.Add(group);
     outer.Add(strokes[2]);
     ASSERT_NE(layer.GroupObject(&outer, false), nullptr);
-    ASSERT_TRUE(layer.AppendObject(NewTextBox()));
+    ASSERT_TRUE(layer.AppendObject(NewPageTextBox()));
     ASSERT_TRUE(SaveTo(layer));
     EXPECT_FALSE(layer.GetImpl()->changed);
 
@@ -529,7 +529,7 @@ TEST_F(LayerBlockTest, PropertiesAndNestedContainersRoundTrip) {
 }
 
 TEST_F(LayerBlockTest, ForeignTypesAreSkippedAndTheObjectsAfterThemLoad) {
-    ObjectStroke* stroke = static_cast<ObjectStroke*>(NewStroke());
+    ObjectStroke* stroke = static_cast<ObjectStroke*>(NewPageStroke());
     auto bytes = DefaultHeader(3);
     // Type 9 with one child record of type 7, each with a body of its own.
     ByteWriter w(bytes);
@@ -787,14 +787,14 @@ TEST_F(PageBodyTest, AClosedPageTakesItsLayersOutWhateverTheirCounts) {
         LayerDoc* layer = NewLayer(1);
         ASSERT_TRUE(closing->AppendLayer(layer));
         LayerInstanceManager::Bind(layer);  // a second holder, as an undo command would be
-        ObjectBase* stroke = NewStroke();
+        ObjectBase* stroke = NewPageStroke();
         handle = stroke->GetRuntimeHandle();
         ASSERT_TRUE(layer->AppendObject(stroke));
         closing->closed = true;
         closing.reset();
         EXPECT_FALSE(LayerInstanceManager::IsExist(layer));
     }
-    EXPECT_FALSE(Alive(handle));
+    EXPECT_FALSE(PageAlive(handle));
 }
 
 TEST_F(LayerTest, PrivateHistoryAndEmptyGroups) {
@@ -825,7 +825,7 @@ TEST_F(LayerTest, RemovingAnObjectsHistoryKeepsTheRemovalListPaired) {
     ASSERT_TRUE(Commit());
     const int handle = objects[0]->GetRuntimeHandle();
     ASSERT_TRUE(history.RemoveObjectHistory(objects[0], objects[0]->GetDrawnRect()));
-    EXPECT_FALSE(Alive(handle));
+    EXPECT_FALSE(PageAlive(handle));
     const StackData* step = history.GetHistoryManagerImpl(0)->GetUndoStep(1);
     ASSERT_NE(step, nullptr);
     ASSERT_EQ(step->container.size(), 1u);

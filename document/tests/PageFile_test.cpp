@@ -51,10 +51,10 @@ using kavel_test::Utf8;
 
 namespace {
 
-constexpr char kId[] = "0a1b2c3d-1111-4222-8333-0123456789ab";
+constexpr char kFilePageId[] = "0a1b2c3d-1111-4222-8333-0123456789ab";
 constexpr char kOtherId[] = "9f8e7d6c-1111-4222-8333-0123456789ab";
 
-ObjectStroke* NewStroke(float left) {
+ObjectStroke* NewFileStroke(float left) {
     auto* s = new ObjectStroke();
     EXPECT_TRUE(s->Construct());
     const PointF points[3] = {{left + 1, 2}, {left + 11, 22}, {left + 30, 5}};
@@ -64,7 +64,7 @@ ObjectStroke* NewStroke(float left) {
     return s;
 }
 
-std::vector<uint8_t> U16(const std::string& ascii) {
+std::vector<uint8_t> Ascii16(const std::string& ascii) {
     std::vector<uint8_t> out;
     for (char c : ascii) {
         out.push_back(static_cast<uint8_t>(c));
@@ -76,7 +76,7 @@ std::vector<uint8_t> U16(const std::string& ascii) {
 // A first half built by hand: header, fixed part (width 1080, id, time, version 24) and the
 // flexible bytes given, with the flag sizes and flags given.
 struct HandHeader {
-    std::string id = kId;
+    std::string id = kFilePageId;
     int idLength = -1;  // -1: the id's length
     uint8_t pageFlagSize = 1;
     uint8_t fieldFlagSize = 3;
@@ -89,7 +89,7 @@ struct HandHeader {
         ByteWriter f(fixed);
         f.i32(1080);
         f.u16(static_cast<uint16_t>(idLength < 0 ? static_cast<int>(id.size()) : idLength));
-        const std::vector<uint8_t> units = U16(id);
+        const std::vector<uint8_t> units = Ascii16(id);
         f.bytes(units.data(), units.size());
         f.i64(1234);
         if (version >= 0) f.u32(static_cast<uint32_t>(version));
@@ -122,14 +122,14 @@ HandHeader Hand(F change) {
 struct PageFileTest : ::testing::Test {
     TempDir dir;
     std::string note = dir / "note";
-    std::string path = note + "/" + kId + ".page";
+    std::string path = note + "/" + kFilePageId + ".page";
     MediaFileManager store;
     std::unique_ptr<PageDocImpl> page;
 
     void SetUp() override {
         std::filesystem::create_directories(note + "/media");
         ASSERT_TRUE(store.Construct(Str(note).get()));
-        page = NewBody(kId);
+        page = NewBody(kFilePageId);
     }
     void TearDown() override { Doc::SetFaultHook(nullptr); }
 
@@ -190,7 +190,7 @@ TEST_F(PageFileTest, HeaderIsFourteenBytesAndTheFlexibleAreaStartsAt104) {
     EXPECT_EQ(width, 1080);
     ASSERT_EQ(idLength, 36);
     const std::vector<uint8_t> id(bytes.begin() + 20, bytes.begin() + 92);
-    EXPECT_EQ(id, U16(kId));
+    EXPECT_EQ(id, Ascii16(kFilePageId));
     ASSERT_TRUE(r.skip(72 + 8) && r.u32(version));
     EXPECT_EQ(version, 24u);
     EXPECT_EQ(r.offset(), 104u);
@@ -232,7 +232,7 @@ TEST_F(PageFileTest, EveryFieldOfTheFirstHalfReadsBack) {
     auto back = Fresh();
     back->height = 5;
     ASSERT_TRUE(ReadHeader(*back, kavel_test::ReadBytes(path)));
-    EXPECT_EQ(Utf8(back->uuid.get()), kId);
+    EXPECT_EQ(Utf8(back->uuid.get()), kFilePageId);
     EXPECT_EQ(back->width, 1080);
     EXPECT_EQ(back->height, 2000);
     EXPECT_FLOAT_EQ(back->loadScale, 1.0f);
@@ -315,8 +315,8 @@ TEST_F(PageFileTest, LayersAndObjectsRoundTripWithTheCurrentLayer) {
     ASSERT_TRUE(second->SetName(Str("ink").get()));
     second->SetTransparency(128);
     LayerDoc* first = static_cast<LayerDoc*>(page->layerList.Get(0));
-    ASSERT_TRUE(first->GetImpl()->AppendObject(NewStroke(0)));
-    ASSERT_TRUE(second->GetImpl()->AppendObject(NewStroke(100)));
+    ASSERT_TRUE(first->GetImpl()->AppendObject(NewFileStroke(0)));
+    ASSERT_TRUE(second->GetImpl()->AppendObject(NewFileStroke(100)));
     auto* box = new ObjectTextBox();
     ASSERT_TRUE(box->Construct());
     ASSERT_TRUE(box->SetText(Str("hello").get()));
@@ -347,7 +347,7 @@ TEST_F(PageFileTest, LayersAndObjectsRoundTripWithTheCurrentLayer) {
 }
 
 TEST_F(PageFileTest, ACurrentLayerIndexOutOfRangeFailsAndLeavesTheEmptyPlaceholder) {
-    page->currentLayer->AppendObject(NewStroke(10));
+    page->currentLayer->AppendObject(NewFileStroke(10));
     ASSERT_TRUE(Write(*page));
     std::vector<uint8_t> bytes = kavel_test::ReadBytes(path);
     const uint32_t pageSize = bytes[0] | bytes[1] << 8;
@@ -366,7 +366,7 @@ TEST_F(PageFileTest, ACurrentLayerIndexOutOfRangeFailsAndLeavesTheEmptyPlacehold
 // The layer reader passes over records it cannot take (an unknown type, bytes that make no
 // object) and keeps reading; only running out of memory fails the block.
 TEST_F(PageFileTest, UnknownAndDamagedRecordsArePassedOverButMemoryFailuresAreNot) {
-    std::unique_ptr<ObjectStroke> stroke(NewStroke(10));
+    std::unique_ptr<ObjectStroke> stroke(NewFileStroke(10));
     std::vector<uint8_t> strokeBytes(static_cast<size_t>(stroke->GetBinarySize()));
     ASSERT_GT(stroke->GetBinary(strokeBytes.data()), 0);
     std::vector<uint8_t> block;
@@ -581,11 +581,11 @@ TEST_F(PageLoadTest, OnlyTheFilesOwnUuidNamesThePage) {
         std::string idInFile;
         bool ok;
     } cases[] = {
-        {"own id", std::string(kId) + ".page", kId, true},
-        {"parent path in the file", std::string(kId) + ".page", "../x", false},
-        {"another uuid in the file", std::string(kId) + ".page", kOtherId, false},
+        {"own id", std::string(kFilePageId) + ".page", kFilePageId, true},
+        {"parent path in the file", std::string(kFilePageId) + ".page", "../x", false},
+        {"another uuid in the file", std::string(kFilePageId) + ".page", kOtherId, false},
         {"no uuid in the name", "x.page", "x", false},
-        {"name without the extension", kId, kId, false},
+        {"name without the extension", kFilePageId, kFilePageId, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -689,7 +689,7 @@ TEST_F(PageLoadTest, NewIdRenamesTheFile) {
     auto back = Fresh();
     ASSERT_TRUE(Doc::LoadHeaderFromFile(back.get(), Str(path).get(), 1080, 24, true, false));
     const std::string id = Utf8(back->uuid.get());
-    EXPECT_NE(id, kId);
+    EXPECT_NE(id, kFilePageId);
     EXPECT_FALSE(kavel_test::Exists(path));
     EXPECT_TRUE(kavel_test::Exists(note + "/" + id + ".page"));
 }
@@ -707,8 +707,9 @@ TEST_F(PageFileTest, OneBackupGenerationHoldsThePreviousVersion) {
         EXPECT_EQ(kavel_test::ReadBytes(path + ".bak"), previous);
         previous = kavel_test::ReadBytes(path);
     }
-    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{std::string(kId) + ".page",
-                                                         std::string(kId) + ".page.bak", "media"}));
+    EXPECT_EQ(FolderEntries(),
+              (std::vector<std::string>{std::string(kFilePageId) + ".page",
+                                        std::string(kFilePageId) + ".page.bak", "media"}));
 }
 
 TEST_F(PageFileTest, APageIdThatIsNoUuidIsNeverSaved) {
@@ -718,9 +719,9 @@ TEST_F(PageFileTest, APageIdThatIsNoUuidIsNeverSaved) {
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
 }
 
-const char* g_failAt = nullptr;
+const char* g_pageFailAt = nullptr;
 bool FailAt(const char* step) {
-    return std::strcmp(step, g_failAt) != 0;
+    return std::strcmp(step, g_pageFailAt) != 0;
 }
 
 TEST_F(PageFileTest, AFailureAtAnyStepLeavesTheOldVersionInPlace) {
@@ -729,7 +730,7 @@ TEST_F(PageFileTest, AFailureAtAnyStepLeavesTheOldVersionInPlace) {
     page->recordTime = 77;
     for (const char* step : {"page-written", "page-closed", "page-backup", "appended", "synced"}) {
         SCOPED_TRACE(step);
-        g_failAt = step;
+        g_pageFailAt = step;
         Doc::SetFaultHook(FailAt);
         EXPECT_FALSE(Write(*page));
         Doc::SetFaultHook(nullptr);
@@ -741,7 +742,7 @@ TEST_F(PageFileTest, AFailureAtAnyStepLeavesTheOldVersionInPlace) {
         ASSERT_TRUE(ReadHeader(*back, kavel_test::ReadBytes(path)));
         EXPECT_EQ(back->recordTime, 1);
     }
-    g_failAt = "renamed";  // the new file is in place already
+    g_pageFailAt = "renamed";  // the new file is in place already
     Doc::SetFaultHook(FailAt);
     EXPECT_TRUE(Write(*page));
     Doc::SetFaultHook(nullptr);
@@ -749,7 +750,7 @@ TEST_F(PageFileTest, AFailureAtAnyStepLeavesTheOldVersionInPlace) {
 }
 
 bool KillAt(const char* step) {
-    if (std::strcmp(step, g_failAt) == 0) ::raise(SIGKILL);
+    if (std::strcmp(step, g_pageFailAt) == 0) ::raise(SIGKILL);
     return true;
 }
 
@@ -764,7 +765,7 @@ TEST_F(PageFileTest, AKilledSaveLeavesAFileThatLoadsTheOldOrTheNewVersion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         kavel_test::WriteBytes(path, old);
-        g_failAt = c.step;
+        g_pageFailAt = c.step;
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -829,7 +830,7 @@ struct PageSaveTest : ::testing::Test {
         return back;
     }
     ObjectStroke* AddStroke(PageDoc& p, float left) {
-        ObjectStroke* stroke = NewStroke(left);
+        ObjectStroke* stroke = NewFileStroke(left);
         EXPECT_TRUE(p.AppendObject(stroke));
         return stroke;
     }
@@ -998,7 +999,7 @@ TEST_F(PageSaveTest, TheNoteLoadsOnlyPagesWhoseFileNamesThem) {
     const std::u16string foreign = u"0a1b2c3d-1111-4222-8333-0123456789ab";
     HandHeader other;
     other.id = kOtherId;
-    kavel_test::WriteBytes(note + "/" + kId + ".page", other.Bytes());
+    kavel_test::WriteBytes(note + "/" + kFilePageId + ".page", other.Bytes());
     HandHeader climbing;
     climbing.id = "../x";
     kavel_test::WriteBytes(note + "/" + kOtherId + ".page", climbing.Bytes());

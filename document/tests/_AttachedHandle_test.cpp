@@ -16,14 +16,14 @@ using kavel_test::Utf8;
 
 namespace {
 
-void OnAdd(PageDoc*, const ObjectList*, int) {}
+void OnAttachedAdd(PageDoc*, const ObjectList*, int) {}
 void OnChange(PageDoc*, ObjectBase*, int) {}
 bool OnSaved(NoteDocImpl*, bool) {
     return false;
 }
 
 template <class T>
-T* Fake(intptr_t value) {
+T* FakeHandle(intptr_t value) {
     return reinterpret_cast<T*>(value);
 }
 
@@ -44,10 +44,10 @@ TEST(AttachRecordTest, NewRecordHasTheDefaults) {
 
 TEST(AttachRecordTest, CopyOwnsItsStringsAndCallbackBlock) {
     auto note = std::make_unique<AttachedHandle>();
-    note->mediaFileManager = Fake<MediaFileManager>(0x1000);
-    note->historyManager = Fake<HistoryManager>(0x2000);
-    note->stringIDManager = Fake<StringIDManager>(0x3000);
-    note->noteBody = Fake<NoteDocImpl>(0x4000);
+    note->mediaFileManager = FakeHandle<MediaFileManager>(0x1000);
+    note->historyManager = FakeHandle<HistoryManager>(0x2000);
+    note->stringIDManager = FakeHandle<StringIDManager>(0x3000);
+    note->noteBody = FakeHandle<NoteDocImpl>(0x4000);
     note->SetInternalDirectory(Str("/cache/OrviSDK30/KVX_0000000001").get());
     note->SetCacheFolderName(Str("KVX_0000000001").get());
     note->SetPageId(Str("page-1").get());
@@ -60,8 +60,8 @@ TEST(AttachRecordTest, CopyOwnsItsStringsAndCallbackBlock) {
     note->onPageSaved = OnSaved;
     note->threadId = 42;
     note->readOnly = true;
-    note->objectCallbacks->page = Fake<PageDoc>(0x5000);
-    note->objectCallbacks->onAddObject = OnAdd;
+    note->objectCallbacks->page = FakeHandle<PageDoc>(0x5000);
+    note->objectCallbacks->onAddObject = OnAttachedAdd;
     note->objectCallbacks->onChangeObject = OnChange;
 
     AttachedHandle page;
@@ -74,10 +74,10 @@ TEST(AttachRecordTest, CopyOwnsItsStringsAndCallbackBlock) {
     EXPECT_EQ(Utf8(page.GetInternalDirectory()), "/cache/OrviSDK30/KVX_0000000001");
     EXPECT_EQ(Utf8(page.GetCacheFolderName()), "KVX_0000000001");
     EXPECT_EQ(Utf8(page.GetPageId()), "page-1");
-    EXPECT_EQ(page.mediaFileManager, Fake<MediaFileManager>(0x1000));
-    EXPECT_EQ(page.historyManager, Fake<HistoryManager>(0x2000));
-    EXPECT_EQ(page.stringIDManager, Fake<StringIDManager>(0x3000));
-    EXPECT_EQ(page.noteBody, Fake<NoteDocImpl>(0x4000));
+    EXPECT_EQ(page.mediaFileManager, FakeHandle<MediaFileManager>(0x1000));
+    EXPECT_EQ(page.historyManager, FakeHandle<HistoryManager>(0x2000));
+    EXPECT_EQ(page.stringIDManager, FakeHandle<StringIDManager>(0x3000));
+    EXPECT_EQ(page.noteBody, FakeHandle<NoteDocImpl>(0x4000));
     EXPECT_EQ(page.noteWidth, 1080);
     EXPECT_EQ(page.noteHeight, 1920.5f);
     EXPECT_EQ(page.orientation, 1);
@@ -87,8 +87,8 @@ TEST(AttachRecordTest, CopyOwnsItsStringsAndCallbackBlock) {
     EXPECT_EQ(page.onPageSaved, &OnSaved);
     EXPECT_EQ(page.threadId, 42u);
     EXPECT_TRUE(page.readOnly);
-    EXPECT_EQ(page.objectCallbacks->page, Fake<PageDoc>(0x5000));
-    EXPECT_EQ(page.objectCallbacks->onAddObject, &OnAdd);
+    EXPECT_EQ(page.objectCallbacks->page, FakeHandle<PageDoc>(0x5000));
+    EXPECT_EQ(page.objectCallbacks->onAddObject, &OnAttachedAdd);
     EXPECT_EQ(page.objectCallbacks->onRemoveObject, nullptr);
     EXPECT_EQ(page.objectCallbacks->onChangeObject, &OnChange);
 }

@@ -46,7 +46,7 @@ private:
 };
 
 // Every file under a folder with its content, for before/after comparisons.
-std::map<std::string, std::string> Snapshot(const std::string& root) {
+std::map<std::string, std::string> FolderSnapshot(const std::string& root) {
     std::map<std::string, std::string> out;
     if (!Exists(root)) return out;
     for (auto& e : std::filesystem::recursive_directory_iterator(root)) {
@@ -73,7 +73,7 @@ TEST(CopyFile, CopiesReplacesAndLeavesItselfAlone) {
     EXPECT_TRUE(OrviCopyFile3(Str(dir / "dst3")->GetPointer(), s->GetPointer()));
     EXPECT_EQ(ReadFile(dir / "dst3"), exact);
     // Nothing but the copies is left beside them.
-    EXPECT_EQ(Snapshot(dir.path()).size(), 4u);
+    EXPECT_EQ(FolderSnapshot(dir.path()).size(), 4u);
 }
 
 TEST(CopyFile, Failures) {
@@ -95,7 +95,7 @@ TEST(CopyFile, AShortWriteFailsAndKeepsTheOldDestination) {
     }
     EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
     EXPECT_EQ(ReadFile(dir / "dst"), "precious");
-    EXPECT_EQ(Snapshot(dir.path()).size(), 2u);  // no half-written file left
+    EXPECT_EQ(FolderSnapshot(dir.path()).size(), 2u);  // no half-written file left
 }
 
 TEST(CopyFile, NewFilesAreNotExecutable) {
@@ -114,14 +114,14 @@ TEST(CopyDirectory, IntoNewAndExistingFolders) {
     WriteFile(dir / "src/a.txt", "A");
     WriteFile(dir / "src/sub/b.txt", "B");
     EXPECT_TRUE(OrviCopyDirectory((dir / "dst").c_str(), (dir / "src").c_str(), 0));
-    EXPECT_EQ(Snapshot(dir / "dst"), Snapshot(dir / "src"));
+    EXPECT_EQ(FolderSnapshot(dir / "dst"), FolderSnapshot(dir / "src"));
 
     WriteFile(dir / "src/a.txt", "A2");
     WriteFile(dir / "dst/keep.txt", "K");
-    const auto before = Snapshot(dir / "dst");
+    const auto before = FolderSnapshot(dir / "dst");
     EXPECT_FALSE(OrviCopyDirectory((dir / "dst").c_str(), (dir / "src").c_str(), 0));
     EXPECT_EQ(Error::GetError(), Error::E_FILE_CAN_NOT_OPEN);
-    EXPECT_EQ(Snapshot(dir / "dst"), before);  // the existing folder is untouched
+    EXPECT_EQ(FolderSnapshot(dir / "dst"), before);  // the existing folder is untouched
 
     auto d = Str(dir / "dst");
     auto s = Str(dir / "src");
@@ -140,11 +140,11 @@ TEST(CopyDirectory, AFailureRestoresWhatWasThere) {
     WriteFile(dir / "src/zz", "a file where the destination has a folder");
     WriteFile(dir / "dst/a.txt", "old A");
     WriteFile(dir / "dst/zz/inside.txt", "inside");
-    const auto before = Snapshot(dir / "dst");
-    const auto source = Snapshot(dir / "src");
+    const auto before = FolderSnapshot(dir / "dst");
+    const auto source = FolderSnapshot(dir / "src");
     EXPECT_FALSE(OrviCopyDirectory((dir / "dst").c_str(), (dir / "src").c_str(), 1));
-    EXPECT_EQ(Snapshot(dir / "dst"), before);
-    EXPECT_EQ(Snapshot(dir / "src"), source);
+    EXPECT_EQ(FolderSnapshot(dir / "dst"), before);
+    EXPECT_EQ(FolderSnapshot(dir / "src"), source);
 
     // A short write in the middle of the copy, into a folder that did not exist.
     WriteFile(dir / "src2/small.txt", "s");
@@ -173,7 +173,8 @@ TEST(MergeDirectory, MovesFilesAndHonoursOverwrite) {
     EXPECT_TRUE(OrviMergeDirectory(d.get(), s.get(), 1));
     EXPECT_EQ(ReadFile(dir / "dst/a.txt"), "src A");
     EXPECT_FALSE(Exists(dir / "src/a.txt"));
-    EXPECT_EQ(Snapshot(dir / "dst").size(), 3u);  // a.txt, sub, sub/b.txt: no saved copies left
+    EXPECT_EQ(FolderSnapshot(dir / "dst").size(),
+              3u);  // a.txt, sub, sub/b.txt: no saved copies left
 }
 
 TEST(MergeDirectory, AFailureMovesEverythingBack) {
@@ -184,11 +185,11 @@ TEST(MergeDirectory, AFailureMovesEverythingBack) {
     WriteFile(dir / "src/zz", "file");
     WriteFile(dir / "dst/a.txt", "dst A");
     WriteFile(dir / "dst/zz/inside.txt", "inside");
-    const auto before = Snapshot(dir / "dst");
-    const auto source = Snapshot(dir / "src");
+    const auto before = FolderSnapshot(dir / "dst");
+    const auto source = FolderSnapshot(dir / "src");
     EXPECT_FALSE(OrviMergeDirectory((dir / "dst").c_str(), (dir / "src").c_str(), 1));
-    EXPECT_EQ(Snapshot(dir / "dst"), before);
-    EXPECT_EQ(Snapshot(dir / "src"), source);
+    EXPECT_EQ(FolderSnapshot(dir / "dst"), before);
+    EXPECT_EQ(FolderSnapshot(dir / "src"), source);
 }
 
 TEST(DeleteDirectory, RemovesTheTreeButNotWhatLinksPointTo) {

@@ -15,6 +15,7 @@
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/Error.h"
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/List.h"
@@ -41,13 +42,7 @@ const ObjectBase* AsObject(FakeObject* o) {
     return reinterpret_cast<const ObjectBase*>(o);
 }
 
-std::string Utf8(const String* s) {
-    if (!s) return "<null>";
-    std::string out(static_cast<size_t>(s->GetUTF8Size()), '\0');
-    s->GetUTF8(out.data(), static_cast<int>(out.size()));
-    out.resize(out.size() - 1);
-    return out;
-}
+using kavel_test::Utf8;
 
 void ApplyValue(HistoryTarget* target, HistoryData data, int32_t action) {
     auto* o = static_cast<FakeObject*>(target->object);

@@ -45,7 +45,7 @@ namespace {
 const std::string kStartMarker("EKT\xEEVELMORA EKT", 15);
 const std::string kEndMarker("EKT\xFF\xFFVelmora", 12);
 
-void Units(ByteWriter& w, const std::string& ascii) {
+void KolvUnits(ByteWriter& w, const std::string& ascii) {
     for (char c : ascii) w.u16(static_cast<uint16_t>(c));
 }
 
@@ -96,14 +96,14 @@ std::string Build(const Memo& m) {
         if (size < kWritten) block.insert(block.end(), size, 0x05);
     }
     block.insert(block.end(), m.bgAudio, 0x0A);
-    Units(w, m.title);
+    KolvUnits(w, m.title);
     if (m.nameFlag) {
         w.u16(static_cast<uint16_t>(m.appName.size()));
-        Units(w, m.appName);
+        KolvUnits(w, m.appName);
         w.u16(m.major);
         w.u16(m.minor);
         w.u16(static_cast<uint16_t>(m.versionName.size()));
-        Units(w, m.versionName);
+        KolvUnits(w, m.versionName);
     }
     block.insert(block.end(), 7, 0x00);  // later sections
     const int32_t length = static_cast<int32_t>(block.size() + 16 - 20) + m.lengthDelta;
@@ -312,7 +312,7 @@ struct ReadResult {
     std::vector<uint8_t> body;
 };
 
-std::unique_ptr<ReadResult> ReadBytes(const TempDir& dir, const std::string& bytes) {
+std::unique_ptr<ReadResult> ReadMemoBytes(const TempDir& dir, const std::string& bytes) {
     auto result = std::make_unique<ReadResult>();
     WriteFile(dir / "read.memo", bytes);
     File file;
@@ -337,7 +337,7 @@ TEST(KOLVMemo, MinimalMemoReadsAsEmptyPages) {
     EXPECT_EQ(block.blockLength, 120);
     EXPECT_TRUE(Kolv::CheckEktMaker(&file, block.start));
 
-    auto r = ReadBytes(dir, bytes);
+    auto r = ReadMemoBytes(dir, bytes);
     ASSERT_TRUE(r->ok);
     EXPECT_EQ(r->memo.header.PageCount(), 4);
     EXPECT_EQ(r->memo.header.encodeWidth, 540);
@@ -375,14 +375,14 @@ TEST(KOLVMemo, RefusedFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto r = ReadBytes(dir, c.bytes);
+        auto r = ReadMemoBytes(dir, c.bytes);
         EXPECT_FALSE(r->ok);
         EXPECT_EQ(r->error, c.error);
     }
     // A wrong start marker behind a good trailer.
     std::string badMarker = kolv_test::MemoFile({}, {});
     badMarker[18 + 3] = 'x';
-    EXPECT_FALSE(ReadBytes(dir, badMarker)->ok);
+    EXPECT_FALSE(ReadMemoBytes(dir, badMarker)->ok);
 }
 
 TEST(KOLVMemo, RevisionsAccepted) {
@@ -396,13 +396,13 @@ TEST(KOLVMemo, RevisionsAccepted) {
         SCOPED_TRACE(c.revision);
         HeaderSpec h;
         h.revision = c.revision;
-        EXPECT_EQ(ReadBytes(dir, kolv_test::MemoFile(h, {}))->ok, c.accepted);
+        EXPECT_EQ(ReadMemoBytes(dir, kolv_test::MemoFile(h, {}))->ok, c.accepted);
     }
 }
 
 TEST(KOLVMemo, FullMemoReadsEverySection) {
     TempDir dir;
-    auto r = ReadBytes(dir, kolv_test::FullMemo());
+    auto r = ReadMemoBytes(dir, kolv_test::FullMemo());
     ASSERT_TRUE(r->ok);
     const Kolv::Memo& m = r->memo;
     ASSERT_EQ(m.objects.size(), 5u);
@@ -493,7 +493,7 @@ TEST(KOLVMemo, FullMemoReadsEverySection) {
 TEST(KOLVMemo, CutAtEveryLength) {
     TempDir dir;
     const std::string full = kolv_test::FullMemo();
-    auto whole = ReadBytes(dir, full);
+    auto whole = ReadMemoBytes(dir, full);
     ASSERT_TRUE(whole->ok);
     const size_t hostSize = std::string("host picture bytes").size();
     const std::string bodyText = full.substr(hostSize + 104, full.size() - hostSize - 104 - 16);
@@ -514,7 +514,7 @@ TEST(KOLVMemo, CutAtEveryLength) {
         const int32_t length = static_cast<int32_t>(cut.size()) - 20;
         for (int i = 0; i < 4; ++i) cut[cut.size() - 16 + i] = static_cast<char>(length >> (8 * i));
         cut.replace(cut.size() - 12, 12, kolv_test::kEndMarker);
-        ReadBytes(dir, cut);
+        ReadMemoBytes(dir, cut);
     }
 }
 
@@ -616,7 +616,7 @@ TEST(KOLVMemo, BadBodiesFailWithInvalidData) {
         std::vector<uint8_t> body;
         ByteWriter w(body);
         c.body(w);
-        auto whole = ReadBytes(dir, kolv_test::MemoFile(h, body));
+        auto whole = ReadMemoBytes(dir, kolv_test::MemoFile(h, body));
         EXPECT_FALSE(whole->ok);
         EXPECT_EQ(whole->error, E_INVALID_DATA);
     }
@@ -637,7 +637,7 @@ TEST(KOLVMemo, GroupDepthIsBounded) {
         kolv_test::Head(w, {.kind = 3});
         kolv_test::ImagePart(w);
         h.objectCount = static_cast<int16_t>(depth + 1);
-        auto r = ReadBytes(dir, kolv_test::MemoFile(h, body));
+        auto r = ReadMemoBytes(dir, kolv_test::MemoFile(h, body));
         EXPECT_EQ(r->ok, depth == 32);
         if (depth == 32) {
             ASSERT_EQ(r->memo.objects.size(), 1u);
@@ -667,7 +667,7 @@ TEST(KOLVMemo, AttachmentRecordsSkipTheirRest) {
     w.i32(static_cast<int32_t>(record.size()));
     w.bytes(record.data(), record.size());
     kolv_test::Text(w, u"link");
-    auto r = ReadBytes(dir, kolv_test::MemoFile(h, body));
+    auto r = ReadMemoBytes(dir, kolv_test::MemoFile(h, body));
     ASSERT_TRUE(r->ok);
     EXPECT_EQ(r->memo.hyperlink, u"link");
     EXPECT_EQ((*r->memo.attachedFiles)[0].file.size(), 3u);

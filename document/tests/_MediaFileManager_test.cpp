@@ -30,7 +30,7 @@ using namespace kavel_test;
 namespace {
 
 // A PNG picture of width x height whose pixels depend on seed.
-void WritePicture(const std::string& path, int width, int height, uint8_t seed) {
+void WriteMediaPicture(const std::string& path, int width, int height, uint8_t seed) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + seed);
@@ -48,7 +48,7 @@ Image::Info InfoOf(const std::string& path) {
     return info;
 }
 
-uint32_t CrcOf(const std::string& bytes) {
+uint32_t MediaCrcOf(const std::string& bytes) {
     return static_cast<uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
@@ -62,7 +62,7 @@ std::string ForgeCrc(const std::string& data, uint32_t wanted) {
         table[i] = c;
     }
     for (uint32_t i = 0; i < 256; ++i) reverse[table[i] >> 24] = (table[i] << 8) ^ i;
-    const uint32_t forward = CrcOf(data) ^ 0xFFFFFFFFu;
+    const uint32_t forward = MediaCrcOf(data) ^ 0xFFFFFFFFu;
     uint8_t tail[4];
     for (int i = 0; i < 4; ++i) tail[i] = static_cast<uint8_t>(forward >> (8 * i));
     uint32_t back = wanted ^ 0xFFFFFFFFu;
@@ -73,13 +73,13 @@ std::string ForgeCrc(const std::string& data, uint32_t wanted) {
 }
 
 // A table built field by field.
-struct Record {
+struct MediaRecord {
     int32_t id;
     std::u16string name;
     uint32_t crc;
     uint16_t count;
 };
-std::vector<uint8_t> TableBytes(const std::vector<Record>& records) {
+std::vector<uint8_t> TableBytes(const std::vector<MediaRecord>& records) {
     std::vector<uint8_t> out;
     ByteWriter w(out);
     w.u16(static_cast<uint16_t>(records.size()));
@@ -156,7 +156,7 @@ TEST(MediaStoreStateTest, EveryOperationNeedsConstruct) {
 }
 
 TEST_F(MediaStoreTest, NewContentsTakeTheLowestFreeIdsAndEqualBytesAreShared) {
-    WritePicture(dir / "src/cat.png", 8, 8, 1);
+    WriteMediaPicture(dir / "src/cat.png", 8, 8, 1);
     const int first = Bind(dir / "src/cat.png");
     EXPECT_EQ(first, 0);
     EXPECT_EQ(PathOf(0), media + "/image0.png");
@@ -224,8 +224,8 @@ TEST_F(MediaStoreTest, FilesThatCannotBeReadOrAreEmptyAreRefused) {
 
 TEST_F(MediaStoreTest, OneCrcDifferentBytesStayTwoContents) {
     const std::string a = "first picture bytes";
-    const std::string b = ForgeCrc("second, different bytes", CrcOf(a));
-    ASSERT_EQ(CrcOf(a), CrcOf(b));
+    const std::string b = ForgeCrc("second, different bytes", MediaCrcOf(a));
+    ASSERT_EQ(MediaCrcOf(a), MediaCrcOf(b));
     ASSERT_NE(a, b);
     EXPECT_EQ(Bind(Source("a.bin", a)), 0);
     EXPECT_EQ(Bind(Source("b.bin", b)), 1);
@@ -278,8 +278,8 @@ TEST_F(MediaStoreTest, SaveWritesRecordsInUseInCrcOrderAndKeepsTheBackup) {
     ASSERT_TRUE(store.Save(nullptr));
     EXPECT_EQ(ReadFile(media + "/mediaInfo.dat.bak"), first);
 
-    std::vector<Record> expected = {{0, u"data0.txt", CrcOf("one"), 2},
-                                    {2, u"data2.txt", CrcOf("three"), 1}};
+    std::vector<MediaRecord> expected = {{0, u"data0.txt", MediaCrcOf("one"), 2},
+                                         {2, u"data2.txt", MediaCrcOf("three"), 1}};
     if (expected[0].crc > expected[1].crc) std::swap(expected[0], expected[1]);
     EXPECT_EQ(ReadBytes(media + "/mediaInfo.dat"), TableBytes(expected));
     // No temporary file is left beside the table.
@@ -340,9 +340,9 @@ TEST_F(MediaStoreTest, SaveWithAnArchiveAddsTheTableAndTheFilesInUse) {
 TEST_F(MediaStoreTest, LargePicturesAreScaledIntoTheSquare) {
     MediaFileManager small;
     ASSERT_TRUE(small.Construct(Str(note).get(), 50));  // largest side 100
-    WritePicture(dir / "src/tall.png", 100, 300, 3);
-    WritePicture(dir / "src/fits.png", 100, 100, 4);
-    WritePicture(dir / "src/wide.png", 300, 50, 5);
+    WriteMediaPicture(dir / "src/tall.png", 100, 300, 3);
+    WriteMediaPicture(dir / "src/fits.png", 100, 100, 4);
+    WriteMediaPicture(dir / "src/wide.png", 300, 50, 5);
     ASSERT_EQ(small.Bind(Str(dir / "src/tall.png").get()), 0);
     ASSERT_EQ(small.Bind(Str(dir / "src/fits.png").get()), 1);
     // A picture by its content, whatever its name says.

@@ -12,11 +12,11 @@ using kavel_test::LogCapture;
 
 namespace {
 
-struct Fake {
+struct FakeNoteEntry {
     int unused = 0;
 };
 
-NoteDoc* AsNote(Fake& f) {
+NoteDoc* AsNote(FakeNoteEntry& f) {
     return reinterpret_cast<NoteDoc*>(&f);
 }
 
@@ -33,7 +33,7 @@ struct NoteRegistryTest : ::testing::Test {
 };
 
 TEST_F(NoteRegistryTest, UnknownNoteFailsWithDataNotFoundLogged) {
-    Fake note;
+    FakeNoteEntry note;
     LogCapture capture(5);
     Error::SetError(0);
     EXPECT_FALSE(NoteInstanceManager::Release(AsNote(note)));
@@ -42,7 +42,7 @@ TEST_F(NoteRegistryTest, UnknownNoteFailsWithDataNotFoundLogged) {
 }
 
 TEST_F(NoteRegistryTest, NestedLocksDeleteAtTheOutermostUnlock) {
-    Fake note;
+    FakeNoteEntry note;
     NoteInstanceManager::Bind(AsNote(note));
     NoteInstanceManager::Lock();
     NoteInstanceManager::Lock();

@@ -14,14 +14,14 @@ using kavel_test::LogCapture;
 
 namespace {
 
-struct Fake {
+struct FakePageEntry {
     int unused = 0;
 };
 
-PageDoc* AsPage(Fake& f) {
+PageDoc* AsPage(FakePageEntry& f) {
     return reinterpret_cast<PageDoc*>(&f);
 }
-LayerDoc* AsLayer(Fake& f) {
+LayerDoc* AsLayer(FakePageEntry& f) {
     return reinterpret_cast<LayerDoc*>(&f);
 }
 
@@ -44,7 +44,7 @@ struct PageRegistryTest : ::testing::Test {
 };
 
 TEST_F(PageRegistryTest, PageWithoutEntryFailsWithoutErrorLine) {
-    Fake page;
+    FakePageEntry page;
     LogCapture capture(5);
     Error::SetError(0);
     EXPECT_FALSE(PageInstanceManager::Release(AsPage(page)));
@@ -60,7 +60,7 @@ TEST_F(PageRegistryTest, PageWithoutEntryFailsWithoutErrorLine) {
 }
 
 TEST_F(PageRegistryTest, FindPageDocOfAnUnknownHandleLogsAndSetsNoCode) {
-    Fake page;
+    FakePageEntry page;
     const int handle = PageInstanceManager::Register(AsPage(page));
     EXPECT_GT(handle, 0);
     EXPECT_EQ(PageInstanceManager::FindPageDoc(handle), AsPage(page));
@@ -74,7 +74,7 @@ TEST_F(PageRegistryTest, FindPageDocOfAnUnknownHandleLogsAndSetsNoCode) {
 }
 
 TEST_F(PageRegistryTest, PageReleasedByHandleIsDeletedAtZero) {
-    Fake page;
+    FakePageEntry page;
     const int handle = PageInstanceManager::Register(AsPage(page));
     PageInstanceManager::Bind(AsPage(page));
     PageInstanceManager::Bind(AsPage(page));
@@ -86,7 +86,7 @@ TEST_F(PageRegistryTest, PageReleasedByHandleIsDeletedAtZero) {
 }
 
 TEST_F(PageRegistryTest, LayerWithoutEntryFailsAndLeavesTheLastError) {
-    Fake layer;
+    FakePageEntry layer;
     Error::SetError(Error::E_INVALID_ARG);
     EXPECT_FALSE(LayerInstanceManager::Release(AsLayer(layer)));
     EXPECT_FALSE(LayerInstanceManager::Remove(AsLayer(layer)));
@@ -94,7 +94,7 @@ TEST_F(PageRegistryTest, LayerWithoutEntryFailsAndLeavesTheLastError) {
 }
 
 TEST_F(PageRegistryTest, LayersAndPagesQueueIndependently) {
-    Fake page, layer;
+    FakePageEntry page, layer;
     PageInstanceManager::Bind(AsPage(page));
     LayerInstanceManager::Bind(AsLayer(layer));
     LayerInstanceManager::Lock();

@@ -22,7 +22,7 @@ struct Entry {
     int32_t id;
     std::u16string text;
 };
-std::vector<uint8_t> TableBytes(const std::vector<Entry>& entries) {
+std::vector<uint8_t> StringTableBytes(const std::vector<Entry>& entries) {
     std::vector<uint8_t> out;
     ByteWriter w(out);
     w.u16(static_cast<uint16_t>(entries.size()));
@@ -66,7 +66,7 @@ TEST_F(StringTableTest, EqualTextsShareOneIdAndCount) {
 
 TEST_F(StringTableTest, ReleaseOfTextNeverErasesWhileAnotherHolderMayNeedIt) {
     // A loaded entry has count 0: the page's unloaded objects still name it.
-    const auto bytes = TableBytes({{4, u"pen"}});
+    const auto bytes = StringTableBytes({{4, u"pen"}});
     ASSERT_TRUE(table.ApplyBinary(bytes.data(), static_cast<int>(bytes.size())));
     EXPECT_EQ(BindText("pen"), 4);
     EXPECT_TRUE(table.Release(Str("pen").get()));
@@ -96,7 +96,7 @@ TEST_F(StringTableTest, UnknownIdsAndTexts) {
 
 TEST_F(StringTableTest, RoundTripIsByteExactWithGapsEmptyTextsAndLongTexts) {
     const std::u16string longText(300, u'\xAC00');
-    const auto bytes = TableBytes({{0, u"a"}, {1, u""}, {5, u"pen"}, {200, longText}});
+    const auto bytes = StringTableBytes({{0, u"a"}, {1, u""}, {5, u"pen"}, {200, longText}});
     ASSERT_TRUE(table.ApplyBinary(bytes.data(), static_cast<int>(bytes.size())));
     EXPECT_EQ(table.GetCount(), 4);
     for (int id : {0, 1, 5, 200}) EXPECT_EQ(table.GetRefCount(id), 0) << id;
@@ -148,14 +148,14 @@ TEST_F(StringTableTest, EmptyTableHasNoByteForm) {
 }
 
 TEST_F(StringTableTest, MalformedBytesFailAndLeaveTheTable) {
-    const auto good = TableBytes({{0, u"ab"}, {3, u"c"}});
+    const auto good = StringTableBytes({{0, u"ab"}, {3, u"c"}});
     std::vector<std::vector<uint8_t>> bad;
     for (size_t cut = 0; cut < good.size(); ++cut)
         bad.emplace_back(good.begin(), good.begin() + static_cast<long>(cut));
-    bad.push_back(TableBytes({{3, u"a"}, {3, u"b"}}));  // a duplicate id
-    bad.push_back(TableBytes({{5, u"a"}, {2, u"b"}}));  // falling ids
-    bad.push_back(TableBytes({{-1, u"a"}}));            // below the first id
-    bad.push_back(TableBytes({{0x7FFFFFFF, u"a"}}));    // no next id after it
+    bad.push_back(StringTableBytes({{3, u"a"}, {3, u"b"}}));  // a duplicate id
+    bad.push_back(StringTableBytes({{5, u"a"}, {2, u"b"}}));  // falling ids
+    bad.push_back(StringTableBytes({{-1, u"a"}}));            // below the first id
+    bad.push_back(StringTableBytes({{0x7FFFFFFF, u"a"}}));    // no next id after it
     auto trailing = good;
     trailing.push_back(0);
     bad.push_back(trailing);

@@ -17,7 +17,8 @@ using cloud_test::Reply;
 
 namespace {
 
-const char* kIdentity = "access_token=s3cr3t%2Btk%26x%3D1&uid=user1&cid=cid9&ctid=ctid7&did=dev-1";
+const char* kStoreIdentity =
+    "access_token=s3cr3t%2Btk%26x%3D1&uid=user1&cid=cid9&ctid=ctid7&did=dev-1";
 
 Reply OctetStream(const std::string& bytes) {
     return Reply{200, bytes, {{"Content-Type", "application/octet-stream"}}};
@@ -118,7 +119,7 @@ TEST_F(ObjectStoreTest, UploadBodyReadsBackByteForByte) {
         EXPECT_EQ(seen[0].method, "POST");
         EXPECT_EQ(seen[0].path(), "/store/KAVEL3/K1");
         EXPECT_EQ(seen[0].query(),
-                  std::string("action=upload&") + kIdentity + "&file_name=My%20Note.txt");
+                  std::string("action=upload&") + kStoreIdentity + "&file_name=My%20Note.txt");
         const Json::Value form = ParseUpload(seen[0]);
         EXPECT_TRUE(form["multipart"].asBool());
         ASSERT_EQ(form["parts"].size(), 1u);
@@ -225,7 +226,7 @@ TEST_F(ObjectStoreTest, DownloadAnswers) {
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen[0].method, "GET");
     EXPECT_EQ(seen[0].path(), "/store/KAVEL3/K/My%20Note.txt");
-    EXPECT_EQ(seen[0].query(), std::string("action=download&") + kIdentity);
+    EXPECT_EQ(seen[0].query(), std::string("action=download&") + kStoreIdentity);
 }
 
 TEST_F(ObjectStoreTest, DownloadOverTheCapFailsAndTheProcessGoesOn) {
@@ -295,7 +296,7 @@ TEST_F(ObjectStoreTest, DeleteIsABodilessPost) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "POST");
     EXPECT_EQ(seen[0].path(), "/store/KAVEL3/K/a%20b.png");
-    EXPECT_EQ(seen[0].query(), std::string("action=delete&") + kIdentity);
+    EXPECT_EQ(seen[0].query(), std::string("action=delete&") + kStoreIdentity);
     EXPECT_EQ(seen[0].body, "");
 
     server.Script(Json200(R"({"rcode": 41})"));

@@ -26,8 +26,8 @@ using pluginfw_test::CountOf;
 int g_window;  // an opaque window
 void* const kWindow = &g_window;
 
-struct Text {
-    explicit Text(const char* utf8) { EXPECT_TRUE(s.Construct(utf8)); }
+struct PenText {
+    explicit PenText(const char* utf8) { EXPECT_TRUE(s.Construct(utf8)); }
     String s;
 };
 
@@ -35,7 +35,7 @@ TEST(PenManager, AbsentPluginGivesAPenThatIsNotLoaded) {
     pluginfw_test::ScratchPlugins plugins;
     OrviPenManager manager;
     ASSERT_TRUE(manager.Construct(kWindow));
-    Text marker("Marker");
+    PenText marker("Marker");
     OrviPen* pen = manager.CreatePen(&marker.s);
     ASSERT_NE(pen, nullptr);
     EXPECT_EQ(pen->GetPenObject(), nullptr);
@@ -58,7 +58,7 @@ TEST(PenManager, PensByShortClassName) {
     EXPECT_EQ(manager.CreatePen(&names.InkPen), nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_DATA_NOT_FOUND);
 
-    Text ink("InkPen");
+    PenText ink("InkPen");
     OrviPen* first = manager.CreatePen(&ink.s);
     OrviPen* second = manager.CreatePen(&ink.s, nullptr);
     ASSERT_TRUE(first && second);
@@ -115,7 +115,7 @@ TEST(PenManager, PensOutlivingTheirManagerCallNothing) {
     {
         OrviPenManager manager;
         ASSERT_TRUE(manager.Construct(kWindow));
-        Text pencil("Pencil");
+        PenText pencil("Pencil");
         pen = manager.CreatePen(&pencil.s);
         ASSERT_TRUE(pen && pen->GetPenObject());
     }
@@ -132,7 +132,7 @@ TEST(PenManager, PensOutlivingTheirManagerCallNothing) {
 TEST(PenManager, ConstructionAndMisuse) {
     pluginfw_test::ScratchPlugins plugins;
     OrviPenManager manager;
-    Text ink("InkPen");
+    PenText ink("InkPen");
     Error::SetError(0);
     EXPECT_EQ(manager.CreatePen(&ink.s), nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
@@ -170,7 +170,7 @@ TEST(PenManager, AdvancedSettingAndListener) {
     pen.ShowAdvancedSetting(nullptr, nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_TRUE(kavel_test::LogCapture::Has("parameter 'listener' is null"));
-    Text text("soft");
+    PenText text("soft");
     pen.onChanged(&text.s);  // nobody stored: nothing happens
 
     Changes changes;
@@ -191,7 +191,7 @@ TEST(PenManager, EveryAllocationFailureIsReported) {
     plugins.Put("Good", "OrviInkPen");
     // One descriptor line keeps the number of allocations, and so of rounds, small.
     plugins.WriteListFile(std::string(Orvi::Descriptor::kBuiltInLines[2]) + "\n");
-    Text ink("InkPen");
+    PenText ink("InkPen");
     for (size_t n = 1;; ++n) {
         SCOPED_TRACE(n);
         bool failed = false;

@@ -14,9 +14,9 @@ using vml_test::Box;
 using vml_test::Pixel;
 
 // Draws a text at width x height with an opaque red fill and no stroke.
-struct Drawn {
-    Drawn(const std::string& text, int width, int height, float strokeSize = 0.5f,
-          const char* fill = "#FFFF0000") {
+struct ShapeDrawn {
+    ShapeDrawn(const std::string& text, int width, int height, float strokeSize = 0.5f,
+               const char* fill = "#FFFF0000") {
         e.makeVectorData(text.c_str());
         e.setFillColorStr(fill);
         e.setStrokeSize(strokeSize);
@@ -32,7 +32,7 @@ const std::string kSquareType =
 
 TEST(VDrawShape, ShapeLeavesABorderOfOneSeventh) {
     // 4320 of 30240 units stay free on each side: 108 of 756 pixels.
-    Drawn d(kSquareType + "<v:shape type=\"#SQ\"></v:shape>", 756, 756);
+    ShapeDrawn d(kSquareType + "<v:shape type=\"#SQ\"></v:shape>", 756, 756);
     const Box box = Bounds(d.bitmap());
     EXPECT_NEAR(box.left, 108, 1);
     EXPECT_NEAR(box.top, 108, 1);
@@ -42,16 +42,17 @@ TEST(VDrawShape, ShapeLeavesABorderOfOneSeventh) {
 }
 
 TEST(VDrawShape, ShapeTypeAfterItsShapeAndTheLaterOfTwoTypes) {
-    Drawn d("<v:shape type=\"#sq\"></v:shape>" + kSquareType +
-                "<v:shapetype id=\"SQ\" path=\"m0,0l10800,0,10800,10800,0,10800xe\"></v:shapetype>",
-            756, 756);
+    ShapeDrawn d(
+        "<v:shape type=\"#sq\"></v:shape>" + kSquareType +
+            "<v:shapetype id=\"SQ\" path=\"m0,0l10800,0,10800,10800,0,10800xe\"></v:shapetype>",
+        756, 756);
     const Box box = Bounds(d.bitmap());
     EXPECT_NEAR(box.left, 108, 1);
     EXPECT_NEAR(box.right, 108 + 756 * 10800 / 30240, 1);
 }
 
 TEST(VDrawShape, PointsBeyondTheCoordinateSpaceWidenTheExtent) {
-    Drawn d("<v:shape path=\"m0,0l30000,0,30000,21600,0,21600xe\"></v:shape>", 772, 600);
+    ShapeDrawn d("<v:shape path=\"m0,0l30000,0,30000,21600,0,21600xe\"></v:shape>", 772, 600);
     const float sx = 772.0f / (30000 + 8640), sy = 600.0f / (21600 + 8640);
     const Box box = Bounds(d.bitmap());
     EXPECT_NEAR(box.left, 4320 * sx, 1);
@@ -59,7 +60,7 @@ TEST(VDrawShape, PointsBeyondTheCoordinateSpaceWidenTheExtent) {
     EXPECT_NEAR(box.top, 4320 * sy, 1);
     EXPECT_NEAR(box.bottom, 25920 * sy - 1, 1);
     // A small coordinate size still gives an extent of 21600.
-    Drawn small(
+    ShapeDrawn small(
         "<v:shape coordsize=\"1000,1000\" path=\"m0,0l1000,0,1000,1000,0,1000x\"></v:shape>", 756,
         756);
     const Box s = Bounds(small.bitmap());
@@ -67,7 +68,7 @@ TEST(VDrawShape, PointsBeyondTheCoordinateSpaceWidenTheExtent) {
 }
 
 TEST(VDrawShape, ShapeTypesOnlyGiveAnEmptyPicture) {
-    Drawn d(kSquareType + "<v:group><v:shape type=\"#sq\"></v:shape></v:group>", 100, 100);
+    ShapeDrawn d(kSquareType + "<v:group><v:shape type=\"#sq\"></v:shape></v:group>", 100, 100);
     EXPECT_EQ(d.bitmap().width, 0);
     EXPECT_EQ(d.bitmap().height, 0);
 }
@@ -75,11 +76,11 @@ TEST(VDrawShape, ShapeTypesOnlyGiveAnEmptyPicture) {
 TEST(VDrawShape, TheLaterOfAShapeAndAPredefinedShapeWins) {
     const std::string oval = "<v:oval style=\"width:100;height:100\"></v:oval>";
     const std::string shape = kSquareType + "<v:shape type=\"#sq\"></v:shape>";
-    Drawn ovalLast(shape + oval, 180, 180);
+    ShapeDrawn ovalLast(shape + oval, 180, 180);
     // The oval leaves the corners of its square free; the square covers them.
     EXPECT_EQ(vml_test::Alpha(ovalLast.bitmap(), 45, 45), 0u);
     EXPECT_EQ(Pixel(ovalLast.bitmap(), 90, 90), 0xFFFF0000u);
-    Drawn squareLast(oval + shape, 180, 180);
+    ShapeDrawn squareLast(oval + shape, 180, 180);
     EXPECT_EQ(Pixel(squareLast.bitmap(), 30, 30), 0xFFFF0000u);
     EXPECT_NEAR(Bounds(squareLast.bitmap()).left, 180 / 7, 1);
 }
@@ -88,13 +89,13 @@ TEST(VDrawShape, TwoShapesShareThePicture) {
     const std::string left = "<v:shape path=\"m0,0l10000,0,10000,21600,0,21600x\"></v:shape>";
     const std::string right =
         "<v:shape path=\"m11600,0l21600,0,21600,21600,11600,21600x\"></v:shape>";
-    Drawn d(left + right, 302, 302);
+    ShapeDrawn d(left + right, 302, 302);
     EXPECT_EQ(Pixel(d.bitmap(), 90, 150), 0xFFFF0000u);
     EXPECT_EQ(Pixel(d.bitmap(), 210, 150), 0xFFFF0000u);
     EXPECT_EQ(vml_test::Alpha(d.bitmap(), 151, 150), 0u);
     // With a predefined shape between them, the recording restarts there and the shape after
     // it is drawn on top of it.
-    Drawn mixed(left + "<v:rect style=\"width:10;height:10\"></v:rect>" + right, 302, 302);
+    ShapeDrawn mixed(left + "<v:rect style=\"width:10;height:10\"></v:rect>" + right, 302, 302);
     EXPECT_EQ(vml_test::Alpha(mixed.bitmap(), 60, 150), 0u);
     EXPECT_EQ(Pixel(mixed.bitmap(), 210, 150), 0xFFFF0000u);
     EXPECT_EQ(Pixel(mixed.bitmap(), 151, 151), 0xFFFF0000u);  // the rect's middle
@@ -105,7 +106,7 @@ TEST(VDrawShape, StrokeRules) {
         "<v:shape strokeweight=\"6\" strokecolor=\"#FF0000FF\" filled=\"f\" "
         "path=\"m0,0l21600,0,21600,21600,0,21600x\"></v:shape>";
     // Below one pixel: no stroke; the fill colour is empty and filled is false: no fill.
-    Drawn thin(shape, 302, 302, 0.5f, "");
+    ShapeDrawn thin(shape, 302, 302, 0.5f, "");
     EXPECT_TRUE(Bounds(thin.bitmap(), 0).empty());
     // A negative size takes the shape's own weight and an empty colour its own strokecolor.
     VectorixIF e;

@@ -16,7 +16,7 @@ namespace {
 
 using namespace Vectorix;
 
-std::string Read(const std::string& path) {
+std::string ReadTrace(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -53,7 +53,7 @@ TEST_F(VTraceTest, SevenFormats) {
     VTrace::write8("p", 5, "Arc", "POINT", 1, 2, 3, 4, 5, 6, 7, 8);
     VTrace::setEnabled(false);
     VTrace::writePlain("after", 1, "off");
-    EXPECT_EQ(Read(file_),
+    EXPECT_EQ(ReadTrace(file_),
               "[draw/VShape:12] [createPath]\n"
               "[draw/VShape:13] [createPath] [MoveTo]\n"
               "[p:1] [MoveTo] [POINT] [12] [40]\n"
@@ -67,7 +67,7 @@ TEST_F(VTraceTest, AppendsToWhatIsThere) {
     { std::ofstream(file_) << "earlier\n"; }
     VTrace::setEnabled(true);
     VTrace::writePlain("m", 7, "op");
-    EXPECT_EQ(Read(file_), "earlier\n[m:7] [op]\n");
+    EXPECT_EQ(ReadTrace(file_), "earlier\n[m:7] [op]\n");
 }
 
 TEST_F(VTraceTest, SymbolicLinkIsNotFollowed) {
@@ -76,7 +76,7 @@ TEST_F(VTraceTest, SymbolicLinkIsNotFollowed) {
     ASSERT_EQ(::symlink(target.c_str(), file_.c_str()), 0);
     VTrace::setEnabled(true);
     VTrace::writePlain("m", 1, "op");
-    EXPECT_EQ(Read(target), "keep\n");
+    EXPECT_EQ(ReadTrace(target), "keep\n");
 }
 
 TEST_F(VTraceTest, UnwritablePathDropsRecords) {

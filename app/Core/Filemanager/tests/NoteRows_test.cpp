@@ -27,7 +27,7 @@ using kavel_test::Exists;
 using kavel_test::ReadFile;
 using kavel_test::WriteFile;
 
-class Progress : public ControlCore::updatePageProgressListener {
+class PageProgress : public ControlCore::updatePageProgressListener {
 public:
     void updateProgress(int percent) override { reports.push_back(percent); }
     std::vector<int> reports;
@@ -204,7 +204,7 @@ TEST_F(NoteRowsTest, BuildWritesPageAndTextRowsWithThumbnails) {
     c.pages[1].longitude = 127.25;
     c.pages[2].pageIndexColor = "color07";
     const std::string path = Note(data() + "/n.kvx", c);
-    Progress progress;
+    PageProgress progress;
     ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, &progress), 1);
     EXPECT_EQ(progress.reports, (std::vector<int>{0, 33, 66}));
     const auto pages = Pages(path);
@@ -531,7 +531,7 @@ TEST_F(NoteRowsRealTest, BuildWritesTheRowsOfTheNotesPages) {
     ASSERT_TRUE(noteReader()->read(path, nullptr, note));
     ASSERT_EQ(note.pages.size(), 3u);
 
-    Progress progress;
+    PageProgress progress;
     ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, &progress), 1);
     EXPECT_EQ(progress.reports, (std::vector<int>{0, 33, 66}));
     const auto pages = Pages(path);

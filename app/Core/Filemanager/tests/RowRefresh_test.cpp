@@ -30,7 +30,7 @@ using real_notes::NoteSpec;
 constexpr int64_t kDiskTime = 1'400'000'000;
 
 // Sets the modification time of a file or folder (seconds since 1970).
-void SetTime(const std::string& path, int64_t seconds) {
+void SetRowTime(const std::string& path, int64_t seconds) {
     struct timespec times[2] = {{static_cast<time_t>(seconds), 0},
                                 {static_cast<time_t>(seconds), 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
@@ -81,7 +81,7 @@ TEST_F(RowTimeTest, ModifiedTimeComesFromTheDiskWithTheSyncColumns) {
             Folder(path);
         else
             kavel_test::WriteFile(path, "x");
-        SetTime(path, kDiskTime);
+        SetRowTime(path, kDiskTime);
         FileRecord row = AddRow(path, c.isFolder);
         row.account_type = c.account;
         row.sync1 = "old";
@@ -101,7 +101,7 @@ TEST_F(RowTimeTest, ModifiedTimeComesFromTheDiskWithTheSyncColumns) {
 TEST_F(RowTimeTest, ModifiedTimeNeedsALiveRowOfExactlyThatPath) {
     const std::string path = data() + "/Note.kvx";
     kavel_test::WriteFile(path, "x");
-    SetTime(path, kDiskTime);
+    SetRowTime(path, kDiskTime);
     const std::string trashed = trash() + "/Note.kvx";
     kavel_test::WriteFile(trashed, "x");
     AddRow(trashed, false, 1);
@@ -118,7 +118,7 @@ TEST_F(RowTimeTest, ModifiedTimeNeedsALiveRowOfExactlyThatPath) {
 TEST_F(RowTimeTest, FavoriteStateWritesFlagTimeAndSyncColumns) {
     const std::string path = data() + "/fav.kvx";
     kavel_test::WriteFile(path, "x");
-    SetTime(path, kDiskTime);
+    SetRowTime(path, kDiskTime);
     FileRecord row = AddRow(path, false);
     row.account_type = "nimbrasync";
     row.EvernoteSyncTime = 5;
@@ -141,7 +141,7 @@ TEST_F(RowTimeTest, FavoriteStateWritesFlagTimeAndSyncColumns) {
 TEST_F(RowTimeTest, AFailedStatementLeavesTheRowAsItWas) {
     const std::string path = data() + "/n.kvx";
     kavel_test::WriteFile(path, "x");
-    SetTime(path, kDiskTime);
+    SetRowTime(path, kDiskTime);
     AddRow(path, false);
     EXPECT_EQ(ExpectEveryStatementFailureLeavesRows(
                   [&] { return RowRefresh::updateModifiedTime(path) ? 1 : 0; }),
@@ -154,7 +154,7 @@ TEST_F(RowTimeTest, ARefreshReadsANoteOnceOrNotAtAll) {
     NoteContent content = MakeContent(3);
     content.pages[1].tags = {"t"};
     const std::string path = Note(data() + "/n.kvx", content);
-    SetTime(path, kDiskTime);
+    SetRowTime(path, kDiskTime);
     EXPECT_EQ(RowRefresh::refreshFileRecord(path), RowRefresh::kInserted);
     EXPECT_EQ(reader_.reads(), 1);
     EXPECT_EQ(Pages(path).size(), 3u);
@@ -163,7 +163,7 @@ TEST_F(RowTimeTest, ARefreshReadsANoteOnceOrNotAtAll) {
     EXPECT_EQ(RowRefresh::refreshFileRecord(path), RowRefresh::kUnchanged);
     EXPECT_EQ(reader_.reads(), 1);
 
-    SetTime(path, kDiskTime + 1);
+    SetRowTime(path, kDiskTime + 1);
     EXPECT_EQ(RowRefresh::refreshFileRecord(path), RowRefresh::kUpdated);
     EXPECT_EQ(reader_.reads(), 2);
     EXPECT_EQ(thumbnailer_.captures, 3);  // the pages did not change: no new captures
@@ -208,7 +208,7 @@ protected:
     }
     // Sets the file's time and brings the note's row to it: what a refresh would leave.
     void Settle(const std::string& path, int64_t seconds) {
-        SetTime(path, seconds);
+        SetRowTime(path, seconds);
         FileRecord row = LiveRow(path);
         row.ModifiedTime = seconds;
         ASSERT_TRUE(DbManager::updateFile(row));
@@ -225,7 +225,7 @@ TEST_F(RowRefreshTest, ANewNoteGetsItsRowPagesTextsAndTags) {
     layout.favorite = true;
     layout.coverName = "12_cover.png";
     const std::string path = RealNote(data() + "/sub/Note.kvx", layout);
-    SetTime(path, kDiskTime);
+    SetRowTime(path, kDiskTime);
     ProgressLog progress;
 
     EXPECT_EQ(RowRefresh::refreshFileRecord(path, RowRefresh::kNoSync, nullptr, nullptr, &progress),
@@ -353,7 +353,7 @@ TEST_F(RowRefreshTest, TimesOutsideThe32BitRangeAreKept) {
         SCOPED_TRACE(c.seconds);
         const std::string path =
             RealNote(data() + "/t" + std::to_string(n++) + ".kvx", real_notes::Pages(1));
-        SetTime(path, c.seconds);
+        SetRowTime(path, c.seconds);
         RowRefresh::SyncValues values;
         values.nimbra.account_type = "nimbrasync";
         EXPECT_EQ(RowRefresh::refreshFileRecord(path, RowRefresh::kNimbraSync, &values),
@@ -369,7 +369,7 @@ TEST_F(RowRefreshTest, AChangedNoteBringsItsRowsInLine) {
     Settle(path, kDiskTime);
     // Outside the library: the last page goes, a text changes on the first.
     ASSERT_TRUE(Edit(path, [](Orvi::NoteDoc& note) { return note.RemovePage(2); }));
-    SetTime(path, kDiskTime + 60);
+    SetRowTime(path, kDiskTime + 60);
     FileRecord row = LiveRow(path);
     row.EvernoteSyncTime = 77;
     ASSERT_TRUE(DbManager::updateFile(row));
@@ -412,7 +412,7 @@ TEST_F(RowRefreshTest, ANoteLockedOutsideTheProgramLosesItsPageRows) {
         Settle(path, kDiskTime);
         if (pageRowsLost) Sql("DELETE FROM PageInfo WHERE path = '" + path + "'");
         ASSERT_TRUE(Orvi::NoteFile::Lock(Str(cache()).get(), Str(path).get(), Str("secret").get()));
-        SetTime(path, kDiskTime + 5);
+        SetRowTime(path, kDiskTime + 5);
 
         EXPECT_EQ(RowRefresh::refreshFileRecord(path), RowRefresh::kInserted);
         const FileRecord row = LiveRow(path);
@@ -427,14 +427,14 @@ TEST_F(RowRefreshTest, ANoteLockedOutsideTheProgramLosesItsPageRows) {
 
 TEST_F(RowRefreshTest, FoldersAndPathsAreTakenExactly) {
     const std::string folder = Folder(data() + "/Folder");
-    SetTime(folder, kDiskTime);
+    SetRowTime(folder, kDiskTime);
     EXPECT_EQ(RowRefresh::refreshFileRecord(folder), RowRefresh::kInserted);
     FileRecord row = LiveRow(folder);
     EXPECT_EQ(row.IsFolder, 1);
     EXPECT_EQ(row.ModifiedTime, kDiskTime);
     EXPECT_EQ(row.FolderPath, data() + "/");
     EXPECT_EQ(RowRefresh::refreshFileRecord(folder), RowRefresh::kUnchanged);
-    SetTime(folder, kDiskTime + 1);
+    SetRowTime(folder, kDiskTime + 1);
     EXPECT_EQ(RowRefresh::refreshFileRecord(folder), RowRefresh::kUpdated);
     EXPECT_EQ(LiveRow(folder).ModifiedTime, kDiskTime + 1);
 
@@ -472,7 +472,7 @@ TEST_F(RowRefreshTest, AFailedStatementLeavesEveryRowAsItWas) {
 
     Settle(fresh, kDiskTime);
     ASSERT_TRUE(Edit(fresh, [](Orvi::NoteDoc& note) { return note.RemovePage(1); }));
-    SetTime(fresh, kDiskTime + 9);
+    SetRowTime(fresh, kDiskTime + 9);
     EXPECT_EQ(
         ExpectEveryStatementFailureLeavesRows([&] { return RowRefresh::refreshFileRecord(fresh); }),
         RowRefresh::kUpdated);

@@ -24,11 +24,11 @@ using test::SliceFields;
 
 using Bytes = std::vector<uint8_t>;
 
-struct Picture {
+struct DecodedPicture {
     int w = 0, h = 0;
     Bytes p[4];
     uint8_t at(int plane, int x, int y) const { return p[plane][static_cast<size_t>(y) * w + x]; }
-    bool operator==(const Picture& o) const {
+    bool operator==(const DecodedPicture& o) const {
         return w == o.w && h == o.h && p[0] == o.p[0] && p[1] == o.p[1] && p[2] == o.p[2] &&
                p[3] == o.p[3];
     }
@@ -66,8 +66,8 @@ public:
     }
 
     // The last finished picture as four planes (alpha 0 when the stream has none).
-    Picture pull() {
-        Picture pic;
+    DecodedPicture pull() {
+        DecodedPicture pic;
         pic.w = get(TOVRIC_DEC_PROP_WIDTH);
         pic.h = get(TOVRIC_DEC_PROP_HEIGHT);
         TovricImageDesc dst{};
@@ -115,7 +115,7 @@ void put_pcm(Bits& b, const Mb& mb) {
     for (int p = 0; p < 3; ++p) b.bytes(mb.p[p]);
 }
 
-void expect_mb(const Picture& pic, int mbx, int mby, const Mb& mb) {
+void expect_mb(const DecodedPicture& pic, int mbx, int mby, const Mb& mb) {
     for (int p = 0; p < 3; ++p)
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
@@ -228,7 +228,7 @@ TEST(DecoderTest, PcmMacroblocksAndOutputLayouts) {
     EXPECT_EQ(stat.picture_number, 0);
     EXPECT_EQ(stat.picture_kind, 1);
     EXPECT_EQ(stat.consumed, static_cast<int32_t>(stream.size()));
-    const Picture pic = d.pull();
+    const DecodedPicture pic = d.pull();
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x)
             for (int p = 0; p < 3; ++p)
@@ -276,7 +276,7 @@ TEST(DecoderTest, IntraCopies) {
                 })});
     Dec d;
     ASSERT_EQ(d.decode(stream), 0);
-    const Picture pic = d.pull();
+    const DecodedPicture pic = d.pull();
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) expect_mb(pic, x, y, a);
 }
@@ -296,7 +296,7 @@ TEST(DecoderTest, DpcmRebuildsFromTheRowAbove) {
                 })});
     Dec d;
     ASSERT_EQ(d.decode(stream), 0);
-    const Picture pic = d.pull();
+    const DecodedPicture pic = d.pull();
     for (int y = 16; y < 32; ++y)
         for (int x = 0; x < 16; ++x) {
             ASSERT_EQ(pic.at(0, x, y), 10 * x);
@@ -342,7 +342,7 @@ TEST(DecoderTest, DpcmLevelCodesUpToTheEndOfTheSlice) {
                     })});
         Dec d;
         ASSERT_EQ(d.decode(stream), 0) << mbs;
-        const Picture pic = d.pull();
+        const DecodedPicture pic = d.pull();
         for (int m = 0; m < mbs; ++m)
             for (int p = 0; p < 3; ++p) {
                 const std::vector<int>& l = lists[static_cast<size_t>(3 * m + p)];
@@ -387,7 +387,7 @@ TEST(DecoderTest, DpcmStepsWrapTheShorterWay) {
                                      })});
         Dec d;
         ASSERT_EQ(d.decode(stream), 0) << c.level_mode;
-        const Picture pic = d.pull();
+        const DecodedPicture pic = d.pull();
         EXPECT_EQ(pic.at(0, 0, 16), c.expected) << "level_mode " << c.level_mode;
         EXPECT_EQ(pic.at(0, 0, 31), c.expected);  // zero levels carry it down
         EXPECT_EQ(pic.at(0, 1, 16), c.above);
@@ -409,7 +409,7 @@ TEST(DecoderTest, PaletteMacroblocks) {
                 })});
     Dec d;
     ASSERT_EQ(d.decode(stream), 0);
-    const Picture pic = d.pull();
+    const DecodedPicture pic = d.pull();
     EXPECT_EQ(pic.at(0, 5, 5), 11);
     EXPECT_EQ(pic.at(1, 5, 5), 22);
     EXPECT_EQ(pic.at(2, 5, 5), 33);
@@ -439,7 +439,7 @@ TEST(DecoderTest, IntraDcWithDcCoefficient) {
                 })});
     Dec d;
     ASSERT_EQ(d.decode(stream), 0);
-    const Picture pic = d.pull();
+    const DecodedPicture pic = d.pull();
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             ASSERT_EQ(pic.at(0, x, y), 132);
@@ -483,7 +483,7 @@ TEST(DecoderTest, IntraHorizontalPredictionAtEveryBlockSize) {
                     })});
         Dec d;
         ASSERT_EQ(d.decode(stream), 0) << structure;
-        const Picture pic = d.pull();
+        const DecodedPicture pic = d.pull();
         for (int y = 0; y < 16; ++y)
             for (int x = 16; x < 32; ++x) {
                 ASSERT_EQ(pic.at(0, x, y), 10 * y) << structure << " " << x << "," << y;
@@ -510,7 +510,7 @@ TEST(DecoderTest, RgbIntraPlanesLossyAndThroughTheColourTransform) {
                                      })});
         Dec d;
         ASSERT_EQ(d.decode(stream), 0) << qp;
-        const Picture pic = d.pull();
+        const DecodedPicture pic = d.pull();
         for (int p = 0; p < 3; ++p)
             for (int y = 0; y < 16; ++y)
                 for (int x = 16; x < 32; ++x)
@@ -539,7 +539,7 @@ TEST(DecoderTest, RgbIntraResidualIsCodedInTheTransformedPlanes) {
                     })});
         Dec d;
         ASSERT_EQ(d.decode(stream), TOVRIC_OK) << planar;
-        const Picture pic = d.pull();
+        const DecodedPicture pic = d.pull();
         const int delta = pic.at(0, 0, 0) - pic.at(1, 0, 0);
         EXPECT_GT(delta, 0) << planar;
         for (int y = 0; y < 16; ++y)
@@ -574,7 +574,7 @@ TEST(DecoderTest, LosslessIntraResidualIsAddedWithoutTransform) {
                                  })});
     Dec d;
     ASSERT_EQ(d.decode(stream), TOVRIC_OK);
-    const Picture pic = d.pull();
+    const DecodedPicture pic = d.pull();
     EXPECT_EQ(pic.at(0, 0, 0), 128);
     EXPECT_EQ(pic.at(0, 0, 1), 133);
     EXPECT_EQ(pic.at(0, 1, 1), 128);
@@ -598,7 +598,7 @@ TEST(DecoderTest, AlphaPass) {
                                  })});
     Dec d;
     ASSERT_EQ(d.decode(stream), 0);
-    const Picture pic = d.pull();
+    const DecodedPicture pic = d.pull();
     expect_mb(pic, 1, 0, a);
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(pic.at(3, i & 15, i >> 4), alpha[i]);
@@ -686,7 +686,7 @@ TEST(DecoderTest, SkipSlicesAndPredictedCopies) {
                 })});
     EXPECT_EQ(slice_unit(s0, nullptr).size(), 14u);
     ASSERT_EQ(d.decode(picture1), 0);
-    const Picture pic = d.pull();
+    const DecodedPicture pic = d.pull();
     expect_mb(pic, 0, 0, a);
     expect_mb(pic, 1, 0, b);
     expect_mb(pic, 0, 1, c);
@@ -742,7 +742,7 @@ TEST(DecoderTest, InterChromaDcAndFarVectors) {
     dequant_8x8(c, cqp / 6, dequant_scale_8x8[cqp % 6], 1);
     inverse_transform_8x8(c, 1);
     ASSERT_NE(c[0], 0);
-    const Picture pic = d.pull();
+    const DecodedPicture pic = d.pull();
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             ASSERT_EQ(pic.at(0, x, y), 50);
@@ -763,7 +763,7 @@ TEST(DecoderTest, OnePixelPicture) {
                        &stat),
               0);
     EXPECT_EQ(stat.picture_number, 0);
-    const Picture pic = d.pull();
+    const DecodedPicture pic = d.pull();
     ASSERT_EQ(pic.w, 1);
     EXPECT_EQ(pic.at(0, 0, 0), a.p[0][0]);
     EXPECT_EQ(pic.at(2, 0, 0), a.p[2][0]);
@@ -819,7 +819,7 @@ TEST(DecoderTest, WorkersGiveTheSingleWorkerPicture) {
     ASSERT_EQ(one.decode(stream, &stat), 0);
     EXPECT_EQ(stat.picture_number, 1);
     EXPECT_EQ(stat.consumed, static_cast<int32_t>(stream.size()));
-    const Picture expected = one.pull();
+    const DecodedPicture expected = one.pull();
     for (int workers : {2, 4, 8}) {
         for (int round = 0; round < 3; ++round) {
             Dec many(workers);
@@ -837,7 +837,7 @@ TEST(DecoderTest, WorkersThatNeverBeginAreTakenBack) {
     const Bytes stream = mixed_stream();
     Dec one;
     ASSERT_EQ(one.decode(stream), 0);
-    const Picture expected = one.pull();
+    const DecodedPicture expected = one.pull();
 
     static int handed = 0, waited = 0;
     handed = waited = 0;
@@ -865,7 +865,7 @@ TEST(DecoderTest, WorkersThatNeverBeginAreTakenBack) {
     TovricDecodeStat stat{};
     EXPECT_EQ(tovric_dec_decode(dec, &in, &stat), 0);
     EXPECT_EQ(stat.picture_number, 1);
-    Picture pic;
+    DecodedPicture pic;
     pic.w = expected.w;
     pic.h = expected.h;
     TovricImageDesc dst{};
@@ -962,7 +962,7 @@ TEST(DecoderTest, PictureSplitOverTwoCalls) {
         EXPECT_EQ(stat.picture_kind, 1);
         ASSERT_EQ(d.decode(slice1, &stat), 0);
         EXPECT_EQ(stat.picture_number, 0);
-        const Picture pic = d.pull();
+        const DecodedPicture pic = d.pull();
         expect_mb(pic, 0, 0, a);
         expect_mb(pic, 0, 1, b);
     }

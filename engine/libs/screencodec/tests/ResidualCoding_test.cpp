@@ -21,12 +21,12 @@ struct Bank {
 };
 
 // A writer over a buffer and a reader over what it wrote.
-struct Bits {
+struct CoefBits {
     std::vector<uint8_t> buf = std::vector<uint8_t>(1 << 16);
     BitWriter w{};
     BitReader r{};
     SyntaxReader s{};
-    Bits() { bw_init(&w, buf.data(), static_cast<int32_t>(buf.size()), nullptr); }
+    CoefBits() { bw_init(&w, buf.data(), static_cast<int32_t>(buf.size()), nullptr); }
     SyntaxReader* read() {
         EXPECT_EQ(bw_flush(&w), 0);
         br_init(&r, buf.data(), bw_bytes_written(&w), nullptr);
@@ -144,7 +144,7 @@ TEST(ResidualPipeline, EncoderAndDecoderRebuildTheSameResidual) {
             }
 
             // Write the list and read it back with the decoder's reader.
-            Bits io;
+            CoefBits io;
             const bool inter = k.kind == TovricBlockKind::kInter8x8;
             if (inter) {
                 ASSERT_EQ(
@@ -254,7 +254,7 @@ TEST(CoefficientWriters, EscapesAndLongListsReadBack) {
             ++count;
             zeros = 0;
         }
-        Bits io;
+        CoefBits io;
         int r;
         if (k.family == 0)
             r = write_coeffs_pair(&io.w, bank.b.level, bank.b.run, bank.b.sign, count);
@@ -285,7 +285,7 @@ TEST(CoefficientWriters, EscapesAndLongListsReadBack) {
             bank.b.run[i] = 0;
             bank.b.sign[i] = static_cast<uint8_t>(i & 1);
         }
-        Bits io;
+        CoefBits io;
         ASSERT_EQ(write_coeffs_large(&io.w, 3, bank.b.level, bank.b.run, bank.b.sign, n), 0);
         std::vector<int16_t> out(64, 0);
         read_coeffs_large(io.read(), scan_8x8(1), 3, out.data());
@@ -294,7 +294,7 @@ TEST(CoefficientWriters, EscapesAndLongListsReadBack) {
     // Lists the code cannot carry.
     Bank bank;
     bank.b.level[0] = 0;
-    Bits io;
+    CoefBits io;
     EXPECT_EQ(write_coeffs_pair(&io.w, bank.b.level, bank.b.run, bank.b.sign, 1),
               TOVRIC_E_BAD_ARGUMENT);
     bank.b.level[0] = 1;
@@ -340,7 +340,7 @@ TEST(CoefficientWriters, LosslessBitCountMatchesTheWriter) {
                     ASSERT_GE(cls, 0);
                     int64_t want = 0;
                     if (cls > 0) {
-                        Bits b;
+                        CoefBits b;
                         ASSERT_EQ(write_coeffs_sized(&b.w, n, bank.b.level, bank.b.run, bank.b.sign,
                                                      count),
                                   0);
@@ -366,7 +366,7 @@ TEST(CoefficientWriters, LosslessBitCountMatchesTheWriter) {
 }
 
 TEST(ElementWriters, ModesPatternsAndTypesReadBack) {
-    Bits io;
+    CoefBits io;
     struct Luma {
         int mode, l, a;
     };
@@ -409,7 +409,7 @@ TEST(ElementWriters, ModesPatternsAndTypesReadBack) {
 }
 
 TEST(ElementWriters, LongExpGolombCodes) {
-    Bits io;
+    CoefBits io;
     const uint32_t values[] = {0, 1, 65534, 65535, 1u << 20, (1u << 24) - 2};
     for (uint32_t v : values) ASSERT_EQ(write_ue_long(&io.w, v), 0);
     SyntaxReader* rd = io.read();

@@ -17,12 +17,12 @@
 namespace tovric {
 namespace {
 
-constexpr int kRounds = 2000;
+constexpr int kEncoderRounds = 2000;
 
-struct Tables {
+struct EncoderTables {
     TovricEncTable plain{}, a{}, all{};
     bool set_b = false;
-    Tables() {
+    EncoderTables() {
         const TovricCpuFeatures& f = cpu_features();
         EXPECT_EQ(enc_install_kernels_for(&plain, 1, 1, nullptr, f, TovricKernelCap::kPlainOnly),
                   0);
@@ -33,8 +33,8 @@ struct Tables {
     }
 };
 
-const Tables& tables() {
-    static const Tables t;
+const EncoderTables& encoderTables() {
+    static const EncoderTables t;
     return t;
 }
 
@@ -58,7 +58,7 @@ std::vector<int16_t> random_block(std::mt19937& rng, int n, int lo, int hi) {
 }
 
 TEST(SimdEncoder, TablesHoldTheVectorForms) {
-    const Tables& t = tables();
+    const EncoderTables& t = encoderTables();
     EXPECT_EQ(t.plain.fwd_transform_4x4, fwd_transform_4x4);
     EXPECT_EQ(t.a.fwd_transform_4x4, fwd_transform_4x4_sse2);
     EXPECT_EQ(t.a.fwd_transform_8x8, fwd_transform_8x8_sse2);
@@ -75,9 +75,9 @@ TEST(SimdEncoder, TablesHoldTheVectorForms) {
 }
 
 TEST(SimdEncoder, ForwardTransformsMatchThePlainForms) {
-    const Tables& t = tables();
+    const EncoderTables& t = encoderTables();
     std::mt19937 rng(11);
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < kEncoderRounds; ++r) {
         auto b4 = random_block(rng, 16, -32768, 32767);  // every input
         auto v4 = b4;
         t.plain.fwd_transform_4x4(b4.data());
@@ -112,10 +112,10 @@ TEST(SimdEncoder, ForwardTransformsMatchThePlainForms) {
 }
 
 TEST(SimdEncoder, QuantisersMatchThePlainForms) {
-    const Tables& t = tables();
+    const EncoderTables& t = encoderTables();
     std::mt19937 rng(12);
     std::uniform_int_distribution<int> qpd(0, 51);
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < kEncoderRounds; ++r) {
         const int qp = qpd(rng);
         auto b = random_block(rng, 256, -32767, 32767);
         auto v = b;
@@ -163,9 +163,9 @@ TEST(SimdEncoder, QuantisersMatchThePlainForms) {
 }
 
 TEST(SimdEncoder, ScanAndNonZeroTestsMatchThePlainForms) {
-    const Tables& t = tables();
+    const EncoderTables& t = encoderTables();
     std::mt19937 rng(13);
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < kEncoderRounds; ++r) {
         auto b = random_block(rng, 256, -32767, 32767);
         ASSERT_EQ(t.plain.count_nonzero_256(b.data()), t.a.count_nonzero_256(b.data()));
         ASSERT_EQ(t.plain.count_nonzero_64(b.data() + 64), t.a.count_nonzero_64(b.data() + 64));

@@ -33,10 +33,10 @@ bool have_vector_set() {
 }
 
 // Tables filled with the plain kernels only and with the first vector set.
-struct Tables {
+struct IntraTables {
     TovricDecTable dec_plain{}, dec_vec{};
     TovricEncTable enc_plain{}, enc_vec{};
-    Tables() {
+    IntraTables() {
         const TovricCpuFeatures& f = cpu_features();
         EXPECT_EQ(
             dec_install_kernels_for(&dec_plain, 1, 1, nullptr, f, TovricKernelCap::kPlainOnly), 0);
@@ -79,7 +79,7 @@ std::vector<T> edge(std::mt19937& rng, int kind, int max) {
 }
 
 constexpr int kKinds = 5;
-constexpr int kRounds = 60;  // per kind, size and mode
+constexpr int kIntraRounds = 60;  // per kind, size and mode
 
 std::string where(int n, int mode, int kind, int round) {
     return "n " + std::to_string(n) + " mode " + std::to_string(mode) + " kind " +
@@ -100,7 +100,7 @@ std::string rows(const std::vector<T>& b, int n) {
 
 TEST(SimdIntraTest, VectorSetFillsTheIntraSlots) {
     if (!have_vector_set()) GTEST_SKIP() << "no SSSE3";
-    Tables t;
+    IntraTables t;
     EXPECT_EQ(t.dec_vec.intra_pred_planar, &intra_pred_planar_u8_sse2);
     EXPECT_EQ(t.dec_vec.intra_pred_angular, &intra_pred_angular_u8_sse2);
     EXPECT_EQ(t.dec_vec.intra_pred_planar_s16, &intra_pred_planar_s16_sse2);
@@ -128,12 +128,12 @@ TEST(SimdIntraTest, VectorSetFillsTheIntraSlots) {
 
 TEST(SimdIntraTest, AngularU8MatchesPlainForEveryModeAndSize) {
     if (!have_vector_set()) GTEST_SKIP() << "no SSSE3";
-    Tables t;
+    IntraTables t;
     std::mt19937 rng(1);
     for (int n : kSizes)
         for (int mode = 0; mode <= 17; ++mode)
             for (int kind = 0; kind < kKinds; ++kind)
-                for (int round = 0; round < kRounds; ++round) {
+                for (int round = 0; round < kIntraRounds; ++round) {
                     const U8 left = edge<uint8_t>(rng, kind, 255),
                              top = edge<uint8_t>(rng, kind, 255);
                     const size_t area = static_cast<size_t>(n * n);
@@ -150,13 +150,13 @@ TEST(SimdIntraTest, AngularU8MatchesPlainForEveryModeAndSize) {
 
 TEST(SimdIntraTest, AngularS16MatchesPlainForEveryModeAndSize) {
     if (!have_vector_set()) GTEST_SKIP() << "no SSSE3";
-    Tables t;
+    IntraTables t;
     std::mt19937 rng(2);
     for (int max : {511, kMaxS16})
         for (int n : kSizes)
             for (int mode = 0; mode <= 17; ++mode)
                 for (int kind = 0; kind < kKinds; ++kind)
-                    for (int round = 0; round < kRounds; ++round) {
+                    for (int round = 0; round < kIntraRounds; ++round) {
                         const S16 left = edge<uint16_t>(rng, kind, max),
                                   top = edge<uint16_t>(rng, kind, max);
                         const size_t area = static_cast<size_t>(n * n);
@@ -189,11 +189,11 @@ TEST(SimdIntraTest, AngularS16GivesTheDcBlockOutsideTheModes) {
 
 TEST(SimdIntraTest, PlanarMatchesPlainInBothSampleWidths) {
     if (!have_vector_set()) GTEST_SKIP() << "no SSSE3";
-    Tables t;
+    IntraTables t;
     std::mt19937 rng(4);
     for (int n : kSizes)
         for (int kind = 0; kind < kKinds; ++kind)
-            for (int round = 0; round < 4 * kRounds; ++round) {
+            for (int round = 0; round < 4 * kIntraRounds; ++round) {
                 const size_t area = static_cast<size_t>(n * n);
                 const U8 l8 = edge<uint8_t>(rng, kind, 255), t8 = edge<uint8_t>(rng, kind, 255);
                 U8 want8(area), dec8(area), enc8(area), direct8(area);
@@ -416,12 +416,12 @@ TEST(SimdIntraTest, AngularU8TreatsLargeSizesAsSixteenAndIgnoresSmallOnes) {
 using Bytes = std::vector<uint8_t>;
 
 // Restores the process-wide kernel cap when a test ends.
-class CapGuard {
+class IntraCapGuard {
 public:
-    CapGuard() : saved_(tovric_kernel_cap()) {}
-    ~CapGuard() { tovric_set_kernel_cap(saved_); }
-    CapGuard(const CapGuard&) = delete;
-    CapGuard& operator=(const CapGuard&) = delete;
+    IntraCapGuard() : saved_(tovric_kernel_cap()) {}
+    ~IntraCapGuard() { tovric_set_kernel_cap(saved_); }
+    IntraCapGuard(const IntraCapGuard&) = delete;
+    IntraCapGuard& operator=(const IntraCapGuard&) = delete;
 
 private:
     TovricKernelCap saved_;
@@ -486,7 +486,7 @@ void put_intra(test::Bits& w, int mode, int structure) {
 
 TEST(SimdIntraTest, DecoderGivesThePlainPictureWithTheVectorSet) {
     if (!have_vector_set()) GTEST_SKIP() << "no SSSE3";
-    CapGuard guard;
+    IntraCapGuard guard;
     // Two macroblock rows: PCM noise above; below, PCM and intra macroblocks alternate, one
     // intra macroblock per coded mode 0..17, so every prediction reads noisy edges.
     constexpr int kCols = 36, kW = 16 * kCols, kH = 32;

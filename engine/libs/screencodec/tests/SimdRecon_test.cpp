@@ -25,14 +25,14 @@
 namespace tovric {
 namespace {
 
-constexpr int kRounds = 400;
+constexpr int kReconRounds = 400;
 
 // Decoder and encoder tables with plain kernels only and with the first vector set.
-struct Tables {
+struct ReconTables {
     TovricDecTable dec_plain{}, dec_vec{};
     TovricEncTable enc_plain{}, enc_vec{};
     bool ok = false;
-    Tables() {
+    ReconTables() {
         const TovricCpuFeatures& f = cpu_features();
         ok = dec_install_kernels_for(&dec_plain, 1, 1, nullptr, f, TovricKernelCap::kPlainOnly) ==
                  0 &&
@@ -53,7 +53,7 @@ protected:
     }
 
 public:
-    Tables t;
+    ReconTables t;
     std::mt19937 rng{12345};
 
     int rand_in(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
@@ -173,7 +173,7 @@ TEST_F(SimdRecon, TablesHoldTheVectorFormsOnlyAboveThePlainCap) {
 template <typename Fn>
 void compare_recon_u8(SimdRecon* s, std::mt19937& rng, Fn plain, Fn vec, const char* name) {
     const int modes[] = {0, 1, 3, 7, 0x107, 0x201, 0x100, -255};
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kReconRounds; ++round) {
         const int n = std::array<int, 5>{4, 8, 16, 5, 0}[rng() % 5];
         const int nn = n == 4 || n == 8 ? n : 16;
         const int rs = nn + static_cast<int>(rng() % 3) * 8;
@@ -230,7 +230,7 @@ TEST_F(SimdRecon, ReconU8EdgeCases) {
 template <typename Fn>
 void compare_recon_s16(SimdRecon* s, std::mt19937& rng, Fn plain, Fn vec, const char* name) {
     const int modes[] = {0, 1, 3, 7, 0x107, 0x301};
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kReconRounds; ++round) {
         const int n = std::array<int, 4>{4, 8, 16, 12}[rng() % 4];
         const int nn = n == 4 || n == 8 ? n : 16;
         const int rs = nn + static_cast<int>(rng() % 3) * 8;
@@ -277,7 +277,7 @@ TEST_F(SimdRecon, ReconS16MatchesPlain) {
 // ---- inverse DPCM and copies -----------------------------------------------------------------
 
 TEST_F(SimdRecon, DpcmReconstructMatchesPlain) {
-    for (int round = 0; round < kRounds * 2; ++round) {
+    for (int round = 0; round < kReconRounds * 2; ++round) {
         const int n = std::array<int, 5>{4, 8, 16, 2, 0}[rng() % 5];
         const int direction = rand_in(-1, 2);
         const int stride = std::array<int, 3>{8, 16, 24}[rng() % 3];
@@ -320,7 +320,7 @@ TEST_F(SimdRecon, BlockCopiesMatchPlain) {
 // ---- colour transform and mode maps ----------------------------------------------------------
 
 TEST_F(SimdRecon, ColourForwardLineMatchesPlain) {
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kReconRounds; ++round) {
         auto g = fill<uint8_t>(40, [&] { return any8(); });
         auto b = fill<uint8_t>(40, [&] { return any8(); });
         auto r = fill<uint8_t>(40, [&] { return any8(); });
@@ -347,7 +347,7 @@ TEST_F(SimdRecon, ColourForwardLineMatchesPlain) {
 }
 
 TEST_F(SimdRecon, ColourInverseMatchesPlainAndRoundTrips) {
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kReconRounds; ++round) {
         // Lossy blocks can hold any value; lossless ones hold forward-transform output.
         const bool any = round % 2 == 0;
         std::vector<uint16_t> y(256), cg(256), co(256);
@@ -437,7 +437,7 @@ TEST_F(SimdRecon, ModeMapFillsMatchPlain) {
 
 TEST_F(SimdRecon, EdgeHalvingMatchesPlain) {
     const bool ssse3 = cpu_features().ssse3;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kReconRounds; ++round) {
         auto line = fill<uint8_t>(32, [&] { return any8(); });
         if (round == 0) line.assign(32, 255);
         if (round == 1)
@@ -462,7 +462,7 @@ TEST_F(SimdRecon, EdgeHalvingMatchesPlain) {
 }
 
 TEST_F(SimdRecon, DownsamplingMatchesPlain) {
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kReconRounds; ++round) {
         auto in = fill<uint8_t>(256, [&] { return any8(); });
         std::vector<uint8_t> a(128 + 16, 0x11), b = a, c = a, d = a;
         t.dec_plain.downsample_h_121(in.data(), a.data());
@@ -541,7 +541,7 @@ void dequant_model(int16_t* c, int count, int q, const int16_t* scale, int base)
 }
 
 TEST_F(SimdRecon, DequantisersMatchPlainOnCodecValues) {
-    for (int round = 0; round < kRounds * 2; ++round) {
+    for (int round = 0; round < kReconRounds * 2; ++round) {
         const int qp = rand_in(0, 51), dc = rand_in(0, 3) == 0 ? 1 : rand_in(0, 1) ? 7 : 0;
         const int div = qp / 6, mod = qp % 6;
         // Levels whose dequantised values stay inside 16 bits.
@@ -566,7 +566,7 @@ TEST_F(SimdRecon, DequantisersMatchPlainOnCodecValues) {
 }
 
 TEST_F(SimdRecon, DequantisersSaturateFullBlocksAndWrapTheDcForm) {
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kReconRounds; ++round) {
         const int div = rand_in(0, 8), mod = rand_in(0, 5);
         auto c4 = fill<int16_t>(16, [&] { return any16(); });
         auto c8 = fill<int16_t>(64, [&] { return any16(); });
@@ -685,7 +685,7 @@ void idct16_model(int16_t* c) {
 }
 
 TEST_F(SimdRecon, InverseTransformsMatchPlainOnCodecValues) {
-    for (int round = 0; round < kRounds * 2; ++round) {
+    for (int round = 0; round < kReconRounds * 2; ++round) {
         // Coefficient magnitudes for which no intermediate leaves 16 bits; a quarter of the
         // rounds are sparse blocks with a few large coefficients.
         const bool sparse = round % 4 == 0;
@@ -735,7 +735,7 @@ TEST_F(SimdRecon, InverseTransformsMatchPlainOnCodecValues) {
 }
 
 TEST_F(SimdRecon, InverseTransformsOnTheWholeSixteenBitRange) {
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kReconRounds; ++round) {
         auto c4 = fill<int16_t>(16, [&] { return any16(); });
         auto c8 = fill<int16_t>(64, [&] { return any16(); });
         auto c16 = fill<int16_t>(256, [&] { return any16(); });
@@ -791,7 +791,7 @@ TEST_F(SimdRecon, InverseTransformsOnTheWholeSixteenBitRange) {
 
 // The decoder's chain for one coded block: dequantise, inverse transform, reconstruct.
 TEST_F(SimdRecon, DecoderBlockChainMatchesPlain) {
-    for (int round = 0; round < kRounds * 2; ++round) {
+    for (int round = 0; round < kReconRounds * 2; ++round) {
         const int n = std::array<int, 3>{4, 8, 16}[round % 3];
         const int qp = rand_in(0, 51), cls = rand_in(0, 2) ? 7 : 1;
         const int div = qp / 6, mod = qp % 6;
