@@ -1237,13 +1237,13 @@ TEST_F(NoteRoundTripTest, AnyObjectChangeAfterASaveMakesItsPageChangedAndIsSaved
                 EXPECT_FALSE(note.GetPage(i)->IsChanged()) << i;
             ASSERT_TRUE(c.edit(note));
             EXPECT_TRUE(note.GetPage(c.page)->IsChanged());
-            edited = Snapshot(note);
+            edited = NoteSnapshot(note);
             ASSERT_TRUE(note.Save(Str(notePath).get()));
             note.Close(true);
         }
         NoteDoc again;
         Reopen(again, nullptr);
-        EXPECT_EQ(Snapshot(again), edited);
+        EXPECT_EQ(NoteSnapshot(again), edited);
         again.Close(true);
     }
 }

@@ -27,10 +27,10 @@ using Orvi::CanvasEraser;
 using Orvi::PenEvent;
 using Orvi::RectF;
 
-const std::string kGoldenDir = KAVEL_TEST_DATA_DIR "/golden";
+const std::string kEraserGoldenDir = KAVEL_TEST_DATA_DIR "/golden";
 constexpr uint32_t kInk = 0xFF2040C0;
 
-uint32_t Pixel(const Bitmap& b, int x, int y) {
+uint32_t EraserPixel(const Bitmap& b, int x, int y) {
     uint32_t v;
     std::memcpy(&v, b.GetBuffer() + y * b.GetRowBytes() + x * 4, 4);
     return v;
@@ -47,9 +47,9 @@ struct Point {
 };
 
 // An event at the point with the given earlier samples as its history.
-struct Event {
+struct EraserEvent {
     PenEvent e;
-    Event(int action, Point current, const std::vector<Point>& history = {}) {
+    EraserEvent(int action, Point current, const std::vector<Point>& history = {}) {
         EXPECT_TRUE(e.Construct(action, PenEvent::TOOLTYPE_ORVI, 0, 0, current.x, current.y,
                                 current.x, current.y, 1, 0, 0));
         for (const Point& p : history) e.addBatch(0, p.x, p.y, 1, 0, 0);
@@ -82,7 +82,7 @@ struct Scene {
         int n = 0;
         for (int y = 0; y < target->GetHeight(); ++y)
             for (int x = 0; x < target->GetWidth(); ++x)
-                n += Pixel(*target, x, y) != before[y * target->GetWidth() + x];
+                n += EraserPixel(*target, x, y) != before[y * target->GetWidth() + x];
         return n;
     }
     // The bounds of the changed pixels, as a rect (empty when none changed).
@@ -90,7 +90,7 @@ struct Scene {
         int l = INT32_MAX, t = INT32_MAX, r = -1, b = -1;
         for (int y = 0; y < target->GetHeight(); ++y)
             for (int x = 0; x < target->GetWidth(); ++x)
-                if (Pixel(*target, x, y) != before[y * target->GetWidth() + x]) {
+                if (EraserPixel(*target, x, y) != before[y * target->GetWidth() + x]) {
                     l = std::min(l, x), t = std::min(t, y);
                     r = std::max(r, x + 1), b = std::max(b, y + 1);
                 }
@@ -114,7 +114,7 @@ void ExpectWithin(const RectF& changed, const RectF& reported) {
 TEST(CanvasEraser, HandleWithoutBodyAndConstruction) {
     CanvasEraser none;
     RectF r{1, 2, 3, 4};
-    Event ev(PenEvent::ACTION_DOWN, {10, 10});
+    EraserEvent ev(PenEvent::ACTION_DOWN, {10, 10});
     EXPECT_FALSE(none.StartPen(&ev.e, &r));
     EXPECT_FALSE(none.MovePen(&ev.e, &r));
     EXPECT_FALSE(none.EndPen(&ev.e, &r));
@@ -149,7 +149,7 @@ TEST(CanvasEraser, HandleWithoutBodyAndConstruction) {
 
     // Without a target a move that would erase changes nothing and fails.
     EXPECT_TRUE(eraser.StartPen(&ev.e, &r));
-    Event move(PenEvent::ACTION_MOVE, {60, 10});
+    EraserEvent move(PenEvent::ACTION_MOVE, {60, 10});
     EXPECT_FALSE(eraser.MovePen(&move.e, &r));
     EXPECT_TRUE(IsEmpty(r));
 }
@@ -158,14 +158,14 @@ TEST(CanvasEraser, HalfSegmentsOfAGesture) {
     Scene s(300, 200, false);
     RectF r{1, 1, 2, 2};
     // A single point erases nothing.
-    Event down(PenEvent::ACTION_DOWN, {100, 100});
+    EraserEvent down(PenEvent::ACTION_DOWN, {100, 100});
     EXPECT_TRUE(s.eraser.StartPen(&down.e, &r));
     EXPECT_TRUE(IsEmpty(r));
     EXPECT_EQ(s.Changed(), 0);
 
     // The move erases along (100, 100) to (150, 100) only: with round caps of radius 20 nothing
     // right of x = 170 changes.
-    Event move(PenEvent::ACTION_MOVE, {200, 100});
+    EraserEvent move(PenEvent::ACTION_MOVE, {200, 100});
     EXPECT_TRUE(s.eraser.MovePen(&move.e, &r));
     EXPECT_FALSE(IsEmpty(r));
     EXPECT_EQ(r.left, 80);
@@ -173,15 +173,15 @@ TEST(CanvasEraser, HalfSegmentsOfAGesture) {
     EXPECT_EQ(r.right, 170);
     EXPECT_EQ(r.bottom, 120);
     ExpectWithin(s.ChangedBounds(), r);
-    for (int x : {81, 100, 125, 150, 168}) EXPECT_EQ(Pixel(*s.target, x, 100), 0u) << x;
-    for (int y : {82, 117}) EXPECT_EQ(Pixel(*s.target, 125, y), 0u) << y;
-    for (int x : {171, 180, 200, 220}) EXPECT_EQ(Pixel(*s.target, x, 100), kInk) << x;
-    EXPECT_EQ(Pixel(*s.target, 125, 121), kInk);
-    EXPECT_EQ(Pixel(*s.target, 125, 78), kInk);
+    for (int x : {81, 100, 125, 150, 168}) EXPECT_EQ(EraserPixel(*s.target, x, 100), 0u) << x;
+    for (int y : {82, 117}) EXPECT_EQ(EraserPixel(*s.target, 125, y), 0u) << y;
+    for (int x : {171, 180, 200, 220}) EXPECT_EQ(EraserPixel(*s.target, x, 100), kInk) << x;
+    EXPECT_EQ(EraserPixel(*s.target, 125, 121), kInk);
+    EXPECT_EQ(EraserPixel(*s.target, 125, 78), kInk);
 
     // Ending at the point last taken adds nothing: the last half segment stays.
     s.Snapshot();
-    Event up(PenEvent::ACTION_UP, {200, 100});
+    EraserEvent up(PenEvent::ACTION_UP, {200, 100});
     EXPECT_TRUE(s.eraser.EndPen(&up.e, &r));
     EXPECT_TRUE(IsEmpty(r));
     EXPECT_EQ(s.Changed(), 0);
@@ -214,9 +214,9 @@ TEST(CanvasEraser, PointsTakenFromAnEvent) {
         SCOPED_TRACE(c.name);
         Scene s(300, 200, false);
         RectF r;
-        Event down(PenEvent::ACTION_DOWN, {100, 100});
+        EraserEvent down(PenEvent::ACTION_DOWN, {100, 100});
         ASSERT_TRUE(s.eraser.StartPen(&down.e, &r));
-        Event move(PenEvent::ACTION_MOVE, c.current, c.history);
+        EraserEvent move(PenEvent::ACTION_MOVE, c.current, c.history);
         ASSERT_TRUE(s.eraser.MovePen(&move.e, &r));
         if (!c.erases) {
             EXPECT_TRUE(IsEmpty(r));
@@ -233,13 +233,13 @@ TEST(CanvasEraser, StartTakesTheFirstSampleAndDrawErasesAWholeStroke) {
     Scene s(300, 200, false);
     RectF r;
     // Draw: the first sample starts the path, the others extend it.
-    Event stroke(PenEvent::ACTION_DOWN, {0, 0}, {{20, 50}, {100, 50}, {200, 50}, {260, 50}});
+    EraserEvent stroke(PenEvent::ACTION_DOWN, {0, 0}, {{20, 50}, {100, 50}, {200, 50}, {260, 50}});
     ASSERT_TRUE(s.eraser.Draw(&stroke.e, &r));
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.right, 250);  // the midpoint of the last two samples plus the radius
-    EXPECT_EQ(Pixel(*s.target, 150, 50), 0u);
-    EXPECT_EQ(Pixel(*s.target, 255, 50), kInk);
-    EXPECT_EQ(Pixel(*s.target, 5, 150), kInk);
+    EXPECT_EQ(EraserPixel(*s.target, 150, 50), 0u);
+    EXPECT_EQ(EraserPixel(*s.target, 255, 50), kInk);
+    EXPECT_EQ(EraserPixel(*s.target, 5, 150), kInk);
     ExpectWithin(s.ChangedBounds(), r);
 
     // The changed area may go unreported.
@@ -251,19 +251,19 @@ TEST(CanvasEraser, StartTakesTheFirstSampleAndDrawErasesAWholeStroke) {
 TEST(CanvasEraser, AreaOffTheBitmapIsReportedButNothingOutsideIsTouched) {
     Scene s(100, 100, true);
     RectF r;
-    Event down(PenEvent::ACTION_DOWN, {-50, 50});
+    EraserEvent down(PenEvent::ACTION_DOWN, {-50, 50});
     ASSERT_TRUE(s.eraser.StartPen(&down.e, &r));
-    Event move(PenEvent::ACTION_MOVE, {30, 50});
+    EraserEvent move(PenEvent::ACTION_MOVE, {30, 50});
     ASSERT_TRUE(s.eraser.MovePen(&move.e, &r));
     EXPECT_EQ(r.left, -70);
     EXPECT_EQ(r.right, 10);
-    EXPECT_EQ(Pixel(*s.target, 0, 50), 0u);  // a background of colour 0
-    EXPECT_EQ(Pixel(*s.target, 12, 50), kInk);
+    EXPECT_EQ(EraserPixel(*s.target, 0, 50), 0u);  // a background of colour 0
+    EXPECT_EQ(EraserPixel(*s.target, 12, 50), kInk);
 
     // A path wholly off the bitmap changes no pixel.
     s.Snapshot();
-    Event far1(PenEvent::ACTION_DOWN, {5000, 5000});
-    Event far2(PenEvent::ACTION_MOVE, {6000, 5000});
+    EraserEvent far1(PenEvent::ACTION_DOWN, {5000, 5000});
+    EraserEvent far2(PenEvent::ACTION_MOVE, {6000, 5000});
     ASSERT_TRUE(s.eraser.StartPen(&far1.e, &r));
     ASSERT_TRUE(s.eraser.MovePen(&far2.e, &r));
     EXPECT_FALSE(IsEmpty(r));
@@ -359,12 +359,12 @@ TEST(CanvasEraser, ErasingAcrossAPatternedBackgroundRestoresIt) {
         samples.push_back({x, 90.6f + 45 * std::sin(x / 27.0f)});
     }
     RectF r, all;
-    Event down(PenEvent::ACTION_DOWN, samples[0]);
+    EraserEvent down(PenEvent::ACTION_DOWN, samples[0]);
     ASSERT_TRUE(s.eraser.StartPen(&down.e, &r));
     for (size_t i = 1; i < samples.size(); i += 7) {
         std::vector<Point> batch(samples.begin() + i,
                                  samples.begin() + std::min(samples.size(), i + 7));
-        Event move(PenEvent::ACTION_MOVE, batch.back(), batch);
+        EraserEvent move(PenEvent::ACTION_MOVE, batch.back(), batch);
         ASSERT_TRUE(s.eraser.MovePen(&move.e, &r));
         JoinRect(&all, &r);
     }
@@ -376,9 +376,9 @@ TEST(CanvasEraser, ErasingAcrossAPatternedBackgroundRestoresIt) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const double d = distance[static_cast<size_t>(y) * w + x];
-            const uint32_t got = Pixel(*s.target, x, y);
+            const uint32_t got = EraserPixel(*s.target, x, y);
             if (d < size / 2 - 1) {
-                ASSERT_EQ(got, Pixel(*page, x, y)) << x << ", " << y << " at " << d;
+                ASSERT_EQ(got, EraserPixel(*page, x, y)) << x << ", " << y << " at " << d;
                 ++restored;
             } else if (d > size / 2 + 1) {
                 ASSERT_EQ(got, s.before[y * w + x]) << x << ", " << y << " at " << d;
@@ -389,7 +389,7 @@ TEST(CanvasEraser, ErasingAcrossAPatternedBackgroundRestoresIt) {
 
     // The anti-aliased edge, held by a reference picture.
     kavel_test::ExpectGolden(
-        kGoldenDir, "libOrviengine", "eraser_patterned_edge",
+        kEraserGoldenDir, "libOrviengine", "eraser_patterned_edge",
         kavel_test::PictureOf(s.target->GetBuffer(), w, h, s.target->GetRowBytes()));
 }
 

@@ -12,13 +12,13 @@ namespace {
 using Orvi::StampPath;
 
 // An ARGB target of its own pixels with a cairo context over them.
-struct Surface {
-    Surface(int w, int h) : width(w), height(h), pixels(size_t(w) * h, 0) {
+struct PathSurface {
+    PathSurface(int w, int h) : width(w), height(h), pixels(size_t(w) * h, 0) {
         surface = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, w, h, w * 4);
         cr = cairo_create(surface);
     }
-    ~Surface() {
+    ~PathSurface() {
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
     }
@@ -128,7 +128,7 @@ TEST(StampPath, BlurMatchesTheDirectSumOnAnyShape) {
 }
 
 TEST(StampPath, CirclesFillAsOneShapeInThePenColour) {
-    Surface s(64, 64);
+    PathSurface s(64, 64);
     StampPath path;
     path.AddCircle(20, 20, 8);
     path.AddCircle(26, 20, 8);  // overlapping: one shape, no darker overlap
@@ -156,7 +156,7 @@ TEST(StampPath, CirclesOfAnySizeAndPlaceStayInsideTheTarget) {
         {16, -1e12, 1e12 + 12.5, false},
     };
     for (const auto& c : cases) {
-        Surface s(32, 24);
+        PathSurface s(32, 24);
         StampPath path;
         path.AddCircle(c.x, c.y, c.r);
         path.Fill(s.cr, 32, 24, 0xFF0000FF, Orvi::BlurSigma(0.3));
@@ -186,7 +186,7 @@ TEST(StampPath, CirclesOfAnySizeAndPlaceStayInsideTheTarget) {
 TEST(StampPath, HugeCircleEdgesKeepTheirPartialPixels) {
     // Far beyond cairo's range, centred on row 12: the edge crosses the row at x = 8.5 and
     // bends by far less than a pixel over the target.
-    Surface s(32, 24);
+    PathSurface s(32, 24);
     StampPath path;
     path.AddCircle(-5e7, 12.5, 5e7 + 8.5);
     EXPECT_FALSE(path.Fill(s.cr, 32, 24, 0xFF0000FF, 0));
@@ -204,7 +204,7 @@ TEST(StampPath, AGroupCoveringTheTargetFillsEveryPixel) {
     // Groups before and after the covering one change nothing: every pixel is the colour at
     // full coverage, and the fill reports it.
     for (bool coveringGroup : {true, false}) {
-        Surface s(40, 30);
+        PathSurface s(40, 30);
         StampPath path;
         path.AddCircle(5, 5, 3);
         path.BeginGroup();
