@@ -243,7 +243,7 @@ TEST(CanvasEraser, StartTakesTheFirstSampleAndDrawErasesAWholeStroke) {
     ExpectWithin(s.ChangedBounds(), r);
 
     // The changed area may go unreported.
-    Event again(PenEvent::ACTION_DOWN, {0, 0}, {{20, 150}, {100, 150}, {200, 150}});
+    EraserEvent again(PenEvent::ACTION_DOWN, {0, 0}, {{20, 150}, {100, 150}, {200, 150}});
     ASSERT_TRUE(s.eraser.Draw(&again.e, nullptr));
     EXPECT_EQ(Pixel(*s.target, 100, 150), 0u);
 }
