@@ -25,7 +25,7 @@ namespace {
 
 using namespace Orvi;
 
-std::unique_ptr<String> Str(const std::string& s) {
+std::unique_ptr<String> CutStr(const std::string& s) {
     auto out = std::make_unique<String>();
     EXPECT_TRUE(out->Construct(s.c_str()));
     return out;
@@ -42,7 +42,7 @@ struct NotePage {
         cacheBefore = System::GetSDKCacheDirectoryPath();
         EXPECT_TRUE(System::SetSDKCacheDirectoryPath(app.path().c_str()));
         std::filesystem::create_directories(app.path() + "/app");
-        EXPECT_TRUE(note.Construct(Str(app.path() + "/app").get(), 3000, 3000));
+        EXPECT_TRUE(note.Construct(CutStr(app.path() + "/app").get(), 3000, 3000));
         page = note.AppendPage(3000, 3000);
         EXPECT_NE(page, nullptr);
     }
@@ -87,10 +87,11 @@ ObjectStroke* Line(float x0, float x1, float y, float step, float size = 4, cons
     }
     auto* s = new ObjectStroke();
     if (tilts)
-        EXPECT_TRUE(s->Construct(Str(pen).get(), points.data(), pressures.data(), times.data(),
+        EXPECT_TRUE(s->Construct(CutStr(pen).get(), points.data(), pressures.data(), times.data(),
                                  ts.data(), os.data(), n));
     else
-        EXPECT_TRUE(s->Construct(Str(pen).get(), points.data(), pressures.data(), times.data(), n));
+        EXPECT_TRUE(
+            s->Construct(CutStr(pen).get(), points.data(), pressures.data(), times.data(), n));
     EXPECT_TRUE(s->SetPenSize(size));
     return s;
 }

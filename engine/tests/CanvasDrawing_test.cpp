@@ -34,7 +34,7 @@ namespace {
 using namespace Orvi;
 using engine_test::kPackage;
 
-const std::string kGoldenDir = KAVEL_TEST_DATA_DIR "/golden/CanvasDrawing";
+const std::string kDrawingGoldenDir = KAVEL_TEST_DATA_DIR "/golden/CanvasDrawing";
 constexpr int kSide = 256;
 
 // The SDK cache folder (where images keep their pictures) pointed at a scratch folder.
@@ -78,14 +78,14 @@ struct Target {
     Bitmap* bitmap = nullptr;
 };
 
-std::unique_ptr<String> Str(const std::string& s) {
+std::unique_ptr<String> DrawingStr(const std::string& s) {
     auto out = std::make_unique<String>();
     EXPECT_TRUE(out->Construct(s.c_str()));
     return out;
 }
 
 // A picture of w x h whose pixel (x, y) is colour(x, y), opaque.
-Bitmap* MakePicture(int w, int h, uint32_t (*colour)(int, int)) {
+Bitmap* MakeDrawingPicture(int w, int h, uint32_t (*colour)(int, int)) {
     std::vector<uint32_t> px(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = colour(x, y);
@@ -105,7 +105,7 @@ uint32_t Gradient(int x, int y) {
 ObjectStroke* MakeStroke(const std::string& penName, const std::vector<PointF>& points,
                          float size = 8, uint32_t colour = 0xFF2040C0u) {
     auto* s = new ObjectStroke();
-    EXPECT_TRUE(s->Construct(Str(penName).get()));
+    EXPECT_TRUE(s->Construct(DrawingStr(penName).get()));
     int t = 1000;
     for (const PointF& p : points) EXPECT_TRUE(s->AddPoint(p, 0.7f, t += 16));
     s->SetPenSize(size);
@@ -254,7 +254,7 @@ TEST_F(CanvasDrawingTest, MissingPenWithoutInkPenIsUnsupportedAndThePageGoesOn) 
     ASSERT_TRUE(container->Construct());
     std::unique_ptr<ObjectContainer> owner(container);
     ASSERT_TRUE(container->AppendObject(MakeStroke(std::string(kPackage) + "NoSuchPen", Wave(9))));
-    std::unique_ptr<Bitmap> picture(MakePicture(40, 20, Quadrants));
+    std::unique_ptr<Bitmap> picture(MakeDrawingPicture(40, 20, Quadrants));
     ASSERT_TRUE(container->AppendObject(MakeImage(picture.get(), {10, 10, 50, 30})));
 
     Target target;
@@ -270,7 +270,7 @@ TEST_F(CanvasDrawingTest, MissingPenWithoutInkPenIsUnsupportedAndThePageGoesOn) 
 
 // The target's top-left pixel is the area's top-left point of the page.
 TEST_F(CanvasDrawingTest, AreaOffsetMovesTheObject) {
-    std::unique_ptr<Bitmap> picture(MakePicture(40, 20, Quadrants));
+    std::unique_ptr<Bitmap> picture(MakeDrawingPicture(40, 20, Quadrants));
     std::unique_ptr<ObjectImage> image(MakeImage(picture.get(), {1010, 2010, 1050, 2030}));
     Target target;
     const RectF area{1000, 2000, 1000 + kSide, 2000 + kSide};
@@ -283,7 +283,7 @@ TEST_F(CanvasDrawingTest, AreaOffsetMovesTheObject) {
 
 TEST_F(CanvasDrawingTest, LineBorderWidensTheCachedPicture) {
     std::unique_ptr<Bitmap> picture(
-        MakePicture(100, 50, [](int, int) -> uint32_t { return 0xFF00FF00u; }));
+        MakeDrawingPicture(100, 50, [](int, int) -> uint32_t { return 0xFF00FF00u; }));
     std::unique_ptr<ObjectImage> image(MakeImage(picture.get(), {20, 20, 120, 70}));
     ASSERT_TRUE(image->SetBorderType(ObjectImage::BORDER_TYPE_LINE));
     ASSERT_TRUE(image->SetLineBorderWidth(4));
@@ -317,14 +317,14 @@ TEST_F(CanvasDrawingTest, LineBorderWidensTheCachedPicture) {
 }
 
 TEST_F(CanvasDrawingTest, SecondDrawingUsesTheCacheImage) {
-    std::unique_ptr<Bitmap> picture(MakePicture(40, 20, Quadrants));
+    std::unique_ptr<Bitmap> picture(MakeDrawingPicture(40, 20, Quadrants));
     std::unique_ptr<ObjectImage> image(MakeImage(picture.get(), {10, 10, 50, 30}));
     Target first;
     ASSERT_TRUE(drawing.DrawObject(first.bitmap, image.get(), &kArea, false));
     EXPECT_EQ(first.At(12, 12), 0xFFFF0000u);
     // A cache of another colour stands in for the picture from now on.
     std::unique_ptr<Bitmap> green(
-        MakePicture(40, 20, [](int, int) -> uint32_t { return 0xFF00FF00u; }));
+        MakeDrawingPicture(40, 20, [](int, int) -> uint32_t { return 0xFF00FF00u; }));
     ASSERT_TRUE(image->SetCacheImage(green.get()));
     Target second;
     ASSERT_TRUE(drawing.DrawObject(second.bitmap, image.get(), &kArea, false));
@@ -334,7 +334,7 @@ TEST_F(CanvasDrawingTest, SecondDrawingUsesTheCacheImage) {
 
 TEST(CanvasDrawingNinePatch, CornersKeepTheirSizeTimesTheRatio) {
     // 30 x 30: corners red, edges green, centre blue.
-    std::unique_ptr<Bitmap> source(MakePicture(30, 30, [](int x, int y) -> uint32_t {
+    std::unique_ptr<Bitmap> source(MakeDrawingPicture(30, 30, [](int x, int y) -> uint32_t {
         const bool midX = x >= 10 && x < 20, midY = y >= 10 && y < 20;
         if (midX && midY) return 0xFF0000FFu;
         if (midX || midY) return 0xFF00FF00u;
@@ -368,7 +368,7 @@ TEST(CanvasDrawingNinePatch, CornersKeepTheirSizeTimesTheRatio) {
 // Crop and nine-patch rectangles out of the picture are cut to it or ignored; sizes and borders
 // that are damaged or huge draw nothing.
 TEST_F(CanvasDrawingTest, DamagedGeometryDrawsNothingOrStaysInThePicture) {
-    std::unique_ptr<Bitmap> picture(MakePicture(40, 20, Quadrants));
+    std::unique_ptr<Bitmap> picture(MakeDrawingPicture(40, 20, Quadrants));
     struct Case {
         const char* name;
         void (*change)(ObjectImage*);
@@ -466,7 +466,7 @@ TEST_F(CanvasDrawingTest, StoredEraserStrokeMatchesTheLiveEraser) {
     engine_test::ScratchPens pens;
     pens.PutInkPen();
     const std::string ink = std::string(kPackage) + "InkPen";
-    std::unique_ptr<Bitmap> paper(MakePicture(kSide, kSide, Gradient));
+    std::unique_ptr<Bitmap> paper(MakeDrawingPicture(kSide, kSide, Gradient));
     std::vector<std::unique_ptr<ObjectStroke>> strokes;
     for (int i = 0; i < 4; ++i)
         strokes.emplace_back(MakeStroke(ink, Wave(30, 20, 236, 60.0f + 45 * i, 20), 10,
@@ -537,7 +537,7 @@ TEST_F(CanvasDrawingTest, StoredEraserStrokeMatchesTheLiveEraser) {
 // An unscaled image of even size turned by 90 and 180 degrees is the picture turned by index.
 TEST_F(CanvasDrawingTest, QuarterTurnsMatchAnIndexLoop) {
     constexpr int w = 40, h = 20;
-    std::unique_ptr<Bitmap> picture(MakePicture(w, h, Gradient));
+    std::unique_ptr<Bitmap> picture(MakeDrawingPicture(w, h, Gradient));
     for (int degrees : {0, 90, 180, 270}) {
         SCOPED_TRACE(degrees);
         std::unique_ptr<ObjectImage> image(MakeImage(picture.get(), {108, 118, 148, 138}));
@@ -579,7 +579,7 @@ TEST_F(CanvasDrawingTest, QuarterTurnsMatchAnIndexLoop) {
 class CanvasDrawingGolden : public CanvasDrawingTest {
 protected:
     void Expect(const std::string& name, const Target& t) {
-        kavel_test::ExpectGolden(kGoldenDir, "CanvasDrawing", name, t.Picture());
+        kavel_test::ExpectGolden(kDrawingGoldenDir, "CanvasDrawing", name, t.Picture());
     }
 };
 
@@ -597,7 +597,7 @@ TEST_F(CanvasDrawingGolden, StrokePerPen) {
         names.push_back(penClass);
     }
     ASSERT_FALSE(names.empty());
-    std::unique_ptr<Bitmap> paper(MakePicture(kSide, kSide, Gradient));
+    std::unique_ptr<Bitmap> paper(MakeDrawingPicture(kSide, kSide, Gradient));
     ASSERT_TRUE(drawing.SetBackground(paper.get()));
     for (const std::string& penClass : names) {
         SCOPED_TRACE(penClass);
@@ -626,8 +626,8 @@ TEST_F(CanvasDrawingGolden, TextBoxBorders) {
 }
 
 TEST_F(CanvasDrawingGolden, Images) {
-    std::unique_ptr<Bitmap> picture(MakePicture(40, 20, Quadrants));
-    std::unique_ptr<Bitmap> frame(MakePicture(30, 30, [](int x, int y) -> uint32_t {
+    std::unique_ptr<Bitmap> picture(MakeDrawingPicture(40, 20, Quadrants));
+    std::unique_ptr<Bitmap> frame(MakeDrawingPicture(30, 30, [](int x, int y) -> uint32_t {
         const bool mid = x >= 10 && x < 20 && y >= 10 && y < 20;
         return mid ? 0x00000000u : ((x + y) % 4 < 2 ? 0xFF804020u : 0xFFE0C080u);
     }));
@@ -674,7 +674,7 @@ TEST_F(CanvasDrawingGolden, Images) {
         {"rotation-30", [](ObjectImage* i, const Bitmap*) { i->SetRotation(30); }},
         {"hint-text",
          [](ObjectImage* i, const Bitmap*) {
-             i->SetHintText(Str("Tap to add").get());
+             i->SetHintText(DrawingStr("Tap to add").get());
              i->SetHintTextFontSize(22);
              i->SetHintTextColor(0xFFFFFFFFu);
              i->SetHintTextEnabled(true);
@@ -716,7 +716,7 @@ TEST_F(CanvasDrawingTest, DamagedStrokesDrawWithinTheTarget) {
         for (const std::string& pen : {ink, std::string("Eraser")}) {
             auto* s = new ObjectStroke();
             std::unique_ptr<ObjectStroke> stroke(s);
-            ASSERT_TRUE(s->Construct(Str(pen).get()));
+            ASSERT_TRUE(s->Construct(DrawingStr(pen).get()));
             int t = 0;
             for (const PointF& p : c.points) s->AddPoint(p, 0.5f, t += 10);
             s->SetPenSize(c.size);

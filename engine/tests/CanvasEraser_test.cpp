@@ -28,7 +28,7 @@ using Orvi::PenEvent;
 using Orvi::RectF;
 
 const std::string kEraserGoldenDir = KAVEL_TEST_DATA_DIR "/golden";
-constexpr uint32_t kInk = 0xFF2040C0;
+constexpr uint32_t kEraserInk = 0xFF2040C0;
 
 uint32_t EraserPixel(const Bitmap& b, int x, int y) {
     uint32_t v;
@@ -69,7 +69,7 @@ struct Scene {
         EXPECT_TRUE(bg.SetCanvasSize(w, h));
         EXPECT_TRUE(eraser.Construct(withBackground ? &bg : nullptr));
         EXPECT_TRUE(eraser.SetBitmap(target));
-        Fill(target, kInk);
+        Fill(target, kEraserInk);
         Snapshot();
     }
     ~Scene() { DeleteCanvasBitmap(target); }
@@ -175,9 +175,9 @@ TEST(CanvasEraser, HalfSegmentsOfAGesture) {
     ExpectWithin(s.ChangedBounds(), r);
     for (int x : {81, 100, 125, 150, 168}) EXPECT_EQ(EraserPixel(*s.target, x, 100), 0u) << x;
     for (int y : {82, 117}) EXPECT_EQ(EraserPixel(*s.target, 125, y), 0u) << y;
-    for (int x : {171, 180, 200, 220}) EXPECT_EQ(EraserPixel(*s.target, x, 100), kInk) << x;
-    EXPECT_EQ(EraserPixel(*s.target, 125, 121), kInk);
-    EXPECT_EQ(EraserPixel(*s.target, 125, 78), kInk);
+    for (int x : {171, 180, 200, 220}) EXPECT_EQ(EraserPixel(*s.target, x, 100), kEraserInk) << x;
+    EXPECT_EQ(EraserPixel(*s.target, 125, 121), kEraserInk);
+    EXPECT_EQ(EraserPixel(*s.target, 125, 78), kEraserInk);
 
     // Ending at the point last taken adds nothing: the last half segment stays.
     s.Snapshot();
@@ -238,8 +238,8 @@ TEST(CanvasEraser, StartTakesTheFirstSampleAndDrawErasesAWholeStroke) {
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.right, 250);  // the midpoint of the last two samples plus the radius
     EXPECT_EQ(EraserPixel(*s.target, 150, 50), 0u);
-    EXPECT_EQ(EraserPixel(*s.target, 255, 50), kInk);
-    EXPECT_EQ(EraserPixel(*s.target, 5, 150), kInk);
+    EXPECT_EQ(EraserPixel(*s.target, 255, 50), kEraserInk);
+    EXPECT_EQ(EraserPixel(*s.target, 5, 150), kEraserInk);
     ExpectWithin(s.ChangedBounds(), r);
 
     // The changed area may go unreported.
@@ -258,7 +258,7 @@ TEST(CanvasEraser, AreaOffTheBitmapIsReportedButNothingOutsideIsTouched) {
     EXPECT_EQ(r.left, -70);
     EXPECT_EQ(r.right, 10);
     EXPECT_EQ(EraserPixel(*s.target, 0, 50), 0u);  // a background of colour 0
-    EXPECT_EQ(EraserPixel(*s.target, 12, 50), kInk);
+    EXPECT_EQ(EraserPixel(*s.target, 12, 50), kEraserInk);
 
     // A path wholly off the bitmap changes no pixel.
     s.Snapshot();

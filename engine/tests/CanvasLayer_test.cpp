@@ -83,7 +83,7 @@ void Paint(CanvasBitmap* b, int seed) {
 }
 
 // A page of a new note, and its cache folder as the canvas makes it.
-struct NotePage {
+struct LayerNotePage {
     kavel_test::TempDir app;
     NoteDoc note;
     PageDoc* page = nullptr;
@@ -93,7 +93,7 @@ struct NotePage {
     std::string cacheBefore;
     int screenW = 0, screenH = 0;
 
-    explicit NotePage(int w = 64, int h = 64) {
+    explicit LayerNotePage(int w = 64, int h = 64) {
         cacheBefore = Orvi::System::GetSDKCacheDirectoryPath();
         screenW = Orvi::System::GetScreenWidth();
         screenH = Orvi::System::GetScreenHeight();
@@ -110,7 +110,7 @@ struct NotePage {
         folder = kavel_test::Utf8(dir) + pageFilePath;
         fs::create_directories(folder + "/history");
     }
-    ~NotePage() {
+    ~LayerNotePage() {
         note.Close(true);
         Orvi::System::SetSDKCacheDirectoryPath(cacheBefore.c_str());
         Orvi::System::SetScreenSize(screenW, screenH);
@@ -143,7 +143,7 @@ struct Layer {
     CanvasBitmap* pixels = nullptr;
     CanvasLayer layer;
 
-    Layer(int w, int h, const NotePage* p = nullptr, int id = 0) {
+    Layer(int w, int h, const LayerNotePage* p = nullptr, int id = 0) {
         pixels = GetCanvasBitmap(w, h, nullptr);
         EXPECT_TRUE(layer.Construct());
         EXPECT_TRUE(layer.SetBitmap(pixels));
@@ -402,7 +402,7 @@ TEST(CanvasLayer, StoreBitmapRectWritesRawRowsAndReportsEveryFailure) {
 }
 
 TEST(CanvasLayer, CacheFileNamesFollowTheLayerId) {
-    NotePage p;
+    LayerNotePage p;
     const struct {
         int number;
         const char* name;
@@ -439,7 +439,7 @@ TEST(CanvasLayer, CacheFileNamesFollowTheLayerId) {
 }
 
 TEST(CanvasLayer, StoredCacheReopensWhole) {
-    NotePage p;
+    LayerNotePage p;
     Layer a(64, 64, &p);
     EXPECT_FALSE(a.layer.LoadCache(p.page, true));  // nothing stored yet
     Paint(a.bitmap(), 5);
@@ -477,7 +477,7 @@ TEST(CanvasLayer, StoredCacheReopensWhole) {
 }
 
 TEST(CanvasLayer, EditTimeDecidesWhetherTheCacheIsValid) {
-    NotePage p;
+    LayerNotePage p;
     {
         Layer a(64, 64, &p);
         a.layer.LoadCache(p.page, false);
@@ -523,7 +523,7 @@ TEST(CanvasLayer, EditTimeDecidesWhetherTheCacheIsValid) {
 }
 
 TEST(CanvasLayer, DamagedOrMismatchedPicturesAreNotLoaded) {
-    NotePage p;
+    LayerNotePage p;
     {
         Layer a(64, 64, &p);
         a.layer.LoadCache(p.page, false);
@@ -615,7 +615,7 @@ struct HookReset {
 };
 
 TEST(CanvasLayer, FlushKeepsALayerDirtyUntilItIsStored) {
-    NotePage p;
+    LayerNotePage p;
     Layer l(64, 64, &p);
     l.layer.LoadCache(p.page, false);
     // A clean layer writes nothing.
@@ -669,7 +669,7 @@ bool KilledChild(Fn fn) {
 TEST(CanvasLayer, AStoreKilledAtAnyStepNeverShowsOtherPixels) {
     for (int step = 0; step < 6; ++step) {
         SCOPED_TRACE(kStoreSteps[step]);
-        NotePage p;
+        LayerNotePage p;
         Layer l(64, 64, &p);
         l.layer.LoadCache(p.page, false);
         Paint(l.bitmap(), 1);
@@ -699,7 +699,7 @@ TEST(CanvasLayer, AStoreKilledAtAnyStepNeverShowsOtherPixels) {
 }
 
 TEST(CanvasLayer, RemoveAllCacheDeletesTheCacheFilesOnly) {
-    NotePage p;
+    LayerNotePage p;
     Layer l(16, 16, &p);
     l.layer.LoadCache(p.page, false);
     const std::vector<std::string> cache = {
@@ -807,7 +807,7 @@ TEST(CanvasLayer, EraserStrokesAreRecordedInPageCoordinates) {
 }
 
 TEST(CanvasLayer, CancellingALoadFromAnotherThread) {
-    NotePage p(540, 960);
+    LayerNotePage p(540, 960);
     Layer a(540, 960, &p);
     a.layer.LoadCache(p.page, false);
     Paint(a.bitmap(), 6);

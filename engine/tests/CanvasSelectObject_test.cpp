@@ -24,28 +24,28 @@ namespace {
 
 using namespace Orvi;
 
-std::unique_ptr<String> Str(const std::string& s) {
+std::unique_ptr<String> SelectStr(const std::string& s) {
     auto out = std::make_unique<String>();
     EXPECT_TRUE(out->Construct(s.c_str()));
     return out;
 }
 
 // A page of a new note.
-struct NotePage {
+struct SelectNotePage {
     kavel_test::TempDir app;
     NoteDoc note;
     PageDoc* page = nullptr;
     std::string cacheBefore;
 
-    NotePage() {
+    SelectNotePage() {
         cacheBefore = System::GetSDKCacheDirectoryPath();
         EXPECT_TRUE(System::SetSDKCacheDirectoryPath(app.path().c_str()));
         std::filesystem::create_directories(app.path() + "/app");
-        EXPECT_TRUE(note.Construct(Str(app.path() + "/app").get(), 1000, 1000));
+        EXPECT_TRUE(note.Construct(SelectStr(app.path() + "/app").get(), 1000, 1000));
         page = note.AppendPage(1000, 1000);
         EXPECT_NE(page, nullptr);
     }
-    ~NotePage() {
+    ~SelectNotePage() {
         note.Close(true);
         System::SetSDKCacheDirectoryPath(cacheBefore.c_str());
     }
@@ -63,7 +63,7 @@ std::unique_ptr<PenEvent> Event(int action, const std::vector<PointF>& history) 
 // A short stroke around (x, y).
 ObjectStroke* Dot(float x, float y) {
     auto* s = new ObjectStroke();
-    EXPECT_TRUE(s->Construct(Str("com.velmora.mobile.sdk.pen.pen.preload.InkPen").get()));
+    EXPECT_TRUE(s->Construct(SelectStr("com.velmora.mobile.sdk.pen.pen.preload.InkPen").get()));
     EXPECT_TRUE(s->AddPoint({x - 2, y}, 1, 0));
     EXPECT_TRUE(s->AddPoint({x + 2, y}, 1, 1));
     EXPECT_TRUE(s->SetPenSize(2));
@@ -103,7 +103,7 @@ protected:
         return out;
     }
 
-    NotePage p;
+    SelectNotePage p;
     String eraser;
     CanvasSelectObject select;
 };

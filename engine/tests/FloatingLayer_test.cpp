@@ -31,7 +31,7 @@ using Orvi::PenEvent;
 using Orvi::PenManager;
 using Orvi::RectF;
 
-constexpr int kSide = 200;
+constexpr int kFloatingSide = 200;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -45,9 +45,9 @@ struct Sample {
     float orientation = 0.0f;
 };
 
-std::unique_ptr<PenEvent> Event(int action, const Sample& s,
-                                const std::vector<Sample>& history = {},
-                                int tool = PenEvent::TOOLTYPE_ORVI) {
+std::unique_ptr<PenEvent> FloatingEvent(int action, const Sample& s,
+                                        const std::vector<Sample>& history = {},
+                                        int tool = PenEvent::TOOLTYPE_ORVI) {
     auto e = std::make_unique<PenEvent>();
     EXPECT_TRUE(e->Construct(action, tool, 0, s.time, s.x, s.y, s.x, s.y, s.pressure, s.tilt,
                              s.orientation));
@@ -86,7 +86,7 @@ protected:
         ASSERT_TRUE(manager.Construct());
         ink = manager.GetPen(nullptr);
         ASSERT_NE(ink, nullptr);
-        bitmap = GetCanvasBitmap(kSide, kSide, nullptr);
+        bitmap = GetCanvasBitmap(kFloatingSide, kFloatingSide, nullptr);
         ASSERT_NE(bitmap, nullptr);
         ASSERT_TRUE(ink->pen->SetBitmap(bitmap));
         ASSERT_TRUE(layer.Construct());
@@ -99,7 +99,7 @@ protected:
 
     bool Draw(int action, const Sample& s, const std::vector<Sample>& history = {},
               PenEntry* pen = nullptr) {
-        auto e = Event(action, s, history);
+        auto e = FloatingEvent(action, s, history);
         RectF rect{};
         return layer.Draw(pen ? pen : ink, e.get(), &rect);
     }
@@ -117,13 +117,13 @@ protected:
     }
     int CountPixels(uint32_t value) const {
         int n = 0;
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) n += Pixel(x, y) == value;
+        for (int y = 0; y < kFloatingSide; ++y)
+            for (int x = 0; x < kFloatingSide; ++x) n += Pixel(x, y) == value;
         return n;
     }
     void Fill(uint32_t value) {
         auto* p = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(bitmap->GetBuffer()));
-        std::fill(p, p + kSide * kSide, value);
+        std::fill(p, p + kFloatingSide * kFloatingSide, value);
     }
 
     ScratchPens pens;
@@ -235,7 +235,7 @@ TEST_F(FloatingLayerTest, ObliquePenStrokesDefaultToTheChineseBrush) {
 }
 
 TEST_F(FloatingLayerTest, WithoutStrokeOrBodyNothingDraws) {
-    auto move = Event(PenEvent::ACTION_MOVE, {40, 50, 1});
+    auto move = FloatingEvent(PenEvent::ACTION_MOVE, {40, 50, 1});
     ASSERT_TRUE(layer.SetZoomRatio(2));
     RectF rect{};
     Error::SetError(0);
@@ -329,7 +329,8 @@ TEST_F(FloatingLayerTest, TabletStrokeKeepsPressuresAndTilts) {
     ObjectStroke reread;
     ASSERT_TRUE(reread.Construct());
     ASSERT_TRUE(reread.ApplyBinary(bytes.data(), static_cast<unsigned>(version),
-                                   static_cast<int>(bytes.size()), 1.0f, 0, kSide, kSide));
+                                   static_cast<int>(bytes.size()), 1.0f, 0, kFloatingSide,
+                                   kFloatingSide));
     const auto back = PointsOf(&reread);
     ASSERT_EQ(back.size(), got.size());
     for (size_t i = 0; i < got.size(); ++i) {
@@ -389,7 +390,7 @@ TEST_F(FloatingLayerTest, StoresThePressuresThePenWrote) {
 TEST_F(FloatingLayerTest, ZoomAndPanConvertToBitmapCoordinates) {
     ASSERT_TRUE(layer.SetZoomRatio(2));
     ASSERT_TRUE(layer.SetDeltaPosition(10, 20));
-    auto down = Event(PenEvent::ACTION_DOWN, {100, 100, 1});
+    auto down = FloatingEvent(PenEvent::ACTION_DOWN, {100, 100, 1});
     RectF rect{};
     ASSERT_TRUE(layer.Draw(ink, down.get(), &rect));
     EXPECT_FLOAT_EQ(down->getX(), 100);  // the caller's event is left as it came
@@ -434,7 +435,7 @@ TEST_F(FloatingLayerTest, RefusesEventsWithValuesThatAreNotFinite) {
             SCOPED_TRACE(testing::Message() << c.name << " action " << action);
             ASSERT_TRUE(Draw(PenEvent::ACTION_DOWN, {10, 10, 1, 0.4f, 0.2f, 0.1f}));
             const size_t draws = LogOf(ink->pen).draws.size();
-            auto e = Event(action, c.current, c.history);
+            auto e = FloatingEvent(action, c.current, c.history);
             RectF rect{};
             Error::SetError(0);
             EXPECT_FALSE(layer.Draw(ink, e.get(), &rect));
@@ -508,17 +509,17 @@ TEST_F(FloatingLayerTest, DownReplacesAHeldStroke) {
 }
 
 TEST_F(FloatingLayerTest, EraserSquare) {
-    auto e = Event(PenEvent::ACTION_HOVER_MOVE, {100, 100, 1});
+    auto e = FloatingEvent(PenEvent::ACTION_HOVER_MOVE, {100, 100, 1});
     RectF rect{};
     layer.SetEraserCircle(e.get(), 10, &rect);
     EXPECT_FLOAT_EQ(rect.left, 88);
     EXPECT_FLOAT_EQ(rect.top, 88);
     EXPECT_FLOAT_EQ(rect.right, 112);
     EXPECT_FLOAT_EQ(rect.bottom, 112);
-    EXPECT_EQ(CountPixels(0), kSide * kSide);  // nothing drawn
+    EXPECT_EQ(CountPixels(0), kFloatingSide * kFloatingSide);  // nothing drawn
 
     // Moving it reports the old square too; clearing reports it once.
-    auto moved = Event(PenEvent::ACTION_HOVER_MOVE, {150.5f, 100, 2});
+    auto moved = FloatingEvent(PenEvent::ACTION_HOVER_MOVE, {150.5f, 100, 2});
     RectF both{};
     layer.SetEraserCircle(moved.get(), 10, &both);
     EXPECT_FLOAT_EQ(both.left, 88);
@@ -539,7 +540,7 @@ TEST_F(FloatingLayerTest, EraserSquare) {
 TEST_F(FloatingLayerTest, ClearRectClearsTheBitmapOrTheRect) {
     Fill(0xFF00FF00u);
     ASSERT_TRUE(layer.ClearRect(nullptr));
-    EXPECT_EQ(CountPixels(0), kSide * kSide);
+    EXPECT_EQ(CountPixels(0), kFloatingSide * kFloatingSide);
 
     Fill(0xFF00FF00u);
     const RectF area{10, 20, 30, 25};
@@ -552,7 +553,7 @@ TEST_F(FloatingLayerTest, ClearRectClearsTheBitmapOrTheRect) {
 
     const RectF huge{-1e30f, -1e30f, 1e30f, 1e30f};
     ASSERT_TRUE(layer.ClearRect(&huge));
-    EXPECT_EQ(CountPixels(0), kSide * kSide);
+    EXPECT_EQ(CountPixels(0), kFloatingSide * kFloatingSide);
     const RectF broken{0, kNaN, 10, 10};
     EXPECT_FALSE(layer.ClearRect(&broken));
 }
@@ -570,7 +571,8 @@ TEST_F(FloatingLayerTest, RectangleEdgesInAnyOrder) {
         EXPECT_FLOAT_EQ(out.bottom, 93);
         // On the first dash of the top edge: blue at alpha 100, premultiplied.
         EXPECT_EQ(Pixel(21, 30), 0x64000064u);
-        std::vector<uint8_t> now(bitmap->GetBuffer(), bitmap->GetBuffer() + kSide * kSide * 4);
+        std::vector<uint8_t> now(bitmap->GetBuffer(),
+                                 bitmap->GetBuffer() + kFloatingSide * kFloatingSide * 4);
         if (first.empty())
             first = now;
         else
@@ -579,7 +581,7 @@ TEST_F(FloatingLayerTest, RectangleEdgesInAnyOrder) {
         layer.ClearRectangle(&cleared);
         EXPECT_FLOAT_EQ(cleared.left, 18);
         EXPECT_FLOAT_EQ(cleared.bottom, 93);
-        EXPECT_EQ(CountPixels(0), kSide * kSide);
+        EXPECT_EQ(CountPixels(0), kFloatingSide * kFloatingSide);
     }
     // A second rectangle replaces the first and reports both areas.
     RectF out{};
@@ -606,12 +608,12 @@ TEST_F(FloatingLayerTest, ClearRemovesTheStrokeAndEverythingShown) {
     ASSERT_TRUE(Draw(PenEvent::ACTION_DOWN, {40, 40, 1}));
     ASSERT_TRUE(Draw(PenEvent::ACTION_MOVE, {60, 50, 2}));
     EXPECT_GT(CountPixels(engine_test::kRecordingPenInk), 0);
-    auto e = Event(PenEvent::ACTION_HOVER_MOVE, {150, 150, 3});
+    auto e = FloatingEvent(PenEvent::ACTION_HOVER_MOVE, {150, 150, 3});
     RectF ignored{};
     layer.SetEraserCircle(e.get(), 5, &ignored);
     RectF rect{};
     ASSERT_TRUE(layer.Clear(&rect));
-    EXPECT_EQ(CountPixels(0), kSide * kSide);
+    EXPECT_EQ(CountPixels(0), kFloatingSide * kFloatingSide);
     EXPECT_FLOAT_EQ(rect.left, 37);    // 40 - 2.25 rounded out
     EXPECT_FLOAT_EQ(rect.right, 157);  // the eraser square
     ObjectStroke* stroke = nullptr;
@@ -646,7 +648,7 @@ TEST(FloatingLayerInkPen, FingerStrokeStoresSynthesisedPressures) {
     ASSERT_TRUE(manager.Construct());
     PenEntry* ink = manager.GetPenExact(nullptr);
     ASSERT_NE(ink, nullptr);
-    Orvi::CanvasBitmap* bitmap = GetCanvasBitmap(kSide, kSide, nullptr);
+    Orvi::CanvasBitmap* bitmap = GetCanvasBitmap(kFloatingSide, kFloatingSide, nullptr);
     ASSERT_NE(bitmap, nullptr);
     ASSERT_TRUE(ink->pen->SetBitmap(bitmap));
     ink->pen->SetSize(8);
@@ -659,8 +661,8 @@ TEST(FloatingLayerInkPen, FingerStrokeStoresSynthesisedPressures) {
                            : i == 20 ? PenEvent::ACTION_UP
                                      : PenEvent::ACTION_MOVE;
         const float step = i < 10 ? 2.0f : 12.0f;  // slow, then fast
-        auto e = Event(action, {20 + step * i, 30 + 3.0f * i, 10 * i, kGiven}, {},
-                       PenEvent::TOOLTYPE_FINGER);
+        auto e = FloatingEvent(action, {20 + step * i, 30 + 3.0f * i, 10 * i, kGiven}, {},
+                               PenEvent::TOOLTYPE_FINGER);
         RectF rect{};
         ASSERT_TRUE(layer.Draw(ink, e.get(), &rect));
     }
