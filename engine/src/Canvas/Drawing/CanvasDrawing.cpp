@@ -60,6 +60,7 @@ constexpr double kBorderDash[] = {5.0, 5.0};
 constexpr double kBorderDashPhase = 1.0;
 constexpr double kHintTextSize = 40.0;
 constexpr double kHintLineSpacing = 1.1;
+constexpr float kMaxEraserSize = 2.0f * kMaxCanvasBitmapSide;
 
 bool Finite(float v) {
     return std::isfinite(v);
@@ -413,7 +414,9 @@ bool CanvasDrawing::DrawObjectStrokeEraser(CanvasBitmap* target, ObjectStroke* s
     const int32_t* times = stroke->GetTimeStamp();
     if (!points || !pressures || !times) return ORVI_FAIL(kFail, E_INVALID_ARG);
     if (!b.eraser.SetBitmap(target)) return false;
-    b.eraser.SetSize(stroke->GetPenSize());
+    // A width past twice the largest bitmap's side erases nothing more, only costs the stroker.
+    const float size = stroke->GetPenSize();
+    b.eraser.SetSize(std::isfinite(size) ? std::min(size, kMaxEraserSize) : 0.0f);
     const int at = n - 1;
     const int64_t t = static_cast<int64_t>(times[at]);
     PenEvent event;
