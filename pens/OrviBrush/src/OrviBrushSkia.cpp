@@ -71,12 +71,6 @@ double BrushSkia::CalcStampCount(double length, double m) {
     return std::max(std::trunc(length / spacing), 2.0) + 1;
 }
 
-double BrushSkia::CalcWidthStep(double from, double to, double n, double difference) {
-    if (to < from) return -difference / n;
-    if (to > from) return difference / n;
-    return difference;
-}
-
 float BrushSkia::LimitPressure(float p, float previous) {
     // Tablets report 0 at first contact: limiting against 0 would hold a stroke at its thinnest,
     // so the limit starts with the first pressure above 0.

@@ -76,8 +76,6 @@ public:
 
     // Circles for a stamped segment of that length whose smaller width is minWidth.
     static double CalcStampCount(double length, double minWidth);
-    // Width change per circle from `from` to `to` over n circles.
-    static double CalcWidthStep(double from, double to, double n, double difference);
     // A point's pressure limited against the last accepted one (no limit while that is 0).
     static float LimitPressure(float pressure, float previous);
 

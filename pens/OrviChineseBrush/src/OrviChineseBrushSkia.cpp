@@ -90,12 +90,6 @@ double ChineseBrushSkia::CalcStampCount(double length, double m) {
     return std::max(std::trunc(length / divisor), 2.0) + 1;
 }
 
-double ChineseBrushSkia::CalcWidthStep(double w, double w2, double n, double difference) {
-    if (w2 < w) return -difference / n;
-    if (w2 > w) return difference / n;
-    return difference;
-}
-
 double ChineseBrushSkia::SynthTarget(double d) {
     if (d < 5) return 1.0;
     if (d < 10) return 0.4 - ((d - 5) / 5) * 0.4 + 0.6;

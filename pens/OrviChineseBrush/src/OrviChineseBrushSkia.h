@@ -77,8 +77,6 @@ public:
     static double NewWidth(double w, double t, double size);
     // Stamps of a piece of that length whose smaller width (whole pixels) is m: at least 3.
     static double CalcStampCount(double length, double m);
-    // Width change per stamp from w to w2 over n stamps (difference = |w - w2|).
-    static double CalcWidthStep(double w, double w2, double n, double difference);
     // Pressure a finger point gets at distance d from the previous one (before easing).
     static double SynthTarget(double d);
 

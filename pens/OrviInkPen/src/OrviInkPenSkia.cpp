@@ -61,12 +61,6 @@ double InkPenSkia::CalcStampCount(double length, double minWidth) {
     return std::max(std::trunc(length / spacing), 2.0) + 1;
 }
 
-double InkPenSkia::CalcWidthStep(double from, double to, double n, double difference) {
-    if (to < from) return -difference / n;
-    if (to > from) return difference / n;
-    return difference;
-}
-
 double InkPenSkia::SpeedPressure(double d) {
     if (d < 4.2) return 1.0;
     if (d < 9.5) return 1.0 - 0.4 * (d - 4.2) / 5.3;

@@ -59,8 +59,6 @@ public:
 
     // Circles for a segment of that length whose smaller width is minWidth (at least 3).
     static double CalcStampCount(double length, double minWidth);
-    // Width change per circle from `from` to `to` over n circles.
-    static double CalcWidthStep(double from, double to, double n, double difference);
     // Pressure from the distance between two accepted points: 1 when slow, 0.1 when fast.
     static double SpeedPressure(double distance);
     // The next width of a curved stroke of pen size S at width w.

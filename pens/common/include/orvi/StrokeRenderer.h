@@ -54,6 +54,14 @@ public:
     const String* GetAdvancedSetting() override;
     bool GetPenAttribute(int attribute) override;
 
+    // Width change per stamp from `from` to `to` over n stamps (difference = |from - to|): the
+    // step toward `to`, or the whole difference when the widths are equal.
+    static double CalcWidthStep(double from, double to, double n, double difference) {
+        if (to < from) return -difference / n;
+        if (to > from) return difference / n;
+        return difference;
+    }
+
     // The stroke state, for tests: STATE_ENDED without body.
     int DrawState() const { return m ? m->drawState : STATE_ENDED; }
 
