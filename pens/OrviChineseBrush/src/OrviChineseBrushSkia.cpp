@@ -69,27 +69,6 @@ double ChineseBrushSkia::NewWidth(double w, double t, double size) {
     return std::max(t, floor);
 }
 
-double ChineseBrushSkia::CalcStampCount(double length, double m) {
-    double divisor;
-    if (m <= 5)
-        divisor = 2;
-    else if (m <= 10)
-        divisor = 3;
-    else if (m <= 15)
-        divisor = 4;
-    else if (m <= 20)
-        divisor = 5;
-    else if (m <= 30)
-        divisor = 6;
-    else if (m <= 40)
-        divisor = 7;
-    else if (m <= 55)
-        divisor = 8;
-    else
-        divisor = 10;
-    return std::max(std::trunc(length / divisor), 2.0) + 1;
-}
-
 double ChineseBrushSkia::SynthTarget(double d) {
     if (d < 5) return 1.0;
     if (d < 10) return 0.4 - ((d - 5) / 5) * 0.4 + 0.6;

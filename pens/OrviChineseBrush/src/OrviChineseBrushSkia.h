@@ -75,8 +75,6 @@ public:
     // The width at the end of a piece from w toward target t: at most 10 pixels away, eased by
     // 0.5 below 10, never below a tenth of the size.
     static double NewWidth(double w, double t, double size);
-    // Stamps of a piece of that length whose smaller width (whole pixels) is m: at least 3.
-    static double CalcStampCount(double length, double m);
     // Pressure a finger point gets at distance d from the previous one (before easing).
     static double SynthTarget(double d);
 

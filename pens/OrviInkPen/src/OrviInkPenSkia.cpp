@@ -40,27 +40,6 @@ bool InkPenSkia::HasAttribute(int attribute) const {
            attribute == PEN_ATTRIBUTE_CURVE;
 }
 
-double InkPenSkia::CalcStampCount(double length, double minWidth) {
-    double spacing;
-    if (minWidth <= 5)
-        spacing = 2;
-    else if (minWidth <= 10)
-        spacing = 3;
-    else if (minWidth <= 15)
-        spacing = 4;
-    else if (minWidth <= 20)
-        spacing = 5;
-    else if (minWidth <= 30)
-        spacing = 6;
-    else if (minWidth <= 40)
-        spacing = 7;
-    else if (minWidth <= 55)
-        spacing = 8;
-    else
-        spacing = 10;
-    return std::max(std::trunc(length / spacing), 2.0) + 1;
-}
-
 double InkPenSkia::SpeedPressure(double d) {
     if (d < 4.2) return 1.0;
     if (d < 9.5) return 1.0 - 0.4 * (d - 4.2) / 5.3;

@@ -57,8 +57,6 @@ public:
     // The body, null before Construct (tests look at the stroke state).
     const InkBody* Ink() const { return static_cast<const InkBody*>(m.get()); }
 
-    // Circles for a segment of that length whose smaller width is minWidth (at least 3).
-    static double CalcStampCount(double length, double minWidth);
     // Pressure from the distance between two accepted points: 1 when slow, 0.1 when fast.
     static double SpeedPressure(double distance);
     // The next width of a curved stroke of pen size S at width w.

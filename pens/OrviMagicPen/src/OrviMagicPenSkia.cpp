@@ -89,27 +89,6 @@ double MagicPenSkia::NextWidth(double w, double t, double limit, double s) {
     return std::max(t, floor);
 }
 
-double MagicPenSkia::StampCount(double length, double m) {
-    double divisor;
-    if (m <= 5)
-        divisor = 2;
-    else if (m <= 10)
-        divisor = 3;
-    else if (m <= 15)
-        divisor = 4;
-    else if (m <= 20)
-        divisor = 5;
-    else if (m <= 30)
-        divisor = 6;
-    else if (m <= 40)
-        divisor = 7;
-    else if (m <= 55)
-        divisor = 8;
-    else
-        divisor = 10;
-    return std::max(std::trunc(length / divisor), 2.0) + 1;
-}
-
 double MagicPenSkia::Size() const {
     return std::min<double>(m->paint.strokeWidth, kMaxDrawSize);
 }
@@ -184,7 +163,7 @@ void MagicPenSkia::Stamp(double w, double v, bool withEnd, RectF* bounds) {
     MagicBody& b = B();
     const double length = b.measure.GetLength();
     if (!(length > 0)) return;
-    const double n = StampCount(length, std::trunc(std::min(v, w)));
+    const double n = CalcStampCount(length, std::trunc(std::min(v, w)));
     const double step = w == v ? 0 : (v - w) / n;
     const double grow = std::max({w, v, 0.0}) / 2 + 8;
     const RectF& area = b.bounds;

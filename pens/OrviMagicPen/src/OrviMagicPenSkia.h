@@ -73,8 +73,6 @@ public:
     static double TargetWidth(double f, double p, double s, double w);
     // The next width from w toward t, by at most `limit`, never below a tenth of the size.
     static double NextWidth(double w, double t, double limit, double s);
-    // Circles for a segment of that length whose smaller width is m (at least 3).
-    static double StampCount(double length, double m);
 
 protected:
     std::unique_ptr<Body> NewBody() override;

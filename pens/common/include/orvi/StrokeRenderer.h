@@ -54,6 +54,9 @@ public:
     const String* GetAdvancedSetting() override;
     bool GetPenAttribute(int attribute) override;
 
+    // Stamps of a segment of that length whose smaller width is minWidth: at least 3, spaced
+    // from 2 pixels (thin) to 10 (wider than 55).
+    static double CalcStampCount(double length, double minWidth);
     // Width change per stamp from `from` to `to` over n stamps (difference = |from - to|): the
     // step toward `to`, or the whole difference when the widths are equal.
     static double CalcWidthStep(double from, double to, double n, double difference) {

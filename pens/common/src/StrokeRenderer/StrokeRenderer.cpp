@@ -168,6 +168,27 @@ const String* StrokeRenderer::GetAdvancedSetting() {
     return &m->advancedSetting;
 }
 
+double StrokeRenderer::CalcStampCount(double length, double minWidth) {
+    double spacing;
+    if (minWidth <= 5)
+        spacing = 2;
+    else if (minWidth <= 10)
+        spacing = 3;
+    else if (minWidth <= 15)
+        spacing = 4;
+    else if (minWidth <= 20)
+        spacing = 5;
+    else if (minWidth <= 30)
+        spacing = 6;
+    else if (minWidth <= 40)
+        spacing = 7;
+    else if (minWidth <= 55)
+        spacing = 8;
+    else
+        spacing = 10;
+    return std::max(std::trunc(length / spacing), 2.0) + 1;
+}
+
 bool StrokeRenderer::GetPenAttribute(int attribute) {
     if (!m) return NoBody("GetPenAttribute");
     return HasAttribute(attribute);
