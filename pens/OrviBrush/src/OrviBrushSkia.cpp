@@ -43,11 +43,6 @@ std::unique_ptr<StrokeRenderer::Body> BrushSkia::NewBody() {
     return body;
 }
 
-bool BrushSkia::HasAttribute(int attribute) const {
-    return attribute == PEN_ATTRIBUTE_SIZE || attribute == PEN_ATTRIBUTE_COLOR ||
-           attribute == PEN_ATTRIBUTE_CURVE;
-}
-
 double BrushSkia::CalcStampCount(double length, double m) {
     double spacing;
     if (m <= 5)

@@ -82,7 +82,6 @@ public:
 protected:
     std::unique_ptr<Body> NewBody() override;
     const char* ClassName() const override { return "Orvi::BrushSkia"; }
-    bool HasAttribute(int attribute) const override;
 
     bool StartPen(PenEvent* event, RectF* dirtyRect) override;
     bool MovePen(PenEvent* event, RectF* dirtyRect) override;

@@ -41,11 +41,6 @@ std::unique_ptr<StrokeRenderer::Body> ChineseBrushSkia::NewBody() {
     return body;
 }
 
-bool ChineseBrushSkia::HasAttribute(int attribute) const {
-    return attribute == PEN_ATTRIBUTE_SIZE || attribute == PEN_ATTRIBUTE_COLOR ||
-           attribute == PEN_ATTRIBUTE_CURVE;
-}
-
 double ChineseBrushSkia::SpeedFactor(double d) {
     if (d < 4.2) return 1.0;
     if (d < 9.5) return 0.6;

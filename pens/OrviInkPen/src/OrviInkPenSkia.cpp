@@ -35,11 +35,6 @@ std::unique_ptr<StrokeRenderer::Body> InkPenSkia::NewBody() {
     return body;
 }
 
-bool InkPenSkia::HasAttribute(int attribute) const {
-    return attribute == PEN_ATTRIBUTE_SIZE || attribute == PEN_ATTRIBUTE_COLOR ||
-           attribute == PEN_ATTRIBUTE_CURVE;
-}
-
 double InkPenSkia::SpeedPressure(double d) {
     if (d < 4.2) return 1.0;
     if (d < 9.5) return 1.0 - 0.4 * (d - 4.2) / 5.3;

@@ -65,7 +65,6 @@ public:
 protected:
     std::unique_ptr<Body> NewBody() override;
     const char* ClassName() const override { return "Orvi::InkPenSkia"; }
-    bool HasAttribute(int attribute) const override;
 
     bool StartPen(PenEvent* event, RectF* dirtyRect) override;
     bool MovePen(PenEvent* event, RectF* dirtyRect) override;

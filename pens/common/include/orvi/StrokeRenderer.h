@@ -91,8 +91,9 @@ protected:
     virtual std::unique_ptr<Body> NewBody() = 0;
     // The renderer's qualified class name, for log lines ("Orvi::InkPenSkia").
     virtual const char* ClassName() const = 0;
-    // True for the pen settings the pen uses.
-    virtual bool HasAttribute(int attribute) const = 0;
+    // True for the pen settings the pen uses: size, colour and curve unless the pen says
+    // otherwise.
+    virtual bool HasAttribute(int attribute) const;
 
     // The stroke routines; the frame has checked the body, the arguments and the target.
     virtual bool StartPen(PenEvent* event, RectF* dirtyRect) = 0;

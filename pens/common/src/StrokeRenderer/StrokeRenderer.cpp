@@ -189,6 +189,11 @@ double StrokeRenderer::CalcStampCount(double length, double minWidth) {
     return std::max(std::trunc(length / spacing), 2.0) + 1;
 }
 
+bool StrokeRenderer::HasAttribute(int attribute) const {
+    return attribute == PEN_ATTRIBUTE_SIZE || attribute == PEN_ATTRIBUTE_COLOR ||
+           attribute == PEN_ATTRIBUTE_CURVE;
+}
+
 bool StrokeRenderer::GetPenAttribute(int attribute) {
     if (!m) return NoBody("GetPenAttribute");
     return HasAttribute(attribute);
