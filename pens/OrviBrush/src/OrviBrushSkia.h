@@ -74,7 +74,8 @@ public:
         if (m) B().trace = trace;
     }
 
-    // Circles for a stamped segment of that length whose smaller width is minWidth.
+    // Circles for a stamped segment of that length whose smaller width is minWidth: the brush's
+    // own spacing, 9 pixels for widths from 55 to 80 (StrokeRenderer's goes from 8 to 10).
     static double CalcStampCount(double length, double minWidth);
     // A point's pressure limited against the last accepted one (no limit while that is 0).
     static float LimitPressure(float pressure, float previous);
