@@ -6,6 +6,7 @@
 #include "Descriptor/Descriptor.h"
 #include "Descriptor/FrameworkLog.h"
 #include "PenWrapper/PenWrapper.h"
+#include "PluginManager/PluginNotices.h"
 #include "PluginManager/SharedReceiver.h"
 #include "orvi/IPlugin.h"
 #include "orvi/List.h"
@@ -95,7 +96,7 @@ struct OrviPluginManagerBody {
     static void Unload(OrviPluginObject& entry) {
         PenWrapper* wrapper = LiveWrapper(entry.plugin);
         if (entry.nativeHandle) {
-            native_onUnload(entry.nativeHandle);
+            PluginOnUnload(entry.nativeHandle);
             if (wrapper) wrapper->ForgetPen();
         } else if (entry.plugin) {
             entry.plugin->onUnload();
@@ -276,7 +277,7 @@ void* OrviPluginManager::LoadPlugin(OrviPluginInfo* info) {
         PenWrapper* loaded = wrapper.release();
 
         if (m_impl->loaded.back()->nativeHandle)
-            native_onLoad(m_impl->loaded.back()->nativeHandle, nullptr);
+            PluginOnLoad(m_impl->loaded.back()->nativeHandle, nullptr);
         else
             loaded->onLoad(nullptr);
         return loaded;
@@ -354,24 +355,28 @@ OrviPenInterface* DoubleClassLoaderProxyBuilder::build(void* object) {
 
 // ---- The library's own load and unload notices ------------------------------------------------
 
-void native_onLoad(intptr_t handle, void* context) {
+namespace Orvi {
+
+void PluginOnLoad(intptr_t handle, void* context) {
     PLUGINFW_PW_LOG("Native PluginManager call onLoad()");
     if (!handle) {
         PLUGINFW_PW_LOG("handle is NULL!");
         return;
     }
-    auto* plugin = reinterpret_cast<Orvi::IPlugin*>(handle);
+    auto* plugin = reinterpret_cast<IPlugin*>(handle);
     plugin->Construct();
     plugin->onLoad(context);
 }
 
-void native_onUnload(intptr_t handle) {
+void PluginOnUnload(intptr_t handle) {
     PLUGINFW_PW_LOG("Native PluginManager call onUnload()");
     if (!handle) {
         PLUGINFW_PW_LOG("handle is NULL!");
         return;
     }
-    auto* plugin = reinterpret_cast<Orvi::IPlugin*>(handle);
+    auto* plugin = reinterpret_cast<IPlugin*>(handle);
     plugin->onUnload();
     delete plugin;
 }
+
+}  // namespace Orvi
