@@ -71,6 +71,9 @@ def targets(build_dir, label=None):
     build_dir = os.path.abspath(build_dir)
     prefix = build_dir + os.sep
     known = set()
+    # The build file first, as the build would: a source folder added or removed since the last
+    # configure (the globs are checked here) changes which targets exist.
+    subprocess.run(["ninja", "-C", build_dir, "build.ninja"], check=True, capture_output=True)
     listing = subprocess.run(["ninja", "-C", build_dir, "-t", "targets", "all"], check=True,
                              capture_output=True, text=True).stdout
     for line in listing.splitlines():
