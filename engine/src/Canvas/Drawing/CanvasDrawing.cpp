@@ -12,6 +12,7 @@
 
 #include "Background/Background.h"
 #include "Canvas/CanvasLayer/CanvasEraser.h"
+#include "Canvas/PenManager/DefaultPenName.h"
 #include "Canvas/PenManager/PenManager.h"
 #include "Util/EngineLog.h"
 #include "orvi/Bitmap.h"
@@ -33,22 +34,6 @@ namespace {
 constexpr FailSite kFail{"[OrviSDK-engine] CanvasDrawing: ", 0};
 
 constexpr const char* kEraserPenName = "Eraser";
-
-// Strokes of these pens are drawn with another pen where they are not installed.
-struct DefaultPenName {
-    const char* penName;
-    const char* defaultPenName;
-};
-constexpr DefaultPenName kDefaultPenNames[] = {
-    {"com.velmora.mobile.sdk.pen.pen.preload.FountainPen",
-     "com.velmora.mobile.sdk.pen.pen.preload.InkPen"},
-    {"com.velmora.mobile.sdk.pen.pen.preload.ObliquePen",
-     "com.velmora.mobile.sdk.pen.pen.preload.ChineseBrush"},
-    {"com.velmora.mobile.sdk.pen.pen.preload.CarvellFountainPen",
-     "com.velmora.mobile.sdk.pen.pen.preload.InkPen"},
-    {"com.velmora.mobile.sdk.pen.pen.preload.CarvellCalligraphyPen",
-     "com.velmora.mobile.sdk.pen.pen.preload.ChineseBrush"},
-};
 
 // Pen attributes a pen answers through GetPenAttribute.
 constexpr int kAttributeSize = 0;
@@ -348,16 +333,7 @@ bool CanvasDrawing::DrawObjectStrokePen(CanvasBitmap* target, ObjectStroke* stro
         ENGINE_LOG("There is not such pen %s", name.c_str());
         return ORVI_FAIL(kFail, E_UNSUPPORTED_TYPE, "There is not such pen %s", name.c_str());
     }
-    {
-        LastErrorKeeper keep;
-        stroke->SetDefaultPenName(penName);
-        for (const DefaultPenName& d : kDefaultPenNames) {
-            if (penName->CompareTo(d.penName) != 0) continue;
-            String name;
-            if (name.Construct(d.defaultPenName)) stroke->SetDefaultPenName(&name);
-            break;
-        }
-    }
+    SetDefaultPenNameOf(stroke, penName);
     const int count = stroke->GetPointCount();
     if (count < 2) return ORVI_FAIL(kFail, E_INVALID_ARG, "stroke of %d points", count);
     const PointF* points = stroke->GetPoint();

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "Canvas/PenManager/DefaultPenName.h"
 #include "Canvas/PenManager/PenManager.h"
 #include "Util/EngineLog.h"
 #include "orvi/Bitmap.h"
@@ -26,22 +27,6 @@ namespace Orvi {
 namespace {
 
 constexpr FailSite kFail{"[OrviSDK-engine] FloatingLayer: ", 0};
-
-// Strokes of these pens are drawn with another pen where they are not installed.
-struct DefaultPenName {
-    const char* penName;
-    const char* defaultPenName;
-};
-constexpr DefaultPenName kDefaultPenNames[] = {
-    {"com.velmora.mobile.sdk.pen.pen.preload.FountainPen",
-     "com.velmora.mobile.sdk.pen.pen.preload.InkPen"},
-    {"com.velmora.mobile.sdk.pen.pen.preload.ObliquePen",
-     "com.velmora.mobile.sdk.pen.pen.preload.ChineseBrush"},
-    {"com.velmora.mobile.sdk.pen.pen.preload.CarvellFountainPen",
-     "com.velmora.mobile.sdk.pen.pen.preload.InkPen"},
-    {"com.velmora.mobile.sdk.pen.pen.preload.CarvellCalligraphyPen",
-     "com.velmora.mobile.sdk.pen.pen.preload.ChineseBrush"},
-};
 
 // The selection rectangle: anti-aliased, 2.5 wide, opaque blue at alpha 100, replacing the
 // pixels under it, dashed 5 on and 5 off from phase 1.
@@ -441,16 +426,7 @@ bool FloatingLayer::DetachStroke(ObjectStroke** stroke, RectF* rect) {
     FloatingLayerBody& b = *m_impl;
     if (!b.stroke) return ORVI_FAIL(kFail, E_INVALID_STATE);
     if (!stroke) return ORVI_FAIL(kFail, E_INVALID_ARG);
-    if (const String* penName = b.stroke->GetPenName()) {
-        LastErrorKeeper keep;
-        b.stroke->SetDefaultPenName(penName);
-        for (const DefaultPenName& entry : kDefaultPenNames) {
-            if (penName->CompareTo(entry.penName) != 0) continue;
-            String name;
-            if (name.Construct(entry.defaultPenName)) b.stroke->SetDefaultPenName(&name);
-            break;
-        }
-    }
+    SetDefaultPenNameOf(b.stroke, b.stroke->GetPenName());
     *stroke = b.stroke;
     b.stroke = nullptr;
     if (rect) *rect = b.dirty;
