@@ -1,5 +1,6 @@
 #include "Canvas/FloatingLayer/FloatingLayer.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -602,6 +603,62 @@ TEST_F(FloatingLayerTest, RectangleEdgesInAnyOrder) {
     layer.DrawRectangle(&view, &zoomed);
     EXPECT_FLOAT_EQ(zoomed.left, 17.5f);
     EXPECT_FLOAT_EQ(zoomed.bottom, 52.5f);
+}
+
+// Rectangles many times the bitmap's size stroke only what can reach the bitmap: their dashes
+// must still fall where the whole path's do (the path's closing corner aside).
+TEST_F(FloatingLayerTest, HugeRectanglesDrawTheDashesOfTheWholePath) {
+    struct Case {
+        RectF rect;
+        bool closingCornerInside;
+    };
+    const Case cases[] = {
+        {{-60000.5f, 20.5f, 60000.5f, 150.5f}, false},    // top and bottom cross the bitmap
+        {{20.5f, -60000.5f, 150.5f, 60000.5f}, false},    // left and right cross it
+        {{-50000.5f, -40000.5f, 100.5f, 120.5f}, false},  // the right-bottom corner inside
+        {{20.5f, 30.5f, 60000.5f, 60000.5f}, true},       // the closing corner inside
+        {{-60000, -60000, 60000, 60000}, false},          // nothing inside
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rect.left);
+        RectF out{};
+        layer.DrawRectangle(&c.rect, &out);
+        cairo_surface_t* ref =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kFloatingSide, kFloatingSide);
+        cairo_t* cr = cairo_create(ref);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, 0, 0, 1, 100.0 / 255.0);
+        cairo_set_line_width(cr, 2.5);
+        const double dash[] = {5, 5};
+        cairo_set_dash(cr, dash, 2, 1);
+        cairo_rectangle(cr, c.rect.left, c.rect.top, c.rect.right - c.rect.left,
+                        c.rect.bottom - c.rect.top);
+        cairo_stroke(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(ref);
+        ASSERT_EQ(cairo_image_surface_get_stride(ref), kFloatingSide * 4);
+        const uint8_t* want = cairo_image_surface_get_data(ref);
+        int drawn = 0, differing = 0;
+        for (int y = 0; y < kFloatingSide; ++y)
+            for (int x = 0; x < kFloatingSide; ++x) {
+                const size_t at = (static_cast<size_t>(y) * kFloatingSide + x) * 4;
+                uint32_t got = 0, expected = 0;
+                std::memcpy(&got, bitmap->GetBuffer() + at, 4);
+                std::memcpy(&expected, want + at, 4);
+                drawn += got != 0;
+                const bool nearClosing = c.closingCornerInside &&
+                                         std::fabs(x + 0.5 - c.rect.left) < 3 &&
+                                         std::fabs(y + 0.5 - c.rect.top) < 3;
+                if (got != expected && !nearClosing) ++differing;
+            }
+        cairo_surface_destroy(ref);
+        EXPECT_EQ(differing, 0);
+        if (c.rect.left > -60000) {
+            EXPECT_GT(drawn, 100);
+        }
+        RectF cleared{};
+        layer.ClearRectangle(&cleared);
+    }
 }
 
 TEST_F(FloatingLayerTest, ClearRemovesTheStrokeAndEverythingShown) {

@@ -33,6 +33,72 @@ constexpr FailSite kFail{"[OrviSDK-engine] FloatingLayer: ", 0};
 constexpr double kRectangleWidth = 2.5;
 constexpr double kRectangleDash[] = {5.0, 5.0};
 constexpr double kRectangleDashPhase = 1.0;
+
+// Strokes the dashed selection rectangle on a bitmap of width x height. A rectangle whose
+// perimeter is many times the bitmap's (coordinates reach +-65,536) would have cairo make every
+// dash of the whole perimeter, almost all of them off the bitmap: there only the stretches of the
+// sides that can reach the bitmap are stroked, each chain of them with the dash offset of its
+// distance along the path, so the dashes fall where the whole path puts them. (The one place that
+// can differ is the path's closing corner, whose join a chain does not draw.)
+void StrokeSelectionRectangle(cairo_t* cr, const RectF& r, int width, int height) {
+    const double l = r.left, t = r.top, rt = r.right, bm = r.bottom;
+    if (2.0 * ((rt - l) + (bm - t)) <= 16.0 * (static_cast<double>(width) + height)) {
+        cairo_set_dash(cr, kRectangleDash, 2, kRectangleDashPhase);
+        cairo_rectangle(cr, l, t, rt - l, bm - t);
+        cairo_stroke(cr);
+        return;
+    }
+    const double reach = kRectangleWidth + 2;
+    const double minX = -reach, minY = -reach, maxX = width + reach, maxY = height + reach;
+    // The sides in the order cairo_rectangle draws them.
+    const double sides[4][4] = {{l, t, rt, t}, {rt, t, rt, bm}, {rt, bm, l, bm}, {l, bm, l, t}};
+    double along = 0;        // distance of the current side's start along the path
+    bool chainOpen = false;  // a chain reaches the end of the previous side
+    double chainStart = 0;   // distance along the path where the open chain starts
+    const auto flush = [&] {
+        if (!chainOpen) return;
+        cairo_set_dash(cr, kRectangleDash, 2, kRectangleDashPhase + chainStart);
+        cairo_stroke(cr);
+        chainOpen = false;
+    };
+    for (const auto& side : sides) {
+        const double x0 = side[0], y0 = side[1], x1 = side[2], y1 = side[3];
+        const double length = std::fabs(x1 - x0) + std::fabs(y1 - y0);  // sides are axis-aligned
+        // The side's stretch inside the reach, as distances from its start.
+        double from = 0, to = length;
+        if (y0 == y1) {
+            if (y0 < minY || y0 > maxY) to = -1;
+            const double dir = x1 >= x0 ? 1 : -1;
+            const double a = (std::clamp(x0, minX, maxX) - x0) * dir;
+            const double c = (std::clamp(x1, minX, maxX) - x0) * dir;
+            from = std::max(from, std::min(a, c));
+            to = std::min(to, std::max(a, c));
+        } else {
+            if (x0 < minX || x0 > maxX) to = -1;
+            const double dir = y1 >= y0 ? 1 : -1;
+            const double a = (std::clamp(y0, minY, maxY) - y0) * dir;
+            const double c = (std::clamp(y1, minY, maxY) - y0) * dir;
+            from = std::max(from, std::min(a, c));
+            to = std::min(to, std::max(a, c));
+        }
+        if (to < from) {
+            flush();
+        } else {
+            const double ux = length > 0 ? (x1 - x0) / length : 0;
+            const double uy = length > 0 ? (y1 - y0) / length : 0;
+            if (!(chainOpen && from == 0)) {
+                flush();
+                chainStart = along + from;
+                cairo_move_to(cr, x0 + ux * from, y0 + uy * from);
+                chainOpen = true;
+            }
+            cairo_line_to(cr, x0 + ux * to, y0 + uy * to);
+            if (to < length) flush();
+        }
+        along += length;
+    }
+    flush();
+}
 constexpr double kRectangleAlpha = 100.0 / 255.0;
 
 // The eraser square reaches this far beyond the eraser's radius.
@@ -547,9 +613,7 @@ void FloatingLayer::DrawRectangle(const RectF* rect, RectF* outRect) {
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
         cairo_set_source_rgba(cr, 0, 0, 1, kRectangleAlpha);
         cairo_set_line_width(cr, kRectangleWidth);
-        cairo_set_dash(cr, kRectangleDash, 2, kRectangleDashPhase);
-        cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-        cairo_stroke(cr);
+        StrokeSelectionRectangle(cr, r, b.width, b.height);
         cairo_restore(cr);
         cairo_surface_mark_dirty(b.bitmap->surface);
     }
