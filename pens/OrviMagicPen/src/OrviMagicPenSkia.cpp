@@ -335,7 +335,8 @@ bool MagicPenSkia::EndPen(PenEvent* event, RectF* dirtyRect) {
     return true;
 }
 
-bool MagicPenSkia::RedrawCurve(PenEvent* event, RectF* dirtyRect) {
+// A whole stored stroke, through the curve or the straight-line steps.
+bool MagicPenSkia::Redraw(PenEvent* event, RectF* dirtyRect, bool curve) {
     MagicBody& b = B();
     const int n = event->getHistorySize();
     const int first = FirstUsableHistorical(event);
@@ -347,7 +348,11 @@ bool MagicPenSkia::RedrawCurve(PenEvent* event, RectF* dirtyRect) {
     for (int i = first + 1; i < n; ++i) {
         const double x = event->getHistoricalX(i), y = event->getHistoricalY(i);
         const double p = event->getHistoricalPressure(i);
-        if (UsablePoint(x, y, p)) MoveStep(Near(x, y), PointPressure(tool, p), false, &stroke);
+        if (!UsablePoint(x, y, p)) continue;
+        if (curve)
+            MoveStep(Near(x, y), PointPressure(tool, p), false, &stroke);
+        else
+            LineStep(Near(x, y), PointPressure(tool, p), false, &stroke);
     }
     Point e{event->getX(), event->getY()};
     double pressure = event->getPressure();
@@ -355,18 +360,26 @@ bool MagicPenSkia::RedrawCurve(PenEvent* event, RectF* dirtyRect) {
         e = b.lastPoint;
         pressure = 0.5;
     }
-    if (b.firstPointPending) {
+    const bool onePoint = b.firstPointPending;
+    if (onePoint) {
         // One circle at the first point: the rectangle is its own.
         b.clip.Reset();
         SetEmpty(&stroke);
-        EndGeometry(Near(e.x, e.y), PointPressure(tool, pressure), &stroke);
-        *dirtyRect = stroke;
-    } else {
-        EndGeometry(Near(e.x, e.y), PointPressure(tool, pressure), &stroke);
-        JoinRect(dirtyRect, &stroke);
     }
+    if (curve)
+        EndGeometry(Near(e.x, e.y), PointPressure(tool, pressure), &stroke);
+    else
+        EndLineGeometry(Near(e.x, e.y), PointPressure(tool, pressure), &stroke);
+    if (onePoint)
+        *dirtyRect = stroke;
+    else
+        JoinRect(dirtyRect, &stroke);
     Composite(stroke, true);
     return true;
+}
+
+bool MagicPenSkia::RedrawCurve(PenEvent* event, RectF* dirtyRect) {
+    return Redraw(event, dirtyRect, true);
 }
 
 bool MagicPenSkia::StartPen_NoCurve(PenEvent* event, RectF* dirtyRect) {
@@ -444,36 +457,7 @@ bool MagicPenSkia::EndPen_NoCurve(PenEvent* event, RectF* dirtyRect) {
 }
 
 bool MagicPenSkia::RedrawPen_NoCurve(PenEvent* event, RectF* dirtyRect) {
-    MagicBody& b = B();
-    const int n = event->getHistorySize();
-    const int first = FirstUsableHistorical(event);
-    if (first >= n) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
-    const int tool = event->getToolType();
-    BeginStroke(Near(event->getHistoricalX(first), event->getHistoricalY(first)));
-    RectF stroke;
-    SetEmpty(&stroke);
-    for (int i = first + 1; i < n; ++i) {
-        const double x = event->getHistoricalX(i), y = event->getHistoricalY(i);
-        const double p = event->getHistoricalPressure(i);
-        if (UsablePoint(x, y, p)) LineStep(Near(x, y), PointPressure(tool, p), false, &stroke);
-    }
-    Point e{event->getX(), event->getY()};
-    double pressure = event->getPressure();
-    if (!UsablePoint(e.x, e.y, pressure)) {
-        e = b.lastPoint;
-        pressure = 0.5;
-    }
-    if (b.firstPointPending) {
-        b.clip.Reset();
-        SetEmpty(&stroke);
-        EndLineGeometry(Near(e.x, e.y), PointPressure(tool, pressure), &stroke);
-        *dirtyRect = stroke;
-    } else {
-        EndLineGeometry(Near(e.x, e.y), PointPressure(tool, pressure), &stroke);
-        JoinRect(dirtyRect, &stroke);
-    }
-    Composite(stroke, true);
-    return true;
+    return Redraw(event, dirtyRect, false);
 }
 
 }  // namespace Orvi

@@ -97,6 +97,8 @@ private:
     // end. Their rectangles (grown by 4) are joined into bounds.
     void Stamp(double w, double v, bool withEnd, RectF* bounds);
     void AddCircle(Point c, double r, RectF* bounds);
+    // A whole stored stroke through the curve or the straight-line steps.
+    bool Redraw(PenEvent* event, RectF* dirtyRect, bool curve);
     // One accepted-point step of a curved stroke; live steps composite their own circles,
     // replayed ones collect them and join their rectangles into `into`.
     void MoveStep(Point p, double pressure, bool live, RectF* into);
