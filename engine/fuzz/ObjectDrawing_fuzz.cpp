@@ -1,32 +1,78 @@
 // Objects built from page-file bytes drawn into a 256 x 256 target at two offsets. The first two
 // bytes are framed as the object-record target frames them: the format version, the page turn
 // and the kind (bit 3 of the second byte: a stroke, bit 4: a text box, bit 5: an image, bit 6: a
-// container). A stroke is drawn under its own pen name and as an eraser stroke over a
-// background. Whatever the object holds (NaN or huge coordinates, sizes, rotations, rectangles),
-// drawing stays inside the target and allocates within the rendering bounds.
+// container). A stroke is drawn under its own pen name (a pen that is not there falls back to the
+// ink pen), with each pen module the build made, and as an eraser stroke over a background.
+// Whatever the object holds (NaN or huge coordinates, sizes, rotations, rectangles), drawing
+// stays inside the target and allocates within the rendering bounds.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "Canvas/Drawing/CanvasDrawing.h"
+#include "Canvas/PenManager/PenManager.h"
+#include "Canvas/PenManager/PenManagerST.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Error.h"
+#include "orvi/List.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/ObjectTextBox.h"
+#include "orvi/OrviPluginInfo.h"
+#include "orvi/PluginManager.h"
 #include "orvi/String.h"
 
 namespace {
 
 constexpr int kSide = 256;
 
+// The plug-in context the program gives the process's pen manager; pen modules are loaded from
+// the build's lib/ folder beside bin/, where this program lies.
+Orvi::PluginManagerGlueListener& PluginTable() {
+    static Orvi::PluginManagerGlueListener table;
+    return table;
+}
+
+// The full class names of the listed pens whose modules load. A manager of its own keeps them
+// loaded (and with them the shared engine they link) for the whole run.
+const std::vector<std::unique_ptr<Orvi::String>>& AvailablePens() {
+    static const auto* pens = [] {
+        auto* out = new std::vector<std::unique_ptr<Orvi::String>>();
+        if (!Orvi::PenManagerST::getInstance()->SetContext(&PluginTable())) std::abort();
+        Orvi::PluginManager plugins;
+        Orvi::List list;
+        Orvi::String type;
+        if (!plugins.Construct(&PluginTable()) || !list.Construct() || !type.Construct("Pen") ||
+            !plugins.GetPluginList(&list, &type))
+            std::abort();
+        static auto* keeper = new Orvi::PenManager();
+        if (!keeper->Construct()) std::abort();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const auto* info = static_cast<Orvi::PluginInfo*>(list.Get(i));
+            auto name = std::make_unique<Orvi::String>();
+            if (!name->Construct(info->GetPackageName()) || !name->Append(".") ||
+                !name->Append(info->GetClassName()))
+                std::abort();
+            if (keeper->GetPenExact(name.get())) out->push_back(std::move(name));
+        }
+        plugins.ReleasePluginList(&list);
+        // Without any pen module only the missing-pen path would be fuzzed.
+        if (out->empty()) std::abort();
+        std::fprintf(stderr, "ObjectDrawing: %zu pen modules\n", out->size());
+        return out;
+    }();
+    return *pens;
+}
+
 Orvi::CanvasDrawing& Drawing() {
     static Orvi::CanvasDrawing* drawing = [] {
+        AvailablePens();
         auto* d = new Orvi::CanvasDrawing();
         if (!d->Construct()) std::abort();
         std::vector<uint32_t> paper(kSide * kSide, 0xFF808080u);
@@ -67,6 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!stroke.Construct()) std::abort();
         if (!stroke.ApplyBinary(data, version, n, 1.0f, turn, 800, 600)) return 0;
         DrawEverywhere(&stroke);
+        for (const auto& pen : AvailablePens()) {
+            stroke.SetPenName(pen.get());
+            DrawEverywhere(&stroke);
+        }
         Orvi::String eraser;
         if (!eraser.Construct("Eraser")) std::abort();
         stroke.SetPenName(&eraser);
