@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Util/CairoPicture.h"
 #include "Util/EngineLog.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
@@ -14,29 +15,6 @@ namespace Orvi {
 namespace {
 
 constexpr FailSite kFail{"[OrviSDK-engine] Background: ", 0};
-
-void SetSourceArgb(cairo_t* cr, int argb) {
-    const uint32_t c = static_cast<uint32_t>(argb);
-    cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                          (c & 0xFF) / 255.0, (c >> 24) / 255.0);
-}
-
-// A cairo surface over a picture's own pixels (read only); null when its geometry does not suit
-// cairo.
-cairo_surface_t* WrapPicture(const Bitmap* picture) {
-    const int w = picture->GetWidth();
-    const int h = picture->GetHeight();
-    const int rowBytes = picture->GetRowBytes();
-    const uint8_t* pixels = picture->GetBuffer();
-    if (!pixels || rowBytes < w * 4 || rowBytes % 4 != 0) return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels),
-                                                             CAIRO_FORMAT_ARGB32, w, h, rowBytes);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
-    return s;
-}
 
 // (-offset) mod size, minus size when positive: the first tile edge at or before 0.
 double FirstTile(int offset, int size) {
@@ -213,7 +191,7 @@ bool Background::GetBackgroundRect(CanvasBitmap* target, int x, int y) {
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_reset_clip(cr);
-    SetSourceArgb(cr, b.color);
+    SetSourceArgb(cr, static_cast<uint32_t>(b.color));
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);

@@ -14,6 +14,7 @@
 #include "Canvas/CanvasLayer/CanvasEraser.h"
 #include "Canvas/PenManager/DefaultPenName.h"
 #include "Canvas/PenManager/PenManager.h"
+#include "Util/CairoPicture.h"
 #include "Util/EngineLog.h"
 #include "orvi/Bitmap.h"
 #include "orvi/CanvasBitmap.h"
@@ -49,31 +50,6 @@ constexpr float kMaxEraserSize = 2.0f * kMaxCanvasBitmapSide;
 
 bool Finite(float v) {
     return std::isfinite(v);
-}
-
-void SetSourceArgb(cairo_t* cr, uint32_t c) {
-    cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                          (c & 0xFF) / 255.0, (c >> 24) / 255.0);
-}
-
-// A read-only cairo surface over a picture's own pixels; null when the picture is no ARGB
-// picture whose rows hold its width.
-cairo_surface_t* WrapPicture(const Bitmap* picture) {
-    if (!picture || picture->GetFormat() != Bitmap::FORMAT_ARGB32) return nullptr;
-    const int w = picture->GetWidth();
-    const int h = picture->GetHeight();
-    const int rowBytes = picture->GetRowBytes();
-    const uint8_t* pixels = picture->GetBuffer();
-    if (!pixels || w < 1 || h < 1 || w > kMaxCanvasBitmapSide || h > kMaxCanvasBitmapSide ||
-        rowBytes < w * 4 || rowBytes % 4 != 0)
-        return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels),
-                                                             CAIRO_FORMAT_ARGB32, w, h, rowBytes);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
-    return s;
 }
 
 // Draws the source part (sx0, sy0)-(sx1, sy1) scaled onto the destination part, clipped to the
@@ -472,7 +448,7 @@ bool CanvasDrawing::DrawImage(CanvasBitmap* target, ObjectBase* object, float x,
     if (cache) {
         ENGINE_LOG("Use cacheBitmap!!! (%d, %d) %x", cache->GetWidth(), cache->GetHeight(),
                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(cache->GetBuffer())));
-        rendered = WrapPicture(cache);
+        rendered = WrapPicture(cache, kMaxCanvasBitmapSide);
         if (!rendered) {
             ENGINE_LOG("CanvasDrawing cache image not drawn");
             return true;
@@ -503,7 +479,7 @@ bool CanvasDrawing::DrawImage(CanvasBitmap* target, ObjectBase* object, float x,
         if (!made) return true;
         cairo_t* cr = made->canvas;
         const double P[4] = {pl, pt, W - pr, H - pb};
-        cairo_surface_t* source = WrapPicture(picture);
+        cairo_surface_t* source = WrapPicture(picture, kMaxCanvasBitmapSide);
         if (source) {
             const int sw = picture->GetWidth();
             const int sh = picture->GetHeight();
@@ -605,7 +581,7 @@ bool CanvasDrawing::DrawImage(CanvasBitmap* target, ObjectBase* object, float x,
 bool CanvasDrawing::DrawNinePatchImage(CanvasBitmap* target, const Bitmap* source,
                                        RectF destination, Rect ninePatch, float ratio) {
     if (!target || !source) return false;
-    cairo_surface_t* s = WrapPicture(source);
+    cairo_surface_t* s = WrapPicture(source, kMaxCanvasBitmapSide);
     if (!s) return false;
     const double sw = source->GetWidth();
     const double sh = source->GetHeight();
