@@ -259,3 +259,28 @@ function(kavel_fuzz_targets lib)
                LINK ${lib_under_test} ${ARG_LINK})
   endforeach()
 endfunction()
+
+# kavel_pictures(VAR SET name)
+# The pictures of one resource set drawn by the picture generator (engine/qt/pictures) into a Qt
+# resource tree under ":/<name>/<type>/<key>.png" ("orvi": the engine's copies, "kavel": the
+# program's). VAR receives the generated source to compile into the library or program that
+# carries them. Linked as an object, that source registers the pictures when it is loaded; code
+# reaching it through a static library calls Q_INIT_RESOURCE(<name>_pictures) so that the linker
+# keeps it.
+function(kavel_pictures var)
+  cmake_parse_arguments(ARG "" "SET" "" ${ARGN})
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/pictures/${ARG_SET})
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/qrc_${ARG_SET}_pictures.cpp)
+  # PNG data does not shrink further: the pictures are stored as they are.
+  add_custom_command(OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:orvi_picture_generator> ${ARG_SET} ${folder}
+    COMMAND Qt6::rcc --no-compress --name ${ARG_SET}_pictures --output ${source}
+            ${folder}/${ARG_SET}_pictures.qrc
+    DEPENDS orvi_picture_generator Qt6::rcc
+    COMMENT "Drawing the ${ARG_SET} pictures"
+    VERBATIM)
+  set_source_files_properties(${source} PROPERTIES
+    GENERATED TRUE SKIP_AUTOMOC ON SKIP_AUTOUIC ON SKIP_UNITY_BUILD_INCLUSION ON)
+  set(${var} ${source} PARENT_SCOPE)
+endfunction()
