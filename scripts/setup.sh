@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/packages.txt that are missing, generates the locale the
-# tests read numbers under, and configures the preset's build folder when it has none yet. Says
-# in one line each what it installs or generates; apt's and CMake's own output goes to the log
-# ($KAVEL_LOG, else <build folder>/setup.log). Safe to run again: a warm tree costs a fraction
-# of a second. The callers build what they need: scripts/run.sh and scripts/test.sh.
+# tests read numbers under, and configures the preset's build folder when it has none yet or the
+# presets changed since. Says in one line each what it installs, generates or configures; apt's
+# and CMake's own output goes to the log ($KAVEL_LOG, else <build folder>/setup.log). Safe to run
+# again: a warm tree costs a fraction of a second. The callers build what they need:
+# scripts/run.sh and scripts/test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -67,9 +68,13 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
   "${sudo_cmd[@]}" locale-gen >>"$log" 2>&1 || fail "locale-gen"
 fi
 
-if [ ! -f "$dir/CMakeCache.txt" ]; then
+# A build folder configured before the presets changed takes their new settings (the build's own
+# re-runs of CMake keep the cached ones); the stamp is the time of the last configure by preset.
+stamp=$dir/CMakeFiles/preset.stamp
+if [ ! -f "$dir/CMakeCache.txt" ] || [ ! -f "$stamp" ] || [ CMakePresets.json -nt "$stamp" ]; then
   echo "setup: configuring $dir/ (preset $preset)"
   cmake --preset "$preset" >>"$log" 2>&1 || fail "cmake --preset $preset"
+  touch "$stamp"
 fi
 # Editors and clang tools find the compile commands at the top of the tree.
 [ "$preset" = default ] && ln -sfn build/compile_commands.json compile_commands.json
