@@ -93,4 +93,9 @@ ORVI_EXPORT bool native_getPenAttribute(Handle h, int32_t attribute) {
     return PenOf(h)->GetPenAttribute(attribute);
 }
 
+// Redraws of stored strokes by every pen of this module so far.
+ORVI_EXPORT int engine_test_recording_pen_redraws() {
+    return engine_test::RecordingPenRedraws().load();
+}
+
 }  // extern "C"

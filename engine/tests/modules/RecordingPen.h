@@ -55,6 +55,14 @@ inline constexpr int32_t kRecordingPenColor = static_cast<int32_t>(0xFF123456u);
 inline constexpr float kRecordingPenReach = 2.25f;
 inline constexpr uint32_t kRecordingPenInk = 0xFFFF0000u;
 
+// How many times the recording pens of one module (or of the program it is compiled into) were
+// asked to redraw a stored stroke. The module hands it out through
+// engine_test_recording_pen_redraws, so that a test can count redraws of pens it never sees.
+inline std::atomic<int>& RecordingPenRedraws() {
+    static std::atomic<int> count{0};
+    return count;
+}
+
 // The pen itself, also compiled straight into the fuzz target.
 class RecordingPen final : public Orvi::Pen {
 public:
@@ -113,6 +121,7 @@ public:
     }
     void ClearLog() { m_log.draws.clear(); }
     bool RedrawPen(Orvi::PenEvent* e, Orvi::RectF* dirtyRect) override {
+        RecordingPenRedraws().fetch_add(1);
         return Draw(e, dirtyRect);
     }
     bool SetBitmap(Orvi::Bitmap* bitmap) override {

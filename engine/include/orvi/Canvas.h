@@ -1,0 +1,197 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "orvi/Export.h"
+#include "orvi/Geometry.h"
+#include "orvi/PageDoc.h"
+
+namespace Orvi {
+
+class Bitmap;
+class CanvasBitmap;
+class CanvasLayer;
+class NativeEventListener;
+class ObjectBase;
+class String;
+struct CanvasBody;
+struct PenEntry;
+
+// The single-user page engine behind one canvas view. It holds the page shown, one canvas layer
+// per page layer (page-size bitmaps over pixels the view owns), the stroke in progress, the zoom
+// and pan state, the pens with the current pen, the tool settings and the listener it reports to.
+//
+// What the user sees is composed from the layers. At a zoom ratio other than exactly 1, or when
+// the view shows the page stretched to a forced size, the canvas also keeps the view's frame
+// buffer (a view-size bitmap lent by the view) composed and scaled: view = (page - pan) x ratio
+// per axis, times the stretch ratios in the stretched view. At ratio 1 without stretch the
+// frame buffer is left alone and the view composes the layers itself.
+//
+// Built in two phases (Construct); before it, and after a failed Construct, operations do
+// nothing and return false, null or 0. Public calls come from the view's thread; page loads and
+// replay reach the drawing operations from the canvas's own workers. Every write to the frame
+// buffer or a layer bitmap holds the canvas's frame lock, and a view holds it (FrameLock) while
+// it reads them, never around a call into the canvas.
+class ORVI_EXPORT Canvas : public PageSavedEventListener {
+public:
+    // The action a tool type (or a second pointer) triggers.
+    enum ActionType : int32_t {
+        ACTION_NONE = 0,
+        ACTION_GESTURE = 1,
+        ACTION_STROKE = 2,
+        ACTION_ERASER = 3,
+        ACTION_STROKE_REMOVER = 4,
+        ACTION_COLOR_PICKER = 5,
+        ACTION_SELECTION = 6,
+        ACTION_TEXT = 7,
+    };
+    // Tool types 0..4 have an action each; this slot holds the action of a second pointer.
+    static constexpr int kSecondPointerSlot = 5;
+    static constexpr int kToolTypeSlots = 6;
+    // The bounds SetMaxZoomRatio and SetMinZoomRatio accept.
+    static constexpr float kHighestMaxZoomRatio = 4.0f;
+    static constexpr float kLowestMinZoomRatio = 0.1f;
+    static constexpr float kDefaultEraserSize = 40.0f;
+    // The layers' erasers are at most this large: twice the largest bitmap's side covers any
+    // bitmap from anywhere on it.
+    static constexpr int kMaxLayerEraserSize = 32768;
+
+    // Holds the frame lock of a canvas for its lifetime: while it lives, neither the frame buffer
+    // nor the layer bitmaps change. Nothing is locked for a canvas without body.
+    class ORVI_EXPORT FrameLock {
+    public:
+        explicit FrameLock(const Canvas& canvas);
+        ~FrameLock();
+        FrameLock(const FrameLock&) = delete;
+        FrameLock& operator=(const FrameLock&) = delete;
+
+    private:
+        const Canvas& m_canvas;
+        bool m_locked;
+    };
+
+    Canvas();
+    ~Canvas() override;
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // context: the pen framework's context, handed to the process's pen manager.
+    bool Construct(void* context);
+
+    // Takes ownership of the listener (the canvas frees the one it holds when it is replaced or
+    // at teardown).
+    void SetCanvasEventListener(NativeEventListener* listener);
+
+    // ---- Tool settings
+    void SetToolTypeAction(int toolType, ActionType action);
+    ActionType GetToolTypeAction(int toolType);
+    void SetSelectionType(int type);
+    int GetSelectionType();
+    void SetEraserType(int type);
+    int GetEraserType();
+    void SetRemoverType(int type);
+    void SetRemoverSize(float size);
+    void SetEraserSize(float size);
+    float GetEraserSize();
+    bool SetEraserCursorVisible(bool visible);
+    void EnableMultiTouchCancelStroke(bool enable);
+    bool IsMultiTouchCancelStroke();
+    void EnableLongPressCancelStroke(bool enable);
+    bool IsLongPressCancelStroke();
+    void EnableStrokeLongClickSelectOption(bool enable);
+    bool IsStrokeLongClickSelectOption();
+    void CancelStroke();
+
+    // ---- Settings of the current pen
+    // An unknown pen name is refused (E_INVALID_DATA) and the current pen stays.
+    bool SetPenStyle(const String* penClassName);
+    const String* GetPenStyle();
+    void SetPenColor(int argb);
+    int GetPenColor();
+    void SetPenSize(float size);
+    float GetPenSize();
+    void EnablePenCurve(bool enable);
+    bool IsPenCurve();
+    void SetAdvancedSetting(const String* setting);
+    const String* GetAdvancedSetting();
+
+    void SetHyperTextViewEnabled(bool enabled);
+    bool IsHyperTextViewEnabled();
+
+    // ---- Bitmaps and screen
+    // The view's bitmap: the canvas draws the stroke in progress into its pixels, which must stay
+    // alive until the next SetBitmap or the canvas's end. Rows must be width x 4 bytes apart.
+    void SetBitmap(const Bitmap* bitmap);
+    const Bitmap* GetBitmap();
+    void SetScreenSize(int width, int height, int secondHeight);
+
+    // ---- Zoom and pan (numbers that are not finite are refused with E_INVALID_ARG)
+    void EnableZoom(bool enable);
+    bool IsZoomable();
+    // Zooms about the view point (x, y), the ratio clamped to the limits.
+    void SetZoom(float x, float y, float ratio);
+    float GetZoomRatio();
+    bool SetMaxZoomRatio(float ratio);
+    float GetMaxZoomRatio();
+    bool SetMinZoomRatio(float ratio);
+    float GetMinZoomRatio();
+    void SetPan(float x, float y, bool redraw);
+    // A new point the caller deletes; null without body.
+    PointF* GetPan();
+
+    // ---- Page binding
+    // Binds the page (null unbinds): its object engine is held while bound, its layers get their
+    // screen-cache folders, and it is shown from its cache or redrawn.
+    bool SetPageDoc(PageDoc* page, bool redraw);
+    PageDoc* GetPageDoc();
+    // Writes the layers' screen caches of the page shown.
+    void OnPageSaved(PageDoc* page) override;
+
+    // ---- Frame buffer and layers
+    // Lends the view's frame buffer (rows width x 4 bytes apart; the pixels stay the view's).
+    bool SetScreenFrameBuffer(const Bitmap* frameBuffer);
+    // Recomposes the whole frame buffer from the layers; true when it did.
+    bool UpdateAllScreenFrameBuffer();
+    void UpdateScreen(bool wholeScreen);
+    bool SetForceStretchView(bool isStretch, int width, int height);
+    // Gives the layer with the id its bitmap (the caller's pixels), adding the layer when new.
+    void SetCanvasBitmap(int layerId, const Bitmap* bitmap);
+    void RemoveCanvasBitmap();
+
+    // The time of day: seconds and microseconds since 1970-01-01 UTC, and, when asked, the time
+    // zone's offset in minutes west of UTC and the daylight-saving flag.
+    static void GetTimeOfDay(int64_t* seconds, int64_t* microseconds, int* minutesWest,
+                             int* daylightSaving);
+
+private:
+    friend struct CanvasAccess;
+
+    void ClearData();
+    // Page binding and drawing into the layers.
+    bool ChangeBackground(PageDoc* page);
+    CanvasLayer* GetCurrentLayer();
+    void DrawObject(ObjectBase* object, bool merge, bool textFlag);
+    bool RedrawAll(bool notify);
+    bool RedrawAllLayer(bool notify);
+    void ReleasePageDoc();
+    void UnbindPage();
+    // The background job: the page's background image into the first layer and the
+    // background-screen bitmap.
+    bool StartBackgroundThread();
+    bool StopBackgroundThread();
+    void RunBackgroundJob();
+    // Merging and composition.
+    void UpdateScreenFrameBuffer(const CanvasBitmap* bitmap, const RectF* src, const RectF* dst,
+                                 bool recompose);
+    void MergeCanvasLayer(const CanvasBitmap* bitmap, const RectF* src, const RectF* dst,
+                          bool replace);
+    void UpdatePositionRatio(bool notify, bool refresh, bool wholeScreenRect);
+    // Pens that were given the bitmaps let go of them before the bitmaps are freed.
+    void DetachPens();
+    void ArmPen(PenEntry* entry);
+
+    std::unique_ptr<CanvasBody> m_impl;
+};
+
+}  // namespace Orvi

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Canvas/CanvasLayer/CanvasLayer.h"
+#include "Canvas/Cutter/CanvasCutObject.h"
+#include "Canvas/Drawing/CanvasDrawing.h"
+#include "Canvas/FloatingLayer/FloatingLayer.h"
+#include "Canvas/PenManager/PenManager.h"
+#include "Canvas/Select/CanvasSelectObject.h"
+#include "Canvas/Select/SelectPen.h"
+#include "DeltaZoom/DeltaZoom.h"
+#include "Util/EngineLog.h"
+#include "orvi/Canvas.h"
+#include "orvi/CanvasBitmap.h"
+#include "orvi/Geometry.h"
+#include "orvi/String.h"
+
+namespace Orvi {
+
+class ObjectStroke;
+
+// The failure site of every canvas operation.
+inline constexpr FailSite kCanvasFail{"[OrviSDK-engine] Canvas: ", kEngineLogVerbosity};
+
+#define CANVAS_ENTRY(name) ENGINE_LOG("Canvas %s", "Orvi::Canvas::" name)
+
+// The canvas's eraser size as the layers take it: a whole number, at most kMaxLayerEraserSize.
+int LayerEraserSize(float size);
+
+// One layer of the page as the canvas holds it, in page-layer order (the first is the bottom
+// layer and carries the page background).
+struct CanvasLayerEntry {
+    int32_t layerId = 0;
+    CanvasLayer layer;
+};
+
+// The canvas's state. Parts are built by Canvas::Construct in the order they are declared and
+// destroyed in reverse.
+struct CanvasBody {
+    NativeEventListener* listener = nullptr;  // owned
+    PenManager penManager;
+    PenEntry* currentPen = nullptr;
+    // Pens that were handed canvasBitmap and backgroundScreenBitmap: they let go of both before
+    // either is freed.
+    std::vector<PenEntry*> armedPens;
+    CanvasBitmap* canvasBitmap = nullptr;  // over the view bitmap's pixels
+    FloatingLayer floatingLayer;
+    Bitmap* backgroundImage = nullptr;               // owned clone of the page's background image
+    CanvasBitmap* backgroundScreenBitmap = nullptr;  // own pixels, canvasBitmap's size
+    CanvasBitmap* screenFrameBuffer = nullptr;       // over the view's frame buffer pixels
+    int32_t screenFrameBufferWidth = 0;
+    int32_t screenFrameBufferHeight = 0;
+    bool screenFrameBufferValid = false;
+    std::vector<std::unique_ptr<CanvasLayerEntry>> layers;
+    CanvasDrawing drawing;
+    CanvasBitmap* layerWorkBitmap = nullptr;
+    PageDoc* pageDoc = nullptr;
+    PageDoc* requestedPageDoc = nullptr;
+    bool requestedRedraw = false;
+    bool pageDocCancelRequested = false;
+    uint32_t backgroundThreadState = 0;
+    uint32_t pageDocThreadState = 0;
+    // Background changes, cache flushes and teardown.
+    std::recursive_mutex screenLock;
+    // Every write to the frame buffer and the layer bitmaps, and the view's reads of them.
+    // Recursive: a merge holds it while it recomposes.
+    mutable std::recursive_mutex frameLock;
+    PointF lastTouchPoint{-1, -1};
+    double pinchStartDistance = 1.0;
+    bool pinchActive = false;
+    bool zoomEnabled = true;
+    DeltaZoom deltaZoom;
+    bool inputBlocked = false;
+    bool strokeLongClickSelect = false;
+    bool longPressCancelStroke = true;
+    bool multiTouchActive = false;
+    bool multiTouchCancelStroke = true;
+    bool temporaryStrokeMode = false;
+    std::vector<ObjectStroke*> temporaryStrokes;  // owned
+    int32_t toolTypeAction[Canvas::kToolTypeSlots] = {
+        Canvas::ACTION_NONE,   Canvas::ACTION_GESTURE, Canvas::ACTION_STROKE,
+        Canvas::ACTION_STROKE, Canvas::ACTION_ERASER,  Canvas::ACTION_GESTURE};
+    int32_t selectionType = 0;
+    int32_t eraserType = 0;
+    float eraserSize = Canvas::kDefaultEraserSize;
+    String eraserName;
+    bool eraserCursorVisible = true;
+    String selectPenName;
+    SelectPen selectPen;
+    // selectPenName and the select pen as one pen entry, for lasso strokes.
+    PenEntry selectPenEntry;
+    RectF penButtonRect{0, 0, 0, 0};
+    CanvasSelectObject selectObject;
+    CanvasCutObject cutObject;
+    RectF removerDirtyRect{0, 0, 0, 0};
+    bool forceStretchView = false;
+    int32_t stretchWidth = 0;
+    int32_t stretchHeight = 0;
+    float stretchRatioX = 0;
+    float stretchRatioY = 0;
+    bool touchDown = false;
+    bool penButtonSelectionEnabled = false;
+    int32_t lastAction = -1;
+    bool penButtonTap = false;
+    bool strokeInView = false;
+};
+
+// What the engine's own modules and tests reach of a canvas beyond its public interface.
+struct CanvasAccess {
+    static CanvasBody* Body(Canvas& canvas) { return canvas.m_impl.get(); }
+    static CanvasLayer* GetCurrentLayer(Canvas& c) { return c.GetCurrentLayer(); }
+    static bool ChangeBackground(Canvas& c, PageDoc* page) { return c.ChangeBackground(page); }
+    static void DrawObject(Canvas& c, ObjectBase* object) { c.DrawObject(object, true, false); }
+    static bool RedrawAll(Canvas& c, bool notify) { return c.RedrawAll(notify); }
+    static void MergeCanvasLayer(Canvas& c, const CanvasBitmap* bitmap, const RectF* src,
+                                 const RectF* dst, bool replace) {
+        c.MergeCanvasLayer(bitmap, src, dst, replace);
+    }
+    static void UpdateScreenFrameBuffer(Canvas& c, const CanvasBitmap* bitmap, const RectF* src,
+                                        const RectF* dst, bool recompose) {
+        c.UpdateScreenFrameBuffer(bitmap, src, dst, recompose);
+    }
+    static void UpdatePositionRatio(Canvas& c, bool notify, bool refresh, bool whole) {
+        c.UpdatePositionRatio(notify, refresh, whole);
+    }
+    static bool StopBackgroundThread(Canvas& c) { return c.StopBackgroundThread(); }
+};
+
+}  // namespace Orvi

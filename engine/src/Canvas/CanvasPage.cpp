@@ -1,0 +1,361 @@
+// The canvas's page: binding a page and its cache folders, the page background, drawing objects
+// into the layers and writing the layers' screen caches when the page is saved.
+
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Canvas/CanvasBody.h"
+#include "Util/OrviEngineUtil.h"
+#include "orvi/BitmapFactory.h"
+#include "orvi/EngineUtil.h"
+#include "orvi/HistoryUpdateInfo.h"
+#include "orvi/NativeEventListener.h"
+#include "orvi/ObjectList.h"
+
+namespace Orvi {
+
+namespace {
+
+// The folder named by the page's internal directory and the parts, made one level at a time.
+bool MakeFolder(String* path, const char* part, const String* more = nullptr) {
+    if (!path->Append(part)) return false;
+    if (more && !path->Append(more)) return false;
+    return CreateDir(path);
+}
+
+// Page folder path of the layers' screen caches: "/canvas/" + page id.
+bool CachePathOf(PageDoc* page, String* out) {
+    return out->Construct("/canvas/") && page->GetId() && out->Append(page->GetId());
+}
+
+bool Finite4(const RectF& r) {
+    return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) &&
+           std::isfinite(r.bottom);
+}
+
+}  // namespace
+
+void Canvas::ReleasePageDoc() {
+    CanvasBody& m = *m_impl;
+    if (m.pageDoc && PageDoc::IsExist(m.pageDoc)) {
+        m.pageDoc->UnloadObjectEngine();
+        m.pageDoc->SetPageSavedEventListener(nullptr);
+    }
+}
+
+void Canvas::UnbindPage() {
+    CanvasBody& m = *m_impl;
+    {
+        FrameLock lock(*this);
+        for (auto& entry : m.layers) entry->layer.LoadCache(nullptr, true);
+    }
+    ReleasePageDoc();
+    m.pageDoc = nullptr;
+    // Nothing keeps pointing at a page the canvas no longer holds.
+    m.selectObject.SetPageDoc(nullptr);
+    m.cutObject.SetPageDoc(nullptr);
+}
+
+PageDoc* Canvas::GetPageDoc() {
+    return m_impl ? m_impl->pageDoc : nullptr;
+}
+
+bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
+    CANVAS_ENTRY("SetPageDoc");
+    if (!m_impl) return false;
+    CanvasBody& m = *m_impl;
+    StopBackgroundThread();
+    if (!page) {
+        ENGINE_LOG("SetPageDoc: PageDoc is null..");
+        UnbindPage();
+        return true;
+    }
+    ENGINE_LOG("SetPageDoc:  new PageDoc is set...");
+    if (!PageDoc::IsExist(page)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+
+    // The new page's objects are held before the previous page lets go of its own, so that a
+    // page bound again keeps them loaded.
+    page->LoadObjectEngine();
+    ReleasePageDoc();
+    m.pageDoc = nullptr;
+    // Any failure below leaves the canvas unbound, and the new page's hold is given back.
+    auto unbound = [&](uint32_t code, const char* text) {
+        ENGINE_LOG("%s", text);
+        UnbindPage();
+        page->UnloadObjectEngine();
+        return ORVI_FAIL(kCanvasFail, code);
+    };
+    String dir, pagePath;
+    if (!dir.Construct() || !page->GetInternalDirectory(&dir))
+        return unbound(ErrorCodes::E_INVALID_STATE, "SetPageDoc: Failed to get internal directory");
+    if (!MakeFolder(&dir, "/canvas"))
+        return unbound(ErrorCodes::E_UNKNOWN, "SetPageDoc: canvas path creation failed");
+    if (!MakeFolder(&dir, "/", page->GetId()))
+        return unbound(ErrorCodes::E_UNKNOWN, "SetPageDoc: canvas cache path creation failed");
+    if (!MakeFolder(&dir, "/history"))
+        return unbound(ErrorCodes::E_UNKNOWN, "SetPageDoc: history cache path creation failed");
+    if (!CachePathOf(page, &pagePath))
+        return unbound(ErrorCodes::E_OUT_OF_MEMORY, "SetPageDoc: page path");
+    {
+        FrameLock lock(*this);
+        for (auto& entry : m.layers) {
+            entry->layer.SetId(entry->layerId);
+            entry->layer.SetPageFilePath(&pagePath);
+            // Every layer names its cache files after the page: a page of several layers, which
+            // is always redrawn, writes and clears its caches through them.
+            entry->layer.LoadCache(page, false);
+        }
+    }
+
+    m.pageDoc = page;
+    {
+        String undoFile, redoFile;
+        undoFile.Construct();
+        redoFile.Construct();
+        HistoryUpdateInfo info;
+        info.rect = RectF{0, 0, 0, 0};
+        info.undoFile = &undoFile;
+        info.redoFile = &redoFile;
+        info.layerId = page->GetCurrentLayerId();
+        page->CommitHistory(&info);
+    }
+    page->ClearChangedFlagOfLayer();
+    page->SetPageSavedEventListener(this);
+    m.selectObject.SetPageDoc(page);
+    m.cutObject.SetPageDoc(page);
+
+    bool fromCache = false;
+    CanvasLayer* layer = nullptr;
+    if (m.layers.size() < 2) {
+        layer = GetCurrentLayer();
+        FrameLock lock(*this);
+        fromCache = !layer || layer->LoadCache(page, true);
+    }
+    if (fromCache) {
+        m.screenFrameBufferValid = false;
+        UpdateAllScreenFrameBuffer();
+        if (redraw && m.listener) m.listener->onUpdateCanvas(nullptr, m.screenFrameBufferValid);
+        if (!m.layers.empty()) {
+            CanvasLayer& first = m.layers.front()->layer;
+            first.SetBackgroundImageMode(page->GetBackgroundImageMode());
+            first.SetBackgroundColor(page->GetBackgroundColor());
+        }
+        page->ClearChangedFlagOfBackgroundImage();
+        StartBackgroundThread();
+        char name[CanvasLayer::kNameBufferSize];
+        String image;
+        if (layer && layer->GetScreenCacheFileName(0, name) && image.Construct(name))
+            page->SetLastEditedPageImage(&image);
+    } else {
+        ChangeBackground(page);
+        RedrawAll(redraw);
+        OnPageSaved(page);
+    }
+    ENGINE_LOG("SetPageDoc: completed");
+    return true;
+}
+
+bool Canvas::ChangeBackground(PageDoc* page) {
+    CANVAS_ENTRY("ChangeBackground");
+    if (!m_impl) return false;
+    if (!page) return true;
+    if (!PageDoc::IsExist(page)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+    CanvasBody& m = *m_impl;
+    std::lock_guard<std::recursive_mutex> screen(m.screenLock);
+    page->ClearChangedFlagOfBackgroundImage();
+    BitmapFactory::DestroyBitmap(m.backgroundImage);
+    m.backgroundImage = page->GetCloneBackgroundImage();
+    if (m.layers.empty()) return true;
+    CanvasLayer& first = m.layers.front()->layer;
+    first.SetBackground(m.backgroundImage, page->GetBackgroundRatio());
+    first.SetBackgroundImageMode(page->GetBackgroundImageMode());
+    first.SetBackgroundColor(page->GetBackgroundColor());
+    if (m.backgroundScreenBitmap) first.GetBackgroundScreen(m.backgroundScreenBitmap, 0, 0);
+    return true;
+}
+
+CanvasLayer* Canvas::GetCurrentLayer() {
+    if (!m_impl || !m_impl->pageDoc) return nullptr;
+    CanvasBody& m = *m_impl;
+    if (!PageDoc::IsExist(m.pageDoc)) return ORVI_FAIL_AS(nullptr, kCanvasFail, E_INVALID_STATE);
+    const int id = m.pageDoc->GetCurrentLayerId();
+    for (auto& entry : m.layers)
+        if (entry->layerId == id) return &entry->layer;
+    return ORVI_FAIL_AS(nullptr, kCanvasFail, E_DATA_NOT_FOUND);
+}
+
+void Canvas::DrawObject(ObjectBase* object, bool, bool) {
+    if (!object) return;
+    CanvasLayer* layer = GetCurrentLayer();
+    if (!layer) return;
+    CanvasBody& m = *m_impl;
+    RectF r = object->GetDrawnRect();
+    if (!Finite4(r) || !layer->IsIntersectScreen(&r)) return;
+    // Only the part on the layer is drawn: a huge object costs no more than the layer.
+    const CanvasBitmap* pixels = layer->GetBitmap();
+    if (!pixels) return;
+    const RectF screen{0, 0, static_cast<float>(pixels->GetWidth()),
+                       static_cast<float>(pixels->GetHeight())};
+    IntersectRectF(&r, &r, &screen);
+    ExtendRectF(&r);
+    const int w = static_cast<int>(r.right - r.left), h = static_cast<int>(r.bottom - r.top);
+    CanvasBitmap* bitmap = GetCanvasBitmap(w, h, nullptr);
+    if (!bitmap) return;
+    const RectF src{0, 0, static_cast<float>(w), static_cast<float>(h)};
+    const ObjectBase::Type type = object->GetType();
+    const bool merge = type == ObjectBase::TYPE_CONTAINER || type == ObjectBase::TYPE_STROKE;
+    if (merge) {
+        layer->GetBackgroundScreen(bitmap, static_cast<int>(r.left), static_cast<int>(r.top));
+        m.drawing.SetBackground(bitmap);
+        FrameLock lock(*this);
+        layer->CropBitmap(bitmap, &r, 0, 0, 1.0f, true);
+    }
+    m.drawing.DrawObject(bitmap, object, &r, false);
+    MergeCanvasLayer(bitmap, &src, &r, merge);
+    DeleteCanvasBitmap(bitmap);
+}
+
+bool Canvas::RedrawAll(bool notify) {
+    CANVAS_ENTRY("RedrawAll");
+    if (!m_impl) return false;
+    CanvasBody& m = *m_impl;
+    StopBackgroundThread();
+    if (m.layers.size() >= 2) return RedrawAllLayer(notify);
+    CanvasLayer* layer = GetCurrentLayer();
+    if (!layer) return false;
+    {
+        FrameLock lock(*this);
+        layer->ClearAll();
+    }
+    layer->RemoveAllCache();
+    const int count = m.pageDoc->GetObjectCount(true);
+    ENGINE_LOG("%s: GetObjectCount = %d", "Orvi::Canvas::RedrawAll", count);
+    if (count > 0) {
+        const ObjectList* list = m.pageDoc->GetObjectList();
+        CanvasBitmap* pixels = layer->GetBitmap();
+        if (!list || !pixels) return false;
+        const RectF all{0, 0, static_cast<float>(pixels->GetWidth()),
+                        static_cast<float>(pixels->GetHeight())};
+        layer->SetDirty(true);
+        m.drawing.SetBackground(m.backgroundScreenBitmap);
+        FrameLock lock(*this);
+        for (int i = 0; i < list->GetCount(); ++i)
+            m.drawing.DrawObject(pixels, list->Get(i), &all, false);
+    }
+    {
+        FrameLock lock(*this);
+        m.floatingLayer.ClearRect(nullptr);
+    }
+    m.screenFrameBufferValid = false;
+    UpdateAllScreenFrameBuffer();
+    if (notify && m.listener) m.listener->onUpdateCanvas(nullptr, m.screenFrameBufferValid);
+    return true;
+}
+
+bool Canvas::RedrawAllLayer(bool notify) {
+    CANVAS_ENTRY("RedrawAllLayer");
+    if (!m_impl || !m_impl->pageDoc || !PageDoc::IsExist(m_impl->pageDoc)) return false;
+    CanvasBody& m = *m_impl;
+    PageDoc* page = m.pageDoc;
+    const int current = page->GetCurrentLayerId();
+    for (auto& entry : m.layers) {
+        {
+            FrameLock lock(*this);
+            entry->layer.ClearAll();
+        }
+        entry->layer.RemoveAllCache();
+    }
+    bool ok = true;
+    for (auto& entry : m.layers) {
+        if (!page->SetCurrentLayer(entry->layerId)) continue;
+        const ObjectList* list = page->GetObjectList();
+        ENGINE_LOG("%s: GetObjectCount = %d", "Orvi::Canvas::RedrawAllLayer",
+                   list ? list->GetCount() : -1);
+        if (!list) {
+            ok = false;
+            break;
+        }
+        // The list is the page's and is refilled by other queries: its objects are taken first.
+        std::vector<ObjectBase*> objects;
+        for (int i = 0; i < list->GetCount(); ++i) objects.push_back(list->Get(i));
+        for (ObjectBase* object : objects) DrawObject(object, true, false);
+    }
+    page->SetCurrentLayer(current);
+    if (!ok) return false;
+    if (notify && m.listener) m.listener->onUpdateCanvas(nullptr, m.screenFrameBufferValid);
+    {
+        FrameLock lock(*this);
+        m.floatingLayer.ClearRect(nullptr);
+    }
+    m.screenFrameBufferValid = false;
+    UpdateAllScreenFrameBuffer();
+    if (notify && m.listener) m.listener->onUpdateCanvas(nullptr, m.screenFrameBufferValid);
+    return true;
+}
+
+// ---- The background job. It runs in the caller's thread; StopBackgroundThread then never has
+// a job to wait for.
+
+bool Canvas::StartBackgroundThread() {
+    CANVAS_ENTRY("StartBackgroundThread");
+    if (!m_impl) return false;
+    StopBackgroundThread();
+    m_impl->backgroundThreadState = 1;
+    RunBackgroundJob();
+    m_impl->backgroundThreadState = 0;
+    return true;
+}
+
+bool Canvas::StopBackgroundThread() {
+    return m_impl != nullptr;
+}
+
+void Canvas::RunBackgroundJob() {
+    ENGINE_LOG("BackgroundThread: Started");
+    CanvasBody& m = *m_impl;
+    std::lock_guard<std::recursive_mutex> screen(m.screenLock);
+    PageDoc::Lock();
+    if (m.pageDoc && PageDoc::IsExist(m.pageDoc)) {
+        const float ratio = m.pageDoc->GetBackgroundRatio();
+        BitmapFactory::DestroyBitmap(m.backgroundImage);
+        m.backgroundImage = m.pageDoc->GetCloneBackgroundImage();
+        if (!m.layers.empty()) {
+            CanvasLayer& first = m.layers.front()->layer;
+            first.SetBackground(m.backgroundImage, ratio);
+            if (m.backgroundScreenBitmap) first.GetBackgroundScreen(m.backgroundScreenBitmap, 0, 0);
+        }
+    }
+    PageDoc::Unlock();
+    ENGINE_LOG("BackgroundThread: Stoped");
+}
+
+void Canvas::OnPageSaved(PageDoc* page) {
+    CANVAS_ENTRY("OnPageSaved");
+    if (!m_impl || !page) return;
+    if (!PageDoc::IsExist(page)) {
+        ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+        return;
+    }
+    CanvasBody& m = *m_impl;
+    if (page != m.pageDoc) {
+        ENGINE_LOG("OnPageSaved: do not set pageDoc");
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> screen(m.screenLock);
+    ENGINE_LOG("OnPageSaved: Store cache PageDoc...");
+    for (auto& entry : m.layers) {
+        // The layer's pixels are read while they are stored.
+        FrameLock lock(*this);
+        entry->layer.FlushUnstoredBitmap();
+    }
+    char name[CanvasLayer::kNameBufferSize];
+    String image;
+    CanvasLayer* layer = GetCurrentLayer();
+    if (layer && layer->GetScreenCacheFileName(0, name) && image.Construct(name))
+        page->SetLastEditedPageImage(&image);
+    ENGINE_LOG("OnPageSaved: completed");
+}
+
+}  // namespace Orvi
