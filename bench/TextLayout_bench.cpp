@@ -1,0 +1,195 @@
+// The text layout: TextDrawing::Measure of a text box of 10,000 units (Latin; Latin mixed with
+// Hebrew, Arabic and numbers; Latin with a span of its own for every word) at widths 1,080 and
+// 400, and a layout again after one character is typed into the middle. Each iteration also
+// times HarfBuzz shaping 10,000 Latin units in DejaVu Sans alone (hb_shape, the least any layout
+// must do), and the ratio of the two is reported as vs_hb_shape.
+#include <benchmark/benchmark.h>
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Text/ICUEngine/ICUEngine.h"
+#include "Text/TextDrawing/TextDrawing.h"
+#include "orvi/List.h"
+#include "orvi/ObjectTextBox.h"
+#include "orvi/String.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr size_t kUnits = 10000;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+std::string DejaVuSansFile() {
+    std::string file;
+    if (FILE* out = popen("fc-match -f '%{file}' 'DejaVu Sans'", "r")) {
+        char buffer[512];
+        while (size_t n = fread(buffer, 1, sizeof buffer, out)) file.append(buffer, n);
+        pclose(out);
+    }
+    return file;
+}
+
+// 10,000 units of words, in the given scripts by turns.
+std::u16string Words(const std::vector<std::u16string>& words) {
+    std::u16string text;
+    for (size_t i = 0; text.size() < kUnits; ++i) text += words[i % words.size()] + u" ";
+    text.resize(kUnits);
+    return text;
+}
+
+const std::u16string& Latin() {
+    static const std::u16string text =
+        Words({u"Lorem", u"ipsum", u"dolor", u"sit", u"amet,", u"consectetur", u"adipiscing",
+               u"elit,", u"sed", u"do", u"eiusmod", u"tempor", u"incididunt."});
+    return text;
+}
+
+const std::u16string& MixedBidi() {
+    static const std::u16string text =
+        Words({u"Lorem", u"\u05E9\u05DC\u05D5\u05DD", u"ipsum", u"123",
+               u"\u0645\u0631\u062D\u0628\u0627", u"(dolor)", u"\u05E2\u05D5\u05DC\u05DD", u"45.6",
+               u"\u0627\u0644\u0639\u0631\u0628\u064A"});
+    return text;
+}
+
+// Shapes 10,000 Latin units in DejaVu Sans with HarfBuzz alone.
+class ShapeBaseline {
+public:
+    ShapeBaseline() {
+        hb_blob_t* blob = hb_blob_create_from_file(DejaVuSansFile().c_str());
+        face_ = hb_face_create(blob, 0);
+        hb_blob_destroy(blob);
+        font_ = hb_font_create(face_);
+        hb_ot_font_set_funcs(font_);
+        buffer_ = hb_buffer_create();
+    }
+    ~ShapeBaseline() {
+        hb_buffer_destroy(buffer_);
+        hb_font_destroy(font_);
+        hb_face_destroy(face_);
+    }
+    double Time() {
+        const auto t0 = Clock::now();
+        hb_buffer_clear_contents(buffer_);
+        const std::u16string& text = Latin();
+        hb_buffer_add_utf16(buffer_, reinterpret_cast<const uint16_t*>(text.data()),
+                            int(text.size()), 0, int(text.size()));
+        hb_buffer_guess_segment_properties(buffer_);
+        hb_shape(font_, buffer_, nullptr, 0);
+        unsigned count = 0;
+        benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer_, &count));
+        return Seconds(Clock::now() - t0);
+    }
+
+private:
+    hb_face_t* face_ = nullptr;
+    hb_font_t* font_ = nullptr;
+    hb_buffer_t* buffer_ = nullptr;
+};
+
+// A text box over the text, optionally with a size and a colour span on every word.
+std::unique_ptr<Orvi::ObjectTextBox> Box(const std::u16string& text, bool spanPerWord,
+                                         float width) {
+    auto box = std::make_unique<Orvi::ObjectTextBox>();
+    Orvi::String s;
+    s.Construct(reinterpret_cast<const unsigned short*>(text.data()), int(text.size()));
+    std::vector<std::unique_ptr<Orvi::ObjectTextBox::TextSpanInfo>> spans;
+    Orvi::List list;
+    list.Construct();
+    if (spanPerWord) {
+        size_t start = 0;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && text[i] != u' ') continue;
+            if (i > start) {
+                auto size = std::make_unique<Orvi::ObjectTextBox::TextSpanInfo>();
+                size->type = Orvi::ObjectTextBox::SPAN_TYPE_FONT_SIZE;
+                size->start = uint16_t(start);
+                size->end = uint16_t(i);
+                size->value.size = spans.size() % 4 ? 36.0f : 30.0f;
+                auto color = std::make_unique<Orvi::ObjectTextBox::TextSpanInfo>();
+                color->type = Orvi::ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR;
+                color->start = uint16_t(start);
+                color->end = uint16_t(i);
+                color->value.color = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+                list.Add(size.get());
+                list.Add(color.get());
+                spans.push_back(std::move(size));
+                spans.push_back(std::move(color));
+            }
+            start = i + 1;
+        }
+    }
+    box->Construct(&s, &list);
+    box->SetRect(Orvi::RectF{0, 0, width, 100}, false);
+    return box;
+}
+
+enum Text { kLatin, kMixedBidi, kSpanPerWord };
+
+void BM_Measure(benchmark::State& state) {
+    const Text kind = Text(state.range(0));
+    const int width = int(state.range(1));
+    auto box = Box(kind == kMixedBidi ? MixedBidi() : Latin(), kind == kSpanPerWord, float(width));
+    Orvi::TextDrawing drawing;
+    drawing.Construct();
+    drawing.SetObjectText(box.get());
+    ShapeBaseline baseline;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!drawing.Measure(width, false)) state.SkipWithError("Measure failed");
+        ours += Seconds(Clock::now() - t0);
+        theirs += baseline.Time();
+    }
+    state.counters["lines"] = drawing.GetLineCount();
+    state.counters["vs_hb_shape"] = ours / theirs;
+}
+BENCHMARK(BM_Measure)
+    ->ArgNames({"text", "width"})
+    ->ArgsProduct({{kLatin, kMixedBidi, kSpanPerWord}, {1080, 400}})
+    ->Unit(benchmark::kMillisecond);
+
+// A layout again after one character is typed into the middle of the text (and then taken out
+// again, by turns, so that every layout is of 10,000 or 10,001 units).
+void BM_RelayoutAfterTyping(benchmark::State& state) {
+    Orvi::ICUEngine* icu = Orvi::ICUEngine::GetInstance();
+    Orvi::TextLayoutEngine engine(icu->GetBidiFunctions(), icu->GetScriptFunctions(),
+                                  Orvi::FontManager::GetInstance());
+    auto box = Box(Latin(), false, 1080);
+    Orvi::TextLayoutSource source;
+    source.CopyFrom(*box);
+    Orvi::TextLayoutResult result;
+    ShapeBaseline baseline;
+    double ours = 0, theirs = 0;
+    bool typed = false;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (typed)
+            source.text.erase(kUnits / 2, 1);
+        else
+            source.text.insert(kUnits / 2, 1, u'x');
+        typed = !typed;
+        if (!engine.Layout(source, 1080, false, &result)) state.SkipWithError("Layout failed");
+        ours += Seconds(Clock::now() - t0);
+        theirs += baseline.Time();
+    }
+    state.counters["vs_hb_shape"] = ours / theirs;
+}
+BENCHMARK(BM_RelayoutAfterTyping)->Unit(benchmark::kMillisecond);
+
+void BM_HbShapeLatin(benchmark::State& state) {
+    ShapeBaseline baseline;
+    for (auto _ : state) baseline.Time();
+}
+BENCHMARK(BM_HbShapeLatin)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,142 @@
+// Builds a text box from arbitrary bytes and lays it out: the header gives the layout width, the
+// options, margins and the box's width, then span and paragraph records follow, and the rest is
+// the text as UTF-16 units. Every query is asked afterwards; the line tables must cover the text
+// in order, one line after the other.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "Text/TextDrawing/TextDrawing.h"
+#include "orvi/ByteReader.h"
+#include "orvi/List.h"
+#include "orvi/ObjectTextBox.h"
+#include "orvi/String.h"
+
+namespace {
+
+using Orvi::ObjectTextBox;
+
+// Font names a span may carry: families, generic names, and names no family has.
+const char* const kFuzzFontNames[] = {"DejaVuSans", "monospace", "serif", "sans-serif",
+                                      "Pimbrel",    "",          "../x",  "no such family"};
+
+struct Header {
+    int16_t width = 0;
+    uint8_t options = 0;  // bit 0: the default family; bits 1-2: auto-fit
+    int8_t margins[4] = {};
+    uint16_t boxWidth = 0;
+    uint8_t spanCount = 0;
+    uint8_t paragraphCount = 0;
+};
+
+bool ReadHeader(Orvi::ByteReader& in, Header* h) {
+    uint16_t width = 0;
+    if (!in.u16(width) || !in.u8(h->options)) return false;
+    h->width = int16_t(width);
+    for (int8_t& margin : h->margins) {
+        uint8_t m = 0;
+        if (!in.u8(m)) return false;
+        margin = int8_t(m);
+    }
+    return in.u16(h->boxWidth) && in.u8(h->spanCount) && in.u8(h->paragraphCount);
+}
+
+void CheckTables(const Orvi::TextDrawing& drawing) {
+    const int length = drawing.GetTextLength();
+    int next = 0;
+    for (int line = 0; line < drawing.GetLineCount(); ++line) {
+        const int start = drawing.GetLineStartIndex(line);
+        const int end = drawing.GetLineEndIndex(line);
+        (void)drawing.GetLinePosition(line);
+        if (start == -1 && end == -1 && line == 0) continue;  // the empty first line
+        if (start != next || end < start || end >= length) std::abort();
+        next = end + 1;
+    }
+    if (next != length) std::abort();
+    for (int i = -1; i <= length; ++i) (void)drawing.GetTextRect(i);
+    (void)drawing.GetLinePosition(-1);
+    (void)drawing.GetLinePosition(drawing.GetLineCount());
+    (void)drawing.GetHeight();
+    Orvi::RectF fit;
+    (void)drawing.GetAutoFitRect(&fit);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Orvi::ByteReader in(data, size);
+    Header h;
+    if (!ReadHeader(in, &h)) return 0;
+
+    std::vector<std::unique_ptr<ObjectTextBox::TextSpanInfo>> spans;
+    std::vector<std::unique_ptr<Orvi::String>> names;
+    Orvi::List spanList, paragraphList;
+    if (!spanList.Construct() || !paragraphList.Construct()) return 0;
+    for (int i = 0; i < h.spanCount; ++i) {
+        uint8_t type = 0;
+        uint16_t start = 0, end = 0;
+        uint32_t value = 0;
+        if (!in.u8(type) || !in.u16(start) || !in.u16(end) || !in.u32(value)) return 0;
+        auto span = std::make_unique<ObjectTextBox::TextSpanInfo>();
+        span->type = type % 16;
+        span->start = start;
+        span->end = end;
+        if (span->OwnsName()) {
+            auto name = std::make_unique<Orvi::String>();
+            if (!name->Construct(kFuzzFontNames[value % std::size(kFuzzFontNames)])) return 0;
+            span->value.name = name.get();
+            names.push_back(std::move(name));
+        } else {
+            span->value.color = value;
+        }
+        spanList.Add(span.get());
+        spans.push_back(std::move(span));
+    }
+    std::vector<std::unique_ptr<ObjectTextBox::TextParagraphInfo>> paragraphs;
+    for (int i = 0; i < h.paragraphCount; ++i) {
+        uint8_t type = 0, start = 0, end = 0;
+        uint32_t value = 0;
+        float spacing = 0;
+        if (!in.u8(type) || !in.u8(start) || !in.u8(end) || !in.u32(value) || !in.f32(spacing))
+            return 0;
+        auto paragraph = std::make_unique<ObjectTextBox::TextParagraphInfo>();
+        paragraph->type = type % 8;
+        paragraph->start = start;
+        paragraph->end = end;
+        paragraph->value.number = int32_t(value);
+        paragraph->spacing = spacing;
+        paragraphList.Add(paragraph.get());
+        paragraphs.push_back(std::move(paragraph));
+    }
+    std::vector<unsigned short> units(in.remaining() / 2);
+    for (unsigned short& unit : units) {
+        uint16_t u = 0;
+        in.u16(u);
+        unit = u;
+    }
+    Orvi::String text;
+    if (!text.Construct(units.data(), int(units.size()))) return 0;
+
+    ObjectTextBox box;
+    if (!box.Construct(&text, &spanList, &paragraphList)) return 0;
+    box.SetMargin(h.margins[0], h.margins[1], h.margins[2], h.margins[3]);
+    box.SetRect(Orvi::RectF{0, 0, float(h.boxWidth), 100}, false);
+    box.SetAutoFitOption(ObjectTextBox::AutoFitOption((h.options >> 1) & 3));
+
+    static Orvi::TextDrawing* drawing = [] {
+        auto* made = new Orvi::TextDrawing;
+        if (!made->Construct()) std::abort();
+        return made;
+    }();
+    drawing->SetObjectText(&box);
+    const bool measured = drawing->Measure(h.width, h.options & 1);
+    drawing->SetObjectText(nullptr);
+    if (measured)
+        CheckTables(*drawing);
+    else if (drawing->GetLineCount() != 0 || drawing->GetTextLength() != 0)
+        std::abort();
+    return 0;
+}
