@@ -40,10 +40,6 @@ bool SetOwnedText(std::unique_ptr<String>& field, const String* text) {
     return field->Set(text);
 }
 
-bool SameRect(const RectF& a, const RectF& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 }  // namespace
 
 void ReportObjectChange(ObjectBaseImpl* body, int32_t action) {
@@ -141,7 +137,7 @@ int ObjectBase::GetPartialRectCount() const {
 
 bool ObjectBase::SetRect(RectF rect, bool flag) {
     ORVI_BODY_OR(false, Doc::kFail);
-    if (SameRect(rect, m_impl->rect)) return true;
+    if (Doc::SameRect(rect, m_impl->rect)) return true;
     if (!m_impl->IsRecording()) {
         m_impl->UpdateRect(rect);
         return true;
@@ -154,7 +150,7 @@ bool ObjectBase::SetRect(RectF rect, bool flag) {
 
 bool ObjectBase::t_SetRect(RectF rect) {
     ORVI_BODY_OR(false, Doc::kFail);
-    if (!SameRect(rect, m_impl->rect)) m_impl->UpdateRect(rect);
+    if (!Doc::SameRect(rect, m_impl->rect)) m_impl->UpdateRect(rect);
     return true;
 }
 

@@ -20,14 +20,6 @@ namespace Orvi {
 
 namespace {
 
-bool SameRect(const RectF& a, const RectF& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-bool IsZero(const RectF& r) {
-    return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
-}
-
 PointF Centre(const RectF& r) {
     return PointF{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
@@ -174,13 +166,13 @@ bool ObjectContainer::SetRect(RectF rect, bool internal) {
                          static_cast<double>(rect.right), static_cast<double>(rect.bottom));
     }
     RectF o = GetRect();
-    if (SameRect(rect, o)) return true;
+    if (Doc::SameRect(rect, o)) return true;
     RectF n = rect;
     const bool flipX = n.left > n.right;
     const bool flipY = n.bottom < n.top;
     if (flipX) std::swap(n.left, n.right);
     if (flipY) std::swap(n.top, n.bottom);
-    if (SameRect(n, o) && !flipX && !flipY) return true;
+    if (Doc::SameRect(n, o) && !flipX && !flipY) return true;
 
     const float rot = GetRotation();
     // With no visible child the computed rect has no size; the children are then placed by the
@@ -233,7 +225,7 @@ bool ObjectContainer::SetRotation(float degrees) {
         const float delta = degrees - GetRotation();
         m_impl->ForEachChild([&](ObjectBase* child) {
             const RectF c = child->GetRect();
-            if (!IsZero(c)) child->SetRect(Doc::RotateRectCenter(c, pivot, delta), false);
+            if (!Doc::IsZeroRect(c)) child->SetRect(Doc::RotateRectCenter(c, pivot, delta), false);
             child->SetRotation(child->GetRotation() + delta);
         });
     }

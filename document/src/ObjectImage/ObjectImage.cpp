@@ -26,14 +26,6 @@ namespace Orvi {
 
 namespace {
 
-bool SameRect(const Rect& a, const Rect& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-bool SameRectF(const RectF& a, const RectF& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 std::unique_ptr<String> NewString(const String* text) {
     std::unique_ptr<String> copy(new (std::nothrow) String());
     if (!copy) {
@@ -232,7 +224,7 @@ bool ObjectImageImpl::BorderStep(MediaFileManager* media, const String* path, Re
 }
 
 void ObjectImageImpl::SetCrop(Rect crop) {
-    if (!SameRect(crop, cropRect)) {
+    if (!Doc::SameRect(crop, cropRect)) {
         cropRect = crop;
         changed = true;
     }
@@ -628,7 +620,7 @@ float ObjectImage::GetImageBorderBottomWidth() const {
 bool ObjectImage::SetCropRect(Rect crop) {
     ORVI_BODY_OR(false, Doc::kFail);
     ObjectImageImpl& body = *m_impl;
-    if (SameRect(crop, body.cropRect)) return true;
+    if (Doc::SameRect(crop, body.cropRect)) return true;
     const Rect before = body.cropRect;
     const RectF drawnBefore = GetDrawnRect();
     body.SetCrop(crop);
@@ -918,7 +910,7 @@ bool ObjectImage::SetRect(RectF rect, bool flag) {
     const bool sizeChanged = newWidth != oldWidth || newHeight != oldHeight;
     if (sizeChanged) body.InvalidateCache();
     if (flag) return ObjectBase::SetRect(rect, true);
-    if (SameRectF(rect, old)) return true;
+    if (Doc::SameRect(rect, old)) return true;
 
     if (body.hintTextBaseWidth == 0 || body.hintTextBaseHeight == 0) {
         body.hintTextBaseWidth = std::fabs(newWidth);

@@ -11,6 +11,7 @@
 #include "ObjectImage/ObjectImageImpl.h"
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
+#include "_Common/Geometry.h"
 #include "_MediaFileManager/MediaFileManager.h"
 #include "orvi/ByteReader.h"
 #include "orvi/ByteWriter.h"
@@ -57,10 +58,6 @@ enum OptionBit : uint32_t {
     OPT_HINT_TEXT_OFFSET = 0x8000,
 };
 
-bool IsZero(const Rect& r) {
-    return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
-}
-
 void WriteRect(ByteWriter& w, const Rect& r) {
     w.i32(r.left);
     w.i32(r.top);
@@ -90,7 +87,7 @@ void WriteImageBlock(const ObjectImageImpl& b, size_t blockStart, std::vector<ui
         options |= OPT_IMAGE_ID;
         w.i32(b.imageId);
     }
-    if (!IsZero(b.cropRect)) {
+    if (!Doc::IsZeroRect(b.cropRect)) {
         options |= OPT_CROP_RECT;
         WriteRect(w, b.cropRect);
     }
@@ -111,7 +108,7 @@ void WriteImageBlock(const ObjectImageImpl& b, size_t blockStart, std::vector<ui
         w.u16(static_cast<uint16_t>(n));
         for (int i = 0; i < n; ++i) w.u16(units[i]);
     }
-    if (!IsZero(b.ninePatchRect)) {
+    if (!Doc::IsZeroRect(b.ninePatchRect)) {
         options |= OPT_NINE_PATCH_RECT;
         WriteRect(w, b.ninePatchRect);
     }
@@ -123,7 +120,7 @@ void WriteImageBlock(const ObjectImageImpl& b, size_t blockStart, std::vector<ui
         options |= OPT_BORDER_ID;
         w.i32(b.imageBorderId);
     }
-    if (!IsZero(b.imageBorderNinePatchRect)) {
+    if (!Doc::IsZeroRect(b.imageBorderNinePatchRect)) {
         options |= OPT_BORDER_NINE_PATCH_RECT;
         WriteRect(w, b.imageBorderNinePatchRect);
     }

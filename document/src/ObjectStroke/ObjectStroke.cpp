@@ -27,10 +27,6 @@ bool IsMarker(const String* name) {
     return name && name->GetPointer() && name->CompareTo(kMarkerPenName) == 0;
 }
 
-bool SameRect(const RectF& a, const RectF& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // Sets a plain name to a copy of text; false when the copy cannot be made (the name is kept).
 bool SetPlain(std::unique_ptr<String>& plain, const String* text, ObjectChangeFlag* changed) {
     if (plain && plain->CompareTo(text) == 0) return true;
@@ -541,7 +537,7 @@ bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp, flo
     // The stroke keeps ObjectBase's rotation (it does not override GetRotation).
     RectF rect = common.rect;
     GrowBy(rect, point, common.rotation);
-    if (!SameRect(rect, common.rect)) common.UpdateRect(rect);
+    if (!Doc::SameRect(rect, common.rect)) common.UpdateRect(rect);
     return true;
 }
 
@@ -670,7 +666,7 @@ void ObjectStroke::OnDetach() {
 bool ObjectStroke::SetRect(RectF rect, bool keepContent) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (keepContent) return ObjectBase::SetRect(rect, true);
-    if (SameRect(rect, ObjectBase::GetRect())) return true;
+    if (Doc::SameRect(rect, ObjectBase::GetRect())) return true;
     const RectF previous = GetRect();
     const RectF drawnBefore = GetDrawnRect();
     if (!ObjectBase::SetRect(rect, false)) return false;

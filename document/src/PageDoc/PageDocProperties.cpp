@@ -6,6 +6,7 @@
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/PageDocCommon.h"
 #include "_Common/Common.h"
+#include "_Common/Geometry.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "orvi/Bundle.h"
 #include "orvi/Handle.h"
@@ -18,14 +19,6 @@ namespace {
 
 // The left and top a union starts from: larger than any page coordinate.
 constexpr float kUnionStart = 268435456.0f;
-
-bool IsZero(const RectF& r) {
-    return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
-}
-
-bool AllNonZero(const RectF& r) {
-    return r.left != 0 && r.top != 0 && r.right != 0 && r.bottom != 0;
-}
 
 // The page's own changed flag, or any of its layers (and their objects).
 bool IsAnythingChanged(const PageDocImpl& M) {
@@ -90,7 +83,7 @@ RectF PageDoc::GetDrawnRectOfAllObject() {
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     RectF& all = M.drawnRectOfAllObject;
-    if (AllNonZero(all) && (!M.objectLoaded || !IsAnythingChanged(M))) return all;
+    if (Doc::AllNonZero(all) && (!M.objectLoaded || !IsAnythingChanged(M))) return all;
     all = RectF{kUnionStart, kUnionStart, 0, 0};
     int counted = 0;
     for (int i = 0, n = M.layerList.GetCount(); i < n; ++i) {
@@ -107,7 +100,7 @@ RectF PageDoc::GetDrawnRectOfAllObject() {
         Doc::ForEachObject(objects, [&](const ObjectBase* object) {
             if (!object) return true;
             const RectF r = object->GetDrawnRect();
-            if (IsZero(r) || !object->IsVisible()) return true;
+            if (Doc::IsZeroRect(r) || !object->IsVisible()) return true;
             if (r.left < all.left) all.left = r.left;
             if (r.top < all.top) all.top = r.top;
             if (r.right > all.right) all.right = r.right;

@@ -5,6 +5,25 @@
 
 namespace Orvi::Doc {
 
+// Every edge equal (so a NaN edge is never the same).
+inline bool SameRect(const RectF& a, const RectF& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline bool SameRect(const Rect& a, const Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+// All four edges 0: the record of no rectangle.
+inline bool IsZeroRect(const RectF& r) {
+    return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
+}
+inline bool IsZeroRect(const Rect& r) {
+    return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
+}
+// No edge 0.
+inline bool AllNonZero(const RectF& r) {
+    return r.left != 0 && r.top != 0 && r.right != 0 && r.bottom != 0;
+}
+
 // The union of two rects. A rect with left == right or top == bottom counts as empty and yields
 // the other; two point rects yield (0, 0, 0, 0); reversed rects give a normalised union.
 void UnionRectF(RectF* out, const RectF* a, const RectF* b);

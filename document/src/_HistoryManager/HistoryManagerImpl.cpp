@@ -7,6 +7,7 @@
 
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
+#include "_Common/Geometry.h"
 #include "_HistoryManager/HistoryText.h"
 
 namespace Orvi {
@@ -25,15 +26,11 @@ int SecondRectWord(int32_t type) {
     return -1;
 }
 
-bool IsZeroRect(const RectF& r) {
-    return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
-}
-
 // Grows b to enclose a. An all-zero rectangle is no area: it neither grows b nor pulls it out to
 // the origin, and an all-zero b simply becomes a.
 void EncloseRect(const RectF& a, RectF* b) {
-    if (IsZeroRect(a)) return;
-    if (IsZeroRect(*b)) {
+    if (Doc::IsZeroRect(a)) return;
+    if (Doc::IsZeroRect(*b)) {
         *b = a;
         return;
     }
