@@ -6,12 +6,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Canvas/CanvasBody.h"
@@ -664,6 +666,58 @@ TEST_F(CanvasTest, NullPageAndNullBackground) {
     EXPECT_EQ(CanvasPixel(body().backgroundScreenBitmap, 1, 1), 0xFF336699u);
 }
 
+TEST_F(CanvasTest, ThePageBackgroundImageReachesTheFirstLayerAndThePens) {
+    CanvasNotePages note(1);
+    PageDoc* page = note.pages[0];
+    std::vector<uint32_t> green(kPageW * kPageH, 0xFF00C000u);
+    Orvi::Bitmap* image =
+        Orvi::BitmapFactory::CreateBitmap(reinterpret_cast<const uint8_t*>(green.data()), kPageW,
+                                          kPageH, kPageW * 4, Orvi::Bitmap::FORMAT_ARGB32, false);
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(page->SetVolatileBackgroundImage(image));
+    Orvi::BitmapFactory::DestroyBitmap(image);
+    ASSERT_TRUE(page->SetBackgroundImageMode(PageDoc::BACKGROUND_IMAGE_MODE_STRETCH));
+    Prepare();
+    ASSERT_TRUE(canvas.SetPageDoc(page, false));
+    ASSERT_NE(body().backgroundImage, nullptr);  // the canvas's own clone
+    EXPECT_NE(body().backgroundImage, page->GetBackgroundImage());
+    EXPECT_EQ(CanvasPixel(body().backgroundScreenBitmap, 30, 30), 0xFF00C000u);
+    EXPECT_EQ(CanvasPixel(layer0->b, 30, 30), 0xFF00C000u);
+    page->ReleaseBackgroundImage();
+}
+
+TEST_F(CanvasTest, DrawingAnObjectMergesItIntoTheCurrentLayerAndTheFrameBuffer) {
+    CanvasNotePages note(1);
+    PageDoc* page = note.pages[0];
+    Prepare();
+    ASSERT_TRUE(canvas.SetPageDoc(page, false));
+    canvas.SetZoom(0, 0, 2.0f);
+    ASSERT_TRUE(canvas.UpdateAllScreenFrameBuffer());
+    const std::vector<uint8_t> layerBefore = CanvasPixels(layer0->b);
+    const std::vector<uint8_t> frameBefore = CanvasPixels(frame->b);
+
+    // Off the page: nothing changes.
+    auto* far = new Orvi::ObjectStroke;
+    ASSERT_TRUE(far->Construct());
+    ASSERT_TRUE(far->SetPenName(Str(std::string(engine_test::kPackage) + "InkPen").get()));
+    far->AddPoint({300, 300}, 1, 0);
+    far->AddPoint({340, 300}, 1, 1);
+    ASSERT_TRUE(page->AppendObject(far));
+    CanvasAccess::DrawObject(canvas, far);
+    EXPECT_EQ(CanvasPixels(layer0->b), layerBefore);
+    EXPECT_EQ(CanvasPixels(frame->b), frameBefore);
+
+    // On the page: into the layer, and into the frame buffer where the view shows it.
+    CanvasNotePages::AddStroke(page, 20);
+    const Orvi::ObjectList* objects = page->GetObjectList();
+    ASSERT_NE(objects, nullptr);
+    Orvi::ObjectBase* near = objects->Get(objects->GetCount() - 1);
+    CanvasAccess::DrawObject(canvas, near);
+    EXPECT_EQ(CanvasPixel(layer0->b, 16, 20), engine_test::kRecordingPenInk);
+    EXPECT_EQ(CanvasPixel(frame->b, 33, 41), engine_test::kRecordingPenInk);
+    EXPECT_TRUE(layerAt(0).IsCanvasDirty());
+}
+
 TEST_F(CanvasTest, BindingAHundredPagesLeavesTheirHoldsAsTheyWere) {
     CanvasNotePages note(100, 32, 32);
     ViewBitmap small(32, 32), layer(32, 32);
@@ -694,6 +748,43 @@ TEST_F(CanvasTest, BindingAHundredPagesLeavesTheirHoldsAsTheyWere) {
 }
 
 // ---- Frame buffer and layer merge
+
+TEST_F(CanvasTest, AViewHoldingTheFrameLockKeepsTheCanvasFromWriting) {
+    Prepare();
+    canvas.SetZoom(0, 0, 2.0f);
+    std::atomic<bool> holding{false}, release{false}, written{false};
+    std::thread view([&] {
+        Canvas::FrameLock lock(canvas);
+        holding = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread writer([&] {
+        EXPECT_TRUE(canvas.UpdateAllScreenFrameBuffer());
+        written = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(written);  // composing waits for the view
+    release = true;
+    view.join();
+    writer.join();
+    EXPECT_TRUE(written);
+}
+
+TEST(CanvasTime, TimeOfDayAndZone) {
+    int64_t seconds = 0, micros = -1;
+    int west = 12345, dst = -1;
+    const time_t before = time(nullptr);
+    Canvas::GetTimeOfDay(&seconds, &micros, &west, &dst);
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, time(nullptr));
+    EXPECT_GE(micros, 0);
+    EXPECT_LT(micros, 1000000);
+    EXPECT_GE(west, -14 * 60);
+    EXPECT_LE(west, 12 * 60);
+    EXPECT_TRUE(dst == 0 || dst == 1);
+    Canvas::GetTimeOfDay(nullptr, nullptr, nullptr, nullptr);  // nothing asked
+}
 
 constexpr uint32_t kSentinel = 0x80402010u;  // premultiplied, never composed from the layers
 constexpr uint32_t kOpaqueBlue = 0xFF0000FFu;

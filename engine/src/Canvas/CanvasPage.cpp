@@ -240,9 +240,11 @@ bool Canvas::RedrawAll(bool notify) {
                         static_cast<float>(pixels->GetHeight())};
         layer->SetDirty(true);
         m.drawing.SetBackground(m.backgroundScreenBitmap);
-        FrameLock lock(*this);
-        for (int i = 0; i < list->GetCount(); ++i)
+        // Held object by object, so that a view waits for one object at most.
+        for (int i = 0; i < list->GetCount(); ++i) {
+            FrameLock lock(*this);
             m.drawing.DrawObject(pixels, list->Get(i), &all, false);
+        }
     }
     {
         FrameLock lock(*this);
