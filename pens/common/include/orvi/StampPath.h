@@ -11,6 +11,10 @@ namespace Orvi {
 // The blur of a pen's mask filter as a Gaussian: sigma = 0.57735 x radius + 0.5; 0 for no blur.
 double BlurSigma(double radius);
 
+// The blur's kernel for sigma > 0: the 2k + 1 weights of a Gaussian, k = ceil(3 sigma), in 16-bit
+// fixed point summing to exactly 65536 (the rounding error goes to the centre tap).
+std::vector<uint32_t> GaussianTaps(double sigma);
+
 // Blurs an 8-bit mask in place with a separable Gaussian of that sigma (kernel radius
 // ceil(3 sigma)); pixels outside the mask count as 0. Nothing for sigma <= 0.
 void BlurMask(uint8_t* pixels, int width, int height, int stride, double sigma);

@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "orvi/StampPath.h"
+
 namespace Orvi {
 
 namespace {
@@ -147,15 +149,8 @@ ORVI_PIXEL_LOOP void LayStamp(Mask& m, const StampImages& images, int image, con
 // what the blur reached.
 ORVI_PIXEL_LOOP void BlurWithin(Mask& m, double sigma) {
     if (!(sigma > 0)) return;
-    const int k = static_cast<int>(std::ceil(3 * sigma));
-    std::vector<uint32_t> kernel(2 * k + 1);
-    std::vector<double> weights(2 * k + 1);
-    double total = 0;
-    for (int i = -k; i <= k; ++i)
-        total += weights[i + k] = std::exp(-0.5 * i * i / (sigma * sigma));
-    uint32_t sum = 0;
-    for (int i = 0; i <= 2 * k; ++i) sum += kernel[i] = uint32_t(weights[i] / total * 65536 + 0.5);
-    kernel[k] += 65536 - sum;  // the rounding error goes to the centre
+    const std::vector<uint32_t> kernel = GaussianTaps(sigma);
+    const int k = static_cast<int>(kernel.size() / 2);
 
     std::vector<uint8_t> line(static_cast<size_t>(std::max(m.w, m.h)) + 2 * k, 0);
     uint8_t* px = m.pixels.data();

@@ -57,10 +57,8 @@ void BlurPasses(uint8_t* pixels, int width, int height, int stride, uint8_t* lin
 
 }  // namespace
 
-void BlurMask(uint8_t* pixels, int width, int height, int stride, double sigma) try {
-    if (!(sigma > 0) || width <= 0 || height <= 0) return;
+std::vector<uint32_t> GaussianTaps(double sigma) {
     const int k = static_cast<int>(std::ceil(3 * sigma));
-    // Weights in 16-bit fixed point, summing to 65536.
     std::vector<uint32_t> kernel(2 * k + 1);
     std::vector<double> weights(2 * k + 1);
     double total = 0;
@@ -69,6 +67,13 @@ void BlurMask(uint8_t* pixels, int width, int height, int stride, double sigma) 
     uint32_t sum = 0;
     for (int i = 0; i <= 2 * k; ++i) sum += kernel[i] = uint32_t(weights[i] / total * 65536 + 0.5);
     kernel[k] += 65536 - sum;  // the rounding error goes to the centre
+    return kernel;
+}
+
+void BlurMask(uint8_t* pixels, int width, int height, int stride, double sigma) try {
+    if (!(sigma > 0) || width <= 0 || height <= 0) return;
+    const std::vector<uint32_t> kernel = GaussianTaps(sigma);
+    const int k = static_cast<int>(kernel.size() / 2);
 
     std::vector<uint8_t> line(static_cast<size_t>(std::max(width, height)) + 2 * k, 0);
     // The pens' blurs reach 1 to 4 pixels.
