@@ -8,7 +8,6 @@
 // Nothing may crash, the bitmap's memory is all the pen may touch, and each input stays cheap
 // whatever the sizes and distances.
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "OrviMagicPenSkia.h"
 #include "OrviPencilSkia.h"
 #include "orvi/Bitmap.h"
+#include "orvi/ByteReader.h"
 #include "orvi/PenEvent.h"
 #include "orvi/String.h"
 
@@ -25,24 +25,6 @@ namespace {
 
 constexpr int kSide = 256;
 constexpr size_t kMaxPoints = 1024;
-
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t pos = 0;
-    bool Has(size_t n) const { return size - pos >= n; }
-    template <class T>
-    T Get() {
-        T v{};
-        if (!Has(sizeof v)) {
-            pos = size;
-            return v;
-        }
-        std::memcpy(&v, data + pos, sizeof v);
-        pos += sizeof v;
-        return v;
-    }
-};
 
 struct Point {
     float x, y, pressure;
@@ -83,10 +65,14 @@ extern "C" const char* __asan_default_options() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Reader in{data, size};
-    const uint8_t flags = in.Get<uint8_t>();
-    const float penSize = in.Get<float>();
-    const uint32_t color = in.Get<uint32_t>();
+    // A read past the end leaves its value 0 and ends the input.
+    Orvi::ByteReader in(data, size);
+    uint8_t flags = 0;
+    float penSize = 0;
+    uint32_t color = 0;
+    in.u8(flags);
+    in.f32(penSize);
+    in.u32(color);
     const bool curve = flags & 1;
     const int tool = (flags >> 1) % 5;
     const int source =
@@ -96,23 +82,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The magic pen's spare bitmap: the target's size, or another one.
     int spareWidth = 0, spareHeight = 0;
     if (which == kMagicPen) {
-        const uint8_t spare = in.Get<uint8_t>();
+        uint8_t spare = 0;
+        in.u8(spare);
         spareWidth = spare & 1 ? 1 + ((spare >> 1) & 7) * 70 : kSide;
         spareHeight = spare & 1 ? 1 + ((spare >> 4) & 7) * 70 : kSide;
     }
 
     std::vector<Point> points;
-    while (in.Has(1) && points.size() < kMaxPoints) {
-        const uint8_t kind = in.Get<uint8_t>();
+    while (in.remaining() > 0 && points.size() < kMaxPoints) {
+        uint8_t kind = 0;
+        in.u8(kind);
         Point p{};
         if (kind & 0x80) {
-            p.x = in.Get<float>();
-            p.y = in.Get<float>();
-            p.pressure = in.Get<float>();
+            in.f32(p.x);
+            in.f32(p.y);
+            in.f32(p.pressure);
         } else {
-            p.x = in.Get<int16_t>() / 4.0f;
-            p.y = in.Get<int16_t>() / 4.0f;
-            p.pressure = in.Get<int8_t>() / 100.0f;
+            int16_t x = 0, y = 0;
+            uint8_t pressure = 0;
+            in.i16(x);
+            in.i16(y);
+            in.u8(pressure);
+            p.x = x / 4.0f;
+            p.y = y / 4.0f;
+            p.pressure = static_cast<int8_t>(pressure) / 100.0f;
         }
         p.action = kind & 3;
         p.history = (kind >> 2) & 3;
