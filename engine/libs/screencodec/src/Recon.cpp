@@ -1,14 +1,48 @@
 #include "Recon.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
 
 #include "tovric/Result.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tovric {
 
 namespace {
+
+// Forms `width` little-endian pixel words b0 | b1 << 8 | b2 << 16 | b3 << 24 from four rows of
+// bytes into d.
+void interleave4_row(const uint8_t* __restrict b0, const uint8_t* __restrict b1,
+                     const uint8_t* __restrict b2, const uint8_t* __restrict b3, int width,
+                     uint8_t* __restrict d) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: bytes 0 and 1 paired, bytes 2 and 3 paired, then the pairs.
+    for (; x + 16 <= width; x += 16) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b0 + x));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b1 + x));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b2 + x));
+        const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b3 + x));
+        const __m128i lo01 = _mm_unpacklo_epi8(v0, v1), hi01 = _mm_unpackhi_epi8(v0, v1);
+        const __m128i lo23 = _mm_unpacklo_epi8(v2, v3), hi23 = _mm_unpackhi_epi8(v2, v3);
+        __m128i* out = reinterpret_cast<__m128i*>(d + static_cast<ptrdiff_t>(x) * 4);
+        _mm_storeu_si128(out, _mm_unpacklo_epi16(lo01, lo23));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(lo01, lo23));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(hi01, hi23));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(hi01, hi23));
+    }
+#endif
+    for (; x < width; ++x) {
+        const uint32_t v =
+            uint32_t{b0[x]} | uint32_t{b1[x]} << 8 | uint32_t{b2[x]} << 16 | uint32_t{b3[x]} << 24;
+        std::memcpy(d + static_cast<ptrdiff_t>(x) * 4, &v, 4);
+    }
+}
 
 inline int block_size(int n) {
     return n == 4 || n == 8 ? n : 16;
@@ -313,39 +347,21 @@ int planes_to_packed(const uint8_t* const planes[4], int width, int rows, int pl
     static_assert(std::endian::native == std::endian::little, "pixel words are little-endian");
     if (o.bytes == 4) {
         // Four bytes a pixel: each pixel formed as one little-endian word from the planes and
-        // stored once (the byte loops below would walk the row four times); the compiler
-        // vectorises the loop. A missing alpha plane reads as opaque.
-        const int alpha_byte = o.plane[0] == 3 ? 0 : 3;
+        // stored once (the byte loops below would walk the row four times). A missing alpha
+        // plane reads as opaque, from a row of 255s.
+        uint8_t opaque[256];
+        std::memset(opaque, 255, sizeof(opaque));
         for (int y = 0; y < rows; ++y) {
             uint8_t* d = packed + static_cast<ptrdiff_t>(y) * packed_stride;
             const ptrdiff_t row = static_cast<ptrdiff_t>(y) * plane_stride;
-            const uint8_t* s[4];
-            for (int b = 0; b < 4; ++b) {
-                const uint8_t* plane = planes[o.plane[b]];
-                s[b] = plane ? plane + row : nullptr;
-            }
-            if (!s[alpha_byte]) {
-                const uint32_t opaque = uint32_t{255} << (8 * alpha_byte);
-                const uint8_t* __restrict c0 = s[alpha_byte == 0 ? 1 : 0];
-                const uint8_t* __restrict c1 = s[alpha_byte == 0 ? 2 : 1];
-                const uint8_t* __restrict c2 = s[alpha_byte == 0 ? 3 : 2];
-                const int shift = alpha_byte == 0 ? 8 : 0;
-                for (int x = 0; x < width; ++x) {
-                    const uint32_t v =
-                        opaque |
-                        ((uint32_t{c0[x]} | uint32_t{c1[x]} << 8 | uint32_t{c2[x]} << 16) << shift);
-                    std::memcpy(d + static_cast<ptrdiff_t>(x) * 4, &v, 4);
+            for (int x0 = 0; x0 < width; x0 += 256) {
+                const uint8_t* s[4];
+                for (int b = 0; b < 4; ++b) {
+                    const uint8_t* plane = planes[o.plane[b]];
+                    s[b] = plane ? plane + row + x0 : opaque;
                 }
-                continue;
-            }
-            const uint8_t* __restrict s0 = s[0];
-            const uint8_t* __restrict s1 = s[1];
-            const uint8_t* __restrict s2 = s[2];
-            const uint8_t* __restrict s3 = s[3];
-            for (int x = 0; x < width; ++x) {
-                const uint32_t v = uint32_t{s0[x]} | uint32_t{s1[x]} << 8 | uint32_t{s2[x]} << 16 |
-                                   uint32_t{s3[x]} << 24;
-                std::memcpy(d + static_cast<ptrdiff_t>(x) * 4, &v, 4);
+                interleave4_row(s[0], s[1], s[2], s[3], std::min(256, width - x0),
+                                d + static_cast<ptrdiff_t>(x0) * 4);
             }
         }
         return TOVRIC_OK;

@@ -228,55 +228,61 @@ TEST(Convert, PackedAndPlanarRoundTripForEveryColourSpace) {
         {400, 3, {2, 0, 1, -1}}, {401, 3, {1, 0, 2, -1}}, {500, 4, {2, 0, 1, 3}},
         {501, 4, {1, 0, 2, 3}},  {502, 4, {3, 2, 0, 1}},  {503, 4, {3, 1, 0, 2}},
     };
-    constexpr int kW = 21, kH = 5, kPlaneStride = 32;
+    // A width with a tail after whole 16-pixel groups, and one past the 256 pixels the
+    // conversion works in at a time.
+    constexpr int kH = 5;
     std::mt19937 rng(99);
-    for (const Case& c : cases) {
-        const int stride = kW * c.bytes + 3;
-        std::vector<uint8_t> packed(stride * kH);
-        for (auto& v : packed) v = static_cast<uint8_t>(rng());
-        std::vector<uint8_t> pl[4];
-        uint8_t* planes[4];
-        for (int i = 0; i < 4; ++i) {
-            pl[i].assign(kPlaneStride * kH, 0);
-            planes[i] = pl[i].data();
-        }
-        ASSERT_EQ(packed_to_planes(packed.data(), planes, kW, kH, stride, c.cs), 0);
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
-                for (int k = 0; k < c.bytes; ++k)
-                    ASSERT_EQ(pl[c.plane_of_byte[k]][y * kPlaneStride + x],
-                              packed[y * stride + x * c.bytes + k]);
-        // The bytes past each row's pixels are never written.
-        constexpr uint8_t kUntouched = 0xA5;
-        auto padding_untouched = [&](const std::vector<uint8_t>& out) {
-            for (int y = 0; y < kH; ++y)
-                for (int i = kW * c.bytes; i < stride; ++i)
-                    if (out[y * stride + i] != kUntouched) return false;
-            return true;
-        };
-        std::vector<uint8_t> back(stride * kH, kUntouched);
-        const uint8_t* cplanes[4] = {planes[0], planes[1], planes[2], planes[3]};
-        ASSERT_EQ(planes_to_packed(cplanes, kW, kH, kPlaneStride, back.data(), stride, c.cs), 0);
-        for (int y = 0; y < kH; ++y)
-            ASSERT_EQ(0, std::memcmp(&back[y * stride], &packed[y * stride], kW * c.bytes)) << c.cs;
-        EXPECT_TRUE(padding_untouched(back)) << c.cs;
-        if (c.bytes == 4) {
-            // Without an alpha plane every alpha byte is 255 and the colours stay in place.
-            const uint8_t* no_alpha[4] = {planes[0], planes[1], planes[2], nullptr};
-            std::fill(back.begin(), back.end(), kUntouched);
-            ASSERT_EQ(planes_to_packed(no_alpha, kW, kH, kPlaneStride, back.data(), stride, c.cs),
-                      0);
-            int alpha_byte = 0;
-            while (c.plane_of_byte[alpha_byte] != 3) ++alpha_byte;
+    for (const int kW : {21, 300})
+        for (const Case& c : cases) {
+            const int kPlaneStride = (kW + 15) & ~15;  // as packed_to_planes lays planes out
+            const int stride = kW * c.bytes + 3;
+            std::vector<uint8_t> packed(stride * kH);
+            for (auto& v : packed) v = static_cast<uint8_t>(rng());
+            std::vector<uint8_t> pl[4];
+            uint8_t* planes[4];
+            for (int i = 0; i < 4; ++i) {
+                pl[i].assign(kPlaneStride * kH, 0);
+                planes[i] = pl[i].data();
+            }
+            ASSERT_EQ(packed_to_planes(packed.data(), planes, kW, kH, stride, c.cs), 0);
             for (int y = 0; y < kH; ++y)
                 for (int x = 0; x < kW; ++x)
-                    for (int k = 0; k < 4; ++k)
-                        ASSERT_EQ(back[y * stride + x * 4 + k],
-                                  k == alpha_byte ? 255 : packed[y * stride + x * 4 + k])
-                            << c.cs << " byte " << k;
+                    for (int k = 0; k < c.bytes; ++k)
+                        ASSERT_EQ(pl[c.plane_of_byte[k]][y * kPlaneStride + x],
+                                  packed[y * stride + x * c.bytes + k]);
+            // The bytes past each row's pixels are never written.
+            constexpr uint8_t kUntouched = 0xA5;
+            auto padding_untouched = [&](const std::vector<uint8_t>& out) {
+                for (int y = 0; y < kH; ++y)
+                    for (int i = kW * c.bytes; i < stride; ++i)
+                        if (out[y * stride + i] != kUntouched) return false;
+                return true;
+            };
+            std::vector<uint8_t> back(stride * kH, kUntouched);
+            const uint8_t* cplanes[4] = {planes[0], planes[1], planes[2], planes[3]};
+            ASSERT_EQ(planes_to_packed(cplanes, kW, kH, kPlaneStride, back.data(), stride, c.cs),
+                      0);
+            for (int y = 0; y < kH; ++y)
+                ASSERT_EQ(0, std::memcmp(&back[y * stride], &packed[y * stride], kW * c.bytes))
+                    << c.cs;
             EXPECT_TRUE(padding_untouched(back)) << c.cs;
+            if (c.bytes == 4) {
+                // Without an alpha plane every alpha byte is 255 and the colours stay in place.
+                const uint8_t* no_alpha[4] = {planes[0], planes[1], planes[2], nullptr};
+                std::fill(back.begin(), back.end(), kUntouched);
+                ASSERT_EQ(
+                    planes_to_packed(no_alpha, kW, kH, kPlaneStride, back.data(), stride, c.cs), 0);
+                int alpha_byte = 0;
+                while (c.plane_of_byte[alpha_byte] != 3) ++alpha_byte;
+                for (int y = 0; y < kH; ++y)
+                    for (int x = 0; x < kW; ++x)
+                        for (int k = 0; k < 4; ++k)
+                            ASSERT_EQ(back[y * stride + x * 4 + k],
+                                      k == alpha_byte ? 255 : packed[y * stride + x * 4 + k])
+                                << c.cs << " byte " << k;
+                EXPECT_TRUE(padding_untouched(back)) << c.cs;
+            }
         }
-    }
 }
 
 TEST(Convert, BitmapWordsMapToGreenBlueRedAlpha) {
