@@ -187,6 +187,9 @@ int dec_decode_slices_single(TovricDecoder* dec, TovricDecSlice* sl) {
     return dec_decode_slice(dec, sl);
 }
 
+// Slice data that pays for one more worker of a multi-worker decode.
+constexpr int64_t kSliceBytesPerWorker = 64 * 1024;
+
 struct alignas(kCacheLine) MtJob {
     TovricDecoder* dec;
     TovricDecSlice* sl;
@@ -252,7 +255,15 @@ int dec_decode_slices_mt(TovricDecoder* dec, TovricDecSlice*) {
     const int found = dec->mt_found;
     std::atomic<int> next{0};
     MtJob jobs[TOVRIC_MAX_WORKERS];
-    const int workers = std::max(1, std::min(dec->worker_count, found));
+    // A worker for each kSliceBytesPerWorker of slice data beyond the first: slices of little
+    // data (a page of copies and flat colour) decode in less time than handing them over and
+    // waiting for a worker that a loaded machine holds back would take.
+    const int64_t bytes = found ? dec->slice_ends[dec->slice_counter + found - 1] -
+                                      dec->slice_starts[dec->slice_counter]
+                                : 0;
+    const int64_t wanted = 1 + bytes / kSliceBytesPerWorker;
+    const int workers = std::max(
+        1, std::min({dec->worker_count, found, static_cast<int>(std::min<int64_t>(wanted, 8))}));
     for (int w = 0; w < workers; ++w)
         jobs[w] = MtJob{dec, dec->slices[w].get(), &next, dec->slice_counter, found, false};
     bool started[TOVRIC_MAX_WORKERS] = {};

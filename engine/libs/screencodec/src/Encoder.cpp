@@ -77,14 +77,25 @@ void release_pictures(TovricEncoder* enc) {
 
 // ---- driver slots --------------------------------------------------------------------------
 
+// Makes sure `contexts` holds at least `count` slice contexts; false when memory runs out.
+bool ensure_contexts(TovricEncoder* enc, std::vector<std::unique_ptr<TovricEncSlice>>* contexts,
+                     int count) {
+    try {
+        while (static_cast<int>(contexts->size()) < count) {
+            std::unique_ptr<TovricEncSlice> sl(new TovricEncSlice);
+            sl->enc = enc;
+            sl->index = static_cast<int>(contexts->size());
+            contexts->push_back(std::move(sl));
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 int enc_init(TovricEncoder* enc) {
     if (!enc) return TOVRIC_E_WORKER;
-    for (int w = 0; w < enc->worker_count; ++w) {
-        enc->slices[w].reset(new (std::nothrow) TovricEncSlice);
-        if (!enc->slices[w]) return TOVRIC_E_NO_MEMORY;
-        enc->slices[w]->enc = enc;
-        enc->slices[w]->index = w;
-    }
+    if (!ensure_contexts(enc, &enc->slices, enc->worker_count)) return TOVRIC_E_NO_MEMORY;
     enc->alloc_width = enc->width;
     enc->alloc_height = enc->height;
     return TOVRIC_OK;
@@ -92,8 +103,8 @@ int enc_init(TovricEncoder* enc) {
 
 void enc_fini(TovricEncoder* enc) {
     release_pictures(enc);
-    for (auto& s : enc->slices) s.reset();
-    for (auto& s : enc->alpha_slices) s.reset();
+    enc->slices.clear();
+    enc->alpha_slices.clear();
     for (auto& plane : enc->source) std::vector<uint8_t>().swap(plane);
 }
 
@@ -381,30 +392,24 @@ int picture_setup(TovricEncoder* enc) {
             return TOVRIC_E_NO_MEMORY;
         }
     }
-    for (int w = 0; w < enc->worker_count; ++w)
-        if (!enc_slice_alloc(enc, enc->slices[w].get())) {
-            release_pictures(enc);
-            return TOVRIC_E_NO_MEMORY;
-        }
-    // With several workers the alpha passes are coded apart from the colour passes, so that a
-    // worker idle after one pass takes up another.
-    if (enc->worker_count > 1 && enc_passes_apart(enc)) {
-        for (int s = 0; s < enc->slice_count; ++s) {
-            auto& sl = enc->alpha_slices[s];
-            if (!sl) {
-                sl.reset(new (std::nothrow) TovricEncSlice);
-                if (!sl) {
-                    release_pictures(enc);
-                    return TOVRIC_E_NO_MEMORY;
-                }
-                sl->enc = enc;
-                sl->index = s;
-            }
-            if (!enc_slice_alloc(enc, sl.get())) {
-                release_pictures(enc);
-                return TOVRIC_E_NO_MEMORY;
-            }
-        }
+    // One context with one worker; with several, one a slice, and with the alpha passes coded
+    // apart from the colour passes (so that a worker idle after one pass takes up another) one
+    // a slice for those too.
+    const int contexts = enc->worker_count > 1 ? enc->slice_count : 1;
+    const int alpha_contexts = enc->worker_count > 1 && enc_passes_apart(enc) ? contexts : 0;
+    bool ok = ensure_contexts(enc, &enc->slices, contexts) &&
+              ensure_contexts(enc, &enc->alpha_slices, alpha_contexts);
+    for (int s = 0; ok && s < contexts; ++s) ok = enc_slice_alloc(enc, enc->slices[s].get());
+    for (int s = 0; ok && s < alpha_contexts; ++s)
+        ok = enc_slice_alloc(enc, enc->alpha_slices[s].get());
+    try {
+        enc->job_results.assign(static_cast<size_t>(2 * contexts), 0);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        release_pictures(enc);
+        return TOVRIC_E_NO_MEMORY;
     }
     enc_analysis_setup(enc);
     enc->configured = true;
@@ -462,7 +467,7 @@ struct PictureJobs {
     bool apart = false;
     int count = 0;
     std::atomic<int> next{0};
-    int result[16] = {};
+    int* result = nullptr;  // one a job
 };
 
 int picture_jobs_run(void* arg) {
@@ -501,11 +506,17 @@ int code_slices(TovricEncoder* enc) {
         }
         return TOVRIC_OK;
     }
-    if (enc->slice_count > n) return TOVRIC_E_WORKER;  // the slicing gives a slice a worker
     PictureJobs jobs;
     jobs.enc = enc;
     jobs.apart = enc_passes_apart(enc);
     jobs.count = enc->slice_count * (jobs.apart ? 2 : 1);
+    // The set-up made a context a slice (and a result a job) for this slicing.
+    if (static_cast<int>(enc->slices.size()) < enc->slice_count ||
+        static_cast<int>(enc->job_results.size()) < jobs.count ||
+        (jobs.apart && static_cast<int>(enc->alpha_slices.size()) < enc->slice_count))
+        return TOVRIC_E_WORKER;
+    std::fill(enc->job_results.begin(), enc->job_results.end(), 0);
+    jobs.result = enc->job_results.data();
     const int helpers = std::min(n, jobs.count) - 1;
     int failed = TOVRIC_OK;
     int started = 0;
@@ -635,7 +646,12 @@ void tovric_enc_slicing(int mb_rows, int workers, int* slice_rows, int* slice_co
         *slice_count = 1;
         return;
     }
-    const int d = std::min(workers, rows);
+    // Two slices a worker once the slices keep kMinSliceRows rows each, else one: whoever is
+    // free takes the next slice, so a worker the system holds back (a loaded machine) keeps at
+    // most a small share of the picture that the others must wait for. Each slice begins
+    // without the rows above it (no copies or prediction across), which costs little at this
+    // height.
+    const int d = std::min(rows, std::clamp(rows / kMinSliceRows, workers, 2 * workers));
     *slice_rows = (rows + d - 1) / d;
     *slice_count = (rows + *slice_rows - 1) / *slice_rows;
 }

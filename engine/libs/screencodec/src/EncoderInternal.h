@@ -29,6 +29,9 @@ constexpr int64_t kEncMaxPixels = int64_t{1} << 26;
 // Bits of a PCM macroblock's colour samples: DPCM and palette codings above it fall back to PCM.
 constexpr int64_t kPcmBits = 6144;
 
+// Least macroblock rows of a slice that the slicing makes more slices than workers for.
+constexpr int kMinSliceRows = 8;
+
 // Depth of the reference history of streams with prediction.
 constexpr int kEncMaxRefCount = 5;
 
@@ -123,9 +126,13 @@ struct alignas(32) TovricEncoder {
     int level_mode = 0;
     double frame_rate_f = 0.0;
 
-    std::unique_ptr<TovricEncSlice> slices[8];
+    // Slice contexts: one with a single worker (its slices are coded one after another); with
+    // several workers one a slice, each keeping its slice's bytes until the picture is joined.
+    std::vector<std::unique_ptr<TovricEncSlice>> slices;
     // Alpha passes coded apart from their slice's colour pass (enc_passes_apart), one a slice.
-    std::unique_ptr<TovricEncSlice> alpha_slices[8];
+    std::vector<std::unique_ptr<TovricEncSlice>> alpha_slices;
+    // Results of the coding jobs of a picture.
+    std::vector<int> job_results;
 
     // Pictures: reconstruction, previous reconstruction, packed reconstruction (property 203).
     TovricPlaneSet* recon = nullptr;

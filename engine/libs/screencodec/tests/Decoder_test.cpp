@@ -812,21 +812,42 @@ Bytes mixed_stream() {
     return out;
 }
 
+// An intra picture of 320 x 256 in 8 slices of PCM macroblocks and copies of their left
+// neighbours: over 200 KiB of slice data, enough for a multi-worker decoder to hand slices to
+// every one of 4 workers.
+Bytes bulky_stream() {
+    Bytes out = header_unit(fields(320, 256, 2));
+    for (int slice = 0; slice < 8; ++slice) {
+        SliceFields s;
+        s.slice_index = slice;
+        out = concat({out, slice_unit(s, [&](Bits& w) {
+                          for (int mb = 0; mb < 40; ++mb) {
+                              if (mb % 20 != 0 && mb % 5 == 0)
+                                  w.mb_type(0);
+                              else
+                                  put_pcm(w, pattern_mb(slice * 40 + mb));
+                          }
+                      })});
+    }
+    return out;
+}
+
 TEST(DecoderTest, WorkersGiveTheSingleWorkerPicture) {
-    const Bytes stream = mixed_stream();
-    Dec one;
-    TovricDecodeStat stat{};
-    ASSERT_EQ(one.decode(stream, &stat), 0);
-    EXPECT_EQ(stat.picture_number, 1);
-    EXPECT_EQ(stat.consumed, static_cast<int32_t>(stream.size()));
-    const DecodedPicture expected = one.pull();
-    for (int workers : {2, 4, 8}) {
-        for (int round = 0; round < 3; ++round) {
-            Dec many(workers);
-            ASSERT_EQ(many.decode(stream, &stat), 0) << workers;
-            EXPECT_EQ(stat.picture_number, 1);
-            EXPECT_EQ(stat.consumed, static_cast<int32_t>(stream.size()));
-            ASSERT_TRUE(many.pull() == expected) << workers << " workers";
+    for (const Bytes& stream : {mixed_stream(), bulky_stream()}) {
+        Dec one;
+        TovricDecodeStat stat{};
+        ASSERT_EQ(one.decode(stream, &stat), 0);
+        const int pictures = stat.picture_number;
+        EXPECT_EQ(stat.consumed, static_cast<int32_t>(stream.size()));
+        const DecodedPicture expected = one.pull();
+        for (int workers : {2, 4, 8}) {
+            for (int round = 0; round < 3; ++round) {
+                Dec many(workers);
+                ASSERT_EQ(many.decode(stream, &stat), 0) << workers;
+                EXPECT_EQ(stat.picture_number, pictures);
+                EXPECT_EQ(stat.consumed, static_cast<int32_t>(stream.size()));
+                ASSERT_TRUE(many.pull() == expected) << workers << " workers";
+            }
         }
     }
 }
@@ -834,13 +855,7 @@ TEST(DecoderTest, WorkersGiveTheSingleWorkerPicture) {
 // Workers that never get to run (a loaded machine): the calling thread decodes every slice and
 // takes their jobs back instead of waiting for them; the packed output is made the same way.
 TEST(DecoderTest, WorkersThatNeverBeginAreTakenBack) {
-    const Bytes stream = mixed_stream();
-    Dec one;
-    ASSERT_EQ(one.decode(stream), 0);
-    const DecodedPicture expected = one.pull();
-
     static int handed = 0, waited = 0;
-    handed = waited = 0;
     TovricThreadOps ops{};
     ops.create = [](TovricThreadOps*, int index) -> void* {
         return reinterpret_cast<void*>(static_cast<intptr_t>(index));
@@ -856,31 +871,44 @@ TEST(DecoderTest, WorkersThatNeverBeginAreTakenBack) {
     ops.destroy = [](void*) {};
     ops.revoke = [](void*) { return 1; };
     ops.worker_count = 4;
-    TovricDecParams params{1, &ops};
-    int err = 0;
-    TovricDecoder* dec = tovric_dec_create(&params, &err);
-    ASSERT_NE(dec, nullptr) << err;
-    Bytes b = stream;
-    TovricBufferDesc in{b.data(), static_cast<int32_t>(b.size())};
-    TovricDecodeStat stat{};
-    EXPECT_EQ(tovric_dec_decode(dec, &in, &stat), 0);
-    EXPECT_EQ(stat.picture_number, 1);
-    DecodedPicture pic;
-    pic.w = expected.w;
-    pic.h = expected.h;
-    TovricImageDesc dst{};
-    dst.format = 43;
-    for (int p = 0; p < 4; ++p) {
-        pic.p[p].assign(static_cast<size_t>(pic.w) * pic.h, 0);
-        dst.origin[p] = pic.p[p].data();
-        dst.row_bytes[p] = pic.w;
-        dst.rows[p] = pic.h;
+    // The bulky picture's slices are handed to the workers; the mixed picture's few bytes of
+    // slices are decoded by the calling thread alone.
+    for (const bool bulky : {true, false}) {
+        const Bytes stream = bulky ? bulky_stream() : mixed_stream();
+        Dec one;
+        TovricDecodeStat stat{};
+        ASSERT_EQ(one.decode(stream, &stat), 0);
+        const int pictures = stat.picture_number;
+        const DecodedPicture expected = one.pull();
+        handed = waited = 0;
+        TovricDecParams params{1, &ops};
+        int err = 0;
+        TovricDecoder* dec = tovric_dec_create(&params, &err);
+        ASSERT_NE(dec, nullptr) << err;
+        Bytes b = stream;
+        TovricBufferDesc in{b.data(), static_cast<int32_t>(b.size())};
+        EXPECT_EQ(tovric_dec_decode(dec, &in, &stat), 0);
+        EXPECT_EQ(stat.picture_number, pictures);
+        DecodedPicture pic;
+        pic.w = expected.w;
+        pic.h = expected.h;
+        TovricImageDesc dst{};
+        dst.format = 43;
+        for (int p = 0; p < 4; ++p) {
+            pic.p[p].assign(static_cast<size_t>(pic.w) * pic.h, 0);
+            dst.origin[p] = pic.p[p].data();
+            dst.row_bytes[p] = pic.w;
+            dst.rows[p] = pic.h;
+        }
+        EXPECT_EQ(tovric_dec_pull(dec, &dst), 0);
+        tovric_dec_delete(dec);
+        EXPECT_TRUE(pic == expected) << bulky;
+        if (bulky)
+            EXPECT_EQ(handed, 3);
+        else
+            EXPECT_EQ(handed, 0);
+        EXPECT_EQ(waited, 0);
     }
-    EXPECT_EQ(tovric_dec_pull(dec, &dst), 0);
-    tovric_dec_delete(dec);
-    EXPECT_TRUE(pic == expected);
-    EXPECT_GT(handed, 0);
-    EXPECT_EQ(waited, 0);
 }
 
 // The portable worker layer takes back a job only before the worker begins it: a begun job is

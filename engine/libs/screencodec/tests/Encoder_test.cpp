@@ -354,7 +354,7 @@ TEST(EncoderStream, HeaderAndSliceFields) {
     EXPECT_EQ((h[11] << 8) | h[12], 40);    // width
     EXPECT_EQ((h[13] << 8) | h[14], 1080);  // height
     EXPECT_EQ(h[15], 5);                    // colour space 501
-    EXPECT_EQ((h[16] << 8) | h[17], 17);    // slice rows: 68 rows over 4 workers
+    EXPECT_EQ((h[16] << 8) | h[17], 9);     // slice rows: 68 rows, two slices a worker
     EXPECT_EQ(h[18], 0);                    // no references with intra period 1
     EXPECT_EQ(h[19], 0x80 | 0x40 | 0x20);   // nbr_flag, intra_only, copy_in_picture
     // The same geometry again is no change.
@@ -364,7 +364,7 @@ TEST(EncoderStream, HeaderAndSliceFields) {
     Bytes pic;
     TovricEncStat st{};
     ASSERT_EQ(enc.picture(img, &pic, &st), 0);
-    EXPECT_EQ(st.slice_count, 4);
+    EXPECT_EQ(st.slice_count, 8);
     EXPECT_EQ(st.qp, 24);
     EXPECT_EQ(st.slice_lengths, nullptr);
     // First slice header: slice_qp 24, slice_byte2 23, qp_step 5, level_mode 2.
@@ -611,7 +611,17 @@ TEST(EncoderCopies, ScrolledContentIsCopiedFromThePreviousPicture) {
 TEST(EncoderSlicing, RowsAndCountsByWorkers) {
     struct {
         int rows, workers, slice_rows, count;
-    } cases[] = {{68, 4, 17, 4}, {3, 4, 1, 3}, {10, 3, 4, 3}, {10, 1, 10, 1}, {1, 4, 1, 1}};
+    } cases[] = {// Two slices a worker where each keeps 8 rows or more...
+                 {120, 4, 15, 8},
+                 {68, 4, 9, 8},
+                 {40, 4, 8, 5},
+                 {64, 8, 8, 8},
+                 // ...one a worker below that, and no more slices than rows.
+                 {16, 4, 4, 4},
+                 {3, 4, 1, 3},
+                 {10, 3, 4, 3},
+                 {10, 1, 10, 1},
+                 {1, 4, 1, 1}};
     for (const auto& c : cases) {
         int sr = 0, n = 0;
         tovric_enc_slicing(c.rows, c.workers, &sr, &n);
