@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "Descriptor/PluginPaths.h"
-#include "kavel_test/TempDir.h"
+#include "kavel_test/ScratchPluginFolder.h"
 
 namespace pluginfw_test {
 
@@ -37,25 +35,11 @@ int IndexOf(const std::string& event, intptr_t handle = 0);
 // goes.
 class ScratchPlugins {
 public:
-    ScratchPlugins() {
-        Orvi::PluginPaths::SetPluginFolder(dir_.path());
-        Orvi::PluginPaths::SetListFile(ListFile());
-        ClearEvents();
-    }
-    ~ScratchPlugins() {
-        Orvi::PluginPaths::SetPluginFolder("");
-        Orvi::PluginPaths::SetListFile("");
-    }
-    ScratchPlugins(const ScratchPlugins&) = delete;
-    ScratchPlugins& operator=(const ScratchPlugins&) = delete;
+    ScratchPlugins() { ClearEvents(); }
 
     // Copies the test pen of that variant as the library of a pen ("OrviInkPen").
     void Put(const std::string& variant, const std::string& library) {
-        const std::string from =
-            std::string(PLUGINFW_TEST_MODULES) + "/libTestPen" + variant + ".so";
-        std::error_code ec;
-        std::filesystem::copy_file(from, File(library), ec);
-        ASSERT_FALSE(ec) << from << ": " << ec.message();
+        folder_.Copy(std::string(PLUGINFW_TEST_MODULES) + "/libTestPen" + variant + ".so", library);
     }
     // Writes bytes as the library of a pen.
     void PutBytes(const std::string& bytes, const std::string& library) {
@@ -64,13 +48,11 @@ public:
     void WriteListFile(const std::string& text) {
         std::ofstream(ListFile(), std::ios::binary) << text;
     }
-    std::string File(const std::string& library) const {
-        return dir_.path() + "/lib" + library + ".so";
-    }
-    std::string ListFile() const { return dir_.path() + "/plugin.ini"; }
+    std::string File(const std::string& library) const { return folder_.File(library); }
+    std::string ListFile() const { return folder_.ListFilePath(); }
 
 private:
-    kavel_test::TempDir dir_;
+    kavel_test::ScratchPluginFolder folder_{kavel_test::ScratchPluginFolder::kListInFolder};
 };
 
 }  // namespace pluginfw_test
