@@ -3,23 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "kavel_test/TempDir.h"
+#include "kavel_test/ScratchNote.h"
 #include "kavel_test/Text.h"
 #include "orvi/Error.h"
 #include "orvi/NativeEventListener.h"
-#include "orvi/NoteDoc.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/PageDoc.h"
 #include "orvi/PenEvent.h"
 #include "orvi/String.h"
-#include "orvi/System.h"
 
 namespace {
 
@@ -30,27 +27,6 @@ std::unique_ptr<String> CutStr(const std::string& s) {
     EXPECT_TRUE(out->Construct(s.c_str()));
     return out;
 }
-
-// A page of a new note.
-struct NotePage {
-    kavel_test::TempDir app;
-    NoteDoc note;
-    PageDoc* page = nullptr;
-    std::string cacheBefore;
-
-    NotePage() {
-        cacheBefore = System::GetSDKCacheDirectoryPath();
-        EXPECT_TRUE(System::SetSDKCacheDirectoryPath(app.path().c_str()));
-        std::filesystem::create_directories(app.path() + "/app");
-        EXPECT_TRUE(note.Construct(CutStr(app.path() + "/app").get(), 3000, 3000));
-        page = note.AppendPage(3000, 3000);
-        EXPECT_NE(page, nullptr);
-    }
-    ~NotePage() {
-        note.Close(true);
-        System::SetSDKCacheDirectoryPath(cacheBefore.c_str());
-    }
-};
 
 // Counts the remover messages; every other call is ignored.
 class Listener : public NativeEventListener {
@@ -133,7 +109,7 @@ protected:
     int Count() { return p.page->GetObjectCount(true); }
     ObjectStroke* StrokeAt(int i) { return static_cast<ObjectStroke*>(p.page->GetObject(i)); }
 
-    NotePage p;
+    kavel_test::ScratchNote p{1, 3000, 3000};
     String eraserName;
     CanvasCutObject cutter;
     Listener listener;

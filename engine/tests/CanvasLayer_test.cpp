@@ -16,16 +16,15 @@
 #include "_FaultPoint/FaultPoint.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
+#include "kavel_test/ScratchNote.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/Error.h"
-#include "orvi/NoteDoc.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/PageDoc.h"
 #include "orvi/PenEvent.h"
 #include "orvi/String.h"
-#include "orvi/System.h"
 #include "tovric/TovricFile.h"
 
 namespace {
@@ -36,7 +35,6 @@ using kavel_test::Str;
 using Orvi::CanvasBitmap;
 using Orvi::CanvasLayer;
 using Orvi::Error;
-using Orvi::NoteDoc;
 using Orvi::PageDoc;
 using Orvi::PenEvent;
 using Orvi::RectF;
@@ -83,37 +81,17 @@ void Paint(CanvasBitmap* b, int seed) {
 }
 
 // A page of a new note, and its cache folder as the canvas makes it.
-struct LayerNotePage {
-    kavel_test::TempDir app;
-    NoteDoc note;
-    PageDoc* page = nullptr;
+struct LayerNotePage : kavel_test::ScratchNote {
     std::string folder;
     std::string pageFilePath;
 
-    std::string cacheBefore;
-    int screenW = 0, screenH = 0;
-
-    explicit LayerNotePage(int w = 64, int h = 64) {
-        cacheBefore = Orvi::System::GetSDKCacheDirectoryPath();
-        screenW = Orvi::System::GetScreenWidth();
-        screenH = Orvi::System::GetScreenHeight();
-        EXPECT_TRUE(Orvi::System::SetSDKCacheDirectoryPath(app.path().c_str()));
-        Orvi::System::SetScreenSize(1080, 1920);
-        fs::create_directories(app / "app");
-        EXPECT_TRUE(note.Construct(Str(app / "app").get(), w, h));
-        page = note.AppendPage(w, h);
-        EXPECT_NE(page, nullptr);
+    explicit LayerNotePage(int w = 64, int h = 64) : ScratchNote(1, w, h, 1080, 1920) {
         Orvi::String dir;
         dir.Construct();
         EXPECT_TRUE(page->GetInternalDirectory(&dir));
         pageFilePath = "/canvas/" + kavel_test::Utf8(page->GetId());
         folder = kavel_test::Utf8(dir) + pageFilePath;
         fs::create_directories(folder + "/history");
-    }
-    ~LayerNotePage() {
-        note.Close(true);
-        Orvi::System::SetSDKCacheDirectoryPath(cacheBefore.c_str());
-        Orvi::System::SetScreenSize(screenW, screenH);
     }
     std::string File(const std::string& name) const { return folder + "/" + name; }
     // Changes the page, and so its last edited time.

@@ -3,22 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Canvas/Select/SelectPen.h"
-#include "kavel_test/TempDir.h"
+#include "kavel_test/ScratchNote.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
-#include "orvi/NoteDoc.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/PageDoc.h"
 #include "orvi/PenEvent.h"
 #include "orvi/String.h"
-#include "orvi/System.h"
 
 namespace {
 
@@ -29,27 +26,6 @@ std::unique_ptr<String> SelectStr(const std::string& s) {
     EXPECT_TRUE(out->Construct(s.c_str()));
     return out;
 }
-
-// A page of a new note.
-struct SelectNotePage {
-    kavel_test::TempDir app;
-    NoteDoc note;
-    PageDoc* page = nullptr;
-    std::string cacheBefore;
-
-    SelectNotePage() {
-        cacheBefore = System::GetSDKCacheDirectoryPath();
-        EXPECT_TRUE(System::SetSDKCacheDirectoryPath(app.path().c_str()));
-        std::filesystem::create_directories(app.path() + "/app");
-        EXPECT_TRUE(note.Construct(SelectStr(app.path() + "/app").get(), 1000, 1000));
-        page = note.AppendPage(1000, 1000);
-        EXPECT_NE(page, nullptr);
-    }
-    ~SelectNotePage() {
-        note.Close(true);
-        System::SetSDKCacheDirectoryPath(cacheBefore.c_str());
-    }
-};
 
 // An event whose history is the given points (its own point is far away and takes no part).
 std::unique_ptr<PenEvent> Event(int action, const std::vector<PointF>& history) {
@@ -103,7 +79,7 @@ protected:
         return out;
     }
 
-    SelectNotePage p;
+    kavel_test::ScratchNote p{1, 1000, 1000};
     String eraser;
     CanvasSelectObject select;
 };
