@@ -271,9 +271,10 @@ function(kavel_pictures var)
   cmake_parse_arguments(ARG "" "SET" "" ${ARGN})
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/pictures/${ARG_SET})
   set(source ${CMAKE_CURRENT_BINARY_DIR}/qrc_${ARG_SET}_pictures.cpp)
-  # PNG data does not shrink further: the pictures are stored as they are.
+  # PNG data does not shrink further: the pictures are stored as they are. Under the sanitizer
+  # presets the generator's own leaks and Qt's unchecked threads do not fail the build.
   add_custom_command(OUTPUT ${source}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=exitcode=0
             $<TARGET_FILE:orvi_picture_generator> ${ARG_SET} ${folder}
     COMMAND Qt6::rcc --no-compress --name ${ARG_SET}_pictures --output ${source}
             ${folder}/${ARG_SET}_pictures.qrc

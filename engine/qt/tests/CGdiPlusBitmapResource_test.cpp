@@ -13,7 +13,7 @@ namespace {
 using Orvi::CGdiPlusBitmapResource;
 using Orvi::Error;
 
-constexpr const char* kEngine = CGdiPlusBitmapResource::kEngineModule;
+constexpr const char* kEnginePictures = CGdiPlusBitmapResource::kEngineModule;
 
 // The program's pictures of this test program (tests/data/kavel_test_pictures.qrc).
 constexpr unsigned kShadowedId = 5202;  // 4 x 3, red; the engine's own 5202 is 226 x 98
@@ -22,12 +22,12 @@ constexpr unsigned kEmptyId = 5991;
 constexpr unsigned kNumberedTypeId = 5992;  // type 10, 3 x 3
 constexpr unsigned kRcData = 10;
 
-CGdiPlusBitmapResource* MadeResource(CGdiPlusBitmapResource& resource) {
+CGdiPlusBitmapResource* ConstructedPicture(CGdiPlusBitmapResource& resource) {
     EXPECT_TRUE(resource.Construct());
     return &resource;
 }
 
-QSize SizeOf(const CGdiPlusBitmapResource& resource) {
+QSize PictureSizeOf(const CGdiPlusBitmapResource& resource) {
     const QImage* image = resource.GetGdiplusBitmap();
     return image ? image->size() : QSize();
 }
@@ -43,9 +43,9 @@ TEST(CGdiPlusBitmapResourceTest, EveryEnginePictureIsThereAtItsSize) {
         {5206, 226, 98},  {5207, 226, 98}, {5208, 226, 98},
     };
     CGdiPlusBitmapResource resource;
-    MadeResource(resource);
+    ConstructedPicture(resource);
     for (const auto& picture : pictures) {
-        ASSERT_TRUE(resource.Load(picture.id, u"PNG", kEngine)) << picture.id;
+        ASSERT_TRUE(resource.Load(picture.id, u"PNG", kEnginePictures)) << picture.id;
         const QImage* image = resource.GetGdiplusBitmap();
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->size(), QSize(picture.width, picture.height)) << picture.id;
@@ -59,23 +59,23 @@ TEST(CGdiPlusBitmapResourceTest, EveryEnginePictureIsThereAtItsSize) {
         // Without a module the program has none of these but 5202, so the engine's copy comes.
         if (picture.id != kShadowedId) {
             ASSERT_TRUE(resource.Load(picture.id, u"PNG", nullptr)) << picture.id;
-            EXPECT_EQ(SizeOf(resource), QSize(picture.width, picture.height)) << picture.id;
+            EXPECT_EQ(PictureSizeOf(resource), QSize(picture.width, picture.height)) << picture.id;
         }
     }
 }
 
 TEST(CGdiPlusBitmapResourceTest, TheProgramsPictureShadowsTheEnginesCopy) {
     CGdiPlusBitmapResource resource;
-    MadeResource(resource);
+    ConstructedPicture(resource);
     ASSERT_TRUE(resource.Load(kShadowedId, u"PNG", nullptr));
-    EXPECT_EQ(SizeOf(resource), QSize(4, 3));
+    EXPECT_EQ(PictureSizeOf(resource), QSize(4, 3));
     EXPECT_EQ(resource.GetGdiplusBitmap()->pixel(0, 0), qRgba(255, 0, 0, 255));
     // Asked of the engine's root, the engine's own copy.
-    ASSERT_TRUE(resource.Load(kShadowedId, u"PNG", kEngine));
-    EXPECT_EQ(SizeOf(resource), QSize(226, 98));
+    ASSERT_TRUE(resource.Load(kShadowedId, u"PNG", kEnginePictures));
+    EXPECT_EQ(PictureSizeOf(resource), QSize(226, 98));
     // Asked of the program's root, the program's picture; the engine's pictures are not there.
     ASSERT_TRUE(resource.Load(kShadowedId, u"PNG", CGdiPlusBitmapResource::kProgramModule));
-    EXPECT_EQ(SizeOf(resource), QSize(4, 3));
+    EXPECT_EQ(PictureSizeOf(resource), QSize(4, 3));
     EXPECT_FALSE(resource.Load(5140, u"PNG", CGdiPlusBitmapResource::kProgramModule));
 }
 
@@ -96,7 +96,7 @@ TEST(CGdiPlusBitmapResourceTest, AFailedLoadLeavesNoPictureAndNoError) {
         const char* module;
     } cases[] = {
         {"missing", 4999, u"PNG", nullptr},
-        {"missing in the engine", kNotAPictureId, u"PNG", kEngine},
+        {"missing in the engine", kNotAPictureId, u"PNG", kEnginePictures},
         {"not a picture", kNotAPictureId, u"PNG", nullptr},
         {"empty", kEmptyId, u"PNG", nullptr},
         {"unknown type", 5140, u"JPEG", nullptr},
@@ -106,7 +106,7 @@ TEST(CGdiPlusBitmapResourceTest, AFailedLoadLeavesNoPictureAndNoError) {
         {"a file, not a resource root", 5140, u"PNG", "/"},
     };
     CGdiPlusBitmapResource resource;
-    MadeResource(resource);
+    ConstructedPicture(resource);
     for (const auto& c : cases) {
         ASSERT_TRUE(resource.Load(5141, u"PNG", nullptr)) << c.what;
         Error::SetError(0);
@@ -119,49 +119,49 @@ TEST(CGdiPlusBitmapResourceTest, AFailedLoadLeavesNoPictureAndNoError) {
 
 TEST(CGdiPlusBitmapResourceTest, NamesMatchWithoutRegardToCaseAndHashNamesAreIds) {
     CGdiPlusBitmapResource resource;
-    MadeResource(resource);
+    ConstructedPicture(resource);
     for (const char16_t* name : {u"TEST_PICTURE", u"test_picture", u"Test_Picture"}) {
         ASSERT_TRUE(resource.Load(name, u"png", nullptr));
-        EXPECT_EQ(SizeOf(resource), QSize(2, 5));
+        EXPECT_EQ(PictureSizeOf(resource), QSize(2, 5));
     }
     // Blue at half alpha, held premultiplied.
     EXPECT_EQ(resource.GetGdiplusBitmap()->pixel(0, 0), qPremultiply(qRgba(0, 0, 255, 128)));
     ASSERT_TRUE(resource.Load(u"#5140", u"PNG", nullptr));
-    EXPECT_EQ(SizeOf(resource), QSize(1600, 98));
+    EXPECT_EQ(PictureSizeOf(resource), QSize(1600, 98));
     EXPECT_FALSE(resource.Load(u"#", u"PNG", nullptr));
     EXPECT_FALSE(resource.Load(u"", u"PNG", nullptr));
     EXPECT_FALSE(resource.Load(static_cast<const char16_t*>(nullptr), u"PNG", nullptr));
     // Names never leave the type's folder.
-    EXPECT_FALSE(resource.Load(u"../PNG/5140", u"PNG", kEngine));
+    EXPECT_FALSE(resource.Load(u"../PNG/5140", u"PNG", kEnginePictures));
 }
 
 TEST(CGdiPlusBitmapResourceTest, NumberedTypesAreFoldersOfTheirNumber) {
     CGdiPlusBitmapResource resource;
-    MadeResource(resource);
+    ConstructedPicture(resource);
     ASSERT_TRUE(resource.Load(kNumberedTypeId, kRcData, nullptr));
-    EXPECT_EQ(SizeOf(resource), QSize(3, 3));
+    EXPECT_EQ(PictureSizeOf(resource), QSize(3, 3));
     EXPECT_FALSE(resource.Load(kNumberedTypeId, u"PNG", nullptr));
     EXPECT_FALSE(resource.Load(5140, 11u, nullptr));
 }
 
 TEST(CGdiPlusBitmapResourceTest, ASecondLoadReplacesTheFirst) {
     CGdiPlusBitmapResource resource;
-    MadeResource(resource);
+    ConstructedPicture(resource);
     ASSERT_TRUE(resource.Load(5140, u"PNG", nullptr));
     const QImage* first = resource.GetGdiplusBitmap();
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(resource.Load(5142, u"PNG", nullptr));
-    EXPECT_EQ(SizeOf(resource), QSize(51, 51));
+    EXPECT_EQ(PictureSizeOf(resource), QSize(51, 51));
 }
 
 TEST(CGdiPlusBitmapResourceTest, ConstructTwiceKeepsThePicture) {
     CGdiPlusBitmapResource resource;
-    MadeResource(resource);
+    ConstructedPicture(resource);
     ASSERT_TRUE(resource.Load(5141, u"PNG", nullptr));
     Error::SetError(0);
     EXPECT_FALSE(resource.Construct());
     EXPECT_EQ(Error::GetError(), Error::E_ALREADY_INIT);
-    EXPECT_EQ(SizeOf(resource), QSize(63, 69));
+    EXPECT_EQ(PictureSizeOf(resource), QSize(63, 69));
 }
 
 TEST(CGdiPlusBitmapResourceTest, ConstructWithoutMemoryFails) {
