@@ -9,6 +9,7 @@
 #include "EncPixel.h"
 #include "EncSliceCoding.h"
 #include "EncoderInternal.h"
+#include "IntraBlock.h"
 #include "IntraPred.h"
 #include "Recon.h"
 #include "ResidualCoding.h"
@@ -19,50 +20,14 @@
 
 namespace tovric::slice_coder {
 
-namespace {
-
-// Predicts an n x n block of 8-bit or 16-bit samples with an intra mode, as the decoder does:
-// the two sample widths differ only in their kernels.
-template <typename T>
-void predict_intra(const TovricEncTable* k, const T* top, const T* left, int n, int mode, T* out) {
-    constexpr bool kWide = sizeof(T) == 2;
-    if (mode == kIntraPlanar) {
-        if constexpr (kWide)
-            k->intra_pred_planar_s16(left, top, out, n);
-        else
-            k->intra_pred_planar(left, top, out, n);
-        return;
-    }
-    T st[TOVRIC_EDGE_LEN], sl[TOVRIC_EDGE_LEN];
-    if (intra_smooth_edges(n, mode)) {
-        std::copy(top, top + TOVRIC_EDGE_LEN, st);
-        std::copy(left, left + TOVRIC_EDGE_LEN, sl);
-        if constexpr (kWide)
-            edge_smooth_121_s16(top, 2 * n, left, st, sl);
-        else
-            edge_smooth_121(top, 2 * n, left, st, sl);
-        top = st;
-        left = sl;
-    }
-    if constexpr (kWide) {
-        k->intra_pred_angular_s16(left, top, out, n, intra_kernel_mode(mode));
-        if (mode == kIntraDc) dc_edge_filter_s16(out, top, left, n);
-    } else {
-        k->intra_pred_angular(left, top, out, n, intra_kernel_mode(mode));
-        if (mode == kIntraDc) dc_edge_filter(out, n, left, top);
-    }
-}
-
-}  // namespace
-
 void predict_block(const TovricEncTable* k, const uint8_t* top, const uint8_t* left, int n,
                    int mode, uint8_t* out) {
-    predict_intra(k, top, left, n, mode, out);
+    intra_predict_block(k, top, left, n, mode, out);
 }
 
 void predict_block(const TovricEncTable* k, const uint16_t* top, const uint16_t* left, int n,
                    int mode, uint16_t* out) {
-    predict_intra(k, top, left, n, mode, out);
+    intra_predict_block(k, top, left, n, mode, out);
 }
 
 // Rough bits of a residual: a few for each non-zero value, more for larger ones.
@@ -111,7 +76,6 @@ void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_
     try_lossless_modes(k, top, left, n, src, every ? kEveryMode : kModes, every ? 18 : 4, best,
                        floor, cost);
     if (every) return;
-    AlphaBlock trial;
     // Then the block's estimated direction and the neighbours' modes, whose codes
     // are short. None of them codes in fewer bits than a neighbour's mode that is among them (any
     // other takes 6): a best already that cheap stands, and the estimate is not made.
@@ -122,20 +86,14 @@ void choose_alpha_mode(const TovricEncTable* k, const uint8_t* top, const uint8_
     for (const int m : {l, a})
         if (extra_mode(m)) least = std::min(least, mode_code_bits(m, l, a));
     if (best->cost <= least) return;
-    const int extra[3] = {k->estimate_intra_direction(src, 16, n), l, a};
+    const int candidates[3] = {k->estimate_intra_direction(src, 16, n), l, a};
+    int extra[3], count = 0;
     for (int e = 0; e < 3; ++e) {
-        const int mode = extra[e];
-        if (mode == kIntraVertical || mode == kIntraHorizontal || mode == kIntraDc ||
-            mode >= kIntraPlanar || (e == 2 && mode == l) || (e >= 1 && mode == extra[0]))
-            continue;
-        if (mode_code_bits(mode, l, a) >= best->cost) continue;
-        trial.mode = mode;
-        predict_block(k, top, left, n, mode, trial.pred);
-        intra_residual(src, trial.pred, n, mode, true, trial.res);
-        const int mode_bits = mode_code_bits(mode, l, a);
-        trial.cost = lossless_block_bits(n, mode, trial.res, best->cost - mode_bits) + mode_bits;
-        if (trial.cost < best->cost) *best = trial;
+        const int mode = candidates[e];
+        if (extra_mode(mode) && !(e == 2 && mode == l) && !(e >= 1 && mode == candidates[0]))
+            extra[count++] = mode;
     }
+    try_lossless_modes(k, top, left, n, src, extra, count, best, floor, cost, true);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "BitStream.h"
 #include "EncoderInternal.h"
+#include "IntraBlock.h"
 #include "IntraPred.h"
 #include "Quant.h"
 #include "ResidualCoding.h"
@@ -175,22 +176,25 @@ struct LosslessBlock {
 };
 
 // Tries the `count` intra modes of `modes` on one lossless n x n block (source rows 16 apart) and
-// leaves the cheapest in *best, the first on ties. floor(mode) is the least a mode can cost
-// whatever its residual: a mode whose floor is not below the best so far is not tried.
-// cost(mode, res, bound) is the block's cost, which may stop counting once it reaches bound.
+// leaves the cheapest in *best, the first on ties. The first mode is the best to beat, unless
+// `more` says *best already holds a tried block (then every mode must beat it). floor(mode) is
+// the least a mode can cost whatever its residual: a mode whose floor is not below the best so
+// far is not tried. cost(mode, res, bound) is the block's cost, which may stop counting once it
+// reaches bound.
 template <typename Sample, typename Floor, typename Cost>
 void try_lossless_modes(const TovricEncTable* k, const Sample* top, const Sample* left, int n,
                         const Sample* src, const int* modes, int count, LosslessBlock<Sample>* best,
-                        Floor floor, Cost cost) {
+                        Floor floor, Cost cost, bool more = false) {
     LosslessBlock<Sample> trial;
     for (int m = 0; m < count; ++m) {
-        if (m > 0 && floor(modes[m]) >= best->cost) continue;
-        LosslessBlock<Sample>* into = m == 0 ? best : &trial;
+        const bool first = m == 0 && !more;
+        if (!first && floor(modes[m]) >= best->cost) continue;
+        LosslessBlock<Sample>* into = first ? best : &trial;
         into->mode = modes[m];
         predict_block(k, top, left, n, into->mode, into->pred);
         intra_residual(src, into->pred, n, into->mode, true, into->res);
-        into->cost = cost(into->mode, into->res, m > 0 ? best->cost : INT_MAX);
-        if (m > 0 && trial.cost < best->cost) *best = trial;
+        into->cost = cost(into->mode, into->res, first ? INT_MAX : best->cost);
+        if (!first && trial.cost < best->cost) *best = trial;
     }
 }
 
@@ -200,12 +204,7 @@ template <typename Sample>
 void rebuild_lossless_block(const TovricEncTable* k, LosslessBlock<Sample>* b, int n, int cls,
                             Sample* dst) {
     if (!cls) std::memset(b->res, 0, sizeof(b->res));
-    if (b->mode == kIntraVertical || b->mode == kIntraHorizontal)
-        k->dpcm_reconstruct_sse2(b->res, n, 0, n, b->mode);
-    if constexpr (sizeof(Sample) == 2)
-        k->recon_s16_or_copy(b->res, n, b->pred, n, cls ? 1 : 0, n, 16, dst);
-    else
-        k->recon_u8_or_copy(b->res, n, b->pred, n, cls ? 1 : 0, n, 16, dst);
+    intra_rebuild_lossless(k, b->res, b->pred, n, b->mode, cls, dst, 16);
 }
 
 // The four 4x4 blocks of quadrant q of a lossless plane, tried on a copy of the macroblock `out`

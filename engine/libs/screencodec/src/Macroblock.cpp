@@ -6,6 +6,7 @@
 
 #include "BitTally.h"
 #include "DecoderInternal.h"
+#include "IntraBlock.h"
 #include "IntraPred.h"
 #include "Recon.h"
 #include "SimdRecon.h"
@@ -497,22 +498,9 @@ struct Intra8 {
     static void sub8(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
         intra_subblock_edges_8x8(b, mt, ml, rec, t, l);
     }
-    static void smooth(const T* t, int m, const T* l, T* to, T* lo) {
-        edge_smooth_121(t, m, l, to, lo);
-    }
-    static void planar(const TovricDecTable* k, const T* l, const T* t, T* o, int n) {
-        k->intra_pred_planar(l, t, o, n);
-    }
-    static void angular(const TovricDecTable* k, const T* l, const T* t, T* o, int n, int m) {
-        k->intra_pred_angular(l, t, o, n, m);
-    }
-    static void dc_filter(T* b, int n, const T* l, const T* t) { dc_edge_filter(b, n, l, t); }
     static void recon(const TovricDecTable* k, const int16_t* c, const T* pred, int cls, int n,
-                      T* out, int stride, bool lossless, int) {
-        if (lossless)
-            k->recon_u8_or_copy(c, n, pred, n, cls ? 1 : 0, n, stride, out);
-        else
-            k->recon_u8(c, n, pred, n, cls, n, stride, out);
+                      T* out, int stride, int) {
+        k->recon_u8(c, n, pred, n, cls, n, stride, out);
     }
 };
 
@@ -524,45 +512,11 @@ struct Intra16 {
     static void sub8(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
         intra_subblock_edges_8x8_s16(b, mt, ml, rec, t, l);
     }
-    static void smooth(const T* t, int m, const T* l, T* to, T* lo) {
-        edge_smooth_121_s16(t, m, l, to, lo);
-    }
-    static void planar(const TovricDecTable* k, const T* l, const T* t, T* o, int n) {
-        k->intra_pred_planar_s16(l, t, o, n);
-    }
-    static void angular(const TovricDecTable* k, const T* l, const T* t, T* o, int n, int m) {
-        k->intra_pred_angular_s16(l, t, o, n, m);
-    }
-    static void dc_filter(T* b, int n, const T* l, const T* t) { dc_edge_filter_s16(b, t, l, n); }
     static void recon(const TovricDecTable* k, const int16_t* c, const T* pred, int cls, int n,
-                      T* out, int stride, bool lossless, int bits) {
-        if (lossless)
-            k->recon_s16_or_copy(c, n, pred, n, cls ? 1 : 0, n, stride, out);
-        else
-            k->recon_s16(c, n, pred, n, cls, n, stride, out, bits);
+                      T* out, int stride, int bits) {
+        k->recon_s16(c, n, pred, n, cls, n, stride, out, bits);
     }
 };
-
-// Predicts an n x n block (row bytes n) with intra mode 0..17 from its edge arrays.
-template <typename Ops>
-void intra_predict(const TovricDecTable* k, const typename Ops::T* top, const typename Ops::T* left,
-                   int n, int mode, typename Ops::T* out) {
-    using T = typename Ops::T;
-    if (mode == kIntraPlanar) {
-        Ops::planar(k, left, top, out, n);
-        return;
-    }
-    T st[TOVRIC_EDGE_LEN], sl[TOVRIC_EDGE_LEN];
-    if (intra_smooth_edges(n, mode)) {
-        std::copy(top, top + TOVRIC_EDGE_LEN, st);
-        std::copy(left, left + TOVRIC_EDGE_LEN, sl);
-        Ops::smooth(top, 2 * n, left, st, sl);
-        top = st;
-        left = sl;
-    }
-    Ops::angular(k, left, top, out, n, intra_kernel_mode(mode));
-    if (mode == kIntraDc) Ops::dc_filter(out, n, left, top);
-}
 
 // One intra-coded block: prediction, then the residual (dequantised and transformed when lossy;
 // integrated for the lossless modes 0 and 1).
@@ -570,14 +524,13 @@ template <typename Ops>
 void intra_block(const TovricDecTable* k, const typename Ops::T* top, const typename Ops::T* left,
                  int n, int mode, int qp, int cls, bool lossless, int16_t* c, typename Ops::T* pred,
                  typename Ops::T* out, int stride, int bits) {
-    intra_predict<Ops>(k, top, left, n, mode, pred);
+    intra_predict_block(k, top, left, n, mode, pred);
     if (lossless) {
-        if (mode == kIntraVertical || mode == kIntraHorizontal)
-            k->dpcm_reconstruct_sse2(c, n, 0, n, mode);
-    } else if (cls) {
-        dequant_inverse(k, c, n, qp, cls);
+        intra_rebuild_lossless(k, c, pred, n, mode, cls, out, stride);
+        return;
     }
-    Ops::recon(k, c, pred, cls, n, out, stride, lossless, bits);
+    if (cls) dequant_inverse(k, c, n, qp, cls);
+    Ops::recon(k, c, pred, cls, n, out, stride, bits);
 }
 
 // Coefficients of an intra block of size n (lossy: the PAIR code in zig-zag order; lossless: its
