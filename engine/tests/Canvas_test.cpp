@@ -338,6 +338,21 @@ TEST_F(CanvasTest, UnknownPenIsRefusedAndThePreviousPenStays) {
     EXPECT_FALSE(canvas.IsPenCurve());
 }
 
+TEST(CanvasPens, WithoutTheDefaultPenAPenCanStillBeChosen) {
+    engine_test::ScratchPens pens;
+    pens.PutRecording("Pencil");  // no ink pen in the plug-in folder
+    Canvas canvas;
+    ASSERT_TRUE(canvas.Construct(&engine_test::Table()));
+    EXPECT_EQ(canvas.GetPenStyle(), nullptr);
+    canvas.SetPenColor(0x11223344);  // nothing to set
+    EXPECT_EQ(canvas.GetPenColor(), 0);
+    const std::string pencil = std::string(engine_test::kPackage) + "Pencil";
+    ASSERT_TRUE(canvas.SetPenStyle(Str(pencil).get()));
+    EXPECT_EQ(kavel_test::Utf8(canvas.GetPenStyle()), pencil);
+    canvas.SetPenColor(0x11223344);
+    EXPECT_EQ(canvas.GetPenColor(), 0x11223344);
+}
+
 TEST_F(CanvasTest, ANewBitmapDetachesEveryPenBeforeTheOldOneIsFreed) {
     Prepare();
     Orvi::Pen* ink = body().currentPen->pen;

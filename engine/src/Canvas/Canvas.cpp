@@ -265,7 +265,9 @@ void Canvas::DetachPens() {
 }
 
 bool Canvas::SetPenStyle(const String* penClassName) {
-    if (!m_impl || !m_impl->currentPen) return false;
+    // Also without a current pen (the default pen could not be loaded): a pen can still be
+    // chosen.
+    if (!m_impl) return false;
     // The pen the user chose, or none: never another pen in its place.
     PenEntry* entry = m_impl->penManager.GetPenExact(penClassName);
     if (!entry) return ORVI_FAIL(kCanvasFail, E_INVALID_DATA, "SetPenStyle: unknown pen");
