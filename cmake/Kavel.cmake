@@ -274,7 +274,7 @@ function(kavel_pictures var)
   # PNG data does not shrink further: the pictures are stored as they are. Under the sanitizer
   # presets the generator's own leaks and Qt's unchecked threads do not fail the build.
   add_custom_command(OUTPUT ${source}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=exitcode=0
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0:exitcode=0
             $<TARGET_FILE:orvi_picture_generator> ${ARG_SET} ${folder}
     COMMAND Qt6::rcc --no-compress --name ${ARG_SET}_pictures --output ${source}
             ${folder}/${ARG_SET}_pictures.qrc
