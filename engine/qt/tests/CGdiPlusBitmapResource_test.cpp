@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <string>
 
@@ -61,6 +62,18 @@ TEST(CGdiPlusBitmapResourceTest, EveryEnginePictureIsThereAtItsSize) {
             ASSERT_TRUE(resource.Load(picture.id, u"PNG", nullptr)) << picture.id;
             EXPECT_EQ(PictureSizeOf(resource), QSize(picture.width, picture.height)) << picture.id;
         }
+    }
+}
+
+TEST(CGdiPlusBitmapResourceTest, EveryGeneratedPictureLoadsByItsName) {
+    CGdiPlusBitmapResource resource;
+    ConstructedPicture(resource);
+    const QStringList names = QDir(QStringLiteral(":/orvi/PNG")).entryList(QDir::Files);
+    EXPECT_GE(names.size(), 11);
+    for (const QString& name : names) {
+        ASSERT_TRUE(name.endsWith(QStringLiteral(".png"))) << name.toStdString();
+        const std::u16string key = name.chopped(4).toStdU16String();
+        EXPECT_TRUE(resource.Load(key.c_str(), u"PNG", kEnginePictures)) << name.toStdString();
     }
 }
 
