@@ -18,6 +18,7 @@
 #include "_Common/FaultPoint.h"
 #include "_Common/ScratchFiles.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/Pictures.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
@@ -46,17 +47,6 @@ std::atomic<int> g_pointsLeft{-1};
 bool KillAtPoint(const char*) {
     if (g_pointsLeft.fetch_sub(1) == 1) ::raise(SIGKILL);
     return true;
-}
-
-void WritePicture(const std::string& path) {
-    const int side = 64;
-    std::vector<uint8_t> pixels(static_cast<size_t>(side) * side * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 13 + 5);
-    Bitmap* bitmap = BitmapFactory::CreateBitmap(pixels.data(), side, side, side * 4,
-                                                 Bitmap::FORMAT_ARGB32, false);
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_TRUE(BitmapFactory::SaveBitmap(bitmap, Str(path).get(), 100));
-    BitmapFactory::DestroyBitmap(bitmap);
 }
 
 void AddText(PageDoc* page, const std::string& text) {
@@ -154,7 +144,7 @@ protected:
     // A saved note of three pages: text and a stroke on each, a picture on the first.
     void MakeNote() {
         const std::string picture = dir / "picture.png";
-        WritePicture(picture);
+        kavel_test::WriteSeededPicture(picture, 64, 64, 5);
         NoteDoc note;
         ASSERT_TRUE(note.Construct(appPath.get(), 1080, 1920));
         for (int i = 0; i < 3; ++i) {

@@ -24,6 +24,7 @@
 #include "ZipArchives.h"
 #include "_MediaFileManager/MediaFileManager.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/Pictures.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
@@ -286,17 +287,6 @@ TEST_F(NoteDamageTest, DamagedHeaderThatOpensIsSavedInAFormTheReaderTakes) {
 
 namespace {
 
-void WriteDamagePicture(const std::string& path) {
-    std::vector<uint8_t> pixels(16 * 12 * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + 3);
-    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
-    Bitmap* bitmap =
-        BitmapFactory::CreateBitmap(pixels.data(), 16, 12, 16 * 4, Bitmap::FORMAT_ARGB32, false);
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_TRUE(BitmapFactory::SaveBitmap(bitmap, Str(path).get(), 100));
-    BitmapFactory::DestroyBitmap(bitmap);
-}
-
 ObjectImage* NewImage(const std::string& picture, float top) {
     auto* image = new ObjectImage();
     EXPECT_TRUE(image->Construct());
@@ -319,7 +309,7 @@ class NoteMediaDamageTest : public NoteDamageTest {
 protected:
     void SetUp() override {
         NoteDamageTest::SetUp();
-        WriteDamagePicture(picture);
+        kavel_test::WriteSeededPicture(picture, 16, 12, 3);
     }
 
     // A saved note of two pages sharing one picture: two images on page 0, one on page 1.

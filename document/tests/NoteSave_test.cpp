@@ -26,6 +26,7 @@
 #include "_Zip/Zip.h"
 #include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/Pictures.h"
 #include "kavel_test/Shell.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -679,18 +680,6 @@ TEST_F(NoteSaveTest, BackedUpObjectsOpenAsAOnePageNote) {
 
 namespace {
 
-// A PNG picture of width x height whose pixels depend on seed.
-void WriteSavedPicture(const std::string& path, int width, int height, uint8_t seed) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + seed);
-    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
-    Bitmap* bitmap = BitmapFactory::CreateBitmap(pixels.data(), width, height, width * 4,
-                                                 Bitmap::FORMAT_ARGB32, false);
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_TRUE(BitmapFactory::SaveBitmap(bitmap, Str(path).get(), 100));
-    BitmapFactory::DestroyBitmap(bitmap);
-}
-
 ObjectStroke* NewSavedStroke(float x, uint32_t color) {
     const PointF points[] = {{x, 100}, {x + 40, 160}, {x + 90, 130}};
     const float pressures[] = {0.5f, 0.75f, 1.0f};
@@ -783,7 +772,7 @@ class ObjectBackupTest : public NoteSaveTest {
 protected:
     void SetUp() override {
         NoteSaveTest::SetUp();
-        WriteSavedPicture(picture, 16, 12, 9);
+        kavel_test::WriteSeededPicture(picture, 16, 12, 9);
     }
 
     // A portrait note whose first page holds a stroke, a text box, an image and a container of
@@ -1065,7 +1054,7 @@ protected:
         ASSERT_TRUE(words[0].Construct("alpha"));
         ASSERT_TRUE(words[1].Construct("beta"));
         ASSERT_TRUE(note.SetExtraDataStringArray(Str("words").get(), words, 2));
-        WriteSavedPicture(dir / "cover.png", 40, 30, 77);
+        kavel_test::WriteSeededPicture(dir / "cover.png", 40, 30, 77);
         ASSERT_TRUE(note.SetCoverImage(Str(dir / "cover.png").get()));
     }
     // Reopens after dropping every cache folder, so that the archive alone is read.

@@ -19,6 +19,7 @@
 #include "_HistoryManager/HistoryManager.h"
 #include "_MediaFileManager/MediaFileManager.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/Pictures.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
@@ -34,18 +35,6 @@ using namespace Orvi;
 using namespace kavel_test;
 
 namespace {
-
-// A PNG picture of width x height whose pixels depend on seed.
-void WriteImagePicture(const std::string& path, int width, int height, uint8_t seed) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + seed);
-    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
-    Bitmap* bitmap = BitmapFactory::CreateBitmap(pixels.data(), width, height, width * 4,
-                                                 Bitmap::FORMAT_ARGB32, false);
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_TRUE(BitmapFactory::SaveBitmap(bitmap, Str(path).get(), 100));
-    BitmapFactory::DestroyBitmap(bitmap);
-}
 
 Bitmap* NewBitmap(int width, int height, uint8_t seed) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, seed);
@@ -177,7 +166,7 @@ TEST(ObjectImageRecord, NewAndDetachedPicturesHaveTheirExactSize) {
     EXPECT_EQ(h.optionalOffset, 4 + h.base + 9);
     EXPECT_EQ(bytes.size(), 4 + h.base + 13);
 
-    WriteImagePicture(dir / "a.png", 8, 6, 1);
+    kavel_test::WriteSeededPicture(dir / "a.png", 8, 6, 1);
     ASSERT_TRUE(image->SetImage(Str(dir / "a.png").get()));
     bytes = ImageRecord(*image);
     h = HeaderOf(bytes);
@@ -310,7 +299,7 @@ TEST(ObjectImageRecord, DamagedRecordsAreRefusedAndChangeNothing) {
 
 TEST(ObjectImageRecord, AnIdTheStoreLacksIsKeptAndWrittenBack) {
     TempDir dir;
-    WriteImagePicture(dir / "a.png", 4, 4, 3);
+    kavel_test::WriteSeededPicture(dir / "a.png", 4, 4, 3);
     auto source = NewEmptyImage();
     ASSERT_TRUE(source->SetImage(Str(dir / "a.png").get()));
     std::vector<uint8_t> bytes = ImageRecord(*source);
@@ -336,7 +325,7 @@ TEST(ObjectImageRecord, AnIdTheStoreLacksIsKeptAndWrittenBack) {
 
 TEST(ObjectImagePicture, OneFileCountedOncePerHolderWithUndo) {
     TempDir dir;
-    WriteImagePicture(dir / "a.png", 8, 8, 5);
+    kavel_test::WriteSeededPicture(dir / "a.png", 8, 8, 5);
     FakeImagePage page;
     auto first = NewEmptyImage();
     auto second = NewEmptyImage();
@@ -372,8 +361,8 @@ TEST(ObjectImagePicture, OneFileCountedOncePerHolderWithUndo) {
 
 TEST(ObjectImagePicture, AFailedBindKeepsThePictureItHad) {
     TempDir dir;
-    WriteImagePicture(dir / "a.png", 8, 8, 7);
-    WriteImagePicture(dir / "b.png", 8, 8, 9);
+    kavel_test::WriteSeededPicture(dir / "a.png", 8, 8, 7);
+    kavel_test::WriteSeededPicture(dir / "b.png", 8, 8, 9);
     WriteFile(dir / "zero.png", WithZeroCrc(ReadFile(dir / "b.png")));
     ASSERT_EQ(CrcOf(ReadFile(dir / "zero.png")), 0u);
     FakeImagePage page;
@@ -406,8 +395,8 @@ TEST(ObjectImagePicture, BadPathsAreRefused) {
 
 TEST(ObjectImagePicture, AHeldBitmapOutlivesAPictureChange) {
     TempDir dir;
-    WriteImagePicture(dir / "a.png", 8, 4, 11);
-    WriteImagePicture(dir / "b.png", 2, 2, 13);
+    kavel_test::WriteSeededPicture(dir / "a.png", 8, 4, 11);
+    kavel_test::WriteSeededPicture(dir / "b.png", 2, 2, 13);
     FakeImagePage page;
     auto image = NewEmptyImage();
     image->OnAttach(page.record.ToAddress());
@@ -517,7 +506,7 @@ TEST(ObjectImagePicture, CacheImageIsDroppedBySizeChangesOnly) {
 
 TEST(ObjectImageRect, MirrorTogglesFlipsAndCropAndUndoPutsThemBack) {
     TempDir dir;
-    WriteImagePicture(dir / "a.png", 100, 50, 1);
+    kavel_test::WriteSeededPicture(dir / "a.png", 100, 50, 1);
     FakeImagePage page;
     auto image = NewEmptyImage();
     image->OnAttach(page.record.ToAddress());
@@ -666,7 +655,7 @@ TEST(ObjectImageSetters, OutOfRangeValuesAreRefused) {
 
 TEST(ObjectImageSetters, NinePatchRatioFollowsThePageWidth) {
     TempDir dir;
-    WriteImagePicture(dir / "a.png", 4, 4, 2);
+    kavel_test::WriteSeededPicture(dir / "a.png", 4, 4, 2);
     FakeImagePage page;
     page.record.pageWidth = 720;
     auto image = NewEmptyImage();
@@ -686,7 +675,7 @@ TEST(ObjectImageSetters, NinePatchRatioFollowsThePageWidth) {
 
 TEST(ObjectImageCopy, CopySharesTheMediaFileAndUndoes) {
     TempDir dir;
-    WriteImagePicture(dir / "a.png", 8, 8, 21);
+    kavel_test::WriteSeededPicture(dir / "a.png", 8, 8, 21);
     FakeImagePage page;
     auto source = NewEmptyImage();
     auto target = NewEmptyImage();

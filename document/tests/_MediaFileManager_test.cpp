@@ -13,6 +13,7 @@
 #include "_MediaFileManager/MediaFileManager.h"
 #include "_Zip/Zip.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/Pictures.h"
 #include "kavel_test/Shell.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -28,19 +29,6 @@ using namespace Orvi;
 using namespace kavel_test;
 
 namespace {
-
-// A PNG picture of width x height whose pixels depend on seed.
-void WriteMediaPicture(const std::string& path, int width, int height, uint8_t seed) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + seed);
-    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
-    Bitmap* bitmap = BitmapFactory::CreateBitmap(pixels.data(), width, height, width * 4,
-                                                 Bitmap::FORMAT_ARGB32, false);
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_TRUE(BitmapFactory::SaveBitmap(bitmap, Str(path).get(), 100));
-    BitmapFactory::DestroyBitmap(bitmap);
-}
 
 Image::Info InfoOf(const std::string& path) {
     Image::Info info{};
@@ -156,7 +144,7 @@ TEST(MediaStoreStateTest, EveryOperationNeedsConstruct) {
 }
 
 TEST_F(MediaStoreTest, NewContentsTakeTheLowestFreeIdsAndEqualBytesAreShared) {
-    WriteMediaPicture(dir / "src/cat.png", 8, 8, 1);
+    kavel_test::WriteSeededPicture(dir / "src/cat.png", 8, 8, 1);
     const int first = Bind(dir / "src/cat.png");
     EXPECT_EQ(first, 0);
     EXPECT_EQ(PathOf(0), media + "/image0.png");
@@ -340,9 +328,9 @@ TEST_F(MediaStoreTest, SaveWithAnArchiveAddsTheTableAndTheFilesInUse) {
 TEST_F(MediaStoreTest, LargePicturesAreScaledIntoTheSquare) {
     MediaFileManager small;
     ASSERT_TRUE(small.Construct(Str(note).get(), 50));  // largest side 100
-    WriteMediaPicture(dir / "src/tall.png", 100, 300, 3);
-    WriteMediaPicture(dir / "src/fits.png", 100, 100, 4);
-    WriteMediaPicture(dir / "src/wide.png", 300, 50, 5);
+    kavel_test::WriteSeededPicture(dir / "src/tall.png", 100, 300, 3);
+    kavel_test::WriteSeededPicture(dir / "src/fits.png", 100, 100, 4);
+    kavel_test::WriteSeededPicture(dir / "src/wide.png", 300, 50, 5);
     ASSERT_EQ(small.Bind(Str(dir / "src/tall.png").get()), 0);
     ASSERT_EQ(small.Bind(Str(dir / "src/fits.png").get()), 1);
     // A picture by its content, whatever its name says.
