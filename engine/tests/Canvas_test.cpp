@@ -18,17 +18,15 @@
 
 #include "Canvas/CanvasBody.h"
 #include "PenTestSupport.h"
-#include "kavel_test/TempDir.h"
+#include "kavel_test/ScratchNote.h"
 #include "kavel_test/Text.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/Error.h"
 #include "orvi/NativeEventListener.h"
-#include "orvi/NoteDoc.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
-#include "orvi/System.h"
 
 namespace {
 
@@ -513,32 +511,10 @@ bool CanvasLooksLike(const std::vector<uint8_t>& got, const std::vector<uint8_t>
     return sum <= 3 * got.size();
 }
 
-// Pages of a new note in a scratch SDK cache.
-struct CanvasNotePages {
-    kavel_test::TempDir app;
-    Orvi::NoteDoc note;
-    std::vector<PageDoc*> pages;
-    std::string cacheBefore;
-    int screenW = 0, screenH = 0;
-
-    explicit CanvasNotePages(int count, int w = 64, int h = 64) {
-        cacheBefore = Orvi::System::GetSDKCacheDirectoryPath();
-        screenW = Orvi::System::GetScreenWidth();
-        screenH = Orvi::System::GetScreenHeight();
-        EXPECT_TRUE(Orvi::System::SetSDKCacheDirectoryPath(app.path().c_str()));
-        Orvi::System::SetScreenSize(1080, 1920);
-        fs::create_directories(app / "app");
-        EXPECT_TRUE(note.Construct(Str(app / "app").get(), w, h));
-        for (int i = 0; i < count; ++i) {
-            pages.push_back(note.AppendPage(w, h));
-            EXPECT_NE(pages.back(), nullptr);
-        }
-    }
-    ~CanvasNotePages() {
-        note.Close(true);
-        Orvi::System::SetSDKCacheDirectoryPath(cacheBefore.c_str());
-        Orvi::System::SetScreenSize(screenW, screenH);
-    }
+// Pages of a new note in a scratch SDK cache, and what the tests do with them.
+struct CanvasNotePages : kavel_test::ScratchNote {
+    explicit CanvasNotePages(int count, int w = 64, int h = 64)
+        : ScratchNote(count, w, h, 1080, 1920) {}
     // The page's screen-cache folder as the canvas makes it.
     static std::string CacheFolder(PageDoc* page) {
         Orvi::String dir;
