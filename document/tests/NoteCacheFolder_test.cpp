@@ -18,6 +18,7 @@
 #include "_Common/FaultPoint.h"
 #include "_Common/ScratchFiles.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/KillAtPoint.h"
 #include "kavel_test/Pictures.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -41,13 +42,6 @@ using kavel_test::WriteFile;
 namespace {
 
 namespace fs = std::filesystem;
-
-// Kills the process at the nth fault point it passes.
-std::atomic<int> g_pointsLeft{-1};
-bool KillAtPoint(const char*) {
-    if (g_pointsLeft.fetch_sub(1) == 1) ::raise(SIGKILL);
-    return true;
-}
 
 void AddText(PageDoc* page, const std::string& text) {
     auto* box = new ObjectTextBox();
@@ -220,8 +214,8 @@ TEST_F(NoteCacheHoldersTest, AnOpenKilledWhileExtractingNeverPoisonsTheCache) {
             if (c.olderFolder) fs::copy(dir / "snapshot", Root(), fs::copy_options::recursive);
             const pid_t pid = ::fork();
             if (pid == 0) {
-                g_pointsLeft = n;
-                Doc::SetFaultHook(KillAtPoint);
+                kavel_test::g_killPointsLeft = n;
+                Doc::SetFaultHook(kavel_test::KillAtPoint);
                 NoteDoc note;
                 ::_exit(Open(note, c.mode) ? 0 : 3);
             }
@@ -356,8 +350,8 @@ TEST_F(NoteCacheHoldersTest, ASecondHolderKilledWhileExtractingCostsNothing) {
         SCOPED_TRACE(n);
         const pid_t pid = ::fork();
         if (pid == 0) {
-            g_pointsLeft = n;
-            Doc::SetFaultHook(KillAtPoint);
+            kavel_test::g_killPointsLeft = n;
+            Doc::SetFaultHook(kavel_test::KillAtPoint);
             NoteDoc note;
             ::_exit(Open(note, NoteDoc::MODE_WRITABLE) && FolderOf(note) != main ? 0 : 3);
         }

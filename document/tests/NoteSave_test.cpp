@@ -26,6 +26,7 @@
 #include "_Zip/Zip.h"
 #include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/KillAtPoint.h"
 #include "kavel_test/Pictures.h"
 #include "kavel_test/Shell.h"
 #include "kavel_test/TempDir.h"
@@ -359,13 +360,6 @@ TEST_F(NoteSaveTest, APageFilePutBackByAFailedSaveIsWrittenByTheNextSave) {
     again.Close(true);
 }
 
-// Kills the process at the nth fault point it passes.
-std::atomic<int> g_savePointsLeft{-1};
-bool KillSaveAtPoint(const char*) {
-    if (g_savePointsLeft.fetch_sub(1) == 1) ::raise(SIGKILL);
-    return true;
-}
-
 TEST_F(NoteSaveTest, KilledAtEveryStepTheOldNoteOrTheNewOneIsThereWhole) {
     {
         NoteDoc note;
@@ -383,8 +377,8 @@ TEST_F(NoteSaveTest, KilledAtEveryStepTheOldNoteOrTheNewOneIsThereWhole) {
             NoteDoc note;
             if (!Open(note, notePath)) ::_exit(3);
             if (!note.AppendPage()) ::_exit(4);
-            g_savePointsLeft = n;
-            Doc::SetFaultHook(KillSaveAtPoint);
+            kavel_test::g_killPointsLeft = n;
+            Doc::SetFaultHook(kavel_test::KillAtPoint);
             const bool ok = note.Save(Str(notePath).get());
             ::_exit(ok ? 0 : 5);
         }
@@ -470,8 +464,8 @@ TEST_F(NoteSaveTest, AttachKilledAtEveryStepLeavesTheHostWholeOrTheNewNote) {
         if (pid == 0) {
             NoteDoc note;
             MakeNote(note, 1);
-            g_savePointsLeft = n;
-            Doc::SetFaultHook(KillSaveAtPoint);
+            kavel_test::g_killPointsLeft = n;
+            Doc::SetFaultHook(kavel_test::KillAtPoint);
             ::_exit(note.AttachToFile(Str(picture).get()) ? 0 : 5);
         }
         int status = 0;
