@@ -6,15 +6,11 @@
 
 #include "orvi/EngineUtil.h"
 #include "orvi/Geometry.h"
+#include "orvi/OrviControlGeometry.h"
 
 namespace Orvi {
 
 class String;
-
-struct Point {
-    int32_t x = 0;
-    int32_t y = 0;
-};
 
 void JoinIntRect(Rect* dst, const Rect* src);
 // out = (larger left and top, smaller right and bottom); true when out is not empty.

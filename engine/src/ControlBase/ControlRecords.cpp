@@ -1,0 +1,59 @@
+#include "ControlBase/ControlRecords.h"
+
+#include "orvi/MotionEvent.h"
+
+namespace Orvi {
+
+namespace {
+constexpr int kActionDown = 0;
+constexpr int kActionUp = 1;
+constexpr int kActionMove = 2;
+}  // namespace
+
+void CTouchSequenceFilter::Filter(MotionEvent* event) {
+    if (!event) return;
+    int action = event->GetAction();
+    if ((action == kActionMove || action == kActionUp) && !m_downSeen) {
+        event->SetAction(kActionDown);
+        action = kActionDown;
+    }
+    if (action == kActionDown || action == kActionUp) m_downSeen = action == kActionDown;
+}
+
+ControlPenSpec ControlPenFor(int number) {
+    ControlPenSpec pen;
+    switch (number) {
+        case 0:
+            pen.width = 2.5f;
+            pen.argb = WithAlpha(0xFF0000FFu, 0x64);
+            break;
+        case 1:
+            pen.width = 4.0f;
+            pen.argb = 0xFF048CFFu;
+            break;
+        case 2:
+            pen.width = 4.0f;
+            pen.argb = WithAlpha(0xFF048CFFu, 0x64);
+            pen.dashed = true;
+            break;
+        case 3:
+            pen.argb = WithAlpha(0xFF000000u, 0x40);
+            break;
+        case 4:
+            pen.argb = WithAlpha(0xFF000000u, 0x64);
+            break;
+        case 6:
+            pen.argb = 0xFF048CFFu;
+            pen.round = true;
+            break;
+        case 9:
+            pen.width = 4.0f;
+            pen.argb = 0xFF0099CCu;
+            break;
+        default:
+            break;
+    }
+    return pen;
+}
+
+}  // namespace Orvi
