@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ControlBase/ControlRecords.h"
+#include "orvi/CGdiPlusBitmapResource.h"
+#include "orvi/List.h"
+#include "orvi/ObjectList.h"
+#include "orvi/OrviControlBase.h"
+#include "orvi/String.h"
+
+namespace Orvi {
+
+// The pens a control draws with, by number (ControlPenFor): each call makes the pen afresh, so
+// nothing of an earlier pen carries over.
+class CControlPen {
+public:
+    QPen GetPen(int number) const;
+};
+
+// The control's context-menu state: the menu made from the item records it holds.
+class CContextMenuHolder {
+public:
+    explicit CContextMenuHolder(OrviControlBase* owner) : mOwner(owner) {}
+    ~CContextMenuHolder();
+    CContextMenuHolder(const CContextMenuHolder&) = delete;
+    CContextMenuHolder& operator=(const CContextMenuHolder&) = delete;
+
+    bool mFirstDraw = true;
+    bool mVisible = true;
+    List* mItemList = nullptr;  // OrviContextMenuItemInfo* records, owned with their names
+    bool mDirty = false;
+    OrviContextMenu* mMenu = nullptr;  // owned
+    OrviControlBase* mOwner;
+};
+
+// The implementation record of a control; the kinds of control and the clipping test read and
+// write it directly.
+class ControlBaseImpl {
+public:
+    ControlBaseImpl() = default;
+    virtual ~ControlBaseImpl();
+    ControlBaseImpl(const ControlBaseImpl&) = delete;
+    ControlBaseImpl& operator=(const ControlBaseImpl&) = delete;
+
+    // Fills rect with a translucent shade (pen 3's colour) when dimming is on.
+    void DimFill(QPainter* painter, const RectF* rect) const;
+
+    int mControlType = 0;
+    CTouchPoints mLastPoint;
+    ObjectList* mObjectBaseList = nullptr;  // owned list; the objects are the page's
+    List mRectList;                         // RectF* entries, owned, view pixels
+    CControlPen mPenFactory;
+    Rect mDrawRect;
+    bool mTouchEnabled = true;
+    bool mMoveStarted = false;
+    std::map<std::u16string, std::unique_ptr<CGdiPlusBitmapResource>> mImageCache;
+    OrviControlBase::CoordinateInfo mCoordinateInfo;
+    RectF mBorderRect;
+    CHandleZones mHandleZones;
+    int mStyle = 0;
+    bool mDimEnabled = false;
+    bool mMoved = false;
+    bool mDragging = false;
+    OrviContextMenuEventListener* mMenuListener = nullptr;
+    bool mVisible = true;
+    RectF mDownRect;
+    std::unique_ptr<String> mPanKey;
+    QPointer<QWidget> mParentWnd;
+};
+
+}  // namespace Orvi
