@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "GestureDetector/GestureDetectorCore.h"
+#include "OrviGestureDetector/GestureDetectorCore.h"
 #include "orvi/MotionEvent.h"
 
 namespace {

@@ -1,8 +1,13 @@
 #include "CommandEvent/OrviCommandEvent.h"
 
-#include "ContextMenu/OrviContextMenuImpl.h"
+#include <QVariant>
 
 namespace Orvi {
+
+namespace {
+// The popup's property naming the context menu that owns it.
+constexpr const char* kOwnerProperty = "orviContextMenu";
+}  // namespace
 
 QEvent::Type OrviCommandEvent::EventType() {
     static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -24,7 +29,20 @@ OrviCommandEvent::OrviCommandEvent(int command, int x, int y, OrviContextMenu* m
 
 OrviContextMenu* OrviCommandEvent::ShownMenu() const {
     if (!popup || !menu) return nullptr;
-    return OrviContextMenuImpl::OwnerOf(popup) == menu ? menu : nullptr;
+    return PopupOwner(popup) == menu ? menu : nullptr;
+}
+
+void OrviCommandEvent::SetPopupOwner(QMenu* popup, OrviContextMenu* menu) {
+    if (!popup) return;
+    popup->setProperty(kOwnerProperty,
+                       menu ? QVariant::fromValue(reinterpret_cast<quintptr>(menu)) : QVariant());
+}
+
+OrviContextMenu* OrviCommandEvent::PopupOwner(const QMenu* popup) {
+    if (!popup) return nullptr;
+    const QVariant owner = popup->property(kOwnerProperty);
+    if (!owner.isValid()) return nullptr;
+    return reinterpret_cast<OrviContextMenu*>(owner.value<quintptr>());
 }
 
 }  // namespace Orvi

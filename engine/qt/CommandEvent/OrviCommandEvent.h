@@ -35,6 +35,10 @@ public:
     // The menu of a show request when it still exists and still owns the popup it posted;
     // null otherwise (the menu was deleted, or its address reused by another).
     OrviContextMenu* ShownMenu() const;
+
+    // Marks a popup as belonging to a context menu (null: to none, as its menu goes).
+    static void SetPopupOwner(QMenu* popup, OrviContextMenu* menu);
+    static OrviContextMenu* PopupOwner(const QMenu* popup);
 };
 
 }  // namespace Orvi

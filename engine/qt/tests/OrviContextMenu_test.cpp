@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "CommandEvent/OrviCommandEvent.h"
-#include "ContextMenu/OrviContextMenuImpl.h"
+#include "OrviContextMenu/OrviContextMenuImpl.h"
 #include "orvi/List.h"
 #include "orvi/String.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "../../tests/VtableSlot.h"
-#include "ControlBase/ControlBaseImpl.h"
+#include "OrviControlBase/ControlBaseImpl.h"
 #include "kavel_test/AllocationFailure.h"
 #include "orvi/Error.h"
 #include "orvi/String.h"

@@ -1,4 +1,4 @@
-#include "ContextMenu/ContextMenuModel.h"
+#include "OrviContextMenu/ContextMenuModel.h"
 
 #include <algorithm>
 #include <climits>

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "ControlBase/ControlRecords.h"
+#include "OrviControlBase/ControlRecords.h"
 #include "orvi/CGdiPlusBitmapResource.h"
 #include "orvi/List.h"
 #include "orvi/ObjectList.h"

@@ -1,4 +1,4 @@
-#include "GestureDetector/GestureDetectorCore.h"
+#include "OrviGestureDetector/GestureDetectorCore.h"
 
 #include <cmath>
 #include <cstdint>

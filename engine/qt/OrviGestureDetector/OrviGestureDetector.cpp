@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "GestureDetector/GestureDetectorCore.h"
+#include "OrviGestureDetector/GestureDetectorCore.h"
 #include "orvi/Log.h"
 
 namespace Orvi {

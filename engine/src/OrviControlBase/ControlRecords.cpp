@@ -1,4 +1,4 @@
-#include "ControlBase/ControlRecords.h"
+#include "OrviControlBase/ControlRecords.h"
 
 #include "orvi/MotionEvent.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "ControlBase/ControlBaseImpl.h"
+#include "OrviControlBase/ControlBaseImpl.h"
 #include "orvi/Handle.h"
 #include "orvi/Log.h"
 

@@ -4,20 +4,16 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QPixmap>
-#include <QVariant>
 #include <climits>
 
 #include "CommandEvent/OrviCommandEvent.h"
-#include "ContextMenu/OrviContextMenuImpl.h"
+#include "OrviContextMenu/OrviContextMenuImpl.h"
 #include "orvi/CGdiPlusBitmapResource.h"
 #include "orvi/String.h"
 
 namespace Orvi {
 
 namespace {
-
-// The popup's property naming the menu that owns it; cleared when the menu goes.
-constexpr const char* kOwnerProperty = "orviContextMenu";
 
 int g_menuType = 0;
 
@@ -60,22 +56,15 @@ const float OrviContextMenu::MAX_RATE_PER_WIDTH = 0.9f;
 OrviContextMenuImpl::OrviContextMenuImpl(OrviContextMenu* owner, QWidget* parent, List* items,
                                          OrviContextMenuEventListener* listener)
     : owner(owner), parent(parent), listener(listener), items(items), popup(new QMenu()) {
-    popup->setProperty(kOwnerProperty, QVariant::fromValue(reinterpret_cast<quintptr>(owner)));
+    OrviCommandEvent::SetPopupOwner(popup, owner);
     Build();
 }
 
 OrviContextMenuImpl::~OrviContextMenuImpl() {
     // A show request still on its way finds the popup without owner and is skipped.
-    popup->setProperty(kOwnerProperty, QVariant());
+    OrviCommandEvent::SetPopupOwner(popup, nullptr);
     popup->hide();
     popup->deleteLater();
-}
-
-OrviContextMenu* OrviContextMenuImpl::OwnerOf(const QMenu* popup) {
-    if (!popup) return nullptr;
-    const QVariant owner = popup->property(kOwnerProperty);
-    if (!owner.isValid()) return nullptr;
-    return reinterpret_cast<OrviContextMenu*>(owner.value<quintptr>());
 }
 
 void OrviContextMenuImpl::Build() {

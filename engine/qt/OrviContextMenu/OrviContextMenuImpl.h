@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ContextMenu/ContextMenuModel.h"
+#include "OrviContextMenu/ContextMenuModel.h"
 #include "orvi/Geometry.h"
 #include "orvi/OrviContextMenu.h"
 
@@ -19,9 +19,6 @@ public:
 
     // Empties the popup and fills it again from the records.
     void Build();
-
-    // The menu a popup belongs to, null once that menu is gone.
-    static OrviContextMenu* OwnerOf(const QMenu* popup);
 
     OrviContextMenu* owner;
     RectF rect;
