@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kavel_test/Golden.h"
+#include "kavel_test/Pictures.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/CanvasBitmap.h"
@@ -23,12 +24,6 @@ using Orvi::CanvasBitmap;
 using Orvi::Error;
 
 const std::string kGoldenDir = KAVEL_TEST_DATA_DIR "/golden";
-
-uint32_t Pixel(const Bitmap& b, int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, b.GetBuffer() + y * b.GetRowBytes() + x * 4, 4);
-    return v;
-}
 
 // A premultiplied picture: a gradient with a frame, opaque unless alpha varies along x.
 std::vector<uint32_t> PicturePixels(int w, int h, bool translucent) {
@@ -78,7 +73,7 @@ Box Drawn(const Bitmap& b, uint32_t color) {
     Box box;
     for (int y = 0; y < b.GetHeight(); ++y)
         for (int x = 0; x < b.GetWidth(); ++x)
-            if (Pixel(b, x, y) != color) {
+            if (kavel_test::PixelAt(b, x, y) != color) {
                 box.left = std::min(box.left, x);
                 box.top = std::min(box.top, y);
                 box.right = std::max(box.right, x + 1);
@@ -136,17 +131,19 @@ TEST(Background, UnscaledCentreAndTilesEqualAPlainCopy) {
         ASSERT_TRUE(p.bg.GetBackgroundRect(p.target, 100, 0));
         for (int y = 0; y < 90; ++y)
             for (int x = 0; x < 200; ++x)
-                ASSERT_EQ(Pixel(*p.target, x, y), src[(y % ih) * iw + (x + 100) % iw])
+                ASSERT_EQ(kavel_test::PixelAt(*p.target, x, y), src[(y % ih) * iw + (x + 100) % iw])
                     << x << ", " << y;
         // Tile edges at -36, 28, 92 and 156: the frame column of the picture lies there.
-        for (int edge : {28, 92, 156}) EXPECT_EQ(Pixel(*p.target, edge, 5) & 0xFFFFFF, 0u);
+        for (int edge : {28, 92, 156})
+            EXPECT_EQ(kavel_test::PixelAt(*p.target, edge, 5) & 0xFFFFFF, 0u);
         // Offsets far from the origin (and negative ones) keep the edges on whole tiles.
         for (const auto& [ox, oy] : {std::pair{-100, -7}, std::pair{INT_MAX, INT_MIN}}) {
             ASSERT_TRUE(p.bg.GetBackgroundRect(p.target, ox, oy));
             const int64_t sx = ((int64_t{ox} % iw) + iw) % iw, sy = ((int64_t{oy} % ih) + ih) % ih;
             for (int y = 0; y < 90; y += 7)
                 for (int x = 0; x < 200; x += 3)
-                    ASSERT_EQ(Pixel(*p.target, x, y), src[((y + sy) % ih) * iw + (x + sx) % iw]);
+                    ASSERT_EQ(kavel_test::PixelAt(*p.target, x, y),
+                              src[((y + sy) % ih) * iw + (x + sx) % iw]);
         }
     }
     // Centre: a 64 x 64 picture on a 256 x 200 page sits at (96, 68).
@@ -160,7 +157,7 @@ TEST(Background, UnscaledCentreAndTilesEqualAPlainCopy) {
             for (int x = 0; x < 256; ++x) {
                 const bool inside = x >= 96 && x < 160 && y >= 68 && y < 132;
                 const uint32_t want = inside ? src[(y - 68) * iw + (x - 96)] : color;
-                ASSERT_EQ(Pixel(*p.target, x, y), want) << x << ", " << y;
+                ASSERT_EQ(kavel_test::PixelAt(*p.target, x, y), want) << x << ", " << y;
             }
         }
     }
@@ -178,7 +175,8 @@ TEST(Background, PageScreenAndColour) {
     const std::vector<uint32_t> src = PicturePixels(10, 7, false);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 100; ++x)
-            ASSERT_EQ(Pixel(*p.target, x, y), src[((y + 4) % 7) * 10 + x % 10]) << x << ", " << y;
+            ASSERT_EQ(kavel_test::PixelAt(*p.target, x, y), src[((y + 4) % 7) * 10 + x % 10])
+                << x << ", " << y;
     Error::SetError(0);
     EXPECT_FALSE(p.bg.GetPageScreen(p.target, INT_MAX));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
@@ -190,11 +188,11 @@ TEST(Background, PageScreenAndColour) {
     cairo_set_source_rgba(p.target->canvas, 1, 1, 1, 1);
     cairo_paint(p.target->canvas);
     ASSERT_TRUE(p.bg.GetBackgroundRect(p.target, 0, 0));
-    EXPECT_EQ(Pixel(*p.target, 50, 2), 0u);
+    EXPECT_EQ(kavel_test::PixelAt(*p.target, 50, 2), 0u);
     // The colour replaces the alpha too.
     ASSERT_TRUE(p.bg.SetBackgroundColor(static_cast<int>(0x80FF0000)));
     ASSERT_TRUE(p.bg.GetBackgroundRect(p.target, 0, 0));
-    EXPECT_EQ(Pixel(*p.target, 3, 3), 0x80800000u);
+    EXPECT_EQ(kavel_test::PixelAt(*p.target, 3, 3), 0x80800000u);
     int color = 0;
     ASSERT_TRUE(p.bg.GetBackgroundColor(&color));
     EXPECT_EQ(static_cast<uint32_t>(color), 0x80FF0000u);
@@ -226,8 +224,8 @@ TEST(Background, RescaledPictureIsItsOwn) {
     EXPECT_NE(image->GetBuffer(), callerPixels);
     EXPECT_FALSE(image->isExternalBuffer);
     // The rescaled picture's corners keep the frame (no edge faded to transparent).
-    EXPECT_EQ(Pixel(*image, 0, 0) >> 24, 255u);
-    EXPECT_EQ(Pixel(*image, 50, 50) >> 24, 255u);
+    EXPECT_EQ(kavel_test::PixelAt(*image, 0, 0) >> 24, 255u);
+    EXPECT_EQ(kavel_test::PixelAt(*image, 50, 50) >> 24, 255u);
 }
 
 // At ratio 1 the background draws from the picture's pixels; a caller that releases its picture
@@ -248,7 +246,7 @@ TEST(Background, HoldsItsOwnReferenceAtRatioOne) {
         BitmapFactory::DestroyBitmap(picture);
         ASSERT_TRUE(p.bg.SetBackgroundImageMode(Background::MODE_TILE));
         ASSERT_TRUE(p.bg.GetBackgroundRect(p.target, 0, 0));  // AddressSanitizer watches this
-        EXPECT_EQ(Pixel(*p.target, 33, 40), src[8 * 32 + 1]);
+        EXPECT_EQ(kavel_test::PixelAt(*p.target, 33, 40), src[8 * 32 + 1]);
     }
     // Replacing and removing the picture releases the reference (LeakSanitizer watches).
     Painter p(64, 64, 8, 8);

@@ -10,6 +10,7 @@
 
 #include "Background/Background.h"
 #include "kavel_test/Golden.h"
+#include "kavel_test/Pictures.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/CanvasBitmap.h"
@@ -29,12 +30,6 @@ using Orvi::RectF;
 
 const std::string kEraserGoldenDir = KAVEL_TEST_DATA_DIR "/golden";
 constexpr uint32_t kEraserInk = 0xFF2040C0;
-
-uint32_t EraserPixel(const Bitmap& b, int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, b.GetBuffer() + y * b.GetRowBytes() + x * 4, 4);
-    return v;
-}
 
 void Fill(CanvasBitmap* b, uint32_t color) {
     uint8_t* p = b->Lock();
@@ -82,7 +77,7 @@ struct Scene {
         int n = 0;
         for (int y = 0; y < target->GetHeight(); ++y)
             for (int x = 0; x < target->GetWidth(); ++x)
-                n += EraserPixel(*target, x, y) != before[y * target->GetWidth() + x];
+                n += kavel_test::PixelAt(*target, x, y) != before[y * target->GetWidth() + x];
         return n;
     }
     // The bounds of the changed pixels, as a rect (empty when none changed).
@@ -90,7 +85,7 @@ struct Scene {
         int l = INT32_MAX, t = INT32_MAX, r = -1, b = -1;
         for (int y = 0; y < target->GetHeight(); ++y)
             for (int x = 0; x < target->GetWidth(); ++x)
-                if (EraserPixel(*target, x, y) != before[y * target->GetWidth() + x]) {
+                if (kavel_test::PixelAt(*target, x, y) != before[y * target->GetWidth() + x]) {
                     l = std::min(l, x), t = std::min(t, y);
                     r = std::max(r, x + 1), b = std::max(b, y + 1);
                 }
@@ -173,11 +168,13 @@ TEST(CanvasEraser, HalfSegmentsOfAGesture) {
     EXPECT_EQ(r.right, 170);
     EXPECT_EQ(r.bottom, 120);
     ExpectWithin(s.ChangedBounds(), r);
-    for (int x : {81, 100, 125, 150, 168}) EXPECT_EQ(EraserPixel(*s.target, x, 100), 0u) << x;
-    for (int y : {82, 117}) EXPECT_EQ(EraserPixel(*s.target, 125, y), 0u) << y;
-    for (int x : {171, 180, 200, 220}) EXPECT_EQ(EraserPixel(*s.target, x, 100), kEraserInk) << x;
-    EXPECT_EQ(EraserPixel(*s.target, 125, 121), kEraserInk);
-    EXPECT_EQ(EraserPixel(*s.target, 125, 78), kEraserInk);
+    for (int x : {81, 100, 125, 150, 168})
+        EXPECT_EQ(kavel_test::PixelAt(*s.target, x, 100), 0u) << x;
+    for (int y : {82, 117}) EXPECT_EQ(kavel_test::PixelAt(*s.target, 125, y), 0u) << y;
+    for (int x : {171, 180, 200, 220})
+        EXPECT_EQ(kavel_test::PixelAt(*s.target, x, 100), kEraserInk) << x;
+    EXPECT_EQ(kavel_test::PixelAt(*s.target, 125, 121), kEraserInk);
+    EXPECT_EQ(kavel_test::PixelAt(*s.target, 125, 78), kEraserInk);
 
     // Ending at the point last taken adds nothing: the last half segment stays.
     s.Snapshot();
@@ -237,15 +234,15 @@ TEST(CanvasEraser, StartTakesTheFirstSampleAndDrawErasesAWholeStroke) {
     ASSERT_TRUE(s.eraser.Draw(&stroke.e, &r));
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.right, 250);  // the midpoint of the last two samples plus the radius
-    EXPECT_EQ(EraserPixel(*s.target, 150, 50), 0u);
-    EXPECT_EQ(EraserPixel(*s.target, 255, 50), kEraserInk);
-    EXPECT_EQ(EraserPixel(*s.target, 5, 150), kEraserInk);
+    EXPECT_EQ(kavel_test::PixelAt(*s.target, 150, 50), 0u);
+    EXPECT_EQ(kavel_test::PixelAt(*s.target, 255, 50), kEraserInk);
+    EXPECT_EQ(kavel_test::PixelAt(*s.target, 5, 150), kEraserInk);
     ExpectWithin(s.ChangedBounds(), r);
 
     // The changed area may go unreported.
     EraserEvent again(PenEvent::ACTION_DOWN, {0, 0}, {{20, 150}, {100, 150}, {200, 150}});
     ASSERT_TRUE(s.eraser.Draw(&again.e, nullptr));
-    EXPECT_EQ(Pixel(*s.target, 100, 150), 0u);
+    EXPECT_EQ(kavel_test::PixelAt(*s.target, 100, 150), 0u);
 }
 
 TEST(CanvasEraser, AreaOffTheBitmapIsReportedButNothingOutsideIsTouched) {
@@ -257,8 +254,8 @@ TEST(CanvasEraser, AreaOffTheBitmapIsReportedButNothingOutsideIsTouched) {
     ASSERT_TRUE(s.eraser.MovePen(&move.e, &r));
     EXPECT_EQ(r.left, -70);
     EXPECT_EQ(r.right, 10);
-    EXPECT_EQ(EraserPixel(*s.target, 0, 50), 0u);  // a background of colour 0
-    EXPECT_EQ(EraserPixel(*s.target, 12, 50), kEraserInk);
+    EXPECT_EQ(kavel_test::PixelAt(*s.target, 0, 50), 0u);  // a background of colour 0
+    EXPECT_EQ(kavel_test::PixelAt(*s.target, 12, 50), kEraserInk);
 
     // A path wholly off the bitmap changes no pixel.
     s.Snapshot();
@@ -376,9 +373,9 @@ TEST(CanvasEraser, ErasingAcrossAPatternedBackgroundRestoresIt) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const double d = distance[static_cast<size_t>(y) * w + x];
-            const uint32_t got = EraserPixel(*s.target, x, y);
+            const uint32_t got = kavel_test::PixelAt(*s.target, x, y);
             if (d < size / 2 - 1) {
-                ASSERT_EQ(got, EraserPixel(*page, x, y)) << x << ", " << y << " at " << d;
+                ASSERT_EQ(got, kavel_test::PixelAt(*page, x, y)) << x << ", " << y << " at " << d;
                 ++restored;
             } else if (d > size / 2 + 1) {
                 ASSERT_EQ(got, s.before[y * w + x]) << x << ", " << y << " at " << d;

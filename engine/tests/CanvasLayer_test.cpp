@@ -16,6 +16,7 @@
 #include "_FaultPoint/FaultPoint.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
+#include "kavel_test/Pictures.h"
 #include "kavel_test/ScratchNote.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -38,12 +39,6 @@ using Orvi::Error;
 using Orvi::PageDoc;
 using Orvi::PenEvent;
 using Orvi::RectF;
-
-uint32_t LayerPixel(const CanvasBitmap* b, int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, b->GetBuffer() + y * b->GetRowBytes() + x * 4, 4);
-    return v;
-}
 
 void SetPixel(CanvasBitmap* b, int x, int y, uint32_t v) {
     std::memcpy(b->Lock() + y * b->GetRowBytes() + x * 4, &v, 4);
@@ -199,7 +194,7 @@ TEST(CanvasLayer, BindingPixelsPaintsTheBackgroundAndClearsDirty) {
     EXPECT_FALSE(layer.IsCanvasDirty());
     // The layer draws into the caller's memory, never a copy.
     EXPECT_EQ(layer.GetBitmap()->GetBuffer(), pixels->GetBuffer());
-    EXPECT_EQ(LayerPixel(pixels, 19, 9), 0xFF336699u);
+    EXPECT_EQ(kavel_test::PixelAt(pixels, 19, 9), 0xFF336699u);
     RectF all{0, 0, 20, 10}, bigger{-1, -1, 21, 10}, part{1, 1, 5, 5};
     EXPECT_TRUE(layer.IsContainScreen(&all));
     EXPECT_TRUE(layer.IsContainScreen(&bigger));
@@ -271,7 +266,7 @@ TEST(CanvasLayer, MergeCopiesOrBlendsWholePixelAreas) {
         l.layer.SetBackgroundColor(static_cast<int>(0x80100000));
         l.layer.ClearAll();
         const std::vector<uint8_t> before = Pixels(l.bitmap());
-        const uint32_t paper = LayerPixel(l.bitmap(), 0, 0);
+        const uint32_t paper = kavel_test::PixelAt(l.bitmap(), 0, 0);
         l.layer.MergeCanvasLayer(source, &c.from, &c.to, c.replace);
         EXPECT_EQ(l.layer.IsCanvasDirty(), c.drawn);
         if (!c.drawn) {
@@ -286,7 +281,7 @@ TEST(CanvasLayer, MergeCopiesOrBlendsWholePixelAreas) {
                 uint32_t want = paper;
                 if (inside) {
                     const int px = x - dx + sx, py = y - dy + sy;  // transparent off the source
-                    const uint32_t s = px < 32 && py < 32 ? LayerPixel(source, px, py) : 0;
+                    const uint32_t s = px < 32 && py < 32 ? kavel_test::PixelAt(source, px, py) : 0;
                     want = s;
                     if (!c.replace) {  // source over the background, per channel
                         const uint32_t inv = 255 - (s >> 24);
@@ -298,7 +293,7 @@ TEST(CanvasLayer, MergeCopiesOrBlendsWholePixelAreas) {
                         }
                     }
                 }
-                const uint32_t got = LayerPixel(l.bitmap(), x, y);
+                const uint32_t got = kavel_test::PixelAt(l.bitmap(), x, y);
                 if (c.replace) {
                     ASSERT_EQ(got, want) << x << ", " << y;
                 } else {
@@ -322,7 +317,8 @@ TEST(CanvasLayer, CropCopiesAnAreaScaled) {
         for (int x = 0; x < 50; ++x) {
             const int lx = x - 3 - 4, ly = y - 2 + 10;  // layer pixel drawn here
             const bool drawn = lx >= 0 && lx < 12 && ly >= 10 && ly < 30;
-            ASSERT_EQ(LayerPixel(target, x, y), drawn ? LayerPixel(l.bitmap(), lx, ly) : 0u)
+            ASSERT_EQ(kavel_test::PixelAt(target, x, y),
+                      drawn ? kavel_test::PixelAt(l.bitmap(), lx, ly) : 0u)
                 << x << ", " << y;
         }
     // Scale 2 over a flat area: every drawn pixel takes its colour, the area doubles.
@@ -332,10 +328,10 @@ TEST(CanvasLayer, CropCopiesAnAreaScaled) {
     plain.layer.ClearAll();
     RectF quarter{0, 0, 10, 10};
     ASSERT_TRUE(plain.layer.CropBitmapR(flat, &quarter, 0, 0, 2, 3, true));
-    EXPECT_EQ(LayerPixel(flat, 19, 29), 0xFF204060u);
-    EXPECT_EQ(LayerPixel(flat, 10, 10), 0xFF204060u);
-    EXPECT_EQ(LayerPixel(flat, 21, 10), 0u);
-    EXPECT_EQ(LayerPixel(flat, 10, 31), 0u);
+    EXPECT_EQ(kavel_test::PixelAt(flat, 19, 29), 0xFF204060u);
+    EXPECT_EQ(kavel_test::PixelAt(flat, 10, 10), 0xFF204060u);
+    EXPECT_EQ(kavel_test::PixelAt(flat, 21, 10), 0u);
+    EXPECT_EQ(kavel_test::PixelAt(flat, 10, 31), 0u);
     // Nothing to copy.
     RectF off{40, 0, 50, 10};
     EXPECT_FALSE(l.layer.CropBitmap(target, &off, 0, 0, 1, true));
@@ -357,7 +353,7 @@ TEST(CanvasLayer, StoreBitmapRectWritesRawRowsAndReportsEveryFailure) {
         for (int x = 0; x < 6; ++x) {
             uint32_t v;
             std::memcpy(&v, bytes.data() + (y * 6 + x) * 4, 4);
-            ASSERT_EQ(v, LayerPixel(l.bitmap(), x + 3, y + 2));
+            ASSERT_EQ(v, kavel_test::PixelAt(l.bitmap(), x + 3, y + 2));
         }
     const struct {
         const char* name;
@@ -749,10 +745,10 @@ TEST(CanvasLayer, EraserStrokesAreRecordedInPageCoordinates) {
     EXPECT_EQ(dirty.top, 20);
     EXPECT_EQ(dirty.right, 100);
     EXPECT_EQ(dirty.bottom, 30);
-    EXPECT_EQ(LayerPixel(l.bitmap(), 40, 25), 0xFFFFFFFFu);
-    EXPECT_EQ(LayerPixel(l.bitmap(), 90, 27), 0xFFFFFFFFu);
-    EXPECT_EQ(LayerPixel(l.bitmap(), 40, 35), 0xFF000000u);
-    EXPECT_EQ(LayerPixel(l.bitmap(), 110, 25), 0xFF000000u);
+    EXPECT_EQ(kavel_test::PixelAt(l.bitmap(), 40, 25), 0xFFFFFFFFu);
+    EXPECT_EQ(kavel_test::PixelAt(l.bitmap(), 90, 27), 0xFFFFFFFFu);
+    EXPECT_EQ(kavel_test::PixelAt(l.bitmap(), 40, 35), 0xFF000000u);
+    EXPECT_EQ(kavel_test::PixelAt(l.bitmap(), 110, 25), 0xFF000000u);
 
     LayerEvent cancel(PenEvent::ACTION_CANCEL, 300, 90);
     l.layer.OnTouchEraser(&cancel.e, &dirty);

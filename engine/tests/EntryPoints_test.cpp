@@ -9,6 +9,7 @@
 #include "Text/FontManager/FontManager.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
+#include "kavel_test/Pictures.h"
 #include "kavel_test/TempDir.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
@@ -23,12 +24,6 @@ namespace {
 using Orvi::Bitmap;
 using Orvi::CanvasBitmap;
 using Orvi::Error;
-
-uint32_t PointPixel(const Bitmap& b, int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, b.GetBuffer() + y * b.GetRowBytes() + x * 4, 4);
-    return v;
-}
 
 TEST(EntryPoints, CanvasBitmapPair) {
     Bitmap* b = native_getCanvasBitmap(3, 2, nullptr);
@@ -75,10 +70,11 @@ TEST(EntryPoints, ScreenCodecFilesRoundTrip) {
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 40; ++x)
             for (int c = 0; c < 32; c += 8)
-                far = std::max(far, std::abs(int((PointPixel(*back, x, y) >> c) & 0xFF) -
-                                             int((PointPixel(*source, x, y) >> c) & 0xFF)));
+                far =
+                    std::max(far, std::abs(int((kavel_test::PixelAt(*back, x, y) >> c) & 0xFF) -
+                                           int((kavel_test::PixelAt(*source, x, y) >> c) & 0xFF)));
     EXPECT_LE(far, 8);
-    EXPECT_EQ(PointPixel(*back, 8, 8) >> 24, 255u);
+    EXPECT_EQ(kavel_test::PixelAt(*back, 8, 8) >> 24, 255u);
 
     // A bitmap of another size than the file's is a codec failure (1); a missing file cannot be
     // opened (11); unsuitable arguments are refused before the codec sees them.
@@ -164,7 +160,7 @@ TEST(EntryPoints, BackgroundThroughItsHandle) {
 
     Bitmap* target = native_getCanvasBitmap(16, 16, nullptr);
     ASSERT_TRUE(native_background_getPageScreen(bg, target, 1));
-    EXPECT_EQ(PointPixel(*target, 15, 15), 0xFF0000FFu);
+    EXPECT_EQ(kavel_test::PixelAt(*target, 15, 15), 0xFF0000FFu);
     ASSERT_TRUE(native_background_getBackgroundRect(bg, target, 3, 3));
 
     // Painting needs a canvas bitmap; a plain bitmap is refused, not drawn into.

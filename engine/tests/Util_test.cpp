@@ -12,6 +12,7 @@
 
 #include "Util/OrviEngineUtil.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/Pictures.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/CanvasBitmap.h"
@@ -25,12 +26,6 @@ using Orvi::Error;
 using Orvi::PointF;
 using Orvi::Rect;
 using Orvi::RectF;
-
-uint32_t PixelAt(const Orvi::Bitmap& b, int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, b.GetBuffer() + y * b.GetRowBytes() + x * 4, 4);
-    return v;
-}
 
 void ExpectRect(const RectF& r, float l, float t, float rr, float b) {
     EXPECT_FLOAT_EQ(r.left, l);
@@ -53,7 +48,7 @@ TEST(CanvasBitmap, OwnBufferIsTransparentAndSharedByBitmapAndCairo) {
     EXPECT_EQ(cairo_image_surface_get_stride(cb->surface), 28);
     EXPECT_EQ(cairo_get_target(cb->canvas), cb->surface);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 7; ++x) EXPECT_EQ(PixelAt(*cb, x, y), 0u);
+        for (int x = 0; x < 7; ++x) EXPECT_EQ(kavel_test::PixelAt(*cb, x, y), 0u);
     // A pointer to it is a bitmap pointer.
     Orvi::Bitmap* asBitmap = cb;
     EXPECT_EQ(dynamic_cast<CanvasBitmap*>(asBitmap), cb);
@@ -67,7 +62,7 @@ TEST(CanvasBitmap, CairoFillOverCallerBufferReadsBackAndDeletingLeavesTheBuffer)
     EXPECT_TRUE(cb->isExternalBuffer);
     EXPECT_EQ(cb->GetBuffer(), reinterpret_cast<uint8_t*>(pixels.data()));
     // Untouched: the caller's pixels are not cleared.
-    EXPECT_EQ(PixelAt(*cb, 3, 2), 0x11223344u);
+    EXPECT_EQ(kavel_test::PixelAt(*cb, 3, 2), 0x11223344u);
 
     cairo_rectangle(cb->canvas, 1, 1, 2, 1);
     cairo_set_source_rgba(cb->canvas, 1.0, 0.0, 0.0, 0.5);
@@ -75,10 +70,10 @@ TEST(CanvasBitmap, CairoFillOverCallerBufferReadsBackAndDeletingLeavesTheBuffer)
     cairo_fill(cb->canvas);
     cairo_surface_flush(cb->surface);
     // Premultiplied: half-transparent red is 0x80800000.
-    EXPECT_EQ(PixelAt(*cb, 1, 1), 0x80800000u);
-    EXPECT_EQ(PixelAt(*cb, 2, 1), 0x80800000u);
-    EXPECT_EQ(PixelAt(*cb, 0, 1), 0x11223344u);
-    EXPECT_EQ(PixelAt(*cb, 3, 1), 0x11223344u);
+    EXPECT_EQ(kavel_test::PixelAt(*cb, 1, 1), 0x80800000u);
+    EXPECT_EQ(kavel_test::PixelAt(*cb, 2, 1), 0x80800000u);
+    EXPECT_EQ(kavel_test::PixelAt(*cb, 0, 1), 0x11223344u);
+    EXPECT_EQ(kavel_test::PixelAt(*cb, 3, 1), 0x11223344u);
     EXPECT_EQ(cb->GetPixel(1, 1), static_cast<int>(0x80000080u));
 
     DeleteCanvasBitmap(cb);
@@ -131,7 +126,7 @@ TEST(CanvasBitmap, ContextInErrorIsRebuiltAndReported) {
     cairo_set_source_rgba(cb->canvas, 0, 0, 1, 1);
     cairo_paint(cb->canvas);
     cairo_surface_flush(cb->surface);
-    EXPECT_EQ(PixelAt(*cb, 3, 3), 0xFF0000FFu);
+    EXPECT_EQ(kavel_test::PixelAt(*cb, 3, 3), 0xFF0000FFu);
     EXPECT_TRUE(cb->CheckCanvas());
     DeleteCanvasBitmap(cb);
 }

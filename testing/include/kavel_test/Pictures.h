@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -29,6 +30,18 @@ inline void WriteSeededPicture(const std::string& path, int width, int height, u
     ASSERT_NE(bitmap, nullptr);
     EXPECT_TRUE(Orvi::BitmapFactory::SaveBitmap(bitmap, Str(path).get(), 100));
     Orvi::BitmapFactory::DestroyBitmap(bitmap);
+}
+
+// The 32-bit pixel (premultiplied 0xAARRGGBB) at (x, y) of a bitmap.
+inline uint32_t PixelAt(const Orvi::Bitmap& b, int x, int y) {
+    uint32_t v;
+    std::memcpy(
+        &v, b.GetBuffer() + static_cast<size_t>(y) * b.GetRowBytes() + static_cast<size_t>(x) * 4,
+        4);
+    return v;
+}
+inline uint32_t PixelAt(const Orvi::Bitmap* b, int x, int y) {
+    return PixelAt(*b, x, y);
 }
 
 }  // namespace kavel_test
