@@ -276,10 +276,16 @@ bool decide_plane_units(PlaneTrial<Ops>* d, int preset, bool split_by_predecisio
         }
         if (preset < 4 && uniform) try_split = false;
     }
+    // Presets 1 to 3 take the quadrants without a whole-block trial when a quadrant's
+    // pre-decision finds its 4x4 blocks unlike each other (an edge or a stroke crossing it): one
+    // prediction and one transform for the 16x16 block all but never code such content in fewer
+    // bits and less distortion.
+    const bool skip_whole =
+        try_split && preset < 4 && std::any_of(pre, pre + 4, [](int p) { return p == 2; });
     whole->bank = &banks[8];
     alignas(32) typename Ops::T whole_rec[256];
     d->with_cost = try_split;
-    const int64_t cost_whole = plane_trial_16x16(d, whole);
+    const int64_t cost_whole = skip_whole ? INT64_MAX : plane_trial_16x16(d, whole);
     std::memcpy(whole_rec, d->out, sizeof(whole_rec));
     int64_t cost_split = INT64_MAX;
     if (try_split) {
@@ -289,6 +295,9 @@ bool decide_plane_units(PlaneTrial<Ops>* d, int preset, bool split_by_predecisio
             quads[q].bank = &banks[q];
             plane_decide_quadrant(d, pre[q], q, &quads[q], &banks[4 + q]);
             cost_split += quads[q].cost;
+            // No quadrant costs less than nothing: once the quadrants so far cost as much as the
+            // whole block, the split has lost and the rest are not tried.
+            if (cost_split >= cost_whole) break;
         }
     }
     const bool split8 = try_split && cost_whole > cost_split;
