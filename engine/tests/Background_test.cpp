@@ -23,8 +23,6 @@ using Orvi::BitmapFactory;
 using Orvi::CanvasBitmap;
 using Orvi::Error;
 
-const std::string kGoldenDir = KAVEL_TEST_DATA_DIR "/golden";
-
 // A premultiplied picture: a gradient with a frame, opaque unless alpha varies along x.
 std::vector<uint32_t> PicturePixels(int w, int h, bool translucent) {
     std::vector<uint32_t> px(static_cast<size_t>(w) * h);
@@ -414,7 +412,7 @@ TEST(Background, GoldenPictures) {
         ASSERT_TRUE(p.bg.SetBackgroundColor(static_cast<int>(c.color)));
         ASSERT_TRUE(p.bg.SetBackgroundImageMode(c.mode));
         ASSERT_TRUE(p.bg.GetBackgroundRect(p.target, c.x, c.y));
-        kavel_test::ExpectGolden(kGoldenDir, "engine", c.name, p.Picture());
+        kavel_test::ExpectGolden(kavel_test::kGoldenDir, "engine", c.name, p.Picture());
     }
 }
 

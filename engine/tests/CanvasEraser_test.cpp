@@ -28,7 +28,6 @@ using Orvi::CanvasEraser;
 using Orvi::PenEvent;
 using Orvi::RectF;
 
-const std::string kEraserGoldenDir = KAVEL_TEST_DATA_DIR "/golden";
 constexpr uint32_t kEraserInk = 0xFF2040C0;
 
 void Fill(CanvasBitmap* b, uint32_t color) {
@@ -386,7 +385,7 @@ TEST(CanvasEraser, ErasingAcrossAPatternedBackgroundRestoresIt) {
 
     // The anti-aliased edge, held by a reference picture.
     kavel_test::ExpectGolden(
-        kEraserGoldenDir, "libOrviengine", "eraser_patterned_edge",
+        kavel_test::kGoldenDir, "libOrviengine", "eraser_patterned_edge",
         kavel_test::PictureOf(s.target->GetBuffer(), w, h, s.target->GetRowBytes()));
 }
 

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kSize = 256;
-const std::string kGoldenDir = KAVEL_TEST_DATA_DIR "/golden";
 
 using kavel_test::Picture;
 
@@ -47,7 +46,7 @@ Picture Render(const std::string& text, bool lineObject = false, float strokeSiz
 void ExpectGolden(const std::string& name, const Picture& actual) {
     ASSERT_EQ(actual.width, kSize) << name;
     ASSERT_EQ(actual.height, kSize) << name;
-    kavel_test::ExpectGolden(kGoldenDir, "vml", name, actual);
+    kavel_test::ExpectGolden(kavel_test::kGoldenDir, "vml", name, actual);
 }
 
 struct Shape {

@@ -32,7 +32,7 @@ void ExpectStrokesMatchTheirReferences(const char* module, int color,
         auto pen = MakePen<Renderer>(t, c.size, color, c.curve);
         auto samples = Loop();
         DrawLive(*pen, samples, c.tool, c.source);
-        kavel_test::ExpectGolden(KAVEL_TEST_DATA_DIR "/golden", module, c.name, t.Picture());
+        kavel_test::ExpectGolden(kavel_test::kGoldenDir, module, c.name, t.Picture());
     }
 }
 

@@ -122,6 +122,11 @@ inline bool WithinGoldenLimits(int mismatches, const Picture& p) {
            static_cast<int64_t>(p.width) * p.height;
 }
 
+#ifdef KAVEL_TEST_DATA_DIR
+// The test program's folder of reference pictures (its tests/data/golden).
+inline const std::string kGoldenDir = KAVEL_TEST_DATA_DIR "/golden";
+#endif
+
 // Where a mismatch of the group leaves its pictures: golden-failures/<group> in the build folder.
 inline std::string GoldenFailureDir(const std::string& group) {
 #ifdef KAVEL_BINARY_DIR
