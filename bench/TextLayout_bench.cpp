@@ -186,6 +186,36 @@ void BM_RelayoutAfterTyping(benchmark::State& state) {
 }
 BENCHMARK(BM_RelayoutAfterTyping)->Unit(benchmark::kMillisecond);
 
+// One paragraph of n units (words of Latin, Hebrew and numbers, a span of its own for every
+// word): the layout grows linearly with the text.
+void BM_LongParagraph(benchmark::State& state) {
+    Orvi::ICUEngine* icu = Orvi::ICUEngine::GetInstance();
+    Orvi::TextLayoutEngine engine(icu->GetBidiFunctions(), icu->GetScriptFunctions(),
+                                  Orvi::FontManager::GetInstance());
+    Orvi::TextLayoutSource source;
+    source.hasText = true;
+    source.rect = Orvi::RectF{0, 0, 1080, 100};
+    const std::u16string words[] = {u"word", u"\u05D0\u05D1\u05D2", u"12.5", u"text"};
+    for (size_t i = 0; source.text.size() < size_t(state.range(0)); ++i) {
+        Orvi::TextSpanRecord span;
+        span.type = Orvi::ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR;
+        span.start = int32_t(source.text.size());
+        source.text += words[i % 4] + u" ";
+        span.end = int32_t(source.text.size());
+        span.value = 0xFF000000u | uint32_t(i);
+        source.spans.push_back(span);
+    }
+    Orvi::TextLayoutResult result;
+    for (auto _ : state)
+        if (!engine.Layout(source, 1080, false, &result)) state.SkipWithError("Layout failed");
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LongParagraph)
+    ->RangeMultiplier(4)
+    ->Range(1 << 14, 1 << 19)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_HbShapeLatin(benchmark::State& state) {
     ShapeBaseline baseline;
     for (auto _ : state) baseline.Time();

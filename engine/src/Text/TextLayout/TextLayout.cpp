@@ -277,6 +277,23 @@ void UnionRect(RectF* into, const RectF& add, bool* any) {
     into->bottom = std::max(into->bottom, add.bottom);
 }
 
+// Calls f with each item of the list in order (null items too), walking it once.
+template <class F>
+void ForEachItem(const List* list, F f) {
+    const int count = list ? list->GetCount() : 0;
+    if (count <= 0) return;
+    const int cursor = list->BeginTraversal();
+    if (cursor < 0) {
+        for (int i = 0; i < count; ++i) f(list->Get(i));
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        f(list->GetData(cursor));
+        list->NextData(cursor);
+    }
+    list->EndTraversal(cursor);
+}
+
 }  // namespace
 
 int SaturatingCeil(double value) {
@@ -312,39 +329,35 @@ void TextLayoutSource::CopyFrom(const ObjectTextBox& box) {
         const int length = boxText->GetLength();
         if (units && length > 0) text.assign(units, units + length);
     }
-    if (const List* list = box.GetSpans()) {
-        const int count = std::max(list->GetCount(), 0);
-        spans.reserve(size_t(count));
-        for (int i = 0; i < count; ++i) {
-            const auto* record = static_cast<const ObjectTextBox::TextSpanInfo*>(list->Get(i));
-            if (!record) continue;
-            TextSpanRecord copy;
-            copy.type = record->type;
-            copy.start = record->start;
-            copy.end = record->end;
-            std::memcpy(&copy.value, &record->value, sizeof copy.value);
-            if (record->type == ObjectTextBox::SPAN_TYPE_FONT_NAME && record->value.name) {
-                copy.hasName = true;
-                char* utf8 = nullptr;
-                StringToUTF8(record->value.name, &utf8);
-                std::unique_ptr<char[]> owned(utf8);
-                // A name without a UTF-8 form names no family: the empty name is no family's.
-                if (owned) copy.name = owned.get();
-            }
-            spans.push_back(std::move(copy));
+    const List* spanList = box.GetSpans();
+    spans.reserve(size_t(std::max(spanList ? spanList->GetCount() : 0, 0)));
+    ForEachItem(spanList, [this](const void* item) {
+        const auto* record = static_cast<const ObjectTextBox::TextSpanInfo*>(item);
+        if (!record) return;
+        TextSpanRecord copy;
+        copy.type = record->type;
+        copy.start = record->start;
+        copy.end = record->end;
+        std::memcpy(&copy.value, &record->value, sizeof copy.value);
+        if (record->type == ObjectTextBox::SPAN_TYPE_FONT_NAME && record->value.name) {
+            copy.hasName = true;
+            char* utf8 = nullptr;
+            StringToUTF8(record->value.name, &utf8);
+            std::unique_ptr<char[]> owned(utf8);
+            // A name without a UTF-8 form names no family: the empty name is no family's.
+            if (owned) copy.name = owned.get();
         }
-    }
-    if (const List* list = box.GetParagraphs()) {
-        const int count = std::max(list->GetCount(), 0);
-        paragraphs.reserve(size_t(count));
-        for (int i = 0; i < count; ++i) {
-            const auto* record = static_cast<const ObjectTextBox::TextParagraphInfo*>(list->Get(i));
-            if (!record) continue;
-            TextParagraphRecord copy{record->type, record->start, record->end, 0, record->spacing};
-            std::memcpy(&copy.value, &record->value, sizeof copy.value);
-            paragraphs.push_back(copy);
-        }
-    }
+        spans.push_back(std::move(copy));
+    });
+    const List* paragraphList = box.GetParagraphs();
+    paragraphs.reserve(size_t(std::max(paragraphList ? paragraphList->GetCount() : 0, 0)));
+    ForEachItem(paragraphList, [this](const void* item) {
+        const auto* record = static_cast<const ObjectTextBox::TextParagraphInfo*>(item);
+        if (!record) return;
+        TextParagraphRecord copy{record->type, record->start, record->end, 0, record->spacing};
+        std::memcpy(&copy.value, &record->value, sizeof copy.value);
+        paragraphs.push_back(copy);
+    });
     leftMargin = box.GetLeftMargin();
     topMargin = box.GetTopMargin();
     rightMargin = box.GetRightMargin();
@@ -475,6 +488,7 @@ bool TextLayoutEngine::Layout(const TextLayoutSource& source, int width, bool us
     ApplySpans(source.spans, result);
     result->measure.assign(length, MeasureData{});
     result->unitGlyphs.assign(length, UnitGlyphs{});
+    result->glyphs.reserve(length);
 
     // Faces by name, looked up once a layout.
     FontManager& fonts = *b.fonts;
@@ -631,11 +645,9 @@ void TextLayoutEngine::Body::Shape(const char16_t* content, int32_t length, int3
     for (int32_t i = 1; i <= length; ++i) {
         bool split = i == length;
         if (!split) {
-            const size_t at = size_t(offset + i);
-            const size_t before = size_t(offset + i - 1);
+            // Runs are shaped at the face's own scale, so sizes never split them.
             split = levels[i] != levels[i - 1] || scripts[size_t(i)] != scripts[size_t(i - 1)] ||
-                    (!joins[size_t(i)] && (faces[size_t(i)] != faces[size_t(i - 1)] ||
-                                           out->spans[at].fontSize != out->spans[before].fontSize));
+                    (!joins[size_t(i)] && faces[size_t(i)] != faces[size_t(i - 1)]);
         }
         if (!split) continue;
         ShapeRun(content, length, offset, runStart, i, levels[runStart] & 1,
@@ -649,7 +661,6 @@ void TextLayoutEngine::Body::ShapeRun(const char16_t* content, int32_t length, i
                                       int32_t scriptCode) {
     TextLayoutResult& r = *out;
     const int32_t faceIndex = faces[size_t(start)];
-    const CharSpan& runSpan = r.spans[size_t(offset + start)];
     const Typeface* face = faceIndex >= 0 ? r.faces[size_t(faceIndex)].get() : nullptr;
     hb_font_t* font = face ? face->GetHarfBuzzFont() : nullptr;
     const unsigned upem = face ? hb_face_get_upem(face->GetHarfBuzzFace()) : 0;
@@ -661,7 +672,6 @@ void TextLayoutEngine::Body::ShapeRun(const char16_t* content, int32_t length, i
         }
         return;
     }
-    const float scale = runSpan.fontSize / float(upem);
 
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(content), length, unsigned(start),
@@ -687,6 +697,8 @@ void TextLayoutEngine::Body::ShapeRun(const char16_t* content, int32_t length, i
         clusterStarts[cluster] = 1;
         MeasureData& record = r.measure[unit];
         const CharSpan& span = r.spans[unit];
+        // Shaped in font units; each cluster is scaled to its own size.
+        const float scale = span.fontSize / float(upem);
         UnitGlyphs& unitGlyphs = r.unitGlyphs[unit];
         unitGlyphs.face = faceIndex;
         unitGlyphs.first = uint32_t(r.glyphs.size());
