@@ -255,6 +255,9 @@ TEST_F(TextLayoutTest, ParagraphRecordsSetSpacingAndAlignment) {
     // Alignment by paragraph number: the first record holding a paragraph decides.
     TextLayoutSource source = Source(u"a\nb\nc\nd");
     source.paragraphs = {
+        // Records of paragraphs the text does not have change nothing.
+        ParagraphOf(Box::PARAGRAPH_TYPE_ALIGN, 50, 60, Box::ALIGN_CENTER),
+        ParagraphOf(Box::PARAGRAPH_TYPE_ALIGN, 4, 2, Box::ALIGN_CENTER),
         ParagraphOf(Box::PARAGRAPH_TYPE_ALIGN, 1, 3, Box::ALIGN_RIGHT),
         ParagraphOf(Box::PARAGRAPH_TYPE_ALIGN, 2, 4, Box::ALIGN_CENTER),
         ParagraphOf(Box::PARAGRAPH_TYPE_ALIGN, 3, 4, 9),

@@ -231,8 +231,10 @@ std::vector<uint8_t> ReadAlignments(const std::vector<TextParagraphRecord>& reco
     Unassigned open{size_t(count)};
     for (const TextParagraphRecord& record : records) {
         if (record.type != ObjectTextBox::PARAGRAPH_TYPE_ALIGN) continue;
+        const int32_t start = std::max(record.start, 0);
         const int32_t end = std::min(record.end, count);
-        for (int32_t j = open.Find(std::max(record.start, 0)); j < end; j = open.Find(j)) {
+        if (start >= end) continue;
+        for (int32_t j = open.Find(start); j < end; j = open.Find(j)) {
             open.Take(j);
             aligns[size_t(j)] = uint8_t(record.value & 0xFF);
         }
