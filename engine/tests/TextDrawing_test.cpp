@@ -41,10 +41,13 @@ TEST(TextDrawing, ConstructsOnceAndNotWithoutIcu) {
     EXPECT_EQ(drawing.GetLinePosition(0).x, 0);
     EXPECT_EQ(drawing.GetLayout(), nullptr);
     {
-        Orvi::SetICUTablesEmptiedForTest(true);
+        // ICU's tables emptied while it lives, as where ICU is missing.
+        struct WithoutIcuTables {
+            WithoutIcuTables() { Orvi::SetICUTablesEmptiedForTest(true); }
+            ~WithoutIcuTables() { Orvi::SetICUTablesEmptiedForTest(false); }
+        } withoutIcu;
         kavel_test::LogCapture log;
         EXPECT_FALSE(drawing.Construct());
-        Orvi::SetICUTablesEmptiedForTest(false);
         EXPECT_TRUE(log.Has("Engine Failed to create bidiHandle"));
         EXPECT_EQ(drawing.GetLayout(), nullptr);
     }

@@ -462,6 +462,13 @@ void ExpectIcuLines(const TextLayoutResult& r, const std::u16string& text, int w
             const MeasureData& b = m[size_t(start + map[v + 1])];
             EXPECT_NEAR(b.x, a.x + a.width, 0.01) << "line " << k << " visual " << v;
         }
+        // Left-to-right lines start at the left edge, right-to-left ones end at the right edge.
+        const MeasureData& leftmost = m[size_t(start + map.front())];
+        const MeasureData& rightmost = m[size_t(start + map.back())];
+        if (rtl)
+            EXPECT_NEAR(rightmost.x + rightmost.width, float(width), 0.01) << "line " << k;
+        else
+            EXPECT_FLOAT_EQ(leftmost.x, 0) << "line " << k;
     }
     ubidi_close(line);
     ubidi_close(para);
