@@ -216,6 +216,37 @@ void restore_state(TovricEncSlice* sl, const CoderState* st) {
     sl->palette_valid = st->palette_valid;
 }
 
+// A coding of the macroblock kept aside while another is tried: the writer and kept palette
+// after it, the bytes it wrote, its reconstruction and the intra modes of its colour units, so
+// that when the trial loses the coding is put back as it was instead of being made again.
+struct KeptCoding {
+    CoderState state;
+    alignas(32) uint8_t blk[3][256];
+    uint8_t units[3][4][4];
+    uint8_t bytes[4096];
+    size_t span = 0;
+};
+
+// Keeps the coding written since `before`; false when it wrote more bytes than are kept.
+bool keep_coding(TovricEncSlice* sl, const CoderState& before, KeptCoding* kept) {
+    kept->span = static_cast<size_t>(sl->bw.pos - before.bw.pos);
+    if (kept->span > sizeof(kept->bytes)) return false;
+    save_state(sl, &kept->state);
+    std::memcpy(kept->bytes, before.bw.pos, kept->span);
+    std::memcpy(kept->blk, sl->blk, sizeof(kept->blk));
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < 4; ++y) std::memcpy(kept->units[p][y], mode_unit(sl, p, 0, y), 4);
+    return true;
+}
+
+void put_back_coding(TovricEncSlice* sl, const CoderState& before, const KeptCoding& kept) {
+    restore_state(sl, &kept.state);
+    std::memcpy(before.bw.pos, kept.bytes, kept.span);
+    std::memcpy(sl->blk, kept.blk, sizeof(kept.blk));
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < 4; ++y) std::memcpy(mode_unit(sl, p, 0, y), kept.units[p][y], 4);
+}
+
 // Fewest bits a lossless intra-coded RGB macroblock takes: mb_type (4) and qp_clamp (1), then
 // per plane split8 and per quadrant split4, a mode code and a coded-block pattern of a bit each.
 constexpr int64_t kMinLosslessIntraBits = 4 + 1 + 3 * (1 + 4 * 3);
@@ -337,6 +368,8 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
             const Method taken = intra_coded ? Method::kIntra : m;
             const int64_t bits_c = bits_written(&sl->bw) - before;
             const int64_t dist_c = colour_ssd(sl);
+            static thread_local KeptCoding kept;
+            const bool have_kept = keep_coding(sl, saved, &kept);
             restore_state(sl, &saved);
             sl->avail_cur[sl->mb_x] = 0;
             clear_modes(sl);
@@ -347,7 +380,10 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
                 restore_state(sl, &saved);
                 sl->avail_cur[sl->mb_x] = 0;
                 clear_modes(sl);
-                run_method(enc, sl, taken, final_clamp);
+                if (have_kept)
+                    put_back_coding(sl, saved, kept);
+                else
+                    run_method(enc, sl, taken, final_clamp);
             }
         }
         if (!sl->bad && bits_written(&sl->bw) - before <= kPcmBits) {
