@@ -116,14 +116,15 @@ void load_source(TovricEncoder* enc, TovricEncSlice* sl) {
     }
 }
 
-int64_t colour_ssd(const TovricEncSlice* sl) {
+// Sum of squared differences between the source and the reconstruction of planes first..last.
+int64_t planes_ssd(const TovricEncSlice* sl, int first, int last) {
     int64_t d = 0;
-    for (int p = 0; p < 3; ++p)
-        for (int i = 0; i < 256; ++i) {
-            const int e = sl->src[p][i] - sl->blk[p][i];
-            d += e * e;
-        }
+    for (int p = first; p <= last; ++p) d += ssd_u8(16, 16, sl->src[p], sl->blk[p], 16, 16);
     return d;
+}
+
+int64_t colour_ssd(const TovricEncSlice* sl) {
+    return planes_ssd(sl, 0, 2);
 }
 
 // The largest error of a sample that a lossy intra-coded macroblock may leave; beyond it the
@@ -407,13 +408,7 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
 }
 
 int64_t pass_ssd(const TovricEncSlice* sl) {
-    int64_t d = 0;
-    for (int p = first_plane(sl); p <= last_plane(sl); ++p)
-        for (int i = 0; i < 256; ++i) {
-            const int e = sl->src[p][i] - sl->blk[p][i];
-            d += e * e;
-        }
-    return d;
+    return planes_ssd(sl, first_plane(sl), last_plane(sl));
 }
 
 // Takes back a trial coding of a predicted macroblock: its vector and intra modes do not reach
