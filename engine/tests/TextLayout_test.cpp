@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <set>
@@ -333,6 +334,37 @@ TEST_F(TextLayoutTest, ClustersLiveInTheirFirstUnit) {
         EXPECT_NE(r.glyphs[r.unitGlyphs[0].first].id, 0u) << int(c.text[0]);
         EXPECT_FLOAT_EQ(r.measure[2].x, r.measure[0].x + r.measure[0].width);
     }
+}
+
+TEST_F(TextLayoutTest, FacesComeFromSpansTheDefaultFamilyAndFallback) {
+    // A second folder gives the default family "Pimbrel" (DejaVu Serif Bold's file).
+    kavel_test::TempDir pimbrel;
+    std::filesystem::create_symlink(text_test::PinnedFontFile("DejaVu Serif:bold"),
+                                    pimbrel / "Pimbrel.ttf");
+    ASSERT_TRUE(fonts.AppendFontPath(pimbrel.path().c_str()));
+    // "a", a smiley, a Han character DejaVu Sans lacks, "e" with an acute accent whose own span
+    // names another family.
+    TextLayoutSource source = Source(u"a\u263A\u4E2De\u0301");
+    source.spans.push_back(FontSpan(kSerifBold, 4, 5));
+    auto faceOf = [](const TextLayoutResult& r, size_t unit) {
+        const int32_t face = r.unitGlyphs[unit].face;
+        return face < 0 ? std::string("(none)") : r.faces[size_t(face)]->GetPath();
+    };
+    const TextLayoutResult r = Lay(source);
+    EXPECT_EQ(faceOf(r, 0), dir / "DejaVuSans.ttf");
+    EXPECT_EQ(faceOf(r, 1), pimbrel / "Pimbrel.ttf");
+    // The Han character is drawn by a face that has it.
+    ASSERT_GE(r.unitGlyphs[2].face, 0);
+    EXPECT_TRUE(r.faces[size_t(r.unitGlyphs[2].face)]->HasCharacter(U'\u4E2D')) << faceOf(r, 2);
+    EXPECT_NE(faceOf(r, 2), dir / "DejaVuSans.ttf");
+    // The accent stays with its letter, in one cluster of the letter's face.
+    EXPECT_EQ(faceOf(r, 3), dir / "DejaVuSans.ttf");
+    EXPECT_EQ(r.measure[4].width, 0);
+    EXPECT_EQ(r.unitGlyphs[4].count, 0u);
+    // With the default family every unit is in it, fallback aside.
+    TextLayoutResult all;
+    ASSERT_TRUE(engine->Layout(source, 1000, true, &all));
+    for (size_t unit : {0, 1, 3}) EXPECT_EQ(faceOf(all, unit), pimbrel / "Pimbrel.ttf") << unit;
 }
 
 TEST_F(TextLayoutTest, LoneSurrogatesAndControlsAreSafe) {
