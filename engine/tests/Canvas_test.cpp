@@ -570,6 +570,35 @@ TEST_F(CanvasTest, ACachedSingleLayerPageShowsItsCacheWithoutRedrawing) {
     EXPECT_EQ(canvas.GetPageDoc(), page);
 }
 
+TEST_F(CanvasTest, APageSavedAsTheCanvasLetsGoGetsItsCacheWritten) {
+    CanvasNotePages note(1);
+    PageDoc* page = note.pages[0];
+    Prepare();
+    ASSERT_TRUE(canvas.SetPageDoc(page, false));
+    const std::string folder = CanvasNotePages::CacheFolder(page);
+    EXPECT_FALSE(fs::exists(folder + "/bitmap_0000.bin"));  // nothing drawn: nothing stored
+    // A change the canvas draws: the page is changed and the layer has unstored pixels.
+    CanvasNotePages::AddStroke(page, 30);
+    const Orvi::ObjectList* objects = page->GetObjectList();
+    ASSERT_NE(objects, nullptr);
+    CanvasAccess::DrawObject(canvas, objects->Get(objects->GetCount() - 1));
+    ASSERT_TRUE(layerAt(0).IsCanvasDirty());
+    const std::vector<uint8_t> drawn = CanvasPixels(layer0->b);
+
+    // The canvas's hold is the last: letting go saves the page, and the cache is written.
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    EXPECT_FALSE(page->IsObjectLoaded());
+    EXPECT_TRUE(fs::exists(folder + "/bitmap_0000.bin"));
+    EXPECT_FALSE(layerAt(0).IsCanvasDirty());
+
+    // Shown again from that cache, without drawing an object.
+    FillCanvasBitmap(layer0->b, 0);
+    const int redraws = RecordedRedraws(pens);
+    ASSERT_TRUE(canvas.SetPageDoc(page, false));
+    EXPECT_EQ(RecordedRedraws(pens), redraws);
+    EXPECT_TRUE(CanvasLooksLike(CanvasPixels(layer0->b), drawn));
+}
+
 TEST_F(CanvasTest, ATwoLayerPageIsAlwaysRedrawnAndItsCachesWritten) {
     CanvasNotePages note(1);
     PageDoc* page = note.pages[0];

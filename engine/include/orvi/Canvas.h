@@ -175,6 +175,8 @@ private:
     bool RedrawAll(bool notify);
     bool RedrawAllLayer(bool notify);
     void ReleasePageDoc();
+    // Writes the dirty layers' screen caches of the page shown.
+    void StoreCaches(PageDoc* page);
     void UnbindPage();
     // The background job: the page's background image into the first layer and the
     // background-screen bitmap.

@@ -58,6 +58,9 @@ struct CanvasBody {
     CanvasDrawing drawing;
     CanvasBitmap* layerWorkBitmap = nullptr;
     PageDoc* pageDoc = nullptr;
+    // The canvas is giving back its hold on pageDoc, and the page was saved meanwhile.
+    bool releasing = false;
+    bool savedWhileReleasing = false;
     PageDoc* requestedPageDoc = nullptr;
     bool requestedRedraw = false;
     bool pageDocCancelRequested = false;

@@ -39,19 +39,27 @@ bool Finite4(const RectF& r) {
 
 void Canvas::ReleasePageDoc() {
     CanvasBody& m = *m_impl;
-    if (m.pageDoc && PageDoc::IsExist(m.pageDoc)) {
-        m.pageDoc->UnloadObjectEngine();
-        m.pageDoc->SetPageSavedEventListener(nullptr);
-    }
+    PageDoc* page = m.pageDoc;
+    if (!page || !PageDoc::IsExist(page)) return;
+    // The last release saves a changed page, which tells the canvas while the page holds its
+    // object lock: the caches are written once the release has returned, outside that lock.
+    m.releasing = true;
+    m.savedWhileReleasing = false;
+    page->UnloadObjectEngine();
+    m.releasing = false;
+    if (m.savedWhileReleasing) StoreCaches(page);
+    page->SetPageSavedEventListener(nullptr);
 }
 
 void Canvas::UnbindPage() {
     CanvasBody& m = *m_impl;
+    // Released while the layers still name the page, so that a save on the way writes the
+    // caches.
+    ReleasePageDoc();
     {
         FrameLock lock(*this);
         for (auto& entry : m.layers) entry->layer.LoadCache(nullptr, true);
     }
-    ReleasePageDoc();
     m.pageDoc = nullptr;
     // Nothing keeps pointing at a page the canvas no longer holds.
     m.selectObject.SetPageDoc(nullptr);
@@ -336,15 +344,24 @@ void Canvas::RunBackgroundJob() {
 void Canvas::OnPageSaved(PageDoc* page) {
     CANVAS_ENTRY("OnPageSaved");
     if (!m_impl || !page) return;
+    CanvasBody& m = *m_impl;
+    if (m.releasing && page == m.pageDoc) {
+        m.savedWhileReleasing = true;
+        return;
+    }
     if (!PageDoc::IsExist(page)) {
         ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
         return;
     }
-    CanvasBody& m = *m_impl;
     if (page != m.pageDoc) {
         ENGINE_LOG("OnPageSaved: do not set pageDoc");
         return;
     }
+    StoreCaches(page);
+}
+
+void Canvas::StoreCaches(PageDoc* page) {
+    CanvasBody& m = *m_impl;
     std::lock_guard<std::recursive_mutex> screen(m.screenLock);
     ENGINE_LOG("OnPageSaved: Store cache PageDoc...");
     for (auto& entry : m.layers) {
