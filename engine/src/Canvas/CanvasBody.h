@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,6 +27,18 @@ class ObjectStroke;
 inline constexpr FailSite kCanvasFail{"[OrviSDK-engine] Canvas: ", kEngineLogVerbosity};
 
 #define CANVAS_ENTRY(name) ENGINE_LOG("Canvas %s", "Orvi::Canvas::" name)
+
+// A rectangle given, with four finite edges.
+inline bool IsFiniteRect(const RectF* r) {
+    return r && std::isfinite(r->left) && std::isfinite(r->top) && std::isfinite(r->right) &&
+           std::isfinite(r->bottom);
+}
+
+// The layers' cache folder of a page, relative to its internal directory: "/canvas/" + page id,
+// into out (constructed here).
+inline bool CanvasCachePathOf(PageDoc* page, String* out) {
+    return out->Construct("/canvas/") && page->GetId() && out->Append(page->GetId());
+}
 
 // The canvas's eraser size as the layers take it: a whole number, at most kMaxLayerEraserSize.
 int LayerEraserSize(float size);

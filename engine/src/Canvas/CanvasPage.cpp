@@ -25,16 +25,6 @@ bool MakeFolder(String* path, const char* part, const String* more = nullptr) {
     return CreateDir(path);
 }
 
-// Page folder path of the layers' screen caches: "/canvas/" + page id.
-bool CachePathOf(PageDoc* page, String* out) {
-    return out->Construct("/canvas/") && page->GetId() && out->Append(page->GetId());
-}
-
-bool Finite4(const RectF& r) {
-    return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) &&
-           std::isfinite(r.bottom);
-}
-
 }  // namespace
 
 void Canvas::ReleasePageDoc() {
@@ -104,7 +94,7 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
         return unbound(ErrorCodes::E_UNKNOWN, "SetPageDoc: canvas cache path creation failed");
     if (!MakeFolder(&dir, "/history"))
         return unbound(ErrorCodes::E_UNKNOWN, "SetPageDoc: history cache path creation failed");
-    if (!CachePathOf(page, &pagePath))
+    if (!CanvasCachePathOf(page, &pagePath))
         return unbound(ErrorCodes::E_OUT_OF_MEMORY, "SetPageDoc: page path");
     {
         FrameLock lock(*this);
@@ -200,7 +190,7 @@ void Canvas::DrawObject(ObjectBase* object, bool, bool) {
     if (!layer) return;
     CanvasBody& m = *m_impl;
     RectF r = object->GetDrawnRect();
-    if (!Finite4(r) || !layer->IsIntersectScreen(&r)) return;
+    if (!IsFiniteRect(&r) || !layer->IsIntersectScreen(&r)) return;
     // Only the part on the layer is drawn: a huge object costs no more than the layer.
     const CanvasBitmap* pixels = layer->GetBitmap();
     if (!pixels) return;

@@ -68,11 +68,6 @@ void ClearBitmap(CanvasBitmap* bitmap) {
     cairo_surface_flush(bitmap->surface);
 }
 
-bool FiniteRect(const RectF* r) {
-    return r && std::isfinite(r->left) && std::isfinite(r->top) && std::isfinite(r->right) &&
-           std::isfinite(r->bottom);
-}
-
 }  // namespace
 
 bool Canvas::SetScreenFrameBuffer(const Bitmap* frameBuffer) {
@@ -154,7 +149,7 @@ void Canvas::UpdateScreenFrameBuffer(const CanvasBitmap* bitmap, const RectF* sr
     ENGINE_LOG("ScreenFB %s dx = %f dy = %f, ratio = %f", "UpdateScreenFrameBuffer", dx, dy, ratio);
     FrameLock lock(*this);
     if (!m.screenFrameBufferValid || !m.screenFrameBuffer ||
-        (ratio == 1.0f && !m.forceStretchView) || !FiniteRect(dst))
+        (ratio == 1.0f && !m.forceStretchView) || !IsFiniteRect(dst))
         return;
     const float fbW = static_cast<float>(m.screenFrameBufferWidth);
     const float fbH = static_cast<float>(m.screenFrameBufferHeight);
@@ -182,7 +177,7 @@ void Canvas::UpdateScreenFrameBuffer(const CanvasBitmap* bitmap, const RectF* sr
         }
         return;
     }
-    if (!bitmap || !FiniteRect(src)) return;
+    if (!bitmap || !IsFiniteRect(src)) return;
     RectF to = *dst;
     RelativeRect(&to, dx, dy, ratio);
     to = {to.left * sx, to.top * sy, to.right * sx, to.bottom * sy};
@@ -303,8 +298,7 @@ void Canvas::SetCanvasBitmap(int layerId, const Bitmap* bitmap) {
         layer.SetDeltaPosition(m.deltaZoom.GetDeltaX(), m.deltaZoom.GetDeltaY());
         entry->layerId = layerId;
         String path;
-        if (m.pageDoc && PageDoc::IsExist(m.pageDoc) && path.Construct("/canvas/") &&
-            m.pageDoc->GetId() && path.Append(m.pageDoc->GetId())) {
+        if (m.pageDoc && PageDoc::IsExist(m.pageDoc) && CanvasCachePathOf(m.pageDoc, &path)) {
             layer.SetId(layerId);
             layer.SetPageFilePath(&path);
             layer.LoadCache(m.pageDoc, false);
