@@ -474,12 +474,6 @@ TEST(StrokeTransforms, RotatedResizeWorksInTheUnrotatedFrame) {
 // ---------------------------------------------------------------------------------------------
 // The stroke object on a page
 
-std::unique_ptr<String> Text(const char* utf8) {
-    auto s = std::make_unique<String>();
-    EXPECT_TRUE(s->Construct(utf8));
-    return s;
-}
-
 using kavel_test::Utf8;
 
 // What a page gives its objects: a history, a string table and the attach record naming them.
@@ -507,7 +501,7 @@ std::unique_ptr<ObjectStroke> NewTestStroke(const std::vector<PointF>& pts,
     std::vector<float> pressures(pts.size(), 0.5f);
     std::vector<int32_t> times(pts.size());
     for (size_t i = 0; i < times.size(); ++i) times[i] = static_cast<int32_t>(10 * i);
-    std::unique_ptr<String> name = pen ? Text(pen) : nullptr;
+    std::unique_ptr<String> name = pen ? kavel_test::Str(pen) : nullptr;
     EXPECT_TRUE(stroke->Construct(name.get(), pts.data(), pressures.data(), times.data(),
                                   static_cast<int>(pts.size())));
     return stroke;
@@ -805,10 +799,10 @@ TEST(ObjectStrokePoints, AddPointAndSetPointUndo) {
 
 TEST(ObjectStrokeNames, StringTableCountsStayBalanced) {
     FakeStrokePage page;
-    auto ink = Text("pen.ink");
-    auto brush = Text("pen.brush");
-    auto style = Text("style:1");
-    auto other = Text("style:2");
+    auto ink = kavel_test::Str("pen.ink");
+    auto brush = kavel_test::Str("pen.brush");
+    auto style = kavel_test::Str("style:1");
+    auto other = kavel_test::Str("style:2");
     auto stroke = NewTestStroke({{1, 1}, {2, 2}}, "pen.ink");
     ASSERT_TRUE(stroke->SetAdvancedPenSetting(style.get()));
 
@@ -864,8 +858,9 @@ TEST(ObjectStrokeNames, AnIdTheTableLacksLeavesTheNameUnset) {
     FakeStrokePage page;
     StringIDManager otherTable;
     ASSERT_TRUE(otherTable.Construct());
-    auto pen = Text("pen.far");
-    for (int i = 0; i < 5; ++i) otherTable.Bind(Text(("x" + std::to_string(i)).c_str()).get());
+    auto pen = kavel_test::Str("pen.far");
+    for (int i = 0; i < 5; ++i)
+        otherTable.Bind(kavel_test::Str(("x" + std::to_string(i)).c_str()).get());
     AttachedHandle elsewhere;
     elsewhere.stringIDManager = &otherTable;
     auto stroke = NewTestStroke({{1, 1}});
@@ -891,7 +886,7 @@ TEST(ObjectStrokeCopy, CopyWithUndoAndRedo) {
     ASSERT_TRUE(source->SetPenSize(7));
     auto target = NewTestStroke({{1, 1}, {2, 2}}, "pen.ink");
     target->OnAttach(page.record.ToAddress());
-    auto ink = Text("pen.ink");
+    auto ink = kavel_test::Str("pen.ink");
     const int inkId = page.table.FindId(ink.get());
 
     ASSERT_TRUE(target->Copy(source.get()));

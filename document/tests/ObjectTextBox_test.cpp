@@ -36,12 +36,6 @@ std::unique_ptr<String> BoxText(const std::u16string& units) {
     return s;
 }
 
-std::unique_ptr<String> Ascii(const std::string& text) {
-    auto s = std::make_unique<String>();
-    EXPECT_TRUE(s->Construct(text.c_str()));
-    return s;
-}
-
 std::u16string Units(const String* s) {
     if (!s) return u"<null>";
     return std::u16string(reinterpret_cast<const char16_t*>(s->GetPointer()),
@@ -399,7 +393,7 @@ TEST(ObjectTextBoxStyles, TextStyleBitsAndRanges) {
     }
     EXPECT_EQ(box->GetTextStyle(), 0x05);
 
-    auto font = Ascii("Mono");
+    auto font = kavel_test::Str("Mono");
     ASSERT_TRUE(box->SetFont(font.get()));
     EXPECT_EQ(BoxUtf8(box->GetFont()), "Mono");
     ASSERT_TRUE(box->SetTextLineSpacingInfo(ObjectTextBox::LINE_SPACING_PERCENT, 1.5f));
@@ -830,7 +824,7 @@ TEST(ObjectTextBoxRecord, RoundTripKeepsEveryField) {
     font.type = ObjectTextBox::SPAN_TYPE_FONT_NAME;
     font.start = 0;
     font.end = 4;
-    auto name = Ascii("Sans \xC3\xA9");
+    auto name = kavel_test::Str("Sans \xC3\xA9");
     font.value.name = name.get();
     ASSERT_TRUE(box->AppendSpan(&font));
     Span size = MakeSpan(ObjectTextBox::SPAN_TYPE_FONT_SIZE, 2, 6, 0, 0);
@@ -946,7 +940,7 @@ TEST(ObjectTextBoxRecord, DamagedRecordsAreRefusedAndChangeNothing) {
     Span font;
     font.type = ObjectTextBox::SPAN_TYPE_FONT_NAME;
     font.end = 4;
-    auto name = Ascii("Serif");
+    auto name = kavel_test::Str("Serif");
     font.value.name = name.get();
     ASSERT_TRUE(box->AppendSpan(&font));
     Paragraph p = MakeParagraph(ObjectTextBox::PARAGRAPH_TYPE_BULLET, 0, 1, 2);
@@ -1002,7 +996,7 @@ TEST(ObjectTextBoxRecord, TooLongTextsAndNamesAreRefusedWhenSet) {
     ObjectTextBox tooLong;
     EXPECT_FALSE(tooLong.Construct(huge.get()));
     EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
-    auto longName = Ascii(std::string(70000, 'n'));
+    auto longName = kavel_test::Str(std::string(70000, 'n'));
     EXPECT_FALSE(box->SetFont(longName.get()));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_GT(box->GetBinarySize(), 0);

@@ -22,12 +22,6 @@ namespace {
 
 using namespace Orvi;
 
-std::unique_ptr<String> CutStr(const std::string& s) {
-    auto out = std::make_unique<String>();
-    EXPECT_TRUE(out->Construct(s.c_str()));
-    return out;
-}
-
 // Counts the remover messages; every other call is ignored.
 class Listener : public NativeEventListener {
 public:
@@ -63,11 +57,11 @@ ObjectStroke* Line(float x0, float x1, float y, float step, float size = 4, cons
     }
     auto* s = new ObjectStroke();
     if (tilts)
-        EXPECT_TRUE(s->Construct(CutStr(pen).get(), points.data(), pressures.data(), times.data(),
-                                 ts.data(), os.data(), n));
+        EXPECT_TRUE(s->Construct(kavel_test::Str(pen).get(), points.data(), pressures.data(),
+                                 times.data(), ts.data(), os.data(), n));
     else
-        EXPECT_TRUE(
-            s->Construct(CutStr(pen).get(), points.data(), pressures.data(), times.data(), n));
+        EXPECT_TRUE(s->Construct(kavel_test::Str(pen).get(), points.data(), pressures.data(),
+                                 times.data(), n));
     EXPECT_TRUE(s->SetPenSize(size));
     return s;
 }

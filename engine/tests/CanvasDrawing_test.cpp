@@ -17,6 +17,7 @@
 #include "PenTestSupport.h"
 #include "kavel_test/Golden.h"
 #include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/CanvasBitmap.h"
@@ -78,12 +79,6 @@ struct Target {
     Bitmap* bitmap = nullptr;
 };
 
-std::unique_ptr<String> DrawingStr(const std::string& s) {
-    auto out = std::make_unique<String>();
-    EXPECT_TRUE(out->Construct(s.c_str()));
-    return out;
-}
-
 // A picture of w x h whose pixel (x, y) is colour(x, y), opaque.
 Bitmap* MakeDrawingPicture(int w, int h, uint32_t (*colour)(int, int)) {
     std::vector<uint32_t> px(static_cast<size_t>(w) * h);
@@ -105,7 +100,7 @@ uint32_t Gradient(int x, int y) {
 ObjectStroke* MakeStroke(const std::string& penName, const std::vector<PointF>& points,
                          float size = 8, uint32_t colour = 0xFF2040C0u) {
     auto* s = new ObjectStroke();
-    EXPECT_TRUE(s->Construct(DrawingStr(penName).get()));
+    EXPECT_TRUE(s->Construct(kavel_test::Str(penName).get()));
     int t = 1000;
     for (const PointF& p : points) EXPECT_TRUE(s->AddPoint(p, 0.7f, t += 16));
     s->SetPenSize(size);
@@ -674,7 +669,7 @@ TEST_F(CanvasDrawingGolden, Images) {
         {"rotation-30", [](ObjectImage* i, const Bitmap*) { i->SetRotation(30); }},
         {"hint-text",
          [](ObjectImage* i, const Bitmap*) {
-             i->SetHintText(DrawingStr("Tap to add").get());
+             i->SetHintText(kavel_test::Str("Tap to add").get());
              i->SetHintTextFontSize(22);
              i->SetHintTextColor(0xFFFFFFFFu);
              i->SetHintTextEnabled(true);
@@ -716,7 +711,7 @@ TEST_F(CanvasDrawingTest, DamagedStrokesDrawWithinTheTarget) {
         for (const std::string& pen : {ink, std::string("Eraser")}) {
             auto* s = new ObjectStroke();
             std::unique_ptr<ObjectStroke> stroke(s);
-            ASSERT_TRUE(s->Construct(DrawingStr(pen).get()));
+            ASSERT_TRUE(s->Construct(kavel_test::Str(pen).get()));
             int t = 0;
             for (const PointF& p : c.points) s->AddPoint(p, 0.5f, t += 10);
             s->SetPenSize(c.size);

@@ -9,6 +9,7 @@
 
 #include "Canvas/Select/SelectPen.h"
 #include "kavel_test/ScratchNote.h"
+#include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/ObjectList.h"
@@ -20,12 +21,6 @@
 namespace {
 
 using namespace Orvi;
-
-std::unique_ptr<String> SelectStr(const std::string& s) {
-    auto out = std::make_unique<String>();
-    EXPECT_TRUE(out->Construct(s.c_str()));
-    return out;
-}
 
 // An event whose history is the given points (its own point is far away and takes no part).
 std::unique_ptr<PenEvent> Event(int action, const std::vector<PointF>& history) {
@@ -39,7 +34,8 @@ std::unique_ptr<PenEvent> Event(int action, const std::vector<PointF>& history) 
 // A short stroke around (x, y).
 ObjectStroke* Dot(float x, float y) {
     auto* s = new ObjectStroke();
-    EXPECT_TRUE(s->Construct(SelectStr("com.velmora.mobile.sdk.pen.pen.preload.InkPen").get()));
+    EXPECT_TRUE(
+        s->Construct(kavel_test::Str("com.velmora.mobile.sdk.pen.pen.preload.InkPen").get()));
     EXPECT_TRUE(s->AddPoint({x - 2, y}, 1, 0));
     EXPECT_TRUE(s->AddPoint({x + 2, y}, 1, 1));
     EXPECT_TRUE(s->SetPenSize(2));

@@ -97,12 +97,6 @@ public:
     int deleted = 0;
 };
 
-std::unique_ptr<Orvi::String> RuntimeText(const char* text) {
-    auto s = std::make_unique<Orvi::String>();
-    EXPECT_TRUE(s->Construct(text));
-    return s;
-}
-
 TEST(OrviObjectRuntimeTest, ConstructTwiceKeepsTheFirstPlugin) {
     RecordingRuntimePlugin first;
     RecordingRuntimePlugin second;
@@ -232,7 +226,7 @@ TEST(OrviObjectRuntimeManagerTest, ListsTheBuiltInVideoRuntimes) {
 TEST(OrviObjectRuntimeManagerTest, VideoIsFoundButHasNoPluginObject) {
     OrviObjectRuntimeManager manager;
     ASSERT_TRUE(manager.Construct(nullptr));
-    auto className = RuntimeText(kVideoClass);
+    auto className = kavel_test::Str(kVideoClass);
     std::unique_ptr<OrviObjectRuntime> runtime(manager.CreateObjectRuntime(className.get()));
     ASSERT_NE(runtime, nullptr);
     Error::SetError(0);
@@ -258,7 +252,7 @@ TEST(OrviObjectRuntimeManagerTest, VideoIsFoundButHasNoPluginObject) {
 
 TEST(OrviObjectRuntimeManagerTest, FailuresAreReportedNotThrown) {
     OrviObjectRuntimeManager manager;
-    auto video = RuntimeText(kVideoClass);
+    auto video = kavel_test::Str(kVideoClass);
     Error::SetError(0);
     EXPECT_EQ(manager.CreateObjectRuntime(video.get()), nullptr);
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
@@ -272,9 +266,9 @@ TEST(OrviObjectRuntimeManagerTest, FailuresAreReportedNotThrown) {
     wrongName.name->Set("VideoFrame");
     wrongName.className->Set(kVideoClass);
     wrongName.version = 1;
-    auto empty = RuntimeText("");
-    auto shortName = RuntimeText("Video");
-    auto pen = RuntimeText("com.velmora.mobile.sdk.pen.pen.preload.InkPen");
+    auto empty = kavel_test::Str("");
+    auto shortName = kavel_test::Str("Video");
+    auto pen = kavel_test::Str("com.velmora.mobile.sdk.pen.pen.preload.InkPen");
     const struct {
         const char* what;
         std::function<OrviObjectRuntime*()> call;
@@ -324,7 +318,7 @@ TEST(OrviObjectRuntimeManagerTest, ALoadedPluginGetsStartTouchStopAndIsUnloaded)
         OrviObjectRuntimeManager manager;
         ASSERT_TRUE(manager.Construct(nullptr));
         Orvi::SetObjectRuntimeLoader(manager, &loader);
-        auto className = RuntimeText(kVideoClass);
+        auto className = kavel_test::Str(kVideoClass);
         std::unique_ptr<OrviObjectRuntime> runtime(manager.CreateObjectRuntime(className.get()));
         ASSERT_NE(runtime, nullptr);
         EXPECT_EQ(loader.loadedNames, std::vector<std::string>{"Video"});
@@ -369,7 +363,7 @@ TEST(OrviObjectRuntimeManagerTest, APenListedAsARuntimeIsNoRuntimePlugin) {
     {
         OrviObjectRuntimeManager manager;
         ASSERT_TRUE(manager.Construct(nullptr));
-        auto className = RuntimeText("com.velmora.mobile.sdk.pen.pen.preload.InkPen");
+        auto className = kavel_test::Str("com.velmora.mobile.sdk.pen.pen.preload.InkPen");
         std::unique_ptr<OrviObjectRuntime> runtime(manager.CreateObjectRuntime(className.get()));
         ASSERT_NE(runtime, nullptr);
         EXPECT_EQ(runtime->GetObjectRuntimeObject(), nullptr);
