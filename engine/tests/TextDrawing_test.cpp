@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,23 @@ TEST(TextDrawing, AutoFitIsReportedNotWrittenToTheBox) {
     ASSERT_TRUE(drawing.Measure(10, false));
     EXPECT_FALSE(drawing.GetAutoFitRect(&needed));
     EXPECT_EQ(drawing.GetLineCount(), 2);
+}
+
+TEST(TextDrawing, HeightsBeyondIntSaturate) {
+    auto box = DrawingBox(u"a\nb\nc");
+    ObjectTextBox::TextParagraphInfo spacing;
+    spacing.type = ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING;
+    spacing.start = 0;
+    spacing.end = 3;
+    spacing.value.flag = ObjectTextBox::LINE_SPACING_PIXEL;
+    spacing.spacing = 3e38f;
+    ASSERT_TRUE(box->AppendParagraph(&spacing));
+    TextDrawing drawing;
+    ASSERT_TRUE(drawing.Construct());
+    ASSERT_TRUE(drawing.SetObjectText(box.get()));
+    ASSERT_TRUE(drawing.Measure(300, false));
+    EXPECT_EQ(drawing.GetLineCount(), 3);
+    EXPECT_EQ(drawing.GetHeight(), std::numeric_limits<int>::max());
 }
 
 TEST(TextDrawing, LongTextsFromAPageFileLayOut) {
