@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "orvi/PenEvent.h"
 #include "orvi/PenModuleEntryPoints.h"
 #include "orvi/PluginInterfaceVersion.h"
 using Orvi::PenModule::Handle;
@@ -44,8 +45,10 @@ ORVI_EXPORT bool native_setProperty(Handle h, void* p) {
 ORVI_EXPORT bool native_getProperty(Handle h, void* p) {
     return PenOf(h)->getProperty(p);
 }
-ORVI_EXPORT bool native_draw(Handle, Orvi::MotionEvent*, Orvi::RectF*) {
-    return false;
+// A view's motion event reaches the pen as a pen event, as in the real pens' glue.
+ORVI_EXPORT bool native_draw(Handle h, Orvi::MotionEvent* motion, Orvi::RectF* dirtyRect) {
+    Orvi::PenEvent event;
+    return getPenEvent(motion, &event) && PenOf(h)->Draw(&event, dirtyRect);
 }
 ORVI_EXPORT bool native_redraw(Handle, Orvi::MotionEvent*, Orvi::RectF*, int32_t) {
     return false;

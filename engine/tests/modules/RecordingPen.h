@@ -26,12 +26,14 @@ struct RecordedSample {
     float orientation;
 };
 
-// One Draw call: the event's action and tool, its history in order, then its current sample.
+// One Draw call: the event's action and tool, its history in order, its current sample, then
+// its down time.
 struct RecordedDraw {
     int action;
     int toolType;
     std::vector<RecordedSample> history;
     RecordedSample sample;
+    int64_t downTime = 0;
 };
 
 struct RecordingPenLog {
@@ -85,7 +87,7 @@ public:
 
     bool Draw(Orvi::PenEvent* e, Orvi::RectF* dirtyRect) override {
         if (!e || !dirtyRect) return false;
-        RecordedDraw draw{e->getAction(), e->getToolType(), {}, {}};
+        RecordedDraw draw{e->getAction(), e->getToolType(), {}, {}, e->getDownTime()};
         const int n = e->getHistorySize();
         if (m_control.rewritePressure) {
             for (int i = 0; i < n; ++i) e->setHistoricalPressure(i, m_control.pressure);
