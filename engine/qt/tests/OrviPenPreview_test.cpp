@@ -33,7 +33,6 @@ using Orvi::OrviPenPluginManager;
 using Orvi::OrviPenPreview;
 using Orvi::OrviPluginManager;
 
-constexpr const char* kPreviewGoldenDir = KAVEL_TEST_DATA_DIR "/golden";
 constexpr uint32_t kPreviewBackground = 0xFF2040A0u;
 
 // A plug-in folder with the built-in pen list, pens put in as the recording pen or the real
@@ -322,7 +321,7 @@ TEST(OrviPenPreview, RealPensMatchTheirPictures) {
         painter.end();
         EXPECT_FALSE(target.isNull());
         kavel_test::ExpectGolden(
-            kPreviewGoldenDir, "libOrviengine_qt", std::string("PenPreview") + name,
+            kavel_test::kGoldenDir, "libOrviengine_qt", std::string("PenPreview") + name,
             kavel_test::PictureOf(target.constBits(), 404, 51, int(target.bytesPerLine())));
     }
 }

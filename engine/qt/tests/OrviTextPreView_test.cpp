@@ -17,7 +17,6 @@ namespace {
 
 using Orvi::OrviTextPreView;
 
-constexpr const char* kTextPreviewGoldenDir = KAVEL_TEST_DATA_DIR "/golden";
 constexpr const char* kTextPreviewFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 QImage TextPreviewPainted(OrviTextPreView& preview, int width, int height) {
@@ -125,7 +124,7 @@ TEST(OrviTextPreView, BoldItalicMatchesItsPicture) {
     preview.SetPreviewItalic(true);
     const QImage image = TextPreviewPainted(preview, 480, 100);
     kavel_test::ExpectGolden(
-        kTextPreviewGoldenDir, "libOrviengine_qt", "TextPreviewBoldItalic",
+        kavel_test::kGoldenDir, "libOrviengine_qt", "TextPreviewBoldItalic",
         kavel_test::PictureOf(image.constBits(), 480, 100, int(image.bytesPerLine())));
 }
 
