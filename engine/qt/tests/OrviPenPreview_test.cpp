@@ -204,12 +204,15 @@ TEST(OrviPenPreview, SendsTheSampleToThePen) {
         ASSERT_EQ(static_cast<int>(log.draws.size()), n);
         Orvi::PenSample layout;
         layout.Layout(404, 51);
-        const int64_t t0 = log.draws[0].sample.time;
+        // Every event carries the first one's time in its one recorded point.
+        ASSERT_EQ(log.draws[0].history.size(), 1u);
+        const int64_t t0 = log.draws[0].history[0].time;
         for (int i = 0; i < n; ++i) {
             const engine_test::RecordedDraw& d = log.draws[i];
             EXPECT_EQ(d.action, i == 0 ? 0 : (i == n - 1 ? 1 : 2)) << i;
             EXPECT_EQ(d.toolType, i == 0 ? 0 : 1) << i;
-            EXPECT_EQ(d.sample.time, t0) << i;
+            ASSERT_EQ(d.history.size(), 1u) << i;
+            EXPECT_EQ(d.history[0].time, t0) << i;
             EXPECT_EQ(d.downTime, i == 0 ? t0 : t0 + (n - i) * 5) << i;
             EXPECT_EQ(d.sample.x, static_cast<float>(static_cast<int>(layout.Point(i).x))) << i;
             EXPECT_EQ(d.sample.y, 23.0f) << i;  // 25.5 less a quarter of the size, cut
@@ -276,7 +279,7 @@ TEST(OrviPenPreview, RectanglesOutOfRangeDrawNothing) {
         auto preview = std::make_unique<OrviPenPreview>();
         ASSERT_TRUE(preview->Construct());
         preview->SetRect(r.left, r.top, r.right, r.bottom);
-        preview->OnSize(0, r.right - r.left, r.bottom - r.top);
+        preview->OnSize(0, 404, 51);
         auto type = kavel_test::Str("InkPen");
         preview->SetPenType(type.get());
         preview->SetPenPlugin(&list);
