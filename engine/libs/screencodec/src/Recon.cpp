@@ -44,6 +44,38 @@ void interleave4_row(const uint8_t* __restrict b0, const uint8_t* __restrict b1,
     }
 }
 
+// Splits `width` pixels of four bytes at s into the rows d0 (byte 0) to d3 (byte 3).
+void deinterleave4_row(const uint8_t* __restrict s, int width, uint8_t* __restrict d0,
+                       uint8_t* __restrict d1, uint8_t* __restrict d2, uint8_t* __restrict d3) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: three rounds of byte interleaves gather each byte's values in
+    // two halves, joined by 64-bit interleaves.
+    for (; x + 16 <= width; x += 16) {
+        const __m128i* in = reinterpret_cast<const __m128i*>(s + static_cast<ptrdiff_t>(x) * 4);
+        const __m128i a0 = _mm_loadu_si128(in), a1 = _mm_loadu_si128(in + 1);
+        const __m128i a2 = _mm_loadu_si128(in + 2), a3 = _mm_loadu_si128(in + 3);
+        const __m128i b0 = _mm_unpacklo_epi8(a0, a1), b1 = _mm_unpackhi_epi8(a0, a1);
+        const __m128i b2 = _mm_unpacklo_epi8(a2, a3), b3 = _mm_unpackhi_epi8(a2, a3);
+        const __m128i c0 = _mm_unpacklo_epi8(b0, b1), c1 = _mm_unpackhi_epi8(b0, b1);
+        const __m128i c2 = _mm_unpacklo_epi8(b2, b3), c3 = _mm_unpackhi_epi8(b2, b3);
+        const __m128i e0 = _mm_unpacklo_epi8(c0, c1), e1 = _mm_unpackhi_epi8(c0, c1);
+        const __m128i e2 = _mm_unpacklo_epi8(c2, c3), e3 = _mm_unpackhi_epi8(c2, c3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d0 + x), _mm_unpacklo_epi64(e0, e2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d1 + x), _mm_unpackhi_epi64(e0, e2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d2 + x), _mm_unpacklo_epi64(e1, e3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d3 + x), _mm_unpackhi_epi64(e1, e3));
+    }
+#endif
+    for (; x < width; ++x) {
+        const uint8_t* p = s + static_cast<ptrdiff_t>(x) * 4;
+        d0[x] = p[0];
+        d1[x] = p[1];
+        d2[x] = p[2];
+        d3[x] = p[3];
+    }
+}
+
 inline int block_size(int n) {
     return n == 4 || n == 8 ? n : 16;
 }
@@ -306,22 +338,13 @@ int packed_to_planes(const uint8_t* packed, uint8_t* const planes[4], int width,
         return TOVRIC_E_BAD_ARGUMENT;
     const ptrdiff_t plane_stride = (static_cast<ptrdiff_t>(width) + 15) & ~ptrdiff_t{15};
     if (o.bytes == 4 && planes[3]) {
-        // Four planes: each pixel read once as a word and split (the byte loops below would
-        // walk the row four times).
+        // Four planes: each pixel read once and split (the byte loops below would walk the row
+        // four times).
         for (int y = 0; y < rows; ++y) {
             const uint8_t* s = packed + static_cast<ptrdiff_t>(y) * packed_stride;
             const ptrdiff_t row = static_cast<ptrdiff_t>(y) * plane_stride;
-            uint8_t* __restrict d0 = planes[o.plane[0]] + row;
-            uint8_t* __restrict d1 = planes[o.plane[1]] + row;
-            uint8_t* __restrict d2 = planes[o.plane[2]] + row;
-            uint8_t* __restrict d3 = planes[o.plane[3]] + row;
-            for (int x = 0; x < width; ++x) {
-                const uint8_t* p = s + static_cast<ptrdiff_t>(x) * 4;
-                d0[x] = p[0];
-                d1[x] = p[1];
-                d2[x] = p[2];
-                d3[x] = p[3];
-            }
+            deinterleave4_row(s, width, planes[o.plane[0]] + row, planes[o.plane[1]] + row,
+                              planes[o.plane[2]] + row, planes[o.plane[3]] + row);
         }
         return TOVRIC_OK;
     }
