@@ -20,6 +20,7 @@
 #include "_MediaFileManager/MediaFileManager.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/Pictures.h"
+#include "kavel_test/ScratchCacheFolder.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
@@ -68,26 +69,12 @@ std::string WithZeroCrc(const std::string& data) {
     return out;
 }
 
-// The SDK cache folder pointed at a scratch folder for one test, and put back afterwards.
-class ImageCacheFolder {
-public:
-    ImageCacheFolder() : m_before(System::GetSDKCacheDirectoryPath()) {
-        EXPECT_TRUE(System::SetSDKCacheDirectoryPath(m_dir.path().c_str()));
-    }
-    ~ImageCacheFolder() { System::SetSDKCacheDirectoryPath(m_before.c_str()); }
-    const TempDir& dir() const { return m_dir; }
-    // The files now in the folder.
-    int FileCount() const {
-        int n = 0;
-        for (const auto& e : std::filesystem::directory_iterator(m_dir.path()))
-            n += e.is_regular_file();
-        return n;
-    }
-
-private:
-    std::string m_before;
-    TempDir m_dir;
-};
+// The files now in a folder.
+int CacheFileCount(const std::string& folder) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) n += e.is_regular_file();
+    return n;
+}
 
 // What a page gives its objects: a history, the note's media store and the attach record.
 struct FakeImagePage {
@@ -424,7 +411,7 @@ TEST(ObjectImagePicture, AHeldBitmapOutlivesAPictureChange) {
 }
 
 TEST(ObjectImagePicture, BitmapPicturesUseScratchFilesUntilAttached) {
-    ImageCacheFolder cache;
+    kavel_test::ScratchCacheFolder cache;
     Bitmap* bitmap = NewBitmap(6, 3, 0x40);
     ASSERT_NE(bitmap, nullptr);
     {
@@ -432,18 +419,18 @@ TEST(ObjectImagePicture, BitmapPicturesUseScratchFilesUntilAttached) {
         ASSERT_TRUE(image->SetImage(bitmap));
         const std::string path = Utf8(image->GetImagePath());
         EXPECT_EQ(path.substr(path.size() - 4), ".kvi");
-        EXPECT_EQ(cache.FileCount(), 1);
+        EXPECT_EQ(CacheFileCount(cache.path()), 1);
         // Replacing it removes the first scratch file.
         ASSERT_TRUE(image->SetImage(bitmap));
-        EXPECT_EQ(cache.FileCount(), 1);
+        EXPECT_EQ(CacheFileCount(cache.path()), 1);
     }
-    EXPECT_EQ(cache.FileCount(), 0);
+    EXPECT_EQ(CacheFileCount(cache.path()), 0);
 
     FakeImagePage page;
     auto image = NewEmptyImage();
     ASSERT_TRUE(image->SetImage(bitmap));
     image->OnAttach(page.record.ToAddress());
-    EXPECT_EQ(cache.FileCount(), 0);
+    EXPECT_EQ(CacheFileCount(cache.path()), 0);
     EXPECT_EQ(page.MediaFiles(), 1);
     const Bitmap* shown = image->GetImage();
     ASSERT_NE(shown, nullptr);
@@ -454,7 +441,7 @@ TEST(ObjectImagePicture, BitmapPicturesUseScratchFilesUntilAttached) {
 }
 
 TEST(ObjectImagePicture, BorderPictureSetsTheImageBorderType) {
-    ImageCacheFolder cache;
+    kavel_test::ScratchCacheFolder cache;
     Bitmap* border = NewBitmap(4, 4, 0x80);
     FakeImagePage page;
     auto image = NewEmptyImage();
@@ -483,18 +470,18 @@ TEST(ObjectImagePicture, BorderPictureSetsTheImageBorderType) {
 }
 
 TEST(ObjectImagePicture, CacheImageIsDroppedBySizeChangesOnly) {
-    ImageCacheFolder cache;
+    kavel_test::ScratchCacheFolder cache;
     Bitmap* bitmap = NewBitmap(3, 3, 0x22);
     auto image = NewEmptyImage();
     ASSERT_TRUE(image->SetRect(RectF{0, 0, 10, 10}, false));
     ASSERT_TRUE(image->SetCacheImage(bitmap));
-    EXPECT_EQ(cache.FileCount(), 1);
+    EXPECT_EQ(CacheFileCount(cache.path()), 1);
     const Bitmap* held = image->GetCacheImage();
     ASSERT_NE(held, nullptr);
     ASSERT_TRUE(image->SetRect(RectF{5, 5, 15, 15}, false));  // moved only
-    EXPECT_EQ(cache.FileCount(), 1);
+    EXPECT_EQ(CacheFileCount(cache.path()), 1);
     ASSERT_TRUE(image->SetRect(RectF{5, 5, 25, 15}, false));
-    EXPECT_EQ(cache.FileCount(), 0);
+    EXPECT_EQ(CacheFileCount(cache.path()), 0);
     EXPECT_EQ(image->GetCacheImage(), nullptr);
     EXPECT_EQ(held->GetWidth(), 3);  // still held
     image->ReleaseCacheImage();
@@ -709,7 +696,7 @@ TEST(ObjectImageCopy, CopySharesTheMediaFileAndUndoes) {
 }
 
 TEST(ObjectImageCopy, ADetachedCopyOfAScratchPictureOutlivesItsSource) {
-    ImageCacheFolder cache;
+    kavel_test::ScratchCacheFolder cache;
     Bitmap* bitmap = NewBitmap(5, 4, 0x33);
     auto target = NewEmptyImage();
     {
@@ -718,7 +705,7 @@ TEST(ObjectImageCopy, ADetachedCopyOfAScratchPictureOutlivesItsSource) {
         ASSERT_TRUE(target->Copy(source.get()));
         EXPECT_NE(Utf8(target->GetImagePath()), Utf8(source->GetImagePath()));
     }
-    EXPECT_EQ(cache.FileCount(), 1);
+    EXPECT_EQ(CacheFileCount(cache.path()), 1);
     const Bitmap* shown = target->GetImage();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetWidth(), 5);

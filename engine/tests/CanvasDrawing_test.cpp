@@ -16,6 +16,7 @@
 #include "Canvas/CanvasLayer/CanvasEraser.h"
 #include "PenTestSupport.h"
 #include "kavel_test/Golden.h"
+#include "kavel_test/ScratchCacheFolder.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
@@ -37,19 +38,6 @@ using engine_test::kPackage;
 
 const std::string kDrawingGoldenDir = KAVEL_TEST_DATA_DIR "/golden/CanvasDrawing";
 constexpr int kSide = 256;
-
-// The SDK cache folder (where images keep their pictures) pointed at a scratch folder.
-class CacheFolder {
-public:
-    CacheFolder() : m_before(System::GetSDKCacheDirectoryPath()) {
-        EXPECT_TRUE(System::SetSDKCacheDirectoryPath(m_dir.path().c_str()));
-    }
-    ~CacheFolder() { System::SetSDKCacheDirectoryPath(m_before.c_str()); }
-
-private:
-    std::string m_before;
-    kavel_test::TempDir m_dir;
-};
 
 // A 256 x 256 target owning its pixels, filled with one colour.
 struct Target {
@@ -134,7 +122,7 @@ protected:
         ASSERT_TRUE(drawing.Construct());
         Error::SetError(0);
     }
-    CacheFolder cache;
+    kavel_test::ScratchCacheFolder cache;
     CanvasDrawing drawing;
 };
 

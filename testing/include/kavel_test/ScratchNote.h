@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kavel_test/TempDir.h"
+#include "kavel_test/ScratchCacheFolder.h"
 #include "kavel_test/Text.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/PageDoc.h"
@@ -17,23 +17,21 @@
 namespace kavel_test {
 
 // A note of pageCount pages of w x h in "<scratch>/app", the scratch folder being the process's
-// SDK cache folder meanwhile; with a screen size other than 0 x 0 the process's screen has that
-// size meanwhile too. When it goes the note is closed and its folder removed, and the cache
+// SDK cache folder meanwhile (cache); with a screen size other than 0 x 0 the process's screen has
+// that size meanwhile too. When it goes the note is closed and its folder removed, and the cache
 // folder and the screen size are what they were.
 struct ScratchNote {
-    TempDir app;
+    ScratchCacheFolder cache;
     Orvi::NoteDoc note;
     std::vector<Orvi::PageDoc*> pages;
     Orvi::PageDoc* page = nullptr;  // the first page
 
     ScratchNote(int pageCount, int w, int h, int screenW = 0, int screenH = 0)
-        : cacheBefore_(Orvi::System::GetSDKCacheDirectoryPath()),
-          screenBefore_{Orvi::System::GetScreenWidth(), Orvi::System::GetScreenHeight()},
+        : screenBefore_{Orvi::System::GetScreenWidth(), Orvi::System::GetScreenHeight()},
           screenSet_(screenW != 0 || screenH != 0) {
-        EXPECT_TRUE(Orvi::System::SetSDKCacheDirectoryPath(app.path().c_str()));
         if (screenSet_) Orvi::System::SetScreenSize(screenW, screenH);
-        std::filesystem::create_directories(app / "app");
-        EXPECT_TRUE(note.Construct(Str(app / "app").get(), w, h));
+        std::filesystem::create_directories(cache.dir() / "app");
+        EXPECT_TRUE(note.Construct(Str(cache.dir() / "app").get(), w, h));
         for (int i = 0; i < pageCount; ++i) {
             pages.push_back(note.AppendPage(w, h));
             EXPECT_NE(pages.back(), nullptr);
@@ -42,14 +40,12 @@ struct ScratchNote {
     }
     ~ScratchNote() {
         note.Close(true);
-        Orvi::System::SetSDKCacheDirectoryPath(cacheBefore_.c_str());
         if (screenSet_) Orvi::System::SetScreenSize(screenBefore_[0], screenBefore_[1]);
     }
     ScratchNote(const ScratchNote&) = delete;
     ScratchNote& operator=(const ScratchNote&) = delete;
 
 private:
-    std::string cacheBefore_;
     int screenBefore_[2];
     bool screenSet_;
 };
