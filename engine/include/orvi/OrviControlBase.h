@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <array>
+
 #include "orvi/Export.h"
 #include "orvi/Geometry.h"
 #include "orvi/OrviContextMenu.h"
@@ -160,6 +162,12 @@ public:
     bool IsContextmenuShown();
     void SetTextSettingContextMenuWnd(OrviTextSettingContextMenuWnd* window);
     int GetPixel(int x, int y);
+    // The box of working rectangle index turned by its object's own angle; (0, 0, 0, 0) when the
+    // rectangle or the object is missing.
+    RectF getRotateRect(int index);
+    // The size limits from the objects' own; a maximum of 0 or above twice the page size
+    // (width x height) counts as twice the page size.
+    void SetMaxMinResizeRect(int width, int height);
 
 protected:
     void SetObjectOutlineEnabled(bool enabled);
@@ -178,6 +186,25 @@ protected:
     // A new picture of width x height holding the whole image stretched; the caller owns it.
     // Null for a null image or a size below 1.
     QImage* ResizeImage(const QImage* image, int width, int height);
+
+    // Object index's own rectangle in view pixels, in a buffer of the control (valid until the
+    // next call); null without objects.
+    RectF* GetBorderRect(int index);
+    // Every working rectangle back to its object's rectangle.
+    void Fit();
+    // Writes the working rectangles and angles into the objects without limits or checks.
+    void applyChange();
+    void OnRequestScroll(float dx, float dy);
+    // Keeps working rectangle index on the page: tells whether it would leave it turned by
+    // degrees (testRotation), shifts it inside (moveInside, true), or cuts a resize at the page's
+    // edges and marks flips (clampResize, false).
+    bool isClippedObject(int index, bool testRotation, bool moveInside, bool clampResize,
+                         float offsetX, float offsetY, float degrees, bool keepRatio, float ratio);
+    // Moves the edges of working rectangle index that the touched handle holds by delta.
+    void Resize(int index, const PointF* delta);
+    // {smallest x, smallest y, largest x, largest y} of the points.
+    std::array<float, 4> FindPoints(PointF a, PointF b, PointF c, PointF d);
+    std::array<float, 4> FindPoints(PointF a, PointF b);
 
     ControlBaseImpl* M = nullptr;
     float mRotateAngle = 0;

@@ -46,7 +46,7 @@ public:
 class ControlBaseImpl {
 public:
     ControlBaseImpl() = default;
-    virtual ~ControlBaseImpl();
+    virtual ~ControlBaseImpl();  // clears mAlive
     ControlBaseImpl(const ControlBaseImpl&) = delete;
     ControlBaseImpl& operator=(const ControlBaseImpl&) = delete;
 
@@ -74,6 +74,11 @@ public:
     RectF mDownRect;
     std::unique_ptr<String> mPanKey;
     QPointer<QWidget> mParentWnd;
+    // False once the record is destroyed: a control that calls its host checks it afterwards,
+    // since the host may delete the control from within the call.
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    // The host was told of the close (once only; the kinds may set mIsClosed first).
+    bool mCloseNotified = false;
 };
 
 }  // namespace Orvi

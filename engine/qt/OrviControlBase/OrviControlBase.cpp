@@ -84,6 +84,7 @@ CContextMenuHolder::~CContextMenuHolder() {
 
 ControlBaseImpl::~ControlBaseImpl() {
     LastErrorKeeper keep;  // a record whose list was never made reports nothing on its way out
+    *mAlive = false;
     delete mObjectBaseList;
     const int count = mRectList.GetCount();
     for (int i = 0; i < count; ++i) delete static_cast<RectF*>(mRectList.Get(i));
@@ -143,76 +144,20 @@ void OrviControlBase::OnSelected(int itemId) {
 // The operations built by the kinds of control answer neutrally until they are.
 void OrviControlBase::UpdateContextMenu() {}
 void OrviControlBase::DrawHighlightObject(QPainter*, cairo_t*, ObjectBase*) {}
-RectF OrviControlBase::GetBoundBox(int) {
-    return RectF();
-}
-PointF OrviControlBase::GetRotatePoint(int, int, float, float, double) {
-    return PointF();
-}
-bool OrviControlBase::CheckAllRectOutOfCanvas(RectF, int, float) {
-    return false;
-}
-bool OrviControlBase::HandleResizeControl(const Point*, const Point*) {
-    return false;
-}
-void OrviControlBase::HandleMoveControl(const Point*, const Point*) {}
-void OrviControlBase::HandleRotationControl(const Point*) {}
-void OrviControlBase::Resize2Threshold(int) {}
-PointF OrviControlBase::GetOffsetWhenRotation(int, RectF, RectF, float) {
-    return PointF();
-}
-PointF OrviControlBase::GetFixedPoint(int, RectF) {
-    return PointF();
-}
-bool OrviControlBase::HandleTouchEvent(MotionEvent*) {
-    return false;
-}
-float OrviControlBase::GetControlPivotX(int) {
-    return 0;
-}
-float OrviControlBase::GetControlPivotY(int) {
-    return 0;
-}
-PointF OrviControlBase::RotatePoint(float, float, float, PointF) {
-    return PointF();
-}
-void OrviControlBase::OnCheckTouchPosition(const RectF*, int, int, const ObjectBase*,
-                                           CTouchState*) {}
 void OrviControlBase::OnDrawBorder(QPainter*, RectF*, const ObjectBase*, bool) {}
-void OrviControlBase::OnRectChanged(const RectF*, const ObjectBase*) {}
-void OrviControlBase::OnRotationChanged(float, const ObjectBase*) {}
 void OrviControlBase::OnDrawObject(QPainter*, Rect*, ObjectBase*) {}
 void OrviControlBase::OnFlip(int, ObjectBase*) {}
-void OrviControlBase::OnSizeChanged(int, int, int, int) {}
-const String* OrviControlBase::GetPanKey(int, int) {
-    return nullptr;
-}
 void OrviControlBase::Draw8Points(const QImage*, QPainter*, const RectF*) {}
 void OrviControlBase::Draw4Points(const QImage*, QPainter*, const RectF*) {}
-void OrviControlBase::SetObjectList(ObjectList*) {}
-void OrviControlBase::OnMenuSelected(int) {}
-List* OrviControlBase::GetRectList() {
-    return nullptr;
-}
-void OrviControlBase::OnObjectChanged() {}
-bool OrviControlBase::OnTouchEvent(MotionEvent*) {
-    return false;
-}
-void OrviControlBase::Close() {}
-RectF OrviControlBase::GetRect() {
-    return RectF();
-}
 bool OrviControlBase::IsSameContextMenu(OrviContextMenu*) {
     return false;
 }
 void OrviControlBase::OnPrepareDraw(const QPainter*) {}
 void OrviControlBase::OnDraw(QPainter*) {}
 void OrviControlBase::handleSelectMenuItem(int) {}
-void OrviControlBase::UpdateRectList() {}
 bool OrviControlBase::ShowContextMenu(int, int) {
     return false;
 }
-void OrviControlBase::OnZoom() {}
 
 bool OrviControlBase::OnHoverEvent(MotionEvent*) {
     return false;

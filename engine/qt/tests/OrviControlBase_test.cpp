@@ -289,14 +289,15 @@ TEST(OrviControlBaseTest, CoordinatesWithoutAndWithAHost) {
     EXPECT_EQ(host.requests, 4);
 }
 
-TEST(OrviControlBaseTest, ThePartsBuiltLaterAnswerNeutrally) {
+TEST(OrviControlBaseTest, AControlWithoutObjectsAnswersNeutrally) {
     ProbeControl control;
     ASSERT_TRUE(control.Construct());
     EXPECT_FALSE(control.OnTouchEvent(nullptr));
     EXPECT_FALSE(control.OnHoverEvent(nullptr));
     EXPECT_FALSE(control.IsSameContextMenu(nullptr));
     EXPECT_FALSE(control.ShowContextMenu(1, 1));
-    EXPECT_EQ(control.GetRectList(), nullptr);
+    ASSERT_NE(control.GetRectList(), nullptr);
+    EXPECT_EQ(control.GetRectList()->GetCount(), 0);
     EXPECT_EQ(control.GetRect().right, 0);
     QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
