@@ -408,4 +408,33 @@ TEST(ControlGesture, TheCornerRule) {
     EXPECT_EQ(G::NONE, G::CornerRule(G::EDGE_LEFT, 2, true, upright));
 }
 
+TEST(ControlGesture, TheMenuGoesAboveTheControlOrFortyPixelsBelow) {
+    const Orvi::Rect parent{100, 50, 900, 650};
+    G::MenuPlacement place;
+    // Room above: the menu's bottom lies the allowance above the control's top.
+    ASSERT_TRUE(G::PlaceMenu(parent, {200, 300, 400, 400}, 60, 100, -1, -1, 0, &place));
+    EXPECT_EQ(300, place.x);
+    EXPECT_EQ(50 + 300 - 160, place.y);
+    EXPECT_FALSE(place.below);
+    // A control near the top: 40 below it, the text popup directly under the menu's place.
+    ASSERT_TRUE(G::PlaceMenu(parent, {200, 100, 400, 200}, 60, 100, -1, -1, 30, &place));
+    EXPECT_TRUE(place.below);
+    EXPECT_EQ(50 + 200 + 40, place.popupTop);
+    EXPECT_EQ(50 + 200 + 40 + 30, place.y);
+    // Above, the popup sits on the menu.
+    ASSERT_TRUE(G::PlaceMenu(parent, {200, 300, 400, 400}, 60, 50, -1, -1, 30, &place));
+    EXPECT_EQ(50 + 300 - 110, place.y);
+    EXPECT_EQ(place.y - 30, place.popupTop);
+    // x within the parent; a given place wins.
+    ASSERT_TRUE(G::PlaceMenu(parent, {-500, 300, 400, 400}, 60, 0, -1, -1, 0, &place));
+    EXPECT_EQ(100, place.x);
+    ASSERT_TRUE(G::PlaceMenu(parent, {2000, 300, 2400, 400}, 60, 0, -1, -1, 0, &place));
+    EXPECT_EQ(900, place.x);
+    ASSERT_TRUE(G::PlaceMenu(parent, {200, 300, 400, 400}, 60, 0, 7, 9, 0, &place));
+    EXPECT_EQ(107, place.x);
+    EXPECT_EQ(59, place.y);
+    EXPECT_FALSE(G::PlaceMenu(parent, {kGestureNaN, 300, 400, 400}, 60, 0, -1, -1, 0, &place));
+    EXPECT_FALSE(G::PlaceMenu(parent, {0, 1e30f, 400, 400}, 60, 0, -1, -1, 0, &place));
+}
+
 }  // namespace

@@ -99,6 +99,8 @@ protected:
 
 private:
     friend class OrviContextMenuImpl;
+    // The control's menu holder measures the built popup to place it.
+    friend class CContextMenuHolder;
     static const int DEFAULT_HEIGHT;
     static const int DEFAULT_HEIGHT_2;
     static const int DEFAULT_TEXT_SIZE;

@@ -162,6 +162,14 @@ public:
     bool IsContextmenuShown();
     void SetTextSettingContextMenuWnd(OrviTextSettingContextMenuWnd* window);
     int GetPixel(int x, int y);
+    // New menu entries: the control keeps its own deep copy of the records (names and sub-lists
+    // too), so the caller may free its list right after the call.
+    void SetContextMenu(List* items);
+    const List* GetContextMenu();
+    // Shows (at the control) or hides the menu.
+    void SetContextMenuVisible(bool visible);
+    bool IsContextMenuVisible();
+
     // The box of working rectangle index turned by its object's own angle; (0, 0, 0, 0) when the
     // rectangle or the object is missing.
     RectF getRotateRect(int index);
@@ -170,6 +178,8 @@ public:
     void SetMaxMinResizeRect(int width, int height);
 
 protected:
+    friend class CContextMenuHolder;
+
     void SetObjectOutlineEnabled(bool enabled);
     bool IsObjectOutlineEnabled();
     void SetMinResizeRect(RectF rect);

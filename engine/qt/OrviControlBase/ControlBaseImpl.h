@@ -39,6 +39,11 @@ public:
     bool mDirty = false;
     OrviContextMenu* mMenu = nullptr;  // owned
     OrviControlBase* mOwner;
+
+    // Puts the menu (and the text popup) beside the owner and asks for it to be shown; x and y,
+    // when both are not -1, place it relative to the parent window instead.
+    void Show(int x, int y);
+    void Hide();
 };
 
 // The implementation record of a control; the kinds of control and the clipping test read and
@@ -77,6 +82,8 @@ public:
     // False once the record is destroyed: a control that calls its host checks it afterwards,
     // since the host may delete the control from within the call.
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    // The text popup placed with the menu (the text-box control's setting popup).
+    QPointer<QWidget> mTextPopup;
     // The host was told of the close (once only; the kinds may set mIsClosed first).
     bool mCloseNotified = false;
 };

@@ -135,6 +135,10 @@ void OrviControlBase::Fit() {
         const RectF own = object->GetRect();
         relativeCoordinate(rect, &own, &M->mCoordinateInfo);
     }
+    if (mContextMenuHolder && mContextMenuHolder->mMenu) {
+        UpdateContextMenu();
+        mContextMenuHolder->Show(-1, -1);
+    }
 }
 
 void OrviControlBase::OnZoom() {
@@ -682,7 +686,13 @@ void OrviControlBase::OnObjectChanged() {
             isClippedObject(p, false, true, false, 0, 0, RawAngle(object), false, 0);
         }
     }
-    if (!accepted) return;
+    if (!accepted) {
+        if (mContextMenuHolder && mContextMenuHolder->mMenu) {
+            UpdateContextMenu();
+            mContextMenuHolder->Show(-1, -1);
+        }
+        return;
+    }
 
     const std::shared_ptr<bool> alive = M->mAlive;
     if (mListener && RequestCoordinateInfo()) {
@@ -785,23 +795,6 @@ void OrviControlBase::OnRotationChanged(float degrees, const ObjectBase* object)
 
 void OrviControlBase::OnMenuSelected(int itemId) {
     if (M && mListener) mListener->OnMenuSelected(M->mObjectBaseList, itemId);
-}
-
-// ---- closing ----
-
-void OrviControlBase::Close() {
-    if (!M || M->mCloseNotified) return;
-    // Marked first: the host's OnClosed usually deletes the control.
-    M->mCloseNotified = true;
-    mIsClosed = true;
-    if (mContextMenuHolder) {
-        if (mContextMenuHolder->mMenu) {
-            mContextMenuHolder->mMenu->close();
-            delete mContextMenuHolder->mMenu;
-            mContextMenuHolder->mMenu = nullptr;
-        }
-    }
-    if (mListener) mListener->OnClosed(GetObjectList());
 }
 
 }  // namespace Orvi

@@ -3,9 +3,12 @@
 #include <memory>
 #include <new>
 
+#include "OrviContextMenu/OrviContextMenuImpl.h"
 #include "OrviControlBase/ControlBaseImpl.h"
+#include "OrviControlBase/ControlGesture.h"
 #include "orvi/Handle.h"
 #include "orvi/Log.h"
+#include "orvi/ObjectBase.h"
 
 namespace Orvi {
 
@@ -28,6 +31,35 @@ void DeleteItemList(List* list) {
         delete record;
     }
     delete list;
+}
+
+// A deep copy of item records: each record with its own name and sub-list. A sub-list that is
+// its own parent, or one nested deeper than a menu can show, is not copied.
+List* CopyItemList(const List* items, int depth) {
+    auto list = std::make_unique<List>();
+    if (!list->Construct()) return nullptr;
+    const int count = items ? items->GetCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        const auto* source = static_cast<const OrviContextMenuItemInfo*>(items->Get(i));
+        if (!source) continue;
+        auto* record = new (std::nothrow) OrviContextMenuItemInfo(*source);
+        if (!record) break;
+        record->name = nullptr;
+        record->subItems = nullptr;
+        if (source->name) {
+            auto name = std::make_unique<String>();
+            if (name->Construct(source->name)) record->name = name.release();
+        }
+        if (source->subItems && source->subItems != items && depth < 8)
+            record->subItems = CopyItemList(source->subItems, depth + 1);
+        if (!list->Add(record)) {
+            delete record->name;
+            DeleteItemList(record->subItems);
+            delete record;
+            break;
+        }
+    }
+    return list.release();
 }
 
 template <class T>
@@ -141,23 +173,126 @@ void OrviControlBase::OnSelected(int itemId) {
     OnMenuSelected(itemId);
 }
 
+void CContextMenuHolder::Show(int x, int y) {
+    if (mDirty && mOwner) {
+        mOwner->UpdateContextMenu();
+        mDirty = false;
+    }
+    if (!mOwner || !mMenu || !mVisible || !mOwner->M) return;
+    QWidget* parent = mOwner->M->mParentWnd;
+    if (!parent) return;
+    const QPoint origin = parent->mapToGlobal(QPoint(0, 0));
+    const Rect area{origin.x(), origin.y(), origin.x() + parent->width(),
+                    origin.y() + parent->height()};
+    const int menuHeight =
+        mMenu->m_impl && mMenu->m_impl->popup ? mMenu->m_impl->popup->sizeHint().height() : 0;
+    int allowance = 0;
+    if (ObjectList* objects = mOwner->GetObjectList()) {
+        const ObjectBase* first = objects->GetCount() > 0 ? objects->Get(0) : nullptr;
+        allowance = first && first->IsRotatable() ? 100 : 50;
+    }
+    QWidget* popup = mOwner->M->mTextPopup;
+    // Shown first: a window's frame, part of its height, is known once it is shown.
+    if (popup) popup->show();
+    ControlGesture::MenuPlacement place;
+    if (!ControlGesture::PlaceMenu(area, mOwner->GetRect(), menuHeight, allowance, x, y,
+                                   popup ? popup->frameGeometry().height() : 0, &place))
+        return;
+    if (popup) popup->move(place.x, place.popupTop);
+    mMenu->show(place.x, place.y);
+}
+
+void CContextMenuHolder::Hide() {
+    if (mMenu) mMenu->hide();
+}
+
+void OrviControlBase::UpdateContextMenu() {
+    if (!M || !mContextMenuHolder) return;
+    CContextMenuHolder* holder = mContextMenuHolder;
+    if (!holder->mItemList || holder->mItemList->GetCount() == 0 || !holder->mDirty) return;
+    if (holder->mMenu) {
+        holder->mMenu->close();
+        delete holder->mMenu;
+        holder->mMenu = nullptr;
+    }
+    if (M->mParentWnd)
+        holder->mMenu =
+            new (std::nothrow) OrviContextMenu(M->mParentWnd, holder->mItemList, M->mMenuListener);
+}
+
+void OrviControlBase::SetContextMenu(List* items) {
+    if (!M || !mContextMenuHolder) return;
+    CContextMenuHolder* holder = mContextMenuHolder;
+    // The menu reads the records: it goes before them.
+    delete holder->mMenu;
+    holder->mMenu = nullptr;
+    DeleteItemList(holder->mItemList);
+    holder->mItemList = CopyItemList(items, 0);
+    holder->mDirty = true;
+    holder->mMenu =
+        new (std::nothrow) OrviContextMenu(M->mParentWnd, holder->mItemList, M->mMenuListener);
+}
+
+const List* OrviControlBase::GetContextMenu() {
+    return mContextMenuHolder ? mContextMenuHolder->mItemList : nullptr;
+}
+
+void OrviControlBase::SetContextMenuVisible(bool visible) {
+    if (!mContextMenuHolder) return;
+    mContextMenuHolder->mVisible = visible;
+    if (visible)
+        mContextMenuHolder->Show(-1, -1);
+    else
+        mContextMenuHolder->Hide();
+}
+
+bool OrviControlBase::IsContextMenuVisible() {
+    return mContextMenuHolder && mContextMenuHolder->mVisible;
+}
+
+bool OrviControlBase::ShowContextMenu(int x, int y) {
+    if (mContextMenuHolder) {
+        mContextMenuHolder->mVisible = true;
+        mContextMenuHolder->Show(x, y);
+    }
+    return false;
+}
+
+void OrviControlBase::handleSelectMenuItem(int command) {
+    if (mContextMenuHolder && mContextMenuHolder->mMenu)
+        mContextMenuHolder->mMenu->handleSelectMenuItem(command);
+}
+
+bool OrviControlBase::IsSameContextMenu(OrviContextMenu* menu) {
+    return menu && mContextMenuHolder && mContextMenuHolder->mMenu == menu;
+}
+
+void OrviControlBase::Close() {
+    if (!M || M->mCloseNotified) return;
+    // Marked first: the host's OnClosed usually deletes the control.
+    M->mCloseNotified = true;
+    mIsClosed = true;
+    if (mContextMenuHolder) {
+        if (mContextMenuHolder->mMenu) {
+            mContextMenuHolder->mMenu->close();
+            delete mContextMenuHolder->mMenu;
+            mContextMenuHolder->mMenu = nullptr;
+        }
+        DeleteItemList(mContextMenuHolder->mItemList);
+        mContextMenuHolder->mItemList = nullptr;
+    }
+    if (mListener) mListener->OnClosed(GetObjectList());
+}
+
 // The operations built by the kinds of control answer neutrally until they are.
-void OrviControlBase::UpdateContextMenu() {}
 void OrviControlBase::DrawHighlightObject(QPainter*, cairo_t*, ObjectBase*) {}
 void OrviControlBase::OnDrawBorder(QPainter*, RectF*, const ObjectBase*, bool) {}
 void OrviControlBase::OnDrawObject(QPainter*, Rect*, ObjectBase*) {}
 void OrviControlBase::OnFlip(int, ObjectBase*) {}
 void OrviControlBase::Draw8Points(const QImage*, QPainter*, const RectF*) {}
 void OrviControlBase::Draw4Points(const QImage*, QPainter*, const RectF*) {}
-bool OrviControlBase::IsSameContextMenu(OrviContextMenu*) {
-    return false;
-}
 void OrviControlBase::OnPrepareDraw(const QPainter*) {}
 void OrviControlBase::OnDraw(QPainter*) {}
-void OrviControlBase::handleSelectMenuItem(int) {}
-bool OrviControlBase::ShowContextMenu(int, int) {
-    return false;
-}
 
 bool OrviControlBase::OnHoverEvent(MotionEvent*) {
     return false;

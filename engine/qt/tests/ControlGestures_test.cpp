@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QWidget>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "CommandEvent/OrviCommandEvent.h"
+#include "OrviControlBase/ControlBaseImpl.h"
 #include "kavel_test/ScratchNote.h"
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/List.h"
@@ -34,6 +38,7 @@ public:
         flips.push_back(direction);
         OrviControlBase::OnFlip(direction, object);
     }
+    Orvi::ControlBaseImpl* Body() { return M; }
     bool FlipHorizontal() const { return mFlipHorizontal; }
     float WorkingAngle() const { return mRotateAngle; }
     std::vector<int> flips;
@@ -412,6 +417,96 @@ TEST(ControlGestures, TwoObjectsMovedTogetherUndoInOneStep) {
     ExpectSameRect({100, 100, 200, 200}, a->GetRect());
     ExpectSameRect({300, 100, 400, 200}, b->GetRect());
     EXPECT_FALSE(note.page->IsUndoable());
+}
+
+// A parent window that keeps where its controls' menus asked to be shown.
+class MenuParent : public QWidget {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != Orvi::OrviCommandEvent::EventType()) return QWidget::event(e);
+        auto* command = static_cast<Orvi::OrviCommandEvent*>(e);
+        shown.push_back({command->x, command->y});
+        return true;
+    }
+    std::vector<std::pair<int, int>> shown;
+};
+
+// Menu records the way a view builds them: its own list, freed right after the call.
+Orvi::List* MenuRecords(std::vector<std::unique_ptr<Orvi::String>>* names) {
+    auto* list = new Orvi::List();
+    EXPECT_TRUE(list->Construct());
+    for (const char* text : {"Cut", "Copy", "Delete"}) {
+        names->push_back(std::make_unique<Orvi::String>());
+        EXPECT_TRUE(names->back()->Construct(text));
+        list->Add(new Orvi::OrviContextMenuItemInfo(static_cast<int>(names->size()),
+                                                    names->back().get(), true));
+    }
+    return list;
+}
+
+void FreeMenuRecords(Orvi::List* list) {
+    for (int i = 0; i < list->GetCount(); ++i)
+        delete static_cast<Orvi::OrviContextMenuItemInfo*>(list->Get(i));
+    delete list;
+}
+
+TEST(ControlGestures, TheMenuKeepsItsOwnRecordsAndGoesBelowAControlNearTheTop) {
+    MenuParent parent;
+    parent.resize(800, 600);
+    parent.move(40, 30);
+    parent.show();
+    auto a = GestureImage({200, 60, 400, 160});
+    GestureProbe control;
+    RecordingHost host;
+    Attach(&control, &host, {a.get()});
+    control.SetParentWnd(&parent);
+    {
+        std::vector<std::unique_ptr<Orvi::String>> names;
+        Orvi::List* records = MenuRecords(&names);
+        control.SetContextMenu(records);
+        FreeMenuRecords(records);
+    }
+    const Orvi::List* kept = control.GetContextMenu();
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->GetCount(), 3);
+    auto* second = static_cast<Orvi::OrviContextMenuItemInfo*>(kept->Get(1));
+    ASSERT_NE(second->name, nullptr);
+    EXPECT_EQ(second->name->CompareTo("Copy"), 0);
+
+    QWidget popup;
+    popup.resize(120, 36);
+    control.Body()->mTextPopup = &popup;
+    EXPECT_FALSE(control.ShowContextMenu(-1, -1));
+    QCoreApplication::sendPostedEvents(&parent, Orvi::OrviCommandEvent::EventType());
+    ASSERT_EQ(parent.shown.size(), 1u);
+    const QPoint origin = parent.mapToGlobal(QPoint(0, 0));
+    // No room above (a rotatable object needs the menu plus 100 above it): 40 under the
+    // control, the popup directly under that place and the menu under the popup.
+    EXPECT_EQ(parent.shown[0].first, origin.x() + 200);
+    EXPECT_EQ(popup.pos().y(), origin.y() + 160 + 40);
+    EXPECT_EQ(parent.shown[0].second, origin.y() + 160 + 40 + popup.frameGeometry().height());
+    EXPECT_TRUE(popup.isVisible());
+
+    control.SetContextMenuVisible(false);
+    EXPECT_FALSE(control.IsContextMenuVisible());
+    control.Close();
+    EXPECT_EQ(control.GetContextMenu(), nullptr);
+}
+
+TEST(ControlGestures, NothingIsWrittenBeforeTheFirstPaintOfAControlWithAMenu) {
+    auto a = GestureImage({100, 100, 200, 200});
+    GestureProbe control;
+    RecordingHost host;
+    Attach(&control, &host, {a.get()});
+    std::vector<std::unique_ptr<Orvi::String>> names;
+    Orvi::List* records = MenuRecords(&names);
+    control.SetContextMenu(records);
+    FreeMenuRecords(records);
+    ASSERT_TRUE(Touch(&control, 0, 150, 150));
+    Touch(&control, 2, 180, 150);
+    Touch(&control, 1, 180, 150);
+    ExpectSameRect({100, 100, 200, 200}, a->GetRect());
+    EXPECT_EQ(host.objectChanged, 0);
 }
 
 }  // namespace

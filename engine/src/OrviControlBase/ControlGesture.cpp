@@ -566,5 +566,40 @@ void ClampResize(RectF* rect, const RectF* border, PointF pivot, float degrees, 
     *rect = r;
 }
 
+bool PlaceMenu(Rect parent, RectF control, int menuHeight, int allowance, int atX, int atY,
+               int popupHeight, MenuPlacement* out) {
+    if (!out) return false;
+    int left = 0, top = 0, bottom = 0;
+    const double h = static_cast<double>(menuHeight) + allowance;
+    if (!ToWholePixel(static_cast<double>(control.left) + parent.left, &left) ||
+        !ToWholePixel(static_cast<double>(control.top) + parent.top - h, &top) ||
+        !ToWholePixel(static_cast<double>(control.bottom) + parent.top + 40, &bottom))
+        return false;
+    MenuPlacement place;
+    place.x = left;
+    place.y = top;
+    if (place.y < parent.top) {
+        place.y = bottom;
+        place.below = true;
+    }
+    place.x = std::clamp(place.x, parent.left, std::max(parent.left, parent.right));
+    if (atX != -1 && atY != -1) {
+        place.x = static_cast<int>(
+            std::clamp<long long>(static_cast<long long>(parent.left) + atX, INT_MIN, INT_MAX));
+        place.y = static_cast<int>(
+            std::clamp<long long>(static_cast<long long>(parent.top) + atY, INT_MIN, INT_MAX));
+    }
+    if (place.below) {
+        place.popupTop = place.y;
+        place.y = static_cast<int>(
+            std::min<long long>(static_cast<long long>(place.y) + popupHeight, INT_MAX));
+    } else {
+        place.popupTop = static_cast<int>(
+            std::max<long long>(static_cast<long long>(place.y) - popupHeight, INT_MIN));
+    }
+    *out = place;
+    return true;
+}
+
 }  // namespace ControlGesture
 }  // namespace Orvi

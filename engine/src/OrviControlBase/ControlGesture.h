@@ -105,6 +105,23 @@ void MoveInside(RectF* rect, PointF pivot, float degrees, RectF area);
 void ClampResize(RectF* rect, const RectF* border, PointF pivot, float degrees, RectF area,
                  int zone, bool keepRatio, float ratio, bool* flipHorizontal, bool* flipVertical);
 
+// Where a control's context menu and the text popup above or below it go, in screen pixels.
+struct MenuPlacement {
+    int x = 0;
+    int y = 0;           // the menu's top
+    bool below = false;  // the menu went under the control, for want of room above it
+    int popupTop = 0;    // the text popup's top
+};
+
+// Places a menu menuHeight high above the control (its rectangle relative to the parent window
+// at parent, screen pixels), raised by allowance more (room for the rotation handle); where that
+// leaves the parent's top, 40 pixels below the control instead. x stays within the parent's
+// width. With atX and atY both other than -1 the menu goes there, relative to the parent. A text
+// popup popupHeight high goes above the menu, or, below the control, directly under the menu's
+// place with the menu under it. False when the control's rectangle cannot convert.
+bool PlaceMenu(Rect parent, RectF control, int menuHeight, int allowance, int atX, int atY,
+               int popupHeight, MenuPlacement* out);
+
 }  // namespace ControlGesture
 
 }  // namespace Orvi
