@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "NoteDoc/NoteDocImpl.h"
 #include "_Common/FaultPoint.h"
 #include "_Common/ScratchFiles.h"
 #include "kavel_test/Files.h"
@@ -477,6 +478,103 @@ TEST_F(NoteCacheHoldersTest, TwoProcessesSavingOneNoteNeverMixTheirPages) {
         const std::string second = ReadFile(dir / "second.txt");
         EXPECT_TRUE(onDisk == first || onDisk == second) << onDisk;
     }
+}
+
+// The cache folder as it is, without asking the note for it (asking puts every file in place).
+std::string FolderNow(const NoteDoc& note) {
+    std::string folder;
+    EXPECT_TRUE(NoteDocImpl::Of(note)->GetInternalDirectory(&folder));
+    return folder;
+}
+
+std::string PageFile(const std::string& folder, PageDoc* page) {
+    return folder + "/" + Utf8(*page->GetId()) + ".page";
+}
+
+// An open without a cache folder puts the note's own files and its first page into the folder;
+// each later page file goes there when its objects are first loaded, every one of them when the
+// note closes keeping its folder. What the note holds is the same at every step, in both modes,
+// and the next open reads it from the folder.
+TEST_F(NoteCacheHoldersTest, LaterPageFilesGoIntoTheFolderWhenTheyAreFirstNeeded) {
+    MakeNote();
+    for (NoteDoc::Mode mode : {NoteDoc::MODE_WRITABLE, NoteDoc::MODE_READ_ONLY}) {
+        SCOPED_TRACE(mode);
+        fs::remove_all(Root());
+        {
+            NoteDoc note;
+            ASSERT_TRUE(Open(note, mode));
+            ASSERT_EQ(note.GetPageCount(), 3);
+            const std::string folder = FolderNow(note);
+            EXPECT_TRUE(fs::is_regular_file(PageFile(folder, note.GetPage(0))));
+            EXPECT_FALSE(fs::exists(PageFile(folder, note.GetPage(1))));
+            EXPECT_FALSE(fs::exists(PageFile(folder, note.GetPage(2))));
+            // The headers of the pages left in the archive were read from it.
+            EXPECT_EQ(Utf8(*note.GetPage(2)->GetId()), expected[2].substr(0, 36));
+            ASSERT_TRUE(note.GetPage(2)->LoadObject());
+            EXPECT_TRUE(fs::is_regular_file(PageFile(folder, note.GetPage(2))));
+            EXPECT_FALSE(fs::exists(PageFile(folder, note.GetPage(1))));
+            EXPECT_EQ(Contents(note), expected);
+            ASSERT_TRUE(note.Close(false));
+            for (const std::string& line : expected)
+                EXPECT_TRUE(fs::is_regular_file(folder + "/" + line.substr(0, 36) + ".page"));
+        }
+        NoteDoc again;
+        ASSERT_TRUE(Open(again, mode));
+        EXPECT_EQ(Contents(again), expected);
+        ASSERT_TRUE(again.Close(true));
+    }
+}
+
+// A process killed at every step of taking a page file from the archive, with an unsaved change
+// of the first page in its folder: the next open keeps the change and reads every page whole.
+TEST_F(NoteCacheHoldersTest, AProcessKilledWhileTakingAPageFromTheArchiveLosesNothing) {
+    MakeNote();
+    std::vector<std::string> edited;
+    {
+        fs::create_directories(dir / "other");
+        auto other = Str(dir / "other");
+        NoteDoc note;
+        ASSERT_TRUE(Open(note, NoteDoc::MODE_WRITABLE, other.get()));
+        AddText(note.GetPage(0), "unsaved");
+        ASSERT_TRUE(note.GetPage(0)->Save());
+        edited = Contents(note);
+        ASSERT_TRUE(note.Close(true));
+        ASSERT_NE(edited, expected);
+    }
+    bool finished = false;
+    int killed = 0;
+    for (int n = 1; n < 200 && !finished; ++n) {
+        SCOPED_TRACE(n);
+        fs::remove_all(Root());
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            NoteDoc note;
+            if (!Open(note, NoteDoc::MODE_WRITABLE)) ::_exit(3);
+            AddText(note.GetPage(0), "unsaved");
+            if (!note.GetPage(0)->Save()) ::_exit(4);
+            kavel_test::g_killPointsLeft = n;
+            Doc::SetFaultHook(kavel_test::KillAtPoint);
+            const bool loaded = note.GetPage(2)->LoadObject() && note.GetPage(1)->LoadObject();
+            ::_exit(loaded ? 0 : 5);  // no close: the folder stays as the process left it
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            finished = true;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            ++killed;
+        }
+        NoteDoc next;
+        ASSERT_TRUE(Open(next, NoteDoc::MODE_WRITABLE))
+            << "the next open fails on what the kill left";
+        EXPECT_EQ(Contents(next), edited);
+        EXPECT_EQ(ScratchBelow(Root()), std::vector<std::string>());
+        ASSERT_TRUE(next.Close(false));
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GE(killed, 4);
 }
 
 }  // namespace

@@ -1624,6 +1624,85 @@ TEST_F(CarryOverTest, TheFirstSaveAfterAnOpenCopiesWhatTheOpenExtracted) {
     check.Close(true);
 }
 
+// A note opened without a cache folder (its later page files still in the archive) and saved
+// before those pages were read: in place, under another name, into a stream, and after one of
+// those pages was removed. Each saved note holds every other page as the archive had it, reads
+// with unzip and Python, and reopens equal.
+TEST_F(CarryOverTest, ANoteSavedBeforeItsLaterPagesWereReadKeepsThemAsStored) {
+    {
+        NoteDoc note;
+        MakeNote(note, 5);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(note.GetPage(i)->AppendObject(NewSavedStroke(10.0f * i, 0xFF000000u + i)));
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        note.Close(true);
+    }
+    const std::string original = ReadFile(notePath);
+    const auto archived = StoredEntries(notePath);
+    enum class Target { kInPlace, kOtherPath, kStream, kRemovedPage };
+    for (Target target :
+         {Target::kInPlace, Target::kOtherPath, Target::kStream, Target::kRemovedPage}) {
+        SCOPED_TRACE(static_cast<int>(target));
+        WriteFile(notePath, original);
+        std::vector<std::string> expected;
+        std::string removed;
+        {
+            NoteDoc note;
+            Reopen(note, nullptr);
+            if (target == Target::kRemovedPage) {
+                removed = Utf8(*note.GetPage(3)->GetId()) + ".page";
+                ASSERT_TRUE(note.RemovePage(3));
+            }
+            expected = NoteSnapshot(note);
+            note.Close(true);
+        }
+        NoteDoc note;
+        Reopen(note, nullptr);
+        std::vector<std::string> later;
+        for (int i = 1; i < note.GetPageCount(); ++i)
+            later.push_back(Utf8(*note.GetPage(i)->GetId()) + ".page");
+        if (target == Target::kRemovedPage) {
+            ASSERT_TRUE(note.RemovePage(3));
+        }
+        std::string written = notePath;
+        switch (target) {
+            case Target::kInPlace:
+            case Target::kRemovedPage:
+                ASSERT_TRUE(note.Save(Str(notePath).get()));
+                break;
+            case Target::kOtherPath:
+                written = dir / "other.kvx";
+                ASSERT_TRUE(note.Save(Str(written).get()));
+                break;
+            case Target::kStream: {
+                written = dir / "streamed.kvx";
+                FileOutputStream stream;
+                ASSERT_TRUE(stream.Construct(Str(written).get()));
+                ASSERT_TRUE(note.Save(&stream));
+                stream.Close();
+                break;
+            }
+        }
+        note.Close(true);
+        const auto saved = StoredEntries(written);
+        for (const std::string& name : later) {
+            if (name == removed) {
+                EXPECT_EQ(saved.count(name), 0u) << "a removed page stays";
+                continue;
+            }
+            ASSERT_TRUE(saved.count(name)) << name;
+            EXPECT_EQ(saved.at(name).data, archived.at(name).data) << name;
+        }
+        EXPECT_EQ(Shell(UnzipTest(written, nullptr)), 0);
+        EXPECT_EQ(Shell(PythonReads(written, nullptr)), 0);
+        NoteDoc check;
+        fs::remove_all(dir / "app/OrviSDK30");
+        ASSERT_TRUE(Open(check, written));
+        EXPECT_EQ(NoteSnapshot(check), expected);
+        check.Close(true);
+    }
+}
+
 TEST_F(CarryOverTest, AfterAPasswordChangeEveryEntryIsPackedAnewWithTheNewPassword) {
     struct Case {
         const char* from;  // null: no password

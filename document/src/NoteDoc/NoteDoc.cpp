@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "NoteDoc/DeferredPages.h"
 #include "NoteDoc/MemoImport.h"
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteCacheFolder.h"
@@ -386,7 +387,8 @@ bool NoteDoc::GetInternalDirectory(String* out) const {
     ORVI_BODY_OR(false, kFail);
     if (!out) return ORVI_FAIL(kFail, E_INVALID_ARG);
     if (!m_impl->GetInternalDirectory(out)) return ORVI_FAIL(kFail, E_INVALID_STATE);
-    return true;
+    // The caller may read any file of the folder: none stays in the archive.
+    return Doc::FillDeferredPages(*m_impl);
 }
 
 const String* NoteDoc::GetCoverImagePath() {

@@ -2,6 +2,7 @@
 // folder; the page-saved callback that keeps the folder's page list and state current.
 #include <new>
 
+#include "NoteDoc/DeferredPages.h"
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteCacheFolder.h"
 #include "NoteDoc/NoteDocImpl.h"
@@ -82,6 +83,12 @@ bool NoteDoc::Close(bool deleteCache) try {
         ORVI_DOC_LOG("@%p : Cache Directory [%s] is deleted.", static_cast<void*>(this),
                      Doc::LogPath(dir.c_str()));
     } else {
+        {
+            // A kept folder is whole: page files still in the archive go into it now. One that
+            // cannot be written is taken from the archive by the next open.
+            LastErrorKeeper keep;
+            Doc::FillDeferredPages(*body);
+        }
         if (!body->isReadOnly) {
             LastErrorKeeper keep;
             body->mediaFileManager->RemoveUnusedFiles();

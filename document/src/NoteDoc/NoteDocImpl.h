@@ -26,6 +26,10 @@ class AttachedHandle;
 class EndTag;
 class Unzip;
 
+namespace Doc {
+class DeferredPages;
+}
+
 // A page of the note: the page itself (null while pages come from a loader without page
 // objects) and its id.
 struct NotePageEntry {
@@ -132,6 +136,8 @@ public:
     bool ownFolder = false;
     // The objects the last RestoreObjectList brought back, held for the caller.
     Doc::RestoredObjects restoredObjects;
+    // Page files the open left in the archive until something needs them (null: none).
+    std::unique_ptr<Doc::DeferredPages> deferredPages;
 };
 
 namespace Doc {

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cmath>
 #include <new>
+#include <set>
 
+#include "NoteDoc/DeferredPages.h"
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteCacheFolder.h"
 #include "NoteDoc/NoteDocImpl.h"
@@ -199,6 +201,7 @@ bool LoadPageList(NoteDocImpl* body, const std::string& dir, const std::vector<s
     std::unique_ptr<PageHeaderLoader> loader =
         factory ? factory(*body, templatePages) : std::unique_ptr<PageHeaderLoader>();
     if (!loader) return ORVI_FAIL(kFail, E_INVALID_STATE, "LoadPage - no page loader");
+    if (!loader->ReadsArchive() && !FillDeferredPages(*body)) return false;
     PageLoadOutcome outcome;
     // A page whose id is damaged in the page list is found by its file; template pages are
     // not looked for.
@@ -208,6 +211,51 @@ bool LoadPageList(NoteDocImpl* body, const std::string& dir, const std::vector<s
         body->keptPages.push_back(
             KeptPage{outcome.broken[i], outcome.brokenAfter[i], outcome.brokenHasFile[i]});
     return loaded;
+}
+
+// The file name of a page id ("<id>.page"); false when the id names no plain file.
+bool PageFileName(const std::u16string& id, std::string* name) {
+    if (!IsPlainFileName(id)) return false;
+    String text;
+    std::string utf8;
+    if (!text.Construct(reinterpret_cast<const unsigned short*>(id.c_str()),
+                        static_cast<int>(id.size())) ||
+        ToUtf8(&text, utf8) != 0)
+        return false;
+    *name = utf8 + ".page";
+    return true;
+}
+
+// Of the page files the open left in the archive, the ones it reads now go into the folder: the
+// first page, the template pages and files no list names (the pages of damaged ids are looked
+// for among them). When a listed page has neither a file nor an entry left, the whole note is
+// put into the folder, as before any page was left in the archive.
+bool SettleDeferredPages(NoteDocImpl* body, const std::string& dir, const NoteLoadResult& result) {
+    DeferredPages* deferred = body->deferredPages.get();
+    if (!deferred) return true;
+    std::set<std::string> later;
+    bool whole = false;
+    for (size_t i = 0; i < result.pageIds.size(); ++i) {
+        std::string name;
+        if (!PageFileName(result.pageIds[i], &name)) continue;
+        if (!deferred->Has(name)) {
+            if (!IsFile(dir + "/" + name)) whole = true;
+        } else if (i > 0) {
+            later.insert(name);
+        }
+    }
+    for (const std::u16string& id : result.templatePageIds) {
+        std::string name;
+        if (PageFileName(id, &name)) later.erase(name);
+    }
+    if (whole) return FillDeferredPages(*body);
+    std::vector<std::string> now;
+    for (const std::string& name : deferred->Names())
+        if (!later.count(name)) now.push_back(name);
+    for (const std::string& name : now)
+        if (!deferred->Fill(*body, name)) return false;
+    if (deferred->Empty()) body->deferredPages.reset();
+    return true;
 }
 
 // The load sequence shared by every open once the cache folder is ready.
@@ -230,6 +278,7 @@ bool LoadNote(NoteDocImpl* body, int cacheState, bool newIdGenerated) {
     NoteLoadResult result;
     if (!LoadNoteFiles(dir, options, body->orientation, &result)) return false;
     if (!ApplyHeader(body, result, newIdGenerated)) return false;
+    if (!SettleDeferredPages(body, dir, result)) return false;
 
     if (!LoadPageList(body, dir, result.pageIds, result.templatePageIds, false)) return false;
     {
@@ -256,8 +305,10 @@ void DropScratchFolder(const std::string& path) {
 // open that is killed half-way leaves nothing a later open would take for the note. A writable
 // open holds its folder (CacheFolderLock); when another holder has it, the open works in a
 // folder of its own.
-bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag, Unzip& unzip,
-                   const char* password, int* cacheStateOut) {
+bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag,
+                   std::unique_ptr<NoteArchiveReader>& reader, const char* password,
+                   int* cacheStateOut) {
+    Unzip& unzip = reader->unzip;
     const char* name = open.name;
     std::string root;
     if (!MakeCacheRoot(body, &root)) return false;
@@ -427,9 +478,12 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
     // A folder made by this open (under a scratch name, or this holder's own) is read by no one
     // before it is whole: its entries are written under their names directly.
     const bool freshFolder = extractAll && (!staging.empty() || ownFolder);
-    if (!unzip.Unzip1(&destination, password, extractAll,
-                      body->coverImageName.empty() ? nullptr : &exempt,
-                      stamped ? &written : nullptr, freshFolder)) {
+    // A fresh folder of an unlocked note file gets its page files when something needs them.
+    std::vector<std::string> deferred;
+    const bool deferPages = freshFolder && !open.stream && !password;
+    if (!unzip.Unzip1(
+            &destination, password, extractAll, body->coverImageName.empty() ? nullptr : &exempt,
+            stamped ? &written : nullptr, freshFolder, deferPages ? &deferred : nullptr)) {
         LastErrorKeeper keep;
         ORVI_DOC_LOG("%s - Fail to extract .kvx file", name);
         if (!staging.empty()) return failed();
@@ -486,6 +540,10 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
     if (stamped && !written.empty())
         RecordExtractedArchive(*body, root + "/" + body->cacheFolderName, archivePath, archiveStamp,
                                written);
+    if (!deferred.empty()) {
+        body->deferredPages = std::make_unique<DeferredPages>(
+            std::move(reader), std::move(deferred), archivePath, archiveStamp, stamped);
+    }
     *cacheStateOut = cacheState;
     return true;
 }
@@ -533,20 +591,23 @@ bool OpenArchive(NoteDocImpl* body, const ArchiveOpen& open, EndTag* tag) try {
         !body->filePath)
         return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
 
-    FileInputStream fileStream;
+    // The archive is read through a block buffer (its directory is walked in small reads); the
+    // reader stays with the note when the open leaves page files in the archive.
+    auto reader = std::make_unique<NoteArchiveReader>();
     IInputStream* stream = open.stream;
-    std::unique_ptr<StreamCloser> closer;
     if (!stream) {
         if (!open.filePath || open.filePath->IsEmpty())
             return ORVI_FAIL(kFail, E_INVALID_ARG, "__Construct2 - file path is invalid");
         ORVI_DOC_LOG("__Construct2 - filePath[%s]", LogString(open.filePath));
-        if (!fileStream.Construct(open.filePath)) {
+        stream = reader->Open(open.filePath);
+        if (!stream) {
             LastErrorKeeper keep;
             ORVI_DOC_LOG("__Construct2 - (stream.Construct(filePath) == false)");
             return false;
         }
-        stream = &fileStream;
-        closer = std::make_unique<StreamCloser>(&fileStream);
+    } else {
+        reader->buffered.reset(new (std::nothrow) BufferedInputStream(stream));
+        if (reader->buffered && reader->buffered->IsReady()) stream = reader->buffered.get();
     }
 
     body->creatorThreadId = GetCallingThreadId();
@@ -559,11 +620,7 @@ bool OpenArchive(NoteDocImpl* body, const ArchiveOpen& open, EndTag* tag) try {
         if (ToUtf8(open.password, password) != 0) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     }
     const char* pw = password.empty() ? nullptr : password.c_str();
-    // The archive's directory is walked in small reads: they go through a buffer.
-    BufferedInputStream buffered(stream);
-    Unzip unzip;
-    if (!unzip.Construct(buffered.IsReady() ? &buffered : stream, kNoteHeaderFile, pw))
-        return false;
+    if (!reader->unzip.Construct(stream, kNoteHeaderFile, pw)) return false;
     body->locked = pw != nullptr;
     body->appDirPath = UnitsOf(open.appDirPath);
 
@@ -593,8 +650,8 @@ bool OpenArchive(NoteDocImpl* body, const ArchiveOpen& open, EndTag* tag) try {
     if (tag->flags & EndTag::FLAG_LANDSCAPE) body->orientation = ORIENTATION_LANDSCAPE;
 
     int cacheState = 0;
-    if (!PrepareFolder(body, open, *tag, unzip, pw, &cacheState)) return false;
-    closer.reset();
+    if (!PrepareFolder(body, open, *tag, reader, pw, &cacheState)) return false;
+    reader.reset();
     return LoadNote(body, cacheState, newIdGenerated);
 } catch (const std::bad_alloc&) {
     return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "NoteDoc/DeferredPages.h"
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteDocImpl.h"
 #include "NoteDoc/NoteDocParts.h"
@@ -62,6 +63,8 @@ bool NoteDoc::RemovePage(int index) try {
                          "RemovePage - @%p : Fail to remove file [%s], errno = [%d]",
                          static_cast<void*>(this), LogPath(file.c_str()), errno);
     }
+    // A page file still in the archive stays there.
+    if (body->deferredPages) body->deferredPages->Forget(name + ".page");
     body->isChanged = true;
     ORVI_DOC_LOG("<<< RemovePage End : %p", static_cast<void*>(this));
     return true;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "NoteDoc/DeferredPages.h"
 #include "NoteDoc/NoteDocImpl.h"
 #include "_AttachedHandle/AttachedHandle.h"
 #include "_Common/Common.h"
@@ -60,9 +61,13 @@ public:
         page->OnAttach(record.ToAddress());
         String path;
         if (!path.Construct(file.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-        if (!page->LoadHeader(&path, m_note.loadWidth, m_note.formatVersion, false,
-                              m_note.hasRecoveredData))
+        if (IsDeferred(file)) {
+            if (!m_note.deferredPages->LoadHeader(m_note, page.get(), NameOf(file), &path))
+                return false;
+        } else if (!page->LoadHeader(&path, m_note.loadWidth, m_note.formatVersion, false,
+                                     m_note.hasRecoveredData)) {
             return false;
+        }
         auto& list = m_templatePages ? m_note.templatePages : m_note.pages;
         list.push_back({page.get(), id});
         if (!PageInstanceManager::Bind(page.get())) {
@@ -85,7 +90,16 @@ public:
         return true;
     }
 
+    bool ReadsArchive() const override { return true; }
+    bool IsDeferred(const std::string& file) const override {
+        return m_note.deferredPages && m_note.deferredPages->Has(NameOf(file));
+    }
+
 private:
+    static std::string NameOf(const std::string& file) {
+        return file.substr(file.find_last_of('/') + 1);
+    }
+
     NoteDocImpl& m_note;
     bool m_templatePages;
     int32_t m_index = 0;
@@ -111,6 +125,7 @@ bool FillAttachRecord(NoteDocImpl& note, AttachedHandle* record) {
     record->orientation = note.orientation;
     record->rotation = note.rotation;
     record->onPageSaved = OnPageSavedLocally;
+    record->fillPageFile = FillDeferredPageFile;
     record->threadId = note.creatorThreadId;
     record->readOnly = note.isReadOnly;
     return true;

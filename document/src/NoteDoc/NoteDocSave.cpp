@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "NoteDoc/DeferredPages.h"
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteCacheFolder.h"
 #include "NoteDoc/NoteDocImpl.h"
@@ -487,6 +488,7 @@ bool NoteDoc::Save(const String* filePath) try {
     ORVI_DOC_LOG(">>> Save2 Start : %p", static_cast<void*>(this));
     NoteDocImpl* body = m_impl.get();
     if (!OpeningChecks(this, body, "Save2")) return false;
+    if (!Doc::FillDeferredPages(*body)) return false;
     if (!filePath || filePath->IsEmpty())
         return ORVI_FAIL(kFail, E_INVALID_ARG,
                          "Save2 - @%p : ((filePath == NULL) || (filePath->IsEmpty() == true))",
@@ -597,6 +599,7 @@ bool NoteDoc::Save(IOutputStream* stream) try {
     ORVI_DOC_LOG(">>> Save1 Start : %p", static_cast<void*>(this));
     NoteDocImpl* body = m_impl.get();
     if (!OpeningChecks(this, body, "Save1")) return false;
+    if (!Doc::FillDeferredPages(*body)) return false;
     std::string cacheDir;
     if (!body->GetInternalDirectory(&cacheDir)) return false;
     ORVI_DOC_LOG("=== Start to Save NoteDoc by Stream ===");
@@ -636,6 +639,7 @@ bool NoteDoc::AttachToFile(const String* filePath) try {
     ORVI_DOC_LOG(">>> AttachToFile Start : %p", static_cast<void*>(this));
     NoteDocImpl* body = m_impl.get();
     if (!OpeningChecks(this, body, "AttachToFile")) return false;
+    if (!Doc::FillDeferredPages(*body)) return false;
     if (!filePath || filePath->IsEmpty())
         return ORVI_FAIL(kFail, E_INVALID_ARG,
                          "AttachToFile - ((filePath == NULL) || (filePath->IsEmpty() == true))");

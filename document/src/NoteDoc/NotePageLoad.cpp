@@ -45,10 +45,11 @@ bool DeleteFile(const std::string& path) {
     return true;
 }
 
-// Whether the folder holds something under a page's file name (anything but "no such file").
-bool HasFile(bool named, const std::string& file) {
+// Whether the folder holds something under a page's file name (anything but "no such file"), or
+// the note's archive still holds the file.
+bool HasFile(bool named, const std::string& file, const PageHeaderLoader& loader) {
     struct stat st;
-    return named && (::lstat(file.c_str(), &st) == 0 || errno != ENOENT);
+    return named && (loader.IsDeferred(file) || ::lstat(file.c_str(), &st) == 0 || errno != ENOENT);
 }
 
 // The ids of the "<uuid>.page" files of a folder that none of the lists names.
@@ -116,7 +117,7 @@ bool LoadPages(const std::string& cacheDir, const std::vector<std::u16string>& i
         std::u16string id = listedId;
         std::string file;
         bool named = PageFileOf(cacheDir, id, &file);
-        if (otherListed && !HasFile(named, file)) {
+        if (otherListed && !HasFile(named, file, loader)) {
             // The page of a damaged id is the unlisted file nearest to it.
             if (!unlistedRead) {
                 unlisted = UnlistedPageIds(cacheDir, ids, *otherListed);
@@ -141,7 +142,7 @@ bool LoadPages(const std::string& cacheDir, const std::vector<std::u16string>& i
         } else {
             ORVI_DOC_LOG("LoadPage - a page could not be loaded and is kept [%s]",
                          LogPath(file.c_str()));
-            const bool hasFile = HasFile(named, file);
+            const bool hasFile = HasFile(named, file, loader);
             out->broken.push_back(id);
             out->brokenAfter.push_back(lastLoaded);
             out->brokenHasFile.push_back(hasFile);

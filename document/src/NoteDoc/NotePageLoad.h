@@ -11,6 +11,12 @@ class PageHeaderLoader {
 public:
     virtual ~PageHeaderLoader() = default;
     virtual bool LoadPageHeader(const std::u16string& id, const std::string& pageFile) = 0;
+    // Whether the loader reads the headers of page files the note left in its archive; a loader
+    // that does not gets every page file into the folder first.
+    virtual bool ReadsArchive() const { return false; }
+    // Whether the page file is the note's although the folder does not hold it yet (it is still
+    // in the note's archive).
+    virtual bool IsDeferred(const std::string& /*pageFile*/) const { return false; }
 };
 
 struct PageLoadOutcome {

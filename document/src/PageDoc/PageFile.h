@@ -149,6 +149,10 @@ bool AddPlaceholderLayer(PageDocImpl* body, const char* who);
 // new id when newId is set, and leaves one empty placeholder layer.
 bool LoadHeaderFromFile(PageDocImpl* body, const String* path, int width,
                         unsigned int formatVersion, bool newId, bool recoverCache);
+// LoadHeader from the bytes of the page file named by path, read from source (the file itself
+// may not exist yet).
+bool LoadHeaderFromSource(PageDocImpl* body, const String* path, PageFileSource& source, int width,
+                          unsigned int formatVersion);
 // Reads the page's own file into the layers when the objects are not loaded. A page that was not
 // changed before (pageChanged false) comes out unchanged.
 bool LoadObjectsFromFile(PageDocImpl* body, bool pageChanged);

@@ -675,10 +675,11 @@ bool IdOfFileName(const std::string& path, std::u16string* id) {
     return true;
 }
 
-// Parses the first half of the file at path; false (with the parser's code) when it cannot be
-// opened or read.
+// Parses the first half of the file at path (of source, when given); false (with the parser's
+// code) when it cannot be opened or read.
 bool ParseHeaderFile(PageDocImpl* m, const std::string& path, int width, unsigned int formatVersion,
-                     const std::u16string& expectedId) {
+                     const std::u16string& expectedId, PageFileSource* source = nullptr) {
+    if (source) return ReadPageHeader(m, *source, width, formatVersion, &expectedId);
     PageFileReader in;
     if (!in.Open(path, "LoadHeader")) return false;
     return ReadPageHeader(m, in, width, formatVersion, &expectedId);
@@ -689,7 +690,8 @@ bool ParseHeaderFile(PageDocImpl* m, const std::string& path, int width, unsigne
 namespace {
 
 bool LoadHeaderUnguarded(PageDocImpl* m, const String* pathText, int width,
-                         unsigned int formatVersion, bool newId, bool recoverCache) {
+                         unsigned int formatVersion, bool newId, bool recoverCache,
+                         PageFileSource* source = nullptr) {
     if (!m) return ORVI_FAIL(kFail, E_INVALID_STATE);
     if (m->headerLoaded) {
         return ORVI_FAIL(kFail, E_ALREADY_INIT, "LoadHeader - This page header is loaded already");
@@ -714,9 +716,9 @@ bool LoadHeaderUnguarded(PageDocImpl* m, const String* pathText, int width,
     }
     const int32_t thumbnailId = m->thumbnailMediaId;
     const int32_t backgroundId = m->bgImageUriMediaId;
-    if (!ParseHeaderFile(m, path, width, formatVersion, expectedId)) {
+    if (!ParseHeaderFile(m, path, width, formatVersion, expectedId, source)) {
         ORVI_DOC_LOG("LoadHeader - Fail to load page.");
-        if (!recoverCache) {
+        if (!recoverCache || source) {
             ORVI_DOC_LOG("LoadHeader - flagRecoverCache is false");
             return false;
         }
@@ -790,6 +792,8 @@ bool LoadObjectsUnguarded(PageDocImpl* m, bool pageChanged) {
     }
     std::string path;
     if (!PageFilePath(m, &path)) return false;
+    // A page file the note has not taken out of its archive yet is taken out now.
+    if (record->fillPageFile && !record->fillPageFile(record->noteBody, path)) return false;
     PageFileReader in;
     if (!in.Open(path, "LoadObject")) return false;
     if (!ReadPageLayers(m, in)) return false;
@@ -810,6 +814,15 @@ bool LoadHeaderFromFile(PageDocImpl* m, const String* pathText, int width,
                         unsigned int formatVersion, bool newId, bool recoverCache) {
     try {
         return LoadHeaderUnguarded(m, pathText, width, formatVersion, newId, recoverCache);
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
+}
+
+bool LoadHeaderFromSource(PageDocImpl* m, const String* path, PageFileSource& source, int width,
+                          unsigned int formatVersion) {
+    try {
+        return LoadHeaderUnguarded(m, path, width, formatVersion, false, false, &source);
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     }

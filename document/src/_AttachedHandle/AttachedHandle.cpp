@@ -55,6 +55,7 @@ void AttachedHandle::CopyFrom(const AttachedHandle& source) {
     layerId = source.layerId;
     historyManagerId = source.historyManagerId;
     onPageSaved = source.onPageSaved;
+    fillPageFile = source.fillPageFile;
     noteBody = source.noteBody;
     noteWidth = source.noteWidth;
     noteHeight = source.noteHeight;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Orvi {
 
@@ -75,6 +76,9 @@ public:
     // Called after the page wrote its file; true when the note writes its index files (page-id
     // lists, media table) itself later in the same save, so the page need not.
     bool (*onPageSaved)(NoteDocImpl* note, bool pageWasChanged) = nullptr;
+    // Called before the page reads its file (path): the note puts a file it has left in its
+    // archive so far in place. False fails the read.
+    bool (*fillPageFile)(NoteDocImpl* note, const std::string& path) = nullptr;
     // Set by the layer's objects when their changed flags are set (see ObjectChangeFlag); shared
     // by the copies the layer hands to its objects, and outliving the layer while one holds it.
     // Null in a record no layer has handed out.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -355,10 +356,32 @@ int CheckArchive(unzFile uf, const std::string& destDir) {
     return unzGoToFirstFile(uf);
 }
 
+// Whether the current entry is a page file at the top of the archive ("<name>.page"); its name
+// into *name.
+bool IsTopPageEntry(unzFile uf, std::string* name) {
+    static constexpr char kSuffix[] = ".page";
+    static constexpr size_t kSuffixLength = sizeof kSuffix - 1;
+    unz_file_info info;
+    char raw[kNameBufferSize];
+    if (unzGetCurrentFileInfo(uf, &info, raw, sizeof raw, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.size_filename >= sizeof raw || std::strlen(raw) != info.size_filename)
+        return false;
+    const std::string entry(raw);
+    if (entry.size() <= kSuffixLength || entry.find_first_of("/\\:") != std::string::npos ||
+        entry.compare(entry.size() - kSuffixLength, kSuffixLength, kSuffix) != 0)
+        return false;
+    *name = entry;
+    return true;
+}
+
+// Entries left out of an extraction, by name, with their places in the archive.
+using DeferredEntries = std::map<std::string, unz64_file_pos>;
+
 int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, const char* password,
                       const char* exemptFile, mode_t fileMode = 0666,
                       std::vector<std::string>* written = nullptr,
-                      Placement placement = Placement::kBeside) {
+                      Placement placement = Placement::kBeside,
+                      DeferredEntries* deferred = nullptr) {
     unz_global_info global;
     int err = unzGetGlobalInfo(uf, &global);
     if (err != UNZ_OK) {
@@ -368,8 +391,18 @@ int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, co
     err = CheckArchive(uf, destDir);
     if (err != UNZ_OK) return err;
     for (uLong i = 0; i < global.number_entry; ++i) {
-        err = ExtractCurrentEntry(uf, destDir, overwrite, password, exemptFile, fileMode, written,
-                                  placement);
+        std::string page;
+        unz64_file_pos place{};
+        if (deferred && IsTopPageEntry(uf, &page) && unzGetFilePos64(uf, &place) == UNZ_OK) {
+            try {
+                deferred->insert_or_assign(page, place);
+            } catch (const std::bad_alloc&) {
+                err = UNZ_INTERNALERROR;
+            }
+        } else {
+            err = ExtractCurrentEntry(uf, destDir, overwrite, password, exemptFile, fileMode,
+                                      written, placement);
+        }
         if (err != UNZ_OK) break;
         if (i + 1 < global.number_entry) {
             err = unzGoToNextFile(uf);
@@ -446,6 +479,8 @@ struct ArchiveCloser {
 class UnzipImpl {
 public:
     unzFile archive = nullptr;
+    // The page entries Unzip1 left out, while the archive stays open for them.
+    DeferredEntries deferred;
 
     ~UnzipImpl() {
         if (archive) {
@@ -520,7 +555,8 @@ bool Unzip::OpenAndCheck(IInputStream* stream, const char* probeEntry, const cha
 }
 
 bool Unzip::Unzip1(const String* destDir, const char* password, bool overwrite,
-                   const String* exemptFile, std::vector<std::string>* written, bool freshFolder) {
+                   const String* exemptFile, std::vector<std::string>* written, bool freshFolder,
+                   std::vector<std::string>* deferredPages) {
     ORVI_BODY_OR(false, Doc::kFail);
     std::string dest, exempt;
     if (!destDir || destDir->IsEmpty())
@@ -531,13 +567,59 @@ bool Unzip::Unzip1(const String* destDir, const char* password, bool overwrite,
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     if (!m_impl->archive) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);  // already extracted
     ORVI_DOC_LOG("Unzip to [%s]. flagOverwrite = %d", LogString(destDir), overwrite ? 1 : 0);
+    m_impl->deferred.clear();
     const int result = ExtractAllEntries(m_impl->archive, dest, overwrite, password,
                                          haveExempt ? exempt.c_str() : nullptr, 0666, written,
-                                         freshFolder ? Placement::kDirect : Placement::kBeside);
+                                         freshFolder ? Placement::kDirect : Placement::kBeside,
+                                         deferredPages ? &m_impl->deferred : nullptr);
     unzCloseCurrentFile(m_impl->archive);
+    if (result == UNZ_OK && deferredPages) {
+        try {
+            for (const auto& entry : m_impl->deferred) deferredPages->push_back(entry.first);
+        } catch (const std::bad_alloc&) {
+            return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        }
+        return true;
+    }
+    m_impl->deferred.clear();
     unzClose(m_impl->archive);
     m_impl->archive = nullptr;
     return Report(result);
+}
+
+bool Unzip::ExtractEntry(const String* destDir, const std::string& name, const char* password,
+                         std::vector<std::string>* written) {
+    ORVI_BODY_OR(false, Doc::kFail);
+    std::string dest;
+    if (!destDir || destDir->IsEmpty()) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
+    if (ToUtf8(destDir, dest) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    const auto it = m_impl->deferred.find(name);
+    if (!m_impl->archive || it == m_impl->deferred.end())
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "ExtractEntry - no such entry left");
+    unz64_file_pos place = it->second;
+    int err = unzGoToFilePos64(m_impl->archive, &place);
+    if (err == UNZ_OK)
+        err = ExtractCurrentEntry(m_impl->archive, dest, false, password, nullptr, 0666, written,
+                                  Placement::kBeside);
+    unzCloseCurrentFile(m_impl->archive);
+    return Report(err);
+}
+
+bool Unzip::OpenEntry(const std::string& name, const char* password, Doc::ZipEntryReader* reader,
+                      uint64_t* size) {
+    ORVI_BODY_OR(false, Doc::kFail);
+    const auto it = m_impl->deferred.find(name);
+    if (!reader || !size || !m_impl->archive || it == m_impl->deferred.end())
+        return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "OpenEntry - no such entry left");
+    unz64_file_pos place = it->second;
+    unz_file_info info;
+    int err = unzGoToFilePos64(m_impl->archive, &place);
+    if (err == UNZ_OK)
+        err = unzGetCurrentFileInfo(m_impl->archive, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    if (err == UNZ_OK) err = reader->Open(m_impl->archive, password);
+    if (err != UNZ_OK) return Report(err);
+    *size = info.uncompressed_size;
+    return true;
 }
 
 bool Unzip::Unzip2(const String* zipPath, const String* destDir, const char* password,

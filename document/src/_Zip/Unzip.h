@@ -12,6 +12,10 @@ class String;
 class IInputStream;
 class UnzipImpl;
 
+namespace Doc {
+class ZipEntryReader;
+}
+
 // Unpacks note archives. Entries are written below the destination folder only: names that
 // would leave it (".." parts, absolute paths, drive letters, links out of it) are refused and
 // make the extraction fail. Any entry that cannot be written fails the extraction; an existing
@@ -33,9 +37,19 @@ public:
     // written beside their files and renamed into place once whole, unless freshFolder says
     // destDir is a folder the caller has just made under a scratch name and puts in place whole
     // (or removes) afterwards: then they are written under their own names.
+    // With deferredPages, the page files at the top of the archive ("<name>.page") are left out
+    // and their names listed there; the archive then stays open, so that ExtractEntry and
+    // OpenEntry can reach them later.
     bool Unzip1(const String* destDir, const char* password, bool overwrite,
                 const String* exemptFile, std::vector<std::string>* written = nullptr,
-                bool freshFolder = false);
+                bool freshFolder = false, std::vector<std::string>* deferredPages = nullptr);
+    // Writes one entry Unzip1 left out into destDir, beside its file and renamed into place; a
+    // file already there is kept. written, when given, receives the name when it was written.
+    bool ExtractEntry(const String* destDir, const std::string& name, const char* password,
+                      std::vector<std::string>* written = nullptr);
+    // Opens an entry Unzip1 left out for reading; *size receives the size it declares.
+    bool OpenEntry(const std::string& name, const char* password, Doc::ZipEntryReader* reader,
+                   uint64_t* size);
 
     static bool Unzip2(const String* zipPath, const String* destDir, const char* password,
                        bool overwrite, const String* exemptFile);

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "NoteDoc/NoteDocImpl.h"
+#include "NoteDoc/NoteDocOpenStream.h"
+#include "_Zip/Unzip.h"
+#include "orvi/FileInputStream.h"
+
+namespace Orvi {
+
+class PageDoc;
+
+namespace Doc {
+
+// The archive file an open reads: the file, the block buffer over it and the unzip on top.
+struct NoteArchiveReader {
+    FileInputStream file;
+    std::unique_ptr<BufferedInputStream> buffered;
+    Unzip unzip;
+    bool fileOpen = false;
+
+    ~NoteArchiveReader() {
+        if (fileOpen) file.Close();
+    }
+    // Opens the file at path; the stream to read the archive through.
+    IInputStream* Open(const String* path);
+};
+
+// The page files an open left in the note's archive: the open writes the note's own files and
+// the pages it reads first into the cache folder, and each other page file goes there when
+// something first needs it (its objects are loaded, a save, a close that keeps the folder, a
+// caller asking for the folder). Each is written beside its name and renamed into place, and a
+// file already there is kept (a page saved meanwhile is newer than the archive's). A process
+// killed before every page is in place leaves a folder whose files all belong to the note; the
+// next open of the note takes the missing ones from the archive.
+class DeferredPages {
+public:
+    DeferredPages(std::unique_ptr<NoteArchiveReader> reader, std::vector<std::string> names,
+                  std::string archivePath, const ArchiveStamp& stamp, bool stamped);
+
+    // Whether the page file name (e.g. "<id>.page") is still only in the archive.
+    bool Has(const std::string& name) const;
+    bool Empty() const;
+    std::vector<std::string> Names() const;
+    // Leaves a page file in the archive for good (its page left the note).
+    void Forget(const std::string& name);
+    // Puts one page file into the note's folder; true when it was not deferred.
+    bool Fill(NoteDocImpl& note, const std::string& name);
+    // Puts every deferred page file into the note's folder.
+    bool FillAll(NoteDocImpl& note);
+    // Loads a deferred page's header from the archive (page files too large to be read in
+    // memory go into the folder first and are read from there).
+    bool LoadHeader(NoteDocImpl& note, PageDoc* page, const std::string& name, const String* path);
+
+private:
+    bool FillLocked(NoteDocImpl& note, const std::string& name);
+
+    mutable std::mutex m_mutex;
+    std::unique_ptr<NoteArchiveReader> m_reader;
+    std::set<std::string> m_names;
+    std::string m_archivePath;
+    ArchiveStamp m_stamp;
+    bool m_stamped;
+};
+
+// The attach record's fillPageFile: the note's deferred page file at path into its folder.
+bool FillDeferredPageFile(NoteDocImpl* note, const std::string& path);
+
+// Every page file the note left in its archive into its folder, before anything that reads or
+// packs the whole folder; true when there is none.
+bool FillDeferredPages(NoteDocImpl& note);
+
+}  // namespace Doc
+
+}  // namespace Orvi
