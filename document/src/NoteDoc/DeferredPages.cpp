@@ -185,10 +185,8 @@ bool FillDeferredPageFile(NoteDocImpl* note, const std::string& path) {
 }
 
 bool FillDeferredPages(NoteDocImpl& note) {
-    if (!note.deferredPages) return true;
-    if (!note.deferredPages->FillAll(note)) return false;
-    note.deferredPages.reset();
-    return true;
+    // The record stays (empty) for the note's life: a page load on another thread may ask it.
+    return !note.deferredPages || note.deferredPages->FillAll(note);
 }
 
 }  // namespace Orvi::Doc
