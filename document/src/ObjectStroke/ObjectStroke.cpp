@@ -500,10 +500,6 @@ bool ObjectStroke::SetPoint(const PointF* points, const float* pressures, const 
     return ObjectBase::SetRect(m_impl->UnrotatedBox(), true);
 }
 
-bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp) {
-    return AddPoint(point, pressure, timeStamp, NO_TILT, NO_TILT);
-}
-
 namespace {
 
 // Grows the stroke's rect by a point: the point is turned back by the stroke's rotation about
@@ -521,17 +517,14 @@ inline void GrowBy(RectF& rect, PointF point, float rotation) {
     rect.bottom = std::max(rect.bottom, p.y);
 }
 
-}  // namespace
-
-bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp, float tilt,
-                            float orientation) {
-    ORVI_BODY_OR(false, Doc::kFail);
-    ObjectStrokeImpl& M = *m_impl;
+// Called for every pen sample: the append, and ObjectBase::SetRect's own work without a history
+// (store the rect when it differs), with nothing else on the way. Both AddPoint forms inline it,
+// so a sample costs one call.
+inline bool AppendSample(ObjectStrokeImpl& M, PointF point, float pressure, int32_t timeStamp,
+                         float tilt, float orientation) {
     ObjectBaseImpl& common = *M.base;
     if (common.IsRecording())
         return M.AddRecordedPoint(point, pressure, timeStamp, tilt, orientation);
-    // Called for every pen sample: the append, and ObjectBase::SetRect's own work without a
-    // history (store the rect when it differs), with nothing else on the way.
     if (!M.points.Append(point, pressure, timeStamp, tilt, orientation)) return false;
     M.changed = true;
     // The stroke keeps ObjectBase's rotation (it does not override GetRotation).
@@ -539,6 +532,19 @@ bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp, flo
     GrowBy(rect, point, common.rotation);
     if (!Doc::SameRect(rect, common.rect)) common.UpdateRect(rect);
     return true;
+}
+
+}  // namespace
+
+bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp) {
+    ORVI_BODY_OR(false, Doc::kFail);
+    return AppendSample(*m_impl, point, pressure, timeStamp, NO_TILT, NO_TILT);
+}
+
+bool ObjectStroke::AddPoint(PointF point, float pressure, int32_t timeStamp, float tilt,
+                            float orientation) {
+    ORVI_BODY_OR(false, Doc::kFail);
+    return AppendSample(*m_impl, point, pressure, timeStamp, tilt, orientation);
 }
 
 bool ObjectStrokeImpl::AddRecordedPoint(PointF point, float pressure, int32_t timeStamp, float tilt,
