@@ -1,5 +1,6 @@
 // The pages of an open note: the attach record each page gets, releasing the pages when the note
 // ends, and finding what was saved into the cache folder after the note's last save.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,8 @@
 
 #include "NoteDoc/DeferredPages.h"
 #include "NoteDoc/NoteDocImpl.h"
+#include "PageDoc/PageDocAccess.h"
+#include "PageDoc/PageFile.h"
 #include "_AttachedHandle/AttachedHandle.h"
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
@@ -49,13 +52,23 @@ namespace {
 class PageDocLoader : public PageHeaderLoader {
 public:
     PageDocLoader(NoteDocImpl& note, bool templatePages)
-        : m_note(note), m_templatePages(templatePages) {}
+        : m_note(note), m_templatePages(templatePages) {
+        // The pages' files are opened relative to the folder; a page whose file is broken is
+        // replaced by its backup only through the page's own load.
+        if (!note.hasRecoveredData && note.GetInternalDirectory(&m_dir))
+            m_folderFd = ::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~PageDocLoader() override {
+        if (m_folderFd >= 0) ::close(m_folderFd);
+    }
+    PageDocLoader(const PageDocLoader&) = delete;
+    PageDocLoader& operator=(const PageDocLoader&) = delete;
 
     bool LoadPageHeader(const std::u16string& id, const std::string& file) override {
         const int32_t index = m_index++;
         std::unique_ptr<PageDoc> page(new (std::nothrow) PageDoc);
         if (!page) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-        if (!page->Construct()) return false;
+        if (!PageDocAccess::ConstructToLoad(*page, id)) return false;
         AttachedHandle record;
         if (!FillAttachRecord(m_note, &record)) return false;
         page->OnAttach(record.ToAddress());
@@ -63,6 +76,10 @@ public:
         if (!path.Construct(file.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
         if (IsDeferred(file)) {
             if (!m_note.deferredPages->LoadHeader(m_note, page.get(), NameOf(file), &path))
+                return false;
+        } else if (m_folderFd >= 0 && IsInFolder(file)) {
+            if (!LoadHeaderInFolder(PageDocAccess::Body(page.get()), m_folderFd, &path,
+                                    m_note.loadWidth, m_note.formatVersion))
                 return false;
         } else if (!page->LoadHeader(&path, m_note.loadWidth, m_note.formatVersion, false,
                                      m_note.hasRecoveredData)) {
@@ -99,10 +116,17 @@ private:
     static std::string NameOf(const std::string& file) {
         return file.substr(file.find_last_of('/') + 1);
     }
+    // Whether file names a file directly in the note's folder.
+    bool IsInFolder(const std::string& file) const {
+        return file.size() > m_dir.size() + 1 && file.compare(0, m_dir.size(), m_dir) == 0 &&
+               file[m_dir.size()] == '/' && file.find('/', m_dir.size() + 1) == std::string::npos;
+    }
 
     NoteDocImpl& m_note;
     bool m_templatePages;
     int32_t m_index = 0;
+    std::string m_dir;
+    int m_folderFd = -1;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "PageDoc/LayerDoc.h"
+#include "PageDoc/PageDocAccess.h"
 #include "PageDoc/PageDocCommon.h"
 #include "_Common/Common.h"
 #include "_Common/LogText.h"
@@ -75,14 +76,15 @@ std::unique_ptr<LayerDoc> NewLayer(int id) {
 
 // The start every construction shares: a new body owned by the page, with a fresh id. name is
 // the construction's name in the log line.
-bool StartBody(PageDoc* page, std::unique_ptr<PageDocImpl>& body, const char* name) {
+bool StartBody(PageDoc* page, std::unique_ptr<PageDocImpl>& body, const char* name,
+               bool newId = true) {
     if (body) {
         return ORVI_FAIL(Doc::kFail, E_ALREADY_INIT, "%s - This is already initialized", name);
     }
     if (!ORVI_CONSTRUCT_BODY(body, Doc::kFail)) return false;
     if (!body->IsConstructed()) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     body->owner = page;
-    Uuid::Generate(body->uuid.get());
+    if (newId) Uuid::Generate(body->uuid.get());
     return true;
 }
 
@@ -200,6 +202,17 @@ bool PageDoc::Construct(int width, int height) {
     m_impl->height = height;
     m_impl->layerChanged = false;
     m_impl->runtimeHandle = PageInstanceManager::Register(this);
+    return true;
+}
+
+bool PageDocAccess::ConstructToLoad(PageDoc& page, const std::u16string& id) {
+    std::unique_ptr<PageDocImpl>& body = page.m_impl;
+    if (!StartBody(&page, body, "Construct1", false)) return false;
+    if (!body->uuid->Set(reinterpret_cast<const unsigned short*>(id.c_str()),
+                         static_cast<int>(id.size())))
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    body->layerChanged = false;
+    body->runtimeHandle = PageInstanceManager::Register(&page);
     return true;
 }
 

@@ -56,8 +56,13 @@ PageFileReader::~PageFileReader() {
 }
 
 bool PageFileReader::Open(const std::string& path, const char* logName) {
+    return OpenAt(AT_FDCWD, path, path, logName);
+}
+
+bool PageFileReader::OpenAt(int folderFd, const std::string& name, const std::string& path,
+                            const char* logName) {
     if (m_fd >= 0) return ORVI_FAIL(kFail, E_ALREADY_INIT);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "%s - Fail to open file(%s). errno = %d",

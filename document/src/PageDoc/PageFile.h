@@ -102,6 +102,9 @@ public:
     // Opens a regular file; fails with E_FILE_CAN_NOT_OPEN (what names the failure goes in
     // the log line that begins with logName).
     bool Open(const std::string& path, const char* logName);
+    // Open of the file named name in the folder open at folderFd (path names it in the log).
+    bool OpenAt(int folderFd, const std::string& name, const std::string& path,
+                const char* logName);
     bool Read(void* out, size_t size) override;
     bool Skip(uint64_t size) override;
     uint64_t Remaining() const override { return m_size - m_pos; }
@@ -149,6 +152,10 @@ bool AddPlaceholderLayer(PageDocImpl* body, const char* who);
 // new id when newId is set, and leaves one empty placeholder layer.
 bool LoadHeaderFromFile(PageDocImpl* body, const String* path, int width,
                         unsigned int formatVersion, bool newId, bool recoverCache);
+// LoadHeader of the page file at path, which lies in the folder open at folderFd (opened
+// relative to it, which spares the path's walk).
+bool LoadHeaderInFolder(PageDocImpl* body, int folderFd, const String* path, int width,
+                        unsigned int formatVersion);
 // LoadHeader from the bytes of the page file named by path, read from source (the file itself
 // may not exist yet).
 bool LoadHeaderFromSource(PageDocImpl* body, const String* path, PageFileSource& source, int width,

@@ -678,10 +678,13 @@ bool IdOfFileName(const std::string& path, std::u16string* id) {
 // Parses the first half of the file at path (of source, when given); false (with the parser's
 // code) when it cannot be opened or read.
 bool ParseHeaderFile(PageDocImpl* m, const std::string& path, int width, unsigned int formatVersion,
-                     const std::u16string& expectedId, PageFileSource* source = nullptr) {
+                     const std::u16string& expectedId, PageFileSource* source = nullptr,
+                     int folderFd = -1) {
     if (source) return ReadPageHeader(m, *source, width, formatVersion, &expectedId);
     PageFileReader in;
-    if (!in.Open(path, "LoadHeader")) return false;
+    if (folderFd >= 0 ? !in.OpenAt(folderFd, NameOf(path), path, "LoadHeader")
+                      : !in.Open(path, "LoadHeader"))
+        return false;
     return ReadPageHeader(m, in, width, formatVersion, &expectedId);
 }
 
@@ -691,7 +694,7 @@ namespace {
 
 bool LoadHeaderUnguarded(PageDocImpl* m, const String* pathText, int width,
                          unsigned int formatVersion, bool newId, bool recoverCache,
-                         PageFileSource* source = nullptr) {
+                         PageFileSource* source = nullptr, int folderFd = -1) {
     if (!m) return ORVI_FAIL(kFail, E_INVALID_STATE);
     if (m->headerLoaded) {
         return ORVI_FAIL(kFail, E_ALREADY_INIT, "LoadHeader - This page header is loaded already");
@@ -716,7 +719,7 @@ bool LoadHeaderUnguarded(PageDocImpl* m, const String* pathText, int width,
     }
     const int32_t thumbnailId = m->thumbnailMediaId;
     const int32_t backgroundId = m->bgImageUriMediaId;
-    if (!ParseHeaderFile(m, path, width, formatVersion, expectedId, source)) {
+    if (!ParseHeaderFile(m, path, width, formatVersion, expectedId, source, folderFd)) {
         ORVI_DOC_LOG("LoadHeader - Fail to load page.");
         if (!recoverCache || source) {
             ORVI_DOC_LOG("LoadHeader - flagRecoverCache is false");
@@ -814,6 +817,15 @@ bool LoadHeaderFromFile(PageDocImpl* m, const String* pathText, int width,
                         unsigned int formatVersion, bool newId, bool recoverCache) {
     try {
         return LoadHeaderUnguarded(m, pathText, width, formatVersion, newId, recoverCache);
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
+}
+
+bool LoadHeaderInFolder(PageDocImpl* m, int folderFd, const String* path, int width,
+                        unsigned int formatVersion) {
+    try {
+        return LoadHeaderUnguarded(m, path, width, formatVersion, false, false, nullptr, folderFd);
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     }

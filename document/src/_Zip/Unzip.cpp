@@ -1,5 +1,6 @@
 #include "_Zip/Unzip.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -13,8 +14,10 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "_Common/Common.h"
@@ -130,9 +133,28 @@ bool OpenEntryFile(const std::string& target, mode_t fileMode, Placement placeme
     return *fd >= 0;
 }
 
+// The names of the regular files at the top of a folder, read in one listing; false when the
+// folder cannot be listed.
+bool ListTopFiles(const std::string& folder, std::unordered_set<std::string>* names) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return false;
+    while (const dirent* e = ::readdir(dir.get())) {
+        bool regular = e->d_type == DT_REG;
+        struct stat st;
+        if (e->d_type == DT_UNKNOWN)
+            regular = ::fstatat(::dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISREG(st.st_mode);
+        if (regular) names->insert(e->d_name);
+    }
+    return true;
+}
+
+// topFiles, when given, names the regular files at the top of destDir (read before the walk), so
+// that kept entries cost no look-up each.
 int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
                         const char* password, const char* exemptFile, mode_t fileMode,
-                        std::vector<std::string>* written, Placement placement) {
+                        std::vector<std::string>* written, Placement placement,
+                        const std::unordered_set<std::string>* topFiles = nullptr) {
     unz_file_info info;
     char rawName[kNameBufferSize];
     int err = unzGetCurrentFileInfo(uf, &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0);
@@ -158,7 +180,8 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
     // so neither the containment check nor the entry itself is needed.
     struct stat kept;
     if (!overwrite && !bare.empty() && slash == std::string::npos &&
-        ::lstat(target.c_str(), &kept) == 0 && S_ISREG(kept.st_mode))
+        (topFiles ? topFiles->count(name) != 0
+                  : ::lstat(target.c_str(), &kept) == 0 && S_ISREG(kept.st_mode)))
         return UNZ_OK;
     if (!IsInside(destDir, target)) {
         ORVI_DOC_LOG("entry name leaves the destination, refused: %s", LogPath(rawName));
@@ -326,14 +349,31 @@ int CheckTotal(uint64_t total, const std::string& destDir) {
     return UNZ_BADZIPFILE;
 }
 
-// Checks every entry from the first and goes back to the first.
-int CheckArchive(unzFile uf, const std::string& destDir) {
+// Whether the entry named raw is a file at the top of the destination that an extraction keeps
+// as it is (keptTop names the regular files there).
+bool IsKeptTopFile(const char* raw, const std::unordered_set<std::string>* keptTop) {
+    std::string name;
+    return keptTop && SafeRelativeName(raw, &name) && !name.empty() &&
+           name.find('/') == std::string::npos && keptTop->count(name) != 0;
+}
+
+// Checks every entry from the first and goes back to the first. Files an extraction keeps
+// (keptTop, when given) are not written, so they are left out of the checks.
+int CheckArchive(unzFile uf, const std::string& destDir,
+                 const std::unordered_set<std::string>* keptTop = nullptr) {
     std::vector<DataRange> ranges;
     uint64_t total = 0;
     int err = unzGoToFirstFile(uf);
     while (err == UNZ_OK) {
         unz_file_info info;
-        err = unzGetCurrentFileInfo(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+        char raw[kNameBufferSize];
+        err = unzGetCurrentFileInfo(uf, &info, raw, sizeof raw, nullptr, 0, nullptr, 0);
+        const bool named =
+            info.size_filename < sizeof raw && std::strlen(raw) == info.size_filename;
+        if (err == UNZ_OK && named && IsKeptTopFile(raw, keptTop)) {
+            err = unzGoToNextFile(uf);
+            continue;
+        }
         DataRange range{};
         if (err == UNZ_OK) err = CheckEntry(uf, info, &range);
         if (err != UNZ_OK) return err;
@@ -388,7 +428,15 @@ int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, co
         ORVI_DOC_LOG("error %d with zipfile in unzGetGlobalInfo \n", err);
         return err;
     }
-    err = CheckArchive(uf, destDir);
+    // Over an existing folder most entries are kept: the folder is listed once.
+    std::unordered_set<std::string> topFiles;
+    bool listed = false;
+    try {
+        listed = !overwrite && ListTopFiles(destDir, &topFiles);
+    } catch (const std::bad_alloc&) {
+        topFiles.clear();
+    }
+    err = CheckArchive(uf, destDir, listed ? &topFiles : nullptr);
     if (err != UNZ_OK) return err;
     for (uLong i = 0; i < global.number_entry; ++i) {
         std::string page;
@@ -401,7 +449,7 @@ int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, co
             }
         } else {
             err = ExtractCurrentEntry(uf, destDir, overwrite, password, exemptFile, fileMode,
-                                      written, placement);
+                                      written, placement, listed ? &topFiles : nullptr);
         }
         if (err != UNZ_OK) break;
         if (i + 1 < global.number_entry) {
