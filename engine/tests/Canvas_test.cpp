@@ -796,8 +796,12 @@ TEST(CanvasTime, TimeOfDayAndZone) {
     int west = 12345, dst = -1;
     const time_t before = time(nullptr);
     Canvas::GetTimeOfDay(&seconds, &micros, &west, &dst);
+    // time() reads the coarse clock, which can still show the second before the one
+    // gettimeofday() reads; the upper bound is read from the precise clock.
+    timespec after{};
+    clock_gettime(CLOCK_REALTIME, &after);
     EXPECT_GE(seconds, before);
-    EXPECT_LE(seconds, time(nullptr));
+    EXPECT_LE(seconds, after.tv_sec);
     EXPECT_GE(micros, 0);
     EXPECT_LT(micros, 1000000);
     EXPECT_GE(west, -14 * 60);
