@@ -319,16 +319,8 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
             // win. The trial stops once it has written as many bits as the class's coding (it
             // has lost then), and a lost trial puts back the class's coding as it was.
             // The trial overwrites the class's bytes: they are kept to be put back.
-            static thread_local CoderState coded;
-            static thread_local uint8_t coded_blk[3][256];
-            static thread_local uint8_t coded_bytes[4096];
-            const size_t span = static_cast<size_t>(sl->bw.pos - saved.bw.pos);
-            const bool keep = span <= sizeof(coded_bytes);
-            if (keep) {
-                save_state(sl, &coded);
-                std::memcpy(coded_blk, sl->blk, sizeof(coded_blk));
-                std::memcpy(coded_bytes, saved.bw.pos, span);
-            }
+            static thread_local KeptCoding coded;
+            const bool keep = keep_coding(sl, saved, &coded);
             const int64_t bits_a = bits_written(&sl->bw) - before;
             restore_state(sl, &saved);
             sl->bit_budget = before + bits_a;
@@ -336,18 +328,13 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
             sl->bit_budget = INT64_MAX;
             const int64_t bits_b = bits_written(&sl->bw) - before;
             if (sl->bad || bits_b >= bits_a) {
-                if (keep) {
-                    restore_state(sl, &coded);
-                    std::memcpy(saved.bw.pos, coded_bytes, span);
-                    std::memcpy(sl->blk, coded_blk, sizeof(coded_blk));
-                    sl->avail_cur[sl->mb_x] = 0;
-                    clear_modes(sl);
-                } else {
-                    restore_state(sl, &saved);
-                    sl->avail_cur[sl->mb_x] = 0;
-                    clear_modes(sl);
+                restore_state(sl, &saved);
+                sl->avail_cur[sl->mb_x] = 0;
+                clear_modes(sl);
+                if (keep)
+                    put_back_coding(sl, saved, coded);
+                else
                     run_method(enc, sl, m, clamp);
-                }
             }
         }
         if (intra_coded && enc->qp > 0 && !sl->bad && colour_max_error(sl) > kMaxIntraError) {
