@@ -6,6 +6,8 @@
 #include <QStatusBar>
 
 #include "AppFont/AppFont.h"
+#include "Common/CommonUtil.h"
+#include "Common/KavelMessage.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -44,9 +46,15 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
         }
         m_statusPanes[i] = pane;
     }
+    SetKeyedWindow(0, status);
+    // The relays reach this frame while it lives.
+    SetMainFrameWindow(this);
 }
 
 CMainFrame::~CMainFrame() {
+    if (GetMainFrameWindow() == this) {
+        SetMainFrameWindow(nullptr);
+    }
     // The windows' font table goes with the frame; the engine's stays with the notes that use it.
     AppFont::close();
 }
@@ -67,4 +75,48 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::SetKeyedWindow(int key, QObject* window) {
+    if (window == nullptr) {
+        m_keyedWindows.remove(key);
+    } else {
+        m_keyedWindows.insert(key, window);
+    }
+}
+
+QObject* CMainFrame::GetKeyedWindow(int key) const {
+    return m_keyedWindows.value(key).data();
+}
+
+bool CMainFrame::event(QEvent* event) {
+    if (event->type() == CKavelMessageEvent::EventType()) {
+        auto& message = static_cast<CKavelMessageEvent&>(*event);
+        message.result = OnKavelMessage(message);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+intptr_t CMainFrame::OnKavelMessage(CKavelMessageEvent& message) {
+    switch (message.message) {
+        case UM_RELAY_SEND: {
+            const auto* record = reinterpret_cast<const CRelayRecord*>(message.wParam);
+            if (record == nullptr) {
+                return -1;
+            }
+            return SendKavelMessage(GetKeyedWindow(record->key), record->message, record->wParam,
+                                    record->lParam, {}, -1);
+        }
+        case UM_LIBRARY_SEND: {
+            const auto* record = reinterpret_cast<const CLibraryRecord*>(message.wParam);
+            if (record == nullptr) {
+                return -1;
+            }
+            return SendKavelMessage(GetKeyedWindow(kLibraryBarKey), record->message, record->wParam,
+                                    record->lParam, {}, -1);
+        }
+        default:
+            return 0;
+    }
 }

@@ -1,0 +1,314 @@
+#include "Common/CommonUtil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTransform>
+#include <QWidget>
+#include <memory>
+
+#include "Common/KavelMessage.h"
+#include "FileDbOperationQt.h"
+#include "LibraryCoreQt.h"
+#include "orvi/Bitmap.h"
+#include "orvi/CGdiPlusBitmapResource.h"
+#include "orvi/Log.h"
+#include "orvi/SdkUtils.h"
+
+namespace {
+
+constexpr const char* kLogPrefix = "[APP] ";
+
+// The main frame: set and cleared on the UI thread, read by workers that relay.
+QMutex g_mainFrameMutex;
+QPointer<QObject> g_mainFrame;
+
+int ReduceToFlag(intptr_t value) {
+    return value >= 1 ? 1 : 0;
+}
+
+}  // namespace
+
+// The program's pictures live in this static library: registered once, before the first use.
+static void LoadKavelPictures() {
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(kavel_pictures);
+        return true;
+    }();
+    (void)loaded;
+}
+
+void SetMainFrameWindow(QObject* frame) {
+    QMutexLocker lock(&g_mainFrameMutex);
+    g_mainFrame = frame;
+}
+
+QObject* GetMainFrameWindow() {
+    QMutexLocker lock(&g_mainFrameMutex);
+    return g_mainFrame.data();
+}
+
+intptr_t SendMessageToMainFrame(int message, intptr_t wParam, intptr_t lParam) {
+    return SendKavelMessage(GetMainFrameWindow(), message, wParam, lParam, {}, -1);
+}
+
+bool PostMessageToMainFrame(int message, intptr_t wParam, intptr_t lParam) {
+    return PostKavelMessage(GetMainFrameWindow(), message, wParam, lParam);
+}
+
+intptr_t SendMessageToFrameWindow(int key, int message, intptr_t wParam, intptr_t lParam) {
+    CRelayRecord record{key, message, wParam, lParam};
+    return SendKavelMessage(GetMainFrameWindow(), UM_RELAY_SEND,
+                            reinterpret_cast<intptr_t>(&record), 0, {}, -1);
+}
+
+intptr_t SendToLibraryBar(int message, intptr_t wParam, intptr_t lParam) {
+    CLibraryRecord record{message, wParam, lParam};
+    return SendKavelMessage(GetMainFrameWindow(), UM_LIBRARY_SEND,
+                            reinterpret_cast<intptr_t>(&record), 0, {}, -1);
+}
+
+QWidget* GetKvxFileListView(int kind) {
+    const intptr_t answer =
+        SendKavelMessage(GetMainFrameWindow(), UM_GET_FILE_LIST_VIEW, kind, 0, {}, 0);
+    if (answer == 0 || answer == -1) {
+        return nullptr;
+    }
+    // Only a widget that still exists is handed out.
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (reinterpret_cast<intptr_t>(widget) == answer) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+int GetLibraryViewType() {
+    return static_cast<int>(
+        SendKavelMessage(GetMainFrameWindow(), UM_GET_LIBRARY_VIEW_TYPE, 0, 0, {}, -1));
+}
+
+int QueryMainFrameFlag(intptr_t wParam, intptr_t lParam) {
+    return ReduceToFlag(
+        SendKavelMessage(GetMainFrameWindow(), UM_QUERY_MAIN_FRAME_FLAG, wParam, lParam, {}, 0));
+}
+
+int ShowStatusBarSummary(const QString& text, int countN, int countM, int kind) {
+    CStatusSummaryRecord record{countN, countM, kind, text};
+    return ReduceToFlag(SendKavelMessage(GetMainFrameWindow(), UM_STATUS_SUMMARY,
+                                         reinterpret_cast<intptr_t>(&record), 0, {}, 0));
+}
+
+void RequestOpenNote(const QString& path, int pageIndex, int addPage, int discard, int flag) {
+    COpenNoteRequest request{path, pageIndex, addPage, discard};
+    PostKavelMessage(GetMainFrameWindow(), UM_OPEN_NOTE_REQUEST, 0, flag,
+                     QVariant::fromValue(request));
+}
+
+int SetExplorerWindowTheme(QWidget*, const QString&) {
+    return 1;
+}
+
+bool IsComCtl6OrLater() {
+    return true;
+}
+
+bool IsLockedNote(const QString& path) {
+    return FileInfo::isLocked(path);
+}
+
+bool IsScribletNote(const QString& path) {
+    QString name;
+    if (!FileInfo::getNoteAppName(path, name)) {
+        return false;
+    }
+    return name == QStringLiteral("Quick Note") || name == QStringLiteral("Quick Note In Call");
+}
+
+int getDirectroyFileAllList(const QString& folder, QStringList* list) {
+    ORVI_LOG(2, kLogPrefix, "getDirectroyFileAllList(strDir=%s,pLstDir=%p)",
+             folder.toUtf8().constData(), static_cast<void*>(list));
+    return getDirectoryFileList(folder + QStringLiteral("/*.*"), list);
+}
+
+int getDirectoryFileList(const QString& pattern, QStringList* list) {
+    ORVI_LOG(2, kLogPrefix, "getDirectoryFileList(strDir=%s,pLstDir=%p)",
+             pattern.toUtf8().constData(), static_cast<void*>(list));
+    if (list == nullptr) {
+        return 0;
+    }
+    list->clear();
+    const int slash = pattern.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : pattern.left(slash);
+    QString filter = slash < 0 ? pattern : pattern.mid(slash + 1);
+    // "*.*" names every file, as it does on the platform the lists come from.
+    if (filter == QStringLiteral("*.*") || filter.isEmpty()) {
+        filter = QStringLiteral("*");
+    }
+    const QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable()) {
+        return 0;
+    }
+    // Files by name; links to folders are folders. Each goes in front of those found before.
+    const QFileInfoList entries =
+        dir.entryInfoList({filter}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        list->prepend(entry.absoluteFilePath());
+    }
+    return 1;
+}
+
+QImage getCBitmap(const Orvi::Bitmap* bitmap) {
+    if (bitmap == nullptr) {
+        return {};
+    }
+    std::unique_ptr<QImage> image(Orvi::SdkUtils::Misc::Set(const_cast<Orvi::Bitmap*>(bitmap)));
+    return image ? *image : QImage();
+}
+
+QImage CreateScaledCBitmap(const QImage& source, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return {};
+    }
+    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (result.isNull()) {
+        return {};
+    }
+    result.fill(Qt::transparent);
+    if (!source.isNull()) {
+        QPainter painter(&result);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 0, width, height), source);
+    }
+    return result;
+}
+
+QImage CopyCBitmapRect(const QImage& source, int left, int top, int right, int bottom) {
+    const qint64 width = static_cast<qint64>(right) - left;
+    const qint64 height = static_cast<qint64>(bottom) - top;
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) {
+        return {};
+    }
+    QImage result(static_cast<int>(width), static_cast<int>(height),
+                  QImage::Format_ARGB32_Premultiplied);
+    if (result.isNull()) {
+        return {};
+    }
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.drawImage(QPoint(-left, -top), source);
+    return result;
+}
+
+QImage MakeSmallThumbnail(const Orvi::Bitmap* bitmap, bool landscape) {
+    const QImage page = getCBitmap(bitmap);
+    if (page.isNull()) {
+        return {};
+    }
+    const QSize size = landscape ? QSize(114, 81) : QSize(81, 113);
+    return page.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage LoadPngResourceImage(unsigned id) {
+    LoadKavelPictures();
+    Orvi::CGdiPlusBitmapResource resource;
+    if (!resource.Construct() || !resource.Load(id, u"PNG", nullptr)) {
+        return {};
+    }
+    const QImage* image = resource.GetGdiplusBitmap();
+    return image != nullptr ? image->copy() : QImage();
+}
+
+bool MakeNoteCoverImage(const QString& outputPath, const QString& notePath) {
+    QImage cover(450, 800, QImage::Format_ARGB32_Premultiplied);
+    if (cover.isNull()) {
+        return false;
+    }
+    cover.fill(Qt::transparent);
+    const QRect whole(0, 0, 450, 800);
+    {
+        QPainter painter(&cover);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // A locked note shows a plain page and is never opened.
+        QString thumbnail;
+        if (!IsLockedNote(notePath)) {
+            thumbnail = NoteRows::makePageThumbnail(notePath, 0, false);
+        }
+        if (thumbnail.isEmpty()) {
+            painter.drawImage(whole, LoadPngResourceImage(3751));
+        } else {
+            QImage page(thumbnail);
+            if (!page.isNull()) {
+                if (page.height() < page.width()) {
+                    page = page.transformed(QTransform().rotate(270));
+                }
+                painter.drawImage(whole, page);
+            }
+        }
+        painter.drawImage(whole, LoadPngResourceImage(3915));
+    }
+    // Written beside the target and put in place at once: a failed save leaves no half cover.
+    QSaveFile file(outputPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    if (!cover.save(&file, "PNG", 100)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void CWatcherIgnoreList::Add(const QString& path) {
+    QMutexLocker lock(&m_mutex);
+    m_text += path;
+    m_text += QLatin1String(kSeparator);
+    m_text = m_text.toLower();
+}
+
+void CWatcherIgnoreList::Clear() {
+    QMutexLocker lock(&m_mutex);
+    m_text.clear();
+}
+
+bool CWatcherIgnoreList::Contains(const QString& path) const {
+    const QString entry = path.toLower() + QLatin1String(kSeparator);
+    QMutexLocker lock(&m_mutex);
+    // An entry matches at the start or right after a separator, never inside another path.
+    if (m_text.startsWith(entry)) {
+        return true;
+    }
+    return m_text.contains(QLatin1String(kSeparator) + entry);
+}
+
+QString CWatcherIgnoreList::Text() const {
+    QMutexLocker lock(&m_mutex);
+    return m_text;
+}
+
+CWatcherIgnoreList& WatcherIgnoreList() {
+    static CWatcherIgnoreList list;
+    return list;
+}
+
+CWatcherIgnoreList& SyncWatcherIgnoreList() {
+    static CWatcherIgnoreList list;
+    return list;
+}
+
+void AddWatcherIgnorePath(const QString& path) {
+    WatcherIgnoreList().Add(path);
+}
+void ClearWatcherIgnoreList() {
+    WatcherIgnoreList().Clear();
+}
+void AddSyncWatcherIgnorePath(const QString& path) {
+    SyncWatcherIgnoreList().Add(path);
+}
+void ClearSyncWatcherIgnoreList() {
+    SyncWatcherIgnoreList().Clear();
+}

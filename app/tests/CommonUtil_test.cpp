@@ -1,0 +1,348 @@
+#include "Common/CommonUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <climits>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Common/KavelMessage.h"
+#include "Common/StringUtils.h"
+#include "MainFrm.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/ScratchCacheFolder.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
+#include "orvi/BitmapFactory.h"
+#include "orvi/NoteDoc.h"
+#include "orvi/NoteFile.h"
+#include "orvi/String.h"
+
+namespace {
+
+// A window that answers every message with wParam + lParam and remembers the last one.
+class RelayTarget : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() != CKavelMessageEvent::EventType()) return QObject::event(event);
+        auto& message = static_cast<CKavelMessageEvent&>(*event);
+        lastMessage = message.message;
+        message.result = message.wParam + message.lParam;
+        return true;
+    }
+    int lastMessage = 0;
+};
+
+// A frame whose own answers are set by the test.
+class AnsweringFrame : public CMainFrame {
+public:
+    intptr_t answer = 0;
+    std::vector<COpenNoteRequest> opened;
+    std::vector<intptr_t> openFlags;
+
+protected:
+    intptr_t OnKavelMessage(CKavelMessageEvent& message) override {
+        if (message.message == UM_OPEN_NOTE_REQUEST) {
+            opened.push_back(message.payload.value<COpenNoteRequest>());
+            openFlags.push_back(message.lParam);
+            return 0;
+        }
+        if (message.message == UM_RELAY_SEND || message.message == UM_LIBRARY_SEND)
+            return CMainFrame::OnKavelMessage(message);
+        return answer;
+    }
+};
+
+TEST(CommonUtilRelayTest, WithoutAFrameNothingIsSentAndTheFallbacksComeBack) {
+    ASSERT_EQ(GetMainFrameWindow(), nullptr);
+    for (int key : {-1, 0, 5, INT_MAX}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(SendMessageToFrameWindow(key, 1100, 1, 2), -1);
+    }
+    EXPECT_EQ(SendMessageToMainFrame(1100, 0, 0), -1);
+    EXPECT_FALSE(PostMessageToMainFrame(1100, 0, 0));
+    EXPECT_EQ(SendToLibraryBar(1100, 0, 0), -1);
+    EXPECT_EQ(GetKvxFileListView(0), nullptr);
+    EXPECT_EQ(GetLibraryViewType(), -1);
+    EXPECT_EQ(QueryMainFrameFlag(0, 0), 0);
+    EXPECT_EQ(ShowStatusBarSummary(QStringLiteral("x"), 1, 2, 3), 0);
+    RequestOpenNote(QStringLiteral("/no/note.kvx"), 0, 0, 0, 1);  // nothing to deliver to
+    QCoreApplication::processEvents();
+}
+
+TEST(CommonUtilRelayTest, TheFrameRelaysToItsKeyedWindowsAndReducesFlags) {
+    AnsweringFrame frame;
+    ASSERT_EQ(GetMainFrameWindow(), &frame);
+    auto target = std::make_unique<RelayTarget>();
+    frame.SetKeyedWindow(3, target.get());
+    frame.SetKeyedWindow(CMainFrame::kLibraryBarKey, target.get());
+
+    EXPECT_EQ(SendMessageToFrameWindow(3, 1200, 40, 2), 42);
+    EXPECT_EQ(target->lastMessage, 1200);
+    EXPECT_EQ(SendToLibraryBar(1201, 7, 1), 8);
+    EXPECT_EQ(target->lastMessage, 1201);
+    for (int key : {-1, 4, INT_MAX}) EXPECT_EQ(SendMessageToFrameWindow(key, 1, 1, 1), -1);
+    // A keyed window deleted meanwhile answers as a missing one.
+    target.reset();
+    EXPECT_EQ(SendMessageToFrameWindow(3, 1200, 40, 2), -1);
+
+    const struct {
+        intptr_t answer;
+        int flag;
+    } flags[] = {{0, 0}, {1, 1}, {2, 1}, {INT_MAX, 1}, {-1, 0}};
+    for (const auto& c : flags) {
+        frame.answer = c.answer;
+        EXPECT_EQ(QueryMainFrameFlag(0, 0), c.flag) << c.answer;
+        EXPECT_EQ(ShowStatusBarSummary(QStringLiteral("s"), 1, 2, 0), c.flag) << c.answer;
+        EXPECT_EQ(SendMessageToMainFrame(1300, 0, 0), c.answer);
+    }
+    // The view handed out must be a live widget.
+    QWidget view;
+    frame.answer = reinterpret_cast<intptr_t>(&view);
+    EXPECT_EQ(GetKvxFileListView(1), &view);
+    int notAWidget = 0;
+    frame.answer = reinterpret_cast<intptr_t>(&notAWidget);
+    EXPECT_EQ(GetKvxFileListView(1), nullptr);
+}
+
+TEST(CommonUtilRelayTest, TheRealFrameAnswersZeroToTheFlagQuery) {
+    CMainFrame frame;
+    EXPECT_EQ(QueryMainFrameFlag(1, 1), 0);
+    // Its status bar is key 0.
+    EXPECT_NE(frame.GetKeyedWindow(0), nullptr);
+}
+
+TEST(CommonUtilRelayTest, OpenRequestsArePostedByValueAndFreedWithADeletedFrame) {
+    {
+        AnsweringFrame frame;
+        const QString longPath = QString(10000, QChar(0x05d0)) + QStringLiteral("\n\t.kvx");
+        RequestOpenNote(longPath, 3, 1, 1, 1);
+        EXPECT_TRUE(frame.opened.empty());  // posted, not sent
+        QCoreApplication::sendPostedEvents(&frame);
+        ASSERT_EQ(frame.opened.size(), 1u);
+        EXPECT_EQ(frame.opened[0].path, longPath);
+        EXPECT_EQ(frame.opened[0].pageIndex, 3);
+        EXPECT_EQ(frame.opened[0].addPage, 1);
+        EXPECT_EQ(frame.opened[0].discard, 1);
+        EXPECT_EQ(frame.openFlags[0], 1);
+    }
+    // Posted to a frame that is gone before the event loop runs: the request goes with it (the
+    // leak checker sees it freed).
+    {
+        auto frame = std::make_unique<AnsweringFrame>();
+        RequestOpenNote(QStringLiteral("/a/b.kvx"), 0, 0, 0, 0);
+        EXPECT_TRUE(PostMessageToMainFrame(1400, 1, 2));
+        frame.reset();
+    }
+    EXPECT_EQ(GetMainFrameWindow(), nullptr);
+    QCoreApplication::processEvents();
+}
+
+TEST(CommonUtilRelayTest, AWorkerSendWaitsForTheUiThreadsAnswer) {
+    AnsweringFrame frame;
+    frame.answer = 77;
+    std::atomic<intptr_t> result{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        result = SendMessageToMainFrame(1500, 0, 0);
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(result.load(), 77);
+}
+
+TEST(CommonUtilWatcherTest, EntriesAreKeptLowerCaseWithTheirSeparator) {
+    CWatcherIgnoreList list;
+    list.Add(QStringLiteral("/Home/Me/B.KVX"));
+    list.Add(QStringLiteral("C:\\Data\\A.kvx"));
+    EXPECT_EQ(list.Text(), QStringLiteral("/home/me/b.kvx</||/>c:\\data\\a.kvx</||/>"));
+    EXPECT_TRUE(list.Contains(QStringLiteral("/HOME/me/b.kvx")));
+    EXPECT_TRUE(list.Contains(QStringLiteral("c:\\data\\A.KVX")));
+    // A path that only ends like an entry, or begins like one, is not in the list.
+    EXPECT_FALSE(list.Contains(QStringLiteral("me/b.kvx")));
+    EXPECT_FALSE(list.Contains(QStringLiteral("/home/me/b")));
+    list.Clear();
+    EXPECT_TRUE(list.Text().isEmpty());
+    EXPECT_FALSE(list.Contains(QStringLiteral("/home/me/b.kvx")));
+
+    // The two global lists are separate.
+    ClearWatcherIgnoreList();
+    ClearSyncWatcherIgnoreList();
+    AddWatcherIgnorePath(QStringLiteral("/X"));
+    AddSyncWatcherIgnorePath(QStringLiteral("/Y"));
+    EXPECT_EQ(WatcherIgnoreList().Text(), QStringLiteral("/x</||/>"));
+    EXPECT_EQ(SyncWatcherIgnoreList().Text(), QStringLiteral("/y</||/>"));
+    ClearWatcherIgnoreList();
+    ClearSyncWatcherIgnoreList();
+}
+
+TEST(CommonUtilWatcherTest, WritersOnManyThreadsLoseNoEntry) {
+    CWatcherIgnoreList list;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&list, t] {
+            for (int i = 0; i < 200; ++i) list.Add(QStringLiteral("/T%1/F%2").arg(t).arg(i));
+        });
+    for (int i = 0; i < 200; ++i) (void)list.Contains(QStringLiteral("/t0/f1"));
+    for (std::thread& w : writers) w.join();
+    EXPECT_EQ(list.Text().count(QStringLiteral("</||/>")), 800);
+    EXPECT_TRUE(list.Contains(QStringLiteral("/t3/f199")));
+}
+
+TEST(CommonUtilFolderTest, FilesComeLastFoundFirstWithoutFolders) {
+    kavel_test::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    for (const char* name : {"a", "b", "c", ".hidden.png"})
+        kavel_test::WriteFile(dir.path() + "/" + name, "x");
+    std::filesystem::create_directories(dir.path() + "/sub");
+    kavel_test::WriteFile(dir.path() + "/sub/d", "x");
+    QStringList list{QStringLiteral("stale")};
+    EXPECT_EQ(getDirectroyFileAllList(folder, &list), 1);
+    EXPECT_EQ(list,
+              (QStringList{folder + "/c", folder + "/b", folder + "/a", folder + "/.hidden.png"}));
+    EXPECT_EQ(getDirectoryFileList(folder + "/*.png", &list), 1);
+    EXPECT_EQ(list, QStringList{folder + "/.hidden.png"});
+
+    list = QStringList{QStringLiteral("stale")};
+    EXPECT_EQ(getDirectroyFileAllList(folder + "/missing", &list), 0);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(getDirectoryFileList(folder + "/*.*", nullptr), 0);
+}
+
+TEST(CommonUtilStringTest, ConversionsKeepTheText) {
+    const struct {
+        const char16_t* in;
+        const char16_t* crlf;
+    } cases[] = {
+        {u"a\nb", u"a\r\nb"},
+        {u"a\r\nb", u"a\r\r\nb"},
+        {u"\n\n", u"\r\n\r\n"},
+        {u"", u""},
+        {u"\u05d0\U0001F600\n", u"\u05d0\U0001F600\r\n"},
+    };
+    for (const auto& c : cases) {
+        const QString in = QString::fromUtf16(c.in);
+        SCOPED_TRACE(in.toStdString());
+        Orvi::String sdk;
+        ASSERT_TRUE(CstringToSstring(in, &sdk));
+        EXPECT_EQ(SstringToCstring(&sdk), in);
+        EXPECT_EQ(SstringToCstringCrLf(&sdk), QString::fromUtf16(c.crlf));
+        char* narrow = nullptr;
+        ASSERT_TRUE(WChar2Utf8Char(in, &narrow));
+        EXPECT_EQ(QString::fromUtf8(narrow), in);
+        delete[] narrow;
+    }
+    EXPECT_EQ(SstringToCstringCrLf(nullptr), QString());
+    EXPECT_FALSE(WChar2Char(QStringLiteral("x"), nullptr));
+    char* narrow = nullptr;
+    ASSERT_TRUE(WChar2Char(QStringLiteral("plain"), &narrow));
+    EXPECT_STREQ(narrow, "plain");
+    delete[] narrow;
+}
+
+TEST(CommonUtilPictureTest, SmallThumbnailsHaveTheirListSizes) {
+    std::vector<uint8_t> pixels(200 * 300 * 4, 0xff);
+    Orvi::Bitmap* page = Orvi::BitmapFactory::CreateBitmap(pixels.data(), 200, 300, 800,
+                                                           Orvi::Bitmap::FORMAT_ARGB32, false);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(MakeSmallThumbnail(page, false).size(), QSize(81, 113));
+    EXPECT_EQ(MakeSmallThumbnail(page, true).size(), QSize(114, 81));
+    EXPECT_TRUE(MakeSmallThumbnail(nullptr, true).isNull());
+    Orvi::BitmapFactory::DestroyBitmap(page);
+
+    QImage source(10, 10, QImage::Format_ARGB32_Premultiplied);
+    source.fill(Qt::red);
+    const QImage part = CopyCBitmapRect(source, 5, 5, 15, 8);
+    ASSERT_EQ(part.size(), QSize(10, 3));
+    EXPECT_EQ(part.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(part.pixelColor(9, 2).alpha(), 0);  // outside the source
+    EXPECT_TRUE(CopyCBitmapRect(source, 5, 5, 5, 8).isNull());
+    EXPECT_TRUE(CopyCBitmapRect(source, INT_MIN, 0, INT_MAX, 1).isNull());
+    EXPECT_EQ(CreateScaledCBitmap(source, 3, 4).size(), QSize(3, 4));
+}
+
+// A saved note with the application name, locked when the password is not empty.
+std::string WriteCommonUtilNote(const std::string& appDir, const std::string& path,
+                                const std::string& appName, const std::string& password,
+                                bool landscape = false) {
+    using kavel_test::Str;
+    std::filesystem::create_directories(appDir);
+    {
+        Orvi::NoteDoc note;
+        EXPECT_TRUE(note.Construct(
+            Str(appDir).get(), landscape ? Orvi::ORIENTATION_LANDSCAPE : Orvi::ORIENTATION_PORTRAIT,
+            landscape ? 800 : 450, landscape ? 450 : 800));
+        EXPECT_NE(note.AppendPage(), nullptr);
+        EXPECT_TRUE(note.SetAppName(Str(appName).get()));
+        EXPECT_TRUE(note.Save(Str(path).get()));
+        note.Close(true);
+    }
+    if (!password.empty()) {
+        EXPECT_TRUE(Orvi::NoteFile::Lock(Str(appDir).get(), Str(path).get(), Str(password).get()));
+    }
+    return path;
+}
+
+TEST(CommonUtilNoteTest, QuickMemosAreKnownByTheirExactName) {
+    kavel_test::ScratchCacheFolder cache;
+    const std::string app = cache.path() + "/app";
+    const struct {
+        const char* appName;
+        bool scriblet;
+    } cases[] = {
+        {"Quick Note", true},  {"Quick Note In Call", true},
+        {"quick note", false}, {"Quick Note ", false},
+        {"Kavel", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.appName);
+        const std::string path = cache.path() + "/n" + std::to_string(n++) + ".kvx";
+        WriteCommonUtilNote(app, path, c.appName, "");
+        EXPECT_EQ(IsScribletNote(QString::fromStdString(path)), c.scriblet);
+        EXPECT_FALSE(IsLockedNote(QString::fromStdString(path)));
+    }
+    const std::string locked =
+        WriteCommonUtilNote(app, cache.path() + "/l.kvx", "Quick Note", "pw");
+    EXPECT_TRUE(IsLockedNote(QString::fromStdString(locked)));
+    kavel_test::WriteFile(cache.path() + "/junk.kvx", "junk");
+    EXPECT_FALSE(IsScribletNote(QString::fromStdString(cache.path() + "/junk.kvx")));
+    EXPECT_FALSE(IsLockedNote(QString::fromStdString(cache.path() + "/junk.kvx")));
+    EXPECT_FALSE(IsScribletNote(QString::fromStdString(cache.path() + "/none.kvx")));
+}
+
+TEST(CommonUtilNoteTest, ALockedNotesCoverIsThePlainPageWithTheBindingStrip) {
+    kavel_test::ScratchCacheFolder cache;
+    const std::string app = cache.path() + "/app";
+    const std::string note = WriteCommonUtilNote(app, cache.path() + "/l.kvx", "Kavel", "pw");
+    const auto before = std::filesystem::last_write_time(note);
+    const QString out = QString::fromStdString(cache.path() + "/cover.png");
+    ASSERT_TRUE(MakeNoteCoverImage(out, QString::fromStdString(note)));
+    QImage cover(out);
+    ASSERT_EQ(cover.size(), QSize(450, 800));
+    // Grey page under, blue strip along the left edge.
+    const QColor page = cover.pixelColor(300, 400);
+    EXPECT_EQ(page.red(), page.blue());
+    EXPECT_GT(page.red(), 180);
+    const QColor strip = cover.pixelColor(10, 400);
+    EXPECT_GT(strip.blue(), strip.red() + 60);
+    EXPECT_EQ(std::filesystem::last_write_time(note), before);
+
+    // A save that cannot be made reports failure and leaves nothing.
+    const QString nowhere = QString::fromStdString(cache.path() + "/missing/cover.png");
+    EXPECT_FALSE(MakeNoteCoverImage(nowhere, QString::fromStdString(note)));
+    EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+}  // namespace
