@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "AppPaths/AppPaths.h"
+#include "Common/KavelDialog.h"
 #include "Common/NoteOptions.h"
 #include "FileTypes.h"
 #include "InitOrviSdk/InitOrviSdk.h"
@@ -127,6 +128,8 @@ int CApplicationApp::Run() {
 
 bool CApplicationApp::InitInstance() {
     m_commandLineNote = NotePathFromArguments(arguments());
+    // The dialogs' font and caption height, before any window exists.
+    InitDialogGlobals();
 
     // The first run is told by the settings; a lost settings file reads as one.
     QSettings profile;

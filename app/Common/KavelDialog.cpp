@@ -1,0 +1,306 @@
+#include "Common/KavelDialog.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <atomic>
+
+#include "Common/CommonUtil.h"
+#include "orvi/Log.h"
+
+QFont UiLogFont;
+int CaptionHeight = 24;
+
+namespace {
+
+constexpr const char* kLogPrefix = "[APP] ";
+
+std::atomic<int> g_shownDialogs{0};
+
+// The centre of the main window, or of the primary screen when there is none.
+QPoint MainWindowCentre() {
+    if (auto* frame = qobject_cast<QWidget*>(GetMainFrameWindow())) {
+        const QRect r = frame->frameGeometry();
+        return QPoint(r.left() + r.width() / 2, r.top() + r.height() / 2);
+    }
+    if (QScreen* screen = QGuiApplication::primaryScreen()) return screen->geometry().center();
+    return QPoint(0, 0);
+}
+
+// The box centred over its owner (its parent, else the main window, else the screen).
+void CentreOnOwner(QWidget* box) {
+    QWidget* owner = box->parentWidget();
+    if (owner == nullptr) owner = qobject_cast<QWidget*>(GetMainFrameWindow());
+    const QPoint centre = owner != nullptr ? owner->frameGeometry().center() : MainWindowCentre();
+    box->move(centre.x() - box->width() / 2, centre.y() - box->height() / 2);
+}
+
+}  // namespace
+
+void InitDialogGlobals() {
+    UiLogFont = QApplication::font();
+    UiLogFont.setPixelSize(16);
+    CaptionHeight = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
+QFont KavelDialogFont(int weight) {
+    QFont font = UiLogFont;
+    font.setPixelSize(16);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    return font;
+}
+
+int DialogShownFlag() {
+    return g_shownDialogs.load() > 0 ? 1 : 0;
+}
+
+QString KavelString(int id) {
+    switch (id) {
+        case 122:
+            return QCoreApplication::translate(
+                "Kavel", "There is already a tag called %1.\nTry again with a different name.");
+        case 2286:
+            return QCoreApplication::translate("Kavel", "Delete sketch recording");
+        case 57344:
+            return QCoreApplication::translate("Kavel", "Kavel");
+        case 59441:
+            return QCoreApplication::translate("Kavel", "OK");
+        case 59442:
+            return QCoreApplication::translate("Kavel", "Cancel");
+        case 59444:
+            return QCoreApplication::translate("Kavel", "Yes");
+        case 59446:
+            return QCoreApplication::translate("Kavel", "No");
+        case 59448:
+            return QCoreApplication::translate("Kavel", "Close");
+        default:
+            return QString();
+    }
+}
+
+QImage KavelIconPicture(unsigned id) {
+    QImage image = LoadPngResourceImage(id);
+    if (image.isNull()) return image;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((row[x] & 0xffffffu) == 0xff0000u) row[x] = 0;
+    }
+    return image;
+}
+
+CKavelDialog::CKavelDialog(int templateId, QWidget* parent)
+    : QDialog(parent), m_templateId(templateId) {}
+
+CKavelDialog::~CKavelDialog() {
+    SetShown(false);
+}
+
+void CKavelDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    SetShown(true);
+}
+
+void CKavelDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    SetShown(false);
+}
+
+void CKavelDialog::SetShown(bool shown) {
+    if (shown == m_counted) return;
+    m_counted = shown;
+    g_shownDialogs += shown ? 1 : -1;
+}
+
+CMessageBoxBase::CMessageBoxBase(int templateId, QWidget* parent)
+    : CKavelDialog(templateId, parent) {
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(KavelDialogFont(500));
+    m_separator = new QLabel(this);
+    m_separator->setObjectName(QStringLiteral("Separator"));
+    m_separator->setAutoFillBackground(true);
+    QPalette palette = m_separator->palette();
+    palette.setColor(QPalette::Window, QColor(154, 154, 154));
+    m_separator->setPalette(palette);
+    m_icon = KavelIconPicture(1469);
+    m_iconSize = QSize(35, 29);
+}
+
+QLabel* CMessageBoxBase::MakeText(const char* name) {
+    auto* label = new QLabel(this);
+    label->setObjectName(QLatin1String(name));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(51, 51, 51));
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton* CMessageBoxBase::MakeButton(const char* name, int result) {
+    auto* button = new QPushButton(this);
+    button->setObjectName(QLatin1String(name));
+    connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+    return button;
+}
+
+void CMessageBoxBase::paintEvent(QPaintEvent* event) {
+    CKavelDialog::paintEvent(event);
+    if (m_icon.isNull()) return;
+    QPainter painter(this);
+    painter.drawImage(QRect(QPoint(40, 26), m_iconSize), m_icon);
+}
+
+COneButtonDialog::COneButtonDialog(QWidget* parent) : CMessageBoxBase(994, parent) {
+    m_message = MakeText("Message");
+    m_subMessage = MakeText("SubMessage");
+    m_button = MakeButton("Button", IDCANCEL);
+    // Return and Escape are this box's own keys, not the button's.
+    m_button->setAutoDefault(false);
+    m_button->installEventFilter(this);
+}
+
+void COneButtonDialog::SetDuplicateTagMessage(const QString& tag) {
+    m_strMessage = KavelString(122).arg(tag);
+}
+
+void COneButtonDialog::Prepare() {
+    ORVI_LOG(2, kLogPrefix, "COneButtonDialog::OnInitDialog()");
+    if (m_nIconStyle == 0) {
+        m_icon = KavelIconPicture(1468);
+        m_iconSize = QSize(30, 30);
+    } else {
+        m_icon = KavelIconPicture(1469);
+        m_iconSize = m_icon.isNull() ? QSize(35, 29) : m_icon.size();
+    }
+    const QFontMetrics metrics(font());
+    const int w1 = metrics.horizontalAdvance(m_strMessage);
+    const int w2 = metrics.horizontalAdvance(m_strSubMessage);
+    int h1 = (w1 / 340 + 1) * 16;
+    if (m_strMessage.contains(QLatin1Char('\n'))) h1 += 16;
+    const int h2 = (w2 / 340 + 1) * 16;
+    const QPoint centre = MainWindowCentre();
+    if (m_strSubMessage.isEmpty()) {
+        setFixedSize(458, h1 + 141);
+        move(centre.x() - 236, centre.y() - (h1 + 159) / 2);
+        m_message->setGeometry(86, 33, 340, h1 + 2);
+        m_subMessage->hide();
+        m_separator->setGeometry(0, h1 + 74, 458, 1);
+        m_button->setGeometry(358, h1 + 83, 86, 26);
+    } else {
+        const int height = CaptionHeight + h1 + h2 + 105;
+        setFixedSize(458, height);
+        move(centre.x() - 236, centre.y() - (height + 18) / 2);
+        m_message->setGeometry(86, 23, 340, h1 + 2);
+        m_subMessage->setGeometry(86, h1 + 28, 330, h2 + 2);
+        m_subMessage->setText(m_strSubMessage);
+        m_subMessage->show();
+        m_separator->setGeometry(0, h1 + h2 + 60, 458, 1);
+        m_button->setGeometry(358, h1 + h2 + 69, 86, 26);
+    }
+    setWindowTitle(m_strTitle);
+    m_message->setText(m_strMessage);
+    m_button->setText(m_strButtonText.isEmpty() ? KavelString(59442) : m_strButtonText);
+}
+
+void COneButtonDialog::showEvent(QShowEvent* event) {
+    Prepare();
+    CMessageBoxBase::showEvent(event);
+}
+
+bool COneButtonDialog::HandleKey(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            return true;  // arrows move nothing in this box
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            done(IDOK);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool COneButtonDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_button && event->type() == QEvent::KeyPress &&
+        HandleKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return CMessageBoxBase::eventFilter(watched, event);
+}
+
+void COneButtonDialog::keyPressEvent(QKeyEvent* event) {
+    if (!HandleKey(event)) CMessageBoxBase::keyPressEvent(event);
+}
+
+CYesNoDialog::CYesNoDialog() : CMessageBoxBase(1536, nullptr) {
+    m_message = MakeText("Message");
+    m_ok = MakeButton("OkButton", IDOK);
+    m_cancel = MakeButton("CancelButton", IDCANCEL);
+    m_ok->setDefault(true);
+}
+
+void CYesNoDialog::Prepare() {
+    ORVI_LOG(2, kLogPrefix, "CYesNoDialog::OnInitDialog()");
+    setFixedSize(458, CaptionHeight + 133);
+    CentreOnOwner(this);
+    m_message->setGeometry(86, 33, 300, 20);
+    m_separator->setGeometry(0, 88, 458, 1);
+    m_ok->setGeometry(262, 97, 86, 26);
+    m_cancel->setGeometry(358, 97, 86, 26);
+    if (m_bRecordingTitle) {
+        setWindowTitle(KavelString(2286));
+    } else if (m_nTitleId != 0) {
+        setWindowTitle(KavelString(m_nTitleId));
+    } else {
+        setWindowTitle(KavelString(57344));
+    }
+    m_ok->setText(KavelString(59441));
+    m_cancel->setText(KavelString(59442));
+    m_message->setText(m_strMessage);
+}
+
+void CYesNoDialog::showEvent(QShowEvent* event) {
+    Prepare();
+    CMessageBoxBase::showEvent(event);
+}
+
+CYesNoCancelDialog::CYesNoCancelDialog(QWidget* parent) : CMessageBoxBase(1680, parent) {
+    m_message = MakeText("Message");
+    m_yes = MakeButton("YesButton", IDOK);
+    m_no = MakeButton("NoButton", IDNO);
+    m_cancel = MakeButton("CancelButton", IDCANCEL);
+    m_yes->setDefault(true);
+}
+
+void CYesNoCancelDialog::Prepare() {
+    ORVI_LOG(2, kLogPrefix, "CYesNoCancelDialog::OnInitDialog()");
+    setFixedSize(458, CaptionHeight + 133);
+    CentreOnOwner(this);
+    m_message->setGeometry(86, m_bLowMessage ? 33 : 23, 300, 30);
+    m_separator->setGeometry(0, 88, 458, 1);
+    m_yes->setGeometry(166, 97, 86, 26);
+    m_no->setGeometry(262, 97, 86, 26);
+    m_cancel->setGeometry(358, 97, 86, 26);
+    setWindowTitle(KavelString(57344));
+    m_yes->setText(KavelString(59444));
+    m_no->setText(KavelString(59446));
+    m_cancel->setText(KavelString(59442));
+    m_message->setText(m_strMessage);
+}
+
+void CYesNoCancelDialog::showEvent(QShowEvent* event) {
+    Prepare();
+    CMessageBoxBase::showEvent(event);
+}
