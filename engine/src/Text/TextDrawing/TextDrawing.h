@@ -58,6 +58,28 @@ public:
     // True when auto-fit needs the box wider: *rect is the box's rectangle as the layout used it.
     bool GetAutoFitRect(RectF* rect) const;
 
+    // Paints the last layout into the target: cleared to transparent first, then the text, or
+    // the box's hint text when nothing is laid out. Text taller than the target ends in "..."
+    // (ellipsis type dots), shows corner markers where more text lies above or below (type
+    // cut), or is cut at the bottom. False without state or target, or when drawing fails (the
+    // target then holds the clear only). The box's settings the drawing follows (gravity,
+    // ellipsis, hint text) are those copied by the last SetObjectText or Measure.
+    bool Update(bool useDefaultFamily);
+    // The width of the hint text as Update draws it; 0 when it is off or missing.
+    float GetHintTextWidth();
+
+    // The vertical scroll offset subtracted from every y of the text (not the hint's).
+    // E_INVALID_STATE without state, E_INVALID_ARG for a value that is not finite.
+    bool SetPan(float pan);
+    float GetPan() const;
+    // The shorter side of the screen in pixels (0..65,535; else E_INVALID_ARG), which sizes
+    // the corner markers: 54 x info / 1280 pixels.
+    bool SetDisplayInfo(int info);
+    int GetDisplayInfo() const;
+    // Hypertext drawn in 0xFF0054FF and underlined while on.
+    bool SetHyperTextViewEnabled(bool enabled);
+    bool IsHyperTextViewEnabled() const;
+
     // The target (null without one) and its size.
     CanvasBitmap* GetCanvasBitmap() const;
     int GetBitmapWidth() const;
