@@ -2,8 +2,11 @@
 // Hebrew, Arabic and numbers; Latin with a span of its own for every word) at widths 1,080 and
 // 400, and a layout again after one character is typed into the middle. Each iteration also
 // times HarfBuzz shaping 10,000 Latin units in DejaVu Sans alone (hb_shape, the least any layout
-// must do), and the ratio of the two is reported as vs_hb_shape.
+// must do), and the ratio of the two is reported as vs_hb_shape. TextDrawing::Update of a box of
+// 5,000 units into a 1,080 x 1,920 bitmap is timed against cairo_show_glyphs of the same glyphs
+// alone (vs_show_glyphs).
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 #include <hb-ot.h>
 #include <hb.h>
 
@@ -13,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "Text/FontManager/FontManager.h"
 #include "Text/ICUEngine/ICUEngine.h"
 #include "Text/TextDrawing/TextDrawing.h"
+#include "orvi/Bitmap.h"
 #include "orvi/List.h"
 #include "orvi/ObjectTextBox.h"
 #include "orvi/String.h"
@@ -215,6 +220,63 @@ BENCHMARK(BM_LongParagraph)
     ->Range(1 << 14, 1 << 19)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
+
+// Update of a laid-out box of 5,000 Latin units (a size and a colour span on every word) into a
+// 1,080 x 1,920 bitmap, against one cairo_show_glyphs of the same glyphs at the same places.
+void BM_Update(benchmark::State& state) {
+    constexpr int kWidth = 1080, kHeight = 1920;
+    const std::u16string text = Latin().substr(0, 5000);
+    auto box = Box(text, true, float(kWidth));
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    Orvi::Bitmap bitmap;
+    bitmap.Construct(pixels.data(), kWidth, kHeight, kWidth * 4, Orvi::Bitmap::FORMAT_ARGB32, true,
+                     false);
+    Orvi::TextDrawing drawing;
+    drawing.Construct();
+    drawing.SetObjectText(box.get());
+    drawing.SetBitmap(&bitmap);
+    if (!drawing.Measure(kWidth, false)) state.SkipWithError("Measure failed");
+
+    // The baseline: the layout's glyphs at their places, in one call, one face and size.
+    const Orvi::TextLayoutResult& r = *drawing.GetLayout();
+    std::vector<cairo_glyph_t> glyphs;
+    for (size_t i = 0; i < r.measure.size(); ++i) {
+        const Orvi::UnitGlyphs& u = r.unitGlyphs[i];
+        for (uint32_t g = u.first; g < u.first + u.count; ++g)
+            glyphs.push_back(cairo_glyph_t{r.glyphs[g].id, r.measure[i].x + r.glyphs[g].x,
+                                           r.measure[i].y + r.glyphs[g].y});
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    if (!r.faces.empty()) cairo_set_font_face(cr, r.faces[0]->GetCairoFace());
+    cairo_set_font_size(cr, 36);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        if (!drawing.Update(false)) state.SkipWithError("Update failed");
+        ours += Seconds(Clock::now() - t0);
+        t0 = Clock::now();
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+        cairo_surface_flush(surface);
+        theirs += Seconds(Clock::now() - t0);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    state.counters["glyphs"] = double(glyphs.size());
+    state.counters["vs_show_glyphs"] = ours / theirs;
+}
+BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond);
 
 void BM_HbShapeLatin(benchmark::State& state) {
     ShapeBaseline baseline;

@@ -1,15 +1,20 @@
 // Builds a text box from arbitrary bytes and lays it out: the header gives the layout width, the
 // options, margins and the box's width, then span and paragraph records follow, and the rest is
 // the text as UTF-16 units. Every query is asked afterwards; the line tables must cover the text
-// in order, one line after the other.
+// in order, one line after the other. The text view then draws the layout into a 64 x 64 bitmap
+// (with the header's ellipsis, gravity and pan, and the text as hint too) and answers every query
+// at and past the ends of its tables.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "Text/TextDrawing/TextDrawing.h"
+#include "Text/TextView/TextView.h"
+#include "orvi/Bitmap.h"
 #include "orvi/ByteReader.h"
 #include "orvi/List.h"
 #include "orvi/ObjectTextBox.h"
@@ -25,7 +30,9 @@ const char* const kFuzzFontNames[] = {"DejaVuSans", "monospace", "serif", "sans-
 
 struct Header {
     int16_t width = 0;
-    uint8_t options = 0;  // bit 0: the default family; bits 1-2: auto-fit
+    // bit 0: the default family; bits 1-2: auto-fit; bits 3-4: ellipsis; bits 5-6: gravity;
+    // bit 7: the text is the hint too, shown
+    uint8_t options = 0;
     int8_t margins[4] = {};
     uint16_t boxWidth = 0;
     uint8_t spanCount = 0;
@@ -62,6 +69,21 @@ void CheckTables(const Orvi::TextDrawing& drawing) {
     (void)drawing.GetHeight();
     Orvi::RectF fit;
     (void)drawing.GetAutoFitRect(&fit);
+}
+
+void CheckView(Orvi::TextView& view) {
+    const int lines = view.GetLineCount();
+    const int length = view.GetTextDrawing()->GetTextLength();
+    for (int line :
+         {-1, 0, lines, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+        (void)view.GetLinePosition(line);
+        (void)view.GetLineStartIndex(line);
+        (void)view.GetLineEndIndex(line);
+    }
+    for (int index : {-1, 0, length, length + 1, std::numeric_limits<int>::max()})
+        (void)view.GetTextRect(index);
+    (void)view.GetHeight();
+    (void)view.GetHintTextWidth();
 }
 
 }  // namespace
@@ -125,15 +147,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     box.SetMargin(h.margins[0], h.margins[1], h.margins[2], h.margins[3]);
     box.SetRect(Orvi::RectF{0, 0, float(h.boxWidth), 100}, false);
     box.SetAutoFitOption(ObjectTextBox::AutoFitOption((h.options >> 1) & 3));
+    box.SetEllipsisType(ObjectTextBox::EllipsisType((h.options >> 3) & 3));
+    box.SetGravity(ObjectTextBox::GravityType((h.options >> 5) & 3));
+    if (h.options & 0x80) {
+        box.SetHintText(&text);
+        box.SetHintTextEnabled(true);
+        box.SetHintTextFontSize(float(h.margins[3]));
+    }
 
-    static Orvi::TextDrawing* drawing = [] {
-        auto* made = new Orvi::TextDrawing;
+    static Orvi::TextView* view = [] {
+        auto* made = new Orvi::TextView;
         if (!made->Construct()) std::abort();
+        made->SetDisplayInfo(1080);
         return made;
     }();
-    drawing->SetObjectText(&box);
-    const bool measured = drawing->Measure(h.width, h.options & 1);
-    drawing->SetObjectText(nullptr);
+    static uint8_t pixels[64 * 64 * 4];
+    static Orvi::Bitmap* bitmap = [] {
+        auto* made = new Orvi::Bitmap;
+        if (!made->Construct(pixels, 64, 64, 64 * 4, Orvi::Bitmap::FORMAT_ARGB32, true, false) ||
+            !view->SetBitmap(made))
+            std::abort();
+        return made;
+    }();
+    (void)bitmap;
+    Orvi::TextDrawing* drawing = view->GetTextDrawing();
+    view->SetObjectText(&box);
+    const bool measured = view->Measure(h.width, h.options & 1);
+    view->SetPan(float(h.margins[0]) * 8);
+    view->Update(h.options & 1);
+    CheckView(*view);
+    view->SetObjectText(nullptr);
     if (measured)
         CheckTables(*drawing);
     else if (drawing->GetLineCount() != 0 || drawing->GetTextLength() != 0)

@@ -608,6 +608,41 @@ TEST_F(CanvasDrawingGolden, TextBoxBorders) {
     }
 }
 
+TEST_F(CanvasDrawingGolden, TextBoxesDrawTheirTextAtTheirPan) {
+    ObjectTextBox box;
+    auto text = kavel_test::Str("Kavel\nnotes\nthird");
+    ASSERT_TRUE(box.Construct(text.get()));
+    ASSERT_TRUE(box.SetRect({40, 60, 216, 196}, false));
+    ASSERT_TRUE(box.SetMargin(0, 0, 0, 0));
+    auto inkTop = [](const Target& t) {
+        for (int y = 0; y < t.height; ++y)
+            for (int x = 0; x < t.width; ++x)
+                if (t.At(x, y) >> 24) return y;
+        return -1;
+    };
+    auto inkOutside = [](const Target& t, RectF r) {
+        int outside = 0;
+        for (int y = 0; y < t.height; ++y)
+            for (int x = 0; x < t.width; ++x)
+                outside += (t.At(x, y) >> 24) &&
+                           (x < r.left || x >= r.right || y < r.top || y >= r.bottom);
+        return outside;
+    };
+    Target plain;
+    ASSERT_TRUE(drawing.DrawObject(plain.bitmap, &box, &kArea, false));
+    const int top = inkTop(plain);
+    ASSERT_GE(top, 60);
+    EXPECT_LT(top, 80);
+    EXPECT_EQ(inkOutside(plain, box.GetRect()), 0);
+    // Scrolled by the box's vertical pan: the text moves up, cut at the box's top.
+    ASSERT_TRUE(box.SetVerticalPan(20));
+    Target scrolled;
+    ASSERT_TRUE(drawing.DrawObject(scrolled.bitmap, &box, &kArea, false));
+    EXPECT_EQ(inkOutside(scrolled, box.GetRect()), 0);
+    EXPECT_NE(scrolled.Bytes(), plain.Bytes());
+    EXPECT_EQ(inkTop(scrolled), 60);
+}
+
 TEST_F(CanvasDrawingGolden, Images) {
     std::unique_ptr<Bitmap> picture(MakeDrawingPicture(40, 20, Quadrants));
     std::unique_ptr<Bitmap> frame(MakeDrawingPicture(30, 30, [](int x, int y) -> uint32_t {

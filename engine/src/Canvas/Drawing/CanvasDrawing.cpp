@@ -14,6 +14,7 @@
 #include "Canvas/CanvasLayer/CanvasEraser.h"
 #include "Canvas/PenManager/DefaultPenName.h"
 #include "Canvas/PenManager/PenManager.h"
+#include "Text/TextView/TextView.h"
 #include "Util/CairoPicture.h"
 #include "Util/EngineLog.h"
 #include "orvi/Bitmap.h"
@@ -183,6 +184,9 @@ struct CanvasDrawingBody {
     CanvasBitmap* backgroundCopy = nullptr;
     bool hyperTextViewEnabled = false;
     int displayInfo = 0;
+    // Lays out and draws the text of text boxes; without it (no ICU) a box draws its border.
+    TextView textView;
+    bool hasTextView = false;
 
     ~CanvasDrawingBody() { DeleteCanvasBitmap(backgroundCopy); }
 };
@@ -199,6 +203,8 @@ bool CanvasDrawing::Construct() {
         m_impl.reset();
         return false;
     }
+    b.hasTextView = b.textView.Construct();
+    if (!b.hasTextView) ENGINE_LOG("CanvasDrawing %s", "text boxes draw their border only");
     return true;
 }
 
@@ -390,7 +396,6 @@ bool CanvasDrawing::DrawObjectStrokeEraser(CanvasBitmap* target, ObjectStroke* s
 bool CanvasDrawing::DrawObjectText(CanvasBitmap* target, ObjectTextBox* textBox, float x, float y) {
     ENGINE_LOG("CanvasDrawing %s", "Orvi::CanvasDrawing::DrawObjectText");
     ORVI_BODY_OR(false, kFail);
-    // Without a text layout the box shows its border only: an empty picture of the box's size.
     const RectF r = textBox->GetRect();
     int w = 0, h = 0;
     if (!RenderSize(static_cast<double>(r.right) - r.left, static_cast<double>(r.bottom) - r.top,
@@ -401,6 +406,18 @@ bool CanvasDrawing::DrawObjectText(CanvasBitmap* target, ObjectTextBox* textBox,
     }
     CanvasBitmap* bitmap = GetCanvasBitmap(w, h, nullptr);
     if (!bitmap) return false;
+    // The text at the box's own scroll position; without a text view, the border alone.
+    CanvasDrawingBody& b = *m_impl;
+    if (b.hasTextView) {
+        TextView& view = b.textView;
+        if (view.SetBitmap(bitmap) && view.SetObjectText(textBox)) {
+            const float pan = textBox->GetVerticalPan();
+            view.SetPan(std::isfinite(pan) ? pan : 0.0f);
+            if (view.Measure(w, false)) view.Update(false);
+        }
+        view.SetObjectText(nullptr);
+        view.SetBitmap(nullptr);
+    }
     const bool ok = DrawImage(
         target, textBox, x, y, bitmap, static_cast<int>(textBox->GetBorderType()),
         textBox->GetLineBorderWidth(), static_cast<uint32_t>(textBox->GetLineBorderColor()), Rect{},
@@ -613,6 +630,7 @@ bool CanvasDrawing::DrawNinePatchImage(CanvasBitmap* target, const Bitmap* sourc
 bool CanvasDrawing::SetHyperTextViewEnabled(bool enabled) {
     ORVI_BODY_OR(false, kFail);
     m_impl->hyperTextViewEnabled = enabled;
+    if (m_impl->hasTextView) m_impl->textView.SetHyperTextViewEnabled(enabled);
     return true;
 }
 
@@ -624,6 +642,8 @@ bool CanvasDrawing::IsHyperTextViewEnabled() {
 bool CanvasDrawing::SetDisplayInfo(int info) {
     ORVI_BODY_OR(false, kFail);
     m_impl->displayInfo = info;
+    // The text view keeps sizes it can scale its markers by.
+    if (m_impl->hasTextView) m_impl->textView.SetDisplayInfo(info);
     return true;
 }
 
