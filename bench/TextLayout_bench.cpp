@@ -237,10 +237,12 @@ void BM_Update(benchmark::State& state) {
     drawing.SetBitmap(&bitmap);
     if (!drawing.Measure(kWidth, false)) state.SkipWithError("Measure failed");
 
-    // The baseline: the layout's glyphs at their places, in one call, one face and size.
+    // The baseline: the glyphs Update draws (those of lines that start inside the bitmap) at
+    // their places, in one call, one face and size.
     const Orvi::TextLayoutResult& r = *drawing.GetLayout();
     std::vector<cairo_glyph_t> glyphs;
     for (size_t i = 0; i < r.measure.size(); ++i) {
+        if (r.measure[i].rect.bottom - r.measure[i].fontSize > float(kHeight)) break;
         const Orvi::UnitGlyphs& u = r.unitGlyphs[i];
         for (uint32_t g = u.first; g < u.first + u.count; ++g)
             glyphs.push_back(cairo_glyph_t{r.glyphs[g].id, r.measure[i].x + r.glyphs[g].x,
@@ -274,6 +276,7 @@ void BM_Update(benchmark::State& state) {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     state.counters["glyphs"] = double(glyphs.size());
+    state.counters["height"] = r.height;
     state.counters["vs_show_glyphs"] = ours / theirs;
 }
 BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond);
