@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "orvi/Export.h"
+#include "orvi/InstallEventListener.h"
 
 namespace Orvi {
 
@@ -124,14 +125,7 @@ class ObjectRuntimeLoader;
 class ORVI_EXPORT OrviObjectRuntimeManager {
 public:
     // Told of runtime packages installed or removed; the manager only stores it.
-    class ORVI_EXPORT InstallEventListener {
-    public:
-        virtual void onInstalled(const String* className) = 0;
-        virtual void onUninstalled(const String* className) = 0;
-
-    protected:
-        ~InstallEventListener() = default;
-    };
+    using InstallEventListener = Orvi::InstallEventListener;
 
     OrviObjectRuntimeManager();
     // Closes the manager: the plug-ins still loaded are unloaded.

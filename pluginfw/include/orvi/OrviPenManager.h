@@ -4,6 +4,7 @@
 
 #include "orvi/Export.h"
 #include "orvi/Geometry.h"
+#include "orvi/InstallEventListener.h"
 #include "orvi/OrviPenInterface.h"
 #include "orvi/String.h"
 
@@ -37,14 +38,7 @@ struct ORVI_EXPORT OrviPenInfo {
 class ORVI_EXPORT OrviPenManager {
 public:
     // Told of pen packages installed or removed; the manager only stores it.
-    class ORVI_EXPORT InstallEventListener {
-    public:
-        virtual void onInstalled(const String* className) = 0;
-        virtual void onUninstalled(const String* className) = 0;
-
-    protected:
-        ~InstallEventListener() = default;
-    };
+    using InstallEventListener = Orvi::InstallEventListener;
 
     // The full names (package "." class) of the built-in pens.
     struct ORVI_EXPORT PenNames {
