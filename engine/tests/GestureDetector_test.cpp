@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "OrviGestureDetector/GestureDetectorCore.h"
+#include "kavel_test/MotionEvents.h"
 #include "orvi/MotionEvent.h"
 
 namespace {
@@ -80,12 +81,7 @@ public:
 
 // An event whose recorded sample carries the given time.
 std::unique_ptr<MotionEvent> GestureEvent(int action, float x, float y, int64_t time) {
-    auto e = std::make_unique<MotionEvent>();
-    EXPECT_TRUE(e->Construct());
-    e->SetEvent(action, 1, x, y, 0.5f, MotionEvent::SOURCE_TOUCHSCREEN);
-    e->SetEventTime(time);
-    e->SetHistoricalPoint(action, 1, x, y, 0.5f);
-    return e;
+    return kavel_test::TimedEvent(action, x, y, time, 0.5f);
 }
 
 class GestureDetectorTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "kavel_test/MotionEvents.h"
 #include "orvi/MotionEvent.h"
 
 namespace {
@@ -42,12 +43,7 @@ public:
 };
 
 std::unique_ptr<MotionEvent> WindowGestureEvent(int action, float x, float y, int64_t time) {
-    auto e = std::make_unique<MotionEvent>();
-    EXPECT_TRUE(e->Construct());
-    e->SetEvent(action, 1, x, y, 1.0f, MotionEvent::SOURCE_TOUCHSCREEN);
-    e->SetEventTime(time);
-    e->SetHistoricalPoint(action, 1, x, y, 1.0f);
-    return e;
+    return kavel_test::TimedEvent(action, x, y, time, 1.0f);
 }
 
 TEST(OrviGestureDetectorTest, LongPressFiresAfter680Milliseconds) {
