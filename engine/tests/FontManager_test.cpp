@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "kavel_test/Files.h"
+#include "kavel_test/Fonts.h"
 #include "kavel_test/LogCapture.h"
-#include "kavel_test/Shell.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/String.h"
@@ -28,10 +28,7 @@ namespace fs = std::filesystem;
 using Orvi::FontManager;
 using Orvi::TypefaceRef;
 
-// The file fontconfig answers for a pattern, as its command-line tool prints it now.
-std::string FcMatch(const std::string& pattern) {
-    return kavel_test::ShellOutput("fc-match -f '%{file}' " + kavel_test::Q(pattern));
-}
+using kavel_test::FcMatch;
 
 // The faces the tests pin: DejaVu's, found through fontconfig wherever the package put them.
 const std::string& DejaVuSans() {

@@ -339,7 +339,7 @@ TEST_F(TextLayoutTest, ClustersLiveInTheirFirstUnit) {
 TEST_F(TextLayoutTest, FacesComeFromSpansTheDefaultFamilyAndFallback) {
     // A second folder gives the default family "Pimbrel" (DejaVu Serif Bold's file).
     kavel_test::TempDir pimbrel;
-    std::filesystem::create_symlink(text_test::PinnedFontFile("DejaVu Serif:bold"),
+    std::filesystem::create_symlink(text_test::FcMatch("DejaVu Serif:bold"),
                                     pimbrel / "Pimbrel.ttf");
     ASSERT_TRUE(fonts.AppendFontPath(pimbrel.path().c_str()));
     // "a", a smiley, a Han character DejaVu Sans lacks, "e" with an acute accent whose own span

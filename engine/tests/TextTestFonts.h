@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "kavel_test/Shell.h"
+#include "kavel_test/Fonts.h"
 #include "kavel_test/TempDir.h"
 
 namespace text_test {
@@ -20,16 +20,14 @@ inline constexpr const char* kSans = "DejaVuSans";
 inline constexpr const char* kSerifBold = "DejaVuSerifBold";
 
 // The file fontconfig answers for a pattern.
-inline std::string PinnedFontFile(const std::string& pattern) {
-    return kavel_test::ShellOutput("fc-match -f '%{file}' " + kavel_test::Q(pattern));
-}
+using kavel_test::FcMatch;
 
 // Links to the pinned faces under their family names in the folder.
 inline void LinkPinnedFonts(const std::string& folder) {
     namespace fs = std::filesystem;
     const std::pair<const char*, std::string> faces[] = {
-        {kSans, PinnedFontFile("DejaVu Sans")},
-        {kSerifBold, PinnedFontFile("DejaVu Serif:bold")},
+        {kSans, FcMatch("DejaVu Sans")},
+        {kSerifBold, FcMatch("DejaVu Serif:bold")},
     };
     for (const auto& [name, file] : faces) {
         ASSERT_TRUE(fs::is_regular_file(file)) << name << ": " << file;
@@ -41,7 +39,7 @@ inline void LinkPinnedFonts(const std::string& folder) {
 class ReferenceFace {
 public:
     explicit ReferenceFace(const std::string& pattern) {
-        hb_blob_t* blob = hb_blob_create_from_file(PinnedFontFile(pattern).c_str());
+        hb_blob_t* blob = hb_blob_create_from_file(FcMatch(pattern).c_str());
         face_ = hb_face_create(blob, 0);
         hb_blob_destroy(blob);
         font_ = hb_font_create(face_);

@@ -37,7 +37,7 @@ void RegisterViewFonts() {
     static const bool registered = [] {
         static kavel_test::TempDir dir;
         text_test::LinkPinnedFonts(dir.path());
-        const std::string cjk = text_test::PinnedFontFile("WenQuanYi Micro Hei");
+        const std::string cjk = text_test::FcMatch("WenQuanYi Micro Hei");
         std::filesystem::create_symlink(cjk, dir.path() + "/" + kViewCjk + ".ttf");
         return Orvi::FontManager::GetInstance()->AppendFontPath(dir.path().c_str());
     }();
