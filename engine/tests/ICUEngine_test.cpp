@@ -11,13 +11,6 @@ namespace {
 
 using Orvi::ICUEngine;
 
-// Empties the tables while it lives.
-class EmptiedTables {
-public:
-    EmptiedTables() { Orvi::SetICUTablesEmptiedForTest(true); }
-    ~EmptiedTables() { Orvi::SetICUTablesEmptiedForTest(false); }
-};
-
 TEST(ICUEngine, TablesHoldEveryFunction) {
     ICUEngine* engine = ICUEngine::GetInstance();
     ASSERT_NE(engine, nullptr);
@@ -123,7 +116,7 @@ TEST(ICUEngine, TheSwitchEmptiesBothTablesUntilItIsReleased) {
     ICUEngine* engine = ICUEngine::GetInstance();
     ASSERT_NE(engine, nullptr);
     {
-        EmptiedTables emptied;
+        Orvi::ICUTablesEmptiedForTest emptied;
         EXPECT_EQ(engine->GetBidiFunctions(), nullptr);
         EXPECT_EQ(engine->GetScriptFunctions(), nullptr);
     }

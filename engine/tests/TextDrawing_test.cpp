@@ -42,11 +42,8 @@ TEST(TextDrawing, ConstructsOnceAndNotWithoutIcu) {
     EXPECT_EQ(drawing.GetLinePosition(0).x, 0);
     EXPECT_EQ(drawing.GetLayout(), nullptr);
     {
-        // ICU's tables emptied while it lives, as where ICU is missing.
-        struct WithoutIcuTables {
-            WithoutIcuTables() { Orvi::SetICUTablesEmptiedForTest(true); }
-            ~WithoutIcuTables() { Orvi::SetICUTablesEmptiedForTest(false); }
-        } withoutIcu;
+        // ICU's tables emptied, as where ICU is missing.
+        Orvi::ICUTablesEmptiedForTest withoutIcu;
         kavel_test::LogCapture log;
         EXPECT_FALSE(drawing.Construct());
         EXPECT_TRUE(log.Has("Engine Failed to create bidiHandle"));

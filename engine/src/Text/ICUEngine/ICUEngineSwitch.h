@@ -8,4 +8,13 @@ namespace Orvi {
 // While set, ICUEngine answers both tables as null, as without ICU.
 void SetICUTablesEmptiedForTest(bool emptied);
 
+// Empties both tables while it lives.
+class ICUTablesEmptiedForTest {
+public:
+    ICUTablesEmptiedForTest() { SetICUTablesEmptiedForTest(true); }
+    ~ICUTablesEmptiedForTest() { SetICUTablesEmptiedForTest(false); }
+    ICUTablesEmptiedForTest(const ICUTablesEmptiedForTest&) = delete;
+    ICUTablesEmptiedForTest& operator=(const ICUTablesEmptiedForTest&) = delete;
+};
+
 }  // namespace Orvi
