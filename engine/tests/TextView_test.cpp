@@ -477,6 +477,27 @@ TEST(TextViewDrawing, OverflowEndsInDots) {
     EXPECT_TRUE(t.AnyInk(Orvi::Rect{0, 0, 100, 26}));
 }
 
+TEST(TextViewDrawing, TheEllipsisLandsOnAClusterStart) {
+    // The third line ends in two decomposed "é"; neither fits three dots after it, so the dots
+    // fall back three units, onto the first "é"'s accent, and from there onto its base.
+    const std::u16string text = u"MMMMMMMMMMMMMMe\u0301e\u0301MMMMMMMMMMMMMMM";
+    ViewTarget t(100, 100);
+    auto box = OverflowBox(ObjectTextBox::ELLIPSIS_DOTS, text);
+    ASSERT_TRUE(t.Draw(box.get()));
+    const auto& r = *t.Drawing().GetLayout();
+    ASSERT_EQ(t.view.GetLineStartIndex(2), 10);
+    ASSERT_EQ(t.view.GetLineStartIndex(3), 18);
+    ASSERT_EQ(r.unitGlyphs[15].count, 0u);  // the accents ride on their bases
+    ASSERT_EQ(r.unitGlyphs[17].count, 0u);
+    const auto& base = r.measure[14];
+    // Drawn from the first base on: the dots alone, low on the line; the "é"s are not drawn.
+    const Orvi::Rect cell{int(base.rect.left) + 1, int(base.rect.top), 100, int(base.y) - 4};
+    EXPECT_FALSE(t.AnyInk(cell));
+    EXPECT_TRUE(t.AnyInk(Orvi::Rect{int(base.rect.left), int(base.y) - 4, 100, int(base.y) + 1}));
+    // The Ms before it are.
+    EXPECT_TRUE(t.AnyInk(Orvi::Rect{0, int(base.rect.top), int(base.rect.left), int(base.y)}));
+}
+
 struct MarkerCase {
     const char* name;
     int ellipsis;
