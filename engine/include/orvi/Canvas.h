@@ -13,8 +13,11 @@ class Bitmap;
 class CanvasBitmap;
 class CanvasLayer;
 class NativeEventListener;
+class List;
 class ObjectBase;
+class PenEvent;
 class String;
+struct HistoryUpdateInfo;
 struct CanvasBody;
 struct PenEntry;
 
@@ -159,6 +162,25 @@ public:
     void SetCanvasBitmap(int layerId, const Bitmap* bitmap);
     void RemoveCanvasBitmap();
 
+    // ---- Input (view coordinates; events with positions that are not finite are refused)
+    // One touch, pen, mouse or tablet event, handled by the action of its tool type: pan and
+    // pinch zoom, or a stroke of the current pen. False without body, for a page that no longer
+    // exists (E_INVALID_STATE) or for a refused event (E_INVALID_ARG).
+    bool OnTouch(PenEvent* event);
+    // Hovering changes nothing.
+    bool OnHover(PenEvent* event);
+
+    // ---- Undo and redo pictures
+    // Puts back the pictures of history steps (their HistoryUpdateInfo records, in list order):
+    // the area each step changed is shown as before (undo) or after (redo) it. A step whose
+    // picture is missing or damaged is redrawn from the page's objects instead.
+    bool UpdateUndoAll(List* infos);
+    bool UpdateRedoAll(List* infos);
+    // The most bytes the undo and redo pictures of the page shown may take on disk; a store
+    // that would pass it deletes the oldest pictures first (their steps are then redrawn).
+    static constexpr int64_t kDefaultHistoryBudget = 64ll * 1024 * 1024;
+    void SetHistoryBudget(int64_t bytes);
+
     // The time of day: seconds and microseconds since 1970-01-01 UTC, and, when asked, the time
     // zone's offset in minutes west of UTC and the daylight-saving flag.
     static void GetTimeOfDay(int64_t* seconds, int64_t* microseconds, int* minutesWest,
@@ -189,6 +211,24 @@ private:
     void MergeCanvasLayer(const CanvasBitmap* bitmap, const RectF* src, const RectF* dst,
                           bool replace);
     void UpdatePositionRatio(bool notify, bool refresh, bool wholeScreenRect);
+    // Input handlers (the action type picks one).
+    void OnTouch(int32_t action, PenEvent* event, RectF* area);
+    void OnTouchView(PenEvent* event, RectF* area);
+    void OnTouchInputPen(PenEvent* event, RectF* area);
+    // Sends a page-coordinate area to the listener in view coordinates.
+    void ReportArea(const RectF* area);
+    // Undo and redo pictures of the current layer's area rect (whole pixels, page coordinates):
+    // from source (a page-size bitmap) or from the current layer. On success the name relative
+    // to the page's internal directory goes into file.
+    bool StoreUndo(String* file, const RectF* rect, const CanvasBitmap* source);
+    bool StoreRedo(String* file, const RectF* rect);
+    bool StorePicture(String* file, const RectF* rect, const CanvasBitmap* source, bool undo);
+    bool UpdateUndo(HistoryUpdateInfo* info, bool notify);
+    bool UpdateRedo(HistoryUpdateInfo* info, bool notify);
+    bool UpdatePicture(HistoryUpdateInfo* info, bool notify, bool undo);
+    bool UpdatePictureAll(List* infos, bool undo);
+    // Draws the area again from the page's objects.
+    bool RedrawRect(const RectF* rect);
     // Pens that were given the bitmaps let go of them before the bitmaps are freed.
     void DetachPens();
     void ArmPen(PenEntry* entry);

@@ -122,6 +122,10 @@ struct CanvasBody {
     int32_t lastAction = -1;
     bool penButtonTap = false;
     bool strokeInView = false;
+    // The undo and redo pictures: the most bytes they may take, and a number that keeps the
+    // names of two pictures stored in one microsecond apart.
+    int64_t historyBudget = Canvas::kDefaultHistoryBudget;
+    uint32_t historyCounter = 0;
 };
 
 // What the engine's own modules and tests reach of a canvas beyond its public interface.
@@ -143,6 +147,12 @@ struct CanvasAccess {
         c.UpdatePositionRatio(notify, refresh, whole);
     }
     static bool StopBackgroundThread(Canvas& c) { return c.StopBackgroundThread(); }
+    static bool StoreUndo(Canvas& c, String* file, const RectF* rect, const CanvasBitmap* source) {
+        return c.StoreUndo(file, rect, source);
+    }
+    static bool StoreRedo(Canvas& c, String* file, const RectF* rect) {
+        return c.StoreRedo(file, rect);
+    }
 };
 
 }  // namespace Orvi

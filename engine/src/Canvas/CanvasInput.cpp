@@ -1,0 +1,307 @@
+// The canvas's input: touch, pen, mouse and tablet events turned into pan and pinch zoom or a
+// stroke of the current pen, by the action the event's tool type is set to.
+//
+// Events arrive in view coordinates: page = view / ratio + pan, view = (page - pan) x ratio.
+// Areas the handlers collect are in page coordinates and are sent to the listener converted.
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "Canvas/CanvasBody.h"
+#include "Util/OrviEngineUtil.h"
+#include "orvi/EngineUtil.h"
+#include "orvi/HistoryUpdateInfo.h"
+#include "orvi/NativeEventListener.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/PenEvent.h"
+
+namespace Orvi {
+
+namespace {
+
+bool FiniteEvent(const PenEvent* e) {
+    for (int p = 0; p < 2; ++p)
+        if (!std::isfinite(e->getX(p)) || !std::isfinite(e->getY(p))) return false;
+    if (!std::isfinite(e->getPressure()) || !std::isfinite(e->getTilt()) ||
+        !std::isfinite(e->getOrientation()))
+        return false;
+    for (int i = 0; i < e->getHistorySize(); ++i)
+        if (!std::isfinite(e->getHistoricalX(i)) || !std::isfinite(e->getHistoricalY(i)) ||
+            !std::isfinite(e->getHistoricalPressure(i)))
+            return false;
+    return true;
+}
+
+// The event as the page-size view sees it when the view shows the page stretched: positions
+// divided by the stretch ratios, tilt and orientation dropped.
+std::unique_ptr<PenEvent> UnstretchedEvent(const PenEvent* e, float rx, float ry) {
+    auto out = std::make_unique<PenEvent>();
+    if (!out->Construct(e->getActionPointer(), e->getAction(), e->getToolType(), e->getDownTime(),
+                        e->getEventTime(), e->getX(0) / rx, e->getY(0) / ry, e->getX(1) / rx,
+                        e->getY(1) / ry, e->getPressure(), 0, 0))
+        return nullptr;
+    out->setSource(e->getSource());
+    for (int i = 0; i < e->getHistorySize(); ++i)
+        out->addBatch(e->getHistoricalEventTime(i), e->getHistoricalX(i) / rx,
+                      e->getHistoricalY(i) / ry, e->getHistoricalPressure(i), 0, 0);
+    return out;
+}
+
+RectF BitmapRect(const CanvasBitmap* bitmap) {
+    if (!bitmap) return {0, 0, 0, 0};
+    return {0, 0, static_cast<float>(bitmap->GetWidth()), static_cast<float>(bitmap->GetHeight())};
+}
+
+PointF Midpoint(const PenEvent* e) {
+    return {(e->getX(0) + e->getX(1)) / 2, (e->getY(0) + e->getY(1)) / 2};
+}
+
+double PointerDistance(const PenEvent* e) {
+    const double dx = double{e->getX(0)} - e->getX(1), dy = double{e->getY(0)} - e->getY(1);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+bool Canvas::OnHover(PenEvent*) {
+    return true;
+}
+
+bool Canvas::OnTouch(PenEvent* event) {
+    if (!m_impl) return false;
+    if (!event) return ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "OnTouch: no event");
+    // A position that is not a number reaches no handler and changes no state.
+    if (!FiniteEvent(event)) return ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "OnTouch: not finite");
+    CanvasBody& m = *m_impl;
+    if (!m.pageDoc) return true;
+    if (!PageDoc::IsExist(m.pageDoc)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+    RectF area{0, 0, 0, 0};
+    const int action = event->getAction();
+    if (action == PenEvent::ACTION_DOWN)
+        m.touchDown = true;
+    else if (action == PenEvent::ACTION_UP || action == PenEvent::ACTION_CANCEL)
+        m.touchDown = false;
+    std::unique_ptr<PenEvent> stretched;
+    if (m.forceStretchView && m.stretchRatioX > 0 && m.stretchRatioY > 0) {
+        stretched = UnstretchedEvent(event, m.stretchRatioX, m.stretchRatioY);
+        if (!stretched) return false;
+        event = stretched.get();
+    }
+    // Tool types without an action of their own (also any set on the event after it was made)
+    // take the action of type 0.
+    int tool = event->getToolType();
+    if (tool < 0 || tool >= kSecondPointerSlot) tool = 0;
+    OnTouch(m.toolTypeAction[tool], event, &area);
+    return true;
+}
+
+void Canvas::OnTouch(int32_t type, PenEvent* event, RectF* area) {
+    CanvasBody& m = *m_impl;
+    const int a = event->getAction();
+    if (m.penButtonSelectionEnabled) {
+        if (a == PenEvent::ACTION_PEN_DOWN || a == PenEvent::ACTION_PEN_UP ||
+            a == PenEvent::ACTION_PEN_MOVE) {
+            // The side button pressed during a stroke ends the stroke first.
+            if (m.lastAction == PenEvent::ACTION_MOVE && a == PenEvent::ACTION_PEN_MOVE) {
+                event->setAction(PenEvent::ACTION_UP);
+                OnTouch(type, event, area);
+                event->setAction(PenEvent::ACTION_PEN_DOWN);
+            }
+            m.lastAction = event->getAction();
+            // The rectangle selection of the side button is not built: the gesture only
+            // records its state.
+            return;
+        }
+        if (a == PenEvent::ACTION_MOVE) {
+            if (m.lastAction == PenEvent::ACTION_PEN_MOVE) {
+                event->setAction(PenEvent::ACTION_PEN_UP);
+                OnTouch(type, event, area);
+                return;
+            }
+            if (m.lastAction == PenEvent::ACTION_PEN_UP) return;
+        }
+    }
+    m.lastAction = a;
+    switch (type) {
+        case ACTION_GESTURE:
+            OnTouchView(event, area);
+            break;
+        case ACTION_STROKE:
+            OnTouchInputPen(event, area);
+            break;
+        default:
+            break;
+    }
+}
+
+void Canvas::ReportArea(const RectF* area) {
+    CanvasBody& m = *m_impl;
+    if (!m.listener) return;
+    RectF r = *area;
+    RelativeRect(&r, m.deltaZoom.GetDeltaX(), m.deltaZoom.GetDeltaY(), m.deltaZoom.GetZoomRatio());
+    if (m.forceStretchView)
+        r = {r.left * m.stretchRatioX, r.top * m.stretchRatioY, r.right * m.stretchRatioX,
+             r.bottom * m.stretchRatioY};
+    m.listener->onUpdateCanvas(&r, m.screenFrameBufferValid);
+}
+
+void Canvas::OnTouchView(PenEvent* event, RectF* /*area*/) {
+    CanvasBody& m = *m_impl;
+    DeltaZoom& z = m.deltaZoom;
+    switch (event->getAction()) {
+        case PenEvent::ACTION_DOWN:
+            m.lastTouchPoint = {event->getX(0), event->getY(0)};
+            ENGINE_LOG("PenEvent::ACTION_DOWN (%f, %f), (%f, %f)", event->getX(0), event->getY(0),
+                       event->getX(1), event->getY(1));
+            m.inputBlocked = m.multiTouchActive = m.pinchActive = false;
+            return;
+        case PenEvent::ACTION_POINTER_DOWN:
+            if (m.zoomEnabled) {
+                m.lastTouchPoint = Midpoint(event);
+                m.pinchActive = true;
+                m.pinchStartDistance = PointerDistance(event);
+            } else if (event->getActionPointer() == 0) {
+                m.lastTouchPoint = {event->getX(0), event->getY(0)};
+            }
+            return;
+        case PenEvent::ACTION_POINTER_UP: {
+            const int stays = event->getActionPointer() == 0 ? 1 : 0;
+            m.lastTouchPoint = {event->getX(stays), event->getY(stays)};
+            m.pinchActive = false;
+            return;
+        }
+        case PenEvent::ACTION_MOVE: {
+            if (m.inputBlocked) return;
+            PointF c{event->getX(0), event->getY(0)};
+            float panX = z.GetDeltaX(), panY = z.GetDeltaY();
+            if (m.pinchActive) {
+                c = Midpoint(event);
+                const double d = PointerDistance(event);
+                const float old = z.GetZoomRatio();
+                // Two pointers on one point give no ratio to scale by.
+                if (m.pinchStartDistance > 0 && d > 0) {
+                    float ratio = static_cast<float>(old * d / m.pinchStartDistance);
+                    if (ratio > z.GetMaxZoomRatio())
+                        ratio = z.GetMaxZoomRatio();
+                    else if (ratio < z.GetMinZoomRatio())
+                        ratio = z.GetMinZoomRatio();
+                    PointF p = c;
+                    AbsolutePoint(&p, panX, panY, old);
+                    panX = p.x - (p.x - panX) * old / ratio;
+                    panY = p.y - (p.y - panY) * old / ratio;
+                    z.SetZoomRatio(ratio);
+                    m.pinchStartDistance = d;
+                }
+            }
+            const float ratio = z.GetZoomRatio();
+            panX -= (c.x - m.lastTouchPoint.x) / ratio;
+            panY -= (c.y - m.lastTouchPoint.y) / ratio;
+            z.SetPan(panX, panY);
+            m.lastTouchPoint = c;
+            UpdatePositionRatio(true, false, false);
+            return;
+        }
+        case PenEvent::ACTION_UP:
+            m.lastTouchPoint = {-1, -1};
+            z.SetPan(std::floor(z.GetDeltaX()), std::floor(z.GetDeltaY()));
+            UpdatePositionRatio(true, m.multiTouchActive, false);
+            return;
+        case PenEvent::ACTION_CANCEL:
+            z.SetPan(std::floor(z.GetDeltaX()), std::floor(z.GetDeltaY()));
+            UpdatePositionRatio(true, true, false);
+            return;
+        default:
+            return;
+    }
+}
+
+void Canvas::OnTouchInputPen(PenEvent* event, RectF* area) {
+    CanvasBody& m = *m_impl;
+    if (!m.pageDoc) return;
+    if (!PageDoc::IsExist(m.pageDoc)) {
+        ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+        return;
+    }
+    StopBackgroundThread();
+    const int action = event->getAction();
+    auto clearFloating = [&] {
+        if (m.temporaryStrokeMode) return;
+        RectF cleared{0, 0, 0, 0};
+        {
+            FrameLock lock(*this);
+            m.floatingLayer.Clear(&cleared);
+        }
+        ReportArea(&cleared);
+    };
+    if (action == PenEvent::ACTION_DOWN) {
+        m.lastTouchPoint = {event->getX(0), event->getY(0)};
+        m.inputBlocked = m.multiTouchActive = false;
+        clearFloating();
+    } else if (action == PenEvent::ACTION_POINTER_DOWN && m.multiTouchCancelStroke) {
+        // A second finger cancels the stroke: the fingers pan and zoom until the next down.
+        clearFloating();
+        m.inputBlocked = m.multiTouchActive = true;
+    }
+    if (m.toolTypeAction[kSecondPointerSlot] == ACTION_GESTURE && m.multiTouchActive) {
+        ENGINE_LOG("###################### Multi-Touch Action");
+        m.inputBlocked = false;
+        OnTouchView(event, area);
+        m.inputBlocked = true;
+    }
+    if (m.inputBlocked) return;
+
+    {
+        FrameLock lock(*this);
+        m.floatingLayer.Draw(m.currentPen, event, area);
+    }
+    const RectF full = BitmapRect(m.canvasBitmap);
+    if (action == PenEvent::ACTION_DOWN)
+        m.strokeInView = false;
+    else if (!m.strokeInView && IsIntersectRectF(area, &full))
+        m.strokeInView = true;
+    ReportArea(area);
+    if (action != PenEvent::ACTION_UP && action != PenEvent::ACTION_CANCEL) return;
+
+    ObjectStroke* stroke = nullptr;
+    RectF dirty{0, 0, 0, 0};
+    {
+        FrameLock lock(*this);
+        if (!m.floatingLayer.DetachStroke(&stroke, &dirty) || !stroke) return;
+    }
+    std::unique_ptr<ObjectStroke> owned(stroke);
+    RectF drawn = stroke->GetDrawnRect();
+    if (!IsFiniteRect(&drawn)) return;
+    ExtendRectF(&drawn);
+    // A stroke that never touched the bitmap is not kept.
+    if (!m.strokeInView) return;
+    if (m.temporaryStrokeMode) {
+        m.temporaryStrokes.push_back(owned.release());
+        return;
+    }
+    String undoFile, redoFile;
+    if (!undoFile.Construct() || !redoFile.Construct()) return;
+    HistoryUpdateInfo info;
+    info.undoFile = &undoFile;
+    info.redoFile = &redoFile;
+    IntersectRectF(&info.rect, &drawn, &full);
+    if (!IsEmptyRectF(&info.rect)) {
+        StoreUndo(&undoFile, &info.rect, nullptr);
+        MergeCanvasLayer(m.canvasBitmap, &info.rect, &info.rect, false);
+        {
+            FrameLock lock(*this);
+            m.floatingLayer.ClearRect(&drawn);
+        }
+        if (m.listener && (m.forceStretchView ||
+                           (m.deltaZoom.GetZoomRatio() != 1.0f && m.screenFrameBufferValid)))
+            ReportArea(area);
+        StoreRedo(&redoFile, &info.rect);
+    }
+    info.layerId = m.pageDoc->GetCurrentLayerId();
+    ENGINE_LOG("UNDOREDO layer id = %d", info.layerId);
+    if (!m.pageDoc->AppendObject(owned.get())) return;
+    owned.release();
+    m.pageDoc->CommitHistory(&info);
+}
+
+}  // namespace Orvi

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Canvas/CanvasBody.h"
+#include "PenTestSupport.h"
+#include "kavel_test/ScratchNote.h"
+#include "kavel_test/Text.h"
+#include "orvi/Canvas.h"
+#include "orvi/CanvasBitmap.h"
+#include "orvi/Error.h"
+#include "orvi/HistoryUpdateInfo.h"
+#include "orvi/List.h"
+#include "orvi/PageDoc.h"
+#include "orvi/PenEvent.h"
+#include "orvi/String.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Orvi::Canvas;
+using Orvi::CanvasAccess;
+using Orvi::CanvasBitmap;
+using Orvi::PageDoc;
+using Orvi::PenEvent;
+using Orvi::RectF;
+
+std::vector<uint8_t> InputPixels(const CanvasBitmap* b) {
+    return {b->GetBuffer(), b->GetBuffer() + size_t(b->GetRowBytes()) * b->GetHeight()};
+}
+
+uint32_t InputPixel(const CanvasBitmap* b, int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, b->GetBuffer() + size_t(y) * b->GetRowBytes() + size_t(x) * 4, 4);
+    return v;
+}
+
+// A bitmap the test owns, standing for one of the view's bitmaps.
+struct InputBitmap {
+    CanvasBitmap* b;
+    InputBitmap(int w, int h) : b(GetCanvasBitmap(w, h, nullptr)) { EXPECT_NE(b, nullptr); }
+    ~InputBitmap() { DeleteCanvasBitmap(b); }
+    InputBitmap(const InputBitmap&) = delete;
+    InputBitmap& operator=(const InputBitmap&) = delete;
+};
+
+// A canvas showing the first page of a scratch note (layer 0), drawn with the recording pen.
+class CanvasInputTest : public ::testing::Test {
+protected:
+    static constexpr int kSide = 128;
+
+    CanvasInputTest() : note(1, kSide, kSide, 1080, 1920) {}
+    void SetUp() override {
+        pens.PutRecording("InkPen");
+        ASSERT_TRUE(canvas.Construct(&engine_test::Table()));
+        canvas.SetBitmap(view.b);
+        canvas.SetCanvasBitmap(0, layer.b);
+        canvas.SetScreenSize(kSide, kSide, kSide);
+        ASSERT_TRUE(canvas.SetScreenFrameBuffer(frame.b));
+        ASSERT_TRUE(canvas.SetPageDoc(note.page, false));
+        Orvi::Error::SetError(0);
+    }
+    bool Touch(int action, int tool, float x, float y, float x1 = 0, float y1 = 0) {
+        PenEvent e;
+        EXPECT_TRUE(e.Construct(action, tool, 0, 0, x, y, x1, y1, 1, 0, 0));
+        return canvas.OnTouch(&e);
+    }
+    // A mouse stroke through the points.
+    void Stroke(const std::vector<std::pair<float, float>>& points, int tool = 3) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const int action = i == 0                   ? PenEvent::ACTION_DOWN
+                               : i + 1 == points.size() ? PenEvent::ACTION_UP
+                                                        : PenEvent::ACTION_MOVE;
+            EXPECT_TRUE(Touch(action, tool, points[i].first, points[i].second));
+        }
+    }
+    Orvi::CanvasBody& body() { return *CanvasAccess::Body(canvas); }
+    std::string HistoryFolder() {
+        Orvi::String dir;
+        dir.Construct();
+        EXPECT_TRUE(note.page->GetInternalDirectory(&dir));
+        return kavel_test::Utf8(dir) + "/canvas/" + kavel_test::Utf8(note.page->GetId()) +
+               "/history";
+    }
+    // Undoes (redoes) one step of the page and shows it.
+    bool ShowUndo() {
+        const Orvi::List* steps = note.page->Undo();
+        if (!steps) return false;
+        Orvi::List copy;
+        copy.Construct(steps);
+        return canvas.UpdateUndoAll(&copy);
+    }
+    bool ShowRedo() {
+        const Orvi::List* steps = note.page->Redo();
+        if (!steps) return false;
+        Orvi::List copy;
+        copy.Construct(steps);
+        return canvas.UpdateRedoAll(&copy);
+    }
+
+    engine_test::ScratchPens pens;
+    kavel_test::ScratchNote note;
+    InputBitmap view{kSide, kSide}, layer{kSide, kSide}, frame{kSide, kSide};
+    Canvas canvas;
+};
+
+TEST_F(CanvasInputTest, AMouseDrawsAStrokeThatUndoAndRedoShowAgainByteForByte) {
+    const std::vector<uint8_t> before = InputPixels(layer.b);
+    Stroke({{10, 10}, {40, 20}, {60, 50}});
+    EXPECT_EQ(note.page->GetObjectCount(true), 1);
+    EXPECT_TRUE(note.page->IsUndoable());
+    EXPECT_EQ(InputPixel(layer.b, 40, 20), engine_test::kRecordingPenInk);
+    const std::vector<uint8_t> after = InputPixels(layer.b);
+    EXPECT_NE(before, after);
+    int files = 0;
+    for (auto& f : fs::directory_iterator(HistoryFolder())) files += f.is_regular_file();
+    EXPECT_EQ(files, 2);
+
+    ASSERT_TRUE(ShowUndo());
+    EXPECT_EQ(InputPixels(layer.b), before);
+    ASSERT_TRUE(ShowRedo());
+    EXPECT_EQ(InputPixels(layer.b), after);
+}
+
+TEST_F(CanvasInputTest, AtZoomTwoUndoAndRedoShowEachStepAsItWas) {
+    canvas.SetZoom(0, 0, 2);
+    canvas.SetPan(20, 30, true);
+    std::vector<std::vector<uint8_t>> shown{InputPixels(layer.b)};
+    Stroke({{10, 10}, {60, 20}, {100, 90}});
+    shown.push_back(InputPixels(layer.b));
+    Stroke({{5, 100}, {120, 20}});
+    shown.push_back(InputPixels(layer.b));
+    EXPECT_NE(shown[1], shown[0]);
+    EXPECT_NE(shown[2], shown[1]);
+    ASSERT_TRUE(ShowUndo());
+    EXPECT_EQ(InputPixels(layer.b), shown[1]);
+    ASSERT_TRUE(ShowUndo());
+    EXPECT_EQ(InputPixels(layer.b), shown[0]);
+    ASSERT_TRUE(ShowRedo());
+    EXPECT_EQ(InputPixels(layer.b), shown[1]);
+    ASSERT_TRUE(ShowRedo());
+    EXPECT_EQ(InputPixels(layer.b), shown[2]);
+}
+
+TEST_F(CanvasInputTest, AStrokeThatNeverTouchesTheBitmapIsNotKept) {
+    ASSERT_TRUE(canvas.SetMinZoomRatio(0.5f));
+    canvas.SetZoom(0, 0, 0.5f);
+    ASSERT_EQ(canvas.GetZoomRatio(), 0.5f);
+    // Beyond the page's 128 x 128: view (80, 80) is page (160, 160).
+    Stroke({{80, 80}, {100, 90}, {120, 120}});
+    EXPECT_EQ(note.page->GetObjectCount(true), 0);
+    EXPECT_FALSE(note.page->IsUndoable());
+    Stroke({{10, 10}, {30, 30}});
+    EXPECT_EQ(note.page->GetObjectCount(true), 1);
+}
+
+TEST_F(CanvasInputTest, AFingerPansAndLeavesAWholeNumberPan) {
+    canvas.SetZoom(0, 0, 2);
+    Touch(PenEvent::ACTION_DOWN, 1, 50, 50);
+    Touch(PenEvent::ACTION_MOVE, 1, 40.5f, 37.3f);
+    std::unique_ptr<Orvi::PointF> pan(canvas.GetPan());
+    EXPECT_FLOAT_EQ(pan->x, 9.5f / 2);
+    EXPECT_FLOAT_EQ(pan->y, 12.7f / 2);
+    Touch(PenEvent::ACTION_UP, 1, 40.5f, 37.3f);
+    pan.reset(canvas.GetPan());
+    EXPECT_EQ(pan->x, 4);
+    EXPECT_EQ(pan->y, 6);
+    EXPECT_EQ(note.page->GetObjectCount(true), 0);
+}
+
+TEST_F(CanvasInputTest, PinchZoomsAboutTheMidpointUpToTheMaximum) {
+    ASSERT_TRUE(canvas.SetMaxZoomRatio(3));
+    const struct {
+        float apart;
+        float ratio;
+    } cases[] = {{200, 2}, {400, 3}};
+    for (const auto& c : cases) {
+        canvas.SetZoom(0, 0, 1);
+        Touch(PenEvent::ACTION_DOWN, 1, 0, 0);
+        Touch(PenEvent::ACTION_POINTER_DOWN, 1, 0, 0, 100, 0);
+        Touch(PenEvent::ACTION_MOVE, 1, 0, 0, c.apart, 0);
+        EXPECT_FLOAT_EQ(canvas.GetZoomRatio(), c.ratio) << c.apart;
+        Touch(PenEvent::ACTION_UP, 1, 0, 0);
+    }
+}
+
+TEST_F(CanvasInputTest, ASecondFingerCancelsTheStrokeUntilTheNextDown) {
+    const uint32_t paper = InputPixel(layer.b, 30, 40);
+    Touch(PenEvent::ACTION_DOWN, 3, 10, 10);
+    Touch(PenEvent::ACTION_MOVE, 3, 30, 10);
+    EXPECT_EQ(InputPixel(view.b, 30, 10), engine_test::kRecordingPenInk);
+    Touch(PenEvent::ACTION_POINTER_DOWN, 3, 30, 10, 60, 60);
+    EXPECT_EQ(InputPixel(view.b, 30, 10), 0u);  // the stroke left the view
+    Touch(PenEvent::ACTION_MOVE, 3, 30, 40, 60, 90);
+    Touch(PenEvent::ACTION_UP, 3, 30, 40);
+    EXPECT_EQ(note.page->GetObjectCount(true), 0);
+    EXPECT_EQ(InputPixel(layer.b, 30, 40), paper);
+    Stroke({{10, 10}, {30, 10}});
+    EXPECT_EQ(note.page->GetObjectCount(true), 1);
+}
+
+TEST_F(CanvasInputTest, TemporaryStrokesStoreNoPicturesAndNoHistory) {
+    body().temporaryStrokeMode = true;
+    Stroke({{10, 10}, {40, 40}});
+    EXPECT_EQ(body().temporaryStrokes.size(), 1u);
+    EXPECT_EQ(note.page->GetObjectCount(true), 0);
+    EXPECT_FALSE(note.page->IsUndoable());
+    EXPECT_TRUE(fs::is_empty(HistoryFolder()));
+}
+
+TEST_F(CanvasInputTest, EventsThatAreNotFiniteAreRefusedBeforeAnythingChanges) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Touch(PenEvent::ACTION_DOWN, 3, 10, 10);
+    const int lastAction = body().lastAction;
+    EXPECT_FALSE(Touch(PenEvent::ACTION_UP, 3, nan, 10));
+    EXPECT_FALSE(Touch(PenEvent::ACTION_MOVE, 3, 10, 10, inf, 0));
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::ErrorCodes::E_INVALID_ARG);
+    EXPECT_EQ(body().lastAction, lastAction);
+    EXPECT_TRUE(body().touchDown);
+    Touch(PenEvent::ACTION_UP, 3, 30, 30);
+    EXPECT_EQ(note.page->GetObjectCount(true), 1);
+}
+
+TEST_F(CanvasInputTest, ToolTypesOutsideTheTableTakeTheFirstAction) {
+    canvas.SetToolTypeAction(0, Canvas::ACTION_STROKE);
+    PenEvent down, up;
+    ASSERT_TRUE(down.Construct(PenEvent::ACTION_DOWN, 3, 0, 0, 10, 10, 0, 0, 1, 0, 0));
+    ASSERT_TRUE(up.Construct(PenEvent::ACTION_UP, 3, 0, 0, 30, 30, 0, 0, 1, 0, 0));
+    down.setToolType(200);
+    up.setToolType(-7);
+    EXPECT_TRUE(canvas.OnTouch(&down));
+    EXPECT_TRUE(canvas.OnTouch(&up));
+    EXPECT_EQ(note.page->GetObjectCount(true), 1);
+}
+
+// A damaged picture makes undo redraw the area from the page, which then shows it as before.
+TEST_F(CanvasInputTest, DamagedPicturesAreRedrawn) {
+    const struct {
+        const char* what;
+        int change;  // bytes added (negative: removed); 1000 removes the file
+    } cases[] = {
+        {"empty", -1 << 30}, {"one byte short", -1}, {"one byte long", 1}, {"missing", 1000}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> before = InputPixels(layer.b);
+        Stroke({{10, 10}, {50, 50}});
+        ASSERT_NE(InputPixels(layer.b), before) << c.what;
+        for (auto& f : fs::directory_iterator(HistoryFolder())) {
+            const std::string name = f.path().filename().string();
+            if (name.size() < 6 || name.compare(name.size() - 6, 6, "_u.bin") != 0) continue;
+            const auto size = static_cast<long long>(fs::file_size(f.path()));
+            if (c.change == 1000)
+                fs::remove(f.path());
+            else if (c.change > 0)
+                std::ofstream(f.path(), std::ios::app) << 'x';
+            else
+                fs::resize_file(f.path(), size + c.change < 0 ? 0 : size + c.change);
+        }
+        ASSERT_TRUE(ShowUndo()) << c.what;
+        EXPECT_EQ(InputPixels(layer.b), before) << c.what;
+        note.page->ClearHistory();
+        for (auto& f : fs::directory_iterator(HistoryFolder())) fs::remove(f.path());
+    }
+}
+
+TEST_F(CanvasInputTest, TheBudgetDeletesTheOldestPicturesAndUndoStillShowsThePixels) {
+    // Room for a little more than two pictures of one stroke.
+    const uint32_t paper = InputPixel(layer.b, 60, 60);
+    Stroke({{10, 10}, {60, 60}});
+    uintmax_t one = 0;
+    for (auto& f : fs::directory_iterator(HistoryFolder())) one = fs::file_size(f.path());
+    ASSERT_GT(one, 0u);
+    canvas.SetHistoryBudget(static_cast<int64_t>(one * 2 + one / 2));
+    std::vector<std::vector<uint8_t>> shown{InputPixels(layer.b)};
+    Stroke({{70, 10}, {120, 60}});
+    shown.push_back(InputPixels(layer.b));
+    uintmax_t total = 0;
+    int files = 0;
+    for (auto& f : fs::directory_iterator(HistoryFolder())) {
+        total += fs::file_size(f.path());
+        ++files;
+    }
+    EXPECT_LE(total, one * 2 + one / 2);
+    EXPECT_EQ(files, 2);  // the first stroke's pictures are gone
+    ASSERT_TRUE(ShowUndo());
+    EXPECT_EQ(InputPixels(layer.b), shown[0]);
+    ASSERT_TRUE(ShowUndo());
+    EXPECT_EQ(InputPixel(layer.b, 60, 60), paper);  // redrawn: nothing left
+}
+
+TEST_F(CanvasInputTest, StoringOutsideTheLayerKeepsNoName) {
+    Orvi::String file;
+    ASSERT_TRUE(file.Construct());
+    const RectF outside{100, 100, 200, 200}, nan{0, 0, std::nanf(""), 5};
+    EXPECT_FALSE(CanvasAccess::StoreUndo(canvas, &file, &outside, nullptr));
+    EXPECT_FALSE(CanvasAccess::StoreRedo(canvas, &file, &nan));
+    EXPECT_EQ(file.GetLength(), 0);
+    const RectF inside{0, 0, 4, 4};
+    EXPECT_TRUE(CanvasAccess::StoreRedo(canvas, &file, &inside));
+    EXPECT_GT(file.GetLength(), 0);
+}
+
+}  // namespace
