@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,20 @@ std::vector<uint8_t> InputPixels(const CanvasBitmap* b) {
     return {b->GetBuffer(), b->GetBuffer() + size_t(b->GetRowBytes()) * b->GetHeight()};
 }
 
+// The area where two pictures of one bitmap differ, as "l t r b" ("" when equal).
+std::string InputDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w) {
+    int l = 1 << 30, t = 1 << 30, r = -1, bottom = -1;
+    for (size_t i = 0; i < a.size() && i < b.size(); i += 4) {
+        if (std::memcmp(&a[i], &b[i], 4) == 0) continue;
+        const int x = static_cast<int>(i / 4 % size_t(w)), y = static_cast<int>(i / 4 / size_t(w));
+        l = std::min(l, x), t = std::min(t, y), r = std::max(r, x + 1),
+        bottom = std::max(bottom, y + 1);
+    }
+    if (r < 0) return "";
+    return std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) + " " +
+           std::to_string(bottom);
+}
+
 uint32_t InputPixel(const CanvasBitmap* b, int x, int y) {
     uint32_t v;
     std::memcpy(&v, b->GetBuffer() + size_t(y) * b->GetRowBytes() + size_t(x) * 4, 4);
@@ -48,6 +63,27 @@ struct InputBitmap {
     ~InputBitmap() { DeleteCanvasBitmap(b); }
     InputBitmap(const InputBitmap&) = delete;
     InputBitmap& operator=(const InputBitmap&) = delete;
+};
+
+// Records the colour picks a canvas reports.
+class PickListener : public Orvi::NativeEventListener {
+public:
+    explicit PickListener(std::vector<std::vector<int>>* picks) : m_picks(picks) {}
+    void onUpdateCanvas(RectF*, bool) override {}
+    bool onSelectObject(Orvi::ObjectList*, int, int, float, float, bool) override { return true; }
+    void onHyperText(Orvi::String*, int, int) override {}
+    void onZoom(float, float, float) override {}
+    void onColorPickerChanged(int x, int y, int color) override {
+        m_picks->push_back({x, y, color});
+    }
+    void onProgressChanged(int, int) override {}
+    void onCompleted() override {}
+    void onShowRemoverMessage() override {}
+    void onPageDocCompleted(PageDoc*) override {}
+    void onPageDocCanceled(PageDoc*) override {}
+
+private:
+    std::vector<std::vector<int>>* m_picks;
 };
 
 // A canvas showing the first page of a scratch note (layer 0), drawn with the recording pen.
@@ -158,6 +194,57 @@ TEST_F(CanvasInputTest, AStrokeThatNeverTouchesTheBitmapIsNotKept) {
     EXPECT_FALSE(note.page->IsUndoable());
     Stroke({{10, 10}, {30, 30}});
     EXPECT_EQ(note.page->GetObjectCount(true), 1);
+}
+
+TEST_F(CanvasInputTest, ErasingAndRemovingAreStepsThatUndoAndRedoShowAgain) {
+    Stroke({{10, 20}, {60, 20}, {110, 20}});
+    Stroke({{10, 80}, {60, 80}, {110, 80}});
+    std::vector<std::vector<uint8_t>> shown{InputPixels(layer.b)};
+    const int objects = note.page->GetObjectCount(true);
+    // The pen's eraser end erases pixels and keeps an eraser stroke.
+    Stroke({{60, 5}, {60, 20}, {60, 40}}, 4);
+    shown.push_back(InputPixels(layer.b));
+    EXPECT_NE(shown[1], shown[0]);
+    EXPECT_EQ(note.page->GetObjectCount(true), objects + 1);
+    EXPECT_EQ(body().layerWorkBitmap, nullptr);  // the copy is not kept past the step
+    // The remover cuts through the second stroke.
+    canvas.SetToolTypeAction(3, Canvas::ACTION_STROKE_REMOVER);
+    canvas.SetRemoverType(1);
+    Stroke({{30, 60}, {30, 80}, {30, 100}});
+    shown.push_back(InputPixels(layer.b));
+    EXPECT_NE(shown[2], shown[1]);
+    for (int i = 2; i > 0; --i) {
+        ASSERT_TRUE(ShowUndo()) << i;
+        EXPECT_EQ(InputDifference(InputPixels(layer.b), shown[i - 1], kSide), "") << i;
+    }
+    for (int i = 1; i < 3; ++i) {
+        ASSERT_TRUE(ShowRedo()) << i;
+        EXPECT_EQ(InputDifference(InputPixels(layer.b), shown[i], kSide), "") << i;
+    }
+}
+
+TEST_F(CanvasInputTest, TheColorPickerIgnoresTheBitmapsEdge) {
+    std::vector<std::vector<int>> picks;
+    canvas.SetCanvasEventListener(new PickListener(&picks));
+    Stroke({{10, 20}, {60, 20}, {110, 20}});
+    canvas.SetToolTypeAction(3, Canvas::ACTION_COLOR_PICKER);
+    const struct {
+        float x, y;
+        bool picked;
+    } cases[] = {
+        {60, 20, true}, {0, 20, false}, {kSide, 20, false}, {5.7f, 0, false}, {5.7f, 100.2f, true}};
+    for (const auto& c : cases) {
+        picks.clear();
+        Touch(PenEvent::ACTION_DOWN, 3, c.x, c.y);
+        Touch(PenEvent::ACTION_MOVE, 3, 60, 20);  // moving picks nothing
+        Touch(PenEvent::ACTION_UP, 3, 60, 20);
+        ASSERT_EQ(picks.size(), c.picked ? 1u : 0u) << c.x << " " << c.y;
+        if (!c.picked) continue;
+        EXPECT_EQ(picks[0][0], static_cast<int>(c.x));
+        EXPECT_EQ(picks[0][1], static_cast<int>(c.y));
+    }
+    Touch(PenEvent::ACTION_DOWN, 3, 60, 20);
+    EXPECT_EQ(static_cast<uint32_t>(picks.back()[2]), engine_test::kRecordingPenInk);
 }
 
 TEST_F(CanvasInputTest, AFingerPansAndLeavesAWholeNumberPan) {

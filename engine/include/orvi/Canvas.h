@@ -215,6 +215,14 @@ private:
     void OnTouch(int32_t action, PenEvent* event, RectF* area);
     void OnTouchView(PenEvent* event, RectF* area);
     void OnTouchInputPen(PenEvent* event, RectF* area);
+    void OnTouchInputEraser(PenEvent* event, RectF* area);
+    void OnTouchRemover(PenEvent* event, RectF* area);
+    void OnTouchColorPicker(PenEvent* event, RectF* area);
+    // Steps of the eraser and the remover, committed to the page's history with their pictures.
+    void CommitEraseStep(ObjectBase* stroke);
+    void CommitRemoveStep();
+    // layerWorkBitmap becomes a copy of the whole current layer (null without one).
+    void CopyCurrentLayer();
     // Sends a page-coordinate area to the listener in view coordinates.
     void ReportArea(const RectF* area);
     // Undo and redo pictures of the current layer's area rect (whole pixels, page coordinates):

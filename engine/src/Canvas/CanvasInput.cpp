@@ -4,6 +4,8 @@
 // Events arrive in view coordinates: page = view / ratio + pan, view = (page - pan) x ratio.
 // Areas the handlers collect are in page coordinates and are sent to the listener converted.
 
+#include <cairo.h>
+
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include "orvi/EngineUtil.h"
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/NativeEventListener.h"
+#include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/PenEvent.h"
 
@@ -129,6 +132,15 @@ void Canvas::OnTouch(int32_t type, PenEvent* event, RectF* area) {
             break;
         case ACTION_STROKE:
             OnTouchInputPen(event, area);
+            break;
+        case ACTION_ERASER:
+            OnTouchInputEraser(event, area);
+            break;
+        case ACTION_STROKE_REMOVER:
+            OnTouchRemover(event, area);
+            break;
+        case ACTION_COLOR_PICKER:
+            OnTouchColorPicker(event, area);
             break;
         default:
             break;
@@ -302,6 +314,258 @@ void Canvas::OnTouchInputPen(PenEvent* event, RectF* area) {
     if (!m.pageDoc->AppendObject(owned.get())) return;
     owned.release();
     m.pageDoc->CommitHistory(&info);
+}
+
+void Canvas::CopyCurrentLayer() {
+    CanvasBody& m = *m_impl;
+    // The copy of the previous gesture goes first.
+    DeleteCanvasBitmap(m.layerWorkBitmap);
+    m.layerWorkBitmap = nullptr;
+    CanvasLayer* layer = GetCurrentLayer();
+    if (!layer || !m.canvasBitmap) return;
+    const RectF full = BitmapRect(m.canvasBitmap);
+    m.layerWorkBitmap =
+        GetCanvasBitmap(m.canvasBitmap->GetWidth(), m.canvasBitmap->GetHeight(), nullptr);
+    if (!m.layerWorkBitmap) return;
+    FrameLock lock(*this);
+    if (const CanvasBitmap* pixels = layer->GetBitmap()) cairo_surface_mark_dirty(pixels->surface);
+    layer->CropBitmap(m.layerWorkBitmap, &full, 0, 0, 1.0f, true);
+}
+
+void Canvas::CommitEraseStep(ObjectBase* stroke) {
+    CanvasBody& m = *m_impl;
+    std::unique_ptr<ObjectBase> owned(stroke);
+    RectF r = stroke->GetDrawnRect();
+    if (!IsFiniteRect(&r) || !m.pageDoc->AppendObject(stroke)) return;
+    owned.release();
+    ExtendRectF(&r);
+    printRectF(&r, "OnTouchInputEraser");
+    String undoFile, redoFile;
+    if (!undoFile.Construct() || !redoFile.Construct()) return;
+    HistoryUpdateInfo info;
+    info.undoFile = &undoFile;
+    info.redoFile = &redoFile;
+    const RectF full = BitmapRect(m.canvasBitmap);
+    IntersectRectF(&info.rect, &r, &full);
+    if (!IsEmptyRectF(&info.rect)) {
+        // Without the copy taken at the gesture's start the step keeps no undo picture and is
+        // redrawn when undone.
+        if (m.layerWorkBitmap) StoreUndo(&undoFile, &info.rect, m.layerWorkBitmap);
+        DeleteCanvasBitmap(m.layerWorkBitmap);
+        m.layerWorkBitmap = nullptr;
+        StoreRedo(&redoFile, &info.rect);
+    }
+    info.layerId = m.pageDoc->GetCurrentLayerId();
+    m.pageDoc->CommitHistory(&info);
+}
+
+void Canvas::OnTouchInputEraser(PenEvent* event, RectF* area) {
+    CanvasBody& m = *m_impl;
+    if (!m.pageDoc) return;
+    if (!PageDoc::IsExist(m.pageDoc)) {
+        ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+        return;
+    }
+    StopBackgroundThread();
+    const int action = event->getAction();
+    if (m.eraserType == 1) {
+        if (action != PenEvent::ACTION_DOWN || !m.listener) return;
+        // The topmost selectable and visible text box under the point is selected alone.
+        PointF p{event->getX(), event->getY()};
+        AbsolutePoint(&p, m.deltaZoom.GetDeltaX(), m.deltaZoom.GetDeltaY(),
+                      m.deltaZoom.GetZoomRatio());
+        const ObjectList* found = m.pageDoc->FindObjectAtPosition(2, p.x, p.y);
+        if (!found) return;
+        for (int i = found->GetCount() - 1; i >= 0; --i) {
+            ObjectBase* object = found->Get(i);
+            if (!object || !object->IsSelectable() || !object->IsVisible()) continue;
+            ENGINE_LOG("%s: onSelectObject", "Orvi::Canvas::OnTouchInputEraser");
+            ObjectList list;
+            if (!list.Construct() || !list.Add(object)) return;
+            m.pageDoc->SelectObject(&list);
+            if (!m.listener->onSelectObject(&list, event->getToolType(), 0, 0, 0, true))
+                m.pageDoc->SelectObject(static_cast<const ObjectList*>(nullptr));
+            return;
+        }
+        return;
+    }
+    if (m.eraserType != 0) return;
+    CanvasLayer* layer = GetCurrentLayer();
+    if (!layer) return;
+    auto commitFinished = [&] {
+        ObjectBase* stroke = nullptr;
+        RectF changed{0, 0, 0, 0};
+        if (layer->GetStrokeInfo(&stroke, &changed) && stroke) CommitEraseStep(stroke);
+    };
+    if (action == PenEvent::ACTION_DOWN) {
+        m.lastTouchPoint = {event->getX(0), event->getY(0)};
+        CopyCurrentLayer();
+        if (!m.temporaryStrokeMode) {
+            RectF cleared{0, 0, 0, 0};
+            {
+                FrameLock lock(*this);
+                m.floatingLayer.Clear(&cleared);
+            }
+            ReportArea(&cleared);
+        }
+        m.inputBlocked = m.multiTouchActive = false;
+    } else if (action == PenEvent::ACTION_POINTER_DOWN && m.multiTouchCancelStroke &&
+               !m.inputBlocked) {
+        {
+            FrameLock lock(*this);
+            layer->OnTouchEraser(event, area);
+        }
+        commitFinished();
+        m.inputBlocked = m.multiTouchActive = true;
+    }
+    if (m.toolTypeAction[kSecondPointerSlot] == ACTION_GESTURE && m.multiTouchActive) {
+        m.inputBlocked = false;
+        OnTouchView(event, area);
+        m.inputBlocked = true;
+    }
+    if (m.inputBlocked) return;
+    {
+        FrameLock lock(*this);
+        layer->OnTouchEraser(event, area);
+    }
+    if (action == PenEvent::ACTION_UP || action == PenEvent::ACTION_CANCEL) commitFinished();
+    if (m.eraserCursorVisible) {
+        FrameLock lock(*this);
+        if (action == PenEvent::ACTION_UP || action == PenEvent::ACTION_POINTER_UP)
+            m.floatingLayer.ClearEraserCircle(area);
+        else
+            m.floatingLayer.SetEraserCircle(event, GetEraserSize() / 2, area);
+    }
+    UpdateScreenFrameBuffer(nullptr, nullptr, area, true);
+    ReportArea(area);
+}
+
+void Canvas::CommitRemoveStep() {
+    CanvasBody& m = *m_impl;
+    if (IsEmptyRectF(&m.removerDirtyRect)) return;
+    ExtendRectF(&m.removerDirtyRect);
+    String undoFile, redoFile;
+    if (!undoFile.Construct() || !redoFile.Construct()) return;
+    HistoryUpdateInfo info;
+    info.undoFile = &undoFile;
+    info.redoFile = &redoFile;
+    const RectF full = BitmapRect(m.canvasBitmap);
+    IntersectRectF(&info.rect, &m.removerDirtyRect, &full);
+    if (!IsEmptyRectF(&info.rect)) {
+        if (m.layerWorkBitmap) StoreUndo(&undoFile, &info.rect, m.layerWorkBitmap);
+        CopyCurrentLayer();
+        StoreRedo(&redoFile, &info.rect);
+    }
+    info.layerId = m.pageDoc->GetCurrentLayerId();
+    m.pageDoc->CommitHistory(&info);
+    m.removerDirtyRect = {0, 0, 0, 0};
+}
+
+void Canvas::OnTouchRemover(PenEvent* event, RectF* area) {
+    CanvasBody& m = *m_impl;
+    if (!m.pageDoc) return;
+    if (!PageDoc::IsExist(m.pageDoc)) {
+        ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+        return;
+    }
+    StopBackgroundThread();
+    const int action = event->getAction();
+    DeltaZoom& z = m.deltaZoom;
+    const RectF full = BitmapRect(m.canvasBitmap);
+    RectF changed{0, 0, 0, 0};
+    // The cut object works in page coordinates; the event is read so only while it cuts.
+    auto cut = [&](bool end, bool report) {
+        event->setScaleRatio(1.0f / z.GetZoomRatio());
+        event->setDeltaPosition(z.GetDeltaX(), z.GetDeltaY());
+        const bool did = end ? m.cutObject.EndCut(event, area) : m.cutObject.Cut(event, area);
+        event->setScaleRatio(1.0f);
+        event->setDeltaPosition(0, 0);
+        if (!did) return;
+        if (IntersectRectF(&changed, area, &full)) {
+            ExtendRectF(&changed);
+            RedrawRect(&changed);
+            if (report) ReportArea(&changed);
+            JoinRect(&m.removerDirtyRect, &changed);
+        }
+    };
+    auto cursor = [&] {
+        if (!m.eraserCursorVisible) return;
+        FrameLock lock(*this);
+        if (action == PenEvent::ACTION_UP || action == PenEvent::ACTION_POINTER_UP)
+            m.floatingLayer.ClearEraserCircle(area);
+        else
+            m.floatingLayer.SetEraserCircle(event, m.cutObject.GetRemoverType() == 1 ? 20 : 10,
+                                            area);
+    };
+    if (action == PenEvent::ACTION_DOWN) {
+        m.lastTouchPoint = {event->getX(0), event->getY(0)};
+        m.inputBlocked = m.multiTouchActive = false;
+    }
+    if (action == PenEvent::ACTION_POINTER_DOWN && m.multiTouchCancelStroke && !m.inputBlocked) {
+        m.inputBlocked = m.multiTouchActive = true;
+        cut(true, true);
+        CommitRemoveStep();
+        cursor();
+        JoinRect(area, &changed);
+        ReportArea(area);
+    }
+    if (m.toolTypeAction[kSecondPointerSlot] == ACTION_GESTURE && m.multiTouchActive) {
+        m.inputBlocked = false;
+        OnTouchView(event, area);
+        m.inputBlocked = true;
+    }
+    if (m.inputBlocked) return;
+    switch (action) {
+        case PenEvent::ACTION_DOWN:
+            event->setScaleRatio(1.0f / z.GetZoomRatio());
+            event->setDeltaPosition(z.GetDeltaX(), z.GetDeltaY());
+            m.cutObject.StartCut(event);
+            event->setScaleRatio(1.0f);
+            event->setDeltaPosition(0, 0);
+            m.removerDirtyRect = {0, 0, 0, 0};
+            CopyCurrentLayer();
+            break;
+        case PenEvent::ACTION_MOVE:
+            cut(false, false);
+            break;
+        case PenEvent::ACTION_UP:
+        case PenEvent::ACTION_CANCEL:
+            cut(true, true);
+            CommitRemoveStep();
+            break;
+        default:
+            break;
+    }
+    cursor();
+    JoinRect(area, &changed);
+    ReportArea(area);
+}
+
+void Canvas::OnTouchColorPicker(PenEvent* event, RectF* area) {
+    CanvasBody& m = *m_impl;
+    const int action = event->getAction();
+    if (action == PenEvent::ACTION_DOWN) {
+        RectF view = BitmapRect(m.canvasBitmap);
+        RelativeRect(&view, m.deltaZoom.GetDeltaX(), m.deltaZoom.GetDeltaY(),
+                     m.deltaZoom.GetZoomRatio());
+        const float x = event->getX(), y = event->getY();
+        // A point on the bitmap's edge picks nothing.
+        CanvasLayer* layer = IsPointInsideRectF(&view, x, y) ? GetCurrentLayer() : nullptr;
+        if (layer && m.listener) {
+            int color;
+            {
+                FrameLock lock(*this);
+                color = layer->GetColor(x, y);
+            }
+            m.listener->onColorPickerChanged(static_cast<int>(x), static_cast<int>(y), color);
+        }
+        m.lastTouchPoint = {event->getX(0), event->getY(0)};
+        m.multiTouchActive = false;
+    } else if (action == PenEvent::ACTION_POINTER_DOWN && m.multiTouchCancelStroke) {
+        m.multiTouchActive = true;
+    }
+    if (m.toolTypeAction[kSecondPointerSlot] == ACTION_GESTURE && m.multiTouchActive)
+        OnTouchView(event, area);
 }
 
 }  // namespace Orvi
