@@ -1,6 +1,7 @@
 // The program's own pictures: note covers' plain page and binding strip, the message boxes'
-// icons (pure red is their transparent colour).
+// icons (pure red is their transparent colour) and the busy spinner's nine frames.
 #include <QPainterPath>
+#include <cmath>
 
 #include "Pictures.h"
 
@@ -51,7 +52,33 @@ void DrawWarningIcon(QPainter& p, const QRectF& area) {
     p.drawRect(QRectF(cx - 2, area.top() + 21, 4, 4));
 }
 
+// One frame of the busy spinner: nine dots on a ring, the brightest one a ninth of a turn
+// further on each frame, the others fading behind it.
+template <int Frame>
+void DrawSpinnerFrame(QPainter& p, const QRectF& area) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QPointF centre = area.center();
+    const qreal ring = area.width() * 0.36;
+    const qreal dot = area.width() * 0.075;
+    for (int i = 0; i < 9; ++i) {
+        const qreal angle = (Frame - i) * 40.0 * 3.14159265358979 / 180.0;
+        const QPointF at(centre.x() + ring * std::sin(angle), centre.y() - ring * std::cos(angle));
+        p.setBrush(QColor(255, 255, 255, 255 - i * 24));
+        p.drawEllipse(at, dot, dot);
+    }
+}
+
 constexpr Picture kKavelPictures[] = {
+    {"kavel", "PNG", "1400", 55, 55, DrawSpinnerFrame<0>},
+    {"kavel", "PNG", "1401", 55, 55, DrawSpinnerFrame<1>},
+    {"kavel", "PNG", "1402", 55, 55, DrawSpinnerFrame<2>},
+    {"kavel", "PNG", "1403", 55, 55, DrawSpinnerFrame<3>},
+    {"kavel", "PNG", "1404", 55, 55, DrawSpinnerFrame<4>},
+    {"kavel", "PNG", "1405", 55, 55, DrawSpinnerFrame<5>},
+    {"kavel", "PNG", "1406", 55, 55, DrawSpinnerFrame<6>},
+    {"kavel", "PNG", "1407", 55, 55, DrawSpinnerFrame<7>},
+    {"kavel", "PNG", "1408", 55, 55, DrawSpinnerFrame<8>},
     {"kavel", "PNG", "1468", 30, 30, DrawInfoIcon},
     {"kavel", "PNG", "1469", 35, 29, DrawWarningIcon},
     {"kavel", "PNG", "3751", 377, 671, DrawPlainPage},
