@@ -10,6 +10,7 @@
 
 #include "Text/ICUEngine/ICUEngine.h"
 #include "Text/TextDrawing/TextPaint.h"
+#include "Util/CairoPicture.h"
 #include "Util/EngineLog.h"
 #include "Util/OrviEngineUtil.h"
 #include "orvi/Bitmap.h"
@@ -448,9 +449,7 @@ bool TextDrawingBody::DrawText() {
         if (!runColor) return;
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_set_source_rgba(cr, double((runColor >> 16) & 0xFF) / 255.0,
-                              double((runColor >> 8) & 0xFF) / 255.0,
-                              double(runColor & 0xFF) / 255.0, double(runColor >> 24) / 255.0);
+        SetSourceArgb(cr, runColor);
         cairo_rectangle(cr, run.left, double(run.top) + dy, double(run.right) - run.left,
                         double(run.bottom) - run.top);
         cairo_fill(cr);

@@ -8,18 +8,13 @@
 #include <vector>
 
 #include "Text/TextLayout/TextLayout.h"
+#include "Util/CairoPicture.h"
 
 namespace Orvi {
 
 namespace {
 
 constexpr double kItalicSkew = -0.25;
-
-void SetSourceArgb(cairo_t* cr, uint32_t argb) {
-    cairo_set_source_rgba(cr, double((argb >> 16) & 0xFF) / 255.0,
-                          double((argb >> 8) & 0xFF) / 255.0, double(argb & 0xFF) / 255.0,
-                          double(argb >> 24) / 255.0);
-}
 
 // The face's underline offset below the baseline and thickness at the size, in pixels.
 void UnderlineMetrics(const Typeface& face, float size, float* offset, float* thickness) {
