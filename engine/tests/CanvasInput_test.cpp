@@ -18,6 +18,7 @@
 #include "orvi/Error.h"
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/List.h"
+#include "orvi/ObjectList.h"
 #include "orvi/PageDoc.h"
 #include "orvi/PenEvent.h"
 #include "orvi/String.h"
@@ -68,9 +69,15 @@ struct InputBitmap {
 // Records the colour picks a canvas reports.
 class PickListener : public Orvi::NativeEventListener {
 public:
-    explicit PickListener(std::vector<std::vector<int>>* picks) : m_picks(picks) {}
+    explicit PickListener(std::vector<std::vector<int>>* picks,
+                          std::vector<std::vector<int>>* selections = nullptr)
+        : m_picks(picks), m_selections(selections) {}
     void onUpdateCanvas(RectF*, bool) override {}
-    bool onSelectObject(Orvi::ObjectList*, int, int, float, float, bool) override { return true; }
+    // Each selection as {object count, kind}.
+    bool onSelectObject(Orvi::ObjectList* list, int, int kind, float, float, bool) override {
+        if (m_selections) m_selections->push_back({list ? list->GetCount() : -1, kind});
+        return true;
+    }
     void onHyperText(Orvi::String*, int, int) override {}
     void onZoom(float, float, float) override {}
     void onColorPickerChanged(int x, int y, int color) override {
@@ -84,6 +91,7 @@ public:
 
 private:
     std::vector<std::vector<int>>* m_picks;
+    std::vector<std::vector<int>>* m_selections;
 };
 
 // A canvas showing the first page of a scratch note (layer 0), drawn with the recording pen.
@@ -245,6 +253,61 @@ TEST_F(CanvasInputTest, TheColorPickerIgnoresTheBitmapsEdge) {
     }
     Touch(PenEvent::ACTION_DOWN, 3, 60, 20);
     EXPECT_EQ(static_cast<uint32_t>(picks.back()[2]), engine_test::kRecordingPenInk);
+}
+
+TEST_F(CanvasInputTest, ARectangleSelectionTakesOnlyObjectsWhollyInside) {
+    std::vector<std::vector<int>> picks, selections;
+    canvas.SetCanvasEventListener(new PickListener(&picks, &selections));
+    Stroke({{20, 20}, {40, 30}});   // inside the rectangle below
+    Stroke({{20, 60}, {120, 60}});  // cut by its right edge
+    canvas.SetToolTypeAction(3, Canvas::ACTION_SELECTION);
+    canvas.SetSelectionType(1);
+    Stroke({{90, 90}, {50, 50}, {5, 5}, {5, 5}});
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections[0][0], 1);
+    EXPECT_EQ(note.page->GetSelectedObjectCount(), 1);
+    EXPECT_EQ(note.page->GetObjectCount(true), 2);  // nothing drawn by the selection
+}
+
+TEST_F(CanvasInputTest, APenButtonDragIsATapUntilItMovesMoreThanAboutThirtyOne) {
+    std::vector<std::vector<int>> picks, selections;
+    canvas.SetCanvasEventListener(new PickListener(&picks, &selections));
+    Stroke({{5, 10}, {30, 10}, {60, 10}});
+    canvas.EnablePenButtonSelection(true);
+    const struct {
+        float x, y;
+        bool tap;
+    } cases[] = {{30, 30, true}, {41, 10, true}, {42, 10, false}, {41.9f, 10, true}};
+    for (const auto& c : cases) {
+        selections.clear();
+        Touch(PenEvent::ACTION_PEN_DOWN, 2, 10, 10);
+        Touch(PenEvent::ACTION_PEN_MOVE, 2, c.x, c.y);
+        Touch(PenEvent::ACTION_PEN_UP, 2, 20, 10);
+        // A tap selects the stroke under the point (kind 1); the flat drag rectangle holds none.
+        EXPECT_EQ(selections.size(), c.tap ? 1u : 0u) << c.x << " " << c.y;
+        if (c.tap && !selections.empty()) {
+            EXPECT_EQ(selections[0][1], 1);
+        }
+        EXPECT_EQ(note.page->GetObjectCount(true), 1);
+    }
+}
+
+TEST_F(CanvasInputTest, TapsByToolAction) {
+    std::vector<std::vector<int>> picks, selections;
+    canvas.SetCanvasEventListener(new PickListener(&picks, &selections));
+    Stroke({{5, 10}, {30, 10}, {60, 10}});
+    PenEvent tap;
+    ASSERT_TRUE(tap.Construct(PenEvent::ACTION_UP, 3, 0, 0, 30, 10, 0, 0, 1, 0, 0));
+    EXPECT_FALSE(canvas.OnSingleTapUp(&tap));  // the mouse draws strokes: a tap is not its
+    canvas.SetToolTypeAction(3, Canvas::ACTION_SELECTION);
+    EXPECT_TRUE(canvas.OnSingleTapUp(&tap));
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections[0][1], 1);
+    canvas.EnableStrokeLongClickSelectOption(true);
+    EXPECT_TRUE(canvas.OnLongPress(&tap));
+    ASSERT_EQ(selections.size(), 2u);
+    EXPECT_EQ(selections[1][1], 2);
+    EXPECT_TRUE(body().inputBlocked);
 }
 
 TEST_F(CanvasInputTest, AFingerPansAndLeavesAWholeNumberPan) {

@@ -169,6 +169,12 @@ public:
     bool OnTouch(PenEvent* event);
     // Hovering changes nothing.
     bool OnHover(PenEvent* event);
+    // A completed single tap and a long press: they select the object under the point (by the
+    // tool's action) and report it to the listener.
+    bool OnSingleTapUp(PenEvent* event);
+    bool OnLongPress(PenEvent* event);
+    // The pen's side button drags a selection rectangle.
+    void EnablePenButtonSelection(bool enable);
 
     // ---- Undo and redo pictures
     // Puts back the pictures of history steps (their HistoryUpdateInfo records, in list order):
@@ -218,6 +224,11 @@ private:
     void OnTouchInputEraser(PenEvent* event, RectF* area);
     void OnTouchRemover(PenEvent* event, RectF* area);
     void OnTouchColorPicker(PenEvent* event, RectF* area);
+    void OnTouchSelect(PenEvent* event, RectF* area);
+    void OnPenButtonSelection(PenEvent* event, RectF* area);
+    // Selects the selectable, visible objects wholly inside the view rectangle.
+    void SelectInRect(const RectF& viewRect, int toolType, const char* label);
+    bool OnTapUp(PenEvent* event, int32_t action);
     // Steps of the eraser and the remover, committed to the page's history with their pictures.
     void CommitEraseStep(ObjectBase* stroke);
     void CommitRemoveStep();

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -111,9 +112,7 @@ void Canvas::OnTouch(int32_t type, PenEvent* event, RectF* area) {
                 OnTouch(type, event, area);
                 event->setAction(PenEvent::ACTION_PEN_DOWN);
             }
-            m.lastAction = event->getAction();
-            // The rectangle selection of the side button is not built: the gesture only
-            // records its state.
+            OnPenButtonSelection(event, area);
             return;
         }
         if (a == PenEvent::ACTION_MOVE) {
@@ -141,6 +140,9 @@ void Canvas::OnTouch(int32_t type, PenEvent* event, RectF* area) {
             break;
         case ACTION_COLOR_PICKER:
             OnTouchColorPicker(event, area);
+            break;
+        case ACTION_SELECTION:
+            OnTouchSelect(event, area);
             break;
         default:
             break;
@@ -566,6 +568,288 @@ void Canvas::OnTouchColorPicker(PenEvent* event, RectF* area) {
     }
     if (m.toolTypeAction[kSecondPointerSlot] == ACTION_GESTURE && m.multiTouchActive)
         OnTouchView(event, area);
+}
+
+void Canvas::EnablePenButtonSelection(bool enable) {
+    if (m_impl) m_impl->penButtonSelectionEnabled = enable;
+}
+
+void Canvas::SelectInRect(const RectF& viewRect, int toolType, const char* label) {
+    CanvasBody& m = *m_impl;
+    RectF rect{std::min(viewRect.left, viewRect.right), std::min(viewRect.top, viewRect.bottom),
+               std::max(viewRect.left, viewRect.right), std::max(viewRect.top, viewRect.bottom)};
+    AbsoluteRect(&rect, m.deltaZoom.GetDeltaX(), m.deltaZoom.GetDeltaY(),
+                 m.deltaZoom.GetZoomRatio());
+    const ObjectList* found = m.pageDoc->FindObjectInRect(31, rect, true);
+    if (!found) return;
+    ENGINE_LOG("%s %d", label, found->GetCount());
+    if (found->GetCount() == 0) return;
+    ObjectList list;
+    if (!list.Construct()) return;
+    for (int i = 0; i < found->GetCount(); ++i) {
+        ObjectBase* object = found->Get(i);
+        if (object && object->IsSelectable() && object->IsVisible()) list.Add(object);
+    }
+    if (!m.listener) return;
+    m.pageDoc->SelectObject(&list);
+    m.listener->onSelectObject(&list, toolType, 0, 0, 0, false);
+}
+
+void Canvas::OnTouchSelect(PenEvent* event, RectF* area) {
+    CanvasBody& m = *m_impl;
+    if (!m.pageDoc) return;
+    if (!PageDoc::IsExist(m.pageDoc)) {
+        ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+        return;
+    }
+    const int action = event->getAction();
+    auto clearFloating = [&] {
+        RectF cleared{0, 0, 0, 0};
+        {
+            FrameLock lock(*this);
+            m.floatingLayer.Clear(&cleared);
+        }
+        ReportArea(&cleared);
+    };
+    if (action == PenEvent::ACTION_DOWN) {
+        m.lastTouchPoint = {event->getX(0), event->getY(0)};
+        m.inputBlocked = m.multiTouchActive = false;
+        clearFloating();
+    } else if (action == PenEvent::ACTION_POINTER_DOWN && m.multiTouchCancelStroke) {
+        clearFloating();
+        m.inputBlocked = m.multiTouchActive = true;
+    }
+    if (m.toolTypeAction[kSecondPointerSlot] == ACTION_GESTURE && m.multiTouchActive) {
+        m.inputBlocked = false;
+        OnTouchView(event, area);
+        m.inputBlocked = true;
+    }
+    if (m.inputBlocked) return;
+    if (m.selectionType == 0) {
+        switch (action) {
+            case PenEvent::ACTION_DOWN: {
+                m.selectObject.SetZoomInfo(m.deltaZoom.GetDeltaX(), m.deltaZoom.GetDeltaY(),
+                                           m.deltaZoom.GetZoomRatio());
+                m.selectObject.StartSelect(event);
+                m.selectPen.SetBitmap(m.canvasBitmap);
+                FrameLock lock(*this);
+                m.floatingLayer.Draw(&m.selectPenEntry, event, area);
+                break;
+            }
+            case PenEvent::ACTION_MOVE: {
+                m.selectObject.MoveSelect(event);
+                FrameLock lock(*this);
+                m.floatingLayer.Draw(&m.selectPenEntry, event, area);
+                break;
+            }
+            case PenEvent::ACTION_UP:
+                ENGINE_LOG("OnTouchSelect: SELECT_TYPE_LASSO");
+                m.selectObject.EndSelect(event);
+                if (m.pageDoc->GetSelectedObjectCount() > 0 && m.listener) {
+                    ObjectList list;
+                    const ObjectList* selected = m.pageDoc->GetSelectedObject();
+                    if (selected && list.Construct(selected))
+                        m.listener->onSelectObject(&list, event->getToolType(), 0, 0, 0, false);
+                }
+                clearFloating();
+                break;
+            case PenEvent::ACTION_CANCEL:
+                ENGINE_LOG("OnTouchSelect: action cancel");
+                clearFloating();
+                break;
+            default:
+                break;
+        }
+    } else if (m.selectionType == 1) {
+        ENGINE_LOG("SELECT_TYPE_RECTANGLE action = %d", action);
+        if (action == PenEvent::ACTION_DOWN) {
+            m.penButtonRect = {event->getX(), event->getY(), event->getX(), event->getY()};
+        } else if (action == PenEvent::ACTION_MOVE) {
+            m.penButtonRect.right = event->getX();
+            m.penButtonRect.bottom = event->getY();
+            FrameLock lock(*this);
+            m.floatingLayer.DrawRectangle(&m.penButtonRect, area);
+        } else if (action == PenEvent::ACTION_UP || action == PenEvent::ACTION_CANCEL) {
+            {
+                FrameLock lock(*this);
+                m.floatingLayer.ClearRectangle(area);
+            }
+            if (action == PenEvent::ACTION_UP)
+                SelectInRect(m.penButtonRect, event->getToolType(),
+                             "OnTouchSelect: SELECT_TYPE_RECTANGLE");
+        }
+    }
+    if (m.listener) {
+        ExtendRectF(area);
+        ReportArea(area);
+    }
+}
+
+void Canvas::OnPenButtonSelection(PenEvent* event, RectF* area) {
+    CanvasBody& m = *m_impl;
+    if (!m.pageDoc) return;
+    if (!PageDoc::IsExist(m.pageDoc)) {
+        ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+        return;
+    }
+    const int action = event->getAction();
+    m.lastAction = action;
+    switch (action) {
+        case PenEvent::ACTION_CANCEL: {
+            FrameLock lock(*this);
+            m.floatingLayer.ClearRectangle(area);
+            break;
+        }
+        case PenEvent::ACTION_PEN_DOWN:
+            m.penButtonRect = {event->getX(), event->getY(), event->getX(), event->getY()};
+            CancelStroke();
+            m.penButtonTap = true;
+            break;
+        case PenEvent::ACTION_PEN_MOVE: {
+            m.penButtonRect.right = event->getX();
+            m.penButtonRect.bottom = event->getY();
+            {
+                FrameLock lock(*this);
+                m.floatingLayer.DrawRectangle(&m.penButtonRect, area);
+            }
+            // Whole units toward zero: 41.9 counts as 41.
+            const double dx = std::trunc(double{m.penButtonRect.right} - m.penButtonRect.left);
+            const double dy = std::trunc(double{m.penButtonRect.bottom} - m.penButtonRect.top);
+            if (m.penButtonTap && dx * dx + dy * dy > 1000) m.penButtonTap = false;
+            break;
+        }
+        case PenEvent::ACTION_PEN_UP: {
+            {
+                FrameLock lock(*this);
+                m.floatingLayer.ClearRectangle(area);
+            }
+            if (m.penButtonTap)
+                OnTapUp(event, ACTION_SELECTION);
+            else
+                SelectInRect(m.penButtonRect, event->getToolType(),
+                             "OnPenButtonSelection: SELECT_TYPE_RECTANGLE");
+            break;
+        }
+        default:
+            break;
+    }
+    if (m.listener) {
+        ExtendRectF(area);
+        ReportArea(area);
+    }
+}
+
+bool Canvas::OnSingleTapUp(PenEvent* event) {
+    if (!m_impl) return false;
+    if (!event || !FiniteEvent(event)) return ORVI_FAIL(kCanvasFail, E_INVALID_ARG);
+    CanvasBody& m = *m_impl;
+    if (!m.pageDoc) return true;
+    if (!PageDoc::IsExist(m.pageDoc)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+    int tool = event->getToolType();
+    if (tool < 0 || tool >= kSecondPointerSlot) tool = 0;
+    const int32_t action = m.toolTypeAction[tool];
+    if (action != ACTION_GESTURE && action != ACTION_SELECTION && action != ACTION_TEXT &&
+        action != ACTION_NONE)
+        return false;
+    return OnTapUp(event, action);
+}
+
+bool Canvas::OnTapUp(PenEvent* event, int32_t action) {
+    CanvasBody& m = *m_impl;
+    const char* name = action == ACTION_GESTURE     ? "Orvi::Canvas::OnTapUpGesture"
+                       : action == ACTION_SELECTION ? "Orvi::Canvas::OnTapUpSelection"
+                       : action == ACTION_TEXT      ? "Orvi::Canvas::OnTapUpText"
+                                                    : "Orvi::Canvas::OnTapUpNone";
+    ENGINE_LOG("Canvas %s", name);
+    if (!m.pageDoc) return false;
+    if (!PageDoc::IsExist(m.pageDoc)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+    PointF p{event->getX(), event->getY()};
+    AbsolutePoint(&p, m.deltaZoom.GetDeltaX(), m.deltaZoom.GetDeltaY(), m.deltaZoom.GetZoomRatio());
+    const unsigned mask = action == ACTION_GESTURE ? 6 : action == ACTION_SELECTION ? 15 : 2;
+    const ObjectList* found = m.pageDoc->FindObjectAtPosition(mask, p.x, p.y);
+    if (!found || (action != ACTION_NONE && !m.listener)) return true;
+    // Text without a link hit is what the handlers below look at (links are not followed here).
+    for (int i = found->GetCount() - 1; i >= 0; --i) {
+        ObjectBase* object = found->Get(i);
+        if (!object || !object->IsSelectable() || !object->IsVisible()) continue;
+        const ObjectBase::Type type = object->GetType();
+        bool take = false;
+        if (action == ACTION_GESTURE)
+            take = type == ObjectBase::TYPE_IMAGE && object->GetOorInfo();
+        else if (action == ACTION_SELECTION)
+            take = true;
+        else if (action == ACTION_TEXT)
+            take = type == ObjectBase::TYPE_TEXT_BOX;
+        if (!take) continue;
+        if (action == ACTION_SELECTION)
+            ENGINE_LOG("%s: onSelectObject objectType: %d ", name, static_cast<int>(type));
+        else
+            ENGINE_LOG("%s: onSelectObject", name);
+        ObjectList list;
+        if (!list.Construct() || !list.Add(object)) return true;
+        m.pageDoc->SelectObject(&list);
+        if (!m.listener->onSelectObject(&list, event->getToolType(), 1, p.x, p.y, false))
+            m.pageDoc->SelectObject(static_cast<const ObjectList*>(nullptr));
+        return true;
+    }
+    return true;
+}
+
+bool Canvas::OnLongPress(PenEvent* event) {
+    ENGINE_LOG("Canvas %s", "Orvi::Canvas::OnLongPress");
+    if (!m_impl) return false;
+    if (!event || !FiniteEvent(event)) return ORVI_FAIL(kCanvasFail, E_INVALID_ARG);
+    CanvasBody& m = *m_impl;
+    if (!m.pageDoc) return true;
+    if (!PageDoc::IsExist(m.pageDoc)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+    PointF p{event->getX(), event->getY()};
+    AbsolutePoint(&p, m.deltaZoom.GetDeltaX(), m.deltaZoom.GetDeltaY(), m.deltaZoom.GetZoomRatio());
+    const ObjectList* found =
+        m.pageDoc->FindObjectAtPosition(m.strokeLongClickSelect ? 31 : 14, p.x, p.y);
+    ObjectBase* chosen = nullptr;
+    if (found && m.listener)
+        for (int i = found->GetCount() - 1; i >= 0 && !chosen; --i) {
+            ObjectBase* object = found->Get(i);
+            if (object && object->IsSelectable() && object->IsVisible()) chosen = object;
+        }
+    if (!chosen) return true;
+    ENGINE_LOG("%s: onSelectObject", "Orvi::Canvas::OnLongPress");
+    ObjectList list;
+    if (!list.Construct() || !list.Add(chosen)) return true;
+    m.pageDoc->SelectObject(&list);
+    if (!m.listener->onSelectObject(&list, event->getToolType(), 2, p.x, p.y, false))
+        m.pageDoc->SelectObject(static_cast<const ObjectList*>(nullptr));
+    m.inputBlocked = true;
+    int tool = event->getToolType();
+    if (tool < 0 || tool >= kSecondPointerSlot) tool = 0;
+    if (m.toolTypeAction[tool] == ACTION_STROKE_REMOVER) {
+        ENGINE_LOG("ACTION_STROKE_REMOVER");
+        RectF area{0, 0, 0, 0};
+        DeltaZoom& z = m.deltaZoom;
+        event->setScaleRatio(1.0f / z.GetZoomRatio());
+        event->setDeltaPosition(z.GetDeltaX(), z.GetDeltaY());
+        const bool did = m.cutObject.EndCut(event, &area);
+        event->setScaleRatio(1.0f);
+        event->setDeltaPosition(0, 0);
+        const RectF full = BitmapRect(m.canvasBitmap);
+        RectF changed{0, 0, 0, 0};
+        if (did && IntersectRectF(&changed, &area, &full)) {
+            ExtendRectF(&changed);
+            RedrawRect(&changed);
+            ReportArea(&changed);
+            JoinRect(&m.removerDirtyRect, &changed);
+        }
+        CommitRemoveStep();
+    }
+    if (m.longPressCancelStroke) {
+        RectF cleared{0, 0, 0, 0};
+        {
+            FrameLock lock(*this);
+            m.floatingLayer.Clear(&cleared);
+        }
+        UpdatePositionRatio(true, true, false);
+    }
+    return true;
 }
 
 }  // namespace Orvi
