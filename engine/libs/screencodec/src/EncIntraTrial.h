@@ -14,14 +14,15 @@
 #include "EncPixel.h"
 #include "EncSliceCoding.h"
 #include "EncoderInternal.h"
+#include "IntraBlock.h"
 #include "IntraPred.h"
 #include "ResidualCoding.h"
 
 namespace tovric::slice_coder {
 
-// Sample-type specific kernels of the single-plane decision.
-struct Plane8 {
-    using T = uint8_t;
+// Sample-type specific kernels of the single-plane decision, over the sub-block edges and the
+// adder that the decoder's reconstruction shares.
+struct Plane8 : Intra8 {
     static void predict(const TovricEncTable* k, const T* top, const T* left, int n, int mode,
                         T* out) {
         predict_block(k, top, left, n, mode, out);
@@ -35,23 +36,12 @@ struct Plane8 {
     static int estimate(const TovricEncTable* k, const T* src, int n) {
         return k->estimate_intra_direction(src, 16, n);
     }
-    static void recon(const TovricEncTable* k, const int16_t* res, const T* pred, int cls, int n,
-                      T* dst, int) {
-        k->recon_u8(res, n, pred, n, cls, n, 16, dst);
-    }
-    static void sub8(int q, const T* mt, const T* ml, const T* rec, T* t, T* l) {
-        intra_subblock_edges_8x8(q, mt, ml, rec, t, l);
-    }
-    static void sub4(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
-        intra_subblock_edges_4x4(b, mt, ml, rec, t, l);
-    }
     static void haar(const TovricEncTable* k, const T* src, int16_t* out, int16_t* maxima) {
         k->haar_activity_u8(src, out, maxima, 16);
     }
 };
 
-struct Plane16 {
-    using T = uint16_t;
+struct Plane16 : Intra16 {
     static const int16_t* s16(const T* p) { return reinterpret_cast<const int16_t*>(p); }
     static void predict(const TovricEncTable* k, const T* top, const T* left, int n, int mode,
                         T* out) {
@@ -65,16 +55,6 @@ struct Plane16 {
     }
     static int estimate(const TovricEncTable* k, const T* src, int n) {
         return k->estimate_intra_direction_s16(s16(src), 16, n);
-    }
-    static void recon(const TovricEncTable* k, const int16_t* res, const T* pred, int cls, int n,
-                      T* dst, int bits) {
-        k->recon_s16(res, n, pred, n, cls, n, 16, dst, bits);
-    }
-    static void sub8(int q, const T* mt, const T* ml, const T* rec, T* t, T* l) {
-        intra_subblock_edges_8x8_s16(q, mt, ml, rec, t, l);
-    }
-    static void sub4(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
-        intra_subblock_edges_4x4_s16(b, mt, ml, rec, t, l);
     }
     static void haar(const TovricEncTable* k, const T* src, int16_t* out, int16_t* maxima) {
         k->haar_activity_s16(s16(src), out, maxima, 16);
@@ -140,7 +120,7 @@ int64_t plane_block_trial(PlaneTrial<Ops>* d, const typename Ops::T* top,
         }
     }
     if (!cls) nz = 0;
-    Ops::recon(k, res, pred[best], cls, n, dst, d->bits);
+    Ops::recon(k, res, pred[best], cls, n, dst, 16, d->bits);
     out->mode = best_mode;
     out->cls = cls;
     out->count = nz;

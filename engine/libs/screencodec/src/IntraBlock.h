@@ -60,4 +60,38 @@ void intra_rebuild_lossless(const Table* k, int16_t* res, const T* pred, int n, 
         k->recon_u8_or_copy(res, n, pred, n, cls ? 1 : 0, n, stride, out);
 }
 
+// What differs between 8-bit planes and the 16-bit planes of the colour transform in the intra
+// steps both coders take: the sub-block edge arrays, and the prediction plus residual adder
+// into rows `stride` apart (bits: the sample bits of a 16-bit plane). Table is the decoder's or
+// the encoder's function table.
+struct Intra8 {
+    using T = uint8_t;
+    static void sub4(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
+        intra_subblock_edges_4x4(b, mt, ml, rec, t, l);
+    }
+    static void sub8(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
+        intra_subblock_edges_8x8(b, mt, ml, rec, t, l);
+    }
+    template <typename Table>
+    static void recon(const Table* k, const int16_t* c, const T* pred, int cls, int n, T* out,
+                      int stride, int) {
+        k->recon_u8(c, n, pred, n, cls, n, stride, out);
+    }
+};
+
+struct Intra16 {
+    using T = uint16_t;
+    static void sub4(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
+        intra_subblock_edges_4x4_s16(b, mt, ml, rec, t, l);
+    }
+    static void sub8(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
+        intra_subblock_edges_8x8_s16(b, mt, ml, rec, t, l);
+    }
+    template <typename Table>
+    static void recon(const Table* k, const int16_t* c, const T* pred, int cls, int n, T* out,
+                      int stride, int bits) {
+        k->recon_s16(c, n, pred, n, cls, n, stride, out, bits);
+    }
+};
+
 }  // namespace tovric

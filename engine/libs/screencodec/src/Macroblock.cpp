@@ -489,35 +489,6 @@ void dequant_inverse(const TovricDecTable* k, int16_t* c, int n, int qp, int cls
     }
 }
 
-// Sample-type specific operations of the intra process.
-struct Intra8 {
-    using T = uint8_t;
-    static void sub4(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
-        intra_subblock_edges_4x4(b, mt, ml, rec, t, l);
-    }
-    static void sub8(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
-        intra_subblock_edges_8x8(b, mt, ml, rec, t, l);
-    }
-    static void recon(const TovricDecTable* k, const int16_t* c, const T* pred, int cls, int n,
-                      T* out, int stride, int) {
-        k->recon_u8(c, n, pred, n, cls, n, stride, out);
-    }
-};
-
-struct Intra16 {
-    using T = uint16_t;
-    static void sub4(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
-        intra_subblock_edges_4x4_s16(b, mt, ml, rec, t, l);
-    }
-    static void sub8(int b, const T* mt, const T* ml, const T* rec, T* t, T* l) {
-        intra_subblock_edges_8x8_s16(b, mt, ml, rec, t, l);
-    }
-    static void recon(const TovricDecTable* k, const int16_t* c, const T* pred, int cls, int n,
-                      T* out, int stride, int bits) {
-        k->recon_s16(c, n, pred, n, cls, n, stride, out, bits);
-    }
-};
-
 // One intra-coded block: prediction, then the residual (dequantised and transformed when lossy;
 // integrated for the lossless modes 0 and 1).
 template <typename Ops>
