@@ -248,6 +248,20 @@ void put_back_coding(TovricEncSlice* sl, const CoderState& before, const KeptCod
         for (int y = 0; y < 4; ++y) std::memcpy(mode_unit(sl, p, 0, y), kept.units[p][y], 4);
 }
 
+// Takes back the macroblock's coding after `before` (the writer and the kept palette as they
+// were, the macroblock not available to its neighbours, its units DC) and codes it again: the
+// kept coding put back when there is one, else coded by `m`.
+void recode(TovricEncoder* enc, TovricEncSlice* sl, const CoderState& before, Method m, bool clamp,
+            const KeptCoding* kept = nullptr) {
+    restore_state(sl, &before);
+    sl->avail_cur[sl->mb_x] = 0;
+    clear_modes(sl);
+    if (kept)
+        put_back_coding(sl, before, *kept);
+    else
+        run_method(enc, sl, m, clamp);
+}
+
 // Fewest bits a lossless intra-coded RGB macroblock takes: mb_type (4) and qp_clamp (1), then
 // per plane split8 and per quadrant split4, a mode code and a coded-block pattern of a bit each.
 constexpr int64_t kMinLosslessIntraBits = 4 + 1 + 3 * (1 + 4 * 3);
@@ -305,12 +319,7 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
                     static_cast<double>(dist_a) + 0.85 * w * w * static_cast<double>(bits_a);
             intra_coded = trial_wins;
             if (trial_wins) final_clamp = false;
-            if (!trial_wins) {
-                restore_state(sl, &saved);
-                sl->avail_cur[sl->mb_x] = 0;
-                clear_modes(sl);
-                run_method(enc, sl, m, clamp);
-            }
+            if (!trial_wins) recode(enc, sl, saved, m, clamp);
         }
         if (enc->rgb_mode && enc->qp == 0 && m != Method::kIntra && !sl->bad &&
             (m == Method::kDpcm || sl->mb_colours > kFewColours) &&
@@ -327,23 +336,13 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
             reinterpret_cast<EncIntraUnitFn>(enc->table.mode_decision[0])(enc, sl, false);
             sl->bit_budget = INT64_MAX;
             const int64_t bits_b = bits_written(&sl->bw) - before;
-            if (sl->bad || bits_b >= bits_a) {
-                restore_state(sl, &saved);
-                sl->avail_cur[sl->mb_x] = 0;
-                clear_modes(sl);
-                if (keep)
-                    put_back_coding(sl, saved, coded);
-                else
-                    run_method(enc, sl, m, clamp);
-            }
+            if (sl->bad || bits_b >= bits_a)
+                recode(enc, sl, saved, m, clamp, keep ? &coded : nullptr);
         }
         if (intra_coded && enc->qp > 0 && !sl->bad && colour_max_error(sl) > kMaxIntraError) {
             // The lossy intra coding lost a detail outright (a dot of another colour in a nearly
             // flat macroblock): the palette keeps every colour.
-            restore_state(sl, &saved);
-            sl->avail_cur[sl->mb_x] = 0;
-            clear_modes(sl);
-            run_method(enc, sl, Method::kPalette, clamp);
+            recode(enc, sl, saved, Method::kPalette, clamp);
             intra_coded = false;
             m = Method::kPalette;
             final_clamp = clamp;
@@ -358,21 +357,11 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
             const int64_t dist_c = colour_ssd(sl);
             static thread_local KeptCoding kept;
             const bool have_kept = keep_coding(sl, saved, &kept);
-            restore_state(sl, &saved);
-            sl->avail_cur[sl->mb_x] = 0;
-            clear_modes(sl);
-            run_method(enc, sl, Method::kDpcm, false);
+            recode(enc, sl, saved, Method::kDpcm, false);
             const int64_t bits_d = bits_written(&sl->bw) - before;
             const int64_t lambda = rd_lambda(enc->qp);
-            if (sl->bad || colour_ssd(sl) + lambda * bits_d >= dist_c + lambda * bits_c) {
-                restore_state(sl, &saved);
-                sl->avail_cur[sl->mb_x] = 0;
-                clear_modes(sl);
-                if (have_kept)
-                    put_back_coding(sl, saved, kept);
-                else
-                    run_method(enc, sl, taken, final_clamp);
-            }
+            if (sl->bad || colour_ssd(sl) + lambda * bits_d >= dist_c + lambda * bits_c)
+                recode(enc, sl, saved, taken, final_clamp, have_kept ? &kept : nullptr);
         }
         if (!sl->bad && bits_written(&sl->bw) - before <= kPcmBits) {
             sl->avail_cur[sl->mb_x] = 1;
