@@ -35,6 +35,23 @@ struct DecodedPicture {
 };
 
 // A decoder instance with `workers` workers on the portable thread layer.
+// The decoder's last finished picture, w x h, as four planes (alpha 0 when the stream has none).
+DecodedPicture pull_planes(TovricDecoder* dec, int w, int h) {
+    DecodedPicture pic;
+    pic.w = w;
+    pic.h = h;
+    TovricImageDesc dst{};
+    dst.format = 43;
+    for (int p = 0; p < 4; ++p) {
+        pic.p[p].assign(static_cast<size_t>(pic.w) * pic.h, 0);
+        dst.origin[p] = pic.p[p].data();
+        dst.row_bytes[p] = pic.w;
+        dst.rows[p] = pic.h;
+    }
+    EXPECT_EQ(tovric_dec_pull(dec, &dst), 0);
+    return pic;
+}
+
 class Dec {
 public:
     explicit Dec(int workers = 1) {
@@ -65,21 +82,9 @@ public:
         ASSERT_EQ(tovric_dec_config(dec_, TOVRIC_DEC_PROP_CANCEL, &v, &size), 0);
     }
 
-    // The last finished picture as four planes (alpha 0 when the stream has none).
+    // The last finished picture, at the size the decoder reports.
     DecodedPicture pull() {
-        DecodedPicture pic;
-        pic.w = get(TOVRIC_DEC_PROP_WIDTH);
-        pic.h = get(TOVRIC_DEC_PROP_HEIGHT);
-        TovricImageDesc dst{};
-        dst.format = 43;
-        for (int p = 0; p < 4; ++p) {
-            pic.p[p].assign(static_cast<size_t>(pic.w) * pic.h, 0);
-            dst.origin[p] = pic.p[p].data();
-            dst.row_bytes[p] = pic.w;
-            dst.rows[p] = pic.h;
-        }
-        EXPECT_EQ(tovric_dec_pull(dec_, &dst), 0);
-        return pic;
+        return pull_planes(dec_, get(TOVRIC_DEC_PROP_WIDTH), get(TOVRIC_DEC_PROP_HEIGHT));
     }
 
 private:
@@ -889,18 +894,7 @@ TEST(DecoderTest, WorkersThatNeverBeginAreTakenBack) {
         TovricBufferDesc in{b.data(), static_cast<int32_t>(b.size())};
         EXPECT_EQ(tovric_dec_decode(dec, &in, &stat), 0);
         EXPECT_EQ(stat.picture_number, pictures);
-        DecodedPicture pic;
-        pic.w = expected.w;
-        pic.h = expected.h;
-        TovricImageDesc dst{};
-        dst.format = 43;
-        for (int p = 0; p < 4; ++p) {
-            pic.p[p].assign(static_cast<size_t>(pic.w) * pic.h, 0);
-            dst.origin[p] = pic.p[p].data();
-            dst.row_bytes[p] = pic.w;
-            dst.rows[p] = pic.h;
-        }
-        EXPECT_EQ(tovric_dec_pull(dec, &dst), 0);
+        const DecodedPicture pic = pull_planes(dec, expected.w, expected.h);
         tovric_dec_delete(dec);
         EXPECT_TRUE(pic == expected) << bulky;
         if (bulky)
