@@ -286,6 +286,27 @@ TEST_F(ObjectRegistryTest, UnknownObjectsAndHandlesFailWithDataNotFound) {
     delete a;
 }
 
+// An object its owner deletes itself, after a holder let go without deleting it or while a holder
+// still counts it, takes its entry with it: a later object at the same address is not counted.
+TEST_F(ObjectRegistryTest, AnObjectDeletedByItsOwnerLeavesNoEntry) {
+    const int before = ObjectInstanceManager::Count();
+    Tracked* released = Make();
+    ObjectInstanceManager::Bind(released);
+    ASSERT_TRUE(ObjectInstanceManager::Release(released, false));
+    delete released;
+    EXPECT_EQ(ObjectInstanceManager::Count(), before);
+    Tracked* held = Make();
+    ObjectInstanceManager::Bind(held);
+    delete held;
+    EXPECT_EQ(ObjectInstanceManager::Count(), before);
+    for (int i = 0; i < 4; ++i) {
+        Tracked* next = Make();
+        EXPECT_FALSE(ObjectInstanceManager::IsExist(next)) << i;
+        delete next;
+    }
+    EXPECT_EQ(deleted.size(), 6u);
+}
+
 TEST_F(ObjectRegistryTest, ScopedLockDefersDeletionAndBindTakesBack) {
     Tracked* a = Make();
     Tracked* b = Make();

@@ -59,6 +59,8 @@ ObjectBase::ObjectBase() {
 }
 
 ObjectBase::~ObjectBase() {
+    // An object deleted by its owner rather than by the registry may still have a count there.
+    ObjectInstanceManager::Forget(this);
     if (!m_impl) return;
     ObjectInstanceManager::Unregister(m_impl->runtimeHandle);
     if (m_impl->type == TYPE_TEXT_BOX)

@@ -89,6 +89,14 @@ public:
         return true;
     }
 
+    // Takes the count of an instance being destroyed by other means than the callback out of the
+    // table, without deleting it: the table is keyed by address, and an entry left behind would
+    // make the next instance at that address look counted and be deleted under its owner.
+    void Forget(T* instance) {
+        Guard guard(m_mutex);
+        m_counts.erase(instance);
+    }
+
     bool IsExist(T* instance) {
         Guard guard(m_mutex);
         return m_counts.count(instance) != 0;

@@ -45,6 +45,10 @@ bool ObjectInstanceManager::Remove(ObjectBase* object) {
     return true;
 }
 
+void ObjectInstanceManager::Forget(ObjectBase* object) {
+    Objects().Forget(object);
+}
+
 bool ObjectInstanceManager::IsExist(ObjectBase* object) {
     return Objects().IsExist(object);
 }

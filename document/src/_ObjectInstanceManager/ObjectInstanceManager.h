@@ -33,6 +33,11 @@ public:
     // Drops the object at once whatever its count (queued while locked).
     static bool Remove(ObjectBase* object);
 
+    // Takes a destroyed object's count out of the registry, deleting nothing. Run by the object's
+    // destructor, so that an object its owner deletes itself (one released without deleting at
+    // zero, or never released) leaves no entry a later object at the same address would inherit.
+    static void Forget(ObjectBase* object);
+
     static bool IsExist(ObjectBase* object);
     // The object registered under the handle, null when none.
     static ObjectBase* FindObjectBase(int handle);
