@@ -12,6 +12,9 @@ Every dynamic symbol the library defines must be one of:
   - an instantiation of the C++ standard library's own templates (the compiler exports those
     with the standard library's visibility; they are no name of ours), or
   - one of the linker's own markers, or
+  - an inline member of one of Qt's own classes that the compiler emitted as a weak copy (an
+    unoptimised build does not inline QWidget::move and the like; Qt's export attribute on
+    the class gives the copy Qt's visibility: it is Qt's name, not ours), or
   - a member that Qt's moc generates for a class its headers declare with Q_OBJECT or Q_GADGET
     (staticMetaObject, metaObject, qt_metacast, qt_metacall): the headers name the macro, not
     the members, and an exported QObject class exports them with its own.
@@ -30,6 +33,7 @@ LINKER_MARKERS = {"_init", "_fini", "_edata", "_end", "__bss_start", "_DYNAMIC",
                   "_GLOBAL_OFFSET_TABLE_", "__data_start", "data_start"}
 STANDARD_PREFIXES = ("std::", "__gnu_cxx::", "__cxxabiv1::", "operator new", "operator delete")
 STANDARD_NAMESPACES = {"std", "__gnu_cxx", "__cxxabiv1"}
+QT_NAME = re.compile(r"^(?:Q[A-Z]\w*|Qt)$")
 SPECIAL_PREFIXES = ("typeinfo name for ", "typeinfo for ", "vtable for ", "VTT for ",
                     "construction vtable for ", "guard variable for ", "non-virtual thunk to ",
                     "virtual thunk to ", "covariant return thunk to ", "reference temporary for ",
@@ -75,15 +79,17 @@ def dynamic_symbols(library):
     # Type information of vague linkage (weak, "V") is emitted by every user of a polymorphic
     # class that another library exports (UBSan's vptr check makes each use emit it): it is the
     # class owner's interface, not this library's.
-    names = [r[-1].split("@")[0] for r in rows
-             if not (len(r) >= 2 and r[-2] == "V" and r[-1].startswith(("_ZTI", "_ZTS")))]
+    kept = [r for r in rows
+            if not (len(r) >= 2 and r[-2] == "V" and r[-1].startswith(("_ZTI", "_ZTS")))]
+    names = [r[-1].split("@")[0] for r in kept]
+    weak = {r[-1].split("@")[0] for r in kept if len(r) >= 2 and r[-2] in ("W", "V")}
     mangled = [n for n in names if n.startswith("_Z")]
     demangled = {}
     if mangled:
         text = subprocess.run(["c++filt"], input="\n".join(mangled), check=True,
                               capture_output=True, text=True).stdout.splitlines()
         demangled = dict(zip(mangled, text))
-    return [(n, demangled.get(n)) for n in names]
+    return [(n, demangled.get(n), n in weak) for n in names]
 
 
 def strip_templates(name):
@@ -138,7 +144,7 @@ def main():
         words |= public_words(folder)
         moc_classes |= meta_classes(folder)
     bad = []
-    for raw, demangled in dynamic_symbols(library):
+    for raw, demangled, is_weak in dynamic_symbols(library):
         if raw in LINKER_MARKERS or raw.startswith("__odr_asan"):
             continue  # the linker's markers; AddressSanitizer's ODR markers of exported globals
         if demangled is None:  # a C symbol
@@ -149,6 +155,8 @@ def main():
         name, parts = qualified_parts(demangled)
         if name.startswith(STANDARD_PREFIXES) or (parts and parts[0] in STANDARD_NAMESPACES):
             continue
+        if is_weak and parts and QT_NAME.match(parts[0]):
+            continue  # Qt's own inline member, emitted weak because it was not inlined
         # What moc generates for a public meta class counts as declared by its macro.
         declared = parts[:-1] if (len(parts) > 1 and parts[-1] in MOC_MEMBERS and
                                   parts[-2] in moc_classes) else parts

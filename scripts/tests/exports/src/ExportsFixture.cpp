@@ -2,6 +2,8 @@
 // function, and (when built with FIXTURE_LEAK) an exported function no public header declares.
 #include "orvi/ExportsFixture.h"
 
+#include <QString>
+
 #include "orvi/ExportedListener.h"
 
 namespace Orvi {
@@ -19,7 +21,13 @@ void ExportedListener::bump() {
 }
 
 int fixtureVersion() {
-    return 1;
+    // Taking the address of an inline member of Qt's exported QString (declared in the class,
+    // defined inline after it) makes the compiler emit a weak copy with Qt's visibility, as an
+    // unoptimised build does for every call it does not inline: the check must take it for
+    // Qt's name, not this library's.
+    static QChar& (QString::*volatile at)(qsizetype) = &QString::operator[];
+    QString one(QStringLiteral("1"));
+    return (one.*at)(0) == QLatin1Char('1') ? 1 : 0;
 }
 
 #ifdef FIXTURE_LEAK
