@@ -60,7 +60,7 @@ inline NoteSpec Pages(int n) {
     return spec;
 }
 
-// Adds a page of the spec to the note.
+// Adds the page that `spec` describes to the note.
 inline ::testing::AssertionResult AddPage(Orvi::NoteDoc& note, const PageSpec& spec,
                                           int index = -1) {
     using kavel_test::Str;
