@@ -226,6 +226,12 @@ private:
     void OnTouchColorPicker(PenEvent* event, RectF* area);
     void OnTouchSelect(PenEvent* event, RectF* area);
     void OnPenButtonSelection(PenEvent* event, RectF* area);
+    // A bound page that still exists; a bound page freed elsewhere fails with E_INVALID_STATE.
+    bool HasLivePage();
+    // Clears the floating layer and reports the cleared area.
+    void ClearFloatingLayer();
+    // While a second finger holds the canvas in gesture mode the event pans and zooms the view.
+    void ForwardMultiTouchGesture(PenEvent* event, RectF* area, bool log);
     // Selects the selectable, visible objects wholly inside the view rectangle.
     void SelectInRect(const RectF& viewRect, int toolType, const char* label);
     bool OnTapUp(PenEvent* event, int32_t action);

@@ -230,23 +230,39 @@ void Canvas::OnTouchView(PenEvent* event, RectF* /*area*/) {
     }
 }
 
+bool Canvas::HasLivePage() {
+    const CanvasBody& m = *m_impl;
+    if (!m.pageDoc) return false;
+    if (PageDoc::IsExist(m.pageDoc)) return true;
+    ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+    return false;
+}
+
+void Canvas::ClearFloatingLayer() {
+    RectF cleared{0, 0, 0, 0};
+    {
+        FrameLock lock(*this);
+        m_impl->floatingLayer.Clear(&cleared);
+    }
+    ReportArea(&cleared);
+}
+
+void Canvas::ForwardMultiTouchGesture(PenEvent* event, RectF* area, bool log) {
+    CanvasBody& m = *m_impl;
+    if (m.toolTypeAction[kSecondPointerSlot] != ACTION_GESTURE || !m.multiTouchActive) return;
+    if (log) ENGINE_LOG("###################### Multi-Touch Action");
+    m.inputBlocked = false;
+    OnTouchView(event, area);
+    m.inputBlocked = true;
+}
+
 void Canvas::OnTouchInputPen(PenEvent* event, RectF* area) {
     CanvasBody& m = *m_impl;
-    if (!m.pageDoc) return;
-    if (!PageDoc::IsExist(m.pageDoc)) {
-        ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
-        return;
-    }
+    if (!HasLivePage()) return;
     StopBackgroundThread();
     const int action = event->getAction();
     auto clearFloating = [&] {
-        if (m.temporaryStrokeMode) return;
-        RectF cleared{0, 0, 0, 0};
-        {
-            FrameLock lock(*this);
-            m.floatingLayer.Clear(&cleared);
-        }
-        ReportArea(&cleared);
+        if (!m.temporaryStrokeMode) ClearFloatingLayer();
     };
     if (action == PenEvent::ACTION_DOWN) {
         m.lastTouchPoint = {event->getX(0), event->getY(0)};
@@ -257,12 +273,7 @@ void Canvas::OnTouchInputPen(PenEvent* event, RectF* area) {
         clearFloating();
         m.inputBlocked = m.multiTouchActive = true;
     }
-    if (m.toolTypeAction[kSecondPointerSlot] == ACTION_GESTURE && m.multiTouchActive) {
-        ENGINE_LOG("###################### Multi-Touch Action");
-        m.inputBlocked = false;
-        OnTouchView(event, area);
-        m.inputBlocked = true;
-    }
+    ForwardMultiTouchGesture(event, area, true);
     if (m.inputBlocked) return;
 
     {
@@ -363,11 +374,7 @@ void Canvas::CommitEraseStep(ObjectBase* stroke) {
 
 void Canvas::OnTouchInputEraser(PenEvent* event, RectF* area) {
     CanvasBody& m = *m_impl;
-    if (!m.pageDoc) return;
-    if (!PageDoc::IsExist(m.pageDoc)) {
-        ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
-        return;
-    }
+    if (!HasLivePage()) return;
     StopBackgroundThread();
     const int action = event->getAction();
     if (m.eraserType == 1) {
@@ -402,14 +409,7 @@ void Canvas::OnTouchInputEraser(PenEvent* event, RectF* area) {
     if (action == PenEvent::ACTION_DOWN) {
         m.lastTouchPoint = {event->getX(0), event->getY(0)};
         CopyCurrentLayer();
-        if (!m.temporaryStrokeMode) {
-            RectF cleared{0, 0, 0, 0};
-            {
-                FrameLock lock(*this);
-                m.floatingLayer.Clear(&cleared);
-            }
-            ReportArea(&cleared);
-        }
+        if (!m.temporaryStrokeMode) ClearFloatingLayer();
         m.inputBlocked = m.multiTouchActive = false;
     } else if (action == PenEvent::ACTION_POINTER_DOWN && m.multiTouchCancelStroke &&
                !m.inputBlocked) {
@@ -420,11 +420,7 @@ void Canvas::OnTouchInputEraser(PenEvent* event, RectF* area) {
         commitFinished();
         m.inputBlocked = m.multiTouchActive = true;
     }
-    if (m.toolTypeAction[kSecondPointerSlot] == ACTION_GESTURE && m.multiTouchActive) {
-        m.inputBlocked = false;
-        OnTouchView(event, area);
-        m.inputBlocked = true;
-    }
+    ForwardMultiTouchGesture(event, area, false);
     if (m.inputBlocked) return;
     {
         FrameLock lock(*this);
@@ -465,11 +461,7 @@ void Canvas::CommitRemoveStep() {
 
 void Canvas::OnTouchRemover(PenEvent* event, RectF* area) {
     CanvasBody& m = *m_impl;
-    if (!m.pageDoc) return;
-    if (!PageDoc::IsExist(m.pageDoc)) {
-        ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
-        return;
-    }
+    if (!HasLivePage()) return;
     StopBackgroundThread();
     const int action = event->getAction();
     DeltaZoom& z = m.deltaZoom;
@@ -511,11 +503,7 @@ void Canvas::OnTouchRemover(PenEvent* event, RectF* area) {
         JoinRect(area, &changed);
         ReportArea(area);
     }
-    if (m.toolTypeAction[kSecondPointerSlot] == ACTION_GESTURE && m.multiTouchActive) {
-        m.inputBlocked = false;
-        OnTouchView(event, area);
-        m.inputBlocked = true;
-    }
+    ForwardMultiTouchGesture(event, area, false);
     if (m.inputBlocked) return;
     switch (action) {
         case PenEvent::ACTION_DOWN:
@@ -597,33 +585,17 @@ void Canvas::SelectInRect(const RectF& viewRect, int toolType, const char* label
 
 void Canvas::OnTouchSelect(PenEvent* event, RectF* area) {
     CanvasBody& m = *m_impl;
-    if (!m.pageDoc) return;
-    if (!PageDoc::IsExist(m.pageDoc)) {
-        ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
-        return;
-    }
+    if (!HasLivePage()) return;
     const int action = event->getAction();
-    auto clearFloating = [&] {
-        RectF cleared{0, 0, 0, 0};
-        {
-            FrameLock lock(*this);
-            m.floatingLayer.Clear(&cleared);
-        }
-        ReportArea(&cleared);
-    };
     if (action == PenEvent::ACTION_DOWN) {
         m.lastTouchPoint = {event->getX(0), event->getY(0)};
         m.inputBlocked = m.multiTouchActive = false;
-        clearFloating();
+        ClearFloatingLayer();
     } else if (action == PenEvent::ACTION_POINTER_DOWN && m.multiTouchCancelStroke) {
-        clearFloating();
+        ClearFloatingLayer();
         m.inputBlocked = m.multiTouchActive = true;
     }
-    if (m.toolTypeAction[kSecondPointerSlot] == ACTION_GESTURE && m.multiTouchActive) {
-        m.inputBlocked = false;
-        OnTouchView(event, area);
-        m.inputBlocked = true;
-    }
+    ForwardMultiTouchGesture(event, area, false);
     if (m.inputBlocked) return;
     if (m.selectionType == 0) {
         switch (action) {
@@ -651,11 +623,11 @@ void Canvas::OnTouchSelect(PenEvent* event, RectF* area) {
                     if (selected && list.Construct(selected))
                         m.listener->onSelectObject(&list, event->getToolType(), 0, 0, 0, false);
                 }
-                clearFloating();
+                ClearFloatingLayer();
                 break;
             case PenEvent::ACTION_CANCEL:
                 ENGINE_LOG("OnTouchSelect: action cancel");
-                clearFloating();
+                ClearFloatingLayer();
                 break;
             default:
                 break;
@@ -687,11 +659,7 @@ void Canvas::OnTouchSelect(PenEvent* event, RectF* area) {
 
 void Canvas::OnPenButtonSelection(PenEvent* event, RectF* area) {
     CanvasBody& m = *m_impl;
-    if (!m.pageDoc) return;
-    if (!PageDoc::IsExist(m.pageDoc)) {
-        ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
-        return;
-    }
+    if (!HasLivePage()) return;
     const int action = event->getAction();
     m.lastAction = action;
     switch (action) {
