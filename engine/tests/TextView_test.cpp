@@ -544,6 +544,61 @@ TEST(TextViewDrawing, OverflowMarkersOrCut) {
     EXPECT_FALSE(t.AnyInk(Orvi::Rect{50, 0, 100, 100}));
 }
 
+struct MixedSizeStopCase {
+    const char* name;
+    float first, second;  // the sizes of the first line ("M") and the second ("\nM")
+    int height;
+    int ellipsis;
+    bool secondDrawn, lowerMarker;
+};
+
+// Two lines of different sizes: whether the second line stops the drawing is decided by each of
+// its characters' own size (the row's bottom less that size past the bottom), not by the size of
+// the character drawn before. The line break, drawn as nothing, sits on the second row.
+TEST(TextViewDrawing, TheOverflowStopTestUsesEachCharactersOwnSize) {
+    const MixedSizeStopCase cases[] = {
+        // Rows 0-13 and 13-91: the large line's upper part (to 31) is inside 40 and draws.
+        {"small then large, cut", 10, 60, 40, ObjectTextBox::ELLIPSIS_NONE, true, false},
+        {"small then large, markers", 10, 60, 40, ObjectTextBox::ELLIPSIS_CUT, true, false},
+        // Rows 0-78 and 78-104: the small line's upper part (to 84) passes 82 and stops, which
+        // the lower marker shows (its ink would lie below 82 anyway).
+        {"large then small, markers", 60, 20, 82, ObjectTextBox::ELLIPSIS_CUT, false, true},
+    };
+    for (const MixedSizeStopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewTarget t(200, c.height);
+        ASSERT_TRUE(t.view.SetDisplayInfo(640));  // 27-pixel markers
+        auto box = ViewBox(u"M\nM", 200);
+        AddSize(box.get(), 0, 1, c.first);
+        AddSize(box.get(), 1, 3, c.second);
+        AddColor(box.get(), ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR, 0, 3, 0xFF000000);
+        ASSERT_TRUE(box->SetEllipsisType(ObjectTextBox::EllipsisType(c.ellipsis)));
+        ASSERT_TRUE(t.Draw(box.get()));
+        const auto& r = *t.Drawing().GetLayout();
+        ASSERT_EQ(t.view.GetLineCount(), 2);
+        const auto& second = r.measure[2];
+        ASSERT_FLOAT_EQ(second.fontSize, c.second);
+        ASSERT_EQ(r.measure[1].rect.top, second.rect.top);
+        ASSERT_NEAR(second.rect.top, 1.3f * c.first, 0.5f);
+        ASSERT_NEAR(second.rect.bottom, 1.3f * (c.first + c.second), 0.5f);
+        // Each case sits on the rule's edge: the second line's own size and the first line's
+        // size decide differently.
+        ASSERT_NE(second.rect.bottom - c.second > float(c.height),
+                  second.rect.bottom - c.first > float(c.height));
+        // The first line is drawn either way; the second line's ink, left of the markers.
+        EXPECT_TRUE(t.AnyInk(Orvi::Rect{0, 0, 150, int(second.rect.top)}));
+        const Orvi::Rect below{0, int(second.rect.top) + 1, 150, c.height};
+        if (c.secondDrawn) {
+            EXPECT_TRUE(t.AnyInk(below));
+        } else {
+            EXPECT_FALSE(t.AnyInk(below));
+        }
+        // The markers' orange fills their outer corners.
+        EXPECT_EQ(IsMarkerOrange(t.At(200 - 7, c.height - 7)), c.lowerMarker);
+        EXPECT_FALSE(IsMarkerOrange(t.At(200 - 7, 7)));
+    }
+}
+
 TEST(TextViewDrawing, RightToLeftBracketsAreMirroredWhereTheLayoutPutThem) {
     // The layout gives each bracket its mirrored glyph; drawing puts it at the bracket's cell.
     for (bool rtl : {false, true}) {
