@@ -29,12 +29,14 @@
 #include "_PageInstanceManager/PageInstanceManager.h"
 #include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/ScratchCacheFolder.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Error.h"
 #include "orvi/HistoryUpdateInfo.h"
+#include "orvi/NoteDoc.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
@@ -44,6 +46,7 @@
 #include "orvi/System.h"
 
 using namespace Orvi;
+using kavel_test::ScratchCacheFolder;
 using kavel_test::Str;
 using kavel_test::Utf8;
 
@@ -339,6 +342,7 @@ TEST(PageHandleTest, EveryQueryBeforeConstructFailsWithInvalidState) {
         {"GetAttachedHandle", [&] { return page.GetAttachedHandle() == 0; }},
         {"GetObjectEventListener", [&] { return page.GetObjectEventListener() == nullptr; }},
         {"BindInstance", [&] { return !page.BindInstance(); }},
+        {"ReleaseInstance", [&] { return !page.ReleaseInstance(); }},
         {"GetInternalDirectory",
          [&] {
              String out;
@@ -384,10 +388,54 @@ TEST(PageHandleTest, RegistryFindsConstructedPagesAndForgetsDestroyedOnes) {
     ASSERT_TRUE(page->BindInstance());
     EXPECT_TRUE(PageDoc::IsExist(page));
     // The last holder lets go: the registry deletes the page.
-    ASSERT_TRUE(PageInstanceManager::Release(page));
+    ASSERT_TRUE(page->ReleaseInstance());
     EXPECT_EQ(PageDoc::FindPageDoc(handle), nullptr);
     EXPECT_FALSE(PageDoc::IsExist(page));
     EXPECT_EQ(PageDoc::FindPageDoc(987654321), nullptr);
+}
+
+TEST(PageHandleTest, ReleaseInstanceGivesBackOneHoldAndRefusesAPageNobodyHolds) {
+    PageDoc unheld;
+    ASSERT_TRUE(unheld.Construct());
+    Error::SetError(0);
+    EXPECT_FALSE(unheld.ReleaseInstance());
+    EXPECT_EQ(Error::GetError(), Error::E_DATA_NOT_FOUND);
+    EXPECT_FALSE(PageDoc::IsExist(&unheld));
+
+    auto* page = new PageDoc();
+    ASSERT_TRUE(page->Construct());
+    const int handle = page->GetRuntimeHandle();
+    ASSERT_TRUE(page->BindInstance());
+    ASSERT_TRUE(page->BindInstance());
+    ASSERT_TRUE(page->ReleaseInstance());
+    EXPECT_EQ(PageDoc::FindPageDoc(handle), page);  // one holder left
+    ASSERT_TRUE(page->ReleaseInstance());
+    EXPECT_EQ(PageDoc::FindPageDoc(handle), nullptr);
+}
+
+TEST(PageHandleTest, AHeldPageOutlivesItsRemovalAndIsReleasedFromAnotherThread) {
+    ScratchCacheFolder cache;
+    std::filesystem::create_directories(cache.dir() / "app");
+    NoteDoc note;
+    ASSERT_TRUE(note.Construct(Str(cache.dir() / "app").get(), 300, 400));
+    PageDoc* page = note.AppendPage(300, 400);
+    ASSERT_NE(page, nullptr);
+    const int handle = page->GetRuntimeHandle();
+    // Taken on the note's thread, as a worker's request does.
+    ASSERT_TRUE(page->BindInstance());
+    ASSERT_TRUE(note.RemovePage(0));
+    // The note let go of its page; the extra hold keeps it whole.
+    ASSERT_TRUE(PageDoc::IsExist(page));
+    EXPECT_EQ(page->GetWidth(), 300);
+    EXPECT_EQ(note.GetPageCount(), 0);
+    // The worker gives the hold back: no thread violation (this program fails on one), and the
+    // page is gone.
+    bool released = false;
+    std::thread worker([&] { released = page->ReleaseInstance(); });
+    worker.join();
+    EXPECT_TRUE(released);
+    EXPECT_EQ(PageDoc::FindPageDoc(handle), nullptr);
+    EXPECT_TRUE(note.Close(true));
 }
 
 TEST(PageHandleTest, AttachFillsSizesFromTheNoteAndKeepsItsOwn) {

@@ -133,8 +133,12 @@ public:
     const ObjectIndexMovedEventListener* GetObjectIndexMovedEventListener() const;
     const PageSavedEventListener* GetPageSavedEventListener() const;
 
-    // One more holder in the page registry, released through the registry.
+    // One more holder in the page registry (false when it could not be counted: the page then
+    // has no hold to give back), and one less: the last holder's release deletes the page, so
+    // the caller touches it no more afterwards. A release may come from any thread; a page
+    // without holders is refused (E_DATA_NOT_FOUND).
     bool BindInstance();
+    bool ReleaseInstance();
     int GetRuntimeHandle() const;
     static PageDoc* FindPageDoc(int handle);
     static bool IsExist(PageDoc* page);

@@ -525,8 +525,14 @@ bool PageDoc::BindInstance() {
     PAGE_ENTRY("BindInstance");
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
-    PageInstanceManager::Bind(this);
-    return true;
+    return PageInstanceManager::Bind(this);
+}
+
+bool PageDoc::ReleaseInstance() {
+    PAGE_ENTRY("ReleaseInstance");
+    ORVI_BODY_OR(false, Doc::kFail);
+    // The registry may delete the page here: nothing of it is read afterwards.
+    return PageInstanceManager::Release(this);
 }
 
 int PageDoc::GetRuntimeHandle() const {
