@@ -15,6 +15,7 @@ class CanvasLayer;
 class NativeEventListener;
 class List;
 class ObjectBase;
+class ObjectTextBox;
 class PenEvent;
 class String;
 struct HistoryUpdateInfo;
@@ -187,6 +188,23 @@ public:
     static constexpr int64_t kDefaultHistoryBudget = 64ll * 1024 * 1024;
     void SetHistoryBudget(int64_t bytes);
 
+    // ---- Captures (none of them changes the page, its history or the view)
+    // Copies the page rectangle of the current layer 1:1 to the top-left corner of bitmap (a
+    // 32-bit bitmap, written in its own rows). A rectangle whose truncated size is empty or
+    // larger than the bitmap is refused (E_INVALID_ARG); false without a current layer or when
+    // the rectangle misses the layer.
+    bool CaptureRect(Bitmap* bitmap, RectF* rect);
+    // Copies the view rectangle rect (turned into page coordinates in place) of the current layer
+    // into bitmap, scaled by zoom ratio / ratioX and zoom ratio / ratioY. True without a layer.
+    bool CropBitmap(Bitmap* bitmap, RectF* rect, float ratioX, float ratioY);
+    // Clears bitmap and draws the visible objects of the list (ObjectBase pointers) into it, their
+    // common drawn rectangle at the bitmap's origin.
+    bool DrawObjectList(Bitmap* bitmap, List* objects);
+    // The current layer's background into bitmap, from the page's top-left corner.
+    void GetBackgroundBitmap(Bitmap* bitmap);
+    // Passes the display value on to the text drawing; false without one.
+    bool SetDisplayInfo(int value);
+
     // The time of day: seconds and microseconds since 1970-01-01 UTC, and, when asked, the time
     // zone's offset in minutes west of UTC and the daylight-saving flag.
     static void GetTimeOfDay(int64_t* seconds, int64_t* microseconds, int* minutesWest,
@@ -235,6 +253,9 @@ private:
     // Selects the selectable, visible objects wholly inside the view rectangle.
     void SelectInRect(const RectF& viewRect, int toolType, const char* label);
     bool OnTapUp(PenEvent* event, int32_t action);
+    // True when the page point lies on a character of a hypertext span of the box; the span's
+    // text, kind and the box's handle go to the listener.
+    bool FindHyperText(ObjectTextBox* box, PointF* point);
     // Steps of the eraser and the remover, committed to the page's history with their pictures.
     void CommitEraseStep(ObjectBase* stroke);
     void CommitRemoveStep();

@@ -13,6 +13,7 @@
 #include "Canvas/Select/CanvasSelectObject.h"
 #include "Canvas/Select/SelectPen.h"
 #include "DeltaZoom/DeltaZoom.h"
+#include "Text/TextView/TextView.h"
 #include "Util/EngineLog.h"
 #include "orvi/Canvas.h"
 #include "orvi/CanvasBitmap.h"
@@ -126,6 +127,8 @@ struct CanvasBody {
     // names of two pictures stored in one microsecond apart.
     int64_t historyBudget = Canvas::kDefaultHistoryBudget;
     uint32_t historyCounter = 0;
+    // Lays out a tapped text box to find the hypertext under the tap (made at the first tap).
+    TextView textView;
 };
 
 // What the engine's own modules and tests reach of a canvas beyond its public interface.
@@ -152,6 +155,9 @@ struct CanvasAccess {
     }
     static bool StoreRedo(Canvas& c, String* file, const RectF* rect) {
         return c.StoreRedo(file, rect);
+    }
+    static bool FindHyperText(Canvas& c, ObjectTextBox* box, PointF* point) {
+        return c.FindHyperText(box, point);
     }
 };
 

@@ -18,6 +18,7 @@
 #include "orvi/NativeEventListener.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
+#include "orvi/ObjectTextBox.h"
 #include "orvi/PenEvent.h"
 
 namespace Orvi {
@@ -736,11 +737,15 @@ bool Canvas::OnTapUp(PenEvent* event, int32_t action) {
     const unsigned mask = action == ACTION_GESTURE ? 6 : action == ACTION_SELECTION ? 15 : 2;
     const ObjectList* found = m.pageDoc->FindObjectAtPosition(mask, p.x, p.y);
     if (!found || (action != ACTION_NONE && !m.listener)) return true;
-    // Text without a link hit is what the handlers below look at (links are not followed here).
+    // A tap on a link of a text box reports the link and ends the search; text without a link
+    // hit is what the handlers below look at.
     for (int i = found->GetCount() - 1; i >= 0; --i) {
         ObjectBase* object = found->Get(i);
         if (!object || !object->IsSelectable() || !object->IsVisible()) continue;
         const ObjectBase::Type type = object->GetType();
+        if (type == ObjectBase::TYPE_TEXT_BOX &&
+            FindHyperText(static_cast<ObjectTextBox*>(object), &p))
+            return true;
         bool take = false;
         if (action == ACTION_GESTURE)
             take = type == ObjectBase::TYPE_IMAGE && object->GetOorInfo();

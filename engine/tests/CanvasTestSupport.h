@@ -1,0 +1,69 @@
+#pragma once
+
+// What the canvas and page capture tests share: pages of a scratch note with their screen-cache
+// folder and strokes of the recording pen, the count of strokes the recording pens redrew, and
+// the comparison of pixels that went through the lossy screen cache.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "PenTestSupport.h"
+#include "kavel_test/ScratchNote.h"
+#include "kavel_test/Text.h"
+#include "orvi/ObjectList.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/PageDoc.h"
+#include "orvi/String.h"
+
+namespace engine_test {
+
+// Redraws of stored strokes by the recording pens loaded from the scratch folder.
+inline int RecordedRedraws(const ScratchPens& pens) {
+    const std::string module = pens.path() + "/libOrviInkPen.so";
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) return 0;  // not loaded yet: nothing redrawn
+    auto count = reinterpret_cast<int (*)()>(dlsym(handle, "engine_test_recording_pen_redraws"));
+    const int n = count ? count() : -1;
+    dlclose(handle);
+    return n;
+}
+
+// Cache pictures are lossy: alike when channels differ by at most 40 and 3 on average.
+inline bool CanvasLooksLike(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
+    if (got.size() != want.size() || got.empty()) return false;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        const int d = std::abs(int(got[i]) - int(want[i]));
+        if (d > 40) return false;
+        sum += d;
+    }
+    return sum <= 3 * got.size();
+}
+
+// Pages of a new note in a scratch SDK cache, and what the tests do with them.
+struct CanvasNotePages : kavel_test::ScratchNote {
+    explicit CanvasNotePages(int count, int w = 64, int h = 64)
+        : ScratchNote(count, w, h, 1080, 1920) {}
+    // The page's screen-cache folder as the canvas makes it.
+    static std::string CacheFolder(Orvi::PageDoc* page) {
+        Orvi::String dir;
+        dir.Construct();
+        EXPECT_TRUE(page->GetInternalDirectory(&dir));
+        return kavel_test::Utf8(dir) + "/canvas/" + kavel_test::Utf8(page->GetId());
+    }
+    // A stroke of the ink pen across the page on its current layer.
+    static void AddStroke(Orvi::PageDoc* page, float y) {
+        auto* stroke = new Orvi::ObjectStroke;
+        ASSERT_TRUE(stroke->Construct());
+        ASSERT_TRUE(stroke->SetPenName(kavel_test::Str(std::string(kPackage) + "InkPen").get()));
+        for (int i = 0; i < 6; ++i) stroke->AddPoint({8.0f + 8 * i, y}, 1, i);
+        ASSERT_TRUE(page->AppendObject(stroke));
+    }
+};
+
+}  // namespace engine_test
