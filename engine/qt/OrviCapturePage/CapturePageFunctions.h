@@ -20,8 +20,8 @@ struct CapturePageFunctions {
     void (*setHyperTextViewEnabled)(void* handle, bool enabled);
 };
 
-// The functions page captures made from now on use. The engine has no capture canvas yet: by
-// default every entry is null, and a capture has no canvas (nothing is drawn into its bitmap).
+// The functions page captures made from now on use: by default the engine's page capture
+// (the native_CapturePage_ entry points).
 const CapturePageFunctions& GetCapturePageFunctions();
 // Replaces them for the whole process; null restores the default.
 void SetCapturePageFunctions(const CapturePageFunctions* functions);

@@ -11,6 +11,7 @@
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/CanvasBitmap.h"
+#include "orvi/CapturePageEntryPoints.h"
 #include "orvi/Fail.h"
 #include "orvi/Geometry.h"
 #include "orvi/PageDoc.h"
@@ -22,10 +23,32 @@ namespace {
 
 constexpr FailSite kFail{"[OrviSDK-engine] CapturePage: ", 0};
 
-constexpr CapturePageFunctions kNoCaptureCanvas{};
+// The engine's page capture, through its flat entry points.
+constexpr CapturePageFunctions kEngineCapture{
+    [] { return static_cast<void*>(native_CapturePage_init()); },
+    [](void* h) { native_CapturePage_finalizer(static_cast<CapturePage*>(h)); },
+    [](void* h, void* context) {
+        return native_CapturePage_construct(static_cast<CapturePage*>(h), context);
+    },
+    [](void* h, int layerId, Bitmap* bitmap) {
+        native_CapturePage_setCanvasBitmap(static_cast<CapturePage*>(h), layerId, bitmap);
+    },
+    [](void* h, PageDoc* page) {
+        return native_CapturePage_setPageDoc(static_cast<CapturePage*>(h), page);
+    },
+    [](void* h, Bitmap* target, RectF* rect) {
+        return native_CapturePage_captureRect(static_cast<CapturePage*>(h), target, rect);
+    },
+    [](void* h, int width, int height) {
+        return native_CapturePage_setScreenSize(static_cast<CapturePage*>(h), width, height);
+    },
+    [](void* h, bool enabled) {
+        native_CapturePage_setHyperTextViewEnabled(static_cast<CapturePage*>(h), enabled);
+    },
+};
 
 std::mutex g_functionsMutex;
-const CapturePageFunctions* g_functions = &kNoCaptureCanvas;
+const CapturePageFunctions* g_functions = &kEngineCapture;
 
 // The plug-in context the capture canvas hands its pen managers: the framework's callback
 // table, stateless and alive until the process ends.
@@ -52,7 +75,7 @@ const CapturePageFunctions& GetCapturePageFunctions() {
 
 void SetCapturePageFunctions(const CapturePageFunctions* functions) {
     std::lock_guard<std::mutex> lock(g_functionsMutex);
-    g_functions = functions ? functions : &kNoCaptureCanvas;
+    g_functions = functions ? functions : &kEngineCapture;
 }
 
 CapturePageImpl::CapturePageImpl() : m_functions(GetCapturePageFunctions()) {

@@ -14,13 +14,16 @@
 #include <vector>
 
 #include "OrviCapturePage/CapturePageFunctions.h"
+#include "PenTestSupport.h"
 #include "kavel_test/Shell.h"
 #include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Error.h"
 #include "orvi/Geometry.h"
 #include "orvi/NoteDoc.h"
+#include "orvi/ObjectStroke.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
 #include "orvi/System.h"
@@ -383,7 +386,56 @@ TEST_F(CapturePageTest, AFailedCompressLeavesNoFileAndSetsTheError) {
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
 }
 
-TEST(OrviCapturePageFacade, WithoutACaptureCanvasNothingIsCaptured) {
+// The facade over the engine's own page capture: the page drawn with its background and
+// strokes, the whole-page picture and a rectangle of it taken from the same pixels.
+TEST_F(CapturePageTest, TheEnginesCaptureDrawsThePageAndCapturePageEqualsItsCaptureRect) {
+    Orvi::SetCapturePageFunctions(nullptr);
+    engine_test::ScratchPens pens;
+    pens.PutRecording("InkPen");
+    Orvi::PageDoc* page = Page(300, 200);
+    ASSERT_TRUE(page->SetBackgroundColor(0xFF336699u));
+    auto* stroke = new Orvi::ObjectStroke;
+    ASSERT_TRUE(stroke->Construct());
+    ASSERT_TRUE(
+        stroke->SetPenName(kavel_test::Str(std::string(engine_test::kPackage) + "InkPen").get()));
+    for (int i = 0; i < 6; ++i) stroke->AddPoint({40.0f + 10 * i, 50}, 1, i);
+    ASSERT_TRUE(page->AppendObject(stroke));
+
+    OrviCapturePage capture;
+    ASSERT_TRUE(capture.Construct());
+    capture.SetPageDoc(page);
+    CapturedBitmap whole = Captured(capture, 1.0f);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(whole->GetWidth(), 300);
+    ASSERT_EQ(whole->GetHeight(), 200);
+    auto pixel = [](const Bitmap* b, int x, int y) {
+        uint32_t v;
+        std::memcpy(&v, b->GetBuffer() + y * b->GetRowBytes() + x * 4, 4);
+        return v;
+    };
+    EXPECT_EQ(pixel(whole.get(), 40, 50), engine_test::kRecordingPenInk);
+    EXPECT_EQ(pixel(whole.get(), 5, 150), 0xFF336699u);
+
+    Orvi::RectF all{0, 0, 300, 200};
+    CapturedBitmap rect(capture.CaptureRect(&all), Orvi::BitmapFactory::DestroyBitmap);
+    ASSERT_NE(rect, nullptr);
+    for (int y = 0; y < 200; ++y)
+        ASSERT_EQ(std::memcmp(whole->GetBuffer() + y * whole->GetRowBytes(),
+                              rect->GetBuffer() + y * rect->GetRowBytes(), 300 * 4),
+                  0)
+            << "row " << y;
+    Orvi::RectF part{40, 30, 140, 90};
+    CapturedBitmap piece(capture.CaptureRect(&part), Orvi::BitmapFactory::DestroyBitmap);
+    ASSERT_NE(piece, nullptr);
+    for (int y = 0; y < 60; ++y)
+        ASSERT_EQ(std::memcmp(whole->GetBuffer() + (y + 30) * whole->GetRowBytes() + 40 * 4,
+                              piece->GetBuffer() + y * piece->GetRowBytes(), 100 * 4),
+                  0)
+            << "row " << y;
+    capture.Close();
+}
+
+TEST(OrviCapturePageFacade, BeforeAPageNothingIsCaptured) {
     OrviCapturePage capture;
     ASSERT_TRUE(capture.Construct());
     capture.SetPageDoc(nullptr);
