@@ -3,6 +3,8 @@
 // as they stand or XORed onto the page's last edited time (bit 7, so that valid stamps are
 // reached); the rest is "bitmap_0000.bin". LoadCache(page, true) then runs on a 64 x 64 layer of
 // a page of a scratch note. A cache that is refused must leave the layer's pixels as they were.
+// With bit 6 set the page capture reads the same files instead: setting the page must succeed,
+// and afterwards the folder holds a valid cache (the one read, or the one written after drawing).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,9 +16,11 @@
 #include <string>
 
 #include "Canvas/CanvasLayer/CanvasLayer.h"
+#include "Canvas/Capture/CapturePage.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/PageDoc.h"
+#include "orvi/PluginManager.h"
 #include "orvi/String.h"
 #include "orvi/System.h"
 
@@ -32,6 +36,8 @@ struct Scene {
     Orvi::PageDoc* page = nullptr;
     Orvi::CanvasBitmap* pixels = nullptr;
     Orvi::CanvasLayer layer;
+    Orvi::PluginManagerGlueListener plugins;
+    Orvi::CapturePage capture;
 
     Scene() {
         std::string pattern =
@@ -56,8 +62,12 @@ struct Scene {
         if (!pixels || !layer.Construct() || !layer.SetBitmap(pixels)) std::abort();
         path.Construct(("/canvas/" + id).c_str());
         layer.SetPageFilePath(&path);
+        if (!capture.Construct(&plugins)) std::abort();
+        capture.SetCanvasBitmap(0, pixels);
+        capture.SetScreenSize(kSide, kSide);
     }
     ~Scene() {
+        capture.ClearData();
         layer.SetBitmap(nullptr);
         DeleteCanvasBitmap(pixels);
         note.Close(true);
@@ -81,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const size_t stampBytes = std::min<size_t>(data[0] & 0x1F, 16);
     const bool onPageTime = (data[0] & 0x80) != 0;
+    const bool captureMode = (data[0] & 0x40) != 0;
     if (size < 1 + stampBytes) return 0;
     uint8_t stamp[16];
     std::memcpy(stamp, data + 1, stampBytes);
@@ -92,6 +103,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteAll(scene->folder + "/CACHE_EDIT_TIME.bin", stamp, stampBytes);
     WriteAll(scene->folder + "/bitmap_0000.bin", data + 1 + stampBytes, size - 1 - stampBytes);
 
+    if (captureMode) {
+        if (!scene->capture.SetPageDoc(scene->page)) __builtin_trap();
+        // Read or drawn, the page leaves a cache stamped with its own time.
+        const uint64_t now = static_cast<uint64_t>(scene->page->GetLastEditedTime());
+        FILE* fp = std::fopen((scene->folder + "/CACHE_EDIT_TIME.bin").c_str(), "rb");
+        if (!fp) __builtin_trap();
+        uint8_t kept[9];
+        const size_t got = std::fread(kept, 1, sizeof kept, fp);
+        std::fclose(fp);
+        if (got != 8) __builtin_trap();
+        for (size_t i = 0; i < 8; ++i)
+            if (kept[i] != static_cast<uint8_t>(now >> (8 * i))) __builtin_trap();
+        scene->capture.SetPageDoc(nullptr);
+        return 0;
+    }
     uint32_t* px = reinterpret_cast<uint32_t*>(scene->pixels->Lock());
     for (int i = 0; i < kSide * kSide; ++i) px[i] = kMarker;
     cairo_surface_mark_dirty(scene->pixels->surface);
