@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -410,6 +411,66 @@ TEST_F(CapturePageTest, CapturesOnSeveralThreadsKeepTheirOwnPages) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(wrong.load(), 0);
     for (PageDoc* page : note.pages) EXPECT_FALSE(page->IsObjectLoaded());
+}
+
+TEST_F(CapturePageTest, ADamagedPageIsRefusedWithoutAHoldOrACache) {
+    const struct {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        bool remove;
+    } cases[] = {
+        {"cut in half", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }, false},
+        {"one byte", [](std::vector<uint8_t>& b) { b.resize(1); }, false},
+        {"empty", [](std::vector<uint8_t>& b) { b.clear(); }, false},
+        {"last byte missing", [](std::vector<uint8_t>& b) { b.pop_back(); }, false},
+        {"bytes flipped",
+         [](std::vector<uint8_t>& b) {
+             for (size_t i = 0; i < b.size(); i += 3) b[i] ^= 0xA5;
+         },
+         false},
+        {"missing", [](std::vector<uint8_t>&) {}, true},
+    };
+    capture.SetCanvasBitmap(0, &canvas.bitmap);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasNotePages note(1);
+        PageDoc* page = note.page;
+        CanvasNotePages::AddStroke(page, 20);
+        // Written to its file and out of memory: the next load reads the damaged file.
+        ASSERT_TRUE(page->LoadObjectEngine());
+        ASSERT_TRUE(page->UnloadObjectEngine());
+        ASSERT_FALSE(page->IsObjectLoaded());
+        Orvi::String dir;
+        ASSERT_TRUE(dir.Construct());
+        ASSERT_TRUE(page->GetInternalDirectory(&dir));
+        const std::string file =
+            kavel_test::Utf8(dir) + "/" + kavel_test::Utf8(page->GetId()) + ".page";
+        const std::vector<uint8_t> good = CaptureFileBytes(file);
+        ASSERT_FALSE(good.empty());
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        WriteCaptureFile(file, bytes);
+        if (c.remove) fs::remove(file);
+        const std::string folder = CanvasNotePages::CacheFolder(page);
+
+        Error::SetError(0);
+        EXPECT_FALSE(Show(page));
+        EXPECT_NE(Error::GetError(), 0u);
+        EXPECT_FALSE(page->IsObjectLoaded());
+        // Nothing cached from a page that could not be read: an empty picture would pass for it.
+        EXPECT_FALSE(fs::exists(folder + "/bitmap_0000.bin"));
+        EXPECT_FALSE(fs::exists(folder + "/CACHE_EDIT_TIME.bin"));
+        CaptureBuffer target(8, 8);
+        RectF r{0, 0, 8, 8};
+        EXPECT_FALSE(capture.CaptureRect(&target.bitmap, &r));
+
+        // Mended, the page is captured whole, and the capture kept no hold from the failure.
+        WriteCaptureFile(file, good);
+        ASSERT_TRUE(Show(page));
+        EXPECT_EQ(canvas.At(8, 20), engine_test::kRecordingPenInk);
+        ASSERT_TRUE(capture.SetPageDoc(nullptr));
+        EXPECT_FALSE(page->IsObjectLoaded());
+    }
 }
 
 }  // namespace
