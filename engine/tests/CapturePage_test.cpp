@@ -378,32 +378,34 @@ TEST_F(CapturePageTest, APageThatIsGoneIsRefused) {
     EXPECT_TRUE(capture.SetPageDoc(nullptr));
 }
 
+// Captures on several threads at once, each with pages of its own (a page is one thread's at a
+// time): every capture names its cache files and draws its page apart from the others.
 TEST_F(CapturePageTest, CapturesOnSeveralThreadsKeepTheirOwnPages) {
-    CanvasNotePages note(4);
-    for (int i = 0; i < 4; ++i) CanvasNotePages::AddStroke(note.pages[i], 10.0f + 10 * i);
+    constexpr int kThreads = 4, kPages = 8;
+    CanvasNotePages note(kPages);
+    for (int i = 0; i < kPages; ++i) CanvasNotePages::AddStroke(note.pages[i], 4.0f + 7 * i);
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             CaptureBuffer own(kW, kH);
-            void* context = &engine_test::Table();
             Orvi::CapturePage* c = native_CapturePage_init();
-            if (!c || !native_CapturePage_construct(c, context)) {
+            if (!c || !native_CapturePage_construct(c, &engine_test::Table())) {
                 ++wrong;
                 native_CapturePage_finalizer(c);
                 return;
             }
             native_CapturePage_setCanvasBitmap(c, 0, &own.bitmap);
             native_CapturePage_setScreenSize(c, kW, kH);
-            for (int round = 0; round < 5; ++round) {
-                const int p = (t + round) % 4;
+            for (int round = 0; round < 6; ++round) {
+                const int p = t + kThreads * (round % 2);
                 if (!native_CapturePage_setPageDoc(c, note.pages[p])) ++wrong;
                 CaptureBuffer out(kW, kH);
                 RectF r{0, 0, kW, kH};
                 if (!native_CapturePage_captureRect(c, &out.bitmap, &r)) ++wrong;
-                // Each page's stroke, and no other page's.
-                for (int q = 0; q < 4; ++q)
-                    if ((out.At(8, 10 + 10 * q) == engine_test::kRecordingPenInk) != (q == p))
+                // This page's stroke and no other page's.
+                for (int q = 0; q < kPages; ++q)
+                    if ((out.At(8, 4 + 7 * q) == engine_test::kRecordingPenInk) != (q == p))
                         ++wrong;
             }
             native_CapturePage_finalizer(c);
