@@ -149,7 +149,15 @@ public:
     // screen-cache folders, and it is shown from its cache or redrawn.
     bool SetPageDoc(PageDoc* page, bool redraw);
     PageDoc* GetPageDoc();
-    // Writes the layers' screen caches of the page shown.
+    // Loads the page (null: shows none) on the canvas's page worker and returns at once; a
+    // running load is cancelled first. The page is held until its load ends. Every request for
+    // a page ends with exactly one onPageDocCompleted or onPageDocCanceled to the listener, sent
+    // from the worker (a cancelled or failed load names the page the canvas shows meanwhile or
+    // the requested one); with redraw a completed load also sends onUpdateCanvas. A page that no
+    // longer exists is refused (E_INVALID_STATE) and nothing is sent.
+    bool RequestPageDoc(PageDoc* page, bool redraw);
+    // The page was saved (called by PageDoc::Save on the saving thread): the background worker
+    // writes the layers' screen caches of the page shown. Nothing is drawn or locked here.
     void OnPageSaved(PageDoc* page) override;
 
     // ---- Frame buffer and layers
@@ -224,11 +232,24 @@ private:
     // Writes the dirty layers' screen caches of the page shown.
     void StoreCaches(PageDoc* page);
     void UnbindPage();
-    // The background job: the page's background image into the first layer and the
-    // background-screen bitmap.
+    // The background worker: the page's background image into the first layer and the
+    // background-screen bitmap, and the screen caches of a saved page. StopBackgroundThread
+    // returns with no job pending or running (it runs a pending one itself).
+    static void BackgroundThread(void* canvas);
     bool StartBackgroundThread();
     bool StopBackgroundThread();
+    bool RunBackgroundJobs();
     void RunBackgroundJob();
+    // The page worker (RequestPageDoc).
+    static void PageDocThread(void* canvas);
+    bool StartPageDocThread();
+    bool StopPageDocThread();
+    void CancelPageDocThread();
+    void RunPageLoad(PageDoc* page, bool redraw);
+    void QuitWorkers();
+    void WorkerStep(const char* step);
+    // Gives back the canvas's registry hold on pageDoc.
+    void ReleasePageHold();
     // Merging and composition.
     void UpdateScreenFrameBuffer(const CanvasBitmap* bitmap, const RectF* src, const RectF* dst,
                                  bool recompose);

@@ -77,8 +77,7 @@ bool Canvas::Construct(void* context) {
         return failed();
     m.selectPenEntry.pen = &m.selectPen;
     if (!m.drawing.Construct()) return failed();
-    // The background job runs in the caller's thread: there is no worker to start yet.
-    m.backgroundThreadState = 0;
+    // The workers start with their first job.
     ENGINE_LOG("Canvas Construct finish");
     return true;
 }
@@ -87,7 +86,9 @@ void Canvas::ClearData() {
     CANVAS_ENTRY("ClearData");
     if (!m_impl) return;
     CanvasBody& m = *m_impl;
-    StopBackgroundThread();
+    // A running load is cancelled and both workers end before anything is torn down; they may
+    // need the canvas lock to get there, so it is not held meanwhile.
+    QuitWorkers();
     SetPageDoc(nullptr, false);
     {
         std::lock_guard<std::recursive_mutex> screen(m.screenLock);
@@ -117,6 +118,9 @@ void Canvas::SetCanvasEventListener(NativeEventListener* listener) {
     CANVAS_ENTRY("SetCanvasEventListener");
     if (!m_impl) return;
     CanvasBody& m = *m_impl;
+    // Not while a worker tells the old listener something.
+    std::lock_guard<std::recursive_mutex> listenerLock(m.listenerLock);
+    CANVAS_LOCK();
     // The canvas owns the listener it holds: one that is replaced is freed.
     if (m.listener != listener) delete m.listener;
     m.listener = listener;
@@ -164,6 +168,7 @@ void Canvas::SetRemoverType(int type) {
 void Canvas::SetRemoverSize(float size) {
     CANVAS_ENTRY("SetRemoverSize");
     if (!m_impl) return;
+    CANVAS_LOCK();
     if (!Finite(size)) {
         ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "SetRemoverSize %f", size);
         return;
@@ -174,6 +179,7 @@ void Canvas::SetRemoverSize(float size) {
 void Canvas::SetEraserSize(float size) {
     ENGINE_LOG("Canvas %s %f", "Orvi::Canvas::SetEraserSize", size);
     if (!m_impl) return;
+    CANVAS_LOCK();
     if (!Finite(size)) {
         ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "SetEraserSize %f", size);
         return;
@@ -229,6 +235,7 @@ bool Canvas::IsStrokeLongClickSelectOption() {
 void Canvas::CancelStroke() {
     CANVAS_ENTRY("CancelStroke");
     if (!m_impl) return;
+    CANVAS_LOCK();
     CanvasBody& m = *m_impl;
     m.inputBlocked = true;
     RectF area{0, 0, 0, 0};
@@ -268,6 +275,7 @@ bool Canvas::SetPenStyle(const String* penClassName) {
     // Also without a current pen (the default pen could not be loaded): a pen can still be
     // chosen.
     if (!m_impl) return false;
+    CANVAS_LOCK();
     // The pen the user chose, or none: never another pen in its place.
     PenEntry* entry = m_impl->penManager.GetPenExact(penClassName);
     if (!entry) return ORVI_FAIL(kCanvasFail, E_INVALID_DATA, "SetPenStyle: unknown pen");
@@ -350,6 +358,7 @@ bool Canvas::IsHyperTextViewEnabled() {
 
 void Canvas::SetBitmap(const Bitmap* bitmap) {
     if (!m_impl || !bitmap) return;
+    CANVAS_LOCK();
     CanvasBody& m = *m_impl;
     const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
     ENGINE_LOG("Canvas %s bitmap = %p, width = %d height = %d buffer = %p",
@@ -384,6 +393,7 @@ const Bitmap* Canvas::GetBitmap() {
 void Canvas::SetScreenSize(int width, int height, int secondHeight) {
     CANVAS_ENTRY("SetScreenSize");
     if (!m_impl) return;
+    CANVAS_LOCK();
     if (width < 0 || height < 0 || secondHeight < 0) {
         ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "SetScreenSize %d x %d (%d)", width, height,
                   secondHeight);
@@ -406,6 +416,7 @@ bool Canvas::IsZoomable() {
 void Canvas::SetZoom(float x, float y, float ratio) {
     CANVAS_ENTRY("SetZoom");
     if (!m_impl || !m_impl->zoomEnabled) return;
+    CANVAS_LOCK();
     if (!Finite(x, y, ratio)) {
         ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "SetZoom %f %f %f", x, y, ratio);
         return;
@@ -459,6 +470,7 @@ float Canvas::GetMinZoomRatio() {
 void Canvas::SetPan(float x, float y, bool redraw) {
     ENGINE_LOG("Canvas %s %f %f", "Orvi::Canvas::SetPan", x, y);
     if (!m_impl) return;
+    CANVAS_LOCK();
     if (!Finite(x, y)) {
         ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "SetPan %f %f", x, y);
         return;
@@ -476,6 +488,7 @@ void Canvas::SetPan(float x, float y, bool redraw) {
 
 PointF* Canvas::GetPan() {
     if (!m_impl) return nullptr;
+    CANVAS_LOCK();
     return new (std::nothrow) PointF{m_impl->deltaZoom.GetDeltaX(), m_impl->deltaZoom.GetDeltaY()};
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Canvas/CanvasLayer/CanvasLayer.h"
@@ -29,6 +32,10 @@ inline constexpr FailSite kCanvasFail{"[OrviSDK-engine] Canvas: ", kEngineLogVer
 
 #define CANVAS_ENTRY(name) ENGINE_LOG("Canvas %s", "Orvi::Canvas::" name)
 
+// The canvas lock (CanvasBody::screenLock) for the rest of the enclosing block; the body must
+// exist.
+#define CANVAS_LOCK() std::lock_guard<std::recursive_mutex> canvasLock_(m_impl->screenLock)
+
 // A rectangle given, with four finite edges.
 inline bool IsFiniteRect(const RectF* r) {
     return r && std::isfinite(r->left) && std::isfinite(r->top) && std::isfinite(r->right) &&
@@ -40,6 +47,11 @@ inline bool IsFiniteRect(const RectF* r) {
 inline bool CanvasCachePathOf(PageDoc* page, String* out) {
     return out->Construct("/canvas/") && page->GetId() && out->Append(page->GetId());
 }
+
+// One registry hold on a page, taken on the calling thread (false when the page is gone), and
+// given back (nothing for a page that is gone); both under the page lock.
+bool HoldPage(PageDoc* page);
+void GiveBackPage(PageDoc* page);
 
 // The canvas's eraser size as the layers take it: a whole number, at most kMaxLayerEraserSize.
 int LayerEraserSize(float size);
@@ -72,16 +84,44 @@ struct CanvasBody {
     CanvasDrawing drawing;
     CanvasBitmap* layerWorkBitmap = nullptr;
     PageDoc* pageDoc = nullptr;
-    // The canvas is giving back its hold on pageDoc, and the page was saved meanwhile.
-    bool releasing = false;
-    bool savedWhileReleasing = false;
-    PageDoc* requestedPageDoc = nullptr;
-    bool requestedRedraw = false;
-    bool pageDocCancelRequested = false;
+    // The canvas lock. Every public operation that reads or changes what the canvas draws holds
+    // it, and each worker holds it for its drawing. Lock order, never the other way round:
+    //   screenLock -> the page lock (PageDoc::Lock) -> frameLock;
+    //   listenerLock -> screenLock (a worker's listener call may call back in);
+    //   requestLock -> workerLock; workerLock is taken last of all and held only briefly.
+    // No listener is called by a worker while it holds screenLock. Nothing waits for a worker
+    // while holding screenLock: a public operation that needs the background job done runs it
+    // itself (StopBackgroundThread), and a page request waits for the running load without it.
+    std::recursive_mutex screenLock;
+    // The workers' state: requests, cancel and quit, with one condition variable per worker.
+    std::mutex workerLock;
+    std::condition_variable backgroundWake;
+    std::condition_variable pageDocWake;
+    std::thread backgroundThread;
+    std::thread pageDocThread;
+    // 0 idle, 1 requested or running, 2 quit.
     uint32_t backgroundThreadState = 0;
     uint32_t pageDocThreadState = 0;
-    // Background changes, cache flushes and teardown.
-    std::recursive_mutex screenLock;
+    bool backgroundJobRequested = false;
+    // A saved page whose screen caches the background worker is to write.
+    PageDoc* flushRequestedPage = nullptr;
+    PageDoc* requestedPageDoc = nullptr;  // held in the page registry until the load ends
+    bool pageDocRequested = false;        // a request waits for the worker
+    bool requestedRedraw = false;
+    bool pageDocCancelRequested = false;
+    // The layer whose screen cache the page-doc worker is decoding (a cancel stops it).
+    CanvasLayer* loadingLayer = nullptr;
+    // The page being released by the canvas (a save it causes writes the caches afterwards).
+    PageDoc* releasingPage = nullptr;
+    bool savedWhileReleasing = false;
+    // The canvas's registry hold on pageDoc: given back when the page is let go.
+    bool pageDocHeld = false;
+    // Serialises page requests from several threads.
+    std::mutex requestLock;
+    // Held by a worker while it calls the listener, and by SetCanvasEventListener.
+    std::recursive_mutex listenerLock;
+    // Tests only: called by the page-doc worker at each named step, outside every lock.
+    std::function<void(const char* step)> workerStepHook;
     // Every write to the frame buffer and the layer bitmaps, and the view's reads of them.
     // Recursive: a merge holds it while it recomposes.
     mutable std::recursive_mutex frameLock;
@@ -150,6 +190,9 @@ struct CanvasAccess {
         c.UpdatePositionRatio(notify, refresh, whole);
     }
     static bool StopBackgroundThread(Canvas& c) { return c.StopBackgroundThread(); }
+    static bool RedrawRect(Canvas& c, const RectF* rect) { return c.RedrawRect(rect); }
+    static bool RedrawAllLayer(Canvas& c, bool notify) { return c.RedrawAllLayer(notify); }
+    static bool StopPageDocThread(Canvas& c) { return c.StopPageDocThread(); }
     static bool StoreUndo(Canvas& c, String* file, const RectF* rect, const CanvasBitmap* source) {
         return c.StoreUndo(file, rect, source);
     }

@@ -333,6 +333,7 @@ bool Canvas::UpdateRedoAll(List* infos) {
 
 bool Canvas::UpdatePictureAll(List* infos, bool undo) {
     if (!m_impl || !m_impl->pageDoc) return false;
+    CANVAS_LOCK();
     CanvasBody& m = *m_impl;
     PageDoc* page = m.pageDoc;
     if (!PageDoc::IsExist(page)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);

@@ -75,6 +75,7 @@ bool Canvas::OnHover(PenEvent*) {
 
 bool Canvas::OnTouch(PenEvent* event) {
     if (!m_impl) return false;
+    CANVAS_LOCK();
     if (!event) return ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "OnTouch: no event");
     // A position that is not a number reaches no handler and changes no state.
     if (!FiniteEvent(event)) return ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "OnTouch: not finite");
@@ -710,6 +711,7 @@ void Canvas::OnPenButtonSelection(PenEvent* event, RectF* area) {
 
 bool Canvas::OnSingleTapUp(PenEvent* event) {
     if (!m_impl) return false;
+    CANVAS_LOCK();
     if (!event || !FiniteEvent(event)) return ORVI_FAIL(kCanvasFail, E_INVALID_ARG);
     CanvasBody& m = *m_impl;
     if (!m.pageDoc) return true;
@@ -771,6 +773,7 @@ bool Canvas::OnTapUp(PenEvent* event, int32_t action) {
 bool Canvas::OnLongPress(PenEvent* event) {
     ENGINE_LOG("Canvas %s", "Orvi::Canvas::OnLongPress");
     if (!m_impl) return false;
+    CANVAS_LOCK();
     if (!event || !FiniteEvent(event)) return ORVI_FAIL(kCanvasFail, E_INVALID_ARG);
     CanvasBody& m = *m_impl;
     if (!m.pageDoc) return true;

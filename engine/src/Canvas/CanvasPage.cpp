@@ -30,15 +30,53 @@ bool MakeFolder(String* path, const char* part, const String* more = nullptr) {
 void Canvas::ReleasePageDoc() {
     CanvasBody& m = *m_impl;
     PageDoc* page = m.pageDoc;
+    // The page's release takes the note's cache lock: it must not run under the page lock,
+    // which the note takes after its own.
     if (!page || !PageDoc::IsExist(page)) return;
-    // The last release saves a changed page, which tells the canvas while the page holds its
-    // object lock: the caches are written once the release has returned, outside that lock.
-    m.releasing = true;
-    m.savedWhileReleasing = false;
-    page->UnloadObjectEngine();
-    m.releasing = false;
-    if (m.savedWhileReleasing) StoreCaches(page);
-    page->SetPageSavedEventListener(nullptr);
+    {
+        // The last release saves a changed page, which tells the canvas while the page holds its
+        // object lock: the caches are written once the release has returned, outside that lock.
+        {
+            std::lock_guard<std::mutex> state(m.workerLock);
+            m.releasingPage = page;
+            m.savedWhileReleasing = false;
+        }
+        page->UnloadObjectEngine();
+        bool saved;
+        {
+            std::lock_guard<std::mutex> state(m.workerLock);
+            m.releasingPage = nullptr;
+            // A flush the page's save asked for and the worker has not done yet is done now,
+            // while the layers still name the page.
+            saved = m.savedWhileReleasing || m.flushRequestedPage == page;
+            if (m.flushRequestedPage == page) m.flushRequestedPage = nullptr;
+        }
+        if (saved) StoreCaches(page);
+        page->SetPageSavedEventListener(nullptr);
+    }
+}
+
+void Canvas::ReleasePageHold() {
+    CanvasBody& m = *m_impl;
+    if (!m.pageDocHeld) return;
+    m.pageDocHeld = false;
+    // The page may have been closed with its note meanwhile: only a page that still exists is
+    // given back, under the page lock so that it cannot go in between.
+    GiveBackPage(m.pageDoc);
+}
+
+void GiveBackPage(PageDoc* page) {
+    if (!page) return;
+    PageDoc::Lock();
+    if (PageDoc::IsExist(page)) page->ReleaseInstance();
+    PageDoc::Unlock();
+}
+
+bool HoldPage(PageDoc* page) {
+    PageDoc::Lock();
+    const bool held = PageDoc::IsExist(page) && page->BindInstance();
+    PageDoc::Unlock();
+    return held;
 }
 
 void Canvas::UnbindPage() {
@@ -50,6 +88,7 @@ void Canvas::UnbindPage() {
         FrameLock lock(*this);
         for (auto& entry : m.layers) entry->layer.LoadCache(nullptr, true);
     }
+    ReleasePageHold();
     m.pageDoc = nullptr;
     // Nothing keeps pointing at a page the canvas no longer holds.
     m.selectObject.SetPageDoc(nullptr);
@@ -64,6 +103,9 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
     CANVAS_ENTRY("SetPageDoc");
     if (!m_impl) return false;
     CanvasBody& m = *m_impl;
+    // A load on the page worker would bind a page of its own meanwhile.
+    CancelPageDocThread();
+    CANVAS_LOCK();
     StopBackgroundThread();
     if (!page) {
         ENGINE_LOG("SetPageDoc: PageDoc is null..");
@@ -76,13 +118,16 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
     // The new page's objects are held before the previous page lets go of its own, so that a
     // page bound again keeps them loaded.
     page->LoadObjectEngine();
+    const bool held = HoldPage(page);
     ReleasePageDoc();
+    ReleasePageHold();
     m.pageDoc = nullptr;
-    // Any failure below leaves the canvas unbound, and the new page's hold is given back.
+    // Any failure below leaves the canvas unbound, and the new page's holds are given back.
     auto unbound = [&](uint32_t code, const char* text) {
         ENGINE_LOG("%s", text);
         UnbindPage();
         page->UnloadObjectEngine();
+        if (held) GiveBackPage(page);
         return ORVI_FAIL(kCanvasFail, code);
     };
     String dir, pagePath;
@@ -108,6 +153,7 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
     }
 
     m.pageDoc = page;
+    m.pageDocHeld = held;
     {
         String undoFile, redoFile;
         undoFile.Construct();
@@ -149,7 +195,7 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
     } else {
         ChangeBackground(page);
         RedrawAll(redraw);
-        OnPageSaved(page);
+        StoreCaches(page);
     }
     ENGINE_LOG("SetPageDoc: completed");
     return true;
@@ -293,78 +339,6 @@ bool Canvas::RedrawAllLayer(bool notify) {
     UpdateAllScreenFrameBuffer();
     if (notify && m.listener) m.listener->onUpdateCanvas(nullptr, m.screenFrameBufferValid);
     return true;
-}
-
-// ---- The background job. It runs in the caller's thread; StopBackgroundThread then never has
-// a job to wait for.
-
-bool Canvas::StartBackgroundThread() {
-    CANVAS_ENTRY("StartBackgroundThread");
-    if (!m_impl) return false;
-    StopBackgroundThread();
-    m_impl->backgroundThreadState = 1;
-    RunBackgroundJob();
-    m_impl->backgroundThreadState = 0;
-    return true;
-}
-
-bool Canvas::StopBackgroundThread() {
-    return m_impl != nullptr;
-}
-
-void Canvas::RunBackgroundJob() {
-    ENGINE_LOG("BackgroundThread: Started");
-    CanvasBody& m = *m_impl;
-    std::lock_guard<std::recursive_mutex> screen(m.screenLock);
-    PageDoc::Lock();
-    if (m.pageDoc && PageDoc::IsExist(m.pageDoc)) {
-        const float ratio = m.pageDoc->GetBackgroundRatio();
-        BitmapFactory::DestroyBitmap(m.backgroundImage);
-        m.backgroundImage = m.pageDoc->GetCloneBackgroundImage();
-        if (!m.layers.empty()) {
-            CanvasLayer& first = m.layers.front()->layer;
-            first.SetBackground(m.backgroundImage, ratio);
-            if (m.backgroundScreenBitmap) first.GetBackgroundScreen(m.backgroundScreenBitmap, 0, 0);
-        }
-    }
-    PageDoc::Unlock();
-    ENGINE_LOG("BackgroundThread: Stoped");
-}
-
-void Canvas::OnPageSaved(PageDoc* page) {
-    CANVAS_ENTRY("OnPageSaved");
-    if (!m_impl || !page) return;
-    CanvasBody& m = *m_impl;
-    if (m.releasing && page == m.pageDoc) {
-        m.savedWhileReleasing = true;
-        return;
-    }
-    if (!PageDoc::IsExist(page)) {
-        ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
-        return;
-    }
-    if (page != m.pageDoc) {
-        ENGINE_LOG("OnPageSaved: do not set pageDoc");
-        return;
-    }
-    StoreCaches(page);
-}
-
-void Canvas::StoreCaches(PageDoc* page) {
-    CanvasBody& m = *m_impl;
-    std::lock_guard<std::recursive_mutex> screen(m.screenLock);
-    ENGINE_LOG("OnPageSaved: Store cache PageDoc...");
-    for (auto& entry : m.layers) {
-        // The layer's pixels are read while they are stored.
-        FrameLock lock(*this);
-        entry->layer.FlushUnstoredBitmap();
-    }
-    char name[CanvasLayer::kNameBufferSize];
-    String image;
-    CanvasLayer* layer = GetCurrentLayer();
-    if (layer && layer->GetScreenCacheFileName(0, name) && image.Construct(name))
-        page->SetLastEditedPageImage(&image);
-    ENGINE_LOG("OnPageSaved: completed");
 }
 
 }  // namespace Orvi

@@ -73,6 +73,7 @@ void ClearBitmap(CanvasBitmap* bitmap) {
 bool Canvas::SetScreenFrameBuffer(const Bitmap* frameBuffer) {
     CANVAS_ENTRY("SetScreenFrameBuffer");
     if (!m_impl) return false;
+    CANVAS_LOCK();
     if (!frameBuffer) return ORVI_FAIL(kCanvasFail, E_INVALID_ARG);
     const int w = frameBuffer->GetWidth(), h = frameBuffer->GetHeight();
     if (!frameBuffer->GetBuffer() || frameBuffer->GetRowBytes() != w * 4)
@@ -97,6 +98,7 @@ bool Canvas::SetScreenFrameBuffer(const Bitmap* frameBuffer) {
 bool Canvas::UpdateAllScreenFrameBuffer() {
     SCREEN_LOG("UpdateAllScreenFrameBuffer");
     if (!m_impl) return false;
+    CANVAS_LOCK();
     CanvasBody& m = *m_impl;
     DeltaZoom& z = m.deltaZoom;
     {
@@ -197,6 +199,7 @@ void Canvas::MergeCanvasLayer(const CanvasBitmap* bitmap, const RectF* src, cons
 void Canvas::UpdateScreen(bool wholeScreen) {
     SCREEN_LOG("UpdateScreen");
     if (!m_impl) return;
+    CANVAS_LOCK();
     CanvasBody& m = *m_impl;
     ENGINE_LOG("ScreenFB now touching = %s ", m.touchDown ? "true" : "false");
     if (!m.listener) return;
@@ -236,6 +239,7 @@ bool Canvas::SetForceStretchView(bool isStretch, int width, int height) {
     ENGINE_LOG("Canvas %s isStretch %s, width = %d, height = %d",
                "Orvi::Canvas::SetForceStretchView", isStretch ? "true" : "false", width, height);
     if (!m_impl) return false;
+    CANVAS_LOCK();
     CanvasBody& m = *m_impl;
     // The ratios are taken against the page size, which the canvas bitmap gives.
     if (!m.canvasBitmap) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE, "no canvas bitmap yet");
@@ -266,6 +270,7 @@ bool Canvas::SetForceStretchView(bool isStretch, int width, int height) {
 void Canvas::SetCanvasBitmap(int layerId, const Bitmap* bitmap) {
     CANVAS_ENTRY("SetCanvasBitmap");
     if (!m_impl) return;
+    CANVAS_LOCK();
     if (!bitmap) {
         ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "SetCanvasBitmap: no bitmap for layer %d", layerId);
         return;
@@ -312,6 +317,7 @@ void Canvas::SetCanvasBitmap(int layerId, const Bitmap* bitmap) {
 void Canvas::RemoveCanvasBitmap() {
     SCREEN_LOG("RemoveCanvasBitmap");
     if (!m_impl) return;
+    CANVAS_LOCK();
     StopBackgroundThread();
     FrameLock lock(*this);
     m_impl->layers.clear();

@@ -1,0 +1,530 @@
+// The canvas's two workers. The background worker draws the page background into the first
+// layer and the background-screen bitmap, and writes the screen caches of a page that was saved.
+// The page worker loads a requested page: its cache folders, the binding of the layers, the
+// layer's screen cache or a redraw, and one completion or cancellation event per request.
+// Each worker waits on a condition variable for a request, a cancel or the quit; its drawing
+// holds the canvas lock, its listener calls come after that lock is released.
+
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "Canvas/CanvasBody.h"
+#include "Util/OrviEngineUtil.h"
+#include "orvi/BitmapFactory.h"
+#include "orvi/EngineUtil.h"
+#include "orvi/HistoryUpdateInfo.h"
+#include "orvi/NativeEventListener.h"
+
+namespace Orvi {
+
+namespace {
+
+constexpr uint32_t kIdle = 0;
+constexpr uint32_t kBusy = 1;
+constexpr uint32_t kQuit = 2;
+
+// The folder named by the path and the parts, made one level at a time.
+bool MakeWorkerFolder(String* path, const char* part, const String* more = nullptr) {
+    if (!path->Append(part)) return false;
+    if (more && !path->Append(more)) return false;
+    return CreateDir(path);
+}
+
+// While a worker draws under the canvas lock it tells the listener nothing: its events follow
+// once the lock is released.
+class MuteListener {
+public:
+    explicit MuteListener(CanvasBody& m) : m_body(m), m_listener(m.listener) {
+        m.listener = nullptr;
+    }
+    ~MuteListener() { m_body.listener = m_listener; }
+    MuteListener(const MuteListener&) = delete;
+    MuteListener& operator=(const MuteListener&) = delete;
+
+private:
+    CanvasBody& m_body;
+    NativeEventListener* m_listener;
+};
+
+enum class LoadEvent { kNone, kCompleted, kCanceled };
+
+}  // namespace
+
+void Canvas::WorkerStep(const char* step) {
+    if (m_impl->workerStepHook) m_impl->workerStepHook(step);
+}
+
+// ---- Background worker
+
+void Canvas::BackgroundThread(void* arg) {
+    ENGINE_LOG("Canvas %s", "Orvi::Canvas::BackgroundThread");
+    auto* canvas = static_cast<Canvas*>(arg);
+    if (!canvas) return;
+    ENGINE_LOG("BackgroundThread: Start to set bg Thread ");
+    CanvasBody& m = *canvas->m_impl;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> state(m.workerLock);
+            m.backgroundWake.wait(state, [&] {
+                return m.backgroundThreadState == kQuit || m.backgroundJobRequested ||
+                       m.flushRequestedPage;
+            });
+            if (m.backgroundThreadState == kQuit) {
+                ENGINE_LOG("BackgroundThread: The End ###########");
+                return;
+            }
+        }
+        canvas->RunBackgroundJobs();
+    }
+}
+
+bool Canvas::RunBackgroundJobs() {
+    CanvasBody& m = *m_impl;
+    CANVAS_LOCK();
+    bool job;
+    PageDoc* flush;
+    {
+        std::lock_guard<std::mutex> state(m.workerLock);
+        job = m.backgroundJobRequested;
+        flush = m.flushRequestedPage;
+        m.backgroundJobRequested = false;
+        m.flushRequestedPage = nullptr;
+    }
+    if (job) RunBackgroundJob();
+    if (flush) {
+        if (flush != m.pageDoc || !PageDoc::IsExist(flush))
+            ENGINE_LOG("OnPageSaved: do not set pageDoc");
+        else
+            StoreCaches(flush);
+    }
+    return job || flush;
+}
+
+bool Canvas::StartBackgroundThread() {
+    CANVAS_ENTRY("StartBackgroundThread");
+    if (!m_impl) return false;
+    CanvasBody& m = *m_impl;
+    {
+        std::lock_guard<std::mutex> state(m.workerLock);
+        if (m.backgroundThreadState == kQuit) return false;
+        if (!m.backgroundThread.joinable()) {
+            try {
+                m.backgroundThread = std::thread(&Canvas::BackgroundThread, this);
+            } catch (const std::system_error&) {
+                return ORVI_FAIL(kCanvasFail, E_OUT_OF_MEMORY,
+                                 "bgThread Failed to create SkThread");
+            }
+        }
+        m.backgroundJobRequested = true;
+    }
+    m.backgroundWake.notify_all();
+    return true;
+}
+
+bool Canvas::StopBackgroundThread() {
+    if (!m_impl) return false;
+    // A job that runs holds the canvas lock until it ends; one that waits is done here, so that
+    // the caller finds the first layer's background current.
+    RunBackgroundJobs();
+    return true;
+}
+
+void Canvas::RunBackgroundJob() {
+    ENGINE_LOG("BackgroundThread: Started");
+    CanvasBody& m = *m_impl;
+    CANVAS_LOCK();
+    PageDoc::Lock();
+    if (m.pageDoc && PageDoc::IsExist(m.pageDoc)) {
+        const float ratio = m.pageDoc->GetBackgroundRatio();
+        BitmapFactory::DestroyBitmap(m.backgroundImage);
+        m.backgroundImage = m.pageDoc->GetCloneBackgroundImage();
+        if (!m.layers.empty()) {
+            CanvasLayer& first = m.layers.front()->layer;
+            first.SetBackground(m.backgroundImage, ratio);
+            if (m.backgroundScreenBitmap) first.GetBackgroundScreen(m.backgroundScreenBitmap, 0, 0);
+        }
+    }
+    PageDoc::Unlock();
+    ENGINE_LOG("BackgroundThread: Stoped");
+}
+
+void Canvas::OnPageSaved(PageDoc* page) {
+    CANVAS_ENTRY("OnPageSaved");
+    if (!m_impl || !page) return;
+    CanvasBody& m = *m_impl;
+    // The saving thread may hold the page lock, which comes after the canvas lock: the flush is
+    // only asked for here, and the background worker (or the next operation that needs the
+    // layers) performs it.
+    {
+        std::lock_guard<std::mutex> state(m.workerLock);
+        if (m.releasingPage == page) {
+            m.savedWhileReleasing = true;
+            return;
+        }
+    }
+    if (!PageDoc::IsExist(page)) {
+        ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> state(m.workerLock);
+        if (m.backgroundThreadState == kQuit) return;
+        if (!m.backgroundThread.joinable()) {
+            try {
+                m.backgroundThread = std::thread(&Canvas::BackgroundThread, this);
+            } catch (const std::system_error&) {
+                ORVI_FAIL(kCanvasFail, E_OUT_OF_MEMORY, "bgThread Failed to create SkThread");
+                return;
+            }
+        }
+        m.flushRequestedPage = page;
+    }
+    m.backgroundWake.notify_all();
+}
+
+void Canvas::StoreCaches(PageDoc* page) {
+    CanvasBody& m = *m_impl;
+    CANVAS_LOCK();
+    ENGINE_LOG("OnPageSaved: Store cache PageDoc...");
+    for (auto& entry : m.layers) {
+        // The layer's pixels are read while they are stored.
+        FrameLock lock(*this);
+        entry->layer.FlushUnstoredBitmap();
+    }
+    char name[CanvasLayer::kNameBufferSize];
+    String image;
+    CanvasLayer* layer = GetCurrentLayer();
+    if (layer && layer->GetScreenCacheFileName(0, name) && image.Construct(name))
+        page->SetLastEditedPageImage(&image);
+    ENGINE_LOG("OnPageSaved: completed");
+}
+
+// ---- Page worker
+
+bool Canvas::RequestPageDoc(PageDoc* page, bool redraw) {
+    CANVAS_ENTRY("RequestPageDoc");
+    if (!m_impl) return false;
+    CanvasBody& m = *m_impl;
+    std::lock_guard<std::mutex> request(m.requestLock);
+    // The hold is taken here, on the requesting thread (the note's), and given back by the
+    // worker when the load ends; a completed load hands it on to the canvas.
+    if (page && !HoldPage(page)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+    if (!StartPageDocThread()) {
+        if (page) GiveBackPage(page);
+        return false;
+    }
+    CancelPageDocThread();
+    PageDoc* displaced = nullptr;
+    bool hadDisplaced = false;
+    {
+        std::lock_guard<std::mutex> state(m.workerLock);
+        // Only a request made by the worker itself (from a listener call) can find one waiting.
+        if (m.pageDocRequested) {
+            displaced = m.requestedPageDoc;
+            hadDisplaced = displaced != nullptr;
+        }
+        m.requestedPageDoc = page;
+        m.requestedRedraw = redraw;
+        m.pageDocRequested = true;
+        m.pageDocCancelRequested = false;
+        m.pageDocThreadState = kBusy;
+    }
+    m.pageDocWake.notify_all();
+    if (hadDisplaced) {
+        GiveBackPage(displaced);
+        std::lock_guard<std::recursive_mutex> listener(m.listenerLock);
+        if (m.listener) m.listener->onPageDocCanceled(displaced);
+    }
+    return true;
+}
+
+void Canvas::PageDocThread(void* arg) {
+    ENGINE_LOG("Canvas %s", "Orvi::Canvas::PageDocThread");
+    auto* canvas = static_cast<Canvas*>(arg);
+    if (!canvas) return;
+    ENGINE_LOG("PageDocThread: Start to Redraw Thread ");
+    CanvasBody& m = *canvas->m_impl;
+    for (;;) {
+        PageDoc* page;
+        bool redraw;
+        {
+            std::unique_lock<std::mutex> state(m.workerLock);
+            if (!m.pageDocRequested && m.pageDocThreadState != kQuit) {
+                m.pageDocThreadState = kIdle;
+                m.pageDocWake.notify_all();
+            }
+            m.pageDocWake.wait(state,
+                               [&] { return m.pageDocRequested || m.pageDocThreadState == kQuit; });
+            if (m.pageDocThreadState == kQuit) {
+                ENGINE_LOG("PageDocThread: The End ###########");
+                return;
+            }
+            page = m.requestedPageDoc;
+            redraw = m.requestedRedraw;
+            m.requestedPageDoc = nullptr;
+            m.pageDocRequested = false;
+        }
+        ENGINE_LOG("PageDocThread: Started");
+        canvas->RunPageLoad(page, redraw);
+    }
+}
+
+bool Canvas::StartPageDocThread() {
+    CANVAS_ENTRY("StartPageDocThread");
+    if (!m_impl) return false;
+    CanvasBody& m = *m_impl;
+    std::lock_guard<std::mutex> state(m.workerLock);
+    if (m.pageDocThreadState == kQuit) return false;
+    if (m.pageDocThread.joinable()) return true;
+    try {
+        m.pageDocThread = std::thread(&Canvas::PageDocThread, this);
+    } catch (const std::system_error&) {
+        return ORVI_FAIL(kCanvasFail, E_OUT_OF_MEMORY, "PageDocThread Failed to create SkThread");
+    }
+    return true;
+}
+
+bool Canvas::StopPageDocThread() {
+    if (!m_impl) return false;
+    CanvasBody& m = *m_impl;
+    if (std::this_thread::get_id() == m.pageDocThread.get_id()) return true;
+    std::unique_lock<std::mutex> state(m.workerLock);
+    if (m.pageDocThreadState == kBusy)
+        ENGINE_LOG("%s: pageDoc is drawing=%d", "Orvi::Canvas::StopPageDocThread",
+                   m.pageDocThreadState);
+    m.pageDocWake.wait(state, [&] { return m.pageDocThreadState != kBusy; });
+    return true;
+}
+
+void Canvas::CancelPageDocThread() {
+    if (!m_impl) return;
+    CanvasBody& m = *m_impl;
+    {
+        std::lock_guard<std::mutex> state(m.workerLock);
+        if (m.pageDocThreadState != kBusy) return;
+        m.pageDocCancelRequested = true;
+        // The running decode stops at once instead of being waited for.
+        if (m.loadingLayer) m.loadingLayer->CancelLoadBitmap();
+    }
+    StopPageDocThread();
+}
+
+void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
+    CanvasBody& m = *m_impl;
+    auto cancelled = [&m] {
+        std::lock_guard<std::mutex> state(m.workerLock);
+        return m.pageDocCancelRequested;
+    };
+    LoadEvent event = LoadEvent::kNone;
+    PageDoc* eventPage = nullptr;
+    bool holdGiven = false;  // the request's hold became the canvas's
+    bool sendUpdate = false;
+    bool valid = false;
+    WorkerStep("start");
+
+    if (!page) {
+        ENGINE_LOG("PageDocThread: PageDoc is null..");
+        CANVAS_LOCK();
+        MuteListener mute(m);
+        StopBackgroundThread();
+        UnbindPage();
+        return;
+    }
+    ENGINE_LOG("PageDocThread:  new PageDoc is set...");
+    // Phase 1: the page's cache folders. A failure leaves the canvas as it was.
+    {
+        CANVAS_LOCK();
+        const char* failure = nullptr;
+        String dir;
+        if (!PageDoc::IsExist(page))
+            failure = "PageDocThread: the page is gone";
+        else if (!dir.Construct() || !page->GetInternalDirectory(&dir))
+            failure = "PageDocThread: Failed to get internal directory";
+        else if (!MakeWorkerFolder(&dir, "/canvas"))
+            failure = "PageDocThread: canvas path creation failed";
+        else if (!MakeWorkerFolder(&dir, "/", page->GetId()))
+            failure = "PageDocThread: canvas cache path creation failed";
+        else if (!MakeWorkerFolder(&dir, "/history"))
+            failure = "PageDocThread: history cache path creation failed";
+        if (failure) {
+            ENGINE_LOG("%s", failure);
+            event = LoadEvent::kCanceled;
+            eventPage = m.pageDoc;
+        }
+    }
+    if (event == LoadEvent::kNone) {
+        WorkerStep("folders");
+        if (cancelled()) {
+            ENGINE_LOG("PageDocThread: Cancel after making canvas path");
+            CANVAS_LOCK();
+            event = LoadEvent::kCanceled;
+            eventPage = m.pageDoc;
+        }
+    }
+    // Phase 2: the page is bound; its cache is checked.
+    bool fromCache = false;
+    if (event == LoadEvent::kNone) {
+        CANVAS_LOCK();
+        MuteListener mute(m);
+        StopBackgroundThread();
+        String pagePath;
+        if (!PageDoc::IsExist(page) || !CanvasCachePathOf(page, &pagePath)) {
+            event = LoadEvent::kCanceled;
+            eventPage = m.pageDoc;
+        } else {
+            // The new page's objects are held before the previous page lets go of its own.
+            page->LoadObjectEngine();
+            ReleasePageDoc();
+            ReleasePageHold();
+            {
+                FrameLock lock(*this);
+                for (auto& entry : m.layers) {
+                    entry->layer.SetId(entry->layerId);
+                    entry->layer.SetPageFilePath(&pagePath);
+                    entry->layer.LoadCache(page, false);
+                }
+            }
+            m.pageDoc = page;
+            m.pageDocHeld = true;
+            holdGiven = true;
+            {
+                String undoFile, redoFile;
+                undoFile.Construct();
+                redoFile.Construct();
+                HistoryUpdateInfo info;
+                info.rect = RectF{0, 0, 0, 0};
+                info.undoFile = &undoFile;
+                info.redoFile = &redoFile;
+                info.layerId = page->GetCurrentLayerId();
+                page->CommitHistory(&info);
+            }
+            page->ClearChangedFlagOfLayer();
+            page->SetPageSavedEventListener(this);
+            m.selectObject.SetPageDoc(page);
+            m.cutObject.SetPageDoc(page);
+            if (m.layers.size() < 2) {
+                CanvasLayer* layer = GetCurrentLayer();
+                FrameLock lock(*this);
+                fromCache = layer && layer->LoadCache(page, false);
+            }
+        }
+    }
+    if (event == LoadEvent::kNone && fromCache) {
+        WorkerStep("cache accepted");
+        if (cancelled()) {
+            ENGINE_LOG("PageDocThread: Cancel previous loadbitmap");
+            CANVAS_LOCK();
+            // The layer never shows the previous page's pixels under the new page.
+            if (CanvasLayer* layer = m.pageDoc == page ? GetCurrentLayer() : nullptr) {
+                FrameLock lock(*this);
+                layer->ClearAll();
+            }
+            event = LoadEvent::kCanceled;
+            eventPage = page;
+        }
+    }
+    // Phase 3: the pixels, from the cache or drawn.
+    if (event == LoadEvent::kNone) {
+        CANVAS_LOCK();
+        MuteListener mute(m);
+        StopBackgroundThread();
+        CanvasLayer* layer = m.pageDoc == page ? GetCurrentLayer() : nullptr;
+        bool drawn = false;
+        if (fromCache && layer && layer->GetBitmap()) {
+            CanvasBitmap* target = layer->GetBitmap();
+            const int w = target->GetWidth(), h = target->GetHeight();
+            // Decoded beside the layer and taken over whole: a cancelled or broken decode
+            // leaves the layer's pixels alone.
+            CanvasBitmap* decoded = GetCanvasBitmap(w, h, nullptr);
+            bool ok = false;
+            if (decoded) {
+                {
+                    std::lock_guard<std::mutex> state(m.workerLock);
+                    if (!m.pageDocCancelRequested) m.loadingLayer = layer;
+                }
+                WorkerStep("decode");
+                if (!cancelled()) ok = layer->LoadBitmap(decoded);
+                {
+                    std::lock_guard<std::mutex> state(m.workerLock);
+                    m.loadingLayer = nullptr;
+                }
+            }
+            if (ok && !cancelled()) {
+                const RectF all{0, 0, static_cast<float>(w), static_cast<float>(h)};
+                {
+                    FrameLock lock(*this);
+                    layer->MergeCanvasLayer(decoded, &all, &all, true);
+                    // The pixels are the cache's own: nothing to store.
+                    layer->SetDirty(false);
+                }
+                m.screenFrameBufferValid = false;
+                UpdateAllScreenFrameBuffer();
+                ChangeBackground(page);
+                char name[CanvasLayer::kNameBufferSize];
+                String image;
+                if (layer->GetScreenCacheFileName(0, name) && image.Construct(name))
+                    page->SetLastEditedPageImage(&image);
+                drawn = true;
+            } else if (!ok && !cancelled()) {
+                ENGINE_LOG("PageDocThread: the cache could not be read, the page is redrawn");
+                fromCache = false;
+            } else {
+                drawn = true;  // cancelled: reported below
+            }
+            DeleteCanvasBitmap(decoded);
+        }
+        if (!drawn && m.pageDoc == page && (m.layers.size() >= 2 || layer)) {
+            ChangeBackground(page);
+            RedrawAll(false);
+            StoreCaches(page);
+        }
+        valid = m.screenFrameBufferValid;
+    }
+    if (event == LoadEvent::kNone) {
+        WorkerStep("drawn");
+        if (cancelled()) {
+            ENGINE_LOG("PageDocThread: Cancel after loadbitmap");
+            event = LoadEvent::kCanceled;
+        } else {
+            event = LoadEvent::kCompleted;
+            sendUpdate = redraw;
+        }
+        eventPage = page;
+    }
+    if (!holdGiven) GiveBackPage(page);
+
+    // Events after every lock is released: a listener may call back into the canvas.
+    std::lock_guard<std::recursive_mutex> listener(m.listenerLock);
+    if (!m.listener) return;
+    if (event == LoadEvent::kCanceled) {
+        m.listener->onPageDocCanceled(eventPage);
+    } else {
+        m.listener->onPageDocCompleted(eventPage);
+        if (sendUpdate) m.listener->onUpdateCanvas(nullptr, valid);
+        ENGINE_LOG("PageDocThread: Stopped");
+    }
+}
+
+void Canvas::QuitWorkers() {
+    CanvasBody& m = *m_impl;
+    CancelPageDocThread();
+    {
+        std::lock_guard<std::mutex> state(m.workerLock);
+        m.pageDocThreadState = kQuit;
+        m.backgroundThreadState = kQuit;
+    }
+    m.pageDocWake.notify_all();
+    m.backgroundWake.notify_all();
+    for (std::thread* thread : {&m.pageDocThread, &m.backgroundThread}) {
+        if (!thread->joinable()) continue;
+        // A listener call of a worker that ends the canvas cannot wait for its own thread.
+        if (thread->get_id() == std::this_thread::get_id())
+            thread->detach();
+        else
+            thread->join();
+    }
+}
+
+}  // namespace Orvi
