@@ -25,6 +25,7 @@
 #include "orvi/CanvasBitmap.h"
 #include "orvi/Error.h"
 #include "orvi/NativeEventListener.h"
+#include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"

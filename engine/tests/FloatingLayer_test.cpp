@@ -33,8 +33,8 @@ using Orvi::PenManager;
 using Orvi::RectF;
 
 constexpr int kFloatingSide = 200;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kFloatingNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kFloatingInf = std::numeric_limits<float>::infinity();
 
 // One sample of an event: position, time, pressure, tilt, orientation.
 struct Sample {
@@ -405,8 +405,8 @@ TEST_F(FloatingLayerTest, ZoomAndPanConvertToBitmapCoordinates) {
     EXPECT_FLOAT_EQ(draws.back().sample.x, 60);
 
     Error::SetError(0);
-    EXPECT_FALSE(layer.SetZoomRatio(kNaN));
-    EXPECT_FALSE(layer.SetDeltaPosition(0, kInf));
+    EXPECT_FALSE(layer.SetZoomRatio(kFloatingNaN));
+    EXPECT_FALSE(layer.SetDeltaPosition(0, kFloatingInf));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
 }
 
@@ -419,17 +419,17 @@ TEST_F(FloatingLayerTest, RefusesEventsWithValuesThatAreNotFinite) {
         Sample current;
         std::vector<Sample> history;
     } bad[] = {
-        {"x NaN", {kNaN, 20, 10}, {}},
-        {"y infinite", {20, kInf, 10}, {}},
+        {"x NaN", {kFloatingNaN, 20, 10}, {}},
+        {"y infinite", {20, kFloatingInf, 10}, {}},
         {"x out of reach", {-65537, 20, 10}, {}},
         {"history y out of reach", good, {{1, 1e30f, 5}}},
-        {"pressure NaN", {20, 20, 10, kNaN}, {}},
-        {"tilt infinite", {20, 20, 10, 0.5f, -kInf}, {}},
+        {"pressure NaN", {20, 20, 10, kFloatingNaN}, {}},
+        {"tilt infinite", {20, 20, 10, 0.5f, -kFloatingInf}, {}},
         {"tilt none", {20, 20, 10, 0.5f, ObjectStroke::NO_TILT}, {}},
-        {"orientation NaN", {20, 20, 10, 0.5f, 0.1f, kNaN}, {}},
-        {"history x infinite", good, {{kInf, 1, 5}}},
-        {"history pressure NaN", good, {{1, 1, 5, kNaN}}},
-        {"history tilt NaN", good, {{1, 1, 5, 0.5f, kNaN}}},
+        {"orientation NaN", {20, 20, 10, 0.5f, 0.1f, kFloatingNaN}, {}},
+        {"history x infinite", good, {{kFloatingInf, 1, 5}}},
+        {"history pressure NaN", good, {{1, 1, 5, kFloatingNaN}}},
+        {"history tilt NaN", good, {{1, 1, 5, 0.5f, kFloatingNaN}}},
     };
     for (int action : {PenEvent::ACTION_DOWN, PenEvent::ACTION_MOVE, PenEvent::ACTION_UP}) {
         for (const auto& c : bad) {
@@ -533,7 +533,7 @@ TEST_F(FloatingLayerTest, EraserSquare) {
     EXPECT_FLOAT_EQ(again.right, 0);
 
     Error::SetError(0);
-    layer.SetEraserCircle(e.get(), kNaN, &again);
+    layer.SetEraserCircle(e.get(), kFloatingNaN, &again);
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
     EXPECT_FLOAT_EQ(again.right, 0);
 }
@@ -555,7 +555,7 @@ TEST_F(FloatingLayerTest, ClearRectClearsTheBitmapOrTheRect) {
     const RectF huge{-1e30f, -1e30f, 1e30f, 1e30f};
     ASSERT_TRUE(layer.ClearRect(&huge));
     EXPECT_EQ(CountPixels(0), kFloatingSide * kFloatingSide);
-    const RectF broken{0, kNaN, 10, 10};
+    const RectF broken{0, kFloatingNaN, 10, 10};
     EXPECT_FALSE(layer.ClearRect(&broken));
 }
 

@@ -1,0 +1,563 @@
+// The canvas's workers: page requests on the page worker, cancellation at each step, the cache
+// flush a save asks for, teardown during a load, and a stress run of all of them at once.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Canvas/CanvasBody.h"
+#include "PenTestSupport.h"
+#include "kavel_test/ScratchNote.h"
+#include "kavel_test/Text.h"
+#include "orvi/Canvas.h"
+#include "orvi/CanvasBitmap.h"
+#include "orvi/Error.h"
+#include "orvi/NativeEventListener.h"
+#include "orvi/ObjectList.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/PageDoc.h"
+#include "orvi/PenEvent.h"
+#include "orvi/String.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Orvi::Canvas;
+using Orvi::CanvasAccess;
+using Orvi::CanvasBitmap;
+using Orvi::CanvasBody;
+using Orvi::PageDoc;
+using Orvi::RectF;
+using Clock = std::chrono::steady_clock;
+using kavel_test::Str;
+
+constexpr int kWorkerSide = 64;
+
+// The load events a canvas sent, from whichever thread.
+struct WorkerEvents {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<std::string, PageDoc*>> log;
+
+    void Add(const char* what, PageDoc* page) {
+        std::lock_guard<std::mutex> lock(mutex);
+        log.emplace_back(what, page);
+        changed.notify_all();
+    }
+    // Waits until n load events (completed or canceled) came; false after 20 s.
+    bool WaitLoads(size_t n) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return Loads() >= n; });
+    }
+    size_t Loads() {
+        size_t n = 0;
+        for (auto& e : log) n += e.first != "update";
+        return n;
+    }
+    std::vector<std::pair<std::string, PageDoc*>> Snapshot() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return log;
+    }
+};
+
+class WorkerListener : public Orvi::NativeEventListener {
+public:
+    explicit WorkerListener(WorkerEvents* events) : m_events(events) {}
+    void onUpdateCanvas(RectF* rect, bool) override {
+        if (!rect) m_events->Add("update", nullptr);
+    }
+    bool onSelectObject(Orvi::ObjectList*, int, int, float, float, bool) override { return true; }
+    void onHyperText(Orvi::String*, int, int) override {}
+    void onZoom(float, float, float) override {}
+    void onColorPickerChanged(int, int, int) override {}
+    void onProgressChanged(int, int) override {}
+    void onCompleted() override {}
+    void onShowRemoverMessage() override {}
+    void onPageDocCompleted(PageDoc* page) override { m_events->Add("completed", page); }
+    void onPageDocCanceled(PageDoc* page) override { m_events->Add("canceled", page); }
+
+private:
+    WorkerEvents* m_events;
+};
+
+struct WorkerBitmap {
+    CanvasBitmap* b;
+    WorkerBitmap(int w, int h) : b(GetCanvasBitmap(w, h, nullptr)) { EXPECT_NE(b, nullptr); }
+    ~WorkerBitmap() { DeleteCanvasBitmap(b); }
+    WorkerBitmap(const WorkerBitmap&) = delete;
+    WorkerBitmap& operator=(const WorkerBitmap&) = delete;
+};
+
+uint32_t WorkerPixel(const CanvasBitmap* b, int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, b->GetBuffer() + size_t(y) * b->GetRowBytes() + size_t(x) * 4, 4);
+    return v;
+}
+
+std::vector<uint8_t> WorkerPixels(const CanvasBitmap* b) {
+    return {b->GetBuffer(), b->GetBuffer() + size_t(b->GetRowBytes()) * b->GetHeight()};
+}
+
+// Equal within tolerance: at most 0.5 % of the channels differ by more than 8.
+bool WorkerLooksLike(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return false;
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) differing += std::abs(int(a[i]) - int(b[i])) > 8;
+    return differing <= a.size() / 200;
+}
+
+void WorkerStroke(PageDoc* page, float y) {
+    auto* stroke = new Orvi::ObjectStroke;
+    ASSERT_TRUE(stroke->Construct());
+    ASSERT_TRUE(stroke->SetPenName(Str(std::string(engine_test::kPackage) + "InkPen").get()));
+    for (int i = 0; i < 6; ++i) stroke->AddPoint({8.0f + 8 * i, y}, 1, i);
+    ASSERT_TRUE(page->AppendObject(stroke));
+}
+
+std::string WorkerCacheFolder(PageDoc* page) {
+    Orvi::String dir;
+    dir.Construct();
+    EXPECT_TRUE(page->GetInternalDirectory(&dir));
+    return kavel_test::Utf8(dir) + "/canvas/" + kavel_test::Utf8(page->GetId());
+}
+
+// Holds the page worker at one named step until the test lets it go on.
+struct StepGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string step;  // the step to stop at ("" stops nowhere)
+    bool reached = false;
+    bool open = false;
+
+    void Arm(const std::string& at) {
+        std::lock_guard<std::mutex> lock(mutex);
+        step = at;
+        reached = open = false;
+    }
+    void Hook(const char* at) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (step.empty() || step != at) return;
+        step.clear();  // once
+        reached = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+    }
+    bool WaitReached() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return reached; });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+bool CancelAsked(CanvasBody& body) {
+    std::lock_guard<std::mutex> lock(body.workerLock);
+    return body.pageDocCancelRequested;
+}
+
+// Waits until a cancel reached the worker; false after 20 s.
+bool WaitCancelAsked(CanvasBody& body) {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (!CancelAsked(body)) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A canvas with one layer over pages of a scratch note.
+class CanvasWorkerTest : public ::testing::Test {
+public:
+    CanvasWorkerTest() : note(4, kWorkerSide, kWorkerSide, 1080, 1920) {}
+    void SetUp() override {
+        pens.PutRecording("InkPen");
+        MakeCanvas();
+    }
+    void MakeCanvas() {
+        canvas = std::make_unique<Canvas>();
+        ASSERT_TRUE(canvas->Construct(&engine_test::Table()));
+        Attach(*canvas, layer0);
+        canvas->SetCanvasEventListener(new WorkerListener(&events));
+        body().workerStepHook = [this](const char* step) { gate.Hook(step); };
+        Orvi::Error::SetError(0);
+    }
+    void TearDown() override { canvas.reset(); }
+    void Attach(Canvas& c, WorkerBitmap& layer) {
+        c.SetBitmap(view.b);
+        c.SetCanvasBitmap(0, layer.b);
+        c.SetScreenSize(kWorkerSide, kWorkerSide, kWorkerSide);
+        ASSERT_TRUE(c.SetScreenFrameBuffer(frame.b));
+    }
+    CanvasBody& body() { return *CanvasAccess::Body(*canvas); }
+    // A mouse stroke across the view, kept on the page shown (if any).
+    void ViewStroke(float y) {
+        for (int i = 0; i < 4; ++i) {
+            const int action = i == 0   ? Orvi::PenEvent::ACTION_DOWN
+                               : i == 3 ? Orvi::PenEvent::ACTION_UP
+                                        : Orvi::PenEvent::ACTION_MOVE;
+            Orvi::PenEvent e;
+            ASSERT_TRUE(e.Construct(action, 3, 0, 0, 6.0f + 14 * i, y, 0, 0, 1, 0, 0));
+            canvas->OnTouch(&e);
+        }
+    }
+    // Requests the page and waits for its event.
+    void Load(PageDoc* page) {
+        const size_t before = events.Loads();
+        ASSERT_TRUE(canvas->RequestPageDoc(page, false));
+        ASSERT_TRUE(events.WaitLoads(before + 1));
+    }
+
+    engine_test::ScratchPens pens;
+    kavel_test::ScratchNote note;
+    WorkerEvents events;
+    StepGate gate;
+    WorkerBitmap view{kWorkerSide, kWorkerSide}, layer0{kWorkerSide, kWorkerSide},
+        frame{kWorkerSide, kWorkerSide};
+    std::unique_ptr<Canvas> canvas;
+};
+
+TEST_F(CanvasWorkerTest, ARequestedPageIsLoadedAndReportedOnce) {
+    PageDoc* page = note.pages[0];
+    WorkerStroke(page, 20);
+    ASSERT_TRUE(canvas->RequestPageDoc(page, true));
+    ASSERT_TRUE(events.WaitLoads(1));
+    ASSERT_TRUE(CanvasAccess::StopPageDocThread(*canvas));
+    auto log = events.Snapshot();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], std::make_pair(std::string("completed"), page));
+    EXPECT_EQ(log[1].first, "update");  // asked for with redraw
+    EXPECT_EQ(canvas->GetPageDoc(), page);
+    EXPECT_EQ(WorkerPixel(layer0.b, 8, 20), engine_test::kRecordingPenInk);
+    EXPECT_TRUE(fs::exists(WorkerCacheFolder(page) + "/bitmap_0000.bin"));
+    EXPECT_EQ(page->GetPageSavedEventListener(), canvas.get());
+
+    // Shown again from its cache: the same pixels, no redraw event without redraw.
+    const std::vector<uint8_t> drawn = WorkerPixels(layer0.b);
+    Load(note.pages[1]);
+    EXPECT_NE(WorkerPixel(layer0.b, 8, 20), engine_test::kRecordingPenInk);
+    Load(page);
+    EXPECT_EQ(WorkerPixels(layer0.b), drawn);
+    EXPECT_EQ(events.Snapshot().back(), std::make_pair(std::string("completed"), page));
+
+    // No page: the layers are let go and nothing is reported.
+    const size_t loads = events.Loads();
+    page->LoadObjectEngine();
+    ASSERT_TRUE(canvas->RequestPageDoc(nullptr, true));
+    ASSERT_TRUE(CanvasAccess::StopPageDocThread(*canvas));
+    EXPECT_EQ(canvas->GetPageDoc(), nullptr);
+    EXPECT_EQ(events.Loads(), loads);
+    EXPECT_EQ(page->GetPageSavedEventListener(), nullptr);
+    page->UnloadObjectEngine();
+    EXPECT_FALSE(page->IsObjectLoaded());
+}
+
+TEST_F(CanvasWorkerTest, RefusedAndFailedRequests) {
+    // A page nobody holds is refused at once, with nothing to wait for.
+    PageDoc loose;
+    ASSERT_TRUE(loose.Construct(kWorkerSide, kWorkerSide));
+    EXPECT_FALSE(canvas->RequestPageDoc(&loose, false));
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::ErrorCodes::E_INVALID_STATE);
+
+    // A page whose cache folder cannot be made: the request still ends with an event, naming the
+    // page the canvas keeps showing.
+    PageDoc* shown = note.pages[0];
+    PageDoc* blocked = note.pages[1];
+    blocked->LoadObjectEngine();
+    Load(shown);
+    const std::string folder = WorkerCacheFolder(blocked);
+    fs::create_directories(fs::path(folder).parent_path());
+    { std::ofstream(folder) << "not a folder"; }
+    Load(blocked);
+    EXPECT_EQ(events.Snapshot().back(), std::make_pair(std::string("canceled"), shown));
+    EXPECT_EQ(canvas->GetPageDoc(), shown);
+    EXPECT_EQ(blocked->GetPageSavedEventListener(), nullptr);
+    // The test's own hold is the only one left.
+    EXPECT_TRUE(blocked->IsObjectLoaded());
+    blocked->UnloadObjectEngine();
+    EXPECT_FALSE(blocked->IsObjectLoaded());
+}
+
+TEST_F(CanvasWorkerTest, ATwoLayerPageIsRedrawnWithBothCaches) {
+    PageDoc* page = note.pages[0];
+    WorkerStroke(page, 20);
+    ASSERT_TRUE(page->AppendLayer(1));
+    ASSERT_TRUE(page->SetCurrentLayer(1));
+    WorkerStroke(page, 40);
+    ASSERT_TRUE(page->SetCurrentLayer(0));
+    WorkerBitmap layer1(kWorkerSide, kWorkerSide);
+    canvas->SetCanvasBitmap(1, layer1.b);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Load(page);
+        EXPECT_EQ(events.Snapshot().back(), std::make_pair(std::string("completed"), page));
+        EXPECT_EQ(page->GetCurrentLayerId(), 0);
+        EXPECT_EQ(WorkerPixel(layer0.b, 8, 20), engine_test::kRecordingPenInk);
+        EXPECT_EQ(WorkerPixel(layer1.b, 8, 40), engine_test::kRecordingPenInk);
+        EXPECT_NE(WorkerPixel(layer0.b, 8, 40), engine_test::kRecordingPenInk);
+        EXPECT_TRUE(fs::exists(WorkerCacheFolder(page) + "/bitmap_0000.bin"));
+        EXPECT_TRUE(fs::exists(WorkerCacheFolder(page) + "/bitmap_0001.bin"));
+        Load(note.pages[1]);
+    }
+}
+
+// A load is cancelled by a newer request at each of its steps: the first ends cancelled, naming
+// the page shown at that point, and only the second completes. No hold is left behind.
+TEST_F(CanvasWorkerTest, ANewerRequestCancelsTheRunningLoadAtEachStep) {
+    PageDoc* before = note.pages[0];
+    PageDoc* first = note.pages[1];
+    PageDoc* second = note.pages[2];
+    WorkerStroke(first, 20);
+    WorkerStroke(second, 40);
+    // The first page gets a screen cache, so that its load decodes.
+    Load(first);
+    struct Case {
+        const char* step;
+        bool namesPrevious;  // the cancel event names the page shown before the load
+    };
+    const Case cases[] = {{"start", true},
+                          {"folders", true},
+                          {"cache accepted", false},
+                          {"decode", false},
+                          {"drawn", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        Load(before);
+        const size_t loads = events.Loads();
+        gate.Arm(c.step);
+        ASSERT_TRUE(canvas->RequestPageDoc(first, false));
+        ASSERT_TRUE(gate.WaitReached());
+        auto newer =
+            std::async(std::launch::async, [&] { return canvas->RequestPageDoc(second, true); });
+        ASSERT_TRUE(WaitCancelAsked(body()));
+        gate.Open();
+        ASSERT_TRUE(newer.get());
+        ASSERT_TRUE(events.WaitLoads(loads + 2));
+        auto log = events.Snapshot();
+        std::vector<std::pair<std::string, PageDoc*>> loadsSeen;
+        for (size_t i = 0; i < log.size(); ++i)
+            if (log[i].first != "update") loadsSeen.push_back(log[i]);
+        ASSERT_EQ(loadsSeen.size(), loads + 2);
+        EXPECT_EQ(loadsSeen[loads],
+                  std::make_pair(std::string("canceled"), c.namesPrevious ? before : first));
+        EXPECT_EQ(loadsSeen[loads + 1], std::make_pair(std::string("completed"), second));
+        EXPECT_EQ(canvas->GetPageDoc(), second);
+        EXPECT_EQ(WorkerPixel(layer0.b, 8, 40), engine_test::kRecordingPenInk);
+        EXPECT_NE(WorkerPixel(layer0.b, 8, 20), engine_test::kRecordingPenInk);
+        EXPECT_EQ(first->GetPageSavedEventListener(), nullptr);
+        first->LoadObjectEngine();
+        first->UnloadObjectEngine();
+        EXPECT_FALSE(first->IsObjectLoaded()) << "the cancelled load kept a hold";
+    }
+    // Every request's hold was given back: a page the note lets go of goes.
+    ASSERT_TRUE(canvas->RequestPageDoc(nullptr, false));
+    ASSERT_TRUE(CanvasAccess::StopPageDocThread(*canvas));
+    const int handle = first->GetRuntimeHandle();
+    ASSERT_TRUE(note.note.RemovePage(1));
+    EXPECT_EQ(PageDoc::FindPageDoc(handle), nullptr);
+}
+
+// What a canvas shows of a page: a fresh canvas bound to it, redrawn when asked.
+std::vector<uint8_t> FreshShowing(CanvasWorkerTest* test, PageDoc* page, bool redraw);
+
+TEST_F(CanvasWorkerTest, PixelsDrawnAndNotSavedAreNeverShownFromAStaleCache) {
+    PageDoc* page = note.pages[0];
+    WorkerStroke(page, 10);
+    Load(page);  // redrawn: its cache is written
+    ASSERT_TRUE(fs::exists(WorkerCacheFolder(page) + "/bitmap_0000.bin"));
+    const int objects = page->GetObjectCount(true);
+    const std::vector<uint8_t> beforeStroke = WorkerPixels(layer0.b);
+    ViewStroke(30);
+    ASSERT_EQ(page->GetObjectCount(true), objects + 1);
+    const std::vector<uint8_t> drawn = WorkerPixels(layer0.b);
+    ASSERT_FALSE(WorkerLooksLike(drawn, beforeStroke));
+    // Another holder of the page's objects: letting go of the page does not save it.
+    page->LoadObjectEngine();
+    Load(note.pages[1]);
+    Load(page);
+    page->UnloadObjectEngine();
+    EXPECT_EQ(events.Snapshot().back(), std::make_pair(std::string("completed"), page));
+    // Shown with the new stroke: as drawn (a cache written since) or as a redraw draws it, never
+    // from the cache written before the stroke.
+    const std::vector<uint8_t> shown = WorkerPixels(layer0.b);
+    EXPECT_FALSE(WorkerLooksLike(shown, beforeStroke));
+    EXPECT_TRUE(WorkerLooksLike(shown, drawn) ||
+                WorkerLooksLike(shown, FreshShowing(this, page, true)));
+}
+
+TEST_F(CanvasWorkerTest, ASaveOnlyAsksForTheFlushAndTheBackgroundWorkerWritesIt) {
+    PageDoc* page = note.pages[0];
+    Load(page);
+    const std::string cache = WorkerCacheFolder(page) + "/bitmap_0000.bin";
+    fs::remove(cache);
+    WorkerStroke(page, 30);
+    const Orvi::ObjectList* objects = page->GetObjectList();
+    ASSERT_NE(objects, nullptr);
+    CanvasAccess::DrawObject(*canvas, objects->Get(objects->GetCount() - 1));
+    ASSERT_TRUE(body().layers.at(0)->layer.IsCanvasDirty());
+    {
+        // The saving thread never waits for the canvas lock (it may hold the page lock, which
+        // comes after it).
+        std::lock_guard<std::recursive_mutex> held(body().screenLock);
+        auto saved = std::async(std::launch::async, [&] { canvas->OnPageSaved(page); });
+        EXPECT_EQ(saved.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_FALSE(fs::exists(cache));
+    }
+    ASSERT_TRUE(CanvasAccess::StopBackgroundThread(*canvas));
+    EXPECT_TRUE(fs::exists(cache));
+    EXPECT_FALSE(body().layers.at(0)->layer.IsCanvasDirty());
+
+    // Another page's save writes nothing.
+    WorkerStroke(page, 50);
+    CanvasAccess::DrawObject(*canvas, objects->Get(objects->GetCount() - 1));
+    canvas->OnPageSaved(note.pages[1]);
+    ASSERT_TRUE(CanvasAccess::StopBackgroundThread(*canvas));
+    EXPECT_TRUE(body().layers.at(0)->layer.IsCanvasDirty());
+}
+
+TEST_F(CanvasWorkerTest, ClearingTheCanvasDuringALoadCancelsItWithoutHanging) {
+    for (const char* step : {"start", "folders", "drawn"}) {
+        SCOPED_TRACE(step);
+        if (!canvas) MakeCanvas();
+        WorkerStroke(note.pages[0], 20);
+        note.pages[0]->LoadObjectEngine();
+        const size_t loads = events.Loads();
+        gate.Arm(step);
+        ASSERT_TRUE(canvas->RequestPageDoc(note.pages[0], true));
+        ASSERT_TRUE(gate.WaitReached());
+        CanvasBody* b = &body();
+        std::thread opener([&] {
+            WaitCancelAsked(*b);
+            gate.Open();
+        });
+        const auto start = Clock::now();
+        canvas.reset();
+        const auto took = Clock::now() - start;
+        opener.join();
+        EXPECT_LT(took, std::chrono::seconds(1));
+        ASSERT_EQ(events.Loads(), loads + 1);
+        EXPECT_EQ(events.Snapshot().back().first, "canceled");
+        EXPECT_EQ(note.pages[0]->GetPageSavedEventListener(), nullptr);
+        EXPECT_TRUE(note.pages[0]->IsObjectLoaded());
+        note.pages[0]->UnloadObjectEngine();
+        EXPECT_FALSE(note.pages[0]->IsObjectLoaded());
+    }
+}
+
+TEST_F(CanvasWorkerTest, APageRemovedFromItsNoteDuringTheLoadStaysWholeUntilTheLoadEnds) {
+    PageDoc* page = note.pages[3];
+    WorkerStroke(page, 20);
+    const int handle = page->GetRuntimeHandle();
+    gate.Arm("start");
+    ASSERT_TRUE(canvas->RequestPageDoc(page, false));
+    ASSERT_TRUE(gate.WaitReached());
+    ASSERT_TRUE(note.note.RemovePage(3));
+    note.pages.pop_back();
+    EXPECT_TRUE(PageDoc::IsExist(page));  // the request's hold
+    gate.Open();
+    ASSERT_TRUE(events.WaitLoads(1));
+    ASSERT_TRUE(CanvasAccess::StopPageDocThread(*canvas));
+    // Detached from its note the page has no folder: the load ends cancelled, and the last hold
+    // gone, the page goes.
+    EXPECT_EQ(events.Snapshot().back(), std::make_pair(std::string("canceled"), (PageDoc*)nullptr));
+    EXPECT_EQ(canvas->GetPageDoc(), nullptr);
+    EXPECT_EQ(PageDoc::FindPageDoc(handle), nullptr);
+}
+
+// The view draws and pans, another thread requests pages (and no page) at random, a third
+// tells the canvas of saves, and a page leaves the note meanwhile. Run twice: freely, and with
+// every worker step held up a little so that the steps interleave with everything else.
+class CanvasWorkerStress : public CanvasWorkerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CanvasWorkerStress, ViewRequestsAndSavesAtOnce) {
+    const bool slowSteps = GetParam();
+    std::vector<PageDoc*> pages = note.pages;
+    for (size_t i = 0; i < pages.size(); ++i) WorkerStroke(pages[i], 10.0f + 12 * float(i));
+    if (slowSteps) {
+        body().workerStepHook = [](const char*) {
+            thread_local std::mt19937 random(7);
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+        };
+    }
+    std::atomic<bool> stop{false};
+    std::vector<PageDoc*> requestable(pages.begin(), pages.end() - 1);
+    std::thread requester([&] {
+        std::mt19937 random(1);
+        for (int i = 0; i < 200; ++i) {
+            const size_t pick = random() % (requestable.size() + 1);
+            canvas->RequestPageDoc(pick == requestable.size() ? nullptr : requestable[pick],
+                                   (i & 1) != 0);
+            if (random() % 3 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        }
+    });
+    std::thread saver([&] {
+        std::mt19937 random(2);
+        while (!stop) {
+            canvas->OnPageSaved(requestable[random() % requestable.size()]);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    std::mt19937 random(3);
+    uint32_t seen = 0;
+    for (int i = 0; i < 300; ++i) {
+        canvas->SetPan(float(random() % 8), float(random() % 8), true);
+        canvas->UpdateScreen(true);
+        {
+            Canvas::FrameLock lock(*canvas);
+            seen ^= WorkerPixel(layer0.b, int(random() % kWorkerSide), 20);
+        }
+        if (i == 50) {
+            // A page the requester never asks for leaves the note while loads run.
+            ASSERT_TRUE(note.note.RemovePage(3));
+            note.pages.pop_back();
+        }
+        if (i % 10 == 0) ViewStroke(float(4 + i % 50));
+    }
+    requester.join();
+    stop = true;
+    saver.join();
+
+    // The last page shown equals a fresh redraw of it.
+    PageDoc* last = requestable[0];
+    ASSERT_TRUE(CanvasAccess::StopPageDocThread(*canvas));
+    Load(last);
+    EXPECT_EQ(canvas->GetPageDoc(), last);
+    // The same pixels as a fresh canvas binding the page shows (from the same cache, or redrawn).
+    EXPECT_TRUE(WorkerLooksLike(WorkerPixels(layer0.b), FreshShowing(this, last, false)))
+        << "seen " << seen;
+    const auto start = Clock::now();
+    canvas.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CanvasWorkerStress, ::testing::Values(false, true));
+
+std::vector<uint8_t> FreshShowing(CanvasWorkerTest* test, PageDoc* page, bool redraw) {
+    WorkerBitmap layer(kWorkerSide, kWorkerSide);
+    Canvas fresh;
+    EXPECT_TRUE(fresh.Construct(&engine_test::Table()));
+    test->Attach(fresh, layer);
+    EXPECT_TRUE(fresh.SetPageDoc(page, false));
+    if (redraw) {
+        EXPECT_TRUE(CanvasAccess::RedrawAll(fresh, false));
+    }
+    return WorkerPixels(layer.b);
+}
+
+}  // namespace
