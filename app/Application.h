@@ -9,10 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "CommandRoute.h"
+
 class CMainFrame;
 class QSocketNotifier;
 
-class CApplicationApp : public QApplication {
+// The last stop of the command route: commands that concern the whole program.
+class CApplicationApp : public QApplication, public CCommandTarget {
     Q_OBJECT
 
 public:

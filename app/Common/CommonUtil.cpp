@@ -72,9 +72,17 @@ intptr_t SendToLibraryBar(int message, intptr_t wParam, intptr_t lParam) {
                             reinterpret_cast<intptr_t>(&record), 0, {}, -1);
 }
 
-QWidget* GetKvxFileListView(int kind) {
-    const intptr_t answer =
-        SendKavelMessage(GetMainFrameWindow(), UM_GET_FILE_LIST_VIEW, kind, 0, {}, 0);
+bool PostMessageToFrameWindow(int key, int message, intptr_t wParam, intptr_t lParam) {
+    return PostKavelMessage(GetMainFrameWindow(), UM_RELAY_POST, 0, 0,
+                            QVariant::fromValue(CRelayRecord{key, message, wParam, lParam}));
+}
+
+bool PostToLibraryBar(int message, intptr_t wParam, intptr_t lParam) {
+    return PostKavelMessage(GetMainFrameWindow(), UM_LIBRARY_POST, 0, 0,
+                            QVariant::fromValue(CLibraryRecord{message, wParam, lParam}));
+}
+
+QWidget* WidgetFromAnswer(intptr_t answer) {
     if (answer == 0 || answer == -1) {
         return nullptr;
     }
@@ -85,6 +93,11 @@ QWidget* GetKvxFileListView(int kind) {
         }
     }
     return nullptr;
+}
+
+QWidget* GetKvxFileListView(int kind) {
+    return WidgetFromAnswer(
+        SendKavelMessage(GetMainFrameWindow(), UM_GET_FILE_LIST_VIEW, kind, 0, {}, 0));
 }
 
 int GetLibraryViewType() {

@@ -28,6 +28,12 @@ bool PostMessageToMainFrame(int message, intptr_t wParam, intptr_t lParam);     
 // when the frame keeps none under the key.
 intptr_t SendMessageToFrameWindow(int key, int message, intptr_t wParam, intptr_t lParam);
 intptr_t SendToLibraryBar(int message, intptr_t wParam, intptr_t lParam);  // -1
+// The same posted: the frame passes the message on to the keyed window, or drops it. False
+// without a frame.
+bool PostMessageToFrameWindow(int key, int message, intptr_t wParam, intptr_t lParam);
+bool PostToLibraryBar(int message, intptr_t wParam, intptr_t lParam);
+// The widget a message answered with (its address), when it is a live widget; else null.
+QWidget* WidgetFromAnswer(intptr_t answer);
 // The frame's file list view of the kind, when it is a live widget; else null.
 QWidget* GetKvxFileListView(int kind);
 int GetLibraryViewType();  // -1

@@ -108,7 +108,7 @@ void CLoadingAniDlg::Prepare() {
             m_timer->start();
             break;
         case 1:
-            if (auto* client = frame->findChild<QMdiArea*>(QStringLiteral("MDIClient")))
+            if (auto* client = frame->findChild<QWidget*>(QStringLiteral("MDIClient")))
                 centrePicture(client->width(), client->height());
             break;
         case 2: {

@@ -57,7 +57,7 @@ TEST_F(LoadingAniDlgTest, TheVeilCoversTheMainWindowInsetByItsCaption) {
     inClient.m_nPosition = 1;
     inClient.Prepare();
     EXPECT_FALSE(inClient.IsTimerRunning());
-    const QMdiArea* client = frame_.GetMdiClient();
+    const QWidget* client = frame_.centralWidget();  // every tab group
     EXPECT_EQ(inClient.GetPicture()->geometry(),
               QRect(client->width() / 2 - 420, client->height() / 2 - 60, 840, 120));
 }

@@ -23,26 +23,25 @@ TEST(MainFrameTest, TheEmptyFrameShowsItsClientAndPanesAndCloses) {
     EXPECT_GE(frame.width(), 1024);
     EXPECT_GE(frame.height(), 768);
 
-    auto* client = qobject_cast<QMdiArea*>(frame.centralWidget());
+    QMdiArea* client = frame.GetMdiClient();
     ASSERT_NE(client, nullptr);
-    EXPECT_EQ(client, frame.GetMdiClient());
     EXPECT_TRUE(client->isVisible());
     EXPECT_TRUE(client->subWindowList().isEmpty());
+    EXPECT_EQ(frame.GetTabGroups().size(), 1u);
 
     QStatusBar* status = frame.statusBar();
     ASSERT_NE(status, nullptr);
     EXPECT_TRUE(status->isVisible());
-    const QList<QLabel*> panes = status->findChildren<QLabel*>(
-        QRegularExpression(QStringLiteral("^StatusPane\\d$")), Qt::FindDirectChildrenOnly);
-    ASSERT_EQ(panes.size(), 3);
     for (int i = 0; i < 3; ++i) {
-        QLabel* pane = frame.GetStatusPane(i);
+        QWidget* pane = frame.GetStatusPane(i);
         ASSERT_NE(pane, nullptr);
         EXPECT_TRUE(pane->isVisible()) << i;
-        EXPECT_TRUE(pane->text().isEmpty()) << i;
+        EXPECT_TRUE(frame.GetStatusPaneText(i).isEmpty()) << i;
     }
     EXPECT_EQ(frame.GetStatusPane(0)->width(), 400);
     EXPECT_EQ(frame.GetStatusPane(1)->width(), 144);
+    EXPECT_NE(frame.GetStatusProgressBar(), nullptr);
+    EXPECT_FALSE(frame.IsStatusProgressEnabled());
     // The last pane takes what is left of the bar.
     EXPECT_GT(frame.GetStatusPane(2)->width(), frame.width() - 400 - 144 - 60);
     EXPECT_EQ(frame.GetStatusPane(3), nullptr);
@@ -50,7 +49,7 @@ TEST(MainFrameTest, TheEmptyFrameShowsItsClientAndPanesAndCloses) {
 
     frame.SetStatusText(QStringLiteral("Saved"), 2);
     frame.SetStatusText(QStringLiteral("ignored"), 3);
-    EXPECT_EQ(frame.GetStatusPane(2)->text(), QStringLiteral("Saved"));
+    EXPECT_EQ(frame.GetStatusPaneText(2), QStringLiteral("Saved"));
 
     EXPECT_TRUE(frame.close());
     EXPECT_FALSE(frame.isVisible());
