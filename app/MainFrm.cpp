@@ -145,6 +145,8 @@ CMainFrame::CMainFrame(std::unique_ptr<CMainFrameFactory> factory, QWidget* pare
 
 CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
+    // The tab groups outlive this body; they must not reach back into it while they go.
+    for (QMdiArea* group : m_tabGroups) disconnect(group, nullptr, this, nullptr);
     if (GetMainFrameWindow() == this) {
         SetMainFrameWindow(nullptr);
     }
@@ -526,15 +528,20 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
-void CMainFrame::dropEvent(QDropEvent* event) {
+QStringList CMainFrame::DroppedFilePaths(const QMimeData& data) {
     QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
+    for (const QUrl& url : data.urls()) {
         // Only files of this machine; remote addresses and folders are no notes or pictures.
         if (!url.isLocalFile()) continue;
         const QString path = url.toLocalFile();
-        if (QFileInfo(path).isDir()) continue;
+        if (path.isEmpty() || QFileInfo(path).isDir()) continue;
         paths.push_back(path);
     }
+    return paths;
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QStringList paths = DroppedFilePaths(*event->mimeData());
     event->acceptProposedAction();
     DropFiles(paths);
 }

@@ -25,6 +25,7 @@
 class CKavelMessageEvent;
 class QAction;
 class QLabel;
+class QMimeData;
 class QMdiArea;
 class QMdiSubWindow;
 class QProgressBar;
@@ -177,6 +178,8 @@ public:
     bool IsStatusProgressEnabled() const { return m_progressEnabled; }
     int GetStatusState() const { return m_status.State(); }
     const CStatusMachine& GetStatusMachine() const { return m_status; }
+    // The sync failure box while it shows.
+    QDialog* GetFailureBox() const { return m_failureBox.data(); }
     // The tag and zoom bars over the status bar (created by the factory when a note is active).
     void CreateNoteTagInStatusBar();
     QWidget* GetTagBar() const { return m_tagBar.data(); }
@@ -220,6 +223,8 @@ public:
     void BringToForeground();
     // Files dropped on the frame, in order.
     void DropFiles(const QStringList& paths);
+    // The local files of a drop (no folders, no remote addresses).
+    static QStringList DroppedFilePaths(const QMimeData& data);
 
     // Sync drivers are not part of this build yet: the sync operations answer 0 without them.
     bool HasSyncDrivers() const { return false; }
@@ -282,6 +287,7 @@ private:
     QPointer<QWidget> m_syncToast;
     QPointer<QWidget> m_pagePreview;
     QPointer<QDialog> m_passwordDialog;
+    QPointer<QDialog> m_failureBox;
     std::shared_ptr<ControlCore::EditPageHelper> m_editPageHelper;
     std::unique_ptr<ControlCore::FileSearch> m_fileSearch;
 

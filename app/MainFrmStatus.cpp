@@ -30,8 +30,8 @@ int ClampPercent(int percent) {
 
 // Shows a one-button box without a nested event loop: the caller's handler ends first, and an
 // event posted meanwhile runs after it.
-void OpenBox(QWidget* parent, const QString& title, const QString& message, const QString& sub,
-             const QString& button) {
+QDialog* OpenBox(QWidget* parent, const QString& title, const QString& message, const QString& sub,
+                 const QString& button) {
     auto* box = new COneButtonDialog(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->m_nIconStyle = 1;
@@ -40,6 +40,7 @@ void OpenBox(QWidget* parent, const QString& title, const QString& message, cons
     box->m_strSubMessage = sub;
     box->m_strButtonText = button;
     box->open();
+    return box;
 }
 
 }  // namespace
@@ -200,14 +201,18 @@ QString CMainFrame::StatusStateText(int state) const {
 }
 
 void CMainFrame::ShowSyncFailureBox(int failureClass) {
+    // One failure box at a time: a burst of failures does not stack a window for each.
+    if (!m_failureBox.isNull()) return;
     const QString title = tr("Network Error");
     const QString close = tr("Close");
     if (failureClass == 1 || failureClass == 3) {
-        OpenBox(this, title, tr("No network connection. Connect to network and try again."),
-                tr("Failed to set up the sync server."), close);
+        m_failureBox =
+            OpenBox(this, title, tr("No network connection. Connect to network and try again."),
+                    tr("Failed to set up the sync server."), close);
     } else if (failureClass == 4 || failureClass == 5) {
-        OpenBox(this, title, tr("This account has reached the monthly usage limit."),
-                tr("Get the most out of Evernote by upgrading to a Premium account."), close);
+        m_failureBox =
+            OpenBox(this, title, tr("This account has reached the monthly usage limit."),
+                    tr("Get the most out of Evernote by upgrading to a Premium account."), close);
     }
 }
 
@@ -234,8 +239,9 @@ void CMainFrame::OnSyncNotice(int event, int argument) {
     const int state = m_status.OnEvent(event, argument);
     const QString text = StatusStateText(state);
     bool keptSearchText = false;
-    if (state == CStatusMachine::kSyncFinished && options != nullptr &&
-        options->m_values.syncNotification) {
+    // SyncNotification is on unless the settings say otherwise.
+    if (state == CStatusMachine::kSyncFinished &&
+        (options == nullptr || options->m_values.syncNotification)) {
         if (auto* toast = dynamic_cast<ISyncToast*>(m_syncToast.data())) toast->ShowToast();
     }
     if (CStatusMachine::IsFinishedState(state)) StartTimer(kStatusIdleTimer, 2000);

@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTest>
+#include <QUrl>
+#include <climits>
+
+#include "AppPaths/AppPaths.h"
+#include "Application.h"
+#include "Common/CommonUtil.h"
+#include "Common/KavelDialog.h"
+#include "Common/KavelMessage.h"
+#include "MainFrameFakes.h"
+#include "MainFrm.h"
+#include "kavel_test/TempDir.h"
+
+namespace {
+
+using namespace kavel_frame_fakes;
+
+class FrameMessageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitDialogGlobals();
+        frame = MakeFrame(parts);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<COneButtonDialog*>(w) != nullptr) delete w;
+        }
+    }
+
+    intptr_t Send(int message, intptr_t w = 0, intptr_t l = 0) {
+        return SendKavelMessage(frame.get(), message, w, l);
+    }
+    template <typename T>
+    static intptr_t Word(T* pointer) {
+        return reinterpret_cast<intptr_t>(pointer);
+    }
+    FakeNoteWindow* AddNote(QMdiArea* group = nullptr) {
+        auto* note = new FakeNoteWindow;
+        QMdiArea* area = group != nullptr ? group : frame->GetMdiClient();
+        area->addSubWindow(note);
+        note->show();
+        area->setActiveSubWindow(note);
+        return note;
+    }
+
+    FakeParts parts;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(FrameMessageTest, RelaysReachKeyedWindowsAndAPostedRecordGoesWithItsEvent) {
+    Recorder<QObject> fileManager;
+    fileManager.answers[2000] = 77;
+    frame->SetKeyedWindow(CMainFrame::kFileManagerKey, &fileManager);
+    EXPECT_EQ(SendMessageToFrameWindow(15, 2000, 1, 2), 77);
+    EXPECT_EQ(SendMessageToFrameWindow(3, 2000, 1, 2), -1);  // no window under key 3
+    EXPECT_EQ(Send(UM_RELAY_SEND), -1);                      // no record
+
+    // Posted: the frame answers whether it passed the message on; the record is a value.
+    const QVariant key3 = QVariant::fromValue(CRelayRecord{3, 2000, 5, 6});
+    EXPECT_EQ(SendKavelMessage(frame.get(), UM_RELAY_POST, 0, 0, key3), 0);
+    EXPECT_EQ(Send(UM_RELAY_POST), 0);
+    const QVariant key15 = QVariant::fromValue(CRelayRecord{15, 2001, 5, 6});
+    EXPECT_EQ(SendKavelMessage(frame.get(), UM_RELAY_POST, 0, 0, key15), 1);
+    EXPECT_TRUE(PostMessageToFrameWindow(3, 2002, 0, 0));
+    EXPECT_TRUE(PostMessageToFrameWindow(15, 2003, 8, 9));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(fileManager.received.size(), 3u);
+    EXPECT_EQ(fileManager.received[1].message, 2001);
+    EXPECT_EQ(fileManager.received[2].message, 2003);
+    EXPECT_EQ(fileManager.received[2].wParam, 8);
+    EXPECT_EQ(fileManager.received[2].lParam, 9);
+
+    // Posted to a frame deleted before delivery: the events and their records are freed.
+    EXPECT_TRUE(PostMessageToFrameWindow(15, 2004, 0, 0));
+    EXPECT_TRUE(PostToLibraryBar(2005, 0, 0));
+    frame.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fileManager.received.size(), 3u);
+}
+
+TEST_F(FrameMessageTest, LibraryPathsNeedAStringAndRoundTrip) {
+    for (int message : {UM_GET_SELECTED_NOTE_PATH, UM_SET_SELECTED_NOTE_PATH,
+                        UM_GET_DROP_TARGET_PATH, UM_SET_DROP_TARGET_PATH}) {
+        EXPECT_EQ(Send(message, 0, 0), 0) << message;
+    }
+    const QString selected = QStringLiteral("/lib/ünïcode ノート.kvx");
+    const QString target = QStringLiteral("/lib/folder");
+    EXPECT_EQ(Send(UM_SET_SELECTED_NOTE_PATH, 0, Word(&selected)), 1);
+    EXPECT_EQ(Send(UM_SET_DROP_TARGET_PATH, 0, Word(&target)), 1);
+    QString out;
+    EXPECT_EQ(Send(UM_GET_SELECTED_NOTE_PATH, 0, Word(&out)), 1);
+    EXPECT_EQ(out, selected);
+    EXPECT_EQ(Send(UM_GET_DROP_TARGET_PATH, 0, Word(&out)), 1);
+    EXPECT_EQ(out, target);
+}
+
+TEST_F(FrameMessageTest, AMissingDataFolderIsToldInABox) {
+    const std::string saved = getDataFolder();
+    kavel_test::TempDir dir;
+    setDataFolder(dir.path() + "/Kavel_Data");
+    EXPECT_EQ(Send(UM_CHECK_DATA_FOLDER), 0);
+    COneButtonDialog* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* b = qobject_cast<COneButtonDialog*>(w); b != nullptr && b->isVisible()) box = b;
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetMessageLabel()->text(),
+              QStringLiteral("Failed to find Kavel data folder.\nThe application will exit.\n"
+                             "Restart Kavel."));
+    QDir().mkpath(QString::fromStdString(dir.path() + "/Kavel_Data"));
+    EXPECT_EQ(Send(UM_CHECK_DATA_FOLDER), 1);
+    setDataFolder(saved);
+}
+
+TEST_F(FrameMessageTest, WorkAreaTagEditAndSortAnswers) {
+    // Only the library bar, 310 wide: not narrow enough to count.
+    EXPECT_EQ(Send(UM_IS_WORK_AREA_NARROW), 0);
+    parts.libraryBar->hide();
+    EXPECT_EQ(Send(UM_IS_WORK_AREA_NARROW), 0);
+    parts.libraryBar->show();
+    frame->resizeDocks({parts.libraryBar.data()}, {560}, Qt::Horizontal);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Send(UM_IS_WORK_AREA_NARROW), 1);
+
+    EXPECT_EQ(Send(UM_IS_TAG_EDIT_ACTIVE), 0);  // no tag bar
+    AddNote();
+    EXPECT_EQ(Send(UM_CREATE_TAG_BAR), 1);
+    ASSERT_NE(parts.tagBar, nullptr);
+    EXPECT_EQ(Send(UM_IS_TAG_EDIT_ACTIVE), 0);
+    parts.tagBar->editActive = true;
+    EXPECT_EQ(Send(UM_IS_TAG_EDIT_ACTIVE), 1);
+    Send(UM_ENABLE_TAG_BAR, 0);
+    EXPECT_FALSE(parts.tagBar->isVisible());
+    EXPECT_FALSE(parts.zoomBar->controlsEnabled);
+    Send(UM_ENABLE_TAG_BAR, 1);
+    EXPECT_TRUE(parts.tagBar->isVisible());
+    EXPECT_TRUE(parts.zoomBar->controlsEnabled);
+
+    EXPECT_EQ(Send(UM_GET_SORT_TYPE), 0);
+    EXPECT_EQ(Send(UM_GET_SORT_ORDER), 1);
+    Send(UM_SET_SORT_TYPE, 3);
+    Send(UM_SET_SORT_ORDER, 0);
+    EXPECT_EQ(Send(UM_GET_SORT_TYPE), 3);
+    EXPECT_EQ(Send(UM_GET_SORT_ORDER), 0);
+    for (int message : {int{UM_SIGN_IN}, int{UM_SIGN_OUT_QUIET}, int{UM_SYNC_NOW},
+                        int{UM_STOP_SYNC}, int{UM_SWITCH_ACCOUNT}, 9999, -1, INT_MAX}) {
+        EXPECT_EQ(Send(message, INT_MAX, INT_MIN), 0) << message;
+    }
+}
+
+TEST(FrameLayoutTest, TheLibraryPanelHeightFollowsTheClientArea) {
+    const struct {
+        int height, expected;
+    } cases[] = {{768, 552}, {593, 377}, {500, 377}, {300, 300}, {0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CMainFrame::LibraryPanelHeight(QRect(0, 0, 1024, c.height)), c.expected)
+            << c.height;
+    }
+}
+
+TEST_F(FrameMessageTest, TagAndZoomBarsLieOverTheStatusBarForTheirRows) {
+    frame->CreateNoteTagInStatusBar();  // no note: nothing made
+    EXPECT_EQ(frame->GetTagBar(), nullptr);
+    AddNote();
+    frame->CreateNoteTagInStatusBar();
+    ASSERT_NE(parts.tagBar, nullptr);
+    ASSERT_NE(parts.zoomBar, nullptr);
+    const QRect bar = frame->statusBar()->geometry();
+    const int library = parts.libraryBar->contentsRect().width();
+    for (int rows : {1, 2, 3}) {
+        SCOPED_TRACE(rows);
+        parts.tagBar->rows = rows;
+        frame->RecalcStatusBarTools();
+        const int top = bar.top() + 3;
+        const int bottom = bar.bottom() + 1;
+        const int expectedTop = rows == 1 ? top : top - (rows - 1) * (bottom - top) - 3 * rows + 3;
+        const QRect tags = parts.tagBar->geometry();
+        EXPECT_EQ(tags.left(), bar.left() + library + 10);
+        EXPECT_EQ(tags.right() + 1, bar.right() + 1 - 310);
+        EXPECT_EQ(tags.top(), expectedTop);
+        EXPECT_EQ(tags.bottom() + 1, bottom);
+    }
+    EXPECT_EQ(parts.zoomBar->geometry(),
+              QRect(bar.right() + 1 - 250, bar.top() + 1, 250, bar.height() - 1));
+    EXPECT_GE(parts.zoomBar->Count(UM_ZOOM_BAR_LAYOUT), 1);
+    // Made once; a second call reloads the tags.
+    const int reloads = parts.tagBar->reloads;
+    frame->CreateNoteTagInStatusBar();
+    EXPECT_EQ(parts.tagBar->reloads, reloads + 1);
+    frame->CloseStatusBarTools();
+    EXPECT_EQ(frame->GetTagBar(), nullptr);
+    EXPECT_EQ(frame->GetZoomBar(), nullptr);
+}
+
+TEST_F(FrameMessageTest, ARenamedOpenNoteTakesItsNewPathAndTitle) {
+    auto document = std::make_unique<FakeDocument>();
+    document->path = QStringLiteral("/n/Trip.kvx");
+    FakeDocument* open = document.get();
+    parts.documents.push_back(std::move(document));
+    auto* app = qobject_cast<CApplicationApp*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    const QStringList saved = app->m_openNotes;
+    app->m_openNotes = {QStringLiteral("/n/Other.kvx"), QStringLiteral("/n/Trip.kvx")};
+
+    const QString oldPath = QStringLiteral("/n/Trip.kvx");
+    const QString newPath = QStringLiteral("/n/2024/Trip to Köln.kvx");
+    const QString elsewhere = QStringLiteral("/n/NotOpen.kvx");
+    EXPECT_EQ(Send(UM_NOTE_PATH_CHANGED, Word(&elsewhere), Word(&newPath)), 0);
+    EXPECT_TRUE(open->calls.isEmpty());
+    Send(UM_NOTE_PATH_CHANGED, 0, Word(&newPath));
+    Send(UM_NOTE_PATH_CHANGED, Word(&oldPath), 0);
+    EXPECT_TRUE(open->calls.isEmpty());
+
+    Send(UM_NOTE_PATH_CHANGED, Word(&oldPath), Word(&newPath));
+    EXPECT_EQ(app->m_openNotes, (QStringList{"/n/Other.kvx", newPath}));
+    EXPECT_EQ(open->calls,
+              (QStringList{"record " + newPath, "opened /n/2024|Trip to Köln.kvx|" + newPath,
+                           "pathname " + newPath}));
+    app->m_openNotes = saved;
+}
+
+TEST_F(FrameMessageTest, TheForegroundRequestRestoresAMinimisedFrame) {
+    frame->showMinimized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame->isMinimized());
+    EXPECT_EQ(Send(BM_APPLICATION_SET_FOREGROUND), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(FrameMessageTest, DroppedFilesInsertPicturesAndVideosOrOpenNotes) {
+    // No note open: every file is opened.
+    const QStringList files = {"/d/pic.PNG", "/d/clip.mp4", "/d/Trip.kvx", "/d/photo.Jpg"};
+    frame->DropFiles(files);
+    EXPECT_EQ(parts.opened, files);
+    parts.opened.clear();
+
+    FakeNoteWindow* note = AddNote();
+    frame->DropFiles(files);
+    FakeEditorView* view = note->view;
+    ASSERT_EQ(view->received.size(), 3u);
+    EXPECT_EQ(view->received[0].message, 1207);
+    EXPECT_EQ(view->received[0].payload.toStringList(), QStringList{"/d/pic.PNG"});
+    EXPECT_EQ(view->received[1].message, 1208);
+    EXPECT_EQ(view->received[1].payload.toString(), QStringLiteral("/d/clip.mp4"));
+    EXPECT_EQ(view->received[1].lParam, 542);
+    EXPECT_EQ(view->received[2].message, 1207);
+    EXPECT_EQ(parts.opened, QStringList{"/d/Trip.kvx"});
+
+    // A note window without an editor view opens everything as notes.
+    parts.opened.clear();
+    note->answers.erase(UM_GET_EDITOR_VIEW);
+    frame->DropFiles({"/d/pic.png"});
+    EXPECT_EQ(parts.opened, QStringList{"/d/pic.png"});
+}
+
+TEST_F(FrameMessageTest, ADropSkipsFoldersAndRemoteAddresses) {
+    kavel_test::TempDir dir;
+    QMimeData data;
+    const QString missing = QString::fromStdString(dir.path()) + "/missing.kvx";
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.path())),
+                  QUrl(QStringLiteral("https://example.invalid/remote.kvx")),
+                  QUrl::fromLocalFile(missing)});
+    frame->DropFiles(CMainFrame::DroppedFilePaths(data));
+    EXPECT_EQ(parts.opened, QStringList{missing});
+}
+
+TEST_F(FrameMessageTest, DraggedPathsAreKeptReversedAndDroppedUpToAScribletNote) {
+    const QString scriblet = QString::fromStdString(getScribletFolder());
+    const QStringList given = {"/n/A.kvx", scriblet + "/B.kvx", "/n/C.kvx"};
+    EXPECT_EQ(Send(UM_SET_DRAGGED_PATHS, 0, Word(&given)), 1);
+    EXPECT_EQ(frame->GetDraggedPaths(), (QStringList{"/n/C.kvx", scriblet + "/B.kvx", "/n/A.kvx"}));
+    const QPoint centre = frame->rect().center();
+    EXPECT_EQ(Send(UM_DROP_DRAGGED_PATHS, Word(&centre), 0), 1);
+    EXPECT_EQ(parts.opened, (QStringList{"/n/C.kvx", scriblet + "/B.kvx"}));
+
+    // Outside the area (over the library bar) or without paths nothing opens.
+    parts.opened.clear();
+    const QPoint left(2, frame->height() / 2);
+    Send(UM_DROP_DRAGGED_PATHS, Word(&left), 0);
+    EXPECT_TRUE(parts.opened.isEmpty());
+    Send(UM_DROP_DRAGGED_PATHS, 0, 0);
+    Send(UM_SET_DRAGGED_PATHS, 0, 0);
+    EXPECT_TRUE(frame->GetDraggedPaths().isEmpty());
+    Send(UM_DROP_DRAGGED_PATHS, Word(&centre), 0);
+    EXPECT_TRUE(parts.opened.isEmpty());
+}
+
+TEST_F(FrameMessageTest, AnOpenRequestWithTheFlagTellsTheActiveView) {
+    FakeNoteWindow* note = AddNote();
+    RequestOpenNote(QStringLiteral("/n/Trip.kvx"), 2, 0, 1, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(parts.opened, QStringList{"/n/Trip.kvx"});
+    EXPECT_EQ(note->view->Count(UM_ACTIVE_VIEW_AFTER_OPEN), 1);
+    parts.openResult = 0;  // a failed open tells nobody
+    RequestOpenNote(QStringLiteral("/n/Gone.kvx"), 0, 0, 0, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(note->view->Count(UM_ACTIVE_VIEW_AFTER_OPEN), 1);
+}
+
+TEST_F(FrameMessageTest, TabsOfOtherGroupsGatherInTheActiveOne) {
+    QMdiArea* second = frame->AddTabGroup();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(frame->AddTabGroup(), nullptr);
+    EXPECT_NE(frame->AddTabGroup(), nullptr);
+    EXPECT_EQ(frame->AddTabGroup(), nullptr);  // four at most
+    AddNote(frame->GetTabGroups()[0]);
+    AddNote(second);
+    FakeNoteWindow* active = AddNote(second);
+    EXPECT_EQ(frame->GetMdiClient(), second);
+    EXPECT_EQ(Send(UM_MOVE_TABS, 0), 1);
+    EXPECT_EQ(second->subWindowList().size(), 3);
+    EXPECT_TRUE(frame->GetTabGroups()[0]->subWindowList().isEmpty());
+    EXPECT_EQ(frame->GetActiveChild(), active);
+}
+
+TEST_F(FrameMessageTest, ResizingAndMinimisingStopTheActiveNote) {
+    FakeNoteWindow* note = AddNote();
+    const int before = note->Count(UM_STOP_RECORDING);
+    frame->resize(frame->width() + 40, frame->height());
+    QCoreApplication::processEvents();
+    EXPECT_GT(note->Count(UM_STOP_RECORDING), before);
+    EXPECT_GT(note->Count(UM_CLOSE_OBJECT_PANEL), 0);
+    Send(UM_STOP_NOTE_ACTIVITY);
+    EXPECT_GT(note->Count(UM_STOP_RECORDING), before + 1);
+}
+
+}  // namespace
