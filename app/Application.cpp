@@ -22,6 +22,7 @@
 #include "InitOrviSdk/InitOrviSdk.h"
 #include "Logging.h"
 #include "MainFrm.h"
+#include "RegisteredWindow.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -183,6 +184,7 @@ bool CApplicationApp::InitInstance() {
 int CApplicationApp::ExitInstance() {
     ORVI_LOG(0, kLogPrefix, "CApplicationApp::ExitInstance()  The End ");
     m_mainFrame.reset();
+    ClearSubscriptionRegistry();
     DeleteALLThumbnailTempFolder();
     DestroyNoteOptions();
     ReleaseScribletFolderMarker();
