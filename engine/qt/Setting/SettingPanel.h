@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QImage;
+class QPainter;
+
+namespace Orvi {
+
+// What the setting windows draw alike: their PNG pictures by id and the bands of three pictures
+// that make their panels and title strips.
+
+// The picture of that id ("PNG", the program's resources before the engine's copies), loaded
+// once for the UI thread; null when it cannot be loaded.
+const QImage* SettingPicture(unsigned id);
+
+// A panel band of tiles: the middle picture repeated from x = its width while x < width - its
+// width, the left edge at x 0 and the right edge at width - 25, each from y top over height.
+void DrawTiledBand(QPainter& painter, int top, int width, int height, unsigned left,
+                   unsigned middle, unsigned right);
+
+// A band laid out like the title strip: the middle picture stretched from x = its width to the
+// right edge, the left cap at x 0, white under the right cap and the right cap at the right edge,
+// each stretched from y top over height.
+void DrawStretchedBand(QPainter& painter, int top, int width, int height, unsigned left,
+                       unsigned middle, unsigned right);
+
+// The title strip of the setting windows over the width: white, the strip's band and the title
+// in white 32-pixel DejaVu Sans (the family "Arial" stands for) at (25, 23).
+void DrawTitleStrip(QPainter& painter, int width, int height, const QString& title);
+
+}  // namespace Orvi
