@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "CommandEvent/OrviCommandEvent.h"
-#include "orvi/CGdiPlusBitmapResource.h"
+#include "Setting/SettingPanel.h"
 
 namespace Orvi {
 
@@ -38,7 +38,6 @@ constexpr int kButtonInset = 24;
 constexpr int kButtonOuter = 69;
 constexpr int kButtonTop = 38;
 constexpr int kButtonBottomInset = 7;
-constexpr int kRightEdgeInset = 25;
 // The family "Segoe UI" stands for.
 constexpr const char* kLabelFamily = "DejaVu Sans";
 
@@ -203,31 +202,16 @@ void CPenThicknessSeekBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-const QImage* CPenThicknessSeekBar::Picture(unsigned id) {
-    auto it = m_pictures.find(id);
-    if (it == m_pictures.end()) {
-        auto picture = std::make_unique<CGdiPlusBitmapResource>();
-        if (!picture->Construct() || !picture->Load(id, u"PNG", nullptr)) picture.reset();
-        it = m_pictures.emplace(id, std::move(picture)).first;
-    }
-    return it->second ? it->second->GetGdiplusBitmap() : nullptr;
-}
-
 void CPenThicknessSeekBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const int w = width();
     const int h = height();
     // The background: white, the panel's tile between its edges, the buttons.
     p.fillRect(rect(), Qt::white);
-    if (const QImage* tile = Picture(kPanelTile); tile && tile->width() > 0)
-        for (int x = tile->width(); x < w - tile->width(); x += tile->width())
-            p.drawImage(QRect(x, 0, tile->width(), h), *tile);
-    if (const QImage* edge = Picture(kPanelLeft)) p.drawImage(QRect(0, 0, edge->width(), h), *edge);
-    if (const QImage* edge = Picture(kPanelRight))
-        p.drawImage(QRect(w - kRightEdgeInset, 0, edge->width(), h), *edge);
-    if (const QImage* plus = Picture(m_plusPressed ? kPlusPressed : kPlusNormal))
+    DrawTiledBand(p, 0, w, h, kPanelLeft, kPanelTile, kPanelRight);
+    if (const QImage* plus = SettingPicture(m_plusPressed ? kPlusPressed : kPlusNormal))
         p.drawImage(PlusRect(), *plus);
-    if (const QImage* minus = Picture(m_minusPressed ? kMinusPressed : kMinusNormal))
+    if (const QImage* minus = SettingPicture(m_minusPressed ? kMinusPressed : kMinusNormal))
         p.drawImage(MinusRect(), *minus);
     if (m_percent) {
         p.fillRect(QRect(7, 0, w - 14, 1), QColor(222, 223, 223));
@@ -252,7 +236,7 @@ void CPenThicknessSeekBar::paintEvent(QPaintEvent*) {
     QColor fill(68, 90, 255);
     if (m_percent) fill.setAlpha(std::clamp(static_cast<int>(value / 100.0 * 255), 0, 255));
     p.fillRect(QRectF(left - 10, 52, pos - left + 20, 10), fill);
-    if (const QImage* thumb = Picture(kThumbPictures[m_thumb]))
+    if (const QImage* thumb = SettingPicture(kThumbPictures[m_thumb]))
         p.drawImage(QRectF(pos - 22, 35, 45, 45), *thumb);
 }
 

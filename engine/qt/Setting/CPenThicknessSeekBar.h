@@ -5,7 +5,6 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 
 #include "Setting/SeekBarScale.h"
@@ -13,8 +12,6 @@
 class QImage;
 
 namespace Orvi {
-
-class CGdiPlusBitmapResource;
 
 // The window that holds seek bars (the pen setting view) implements this to hear when a bar's
 // value is final: on a button release and when the pointer leaves the bar.
@@ -86,7 +83,6 @@ private:
     void Step();
     void NotifyOwner();
     void StopRepeat();
-    const QImage* Picture(unsigned id);
 
     SeekBarScale m_scale;
     bool m_percent = false;
@@ -98,8 +94,6 @@ private:
     int64_t m_pressSecond = 0;
     std::function<int64_t()> m_seconds;
     QTimer m_repeat;
-    // Pictures by id, loaded on first use (null when the picture cannot be loaded).
-    std::map<unsigned, std::unique_ptr<CGdiPlusBitmapResource>> m_pictures;
 };
 
 }  // namespace Orvi
