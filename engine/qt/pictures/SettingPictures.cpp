@@ -136,6 +136,15 @@ void DrawSpoidKey(QPainter& p, const QRectF& a) {
     DrawDropper(p, a, State == 1 ? kKey : kKeyPressed);
 }
 
+// A soft grey frame around a swatch, darker at its bottom right.
+void DrawShadowFrame(QPainter& p, const QRectF& a) {
+    p.setBrush(Qt::NoBrush);
+    for (int i = 0; i < 4; ++i) {
+        p.setPen(QPen(QColor(0, 0, 0, 60 - i * 14), 1));
+        p.drawRect(a.adjusted(0.5 + i, 0.5 + i, -0.5 - i + 1, -0.5 - i + 1));
+    }
+}
+
 void DrawDropperIcon(QPainter& p, const QRectF& a) {
     DrawDropper(p, a, kKey);
 }
@@ -459,6 +468,12 @@ constexpr Picture kSettingPictures[] = {
     {"orvi", "PNG", "5136", 50, 20, DrawTextKey<TextKey::kRightToLeft>},
     {"orvi", "PNG", "5137", 50, 20, DrawTextKey<TextKey::kLeftToRight>},
     {"orvi", "PNG", "5138", 40, 20, DrawTextKey<TextKey::kUnderline>},
+    // The pen colour choosers' own set, which no window draws.
+    {"orvi", "PNG", "PEN_USER_COLOR", 78, 78, DrawRainbow},
+    {"orvi", "PNG", "PEN_COLOR_FOCUS", 87, 87, DrawSwatchFrame<true>},
+    {"orvi", "PNG", "PEN_USER_COLOR_FOCUS", 23, 23, DrawSwatchFrame<true>},
+    {"orvi", "PNG", "PEN_COLOR_SHADOW", 78, 78, DrawShadowFrame},
+    {"orvi", "PNG", "COLOR_PICKER_IMG", 48, 48, DrawSpoidKey<1>},
     {"orvi", "PNG", "FOUNTAINPEN_SELECT", 141, 141, DrawPenIcon<PenIcon::kFountainPen, true>},
     {"orvi", "PNG", "FOUNTAINPEN_UNSELECT", 141, 141, DrawPenIcon<PenIcon::kFountainPen, false>},
     {"orvi", "PNG", "OBLIQUEPEN_SELECT", 141, 141, DrawPenIcon<PenIcon::kObliquePen, true>},

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -256,6 +257,26 @@ TEST(OrviSettingPenWnd, WindowWithTheMarkerMatchesItsPicture) {
     kavel_test::ExpectGolden(
         kavel_test::kGoldenDir, "libOrviengine_qt", "PenWindowMarker",
         kavel_test::PictureOf(image.constBits(), 480, 687, int(image.bytesPerLine())));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OrviSettingPenWnd, AnchorsAtTheEdgesOfIntPlaceTheWindowWithinRange) {
+    PenWindowRig rig;
+    OrviSettingPenWnd& w = *rig.window;
+    const int ends[] = {INT_MIN, -1, 0, INT_MAX};
+    for (int a : ends)
+        for (int b : ends) {
+            w.SetShowPos(Orvi::Rect{a, b, b, a});
+            w.ShowWindow(0);
+            w.ShowWindow(1);
+            EXPECT_GE(w.x(), -(1 << 24));
+            EXPECT_LE(w.x(), 1 << 24);
+            EXPECT_GE(w.y(), 0);
+            EXPECT_LE(w.y(), 1 << 24);
+        }
 }
 
 }  // namespace
