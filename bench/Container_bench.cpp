@@ -3,6 +3,7 @@
 // plain index loop a caller would otherwise write (which starts from the front every time).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "ObjectList/ListWalk.h"
@@ -23,7 +24,7 @@ struct Strokes {
         for (int i = 0; i < count; ++i) {
             auto* stroke = new Orvi::ObjectStroke();
             stroke->Construct();
-            Orvi::ObjectInstanceManager::Bind(stroke);
+            if (!Orvi::ObjectInstanceManager::Bind(stroke)) std::abort();
             objects.push_back(stroke);
             list.Add(stroke);
         }

@@ -398,7 +398,7 @@ TEST(ObjectRegistryUseTest, ConstructRegistersAndTheRegistryDeletes) {
     const int handle = o->GetRuntimeHandle();
     EXPECT_GT(handle, 0);
     EXPECT_EQ(ObjectBase::FindObjectBase(handle), o);
-    o->BindInstance();
+    ASSERT_TRUE(o->BindInstance());
     EXPECT_TRUE(ObjectInstanceManager::Release(o, true));  // deleted through the callback
     EXPECT_EQ(ObjectBase::FindObjectBase(handle), nullptr);
 }

@@ -184,7 +184,7 @@ TEST(ObjectContainerChildren, DestroyingTheOnlyHolderDeletesTheChildren) {
     ASSERT_TRUE(inner->Construct());
     ASSERT_TRUE(inner->AppendObject(b));
     auto container = NewContainer({a, inner.release()});
-    ObjectInstanceManager::Bind(b);  // a second holder keeps b
+    ASSERT_TRUE(ObjectInstanceManager::Bind(b));  // a second holder keeps b
     container.reset();
     EXPECT_FALSE(ObjectInstanceManager::IsExist(a));
     EXPECT_TRUE(ObjectInstanceManager::IsExist(b));

@@ -678,7 +678,7 @@ TEST(PageObjectTest, AnObjectOfAPageIsRefusedByEveryAppend) {
     auto* group = static_cast<ObjectContainer*>(PageDoc::CreateObject(ObjectBase::TYPE_CONTAINER));
     ASSERT_NE(group, nullptr);
     ObjectBase* inner = NewImageAt({2, 2, 4, 4});
-    ObjectInstanceManager::Bind(inner);
+    ASSERT_TRUE(ObjectInstanceManager::Bind(inner));
     ASSERT_TRUE(group->AppendObject(inner));
     ASSERT_TRUE(page.AppendObject(inner));
     Error::SetError(0);

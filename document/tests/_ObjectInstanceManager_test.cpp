@@ -255,8 +255,8 @@ TEST_F(ObjectRegistryTest, HandlesAreConsecutiveAndFound) {
 TEST_F(ObjectRegistryTest, ReleaseByHandleDeletesAtZero) {
     Tracked* a = Make();
     const int handle = a->GetRuntimeHandle();
-    ObjectInstanceManager::Bind(a);
-    ObjectInstanceManager::Bind(a);
+    ASSERT_TRUE(ObjectInstanceManager::Bind(a));
+    ASSERT_TRUE(ObjectInstanceManager::Bind(a));
     EXPECT_TRUE(ObjectInstanceManager::Release(a, false));
     EXPECT_TRUE(deleted.empty());
     EXPECT_TRUE(ObjectInstanceManager::Release(handle));
@@ -291,12 +291,12 @@ TEST_F(ObjectRegistryTest, UnknownObjectsAndHandlesFailWithDataNotFound) {
 TEST_F(ObjectRegistryTest, AnObjectDeletedByItsOwnerLeavesNoEntry) {
     const int before = ObjectInstanceManager::Count();
     Tracked* released = Make();
-    ObjectInstanceManager::Bind(released);
+    ASSERT_TRUE(ObjectInstanceManager::Bind(released));
     ASSERT_TRUE(ObjectInstanceManager::Release(released, false));
     delete released;
     EXPECT_EQ(ObjectInstanceManager::Count(), before);
     Tracked* held = Make();
-    ObjectInstanceManager::Bind(held);
+    ASSERT_TRUE(ObjectInstanceManager::Bind(held));
     delete held;
     EXPECT_EQ(ObjectInstanceManager::Count(), before);
     for (int i = 0; i < 4; ++i) {
@@ -310,8 +310,8 @@ TEST_F(ObjectRegistryTest, AnObjectDeletedByItsOwnerLeavesNoEntry) {
 TEST_F(ObjectRegistryTest, ScopedLockDefersDeletionAndBindTakesBack) {
     Tracked* a = Make();
     Tracked* b = Make();
-    ObjectInstanceManager::Bind(a);
-    ObjectInstanceManager::Bind(b);
+    ASSERT_TRUE(ObjectInstanceManager::Bind(a));
+    ASSERT_TRUE(ObjectInstanceManager::Bind(b));
     const int reserved = ObjectInstanceManager::DeleteReservedCount();
     {
         ObjectInstanceManagerLock outer;
@@ -323,7 +323,7 @@ TEST_F(ObjectRegistryTest, ScopedLockDefersDeletionAndBindTakesBack) {
         EXPECT_TRUE(deleted.empty());  // the inner unlock deletes nothing
         EXPECT_EQ(ObjectInstanceManager::DeleteReservedCount(), reserved + 2);
         EXPECT_FALSE(ObjectInstanceManager::IsExist(a));
-        ObjectInstanceManager::Bind(b);  // b moves to a new holder
+        ASSERT_TRUE(ObjectInstanceManager::Bind(b));  // b moves to a new holder
     }
     EXPECT_EQ(deleted, std::vector<Tracked*>{a});
     EXPECT_TRUE(ObjectInstanceManager::IsExist(b));

@@ -84,8 +84,9 @@ public:
     Type GetType() const;
     int GetRuntimeHandle() const;
     static ObjectBase* FindObjectBase(int handle);
-    // One more holder in the object registry.
-    void BindInstance();
+    // One more holder in the object registry; false (E_OUT_OF_MEMORY) when the registry had no
+    // room to count an object it did not count yet, and then nothing changed.
+    bool BindInstance();
     int GetUserId() const;
     void SetUserId(int userId);
     int GetHistoryManagerId() const;

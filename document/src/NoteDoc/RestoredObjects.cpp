@@ -35,11 +35,11 @@ bool RestoredObjects::Reset() {
 bool RestoredObjects::Add(ObjectBase* object) {
     if (!m_constructed || !object) return ORVI_FAIL(kFail, E_INVALID_STATE);
     if (!m_list.Add(object)) return false;
-    ObjectInstanceManager::Bind(object);
-    if (!ObjectInstanceManager::IsExist(object)) {
+    if (!ObjectInstanceManager::Bind(object)) {
         // The registry had no room to count it: it stays the caller's.
+        LastErrorKeeper keep;
         m_list.Remove(object);
-        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+        return false;
     }
     return true;
 }

@@ -107,8 +107,9 @@ ObjectBase* ObjectBase::FindObjectBase(int handle) {
     return ObjectInstanceManager::FindObjectBase(handle);
 }
 
-void ObjectBase::BindInstance() {
-    if (m_impl) ObjectInstanceManager::Bind(this);
+bool ObjectBase::BindInstance() {
+    ORVI_BODY_OR(false, Doc::kFail);
+    return ObjectInstanceManager::Bind(this);
 }
 
 int ObjectBase::GetUserId() const {

@@ -136,13 +136,15 @@ bool ObjectContainerImpl::AppendOne(ObjectBase* object) {
     }
     if (!MayHold(object)) return false;
     try {
-        handles.push_back(ObjectInstanceManager::FindObjectHandle(object));
+        handles.reserve(handles.size() + 1);
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     }
+    // The container's hold first: without it the object does not join.
+    if (!ObjectInstanceManager::Bind(object)) return false;
+    handles.push_back(ObjectInstanceManager::FindObjectHandle(object));  // room made above
     changed = true;
     if (ObjectBaseImpl* child = object->GetBaseImpl()) child->holderHandle = base->runtimeHandle;
-    ObjectInstanceManager::Bind(object);
     object->OnAttach(AttachAddress());
     Refit();
     return true;
@@ -181,13 +183,14 @@ bool ObjectContainerImpl::AppendList(const ObjectList* objects) {
     } catch (const std::bad_alloc&) {
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     }
-    handles.insert(handles.end(), added.begin(), added.end());
+    // The container's holds, all or none, before any object joins.
+    if (!ObjectInstanceManager::BindAll(objectsToAdd.data(), objectsToAdd.size())) return false;
+    handles.insert(handles.end(), added.begin(), added.end());  // room reserved above
     changed = true;
     const intptr_t record = AttachAddress();
     for (ObjectBase* object : objectsToAdd) {
         if (ObjectBaseImpl* child = object->GetBaseImpl())
             child->holderHandle = base->runtimeHandle;
-        ObjectInstanceManager::Bind(object);
         object->OnAttach(record);
     }
     Refit();

@@ -1,6 +1,7 @@
 // The undo commands of containers (types 67 to 69): recording, the functions that apply their
 // data on undo and redo, and what the history copies, frees and keeps alive.
 #include <new>
+#include <vector>
 
 #include "ObjectBase/ObjectBaseHistory.h"
 #include "ObjectBase/ObjectBaseImpl.h"
@@ -88,11 +89,25 @@ void FreeListWord(HistoryWord* word) {
     *word = HistoryWord();
 }
 
-void BindList(const ObjectList* list) {
-    if (!list) return;
-    Doc::ForEachObject(*list, [](ObjectBase* object) {
-        if (object) ObjectInstanceManager::Bind(object);
-    });
+// Adds the objects of the list (nulls left out) to *held; false when out of memory.
+bool CollectList(const ObjectList* list, std::vector<ObjectBase*>* held) {
+    if (!list) return true;
+    std::vector<ObjectBase*> objects;
+    if (!Doc::CopyObjects(*list, &objects)) return false;
+    try {
+        for (ObjectBase* object : objects)
+            if (object) held->push_back(object);
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    }
+    return true;
+}
+
+// Holds every object of the lists, all or none.
+bool BindLists(const ObjectList* first, const ObjectList* second = nullptr) {
+    std::vector<ObjectBase*> held;
+    return CollectList(first, &held) && CollectList(second, &held) &&
+           ObjectInstanceManager::BindAll(held.data(), held.size());
 }
 
 void ReleaseList(const ObjectList* list) {
@@ -112,8 +127,8 @@ void FreeLists(HistoryCommand* c) {
     HistoryWords::FreeFirstWords<FreeListWord>(c);
 }
 
-void BindRedoList(const HistoryCommand* c) {
-    BindList(c->redoData.w[0].AsPtr<const ObjectList>());
+bool BindRedoList(const HistoryCommand* c) {
+    return BindLists(c->redoData.w[0].AsPtr<const ObjectList>());
 }
 
 void ReleaseRedoList(const HistoryCommand* c) {
@@ -184,9 +199,8 @@ void FreeStates(HistoryCommand* c) {
 
 // Both the children before and the copies are kept alive: an undo appends the ones, a redo the
 // others.
-void BindStates(const HistoryCommand* c) {
-    BindList(StateList(c->undoData));
-    BindList(StateList(c->redoData));
+bool BindStates(const HistoryCommand* c) {
+    return BindLists(StateList(c->undoData), StateList(c->redoData));
 }
 
 void ReleaseStates(const HistoryCommand* c) {

@@ -152,8 +152,13 @@ bool LayerDocImpl::AppendObject(ObjectBase* object) {
         ORVI_DOC_LOG("AppendObject - Failed to objectList.Add()");
         return false;
     }
+    // Without the layer's hold the object is not the layer's: it leaves the list again.
+    if (!ObjectInstanceManager::Bind(object)) {
+        LastErrorKeeper keep;
+        objectList.Remove(object);
+        return false;
+    }
     object->OnAttach(AttachAddress());
-    ObjectInstanceManager::Bind(object);
     changed = true;
     if (IsTemplate(object) && !templateObjectList.Add(object)) {
         ORVI_DOC_LOG("AppendObject - Failed to templateObjectList.Add()");
@@ -179,8 +184,12 @@ bool LayerDocImpl::InsertObject(ObjectBase* object, int index) {
     }
     if (index < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     if (!objectList.Insert(object, index)) return false;
+    if (!ObjectInstanceManager::Bind(object)) {
+        LastErrorKeeper keep;
+        objectList.Remove(object);
+        return false;
+    }
     object->OnAttach(AttachAddress());
-    ObjectInstanceManager::Bind(object);
     changed = true;
     if (IsTemplate(object)) templateObjectList.Add(object);
     return true;

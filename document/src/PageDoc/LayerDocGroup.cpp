@@ -62,27 +62,26 @@ ObjectContainer* LayerDocImpl::GroupObject(const ObjectList* list, const int* in
         if (!objectList.Remove(object)) break;
         object->OnDetach();
     }
-    bool handed = false;
+    // The container holds each member besides the layer until the group stands; only then do the
+    // members give up the layer's hold, so a failure on the way never leaves a member without one.
     if (moved == n && container->AppendObject(&ascending)) {
-        handed = true;
-        // The container holds each member now.
-        for (ObjectBase* object : members) ObjectInstanceManager::Release(object, true);
         if (objectList.Insert(container.get(), largest - n + 1)) {
-            for (ObjectBase* object : members) {
-                if (object->GetTemplateProperty()) templateObjectList.Remove(object);
+            if (ObjectInstanceManager::Bind(container.get())) {
+                for (ObjectBase* object : members) ObjectInstanceManager::Release(object, true);
+                for (ObjectBase* object : members) {
+                    if (object->GetTemplateProperty()) templateObjectList.Remove(object);
+                }
+                container->OnAttach(AttachAddress());
+                changed = true;
+                return container.release();
             }
-            container->OnAttach(AttachAddress());
-            ObjectInstanceManager::Bind(container.get());
-            changed = true;
-            return container.release();
+            LastErrorKeeper keep;
+            objectList.Remove(container.get());
         }
     }
     LastErrorKeeper keep;
-    if (handed) {
-        // Every member takes the layer's reference again before the container lets go.
-        for (ObjectBase* object : members) ObjectInstanceManager::Bind(object);
-        container.reset();
-    }
+    // The container lets its members go (each keeps the layer's hold) before they return.
+    container.reset();
     // Back in increasing index order, so each old index is right when its object returns.
     for (int j = 0; j < moved; ++j) {
         const int k = order[static_cast<size_t>(j)];
@@ -97,29 +96,39 @@ bool LayerDocImpl::UngroupObject(ObjectContainer* container) {
     ObjectInstanceManagerLock lock;
     const int index = objectList.GetIndex(container);
     const int count = container->GetObjectCount(true);
-    if (!objectList.Remove(container)) return false;
-    selectObject.Remove(container);
-    if (container->GetTemplateProperty()) templateObjectList.Remove(container);
-    container->OnDetach();
-    if (!ObjectInstanceManager::Release(container, true)) return false;
-    // The children go in from the last one down, each at the container's old index, so no insert
-    // walks past that index.
-    for (int i = count - 1; i >= 0; --i) {
-        ObjectBase* child = container->GetObject(i);
-        if (!child || !objectList.Insert(child, index)) {
-            // The children inserted so far leave again and the container goes back.
-            LastErrorKeeper keep;
-            for (int j = i + 1; j < count; ++j) objectList.Remove(container->GetObject(j));
-            objectList.Insert(container, index);
-            container->OnAttach(AttachAddress());
-            ObjectInstanceManager::Bind(container);
-            return false;
-        }
+    std::vector<ObjectBase*> children;
+    try {
+        children.reserve(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     }
     for (int i = 0; i < count; ++i) {
         ObjectBase* child = container->GetObject(i);
+        if (!child) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+        children.push_back(child);
+    }
+    if (!objectList.Remove(container)) return false;
+    // The children go in from the last one down, each at the container's old index, so no insert
+    // walks past that index; then each takes the layer's hold, all or none. Until both are done
+    // the container keeps its place in the registry, so a failure puts it back as it was.
+    int inserted = 0;
+    while (inserted < count &&
+           objectList.Insert(children[static_cast<size_t>(count - 1 - inserted)], index)) {
+        ++inserted;
+    }
+    if (inserted < count || !ObjectInstanceManager::BindAll(children.data(), children.size())) {
+        LastErrorKeeper keep;
+        for (int j = 0; j < inserted; ++j)
+            objectList.Remove(children[static_cast<size_t>(count - 1 - j)]);
+        objectList.Insert(container, index);
+        return false;
+    }
+    selectObject.Remove(container);
+    if (container->GetTemplateProperty()) templateObjectList.Remove(container);
+    container->OnDetach();
+    ObjectInstanceManager::Release(container, true);
+    for (ObjectBase* child : children) {
         child->OnAttach(AttachAddress());
-        ObjectInstanceManager::Bind(child);
         if (child->GetTemplateProperty()) templateObjectList.Add(child);
     }
     changed = true;
@@ -303,19 +312,26 @@ void UngroupObject(HistoryTarget* target, HistoryData data, int32_t action) {
     body->RemoveObject(container);
 }
 
-void OnBindObject(void* object) {
+bool OnBindObject(void* object) {
     auto* container = static_cast<ObjectContainer*>(object);
-    if (!container) return;
+    if (!container) return true;
     const int count = container->GetObjectCount(true);
-    for (int i = 0; i < count; ++i) {
-        if (ObjectBase* child = container->GetObject(i)) ObjectInstanceManager::Bind(child);
+    std::vector<ObjectBase*> held;
+    try {
+        held.reserve(static_cast<size_t>(count) + 1);
+        for (int i = 0; i < count; ++i) {
+            if (ObjectBase* child = container->GetObject(i)) held.push_back(child);
+        }
+        held.push_back(container);
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     }
-    ObjectInstanceManager::Bind(container);
+    return ObjectInstanceManager::BindAll(held.data(), held.size());
 }
 
-void OnReleaseObject(void* object) {
+bool OnReleaseObject(void* object) {
     auto* container = static_cast<ObjectContainer*>(object);
-    if (!container || !ObjectInstanceManager::IsExist(container)) return;
+    if (!container || !ObjectInstanceManager::IsExist(container)) return true;
     const int count = container->GetObjectCount(true);
     for (int i = 0; i < count; ++i) {
         ObjectBase* child = container->GetObject(i);
@@ -324,6 +340,7 @@ void OnReleaseObject(void* object) {
         }
     }
     ObjectInstanceManager::Release(container, true);
+    return true;
 }
 
 }  // namespace Doc

@@ -85,9 +85,10 @@ void OnRemoveObjectList(HistoryTarget* target, HistoryData data, int32_t action)
 void MoveObjectIndex(HistoryTarget* target, HistoryData data, int32_t action);
 void GroupObject(HistoryTarget* target, HistoryData data, int32_t action);
 void UngroupObject(HistoryTarget* target, HistoryData data, int32_t action);
-// The grouping command's reference hooks: every child of the container, then the container.
-void OnBindObject(void* container);
-void OnReleaseObject(void* container);
+// The grouping command's reference hooks: every child of the container, then the container. The
+// bind takes every hold or none (false when the registry had no room).
+bool OnBindObject(void* container);
+bool OnReleaseObject(void* container);
 
 }  // namespace Doc
 

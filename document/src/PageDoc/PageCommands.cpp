@@ -4,11 +4,14 @@
 // keeps a registry reference on it, so no undo or redo reaches a freed instance.
 #include "PageDoc/PageCommands.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
+#include "_Common/DocLog.h"
 #include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "_PageInstanceManager/LayerInstanceManager.h"
 #include "orvi/BitmapFactory.h"
@@ -26,11 +29,11 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // References
 
-void BindLayer(const HistoryCommand* c) {
+bool BindLayer(const HistoryCommand* c) {
     // A layer is counted from the moment a page holds it; a word naming no such layer holds
     // nothing.
     auto* layer = c->redoData.w[0].AsPtr<LayerDoc>();
-    if (layer && LayerInstanceManager::IsExist(layer)) LayerInstanceManager::Bind(layer);
+    return !layer || !LayerInstanceManager::IsExist(layer) || LayerInstanceManager::Bind(layer);
 }
 
 void ReleaseLayer(const HistoryCommand* c) {
@@ -39,14 +42,13 @@ void ReleaseLayer(const HistoryCommand* c) {
 }
 
 // Only objects the registry knows are counted: a word that names no live object holds nothing.
-void Hold(ObjectBase* object) {
-    if (object && ObjectInstanceManager::FindObjectHandle(object) != -1) {
-        ObjectInstanceManager::Bind(object);
-    }
+bool Holdable(ObjectBase* object) {
+    return object && ObjectInstanceManager::FindObjectHandle(object) != -1;
 }
 
-void BindObject(const HistoryCommand* c) {
-    Hold(c->redoData.w[0].AsPtr<ObjectBase>());
+bool BindObject(const HistoryCommand* c) {
+    auto* object = c->redoData.w[0].AsPtr<ObjectBase>();
+    return !Holdable(object) || ObjectInstanceManager::Bind(object);
 }
 
 void ReleaseObject(ObjectBase* object) {
@@ -72,33 +74,53 @@ void WalkList(const Listing* list, Each each) {
     list->EndTraversal(cursor);
 }
 
-void BindObjects(const ObjectList* list) {
-    WalkList(list, [](ObjectBase* object) { Hold(object); });
+// Adds the holdable entries of a list to *held; false when out of memory. Room is made first,
+// so the walk itself allocates nothing.
+template <class Listing>
+bool CollectHoldable(const Listing* list, std::vector<ObjectBase*>* held) {
+    if (!list) return true;
+    try {
+        held->reserve(held->size() + static_cast<size_t>(std::max(list->GetCount(), 0)));
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+    }
+    WalkList(list, [held](ObjectBase* object) {
+        if (Holdable(object) && held->size() < held->capacity()) held->push_back(object);
+    });
+    return true;
+}
+
+// Holds every holdable entry of the lists, all or none.
+template <class Listing>
+bool BindLists(const Listing* first, const Listing* second = nullptr) {
+    std::vector<ObjectBase*> held;
+    return CollectHoldable(first, &held) && CollectHoldable(second, &held) &&
+           ObjectInstanceManager::BindAll(held.data(), held.size());
 }
 
 void ReleaseObjects(const ObjectList* list) {
     WalkList(list, [](ObjectBase* object) { ReleaseObject(object); });
 }
 
-void BindRedoObjects(const HistoryCommand* c) {
-    BindObjects(c->redoData.w[0].AsPtr<const ObjectList>());
+bool BindRedoObjects(const HistoryCommand* c) {
+    return BindLists(c->redoData.w[0].AsPtr<const ObjectList>());
 }
 
 void ReleaseRedoObjects(const HistoryCommand* c) {
     ReleaseObjects(c->redoData.w[0].AsPtr<const ObjectList>());
 }
 
-void BindUndoObjects(const HistoryCommand* c) {
-    BindObjects(c->undoData.w[0].AsPtr<const ObjectList>());
+bool BindUndoObjects(const HistoryCommand* c) {
+    return BindLists(c->undoData.w[0].AsPtr<const ObjectList>());
 }
 
 void ReleaseUndoObjects(const HistoryCommand* c) {
     ReleaseObjects(c->undoData.w[0].AsPtr<const ObjectList>());
 }
 
-void BindGroup(const HistoryCommand* c) {
+bool BindGroup(const HistoryCommand* c) {
     auto hook = reinterpret_cast<Doc::ContainerHook>(c->redoData.w[1].AsPtr<void>());
-    if (hook) hook(c->redoData.w[2].AsPtr<void>());
+    return !hook || hook(c->redoData.w[2].AsPtr<void>());
 }
 
 void ReleaseGroup(const HistoryCommand* c) {
@@ -106,17 +128,13 @@ void ReleaseGroup(const HistoryCommand* c) {
     if (hook) hook(c->redoData.w[2].AsPtr<void>());
 }
 
-void BindContainers(const ObjectContainerList* list) {
-    WalkList(list, [](ObjectContainer* container) { Hold(container); });
-}
-
 void ReleaseContainers(const ObjectContainerList* list) {
     WalkList(list, [](ObjectContainer* container) { ReleaseObject(container); });
 }
 
-void BindBothContainers(const HistoryCommand* c) {
-    BindContainers(c->undoData.w[0].AsPtr<const ObjectContainerList>());
-    BindContainers(c->redoData.w[0].AsPtr<const ObjectContainerList>());
+bool BindBothContainers(const HistoryCommand* c) {
+    return BindLists(c->undoData.w[0].AsPtr<const ObjectContainerList>(),
+                     c->redoData.w[0].AsPtr<const ObjectContainerList>());
 }
 
 void ReleaseBothContainers(const HistoryCommand* c) {
@@ -124,8 +142,8 @@ void ReleaseBothContainers(const HistoryCommand* c) {
     ReleaseContainers(c->redoData.w[0].AsPtr<const ObjectContainerList>());
 }
 
-void BindUndoContainers(const HistoryCommand* c) {
-    BindContainers(c->undoData.w[0].AsPtr<const ObjectContainerList>());
+bool BindUndoContainers(const HistoryCommand* c) {
+    return BindLists(c->undoData.w[0].AsPtr<const ObjectContainerList>());
 }
 
 void ReleaseUndoContainers(const HistoryCommand* c) {

@@ -52,8 +52,9 @@ struct PageBackgroundData {
 
 namespace Doc {
 
-// The grouping command's bind and release hooks, carried in its words 0 and 1.
-using ContainerHook = void (*)(void* container);
+// The grouping command's bind and release hooks, carried in its words 0 and 1 (the bind's false:
+// no hold was taken).
+using ContainerHook = bool (*)(void* container);
 
 // Installs the copy, free, reference and removal rules of the types above (once per process).
 void RegisterPageCommandRules();

@@ -120,7 +120,9 @@ struct HistoryCommandRule {
     // Frees the owned words of a stored command (each may be null).
     void (*freeData)(HistoryCommand* stored);
     // Takes (and gives back) the registry references of the objects or layers the command names.
-    void (*bindReferences)(const HistoryCommand* stored);
+    // The bind takes all of them or none: false (E_OUT_OF_MEMORY) when the registry had no room,
+    // and the history then drops the command without releasing anything.
+    bool (*bindReferences)(const HistoryCommand* stored);
     void (*releaseReferences)(const HistoryCommand* stored);
     // Removing an object's history: whether the stored command refers to the object and must go.
     // It may also take the object out of a list the command holds (setting *edited); a command

@@ -210,11 +210,18 @@ bool HistoryManagerImpl::AddCommand(const HistoryCommand* command) {
         delete stored;
         return false;
     }
+    // Without its references the command could name an object that is gone by its undo: it is
+    // not kept.
+    if (rule && rule->bindReferences && !rule->bindReferences(stored)) {
+        LastErrorKeeper keep;
+        if (rule->freeData) rule->freeData(stored);
+        delete stored;
+        return false;
+    }
     UpdateRectList(*stored);
     CollectUpdateObject(*stored);
     container.push_back(stored);  // capacity reserved above
     ORVI_DOC_LOG("AddCommand - __stackData->container : %p", static_cast<void*>(&container));
-    if (rule && rule->bindReferences) rule->bindReferences(stored);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <new>
+#include <vector>
 
 #include "orvi/Error.h"
 #include "orvi/Fail.h"
@@ -39,7 +40,8 @@ public:
     }
 
     // False (E_OUT_OF_MEMORY) when there was no memory for a new entry: the instance is then
-    // not counted, so the registry will never delete it and the caller keeps it.
+    // not counted, so the registry will never delete it and the caller keeps it (a queued
+    // instance stays queued).
     bool Bind(T* instance) {
         Guard guard(m_mutex);
         auto it = m_counts.find(instance);
@@ -47,14 +49,45 @@ public:
             ++it->second;
             return true;
         }
-        // A queued instance is alive again.
-        for (auto q = m_reserved.begin(); q != m_reserved.end();)
-            q = *q == instance ? m_reserved.erase(q) : q + 1;
         try {
             m_counts.emplace(instance, 1);
         } catch (const std::bad_alloc&) {
             return ORVI_FAIL(kSilentFail, E_OUT_OF_MEMORY);
         }
+        Unqueue(instance);
+        return true;
+    }
+
+    // One holder more on each of the instances (one per listing), all or none: when memory for a
+    // new entry runs out, the counts taken so far are given back and every instance is as it was,
+    // queued ones still queued; false (E_OUT_OF_MEMORY) then.
+    bool BindAll(T* const* instances, size_t n) {
+        Guard guard(m_mutex);
+        std::vector<char> created;
+        size_t done = 0;
+        try {
+            created.assign(n, 0);
+            for (; done < n; ++done) {
+                auto it = m_counts.find(instances[done]);
+                if (it != m_counts.end()) {
+                    ++it->second;
+                } else {
+                    m_counts.emplace(instances[done], 1);
+                    created[done] = 1;
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            while (done-- > 0) {
+                if (created[done])
+                    m_counts.erase(instances[done]);
+                else
+                    --m_counts.find(instances[done])->second;
+            }
+            return ORVI_FAIL(kSilentFail, E_OUT_OF_MEMORY);
+        }
+        // A queued instance is alive again (only one without a count can be queued).
+        for (size_t i = 0; i < n; ++i)
+            if (created[i]) Unqueue(instances[i]);
         return true;
     }
 
@@ -210,6 +243,12 @@ private:
     private:
         Mutex& m_mutex;
     };
+
+    // A queued instance that was counted again is alive: off the queue (erasing allocates nothing).
+    void Unqueue(T* instance) {
+        for (auto q = m_reserved.begin(); q != m_reserved.end();)
+            q = *q == instance ? m_reserved.erase(q) : q + 1;
+    }
 
     // The instance has left the table: queue it while locked, else delete it.
     void Drop(T* instance) {

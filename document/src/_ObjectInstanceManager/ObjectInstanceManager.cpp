@@ -20,9 +20,24 @@ void ObjectInstanceManager::SetCallback(DeleteCallback callback) {
     Objects().SetCallback(callback);
 }
 
-void ObjectInstanceManager::Bind(ObjectBase* object) {
+bool ObjectInstanceManager::Bind(ObjectBase* object) {
     ORVI_DOC_LOG("--- Object Instance Manager : Bind ----");
-    Objects().Bind(object);
+    if (!object) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Bind - object is NULL");
+    if (!Objects().Bind(object))
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY, "Bind - no room to count [%p]",
+                         static_cast<void*>(object));
+    return true;
+}
+
+bool ObjectInstanceManager::BindAll(ObjectBase* const* objects, size_t count) {
+    if (count == 0) return true;
+    if (!objects) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "BindAll - list is NULL");
+    for (size_t i = 0; i < count; ++i)
+        if (!objects[i]) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "BindAll - null entry");
+    if (!Objects().BindAll(objects, count))
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY, "BindAll - no room to count %zu objects",
+                         count);
+    return true;
 }
 
 bool ObjectInstanceManager::Release(ObjectBase* object, bool deleteAtZero) {

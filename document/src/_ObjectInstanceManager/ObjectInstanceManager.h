@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace Orvi {
 
 class ObjectBase;
@@ -22,8 +24,13 @@ public:
     // Replaces the function that destroys an object whose last holder let go.
     static void SetCallback(DeleteCallback callback);
 
-    // One holder more; the first one takes a queued object back off the queue.
-    static void Bind(ObjectBase* object);
+    // One holder more; the first one takes a queued object back off the queue. False
+    // (E_OUT_OF_MEMORY) when the registry had no room to count an object it did not count yet:
+    // nothing changed then, and the caller must not count on the hold.
+    [[nodiscard]] static bool Bind(ObjectBase* object);
+    // One holder more on each listed object (one per listing), all or none: on failure
+    // (E_OUT_OF_MEMORY) every object is as it was. Null entries are refused (E_INVALID_ARG).
+    [[nodiscard]] static bool BindAll(ObjectBase* const* objects, size_t count);
     // One holder less. With deleteAtZero the object is deleted (or queued while locked) when no
     // holder is left; without it the count may fall to 0 or below and the object stays. An object
     // that has no count fails with E_DATA_NOT_FOUND.
