@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <thread>
 #include <vector>
 
 #include "_ObjectInstanceManager/InstanceRegistry.h"
 #include "_ObjectInstanceManager/ObjectInstanceManager.h"
+#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/LogCapture.h"
 #include "orvi/Error.h"
 #include "orvi/ObjectBase.h"
@@ -193,6 +195,52 @@ TEST(InstanceRegistryTest, WithoutCallbackInstancesLeaveUndeleted) {
     registry.Unlock();
     EXPECT_EQ(registry.DeleteReservedCount(), 0);
     EXPECT_FALSE(registry.IsExist(&a));
+}
+
+// A hold that runs out of memory changes nothing: a queued instance stays queued (and is deleted
+// at the unlock, not leaked), and a list is held all or none, every allocation failing in turn.
+TEST(InstanceRegistryTest, AHoldWithoutMemoryChangesNothing) {
+    Fixture f;
+    Node queued;
+    f.registry.Bind(&queued);
+    f.registry.Lock();
+    f.registry.Release(&queued, true);
+    {
+        kavel_test::FailAllocations fail;
+        EXPECT_FALSE(f.registry.Bind(&queued));
+    }
+    EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY);
+    EXPECT_FALSE(f.registry.IsExist(&queued));
+    EXPECT_EQ(f.registry.DeleteReservedCount(), 1);
+    f.registry.Unlock();
+    EXPECT_EQ(f.deleted, std::vector<Node*>{&queued});
+
+    bool held = false;
+    for (size_t n = 1; n < 100 && !held; ++n) {
+        SCOPED_TRACE(n);
+        Fixture g;
+        Node counted, taken, fresh;
+        ASSERT_TRUE(g.registry.Bind(&counted));
+        ASSERT_TRUE(g.registry.Bind(&taken));
+        g.registry.Lock();
+        g.registry.Release(&taken, true);
+        // Listed twice: two holds, or none.
+        Node* const list[] = {&counted, &taken, &fresh, &fresh};
+        bool ranOut = false;
+        {
+            kavel_test::FailAllocationNumber fail(n);
+            held = g.registry.BindAll(list, 4);
+            ranOut = fail.Failed();
+        }
+        EXPECT_EQ(held, !ranOut);
+        EXPECT_EQ(g.registry.GetCount(&counted), held ? 2 : 1);
+        EXPECT_EQ(g.registry.GetCount(&taken), held ? 1 : INT_MIN);
+        EXPECT_EQ(g.registry.GetCount(&fresh), held ? 2 : INT_MIN);
+        EXPECT_EQ(g.registry.DeleteReservedCount(), held ? 0 : 1);
+        g.registry.Unlock();
+        EXPECT_EQ(g.deleted, held ? std::vector<Node*>{} : std::vector<Node*>{&taken});
+    }
+    EXPECT_TRUE(held);
 }
 
 TEST(InstanceRegistryTest, ConcurrentHoldersCountExactly) {
