@@ -40,9 +40,8 @@ CPenSelectingView::CPenSelectingView(CPenSettingViewWnd* host) : QWidget(host), 
 CPenSelectingView::~CPenSelectingView() = default;
 
 bool CPenSelectingView::Create(int left, int top, int right, int bottom) {
-    const int w = static_cast<int>(std::clamp<int64_t>(int64_t{right} - left, 0, 16384));
-    const int h = static_cast<int>(std::clamp<int64_t>(int64_t{bottom} - top, 0, 16384));
-    setGeometry(left, top, w, h);
+    setGeometry(SettingGeometry(left, top, right, bottom));
+    const int h = height();
 
     List* pens = m_host ? m_host->GetPenPluginInfoList() : nullptr;
     m_penCount = pens ? pens->GetCount() : 0;

@@ -66,9 +66,8 @@ bool CPenThicknessSeekBar::Create(int left, int top, int right, int bottom, QWid
     m_percent = percentMode;
     if (percentMode) m_scale.SetMax(100);
     if (parent) setParent(parent);
-    const int w = static_cast<int>(std::clamp<int64_t>(int64_t{right} - left, 0, 16384));
-    const int h = static_cast<int>(std::clamp<int64_t>(int64_t{bottom} - top, 0, 16384));
-    setGeometry(left, top, w, h);
+    setGeometry(SettingGeometry(left, top, right, bottom));
+    const int w = width();
     m_scale.SetWidth(w);
     show();
     return true;

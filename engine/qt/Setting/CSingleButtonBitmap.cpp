@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "CommandEvent/OrviCommandEvent.h"
+#include "Setting/SettingPanel.h"
 #include "orvi/CGdiPlusBitmapResource.h"
 #include "orvi/SdkUtils.h"
 #include "orvi/String.h"
@@ -47,9 +48,7 @@ bool CSingleButtonBitmap::Create(int left, int top, int right, int bottom, QWidg
                                  int id) {
     m_id = id;
     if (parent) setParent(parent);
-    const int w = static_cast<int>(std::clamp<int64_t>(int64_t{right} - left, 0, 16384));
-    const int h = static_cast<int>(std::clamp<int64_t>(int64_t{bottom} - top, 0, 16384));
-    setGeometry(left, top, w, h);
+    setGeometry(SettingGeometry(left, top, right, bottom));
     show();
     return true;
 }

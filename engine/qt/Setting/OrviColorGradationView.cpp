@@ -42,9 +42,7 @@ OrviColorGradationView::~OrviColorGradationView() = default;
 bool OrviColorGradationView::Create(int left, int top, int right, int bottom, QWidget* parent,
                                     int) {
     if (parent) setParent(parent);
-    const int w = static_cast<int>(std::clamp<int64_t>(int64_t{right} - left, 0, 16384));
-    const int h = static_cast<int>(std::clamp<int64_t>(int64_t{bottom} - top, 0, 16384));
-    setGeometry(left, top, w, h);
+    setGeometry(SettingGeometry(left, top, right, bottom));
     return true;
 }
 

@@ -37,9 +37,9 @@ OrviColorPaletteView::~OrviColorPaletteView() = default;
 
 bool OrviColorPaletteView::Create(int left, int top, int right, int bottom, QWidget* parent, int) {
     if (parent) setParent(parent);
-    const int w = static_cast<int>(std::clamp<int64_t>(int64_t{right} - left, 0, 16384));
-    const int h = static_cast<int>(std::clamp<int64_t>(int64_t{bottom} - top, 0, 16384));
-    setGeometry(left, top, w, h);
+    setGeometry(SettingGeometry(left, top, right, bottom));
+    const int w = width();
+    const int h = height();
     for (int i = 0; i < PaletteSelection::kSwatchCount; ++i) {
         auto button = std::make_unique<CSingleButtonBitmap>();
         const Rect r = PaletteSelection::SwatchRect(i, w, h);

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -21,6 +23,12 @@ constexpr int kTitleX = 25;
 constexpr int kTitleY = 23;
 
 }  // namespace
+
+QRect SettingGeometry(int left, int top, int right, int bottom) {
+    const int w = static_cast<int>(std::clamp<int64_t>(int64_t{right} - left, 0, 16384));
+    const int h = static_cast<int>(std::clamp<int64_t>(int64_t{bottom} - top, 0, 16384));
+    return QRect(left, top, w, h);
+}
 
 const QImage* SettingPicture(unsigned id) {
     // Windows draw on the UI thread only; each picture is decoded once for all of them.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 class QImage;
@@ -9,6 +10,10 @@ namespace Orvi {
 
 // What the setting windows draw alike: their PNG pictures by id and the bands of three pictures
 // that make their panels and title strips.
+
+// A child's place from its edges (right and bottom exclusive): each side computed in 64 bits and
+// kept within 0..16,384.
+QRect SettingGeometry(int left, int top, int right, int bottom);
 
 // The picture of that id ("PNG", the program's resources before the engine's copies), loaded
 // once for the UI thread; null when it cannot be loaded.
