@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -182,6 +183,8 @@ void CMainFrame::CreateServiceWindows() {
         library->setObjectName(QStringLiteral("LibraryBar"));
         library->setWindowTitle(tr("List"));
         library->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+        // No pane of the frame can be closed by the user.
+        library->setFeatures(library->features() & ~QDockWidget::DockWidgetClosable);
         addDockWidget(Qt::LeftDockWidgetArea, library);
         resizeDocks({library}, {310}, Qt::Horizontal);
         SetKeyedWindow(kLibraryBarKey, library);
@@ -195,6 +198,7 @@ void CMainFrame::CreateServiceWindows() {
         pane->setObjectName(QStringLiteral("ToolPane"));
         pane->setWindowTitle(QStringLiteral("Toolbox"));
         pane->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+        pane->setFeatures(pane->features() & ~QDockWidget::DockWidgetClosable);
         addDockWidget(Qt::RightDockWidgetArea, pane);
         resizeDocks({pane}, {215}, Qt::Horizontal);
         pane->hide();
@@ -216,6 +220,19 @@ QMdiArea* CMainFrame::AddTabGroup() {
     group->setDocumentMode(true);
     m_tabSplitter->addWidget(group);
     m_tabGroups.push_back(group);
+    // The tab context menu: its one entry closes the note of the tab.
+    if (QTabBar* tabs = group->findChild<QTabBar*>()) {
+        tabs->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tabs, &QWidget::customContextMenuRequested, this, [this, tabs](const QPoint& at) {
+            if (tabs->tabAt(at) < 0) return;
+            if (m_tabMenu == nullptr) {
+                m_tabMenu = new QMenu(this);
+                m_tabMenu->setObjectName(QStringLiteral("TabMenu3614"));
+                m_tabMenu->addAction(GetCommandAction(ID_TAB_CLOSE));
+            }
+            m_tabMenu->popup(tabs->mapToGlobal(at));
+        });
+    }
     if (m_activeTabGroup.isNull()) m_activeTabGroup = group;
     connect(group, &QMdiArea::subWindowActivated, this, [this, group](QMdiSubWindow* sub) {
         if (sub != nullptr) m_activeTabGroup = group;
@@ -365,7 +382,7 @@ void CMainFrame::OnTimer(int id) {
             break;
         case kTitleTimer:
             KillTimer(id);
-            setWindowTitle(QStringLiteral("Kavel"));
+            ShowSyncTitle(-1);
             break;
         case kLibraryChangeTimer:
             KillTimer(id);
@@ -385,6 +402,21 @@ void CMainFrame::RestartAutoSyncTimer() {
     static constexpr int kMinutes[] = {1, 5, 10, 30, 60};
     const int index = v.autoSyncPeriod >= 0 && v.autoSyncPeriod <= 4 ? v.autoSyncPeriod : 4;
     StartTimer(kAutoSyncTimer, kMinutes[index] * 60 * 1000);
+}
+
+QString CMainFrame::SyncTitle(int syncType, const QString& account, int percent) {
+    if (syncType != 1 && syncType != 2) return QString();
+    return percent >= 0 ? QStringLiteral("%1 - %2%").arg(account).arg(percent)
+                        : QStringLiteral("%1 - Kavel").arg(account);
+}
+
+void CMainFrame::ShowSyncTitle(int percent) {
+    const CNoteOptions* options = NoteOptions();
+    if (options == nullptr) return;
+    // The Evernote account's user name is its driver's; without one the stored account stands.
+    const QString title =
+        SyncTitle(options->m_values.syncType, options->m_values.accountId, percent);
+    if (!title.isEmpty()) setWindowTitle(title);
 }
 
 void CMainFrame::OnEditCover() {

@@ -27,6 +27,7 @@ class QAction;
 class QLabel;
 class QMimeData;
 class QMdiArea;
+class QMenu;
 class QMdiSubWindow;
 class QProgressBar;
 class QSplitter;
@@ -226,6 +227,12 @@ public:
     // The local files of a drop (no folders, no remote addresses).
     static QStringList DroppedFilePaths(const QMimeData& data);
 
+    // The window title with the account and the sync's percent (below 0: the program's name).
+    void ShowSyncTitle(int percent);
+    // That title for the sync type (1 the cloud, 2 Evernote); "" for other types (no change).
+    static QString SyncTitle(int syncType, const QString& account, int percent);
+    QMenu* GetTabMenu() const { return m_tabMenu; }
+
     // Sync drivers are not part of this build yet: the sync operations answer 0 without them.
     bool HasSyncDrivers() const { return false; }
 
@@ -306,4 +313,5 @@ private:
     bool m_libraryFocusFlag = false;
     bool m_notifyLibraryOnSave = true;
     int m_tabMoveInProgress = 0;
+    QMenu* m_tabMenu = nullptr;
 };

@@ -268,6 +268,7 @@ intptr_t CMainFrame::OnKavelMessage(CKavelMessageEvent& message) {
             return tags != nullptr && tags->IsEditActive() ? 1 : 0;
         }
         case UM_SYNC_PROGRESS:
+            ShowSyncTitle(static_cast<int>(w));
             return 0;
         case UM_SET_ACTIVE_TITLE: {
             const auto* title = Pointer<const QString>(w);

@@ -230,7 +230,10 @@ void CMainFrame::OnSyncNotice(int event, int argument) {
         if (options != nullptr) options->m_syncRunning = false;
         if (event == CStatusMachine::kSyncFinished) {
             RestartAutoSyncTimer();
+            ShowSyncTitle(100);
             StartTimer(kTitleTimer, 2000);
+        } else {
+            ShowSyncTitle(-1);
         }
     }
 

@@ -170,6 +170,7 @@ struct FakeParts {
     bool tagBars = true;
     bool importExport = true;
     bool toast = true;
+    bool toolPane = true;
     int openResult = 1;
     QPointer<FakeLibraryBar> libraryBar;
     QPointer<FakeToolBar> toolBar;
@@ -177,6 +178,10 @@ struct FakeParts {
     QPointer<FakeZoomBar> zoomBar;
     QPointer<FakeImportExport> counts;
     QPointer<FakeSyncToast> syncToast;
+    QPointer<Recorder<QDockWidget>> pane;
+    QPointer<Recorder<QWidget>> preview;
+    QString previewPath;
+    QRect previewRect;
     QStringList opened;
     std::vector<std::unique_ptr<FakeDocument>> documents;
 };
@@ -218,6 +223,19 @@ public:
         m_parts.syncToast = new FakeSyncToast;
         m_parts.syncToast->setParent(&frame, Qt::Tool);
         return m_parts.syncToast;
+    }
+    QDockWidget* CreateToolPane(CMainFrame&) override {
+        if (!m_parts.toolPane) return nullptr;
+        m_parts.pane = new Recorder<QDockWidget>;
+        m_parts.pane->setWidget(new QWidget);
+        return m_parts.pane;
+    }
+    QWidget* CreatePagePreview(CMainFrame& frame, const QString& path, const QRect& rect) override {
+        m_parts.previewPath = path;
+        m_parts.previewRect = rect;
+        m_parts.preview = new Recorder<QWidget>;
+        m_parts.preview->setParent(&frame, Qt::Tool);
+        return m_parts.preview;
     }
     int OpenNote(const QString& path, int, int, int) override {
         m_parts.opened << path;

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
 #include <QUrl>
 #include <climits>
@@ -335,6 +337,181 @@ TEST_F(FrameMessageTest, ResizingAndMinimisingStopTheActiveNote) {
     EXPECT_GT(note->Count(UM_CLOSE_OBJECT_PANEL), 0);
     Send(UM_STOP_NOTE_ACTIVITY);
     EXPECT_GT(note->Count(UM_STOP_RECORDING), before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace kavel_frame_fakes;
+
+class FramePaneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitDialogGlobals();
+        frame = MakeFrame(parts);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+    intptr_t Send(int message, intptr_t w = 0, intptr_t l = 0) {
+        return SendKavelMessage(frame.get(), message, w, l);
+    }
+    FakeNoteWindow* AddNote() {
+        auto* note = new FakeNoteWindow;
+        frame->GetMdiClient()->addSubWindow(note);
+        note->show();
+        frame->GetMdiClient()->setActiveSubWindow(note);
+        return note;
+    }
+
+    FakeParts parts;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(FramePaneTest, TheToolPaneShowsOnlyWhenWantedAndAsked) {
+    ASSERT_NE(parts.pane, nullptr);
+    EXPECT_FALSE(parts.pane->isVisible());
+    EXPECT_FALSE(parts.pane->features() & QDockWidget::DockWidgetClosable);
+    EXPECT_EQ(Send(UM_SHOW_TOOL_PANE, 1, 0), 1);  // not asked for
+    EXPECT_FALSE(parts.pane->isVisible());
+    EXPECT_EQ(Send(UM_SHOW_TOOL_PANE, 1, 1), 1);
+    EXPECT_TRUE(parts.pane->isVisible());
+    EXPECT_EQ(parts.pane->Count(UM_REFRESH_TOOL_PANE), 1);
+    Send(UM_REFRESH_TOOL_PANE);
+    EXPECT_EQ(parts.pane->Count(UM_REFRESH_TOOL_PANE), 2);
+    Send(UM_SHOW_TOOL_PANE, 0, 1);
+    EXPECT_FALSE(parts.pane->isVisible());
+    Send(UM_TOOL_PANE_TITLE);
+    EXPECT_EQ(parts.pane->windowTitle(), QStringLiteral("Toolbox"));
+    EXPECT_EQ(parts.libraryBar->Count(UM_LIBRARY_DOCKED_TITLE), 1);
+    // A pane deleted meanwhile: the frame makes a new one when asked to ensure it.
+    delete parts.pane.data();
+    EXPECT_EQ(Send(UM_SHOW_TOOL_PANE, 1, 1), 1);
+    EXPECT_EQ(Send(UM_ENSURE_TOOL_PANE), 1);
+    ASSERT_NE(parts.pane, nullptr);
+    EXPECT_EQ(parts.pane->Count(UM_REFRESH_TOOL_PANE), 1);
+}
+
+TEST_F(FramePaneTest, APagePreviewReplacesTheLastAndCloses) {
+    const QString path = QStringLiteral("/n/Trip.kvx");
+    const QRect screen(100, 200, 300, 400);
+    EXPECT_EQ(Send(UM_SHOW_PAGE_PREVIEW, reinterpret_cast<intptr_t>(&path), 0), 0);
+    EXPECT_EQ(Send(UM_IS_PAGE_PREVIEW_VISIBLE), 0);
+    EXPECT_EQ(Send(UM_SHOW_PAGE_PREVIEW, reinterpret_cast<intptr_t>(&path),
+                   reinterpret_cast<intptr_t>(&screen)),
+              1);
+    QPointer<Recorder<QWidget>> first = parts.preview;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(parts.previewPath, path);
+    EXPECT_EQ(frame->GetSelectedNotePath(), path);
+    EXPECT_EQ(frame->GetPagePreviewRect(), screen);
+    EXPECT_EQ(Send(UM_IS_PAGE_PREVIEW_VISIBLE), 1);
+    Send(UM_SHOW_PAGE_PREVIEW, 0, reinterpret_cast<intptr_t>(&screen));
+    EXPECT_TRUE(first.isNull());  // the previous one is gone
+    EXPECT_NE(parts.preview, nullptr);
+    EXPECT_EQ(Send(UM_CLOSE_PAGE_PREVIEW), 1);
+    EXPECT_EQ(parts.preview, nullptr);
+    EXPECT_EQ(Send(UM_IS_PAGE_PREVIEW_VISIBLE), 0);
+}
+
+TEST_F(FramePaneTest, ForwardsReachTheirWindows) {
+    FakeNoteWindow* note = AddNote();
+    Send(UM_FORWARD_TO_CHILD);
+    EXPECT_EQ(note->Count(UM_FORWARD_TO_CHILD), 1);
+    int item = 5;
+    Send(UM_LIBRARY_NOTIFY, 0, reinterpret_cast<intptr_t>(&item));
+    ASSERT_EQ(parts.libraryBar->Count(UM_LIBRARY_NOTIFY_ITEM), 1);
+    EXPECT_EQ(parts.libraryBar->received.back().lParam, reinterpret_cast<intptr_t>(&item));
+    const QString title = QStringLiteral("Trip – page 2");
+    EXPECT_EQ(Send(UM_SET_ACTIVE_TITLE, reinterpret_cast<intptr_t>(&title)), 1);
+    EXPECT_EQ(note->windowTitle(), title);
+    EXPECT_EQ(Send(UM_SET_ACTIVE_TITLE, 0), 1);
+    EXPECT_EQ(note->windowTitle(), title);
+    frame->CreateNoteTagInStatusBar();
+    ASSERT_NE(parts.zoomBar, nullptr);
+    const int layouts = parts.zoomBar->Count(UM_ZOOM_BAR_LAYOUT);
+    Send(UM_FORWARD_TO_ZOOM_BAR);
+    EXPECT_EQ(parts.zoomBar->Count(UM_ZOOM_BAR_LAYOUT), layouts + 1);
+    QRect rect;
+    EXPECT_EQ(Send(UM_GET_STATUS_BAR_RECT, reinterpret_cast<intptr_t>(&rect)), 1);
+    EXPECT_EQ(rect.size(), frame->statusBar()->size());
+    EXPECT_EQ(Send(UM_GET_STATUS_BAR_RECT, 0), 0);
+    EXPECT_EQ(Send(UM_GET_STATUS_BAR_HEIGHT), frame->statusBar()->contentsRect().height());
+    // The library's view windows by kind.
+    EXPECT_EQ(Send(UM_GET_FILE_LIST_VIEW, 1), reinterpret_cast<intptr_t>(parts.libraryBar.data()));
+    EXPECT_EQ(Send(UM_GET_FILE_LIST_VIEW, 2), reinterpret_cast<intptr_t>(parts.libraryBar->tree));
+    EXPECT_EQ(Send(UM_GET_FILE_LIST_VIEW, 6), 0);
+    EXPECT_EQ(GetKvxFileListView(2), parts.libraryBar->tree);
+    EXPECT_EQ(GetLibraryViewType(), 2);
+}
+
+TEST_F(FramePaneTest, TheTabMenuClosesTheNoteUnderIt) {
+    FakeNoteWindow* note = AddNote();
+    QPointer<FakeNoteWindow> alive(note);
+    QTabBar* tabs = frame->GetMdiClient()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    emit tabs->customContextMenuRequested(QPoint(-50, -50));  // no tab there
+    EXPECT_EQ(frame->GetTabMenu(), nullptr);
+    emit tabs->customContextMenuRequested(tabs->tabRect(0).center());
+    ASSERT_NE(frame->GetTabMenu(), nullptr);
+    ASSERT_EQ(frame->GetTabMenu()->actions().size(), 1);
+    QAction* close = frame->GetTabMenu()->actions()[0];
+    EXPECT_EQ(close->data().toInt(), ID_TAB_CLOSE);
+    frame->GetTabMenu()->close();
+    EXPECT_TRUE(frame->OnCmdMsg(ID_TAB_CLOSE));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+}
+
+TEST_F(FramePaneTest, AClickWhileTheSearchBoxHasTheFocusMovesItToTheView) {
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    parts.libraryBar->search->setFocus();
+    ASSERT_TRUE(frame->IsLibrarySearchFocused());
+    ASSERT_TRUE(frame->IsLibraryFocused(0));
+    QTest::mouseClick(frame->statusBar(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), parts.libraryBar->tree);
+    EXPECT_FALSE(frame->IsLibrarySearchFocused());
+    EXPECT_TRUE(frame->IsLibraryFocused(0));
+    // A click into the search box itself keeps it.
+    parts.libraryBar->search->setFocus();
+    QTest::mouseClick(parts.libraryBar->search, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), parts.libraryBar->search);
+}
+
+TEST_F(FramePaneTest, WhileASkinnedDialogShowsNoKeyIsAnAcceleratorAndCloseWaits) {
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    int news = 0;
+    QAction* action = frame->GetCommandAction(ID_FILE_NEW_NOTE);
+    QObject::connect(action, &QAction::triggered, [&] { ++news; });
+    parts.libraryBar->tree->setFocus();
+    action->setEnabled(true);
+    QTest::keyClick(parts.libraryBar->tree, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(news, 1);
+
+    CKavelDialog dialog(0);
+    dialog.setAttribute(Qt::WA_ShowWithoutActivating);
+    dialog.show();
+    ASSERT_EQ(DialogShownFlag(), 1);
+    action->setEnabled(true);
+    QTest::keyClick(parts.libraryBar->tree, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(news, 1);
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    dialog.hide();
+    EXPECT_TRUE(frame->close());
+}
+
+TEST(FrameTitleTest, TheTitleShowsTheAccountAndTheSyncProgress) {
+    const QString account = QStringLiteral("ana@example.invalid");
+    EXPECT_EQ(CMainFrame::SyncTitle(1, account, 45), QStringLiteral("ana@example.invalid - 45%"));
+    EXPECT_EQ(CMainFrame::SyncTitle(2, account, 0), QStringLiteral("ana@example.invalid - 0%"));
+    EXPECT_EQ(CMainFrame::SyncTitle(1, account, -1), QStringLiteral("ana@example.invalid - Kavel"));
+    EXPECT_EQ(CMainFrame::SyncTitle(1, account, INT_MIN),
+              QStringLiteral("ana@example.invalid - Kavel"));
+    for (int type : {0, 3, -1}) EXPECT_EQ(CMainFrame::SyncTitle(type, account, 45), QString());
 }
 
 }  // namespace
