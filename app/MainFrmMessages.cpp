@@ -226,7 +226,8 @@ intptr_t CMainFrame::OnKavelMessage(CKavelMessageEvent& message) {
             return 1;
         }
         case UM_RUN_VIEW_COMMAND:
-            OnCmdMsg(static_cast<int>(w));
+            // The frame's own handler: the note window that asks is on the route itself.
+            OnCommand(static_cast<int>(w));
             return 1;
         case UM_UPDATE_VIEW_COMMAND: {
             auto* ui = Pointer<CCmdUI>(w);

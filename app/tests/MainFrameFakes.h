@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTreeWidget>
 #include <QVariant>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -280,6 +281,9 @@ public:
     }
     void Update(int id, bool enable) {
         OnUpdateId(id, [enable](CCmdUI& ui) { ui.Enable(enable); });
+    }
+    void HandleWith(int id, std::function<void()> action) {
+        OnCommandId(id, [action](int) { action(); });
     }
     QPointer<FakeEditorView> view;
     QLineEdit* text;

@@ -445,6 +445,25 @@ TEST_F(FramePaneTest, ForwardsReachTheirWindows) {
     EXPECT_EQ(GetLibraryViewType(), 2);
 }
 
+TEST_F(FramePaneTest, ANoteWindowHandsViewCommandsToTheFrameAlone) {
+    // The note window's handler asks the frame, which must not route back to the note.
+    FakeNoteWindow* note = AddNote();
+    int asked = 0;
+    note->HandleWith(ID_VIEW_STATUS_BAR, [&] {
+        ++asked;
+        SendKavelMessage(frame.get(), UM_RUN_VIEW_COMMAND, ID_VIEW_STATUS_BAR, 0);
+    });
+    ASSERT_TRUE(frame->statusBar()->isVisible());
+    EXPECT_TRUE(frame->OnCmdMsg(ID_VIEW_STATUS_BAR));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(frame->statusBar()->isVisible());
+    CCmdUI ui(ID_VIEW_STATUS_BAR);
+    EXPECT_EQ(Send(UM_UPDATE_VIEW_COMMAND, reinterpret_cast<intptr_t>(&ui)), 1);
+    EXPECT_TRUE(ui.m_enabled);
+    EXPECT_FALSE(ui.m_checked);
+    EXPECT_EQ(Send(UM_UPDATE_VIEW_COMMAND, 0), 1);
+}
+
 TEST_F(FramePaneTest, TheTabMenuClosesTheNoteUnderIt) {
     FakeNoteWindow* note = AddNote();
     QPointer<FakeNoteWindow> alive(note);
