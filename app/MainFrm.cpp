@@ -244,6 +244,38 @@ QMdiArea* CMainFrame::AddTabGroup() {
     return group;
 }
 
+QMdiArea* CMainFrame::MoveTabToGroup(QMdiSubWindow* child, int groupIndex) {
+    if (child == nullptr || groupIndex < 0) return nullptr;
+    QMdiArea* from = nullptr;
+    for (QMdiArea* group : m_tabGroups) {
+        if (group->subWindowList().contains(child)) from = group;
+    }
+    if (from == nullptr) return nullptr;
+    QMdiArea* to = nullptr;
+    if (groupIndex < static_cast<int>(m_tabGroups.size())) {
+        to = m_tabGroups[static_cast<size_t>(groupIndex)];
+    } else if (static_cast<int>(m_tabGroups.size()) >= kMaxTabGroups) {
+        // No fifth group: the tabs gather in the active group instead.
+        PostKavelMessage(this, UM_MOVE_TABS, 0, 0);
+        return nullptr;
+    } else {
+        to = AddTabGroup();
+    }
+    if (to == from) return to;
+    from->removeSubWindow(child);
+    to->addSubWindow(child);
+    child->show();
+    to->setActiveSubWindow(child);
+    m_activeTabGroup = to;
+    // A group left without tabs goes, unless it is the last one.
+    if (from->subWindowList().isEmpty() && m_tabGroups.size() > 1) {
+        m_tabGroups.erase(std::remove(m_tabGroups.begin(), m_tabGroups.end(), from),
+                          m_tabGroups.end());
+        from->deleteLater();
+    }
+    return to;
+}
+
 QMdiArea* CMainFrame::GetMdiClient() const {
     if (!m_activeTabGroup.isNull()) return m_activeTabGroup.data();
     return m_tabGroups.empty() ? nullptr : m_tabGroups.front();

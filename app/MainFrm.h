@@ -169,6 +169,9 @@ public:
     const std::vector<QMdiArea*>& GetTabGroups() const { return m_tabGroups; }
     // Adds a tab group (at most four); null when there are four.
     QMdiArea* AddTabGroup();
+    // Moves a note's tab to the group (an index past the last makes a new group); the group, or
+    // null when refused (there are four groups already: the tabs then gather in the active one).
+    QMdiArea* MoveTabToGroup(QMdiSubWindow* child, int groupIndex);
     // The active note window of the active group; null when none.
     QMdiSubWindow* GetActiveChild() const;
 

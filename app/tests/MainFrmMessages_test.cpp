@@ -328,6 +328,35 @@ TEST_F(FrameMessageTest, TabsOfOtherGroupsGatherInTheActiveOne) {
     EXPECT_EQ(frame->GetActiveChild(), active);
 }
 
+TEST_F(FrameMessageTest, ATabMovesToAnotherGroupAndAFifthGroupGathersThemAll) {
+    FakeNoteWindow* a = AddNote();
+    FakeNoteWindow* b = AddNote();
+    QMdiArea* first = frame->GetTabGroups()[0];
+    QMdiArea* second = frame->MoveTabToGroup(b, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(frame->GetTabGroups().size(), 2u);
+    EXPECT_EQ(second->subWindowList(), QList<QMdiSubWindow*>{b});
+    EXPECT_EQ(first->subWindowList(), QList<QMdiSubWindow*>{a});
+    EXPECT_EQ(frame->GetActiveChild(), b);
+    // Back again: the emptied group goes.
+    EXPECT_EQ(frame->MoveTabToGroup(b, 0), first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->GetTabGroups().size(), 1u);
+    EXPECT_EQ(first->subWindowList().size(), 2);
+
+    FakeNoteWindow* c = AddNote();
+    FakeNoteWindow* d = AddNote();
+    ASSERT_NE(frame->MoveTabToGroup(b, 1), nullptr);
+    ASSERT_NE(frame->MoveTabToGroup(c, 2), nullptr);
+    ASSERT_NE(frame->MoveTabToGroup(d, 3), nullptr);
+    EXPECT_EQ(frame->GetTabGroups().size(), 4u);
+    EXPECT_EQ(frame->MoveTabToGroup(d, 4), nullptr);  // refused
+    EXPECT_EQ(frame->MoveTabToGroup(d, -1), nullptr);
+    EXPECT_EQ(frame->MoveTabToGroup(nullptr, 0), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->GetMdiClient()->subWindowList().size(), 4);
+}
+
 TEST_F(FrameMessageTest, ResizingAndMinimisingStopTheActiveNote) {
     FakeNoteWindow* note = AddNote();
     const int before = note->Count(UM_STOP_RECORDING);
