@@ -11,6 +11,7 @@
 
 #include "Canvas/CanvasBody.h"
 #include "PenTestSupport.h"
+#include "kavel_test/Golden.h"
 #include "kavel_test/ScratchNote.h"
 #include "kavel_test/Text.h"
 #include "orvi/Canvas.h"
@@ -19,6 +20,8 @@
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/List.h"
 #include "orvi/ObjectList.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/ObjectTextBox.h"
 #include "orvi/PageDoc.h"
 #include "orvi/PenEvent.h"
 #include "orvi/String.h"
@@ -101,7 +104,7 @@ protected:
 
     CanvasInputTest() : note(1, kSide, kSide, 1080, 1920) {}
     void SetUp() override {
-        pens.PutRecording("InkPen");
+        PutPen();
         ASSERT_TRUE(canvas.Construct(&engine_test::Table()));
         canvas.SetBitmap(view.b);
         canvas.SetCanvasBitmap(0, layer.b);
@@ -124,6 +127,8 @@ protected:
             EXPECT_TRUE(Touch(action, tool, points[i].first, points[i].second));
         }
     }
+    // The pen the canvas draws with: the recording pen, as the ink pen.
+    virtual void PutPen() { pens.PutRecording("InkPen"); }
     Orvi::CanvasBody& body() { return *CanvasAccess::Body(canvas); }
     std::string HistoryFolder() {
         Orvi::String dir;
@@ -454,6 +459,251 @@ TEST_F(CanvasInputTest, StoringOutsideTheLayerKeepsNoName) {
     const RectF inside{0, 0, 4, 4};
     EXPECT_TRUE(CanvasAccess::StoreRedo(canvas, &file, &inside));
     EXPECT_GT(file.GetLength(), 0);
+}
+
+// Records the areas a canvas reports as changed.
+class StretchUpdateListener : public PickListener {
+public:
+    StretchUpdateListener(std::vector<std::vector<int>>* picks, std::vector<RectF>* areas)
+        : PickListener(picks), m_areas(areas) {}
+    void onUpdateCanvas(RectF* area, bool) override { m_areas->push_back(*area); }
+
+private:
+    std::vector<RectF>* m_areas;
+};
+
+// A view showing the page stretched sends view positions: the canvas divides them by the
+// stretch ratios (a move's earlier samples as well) before any tool sees them, and reports the
+// changed areas in view positions again. The same stroke sent in page positions to the view
+// without stretch must give the same pen input, the same stroke and the same areas unstretched.
+TEST_F(CanvasInputTest, AStretchedViewsEventsReachThePageUnstretched) {
+    const float rx = 2, ry = 0.5f;
+    struct Sent {
+        std::vector<engine_test::RecordedDraw> draws;
+        std::vector<RectF> areas;
+        std::vector<Orvi::PointF> points;
+    };
+    auto send = [&](float sx, float sy) {
+        std::vector<std::vector<int>> picks;
+        Sent out;
+        canvas.SetCanvasEventListener(new StretchUpdateListener(&picks, &out.areas));
+        const size_t before = engine_test::LogOf(body().currentPen->pen).draws.size();
+        PenEvent down, move, up;
+        EXPECT_TRUE(
+            down.Construct(PenEvent::ACTION_DOWN, 3, 0, 0, 10 * sx, 20 * sy, 0, 0, 1, 0, 0));
+        EXPECT_TRUE(
+            move.Construct(PenEvent::ACTION_MOVE, 3, 0, 3, 80 * sx, 80 * sy, 0, 0, 1, 0, 0));
+        move.addBatch(1, 30 * sx, 40 * sy, 1, 0, 0);
+        move.addBatch(2, 50 * sx, 60 * sy, 1, 0, 0);
+        EXPECT_TRUE(up.Construct(PenEvent::ACTION_UP, 3, 0, 4, 100 * sx, 100 * sy, 0, 0, 1, 0, 0));
+        EXPECT_TRUE(canvas.OnTouch(&down));
+        EXPECT_TRUE(canvas.OnTouch(&move));
+        EXPECT_TRUE(canvas.OnTouch(&up));
+        // The caller's events are left as they were.
+        EXPECT_FLOAT_EQ(move.getX(), 80 * sx);
+        EXPECT_FLOAT_EQ(move.getHistoricalY(0), 40 * sy);
+        const auto draws = engine_test::LogOf(body().currentPen->pen).draws;
+        out.draws.assign(draws.begin() + static_cast<long>(before), draws.end());
+        const int count = note.page->GetObjectCount(true);
+        const auto* stroke =
+            count > 0 ? static_cast<Orvi::ObjectStroke*>(note.page->GetObject(count - 1)) : nullptr;
+        if (stroke)
+            out.points.assign(stroke->GetPoint(), stroke->GetPoint() + stroke->GetPointCount());
+        return out;
+    };
+    ASSERT_TRUE(canvas.SetForceStretchView(true, static_cast<int>(kSide * rx),
+                                           static_cast<int>(kSide * ry)));
+    const Sent stretched = send(rx, ry);
+    ASSERT_TRUE(canvas.SetForceStretchView(false, 0, 0));
+    const Sent plain = send(1, 1);
+    ASSERT_EQ(note.page->GetObjectCount(true), 2);
+
+    ASSERT_EQ(stretched.draws.size(), 3u);
+    ASSERT_EQ(plain.draws.size(), stretched.draws.size());
+    EXPECT_FLOAT_EQ(stretched.draws[0].sample.x, 10);
+    EXPECT_FLOAT_EQ(stretched.draws[0].sample.y, 20);
+    for (size_t i = 0; i < plain.draws.size(); ++i) {
+        EXPECT_EQ(stretched.draws[i].action, plain.draws[i].action) << i;
+        EXPECT_FLOAT_EQ(stretched.draws[i].sample.x, plain.draws[i].sample.x) << i;
+        EXPECT_FLOAT_EQ(stretched.draws[i].sample.y, plain.draws[i].sample.y) << i;
+        ASSERT_EQ(stretched.draws[i].history.size(), plain.draws[i].history.size()) << i;
+        for (size_t k = 0; k < plain.draws[i].history.size(); ++k) {
+            EXPECT_FLOAT_EQ(stretched.draws[i].history[k].x, plain.draws[i].history[k].x);
+            EXPECT_FLOAT_EQ(stretched.draws[i].history[k].y, plain.draws[i].history[k].y);
+        }
+    }
+    ASSERT_GE(plain.points.size(), 2u);
+    ASSERT_EQ(stretched.points.size(), plain.points.size());
+    for (size_t i = 0; i < plain.points.size(); ++i) {
+        EXPECT_FLOAT_EQ(stretched.points[i].x, plain.points[i].x) << i;
+        EXPECT_FLOAT_EQ(stretched.points[i].y, plain.points[i].y) << i;
+    }
+    EXPECT_FLOAT_EQ(plain.points.back().x, 100);
+    EXPECT_FLOAT_EQ(plain.points.back().y, 100);
+    // The areas reported while stretched are the plain ones times the ratios; a stretched view
+    // is also told once more of the stroke's last area when the stroke is kept.
+    ASSERT_FALSE(plain.areas.empty());
+    ASSERT_GE(stretched.areas.size(), plain.areas.size());
+    ASSERT_LE(stretched.areas.size(), plain.areas.size() + 1);
+    for (size_t i = 0; i < stretched.areas.size(); ++i) {
+        const RectF& want = plain.areas[std::min(i, plain.areas.size() - 1)];
+        EXPECT_FLOAT_EQ(stretched.areas[i].left, want.left * rx) << i;
+        EXPECT_FLOAT_EQ(stretched.areas[i].top, want.top * ry) << i;
+        EXPECT_FLOAT_EQ(stretched.areas[i].right, want.right * rx) << i;
+        EXPECT_FLOAT_EQ(stretched.areas[i].bottom, want.bottom * ry) << i;
+    }
+}
+
+struct RemoverEndCase {
+    const char* name;
+    bool longPress;  // else a second finger comes down
+};
+
+// A remover gesture ended by a second finger or by a long press keeps what it removed so far as
+// one step, and removes nothing more until the next down.
+TEST_F(CanvasInputTest, ASecondFingerOrALongPressEndsTheRemoverGesture) {
+    const RemoverEndCase cases[] = {{"second finger", false}, {"long press", true}};
+    for (const RemoverEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(note.page->RemoveAllObject());
+        note.page->ClearHistory();
+        canvas.SetToolTypeAction(3, Canvas::ACTION_STROKE);
+        std::vector<std::vector<int>> picks, selections;
+        canvas.SetCanvasEventListener(new PickListener(&picks, &selections));
+        canvas.EnableStrokeLongClickSelectOption(true);
+        Stroke({{10, 20}, {60, 20}, {110, 20}});
+        Stroke({{10, 80}, {60, 80}, {110, 80}});
+        ASSERT_EQ(note.page->GetObjectCount(true), 2);
+        const std::vector<uint8_t> both = InputPixels(layer.b);
+        canvas.SetToolTypeAction(3, Canvas::ACTION_STROKE_REMOVER);
+        canvas.SetRemoverType(1);
+        Touch(PenEvent::ACTION_DOWN, 3, 30, 5);
+        Touch(PenEvent::ACTION_MOVE, 3, 30, 35);  // across the first stroke
+        EXPECT_EQ(note.page->GetObjectCount(true), 1);
+        if (c.longPress) {
+            PenEvent press;
+            ASSERT_TRUE(press.Construct(PenEvent::ACTION_DOWN, 3, 0, 0, 60, 80, 0, 0, 1, 0, 0));
+            EXPECT_TRUE(canvas.OnLongPress(&press));
+            ASSERT_EQ(selections.size(), 1u);  // the second stroke, under the press
+            EXPECT_EQ(selections[0][1], 2);
+        } else {
+            Touch(PenEvent::ACTION_POINTER_DOWN, 3, 30, 35, 90, 35);
+        }
+        EXPECT_TRUE(body().inputBlocked);
+        EXPECT_TRUE(note.page->IsUndoable());
+        // Across the second stroke and up: nothing more is removed (two fingers pan the view,
+        // which is then put back).
+        Touch(PenEvent::ACTION_MOVE, 3, 30, 100, 90, 100);
+        Touch(PenEvent::ACTION_UP, 3, 30, 100);
+        canvas.SetZoom(0, 0, 1);
+        canvas.SetPan(0, 0, true);
+        EXPECT_EQ(note.page->GetObjectCount(true), 1);
+        EXPECT_EQ(note.page->GetObject(0)->GetDrawnRect().top > 50, true);
+        // One step: its undo brings the first stroke back.
+        ASSERT_TRUE(ShowUndo());
+        EXPECT_EQ(note.page->GetObjectCount(true), 2);
+        EXPECT_EQ(InputDifference(InputPixels(layer.b), both, kSide), "");
+        // The next down removes again.
+        Touch(PenEvent::ACTION_DOWN, 3, 30, 65);
+        Touch(PenEvent::ACTION_MOVE, 3, 30, 95);
+        Touch(PenEvent::ACTION_UP, 3, 30, 95);
+        EXPECT_EQ(note.page->GetObjectCount(true), 1);
+    }
+}
+
+struct StackedBoxCase {
+    const char* name;
+    float x, y;
+    bool upperVisible;
+    int chosen;  // index of the box selected; -1: none
+};
+
+// The eraser end in its text-box mode selects the topmost visible text box under the point, alone.
+TEST_F(CanvasInputTest, TheEraserEndSelectsTheUpperOfTwoStackedTextBoxes) {
+    const StackedBoxCase cases[] = {
+        {"both under the point", 50, 50, true, 1},
+        {"upper hidden", 50, 50, false, 0},
+        {"only the lower", 15, 15, true, 0},
+        {"none", 120, 5, true, -1},
+    };
+    Stroke({{5, 50}, {120, 50}});  // a stroke under the point is no text box
+    Orvi::ObjectTextBox* boxes[2];
+    const RectF rects[2] = {{10, 10, 80, 80}, {40, 40, 100, 100}};
+    for (int i = 0; i < 2; ++i) {
+        boxes[i] = new Orvi::ObjectTextBox();
+        ASSERT_TRUE(boxes[i]->Construct());
+        ASSERT_TRUE(boxes[i]->SetRect(rects[i], false));
+        ASSERT_TRUE(note.page->AppendObject(boxes[i]));
+    }
+    std::vector<std::vector<int>> picks, selections;
+    canvas.SetCanvasEventListener(new PickListener(&picks, &selections));
+    canvas.SetEraserType(1);
+    for (const StackedBoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(boxes[1]->SetVisibility(c.upperVisible));
+        selections.clear();
+        ASSERT_TRUE(note.page->SelectObject(static_cast<const Orvi::ObjectList*>(nullptr)));
+        Touch(PenEvent::ACTION_DOWN, 4, c.x, c.y);
+        Touch(PenEvent::ACTION_MOVE, 4, c.x + 5, c.y);
+        Touch(PenEvent::ACTION_UP, 4, c.x + 5, c.y);
+        if (c.chosen < 0) {
+            EXPECT_TRUE(selections.empty());
+            EXPECT_EQ(note.page->GetSelectedObjectCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(selections.size(), 1u);
+        EXPECT_EQ(selections[0][0], 1);
+        ASSERT_EQ(note.page->GetSelectedObjectCount(), 1);
+        EXPECT_EQ(note.page->GetSelectedObject()->Get(0), boxes[c.chosen]);
+    }
+    EXPECT_EQ(note.page->GetObjectCount(true), 3);  // nothing erased, nothing added
+}
+
+// The same canvas drawing with the real ink pen, whose strokes a redraw paints as they were drawn.
+class CanvasInkInputTest : public CanvasInputTest {
+protected:
+    void PutPen() override { pens.PutInkPen(); }
+};
+
+// The pictures undo and redo put back match a full redraw of the page in the state each step
+// leaves (colour channels within 8, at most 0.5 % of the pixels apart): strokes of the ink pen and
+// a remover step, at zoom 1 and 2.
+TEST_F(CanvasInkInputTest, UndoAndRedoPicturesMatchAFullRedraw) {
+    for (float zoom : {1.0f, 2.0f}) {
+        SCOPED_TRACE(zoom);
+        ASSERT_TRUE(note.page->RemoveAllObject());
+        note.page->ClearHistory();
+        canvas.SetToolTypeAction(3, Canvas::ACTION_STROKE);
+        canvas.SetZoom(0, 0, zoom);
+        ASSERT_TRUE(CanvasAccess::RedrawAll(canvas, false));
+        Stroke({{10, 20}, {60, 20}, {110, 20}});
+        Stroke({{10, 80}, {60, 80}, {110, 80}});
+        Stroke({{50, 40}, {90, 110}, {120, 50}, {100, 5}});
+        canvas.SetToolTypeAction(3, Canvas::ACTION_STROKE_REMOVER);
+        canvas.SetRemoverType(1);
+        Stroke({{30, 60}, {30, 80}, {30, 100}});
+        const int kept = note.page->GetObjectCount(true);
+        ASSERT_LT(kept, 3);  // the remover took a stroke
+        const int steps = 4;
+        auto expectLikeARedraw = [&](const char* what, int step) {
+            const std::vector<uint8_t> shown = InputPixels(layer.b);
+            ASSERT_TRUE(CanvasAccess::RedrawAll(canvas, false));
+            const std::vector<uint8_t> redrawn = InputPixels(layer.b);
+            const auto a = kavel_test::PictureOf(shown.data(), kSide, kSide, kSide * 4);
+            const auto b = kavel_test::PictureOf(redrawn.data(), kSide, kSide, kSide * 4);
+            EXPECT_TRUE(kavel_test::WithinGoldenLimits(kavel_test::Mismatches(a, b), a))
+                << what << " " << step << ": " << InputDifference(shown, redrawn, kSide);
+        };
+        for (int i = 0; i < steps; ++i) {
+            ASSERT_TRUE(ShowUndo()) << i;
+            expectLikeARedraw("undo", i);
+        }
+        for (int i = 0; i < steps; ++i) {
+            ASSERT_TRUE(ShowRedo()) << i;
+            expectLikeARedraw("redo", i);
+        }
+        EXPECT_EQ(note.page->GetObjectCount(true), kept);
+    }
 }
 
 }  // namespace
