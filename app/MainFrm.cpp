@@ -659,6 +659,10 @@ bool CMainFrame::event(QEvent* event) {
         message.result = OnKavelMessage(message);
         return true;
     }
+    if (event->type() == QEvent::StatusTip) {
+        // No menu prompt ever reaches the status bar: its panes keep what the program shows.
+        return true;
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         // Editing keys belong to the focused window unless it lies in a note window, whose
         // accelerators come first; while a skinned dialog shows, no key is an accelerator.

@@ -11,9 +11,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
+#include <climits>
 
+#include "Common/CommonUtil.h"
 #include "MainFrameFakes.h"
 #include "MainFrm.h"
 
@@ -294,6 +297,47 @@ TEST_F(FrameCommandTest, ToolbarHooksReachOnlyExistingButtonsOfTheDirectIds) {
     EXPECT_FALSE(cut->isEnabled());
     frame->EnableToolbarButton(true, ID_TB_CUT);
     EXPECT_TRUE(cut->isEnabled());
+}
+
+TEST_F(FrameCommandTest, LibraryOperationsReachTheLibraryBar) {
+    FakeLibraryBar* library = parts.libraryBar;
+    ASSERT_NE(library, nullptr);
+    EXPECT_FALSE(library->features() & QDockWidget::DockWidgetClosable);
+    library->enabled[ID_EDIT_COPY] = 1;
+    EXPECT_TRUE(frame->IsLibraryCommandEnabled(ID_EDIT_COPY));
+    EXPECT_FALSE(frame->IsLibraryCommandEnabled(ID_EDIT_CUT));
+    frame->RunLibraryCommand(ID_FILE_PRINT);
+    EXPECT_EQ(library->ran, (std::vector<int>{ID_FILE_PRINT}));
+    EXPECT_FALSE(frame->IsLibraryTreeActive());
+    library->treeActive = true;
+    EXPECT_TRUE(frame->IsLibraryTreeActive());
+    EXPECT_EQ(frame->GetLibraryFlag(), 7);
+    EXPECT_EQ(frame->GetLibraryFolder(), QStringLiteral("/lib/folder"));
+    EXPECT_EQ(frame->GetLibraryItemPath(4), QStringLiteral("/lib/4.kvx"));
+    frame->SetLibraryStopFlag(3);
+    EXPECT_EQ(frame->GetLibraryStopFlag(), 3);
+    EXPECT_EQ(frame->NewFolder(), 0);
+    EXPECT_EQ(library->newFolders, 1);
+    EXPECT_TRUE(frame->IsLibraryWindowVisible());
+    EXPECT_FALSE(frame->IsLibraryFloating());
+    // Strictly inside the bar's rectangle is inside; its edges and beyond are outside.
+    const QRect r = library->geometry();
+    EXPECT_FALSE(frame->IsOutsideLibrary(r.center().x(), r.center().y()));
+    EXPECT_TRUE(frame->IsOutsideLibrary(r.left(), r.center().y()));
+    EXPECT_TRUE(frame->IsOutsideLibrary(r.right() + 1, r.center().y()));
+    EXPECT_TRUE(frame->IsOutsideLibrary(r.right() + 50, r.center().y()));
+    EXPECT_TRUE(frame->IsOutsideLibrary(INT_MIN, INT_MAX));
+    library->answers[1100] = 42;
+    EXPECT_EQ(frame->SendToLibraryWindow(1100, intptr_t{0}, intptr_t{0}), 42);
+    EXPECT_EQ(SendToLibraryBar(1100, 0, 0), 42);
+}
+
+TEST_F(FrameCommandTest, MenuPromptsNeverReachTheStatusBar) {
+    frame->GetCommandAction(ID_FILE_OPEN)->setStatusTip(QStringLiteral("Open a note"));
+    QStatusTipEvent tip(QStringLiteral("Open a note"));
+    QCoreApplication::sendEvent(frame.get(), &tip);
+    EXPECT_EQ(frame->statusBar()->currentMessage(), QString());
+    EXPECT_TRUE(frame->GetStatusPane(0)->isVisible());
 }
 
 TEST(FrameWithoutPartsTest, EveryOperationChecksItsEmptySlot) {
