@@ -263,6 +263,9 @@ private:
     void EnableStatusProgress(bool enable);
     void OnSyncNotice(int event, int argument);
     void ShowSyncFailureBox(int failureClass);
+    // A one-button box shown without a nested event loop; it deletes itself when closed.
+    QDialog* OpenNoticeBox(const QString& title, const QString& message, const QString& sub,
+                           const QString& button);
     QString StatusStateText(int state) const;
     void OnOpenProgress(int step, int percent, bool saving);
     void OnSearchProgress(int step);

@@ -125,13 +125,10 @@ intptr_t CMainFrame::OnKavelMessage(CKavelMessageEvent& message) {
             return CopyIn(l, m_dropTargetPath);
         case UM_CHECK_DATA_FOLDER: {
             if (QFileInfo(QString::fromStdString(getDataFolder())).isDir()) return 1;
-            auto* box = new COneButtonDialog(this);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->SetTitle(QStringLiteral("Kavel"));
-            box->SetMessage(
-                tr("Failed to find Kavel data folder.\nThe application will exit.\nRestart "
-                   "Kavel."));
-            box->open();
+            OpenNoticeBox(QStringLiteral("Kavel"),
+                          tr("Failed to find Kavel data folder.\nThe application will exit.\n"
+                             "Restart Kavel."),
+                          QString(), QString());
             return 0;
         }
         case UM_RELOAD_TAG_BAR:

@@ -28,11 +28,13 @@ int ClampPercent(int percent) {
     return std::clamp(percent, 0, 100);
 }
 
-// Shows a one-button box without a nested event loop: the caller's handler ends first, and an
-// event posted meanwhile runs after it.
-QDialog* OpenBox(QWidget* parent, const QString& title, const QString& message, const QString& sub,
-                 const QString& button) {
-    auto* box = new COneButtonDialog(parent);
+}  // namespace
+
+QDialog* CMainFrame::OpenNoticeBox(const QString& title, const QString& message, const QString& sub,
+                                   const QString& button) {
+    // No nested event loop: the caller's handler ends first, and an event posted meanwhile runs
+    // after it.
+    auto* box = new COneButtonDialog(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->m_nIconStyle = 1;
     box->SetTitle(title);
@@ -42,8 +44,6 @@ QDialog* OpenBox(QWidget* parent, const QString& title, const QString& message, 
     box->open();
     return box;
 }
-
-}  // namespace
 
 void CMainFrame::CreateStatusBar() {
     QStatusBar* status = statusBar();
@@ -152,8 +152,8 @@ void CMainFrame::ShowStatusSummary(const QString&, int countN, int countM, int k
     bool valid = true;
     const QString text = StatusSummaryText(kind, countN, countM, &valid);
     if (!valid) {
-        OpenBox(this, QStringLiteral("Kavel"), tr("An invalid value was passed."), QString(),
-                QString());
+        OpenNoticeBox(QStringLiteral("Kavel"), tr("An invalid value was passed."), QString(),
+                      QString());
         return;
     }
     SetStatusText(text, 0);
@@ -207,12 +207,12 @@ void CMainFrame::ShowSyncFailureBox(int failureClass) {
     const QString close = tr("Close");
     if (failureClass == 1 || failureClass == 3) {
         m_failureBox =
-            OpenBox(this, title, tr("No network connection. Connect to network and try again."),
-                    tr("Failed to set up the sync server."), close);
+            OpenNoticeBox(title, tr("No network connection. Connect to network and try again."),
+                          tr("Failed to set up the sync server."), close);
     } else if (failureClass == 4 || failureClass == 5) {
-        m_failureBox =
-            OpenBox(this, title, tr("This account has reached the monthly usage limit."),
-                    tr("Get the most out of Evernote by upgrading to a Premium account."), close);
+        m_failureBox = OpenNoticeBox(
+            title, tr("This account has reached the monthly usage limit."),
+            tr("Get the most out of Evernote by upgrading to a Premium account."), close);
     }
 }
 
