@@ -81,6 +81,10 @@ void CMainFrame::OnIdle() {
 void CMainFrame::CreateMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MenuBar"));
+    // The menus use the UI font at 16 pixels.
+    QFont font = QApplication::font();
+    font.setPixelSize(16);
+    bar->setFont(font);
     std::vector<QMenu*> open;
     for (const KavelMenuEntry& entry : MainMenuEntries()) {
         if (entry.id == kPopup) {

@@ -5,6 +5,7 @@
 // windows and their editor views, the open-note operation), each recording what the frame asked
 // of it.
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "MainFrm.h"
 
@@ -289,6 +291,23 @@ public:
     QLineEdit* text;
     std::vector<int> ran;
 };
+
+// The one-button boxes showing now.
+inline QList<COneButtonDialog*> VisibleNoticeBoxes() {
+    QList<COneButtonDialog*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<COneButtonDialog*>(w); box != nullptr && box->isVisible())
+            boxes << box;
+    }
+    return boxes;
+}
+
+// Deletes the one-button boxes a test left open.
+inline void DeleteNoticeBoxes() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<COneButtonDialog*>(w) != nullptr) delete w;
+    }
+}
 
 inline std::unique_ptr<CMainFrame> MakeFrame(FakeParts& parts) {
     return std::make_unique<CMainFrame>(std::make_unique<FakeFactory>(parts));

@@ -33,11 +33,7 @@ protected:
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     }
-    void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (qobject_cast<COneButtonDialog*>(w) != nullptr) delete w;
-        }
-    }
+    void TearDown() override { DeleteNoticeBoxes(); }
 
     intptr_t Send(int message, intptr_t w = 0, intptr_t l = 0) {
         return SendKavelMessage(frame.get(), message, w, l);
@@ -112,12 +108,9 @@ TEST_F(FrameMessageTest, AMissingDataFolderIsToldInABox) {
     kavel_test::TempDir dir;
     setDataFolder(dir.path() + "/Kavel_Data");
     EXPECT_EQ(Send(UM_CHECK_DATA_FOLDER), 0);
-    COneButtonDialog* box = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* b = qobject_cast<COneButtonDialog*>(w); b != nullptr && b->isVisible()) box = b;
-    }
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->GetMessageLabel()->text(),
+    const auto boxes = VisibleNoticeBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->GetMessageLabel()->text(),
               QStringLiteral("Failed to find Kavel data folder.\nThe application will exit.\n"
                              "Restart Kavel."));
     QDir().mkpath(QString::fromStdString(dir.path() + "/Kavel_Data"));

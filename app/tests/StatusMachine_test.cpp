@@ -153,12 +153,7 @@ protected:
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     }
-    void TearDown() override {
-        // Boxes the test left open.
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (qobject_cast<COneButtonDialog*>(w) != nullptr) delete w;
-        }
-    }
+    void TearDown() override { DeleteNoticeBoxes(); }
 
     void Notice(int event, int argument = 0) {
         SendKavelMessage(frame.get(), UM_SYNC_NOTICE, event, argument);
@@ -173,14 +168,7 @@ protected:
         QCoreApplication::processEvents();
     }
     QString Text() const { return frame->GetStatusPaneText(0); }
-    static QList<COneButtonDialog*> Boxes() {
-        QList<COneButtonDialog*> boxes;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* box = qobject_cast<COneButtonDialog*>(w); box != nullptr && box->isVisible())
-                boxes << box;
-        }
-        return boxes;
-    }
+    static QList<COneButtonDialog*> Boxes() { return VisibleNoticeBoxes(); }
 
     FakeParts parts;
     std::unique_ptr<CMainFrame> frame;
