@@ -399,7 +399,33 @@ TEST(ObjectRegistryUseTest, ConstructRegistersAndTheRegistryDeletes) {
     EXPECT_GT(handle, 0);
     EXPECT_EQ(ObjectBase::FindObjectBase(handle), o);
     ASSERT_TRUE(o->BindInstance());
-    EXPECT_TRUE(ObjectInstanceManager::Release(o, true));  // deleted through the callback
+    EXPECT_TRUE(o->ReleaseInstance());  // the last holder: deleted through the callback
+    EXPECT_EQ(ObjectBase::FindObjectBase(handle), nullptr);
+}
+
+TEST(ObjectRegistryUseTest, ReleaseInstanceGivesBackOneHoldAndRefusesAnObjectNobodyHolds) {
+    TestObject unheld;
+    ASSERT_TRUE(unheld.Construct());
+    Error::SetError(0);
+    EXPECT_FALSE(unheld.ReleaseInstance());
+    EXPECT_EQ(Error::GetError(), Error::E_DATA_NOT_FOUND);
+    EXPECT_FALSE(ObjectInstanceManager::IsExist(&unheld));
+
+    TestObject blank;  // never constructed: no hold taken or given
+    Error::SetError(0);
+    EXPECT_FALSE(blank.BindInstance());
+    EXPECT_FALSE(blank.ReleaseInstance());
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
+    EXPECT_FALSE(ObjectInstanceManager::IsExist(&blank));
+
+    auto* o = new TestObject();
+    ASSERT_TRUE(o->Construct());
+    const int handle = o->GetRuntimeHandle();
+    ASSERT_TRUE(o->BindInstance());
+    ASSERT_TRUE(o->BindInstance());
+    ASSERT_TRUE(o->ReleaseInstance());
+    EXPECT_EQ(ObjectBase::FindObjectBase(handle), o);  // one holder left
+    ASSERT_TRUE(o->ReleaseInstance());
     EXPECT_EQ(ObjectBase::FindObjectBase(handle), nullptr);
 }
 

@@ -85,8 +85,12 @@ public:
     int GetRuntimeHandle() const;
     static ObjectBase* FindObjectBase(int handle);
     // One more holder in the object registry; false (E_OUT_OF_MEMORY) when the registry had no
-    // room to count an object it did not count yet, and then nothing changed.
+    // room to count an object it did not count yet, and then nothing changed (there is no hold to
+    // give back). ReleaseInstance is one holder less: the last holder's release deletes the
+    // object, so the caller touches it no more afterwards; an object nobody holds is refused
+    // (E_DATA_NOT_FOUND).
     bool BindInstance();
+    bool ReleaseInstance();
     int GetUserId() const;
     void SetUserId(int userId);
     int GetHistoryManagerId() const;

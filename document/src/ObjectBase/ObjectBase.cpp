@@ -112,6 +112,12 @@ bool ObjectBase::BindInstance() {
     return ObjectInstanceManager::Bind(this);
 }
 
+bool ObjectBase::ReleaseInstance() {
+    ORVI_BODY_OR(false, Doc::kFail);
+    // The registry may delete the object here: nothing of it is read afterwards.
+    return ObjectInstanceManager::Release(this, true);
+}
+
 int ObjectBase::GetUserId() const {
     ORVI_BODY_OR(0, Doc::kFail);
     return m_impl->userId;
