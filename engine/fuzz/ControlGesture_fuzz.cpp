@@ -54,6 +54,14 @@ public:
     using OrviControlBase::Fit;
 };
 
+// The script's hold on its objects, given back through the registry like the control's: the
+// last holder deletes the object.
+struct GiveBack {
+    void operator()(FuzzObject* o) const {
+        if (o && !o->ReleaseInstance()) delete o;
+    }
+};
+
 struct Seen {
     Orvi::RectF rect;
     float rotation;
@@ -82,10 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Orvi::ByteReader in(data, size);
     uint8_t count = 0;
     in.u8(count);
-    std::vector<std::unique_ptr<FuzzObject>> objects;
+    std::vector<std::unique_ptr<FuzzObject, GiveBack>> objects;
     for (int i = 0; i <= count % 3; ++i) {
-        auto o = std::make_unique<FuzzObject>();
-        if (!o->Construct()) std::abort();
+        std::unique_ptr<FuzzObject, GiveBack> o(new FuzzObject());
+        if (!o->Construct() || !o->BindInstance()) std::abort();
         float l = 0, t = 0, r = 0, b = 0, rotation = 0;
         uint8_t flags = 0;
         uint16_t recordSize = 0;

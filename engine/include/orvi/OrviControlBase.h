@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <array>
+#include <memory>
 
 #include "orvi/Export.h"
 #include "orvi/Geometry.h"
@@ -20,6 +21,7 @@ class List;
 class MotionEvent;
 class ObjectBase;
 class ObjectList;
+class ObjectStroke;
 class OrviTextSettingContextMenuWnd;
 class PageDoc;
 class String;
@@ -215,6 +217,33 @@ protected:
     // {smallest x, smallest y, largest x, largest y} of the points.
     std::array<float, 4> FindPoints(PointF a, PointF b, PointF c, PointF d);
     std::array<float, 4> FindPoints(PointF a, PointF b);
+
+    // Drawing. Rotate replaces the painter's world transform by a turn of degrees (clockwise on
+    // screen) about the pivot, or about the rectangle's centre, on top of the transform the
+    // painter had when the paint began: a second call replaces the first.
+    void Rotate(QPainter* painter, float degrees, PointF* pivot);
+    void Rotate(QPainter* painter, float degrees, RectF* rect);
+    void Rotate(QPainter* painter, float degrees, Rect* rect);
+    // A blue frame around the object's rectangle, turned with it (while outlines are on).
+    void DrawHighlightRect(QPainter* painter, ObjectBase* object);
+    // The stroke's outline with its middle cut out, drawn on canvas in view pixels (while outlines
+    // are on; nothing for the beautified pen, a container, or values that are not finite).
+    void DrawHighlightStroke(cairo_t* canvas, ObjectStroke* stroke);
+    // The point at distance length from b in the direction of a.
+    void GetStartEndBitmapCalcPoint(PointF a, PointF b, PointF* out, float length);
+    // True when a point of the list (PointF* entries) lies within 0.0001 of point on both axes;
+    // null entries are skipped.
+    bool IsContained(List* points, PointF point);
+    // Highlights of the listed objects for one paint: the strokes' outlines are drawn together
+    // into one transparent layer over their bounds, laid over the painter; with frameOthers the
+    // other objects get their frames (DrawHighlightRect).
+    void DrawHighlights(QPainter* painter, ObjectList* objects, bool frameOthers);
+    // False once the control is destroyed: a kind that calls out (to its host, or to a virtual
+    // operation that may) checks it afterwards. Null without implementation.
+    std::shared_ptr<bool> AliveToken() const;
+    // An object the control lists without holding it in the object registry (an object of its
+    // own, deleted by its maker); the others are held while listed.
+    void SetUnheldObject(ObjectBase* object);
 
     ControlBaseImpl* M = nullptr;
     float mRotateAngle = 0;

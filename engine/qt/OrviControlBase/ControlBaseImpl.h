@@ -4,12 +4,14 @@
 #include <QPainter>
 #include <QPen>
 #include <QPointer>
+#include <QTransform>
 #include <QWidget>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "OrviControlBase/ControlRecords.h"
+#include "OrviControlBase/ObjectHolds.h"
 #include "orvi/CGdiPlusBitmapResource.h"
 #include "orvi/List.h"
 #include "orvi/ObjectList.h"
@@ -86,6 +88,15 @@ public:
     QPointer<QWidget> mTextPopup;
     // The host was told of the close (once only; the kinds may set mIsClosed first).
     bool mCloseNotified = false;
+    // The painter's transform when the current paint began: Rotate turns on top of it.
+    QTransform mBaseTransform;
+    // The handle pictures scaled to the size they are drawn at, by name.
+    std::map<std::u16string, QImage> mHandlePictures;
+    // The one listed object the control does not hold in the object registry.
+    ObjectBase* mUnheld = nullptr;
+    // One registry hold per listed object but mUnheld; given back when the list changes and
+    // with the record.
+    ObjectHolds mHolds;
 };
 
 }  // namespace Orvi

@@ -80,6 +80,8 @@ void OrviControlBase::SetObjectList(ObjectList* objects) {
     const int count = objects ? objects->GetCount() : 0;
     for (int i = 0; i < count; ++i)
         if (ObjectBase* object = objects->Get(i)) list->Add(object);
+    // The new objects are held before the old ones are given back.
+    M->mHolds.Replace(list.get(), M->mUnheld);
     delete M->mObjectBaseList;
     M->mObjectBaseList = list.release();
     ClearRects(M);
@@ -91,6 +93,14 @@ void OrviControlBase::SetObjectList(ObjectList* objects) {
             break;
         }
     }
+}
+
+std::shared_ptr<bool> OrviControlBase::AliveToken() const {
+    return M ? M->mAlive : nullptr;
+}
+
+void OrviControlBase::SetUnheldObject(ObjectBase* object) {
+    if (M) M->mUnheld = object;
 }
 
 void OrviControlBase::UpdateRectList() {

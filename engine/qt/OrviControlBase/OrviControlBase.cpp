@@ -284,15 +284,8 @@ void OrviControlBase::Close() {
     if (mListener) mListener->OnClosed(GetObjectList());
 }
 
-// The operations built by the kinds of control answer neutrally until they are.
-void OrviControlBase::DrawHighlightObject(QPainter*, cairo_t*, ObjectBase*) {}
-void OrviControlBase::OnDrawBorder(QPainter*, RectF*, const ObjectBase*, bool) {}
-void OrviControlBase::OnDrawObject(QPainter*, Rect*, ObjectBase*) {}
+// A flip changes nothing more in the base: the kinds tell their panels.
 void OrviControlBase::OnFlip(int, ObjectBase*) {}
-void OrviControlBase::Draw8Points(const QImage*, QPainter*, const RectF*) {}
-void OrviControlBase::Draw4Points(const QImage*, QPainter*, const RectF*) {}
-void OrviControlBase::OnPrepareDraw(const QPainter*) {}
-void OrviControlBase::OnDraw(QPainter*) {}
 
 bool OrviControlBase::OnHoverEvent(MotionEvent*) {
     return false;

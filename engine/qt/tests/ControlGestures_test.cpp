@@ -10,6 +10,7 @@
 
 #include "CommandEvent/OrviCommandEvent.h"
 #include "OrviControlBase/ControlBaseImpl.h"
+#include "kavel_test/HeldObject.h"
 #include "kavel_test/ScratchNote.h"
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/List.h"
@@ -80,9 +81,11 @@ public:
     std::function<void()> onClosed, onObjectChanged, onRectChanged;
 };
 
-std::unique_ptr<ObjectImage> GestureImage(RectF rect, float rotation = 0) {
-    auto image = std::make_unique<ObjectImage>();
-    EXPECT_TRUE(image->Construct());
+// An image the test holds in the object registry beside the control's hold.
+kavel_test::HeldObject<ObjectImage> GestureImage(RectF rect, float rotation = 0) {
+    auto* made = new ObjectImage();
+    EXPECT_TRUE(made->Construct());
+    auto image = kavel_test::Hold(made);
     EXPECT_TRUE(image->SetRect(rect, false));
     EXPECT_TRUE(image->SetOutOfCanvasEnabled(false));
     if (rotation != 0) {
@@ -394,8 +397,10 @@ TEST(ControlGestures, AHostMayDeleteTheControlFromItsCalls) {
 TEST(ControlGestures, TwoObjectsMovedTogetherUndoInOneStep) {
     kavel_test::ScratchNote note(1, 1000, 1000);
     ASSERT_NE(note.page, nullptr);
-    auto* a = GestureImage({100, 100, 200, 200}).release();
-    auto* b = GestureImage({300, 100, 400, 200}).release();
+    auto heldA = GestureImage({100, 100, 200, 200});
+    auto heldB = GestureImage({300, 100, 400, 200});
+    ObjectImage* a = heldA.get();
+    ObjectImage* b = heldB.get();
     ASSERT_TRUE(note.page->AppendObject(a));
     ASSERT_TRUE(note.page->AppendObject(b));
     Orvi::HistoryUpdateInfo added;
@@ -507,6 +512,47 @@ TEST(ControlGestures, NothingIsWrittenBeforeTheFirstPaintOfAControlWithAMenu) {
     Touch(&control, 1, 180, 150);
     ExpectSameRect({100, 100, 200, 200}, a->GetRect());
     EXPECT_EQ(host.objectChanged, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An image held by one other holder (a page's layer), as the control finds it.
+ObjectImage* ImageHeldElsewhere(int* handle) {
+    auto* image = new ObjectImage();
+    EXPECT_TRUE(image->Construct());
+    EXPECT_TRUE(image->BindInstance());
+    *handle = image->GetRuntimeHandle();
+    return image;
+}
+
+TEST(ControlGestures, AListedObjectIsHeldUntilTheListChangesOrTheControlGoes) {
+    RecordingHost host;
+    int handle = 0;
+    ObjectImage* image = ImageHeldElsewhere(&handle);
+    {
+        GestureProbe control;
+        Attach(&control, &host, {image});
+        // The other holder lets go (a redo step dropped after an undo): the control keeps it.
+        ASSERT_TRUE(image->ReleaseInstance());
+        EXPECT_EQ(ObjectBase::FindObjectBase(handle), image);
+        control.SetObjectList(control.GetObjectList());  // listed again: still held
+        EXPECT_EQ(ObjectBase::FindObjectBase(handle), image);
+        ExpectSameRect({0, 0, 0, 0}, image->GetRect());
+        ObjectList none;
+        ASSERT_TRUE(none.Construct());
+        control.SetObjectList(&none);  // given back: the last hold deletes it
+        EXPECT_EQ(ObjectBase::FindObjectBase(handle), nullptr);
+    }
+    image = ImageHeldElsewhere(&handle);
+    {
+        GestureProbe control;
+        Attach(&control, &host, {image, image});  // listed twice, held twice
+        ASSERT_TRUE(image->ReleaseInstance());
+        EXPECT_EQ(ObjectBase::FindObjectBase(handle), image);
+    }
+    EXPECT_EQ(ObjectBase::FindObjectBase(handle), nullptr);
 }
 
 }  // namespace

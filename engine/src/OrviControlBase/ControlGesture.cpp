@@ -162,6 +162,12 @@ float NormaliseAngle(double degrees) {
     return f;
 }
 
+int AngleLabel(double degrees) {
+    int label = static_cast<int>(std::floor(static_cast<double>(NormaliseAngle(degrees))));
+    if (label < 0) label += 360;
+    return label;
+}
+
 bool TurnPoint(PointF point, PointF centre, double degrees, PointF* out) {
     int x = 0, y = 0;
     if (!ToWholePixel(point.x, &x) || !ToWholePixel(point.y, &y)) return false;

@@ -25,6 +25,10 @@ bool ToWholePixel(double v, int* out);
 // an angle that is not finite gives 0.
 float NormaliseAngle(double degrees);
 
+// The whole degrees the rotation label shows for the control's angle: the angle brought into
+// range and floored, plus 360 when negative (-30 -> 330, 359.7 -> 359).
+int AngleLabel(double degrees);
+
 // point with its coordinates truncated to whole pixels, turned about centre by degrees. False,
 // with out unchanged, when a coordinate cannot convert or the result is not finite.
 bool TurnPoint(PointF point, PointF centre, double degrees, PointF* out);

@@ -1,0 +1,269 @@
+#include "OrviControlBase/ControlHighlight.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "OrviControlBase/ControlGesture.h"
+#include "orvi/String.h"
+
+namespace {
+
+using Orvi::ControlCoordinateInfo;
+using Orvi::PointF;
+using Orvi::String;
+namespace CH = Orvi::ControlHighlight;
+using Seg = CH::Segment;
+
+constexpr const char* kPencil = "com.velmora.mobile.sdk.pen.pen.preload.Pencil";
+constexpr const char* kMarker = "com.velmora.mobile.sdk.pen.pen.preload.Marker";
+constexpr const char* kBrush = "com.velmora.mobile.sdk.pen.pen.preload.Brush";
+constexpr const char* kChinese = "com.velmora.mobile.sdk.pen.pen.preload.ChineseBrush";
+constexpr const char* kInk = "com.velmora.mobile.sdk.pen.pen.preload.InkPen";
+
+std::unique_ptr<String> PenName(const char* text) {
+    auto s = std::make_unique<String>();
+    EXPECT_TRUE(s->Construct(text));
+    return s;
+}
+
+PointF Mid(PointF a, PointF b) {
+    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
+}
+
+// An expected outline step.
+struct Step {
+    Seg::Kind kind;
+    std::vector<PointF> points;
+};
+
+void ExpectOutline(const CH::Outline& outline, const std::vector<Step>& expected) {
+    ASSERT_EQ(outline.segments.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(outline.segments[i].kind, expected[i].kind);
+        for (size_t j = 0; j < expected[i].points.size(); ++j) {
+            EXPECT_NEAR(outline.segments[i].p[j].x, expected[i].points[j].x, 1e-4);
+            EXPECT_NEAR(outline.segments[i].p[j].y, expected[i].points[j].y, 1e-4);
+        }
+    }
+}
+
+CH::Outline Build(const char* pen, const std::vector<PointF>& points, bool curve = true,
+                  float size = 4, ControlCoordinateInfo info = {}) {
+    auto name = PenName(pen);
+    CH::Outline out;
+    EXPECT_TRUE(CH::BuildOutline(name.get(), points.data(), static_cast<int>(points.size()), size,
+                                 curve, info, &out));
+    return out;
+}
+
+TEST(ControlHighlight, StartEndPointGoesTowardsTheFirstPointInEachQuadrant) {
+    struct Case {
+        PointF a, b;
+        float length;
+        PointF expected;
+    } cases[] = {
+        {{3, 4}, {0, 0}, 5, {3, 4}},     {{-3, 4}, {0, 0}, 5, {-3, 4}},
+        {{3, -4}, {0, 0}, 5, {3, -4}},   {{-3, -4}, {0, 0}, 5, {-3, -4}},
+        {{13, 4}, {10, 0}, 10, {16, 8}}, {{10, 7}, {10, 2}, 2, {10, 4}},  // dx 0 counts as +
+        {{5, 5}, {1, 2}, 0, {1, 2}},     {{1, 2}, {1, 2}, 3, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        const PointF out = CH::GetStartEndBitmapCalcPoint(c.a, c.b, c.length);
+        EXPECT_NEAR(out.x, c.expected.x, 1e-3) << c.a.x << "," << c.a.y;
+        EXPECT_NEAR(out.y, c.expected.y, 1e-3) << c.a.x << "," << c.a.y;
+    }
+}
+
+TEST(ControlHighlight, AngleLabelsAreWholeDegreesInRange) {
+    struct {
+        double degrees;
+        int label;
+    } cases[] = {{-30, 330}, {359.7, 359}, {0, 0},     {360, 0},         {-0.5, 359},
+                 {720.2, 0}, {-370, 350},  {45.9, 45}, {std::nan(""), 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Orvi::ControlGesture::AngleLabel(c.degrees), c.label) << c.degrees;
+    for (double huge : {1e30, -1e30, 3.4e38}) {
+        const int label = Orvi::ControlGesture::AngleLabel(huge);
+        EXPECT_GE(label, 0) << huge;
+        EXPECT_LT(label, 360) << huge;
+    }
+}
+
+TEST(ControlHighlight, ARepeatedPointLeavesTheOutline) {
+    // The stroke passes (0, 0) twice; the second pass is left out: three unique points.
+    const CH::Outline o = Build(kInk, {{0, 0}, {10, 0}, {0, 0}, {10, 10}});
+    ExpectOutline(o, {{Seg::MOVE, {{0, 0}}}, {Seg::QUAD, {{10, 0}, {10, 10}}}});
+    EXPECT_FALSE(o.ring);
+    EXPECT_FLOAT_EQ(o.width, 4);
+}
+
+TEST(ControlHighlight, OneUniquePointIsARingTwoALine) {
+    const CH::Outline ring = Build(kInk, {{5, 5}, {5.00001f, 5}, {5, 5}}, true, 6);
+    EXPECT_TRUE(ring.ring);
+    EXPECT_TRUE(ring.segments.empty());
+    EXPECT_FLOAT_EQ(ring.centre.x, 5);
+    EXPECT_FLOAT_EQ(ring.width, 6);
+    const CH::Outline line = Build(kMarker, {{5, 5}, {20, 5}, {5, 5}});
+    ExpectOutline(line, {{Seg::MOVE, {{5, 5}}}, {Seg::LINE, {{20, 5}}}});
+}
+
+TEST(ControlHighlight, CurvesFollowThePen) {
+    const std::vector<PointF> u4 = {{0, 0}, {10, 0}, {20, 10}, {30, 0}};
+    const std::vector<PointF> u5 = {{0, 0}, {10, 0}, {20, 10}, {30, 0}, {40, 20}};
+    // The pencil: to the midpoints of consecutive points, then a line to the last point.
+    ExpectOutline(Build(kPencil, u4), {{Seg::MOVE, {u4[0]}},
+                                       {Seg::QUAD, {u4[0], Mid(u4[0], u4[1])}},
+                                       {Seg::QUAD, {u4[1], Mid(u4[1], u4[2])}},
+                                       {Seg::LINE, {u4[3]}}});
+    // Marker and brush: through the midpoints, each point the control of its curve.
+    for (const char* pen : {kMarker, kBrush}) {
+        SCOPED_TRACE(pen);
+        const PointF m01 = Mid(u4[0], u4[1]), m12 = Mid(u4[1], u4[2]), m23 = Mid(u4[2], u4[3]);
+        ExpectOutline(Build(pen, u4), {{Seg::MOVE, {u4[0]}},
+                                       {Seg::QUAD, {u4[0], m01}},
+                                       {Seg::QUAD, {u4[1], m12}},
+                                       {Seg::QUAD, {u4[2], m23}},
+                                       {Seg::QUAD, {m23, u4[3]}}});
+    }
+    // Other pens (and the Chinese brush with an odd count): odd points are controls, the
+    // midpoints of every second pair the ends.
+    const PointF m13 = Mid(u5[1], u5[3]);
+    for (const char* pen : {kInk, kChinese}) {
+        SCOPED_TRACE(pen);
+        ExpectOutline(
+            Build(pen, u5),
+            {{Seg::MOVE, {u5[0]}}, {Seg::QUAD, {u5[1], m13}}, {Seg::QUAD, {u5[3], u5[4]}}});
+    }
+    // The Chinese brush with an even count ends in a cubic curve.
+    const PointF e13 = Mid(u4[1], u4[3]);
+    ExpectOutline(
+        Build(kChinese, u4),
+        {{Seg::MOVE, {u4[0]}}, {Seg::QUAD, {u4[1], e13}}, {Seg::CUBIC, {e13, u4[1], u4[3]}}});
+    ExpectOutline(Build(kInk, u4),
+                  {{Seg::MOVE, {u4[0]}}, {Seg::QUAD, {u4[1], e13}}, {Seg::QUAD, {u4[3], u4[3]}}});
+}
+
+TEST(ControlHighlight, LongOrStraightStrokesArePolylines) {
+    std::vector<PointF> points;
+    for (int i = 0; i < 101; ++i)
+        points.push_back({static_cast<float>(i), static_cast<float>(i % 7)});
+    const CH::Outline o = Build(kInk, points);
+    ASSERT_EQ(o.segments.size(), 101u);
+    for (size_t i = 1; i < o.segments.size(); ++i) EXPECT_EQ(o.segments[i].kind, Seg::LINE);
+    points.resize(100);
+    EXPECT_EQ(Build(kInk, points).segments[1].kind, Seg::QUAD);  // 100 points still curve
+    const CH::Outline straight = Build(kInk, {{0, 0}, {10, 0}, {20, 10}}, false);
+    ExpectOutline(straight,
+                  {{Seg::MOVE, {{0, 0}}}, {Seg::LINE, {{10, 0}}}, {Seg::LINE, {{20, 10}}}});
+}
+
+TEST(ControlHighlight, PointsAndWidthAreInViewPixels) {
+    ControlCoordinateInfo info;
+    info.panX = 10;
+    info.panY = 20;
+    info.ratio = 2;
+    info.frame = {5, 6, 500, 600};
+    const CH::Outline o = Build(kInk, {{10, 20}, {30, 20}}, true, 3, info);
+    ExpectOutline(o, {{Seg::MOVE, {{5, 6}}}, {Seg::LINE, {{45, 6}}}});
+    EXPECT_FLOAT_EQ(o.width, 6);
+    Orvi::RectF box;
+    ASSERT_TRUE(CH::OutlineBounds(o, &box));
+    EXPECT_FLOAT_EQ(box.left, 5 - 3 - 2);
+    EXPECT_FLOAT_EQ(box.right, 45 + 3 + 2);
+}
+
+TEST(ControlHighlight, NothingToDrawForUnsoundStrokes) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<PointF> good = {{0, 0}, {10, 10}, {20, 0}};
+    auto ink = PenName(kInk);
+    auto beautify = PenName("COM.velmora.mobile.sdk.pen.pen.preload.beautify");
+    ControlCoordinateInfo flat;
+    flat.ratio = 0;
+    struct Case {
+        const char* what;
+        const String* name;
+        std::vector<PointF> points;
+        float size;
+        ControlCoordinateInfo info;
+    } cases[] = {
+        {"no pen name", nullptr, good, 4, {}},
+        {"beautified pen, any case", beautify.get(), good, 4, {}},
+        {"no points", ink.get(), {}, 4, {}},
+        {"pen size 0", ink.get(), good, 0, {}},
+        {"pen size -1", ink.get(), good, -1, {}},
+        {"pen size NaN", ink.get(), good, nan, {}},
+        {"pen size infinite", ink.get(), good, inf, {}},
+        {"a point NaN", ink.get(), {{0, 0}, {nan, 1}, {2, 2}}, 4, {}},
+        {"a point infinite", ink.get(), {{0, 0}, {1, inf}}, 4, {}},
+        {"ratio 0", ink.get(), good, 4, flat},
+    };
+    for (const Case& c : cases) {
+        CH::Outline out;
+        out.width = 99;
+        EXPECT_FALSE(CH::BuildOutline(c.name, c.points.empty() ? nullptr : c.points.data(),
+                                      static_cast<int>(c.points.size()), c.size, true, c.info,
+                                      &out))
+            << c.what;
+        EXPECT_TRUE(out.segments.empty()) << c.what;
+    }
+    EXPECT_TRUE(CH::IsUnhighlightedPen(beautify.get()));
+    EXPECT_FALSE(CH::IsUnhighlightedPen(ink.get()));
+}
+
+TEST(ControlHighlight, ContainedMeansWithinATenThousandthOnBothAxes) {
+    const std::vector<PointF> points = {{1, 1}, {5, 5}};
+    EXPECT_TRUE(CH::IsContained(points, {1.00005f, 0.99995f}));
+    EXPECT_FALSE(CH::IsContained(points, {1.0002f, 1}));
+    EXPECT_FALSE(CH::IsContained(points, {1, 5}));
+    EXPECT_FALSE(CH::IsContained({}, {1, 1}));
+}
+
+// The drawn outline keeps two blue edges and a transparent middle.
+TEST(ControlHighlight, TheMiddleOfTheLineIsCutOut) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 40);
+    cairo_t* cr = cairo_create(surface);
+    CH::Outline o;
+    o.width = 16;
+    Seg move, line;
+    move.kind = Seg::MOVE;
+    move.p[0] = {10, 20};
+    line.kind = Seg::LINE;
+    line.p[0] = {50, 20};
+    o.segments = {move, line};
+    CH::StrokeOutline(cr, o);
+    cairo_surface_flush(surface);
+    const auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
+    const int stride = cairo_image_surface_get_stride(surface) / 4;
+    auto at = [&](int x, int y) { return px[y * stride + x]; };
+    EXPECT_EQ(at(30, 20) >> 24, 0u);     // the middle: cut out
+    EXPECT_EQ(at(30, 15), 0xFF048CFFu);  // between the cut and the edge: the colour
+    EXPECT_EQ(at(30, 25), 0xFF048CFFu);
+    EXPECT_EQ(at(30, 2) >> 24, 0u);                          // beyond the line
+    EXPECT_EQ(cairo_get_operator(cr), CAIRO_OPERATOR_OVER);  // state given back
+    // A ring is drawn once, not cut.
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    CH::Outline ring;
+    ring.ring = true;
+    ring.centre = {30, 20};
+    ring.width = 16;
+    CH::StrokeOutline(cr, ring);
+    cairo_surface_flush(surface);
+    // A circle of radius 8 traced 16 wide: solid out to 16 from the point.
+    EXPECT_EQ(at(30, 20), 0xFF048CFFu);
+    EXPECT_EQ(at(30, 6), 0xFF048CFFu);
+    EXPECT_EQ(at(30, 2) >> 24, 0u);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+}  // namespace
