@@ -267,3 +267,31 @@ TEST(ControlHighlight, TheMiddleOfTheLineIsCutOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines far wider than the canvas are settled at once: a line's cut-out takes everything, a
+// dot's disc covers everything.
+TEST(ControlHighlight, HugeWidthsSettleWithoutTracing) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 30);
+    cairo_t* cr = cairo_create(surface);
+    std::vector<PointF> points;
+    for (int i = 0; i < 65535; ++i) points.push_back({static_cast<float>(i % 50), 5.0f * (i % 3)});
+    auto name = PenName(kInk);
+    CH::Outline line;
+    ASSERT_TRUE(CH::BuildOutline(name.get(), points.data(), static_cast<int>(points.size()), 1e30f,
+                                 true, {}, &line));
+    CH::StrokeOutline(cr, line);
+    cairo_surface_flush(surface);
+    const auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
+    EXPECT_EQ(px[15 * 40 + 20] >> 24, 0u);
+    CH::Outline dot = Build(kInk, {{3, 3}}, true, 1e30f);
+    ASSERT_TRUE(dot.ring);
+    CH::StrokeOutline(cr, dot);
+    cairo_surface_flush(surface);
+    EXPECT_EQ(px[29 * 40 + 39], 0xFF048CFFu);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+}  // namespace

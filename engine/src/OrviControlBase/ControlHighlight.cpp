@@ -160,6 +160,7 @@ bool BuildOutline(const String* penName, const PointF* points, int count, float 
     }
     out->width = width;
     auto& path = out->segments;
+    path.reserve(view.size() + 1);
     path.push_back(Move(view[0]));
     if (count > kMaxCurvePoints || !curveEnabled) {
         for (size_t i = 1; i < view.size(); ++i) path.push_back(Line(view[i]));
@@ -248,7 +249,30 @@ void TracePath(cairo_t* cr, const Outline& outline) {
 
 void StrokeOutline(cairo_t* canvas, const Outline& outline) {
     if (!canvas || !(outline.width > 0) || (!outline.ring && outline.segments.empty())) return;
+    const double red = ((kHighlightColour >> 16) & 0xFF) / 255.0;
+    const double green = ((kHighlightColour >> 8) & 0xFF) / 255.0;
+    const double blue = (kHighlightColour & 0xFF) / 255.0;
+    const double alpha = ((kHighlightColour >> 24) & 0xFF) / 255.0;
+    // Lines far wider than the canvas shows are settled without tracing them (tracing their round
+    // joins takes time that grows with the width): every visible pixel lies within far of the
+    // outline's first point.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(canvas, &x1, &y1, &x2, &y2);
+    const PointF first = outline.ring ? outline.centre : outline.segments.front().p[0];
+    double far = 0;
+    for (double x : {x1, x2})
+        for (double y : {y1, y2}) far = std::max(far, std::hypot(x - first.x, y - first.y));
+    if (!outline.ring && outline.width / 8 >= far) return;  // the cut-out would take it all
     cairo_save(canvas);
+    if (outline.ring && outline.width >= far) {
+        cairo_set_operator(canvas, CAIRO_OPERATOR_OVER);
+        cairo_set_source_rgba(canvas, red, green, blue, alpha);
+        cairo_paint(canvas);
+        cairo_restore(canvas);
+        return;
+    }
+    // Round joins of very wide lines are traced with a coarser tolerance.
+    cairo_set_tolerance(canvas, std::max(0.1, outline.width / 2000.0));
     cairo_set_antialias(canvas, CAIRO_ANTIALIAS_DEFAULT);
     cairo_set_line_join(canvas, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(canvas, CAIRO_LINE_CAP_ROUND);
