@@ -666,8 +666,8 @@ protected:
 };
 
 // The pictures undo and redo put back match a full redraw of the page in the state each step
-// leaves (colour channels within 8, at most 0.5 % of the pixels apart): strokes of the ink pen and
-// a remover step, at zoom 1 and 2.
+// leaves (colour channels within 8, at most 0.5 % of the pixels apart): strokes of the ink pen, an
+// eraser stroke and a remover step, at zoom 1 and 2.
 TEST_F(CanvasInkInputTest, UndoAndRedoPicturesMatchAFullRedraw) {
     for (float zoom : {1.0f, 2.0f}) {
         SCOPED_TRACE(zoom);
@@ -679,12 +679,13 @@ TEST_F(CanvasInkInputTest, UndoAndRedoPicturesMatchAFullRedraw) {
         Stroke({{10, 20}, {60, 20}, {110, 20}});
         Stroke({{10, 80}, {60, 80}, {110, 80}});
         Stroke({{50, 40}, {90, 110}, {120, 50}, {100, 5}});
+        Stroke({{60, 5}, {60, 20}, {60, 40}}, 4);  // the eraser end
         canvas.SetToolTypeAction(3, Canvas::ACTION_STROKE_REMOVER);
         canvas.SetRemoverType(1);
         Stroke({{30, 60}, {30, 80}, {30, 100}});
         const int kept = note.page->GetObjectCount(true);
-        ASSERT_LT(kept, 3);  // the remover took a stroke
-        const int steps = 4;
+        ASSERT_LT(kept, 4);  // the remover took a stroke
+        const int steps = 5;
         auto expectLikeARedraw = [&](const char* what, int step) {
             const std::vector<uint8_t> shown = InputPixels(layer.b);
             ASSERT_TRUE(CanvasAccess::RedrawAll(canvas, false));

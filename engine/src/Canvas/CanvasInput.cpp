@@ -67,6 +67,24 @@ double PointerDistance(const PenEvent* e) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// A stored eraser stroke is redrawn along all its points but the last two (the eraser erases
+// up to the last point an event carries as history, and the stroke's last point is never one).
+// The gesture erased up to where it ended, so that end point is taken twice more: a redraw of
+// the page then erases exactly what the gesture erased.
+void CloseEraserStroke(ObjectBase* stroke) {
+    if (!stroke || stroke->GetType() != ObjectBase::TYPE_STROKE) return;
+    auto* eraser = static_cast<ObjectStroke*>(stroke);
+    const int n = eraser->GetPointCount();
+    const PointF* points = eraser->GetPoint();
+    const float* pressures = eraser->GetPressure();
+    const int32_t* times = eraser->GetTimeStamp();
+    if (n <= 0 || !points || !pressures || !times) return;
+    const PointF last = points[n - 1];
+    const float pressure = pressures[n - 1];
+    const int32_t time = times[n - 1];
+    for (int i = 0; i < 2; ++i) eraser->AddPoint(last, pressure, time);
+}
+
 }  // namespace
 
 bool Canvas::OnHover(PenEvent*) {
@@ -350,6 +368,7 @@ void Canvas::CopyCurrentLayer() {
 void Canvas::CommitEraseStep(ObjectBase* stroke) {
     CanvasBody& m = *m_impl;
     std::unique_ptr<ObjectBase> owned(stroke);
+    CloseEraserStroke(stroke);
     RectF r = stroke->GetDrawnRect();
     if (!IsFiniteRect(&r) || !m.pageDoc->AppendObject(stroke)) return;
     owned.release();
