@@ -156,6 +156,15 @@ public:
     // the requested one); with redraw a completed load also sends onUpdateCanvas. A page that no
     // longer exists is refused (E_INVALID_STATE) and nothing is sent.
     bool RequestPageDoc(PageDoc* page, bool redraw);
+    // Applies the page's last change (objects added, changed or removed, a layer or the page
+    // background changed) to the layers and the view as one history step with its undo and redo
+    // pictures. True without a page; E_INVALID_STATE for a page that no longer exists.
+    bool Update();
+    // The text box with the run-time handle is hidden from the canvas while it is edited in its
+    // own window (isVisible and removeEmpty false) and shown again afterwards (both true): one
+    // history step for the whole edit. A box left empty is removed when it was edited, and
+    // leaves no trace when it never was.
+    bool InVisibleUpdate(int objectHandle, bool isVisible, bool removeEmpty);
     // The page was saved (called by PageDoc::Save on the saving thread): the background worker
     // writes the layers' screen caches of the page shown. Nothing is drawn or locked here.
     void OnPageSaved(PageDoc* page) override;
@@ -228,6 +237,8 @@ private:
     void DrawObject(ObjectBase* object, bool merge, bool textFlag);
     bool RedrawAll(bool notify);
     bool RedrawAllLayer(bool notify);
+    // The translucent veil over the canvas bitmap while a whole layer is redrawn.
+    void DrawVeil();
     void ReleasePageDoc();
     // Writes the dirty layers' screen caches of the page shown.
     void StoreCaches(PageDoc* page);

@@ -24,6 +24,7 @@ bool CaptureSide(double side) {
 bool Canvas::CaptureRect(Bitmap* bitmap, RectF* rect) {
     CANVAS_ENTRY("CaptureRect");
     if (!m_impl || !bitmap || !rect) return false;
+    CANVAS_LOCK();
     if (!IsFiniteRect(rect)) return ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "CaptureRect: rect");
     // The copy reads the layer where the page rectangle lies: the view is never moved for it.
     CanvasLayer* layer = GetCurrentLayer();
@@ -54,6 +55,7 @@ bool Canvas::CropBitmap(Bitmap* bitmap, RectF* rect, float ratioX, float ratioY)
                "Orvi::Canvas::CropBitmap", static_cast<void*>(bitmap), static_cast<void*>(rect),
                double{ratioX}, double{ratioY});
     if (!m_impl || !bitmap || !rect) return false;
+    CANVAS_LOCK();
     if (!IsFiniteRect(rect) || !std::isfinite(ratioX) || !std::isfinite(ratioY) || ratioX == 0 ||
         ratioY == 0)
         return ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "CropBitmap: rect or ratio");
@@ -77,6 +79,7 @@ bool Canvas::CropBitmap(Bitmap* bitmap, RectF* rect, float ratioX, float ratioY)
 bool Canvas::DrawObjectList(Bitmap* bitmap, List* objects) {
     CANVAS_ENTRY("DrawObjectList");
     if (!m_impl || !bitmap || !objects) return false;
+    CANVAS_LOCK();
     CaptureTarget target(bitmap, bitmap->GetWidth(), bitmap->GetHeight());
     if (!target.IsValid()) return false;
     target.Clear();
@@ -107,6 +110,7 @@ bool Canvas::DrawObjectList(Bitmap* bitmap, List* objects) {
 void Canvas::GetBackgroundBitmap(Bitmap* bitmap) {
     CANVAS_ENTRY("GetBackgroundBitmap");
     if (!m_impl || !bitmap) return;
+    CANVAS_LOCK();
     CanvasLayer* layer = GetCurrentLayer();
     if (!layer) return;
     CaptureTarget target(bitmap, bitmap->GetWidth(), bitmap->GetHeight());
@@ -118,6 +122,7 @@ void Canvas::GetBackgroundBitmap(Bitmap* bitmap) {
 bool Canvas::SetDisplayInfo(int value) {
     CANVAS_ENTRY("SetDisplayInfo");
     if (!m_impl) return false;
+    CANVAS_LOCK();
     return m_impl->drawing.SetDisplayInfo(value);
 }
 

@@ -193,44 +193,6 @@ bool Canvas::UpdateRedo(HistoryUpdateInfo* info, bool notify) {
     return UpdatePicture(info, notify, false);
 }
 
-bool Canvas::RedrawRect(const RectF* rect) {
-    printRectF(rect, "RedrawRect");
-    if (!m_impl || !IsFiniteRect(rect)) return false;
-    CanvasLayer* layer = GetCurrentLayer();
-    const CanvasBitmap* pixels = layer ? layer->GetBitmap() : nullptr;
-    if (!pixels) return false;
-    const int w = pixels->GetWidth(), h = pixels->GetHeight();
-    Rect area{};
-    RectF wide = *rect;
-    ExtendRectF(&wide);
-    const RectF full{0, 0, static_cast<float>(w), static_cast<float>(h)};
-    if (!IntersectRectF(&wide, &wide, &full) || !PixelArea(&wide, w, h, &area)) return true;
-    // The page is drawn again, and only the area takes the result: the rest of the layer keeps
-    // its pixels, which a redraw need not reproduce exactly.
-    CanvasBitmap* kept = GetCanvasBitmap(w, h, nullptr);
-    CanvasBitmap* redrawn =
-        GetCanvasBitmap(area.right - area.left, area.bottom - area.top, nullptr);
-    bool done = false;
-    if (kept && redrawn) {
-        {
-            FrameLock lock(*this);
-            cairo_surface_mark_dirty(pixels->surface);
-            layer->CropBitmap(kept, &full, 0, 0, 1.0f, true);
-        }
-        RedrawAll(false);
-        const RectF part{0, 0, wide.right - wide.left, wide.bottom - wide.top};
-        FrameLock lock(*this);
-        cairo_surface_mark_dirty(pixels->surface);
-        layer->CropBitmap(redrawn, &wide, 0, 0, 1.0f, true);
-        layer->MergeCanvasLayer(kept, &full, &full, true);
-        MergeCanvasLayer(redrawn, &part, &wide, true);
-        done = true;
-    }
-    DeleteCanvasBitmap(kept);
-    DeleteCanvasBitmap(redrawn);
-    return done;
-}
-
 bool Canvas::UpdatePicture(HistoryUpdateInfo* info, bool notify, bool undo) {
     if (!m_impl || !m_impl->pageDoc || !info) return false;
     CanvasBody& m = *m_impl;
