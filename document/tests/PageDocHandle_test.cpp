@@ -41,6 +41,7 @@
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
+#include "orvi/ObjectTextBox.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
 #include "orvi/System.h"
@@ -435,6 +436,26 @@ TEST(PageHandleTest, AHeldPageOutlivesItsRemovalAndIsReleasedFromAnotherThread) 
     worker.join();
     EXPECT_TRUE(released);
     EXPECT_EQ(PageDoc::FindPageDoc(handle), nullptr);
+    EXPECT_TRUE(note.Close(true));
+}
+
+TEST(PageHandleTest, TheHistoryOfARemovedObjectGoesWithoutReadingTheObjectAfterwards) {
+    ScratchCacheFolder cache;
+    std::filesystem::create_directories(cache.dir() / "app");
+    NoteDoc note;
+    ASSERT_TRUE(note.Construct(Str(cache.dir() / "app").get(), 300, 400));
+    PageDoc* page = note.AppendPage(300, 400);
+    ASSERT_NE(page, nullptr);
+    auto* box = new ObjectTextBox;
+    ASSERT_TRUE(box->Construct());
+    ASSERT_TRUE(box->SetRect(RectF{10, 10, 60, 40}, false));
+    ASSERT_TRUE(page->AppendObject(box));
+    const int count = page->GetObjectCount(true);
+    ASSERT_TRUE(page->RemoveObject(box));
+    // The history held the box's last reference: it goes with its steps (the sanitizer build
+    // sees any read after that).
+    EXPECT_TRUE(page->RemoveObjectHistory(box));
+    EXPECT_EQ(page->GetObjectCount(true), count - 1);
     EXPECT_TRUE(note.Close(true));
 }
 

@@ -376,17 +376,20 @@ bool PageDoc::RemoveObjectHistory(ObjectBase* object) {
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
     if (!PAGE_HISTORY || !object) return false;
-    if (!PAGE_HISTORY->RemoveObjectHistory(object, object->GetDrawnRect())) return false;
-    if (object->GetType() != ObjectBase::TYPE_CONTAINER) return true;
-    const ObjectList* children = static_cast<ObjectContainer*>(object)->GetObjectList();
-    if (!children) return true;
-    for (int i = 0, n = children->GetCount(); i < n; ++i) {
-        const ObjectBase* child = children->Get(i);
-        if (child && !PAGE_HISTORY->RemoveObjectHistory(child, child->GetDrawnRect())) {
-            return false;
+    // The history may hold the last reference to a removed object: once its own steps are gone
+    // the object (and a container's children) may be gone too, so the children go first and
+    // nothing of the object is read after its own steps.
+    if (object->GetType() == ObjectBase::TYPE_CONTAINER) {
+        if (const ObjectList* children = static_cast<ObjectContainer*>(object)->GetObjectList()) {
+            for (int i = 0, n = children->GetCount(); i < n; ++i) {
+                const ObjectBase* child = children->Get(i);
+                if (child && !PAGE_HISTORY->RemoveObjectHistory(child, child->GetDrawnRect())) {
+                    return false;
+                }
+            }
         }
     }
-    return true;
+    return PAGE_HISTORY->RemoveObjectHistory(object, object->GetDrawnRect());
 }
 
 #undef PAGE_HISTORY_OR_FAIL
