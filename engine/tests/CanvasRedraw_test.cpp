@@ -223,6 +223,9 @@ TEST_F(CanvasRedrawTest, RedrawAllOfTwoLayersRedrawsBothAndKeepsTheCurrentLayer)
     EXPECT_EQ(RedrawPixel(view.b, 50, 50), 0u);
     ASSERT_FALSE(events.log.empty());
     EXPECT_EQ(events.log.back(), "update all");
+    // The second layer's pixels go before the canvas does.
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    canvas.RemoveCanvasBitmap();
 }
 
 TEST_F(CanvasRedrawTest, ATextBoxOpenedAndClosedUntouchedLeavesNoTrace) {
