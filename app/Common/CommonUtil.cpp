@@ -34,7 +34,7 @@ int ReduceToFlag(intptr_t value) {
 }  // namespace
 
 // The program's pictures live in this static library: registered once, before the first use.
-static void LoadKavelPictures() {
+void LoadKavelPictures() {
     static const bool loaded = [] {
         Q_INIT_RESOURCE(kavel_pictures);
         return true;

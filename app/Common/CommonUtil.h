@@ -69,6 +69,9 @@ QImage CopyCBitmapRect(const QImage& source, int left, int top, int right, int b
 QImage MakeSmallThumbnail(const Orvi::Bitmap* bitmap, bool landscape);
 // A picture of the program's resources by id (type "PNG"); null image when missing.
 QImage LoadPngResourceImage(unsigned id);
+// Registers the program's pictures with the resource system (once; later calls do nothing).
+// Windows that load pictures through CGdiPlusBitmapResource call it first.
+void LoadKavelPictures();
 
 // The note's cover, 450 x 800, saved as PNG at outputPath; a failed save leaves no file behind.
 bool MakeNoteCoverImage(const QString& outputPath, const QString& notePath);

@@ -259,6 +259,12 @@ int CreateNoteOptions() {
     return 1;
 }
 
+CNoteOptions* ReplaceNoteOptions(CNoteOptions* options) {
+    CNoteOptions* previous = g_options;
+    g_options = options;
+    return previous;
+}
+
 void DestroyNoteOptions() {
     delete g_options;
     g_options = nullptr;

@@ -103,6 +103,9 @@ CNoteOptions* NoteOptions();
 int CreateNoteOptions();
 // Saves and destroys the process-wide object.
 void DestroyNoteOptions();
+// Makes the given object (owned by the caller, or null) the process-wide one and returns the
+// previous one, which the caller takes back; tests use it to run windows over their own settings.
+CNoteOptions* ReplaceNoteOptions(CNoteOptions* options);
 
 // True unless the system reports that it is offline; true when the platform cannot tell.
 bool isNetworkOnline();
