@@ -64,10 +64,52 @@ QString KavelString(int id) {
         case 122:
             return QCoreApplication::translate(
                 "Kavel", "There is already a tag called %1.\nTry again with a different name.");
+        case 151:
+            return QCoreApplication::translate("Kavel", "Sync");
+        case 2039:
+            return QCoreApplication::translate("Kavel", "Available menu items");
+        case 2060:
+            return QCoreApplication::translate("Kavel", "Customize My Menu");
+        case 2101:
+            return QCoreApplication::translate("Kavel", "Export");
+        case 2117:
+            return QCoreApplication::translate("Kavel", "Import");
+        case 2142:
+            return QCoreApplication::translate("Kavel", "My menu");
+        case 2145:
+            return QCoreApplication::translate("Kavel", "New note with template");
+        case 2155:
+            return QCoreApplication::translate("Kavel", "Open");
+        case 2166:
+            return QCoreApplication::translate("Kavel", "Print");
+        case 2171:
+            return QCoreApplication::translate("Kavel", "Redo");
+        case 2188:
+            return QCoreApplication::translate("Kavel", "Send to");
+        case 2193:
+            return QCoreApplication::translate("Kavel", "Separator");
+        case 2218:
+            return QCoreApplication::translate("Kavel", "Undo");
+        case 2239:
+            return QCoreApplication::translate("Kavel", "Save");
+        case 2242:
+            return QCoreApplication::translate("Kavel", "Save as");
         case 2286:
             return QCoreApplication::translate("Kavel", "Delete sketch recording");
+        case 2352:
+            return QCoreApplication::translate("Kavel", "New folder");
+        case 3727:
+            return QCoreApplication::translate("Kavel", "Save all");
         case 57344:
             return QCoreApplication::translate("Kavel", "Kavel");
+        case 59400:
+            return QCoreApplication::translate("Kavel", "Copy");
+        case 59401:
+            return QCoreApplication::translate("Kavel", "Cut");
+        case 59402:
+            return QCoreApplication::translate("Kavel", "Delete");
+        case 59405:
+            return QCoreApplication::translate("Kavel", "Paste");
         case 59441:
             return QCoreApplication::translate("Kavel", "OK");
         case 59442:
@@ -78,6 +120,12 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "No");
         case 59448:
             return QCoreApplication::translate("Kavel", "Close");
+        case 59477:
+            return QCoreApplication::translate("Kavel", "Left");
+        case 59479:
+            return QCoreApplication::translate("Kavel", "Right");
+        case 59595:
+            return QCoreApplication::translate("Kavel", "New");
         default:
             return QString();
     }

@@ -19,3 +19,8 @@ QString SstringToCstring(const Orvi::String* text);
 // The same with every line feed preceded by a carriage return (a pair already there gains a
 // second carriage return), for edit controls and the clipboard.
 QString SstringToCstringCrLf(const Orvi::String* text);
+
+// The number at the start of the text as the standard wide-string conversion reads it (leading
+// blanks, an optional sign, then digits up to the first other character; nothing read is 0),
+// saturated at the int range instead of overflowing.
+int WtoiSaturated(const QString& text);
