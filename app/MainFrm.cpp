@@ -33,6 +33,7 @@
 #include "Common/KavelMessage.h"
 #include "Common/NoteOptions.h"
 #include "FileSearch/FileSearch.h"
+#include "ToolBar/KavelToolBarPane.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -59,8 +60,48 @@ bool IsWindowFirstKey(const QKeyEvent& key) {
 }  // namespace
 
 CMainFrameFactory::~CMainFrameFactory() = default;
-QDockWidget* CMainFrameFactory::CreateToolBarPane(CMainFrame&) {
-    return nullptr;
+namespace {
+
+// The main toolbar pane as the frame reaches it: its commands run along the frame's route, and a
+// button is enabled as the frame's action of its command is after the idle update.
+class CMainToolBarPane : public CKavelToolBarPane,
+                         public IMainToolBar,
+                         private IToolBarCommandTarget {
+public:
+    explicit CMainToolBarPane(CMainFrame& frame) : m_frame(&frame) {}
+
+    bool Attach() {
+        if (!Create(QStringLiteral("KavelToolBarPane"), m_frame)) return false;
+        AttachRoute(this,
+                    [this](int id) { return m_frame ? m_frame->GetCommandAction(id) : nullptr; });
+        return true;
+    }
+
+    void ShowMyMenuRow(bool remove) override { CKavelToolBarPane::ShowMyMenuRow(remove); }
+    QWidget* FindButton(int id) const override { return CKavelToolBarPane::FindButton(id); }
+    void SetSyncFrame(int frame) override { CKavelToolBarPane::SetSyncFrame(frame); }
+
+private:
+    void ExecuteCommand(int id) override {
+        if (m_frame) m_frame->OnCmdMsg(id);
+    }
+    int QueryCommandState(int id) override {
+        QAction* action = m_frame ? m_frame->GetCommandAction(id) : nullptr;
+        return action != nullptr && action->isEnabled() ? 1 : 0;
+    }
+
+    QPointer<CMainFrame> m_frame;
+};
+
+}  // namespace
+
+QDockWidget* CMainFrameFactory::CreateToolBarPane(CMainFrame& frame) {
+    auto* pane = new CMainToolBarPane(frame);
+    if (!pane->Attach()) {
+        delete pane;
+        return nullptr;
+    }
+    return pane;
 }
 QDockWidget* CMainFrameFactory::CreateLibraryBar(CMainFrame&) {
     return nullptr;

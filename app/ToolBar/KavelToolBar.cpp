@@ -93,6 +93,7 @@ bool CKavelToolBar::Create(QWidget* parent) {
     setParent(parent);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumHeight(31);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     installEventFilter(this);
 
     m_background[0] = LoadToolBarPicture(kBackgroundNormal);
@@ -311,6 +312,8 @@ void CKavelToolBar::addMyMenu() {
         x += w + gap;
     }
     m_bMyMenuBuilt = true;
+    // With a route the new buttons take their commands' present states at once.
+    if (m_target) OnUpdateCmdUI(m_target);
 }
 
 void CKavelToolBar::removeMyMenu() {
@@ -344,6 +347,20 @@ void CKavelToolBar::OnUpdateCmdUI(IToolBarCommandTarget* target) {
     update(m_syncButton);
     for (CMyMenuButton* button : m_aMyMenuButtons) update(button);
     update(m_pMoreButton);
+}
+
+CPictureButton* CKavelToolBar::FindButton(int id) const {
+    if (id == 0) return nullptr;
+    for (CPictureButton* button :
+         {static_cast<CPictureButton*>(m_newButton),
+          static_cast<CPictureButton*>(m_pNewArrowButton),
+          static_cast<CPictureButton*>(m_saveButton), static_cast<CPictureButton*>(m_saveAllButton),
+          static_cast<CPictureButton*>(m_syncButton)})
+        if (button && button->GetCtrlId() == id) return button;
+    for (CMyMenuButton* button : m_aMyMenuButtons)
+        if (button && button->GetCtrlId() == id) return button;
+    if (m_pMoreButton && m_pMoreButton->GetCtrlId() == id) return m_pMoreButton;
+    return nullptr;
 }
 
 bool CKavelToolBar::EnableToolbarButton(bool enable, int id) {

@@ -71,6 +71,9 @@ public:
     bool EnableToolbarButton(bool enable, int id);
     // Shows Sync animation frame 0 to 11.
     void SetSyncFrame(int frame);
+    // The first button with the command (fixed buttons, then the row); null when none.
+    CPictureButton* FindButton(int id) const;
+    QSize sizeHint() const override { return QSize(800, 31); }
 
     // What the main frame's "more" menu and the tests read.
     int GetFirstHiddenItem() const { return m_nFirstHiddenItem; }

@@ -1,5 +1,8 @@
 #include "ToolBar/KavelToolBarPane.h"
 
+#include <QAction>
+
+#include "ToolBar/MyMenuButton.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -31,15 +34,33 @@ bool CKavelToolBarPane::Create(const QString& caption, QWidget* parent) {
     return true;
 }
 
-void ShowMyMenuButtonOf(QWidget* frame, bool remove) {
-    if (frame == nullptr) return;
-    auto* pane = frame->findChild<CKavelToolBarPane*>();
-    if (pane == nullptr) return;
-    CKavelToolBar& toolBar = pane->GetToolBar();
-    if (remove) {
-        toolBar.removeMyMenu();
-    } else {
-        toolBar.addMyMenu();
-        toolBar.repaint();
+void CKavelToolBarPane::AttachRoute(IToolBarCommandTarget* route,
+                                    const std::function<QAction*(int id)>& actionOf) {
+    m_route = route;
+    m_toolBar->SetCommandTarget(route);
+    if (route == nullptr) return;
+    std::vector<int> ids = {CKavelToolBar::kNewCommand,  CKavelToolBar::kNewArrowCommand,
+                            CKavelToolBar::kSaveCommand, CKavelToolBar::kSaveAllCommand,
+                            CKavelToolBar::kSyncCommand, CKavelToolBar::kMoreCommand};
+    for (int command : MyMenuCatalogue::kCommand)
+        if (command != 0) ids.push_back(command);
+    for (int id : ids) {
+        if (QAction* action = actionOf ? actionOf(id) : nullptr)
+            connect(action, &QAction::changed, m_toolBar,
+                    [this] { m_toolBar->OnUpdateCmdUI(m_route); });
     }
+    m_toolBar->OnUpdateCmdUI(route);
+}
+
+void CKavelToolBarPane::ShowMyMenuRow(bool remove) {
+    if (remove) {
+        m_toolBar->removeMyMenu();
+    } else {
+        m_toolBar->addMyMenu();
+        m_toolBar->repaint();
+    }
+}
+
+QWidget* CKavelToolBarPane::FindButton(int id) const {
+    return m_toolBar->FindButton(id);
 }

@@ -4,8 +4,11 @@
 // sized to its client area: a dock widget without title bar.
 
 #include <QDockWidget>
+#include <functional>
 
 #include "ToolBar/KavelToolBar.h"
+
+class QAction;
 
 // Stored properties of the toolbar pane; nothing reads them but their holders.
 class IKavelToolBarPane : public QDockWidget {
@@ -40,6 +43,14 @@ public:
     // Creates the pane under the main window with the caption and its toolbar; false when the
     // toolbar cannot be made.
     bool Create(const QString& caption, QWidget* parent);
+    // Sends the toolbar's commands to the route (the frame's), and keeps each button enabled
+    // as the route answers whenever the action of its command changes.
+    void AttachRoute(IToolBarCommandTarget* route, const std::function<QAction*(int id)>& actionOf);
+
+    // The frame's operations on the toolbar: remove true takes the My menu row away, false
+    // builds it again and repaints; the button of a command (null when none).
+    void ShowMyMenuRow(bool remove);
+    QWidget* FindButton(int id) const;
 
     CKavelToolBar& GetToolBar() { return *m_toolBar; }
     // Shows Sync animation frame 0 to 11 on the Sync button.
@@ -67,11 +78,7 @@ protected:
 
 private:
     CKavelToolBar* m_toolBar;
+    IToolBarCommandTarget* m_route = nullptr;
     bool m_flags[6] = {};
     int m_value = 0;
 };
-
-// The main frame's My menu row operation on the toolbar pane it holds: remove true takes the
-// row away, false builds it from the options' list and repaints the toolbar. Nothing happens
-// when the frame holds no toolbar pane.
-void ShowMyMenuButtonOf(QWidget* frame, bool remove);

@@ -316,9 +316,11 @@ void CMyMenu::OnBnClickedOk() {
         ORVI_LOG(0, kLogPrefix, "OnBnClickedOk() : pFrame is NULL !!");
         return;
     }
-    ShowMyMenuButtonOf(frame, true);
+    // The frame's My menu operation on the toolbar pane it holds.
+    auto* pane = frame->findChild<CKavelToolBarPane*>();
+    if (pane) pane->ShowMyMenuRow(true);
     if (NoteOptions()) NoteOptions()->SetMyMenu(text, false);
-    ShowMyMenuButtonOf(frame, false);
+    if (pane) pane->ShowMyMenuRow(false);
 }
 
 void CMyMenu::OnBnClickedCancel() {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
-#include <QMainWindow>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +10,7 @@
 
 #include "Common/CommonUtil.h"
 #include "Common/SelectButton.h"
+#include "MainFrm.h"
 #include "ToolBar/KavelToolBarPane.h"
 #include "ToolBar/MyMenu.h"
 #include "ToolBar/MyMenuButton.h"
@@ -333,25 +333,36 @@ TEST_F(KavelToolBarTest, MissingPicturesKeepTheWidthsAndTheButtons) {
     EXPECT_EQ(qAlpha(Painted(Row(bar)[1].second).pixel(0, 5)), 0);
 }
 
-TEST_F(KavelToolBarTest, ThePaneHoldsTheToolbarAndTheFrameRebuildsTheRow) {
+TEST_F(KavelToolBarTest, TheMainFrameHoldsThePaneAndItsRouteDrivesTheButtons) {
     options.reset();
-    options = std::make_unique<ScratchOptions>(QStringLiteral("2\\"));
-    QMainWindow mainWindow;
-    mainWindow.resize(1200, 600);
-    auto* pane = new CKavelToolBarPane;
-    ASSERT_TRUE(pane->Create(QStringLiteral("KavelToolBarPane"), &mainWindow));
-    mainWindow.addDockWidget(Qt::TopDockWidgetArea, pane);
-    mainWindow.show();
+    options = std::make_unique<ScratchOptions>(QStringLiteral("2\\3\\"));
+    CMainFrame frame;
+    frame.show();
     QCoreApplication::processEvents();
+    auto* pane = qobject_cast<CKavelToolBarPane*>(frame.GetToolBarPane());
+    ASSERT_NE(pane, nullptr);
     CKavelToolBar& bar = pane->GetToolBar();
     EXPECT_EQ(bar.parentWidget(), pane);
-    EXPECT_FALSE(bar.IsMyMenuBuilt());
-    ShowMyMenuButtonOf(&mainWindow, false);
-    EXPECT_TRUE(bar.IsMyMenuBuilt());
-    ASSERT_NE(bar.GetMyMenuButton(0), nullptr);
-    EXPECT_EQ(bar.GetMyMenuButton(0)->GetCtrlId(), 32993);
-    ShowMyMenuButtonOf(&mainWindow, true);
+    EXPECT_TRUE(bar.IsMyMenuBuilt());  // the frame built the row before the library bar
+    ASSERT_NE(bar.GetMyMenuButton(1), nullptr);
+    EXPECT_EQ(bar.GetMyMenuButton(1)->GetCtrlId(), 32994);
+
+    // Each button is enabled as the frame's action of its command is after the idle update.
+    frame.UpdateCommandStates();
+    for (int id : {32991, 32995, 33015, 32771, 33016, 32993, 32994}) {
+        QWidget* button = pane->FindButton(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_EQ(button->isEnabled(), frame.GetCommandAction(id)->isEnabled()) << id;
+    }
+    // The frame switches its buttons directly, and only those.
+    frame.EnableToolbarButton(false, 32993);
+    EXPECT_FALSE(pane->FindButton(32993)->isEnabled());
+    EXPECT_EQ(pane->FindButton(33005), nullptr);
+
+    frame.ShowMyMenuButton(true);
     EXPECT_EQ(bar.GetMyMenuButton(0), nullptr);
+    frame.ShowMyMenuButton(false);
+    ASSERT_NE(bar.GetMyMenuButton(0), nullptr);
     EXPECT_EQ(pane->GetMyMenuItemName(2), QStringLiteral("New folder"));
     EXPECT_EQ(pane->GetMyMenuItemName(15), QString());
     pane->SetValue(7);
@@ -359,9 +370,6 @@ TEST_F(KavelToolBarTest, ThePaneHoldsTheToolbarAndTheFrameRebuildsTheRow) {
     EXPECT_EQ(pane->GetValue(), 7);
     EXPECT_TRUE(pane->GetFlag3());
     EXPECT_FALSE(pane->GetFlag1());
-    ShowMyMenuButtonOf(nullptr, false);
-    QWidget bare;
-    ShowMyMenuButtonOf(&bare, false);  // no pane: nothing
 }
 
 }  // namespace

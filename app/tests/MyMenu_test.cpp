@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
 #include "Common/CommonUtil.h"
+#include "MainFrm.h"
 #include "ToolBar/KavelToolBarPane.h"
 #include "ToolBar/MyMenuButton.h"
 #include "ToolBar/MyMenuLeftListCtrl.h"
@@ -179,20 +179,14 @@ TEST_F(MyMenuDialogTest, ArrowKeysOnAButtonDoNothingAndInTheRightListMoveTheButt
     EXPECT_TRUE(Enabled(dialog, CMyMenu::kRemoveButton));
 }
 
-// A main window holding a toolbar pane, registered as the program's main frame.
+// The program's main frame with its toolbar.
 class FrameWithToolBar {
 public:
     FrameWithToolBar() {
-        window.resize(1400, 300);
-        pane = new CKavelToolBarPane;
-        EXPECT_TRUE(pane->Create(QStringLiteral("KavelToolBarPane"), &window));
-        window.addDockWidget(Qt::TopDockWidgetArea, pane);
+        pane = qobject_cast<CKavelToolBarPane*>(window.GetToolBarPane());
         window.show();
         QCoreApplication::processEvents();
-        ShowMyMenuButtonOf(&window, false);
-        SetMainFrameWindow(&window);
     }
-    ~FrameWithToolBar() { SetMainFrameWindow(nullptr); }
     int RowButtons() {
         int n = 0;
         for (int p = 0; p < CKavelToolBar::kMaxRowButtons; ++p)
@@ -200,13 +194,14 @@ public:
         return n;
     }
 
-    QMainWindow window;
+    CMainFrame window;
     CKavelToolBarPane* pane = nullptr;
 };
 
 TEST_F(MyMenuDialogTest, OkStoresTheRowAndRebuildsTheToolbarCancelKeepsAll) {
     ScratchOptions options(QStringLiteral("15\\1\\4\\"));
     FrameWithToolBar frame;
+    ASSERT_NE(frame.pane, nullptr);
     EXPECT_EQ(frame.RowButtons(), 2);
     {
         CMyMenu dialog;
@@ -279,6 +274,7 @@ TEST_F(MyMenuDialogTest, HostileStoredTextsShowOnlyWhatTheyName) {
 TEST_F(MyMenuDialogTest, TheToolbarsRightClickRunsTheDialog) {
     ScratchOptions options;
     FrameWithToolBar frame;
+    ASSERT_NE(frame.pane, nullptr);
     CKavelToolBar& bar = frame.pane->GetToolBar();
     bool shown = false;
     QTimer::singleShot(0, &bar, [&shown] {
