@@ -14,6 +14,7 @@
 #include "kavel_test/Text.h"
 #include "orvi/Canvas.h"
 #include "orvi/CanvasBitmap.h"
+#include "orvi/EngineUtil.h"
 #include "orvi/Error.h"
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/List.h"
@@ -184,6 +185,28 @@ TEST_F(CanvasRedrawTest, RemovingOneOfTwoObjectsRedrawsItsAreaOnly) {
     EXPECT_LE(events.lastRect.top, 20 - 5);
     EXPECT_GE(events.lastRect.bottom, 20 + 5);
     EXPECT_LT(events.lastRect.bottom, 70);
+}
+
+TEST_F(CanvasRedrawTest, AMoveFarAcrossThePageRedrawsItsAreasOnTheirOwn) {
+    Orvi::ObjectStroke* stroke = RedrawStroke(page, 5, 8, 20, 8);
+    Bind();
+    const RectF from = stroke->GetRect();
+    // A mark on the layer between the two areas: a redraw of their union would wipe it.
+    uint32_t* px = reinterpret_cast<uint32_t*>(layer0.b->Lock());
+    px[50 * kRedrawSide + 50] = 0xFF00FF00;
+    cairo_surface_mark_dirty(layer0.b->surface);
+    RectF to = from;
+    Offset(&to, 65, 78);
+    ASSERT_TRUE(stroke->SetRect(to, true));
+    ASSERT_TRUE(canvas.Update());
+    EXPECT_NE(RedrawPixel(layer0.b, 8, 8), Ink());
+    EXPECT_EQ(RedrawPixel(layer0.b, 50, 50), 0xFF00FF00u);
+    ASSERT_EQ(events.log, std::vector<std::string>{"update rect"});
+    // The view is told of the whole bounding area, grown by 5.
+    EXPECT_LE(events.lastRect.left, from.left - 5 + 1);
+    EXPECT_LE(events.lastRect.top, from.top - 5 + 1);
+    EXPECT_GE(events.lastRect.right, to.right + 5 - 1);
+    EXPECT_GE(events.lastRect.bottom, to.bottom + 5 - 1);
 }
 
 TEST_F(CanvasRedrawTest, RedrawRectRebuildsOnlyTheAreaClampedToThePage) {
