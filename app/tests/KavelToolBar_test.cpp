@@ -276,6 +276,31 @@ TEST_F(KavelToolBarTest, ButtonsFollowTheRouteAndSendItTheirCommands) {
     EXPECT_FALSE(bar->EnableToolbarButton(true, 33005));  // not in the row
 }
 
+TEST_F(KavelToolBarTest, ACommandThatRebuildsTheRowDuringItsOwnClickIsSafe) {
+    CountingToolBar* bar = Make(QStringLiteral("3\\4\\"), 1400);
+    // A route whose command rebuilds the row, as a command that resizes the window would.
+    struct RebuildingRoute : FakeRoute {
+        CKavelToolBar* bar = nullptr;
+        void ExecuteCommand(int id) override {
+            FakeRoute::ExecuteCommand(id);
+            bar->addMyMenu();
+        }
+    } route;
+    route.bar = bar;
+    route.enabled = {32994, 32996};
+    bar->SetCommandTarget(&route);
+    bar->OnUpdateCmdUI(&route);
+    CMyMenuButton* open = bar->GetMyMenuButton(0);
+    ASSERT_NE(open, nullptr);
+    SendClick(open, QPoint(5, 5));
+    EXPECT_EQ(route.executed, std::vector<int>{32994});
+    EXPECT_NE(bar->GetMyMenuButton(0), open);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The rebuilt row took the route's states at once.
+    EXPECT_TRUE(bar->GetMyMenuButton(0)->isEnabled());
+    EXPECT_TRUE(bar->GetMyMenuButton(1)->isEnabled());
+}
+
 TEST_F(KavelToolBarTest, ADisabledSyncShowsThePressedPictureAndFramesTurn) {
     CountingToolBar* bar = Make(QString(), 1000);
     CMyMenuButton* sync = bar->GetSyncButton();

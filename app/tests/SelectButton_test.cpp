@@ -156,6 +156,20 @@ TEST_F(SelectButtonTest, OtherButtonsClickTheStandardWayAndReportEveryMove) {
     EXPECT_EQ(commands.size(), 1);
 }
 
+TEST_F(SelectButtonTest, HoverAfterARestingPointerAndLeaveEndsHoverAndPress) {
+    CSelectButton* b = Make(100);
+    b->SetImages(kBlueNormal, kBluePressed, kBlueHover, 0, 0);
+    SendMouse(b, QEvent::MouseMove, QPoint(5, 5));
+    EXPECT_EQ(b->m_bHover, 0);
+    EXPECT_TRUE(QTest::qWaitFor([b] { return b->m_bHover == 1; }, 2000));
+    EXPECT_EQ(Painted(b).pixel(20, 15), kHoverRgb);
+    b->m_nPressed = 2;
+    kavel_app_test::SendLeave(b);
+    EXPECT_EQ(b->m_bHover, 0);
+    EXPECT_EQ(b->m_nPressed, 0);
+    EXPECT_EQ(Painted(b).pixel(20, 15), kNormalRgb);
+}
+
 TEST_F(SelectButtonTest, ReturnOnTheFocusedButtonSendsOneCommandAndNotTheDialogsDefault) {
     QDialog dialog;
     dialog.resize(200, 100);
