@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "../../tests/VtableSlot.h"
 #include "kavel_test/HeldObject.h"
 #include "kavel_test/ScratchNote.h"
 #include "orvi/Error.h"
@@ -380,6 +381,15 @@ TEST(OrviControlKinds, AnImageControlIsConstructedOnce) {
     auto image = ListImage({10, 10, 60, 60});
     control.SetControlObject(image.get());
     EXPECT_EQ(control.GetControlObject(), image.get());
+}
+
+TEST(OrviControlKinds, SetControlObjectFollowsTheBasesVirtualOperations) {
+    // The base's last operation, OnZoom, is slot 47; each kind's panel adds its own after 48.
+    EXPECT_EQ(VtableSlot(&Orvi::OrviControlContainer::SetControlObject), 48);
+    EXPECT_EQ(VtableSlot(&Orvi::OrviControlImage::SetControlObject), 48);
+    EXPECT_EQ(VtableSlot(&Orvi::OrviControlStroke::SetControlObject), 48);
+    EXPECT_EQ(VtableSlot(&Orvi::OrviControlList::SetControlObject), 48);
+    EXPECT_EQ(VtableSlot(&Orvi::OrviObjectUtilEventListener::OnRequestCoordinateInfo), 2);
 }
 
 }  // namespace
