@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,17 @@ struct CanvasNotePages : kavel_test::ScratchNote {
         EXPECT_TRUE(page->GetInternalDirectory(&dir));
         return kavel_test::Utf8(dir) + "/canvas/" + kavel_test::Utf8(page->GetId());
     }
+    // Writes the page's objects to its file and drops them from memory, so that the next load
+    // reads the file; the file's path.
+    static std::string PutOutOfMemory(Orvi::PageDoc* page) {
+        EXPECT_TRUE(page->LoadObjectEngine());
+        EXPECT_TRUE(page->UnloadObjectEngine());
+        EXPECT_FALSE(page->IsObjectLoaded());
+        Orvi::String dir;
+        dir.Construct();
+        EXPECT_TRUE(page->GetInternalDirectory(&dir));
+        return kavel_test::Utf8(dir) + "/" + kavel_test::Utf8(page->GetId()) + ".page";
+    }
     // A stroke of the ink pen across the page on its current layer.
     static void AddStroke(Orvi::PageDoc* page, float y) {
         auto* stroke = new Orvi::ObjectStroke;
@@ -65,5 +77,27 @@ struct CanvasNotePages : kavel_test::ScratchNote {
         ASSERT_TRUE(page->AppendObject(stroke));
     }
 };
+
+// Ways a page file is damaged: what is done to its bytes, or the file removed.
+struct PageDamage {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    bool remove;
+};
+
+inline std::vector<PageDamage> PageDamages() {
+    return {
+        {"cut in half", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }, false},
+        {"one byte", [](std::vector<uint8_t>& b) { b.resize(1); }, false},
+        {"empty", [](std::vector<uint8_t>& b) { b.clear(); }, false},
+        {"last byte missing", [](std::vector<uint8_t>& b) { b.pop_back(); }, false},
+        {"bytes flipped",
+         [](std::vector<uint8_t>& b) {
+             for (size_t i = 0; i < b.size(); i += 3) b[i] ^= 0xA5;
+         },
+         false},
+        {"missing", [](std::vector<uint8_t>&) {}, true},
+    };
+}
 
 }  // namespace engine_test

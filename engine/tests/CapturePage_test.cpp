@@ -416,37 +416,14 @@ TEST_F(CapturePageTest, CapturesOnSeveralThreadsKeepTheirOwnPages) {
 }
 
 TEST_F(CapturePageTest, ADamagedPageIsRefusedWithoutAHoldOrACache) {
-    const struct {
-        const char* name;
-        std::function<void(std::vector<uint8_t>&)> damage;
-        bool remove;
-    } cases[] = {
-        {"cut in half", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }, false},
-        {"one byte", [](std::vector<uint8_t>& b) { b.resize(1); }, false},
-        {"empty", [](std::vector<uint8_t>& b) { b.clear(); }, false},
-        {"last byte missing", [](std::vector<uint8_t>& b) { b.pop_back(); }, false},
-        {"bytes flipped",
-         [](std::vector<uint8_t>& b) {
-             for (size_t i = 0; i < b.size(); i += 3) b[i] ^= 0xA5;
-         },
-         false},
-        {"missing", [](std::vector<uint8_t>&) {}, true},
-    };
     capture.SetCanvasBitmap(0, &canvas.bitmap);
-    for (const auto& c : cases) {
+    for (const auto& c : engine_test::PageDamages()) {
         SCOPED_TRACE(c.name);
         CanvasNotePages note(1);
         PageDoc* page = note.page;
         CanvasNotePages::AddStroke(page, 20);
-        // Written to its file and out of memory: the next load reads the damaged file.
-        ASSERT_TRUE(page->LoadObjectEngine());
-        ASSERT_TRUE(page->UnloadObjectEngine());
-        ASSERT_FALSE(page->IsObjectLoaded());
-        Orvi::String dir;
-        ASSERT_TRUE(dir.Construct());
-        ASSERT_TRUE(page->GetInternalDirectory(&dir));
-        const std::string file =
-            kavel_test::Utf8(dir) + "/" + kavel_test::Utf8(page->GetId()) + ".page";
+        // The next load reads the damaged file.
+        const std::string file = CanvasNotePages::PutOutOfMemory(page);
         const std::vector<uint8_t> good = CaptureFileBytes(file);
         ASSERT_FALSE(good.empty());
         std::vector<uint8_t> bytes = good;
