@@ -101,6 +101,8 @@ bool Canvas::DrawObjectList(Bitmap* bitmap, List* objects) {
             const RectF drawn = object->GetDrawnRect();
             if (IsFiniteRect(&drawn)) m.drawing.DrawObject(target.Get(), object, &all, false);
         }
+        // The drawing goes back to the page's background for the canvas's own drawing.
+        m.drawing.SetBackground(m.backgroundScreenBitmap);
     }
     target.Commit();
     ENGINE_LOG("DrawObjectList completed");
