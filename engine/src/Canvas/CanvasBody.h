@@ -52,6 +52,10 @@ inline bool CanvasCachePathOf(PageDoc* page, String* out) {
 // given back (nothing for a page that is gone); both under the page lock.
 bool HoldPage(PageDoc* page);
 void GiveBackPage(PageDoc* page);
+// Holds the page's objects (LoadObjectEngine). A page whose objects cannot be read is given back
+// at once and refused with the load's error: drawn, it would pass for an empty page (and be
+// cached as one).
+bool HoldPageObjects(PageDoc* page);
 
 // The canvas's eraser size as the layers take it: a whole number, at most kMaxLayerEraserSize.
 int LayerEraserSize(float size);

@@ -135,6 +135,7 @@ bool Canvas::FindHyperText(ObjectTextBox* box, PointF* point) {
     const String* text = box->GetText();
     if (!spans || spans->GetCount() == 0 || !text || text->GetLength() <= 0) return false;
     CanvasBody& m = *m_impl;
+    CANVAS_LOCK();
     TextView& view = m.textView;
     // The layout is made the first time a tap needs it.
     if (!view.GetTextDrawing() && !view.Construct()) return false;

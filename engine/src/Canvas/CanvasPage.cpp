@@ -27,6 +27,15 @@ bool MakeFolder(String* path, const char* part, const String* more = nullptr) {
 
 }  // namespace
 
+bool HoldPageObjects(PageDoc* page) {
+    if (page->LoadObjectEngine()) return true;
+    const uint32_t code = static_cast<uint32_t>(Error::GetError());
+    // A failed load is counted as a hold all the same.
+    page->UnloadObjectEngine();
+    ENGINE_LOG("SetPageDoc: Failed to load the page's objects");
+    return ORVI_FAIL(kCanvasFail, code ? code : static_cast<uint32_t>(ErrorCodes::E_INVALID_DATA));
+}
+
 void Canvas::ReleasePageDoc() {
     CanvasBody& m = *m_impl;
     PageDoc* page = m.pageDoc;
@@ -116,8 +125,9 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
     if (!PageDoc::IsExist(page)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
 
     // The new page's objects are held before the previous page lets go of its own, so that a
-    // page bound again keeps them loaded.
-    page->LoadObjectEngine();
+    // page bound again keeps them loaded. A page that cannot be read leaves the canvas on the
+    // page it shows.
+    if (!HoldPageObjects(page)) return false;
     const bool held = HoldPage(page);
     ReleasePageDoc();
     ReleasePageHold();

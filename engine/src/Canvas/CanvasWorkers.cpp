@@ -370,12 +370,13 @@ void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
         MuteListener mute(m);
         StopBackgroundThread();
         String pagePath;
-        if (!PageDoc::IsExist(page) || !CanvasCachePathOf(page, &pagePath)) {
+        // The new page's objects are held before the previous page lets go of its own; a page
+        // that cannot be read leaves the canvas on the page it shows.
+        if (!PageDoc::IsExist(page) || !CanvasCachePathOf(page, &pagePath) ||
+            !HoldPageObjects(page)) {
             event = LoadEvent::kCanceled;
             eventPage = m.pageDoc;
         } else {
-            // The new page's objects are held before the previous page lets go of its own.
-            page->LoadObjectEngine();
             ReleasePageDoc();
             ReleasePageHold();
             {
