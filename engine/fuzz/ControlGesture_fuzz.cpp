@@ -314,6 +314,9 @@ void RunListControl(Orvi::ByteReader& in, uint8_t count) {
         in.f32(x), in.f32(y);
         Orvi::ObjectList* listed = control->GetControlObject();
         Orvi::ObjectBase* first = listed && listed->GetCount() > 0 ? listed->Get(0) : nullptr;
+        // Ops 11 and 12 reach the group object only, never a selected object itself.
+        for (const auto& o : objects)
+            if (o.get() == first) first = nullptr;
         switch (op % 14) {
             case 3:
                 host.answer.ratio = x;
