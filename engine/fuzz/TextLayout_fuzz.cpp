@@ -3,7 +3,8 @@
 // the text as UTF-16 units. Every query is asked afterwards; the line tables must cover the text
 // in order, one line after the other. The text view then draws the layout into a 64 x 64 bitmap
 // (with the header's ellipsis, gravity and pan, and the text as hint too) and answers every query
-// at and past the ends of its tables.
+// at and past the ends of its tables. Last, the text measuring helper measures the box over one of
+// a table of rectangles (zero, negative, huge, not finite) and answers at and past its ends.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "orvi/ByteReader.h"
 #include "orvi/List.h"
 #include "orvi/ObjectTextBox.h"
+#include "orvi/OrviTextMeasure.h"
 #include "orvi/String.h"
 
 namespace {
@@ -84,6 +86,46 @@ void CheckView(Orvi::TextView& view) {
         (void)view.GetTextRect(index);
     (void)view.GetHeight();
     (void)view.GetHintTextWidth();
+}
+
+// The rectangles a measured box gets: ordinary, empty, turned over, huge and not finite.
+Orvi::RectF MeasuredRect(uint8_t pick, float width) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const Orvi::RectF rects[] = {
+        {0, 0, width, 100},     {0, 0, width, 0},   {width, 300, 0, 0},  {0, 0, width, 1e30f},
+        {-1e30f, 0, 1e30f, 50}, {0, 0, width, inf}, {0, nan, width, 80}, {nan, 0, inf, -inf},
+    };
+    return rects[pick % std::size(rects)];
+}
+
+void CheckMeasure(Orvi::OrviTextMeasure& measure, ObjectTextBox* box) {
+    const bool measured = measure.SetObjectText(box);
+    const int lines = measure.GetLineCount();
+    if (!measured && (lines != 0 || measure.GetHeight() != 0 || measure.GetMinimumHeight() != 0))
+        std::abort();
+    if (lines < 0 || measure.GetMinimumHeight() < 0) std::abort();
+    for (int line : {-1, lines, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+        const Orvi::PointF p = measure.GetLinePosition(line);
+        if (p.x != -1 || p.y != -1) std::abort();
+        (void)measure.GetLineStartIndex(line);
+        (void)measure.GetLineEndIndex(line);
+    }
+    for (int line = 0; line < lines && line < 64; ++line) {
+        if (std::isnan(measure.GetLinePosition(line).y)) std::abort();
+        if (measure.GetLineStartIndex(line) > measure.GetLineEndIndex(line) &&
+            measure.GetLineStartIndex(line) != -1)
+            std::abort();
+    }
+    const Orvi::String* text = box->GetText();
+    const int length = text ? text->GetLength() : 0;
+    for (int index : {-1, length, length + 1, std::numeric_limits<int>::max()}) {
+        const Orvi::RectF r = measure.GetTextRect(index);
+        if (r.left != 0 || r.top != 0 || r.right != 0 || r.bottom != 0) std::abort();
+    }
+    for (int index = 0; index < length && index < 64; ++index)
+        if (std::isnan(measure.GetTextRect(index).top)) std::abort();
+    (void)measure.GetHeight();
 }
 
 }  // namespace
@@ -181,5 +223,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckTables(*drawing);
     else if (drawing->GetLineCount() != 0 || drawing->GetTextLength() != 0)
         std::abort();
+
+    static Orvi::OrviTextMeasure* measure = [] {
+        auto* made = new Orvi::OrviTextMeasure;
+        if (!made->Construct()) std::abort();
+        return made;
+    }();
+    box.SetRect(MeasuredRect(uint8_t(h.margins[2]), float(h.boxWidth)), false);
+    CheckMeasure(*measure, &box);
     return 0;
 }
