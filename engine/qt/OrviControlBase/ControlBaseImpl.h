@@ -84,7 +84,7 @@ public:
     // False once the record is destroyed: a control that calls its host checks it afterwards,
     // since the host may delete the control from within the call.
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
-    // The text popup placed with the menu (the text-box control's setting popup).
+    // The text setting popup placed with the menu (SetTextSettingContextMenuWnd).
     QPointer<QWidget> mTextPopup;
     // The host was told of the close (once only; the kinds may set mIsClosed first).
     bool mCloseNotified = false;

@@ -9,6 +9,7 @@
 #include "orvi/Handle.h"
 #include "orvi/Log.h"
 #include "orvi/ObjectBase.h"
+#include "orvi/OrviTextSettingContextMenuWnd.h"
 
 namespace Orvi {
 
@@ -423,6 +424,8 @@ bool OrviControlBase::IsContextmenuShown() {
 
 void OrviControlBase::SetTextSettingContextMenuWnd(OrviTextSettingContextMenuWnd* window) {
     mTextSettingContextMenuWnd = window;
+    // Placed with the menu from now on; a popup deleted meanwhile is simply not shown.
+    if (M) M->mTextPopup = window;
 }
 
 int OrviControlBase::GetPixel(int, int) {

@@ -18,6 +18,7 @@
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
 #include "orvi/OrviControlBase.h"
+#include "orvi/OrviTextSettingContextMenuWnd.h"
 #include "orvi/String.h"
 
 namespace {
@@ -478,9 +479,9 @@ TEST(ControlGestures, TheMenuKeepsItsOwnRecordsAndGoesBelowAControlNearTheTop) {
     ASSERT_NE(second->name, nullptr);
     EXPECT_EQ(second->name->CompareTo("Copy"), 0);
 
-    QWidget popup;
+    Orvi::OrviTextSettingContextMenuWnd popup;
     popup.resize(120, 36);
-    control.Body()->mTextPopup = &popup;
+    control.SetTextSettingContextMenuWnd(&popup);
     EXPECT_FALSE(control.ShowContextMenu(-1, -1));
     QCoreApplication::sendPostedEvents(&parent, Orvi::OrviCommandEvent::EventType());
     ASSERT_EQ(parent.shown.size(), 1u);
@@ -491,6 +492,15 @@ TEST(ControlGestures, TheMenuKeepsItsOwnRecordsAndGoesBelowAControlNearTheTop) {
     EXPECT_EQ(popup.pos().y(), origin.y() + 160 + 40);
     EXPECT_EQ(parent.shown[0].second, origin.y() + 160 + 40 + popup.frameGeometry().height());
     EXPECT_TRUE(popup.isVisible());
+
+    // A popup deleted after it was given is left out: the menu takes its place.
+    auto gone = std::make_unique<Orvi::OrviTextSettingContextMenuWnd>();
+    control.SetTextSettingContextMenuWnd(gone.get());
+    gone.reset();
+    EXPECT_FALSE(control.ShowContextMenu(-1, -1));
+    QCoreApplication::sendPostedEvents(&parent, Orvi::OrviCommandEvent::EventType());
+    ASSERT_EQ(parent.shown.size(), 2u);
+    EXPECT_EQ(parent.shown[1].second, origin.y() + 160 + 40);
 
     control.SetContextMenuVisible(false);
     EXPECT_FALSE(control.IsContextMenuVisible());
