@@ -707,4 +707,38 @@ TEST_F(CanvasInkInputTest, UndoAndRedoPicturesMatchAFullRedraw) {
     }
 }
 
+// An eraser gesture whose moves carry batched samples erases what a redraw of its kept stroke
+// erases: every sample of each move and then its current point, in order, both live and kept.
+TEST_F(CanvasInkInputTest, ABatchedEraserGestureErasesWhatItsRedrawErases) {
+    canvas.SetToolTypeAction(3, Canvas::ACTION_STROKE);
+    for (float y = 8; y < kSide; y += 8) Stroke({{0, y}, {64, y}, {127, y}});
+    const std::vector<uint8_t> inked = InputPixels(layer.b);
+    auto batched = [](int action, std::vector<std::pair<float, float>> samples, float x, float y,
+                      PenEvent* e) {
+        ASSERT_TRUE(e->Construct(action, 4, 0, 0, x, y, x, y, 1, 0, 0));
+        for (const auto& [sx, sy] : samples) e->addBatch(0, sx, sy, 1, 0, 0);
+    };
+    canvas.SetEraserSize(10);
+    PenEvent down, first, second, up;
+    batched(PenEvent::ACTION_DOWN, {}, 10, 30, &down);
+    batched(PenEvent::ACTION_MOVE, {{20, 30}, {30, 30}}, 30, 100, &first);
+    batched(PenEvent::ACTION_MOVE, {{60, 100}, {80, 100}}, 100, 40, &second);
+    batched(PenEvent::ACTION_UP, {}, 110, 40, &up);
+    for (PenEvent* e : {&down, &first, &second, &up}) ASSERT_TRUE(canvas.OnTouch(e));
+
+    const std::vector<uint8_t> erased = InputPixels(layer.b);
+    ASSERT_NE(erased, inked);
+    // The current point of the first move, (30, 100), lies on the erased path: the ink of the row
+    // just above it is gone.
+    uint32_t inkedAt;
+    std::memcpy(&inkedAt, &inked[(96 * kSide + 30) * 4], 4);
+    EXPECT_NE(InputPixel(layer.b, 30, 96), inkedAt);
+    ASSERT_TRUE(CanvasAccess::RedrawAll(canvas, false));
+    const std::vector<uint8_t> redrawn = InputPixels(layer.b);
+    const auto a = kavel_test::PictureOf(erased.data(), kSide, kSide, kSide * 4);
+    const auto b = kavel_test::PictureOf(redrawn.data(), kSide, kSide, kSide * 4);
+    EXPECT_TRUE(kavel_test::WithinGoldenLimits(kavel_test::Mismatches(a, b), a))
+        << InputDifference(erased, redrawn, kSide);
+}
+
 }  // namespace

@@ -231,6 +231,25 @@ bool IsCacheFileName(std::string name) {
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The eraser follows an event's batched samples and leaves its current point to the next event,
+// but the kept stroke takes every sample and then the current point, and a redraw erases along
+// them all. So an event with samples reaches the eraser as a copy (in page coordinates) whose
+// samples end with its current point: the gesture erases what its redraw erases. False when the
+// event has no samples or the copy cannot be built; the event itself is then used.
+bool WithCurrentSampled(const PenEvent& event, PenEvent* copy) {
+    const int n = event.getHistorySize();
+    if (n <= 0) return false;
+    const float x = event.getX(), y = event.getY();
+    if (!copy->Construct(event.getAction(), event.getToolType(), event.getDownTime(),
+                         event.getEventTime(), x, y, x, y, event.getPressure(), 0, 0))
+        return false;
+    for (int i = 0; i < n; ++i)
+        copy->addBatch(event.getHistoricalEventTime(i), event.getHistoricalX(i),
+                       event.getHistoricalY(i), event.getHistoricalPressure(i), 0, 0);
+    copy->addBatch(event.getEventTime(), x, y, event.getPressure(), 0, 0);
+    return true;
+}
+
 }  // namespace
 
 struct CanvasLayerBody {
@@ -516,17 +535,18 @@ void CanvasLayer::OnTouchEraser(PenEvent* event, RectF* dirtyRect) {
     *dirtyRect = RectF{};
     m.dirty = true;
 
-    PenEvent ending;
+    PenEvent ending, sampled;
     PenEvent* used = event;
+    PenEvent* path = WithCurrentSampled(*event, &sampled) ? &sampled : event;
     switch (action) {
         case PenEvent::ACTION_MOVE:
-            m.eraser.MovePen(event, dirtyRect);
+            m.eraser.MovePen(path, dirtyRect);
             break;
         case PenEvent::ACTION_DOWN:
-            m.eraser.StartPen(event, dirtyRect);
+            m.eraser.StartPen(path, dirtyRect);
             break;
         case PenEvent::ACTION_UP:
-            m.eraser.EndPen(event, dirtyRect);
+            m.eraser.EndPen(path, dirtyRect);
             break;
         case PenEvent::ACTION_CANCEL:
         case PenEvent::ACTION_POINTER_DOWN: {
