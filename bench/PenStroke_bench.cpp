@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "kavel_test/PluginTable.h"
 #include "orvi/Canvas.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/NativeEventListener.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/PageDoc.h"
 #include "orvi/PenEvent.h"
-#include "orvi/PluginManager.h"
 #include "orvi/String.h"
 #include "orvi/System.h"
 
@@ -57,12 +57,6 @@ public:
 
     int64_t updates = 0;
 };
-
-// The plug-in context of the process's pen manager, kept to the end of the process.
-Orvi::PluginManagerGlueListener& StrokeBenchPlugins() {
-    static auto* table = new Orvi::PluginManagerGlueListener();
-    return *table;
-}
 
 // A page of a scratch note, made once for the run.
 Orvi::PageDoc* StrokeBenchPage() {
@@ -110,7 +104,7 @@ void BM_PenStrokeMove(benchmark::State& state) {
     {
         Orvi::Canvas canvas;
         Orvi::String ink;
-        bool ready = view && layer && frame && canvas.Construct(&StrokeBenchPlugins()) &&
+        bool ready = view && layer && frame && canvas.Construct(&kavel_test::PluginTable()) &&
                      ink.Construct(kInkPen);
         if (ready) {
             canvas.SetCanvasEventListener(listener);

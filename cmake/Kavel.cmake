@@ -224,7 +224,9 @@ function(kavel_fuzz name source corpus)
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${ARG_LINK})
-  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  # The shared helpers of tests that need no test framework (kavel_test/) are theirs too.
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                                             ${PROJECT_SOURCE_DIR}/testing/include)
   kavel_warnings(${name})
   if(KAVEL_LIBFUZZER)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -16,6 +16,7 @@
 #include "Canvas/Drawing/CanvasDrawing.h"
 #include "Canvas/PenManager/PenManager.h"
 #include "Canvas/PenManager/PenManagerST.h"
+#include "kavel_test/PluginTable.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Error.h"
@@ -32,24 +33,19 @@ namespace {
 
 constexpr int kSide = 256;
 
-// The plug-in context the program gives the process's pen manager; pen modules are loaded from
-// the build's lib/ folder beside bin/, where this program lies.
-Orvi::PluginManagerGlueListener& PluginTable() {
-    static Orvi::PluginManagerGlueListener table;
-    return table;
-}
-
-// The full class names of the listed pens whose modules load. A manager of its own keeps them
-// loaded (and with them the shared engine they link) for the whole run.
+// The full class names of the listed pens whose modules load (from the build's lib/ folder
+// beside bin/, where this program lies). A manager of its own keeps them loaded (and with them
+// the shared engine they link) for the whole run.
 const std::vector<std::unique_ptr<Orvi::String>>& AvailablePens() {
     static const auto* pens = [] {
         auto* out = new std::vector<std::unique_ptr<Orvi::String>>();
-        if (!Orvi::PenManagerST::getInstance()->SetContext(&PluginTable())) std::abort();
+        if (!Orvi::PenManagerST::getInstance()->SetContext(&kavel_test::PluginTable()))
+            std::abort();
         Orvi::PluginManager plugins;
         Orvi::List list;
         Orvi::String type;
-        if (!plugins.Construct(&PluginTable()) || !list.Construct() || !type.Construct("Pen") ||
-            !plugins.GetPluginList(&list, &type))
+        if (!plugins.Construct(&kavel_test::PluginTable()) || !list.Construct() ||
+            !type.Construct("Pen") || !plugins.GetPluginList(&list, &type))
             std::abort();
         static auto* keeper = new Orvi::PenManager();
         if (!keeper->Construct()) std::abort();
