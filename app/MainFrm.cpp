@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QWindow>
 
@@ -673,7 +674,65 @@ void CMainFrame::DropFiles(const QStringList& paths) {
     }
 }
 
+bool CMainFrame::IsTabGroupOf(QObject* object) const {
+    for (QMdiArea* group : m_tabGroups) {
+        if (object != nullptr && group->isAncestorOf(qobject_cast<QWidget*>(object))) return true;
+    }
+    return false;
+}
+
+QString CMainFrame::TabToolTip(QTabBar& tabs, const QPoint& at) const {
+    const int index = tabs.tabAt(at);
+    if (index < 0) return QString();
+    for (QMdiArea* group : m_tabGroups) {
+        if (group->findChild<QTabBar*>() != &tabs) continue;
+        // The group keeps its windows in the order of its tabs, moves included.
+        const QList<QMdiSubWindow*> windows = group->subWindowList(QMdiArea::CreationOrder);
+        if (index >= windows.size()) return QString();
+        return windows.at(index)->windowTitle();
+    }
+    return QString();
+}
+
+QString CMainFrame::MenuBarToolTip(const QPoint& at) const {
+    QMenuBar* bar = menuWidget() != nullptr ? qobject_cast<QMenuBar*>(menuWidget()) : nullptr;
+    const QAction* action = bar != nullptr ? bar->actionAt(at) : nullptr;
+    if (action == nullptr) return QString();
+    // The button's text as it reads: a single '&' only marks the mnemonic.
+    const QString text = action->text();
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&' && i + 1 < text.size()) ++i;
+        shown += text.at(i);
+    }
+    return shown;
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // A note's tab shows its document's title; a menu-bar button, its text.
+        auto* help = static_cast<QHelpEvent*>(event);
+        QString tip;
+        bool ours = false;
+        if (auto* tabs = qobject_cast<QTabBar*>(watched)) {
+            if (IsTabGroupOf(tabs)) {
+                ours = true;
+                tip = TabToolTip(*tabs, help->pos());
+            }
+        } else if (watched != nullptr && watched == menuWidget()) {
+            ours = true;
+            tip = MenuBarToolTip(help->pos());
+        }
+        if (ours) {
+            if (tip.isEmpty()) {
+                QToolTip::hideText();
+                event->ignore();
+            } else {
+                QToolTip::showText(help->globalPos(), tip, static_cast<QWidget*>(watched));
+            }
+            return true;
+        }
+    }
     // A click anywhere in the frame while the library's search box has the focus moves the focus
     // to the library's current view first.
     if (event->type() == QEvent::MouseButtonPress && !m_libraryBar.isNull()) {

@@ -31,6 +31,7 @@ class QMenu;
 class QMdiSubWindow;
 class QProgressBar;
 class QSplitter;
+class QTabBar;
 class QStatusBar;
 class QTimer;
 
@@ -272,7 +273,12 @@ private:
     void OnNotePathChanged(const QString& oldPath, const QString& newPath);
     void OnDropDraggedPaths(const QPoint& point, bool libraryRelative);
     void OnIdle();
+    // Whether the object lies in one of the tab groups (their tab bars included).
     bool IsTabGroupOf(QObject* object) const;
+    // The tooltip of a note's tab (its document's title) and of a menu-bar button (its text);
+    // "" where no tab or button lies.
+    QString TabToolTip(QTabBar& tabs, const QPoint& at) const;
+    QString MenuBarToolTip(const QPoint& at) const;
     bool IsNoteOpen() const;
     void StartTimer(int id, int milliseconds);
     void KillTimer(int id);

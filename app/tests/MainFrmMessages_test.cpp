@@ -5,10 +5,14 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 #include <climits>
 
@@ -503,6 +507,101 @@ TEST_F(FramePaneTest, TheTabMenuClosesTheNoteUnderIt) {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+}
+
+// The tooltip the frame shows for a help event at a point of a widget ("" when none shows).
+QString FrameToolTipAt(QWidget& widget, const QPoint& at) {
+    QHelpEvent help(QEvent::ToolTip, at, widget.mapToGlobal(at));
+    QApplication::sendEvent(&widget, &help);
+    // An ignored help event shows no tip (the last one fades out on its own).
+    return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(FramePaneTest, TabsShowTheirDocumentTitleAndMenuButtonsTheirText) {
+    FakeNoteWindow* trip = AddNote();
+    trip->setWindowTitle(QStringLiteral("Trip to Lisbon"));
+    FakeNoteWindow* memo = AddNote();
+    memo->setWindowTitle(QStringLiteral("Memo"));
+    QTabBar* tabs = frame->GetMdiClient()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(FrameToolTipAt(*tabs, tabs->tabRect(0).center()), QStringLiteral("Trip to Lisbon"));
+    EXPECT_EQ(FrameToolTipAt(*tabs, tabs->tabRect(1).center()), QStringLiteral("Memo"));
+    // A renamed note and a moved tab: the tip follows the tab's own note.
+    memo->setWindowTitle(QStringLiteral("Memo 2"));
+    tabs->moveTab(1, 0);
+    EXPECT_EQ(FrameToolTipAt(*tabs, tabs->tabRect(0).center()), QStringLiteral("Memo 2"));
+    EXPECT_EQ(FrameToolTipAt(*tabs, tabs->tabRect(1).center()), QStringLiteral("Trip to Lisbon"));
+    // Off the tabs nothing shows.
+    EXPECT_EQ(FrameToolTipAt(*tabs, QPoint(-5, -5)), QString());
+
+    // A tab moved to a second group keeps its tip there.
+    QMdiArea* second = frame->MoveTabToGroup(trip, 1);
+    ASSERT_NE(second, nullptr);
+    QTabBar* secondTabs = second->findChild<QTabBar*>();
+    ASSERT_NE(secondTabs, nullptr);
+    EXPECT_EQ(FrameToolTipAt(*secondTabs, secondTabs->tabRect(0).center()),
+              QStringLiteral("Trip to Lisbon"));
+
+    // A menu-bar button shows its text, without its mnemonic mark.
+    QMenuBar* bar = frame->menuBar();
+    ASSERT_FALSE(bar->actions().isEmpty());
+    QAction* file = bar->actions().first();
+    ASSERT_EQ(file->text(), QStringLiteral("&File"));
+    EXPECT_EQ(FrameToolTipAt(*bar, bar->actionGeometry(file).center()), QStringLiteral("File"));
+    QAction* edit = bar->actions().at(1);
+    EXPECT_EQ(FrameToolTipAt(*bar, bar->actionGeometry(edit).center()), QStringLiteral("Edit"));
+    EXPECT_EQ(FrameToolTipAt(*bar, QPoint(-5, -5)), QString());
+    QToolTip::hideText();
+}
+
+// The user's settings read from a scratch folder while the object lives.
+class ScratchUserSettings {
+public:
+    ScratchUserSettings() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(m_folder.path()));
+    }
+    ~ScratchUserSettings() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+
+private:
+    kavel_test::TempDir m_folder;
+};
+
+TEST(FrameFirstRunTest, TheFirstRunFloatsTheToolPaneBesideTheFrameHidden) {
+    ScratchUserSettings scratch;
+    struct {
+        QVariant firstRunDone;
+        bool floated;
+    } cases[] = {{QVariant(), true}, {0, true}, {1, false}};
+    for (const auto& c : cases) {
+        {
+            QSettings settings;
+            settings.remove(QStringLiteral("General/IsFirstRun"));
+            if (c.firstRunDone.isValid())
+                settings.setValue(QStringLiteral("General/IsFirstRun"), c.firstRunDone);
+        }
+        FakeParts parts;
+        std::unique_ptr<CMainFrame> frame = MakeFrame(parts);
+        ASSERT_NE(parts.pane, nullptr);
+        SCOPED_TRACE(c.firstRunDone.toString().toStdString());
+        EXPECT_EQ(parts.pane->isFloating(), c.floated);
+        EXPECT_FALSE(parts.pane->isVisible());
+        if (c.floated) {
+            const QRect at = parts.pane->geometry();
+            EXPECT_EQ(at.topLeft(), frame->geometry().topLeft() + QPoint(340, 130));
+            EXPECT_EQ(at.size(), QSize(215, 446));
+        } else {
+            EXPECT_EQ(frame->dockWidgetArea(parts.pane), Qt::RightDockWidgetArea);
+        }
+        // Shown later, the pane comes up where the first run put it.
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        EXPECT_FALSE(parts.pane->isVisible());
+    }
 }
 
 TEST_F(FramePaneTest, AClickWhileTheSearchBoxHasTheFocusMovesItToTheView) {
