@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "AppPaths/AppPaths.h"
+#include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/NoteOptions.h"
 #include "FileTypes.h"
@@ -138,6 +139,7 @@ bool CApplicationApp::InitInstance() {
 
     CreateNoteOptions();
     initAppPaths(NoteOptions()->m_values.localFolderPath.toStdString());
+    InitPathGlobals();
     if (ReadLogToStderrSwitch() == 0) {
         m_logFolder = getLogFolder();
         InitLogging(m_logFolder);

@@ -2,15 +2,19 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPointer>
 #include <QSaveFile>
+#include <QSettings>
 #include <QTransform>
 #include <QWidget>
 #include <memory>
 
+#include "AppPaths/AppPaths.h"
 #include "Common/KavelMessage.h"
 #include "FileDbOperationQt.h"
 #include "LibraryCoreQt.h"
@@ -226,6 +230,130 @@ QImage MakeSmallThumbnail(const Orvi::Bitmap* bitmap, bool landscape) {
     return page.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+void BlitBitmap(const QImage& bitmap, QPainter& dc, int x, int y, int width, int height,
+                int sourceX, int sourceY) {
+    if (bitmap.isNull() || width <= 0 || height <= 0 || !dc.isActive()) return;
+    dc.save();
+    dc.setCompositionMode(QPainter::CompositionMode_Source);
+    dc.drawImage(QRect(x, y, width, height), bitmap, QRect(sourceX, sourceY, width, height));
+    dc.restore();
+}
+
+void StretchBlitBitmap(const QImage& bitmap, QPainter& dc, int x, int y, int width, int height,
+                       int sourceX, int sourceY, int sourceWidth, int sourceHeight) {
+    if (bitmap.isNull() || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0 ||
+        !dc.isActive())
+        return;
+    dc.save();
+    dc.setCompositionMode(QPainter::CompositionMode_Source);
+    dc.setRenderHint(QPainter::SmoothPixmapTransform);
+    dc.drawImage(QRect(x, y, width, height), bitmap,
+                 QRect(sourceX, sourceY, sourceWidth, sourceHeight));
+    dc.restore();
+}
+
+void StretchBlitWholeBitmap(const QImage& bitmap, QPainter& dc, bool upsideDown, int x, int y,
+                            int width, int height) {
+    if (bitmap.isNull()) return;
+    const QImage shown = upsideDown ? bitmap.mirrored(false, true) : bitmap;
+    StretchBlitBitmap(shown, dc, x, y, width, height, 0, 0, shown.width(), shown.height());
+}
+
+QImage CloneBitmapThroughGdiplus(const QImage& bitmap) {
+    if (bitmap.isNull()) return {};
+    QImage result(bitmap.size(), QImage::Format_ARGB32_Premultiplied);
+    if (result.isNull()) return {};
+    result.fill(QColor(0, 0, 0, 255));
+    QPainter painter(&result);
+    painter.drawImage(QPoint(0, 0), bitmap);
+    return result;
+}
+
+QImage CopyCBitmap(const QImage& source) {
+    if (source.isNull()) return {};
+    return CloneBitmapThroughGdiplus(source.mirrored(false, true));
+}
+
+QImage ImageToCBitmap(const QImage& image, const QPainter* dc) {
+    if (dc == nullptr || image.isNull()) return {};
+    QImage result(image.size(), QImage::Format_ARGB32_Premultiplied);
+    if (result.isNull()) return {};
+    result.fill(Qt::white);
+    {
+        QPainter painter(&result);
+        painter.drawImage(QPoint(0, 0), image);
+    }
+    return CloneBitmapThroughGdiplus(result);
+}
+
+KavelBitmapInfo convertBitmapFromOrvi(const Orvi::Bitmap* bitmap) {
+    ORVI_LOG(2, kLogPrefix, "convertBitmapFromOrvi(pBmp=%p)", static_cast<const void*>(bitmap));
+    KavelBitmapInfo info;
+    if (bitmap == nullptr) return info;
+    info.bmWidth = bitmap->GetWidth();
+    info.bmHeight = bitmap->GetHeight();
+    info.bmWidthBytes = bitmap->GetRowBytes();
+    info.bmPlanes = 1;
+    info.bmBitsPixel = 32;
+    info.bmBits = bitmap->GetBuffer();
+    return info;
+}
+
+std::unique_ptr<QIODevice> LoadPngResourceStream(unsigned id) {
+    LoadKavelPictures();
+    // The program's own pictures first, then the engine's copies.
+    for (const char* module : {Orvi::CGdiPlusBitmapResource::kProgramModule,
+                               Orvi::CGdiPlusBitmapResource::kEngineModule}) {
+        auto file = std::make_unique<QFile>(
+            QStringLiteral("%1/PNG/%2.png").arg(QLatin1String(module)).arg(id));
+        if (file->open(QIODevice::ReadOnly) && file->size() > 0) return file;
+    }
+    return nullptr;
+}
+
+QImage LoadImageFromStream(QIODevice* stream) {
+    if (stream == nullptr || !stream->isReadable()) return {};
+    QImageReader reader(stream);
+    QImage image;
+    if (!reader.read(&image)) return {};
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage LoadPngResourceBitmapByName(const QString& name) {
+    if (name.isEmpty()) return {};
+    LoadKavelPictures();
+    Orvi::CGdiPlusBitmapResource resource;
+    const std::u16string text = name.toStdU16String();
+    if (!resource.Construct() || !resource.Load(text.c_str(), u"PNG", nullptr)) return {};
+    const QImage* image = resource.GetGdiplusBitmap();
+    return image != nullptr ? image->copy() : QImage();
+}
+
+QImage LoadCImageFromPngResource(unsigned id) {
+    std::unique_ptr<QIODevice> stream = LoadPngResourceStream(id);
+    return LoadImageFromStream(stream.get());
+}
+
+QImage LoadBitmapFromPngResource(unsigned id) {
+    return LoadCImageFromPngResource(id);
+}
+
+int LoadPngResourceToCBitmap(unsigned id, QImage* bitmap) {
+    if (bitmap == nullptr) return 0;
+    const QImage image = LoadPngResourceImage(id);
+    if (image.isNull()) return 0;
+    QImage drawn(image.size(), QImage::Format_ARGB32_Premultiplied);
+    if (drawn.isNull()) return 0;
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 0, 100, 122), image);
+    }
+    *bitmap = CloneBitmapThroughGdiplus(drawn);
+    return 1;
+}
+
 QImage LoadPngResourceImage(unsigned id) {
     LoadKavelPictures();
     Orvi::CGdiPlusBitmapResource resource;
@@ -274,6 +402,63 @@ bool MakeNoteCoverImage(const QString& outputPath, const QString& notePath) {
         return false;
     }
     return file.commit();
+}
+
+namespace {
+
+QString PathText(const std::string& path) {
+    return QString::fromStdString(path);
+}
+
+}  // namespace
+
+void CPathGlobalTable::Init() {
+    QMutexLocker lock(&m_mutex);
+    if (m_filled) return;
+    CPathGlobals& g = m_values;
+    g.programFolder = PathText(getProgramFolder());
+    g.dataFolder = PathText(getDataFolder());
+    g.cacheFolder = PathText(getCacheFolder());
+    g.thumbnailCacheFolder = PathText(getThumbnailCacheFolder());
+    g.thumbnailTempFolder = PathText(getThumbnailTempFolder());
+    g.deleteItemFolder = PathText(getDeleteItemFolder());
+    g.insertImageCacheFolder = PathText(getInsertImageCacheFolder());
+    g.videoThumbnailCacheFolder = PathText(getVideoThumbnailCacheFolder());
+    g.camcorderCacheFolder = PathText(getCamcorderCacheFolder());
+    g.mapCacheFolder = PathText(getMapCacheFolder());
+    g.clipArtCacheFolder = PathText(getClipArtCacheFolder());
+    g.downloadFolder = PathText(getDownloadFolder());
+    g.voiceMemoFolderName = PathText(getVoiceMemoFolderName());
+    const QSettings settings;
+    g.downloadPage = settings.value(QStringLiteral("Update/DownloadPage")).toString();
+    g.supportPage = settings.value(QStringLiteral("Update/SupportPage")).toString();
+    g.scribletFolder = PathText(getScribletFolder());
+    g.scribletAppName = PathText(getScribletAppName());
+    g.scribletInCallAppName = PathText(getScribletInCallAppName());
+    m_filled = true;
+}
+
+bool CPathGlobalTable::Filled() const {
+    QMutexLocker lock(&m_mutex);
+    return m_filled;
+}
+
+CPathGlobals CPathGlobalTable::Values() const {
+    QMutexLocker lock(&m_mutex);
+    return m_values;
+}
+
+CPathGlobalTable& PathGlobalTable() {
+    static CPathGlobalTable table;
+    return table;
+}
+
+void InitPathGlobals() {
+    PathGlobalTable().Init();
+}
+
+CPathGlobals PathGlobals() {
+    return PathGlobalTable().Values();
 }
 
 void CWatcherIgnoreList::Add(const QString& path) {

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 
+class QIODevice;
+class QPainter;
 class QWidget;
 
 namespace Orvi {
@@ -67,14 +70,96 @@ QImage CreateScaledCBitmap(const QImage& source, int width, int height);
 QImage CopyCBitmapRect(const QImage& source, int left, int top, int right, int bottom);
 // A page thumbnail of the SDK bitmap: 114 x 81 when landscape, else 81 x 113.
 QImage MakeSmallThumbnail(const Orvi::Bitmap* bitmap, bool landscape);
+// Drawing a picture onto a painter's device, its pixels replacing what lies there: the source
+// rectangle at its own size, or stretched smoothly into the target rectangle. A null picture
+// or an empty rectangle draws nothing.
+void BlitBitmap(const QImage& bitmap, QPainter& dc, int x, int y, int width, int height,
+                int sourceX, int sourceY);
+void StretchBlitBitmap(const QImage& bitmap, QPainter& dc, int x, int y, int width, int height,
+                       int sourceX, int sourceY, int sourceWidth, int sourceHeight);
+// The whole picture stretched into the rectangle; upside down takes the rows from the last up.
+void StretchBlitWholeBitmap(const QImage& bitmap, QPainter& dc, bool upsideDown, int x, int y,
+                            int width, int height);
+// The picture laid on opaque black: every pixel comes out opaque. Null for a null picture.
+QImage CloneBitmapThroughGdiplus(const QImage& bitmap);
+// The picture upside down, laid on opaque black.
+QImage CopyCBitmap(const QImage& source);
+// The picture drawn at its own size on white, laid on opaque black; null without a painter.
+QImage ImageToCBitmap(const QImage& image, const QPainter* dc);
+
+// The geometry of an SDK bitmap as the drawing code describes a bitmap: type 0, one plane, 32
+// bits a pixel, and the bitmap's own pixels (not copied). All zero for a null bitmap.
+struct KavelBitmapInfo {
+    int bmType = 0;
+    int bmWidth = 0;
+    int bmHeight = 0;
+    int bmWidthBytes = 0;
+    uint16_t bmPlanes = 0;
+    uint16_t bmBitsPixel = 0;
+    const void* bmBits = nullptr;
+};
+KavelBitmapInfo convertBitmapFromOrvi(const Orvi::Bitmap* bitmap);
+
 // A picture of the program's resources by id (type "PNG"); null image when missing.
 QImage LoadPngResourceImage(unsigned id);
 // Registers the program's pictures with the resource system (once; later calls do nothing).
 // Windows that load pictures through CGdiPlusBitmapResource call it first.
 void LoadKavelPictures();
+// The bytes of the resource as a stream open for reading; null when it is missing or empty.
+std::unique_ptr<QIODevice> LoadPngResourceStream(unsigned id);
+// The picture a stream holds; null when it holds none (or the stream is null).
+QImage LoadImageFromStream(QIODevice* stream);
+// The resource by name ("#5202" or "5202" is an id); null when missing, empty or no picture.
+QImage LoadPngResourceBitmapByName(const QString& name);
+QImage LoadCImageFromPngResource(unsigned id);
+QImage LoadBitmapFromPngResource(unsigned id);
+// The resource drawn into (0, 0, 100, 122) of a picture of its own size, laid on opaque black,
+// into *bitmap; 1, or 0 (bitmap untouched) for a null bitmap or a resource that cannot load.
+int LoadPngResourceToCBitmap(unsigned id, QImage* bitmap);
 
 // The note's cover, 450 x 800, saved as PNG at outputPath; a failed save leaves no file behind.
 bool MakeNoteCoverImage(const QString& outputPath, const QString& notePath);
+
+// The application's folders and names, copied once at start-up so every window reads the same.
+struct CPathGlobals {
+    QString programFolder;
+    QString dataFolder;
+    QString cacheFolder;
+    QString thumbnailCacheFolder;
+    QString thumbnailTempFolder;
+    QString deleteItemFolder;
+    QString insertImageCacheFolder;
+    QString videoThumbnailCacheFolder;
+    QString camcorderCacheFolder;
+    QString mapCacheFolder;
+    QString clipArtCacheFolder;
+    QString downloadFolder;
+    QString voiceMemoFolderName;
+    // The maker's pages the update check shows (settings "Update/DownloadPage" and
+    // "Update/SupportPage"; empty when not set).
+    QString downloadPage;
+    QString supportPage;
+    QString scribletFolder;
+    QString scribletAppName;
+    QString scribletInCallAppName;
+};
+// A set of those values, filled from the application paths the first time Init runs; later
+// calls change nothing. Safe to read from any thread.
+class CPathGlobalTable {
+public:
+    void Init();
+    bool Filled() const;
+    CPathGlobals Values() const;  // empty until filled
+
+private:
+    mutable QMutex m_mutex;
+    bool m_filled = false;
+    CPathGlobals m_values;
+};
+// The program's one set, filled by the start-up.
+CPathGlobalTable& PathGlobalTable();
+void InitPathGlobals();
+CPathGlobals PathGlobals();
 
 // A list of paths the folder watcher ignores: entries are kept lower case, each followed by the
 // separator "</||/>". Safe to use from any thread.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
@@ -16,8 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "AppPaths/AppPaths.h"
 #include "Common/KavelMessage.h"
 #include "Common/StringUtils.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "MainFrm.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/ScratchCacheFolder.h"
@@ -270,6 +274,244 @@ TEST(CommonUtilPictureTest, SmallThumbnailsHaveTheirListSizes) {
     EXPECT_TRUE(CopyCBitmapRect(source, 5, 5, 5, 8).isNull());
     EXPECT_TRUE(CopyCBitmapRect(source, INT_MIN, 0, INT_MAX, 1).isNull());
     EXPECT_EQ(CreateScaledCBitmap(source, 3, 4).size(), QSize(3, 4));
+}
+
+// A picture whose pixels are given row by row (premultiplied ARGB words).
+QImage CommonUtilPicture(int width, int height, std::vector<QRgb> pixels) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, pixels[static_cast<size_t>(y * width + x)]);
+    }
+    return image;
+}
+
+constexpr QRgb kUtilRed = 0xffff0000;
+constexpr QRgb kUtilBlue = 0xff0000ff;
+constexpr QRgb kUtilGreen = 0xff00ff00;
+constexpr QRgb kUtilClear = 0x00000000;
+constexpr QRgb kUtilHalfRed = 0x80800000;  // red at half cover, premultiplied
+
+// A green target the helpers draw on.
+QImage CommonUtilTarget() {
+    QImage target(10, 10, QImage::Format_ARGB32_Premultiplied);
+    target.fill(kUtilGreen);
+    return target;
+}
+
+TEST(CommonUtilPictureTest, BlitsReplaceTheTargetsPixels) {
+    // Left column red, then blue, then a clear and a half-covered one.
+    const QImage source = CommonUtilPicture(4, 2,
+                                            {kUtilRed, kUtilBlue, kUtilClear, kUtilHalfRed,
+                                             kUtilRed, kUtilBlue, kUtilClear, kUtilHalfRed});
+    QImage target = CommonUtilTarget();
+    {
+        QPainter dc(&target);
+        BlitBitmap(source, dc, 5, 6, 3, 2, 1, 0);
+        BlitBitmap(source, dc, 0, 0, 0, 2, 0, 0);    // empty: nothing
+        BlitBitmap(QImage(), dc, 0, 0, 4, 2, 0, 0);  // no picture: nothing
+    }
+    EXPECT_EQ(target.pixel(5, 6), kUtilBlue);
+    EXPECT_EQ(target.pixel(6, 6), kUtilClear);  // copied, not laid over the green
+    EXPECT_EQ(target.pixel(7, 7), kUtilHalfRed);
+    EXPECT_EQ(target.pixel(4, 6), kUtilGreen);
+    EXPECT_EQ(target.pixel(8, 6), kUtilGreen);
+    EXPECT_EQ(target.pixel(5, 5), kUtilGreen);
+    EXPECT_EQ(target.pixel(0, 0), kUtilGreen);
+
+    // Stretched: the source rectangle fills the target rectangle.
+    target = CommonUtilTarget();
+    {
+        QPainter dc(&target);
+        StretchBlitBitmap(source, dc, 0, 0, 8, 4, 0, 0, 2, 2);
+        StretchBlitBitmap(source, dc, 0, 5, 4, 4, 0, 0, 0, 2);  // empty source: nothing
+    }
+    EXPECT_EQ(target.pixel(0, 0), kUtilRed);
+    EXPECT_EQ(target.pixel(7, 3), kUtilBlue);
+    EXPECT_EQ(target.pixel(8, 0), kUtilGreen);
+    EXPECT_EQ(target.pixel(0, 5), kUtilGreen);
+}
+
+TEST(CommonUtilPictureTest, AWholeBitmapStretchesUprightOrUpsideDown) {
+    const QImage source = CommonUtilPicture(1, 2, {kUtilRed, kUtilBlue});  // red over blue
+    const struct {
+        bool upsideDown;
+        QRgb top;
+        QRgb bottom;
+    } cases[] = {{false, kUtilRed, kUtilBlue}, {true, kUtilBlue, kUtilRed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.upsideDown);
+        QImage target = CommonUtilTarget();
+        {
+            QPainter dc(&target);
+            StretchBlitWholeBitmap(source, dc, c.upsideDown, 2, 2, 6, 8);
+            StretchBlitWholeBitmap(QImage(), dc, c.upsideDown, 0, 0, 10, 10);
+        }
+        EXPECT_EQ(target.pixel(2, 2), c.top);
+        EXPECT_EQ(target.pixel(7, 9), c.bottom);
+        EXPECT_EQ(target.pixel(1, 2), kUtilGreen);
+        EXPECT_EQ(target.pixel(8, 9), kUtilGreen);
+    }
+}
+
+TEST(CommonUtilPictureTest, CopiesComeOutOpaqueOnBlack) {
+    const QImage source = CommonUtilPicture(2, 2, {kUtilRed, kUtilClear, kUtilHalfRed, kUtilBlue});
+    const QImage clone = CloneBitmapThroughGdiplus(source);
+    ASSERT_EQ(clone.size(), QSize(2, 2));
+    EXPECT_EQ(clone.pixel(0, 0), kUtilRed);
+    EXPECT_EQ(clone.pixel(1, 0), 0xff000000u);  // clear becomes black
+    EXPECT_EQ(clone.pixel(0, 1), 0xff800000u);  // half red over black
+    EXPECT_EQ(clone.pixel(1, 1), kUtilBlue);
+    EXPECT_TRUE(CloneBitmapThroughGdiplus(QImage()).isNull());
+
+    // A copy is upside down.
+    const QImage copy = CopyCBitmap(source);
+    ASSERT_EQ(copy.size(), QSize(2, 2));
+    EXPECT_EQ(copy.pixel(0, 0), 0xff800000u);
+    EXPECT_EQ(copy.pixel(1, 0), kUtilBlue);
+    EXPECT_EQ(copy.pixel(0, 1), kUtilRed);
+    EXPECT_EQ(copy.pixel(1, 1), 0xff000000u);
+    EXPECT_TRUE(CopyCBitmap(QImage()).isNull());
+
+    // An image is laid on white first; a painter is required.
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter dc(&device);
+    const QImage onWhite = ImageToCBitmap(source, &dc);
+    ASSERT_EQ(onWhite.size(), QSize(2, 2));
+    EXPECT_EQ(onWhite.pixel(1, 0), 0xffffffffu);
+    EXPECT_EQ(onWhite.pixel(0, 1), QColor(255, 127, 127).rgb());
+    EXPECT_EQ(onWhite.pixel(0, 0), kUtilRed);
+    EXPECT_TRUE(ImageToCBitmap(source, nullptr).isNull());
+    EXPECT_TRUE(ImageToCBitmap(QImage(), &dc).isNull());
+}
+
+TEST(CommonUtilPictureTest, AnSdkBitmapIsDescribedOverItsOwnPixels) {
+    std::vector<uint8_t> pixels(128 * 20, 0x11);
+    Orvi::Bitmap* bitmap = Orvi::BitmapFactory::CreateBitmap(pixels.data(), 30, 20, 30 * 4 + 8,
+                                                             Orvi::Bitmap::FORMAT_ARGB32, false);
+    ASSERT_NE(bitmap, nullptr);
+    const KavelBitmapInfo info = convertBitmapFromOrvi(bitmap);
+    EXPECT_EQ(info.bmType, 0);
+    EXPECT_EQ(info.bmWidth, 30);
+    EXPECT_EQ(info.bmHeight, 20);
+    EXPECT_EQ(info.bmWidthBytes, 128);
+    EXPECT_EQ(info.bmPlanes, 1);
+    EXPECT_EQ(info.bmBitsPixel, 32);
+    EXPECT_EQ(info.bmBits, bitmap->GetBuffer());
+    Orvi::BitmapFactory::DestroyBitmap(bitmap);
+
+    const KavelBitmapInfo none = convertBitmapFromOrvi(nullptr);
+    EXPECT_EQ(none.bmWidth, 0);
+    EXPECT_EQ(none.bmHeight, 0);
+    EXPECT_EQ(none.bmWidthBytes, 0);
+    EXPECT_EQ(none.bmPlanes, 0);
+    EXPECT_EQ(none.bmBitsPixel, 0);
+    EXPECT_EQ(none.bmBits, nullptr);
+}
+
+TEST(CommonUtilPictureTest, PngResourcesLoadByIdNameAndStream) {
+    const struct {
+        unsigned id;
+        QSize size;
+    } pictures[] = {{3751, {377, 671}}, {3915, {352, 528}}, {1468, {}}, {999999, {}}};
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.id);
+        const QImage byImage = LoadPngResourceImage(p.id);
+        std::unique_ptr<QIODevice> stream = LoadPngResourceStream(p.id);
+        if (p.id == 999999) {
+            EXPECT_EQ(stream, nullptr);
+            EXPECT_TRUE(byImage.isNull());
+            EXPECT_TRUE(LoadCImageFromPngResource(p.id).isNull());
+            EXPECT_TRUE(LoadBitmapFromPngResource(p.id).isNull());
+            EXPECT_TRUE(LoadPngResourceBitmapByName(QString::number(p.id)).isNull());
+            continue;
+        }
+        ASSERT_FALSE(byImage.isNull());
+        if (p.size.isValid()) {
+            EXPECT_EQ(byImage.size(), p.size);
+        }
+        ASSERT_NE(stream, nullptr);
+        const QImage fromStream = LoadImageFromStream(stream.get());
+        EXPECT_EQ(fromStream, byImage);
+        EXPECT_EQ(LoadCImageFromPngResource(p.id), byImage);
+        EXPECT_EQ(LoadBitmapFromPngResource(p.id), byImage);
+        EXPECT_EQ(LoadPngResourceBitmapByName(QString::number(p.id)), byImage);
+        EXPECT_EQ(LoadPngResourceBitmapByName(QStringLiteral("#%1").arg(p.id)), byImage);
+    }
+    EXPECT_TRUE(LoadPngResourceBitmapByName(QString()).isNull());
+    EXPECT_TRUE(LoadPngResourceBitmapByName(QStringLiteral("no such picture")).isNull());
+    EXPECT_TRUE(LoadImageFromStream(nullptr).isNull());
+    QByteArray junk("not a picture at all");
+    QBuffer buffer(&junk);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(LoadImageFromStream(&buffer).isNull());
+    QBuffer closed(&junk);
+    EXPECT_TRUE(LoadImageFromStream(&closed).isNull());
+}
+
+TEST(CommonUtilPictureTest, APngResourceIsDrawnIntoTheCornerOfItsOwnSize) {
+    QImage bitmap;
+    ASSERT_EQ(LoadPngResourceToCBitmap(3751, &bitmap), 1);
+    ASSERT_EQ(bitmap.size(), QSize(377, 671));
+    // The page's grey in (0, 0, 100, 122), black beyond it; every pixel opaque.
+    const QColor inside = QColor::fromRgba(bitmap.pixel(50, 60));
+    EXPECT_EQ(inside.alpha(), 255);
+    EXPECT_GT(inside.red(), 180);
+    EXPECT_EQ(bitmap.pixel(200, 300), 0xff000000u);
+    EXPECT_EQ(bitmap.pixel(100, 10), 0xff000000u);
+    EXPECT_EQ(bitmap.pixel(10, 122), 0xff000000u);
+
+    EXPECT_EQ(LoadPngResourceToCBitmap(3751, nullptr), 0);
+    QImage kept(3, 3, QImage::Format_ARGB32_Premultiplied);
+    kept.fill(kUtilGreen);
+    EXPECT_EQ(LoadPngResourceToCBitmap(999999, &kept), 0);
+    EXPECT_EQ(kept.pixel(1, 1), kUtilGreen);
+}
+
+TEST(CommonUtilPathTest, PathGlobalsAreCopiedOnceFromTheApplicationPaths) {
+    kavel_test::TempDir scratch;
+    const ProgramPaths before = programPaths();
+    ProgramPaths first = before;
+    first.dataRoot = scratch.path() + "/data";
+    first.scribletFolder = first.dataRoot + "/Scriblet";
+    first.thumbnailCache = scratch.path() + "/thumbs";
+    first.cacheFolder = scratch.path() + "/cache";
+    first.downloadFolder = scratch.path() + "/download";
+    setProgramPaths(first);
+
+    CPathGlobalTable table;
+    EXPECT_FALSE(table.Filled());
+    EXPECT_TRUE(table.Values().dataFolder.isEmpty());
+    table.Init();
+    ASSERT_TRUE(table.Filled());
+    const CPathGlobals filled = table.Values();
+    const QString root = QString::fromStdString(scratch.path());
+    EXPECT_EQ(filled.dataFolder, root + "/data");
+    EXPECT_EQ(filled.scribletFolder, root + "/data/Scriblet");
+    EXPECT_EQ(filled.thumbnailCacheFolder, QString::fromStdString(getThumbnailCacheFolder()));
+    EXPECT_TRUE(filled.thumbnailCacheFolder.startsWith(root))
+        << filled.thumbnailCacheFolder.toStdString();
+    EXPECT_EQ(filled.downloadFolder, QString::fromStdString(getDownloadFolder()));
+    EXPECT_EQ(filled.clipArtCacheFolder, QString::fromStdString(getClipArtCacheFolder()));
+    EXPECT_EQ(filled.deleteItemFolder, QString::fromStdString(getDeleteItemFolder()));
+    EXPECT_EQ(filled.programFolder, QString::fromStdString(getProgramFolder()));
+    EXPECT_EQ(filled.voiceMemoFolderName, QStringLiteral("VoiceMemo"));
+    EXPECT_EQ(filled.scribletAppName, QStringLiteral("Quick Note"));
+    EXPECT_EQ(filled.scribletInCallAppName, QStringLiteral("Quick Note In Call"));
+
+    // Paths that change afterwards do not reach the table.
+    ProgramPaths second = first;
+    second.dataRoot = scratch.path() + "/other";
+    second.thumbnailCache = scratch.path() + "/other-thumbs";
+    setProgramPaths(second);
+    table.Init();
+    EXPECT_EQ(table.Values().dataFolder, root + "/data");
+    EXPECT_EQ(table.Values().thumbnailCacheFolder, filled.thumbnailCacheFolder);
+    setProgramPaths(before);
+
+    // The program's own table is filled by the start-up's call.
+    InitPathGlobals();
+    EXPECT_TRUE(PathGlobalTable().Filled());
 }
 
 // A saved note with the application name, locked when the password is not empty.
