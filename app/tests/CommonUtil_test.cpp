@@ -21,9 +21,13 @@
 #include "AppPaths/AppPaths.h"
 #include "Common/KavelMessage.h"
 #include "Common/StringUtils.h"
+#include "DbManager/DbManager.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "MainFrm.h"
+#include "NoteRows/NoteRows.h"
+#include "PageThumbnailer/PageThumbnailer.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/Golden.h"
 #include "kavel_test/ScratchCacheFolder.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -585,6 +589,86 @@ TEST(CommonUtilNoteTest, ALockedNotesCoverIsThePlainPageWithTheBindingStrip) {
     const QString nowhere = QString::fromStdString(cache.path() + "/missing/cover.png");
     EXPECT_FALSE(MakeNoteCoverImage(nowhere, QString::fromStdString(note)));
     EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+// The cover as the golden comparison reads it.
+kavel_test::Picture CommonUtilCoverPicture(const QString& path) {
+    const QImage cover = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return kavel_test::PictureOf(cover.constBits(), cover.width(), cover.height(),
+                                 static_cast<int>(cover.bytesPerLine()));
+}
+
+TEST(CommonUtilCoverGoldenTest, ALockedNotesCover) {
+    kavel_test::ScratchCacheFolder cache;
+    const std::string note =
+        WriteCommonUtilNote(cache.path() + "/app", cache.path() + "/l.kvx", "Kavel", "pw");
+    const QString out = QString::fromStdString(cache.path() + "/cover.png");
+    ASSERT_TRUE(MakeNoteCoverImage(out, QString::fromStdString(note)));
+    kavel_test::ExpectGolden(kavel_test::kGoldenDir, "app", "note_cover_locked",
+                             CommonUtilCoverPicture(out));
+}
+
+// Stands in for the engine's page capture: a landscape page of the thumbnail's size, white with
+// a red block in its lower right corner and a green bar along its left edge.
+class CommonUtilLandscapeCapture : public PageThumbnailer {
+public:
+    bool savePageThumbnail(const std::string&, int32_t pageIndex, double,
+                           const std::string& pngPath) override {
+        ++captures;
+        if (pageIndex != 0) return false;
+        QImage page(280, 158, QImage::Format_ARGB32_Premultiplied);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.fillRect(QRect(200, 100, 80, 58), QColor(220, 30, 30));
+        painter.fillRect(QRect(0, 0, 24, 158), QColor(30, 160, 60));
+        painter.end();
+        return page.save(QString::fromStdString(pngPath), "PNG");
+    }
+    int captures = 0;
+};
+
+TEST(CommonUtilCoverGoldenTest, ALandscapeNotesFirstPageTurnedUpright) {
+    kavel_test::ScratchCacheFolder scratch;
+    const ProgramPaths pathsBefore = programPaths();
+    ProgramPaths paths = pathsBefore;
+    paths.dataRoot = scratch.path() + "/Data";
+    paths.scribletFolder = paths.dataRoot + "/Scriblet";
+    paths.thumbnailCache = scratch.path() + "/thumbs";
+    paths.cacheFolder = scratch.path() + "/cache";
+    for (const std::string& folder : {paths.dataRoot, paths.thumbnailCache, paths.cacheFolder})
+        std::filesystem::create_directories(folder);
+    setProgramPaths(paths);
+    DbManager::setDatabasePath(scratch.path() + "/Kavel/Kavel.db");
+    CommonUtilLandscapeCapture capture;
+
+    // The library row of the note's pages, then the thumbnail its capture draws.
+    const std::string note = WriteCommonUtilNote(scratch.path() + "/app",
+                                                 paths.dataRoot + "/wide.kvx", "Kavel", "", true);
+    ASSERT_EQ(NoteRows::buildPageRows(note, nullptr, nullptr, nullptr), 1);
+    setPageThumbnailer(&capture);
+    const QString out = QString::fromStdString(scratch.path() + "/cover.png");
+    const bool made = MakeNoteCoverImage(out, QString::fromStdString(note));
+    setPageThumbnailer(nullptr);
+    DbManager::closeThreadConnection();
+    DbManager::setDatabasePath("");
+    setProgramPaths(pathsBefore);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(capture.captures, 1);
+
+    // Turned a quarter to the left: the corner block is top right, the edge bar at the bottom.
+    const QImage cover(out);
+    ASSERT_EQ(cover.size(), QSize(450, 800));
+    const QColor corner = cover.pixelColor(400, 60);
+    EXPECT_GT(corner.red(), 180);
+    EXPECT_LT(corner.green(), 80);
+    const QColor bottom = cover.pixelColor(300, 790);
+    EXPECT_GT(bottom.green(), 120);
+    EXPECT_LT(bottom.red(), 80);
+    const QColor middle = cover.pixelColor(300, 400);
+    EXPECT_GT(middle.red(), 240);
+    EXPECT_GT(middle.blue(), 240);
+    kavel_test::ExpectGolden(kavel_test::kGoldenDir, "app", "note_cover_landscape",
+                             CommonUtilCoverPicture(out));
 }
 
 }  // namespace
