@@ -158,6 +158,8 @@ bool OrviControlBase::Construct() {
         return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
 
     impl->mMenuListener = this;
+    // A popup given before the control was made is placed from now on too.
+    impl->mTextPopup = mTextSettingContextMenuWnd;
     M = impl.release();
     mRotateAngle = 0;
     mListener = nullptr;

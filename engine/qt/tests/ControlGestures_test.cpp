@@ -508,6 +508,35 @@ TEST(ControlGestures, TheMenuKeepsItsOwnRecordsAndGoesBelowAControlNearTheTop) {
     EXPECT_EQ(control.GetContextMenu(), nullptr);
 }
 
+TEST(ControlGestures, APopupGivenBeforeTheControlIsMadeIsPlacedWithTheMenu) {
+    MenuParent parent;
+    parent.resize(800, 600);
+    parent.move(40, 30);
+    parent.show();
+    auto a = GestureImage({200, 60, 400, 160});
+    Orvi::OrviTextSettingContextMenuWnd popup;
+    popup.resize(120, 36);
+    GestureProbe control;
+    control.SetTextSettingContextMenuWnd(&popup);
+    RecordingHost host;
+    Attach(&control, &host, {a.get()});
+    control.SetParentWnd(&parent);
+    {
+        std::vector<std::unique_ptr<Orvi::String>> names;
+        Orvi::List* records = MenuRecords(&names);
+        control.SetContextMenu(records);
+        FreeMenuRecords(records);
+    }
+    EXPECT_FALSE(control.ShowContextMenu(-1, -1));
+    QCoreApplication::sendPostedEvents(&parent, Orvi::OrviCommandEvent::EventType());
+    ASSERT_EQ(parent.shown.size(), 1u);
+    const QPoint origin = parent.mapToGlobal(QPoint(0, 0));
+    EXPECT_TRUE(popup.isVisible());
+    EXPECT_EQ(popup.pos().y(), origin.y() + 160 + 40);
+    EXPECT_EQ(parent.shown[0].second, origin.y() + 160 + 40 + popup.frameGeometry().height());
+    control.Close();
+}
+
 TEST(ControlGestures, NothingIsWrittenBeforeTheFirstPaintOfAControlWithAMenu) {
     auto a = GestureImage({100, 100, 200, 200});
     GestureProbe control;
