@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -862,6 +863,48 @@ TEST_F(PageSaveTest, ASavedPageReadsBackUnchanged) {
     EXPECT_EQ(back->GetCurrentLayerId(), 3);
     EXPECT_EQ(back->GetObjectCount(true), 2);
     EXPECT_FALSE(back->IsChanged());
+}
+
+TEST_F(PageSaveTest, StrokesMovedResizedAndMirroredAfterASaveReopenAtTheirNewPlace) {
+    // Each stroke starts with the points (11, 2), (21, 22), (40, 5) in the rect (11, 2, 40, 22).
+    struct Case {
+        const char* name;
+        RectF to;
+        std::vector<PointF> points;
+    };
+    const std::vector<Case> cases = {
+        {"moved", {111, 302, 140, 322}, {{111, 302}, {121, 322}, {140, 305}}},
+        {"twice the size", {11, 2, 69, 42}, {{11, 2}, {31, 42}, {69, 8}}},
+        {"mirrored", {40, 2, 11, 22}, {{40, 2}, {30, 22}, {11, 5}}},
+    };
+    std::vector<ObjectStroke*> strokes;
+    for (size_t i = 0; i < cases.size(); ++i) strokes.push_back(AddStroke(page, 10));
+    ASSERT_TRUE(page.Save());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(strokes[i]->SetRect(cases[i].to, false)) << cases[i].name;
+    }
+    EXPECT_TRUE(page.IsChanged());
+    ASSERT_TRUE(page.Save());
+
+    auto back = Reopen();
+    ASSERT_EQ(back->GetObjectCount(true), static_cast<int>(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        ObjectBase* object = back->GetObject(static_cast<int>(i));
+        ASSERT_NE(object, nullptr) << c.name;
+        ASSERT_EQ(object->GetType(), ObjectBase::TYPE_STROKE) << c.name;
+        const auto* stroke = static_cast<const ObjectStroke*>(object);
+        const RectF rect = stroke->GetRect();
+        EXPECT_FLOAT_EQ(rect.left, std::min(c.to.left, c.to.right)) << c.name;
+        EXPECT_FLOAT_EQ(rect.right, std::max(c.to.left, c.to.right)) << c.name;
+        EXPECT_FLOAT_EQ(rect.top, c.to.top) << c.name;
+        EXPECT_FLOAT_EQ(rect.bottom, c.to.bottom) << c.name;
+        ASSERT_EQ(stroke->GetPointCount(), static_cast<int>(c.points.size())) << c.name;
+        for (size_t k = 0; k < c.points.size(); ++k) {
+            EXPECT_FLOAT_EQ(stroke->GetPoint()[k].x, c.points[k].x) << c.name << " point " << k;
+            EXPECT_FLOAT_EQ(stroke->GetPoint()[k].y, c.points[k].y) << c.name << " point " << k;
+        }
+    }
 }
 
 TEST_F(PageSaveTest, ObjectsAreReadOnceAndAHeaderLoadsOnce) {

@@ -197,9 +197,11 @@ TEST_F(CanvasRedrawTest, AMoveFarAcrossThePageRedrawsItsAreasOnTheirOwn) {
     cairo_surface_mark_dirty(layer0.b->surface);
     RectF to = from;
     Offset(&to, 65, 78);
-    ASSERT_TRUE(stroke->SetRect(to, true));
+    // Moved the way the object controls move it: its points go with its rect.
+    ASSERT_TRUE(stroke->SetRect(to, false));
     ASSERT_TRUE(canvas.Update());
     EXPECT_NE(RedrawPixel(layer0.b, 8, 8), Ink());
+    EXPECT_EQ(RedrawPixel(layer0.b, 8 + 65, 8 + 78), Ink());
     EXPECT_EQ(RedrawPixel(layer0.b, 50, 50), 0xFF00FF00u);
     ASSERT_EQ(events.log, std::vector<std::string>{"update rect"});
     // The view is told of the whole bounding area, grown by 5.
@@ -207,6 +209,32 @@ TEST_F(CanvasRedrawTest, AMoveFarAcrossThePageRedrawsItsAreasOnTheirOwn) {
     EXPECT_LE(events.lastRect.top, from.top - 5 + 1);
     EXPECT_GE(events.lastRect.right, to.right + 5 - 1);
     EXPECT_GE(events.lastRect.bottom, to.bottom + 5 - 1);
+    // A full redraw from the page's objects draws it at its new place only.
+    ASSERT_TRUE(CanvasAccess::RedrawAll(canvas, false));
+    EXPECT_NE(RedrawPixel(layer0.b, 8, 8), Ink());
+    EXPECT_EQ(RedrawPixel(layer0.b, 8 + 65, 8 + 78), Ink());
+}
+
+TEST_F(CanvasRedrawTest, AStrokeResizedAndUndoneRedrawsWhereItsRectSays) {
+    Orvi::ObjectStroke* stroke = RedrawStroke(page, 10, 40, 30, 40);
+    Bind();
+    const RectF from = stroke->GetRect();
+    // Twice as wide to the right, from the same left edge.
+    RectF to = from;
+    to.right = from.left + 2 * (from.right - from.left);
+    ASSERT_TRUE(stroke->SetRect(to, false));
+    ASSERT_TRUE(canvas.Update());
+    EXPECT_EQ(RedrawPixel(layer0.b, 45, 40), Ink());
+    ASSERT_TRUE(CanvasAccess::RedrawAll(canvas, false));
+    EXPECT_EQ(RedrawPixel(layer0.b, 12, 40), Ink());
+    EXPECT_EQ(RedrawPixel(layer0.b, 45, 40), Ink());
+    EXPECT_NE(RedrawPixel(layer0.b, 60, 40), Ink());
+    // Undone, the points are back and a full redraw shows the first length again.
+    ASSERT_NE(page->Undo(), nullptr);
+    EXPECT_FLOAT_EQ(stroke->GetRect().right, from.right);
+    ASSERT_TRUE(CanvasAccess::RedrawAll(canvas, false));
+    EXPECT_EQ(RedrawPixel(layer0.b, 12, 40), Ink());
+    EXPECT_NE(RedrawPixel(layer0.b, 45, 40), Ink());
 }
 
 TEST_F(CanvasRedrawTest, RedrawRectRebuildsOnlyTheAreaClampedToThePage) {
