@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "Common/CommonUtil.h"
+#include "Common/KavelMessage.h"
 #include "LibraryCoreQt.h"
 #include "orvi/Log.h"
 
@@ -108,8 +109,9 @@ void CCheckPasswordDlg::showEvent(QShowEvent* event) {
 void CCheckPasswordDlg::OnBnClickedOk() {
     ORVI_LOG(2, kLogPrefix, "OnBnClickedOk()");
     const QString text = m_edit->text();
+    // Without a path, the note is the one selected in the library.
     if (m_path.isEmpty() && GetMainFrameWindow() != nullptr)
-        SendMessageToMainFrame(kGetSelectedNotePath, 0, reinterpret_cast<intptr_t>(&m_path));
+        SendMessageToMainFrame(UM_GET_SELECTED_NOTE_PATH, 0, reinterpret_cast<intptr_t>(&m_path));
     // A missing or damaged note fails like a wrong password.
     if (!m_path.isEmpty() && FileInfo::checkNotePassword(m_path, text)) {
         m_password = text;

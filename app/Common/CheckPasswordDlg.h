@@ -18,8 +18,6 @@ class CCheckPasswordDlg : public CKavelDialog {
 public:
     static constexpr int kWrongPassword = 3;
     static constexpr int kMaxLength = 10;
-    // Asks the main frame for the note selected in the library (lParam: a QString* to fill).
-    static constexpr int kGetSelectedNotePath = 1064;
 
     CCheckPasswordDlg();
     ~CCheckPasswordDlg() override;
