@@ -6,9 +6,11 @@
 #include <QNetworkInformation>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <limits>
 
 #include "Common/DesktopEntry.h"
+#include "Common/StringUtils.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "SecretStore/SecretStore.h"
 #include "orvi/Log.h"
@@ -61,21 +63,6 @@ bool FlagOf(const QVariant& value, bool fallback) {
 
 QString DefaultDataFolder() {
     return QString::fromStdString(ProgramPaths::defaults().dataRoot);
-}
-
-// The leading decimal number of the text, as a wide-character conversion reads it (0 when
-// there is none; saturated at the largest value).
-unsigned LeadingNumber(const QString& text) {
-    int i = 0;
-    while (i < text.size() && text[i].isSpace()) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    unsigned long long n = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        n = n * 10 + static_cast<unsigned>(text[i].unicode() - u'0');
-        if (n > std::numeric_limits<int>::max()) n = std::numeric_limits<int>::max();
-    }
-    return negative ? 0 : static_cast<unsigned>(n);
 }
 
 CNoteOptions* g_options = nullptr;
@@ -228,7 +215,9 @@ QStringList CNoteOptions::SplitTextList(const QString& text) {
 
 std::vector<unsigned> CNoteOptions::SplitNumberList(const QString& text) {
     std::vector<unsigned> numbers;
-    for (const QString& item : SplitTextList(text)) numbers.push_back(LeadingNumber(item));
+    // An item's leading number; blanks of any kind may lead it, and a negative one reads as 0.
+    for (const QString& item : SplitTextList(text))
+        numbers.push_back(static_cast<unsigned>(std::max(0, WtoiSaturated(item.trimmed()))));
     return numbers;
 }
 

@@ -259,6 +259,32 @@ TEST(CommonUtilStringTest, ConversionsKeepTheText) {
     delete[] narrow;
 }
 
+TEST(CommonUtilStringTest, TheLeadingNumberSaturatesAtTheIntRange) {
+    const struct {
+        const char16_t* text;
+        int value;
+    } cases[] = {
+        {u"42", 42},
+        {u" \t\r\n17px", 17},
+        {u"+8", 8},
+        {u"-12x", -12},
+        {u"-0", 0},
+        {u"", 0},
+        {u"abc", 0},
+        {u"- 5", 0},
+        {u"2147483647", 2147483647},
+        {u"2147483648", 2147483647},
+        {u"99999999999999999999999", 2147483647},
+        {u"-2147483648", -2147483647 - 1},
+        {u"-99999999999999999999999", -2147483647 - 1},
+        // Only the C blanks lead a number.
+        {u"\u30005", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WtoiSaturated(QString::fromUtf16(c.text)), c.value)
+            << QString::fromUtf16(c.text).toStdString();
+}
+
 TEST(CommonUtilPictureTest, SmallThumbnailsHaveTheirListSizes) {
     std::vector<uint8_t> pixels(200 * 300 * 4, 0xff);
     Orvi::Bitmap* page = Orvi::BitmapFactory::CreateBitmap(pixels.data(), 200, 300, 800,

@@ -161,12 +161,17 @@ TEST(NoteOptionsLists, SplitsBackslashTerminatedLists) {
         {"", {}, 0},
         {"5\\\\6\\", {5}, 1},
         {"-2\\ 8\\99999999999\\", {0, 8, 2147483647}, 3},
+        {"+6\\-0\\-99999999999\\\t9x\\", {6, 0, 0, 9}, 4},
+        {"\2407\\", {7}, 1},  // a no-break space before 7
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CNoteOptions::SplitNumberList(QString::fromLatin1(c.text)), c.numbers) << c.text;
         EXPECT_EQ(CNoteOptions::SplitTextList(QString::fromLatin1(c.text)).size(), c.items)
             << c.text;
     }
+    // Blanks of any kind lead a number.
+    EXPECT_EQ(CNoteOptions::SplitNumberList(QStringLiteral("\u300011\\")),
+              std::vector<unsigned>{11});
     EXPECT_EQ(CNoteOptions::SplitTextList(QStringLiteral("4\\9\\")),
               (QStringList{QStringLiteral("4"), QStringLiteral("9")}));
     // A list of a million items gives a bounded number of them.
