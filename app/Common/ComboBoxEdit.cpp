@@ -319,9 +319,7 @@ bool CListBoxDlg::event(QEvent* event) {
 
 CSkinCombo::CSkinCombo() : m_edit(this), m_popup(this) {
     setMouseTracking(true);
-    m_hoverTimer.setSingleShot(true);
-    m_hoverTimer.setInterval(CPictureButton::kHoverDelayMs);
-    connect(&m_hoverTimer, &QTimer::timeout, this, [this] {
+    InitHoverTimer(m_hoverTimer, this, [this] {
         if (m_bHover == 1) return;
         m_bHover = 1;
         update();

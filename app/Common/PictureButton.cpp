@@ -5,9 +5,7 @@
 
 CPictureButton::CPictureButton(QWidget* parent) : QAbstractButton(parent) {
     setMouseTracking(true);
-    m_hoverTimer.setSingleShot(true);
-    m_hoverTimer.setInterval(kHoverDelayMs);
-    connect(&m_hoverTimer, &QTimer::timeout, this, [this] {
+    InitHoverTimer(m_hoverTimer, this, [this] {
         if (m_inside && isEnabled()) OnMouseHover(m_hoverX);
     });
 }
@@ -100,6 +98,12 @@ void CPictureButton::changeEvent(QEvent* event) {
         if (!isEnabled()) m_hoverTimer.stop();
         update();
     }
+}
+
+void InitHoverTimer(QTimer& timer, QObject* owner, std::function<void()> onRest) {
+    timer.setSingleShot(true);
+    timer.setInterval(CPictureButton::kHoverDelayMs);
+    QObject::connect(&timer, &QTimer::timeout, owner, std::move(onRest));
 }
 
 int MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {

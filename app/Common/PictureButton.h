@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 class CPictureButton : public QAbstractButton {
     Q_OBJECT
@@ -89,6 +90,10 @@ private:
         int checked = -1;
     } m_preparedFor;
 };
+
+// Makes timer the wait for a resting pointer: single-shot, kHoverDelayMs, calling onRest in the
+// context of owner (never after owner is gone).
+void InitHoverTimer(QTimer& timer, QObject* owner, std::function<void()> onRest);
 
 // The mouse key flags of a pointer event as the design passes them (1 left, 2 right, 4 Shift,
 // 8 Ctrl, 16 middle button).
