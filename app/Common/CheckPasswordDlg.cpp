@@ -14,30 +14,15 @@ namespace {
 
 constexpr const char* kLogPrefix = "[APP] ";
 
-QLabel* MakePasswordText(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0x33, 0x33, 0x33));
-    label->setPalette(palette);
-    return label;
-}
-
 }  // namespace
 
 CCheckPasswordDlg::CCheckPasswordDlg() : CKavelDialog(334, nullptr) {
     ORVI_LOG(2, kLogPrefix, "CCheckPasswordDlg()");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(KavelDialogFont(500));
-    m_prompt = MakePasswordText(this, "Prompt");
-    m_label = MakePasswordText(this, "Label");
-    m_separator = new QLabel(this);
-    m_separator->setObjectName(QStringLiteral("Separator"));
-    m_separator->setAutoFillBackground(true);
-    QPalette palette = m_separator->palette();
-    palette.setColor(QPalette::Window, QColor(0x9a, 0x9a, 0x9a));
-    m_separator->setPalette(palette);
+    m_prompt = MakeDialogText(this, "Prompt");
+    m_label = MakeDialogText(this, "Label");
+    m_separator = MakeDialogSeparator(this);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("Password"));
     m_edit->setEchoMode(QLineEdit::Password);
@@ -93,7 +78,7 @@ void CCheckPasswordDlg::Prepare() {
     if (GetMainFrameWindow() != nullptr) {
         m_ok->setEnabled(!m_edit->text().isEmpty());
         if (auto* frame = qobject_cast<QWidget*>(GetMainFrameWindow()))
-            move(frame->frameGeometry().center() - rect().center());
+            MoveCentredOver(this, frame);
     } else {
         ORVI_LOG(2, kLogPrefix, "OnInitDialog() : pFrame is NULL!!");
         m_ok->setEnabled(true);

@@ -42,6 +42,30 @@ void CentreOnOwner(QWidget* box) {
 
 }  // namespace
 
+QLabel* MakeDialogText(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(51, 51, 51));
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* MakeDialogSeparator(QWidget* parent) {
+    auto* separator = new QLabel(parent);
+    separator->setObjectName(QStringLiteral("Separator"));
+    separator->setAutoFillBackground(true);
+    QPalette palette = separator->palette();
+    palette.setColor(QPalette::Window, QColor(154, 154, 154));
+    separator->setPalette(palette);
+    return separator;
+}
+
+void MoveCentredOver(QWidget* box, const QWidget* owner) {
+    box->move(owner->frameGeometry().center() - box->rect().center());
+}
+
 void InitDialogGlobals() {
     UiLogFont = QApplication::font();
     UiLogFont.setPixelSize(16);
@@ -171,25 +195,15 @@ CMessageBoxBase::CMessageBoxBase(int templateId, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFont(KavelDialogFont(500));
-    m_separator = new QLabel(this);
-    m_separator->setObjectName(QStringLiteral("Separator"));
-    m_separator->setAutoFillBackground(true);
-    QPalette palette = m_separator->palette();
-    palette.setColor(QPalette::Window, QColor(154, 154, 154));
-    m_separator->setPalette(palette);
+    m_separator = MakeDialogSeparator(this);
     m_icon = KavelIconPicture(1469);
     m_iconSize = QSize(35, 29);
 }
 
 QLabel* CMessageBoxBase::MakeText(const char* name) {
-    auto* label = new QLabel(this);
-    label->setObjectName(QLatin1String(name));
+    QLabel* label = MakeDialogText(this, name);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(51, 51, 51));
-    label->setPalette(palette);
     return label;
 }
 

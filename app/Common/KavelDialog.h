@@ -32,6 +32,13 @@ QString KavelString(int id);
 // A program picture with pure red made transparent; a null image when missing.
 QImage KavelIconPicture(unsigned id);
 
+// The parts the program's boxes share: a plain text label in the boxes' dark grey, and the
+// grey one-pixel separator line above their buttons (placed by the box).
+QLabel* MakeDialogText(QWidget* parent, const char* name);
+QLabel* MakeDialogSeparator(QWidget* parent);
+// Moves box so its centre lies on the centre of owner's frame.
+void MoveCentredOver(QWidget* box, const QWidget* owner);
+
 class CKavelDialog : public QDialog {
     Q_OBJECT
 

@@ -15,13 +15,7 @@ CSearchPopup::CSearchPopup(QWidget* parent) : CKavelDialog(1515, parent) {
     font.setWeight(QFont::Normal);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
-    m_message = new QLabel(this);
-    m_message->setObjectName(QStringLiteral("Message"));
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setWordWrap(false);
-    QPalette palette = m_message->palette();
-    palette.setColor(QPalette::WindowText, QColor(51, 51, 51));
-    m_message->setPalette(palette);
+    m_message = MakeDialogText(this, "Message");
     m_ok = new QPushButton(this);
     m_ok->setObjectName(QStringLiteral("OkButton"));
     m_ok->setDefault(true);
@@ -34,7 +28,7 @@ void CSearchPopup::Prepare() {
     const int cy = metrics.height();
     m_message->setGeometry(80, 35, cx, cy);
     setFixedSize(cx + 150, 120);
-    if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - rect().center());
+    if (QWidget* owner = parentWidget()) MoveCentredOver(this, owner);
     const QString okText = KavelString(59441);
     const int cxOk = metrics.horizontalAdvance(okText);
     m_ok->setGeometry(width() - cxOk - 55, height() - 28, cxOk + 50, 23);
