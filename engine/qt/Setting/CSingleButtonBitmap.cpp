@@ -11,7 +11,6 @@
 
 #include "CommandEvent/OrviCommandEvent.h"
 #include "Setting/SettingPanel.h"
-#include "orvi/CGdiPlusBitmapResource.h"
 #include "orvi/SdkUtils.h"
 #include "orvi/String.h"
 
@@ -29,11 +28,9 @@ namespace {
 // The family "Arial" stands for.
 constexpr const char* kTitleFamily = "DejaVu Sans";
 
-std::unique_ptr<CGdiPlusBitmapResource> LoadedPicture(unsigned id) {
-    if (id == 0) return nullptr;
-    auto picture = std::make_unique<CGdiPlusBitmapResource>();
-    if (!picture->Construct() || !picture->Load(id, u"PNG", nullptr)) return nullptr;
-    return picture;
+// The shared picture of that id; none for id 0.
+const QImage* LoadedPicture(unsigned id) {
+    return id != 0 ? SettingPicture(id) : nullptr;
 }
 
 }  // namespace
@@ -92,7 +89,7 @@ void CSingleButtonBitmap::setImageAlpha(float alpha) {
 }
 
 const QImage* CSingleButtonBitmap::Image(int slot) const {
-    return m_pictures[slot] ? m_pictures[slot]->GetGdiplusBitmap() : nullptr;
+    return m_pictures[slot];
 }
 
 void CSingleButtonBitmap::SetState(int state) {

@@ -4,9 +4,10 @@
 #include <QWidget>
 #include <memory>
 
+class QImage;
+
 namespace Orvi {
 
-class CGdiPlusBitmapResource;
 class String;
 
 // A picture button: a picture for each of its down, up and hover looks over a background
@@ -55,8 +56,9 @@ private:
     int m_id = 0;
     int m_state = 1;
     bool m_pressed = false;
-    // 0..2 single down, up, hover; 3..11 multi down, up, hover x left, middle, right.
-    std::unique_ptr<CGdiPlusBitmapResource> m_pictures[12];
+    // 0..2 single down, up, hover; 3..11 multi down, up, hover x left, middle, right. The
+    // pictures are the setting windows' shared ones (null for none).
+    const QImage* m_pictures[12] = {};
     QColor m_background = QColor(0, 0, 0, 255);
     int m_mode = 0;
     std::unique_ptr<String> m_title;

@@ -4,18 +4,13 @@
 #include <QPainter>
 #include <cstdint>
 
+#include "Setting/SettingPanel.h"
 #include "orvi/CGdiPlusBitmapResource.h"
 
 namespace Orvi {
 namespace {
 
 constexpr unsigned kLeftButton = 1;
-
-std::unique_ptr<CGdiPlusBitmapResource> Loaded(unsigned id) {
-    auto picture = std::make_unique<CGdiPlusBitmapResource>();
-    if (!picture->Construct() || !picture->Load(id, u"PNG", nullptr)) return nullptr;
-    return picture;
-}
 
 std::unique_ptr<CGdiPlusBitmapResource> Loaded(const char16_t* name) {
     auto picture = std::make_unique<CGdiPlusBitmapResource>();
@@ -39,25 +34,26 @@ void CSingleDrawBitmap::create(QPainter* graphics, const Rect& rect, int id) {
 }
 
 void CSingleDrawBitmap::ReleasePictures() {
-    m_down.reset();
-    m_up.reset();
-    m_hover.reset();
+    m_down = m_up = m_hover = nullptr;
+    for (auto& picture : m_named) picture.reset();
 }
 
 int CSingleDrawBitmap::LoadBitmaps(unsigned down, unsigned up, unsigned hover) {
     ReleasePictures();
-    m_down = Loaded(down);
-    if (up) m_up = Loaded(up);
-    if (hover) m_hover = Loaded(hover);
+    m_down = SettingPicture(down);
+    if (up) m_up = SettingPicture(up);
+    if (hover) m_hover = SettingPicture(hover);
     return 1;
 }
 
 int CSingleDrawBitmap::LoadBitmaps(const char16_t* down, const char16_t* up,
                                    const char16_t* hover) {
     ReleasePictures();
-    m_down = Loaded(down);
-    m_up = Loaded(up);
-    m_hover = Loaded(hover);
+    const char16_t* names[3] = {down, up, hover};
+    for (int i = 0; i < 3; ++i) m_named[i] = Loaded(names[i]);
+    m_down = ImageOf(m_named[0]);
+    m_up = ImageOf(m_named[1]);
+    m_hover = ImageOf(m_named[2]);
     return 1;
 }
 
@@ -118,11 +114,11 @@ void CSingleDrawBitmap::OnDraw(QPainter* graphics) {
     if (!painter) return;
     const QImage* picture = nullptr;
     if (m_state == ON_DOWN) {
-        picture = ImageOf(m_down);
+        picture = m_down;
     } else if (m_state == ON_UP) {
-        picture = ImageOf(m_up) ? ImageOf(m_up) : ImageOf(m_down);
+        picture = m_up ? m_up : m_down;
     } else {
-        picture = ImageOf(m_hover) ? ImageOf(m_hover) : ImageOf(m_up);
+        picture = m_hover ? m_hover : m_up;
     }
     if (!picture) return;
     const int64_t w = int64_t{m_rect.right} - m_rect.left;

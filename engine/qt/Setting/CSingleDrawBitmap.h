@@ -4,6 +4,7 @@
 
 #include "orvi/Geometry.h"
 
+class QImage;
 class QPainter;
 
 namespace Orvi {
@@ -62,7 +63,11 @@ private:
     Rect m_rect;
     CSingleDrawBitmapListener* m_listener = nullptr;
     QPainter* m_graphics = nullptr;
-    std::unique_ptr<CGdiPlusBitmapResource> m_down, m_up, m_hover;
+    // Pictures by id are the setting windows' shared ones; pictures by name are owned here.
+    const QImage* m_down = nullptr;
+    const QImage* m_up = nullptr;
+    const QImage* m_hover = nullptr;
+    std::unique_ptr<CGdiPlusBitmapResource> m_named[3];
     bool m_pressed = false;
 };
 
