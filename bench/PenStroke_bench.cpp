@@ -11,24 +11,20 @@
 // the module links the same shipped engine, so one engine serves both.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "kavel_test/PluginTable.h"
+#include "kavel_test/RunNote.h"
 #include "orvi/Canvas.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/NativeEventListener.h"
-#include "orvi/NoteDoc.h"
 #include "orvi/PageDoc.h"
 #include "orvi/PenEvent.h"
 #include "orvi/String.h"
-#include "orvi/System.h"
 
 namespace {
 
@@ -60,18 +56,8 @@ public:
 
 // A page of a scratch note, made once for the run.
 Orvi::PageDoc* StrokeBenchPage() {
-    static Orvi::PageDoc* page = []() -> Orvi::PageDoc* {
-        char dir[] = "/tmp/pen-stroke-bench-XXXXXX";
-        if (!mkdtemp(dir)) return nullptr;
-        Orvi::System::SetSDKCacheDirectoryPath(dir);
-        const std::string app = std::string(dir) + "/app";
-        if (mkdir(app.c_str(), 0700) != 0) return nullptr;
-        Orvi::String path;
-        if (!path.Construct(app.c_str())) return nullptr;
-        auto* note = new Orvi::NoteDoc;  // kept for the run
-        if (!note->Construct(&path, kWidth, kHeight)) return nullptr;
-        return note->AppendPage(kWidth, kHeight);
-    }();
+    static Orvi::PageDoc* page =
+        kavel_test::RunScratchPage("/tmp/pen-stroke-bench-XXXXXX", kWidth, kHeight);
     return page;
 }
 

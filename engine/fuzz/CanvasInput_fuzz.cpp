@@ -3,25 +3,20 @@
 // huge), the pen's side-button actions, and tool actions switched between events. Afterwards a
 // plain mouse down and up must still draw a stroke onto the page.
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <string>
 
 #include "../tests/modules/RecordingPen.h"
 #include "Canvas/CanvasBody.h"
+#include "kavel_test/RunNote.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/Log.h"
-#include "orvi/NoteDoc.h"
 #include "orvi/PageDoc.h"
 #include "orvi/PenEvent.h"
 #include "orvi/String.h"
-#include "orvi/System.h"
 
 namespace {
 
@@ -60,19 +55,8 @@ void QuietCanvas(const char*, int, const char*) {}
 
 // The note and its page, made once for the run.
 Orvi::PageDoc* FuzzPage() {
-    static Orvi::NoteDoc* note = nullptr;
-    static Orvi::PageDoc* page = nullptr;
-    if (note) return page;
-    char dir[] = "/tmp/canvas-input-fuzz-XXXXXX";
-    if (!mkdtemp(dir)) CanvasBroken();
-    Orvi::System::SetSDKCacheDirectoryPath(dir);
-    const std::string app = std::string(dir) + "/app";
-    if (mkdir(app.c_str(), 0700) != 0) CanvasBroken();
-    Orvi::String path;
-    path.Construct(app.c_str());
-    note = new Orvi::NoteDoc;
-    if (!note->Construct(&path, 128, 128)) CanvasBroken();
-    page = note->AppendPage(128, 128);
+    static Orvi::PageDoc* page =
+        kavel_test::RunScratchPage("/tmp/canvas-input-fuzz-XXXXXX", 128, 128);
     if (!page) CanvasBroken();
     return page;
 }
