@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kavel_test/IdleCanvasListener.h"
 #include "kavel_test/PluginTable.h"
 #include "kavel_test/RunNote.h"
 #include "orvi/Canvas.h"
@@ -38,18 +39,9 @@ constexpr int kMovesPerStroke = 96;
 constexpr float kStep = 3.0f;
 
 // Counts the updates a canvas reports.
-class StrokeBenchListener : public Orvi::NativeEventListener {
+class StrokeBenchListener : public kavel_test::IdleCanvasListener {
 public:
     void onUpdateCanvas(Orvi::RectF*, bool) override { ++updates; }
-    bool onSelectObject(Orvi::ObjectList*, int, int, float, float, bool) override { return true; }
-    void onHyperText(Orvi::String*, int, int) override {}
-    void onZoom(float, float, float) override {}
-    void onColorPickerChanged(int, int, int) override {}
-    void onProgressChanged(int, int) override {}
-    void onCompleted() override {}
-    void onShowRemoverMessage() override {}
-    void onPageDocCompleted(Orvi::PageDoc*) override {}
-    void onPageDocCanceled(Orvi::PageDoc*) override {}
 
     int64_t updates = 0;
 };

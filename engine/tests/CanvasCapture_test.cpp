@@ -13,6 +13,7 @@
 #include "Text/FontManager/FontManager.h"
 #include "Text/TextView/TextView.h"
 #include "TextTestFonts.h"
+#include "kavel_test/IdleCanvasListener.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Canvas.h"
@@ -69,7 +70,7 @@ struct CaptureEvents {
     int updates = 0;
 };
 
-class CaptureListener : public Orvi::NativeEventListener {
+class CaptureListener : public kavel_test::IdleCanvasListener {
 public:
     explicit CaptureListener(CaptureEvents* events) : m_events(events) {}
     void onUpdateCanvas(RectF*, bool) override { ++m_events->updates; }
@@ -82,12 +83,6 @@ public:
                                   std::to_string(handle));
     }
     void onZoom(float, float, float) override { ++m_events->zooms; }
-    void onColorPickerChanged(int, int, int) override {}
-    void onProgressChanged(int, int) override {}
-    void onCompleted() override {}
-    void onShowRemoverMessage() override {}
-    void onPageDocCompleted(PageDoc*) override {}
-    void onPageDocCanceled(PageDoc*) override {}
 
 private:
     CaptureEvents* m_events;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kavel_test/IdleCanvasListener.h"
 #include "kavel_test/ScratchNote.h"
 #include "kavel_test/Text.h"
 #include "orvi/Error.h"
@@ -23,18 +24,9 @@ namespace {
 using namespace Orvi;
 
 // Counts the remover messages; every other call is ignored.
-class Listener : public NativeEventListener {
+class Listener : public kavel_test::IdleCanvasListener {
 public:
-    void onUpdateCanvas(RectF*, bool) override {}
-    bool onSelectObject(ObjectList*, int, int, float, float, bool) override { return true; }
-    void onHyperText(String*, int, int) override {}
-    void onZoom(float, float, float) override {}
-    void onColorPickerChanged(int, int, int) override {}
-    void onProgressChanged(int, int) override {}
-    void onCompleted() override {}
     void onShowRemoverMessage() override { ++messages; }
-    void onPageDocCompleted(PageDoc*) override {}
-    void onPageDocCanceled(PageDoc*) override {}
     int messages = 0;
 };
 

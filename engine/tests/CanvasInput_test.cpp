@@ -12,6 +12,7 @@
 #include "Canvas/CanvasBody.h"
 #include "PenTestSupport.h"
 #include "kavel_test/Golden.h"
+#include "kavel_test/IdleCanvasListener.h"
 #include "kavel_test/ScratchNote.h"
 #include "kavel_test/Text.h"
 #include "orvi/Canvas.h"
@@ -70,27 +71,19 @@ struct InputBitmap {
 };
 
 // Records the colour picks a canvas reports.
-class PickListener : public Orvi::NativeEventListener {
+class PickListener : public kavel_test::IdleCanvasListener {
 public:
     explicit PickListener(std::vector<std::vector<int>>* picks,
                           std::vector<std::vector<int>>* selections = nullptr)
         : m_picks(picks), m_selections(selections) {}
-    void onUpdateCanvas(RectF*, bool) override {}
     // Each selection as {object count, kind}.
     bool onSelectObject(Orvi::ObjectList* list, int, int kind, float, float, bool) override {
         if (m_selections) m_selections->push_back({list ? list->GetCount() : -1, kind});
         return true;
     }
-    void onHyperText(Orvi::String*, int, int) override {}
-    void onZoom(float, float, float) override {}
     void onColorPickerChanged(int x, int y, int color) override {
         m_picks->push_back({x, y, color});
     }
-    void onProgressChanged(int, int) override {}
-    void onCompleted() override {}
-    void onShowRemoverMessage() override {}
-    void onPageDocCompleted(PageDoc*) override {}
-    void onPageDocCanceled(PageDoc*) override {}
 
 private:
     std::vector<std::vector<int>>* m_picks;

@@ -10,6 +10,7 @@
 
 #include "Canvas/CanvasBody.h"
 #include "PenTestSupport.h"
+#include "kavel_test/IdleCanvasListener.h"
 #include "kavel_test/ScratchNote.h"
 #include "kavel_test/Text.h"
 #include "orvi/Canvas.h"
@@ -41,7 +42,7 @@ struct RedrawEvents {
     int selects = 0;
 };
 
-class RedrawListener : public Orvi::NativeEventListener {
+class RedrawListener : public kavel_test::IdleCanvasListener {
 public:
     explicit RedrawListener(RedrawEvents* events) : m_events(events) {}
     void onUpdateCanvas(RectF* rect, bool) override {
@@ -52,14 +53,6 @@ public:
         ++m_events->selects;
         return true;
     }
-    void onHyperText(Orvi::String*, int, int) override {}
-    void onZoom(float, float, float) override {}
-    void onColorPickerChanged(int, int, int) override {}
-    void onProgressChanged(int, int) override {}
-    void onCompleted() override {}
-    void onShowRemoverMessage() override {}
-    void onPageDocCompleted(PageDoc*) override {}
-    void onPageDocCanceled(PageDoc*) override {}
 
 private:
     RedrawEvents* m_events;

@@ -20,6 +20,7 @@
 
 #include "Canvas/CanvasBody.h"
 #include "PenTestSupport.h"
+#include "kavel_test/IdleCanvasListener.h"
 #include "kavel_test/ScratchNote.h"
 #include "kavel_test/Text.h"
 #include "orvi/Canvas.h"
@@ -73,19 +74,12 @@ struct WorkerEvents {
     }
 };
 
-class WorkerListener : public Orvi::NativeEventListener {
+class WorkerListener : public kavel_test::IdleCanvasListener {
 public:
     explicit WorkerListener(WorkerEvents* events) : m_events(events) {}
     void onUpdateCanvas(RectF* rect, bool) override {
         if (!rect) m_events->Add("update", nullptr);
     }
-    bool onSelectObject(Orvi::ObjectList*, int, int, float, float, bool) override { return true; }
-    void onHyperText(Orvi::String*, int, int) override {}
-    void onZoom(float, float, float) override {}
-    void onColorPickerChanged(int, int, int) override {}
-    void onProgressChanged(int, int) override {}
-    void onCompleted() override {}
-    void onShowRemoverMessage() override {}
     void onPageDocCompleted(PageDoc* page) override { m_events->Add("completed", page); }
     void onPageDocCanceled(PageDoc* page) override { m_events->Add("canceled", page); }
 

@@ -19,6 +19,7 @@
 #include "Canvas/CanvasBody.h"
 #include "CanvasTestSupport.h"
 #include "PenTestSupport.h"
+#include "kavel_test/IdleCanvasListener.h"
 #include "kavel_test/ScratchNote.h"
 #include "kavel_test/Text.h"
 #include "orvi/BitmapFactory.h"
@@ -81,7 +82,7 @@ struct CanvasEvents {
     bool lastValid = false;
 };
 
-class CanvasTestListener : public Orvi::NativeEventListener {
+class CanvasTestListener : public kavel_test::IdleCanvasListener {
 public:
     explicit CanvasTestListener(CanvasEvents* events) : m_events(events) {}
     ~CanvasTestListener() override { ++m_events->destroyed; }
@@ -93,18 +94,10 @@ public:
         m_events->log.push_back(std::string("update") + (rect ? "" : " all") +
                                 (valid ? " valid" : ""));
     }
-    bool onSelectObject(Orvi::ObjectList*, int, int, float, float, bool) override { return true; }
-    void onHyperText(Orvi::String*, int, int) override {}
     void onZoom(float, float, float) override {
         ++m_events->zooms;
         m_events->log.push_back("zoom");
     }
-    void onColorPickerChanged(int, int, int) override {}
-    void onProgressChanged(int, int) override {}
-    void onCompleted() override {}
-    void onShowRemoverMessage() override {}
-    void onPageDocCompleted(PageDoc*) override {}
-    void onPageDocCanceled(PageDoc*) override {}
 
 private:
     CanvasEvents* m_events;
