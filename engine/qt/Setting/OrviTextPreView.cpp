@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <new>
 
-#include "orvi/CGdiPlusBitmapResource.h"
+#include "Setting/SettingPanel.h"
 #include "orvi/OrviFont.h"
 #include "orvi/SdkUtils.h"
 #include "orvi/String.h"
@@ -40,13 +40,6 @@ QString FamilyOfFile(const QString& path) {
     const QString family = id < 0 ? QString() : QFontDatabase::applicationFontFamilies(id).value(0);
     families.insert(path, family);
     return family;
-}
-
-// A picture of the program's resources, or null when it cannot be loaded.
-std::unique_ptr<CGdiPlusBitmapResource> PanelPicture(unsigned id) {
-    auto picture = std::make_unique<CGdiPlusBitmapResource>();
-    if (!picture->Construct() || !picture->Load(id, u"PNG", nullptr)) return nullptr;
-    return picture;
 }
 
 }  // namespace
@@ -162,8 +155,8 @@ void OrviTextPreView::OnDraw(QPainter* painter) {
     // The panel's background: the tile repeated between the two edges, each as tall as the
     // area plus 10.
     const qreal panelHeight = qreal(v.y) + v.height + 10;
-    if (auto tile = PanelPicture(kSidePanelTile)) {
-        const QImage& image = *tile->GetGdiplusBitmap();
+    if (const QImage* tile = SettingPicture(kSidePanelTile)) {
+        const QImage& image = *tile;
         const int step = image.width();
         // Tiles past the painter's device are not drawn: a huge width costs no time.
         const int64_t end =
@@ -172,12 +165,12 @@ void OrviTextPreView::OnDraw(QPainter* painter) {
             for (int64_t x = step; x < end; x += step)
                 painter->drawImage(QRectF(qreal(x), v.y, step, panelHeight), image);
     }
-    if (auto left = PanelPicture(kSidePanelLeft)) {
-        const QImage& image = *left->GetGdiplusBitmap();
+    if (const QImage* left = SettingPicture(kSidePanelLeft)) {
+        const QImage& image = *left;
         painter->drawImage(QRectF(v.x, v.y, image.width(), panelHeight), image);
     }
-    if (auto right = PanelPicture(kSidePanelRight)) {
-        const QImage& image = *right->GetGdiplusBitmap();
+    if (const QImage* right = SettingPicture(kSidePanelRight)) {
+        const QImage& image = *right;
         painter->drawImage(
             QRectF(qreal(v.width) - kRightEdgeInset, v.y, image.width(), panelHeight), image);
     }
