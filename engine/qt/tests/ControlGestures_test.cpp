@@ -17,6 +17,7 @@
 #include "orvi/MotionEvent.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
+#include "orvi/ObjectStroke.h"
 #include "orvi/OrviControlBase.h"
 #include "orvi/OrviTextSettingContextMenuWnd.h"
 #include "orvi/String.h"
@@ -423,6 +424,45 @@ TEST(ControlGestures, TwoObjectsMovedTogetherUndoInOneStep) {
     ExpectSameRect({100, 100, 200, 200}, a->GetRect());
     ExpectSameRect({300, 100, 400, 200}, b->GetRect());
     EXPECT_FALSE(note.page->IsUndoable());
+}
+
+TEST(ControlGestures, AStrokeMovedByItsControlTakesItsPointsAlongAndBackOnUndo) {
+    kavel_test::ScratchNote note(1, 1000, 1000);
+    ASSERT_NE(note.page, nullptr);
+    auto* made = new Orvi::ObjectStroke();
+    ASSERT_TRUE(made->Construct());
+    auto held = kavel_test::Hold(made);
+    Orvi::ObjectStroke* stroke = held.get();
+    const std::vector<PointF> points = {{100, 100}, {150, 200}, {200, 150}};
+    for (size_t i = 0; i < points.size(); ++i) {
+        ASSERT_TRUE(stroke->AddPoint(points[i], 1, static_cast<int32_t>(i)));
+    }
+    ASSERT_TRUE(note.page->AppendObject(stroke));
+    Orvi::HistoryUpdateInfo added;
+    note.page->CommitHistory(&added);
+    note.page->ClearHistory();
+
+    GestureProbe control;
+    RecordingHost host;
+    Attach(&control, &host, {stroke});
+    ASSERT_TRUE(Touch(&control, 0, 150, 150));
+    Touch(&control, 2, 150, 180);
+    Touch(&control, 1, 150, 180);
+    ExpectSameRect({100, 130, 200, 230}, stroke->GetRect());
+    // The points are where the rect went: a redraw or a save draws the stroke there.
+    ASSERT_EQ(stroke->GetPointCount(), 3);
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(stroke->GetPoint()[i].x, points[i].x, 0.01f) << i;
+        EXPECT_NEAR(stroke->GetPoint()[i].y, points[i].y + 30, 0.01f) << i;
+    }
+    Orvi::HistoryUpdateInfo info;
+    ASSERT_TRUE(note.page->CommitHistory(&info));
+    note.page->Undo();
+    ExpectSameRect({100, 100, 200, 200}, stroke->GetRect());
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(stroke->GetPoint()[i].x, points[i].x, 0.01f) << i;
+        EXPECT_NEAR(stroke->GetPoint()[i].y, points[i].y, 0.01f) << i;
+    }
 }
 
 // A parent window that keeps where its controls' menus asked to be shown.
