@@ -13,7 +13,6 @@
 #include "PageDoc/LayerDocImpl.h"
 #include "_Common/DocLog.h"
 #include "_ObjectFactory/ObjectFactory.h"
-#include "_ObjectInstanceManager/ObjectInstanceManager.h"
 #include "orvi/ByteReader.h"
 #include "orvi/ByteWriter.h"
 #include "orvi/File.h"
@@ -431,15 +430,9 @@ bool ReadLayerBlock(LayerDocImpl* body, LayerBlockSource& in, unsigned int forma
         if (appended && Error::GetError() == Error::E_OUT_OF_MEMORY) appended = false;
         if (!appended) {
             ORVI_DOC_LOG("Load - M->objectList.Add(%p) - Failed", static_cast<void*>(object.get()));
-            if (body->objectList.GetIndex(object.get()) >= 0) {
-                if (ObjectInstanceManager::IsExist(object.get())) {
-                    object.release();  // the layer holds it and lets it go with itself
-                } else {
-                    // Listed but never counted: taken off again and deleted here.
-                    body->objectList.Remove(object.get());
-                    object->OnDetach();
-                }
-            }
+            // An append whose hold failed took the object off the list again; one still listed
+            // is held by the layer, which lets it go with itself.
+            if (body->objectList.GetIndex(object.get()) >= 0) object.release();
             return false;
         }
         object.release();
