@@ -35,10 +35,7 @@ bool CColorButton::Create(const QString& caption, unsigned, const QRect& rect, Q
 
 void CColorButton::SetSlotImage(int slot, unsigned id) {
     if (slot < 0 || slot >= 8 || id == 0) return;
-    LoadKavelPictures();
-    auto picture = std::make_unique<Orvi::CGdiPlusBitmapResource>();
-    if (picture->Construct()) picture->Load(id, u"PNG", nullptr);
-    m_pictures[slot] = std::move(picture);
+    m_pictures[slot] = KavelPicture(id);
     InvalidatePrepared();
     update();
 }

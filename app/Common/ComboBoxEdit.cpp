@@ -356,21 +356,13 @@ void CSkinCombo::SetType(int kind) {
 }
 
 void CSkinCombo::SetImages(unsigned normal, unsigned open, unsigned hover, unsigned disabled) {
-    LoadKavelPictures();
     const unsigned ids[4] = {normal, open, hover, disabled};
-    for (int slot = 0; slot < 4; ++slot) {
-        auto picture = std::make_unique<Orvi::CGdiPlusBitmapResource>();
-        if (picture->Construct()) picture->Load(ids[slot], u"PNG", nullptr);
-        m_pictures[slot] = std::move(picture);
-    }
+    for (int slot = 0; slot < 4; ++slot) m_pictures[slot] = KavelPicture(ids[slot]);
     update();
 }
 
 void CSkinCombo::SetOverlay(unsigned id) {
-    LoadKavelPictures();
-    auto picture = std::make_unique<Orvi::CGdiPlusBitmapResource>();
-    if (picture->Construct()) picture->Load(id, u"PNG", nullptr);
-    m_pictures[4] = std::move(picture);
+    m_pictures[4] = KavelPicture(id);
     update();
 }
 

@@ -46,6 +46,13 @@ void LoadKavelPictures() {
     (void)loaded;
 }
 
+std::unique_ptr<Orvi::CGdiPlusBitmapResource> KavelPicture(unsigned id) {
+    LoadKavelPictures();
+    auto picture = std::make_unique<Orvi::CGdiPlusBitmapResource>();
+    if (picture->Construct()) picture->Load(id, u"PNG", nullptr);
+    return picture;
+}
+
 void SetMainFrameWindow(QObject* frame) {
     QMutexLocker lock(&g_mainFrameMutex);
     g_mainFrame = frame;

@@ -17,7 +17,8 @@ class QWidget;
 
 namespace Orvi {
 class Bitmap;
-}
+class CGdiPlusBitmapResource;
+}  // namespace Orvi
 
 // The main frame the relays reach; the frame registers itself while it lives. Null when none.
 void SetMainFrameWindow(QObject* frame);
@@ -105,6 +106,9 @@ QImage LoadPngResourceImage(unsigned id);
 // Registers the program's pictures with the resource system (once; later calls do nothing).
 // Windows that load pictures through CGdiPlusBitmapResource call it first.
 void LoadKavelPictures();
+// A skinned window's picture by id ("PNG"), the program's pictures registered first; kept even
+// when it cannot be loaded (it then holds no image).
+std::unique_ptr<Orvi::CGdiPlusBitmapResource> KavelPicture(unsigned id);
 // The bytes of the resource as a stream open for reading; null when it is missing or empty.
 std::unique_ptr<QIODevice> LoadPngResourceStream(unsigned id);
 // The picture a stream holds; null when it holds none (or the stream is null).

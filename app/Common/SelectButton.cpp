@@ -28,14 +28,9 @@ bool CSelectButton::Create(const QString& caption, unsigned, const QRect& rect, 
 
 int CSelectButton::SetImages(unsigned normal, unsigned pressed, unsigned hover, unsigned disabled,
                              unsigned overlay) {
-    LoadKavelPictures();
     const unsigned ids[5] = {normal, pressed, hover, disabled, overlay};
-    for (int slot = 0; slot < 5; ++slot) {
-        if (ids[slot] == 0) continue;
-        auto picture = std::make_unique<Orvi::CGdiPlusBitmapResource>();
-        if (picture->Construct()) picture->Load(ids[slot], u"PNG", nullptr);
-        m_pictures[slot] = std::move(picture);
-    }
+    for (int slot = 0; slot < 5; ++slot)
+        if (ids[slot] != 0) m_pictures[slot] = KavelPicture(ids[slot]);
     InvalidatePrepared();
     update();
     return 1;
