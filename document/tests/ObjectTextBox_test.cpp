@@ -276,6 +276,103 @@ TEST(ObjectTextBoxSpans, MergeCasesFollowTheExamples) {
     }
 }
 
+// Sequences of spans and what the merge makes of them, taken whole by SetSpan and one at a time
+// by AppendSpan, on a box without history (the merge may happen in place) and on one that records
+// (the merge happens in a copy kept for the undo). Every way must give the same records in the
+// same order; a caller's list whose traversal cursors are all taken is still read whole.
+TEST(ObjectTextBoxSpans, MergeTableGivesTheSameResultEveryWay) {
+    constexpr int F = ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR;
+    constexpr int B = ObjectTextBox::SPAN_TYPE_BOLD;
+    struct Case {
+        const char* name;
+        std::vector<SpanView> in;  // interval given to each span in the list
+        std::vector<SpanView> out;
+    };
+    const std::vector<Case> cases = {
+        {"disjoint",
+         {{F, 0, 2, 0, kRed}, {F, 4, 6, 0, kBlue}, {F, 8, 10, 0, kGreen}},
+         {{F, 0, 2, 1, kRed}, {F, 4, 6, 0, kBlue}, {F, 8, 10, 0, kGreen}}},
+        {"cut end",
+         {{F, 2, 6, 0, kRed}, {F, 4, 8, 0, kBlue}},
+         {{F, 2, 4, 0, kRed}, {F, 4, 8, 0, kBlue}}},
+        {"cut start at the front",
+         {{F, 0, 6, 0, kRed}, {F, 0, 3, 0, kBlue}},
+         {{F, 3, 6, 3, kRed}, {F, 0, 3, 1, kBlue}}},
+        {"cut start inside",
+         {{F, 4, 8, 0, kRed}, {F, 2, 5, 0, kBlue}},
+         {{F, 5, 8, 0, kRed}, {F, 2, 5, 0, kBlue}}},
+        {"covered ones removed",
+         {{F, 2, 4, 0, kRed}, {F, 6, 8, 0, kBlue}, {F, 1, 9, 0, kGreen}},
+         {{F, 1, 9, 0, kGreen}}},
+        {"removal in the middle keeps the walk going",
+         {{F, 0, 2, 0, kRed},
+          {B, 0, 10, 0, 1},
+          {F, 3, 4, 0, kBlue},
+          {F, 6, 8, 0, kGreen},
+          {F, 3, 5, 0, kRed}},
+         {{F, 0, 2, 1, kRed}, {B, 0, 10, 1, 1}, {F, 6, 8, 0, kGreen}, {F, 3, 5, 0, kRed}}},
+        {"split",
+         {{F, 0, 10, 0, kBlue}, {F, 3, 6, 0, kRed}},
+         {{F, 0, 3, 1, kBlue}, {F, 6, 10, 3, kBlue}, {F, 3, 6, 0, kRed}}},
+        {"other kinds untouched",
+         {{B, 0, 10, 0, 1}, {F, 2, 4, 0, kRed}, {F, 3, 5, 0, kBlue}},
+         {{B, 0, 10, 1, 1}, {F, 2, 3, 0, kRed}, {F, 3, 5, 0, kBlue}}},
+        {"cut end, cut start and removal in one merge",
+         {{F, 1, 9, 0, kRed}, {F, 3, 4, 0, kBlue}, {F, 2, 5, 0, kGreen}},
+         {{F, 1, 2, 0, kRed}, {F, 5, 9, 3, kRed}, {F, 2, 5, 0, kGreen}}},
+        {"after a split, a span past every end is only added",
+         {{F, 0, 4, 0, kRed}, {F, 6, 8, 0, kBlue}, {F, 2, 3, 0, kGreen}, {F, 9, 10, 0, kRed}},
+         {{F, 0, 2, 1, kRed},
+          {F, 6, 8, 0, kBlue},
+          {F, 3, 4, 3, kRed},
+          {F, 2, 3, 0, kGreen},
+          {F, 9, 10, 0, kRed}}},
+        {"empty span splits",
+         {{F, 0, 10, 0, kRed}, {F, 5, 5, 0, kBlue}},
+         {{F, 0, 5, 1, kRed}, {F, 5, 10, 3, kRed}, {F, 5, 5, 0, kBlue}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Span> spans;
+        for (const SpanView& v : c.in)
+            spans.push_back(MakeSpan(v.type, v.start, v.end, v.interval, v.value));
+        {
+            auto box = BoxWith(u"0123456789");
+            List list;
+            ASSERT_TRUE(list.Construct());
+            for (Span& s : spans) ASSERT_TRUE(list.Add(&s));
+            ASSERT_TRUE(box->SetSpan(&list));
+            EXPECT_EQ(Spans(*box), c.out) << "SetSpan";
+        }
+        {
+            auto box = BoxWith(u"0123456789");
+            List list;
+            ASSERT_TRUE(list.Construct());
+            for (Span& s : spans) ASSERT_TRUE(list.Add(&s));
+            std::vector<int> cursors;
+            for (int cursor; (cursor = list.BeginTraversal()) != -1;) cursors.push_back(cursor);
+            Error::SetError(Error::E_DATA_NOT_FOUND);
+            ASSERT_TRUE(box->SetSpan(&list));
+            EXPECT_EQ(Error::GetError(), Error::E_DATA_NOT_FOUND);
+            EXPECT_EQ(Spans(*box), c.out) << "SetSpan, no cursor left";
+            for (int cursor : cursors) list.EndTraversal(cursor);
+        }
+        {
+            auto box = BoxWith(u"0123456789");
+            for (Span& s : spans) ASSERT_TRUE(box->AppendSpan(&s));
+            EXPECT_EQ(Spans(*box), c.out) << "AppendSpan";
+        }
+        {
+            FakeBoxPage page;
+            auto box = BoxWith(u"0123456789");
+            box->OnAttach(page.record.ToAddress());
+            for (Span& s : spans) ASSERT_TRUE(box->AppendSpan(&s));
+            EXPECT_EQ(Spans(*box), c.out) << "AppendSpan, recorded";
+            box->OnDetach();
+        }
+    }
+}
+
 TEST(ObjectTextBoxSpans, FindRemoveAndSameLists) {
     auto box = BoxWith(u"0123456789");
     Span a = MakeSpan(ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR, 0, 4, 0, kRed);

@@ -392,12 +392,10 @@ TEST(OrviTextMeasure, HostileBoxesAreAnsweredWithoutACrash) {
         }
     }
 
-    // 2,000 spans over a text of 65,535 units, measured at a narrow and a wide box. (A box takes
-    // its spans one merge at a time, in time growing with the square of their number: 10,000
-    // take minutes to make, before any layout.)
+    // 10,000 spans over a text of 65,535 units, measured at a narrow and a wide box.
     std::u16string text(65535, u'x');
     for (size_t i = 7; i < text.size(); i += 8) text[i] = (i % 80 == 7) ? u'\n' : u' ';
-    constexpr int kSpans = 2000;
+    constexpr int kSpans = 10000;
     std::vector<ObjectTextBox::TextSpanInfo> spans(kSpans + 1);
     Orvi::List spanList;
     ASSERT_TRUE(spanList.Construct());
@@ -408,8 +406,8 @@ TEST(OrviTextMeasure, HostileBoxesAreAnsweredWithoutACrash) {
     spans[0].value.name = family.get();
     for (int i = 1; i <= kSpans; ++i) {
         spans[size_t(i)].type = ObjectTextBox::SPAN_TYPE_FONT_SIZE;
-        spans[size_t(i)].start = uint16_t(i * 30);
-        spans[size_t(i)].end = uint16_t(i * 30 + 20);
+        spans[size_t(i)].start = uint16_t(i * 6);
+        spans[size_t(i)].end = uint16_t(i * 6 + 4);
         spans[size_t(i)].value.size = float(8 + i % 30);
     }
     for (auto& span : spans) ASSERT_TRUE(spanList.Add(&span));
@@ -417,6 +415,7 @@ TEST(OrviTextMeasure, HostileBoxesAreAnsweredWithoutACrash) {
     ASSERT_TRUE(content.Construct(kavel_test::U(text.c_str()), int(text.size())));
     auto box = std::make_unique<ObjectTextBox>();
     ASSERT_TRUE(box->Construct(&content, &spanList));
+    ASSERT_EQ(box->GetSpans()->GetCount(), kSpans + 1);
     ASSERT_TRUE(box->SetMargin(0, 0, 0, 0));
     ASSERT_TRUE(box->SetRect(RectF{0, 0, 120, 300}, false));
     ASSERT_TRUE(box->SetGravity(ObjectTextBox::GRAVITY_CENTER));

@@ -7,6 +7,7 @@
 
 #include "ObjectBase/ObjectBaseImpl.h"
 #include "ObjectTextBox/ObjectTextBoxImpl.h"
+#include "ObjectTextBox/RecordWalk.h"
 #include "_Common/DocLog.h"
 #include "_Common/Geometry.h"
 #include "orvi/Handle.h"
@@ -132,9 +133,12 @@ bool ObjectTextBoxImpl::ReplaceSpans(const List* source) {
     if (source && source->GetCount() > 0) {
         fresh.reset(NewRecordList());
         if (!fresh) return false;
-        for (int i = 0; i < source->GetCount(); ++i) {
-            const auto* span = static_cast<const Span*>(source->Get(i));
-            if (span && !TextRecords::MergeSpan(fresh.get(), *span)) return false;
+        const int count = source->GetCount();
+        TextRecords::RecordWalk<const List> walk(source);
+        TextRecords::SpanRun run(fresh.get());
+        for (int i = 0; i < count; ++i, walk.Next()) {
+            const auto* span = static_cast<const Span*>(walk.Current());
+            if (span && !run.Merge(*span)) return false;
         }
     }
     AdoptSpans(fresh.release());
@@ -147,8 +151,10 @@ bool ObjectTextBoxImpl::ReplaceParagraphs(const List* source) {
     if (source && source->GetCount() > 0) {
         fresh.reset(NewRecordList());
         if (!fresh) return false;
-        for (int i = 0; i < source->GetCount(); ++i) {
-            const auto* p = static_cast<const Paragraph*>(source->Get(i));
+        const int count = source->GetCount();
+        TextRecords::RecordWalk<const List> walk(source);
+        for (int i = 0; i < count; ++i, walk.Next()) {
+            const auto* p = static_cast<const Paragraph*>(walk.Current());
             if (p && !TextRecords::MergeParagraph(fresh.get(), *p)) return false;
         }
     }

@@ -174,6 +174,26 @@ bool SameParagraphLists(const List* a, const List* b);
 // merge into a copy) or when the list already holds 65,535 records (E_OUT_OF_RANGE).
 bool MergeSpan(List* list, const Span& span);
 bool MergeParagraph(List* list, const Paragraph& paragraph);
+// Merges spans one after another into one list (SetSpan and the box's construction). A span that
+// starts after every record of its kind in the list ends is appended without walking the list,
+// so spans given in text order merge in linear time; the result is MergeSpan's.
+class SpanRun {
+public:
+    explicit SpanRun(List* list);
+    bool Merge(const Span& span);
+
+private:
+    static constexpr int kTrackedTypes = 16;
+    static constexpr int kUnknown = 1 << 20;  // ends are not known: always merge
+    static constexpr int kNone = -1;          // no record of the kind
+    bool Note(const Span& span);
+    List* m_list;
+    int m_maxEnd[kTrackedTypes];
+};
+
+// Whether merging the span into the list would only append its copy (no record of its kind
+// overlaps it and the list has room), so the merge cannot leave the list half-changed.
+bool MergeOnlyAdds(const List* list, const Span& span);
 // Whether a record of the same kind and value already covers the new one.
 bool SpanAlreadyThere(const List* list, const Span& span);
 bool ParagraphAlreadyThere(const List* list, const Paragraph& paragraph);

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "ObjectTextBox/RecordWalk.h"
 #include "_Common/DocLog.h"
 #include "_HistoryManager/HistoryText.h"
 #include "orvi/List.h"
@@ -18,8 +19,12 @@ using Paragraph = ObjectTextBox::TextParagraphInfo;
 template <class Record>
 void ReleaseRecords(List* list) {
     if (!list) return;
-    const int count = list->GetCount();
-    for (int i = 0; i < count; ++i) Record::Release(static_cast<Record*>(list->Get(i)));
+    {
+        const int count = list->GetCount();
+        TextRecords::RecordWalk<List> walk(list);
+        for (int i = 0; i < count; ++i, walk.Next())
+            Record::Release(static_cast<Record*>(walk.Current()));
+    }
     list->RemoveAll();
 }
 
@@ -29,8 +34,9 @@ template <class Record>
 bool AppendCopies(List* destination, const List* source) {
     if (!source) return true;
     const int count = source->GetCount();
-    for (int i = 0; i < count; ++i) {
-        const auto* record = static_cast<const Record*>(source->Get(i));
+    TextRecords::RecordWalk<const List> walk(source);
+    for (int i = 0; i < count; ++i, walk.Next()) {
+        const auto* record = static_cast<const Record*>(walk.Current());
         Record* copy = record ? Record::Clone(record) : nullptr;
         if ((record && !copy) || !destination->Add(copy)) {
             Record::Release(copy);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ObjectTextBox/ObjectTextBoxImpl.h"
+#include "ObjectTextBox/RecordWalk.h"
 #include "_Common/DocLog.h"
 
 namespace Orvi {
@@ -65,6 +66,9 @@ Paragraph* ParagraphAt(const List* list, int i) {
     return static_cast<Paragraph*>(list->Get(i));
 }
 
+// Appends a copy of the span as the merge's last step.
+bool AddSpanCopy(List* list, const Span& span);
+
 // The six cases of the merge, shared by both kinds. Record needs start, end and type.
 enum class Overlap { Keep, CutEnd, Remove, CutStart, Split };
 
@@ -84,29 +88,29 @@ bool Merge(List* list, const Record& n, OnCutStart cutStart, OnSplit split) {
     }
     const int a = n.start, b = n.end;
     const int count = list->GetCount();
-    int i = 0;
+    RecordWalk<List> walk(list);
     for (int visited = 0; visited < count; ++visited) {
-        auto* e = static_cast<Record*>(list->Get(i));
+        auto* e = static_cast<Record*>(walk.Current());
         if (!e || e->type != n.type) {
-            ++i;
+            walk.Next();
             continue;
         }
         switch (Classify(e->start, e->end, a, b)) {
             case Overlap::Keep:
-                ++i;
+                walk.Next();
                 break;
             case Overlap::CutEnd:
                 e->end = static_cast<uint16_t>(a);
-                ++i;
+                walk.Next();
                 break;
             case Overlap::Remove:
-                list->Remove(i);
+                walk.RemoveCurrent();
                 Record::Release(e);
                 break;
             case Overlap::CutStart:
                 cutStart(e);
                 e->start = static_cast<uint16_t>(b);
-                ++i;
+                walk.Next();
                 break;
             case Overlap::Split: {
                 Record* tail = Record::Clone(e);
@@ -118,7 +122,7 @@ bool Merge(List* list, const Record& n, OnCutStart cutStart, OnSplit split) {
                     return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
                 }
                 e->end = static_cast<uint16_t>(a);
-                ++i;
+                walk.Next();
                 break;
             }
         }
@@ -180,9 +184,10 @@ static bool SameLists(const List* a, const List* b, Same same) {
     if (!a || !b) return a == b;
     const int count = a->GetCount();
     if (count != b->GetCount()) return false;
-    for (int i = 0; i < count; ++i) {
-        const auto* x = static_cast<const Record*>(a->Get(i));
-        const auto* y = static_cast<const Record*>(b->Get(i));
+    RecordWalk<const List> walkA(a), walkB(b);
+    for (int i = 0; i < count; ++i, walkA.Next(), walkB.Next()) {
+        const auto* x = static_cast<const Record*>(walkA.Current());
+        const auto* y = static_cast<const Record*>(walkB.Current());
         if (!x || !y) {
             if (x != y) return false;
             continue;
@@ -209,6 +214,49 @@ bool SameParagraphLists(const List* a, const List* b) {
     });
 }
 
+bool MergeOnlyAdds(const List* list, const Span& span) {
+    if (!list) return false;
+    const int count = list->GetCount();
+    if (count >= kTextBoxMaxCount) return false;
+    RecordWalk<const List> walk(list);
+    for (int i = 0; i < count; ++i, walk.Next()) {
+        const auto* e = static_cast<const Span*>(walk.Current());
+        if (e && e->type == span.type &&
+            Classify(e->start, e->end, span.start, span.end) != Overlap::Keep) {
+            return false;
+        }
+    }
+    return true;
+}
+
+SpanRun::SpanRun(List* list) : m_list(list) {
+    std::fill(std::begin(m_maxEnd), std::end(m_maxEnd), kUnknown);
+    if (m_list && m_list->GetCount() == 0) {
+        std::fill(std::begin(m_maxEnd), std::end(m_maxEnd), kNone);
+    }
+}
+
+bool SpanRun::Merge(const Span& span) {
+    const bool known = span.type >= 0 && span.type < kTrackedTypes;
+    if (!known || m_maxEnd[span.type] == kUnknown || m_maxEnd[span.type] >= span.start) {
+        return MergeSpan(m_list, span) && Note(span);
+    }
+    // Every record of the kind ends before the span starts: the merge would keep them all.
+    if (m_list->GetCount() >= kTextBoxMaxCount) {
+        return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE, "text box: too many style records");
+    }
+    return AddSpanCopy(m_list, span) && Note(span);
+}
+
+bool SpanRun::Note(const Span& span) {
+    // A merge only shortens or removes the records it meets, so the largest end of a kind can
+    // only grow by the new span's end.
+    if (span.type >= 0 && span.type < kTrackedTypes && m_maxEnd[span.type] != kUnknown) {
+        m_maxEnd[span.type] = std::max<int>(m_maxEnd[span.type], span.end);
+    }
+    return true;
+}
+
 bool MergeSpan(List* list, const Span& span) {
     const bool merged = Merge<Span>(
         list, span,
@@ -219,6 +267,12 @@ bool MergeSpan(List* list, const Span& span) {
         },
         [](Span* tail) { tail->intervalType = 3; });
     if (!merged) return false;
+    return AddSpanCopy(list, span);
+}
+
+namespace {
+
+bool AddSpanCopy(List* list, const Span& span) {
     Span* copy = Span::Clone(&span);
     if (!copy) return false;
     if (copy->start == 0 && copy->type != ObjectTextBox::SPAN_TYPE_HYPER_TEXT) {
@@ -230,6 +284,8 @@ bool MergeSpan(List* list, const Span& span) {
     }
     return true;
 }
+
+}  // namespace
 
 bool MergeParagraph(List* list, const Paragraph& paragraph) {
     if (!Merge<Paragraph>(
@@ -247,8 +303,9 @@ bool MergeParagraph(List* list, const Paragraph& paragraph) {
 bool SpanAlreadyThere(const List* list, const Span& n) {
     if (!list) return false;
     const int count = list->GetCount();
-    for (int i = 0; i < count; ++i) {
-        const Span* e = SpanAt(list, i);
+    RecordWalk<const List> walk(list);
+    for (int i = 0; i < count; ++i, walk.Next()) {
+        const auto* e = static_cast<const Span*>(walk.Current());
         if (!e || e->type != n.type || !SameSpanValue(*e, n)) continue;
         if (n.start < n.end && e->start < n.start && e->end >= n.end) return true;
         if (n.start == n.end && e->start < n.start && e->end > n.end) return true;
@@ -259,8 +316,9 @@ bool SpanAlreadyThere(const List* list, const Span& n) {
 bool ParagraphAlreadyThere(const List* list, const Paragraph& n) {
     if (!list) return false;
     const int count = list->GetCount();
-    for (int i = 0; i < count; ++i) {
-        const Paragraph* e = ParagraphAt(list, i);
+    RecordWalk<const List> walk(list);
+    for (int i = 0; i < count; ++i, walk.Next()) {
+        const auto* e = static_cast<const Paragraph*>(walk.Current());
         if (!e || e->type != n.type || !SameParagraphValue(*e, n)) continue;
         if (e->start < n.start && e->end >= n.end) return true;
     }

@@ -3,6 +3,7 @@
 
 #include "ObjectBase/ObjectBaseImpl.h"
 #include "ObjectTextBox/ObjectTextBoxImpl.h"
+#include "ObjectTextBox/RecordWalk.h"
 #include "_Common/DocLog.h"
 #include "_Common/Geometry.h"
 #include "orvi/Handle.h"
@@ -117,9 +118,12 @@ bool ObjectTextBox::SetSpan(List* spans) {
     if (spans && spans->GetCount() > 0) {
         fresh.reset(NewRecordList());
         if (!fresh) return false;
-        for (int i = 0; i < spans->GetCount(); ++i) {
-            const auto* span = static_cast<const Span*>(spans->Get(i));
-            if (span && !TextRecords::MergeSpan(fresh.get(), *span)) return false;
+        const int count = spans->GetCount();
+        TextRecords::RecordWalk<const List> walk(spans);
+        TextRecords::SpanRun run(fresh.get());
+        for (int i = 0; i < count; ++i, walk.Next()) {
+            const auto* span = static_cast<const Span*>(walk.Current());
+            if (span && !run.Merge(*span)) return false;
         }
     }
     const RectF drawnBefore = GetDrawnRect();
@@ -195,6 +199,13 @@ bool ObjectTextBox::AppendSpan(const TextSpanInfo* span) {
         ORVI_DOC_LOG("AppendSpan - E_ALREADY_SET");
         return true;
     }
+    if (!b.IsRecording() && TextRecords::MergeOnlyAdds(b.spans, *span)) {
+        // Nothing to undo and nothing the merge could leave half-done: append in place rather
+        // than copying every span of the box for each one added.
+        if (!TextRecords::MergeSpan(b.spans, *span)) return false;
+        b.changed = true;
+        return true;
+    }
     SpanList fresh(b.spans ? CloneSpanList(b.spans) : NewRecordList());
     if (!fresh || !TextRecords::MergeSpan(fresh.get(), *span)) return false;
     const RectF drawnBefore = GetDrawnRect();
@@ -224,8 +235,10 @@ bool ObjectTextBox::SetParagraph(List* paragraphs) {
     if (paragraphs && paragraphs->GetCount() > 0) {
         fresh.reset(NewRecordList());
         if (!fresh) return false;
-        for (int i = 0; i < paragraphs->GetCount(); ++i) {
-            const auto* p = static_cast<const Paragraph*>(paragraphs->Get(i));
+        const int count = paragraphs->GetCount();
+        TextRecords::RecordWalk<const List> walk(paragraphs);
+        for (int i = 0; i < count; ++i, walk.Next()) {
+            const auto* p = static_cast<const Paragraph*>(walk.Current());
             if (p && !TextRecords::MergeParagraph(fresh.get(), *p)) return false;
         }
     }
