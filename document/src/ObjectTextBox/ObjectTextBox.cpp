@@ -77,8 +77,10 @@ bool ObjectTextBoxImpl::StoreText(const String* newText, bool refit) {
         if (spans) {
             newSpans.reset(NewRecordList());
             if (!newSpans) return false;
-            for (int i = 0; i < spans->GetCount(); ++i) {
-                const auto* span = static_cast<const Span*>(spans->Get(i));
+            const int count = spans->GetCount();
+            TextRecords::RecordWalk<const List> walk(spans);
+            for (int i = 0; i < count; ++i, walk.Next()) {
+                const auto* span = static_cast<const Span*>(walk.Current());
                 if (!span || span->intervalType != 1) continue;
                 Span* copy = Span::Clone(span);
                 if (!copy) return false;

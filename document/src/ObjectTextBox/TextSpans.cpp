@@ -26,24 +26,30 @@ bool NameFits(const Span& span) {
 }
 
 bool NamesFit(const List* list) {
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-        const auto* span = static_cast<const Span*>(list->Get(i));
+    const int count = list ? list->GetCount() : 0;
+    TextRecords::RecordWalk<const List> walk(list);
+    for (int i = 0; i < count; ++i, walk.Next()) {
+        const auto* span = static_cast<const Span*>(walk.Current());
         if (span && !NameFits(*span)) return false;
     }
     return true;
 }
 
 int FirstEqualSpan(const List* list, const Span& span) {
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-        const auto* e = static_cast<const Span*>(list->Get(i));
+    const int count = list ? list->GetCount() : 0;
+    TextRecords::RecordWalk<const List> walk(list);
+    for (int i = 0; i < count; ++i, walk.Next()) {
+        const auto* e = static_cast<const Span*>(walk.Current());
         if (e && TextRecords::EqualSpans(*e, span)) return i;
     }
     return -1;
 }
 
 int FirstEqualParagraph(const List* list, const Paragraph& p) {
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-        const auto* e = static_cast<const Paragraph*>(list->Get(i));
+    const int count = list ? list->GetCount() : 0;
+    TextRecords::RecordWalk<const List> walk(list);
+    for (int i = 0; i < count; ++i, walk.Next()) {
+        const auto* e = static_cast<const Paragraph*>(walk.Current());
         if (e && TextRecords::EqualParagraphs(*e, p)) return i;
     }
     return -1;
