@@ -386,14 +386,16 @@ List* RemoveFromSpans(const List* list, int p, int n) {
     const int d = p + n;
     const int count = list->GetCount();
     auto soleOfType = [&](const Span* span) {
-        for (int j = 0; j < count; ++j) {
-            const Span* other = SpanAt(list, j);
+        RecordWalk<const List> others(list);
+        for (int j = 0; j < count; ++j, others.Next()) {
+            const auto* other = static_cast<const Span*>(others.Current());
             if (other && other != span && other->type == span->type) return false;
         }
         return true;
     };
-    for (int i = 0; i < count; ++i) {
-        const Span* span = SpanAt(list, i);
+    RecordWalk<const List> walk(list);
+    for (int i = 0; i < count; ++i, walk.Next()) {
+        const auto* span = static_cast<const Span*>(walk.Current());
         if (!span) continue;
         const int s = span->start, e = span->end;
         if (s >= p && e <= d) {
@@ -442,8 +444,9 @@ List* RemoveFromParagraphs(const List* list, int a, int b) {
     if (!out) return nullptr;
     const int d = b - a;
     const int count = list->GetCount();
-    for (int i = 0; i < count; ++i) {
-        const Paragraph* p = ParagraphAt(list, i);
+    RecordWalk<const List> walk(list);
+    for (int i = 0; i < count; ++i, walk.Next()) {
+        const auto* p = static_cast<const Paragraph*>(walk.Current());
         if (!p) continue;
         const int s = p->start, e = p->end;
         int ns = s, ne = e;
