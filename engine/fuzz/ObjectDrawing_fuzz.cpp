@@ -14,9 +14,7 @@
 #include <vector>
 
 #include "Canvas/Drawing/CanvasDrawing.h"
-#include "Canvas/PenManager/PenManager.h"
-#include "Canvas/PenManager/PenManagerST.h"
-#include "kavel_test/PluginTable.h"
+#include "FuzzPens.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Error.h"
@@ -33,37 +31,8 @@ namespace {
 
 constexpr int kSide = 256;
 
-// The full class names of the listed pens whose modules load (from the build's lib/ folder
-// beside bin/, where this program lies). A manager of its own keeps them loaded (and with them
-// the shared engine they link) for the whole run.
 const std::vector<std::unique_ptr<Orvi::String>>& AvailablePens() {
-    static const auto* pens = [] {
-        auto* out = new std::vector<std::unique_ptr<Orvi::String>>();
-        if (!Orvi::PenManagerST::getInstance()->SetContext(&kavel_test::PluginTable()))
-            std::abort();
-        Orvi::PluginManager plugins;
-        Orvi::List list;
-        Orvi::String type;
-        if (!plugins.Construct(&kavel_test::PluginTable()) || !list.Construct() ||
-            !type.Construct("Pen") || !plugins.GetPluginList(&list, &type))
-            std::abort();
-        static auto* keeper = new Orvi::PenManager();
-        if (!keeper->Construct()) std::abort();
-        for (int i = 0; i < list.GetCount(); ++i) {
-            const auto* info = static_cast<Orvi::PluginInfo*>(list.Get(i));
-            auto name = std::make_unique<Orvi::String>();
-            if (!name->Construct(info->GetPackageName()) || !name->Append(".") ||
-                !name->Append(info->GetClassName()))
-                std::abort();
-            if (keeper->GetPenExact(name.get())) out->push_back(std::move(name));
-        }
-        plugins.ReleasePluginList(&list);
-        // Without any pen module only the missing-pen path would be fuzzed.
-        if (out->empty()) std::abort();
-        std::fprintf(stderr, "ObjectDrawing: %zu pen modules\n", out->size());
-        return out;
-    }();
-    return *pens;
+    return fuzz_pens::AvailablePens("ObjectDrawing");
 }
 
 Orvi::CanvasDrawing& Drawing() {

@@ -40,17 +40,23 @@ public:
     // The lines of the latest capture, in the order they were written.
     static inline std::vector<std::string> lines;
 
-    // True when a captured line holds the text.
-    static bool Has(const std::string& text) {
+    // True when a captured line holds the text. Safe while other threads still log.
+    static bool Has(const std::string& text) { return Count(text) > 0; }
+
+    // How many captured lines hold the text.
+    static size_t Count(const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        size_t n = 0;
         for (const auto& line : lines)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
+            if (line.find(text) != std::string::npos) ++n;
+        return n;
     }
 
     // How many captured lines are "<prefix>@ Native Error <code> : <line>", the line a failure
     // writes (prefix: the module's, such as "[OrviBase_File]:").
     static size_t NativeErrors(const std::string& prefix, const std::string& code) {
         const std::string start = prefix + "@ Native Error " + code + " : ";
+        std::lock_guard<std::mutex> lock(mutex_);
         size_t n = 0;
         for (const auto& line : lines)
             if (line.rfind(start, 0) == 0) ++n;

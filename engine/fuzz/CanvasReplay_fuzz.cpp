@@ -1,0 +1,175 @@
+// A page of stroke and container records from page-file bytes replayed to its end. The first
+// byte holds switches (bit 0: every stroke recorded, bit 1: the view at zoom 2, bit 2: a view of
+// 64 x 64 that has to scroll, bits 3..7: the index the run starts at); then come the records,
+// each a 16-bit little-endian length and that many bytes framed as the object-record target
+// frames them: the format version (and, here, the pen: the record's own, the eraser or one of
+// the pen modules the build made), the page turn and the kind (bit 3 of the second byte: a
+// stroke, bit 6: a container). The replay runs at speed 2 with a listener that merges into the
+// layer and records progress; then it is stopped. Whatever the records hold, the run ends, its
+// progress stays within 0..100 without going back, and no object of the page changes.
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Canvas/CanvasLayer/CanvasLayer.h"
+#include "Canvas/FloatingLayer/FloatingLayer.h"
+#include "Canvas/Replay/CanvasReplay.h"
+#include "FuzzPens.h"
+#include "orvi/CanvasBitmap.h"
+#include "orvi/ObjectBase.h"
+#include "orvi/ObjectContainer.h"
+#include "orvi/ObjectList.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/String.h"
+
+namespace {
+
+constexpr int kSide = 256;
+constexpr size_t kMaxInput = 32 * 1024;
+constexpr int kMaxRecords = 32;
+
+class Listener : public Orvi::CanvasReplay::ReplayListener {
+public:
+    explicit Listener(Orvi::CanvasLayer* layer) : m_layer(layer) {}
+    void onSetPosition(float, float) override {}
+    void onUpdateCanvas(Orvi::RectF*) override {}
+    void onChangeState(int) override {}
+    void onChangeProgress(int progress, int) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (progress < 0 || progress > 100 || progress < m_last) std::abort();
+        m_last = progress;
+        if (progress == 100) m_changed.notify_all();
+    }
+    void onMergeCanvasLayer(const Orvi::CanvasBitmap* bitmap, const Orvi::RectF* source,
+                            const Orvi::RectF* target, bool replace,
+                            bool frameBufferOnly) override {
+        if (frameBufferOnly || !bitmap || !source || !target) return;
+        cairo_surface_mark_dirty(bitmap->surface);
+        m_layer->MergeCanvasLayer(bitmap, source, target, replace);
+    }
+    bool WaitEnd() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_last == 100; });
+    }
+
+private:
+    Orvi::CanvasLayer* m_layer;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_last = 0;
+};
+
+std::vector<uint8_t> BytesOf(const Orvi::ObjectBase& o) {
+    const int size = o.GetBinarySize();
+    std::vector<uint8_t> out(static_cast<size_t>(std::max(size, 0)));
+    if (!out.empty()) o.GetBinary(out.data());
+    return out;
+}
+
+struct Bitmaps {
+    Bitmaps() {
+        layer = GetCanvasBitmap(kSide, kSide, nullptr);
+        pen = GetCanvasBitmap(kSide, kSide, nullptr);
+        spare = GetCanvasBitmap(kSide, kSide, nullptr);
+        if (!layer || !pen || !spare) std::abort();
+    }
+    ~Bitmaps() {
+        DeleteCanvasBitmap(spare);
+        DeleteCanvasBitmap(pen);
+        DeleteCanvasBitmap(layer);
+    }
+    Orvi::CanvasBitmap* layer;
+    Orvi::CanvasBitmap* pen;
+    Orvi::CanvasBitmap* spare;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > kMaxInput) return 0;
+    const auto& pens = fuzz_pens::AvailablePens("CanvasReplay");
+    static const int kTurns[] = {0, 90, 180, 270, -90, -180, -270, 45};
+    const uint8_t flags = data[0];
+    size_t at = 1;
+    Orvi::String eraser;
+    if (!eraser.Construct("Eraser")) std::abort();
+
+    std::vector<std::unique_ptr<Orvi::ObjectBase>> objects;
+    while (at + 2 <= size && objects.size() < kMaxRecords) {
+        const size_t length = data[at] | size_t(data[at + 1]) << 8;
+        at += 2;
+        if (length < 3 || length > size - at) break;
+        const uint8_t* record = data + at;
+        at += length;
+        const unsigned version = record[0] % 26;
+        const unsigned penChoice = record[0] / 26;
+        const int turn = kTurns[record[1] % 8];
+        const int n = static_cast<int>(length - 2);
+        if (record[1] & 0x08) {
+            auto stroke = std::make_unique<Orvi::ObjectStroke>();
+            if (!stroke->Construct()) std::abort();
+            if (!stroke->ApplyBinary(record + 2, version, n, 1.0f, turn, 800, 600)) continue;
+            if (penChoice == 1)
+                stroke->SetPenName(&eraser);
+            else if (penChoice >= 2)
+                stroke->SetPenName(pens[(penChoice - 2) % pens.size()].get());
+            if (flags & 0x01) stroke->SetRecorded(true);
+            objects.push_back(std::move(stroke));
+        } else if (record[1] & 0x40) {
+            std::unique_ptr<Orvi::ObjectBase> container(
+                Orvi::ObjectFactory(Orvi::ObjectBase::TYPE_CONTAINER));
+            if (!container) std::abort();
+            if (!container->ApplyBinary(record + 2, version, n, 1.0f, turn, 800, 600)) continue;
+            objects.push_back(std::move(container));
+        }
+    }
+
+    Orvi::ObjectList list;
+    if (!list.Construct()) std::abort();
+    std::vector<std::vector<uint8_t>> before;
+    for (const auto& o : objects) {
+        if (!list.Add(o.get())) std::abort();
+        before.push_back(BytesOf(*o));
+    }
+
+    Bitmaps bitmaps;
+    Orvi::CanvasLayer layer;
+    Orvi::FloatingLayer floating;
+    if (!layer.Construct() || !floating.Construct() || !floating.SetBitmap(bitmaps.pen))
+        std::abort();
+    layer.SetEraserName(&eraser);
+    layer.SetBackgroundColor(static_cast<int>(0xFFF0F0E0u));
+    if (!layer.SetBitmap(bitmaps.layer)) std::abort();
+    const float zoom = (flags & 0x02) ? 2.0f : 1.0f;
+    floating.SetZoomRatio(zoom);
+    layer.SetZoomRatio(zoom);
+
+    Listener listener(&layer);
+    Orvi::CanvasReplay replay;
+    if (!replay.Construct(&floating) || !replay.SetReplaySpeed(2)) std::abort();
+    const int screen = (flags & 0x04) ? 64 : kSide;
+    replay.SetScreenSize(screen, screen);
+    replay.SetRatio(zoom);
+    replay.SetListener(&listener);
+    const int start = (flags >> 3) % (static_cast<int>(objects.size()) + 1);
+    if (!replay.StartReplay(nullptr, &list, start, &layer, bitmaps.pen, bitmaps.spare))
+        std::abort();
+    if (!listener.WaitEnd()) {
+        std::fprintf(stderr, "CanvasReplay: the run did not end\n");
+        std::abort();
+    }
+    if (!replay.StopReplay() || replay.GetState() != Orvi::CanvasReplay::STATE_STOPPED)
+        std::abort();
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (BytesOf(*objects[i]) != before[i]) std::abort();
+    return 0;
+}
