@@ -19,6 +19,7 @@
 #include "Canvas/CanvasLayer/CanvasLayer.h"
 #include "Canvas/FloatingLayer/FloatingLayer.h"
 #include "Canvas/PenManager/PenManager.h"
+#include "CanvasTestSupport.h"
 #include "PenTestSupport.h"
 #include "Util/OrviEngineUtil.h"
 #include "kavel_test/Golden.h"
@@ -30,6 +31,7 @@
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
+#include "orvi/PageDoc.h"
 #include "orvi/PenEvent.h"
 #include "orvi/String.h"
 
@@ -794,6 +796,31 @@ TEST_F(CanvasReplayTest, APenSettingChangedByTheViewDuringAReplaySurvivesIt) {
     EXPECT_NE(replayPen, viewPen);
     EXPECT_FLOAT_EQ(replayPen->pen->GetSize(), 6);  // the last stroke's
     EXPECT_EQ(ReplayDraws(rig, "InkPen"), 4 * 300);
+}
+
+// The replay holds the page in its registry for the run: a page that leaves its note meanwhile
+// stays whole until the run ends, then goes.
+TEST_F(CanvasReplayTest, APageLeavingItsNoteStaysUntilTheRunEnds) {
+    engine_test::CanvasNotePages note(2);
+    PageDoc* page = note.pages[1];
+    page->LoadObjectEngine();
+    for (int i = 0; i < 3; ++i) engine_test::CanvasNotePages::AddStroke(page, 10.0f + 15 * i);
+    const int handle = page->GetRuntimeHandle();
+    ReplayRig rig;
+    std::recursive_mutex drawLock;
+    rig.replay.SetDrawLock(&drawLock);
+    {
+        std::unique_lock<std::recursive_mutex> hold(drawLock);
+        ASSERT_TRUE(rig.replay.StartReplay(page, page->GetObjectList(), 0, &rig.layer,
+                                           rig.penBitmap, rig.spare));
+        ASSERT_TRUE(note.note.RemovePage(1));
+        note.pages.pop_back();
+        EXPECT_TRUE(PageDoc::IsExist(page));  // the replay's hold
+    }
+    ASSERT_TRUE(rig.recorder.WaitProgressEnd());
+    EXPECT_EQ(ReplayDraws(rig, "InkPen"), 3 * 6);
+    ASSERT_TRUE(rig.replay.StopReplay());
+    EXPECT_EQ(PageDoc::FindPageDoc(handle), nullptr);
 }
 
 }  // namespace

@@ -124,12 +124,16 @@ struct CanvasReplayBody {
     void Shutdown();
     // Waits until the thread has finished its step (at once on the replay thread itself).
     void WaitIdle(std::unique_lock<std::mutex>& lock);
-    // Clears the run's fields; the thread is idle or this is the thread.
-    void ResetRun();
+    // Clears the run's fields (the thread is idle or this is the thread) and hands back the
+    // page whose registry hold the caller gives back, outside the mutex (ReleaseHold).
+    [[nodiscard]] PageDoc* ResetRun();
     // The same, and the listener goes too (a stopped run).
-    void ForgetRun() {
-        ResetRun();
+    [[nodiscard]] PageDoc* ForgetRun() {
         listener = nullptr;
+        return ResetRun();
+    }
+    static void ReleaseHold(PageDoc* page) {
+        if (page) page->ReleaseInstance();
     }
     void DetachPens();
 
@@ -227,8 +231,9 @@ void CanvasReplayBody::Shutdown() {
         }
         lock.lock();
     }
-    ForgetRun();
+    PageDoc* held = ForgetRun();
     lock.unlock();
+    ReleaseHold(held);
     DetachPens();
 }
 
@@ -237,7 +242,8 @@ void CanvasReplayBody::WaitIdle(std::unique_lock<std::mutex>& lock) {
     changed.wait(lock, [this] { return !busy; });
 }
 
-void CanvasReplayBody::ResetRun() {
+PageDoc* CanvasReplayBody::ResetRun() {
+    PageDoc* held = page;
     page = nullptr;
     list = nullptr;
     layer = nullptr;
@@ -249,6 +255,7 @@ void CanvasReplayBody::ResetRun() {
     lastHandle = 0;
     pending = RectF{0, 0, 0, 0};
     forgetPending = false;
+    return held;
 }
 
 void CanvasReplayBody::DetachPens() {
@@ -280,8 +287,14 @@ void CanvasReplayBody::Run() {
     ENGINE_LOG("CanvasReplay %s", "Orvi::CanvasReplay::ReplayThread");
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
+        if (forgetPending) {
+            if (PageDoc* held = ForgetRun()) {
+                lock.unlock();
+                ReleaseHold(held);
+                lock.lock();
+            }
+        }
         busy = false;
-        if (forgetPending) ForgetRun();
         changed.notify_all();
         changed.wait(lock, [this] {
             return (state == CanvasReplay::STATE_PLAYING && !announcing) ||
@@ -316,6 +329,10 @@ void CanvasReplayBody::Run() {
 void CanvasReplayBody::Complete(std::unique_lock<std::mutex>& lock) {
     state = CanvasReplay::STATE_STOPPED;
     CanvasReplay::ReplayListener* target = listener;
+    // Nothing of the page is read any more: its hold goes, and a resume has nothing to play.
+    PageDoc* held = page;
+    page = nullptr;
+    list = nullptr;
     lock.unlock();
     if (target) {
         while (progress < CanvasReplay::kProgressSteps)
@@ -324,6 +341,7 @@ void CanvasReplayBody::Complete(std::unique_lock<std::mutex>& lock) {
         target->onChangeProgress(CanvasReplay::kProgressSteps, lastHandle);
     }
     progress = CanvasReplay::kProgressSteps;
+    ReleaseHold(held);
     lock.lock();
 }
 
@@ -411,6 +429,9 @@ void CanvasReplayBody::DrawWhole(ObjectBase* object, CanvasReplay::ReplayListene
     const RectF full{0, 0, static_cast<float>(pixels->GetWidth()),
                      static_cast<float>(pixels->GetHeight())};
     if (!IntersectRectF(&area, &area, &full)) return;
+    // Whole pixels, as the owner's own redraw takes them: the replayed object lands where a
+    // redraw puts it.
+    ExtendRectF(&area);
     const int w = static_cast<int>(area.right - area.left);
     const int h = static_cast<int>(area.bottom - area.top);
     if (w < 1 || h < 1) return;
@@ -425,7 +446,8 @@ void CanvasReplayBody::DrawWhole(ObjectBase* object, CanvasReplay::ReplayListene
         layer->GetBackgroundScreen(bitmap, static_cast<int>(area.left), static_cast<int>(area.top));
         drawing.SetBackground(bitmap);
         layer->CropBitmap(bitmap, &area, 0, 0, 1.0f, true);
-        if (type == ObjectBase::TYPE_STROKE) replace = IsEraser(static_cast<ObjectStroke*>(object));
+        // The bitmap holds the background and the layer under the object: it replaces them.
+        replace = true;
     }
     {
         LastErrorKeeper keep;
@@ -721,9 +743,12 @@ bool CanvasReplay::StartReplay(PageDoc* page, const ObjectList* list, int startI
         b.threadId = b.thread.get_id();
         b.state = STATE_STOPPED;
     }
-    b.ResetRun();
+    PageDoc* previous = b.ResetRun();
     lock.unlock();
+    CanvasReplayBody::ReleaseHold(previous);
     b.DetachPens();
+    // The page stays while the run may read its objects.
+    if (page && !page->BindInstance()) return false;
 
     const int count = list->GetCount();
     ENGINE_LOG("Replay object count is %d", count);
@@ -733,11 +758,15 @@ bool CanvasReplay::StartReplay(PageDoc* page, const ObjectList* list, int startI
         try {
             starts.reserve(static_cast<size_t>(count));
         } catch (const std::bad_alloc&) {
+            CanvasReplayBody::ReleaseHold(page);
             return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
         }
         for (int i = 0; i < count; ++i) {
             ObjectBase* object = list->Get(i);
-            if (!object) return ORVI_FAIL(kFail, E_INVALID_DATA, "object %d is missing", i);
+            if (!object) {
+                CanvasReplayBody::ReleaseHold(page);
+                return ORVI_FAIL(kFail, E_INVALID_DATA, "object %d is missing", i);
+            }
             starts.push_back(total);
             total += FramesOf(object);
         }
@@ -757,7 +786,10 @@ bool CanvasReplay::StartReplay(PageDoc* page, const ObjectList* list, int startI
     b.totalFrames = total;
     ReplayThresholds(total, b.thresholds);
     if (count <= 0) {
+        PageDoc* held = b.page;
+        b.page = nullptr;
         lock.unlock();
+        CanvasReplayBody::ReleaseHold(held);
         if (target)
             for (int p = 0; p <= kProgressSteps; ++p) target->onChangeProgress(p, 0);
         return true;
@@ -789,8 +821,9 @@ bool CanvasReplay::StopReplay() {
     lock.unlock();
     if (target) target->onChangeState(STATE_STOPPED);
     lock.lock();
-    b.ForgetRun();
+    PageDoc* held = b.ForgetRun();
     lock.unlock();
+    CanvasReplayBody::ReleaseHold(held);
     b.DetachPens();
     return true;
 }

@@ -57,9 +57,9 @@ public:
         virtual void onChangeState(int state) = 0;
         // Progress 0..100 and the run-time handle of the object being played.
         virtual void onChangeProgress(int progress, int handle) = 0;
-        // Merge the source area of bitmap into the layer at target (replace for an eraser stroke
-        // drawn whole). frameBufferOnly: an eraser point already in the layer; bitmap and source
-        // are null and target is the changed area.
+        // Merge the source area of bitmap into the layer at target (replace: the bitmap holds
+        // the layer under a stroke or container drawn whole). frameBufferOnly: an eraser point
+        // already in the layer; bitmap and source are null and target is the changed area.
         virtual void onMergeCanvasLayer(const CanvasBitmap* bitmap, const RectF* source,
                                         const RectF* target, bool replace,
                                         bool frameBufferOnly) = 0;
