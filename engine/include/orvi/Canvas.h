@@ -194,6 +194,34 @@ public:
     // The pen's side button drags a selection rectangle.
     void EnablePenButtonSelection(bool enable);
 
+    // ---- Replay and temporary strokes
+    // Replays the current layer as it was written, on the replay's own thread with pens of its
+    // own: the objects before the first recorded one are shown at once, the rest follow point by
+    // point. While the replay is not stopped the canvas refuses touch input, zoom and pan, and
+    // an operation that changes the page, the layers or the bitmaps stops it first. When it ends
+    // the layer is restored from its screen cache (or redrawn). Progress reaches the listener as
+    // onProgressChanged, and onCompleted after 100. None of these may be called from a listener
+    // callback.
+    bool StartReplay();
+    bool StopReplay();
+    bool ResumeReplay();
+    bool PauseReplay();
+    // 0: a repaint every point, 1: every 3, 2: every 10, 3: every 2 (the default).
+    bool SetReplaySpeed(int speed);
+    int GetReplaySpeed();
+    // 0 stopped, 1 playing, 2 paused.
+    int GetReplayState();
+    // While paused: the objects before the position are shown whole and the replay goes on there.
+    bool SetReplayPosition(int position);
+    // Strokes written meanwhile stay in the canvas bitmap only: they are collected, never added
+    // to the page or its history.
+    void StartTemporaryStroke();
+    // Leaves the mode, clears the canvas bitmap and drops the collected strokes.
+    void StopTemporaryStroke();
+    // The collected strokes (ObjectStroke*), owned by the canvas and valid until
+    // StopTemporaryStroke or the canvas's end; null without body.
+    List* GetTemporaryStroke();
+
     // ---- Undo and redo pictures
     // Puts back the pictures of history steps (their HistoryUpdateInfo records, in list order):
     // the area each step changed is shown as before (undo) or after (redo) it. A step whose
@@ -229,6 +257,7 @@ public:
 
 private:
     friend struct CanvasAccess;
+    friend struct CanvasReplayHandler;
 
     void ClearData();
     // Page binding and drawing into the layers.
@@ -307,6 +336,11 @@ private:
     bool UpdatePictureAll(List* infos, bool undo);
     // Draws the area again from the page's objects.
     bool RedrawRect(const RectF* rect);
+    // A running replay is stopped (and the layer restored) before the page, the layers or the
+    // bitmaps change. Never called under the canvas lock: the replay's step may be waiting for it.
+    void StopReplayForChange();
+    // The replay is playing or paused: input, zoom and pan are refused (logged).
+    bool RefusedWhileReplaying();
     // Pens that were given the bitmaps let go of them before the bitmaps are freed.
     void DetachPens();
     void ArmPen(PenEntry* entry);

@@ -77,6 +77,8 @@ bool Canvas::Construct(void* context) {
         return failed();
     m.selectPenEntry.pen = &m.selectPen;
     if (!m.drawing.Construct()) return failed();
+    if (!m.temporaryStrokeList.Construct()) return failed();
+    if (!CanvasReplayHandler::Install(*this)) return failed();
     // The workers start with their first job.
     ENGINE_LOG("Canvas Construct finish");
     return true;
@@ -86,8 +88,9 @@ void Canvas::ClearData() {
     CANVAS_ENTRY("ClearData");
     if (!m_impl) return;
     CanvasBody& m = *m_impl;
-    // A running load is cancelled and both workers end before anything is torn down; they may
-    // need the canvas lock to get there, so it is not held meanwhile.
+    // A running replay and load are stopped and both workers end before anything is torn down;
+    // they may need the canvas lock to get there, so it is not held meanwhile.
+    StopReplayForChange();
     QuitWorkers();
     SetPageDoc(nullptr, false);
     {
@@ -96,6 +99,7 @@ void Canvas::ClearData() {
         delete m.listener;
         m.listener = nullptr;
         m.cutObject.SetEventListener(nullptr);
+        m.temporaryStrokeList.RemoveAll();
         for (ObjectStroke* stroke : m.temporaryStrokes) delete stroke;
         m.temporaryStrokes.clear();
         m.layers.clear();
@@ -236,6 +240,7 @@ void Canvas::CancelStroke() {
     CANVAS_ENTRY("CancelStroke");
     if (!m_impl) return;
     CANVAS_LOCK();
+    if (RefusedWhileReplaying()) return;
     CanvasBody& m = *m_impl;
     m.inputBlocked = true;
     RectF area{0, 0, 0, 0};
@@ -347,7 +352,9 @@ const String* Canvas::GetAdvancedSetting() {
 #undef CURRENT_PEN_OR
 
 void Canvas::SetHyperTextViewEnabled(bool enabled) {
-    if (m_impl) m_impl->drawing.SetHyperTextViewEnabled(enabled);
+    if (!m_impl) return;
+    m_impl->drawing.SetHyperTextViewEnabled(enabled);
+    m_impl->replay.SetHyperTextViewEnabled(enabled);
 }
 
 bool Canvas::IsHyperTextViewEnabled() {
@@ -358,6 +365,7 @@ bool Canvas::IsHyperTextViewEnabled() {
 
 void Canvas::SetBitmap(const Bitmap* bitmap) {
     if (!m_impl || !bitmap) return;
+    StopReplayForChange();
     CANVAS_LOCK();
     CanvasBody& m = *m_impl;
     const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
@@ -400,6 +408,7 @@ void Canvas::SetScreenSize(int width, int height, int secondHeight) {
         return;
     }
     m_impl->deltaZoom.SetScreenSize(width, height, secondHeight);
+    m_impl->replay.SetScreenSize(width, height);
     UpdatePositionRatio(false, false, false);
 }
 
@@ -417,6 +426,7 @@ void Canvas::SetZoom(float x, float y, float ratio) {
     CANVAS_ENTRY("SetZoom");
     if (!m_impl || !m_impl->zoomEnabled) return;
     CANVAS_LOCK();
+    if (RefusedWhileReplaying()) return;
     if (!Finite(x, y, ratio)) {
         ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "SetZoom %f %f %f", x, y, ratio);
         return;
@@ -471,6 +481,7 @@ void Canvas::SetPan(float x, float y, bool redraw) {
     ENGINE_LOG("Canvas %s %f %f", "Orvi::Canvas::SetPan", x, y);
     if (!m_impl) return;
     CANVAS_LOCK();
+    if (RefusedWhileReplaying()) return;
     if (!Finite(x, y)) {
         ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "SetPan %f %f", x, y);
         return;

@@ -13,6 +13,7 @@
 #include "Canvas/Drawing/CanvasDrawing.h"
 #include "Canvas/FloatingLayer/FloatingLayer.h"
 #include "Canvas/PenManager/PenManager.h"
+#include "Canvas/Replay/CanvasReplay.h"
 #include "Canvas/Select/CanvasSelectObject.h"
 #include "Canvas/Select/SelectPen.h"
 #include "DeltaZoom/DeltaZoom.h"
@@ -21,6 +22,7 @@
 #include "orvi/Canvas.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/Geometry.h"
+#include "orvi/List.h"
 #include "orvi/String.h"
 
 namespace Orvi {
@@ -141,6 +143,7 @@ struct CanvasBody {
     bool multiTouchCancelStroke = true;
     bool temporaryStrokeMode = false;
     std::vector<ObjectStroke*> temporaryStrokes;  // owned
+    List temporaryStrokeList;  // the same strokes as GetTemporaryStroke hands them out
     int32_t toolTypeAction[Canvas::kToolTypeSlots] = {
         Canvas::ACTION_NONE,   Canvas::ACTION_GESTURE, Canvas::ACTION_STROKE,
         Canvas::ACTION_STROKE, Canvas::ACTION_ERASER,  Canvas::ACTION_GESTURE};
@@ -173,6 +176,39 @@ struct CanvasBody {
     uint32_t historyCounter = 0;
     // Lays out a tapped text box to find the hypertext under the tap (made at the first tap).
     TextView textView;
+    // The stroke replay and the canvas's handler of its callbacks. Last: the replay's thread
+    // ends before anything it draws with goes.
+    std::unique_ptr<CanvasReplay::ReplayListener> replayHandler;
+    CanvasReplay replay;
+};
+
+// While a worker (or the replay) draws under the canvas lock it tells the listener nothing: its
+// events follow once the lock is released. Taken with the canvas lock held.
+class MuteListener {
+public:
+    explicit MuteListener(CanvasBody& m) : m_body(m), m_listener(m.listener) {
+        m.listener = nullptr;
+    }
+    ~MuteListener() { m_body.listener = m_listener; }
+    MuteListener(const MuteListener&) = delete;
+    MuteListener& operator=(const MuteListener&) = delete;
+
+private:
+    CanvasBody& m_body;
+    NativeEventListener* m_listener;
+};
+
+// The canvas's side of its stroke replay (CanvasReplayControl.cpp): the replay's callbacks
+// turned into merges, pans and listener events.
+struct CanvasReplayHandler {
+    // Constructs the replay with the canvas's floating layer, lock and handler.
+    static bool Install(Canvas& canvas);
+    static void OnSetPosition(Canvas& canvas, float x, float y);
+    static void OnUpdateCanvas(Canvas& canvas, RectF* rect);
+    static void OnChangeState(Canvas& canvas, int state);
+    static void OnChangeProgress(Canvas& canvas, int progress, int value);
+    static void OnMergeCanvasLayer(Canvas& canvas, const CanvasBitmap* bitmap, const RectF* src,
+                                   const RectF* dst, bool replace, bool frameBufferOnly);
 };
 
 // What the engine's own modules and tests reach of a canvas beyond its public interface.

@@ -100,6 +100,10 @@ bool Canvas::OnTouch(PenEvent* event) {
     CanvasBody& m = *m_impl;
     if (!m.pageDoc) return true;
     if (!PageDoc::IsExist(m.pageDoc)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+    if (RefusedWhileReplaying()) {
+        m.inputBlocked = true;
+        return true;
+    }
     RectF area{0, 0, 0, 0};
     const int action = event->getAction();
     if (action == PenEvent::ACTION_DOWN)
@@ -735,6 +739,7 @@ bool Canvas::OnSingleTapUp(PenEvent* event) {
     CanvasBody& m = *m_impl;
     if (!m.pageDoc) return true;
     if (!PageDoc::IsExist(m.pageDoc)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+    if (RefusedWhileReplaying()) return true;
     int tool = event->getToolType();
     if (tool < 0 || tool >= kSecondPointerSlot) tool = 0;
     const int32_t action = m.toolTypeAction[tool];
@@ -797,6 +802,7 @@ bool Canvas::OnLongPress(PenEvent* event) {
     CanvasBody& m = *m_impl;
     if (!m.pageDoc) return true;
     if (!PageDoc::IsExist(m.pageDoc)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+    if (RefusedWhileReplaying()) return true;
     PointF p{event->getX(), event->getY()};
     AbsolutePoint(&p, m.deltaZoom.GetDeltaX(), m.deltaZoom.GetDeltaY(), m.deltaZoom.GetZoomRatio());
     const ObjectList* found =

@@ -112,6 +112,7 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
     CANVAS_ENTRY("SetPageDoc");
     if (!m_impl) return false;
     CanvasBody& m = *m_impl;
+    StopReplayForChange();
     // A load on the page worker would bind a page of its own meanwhile.
     CancelPageDocThread();
     CANVAS_LOCK();

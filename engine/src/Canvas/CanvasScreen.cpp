@@ -270,6 +270,7 @@ bool Canvas::SetForceStretchView(bool isStretch, int width, int height) {
 void Canvas::SetCanvasBitmap(int layerId, const Bitmap* bitmap) {
     CANVAS_ENTRY("SetCanvasBitmap");
     if (!m_impl) return;
+    StopReplayForChange();
     CANVAS_LOCK();
     if (!bitmap) {
         ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "SetCanvasBitmap: no bitmap for layer %d", layerId);
@@ -317,6 +318,7 @@ void Canvas::SetCanvasBitmap(int layerId, const Bitmap* bitmap) {
 void Canvas::RemoveCanvasBitmap() {
     SCREEN_LOG("RemoveCanvasBitmap");
     if (!m_impl) return;
+    StopReplayForChange();
     CANVAS_LOCK();
     StopBackgroundThread();
     FrameLock lock(*this);

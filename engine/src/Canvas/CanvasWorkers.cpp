@@ -32,22 +32,6 @@ bool MakeWorkerFolder(String* path, const char* part, const String* more = nullp
     return CreateDir(path);
 }
 
-// While a worker draws under the canvas lock it tells the listener nothing: its events follow
-// once the lock is released.
-class MuteListener {
-public:
-    explicit MuteListener(CanvasBody& m) : m_body(m), m_listener(m.listener) {
-        m.listener = nullptr;
-    }
-    ~MuteListener() { m_body.listener = m_listener; }
-    MuteListener(const MuteListener&) = delete;
-    MuteListener& operator=(const MuteListener&) = delete;
-
-private:
-    CanvasBody& m_body;
-    NativeEventListener* m_listener;
-};
-
 enum class LoadEvent { kNone, kCompleted, kCanceled };
 
 }  // namespace
@@ -323,6 +307,8 @@ void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
     bool sendUpdate = false;
     bool valid = false;
     WorkerStep("start");
+    // The page the replay reads changes only after the replay stopped.
+    StopReplayForChange();
 
     if (!page) {
         ENGINE_LOG("PageDocThread: PageDoc is null..");

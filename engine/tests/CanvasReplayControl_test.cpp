@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Canvas/CanvasBody.h"
+#include "CanvasTestSupport.h"
+#include "PenTestSupport.h"
+#include "kavel_test/LogCapture.h"
+#include "kavel_test/ScratchNote.h"
+#include "kavel_test/Text.h"
+#include "orvi/Canvas.h"
+#include "orvi/CanvasBitmap.h"
+#include "orvi/Error.h"
+#include "orvi/NativeEventListener.h"
+#include "orvi/ObjectList.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/PageDoc.h"
+#include "orvi/PenEvent.h"
+
+namespace {
+
+using Orvi::Canvas;
+using Orvi::CanvasAccess;
+using Orvi::CanvasBitmap;
+using Orvi::PageDoc;
+using Orvi::PenEvent;
+using Orvi::RectF;
+
+std::vector<uint8_t> ControlPixels(const CanvasBitmap* b) {
+    return {b->GetBuffer(), b->GetBuffer() + size_t(b->GetRowBytes()) * b->GetHeight()};
+}
+
+// What the canvas told the view, shared with the listener the canvas owns; the hook runs on
+// whichever thread sent onUpdateCanvas.
+struct ControlEvents {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> log;
+    std::vector<int> progress;
+    int completed = 0;
+    int updates = 0;
+    int nullUpdates = 0;
+    std::function<void()> onUpdate;
+
+    bool WaitCompleted(int n = 1) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return completed >= n; });
+    }
+    template <class F>
+    auto Read(F f) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return f();
+    }
+};
+
+class ControlListener : public Orvi::NativeEventListener {
+public:
+    explicit ControlListener(ControlEvents* events) : m_events(events) {}
+    void onUpdateCanvas(RectF* rect, bool) override {
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> lock(m_events->mutex);
+            ++m_events->updates;
+            if (!rect) ++m_events->nullUpdates;
+            hook = m_events->onUpdate;
+        }
+        if (hook) hook();
+    }
+    bool onSelectObject(Orvi::ObjectList*, int, int, float, float, bool) override { return true; }
+    void onHyperText(Orvi::String*, int, int) override {}
+    void onZoom(float, float, float) override {
+        std::lock_guard<std::mutex> lock(m_events->mutex);
+        m_events->log.push_back("zoom");
+    }
+    void onColorPickerChanged(int, int, int) override {}
+    void onProgressChanged(int progress, int) override {
+        std::lock_guard<std::mutex> lock(m_events->mutex);
+        m_events->progress.push_back(progress);
+        m_events->log.push_back("progress " + std::to_string(progress));
+    }
+    void onCompleted() override {
+        std::lock_guard<std::mutex> lock(m_events->mutex);
+        ++m_events->completed;
+        m_events->log.push_back("completed");
+        m_events->changed.notify_all();
+    }
+    void onShowRemoverMessage() override {}
+    void onPageDocCompleted(PageDoc*) override {}
+    void onPageDocCanceled(PageDoc*) override {}
+
+private:
+    ControlEvents* m_events;
+};
+
+struct ControlBitmap {
+    CanvasBitmap* b;
+    ControlBitmap(int w, int h) : b(GetCanvasBitmap(w, h, nullptr)) { EXPECT_NE(b, nullptr); }
+    ~ControlBitmap() { DeleteCanvasBitmap(b); }
+    ControlBitmap(const ControlBitmap&) = delete;
+    ControlBitmap& operator=(const ControlBitmap&) = delete;
+};
+
+// A canvas showing the first page of a scratch note (layer 0).
+class CanvasReplayControlTest : public ::testing::Test {
+protected:
+    static constexpr int kSide = 128;
+
+    CanvasReplayControlTest() : note(1, kSide, kSide) {}
+    void SetUp() override {
+        pens.PutRecording("InkPen");
+        Start();
+    }
+    void Start() {
+        ASSERT_TRUE(canvas.Construct(&engine_test::Table()));
+        canvas.SetCanvasEventListener(new ControlListener(&events));
+        canvas.SetBitmap(view.b);
+        canvas.SetCanvasBitmap(0, layer.b);
+        canvas.SetScreenSize(kSide, kSide, kSide);
+        ASSERT_TRUE(canvas.SetScreenFrameBuffer(frame.b));
+        ASSERT_TRUE(canvas.SetPageDoc(note.page, false));
+        Orvi::Error::SetError(0);
+    }
+    bool Touch(int action, int tool, float x, float y, int64_t time = 0) {
+        PenEvent e;
+        EXPECT_TRUE(e.Construct(action, tool, 1000, 1000 + time, x, y, 0, 0, 0.6f, 0, 0));
+        return canvas.OnTouch(&e);
+    }
+    void Stroke(const std::vector<std::pair<float, float>>& points,
+                int tool = PenEvent::TOOLTYPE_ORVI) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const int action = i == 0                   ? PenEvent::ACTION_DOWN
+                               : i + 1 == points.size() ? PenEvent::ACTION_UP
+                                                        : PenEvent::ACTION_MOVE;
+            EXPECT_TRUE(Touch(action, tool, points[i].first, points[i].second, 15 * int64_t(i)));
+        }
+    }
+    Orvi::CanvasBody& body() { return *CanvasAccess::Body(canvas); }
+
+    engine_test::ScratchPens pens;
+    kavel_test::ScratchNote note;
+    ControlEvents events;
+    ControlBitmap view{kSide, kSide}, layer{kSide, kSide}, frame{kSide, kSide};
+    Canvas canvas;
+};
+
+TEST(CanvasReplayControlHandle, WithoutBodyNothingHappens) {
+    Canvas c;
+    EXPECT_FALSE(c.StartReplay());
+    EXPECT_FALSE(c.StopReplay());
+    EXPECT_FALSE(c.ResumeReplay());
+    EXPECT_FALSE(c.PauseReplay());
+    EXPECT_FALSE(c.SetReplaySpeed(1));
+    EXPECT_EQ(c.GetReplaySpeed(), 0);
+    EXPECT_EQ(c.GetReplayState(), 0);
+    EXPECT_FALSE(c.SetReplayPosition(0));
+    EXPECT_EQ(c.GetTemporaryStroke(), nullptr);
+    c.StartTemporaryStroke();
+    c.StopTemporaryStroke();
+}
+
+// The replay ends with progress 100, then onCompleted; the layer is the page again.
+TEST_F(CanvasReplayControlTest, AReplayEndsWithCompletedAndTheLayerIsThePageAgain) {
+    Stroke({{10, 10}, {40, 30}, {70, 20}, {100, 60}});
+    Stroke({{20, 100}, {60, 80}, {110, 110}});
+    const auto page = ControlPixels(layer.b);
+    ASSERT_TRUE(canvas.StartReplay());
+    ASSERT_TRUE(events.WaitCompleted());
+    EXPECT_EQ(canvas.GetReplayState(), 0);
+    const auto log = events.Read([&] { return events.log; });
+    const auto completed = std::find(log.begin(), log.end(), "completed");
+    ASSERT_NE(completed, log.end());
+    ASSERT_NE(completed, log.begin());
+    EXPECT_EQ(*(completed - 1), "progress 100");
+    const auto progress = events.Read([&] { return events.progress; });
+    for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]) << i;
+    // Restored from the screen cache the replay's start wrote (a lossy picture).
+    EXPECT_TRUE(engine_test::CanvasLooksLike(ControlPixels(layer.b), page));
+    // The page itself is as it was: two strokes, nothing added.
+    EXPECT_EQ(note.page->GetObjectCount(true), 2);
+}
+
+TEST_F(CanvasReplayControlTest, ObjectsWithoutRecordingAreShownAtOnce) {
+    Stroke({{10, 10}, {40, 30}, {70, 20}});
+    Stroke({{20, 100}, {60, 80}, {110, 110}});
+    // The first stroke becomes one placed without recording.
+    ASSERT_TRUE(note.page->GetObject(0)->SetRecorded(false));
+    const int redrawsBefore = engine_test::RecordedRedraws(pens);
+    {
+        // Holding the canvas lock keeps the replay from its first step.
+        std::lock_guard<std::recursive_mutex> hold(body().screenLock);
+        ASSERT_TRUE(canvas.StartReplay());
+        EXPECT_EQ(canvas.GetReplayState(), 1);
+        EXPECT_EQ(engine_test::RecordedRedraws(pens), redrawsBefore + 1);
+        EXPECT_EQ(engine_test::kRecordingPenInk, [&] {
+            uint32_t p;
+            std::memcpy(&p, layer.b->GetBuffer() + (size_t(10) * kSide + 10) * 4, 4);
+            return p;
+        }());
+    }
+    ASSERT_TRUE(events.WaitCompleted());
+}
+
+TEST_F(CanvasReplayControlTest, InputZoomAndPanAreRefusedUntilTheReplayStops) {
+    Stroke({{10, 10}, {40, 30}, {70, 20}});
+    canvas.SetZoom(0, 0, 2);
+    canvas.SetPan(4, 6, true);
+    {
+        std::lock_guard<std::recursive_mutex> hold(body().screenLock);
+        ASSERT_TRUE(canvas.StartReplay());
+        ASSERT_TRUE(canvas.PauseReplay());
+    }
+    ASSERT_EQ(canvas.GetReplayState(), 2);
+    const int objects = note.page->GetObjectCount(true);
+    {
+        kavel_test::LogCapture capture(3);
+        canvas.SetPan(30, 30, true);
+        canvas.SetZoom(10, 10, 3);
+        canvas.CancelStroke();
+        EXPECT_TRUE(Touch(PenEvent::ACTION_DOWN, PenEvent::TOOLTYPE_ORVI, 50, 50));
+        EXPECT_TRUE(Touch(PenEvent::ACTION_UP, PenEvent::TOOLTYPE_ORVI, 60, 60));
+        PenEvent tap;
+        ASSERT_TRUE(tap.Construct(PenEvent::ACTION_UP, PenEvent::TOOLTYPE_FINGER, 0, 0, 5, 5, 0, 0,
+                                  1, 0, 0));
+        EXPECT_TRUE(canvas.OnSingleTapUp(&tap));
+        EXPECT_TRUE(canvas.OnLongPress(&tap));
+        // Pan, zoom, cancel, the two touches, the tap and the long press.
+        EXPECT_EQ(kavel_test::LogCapture::Count("Replay Can not use SetPan, because now playing"),
+                  7u);
+    }
+    std::unique_ptr<Orvi::PointF> pan(canvas.GetPan());
+    EXPECT_EQ(pan->x, 4);
+    EXPECT_EQ(pan->y, 6);
+    EXPECT_EQ(canvas.GetZoomRatio(), 2);
+    EXPECT_EQ(note.page->GetObjectCount(true), objects);
+    // Stopped, the canvas takes them again.
+    ASSERT_TRUE(canvas.StopReplay());
+    canvas.SetPan(8, 8, true);
+    pan.reset(canvas.GetPan());
+    EXPECT_EQ(pan->x, 8);
+    Stroke({{20, 20}, {30, 40}});
+    EXPECT_EQ(note.page->GetObjectCount(true), objects + 1);
+}
+
+TEST_F(CanvasReplayControlTest, PausedChangesNothingAndStoppedRestoresThePage) {
+    Stroke({{10, 10}, {40, 30}, {70, 20}, {90, 50}});
+    const auto page = ControlPixels(layer.b);
+    {
+        std::lock_guard<std::recursive_mutex> hold(body().screenLock);
+        ASSERT_TRUE(canvas.StartReplay());
+        ASSERT_TRUE(canvas.PauseReplay());
+    }
+    const auto paused = ControlPixels(layer.b);
+    const int updates = events.Read([&] { return events.updates; });
+    Orvi::CanvasReplayHandler::OnChangeState(canvas, 2);
+    EXPECT_EQ(ControlPixels(layer.b), paused);
+    EXPECT_EQ(events.Read([&] { return events.updates; }), updates);
+    ASSERT_TRUE(canvas.StopReplay());
+    EXPECT_EQ(canvas.GetReplayState(), 0);
+    EXPECT_TRUE(engine_test::CanvasLooksLike(ControlPixels(layer.b), page));
+    EXPECT_GT(events.Read([&] { return events.nullUpdates; }), 0);
+}
+
+// Unbinding the page, replacing the bitmaps and ending the canvas each stop a running replay
+// first; the page stays whole.
+TEST_F(CanvasReplayControlTest, ChangesOfPageAndBitmapsStopTheReplayFirst) {
+    for (int i = 0; i < 4; ++i)
+        Stroke({{10, 10.0f + 20 * i}, {60, 20.0f + 20 * i}, {120, 15.0f + 20 * i}});
+    ASSERT_TRUE(canvas.SetReplaySpeed(0));
+    ASSERT_TRUE(canvas.StartReplay());
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    EXPECT_EQ(canvas.GetReplayState(), 0);
+    ASSERT_TRUE(canvas.SetPageDoc(note.page, false));
+    ASSERT_TRUE(canvas.StartReplay());
+    canvas.SetCanvasBitmap(0, layer.b);
+    EXPECT_EQ(canvas.GetReplayState(), 0);
+    ASSERT_TRUE(canvas.StartReplay());
+    canvas.SetBitmap(view.b);
+    EXPECT_EQ(canvas.GetReplayState(), 0);
+    ASSERT_TRUE(canvas.StartReplay());
+    EXPECT_EQ(note.page->GetObjectCount(true), 4);
+    // The canvas ends while its replay may still play.
+}
+
+TEST_F(CanvasReplayControlTest, StopTemporaryStrokeAloneEmptiesTheListAndRepaints) {
+    const int updates = events.Read([&] { return events.nullUpdates; });
+    canvas.StopTemporaryStroke();
+    EXPECT_EQ(events.Read([&] { return events.nullUpdates; }), updates + 1);
+    ASSERT_NE(canvas.GetTemporaryStroke(), nullptr);
+    EXPECT_EQ(canvas.GetTemporaryStroke()->GetCount(), 0);
+
+    canvas.StartTemporaryStroke();
+    Stroke({{10, 10}, {40, 30}, {70, 20}});
+    Stroke({{20, 60}, {50, 90}});
+    Orvi::List* strokes = canvas.GetTemporaryStroke();
+    ASSERT_EQ(strokes->GetCount(), 2);
+    EXPECT_EQ(static_cast<Orvi::ObjectBase*>(strokes->Get(0))->GetType(),
+              Orvi::ObjectBase::TYPE_STROKE);
+    EXPECT_EQ(note.page->GetObjectCount(true), 0);
+    canvas.StopTemporaryStroke();
+    EXPECT_EQ(canvas.GetTemporaryStroke()->GetCount(), 0);
+    // The canvas bitmap was cleared with the mode.
+    const auto pixels = ControlPixels(view.b);
+    EXPECT_EQ(pixels, std::vector<uint8_t>(pixels.size(), 0));
+}
+
+// ---- Replay against live drawing through the canvas, with each pen ----------------------------
+
+class CanvasReplayLiveTest : public ::testing::TestWithParam<const char*> {
+protected:
+    static constexpr int kSide = 128;
+    void SetUp() override { pens.PutBuiltPen(std::string("Orvi") + GetParam()); }
+    engine_test::ScratchPens pens;
+};
+
+// Strokes written through OnTouch at zoom 1, then an eraser stroke; replayed, the layer after
+// each stroke is byte-equal to the live layer after the same stroke.
+TEST_P(CanvasReplayLiveTest, ReplayedStrokesEqualTheLiveOnes) {
+    kavel_test::ScratchNote note(1, kSide, kSide);
+    ControlEvents events;
+    ControlBitmap view{kSide, kSide}, layer{kSide, kSide}, frame{kSide, kSide};
+    Canvas canvas;
+    ASSERT_TRUE(canvas.Construct(&engine_test::Table()));
+    canvas.SetCanvasEventListener(new ControlListener(&events));
+    canvas.SetBitmap(view.b);
+    canvas.SetCanvasBitmap(0, layer.b);
+    canvas.SetScreenSize(kSide, kSide, kSide);
+    ASSERT_TRUE(canvas.SetScreenFrameBuffer(frame.b));
+    ASSERT_TRUE(canvas.SetPageDoc(note.page, false));
+    ASSERT_TRUE(
+        canvas.SetPenStyle(kavel_test::Str(std::string(engine_test::kPackage) + GetParam()).get()));
+    canvas.SetPenSize(8);
+    canvas.SetPenColor(int(0xD02060A0u));
+    canvas.SetEraserSize(12);
+
+    auto touch = [&](int action, int tool, float x, float y, int64_t t) {
+        PenEvent e;
+        EXPECT_TRUE(e.Construct(action, tool, 2000, 2000 + t, x, y, 0, 0, 0.3f + x / 400, 0, 0));
+        EXPECT_TRUE(canvas.OnTouch(&e));
+    };
+    std::vector<std::vector<uint8_t>> live;
+    const int n = 24;
+    for (int i = 0; i < n; ++i) {
+        const int action = i == 0 ? PenEvent::ACTION_DOWN
+                                  : (i == n - 1 ? PenEvent::ACTION_UP : PenEvent::ACTION_MOVE);
+        touch(action, PenEvent::TOOLTYPE_ORVI, 10 + 4.5f * i, 30 + 40 * std::sin(i * 0.3f), 16 * i);
+    }
+    live.push_back(ControlPixels(layer.b));
+    for (int i = 0; i < 8; ++i) {
+        const int action =
+            i == 0 ? PenEvent::ACTION_DOWN : (i == 7 ? PenEvent::ACTION_UP : PenEvent::ACTION_MOVE);
+        touch(action, PenEvent::TOOLTYPE_ERASER, 20 + 12 * i, 20 + 8 * i, 20 * i);
+    }
+    live.push_back(ControlPixels(layer.b));
+    ASSERT_EQ(note.page->GetObjectCount(true), 2);
+    // The magic pen reveals the page's own plain paper here: only the others show their ink.
+    if (std::string(GetParam()) != "MagicPen") {
+        ASSERT_NE(live[0], live[1]);
+    }
+
+    // Every repaint the replay asks for is a moment to look at the layer.
+    std::vector<std::vector<uint8_t>> seen;
+    events.onUpdate = [&] { seen.push_back(ControlPixels(layer.b)); };
+    ASSERT_TRUE(canvas.StartReplay());
+    ASSERT_TRUE(events.WaitCompleted());
+    events.onUpdate = nullptr;
+    for (size_t k = 0; k < live.size(); ++k) {
+        bool found = false;
+        for (const auto& s : seen) found = found || s == live[k];
+        EXPECT_TRUE(found) << "the layer after stroke " << k << " never appeared";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pens, CanvasReplayLiveTest,
+                         ::testing::Values("InkPen", "Pencil", "ChineseBrush", "Brush",
+                                           "MagicPen"));
+
+}  // namespace
