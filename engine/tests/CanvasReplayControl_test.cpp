@@ -208,6 +208,7 @@ TEST_F(CanvasReplayControlTest, ObjectsWithoutRecordingAreShownAtOnce) {
 }
 
 TEST_F(CanvasReplayControlTest, InputZoomAndPanAreRefusedUntilTheReplayStops) {
+    kavel_test::LogCapture capture(3);  // set before the replay thread runs
     Stroke({{10, 10}, {40, 30}, {70, 20}});
     canvas.SetZoom(0, 0, 2);
     canvas.SetPan(4, 6, true);
@@ -219,7 +220,6 @@ TEST_F(CanvasReplayControlTest, InputZoomAndPanAreRefusedUntilTheReplayStops) {
     ASSERT_EQ(canvas.GetReplayState(), 2);
     const int objects = note.page->GetObjectCount(true);
     {
-        kavel_test::LogCapture capture(3);
         canvas.SetPan(30, 30, true);
         canvas.SetZoom(10, 10, 3);
         canvas.CancelStroke();

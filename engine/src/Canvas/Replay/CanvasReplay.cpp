@@ -213,6 +213,25 @@ struct CanvasReplayBody {
     RectF pending{0, 0, 0, 0};
 };
 
+// What a step holds while it reads the page's objects or draws: the owner's draw lock, then,
+// for a run of a page, the process's page lock (the order the canvas takes them in).
+class StepLock {
+public:
+    explicit StepLock(CanvasReplayBody& b) : m_page(b.page != nullptr) {
+        if (b.drawLock) m_draw = std::unique_lock<std::recursive_mutex>(*b.drawLock);
+        if (m_page) PageDoc::Lock();
+    }
+    ~StepLock() {
+        if (m_page) PageDoc::Unlock();
+    }
+    StepLock(const StepLock&) = delete;
+    StepLock& operator=(const StepLock&) = delete;
+
+private:
+    std::unique_lock<std::recursive_mutex> m_draw;
+    bool m_page;
+};
+
 // ---- Controller side -------------------------------------------------------------------------
 
 void CanvasReplayBody::Shutdown() {
@@ -366,27 +385,34 @@ void CanvasReplayBody::SkipFrames(int64_t frames, int handle,
 
 void CanvasReplayBody::DrawObject(ObjectBase* object) {
     ENGINE_LOG("Replay %s", "Orvi::CanvasReplay::DrawObject");
-    const bool isStroke = object->GetType() == ObjectBase::TYPE_STROKE;
-    const bool played = object->IsVisible() ||
-                        (isStroke && static_cast<ObjectStroke*>(object)->IsReplayOnlyEnabled());
+    bool isStroke, played, recorded;
+    RectF drawn;
+    int handle;
+    {
+        StepLock step(*this);
+        isStroke = object->GetType() == ObjectBase::TYPE_STROKE;
+        played = object->IsVisible() ||
+                 (isStroke && static_cast<ObjectStroke*>(object)->IsReplayOnlyEnabled());
+        recorded = object->IsRecorded();
+        drawn = object->GetDrawnRect();
+        handle = object->GetRuntimeHandle();
+    }
     if (!played) return;
-    if (isStroke && object->IsRecorded()) {
+    if (isStroke && recorded) {
         PlayStroke(static_cast<ObjectStroke*>(object));
         return;
     }
     const View view = Snapshot();
-    ApplyHyperText();
-    RectF drawn = object->GetDrawnRect();
     if (FiniteRect(drawn)) KeepInView(drawn, view);
     RectF area{0, 0, 0, 0};
     {
-        std::unique_lock<std::recursive_mutex> draw;
-        if (drawLock) draw = std::unique_lock<std::recursive_mutex>(*drawLock);
+        StepLock step(*this);
+        ApplyHyperText();
         DrawWhole(object, view.listener, &area);
     }
     // A whole object is played once drawn, even when the run was paused meanwhile.
     if (view.listener && !IsEmptyRectF(&area)) view.listener->onUpdateCanvas(&area);
-    ReportProgress(object->GetRuntimeHandle(), Snapshot().listener);
+    ReportProgress(handle, Snapshot().listener);
 }
 
 void CanvasReplayBody::KeepInView(const RectF& drawn, const View& view) {
@@ -480,18 +506,25 @@ PenEntry* CanvasReplayBody::PenOf(ObjectStroke* stroke) {
 }
 
 void CanvasReplayBody::PlayStroke(ObjectStroke* stroke) {
-    const int handle = stroke->GetRuntimeHandle();
-    const int count = stroke->GetPointCount();
-    const bool eraser = IsEraser(stroke);
-    if (const char* defect = StrokeDefect(stroke)) {
+    int handle, count;
+    bool eraser;
+    const char* defect;
+    PenEntry* pen = nullptr;
+    {
+        StepLock step(*this);
+        handle = stroke->GetRuntimeHandle();
+        count = stroke->GetPointCount();
+        eraser = IsEraser(stroke);
+        defect = StrokeDefect(stroke);
+        if (!defect && !eraser) pen = PenOf(stroke);
+    }
+    if (defect) {
         ENGINE_LOG("Replay skips stroke %d (%s)", handle, defect);
         SkipFrames(static_cast<int64_t>(std::max(count, 0)) + 1, handle, Snapshot().listener);
         pointIndex = 0;
         return;
     }
-    PenEntry* pen = nullptr;
     if (!eraser) {
-        pen = PenOf(stroke);
         if (!pen) {
             ENGINE_LOG("Replay skips stroke %d (no pen)", handle);
             SkipFrames(static_cast<int64_t>(count) + 1, handle, Snapshot().listener);
@@ -505,8 +538,7 @@ void CanvasReplayBody::PlayStroke(ObjectStroke* stroke) {
         bool merged = false;
         RectF mergeRect{0, 0, 0, 0};
         {
-            std::unique_lock<std::recursive_mutex> draw;
-            if (drawLock) draw = std::unique_lock<std::recursive_mutex>(*drawLock);
+            StepLock step(*this);
             if (!StillPlaying("pause or stoped")) return;
             view = Snapshot();
             DrawPoint(stroke, pointIndex, pen, view, &rect, &merged, &mergeRect);
@@ -567,7 +599,11 @@ void CanvasReplayBody::PlayStroke(ObjectStroke* stroke) {
     // The stroke's end is one more frame.
     const View view = Snapshot();
     ReportProgress(handle, view.listener);
-    RectF drawn = stroke->GetDrawnRect();
+    RectF drawn;
+    {
+        StepLock step(*this);
+        drawn = stroke->GetDrawnRect();
+    }
     if (view.listener && FiniteRect(drawn)) {
         ExtendRectF(&drawn);
         view.listener->onUpdateCanvas(&drawn);
@@ -805,6 +841,9 @@ bool CanvasReplay::StopReplay() {
     std::unique_lock<std::mutex> lock(b.mutex);
     if (b.state == STATE_STOPPED || b.state == STATE_ENDING) {
         ENGINE_LOG("Replay has been stoped");
+        // A run that ended by itself may still be finishing (its last callbacks, giving back
+        // its page): once this returns it has.
+        b.WaitIdle(lock);
         return true;
     }
     b.state = STATE_STOPPED;
@@ -907,8 +946,7 @@ bool CanvasReplay::SetReplayPosition(int index) {
     ReplayListener* target = b.listener;
     lock.unlock();
     {
-        std::unique_lock<std::recursive_mutex> draw;
-        if (b.drawLock) draw = std::unique_lock<std::recursive_mutex>(*b.drawLock);
+        StepLock step(b);
         int from = b.objectIndex;
         if (from >= index) {
             b.layer->ClearAll();
