@@ -249,6 +249,8 @@ TEST(CanvasGlue, ANullCanvasGivesTheNeutralAnswer) {
     EXPECT_EQ(native_canvas_getZoomRatio(nullptr), 0.0f);
     EXPECT_EQ(native_canvas_getPenStyle(nullptr), nullptr);
     EXPECT_FALSE(native_canvas_command(nullptr, 3, nullptr, 0, 0));
+    EXPECT_FALSE(native_canvas_update(nullptr));
+    EXPECT_FALSE(native_canvas_inVisibleUpdate(nullptr, 1, true, false));
     native_canvas_setScreenSize(nullptr, 1, 1);
     native_canvas_cancelStroke(nullptr);
 }

@@ -380,6 +380,18 @@ bool native_canvas_setPageDoc(Canvas* canvas, PageDoc* page, bool redraw) {
     return canvas->SetPageDoc(page, redraw);
 }
 
+bool native_canvas_update(Canvas* canvas) {
+    CANVAS_OR(false);
+    return canvas->Update();
+}
+
+bool native_canvas_inVisibleUpdate(Canvas* canvas, int objectHandle, bool isVisible,
+                                   bool removeEmpty) {
+    GLUE_LOG("inVisibleUpdate");
+    CANVAS_OR(false);
+    return canvas->InVisibleUpdate(objectHandle, isVisible, removeEmpty);
+}
+
 void native_canvas_updateAllScreenFrameBuffer(Canvas* canvas) {
     GLUE_LOG("updateAllScreenFrameBuffer");
     CANVAS_OR();

@@ -100,6 +100,9 @@ const Orvi::String* native_canvas_getAdvancedSetting(Orvi::Canvas* canvas);
 void native_canvas_cancelStroke(Orvi::Canvas* canvas);
 void native_canvas_setHyperTextViewEnabled(Orvi::Canvas* canvas, bool enabled);
 bool native_canvas_setPageDoc(Orvi::Canvas* canvas, Orvi::PageDoc* page, bool redraw);
+bool native_canvas_update(Orvi::Canvas* canvas);
+bool native_canvas_inVisibleUpdate(Orvi::Canvas* canvas, int objectHandle, bool isVisible,
+                                   bool removeEmpty);
 void native_canvas_updateAllScreenFrameBuffer(Orvi::Canvas* canvas);
 void native_canvas_removeCanvasBitmap(Orvi::Canvas* canvas);
 void native_canvas_setScreenFrameBuffer(Orvi::Canvas* canvas, Orvi::Bitmap* frameBuffer);
