@@ -373,6 +373,31 @@ TEST(ObjectTextBoxSpans, MergeTableGivesTheSameResultEveryWay) {
     }
 }
 
+// Typing at a boundary between two spans of one kind: the later span keeps its start and grows,
+// the earlier one stays, and spans after the insertion move on; inside a span, that span grows.
+TEST(ObjectTextBoxSpans, TypingBetweenSpansGrowsTheLaterOne) {
+    constexpr int F = ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR;
+    struct Case {
+        int at;
+        std::vector<SpanView> out;
+    };
+    const std::vector<Case> cases = {
+        {2, {{F, 0, 2, 1, kRed}, {F, 2, 5, 0, kBlue}, {F, 5, 7, 0, kGreen}}},
+        {3, {{F, 0, 2, 1, kRed}, {F, 2, 5, 0, kBlue}, {F, 5, 7, 0, kGreen}}},
+        {7, {{F, 0, 2, 1, kRed}, {F, 2, 4, 0, kBlue}, {F, 4, 6, 0, kGreen}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        auto box = BoxWith(u"0123456789");
+        Span red = MakeSpan(F, 0, 2, 0, kRed), blue = MakeSpan(F, 2, 4, 0, kBlue),
+             green = MakeSpan(F, 4, 6, 0, kGreen);
+        for (Span* s : {&red, &blue, &green}) ASSERT_TRUE(box->AppendSpan(s));
+        auto typed = BoxText(u"x");
+        ASSERT_TRUE(box->InsertText(typed.get(), c.at));
+        EXPECT_EQ(Spans(*box), c.out);
+    }
+}
+
 TEST(ObjectTextBoxSpans, FindRemoveAndSameLists) {
     auto box = BoxWith(u"0123456789");
     Span a = MakeSpan(ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR, 0, 4, 0, kRed);

@@ -50,4 +50,42 @@ private:
     int m_index = 0;
 };
 
+// The same walk from the back of a list to its front (the list must not change meanwhile).
+class RecordWalkBack {
+public:
+    explicit RecordWalkBack(const List* list)
+        : m_list(list), m_index(list ? list->GetCount() - 1 : -1) {
+        if (m_index < 0) return;
+        const unsigned long previous = Error::GetError();
+        m_cursor = m_list->BeginTraversal();
+        if (m_cursor == -1) {
+            Error::SetError(previous);
+            return;
+        }
+        m_list->MoveLast(m_cursor);
+    }
+    ~RecordWalkBack() {
+        if (m_cursor != -1) m_list->EndTraversal(m_cursor);
+    }
+    RecordWalkBack(const RecordWalkBack&) = delete;
+    RecordWalkBack& operator=(const RecordWalkBack&) = delete;
+
+    // The record at the walk's position (null before the front, or for a null entry).
+    const void* Current() const {
+        if (m_index < 0) return nullptr;
+        if (m_cursor == -1) return m_list->Get(m_index);
+        return m_list->GetData(m_cursor);
+    }
+    int Index() const { return m_index; }
+    void Prev() {
+        --m_index;
+        if (m_cursor != -1 && m_index >= 0) m_list->PrevData(m_cursor);
+    }
+
+private:
+    const List* m_list;
+    int m_cursor = -1;
+    int m_index;
+};
+
 }  // namespace Orvi::TextRecords

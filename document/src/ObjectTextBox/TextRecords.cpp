@@ -59,13 +59,6 @@ bool SameName(const String* a, const String* b) {
     return a->CompareTo(b) == 0;
 }
 
-Span* SpanAt(const List* list, int i) {
-    return static_cast<Span*>(list->Get(i));
-}
-Paragraph* ParagraphAt(const List* list, int i) {
-    return static_cast<Paragraph*>(list->Get(i));
-}
-
 // Appends a copy of the span as the merge's last step.
 bool AddSpanCopy(List* list, const Span& span);
 
@@ -334,8 +327,9 @@ void InsertIntoSpans(List* list, int p, int n) {
     auto mark = [&](int type) {
         if (type >= 0 && type < kMarkedTypes) marked[type] = true;
     };
-    for (int i = list->GetCount() - 1; i >= 0; --i) {
-        Span* span = SpanAt(list, i);
+    for (RecordWalkBack walk(list); walk.Index() >= 0; walk.Prev()) {
+        // The records are the box's own; the walk only reads the list's links.
+        Span* span = static_cast<Span*>(const_cast<void*>(walk.Current()));
         if (!span) continue;
         const int s = span->start, e = span->end, it = span->intervalType;
         if (p < s) {
@@ -367,8 +361,9 @@ void InsertIntoSpans(List* list, int p, int n) {
 
 void InsertIntoParagraphs(List* list, int lineBefore, int breaks) {
     if (!list || breaks <= 0) return;
-    for (int i = list->GetCount() - 1; i >= 0; --i) {
-        Paragraph* p = ParagraphAt(list, i);
+    for (RecordWalkBack walk(list); walk.Index() >= 0; walk.Prev()) {
+        // The records are the box's own; the walk only reads the list's links.
+        Paragraph* p = static_cast<Paragraph*>(const_cast<void*>(walk.Current()));
         if (!p) break;
         const int s = p->start, e = p->end;
         if (s <= lineBefore && lineBefore < e) {
