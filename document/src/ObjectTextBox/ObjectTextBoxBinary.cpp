@@ -16,6 +16,7 @@
 #include "ObjectBase/ObjectBaseImpl.h"
 #include "ObjectBase/ObjectRecord.h"
 #include "ObjectTextBox/ObjectTextBoxImpl.h"
+#include "ObjectTextBox/RecordWalk.h"
 #include "_Common/DocLog.h"
 #include "orvi/ByteReader.h"
 #include "orvi/ByteWriter.h"
@@ -139,8 +140,9 @@ bool WriteBlock(const ObjectTextBoxImpl& b, size_t basePosition, std::vector<uin
         if (mask & kGravity) w.u8(static_cast<uint8_t>(b.gravity));
         if (mask & kSpans) {
             w.u16(static_cast<uint16_t>(spanCount));
-            for (int i = 0; i < spanCount; ++i) {
-                const auto* s = static_cast<const Span*>(b.spans->Get(i));
+            TextRecords::RecordWalk<const List> walk(b.spans);
+            for (int i = 0; i < spanCount; ++i, walk.Next()) {
+                const auto* s = static_cast<const Span*>(walk.Current());
                 const Span empty;
                 if (!s) s = &empty;
                 w.i32(s->type);
@@ -166,8 +168,9 @@ bool WriteBlock(const ObjectTextBoxImpl& b, size_t basePosition, std::vector<uin
         }
         if (mask & kParagraphs) {
             w.u16(static_cast<uint16_t>(paragraphCount));
-            for (int i = 0; i < paragraphCount; ++i) {
-                const auto* p = static_cast<const Paragraph*>(b.paragraphs->Get(i));
+            TextRecords::RecordWalk<const List> walk(b.paragraphs);
+            for (int i = 0; i < paragraphCount; ++i, walk.Next()) {
+                const auto* p = static_cast<const Paragraph*>(walk.Current());
                 const Paragraph empty;
                 if (!p) p = &empty;
                 w.i32(p->type);
