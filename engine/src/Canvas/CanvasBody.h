@@ -182,6 +182,10 @@ struct CanvasBody {
     CanvasReplay replay;
 };
 
+// The page now shown starts a fresh history step (no undo before it), counts as unchanged, reports
+// its saves to the canvas, and becomes the selection and cutter tools' page.
+void StartShowingPage(CanvasBody& m, PageDoc* page, const PageSavedEventListener* listener);
+
 // While a worker (or the replay) draws under the canvas lock it tells the listener nothing: its
 // events follow once the lock is released. Taken with the canvas lock held.
 class MuteListener {

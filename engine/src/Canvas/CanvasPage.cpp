@@ -16,17 +16,6 @@
 
 namespace Orvi {
 
-namespace {
-
-// The folder named by the page's internal directory and the parts, made one level at a time.
-bool MakeFolder(String* path, const char* part, const String* more = nullptr) {
-    if (!path->Append(part)) return false;
-    if (more && !path->Append(more)) return false;
-    return CreateDir(path);
-}
-
-}  // namespace
-
 bool HoldPageObjects(PageDoc* page) {
     if (page->LoadObjectEngine()) return true;
     const uint32_t code = static_cast<uint32_t>(Error::GetError());
@@ -34,6 +23,22 @@ bool HoldPageObjects(PageDoc* page) {
     page->UnloadObjectEngine();
     ENGINE_LOG("SetPageDoc: Failed to load the page's objects");
     return ORVI_FAIL(kCanvasFail, code ? code : static_cast<uint32_t>(ErrorCodes::E_INVALID_DATA));
+}
+
+void StartShowingPage(CanvasBody& m, PageDoc* page, const PageSavedEventListener* listener) {
+    String undoFile, redoFile;
+    undoFile.Construct();
+    redoFile.Construct();
+    HistoryUpdateInfo info;
+    info.rect = RectF{0, 0, 0, 0};
+    info.undoFile = &undoFile;
+    info.redoFile = &redoFile;
+    info.layerId = page->GetCurrentLayerId();
+    page->CommitHistory(&info);
+    page->ClearChangedFlagOfLayer();
+    page->SetPageSavedEventListener(listener);
+    m.selectObject.SetPageDoc(page);
+    m.cutObject.SetPageDoc(page);
 }
 
 void Canvas::ReleasePageDoc() {
@@ -144,11 +149,11 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
     String dir, pagePath;
     if (!dir.Construct() || !page->GetInternalDirectory(&dir))
         return unbound(ErrorCodes::E_INVALID_STATE, "SetPageDoc: Failed to get internal directory");
-    if (!MakeFolder(&dir, "/canvas"))
+    if (!AppendFolder(&dir, "/canvas"))
         return unbound(ErrorCodes::E_UNKNOWN, "SetPageDoc: canvas path creation failed");
-    if (!MakeFolder(&dir, "/", page->GetId()))
+    if (!AppendFolder(&dir, "/", page->GetId()))
         return unbound(ErrorCodes::E_UNKNOWN, "SetPageDoc: canvas cache path creation failed");
-    if (!MakeFolder(&dir, "/history"))
+    if (!AppendFolder(&dir, "/history"))
         return unbound(ErrorCodes::E_UNKNOWN, "SetPageDoc: history cache path creation failed");
     if (!CanvasCachePathOf(page, &pagePath))
         return unbound(ErrorCodes::E_OUT_OF_MEMORY, "SetPageDoc: page path");
@@ -165,21 +170,7 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
 
     m.pageDoc = page;
     m.pageDocHeld = held;
-    {
-        String undoFile, redoFile;
-        undoFile.Construct();
-        redoFile.Construct();
-        HistoryUpdateInfo info;
-        info.rect = RectF{0, 0, 0, 0};
-        info.undoFile = &undoFile;
-        info.redoFile = &redoFile;
-        info.layerId = page->GetCurrentLayerId();
-        page->CommitHistory(&info);
-    }
-    page->ClearChangedFlagOfLayer();
-    page->SetPageSavedEventListener(this);
-    m.selectObject.SetPageDoc(page);
-    m.cutObject.SetPageDoc(page);
+    StartShowingPage(m, page, this);
 
     bool fromCache = false;
     CanvasLayer* layer = nullptr;

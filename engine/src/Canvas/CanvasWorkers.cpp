@@ -25,13 +25,6 @@ constexpr uint32_t kIdle = 0;
 constexpr uint32_t kBusy = 1;
 constexpr uint32_t kQuit = 2;
 
-// The folder named by the path and the parts, made one level at a time.
-bool MakeWorkerFolder(String* path, const char* part, const String* more = nullptr) {
-    if (!path->Append(part)) return false;
-    if (more && !path->Append(more)) return false;
-    return CreateDir(path);
-}
-
 enum class LoadEvent { kNone, kCompleted, kCanceled };
 
 }  // namespace
@@ -328,11 +321,11 @@ void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
             failure = "PageDocThread: the page is gone";
         else if (!dir.Construct() || !page->GetInternalDirectory(&dir))
             failure = "PageDocThread: Failed to get internal directory";
-        else if (!MakeWorkerFolder(&dir, "/canvas"))
+        else if (!AppendFolder(&dir, "/canvas"))
             failure = "PageDocThread: canvas path creation failed";
-        else if (!MakeWorkerFolder(&dir, "/", page->GetId()))
+        else if (!AppendFolder(&dir, "/", page->GetId()))
             failure = "PageDocThread: canvas cache path creation failed";
-        else if (!MakeWorkerFolder(&dir, "/history"))
+        else if (!AppendFolder(&dir, "/history"))
             failure = "PageDocThread: history cache path creation failed";
         if (failure) {
             ENGINE_LOG("%s", failure);
@@ -376,21 +369,7 @@ void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
             m.pageDoc = page;
             m.pageDocHeld = true;
             holdGiven = true;
-            {
-                String undoFile, redoFile;
-                undoFile.Construct();
-                redoFile.Construct();
-                HistoryUpdateInfo info;
-                info.rect = RectF{0, 0, 0, 0};
-                info.undoFile = &undoFile;
-                info.redoFile = &redoFile;
-                info.layerId = page->GetCurrentLayerId();
-                page->CommitHistory(&info);
-            }
-            page->ClearChangedFlagOfLayer();
-            page->SetPageSavedEventListener(this);
-            m.selectObject.SetPageDoc(page);
-            m.cutObject.SetPageDoc(page);
+            StartShowingPage(m, page, this);
             if (m.layers.size() < 2) {
                 CanvasLayer* layer = GetCurrentLayer();
                 FrameLock lock(*this);

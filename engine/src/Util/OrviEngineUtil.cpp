@@ -422,3 +422,13 @@ int GetTimeStamp() {
 }
 
 }  // extern "C"
+
+namespace Orvi {
+
+bool AppendFolder(String* path, const char* part, const String* more) {
+    if (!path->Append(part)) return false;
+    if (more && !path->Append(more)) return false;
+    return CreateDir(path);
+}
+
+}  // namespace Orvi

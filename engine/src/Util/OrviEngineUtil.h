@@ -66,4 +66,7 @@ void RelativePoint(Point* point, float panX, float panY, float ratio);
 // *out as it was; a text that cannot be converted gives *out = null and sets the last error.
 void StringToUTF8(const String* text, char** out);
 
+// Appends part (and then more, when given) to path and makes that folder, one level at a time.
+bool AppendFolder(String* path, const char* part, const String* more = nullptr);
+
 }  // namespace Orvi

@@ -11,6 +11,7 @@
 #include "Canvas/PenManager/PenManager.h"
 #include "DeltaZoom/DeltaZoom.h"
 #include "Util/EngineLog.h"
+#include "Util/OrviEngineUtil.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/EngineUtil.h"
@@ -25,13 +26,6 @@ namespace {
 constexpr FailSite kFail{"[OrviSDK-engine] CapturePage: ", kEngineLogVerbosity};
 
 #define CAPTURE_ENTRY(name) ENGINE_LOG("CapturePage %s", "Orvi::CapturePage::" name)
-
-// The folder named by path and the parts, made one level at a time.
-bool MakeFolder(String* path, const char* part, const String* more = nullptr) {
-    if (!path->Append(part)) return false;
-    if (more && !path->Append(more)) return false;
-    return CreateDir(path);
-}
 
 bool IsWhole(double v) {
     return v == std::floor(v);
@@ -170,9 +164,9 @@ bool CapturePage::SetPageDoc(PageDoc* page) {
     String dir, pagePath;
     if (!dir.Construct() || !page->GetInternalDirectory(&dir))
         return failed(ErrorCodes::E_INVALID_STATE, "SetPageDoc: Failed to get internal directory");
-    if (!MakeFolder(&dir, "/canvas"))
+    if (!AppendFolder(&dir, "/canvas"))
         return failed(ErrorCodes::E_UNKNOWN, "SetPageDoc: canvas path creation failed");
-    if (!MakeFolder(&dir, "/", page->GetId()))
+    if (!AppendFolder(&dir, "/", page->GetId()))
         return failed(ErrorCodes::E_UNKNOWN, "SetPageDoc: canvas cache path creation failed");
     if (!pagePath.Construct("/canvas/") || !page->GetId() || !pagePath.Append(page->GetId()))
         return failed(ErrorCodes::E_OUT_OF_MEMORY, "SetPageDoc: page path");
