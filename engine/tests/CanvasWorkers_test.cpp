@@ -61,9 +61,14 @@ struct WorkerEvents {
     // Waits until n load events (completed or canceled) came; false after 20 s.
     bool WaitLoads(size_t n) {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return Loads() >= n; });
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return CountLoads() >= n; });
     }
     size_t Loads() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return CountLoads();
+    }
+    // Callers hold the mutex: the worker adds events while the test reads them.
+    size_t CountLoads() const {
         size_t n = 0;
         for (auto& e : log) n += e.first != "update";
         return n;
