@@ -40,27 +40,7 @@ using Orvi::PageDoc;
 using Orvi::PointF;
 using Orvi::RectF;
 
-// A 32-bit bitmap over pixels the test owns, rows rowBytes apart, every byte set to fill.
-struct HeldBitmap {
-    int width, height, rowBytes;
-    std::vector<uint8_t> pixels;
-    Orvi::Bitmap bitmap;
-    HeldBitmap(int w, int h, int rows = 0, uint8_t fill = 0)
-        : width(w), height(h), rowBytes(rows ? rows : w * 4), pixels(size_t(rowBytes) * h, fill) {
-        EXPECT_TRUE(bitmap.Construct(pixels.data(), w, h, rowBytes, Orvi::Bitmap::FORMAT_ARGB32,
-                                     true, false));
-    }
-    uint32_t At(int x, int y) const {
-        uint32_t v;
-        std::memcpy(&v, pixels.data() + size_t(y) * rowBytes + size_t(x) * 4, 4);
-        return v;
-    }
-    bool AllBytes(uint8_t b) const {
-        for (uint8_t v : pixels)
-            if (v != b) return false;
-        return true;
-    }
-};
+using engine_test::HeldBitmap;
 
 // What the canvas reported: links hit, selections, zooms and repaints.
 struct CaptureEvents {

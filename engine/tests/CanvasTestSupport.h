@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,12 +17,47 @@
 #include "PenTestSupport.h"
 #include "kavel_test/ScratchNote.h"
 #include "kavel_test/Text.h"
+#include "orvi/Bitmap.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
 
 namespace engine_test {
+
+// A 32-bit bitmap over pixels the test owns, rows rowBytes apart (width x 4 unless told), every
+// byte set to fill.
+struct HeldBitmap {
+    int width, height, rowBytes;
+    std::vector<uint8_t> pixels;
+    Orvi::Bitmap bitmap;
+    HeldBitmap(int w, int h, int rows = 0, uint8_t fill = 0)
+        : width(w), height(h), rowBytes(rows ? rows : w * 4), pixels(size_t(rowBytes) * h, fill) {
+        EXPECT_TRUE(bitmap.Construct(pixels.data(), w, h, rowBytes, Orvi::Bitmap::FORMAT_ARGB32,
+                                     true, false));
+    }
+    uint32_t At(int x, int y) const {
+        uint32_t v;
+        std::memcpy(&v, pixels.data() + size_t(y) * rowBytes + size_t(x) * 4, 4);
+        return v;
+    }
+    void Put(int x, int y, uint32_t v) {
+        std::memcpy(pixels.data() + size_t(y) * rowBytes + size_t(x) * 4, &v, 4);
+    }
+    bool AllBytes(uint8_t b) const {
+        for (uint8_t v : pixels)
+            if (v != b) return false;
+        return true;
+    }
+    // The pixels of the width x 4 bytes of every row.
+    std::vector<uint8_t> Rows() const {
+        std::vector<uint8_t> out;
+        for (int y = 0; y < height; ++y)
+            out.insert(out.end(), pixels.begin() + size_t(y) * rowBytes,
+                       pixels.begin() + size_t(y) * rowBytes + size_t(width) * 4);
+        return out;
+    }
+};
 
 // Redraws of stored strokes by the recording pens loaded from the scratch folder.
 inline int RecordedRedraws(const ScratchPens& pens) {

@@ -32,34 +32,7 @@ using Orvi::Error;
 using Orvi::PageDoc;
 using Orvi::RectF;
 
-// A 32-bit bitmap over pixels the test owns, rows rowBytes apart (width x 4 unless told),
-// every byte set to fill.
-struct CaptureBuffer {
-    int width, height, rowBytes;
-    std::vector<uint8_t> pixels;
-    Orvi::Bitmap bitmap;
-    CaptureBuffer(int w, int h, int rows = 0, uint8_t fill = 0)
-        : width(w), height(h), rowBytes(rows ? rows : w * 4), pixels(size_t(rowBytes) * h, fill) {
-        EXPECT_TRUE(bitmap.Construct(pixels.data(), w, h, rowBytes, Orvi::Bitmap::FORMAT_ARGB32,
-                                     true, false));
-    }
-    uint32_t At(int x, int y) const {
-        uint32_t v;
-        std::memcpy(&v, pixels.data() + size_t(y) * rowBytes + size_t(x) * 4, 4);
-        return v;
-    }
-    void Put(int x, int y, uint32_t v) {
-        std::memcpy(pixels.data() + size_t(y) * rowBytes + size_t(x) * 4, &v, 4);
-    }
-    // The pixels of the width x 4 bytes of every row.
-    std::vector<uint8_t> Rows() const {
-        std::vector<uint8_t> out;
-        for (int y = 0; y < height; ++y)
-            out.insert(out.end(), pixels.begin() + size_t(y) * rowBytes,
-                       pixels.begin() + size_t(y) * rowBytes + size_t(width) * 4);
-        return out;
-    }
-};
+using engine_test::HeldBitmap;
 
 std::vector<uint8_t> CaptureFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -97,12 +70,12 @@ protected:
 
     engine_test::ScratchPens pens;
     CapturePage capture;
-    CaptureBuffer canvas{kW, kH};
+    HeldBitmap canvas{kW, kH};
 };
 
 TEST(CapturePageHandle, WithoutBodyNothingHappens) {
     CapturePage c;
-    CaptureBuffer b(8, 8);
+    HeldBitmap b(8, 8);
     RectF r{0, 0, 4, 4};
     EXPECT_FALSE(c.SetPageDoc(nullptr));
     EXPECT_FALSE(c.SetScreenSize(8, 8));
@@ -194,14 +167,14 @@ TEST_F(CapturePageTest, HoldsOnPagesAreGivenBackWhenReplacedUnsetOrCleared) {
 
 TEST_F(CapturePageTest, ARectangleWithFractionalEdgesIsScaledOntoItsTruncatedSize) {
     CanvasNotePages note(1, 200, 64);
-    CaptureBuffer page(200, 64);
+    HeldBitmap page(200, 64);
     capture.SetCanvasBitmap(0, &page.bitmap);
     capture.SetScreenSize(200, 64);
     ASSERT_TRUE(capture.SetPageDoc(note.page));
     // A ramp the capture reads from: blue grows with x.
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 200; ++x) page.Put(x, y, 0xFF000000u | uint32_t(x));
-    CaptureBuffer target(120, 60, 0, 0xAB);
+    HeldBitmap target(120, 60, 0, 0xAB);
     RectF r{10.7f, 0, 110.2f, 50.9f};
     ASSERT_TRUE(capture.CaptureRect(&target.bitmap, &r));
     for (int y = 0; y < 60; ++y)
@@ -220,7 +193,7 @@ TEST_F(CapturePageTest, ARectangleWithFractionalEdgesIsScaledOntoItsTruncatedSiz
 TEST_F(CapturePageTest, CaptureRectRefusesWhatDoesNotFitAndWritesInTheTargetsOwnRows) {
     CanvasNotePages note(1);
     RectF whole{0, 0, kW, kH};
-    CaptureBuffer target(kW, kH, 0, 0x11);
+    HeldBitmap target(kW, kH, 0, 0x11);
     // Before any page: false.
     EXPECT_FALSE(capture.CaptureRect(&target.bitmap, &whole));
     // A page but no canvas bitmap: true, the target unchanged.
@@ -240,7 +213,7 @@ TEST_F(CapturePageTest, CaptureRectRefusesWhatDoesNotFitAndWritesInTheTargetsOwn
         {{0, 0, 1e30f, 4}, kW, kH},   {{-1e30f, 0, 4, 4}, kW, kH},
     };
     for (const auto& c : refused) {
-        CaptureBuffer t(c.targetW, c.targetH, 0, 0x22);
+        HeldBitmap t(c.targetW, c.targetH, 0, 0x22);
         RectF r = c.rect;
         Error::SetError(0);
         EXPECT_FALSE(capture.CaptureRect(&t.bitmap, &r)) << r.right << "x" << r.bottom;
@@ -251,7 +224,7 @@ TEST_F(CapturePageTest, CaptureRectRefusesWhatDoesNotFitAndWritesInTheTargetsOwn
     // Rows wider than the width: every row lands at its own offset, the padding stays.
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) canvas.Put(x, y, 0xFF000000u | uint32_t(y << 8 | x));
-    CaptureBuffer wide(40, 30, 48 * 4, 0x33);
+    HeldBitmap wide(40, 30, 48 * 4, 0x33);
     RectF r{4, 3, 44, 33};
     ASSERT_TRUE(capture.CaptureRect(&wide.bitmap, &r));
     for (int y = 0; y < 30; ++y) {
@@ -264,17 +237,17 @@ TEST_F(CapturePageTest, CaptureRectRefusesWhatDoesNotFitAndWritesInTheTargetsOwn
 TEST_F(CapturePageTest, TheLastBitmapSetIsTheOneRenderedInto) {
     CanvasNotePages note(1);
     CanvasNotePages::AddStroke(note.page, 20);
-    CaptureBuffer first(kW, kH, 0, 0x44);
+    HeldBitmap first(kW, kH, 0, 0x44);
     capture.SetCanvasBitmap(0, &first.bitmap);
     capture.SetCanvasBitmap(1, &canvas.bitmap);
     ASSERT_TRUE(Show(note.page));
     EXPECT_EQ(first.pixels, std::vector<uint8_t>(first.pixels.size(), 0x44));
     EXPECT_EQ(canvas.At(8, 20), engine_test::kRecordingPenInk);
     // A bitmap whose rows are not width x 4 bytes is refused and none is kept.
-    CaptureBuffer odd(kW, kH, kW * 4 + 4);
+    HeldBitmap odd(kW, kH, kW * 4 + 4);
     capture.SetCanvasBitmap(0, &odd.bitmap);
     EXPECT_EQ(Error::GetError(), Orvi::ErrorCodes::E_INVALID_ARG);
-    CaptureBuffer target(8, 8, 0, 0x55);
+    HeldBitmap target(8, 8, 0, 0x55);
     RectF r{0, 0, 8, 8};
     EXPECT_TRUE(capture.CaptureRect(&target.bitmap, &r));
     EXPECT_EQ(target.pixels, std::vector<uint8_t>(target.pixels.size(), 0x55));
@@ -367,7 +340,7 @@ TEST_F(CapturePageTest, APageThatIsGoneIsRefused) {
     capture.SetCanvasBitmap(0, &canvas.bitmap);
     ASSERT_TRUE(Show(page));
     note.reset();  // the note closes and frees its pages
-    CaptureBuffer target(8, 8);
+    HeldBitmap target(8, 8);
     RectF r{0, 0, 8, 8};
     Error::SetError(0);
     EXPECT_FALSE(capture.CaptureRect(&target.bitmap, &r));
@@ -388,7 +361,7 @@ TEST_F(CapturePageTest, CapturesOnSeveralThreadsKeepTheirOwnPages) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            CaptureBuffer own(kW, kH);
+            HeldBitmap own(kW, kH);
             Orvi::CapturePage* c = native_CapturePage_init();
             if (!c || !native_CapturePage_construct(c, &engine_test::Table())) {
                 ++wrong;
@@ -400,7 +373,7 @@ TEST_F(CapturePageTest, CapturesOnSeveralThreadsKeepTheirOwnPages) {
             for (int round = 0; round < 6; ++round) {
                 const int p = t + kThreads * (round % 2);
                 if (!native_CapturePage_setPageDoc(c, note.pages[p])) ++wrong;
-                CaptureBuffer out(kW, kH);
+                HeldBitmap out(kW, kH);
                 RectF r{0, 0, kW, kH};
                 if (!native_CapturePage_captureRect(c, &out.bitmap, &r)) ++wrong;
                 // This page's stroke and no other page's.
@@ -439,7 +412,7 @@ TEST_F(CapturePageTest, ADamagedPageIsRefusedWithoutAHoldOrACache) {
         // Nothing cached from a page that could not be read: an empty picture would pass for it.
         EXPECT_FALSE(fs::exists(folder + "/bitmap_0000.bin"));
         EXPECT_FALSE(fs::exists(folder + "/CACHE_EDIT_TIME.bin"));
-        CaptureBuffer target(8, 8);
+        HeldBitmap target(8, 8);
         RectF r{0, 0, 8, 8};
         EXPECT_FALSE(capture.CaptureRect(&target.bitmap, &r));
 
