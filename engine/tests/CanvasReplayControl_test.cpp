@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -127,18 +128,20 @@ protected:
         ASSERT_TRUE(canvas.SetPageDoc(note.page, false));
         Orvi::Error::SetError(0);
     }
-    bool Touch(int action, int tool, float x, float y, int64_t time = 0) {
+    // Pen input to the fixture's canvas, or to another one.
+    bool Touch(int action, int tool, float x, float y, int64_t time = 0, Canvas* to = nullptr) {
         PenEvent e;
         EXPECT_TRUE(e.Construct(action, tool, 1000, 1000 + time, x, y, 0, 0, 0.6f, 0, 0));
-        return canvas.OnTouch(&e);
+        return (to ? *to : canvas).OnTouch(&e);
     }
     void Stroke(const std::vector<std::pair<float, float>>& points,
-                int tool = PenEvent::TOOLTYPE_ORVI) {
+                int tool = PenEvent::TOOLTYPE_ORVI, Canvas* to = nullptr) {
         for (size_t i = 0; i < points.size(); ++i) {
             const int action = i == 0                   ? PenEvent::ACTION_DOWN
                                : i + 1 == points.size() ? PenEvent::ACTION_UP
                                                         : PenEvent::ACTION_MOVE;
-            EXPECT_TRUE(Touch(action, tool, points[i].first, points[i].second, 15 * int64_t(i)));
+            EXPECT_TRUE(
+                Touch(action, tool, points[i].first, points[i].second, 15 * int64_t(i), to));
         }
     }
     Orvi::CanvasBody& body() { return *CanvasAccess::Body(canvas); }
@@ -308,6 +311,78 @@ TEST_F(CanvasReplayControlTest, StopTemporaryStrokeAloneEmptiesTheListAndRepaint
     // The canvas bitmap was cleared with the mode.
     const auto pixels = ControlPixels(view.b);
     EXPECT_EQ(pixels, std::vector<uint8_t>(pixels.size(), 0));
+}
+
+// Handed-out temporary strokes live in the object registry: the canvas's hold keeps them while
+// another page is shown and their own page leaves the note; StopTemporaryStroke gives it back,
+// and a stroke the caller holds as well stays whole until the caller lets it go.
+TEST_F(CanvasReplayControlTest, HandedOutTemporaryStrokesStayUntilTheirLastHolderLetsGo) {
+    canvas.StartTemporaryStroke();
+    Stroke({{10, 10}, {40, 30}, {70, 20}, {90, 40}});
+    Stroke({{20, 60}, {50, 90}});
+    Orvi::List* strokes = canvas.GetTemporaryStroke();
+    ASSERT_EQ(strokes->GetCount(), 2);
+    auto* kept = static_cast<Orvi::ObjectStroke*>(strokes->Get(0));
+    auto* dropped = static_cast<Orvi::ObjectStroke*>(strokes->Get(1));
+    const int keptHandle = kept->GetRuntimeHandle();
+    const int droppedHandle = dropped->GetRuntimeHandle();
+    const int keptPoints = kept->GetPointCount();
+    ASSERT_GT(keptPoints, 0);
+    const Orvi::PointF keptLast = kept->GetPoint()[keptPoints - 1];
+    ASSERT_TRUE(kept->BindInstance());  // the caller's own hold
+
+    // Another page shown and the strokes' page removed from the note: the strokes stay.
+    Orvi::PageDoc* second = note.note.AppendPage(kSide, kSide);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(canvas.SetPageDoc(second, false));
+    ASSERT_TRUE(note.note.RemovePage(0));
+    note.pages.erase(note.pages.begin());
+    note.page = second;
+    ASSERT_EQ(canvas.GetTemporaryStroke()->GetCount(), 2);
+    EXPECT_EQ(Orvi::ObjectBase::FindObjectBase(droppedHandle), dropped);
+    EXPECT_EQ(dropped->GetType(), Orvi::ObjectBase::TYPE_STROKE);
+    EXPECT_GT(dropped->GetPointCount(), 0);
+    EXPECT_EQ(second->GetObjectCount(true), 0);
+
+    canvas.StopTemporaryStroke();
+    EXPECT_EQ(canvas.GetTemporaryStroke()->GetCount(), 0);
+    // The canvas's hold was the only one on the second stroke: it is gone.
+    EXPECT_EQ(Orvi::ObjectBase::FindObjectBase(droppedHandle), nullptr);
+    // The caller's stroke is still whole (every point read back).
+    ASSERT_EQ(Orvi::ObjectBase::FindObjectBase(keptHandle), kept);
+    ASSERT_EQ(kept->GetPointCount(), keptPoints);
+    EXPECT_EQ(kept->GetPoint()[keptPoints - 1].x, keptLast.x);
+    EXPECT_EQ(kept->GetPoint()[keptPoints - 1].y, keptLast.y);
+    EXPECT_TRUE(kept->ReleaseInstance());
+    EXPECT_EQ(Orvi::ObjectBase::FindObjectBase(keptHandle), nullptr);
+}
+
+// A canvas that ends in temporary stroke mode gives back its holds; the caller's stays good.
+TEST_F(CanvasReplayControlTest, ACallersTemporaryStrokeOutlivesTheCanvas) {
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    ControlBitmap otherView{kSide, kSide}, otherLayer{kSide, kSide}, otherFrame{kSide, kSide};
+    auto other = std::make_unique<Canvas>();
+    ASSERT_TRUE(other->Construct(&engine_test::Table()));
+    other->SetBitmap(otherView.b);
+    other->SetCanvasBitmap(0, otherLayer.b);
+    other->SetScreenSize(kSide, kSide, kSide);
+    ASSERT_TRUE(other->SetScreenFrameBuffer(otherFrame.b));
+    ASSERT_TRUE(other->SetPageDoc(note.page, false));
+    other->StartTemporaryStroke();
+    Stroke({{10, 10}, {40, 30}, {70, 20}}, PenEvent::TOOLTYPE_ORVI, other.get());
+    Stroke({{30, 70}, {60, 100}}, PenEvent::TOOLTYPE_ORVI, other.get());
+    Orvi::List* strokes = other->GetTemporaryStroke();
+    ASSERT_EQ(strokes->GetCount(), 2);
+    auto* kept = static_cast<Orvi::ObjectStroke*>(strokes->Get(1));
+    const int keptHandle = kept->GetRuntimeHandle();
+    const int droppedHandle = static_cast<Orvi::ObjectBase*>(strokes->Get(0))->GetRuntimeHandle();
+    ASSERT_TRUE(kept->BindInstance());
+    other.reset();
+    EXPECT_EQ(Orvi::ObjectBase::FindObjectBase(droppedHandle), nullptr);
+    ASSERT_EQ(Orvi::ObjectBase::FindObjectBase(keptHandle), kept);
+    EXPECT_GT(kept->GetPointCount(), 0);
+    EXPECT_TRUE(kept->ReleaseInstance());
+    EXPECT_EQ(Orvi::ObjectBase::FindObjectBase(keptHandle), nullptr);
 }
 
 // ---- Replay against live drawing through the canvas, with each pen ----------------------------

@@ -99,9 +99,7 @@ void Canvas::ClearData() {
         delete m.listener;
         m.listener = nullptr;
         m.cutObject.SetEventListener(nullptr);
-        m.temporaryStrokeList.RemoveAll();
-        for (ObjectStroke* stroke : m.temporaryStrokes) delete stroke;
-        m.temporaryStrokes.clear();
+        DropTemporaryStrokes(m);
         m.layers.clear();
         BitmapFactory::DestroyBitmap(m.backgroundImage);
         m.backgroundImage = nullptr;

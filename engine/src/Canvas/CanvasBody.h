@@ -142,7 +142,9 @@ struct CanvasBody {
     bool multiTouchActive = false;
     bool multiTouchCancelStroke = true;
     bool temporaryStrokeMode = false;
-    std::vector<ObjectStroke*> temporaryStrokes;  // owned
+    // Each held once in the object registry by the canvas: a caller that binds one of its own
+    // keeps it past StopTemporaryStroke, and its runtime handle finds it until the last hold goes.
+    std::vector<ObjectStroke*> temporaryStrokes;
     List temporaryStrokeList;  // the same strokes as GetTemporaryStroke hands them out
     int32_t toolTypeAction[Canvas::kToolTypeSlots] = {
         Canvas::ACTION_NONE,   Canvas::ACTION_GESTURE, Canvas::ACTION_STROKE,
@@ -181,6 +183,10 @@ struct CanvasBody {
     std::unique_ptr<CanvasReplay::ReplayListener> replayHandler;
     CanvasReplay replay;
 };
+
+// Gives back the canvas's registry hold on each collected temporary stroke (deleting those nobody
+// else holds) and empties the list handed out.
+void DropTemporaryStrokes(CanvasBody& m);
 
 // The page now shown starts a fresh history step (no undo before it), counts as unchanged, reports
 // its saves to the canvas, and becomes the selection and cutter tools' page.

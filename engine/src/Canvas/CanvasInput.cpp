@@ -325,7 +325,10 @@ void Canvas::OnTouchInputPen(PenEvent* event, RectF* area) {
     // A stroke that never touched the bitmap is not kept.
     if (!m.strokeInView) return;
     if (m.temporaryStrokeMode) {
-        m.temporaryStrokes.push_back(owned.release());
+        // From here the registry owns the stroke; one it cannot count is dropped.
+        if (!stroke->BindInstance()) return;
+        owned.release();
+        m.temporaryStrokes.push_back(stroke);
         return;
     }
     String undoFile, redoFile;

@@ -263,6 +263,12 @@ bool Canvas::SetReplayPosition(int position) {
 
 // ---- Temporary strokes ----------------------------------------------------------------------
 
+void DropTemporaryStrokes(CanvasBody& m) {
+    m.temporaryStrokeList.RemoveAll();
+    for (ObjectStroke* stroke : m.temporaryStrokes) stroke->ReleaseInstance();
+    m.temporaryStrokes.clear();
+}
+
 void Canvas::StartTemporaryStroke() {
     CANVAS_ENTRY("StartTemporaryStroke");
     if (!m_impl) return;
@@ -281,9 +287,7 @@ void Canvas::StopTemporaryStroke() {
         m.floatingLayer.ClearRect(nullptr);
         m.temporaryStrokeMode = false;
     }
-    m.temporaryStrokeList.RemoveAll();
-    for (ObjectStroke* stroke : m.temporaryStrokes) delete stroke;
-    m.temporaryStrokes.clear();
+    DropTemporaryStrokes(m);
     if (m.listener) m.listener->onUpdateCanvas(nullptr, m.screenFrameBufferValid);
 }
 
