@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include "Canvas/CanvasBody.h"
 #include "CanvasTestSupport.h"
 #include "PenTestSupport.h"
+#include "kavel_test/Golden.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/ScratchNote.h"
 #include "kavel_test/Text.h"
@@ -20,6 +22,7 @@
 #include "orvi/CanvasBitmap.h"
 #include "orvi/Error.h"
 #include "orvi/NativeEventListener.h"
+#include "orvi/NoteDoc.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/PageDoc.h"
@@ -387,17 +390,31 @@ TEST_F(CanvasReplayControlTest, ACallersTemporaryStrokeOutlivesTheCanvas) {
 
 // ---- Replay against live drawing through the canvas, with each pen ----------------------------
 
-class CanvasReplayLiveTest : public ::testing::TestWithParam<const char*> {
+struct CanvasLiveCase {
+    const char* penClass;
+    float zoom;
+    // Input the page file stores exactly: points on its 1/32 pixel grid, pressures on its
+    // 1/4096 grid. Other input is rounded to those grids when the note is saved.
+    bool onFileGrid;
+};
+
+class CanvasReplayLiveTest : public ::testing::TestWithParam<CanvasLiveCase> {
 protected:
     static constexpr int kSide = 128;
-    void SetUp() override { pens.PutBuiltPen(std::string("Orvi") + GetParam()); }
+    void SetUp() override { pens.PutBuiltPen(std::string("Orvi") + GetParam().penClass); }
     engine_test::ScratchPens pens;
 };
 
-// Strokes written through OnTouch at zoom 1, then an eraser stroke; replayed, the layer after
-// each stroke is byte-equal to the live layer after the same stroke.
-TEST_P(CanvasReplayLiveTest, ReplayedStrokesEqualTheLiveOnes) {
+// The user's path: strokes written through OnTouch (then an eraser stroke), the note saved,
+// closed and opened again from its file, and the page replayed. The layer after each replayed
+// stroke equals the live layer after the same stroke: byte for byte at zoom 1 for input the file
+// stores exactly, within the picture tolerance at zoom 2 and for input the save rounds.
+TEST_P(CanvasReplayLiveTest, ReplayedStrokesOfTheReopenedNoteEqualTheLiveOnes) {
+    const CanvasLiveCase c = GetParam();
     kavel_test::ScratchNote note(1, kSide, kSide);
+    const std::string appDir = note.cache.dir() / "app";
+    const std::string path = note.cache.dir() / "replayed.kvx";
+    Orvi::NoteDoc reopened;
     ControlEvents events;
     ControlBitmap view{kSide, kSide}, layer{kSide, kSide}, frame{kSide, kSide};
     Canvas canvas;
@@ -408,15 +425,19 @@ TEST_P(CanvasReplayLiveTest, ReplayedStrokesEqualTheLiveOnes) {
     canvas.SetScreenSize(kSide, kSide, kSide);
     ASSERT_TRUE(canvas.SetScreenFrameBuffer(frame.b));
     ASSERT_TRUE(canvas.SetPageDoc(note.page, false));
+    canvas.SetZoom(0, 0, c.zoom);
+    ASSERT_EQ(canvas.GetZoomRatio(), c.zoom);
     ASSERT_TRUE(
-        canvas.SetPenStyle(kavel_test::Str(std::string(engine_test::kPackage) + GetParam()).get()));
+        canvas.SetPenStyle(kavel_test::Str(std::string(engine_test::kPackage) + c.penClass).get()));
     canvas.SetPenSize(8);
     canvas.SetPenColor(int(0xD02060A0u));
     canvas.SetEraserSize(12);
 
-    auto touch = [&](int action, int tool, float x, float y, int64_t t) {
+    auto touch = [&](int action, int tool, int i, float x, float y, int64_t t) {
+        const float pressure = c.onFileGrid ? float(1331 + 46 * i) / 4096 : 0.3f + x / 400;
+        if (c.onFileGrid) y = std::round(y * 32) / 32;
         PenEvent e;
-        EXPECT_TRUE(e.Construct(action, tool, 2000, 2000 + t, x, y, 0, 0, 0.3f + x / 400, 0, 0));
+        EXPECT_TRUE(e.Construct(action, tool, 2000, 2000 + t, x, y, 0, 0, pressure, 0, 0));
         EXPECT_TRUE(canvas.OnTouch(&e));
     };
     std::vector<std::vector<uint8_t>> live;
@@ -424,20 +445,34 @@ TEST_P(CanvasReplayLiveTest, ReplayedStrokesEqualTheLiveOnes) {
     for (int i = 0; i < n; ++i) {
         const int action = i == 0 ? PenEvent::ACTION_DOWN
                                   : (i == n - 1 ? PenEvent::ACTION_UP : PenEvent::ACTION_MOVE);
-        touch(action, PenEvent::TOOLTYPE_ORVI, 10 + 4.5f * i, 30 + 40 * std::sin(i * 0.3f), 16 * i);
+        touch(action, PenEvent::TOOLTYPE_ORVI, i, 10 + 4.5f * i, 30 + 40 * std::sin(i * 0.3f),
+              16 * i);
     }
     live.push_back(ControlPixels(layer.b));
     for (int i = 0; i < 8; ++i) {
         const int action =
             i == 0 ? PenEvent::ACTION_DOWN : (i == 7 ? PenEvent::ACTION_UP : PenEvent::ACTION_MOVE);
-        touch(action, PenEvent::TOOLTYPE_ERASER, 20 + 12 * i, 20 + 8 * i, 20 * i);
+        touch(action, PenEvent::TOOLTYPE_ERASER, i, 20 + 12 * i, 20 + 8 * i, 20 * i);
     }
     live.push_back(ControlPixels(layer.b));
     ASSERT_EQ(note.page->GetObjectCount(true), 2);
     // The magic pen reveals the page's own plain paper here: only the others show their ink.
-    if (std::string(GetParam()) != "MagicPen") {
+    if (std::string(c.penClass) != "MagicPen") {
         ASSERT_NE(live[0], live[1]);
     }
+
+    // Saved, closed, and opened again from the file.
+    ASSERT_TRUE(note.note.Save(kavel_test::Str(path).get()));
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    ASSERT_TRUE(note.note.Close(true));
+    ASSERT_TRUE(reopened.Construct(kavel_test::Str(appDir).get(), kavel_test::Str(path).get(),
+                                   nullptr, 0.0f, Orvi::NoteDoc::MODE_WRITABLE));
+    ASSERT_EQ(reopened.GetPageCount(), 1);
+    Orvi::PageDoc* page = reopened.GetPage(0);
+    ASSERT_TRUE(canvas.SetPageDoc(page, false));
+    canvas.SetZoom(0, 0, c.zoom);
+    ASSERT_EQ(canvas.GetZoomRatio(), c.zoom);
+    ASSERT_EQ(page->GetObjectCount(true), 2);
 
     // Every repaint the replay asks for is a moment to look at the layer.
     std::vector<std::vector<uint8_t>> seen;
@@ -445,15 +480,44 @@ TEST_P(CanvasReplayLiveTest, ReplayedStrokesEqualTheLiveOnes) {
     ASSERT_TRUE(canvas.StartReplay());
     ASSERT_TRUE(events.WaitCompleted());
     events.onUpdate = nullptr;
+    ASSERT_FALSE(seen.empty());
     for (size_t k = 0; k < live.size(); ++k) {
-        bool found = false;
-        for (const auto& s : seen) found = found || s == live[k];
-        EXPECT_TRUE(found) << "the layer after stroke " << k << " never appeared";
+        SCOPED_TRACE("the layer after stroke " + std::to_string(k));
+        if (c.zoom == 1.0f && c.onFileGrid) {
+            bool found = false;
+            for (const auto& s : seen) found = found || s == live[k];
+            EXPECT_TRUE(found) << "never appeared byte for byte";
+            continue;
+        }
+        const auto want = kavel_test::PictureOf(live[k].data(), kSide, kSide, kSide * 4);
+        int fewest = kSide * kSide;
+        for (const auto& s : seen)
+            fewest = std::min(fewest,
+                              kavel_test::Mismatches(
+                                  kavel_test::PictureOf(s.data(), kSide, kSide, kSide * 4), want));
+        EXPECT_TRUE(kavel_test::WithinGoldenLimits(fewest, want)) << fewest << " pixels differ";
     }
+    // The replay changed nothing of the page.
+    EXPECT_EQ(page->GetObjectCount(true), 2);
+    EXPECT_FALSE(page->IsChanged());
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    EXPECT_TRUE(reopened.Close(true));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pens, CanvasReplayLiveTest,
-                         ::testing::Values("InkPen", "Pencil", "ChineseBrush", "Brush",
-                                           "MagicPen"));
+INSTANTIATE_TEST_SUITE_P(
+    Pens, CanvasReplayLiveTest,
+    ::testing::Values(CanvasLiveCase{"InkPen", 1, true}, CanvasLiveCase{"Pencil", 1, true},
+                      CanvasLiveCase{"ChineseBrush", 1, true}, CanvasLiveCase{"Brush", 1, true},
+                      CanvasLiveCase{"MagicPen", 1, true}, CanvasLiveCase{"InkPen", 2, true},
+                      CanvasLiveCase{"Pencil", 2, true}, CanvasLiveCase{"ChineseBrush", 2, true},
+                      CanvasLiveCase{"Brush", 2, true}, CanvasLiveCase{"MagicPen", 2, true},
+                      // The pencil's grain follows each stamp's exact position, so its rounded
+                      // strokes grain differently: only its strokes on the grid are compared.
+                      CanvasLiveCase{"InkPen", 1, false}, CanvasLiveCase{"ChineseBrush", 1, false},
+                      CanvasLiveCase{"Brush", 1, false}, CanvasLiveCase{"InkPen", 2, false}),
+    [](const ::testing::TestParamInfo<CanvasLiveCase>& info) {
+        return std::string(info.param.penClass) + "Zoom" + std::to_string(int(info.param.zoom)) +
+               (info.param.onFileGrid ? "" : "RoundedBySave");
+    });
 
 }  // namespace
