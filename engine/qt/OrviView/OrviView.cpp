@@ -1,0 +1,510 @@
+#include "orvi/OrviView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "OrviView/OrviViewImpl.h"
+#include "orvi/Handle.h"
+
+namespace Orvi {
+namespace {
+
+constexpr FailSite kViewFail{"[OrviSdkMFC] ", 2};
+
+}  // namespace
+
+// Without body an operation does nothing and answers its neutral value.
+#define VIEW_BODY_OR(value)        \
+    do {                           \
+        if (!m_impl) return value; \
+    } while (0)
+
+OrviView::OrviView() : QWidget(nullptr) {}
+
+OrviView::~OrviView() = default;
+
+bool OrviView::Construct() {
+    return ORVI_CONSTRUCT_BODY(m_impl, kViewFail, this);
+}
+
+bool OrviView::Create(QWidget* parent, QRect rect) {
+    setParent(parent);
+    setGeometry(rect);
+    setCursor(Qt::ArrowCursor);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    VIEW_BODY_OR(false);
+    if (!m_impl->OnCreate()) return false;
+    m_impl->OnSize(rect.width(), rect.height());
+    return true;
+}
+
+void OrviView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    if (!m_impl) {
+        painter.fillRect(event->rect(), QColor(13, 58, 79));
+        return;
+    }
+    m_impl->PaintEvent(&painter, event->rect());
+}
+
+void OrviView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!m_impl) return;
+    const QSize size = event->size();
+    if (size.width() == int(m_impl->layout().screenWidth) &&
+        size.height() == int(m_impl->layout().screenHeight))
+        return;
+    m_impl->OnSize(size.width(), size.height());
+}
+
+void OrviView::Close() {
+    VIEW_BODY_OR();
+    m_impl->Close();
+}
+
+void OrviView::Update() {
+    VIEW_BODY_OR();
+    m_impl->Update();
+}
+
+void OrviView::UpdateUndo(List* userData) {
+    VIEW_BODY_OR();
+    m_impl->UpdateUndo(userData);
+}
+
+void OrviView::UpdateRedo(List* userData) {
+    VIEW_BODY_OR();
+    m_impl->UpdateRedo(userData);
+}
+
+void OrviView::ClearAll() {
+    VIEW_BODY_OR();
+    m_impl->ClearAll();
+}
+
+Bitmap* OrviView::CaptureCurrentView(bool wholeWindow) {
+    VIEW_BODY_OR(nullptr);
+    return m_impl->CaptureCurrentView(wholeWindow);
+}
+
+Bitmap* OrviView::CapturePage(float scale) {
+    VIEW_BODY_OR(nullptr);
+    return m_impl->CapturePage(scale);
+}
+
+void OrviView::OnScrollEnter() {}
+
+void OrviView::SetToolTypeAction(int toolType, int action) {
+    VIEW_BODY_OR();
+    m_impl->SetToolTypeAction(toolType, action);
+}
+
+int OrviView::GetToolTypeAction(int toolType) {
+    VIEW_BODY_OR(0);
+    return m_impl->GetToolTypeAction(toolType);
+}
+
+void OrviView::SetZoomable(bool zoomable) {
+    VIEW_BODY_OR();
+    m_impl->SetZoomable(zoomable);
+}
+
+bool OrviView::IsZoomable() {
+    VIEW_BODY_OR(false);
+    return m_impl->IsZoomable();
+}
+
+void OrviView::SetZoom(float x, float y, float ratio) {
+    VIEW_BODY_OR();
+    m_impl->SetZoom(x, y, ratio);
+}
+
+float OrviView::GetZoomRatio() {
+    VIEW_BODY_OR(0);
+    return m_impl->GetZoomRatio();
+}
+
+bool OrviView::SetMaxZoomRatio(float ratio) {
+    VIEW_BODY_OR(false);
+    return m_impl->SetMaxZoomRatio(ratio);
+}
+
+float OrviView::GetMaxZoomRatio() {
+    VIEW_BODY_OR(0);
+    return m_impl->GetMaxZoomRatio();
+}
+
+bool OrviView::SetMinZoomRatio(float ratio) {
+    VIEW_BODY_OR(false);
+    return m_impl->SetMinZoomRatio(ratio);
+}
+
+float OrviView::GetMinZoomRatio() {
+    VIEW_BODY_OR(0);
+    return m_impl->GetMinZoomRatio();
+}
+
+void OrviView::SetPan(float x, float y) {
+    VIEW_BODY_OR();
+    m_impl->SetPan(x, y);
+}
+
+PointF OrviView::GetPan() {
+    VIEW_BODY_OR({});
+    return m_impl->GetPan();
+}
+
+PointF OrviView::GetFrameStartPosition() {
+    VIEW_BODY_OR({});
+    return m_impl->GetFrameStartPosition();
+}
+
+int OrviView::GetCanvasWidth() {
+    VIEW_BODY_OR(0);
+    return m_impl->GetCanvasWidth();
+}
+
+int OrviView::GetCanvasHeight() {
+    VIEW_BODY_OR(0);
+    return m_impl->GetCanvasHeight();
+}
+
+void OrviView::SetDottedLineEnabled(bool enable, int spacing, int color, int width,
+                                    float* intervals, int count, float) {
+    VIEW_BODY_OR();
+    m_impl->SetDottedLineEnabled(enable, spacing, color, width, intervals, count);
+}
+
+bool OrviView::IsDottedLineEnabled() {
+    VIEW_BODY_OR(false);
+    return m_impl->IsDottedLineEnabled();
+}
+
+void OrviView::SetScrollBarEnabled(bool enable) {
+    VIEW_BODY_OR();
+    m_impl->SetScrollBarEnabled(enable);
+}
+
+bool OrviView::IsScrollBarEnabled() {
+    VIEW_BODY_OR(false);
+    return m_impl->IsScrollBarEnabled();
+}
+
+void OrviView::SetHyperTextViewEnabled(bool enable) {
+    VIEW_BODY_OR();
+    m_impl->SetHyperTextViewEnabled(enable);
+}
+
+bool OrviView::IsHyperTextViewEnabled() {
+    VIEW_BODY_OR(false);
+    return m_impl->mIsHyperTextViewEnabled;
+}
+
+void OrviView::SetBlankColor(int argb) {
+    VIEW_BODY_OR();
+    m_impl->SetBlankColor(argb);
+}
+
+int OrviView::GetBlankColor() {
+    VIEW_BODY_OR(0);
+    return m_impl->GetBlankColor();
+}
+
+void OrviView::UpdateScreen() {
+    VIEW_BODY_OR();
+    m_impl->UpdateScreen();
+}
+
+void OrviView::UpdateScreenFrameBuffer() {
+    VIEW_BODY_OR();
+    m_impl->UpdateScreenFrameBuffer();
+}
+
+void OrviView::EnableSmartScale(bool enable, Rect region, int frameCount, int extra,
+                                float maximumRatio) {
+    VIEW_BODY_OR();
+    m_impl->SetSmartScaleEnabled(enable, region, frameCount, extra, maximumRatio, false);
+}
+
+void OrviView::SetSmartScaleEnabled(bool enable, Rect region, int frameCount, int extra,
+                                    float maximumRatio) {
+    VIEW_BODY_OR();
+    m_impl->SetSmartScaleEnabled(enable, region, frameCount, extra, maximumRatio, true);
+}
+
+bool OrviView::IsSmartScaleEnabled() {
+    VIEW_BODY_OR(false);
+    return m_impl->mIsSmartScaleEnabled;
+}
+
+void OrviView::EnableHorizontalSmartScroll(bool enable, Rect left, Rect right, int responseTime,
+                                           int velocity) {
+    VIEW_BODY_OR();
+    m_impl->SetHorizontalSmartScrollEnabled(enable, left, right, responseTime, velocity, false);
+}
+
+void OrviView::SetHorizontalSmartScrollEnabled(bool enable, Rect left, Rect right, int responseTime,
+                                               int velocity) {
+    VIEW_BODY_OR();
+    m_impl->SetHorizontalSmartScrollEnabled(enable, left, right, responseTime, velocity, true);
+}
+
+bool OrviView::IsHorizontalSmartScrollEnabled() {
+    VIEW_BODY_OR(false);
+    return m_impl->mIsHorizontalSmartScrollEnabled;
+}
+
+void OrviView::EnableVerticalSmartScroll(bool enable, Rect top, Rect bottom, int responseTime,
+                                         int velocity) {
+    VIEW_BODY_OR();
+    m_impl->SetVerticalSmartScrollEnabled(enable, top, bottom, responseTime, velocity, false);
+}
+
+void OrviView::SetVerticalSmartScrollEnabled(bool enable, Rect top, Rect bottom, int responseTime,
+                                             int velocity) {
+    VIEW_BODY_OR();
+    m_impl->SetVerticalSmartScrollEnabled(enable, top, bottom, responseTime, velocity, true);
+}
+
+bool OrviView::IsVerticalSmartScrollEnabled() {
+    VIEW_BODY_OR(false);
+    return m_impl->mIsVerticalSmartScrollEnabled;
+}
+
+// The zoom pad is not part of this view yet.
+void OrviView::StartZoomPad() {}
+void OrviView::StopZoomPad() {}
+bool OrviView::IsZoomPadEnabled() {
+    return false;
+}
+bool OrviView::IsZoomPadStroking() {
+    return false;
+}
+void OrviView::GetZoomPadRect(RectF*) {}
+void OrviView::GetZoomPadBoxRect(RectF*) {}
+void OrviView::SetZoomPadBoxHeight(float) {}
+float OrviView::GetZoomPadBoxHeight() {
+    return 0;
+}
+void OrviView::SetZoomPadBoxPosition(PointF) {}
+void OrviView::GetZoomPadBoxPosition(PointF*) {}
+void OrviView::SetZoomPadPosition(PointF) {}
+void OrviView::GetZoomPadPosition(PointF*) {}
+
+// The records are kept here; applying them to the canvas belongs to the setting operations.
+void OrviView::SetTextSettingInfo(OrviSettingTextInfo info) {
+    VIEW_BODY_OR();
+    m_impl->mTextSettingInfo = info;
+}
+
+OrviSettingTextInfo OrviView::GetTextSettingInfo() {
+    VIEW_BODY_OR({});
+    return m_impl->mTextSettingInfo;
+}
+
+void OrviView::SetPenSettingInfo(OrviSettingPenInfo info) {
+    VIEW_BODY_OR();
+    m_impl->mPenSettingInfo = info;
+}
+
+OrviSettingPenInfo OrviView::GetPenSettingInfo() {
+    VIEW_BODY_OR({});
+    return m_impl->mPenSettingInfo;
+}
+
+void OrviView::SetEraserSettingInfo(OrviSettingEraserInfo info) {
+    VIEW_BODY_OR();
+    m_impl->mEraserSettingInfo = info;
+}
+
+OrviSettingEraserInfo OrviView::GetEraserSettingInfo() {
+    VIEW_BODY_OR({});
+    return m_impl->mEraserSettingInfo;
+}
+
+void OrviView::SetRemoverSettingInfo(OrviSettingRemoverInfo info) {
+    VIEW_BODY_OR();
+    m_impl->mRemoverSettingInfo = info;
+}
+
+OrviSettingRemoverInfo OrviView::GetRemoverSettingInfo() {
+    VIEW_BODY_OR({});
+    return m_impl->mRemoverSettingInfo;
+}
+
+void OrviView::SetSelectionSettingInfo(OrviSettingSelectionInfo info) {
+    VIEW_BODY_OR();
+    m_impl->mSelectionSettingInfo = info;
+}
+
+OrviSettingSelectionInfo OrviView::GetSelectionSettingInfo() {
+    VIEW_BODY_OR({});
+    return m_impl->mSelectionSettingInfo;
+}
+
+bool OrviView::SetPageDoc(PageDoc* page, bool update) {
+    VIEW_BODY_OR(false);
+    return m_impl->SetPageDoc(page, update);
+}
+
+void OrviView::SetPageDoc(PageDoc* page, bool update, int, float verticalPan) {
+    VIEW_BODY_OR();
+    m_impl->SetPageDoc(page, update, verticalPan);
+}
+
+bool OrviView::RequestPageDoc(PageDoc* page, bool redraw) {
+    VIEW_BODY_OR(false);
+    return m_impl->RequestPageDoc(page, redraw);
+}
+
+void OrviView::StartReplay() {
+    VIEW_BODY_OR();
+    m_impl->StartReplay();
+}
+
+void OrviView::StopReplay() {
+    VIEW_BODY_OR();
+    m_impl->StopReplay();
+}
+
+void OrviView::PauseReplay() {
+    VIEW_BODY_OR();
+    m_impl->PauseReplay();
+}
+
+void OrviView::ResumeReplay() {
+    VIEW_BODY_OR();
+    m_impl->ResumeReplay();
+}
+
+int OrviView::GetReplayState() {
+    VIEW_BODY_OR(-1);
+    return m_impl->GetReplayState();
+}
+
+void OrviView::SetReplaySpeed(int speed) {
+    VIEW_BODY_OR();
+    m_impl->SetReplaySpeed(speed);
+}
+
+void OrviView::SetReplayPosition(int position) {
+    VIEW_BODY_OR();
+    m_impl->SetReplayPosition(position);
+}
+
+void OrviView::SetHighlight(List* highlights) {
+    VIEW_BODY_OR();
+    m_impl->SetHighlight(highlights);
+}
+
+void OrviView::ClearHighlight() {
+    VIEW_BODY_OR();
+    m_impl->ClearHighlight();
+}
+
+void OrviView::StartTemporaryStroke() {
+    VIEW_BODY_OR();
+    m_impl->StartTemporaryStroke();
+}
+
+void OrviView::StopTemporaryStroke() {
+    VIEW_BODY_OR();
+    m_impl->StopTemporaryStroke();
+}
+
+void OrviView::GetTemporaryStroke(List* out) {
+    VIEW_BODY_OR();
+    m_impl->GetTemporaryStroke(out);
+}
+
+void OrviView::CancelStroke() {
+    VIEW_BODY_OR();
+    m_impl->CancelStroke();
+}
+
+Bitmap* OrviView::DrawObjectList(List* objects) {
+    VIEW_BODY_OR(nullptr);
+    return m_impl->DrawObjectList(objects);
+}
+
+void OrviView::SetControl(OrviControlBase* control) {
+    VIEW_BODY_OR();
+    m_impl->SetControl(control);
+}
+
+OrviControlBase* OrviView::GetControl() {
+    VIEW_BODY_OR(nullptr);
+    return m_impl->GetControl();
+}
+
+void OrviView::CloseControl() {
+    VIEW_BODY_OR();
+    m_impl->CloseControl();
+}
+
+void OrviView::SetDoubleTapZoomable(bool zoomable) {
+    VIEW_BODY_OR();
+    m_impl->mDoubleTapZoomable = zoomable;
+}
+
+// Setters that need a canvas keep nothing without one.
+#define VIEW_SETTER(Name, Type, field)      \
+    void OrviView::Name(Type* listener) {   \
+        VIEW_BODY_OR();                     \
+        m_impl->listeners.field = listener; \
+    }
+#define VIEW_CANVAS_SETTER(Name, Type, field) \
+    void OrviView::Name(Type* listener) {     \
+        VIEW_BODY_OR();                       \
+        if (!m_impl->canvas()) return;        \
+        m_impl->listeners.field = listener;   \
+    }
+
+VIEW_SETTER(SetPreDrawEventListener, OrviDrawEventListener, preDraw)
+VIEW_SETTER(SetPostDrawEventListener, OrviDrawEventListener, postDraw)
+VIEW_SETTER(SetMousePosChangedListener, OrviMousePosChangedEventListener, mousePos)
+VIEW_SETTER(SetMultiFlickEventListener, OrviMultiFlickEventListener, multiFlick)
+VIEW_SETTER(SetControlEventListener, OrviControlEventListener, control)
+VIEW_SETTER(SetPenChangeEventListener, OrviPenChangeEventListener, pen)
+VIEW_SETTER(SetEraserChangeEventListener, OrviEraserChangeEventListener, eraser)
+VIEW_SETTER(SetRemoverChangeEventListener, OrviRemoverChangeEventListener, remover)
+VIEW_CANVAS_SETTER(SetSelectionChangeEventListener, OrviSelectionChangeEventListener, selection)
+VIEW_SETTER(SetTextChangeEventListener, OrviTextChangeEventListener, text)
+VIEW_SETTER(SetReplayEventListener, OrviReplayEventListener, replay)
+VIEW_SETTER(SetZoomEventListener, OrviZoomEventListener, zoom)
+VIEW_SETTER(SetPostZoomEventListener, OrviPostZoomEventListener, postZoom)
+VIEW_SETTER(SetColorPickerEventListener, OrviColorPickerEventListener, colorPicker)
+VIEW_SETTER(SetSpoidColorPickerChangedEventListener, SpoidColorPickerChangedEventListener, spoid)
+VIEW_CANVAS_SETTER(SetHyperTextEventListener, OrviHyperTextEventListener, hyperText)
+VIEW_SETTER(SetFlickEventListener, OrviFlickEventListener, flick)
+VIEW_SETTER(SetLongPressEventListener, OrviLongPressEventListener, longPress)
+VIEW_CANVAS_SETTER(SetZoomPadEventListener, OrviZoomPadEventListener, zoomPad)
+VIEW_CANVAS_SETTER(SetRequestPageDocListener, OrviRequestPageDocListener, requestPageDoc)
+VIEW_SETTER(SetPageEffectListener, OrviPageEffectEventListener, pageEffect)
+VIEW_SETTER(SetPenDetachmentEventListener, OrviPenDetachmentEventListener, penDetachment)
+VIEW_SETTER(SetScrollEventListener, OrviScrollEventListener, scroll)
+
+void OrviView::SetPreTouchEventListener(OrviTouchEventListener* listener) {
+    VIEW_BODY_OR();
+    if (!m_impl->canvas()) return VIEW_NO_CANVAS("setPreTouchListener");
+    m_impl->listeners.preTouch = listener;
+}
+
+void OrviView::SetTouchEventListener(OrviTouchEventListener* listener) {
+    VIEW_BODY_OR();
+    if (!m_impl->canvas()) return VIEW_NO_CANVAS("setTouchListener");
+    m_impl->listeners.touch = listener;
+}
+
+void OrviView::SetBackgroundColorChangeListener(OrviBackgroundColorChangeListener* listener) {
+    VIEW_BODY_OR();
+    m_impl->SetBackgroundColorChangeListener(listener);
+}
+
+void OrviView::SetHoverEventListener(OrviHoverEventListener*) {
+    VIEW_BODY_OR();
+    VIEW_LOG("Orvi Hover Listener cannot be supported under android ICS");
+}
+
+}  // namespace Orvi

@@ -1,0 +1,335 @@
+#include "OrviView/OrviViewImpl.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "BitmapImage/BitmapImage.h"
+#include "Glue/OrviCanvasGlue.h"
+#include "OrviCanvasViewScroll/OrviCanvasViewScroll.h"
+#include "orvi/Canvas.h"
+#include "orvi/CanvasBitmap.h"
+#include "orvi/List.h"
+#include "orvi/OrviControlBase.h"
+#include "orvi/PageDoc.h"
+#include "orvi/PluginManager.h"
+
+namespace Orvi {
+namespace {
+
+// The plug-in context the views' canvases hand their pen managers: the framework's callback
+// table, stateless and alive until the process ends.
+PluginManagerGlueListener& ViewPluginContext() {
+    static auto* table = new PluginManagerGlueListener();
+    return *table;
+}
+
+// A page-size bitmap over zeroed pixels it owns; null when they cannot be had.
+std::unique_ptr<Bitmap> MakeOwnedBitmap(int width, int height) {
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    auto* pixels = new (std::nothrow) uint8_t[bytes]();
+    if (!pixels) return nullptr;
+    auto bitmap = std::unique_ptr<Bitmap>(new (std::nothrow) Bitmap);
+    if (!bitmap ||
+        !bitmap->Construct(pixels, width, height, width * 4, Bitmap::FORMAT_ARGB32, true, true)) {
+        delete[] pixels;
+        return nullptr;
+    }
+    return bitmap;
+}
+
+// A new bitmap holding a copy of the image's pixels (premultiplied ARGB words).
+Bitmap* BitmapFromImage(const QImage& image) {
+    if (image.isNull()) return nullptr;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    auto bitmap = MakeOwnedBitmap(argb.width(), argb.height());
+    if (!bitmap) return nullptr;
+    uint8_t* out = bitmap->Lock();
+    for (int y = 0; y < argb.height(); ++y)
+        std::memcpy(out + size_t(y) * argb.width() * 4, argb.constScanLine(y),
+                    size_t(argb.width()) * 4);
+    bitmap->Unlock();
+    return bitmap.release();
+}
+
+}  // namespace
+
+OrviViewImpl::OrviViewImpl(OrviView* view)
+    : mView(view),
+      mBlankColor(13, 58, 79, 255),
+      mEraserCircleColor(0, 0, 0, 255),
+      mDottedLinePen(QColor(255, 255, 255), 1.0),
+      mOpen(std::make_shared<std::atomic<bool>>(true)) {
+    mDottedLinePen.setStyle(Qt::SolidLine);
+    mStrokeTimer.setSingleShot(true);
+    mStrokeTimer.setInterval(100);
+    QObject::connect(&mStrokeTimer, &QTimer::timeout, mView, [this] { OnStrokeTimer(); });
+    m_NativeCanvas = native_canvas_init();
+}
+
+OrviViewImpl::~OrviViewImpl() {
+    mOpen->store(false);
+    mStrokeTimer.stop();
+    // The canvas goes first: its workers stop before the bitmaps they draw into are freed.
+    if (m_NativeCanvas) native_canvas_finalizer(m_NativeCanvas);
+    m_NativeCanvas = nullptr;
+    if (mControl) {
+        if (!mControl->IsClosed()) mControl->Close();
+        if (!mControl->IsCustomControl()) delete mControl;
+        mControl = nullptr;
+    }
+    if (mSmartScaleDetector) mSmartScaleDetector->close();
+    if (mViewScroll) mViewScroll->close();
+}
+
+bool OrviViewImpl::OnUiThread() const {
+    return QThread::currentThread() == mView->thread();
+}
+
+void OrviViewImpl::Post(std::function<void()> fn) {
+    std::shared_ptr<std::atomic<bool>> open = mOpen;
+    QMetaObject::invokeMethod(
+        mView,
+        [open, fn = std::move(fn)] {
+            if (open->load()) fn();
+        },
+        Qt::QueuedConnection);
+}
+
+bool OrviViewImpl::OnCreate() {
+    if (!m_NativeCanvas) return false;
+    if (!native_canvas_construct(m_NativeCanvas, &ViewPluginContext(), this)) {
+        VIEW_LOG("Error. %s native_construct", "Orvi::OrviViewImpl::construct");
+        // A canvas that refused its construction is not kept: the view has none.
+        native_canvas_finalizer(m_NativeCanvas);
+        m_NativeCanvas = nullptr;
+        return false;
+    }
+    QScreen* screen = mView->screen() ? mView->screen() : QGuiApplication::primaryScreen();
+    float dpiX = 96;
+    if (screen) {
+        const QSize size = screen->size();
+        mDisplaySize = std::min(size.width(), size.height());
+        dpiX = float(screen->logicalDotsPerInchX());
+    }
+    native_canvas_setDisplayInfo(m_NativeCanvas, mDisplaySize);
+    mSmartScaleDetector = std::make_unique<OrviSmartScaleGestureDetector>(dpiX);
+    mSmartScaleDetector->setListener(this);
+    mViewScroll = std::make_unique<OrviCanvasViewScroll>(mView);
+    mBlankColor = QColor(13, 58, 79, 255);
+    mEraserCircleColor = QColor(0, 0, 0, 255);
+    mPageEffectHandler.setListener(this);
+    mPageEffectHandler.setPaint(&mBlankColor);
+    native_canvas_setEraserSize(m_NativeCanvas, OrviSettingEraserInfo().size);
+    native_canvas_setRemoverSize(m_NativeCanvas, OrviSettingRemoverInfo().size);
+    return true;
+}
+
+void OrviViewImpl::Close() {
+    CloseControl();
+    mStrokeTimer.stop();
+    if (m_NativeCanvas && native_canvas_getReplayState(m_NativeCanvas) != 0)
+        native_canvas_stopReplay(m_NativeCanvas);
+    // Whatever the canvas's threads posted before this point is dropped.
+    mOpen->store(false);
+    if (m_NativeCanvas) native_canvas_finalizer(m_NativeCanvas);
+    m_NativeCanvas = nullptr;
+    mRequestedPage = nullptr;
+    mRequestedHandle = 0;
+    OrviViewListeners kept;
+    kept.postZoom = listeners.postZoom;
+    kept.scroll = listeners.scroll;
+    kept.spoid = listeners.spoid;
+    kept.background = listeners.background;
+    kept.mousePos = listeners.mousePos;
+    kept.multiFlick = listeners.multiFlick;
+    listeners = kept;
+    mDoubleTapZoomable = false;
+    mDisplaySize = 0;
+}
+
+void OrviViewImpl::deltaZoomSizeChanged() {
+    if (m_NativeCanvas) {
+        PointF pan;
+        native_canvas_getPan(m_NativeCanvas, &pan);
+        const float ratio = native_canvas_getZoomRatio(m_NativeCanvas);
+        if (!mLayout.SetZoom(pan.x, pan.y, ratio)) mLayout.Recompute();
+    } else {
+        mLayout.Recompute();
+    }
+}
+
+bool OrviViewImpl::createBitmap(PageDoc* page) {
+    constexpr const char* kName = "Orvi::OrviViewImpl::createBitmap";
+    if (!page) {
+        VIEW_LOG("%s Fail : pageDoc = NULL", kName);
+        return false;
+    }
+    if (!page->GetAttachedHandle()) {
+        VIEW_LOG("%s Fail : pageDoc->GetAttachedHandle() is NULL", kName);
+        return false;
+    }
+    if (!m_NativeCanvas) {
+        VIEW_LOG("%s Fail : m_NativeCanvas = 0", kName);
+        return false;
+    }
+    const int width = page->GetWidth();
+    const int height = page->GetHeight();
+    if (width <= 0) {
+        VIEW_LOG("The width of pageDoc is 0");
+        return false;
+    }
+    if (height <= 0) {
+        VIEW_LOG("The height of pageDoc is 0");
+        return false;
+    }
+    if (width > kMaxCanvasBitmapSide || height > kMaxCanvasBitmapSide) {
+        VIEW_LOG("%s Fail : page of %d x %d is larger than %d a side", kName, width, height,
+                 kMaxCanvasBitmapSide);
+        return false;
+    }
+    VIEW_LOG("createBitmap Width=%d Height=%d", width, height);
+    const int layerCount = std::max(0, page->GetLayerCount());
+    const bool changed = width != mLayout.pageWidth || height != mLayout.pageHeight ||
+                         !mCanvasBitmap || page->IsLayerChanged() ||
+                         size_t(layerCount) != mLayerBitmaps.size();
+    if (!changed) return true;
+
+    // Every new bitmap is made before the canvas lets go of the old ones, which are freed only
+    // once it holds the new.
+    std::unique_ptr<Bitmap> canvasBitmap = MakeOwnedBitmap(width, height);
+    if (!canvasBitmap) {
+        VIEW_LOG("%s Fail : no memory for %d x %d", kName, width, height);
+        return false;
+    }
+    std::vector<std::unique_ptr<Bitmap>> layers;
+    for (int i = 0; i < layerCount; ++i) {
+        layers.push_back(MakeOwnedBitmap(width, height));
+        if (!layers.back()) {
+            VIEW_LOG("%s Fail : no memory for layer %d", kName, i);
+            return false;
+        }
+    }
+    VIEW_LOG("Added Layer Count=%d, Layer Size=%d", layerCount, int(mLayerBitmaps.size()));
+    native_canvas_setBitmap(m_NativeCanvas, canvasBitmap.get());
+    if (!mLayerBitmaps.empty()) native_canvas_removeCanvasBitmap(m_NativeCanvas);
+    for (int i = 0; i < layerCount; ++i)
+        native_canvas_setCanvasBitmap(m_NativeCanvas, page->GetLayerIdByIndex(i), layers[i].get());
+    mCanvasBitmap.swap(canvasBitmap);
+    mLayerBitmaps.swap(layers);
+    mLayout.pageWidth = width;
+    mLayout.pageHeight = height;
+    mBufferStale = true;
+    deltaZoomSizeChanged();
+    return true;
+}
+
+void OrviViewImpl::Update() {
+    if (!m_NativeCanvas) {
+        VIEW_LOG("%s Fail : m_NativeCanvas = 0", "Orvi::OrviViewImpl::update");
+        return;
+    }
+    createBitmap(mPageDoc);
+    native_canvas_update(m_NativeCanvas);
+    SendBackgroundNotice();
+    mBufferStale = true;
+    mView->update();
+}
+
+void OrviViewImpl::UpdateUndo(List* userData) {
+    if (!m_NativeCanvas) {
+        VIEW_LOG("%s Fail : m_NativeCanvas = 0", "Orvi::OrviViewImpl::updateUndo");
+        return;
+    }
+    if (!userData || userData->GetCount() <= 0) {
+        VIEW_LOG("The parameter 'userDataList' cannot be null.");
+        return;
+    }
+    createBitmap(mPageDoc);
+    native_canvas_updateUndo(m_NativeCanvas, userData);
+    if (HasOpenControl()) mControl->UpdateRectList();
+    mBufferStale = true;
+    mView->update();
+}
+
+void OrviViewImpl::UpdateRedo(List* userData) {
+    if (!m_NativeCanvas) {
+        VIEW_LOG("%s Fail : m_NativeCanvas = 0", "Orvi::OrviViewImpl::updateRedo");
+        return;
+    }
+    if (!userData || userData->GetCount() <= 0) {
+        VIEW_LOG("The parameter 'userDataList' cannot be null.");
+        return;
+    }
+    createBitmap(mPageDoc);
+    native_canvas_updateRedo(m_NativeCanvas, userData);
+    if (HasOpenControl()) mControl->UpdateRectList();
+    mBufferStale = true;
+    mView->update();
+}
+
+void OrviViewImpl::ClearAll() {
+    if (mPageDoc) mPageDoc->RemoveAllObject();
+}
+
+Bitmap* OrviViewImpl::CaptureCurrentView(bool wholeWindow) {
+    constexpr const char* kName = "Orvi::OrviViewImpl::captureCurrentView";
+    if (!m_NativeCanvas) {
+        VIEW_LOG("%s Fail : m_NativeCanvas = 0", kName);
+        return nullptr;
+    }
+    const int screenW = int(mLayout.screenWidth);
+    const int screenH = int(mLayout.screenHeight);
+    if (screenW <= 0 || screenH <= 0) {
+        VIEW_LOG("%s Fail : Not yet to create view.", kName);
+        return nullptr;
+    }
+    native_canvas_updateAllScreenFrameBuffer(m_NativeCanvas);
+    const int width = wholeWindow ? screenW : int(mLayout.visibleWidth);
+    const int height = wholeWindow ? screenH : int(mLayout.visibleHeight);
+    if (width <= 0 || height <= 0) return nullptr;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return nullptr;
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        // Only the page area: the capture's origin is the visible area's top-left.
+        if (!wholeWindow) painter.translate(-mLayout.frameStartX, -mLayout.frameStartY);
+        const Rect keep = mUpdateRect;
+        updateCanvasLayer(&painter, nullptr, true);
+        mUpdateRect = keep;
+    }
+    return BitmapFromImage(image);
+}
+
+Bitmap* OrviViewImpl::CapturePage(float scale) {
+    if (mLayerBitmaps.empty() || !mLayerBitmaps.front()) return nullptr;
+    if (!std::isfinite(scale) || scale <= 0) return nullptr;
+    const int pageW = mLayout.pageWidth;
+    const int pageH = mLayout.pageHeight;
+    const double w = scale == 1.0f ? pageW : std::floor(double(scale) * pageW);
+    const double h = scale == 1.0f ? pageH : std::floor(double(scale) * pageH);
+    if (w < 1 || h < 1 || w > kMaxCanvasBitmapSide || h > kMaxCanvasBitmapSide) return nullptr;
+    QImage image(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return nullptr;
+    // Every layer, in order, over black.
+    image.fill(QColor(0, 0, 0, 255));
+    {
+        QPainter painter(&image);
+        if (scale != 1.0f) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        ViewFrameLock lock(m_NativeCanvas);
+        for (const auto& layer : mLayerBitmaps) {
+            const QImage source = WrapBitmap(layer.get());
+            if (source.isNull()) continue;
+            painter.drawImage(QRectF(0, 0, w, h), source, QRectF(0, 0, pageW, pageH));
+        }
+    }
+    return BitmapFromImage(image);
+}
+
+}  // namespace Orvi

@@ -1,0 +1,304 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPen>
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ViewLayout/ViewLayout.h"
+#include "orvi/Bitmap.h"
+#include "orvi/Canvas.h"
+#include "orvi/CanvasGlueEventListener.h"
+#include "orvi/Log.h"
+#include "orvi/OrviPageEffectHandler.h"
+#include "orvi/OrviSettingInfo.h"
+#include "orvi/OrviSmartScaleGestureDetector.h"
+#include "orvi/OrviView.h"
+
+class QPainter;
+
+namespace Orvi {
+
+class OrviCanvasViewScroll;
+
+// The view's lines: verbosity 2, prefix "[OrviSdkMFC] ".
+#define VIEW_LOG(...) ORVI_LOG(2, "[OrviSdkMFC] ", __VA_ARGS__)
+#define VIEW_NO_CANVAS(name) VIEW_LOG("%s Fail : m_NativeCanvas = 0", "Orvi::OrviViewImpl::" name)
+
+// The canvas's frame lock while the view reads the bitmaps the canvas writes (nothing to lock
+// without a canvas). Never held around a call into the canvas.
+class ViewFrameLock {
+public:
+    explicit ViewFrameLock(const Canvas* canvas) {
+        if (canvas) m_lock.emplace(*canvas);
+    }
+
+private:
+    std::optional<Canvas::FrameLock> m_lock;
+};
+
+// The listeners of a view, none owned.
+struct OrviViewListeners {
+    OrviTouchEventListener* preTouch = nullptr;
+    OrviTouchEventListener* touch = nullptr;
+    OrviDrawEventListener* preDraw = nullptr;
+    OrviDrawEventListener* postDraw = nullptr;
+    OrviMousePosChangedEventListener* mousePos = nullptr;
+    OrviMultiFlickEventListener* multiFlick = nullptr;
+    OrviControlEventListener* control = nullptr;
+    OrviPenChangeEventListener* pen = nullptr;
+    OrviEraserChangeEventListener* eraser = nullptr;
+    OrviRemoverChangeEventListener* remover = nullptr;
+    OrviSelectionChangeEventListener* selection = nullptr;
+    OrviTextChangeEventListener* text = nullptr;
+    OrviReplayEventListener* replay = nullptr;
+    OrviZoomEventListener* zoom = nullptr;
+    OrviPostZoomEventListener* postZoom = nullptr;
+    OrviColorPickerEventListener* colorPicker = nullptr;
+    OrviSettingViewInterface::SpoidColorPickerChangedEventListener* spoid = nullptr;
+    OrviSettingViewInterface::OrviBackgroundColorChangeListener* background = nullptr;
+    OrviHyperTextEventListener* hyperText = nullptr;
+    OrviFlickEventListener* flick = nullptr;
+    OrviLongPressEventListener* longPress = nullptr;
+    OrviZoomPadEventListener* zoomPad = nullptr;
+    OrviRequestPageDocListener* requestPageDoc = nullptr;
+    OrviPageEffectEventListener* pageEffect = nullptr;
+    OrviPenDetachmentEventListener* penDetachment = nullptr;
+    OrviScrollEventListener* scroll = nullptr;
+};
+
+// How often the view composed its back buffer, for the tests and the benchmark.
+struct OrviViewCounters {
+    int screenUpdates = 0;      // compositions of a screen update (partial or full)
+    int fullScreenUpdates = 0;  // of them, those of the whole visible area
+    int paints = 0;             // paint events of the window
+    int recompositions = 0;     // paint events that recomposed a stale back buffer
+};
+
+// The body of OrviView: the canvas, the page bitmaps it draws into, the layout of the page in
+// the window, the back buffer each frame is composed in, and the listeners. Everything runs on
+// the window's thread; what the canvas raises on its replay and page threads is posted there
+// (copied, in order) and dropped once the view is closed.
+class OrviViewImpl : public CanvasGlueEventListener,
+                     public OrviSmartScaleGestureDetector::OrviSmartScaleGestureDetectorListener,
+                     public OrviPageEffectHandler::OrviPageEffectHandlerListener {
+public:
+    explicit OrviViewImpl(OrviView* view);
+    ~OrviViewImpl();
+    OrviViewImpl(const OrviViewImpl&) = delete;
+    OrviViewImpl& operator=(const OrviViewImpl&) = delete;
+
+    // ---- Window and life
+    // Binds the canvas to the window once it exists; false when the canvas refuses (the view
+    // then keeps no canvas).
+    bool OnCreate();
+    void Close();
+    void Update();
+    void UpdateUndo(List* userData);
+    void UpdateRedo(List* userData);
+    void ClearAll();
+    Bitmap* CaptureCurrentView(bool wholeWindow);
+    Bitmap* CapturePage(float scale);
+    // New page bitmaps for the page when its size or layers changed; false (old bitmaps kept)
+    // for no page, no canvas, an empty or oversized page or no memory.
+    bool createBitmap(PageDoc* page);
+
+    // ---- Painting
+    void onUpdateCanvas(RectF* rect, bool screenFrameBufferValid) override;
+    // Composes the update into the back buffer and asks the window to show its rectangle.
+    void ScreenUpdate(const RectF* rect, bool fullUpdateFlag);
+    void PaintEvent(QPainter* windowPainter, const QRect& exposed);
+    // The page's layers (or the frame buffer) into the painter; the update rectangle follows.
+    // True when the whole visible area was drawn.
+    bool updateCanvasLayer(QPainter* painter, const RectF* rect, bool flag);
+    void OnStrokeTimer();
+
+    // ---- Tools, zoom and pan
+    void SetToolTypeAction(int toolType, int action);
+    int GetToolTypeAction(int toolType);
+    void SetZoomable(bool zoomable);
+    bool IsZoomable();
+    void SetZoom(float x, float y, float ratio);
+    float GetZoomRatio();
+    bool SetMaxZoomRatio(float ratio);
+    float GetMaxZoomRatio();
+    bool SetMinZoomRatio(float ratio);
+    float GetMinZoomRatio();
+    void SetPan(float x, float y);
+    PointF GetPan();
+    PointF GetFrameStartPosition() const { return {mLayout.frameStartX, mLayout.frameStartY}; }
+    int GetCanvasWidth() const;
+    int GetCanvasHeight() const;
+    void SetSmartScaleEnabled(bool enable, Rect region, int frameCount, int extra, float maximum,
+                              bool needCanvas);
+    void SetHorizontalSmartScrollEnabled(bool enable, Rect a, Rect b, int time, int velocity,
+                                         bool needCanvas);
+    void SetVerticalSmartScrollEnabled(bool enable, Rect a, Rect b, int time, int velocity,
+                                       bool needCanvas);
+    void SetDottedLineEnabled(bool enable, int spacing, int color, int width,
+                              const float* intervals, int count);
+    bool IsDottedLineEnabled();
+    void SetScrollBarEnabled(bool enable);
+    bool IsScrollBarEnabled();
+    void SetHyperTextViewEnabled(bool enable);
+    void SetBlankColor(int argb);
+    int GetBlankColor() const { return static_cast<int>(mBlankColor.rgba()); }
+    void UpdateScreen();
+    void UpdateScreenFrameBuffer();
+
+    // ---- Page, replay and overlays
+    bool SetPageDoc(PageDoc* page, bool update);
+    void SetPageDoc(PageDoc* page, bool update, float verticalPan);
+    bool RequestPageDoc(PageDoc* page, bool redraw);
+    void StartReplay();
+    void StopReplay();
+    void PauseReplay();
+    void ResumeReplay();
+    int GetReplayState();
+    void SetReplaySpeed(int speed);
+    void SetReplayPosition(int position);
+    void SetHighlight(List* highlights);
+    void ClearHighlight();
+    void StartTemporaryStroke();
+    void StopTemporaryStroke();
+    void GetTemporaryStroke(List* out);
+    void CancelStroke();
+    Bitmap* DrawObjectList(List* objects);
+    void SendBackgroundNotice();
+
+    // ---- Controls
+    void SetControl(OrviControlBase* control);
+    OrviControlBase* GetControl() const { return mControl; }
+    // Closes the open control and forgets it (deleting it unless the owner made it).
+    void CloseControl();
+    bool HasOpenControl();
+
+    // ---- Canvas events, size and the detectors' listeners
+    bool onSelectObject(ObjectList* selected, int toolType, int kind, float x, float y,
+                        bool textEraser) override;
+    void onHyperText(String* text, int kind, int objectHandle) override;
+    void onReserved(int32_t, int32_t) override {}
+    void onFlexibleLimit(bool enable, int top, int bottom) override;
+    void onZoom(float panX, float panY, float ratio) override;
+    void onColorPickerChanged(int x, int y, int color) override;
+    void onProgressChanged(int progress, int value) override;
+    void onCompleted() override;
+    void onShowRemoverMessage() override;
+    void onPageDocCompleted(PageDoc* page) override;
+    void onPageDocCanceled(PageDoc* page) override;
+    void onChangeZoom(float centerX, float centerY, float ratio) override;
+    void onChangePan(float panX, float panY) override;
+    bool onFlick(int direction) override;
+    void onRedraw() override;
+    void onRefreshFrameBuffer() override;
+    void onSlideOutEnd() override;
+    void onUpdateScreen(int area) override;
+    void OnSize(int width, int height);
+    // Re-reads the zoom state from the canvas and redoes the layout.
+    void deltaZoomSizeChanged();
+    void SetBackgroundColorChangeListener(
+        OrviSettingViewInterface::OrviBackgroundColorChangeListener* listener);
+
+    // ---- Input state other parts of the view set (stroke in progress, eraser circle)
+    void SetStroking(bool stroking) { mIsStroking = stroking; }
+    bool IsStroking() const { return mIsStroking; }
+    // A circle of size around the window point; a size not above 0 hides it.
+    void SetEraserCircle(int x, int y, float size);
+    void SetRemoverCircle(int x, int y, float size);
+
+    // ---- State the view's operations and its tests read
+    Canvas* canvas() const { return m_NativeCanvas; }
+    PageDoc* pageDoc() const { return mPageDoc; }
+    const ViewLayout& layout() const { return mLayout; }
+    const Bitmap* canvasBitmap() const { return mCanvasBitmap.get(); }
+    const std::vector<std::unique_ptr<Bitmap>>& layerBitmaps() const { return mLayerBitmaps; }
+    const Bitmap* screenFrameBuffer() const { return mScreenFB.get(); }
+    const QImage& backBuffer() const { return mBackBuffer; }
+    Rect updateRect() const { return mUpdateRect; }
+    const OrviViewCounters& counters() const { return mCounters; }
+    bool strokeTimerActive() const { return mStrokeTimer.isActive(); }
+    int displaySize() const { return mDisplaySize; }
+
+    OrviViewListeners listeners;
+    OrviSettingPenInfo mPenSettingInfo;
+    OrviSettingEraserInfo mEraserSettingInfo;
+    OrviSettingRemoverInfo mRemoverSettingInfo;
+    OrviSettingSelectionInfo mSelectionSettingInfo;
+    OrviSettingTextInfo mTextSettingInfo;
+    bool mIsZoomable = false;
+    bool mIsHyperTextViewEnabled = false;
+    bool mIsSmartScaleEnabled = false;
+    bool mIsHorizontalSmartScrollEnabled = false;
+    bool mIsVerticalSmartScrollEnabled = false;
+    bool mDoubleTapZoomable = false;
+
+private:
+    bool OnUiThread() const;
+    // Runs fn on the window's thread later, unless the view is closed by then.
+    void Post(std::function<void()> fn);
+    // The layer bitmaps (or the frame buffer), the canvas bitmap, highlights, ruled lines,
+    // circles and margins of one frame; the listeners and control around them.
+    void ComposeOverlays(QPainter* painter, bool drawCircles);
+    void DrawCanvasBitmap(QPainter* painter);
+    void DrawHighlights(QPainter* painter);
+    void DrawRuledLines(QPainter* painter);
+    void DrawCircles(QPainter* painter);
+    void DrawMargins(QPainter* painter);
+    void ShowUpdateRect();
+    void ZoomPadSync() {}
+    void Recompose();
+    bool EnsureBackBuffer();
+    void ReplaceFrameBuffer(int width, int height);
+    void BindRequestedPage(PageDoc* page, int handle);
+
+    OrviView* mView;
+    Canvas* m_NativeCanvas = nullptr;
+    PageDoc* mPageDoc = nullptr;
+    ViewLayout mLayout;
+    std::unique_ptr<Bitmap> mCanvasBitmap;
+    std::vector<std::unique_ptr<Bitmap>> mLayerBitmaps;
+    std::unique_ptr<Bitmap> mScreenFB;
+    int mScreenFBWidth = 0;
+    int mScreenFBHeight = 0;
+    List* mHighlightList = nullptr;
+    int mDisplaySize = 0;
+
+    QImage mBackBuffer;
+    bool mBufferStale = true;
+    bool mInPaint = false;
+    Rect mUpdateRect;
+    bool mUseScreenFB = false;
+    bool mIsStroking = false;
+    bool mIsBackgroundOpaque = true;
+    QColor mBlankColor;
+    QColor mEraserCircleColor;
+    int mCircleX = -100;
+    int mCircleY = -100;
+    float mEraserRadius = 0;
+    float mRemoverRadius = 0;
+    float mCirclePenWidth = 0;
+    bool mIsDottedLineEnabled = false;
+    int mDottedLineInterval = 0;
+    float mDottedLineHalfWidth = 0;
+    QPen mDottedLinePen;
+
+    OrviControlBase* mControl = nullptr;
+    std::unique_ptr<OrviSmartScaleGestureDetector> mSmartScaleDetector;
+    std::unique_ptr<OrviCanvasViewScroll> mViewScroll;
+    OrviPageEffectHandler mPageEffectHandler;
+    QTimer mStrokeTimer;
+    // False once the view closed: what was posted meanwhile is dropped.
+    std::shared_ptr<std::atomic<bool>> mOpen;
+    // The page of the latest background request and its run-time handle.
+    PageDoc* mRequestedPage = nullptr;
+    int mRequestedHandle = 0;
+    OrviViewCounters mCounters;
+};
+
+}  // namespace Orvi

@@ -1,0 +1,280 @@
+#include <cmath>
+#include <memory>
+
+#include "Glue/OrviCanvasGlue.h"
+#include "OrviView/OrviViewImpl.h"
+#include "orvi/BitmapFactory.h"
+#include "orvi/CanvasBitmap.h"
+#include "orvi/Error.h"
+#include "orvi/List.h"
+#include "orvi/ObjectBase.h"
+#include "orvi/OrviControlBase.h"
+#include "orvi/PageDoc.h"
+
+// Page binding, replay and the overlays the owner lays over the page.
+
+namespace Orvi {
+
+void OrviViewImpl::SendBackgroundNotice() {
+    if (!mPageDoc || !mPageDoc->GetAttachedHandle() || !listeners.background) return;
+    const bool opaque = (static_cast<uint32_t>(mPageDoc->GetBackgroundColor()) >> 24) == 0xFF;
+    if (opaque == mIsBackgroundOpaque) return;
+    mIsBackgroundOpaque = opaque;
+    listeners.background->OnChanged(opaque);
+}
+
+bool OrviViewImpl::SetPageDoc(PageDoc* page, bool update) {
+    if (!m_NativeCanvas) return false;
+    if (page == mPageDoc) {
+        VIEW_LOG("setPageDoc is same");
+        return true;
+    }
+    if (page && !page->GetAttachedHandle()) {
+        VIEW_LOG("setPageDoc is closed");
+        return false;
+    }
+    CloseControl();
+    // A page whose bitmaps cannot be made is not bound.
+    if (page && !createBitmap(page)) return false;
+    mPageDoc = page;
+    // A page bound now supersedes a background request still running.
+    mRequestedPage = nullptr;
+    mRequestedHandle = 0;
+    SendBackgroundNotice();
+    if (!native_canvas_setPageDoc(m_NativeCanvas, page, update)) {
+        mPageDoc = nullptr;
+        mBufferStale = true;
+        mView->update();
+        return false;
+    }
+    if (update) {
+        UpdateScreenFrameBuffer();
+        onUpdateCanvas(nullptr, mUseScreenFB);
+        ZoomPadSync();
+    }
+    mBufferStale = true;
+    mView->update();
+    return true;
+}
+
+void OrviViewImpl::SetPageDoc(PageDoc* page, bool update, float verticalPan) {
+    if (!m_NativeCanvas) return;
+    if (page == mPageDoc) {
+        VIEW_LOG("setPageDoc is same");
+        return;
+    }
+    if (page && !page->GetAttachedHandle()) {
+        VIEW_LOG("setPageDoc is closed");
+        return;
+    }
+    if (page && !createBitmap(page)) return;
+    CloseControl();
+    mPageDoc = page;
+    mRequestedPage = nullptr;
+    mRequestedHandle = 0;
+    native_canvas_setPan(m_NativeCanvas, 0.0f, verticalPan, false);
+    SendBackgroundNotice();
+    if (!native_canvas_setPageDoc(m_NativeCanvas, page, update)) mPageDoc = nullptr;
+    ZoomPadSync();
+    mBufferStale = true;
+    mView->update();
+}
+
+bool OrviViewImpl::RequestPageDoc(PageDoc* page, bool redraw) {
+    if (!m_NativeCanvas) return false;
+    if (page && !page->GetAttachedHandle()) {
+        VIEW_LOG("requestPageDoc is closed");
+        return false;
+    }
+    VIEW_LOG("start requestPageDoc");
+    List arguments;
+    bool flag = redraw;
+    if (!arguments.Construct() || !arguments.Add(page) || !arguments.Add(&flag)) return false;
+    mRequestedPage = page;
+    mRequestedHandle = page ? page->GetRuntimeHandle() : 0;
+    native_canvas_command(m_NativeCanvas, CanvasGlue::COMMAND_REQUEST_PAGE_DOC, &arguments, 0, 0);
+    return true;
+}
+
+void OrviViewImpl::onPageDocCompleted(PageDoc* page) {
+    // Sent from the canvas's page worker, which holds the page until this returns.
+    const int handle = page ? page->GetRuntimeHandle() : 0;
+    Post([this, page, handle] {
+        VIEW_LOG("%s", "Orvi::OrviViewImpl::onPageDocCompleted");
+        BindRequestedPage(page, handle);
+    });
+}
+
+void OrviViewImpl::onPageDocCanceled(PageDoc* page) {
+    const int handle = page ? page->GetRuntimeHandle() : 0;
+    Post([this, page, handle] {
+        VIEW_LOG("%s", "Orvi::OrviViewImpl::onPageDocCanceled");
+        if (!listeners.requestPageDoc) return;
+        // The page is named only while it still exists.
+        PageDoc* found = handle ? PageDoc::FindPageDoc(handle) : nullptr;
+        listeners.requestPageDoc->onCanceled(found == page ? page : nullptr);
+    });
+}
+
+void OrviViewImpl::BindRequestedPage(PageDoc* page, int handle) {
+    if (!listeners.requestPageDoc) return;
+    // Only the latest request's page is bound, found again by its handle: the one the worker
+    // named may be gone by now, or belong to a request since replaced.
+    PageDoc* found = handle ? PageDoc::FindPageDoc(handle) : nullptr;
+    const bool latest = page && found == page && page == mRequestedPage &&
+                        handle == mRequestedHandle && page->GetAttachedHandle() != 0;
+    if (!latest) {
+        VIEW_LOG("%s: not the latest request", "Orvi::OrviViewImpl::onPageDocCompleted");
+        listeners.requestPageDoc->onCanceled(found == page ? page : nullptr);
+        return;
+    }
+    mRequestedPage = nullptr;
+    mRequestedHandle = 0;
+    const Bitmap* before = mCanvasBitmap.get();
+    if (!createBitmap(page)) {
+        listeners.requestPageDoc->onCanceled(page);
+        return;
+    }
+    // New bitmaps start empty: the canvas draws the page into them again.
+    if (mCanvasBitmap.get() != before && m_NativeCanvas)
+        native_canvas_setPageDoc(m_NativeCanvas, page, true);
+    mPageDoc = page;
+    SendBackgroundNotice();
+    mBufferStale = true;
+    mView->update();
+    listeners.requestPageDoc->onCompleted(page);
+}
+
+void OrviViewImpl::StartReplay() {
+    if (!m_NativeCanvas) return VIEW_NO_CANVAS("startReplay");
+    if (!native_canvas_startReplay(m_NativeCanvas))
+        VIEW_LOG("native_startReplay ERR : %d", int(Error::GetError()));
+}
+
+void OrviViewImpl::StopReplay() {
+    if (!m_NativeCanvas) return VIEW_NO_CANVAS("stopReplay");
+    if (!native_canvas_stopReplay(m_NativeCanvas))
+        VIEW_LOG("native_stopReplay ERR : %d", int(Error::GetError()));
+}
+
+void OrviViewImpl::PauseReplay() {
+    if (!m_NativeCanvas) return VIEW_NO_CANVAS("pauseReplay");
+    if (!native_canvas_pauseReplay(m_NativeCanvas))
+        VIEW_LOG("native_pauseReplay ERR : %d", int(Error::GetError()));
+}
+
+void OrviViewImpl::ResumeReplay() {
+    if (!m_NativeCanvas) return VIEW_NO_CANVAS("resumeReplay");
+    if (!native_canvas_resumeReplay(m_NativeCanvas))
+        VIEW_LOG("native_resumeReplay ERR : %d", int(Error::GetError()));
+}
+
+int OrviViewImpl::GetReplayState() {
+    if (!m_NativeCanvas) {
+        VIEW_NO_CANVAS("getReplayState");
+        return 0;
+    }
+    return native_canvas_getReplayState(m_NativeCanvas);
+}
+
+void OrviViewImpl::SetReplaySpeed(int speed) {
+    if (!m_NativeCanvas) return VIEW_NO_CANVAS("setReplaySpeed");
+    if (!native_canvas_setReplaySpeed(m_NativeCanvas, speed))
+        VIEW_LOG("native_setReplaySpeed ERR : %d", int(Error::GetError()));
+}
+
+void OrviViewImpl::SetReplayPosition(int position) {
+    if (!m_NativeCanvas) return VIEW_NO_CANVAS("setReplayPosition");
+    if (!native_canvas_setReplayPosition(m_NativeCanvas, position))
+        VIEW_LOG("native_setReplayPosition ERR : %d", int(Error::GetError()));
+}
+
+void OrviViewImpl::onProgressChanged(int progress, int value) {
+    Post([this, progress, value] {
+        if (listeners.replay) listeners.replay->onProgressChanged(progress, value);
+    });
+}
+
+void OrviViewImpl::onCompleted() {
+    Post([this] {
+        VIEW_LOG("Replay %s", "Orvi::OrviViewImpl::onCompleted");
+        if (listeners.replay) listeners.replay->onCompleted();
+    });
+}
+
+void OrviViewImpl::SetHighlight(List* highlights) {
+    if (!m_NativeCanvas) return VIEW_NO_CANVAS("setHighlight");
+    mHighlightList = highlights;
+    if (highlights) onUpdateCanvas(nullptr, mUseScreenFB);
+}
+
+void OrviViewImpl::ClearHighlight() {
+    if (!m_NativeCanvas) return VIEW_NO_CANVAS("clearHighlight");
+    if (!mHighlightList) return;
+    mHighlightList = nullptr;
+    onUpdateCanvas(nullptr, mUseScreenFB);
+}
+
+void OrviViewImpl::StartTemporaryStroke() {
+    if (!m_NativeCanvas) return VIEW_NO_CANVAS("startTemporaryStroke");
+    native_canvas_startTemporaryStroke(m_NativeCanvas);
+}
+
+void OrviViewImpl::StopTemporaryStroke() {
+    if (!m_NativeCanvas) return VIEW_NO_CANVAS("stopTemporaryStroke");
+    native_canvas_stopTemporaryStroke(m_NativeCanvas);
+}
+
+void OrviViewImpl::GetTemporaryStroke(List* out) {
+    if (!m_NativeCanvas) return VIEW_NO_CANVAS("getTemporaryStroke");
+    native_canvas_getTemporaryStroke(m_NativeCanvas, out);
+}
+
+void OrviViewImpl::CancelStroke() {
+    mIsStroking = false;
+    if (!m_NativeCanvas) return VIEW_NO_CANVAS("cancelStroke");
+    native_canvas_cancelStroke(m_NativeCanvas);
+}
+
+Bitmap* OrviViewImpl::DrawObjectList(List* objects) {
+    if (!objects || objects->GetCount() <= 0 || !m_NativeCanvas) return nullptr;
+    RectF bounds;
+    bool any = false;
+    const int count = objects->GetCount();
+    for (int i = 0; i < count; ++i) {
+        auto* object = static_cast<ObjectBase*>(objects->Get(i));
+        if (!object || !object->IsVisible()) continue;
+        const RectF r = object->GetDrawnRect();
+        if (!std::isfinite(r.left) || !std::isfinite(r.top) || !std::isfinite(r.right) ||
+            !std::isfinite(r.bottom))
+            continue;
+        if (!any) {
+            bounds = r;
+            any = true;
+        } else {
+            bounds = {std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                      std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)};
+        }
+    }
+    if (!any) return nullptr;
+    const double width = double(bounds.right) - bounds.left;
+    const double height = double(bounds.bottom) - bounds.top;
+    if (width < 1 || height < 1 || width > kMaxCanvasBitmapSide || height > kMaxCanvasBitmapSide)
+        return nullptr;
+    const int w = int(width);
+    const int h = int(height);
+    auto* pixels = new (std::nothrow) uint8_t[size_t(w) * h * 4]();
+    if (!pixels) return nullptr;
+    auto bitmap = std::unique_ptr<Bitmap>(new (std::nothrow) Bitmap);
+    if (!bitmap || !bitmap->Construct(pixels, w, h, w * 4, Bitmap::FORMAT_ARGB32, true, true)) {
+        delete[] pixels;
+        return nullptr;
+    }
+    if (!native_canvas_drawObjectList(m_NativeCanvas, objects, bitmap.get())) {
+        VIEW_LOG("%s Failed to create bitmap", "Orvi::OrviViewImpl::drawObjectList");
+        return nullptr;
+    }
+    return bitmap.release();
+}
+
+}  // namespace Orvi

@@ -1,0 +1,363 @@
+#include <QPainter>
+#include <cmath>
+#include <optional>
+
+#include "BitmapImage/BitmapImage.h"
+#include "Glue/OrviCanvasGlue.h"
+#include "OrviCanvasViewScroll/OrviCanvasViewScroll.h"
+#include "OrviView/OrviViewImpl.h"
+#include "orvi/List.h"
+#include "orvi/OrviControlBase.h"
+
+// Frames are composed in the back buffer on the window's thread: a screen update redraws its
+// rectangle (or the whole visible area) and asks the window to show that rectangle; a paint
+// event copies the buffer, recomposing it first only when it is stale (a new size, an expose
+// after Update). The canvas's bitmaps are read under its frame lock.
+
+namespace Orvi {
+namespace {
+
+// Margin around an open control that every update of it redraws.
+constexpr int kControlMargin = 70;
+
+QRect ToQRect(const Rect& r) {
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+QRectF ToQRectF(const RectF& r) {
+    return QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+Rect Inflate(const Rect& r, int by) {
+    return {r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
+
+Rect ScreenRect(const ViewLayout& layout) {
+    return {0, 0, int(layout.screenWidth), int(layout.screenHeight)};
+}
+
+}  // namespace
+
+void OrviViewImpl::onUpdateCanvas(RectF* rect, bool screenFrameBufferValid) {
+    if (!OnUiThread()) {
+        std::optional<RectF> copy;
+        if (rect) copy = *rect;
+        Post([this, copy, screenFrameBufferValid] {
+            RectF r = copy.value_or(RectF{});
+            onUpdateCanvas(copy ? &r : nullptr, screenFrameBufferValid);
+        });
+        return;
+    }
+    mUseScreenFB = screenFrameBufferValid;
+    if (!mIsStroking || rect) {
+        bool flag = screenFrameBufferValid;
+        if (m_NativeCanvas && native_canvas_getReplayState(m_NativeCanvas) == 2) flag = false;
+        ScreenUpdate(rect, flag);
+        return;
+    }
+    // A full update while a stroke is drawn waits for the timer: at most one every 100 ms.
+    mStrokeTimer.start();
+}
+
+void OrviViewImpl::OnStrokeTimer() {
+    mStrokeTimer.stop();
+    bool flag = true;
+    if (m_NativeCanvas && native_canvas_getReplayState(m_NativeCanvas) == 2) flag = false;
+    ScreenUpdate(nullptr, flag);
+}
+
+bool OrviViewImpl::EnsureBackBuffer() {
+    const int w = int(mLayout.screenWidth);
+    const int h = int(mLayout.screenHeight);
+    if (w <= 0 || h <= 0) return false;
+    if (mBackBuffer.width() != w || mBackBuffer.height() != h) {
+        mBackBuffer = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+        if (mBackBuffer.isNull()) return false;
+        mBackBuffer.fill(Qt::transparent);
+        mBufferStale = true;
+    }
+    return true;
+}
+
+void OrviViewImpl::ScreenUpdate(const RectF* rect, bool flag) {
+    if (mPageEffectHandler.isWorking()) return;
+    RectF given;
+    const RectF* area = nullptr;
+    if (rect) {
+        const Rect visible = WholePixels({0, 0, mLayout.visibleWidth, mLayout.visibleHeight});
+        if (!Overlaps(WholePixels(*rect), visible)) return;
+        given = *rect;
+        area = &given;
+        // Zoomed, a partial update without a valid frame buffer redraws the whole view.
+        if (!flag && mLayout.ratio != 1.0f) area = nullptr;
+    }
+    if (!mCanvasBitmap || mCanvasBitmap->GetWidth() <= 0 || mCanvasBitmap->GetHeight() <= 0) return;
+    const int replayState = m_NativeCanvas ? native_canvas_getReplayState(m_NativeCanvas) : 0;
+    if (!EnsureBackBuffer()) return;
+    ++mCounters.screenUpdates;
+    {
+        QPainter painter(&mBackBuffer);
+        if (listeners.preDraw) {
+            RectF copy = given;
+            listeners.preDraw->onDraw(&painter, mLayout.panX, mLayout.panY, mLayout.ratio,
+                                      mLayout.frameStartX, mLayout.frameStartY,
+                                      area ? &copy : nullptr);
+        }
+        {
+            ViewFrameLock lock(m_NativeCanvas);
+            if (updateCanvasLayer(&painter, area, flag)) ++mCounters.fullScreenUpdates;
+            painter.save();
+            painter.setClipRect(ToQRect(mUpdateRect));
+            const bool wholePage = !area || (area->left == 0 && area->top == 0 &&
+                                             area->right == float(mLayout.pageWidth) &&
+                                             area->bottom == float(mLayout.pageHeight));
+            if (!wholePage || replayState == 2) DrawCanvasBitmap(&painter);
+        }
+        DrawHighlights(&painter);
+        DrawRuledLines(&painter);
+        DrawCircles(&painter);
+        DrawMargins(&painter);
+        painter.restore();
+        if (listeners.postDraw) {
+            RectF moved = ToRectF(mUpdateRect);
+            moved.left -= mLayout.frameStartX;
+            moved.right -= mLayout.frameStartX;
+            moved.top -= mLayout.frameStartY;
+            moved.bottom -= mLayout.frameStartY;
+            listeners.postDraw->onDraw(&painter, mLayout.panX, mLayout.panY, mLayout.ratio,
+                                       mLayout.frameStartX, mLayout.frameStartY, &moved);
+        }
+        if (mSmartScaleDetector) mSmartScaleDetector->draw(&painter, nullptr);
+        if (HasOpenControl()) {
+            const Rect controlRect = WholePixels(mControl->GetRect());
+            mControl->OnDraw(&painter);
+            mUpdateRect = Unite(mUpdateRect, Inflate(controlRect, kControlMargin));
+        }
+        if (mViewScroll) mViewScroll->draw(&painter);
+    }
+    ShowUpdateRect();
+}
+
+void OrviViewImpl::ShowUpdateRect() {
+    const Rect shown = Intersect(mUpdateRect, ScreenRect(mLayout));
+    if (mInPaint || IsEmpty(shown)) return;
+    mView->update(ToQRect(shown));
+}
+
+bool OrviViewImpl::updateCanvasLayer(QPainter* painter, const RectF* rect, bool flag) {
+    if (!mScreenFB) {
+        VIEW_LOG("%s Fail : mScreenFB is NULL.", "Orvi::OrviViewImpl::updateCanvasLayer");
+        return false;
+    }
+    const RectF* area = rect;
+    if (area) {
+        const Rect whole = WholePixels(*area);
+        if (whole.right - whole.left == int(mLayout.screenWidth) &&
+            whole.bottom - whole.top == int(mLayout.screenHeight))
+            area = nullptr;
+    }
+    Rect dest;
+    if (area) {
+        const Rect whole = WholePixels(*area);
+        dest = WholePixels({whole.left + mLayout.frameStartX, whole.top + mLayout.frameStartY,
+                            whole.right + mLayout.frameStartX, whole.bottom + mLayout.frameStartY});
+        if (HasOpenControl()) dest = Inflate(dest, kControlMargin);
+    } else {
+        dest = WholePixels(mLayout.VisibleOnScreen());
+    }
+    mUpdateRect = dest;
+
+    painter->save();
+    // Only the destination is drawn: a partial update touches no pixel outside it, and those
+    // inside come out as a whole redraw would make them.
+    painter->setClipRect(ToQRect(dest));
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->fillRect(ToQRect(dest), Qt::transparent);
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QImage frameBuffer = WrapBitmap(mScreenFB.get());
+    if (flag && mLayout.ratio != 1.0f && !frameBuffer.isNull()) {
+        // The canvas rendered the visible area at screen resolution: copied unscaled.
+        const QRect target = ToQRect(dest);
+        painter->drawImage(target, frameBuffer,
+                           target.translated(-int(mLayout.frameStartX), -int(mLayout.frameStartY)));
+    } else {
+        const RectF page = mLayout.PageOnScreen();
+        if (!area) mUpdateRect = Intersect(WholePixels(page), ScreenRect(mLayout));
+        if (mLayout.ratio != 1.0f) painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF source(0, 0, mLayout.pageWidth, mLayout.pageHeight);
+        for (const auto& layer : mLayerBitmaps) {
+            const QImage image = WrapBitmap(layer.get());
+            if (!image.isNull()) painter->drawImage(ToQRectF(page), image, source);
+        }
+    }
+    painter->restore();
+
+    // The margins are refreshed with the page.
+    const bool controlOpen = HasOpenControl();
+    if ((controlOpen || !area) && mLayout.frameStartX > 0) {
+        if (mLayout.frameStartX > mUpdateRect.left || !area) mUpdateRect.left = 0;
+        if (mUpdateRect.right > mLayout.frameStartX + mLayout.visibleWidth || !area)
+            mUpdateRect.right =
+                int(mLayout.frameStartX + mLayout.visibleWidth + mLayout.screenWidth);
+    }
+    if ((controlOpen || !area) && mLayout.frameStartY > 0) {
+        if (mLayout.frameStartY > mUpdateRect.top || !area) mUpdateRect.top = 0;
+        if (mUpdateRect.bottom > mLayout.frameStartY + mLayout.visibleHeight || !area)
+            mUpdateRect.bottom =
+                int(mLayout.frameStartY + mLayout.visibleHeight + mLayout.screenHeight);
+    }
+    return !area;
+}
+
+void OrviViewImpl::DrawCanvasBitmap(QPainter* painter) {
+    const QImage image = WrapBitmap(mCanvasBitmap.get());
+    if (image.isNull()) return;
+    painter->save();
+    if (mLayout.ratio != 1.0f) painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(ToQRectF(mLayout.PageOnScreen()), image,
+                       QRectF(0, 0, mLayout.pageWidth, mLayout.pageHeight));
+    painter->restore();
+}
+
+void OrviViewImpl::DrawHighlights(QPainter* painter) {
+    if (!mHighlightList) return;
+    const int count = mHighlightList->GetCount();
+    for (int i = 0; i < count; ++i) {
+        const auto* info = static_cast<const OrviHighlightInfo*>(mHighlightList->Get(i));
+        if (!info) continue;
+        RectF r = mLayout.PageToVisible(info->rect);
+        r = {std::max(r.left, 0.0f), std::max(r.top, 0.0f), std::min(r.right, mLayout.visibleWidth),
+             std::min(r.bottom, mLayout.visibleHeight)};
+        r = {r.left + mLayout.frameStartX, r.top + mLayout.frameStartY,
+             r.right + mLayout.frameStartX, r.bottom + mLayout.frameStartY};
+        r = {std::max(r.left, 0.0f), std::max(r.top, 0.0f), std::min(r.right, mLayout.screenWidth),
+             std::min(r.bottom, mLayout.screenHeight)};
+        const float width = info->width * mLayout.ratio;
+        if (!std::isfinite(r.left) || !std::isfinite(r.top) || !std::isfinite(r.right) ||
+            !std::isfinite(r.bottom) || !std::isfinite(width) || !std::isfinite(info->rotation) ||
+            r.right <= r.left || r.bottom <= r.top)
+            continue;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (info->rotation != 0) {
+            const QPointF centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            painter->translate(centre);
+            painter->rotate(info->rotation);
+            painter->translate(-centre);
+        }
+        QPen pen(QColor::fromRgba(static_cast<QRgb>(info->color)), std::max(0.0f, width));
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(ToQRectF(r));
+        painter->restore();
+    }
+}
+
+void OrviViewImpl::DrawRuledLines(QPainter* painter) {
+    if (!mIsDottedLineEnabled) return;
+    const std::vector<int> rows = RuledLineRows(mLayout, mDottedLineInterval, mDottedLineHalfWidth);
+    if (rows.empty()) return;
+    painter->save();
+    painter->setPen(mDottedLinePen);
+    const int left = int(mLayout.frameStartX);
+    const int right = int(mLayout.frameStartX + mLayout.visibleWidth);
+    for (int y : rows) painter->drawLine(left, y, right, y);
+    painter->restore();
+}
+
+void OrviViewImpl::DrawCircles(QPainter* painter) {
+    auto circle = [&](float size, const QColor& colour) {
+        const Rect box = CircleBox(mCircleX, mCircleY, size, mCirclePenWidth);
+        painter->save();
+        painter->setPen(QPen(colour, int(mCirclePenWidth), Qt::SolidLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawEllipse(ToQRect(box));
+        painter->restore();
+    };
+    if (mEraserRadius > 0) circle(mEraserRadius, mEraserCircleColor);
+    if (mRemoverRadius > 0) {
+        VIEW_LOG("Draw remover circle mCirclePoint.x %d mCirclePoint.y %d mRemoverRadius %f",
+                 mCircleX, mCircleY, double(mRemoverRadius));
+        circle(mRemoverRadius, QColor(0, 0, 0, 255));
+    }
+}
+
+void OrviViewImpl::DrawMargins(QPainter* painter) {
+    QColor colour = mBlankColor;
+    colour.setAlpha(255);
+    const float sw = mLayout.screenWidth;
+    const float sh = mLayout.screenHeight;
+    const float fx = mLayout.frameStartX;
+    const float fy = mLayout.frameStartY;
+    if (fx > 0) {
+        painter->fillRect(QRectF(0, 0, fx, sh), colour);
+        painter->fillRect(QRectF(std::floor(fx + mLayout.visibleWidth), 0, sw, sh), colour);
+    }
+    if (fy > 0) {
+        painter->fillRect(QRectF(0, 0, sw, fy), colour);
+        painter->fillRect(QRectF(0, std::floor(fy + mLayout.visibleHeight), sw, sh), colour);
+    }
+}
+
+void OrviViewImpl::Recompose() {
+    if (!EnsureBackBuffer()) return;
+    ++mCounters.recompositions;
+    mInPaint = true;
+    if (listeners.preDraw) {
+        QPainter painter(&mBackBuffer);
+        listeners.preDraw->onDraw(&painter, mLayout.panX, mLayout.panY, mLayout.ratio,
+                                  mLayout.frameStartX, mLayout.frameStartY, nullptr);
+    }
+    // The canvas renders its frame buffer first; a screen update it raises meanwhile only
+    // composes.
+    if (m_NativeCanvas) native_canvas_updateAllScreenFrameBuffer(m_NativeCanvas);
+    {
+        QPainter painter(&mBackBuffer);
+        {
+            ViewFrameLock lock(m_NativeCanvas);
+            updateCanvasLayer(&painter, nullptr, mUseScreenFB);
+        }
+        DrawHighlights(&painter);
+        DrawRuledLines(&painter);
+        DrawMargins(&painter);
+        if (listeners.postDraw) {
+            RectF visible{0, 0, std::floor(mLayout.visibleWidth),
+                          std::floor(mLayout.visibleHeight)};
+            listeners.postDraw->onDraw(&painter, mLayout.panX, mLayout.panY, mLayout.ratio,
+                                       mLayout.frameStartX, mLayout.frameStartY, &visible);
+        }
+        if (mControl) {
+            if (mControl->IsClosed()) {
+                if (!mControl->IsCustomControl()) delete mControl;
+                mControl = nullptr;
+            } else {
+                mControl->OnDraw(&painter);
+            }
+        }
+        if (mViewScroll) mViewScroll->draw(&painter);
+    }
+    mBufferStale = false;
+    mInPaint = false;
+}
+
+void OrviViewImpl::PaintEvent(QPainter* windowPainter, const QRect& exposed) {
+    ++mCounters.paints;
+    QColor blank = mBlankColor;
+    blank.setAlpha(255);
+    if (!mCanvasBitmap || mCanvasBitmap->GetWidth() <= 0 || mCanvasBitmap->GetHeight() <= 0) {
+        windowPainter->fillRect(exposed, blank);
+        return;
+    }
+    if (mBufferStale || mBackBuffer.width() != int(mLayout.screenWidth) ||
+        mBackBuffer.height() != int(mLayout.screenHeight))
+        Recompose();
+    if (mBackBuffer.isNull()) {
+        windowPainter->fillRect(exposed, blank);
+        return;
+    }
+    windowPainter->setCompositionMode(QPainter::CompositionMode_Source);
+    windowPainter->drawImage(exposed, mBackBuffer, exposed);
+}
+
+}  // namespace Orvi

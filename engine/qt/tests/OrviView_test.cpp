@@ -1,0 +1,730 @@
+#include "orvi/OrviView.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+#include <QThread>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CanvasTestSupport.h"
+#include "Glue/OrviCanvasGlue.h"
+#include "OrviView/OrviViewImpl.h"
+#include "PenTestSupport.h"
+#include "kavel_test/Golden.h"
+#include "kavel_test/LogCapture.h"
+#include "kavel_test/PluginTable.h"
+#include "orvi/BitmapFactory.h"
+#include "orvi/Canvas.h"
+#include "orvi/Error.h"
+#include "orvi/List.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/OrviControlBase.h"
+#include "orvi/PageDoc.h"
+
+namespace {
+
+using Orvi::OrviView;
+using Orvi::OrviViewImpl;
+using Orvi::PageDoc;
+using Orvi::RectF;
+
+constexpr float kViewNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kViewInf = std::numeric_limits<float>::infinity();
+
+// Pixels of the back buffer as 0xAARRGGBB words.
+uint32_t ViewPixel(const QImage& image, int x, int y) {
+    return image.pixel(x, y);
+}
+
+kavel_test::Picture ViewPictureOf(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return kavel_test::PictureOf(argb.constBits(), argb.width(), argb.height(),
+                                 static_cast<int>(argb.bytesPerLine()));
+}
+
+void ExpectViewGolden(const std::string& name, const QImage& image) {
+    kavel_test::ExpectGolden(kavel_test::kGoldenDir, "libOrviengine_qt", "View" + name,
+                             ViewPictureOf(image));
+}
+
+// A note of 400 x 300 pages in a scratch cache and a view of 400 x 300 made for it.
+struct ViewRig {
+    engine_test::ScratchPens pens;
+    engine_test::CanvasNotePages note{2, 400, 300};
+    QWidget parent;
+    OrviView view;
+    explicit ViewRig(QRect rect = QRect(0, 0, 400, 300), bool create = true) {
+        parent.resize(std::max(rect.right() + 1, 1), std::max(rect.bottom() + 1, 1));
+        EXPECT_TRUE(view.Construct());
+        if (create) {
+            EXPECT_TRUE(view.Create(&parent, rect));
+        }
+    }
+    ~ViewRig() { view.Close(); }
+    OrviViewImpl& body() { return *view.Body(); }
+    // A page of the note with one layer more than it has.
+    PageDoc* TwoLayerPage(int index = 0) {
+        PageDoc* page = note.pages[index];
+        EXPECT_TRUE(page->AppendLayer(page->GetLayerIdByIndex(0) + 100));
+        EXPECT_EQ(page->GetLayerCount(), 2);
+        return page;
+    }
+    // Fills a page rectangle of a layer bitmap with one premultiplied word.
+    void Paint(int layer, int left, int top, int right, int bottom, uint32_t word) {
+        Orvi::Canvas::FrameLock lock(*body().canvas());
+        Orvi::Bitmap* bitmap = body().layerBitmaps().at(layer).get();
+        uint8_t* pixels = bitmap->Lock();
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                std::memcpy(pixels + size_t(y) * bitmap->GetRowBytes() + size_t(x) * 4, &word, 4);
+        bitmap->Unlock();
+    }
+    // The two-layer scene of the goldens: an opaque page with a red block, and a translucent
+    // blue block on the second layer.
+    void PaintScene() {
+        Paint(0, 0, 0, body().layout().pageWidth, body().layout().pageHeight, 0xFFF0F0E0);
+        Paint(0, 100, 60, 180, 140, 0xFFC00000);
+        Paint(1, 150, 100, 250, 200, 0x80000080);
+    }
+    // A full screen update after the layers changed underneath.
+    const QImage& Frame() {
+        view.UpdateScreenFrameBuffer();
+        body().ScreenUpdate(nullptr, true);
+        return body().backBuffer();
+    }
+};
+
+// ---- Life, before and without the window
+
+TEST(OrviViewTest, EveryOperationBeforeConstructAnswersItsNeutralValue) {
+    QWidget parent;
+    OrviView view;
+    EXPECT_EQ(view.GetReplayState(), -1);
+    EXPECT_EQ(view.GetZoomRatio(), 0.0f);
+    EXPECT_EQ(view.GetPan().x, 0.0f);
+    EXPECT_EQ(view.GetPan().y, 0.0f);
+    EXPECT_EQ(view.GetToolTypeAction(2), 0);
+    EXPECT_FALSE(view.IsZoomable());
+    EXPECT_FALSE(view.SetMaxZoomRatio(2));
+    EXPECT_EQ(view.GetCanvasWidth(), 0);
+    EXPECT_EQ(view.GetBlankColor(), 0);
+    EXPECT_EQ(view.CaptureCurrentView(true), nullptr);
+    EXPECT_EQ(view.CapturePage(1.0f), nullptr);
+    EXPECT_FALSE(view.SetPageDoc(nullptr, true));
+    EXPECT_FALSE(view.RequestPageDoc(nullptr, true));
+    EXPECT_EQ(view.GetControl(), nullptr);
+    EXPECT_EQ(view.GetPenSettingInfo().size, Orvi::OrviSettingPenInfo().size);
+    view.Update();
+    view.Close();
+    // Without body the window is refused.
+    EXPECT_FALSE(view.Create(&parent, QRect(0, 0, 100, 100)));
+    EXPECT_EQ(view.Body(), nullptr);
+}
+
+TEST(OrviViewTest, ASecondConstructKeepsTheFirstBody) {
+    OrviView view;
+    ASSERT_TRUE(view.Construct());
+    OrviViewImpl* first = view.Body();
+    Orvi::Error::SetError(0);
+    EXPECT_FALSE(view.Construct());
+    EXPECT_EQ(Orvi::Error::GetError(),
+              static_cast<unsigned long>(Orvi::ErrorCodes::E_ALREADY_INIT));
+    EXPECT_EQ(view.Body(), first);
+}
+
+TEST(OrviViewTest, ACanvasThatRefusesItsConstructionLeavesTheViewWithoutCanvas) {
+    engine_test::ScratchPens pens;
+    QWidget parent;
+    OrviView view;
+    ASSERT_TRUE(view.Construct());
+    // Constructed once already: the view's own construction is refused.
+    ASSERT_TRUE(
+        native_canvas_construct(view.Body()->canvas(), &kavel_test::PluginTable(), nullptr));
+    kavel_test::LogCapture log(2);
+    EXPECT_FALSE(view.Create(&parent, QRect(0, 0, 200, 100)));
+    EXPECT_TRUE(log.Has("Error. Orvi::OrviViewImpl::construct native_construct"));
+    EXPECT_EQ(view.Body()->canvas(), nullptr);
+    EXPECT_EQ(view.GetZoomRatio(), 0.0f);
+    view.Update();
+    EXPECT_TRUE(log.Has("Orvi::OrviViewImpl::update Fail : m_NativeCanvas = 0"));
+}
+
+struct ViewZoomRecorder : Orvi::OrviZoomEventListener {
+    int calls = 0;
+    float ratio = 0;
+    bool onUiThread = true;
+    void onZoom(float, float, float r) override {
+        ++calls;
+        ratio = r;
+        onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
+    }
+};
+
+TEST(OrviViewTest, AListenerReplacedOrClearedHearsNoMore) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    rig.view.SetZoomable(true);
+    ViewZoomRecorder first, second;
+    rig.view.SetZoomEventListener(&first);
+    rig.view.SetZoom(0, 0, 2);
+    EXPECT_GE(first.calls, 1);
+    EXPECT_FLOAT_EQ(first.ratio, 2);
+    const int firstCalls = first.calls;
+    rig.view.SetZoomEventListener(&second);
+    rig.view.SetZoom(0, 0, 1);
+    EXPECT_EQ(first.calls, firstCalls);
+    EXPECT_GE(second.calls, 1);
+    const int secondCalls = second.calls;
+    rig.view.SetZoomEventListener(nullptr);
+    rig.view.SetZoom(0, 0, 1.5f);
+    EXPECT_EQ(second.calls, secondCalls);
+    EXPECT_TRUE(first.onUiThread && second.onUiThread);
+}
+
+TEST(OrviViewTest, CloseForgetsTheCanvasAndMostListeners) {
+    ViewRig rig;
+    ViewZoomRecorder zoom;
+    rig.view.SetZoomEventListener(&zoom);
+    rig.view.Close();
+    EXPECT_EQ(rig.body().canvas(), nullptr);
+    EXPECT_EQ(rig.body().listeners.zoom, nullptr);
+    EXPECT_EQ(rig.body().displaySize(), 0);
+    kavel_test::LogCapture log(2);
+    rig.view.Update();
+    EXPECT_TRUE(log.Has("Orvi::OrviViewImpl::update Fail : m_NativeCanvas = 0"));
+    EXPECT_EQ(rig.view.GetReplayState(), 0);
+    EXPECT_FALSE(rig.view.SetPageDoc(rig.note.page, true));
+}
+
+// ---- Page bitmaps and binding
+
+TEST(OrviViewTest, APageOfTheSameSizeKeepsTheBitmapsAndOneMoreLayerRebuildsThem) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.pages[0], true));
+    ASSERT_EQ(rig.body().layerBitmaps().size(), 1u);
+    const Orvi::Bitmap* layer = rig.body().layerBitmaps()[0].get();
+    const Orvi::Bitmap* canvasBitmap = rig.body().canvasBitmap();
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.pages[1], true));
+    EXPECT_EQ(rig.body().layerBitmaps()[0].get(), layer);
+    EXPECT_EQ(rig.body().canvasBitmap(), canvasBitmap);
+
+    PageDoc* twoLayers = rig.TwoLayerPage(0);
+    ASSERT_TRUE(rig.view.SetPageDoc(twoLayers, true));
+    ASSERT_EQ(rig.body().layerBitmaps().size(), 2u);
+    EXPECT_EQ(rig.body().layerBitmaps()[0]->GetWidth(), 400);
+    EXPECT_EQ(rig.body().layerBitmaps()[1]->GetHeight(), 300);
+}
+
+TEST(OrviViewTest, PagesTooLargeOrClosedAreRefusedAndTheOldPageStays) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    const Orvi::Bitmap* layer = rig.body().layerBitmaps()[0].get();
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    for (const Case& c :
+         {Case{"wide", 1000000, 300}, Case{"tall", 300, 16385}, Case{"empty", 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        PageDoc* page = rig.note.note.AppendPage(c.width, c.height);
+        // The note may refuse the size itself, or give the page a size of its own.
+        if (!page || page->GetWidth() != c.width) continue;
+        EXPECT_FALSE(rig.view.SetPageDoc(page, true));
+        EXPECT_EQ(rig.body().pageDoc(), rig.note.page);
+        EXPECT_EQ(rig.body().layerBitmaps()[0].get(), layer);
+    }
+    // A page never attached to a note.
+    PageDoc loose;
+    ASSERT_TRUE(loose.Construct(100, 100));
+    kavel_test::LogCapture log(2);
+    EXPECT_FALSE(rig.view.SetPageDoc(&loose, true));
+    EXPECT_TRUE(log.Has("setPageDoc is closed"));
+    EXPECT_EQ(rig.body().pageDoc(), rig.note.page);
+    // The bound page again: true, nothing changes.
+    EXPECT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    EXPECT_TRUE(log.Has("setPageDoc is same"));
+    // Null unbinds.
+    EXPECT_TRUE(rig.view.SetPageDoc(nullptr, true));
+    EXPECT_EQ(rig.body().pageDoc(), nullptr);
+    EXPECT_EQ(rig.view.GetCanvasWidth(), 0);
+}
+
+struct ViewBackgroundRecorder : Orvi::OrviSettingViewInterface::OrviBackgroundColorChangeListener {
+    std::vector<bool> notices;
+    void OnChanged(bool opaque) override { notices.push_back(opaque); }
+};
+
+TEST(OrviViewTest, BackgroundNoticesComeOnlyWhenOpacityChanges) {
+    ViewRig rig;
+    ViewBackgroundRecorder recorder;
+    rig.view.SetBackgroundColorChangeListener(&recorder);
+    ASSERT_TRUE(rig.note.pages[0]->SetBackgroundColor(0xFF336699));
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.pages[0], true));
+    EXPECT_TRUE(recorder.notices.empty());
+    ASSERT_TRUE(rig.note.pages[1]->SetBackgroundColor(0x80336699));
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.pages[1], true));
+    ASSERT_EQ(recorder.notices, std::vector<bool>{false});
+    rig.view.Update();
+    EXPECT_EQ(recorder.notices.size(), 1u);
+    ASSERT_TRUE(rig.note.pages[1]->SetBackgroundColor(0xFF000000));
+    rig.view.Update();
+    EXPECT_EQ(recorder.notices, (std::vector<bool>{false, true}));
+}
+
+TEST(OrviViewTest, CapturesTakeTheVisibleWidthOrTheWholeWindowAndEveryLayer) {
+    ViewRig rig(QRect(0, 0, 600, 300));
+    PageDoc* page = rig.TwoLayerPage(0);
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    rig.PaintScene();
+    std::unique_ptr<Orvi::Bitmap, void (*)(const Orvi::Bitmap*)> visible(
+        rig.view.CaptureCurrentView(false), Orvi::BitmapFactory::DestroyBitmap);
+    ASSERT_NE(visible, nullptr);
+    EXPECT_EQ(visible->GetWidth(), 400);
+    EXPECT_EQ(visible->GetHeight(), 300);
+    std::unique_ptr<Orvi::Bitmap, void (*)(const Orvi::Bitmap*)> whole(
+        rig.view.CaptureCurrentView(true), Orvi::BitmapFactory::DestroyBitmap);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->GetWidth(), 600);
+    // The page capture holds the second layer's blue over the first layer's red.
+    std::unique_ptr<Orvi::Bitmap, void (*)(const Orvi::Bitmap*)> pageShot(
+        rig.view.CapturePage(1.0f), Orvi::BitmapFactory::DestroyBitmap);
+    ASSERT_NE(pageShot, nullptr);
+    uint32_t word;
+    std::memcpy(&word, pageShot->GetBuffer() + size_t(120) * pageShot->GetRowBytes() + 160 * 4, 4);
+    EXPECT_EQ(word & 0xFF, 0x80u);          // blue from the second layer
+    EXPECT_EQ((word >> 16) & 0xFF, 0x60u);  // half the red underneath
+    for (float scale : {kViewNaN, kViewInf, -kViewInf, 0.0f, -1.0f, 1e9f}) {
+        SCOPED_TRACE(scale);
+        Orvi::Bitmap* none = rig.view.CapturePage(scale);
+        EXPECT_EQ(none, nullptr);
+        Orvi::BitmapFactory::DestroyBitmap(none);
+    }
+    std::unique_ptr<Orvi::Bitmap, void (*)(const Orvi::Bitmap*)> half(
+        rig.view.CapturePage(0.5f), Orvi::BitmapFactory::DestroyBitmap);
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(half->GetWidth(), 200);
+}
+
+// ---- Painting
+
+TEST(OrviViewTest, ScreenUpdatesDrawOnlyWhatTheyMust) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    OrviViewImpl& body = rig.body();
+    const Orvi::OrviViewCounters start = body.counters();
+
+    // A rectangle outside the visible area draws nothing.
+    RectF outside{500, 500, 600, 600};
+    body.onUpdateCanvas(&outside, false);
+    EXPECT_EQ(body.counters().screenUpdates, start.screenUpdates);
+
+    // One of the screen's size is a full update.
+    RectF screen{0, 0, 400, 300};
+    body.onUpdateCanvas(&screen, false);
+    EXPECT_EQ(body.counters().fullScreenUpdates, start.fullScreenUpdates + 1);
+
+    // At ratio 1 a partial update stays partial and shows its rectangle only.
+    RectF small{10, 20, 30, 40};
+    body.onUpdateCanvas(&small, false);
+    EXPECT_EQ(body.counters().fullScreenUpdates, start.fullScreenUpdates + 1);
+    EXPECT_EQ(body.updateRect().left, 10);
+    EXPECT_EQ(body.updateRect().bottom, 40);
+
+    // Zoomed, a partial update without a valid frame buffer becomes full.
+    rig.view.SetZoomable(true);
+    rig.view.SetZoom(0, 0, 2);
+    ASSERT_FLOAT_EQ(body.layout().ratio, 2);
+    const int full = body.counters().fullScreenUpdates;
+    body.onUpdateCanvas(&small, false);
+    EXPECT_EQ(body.counters().fullScreenUpdates, full + 1);
+    body.onUpdateCanvas(&small, true);
+    EXPECT_EQ(body.counters().fullScreenUpdates, full + 1);
+}
+
+TEST(OrviViewTest, FullUpdatesDuringAStrokeArePaintedOnceWhenTheTimerFires) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    OrviViewImpl& body = rig.body();
+    body.SetStroking(true);
+    const int before = body.counters().screenUpdates;
+    for (int i = 0; i < 5; ++i) body.onUpdateCanvas(nullptr, true);
+    EXPECT_EQ(body.counters().screenUpdates, before);
+    EXPECT_TRUE(body.strokeTimerActive());
+    // A rectangle is drawn at once.
+    RectF dirty{5, 5, 15, 15};
+    body.onUpdateCanvas(&dirty, false);
+    EXPECT_EQ(body.counters().screenUpdates, before + 1);
+    QTest::qWait(250);
+    EXPECT_EQ(body.counters().screenUpdates, before + 2);
+    EXPECT_FALSE(body.strokeTimerActive());
+    body.SetStroking(false);
+}
+
+TEST(OrviViewTest, APartialUpdateLeavesThePixelsAFullUpdateMakes) {
+    ViewRig rig;
+    PageDoc* page = rig.TwoLayerPage(0);
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    rig.PaintScene();
+    const QImage before = rig.Frame().copy();
+    // Only the changed rectangle is redrawn, and it comes out as a full redraw makes it.
+    rig.Paint(1, 20, 20, 60, 60, 0xFF008000);
+    RectF dirty{20, 20, 60, 60};
+    rig.body().onUpdateCanvas(&dirty, false);
+    const QImage partial = rig.body().backBuffer().copy();
+    EXPECT_EQ(ViewPixel(partial, 40, 40), 0xFF008000u);
+    EXPECT_EQ(ViewPixel(partial, 200, 200), ViewPixel(before, 200, 200));
+    const QImage full = rig.Frame().copy();
+    EXPECT_EQ(partial, full);
+}
+
+TEST(OrviViewTest, ThePaintEventCopiesTheBackBuffer) {
+    ViewRig rig;
+    PageDoc* page = rig.TwoLayerPage(0);
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    rig.PaintScene();
+    const QImage frame = rig.Frame().copy();
+    const QImage shown = rig.view.grab().toImage().convertToFormat(frame.format());
+    EXPECT_EQ(shown, frame);
+    // An update raised while the view paints composes only: no second paint follows by itself.
+    const int paints = rig.body().counters().paints;
+    QTest::qWait(150);
+    EXPECT_LE(rig.body().counters().paints, paints + 1);
+}
+
+// ---- Tools, zoom and pan
+
+TEST(OrviViewTest, ToolActionsReachTheControlTheDetectorAndTheCanvas) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    Orvi::OrviControlBase control(rig.note.page);
+    ASSERT_TRUE(control.Construct());
+    control.SetIsCustomControl(true);
+    rig.view.SetControl(&control);
+    ASSERT_TRUE(control.IsTouchEnabled());
+    rig.view.SetToolTypeAction(5, Orvi::Canvas::ACTION_COLOR_PICKER);
+    EXPECT_TRUE(control.IsTouchEnabled());
+    EXPECT_EQ(rig.view.GetToolTypeAction(5), 0);
+    rig.view.SetToolTypeAction(1, Orvi::Canvas::ACTION_COLOR_PICKER);
+    EXPECT_FALSE(control.IsTouchEnabled());
+    EXPECT_EQ(rig.view.GetToolTypeAction(1), Orvi::Canvas::ACTION_COLOR_PICKER);
+    rig.view.SetToolTypeAction(1, Orvi::Canvas::ACTION_STROKE);
+    EXPECT_TRUE(control.IsTouchEnabled());
+    // Zooming closes the control first.
+    rig.view.SetZoom(0, 0, 1);
+    EXPECT_TRUE(control.IsClosed());
+    EXPECT_EQ(rig.view.GetControl(), nullptr);
+}
+
+TEST(OrviViewTest, ZoomLimitsAreTheCanvasesAndBadNumbersChangeNothing) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    EXPECT_FALSE(rig.view.SetMaxZoomRatio(5.0f));
+    EXPECT_FALSE(rig.view.SetMinZoomRatio(0.05f));
+    EXPECT_FLOAT_EQ(rig.view.GetMaxZoomRatio(), 3.0f);
+    EXPECT_FLOAT_EQ(rig.view.GetMinZoomRatio(), 0.5f);
+    rig.view.SetZoomable(true);
+    for (float bad : {kViewNaN, kViewInf, -kViewInf, 0.0f, -1.0f, 1e9f}) {
+        SCOPED_TRACE(bad);
+        rig.view.SetZoom(bad, bad, bad);
+        rig.view.SetZoom(10, 10, bad);
+        rig.view.SetPan(bad, bad);
+        rig.view.SetMaxZoomRatio(bad);
+        rig.view.SetMinZoomRatio(bad);
+        rig.view.SetSmartScaleEnabled(true, {}, 3, -1, bad);
+        const Orvi::ViewLayout& layout = rig.body().layout();
+        EXPECT_TRUE(std::isfinite(layout.ratio) && layout.ratio > 0);
+        EXPECT_TRUE(std::isfinite(layout.panX) && std::isfinite(layout.panY));
+        EXPECT_TRUE(std::isfinite(rig.view.GetZoomRatio()));
+        rig.body().ScreenUpdate(nullptr, true);
+    }
+    // The largest ratio is the canvas's limit.
+    rig.view.SetZoom(0, 0, 1e9f);
+    EXPECT_LE(rig.view.GetZoomRatio(), rig.view.GetMaxZoomRatio());
+    // The mirrors follow the canvas.
+    rig.view.SetZoom(0, 0, 2);
+    rig.view.SetPan(50, 40);
+    const Orvi::PointF pan = rig.view.GetPan();
+    EXPECT_FLOAT_EQ(rig.body().layout().panX, pan.x);
+    EXPECT_FLOAT_EQ(rig.body().layout().panY, pan.y);
+    EXPECT_FLOAT_EQ(rig.body().layout().maxPanX, 200);
+    EXPECT_FLOAT_EQ(rig.body().layout().maxPanY, 150);
+}
+
+TEST(OrviViewTest, RuledLinePatternsAreTakenOnlyWhole) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    // Seventeen intervals from nowhere: refused.
+    rig.view.SetDottedLineEnabled(true, 20, int(0xFF0000FF), 1, nullptr, 17, 0);
+    EXPECT_FALSE(rig.view.IsDottedLineEnabled());
+    float bad[] = {4, kViewNaN};
+    rig.view.SetDottedLineEnabled(true, 20, int(0xFF0000FF), 1, bad, 2, 0);
+    EXPECT_FALSE(rig.view.IsDottedLineEnabled());
+    float negative[] = {4, -2};
+    rig.view.SetDottedLineEnabled(true, 20, int(0xFF0000FF), 1, negative, 2, 0);
+    EXPECT_FALSE(rig.view.IsDottedLineEnabled());
+    // An odd pattern is taken; spacings 0 and -5 draw no line, and the frame is still made.
+    float odd[] = {3, 2, 1};
+    for (int spacing : {0, -5}) {
+        SCOPED_TRACE(spacing);
+        rig.view.SetDottedLineEnabled(true, spacing, int(0xFF0000FF), 2, odd, 3, 0);
+        EXPECT_TRUE(rig.view.IsDottedLineEnabled());
+        const QImage& frame = rig.Frame();
+        EXPECT_FALSE(frame.isNull());
+        EXPECT_TRUE(Orvi::RuledLineRows(rig.body().layout(), spacing, 1).empty());
+    }
+    // Count 0 changes nothing but still repaints.
+    const int updates = rig.body().counters().screenUpdates;
+    rig.view.SetDottedLineEnabled(false, 30, 0, 1, nullptr, 0, 0);
+    EXPECT_TRUE(rig.view.IsDottedLineEnabled());
+    EXPECT_EQ(rig.body().counters().screenUpdates, updates + 1);
+}
+
+// ---- Page binding, replay and overlays
+
+TEST(OrviViewTest, TheFourArgumentBindingOpensThePageAtTheLeftEdgeAndTheGivenHeight) {
+    ViewRig rig(QRect(0, 0, 200, 100));
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.pages[0], true));
+    rig.view.SetPageDoc(rig.note.pages[1], true, 0, 120.0f);
+    EXPECT_EQ(rig.body().pageDoc(), rig.note.pages[1]);
+    const Orvi::PointF pan = rig.view.GetPan();
+    EXPECT_FLOAT_EQ(pan.x, 0);
+    EXPECT_FLOAT_EQ(pan.y, 120);
+    // A closed page leaves everything as it was.
+    PageDoc loose;
+    ASSERT_TRUE(loose.Construct(100, 100));
+    rig.view.SetPageDoc(&loose, true, 0, 5.0f);
+    EXPECT_EQ(rig.body().pageDoc(), rig.note.pages[1]);
+}
+
+TEST(OrviViewTest, DrawObjectListOfInvisibleObjectsIsNull) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    auto* stroke = new Orvi::ObjectStroke;
+    ASSERT_TRUE(stroke->Construct());
+    stroke->AddPoint({10, 10}, 1, 0);
+    stroke->AddPoint({50, 50}, 1, 1);
+    ASSERT_TRUE(rig.note.page->AppendObject(stroke));
+    stroke->SetVisibility(false);
+    Orvi::List list;
+    ASSERT_TRUE(list.Construct());
+    ASSERT_TRUE(list.Add(stroke));
+    ASSERT_TRUE(list.Add(static_cast<void*>(nullptr)));
+    EXPECT_EQ(rig.view.DrawObjectList(&list), nullptr);
+    EXPECT_EQ(rig.view.DrawObjectList(nullptr), nullptr);
+}
+
+TEST(OrviViewTest, ReplayRefusalsWriteTheirErrLine) {
+    ViewRig rig;
+    kavel_test::LogCapture log(2);
+    // Nothing bound: the canvas refuses to play.
+    rig.view.StartReplay();
+    EXPECT_TRUE(log.Has("native_startReplay ERR : "));
+    rig.view.SetReplayPosition(-1);
+    EXPECT_TRUE(log.Has("native_setReplayPosition ERR : "));
+    EXPECT_EQ(rig.view.GetReplayState(), 0);
+    rig.view.Close();
+    rig.view.StartReplay();
+    EXPECT_TRUE(log.Has("Orvi::OrviViewImpl::startReplay Fail : m_NativeCanvas = 0"));
+}
+
+TEST(OrviViewTest, HighlightsRepaintOnlyWhenThereIsSomethingToShowOrClear) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    const int updates = rig.body().counters().screenUpdates;
+    rig.view.ClearHighlight();
+    EXPECT_EQ(rig.body().counters().screenUpdates, updates);
+    Orvi::OrviHighlightInfo info(RectF{kViewNaN, 0, kViewInf, 10}, 2, int(0xFFFF0000));
+    Orvi::List list;
+    ASSERT_TRUE(list.Construct());
+    ASSERT_TRUE(list.Add(static_cast<void*>(nullptr)));
+    ASSERT_TRUE(list.Add(&info));
+    rig.view.SetHighlight(&list);
+    EXPECT_EQ(rig.body().counters().screenUpdates, updates + 1);
+    rig.view.ClearHighlight();
+    EXPECT_EQ(rig.body().counters().screenUpdates, updates + 2);
+}
+
+struct ViewPageRequestRecorder : Orvi::OrviRequestPageDocListener {
+    std::vector<std::string> events;
+    bool onUiThread = true;
+    void onCanceled(PageDoc*) override { Note("canceled"); }
+    void onCompleted(PageDoc*) override { Note("completed"); }
+    void Note(const char* what) {
+        events.push_back(what);
+        onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
+    }
+};
+
+TEST(OrviViewTest, ABackgroundRequestBindsItsPageOnTheWindowThreadWithBitmapsOfItsSize) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.pages[0], true));
+    PageDoc* other = rig.note.note.AppendPage(300, 200);
+    ASSERT_NE(other, nullptr);
+    ViewPageRequestRecorder recorder;
+    rig.view.SetRequestPageDocListener(&recorder);
+    ASSERT_TRUE(rig.view.RequestPageDoc(other, true));
+    for (int i = 0; i < 200 && recorder.events.empty(); ++i) QTest::qWait(10);
+    ASSERT_EQ(recorder.events, std::vector<std::string>{"completed"});
+    EXPECT_TRUE(recorder.onUiThread);
+    EXPECT_EQ(rig.body().pageDoc(), other);
+    EXPECT_EQ(rig.body().layerBitmaps()[0]->GetWidth(), 300);
+    EXPECT_EQ(rig.body().canvasBitmap()->GetHeight(), 200);
+}
+
+struct ViewReplayRecorder : Orvi::OrviReplayEventListener {
+    std::vector<int> progress;
+    int completions = 0;
+    bool orderKept = true;
+    bool onUiThread = true;
+    void onProgressChanged(int p, int) override {
+        Check();
+        if (completions) orderKept = false;
+        progress.push_back(p);
+    }
+    void onCompleted() override {
+        Check();
+        ++completions;
+    }
+    void Check() { onUiThread = onUiThread && QThread::currentThread() == qApp->thread(); }
+};
+
+TEST(OrviViewTest, ReplayEventsReachTheListenerOnTheWindowThreadInOrder) {
+    ViewRig rig;
+    rig.pens.PutInkPen();
+    PageDoc* page = rig.note.page;
+    for (int s = 0; s < 3; ++s) engine_test::CanvasNotePages::AddStroke(page, 40.0f + 30 * s);
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    ViewReplayRecorder recorder;
+    rig.view.SetReplayEventListener(&recorder);
+    rig.view.SetReplaySpeed(0);
+    rig.view.StartReplay();
+    for (int i = 0; i < 500 && !recorder.completions; ++i) QTest::qWait(10);
+    ASSERT_EQ(recorder.completions, 1);
+    EXPECT_TRUE(recorder.onUiThread);
+    EXPECT_TRUE(recorder.orderKept);
+    ASSERT_FALSE(recorder.progress.empty());
+    EXPECT_EQ(recorder.progress.back(), 100);
+    // Nothing keeps painting once the replay is over.
+    QTest::qWait(50);
+    const int paints = rig.body().counters().paints;
+    const int updates = rig.body().counters().screenUpdates;
+    QTest::qWait(200);
+    EXPECT_EQ(rig.body().counters().paints, paints);
+    EXPECT_EQ(rig.body().counters().screenUpdates, updates);
+}
+
+TEST(OrviViewTest, EventsPostedBeforeCloseAreDropped) {
+    ViewRig rig;
+    ViewReplayRecorder recorder;
+    rig.view.SetReplayEventListener(&recorder);
+    std::thread worker([&] {
+        rig.body().onProgressChanged(5, 0);
+        rig.body().onCompleted();
+    });
+    worker.join();
+    rig.view.Close();
+    rig.view.SetReplayEventListener(&recorder);
+    QTest::qWait(30);
+    EXPECT_TRUE(recorder.progress.empty());
+    EXPECT_EQ(recorder.completions, 0);
+}
+
+// ---- Pictures
+
+TEST(OrviViewGoldenTest, TwoLayersAtRatioOne) {
+    ViewRig rig;
+    PageDoc* page = rig.TwoLayerPage(0);
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    rig.PaintScene();
+    const QImage& frame = rig.Frame();
+    ExpectViewGolden("TwoLayersRatio1", frame);
+    // The red block's left edge at (100 - pan) x ratio + frame start.
+    EXPECT_EQ(ViewPixel(frame, 101, 100), 0xFFC00000u);
+    EXPECT_EQ(ViewPixel(frame, 98, 100), 0xFFF0F0E0u);
+}
+
+TEST(OrviViewGoldenTest, TwoLayersAtRatioTwoFromTheFrameBuffer) {
+    ViewRig rig;
+    PageDoc* page = rig.TwoLayerPage(0);
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    rig.PaintScene();
+    rig.view.SetZoomable(true);
+    rig.view.SetZoom(0, 0, 2);
+    rig.view.SetPan(60, 40);
+    const Orvi::PointF pan = rig.view.GetPan();
+    const QImage& frame = rig.Frame();
+    ExpectViewGolden("TwoLayersRatio2", frame);
+    const int edge = int((100 - pan.x) * 2);
+    EXPECT_EQ(ViewPixel(frame, edge + 1, 100), 0xFFC00000u);
+    EXPECT_NE(ViewPixel(frame, edge - 2, 100), 0xFFC00000u);
+}
+
+TEST(OrviViewGoldenTest, HalfRatioWithMargins) {
+    ViewRig rig;
+    PageDoc* page = rig.TwoLayerPage(0);
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    rig.PaintScene();
+    rig.view.SetZoomable(true);
+    rig.view.SetZoom(0, 0, 0.5f);
+    ASSERT_FLOAT_EQ(rig.body().layout().frameStartX, 100);
+    ASSERT_FLOAT_EQ(rig.body().layout().frameStartY, 75);
+    const QImage& frame = rig.Frame();
+    ExpectViewGolden("HalfRatioMargins", frame);
+    EXPECT_EQ(ViewPixel(frame, 5, 5), 0xFF0D3A4Fu);
+    EXPECT_EQ(ViewPixel(frame, 395, 295), 0xFF0D3A4Fu);
+    EXPECT_EQ(ViewPixel(frame, 100 + 51, 75 + 40), 0xFFC00000u);
+}
+
+TEST(OrviViewGoldenTest, HighlightsTurnedThirtyDegrees) {
+    ViewRig rig;
+    PageDoc* page = rig.TwoLayerPage(0);
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    rig.PaintScene();
+    Orvi::OrviHighlightInfo turned(RectF{60, 60, 220, 160}, 4, int(0xFFFF8000), 30);
+    Orvi::OrviHighlightInfo straight(RectF{250, 200, 380, 280}, 2, int(0xFF0080FF));
+    Orvi::List list;
+    ASSERT_TRUE(list.Construct());
+    ASSERT_TRUE(list.Add(&turned));
+    ASSERT_TRUE(list.Add(&straight));
+    rig.view.SetHighlight(&list);
+    ExpectViewGolden("Highlights30", rig.Frame());
+    rig.view.ClearHighlight();
+}
+
+TEST(OrviViewGoldenTest, RuledLinesOnAShortPage) {
+    ViewRig rig;
+    PageDoc* page = rig.note.note.AppendPage(400, 150);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    rig.Paint(0, 0, 0, 400, 150, 0xFFFFFFFF);
+    float dashes[] = {4, 2};
+    rig.view.SetDottedLineEnabled(true, 25, int(0xFF4060A0), 1, dashes, 2, 0);
+    const QImage& frame = rig.Frame();
+    ExpectViewGolden("RuledLinesShortPage", frame);
+    // The first line lies at page row 25, below the top margin of 75.
+    EXPECT_EQ(rig.body().layout().frameStartY, 75);
+    const std::vector<int> rows = Orvi::RuledLineRows(rig.body().layout(), 25, 0.5f);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), 100);
+    EXPECT_EQ(rows.back(), 75 + 150);
+}
+
+TEST(OrviViewGoldenTest, TheEraserCircle) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    rig.Paint(0, 0, 0, 400, 300, 0xFFFFFFFF);
+    rig.body().SetEraserCircle(200, 150, 60);
+    const QImage& frame = rig.Frame();
+    ExpectViewGolden("EraserCircle", frame);
+    EXPECT_EQ(ViewPixel(frame, 200, 150), 0xFFFFFFFFu);
+    rig.body().SetEraserCircle(-100, -100, -100);
+}
+
+}  // namespace
