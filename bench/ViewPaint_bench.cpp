@@ -1,0 +1,125 @@
+// View paint: one stroke update of 64 x 64 pixels on a two-layer 1080 x 1920 page shown at ratio
+// 1 in a canvas view of that size (the view composes the rectangle of both layers, the stroke
+// bitmap and the overlays into its back buffer), against two plain QPainter drawImage calls of
+// the same rectangle (the layers copied and nothing else), and a full composition of the view,
+// in the same iterations. The goal is a stroke update at most 3 times the plain copies.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "BitmapImage/BitmapImage.h"
+#include "OrviView/OrviViewImpl.h"
+#include "kavel_test/RunNote.h"
+#include "orvi/Canvas.h"
+#include "orvi/OrviView.h"
+#include "orvi/PageDoc.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1080, kHeight = 1920;
+constexpr int kSide = 64;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "ViewPaint_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// Fills the layer bitmap with a pattern: the first opaque, the second mostly clear with
+// translucent bands, as a page background under ink.
+void FillLayer(Orvi::OrviViewImpl& body, size_t layer) {
+    Orvi::Canvas::FrameLock lock(*body.canvas());
+    Orvi::Bitmap* bitmap = body.layerBitmaps()[layer].get();
+    uint8_t* pixels = bitmap->Lock();
+    for (int y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * bitmap->GetRowBytes());
+        for (int x = 0; x < kWidth; ++x) {
+            if (layer == 0)
+                row[x] =
+                    0xFF000000u | uint32_t((x * 7) & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | 0x80;
+            else
+                row[x] = ((x / 16 + y / 16) % 3 == 0) ? 0x80200040u : 0;
+        }
+    }
+    bitmap->Unlock();
+}
+
+void BM_StrokeUpdate(benchmark::State& state) {
+    App();
+    Orvi::PageDoc* page =
+        kavel_test::RunScratchPage("/tmp/ViewPaint_bench-XXXXXX", kWidth, kHeight);
+    if (!page || !page->AppendLayer(page->GetLayerIdByIndex(0) + 100)) {
+        state.SkipWithError("no page");
+        return;
+    }
+    QWidget parent;
+    parent.resize(kWidth, kHeight);
+    Orvi::OrviView view;
+    if (!view.Construct() || !view.Create(&parent, QRect(0, 0, kWidth, kHeight)) ||
+        !view.SetPageDoc(page, true) || view.Body()->layerBitmaps().size() != 2) {
+        state.SkipWithError("no view");
+        return;
+    }
+    Orvi::OrviViewImpl& body = *view.Body();
+    FillLayer(body, 0);
+    FillLayer(body, 1);
+    QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    const QImage first = Orvi::WrapBitmap(body.layerBitmaps()[0].get());
+    const QImage second = Orvi::WrapBitmap(body.layerBitmaps()[1].get());
+
+    Clock::duration updateTime{}, plainTime{}, fullTime{};
+    int step = 0;
+    for (auto _ : state) {
+        // The stroke walks over the page, one rectangle a step.
+        const int x = (step * 37) % (kWidth - kSide);
+        const int y = (step * 53) % (kHeight - kSide);
+        ++step;
+        Orvi::RectF dirty{float(x), float(y), float(x + kSide), float(y + kSide)};
+        const auto t0 = Clock::now();
+        body.onUpdateCanvas(&dirty, false);
+        const auto t1 = Clock::now();
+        {
+            QPainter painter(&target);
+            const QRect r(x, y, kSide, kSide);
+            painter.drawImage(r, first, r);
+            painter.drawImage(r, second, r);
+        }
+        const auto t2 = Clock::now();
+        if (step % 16 == 0) body.ScreenUpdate(nullptr, true);
+        const auto t3 = Clock::now();
+        updateTime += t1 - t0;
+        plainTime += t2 - t1;
+        fullTime += t3 - t2;
+        benchmark::DoNotOptimize(body.backBuffer().constBits());
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    const double n = double(state.iterations());
+    const double update = std::chrono::duration<double, std::micro>(updateTime).count() / n;
+    const double plain = std::chrono::duration<double, std::micro>(plainTime).count() / n;
+    const double full = std::chrono::duration<double, std::micro>(fullTime).count() / (n / 16);
+    state.counters["update_us"] = update;
+    state.counters["plain_us"] = plain;
+    state.counters["full_us"] = full;
+    state.counters["ratio"] = plain > 0 ? update / plain : 0;
+    state.counters["full_ratio"] = plain > 0 ? full / plain : 0;
+    view.Close();
+}
+
+BENCHMARK(BM_StrokeUpdate)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
