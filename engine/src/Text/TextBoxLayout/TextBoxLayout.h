@@ -1,0 +1,201 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Editable/Editable.h"
+#include "orvi/Geometry.h"
+#include "orvi/OrviControlGeometry.h"
+
+namespace Orvi {
+
+class Bitmap;
+class ObjectTextBox;
+class TextView;
+
+// The window-free half of the text box editor: owns the text view that lays the edited object's
+// text out and renders it into the box's bitmap, and keeps the measure tables copied from that
+// layout (one entry per line, one rectangle per character), from which caret, selection, hit
+// tests and scrolling are answered without asking the layout again. The text is laid out only
+// when the text, its attributes or the box width changed (MarkTextChanged, or a new width), never
+// for a query or a paint.
+//
+// Spaces: page units (the object's rectangle), box units (page units from the box's top-left
+// corner; the text view's vertical pan is in them) and view pixels (the canvas window, through
+// the host's ControlCoordinateInfo). Character rectangles of the tables are box units times the
+// zoom ratio, with the gravity offset the drawing applies, so a caret stands where its character
+// is drawn.
+//
+// Positions from outside (a stored cursor, a selection) are clamped to the text, and every
+// caret and hit-test answer lies on a grapheme cluster boundary. UI thread only.
+class TextBoxLayout {
+public:
+    // What the layout asks of the window that holds it. The defaults do nothing.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // Fills the page-to-view geometry; left untouched, the defaults (ratio 1) hold.
+        virtual void RequestCoordinateInfo(ControlCoordinateInfo*) {}
+        // The canvas should scroll by (dx, dy) page units; the object changed.
+        virtual void RequestScroll(float, float) {}
+        virtual void ObjectChanged(bool) {}
+        virtual void ShowScrollBar() {}
+        // The caret left the frame while the canvas may not follow it.
+        virtual void HideCursorHandleAndMenu() {}
+        // The canvas window's size in view pixels.
+        virtual int ParentHeight() { return 0; }
+        // A new bitmap was made: the whole canvas window should repaint.
+        virtual void InvalidateParent() {}
+    };
+
+    // Bitmaps are refused past this many pixels a side.
+    static constexpr int MAX_BITMAP_SIDE = 8192;
+
+    TextBoxLayout(Host* host, float pageWidth, float pageHeight);
+    ~TextBoxLayout();
+    TextBoxLayout(const TextBoxLayout&) = delete;
+    TextBoxLayout& operator=(const TextBoxLayout&) = delete;
+
+    // Makes the text view and hands it the shorter screen side; false with the view's error.
+    bool Construct(int screenShortSide);
+    TextView* GetView() const { return m_view; }
+    // Frees the bitmap and the text view (close of the window).
+    void Finalize();
+
+    // Binds the object (null unbinds): the buffer takes its text, the selection its cursor
+    // (clamped to the text), and the text is laid out again before the next query.
+    void SetObject(ObjectTextBox* object);
+    ObjectTextBox* GetObject() const { return m_object; }
+    Editable& GetEditable() { return m_editable; }
+
+    void SetMargin(int left, int top, int right, int bottom);
+    void SetFocused(bool focused) { m_focused = focused; }
+    bool IsFocused() const { return m_focused; }
+    void SetViewMode(bool enabled) { m_viewMode = enabled; }
+    void SetCheckCursorOnScroll(bool check) { m_checkCursorOnScroll = check; }
+    bool GetCheckCursorOnScroll() const { return m_checkCursorOnScroll; }
+    float GetPendingScroll() const { return m_pendingScroll; }
+    float GetPageWidth() const { return m_pageWidth; }
+    float GetPageHeight() const { return m_pageHeight; }
+
+    // The text, its spans or paragraphs changed: lay out again before the next answer.
+    void MarkTextChanged();
+    bool IsMeasureDirty() const { return !m_tablesValid; }
+
+    // A fresh geometry from the host; false (and the defaults) when the answer cannot convert
+    // (ratio 0 or not finite): no coordinate information.
+    bool GetCoordinateInfo(ControlCoordinateInfo* info);
+    // The object's rectangle in view pixels.
+    RectF BoxInView(const ControlCoordinateInfo& info) const;
+
+    // Measure tables.
+    void measureText();
+    void initMeasureInfo();
+    // Rebuilds the tables only when stale (text, width, zoom or gravity offset changed).
+    void EnsureMeasured();
+    int GetLineCount() const { return m_lineCount; }
+    const std::vector<RectF>& GetCharRects() const { return m_charRects; }
+    const std::vector<PointF>& GetLinePositions() const { return m_linePositions; }
+
+    // Sizing.
+    bool fit(bool adjust);
+    Bitmap* GetBitmap() const { return m_bitmap; }
+    float getMaximumWidth();
+    float getMaximumHeight();
+    int getDefaultWidth();
+    int getDefaultHeight();
+    void adjustTextBox();
+    void resize(float width, float height);
+    bool checkForHorizontalScroll();
+
+    // Scrolling.
+    void scrollTextbox(float dy);
+    // delta in wheel units (120 a notch); control: the Control key alone is held.
+    bool OnMouseWheel(bool control, int delta);
+    void onRequestScroll(float dx, float dy);
+
+    // Hit tests.
+    int getLineFromIndex(int index);
+    int getLineForVertical(float y);
+    int getOffsetForHorizontal(int line, float x);
+    int getCursorIndex(int line, float x);
+    int getCurrnetLineIndex(int index);
+    bool isLFIncluded(int line);
+    bool IsFrontPosition(int index);
+    bool findWord(int index, int* start, int* end);
+    bool isL2R(int index);
+    bool isItalicAttribute(int index);
+    bool checkSelectableArea(float x, float y);
+
+    // Caret, selection and scroll geometry (box units unless said).
+    Rect getCursorRect(int index);
+    void adjustCursorSize(Rect* caret, int start);
+    // View pixels relative to the box, moved up by the text pan.
+    RectF getSelectionRect(int start, int end);
+    // The gravity offset in view pixels.
+    float getDeltaY(int gravity);
+    Rect getScrollBarRect();
+    void checkCursorPosition();
+    int getTextLength() const;
+
+    // The ARGB value of the bitmap at (x, y); 0 outside it or without one.
+    uint32_t getPixel(int x, int y) const;
+
+    // The nearest cluster boundary at or before (forward: at or after) index, within the text.
+    int SnapToCluster(int index, bool forward);
+
+    // How many times the text was laid out in this process (test builds only).
+#ifdef ORVI_TEXTBOX_LAYOUT_COUNTER
+    static int LayoutCount();
+#endif
+
+private:
+    bool Layout();
+    void BuildTables(const ControlCoordinateInfo& info, float offset);
+    // The gravity offset in box units, from the current layout.
+    float GravityOffset(const ControlCoordinateInfo& info);
+    void BuildClusters();
+    const unsigned short* Text(int* length) const;
+    void SetPan(float pan);
+    void RequestScrollFor(float dy);
+
+    Host* m_host;
+    float m_pageWidth;
+    float m_pageHeight;
+    int m_marginLeft = 0;
+    int m_marginRight = 0;
+    int m_marginTop = 0;
+    int m_marginBottom = 0;
+
+    TextView* m_view = nullptr;
+    Bitmap* m_bitmap = nullptr;
+    ObjectTextBox* m_object = nullptr;  // the page's
+    Editable m_editable;
+    int m_screenShortSide = 0;
+
+    bool m_focused = false;
+    bool m_viewMode = false;
+    bool m_checkCursorOnScroll = true;
+    float m_pendingScroll = 0;
+    int m_lastLineIndex = 0;
+    int m_lastMaximumWidth = 0;
+
+    // The layout: valid for m_layoutWidth until the text changes.
+    bool m_layoutValid = false;
+    int m_layoutWidth = 0;
+    // The tables: valid for the layout, ratio and offset they were built with.
+    bool m_tablesValid = false;
+    float m_tablesRatio = 0;
+    float m_tablesOffset = 0;
+    int m_lineCount = 0;
+    std::vector<PointF> m_linePositions;
+    std::vector<int> m_lineStarts;
+    std::vector<int> m_lineEnds;
+    std::vector<uint8_t> m_lineLeftToRight;
+    std::vector<RectF> m_charRects;
+    bool m_noLineStart = false;
+    // Per unit and one past the end: a grapheme cluster starts there.
+    std::vector<uint8_t> m_clusterStarts;
+};
+
+}  // namespace Orvi
