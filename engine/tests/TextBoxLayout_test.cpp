@@ -234,8 +234,9 @@ TEST(TextBoxLayoutCaret, PositionsOutsideTheTextOrInsideAClusterClamp) {
             << c.index;
         EXPECT_EQ(f.layout.SnapToCluster(c.index, false), c.snapped) << c.index;
     }
-    // The buffer's selection from the object's stored cursor is a cluster boundary.
-    EXPECT_EQ(f.layout.GetEditable().GetSelectionStart(), 0);
+    // The buffer takes the text with the caret after it, whatever the object's stored cursor.
+    EXPECT_EQ(f.layout.GetEditable().GetSelectionStart(), 5);
+    EXPECT_EQ(f.layout.GetEditable().GetSelectionEnd(), 5);
     // A tap anywhere in the line lands on a boundary.
     f.layout.EnsureMeasured();
     for (float x = -10; x < 120; x += 1) {

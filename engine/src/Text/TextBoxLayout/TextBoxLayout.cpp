@@ -14,6 +14,7 @@
 #include "orvi/Fail.h"
 #include "orvi/List.h"
 #include "orvi/ObjectTextBox.h"
+#include "orvi/OrviSettingInfo.h"
 #include "orvi/String.h"
 #include "orvi/TextBoxViewEntryPoints.h"
 
@@ -148,8 +149,8 @@ void TextBoxLayout::SetObject(ObjectTextBox* object) {
     }
     MarkTextChanged();
     BuildClusters();
-    const int cursor = object ? SnapToCluster(object->GetCursorPos(), false) : 0;
-    m_editable.SetSelection(cursor);
+    // The caret starts after the text.
+    m_editable.SetSelection(length);
 }
 
 void TextBoxLayout::SetMargin(int left, int top, int right, int bottom) {
@@ -341,7 +342,10 @@ void TextBoxLayout::measureText() {
         ORVI_FAIL(kFail, E_INVALID_DATA, "TextBoxLayout::measureText: no text view");
         return;
     }
-    if (!m_object || !Layout()) return;
+    if (!m_object) return;
+    // Asked for by name: the text is laid out again, whatever changed.
+    MarkTextChanged();
+    if (!Layout()) return;
     ControlCoordinateInfo info;
     GetCoordinateInfo(&info);
     BuildTables(info, GravityOffset(info));
@@ -1030,6 +1034,87 @@ void TextBoxLayout::checkCursorPosition() {
             m_host->HideCursorHandleAndMenu();
     }
     m_lastLineIndex = line;
+}
+
+void TextBoxLayout::GetSettingInfo(int start, int end, OrviSettingTextInfo* info) {
+    if (!info || !m_object) return;
+    const int length = getTextLength();
+    start = std::clamp(start, 0, length);
+    end = std::clamp(end, 0, length);
+    if (start > end) std::swap(start, end);
+    bool haveSize = false, haveColor = false, haveBackground = false, haveFont = false;
+    const List* spans = m_object->FindSpans(start, end);
+    const int count = spans ? spans->GetCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        auto* span = static_cast<const ObjectTextBox::TextSpanInfo*>(spans->Get(i));
+        if (!span) continue;
+        // A span that only grows at its end and starts at the range's end lies after it.
+        if (span->intervalType == 3 && span->start == end) continue;
+        const bool covers = span->start <= start && span->end >= end;
+        switch (span->type) {
+            case ObjectTextBox::SPAN_TYPE_FONT_SIZE:
+                if (!haveSize) {
+                    info->size = span->value.size;
+                    haveSize = true;
+                } else if (info->size != span->value.size) {
+                    info->size = 0;
+                }
+                break;
+            case ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR:
+            case ObjectTextBox::SPAN_TYPE_BACKGROUND_COLOR: {
+                const bool foreground = span->type == ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR;
+                int32_t& value = foreground ? info->color : info->backgroundColor;
+                bool& have = foreground ? haveColor : haveBackground;
+                if (!have) {
+                    value = int32_t(span->value.color);
+                    have = true;
+                } else if (value != int32_t(span->value.color)) {
+                    value = 0xFFFFFF;
+                }
+                break;
+            }
+            case ObjectTextBox::SPAN_TYPE_FONT_NAME:
+                if (!info->font || !span->value.name) break;
+                if (!haveFont) {
+                    info->font->Set(span->value.name);
+                    haveFont = true;
+                } else if (info->font->GetLength() != span->value.name->GetLength() ||
+                           !std::equal(info->font->GetPointer(),
+                                       info->font->GetPointer() + info->font->GetLength(),
+                                       span->value.name->GetPointer())) {
+                    info->font->Clear();
+                }
+                break;
+            case ObjectTextBox::SPAN_TYPE_BOLD:
+                if (span->value.flag && covers) info->style |= OrviSettingTextInfo::STYLE_BOLD;
+                break;
+            case ObjectTextBox::SPAN_TYPE_ITALIC:
+                if (span->value.flag && covers) info->style |= OrviSettingTextInfo::STYLE_ITALIC;
+                break;
+            case ObjectTextBox::SPAN_TYPE_UNDERLINE:
+                if (span->value.flag && covers) info->style |= OrviSettingTextInfo::STYLE_UNDERLINE;
+                break;
+            case ObjectTextBox::SPAN_TYPE_TEXT_DIRECTION:
+                info->direction = span->value.number;
+                break;
+            default:
+                break;
+        }
+    }
+    const List* paragraphs = m_object->GetParagraphs();
+    const int paragraphCount = paragraphs ? paragraphs->GetCount() : 0;
+    for (int i = 0; i < paragraphCount; ++i) {
+        auto* p = static_cast<const ObjectTextBox::TextParagraphInfo*>(paragraphs->Get(i));
+        if (!p) continue;
+        if (p->type == ObjectTextBox::PARAGRAPH_TYPE_ALIGN) {
+            info->align = p->value.flag;
+        } else if (p->type == ObjectTextBox::PARAGRAPH_TYPE_INDENT) {
+            info->indent = p->value.number;
+        } else if (p->type == ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING) {
+            info->lineSpacingType = p->value.flag;
+            info->lineSpacing = p->spacing;
+        }
+    }
 }
 
 uint32_t TextBoxLayout::getPixel(int x, int y) const {

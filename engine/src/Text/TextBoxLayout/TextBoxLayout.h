@@ -11,6 +11,7 @@ namespace Orvi {
 
 class Bitmap;
 class ObjectTextBox;
+class OrviSettingTextInfo;
 class TextView;
 
 // The window-free half of the text box editor: owns the text view that lays the edited object's
@@ -88,7 +89,7 @@ public:
     // The object's rectangle in view pixels.
     RectF BoxInView(const ControlCoordinateInfo& info) const;
 
-    // Measure tables.
+    // Measure tables. measureText lays the text out again and rebuilds them.
     void measureText();
     void initMeasureInfo();
     // Rebuilds the tables only when stale (text, width, zoom or gravity offset changed).
@@ -137,6 +138,11 @@ public:
     Rect getScrollBarRect();
     void checkCursorPosition();
     int getTextLength() const;
+
+    // The text attributes over [start, end] (either order, clamped to the text): a size, colour or
+    // font the range does not share is 0, 0xFFFFFF or empty; a style bit is set when one span
+    // covers the whole range; paragraph records give alignment, indent and spacing.
+    void GetSettingInfo(int start, int end, OrviSettingTextInfo* info);
 
     // The ARGB value of the bitmap at (x, y); 0 outside it or without one.
     uint32_t getPixel(int x, int y) const;

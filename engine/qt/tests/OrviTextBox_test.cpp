@@ -1,0 +1,361 @@
+#include "orvi/OrviTextBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTest>
+#include <QWheelEvent>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommandEvent/OrviCommandEvent.h"
+#include "Text/FontManager/FontManager.h"
+#include "Text/TextBoxLayout/TextBoxLayout.h"
+#include "TextTestFonts.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
+#include "orvi/ObjectTextBox.h"
+#include "orvi/OrviContextMenu.h"
+#include "orvi/OrviSettingInfo.h"
+#include "orvi/String.h"
+#include "orvi/TextBoxViewEntryPoints.h"
+
+namespace {
+
+using Orvi::ControlCoordinateInfo;
+using Orvi::ObjectTextBox;
+using Orvi::OrviCommandEvent;
+using Orvi::OrviContextMenu;
+using Orvi::OrviTextBox;
+using Orvi::RectF;
+
+void RegisterTextBoxWindowFonts() {
+    static const bool registered = [] {
+        static kavel_test::TempDir dir;
+        text_test::LinkPinnedFonts(dir.path());
+        return Orvi::FontManager::GetInstance()->AppendFontPath(dir.path().c_str());
+    }();
+    ASSERT_TRUE(registered);
+}
+
+// Stands in for the canvas view: records engine commands and pointer presses, and draws the
+// text box from its paint as a view does.
+class TbxCanvas : public QWidget {
+public:
+    struct Show {
+        int x, y;
+        QPointer<QMenu> popup;
+    };
+    bool event(QEvent* e) override {
+        if (e->type() == OrviCommandEvent::EventType()) {
+            auto* command = static_cast<OrviCommandEvent*>(e);
+            if (command->command == OrviContextMenu::CONTEXTMENU_MESSAGE_ID)
+                shows.push_back({command->x, command->y, command->popup});
+            return true;
+        }
+        return QWidget::event(e);
+    }
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        if (!box) return;
+        QPainter painter(this);
+        box->onDraw(&painter);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        ++presses;
+        e->accept();
+    }
+
+    OrviTextBox* box = nullptr;
+    std::vector<Show> shows;
+    int paints = 0;
+    int presses = 0;
+};
+
+// The control's side: a geometry to hand out and a record of the reports.
+struct TbxListener : Orvi::OrviTextBoxActionEventListener {
+    void OnRequestScroll(float dx, float dy) override { scrolls.push_back({dx, dy}); }
+    void OnRequestCoordinateInfo(ControlCoordinateInfo* out) override { *out = info; }
+    void OnSettingTextInfoChanged(Orvi::OrviSettingTextInfo* i) override {
+        ++settings;
+        lastSize = i->size;
+    }
+    void OnObjectChanged(ObjectTextBox*, bool) override { ++changes; }
+    void OnExceedLimit() override {}
+    void OnMoreButtonDown(ObjectTextBox*) override {}
+    bool OnSelectionChanged(int, int) override { return true; }
+    void OnUndo() override {}
+    void OnFocusChanged(bool) override {}
+
+    ControlCoordinateInfo info;
+    std::vector<std::pair<float, float>> scrolls;
+    int settings = 0;
+    float lastSize = 0;
+    int changes = 0;
+};
+
+// Counts the key presses that reach a widget.
+class TbxKeyWatch : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) ++keys;
+        return false;
+    }
+    int keys = 0;
+};
+
+std::unique_ptr<ObjectTextBox> TbxObject(const std::u16string& text, RectF rect, float size = 20) {
+    RegisterTextBoxWindowFonts();
+    auto box = std::make_unique<ObjectTextBox>();
+    Orvi::String s;
+    EXPECT_TRUE(s.Construct(kavel_test::U(text.c_str()), int(text.size())));
+    EXPECT_TRUE(box->Construct(&s));
+    EXPECT_TRUE(box->SetMargin(0, 0, 0, 0));
+    EXPECT_TRUE(box->SetRect(rect, false));
+    ObjectTextBox::TextSpanInfo span;
+    span.start = 0;
+    span.end = uint16_t(text.size());
+    span.intervalType = 1;
+    span.type = ObjectTextBox::SPAN_TYPE_FONT_SIZE;
+    span.value.size = size;
+    EXPECT_TRUE(box->AppendSpan(&span));
+    auto name = kavel_test::Str(text_test::kSans);
+    span.type = ObjectTextBox::SPAN_TYPE_FONT_NAME;
+    span.value.name = name.get();
+    EXPECT_TRUE(box->AppendSpan(&span));
+    return box;
+}
+
+// A shown canvas with a text box editing the object, as the control sets one up.
+struct TbxScene {
+    explicit TbxScene(ObjectTextBox* object) {
+        canvas.resize(640, 480);
+        canvas.show();
+        listener.info.frame = RectF{0, 0, 640, 480};
+        box = new OrviTextBox(&canvas, 1000, 1000);
+        canvas.box = box;
+        box->setObjectText(object);
+        box->setTextBoxListener(&listener);
+    }
+    ~TbxScene() {
+        canvas.box = nullptr;
+        box->close();
+        delete box;
+    }
+    TbxCanvas canvas;
+    TbxListener listener;
+    OrviTextBox* box = nullptr;
+};
+
+TEST(OrviTextBoxWindow, KeysSentToTheTopLevelWindowReachTheFocusedBox) {
+    auto object = TbxObject(u"abc", {20, 20, 220, 80});
+    TbxScene scene(object.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.canvas));
+    TbxKeyWatch watch;
+    scene.box->installEventFilter(&watch);
+    scene.canvas.activateWindow();
+    QApplication::setActiveWindow(&scene.canvas);
+
+    // Before the control focuses it the box takes no keys.
+    QTest::keyClick(scene.canvas.windowHandle(), Qt::Key_A);
+    EXPECT_EQ(watch.keys, 0);
+
+    scene.box->enableTextInput(true);
+    EXPECT_TRUE(scene.box->isVisible());
+    EXPECT_TRUE(scene.box->HasFocus());
+    QTest::keyClick(scene.canvas.windowHandle(), Qt::Key_B);
+    QTest::keyClick(scene.canvas.windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(watch.keys, 2);
+    EXPECT_TRUE(scene.box->testAttribute(Qt::WA_InputMethodEnabled));
+    // It lies over the box.
+    EXPECT_EQ(scene.box->geometry(), QRect(20, 20, 200, 60));
+}
+
+TEST(OrviTextBoxWindow, PointerEventsGoOnToTheCanvas) {
+    auto object = TbxObject(u"abc", {20, 20, 220, 80});
+    TbxScene scene(object.get());
+    scene.box->enableTextInput(true);
+    QTest::mouseClick(scene.box, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(scene.canvas.presses, 1);
+}
+
+TEST(OrviTextBoxWindow, ContextMenuGoesToTheCaretsBottomLeftOnTheScreen) {
+    auto object = TbxObject(u"abc", {20, 30, 220, 90});
+    TbxScene scene(object.get());
+    scene.listener.info = ControlCoordinateInfo{5, 10, 2, RectF{7, 3, 600, 400}};
+    OrviContextMenu menu(&scene.canvas, nullptr, nullptr);
+    scene.box->setContextMenu(&menu);
+
+    // The caret at the selection's end (after "c") from a text view of the test's own.
+    Orvi::TextView* view = native_textboxview_init();
+    ASSERT_TRUE(native_textboxview_construct(view));
+    ASSERT_TRUE(native_textboxview_setobjecttext(view, object.get()));
+    ASSERT_TRUE(native_textboxview_measure(view, 200));
+    RectF c{};
+    ASSERT_TRUE(native_textboxview_gettextrect(view, 2, &c));
+    native_textboxview_finalize(view);
+    const int caretLeft = int(c.right - 1);
+    const int caretBottom = int(c.bottom);
+    const QPoint origin = scene.canvas.mapToGlobal(QPoint(0, 0));
+    const int x = origin.x() + int((20 + caretLeft - 5) * 2.0f + 7);
+    const int y = origin.y() + int((30 + caretBottom - 10) * 2.0f + 3);
+
+    EXPECT_TRUE(scene.box->ShowContextMenu(-1, -1));
+    QCoreApplication::sendPostedEvents(&scene.canvas);
+    ASSERT_EQ(scene.canvas.shows.size(), 1u);
+    EXPECT_EQ(scene.canvas.shows[0].x, x);
+    EXPECT_EQ(scene.canvas.shows[0].y, y);
+
+    // A given point is the canvas's.
+    EXPECT_TRUE(scene.box->ShowContextMenu(40, 50));
+    QCoreApplication::sendPostedEvents(&scene.canvas);
+    ASSERT_EQ(scene.canvas.shows.size(), 2u);
+    EXPECT_EQ(scene.canvas.shows[1].x, origin.x() + 40);
+    EXPECT_EQ(scene.canvas.shows[1].y, origin.y() + 50);
+
+    // Not visible: nothing shown, still true.
+    scene.box->setContextMenuVisible(false);
+    EXPECT_TRUE(scene.box->ShowContextMenu(-1, -1));
+    QCoreApplication::sendPostedEvents(&scene.canvas);
+    EXPECT_EQ(scene.canvas.shows.size(), 2u);
+    scene.box->setContextMenu(nullptr);
+}
+
+TEST(OrviTextBoxWindow, ANewContextMenuHidesThePreviousOne) {
+    auto object = TbxObject(u"abc", {20, 30, 220, 90});
+    TbxScene scene(object.get());
+    auto first = std::make_unique<OrviContextMenu>(&scene.canvas, nullptr, nullptr);
+    OrviContextMenu second(&scene.canvas, nullptr, nullptr);
+    scene.box->setContextMenu(first.get());
+    ASSERT_TRUE(scene.box->ShowContextMenu(-1, -1));
+    QCoreApplication::sendPostedEvents(&scene.canvas);
+    ASSERT_EQ(scene.canvas.shows.size(), 1u);
+    QPointer<QMenu> popup = scene.canvas.shows[0].popup;
+    ASSERT_TRUE(popup);
+    popup->popup(QPoint(scene.canvas.shows[0].x, scene.canvas.shows[0].y));
+    ASSERT_TRUE(popup->isVisible());
+
+    scene.box->setContextMenu(&second);
+    EXPECT_FALSE(popup->isVisible());
+    scene.box->setContextMenu(nullptr);
+}
+
+TEST(OrviTextBoxWindow, ListenerHearsTheSelectionsAttributesOnce) {
+    auto object = TbxObject(u"abc", {20, 30, 220, 90}, 27);
+    auto canvas = std::make_unique<TbxCanvas>();
+    auto box = std::make_unique<OrviTextBox>(canvas.get(), 1000, 1000);
+    box->setObjectText(object.get());
+    TbxListener listener;
+    box->setTextBoxListener(&listener);
+    EXPECT_EQ(listener.settings, 1);
+    EXPECT_EQ(listener.lastSize, 27);
+    box->fit(false);
+    EXPECT_EQ(listener.settings, 1);
+    box->close();
+}
+
+TEST(OrviTextBoxWindow, FitAtAnUnchangedSizeKeepsTheBitmap) {
+    auto object = TbxObject(u"abc", {20, 30, 220, 90});
+    TbxScene scene(object.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.canvas));
+    QCoreApplication::processEvents();
+    const int paints = scene.canvas.paints;
+    ASSERT_TRUE(scene.box->fit(false));
+    QCoreApplication::processEvents();
+    EXPECT_GT(scene.canvas.paints, paints);  // a new bitmap: the canvas repaints
+    std::vector<uint32_t> pixels;
+    for (int x = 0; x < 200; ++x) pixels.push_back(scene.box->getPixel(x, 20));
+    const int after = scene.canvas.paints;
+    ASSERT_TRUE(scene.box->fit(false));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scene.canvas.paints, after);
+    for (int x = 0; x < 200; ++x) EXPECT_EQ(scene.box->getPixel(x, 20), pixels[size_t(x)]) << x;
+    EXPECT_EQ(scene.box->getPixel(-1, 0), 0u);
+    EXPECT_EQ(scene.box->getPixel(200, 0), 0u);
+}
+
+TEST(OrviTextBoxWindow, DrawsTheTextBitmapOverTheBox) {
+    auto object = TbxObject(u"MMMM", {20, 30, 220, 90}, 40);
+    TbxScene scene(object.get());
+    ASSERT_TRUE(scene.box->fit(false));
+    QImage target(640, 480, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    {
+        QPainter painter(&target);
+        scene.box->onDraw(&painter);
+    }
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (qAlpha(target.pixel(x, y)) != 0)
+                (QRect(20, 30, 200, 60).contains(x, y) ? inside : outside)++;
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
+
+    // Without a bitmap nothing is drawn.
+    scene.box->close();
+    QImage empty(640, 480, QImage::Format_ARGB32_Premultiplied);
+    empty.fill(Qt::transparent);
+    {
+        QPainter painter(&empty);
+        scene.box->onDraw(&painter);
+    }
+    EXPECT_EQ(empty, [] {
+        QImage clear(640, 480, QImage::Format_ARGB32_Premultiplied);
+        clear.fill(Qt::transparent);
+        return clear;
+    }());
+}
+
+TEST(OrviTextBoxWindow, TheWheelScrollsTheText) {
+    // Three lines 100 high in a box 100 high: a notch towards the user shows later lines.
+    auto object = TbxObject(u"a\nb\nc", {20, 30, 220, 130});
+    ObjectTextBox::TextParagraphInfo p;
+    p.type = ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING;
+    p.start = 0;
+    p.end = 3;
+    p.value.number = 0;
+    p.spacing = 100;
+    ASSERT_TRUE(object->AppendParagraph(&p));
+    TbxScene scene(object.get());
+    scene.box->enableTextInput(true);
+    ASSERT_EQ(scene.box->getMaximumHeight(), 300);
+    QWheelEvent down(QPointF(10, 10), scene.box->mapToGlobal(QPointF(10, 10)), QPoint(),
+                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scene.box, &down);
+    EXPECT_FLOAT_EQ(object->GetVerticalPan(), 120);
+    EXPECT_TRUE(scene.box->isScrollBarShown());
+    QWheelEvent up(QPointF(10, 10), scene.box->mapToGlobal(QPointF(10, 10)), QPoint(),
+                   QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scene.box, &up);
+    EXPECT_FLOAT_EQ(object->GetVerticalPan(), 0);
+}
+
+TEST(OrviTextBoxWindow, AnEditAndThePaintAfterItLayTheTextOutOnce) {
+    auto object = TbxObject(u"abc", {20, 30, 220, 90});
+    ASSERT_TRUE(object->SetAutoFitOption(ObjectTextBox::AUTO_FIT_VERTICAL));
+    TbxScene scene(object.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.canvas));
+    scene.box->enableTextInput(true);
+    ASSERT_TRUE(scene.box->fit(true));
+    scene.canvas.repaint();
+    auto more = kavel_test::Str("defg");
+    ASSERT_TRUE(object->InsertText(more.get(), 3));
+    const int before = Orvi::TextBoxLayout::LayoutCount();
+    scene.box->measureText();
+    ASSERT_TRUE(scene.box->fit(true));
+    const int paints = scene.canvas.paints;
+    scene.canvas.repaint();
+    scene.canvas.repaint();
+    ASSERT_EQ(scene.canvas.paints, paints + 2);
+    EXPECT_EQ(Orvi::TextBoxLayout::LayoutCount() - before, 1);
+}
+
+}  // namespace
