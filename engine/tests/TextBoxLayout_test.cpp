@@ -348,14 +348,14 @@ TEST(TextBoxLayoutHitTest, DirectionSpanPastTheTextIsReportedAndIgnored) {
     span.end = 900;
     span.intervalType = 1;
     span.value.number = 1;
-    const bool stored = box->AppendSpan(&span);
+    ASSERT_TRUE(box->AppendSpan(&span));
     TblFixture f(box.get());
+    Error::SetError(0);
     f.layout.measureText();
-    if (stored) {
-        Error::SetError(0);
-        EXPECT_TRUE(f.layout.isL2R(1));
-        EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
-    }
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
+    Error::SetError(0);
+    EXPECT_TRUE(f.layout.isL2R(1));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
     // Either way every hit test stays inside the text.
     for (float x = -20; x < 200; x += 7) {
         const int i = f.layout.getCursorIndex(0, x);
@@ -467,6 +467,64 @@ TEST(TextBoxLayoutSizing, ARotatedBoxGrowsAboutItsCentre) {
     EXPECT_FLOAT_EQ((r.top + r.bottom) / 2, 110);
     EXPECT_FLOAT_EQ(r.left, 100);
     EXPECT_FLOAT_EQ(r.right, 300);
+}
+
+TEST(TextBoxLayoutScroll, ScrollingPastTheTextHandsTheRestToTheCanvas) {
+    // Three lines 100 high in a box 100 high: the pan runs 0..200.
+    const struct {
+        const char* name;
+        float boxTop;  // page units; ratio 1, frame at 0
+        float pan;
+        float dy;
+        float panAfter;
+        bool asks;
+        float asked;
+    } cases[] = {
+        {"up inside the text", 100, 150, -50, 100, false, 0},
+        {"up past the top, box above the view", -30, 20, -80, 0, true, -30},
+        {"up past the top, box inside the view", 100, 20, -80, 0, false, 0},
+        {"down inside the text", 100, 50, 100, 150, false, 0},
+        {"down past the end, box below the window", 950, 150, 100, 200, true, 50},
+        {"down past the end, box partly below the window", 960, 150, 100, 200, true, 50},
+        {"down past the end, hidden part smaller", 920, 190, 100, 200, true, 20},
+        {"down past the end, box inside the window", 100, 150, 100, 200, false, 0},
+    };
+    for (const auto& c : cases) {
+        auto box = TblBox(u"a\nb\nc", {0, c.boxTop, 200, c.boxTop + 100});
+        TblParagraph(box.get(), ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING, 0, 100);
+        TblFixture f(box.get());
+        f.host.parentHeight = 1000;
+        f.layout.EnsureMeasured();
+        native_textboxview_setpan(f.layout.GetView(), c.pan);
+        f.layout.scrollTextbox(c.dy);
+        EXPECT_FLOAT_EQ(native_textboxview_getpan(f.layout.GetView()), c.panAfter) << c.name;
+        EXPECT_FLOAT_EQ(box->GetVerticalPan(), c.panAfter) << c.name;
+        ASSERT_EQ(f.host.scrolls.size(), c.asks ? 1u : 0u) << c.name;
+        if (c.asks) {
+            EXPECT_FLOAT_EQ(f.host.scrolls[0].second, c.asked) << c.name;
+            EXPECT_FALSE(f.layout.GetCheckCursorOnScroll()) << c.name;
+        }
+        // The text overflows: the scroll bar shows.
+        EXPECT_GE(f.host.scrollBars, 1) << c.name;
+    }
+}
+
+TEST(TextBoxLayoutHitTest, WordsEndAtSpacesAndLineBreaks) {
+    auto box = TblBox(u"ab cd\tef\ngh", {0, 0, 400, 200});
+    TblFixture f(box.get());
+    const struct {
+        int index;
+        bool found;
+        int start, end;
+    } cases[] = {{0, true, 0, 2}, {1, true, 0, 2},   {3, true, 3, 5},   {2, true, 0, 2},
+                 {6, true, 6, 8}, {10, true, 9, 11}, {-1, false, 0, 0}, {11, false, 0, 0}};
+    for (const auto& c : cases) {
+        int start = -9, end = -9;
+        EXPECT_EQ(f.layout.findWord(c.index, &start, &end), c.found) << c.index;
+        if (!c.found) continue;
+        EXPECT_EQ(start, c.start) << c.index;
+        EXPECT_EQ(end, c.end) << c.index;
+    }
 }
 
 TEST(TextBoxLayoutScroll, CaretBelowTheFrameAsksTheCanvasToScroll) {
