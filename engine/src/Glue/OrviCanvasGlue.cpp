@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "Glue/GluePenEvent.h"
 #include "Util/EngineLog.h"
 #include "orvi/Bitmap.h"
 #include "orvi/Canvas.h"
@@ -31,15 +32,7 @@ constexpr FailSite kFail{"[OrviSDK-engine] ", 0};
         }                                                                                        \
     } while (0)
 
-// The canvas answers a touch-like call with a pen event made from the view's motion event for
-// the call only.
-template <class F>
-bool WithPenEvent(MotionEvent* motion, F call) {
-    PenEvent event;
-    if (!motion || !getPenEvent(motion, &event))
-        return ORVI_FAIL(kFail, E_INVALID_DATA, "motion event not converted");
-    return call(&event);
-}
+using Glue::WithPenEvent;
 
 bool HistoryRecords(const List* records, const char* name) {
     if (records && records->GetCount() > 0) return true;
