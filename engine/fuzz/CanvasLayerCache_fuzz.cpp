@@ -5,6 +5,9 @@
 // a page of a scratch note. A cache that is refused must leave the layer's pixels as they were.
 // With bit 6 set the page capture reads the same files instead: setting the page must succeed,
 // and afterwards the folder holds a valid cache (the one read, or the one written after drawing).
+// With bit 5 set (and bit 6 clear) a multi-user canvas shows the page from them: afterwards its
+// bitmap holds either the whole picture (when the stamp is the page's and the picture decodes)
+// or the page drawn from its objects, never anything in between.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,10 +17,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Canvas/CanvasLayer/CanvasLayer.h"
 #include "Canvas/Capture/CapturePage.h"
 #include "orvi/CanvasBitmap.h"
+#include "orvi/Multi.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/PageDoc.h"
 #include "orvi/PluginManager.h"
@@ -38,6 +43,10 @@ struct Scene {
     Orvi::CanvasLayer layer;
     Orvi::PluginManagerGlueListener plugins;
     Orvi::CapturePage capture;
+    Orvi::CanvasBitmap* multiPixels = nullptr;
+    Orvi::Multi multi;
+    // The multi-user canvas's bitmap with the page drawn from its objects.
+    std::vector<uint32_t> drawn;
 
     Scene() {
         std::string pattern =
@@ -65,8 +74,20 @@ struct Scene {
         if (!capture.Construct(&plugins)) std::abort();
         capture.SetCanvasBitmap(0, pixels);
         capture.SetScreenSize(kSide, kSide);
+        multiPixels = GetCanvasBitmap(kSide, kSide, nullptr);
+        if (!multiPixels || !multi.Construct(&plugins) || !multi.SetBitmap(multiPixels))
+            std::abort();
+        multi.SetScreenSize(kSide, kSide);
+        std::filesystem::remove(folder + "/CACHE_EDIT_TIME.bin");
+        if (!multi.SetPageDoc(page, false)) std::abort();
+        const auto* px = reinterpret_cast<const uint32_t*>(multiPixels->GetBuffer());
+        drawn.assign(px, px + kSide * kSide);
+        multi.SetPageDoc(nullptr, false);
     }
     ~Scene() {
+        multi.SetPageDoc(nullptr, false);
+        multi.SetBitmap(nullptr);
+        DeleteCanvasBitmap(multiPixels);
         capture.ClearData();
         layer.SetBitmap(nullptr);
         DeleteCanvasBitmap(pixels);
@@ -92,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t stampBytes = std::min<size_t>(data[0] & 0x1F, 16);
     const bool onPageTime = (data[0] & 0x80) != 0;
     const bool captureMode = (data[0] & 0x40) != 0;
+    const bool multiMode = !captureMode && (data[0] & 0x20) != 0;
     if (size < 1 + stampBytes) return 0;
     uint8_t stamp[16];
     std::memcpy(stamp, data + 1, stampBytes);
@@ -116,6 +138,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < 8; ++i)
             if (kept[i] != static_cast<uint8_t>(now >> (8 * i))) __builtin_trap();
         scene->capture.SetPageDoc(nullptr);
+        return 0;
+    }
+    if (multiMode) {
+        // What the files hold, read apart: a picture only when the stamp is valid and it decodes.
+        Orvi::CanvasBitmap* decoded = GetCanvasBitmap(kSide, kSide, nullptr);
+        if (!decoded) std::abort();
+        const bool whole =
+            scene->layer.LoadCache(scene->page, false) && scene->layer.LoadBitmap(decoded);
+        scene->layer.LoadCache(nullptr, false);
+        uint32_t* shown = reinterpret_cast<uint32_t*>(scene->multiPixels->Lock());
+        for (int i = 0; i < kSide * kSide; ++i) shown[i] = kMarker;
+        cairo_surface_mark_dirty(scene->multiPixels->surface);
+        if (!scene->multi.SetPageDoc(scene->page, false)) __builtin_trap();
+        const auto* want =
+            whole ? reinterpret_cast<const uint32_t*>(decoded->GetBuffer()) : scene->drawn.data();
+        if (std::memcmp(shown, want, sizeof(uint32_t) * kSide * kSide) != 0) __builtin_trap();
+        scene->multi.SetPageDoc(nullptr, false);
+        DeleteCanvasBitmap(decoded);
         return 0;
     }
     uint32_t* px = reinterpret_cast<uint32_t*>(scene->pixels->Lock());
