@@ -220,6 +220,29 @@ TEST_F(MultiCanvasTest, ALayerBitmapReplacedMidStrokeIsNeverDrawnInto) {
     EXPECT_EQ(view.At(40, 20), engine_test::kRecordingPenInk);
 }
 
+// Each user's strokes are that user's history: undoing one user's last stroke and showing the
+// page again leaves the other user's strokes on the canvas.
+TEST_F(MultiCanvasTest, UndoingOneUsersStrokeKeepsTheOthers) {
+    ASSERT_TRUE(note.page->SetHistoryManagerMode(Orvi::PageDoc::HISTORY_MANAGER_MODE_MULTI_VIEW));
+    ASSERT_TRUE(multi.AddUser(2));
+    engine_test::MultiStroke(multi, kLocal, {{10, 10}, {40, 10}});
+    engine_test::MultiStroke(multi, 2, {{10, 80}, {40, 80}});
+    engine_test::MultiStroke(multi, kLocal, {{10, 40}, {40, 40}});
+    ASSERT_EQ(note.page->GetObjectCount(true), 3);
+    ASSERT_TRUE(note.page->IsUndoable(2));
+    ASSERT_NE(note.page->Undo(2), nullptr);
+    reports.updates.clear();
+    ASSERT_TRUE(multi.UpdateHistory());
+    EXPECT_FALSE(reports.updates.empty());
+    EXPECT_EQ(view.At(40, 10), engine_test::kRecordingPenInk);
+    EXPECT_EQ(view.At(40, 40), engine_test::kRecordingPenInk);
+    EXPECT_NE(view.At(40, 80), engine_test::kRecordingPenInk);
+    EXPECT_NE(view.At(25, 80), engine_test::kRecordingPenInk);
+    ASSERT_NE(note.page->Redo(2), nullptr);
+    ASSERT_TRUE(multi.UpdateHistory());
+    EXPECT_EQ(view.At(40, 80), engine_test::kRecordingPenInk);
+}
+
 TEST(MultiAlone, WithoutABodyEveryOperationFails) {
     Multi multi;
     Error::SetError(0);
