@@ -69,7 +69,7 @@ OrviViewImpl::OrviViewImpl(OrviView* view)
     mStrokeTimer.setSingleShot(true);
     mStrokeTimer.setInterval(100);
     QObject::connect(&mStrokeTimer, &QTimer::timeout, mView, [this] { OnStrokeTimer(); });
-    m_NativeCanvas = native_canvas_init();
+    mUnboundCanvas = native_canvas_init();
 }
 
 OrviViewImpl::~OrviViewImpl() {
@@ -77,7 +77,9 @@ OrviViewImpl::~OrviViewImpl() {
     mStrokeTimer.stop();
     // The canvas goes first: its workers stop before the bitmaps they draw into are freed.
     if (m_NativeCanvas) native_canvas_finalizer(m_NativeCanvas);
+    if (mUnboundCanvas) native_canvas_finalizer(mUnboundCanvas);
     m_NativeCanvas = nullptr;
+    mUnboundCanvas = nullptr;
     if (mControl) {
         if (!mControl->IsClosed()) mControl->Close();
         if (!mControl->IsCustomControl()) delete mControl;
@@ -102,14 +104,16 @@ void OrviViewImpl::Post(std::function<void()> fn) {
 }
 
 bool OrviViewImpl::OnCreate() {
-    if (!m_NativeCanvas) return false;
-    if (!native_canvas_construct(m_NativeCanvas, &ViewPluginContext(), this)) {
+    Canvas* canvas = mUnboundCanvas;
+    mUnboundCanvas = nullptr;
+    if (!canvas) return false;
+    if (!native_canvas_construct(canvas, &ViewPluginContext(), this)) {
         VIEW_LOG("Error. %s native_construct", "Orvi::OrviViewImpl::construct");
         // A canvas that refused its construction is not kept: the view has none.
-        native_canvas_finalizer(m_NativeCanvas);
-        m_NativeCanvas = nullptr;
+        native_canvas_finalizer(canvas);
         return false;
     }
+    m_NativeCanvas = canvas;
     QScreen* screen = mView->screen() ? mView->screen() : QGuiApplication::primaryScreen();
     float dpiX = 96;
     if (screen) {

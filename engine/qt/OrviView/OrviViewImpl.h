@@ -214,6 +214,8 @@ public:
 
     // ---- State the view's operations and its tests read
     Canvas* canvas() const { return m_NativeCanvas; }
+    // The canvas made with the body, until the window binds it.
+    Canvas* unboundCanvas() const { return mUnboundCanvas; }
     PageDoc* pageDoc() const { return mPageDoc; }
     const ViewLayout& layout() const { return mLayout; }
     const Bitmap* canvasBitmap() const { return mCanvasBitmap.get(); }
@@ -258,7 +260,9 @@ private:
     void BindRequestedPage(PageDoc* page, int handle);
 
     OrviView* mView;
+    // Null until the window is made and the canvas constructed for it, and after Close.
     Canvas* m_NativeCanvas = nullptr;
+    Canvas* mUnboundCanvas = nullptr;
     PageDoc* mPageDoc = nullptr;
     ViewLayout mLayout;
     std::unique_ptr<Bitmap> mCanvasBitmap;

@@ -13,10 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "CanvasTestSupport.h"
 #include "Glue/OrviCanvasGlue.h"
 #include "OrviView/OrviViewImpl.h"
-#include "PenTestSupport.h"
+#include "ViewTestRig.h"
 #include "kavel_test/Golden.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/PluginTable.h"
@@ -30,6 +29,7 @@
 
 namespace {
 
+using engine_test::ViewRig;
 using Orvi::OrviView;
 using Orvi::OrviViewImpl;
 using Orvi::PageDoc;
@@ -53,53 +53,6 @@ void ExpectViewGolden(const std::string& name, const QImage& image) {
     kavel_test::ExpectGolden(kavel_test::kGoldenDir, "libOrviengine_qt", "View" + name,
                              ViewPictureOf(image));
 }
-
-// A note of 400 x 300 pages in a scratch cache and a view of 400 x 300 made for it.
-struct ViewRig {
-    engine_test::ScratchPens pens;
-    engine_test::CanvasNotePages note{2, 400, 300};
-    QWidget parent;
-    OrviView view;
-    explicit ViewRig(QRect rect = QRect(0, 0, 400, 300), bool create = true) {
-        parent.resize(std::max(rect.right() + 1, 1), std::max(rect.bottom() + 1, 1));
-        EXPECT_TRUE(view.Construct());
-        if (create) {
-            EXPECT_TRUE(view.Create(&parent, rect));
-        }
-    }
-    ~ViewRig() { view.Close(); }
-    OrviViewImpl& body() { return *view.Body(); }
-    // A page of the note with one layer more than it has.
-    PageDoc* TwoLayerPage(int index = 0) {
-        PageDoc* page = note.pages[index];
-        EXPECT_TRUE(page->AppendLayer(page->GetLayerIdByIndex(0) + 100));
-        EXPECT_EQ(page->GetLayerCount(), 2);
-        return page;
-    }
-    // Fills a page rectangle of a layer bitmap with one premultiplied word.
-    void Paint(int layer, int left, int top, int right, int bottom, uint32_t word) {
-        Orvi::Canvas::FrameLock lock(*body().canvas());
-        Orvi::Bitmap* bitmap = body().layerBitmaps().at(layer).get();
-        uint8_t* pixels = bitmap->Lock();
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-                std::memcpy(pixels + size_t(y) * bitmap->GetRowBytes() + size_t(x) * 4, &word, 4);
-        bitmap->Unlock();
-    }
-    // The two-layer scene of the goldens: an opaque page with a red block, and a translucent
-    // blue block on the second layer.
-    void PaintScene() {
-        Paint(0, 0, 0, body().layout().pageWidth, body().layout().pageHeight, 0xFFF0F0E0);
-        Paint(0, 100, 60, 180, 140, 0xFFC00000);
-        Paint(1, 150, 100, 250, 200, 0x80000080);
-    }
-    // A full screen update after the layers changed underneath.
-    const QImage& Frame() {
-        view.UpdateScreenFrameBuffer();
-        body().ScreenUpdate(nullptr, true);
-        return body().backBuffer();
-    }
-};
 
 // ---- Life, before and without the window
 
@@ -146,11 +99,12 @@ TEST(OrviViewTest, ACanvasThatRefusesItsConstructionLeavesTheViewWithoutCanvas) 
     ASSERT_TRUE(view.Construct());
     // Constructed once already: the view's own construction is refused.
     ASSERT_TRUE(
-        native_canvas_construct(view.Body()->canvas(), &kavel_test::PluginTable(), nullptr));
+        native_canvas_construct(view.Body()->unboundCanvas(), &kavel_test::PluginTable(), nullptr));
     kavel_test::LogCapture log(2);
     EXPECT_FALSE(view.Create(&parent, QRect(0, 0, 200, 100)));
     EXPECT_TRUE(log.Has("Error. Orvi::OrviViewImpl::construct native_construct"));
     EXPECT_EQ(view.Body()->canvas(), nullptr);
+    EXPECT_EQ(view.Body()->unboundCanvas(), nullptr);
     EXPECT_EQ(view.GetZoomRatio(), 0.0f);
     view.Update();
     EXPECT_TRUE(log.Has("Orvi::OrviViewImpl::update Fail : m_NativeCanvas = 0"));
@@ -201,6 +155,50 @@ TEST(OrviViewTest, CloseForgetsTheCanvasAndMostListeners) {
     EXPECT_TRUE(log.Has("Orvi::OrviViewImpl::update Fail : m_NativeCanvas = 0"));
     EXPECT_EQ(rig.view.GetReplayState(), 0);
     EXPECT_FALSE(rig.view.SetPageDoc(rig.note.page, true));
+}
+
+struct ViewSelectionRecorder : Orvi::OrviSelectionChangeEventListener {
+    void onChanged(Orvi::OrviSettingSelectionInfo) override {}
+};
+
+TEST(OrviViewTest, SettersThatNeedTheCanvasKeepNothingBeforeTheWindow) {
+    OrviView view;
+    ASSERT_TRUE(view.Construct());
+    ViewSelectionRecorder selection;
+    ViewZoomRecorder zoom;
+    view.SetSelectionChangeEventListener(&selection);
+    view.SetZoomEventListener(&zoom);
+    EXPECT_EQ(view.Body()->listeners.selection, nullptr);
+    EXPECT_EQ(view.Body()->listeners.zoom, &zoom);
+    // Before the window the stored frame start is answered, and no zoom.
+    EXPECT_EQ(view.GetFrameStartPosition().x, 0.0f);
+    EXPECT_EQ(view.GetZoomRatio(), 0.0f);
+}
+
+TEST(OrviViewTest, TheFrameBufferOnlyGrowsAndASizeOfZeroChangesNothing) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    OrviViewImpl& body = rig.body();
+    const Orvi::Bitmap* frameBuffer = body.screenFrameBuffer();
+    ASSERT_NE(frameBuffer, nullptr);
+    EXPECT_GE(frameBuffer->GetWidth(), 400);
+    body.OnSize(200, 100);
+    EXPECT_EQ(body.screenFrameBuffer(), frameBuffer);
+    EXPECT_EQ(body.backBuffer().width(), 200);
+    EXPECT_FLOAT_EQ(body.layout().screenWidth, 200);
+    kavel_test::LogCapture log(2);
+    body.OnSize(0, 50);
+    EXPECT_TRUE(log.Has("Orvi::OrviViewImpl::OnSize Screen size is 0"));
+    EXPECT_FLOAT_EQ(body.layout().screenWidth, 200);
+    body.OnSize(800, 600);
+    EXPECT_NE(body.screenFrameBuffer(), frameBuffer);
+    EXPECT_EQ(body.screenFrameBuffer()->GetWidth(), 800);
+    EXPECT_EQ(body.screenFrameBuffer()->GetHeight(), 600);
+    EXPECT_FLOAT_EQ(body.layout().frameStartX, 200);
+    // A window wider than any bitmap may be keeps the buffer it has.
+    frameBuffer = body.screenFrameBuffer();
+    body.OnSize(1000000, 600);
+    EXPECT_EQ(body.screenFrameBuffer(), frameBuffer);
 }
 
 // ---- Page bitmaps and binding
@@ -549,91 +547,6 @@ TEST(OrviViewTest, HighlightsRepaintOnlyWhenThereIsSomethingToShowOrClear) {
     EXPECT_EQ(rig.body().counters().screenUpdates, updates + 1);
     rig.view.ClearHighlight();
     EXPECT_EQ(rig.body().counters().screenUpdates, updates + 2);
-}
-
-struct ViewPageRequestRecorder : Orvi::OrviRequestPageDocListener {
-    std::vector<std::string> events;
-    bool onUiThread = true;
-    void onCanceled(PageDoc*) override { Note("canceled"); }
-    void onCompleted(PageDoc*) override { Note("completed"); }
-    void Note(const char* what) {
-        events.push_back(what);
-        onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
-    }
-};
-
-TEST(OrviViewTest, ABackgroundRequestBindsItsPageOnTheWindowThreadWithBitmapsOfItsSize) {
-    ViewRig rig;
-    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.pages[0], true));
-    PageDoc* other = rig.note.note.AppendPage(300, 200);
-    ASSERT_NE(other, nullptr);
-    ViewPageRequestRecorder recorder;
-    rig.view.SetRequestPageDocListener(&recorder);
-    ASSERT_TRUE(rig.view.RequestPageDoc(other, true));
-    for (int i = 0; i < 200 && recorder.events.empty(); ++i) QTest::qWait(10);
-    ASSERT_EQ(recorder.events, std::vector<std::string>{"completed"});
-    EXPECT_TRUE(recorder.onUiThread);
-    EXPECT_EQ(rig.body().pageDoc(), other);
-    EXPECT_EQ(rig.body().layerBitmaps()[0]->GetWidth(), 300);
-    EXPECT_EQ(rig.body().canvasBitmap()->GetHeight(), 200);
-}
-
-struct ViewReplayRecorder : Orvi::OrviReplayEventListener {
-    std::vector<int> progress;
-    int completions = 0;
-    bool orderKept = true;
-    bool onUiThread = true;
-    void onProgressChanged(int p, int) override {
-        Check();
-        if (completions) orderKept = false;
-        progress.push_back(p);
-    }
-    void onCompleted() override {
-        Check();
-        ++completions;
-    }
-    void Check() { onUiThread = onUiThread && QThread::currentThread() == qApp->thread(); }
-};
-
-TEST(OrviViewTest, ReplayEventsReachTheListenerOnTheWindowThreadInOrder) {
-    ViewRig rig;
-    rig.pens.PutInkPen();
-    PageDoc* page = rig.note.page;
-    for (int s = 0; s < 3; ++s) engine_test::CanvasNotePages::AddStroke(page, 40.0f + 30 * s);
-    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
-    ViewReplayRecorder recorder;
-    rig.view.SetReplayEventListener(&recorder);
-    rig.view.SetReplaySpeed(0);
-    rig.view.StartReplay();
-    for (int i = 0; i < 500 && !recorder.completions; ++i) QTest::qWait(10);
-    ASSERT_EQ(recorder.completions, 1);
-    EXPECT_TRUE(recorder.onUiThread);
-    EXPECT_TRUE(recorder.orderKept);
-    ASSERT_FALSE(recorder.progress.empty());
-    EXPECT_EQ(recorder.progress.back(), 100);
-    // Nothing keeps painting once the replay is over.
-    QTest::qWait(50);
-    const int paints = rig.body().counters().paints;
-    const int updates = rig.body().counters().screenUpdates;
-    QTest::qWait(200);
-    EXPECT_EQ(rig.body().counters().paints, paints);
-    EXPECT_EQ(rig.body().counters().screenUpdates, updates);
-}
-
-TEST(OrviViewTest, EventsPostedBeforeCloseAreDropped) {
-    ViewRig rig;
-    ViewReplayRecorder recorder;
-    rig.view.SetReplayEventListener(&recorder);
-    std::thread worker([&] {
-        rig.body().onProgressChanged(5, 0);
-        rig.body().onCompleted();
-    });
-    worker.join();
-    rig.view.Close();
-    rig.view.SetReplayEventListener(&recorder);
-    QTest::qWait(30);
-    EXPECT_TRUE(recorder.progress.empty());
-    EXPECT_EQ(recorder.completions, 0);
 }
 
 // ---- Pictures

@@ -1,0 +1,125 @@
+// The canvas view's events from the canvas's own threads (replay, page loads): they reach the
+// listeners on the window thread, in order, and none after Close. Run under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QThread>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ViewTestRig.h"
+#include "orvi/OrviView.h"
+#include "orvi/PageDoc.h"
+
+namespace {
+
+using engine_test::ViewRig;
+using Orvi::PageDoc;
+
+class ViewThreadsApplication : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "libOrviengine_qt_threads_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
+
+::testing::Environment* const g_viewThreadsApplication =
+    ::testing::AddGlobalTestEnvironment(new ViewThreadsApplication);
+
+struct ViewPageRequestRecorder : Orvi::OrviRequestPageDocListener {
+    std::vector<std::string> events;
+    bool onUiThread = true;
+    void onCanceled(PageDoc*) override { Note("canceled"); }
+    void onCompleted(PageDoc*) override { Note("completed"); }
+    void Note(const char* what) {
+        events.push_back(what);
+        onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
+    }
+};
+
+TEST(OrviViewThreadsTest, ABackgroundRequestBindsItsPageOnTheWindowThreadWithBitmapsOfItsSize) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.pages[0], true));
+    PageDoc* other = rig.note.note.AppendPage(300, 200);
+    ASSERT_NE(other, nullptr);
+    ViewPageRequestRecorder recorder;
+    rig.view.SetRequestPageDocListener(&recorder);
+    ASSERT_TRUE(rig.view.RequestPageDoc(other, true));
+    for (int i = 0; i < 200 && recorder.events.empty(); ++i) QTest::qWait(10);
+    ASSERT_EQ(recorder.events, std::vector<std::string>{"completed"});
+    EXPECT_TRUE(recorder.onUiThread);
+    EXPECT_EQ(rig.body().pageDoc(), other);
+    EXPECT_EQ(rig.body().layerBitmaps()[0]->GetWidth(), 300);
+    EXPECT_EQ(rig.body().canvasBitmap()->GetHeight(), 200);
+}
+
+struct ViewReplayRecorder : Orvi::OrviReplayEventListener {
+    std::vector<int> progress;
+    int completions = 0;
+    bool orderKept = true;
+    bool onUiThread = true;
+    void onProgressChanged(int p, int) override {
+        Check();
+        if (completions) orderKept = false;
+        progress.push_back(p);
+    }
+    void onCompleted() override {
+        Check();
+        ++completions;
+    }
+    void Check() { onUiThread = onUiThread && QThread::currentThread() == qApp->thread(); }
+};
+
+TEST(OrviViewThreadsTest, ReplayEventsReachTheListenerOnTheWindowThreadInOrder) {
+    ViewRig rig;
+    rig.pens.PutInkPen();
+    PageDoc* page = rig.note.page;
+    for (int s = 0; s < 3; ++s) engine_test::CanvasNotePages::AddStroke(page, 40.0f + 30 * s);
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    ViewReplayRecorder recorder;
+    rig.view.SetReplayEventListener(&recorder);
+    rig.view.SetReplaySpeed(0);
+    rig.view.StartReplay();
+    for (int i = 0; i < 500 && !recorder.completions; ++i) QTest::qWait(10);
+    ASSERT_EQ(recorder.completions, 1);
+    EXPECT_TRUE(recorder.onUiThread);
+    EXPECT_TRUE(recorder.orderKept);
+    ASSERT_FALSE(recorder.progress.empty());
+    EXPECT_EQ(recorder.progress.back(), 100);
+    // Nothing keeps painting once the replay is over.
+    QTest::qWait(50);
+    const int paints = rig.body().counters().paints;
+    const int updates = rig.body().counters().screenUpdates;
+    QTest::qWait(200);
+    EXPECT_EQ(rig.body().counters().paints, paints);
+    EXPECT_EQ(rig.body().counters().screenUpdates, updates);
+}
+
+TEST(OrviViewThreadsTest, EventsPostedBeforeCloseAreDropped) {
+    ViewRig rig;
+    ViewReplayRecorder recorder;
+    rig.view.SetReplayEventListener(&recorder);
+    std::thread worker([&] {
+        rig.body().onProgressChanged(5, 0);
+        rig.body().onCompleted();
+    });
+    worker.join();
+    rig.view.Close();
+    rig.view.SetReplayEventListener(&recorder);
+    QTest::qWait(30);
+    EXPECT_TRUE(recorder.progress.empty());
+    EXPECT_EQ(recorder.completions, 0);
+}
+
+}  // namespace
