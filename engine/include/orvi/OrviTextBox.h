@@ -6,6 +6,7 @@
 
 #include "orvi/Export.h"
 #include "orvi/Geometry.h"
+#include "orvi/ObjectTextBox.h"
 #include "orvi/OrviControlGeometry.h"
 #include "orvi/OrviGestureDetector.h"
 
@@ -15,8 +16,8 @@ class QTransform;
 namespace Orvi {
 
 class MotionEvent;
-class ObjectTextBox;
 class OrviContextMenu;
+class String;
 class OrviSettingTextInfo;
 class OrviTextBoxImpl;
 
@@ -166,8 +167,49 @@ public:
     // dy in page units; positive shows later lines.
     void scrollTextbox(float dy);
 
+    // Text. Each edit changes the object first and the buffer takes the object's text, so a
+    // refused edit leaves both as they were. Text from outside has CR LF and CR made LF, other
+    // controls but tab dropped and lone surrogates replaced; it is cut to the limit at a cluster
+    // boundary.
+    void setText(const String* text);
+    // Puts the text in place of the selection, as much as the limit leaves room for.
+    void appendText(const String* text);
+    // Removes the selection, or the character (cluster) before the caret.
+    void removeText();
+    // A new String (freed with deleteText): the whole text, or the selection's (empty when
+    // nothing is selected); null without an object.
+    String* getText(bool selectedOnly);
+    static void deleteText(String* text);
+    // Past 5,000 the limit is 5,000; a negative limit is refused. A longer text is cut.
+    void setTextLimit(int limit);
+    int getTextLimit() const;
+    void setCursorPos(int position);
+    // The object's cursor; 0 without an object.
+    int getCursorPos() const;
+    // Positions outside the text are refused.
+    void setSelection(int position, bool fitNow);
+    void setSelection(int start, int end, bool fitNow);
+    void setSelectionAll();
+
+    // Attributes: spans of kind 1, 2, 3, 4 or 8 (others are ignored) and styles 1 bold,
+    // 2 italic, 4 underline over the selection (the whole text while text input is off).
+    void setTextFont(ObjectTextBox::TextSpanInfo* span);
+    void setTextStyle(int style, bool on);
+    void setTextBackgroundColor(int color, int start, int end);
+    // Paragraph kinds 3 alignment, 2 indent, 4 line spacing (others and null are ignored).
+    void setParagraph(ObjectTextBox::TextParagraphInfo* paragraph);
     // The attributes over a range of the text.
     OrviSettingTextInfo getSettingInfo(int start, int end);
+    // Reports the attributes at the cursor to the listener.
+    void updateSettingInfo();
+    // A copy of the record with its own copy of a name; false for a null record, or with
+    // E_OUT_OF_MEMORY when the name cannot be copied.
+    static bool CopyTextSpanInfo(ObjectTextBox::TextSpanInfo* destination,
+                                 const ObjectTextBox::TextSpanInfo* source);
+
+    // The caret's blink state: blinking, and shown in this phase.
+    bool isBlinking() const;
+    bool isCaretOn() const;
 
     // Gesture callbacks: the text box's taps and scrolls are handled elsewhere.
     bool OnSingleTapUp(MotionEvent* up) override;
@@ -176,6 +218,14 @@ public:
     bool OnDoubleTap(MotionEvent* firstDown) override;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    // Tab is a character of the text, not a move to the next widget.
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

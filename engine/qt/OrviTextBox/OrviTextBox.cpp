@@ -1,9 +1,14 @@
 #include "orvi/OrviTextBox.h"
 
+#include <QBasicTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTabletEvent>
 #include <QTransform>
@@ -14,9 +19,12 @@
 #include "CommandEvent/OrviCommandEvent.h"
 #include "Text/TextBoxLayout/TextBoxLayout.h"
 #include "orvi/Bitmap.h"
+#include "orvi/Error.h"
+#include "orvi/List.h"
 #include "orvi/ObjectTextBox.h"
 #include "orvi/OrviContextMenu.h"
 #include "orvi/OrviSettingInfo.h"
+#include "orvi/String.h"
 #include "orvi/TextBoxViewEntryPoints.h"
 
 namespace Orvi {
@@ -92,7 +100,7 @@ public:
     void ObjectChanged(bool flag) override {
         if (listener) listener->OnObjectChanged(layout.GetObject(), flag);
     }
-    void ShowScrollBar() override { scrollBarShown = true; }
+    void ShowScrollBar() override { ShowScrollBarFor(); }
     void HideCursorHandleAndMenu() override { HideMenu(); }
     int ParentHeight() override { return box->parentWidget() ? box->parentWidget()->height() : 0; }
     void InvalidateParent() override {
@@ -158,7 +166,360 @@ public:
     int dragPointX = -1;
     int dragPointY = -1;
     std::unique_ptr<OrviGestureDetector> gestureDetector;
+
+    // Keys, input method and timers.
+    bool blinking = false;
+    bool caretOn = false;
+    bool selectionEndActive = true;
+    // The input method's preedit in the text: selected until committed or replaced.
+    int composeStart = 0;
+    int composeLength = 0;
+    QBasicTimer inputTimer;
+    QBasicTimer blinkTimer;
+    QBasicTimer scrollBarTimer;
+    QPointer<QMessageBox> limitMessage;
+
+    void RequestRepaint() {
+        QWidget* parent = box->parentWidget();
+        if (!parent) return;
+        OrviCommandEvent command(OrviTextBox::UPDATE_TEXTBOX);
+        QCoreApplication::sendEvent(parent, &command);
+    }
+    void StartBlink() {
+        if (!textInputEnabled || !box->hasFocus()) return;
+        blinking = true;
+        caretOn = false;
+        blinkTimer.start(0, box);
+    }
+    void StopBlink() {
+        blinking = false;
+        caretOn = false;
+        blinkTimer.stop();
+    }
+    void StartInput() {
+        StopBlink();
+        inputTimer.start(0, box);
+    }
+    void StopInput() { inputTimer.stop(); }
+    void ShowScrollBarFor() {
+        scrollBarShown = true;
+        scrollBarTimer.start(OrviTextBox::SCROLLBAR_DELAY, box);
+    }
+
+    // A full box: the listener hears of it and a message (not modal) names the limit.
+    bool IsFull() {
+        const int limit = layout.GetTextLimit();
+        if (layout.GetEditable().GetLength() < limit) return false;
+        if (listener) listener->OnExceedLimit();
+        const QString text = QCoreApplication::translate(
+                                 "Orvi::OrviTextBox", "Maximum number of characters (%d) exceeded")
+                                 .replace(QStringLiteral("%d"), QString::number(limit));
+        if (!limitMessage) {
+            limitMessage = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok,
+                                           box->window());
+            limitMessage->setAttribute(Qt::WA_DeleteOnClose);
+            limitMessage->setWindowModality(Qt::NonModal);
+        }
+        limitMessage->setText(text);
+        limitMessage->show();
+        return true;
+    }
+
+    void MoveByKey(int key, Qt::KeyboardModifiers modifiers);
+    void InsertTyped(const QString& text);
+    void Compose(const QString& commit, const QString& preedit);
+    void ReportSettings(int start, int end) {
+        if (!listener) return;
+        OrviSettingTextInfo info;
+        layout.GetSettingInfo(start, end, &info);
+        listener->OnSettingTextInfoChanged(&info);
+    }
+    // The caret or a range (start unordered), as the window's setSelection does.
+    void SelectCaret(int position, bool fitNow);
+    void SelectRange(int start, int end, bool fitNow);
+
+    // Overlays, in view pixels inside the painter already turned with the box.
+    void DrawCaret(QPainter* painter, const ControlCoordinateInfo& info, const RectF& boxInView);
+    void DrawScrollBar(QPainter* painter, const ControlCoordinateInfo& info);
+    void DrawSelection(QPainter* painter, const ControlCoordinateInfo& info,
+                       const RectF& boxInView);
 };
+
+namespace {
+
+bool IsBreakUnit(char16_t unit) {
+    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
+}
+
+}  // namespace
+
+void OrviTextBoxImpl::SelectCaret(int position, bool fitNow) {
+    if (!layout.SetSelection(position)) return;
+    if (movingText) {
+        box->showDragText(false, 0, 0);
+        movingText = false;
+    }
+    ReportSettings(position, position);
+    cursorVisible = !eraserMode;
+    if (fitNow) box->fit(true);
+    layout.EnsureMeasured();
+    if (!blinking) StartBlink();
+}
+
+void OrviTextBoxImpl::SelectRange(int start, int end, bool fitNow) {
+    if (!layout.GetObject() || !layout.SetSelection(start, end)) return;
+    if (movingText) {
+        box->showDragText(false, 0, 0);
+        movingText = false;
+    }
+    const Editable& editable = layout.GetEditable();
+    if (!eraserMode && listener) {
+        ReportSettings(editable.GetSelectionStart(), editable.GetSelectionEnd());
+        listener->OnSelectionChanged(editable.GetSelectionStart(), editable.GetSelectionEnd());
+    }
+    if (fitNow) box->fit(true);
+    // The caret is hidden while a range is selected.
+    StopBlink();
+    RequestRepaint();
+}
+
+void OrviTextBoxImpl::InsertTyped(const QString& text) {
+    layout.AppendText(reinterpret_cast<const unsigned short*>(text.utf16()), int(text.size()));
+    cursorVisible = !eraserMode;
+}
+
+void OrviTextBoxImpl::Compose(const QString& commit, const QString& preedit) {
+    // The preedit stands in the text, selected; the commit or the next preedit replaces it.
+    if (composeLength > 0) {
+        const int start = composeStart;
+        const int end = std::min(start + composeLength, layout.getTextLength());
+        composeLength = 0;
+        if (layout.SetSelection(start, end)) layout.RemoveText();
+    }
+    if (!commit.isEmpty()) InsertTyped(commit);
+    if (!preedit.isEmpty()) {
+        const int inserted = layout.AppendText(
+            reinterpret_cast<const unsigned short*>(preedit.utf16()), int(preedit.size()));
+        if (inserted > 0) {
+            const int end = layout.GetEditable().GetSelectionEnd();
+            composeStart = end - inserted;
+            composeLength = inserted;
+            layout.GetEditable().SetSelection(composeStart, end);
+        }
+    }
+}
+
+void OrviTextBoxImpl::MoveByKey(int key, Qt::KeyboardModifiers modifiers) {
+    ObjectTextBox* object = layout.GetObject();
+    if (!object) return;
+    layout.EnsureMeasured();
+    const std::vector<RectF>& cells = layout.GetCharRects();
+    const std::vector<int>& starts = layout.GetLineStarts();
+    const std::vector<int>& ends = layout.GetLineEnds();
+    const int lineCount = layout.GetLineCount();
+    if (cells.empty() || starts.empty() || ends.empty() || lineCount < 1) return;
+    const int length = layout.getTextLength();
+    const std::u16string text = layout.GetText(false);
+    const Editable& editable = layout.GetEditable();
+    const int selStart = editable.GetSelectionStart();
+    const int selEnd = editable.GetSelectionEnd();
+    const bool range = selStart != selEnd;
+    const int cursor = object->GetCursorPos();
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool control = modifiers & Qt::ControlModifier;
+    const bool alt = modifiers & Qt::AltModifier;
+    const float ratio = layout.GetTablesRatio();
+    // The line and column of the caret at one end of the selection.
+    auto lineOf = [&](int index, float* column) {
+        const Rect caret = layout.getCursorRect(index);
+        if (column) *column = float(caret.left + caret.right) / 2 * ratio;
+        return layout.getLineForVertical(float(caret.top + caret.bottom) / 2 * ratio);
+    };
+    auto cell = [&](int index) { return cells[size_t(std::clamp(index, 0, length - 1))]; };
+    auto lineFront = [&](int line) {
+        return layout.getCursorIndex(line, cell(starts[size_t(line)]).left);
+    };
+    auto lineBack = [&](int line) {
+        return layout.getCursorIndex(line, cell(ends[size_t(line)]).right);
+    };
+    const int textEnd = std::clamp(ends[size_t(lineCount - 1)] + 1, 0, length);
+    auto moveTo = [&](int p) { SelectCaret(std::clamp(p, 0, length), false); };
+    auto select = [&](int a, int b) {
+        SelectRange(std::clamp(a, 0, length), std::clamp(b, 0, length), false);
+    };
+    // The word at the first character from index on (or back) that is not a break.
+    auto wordForward = [&](int from, int* wordStart, int* wordEnd) {
+        int j = std::max(from, 0);
+        while (j < length && IsBreakUnit(text[size_t(j)])) ++j;
+        *wordStart = *wordEnd = length;
+        if (j < length) layout.findWord(j, wordStart, wordEnd);
+    };
+    auto wordBack = [&](int from, int* wordStart, int* wordEnd) {
+        int j = std::min(from, length - 1);
+        while (j >= 0 && IsBreakUnit(text[size_t(j)])) --j;
+        *wordStart = *wordEnd = 0;
+        if (j >= 0) layout.findWord(j, wordStart, wordEnd);
+    };
+    // The position after a line's last character: on the last line, or before a line break, one
+    // past the index the tap at its right edge gives.
+    auto lineEnd = [&](int line) {
+        int p = lineBack(line);
+        for (int i = 0; i < lineCount; ++i) {
+            if (p != ends[size_t(i)]) continue;
+            if (i == lineCount - 1 ||
+                (p + 1 < length && (text[size_t(p + 1)] == u'\n' || text[size_t(p + 1)] == u'\r')))
+                p = layout.NextBoundary(p);
+            break;
+        }
+        return p;
+    };
+    float column = 0;
+    const int line = lineOf(selEnd, &column);
+    const bool lineOk = line >= 0 && line < lineCount;
+    switch (key) {
+        case Qt::Key_PageUp:
+            StopBlink();
+            if (shift && selStart != 0)
+                select(0, selStart);
+            else
+                moveTo(0);
+            break;
+        case Qt::Key_PageDown:
+            StopBlink();
+            if (shift && selEnd != textEnd)
+                select(selEnd, textEnd);
+            else
+                moveTo(textEnd);
+            break;
+        case Qt::Key_Home: {
+            if (!lineOk) break;
+            StopBlink();
+            const int p = lineFront(line);
+            if (shift)
+                select(selStart, p);
+            else
+                moveTo(p);
+            break;
+        }
+        case Qt::Key_End: {
+            if (!lineOk) break;
+            StopBlink();
+            const int p = lineEnd(line);
+            if (shift && p != selStart)
+                select(selStart, p);
+            else
+                moveTo(p);
+            break;
+        }
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            const int next = key == Qt::Key_Up ? line - 1 : line + 1;
+            if (!lineOk || next < 0 || next >= lineCount) break;
+            const int p = layout.getCursorIndex(next, column);
+            if (shift) {
+                select(selStart, p);
+            } else {
+                StopBlink();
+                moveTo(p);
+            }
+            break;
+        }
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            const bool left = key == Qt::Key_Left;
+            if (alt) {
+                const int startLine = lineOf(selStart, nullptr);
+                if (startLine < 0 || startLine >= lineCount) break;
+                StopBlink();
+                moveTo(left ? lineFront(startLine) : lineEnd(startLine));
+                break;
+            }
+            if (control) {
+                if (length == 0) break;
+                int ws = 0, we = 0;
+                if (left) {
+                    if (!selectionEndActive || !range) {
+                        wordBack(selStart - 1, &ws, &we);
+                        if (!shift) {
+                            moveTo(ws);
+                        } else {
+                            select(ws, selEnd);
+                            selectionEndActive = false;
+                        }
+                    } else {
+                        wordBack(selEnd - 1, &ws, &we);
+                        if (!shift) {
+                            moveTo(selStart);
+                        } else if (selStart == ws) {
+                            moveTo(ws);
+                            selectionEndActive = false;
+                        } else {
+                            select(selStart, ws);
+                            if (selStart > ws) selectionEndActive = false;
+                        }
+                    }
+                } else {
+                    if (selectionEndActive || !range) {
+                        wordForward(selEnd, &ws, &we);
+                        if (!shift) {
+                            moveTo(we);
+                        } else {
+                            select(selStart, we);
+                            selectionEndActive = true;
+                        }
+                    } else {
+                        wordForward(selStart, &ws, &we);
+                        if (!shift) {
+                            moveTo(we);
+                        } else if (we == selEnd) {
+                            moveTo(we);
+                            selectionEndActive = true;
+                        } else {
+                            select(we, selEnd);
+                            if (we > selEnd) selectionEndActive = true;
+                        }
+                    }
+                }
+                break;
+            }
+            if (shift) {
+                if (left && selEnd > 0) {
+                    const int p = layout.PreviousBoundary(selEnd);
+                    if (selStart == p)
+                        moveTo(selStart);
+                    else
+                        select(selStart, p);
+                } else if (!left && selEnd < textEnd) {
+                    const int p = layout.NextBoundary(selEnd);
+                    if (selStart == p)
+                        moveTo(selStart);
+                    else
+                        select(selStart, p);
+                }
+                break;
+            }
+            const int min = std::min(selStart, selEnd);
+            const int max = std::max(selStart, selEnd);
+            if (left) {
+                StopBlink();
+                if (range)
+                    moveTo(min);
+                else if (cursor > 0)
+                    moveTo(layout.PreviousBoundary(cursor));
+            } else if (range || cursor < textEnd) {
+                StopBlink();
+                moveTo(range ? max : layout.NextBoundary(cursor));
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    if (object->GetCursorPos() != cursor) {
+        box->fit(true);
+        layout.EnsureMeasured();
+    }
+}
 
 OrviTextBox::OrviTextBox(QWidget* parent, int pageWidth, int pageHeight)
     : QWidget(parent), m_impl(std::make_unique<OrviTextBoxImpl>(this, pageWidth, pageHeight)) {
@@ -180,6 +541,9 @@ OrviTextBox::~OrviTextBox() {
 }
 
 void OrviTextBox::close() {
+    m_impl->StopBlink();
+    m_impl->StopInput();
+    m_impl->scrollBarTimer.stop();
     m_impl->layout.Finalize();
     if (m_impl->menu) {
         m_impl->menu->hide();
@@ -210,10 +574,10 @@ ObjectTextBox* OrviTextBox::getObjectText() const {
 void OrviTextBox::enableTextInput(bool enabled) {
     m_impl->textInputEnabled = enabled;
     m_impl->layout.SetFocused(enabled);
-    if (enabled) {
-        show();
-        setFocus(Qt::OtherFocusReason);
-    }
+    if (!enabled) return;
+    show();
+    setFocus(Qt::OtherFocusReason);
+    m_impl->StartBlink();
 }
 
 bool OrviTextBox::isTextInputable() const {
@@ -271,7 +635,7 @@ void OrviTextBox::showCursorHandle() {
 }
 
 void OrviTextBox::showScrollBar() {
-    m_impl->scrollBarShown = true;
+    m_impl->ShowScrollBarFor();
 }
 
 bool OrviTextBox::isScrollBarShown() const {
@@ -373,7 +737,13 @@ void OrviTextBox::onDraw(QPainter* painter) {
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawImage(target, image);
     // The caret, selection and scroll bar read the tables, which are laid out only when stale.
-    if (d.textInputEnabled) d.layout.EnsureMeasured();
+    if (d.textInputEnabled) {
+        d.layout.EnsureMeasured();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        d.DrawCaret(painter, info, box);
+        d.DrawScrollBar(painter, info);
+        d.DrawSelection(painter, info, box);
+    }
     painter->restore();
 }
 
@@ -419,6 +789,527 @@ OrviSettingTextInfo OrviTextBox::getSettingInfo(int start, int end) {
     OrviSettingTextInfo info;
     m_impl->layout.GetSettingInfo(start, end, &info);
     return info;
+}
+
+void OrviTextBox::setText(const String* text) {
+    OrviTextBoxImpl& d = *m_impl;
+    if (!d.layout.GetObject()) return;
+    d.composeLength = 0;
+    d.layout.SetText(text ? text->GetPointer() : nullptr,
+                     text ? std::max(text->GetLength(), 0) : 0);
+    d.layout.EnsureMeasured();
+}
+
+void OrviTextBox::appendText(const String* text) {
+    OrviTextBoxImpl& d = *m_impl;
+    if (!d.layout.GetObject() || !text || text->GetLength() <= 0) return;
+    d.layout.AppendText(text->GetPointer(), text->GetLength());
+    d.cursorVisible = !d.eraserMode;
+    d.layout.EnsureMeasured();
+}
+
+void OrviTextBox::removeText() {
+    if (!m_impl->layout.GetObject()) return;
+    m_impl->layout.RemoveText();
+    m_impl->layout.EnsureMeasured();
+}
+
+String* OrviTextBox::getText(bool selectedOnly) {
+    if (!m_impl->layout.GetObject()) return nullptr;
+    const std::u16string text = m_impl->layout.GetText(selectedOnly);
+    auto* out = new (std::nothrow) String;
+    if (!out) return nullptr;
+    if (!out->Construct(reinterpret_cast<const unsigned short*>(text.data()), int(text.size()))) {
+        delete out;
+        return nullptr;
+    }
+    return out;
+}
+
+void OrviTextBox::deleteText(String* text) {
+    delete text;
+}
+
+void OrviTextBox::setTextLimit(int limit) {
+    m_impl->layout.SetTextLimit(limit);
+}
+
+int OrviTextBox::getTextLimit() const {
+    return m_impl->layout.GetTextLimit();
+}
+
+void OrviTextBox::setCursorPos(int position) {
+    m_impl->SelectCaret(position, true);
+}
+
+int OrviTextBox::getCursorPos() const {
+    const ObjectTextBox* object = m_impl->layout.GetObject();
+    return object ? object->GetCursorPos() : 0;
+}
+
+void OrviTextBox::setSelection(int position, bool fitNow) {
+    m_impl->SelectCaret(position, fitNow);
+}
+
+void OrviTextBox::setSelection(int start, int end, bool fitNow) {
+    m_impl->SelectRange(start, end, fitNow);
+}
+
+void OrviTextBox::setSelectionAll() {
+    const int length = m_impl->layout.getTextLength();
+    if (length > 0) m_impl->SelectRange(0, length, true);
+}
+
+namespace {
+
+// A span of the kind over [start, end), growing at its end as typing goes on.
+ObjectTextBox::TextSpanInfo SpanOf(int type, int start, int end) {
+    ObjectTextBox::TextSpanInfo span;
+    span.type = type;
+    span.start = uint16_t(std::clamp(start, 0, 0xFFFF));
+    span.end = uint16_t(std::clamp(end, 0, 0xFFFF));
+    span.intervalType = 3;
+    span.value.number = 0;
+    return span;
+}
+
+}  // namespace
+
+void OrviTextBox::setTextFont(ObjectTextBox::TextSpanInfo* span) {
+    OrviTextBoxImpl& d = *m_impl;
+    ObjectTextBox* object = d.layout.GetObject();
+    if (!span || !object) return;
+    switch (span->type) {
+        case ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR:
+        case ObjectTextBox::SPAN_TYPE_BACKGROUND_COLOR:
+        case ObjectTextBox::SPAN_TYPE_FONT_SIZE:
+        case ObjectTextBox::SPAN_TYPE_FONT_NAME:
+        case ObjectTextBox::SPAN_TYPE_TEXT_DIRECTION:
+            break;
+        default:
+            return;
+    }
+    int min = 0, max = d.layout.getTextLength();
+    if (d.textInputEnabled) d.layout.GetSelection(&min, &max);
+    ObjectTextBox::TextSpanInfo record = SpanOf(span->type, min, max);
+    record.value = span->value;
+    object->AppendSpan(&record);
+    d.layout.MarkTextChanged();
+    fit(true);
+    d.layout.EnsureMeasured();
+}
+
+void OrviTextBox::setTextStyle(int style, bool on) {
+    OrviTextBoxImpl& d = *m_impl;
+    ObjectTextBox* object = d.layout.GetObject();
+    if (!object) return;
+    int type = 0;
+    if (style == 1)
+        type = ObjectTextBox::SPAN_TYPE_BOLD;
+    else if (style == 2)
+        type = ObjectTextBox::SPAN_TYPE_ITALIC;
+    else if (style == 4)
+        type = ObjectTextBox::SPAN_TYPE_UNDERLINE;
+    else
+        return;
+    int min = 0, max = d.layout.getTextLength();
+    if (d.textInputEnabled) d.layout.GetSelection(&min, &max);
+    ObjectTextBox::TextSpanInfo record = SpanOf(type, min, max);
+    record.value.flag = on;
+    object->AppendSpan(&record);
+    d.layout.MarkTextChanged();
+    fit(true);
+    d.layout.EnsureMeasured();
+}
+
+void OrviTextBox::setTextBackgroundColor(int color, int start, int end) {
+    OrviTextBoxImpl& d = *m_impl;
+    ObjectTextBox* object = d.layout.GetObject();
+    if (!object) return;
+    int min = std::min(start, end), max = std::max(start, end);
+    if (!d.textInputEnabled) {
+        min = 0;
+        max = d.layout.getTextLength();
+    }
+    ObjectTextBox::TextSpanInfo record =
+        SpanOf(ObjectTextBox::SPAN_TYPE_BACKGROUND_COLOR, min, max);
+    record.value.color = uint32_t(color);
+    object->AppendSpan(&record);
+    d.layout.MarkTextChanged();
+}
+
+void OrviTextBox::setParagraph(ObjectTextBox::TextParagraphInfo* paragraph) {
+    OrviTextBoxImpl& d = *m_impl;
+    ObjectTextBox* object = d.layout.GetObject();
+    if (!paragraph || !object) return;
+    const std::u16string text = d.layout.GetText(false);
+    ObjectTextBox::TextParagraphInfo record;
+    record.type = paragraph->type;
+    record.start = 0;
+    record.value.number = 0;
+    record.spacing = 0;
+    // The records the object holds, with the new one after them (the object copies them).
+    auto replaceWith = [&]() {
+        List list;
+        if (!list.Construct()) return;
+        const List* current = object->GetParagraphs();
+        const int count = current ? current->GetCount() : 0;
+        for (int i = 0; i < count; ++i)
+            if (!list.Add(current->Get(i))) return;
+        if (!list.Add(&record)) return;
+        object->SetParagraph(&list);
+    };
+    switch (paragraph->type) {
+        case ObjectTextBox::PARAGRAPH_TYPE_ALIGN: {
+            int breaks = 0;
+            for (char16_t unit : text)
+                if (unit == u'\n' || unit == u'\r') ++breaks;
+            record.end = uint16_t(std::min(breaks + 1, 0xFFFF));
+            record.value.flag = paragraph->value.flag;
+            replaceWith();
+            break;
+        }
+        case ObjectTextBox::PARAGRAPH_TYPE_INDENT: {
+            Bitmap* bitmap = d.layout.GetBitmap();
+            if (!bitmap) return;
+            const List* current = object->GetParagraphs();
+            for (int i = current ? current->GetCount() - 1 : -1; i >= 0; --i) {
+                auto* p = static_cast<ObjectTextBox::TextParagraphInfo*>(current->Get(i));
+                if (p && p->type == ObjectTextBox::PARAGRAPH_TYPE_INDENT) {
+                    object->RemoveParagraph(p);
+                    break;
+                }
+            }
+            // The bound never drops below 0, however narrow the bitmap.
+            const double bound =
+                std::max(0.0, double(bitmap->GetWidth()) - object->GetLeftMargin() -
+                                  object->GetRightMargin() - 50);
+            record.end = 0;
+            record.value.number = int(std::clamp(double(paragraph->value.number), 0.0, bound));
+            object->AppendParagraph(&record);
+            d.ReportSettings(0, 0);
+            break;
+        }
+        case ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING:
+            record.end = uint16_t(std::min(int(text.size()), 0xFFFF));
+            record.value.number = paragraph->value.number;
+            record.spacing = paragraph->spacing;
+            replaceWith();
+            break;
+        default:
+            return;
+    }
+    d.layout.MarkTextChanged();
+    fit(true);
+    d.layout.EnsureMeasured();
+}
+
+void OrviTextBox::updateSettingInfo() {
+    ObjectTextBox* object = m_impl->layout.GetObject();
+    if (!object || !m_impl->listener) return;
+    const int cursor = object->GetCursorPos();
+    m_impl->ReportSettings(cursor, cursor);
+}
+
+bool OrviTextBox::CopyTextSpanInfo(ObjectTextBox::TextSpanInfo* destination,
+                                   const ObjectTextBox::TextSpanInfo* source) {
+    if (!destination || !source) return false;
+    ObjectTextBox::TextSpanInfo copy = *source;
+    if (source->OwnsName() && source->value.name) {
+        auto* name = new (std::nothrow) String;
+        if (!name || !name->Construct(source->value.name)) {
+            delete name;
+            Error::SetError(Error::E_OUT_OF_MEMORY);
+            return false;
+        }
+        copy.value.name = name;
+    }
+    *destination = copy;
+    return true;
+}
+
+bool OrviTextBox::isBlinking() const {
+    return m_impl->blinking;
+}
+
+bool OrviTextBox::isCaretOn() const {
+    return m_impl->caretOn;
+}
+
+void OrviTextBox::keyPressEvent(QKeyEvent* event) {
+    OrviTextBoxImpl& d = *m_impl;
+    if (d.movingText) {
+        event->accept();
+        return;
+    }
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (!d.textInputEnabled || !d.layout.GetObject()) {
+        event->ignore();
+        return;
+    }
+    switch (key) {
+        case Qt::Key_Escape:
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_AltGr:
+            event->ignore();
+            return;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_End:
+        case Qt::Key_Home:
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            d.MoveByKey(key, modifiers);
+            event->accept();
+            return;
+        case Qt::Key_Delete: {
+            int min = 0, max = 0;
+            d.layout.GetSelection(&min, &max);
+            // At the end with nothing selected the key goes on unchanged.
+            if (min == max && min >= d.layout.getTextLength()) {
+                event->ignore();
+                return;
+            }
+            d.layout.RemoveForward();
+            d.layout.GetSelection(&min, &max);
+            d.StartBlink();
+            d.SelectCaret(min, true);
+            event->accept();
+            return;
+        }
+        default:
+            break;
+    }
+    // Typing: blinking pauses until typing ends.
+    d.StartInput();
+    d.layout.SetCheckCursorOnScroll(true);
+    if (key == Qt::Key_Backspace) {
+        d.layout.RemoveText();
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (!d.IsFull()) d.InsertTyped(QStringLiteral("\n"));
+    } else {
+        const QString text = event->text();
+        const bool chord = modifiers & (Qt::ControlModifier | Qt::AltModifier);
+        if (!text.isEmpty() && !chord && !d.IsFull()) d.InsertTyped(text);
+    }
+    fit(true);
+    event->accept();
+}
+
+void OrviTextBox::inputMethodEvent(QInputMethodEvent* event) {
+    OrviTextBoxImpl& d = *m_impl;
+    if (d.movingText || !d.textInputEnabled || !d.layout.GetObject()) {
+        event->ignore();
+        return;
+    }
+    d.Compose(event->commitString(), event->preeditString());
+    d.StartInput();
+    fit(true);
+    event->accept();
+}
+
+QVariant OrviTextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
+    OrviTextBoxImpl& d = *m_impl;
+    const Editable& editable = d.layout.GetEditable();
+    switch (query) {
+        case Qt::ImEnabled:
+            return d.textInputEnabled;
+        case Qt::ImCursorRectangle: {
+            ControlCoordinateInfo info;
+            d.layout.GetCoordinateInfo(&info);
+            const RectF caret = d.CaretInView(editable.GetSelectionEnd(), info);
+            return QRectF(QPointF(caret.left, caret.top), QPointF(caret.right, caret.bottom))
+                .translated(-QPointF(geometry().topLeft()));
+        }
+        case Qt::ImSurroundingText: {
+            const std::u16string text = d.layout.GetText(false);
+            return QString::fromUtf16(text.data(), qsizetype(text.size()));
+        }
+        case Qt::ImCurrentSelection: {
+            const std::u16string text = d.layout.GetText(true);
+            return QString::fromUtf16(text.data(), qsizetype(text.size()));
+        }
+        case Qt::ImCursorPosition:
+            return editable.GetSelectionEnd();
+        case Qt::ImAnchorPosition:
+            return editable.GetSelectionStart();
+        case Qt::ImMaximumTextLength:
+            return d.layout.GetTextLimit();
+        case Qt::ImHints:
+            return int(Qt::ImhMultiLine);
+        default:
+            return QWidget::inputMethodQuery(query);
+    }
+}
+
+void OrviTextBox::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    OrviTextBoxImpl& d = *m_impl;
+    if (d.textInputEnabled) d.StartBlink();
+    if (ObjectTextBox* object = d.layout.GetObject()) {
+        // The object counts as edited once it has text.
+        List args;
+        if (args.Construct() && args.Add(object))
+            native_textboxview_command(d.layout.GetView(), 0, &args);
+    }
+    if (d.listener) d.listener->OnFocusChanged(true);
+}
+
+void OrviTextBox::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    OrviTextBoxImpl& d = *m_impl;
+    if (d.textInputEnabled) {
+        d.StopInput();
+        d.StopBlink();
+        d.RequestRepaint();
+    }
+    if (d.listener) d.listener->OnFocusChanged(false);
+}
+
+void OrviTextBox::timerEvent(QTimerEvent* event) {
+    OrviTextBoxImpl& d = *m_impl;
+    const int id = event->timerId();
+    if (id == d.inputTimer.timerId()) {
+        // Typing ended: the attributes at the caret are reported and blinking resumes.
+        d.StopInput();
+        d.layout.EnsureMeasured();
+        updateSettingInfo();
+        if (d.textInputEnabled && hasFocus()) d.StartBlink();
+    } else if (id == d.blinkTimer.timerId()) {
+        if (d.blinking) {
+            d.caretOn = !d.caretOn;
+            d.blinkTimer.start(CURSOR_DELAY, this);
+        } else {
+            d.blinkTimer.stop();
+        }
+        d.RequestRepaint();
+    } else if (id == d.scrollBarTimer.timerId()) {
+        d.scrollBarShown = false;
+        d.scrollBarTimer.stop();
+        d.RequestRepaint();
+    } else {
+        QWidget::timerEvent(event);
+    }
+}
+
+bool OrviTextBox::focusNextPrevChild(bool) {
+    return false;
+}
+
+void OrviTextBoxImpl::DrawCaret(QPainter* painter, const ControlCoordinateInfo& info,
+                                const RectF& boxInView) {
+    ObjectTextBox* object = layout.GetObject();
+    if (!caretOn || !cursorVisible || !object || viewModeEnabled) return;
+    const Editable& editable = layout.GetEditable();
+    if (editable.GetSelectionStart() != editable.GetSelectionEnd()) return;
+    const int index = layout.SnapToCluster(editable.GetSelectionStart(), false);
+    Rect caret = layout.getCursorRect(index);
+    const float pan = native_textboxview_getpan(layout.GetView());
+    const RectF rect = object->GetRect();
+    const float height = rect.bottom - rect.top;
+    if (!(pan <= caret.bottom && caret.top <= height + pan)) return;
+    layout.adjustCursorSize(&caret, index);
+    const float r = info.ratio;
+    const int left = int(caret.left * r + 0.5f);
+    const int right = left + 2;
+    const int top = std::max(0, int(float(int(caret.top * r + 0.5f)) - pan * r));
+    const int bottom = int(
+        std::min(float(int(caret.bottom * r + 0.5f)) - pan * r, boxInView.bottom - boxInView.top));
+    if (bottom <= top) return;
+    const QRectF area(int(boxInView.left) + left, int(boxInView.top) + top, right - left,
+                      bottom - top);
+    const QColor colour = QColor::fromRgba(0xFF0096FF);
+    if (!layout.isItalicAttribute(index)) {
+        painter->fillRect(area, colour);
+        return;
+    }
+    // Italic text: the caret leans as the glyphs do.
+    painter->save();
+    painter->translate(area.bottomLeft());
+    painter->rotate(OrviTextBox::ITALIC_ANGLE_IN_DEGREE);
+    painter->fillRect(QRectF(0, -area.height(), area.width(), area.height()), colour);
+    painter->restore();
+}
+
+void OrviTextBoxImpl::DrawScrollBar(QPainter* painter, const ControlCoordinateInfo& info) {
+    ObjectTextBox* object = layout.GetObject();
+    if (!scrollBarShown || !object) return;
+    const Rect thumb = layout.getScrollBarRect();
+    if (thumb.left == 0 && thumb.top == 0 && thumb.right == 0 && thumb.bottom == 0) return;
+    const RectF rect = object->GetRect();
+    RectF area{thumb.left + rect.left, thumb.top + rect.top, thumb.right + rect.left,
+               thumb.bottom + rect.top};
+    info.ToView(&area);
+    painter->fillRect(
+        QRectF(QPointF(int(area.left), int(area.top)), QPointF(int(area.right), int(area.bottom))),
+        QColor::fromRgba(OrviTextBox::SCROLL_BAR_COLOR));
+}
+
+void OrviTextBoxImpl::DrawSelection(QPainter* painter, const ControlCoordinateInfo& info,
+                                    const RectF& boxInView) {
+    ObjectTextBox* object = layout.GetObject();
+    if (!object) return;
+    int start = 0, end = 0;
+    layout.GetSelection(&start, &end);
+    if (start == end) return;
+    const std::vector<RectF>& cells = layout.GetCharRects();
+    const std::vector<int>& starts = layout.GetLineStarts();
+    const std::vector<int>& ends = layout.GetLineEnds();
+    const int lineCount = layout.GetLineCount();
+    end = std::min(end, int(cells.size()));
+    if (cells.empty() || start >= end) return;
+    int firstLine = -1, lastLine = -1;
+    for (int i = 0; i < lineCount; ++i) {
+        if (starts[size_t(i)] <= start && start <= ends[size_t(i)]) firstLine = i;
+        if (starts[size_t(i)] <= end - 1 && end - 1 <= ends[size_t(i)]) {
+            lastLine = i;
+            break;
+        }
+    }
+    if (firstLine < 0 || lastLine < 0) return;
+    const float panScaled = native_textboxview_getpan(layout.GetView()) * info.ratio;
+    const RectF rect = object->GetRect();
+    const float maxH = (rect.bottom - rect.top) * info.ratio;
+    const QColor colour = QColor::fromRgba(OrviTextBox::PRESS_AREA_COLOR_DARK);
+    // One highlight; false once it lies wholly outside the box.
+    auto fill = [&](const RectF& cell) {
+        const int top = std::max(int(cell.top - panScaled), 0);
+        const int bottom = int(std::min(cell.bottom - panScaled, maxH));
+        if (bottom < 0 || top > maxH) return false;
+        painter->fillRect(
+            QRectF(QPointF(int(boxInView.left) + int(cell.left), int(boxInView.top) + top),
+                   QPointF(int(boxInView.left) + int(cell.right), int(boxInView.top) + bottom)),
+            colour);
+        return true;
+    };
+    auto perCharacter = [&](int from, int to) {
+        for (int c = std::max(from, 0); c < std::min(to, int(cells.size())); ++c)
+            if (!fill(cells[size_t(c)])) return;
+    };
+    if (firstLine == lastLine) {
+        perCharacter(start, end);
+        return;
+    }
+    perCharacter(start, ends[size_t(firstLine)] + 1);
+    for (int k = firstLine + 1; k < lastLine; ++k) {
+        const int from = std::clamp(starts[size_t(k)], 0, int(cells.size()) - 1);
+        const int to = std::clamp(ends[size_t(k)], from, int(cells.size()) - 1);
+        RectF u = cells[size_t(from)];
+        for (int c = from + 1; c <= to; ++c) {
+            u.left = std::min(u.left, cells[size_t(c)].left);
+            u.top = std::min(u.top, cells[size_t(c)].top);
+            u.right = std::max(u.right, cells[size_t(c)].right);
+            u.bottom = std::max(u.bottom, cells[size_t(c)].bottom);
+        }
+        fill(u);
+    }
+    perCharacter(starts[size_t(lastLine)], end);
 }
 
 bool OrviTextBox::OnSingleTapUp(MotionEvent*) {

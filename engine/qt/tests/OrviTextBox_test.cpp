@@ -169,12 +169,15 @@ TEST(OrviTextBoxWindow, KeysSentToTheTopLevelWindowReachTheFocusedBox) {
     scene.box->enableTextInput(true);
     EXPECT_TRUE(scene.box->isVisible());
     EXPECT_TRUE(scene.box->HasFocus());
+    // It lies over the box.
+    EXPECT_EQ(scene.box->geometry(), QRect(20, 20, 200, 60));
     QTest::keyClick(scene.canvas.windowHandle(), Qt::Key_B);
     QTest::keyClick(scene.canvas.windowHandle(), Qt::Key_Tab);
     EXPECT_EQ(watch.keys, 2);
     EXPECT_TRUE(scene.box->testAttribute(Qt::WA_InputMethodEnabled));
-    // It lies over the box.
-    EXPECT_EQ(scene.box->geometry(), QRect(20, 20, 200, 60));
+    // Both went into the text, the tab too (it moves no focus).
+    EXPECT_EQ(kavel_test::Units(object->GetText()), u"abcb\t");
+    EXPECT_TRUE(scene.box->HasFocus());
 }
 
 TEST(OrviTextBoxWindow, PointerEventsGoOnToTheCanvas) {

@@ -139,18 +139,9 @@ void TextBoxLayout::Finalize() {
 void TextBoxLayout::SetObject(ObjectTextBox* object) {
     m_object = object;
     if (m_view) native_textboxview_setobjecttext(m_view, object);
-    int length = 0;
-    const unsigned short* text = Text(&length);
-    String copy;
-    if (text && copy.Construct(text, length)) {
-        m_editable.SetText(&copy);
-    } else {
-        m_editable.Clear();
-    }
-    MarkTextChanged();
-    BuildClusters();
+    SyncBuffer();
     // The caret starts after the text.
-    m_editable.SetSelection(length);
+    m_editable.SetSelection(getTextLength());
 }
 
 void TextBoxLayout::SetMargin(int left, int top, int right, int bottom) {
@@ -1034,6 +1025,204 @@ void TextBoxLayout::checkCursorPosition() {
             m_host->HideCursorHandleAndMenu();
     }
     m_lastLineIndex = line;
+}
+
+std::u16string TextBoxLayout::CleanInput(const unsigned short* text, int length) {
+    std::u16string out;
+    if (!text || length <= 0) return out;
+    out.reserve(size_t(length));
+    for (int i = 0; i < length; ++i) {
+        const char16_t unit = char16_t(text[i]);
+        if (unit == kCR) {
+            out.push_back(char16_t(kLF));
+            if (i + 1 < length && text[i + 1] == kLF) ++i;
+        } else if (unit == kLF || unit == kTab) {
+            out.push_back(unit);
+        } else if (unit < 0x20 || unit == 0x7F) {
+            continue;
+        } else if (U16_IS_LEAD(unit) && i + 1 < length && U16_IS_TRAIL(text[i + 1])) {
+            out.push_back(unit);
+            out.push_back(char16_t(text[++i]));
+        } else if (U16_IS_SURROGATE(unit)) {
+            out.push_back(u'\uFFFD');
+        } else {
+            out.push_back(unit);
+        }
+    }
+    return out;
+}
+
+int TextBoxLayout::FitClusters(const std::u16string& text, int room) {
+    const int length = int(text.size());
+    if (room >= length) return length;
+    if (room <= 0) return 0;
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, nullptr,
+                                   reinterpret_cast<const UChar*>(text.data()), length, &status);
+    int fit = 0;
+    if (U_FAILURE(status) || !it) {
+        fit = room;
+        if (U16_IS_LEAD(text[size_t(fit - 1)]) && U16_IS_TRAIL(text[size_t(fit)])) --fit;
+    } else {
+        const int32_t b = ubrk_preceding(it, room + 1);
+        fit = b == UBRK_DONE ? 0 : std::min(int(b), room);
+    }
+    if (it) ubrk_close(it);
+    return fit;
+}
+
+void TextBoxLayout::SyncBuffer() {
+    int length = 0;
+    const unsigned short* text = Text(&length);
+    String copy;
+    if (text && copy.Construct(text, length)) {
+        m_editable.SetText(&copy);
+    } else {
+        m_editable.Clear();
+    }
+    MarkTextChanged();
+    BuildClusters();
+    const int start = std::clamp(m_editable.GetSelectionStart(), 0, length);
+    const int end = std::clamp(m_editable.GetSelectionEnd(), 0, length);
+    m_editable.SetSelection(start, end);
+}
+
+void TextBoxLayout::GetSelection(int* min, int* max) const {
+    *min = std::min(m_editable.GetSelectionStart(), m_editable.GetSelectionEnd());
+    *max = std::max(m_editable.GetSelectionStart(), m_editable.GetSelectionEnd());
+}
+
+int TextBoxLayout::PreviousBoundary(int index) {
+    if (index <= 0) return 0;
+    return SnapToCluster(index - 1, false);
+}
+
+int TextBoxLayout::NextBoundary(int index) {
+    const int length = getTextLength();
+    if (index >= length) return length;
+    return SnapToCluster(index + 1, true);
+}
+
+bool TextBoxLayout::ReplaceRange(int start, int count, const std::u16string& text) {
+    if (!m_object) return false;
+    String part;
+    if (!part.Construct(reinterpret_cast<const unsigned short*>(text.data()), int(text.size())))
+        return false;
+    const String* current = m_object->GetText();
+    bool done = false;
+    if (count == 0) {
+        done = text.empty() || m_object->InsertText(&part, start);
+    } else if (text.empty()) {
+        done = m_object->RemoveText(start, count);
+    } else {
+        done = current && m_object->ReplaceTextW(&part, start, count);
+    }
+    SyncBuffer();
+    return done;
+}
+
+bool TextBoxLayout::SetText(const unsigned short* text, int length) {
+    if (!m_object) return false;
+    std::u16string clean = CleanInput(text, length);
+    clean.resize(size_t(FitClusters(clean, m_textLimit)));
+    const int old = getTextLength();
+    if (!ReplaceRange(0, old, clean)) return false;
+    const int end = getTextLength();
+    m_object->SetCursorPos(end);
+    m_editable.SetSelection(end);
+    return true;
+}
+
+int TextBoxLayout::AppendText(const unsigned short* text, int length) {
+    if (!m_object) return 0;
+    int min = 0, max = 0;
+    GetSelection(&min, &max);
+    min = SnapToCluster(min, false);
+    max = SnapToCluster(max, true);
+    const int textLength = getTextLength();
+    std::u16string clean = CleanInput(text, length);
+    const int room = m_textLimit - (textLength - (max - min));
+    clean.resize(size_t(FitClusters(clean, room)));
+    if (clean.empty()) {
+        if (length > 0 && room <= 0)
+            ORVI_FAIL(kFail, E_OUT_OF_RANGE, "TextBoxLayout: the box holds %d units already",
+                      textLength);
+        return 0;
+    }
+    if (!ReplaceRange(min, max - min, clean)) return 0;
+    const int inserted = getTextLength() - (textLength - (max - min));
+    const int caret = std::clamp(min + inserted, 0, getTextLength());
+    m_object->SetCursorPos(caret);
+    m_editable.SetSelection(caret);
+    return inserted;
+}
+
+bool TextBoxLayout::RemoveText() {
+    if (!m_object) return false;
+    int min = 0, max = 0;
+    GetSelection(&min, &max);
+    min = SnapToCluster(min, false);
+    max = SnapToCluster(max, true);
+    if (min == max) {
+        if (min == 0) return false;
+        min = PreviousBoundary(min);
+    }
+    if (!ReplaceRange(min, max - min, std::u16string())) return false;
+    m_object->SetCursorPos(min);
+    m_editable.SetSelection(min);
+    return true;
+}
+
+bool TextBoxLayout::RemoveForward() {
+    if (!m_object) return false;
+    int min = 0, max = 0;
+    GetSelection(&min, &max);
+    min = SnapToCluster(min, false);
+    max = SnapToCluster(max, true);
+    if (min == max) {
+        if (min >= getTextLength()) return false;
+        max = NextBoundary(min);
+    }
+    if (!ReplaceRange(min, max - min, std::u16string())) return false;
+    m_object->SetCursorPos(min);
+    m_editable.SetSelection(min);
+    return true;
+}
+
+std::u16string TextBoxLayout::GetText(bool selectedOnly) const {
+    int length = 0;
+    const unsigned short* text = Text(&length);
+    if (!text) return std::u16string();
+    int min = 0, max = length;
+    if (selectedOnly) GetSelection(&min, &max);
+    min = std::clamp(min, 0, length);
+    max = std::clamp(max, min, length);
+    return std::u16string(reinterpret_cast<const char16_t*>(text) + min, size_t(max - min));
+}
+
+bool TextBoxLayout::SetTextLimit(int limit) {
+    if (limit < 0) return ORVI_FAIL(kFail, E_INVALID_ARG, "TextBoxLayout: limit %d", limit);
+    m_textLimit = std::min(limit, int(TEXT_INPUT_LIMITED));
+    const int length = getTextLength();
+    if (!m_object || length <= m_textLimit) return true;
+    const int cut = SnapToCluster(m_textLimit, false);
+    return ReplaceRange(cut, length - cut, std::u16string());
+}
+
+bool TextBoxLayout::SetSelection(int position) {
+    return SetSelection(position, position);
+}
+
+bool TextBoxLayout::SetSelection(int start, int end) {
+    const int length = getTextLength();
+    if (start < 0 || end < 0 || start > length || end > length)
+        return ORVI_FAIL(kFail, E_INVALID_ARG, "TextBoxLayout: selection %d..%d outside %d", start,
+                         end, length);
+    start = SnapToCluster(start, false);
+    end = start == end ? start : SnapToCluster(end, end > start);
+    m_editable.SetSelection(start, end);
+    if (m_object) m_object->SetCursorPos(start);
+    return true;
 }
 
 void TextBoxLayout::GetSettingInfo(int start, int end, OrviSettingTextInfo* info) {

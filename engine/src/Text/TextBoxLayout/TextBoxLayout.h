@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Editable/Editable.h"
@@ -97,6 +98,10 @@ public:
     int GetLineCount() const { return m_lineCount; }
     const std::vector<RectF>& GetCharRects() const { return m_charRects; }
     const std::vector<PointF>& GetLinePositions() const { return m_linePositions; }
+    const std::vector<int>& GetLineStarts() const { return m_lineStarts; }
+    const std::vector<int>& GetLineEnds() const { return m_lineEnds; }
+    // The zoom ratio the tables were built with.
+    float GetTablesRatio() const { return m_tablesRatio > 0 ? m_tablesRatio : 1; }
 
     // Sizing.
     bool fit(bool adjust);
@@ -144,6 +149,45 @@ public:
     // covers the whole range; paragraph records give alignment, indent and spacing.
     void GetSettingInfo(int start, int end, OrviSettingTextInfo* info);
 
+    // Editing. Each edit changes the object first and the buffer then takes the object's text,
+    // so a refused edit leaves both as they were. Text from outside is cleaned first (CleanInput)
+    // and cut to the limit on a cluster boundary.
+    static constexpr int TEXT_INPUT_LIMITED = 5000;
+    // CR LF and CR become LF; NUL and the other controls but tab and LF are dropped; a lone
+    // surrogate becomes U+FFFD.
+    static std::u16string CleanInput(const unsigned short* text, int length);
+    // The buffer takes the object's text (after an edit made on the object) and the text is laid
+    // out again before the next query; the selection is clamped to the text.
+    void SyncBuffer();
+    // The whole text becomes the text, cut to the limit; the caret goes after it.
+    bool SetText(const unsigned short* text, int length);
+    // Puts the text in place of the selection, as much of it as the limit leaves room for (whole
+    // clusters); the caret goes after it. The units inserted; 0 with E_OUT_OF_RANGE when none fit.
+    int AppendText(const unsigned short* text, int length);
+    // Removes the selection, or the cluster before the caret; the caret goes to where it was.
+    // False when there was nothing to remove.
+    bool RemoveText();
+    // Removes the selection, or the cluster after the caret. False at the end of the text with
+    // nothing selected.
+    bool RemoveForward();
+    // The whole text, or only the selection's.
+    std::u16string GetText(bool selectedOnly) const;
+    // Negative limits are refused (E_INVALID_ARG); past 5,000 the limit is 5,000. A longer text is
+    // cut at the last cluster boundary within the limit.
+    bool SetTextLimit(int limit);
+    int GetTextLimit() const { return m_textLimit; }
+    // The caret (a collapsed selection) or a range; positions outside the text are refused
+    // (E_INVALID_ARG) and inside a cluster move to its start. The object's cursor follows the
+    // first position.
+    bool SetSelection(int position);
+    bool SetSelection(int start, int end);
+    void GetSelection(int* min, int* max) const;
+    // The cluster boundary before / after the position (the position itself at the text's ends).
+    int PreviousBoundary(int index);
+    int NextBoundary(int index);
+    // How many leading units of the text are whole clusters within room units.
+    static int FitClusters(const std::u16string& text, int room);
+
     // The ARGB value of the bitmap at (x, y); 0 outside it or without one.
     uint32_t getPixel(int x, int y) const;
 
@@ -165,7 +209,10 @@ private:
     void SetPan(float pan);
     void RequestScrollFor(float dy);
 
+    bool ReplaceRange(int start, int count, const std::u16string& text);
+
     Host* m_host;
+    int m_textLimit = TEXT_INPUT_LIMITED;
     float m_pageWidth;
     float m_pageHeight;
     int m_marginLeft = 0;
