@@ -1,6 +1,7 @@
 #include "Text/TextBoxLayout/TextBoxLayout.h"
 
 #include <gtest/gtest.h>
+#include <unicode/utf16.h>
 
 #include <cmath>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "orvi/Error.h"
 #include "orvi/List.h"
 #include "orvi/ObjectTextBox.h"
+#include "orvi/OrviSettingInfo.h"
 #include "orvi/String.h"
 #include "orvi/TextBoxViewEntryPoints.h"
 
@@ -672,5 +674,232 @@ TEST(TextBoxLayoutCounter, QueriesAndFitLayTheTextOutOnceAfterAnEdit) {
     EXPECT_EQ(TextBoxLayout::LayoutCount() - before, 2);
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+std::u16string TblUnits(const ObjectTextBox* box) {
+    return kavel_test::Units(box->GetText());
+}
+
+int TblAppend(TextBoxLayout& layout, const std::u16string& text) {
+    return layout.AppendText(kavel_test::U(text.c_str()), int(text.size()));
+}
+
+TEST(TextBoxLayoutEditing, AppendingStopsAtTheLimit) {
+    auto box = TblBox(std::u16string(4990, u'a'), {0, 0, 300, 100});
+    TblFixture f(box.get());
+    EXPECT_EQ(TblAppend(f.layout, std::u16string(20, u'b')), 10);
+    EXPECT_EQ(TblUnits(box.get()), std::u16string(4990, u'a') + std::u16string(10, u'b'));
+    EXPECT_EQ(box->GetCursorPos(), 5000);
+    Error::SetError(0);
+    EXPECT_EQ(TblAppend(f.layout, u"c"), 0);
+    EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
+    EXPECT_EQ(TblUnits(box.get()).size(), 5000u);
+    EXPECT_EQ(kavel_test::Units(f.layout.GetEditable().GetString()), TblUnits(box.get()));
+
+    // A range is replaced by as much as fits once it is gone.
+    ASSERT_TRUE(f.layout.SetSelection(10, 20));
+    EXPECT_EQ(TblAppend(f.layout, std::u16string(30, u'x')), 10);
+    const std::u16string text = TblUnits(box.get());
+    EXPECT_EQ(text.size(), 5000u);
+    EXPECT_EQ(text.substr(10, 10), std::u16string(10, u'x'));
+    EXPECT_EQ(text.substr(20, 3), u"aaa");
+    EXPECT_EQ(box->GetCursorPos(), 20);
+}
+
+TEST(TextBoxLayoutEditing, CutsEndOnClusterBoundaries) {
+    // 9 units and room for 1: "e" + combining acute does not fit, nor half a surrogate pair.
+    const struct {
+        const char* name;
+        std::u16string typed;
+        std::u16string kept;
+    } cases[] = {
+        {"mark", u"e\u0301", u""},
+        {"pair", u"\U0001F600", u""},
+        {"letter then mark", u"xe\u0301", u"x"},
+        {"plain", u"xy", u"x"},
+    };
+    for (const auto& c : cases) {
+        auto box = TblBox(std::u16string(9, u'a'), {0, 0, 300, 100});
+        TblFixture f(box.get());
+        ASSERT_TRUE(f.layout.SetTextLimit(10));
+        TblAppend(f.layout, c.typed);
+        EXPECT_EQ(TblUnits(box.get()), std::u16string(9, u'a') + c.kept) << c.name;
+    }
+    // SetText cuts at the default limit too.
+    auto box = TblBox(u"", {0, 0, 300, 100});
+    TblFixture f(box.get());
+    std::u16string longText(4999, u'a');
+    longText += u"\U0001F600zz";
+    ASSERT_TRUE(f.layout.SetText(kavel_test::U(longText.c_str()), int(longText.size())));
+    EXPECT_EQ(TblUnits(box.get()), std::u16string(4999, u'a'));
+    ASSERT_TRUE(f.layout.SetTextLimit(100));
+    const std::u16string hundredFifty(150, u'q');
+    ASSERT_TRUE(f.layout.SetText(kavel_test::U(hundredFifty.c_str()), 150));
+    EXPECT_EQ(TblUnits(box.get()), std::u16string(100, u'q'));
+    EXPECT_EQ(box->GetCursorPos(), 100);
+}
+
+TEST(TextBoxLayoutEditing, LimitsAreBoundedAndCutTheText) {
+    auto box = TblBox(std::u16string(30, u'a'), {0, 0, 300, 100});
+    TblFixture f(box.get());
+    ASSERT_TRUE(f.layout.SetTextLimit(8000));
+    EXPECT_EQ(f.layout.GetTextLimit(), 5000);
+    ASSERT_TRUE(f.layout.SetTextLimit(10));
+    EXPECT_EQ(TblUnits(box.get()), std::u16string(10, u'a'));
+    EXPECT_EQ(f.layout.GetEditable().GetLength(), 10);
+    Error::SetError(0);
+    EXPECT_FALSE(f.layout.SetTextLimit(-5));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    EXPECT_EQ(f.layout.GetTextLimit(), 10);
+    EXPECT_EQ(TblUnits(box.get()).size(), 10u);
+}
+
+TEST(TextBoxLayoutEditing, RemovingAndSelectingStayInsideTheText) {
+    auto box = TblBox(u"xe\u0301y\U0001F600", {0, 0, 300, 100});
+    TblFixture f(box.get());
+    // Nothing before the caret at 0.
+    ASSERT_TRUE(f.layout.SetSelection(0));
+    EXPECT_FALSE(f.layout.RemoveText());
+    EXPECT_EQ(TblUnits(box.get()), u"xe\u0301y\U0001F600");
+    EXPECT_EQ(f.layout.GetText(true), u"");
+    // Backspace after the pair and Delete before the mark's cluster take whole clusters.
+    ASSERT_TRUE(f.layout.SetSelection(6));
+    ASSERT_TRUE(f.layout.RemoveText());
+    EXPECT_EQ(TblUnits(box.get()), u"xe\u0301y");
+    ASSERT_TRUE(f.layout.SetSelection(1));
+    ASSERT_TRUE(f.layout.RemoveForward());
+    EXPECT_EQ(TblUnits(box.get()), u"xy");
+    EXPECT_FALSE(f.layout.SetSelection(2) && f.layout.RemoveForward());
+    // Positions outside the text are refused and change nothing.
+    ASSERT_TRUE(f.layout.SetSelection(1));
+    for (auto [a, b] : {std::pair{-1, 1}, {0, 3}, {5, 0}, {-4, -4}}) {
+        Error::SetError(0);
+        EXPECT_FALSE(f.layout.SetSelection(a, b)) << a << ".." << b;
+        EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+        EXPECT_EQ(f.layout.GetEditable().GetSelectionStart(), 1);
+        EXPECT_EQ(box->GetCursorPos(), 1);
+    }
+}
+
+TEST(TextBoxLayoutEditing, InputIsCleanedBeforeItGoesIn) {
+    const struct {
+        std::u16string in;
+        std::u16string out;
+    } cases[] = {
+        {u"a\r\nb", u"a\nb"},
+        {u"a\rb\r", u"a\nb\n"},
+        {std::u16string(u"\0x\x01\t\n\x7F", 6), u"x\t\n"},
+        {u"\xD800z", u"\uFFFDz"},
+        {u"z\xDC00", u"z\uFFFD"},
+        {u"\U0001F600", u"\U0001F600"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextBoxLayout::CleanInput(kavel_test::U(c.in.c_str()), int(c.in.size())), c.out);
+        auto box = TblBox(u"", {0, 0, 300, 100});
+        TblFixture f(box.get());
+        TblAppend(f.layout, c.in);
+        EXPECT_EQ(TblUnits(box.get()).size() ? TblUnits(box.get()) : u"", c.out);
+    }
+}
+
+TEST(TextBoxLayoutEditing, AttributesOfARange) {
+    auto box = TblBox(u"abcdef", {0, 0, 300, 100});
+    TblSpan(box.get(), ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR, 0, 3, 0, int(0xFFFF0000));
+    TblSpan(box.get(), ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR, 3, 6, 0, int(0xFF00FF00));
+    ObjectTextBox::TextSpanInfo bold;
+    bold.type = ObjectTextBox::SPAN_TYPE_BOLD;
+    bold.start = 0;
+    bold.end = 2;
+    bold.intervalType = 1;
+    bold.value.number = 0;
+    bold.value.flag = true;
+    ASSERT_TRUE(box->AppendSpan(&bold));
+    TblFixture f(box.get());
+    Orvi::OrviSettingTextInfo both;
+    f.layout.GetSettingInfo(1, 5, &both);
+    EXPECT_EQ(uint32_t(both.color), 0xFFFFFFu);
+    EXPECT_EQ(both.style & Orvi::OrviSettingTextInfo::STYLE_BOLD, 0);
+    EXPECT_EQ(both.size, 20);
+    Orvi::OrviSettingTextInfo first;
+    f.layout.GetSettingInfo(1, 0, &first);
+    EXPECT_EQ(uint32_t(first.color), 0xFFFF0000u);
+    EXPECT_NE(first.style & Orvi::OrviSettingTextInfo::STYLE_BOLD, 0);
+}
+
+bool TblHasLoneSurrogate(const std::u16string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (U16_IS_LEAD(text[i]) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (U16_IS_SURROGATE(text[i])) return true;
+    }
+    return false;
+}
+
+TEST(TextBoxLayoutEditing, RandomEditsKeepBufferAndObjectInStep) {
+    const std::u16string pieces[] = {u"a",
+                                     u"\U0001F600",
+                                     u"e\u0301",
+                                     u"\r\n",
+                                     u"\xD800",
+                                     u"\t",
+                                     u"\u05D0\u05D1",
+                                     u"xyz ",
+                                     std::u16string(40, u'w'),
+                                     u"\xDC00q"};
+    auto box = TblBox(u"seed", {0, 0, 200, 100});
+    TblFixture f(box.get());
+    uint32_t state = 12345;
+    auto next = [&](uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    for (int step = 0; step < 1500; ++step) {
+        const int length = f.layout.getTextLength();
+        switch (next(7)) {
+            case 0:
+            case 1: {
+                std::u16string text;
+                for (uint32_t k = next(4) + 1; k > 0; --k) text += pieces[next(10)];
+                TblAppend(f.layout, text);
+                break;
+            }
+            case 2:
+                f.layout.RemoveText();
+                break;
+            case 3:
+                f.layout.RemoveForward();
+                break;
+            case 4:
+                f.layout.SetSelection(int(next(uint32_t(length + 5))) - 2,
+                                      int(next(uint32_t(length + 5))) - 2);
+                break;
+            case 5:
+                f.layout.SetTextLimit(int(next(120)) - 10);
+                break;
+            default:
+                f.layout.fit(true);
+                f.layout.getCursorIndex(int(next(4)), float(next(300)));
+                break;
+        }
+        const std::u16string text = TblUnits(box.get());
+        const Orvi::Editable& e = f.layout.GetEditable();
+        ASSERT_EQ(
+            kavel_test::Units(e.GetString()) == u"<null>" ? u"" : kavel_test::Units(e.GetString()),
+            text == u"<null>" ? u"" : text)
+            << step;
+        const int n = f.layout.getTextLength();
+        ASSERT_GE(e.GetSelectionStart(), 0) << step;
+        ASSERT_LE(e.GetSelectionStart(), n) << step;
+        ASSERT_GE(e.GetSelectionEnd(), 0) << step;
+        ASSERT_LE(e.GetSelectionEnd(), n) << step;
+        ASSERT_LE(n, std::max(f.layout.GetTextLimit(), 4)) << step;
+        ASSERT_FALSE(TblHasLoneSurrogate(text == u"<null>" ? u"" : text)) << step;
+    }
+}
 
 }  // namespace
