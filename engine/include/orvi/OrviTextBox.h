@@ -207,6 +207,10 @@ public:
     static bool CopyTextSpanInfo(ObjectTextBox::TextSpanInfo* destination,
                                  const ObjectTextBox::TextSpanInfo* source);
 
+    // What the input method asks: enabled, the caret rectangle (window pixels), the text around
+    // the caret, the caret and anchor positions, the limit.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
     // The caret's blink state: blinking, and shown in this phase.
     bool isBlinking() const;
     bool isCaretOn() const;
@@ -220,7 +224,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;

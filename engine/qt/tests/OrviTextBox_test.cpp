@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -359,6 +362,241 @@ TEST(OrviTextBoxWindow, AnEditAndThePaintAfterItLayTheTextOutOnce) {
     scene.canvas.repaint();
     ASSERT_EQ(scene.canvas.paints, paints + 2);
     EXPECT_EQ(Orvi::TextBoxLayout::LayoutCount() - before, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A focused box over the text, wide enough that nothing wraps, the caret at position.
+struct TbxEditing {
+    explicit TbxEditing(const std::u16string& text, int position = -1,
+                        RectF rect = {20, 20, 600, 200})
+        : object(TbxObject(text, rect)), scene(object.get()) {
+        scene.canvas.activateWindow();
+        QApplication::setActiveWindow(&scene.canvas);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&scene.canvas));
+        scene.box->enableTextInput(true);
+        scene.box->fit(false);
+        if (position >= 0) scene.box->setSelection(position, false);
+    }
+    std::u16string Text() const {
+        const std::u16string units = kavel_test::Units(object->GetText());
+        return units == u"<null>" ? u"" : units;
+    }
+    int Start() const { return Selection().first; }
+    std::pair<int, int> Selection() const {
+        Orvi::String* selected = scene.box->getText(true);
+        OrviTextBox::deleteText(selected);
+        const QVariant anchor = scene.box->inputMethodQuery(Qt::ImAnchorPosition);
+        const QVariant cursor = scene.box->inputMethodQuery(Qt::ImCursorPosition);
+        return {anchor.toInt(), cursor.toInt()};
+    }
+    std::unique_ptr<ObjectTextBox> object;
+    TbxScene scene;
+};
+
+TEST(OrviTextBoxKeys, KeysMoveTheCaretAsTheTableSays) {
+    const struct {
+        const char* name;
+        std::u16string text;
+        int start, end;  // the selection before
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int newStart, newEnd;
+    } cases[] = {
+        {"Home on the second line", u"abc\ndef", 6, 6, Qt::Key_Home, {}, 4, 4},
+        {"End on the first line stops before the break", u"abc\ndef", 1, 1, Qt::Key_End, {}, 3, 3},
+        {"End on the last line", u"abc\ndef", 5, 5, Qt::Key_End, {}, 7, 7},
+        {"Up on the first line", u"abc\ndef", 2, 2, Qt::Key_Up, {}, 2, 2},
+        {"Down on the last line", u"abc\ndef", 5, 5, Qt::Key_Down, {}, 5, 5},
+        {"Down from the first line", u"abc\ndef", 0, 0, Qt::Key_Down, {}, 4, 4},
+        {"Left with a range", u"abcdef", 1, 4, Qt::Key_Left, {}, 1, 1},
+        {"Right with a range", u"abcdef", 1, 4, Qt::Key_Right, {}, 4, 4},
+        {"Shift+Left on one unit", u"abcdef", 2, 3, Qt::Key_Left, Qt::ShiftModifier, 2, 2},
+        {"Shift+Right grows", u"abcdef", 2, 3, Qt::Key_Right, Qt::ShiftModifier, 2, 4},
+        {"Left over a pair", u"a\U0001F600b", 3, 3, Qt::Key_Left, {}, 1, 1},
+        {"Right over a mark", u"e\u0301x", 0, 0, Qt::Key_Right, {}, 2, 2},
+        {"Ctrl+Right to the word end", u"abc def", 0, 0, Qt::Key_Right, Qt::ControlModifier, 3, 3},
+        {"Ctrl+Left to the word start", u"abc def", 7, 7, Qt::Key_Left, Qt::ControlModifier, 4, 4},
+        {"Ctrl+Shift+Right selects a word", u"abc def", 0, 0, Qt::Key_Right,
+         Qt::ControlModifier | Qt::ShiftModifier, 0, 3},
+        {"Page Down", u"abc\ndef", 1, 1, Qt::Key_PageDown, {}, 7, 7},
+        {"Shift+Page Up", u"abc\ndef", 5, 5, Qt::Key_PageUp, Qt::ShiftModifier, 0, 5},
+    };
+    for (const auto& c : cases) {
+        TbxEditing e(c.text);
+        if (c.start == c.end)
+            e.scene.box->setSelection(c.start, false);
+        else
+            e.scene.box->setSelection(c.start, c.end, false);
+        QTest::keyClick(e.scene.box, c.key, c.modifiers);
+        const auto selection = e.Selection();
+        EXPECT_EQ(std::min(selection.first, selection.second), c.newStart) << c.name;
+        EXPECT_EQ(std::max(selection.first, selection.second), c.newEnd) << c.name;
+        EXPECT_EQ(e.Text(), c.text) << c.name;
+    }
+}
+
+TEST(OrviTextBoxKeys, TypingDeletingAndChords) {
+    TbxEditing e(u"abc", 3);
+    QTest::keyClicks(e.scene.box, "xy");
+    EXPECT_EQ(e.Text(), u"abcxy");
+    QTest::keyClick(e.scene.box, Qt::Key_Return);
+    QTest::keyClick(e.scene.box, Qt::Key_Backspace);
+    QTest::keyClick(e.scene.box, Qt::Key_Backspace);
+    EXPECT_EQ(e.Text(), u"abcx");
+    QTest::keyClick(e.scene.box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(e.scene.box, Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(e.Text(), u"abcx");
+
+    // Delete at the end goes on to the canvas unchanged; before a character it removes it.
+    TbxKeyWatch canvasKeys;
+    e.scene.canvas.installEventFilter(&canvasKeys);
+    QTest::keyClick(e.scene.box, Qt::Key_Delete);
+    EXPECT_EQ(e.Text(), u"abcx");
+    EXPECT_EQ(canvasKeys.keys, 1);
+    e.scene.box->setSelection(1, false);
+    QTest::keyClick(e.scene.box, Qt::Key_Delete);
+    EXPECT_EQ(e.Text(), u"acx");
+    e.scene.box->setSelection(0, 2, false);
+    QTest::keyClick(e.scene.box, Qt::Key_Delete);
+    EXPECT_EQ(e.Text(), u"x");
+    EXPECT_EQ(canvasKeys.keys, 1);
+}
+
+QMessageBox* TbxLimitMessage() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+    return nullptr;
+}
+
+TEST(OrviTextBoxKeys, AFullBoxShowsTheLimitAndStillDeletes) {
+    TbxEditing e(std::u16string(5000, u'a'), 5000);
+    ASSERT_EQ(TbxLimitMessage(), nullptr);
+    QTest::keyClick(e.scene.box, Qt::Key_Return);
+    QTest::keyClick(e.scene.box, Qt::Key_X);
+    EXPECT_EQ(e.Text().size(), 5000u);
+    QMessageBox* message = TbxLimitMessage();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Maximum number of characters (5000) exceeded"));
+    EXPECT_FALSE(message->isModal());
+    QTest::keyClick(e.scene.box, Qt::Key_Backspace);
+    EXPECT_EQ(e.Text().size(), 4999u);
+    message->close();
+    QCoreApplication::processEvents();
+}
+
+void TbxSendInput(OrviTextBox* box, const QString& preedit, const QString& commit) {
+    QInputMethodEvent event(preedit, {});
+    event.setCommitString(commit);
+    QApplication::sendEvent(box, &event);
+}
+
+TEST(OrviTextBoxInputMethod, PreeditStandsSelectedUntilCommitted) {
+    TbxEditing e(u"ab", 1);
+    TbxSendInput(e.scene.box, QStringLiteral("ni"), QString());
+    EXPECT_EQ(e.Text(), u"anib");
+    EXPECT_EQ(e.Selection(), (std::pair{1, 3}));
+    TbxSendInput(e.scene.box, QStringLiteral("nih"), QString());
+    EXPECT_EQ(e.Text(), u"anihb");
+    EXPECT_EQ(e.Selection(), (std::pair{1, 4}));
+    // A whole phrase commits at once in place of the preedit.
+    TbxSendInput(e.scene.box, QString(), QStringLiteral("你好世界"));
+    EXPECT_EQ(e.Text(), u"a你好世界b");
+    EXPECT_EQ(e.Selection(), (std::pair{5, 5}));
+    // An empty preedit removes what was composed; with nothing composed it changes nothing.
+    TbxSendInput(e.scene.box, QStringLiteral("x"), QString());
+    EXPECT_EQ(e.Text(), u"a你好世界xb");
+    TbxSendInput(e.scene.box, QString(), QString());
+    EXPECT_EQ(e.Text(), u"a你好世界b");
+    TbxSendInput(e.scene.box, QString(), QString());
+    EXPECT_EQ(e.Text(), u"a你好世界b");
+    EXPECT_EQ(e.scene.box->inputMethodQuery(Qt::ImSurroundingText).toString(),
+              QStringLiteral("a你好世界b"));
+    EXPECT_TRUE(e.scene.box->inputMethodQuery(Qt::ImEnabled).toBool());
+}
+
+TEST(OrviTextBoxInputMethod, ACommitPastTheLimitStopsOnAClusterBoundary) {
+    TbxEditing e(u"abcdefgh", 8);
+    e.scene.box->setTextLimit(10);
+    TbxSendInput(e.scene.box, QString(), QString::fromUtf16(u"e\u0301e\u0301"));
+    EXPECT_EQ(e.Text(), u"abcdefghe\u0301");
+    TbxSendInput(e.scene.box, QString(), QString::fromUtf16(u"\U0001F600"));
+    EXPECT_EQ(e.Text(), u"abcdefghe\u0301");
+}
+
+TEST(OrviTextBoxTimers, CaretShowsAtOnceThenBlinksAndTheBarFades) {
+    TbxEditing e(u"abc", 3);
+    ASSERT_TRUE(e.scene.box->HasFocus());
+    EXPECT_TRUE(e.scene.box->isBlinking());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.scene.box->isCaretOn(); }, 200));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !e.scene.box->isCaretOn(); }, 1500));
+    EXPECT_GE(clock.elapsed(), 500);
+
+    e.scene.box->showScrollBar();
+    EXPECT_TRUE(e.scene.box->isScrollBarShown());
+    clock.restart();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !e.scene.box->isScrollBarShown(); }, 3000));
+    EXPECT_GE(clock.elapsed(), 900);
+
+    // Typing stops the blinking; it resumes when typing ends.
+    QTest::keyClick(e.scene.box, Qt::Key_Z);
+    EXPECT_FALSE(e.scene.box->isBlinking());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.scene.box->isBlinking(); }, 500));
+    // A selected range hides the caret.
+    e.scene.box->setSelection(0, 2, false);
+    EXPECT_FALSE(e.scene.box->isBlinking());
+}
+
+TEST(OrviTextBoxEditing, TextLimitAndSelectionCalls) {
+    TbxEditing e(std::u16string(4990, u'a'), 4990);
+    auto twenty = kavel_test::Str(std::string(20, 'b'));
+    e.scene.box->appendText(twenty.get());
+    EXPECT_EQ(e.Text().size(), 5000u);
+    e.scene.box->appendText(twenty.get());
+    EXPECT_EQ(e.Text().size(), 5000u);
+    e.scene.box->setTextLimit(8000);
+    EXPECT_EQ(e.scene.box->getTextLimit(), 5000);
+    e.scene.box->setTextLimit(-1);
+    EXPECT_EQ(e.scene.box->getTextLimit(), 5000);
+    e.scene.box->setTextLimit(10);
+    EXPECT_EQ(e.Text(), std::u16string(10, u'a'));
+    // Out of range: nothing changes.
+    e.scene.box->setSelection(2, false);
+    e.scene.box->setSelection(11, false);
+    e.scene.box->setSelection(-1, 3, false);
+    EXPECT_EQ(e.Selection(), (std::pair{2, 2}));
+    EXPECT_EQ(e.scene.box->getCursorPos(), 2);
+    Orvi::String* none = e.scene.box->getText(true);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->GetLength(), 0);
+    OrviTextBox::deleteText(none);
+    e.scene.box->setSelection(0, false);
+    e.scene.box->removeText();
+    EXPECT_EQ(e.Text().size(), 10u);
+    auto crlf = kavel_test::Str("x\r\ny");
+    e.scene.box->setTextLimit(100);
+    e.scene.box->setText(crlf.get());
+    EXPECT_EQ(e.Text(), u"x\ny");
+    EXPECT_EQ(e.scene.box->getCursorPos(), 3);
+}
+
+TEST(OrviTextBoxEditing, IndentNeverGoesNegative) {
+    TbxEditing e(u"abc", 3, {20, 20, 60, 80});
+    ObjectTextBox::TextParagraphInfo indent;
+    indent.type = ObjectTextBox::PARAGRAPH_TYPE_INDENT;
+    indent.start = 0;
+    indent.end = 0;
+    indent.value.number = 30;
+    indent.spacing = 0;
+    e.scene.box->setParagraph(&indent);
+    EXPECT_EQ(e.scene.box->getSettingInfo(0, 0).indent, 0);
+    indent.value.number = -20;
+    e.scene.box->setParagraph(&indent);
+    EXPECT_EQ(e.scene.box->getSettingInfo(0, 0).indent, 0);
 }
 
 }  // namespace
