@@ -23,6 +23,7 @@
 #include "orvi/Canvas.h"
 #include "orvi/Error.h"
 #include "orvi/List.h"
+#include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/OrviControlBase.h"
 #include "orvi/PageDoc.h"
@@ -518,6 +519,37 @@ TEST(OrviViewTest, DrawObjectListOfInvisibleObjectsIsNull) {
     EXPECT_EQ(rig.view.DrawObjectList(nullptr), nullptr);
 }
 
+TEST(OrviViewTest, DrawObjectListDrawsTheVisibleObjectsInTheirCommonRectangle) {
+    ViewRig rig;
+    rig.pens.PutInkPen();
+    engine_test::CanvasNotePages::AddStroke(rig.note.page, 40);
+    engine_test::CanvasNotePages::AddStroke(rig.note.page, 90);
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    const Orvi::ObjectList* objects = rig.note.page->GetObjectList();
+    ASSERT_NE(objects, nullptr);
+    Orvi::List list;
+    ASSERT_TRUE(list.Construct());
+    RectF bounds{1e9f, 1e9f, -1e9f, -1e9f};
+    for (int i = 0; i < objects->GetCount(); ++i) {
+        auto* object = static_cast<Orvi::ObjectBase*>(objects->Get(i));
+        ASSERT_TRUE(list.Add(static_cast<void*>(object)));
+        const RectF r = object->GetDrawnRect();
+        bounds = {std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                  std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)};
+    }
+    ASSERT_EQ(list.GetCount(), 2);
+    std::unique_ptr<Orvi::Bitmap, void (*)(const Orvi::Bitmap*)> picture(
+        rig.view.DrawObjectList(&list), Orvi::BitmapFactory::DestroyBitmap);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetWidth(), int(bounds.right - bounds.left));
+    EXPECT_EQ(picture->GetHeight(), int(bounds.bottom - bounds.top));
+    bool inked = false;
+    for (int y = 0; y < picture->GetHeight() && !inked; ++y)
+        for (int x = 0; x < picture->GetWidth() && !inked; ++x)
+            inked = (uint32_t(picture->GetPixel(x, y)) >> 24) != 0;
+    EXPECT_TRUE(inked);
+}
+
 TEST(OrviViewTest, ReplayRefusalsWriteTheirErrLine) {
     ViewRig rig;
     kavel_test::LogCapture log(2);
@@ -547,6 +579,21 @@ TEST(OrviViewTest, HighlightsRepaintOnlyWhenThereIsSomethingToShowOrClear) {
     EXPECT_EQ(rig.body().counters().screenUpdates, updates + 1);
     rig.view.ClearHighlight();
     EXPECT_EQ(rig.body().counters().screenUpdates, updates + 2);
+}
+
+TEST(OrviViewTest, WhatTheCanvasDrawsOfThePageIsWhatTheViewShows) {
+    ViewRig rig(QRect(0, 0, 600, 400));
+    ASSERT_TRUE(rig.note.page->SetBackgroundColor(0xFF336699));
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    const QImage shown = rig.view.grab().toImage();
+    // The page's background in the middle, the margins around it.
+    EXPECT_EQ(shown.pixel(300, 200), 0xFF336699u);
+    EXPECT_EQ(shown.pixel(50, 200), 0xFF0D3A4Fu);
+    EXPECT_EQ(shown.pixel(300, 20), 0xFF0D3A4Fu);
+    rig.view.SetBlankColor(int(0x80FF0000));
+    EXPECT_EQ(rig.view.GetBlankColor(), int(0x80FF0000));
+    // The margins are filled at full opacity.
+    EXPECT_EQ(rig.Frame().pixel(50, 200), 0xFFFF0000u);
 }
 
 // ---- Pictures
