@@ -85,9 +85,10 @@ struct OrviViewCounters {
 // the window, the back buffer each frame is composed in, and the listeners. Everything runs on
 // the window's thread; what the canvas raises on its replay and page threads is posted there
 // (copied, in order) and dropped once the view is closed.
-class OrviViewImpl : public CanvasGlueEventListener,
-                     public OrviSmartScaleGestureDetector::OrviSmartScaleGestureDetectorListener,
-                     public OrviPageEffectHandler::OrviPageEffectHandlerListener {
+class OrviViewImpl final
+    : public CanvasGlueEventListener,
+      public OrviSmartScaleGestureDetector::OrviSmartScaleGestureDetectorListener,
+      public OrviPageEffectHandler::OrviPageEffectHandlerListener {
 public:
     explicit OrviViewImpl(OrviView* view);
     ~OrviViewImpl();
