@@ -18,6 +18,7 @@
 #include "ObjectStroke/StrokePoints.h"
 #include "ObjectStroke/StrokeTransform.h"
 #include "_AttachedHandle/AttachedHandle.h"
+#include "_Common/Geometry.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "_HistoryManager/HistoryManagerImpl.h"
 #include "_StringIDManager/StringIDManager.h"
@@ -721,6 +722,74 @@ TEST(ObjectStrokeRects, AddPointKeepsTheRectTheBoxOfThePoints) {
             stroke->OnDetach();
         }
     }
+}
+
+// Points that fall inside the rect a stroke already has (the common pen sample) are stored with
+// their pressure, time and, on a tilted stroke, tilt and orientation; they leave the rect and mark
+// a saved stroke changed. A turned stroke keeps growing its rect about its own axes.
+TEST(ObjectStrokeRects, PointsInsideTheRectAreStoredAndMarkTheStrokeChanged) {
+    for (const bool tilted : {false, true}) {
+        SCOPED_TRACE(tilted ? "tilted" : "plain");
+        ObjectStroke stroke;
+        ASSERT_TRUE(stroke.Construct());
+        const float tilt = tilted ? 0.25f : ObjectStroke::NO_TILT;
+        ASSERT_TRUE(stroke.AddPoint(PointF{10, 20}, 0.5f, 0, tilt, 0.5f));
+        ASSERT_TRUE(stroke.AddPoint(PointF{110, 220}, 0.5f, 1, tilt, 0.5f));
+        stroke.ClearChangedFlag();
+        const RectF before = stroke.ObjectBase::GetRect();
+        // Inside, on each edge and at the corners: more than the first block holds.
+        for (int i = 0; i < 40; ++i) {
+            const PointF p{10 + 100 * static_cast<float>(i % 5) / 4,
+                           20 + 200 * static_cast<float>(i % 3) / 2};
+            ASSERT_TRUE(stroke.AddPoint(p, 0.01f * static_cast<float>(i), 100 + i,
+                                        tilted ? 0.01f * static_cast<float>(i) : tilt, 0.3f));
+        }
+        EXPECT_TRUE(stroke.IsChanged());
+        const RectF after = stroke.ObjectBase::GetRect();
+        EXPECT_TRUE(after.left == before.left && after.top == before.top &&
+                    after.right == before.right && after.bottom == before.bottom);
+        ASSERT_EQ(stroke.GetPointCount(), 42);
+        for (int i = 0; i < 40; ++i) {
+            const size_t k = static_cast<size_t>(i) + 2;
+            EXPECT_EQ(stroke.GetPoint()[k].x, 10 + 100 * static_cast<float>(i % 5) / 4);
+            EXPECT_EQ(stroke.GetPressure()[k], 0.01f * static_cast<float>(i));
+            EXPECT_EQ(stroke.GetTimeStamp()[k], 100 + i);
+            if (tilted) {
+                ASSERT_NE(stroke.GetTilt(), nullptr);
+                EXPECT_EQ(stroke.GetTilt()[k], 0.01f * static_cast<float>(i));
+                EXPECT_EQ(stroke.GetOrientation()[k], 0.3f);
+            }
+        }
+        EXPECT_EQ(stroke.GetTilt() != nullptr, tilted);
+        // A point without a tilt inside the rect still drops the tilts; one with a tilt on a
+        // stroke without them is refused and leaves the points.
+        Error::SetError(0);
+        if (tilted) {
+            ASSERT_TRUE(stroke.AddPoint(PointF{50, 50}, 0.5f, 200));
+            EXPECT_EQ(stroke.GetTilt(), nullptr);
+        } else {
+            EXPECT_FALSE(stroke.AddPoint(PointF{50, 50}, 0.5f, 200, 0.2f, 0.2f));
+            EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+            EXPECT_EQ(stroke.GetPointCount(), 42);
+        }
+    }
+    // A turned stroke: a point inside its stored rect is still turned back about the rect's
+    // centre, and near a corner that takes it outside, so the rect grows.
+    auto turned = NewTestStroke({{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+    ASSERT_TRUE(turned->SetRotation(30.0f));
+    const RectF held = turned->ObjectBase::GetRect();
+    const PointF inside{held.left + 1, held.top + 1};
+    ASSERT_TRUE(turned->AddPoint(inside, 0.5f, 99));
+    const PointF back = Doc::RotatePointF(
+        inside, PointF{(held.left + held.right) / 2, (held.top + held.bottom) / 2},
+        -turned->GetRotation());
+    const RectF grown = turned->ObjectBase::GetRect();
+    EXPECT_EQ(grown.left, std::min(held.left, back.x));
+    EXPECT_EQ(grown.top, std::min(held.top, back.y));
+    EXPECT_EQ(grown.right, std::max(held.right, back.x));
+    EXPECT_EQ(grown.bottom, std::max(held.bottom, back.y));
+    EXPECT_FALSE(grown.left == held.left && grown.top == held.top && grown.right == held.right &&
+                 grown.bottom == held.bottom);
 }
 
 TEST(ObjectStrokeTransforms, ResizeMirrorWithUndoAndRedo) {

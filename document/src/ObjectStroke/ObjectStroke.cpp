@@ -517,11 +517,11 @@ inline void GrowBy(RectF& rect, PointF point, float rotation) {
     rect.bottom = std::max(rect.bottom, p.y);
 }
 
-// Called for every pen sample: the append, and ObjectBase::SetRect's own work without a history
-// (store the rect when it differs), with nothing else on the way. Both AddPoint forms inline it,
-// so a sample costs one call.
-inline bool AppendSample(ObjectStrokeImpl& M, PointF point, float pressure, int32_t timeStamp,
-                         float tilt, float orientation) {
+// A pen sample in general: the append, and ObjectBase::SetRect's own work without a history
+// (store the rect when it differs). Kept out of line so that the common case below stays a
+// short leaf function.
+[[gnu::noinline]] bool AppendAnySample(ObjectStrokeImpl& M, PointF point, float pressure,
+                                       int32_t timeStamp, float tilt, float orientation) {
     ObjectBaseImpl& common = *M.base;
     if (common.IsRecording())
         return M.AddRecordedPoint(point, pressure, timeStamp, tilt, orientation);
@@ -532,6 +532,25 @@ inline bool AppendSample(ObjectStrokeImpl& M, PointF point, float pressure, int3
     GrowBy(rect, point, common.rotation);
     if (!Doc::SameRect(rect, common.rect)) common.UpdateRect(rect);
     return true;
+}
+
+// Called for every pen sample. Most samples go to an unrecorded, unrotated stroke whose block
+// has room for them and fall inside the rect it already has, which they leave as it is (an
+// all-zero rect takes only the point 0,0, which keeps it): those are stored with nothing else
+// on the way. A NaN fails the rect tests and takes the general path, as does everything else.
+inline bool AppendSample(ObjectStrokeImpl& M, PointF point, float pressure, int32_t timeStamp,
+                         float tilt, float orientation) {
+    const ObjectBaseImpl& common = *M.base;
+    const RectF& held = common.rect;
+    const bool withTilt = tilt != StrokePoints::kNoTilt;
+    if (!common.IsRecording() && M.points.HasRoomFor(withTilt) &&
+        ((common.rotation == 0) & (point.x >= held.left) & (point.x <= held.right) &
+         (point.y >= held.top) & (point.y <= held.bottom))) {
+        M.points.AppendInRoom(point, pressure, timeStamp, tilt, orientation);
+        M.changed = true;
+        return true;
+    }
+    return AppendAnySample(M, point, pressure, timeStamp, tilt, orientation);
 }
 
 }  // namespace

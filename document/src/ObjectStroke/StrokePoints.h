@@ -76,22 +76,30 @@ public:
     // Appends one point. A point with a tilt on a stroke that has points but no tilts fails with
     // E_INVALID_ARG; a point without one drops the tilts. Nothing changes on failure.
     // The common case (room in the block, the tilt as the stroke has it) takes two checks; the
-    // rest goes to AppendGrowing. Runs for every pen sample.
+    // rest goes to AppendGrowing.
     bool Append(PointF point, float pressure, int32_t timeStamp, float tilt, float orientation) {
         const bool withTilt = tilt != kNoTilt;
-        if (m_count >= m_room || withTilt != m_hasTilt)
+        if (!HasRoomFor(withTilt))
             return AppendGrowing(point, pressure, timeStamp, tilt, orientation);
+        AppendInRoom(point, pressure, timeStamp, tilt, orientation);
+        return true;
+    }
+    // Whether the block takes one more point with (or without) a tilt as the stroke has it,
+    // without growing.
+    bool HasRoomFor(bool withTilt) const { return m_count < m_room && withTilt == m_hasTilt; }
+    // Append for a point HasRoomFor(tilt != kNoTilt) has found room for.
+    void AppendInRoom(PointF point, float pressure, int32_t timeStamp, float tilt,
+                      float orientation) {
         measuredMark = 0;
         const size_t i = m_count;
         m_points[i] = point;
         m_pressures[i] = pressure;
         m_timeStamps[i] = timeStamp;
-        if (withTilt) {
+        if (m_hasTilt) {
             m_tilts[i] = tilt;
             m_orientations[i] = orientation;
         }
         m_count = i + 1;
-        return true;
     }
     // Drops the last point (nothing when there is none).
     void RemoveLast();
