@@ -503,6 +503,40 @@ TEST(PageHandleTest, MinimumFormatVersionIs18WhenTheHeightsAgree) {
     page.OnDetach();
 }
 
+// A stroke kind that needs a later format version than strokes do (as a newer object kind would).
+class PageHandleLaterStroke : public ObjectStroke {
+public:
+    int GetMinFormatVersion() const override { return needed; }
+    int needed = 18;
+};
+
+// What the objects need is asked anew once anything on the page changes (a save keeps the new
+// answer), and the note-height part is looked at every time.
+TEST_F(AttachedPageTest, MinimumFormatVersionFollowsChangedObjectsAndTheNoteHeight) {
+    Body().attachedHandle->noteHeight = static_cast<float>(page.GetHeight());
+    auto* stroke = new PageHandleLaterStroke();
+    const PointF points[2] = {{1, 1}, {5, 5}};
+    const float pressures[2] = {0.5f, 0.5f};
+    const int32_t times[2] = {0, 8};
+    ASSERT_TRUE(stroke->Construct(nullptr, points, pressures, times, 2));
+    ASSERT_TRUE(page.AppendObject(stroke));
+    ASSERT_TRUE(page.Save());
+    ASSERT_FALSE(page.IsChanged());
+    EXPECT_EQ(page.GetMinFormatVersion(), 18);
+    Body().attachedHandle->noteHeight += 1;
+    EXPECT_EQ(page.GetMinFormatVersion(), 19);
+    Body().attachedHandle->noteHeight -= 1;
+    EXPECT_EQ(page.GetMinFormatVersion(), 18);
+    stroke->needed = 25;
+    ASSERT_TRUE(stroke->AddPoint(PointF{2, 2}, 0.5f, 16));
+    ASSERT_TRUE(page.IsChanged());
+    EXPECT_EQ(page.GetMinFormatVersion(), 25);
+    ASSERT_TRUE(page.Save());
+    ASSERT_FALSE(page.IsChanged());
+    EXPECT_EQ(page.GetMinFormatVersion(), 25);
+    EXPECT_EQ(page.GetMinFormatVersion(), 25);
+}
+
 TEST(PageHandleTest, AttachWithNullDropsTheRecordOnly) {
     NoteStub note;
     PageDoc page;

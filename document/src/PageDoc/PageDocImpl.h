@@ -129,6 +129,9 @@ public:
     double longitude = 0.0;
     int32_t geoTagState = 0;
     int32_t minFormatVersion = 18;
+    // The highest format version the loaded objects need, found while the page was unchanged
+    // (-1: not known); dropped whenever the objects are loaded or saved.
+    mutable int32_t knownObjectsMinFormatVersion = -1;
     int32_t rotation = 0;
     bool followNoteRotation = true;
     bool bgImageChanged = false;

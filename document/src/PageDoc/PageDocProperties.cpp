@@ -1,6 +1,7 @@
 // The page's plain properties and summaries: template URI and id, the union of the objects'
 // drawn rects, the changed state, the recording switch, the geo tag, the times, the extra data
 // and the minimum page-file format version it needs.
+#include <algorithm>
 #include <new>
 
 #include "PageDoc/LayerDoc.h"
@@ -219,22 +220,30 @@ int PageDoc::GetMinFormatVersion() const {
         static_cast<double>(M.height) != static_cast<double>(M.attachedHandle->noteHeight)) {
         version = 19;
     }
-    for (int i = 0, n = M.layerList.GetCount(); i < n; ++i) {
-        const auto* layer = static_cast<const LayerDoc*>(M.layerList.Get(i));
-        if (!layer) {
-            ORVI_DOC_LOG("GetMinFormatVersion - layerList.Get(%d)", i);
-            return 0;
-        }
-        if (layer->GetObjectCount() <= 0) continue;
-        Doc::ForEachObject(layer->GetObjectList(), [&](const ObjectBase* object) {
-            if (object) {
-                const int needed = object->GetMinFormatVersion();
-                if (needed > version) version = needed;
+    // What the objects need is kept while nothing on the page changes: every note save asks each
+    // loaded page, and walking all their objects each time costs more than the rest of a save.
+    const bool unchanged = !IsAnythingChanged(M);
+    int objects = unchanged ? M.knownObjectsMinFormatVersion : -1;
+    if (objects < 0) {
+        objects = 0;
+        for (int i = 0, n = M.layerList.GetCount(); i < n; ++i) {
+            const auto* layer = static_cast<const LayerDoc*>(M.layerList.Get(i));
+            if (!layer) {
+                ORVI_DOC_LOG("GetMinFormatVersion - layerList.Get(%d)", i);
+                return 0;
             }
-            return true;
-        });
+            if (layer->GetObjectCount() <= 0) continue;
+            Doc::ForEachObject(layer->GetObjectList(), [&](const ObjectBase* object) {
+                if (object) {
+                    const int needed = object->GetMinFormatVersion();
+                    if (needed > objects) objects = needed;
+                }
+                return true;
+            });
+        }
+        if (unchanged) M.knownObjectsMinFormatVersion = objects;
     }
-    return version;
+    return std::max(version, objects);
 }
 
 // ---------------------------------------------------------------------------------------------

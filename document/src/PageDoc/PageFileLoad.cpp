@@ -805,6 +805,7 @@ bool LoadObjectsUnguarded(PageDocImpl* m, bool pageChanged) {
         ClearLayerFlags(m);
     }
     m->objectLoaded = true;
+    m->knownObjectsMinFormatVersion = -1;
     m->layerChanged = false;
     return true;
 }

@@ -118,6 +118,7 @@ bool PageDoc::Save(bool notify) {
     M.rotation = record->rotation;
     M.changed = false;
     ClearLayerFlags(M);
+    M.knownObjectsMinFormatVersion = -1;
     M.lastSavedTime = Doc::GetCurrentTimeMicroseconds();
     ORVI_DOC_LOG("=== Complete to Save local PageDoc file ===");
     if (notify) {
