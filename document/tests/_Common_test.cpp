@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -373,6 +376,30 @@ TEST(Clock, MicrosecondsSince1970) {
     uint32_t other = 0;
     std::thread([&] { other = GetCallingThreadId(); }).join();
     EXPECT_NE(other, GetCallingThreadId());
+}
+
+// The calling thread's id is the kernel's, one per thread, and a forked child's own even when
+// the thread that forked had asked for its id before.
+TEST(Clock, CallingThreadIdIsEachThreadsOwnAlsoAfterAFork) {
+    const uint32_t parent = Doc::GetCallingThreadId();
+    EXPECT_EQ(parent, static_cast<uint32_t>(::syscall(SYS_gettid)));
+    EXPECT_EQ(Doc::GetCallingThreadId(), parent);
+    uint32_t other = 0, otherKernel = 0;
+    std::thread([&] {
+        other = Doc::GetCallingThreadId();
+        otherKernel = static_cast<uint32_t>(::syscall(SYS_gettid));
+    }).join();
+    EXPECT_EQ(other, otherKernel);
+    EXPECT_NE(other, parent);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uint32_t own = Doc::GetCallingThreadId();
+        ::_exit(own == static_cast<uint32_t>(::syscall(SYS_gettid)) && own != parent ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(LogText, FormatIsPerThreadAndBounded) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -668,8 +669,22 @@ int64_t GetCurrentTimeMicroseconds() {
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
+namespace {
+// The calling thread's kernel id, asked once per thread (every page and note call checks it); a
+// forked child's thread has an id of its own and asks again.
+thread_local uint32_t t_threadId = 0;
+void ForgetThreadId() {
+    t_threadId = 0;
+}
+}  // namespace
+
 uint32_t GetCallingThreadId() {
-    return static_cast<uint32_t>(::syscall(SYS_gettid));
+    if (t_threadId == 0) {
+        static const bool forkHandled = ::pthread_atfork(nullptr, nullptr, &ForgetThreadId) == 0;
+        (void)forkHandled;
+        t_threadId = static_cast<uint32_t>(::syscall(SYS_gettid));
+    }
+    return t_threadId;
 }
 
 char IsDebugMode() {

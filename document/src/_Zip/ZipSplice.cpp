@@ -146,19 +146,18 @@ bool ReadStoredEntries(int fd, std::vector<StoredEntry>* entries, uint64_t* cent
 }
 
 bool StoredEntryLength(int fd, const StoredEntry& entry, uint64_t limit, uint64_t* length) try {
-    uint8_t fixed[kLocalHeaderSize];
-    if (uint64_t{entry.localOffset} + kLocalHeaderSize > limit ||
-        !ReadAt(fd, fixed, sizeof fixed, entry.localOffset))
+    // The fixed fields and the name the central record gives, in one read.
+    if (entry.name.size() > 0xFFFF) return false;
+    std::vector<uint8_t> head(kLocalHeaderSize + entry.name.size());
+    if (uint64_t{entry.localOffset} + head.size() > limit ||
+        !ReadAt(fd, head.data(), head.size(), entry.localOffset))
         return false;
-    ByteReader r(fixed, sizeof fixed);
+    ByteReader r(head.data(), kLocalHeaderSize);
     uint32_t signature;
     uint16_t nameLength = 0, extraLength = 0;
     if (!r.u32(signature) || signature != kLocalSignature || !r.skip(22) || !r.u16(nameLength) ||
-        !r.u16(extraLength) || nameLength != entry.name.size())
-        return false;
-    std::string name(nameLength, '\0');
-    if (!ReadAt(fd, name.data(), name.size(), entry.localOffset + kLocalHeaderSize) ||
-        name != entry.name)
+        !r.u16(extraLength) || nameLength != entry.name.size() ||
+        std::memcmp(head.data() + kLocalHeaderSize, entry.name.data(), nameLength) != 0)
         return false;
     uint64_t total = kLocalHeaderSize + uint64_t{nameLength} + extraLength + entry.compressedSize;
     if (entry.flag & kFlagDataDescriptor) {
