@@ -28,7 +28,8 @@
 #include "orvi/String.h"
 #include "orvi/System.h"
 
-// Every fsync and fdatasync of the process is counted here before it goes to the C library.
+// Every fsync, fdatasync and syncfs of the process is counted here before it goes to the C
+// library.
 namespace {
 std::atomic<long> g_syncs{0};
 }  // namespace
@@ -36,6 +37,13 @@ std::atomic<long> g_syncs{0};
 extern "C" int fsync(int fd) {
     using Call = int (*)(int);
     static const Call next = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "fsync"));
+    g_syncs.fetch_add(1);
+    return next(fd);
+}
+
+extern "C" int syncfs(int fd) {
+    using Call = int (*)(int);
+    static const Call next = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "syncfs"));
     g_syncs.fetch_add(1);
     return next(fd);
 }

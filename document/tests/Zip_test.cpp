@@ -365,9 +365,15 @@ TEST(ZipCarry, AnEntryMissingFromTheSourceIsPackedAndACopyIntoTheSourceItselfIsR
     auto out = Str(second);
     ASSERT_TRUE(zip.Zip1(out.get(), nullptr, nullptr));
     EXPECT_EQ(zip.GetCopiedCount(), 1);
+    // The packed names are the files a save must flush: here only the one read from the folder.
+    std::vector<std::string> packed;
+    ASSERT_TRUE(zip.GetPackedEntryNames(&packed));
+    EXPECT_EQ(packed, std::vector<std::string>{"0001.page"});
     // Writing over the source itself packs everything from the folder.
     ASSERT_TRUE(zip.Zip1(src.get(), nullptr, nullptr));
     EXPECT_EQ(zip.GetCopiedCount(), 0);
+    ASSERT_TRUE(zip.GetPackedEntryNames(&packed));
+    EXPECT_EQ(packed, (std::vector<std::string>{"note.note", "0001.page"}));
     for (const std::string& path : {second, first}) {
         const std::string x = dir / "x";
         std::filesystem::remove_all(x);

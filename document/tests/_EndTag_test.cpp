@@ -489,4 +489,37 @@ TEST(ReplacementFile, AFolderSweptOnceIsNotSweptAtEachReplacement) {
     EXPECT_TRUE(Exists(out.Path()));  // this process's own replacement
 }
 
+// A scope of deferred syncs lists the files its commits left unflushed, each once, and only its
+// own: the next scope starts empty and a commit outside any scope flushes itself. Those files and
+// their folders flush one by one; a file that is gone fails the flush.
+TEST(ReplacementFile, DeferredCommitsListTheirFilesForOneFlush) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "media");
+    auto commit = [](const std::string& target, const std::string& text) {
+        Doc::ReplacementFile out;
+        return out.Create(target) && out.Append(text.data(), text.size()) && out.Commit();
+    };
+    {
+        Doc::DeferredSyncScope scope;
+        EXPECT_FALSE(scope.WroteAny());
+        ASSERT_TRUE(commit(dir / "a.page", "one"));
+        ASSERT_TRUE(commit(dir / "media/info.dat", "two"));
+        ASSERT_TRUE(commit(dir / "a.page", "three"));
+        EXPECT_TRUE(scope.WroteAny());
+        EXPECT_TRUE(scope.Listed());
+        EXPECT_EQ(scope.Written(),
+                  (std::vector<std::string>{dir / "a.page", dir / "media/info.dat"}));
+        EXPECT_TRUE(Doc::SyncFiles(scope.Written()));
+    }
+    ASSERT_TRUE(commit(dir / "b.page", "outside"));
+    {
+        Doc::DeferredSyncScope scope;
+        EXPECT_FALSE(scope.WroteAny());
+        EXPECT_TRUE(scope.Written().empty());
+    }
+    EXPECT_EQ(ReadFile(dir / "a.page"), "three");
+    EXPECT_FALSE(Doc::SyncFiles({dir / "a.page", dir / "missing.page"}));
+    EXPECT_TRUE(Doc::SyncFiles({}));
+}
+
 }  // namespace

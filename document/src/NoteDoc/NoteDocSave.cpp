@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -49,6 +50,15 @@ constexpr const char* kTempScheme = "orvi-temp://";
 constexpr int kTempSchemeLength = 12;
 constexpr const char* kEndTagFile = "end_tag.bin";
 constexpr int kCacheStateSaved = 2;
+// Up to this many files of a save are flushed one by one; more flush their file system at once.
+constexpr size_t kFilesFlushedOneByOne = 64;
+
+// The files a save left unflushed: whether there are any, and their paths when the list is whole.
+struct UnsyncedFiles {
+    bool any = false;
+    bool listed = true;
+    std::vector<std::string> files;
+};
 
 // ---- what the process knows of the archives its saves wrote ----
 
@@ -184,12 +194,12 @@ bool MarkChangedDurably(const String* root, const std::string& cacheDir) {
 
 // The cache folder's files of one save are written without a flush each. Before the first of
 // them the folder is marked changed, durably, so an open after a crash takes its files as unsaved
-// work with their backups to fall back on, never as the saved note; *unsynced tells whether the
-// save left files to flush (FlushCacheFiles) before the folder may be marked saved.
+// work with their backups to fall back on, never as the saved note; *unsynced tells which files
+// the save left to flush (MarkSaved) before the folder may be marked saved.
 bool RunSaveSequence(NoteDoc* note, NoteDocImpl& body, const std::string& cacheDir,
                      const std::string& newCacheFolder, Zip& zip, std::vector<uint8_t>* tagBytes,
-                     bool* unsynced) {
-    *unsynced = false;
+                     UnsyncedFiles* unsynced) {
+    *unsynced = UnsyncedFiles();
     String root;
     if (!root.Construct(cacheDir.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     if (!zip.Construct(&root)) return false;
@@ -198,8 +208,16 @@ bool RunSaveSequence(NoteDoc* note, NoteDocImpl& body, const std::string& cacheD
     Doc::DeferredSyncScope deferred;
     struct Report {
         const Doc::DeferredSyncScope& scope;
-        bool* out;
-        ~Report() { *out = scope.WroteAny(); }
+        UnsyncedFiles* out;
+        ~Report() {
+            out->any = scope.WroteAny();
+            out->listed = scope.Listed();
+            try {
+                if (out->any && out->listed) out->files = scope.Written();
+            } catch (const std::bad_alloc&) {
+                out->listed = false;
+            }
+        }
     } report{deferred, unsynced};
     Doc::SaveBackups backups;
     try {
@@ -272,14 +290,34 @@ bool ExemptOf(const NoteDocImpl& body, const std::string& cacheDir, String* out,
     return true;
 }
 
+// Makes the files of a save durable before their folder may read as saved: every file its commits
+// left unflushed and every file the archive took from the folder (written since the last save,
+// by whatever wrote it), then the folders naming them. Many files, a list that is not whole or
+// no archive (zip null) flush the folder's whole file system at once instead.
+bool FlushSavedFiles(const std::string& cacheDir, const UnsyncedFiles& unsynced,
+                     const Zip* zip) try {
+    std::vector<std::string> packed;
+    if (!unsynced.listed || !zip || !zip->GetPackedEntryNames(&packed) ||
+        unsynced.files.size() + packed.size() > kFilesFlushedOneByOne)
+        return Doc::SyncFileSystemOf(cacheDir);
+    std::vector<std::string> paths = unsynced.files;
+    for (const std::string& name : packed) paths.push_back(cacheDir + "/" + name);
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return Doc::SyncFiles(paths) || Doc::SyncFileSystemOf(cacheDir);
+} catch (const std::bad_alloc&) {
+    return Doc::SyncFileSystemOf(cacheDir);
+}
+
 // After a save: the note's own changes are in the archive. It runs once the archive is in place,
 // so nothing here may fail the save: a folder whose state cannot be marked keeps the state
 // "changed", which only makes the next open treat its files as unsaved edits. The folder's
 // unflushed files are made durable first: only then may it read as saved.
-void MarkSaved(NoteDocImpl& body, const std::string& cacheDir, bool unsynced) {
+void MarkSaved(NoteDocImpl& body, const std::string& cacheDir, const UnsyncedFiles& unsynced,
+               const Zip* zip) {
     body.isChanged = false;
     body.hasRecoveredData = false;
-    if (unsynced && !Doc::SyncFileSystemOf(cacheDir)) return;
+    if (unsynced.any && !FlushSavedFiles(cacheDir, unsynced, zip)) return;
     try {
         String folder;
         if (folder.Construct(cacheDir.c_str())) Doc::SetCacheState(&folder, kCacheStateSaved);
@@ -548,11 +586,11 @@ bool NoteDoc::Save(const String* filePath) try {
 
     Zip zip;
     std::vector<uint8_t> tagBytes;
-    bool unsynced = false;
+    UnsyncedFiles unsynced;
     if (!RunSaveSequence(this, *body, cacheDir, newCacheFolder, zip, &tagBytes, &unsynced))
         return false;
     if (emergency) {
-        MarkSaved(*body, cacheDir, unsynced);
+        MarkSaved(*body, cacheDir, unsynced, nullptr);
         ORVI_DOC_LOG("<<< Emergency Save End : %p", static_cast<void*>(this));
         return true;
     }
@@ -586,7 +624,7 @@ bool NoteDoc::Save(const String* filePath) try {
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
                          "Save2 - Fail to rename [%s] -> [%s]. errno = [%d]",
                          LogPath(out.Path().c_str()), LogPath(path.c_str()), commitError);
-    MarkSaved(*body, cacheDir, unsynced);
+    MarkSaved(*body, cacheDir, unsynced, &zip);
     RecordArchive(*body, cacheDir, path, zip);
     ORVI_DOC_LOG("=== End to Save NoteDoc by File ===");
     ORVI_DOC_LOG("<<< Save2 End : %p", static_cast<void*>(this));
@@ -606,7 +644,7 @@ bool NoteDoc::Save(IOutputStream* stream) try {
     MutexLock lock(GetNoteMutex());
     Zip zip;
     std::vector<uint8_t> tagBytes;
-    bool unsynced = false;
+    UnsyncedFiles unsynced;
     if (!RunSaveSequence(this, *body, cacheDir, std::string(), zip, &tagBytes, &unsynced))
         return false;
     if (!stream)
@@ -627,7 +665,7 @@ bool NoteDoc::Save(IOutputStream* stream) try {
         static_cast<int>(tagBytes.size()))
         return ORVI_FAIL(kFail, E_UNKNOWN, "Save1 - @%p : Fail to write buf to stream.",
                          static_cast<void*>(this));
-    MarkSaved(*body, cacheDir, unsynced);
+    MarkSaved(*body, cacheDir, unsynced, &zip);
     ORVI_DOC_LOG("=== End to Save NoteDoc by Stream ===");
     ORVI_DOC_LOG("<<< Save1 End : %p", static_cast<void*>(this));
     return true;
@@ -684,7 +722,7 @@ bool NoteDoc::AttachToFile(const String* filePath) try {
 
     Zip zip;
     std::vector<uint8_t> tagBytes;
-    bool unsynced = false;
+    UnsyncedFiles unsynced;
     if (!RunSaveSequence(this, *body, cacheDir, newCacheFolder, zip, &tagBytes, &unsynced))
         return false;
     if (!previousArchive.empty()) MarkCarriedEntries(*body, cacheDir, previousArchive, zip);
@@ -728,7 +766,7 @@ bool NoteDoc::AttachToFile(const String* filePath) try {
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
                          "AttachToFile - Fail to replace [%s]. errno = %d", LogPath(host.c_str()),
                          errno);
-    MarkSaved(*body, cacheDir, unsynced);
+    MarkSaved(*body, cacheDir, unsynced, &zip);
     // The next attach to the same file copies what is still unchanged from this archive.
     RecordArchive(*body, cacheDir, host, zip);
     ORVI_DOC_LOG("<<< AttachToFile End : %p", static_cast<void*>(this));

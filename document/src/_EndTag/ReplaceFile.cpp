@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -108,6 +109,10 @@ void RemoveAbandoned(const std::string& folder, const std::string& prefix) {
 // Deferred syncs of this thread: the depth of nested scopes and whether a commit deferred one.
 thread_local int t_deferDepth = 0;
 thread_local bool t_deferredAny = false;
+// The files the scope's commits left unflushed, and whether that list is whole.
+constexpr size_t kMaxListedFiles = 256;
+thread_local std::vector<std::string> t_deferredFiles;
+thread_local bool t_deferredListed = true;
 
 // The folders whose notes swept them at open.
 std::mutex g_sweptMutex;
@@ -124,7 +129,11 @@ bool WasSwept(const std::string& folder) {
 }  // namespace
 
 DeferredSyncScope::DeferredSyncScope() {
-    if (t_deferDepth++ == 0) t_deferredAny = false;
+    if (t_deferDepth++ == 0) {
+        t_deferredAny = false;
+        t_deferredFiles.clear();
+        t_deferredListed = true;
+    }
 }
 
 DeferredSyncScope::~DeferredSyncScope() {
@@ -135,12 +144,50 @@ bool DeferredSyncScope::WroteAny() const {
     return t_deferredAny;
 }
 
+const std::vector<std::string>& DeferredSyncScope::Written() const {
+    return t_deferredFiles;
+}
+
+bool DeferredSyncScope::Listed() const {
+    return t_deferredListed;
+}
+
 bool SyncFileSystemOf(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = ::syncfs(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+bool SyncFiles(const std::vector<std::string>& paths) {
+    std::vector<int> opened;
+    struct Closer {
+        std::vector<int>& fds;
+        ~Closer() {
+            for (int fd : fds) ::close(fd);
+        }
+    } closer{opened};
+    std::set<std::string> folders;
+    opened.reserve(paths.size());
+    for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return false;
+        opened.push_back(fd);
+        // Only starts the write-back: the fsyncs below then wait on writes already under way.
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        folders.insert(FolderOf(path));
+    }
+    for (int fd : opened)
+        if (::fsync(fd) != 0) return false;
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        if (!synced) return false;
+    }
+    return true;
 }
 
 void SweepAbandonedReplacements(const std::string& folder) {
@@ -249,6 +296,20 @@ bool ReplacementFile::Commit() {
     m_committed = true;
     if (deferred) {
         t_deferredAny = true;
+        if (t_deferredListed) {
+            // Past a few hundred files their file system is flushed at once instead.
+            try {
+                if (t_deferredFiles.size() >= kMaxListedFiles) {
+                    t_deferredListed = false;
+                    t_deferredFiles.clear();
+                } else if (std::find(t_deferredFiles.begin(), t_deferredFiles.end(), m_target) ==
+                           t_deferredFiles.end()) {
+                    t_deferredFiles.push_back(m_target);
+                }
+            } catch (const std::bad_alloc&) {
+                t_deferredListed = false;
+            }
+        }
         PassFaultPoint("renamed");
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "_Common/DocLog.h"
 #include "_Common/FaultPoint.h"
@@ -54,10 +55,17 @@ public:
     DeferredSyncScope& operator=(const DeferredSyncScope&) = delete;
     // A commit inside the scope left its file unflushed.
     bool WroteAny() const;
+    // The files those commits put in place (their target paths), each once; complete only when
+    // Listed() is true (a list that could not grow stops being kept).
+    const std::vector<std::string>& Written() const;
+    bool Listed() const;
 };
 
 // Flushes the file system that holds folder (one syncfs for every file written to it).
 bool SyncFileSystemOf(const std::string& folder);
+// Flushes each file at paths (their write-back started together), then each folder naming one.
+// False when one cannot be opened or flushed (links are not followed).
+bool SyncFiles(const std::vector<std::string>& paths);
 
 // Deletes, in folder, the replacement files of any target whose writer process has ended, and
 // lets ReplacementFile::Create skip its own look for them there from now on: a note sweeps its

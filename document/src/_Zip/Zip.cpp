@@ -39,6 +39,7 @@ struct ZipEntry {
     std::unique_ptr<String> path;
     bool compress = false;
     bool unchanged = false;  // may be copied from the source archive
+    bool copied = false;     // the last packing copied it from there
 };
 
 // The log texts of the file and stream forms of one entry.
@@ -283,7 +284,8 @@ public:
         const bool anyUnchanged = std::any_of(entries.begin(), entries.end(),
                                               [](const ZipEntry& e) { return e.unchanged; });
         SourceArchive source(anyUnchanged ? sourceArchive : std::string());
-        for (const ZipEntry& e : entries) {
+        for (ZipEntry& e : entries) e.copied = false;
+        for (ZipEntry& e : entries) {
             std::string name;
             if (ToUtf8(e.path.get(), name) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
             const bool exempt = exemptFile && exemptFile->CompareTo(e.path.get()) == 0;
@@ -296,6 +298,7 @@ public:
                                      LogPath(name.c_str()), err);
                 }
                 ++copied;
+                e.copied = true;
                 continue;
             }
             const bool deflate = e.compress && !IsAlreadyCompressedFile(name.c_str());
@@ -333,6 +336,7 @@ public:
                 bool* handled) {
         *handled = false;
         copied = 0;
+        for (ZipEntry& e : entries) e.copied = false;
         const int source = ::open(sourceArchive.c_str(), O_RDONLY | O_CLOEXEC);
         if (source < 0) return false;
         Descriptor sourceFd(source);
@@ -472,6 +476,7 @@ public:
         if (!finished)
             return ORVI_FAIL(Doc::kFail, E_UNKNOWN, "Zip1 - error in closing the zip file.");
         copied = static_cast<int>(fromSource);
+        for (size_t i = 0; i < entries.size(); ++i) entries[i].copied = plan[i].from != nullptr;
         return true;
     }
 
@@ -605,6 +610,18 @@ bool Zip::GetEntryNames(std::vector<std::string>* out) const {
 
 int Zip::GetCopiedCount() const {
     return m_impl ? m_impl->copied : 0;
+}
+
+bool Zip::GetPackedEntryNames(std::vector<std::string>* out) const {
+    if (!m_impl || !out) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    out->clear();
+    for (const ZipEntry& e : m_impl->entries) {
+        if (e.copied) continue;
+        std::string name;
+        if (ToUtf8(e.path.get(), name) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        out->push_back(std::move(name));
+    }
+    return true;
 }
 
 bool Zip::Delete(const String* filePath) {

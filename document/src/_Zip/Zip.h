@@ -41,6 +41,9 @@ public:
     bool GetEntryNames(std::vector<std::string>* out) const;
     // Entries copied from the source archive by the last packing.
     int GetCopiedCount() const;
+    // The names (UTF-8) of the entries the last packing read from their files, in order: every
+    // entry but those it copied from the source archive.
+    bool GetPackedEntryNames(std::vector<std::string>* out) const;
     bool Delete(const String* filePath);
     bool DeleteAll();
 
