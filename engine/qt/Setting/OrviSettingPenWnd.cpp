@@ -1,15 +1,12 @@
 #include "orvi/OrviSettingPenWnd.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 
 #include "CommandEvent/OrviCommandEvent.h"
 #include "Setting/CPenSettingViewWnd.h"
 #include "Setting/CSingleButtonBitmap.h"
 #include "Setting/SettingPanel.h"
-#include "Setting/SettingPlacement.h"
 #include "Setting/WindowDrag.h"
 #include "orvi/Handle.h"
 #include "orvi/OrviSettingInfo.h"
@@ -23,9 +20,6 @@ constexpr int kViewWidth = 480;
 constexpr int kViewBottom = 590;
 constexpr int kDragZoneRight = 480;
 constexpr int kDragZoneBottom = 79;
-constexpr unsigned kCloseDown = 5049;
-constexpr unsigned kCloseUp = 5047;
-constexpr unsigned kCloseHover = 5048;
 
 }  // namespace
 
@@ -69,11 +63,7 @@ int OrviSettingPenWnd::Create(QWidget* parent) {
         hide();
         return 1;
     }
-    auto close = std::make_unique<CSingleButtonBitmap>();
-    close->Create(394, 17, 455, 62, this, kCloseId);
-    close->SetBackgoundColor(73, 74, 84, 255);
-    close->LoadBitmaps(kCloseDown, kCloseUp, kCloseHover, 24, 0);
-    m_impl->closeButton = std::move(close);
+    m_impl->closeButton = MakeSettingCloseButton(this, 394, 17, kCloseId);
     hide();
     return 1;
 }
@@ -127,17 +117,7 @@ void OrviSettingPenWnd::SetShowPos(Rect anchor) {
 }
 
 void OrviSettingPenWnd::MoveWindowToCalculatedPos() {
-    if (!m_impl) return;
-    const Rect& a = m_impl->anchorRect;
-    // The screen the anchor lies on, else the window's, else the primary one.
-    const QPoint centre(static_cast<int>((int64_t{a.left} + a.right) / 2),
-                        static_cast<int>((int64_t{a.top} + a.bottom) / 2));
-    QScreen* screen = QGuiApplication::screenAt(centre);
-    if (!screen) screen = this->screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->geometry().width() : 0;
-    const SettingPlace place = PlaceBesideAnchor(a, width(), height(), screenWidth);
-    move(place.x, place.y);
+    if (m_impl) MoveBesideAnchor(this, m_impl->anchorRect);
 }
 
 bool OrviSettingPenWnd::event(QEvent* event) {

@@ -2,10 +2,8 @@
 
 #include <QComboBox>
 #include <QFont>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <new>
 
 #include "CommandEvent/OrviCommandEvent.h"
@@ -15,7 +13,6 @@
 #include "Setting/OrviColorPaletteView.h"
 #include "Setting/OrviColorPickerWnd.h"
 #include "Setting/SettingPanel.h"
-#include "Setting/SettingPlacement.h"
 #include "Setting/WindowDrag.h"
 #include "orvi/Handle.h"
 #include "orvi/List.h"
@@ -34,9 +31,6 @@ constexpr int kHeight = 565;
 constexpr int kTitleHeight = 80;
 constexpr int kDragZoneRight = 480;
 constexpr int kDragZoneBottom = 79;
-constexpr unsigned kCloseDown = 5049;
-constexpr unsigned kCloseUp = 5047;
-constexpr unsigned kCloseHover = 5048;
 const QRect kPreviewArea(0, 80, 480, 100);
 // The boxes are as wide as designed and as high as a closed drop-down list.
 constexpr int kBoxHeight = 24;
@@ -158,11 +152,7 @@ int OrviSettingTextWnd::Create(QWidget* parent) {
     m_impl->created = true;
     OrviSettingTextWndBody& b = *m_impl;
 
-    auto close = std::make_unique<CSingleButtonBitmap>();
-    close->Create(399, 15, 460, 60, this, kCloseId);
-    close->SetBackgoundColor(73, 74, 84, 255);
-    close->LoadBitmaps(kCloseDown, kCloseUp, kCloseHover, 24, 0);
-    b.closeButton = std::move(close);
+    b.closeButton = MakeSettingCloseButton(this, 399, 15, kCloseId);
 
     b.preview.SetPosition(kPreviewArea.x(), kPreviewArea.y(), kPreviewArea.width(),
                           kPreviewArea.height());
@@ -238,16 +228,7 @@ void OrviSettingTextWnd::SetShowPos(Rect anchor) {
 }
 
 void OrviSettingTextWnd::MoveWindowToCalculatedPos() {
-    if (!m_impl) return;
-    const Rect& a = m_impl->anchorRect;
-    const QPoint centre(static_cast<int>((int64_t{a.left} + a.right) / 2),
-                        static_cast<int>((int64_t{a.top} + a.bottom) / 2));
-    QScreen* screen = QGuiApplication::screenAt(centre);
-    if (!screen) screen = this->screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->geometry().width() : 0;
-    const SettingPlace place = PlaceBesideAnchor(a, width(), height(), screenWidth);
-    move(place.x, place.y);
+    if (m_impl) MoveBesideAnchor(this, m_impl->anchorRect);
 }
 
 void OrviSettingTextWnd::SetTextSettingInfo() {

@@ -1,13 +1,18 @@
 #include "Setting/SettingPanel.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
+#include <QWidget>
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 
+#include "Setting/CSingleButtonBitmap.h"
+#include "Setting/SettingPlacement.h"
 #include "orvi/CGdiPlusBitmapResource.h"
 
 namespace Orvi {
@@ -21,6 +26,11 @@ constexpr const char* kTitleFamily = "DejaVu Sans";
 constexpr int kTitleSize = 32;
 constexpr int kTitleX = 25;
 constexpr int kTitleY = 23;
+constexpr int kCloseWidth = 61;
+constexpr int kCloseHeight = 45;
+constexpr unsigned kCloseDown = 5049;
+constexpr unsigned kCloseUp = 5047;
+constexpr unsigned kCloseHover = 5048;
 
 }  // namespace
 
@@ -77,6 +87,27 @@ void DrawTitleStrip(QPainter& painter, int width, int height, const QString& tit
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(QRect(kTitleX, kTitleY, width, height), Qt::AlignLeft | Qt::AlignTop, title);
+}
+
+std::unique_ptr<CSingleButtonBitmap> MakeSettingCloseButton(QWidget* window, int left, int top,
+                                                            int id) {
+    auto close = std::make_unique<CSingleButtonBitmap>();
+    close->Create(left, top, left + kCloseWidth, top + kCloseHeight, window, id);
+    close->SetBackgoundColor(73, 74, 84, 255);
+    close->LoadBitmaps(kCloseDown, kCloseUp, kCloseHover, 24, 0);
+    return close;
+}
+
+void MoveBesideAnchor(QWidget* window, const Rect& anchor) {
+    const QPoint centre(static_cast<int>((int64_t{anchor.left} + anchor.right) / 2),
+                        static_cast<int>((int64_t{anchor.top} + anchor.bottom) / 2));
+    QScreen* screen = QGuiApplication::screenAt(centre);
+    if (!screen) screen = window->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->geometry().width() : 0;
+    const SettingPlace place =
+        PlaceBesideAnchor(anchor, window->width(), window->height(), screenWidth);
+    window->move(place.x, place.y);
 }
 
 }  // namespace Orvi

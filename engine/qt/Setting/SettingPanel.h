@@ -2,11 +2,17 @@
 
 #include <QRect>
 #include <QString>
+#include <memory>
+
+#include "orvi/Geometry.h"
 
 class QImage;
 class QPainter;
+class QWidget;
 
 namespace Orvi {
+
+class CSingleButtonBitmap;
 
 // What the setting windows draw alike: their PNG pictures by id and the bands of three pictures
 // that make their panels and title strips.
@@ -33,5 +39,14 @@ void DrawStretchedBand(QPainter& painter, int top, int width, int height, unsign
 // The title strip of the setting windows over the width: white, the strip's band and the title
 // in white 32-pixel DejaVu Sans (the family "Arial" stands for) at (25, 23).
 void DrawTitleStrip(QPainter& painter, int width, int height, const QString& title);
+
+// The close key of a setting window's title strip: 61 x 45 at (left, top) with its control id,
+// its pictures over the strip's colour.
+std::unique_ptr<CSingleButtonBitmap> MakeSettingCloseButton(QWidget* window, int left, int top,
+                                                            int id);
+
+// Moves the pen or text window beside its anchor (PlaceBesideAnchor) at its current size, within
+// the width of the screen the anchor lies on (else the window's, else the primary one).
+void MoveBesideAnchor(QWidget* window, const Rect& anchor);
 
 }  // namespace Orvi

@@ -12,9 +12,6 @@
 namespace Orvi {
 namespace {
 
-constexpr unsigned kCloseDown = 5049;
-constexpr unsigned kCloseUp = 5047;
-constexpr unsigned kCloseHover = 5048;
 constexpr int kBandHeight = 118;
 constexpr unsigned kUpperBand[3] = {5041, 5040, 5042};
 constexpr unsigned kLowerBand[3] = {5045, 5044, 5046};
@@ -34,11 +31,7 @@ void MakeWindow(QWidget* window, QWidget* parent, int height) {
 }
 
 std::unique_ptr<CSingleButtonBitmap> MakeCloseButton(QWidget* window) {
-    auto close = std::make_unique<CSingleButtonBitmap>();
-    close->Create(421, 15, 482, 60, window, kCloseId);
-    close->SetBackgoundColor(73, 74, 84, 255);
-    close->LoadBitmaps(kCloseDown, kCloseUp, kCloseHover, 24, 0);
-    return close;
+    return MakeSettingCloseButton(window, 421, 15, kCloseId);
 }
 
 bool InDragZone(const QPoint& at) {
