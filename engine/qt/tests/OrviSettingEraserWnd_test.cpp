@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -310,6 +312,21 @@ TEST(OrviSettingEraserWnd, WindowAtSize180MatchesItsPicture) {
         kavel_test::PictureOf(image.constBits(), 502, 315, int(image.bytesPerLine())));
 }
 
+// Seeded input all over the window: every size it sends is one of the five, and the listener is
+// the only thing "Clear all" reaches.
+TEST(OrviSettingEraserWnd, SeededInputSendsOnlyTableSizes) {
+    EraserRig rig;
+    rig.canvas.eraser.size = NAN;
+    rig.window.SetShowPos(Orvi::Rect{400, 700, 460, 760});
+    rig.window.ShowWindow(1);
+    setting_test::SeededInput(rig.window, 80, 600);
+    const float sizes[] = {60, 120, 180, 240, 300};
+    EXPECT_NE(std::find(std::begin(sizes), std::end(sizes), rig.canvas.eraser.size),
+              std::end(sizes));
+    EXPECT_GT(rig.clears.count, 0);
+    EXPECT_TRUE(rig.canvas.CallsStartingWith("SetRemover").empty());
+}
+
 // ---- the remover window ---------------------------------------------------------------------
 
 TEST(OrviSettingEraserCutterWnd, DefaultSizeZeroHighlights60AndApplies60) {
@@ -349,6 +366,17 @@ TEST(OrviSettingEraserCutterWnd, ClicksApplySizesAndClearAllReachesItsListener) 
     EXPECT_EQ(rig.window.SizeIndex(), 1);
     EXPECT_EQ(rig.clears.count, 1);
     EXPECT_TRUE(rig.canvas.calls.empty());
+}
+
+TEST(OrviSettingEraserCutterWnd, SeededInputSendsOnlyTableSizes) {
+    RemoverRig rig;
+    rig.canvas.remover.size = -1e30f;
+    rig.window.ShowWindow(1);
+    setting_test::SeededInput(rig.window, 81, 600);
+    const float sizes[] = {60, 120, 180, 240, 300};
+    EXPECT_NE(std::find(std::begin(sizes), std::end(sizes), rig.canvas.remover.size),
+              std::end(sizes));
+    EXPECT_TRUE(rig.canvas.CallsStartingWith("SetEraser").empty());
 }
 
 TEST(OrviSettingEraserCutterWnd, WithoutBodyNothingHappens) {

@@ -8,7 +8,6 @@
 #include <climits>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -189,49 +188,8 @@ TEST(OrviSettingPenWnd, SeededInputAllOverTheWindow) {
     PenWindowRig rig;
     OrviSettingPenWnd& w = *rig.window;
     w.ShowWindow(1);
-    std::mt19937 random(79);
-    std::uniform_int_distribution<int> x(-20, 500);
-    std::uniform_int_distribution<int> y(-20, 700);
-    std::uniform_int_distribution<int> what(0, 7);
-    const int commands[] = {0, 1, 13, 300, 301, 302, 5000, 5001, 65535, -1};
-    std::uniform_int_distribution<int> command(0, 9);
-    for (int step = 0; step < 600; ++step) {
-        if (!w.isVisible()) w.ShowWindow(1);
-        const QPoint at(x(random), y(random));
-        QWidget* target = w.childAt(at);
-        if (!target) target = &w;
-        const QPoint local = target->mapFrom(&w, at);
-        switch (what(random)) {
-            case 0:
-            case 1:
-                setting_test::LeftClick(target, local);
-                break;
-            case 2:
-                setting_test::LeftPress(target, local);
-                break;
-            case 3:
-                setting_test::LeftRelease(target, local);
-                break;
-            case 4:
-                setting_test::Mouse(target, QEvent::MouseMove, local, Qt::NoButton, Qt::LeftButton);
-                break;
-            case 5: {
-                QEvent leave(QEvent::Leave);
-                QCoreApplication::sendEvent(target, &leave);
-                break;
-            }
-            case 6: {
-                Orvi::OrviCommandEvent c(commands[command(random)], 0);
-                QCoreApplication::sendEvent(target, &c);
-                break;
-            }
-            default: {
-                Orvi::OrviCommandEvent c(commands[command(random)], 0);
-                QCoreApplication::sendEvent(&w, &c);
-                break;
-            }
-        }
-    }
+    // 600 steps over a window of 480 x 601 (and 20 pixels around it).
+    setting_test::SeededInput(w, 79, 600);
     for (const Orvi::OrviSettingPenInfo& sent : rig.canvas.pensSet)
         ASSERT_TRUE(std::isfinite(sent.size));
     EXPECT_FALSE(rig.canvas.pensSet.empty());

@@ -131,6 +131,16 @@ TEST(OrviSettingSelectionWnd, MovesAboveTheAnchorAtTheNextShowWithAView) {
     EXPECT_FALSE(rig.window.isVisible());
 }
 
+TEST(OrviSettingSelectionWnd, SeededInputSendsOnlyLassoOrRectangle) {
+    SelectionRig rig;
+    rig.canvas.selection.type = INT_MIN;
+    rig.window.ShowWindow(1);
+    setting_test::SeededInput(rig.window, 82, 600);
+    EXPECT_TRUE(rig.canvas.selection.type == OrviSettingSelectionInfo::TYPE_LASSO ||
+                rig.canvas.selection.type == OrviSettingSelectionInfo::TYPE_RECTANGLE);
+    EXPECT_FALSE(rig.canvas.CallsStartingWith("SetSelectionSettingInfo").empty());
+}
+
 TEST(OrviSettingSelectionWnd, WithoutBodyNothingHappens) {
     QWidget parent;
     OrviSettingSelectionWnd window;

@@ -454,6 +454,23 @@ TEST(OrviSettingTextWnd, ADestroyedWindowLeavesTheFontTableAndOtherPreviewsWhole
     EXPECT_GT(red, 50);
 }
 
+// Seeded input all over the window: every record it writes has a size of the size box and the
+// style bits it can set; the pen record is never touched.
+TEST(OrviSettingTextWnd, SeededInputWritesOnlyWhatTheWindowOffers) {
+    TextRig rig;
+    rig.canvas.text.style = -1;
+    rig.canvas.text.size = NAN;
+    rig.window.ShowWindow(1);
+    setting_test::SeededInput(rig.window, 83, 600);
+    EXPECT_FALSE(rig.canvas.CallsStartingWith("SetTextSettingInfo").empty());
+    EXPECT_TRUE(rig.canvas.CallsStartingWith("SetPenSettingInfo").empty());
+    rig.window.SetTextSettingInfo();
+    EXPECT_GE(rig.canvas.text.size, 10.0f);
+    EXPECT_LE(rig.canvas.text.size, 29.0f);
+    EXPECT_EQ(rig.canvas.text.style & ~7, 0);
+    EXPECT_TRUE(rig.canvas.text.direction == 0 || rig.canvas.text.direction == 1);
+}
+
 TEST(OrviSettingTextWnd, WithoutBodyNothingHappens) {
     QWidget parent;
     OrviSettingTextWnd window;

@@ -12,9 +12,11 @@
 #include <QWidget>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "CommandEvent/OrviCommandEvent.h"
 #include "PenTestSupport.h"
 #include "RecordingSettingView.h"
 #include "Setting/CPenSettingViewWnd.h"
@@ -51,6 +53,56 @@ inline QImage Rendered(QWidget* w) {
     image.fill(Qt::transparent);
     w->render(&image);
     return image;
+}
+
+// Clicks, presses, releases, drags, leaves and engine commands (ids of the setting windows and
+// odd ones) at seeded places over and around a setting window and its children; the window is
+// shown again (ShowWindow(1)) whenever the input hid it.
+template <class Window>
+void SeededInput(Window& w, unsigned seed, int steps) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> x(-20, w.width() + 20);
+    std::uniform_int_distribution<int> y(-20, w.height() + 20);
+    std::uniform_int_distribution<int> what(0, 7);
+    const int commands[] = {0, 1, 2, 13, 300, 301, 302, 5000, 5001, 65535, -1};
+    std::uniform_int_distribution<int> command(0, static_cast<int>(std::size(commands)) - 1);
+    for (int step = 0; step < steps; ++step) {
+        if (!w.isVisible()) w.ShowWindow(1);
+        const QPoint at(x(random), y(random));
+        QWidget* target = w.childAt(at);
+        if (!target) target = &w;
+        const QPoint local = target->mapFrom(&w, at);
+        switch (what(random)) {
+            case 0:
+            case 1:
+                LeftClick(target, local);
+                break;
+            case 2:
+                LeftPress(target, local);
+                break;
+            case 3:
+                LeftRelease(target, local);
+                break;
+            case 4:
+                Mouse(target, QEvent::MouseMove, local, Qt::NoButton, Qt::LeftButton);
+                break;
+            case 5: {
+                QEvent leave(QEvent::Leave);
+                QCoreApplication::sendEvent(target, &leave);
+                break;
+            }
+            case 6: {
+                Orvi::OrviCommandEvent c(commands[command(random)], 0);
+                QCoreApplication::sendEvent(target, &c);
+                break;
+            }
+            default: {
+                Orvi::OrviCommandEvent c(commands[command(random)], 0);
+                QCoreApplication::sendEvent(&w, &c);
+                break;
+            }
+        }
+    }
 }
 
 // The built-in pen list in a scratch plug-in folder (FountainPen 0, ObliquePen 1, InkPen 2,
