@@ -21,6 +21,7 @@
 #include "Text/FontManager/FontManager.h"
 #include "Text/TextBoxLayout/TextBoxLayout.h"
 #include "TextTestFonts.h"
+#include "kavel_test/Golden.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/ObjectTextBox.h"
@@ -597,6 +598,86 @@ TEST(OrviTextBoxEditing, IndentNeverGoesNegative) {
     indent.value.number = -20;
     e.scene.box->setParagraph(&indent);
     EXPECT_EQ(e.scene.box->getSettingInfo(0, 0).indent, 0);
+}
+
+}  // namespace
+
+namespace {
+
+kavel_test::Picture TbxPicture(const QImage& image) {
+    return kavel_test::PictureOf(image.constBits(), image.width(), image.height(),
+                                 static_cast<int>(image.bytesPerLine()));
+}
+
+// The box drawn over a white 320 x 240 view, once the caret is in its shown phase.
+QImage TbxPaint(TbxEditing& e, bool waitForCaret) {
+    if (waitForCaret) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return e.scene.box->isCaretOn(); }, 1000));
+    }
+    QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    e.scene.box->onDraw(&painter);
+    return image;
+}
+
+TEST(OrviTextBoxDrawing, OverlaysMatchTheirPictures) {
+    {
+        TbxEditing e(u"abc", 3, {20, 20, 220, 80});
+        const int cursor = e.object->GetCursorPos();
+        const QImage caret = TbxPaint(e, true);
+        kavel_test::ExpectGolden(kavel_test::kGoldenDir, "libOrviengine_qt", "TextBoxCaret",
+                                 TbxPicture(caret));
+        // Painting leaves the object's cursor where it was.
+        EXPECT_EQ(e.object->GetCursorPos(), cursor);
+    }
+    {
+        TbxEditing e(u"abc", 2, {20, 20, 220, 80});
+        ObjectTextBox::TextSpanInfo italic;
+        italic.type = ObjectTextBox::SPAN_TYPE_ITALIC;
+        italic.start = 0;
+        italic.end = 3;
+        italic.intervalType = 1;
+        italic.value.number = 0;
+        italic.value.flag = true;
+        ASSERT_TRUE(e.object->AppendSpan(&italic));
+        e.scene.box->measureText();
+        e.scene.box->fit(false);
+        kavel_test::ExpectGolden(kavel_test::kGoldenDir, "libOrviengine_qt", "TextBoxItalicCaret",
+                                 TbxPicture(TbxPaint(e, true)));
+    }
+    {
+        TbxEditing e(u"one\ntwo\nthree", 0, {20, 20, 220, 200});
+        e.scene.box->setSelection(1, 11, false);
+        const QImage selection = TbxPaint(e, false);
+        kavel_test::ExpectGolden(kavel_test::kGoldenDir, "libOrviengine_qt",
+                                 "TextBoxSelectionThreeLines", TbxPicture(selection));
+        // No caret while a range is selected: nothing of the caret's colour.
+        int caretPixels = 0;
+        for (int y = 0; y < selection.height(); ++y)
+            for (int x = 0; x < selection.width(); ++x)
+                if (selection.pixel(x, y) == 0xFF0096FFu) ++caretPixels;
+        EXPECT_EQ(caretPixels, 0);
+    }
+    {
+        auto object = TbxObject(u"a\nb\nc", {20, 20, 220, 120});
+        ObjectTextBox::TextParagraphInfo p;
+        p.type = ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING;
+        p.start = 0;
+        p.end = 3;
+        p.value.number = 0;
+        p.spacing = 100;
+        ASSERT_TRUE(object->AppendParagraph(&p));
+        TbxEditing e(u"", -1);
+        e.scene.box->setObjectText(object.get());
+        e.scene.box->enableTextInput(true);
+        e.scene.box->fit(false);
+        e.scene.box->scrollTextbox(100);
+        ASSERT_TRUE(e.scene.box->isScrollBarShown());
+        e.scene.box->setSelection(0, 1, false);  // no caret in the picture
+        kavel_test::ExpectGolden(kavel_test::kGoldenDir, "libOrviengine_qt", "TextBoxThumb",
+                                 TbxPicture(TbxPaint(e, false)));
+    }
 }
 
 }  // namespace

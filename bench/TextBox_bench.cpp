@@ -1,0 +1,136 @@
+// A keystroke into the text box window: a character typed into (and, by turns, taken out of) the
+// middle of a 4,999-unit box of Latin words, the box refitted and laid out again, then the box
+// painted into a 1,080 x 1,920 view. Each iteration also times HarfBuzz shaping the same text in
+// DejaVu Sans alone (hb_shape, the least any layout must do); the ratio is reported as
+// vs_hb_shape.
+#include <benchmark/benchmark.h>
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "orvi/ObjectTextBox.h"
+#include "orvi/OrviTextBox.h"
+#include "orvi/String.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kUnits = 4999;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+QApplication& TextBoxApp() {
+    static int argc = 1;
+    static char name[] = "TextBox_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+std::string DejaVuSansFile() {
+    std::string file;
+    if (FILE* out = popen("fc-match -f '%{file}' 'DejaVu Sans'", "r")) {
+        char buffer[512];
+        while (size_t n = fread(buffer, 1, sizeof buffer, out)) file.append(buffer, n);
+        pclose(out);
+    }
+    return file;
+}
+
+std::u16string LatinText() {
+    const std::u16string words[] = {u"Lorem", u"ipsum",       u"dolor",      u"sit",
+                                    u"amet,", u"consectetur", u"adipiscing", u"elit."};
+    std::u16string text;
+    for (size_t i = 0; text.size() < size_t(kUnits); ++i) text += words[i % 8] + u" ";
+    text.resize(size_t(kUnits));
+    return text;
+}
+
+// The control's side: the view geometry at zoom 1.
+struct BenchListener : Orvi::OrviTextBoxActionEventListener {
+    void OnRequestScroll(float, float) override {}
+    void OnRequestCoordinateInfo(Orvi::ControlCoordinateInfo* info) override {
+        info->frame = Orvi::RectF{0, 0, 1080, 1920};
+    }
+    void OnSettingTextInfoChanged(Orvi::OrviSettingTextInfo*) override {}
+    void OnObjectChanged(Orvi::ObjectTextBox*, bool) override {}
+    void OnExceedLimit() override {}
+    void OnMoreButtonDown(Orvi::ObjectTextBox*) override {}
+    bool OnSelectionChanged(int, int) override { return true; }
+    void OnUndo() override {}
+    void OnFocusChanged(bool) override {}
+};
+
+void BM_Keystroke(benchmark::State& state) {
+    TextBoxApp();
+    const std::u16string text = LatinText();
+    Orvi::ObjectTextBox object;
+    Orvi::String s;
+    s.Construct(reinterpret_cast<const unsigned short*>(text.data()), int(text.size()));
+    object.Construct(&s);
+    object.SetRect(Orvi::RectF{0, 0, 1000, 1800}, false);
+    QWidget canvas;
+    canvas.resize(1080, 1920);
+    BenchListener listener;
+    Orvi::OrviTextBox box(&canvas, 1080, 1920);
+    box.setObjectText(&object);
+    box.setTextBoxListener(&listener);
+    box.enableTextInput(true);
+    box.fit(false);
+    box.setSelection(kUnits / 2, false);
+    QImage view(1080, 1920, QImage::Format_ARGB32_Premultiplied);
+
+    hb_blob_t* blob = hb_blob_create_from_file(DejaVuSansFile().c_str());
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    hb_font_t* font = hb_font_create(face);
+    hb_ot_font_set_funcs(font);
+    hb_buffer_t* buffer = hb_buffer_create();
+
+    double ours = 0, theirs = 0;
+    bool typed = false;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        QKeyEvent key(QEvent::KeyPress, typed ? Qt::Key_Backspace : Qt::Key_X, Qt::NoModifier,
+                      typed ? QString() : QStringLiteral("x"));
+        QApplication::sendEvent(&box, &key);
+        typed = !typed;
+        QPainter painter(&view);
+        box.onDraw(&painter);
+        painter.end();
+        ours += Seconds(Clock::now() - t0);
+
+        const auto t1 = Clock::now();
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()),
+                            int(text.size()), 0, int(text.size()));
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(font, buffer, nullptr, 0);
+        unsigned count = 0;
+        benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, &count));
+        theirs += Seconds(Clock::now() - t1);
+    }
+    const Orvi::String* now = object.GetText();
+    state.counters["units"] = now ? now->GetLength() : 0;
+    state.counters["vs_hb_shape"] = ours / theirs;
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    box.close();
+}
+BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond);
+
+}  // namespace
