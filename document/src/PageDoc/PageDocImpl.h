@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -119,7 +120,9 @@ public:
     int32_t engineLoadCount = 0;
     Bitmap* lastEditedImage = nullptr;
     std::unique_ptr<String> lastEditedImageUri;
-    int64_t lastEditedImageTime = 0;
+    // Set by the canvas's worker after a save wrote the page's screen cache, while the note's
+    // save (on its own thread) reads it to find the last edited page.
+    std::atomic<int64_t> lastEditedImageTime{0};
     int32_t lastEditedImageRefCount = 0;
     std::vector<Bitmap*> retiredThumbnails;
     std::vector<Bitmap*> retiredBackgrounds;

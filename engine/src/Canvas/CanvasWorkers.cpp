@@ -173,8 +173,12 @@ void Canvas::StoreCaches(PageDoc* page) {
     char name[CanvasLayer::kNameBufferSize];
     String image;
     CanvasLayer* layer = GetCurrentLayer();
-    if (layer && layer->GetScreenCacheFileName(0, name) && image.Construct(name))
-        page->SetLastEditedPageImage(&image);
+    if (layer && layer->GetScreenCacheFileName(0, name) && image.Construct(name)) {
+        // Under the page lock, as every page read of the canvas's threads.
+        PageDoc::Lock();
+        if (PageDoc::IsExist(page)) page->SetLastEditedPageImage(&image);
+        PageDoc::Unlock();
+    }
     ENGINE_LOG("OnPageSaved: completed");
 }
 
