@@ -68,16 +68,17 @@ Bytes encode(const Bytes& px, const Setting& s) {
     tovric::TovricBufferDesc ob{out.data(), int32_t(out.size())};
     tovric::TovricEncStat st{};
     Bytes stream;
-    bool ok = tovric::tovric_enc_encode_header(enc, &ob, &st) >= 0;
-    stream.assign(out.begin(), out.begin() + st.bytes);
+    // Pushed before the header, as the codec's writers do (the header's slicing fits it).
     tovric::TovricImageDesc d{};
     d.width = kWidth;
     d.height = kHeight;
     d.format = tovric::TOVRIC_CS_BGRA;
     d.row_bytes[0] = kWidth * 4;
     d.origin[0] = const_cast<uint8_t*>(px.data());
-    ok = ok && tovric::tovric_enc_push(enc, &d) >= 0 &&
-         tovric::tovric_enc_encode_picture(enc, &ob, &st) >= 0;
+    bool ok = tovric::tovric_enc_push(enc, &d) >= 0 &&
+              tovric::tovric_enc_encode_header(enc, &ob, &st) >= 0;
+    stream.assign(out.begin(), out.begin() + st.bytes);
+    ok = ok && tovric::tovric_enc_encode_picture(enc, &ob, &st) >= 0;
     stream.insert(stream.end(), out.begin(), out.begin() + st.bytes);
     tovric::tovric_enc_delete(enc);
     tovric::tovric_thread_ops_clear(&ops);

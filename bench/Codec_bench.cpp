@@ -109,16 +109,18 @@ struct EncoderHolder {
         Tovric t;
         tovric::TovricBufferDesc ob{out.data(), int32_t(out.size())};
         tovric::TovricEncStat st{};
-        if (tovric::tovric_enc_encode_header(enc, &ob, &st) < 0) throw std::runtime_error("header");
-        t.header.assign(out.begin(), out.begin() + st.bytes);
+        // Pushed before the header, as the screen caches' writer does (the header's slicing
+        // fits the picture).
         tovric::TovricImageDesc d{};
         d.width = kWidth;
         d.height = kHeight;
         d.format = tovric::TOVRIC_CS_BGRA;
         d.row_bytes[0] = kWidth * 4;
         d.origin[0] = const_cast<uint8_t*>(pic.px.data());
-        if (tovric::tovric_enc_push(enc, &d) < 0 ||
-            tovric::tovric_enc_encode_picture(enc, &ob, &st) < 0)
+        if (tovric::tovric_enc_push(enc, &d) < 0) throw std::runtime_error("picture");
+        if (tovric::tovric_enc_encode_header(enc, &ob, &st) < 0) throw std::runtime_error("header");
+        t.header.assign(out.begin(), out.begin() + st.bytes);
+        if (tovric::tovric_enc_encode_picture(enc, &ob, &st) < 0)
             throw std::runtime_error("picture");
         t.picture.assign(out.begin(), out.begin() + st.bytes);
         return t;

@@ -174,23 +174,24 @@ bool WriteTovric(FILE* fp, const char* name, const uint8_t* buffer, int width, i
         stride = width * 4;
     }
 
-    tovric::TovricBufferDesc ob{out.get(), int32_t(capacity)};
-    tovric::TovricEncStat stat{};
-    int r = tovric::tovric_enc_encode_header(codec.enc, &ob, &stat);
-    if (r < 0)
-        return ORVI_FAIL(kFailSC, CodecError(r),
-                         "write_tovric_argb 5 - cannot encode header - err[%d]", r);
-    if (stat.bytes > 0 && !tovric::WriteTovricChunk(fp, out.get(), stat.bytes))
-        return ORVI_FAIL(kFailSC, E_UNKNOWN, "write_tovric_argb 5 - cannot encode header - err[%d]",
-                         0);
+    // The picture goes in before the header, so that the header's slicing fits it.
     tovric::TovricImageDesc desc{};
     desc.width = width;
     desc.height = height;
     desc.format = tovric::TOVRIC_CS_BGRA;
     desc.row_bytes[0] = stride;
     desc.origin[0] = const_cast<uint8_t*>(pixels);  // read only
-    r = tovric::tovric_enc_push(codec.enc, &desc);
+    int r = tovric::tovric_enc_push(codec.enc, &desc);
     if (r < 0) return ORVI_FAIL(kFailSC, CodecError(r), "write_tovric_argb 4 - err[%d]", r);
+    tovric::TovricBufferDesc ob{out.get(), int32_t(capacity)};
+    tovric::TovricEncStat stat{};
+    r = tovric::tovric_enc_encode_header(codec.enc, &ob, &stat);
+    if (r < 0)
+        return ORVI_FAIL(kFailSC, CodecError(r),
+                         "write_tovric_argb 5 - cannot encode header - err[%d]", r);
+    if (stat.bytes > 0 && !tovric::WriteTovricChunk(fp, out.get(), stat.bytes))
+        return ORVI_FAIL(kFailSC, E_UNKNOWN, "write_tovric_argb 5 - cannot encode header - err[%d]",
+                         0);
     r = tovric::tovric_enc_encode_picture(codec.enc, &ob, &stat);
     if (r < 0) return ORVI_FAIL(kFailSC, CodecError(r), "write_tovric_argb 6 - err[%d]", r);
     // A file the disk did not take in full is a failure, not a success.

@@ -62,6 +62,16 @@ void free_pictures(TovricDecoder* dec) {
     std::vector<uint8_t>().swap(dec->count);
 }
 
+// The per-slice records of a picture: whether each slice arrived, and where its data lies.
+// Throws std::bad_alloc.
+void make_slice_records(TovricDecoder* dec) {
+    const size_t n = static_cast<size_t>(dec->slice_count);
+    dec->slice_done.reset(new std::atomic<uint8_t>[n]);
+    for (size_t s = 0; s < n; ++s) dec->slice_done[s].store(0);
+    dec->slice_starts.assign(n, 0);
+    dec->slice_ends.assign(n, 0);
+}
+
 // Makes or refits the pictures and every map for the current geometry; -102 (everything freed)
 // when memory fails.
 int make_pictures(TovricDecoder* dec) {
@@ -100,12 +110,7 @@ int make_pictures(TovricDecoder* dec) {
         if (ok) dec->count.assign(ref_count ? mbs : 0, 0);
         for (int w = 0; ok && w < dec->worker_count; ++w)
             ok = dec_slice_alloc_maps(dec, dec->slices[w].get());
-        if (ok) {
-            dec->slice_done.reset(new std::atomic<uint8_t>[static_cast<size_t>(dec->slice_count)]);
-            for (int s = 0; s < dec->slice_count; ++s) dec->slice_done[s].store(0);
-            dec->slice_starts.assign(static_cast<size_t>(dec->slice_count), 0);
-            dec->slice_ends.assign(static_cast<size_t>(dec->slice_count), 0);
-        }
+        if (ok) make_slice_records(dec);
     } catch (...) {
         ok = false;
     }
@@ -123,8 +128,14 @@ int dec_apply_stream_header(TovricDecoder* dec, const StreamHeader& h) {
     const bool changed =
         h.width != dec->width || h.height != dec->height || cs != dec->colour_space;
     // A change of the history's shape needs fresh maps too, but is not reported as a change.
-    const bool reshape = changed || !dec->configured || h.ref_count != dec->hdr.ref_count ||
-                         h.intra_only != dec->hdr.intra_only || h.slice_rows != dec->hdr.slice_rows;
+    // An intra-only stream whose slicing alone changed (its writer fits the slicing to each
+    // picture) keeps its pictures and maps: only the per-slice records follow.
+    const bool same_history =
+        dec->configured && h.ref_count == dec->hdr.ref_count && h.intra_only == dec->hdr.intra_only;
+    const bool reslice =
+        !changed && same_history && h.intra_only && h.slice_rows != dec->hdr.slice_rows;
+    const bool reshape =
+        changed || !same_history || (h.slice_rows != dec->hdr.slice_rows && !reslice);
     int max_w = dec->max_width, max_h = dec->max_height;
     if (h.max_width && h.max_height) {
         max_w = h.max_width;
@@ -149,6 +160,15 @@ int dec_apply_stream_header(TovricDecoder* dec, const StreamHeader& h) {
         dec->have_prev = false;  // refitted pictures start grey
         const int r = make_pictures(dec);
         if (r < 0) return r;
+    } else if (reslice) {
+        dec->slice_count = (dec->mb_rows + h.slice_rows - 1) / h.slice_rows;
+        try {
+            make_slice_records(dec);
+        } catch (...) {
+            free_pictures(dec);
+            dec->configured = false;
+            return TOVRIC_E_NO_MEMORY;
+        }
     }
     dec->configured = true;
     dec->picture_number = -1;

@@ -3,6 +3,8 @@
 // the instance's workers with their output joined in slice order.
 #include "tovric/Encoder.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -307,7 +309,63 @@ int enc_push(TovricEncoder* enc, const TovricImageDesc* src) {
     enc->src_height = h;
     enc->pushed_cs = cs;
     enc->pushed = true;
+    enc->push_waiting = true;
     return TOVRIC_OK;
+}
+
+// Pixels of the pushed picture that differ from their left and from their upper neighbour in
+// some plane, counted on one row in four (rows 1, 5, 9 and 13 of each macroblock row) and
+// multiplied by 4. Flat areas and straight horizontal or vertical lines (rules, the edges of
+// bands) count nothing; antialiased ink and grain count. A lossless picture takes about 4 bytes
+// for each of these pixels.
+int64_t detail_pixels(const TovricEncoder* enc) {
+    const int stride = enc->src_stride, h = enc->src_height;
+    const int planes = enc->source[3].empty() ? 3 : 4;
+    const __m128i first = _mm_cvtsi32_si128(0xFF);
+    int64_t count = 0;
+    for (int y = 1; y < h; y += 4) {
+        for (int x = 0; x + 16 <= stride; x += 16) {
+            __m128i alike = _mm_set1_epi8(-1);  // equal to the left or the upper neighbour
+            __m128i same_left = alike, same_above = alike;
+            for (int p = 0; p < planes; ++p) {
+                const uint8_t* row = enc->source[p].data() + static_cast<ptrdiff_t>(y) * stride;
+                const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+                const __m128i above =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row - stride + x));
+                // The first column has no left neighbour: it is compared with itself.
+                const __m128i left =
+                    x > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1))
+                          : _mm_or_si128(_mm_slli_si128(cur, 1), _mm_and_si128(cur, first));
+                same_left = _mm_and_si128(same_left, _mm_cmpeq_epi8(cur, left));
+                same_above = _mm_and_si128(same_above, _mm_cmpeq_epi8(cur, above));
+            }
+            alike = _mm_or_si128(same_left, same_above);
+            count += 16 - __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(alike)));
+        }
+    }
+    return 4 * count;
+}
+
+// Detail (as detail_pixels counts it) that pays for a slice of its own: about 64 KiB of lossless
+// slice data, what the decoder hands to one more worker.
+constexpr int64_t kDetailPixelsPerSlice = 16384;
+
+// A picture with little detail is cheap to code and to read in one piece: each further slice
+// starts without the rows above it (no copies or prediction across), which makes the stream
+// larger and its reading slower, and a reader of a small stream keeps it on one thread anyway.
+// With several workers and a pushed intra picture waiting (the caller pushed before writing the
+// header), the slicing keeps a slice for each kDetailPixelsPerSlice of the picture's detail, at
+// most the default count. Streams with prediction keep the default: a reader refits its
+// pictures when the slicing changes.
+void fit_slicing_to_detail(TovricEncoder* enc) {
+    if (enc->worker_count < 2 || !enc->intra_only || !enc->push_waiting ||
+        enc->src_width != enc->width || enc->src_height != enc->height || enc->slice_count < 2)
+        return;
+    const int64_t wanted = (detail_pixels(enc) + kDetailPixelsPerSlice / 2) / kDetailPixelsPerSlice;
+    const int d = static_cast<int>(std::clamp<int64_t>(wanted, 1, enc->slice_count));
+    if (d == enc->slice_count) return;
+    enc->slice_rows = (enc->mb_rows + d - 1) / d;
+    enc->slice_count = (enc->mb_rows + enc->slice_rows - 1) / enc->slice_rows;
 }
 
 // Picture set-up: geometry, slicing, working pictures and slice contexts. 0, 203 or negative.
@@ -330,6 +388,7 @@ int picture_setup(TovricEncoder* enc) {
     enc->frame_rate_f = static_cast<double>(enc->frame_rate);
     enc->level_mode = enc->qp == 0 ? 0 : 2;
     tovric_enc_slicing(enc->mb_rows, enc->worker_count, &enc->slice_rows, &enc->slice_count);
+    fit_slicing_to_detail(enc);
     if (enc->rate_control) {
         rc_init(&enc->rc, enc->bit_rate, enc->frame_rate_f, enc->intra_period, enc->qp);
         enc->rc_ready = true;
@@ -581,6 +640,7 @@ int enc_encode_slices(TovricEncoder* enc, const TovricBufferDesc* out, TovricEnc
     // The packed reconstruction is made when property 203 asks for it.
     enc->packed_stale = enc->packed_out != nullptr;
     enc->coded_since_push = true;
+    enc->push_waiting = false;
     enc->last_bits = used > INT32_MAX / 8 ? INT32_MAX : used * 8;
     stat->bytes = used;
     stat->picture_number = enc->picture_number++;

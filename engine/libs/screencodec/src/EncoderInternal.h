@@ -156,6 +156,7 @@ struct alignas(32) TovricEncoder {
     TovricHashImage hash_prev[2]{};
     int src_stride = 0;
     bool pushed = false;
+    bool push_waiting = false;  // pushed and not coded yet
     int pushed_cs = 0;
     int src_width = 0, src_height = 0;
 

@@ -537,11 +537,12 @@ bool WriteTovricArgb(const char* path, uint8_t* pixels, int width, int height, i
         TovricBufferDesc ob{w->out.get(), static_cast<int32_t>(w->capacity)};
         TovricEncStat stat{};
         bool io = true;
-        int r = tovric_enc_encode_header(w->enc, &ob, &stat);
+        // The picture goes in before the header, so that the header's slicing fits it.
+        int r = tovric_enc_push(w->enc, &desc);
+        if (r < 0) return fail(st, kErrUnknown, "write_tovric_argb 5", r);
+        r = tovric_enc_encode_header(w->enc, &ob, &stat);
         if (r < 0) return fail(st, kErrUnknown, "write_tovric_argb 4 - cannot encode header", r);
         if (stat.bytes > 0 && !WriteTovricChunk(fp.get(), ob.data, stat.bytes)) io = false;
-        r = tovric_enc_push(w->enc, &desc);
-        if (r < 0) return fail(st, kErrUnknown, "write_tovric_argb 5", r);
         r = tovric_enc_encode_picture(w->enc, &ob, &stat);
         if (r < 0) return fail(st, kErrUnknown, "write_tovric_argb 6", r);
         if (stat.bytes > 0 && !WriteTovricChunk(fp.get(), ob.data, stat.bytes)) io = false;

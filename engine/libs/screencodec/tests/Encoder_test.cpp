@@ -630,6 +630,102 @@ TEST(EncoderSlicing, RowsAndCountsByWorkers) {
     }
 }
 
+// A picture pushed before the header is sliced for its detail: one slice where there is little
+// to code, the default count for a busy picture, some in between. A header written before the
+// push, and a stream with prediction, keep the default. Decoders kept across the pictures, as
+// the screen caches' reader keeps them, read each one whole whatever its slicing.
+TEST(EncoderSlicing, PictureDetailChoosesTheSliceCount) {
+    using screen_corpus::Kind;
+    const int w = 540, h = 960;  // 60 macroblock rows: 7 slices of 9 rows with 4 workers
+    int default_rows = 0, default_count = 0;
+    tovric_enc_slicing(60, 4, &default_rows, &default_count);
+    ASSERT_EQ(default_count, 7);
+    struct {
+        Kind kind;
+        int least, most;
+    } cases[] = {{Kind::kBlank, 1, 1},
+                 {Kind::kHighlighter, 1, 1},
+                 {Kind::kHandwriting1000, 2, default_count - 1},
+                 {Kind::kPhoto, default_count, default_count},
+                 {Kind::kBlank, 1, 1}};
+    std::unique_ptr<TovricDecoder, void (*)(TovricDecoder*)> kept[2] = {
+        {nullptr, tovric_dec_delete}, {nullptr, tovric_dec_delete}};
+    TovricThreadOps dec_ops{};
+    tovric_thread_ops_init(&dec_ops, 4);
+    for (int k = 0; k < 2; ++k) {
+        TovricDecParams params{1, k ? &dec_ops : nullptr};
+        int err = 0;
+        kept[k].reset(tovric_dec_create(&params, &err));
+        ASSERT_NE(kept[k], nullptr) << err;
+    }
+    for (const auto& c : cases) {
+        const std::string name = screen_corpus::name(c.kind);
+        Image img(w, h);
+        img.px = screen_corpus::make(c.kind, w, h, 3).px;
+        TovricImageDesc src{};
+        src.width = w;
+        src.height = h;
+        src.format = TOVRIC_CS_BGRA;
+        src.row_bytes[0] = w * 4;
+        src.origin[0] = img.px.data();
+
+        Enc enc(w, h, 0, 4);
+        ASSERT_NE(enc.get(), nullptr);
+        ASSERT_EQ(tovric_enc_push(enc.get(), &src), 0);
+        Bytes stream;
+        ASSERT_GE(enc.header(&stream), 0);
+        const int slice_rows = (stream[16] << 8) | stream[17];
+        Bytes out(static_cast<size_t>(tovric_enc_max_picture_bytes(w, h, 4)));
+        TovricBufferDesc o{out.data(), static_cast<int32_t>(out.size())};
+        TovricEncStat st{};
+        ASSERT_EQ(tovric_enc_encode_picture(enc.get(), &o, &st), 0);
+        EXPECT_GE(st.slice_count, c.least) << name;
+        EXPECT_LE(st.slice_count, c.most) << name;
+        EXPECT_EQ(st.slice_count, (60 + slice_rows - 1) / slice_rows) << name;
+        stream.insert(stream.end(), out.begin(), out.begin() + st.bytes);
+
+        for (auto& dec : kept) {
+            TovricBufferDesc in{stream.data(), static_cast<int32_t>(stream.size())};
+            TovricDecodeStat ds{};
+            ASSERT_GE(tovric_dec_decode(dec.get(), &in, &ds), 0) << name;
+            ASSERT_GE(ds.picture_number, 0) << name;
+            Image back(w, h);
+            TovricImageDesc d{};
+            d.format = TOVRIC_CS_BGRA;
+            d.row_bytes[0] = w * 4;
+            d.rows[0] = h;
+            d.origin[0] = back.px.data();
+            ASSERT_EQ(tovric_dec_pull(dec.get(), &d), 0);
+            EXPECT_TRUE(back.px == img.px) << name;
+        }
+    }
+
+    // The header first, or a stream with prediction: the default slicing.
+    Image light(w, h);
+    light.px = screen_corpus::make(Kind::kHighlighter, w, h, 3).px;
+    for (int intra_period : {1, 0}) {
+        Enc enc(w, h, 0, 4, intra_period);
+        ASSERT_NE(enc.get(), nullptr);
+        Bytes hdr, pic;
+        TovricEncStat st{};
+        if (intra_period == 1) {
+            ASSERT_GE(enc.header(&hdr), 0);
+            ASSERT_EQ(enc.picture(light, &pic, &st), 0);
+        } else {
+            TovricImageDesc src{};
+            src.width = w;
+            src.height = h;
+            src.format = TOVRIC_CS_BGRA;
+            src.row_bytes[0] = w * 4;
+            src.origin[0] = light.px.data();
+            ASSERT_EQ(tovric_enc_push(enc.get(), &src), 0);
+            ASSERT_GE(enc.header(&hdr), 0);
+            ASSERT_EQ(enc.picture(light, &pic, &st), 0);
+        }
+        EXPECT_EQ(st.slice_count, default_count) << "intra period " << intra_period;
+    }
+}
+
 TEST(EncoderInstance, CreationValidation) {
     struct {
         int w, h, rc, qp, br, expect;
