@@ -1,4 +1,6 @@
 // Level-DPCM macroblocks of the encoder: the vertical DPCM of each plane and its level code.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -127,6 +129,79 @@ void dpcm_vertical_quantised(const uint8_t* src, const uint8_t* above, int n, ui
     dpcm_vertical<2>(src, above, n, levels, rec);
 }
 
+namespace {
+
+// Eight samples of a row of the quantised vertical DPCM (step 4, range 65), in 16-bit lanes:
+// the levels (low bytes of *levels) and the rebuilt samples, as dpcm_vertical<2> makes them.
+inline void dpcm_quantised_8(__m128i src, __m128i pred, __m128i* levels, __m128i* rec) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_sub_epi16(src, pred);
+    const __m128i negative = _mm_cmplt_epi16(d, zero);
+    const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(d, negative), negative);
+    __m128i q = _mm_srli_epi16(_mm_add_epi16(magnitude, _mm_set1_epi16(2)), 2);  // 0..64
+    // The shorter way round the wrap: |q| of 33 or more becomes 65 - |q| the other way.
+    const __m128i wraps = _mm_cmpgt_epi16(q, _mm_set1_epi16(32));
+    q = _mm_sub_epi16(q, _mm_and_si128(wraps, _mm_set1_epi16(65)));  // -32..32
+    // q with the difference's sign: a wrapped q (33..64 became -32..-1) turns the other way.
+    const __m128i signed_q = _mm_sub_epi16(_mm_xor_si128(q, negative), negative);
+    const __m128i abs_q = _mm_sub_epi16(_mm_xor_si128(signed_q, _mm_srai_epi16(signed_q, 15)),
+                                        _mm_srai_epi16(signed_q, 15));
+    const __m128i neg_level = _mm_cmplt_epi16(signed_q, zero);
+    // level = 2|q| - (1 when q < 0)
+    *levels = _mm_add_epi16(_mm_add_epi16(abs_q, abs_q), neg_level);
+    // r = pred + 4q, brought back into -2 .. 257 by 260 and clipped to 0..255.
+    __m128i r = _mm_add_epi16(pred, _mm_slli_epi16(signed_q, 2));
+    const __m128i low = _mm_cmplt_epi16(r, _mm_set1_epi16(-2));
+    const __m128i high = _mm_cmpgt_epi16(r, _mm_set1_epi16(257));
+    r = _mm_add_epi16(r, _mm_and_si128(low, _mm_set1_epi16(260)));
+    r = _mm_sub_epi16(r, _mm_and_si128(high, _mm_set1_epi16(260)));
+    *rec = r;  // packed with unsigned saturation: clipped to 0..255
+}
+
+// Sixteen levels of a row of the lossless vertical DPCM: the difference taken as a signed byte.
+inline __m128i dpcm_lossless_levels_16(__m128i src, __m128i pred) {
+    const __m128i d = _mm_sub_epi8(src, pred);
+    const __m128i negative = _mm_cmplt_epi8(d, _mm_setzero_si128());
+    // 2d for d >= 0; 2|d| - 1 = -2d - 1 = ~(2d) for d < 0 (bytes wrap alike).
+    const __m128i twice = _mm_add_epi8(d, d);
+    return _mm_xor_si128(twice, negative);
+}
+
+}  // namespace
+
+void dpcm_vertical_quantised_sse2(const uint8_t* src, const uint8_t* above, int n, uint8_t* levels,
+                                  uint8_t* rec) {
+    if (n != 16 && n != 8) return dpcm_vertical_quantised(src, above, n, levels, rec);
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = 0; y < n; ++y) {
+        const uint8_t* up = y ? rec + (y - 1) * n : above;
+        for (int x = 0; x < n; x += 8) {
+            const __m128i s = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + y * n + x)), zero);
+            const __m128i p =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(up + x)), zero);
+            __m128i lv, r;
+            dpcm_quantised_8(s, p, &lv, &r);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(levels + y * n + x),
+                             _mm_packus_epi16(lv, lv));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(rec + y * n + x), _mm_packus_epi16(r, r));
+        }
+    }
+}
+
+void dpcm_vertical_lossless_sse2(const uint8_t* src, const uint8_t* above, int n, uint8_t* levels,
+                                 uint8_t* rec) {
+    if (n != 16) return dpcm_vertical_lossless(src, above, n, levels, rec);
+    for (int y = 0; y < 16; ++y) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * y));
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+            y ? src + 16 * (y - 1) : above));  // the rebuilt row above is the source row
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + 16 * y),
+                         dpcm_lossless_levels_16(s, p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rec + 16 * y), s);
+    }
+}
+
 // Level DPCM of the three colour planes. Pictures with halved colour planes (planar layouts)
 // may code planes 1 and 2 as 8x8 blocks at half resolution (chroma_half): at quantiser 0 only
 // when that rebuilds them exactly in fewer bits, otherwise when the distortion plus the
@@ -174,6 +249,21 @@ void code_dpcm(TovricEncoder* enc, TovricEncSlice* sl) {
         else
             put_dpcm_levels(sl, levels[c + 1], 256);
     }
+}
+
+void dpcm_cost(TovricEncoder* enc, TovricEncSlice* sl, int64_t* bits, int64_t* distortion) {
+    prepare_edges(enc, sl);
+    const auto dpcm = reinterpret_cast<EncDpcmVerticalFn>(enc->table.dpcm_vertical);
+    uint8_t levels[256];
+    alignas(32) uint8_t rec[256];
+    int64_t b = 4 + 1, d = 0;  // mb_type and chroma_half
+    for (int p = 0; p < 3; ++p) {
+        dpcm(sl->src[p], sl->edges.top[p] + 1, 16, levels, rec);
+        b += dpcm_levels_bits(levels, 256);
+        d += ssd_u8(16, 16, sl->src[p], rec, 16, 16);
+    }
+    *bits = b;
+    *distortion = d;
 }
 
 }  // namespace tovric::slice_coder

@@ -355,13 +355,25 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
             const Method taken = intra_coded ? Method::kIntra : m;
             const int64_t bits_c = bits_written(&sl->bw) - before;
             const int64_t dist_c = colour_ssd(sl);
-            static thread_local KeptCoding kept;
-            const bool have_kept = keep_coding(sl, saved, &kept);
-            recode(enc, sl, saved, Method::kDpcm, false);
-            const int64_t bits_d = bits_written(&sl->bw) - before;
             const int64_t lambda = rd_lambda(enc->qp);
-            if (sl->bad || colour_ssd(sl) + lambda * bits_d >= dist_c + lambda * bits_c)
-                recode(enc, sl, saved, taken, final_clamp, have_kept ? &kept : nullptr);
+            if (enc->rgb_mode) {
+                // RGB pictures: the DPCM coding is counted first and written only when it wins;
+                // the coding taken stays in place otherwise.
+                sl->avail_cur[sl->mb_x] = 0;
+                int64_t bits_d = 0, dist_d = 0;
+                dpcm_cost(enc, sl, &bits_d, &dist_d);
+                if (dist_d + lambda * bits_d < dist_c + lambda * bits_c) {
+                    recode(enc, sl, saved, Method::kDpcm, false);
+                    if (sl->bad) recode(enc, sl, saved, taken, final_clamp);
+                }
+            } else {
+                static thread_local KeptCoding kept;
+                const bool have_kept = keep_coding(sl, saved, &kept);
+                recode(enc, sl, saved, Method::kDpcm, false);
+                const int64_t bits_d = bits_written(&sl->bw) - before;
+                if (sl->bad || colour_ssd(sl) + lambda * bits_d >= dist_c + lambda * bits_c)
+                    recode(enc, sl, saved, taken, final_clamp, have_kept ? &kept : nullptr);
+            }
         }
         if (!sl->bad && bits_written(&sl->bw) - before <= kPcmBits) {
             sl->avail_cur[sl->mb_x] = 1;
@@ -603,8 +615,8 @@ int enc_mv_cost(int qp, int d) {
 }
 
 void enc_dpcm_setup(TovricEncoder* enc) {
-    enc->table.dpcm_vertical = reinterpret_cast<EncSlotFn>(enc->qp == 0 ? dpcm_vertical_lossless
-                                                                        : dpcm_vertical_quantised);
+    enc->table.dpcm_vertical = reinterpret_cast<EncSlotFn>(
+        enc->qp == 0 ? dpcm_vertical_lossless_sse2 : dpcm_vertical_quantised_sse2);
 }
 
 void enc_analysis_setup(TovricEncoder* enc) {

@@ -315,7 +315,15 @@ void dpcm_vertical_lossless(const uint8_t* src, const uint8_t* above, int n, uin
                             uint8_t* rec);
 void dpcm_vertical_quantised(const uint8_t* src, const uint8_t* above, int n, uint8_t* levels,
                              uint8_t* rec);
+// Their SSE2 forms (rows of 16 and 8 samples; other sizes take the plain forms).
+void dpcm_vertical_lossless_sse2(const uint8_t* src, const uint8_t* above, int n, uint8_t* levels,
+                                 uint8_t* rec);
+void dpcm_vertical_quantised_sse2(const uint8_t* src, const uint8_t* above, int n, uint8_t* levels,
+                                  uint8_t* rec);
 void code_dpcm(TovricEncoder* enc, TovricEncSlice* sl);
+// Bits and distortion of the level-DPCM coding of an RGB picture's macroblock as code_dpcm
+// writes it, counted without writing it (the edges are prepared as code_dpcm prepares them).
+void dpcm_cost(TovricEncoder* enc, TovricEncSlice* sl, int64_t* bits, int64_t* distortion);
 
 // EncPalette.cpp: the palette macroblock.
 void code_palette(TovricEncoder* enc, TovricEncSlice* sl);

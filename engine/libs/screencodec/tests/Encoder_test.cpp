@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BlockHash.h"
+#include "EncSliceCoding.h"
 #include "EncoderInternal.h"
 #include "Recon.h"
 #include "ScreenCorpus.h"
@@ -723,6 +724,52 @@ TEST(EncoderSlicing, PictureDetailChoosesTheSliceCount) {
             ASSERT_EQ(enc.picture(light, &pic, &st), 0);
         }
         EXPECT_EQ(st.slice_count, default_count) << "intra period " << intra_period;
+    }
+}
+
+// The SSE2 forms of the vertical DPCM coders give the plain forms' levels and rebuilt samples:
+// random blocks, differences on both sides of the quantised form's wrap (a step of 33 or more
+// goes the other way round), and blocks at the ends of the sample range.
+TEST(EncoderDpcm, VectorFormsMatchThePlainForms) {
+    using Fn = void (*)(const uint8_t*, const uint8_t*, int, uint8_t*, uint8_t*);
+    const struct {
+        Fn plain, sse2;
+        int n;
+    } forms[] = {
+        {slice_coder::dpcm_vertical_quantised, slice_coder::dpcm_vertical_quantised_sse2, 16},
+        {slice_coder::dpcm_vertical_quantised, slice_coder::dpcm_vertical_quantised_sse2, 8},
+        {slice_coder::dpcm_vertical_lossless, slice_coder::dpcm_vertical_lossless_sse2, 16},
+        {slice_coder::dpcm_vertical_lossless, slice_coder::dpcm_vertical_lossless_sse2, 8}};
+    std::mt19937 rng(48);
+    for (int round = 0; round < 3000; ++round) {
+        uint8_t src[256], above[16];
+        const int kind = round % 4;
+        for (auto& a : above) a = static_cast<uint8_t>(kind == 3 ? 0 : rng());
+        for (int i = 0; i < 256; ++i) {
+            switch (kind) {
+                case 0:  // anything
+                    src[i] = static_cast<uint8_t>(rng());
+                    break;
+                case 1:  // steps around the wrap: 4 x 32 .. 4 x 33 and beyond
+                    src[i] = static_cast<uint8_t>((i % 2 ? 126 + rng() % 12 : 0) + rng() % 3);
+                    break;
+                case 2:  // the ends of the range
+                    src[i] = rng() % 2 ? 255 - rng() % 3 : rng() % 3;
+                    break;
+                default:  // small changes
+                    src[i] = static_cast<uint8_t>(128 + static_cast<int>(rng() % 9) - 4);
+                    break;
+            }
+        }
+        for (const auto& f : forms) {
+            uint8_t levels_a[256], levels_b[256], rec_a[256], rec_b[256];
+            f.plain(src, above, f.n, levels_a, rec_a);
+            f.sse2(src, above, f.n, levels_b, rec_b);
+            const size_t count = static_cast<size_t>(f.n) * static_cast<size_t>(f.n);
+            ASSERT_EQ(std::memcmp(levels_a, levels_b, count), 0)
+                << "round " << round << " n " << f.n;
+            ASSERT_EQ(std::memcmp(rec_a, rec_b, count), 0) << "round " << round << " n " << f.n;
+        }
     }
 }
 
