@@ -138,7 +138,7 @@ void decide_plane_u8(TovricEncoder* enc, TovricEncSlice* sl, int p, int qp_value
 
         AlphaBlock part[4];
         const int part_cost =
-            try_split4(q, out, plane_src, whole.cost, 2, part,
+            try_split4(q, out, plane_src, whole.cost, 2, 1, part,
                        [&](int b, const uint8_t* scratch, const uint8_t* src, AlphaBlock* blk) {
                            intra_subblock_edges_4x4(4 * q + b, mb_top, mb_left, scratch, top, left);
                            // The neighbours' modes: earlier blocks of the quadrant, else the map's.

@@ -49,7 +49,7 @@ bool code_lossless_plane(const TovricEncTable* k, TovricEncSlice* sl, int map,
         choose_plane_mode(k, top, left, 8, src + 8 * (q >> 1) * 16 + 8 * (q & 1), &whole);
         PlaneBlock part[4];
         const int part_cost = try_split4(
-            q, out, src, whole.cost, 4, part,
+            q, out, src, whole.cost, 4, 0, part,
             [&](int b, const uint16_t* scratch, const uint16_t* s4, PlaneBlock* blk) {
                 intra_subblock_edges_4x4_s16(4 * q + b, mb_top, mb_left, scratch, top, left);
                 choose_plane_mode(k, top, left, 4, s4, blk);

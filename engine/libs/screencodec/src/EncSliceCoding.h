@@ -211,10 +211,12 @@ void rebuild_lossless_block(const TovricEncTable* k, LosslessBlock<Sample>* b, i
 // (16 x 16 samples): lossless blocks rebuild their source, so each later block predicts from
 // exactly what the decoder will have. choose(b, copy, source, &part[b]) decides block b (source
 // rows 16 apart); a block costs its `cost` plus `block_bits`. The total as it stands once the
-// split has lost against `whole_cost`, or of all four.
+// split has lost against `whole_cost`, or of all four. A block's `cost` is never below `least`:
+// a whole block that costs no more than four such blocks stands without a trial.
 template <typename Sample, typename Block, typename Choose>
 int try_split4(int q, const Sample* out, const Sample* src, int whole_cost, int block_bits,
-               Block* part, Choose choose) {
+               int least, Block* part, Choose choose) {
+    if (whole_cost <= 4 * (least + block_bits)) return whole_cost;
     alignas(32) Sample scratch[256];
     std::memcpy(scratch, out, sizeof(scratch));
     int cost = 0;

@@ -195,22 +195,37 @@ void settle_mb_row(uint8_t* const planes[4], int stride, int by, int tolerance) 
                 most = counts[i][by_count];
                 main = keys[i];
             }
-        const int m[3] = {int(main & 255), int(main >> 8 & 255), int(main >> 16)};
+        // Sixteen pixels at a time: a pixel that is not opaque takes the main colour when its
+        // largest difference from it times its alpha is within tolerance x 255 (always at
+        // alpha 0). The products reach 65,025: compared as unsigned 16-bit values.
+        const __m128i m[3] = {_mm_set1_epi8(static_cast<char>(main & 255)),
+                              _mm_set1_epi8(static_cast<char>(main >> 8 & 255)),
+                              _mm_set1_epi8(static_cast<char>(main >> 16))};
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i limit = _mm_set1_epi16(static_cast<short>(std::max(tolerance, 0) * 255));
+        const __m128i all_ones = _mm_set1_epi8(-1);
         for (int y = 0; y < 16; ++y) {
             const ptrdiff_t row = at + static_cast<ptrdiff_t>(y) * stride;
-            for (int x = 0; x < 16; ++x) {
-                const int a = planes[3][row + x];
-                if (a == 255) continue;
-                bool settle = a == 0;
-                if (!settle) {
-                    int worst = 0;
-                    for (int p = 0; p < 3; ++p)
-                        worst = std::max(worst, std::abs(planes[p][row + x] - m[p]));
-                    settle = worst * a <= tolerance * 255;
-                }
-                if (!settle) continue;
-                for (int p = 0; p < 3; ++p) planes[p][row + x] = static_cast<uint8_t>(m[p]);
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[3] + row));
+            __m128i px[3], worst = zero;
+            for (int p = 0; p < 3; ++p) {
+                px[p] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[p] + row));
+                const __m128i diff =
+                    _mm_or_si128(_mm_subs_epu8(px[p], m[p]), _mm_subs_epu8(m[p], px[p]));
+                worst = _mm_max_epu8(worst, diff);
             }
+            const __m128i lo =
+                _mm_mullo_epi16(_mm_unpacklo_epi8(worst, zero), _mm_unpacklo_epi8(a, zero));
+            const __m128i hi =
+                _mm_mullo_epi16(_mm_unpackhi_epi8(worst, zero), _mm_unpackhi_epi8(a, zero));
+            const __m128i within =
+                _mm_packs_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(lo, limit), zero),
+                                _mm_cmpeq_epi16(_mm_subs_epu16(hi, limit), zero));
+            const __m128i settle = _mm_andnot_si128(_mm_cmpeq_epi8(a, all_ones), within);
+            for (int p = 0; p < 3; ++p)
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(planes[p] + row),
+                    _mm_or_si128(_mm_and_si128(settle, m[p]), _mm_andnot_si128(settle, px[p])));
         }
     }
 }
