@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     const int user = in.User();
                     switch (in.U8() % 7) {
                         case 0:
-                            multi.SetPenColor(user, static_cast<int>(in.U8()) * 0x01010101);
+                            multi.SetPenColor(user, static_cast<int>(in.U8() * 0x01010101u));
                             break;
                         case 1:
                             multi.SetPenSize(user, in.Value());

@@ -255,6 +255,9 @@ TEST(MultiAlone, WithoutABodyEveryOperationFails) {
     EXPECT_EQ(multi.GetPan(), nullptr);
     EXPECT_FALSE(multi.SetPageDoc(nullptr, false));
     EXPECT_FALSE(multi.OnTouch(1, nullptr));
+    // A listener handed over without a body is not kept (nor leaked).
+    engine_test::MultiReports reports;
+    multi.SetCanvasEventListener(new engine_test::MultiReportListener(&reports));
     EXPECT_TRUE(multi.Construct(nullptr));
     EXPECT_FALSE(multi.Construct(nullptr));
     EXPECT_EQ(Error::GetError(), Error::E_ALREADY_INIT);

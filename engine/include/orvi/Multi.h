@@ -59,7 +59,8 @@ public:
 
     // context: the pen framework's context, handed to the process's pen loader.
     bool Construct(void* context);
-    // Takes ownership of the listener (a replaced one is freed).
+    // Takes ownership of the listener (a replaced one is freed, and so is one given before
+    // Construct).
     void SetCanvasEventListener(NativeEventListener* listener);
 
     // ---- Bitmaps and screen

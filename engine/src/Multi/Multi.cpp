@@ -83,6 +83,8 @@ void Multi::ClearData() {
 void Multi::SetCanvasEventListener(NativeEventListener* listener) {
     MULTI_ENTRY("SetCanvasEventListener");
     if (!m_impl) {
+        // The listener was handed over: without a body to keep it, it goes at once.
+        delete listener;
         ORVI_FAIL(kMultiFail, E_INVALID_STATE);
         return;
     }
