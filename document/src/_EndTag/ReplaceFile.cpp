@@ -286,6 +286,9 @@ bool ReplacementFile::Commit() {
         return false;
     const bool deferred = t_deferDepth > 0;
     if (!deferred && ::fsync(m_fd) != 0) return false;
+    // A deferred file's write-back starts now, so that the flush at the end of its batch finds
+    // it written (and the journal commit of the first flush takes its new blocks along).
+    if (deferred) ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0) return false;

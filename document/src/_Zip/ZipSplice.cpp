@@ -1,5 +1,6 @@
 #include "_Zip/ZipSplice.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ constexpr size_t kLocalHeaderSize = 30;
 constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kEndRecordSize = 22;
 constexpr size_t kCentralOffsetField = 42;  // the local header's offset in a central record
+// How much a copied archive grows between two starts of its write-back.
+constexpr uint64_t kWriteBackStep = 8u << 20;
 constexpr uint16_t kFlagDataDescriptor = 0x8;
 // The end record lies within the last 64 KiB of the archive; a note's end tag (at most 65,537
 // bytes) may follow it.
@@ -252,6 +255,11 @@ bool ArchiveSplicer::Append(int in, const StoredEntry& entry, uint64_t length) t
         }
     } else if (!CopyFileBytes(in, entry.localOffset, m_out, m_offset, length)) {
         return false;
+    } else if (m_offset + length - m_writtenBack >= kWriteBackStep) {
+        ::sync_file_range(m_out, static_cast<off64_t>(m_writtenBack),
+                          static_cast<off64_t>(m_offset + length - m_writtenBack),
+                          SYNC_FILE_RANGE_WRITE);
+        m_writtenBack = m_offset + length;
     }
     const size_t start = m_central.size();
     m_central.insert(m_central.end(), entry.central.begin(), entry.central.end());

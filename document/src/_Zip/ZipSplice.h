@@ -62,6 +62,9 @@ private:
     IOutputStream* m_stream = nullptr;
     uint64_t m_offset = 0;
     uint32_t m_count = 0;
+    // Where the file's write-back was last started: a file is handed to the disk in steps while
+    // it is copied, so that flushing it at the end waits for little more than its tail.
+    uint64_t m_writtenBack = 0;
     std::vector<uint8_t> m_central;
 };
 
