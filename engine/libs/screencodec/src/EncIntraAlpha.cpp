@@ -1,5 +1,7 @@
 // Intra coding of single 8-bit planes (the alpha plane): lossless per-block mode choice, and
 // the lossy single-plane decision through the 8-bit form of the plane trials.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -30,10 +32,28 @@ void predict_block(const TovricEncTable* k, const uint16_t* top, const uint16_t*
     intra_predict_block(k, top, left, n, mode, out);
 }
 
-// Rough bits of a residual: a few for each non-zero value, more for larger ones.
+// Rough bits of a residual: a few for each non-zero value, more for larger ones (4 and twice
+// the bit length of its size). Eight values at a time: a size's bit length is the exponent of
+// its exact float form, 127 + bit length - 1, so the bits are twice the exponent less 248.
 int residual_bits(const int16_t* r, int count) {
     int bits = 0;
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    __m128i sum = _mm_setzero_si128();
+    for (; i + 8 <= count; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
+        const __m128i sign = _mm_srai_epi16(v, 15);
+        for (const __m128i h : {_mm_unpacklo_epi16(v, sign), _mm_unpackhi_epi16(v, sign)}) {
+            const __m128i s = _mm_srai_epi32(h, 31);
+            const __m128i size = _mm_sub_epi32(_mm_xor_si128(h, s), s);
+            const __m128i exponent = _mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(size)), 23);
+            const __m128i b = _mm_sub_epi32(_mm_add_epi32(exponent, exponent), _mm_set1_epi32(248));
+            sum = _mm_add_epi32(sum, _mm_and_si128(b, _mm_cmpgt_epi32(size, _mm_setzero_si128())));
+        }
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    bits += _mm_cvtsi128_si32(sum);
+    for (; i < count; ++i)
         if (r[i]) bits += 4 + 2 * bit_length(std::abs(int{r[i]}));
     return bits;
 }

@@ -294,6 +294,10 @@ void fill_enc_set_a_recon(TovricEncTable* t, const TovricCpuFeatures& f) {
     t->dpcm_reconstruct_sse2 = dpcm_reconstruct_sse2;
     t->recon_s16 = recon_s16_sse2;
     t->recon_s16_or_copy = recon_s16_or_copy_sse2;
+    // The lossless rebuild of every intra block and the fetch of every copied macroblock: the
+    // decoder's vector forms, which give the plain results.
+    t->recon_u8_or_copy = recon_u8_or_copy_sse2;
+    t->copy_16x16_u8 = copy_16x16_u8_sse2;
 }
 
 #else  // no vector kernels off x86: the plain kernels stay in every slot

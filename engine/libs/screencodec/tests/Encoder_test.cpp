@@ -773,6 +773,47 @@ TEST(EncoderDpcm, VectorFormsMatchThePlainForms) {
     }
 }
 
+// The rough residual bits that pick a lossless colour block's mode: 4 and twice the bit length
+// of the size of each non-zero value, whatever the value (the ends of the 16-bit range too) and
+// however many values (eight at a time, then one at a time).
+TEST(EncoderDpcm, RoughResidualBitsCountEveryNonZeroValue) {
+    const auto expected = [](const int16_t* r, int count) {
+        int bits = 0;
+        for (int i = 0; i < count; ++i) {
+            int size = r[i] < 0 ? -int{r[i]} : int{r[i]};
+            if (!size) continue;
+            int length = 0;
+            for (; size; size >>= 1) ++length;
+            bits += 4 + 2 * length;
+        }
+        return bits;
+    };
+    std::mt19937 rng(49);
+    for (int round = 0; round < 2000; ++round) {
+        int16_t r[64];
+        for (auto& v : r) {
+            switch (rng() % 5) {
+                case 0:
+                    v = 0;
+                    break;
+                case 1:
+                    v = static_cast<int16_t>(static_cast<int>(rng() % 7) - 3);
+                    break;
+                case 2:
+                    v = rng() % 2 ? int16_t{-32768} : int16_t{32767};
+                    break;
+                default:
+                    v = static_cast<int16_t>(rng());
+                    break;
+            }
+        }
+        for (int count : {16, 64, 13, 0}) {
+            ASSERT_EQ(slice_coder::residual_bits(r, count), expected(r, count))
+                << "round " << round << " count " << count;
+        }
+    }
+}
+
 TEST(EncoderInstance, CreationValidation) {
     struct {
         int w, h, rc, qp, br, expect;

@@ -153,10 +153,11 @@ TEST_F(SimdRecon, TablesHoldTheVectorFormsOnlyAboveThePlainCap) {
     EXPECT_EQ(t.enc_vec.inverse_transform_8x8, &inverse_transform_8x8_sse2);
     EXPECT_EQ(t.enc_vec.edge_halve_121, &edge_halve_121_sse2);
     EXPECT_EQ(t.enc_vec.dpcm_reconstruct_sse2, &dpcm_reconstruct_sse2);
-    // Encoder slots 9 and 26 have no vector form in set A.
-    EXPECT_EQ(t.enc_vec.copy_16x16_u8, &copy_16x16_u8);
-    EXPECT_EQ(t.enc_vec.recon_u8_or_copy, &recon_u8_or_copy);
+    EXPECT_EQ(t.enc_vec.copy_16x16_u8, &copy_16x16_u8_sse2);
+    EXPECT_EQ(t.enc_vec.recon_u8_or_copy, &recon_u8_or_copy_sse2);
     EXPECT_EQ(t.enc_plain.copy_8x8_u8, &copy_8x8_u8);
+    EXPECT_EQ(t.enc_plain.copy_16x16_u8, &copy_16x16_u8);
+    EXPECT_EQ(t.enc_plain.recon_u8_or_copy, &recon_u8_or_copy);
 
     // Without SSE2 reported nothing of this file is installed.
     TovricCpuFeatures no_sse2 = cpu_features();
