@@ -18,7 +18,7 @@ namespace Orvi {
 
 namespace {
 
-constexpr FailSite kFail{"[OrviSDK-engine] ", 0};
+constexpr const FailSite& kFail = Glue::kGlueFail;
 
 #define GLUE_LOG(name) ENGINE_LOG("Canvas %s", "Orvi::CanvasGlue::" name)
 #define GLUE_LOG_CANVAS(name) \

@@ -20,19 +20,6 @@ namespace Orvi {
 
 namespace {
 
-// An empty history step on the page (no area, no pictures, layer 0).
-void CommitEmptyStep(PageDoc* page) {
-    String undo, redo;
-    undo.Construct();
-    redo.Construct();
-    HistoryUpdateInfo info;
-    info.rect = RectF{0, 0, 0, 0};
-    info.undoFile = &undo;
-    info.redoFile = &redo;
-    info.layerId = 0;
-    page->CommitHistory(&info);
-}
-
 // The single-layer screen cache stands for a page with one layer only: a page of several
 // layers is always drawn whole.
 bool CacheApplies(PageDoc* page) {
@@ -93,7 +80,7 @@ bool Multi::SetPageDoc(PageDoc* page, bool update) {
 
     m.page = page;
     ENGINE_LOG("SetPageDoc: pageDoc handle=%p", static_cast<void*>(page));
-    CommitEmptyStep(page);
+    CommitEmptyHistoryStep(page);
     page->ClearChangedFlagOfLayer();
     page->SetPageSavedEventListener(this);
     for (auto& user : m.users) user->SetPageDoc(page);
@@ -205,7 +192,7 @@ bool Multi::Update() {
     ENGINE_LOG("%s: fromBackground=%d", kName, fromBackground ? 1 : 0);
     if (fromBackground) {
         RedrawAll(true);
-        CommitEmptyStep(page);
+        CommitEmptyHistoryStep(page);
         return true;
     }
     const int count = list ? list->GetCount() : 0;
@@ -231,7 +218,7 @@ bool Multi::Update() {
                 m.drawing.DrawObject(m.canvasBitmap, object, &whole, false);
             }
         }
-        CommitEmptyStep(page);
+        CommitEmptyHistoryStep(page);
         ExtendRectF(&dirty);
         if (any && m.listener) ReportArea(&dirty);
         ENGINE_LOG("%s: add object end", kName);

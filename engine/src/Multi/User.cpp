@@ -284,6 +284,10 @@ void User::FinishStroke() {
         if (stroke->GetAttachedHandle() == 0) delete stroke;
         return;
     }
+    CommitEmptyHistoryStep(m.page);
+}
+
+void CommitEmptyHistoryStep(PageDoc* page) {
     String undo, redo;
     undo.Construct();
     redo.Construct();
@@ -292,7 +296,7 @@ void User::FinishStroke() {
     info.undoFile = &undo;
     info.redoFile = &redo;
     info.layerId = 0;
-    m.page->CommitHistory(&info);
+    page->CommitHistory(&info);
 }
 
 bool User::CancelStroke(RectF* rect, int* action) {

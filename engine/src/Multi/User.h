@@ -92,4 +92,8 @@ private:
     int m_userId = 0;
 };
 
+// Commits a history step without area, pictures or layer to the page: how the multi-user canvas
+// and its users close each change they make.
+void CommitEmptyHistoryStep(PageDoc* page);
+
 }  // namespace Orvi
