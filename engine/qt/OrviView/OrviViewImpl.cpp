@@ -15,6 +15,8 @@
 #include "orvi/Canvas.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/List.h"
+#include "orvi/ObjectBase.h"
+#include "orvi/ObjectList.h"
 #include "orvi/OrviControlBase.h"
 #include "orvi/PageDoc.h"
 #include "orvi/PluginManager.h"
@@ -256,7 +258,7 @@ void OrviViewImpl::UpdateUndo(List* userData) {
     }
     createBitmap(mPageDoc);
     native_canvas_updateUndo(m_NativeCanvas, userData);
-    if (HasOpenControl()) mControl->UpdateRectList();
+    CheckControlAfterHistory();
     mBufferStale = true;
     mView->update();
 }
@@ -272,9 +274,23 @@ void OrviViewImpl::UpdateRedo(List* userData) {
     }
     createBitmap(mPageDoc);
     native_canvas_updateRedo(m_NativeCanvas, userData);
-    if (HasOpenControl()) mControl->UpdateRectList();
+    CheckControlAfterHistory();
     mBufferStale = true;
     mView->update();
+}
+
+void OrviViewImpl::CheckControlAfterHistory() {
+    if (!HasOpenControl()) return;
+    // An undo or redo that took the control's first object off the page closes it; otherwise
+    // the control is fitted to its objects again.
+    ObjectList* objects = mControl->GetObjectList();
+    auto* first =
+        objects && objects->GetCount() > 0 ? static_cast<ObjectBase*>(objects->Get(0)) : nullptr;
+    if (!first || !mPageDoc || mPageDoc->GetObjectIndex(first) < 0) {
+        CloseControl();
+        return;
+    }
+    mControl->UpdateRectList();
 }
 
 void OrviViewImpl::ClearAll() {

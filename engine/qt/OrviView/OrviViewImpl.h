@@ -259,6 +259,7 @@ private:
     bool EnsureBackBuffer();
     void ReplaceFrameBuffer(int width, int height);
     void BindRequestedPage(PageDoc* page, int handle);
+    void CheckControlAfterHistory();
 
     OrviView* mView;
     // Null until the window is made and the canvas constructed for it, and after Close.

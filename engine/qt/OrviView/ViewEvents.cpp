@@ -164,6 +164,12 @@ void OrviViewImpl::OnSize(int width, int height) {
         VIEW_LOG("%s Screen size is 0", kName);
         return;
     }
+    // No window larger than any bitmap the view makes: the back buffer would not fit.
+    if (width > kMaxCanvasBitmapSide || height > kMaxCanvasBitmapSide) {
+        VIEW_LOG("%s Fail : screen of %d x %d is larger than %d a side", kName, width, height,
+                 kMaxCanvasBitmapSide);
+        return;
+    }
     VIEW_LOG("%s OnSize(%d, %d)", kName, width, height);
     mLayout.screenWidth = float(width);
     mLayout.screenHeight = float(height);

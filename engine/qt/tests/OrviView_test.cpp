@@ -196,10 +196,12 @@ TEST(OrviViewTest, TheFrameBufferOnlyGrowsAndASizeOfZeroChangesNothing) {
     EXPECT_EQ(body.screenFrameBuffer()->GetWidth(), 800);
     EXPECT_EQ(body.screenFrameBuffer()->GetHeight(), 600);
     EXPECT_FLOAT_EQ(body.layout().frameStartX, 200);
-    // A window wider than any bitmap may be keeps the buffer it has.
+    // A window wider than any bitmap may be changes nothing.
     frameBuffer = body.screenFrameBuffer();
     body.OnSize(1000000, 600);
     EXPECT_EQ(body.screenFrameBuffer(), frameBuffer);
+    EXPECT_EQ(body.backBuffer().width(), 800);
+    EXPECT_FLOAT_EQ(body.layout().screenWidth, 800);
 }
 
 // ---- Page bitmaps and binding

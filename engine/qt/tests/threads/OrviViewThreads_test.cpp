@@ -122,4 +122,25 @@ TEST(OrviViewThreadsTest, EventsPostedBeforeCloseAreDropped) {
     EXPECT_EQ(recorder.completions, 0);
 }
 
+TEST(OrviViewThreadsTest, ScreenUpdatesAskedForDuringAReplayDoNothing) {
+    ViewRig rig;
+    rig.pens.PutInkPen();
+    for (int s = 0; s < 40; ++s)
+        engine_test::CanvasNotePages::AddStroke(rig.note.page, 10.0f + 7 * s);
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    rig.view.SetReplaySpeed(0);
+    rig.view.StartReplay();
+    rig.view.PauseReplay();
+    ASSERT_EQ(rig.view.GetReplayState(), 2);
+    const int updates = rig.body().counters().screenUpdates;
+    rig.view.UpdateScreen();
+    rig.view.UpdateScreenFrameBuffer();
+    EXPECT_EQ(rig.body().counters().screenUpdates, updates);
+    rig.view.StopReplay();
+    EXPECT_EQ(rig.view.GetReplayState(), 0);
+    const int stopped = rig.body().counters().screenUpdates;
+    rig.view.UpdateScreen();
+    EXPECT_EQ(rig.body().counters().screenUpdates, stopped + 1);
+}
+
 }  // namespace
