@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -314,6 +316,68 @@ TEST_F(CanvasReplayControlTest, StopTemporaryStrokeAloneEmptiesTheListAndRepaint
     // The canvas bitmap was cleared with the mode.
     const auto pixels = ControlPixels(view.b);
     EXPECT_EQ(pixels, std::vector<uint8_t>(pixels.size(), 0));
+}
+
+// A page carrying strokes the replay cannot play (as a damaged page file may): each is skipped
+// with a log line, the replay goes on to its end, the layer is the page again and no object of
+// the page changed.
+TEST_F(CanvasReplayControlTest, DamagedStrokesOnThePageAreSkippedAndThePageStaysAsItWas) {
+    kavel_test::LogCapture capture(3);  // set before the replay thread runs
+    Stroke({{10, 10}, {40, 30}, {70, 20}, {100, 60}});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::string inkPen = std::string(engine_test::kPackage) + "InkPen";
+    struct BadPoint {
+        const char* name;
+        std::string pen;
+        float x, y, pressure;
+        int32_t time;
+    };
+    const BadPoint bad[] = {
+        {"not a number", inkPen, nan, 20, 0.5f, 1030},
+        {"huge", inkPen, 20, 1e7f, 0.5f, 1030},
+        {"pressure above 1", inkPen, 20, 20, 1.5f, 1030},
+        {"time going back", inkPen, 20, 20, 0.5f, 10},
+        {"unknown pen", "com.example.NoSuchPen", 20, 20, 0.5f, 1030},
+    };
+    for (const BadPoint& b : bad) {
+        auto* stroke = new Orvi::ObjectStroke;
+        ASSERT_TRUE(stroke->Construct(kavel_test::Str(b.pen).get())) << b.name;
+        for (int i = 0; i < 5; ++i) {
+            const bool at = i == 2;
+            ASSERT_TRUE(stroke->AddPoint({at ? b.x : 20.0f + 15 * i, at ? b.y : 90.0f + 5 * i},
+                                         at ? b.pressure : 0.5f, at ? b.time : 1000 + 15 * i))
+                << b.name;
+        }
+        ASSERT_TRUE(stroke->SetPenSize(6));
+        ASSERT_TRUE(stroke->SetRecorded(true));
+        ASSERT_TRUE(note.page->AppendObject(stroke)) << b.name;
+    }
+    Stroke({{20, 110}, {60, 100}, {110, 120}});
+    const int objects = note.page->GetObjectCount(true);
+    ASSERT_EQ(objects, 2 + int(std::size(bad)));
+    auto pageBytes = [&] {
+        std::vector<uint8_t> out;
+        for (int i = 0; i < note.page->GetObjectCount(true); ++i) {
+            const Orvi::ObjectBase* o = note.page->GetObject(i);
+            std::vector<uint8_t> block(size_t(std::max(o->GetBinarySize(), 0)));
+            if (!block.empty()) o->GetBinary(block.data());
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        return out;
+    };
+    const auto before = pageBytes();
+    // The page shown afresh, as it comes from its file.
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    ASSERT_TRUE(canvas.SetPageDoc(note.page, false));
+    const auto page = ControlPixels(layer.b);
+
+    ASSERT_TRUE(canvas.StartReplay());
+    ASSERT_TRUE(events.WaitCompleted());
+    EXPECT_EQ(canvas.GetReplayState(), 0);
+    EXPECT_EQ(kavel_test::LogCapture::Count("Replay skips stroke"), std::size(bad));
+    EXPECT_TRUE(engine_test::CanvasLooksLike(ControlPixels(layer.b), page));
+    EXPECT_EQ(note.page->GetObjectCount(true), objects);
+    EXPECT_EQ(pageBytes(), before);
 }
 
 // Handed-out temporary strokes live in the object registry: the canvas's hold keeps them while
