@@ -143,4 +143,22 @@ TEST(OrviViewThreadsTest, ScreenUpdatesAskedForDuringAReplayDoNothing) {
     EXPECT_EQ(rig.body().counters().screenUpdates, stopped + 1);
 }
 
+TEST(OrviViewThreadsTest, OnlyTheLatestRequestsPageIsBound) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.pages[0], true));
+    ViewPageRequestRecorder recorder;
+    rig.view.SetRequestPageDocListener(&recorder);
+    // A completion for a page nobody asked for, sent from another thread: not bound.
+    std::thread stale([&] { rig.body().onPageDocCompleted(rig.note.pages[1]); });
+    stale.join();
+    for (int i = 0; i < 100 && recorder.events.empty(); ++i) QTest::qWait(10);
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"canceled"});
+    EXPECT_EQ(rig.body().pageDoc(), rig.note.pages[0]);
+    // Without a listener a completion binds nothing either.
+    rig.view.SetRequestPageDocListener(nullptr);
+    ASSERT_TRUE(rig.view.RequestPageDoc(rig.note.pages[1], true));
+    QTest::qWait(300);
+    EXPECT_EQ(rig.body().pageDoc(), rig.note.pages[0]);
+}
+
 }  // namespace
