@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "Text/TextLayout/TextLayout.h"
 #include "Util/EngineLog.h"
 #include "orvi/Handle.h"
 #include "orvi/ObjectTextBox.h"
@@ -15,19 +16,6 @@ namespace Orvi {
 namespace {
 
 constexpr FailSite kFail{"[OrviSDK-engine] ", 0};
-
-// Rounds toward zero into int's range; NaN gives 0.
-int TruncateToInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (value <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return int(value);
-}
-
-// Rounds up into int's range; NaN gives 0.
-int CeilToInt(double value) {
-    return std::isnan(value) ? 0 : TruncateToInt(std::ceil(value));
-}
 
 }  // namespace
 
@@ -98,7 +86,7 @@ bool OrviTextMeasure::SetObjectText(ObjectTextBox* object) {
     const RectF rect = object->GetRect();
     if (!native_textboxview_setobjecttext(b.view, object) ||
         !native_textboxview_measure(b.view,
-                                    TruncateToInt(double(rect.right) - double(rect.left)))) {
+                                    SaturatingTruncate(double(rect.right) - double(rect.left)))) {
         b.Unbind();
         return false;
     }
@@ -127,12 +115,12 @@ bool OrviTextMeasure::SetObjectText(ObjectTextBox* object) {
 
 int OrviTextMeasure::GetHeight() {
     ORVI_BODY_OR(0, kFail);
-    return TruncateToInt(m_impl->boxHeight);
+    return SaturatingTruncate(m_impl->boxHeight);
 }
 
 int OrviTextMeasure::GetMinimumHeight() {
     ORVI_BODY_OR(0, kFail);
-    return CeilToInt(m_impl->textHeight);
+    return SaturatingCeil(m_impl->textHeight);
 }
 
 int OrviTextMeasure::GetLineCount() {

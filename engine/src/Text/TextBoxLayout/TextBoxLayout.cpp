@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Text/TextDrawing/TextDrawing.h"
+#include "Text/TextLayout/TextLayout.h"
 #include "Text/TextView/TextView.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
@@ -37,16 +38,12 @@ constexpr int kCommandDisplayInfo = 1;
 int g_layoutCount = 0;
 #endif
 
-// Rounds toward zero into int's range; NaN gives 0.
 int Trunc(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (value <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return int(value);
+    return SaturatingTruncate(value);
 }
 
 int Ceil(double value) {
-    return std::isnan(value) ? 0 : Trunc(std::ceil(value));
+    return SaturatingCeil(value);
 }
 
 float Width(const RectF& r) {

@@ -298,12 +298,15 @@ void ForEachItem(const List* list, F f) {
 
 }  // namespace
 
-int SaturatingCeil(double value) {
+int SaturatingTruncate(double value) {
     if (std::isnan(value)) return 0;
-    const double up = std::ceil(value);
-    if (up >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (up <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return int(up);
+    if (value >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (value <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return int(value);
+}
+
+int SaturatingCeil(double value) {
+    return std::isnan(value) ? 0 : SaturatingTruncate(std::ceil(value));
 }
 
 void TextLayoutResult::Clear() {

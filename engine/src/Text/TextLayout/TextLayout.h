@@ -117,5 +117,7 @@ private:
 
 // The smallest int at or above the value, saturated to int's range (NaN gives 0).
 int SaturatingCeil(double value);
+// The value rounded toward zero, saturated to int's range (NaN gives 0).
+int SaturatingTruncate(double value);
 
 }  // namespace Orvi
