@@ -903,3 +903,65 @@ TEST(TextBoxLayoutEditing, RandomEditsKeepBufferAndObjectInStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextBoxLayoutCoordinates, PointsTurnAboutTheBoxAndTheFrameCentresThePage) {
+    const ControlCoordinateInfo info{10, 20, 2, RectF{5, 7, 805, 607}};
+    const RectF page{30, 40, 130, 90};
+    RectF view{};
+    TextBoxLayout::relativeCoordinate(&view, &page, &info);
+    EXPECT_FLOAT_EQ(view.left, (30 - 10) * 2 + 5);
+    EXPECT_FLOAT_EQ(view.bottom, (90 - 20) * 2 + 7);
+    RectF back{};
+    TextBoxLayout::absoluteCoordinate(&back, &view, &info);
+    EXPECT_FLOAT_EQ(back.left, 30);
+    EXPECT_FLOAT_EQ(back.bottom, 90);
+    Rect whole{};
+    const Rect pageWhole{3, 3, 4, 4};
+    const ControlCoordinateInfo half{0, 0, 0.5f, RectF{}};
+    TextBoxLayout::relativeCoordinate(&whole, &pageWhole, &half);
+    EXPECT_TRUE(TblSame(whole, Rect{1, 1, 2, 2})) << TblText(whole);
+
+    const struct {
+        float x, y, cx, cy;
+        double degrees;
+        float rx, ry;
+    } turns[] = {{10, 0, 0, 0, 90, 0, 10},
+                 {10, 0, 0, 0, -90, 0, -10},
+                 {5, 5, 5, 5, 33, 5, 5},
+                 {2, 1, 1, 1, 180, 0, 1}};
+    for (const auto& t : turns) {
+        const Orvi::PointF p = TextBoxLayout::GetRotatePoint(t.x, t.y, t.cx, t.cy, t.degrees);
+        EXPECT_NEAR(p.x, t.rx, 1e-4) << t.degrees;
+        EXPECT_NEAR(p.y, t.ry, 1e-4) << t.degrees;
+    }
+    // Turning back undoes the turn.
+    Orvi::PointF p = TextBoxLayout::GetRotatePoint(70, 50, 80, 65, 30);
+    TextBoxLayout::setSelectPoint(&p, RectF{30, 40, 130, 90}, 30);
+    EXPECT_NEAR(p.x, 70, 1e-3);
+    EXPECT_NEAR(p.y, 50, 1e-3);
+
+    const RectF bounds = TextBoxLayout::getRectSizeFromRotatedRect(RectF{0, 0, 20, 10}, 90);
+    EXPECT_NEAR(bounds.right - bounds.left, 10, 1e-4);
+    EXPECT_NEAR(bounds.bottom - bounds.top, 20, 1e-4);
+    Rect scaled{10, 10, 13, 12};
+    TextBoxLayout::applyScaledRect(&scaled, 1.5f);
+    EXPECT_TRUE(TblSame(scaled, Rect{10, 10, 15, 13})) << TblText(scaled);
+
+    // A frame wider than the page moves points onto the centred page.
+    auto box = TblBox(u"abc", {0, 0, 100, 50});
+    TblFixture f(box.get(), 400, 300);
+    f.host.info.frame = RectF{0, 0, 600, 300};
+    Orvi::PointF q{250, 100};
+    f.layout.setVariableForOnUpdatePostion(&q);
+    EXPECT_FLOAT_EQ(q.x, 150);
+    EXPECT_FLOAT_EQ(q.y, 100);
+    // A box turned 90 degrees turns points about its centre in the view.
+    ASSERT_TRUE(box->SetRotation(90));
+    const Orvi::PointF a = f.layout.getAbsolutePoint(60, 25);
+    EXPECT_NEAR(a.x, 50, 1e-3);
+    EXPECT_NEAR(a.y, 35, 1e-3);
+}
+
+}  // namespace

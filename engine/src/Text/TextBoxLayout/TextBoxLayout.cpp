@@ -1303,6 +1303,112 @@ void TextBoxLayout::GetSettingInfo(int start, int end, OrviSettingTextInfo* info
     }
 }
 
+void TextBoxLayout::relativeCoordinate(RectF* out, const RectF* in,
+                                       const ControlCoordinateInfo* info) {
+    if (!out || !in || !info) return;
+    RectF r = *in;
+    info->ToView(&r);
+    *out = r;
+}
+
+void TextBoxLayout::relativeCoordinate(Rect* out, const Rect* in,
+                                       const ControlCoordinateInfo* info) {
+    if (!out || !in || !info) return;
+    RectF r{float(in->left), float(in->top), float(in->right), float(in->bottom)};
+    info->ToView(&r);
+    *out = Rect{Trunc(r.left), Trunc(r.top), Trunc(r.right), Trunc(r.bottom)};
+}
+
+void TextBoxLayout::absoluteCoordinate(RectF* out, const RectF* in,
+                                       const ControlCoordinateInfo* info) {
+    if (!out || !in || !info) return;
+    RectF r = *in;
+    info->ToCanvas(&r);
+    *out = r;
+}
+
+PointF TextBoxLayout::GetRotatePoint(float x, float y, float cx, float cy, double degrees) {
+    const double a = degrees * M_PI / 180.0;
+    const double dx = double(x) - cx;
+    const double dy = double(y) - cy;
+    return PointF{float(cx + dx * std::cos(a) - dy * std::sin(a)),
+                  float(cy + dx * std::sin(a) + dy * std::cos(a))};
+}
+
+PointF TextBoxLayout::getAbsolutePoint(float x, float y) {
+    const float pan = m_view ? native_textboxview_getpan(m_view) : 0;
+    const PointF point{float(Trunc(x)), float(Trunc(double(y) + pan))};
+    ControlCoordinateInfo info;
+    if (!m_object || !GetCoordinateInfo(&info)) return point;
+    const RectF box = BoxInView(info);
+    return GetRotatePoint(point.x, point.y, (box.left + box.right) / 2, (box.top + box.bottom) / 2,
+                          m_object->GetRotation());
+}
+
+PointF TextBoxLayout::getRelativePoint(float x, float y) {
+    if (!m_object) return PointF{};
+    const RectF r = m_object->GetRect();
+    return GetRotatePoint(float(Trunc(x)), float(Trunc(y)), (r.left + r.right) / 2,
+                          (r.top + r.bottom) / 2, m_object->GetRotation());
+}
+
+void TextBoxLayout::setSelectPoint(PointF* point, const RectF& rect, float degrees) {
+    if (!point || degrees == 0) return;
+    *point = GetRotatePoint(point->x, point->y, (rect.left + rect.right) / 2,
+                            (rect.top + rect.bottom) / 2, -double(degrees));
+}
+
+void TextBoxLayout::setVariableForOnUpdatePostion(PointF* point) {
+    ControlCoordinateInfo info;
+    if (!point) return;
+    GetCoordinateInfo(&info);
+    const float frameWidth = Width(info.frame);
+    const float frameHeight = Height(info.frame);
+    const float pageWidth = float(Trunc(double(m_pageWidth) * info.ratio));
+    const float pageHeight = float(Trunc(double(m_pageHeight) * info.ratio));
+    if (frameWidth > pageWidth) point->x -= (frameWidth - pageWidth) / 2;
+    if (frameHeight > pageHeight) point->y -= (frameHeight - pageHeight) / 2;
+}
+
+RectF TextBoxLayout::getRectSizeFromRotatedRect(const RectF& rect, float degrees) {
+    const float cx = (rect.left + rect.right) / 2;
+    const float cy = (rect.top + rect.bottom) / 2;
+    const PointF corners[4] = {GetRotatePoint(rect.left, rect.top, cx, cy, degrees),
+                               GetRotatePoint(rect.right, rect.top, cx, cy, degrees),
+                               GetRotatePoint(rect.left, rect.bottom, cx, cy, degrees),
+                               GetRotatePoint(rect.right, rect.bottom, cx, cy, degrees)};
+    RectF bounds{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (const PointF& c : corners) {
+        bounds.left = std::min(bounds.left, c.x);
+        bounds.top = std::min(bounds.top, c.y);
+        bounds.right = std::max(bounds.right, c.x);
+        bounds.bottom = std::max(bounds.bottom, c.y);
+    }
+    return bounds;
+}
+
+void TextBoxLayout::applyScaledRect(Rect* rect, float ratio) {
+    if (!rect) return;
+    const double width = double(rect->right) - rect->left;
+    const double height = double(rect->bottom) - rect->top;
+    rect->right = Trunc(std::lround(rect->left + width * ratio));
+    rect->bottom = Trunc(std::lround(rect->top + height * ratio));
+}
+
+void TextBoxLayout::applyScaledRect(RectF* rect, float ratio) {
+    if (!rect) return;
+    rect->right = rect->left + Width(*rect) * ratio;
+    rect->bottom = rect->top + Height(*rect) * ratio;
+}
+
+float TextBoxLayout::checkForVerticalScroll() {
+    ControlCoordinateInfo info;
+    if (!m_object || !GetCoordinateInfo(&info)) return 0;
+    const Rect caret = getCursorRect(m_object->GetCursorPos());
+    if (caret.bottom <= m_pageHeight) fit(true);
+    return 0;
+}
+
 uint32_t TextBoxLayout::getPixel(int x, int y) const {
     if (!m_bitmap || x < 0 || y < 0 || x >= m_bitmap->GetWidth() || y >= m_bitmap->GetHeight())
         return 0;

@@ -133,6 +133,32 @@ public:
     bool isItalicAttribute(int index);
     bool checkSelectableArea(float x, float y);
 
+    // Coordinates. A rectangle in page units to view pixels and back with the geometry; the
+    // integer form rounds toward zero. Nothing when a pointer is null.
+    static void relativeCoordinate(RectF* out, const RectF* in, const ControlCoordinateInfo* info);
+    static void relativeCoordinate(Rect* out, const Rect* in, const ControlCoordinateInfo* info);
+    static void absoluteCoordinate(RectF* out, const RectF* in, const ControlCoordinateInfo* info);
+    // (x, y) turned by degrees (clockwise on screen) about (cx, cy).
+    static PointF GetRotatePoint(float x, float y, float cx, float cy, double degrees);
+    // A point of the view (its y on the text, below the pan) turned with the object about the
+    // box's centre in view pixels; unturned without an object or geometry.
+    PointF getAbsolutePoint(float x, float y);
+    // (x, y), whole, turned with the object about the centre of its page rectangle; (0, 0)
+    // without an object.
+    PointF getRelativePoint(float x, float y);
+    // Turns the point back by degrees about the rectangle's centre; nothing for 0.
+    static void setSelectPoint(PointF* point, const RectF& rect, float degrees);
+    // Moves a point of a frame wider or taller than the page onto the centred page.
+    void setVariableForOnUpdatePostion(PointF* point);
+    // The bounding box of the rectangle turned by degrees about its centre.
+    static RectF getRectSizeFromRotatedRect(const RectF& rect, float degrees);
+    // Width and height times the ratio about the top-left corner (the integer form rounds each
+    // edge to the nearest).
+    static void applyScaledRect(Rect* rect, float ratio);
+    static void applyScaledRect(RectF* rect, float ratio);
+    // Always 0: refits the box while its caret stays above the page's bottom.
+    float checkForVerticalScroll();
+
     // Caret, selection and scroll geometry (box units unless said).
     Rect getCursorRect(int index);
     void adjustCursorSize(Rect* caret, int start);
