@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,11 +119,14 @@ std::u16string PasswordOf(const NoteDocImpl& body) {
     return Doc::UnitsOf(body.password.get());
 }
 
+// The identities of files found unchanged since the archive a save copies from was written.
+using CarriedStamps = std::map<std::string, FileStamp>;
+
 // Marks the entries that can be copied from the archive at source and tells the entry list
-// where it is. Everything is packed when the archive is not the one recorded or the password
-// differs.
+// where it is; *carried (when given) gets the identity each such file was found with.
+// Everything is packed when the archive is not the one recorded or the password differs.
 void MarkCarriedEntries(const NoteDocImpl& body, const std::string& cacheDir,
-                        const std::string& source, Zip& zip) {
+                        const std::string& source, Zip& zip, CarriedStamps* carried = nullptr) {
     std::lock_guard<std::mutex> lock(g_savedMutex);
     auto it = SavedArchives().find(source);
     FileStamp now;
@@ -135,23 +139,40 @@ void MarkCarriedEntries(const NoteDocImpl& body, const std::string& cacheDir,
     zip.MarkUnchanged([&](const std::string& name) {
         auto file = saved.files.find(name);
         FileStamp stamp;
-        return file != saved.files.end() && StampOf(cacheDir + "/" + name, &stamp) &&
-               stamp == file->second;
+        if (file == saved.files.end() || !StampOf(cacheDir + "/" + name, &stamp) ||
+            !(stamp == file->second))
+            return false;
+        if (carried) {
+            try {
+                carried->emplace(name, stamp);
+            } catch (const std::bad_alloc&) {
+                // Looked up again when the archive is recorded.
+            }
+        }
+        return true;
     });
 }
 
-// Records the archive just written at target from the files of cacheDir.
+// Records the archive just written at target from the files of cacheDir. An entry copied from
+// the previous archive holds the bytes of the file as carried found it: that identity is kept
+// without looking at the file again.
 void RecordArchive(const NoteDocImpl& body, const std::string& cacheDir, const std::string& target,
-                   const Zip& zip) try {
+                   const Zip& zip, const CarriedStamps& carried = CarriedStamps()) try {
     SavedArchive saved;
     if (!StampOf(target, &saved.archive)) return;
     saved.password = PasswordOf(body);
-    std::vector<std::string> names;
+    std::vector<std::string> names, packedNames;
     if (!zip.GetEntryNames(&names)) return;
+    if (!carried.empty() && !zip.GetPackedEntryNames(&packedNames)) return;
+    const std::set<std::string> packed(packedNames.begin(), packedNames.end());
     struct timespec clock;
     ::clock_gettime(CLOCK_REALTIME, &clock);
     const int64_t limit = Nanoseconds(clock) - g_settledMarginNs.load();
     for (const std::string& name : names) {
+        if (auto it = carried.find(name); it != carried.end() && packed.count(name) == 0) {
+            saved.files.emplace(name, it->second);
+            continue;
+        }
         FileStamp stamp;
         if (!StampOf(cacheDir + "/" + name, &stamp)) continue;
         if (Nanoseconds(stamp.mtime) >= limit || Nanoseconds(stamp.ctime) >= limit) continue;
@@ -597,7 +618,8 @@ bool NoteDoc::Save(const String* filePath) try {
 
     // The archive goes to a file beside the target and takes its place by one rename once it is
     // complete and on disk: until then the previous note stays whole.
-    MarkCarriedEntries(*body, cacheDir, path, zip);
+    CarriedStamps carried;
+    MarkCarriedEntries(*body, cacheDir, path, zip, &carried);
     String exempt;
     bool haveExempt = false;
     if (!ExemptOf(*body, cacheDir, &exempt, &haveExempt)) return false;
@@ -625,7 +647,7 @@ bool NoteDoc::Save(const String* filePath) try {
                          "Save2 - Fail to rename [%s] -> [%s]. errno = [%d]",
                          LogPath(out.Path().c_str()), LogPath(path.c_str()), commitError);
     MarkSaved(*body, cacheDir, unsynced, &zip);
-    RecordArchive(*body, cacheDir, path, zip);
+    RecordArchive(*body, cacheDir, path, zip, carried);
     ORVI_DOC_LOG("=== End to Save NoteDoc by File ===");
     ORVI_DOC_LOG("<<< Save2 End : %p", static_cast<void*>(this));
     return true;
@@ -725,7 +747,9 @@ bool NoteDoc::AttachToFile(const String* filePath) try {
     UnsyncedFiles unsynced;
     if (!RunSaveSequence(this, *body, cacheDir, newCacheFolder, zip, &tagBytes, &unsynced))
         return false;
-    if (!previousArchive.empty()) MarkCarriedEntries(*body, cacheDir, previousArchive, zip);
+    CarriedStamps carried;
+    if (!previousArchive.empty())
+        MarkCarriedEntries(*body, cacheDir, previousArchive, zip, &carried);
     String exempt;
     bool haveExempt = false;
     if (!ExemptOf(*body, cacheDir, &exempt, &haveExempt)) return false;
@@ -768,7 +792,7 @@ bool NoteDoc::AttachToFile(const String* filePath) try {
                          errno);
     MarkSaved(*body, cacheDir, unsynced, &zip);
     // The next attach to the same file copies what is still unchanged from this archive.
-    RecordArchive(*body, cacheDir, host, zip);
+    RecordArchive(*body, cacheDir, host, zip, carried);
     ORVI_DOC_LOG("<<< AttachToFile End : %p", static_cast<void*>(this));
     return true;
 } catch (const std::bad_alloc&) {
