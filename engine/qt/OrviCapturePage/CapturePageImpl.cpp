@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "Glue/OrviCanvasGlue.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/CanvasBitmap.h"
@@ -50,13 +51,6 @@ constexpr CapturePageFunctions kEngineCapture{
 std::mutex g_functionsMutex;
 const CapturePageFunctions* g_functions = &kEngineCapture;
 
-// The plug-in context the capture canvas hands its pen managers: the framework's callback
-// table, stateless and alive until the process ends.
-PluginManagerGlueListener& PluginContext() {
-    static PluginManagerGlueListener table;
-    return table;
-}
-
 // A side a captured picture may have.
 bool UsableSide(double side) {
     return side >= 1 && side <= kMaxCanvasBitmapSide;
@@ -80,7 +74,8 @@ void SetCapturePageFunctions(const CapturePageFunctions* functions) {
 
 CapturePageImpl::CapturePageImpl() : m_functions(GetCapturePageFunctions()) {
     if (m_functions.init) m_handle = m_functions.init();
-    if (m_handle && (!m_functions.construct || !m_functions.construct(m_handle, &PluginContext())))
+    if (m_handle &&
+        (!m_functions.construct || !m_functions.construct(m_handle, &EnginePluginContext())))
         ORVI_FAIL(kFail, E_INVALID_STATE, "the capture canvas could not be constructed");
 }
 

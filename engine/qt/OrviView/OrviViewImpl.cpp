@@ -19,31 +19,9 @@
 #include "orvi/ObjectList.h"
 #include "orvi/OrviControlBase.h"
 #include "orvi/PageDoc.h"
-#include "orvi/PluginManager.h"
 
 namespace Orvi {
 namespace {
-
-// The plug-in context the views' canvases hand their pen managers: the framework's callback
-// table, stateless and alive until the process ends.
-PluginManagerGlueListener& ViewPluginContext() {
-    static auto* table = new PluginManagerGlueListener();
-    return *table;
-}
-
-// A page-size bitmap over zeroed pixels it owns; null when they cannot be had.
-std::unique_ptr<Bitmap> MakeOwnedBitmap(int width, int height) {
-    const size_t bytes = size_t(width) * size_t(height) * 4;
-    auto* pixels = new (std::nothrow) uint8_t[bytes]();
-    if (!pixels) return nullptr;
-    auto bitmap = std::unique_ptr<Bitmap>(new (std::nothrow) Bitmap);
-    if (!bitmap ||
-        !bitmap->Construct(pixels, width, height, width * 4, Bitmap::FORMAT_ARGB32, true, true)) {
-        delete[] pixels;
-        return nullptr;
-    }
-    return bitmap;
-}
 
 // A new bitmap holding a copy of the image's pixels (premultiplied ARGB words).
 Bitmap* BitmapFromImage(const QImage& image) {
@@ -60,6 +38,19 @@ Bitmap* BitmapFromImage(const QImage& image) {
 }
 
 }  // namespace
+
+std::unique_ptr<Bitmap> MakeOwnedBitmap(int width, int height) {
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    auto* pixels = new (std::nothrow) uint8_t[bytes]();
+    if (!pixels) return nullptr;
+    auto bitmap = std::unique_ptr<Bitmap>(new (std::nothrow) Bitmap);
+    if (!bitmap ||
+        !bitmap->Construct(pixels, width, height, width * 4, Bitmap::FORMAT_ARGB32, true, true)) {
+        delete[] pixels;
+        return nullptr;
+    }
+    return bitmap;
+}
 
 OrviViewImpl::OrviViewImpl(OrviView* view)
     : mView(view),
@@ -109,7 +100,7 @@ bool OrviViewImpl::OnCreate() {
     Canvas* canvas = mUnboundCanvas;
     mUnboundCanvas = nullptr;
     if (!canvas) return false;
-    if (!native_canvas_construct(canvas, &ViewPluginContext(), this)) {
+    if (!native_canvas_construct(canvas, &EnginePluginContext(), this)) {
         VIEW_LOG("Error. %s native_construct", "Orvi::OrviViewImpl::construct");
         // A canvas that refused its construction is not kept: the view has none.
         native_canvas_finalizer(canvas);

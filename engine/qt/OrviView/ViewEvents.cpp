@@ -13,22 +13,6 @@
 // new size, and the open control.
 
 namespace Orvi {
-namespace {
-
-// The bitmap over zeroed pixels the view lends the canvas as its frame buffer.
-std::unique_ptr<Bitmap> MakeFrameBuffer(int width, int height) {
-    auto* pixels = new (std::nothrow) uint8_t[size_t(width) * size_t(height) * 4]();
-    if (!pixels) return nullptr;
-    auto bitmap = std::unique_ptr<Bitmap>(new (std::nothrow) Bitmap);
-    if (!bitmap ||
-        !bitmap->Construct(pixels, width, height, width * 4, Bitmap::FORMAT_ARGB32, true, true)) {
-        delete[] pixels;
-        return nullptr;
-    }
-    return bitmap;
-}
-
-}  // namespace
 
 void OrviViewImpl::onZoom(float panX, float panY, float ratio) {
     if (!OnUiThread()) {
@@ -141,7 +125,7 @@ void OrviViewImpl::ReplaceFrameBuffer(int width, int height) {
                  "Orvi::OrviViewImpl::OnSize", width, height, kMaxCanvasBitmapSide);
         return;
     }
-    std::unique_ptr<Bitmap> frameBuffer = MakeFrameBuffer(width, height);
+    std::unique_ptr<Bitmap> frameBuffer = MakeOwnedBitmap(width, height);
     if (!frameBuffer) {
         VIEW_LOG("%s Fail : no memory for a frame buffer of %d x %d", "Orvi::OrviViewImpl::OnSize",
                  width, height);

@@ -263,13 +263,8 @@ Bitmap* OrviViewImpl::DrawObjectList(List* objects) {
         return nullptr;
     const int w = int(width);
     const int h = int(height);
-    auto* pixels = new (std::nothrow) uint8_t[size_t(w) * h * 4]();
-    if (!pixels) return nullptr;
-    auto bitmap = std::unique_ptr<Bitmap>(new (std::nothrow) Bitmap);
-    if (!bitmap || !bitmap->Construct(pixels, w, h, w * 4, Bitmap::FORMAT_ARGB32, true, true)) {
-        delete[] pixels;
-        return nullptr;
-    }
+    std::unique_ptr<Bitmap> bitmap = MakeOwnedBitmap(w, h);
+    if (!bitmap) return nullptr;
     if (!native_canvas_drawObjectList(m_NativeCanvas, objects, bitmap.get())) {
         VIEW_LOG("%s Failed to create bitmap", "Orvi::OrviViewImpl::drawObjectList");
         return nullptr;

@@ -12,9 +12,15 @@
 #include "orvi/ObjectBase.h"
 #include "orvi/PageDoc.h"
 #include "orvi/PenEvent.h"
+#include "orvi/PluginManager.h"
 #include "orvi/String.h"
 
 namespace Orvi {
+
+PluginManagerGlueListener& EnginePluginContext() {
+    static auto* table = new PluginManagerGlueListener();
+    return *table;
+}
 
 namespace {
 

@@ -40,6 +40,12 @@ private:
     CanvasGlueEventListener* mCanvasListener;
 };
 
+class PluginManagerGlueListener;
+
+// The plug-in context the engine's canvases hand their pen managers (the views' and the page
+// capture's): the framework's callback table, stateless and alive until the process ends.
+PluginManagerGlueListener& EnginePluginContext();
+
 // The numbered commands of native_canvas_command; the items of the argument list are pointers.
 namespace CanvasGlue {
 enum Command : int {
