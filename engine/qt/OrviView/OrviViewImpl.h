@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "BitmapImage/BitmapImage.h"
 #include "ViewLayout/ViewLayout.h"
 #include "orvi/Bitmap.h"
 #include "orvi/Canvas.h"
@@ -30,10 +31,6 @@ class OrviCanvasViewScroll;
 // The view's lines: verbosity 2, prefix "[OrviSdkMFC] ".
 #define VIEW_LOG(...) ORVI_LOG(2, "[OrviSdkMFC] ", __VA_ARGS__)
 #define VIEW_NO_CANVAS(name) VIEW_LOG("%s Fail : m_NativeCanvas = 0", "Orvi::OrviViewImpl::" name)
-
-// A bitmap of width x height over zeroed pixels it owns (rows width x 4 bytes apart); null when
-// they cannot be had.
-std::unique_ptr<Bitmap> MakeOwnedBitmap(int width, int height);
 
 // The canvas's frame lock while the view reads the bitmaps the canvas writes (nothing to lock
 // without a canvas). Never held around a call into the canvas.
