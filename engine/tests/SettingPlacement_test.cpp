@@ -51,9 +51,25 @@ TEST(SettingPlacement, ExtremeAnchorsStayWithinTheCoordinateRange) {
 }
 
 TEST(SettingPlacement, AboveTheAnchorCentredWithoutClamping) {
-    const Orvi::SettingPlace p = Orvi::PlaceAboveAnchor(Rect{100, 50, 160, 110}, 315);
-    EXPECT_EQ(p.x, 100 + 30 - 251);
-    EXPECT_EQ(p.y, 50 - 325);
+    struct Case {
+        Rect anchor;
+        int height;
+        int x, y;
+    } const cases[] = {
+        // The eraser and remover windows (315 high) and the selection window (197 high).
+        {{400, 700, 460, 760}, 315, 179, 375},
+        {{400, 700, 460, 760}, 197, 179, 493},
+        // Near the screen's top-left corner nothing is clamped.
+        {{100, 50, 160, 110}, 315, -121, -275},
+        {{0, 0, 0, 0}, 197, -251, -207},
+        // An odd width centres by integer division.
+        {{10, 400, 71, 420}, 197, -211, 193},
+    };
+    for (const Case& c : cases) {
+        const Orvi::SettingPlace p = Orvi::PlaceAboveAnchor(c.anchor, c.height);
+        EXPECT_EQ(p.x, c.x) << c.anchor.left << "," << c.anchor.top << " " << c.height;
+        EXPECT_EQ(p.y, c.y) << c.anchor.left << "," << c.anchor.top << " " << c.height;
+    }
 }
 
 }  // namespace

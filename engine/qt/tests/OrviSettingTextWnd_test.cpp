@@ -101,6 +101,15 @@ uint32_t U32(int v) {
     return static_cast<uint32_t>(v);
 }
 
+// Strongly red pixels of the image inside area.
+int RedPixels(const QImage& image, const QRect& area) {
+    int red = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            red += qRed(image.pixel(x, y)) > 200 && qGreen(image.pixel(x, y)) < 80;
+    return red;
+}
+
 // A constructed and created text window over a few fonts, with a fake canvas view whose text
 // record is red, size 40, bold and italic; attached unless asked otherwise.
 struct TextRig {
@@ -447,11 +456,34 @@ TEST(OrviSettingTextWnd, ADestroyedWindowLeavesTheFontTableAndOtherPreviewsWhole
     QPainter painter(&image);
     other.OnDraw(&painter);
     painter.end();
-    int red = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            red += qRed(image.pixel(x, y)) > 200 && qGreen(image.pixel(x, y)) < 80;
-    EXPECT_GT(red, 50);
+    EXPECT_GT(RedPixels(image, image.rect()), 50);
+    // The first window's sample (red, size 40, its font from the table) still draws too.
+    rig.window.ShowWindow(1);
+    const QImage window = setting_test::Rendered(&rig.window);
+    EXPECT_GT(RedPixels(window, QRect(0, 80, 480, 100)), 500);
+}
+
+TEST(OrviSettingTextWnd, AViewDetachedAndEndedIsNeverCalledAgain) {
+    auto view = std::make_unique<engine_test::RecordingSettingView>();
+    {
+        TextRig rig(false);
+        rig.window.SetCanvasView(view.get());
+        EXPECT_EQ(view->spoid, &rig.window);
+        rig.window.SetCanvasView(nullptr);
+        EXPECT_EQ(view->spoid, nullptr);
+        view->Clear();
+        // The view ends before the window: presses, colours, the spoid key and the window's own
+        // end reach nothing (AddressSanitizer would report a call).
+        view.reset();
+        rig.window.ShowWindow(1);
+        setting_test::LeftClick(&rig.window, kBoldCentre);
+        rig.window.ColorChanged(static_cast<int>(0xFE00FF00u), 3);
+        rig.window.ColorChanged(0, 14);
+        rig.window.OnFloatingColorPickerClosed();
+        rig.window.SetTextSettingInfo();
+        EXPECT_TRUE(rig.window.Preview()->GetPreviewBold());
+        EXPECT_EQ(U32(rig.window.Preview()->GetPreviewTextColor()), 0xFE00FF00u);
+    }
 }
 
 // Seeded input all over the window: every record it writes has a size of the size box and the
