@@ -1,10 +1,13 @@
 #include "BitmapImage/BitmapImage.h"
 
+#include <QPainter>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "orvi/Bitmap.h"
+#include "orvi/CanvasBitmap.h"
 
 namespace Orvi {
 
@@ -45,6 +48,27 @@ Bitmap* BitmapFromImage(const QImage& image) {
                     size_t(argb.width()) * 4);
     bitmap->Unlock();
     return bitmap.release();
+}
+
+Bitmap* CaptureOverBlack(const std::vector<const Bitmap*>& bitmaps, int width, int height,
+                         float scale) {
+    if (!std::isfinite(scale) || scale <= 0) return nullptr;
+    const double w = scale == 1.0f ? width : std::floor(double(scale) * width);
+    const double h = scale == 1.0f ? height : std::floor(double(scale) * height);
+    if (w < 1 || h < 1 || w > kMaxCanvasBitmapSide || h > kMaxCanvasBitmapSide) return nullptr;
+    QImage image(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return nullptr;
+    image.fill(QColor(0, 0, 0, 255));
+    {
+        QPainter painter(&image);
+        if (scale != 1.0f) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (const Bitmap* bitmap : bitmaps) {
+            const QImage source = WrapBitmap(bitmap);
+            if (source.isNull()) continue;
+            painter.drawImage(QRectF(0, 0, w, h), source, QRectF(0, 0, width, height));
+        }
+    }
+    return BitmapFromImage(image);
 }
 
 }  // namespace Orvi

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <memory>
+#include <vector>
 
 namespace Orvi {
 
@@ -20,5 +21,12 @@ std::unique_ptr<Bitmap> MakeOwnedBitmap(int width, int height);
 // A new bitmap holding a copy of the image's pixels (premultiplied ARGB words), which the caller
 // ends with BitmapFactory::DestroyBitmap; null for a null image or when memory runs out.
 Bitmap* BitmapFromImage(const QImage& image);
+
+// The page-size bitmaps (width x height) drawn in order over opaque black into a new bitmap of
+// scale times that size (the caller ends it with BitmapFactory::DestroyBitmap), smoothed when
+// scaled. Null for a scale that is not a number above 0, a result under 1 or past
+// kMaxCanvasBitmapSide pixels a side, or when memory runs out. Null bitmaps are skipped.
+Bitmap* CaptureOverBlack(const std::vector<const Bitmap*>& bitmaps, int width, int height,
+                         float scale);
 
 }  // namespace Orvi

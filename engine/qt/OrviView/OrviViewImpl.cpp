@@ -290,27 +290,11 @@ Bitmap* OrviViewImpl::CaptureCurrentView(bool wholeWindow) {
 
 Bitmap* OrviViewImpl::CapturePage(float scale) {
     if (mLayerBitmaps.empty() || !mLayerBitmaps.front()) return nullptr;
-    if (!std::isfinite(scale) || scale <= 0) return nullptr;
-    const int pageW = mLayout.pageWidth;
-    const int pageH = mLayout.pageHeight;
-    const double w = scale == 1.0f ? pageW : std::floor(double(scale) * pageW);
-    const double h = scale == 1.0f ? pageH : std::floor(double(scale) * pageH);
-    if (w < 1 || h < 1 || w > kMaxCanvasBitmapSide || h > kMaxCanvasBitmapSide) return nullptr;
-    QImage image(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return nullptr;
     // Every layer, in order, over black.
-    image.fill(QColor(0, 0, 0, 255));
-    {
-        QPainter painter(&image);
-        if (scale != 1.0f) painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        ViewFrameLock lock(m_NativeCanvas);
-        for (const auto& layer : mLayerBitmaps) {
-            const QImage source = WrapBitmap(layer.get());
-            if (source.isNull()) continue;
-            painter.drawImage(QRectF(0, 0, w, h), source, QRectF(0, 0, pageW, pageH));
-        }
-    }
-    return BitmapFromImage(image);
+    std::vector<const Bitmap*> layers;
+    for (const auto& layer : mLayerBitmaps) layers.push_back(layer.get());
+    ViewFrameLock lock(m_NativeCanvas);
+    return CaptureOverBlack(layers, mLayout.pageWidth, mLayout.pageHeight, scale);
 }
 
 }  // namespace Orvi
