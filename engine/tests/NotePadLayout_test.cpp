@@ -427,8 +427,12 @@ TEST(NotePadLayout, AnEraserDragLeavingSendsOneUpAndReenteringADown) {
     s = route(PenEvent::ACTION_UP, 130, 60);
     EXPECT_EQ(s.action, PenEvent::ACTION_UP);
     EXPECT_TRUE(s.renderAfter);
-    // Leaving after an up sends nothing; neither do points that are not numbers.
+    // Leaving after an up sends nothing; a drag entering after an up starts with a down.
     EXPECT_FALSE(route(PenEvent::ACTION_MOVE, 900, 60).send);
+    EXPECT_EQ(route(PenEvent::ACTION_MOVE, 140, 60).action, PenEvent::ACTION_DOWN);
+    EXPECT_EQ(route(PenEvent::ACTION_CANCEL, 140, 60).action, PenEvent::ACTION_CANCEL);
+    EXPECT_EQ(route(PenEvent::ACTION_MOVE, 150, 60).action, PenEvent::ACTION_DOWN);
+    // A point that is not a number is outside: the drag ends with an up.
     route(PenEvent::ACTION_DOWN, 100, 100);
     route(PenEvent::ACTION_MOVE, 100, 100);
     EXPECT_EQ(route(PenEvent::ACTION_MOVE, NAN, 100).action, PenEvent::ACTION_UP);

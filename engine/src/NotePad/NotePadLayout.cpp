@@ -509,7 +509,8 @@ NotePadLayout::EraserStep NotePadLayout::RouteEraser(int action, float x, float 
         if (action == PenEvent::ACTION_MOVE && m_lastEraserAction < 0)
             step.action = PenEvent::ACTION_DOWN;
         step.renderAfter = action == PenEvent::ACTION_UP || action == PenEvent::ACTION_CANCEL;
-        m_lastEraserAction = step.action;
+        // An up or cancel ends the drag: the next one starts with a down, also when it enters.
+        m_lastEraserAction = step.renderAfter ? -1 : step.action;
     } else if (m_lastEraserAction == PenEvent::ACTION_MOVE) {
         step.send = true;
         step.action = PenEvent::ACTION_UP;

@@ -134,7 +134,8 @@ public:
     float MoveMaxX() const { return m_moveMaxX; }
 
     // An eraser-type event at (x, y) of the pad window: inside the writing area a move without
-    // an earlier event becomes a down; leaving after a move sends one up.
+    // an earlier event of the drag becomes a down; leaving after a move sends one up; an up or
+    // cancel ends the drag.
     EraserStep RouteEraser(int action, float x, float y);
     void ForgetEraser() { m_lastEraserAction = -1; }
 
