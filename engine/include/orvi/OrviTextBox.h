@@ -17,6 +17,7 @@ namespace Orvi {
 
 class MotionEvent;
 class OrviContextMenu;
+class PageDoc;
 class String;
 class OrviSettingTextInfo;
 class OrviTextBoxImpl;
@@ -215,11 +216,25 @@ public:
     bool isBlinking() const;
     bool isCaretOn() const;
 
-    // Gesture callbacks: the text box's taps and scrolls are handled elsewhere.
+    // The page of the object (not owned; null: none). A text move's edits are one step of its
+    // history, so one undo gives back the text and its spans.
+    void setPageDoc(PageDoc* page);
+
+    // Every pointer event of the edited box, from its control, in view pixels. Drags the
+    // selected text to another place (at most 20 characters, the word's following space with
+    // it), places the caret or extends the selection, and hands the rest to the gesture
+    // detector. A touch that starts outside the box, or while text input is off, is consumed
+    // whole without reaching the detector. False only while touch is disabled.
+    bool onTouchEvent(MotionEvent* event);
+
+    // Gesture callbacks. A single tap on an overflow cue (the 50 x 50 page-unit squares at the
+    // box's top-right and bottom-right corners, while text is hidden on that side) tells the
+    // listener; a double tap selects the word under the finger or places the caret on a space.
     bool OnSingleTapUp(MotionEvent* up) override;
     bool OnScroll(MotionEvent* down, MotionEvent* now, float distanceX, float distanceY) override;
     void OnLongPress(MotionEvent* down) override;
     bool OnDoubleTap(MotionEvent* firstDown) override;
+    bool isCursorHandleShown() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

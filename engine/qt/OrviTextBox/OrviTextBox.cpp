@@ -1,6 +1,8 @@
 #include "orvi/OrviTextBox.h"
 
 #include <QBasicTimer>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -18,12 +20,15 @@
 
 #include "CommandEvent/OrviCommandEvent.h"
 #include "Text/TextBoxLayout/TextBoxLayout.h"
+#include "Text/TextLayout/TextLayout.h"
 #include "orvi/Bitmap.h"
 #include "orvi/Error.h"
 #include "orvi/List.h"
+#include "orvi/MotionEvent.h"
 #include "orvi/ObjectTextBox.h"
 #include "orvi/OrviContextMenu.h"
 #include "orvi/OrviSettingInfo.h"
+#include "orvi/PageDoc.h"
 #include "orvi/String.h"
 #include "orvi/TextBoxViewEntryPoints.h"
 
@@ -167,6 +172,20 @@ public:
     int dragPointY = -1;
     std::unique_ptr<OrviGestureDetector> gestureDetector;
 
+    // Touch: a text move dragging the selection, and the caret or selection by touch.
+    PageDoc* page = nullptr;  // the control's
+    int textMoveDownX = -1;
+    int textMoveDownY = -1;
+    std::u16string movedText;
+    int textMoveStart = 0;
+    int textMoveEnd = 0;
+    // Where the text would drop; the drop caret stands there while the preview shows.
+    int textMoveTarget = 0;
+    bool textMoveStartSeen = false;
+    // The rest of this touch is swallowed: none of it reaches the gesture detector.
+    bool ignoreSelectionTouch = false;
+    bool keepBlinkWhileIgnored = false;
+
     // Keys, input method and timers.
     bool blinking = false;
     bool caretOn = false;
@@ -243,6 +262,43 @@ public:
     void DrawScrollBar(QPainter* painter, const ControlCoordinateInfo& info);
     void DrawSelection(QPainter* painter, const ControlCoordinateInfo& info,
                        const RectF& boxInView);
+    // The lines of a range's first and last character as the selection is drawn: the last line
+    // holding start before the first that holds end - 1; -1 where none does.
+    void SelectionLines(int start, int end, int* firstLine, int* lastLine) {
+        const std::vector<int>& starts = layout.GetLineStarts();
+        const std::vector<int>& ends = layout.GetLineEnds();
+        *firstLine = *lastLine = -1;
+        for (int i = 0; i < layout.GetLineCount(); ++i) {
+            if (starts[size_t(i)] <= start && start <= ends[size_t(i)]) *firstLine = i;
+            if (starts[size_t(i)] <= end - 1 && end - 1 <= ends[size_t(i)]) {
+                *lastLine = i;
+                return;
+            }
+        }
+    }
+    void DrawDragText(QPainter* painter, const ControlCoordinateInfo& info, const RectF& boxInView);
+    // The caret rectangle at index in view pixels, moved onto the box; false when the caret's
+    // line is scrolled out of the box.
+    bool CaretArea(int index, const ControlCoordinateInfo& info, const RectF& boxInView,
+                   QRectF* area);
+
+    // A setSelection while a text move runs ends the move and swallows the rest of the touch.
+    void EndMoveBySelection() {
+        if (!movingText) return;
+        box->showDragText(false, 0, 0);
+        movingText = false;
+        ignoreSelectionTouch = true;
+        keepBlinkWhileIgnored = true;
+    }
+    // The text position under a view point: -1 for a point that is not finite.
+    int HitIndex(float x, float y, const RectF& boxInView, float panScaled);
+    // The text move stage: true when it consumed the event.
+    bool TextMoveStage(MotionEvent* event, int action, const RectF& boxInView, float panScaled);
+    bool SelectionHit(int start, int end, float x, float y, const RectF& boxInView);
+    void Drop(int index);
+    // The selection stage: true when the event is consumed before the gesture detector.
+    bool SelectionStage(MotionEvent* event, int action, const RectF& boxInView, float panScaled);
+    bool CueHit(MotionEvent* event, bool top);
 };
 
 namespace {
@@ -255,10 +311,7 @@ bool IsBreakUnit(char16_t unit) {
 
 void OrviTextBoxImpl::SelectCaret(int position, bool fitNow) {
     if (!layout.SetSelection(position)) return;
-    if (movingText) {
-        box->showDragText(false, 0, 0);
-        movingText = false;
-    }
+    EndMoveBySelection();
     ReportSettings(position, position);
     cursorVisible = !eraserMode;
     if (fitNow) box->fit(true);
@@ -268,10 +321,7 @@ void OrviTextBoxImpl::SelectCaret(int position, bool fitNow) {
 
 void OrviTextBoxImpl::SelectRange(int start, int end, bool fitNow) {
     if (!layout.GetObject() || !layout.SetSelection(start, end)) return;
-    if (movingText) {
-        box->showDragText(false, 0, 0);
-        movingText = false;
-    }
+    EndMoveBySelection();
     const Editable& editable = layout.GetEditable();
     if (!eraserMode && listener) {
         ReportSettings(editable.GetSelectionStart(), editable.GetSelectionEnd());
@@ -532,6 +582,8 @@ OrviTextBox::OrviTextBox(QWidget* parent, int pageWidth, int pageHeight)
     m_impl->layout.Construct(ScreenShortSide());
     m_impl->gestureDetector = std::make_unique<OrviGestureDetector>(this, this);
     m_impl->gestureDetector->SetOnDoubleTapListener(this);
+    // Double taps select words: the detector reports them only when told to.
+    m_impl->gestureDetector->SetDoubleTabEnable(true);
     m_impl->gestureDetector->SetLongPressEnable(true);
 }
 
@@ -743,6 +795,7 @@ void OrviTextBox::onDraw(QPainter* painter) {
         d.DrawCaret(painter, info, box);
         d.DrawScrollBar(painter, info);
         d.DrawSelection(painter, info, box);
+        d.DrawDragText(painter, info, box);
     }
     painter->restore();
 }
@@ -1013,19 +1066,7 @@ void OrviTextBox::updateSettingInfo() {
 
 bool OrviTextBox::CopyTextSpanInfo(ObjectTextBox::TextSpanInfo* destination,
                                    const ObjectTextBox::TextSpanInfo* source) {
-    if (!destination || !source) return false;
-    ObjectTextBox::TextSpanInfo copy = *source;
-    if (source->OwnsName() && source->value.name) {
-        auto* name = new (std::nothrow) String;
-        if (!name || !name->Construct(source->value.name)) {
-            delete name;
-            Error::SetError(Error::E_OUT_OF_MEMORY);
-            return false;
-        }
-        copy.value.name = name;
-    }
-    *destination = copy;
-    return true;
+    return TextBoxLayout::CopySpan(destination, source);
 }
 
 bool OrviTextBox::isBlinking() const {
@@ -1202,18 +1243,15 @@ bool OrviTextBox::focusNextPrevChild(bool) {
     return false;
 }
 
-void OrviTextBoxImpl::DrawCaret(QPainter* painter, const ControlCoordinateInfo& info,
-                                const RectF& boxInView) {
+bool OrviTextBoxImpl::CaretArea(int index, const ControlCoordinateInfo& info,
+                                const RectF& boxInView, QRectF* area) {
     ObjectTextBox* object = layout.GetObject();
-    if (!caretOn || !cursorVisible || !object || viewModeEnabled) return;
-    const Editable& editable = layout.GetEditable();
-    if (editable.GetSelectionStart() != editable.GetSelectionEnd()) return;
-    const int index = layout.SnapToCluster(editable.GetSelectionStart(), false);
+    if (!object) return false;
     Rect caret = layout.getCursorRect(index);
     const float pan = native_textboxview_getpan(layout.GetView());
     const RectF rect = object->GetRect();
     const float height = rect.bottom - rect.top;
-    if (!(pan <= caret.bottom && caret.top <= height + pan)) return;
+    if (!(pan <= caret.bottom && caret.top <= height + pan)) return false;
     layout.adjustCursorSize(&caret, index);
     const float r = info.ratio;
     const int left = int(caret.left * r + 0.5f);
@@ -1221,9 +1259,21 @@ void OrviTextBoxImpl::DrawCaret(QPainter* painter, const ControlCoordinateInfo& 
     const int top = std::max(0, int(float(int(caret.top * r + 0.5f)) - pan * r));
     const int bottom = int(
         std::min(float(int(caret.bottom * r + 0.5f)) - pan * r, boxInView.bottom - boxInView.top));
-    if (bottom <= top) return;
-    const QRectF area(int(boxInView.left) + left, int(boxInView.top) + top, right - left,
-                      bottom - top);
+    if (bottom <= top) return false;
+    *area =
+        QRectF(int(boxInView.left) + left, int(boxInView.top) + top, right - left, bottom - top);
+    return true;
+}
+
+void OrviTextBoxImpl::DrawCaret(QPainter* painter, const ControlCoordinateInfo& info,
+                                const RectF& boxInView) {
+    ObjectTextBox* object = layout.GetObject();
+    if (!caretOn || !cursorVisible || !object || viewModeEnabled) return;
+    const Editable& editable = layout.GetEditable();
+    if (editable.GetSelectionStart() != editable.GetSelectionEnd()) return;
+    const int index = layout.SnapToCluster(editable.GetSelectionStart(), false);
+    QRectF area;
+    if (!CaretArea(index, info, boxInView, &area)) return;
     const QColor colour = QColor::fromRgba(0xFF0096FF);
     if (!layout.isItalicAttribute(index)) {
         painter->fillRect(area, colour);
@@ -1234,6 +1284,27 @@ void OrviTextBoxImpl::DrawCaret(QPainter* painter, const ControlCoordinateInfo& 
     painter->translate(area.bottomLeft());
     painter->rotate(OrviTextBox::ITALIC_ANGLE_IN_DEGREE);
     painter->fillRect(QRectF(0, -area.height(), area.width(), area.height()), colour);
+    painter->restore();
+}
+
+void OrviTextBoxImpl::DrawDragText(QPainter* painter, const ControlCoordinateInfo& info,
+                                   const RectF& boxInView) {
+    if (dragPointX == -1 || dragPointY == -1 || movedText.empty() || !layout.GetObject()) return;
+    // The drop caret at the index the move found; painting leaves the object's cursor alone.
+    const int index = layout.SnapToCluster(textMoveTarget, false);
+    QRectF area;
+    if (!CaretArea(index, info, boxInView, &area)) return;
+    painter->fillRect(area, QColor::fromRgba(0xFF0096FF));
+    // The moved text, 20 pixels high, centred on the drag point with its baseline there.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(20);
+    font.setStyleStrategy(QFont::NoAntialias);
+    const QString text = QString::fromUtf16(movedText.data(), qsizetype(movedText.size()));
+    const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(QColor::fromRgba(0xFF000000));
+    painter->drawText(QPointF(dragPointX - width / 2, dragPointY), text);
     painter->restore();
 }
 
@@ -1261,17 +1332,10 @@ void OrviTextBoxImpl::DrawSelection(QPainter* painter, const ControlCoordinateIn
     const std::vector<RectF>& cells = layout.GetCharRects();
     const std::vector<int>& starts = layout.GetLineStarts();
     const std::vector<int>& ends = layout.GetLineEnds();
-    const int lineCount = layout.GetLineCount();
     end = std::min(end, int(cells.size()));
     if (cells.empty() || start >= end) return;
     int firstLine = -1, lastLine = -1;
-    for (int i = 0; i < lineCount; ++i) {
-        if (starts[size_t(i)] <= start && start <= ends[size_t(i)]) firstLine = i;
-        if (starts[size_t(i)] <= end - 1 && end - 1 <= ends[size_t(i)]) {
-            lastLine = i;
-            break;
-        }
-    }
+    SelectionLines(start, end, &firstLine, &lastLine);
     if (firstLine < 0 || lastLine < 0) return;
     const float panScaled = native_textboxview_getpan(layout.GetView()) * info.ratio;
     const RectF rect = object->GetRect();
@@ -1312,8 +1376,292 @@ void OrviTextBoxImpl::DrawSelection(QPainter* painter, const ControlCoordinateIn
     perCharacter(starts[size_t(lastLine)], end);
 }
 
-bool OrviTextBox::OnSingleTapUp(MotionEvent*) {
+namespace {
+
+bool IsFinitePoint(float x, float y) {
+    return std::isfinite(x) && std::isfinite(y);
+}
+
+// Shift held at a touch down extends the selection instead of moving it.
+bool ShiftHeld() {
+    return QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+}
+
+constexpr int kActionDown = 0;
+constexpr int kActionUp = 1;
+constexpr int kActionMove = 2;
+constexpr int kActionCancel = 3;
+// The page-unit side of an overflow cue square.
+constexpr float kCueSide = 50;
+
+}  // namespace
+
+int OrviTextBoxImpl::HitIndex(float x, float y, const RectF& boxInView, float panScaled) {
+    if (!IsFinitePoint(x, y)) return -1;
+    const int line = layout.getLineForVertical(y + panScaled - boxInView.top);
+    return layout.getCursorIndex(line, x - boxInView.left);
+}
+
+bool OrviTextBoxImpl::SelectionHit(int start, int end, float x, float y, const RectF& boxInView) {
+    layout.EnsureMeasured();
+    const std::vector<int>& starts = layout.GetLineStarts();
+    const std::vector<int>& ends = layout.GetLineEnds();
+    int firstLine = -1, lastLine = -1;
+    SelectionLines(start, end, &firstLine, &lastLine);
+    // Without either line in the tables the down does not hit.
+    if (firstLine < 0 || lastLine < 0) return false;
+    // The rectangles where the selection is drawn (scrolled with the text) in view pixels.
+    auto contains = [&](int from, int to) {
+        const RectF r = layout.getSelectionRect(from, to);
+        const float left = r.left + boxInView.left, right = r.right + boxInView.left;
+        const float top = r.top + boxInView.top, bottom = r.bottom + boxInView.top;
+        return left <= x && x <= right && top <= y && y <= bottom && r.left < r.right;
+    };
+    if (firstLine == lastLine) return contains(start, end);
+    if (contains(start, ends[size_t(firstLine)] + 1)) return true;
+    for (int k = firstLine + 1; k < lastLine; ++k)
+        if (contains(starts[size_t(k)], ends[size_t(k)] + 1)) return true;
+    return contains(starts[size_t(lastLine)], end);
+}
+
+void OrviTextBoxImpl::Drop(int index) {
+    const int length = layout.getTextLength();
+    // The drop caret first, as the move's end; the text then moves as one edit, so its length
+    // never changes, and as one step of the page's history.
+    const bool grouped = page && page->StartHistoryGroup();
+    const bool moved = layout.MoveText(textMoveStart, textMoveEnd, textMoveTarget);
+    if (grouped) page->StopHistoryGroup();
+    if (!moved) {
+        SelectCaret(std::clamp(index, 0, length), false);
+        return;
+    }
+    int start = 0, end = 0;
+    layout.GetSelection(&start, &end);
+    SelectRange(start, end, true);
+    if (listener) listener->OnObjectChanged(layout.GetObject(), false);
+}
+
+bool OrviTextBoxImpl::TextMoveStage(MotionEvent* event, int action, const RectF& boxInView,
+                                    float panScaled) {
+    const float x = event->GetX();
+    const float y = event->GetY();
+    switch (action) {
+        case kActionDown: {
+            int start = 0, end = 0;
+            layout.GetSelection(&start, &end);
+            if (start == end || ShiftHeld()) return false;
+            const std::u16string text = layout.GetText(false);
+            // The space after a selected word goes with it.
+            if (end < int(text.size()) && text[size_t(end)] == u' ') ++end;
+            movingText = false;
+            textMoveDownX = textMoveDownY = -1;
+            textMoveStartSeen = false;
+            textMoveStart = start;
+            textMoveEnd = end;
+            textMoveTarget = start;
+            if (!IsFinitePoint(x, y) || !SelectionHit(start, end, x, y, boxInView)) return false;
+            // At most MOVE_TEXT_LENGTH units move, cut on a cluster boundary.
+            const std::u16string range = text.substr(size_t(start), size_t(end - start));
+            const int count = TextBoxLayout::FitClusters(range, OrviTextBox::MOVE_TEXT_LENGTH);
+            if (count <= 0) return false;
+            movingText = true;
+            textMoveDownX = SaturatingTruncate(x);
+            textMoveDownY = SaturatingTruncate(y);
+            textMoveEnd = start + count;
+            movedText = range.substr(0, size_t(count));
+            return true;
+        }
+        case kActionMove: {
+            if (!movingText) return false;
+            if (!textMoveStartSeen && SaturatingTruncate(x) == textMoveDownX &&
+                SaturatingTruncate(y) == textMoveDownY) {
+                textMoveStartSeen = true;
+                return true;
+            }
+            const int index = HitIndex(x, y, boxInView, panScaled);
+            if (index < 0 || index > layout.getTextLength()) return false;
+            textMoveTarget = index;
+            box->fit(true);
+            layout.EnsureMeasured();
+            if (ObjectTextBox* object = layout.GetObject()) object->SetCursorPos(index);
+            HideMenu();
+            box->showDragText(true, SaturatingTruncate(x), SaturatingTruncate(y));
+            InvalidateParent();
+            return true;
+        }
+        case kActionUp: {
+            box->showDragText(false, 0, 0);
+            if (!movingText) return false;
+            const int index = HitIndex(x, y, boxInView, panScaled);
+            const int length = layout.getTextLength();
+            const int caret = index < 0 ? std::clamp(textMoveTarget, 0, length) : index;
+            // Released where it was pressed: a tap on the moved text places the caret.
+            const bool tap =
+                SaturatingTruncate(x) == textMoveDownX && SaturatingTruncate(y) == textMoveDownY;
+            textMoveDownX = textMoveDownY = -1;
+            if (tap || (textMoveStart <= textMoveTarget && textMoveTarget <= textMoveEnd)) {
+                SelectCaret(caret, false);
+                movingText = false;
+                InvalidateParent();
+                return tap;
+            }
+            Drop(caret);
+            movingText = false;
+            InvalidateParent();
+            return true;
+        }
+        case kActionCancel:
+            if (movingText) {
+                box->showDragText(false, 0, 0);
+                movingText = false;
+                textMoveDownX = textMoveDownY = -1;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool OrviTextBoxImpl::SelectionStage(MotionEvent* event, int action, const RectF& boxInView,
+                                     float panScaled) {
+    ObjectTextBox* object = layout.GetObject();
+    PointF point{event->GetX(), event->GetY()};
+    const bool finite = IsFinitePoint(point.x, point.y);
+    if (finite) {
+        layout.setVariableForOnUpdatePostion(&point);
+        const float rotation = object->GetRotation();
+        if (std::isfinite(rotation)) TextBoxLayout::setSelectPoint(&point, boxInView, rotation);
+    }
+    auto indexAt = [&] {
+        const int line = layout.getLineForVertical(point.y + panScaled - boxInView.top);
+        return layout.getCursorIndex(line, point.x - boxInView.left);
+    };
+    const Editable& editable = layout.GetEditable();
+    int start = 0;
+    int index = 0;
+    switch (action) {
+        case kActionDown: {
+            const bool inside = finite && boxInView.left <= point.x && point.x <= boxInView.right &&
+                                boxInView.top <= point.y && point.y <= boxInView.bottom;
+            if (!textInputEnabled || !inside) {
+                ignoreSelectionTouch = true;
+                return true;
+            }
+            ignoreSelectionTouch = keepBlinkWhileIgnored = false;
+            index = indexAt();
+            if (ShiftHeld()) {
+                start = editable.GetSelectionStart();
+                SelectRange(start, index, false);
+                if (start != index) object->SetCursorPos(index);
+            } else {
+                SelectCaret(index, false);
+            }
+            break;
+        }
+        case kActionUp:
+            if (ignoreSelectionTouch) {
+                ignoreSelectionTouch = false;
+                return true;
+            }
+            // A point that is not finite changes nothing, and the detector never sees it.
+            if (!finite) return true;
+            start = editable.GetSelectionStart();
+            index = indexAt();
+            if (textInputEnabled && start == index)
+                StartBlink();
+            else
+                SelectRange(start, index, false);
+            break;
+        case kActionMove:
+            if (ignoreSelectionTouch) {
+                if (!keepBlinkWhileIgnored) StopBlink();
+                return true;
+            }
+            if (!finite) return true;
+            start = editable.GetSelectionStart();
+            index = indexAt();
+            SelectRange(start, index, false);
+            if (start != index) object->SetCursorPos(index);
+            break;
+        default:
+            // Nothing of a swallowed touch goes on, its cancel and other pointers included.
+            if (ignoreSelectionTouch) {
+                if (action == kActionCancel) ignoreSelectionTouch = false;
+                return true;
+            }
+            if (!finite) return true;
+            break;
+    }
+    if (start != index) {
+        box->fit(true);
+        layout.EnsureMeasured();
+    }
     return false;
+}
+
+bool OrviTextBoxImpl::CueHit(MotionEvent* event, bool top) {
+    ObjectTextBox* object = layout.GetObject();
+    if (!object || !event) return false;
+    TextView* view = layout.GetView();
+    const RectF rect = object->GetRect();
+    const float height = rect.bottom - rect.top;
+    const float textHeight = native_textboxview_getheight(view);
+    if (!(textHeight > height)) return false;
+    // Without coordinate information there is no hit.
+    ControlCoordinateInfo info;
+    if (!layout.GetCoordinateInfo(&info)) return false;
+    RectF at{event->GetX(), event->GetY(), event->GetX(), event->GetY()};
+    TextBoxLayout::absoluteCoordinate(&at, &at, &info);
+    if (!IsFinitePoint(at.left, at.top)) return false;
+    const float rotation = object->GetRotation();
+    const PointF turned = TextBoxLayout::GetRotatePoint(
+        float(SaturatingTruncate(at.left)), float(SaturatingTruncate(at.top)),
+        (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2,
+        std::isfinite(rotation) ? -double(rotation) : 0.0);
+    const float u = turned.x - rect.left;
+    const float v = turned.y - rect.top;
+    const float width = rect.right - rect.left;
+    if (!(u > width - kCueSide)) return false;
+    const float pan = native_textboxview_getpan(view);
+    if (top) {
+        RectF first{};
+        if (!native_textboxview_gettextrect(view, 0, &first)) return false;
+        return pan > first.bottom && v < kCueSide;
+    }
+    const int lines = native_textboxview_getlinecount(view);
+    if (lines < 1) return false;
+    const int last = native_textboxview_getlineendindex(view, lines - 1);
+    RectF lastRect{};
+    if (last < 0 || !native_textboxview_gettextrect(view, last, &lastRect)) return false;
+    return lastRect.top > height + pan && v > height - kCueSide;
+}
+
+void OrviTextBox::setPageDoc(PageDoc* page) {
+    m_impl->page = page;
+}
+
+bool OrviTextBox::onTouchEvent(MotionEvent* event) {
+    OrviTextBoxImpl& d = *m_impl;
+    if (!d.touchEnabled) return false;
+    if (!event || !d.layout.GetObject()) return true;
+    ControlCoordinateInfo info;
+    d.layout.GetCoordinateInfo(&info);
+    const RectF boxInView = d.layout.BoxInView(info);
+    const float panScaled = native_textboxview_getpan(d.layout.GetView()) * info.ratio;
+    const int action = event->GetAction();
+    if (d.TextMoveStage(event, action, boxInView, panScaled)) return true;
+    if (d.SelectionStage(event, action, boxInView, panScaled)) return true;
+    return d.gestureDetector->OnTouchEvent(event);
+}
+
+bool OrviTextBox::OnSingleTapUp(MotionEvent* up) {
+    OrviTextBoxImpl& d = *m_impl;
+    ObjectTextBox* object = d.layout.GetObject();
+    if (!d.layout.GetBitmap() || d.viewModeEnabled || !object) return false;
+    d.layout.EnsureMeasured();
+    if (d.layout.GetLineCount() > 0 && (d.CueHit(up, true) || d.CueHit(up, false)) && d.listener)
+        d.listener->OnMoreButtonDown(object);
+    return true;
 }
 
 bool OrviTextBox::OnScroll(MotionEvent*, MotionEvent*, float, float) {
@@ -1322,8 +1670,49 @@ bool OrviTextBox::OnScroll(MotionEvent*, MotionEvent*, float, float) {
 
 void OrviTextBox::OnLongPress(MotionEvent*) {}
 
-bool OrviTextBox::OnDoubleTap(MotionEvent*) {
-    return false;
+bool OrviTextBox::OnDoubleTap(MotionEvent* firstDown) {
+    OrviTextBoxImpl& d = *m_impl;
+    if (d.viewModeEnabled) return true;
+    d.layout.EnsureMeasured();
+    if (d.layout.GetLineCount() < 1) {
+        if (d.listener) d.listener->OnSelectionChanged(0, 0);
+        setSelection(0, false);
+        showCursorHandle();
+        return true;
+    }
+    ObjectTextBox* object = d.layout.GetObject();
+    if (!object) return false;
+    const int length = d.layout.getTextLength();
+    if (length < 1 || !firstDown) return true;
+    ControlCoordinateInfo info;
+    d.layout.GetCoordinateInfo(&info);
+    const RectF r = d.layout.BoxInView(info);
+    PointF point{firstDown->GetX(), firstDown->GetY()};
+    if (!IsFinitePoint(point.x, point.y)) return true;
+    d.layout.setVariableForOnUpdatePostion(&point);
+    const float rotation = object->GetRotation();
+    if (std::isfinite(rotation)) TextBoxLayout::setSelectPoint(&point, r, rotation);
+    const float pan = native_textboxview_getpan(d.layout.GetView());
+    const int line = d.layout.getLineForVertical(point.y - r.top + pan * info.ratio);
+    const int index = d.layout.getOffsetForHorizontal(line, point.x - r.left);
+    if (d.layout.GetCharRects().empty() || d.layout.GetLineEnds().empty()) return true;
+    const int at = std::clamp(index >= length ? length - 1 : index, 0, length - 1);
+    const std::u16string text = d.layout.GetText(false);
+    if (IsBreakUnit(text[size_t(at)])) {
+        setSelection(index, false);
+        if (d.listener) d.listener->OnSelectionChanged(index, index);
+        return true;
+    }
+    int start = 0, end = 0;
+    if (d.layout.findWord(at, &start, &end))
+        setSelection(start, end, false);
+    else
+        setSelection(index, false);
+    return true;
+}
+
+bool OrviTextBox::isCursorHandleShown() const {
+    return m_impl->cursorHandleShown;
 }
 
 void OrviTextBox::paintEvent(QPaintEvent*) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QMenu>
@@ -22,11 +23,16 @@
 #include "Text/TextBoxLayout/TextBoxLayout.h"
 #include "TextTestFonts.h"
 #include "kavel_test/Golden.h"
+#include "kavel_test/HeldObject.h"
+#include "kavel_test/MotionEvents.h"
+#include "kavel_test/ScratchNote.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
+#include "orvi/HistoryUpdateInfo.h"
 #include "orvi/ObjectTextBox.h"
 #include "orvi/OrviContextMenu.h"
 #include "orvi/OrviSettingInfo.h"
+#include "orvi/PageDoc.h"
 #include "orvi/String.h"
 #include "orvi/TextBoxViewEntryPoints.h"
 
@@ -92,16 +98,22 @@ struct TbxListener : Orvi::OrviTextBoxActionEventListener {
     }
     void OnObjectChanged(ObjectTextBox*, bool) override { ++changes; }
     void OnExceedLimit() override {}
-    void OnMoreButtonDown(ObjectTextBox*) override {}
-    bool OnSelectionChanged(int, int) override { return true; }
+    void OnMoreButtonDown(ObjectTextBox*) override { ++moreButtons; }
+    bool OnSelectionChanged(int start, int end) override {
+        selections.push_back({start, end});
+        return true;
+    }
     void OnUndo() override {}
-    void OnFocusChanged(bool) override {}
+    void OnFocusChanged(bool focused) override { focusReports.push_back(focused); }
 
     ControlCoordinateInfo info;
     std::vector<std::pair<float, float>> scrolls;
     int settings = 0;
     float lastSize = 0;
     int changes = 0;
+    int moreButtons = 0;
+    std::vector<std::pair<int, int>> selections;
+    std::vector<bool> focusReports;
 };
 
 // Counts the key presses that reach a widget.
@@ -134,6 +146,19 @@ std::unique_ptr<ObjectTextBox> TbxObject(const std::u16string& text, RectF rect,
     span.value.name = name.get();
     EXPECT_TRUE(box->AppendSpan(&span));
     return box;
+}
+
+// "a", "b" and "c" on three lines 100 high (300 in all).
+std::unique_ptr<ObjectTextBox> TbxTallLines(RectF rect) {
+    auto object = TbxObject(u"a\nb\nc", rect);
+    ObjectTextBox::TextParagraphInfo p;
+    p.type = ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING;
+    p.start = 0;
+    p.end = 3;
+    p.value.number = 0;
+    p.spacing = 100;
+    EXPECT_TRUE(object->AppendParagraph(&p));
+    return object;
 }
 
 // A shown canvas with a text box editing the object, as the control sets one up.
@@ -323,14 +348,7 @@ TEST(OrviTextBoxWindow, DrawsTheTextBitmapOverTheBox) {
 
 TEST(OrviTextBoxWindow, TheWheelScrollsTheText) {
     // Three lines 100 high in a box 100 high: a notch towards the user shows later lines.
-    auto object = TbxObject(u"a\nb\nc", {20, 30, 220, 130});
-    ObjectTextBox::TextParagraphInfo p;
-    p.type = ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING;
-    p.start = 0;
-    p.end = 3;
-    p.value.number = 0;
-    p.spacing = 100;
-    ASSERT_TRUE(object->AppendParagraph(&p));
+    auto object = TbxTallLines({20, 30, 220, 130});
     TbxScene scene(object.get());
     scene.box->enableTextInput(true);
     ASSERT_EQ(scene.box->getMaximumHeight(), 300);
@@ -363,6 +381,44 @@ TEST(OrviTextBoxWindow, AnEditAndThePaintAfterItLayTheTextOutOnce) {
     scene.canvas.repaint();
     ASSERT_EQ(scene.canvas.paints, paints + 2);
     EXPECT_EQ(Orvi::TextBoxLayout::LayoutCount() - before, 1);
+
+    // A typed key, the end of typing and the paints after them: one layout as well.
+    scene.canvas.activateWindow();
+    QApplication::setActiveWindow(&scene.canvas);
+    ASSERT_TRUE(scene.box->HasFocus());
+    const int typed = Orvi::TextBoxLayout::LayoutCount();
+    QTest::keyClick(scene.box, Qt::Key_H);
+    scene.canvas.repaint();
+    QTest::qWait(50);  // the end-of-typing timer and a blink
+    scene.canvas.repaint();
+    EXPECT_EQ(kavel_test::Units(object->GetText()), u"abchdefg");
+    EXPECT_EQ(Orvi::TextBoxLayout::LayoutCount() - typed, 1);
+}
+
+TEST(OrviTextBoxWindow, FocusIsReportedAndStartsAndStopsTheCaret) {
+    auto object = TbxObject(u"abc", {20, 30, 220, 90});
+    TbxScene scene(object.get());
+    QWidget other(&scene.canvas);
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.setGeometry(0, 0, 10, 10);
+    other.show();
+    scene.canvas.activateWindow();
+    QApplication::setActiveWindow(&scene.canvas);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scene.canvas));
+    scene.box->enableTextInput(true);
+    ASSERT_TRUE(scene.box->HasFocus());
+    ASSERT_EQ(scene.listener.focusReports, std::vector<bool>{true});
+    EXPECT_TRUE(scene.box->isBlinking());
+    other.setFocus();
+    EXPECT_FALSE(scene.box->HasFocus());
+    EXPECT_EQ(scene.listener.focusReports, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(scene.box->isBlinking());
+    EXPECT_FALSE(scene.box->isCaretOn());
+    // Back to the box: the caret blinks again and its shown phase comes at once.
+    scene.box->setFocus();
+    EXPECT_EQ(scene.listener.focusReports, (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(scene.box->isBlinking());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scene.box->isCaretOn(); }, 200));
 }
 
 }  // namespace
@@ -660,14 +716,7 @@ TEST(OrviTextBoxDrawing, OverlaysMatchTheirPictures) {
         EXPECT_EQ(caretPixels, 0);
     }
     {
-        auto object = TbxObject(u"a\nb\nc", {20, 20, 220, 120});
-        ObjectTextBox::TextParagraphInfo p;
-        p.type = ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING;
-        p.start = 0;
-        p.end = 3;
-        p.value.number = 0;
-        p.spacing = 100;
-        ASSERT_TRUE(object->AppendParagraph(&p));
+        auto object = TbxTallLines({20, 20, 220, 120});
         TbxEditing e(u"", -1);
         e.scene.box->setObjectText(object.get());
         e.scene.box->enableTextInput(true);
@@ -677,6 +726,530 @@ TEST(OrviTextBoxDrawing, OverlaysMatchTheirPictures) {
         e.scene.box->setSelection(0, 1, false);  // no caret in the picture
         kavel_test::ExpectGolden(kavel_test::kGoldenDir, "libOrviengine_qt", "TextBoxThumb",
                                  TbxPicture(TbxPaint(e, false)));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kDown = 0;
+constexpr int kUp = 1;
+constexpr int kMove = 2;
+constexpr int kCancel = 3;
+
+// Stands in for the text-box control: hands the box its pointer events as motion events in view
+// pixels, with times that advance as a finger's do.
+struct TbxTouch {
+    OrviTextBox* box;
+    int64_t time = 100000;
+    // Lets time pass, so that the next tap makes no double tap with the last.
+    void Time(int64_t gap) { time += gap; }
+    bool Send(int action, QPointF at, int64_t after = 20) {
+        time += after;
+        auto event = kavel_test::TimedEvent(action, float(at.x()), float(at.y()), time, 1.0f);
+        return box->onTouchEvent(event.get());
+    }
+    void Tap(QPointF at) {
+        Send(kDown, at);
+        Send(kUp, at);
+    }
+    void DoubleTap(QPointF at) {
+        Tap(at);
+        Send(kDown, at, 60);
+        Send(kUp, at);
+    }
+    // Down, a first move on the spot, a move halfway and one to the end point.
+    void Press(QPointF from, QPointF to) {
+        Send(kDown, from);
+        Send(kMove, from);
+        Send(kMove, (from + to) / 2);
+        Send(kMove, to);
+    }
+    void Drag(QPointF from, QPointF to) {
+        Press(from, to);
+        Send(kUp, to);
+    }
+};
+
+// The middle of character index in view pixels, from the caret rectangles the box gives the
+// input method before and after it (on one line). Moves the caret.
+QPointF TbxCell(OrviTextBox* box, int index) {
+    auto caret = [&](int i) {
+        box->setSelection(i, false);
+        return box->inputMethodQuery(Qt::ImCursorRectangle)
+            .toRectF()
+            .translated(box->geometry().topLeft());
+    };
+    const QRectF before = caret(index);
+    const QRectF after = caret(index + 1);
+    return {(before.center().x() + after.center().x()) / 2, before.center().y()};
+}
+
+// A point in the left half of character index: the hit lands before it.
+QPointF TbxBefore(OrviTextBox* box, int index) {
+    return TbxCell(box, index) - QPointF(1.5, 0);
+}
+
+std::u16string TbxCycle(const std::u16string& units, int count) {
+    std::u16string text;
+    for (int i = 0; i < count; ++i) text += units[size_t(i) % units.size()];
+    return text;
+}
+
+bool TbxBoldAt(const ObjectTextBox* object, int index) {
+    bool bold = false;
+    const Orvi::List* spans = object->GetSpans();
+    for (int i = 0; spans && i < spans->GetCount(); ++i) {
+        auto* span = static_cast<const ObjectTextBox::TextSpanInfo*>(spans->Get(i));
+        if (span && span->type == ObjectTextBox::SPAN_TYPE_BOLD && span->start <= index &&
+            index < span->end)
+            bold = span->value.flag;
+    }
+    return bold;
+}
+
+ObjectTextBox::TextSpanInfo TbxBold(int start, int end) {
+    ObjectTextBox::TextSpanInfo bold;
+    bold.type = ObjectTextBox::SPAN_TYPE_BOLD;
+    bold.start = uint16_t(start);
+    bold.end = uint16_t(end);
+    bold.intervalType = 1;
+    bold.value.number = 0;
+    bold.value.flag = true;
+    return bold;
+}
+
+// The columns between the first and the last that hold pure black in rows [top, bottom).
+int TbxInkWidth(const QImage& image, int top, int bottom) {
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y)
+            if (image.pixel(x, y) == 0xFF000000u) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+TEST(OrviTextBoxTouch, DragsMoveTheSelectionAsTheTableSays) {
+    const std::u16string fifty = TbxCycle(u"ijl", 50);
+    const struct {
+        const char* name;
+        std::u16string text;
+        int selStart, selEnd;
+        int from;   // the character pressed
+        int to;     // the character released before (-1: past the end of the text)
+        bool bold;  // the selection is bold before the move
+        std::u16string after;
+        int newStart, newEnd;
+    } cases[] = {
+        {"fifty characters move twenty", fifty + u" tail", 0, 50, 5, -1, false,
+         fifty.substr(20) + u" tail" + fifty.substr(0, 20), 35, 55},
+        {"a word takes its space along", u"one two three", 4, 7, 5, -1, false, u"one threetwo ", 9,
+         13},
+        {"backwards", u"one two three", 8, 13, 9, 0, false, u"threeone two ", 0, 5},
+        {"a bold word three words on", u"aa bb cc dd ee ff", 3, 5, 4, 12, true,
+         u"aa cc dd bb ee ff", 9, 12},
+        {"a drop inside its own range", u"one two three four", 4, 13, 5, 10, false,
+         u"one two three four", 10, 10},
+    };
+    for (const auto& c : cases) {
+        TbxEditing e(c.text, 0);
+        if (c.bold) {
+            auto bold = TbxBold(c.selStart, c.selEnd);
+            ASSERT_TRUE(e.object->AppendSpan(&bold));
+            e.scene.box->measureText();
+        }
+        OrviTextBox* box = e.scene.box;
+        const QPointF from = TbxCell(box, c.from);
+        const QPointF to = c.to < 0 ? QPointF(400, 150) : TbxBefore(box, c.to);
+        box->setSelection(c.selStart, c.selEnd, false);
+        TbxTouch touch{box};
+        EXPECT_TRUE(touch.Send(kDown, from)) << c.name;
+        EXPECT_TRUE(box->IsMoveText()) << c.name;
+        touch.Send(kMove, from);
+        touch.Send(kMove, to);
+        touch.Send(kUp, to);
+        EXPECT_FALSE(box->IsMoveText()) << c.name;
+        EXPECT_EQ(e.Text(), c.after) << c.name;
+        const auto selection = e.Selection();
+        EXPECT_EQ(std::min(selection.first, selection.second), c.newStart) << c.name;
+        EXPECT_EQ(std::max(selection.first, selection.second), c.newEnd) << c.name;
+        if (c.bold) {
+            for (int i = c.newStart; i < c.newEnd - 1; ++i)
+                EXPECT_TRUE(TbxBoldAt(e.object.get(), i)) << c.name << " " << i;
+            EXPECT_FALSE(TbxBoldAt(e.object.get(), 3)) << c.name;
+            EXPECT_FALSE(TbxBoldAt(e.object.get(), c.newEnd - 1)) << c.name;  // the space
+        }
+    }
+}
+
+TEST(OrviTextBoxTouch, ThePreviewShowsTheTwentyCharactersThatMove) {
+    const std::u16string fifty = TbxCycle(u"ijl", 50);
+    TbxEditing e(fifty + u" tail", 0);
+    OrviTextBox* box = e.scene.box;
+    const QPointF from = TbxCell(box, 5);
+    box->setSelection(0, 50, false);
+    TbxTouch touch{box};
+    touch.Press(from, QPointF(300, 170));
+    QImage image(640, 480, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        box->onDraw(&painter);
+    }
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(20);
+    const QFontMetricsF metrics(font);
+    const qreal twenty = metrics.horizontalAdvance(QString::fromUtf16(fifty.data(), 20));
+    const int ink = TbxInkWidth(image, 140, 180);
+    EXPECT_NEAR(ink, twenty, 4);
+    EXPECT_LT(ink, metrics.horizontalAdvance(QString::fromUtf16(fifty.data(), 21)) - 2);
+    // Cancelled, nothing moves and the preview goes.
+    touch.Send(kCancel, QPointF(300, 170));
+    EXPECT_FALSE(box->IsMoveText());
+    EXPECT_EQ(e.Text(), fifty + u" tail");
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        box->onDraw(&painter);
+    }
+    EXPECT_EQ(TbxInkWidth(image, 140, 180), 0);
+}
+
+TEST(OrviTextBoxTouch, TapsOnTheSelectionAndShiftPlaceOrExtend) {
+    TbxEditing e(u"one two three", 0);
+    OrviTextBox* box = e.scene.box;
+    const QPointF five = TbxBefore(box, 5);
+    const QPointF nine = TbxBefore(box, 9);
+    TbxTouch touch{box};
+
+    // Pressed on the selection and released on the spot: the caret goes there, nothing moves.
+    box->setSelection(4, 7, false);
+    EXPECT_TRUE(touch.Send(kDown, five));
+    EXPECT_TRUE(touch.Send(kUp, five));
+    EXPECT_EQ(e.Text(), u"one two three");
+    EXPECT_EQ(e.Selection(), (std::pair{5, 5}));
+
+    // A tap places the caret.
+    touch.Time(1000);
+    touch.Tap(nine);
+    EXPECT_EQ(e.Selection(), (std::pair{9, 9}));
+
+    // Shift held at the down: no move, the selection grows from its start.
+    box->setSelection(4, 7, false);
+    touch.Time(1000);
+    QTest::keyPress(e.scene.canvas.windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
+    ASSERT_TRUE(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    touch.Send(kDown, nine);
+    EXPECT_FALSE(box->IsMoveText());
+    touch.Send(kUp, nine);
+    QTest::keyRelease(e.scene.canvas.windowHandle(), Qt::Key_Shift);
+    EXPECT_EQ(e.Selection(), (std::pair{4, 9}));
+    EXPECT_EQ(e.Text(), u"one two three");
+}
+
+TEST(OrviTextBoxTouch, TouchesFromOutsideOrWithoutInputAreSwallowedWhole) {
+    TbxEditing e(u"one two three", 2);
+    OrviTextBox* box = e.scene.box;
+    const QPointF word = TbxCell(box, 6) + QPointF(1.5, 0);  // the right of a word's last letter
+    box->setSelection(2, false);
+    auto& selections = e.scene.listener.selections;
+    TbxTouch touch{box};
+
+    // From outside the box: every event is consumed, a double tap selects nothing.
+    const QPointF outside(300, 300);
+    selections.clear();
+    for (int action : {kDown, kMove, kUp, kDown}) EXPECT_TRUE(touch.Send(action, outside));
+    EXPECT_TRUE(touch.Send(kMove, word));
+    EXPECT_TRUE(touch.Send(kUp, word));
+    EXPECT_TRUE(selections.empty());
+    EXPECT_EQ(e.Selection(), (std::pair{2, 2}));
+
+    // A double tap inside selects the word under it (the detector saw it).
+    touch.Time(1000);
+    touch.DoubleTap(word);
+    ASSERT_FALSE(selections.empty());
+    EXPECT_EQ(e.Selection(), (std::pair{4, 7}));
+
+    // Text input off: down, move and up are consumed and change nothing.
+    box->setSelection(2, false);
+    box->enableTextInput(false);
+    selections.clear();
+    touch.Time(1000);
+    for (int action : {kDown, kMove, kUp, kDown, kUp}) EXPECT_TRUE(touch.Send(action, word));
+    EXPECT_TRUE(selections.empty());
+    EXPECT_EQ(e.Selection(), (std::pair{2, 2}));
+}
+
+TEST(OrviTextBoxTouch, DoubleTapsSelectWordsOrPlaceTheCaret) {
+    {
+        TbxEditing e(u"", -1);
+        TbxTouch touch{e.scene.box};
+        touch.DoubleTap(QPointF(300, 100));
+        ASSERT_FALSE(e.scene.listener.selections.empty());
+        EXPECT_EQ(e.scene.listener.selections.back(), (std::pair{0, 0}));
+        EXPECT_EQ(e.Selection(), (std::pair{0, 0}));
+        EXPECT_TRUE(e.scene.box->isCursorHandleShown());
+    }
+    const struct {
+        const char* name;
+        int character;
+        std::pair<int, int> selection;
+        bool reported;  // OnSelectionChanged with the caret
+        bool rightHalf;
+    } cases[] = {
+        {"on a space", 3, {3, 3}, true, false},
+        {"on a word's last character", 6, {4, 7}, false, true},
+        {"on a word's first character after a tab", 8, {8, 13}, false, false},
+    };
+    for (const auto& c : cases) {
+        TbxEditing e(u"one two\tthree", 0);
+        // At the end of a word's last letter, at the start of any other: the up lands where the
+        // word's selection ends or begins.
+        const QPointF at = TbxCell(e.scene.box, c.character) + QPointF(c.rightHalf ? 1.5 : -1.5, 0);
+        e.scene.box->setSelection(0, false);
+        e.scene.listener.selections.clear();
+        TbxTouch touch{e.scene.box};
+        touch.DoubleTap(at);
+        EXPECT_EQ(e.Selection(), c.selection) << c.name;
+        if (c.reported) {
+            ASSERT_FALSE(e.scene.listener.selections.empty()) << c.name;
+            EXPECT_EQ(e.scene.listener.selections.back(), c.selection) << c.name;
+        }
+    }
+    // View mode: the double tap is consumed and selects nothing; a single tap is not consumed.
+    TbxEditing e(u"one two three", 0);
+    const QPointF at = TbxCell(e.scene.box, 5);
+    e.scene.box->setSelection(0, false);
+    auto up = kavel_test::TimedEvent(kUp, float(at.x()), float(at.y()), 10, 1.0f);
+    EXPECT_TRUE(e.scene.box->OnSingleTapUp(up.get()));
+    e.scene.box->setViewModeEnabled(true);
+    EXPECT_FALSE(e.scene.box->OnSingleTapUp(up.get()));
+    EXPECT_TRUE(e.scene.box->OnDoubleTap(up.get()));
+    EXPECT_EQ(e.Selection(), (std::pair{0, 0}));
+    TbxTouch touch{e.scene.box};
+    touch.DoubleTap(at);
+    const auto selection = e.Selection();
+    EXPECT_EQ(selection.first, selection.second);
+}
+
+TEST(OrviTextBoxTouch, CueButtonsAnswerWhileTextIsHiddenOnTheirSide) {
+    // Three lines 100 high in a box 100 high at (20, 20).
+    auto object = TbxTallLines({20, 20, 220, 120});
+    ASSERT_TRUE(
+        object->SetAutoFitOption(ObjectTextBox::AUTO_FIT_NONE));  // the box keeps its height
+    TbxScene scene(object.get());
+    scene.box->enableTextInput(true);
+    ASSERT_TRUE(scene.box->fit(false));
+    const QPointF topRight(210, 60), bottomRight(210, 110), topLeft(30, 60);
+    auto taps = [&](QPointF at) {
+        const int before = scene.listener.moreButtons;
+        auto up = kavel_test::TimedEvent(kUp, float(at.x()), float(at.y()), 10, 1.0f);
+        EXPECT_TRUE(scene.box->OnSingleTapUp(up.get()));
+        return scene.listener.moreButtons - before;
+    };
+    // At the top of the text only the bottom cue answers.
+    EXPECT_EQ(taps(topRight), 0);
+    EXPECT_EQ(taps(bottomRight), 1);
+    EXPECT_EQ(taps(topLeft), 0);
+    // Scrolled to the end only the top cue does.
+    scene.box->scrollTextbox(200);
+    ASSERT_FLOAT_EQ(object->GetVerticalPan(), 200);
+    EXPECT_EQ(taps(topRight), 1);
+    EXPECT_EQ(taps(bottomRight), 0);
+    // Without coordinate information nothing is hit.
+    scene.listener.info.ratio = 0;
+    EXPECT_EQ(taps(topRight), 0);
+    scene.listener.info.ratio = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(taps(topRight), 0);
+    scene.listener.info.ratio = 1;
+    // Turned with the box: the corner square is where the turned corner lies.
+    scene.box->scrollTextbox(-200);
+    ASSERT_FLOAT_EQ(object->GetVerticalPan(), 0);
+    ASSERT_TRUE(object->SetRotation(90));
+    const Orvi::PointF turned =
+        Orvi::TextBoxLayout::GetRotatePoint(210, 110, 120, 70, 90);  // about the box centre
+    EXPECT_EQ(taps(QPointF(turned.x, turned.y)), 1);
+    EXPECT_EQ(taps(bottomRight), 0);
+    // Through the detector: a tap on the cue reports it.
+    TbxTouch touch{scene.box};
+    touch.Tap(QPointF(turned.x, turned.y));
+    EXPECT_EQ(scene.listener.moreButtons, 4);
+}
+
+TEST(OrviTextBoxTouch, AMoveInANearlyFullBoxKeepsEveryUnitAndUndoesInOneStep) {
+    kavel_test::ScratchNote note(1, 1000, 1000);
+    ASSERT_NE(note.page, nullptr);
+    // 4,995 units: a first line of 20 letters, a short second line, and the rest.
+    const std::u16string first = u"ABCDEFGHIJKLMNOPQRST";
+    std::u16string text = first + u"\nshort\n";
+    text += TbxCycle(u"xyz ", 4995 - int(text.size()));
+    ASSERT_EQ(text.size(), 4995u);
+    auto object = kavel_test::Hold(TbxObject(text, {20, 20, 600, 400}).release());
+    auto bold = TbxBold(2, 6);
+    ASSERT_TRUE(object->AppendSpan(&bold));
+    ASSERT_TRUE(note.page->AppendObject(object.get()));
+    Orvi::HistoryUpdateInfo added;
+    note.page->CommitHistory(&added);
+    note.page->ClearHistory();
+
+    TbxScene scene(object.get());
+    scene.box->setPageDoc(note.page);
+    scene.canvas.activateWindow();
+    QApplication::setActiveWindow(&scene.canvas);
+    scene.box->enableTextInput(true);
+    scene.box->fit(false);
+    const QPointF from = TbxCell(scene.box, 5);
+    const QPointF to = TbxBefore(scene.box, 23);  // inside "short"
+    scene.box->setSelection(0, 20, false);
+    TbxTouch touch{scene.box};
+    touch.Drag(from, to);
+
+    std::u16string moved = text.substr(20, 3) + first + text.substr(23);
+    EXPECT_EQ(kavel_test::Units(object->GetText()), moved);
+    EXPECT_TRUE(TbxBoldAt(object.get(), 3 + 2));
+    EXPECT_TRUE(TbxBoldAt(object.get(), 3 + 5));
+    EXPECT_FALSE(TbxBoldAt(object.get(), 2));
+
+    // One undo gives back the text and its span; one redo moves them again.
+    Orvi::HistoryUpdateInfo info;
+    note.page->CommitHistory(&info);
+    ASSERT_TRUE(note.page->IsUndoable());
+    ASSERT_NE(note.page->Undo(), nullptr);
+    EXPECT_EQ(kavel_test::Units(object->GetText()), text);
+    EXPECT_TRUE(TbxBoldAt(object.get(), 2));
+    EXPECT_FALSE(TbxBoldAt(object.get(), 6));
+    EXPECT_FALSE(note.page->IsUndoable());
+    ASSERT_NE(note.page->Redo(), nullptr);
+    EXPECT_EQ(kavel_test::Units(object->GetText()), moved);
+    EXPECT_TRUE(TbxBoldAt(object.get(), 5));
+    scene.box->setPageDoc(nullptr);
+}
+
+TEST(OrviTextBoxTouch, AFingerHeldOnTheBoxRunsNoTypingHandling) {
+    TbxEditing e(u"one two three", 0);
+    const QPointF at = TbxCell(e.scene.box, 5);
+    e.scene.box->setSelection(0, false);
+    QTest::qWait(50);  // anything pending from the set-up has run
+    TbxTouch touch{e.scene.box};
+    touch.Send(kDown, at);
+    const int settings = e.scene.listener.settings;
+    const int layouts = Orvi::TextBoxLayout::LayoutCount();
+    QTest::qWait(750);  // past the detector's long press
+    EXPECT_EQ(e.scene.listener.settings, settings);
+    EXPECT_EQ(Orvi::TextBoxLayout::LayoutCount(), layouts);
+    touch.Send(kUp, at, 750);
+    EXPECT_EQ(e.Text(), u"one two three");
+}
+
+TEST(OrviTextBoxDrawing, TheDragPreviewMatchesItsPicture) {
+    TbxEditing e(u"one two three", 0, {20, 20, 300, 200});
+    const QPointF from = TbxCell(e.scene.box, 5);
+    e.scene.box->setSelection(4, 7, false);
+    TbxTouch touch{e.scene.box};
+    touch.Press(from, QPointF(200, 150));
+    kavel_test::ExpectGolden(kavel_test::kGoldenDir, "libOrviengine_qt", "TextBoxDragPreview",
+                             TbxPicture(TbxPaint(e, false)));
+    touch.Send(kCancel, QPointF(200, 150));
+}
+
+bool TbxLoneSurrogate(const std::u16string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (QChar::isHighSurrogate(text[i]) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(text[i])) return true;
+    }
+    return false;
+}
+
+TEST(OrviTextBoxTouch, SeededStreamsOfTouchesKeysAndCompositionsKeepTheText) {
+    const QPointF points[] = {
+        {30, 30},
+        {120, 30},
+        {300, 60},
+        {590, 190},
+        {10, 10},
+        {300, 300},
+        {-5, 40},
+        {1e30, 30},
+        {30, -1e30},
+        {std::numeric_limits<float>::quiet_NaN(), 30},
+        {30, std::numeric_limits<float>::infinity()},
+        {60, 45},
+    };
+    const std::u16string pieces[] = {u"a", u"\U0001F600", u"e\u0301", u" ", u"\u05D0", u"xy"};
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        TbxEditing e(u"ab \U0001F600 e\u0301 cd\nef gh", 3);
+        OrviTextBox* box = e.scene.box;
+        TbxTouch touch{box};
+        uint32_t state = seed * 2654435761u;
+        auto next = [&](uint32_t n) {
+            state = state * 1103515245u + 12345u;
+            return (state >> 8) % n;
+        };
+        // A touch that began outside the box: everything of it is consumed and changes nothing.
+        bool swallowing = false;
+        std::pair<int, int> swallowedSelection;
+        for (int step = 0; step < 300; ++step) {
+            const QPointF at = points[next(std::size(points))];
+            const uint32_t what = next(14);
+            bool consumed = true;
+            int action = -1;
+            if (what < 6) {
+                action = int(next(4));  // down, up, move, cancel in any order
+                consumed = touch.Send(action, at);
+            } else if (what == 6) {
+                action = 5 | int(next(2) << 8);  // a second pointer
+                consumed = touch.Send(action, at);
+            } else if (what == 7) {
+                const int length = int(e.Text().size());
+                box->setSelection(int(next(uint32_t(length + 3))) - 1,
+                                  int(next(uint32_t(length + 3))) - 1, false);
+                swallowing = false;
+            } else if (what == 8) {
+                static const Qt::Key keys[] = {Qt::Key_X,    Qt::Key_Backspace, Qt::Key_Delete,
+                                               Qt::Key_Left, Qt::Key_Right,     Qt::Key_Return,
+                                               Qt::Key_Home, Qt::Key_End};
+                QTest::keyClick(box, keys[next(std::size(keys))]);
+                swallowing = false;
+            } else if (what == 9) {
+                const QString preedit = QString::fromUtf16(pieces[next(std::size(pieces))].c_str());
+                TbxSendInput(box, next(2) ? preedit : QString(), next(2) ? QString() : preedit);
+                swallowing = false;
+            } else if (what == 10) {
+                box->setTextLimit(int(next(40)) - 2);
+                swallowing = false;
+            } else if (what == 11) {
+                box->enableTextInput(next(4) != 0);
+            } else {
+                action = int(next(3));
+                consumed = touch.Send(action, at);
+            }
+            if (action == kDown) {
+                const bool inside = at.x() >= 20 && at.x() <= 600 && at.y() >= 20 && at.y() <= 200;
+                swallowing = !inside && !box->IsMoveText();
+                swallowedSelection = e.Selection();
+            }
+            if (swallowing && action >= 0) {
+                ASSERT_TRUE(consumed) << seed << ":" << step;
+                ASSERT_EQ(e.Selection(), swallowedSelection) << seed << ":" << step;
+            }
+            if (action == kUp || action == kCancel) swallowing = false;
+
+            const std::u16string text = e.Text();
+            const auto selection = e.Selection();
+            ASSERT_GE(std::min(selection.first, selection.second), 0) << seed << ":" << step;
+            ASSERT_LE(std::max(selection.first, selection.second), int(text.size()))
+                << seed << ":" << step;
+            ASSERT_LE(int(text.size()), box->getTextLimit()) << seed << ":" << step;
+            ASSERT_FALSE(TbxLoneSurrogate(text)) << seed << ":" << step;
+        }
     }
 }
 

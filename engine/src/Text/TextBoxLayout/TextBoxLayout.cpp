@@ -1068,6 +1068,81 @@ int TextBoxLayout::FitClusters(const std::u16string& text, int room) {
     return fit;
 }
 
+bool TextBoxLayout::CopySpan(ObjectTextBox::TextSpanInfo* destination,
+                             const ObjectTextBox::TextSpanInfo* source) {
+    if (!destination || !source) return false;
+    ObjectTextBox::TextSpanInfo copy = *source;
+    if (source->OwnsName() && source->value.name) {
+        auto* name = new (std::nothrow) String;
+        if (!name || !name->Construct(source->value.name)) {
+            delete name;
+            return ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "TextBoxLayout: span name");
+        }
+        copy.value.name = name;
+    } else if (source->OwnsName()) {
+        copy.value.name = nullptr;
+    }
+    *destination = copy;
+    return true;
+}
+
+void TextBoxLayout::FreeSpanCopy(ObjectTextBox::TextSpanInfo* span) {
+    if (!span || !span->OwnsName()) return;
+    delete span->value.name;
+    span->value.name = nullptr;
+}
+
+bool TextBoxLayout::MoveText(int start, int end, int target) {
+    const int length = getTextLength();
+    if (!m_object || start < 0 || end > length || start >= end || target < 0 || target > length)
+        return ORVI_FAIL(kFail, E_INVALID_ARG, "MoveText: %d..%d to %d in %d", start, end, target,
+                         length);
+    start = SnapToCluster(start, false);
+    end = SnapToCluster(end, true);
+    target = SnapToCluster(target, false);
+    if (start <= target && target <= end)
+        return ORVI_FAIL(kFail, E_INVALID_ARG, "MoveText: %d inside %d..%d", target, start, end);
+    const std::u16string moved = GetText(false).substr(size_t(start), size_t(end - start));
+    String part;
+    if (!part.Construct(reinterpret_cast<const unsigned short*>(moved.data()), int(moved.size())))
+        return false;
+    // The spans over the range, as copies: the removal shortens or drops the object's own.
+    std::vector<ObjectTextBox::TextSpanInfo> spans;
+    if (const List* found = m_object->FindSpans(start, end)) {
+        for (int i = 0; i < found->GetCount(); ++i) {
+            auto* span = static_cast<const ObjectTextBox::TextSpanInfo*>(found->Get(i));
+            if (!span || span->end <= start || span->start >= end) continue;
+            ObjectTextBox::TextSpanInfo copy;
+            if (!CopySpan(&copy, span)) {
+                for (auto& s : spans) FreeSpanCopy(&s);
+                return false;
+            }
+            spans.push_back(copy);
+        }
+    }
+    const int count = end - start;
+    const int at = target < start ? target : target - count;
+    bool done = m_object->RemoveText(start, count);
+    if (done && !m_object->InsertText(&part, at)) {
+        // Put the range back where it was rather than lose it.
+        m_object->InsertText(&part, start);
+        done = false;
+    }
+    if (done) {
+        for (auto& span : spans) {
+            span.start = uint16_t(std::max(int(span.start), start) - start + at);
+            span.end = uint16_t(std::min(int(span.end), end) - start + at);
+            m_object->AppendSpan(&span);
+        }
+    }
+    for (auto& span : spans) FreeSpanCopy(&span);
+    SyncBuffer();
+    if (!done) return false;
+    m_object->SetCursorPos(at);
+    m_editable.SetSelection(at, at + count);
+    return true;
+}
+
 void TextBoxLayout::SyncBuffer() {
     int length = 0;
     const unsigned short* text = Text(&length);

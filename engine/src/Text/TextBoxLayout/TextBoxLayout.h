@@ -6,12 +6,12 @@
 
 #include "Editable/Editable.h"
 #include "orvi/Geometry.h"
+#include "orvi/ObjectTextBox.h"
 #include "orvi/OrviControlGeometry.h"
 
 namespace Orvi {
 
 class Bitmap;
-class ObjectTextBox;
 class OrviSettingTextInfo;
 class TextView;
 
@@ -213,6 +213,17 @@ public:
     int NextBoundary(int index);
     // How many leading units of the text are whole clusters within room units.
     static int FitClusters(const std::u16string& text, int room);
+    // Moves the units [start, end) to target, a position of the text outside the range, with the
+    // spans over them: the range is taken out and put back at its new place, so the text keeps
+    // its length (a full box moves as well as an empty one). Ends inside a cluster move to its
+    // bounds. The moved text ends selected; false (E_INVALID_ARG) and nothing changed for a
+    // range or target outside the text or a target inside the range.
+    bool MoveText(int start, int end, int target);
+    // A copy of the span record with its own copy of an owned name; false for a null record, or
+    // with E_OUT_OF_MEMORY when the name cannot be copied. FreeSpanCopy frees that name.
+    static bool CopySpan(ObjectTextBox::TextSpanInfo* destination,
+                         const ObjectTextBox::TextSpanInfo* source);
+    static void FreeSpanCopy(ObjectTextBox::TextSpanInfo* span);
 
     // The ARGB value of the bitmap at (x, y); 0 outside it or without one.
     uint32_t getPixel(int x, int y) const;
