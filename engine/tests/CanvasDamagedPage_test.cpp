@@ -53,10 +53,11 @@ struct DamagedPageEvents {
         loads.emplace_back(what, page);
         changed.notify_all();
     }
-    // The first n load events; fewer when they did not come within 20 s.
-    std::vector<std::pair<std::string, PageDoc*>> Wait(size_t n) {
+    // The first n load events; fewer when they did not come within the time.
+    std::vector<std::pair<std::string, PageDoc*>> Wait(
+        size_t n, std::chrono::milliseconds time = std::chrono::seconds(20)) {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(20), [&] { return loads.size() >= n; });
+        changed.wait_for(lock, time, [&] { return loads.size() >= n; });
         return loads;
     }
 };
@@ -135,8 +136,10 @@ TEST_F(CanvasDamagedPageTest, ADamagedPageIsRefusedAndTheCanvasKeepsItsPage) {
                 ASSERT_EQ(loads.size(), 1u);
                 EXPECT_EQ(loads[0].first, "canceled");
                 EXPECT_EQ(loads[0].second, shown);
+                // The worker sends its one event last and has ended once SetPageDoc returns: a
+                // second event could only come at once, so a short look is enough.
                 ASSERT_TRUE(canvas.SetPageDoc(shown, false));  // waits for the worker
-                EXPECT_EQ(events.Wait(2).size(), 1u);
+                EXPECT_EQ(events.Wait(2, std::chrono::milliseconds(500)).size(), 1u);
             } else {
                 Error::SetError(0);
                 EXPECT_FALSE(canvas.SetPageDoc(page, false));
