@@ -10,6 +10,7 @@
 // when a stream does not decode or a lossless one differs.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -151,7 +152,21 @@ bool same_picture(const Picture& a, const Bytes& b) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 6 && std::strcmp(argv[1], "page") == 0) {
+        for (Kind k : screen_corpus::kAllKinds) {
+            if (std::strcmp(argv[2], screen_corpus::name(k)) != 0) continue;
+            const std::vector<Picture> page{screen_corpus::make(k, 1080, 1920, 2024)};
+            const Case c{std::atoi(argv[3]), 3, tovric::TOVRIC_CS_BGRA, std::atoi(argv[4]), 1};
+            size_t bytes = 0;
+            for (int i = std::atoi(argv[5]); i > 0; --i)
+                for (const Bytes& u : encode(page, c)) bytes += u.size();
+            std::printf("%zu bytes\n", bytes);
+            return 0;
+        }
+        std::printf("no picture kind %s\n", argv[2]);
+        return 1;
+    }
     const int sizes[][2] = {{96, 64}, {333, 250}, {640, 480}};
     const int qps[] = {0, 4, 12, 24, 37};
     const int presets[] = {1, 3, 5};
