@@ -8,6 +8,7 @@
 // preset 3, 1 and 4 workers). Prints a digest a picture kind and one for everything (of the
 // streams and, apart, of what the decoder made of them); compare the output of two builds. Exits 1
 // when a stream does not decode or a lossless one differs.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -75,9 +76,10 @@ struct Case {
     int qp, preset, cs, workers, intra_period;
 };
 
-// Encodes `pics` as one stream (pushed before the header, as the screen caches' writer does) and
-// returns its units: the header, then a unit a picture.
-std::vector<Bytes> encode(const std::vector<Picture>& pics, const Case& c) {
+// Encodes `pics` as one stream (each pushed before its header, as the screen caches' writer
+// does) with one encoder; returns its units: a header and a picture unit for each picture, or
+// the header once when `one_header`.
+std::vector<Bytes> encode(const std::vector<Picture>& pics, const Case& c, bool one_header = true) {
     const int w = pics[0].width, h = pics[0].height;
     tovric::TovricThreadOps ops{};
     tovric::tovric_thread_ops_init(&ops, c.workers);
@@ -96,7 +98,7 @@ std::vector<Bytes> encode(const std::vector<Picture>& pics, const Case& c) {
         tovric::TovricBufferDesc ob{out.data(), static_cast<int32_t>(out.size())};
         tovric::TovricEncStat st{};
         ok = tovric::tovric_enc_push(enc, &d) >= 0;
-        if (ok && i == 0) {
+        if (ok && (i == 0 || !one_header)) {
             ok = tovric::tovric_enc_encode_header(enc, &ob, &st) >= 0;
             if (ok) units.emplace_back(out.begin(), out.begin() + st.bytes);
         }
@@ -156,11 +158,12 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "page") == 0) {
         for (Kind k : screen_corpus::kAllKinds) {
             if (std::strcmp(argv[2], screen_corpus::name(k)) != 0) continue;
-            const std::vector<Picture> page{screen_corpus::make(k, 1080, 1920, 2024)};
+            // One encoder for every picture, a header before each, as the benchmark keeps it.
+            const std::vector<Picture> pages(static_cast<size_t>(std::max(1, std::atoi(argv[5]))),
+                                             screen_corpus::make(k, 1080, 1920, 2024));
             const Case c{std::atoi(argv[3]), 3, tovric::TOVRIC_CS_BGRA, std::atoi(argv[4]), 1};
             size_t bytes = 0;
-            for (int i = std::atoi(argv[5]); i > 0; --i)
-                for (const Bytes& u : encode(page, c)) bytes += u.size();
+            for (const Bytes& u : encode(pages, c, false)) bytes += u.size();
             std::printf("%zu bytes\n", bytes);
             return 0;
         }

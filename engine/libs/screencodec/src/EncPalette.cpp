@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ColourIndex.h"
 #include "EncPixel.h"
 #include "EncSliceCoding.h"
 #include "EncoderInternal.h"
@@ -25,18 +26,11 @@ uint32_t colour_key(uint8_t a, uint8_t b, uint8_t c) {
     return uint32_t{a} | uint32_t{b} << 8 | uint32_t{c} << 16;
 }
 
-int find_key(const uint32_t* keys, int count, uint32_t key) {
-    for (int i = 0; i < count; ++i)
-        if (keys[i] == key) return i;
-    return -1;
-}
-
 }  // namespace
 
 void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
     uint8_t colours[256][3];
-    uint32_t keys[256];  // the colours packed into words, for quick comparison
-    int count = 0;
+    ColourIndex found;  // the macroblock's colours, in the order met
     uint32_t pix[256];
     uint8_t slot[256];  // each pixel's entry in `colours`
     for (int i = 0; i < 256; ++i) {
@@ -51,25 +45,26 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
             slot[i] = slot[i - 16];
             continue;
         }
-        int c = find_key(keys, count, pix[i]);
-        if (c < 0) {
-            c = count++;
-            keys[c] = pix[i];
+        const int before = found.count();
+        const int c = found.find_or_add(pix[i]);
+        if (c == before) {
             colours[c][0] = sl->src[0][i];
             colours[c][1] = sl->src[1][i];
             colours[c][2] = sl->src[2][i];
         }
         slot[i] = static_cast<uint8_t>(c);
     }
+    const int count = found.count();
+    const uint32_t* keys = found.keys();
     sl->mb_colours = count;
     const int limit = enc->level_mode ? 60 : 255;
     int missing = 0;
-    uint32_t kept[256];
+    ColourIndex kept;  // the kept palette's colours, in palette order
     if (sl->palette_valid) {
         for (int i = 0; i < sl->palette_count; ++i)
-            kept[i] = colour_key(sl->palette[i][0], sl->palette[i][1], sl->palette[i][2]);
+            kept.find_or_add(colour_key(sl->palette[i][0], sl->palette[i][1], sl->palette[i][2]));
         for (int i = 0; i < count; ++i)
-            if (find_key(kept, sl->palette_count, keys[i]) < 0) ++missing;
+            if (kept.find(keys[i]) < 0) ++missing;
     }
 
     // The kept palette is reused or extended unless a palette of this macroblock's colours
@@ -99,8 +94,8 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
     } else if (keep) {
         const int from = sl->palette_count;
         for (int i = 0; i < count; ++i)
-            if (find_key(kept, from, keys[i]) < 0) {
-                kept[sl->palette_count] = keys[i];
+            if (kept.find(keys[i]) < 0) {
+                kept.find_or_add(keys[i]);
                 std::memcpy(sl->palette[sl->palette_count++], colours[i], 3);
             }
         sl->index_bits = bit_length(sl->palette_count - 1);
@@ -112,7 +107,6 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
             for (int c = 0; c < 3; ++c) put(sl, sl->palette[i][c], 8);
     } else {
         std::memcpy(sl->palette, colours, sizeof(colours[0]) * static_cast<size_t>(count));
-        std::memcpy(kept, keys, sizeof(keys[0]) * static_cast<size_t>(count));
         sl->palette_count = count;
         sl->index_bits = bit_length(count - 1);
         put(sl, 1, 1);
@@ -126,7 +120,7 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
     if (sl->index_bits) {
         // Palette index of each of the macroblock's colours, looked up once.
         int index[256];
-        for (int c = 0; c < count; ++c) index[c] = find_key(kept, sl->palette_count, keys[c]);
+        for (int c = 0; c < count; ++c) index[c] = keep ? kept.find(keys[c]) : c;
         int pos = 0;
         while (pos < 256) {
             const int idx = index[slot[pos]];

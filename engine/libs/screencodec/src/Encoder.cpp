@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "ColourIndex.h"
 #include "EncoderInternal.h"
 #include "Recon.h"
 #include "RowBands.h"
@@ -160,9 +161,10 @@ void settle_mb_row(uint8_t* const planes[4], int stride, int by, int tolerance) 
                     std::memset(planes[p] + at + static_cast<ptrdiff_t>(y) * stride, 0, 16);
             continue;
         }
-        uint32_t keys[256];
+        ColourIndex found;   // the visible colours, in the order met
         int counts[256][2];  // opaque, visible
-        int colours = 0, unseen = 0, opaque = 0, last = 0;
+        int unseen = 0, opaque = 0, last = -1;
+        uint32_t last_key = 0;
         for (int y = 0; y < 16; ++y) {
             const ptrdiff_t row = at + static_cast<ptrdiff_t>(y) * stride;
             for (int x = 0; x < 16; ++x) {
@@ -175,25 +177,23 @@ void settle_mb_row(uint8_t* const planes[4], int stride, int by, int tolerance) 
                                      uint32_t{planes[1][row + x]} << 8 |
                                      uint32_t{planes[2][row + x]} << 16;
                 // Ink runs: the pixel before is most often the same colour.
-                int i = last < colours && keys[last] == key ? last : 0;
-                while (i < colours && keys[i] != key) ++i;
-                last = i;
-                if (i == colours) {
-                    keys[colours] = key;
-                    counts[colours][0] = counts[colours][1] = 0;
-                    ++colours;
+                if (last < 0 || key != last_key) {
+                    const int before = found.count();
+                    last = found.find_or_add(key);
+                    last_key = key;
+                    if (last == before) counts[last][0] = counts[last][1] = 0;
                 }
-                if (a == 255) ++counts[i][0], ++opaque;
-                ++counts[i][1];
+                if (a == 255) ++counts[last][0], ++opaque;
+                ++counts[last][1];
             }
         }
         if (unseen == 0 && (opaque == 256 || tolerance <= 0)) continue;
         const int by_count = opaque > 0 ? 0 : 1;
         uint32_t main = 0;
-        for (int i = 0, most = 0; i < colours; ++i)
+        for (int i = 0, most = 0; i < found.count(); ++i)
             if (counts[i][by_count] > most) {
                 most = counts[i][by_count];
-                main = keys[i];
+                main = found.keys()[i];
             }
         // Sixteen pixels at a time: a pixel that is not opaque takes the main colour when its
         // largest difference from it times its alpha is within tolerance x 255 (always at

@@ -96,19 +96,47 @@ bool valid_list(const uint16_t* level, const uint8_t* run, const uint8_t* sign, 
     return true;
 }
 
+// The exp-Golomb code of each listed pair's code number with room for the sign bit below it:
+// code number + 1 shifted up by one, and the whole length (zeros, code, sign). 0 where the pair
+// has no code number.
+struct PairWords {
+    uint32_t word[35][38];
+    uint8_t len[35][38];
+};
+
+constexpr PairWords make_pair_words() {
+    PairWords p{};
+    for (int level = 1; level <= 34; ++level)
+        for (int run = 0; run <= 37; ++run) {
+            const int m = kPairIndex.m[level][run];
+            if (m < 0) continue;
+            const uint32_t code = static_cast<uint32_t>(m) + 1;
+            p.word[level][run] = code << 1;
+            p.len[level][run] = static_cast<uint8_t>(2 * std::bit_width(code));
+        }
+    return p;
+}
+
+constexpr PairWords kPairWords = make_pair_words();
+
 int write_pair_list(BitWriter* w, int n, bool sized, const uint16_t* level, const uint8_t* run,
                     const uint8_t* sign, int count) {
     const int size = n * n;
     if (!w || !valid_list(level, run, sign, count, size)) return TOVRIC_E_BAD_ARGUMENT;
     if (write_ue_long(w, static_cast<uint32_t>(count - 1)) != 0) return -1;
     for (int i = 0; i < count; ++i) {
-        int64_t m = pair_code(kPairIndex, level[i], run[i]);
-        if (m < 0) {
-            m = sized ? 127 + ((static_cast<int64_t>(level[i]) - 1) << (2 * log2_of(n))) + run[i]
-                      : ((static_cast<int64_t>(level[i]) + 1) << 8) | run[i];
+        const uint32_t s = sign[i] ? 1u : 0u;
+        // A listed pair: its code and sign in one write (at most 2 x 7 bits).
+        if (level[i] <= 34 && run[i] <= 37 && kPairWords.len[level[i]][run[i]]) {
+            if (put(w, kPairWords.word[level[i]][run[i]] | s, kPairWords.len[level[i]][run[i]]) !=
+                0)
+                return -1;
+            continue;
         }
-        if (write_ue_long(w, static_cast<uint32_t>(m)) != 0 || put(w, sign[i] ? 1u : 0u, 1) != 0)
-            return -1;
+        const int64_t m =
+            sized ? 127 + ((static_cast<int64_t>(level[i]) - 1) << (2 * log2_of(n))) + run[i]
+                  : ((static_cast<int64_t>(level[i]) + 1) << 8) | run[i];
+        if (write_ue_long(w, static_cast<uint32_t>(m)) != 0 || put(w, s, 1) != 0) return -1;
     }
     return 0;
 }
