@@ -1,7 +1,10 @@
 #include "RowBands.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 namespace tovric {
 
@@ -9,6 +12,13 @@ namespace {
 
 constexpr int kMaxBands = 8;
 constexpr int kLeastBandRows = 64;
+// Rows of a chunk: small, so that a worker the system holds back in the middle of one keeps
+// little of the picture (about 10 microseconds of a 1080-pixel-wide conversion).
+constexpr int kChunkRows = 32;
+// How long the calling thread, its own chunks done, looks for a begun worker to end before it
+// sleeps: the last chunks take microseconds, and a thread that sleeps on a loaded machine may
+// wait milliseconds for its processor back.
+constexpr auto kSpinLimit = std::chrono::microseconds(200);
 
 // The rows of one call, taken a chunk at a time by whoever is free.
 struct Bands {
@@ -17,13 +27,13 @@ struct Bands {
     int rows = 0, chunk = 0;
     std::atomic<int> next{0};
     std::atomic<int> result{0};
+    std::atomic<int> ended{0};  // workers whose run over the chunks has returned
 };
 
-int run_chunks(void* arg) {
-    auto* b = static_cast<Bands*>(arg);
+void take_chunks(Bands* b) {
     for (;;) {
         const int y0 = b->next.fetch_add(b->chunk);
-        if (y0 >= b->rows) return 0;
+        if (y0 >= b->rows) return;
         const int r = b->fn(b->arg, y0, std::min(b->rows, y0 + b->chunk));
         if (r < 0) {
             int ok = 0;
@@ -32,26 +42,45 @@ int run_chunks(void* arg) {
     }
 }
 
+int run_chunks(void* arg) {
+    auto* b = static_cast<Bands*>(arg);
+    take_chunks(b);
+    b->ended.fetch_add(1, std::memory_order_release);  // the last touch of *b
+    return 0;
+}
+
 }  // namespace
 
 int run_row_bands(const TovricThreadOps& ops, void* const* workers, int worker_count, int rows,
                   RowBandFn band, void* arg) {
     const int n = std::clamp(std::min(worker_count, rows / kLeastBandRows), 1, kMaxBands);
     if (n < 2 || !ops.run || !ops.wait) return band(arg, 0, rows);
-    // Chunks of a quarter band: a worker that starts late finds its share done by the others,
-    // and one that has not begun when the rows are all done is taken back, not waited for.
+    // Whoever is free takes the next chunk: a worker that starts late finds the rows done by
+    // the others, and one that has not begun when the rows are all done is taken back, not
+    // waited for.
     Bands bands;
     bands.fn = band;
     bands.arg = arg;
     bands.rows = rows;
-    bands.chunk = std::max(16, rows / (4 * n));
+    bands.chunk = kChunkRows;
     bool started[kMaxBands] = {};
     for (int i = 1; i < n; ++i)
         started[i] = workers[i] && ops.run(workers[i], run_chunks, &bands) >= 0;
-    run_chunks(&bands);
+    take_chunks(&bands);
+    int begun = 0;
+    for (int i = 1; i < n; ++i) {
+        if (started[i] && ops.revoke && ops.revoke(workers[i]) == 1) started[i] = false;
+        if (started[i]) ++begun;
+    }
+    // A begun worker is finishing its last chunk: the calling thread keeps its processor a
+    // little while for it rather than sleeping at once.
+    const auto spin_end = std::chrono::steady_clock::now() + kSpinLimit;
+    while (bands.ended.load(std::memory_order_acquire) < begun &&
+           std::chrono::steady_clock::now() < spin_end)
+        _mm_pause();
     int result = bands.result.load();
     for (int i = 1; i < n; ++i) {
-        if (!started[i] || (ops.revoke && ops.revoke(workers[i]) == 1)) continue;
+        if (!started[i]) continue;
         int r = 0;
         const int w = ops.wait(workers[i], &r);
         if (w < 0) r = w;
