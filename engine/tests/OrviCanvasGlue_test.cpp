@@ -159,6 +159,7 @@ TEST_F(CanvasGlueTest, ScreenSizeFillsTheSecondHeightAndPanIsCopied) {
     native_canvas_setScreenSize(canvas, 800, 600);
     EXPECT_EQ(body().deltaZoom.GetScreenWidth(), 800);
     EXPECT_EQ(body().deltaZoom.GetScreenHeight(), 600);
+    EXPECT_EQ(body().deltaZoom.GetVisibleHeight(), 600);
     Orvi::PointF out{-1, -1};
     native_canvas_getPan(canvas, &out);
     EXPECT_EQ(out.x, 0);
@@ -166,19 +167,23 @@ TEST_F(CanvasGlueTest, ScreenSizeFillsTheSecondHeightAndPanIsCopied) {
 }
 
 TEST_F(CanvasGlueTest, TemporaryStrokesHandedOutStopAtFiveHundredTwelveAndAtANonStroke) {
+    // Collected as the canvas collects them: each held once in the object registry.
     auto& strokes = body().temporaryStrokes;
+    std::vector<int> handles;
     for (int i = 0; i < 600; ++i) {
         auto* stroke = new Orvi::ObjectStroke;
         ASSERT_TRUE(stroke->Construct());
+        ASSERT_TRUE(stroke->BindInstance());
         strokes.push_back(stroke);
+        handles.push_back(stroke->GetRuntimeHandle());
     }
     List out;
     ASSERT_TRUE(out.Construct());
     native_canvas_getTemporaryStroke(canvas, &out);
-    EXPECT_EQ(out.GetCount(), 512);
-    EXPECT_EQ(out.Get(0), strokes[0]);
+    ASSERT_EQ(out.GetCount(), 512);
+    for (int i = 0; i < 512; ++i) ASSERT_EQ(out.Get(i), strokes[size_t(i)]) << i;
 
-    // A text box third: the first two only.
+    // A text box third: the first two only, each with one more hold.
     Orvi::ObjectTextBox box;
     ASSERT_TRUE(box.Construct());
     Orvi::ObjectStroke* third = strokes[2];
@@ -189,6 +194,27 @@ TEST_F(CanvasGlueTest, TemporaryStrokesHandedOutStopAtFiveHundredTwelveAndAtANon
     EXPECT_EQ(two.GetCount(), 2);
     strokes[2] = third;
     native_canvas_getTemporaryStroke(canvas, nullptr);  // nowhere to put them: nothing
+
+    // The canvas lets go of its strokes; the handed-out ones stay until the caller gives back
+    // its holds (the first two were handed out twice).
+    native_canvas_stopTemporaryStroke(canvas);
+    EXPECT_TRUE(strokes.empty());
+    for (int i = 0; i < 600; ++i) {
+        Orvi::ObjectBase* found = Orvi::ObjectBase::FindObjectBase(handles[size_t(i)]);
+        if (i < 512) {
+            ASSERT_NE(found, nullptr) << i;
+            EXPECT_EQ(found->GetType(), Orvi::ObjectBase::TYPE_STROKE);
+        } else {
+            EXPECT_EQ(found, nullptr) << i;
+        }
+    }
+    for (int i = 0; i < 512; ++i)
+        EXPECT_TRUE(static_cast<Orvi::ObjectBase*>(out.Get(i))->ReleaseInstance()) << i;
+    EXPECT_NE(Orvi::ObjectBase::FindObjectBase(handles[1]), nullptr);
+    EXPECT_EQ(Orvi::ObjectBase::FindObjectBase(handles[2]), nullptr);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(static_cast<Orvi::ObjectBase*>(two.Get(i))->ReleaseInstance()) << i;
+    for (int handle : handles) EXPECT_EQ(Orvi::ObjectBase::FindObjectBase(handle), nullptr);
 }
 
 TEST_F(CanvasGlueTest, CommandsTakeTheirExactArguments) {

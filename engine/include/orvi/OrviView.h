@@ -143,6 +143,8 @@ public:
     void ClearHighlight();
     void StartTemporaryStroke();
     void StopTemporaryStroke();
+    // Appends the strokes collected since StartTemporaryStroke (ObjectStroke*), each with a hold
+    // in the object registry that the caller gives back with ObjectBase::ReleaseInstance.
     void GetTemporaryStroke(List* out);
     void CancelStroke();
     // The visible objects of the list drawn into a new bitmap of their common drawn rectangle;

@@ -30,6 +30,7 @@ public:
     int GetCanvasHeight() const { return m_canvasHeight; }
     int GetScreenWidth() const { return m_screenWidth; }
     int GetScreenHeight() const { return m_screenHeight; }
+    int GetVisibleHeight() const { return m_visibleHeight; }
 
     // Negative sizes are refused.
     void SetCanvasSize(int width, int height);

@@ -465,13 +465,19 @@ void native_canvas_getTemporaryStroke(Canvas* canvas, List* out) {
     CANVAS_OR();
     List* strokes = canvas->GetTemporaryStroke();
     if (!strokes || !out) return;
-    // The strokes stay the canvas's (valid until StopTemporaryStroke); the first items up to the
-    // first that is not a stroke, at most 512.
+    // The first items up to the first that is not a stroke, at most 512. Each comes with a hold
+    // of its own in the object registry: the caller gives it back (ReleaseInstance), and the
+    // stroke stays whole past StopTemporaryStroke until it does.
     const int count = strokes->GetCount();
     for (int i = 0; i < count && i < CanvasGlue::kMaxTemporaryStrokes; ++i) {
         auto* object = static_cast<ObjectBase*>(strokes->Get(i));
         if (!object || object->GetType() != ObjectBase::TYPE_STROKE) break;
-        out->Add(object);
+        // A stroke the registry cannot count once more is not handed out.
+        if (!object->BindInstance()) break;
+        if (!out->Add(object)) {
+            object->ReleaseInstance();
+            break;
+        }
     }
 }
 

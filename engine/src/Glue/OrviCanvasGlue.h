@@ -122,6 +122,8 @@ bool native_canvas_setReplaySpeed(Orvi::Canvas* canvas, int speed);
 bool native_canvas_setReplayPosition(Orvi::Canvas* canvas, int position);
 void native_canvas_startTemporaryStroke(Orvi::Canvas* canvas);
 void native_canvas_stopTemporaryStroke(Orvi::Canvas* canvas);
+// Appends the collected strokes to out, each with a registry hold the caller gives back with
+// ObjectBase::ReleaseInstance.
 void native_canvas_getTemporaryStroke(Orvi::Canvas* canvas, Orvi::List* out);
 bool native_canvas_drawObjectList(Orvi::Canvas* canvas, Orvi::List* objects, Orvi::Bitmap* bitmap);
 bool native_canvas_setDisplayInfo(Orvi::Canvas* canvas, int value);
