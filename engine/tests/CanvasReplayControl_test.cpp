@@ -318,6 +318,33 @@ TEST_F(CanvasReplayControlTest, StopTemporaryStrokeAloneEmptiesTheListAndRepaint
     EXPECT_EQ(pixels, std::vector<uint8_t>(pixels.size(), 0));
 }
 
+// A view reads the canvas bitmap and the layer holding the frame lock while the replay draws
+// pen and eraser points into them: every write of the replay holds it too (ThreadSanitizer
+// reports the race otherwise).
+TEST_F(CanvasReplayControlTest, AViewReadingUnderTheFrameLockNeverMeetsTheReplaysWrites) {
+    for (int i = 0; i < 3; ++i) {
+        std::vector<std::pair<float, float>> points;
+        for (int k = 0; k < 40; ++k) points.push_back({4.0f + 3 * k, 10.0f + 35 * i + (k % 7)});
+        Stroke(points);
+    }
+    Stroke({{10, 20}, {40, 50}, {70, 60}, {100, 90}, {120, 100}}, PenEvent::TOOLTYPE_ERASER);
+    ASSERT_TRUE(canvas.SetReplaySpeed(0));
+    ASSERT_TRUE(canvas.StartReplay());
+    int reads = 0;
+    uint64_t sum = 0;
+    while (!events.Read([&] { return events.completed > 0; })) {
+        Canvas::FrameLock lock(canvas);
+        for (const CanvasBitmap* b : {view.b, layer.b}) {
+            const uint8_t* p = b->GetBuffer();
+            for (size_t i = 0; i < size_t(b->GetRowBytes()) * b->GetHeight(); i += 64) sum += p[i];
+        }
+        ++reads;
+    }
+    ASSERT_TRUE(events.WaitCompleted());
+    EXPECT_GT(reads, 0);
+    EXPECT_GT(sum, 0u);
+}
+
 // A page carrying strokes the replay cannot play (as a damaged page file may): each is skipped
 // with a log line, the replay goes on to its end, the layer is the page again and no object of
 // the page changed.

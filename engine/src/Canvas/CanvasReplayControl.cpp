@@ -50,8 +50,10 @@ bool CanvasReplayHandler::Install(Canvas& canvas) {
     CanvasBody& m = *canvas.m_impl;
     m.replayHandler = std::make_unique<ReplayCallbacks>(&canvas);
     if (!m.replay.Construct(&m.floatingLayer)) return false;
-    // Each replay step draws under the canvas lock, as the canvas's own operations do.
+    // Each replay step draws under the canvas lock, as the canvas's own operations do, and
+    // writes the bitmaps a view reads under the frame lock.
     m.replay.SetDrawLock(&m.screenLock);
+    m.replay.SetFrameLock(&m.frameLock);
     return m.replay.SetEraserName(&m.eraserName);
 }
 

@@ -175,6 +175,7 @@ struct CanvasReplayBody {
     std::vector<PenEntry*> armedPens;  // given this run's bitmaps
     String eraserName;
     std::recursive_mutex* drawLock = nullptr;
+    std::recursive_mutex* frameLock = nullptr;
 
     // Guarded by mutex.
     std::mutex mutex;
@@ -214,14 +215,18 @@ struct CanvasReplayBody {
 };
 
 // What a step holds while it reads the page's objects or draws: the owner's draw lock, then,
-// for a run of a page, the process's page lock (the order the canvas takes them in).
+// for a run of a page, the process's page lock, then the owner's frame lock (the order the
+// canvas takes them in). The pens, the eraser and the floating layer write the bitmaps a view
+// reads holding the frame lock.
 class StepLock {
 public:
     explicit StepLock(CanvasReplayBody& b) : m_page(b.page != nullptr) {
         if (b.drawLock) m_draw = std::unique_lock<std::recursive_mutex>(*b.drawLock);
         if (m_page) PageDoc::Lock();
+        if (b.frameLock) m_frame = std::unique_lock<std::recursive_mutex>(*b.frameLock);
     }
     ~StepLock() {
+        if (m_frame.owns_lock()) m_frame.unlock();
         if (m_page) PageDoc::Unlock();
     }
     StepLock(const StepLock&) = delete;
@@ -229,6 +234,7 @@ public:
 
 private:
     std::unique_lock<std::recursive_mutex> m_draw;
+    std::unique_lock<std::recursive_mutex> m_frame;
     bool m_page;
 };
 
@@ -750,6 +756,13 @@ void CanvasReplay::SetDrawLock(std::recursive_mutex* lock) {
     std::unique_lock<std::mutex> guard(m_impl->mutex);
     m_impl->WaitIdle(guard);
     m_impl->drawLock = lock;
+}
+
+void CanvasReplay::SetFrameLock(std::recursive_mutex* lock) {
+    if (!m_impl) return;
+    std::unique_lock<std::mutex> guard(m_impl->mutex);
+    m_impl->WaitIdle(guard);
+    m_impl->frameLock = lock;
 }
 
 void CanvasReplay::SetHyperTextViewEnabled(bool enabled) {

@@ -32,9 +32,11 @@ struct PenEntry;
 //
 // Threads: the replay thread sleeps on a condition variable while stopped or paused. Each step
 // (one point, or one whole object) draws while holding the draw lock (the owner's lock around
-// its layers and bitmaps, SetDrawLock) and sends its remaining callbacks after releasing it.
-// StopReplay, StartReplay, SetReplayPosition, SetEraserName, SetDrawLock and the destructor wait
-// for the step under way to end: they must not be called while holding the draw lock, nor from a
+// its layers and bitmaps, SetDrawLock), then the page lock, then the frame lock (the lock a view
+// holds while it reads the bitmaps, SetFrameLock), and sends its remaining callbacks after
+// releasing them; the merges it asks for come within the step. StopReplay, StartReplay,
+// SetReplayPosition, SetEraserName, SetDrawLock, SetFrameLock and the destructor wait for the
+// step under way to end: they must not be called while holding the draw lock, nor from a
 // listener callback. The other operations may be called from anywhere, callbacks included.
 class CanvasReplay {
 public:
@@ -85,6 +87,8 @@ public:
     bool SetEraserName(const String* name);
     // The owner's lock around its layers and bitmaps (not owned; null: none).
     void SetDrawLock(std::recursive_mutex* lock);
+    // The owner's lock around every write to the bitmaps a view reads (not owned; null: none).
+    void SetFrameLock(std::recursive_mutex* lock);
     void SetHyperTextViewEnabled(bool enabled);
 
     // Plays the list from startIndex: layer is where objects are replayed into, penBitmap where
