@@ -7,6 +7,11 @@
 // stroke, bit 6: a container). The replay runs at speed 2 with a listener that merges into the
 // layer and records progress; then it is stopped. Whatever the records hold, the run ends, its
 // progress stays within 0..100 without going back, and no object of the page changes.
+//
+// The same records then go onto a page shown in a canvas, which replays it to its end at speed 2
+// (at zoom 2 when the view is): the canvas's layer afterwards equals the page drawn afresh, byte
+// for byte (the layer keeps no screen cache here, so the end of the run redraws it), and again no
+// object of the page changes.
 
 #include <cairo.h>
 
@@ -20,15 +25,21 @@
 #include <mutex>
 #include <vector>
 
+#include "Canvas/CanvasBody.h"
 #include "Canvas/CanvasLayer/CanvasLayer.h"
 #include "Canvas/FloatingLayer/FloatingLayer.h"
 #include "Canvas/Replay/CanvasReplay.h"
 #include "FuzzPens.h"
+#include "kavel_test/IdleCanvasListener.h"
+#include "kavel_test/RunNote.h"
+#include "orvi/Canvas.h"
 #include "orvi/CanvasBitmap.h"
+#include "orvi/Log.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
+#include "orvi/PageDoc.h"
 #include "orvi/String.h"
 
 namespace {
@@ -92,17 +103,15 @@ struct Bitmaps {
     Orvi::CanvasBitmap* spare;
 };
 
-}  // namespace
+void QuietReplay(const char*, int, const char*) {}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > kMaxInput) return 0;
-    const auto& pens = fuzz_pens::AvailablePens("CanvasReplay");
+// The objects the records after the switch byte describe.
+std::vector<std::unique_ptr<Orvi::ObjectBase>> DecodeObjects(
+    const uint8_t* data, size_t size, const std::vector<std::unique_ptr<Orvi::String>>& pens,
+    Orvi::String* eraser) {
     static const int kTurns[] = {0, 90, 180, 270, -90, -180, -270, 45};
     const uint8_t flags = data[0];
     size_t at = 1;
-    Orvi::String eraser;
-    if (!eraser.Construct("Eraser")) std::abort();
-
     std::vector<std::unique_ptr<Orvi::ObjectBase>> objects;
     while (at + 2 <= size && objects.size() < kMaxRecords) {
         const size_t length = data[at] | size_t(data[at + 1]) << 8;
@@ -119,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!stroke->Construct()) std::abort();
             if (!stroke->ApplyBinary(record + 2, version, n, 1.0f, turn, 800, 600)) continue;
             if (penChoice == 1)
-                stroke->SetPenName(&eraser);
+                stroke->SetPenName(eraser);
             else if (penChoice >= 2)
                 stroke->SetPenName(pens[(penChoice - 2) % pens.size()].get());
             if (flags & 0x01) stroke->SetRecorded(true);
@@ -132,6 +141,125 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             objects.push_back(std::move(container));
         }
     }
+    return objects;
+}
+
+Orvi::PageDoc* ReplayFuzzPage() {
+    static Orvi::PageDoc* page =
+        kavel_test::RunScratchPage("/tmp/canvas-replay-fuzz-XXXXXX", kSide, kSide);
+    if (!page) std::abort();
+    return page;
+}
+
+// What the canvas tells its view of the run: its end (progress 100, then onCompleted), on the
+// replay's thread.
+struct RunEnd {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool completed = false;
+    int last = 0;
+    bool Wait() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [this] { return completed; });
+    }
+};
+
+class EndListener : public kavel_test::IdleCanvasListener {
+public:
+    explicit EndListener(RunEnd* end) : m_end(end) {}
+    void onProgressChanged(int progress, int) override {
+        std::lock_guard<std::mutex> lock(m_end->mutex);
+        if (progress < 0 || progress > 100 || progress < m_end->last) std::abort();
+        m_end->last = progress;
+    }
+    void onCompleted() override {
+        std::lock_guard<std::mutex> lock(m_end->mutex);
+        m_end->completed = true;
+        m_end->changed.notify_all();
+    }
+
+private:
+    RunEnd* m_end;
+};
+
+std::vector<uint8_t> PixelsOf(const Orvi::CanvasBitmap* b) {
+    return {b->GetBuffer(), b->GetBuffer() + size_t(b->GetRowBytes()) * b->GetHeight()};
+}
+
+std::vector<std::vector<uint8_t>> PageBytes(Orvi::PageDoc* page) {
+    std::vector<std::vector<uint8_t>> out;
+    for (int i = 0, n = page->GetObjectCount(true); i < n; ++i)
+        if (const Orvi::ObjectBase* o = page->GetObject(i)) out.push_back(BytesOf(*o));
+    return out;
+}
+
+// The records on a page shown in a canvas, replayed to their end: the layer is then the page
+// drawn afresh.
+void ReplayThroughCanvas(const uint8_t* data, size_t size,
+                         const std::vector<std::unique_ptr<Orvi::String>>& pens,
+                         Orvi::String* eraser) {
+    Orvi::PageDoc* page = ReplayFuzzPage();
+    if (!page->LoadObjectEngine()) std::abort();
+    for (auto& object : DecodeObjects(data, size, pens, eraser))
+        if (page->AppendObject(object.get())) object.release();
+    // The view's pixels, the layer's and the frame buffer's (the same sizes as the replay's).
+    Bitmaps pixels;
+    RunEnd end;
+    {
+        Orvi::Canvas canvas;
+        if (!canvas.Construct(&kavel_test::PluginTable())) std::abort();
+        canvas.SetCanvasEventListener(new EndListener(&end));
+        canvas.SetBitmap(pixels.pen);
+        canvas.SetCanvasBitmap(0, pixels.layer);
+        canvas.SetScreenSize(kSide, kSide, kSide);
+        if (!canvas.SetScreenFrameBuffer(pixels.spare) || !canvas.SetPageDoc(page, false))
+            std::abort();
+        if (data[0] & 0x02) canvas.SetZoom(0, 0, 2.0f);
+        if (!canvas.SetReplaySpeed(2)) std::abort();
+        const auto before = PageBytes(page);
+        Orvi::CanvasLayer* layer = Orvi::CanvasAccess::GetCurrentLayer(canvas);
+        if (!layer) std::abort();
+        // No screen cache: the end of the run draws the page again.
+        layer->RemoveAllCache();
+        layer->SetDirty(false);
+        if (canvas.StartReplay()) {
+            if (!end.Wait()) {
+                std::fprintf(stderr, "CanvasReplay: the canvas's run did not end\n");
+                std::abort();
+            }
+        }
+        if (!canvas.StopReplay() || canvas.GetReplayState() != 0) std::abort();
+        const auto replayed = PixelsOf(pixels.layer);
+        {
+            std::lock_guard<std::recursive_mutex> hold(
+                Orvi::CanvasAccess::Body(canvas)->screenLock);
+            Orvi::CanvasAccess::RedrawAll(canvas, false);
+        }
+        if (PixelsOf(pixels.layer) != replayed) {
+            std::fprintf(stderr, "CanvasReplay: the layer after the run is not the page\n");
+            std::abort();
+        }
+        if (PageBytes(page) != before) std::abort();
+        canvas.SetPageDoc(nullptr, false);
+    }
+    page->LoadObjectEngine();
+    page->RemoveAllObject();
+    page->ClearHistory();
+    page->UnloadObjectEngine();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool quiet = (Orvi::Log::SetSink(QuietReplay), true);
+    (void)quiet;
+    if (size < 1 || size > kMaxInput) return 0;
+    const auto& pens = fuzz_pens::AvailablePens("CanvasReplay");
+    const uint8_t flags = data[0];
+    Orvi::String eraser;
+    if (!eraser.Construct("Eraser")) std::abort();
+    std::vector<std::unique_ptr<Orvi::ObjectBase>> objects =
+        DecodeObjects(data, size, pens, &eraser);
 
     Orvi::ObjectList list;
     if (!list.Construct()) std::abort();
@@ -171,5 +299,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     for (size_t i = 0; i < objects.size(); ++i)
         if (BytesOf(*objects[i]) != before[i]) std::abort();
+    ReplayThroughCanvas(data, size, pens, &eraser);
     return 0;
 }
