@@ -70,6 +70,27 @@ TEST_F(MultiCacheTest, ASaveWritesThePictureAndTheEditTimeAndTheUnchangedPageCom
     EXPECT_EQ(view.At(60, 30), engine_test::kRecordingPenInk);
 }
 
+// Leaving a changed page saves it as its objects unload: the cache written then is the page's,
+// and the page shown again comes from it.
+TEST_F(MultiCacheTest, LeavingAChangedPageWritesItsCache) {
+    engine_test::MultiStroke(multi, kLocal, {{10, 10}, {60, 30}, {100, 90}});
+    const std::vector<uint8_t> drawn = view.pixels;
+    ASSERT_TRUE(note.page->IsChanged());
+    ASSERT_FALSE(fs::exists(EditTime()));
+    ASSERT_TRUE(multi.SetPageDoc(nullptr, false));
+    EXPECT_FALSE(note.page->IsChanged());
+    EXPECT_EQ(note.page->GetPageSavedEventListener(), nullptr);
+    ASSERT_TRUE(fs::exists(Image()));
+    const std::vector<uint8_t> time = CacheFileBytes(EditTime());
+    ASSERT_EQ(time.size(), 8u);
+    int64_t stored = 0;
+    for (int i = 7; i >= 0; --i) stored = stored << 8 | time[size_t(i)];
+    EXPECT_EQ(stored, note.page->GetLastEditedTime());
+    EXPECT_FALSE(ShowAgain());
+    EXPECT_TRUE(engine_test::CanvasLooksLike(view.pixels, drawn));
+    EXPECT_EQ(view.At(60, 30), engine_test::kRecordingPenInk);
+}
+
 TEST_F(MultiCacheTest, APageEditedAfterTheSaveIsRedrawn) {
     DrawAndSave();
     // Another view's change: the page's objects and history step, not drawn here.

@@ -42,6 +42,10 @@ struct MultiBody {
     Bitmap* backgroundImage = nullptr;  // owned clone of the page's background image
     std::vector<MultiLayerEntry> layers;
     PageDoc* page = nullptr;
+    // The page being left while it unloads its objects (a changed page saves then), and whether
+    // it reported a save meanwhile: its cache is written once the unload is done.
+    PageDoc* releasingPage = nullptr;
+    bool savedWhileReleasing = false;
     User* localUser = nullptr;
     // In the order they were added. Before the background and the eraser name they use in the
     // destruction order; ClearData deletes them first anyway.

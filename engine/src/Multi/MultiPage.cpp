@@ -32,7 +32,19 @@ void Multi::LeavePage() {
     MultiBody& m = *m_impl;
     PageDoc* page = m.page;
     if (!page || !PageDoc::IsExist(page)) return;
+    // A changed page saves as it unloads and reports the save while it holds its object lock:
+    // the canvas only notes it then (asking the object registry about the page there would take
+    // the registry's lock after the page's, the reverse of the order in which a closing note
+    // ends its pages) and writes the page's cache once the unload is done.
+    m.releasingPage = page;
+    m.savedWhileReleasing = false;
     page->UnloadObjectEngine();
+    m.releasingPage = nullptr;
+    if (m.savedWhileReleasing) {
+        m.savedWhileReleasing = false;
+        ENGINE_LOG("OnPageSaved: Store cache PageDoc...");
+        StoreBitmap(m.canvasBitmap);
+    }
     // Only when it still names this canvas: another view may have registered meanwhile.
     if (page->GetPageSavedEventListener() == this) page->SetPageSavedEventListener(nullptr);
 }
@@ -319,6 +331,10 @@ void Multi::StoreBitmap(const CanvasBitmap* bitmap) {
 void Multi::OnPageSaved(PageDoc* page) {
     ENGINE_LOG("Multi %s", "Orvi::Multi::OnPageSaved");
     if (!m_impl || !page) return;
+    if (page == m_impl->releasingPage) {
+        m_impl->savedWhileReleasing = true;
+        return;
+    }
     if (!PageDoc::IsExist(page)) {
         ORVI_FAIL(kMultiFail, E_INVALID_STATE);
         return;
