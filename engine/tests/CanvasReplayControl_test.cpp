@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Canvas/CanvasBody.h"
@@ -322,26 +323,23 @@ TEST_F(CanvasReplayControlTest, StopTemporaryStrokeAloneEmptiesTheListAndRepaint
 // pen and eraser points into them: every write of the replay holds it too (ThreadSanitizer
 // reports the race otherwise).
 TEST_F(CanvasReplayControlTest, AViewReadingUnderTheFrameLockNeverMeetsTheReplaysWrites) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 6; ++i) {
         std::vector<std::pair<float, float>> points;
-        for (int k = 0; k < 40; ++k) points.push_back({4.0f + 3 * k, 10.0f + 35 * i + (k % 7)});
+        for (int k = 0; k < 60; ++k) points.push_back({4.0f + 2 * k, 8.0f + 19 * i + (k % 7)});
         Stroke(points);
     }
     Stroke({{10, 20}, {40, 50}, {70, 60}, {100, 90}, {120, 100}}, PenEvent::TOOLTYPE_ERASER);
     ASSERT_TRUE(canvas.SetReplaySpeed(0));
     ASSERT_TRUE(canvas.StartReplay());
-    int reads = 0;
     uint64_t sum = 0;
-    while (!events.Read([&] { return events.completed > 0; })) {
+    do {
         Canvas::FrameLock lock(canvas);
         for (const CanvasBitmap* b : {view.b, layer.b}) {
             const uint8_t* p = b->GetBuffer();
             for (size_t i = 0; i < size_t(b->GetRowBytes()) * b->GetHeight(); i += 64) sum += p[i];
         }
-        ++reads;
-    }
+    } while (!events.Read([&] { return events.completed > 0; }));
     ASSERT_TRUE(events.WaitCompleted());
-    EXPECT_GT(reads, 0);
     EXPECT_GT(sum, 0u);
 }
 
@@ -449,6 +447,48 @@ TEST_F(CanvasReplayControlTest, HandedOutTemporaryStrokesStayUntilTheirLastHolde
     EXPECT_EQ(kept->GetPoint()[keptPoints - 1].y, keptLast.y);
     EXPECT_TRUE(kept->ReleaseInstance());
     EXPECT_EQ(Orvi::ObjectBase::FindObjectBase(keptHandle), nullptr);
+}
+
+// A canvas that ends while its replay, having reached the end by itself, still restores the page
+// and tells the view: the canvas waits for those last callbacks before anything goes.
+TEST_F(CanvasReplayControlTest, ACanvasEndingAsItsReplayEndsWaitsForTheLastCallbacks) {
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    ControlBitmap otherView{kSide, kSide}, otherLayer{kSide, kSide}, otherFrame{kSide, kSide};
+    ControlEvents ending;
+    auto other = std::make_unique<Canvas>();
+    ASSERT_TRUE(other->Construct(&engine_test::Table()));
+    other->SetCanvasEventListener(new ControlListener(&ending));
+    other->SetBitmap(otherView.b);
+    other->SetCanvasBitmap(0, otherLayer.b);
+    other->SetScreenSize(kSide, kSide, kSide);
+    ASSERT_TRUE(other->SetScreenFrameBuffer(otherFrame.b));
+    ASSERT_TRUE(other->SetPageDoc(note.page, false));
+    Stroke({{10, 10}, {40, 30}, {70, 20}}, PenEvent::TOOLTYPE_ORVI, other.get());
+    // The repaint the end of the run sends (the replay already stopped) holds the replay's
+    // thread a while; the canvas is ended meanwhile.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool ended = false;
+    Canvas* watched = other.get();
+    const std::thread::id self = std::this_thread::get_id();
+    ending.onUpdate = [&] {
+        if (std::this_thread::get_id() == self || watched->GetReplayState() != 0) return;
+        {
+            std::lock_guard<std::mutex> lock(gate);
+            if (ended) return;
+            ended = true;
+        }
+        opened.notify_all();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    ASSERT_TRUE(other->StartReplay());
+    {
+        std::unique_lock<std::mutex> lock(gate);
+        ASSERT_TRUE(opened.wait_for(lock, std::chrono::seconds(60), [&] { return ended; }));
+    }
+    other.reset();
+    // The run finished before the canvas went: progress 100 and onCompleted reached the view.
+    EXPECT_EQ(ending.Read([&] { return ending.completed; }), 1);
 }
 
 // A canvas that ends in temporary stroke mode gives back its holds; the caller's stays good.

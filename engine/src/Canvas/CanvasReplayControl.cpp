@@ -176,8 +176,9 @@ bool Canvas::RefusedWhileReplaying() {
 }
 
 void Canvas::StopReplayForChange() {
-    CanvasBody& m = *m_impl;
-    if (m.replay.GetState() != CanvasReplay::STATE_STOPPED) m.replay.StopReplay();
+    // Also a run that has just ended by itself: its last callbacks (the layer restored, the
+    // listener told) may still be under way, and StopReplay returns once they are done.
+    m_impl->replay.StopReplay();
 }
 
 bool Canvas::StartReplay() {
