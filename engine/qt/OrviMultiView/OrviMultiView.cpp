@@ -1,9 +1,12 @@
 #include "orvi/OrviMultiView.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTabletEvent>
 #include <QTimerEvent>
+#include <QTouchEvent>
 
 #include "CommandEvent/OrviCommandEvent.h"
 #include "OrviMultiView/OrviMultiViewImpl.h"
@@ -66,7 +69,8 @@ bool OrviMultiView::Create(QWidget* parent, QRect rect) {
     setGeometry(rect);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents);
-    setMouseTracking(true);
+    // The pen is heard hovering too: mouse input stays dropped while it is near.
+    setAttribute(Qt::WA_TabletTracking);
     m_impl->OnCreate();
     m_impl->OnSize(rect.width(), rect.height());
     return true;
@@ -85,6 +89,18 @@ bool OrviMultiView::event(QEvent* event) {
         if (m_impl && !command->menuChoice && command->command == kClearAllCommand)
             m_impl->ClearAll();
         return true;
+    }
+    switch (event->type()) {
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+            // Taken whole, so that Qt makes no mouse events of it.
+            if (m_impl) m_impl->OnTouch(*static_cast<QTouchEvent*>(event));
+            event->accept();
+            return true;
+        default:
+            break;
     }
     if (event->type() == QEvent::Timer && m_impl)
         m_impl->OnTimer(unsigned(static_cast<QTimerEvent*>(event)->timerId()));
@@ -105,6 +121,29 @@ void OrviMultiView::resizeEvent(QResizeEvent* event) {
         size.height() == int(m_impl->layout().screenHeight))
         return;
     m_impl->OnSize(size.width(), size.height());
+}
+
+void OrviMultiView::mousePressEvent(QMouseEvent* event) {
+    if (m_impl) m_impl->OnMousePress(*event);
+}
+
+void OrviMultiView::mouseMoveEvent(QMouseEvent* event) {
+    if (m_impl) m_impl->OnMouseMove(*event);
+}
+
+void OrviMultiView::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_impl) m_impl->OnMouseRelease(*event);
+}
+
+// Not a press: double taps are the gesture detector's.
+void OrviMultiView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (m_impl) m_impl->OnMouseDoubleClick(*event);
+}
+
+// Taken whole, so that Qt makes no mouse events of it.
+void OrviMultiView::tabletEvent(QTabletEvent* event) {
+    if (m_impl) m_impl->OnTablet(*event);
+    event->accept();
 }
 
 // ---- Users and layers

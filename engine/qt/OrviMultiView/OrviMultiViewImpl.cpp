@@ -50,6 +50,7 @@ OrviMultiViewImpl::OrviMultiViewImpl(OrviMultiView* view)
     if (mDownEvent) mDownEvent->Construct();
     mGestureDetector = std::make_unique<OrviGestureDetector>(mView, this);
     mGestureDetector->SetOnDoubleTapListener(this);
+    ticks = [] { return uint32_t(MotionEvent::GetCurrentEventTime()); };
 }
 
 OrviMultiViewImpl::~OrviMultiViewImpl() {
@@ -356,6 +357,19 @@ void OrviMultiViewImpl::SendBackgroundNotice() {
 }
 
 void OrviMultiViewImpl::SetPageDoc(PageDoc* page, bool update) {
+    BindPage(page, update, nullptr);
+}
+
+void OrviMultiViewImpl::SetPageDoc(PageDoc* page, bool update, float verticalPan) {
+    if (!mNativeMultiCanvas) return;
+    if (page == mPageDoc) {
+        MULTI_VIEW_LOG("setPageDoc is same");
+        return;
+    }
+    BindPage(page, update, &verticalPan);
+}
+
+void OrviMultiViewImpl::BindPage(PageDoc* page, bool update, const float* verticalPan) {
     if (!mNativeMultiCanvas) return;
     if (page && !page->GetAttachedHandle()) {
         MULTI_VIEW_LOG("setPageDoc is closed");
@@ -366,24 +380,7 @@ void OrviMultiViewImpl::SetPageDoc(PageDoc* page, bool update) {
     if (!createBitmap(page) && page) return;
     mPageDoc = page;
     SendBackgroundNotice();
-    if (!native_multi_setPageDoc(mNativeMultiCanvas, page, update)) mPageDoc = nullptr;
-    mView->update();
-}
-
-void OrviMultiViewImpl::SetPageDoc(PageDoc* page, bool update, float verticalPan) {
-    if (!mNativeMultiCanvas) return;
-    if (page == mPageDoc) {
-        MULTI_VIEW_LOG("setPageDoc is same");
-        return;
-    }
-    if (page && !page->GetAttachedHandle()) {
-        MULTI_VIEW_LOG("setPageDoc is closed");
-        return;
-    }
-    if (!createBitmap(page) && page) return;
-    mPageDoc = page;
-    SendBackgroundNotice();
-    native_multi_setPan(mNativeMultiCanvas, 0, verticalPan, false);
+    if (verticalPan) native_multi_setPan(mNativeMultiCanvas, 0, *verticalPan, false);
     if (!native_multi_setPageDoc(mNativeMultiCanvas, page, update)) mPageDoc = nullptr;
     mView->update();
 }

@@ -3,10 +3,12 @@
 #include <QColor>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "BitmapImage/BitmapImage.h"
+#include "ViewInput/ViewInput.h"
 #include "ViewLayout/ViewLayout.h"
 #include "orvi/Bitmap.h"
 #include "orvi/CanvasGlueEventListener.h"
@@ -18,7 +20,10 @@
 #include "orvi/OrviSettingInfo.h"
 #include "orvi/OrviSmartScaleGestureDetector.h"
 
+class QMouseEvent;
 class QPainter;
+class QTabletEvent;
+class QTouchEvent;
 
 namespace Orvi {
 
@@ -178,11 +183,43 @@ public:
     // Shows the eraser cursor at the window point (a size not above 0 hides it).
     void SetEraserCursor(int x, int y, float size);
 
+    // ---- Local input: every event goes to the canvas in the local user's name
+    // The dispatch of one local event (kind: 0 touch, pen and swipe, 1 mouse); always true.
+    bool Dispatch(MotionEvent* event, int kind);
+    // True when the touch was taken.
+    bool OnTouch(const QTouchEvent& event);
+    void OnMousePress(const QMouseEvent& event);
+    void OnMouseMove(const QMouseEvent& event);
+    void OnMouseRelease(const QMouseEvent& event);
+    void OnMouseDoubleClick(const QMouseEvent& event);
+    void OnTablet(const QTabletEvent& event);
+    bool TouchInProgress() const { return mTouchInProgress; }
+    bool SwipeRunning() const { return mSwipe.IsRunning(); }
+    int SavedPenAction() const { return mSavedPenAction; }
+    // The millisecond clock that times how long a pen move took to handle (tests set their
+    // own).
+    std::function<uint32_t()> ticks;
+
     OrviMultiViewListeners listeners;
 
 private:
+    // The window position to the mouse position listener.
+    void TellMousePosition(QPointF position);
+    // Less than 50 ms since the last pen event: mouse and touch input is dropped.
+    bool PenIsNear(uint32_t time) const;
+    // The local input event made from the sample, dispatched.
+    bool Send(const ViewInput::Sample& sample, int kind);
+    bool SwipeMove(QPointF position);
+    bool SwipeEnd();
+    // The flick notice of a swipe's end (false without listener or direction).
+    bool EndSwipe();
+    void RestorePenAction();
+    void UpdateEraserCursor(const MotionEvent* event);
+
     // New page and layer bitmaps when the page's size changed; false when none were made.
     bool createBitmap(PageDoc* page);
+    // Binds the page (scrolled to (0, *verticalPan) first when given).
+    void BindPage(PageDoc* page, bool update, const float* verticalPan);
     // The layer bitmaps for the current count at the page size, each handed to the canvas.
     void MakeLayerBitmaps();
     void deltaZoomSizeChanged();
@@ -214,6 +251,19 @@ private:
     std::unique_ptr<OrviSmartScaleGestureDetector> mSmartScaleDetector;
     std::unique_ptr<OrviGestureDetector> mGestureDetector;
     OrviMultiViewCounters mCounters;
+
+    bool mTouchInProgress = false;
+    // A touch sequence runs (from its first contact to its end).
+    bool mTouchActive = false;
+    ViewInput::TouchTracker mTouchTracker;
+    ViewInput::TwoFingerSwipe mSwipe;
+    int mSavedPenAction = -1;
+    // The pen's last event time, its buttons then and the thinning of its moves: this view's
+    // own, not shared with other views.
+    bool mPenSeen = false;
+    uint32_t mLastPenPacketTime = 0;
+    int mLastPenButtons = 0;
+    ViewInput::PenMoveThrottle mPenThrottle;
 };
 
 }  // namespace Orvi

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QTest>
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -364,6 +371,17 @@ TEST(OrviMultiViewTest, PagesTooLargeEmptyOrClosedAreNotBound) {
     EXPECT_EQ(rig.view.GetCanvasWidth(), 0);
 }
 
+TEST(OrviMultiViewTest, AnotherPageBoundWithAPanIsScrolledThere) {
+    MultiViewRig rig(QRect(0, 0, 800, 300));
+    rig.view.SetPageDoc(rig.note.pages[0], false);
+    EXPECT_EQ(rig.view.GetPan().y, 0.0f);
+    rig.view.SetPageDoc(rig.note.pages[1], false, 0, 40.0f);
+    EXPECT_EQ(rig.body().pageDoc(), rig.note.pages[1]);
+    EXPECT_EQ(rig.view.GetPan().y, 40.0f);
+    EXPECT_EQ(rig.body().layout().panY, 40.0f);
+    rig.view.SetPageDoc(nullptr, false);
+}
+
 TEST(OrviMultiViewTest, ErasersAreAtLeastTwoAndPensBelowZeroTen) {
     MultiViewRig rig;
     rig.view.SetLocalUserId(1);
@@ -588,6 +606,517 @@ TEST(OrviMultiViewTest, CapturePageIsScaledAndRefusesWhatIsNoSize) {
     for (float scale : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 100.0f})
         EXPECT_EQ(rig.view.CapturePage(scale), nullptr) << scale;
     rig.view.SetPageDoc(nullptr, false);
+}
+
+// ---- Local input
+
+// What the touch listener heard: each event's kind, action, tool and position.
+struct Heard {
+    int kind, action, tool;
+    float x, y;
+};
+struct HearingTouch : Orvi::OrviTouchEventListener {
+    std::vector<Heard> heard;
+    bool consume = false;
+    bool onTouch(QWidget*, Orvi::MotionEvent* e, int kind) override {
+        heard.push_back({kind, e->GetAction(), e->GetToolType(0), e->GetX(), e->GetY()});
+        return consume;
+    }
+    int Count(int kind, int action) const {
+        int n = 0;
+        for (const Heard& h : heard) n += h.kind == kind && h.action == action;
+        return n;
+    }
+};
+struct RecordingMousePos : OrviMultiView::MVCanvasMousePosChangedEventListener {
+    std::vector<std::pair<int, int>> positions;
+    void onMousePosChanged(int x, int y) override { positions.push_back({x, y}); }
+};
+struct RecordingMultiFlick : OrviMultiView::MVMultiFlickEventListener {
+    std::vector<bool> flicks;
+    bool onFlick(bool direction) override {
+        flicks.push_back(direction);
+        return true;
+    }
+};
+
+// Mouse, tablet and touch input sent straight to the view, with the time stamps the test picks.
+struct LocalInput {
+    OrviMultiView& view;
+    ulong time = 100000;
+
+    void Mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               const QPointingDevice* device = QPointingDevice::primaryPointingDevice()) {
+        QMouseEvent event(type, at, view.mapToGlobal(at), button, buttons, modifiers, device);
+        event.setTimestamp(time);
+        QCoreApplication::sendEvent(&view, &event);
+    }
+    void Press(QPointF at,
+               const QPointingDevice* device = QPointingDevice::primaryPointingDevice()) {
+        Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, device);
+    }
+    void Drag(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QPointingDevice* device = QPointingDevice::primaryPointingDevice()) {
+        Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, modifiers, device);
+    }
+    void Release(QPointF at,
+                 const QPointingDevice* device = QPointingDevice::primaryPointingDevice()) {
+        Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier, device);
+    }
+    void Stroke(const std::vector<std::pair<float, float>>& points) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const QPointF at(points[i].first, points[i].second);
+            if (i == 0)
+                Press(at);
+            else if (i + 1 == points.size())
+                Release(at);
+            else
+                Drag(at);
+        }
+    }
+    void Pen(QEvent::Type type, QPointF at, Qt::MouseButtons buttons, qreal pressure = 0.5) {
+        QTabletEvent event(type, QPointingDevice::primaryPointingDevice(), at, view.mapToGlobal(at),
+                           pressure, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::NoButton, buttons);
+        event.setTimestamp(time);
+        QCoreApplication::sendEvent(&view, &event);
+    }
+};
+
+// One touch screen for the program: Qt keeps every device registered until it ends.
+QPointingDevice* TouchScreen() {
+    static QPointingDevice* device = QTest::createTouchDevice();
+    return device;
+}
+
+// A rig whose window is shown (touch events reach shown windows only), with a local user 1
+// whose finger and mouse draw, a page bound and the listeners set.
+struct InputRig : MultiViewRig {
+    HearingTouch touch;
+    RecordingMousePos mousePos;
+    RecordingMultiFlick multiFlick;
+    LocalInput input{view};
+    QPointingDevice* touchScreen = TouchScreen();
+
+    explicit InputRig(QRect rect = QRect(0, 0, 800, 600)) : MultiViewRig(rect) {
+        parent.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&parent));
+        view.SetLocalUserId(1);
+        view.SetToolTypeAction(1, 2);
+        view.SetPageDoc(note.page, false);
+        view.SetTouchEventListener(&touch);
+        view.SetCanvasMousePosChangedListener(&mousePos);
+        view.SetMultiFlickEventListener(&multiFlick);
+    }
+    ~InputRig() { view.SetPageDoc(nullptr, false); }
+    QTest::QTouchEventWidgetSequence Touch() { return QTest::touchEvent(&view, touchScreen); }
+};
+
+TEST(OrviMultiViewInputTest, ATouchFollowedByItsMouseMessagesDrawsOnce) {
+    InputRig rig;
+    rig.Touch().press(0, QPoint(100, 100));
+    rig.Touch().move(0, QPoint(150, 120));
+    rig.Touch().release(0, QPoint(200, 140));
+    EXPECT_TRUE(rig.body().TouchInProgress());
+    // Qt's mouse events made of that touch: down and moves ignored, the release only clears.
+    rig.input.Press({100, 100}, rig.touchScreen);
+    rig.input.Drag({150, 120}, Qt::NoModifier, rig.touchScreen);
+    rig.input.Release({200, 140}, rig.touchScreen);
+    EXPECT_FALSE(rig.body().TouchInProgress());
+    EXPECT_EQ(rig.note.page->GetObjectCount(true), 1);
+    EXPECT_EQ(rig.touch.Count(0, 0), 1);
+    EXPECT_EQ(rig.touch.Count(1, 0), 0);
+    // A mouse stroke of its own afterwards draws.
+    rig.input.Stroke({{300, 300}, {350, 320}, {400, 300}});
+    EXPECT_EQ(rig.note.page->GetObjectCount(true), 2);
+    EXPECT_EQ(rig.touch.Count(1, 0), 1);
+}
+
+TEST(OrviMultiViewInputTest, ARealMouseAfterATouchQtMadeNoMouseOfIsNotSwallowed) {
+    InputRig rig;
+    rig.Touch().press(0, QPoint(100, 100));
+    rig.Touch().release(0, QPoint(120, 100));
+    rig.input.Stroke({{300, 300}, {350, 320}, {400, 300}});
+    EXPECT_EQ(rig.touch.Count(1, 0), 1);
+    EXPECT_EQ(rig.touch.Count(1, 1), 1);
+}
+
+TEST(OrviMultiViewInputTest, OnlyTheLeftButtonAloneWithoutShiftOrCtrlMovesAStroke) {
+    struct Case {
+        const char* name;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+        bool forwarded;
+    } cases[] = {
+        {"left", Qt::LeftButton, Qt::NoModifier, true},
+        {"left with Alt", Qt::LeftButton, Qt::AltModifier, true},
+        {"left with Shift", Qt::LeftButton, Qt::ShiftModifier, false},
+        {"left with Ctrl", Qt::LeftButton, Qt::ControlModifier, false},
+        {"left and right", Qt::LeftButton | Qt::RightButton, Qt::NoModifier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputRig rig;
+        rig.input.Press({100, 100});
+        rig.input.Mouse(QEvent::MouseMove, {120, 110}, Qt::NoButton, c.buttons, c.modifiers);
+        EXPECT_EQ(rig.touch.Count(1, 2), c.forwarded ? 1 : 0);
+        // The position is told either way.
+        ASSERT_EQ(rig.mousePos.positions.size(), 2u);
+        EXPECT_EQ(rig.mousePos.positions[1], (std::pair<int, int>{120, 110}));
+        rig.input.Release({120, 110});
+    }
+}
+
+// Two contacts, the primary moving sideways by dx per step for steps steps after a drift of
+// dy.
+void Swipe(InputRig& rig, int contacts, int dx, int steps, int dy = 0) {
+    auto press = rig.Touch();
+    for (int i = 0; i < contacts; ++i) press.press(i, QPoint(200, 200 + 40 * i));
+    press.commit();
+    int x = 200, y = 200;
+    // The first move starts the swipe's finger stroke where the contacts went down.
+    auto start = rig.Touch();
+    start.move(0, QPoint(x, y));
+    for (int i = 1; i < contacts; ++i) start.stationary(i);
+    start.commit();
+    if (dy) {
+        y += dy;
+        auto drift = rig.Touch();
+        drift.move(0, QPoint(x, y));
+        for (int i = 1; i < contacts; ++i) drift.stationary(i);
+    }
+    for (int s = 0; s < steps; ++s) {
+        x += dx;
+        auto move = rig.Touch();
+        move.move(0, QPoint(x, y));
+        for (int i = 1; i < contacts; ++i) move.stationary(i);
+    }
+    auto lift = rig.Touch();
+    lift.release(0, QPoint(x, y));
+    for (int i = 1; i < contacts; ++i) lift.stationary(i);
+    lift.commit();
+    auto rest = rig.Touch();
+    for (int i = 1; i < contacts; ++i) rest.release(i, QPoint(200, 200 + 40 * i));
+}
+
+TEST(OrviMultiViewInputTest, ATwoFingerSwipePast150FlicksUnlessItFirstDrifted) {
+    struct Case {
+        const char* name;
+        int contacts, dx, steps, dy;
+        std::vector<bool> flicks;
+    } cases[] = {
+        {"right", 2, 20, 10, 0, {true}},
+        {"left", 2, -20, 10, 0, {false}},
+        {"short", 2, 20, 7, 0, {}},
+        {"drifted first", 2, 20, 10, 210, {}},
+        {"three fingers", 3, 20, 10, 0, {true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputRig rig;
+        rig.view.SetToolTypeAction(2, 2);
+        Swipe(rig, c.contacts, c.dx, c.steps, c.dy);
+        EXPECT_EQ(rig.multiFlick.flicks, c.flicks);
+        EXPECT_FALSE(rig.body().SwipeRunning());
+        // The pen drew again after the swipe, and the swipe's end was told.
+        EXPECT_EQ(rig.view.GetToolTypeAction(2), 2);
+        EXPECT_EQ(rig.body().SavedPenAction(), -1);
+        EXPECT_GE(rig.touch.Count(5, 0) + rig.touch.Count(5, 2), 1);
+        EXPECT_EQ(std::count_if(rig.touch.heard.begin(), rig.touch.heard.end(),
+                                [](const Heard& h) { return h.kind == 6; }),
+                  1);
+    }
+}
+
+TEST(OrviMultiViewInputTest, DoubleTapsFitThePageWidthThenZoomByHalfAgain) {
+    InputRig rig(QRect(0, 0, 1000, 600));
+    rig.view.SetToolTypeAction(1, 1);  // the finger pans and zooms
+    EXPECT_FALSE(rig.view.IsDoubleTapEnabled());
+    rig.view.SetDoubleTabEnabled(true);
+    EXPECT_TRUE(rig.view.IsDoubleTapEnabled());
+    auto tap = [&](QPoint at) {
+        rig.Touch().press(0, at);
+        rig.Touch().release(0, at);
+    };
+    EXPECT_EQ(rig.view.GetZoomRatio(), 1.0f);
+    tap({500, 300});
+    tap({500, 300});
+    EXPECT_FLOAT_EQ(rig.view.GetZoomRatio(), 1.25f);
+    QTest::qWait(450);  // past the double-tap time: the next two taps are a pair of their own
+    tap({500, 300});
+    tap({500, 300});
+    EXPECT_FLOAT_EQ(rig.view.GetZoomRatio(), 1.875f);
+}
+
+TEST(OrviMultiViewInputTest, ADoubleTapWithoutAPageOrWhileDrawingDoesNothing) {
+    MultiViewRig rig;
+    rig.view.SetLocalUserId(1);
+    auto first = engine_test::MultiViewEvent(0, 1, 100, 100);
+    rig.view.SetToolTypeAction(1, 1);
+    EXPECT_FALSE(rig.body().OnDoubleTap(first.get()));
+    EXPECT_EQ(rig.view.GetZoomRatio(), 1.0f);
+    rig.view.SetPageDoc(rig.note.page, false);
+    rig.view.SetToolTypeAction(1, 2);
+    EXPECT_FALSE(rig.body().OnDoubleTap(first.get()));
+    EXPECT_EQ(rig.view.GetZoomRatio(), 1.0f);
+    rig.view.SetPageDoc(nullptr, false);
+}
+
+TEST(OrviMultiViewInputTest, PenMovesAreThinnedByTheTimeTheLastOneTook) {
+    InputRig rig;
+    uint32_t clock = 0;
+    // Every reading of the clock is 30 ms after the last: each passed move took 30 ms.
+    rig.body().ticks = [&clock] { return clock += 30; };
+    rig.input.time = 1000;
+    rig.input.Pen(QEvent::TabletPress, {100, 100}, Qt::LeftButton);
+    rig.input.time = 1100;
+    rig.input.Pen(QEvent::TabletMove, {110, 100}, Qt::LeftButton);
+    rig.input.time = 1120;  // 20 ms after a move that took 30: dropped
+    rig.input.Pen(QEvent::TabletMove, {120, 100}, Qt::LeftButton);
+    rig.input.time = 1160;  // 40 ms after the last passed one: passed
+    rig.input.Pen(QEvent::TabletMove, {130, 100}, Qt::LeftButton);
+    rig.input.time = 1170;
+    rig.input.Pen(QEvent::TabletRelease, {130, 100}, Qt::NoButton);
+    std::vector<float> moves;
+    for (const Heard& h : rig.touch.heard)
+        if (h.action == 2) moves.push_back(h.x);
+    EXPECT_EQ(moves, (std::vector<float>{110, 130}));
+    EXPECT_EQ(rig.touch.Count(0, 0), 1);
+    EXPECT_EQ(rig.touch.Count(0, 1), 1);
+    EXPECT_EQ(rig.touch.heard.front().tool, 2);
+    EXPECT_EQ(rig.note.page->GetObjectCount(true), 1);
+}
+
+TEST(OrviMultiViewInputTest, MouseAndTouchAreDroppedFor50msAfterThePen) {
+    InputRig rig;
+    rig.input.time = 5000;
+    rig.input.Pen(QEvent::TabletMove, {50, 50}, Qt::NoButton);  // hovering
+    rig.input.time = 5040;
+    rig.input.Press({100, 100});
+    EXPECT_TRUE(rig.touch.heard.empty());
+    EXPECT_TRUE(rig.mousePos.positions.empty());
+    rig.input.time = 5050;
+    rig.input.Press({100, 100});
+    EXPECT_EQ(rig.touch.Count(1, 0), 1);
+    rig.input.Release({100, 100});
+    // A pen clock that wrapped round counts as unsigned as well.
+    rig.input.time = 0xFFFFFFF0ul;
+    rig.input.Pen(QEvent::TabletMove, {50, 50}, Qt::NoButton);
+    rig.input.time = 0x10ul;
+    rig.input.Press({100, 100});
+    EXPECT_EQ(rig.touch.Count(1, 0), 1);
+}
+
+TEST(OrviMultiViewInputTest, LocalEventsReachTheCanvasRelativeToTheFrameStart) {
+    InputRig rig(QRect(0, 0, 1000, 600));
+    ASSERT_EQ(rig.view.GetFrameStartPosition().x, 100.0f);
+    HearingTouch before;
+    rig.view.SetPreTouchEventListener(&before);
+    rig.input.Pen(QEvent::TabletPress, {10, 20}, Qt::LeftButton);
+    ASSERT_EQ(before.heard.size(), 1u);
+    EXPECT_EQ(before.heard[0].x, -90.0f);
+    EXPECT_EQ(before.heard[0].y, 20.0f);
+    EXPECT_EQ(before.heard[0].tool, 2);
+    rig.input.Pen(QEvent::TabletRelease, {10, 20}, Qt::NoButton);
+    rig.input.time += 100;
+    const int objects = rig.note.page->GetObjectCount(true);
+    // A pre-touch listener that takes the event keeps it from the canvas and the touch listener.
+    before.consume = true;
+    const size_t heard = rig.touch.heard.size();
+    rig.input.Stroke({{150, 30}, {160, 30}, {170, 30}});
+    EXPECT_EQ(before.heard.back().x, 70.0f);
+    EXPECT_EQ(before.heard.back().kind, 1);
+    EXPECT_EQ(rig.touch.heard.size(), heard);
+    EXPECT_EQ(rig.note.page->GetObjectCount(true), objects);
+}
+
+TEST(OrviMultiViewInputTest, TheRightReleaseTellsTheTouchListenerADown) {
+    InputRig rig(QRect(0, 0, 1000, 600));
+    rig.input.Mouse(QEvent::MouseButtonPress, {300, 40}, Qt::RightButton, Qt::RightButton);
+    EXPECT_TRUE(rig.touch.heard.empty());
+    rig.input.Mouse(QEvent::MouseButtonRelease, {300, 40}, Qt::RightButton, Qt::NoButton);
+    ASSERT_EQ(rig.touch.heard.size(), 1u);
+    EXPECT_EQ(rig.touch.heard[0].kind, 2);
+    EXPECT_EQ(rig.touch.heard[0].action, 0);
+    EXPECT_EQ(rig.touch.heard[0].tool, 3);
+    EXPECT_EQ(rig.touch.heard[0].x, 200.0f);
+    EXPECT_EQ(rig.note.page->GetObjectCount(true), 0);
+    // Not while the pen pans.
+    rig.view.SetToolTypeAction(2, 1);
+    rig.input.Mouse(QEvent::MouseButtonRelease, {300, 40}, Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(rig.touch.heard.size(), 1u);
+}
+
+TEST(OrviMultiViewInputTest, TheEraserCursorFollowsAnEraserAndGoesWithIt) {
+    InputRig rig;
+    rig.view.SetToolTypeAction(3, 3);
+    Orvi::OrviSettingEraserInfo eraser;
+    eraser.size = 40;
+    rig.view.SetEraserSettingInfo(eraser);
+    rig.input.Press({300, 200});
+    EXPECT_EQ(rig.body().eraserCursorSize(), 20.0f);
+    EXPECT_EQ(rig.body().eraserCursorCentre(), QPoint(300, 200));
+    rig.input.Drag({320, 210});
+    EXPECT_EQ(rig.body().eraserCursorCentre(), QPoint(320, 210));
+    auto frame = Owned(rig.view.CaptureCurrentView(true));
+    ASSERT_NE(frame, nullptr);
+    // The outline's leftmost point, in black.
+    EXPECT_EQ(MultiViewPixel(frame.get(), 312, 210), 0xFF000000u);
+    rig.input.Release({320, 210});
+    EXPECT_LE(rig.body().eraserCursorSize(), 0.0f);
+    EXPECT_EQ(rig.body().eraserCursorCentre(), QPoint(-100, -100));
+}
+
+// Two users writing at once, the local one with the mouse and a remote one through the owner,
+// leave the page as the same strokes drawn one after another.
+TEST(OrviMultiViewInputTest, InterleavedLocalAndRemoteStrokesEqualStrokesDrawnInTurn) {
+    const std::vector<std::pair<float, float>> local{{60, 60}, {200, 120}, {320, 90}, {400, 240}};
+    const std::vector<std::pair<float, float>> remote{
+        {100, 400}, {260, 480}, {420, 430}, {700, 560}};
+    for (bool layers : {false, true}) {
+        SCOPED_TRACE(layers ? "with layers" : "without layers");
+        std::vector<uint8_t> pictures[2];
+        for (int interleaved = 0; interleaved < 2; ++interleaved) {
+            MultiViewRig rig;
+            LocalInput input{rig.view};
+            rig.view.SetLocalUserId(1);
+            ASSERT_TRUE(rig.view.AddUser(2));
+            if (layers) rig.view.SetLayerCount(2);
+            rig.view.SetPageDoc(rig.note.page, false);
+            if (layers) {
+                ASSERT_TRUE(rig.view.RequestAllocateLayer(1));
+                ASSERT_TRUE(rig.view.RequestAllocateLayer(2));
+            }
+            auto localStep = [&](size_t i) {
+                const QPointF at(local[i].first, local[i].second);
+                if (i == 0)
+                    input.Press(at);
+                else if (i + 1 == local.size())
+                    input.Release(at);
+                else
+                    input.Drag(at);
+            };
+            auto remoteStep = [&](size_t i) {
+                const int action = i == 0 ? 0 : i + 1 == remote.size() ? 1 : 2;
+                EXPECT_TRUE(rig.Remote(2, action, remote[i].first, remote[i].second));
+            };
+            if (interleaved) {
+                for (size_t i = 0; i < local.size(); ++i) {
+                    localStep(i);
+                    remoteStep(i);
+                }
+            } else {
+                for (size_t i = 0; i < local.size(); ++i) localStep(i);
+                for (size_t i = 0; i < remote.size(); ++i) remoteStep(i);
+            }
+            EXPECT_EQ(rig.note.page->GetObjectCount(true), 2);
+            const Orvi::Bitmap* page = rig.body().pageBitmap();
+            pictures[interleaved].assign(page->GetBuffer(),
+                                         page->GetBuffer() + size_t(page->GetRowBytes()) * 600);
+            for (const auto& layer : rig.body().layerBitmaps()) {
+                const uint8_t* p = layer->GetBuffer();
+                EXPECT_TRUE(std::all_of(p, p + size_t(layer->GetRowBytes()) * 600,
+                                        [](uint8_t b) { return b == 0; }));
+            }
+            rig.view.SetPageDoc(nullptr, false);
+        }
+        EXPECT_EQ(pictures[0], pictures[1]);
+    }
+}
+
+// Local input of every kind while remote events of every kind arrive and the layers change
+// underneath: nothing is read or written out of bounds (the sanitizers watch), and the view's
+// table of layers always agrees with the canvas's.
+TEST(OrviMultiViewInputTest, BadInputFromEverySideKeepsTheLayerTablesInStep) {
+    InputRig rig;
+    std::mt19937 random(20261219);
+    auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float coords[] = {0, 10, 399.5f, -50, 1e30f, -1e30f, nan, 16384, 65537};
+    auto coord = [&] { return pick(3) ? float(pick(800)) : coords[pick(9)]; };
+    const int users[] = {1, 2, 3, 0, -7, 99, INT_MAX};
+    const int counts[] = {-3, 0, 1, 2, 33, INT_MAX, 32};
+    ASSERT_TRUE(rig.view.AddUser(2));
+    ASSERT_TRUE(rig.view.AddUser(3));
+    rig.view.SetLayerCount(2);
+    const Qt::MouseButtons buttonSets[] = {Qt::LeftButton, Qt::RightButton,
+                                           Qt::LeftButton | Qt::RightButton, Qt::NoButton};
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        rig.input.time += ulong(pick(80));
+        const QPointF at(coord(), coord());
+        switch (pick(12)) {
+            case 0:
+                rig.input.Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, buttonSets[pick(4)]);
+                break;
+            case 1:
+                rig.input.Mouse(QEvent::MouseMove, at, Qt::NoButton, buttonSets[pick(4)],
+                                pick(2) ? Qt::NoModifier : Qt::ShiftModifier);
+                break;
+            case 2:
+                rig.input.Mouse(QEvent::MouseButtonRelease, at,
+                                pick(2) ? Qt::LeftButton : Qt::RightButton, Qt::NoButton);
+                break;
+            case 3: {
+                const QEvent::Type types[] = {QEvent::TabletPress, QEvent::TabletMove,
+                                              QEvent::TabletRelease};
+                rig.input.Pen(types[pick(3)], at, buttonSets[pick(4)], pick(2) ? 0.5 : nan);
+                break;
+            }
+            case 4: {
+                // Up to three contacts pressed, moved or lifted (Qt keeps the sequence sound).
+                auto touch = rig.Touch();
+                const int id = pick(3);
+                const QPoint p(pick(800), pick(600));
+                switch (pick(3)) {
+                    case 0:
+                        touch.press(id, p);
+                        break;
+                    case 1:
+                        touch.move(id, p);
+                        break;
+                    default:
+                        touch.release(id, p);
+                        break;
+                }
+                break;
+            }
+            case 5:
+            case 6: {
+                auto event = engine_test::MultiViewEvent(pick(256), pick(6), coord(), coord());
+                EXPECT_TRUE(rig.view.OnTouchEventListener(users[pick(7)], event.get()));
+                break;
+            }
+            case 7:
+                rig.view.SetLayerCount(counts[pick(7)]);
+                break;
+            case 8:
+                rig.view.RequestAllocateLayer(users[pick(7)]);
+                break;
+            case 9:
+                if (pick(2))
+                    rig.view.RequestReleaseLayer(users[pick(7)]);
+                else
+                    rig.view.CancelStroke(users[pick(7)]);
+                break;
+            case 10:
+                if (pick(2))
+                    rig.view.RemoveUser(users[pick(7)]);
+                else
+                    rig.view.AddUser(users[pick(7)]);
+                break;
+            default:
+                if (pick(2)) {
+                    rig.view.SetToolTypeAction(pick(6), pick(7));
+                } else {
+                    auto frame = Owned(rig.view.CaptureCurrentView(pick(2)));
+                    EXPECT_NE(frame, nullptr);
+                }
+                break;
+        }
+        ASSERT_TRUE(rig.TablesAgree());
+    }
+    (void)Rendered(rig.view);
 }
 
 }  // namespace

@@ -1,0 +1,252 @@
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QTouchEvent>
+#include <cmath>
+
+#include "OrviMultiView/OrviMultiViewImpl.h"
+#include "orvi/MultiEntryPoints.h"
+
+// The window's own input (touch, mouse, tablet pen, the two-finger swipe) turned into events for
+// the multi-user canvas, always in the name of the local user. Mouse and touch input is dropped
+// for 50 ms after a pen event; pen moves are thinned by the time the last one took.
+
+namespace Orvi {
+namespace {
+
+using namespace ViewInput;
+
+constexpr int kActionGesture = 1;  // ACTION_GESTURE
+constexpr int kActionEraser = 3;   // ACTION_ERASER
+constexpr int kActionRemover = 4;  // ACTION_STROKE_REMOVER
+constexpr uint32_t kPenQuietMs = 50;
+
+uint32_t TimeOf(const QInputEvent& event) {
+    return uint32_t(event.timestamp());
+}
+
+// A mouse event Qt made of a touch nobody took: the design's mouse messages that follow a touch.
+bool FromTouch(const QMouseEvent& event) {
+    const QPointingDevice* device = event.pointingDevice();
+    return device && device->type() == QInputDevice::DeviceType::TouchScreen;
+}
+
+}  // namespace
+
+bool OrviMultiViewImpl::PenIsNear(uint32_t time) const {
+    return mPenSeen && time - mLastPenPacketTime < kPenQuietMs;
+}
+
+void OrviMultiViewImpl::TellMousePosition(QPointF position) {
+    if (listeners.mousePos)
+        listeners.mousePos->onMousePosChanged(WholePixel(float(position.x())),
+                                              WholePixel(float(position.y())));
+}
+
+bool OrviMultiViewImpl::Send(const Sample& sample, int kind) {
+    if (!mInputEvent) return true;
+    sample.FillInto(mInputEvent.get());
+    return Dispatch(mInputEvent.get(), kind);
+}
+
+void OrviMultiViewImpl::UpdateEraserCursor(const MotionEvent* event) {
+    const int action = event->GetAction();
+    const bool shown = mEraserCursorSize > 0;
+    if (action != 0 && !(shown && action == 2)) {
+        if (shown) SetEraserCursor(-100, -100, -100);
+        return;
+    }
+    const int tool =
+        native_multi_getToolTypeAction(mNativeMultiCanvas, mLocalUserId, event->GetToolType(0));
+    if (tool != kActionEraser && tool != kActionRemover) {
+        if (shown) SetEraserCursor(-100, -100, -100);
+        return;
+    }
+    float size = mEraserCursorSize;
+    if (tool == kActionEraser)
+        size = native_multi_getEraserSize(mNativeMultiCanvas, mLocalUserId) * mLayout.ratio / 2;
+    SetEraserCursor(WholePixel(event->GetX() + mLayout.frameStartX),
+                    WholePixel(event->GetY() + mLayout.frameStartY), size);
+}
+
+bool OrviMultiViewImpl::Dispatch(MotionEvent* event, int kind) {
+    if (!event || !mNativeMultiCanvas) return true;
+    // Relative to the drawn page area.
+    event->OffsetLocation(-mLayout.frameStartX, -mLayout.frameStartY);
+    if (mSmartScaleDetector) mSmartScaleDetector->onTouchEvent(event);
+    if (mGestureDetector) mGestureDetector->OnTouchEvent(event);
+    if (!mNativeMultiCanvas) return true;  // a listener of the detectors closed the view
+    if (listeners.preTouch && listeners.preTouch->onTouch(mView, event, kind)) return true;
+    UpdateEraserCursor(event);
+    native_multi_onTouch(mNativeMultiCanvas, mLocalUserId, event, event->GetToolType(0));
+    MULTI_VIEW_LOG("Performance native_onTouch end");
+    if (listeners.touch) listeners.touch->onTouch(mView, event, kind);
+    MULTI_VIEW_LOG("Performance mTouchListener.onTouch end");
+    return true;
+}
+
+// ---- Touch
+
+bool OrviMultiViewImpl::OnTouch(const QTouchEvent& event) {
+    const bool begins = event.type() == QEvent::TouchBegin;
+    const bool ends = event.type() == QEvent::TouchEnd || event.type() == QEvent::TouchCancel;
+    if (begins) mTouchActive = true;
+    if (ends) mTouchActive = false;
+    const TouchInput input = mTouchTracker.Classify(event, mSwipe.IsRunning());
+    if (PenIsNear(TimeOf(event))) return false;
+    switch (input.step) {
+        case TouchStep::SwipeMove:
+            return SwipeMove(input.position);
+        case TouchStep::SwipeEnd:
+            return SwipeEnd();
+        case TouchStep::Cancel:
+            // The system took the sequence away: a swipe ends, a finger's stroke is cancelled.
+            if (mSwipe.IsRunning()) return SwipeEnd();
+            return Send({3, kToolFinger, float(input.position.x()), float(input.position.y()), 1.0f,
+                         kSourceTouch},
+                        kKindTouch);
+        case TouchStep::None:
+            if (input.pointCount != 1 || mSwipe.IsRunning()) return false;
+            TellMousePosition(input.position);
+            return false;
+        default:
+            break;
+    }
+    if (mSwipe.IsRunning()) return false;
+    TellMousePosition(input.position);
+    int action = kActionMove;
+    if (input.step == TouchStep::Down) {
+        mTouchInProgress = true;
+        action = kActionDown;
+    } else if (input.step == TouchStep::Up) {
+        action = kActionUp;
+    }
+    return Send(FingerSample(action, input.position), kKindTouch);
+}
+
+// ---- Two-finger swipe
+
+bool OrviMultiViewImpl::SwipeMove(QPointF position) {
+    const TwoFingerSwipe::Send send = mSwipe.Move(float(position.x()), float(position.y()));
+    bool result = true;
+    if (send == TwoFingerSwipe::Send::Down) {
+        // The pen (not the finger) pans while the swipe runs; its action comes back at the end.
+        mSavedPenAction = GetToolTypeAction(kToolPen);
+        SetToolTypeAction(kToolPen, kActionGesture);
+        result = Send(FingerSample(kActionDown, position), kKindTouch);
+    } else if (send == TwoFingerSwipe::Send::Move) {
+        result = Send(FingerSample(kActionMove, position), kKindTouch);
+    }
+    if (listeners.touch) return listeners.touch->onTouch(mView, mInputEvent.get(), kKindSwipeMove);
+    return result;
+}
+
+bool OrviMultiViewImpl::EndSwipe() {
+    const int direction = mSwipe.End();
+    if (direction == 0 || !listeners.multiFlick) return false;
+    return listeners.multiFlick->onFlick(direction == 1);
+}
+
+void OrviMultiViewImpl::RestorePenAction() {
+    if (mSavedPenAction == -1) return;
+    SetToolTypeAction(kToolPen, mSavedPenAction);
+    mSavedPenAction = -1;
+}
+
+bool OrviMultiViewImpl::SwipeEnd() {
+    const bool told = EndSwipe();
+    RestorePenAction();
+    // The canvas gets no up here: a left-button release during the swipe sends it.
+    if (listeners.touch) return listeners.touch->onTouch(mView, mInputEvent.get(), kKindSwipeEnd);
+    return told;
+}
+
+// ---- Mouse
+
+void OrviMultiViewImpl::OnMousePress(const QMouseEvent& event) {
+    if (event.button() != Qt::LeftButton) return;  // the right button does nothing
+    if (PenIsNear(TimeOf(event))) return;
+    const QPointF position = event.position();
+    if (mDownEvent) MouseSample(kActionDown, position).FillInto(mDownEvent.get());
+    // A real mouse after a touch sequence that Qt made no mouse events of: nothing more of
+    // that touch is coming.
+    if (mTouchInProgress && !FromTouch(event) && !mTouchActive) mTouchInProgress = false;
+    if (mSwipe.IsRunning() || mTouchInProgress) return;
+    TellMousePosition(position);
+    Send(MouseSample(kActionDown, position), kKindMouse);
+}
+
+void OrviMultiViewImpl::OnMouseMove(const QMouseEvent& event) {
+    if (PenIsNear(TimeOf(event))) return;
+    if (mSwipe.IsRunning() || mTouchInProgress) return;
+    const QPointF position = event.position();
+    TellMousePosition(position);
+    // A stroke moves only with the left button alone, neither Shift nor Ctrl held.
+    if (event.buttons() != Qt::LeftButton ||
+        (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
+        return;
+    Send(MouseSample(kActionMove, position), kKindMouse);
+}
+
+void OrviMultiViewImpl::OnMouseRelease(const QMouseEvent& event) {
+    const QPointF position = event.position();
+    if (event.button() == Qt::RightButton) {
+        if (GetToolTypeAction(kToolPen) == kActionGesture || !mInputEvent) return;
+        MouseSample(kActionDown, position).FillInto(mInputEvent.get());
+        mInputEvent->OffsetLocation(-mLayout.frameStartX, -mLayout.frameStartY);
+        if (listeners.touch) listeners.touch->onTouch(mView, mInputEvent.get(), kKindRightRelease);
+        return;
+    }
+    if (event.button() != Qt::LeftButton) return;
+    if (PenIsNear(TimeOf(event))) return;
+    if (mSwipe.IsRunning()) {
+        EndSwipe();
+        Send(FingerSample(kActionUp, position), kKindTouch);
+        RestorePenAction();
+        return;
+    }
+    if (mTouchInProgress) {
+        mTouchInProgress = false;
+        return;
+    }
+    TellMousePosition(position);
+    Send(MouseSample(kActionUp, position), kKindMouse);
+}
+
+void OrviMultiViewImpl::OnMouseDoubleClick(const QMouseEvent& event) {
+    if (event.button() != Qt::LeftButton) return;
+    if (GetToolTypeAction(kToolPen) != kActionGesture) TellMousePosition(event.position());
+}
+
+// ---- Tablet pen
+
+void OrviMultiViewImpl::OnTablet(const QTabletEvent& event) {
+    const QPointF position = event.position();
+    if (!(position.x() >= 0) || !(position.y() >= 0)) return;
+    const uint32_t time = TimeOf(event);
+    const uint32_t now = ticks ? ticks() : 0;
+    const int buttons = PenButtons(event);
+    const float pressure = float(event.pressure());
+    switch (PenButtonStep(mLastPenButtons, buttons)) {
+        case PenStep::Move:
+            if (mPenThrottle.Accepts(time)) {
+                Send(PenSample(kActionMove, position, pressure), kKindTouch);
+                mPenThrottle.Passed(time, (ticks ? ticks() : 0) - now);
+            }
+            break;
+        case PenStep::Down:
+            Send(PenSample(kActionDown, position, pressure), kKindTouch);
+            mPenThrottle.Restart();
+            break;
+        case PenStep::Up:
+            Send(PenSample(kActionUp, position, pressure), kKindTouch);
+            break;
+        default:
+            break;
+    }
+    mPenSeen = true;
+    mLastPenPacketTime = time;
+    mLastPenButtons = buttons;
+}
+
+}  // namespace Orvi
