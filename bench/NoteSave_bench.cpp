@@ -125,6 +125,34 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& buffer) {
     return n == 0;
 }
 
+// Copies the whole file at from into a new file at to with kernel copies and flushes it: what
+// any save that writes the note anew must at least do. Seconds, or a negative value on failure.
+double CopyAndFlush(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return -1;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        ::close(in);
+        return -1;
+    }
+    const auto start = Clock::now();
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 8u << 20, 0);
+        if (n == 0) break;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && ::fsync(out) == 0;
+    const double seconds = Seconds(Clock::now() - start);
+    ::close(out);
+    ::close(in);
+    ::unlink(to.c_str());
+    return ok ? seconds : -1;
+}
+
 // The note, made and saved once; a copy of the saved file for the open rows.
 struct Fixture {
     std::string root, app, path, openPath;
@@ -209,7 +237,8 @@ BENCHMARK(BM_SaveAfterEveryPageChanged)
     ->ComputeStatistics("min", Min);
 
 // One late page changed: the rest of the archive is carried over. Its ratio is against the last
-// full rewrite above (goal: under 2 % and under 100 ms).
+// full rewrite above (goal: under 2 % and under 100 ms); of_file_copy is against copying the
+// saved note file with the kernel and flushing it, the floor of a save that writes a new file.
 void BM_SaveAfterOnePageEdit(benchmark::State& state) {
     Fixture& f = Shared();
     if (!f.ready || f.fullRewriteSeconds <= 0) return state.SkipWithError("fixture");
@@ -227,8 +256,15 @@ void BM_SaveAfterOnePageEdit(benchmark::State& state) {
         syncs += g_syncs.load() - before;
     }
     const double saves = static_cast<double>(state.iterations());
+    double copySeconds = 0;
+    for (int n = 0; n < state.iterations(); ++n) {
+        const double once = CopyAndFlush(f.path, f.root + "/copy.kvx");
+        if (once < 0) return state.SkipWithError("copy");
+        copySeconds += once;
+    }
     state.counters["ms"] = 1000 * seconds / saves;
     state.counters["of_full_rewrite"] = seconds / saves / f.fullRewriteSeconds;
+    state.counters["of_file_copy"] = seconds / copySeconds;
     state.counters["fsyncs"] = static_cast<double>(syncs) / saves;
 }
 BENCHMARK(BM_SaveAfterOnePageEdit)

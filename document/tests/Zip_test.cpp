@@ -1,5 +1,6 @@
 // The zip writer: what each entry becomes, and archives that Info-ZIP and Python's zipfile
 // read.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "ZipArchives.h"
 #include "_Zip/Unzip.h"
+#include "_Zip/ZipSplice.h"
 #include "orvi/ByteArrayOutputStream.h"
 #include "orvi/Error.h"
 #include "orvi/FileOutputStream.h"
@@ -381,6 +383,91 @@ TEST(ZipCarry, AnEntryMissingFromTheSourceIsPackedAndACopyIntoTheSourceItselfIsR
         EXPECT_EQ(ReadFile(x + "/0001.page"), ReadFile(root + "/0001.page"));
         EXPECT_EQ(ReadFile(x + "/note.note"), ReadFile(root + "/note.note"));
     }
+}
+
+// Entries spliced from two archives, in an order that runs on within one source, jumps back in it
+// and switches between them, after a host's bytes: every entry keeps its stored bytes, its local
+// header lies where its central record says, and the tools read the result. One run is larger
+// than the step in which copies are handed to the disk.
+TEST(ZipCarry, SplicedRunsKeepEveryEntrysBytesWhateverTheOrder) {
+    TempDir dir;
+    std::string large(9u << 20, '\0');
+    uint32_t x = 12345;
+    for (char& c : large) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    std::vector<RawEntry> a;
+    for (int i = 0; i < 6; ++i)
+        a.push_back({"a" + std::to_string(i), std::string(500 + 97 * i, char('a' + i)), true});
+    a[2] = {"a2", large, false};
+    WriteEntries(dir / "a.zip", a);
+    WriteEntries(dir / "b.zip", {{"b0", "bee zero", true}, {"b1", std::string(7000, 'b'), true}});
+    WriteFile(dir / "large.bin", large);
+    const int fa = ::open((dir / "a.zip").c_str(), O_RDONLY | O_CLOEXEC);
+    const int fb = ::open((dir / "b.zip").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fa, 0);
+    ASSERT_GE(fb, 0);
+    std::vector<Doc::StoredEntry> ea, eb;
+    uint64_t la = 0, lb = 0;
+    ASSERT_TRUE(Doc::ReadStoredEntries(fa, &ea, &la));
+    ASSERT_TRUE(Doc::ReadStoredEntries(fb, &eb, &lb));
+    ASSERT_EQ(ea.size(), 6u);
+    ASSERT_EQ(eb.size(), 2u);
+    const std::string bytesA = ReadFile(dir / "a.zip"), bytesB = ReadFile(dir / "b.zip");
+    struct Pick {
+        int fd;
+        const Doc::StoredEntry* entry;
+        uint64_t limit;
+        const std::string* archive;
+    };
+    const std::vector<Pick> order = {{fa, &ea[0], la, &bytesA}, {fa, &ea[1], la, &bytesA},
+                                     {fa, &ea[2], la, &bytesA}, {fa, &ea[3], la, &bytesA},
+                                     {fb, &eb[1], lb, &bytesB}, {fa, &ea[5], la, &bytesA},
+                                     {fa, &ea[4], la, &bytesA}, {fb, &eb[0], lb, &bytesB}};
+    for (const uint64_t base : {uint64_t{0}, uint64_t{100}}) {
+        SCOPED_TRACE(base);
+        const std::string out = dir / ("out" + std::to_string(base) + ".zip");
+        WriteFile(out, std::string(base, 'H'));
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        Doc::ArchiveSplicer splicer(fd, base);
+        std::vector<uint64_t> lengths;
+        for (const Pick& p : order) {
+            uint64_t length = 0;
+            ASSERT_TRUE(Doc::StoredEntryLength(p.fd, *p.entry, p.limit, &length));
+            ASSERT_TRUE(splicer.Append(p.fd, *p.entry, length));
+            lengths.push_back(length);
+        }
+        ASSERT_TRUE(splicer.Finish());
+        ::close(fd);
+
+        const std::string bytes = ReadFile(out);
+        EXPECT_EQ(bytes.substr(0, base), std::string(base, 'H'));
+        EXPECT_EQ(splicer.End(), bytes.size());
+        std::vector<CentralEntry> central;
+        ASSERT_TRUE(ReadCentral(bytes, &central));
+        ASSERT_EQ(central.size(), order.size());
+        uint64_t at = base;
+        for (size_t i = 0; i < order.size(); ++i) {
+            SCOPED_TRACE(order[i].entry->name);
+            EXPECT_EQ(central[i].name, order[i].entry->name);
+            EXPECT_EQ(central[i].offset, at);
+            EXPECT_TRUE(bytes.compare(at, lengths[i], *order[i].archive,
+                                      order[i].entry->localOffset, lengths[i]) == 0);
+            at += lengths[i];
+        }
+        EXPECT_EQ(Shell("unzip -qq -t " + Q(out) + " >/dev/null 2>&1"), 0);
+        const std::string py =
+            "import sys, zipfile\n"
+            "z = zipfile.ZipFile(sys.argv[1])\n"
+            "assert z.testzip() is None\n"
+            "assert [i.filename for i in z.infolist()] == sys.argv[2].split(',')\n"
+            "assert z.read('a2') == open(sys.argv[3], 'rb').read()\n";
+        WriteFile(dir / "read.py", py);
+        EXPECT_EQ(Shell("python3 " + Q(dir / "read.py") + " " + Q(out) +
+                        " a0,a1,a2,a3,b1,a5,a4,b0 " + Q(dir / "large.bin") + " >/dev/null 2>&1"),
+                  0);
+    }
+    ::close(fa);
+    ::close(fb);
 }
 
 }  // namespace

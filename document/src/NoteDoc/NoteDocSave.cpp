@@ -78,15 +78,22 @@ struct FileStamp {
     }
 };
 
-bool StampOf(const std::string& path, FileStamp* out) {
+// The identity of the file at path, relative to the folder open at folder (AT_FDCWD: the
+// working directory); a link or anything but a regular file has none.
+bool StampAt(int folder, const char* path, FileStamp* out) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::fstatat(folder, path, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
     out->device = st.st_dev;
     out->inode = st.st_ino;
     out->size = st.st_size;
     out->mtime = st.st_mtim;
     out->ctime = st.st_ctim;
     return true;
+}
+
+bool StampOf(const std::string& path, FileStamp* out) {
+    return StampAt(AT_FDCWD, path.c_str(), out);
 }
 
 // An archive a save wrote: its own identity, the password it was packed with, and the identity
@@ -136,10 +143,17 @@ void MarkCarriedEntries(const NoteDocImpl& body, const std::string& cacheDir,
     const SavedArchive& saved = it->second;
     String path;
     if (!path.Construct(source.c_str()) || !zip.SetSourceArchive(&path)) return;
+    // The files are looked up in the folder, not each along the whole path.
+    const int folder = ::open(cacheDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{folder};
     zip.MarkUnchanged([&](const std::string& name) {
         auto file = saved.files.find(name);
         FileStamp stamp;
-        if (file == saved.files.end() || !StampOf(cacheDir + "/" + name, &stamp) ||
+        if (file == saved.files.end() || !StampAt(folder, name.c_str(), &stamp) ||
             !(stamp == file->second))
             return false;
         if (carried) {

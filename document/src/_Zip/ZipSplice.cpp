@@ -253,13 +253,15 @@ bool ArchiveSplicer::Append(int in, const StoredEntry& entry, uint64_t length) t
                 return false;
             done += want;
         }
-    } else if (!CopyFileBytes(in, entry.localOffset, m_out, m_offset, length)) {
-        return false;
-    } else if (m_offset + length - m_writtenBack >= kWriteBackStep) {
-        ::sync_file_range(m_out, static_cast<off64_t>(m_writtenBack),
-                          static_cast<off64_t>(m_offset + length - m_writtenBack),
-                          SYNC_FILE_RANGE_WRITE);
-        m_writtenBack = m_offset + length;
+    } else if (m_runIn == in && m_runFrom + m_runLength == entry.localOffset &&
+               m_runTo + m_runLength == m_offset) {
+        m_runLength += length;
+    } else {
+        if (!CopyRun()) return false;
+        m_runIn = in;
+        m_runFrom = entry.localOffset;
+        m_runTo = m_offset;
+        m_runLength = length;
     }
     const size_t start = m_central.size();
     m_central.insert(m_central.end(), entry.central.begin(), entry.central.end());
@@ -274,7 +276,26 @@ bool ArchiveSplicer::Append(int in, const StoredEntry& entry, uint64_t length) t
     return false;
 }
 
+bool ArchiveSplicer::CopyRun() {
+    // In steps, each handed to the disk as soon as it is copied.
+    while (m_runLength > 0) {
+        const uint64_t step = std::min(m_runLength, kWriteBackStep);
+        if (!CopyFileBytes(m_runIn, m_runFrom, m_out, m_runTo, step)) return false;
+        m_runFrom += step;
+        m_runTo += step;
+        m_runLength -= step;
+        if (m_runTo - m_writtenBack >= kWriteBackStep) {
+            ::sync_file_range(m_out, static_cast<off64_t>(m_writtenBack),
+                              static_cast<off64_t>(m_runTo - m_writtenBack), SYNC_FILE_RANGE_WRITE);
+            m_writtenBack = m_runTo;
+        }
+    }
+    m_runIn = -1;
+    return true;
+}
+
 bool ArchiveSplicer::Finish() try {
+    if (!CopyRun()) return false;
     if (m_offset + m_central.size() > kMaxOffset) {
         errno = EFBIG;
         return false;

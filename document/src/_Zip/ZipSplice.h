@@ -48,7 +48,9 @@ public:
     ArchiveSplicer(IOutputStream* stream, uint64_t base) : m_stream(stream), m_offset(base) {}
 
     // Appends the entry of the archive open at in (length from StoredEntryLength). errno on
-    // failure (EFBIG when the archive would outgrow its fields).
+    // failure (EFBIG when the archive would outgrow its fields). Into a file, entries that follow
+    // each other in the same source are copied together as one run, when the next entry does not
+    // continue it or at Finish: a copy error may then show at a later Append.
     bool Append(int in, const StoredEntry& entry, uint64_t length);
     // Writes the central directory and the end record (no comment).
     bool Finish();
@@ -57,6 +59,8 @@ public:
 
 private:
     bool Write(const uint8_t* bytes, size_t size);
+    // Copies the run of entries not yet copied.
+    bool CopyRun();
 
     int m_out = -1;
     IOutputStream* m_stream = nullptr;
@@ -65,6 +69,11 @@ private:
     // Where the file's write-back was last started: a file is handed to the disk in steps while
     // it is copied, so that flushing it at the end waits for little more than its tail.
     uint64_t m_writtenBack = 0;
+    // The run of source bytes still to copy: from m_runFrom in m_runIn to m_runTo in the file.
+    int m_runIn = -1;
+    uint64_t m_runFrom = 0;
+    uint64_t m_runTo = 0;
+    uint64_t m_runLength = 0;
     std::vector<uint8_t> m_central;
 };
 
