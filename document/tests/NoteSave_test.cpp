@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NoteDoc/NoteDocImpl.h"
@@ -1475,6 +1478,109 @@ TEST_F(CarryOverTest, ALatePageSavedOverTheArchiveIsByteForByteTheFullRewrite) {
     Reopen(again, nullptr);
     EXPECT_EQ(NoteSnapshot(again), expected);
     again.Close(true);
+}
+
+// A handwriting-like stroke of 200 points, different for every page and index.
+ObjectStroke* NewWavyStroke(int page, int index) {
+    PointF points[200];
+    float pressures[200];
+    int32_t times[200];
+    for (int i = 0; i < 200; ++i) {
+        const float t = 0.05f * static_cast<float>(i) + static_cast<float>(page * 31 + index);
+        points[i] = PointF{40 + 4.5f * static_cast<float>(i) + 20 * std::cos(t),
+                           60 + 45 * static_cast<float>(index) + 15 * std::sin(1.7f * t)};
+        pressures[i] = 0.5f + 0.4f * std::sin(t);
+        times[i] = 8 * i;
+    }
+    auto* stroke = new ObjectStroke();
+    EXPECT_TRUE(stroke->Construct(nullptr, points, pressures, times, 200));
+    return stroke;
+}
+
+// A square PNG of noise (it does not compress), side pixels a side.
+void WriteNoisePicture(const std::string& path, int side, uint32_t seed) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(side) * side * 4);
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        x = x * 1664525u + 1013904223u;
+        pixels[i] = (i % 4 == 3) ? 0xFF : static_cast<uint8_t>(x >> 24);
+    }
+    Bitmap* bitmap = BitmapFactory::CreateBitmap(pixels.data(), side, side, side * 4,
+                                                 Bitmap::FORMAT_ARGB32, false);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(BitmapFactory::SaveBitmap(bitmap, Str(path).get(), 100));
+    BitmapFactory::DestroyBitmap(bitmap);
+}
+
+// A late page of a note with large carried entries (three pictures of noise, forty pages of
+// strokes) saved over the note by a process killed at moments spread over its whole run, copies
+// of the carried entries included: the file is the old note or the new one, and the new one
+// passes Info-ZIP and Python and opens with the edit.
+TEST_F(CarryOverTest, ALatePageSaveKilledAtRandomMomentsLeavesTheOldNoteOrTheNewOne) {
+    constexpr int kPages = 40;
+    constexpr int kStrokes = 20;
+    {
+        NoteDoc note;
+        MakeNote(note, kPages);
+        for (int i = 0; i < 3; ++i) {
+            const std::string noise = dir / ("noise" + std::to_string(i) + ".png");
+            WriteNoisePicture(noise, 600, static_cast<uint32_t>(11 + i));
+            ASSERT_TRUE(note.GetPage(i)->AppendObject(NewSavedImage(noise, RectF{0, 0, 600, 600})));
+        }
+        for (int p = 0; p < kPages; ++p)
+            for (int s = 0; s < kStrokes; ++s)
+                ASSERT_TRUE(note.GetPage(p)->AppendObject(NewWavyStroke(p, s)));
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        note.Close(true);
+    }
+    const std::string original = ReadFile(notePath);
+    ASSERT_GT(original.size(), 2u << 20);
+    // One child: opens the note, adds a stroke to its last page and saves it in place.
+    auto run = [&]() -> pid_t {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            NoteDoc note;
+            if (!Open(note, notePath)) ::_exit(3);
+            PageDoc* last = note.GetPage(kPages - 1);
+            if (!last || !last->AppendObject(NewSavedStroke(500, 0xFF0000AA))) ::_exit(4);
+            ::_exit(note.Save(Str(notePath).get()) ? 0 : 5);
+        }
+        return pid;
+    };
+    // How long a whole run takes here, so that the kills spread over all of it.
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t probe = run();
+    ASSERT_GT(probe, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(probe, &status, 0), probe);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const auto span = std::chrono::steady_clock::now() - start;
+    int oldSeen = 0, newSeen = 0;
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        WriteFile(notePath, original);
+        fs::remove_all(dir / "app/OrviSDK30");
+        const pid_t pid = run();
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(span * i / 12);
+        ::kill(pid, SIGKILL);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const bool old = ReadFile(notePath) == original;
+        if (!old) {
+            EXPECT_EQ(Shell(UnzipTest(notePath, nullptr)), 0);
+            EXPECT_EQ(Shell(PythonReads(notePath, nullptr)), 0);
+        }
+        NoteDoc check;
+        Reopen(check, nullptr);
+        ASSERT_EQ(check.GetPageCount(), kPages) << "the note no longer opens whole";
+        PageDoc* last = check.GetPage(kPages - 1);
+        ASSERT_TRUE(last && last->LoadObject());
+        EXPECT_EQ(last->GetObjectCount(true), old ? kStrokes : kStrokes + 1);
+        ++(old ? oldSeen : newSeen);
+        check.Close(true);
+    }
+    EXPECT_GT(oldSeen, 0);
+    RecordProperty("replaced", newSeen);
 }
 
 // Saving into a stream and attaching to a file copy the entries unchanged since the archive the
