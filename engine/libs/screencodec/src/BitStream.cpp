@@ -1,5 +1,8 @@
 #include "BitStream.h"
 
+#include <bit>
+#include <cstring>
+
 namespace tovric {
 
 namespace {
@@ -54,8 +57,15 @@ namespace {
 // Emits a full cache word when at least 5 bytes remain; -1 (cache kept) otherwise.
 int emit_full_word(BitWriter* w) {
     if (writer_room(w) < 5) return -1;
-    w->free_bits = 0;
-    if (w->emit(w) != 0) return -1;
+    if (w->emit == bw_emit_bytes) {
+        // The default emitter's work for a full word: its four bytes, first byte highest.
+        const uint32_t word = __builtin_bswap32(w->bits);
+        std::memcpy(w->pos, &word, 4);
+        w->pos += 4;
+    } else {
+        w->free_bits = 0;
+        if (w->emit(w) != 0) return -1;
+    }
     w->bits = 0;
     w->free_bits = 32;
     return 0;
@@ -90,13 +100,9 @@ int bw_put_bits(BitWriter* w, uint32_t value, int n) {
 
 int bw_put_ue(BitWriter* w, uint32_t v) {
     if (v > 65534u) return -1;
-    uint32_t x = (v + 1) >> 1;
-    int k = 0;
-    while (x != 0 && k < 16) {
-        x >>= 1;
-        ++k;
-    }
-    return bw_put_bits(w, v + 1, 2 * k + 1);
+    // v + 1 has k + 1 bits: k zeros, then v + 1 (k <= 15).
+    const int k = std::bit_width((v + 1) >> 1);
+    return bw_put_bits_inline(w, v + 1, 2 * k + 1);
 }
 
 int bw_put_se(BitWriter* w, int32_t v) {

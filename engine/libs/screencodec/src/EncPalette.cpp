@@ -71,9 +71,12 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
     // alone takes fewer bits: a long kept palette costs its index width in every run.
     int runs = 0;
     int64_t run_bits = 0;
+    uint8_t run_slot[256], run_length[256];  // each run's colour and its length less one
     for (int pos = 0; pos < 256;) {
         int run = 0;
         while (pos + 1 + run < 256 && slot[pos + 1 + run] == slot[pos]) ++run;
+        run_slot[runs] = slot[pos];
+        run_length[runs] = static_cast<uint8_t>(run);
         ++runs;
         run_bits += bw_ue_length(static_cast<uint32_t>(run));
         pos += run + 1;
@@ -121,14 +124,9 @@ void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
         // Palette index of each of the macroblock's colours, looked up once.
         int index[256];
         for (int c = 0; c < count; ++c) index[c] = keep ? kept.find(keys[c]) : c;
-        int pos = 0;
-        while (pos < 256) {
-            const int idx = index[slot[pos]];
-            int run = 0;
-            while (pos + 1 + run < 256 && slot[pos + 1 + run] == slot[pos]) ++run;
-            put(sl, static_cast<uint32_t>(idx), sl->index_bits);
-            put_ue(sl, static_cast<uint32_t>(run));
-            pos += run + 1;
+        for (int r = 0; r < runs; ++r) {
+            put(sl, static_cast<uint32_t>(index[run_slot[r]]), sl->index_bits);
+            put_ue(sl, run_length[r]);
         }
     }
     for (int p = 0; p < 3; ++p) std::memcpy(sl->blk[p], sl->src[p], 256);

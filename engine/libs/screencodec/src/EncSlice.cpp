@@ -2,6 +2,8 @@
 // between the codings (copies, level DPCM, palette, intra and predicted coding, PCM when a coding
 // takes more than the samples), and the slot set-up of the analysis. The codings live in the
 // Enc*.cpp files beside it.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -132,10 +134,18 @@ int64_t colour_ssd(const TovricEncSlice* sl) {
 constexpr int kMaxIntraError = 48;
 
 int colour_max_error(const TovricEncSlice* sl) {
-    int m = 0;
+    __m128i m = _mm_setzero_si128();
     for (int p = 0; p < 3; ++p)
-        for (int i = 0; i < 256; ++i) m = std::max(m, std::abs(sl->src[p][i] - sl->blk[p][i]));
-    return m;
+        for (int i = 0; i < 256; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sl->src[p] + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sl->blk[p] + i));
+            m = _mm_max_epu8(m, _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)));
+        }
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 8));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 4));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 2));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 1));
+    return _mm_cvtsi128_si32(m) & 0xFF;
 }
 
 enum class Method { kDpcm, kPalette, kIntra };
@@ -172,16 +182,37 @@ constexpr int64_t kSmoothActivityPerBit = 2048;
 
 bool smooth_palette(const TovricEncSlice* sl, int64_t palette_bits) {
     if (sl->mb_colours <= kFewColours || palette_bits <= 0) return false;
-    int64_t activity = 0;
+    // Squared differences from the left and the upper neighbour, eight samples at a time (the
+    // first column has no left neighbour, the first row no upper one).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i no_left = _mm_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1);
+    __m128i sum = zero;
     for (int p = 0; p < 3; ++p) {
         const uint8_t* s = sl->src[p];
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) {
-                const int i = 16 * y + x;
-                if (x) activity += (s[i] - s[i - 1]) * (s[i] - s[i - 1]);
-                if (y) activity += (s[i] - s[i - 16]) * (s[i] - s[i - 16]);
+        for (int y = 0; y < 16; ++y) {
+            const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * y));
+            // The row shifted one sample right: each sample's left neighbour.
+            const __m128i left = _mm_slli_si128(row, 1);
+            const __m128i above =
+                y ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * (y - 1))) : row;
+            for (const bool high : {false, true}) {
+                const __m128i c =
+                    high ? _mm_unpackhi_epi8(row, zero) : _mm_unpacklo_epi8(row, zero);
+                const __m128i l =
+                    high ? _mm_unpackhi_epi8(left, zero) : _mm_unpacklo_epi8(left, zero);
+                const __m128i a =
+                    high ? _mm_unpackhi_epi8(above, zero) : _mm_unpacklo_epi8(above, zero);
+                __m128i dl = _mm_sub_epi16(c, l);
+                if (!high) dl = _mm_and_si128(dl, no_left);
+                const __m128i da = _mm_sub_epi16(c, a);
+                sum = _mm_add_epi32(sum, _mm_madd_epi16(dl, dl));
+                sum = _mm_add_epi32(sum, _mm_madd_epi16(da, da));
             }
+        }
     }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    const int64_t activity = _mm_cvtsi128_si32(sum);
     return activity < kSmoothActivityPerBit * palette_bits;
 }
 

@@ -44,22 +44,44 @@ int pair_code(const PairIndex<L, R>& p, int level, int run) {
     return p.m[level][run];
 }
 
-// Walks `c` through `scan` storing non-zero values until `limit` levels are stored.
+// Stores the non-zero values among v[0..count) (the values of scan positions base.. in scan
+// order) as levels, runs and signs, until `limit` are stored: positions visited through a mask,
+// since blocks hold non-zero values in no pattern, on which a test per position mispredicts.
+// `next` is the scan position after the last value stored.
+inline void store_nonzero(const int16_t* v, int count, int base, int limit, TovricLevelRef out,
+                          int* n, int* next) {
+    const __m128i zero = _mm_setzero_si128();
+    uint32_t mask = 0;
+    for (int k = 0; k < count; k += 8) {
+        const __m128i z =
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + k)), zero);
+        mask |= static_cast<uint32_t>(~_mm_movemask_epi8(_mm_packs_epi16(z, z)) & 0xFF) << k;
+    }
+    for (; mask && *n < limit; mask &= mask - 1) {
+        const int k = std::countr_zero(mask);
+        const int value = v[k];
+        out.level[*n] = static_cast<uint16_t>(value < 0 ? -value : value);
+        out.run[*n] = static_cast<uint8_t>(base + k - *next);
+        out.sign[*n] = value < 0 ? 1 : 0;
+        ++*n;
+        *next = base + k + 1;
+    }
+}
+
+// Walks `c` through `scan` (none: in order) storing non-zero values until `limit` levels are
+// stored; size is 16, 64 or 256.
 template <typename Scan>
 int extract(const int16_t* c, const Scan* scan, int size, int limit, TovricLevelRef out,
             int* stored) {
-    int n = 0, zeros = 0;
-    for (int k = 0; k < size && n < limit; ++k) {
-        const int v = c[scan ? scan[k] : k];
-        if (v == 0) {
-            ++zeros;
-            continue;
+    int n = 0, next = 0;
+    alignas(16) int16_t v[16];
+    for (int base = 0; base < size && n < limit; base += 16) {
+        const int16_t* chunk = c + base;
+        if (scan) {
+            for (int k = 0; k < 16; ++k) v[k] = c[scan[base + k]];
+            chunk = v;
         }
-        out.level[n] = static_cast<uint16_t>(v < 0 ? -v : v);
-        out.run[n] = static_cast<uint8_t>(zeros);
-        out.sign[n] = v < 0 ? 1 : 0;
-        ++n;
-        zeros = 0;
+        store_nonzero(chunk, 16, base, limit, out, &n, &next);
     }
     *stored = n;
     if (n == 0) return TOVRIC_CLASS_ZERO;
