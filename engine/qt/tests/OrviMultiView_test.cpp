@@ -873,7 +873,7 @@ TEST(OrviMultiViewInputTest, PenMovesAreThinnedByTheTimeTheLastOneTook) {
     rig.input.Pen(QEvent::TabletMove, {110, 100}, Qt::LeftButton);
     rig.input.time = 1120;  // 20 ms after a move that took 30: dropped
     rig.input.Pen(QEvent::TabletMove, {120, 100}, Qt::LeftButton);
-    rig.input.time = 1160;  // 40 ms after the last passed one: passed
+    rig.input.time = 1140;  // 40 ms after it: passed
     rig.input.Pen(QEvent::TabletMove, {130, 100}, Qt::LeftButton);
     rig.input.time = 1170;
     rig.input.Pen(QEvent::TabletRelease, {130, 100}, Qt::NoButton);
