@@ -175,6 +175,8 @@ public:
     float PanX() const { return m_panX; }
     float PanY() const { return m_panY; }
     float Zoom() const { return m_zoom; }
+    int ScreenStartX() const { return m_screenStartX; }
+    int ScreenStartY() const { return m_screenStartY; }
     int ScreenWidth() const { return m_screenWidth; }
     int ScreenHeight() const { return m_screenHeight; }
     bool LayoutPending() const { return m_layoutPending; }

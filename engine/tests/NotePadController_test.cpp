@@ -1,0 +1,264 @@
+#include "NotePad/NotePadController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "orvi/Bitmap.h"
+#include "orvi/MotionEvent.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/OrviSettingInfo.h"
+#include "orvi/PenEvent.h"
+
+namespace {
+
+using Orvi::MotionEvent;
+using Orvi::NotePadController;
+using Orvi::PenEvent;
+using Orvi::RectF;
+
+// The view's side: pans within 0..max at once and pushes the pan back, owns the strokes it is
+// handed and records what it hears.
+class ViewSide : public NotePadController::Listener {
+public:
+    explicit ViewSide(NotePadController* pad) : pad(pad) {}
+    void onNotePadChangePan(float x, float y) override {
+        panX = std::clamp(x, 0.0f, maxPanX);
+        panY = std::clamp(y, 0.0f, maxPanY);
+        Push();
+    }
+    void onNotePadStrokeCompleted(Orvi::ObjectStroke* stroke) override {
+        strokes.emplace_back(stroke);
+    }
+    void onNotePadStopped() override { ++stopped; }
+    void onNotePadEraserTouch(MotionEvent* e, float left, float top, float sx, float sy) override {
+        erasures.push_back(e->GetAction());
+        eraseAt.push_back({e->GetX(), e->GetY()});
+        boxLeft = left;
+        boxTop = top;
+        scaleX = sx;
+        scaleY = sy;
+    }
+    void onNotePadRequestPanInfo() override { Push(); }
+    void onNotePadUpdateBitmap(Orvi::Bitmap* bitmap, RectF* box, float sx, float) override {
+        ++renders;
+        rendered = bitmap;
+        renderedBox = *box;
+        renderScale = sx;
+    }
+    bool onNotePadPreTouch(MotionEvent*, int) override { return consume; }
+    bool onNotePadPostTouch(MotionEvent*, int) override {
+        ++posts;
+        return false;
+    }
+    void onNotePadUpdate() override { ++updates; }
+    void Push() { pad->SetPanAndZoom(panX, panY, maxPanX, maxPanY, 1.0f); }
+
+    NotePadController* pad;
+    float panX = 0, panY = 0, maxPanX = 0, maxPanY = 0;
+    std::vector<std::unique_ptr<Orvi::ObjectStroke>> strokes;
+    std::vector<int> erasures;
+    std::vector<Orvi::PointF> eraseAt;
+    float boxLeft = 0, boxTop = 0, scaleX = 0, scaleY = 0;
+    int stopped = 0, renders = 0, posts = 0, updates = 0;
+    Orvi::Bitmap* rendered = nullptr;
+    RectF renderedBox;
+    float renderScale = 0;
+    bool consume = false;
+};
+
+class PadWindows : public NotePadController::Windows {
+public:
+    void CreatePadWindows(const RectF& pad) override {
+        ++created;
+        createdAt = pad;
+    }
+    void PlacePad(const RectF& pad) override { placedAt = pad; }
+    void ClosePadWindows() override { ++closed; }
+    void RepaintDrawing() override { ++repaints; }
+    void RecomposeFrame(const RectF&) override { ++recomposes; }
+    int created = 0, closed = 0, repaints = 0, recomposes = 0;
+    RectF createdAt, placedAt;
+};
+
+struct Touch {
+    Touch(int action, float x, float y, int toolType) {
+        e = MotionEvent::Obtain(action, x, y, toolType);
+        e->SetEvent(action, toolType, x, y, 0.8f, MotionEvent::SOURCE_ORVI);
+    }
+    ~Touch() { MotionEvent::Release(e); }
+    MotionEvent* e;
+};
+
+// A started pad over a 1920 x 1080 view of a page as large, drawing with the ink pen.
+struct ControllerRig {
+    explicit ControllerRig(bool start = true) : view(&pad) {
+        pad.SetViewWindow(&window);
+        pad.SetListener(&view);
+        pad.SetWindows(&windows);
+        pad.SetScreenSize(1920, 1080);
+        view.Push();
+        Orvi::OrviSettingPenInfo pen;
+        pen.size = 3;
+        pen.color = static_cast<int>(0xFF000000u);
+        pad.SetPenSettingInfo(&pen);
+        if (start) pad.Start(1920, 1080);
+    }
+    bool Send(int action, float x, float y, int tool = PenEvent::TOOLTYPE_ORVI) {
+        Touch t(action, x, y, tool);
+        return pad.OnTouchEvent(t.e, 0);
+    }
+    int window = 0;
+    NotePadController pad;
+    ViewSide view;
+    PadWindows windows;
+};
+
+TEST(NotePadController, AStartLaysOutMakesTheWindowsAndAsksForTheImageOnce) {
+    ControllerRig rig;
+    EXPECT_TRUE(rig.pad.IsEnabled());
+    EXPECT_EQ(rig.windows.created, 1);
+    EXPECT_FLOAT_EQ(rig.windows.createdAt.top, 846);
+    EXPECT_FLOAT_EQ(rig.windows.createdAt.left, 420);
+    // The surface: bitmaps of the writing area, the bar and move zone in pad coordinates.
+    ASSERT_NE(rig.pad.Drawing().GetBitmap(), nullptr);
+    EXPECT_EQ(rig.pad.Drawing().Width(), 800);
+    EXPECT_EQ(rig.pad.Drawing().Height(), 185);
+    EXPECT_FLOAT_EQ(rig.pad.Drawing().Surface().MoveZone().left, 640);
+    // The view renders the box's region into the frame bitmap at the box-to-pad scale.
+    EXPECT_GE(rig.view.renders, 1);
+    EXPECT_EQ(rig.view.rendered, rig.pad.Drawing().GetBitmap());
+    EXPECT_FLOAT_EQ(rig.view.renderedBox.right, 264);
+    EXPECT_FLOAT_EQ(rig.view.renderedBox.bottom, 61);
+    EXPECT_FLOAT_EQ(rig.view.renderScale, 61.0f / 185.0f);
+    EXPECT_GE(rig.windows.repaints, 1);
+    // A second start does nothing more.
+    const int updates = rig.view.updates;
+    rig.pad.Start(1920, 1080);
+    EXPECT_EQ(rig.windows.created, 1);
+    EXPECT_EQ(rig.view.updates, updates);
+}
+
+TEST(NotePadController, AStrokeWrittenInThePadLandsInsideTheBoxOnThePage) {
+    ControllerRig rig;
+    rig.pad.SetBoxPosition(300, 200);
+    rig.pad.UpdatePad();
+    // The box on the page while the stroke is written (it moves on after it).
+    const RectF box = rig.pad.Layout().ScreenToPage(rig.pad.Layout().StrokeBoxRectF());
+    ASSERT_TRUE(rig.Send(PenEvent::ACTION_DOWN, 470, 950));
+    for (int i = 1; i <= 20; ++i) rig.Send(PenEvent::ACTION_MOVE, 470 + 30 * i, 950 + 4 * i);
+    rig.Send(PenEvent::ACTION_UP, 1070, 1030);
+    ASSERT_EQ(rig.view.strokes.size(), 1u);
+    const Orvi::ObjectStroke& stroke = *rig.view.strokes[0];
+    EXPECT_GE(stroke.GetPointCount(), 15);
+    for (int i = 0; i < stroke.GetPointCount(); ++i) {
+        const Orvi::PointF p = stroke.GetPoint()[i];
+        EXPECT_GE(p.x, box.left) << i;
+        EXPECT_LT(p.x, box.right) << i;
+        EXPECT_GE(p.y, box.top) << i;
+        EXPECT_LT(p.y, box.bottom) << i;
+    }
+    // The first point: pad (50, 55) of the writing area is the box's left plus 50 x 61 / 185.
+    EXPECT_NEAR(stroke.GetPoint()[0].x, 300 + 50 * 61.0f / 185.0f, 0.01);
+    EXPECT_NEAR(stroke.GetPoint()[0].y, 200 + 55 * 61.0f / 185.0f, 0.01);
+    EXPECT_FLOAT_EQ(stroke.GetPressure()[0], 1.0f);
+    // Writing into the move zone moved the box on.
+    EXPECT_GT(rig.pad.Layout().BoxX(), 300);
+}
+
+TEST(NotePadController, EraserDragsLeavingAndReenteringTheWritingArea) {
+    ControllerRig rig;
+    const int tool = PenEvent::TOOLTYPE_ERASER;
+    rig.Send(PenEvent::ACTION_DOWN, 520, 950, tool);
+    rig.Send(PenEvent::ACTION_MOVE, 530, 960, tool);
+    rig.Send(PenEvent::ACTION_MOVE, 530, 880, tool);  // into the bar
+    rig.Send(PenEvent::ACTION_MOVE, 540, 870, tool);
+    rig.Send(PenEvent::ACTION_MOVE, 540, 960, tool);  // back in
+    rig.Send(PenEvent::ACTION_UP, 540, 960, tool);
+    EXPECT_EQ(rig.view.erasures,
+              (std::vector<int>{PenEvent::ACTION_DOWN, PenEvent::ACTION_MOVE, PenEvent::ACTION_UP,
+                                PenEvent::ACTION_DOWN, PenEvent::ACTION_UP}));
+    // In the writing area's bitmap coordinates, with the box and the scale to page units.
+    EXPECT_FLOAT_EQ(rig.view.eraseAt[0].x, 100);
+    EXPECT_FLOAT_EQ(rig.view.eraseAt[0].y, 950 - 846 - 49);
+    EXPECT_FLOAT_EQ(rig.view.scaleX, 61.0f / 185.0f);
+    EXPECT_GT(rig.windows.recomposes, 0);
+    // The circle followed and is hidden again.
+    EXPECT_FALSE(rig.pad.Drawing().Surface().CircleState().shown);
+    // Colour picking reaches the page the same way.
+    rig.pad.SetToolTypeAction(PenEvent::TOOLTYPE_ERASER, 5);
+    rig.Send(PenEvent::ACTION_DOWN, 520, 950, tool);
+    EXPECT_FLOAT_EQ(rig.view.eraseAt.back().y, 950 - 846 - 49);
+}
+
+TEST(NotePadController, TouchesWithoutListenerBeforeStartOrConsumedFirst) {
+    ControllerRig idle(false);
+    EXPECT_TRUE(idle.Send(PenEvent::ACTION_DOWN, 520, 950));
+    EXPECT_EQ(idle.view.posts, 0);
+    idle.pad.SetListener(nullptr);
+    EXPECT_FALSE(idle.Send(PenEvent::ACTION_DOWN, 520, 950));
+
+    ControllerRig rig;
+    rig.view.consume = true;
+    EXPECT_TRUE(rig.Send(PenEvent::ACTION_DOWN, 100, 30));
+    EXPECT_EQ(rig.pad.Layout().State(), Orvi::NotePadLayout::STATE_NONE);
+    EXPECT_EQ(rig.view.posts, 0);
+    rig.view.consume = false;
+    rig.Send(PenEvent::ACTION_DOWN, 100, 30);
+    EXPECT_EQ(rig.pad.Layout().State(), Orvi::NotePadLayout::STATE_BOX_MOVE);
+    EXPECT_EQ(rig.view.posts, 1);
+    // Fingers (gestures) and unknown tools in the writing area do nothing there.
+    rig.Send(PenEvent::ACTION_UP, 100, 30);
+    for (int tool : {PenEvent::TOOLTYPE_FINGER, PenEvent::TOOLTYPE_UNKNOWN, 9}) {
+        rig.Send(PenEvent::ACTION_DOWN, 520, 950, tool);
+        rig.Send(PenEvent::ACTION_UP, 560, 960, tool);
+    }
+    EXPECT_TRUE(rig.view.strokes.empty());
+    EXPECT_TRUE(rig.view.erasures.empty());
+}
+
+TEST(NotePadController, TheCloseButtonStopsOnceAndAStrokeWithoutPointsEnds) {
+    ControllerRig rig;
+    rig.pad.OnButtonClicked(3);
+    EXPECT_FALSE(rig.pad.IsEnabled());
+    EXPECT_EQ(rig.view.stopped, 1);
+    EXPECT_EQ(rig.windows.closed, 1);
+    rig.pad.Stop();
+    rig.pad.OnButtonClicked(3);
+    EXPECT_EQ(rig.view.stopped, 1);
+    // Started again, the layout stays.
+    rig.pad.SetPadPosition(600, 300);
+    rig.pad.Start(1920, 1080);
+    EXPECT_EQ(rig.windows.created, 2);
+    EXPECT_FLOAT_EQ(rig.windows.createdAt.left, 600);
+    EXPECT_FLOAT_EQ(rig.windows.createdAt.top, 300);
+
+    // A stroke whose points all fall outside the box is not handed to the view
+    // (LeakSanitizer reports it if it is not ended).
+    auto* stroke = new Orvi::ObjectStroke;
+    ASSERT_TRUE(stroke->Construct());
+    Touch up(PenEvent::ACTION_UP, -500, -500, PenEvent::TOOLTYPE_ORVI);
+    rig.pad.OnStroke(stroke, up.e);
+    EXPECT_TRUE(rig.view.strokes.empty());
+    // Closing forgets the listener and ends the surface.
+    rig.pad.Close();
+    EXPECT_FALSE(rig.pad.IsEnabled());
+    EXPECT_EQ(rig.pad.Drawing().Pen(), nullptr);
+    EXPECT_FALSE(rig.Send(PenEvent::ACTION_DOWN, 520, 950));
+}
+
+TEST(NotePadController, ASizeChangeRebuildsTheSurfaceWhileStarted) {
+    ControllerRig rig;
+    rig.view.maxPanY = 380;
+    rig.pad.OnSize(1920, 700);
+    EXPECT_EQ(rig.pad.Layout().ScreenHeight(), 700);
+    EXPECT_EQ(rig.pad.Drawing().Width(), 800);
+    // Stopped, a size change is not taken.
+    rig.pad.Stop();
+    rig.pad.OnSize(1000, 500);
+    EXPECT_EQ(rig.pad.Layout().ScreenHeight(), 700);
+}
+
+}  // namespace
