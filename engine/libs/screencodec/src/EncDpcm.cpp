@@ -251,13 +251,14 @@ void code_dpcm(TovricEncoder* enc, TovricEncSlice* sl) {
     }
 }
 
-void dpcm_cost(TovricEncoder* enc, TovricEncSlice* sl, int64_t* bits, int64_t* distortion) {
+void dpcm_cost(TovricEncoder* enc, TovricEncSlice* sl, int64_t lambda, int64_t limit, int64_t* bits,
+               int64_t* distortion) {
     prepare_edges(enc, sl);
     const auto dpcm = reinterpret_cast<EncDpcmVerticalFn>(enc->table.dpcm_vertical);
     uint8_t levels[256];
     alignas(32) uint8_t rec[256];
     int64_t b = 4 + 1, d = 0;  // mb_type and chroma_half
-    for (int p = 0; p < 3; ++p) {
+    for (int p = 0; p < 3 && d + lambda * b < limit; ++p) {
         dpcm(sl->src[p], sl->edges.top[p] + 1, 16, levels, rec);
         b += dpcm_levels_bits(levels, 256);
         d += ssd_u8(16, 16, sl->src[p], rec, 16, 16);

@@ -5,6 +5,8 @@
 // whole 16x16 block against the quadrants. 8-bit and 16-bit planes differ only in their kernels.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -79,6 +81,42 @@ struct PlaneTrial {
     int estimates[4][4];
 };
 
+// res = src - pred for an n x n block (n = 4, 8 or 16): src rows 16 apart, pred and res rows
+// n apart. 16-bit samples are at most 9 bits.
+template <typename T>
+void block_residual(const T* src, const T* pred, int n, int16_t* res) {
+    const __m128i zero = _mm_setzero_si128();
+    auto load = [](const T* p, int count) {
+        const int bytes = count * static_cast<int>(sizeof(T));
+        if (bytes == 4) {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            return _mm_cvtsi32_si128(v);
+        }
+        if (bytes == 8) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    for (int y = 0; y < n; ++y) {
+        const T* s = src + 16 * y;
+        const T* p = pred + n * y;
+        int16_t* r = res + n * y;
+        // Eight samples at a time (four for 4 x 4 blocks).
+        for (int x = 0; x < n; x += 8) {
+            const int count = n < 8 ? n : 8;
+            __m128i a = load(s + x, count), b = load(p + x, count);
+            if constexpr (sizeof(T) == 1) {
+                a = _mm_unpacklo_epi8(a, zero);
+                b = _mm_unpacklo_epi8(b, zero);
+            }
+            const __m128i d = _mm_sub_epi16(a, b);
+            if (count == 4)
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(r + x), d);
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(r + x), d);
+        }
+    }
+}
+
 template <typename Ops>
 int64_t plane_block_trial(PlaneTrial<Ops>* d, const typename Ops::T* top,
                           const typename Ops::T* left, int n, int bx, int by, int estimate, int l,
@@ -102,10 +140,7 @@ int64_t plane_block_trial(PlaneTrial<Ops>* d, const typename Ops::T* top,
         }
     }
     alignas(32) int16_t res[256];
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            res[n * y + x] =
-                static_cast<int16_t>(int{src[16 * y + x]} - int{pred[best][n * y + x]});
+    block_residual(src, pred[best], n, res);
     int bits = mode_bits(best_mode, l, a);
     int cls = 0, nz = 0;
     if (best_sad >= intra_skip_threshold(n, d->qp.qp)) {

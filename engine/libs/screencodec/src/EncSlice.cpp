@@ -392,7 +392,7 @@ void code_by_class(TovricEncoder* enc, TovricEncSlice* sl) {
                 // the coding taken stays in place otherwise.
                 sl->avail_cur[sl->mb_x] = 0;
                 int64_t bits_d = 0, dist_d = 0;
-                dpcm_cost(enc, sl, &bits_d, &dist_d);
+                dpcm_cost(enc, sl, lambda, dist_c + lambda * bits_c, &bits_d, &dist_d);
                 if (dist_d + lambda * bits_d < dist_c + lambda * bits_c) {
                     recode(enc, sl, saved, Method::kDpcm, false);
                     if (sl->bad) recode(enc, sl, saved, taken, final_clamp);

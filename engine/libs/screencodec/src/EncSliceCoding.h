@@ -325,7 +325,10 @@ void dpcm_vertical_quantised_sse2(const uint8_t* src, const uint8_t* above, int 
 void code_dpcm(TovricEncoder* enc, TovricEncSlice* sl);
 // Bits and distortion of the level-DPCM coding of an RGB picture's macroblock as code_dpcm
 // writes it, counted without writing it (the edges are prepared as code_dpcm prepares them).
-void dpcm_cost(TovricEncoder* enc, TovricEncSlice* sl, int64_t* bits, int64_t* distortion);
+// The count stops after a plane once distortion + lambda x bits reaches `limit` (the coding has
+// lost then): the sums so far reach it too.
+void dpcm_cost(TovricEncoder* enc, TovricEncSlice* sl, int64_t lambda, int64_t limit, int64_t* bits,
+               int64_t* distortion);
 
 // EncPalette.cpp: the palette macroblock.
 void code_palette(TovricEncoder* enc, TovricEncSlice* sl);
