@@ -365,18 +365,18 @@ TOVRIC_PIXEL_SSE2 void diff_16x16(const uint8_t* a, const uint8_t* b, int a_stri
     diff_rows<16>(a, b, a_stride, b_stride, out_stride, out);
 }
 
-TOVRIC_PIXEL_SSE2 uint32_t ssd_u8(int width, int height, const uint8_t* a, const uint8_t* b,
-                                  int a_stride, int b_stride) {
-    if (width != 4 && width != 8 && width != 16 && width != 32 && width != 64)
-        return ssd_plain(width, height, a, b, a_stride, b_stride);
+// The squared differences of rows of W samples (4, 8, 16, 32 or 64), summed 32-bit.
+template <int W>
+TOVRIC_PIXEL_SSE2 uint32_t ssd_rows(int height, const uint8_t* a, const uint8_t* b, int a_stride,
+                                    int b_stride) {
     const __m128i zero = _mm_setzero_si128();
     __m128i acc = zero;
     for (int y = 0; y < height; ++y) {
         const uint8_t* pa = a + static_cast<ptrdiff_t>(y) * a_stride;
         const uint8_t* pb = b + static_cast<ptrdiff_t>(y) * b_stride;
-        for (int x = 0; x < width; x += 16) {
-            const int bytes = width < 16 ? width : 16;
-            const __m128i va = load_n(pa + x, bytes), vb = load_n(pb + x, bytes);
+        for (int x = 0; x < W; x += 16) {
+            constexpr int kBytes = W < 16 ? W : 16;
+            const __m128i va = load_n(pa + x, kBytes), vb = load_n(pb + x, kBytes);
             const __m128i dlo =
                 _mm_sub_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
             const __m128i dhi =
@@ -388,6 +388,24 @@ TOVRIC_PIXEL_SSE2 uint32_t ssd_u8(int width, int height, const uint8_t* a, const
     acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0x4E));
     acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0xB1));
     return static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
+}
+
+TOVRIC_PIXEL_SSE2 uint32_t ssd_u8(int width, int height, const uint8_t* a, const uint8_t* b,
+                                  int a_stride, int b_stride) {
+    switch (width) {
+        case 4:
+            return ssd_rows<4>(height, a, b, a_stride, b_stride);
+        case 8:
+            return ssd_rows<8>(height, a, b, a_stride, b_stride);
+        case 16:
+            return ssd_rows<16>(height, a, b, a_stride, b_stride);
+        case 32:
+            return ssd_rows<32>(height, a, b, a_stride, b_stride);
+        case 64:
+            return ssd_rows<64>(height, a, b, a_stride, b_stride);
+        default:
+            return ssd_plain(width, height, a, b, a_stride, b_stride);
+    }
 }
 
 #else  // not x86: the same results in plain loops

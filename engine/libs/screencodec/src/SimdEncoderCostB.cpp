@@ -236,6 +236,11 @@ uint32_t hash_3planes_256B_sse42(const uint8_t* p0, const uint8_t* p1, const uin
     return hash_3planes(p0, p1, p2, 256);
 }
 
+// One 16-sample row of the alpha plane, as the plain form hashes it.
+uint32_t hash_1plane_16B_sse42(const uint8_t* p) {
+    return ~crc_raw(0xFFFFFFFFu, p, 16);
+}
+
 void fill_enc_set_b_cost(TovricEncTable* t, const TovricCpuFeatures& f) {
     if (!f.sse2 || !f.ssse3 || !f.sse41) return;
     t->u8_to_s16_centred = u8_to_s16_centred_sse2;
@@ -247,6 +252,7 @@ void fill_enc_set_b_cost(TovricEncTable* t, const TovricCpuFeatures& f) {
     if (!f.sse42) return;
     t->hash_3planes_16B = hash_3planes_16B_sse42;
     t->hash_3planes_256B = hash_3planes_256B_sse42;
+    t->hash_1plane_16B = hash_1plane_16B_sse42;
 }
 
 #else  // not x86: the plain kernels stay
