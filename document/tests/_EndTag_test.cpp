@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -520,6 +521,51 @@ TEST(ReplacementFile, DeferredCommitsListTheirFilesForOneFlush) {
     EXPECT_EQ(ReadFile(dir / "a.page"), "three");
     EXPECT_FALSE(Doc::SyncFiles({dir / "a.page", dir / "missing.page"}));
     EXPECT_TRUE(Doc::SyncFiles({}));
+}
+
+// Files flushed on a thread of their own while the caller goes on, then their folders: Wait tells
+// whether every flush succeeded and may be asked again; nothing starts on a file that is not
+// there (the caller flushes itself then) nor twice, a flush that fails ("/dev/null" takes none)
+// fails the wait, and one destroyed while flushing waits for its thread.
+TEST(ReplacementFile, BackgroundFlushesTellWhetherEveryFileWasFlushed) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "media");
+    std::vector<std::string> written;
+    {
+        Doc::DeferredSyncScope scope;
+        for (const char* name : {"a.page", "media/info.dat"}) {
+            Doc::ReplacementFile out;
+            ASSERT_TRUE(out.Create(dir / name) && out.Append("bytes", 5) && out.Commit());
+        }
+        written = scope.Written();
+    }
+    ASSERT_EQ(written.size(), 2u);
+    {
+        Doc::BackgroundFileSync sync;
+        EXPECT_FALSE(sync.Wait());  // nothing was started
+    }
+    {
+        Doc::BackgroundFileSync sync;
+        ASSERT_TRUE(sync.Start(written));
+        EXPECT_FALSE(sync.Start(written));
+        EXPECT_TRUE(sync.Wait());
+        EXPECT_TRUE(sync.Wait());
+    }
+    {
+        Doc::BackgroundFileSync sync;
+        EXPECT_FALSE(sync.Start({written[0], dir / "missing.page"}));
+        EXPECT_FALSE(sync.Wait());
+    }
+    {
+        Doc::BackgroundFileSync sync;
+        ASSERT_TRUE(sync.Start({written[0], "/dev/null"}));
+        EXPECT_FALSE(sync.Wait());
+    }
+    {
+        Doc::BackgroundFileSync sync;
+        ASSERT_TRUE(sync.Start(written));
+    }
+    EXPECT_EQ(ReadFile(dir / "a.page"), "bytes");
 }
 
 }  // namespace

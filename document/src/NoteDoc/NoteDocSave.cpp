@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <new>
@@ -328,17 +329,28 @@ bool ExemptOf(const NoteDocImpl& body, const std::string& cacheDir, String* out,
 // Makes the files of a save durable before their folder may read as saved: every file its commits
 // left unflushed and every file the archive took from the folder (written since the last save,
 // by whatever wrote it), then the folders naming them. Many files, a list that is not whole or
-// no archive (zip null) flush the folder's whole file system at once instead.
-bool FlushSavedFiles(const std::string& cacheDir, const UnsyncedFiles& unsynced,
-                     const Zip* zip) try {
+// no archive (zip null) flush the folder's whole file system at once instead. early (when given)
+// has been flushing the files the commits wrote: those it flushed are not flushed again.
+bool FlushSavedFiles(const std::string& cacheDir, const UnsyncedFiles& unsynced, const Zip* zip,
+                     Doc::BackgroundFileSync* early) try {
+    const bool flushed = early && early->Wait();
     std::vector<std::string> packed;
     if (!unsynced.listed || !zip || !zip->GetPackedEntryNames(&packed) ||
         unsynced.files.size() + packed.size() > kFilesFlushedOneByOne)
         return Doc::SyncFileSystemOf(cacheDir);
-    std::vector<std::string> paths = unsynced.files;
+    std::vector<std::string> paths = flushed ? std::vector<std::string>() : unsynced.files;
     for (const std::string& name : packed) paths.push_back(cacheDir + "/" + name);
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    if (flushed) {
+        std::vector<std::string> done = unsynced.files;
+        std::sort(done.begin(), done.end());
+        std::vector<std::string> rest;
+        std::set_difference(paths.begin(), paths.end(), done.begin(), done.end(),
+                            std::back_inserter(rest));
+        paths.swap(rest);
+        if (paths.empty()) return true;
+    }
     return Doc::SyncFiles(paths) || Doc::SyncFileSystemOf(cacheDir);
 } catch (const std::bad_alloc&) {
     return Doc::SyncFileSystemOf(cacheDir);
@@ -349,10 +361,10 @@ bool FlushSavedFiles(const std::string& cacheDir, const UnsyncedFiles& unsynced,
 // "changed", which only makes the next open treat its files as unsaved edits. The folder's
 // unflushed files are made durable first: only then may it read as saved.
 void MarkSaved(NoteDocImpl& body, const std::string& cacheDir, const UnsyncedFiles& unsynced,
-               const Zip* zip) {
+               const Zip* zip, Doc::BackgroundFileSync* early = nullptr) {
     body.isChanged = false;
     body.hasRecoveredData = false;
-    if (unsynced.any && !FlushSavedFiles(cacheDir, unsynced, zip)) return;
+    if (unsynced.any && !FlushSavedFiles(cacheDir, unsynced, zip, early)) return;
     try {
         String folder;
         if (folder.Construct(cacheDir.c_str())) Doc::SetCacheState(&folder, kCacheStateSaved);
@@ -630,6 +642,13 @@ bool NoteDoc::Save(const String* filePath) try {
         return true;
     }
 
+    // The cache files the save wrote are flushed while the archive is written; the folder reads
+    // as saved only once they are.
+    Doc::BackgroundFileSync early;
+    if (unsynced.any && unsynced.listed && !unsynced.files.empty() &&
+        unsynced.files.size() <= kFilesFlushedOneByOne)
+        early.Start(unsynced.files);
+
     // The archive goes to a file beside the target and takes its place by one rename once it is
     // complete and on disk: until then the previous note stays whole.
     CarriedStamps carried;
@@ -660,7 +679,7 @@ bool NoteDoc::Save(const String* filePath) try {
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
                          "Save2 - Fail to rename [%s] -> [%s]. errno = [%d]",
                          LogPath(out.Path().c_str()), LogPath(path.c_str()), commitError);
-    MarkSaved(*body, cacheDir, unsynced, &zip);
+    MarkSaved(*body, cacheDir, unsynced, &zip, &early);
     RecordArchive(*body, cacheDir, path, zip, carried);
     ORVI_DOC_LOG("=== End to Save NoteDoc by File ===");
     ORVI_DOC_LOG("<<< Save2 End : %p", static_cast<void*>(this));

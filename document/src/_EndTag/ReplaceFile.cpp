@@ -17,6 +17,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "_Common/Common.h"
@@ -188,6 +189,59 @@ bool SyncFiles(const std::vector<std::string>& paths) {
         if (!synced) return false;
     }
     return true;
+}
+
+BackgroundFileSync::~BackgroundFileSync() {
+    Wait();
+}
+
+void BackgroundFileSync::CloseAll() {
+    for (int fd : m_fds) ::close(fd);
+    m_fds.clear();
+}
+
+bool BackgroundFileSync::Start(const std::vector<std::string>& paths) {
+    if (m_started) return false;
+    try {
+        std::set<std::string> folders;
+        m_fds.reserve(paths.size());
+        for (const std::string& path : paths) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) {
+                CloseAll();
+                return false;
+            }
+            m_fds.push_back(fd);
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            folders.insert(FolderOf(path));
+        }
+        for (const std::string& folder : folders) {
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) {
+                CloseAll();
+                return false;
+            }
+            m_fds.push_back(fd);
+        }
+        m_thread = std::thread([this] {
+            bool ok = true;
+            for (int fd : m_fds)
+                if (::fsync(fd) != 0) ok = false;
+            m_ok = ok;
+        });
+        m_started = true;
+        return true;
+    } catch (...) {
+        // No memory or no thread: nothing runs, the caller flushes.
+        CloseAll();
+        return false;
+    }
+}
+
+bool BackgroundFileSync::Wait() {
+    if (m_thread.joinable()) m_thread.join();
+    CloseAll();
+    return m_started && m_ok;
 }
 
 void SweepAbandonedReplacements(const std::string& folder) {

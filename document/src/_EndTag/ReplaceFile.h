@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "_Common/DocLog.h"
@@ -66,6 +67,32 @@ bool SyncFileSystemOf(const std::string& folder);
 // Flushes each file at paths (their write-back started together), then each folder naming one.
 // False when one cannot be opened or flushed (links are not followed).
 bool SyncFiles(const std::vector<std::string>& paths);
+
+// Flushes files, then the folders naming them, on a thread of its own while the caller goes on
+// (a save flushes its cache files while it writes the archive). The thread only flushes: it
+// allocates nothing and passes no fault point.
+class BackgroundFileSync {
+public:
+    BackgroundFileSync() = default;
+    ~BackgroundFileSync();  // waits for the flushes
+    BackgroundFileSync(const BackgroundFileSync&) = delete;
+    BackgroundFileSync& operator=(const BackgroundFileSync&) = delete;
+
+    // Starts flushing the files at paths and their folders (links are not followed). False when
+    // nothing was started (a file that cannot be opened, no memory or no thread): the caller
+    // flushes them itself.
+    bool Start(const std::vector<std::string>& paths);
+    // Waits for the flushes; true when they were started and every one succeeded.
+    bool Wait();
+
+private:
+    void CloseAll();
+
+    std::vector<int> m_fds;  // the files, then their folders
+    std::thread m_thread;
+    bool m_started = false;
+    bool m_ok = false;  // written by the thread, read once it is joined
+};
 
 // Deletes, in folder, the replacement files of any target whose writer process has ended, and
 // lets ReplacementFile::Create skip its own look for them there from now on: a note sweeps its
