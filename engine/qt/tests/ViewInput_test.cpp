@@ -80,7 +80,8 @@ protected:
 };
 
 TEST(ViewInputTest, OneContactIsAFingerAndOnlyThePrimaryDrivesASwipe) {
-    QPointingDevice* device = QTest::createTouchDevice();
+    // Qt keeps a registered device to the end of the process: one for the whole run.
+    static QPointingDevice* device = QTest::createTouchDevice();
     TouchClassifyingWindow window;
     window.show();
     struct Expected {
