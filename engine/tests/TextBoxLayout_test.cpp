@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Text/FontManager/FontManager.h"
 #include "TextTestFonts.h"
-#include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/Error.h"
@@ -33,15 +31,6 @@ using Orvi::TextBoxLayout;
 
 constexpr float kTblNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kTblInf = std::numeric_limits<float>::infinity();
-
-void RegisterTextBoxLayoutFonts() {
-    static const bool registered = [] {
-        static kavel_test::TempDir dir;
-        text_test::LinkPinnedFonts(dir.path());
-        return Orvi::FontManager::GetInstance()->AppendFontPath(dir.path().c_str());
-    }();
-    ASSERT_TRUE(registered);
-}
 
 // The window side of the layout as a test sees it: a geometry to hand out and a record of what
 // the layout asked for.
@@ -78,7 +67,7 @@ void TblSpan(ObjectTextBox* box, int type, int start, int end, float size, int n
 
 // A box over the text in DejaVu Sans at the size, without margins.
 std::unique_ptr<ObjectTextBox> TblBox(const std::u16string& text, RectF rect, float size = 20) {
-    RegisterTextBoxLayoutFonts();
+    text_test::RegisterPinnedFonts();
     auto box = std::make_unique<ObjectTextBox>();
     Orvi::String s;
     EXPECT_TRUE(s.Construct(kavel_test::U(text.c_str()), int(text.size())));

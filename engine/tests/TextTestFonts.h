@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Text/FontManager/FontManager.h"
 #include "kavel_test/Fonts.h"
 #include "kavel_test/TempDir.h"
 
@@ -33,6 +34,16 @@ inline void LinkPinnedFonts(const std::string& folder) {
         ASSERT_TRUE(fs::is_regular_file(file)) << name << ": " << file;
         fs::create_symlink(file, folder + "/" + name + ".ttf");
     }
+}
+
+// Hands the pinned faces to the engine's font manager, once for the process.
+inline void RegisterPinnedFonts() {
+    static const bool registered = [] {
+        static kavel_test::TempDir dir;
+        LinkPinnedFonts(dir.path());
+        return Orvi::FontManager::GetInstance()->AppendFontPath(dir.path().c_str());
+    }();
+    ASSERT_TRUE(registered);
 }
 
 // A face opened apart from the engine, to measure with.

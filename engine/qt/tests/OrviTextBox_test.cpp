@@ -19,14 +19,12 @@
 #include <vector>
 
 #include "CommandEvent/OrviCommandEvent.h"
-#include "Text/FontManager/FontManager.h"
 #include "Text/TextBoxLayout/TextBoxLayout.h"
 #include "TextTestFonts.h"
 #include "kavel_test/Golden.h"
 #include "kavel_test/HeldObject.h"
 #include "kavel_test/MotionEvents.h"
 #include "kavel_test/ScratchNote.h"
-#include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/ObjectTextBox.h"
@@ -44,15 +42,6 @@ using Orvi::OrviCommandEvent;
 using Orvi::OrviContextMenu;
 using Orvi::OrviTextBox;
 using Orvi::RectF;
-
-void RegisterTextBoxWindowFonts() {
-    static const bool registered = [] {
-        static kavel_test::TempDir dir;
-        text_test::LinkPinnedFonts(dir.path());
-        return Orvi::FontManager::GetInstance()->AppendFontPath(dir.path().c_str());
-    }();
-    ASSERT_TRUE(registered);
-}
 
 // Stands in for the canvas view: records engine commands and pointer presses, and draws the
 // text box from its paint as a view does.
@@ -127,7 +116,7 @@ public:
 };
 
 std::unique_ptr<ObjectTextBox> TbxObject(const std::u16string& text, RectF rect, float size = 20) {
-    RegisterTextBoxWindowFonts();
+    text_test::RegisterPinnedFonts();
     auto box = std::make_unique<ObjectTextBox>();
     Orvi::String s;
     EXPECT_TRUE(s.Construct(kavel_test::U(text.c_str()), int(text.size())));
@@ -171,6 +160,10 @@ struct TbxScene {
         canvas.box = box;
         box->setObjectText(object);
         box->setTextBoxListener(&listener);
+        // Key events sent with modifiers leave them as the application's state (a touch down
+        // reads Shift from it): every test starts with none held.
+        QTest::keyRelease(box, Qt::Key_Shift, Qt::NoModifier);
+        EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
     }
     ~TbxScene() {
         canvas.box = nullptr;

@@ -1,0 +1,541 @@
+#include "orvi/OrviControlTextBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TextTestFonts.h"
+#include "kavel_test/HeldObject.h"
+#include "kavel_test/ScratchNote.h"
+#include "kavel_test/Text.h"
+#include "orvi/Error.h"
+#include "orvi/HistoryUpdateInfo.h"
+#include "orvi/List.h"
+#include "orvi/MotionEvent.h"
+#include "orvi/ObjectList.h"
+#include "orvi/ObjectTextBox.h"
+#include "orvi/OrviContextMenu.h"
+#include "orvi/OrviSettingInfo.h"
+#include "orvi/OrviTextBox.h"
+#include "orvi/PageDoc.h"
+#include "orvi/String.h"
+
+namespace {
+
+using Orvi::ControlCoordinateInfo;
+using Orvi::MotionEvent;
+using Orvi::ObjectTextBox;
+using Orvi::OrviControlBase;
+using Orvi::OrviControlTextBox;
+using Orvi::OrviSettingTextInfo;
+using Orvi::OrviTextBox;
+using Orvi::RectF;
+
+constexpr int kDown = 0;
+constexpr int kUp = 1;
+constexpr int kMove = 2;
+
+// Stands in for the canvas view: the control's parent window and both of its listeners, with
+// a record of what it heard.
+class CtlHost : public QWidget,
+                public OrviControlBase::ActionEventListener,
+                public OrviControlTextBox::TextBoxActionEventListener {
+public:
+    void OnMenuSelected(Orvi::ObjectList*, int itemId) override { menuChoices.push_back(itemId); }
+    void OnClosed(Orvi::ObjectList* objects) override {
+        ++closes;
+        objectsAtClose = objects ? objects->GetCount() : -1;
+    }
+    void OnObjectChanged(Orvi::ObjectList*) override { ++objectChanges; }
+    void OnVisibleUpdated(Orvi::ObjectList*, bool visible) override {
+        visibility.push_back(visible);
+    }
+    void OnRectChanged(const RectF*, const Orvi::ObjectBase*) override {}
+    void OnRotationChanged(float, const Orvi::ObjectBase*) override {}
+    void OnRequestCoordinateInfo(OrviControlBase::CoordinateInfo* info) override {
+        info->frame = RectF{0, 0, 800, 600};
+    }
+    Orvi::Bitmap* OnRequestViewCapture() override { return nullptr; }
+    void OnRequestScroll(float, float) override {}
+
+    void OnTextSettingChanged(OrviSettingTextInfo*) override { ++settings; }
+    void OnTextSelectionChanged(int start, int end) override { selections.push_back({start, end}); }
+    void OnMoreButtonPressed(ObjectTextBox*) override {}
+    void OnTextFocusChanged(bool focused) override { focus.push_back(focused); }
+
+    std::vector<int> menuChoices;
+    int closes = 0;
+    int objectsAtClose = -2;
+    int objectChanges = 0;
+    std::vector<bool> visibility;
+    int settings = 0;
+    std::vector<std::pair<int, int>> selections;
+    std::vector<bool> focus;
+};
+
+// Records the choices of the program's selection menu.
+struct CtlMenuListener : Orvi::OrviContextMenuEventListener {
+    void OnSelected(int itemId) override { chosen.push_back(itemId); }
+    std::vector<int> chosen;
+};
+
+kavel_test::HeldObject<ObjectTextBox> CtlObject(const std::u16string& text, RectF rect) {
+    text_test::RegisterPinnedFonts();
+    auto* box = new ObjectTextBox();
+    Orvi::String s;
+    EXPECT_TRUE(s.Construct(kavel_test::U(text.c_str()), int(text.size())));
+    EXPECT_TRUE(box->Construct(&s));
+    EXPECT_TRUE(box->SetMargin(0, 0, 0, 0));
+    EXPECT_TRUE(box->SetRect(rect, false));
+    // The box keeps the size the test gives it.
+    EXPECT_TRUE(box->SetAutoFitOption(ObjectTextBox::AUTO_FIT_NONE));
+    ObjectTextBox::TextSpanInfo span;
+    span.start = 0;
+    span.end = uint16_t(text.size());
+    span.intervalType = 1;
+    span.type = ObjectTextBox::SPAN_TYPE_FONT_SIZE;
+    span.value.size = 20;
+    EXPECT_TRUE(box->AppendSpan(&span));
+    auto name = kavel_test::Str(text_test::kSans);
+    span.type = ObjectTextBox::SPAN_TYPE_FONT_NAME;
+    span.value.name = name.get();
+    EXPECT_TRUE(box->AppendSpan(&span));
+    return kavel_test::Hold(box);
+}
+
+void CtlFlushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A text box on an attached page with its control installed as the views install one.
+struct CtlScene {
+    explicit CtlScene(const std::u16string& text, RectF rect = {100, 50, 400, 150},
+                      bool editable = false)
+        : object(CtlObject(text, rect)) {
+        host.resize(800, 600);
+        host.show();
+        EXPECT_NE(note.page, nullptr);
+        EXPECT_TRUE(note.page->AppendObject(object.get()));
+        Orvi::HistoryUpdateInfo added;
+        note.page->CommitHistory(&added);
+        note.page->ClearHistory();
+        control = std::make_unique<OrviControlTextBox>(note.page);
+        EXPECT_TRUE(control->Construct());
+        control->SetControlObject(object.get());
+        Install(editable);
+    }
+    void Install(bool editable) {
+        control->SetPageDoc(note.page);
+        control->SetListener(&host);
+        control->SetParentWnd(&host);
+        control->SetMaxMinResizeRect(800, 600);
+        control->UpdateRectList();
+        control->SetActionListener(&host);
+        if (editable) control->SetEditable(true);
+        control->OnAttachedToWindow();
+    }
+    ~CtlScene() {
+        if (control) control->Close();
+        control.reset();
+        CtlFlushDeletes();
+    }
+    // One event through the control, as the view forwards it.
+    bool Touch(int action, float x, float y, int source = MotionEvent::SOURCE_TOUCHSCREEN) {
+        time += 400;  // never a double tap
+        MotionEvent event;
+        EXPECT_TRUE(event.Construct());
+        event.SetEvent(action, source == MotionEvent::SOURCE_ORVI ? 2 : 1, x, y, 1, source);
+        event.SetEventTime(time);
+        event.SetHistoricalPoint(action, 1, x, y, 1);
+        return control->OnTouchEvent(&event);
+    }
+    std::u16string Text() const {
+        const std::u16string units = kavel_test::Units(object->GetText());
+        return units == u"<null>" ? u"" : units;
+    }
+
+    kavel_test::ScratchNote note{1, 800, 600};
+    CtlHost host;
+    kavel_test::HeldObject<ObjectTextBox> object;
+    std::unique_ptr<OrviControlTextBox> control;
+    int64_t time = 10000;
+};
+
+TEST(OrviControlTextBox, TapsStartEditingAsTheirSourceAllows) {
+    const struct {
+        const char* name;
+        int source;
+        float dx, dy;
+        bool readOnly;
+        bool edits;
+    } cases[] = {
+        {"pen on the spot", MotionEvent::SOURCE_ORVI, 0, 0, false, true},
+        {"pen 24 right and down", MotionEvent::SOURCE_ORVI, 24, 24, false, true},
+        {"pen 25 left and up", MotionEvent::SOURCE_ORVI, -25, -25, false, true},
+        {"pen 25 right", MotionEvent::SOURCE_ORVI, 25, 0, false, false},
+        {"pen 25 down", MotionEvent::SOURCE_ORVI, 0, 25, false, false},
+        {"finger on the spot", MotionEvent::SOURCE_TOUCHSCREEN, 0, 0, false, true},
+        {"finger 1 right", MotionEvent::SOURCE_TOUCHSCREEN, 1, 0, false, false},
+        {"mouse on the spot", MotionEvent::SOURCE_MOUSE, 0, 0, false, true},
+        {"mouse 1 down", MotionEvent::SOURCE_MOUSE, 0, 1, false, false},
+        {"pen on a read-only box", MotionEvent::SOURCE_ORVI, 0, 0, true, false},
+        {"finger on a read-only box", MotionEvent::SOURCE_TOUCHSCREEN, 0, 0, true, false},
+    };
+    for (const auto& c : cases) {
+        CtlScene scene(u"abc def");
+        if (c.readOnly) {
+            ASSERT_TRUE(scene.object->SetReadOnlyEnabled(true));
+        }
+        ASSERT_NE(scene.control->GetTextBox(), nullptr) << c.name;
+        ASSERT_FALSE(scene.control->IsEditable()) << c.name;
+        scene.Touch(kDown, 250, 100, c.source);
+        scene.Touch(kUp, 250 + c.dx, 100 + c.dy, c.source);
+        EXPECT_EQ(scene.control->IsEditable(), c.edits) << c.name;
+        EXPECT_EQ(scene.control->GetStyle(), c.edits ? 2 : 0) << c.name;
+        if (c.edits) {
+            EXPECT_EQ(scene.host.visibility, std::vector<bool>{false}) << c.name;
+        }
+        EXPECT_EQ(scene.Text(), u"abc def") << c.name;
+    }
+}
+
+TEST(OrviControlTextBox, ReleasedEdgeHandlesGiveBackTheDefaultSizeAndTheirAutoFitBit) {
+    const struct {
+        const char* name;
+        float downX, downY, upX, upY;
+        int clearedBit;
+        bool width;  // the width comes back (else the height)
+    } cases[] = {
+        {"left edge", 100, 100, 390, 100, 1, true},
+        {"top edge", 250, 50, 250, 145, 2, false},
+    };
+    for (const auto& c : cases) {
+        CtlScene scene(u"abc");
+        ASSERT_TRUE(scene.object->SetAutoFitOption(ObjectTextBox::AUTO_FIT_BOTH));
+        OrviTextBox* editor = scene.control->GetTextBox();
+        ASSERT_NE(editor, nullptr);
+        const int defaultWidth = editor->getDefaultWidth();
+        const int defaultHeight = editor->getDefaultHeight();
+        ASSERT_GT(defaultWidth, 10) << c.name;
+        ASSERT_GT(defaultHeight, 5) << c.name;
+        scene.Touch(kDown, c.downX, c.downY);
+        scene.Touch(kMove, (c.downX + c.upX) / 2, (c.downY + c.upY) / 2);
+        scene.Touch(kMove, c.upX, c.upY);
+        scene.Touch(kUp, c.upX, c.upY);
+        const RectF r = scene.object->GetRect();
+        if (c.width) {
+            EXPECT_NEAR(r.right - r.left, defaultWidth, 1) << c.name;
+            EXPECT_NEAR(r.right, 400, 1) << c.name;  // the right edge stays
+        } else {
+            EXPECT_NEAR(r.bottom - r.top, defaultHeight, 1) << c.name;
+            EXPECT_NEAR(r.bottom, 150, 1) << c.name;
+        }
+        EXPECT_EQ(int(scene.object->GetAutoFitOption()), 3 & ~c.clearedBit) << c.name;
+    }
+}
+
+// The value of the last span of the kind.
+const ObjectTextBox::TextSpanInfo* CtlLastSpan(const ObjectTextBox* object, int type) {
+    const ObjectTextBox::TextSpanInfo* last = nullptr;
+    const Orvi::List* spans = object->GetSpans();
+    for (int i = 0; spans && i < spans->GetCount(); ++i) {
+        auto* span = static_cast<const ObjectTextBox::TextSpanInfo*>(spans->Get(i));
+        if (span && span->type == type) last = span;
+    }
+    return last;
+}
+
+TEST(OrviControlTextBox, SettingRecordsApplyOnlyWhatChanged) {
+    constexpr int bold = OrviSettingTextInfo::STYLE_BOLD;
+    constexpr int italic = OrviSettingTextInfo::STYLE_ITALIC;
+    const struct {
+        const char* name;
+        int to;
+    } cases[] = {
+        {"bold to bold and italic", bold | italic},
+        {"bold to italic", italic},
+        {"bold to underline", OrviSettingTextInfo::STYLE_UNDERLINE},
+        {"bold to nothing", 0},
+    };
+    for (const auto& c : cases) {
+        CtlScene scene(u"abc");
+        OrviTextBox* editor = scene.control->GetTextBox();
+        ASSERT_NE(editor, nullptr);
+        OrviSettingTextInfo info = scene.control->GetTextSettingInfo();
+        info.style = bold;
+        ASSERT_TRUE(scene.control->SetTextSettingInfo(&info));
+        ASSERT_EQ(editor->getSettingInfo(0, 3).style, bold) << c.name;
+        info.style = c.to;
+        ASSERT_TRUE(scene.control->SetTextSettingInfo(&info));
+        EXPECT_EQ(editor->getSettingInfo(0, 3).style, c.to) << c.name;
+        EXPECT_EQ(scene.control->GetTextSettingInfo().style, c.to) << c.name;
+    }
+
+    // A colour without alpha is applied opaque; the record keeps what was given.
+    CtlScene scene(u"abc");
+    OrviSettingTextInfo info = scene.control->GetTextSettingInfo();
+    info.color = 0x00112233;
+    ASSERT_TRUE(scene.control->SetTextSettingInfo(&info));
+    const auto* colour = CtlLastSpan(scene.object.get(), ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR);
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->value.color, 0xFF112233u);
+    EXPECT_EQ(scene.control->GetTextSettingInfo().color, 0x00112233);
+    // Unchanged fields add nothing.
+    const int spans = scene.object->GetSpans()->GetCount();
+    ASSERT_TRUE(scene.control->SetTextSettingInfo(&info));
+    EXPECT_EQ(scene.object->GetSpans()->GetCount(), spans);
+    // A null record is refused.
+    Orvi::Error::SetError(0);
+    EXPECT_FALSE(scene.control->SetTextSettingInfo(nullptr));
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_INVALID_ARG);
+}
+
+TEST(OrviControlTextBox, CursorAndSelectionOutsideTheTextDoNothing) {
+    CtlScene scene(u"abcdef", {100, 50, 400, 150}, true);
+    scene.control->SetTextCursorPosition(2);
+    ASSERT_EQ(scene.control->GetTextCursorPosition(), 2);
+    for (int position : {-1, 7, 1000, std::numeric_limits<int>::min()}) {
+        scene.control->SetTextCursorPosition(position);
+        EXPECT_EQ(scene.control->GetTextCursorPosition(), 2) << position;
+    }
+    scene.control->SetSelection(1, 4);
+    ASSERT_EQ(scene.host.selections.back(), (std::pair{1, 4}));
+    const size_t heard = scene.host.selections.size();
+    for (auto [a, b] : {std::pair{-1, 2}, {3, 2}, {0, 7}}) scene.control->SetSelection(a, b);
+    EXPECT_EQ(scene.host.selections.size(), heard);
+    scene.control->SetSelection(3, 3);
+    EXPECT_EQ(scene.control->GetTextCursorPosition(), 3);
+    EXPECT_FALSE(scene.control->SetTextLimit(-2));
+    EXPECT_TRUE(scene.control->SetTextLimit(4));
+    EXPECT_EQ(scene.control->GetTextLimit(), 4);
+    EXPECT_EQ(scene.Text(), u"abcd");
+}
+
+TEST(OrviControlTextBox, AnInstalledEditableBoxTakesKeysAndReportsToItsHost) {
+    CtlScene scene(u"abc", {100, 50, 400, 150}, true);
+    scene.host.activateWindow();
+    QApplication::setActiveWindow(&scene.host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scene.host));
+    OrviTextBox* editor = scene.control->GetTextBox();
+    ASSERT_NE(editor, nullptr);
+    scene.control->SetFocus();
+    EXPECT_EQ(scene.control->GetStyle(), 2);
+    EXPECT_TRUE(editor->HasFocus());
+    EXPECT_GE(scene.host.settings, 1);
+    ASSERT_FALSE(scene.host.focus.empty());
+    EXPECT_TRUE(scene.host.focus.back());
+    QTest::keyClick(scene.host.windowHandle(), Qt::Key_X);
+    QTest::keyClick(scene.host.windowHandle(), Qt::Key_Y);
+    EXPECT_EQ(scene.Text(), u"xyabc");  // the caret stood at the object's cursor, 0
+    scene.control->SelectAllText();
+    ASSERT_FALSE(scene.host.selections.empty());
+    EXPECT_EQ(scene.host.selections.back(), (std::pair{0, 5}));
+
+    // Menu choices: the selection menu's while editing, the control's own otherwise.
+    CtlMenuListener selectionListener;
+    std::vector<std::unique_ptr<Orvi::String>> names;
+    auto records = [&names] {
+        auto* list = new Orvi::List();
+        EXPECT_TRUE(list->Construct());
+        names.push_back(kavel_test::Str("Copy"));
+        list->Add(new Orvi::OrviContextMenuItemInfo(6, names.back().get(), true));
+        return list;
+    };
+    Orvi::List* selectionItems = records();
+    Orvi::OrviContextMenu selectionMenu(&scene.host, selectionItems, &selectionListener);
+    ASSERT_TRUE(scene.control->SetTextSelectionContextMenu(&selectionMenu));
+    Orvi::List* controlItems = records();
+    scene.control->SetContextMenu(controlItems);
+    scene.control->handleSelectMenuItem(7);
+    EXPECT_EQ(selectionListener.chosen, std::vector<int>{6});
+    EXPECT_TRUE(scene.host.menuChoices.empty());
+    EXPECT_TRUE(scene.control->IsSameContextMenu(&selectionMenu));
+    scene.control->SetEditable(false);
+    EXPECT_EQ(scene.control->GetStyle(), 0);
+    EXPECT_FALSE(scene.control->IsSameContextMenu(&selectionMenu));
+    scene.control->handleSelectMenuItem(7);
+    EXPECT_EQ(selectionListener.chosen, std::vector<int>{6});
+    EXPECT_EQ(scene.host.menuChoices, std::vector<int>{6});
+    scene.control->SetTextSelectionContextMenu(nullptr);
+    for (Orvi::List* list : {selectionItems, controlItems}) {
+        for (int i = 0; i < list->GetCount(); ++i)
+            delete static_cast<Orvi::OrviContextMenuItemInfo*>(list->Get(i));
+        delete list;
+    }
+}
+
+// The middle of character index in view pixels, from the caret rectangles the editor gives
+// the input method.
+QPointF CtlCell(OrviTextBox* editor, int index) {
+    auto caret = [&](int i) {
+        editor->setSelection(i, false);
+        return editor->inputMethodQuery(Qt::ImCursorRectangle)
+            .toRectF()
+            .translated(editor->geometry().topLeft());
+    };
+    const QRectF before = caret(index);
+    const QRectF after = caret(index + 1);
+    return {(before.center().x() + after.center().x()) / 2, before.center().y()};
+}
+
+TEST(OrviControlTextBox, TheEditorsTouchHandlingWorksThroughTheControl) {
+    CtlScene scene(u"one two three", {100, 50, 600, 150}, true);
+    OrviTextBox* editor = scene.control->GetTextBox();
+    ASSERT_NE(editor, nullptr);
+    const QPointF two = CtlCell(editor, 5);
+    // A tap places the caret; the box stays where it is.
+    scene.Touch(kDown, float(two.x()) - 1.5f, float(two.y()));
+    scene.Touch(kUp, float(two.x()) - 1.5f, float(two.y()));
+    EXPECT_EQ(scene.control->GetTextCursorPosition(), 5);
+    // A dragged word moves with its space.
+    scene.control->SetSelection(4, 7);
+    scene.Touch(kDown, float(two.x()), float(two.y()));
+    EXPECT_TRUE(scene.control->IsMoveText());
+    scene.Touch(kMove, float(two.x()), float(two.y()));
+    scene.Touch(kMove, 550, 120);
+    scene.Touch(kUp, 550, 120);
+    EXPECT_FALSE(scene.control->IsMoveText());
+    EXPECT_EQ(scene.Text(), u"one threetwo ");
+    const RectF r = scene.object->GetRect();
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.top, 50);
+    // A double tap on a word's last letter selects the word (through the editor's detector).
+    const QPointF e = CtlCell(editor, 2) + QPointF(1.5, 0);
+    scene.control->SetSelection(0, 0);
+    scene.host.selections.clear();
+    scene.time -= 400;
+    MotionEvent event;
+    ASSERT_TRUE(event.Construct());
+    for (int action : {kDown, kUp, kDown, kUp}) {
+        scene.time += 40;
+        event.SetEvent(action, 1, float(e.x()), float(e.y()), 1, MotionEvent::SOURCE_TOUCHSCREEN);
+        event.SetEventTime(scene.time);
+        event.SetHistoricalPoint(action, 1, float(e.x()), float(e.y()), 1);
+        scene.control->OnTouchEvent(&event);
+    }
+    ASSERT_FALSE(scene.host.selections.empty());
+    EXPECT_EQ(scene.host.selections.back(), (std::pair{0, 3}));
+}
+
+TEST(OrviControlTextBox, ClosingAnEmptyEditedBoxTakesItOutBeforeTheHostHears) {
+    CtlScene scene(u"", {100, 50, 400, 150}, true);
+    ASSERT_TRUE(scene.control->IsEditable());
+    scene.host.visibility.clear();
+    scene.control->Close();
+    EXPECT_EQ(scene.host.closes, 1);
+    EXPECT_EQ(scene.host.objectsAtClose, 0);
+    EXPECT_EQ(scene.host.visibility, std::vector<bool>{true});
+    EXPECT_EQ(scene.control->GetTextBox(), nullptr);
+    // Closed twice: nothing more; the last record stays readable.
+    scene.control->Close();
+    EXPECT_EQ(scene.host.closes, 1);
+    const OrviSettingTextInfo info = scene.control->GetTextSettingInfo();
+    EXPECT_EQ(info.size, 20);
+
+    // A box with text stays listed and scrolls back to its top.
+    CtlScene full(u"one\ntwo\nthree\nfour\nfive\nsix", {100, 50, 400, 100}, true);
+    ASSERT_TRUE(full.object->SetVerticalPan(30));
+    full.control->Close();
+    EXPECT_EQ(full.host.objectsAtClose, 1);
+    EXPECT_EQ(full.object->GetVerticalPan(), 0);
+}
+
+TEST(OrviControlTextBox, AThousandAttachEditAndCloseCyclesLeaveNoEditor) {
+    CtlScene scene(u"abc");
+    scene.control->Close();
+    scene.control.reset();
+    CtlFlushDeletes();
+    auto more = kavel_test::Str("d");
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        scene.control = std::make_unique<OrviControlTextBox>(scene.note.page);
+        ASSERT_TRUE(scene.control->Construct());
+        scene.control->SetControlObject(scene.object.get());
+        scene.Install(cycle % 2 == 0);
+        ASSERT_NE(scene.control->GetTextBox(), nullptr);
+        scene.control->SetEditable(true);
+        scene.control->AppendText(more.get());
+        scene.control->RemoveText();
+        scene.control->Close();
+        scene.control.reset();
+        if (cycle % 100 == 99) CtlFlushDeletes();
+    }
+    CtlFlushDeletes();
+    EXPECT_TRUE(scene.host.findChildren<OrviTextBox*>().isEmpty());
+    EXPECT_EQ(scene.Text(), u"abc");
+}
+
+TEST(OrviControlTextBox, SeededTouchesInEveryStateKeepEveryUnit) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float points[][2] = {{250, 100},
+                               {100, 100},
+                               {400, 150},
+                               {250, 50},
+                               {251, 101},
+                               {700, 500},
+                               {nan, 100},
+                               {250, nan},
+                               {1e30f, 5},
+                               {-1e30f, -1e30f},
+                               {std::numeric_limits<float>::infinity(), 90}};
+    const int sources[] = {MotionEvent::SOURCE_TOUCHSCREEN, MotionEvent::SOURCE_MOUSE,
+                           MotionEvent::SOURCE_ORVI};
+    const std::u16string text = u"ab \U0001F600 e\u0301 cd\nef";
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        CtlScene scene(text);
+        uint32_t state = seed * 2654435761u;
+        auto next = [&](uint32_t n) {
+            state = state * 1103515245u + 12345u;
+            return (state >> 8) % n;
+        };
+        for (int step = 0; step < 250 && scene.control; ++step) {
+            const auto& at = points[next(std::size(points))];
+            switch (next(12)) {
+                case 0:
+                    scene.control->SetEditable(next(2) == 0);
+                    break;
+                case 1: {
+                    OrviSettingTextInfo info = scene.control->GetTextSettingInfo();
+                    info.style = int(next(8));
+                    info.size = float(10 + next(20));
+                    scene.control->SetTextSettingInfo(&info);
+                    break;
+                }
+                case 2: {
+                    const int p = int(next(40)) - 10;
+                    scene.control->SetSelection(p, p);
+                    break;
+                }
+                case 3:
+                    scene.control->SetTextCursorPosition(int(next(40)) - 10);
+                    break;
+                case 4:
+                    scene.control->SetTextEraserEnabled(next(4) == 0);
+                    break;
+                case 5:
+                    if (next(10) == 0) scene.control->Close();
+                    break;
+                default:
+                    scene.Touch(int(next(4)), at[0], at[1], sources[next(3)]);
+                    break;
+            }
+            if (scene.host.closes > 0 || scene.control->IsClosed()) {
+                scene.control.reset();
+                CtlFlushDeletes();
+            }
+            // No key is sent: the units stay (a drag may move some, never lose or add one).
+            std::u16string now = scene.Text(), before = text;
+            std::sort(now.begin(), now.end());
+            std::sort(before.begin(), before.end());
+            ASSERT_EQ(now, before) << seed << ":" << step;
+        }
+    }
+}
+
+}  // namespace
