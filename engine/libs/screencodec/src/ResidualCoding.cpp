@@ -397,13 +397,15 @@ int sized_bits(const Index* scan, const int16_t* res, int limit) {
         next = k + 1;
         const int value = v[k];
         const int level = value < 0 ? -value : value;
-        if (level > 32767) return -1;
-        // Levels above the table take the escape code, whose length is computed.
-        const uint32_t m = 127u + (static_cast<uint32_t>(level - 1) << (2 * log2_of(N))) +
-                           static_cast<uint32_t>(zeros);
-        const int escape = 2 * std::bit_width(m + 1);
-        const int listed = table.len[level <= 34 ? level : 0][zeros];
-        bits += level <= 34 ? listed : escape;
+        if (level <= 34) {
+            bits += table.len[level][zeros];
+        } else {
+            if (level > 32767) return -1;
+            // Levels above the table take the escape code, whose length is computed.
+            const uint32_t m = 127u + (static_cast<uint32_t>(level - 1) << (2 * log2_of(N))) +
+                               static_cast<uint32_t>(zeros);
+            bits += 2 * std::bit_width(m + 1);
+        }
         ++count;
         if (bits >= limit) return bits;
     }
