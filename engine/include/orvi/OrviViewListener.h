@@ -8,6 +8,7 @@ class QWidget;
 
 namespace Orvi {
 
+class List;
 class MotionEvent;
 class ObjectBase;
 class ObjectList;
@@ -52,7 +53,14 @@ class OrviControlEventListener {
 public:
     virtual ~OrviControlEventListener() = default;
     virtual void onClosed(ObjectList* objects) = 0;
-    virtual bool onCreated(ObjectList* objects, int toolType, int kind, float x, float y) = 0;
+    // A control is about to open for the selected objects: rects holds each object's rectangle
+    // in window pixels (Rect*), menu is empty and takes the owner's entries (new
+    // OrviContextMenuItemInfo records with new names and sub-lists, all freed by the view once
+    // the control has copied them), style holds one int* the owner may overwrite; pressType 0
+    // selection tool, 1 tap, 2 long press; point where it happened. The lists live during the
+    // call only. False: no control opens.
+    virtual bool onCreated(ObjectList* objects, List* rects, List* menu, List* style, int pressType,
+                           PointF* point) = 0;
     virtual void OnObjectChanged(ObjectList* objects) = 0;
     virtual void onRectChanged(RectF* rect, ObjectBase* object) = 0;
     virtual void onRotationChanged(float degrees, int index) = 0;

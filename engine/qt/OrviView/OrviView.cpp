@@ -1,9 +1,15 @@
 #include "orvi/OrviView.h"
 
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTabletEvent>
+#include <QTouchEvent>
 
+#include "CommandEvent/OrviCommandEvent.h"
 #include "OrviView/OrviViewImpl.h"
 #include "orvi/Handle.h"
 
@@ -11,6 +17,19 @@ namespace Orvi {
 namespace {
 
 constexpr FailSite kViewFail{"[OrviSdkMFC] ", 2};
+
+// The button and key flags a mouse move carries: 1 left, 2 right, 4 shift, 8 control, 16
+// middle.
+unsigned MouseFlags(const QMouseEvent& event) {
+    unsigned flags = 0;
+    const Qt::MouseButtons buttons = event.buttons();
+    if (buttons & Qt::LeftButton) flags |= 1;
+    if (buttons & Qt::RightButton) flags |= 2;
+    if (event.modifiers() & Qt::ShiftModifier) flags |= 4;
+    if (event.modifiers() & Qt::ControlModifier) flags |= 8;
+    if (buttons & Qt::MiddleButton) flags |= 16;
+    return flags;
+}
 
 }  // namespace
 
@@ -33,10 +52,100 @@ bool OrviView::Create(QWidget* parent, QRect rect) {
     setGeometry(rect);
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Touch is taken whole, so Qt makes no mouse events of it; the view takes the focus by
+    // clicks and a pen's press.
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     VIEW_BODY_OR(false);
     if (!m_impl->OnCreate()) return false;
     m_impl->OnSize(rect.width(), rect.height());
     return true;
+}
+
+bool OrviView::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+            if (m_impl) m_impl->OnTouch(*static_cast<QTouchEvent*>(event));
+            event->accept();
+            return true;
+        default:
+            break;
+    }
+    if (event->type() == OrviCommandEvent::EventType()) {
+        const bool handled = m_impl && m_impl->OnCommand(*static_cast<OrviCommandEvent*>(event));
+        event->setAccepted(handled);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void OrviView::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (!m_impl) return;
+    if (event->button() == Qt::LeftButton)
+        m_impl->OnLButtonDown(event->position());
+    else if (event->button() == Qt::RightButton)
+        m_impl->OnRButtonDown(event->position());
+}
+
+void OrviView::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (!m_impl) return;
+    if (event->button() == Qt::LeftButton)
+        m_impl->OnLButtonUp(event->position());
+    else if (event->button() == Qt::RightButton)
+        m_impl->OnRButtonUp(event->position());
+}
+
+void OrviView::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (m_impl) m_impl->OnMouseMove(MouseFlags(*event), event->position());
+}
+
+void OrviView::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    if (!m_impl) return;
+    if (event->button() == Qt::LeftButton) {
+        // The press of the second click, then the double click itself.
+        m_impl->OnLButtonDown(event->position());
+        m_impl->OnLButtonDblClk(event->position());
+    } else if (event->button() == Qt::RightButton) {
+        m_impl->OnRButtonDown(event->position());
+    }
+}
+
+void OrviView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (m_impl) m_impl->OnMouseLeave();
+}
+
+void OrviView::keyPressEvent(QKeyEvent* event) {
+    if (m_impl) m_impl->OnKeyDown(event->key());
+    event->accept();
+}
+
+void OrviView::keyReleaseEvent(QKeyEvent* event) {
+    event->accept();
+}
+
+void OrviView::tabletEvent(QTabletEvent* event) {
+    // Taken whole: Qt makes no mouse events of the pen.
+    event->accept();
+    if (m_impl) m_impl->OnTablet(*event, hasFocus());
+}
+
+void OrviView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (m_impl) m_impl->OnSetFocus();
+}
+
+void OrviView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (m_impl) m_impl->OnKillFocus(mapFromGlobal(QCursor::pos()));
 }
 
 void OrviView::paintEvent(QPaintEvent* event) {
@@ -292,20 +401,19 @@ void OrviView::GetZoomPadBoxPosition(PointF*) {}
 void OrviView::SetZoomPadPosition(PointF) {}
 void OrviView::GetZoomPadPosition(PointF*) {}
 
-// The records are kept here; applying them to the canvas belongs to the setting operations.
 void OrviView::SetTextSettingInfo(OrviSettingTextInfo info) {
     VIEW_BODY_OR();
-    m_impl->mTextSettingInfo = info;
+    m_impl->SetTextSettingInfo(info);
 }
 
 OrviSettingTextInfo OrviView::GetTextSettingInfo() {
     VIEW_BODY_OR({});
-    return m_impl->mTextSettingInfo;
+    return m_impl->GetTextSettingInfo();
 }
 
 void OrviView::SetPenSettingInfo(OrviSettingPenInfo info) {
     VIEW_BODY_OR();
-    m_impl->mPenSettingInfo = info;
+    m_impl->SetPenSettingInfo(info);
 }
 
 OrviSettingPenInfo OrviView::GetPenSettingInfo() {
@@ -315,7 +423,7 @@ OrviSettingPenInfo OrviView::GetPenSettingInfo() {
 
 void OrviView::SetEraserSettingInfo(OrviSettingEraserInfo info) {
     VIEW_BODY_OR();
-    m_impl->mEraserSettingInfo = info;
+    m_impl->SetEraserSettingInfo(info);
 }
 
 OrviSettingEraserInfo OrviView::GetEraserSettingInfo() {
@@ -325,7 +433,7 @@ OrviSettingEraserInfo OrviView::GetEraserSettingInfo() {
 
 void OrviView::SetRemoverSettingInfo(OrviSettingRemoverInfo info) {
     VIEW_BODY_OR();
-    m_impl->mRemoverSettingInfo = info;
+    m_impl->SetRemoverSettingInfo(info);
 }
 
 OrviSettingRemoverInfo OrviView::GetRemoverSettingInfo() {
@@ -335,7 +443,7 @@ OrviSettingRemoverInfo OrviView::GetRemoverSettingInfo() {
 
 void OrviView::SetSelectionSettingInfo(OrviSettingSelectionInfo info) {
     VIEW_BODY_OR();
-    m_impl->mSelectionSettingInfo = info;
+    m_impl->SetSelectionSettingInfo(info);
 }
 
 OrviSettingSelectionInfo OrviView::GetSelectionSettingInfo() {
@@ -435,6 +543,7 @@ void OrviView::SetControl(OrviControlBase* control) {
 
 OrviControlBase* OrviView::GetControl() {
     VIEW_BODY_OR(nullptr);
+    if (!m_impl->canvas()) return nullptr;
     return m_impl->GetControl();
 }
 
@@ -445,7 +554,7 @@ void OrviView::CloseControl() {
 
 void OrviView::SetDoubleTapZoomable(bool zoomable) {
     VIEW_BODY_OR();
-    m_impl->mDoubleTapZoomable = zoomable;
+    m_impl->SetDoubleTapZoomable(zoomable);
 }
 
 // Setters that need a canvas keep nothing without one.

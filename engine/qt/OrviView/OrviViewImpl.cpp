@@ -32,22 +32,36 @@ OrviViewImpl::OrviViewImpl(OrviView* view)
     mStrokeTimer.setSingleShot(true);
     mStrokeTimer.setInterval(100);
     QObject::connect(&mStrokeTimer, &QTimer::timeout, mView, [this] { OnStrokeTimer(); });
+    mEvent = std::make_unique<MotionEvent>();
+    mEvent->Construct();
+    mRightDownEvent = std::make_unique<MotionEvent>();
+    mRightDownEvent->Construct();
+    mGestureDetector = std::make_unique<OrviGestureDetector>(mView, this);
+    mGestureDetector->SetOnDoubleTapListener(this);
     mUnboundCanvas = native_canvas_init();
 }
 
 OrviViewImpl::~OrviViewImpl() {
     mOpen->store(false);
     mStrokeTimer.stop();
-    // The canvas goes first: its workers stop before the bitmaps they draw into are freed.
+    // The control goes before the canvas: the canvas lets the page's objects go, and the control
+    // holds some of them.
+    if (mControl) {
+        // Closed without telling anyone: the owner's listeners may be gone already.
+        OrviControlBase* control = mControl;
+        mControl = nullptr;
+        control->SetListener(nullptr);
+        if (!control->IsClosed()) control->Close();
+        if (!control->IsCustomControl()) delete control;
+    }
+    for (OrviControlBase* control : mDeferredControls) delete control;
+    mDeferredControls.clear();
+    // The canvas goes next: its workers stop before the bitmaps they draw into are freed.
     if (m_NativeCanvas) native_canvas_finalizer(m_NativeCanvas);
     if (mUnboundCanvas) native_canvas_finalizer(mUnboundCanvas);
     m_NativeCanvas = nullptr;
     mUnboundCanvas = nullptr;
-    if (mControl) {
-        if (!mControl->IsClosed()) mControl->Close();
-        if (!mControl->IsCustomControl()) delete mControl;
-        mControl = nullptr;
-    }
+    mGestureDetector.reset();
     if (mSmartScaleDetector) mSmartScaleDetector->close();
     if (mViewScroll) mViewScroll->close();
 }
@@ -98,7 +112,12 @@ bool OrviViewImpl::OnCreate() {
 }
 
 void OrviViewImpl::Close() {
-    CloseControl();
+    // The control goes with the canvas, which lets the page's objects go.
+    DropControl();
+    ReleaseDeferredObjects();
+    mIsMouseDown = mIsRightDrag = mIsTouchDown = false;
+    mSwipe.Reset();
+    mSavedToolTypeAction = -1;
     mStrokeTimer.stop();
     if (m_NativeCanvas && native_canvas_getReplayState(m_NativeCanvas) != 0)
         native_canvas_stopReplay(m_NativeCanvas);

@@ -12,21 +12,30 @@
 #include <vector>
 
 #include "BitmapImage/BitmapImage.h"
+#include "OrviView/ViewTextBoxControl.h"
+#include "ViewInput/ViewInput.h"
 #include "ViewLayout/ViewLayout.h"
 #include "orvi/Bitmap.h"
 #include "orvi/Canvas.h"
 #include "orvi/CanvasGlueEventListener.h"
 #include "orvi/Log.h"
+#include "orvi/MotionEvent.h"
+#include "orvi/OrviControlBase.h"
+#include "orvi/OrviGestureDetector.h"
 #include "orvi/OrviPageEffectHandler.h"
 #include "orvi/OrviSettingInfo.h"
 #include "orvi/OrviSmartScaleGestureDetector.h"
 #include "orvi/OrviView.h"
 
+class QMenu;
 class QPainter;
+class QTabletEvent;
+class QTouchEvent;
 
 namespace Orvi {
 
 class OrviCanvasViewScroll;
+class OrviCommandEvent;
 
 // The view's lines: verbosity 2, prefix "[OrviSdkMFC] ".
 #define VIEW_LOG(...) ORVI_LOG(2, "[OrviSdkMFC] ", __VA_ARGS__)
@@ -87,12 +96,16 @@ struct OrviViewCounters {
 // the window's thread; what the canvas raises on its replay and page threads is posted there
 // (copied, in order) and dropped once the view is closed.
 class OrviViewImpl final
-    : public CanvasGlueEventListener,
+    : public OrviControlBase::ActionEventListener,
+      public ViewTextBoxControl::Listener,
       public OrviSmartScaleGestureDetector::OrviSmartScaleGestureDetectorListener,
-      public OrviPageEffectHandler::OrviPageEffectHandlerListener {
+      public OrviPageEffectHandler::OrviPageEffectHandlerListener,
+      public CanvasGlueEventListener,
+      public OrviGestureDetector::OnGestureListener,
+      public OrviGestureDetector::OnDoubleTapListener {
 public:
     explicit OrviViewImpl(OrviView* view);
-    ~OrviViewImpl();
+    ~OrviViewImpl() override;
     OrviViewImpl(const OrviViewImpl&) = delete;
     OrviViewImpl& operator=(const OrviViewImpl&) = delete;
 
@@ -174,12 +187,80 @@ public:
     Bitmap* DrawObjectList(List* objects);
     void SendBackgroundNotice();
 
+    // ---- Setting records
+    void SetTextSettingInfo(const OrviSettingTextInfo& info);
+    OrviSettingTextInfo GetTextSettingInfo();
+    void SetPenSettingInfo(const OrviSettingPenInfo& info);
+    void SetEraserSettingInfo(const OrviSettingEraserInfo& info);
+    void SetRemoverSettingInfo(const OrviSettingRemoverInfo& info);
+    void SetSelectionSettingInfo(const OrviSettingSelectionInfo& info);
+    // The look a text box object gets when a control opens on it: spans and paragraphs it lacks.
+    void ApplyTextDefaults(ObjectBase* textBox);
+    bool TextSettingGiven() const { return mTextSettingGiven; }
+
+    // ---- Input (the window's events; positions in window pixels)
+    void OnLButtonDown(QPointF point);
+    void OnLButtonUp(QPointF point);
+    // flags: 1 left, 2 right, 4 shift, 8 control, 16 middle button.
+    void OnMouseMove(unsigned flags, QPointF point);
+    void OnRButtonDown(QPointF point);
+    void OnRButtonUp(QPointF point);
+    void OnLButtonDblClk(QPointF point);
+    int OnMouseLeave();
+    // Qt's key code; the arrows nudge the open control's objects.
+    void OnKeyDown(int key);
+    // True when the event was taken (always, except what the view leaves to Qt).
+    bool OnTouch(const QTouchEvent& event);
+    void OnTablet(const QTabletEvent& event, bool hasFocus);
+    bool OnCommand(const OrviCommandEvent& command);
+    void OnSetFocus();
+    void OnKillFocus(QPointF cursor);
+    void SetDoubleTapZoomable(bool zoomable);
+    // The router: every input event goes through it to the control, the detectors, the
+    // listeners and the canvas. Always true.
+    bool onTouchEvent(MotionEvent* event, int kind);
+    bool IsMouseDown() const { return mIsMouseDown; }
+    bool IsRightDrag() const { return mIsRightDrag; }
+    bool IsTouchDown() const { return mIsTouchDown; }
+    const ViewInput::TwoFingerSwipe& swipe() const { return mSwipe; }
+    int savedToolTypeAction() const { return mSavedToolTypeAction; }
+    bool IsCircleShown() const { return mIsCircleShown; }
+    float eraserRadius() const { return mEraserRadius; }
+    float removerRadius() const { return mRemoverRadius; }
+    bool IsControlTouch() const { return mIsControlTouch; }
+    // Forgets the last pen input, so that mouse and touch count at once (tests).
+    void ForgetPenTime() { mPenSeen = false; }
+
     // ---- Controls
     void SetControl(OrviControlBase* control);
     OrviControlBase* GetControl() const { return mControl; }
     // Closes the open control and forgets it (deleting it unless the owner made it).
     void CloseControl();
     bool HasOpenControl();
+
+    // ---- What a control asks of its host
+    void OnMenuSelected(ObjectList* objects, int itemId) override;
+    void OnClosed(ObjectList* objects) override;
+    void OnObjectChanged(ObjectList* objects) override;
+    void OnVisibleUpdated(ObjectList* objects, bool visible) override;
+    void OnRectChanged(const RectF* viewRect, const ObjectBase* object) override;
+    void OnRotationChanged(float degrees, const ObjectBase* object) override;
+    void OnRequestCoordinateInfo(OrviControlBase::CoordinateInfo* info) override;
+    Bitmap* OnRequestViewCapture() override;
+    void OnRequestScroll(float dx, float dy) override;
+    void OnTextSettingChanged(const OrviSettingTextInfo* info) override;
+    void OnTextSelectionChanged(int start, int end) override;
+    void OnTextMoreButtonDown(int kind) override;
+    void OnTextFocusChanged(bool focused) override;
+    // The window area a text box's repaint asks for: the control's rectangle grown by 10 and
+    // turned with its object, in visible-area pixels; false without control or object.
+    bool TextBoxRepaintArea(RectF* out);
+
+    // ---- Gestures
+    bool OnSingleTapUp(MotionEvent* up) override;
+    bool OnScroll(MotionEvent* down, MotionEvent* now, float dx, float dy) override;
+    void OnLongPress(MotionEvent* down) override;
+    bool OnDoubleTap(MotionEvent* firstDown) override;
 
     // ---- Canvas events, size and the detectors' listeners
     bool onSelectObject(ObjectList* selected, int toolType, int kind, float x, float y,
@@ -226,10 +307,15 @@ public:
     const QImage& backBuffer() const { return mBackBuffer; }
     Rect updateRect() const { return mUpdateRect; }
     const OrviViewCounters& counters() const { return mCounters; }
+    QWidget* removerMessage() const { return mRemoverMessage.data(); }
+    // Calls of a control into the view under way, and controls waiting for them to end.
+    int controlCallDepth() const { return mControlCallDepth; }
+    size_t deferredControls() const { return mDeferredControls.size(); }
     bool strokeTimerActive() const { return mStrokeTimer.isActive(); }
     int displaySize() const { return mDisplaySize; }
 
     OrviViewListeners listeners;
+    bool DoubleTapZoomable() const { return mDoubleTapZoomable; }
     OrviSettingPenInfo mPenSettingInfo;
     OrviSettingEraserInfo mEraserSettingInfo;
     OrviSettingRemoverInfo mRemoverSettingInfo;
@@ -240,7 +326,6 @@ public:
     bool mIsSmartScaleEnabled = false;
     bool mIsHorizontalSmartScrollEnabled = false;
     bool mIsVerticalSmartScrollEnabled = false;
-    bool mDoubleTapZoomable = false;
 
 private:
     bool OnUiThread() const;
@@ -261,6 +346,30 @@ private:
     void ReplaceFrameBuffer(int width, int height);
     void BindRequestedPage(PageDoc* page, int handle);
     void CheckControlAfterHistory();
+    // Input.
+    bool WithinPenTime() const;
+    void Route(const ViewInput::Sample& sample, int kind);
+    void SwipeMove(QPointF point);
+    void SwipeEnd(bool sendUp, QPointF point);
+    void RestoreSavedToolAction();
+    void HideCircle();
+    void UpdateCircle(int toolAction);
+    bool HitsEditableTextBox(float x, float y);
+    bool ControlMenuAt(float x, float y);
+    // Deletes a control the view owns, now or, while one of the control's own calls runs, when
+    // that call ends.
+    void DisposeControl(OrviControlBase* control);
+    void DisposeDeferred();
+    // After a call the control made into the view: what was dropped during it goes later.
+    void ScheduleDisposal();
+    // Closes the open control, deletes it unless the owner made it, and forgets it.
+    void DropControl();
+    // Controls waiting to be deleted give back the objects they hold.
+    void ReleaseDeferredObjects();
+    bool TextBoxOpen(bool needEditable);
+    void SendTextChange(const OrviSettingTextInfo& info, int state);
+    // Where a page rectangle lies in window pixels, rounded; held within int's range.
+    Rect WindowRectOf(const RectF& page) const;
 
     OrviView* mView;
     // Null until the window is made and the canvas constructed for it, and after Close.
@@ -296,10 +405,42 @@ private:
     QPen mDottedLinePen;
 
     OrviControlBase* mControl = nullptr;
+    bool mClosingControl = false;
+    // Calls of the open control into the view under way, and controls to delete at their end.
+    int mControlCallDepth = 0;
+    std::vector<OrviControlBase*> mDeferredControls;
+    // Counts installed controls: a menu that closes late touches only the control that showed it.
+    unsigned mControlGeneration = 0;
+    // The popup whose hiding clears the marks of the control that showed it last.
+    QPointer<QMenu> mMenuPopup;
+    unsigned mMenuGeneration = 0;
+    bool mTextSettingGiven = false;
+    bool mDoubleTapZoomable = false;
+
+    // Input state.
+    std::unique_ptr<MotionEvent> mEvent;
+    std::unique_ptr<MotionEvent> mRightDownEvent;
+    QPointF mMouseDownPoint;
+    bool mPenSeen = false;
+    uint32_t mLastPenTime = 0;
+    int mPenButtons = 0;
+    bool mIsMouseDown = false;
+    bool mIsRightDrag = false;
+    bool mIsTouchDown = false;
+    ViewInput::TouchTracker mTouchTracker;
+    ViewInput::TwoFingerSwipe mSwipe;
+    int mSavedToolTypeAction = -1;
+    bool mIsControlTouch = false;
+    bool mIsControlConsumed = false;
+    bool mIsCircleShown = false;
+    float mLastRawX = 0;
+    float mLastRawY = 0;
+    std::unique_ptr<OrviGestureDetector> mGestureDetector;
     std::unique_ptr<OrviSmartScaleGestureDetector> mSmartScaleDetector;
     std::unique_ptr<OrviCanvasViewScroll> mViewScroll;
     OrviPageEffectHandler mPageEffectHandler;
     QTimer mStrokeTimer;
+    QPointer<QWidget> mRemoverMessage;
     // False once the view closed: what was posted meanwhile is dropped.
     std::shared_ptr<std::atomic<bool>> mOpen;
     // The page of the latest background request and its run-time handle.

@@ -1,3 +1,4 @@
+#include <QMessageBox>
 #include <algorithm>
 #include <cmath>
 
@@ -46,8 +47,9 @@ void OrviViewImpl::onColorPickerChanged(int x, int y, int color) {
         return;
     }
     // Over an open text box the colour is the box's pixel laid over the canvas's.
-    if (HasOpenControl() && mControl->GetControlType() == 1) {
-        const uint32_t p = static_cast<uint32_t>(mControl->GetPixel(x, y));
+    ViewTextBoxControl* box = HasOpenControl() ? TextBoxOf(mControl) : nullptr;
+    if (box) {
+        const uint32_t p = static_cast<uint32_t>(box->TextPixel(x, y));
         if (p != 0) {
             const float a = float((p >> 24) & 0xFF) / 255.0f;
             const float b = 1 - a;
@@ -65,11 +67,6 @@ void OrviViewImpl::onColorPickerChanged(int x, int y, int color) {
     if (listeners.spoid) listeners.spoid->OnColorChanged(color);
 }
 
-bool OrviViewImpl::onSelectObject(ObjectList*, int, int, float, float, bool) {
-    // The view opens no control of its own for a selection yet.
-    return false;
-}
-
 void OrviViewImpl::onHyperText(String* text, int kind, int objectHandle) {
     // Raised by a tap, on the window's thread; the text lives only during the call.
     if (!OnUiThread()) return;
@@ -85,6 +82,17 @@ void OrviViewImpl::onFlexibleLimit(bool enable, int top, int bottom) {
 
 void OrviViewImpl::onShowRemoverMessage() {
     VIEW_LOG("%s", "Orvi::OrviViewImpl::onShowRemoverMessage");
+    // Not modal, and one at a time: the canvas raises it from inside its touch handling, which
+    // a nested event loop would enter again.
+    if (mRemoverMessage) return;
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(),
+                                QStringLiteral("Unable to erase overlapping or numerous lines "
+                                               "while erase by stroke is off"),
+                                QMessageBox::Ok, mView);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    mRemoverMessage = box;
+    box->show();
 }
 
 void OrviViewImpl::onChangeZoom(float centerX, float centerY, float ratio) {
@@ -193,31 +201,6 @@ void OrviViewImpl::SetBackgroundColorChangeListener(
     OrviSettingViewInterface::OrviBackgroundColorChangeListener* listener) {
     listeners.background = listener;
     SendBackgroundNotice();
-}
-
-bool OrviViewImpl::HasOpenControl() {
-    return mControl && !mControl->IsClosed();
-}
-
-void OrviViewImpl::SetControl(OrviControlBase* control) {
-    if (control == mControl) return;
-    CloseControl();
-    mControl = control;
-    if (!mControl) return;
-    mControl->SetParentWnd(mView);
-    mControl->SetPageDoc(mPageDoc);
-    mBufferStale = true;
-    mView->update();
-}
-
-void OrviViewImpl::CloseControl() {
-    if (!mControl) return;
-    OrviControlBase* control = mControl;
-    mControl = nullptr;
-    if (!control->IsClosed()) control->Close();
-    if (!control->IsCustomControl()) delete control;
-    mBufferStale = true;
-    mView->update();
 }
 
 }  // namespace Orvi

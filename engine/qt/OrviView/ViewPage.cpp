@@ -33,7 +33,7 @@ bool OrviViewImpl::SetPageDoc(PageDoc* page, bool update) {
         VIEW_LOG("setPageDoc is closed");
         return false;
     }
-    CloseControl();
+    DropControl();
     // A page whose bitmaps cannot be made is not bound.
     if (page && !createBitmap(page)) return false;
     mPageDoc = page;
@@ -41,6 +41,7 @@ bool OrviViewImpl::SetPageDoc(PageDoc* page, bool update) {
     mRequestedPage = nullptr;
     mRequestedHandle = 0;
     SendBackgroundNotice();
+    ReleaseDeferredObjects();
     if (!native_canvas_setPageDoc(m_NativeCanvas, page, update)) {
         mPageDoc = nullptr;
         mBufferStale = true;
@@ -68,12 +69,13 @@ void OrviViewImpl::SetPageDoc(PageDoc* page, bool update, float verticalPan) {
         return;
     }
     if (page && !createBitmap(page)) return;
-    CloseControl();
+    DropControl();
     mPageDoc = page;
     mRequestedPage = nullptr;
     mRequestedHandle = 0;
     native_canvas_setPan(m_NativeCanvas, 0.0f, verticalPan, false);
     SendBackgroundNotice();
+    ReleaseDeferredObjects();
     if (!native_canvas_setPageDoc(m_NativeCanvas, page, update)) mPageDoc = nullptr;
     ZoomPadSync();
     mBufferStale = true;
@@ -87,6 +89,10 @@ bool OrviViewImpl::RequestPageDoc(PageDoc* page, bool redraw) {
         return false;
     }
     VIEW_LOG("start requestPageDoc");
+    // The canvas lets the current page's objects go when it loads the next one: a control on
+    // them goes first.
+    DropControl();
+    ReleaseDeferredObjects();
     List arguments;
     bool flag = redraw;
     if (!arguments.Construct() || !arguments.Add(page) || !arguments.Add(&flag)) return false;

@@ -329,8 +329,9 @@ void OrviViewImpl::Recompose() {
         }
         if (mControl) {
             if (mControl->IsClosed()) {
-                if (!mControl->IsCustomControl()) delete mControl;
+                OrviControlBase* closed = mControl;
                 mControl = nullptr;
+                DisposeControl(closed);
             } else {
                 mControl->OnDraw(&painter);
             }

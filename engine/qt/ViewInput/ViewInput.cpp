@@ -1,7 +1,9 @@
 #include "ViewInput/ViewInput.h"
 
+#include <QInputDevice>
 #include <QTabletEvent>
 #include <QTouchEvent>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,6 +26,23 @@ Sample FingerSample(int action, QPointF position) {
 
 Sample PenSample(int action, QPointF position, float pressure) {
     return {action, kToolPen, float(position.x()), float(position.y()), pressure, kSourcePen};
+}
+
+namespace {
+
+std::atomic<bool> g_penSeen{false};
+
+}  // namespace
+
+int DigitizerState() {
+    if (g_penSeen.load()) return kDigitizerReady;
+    for (const QInputDevice* device : QInputDevice::devices())
+        if (device && device->type() == QInputDevice::DeviceType::Stylus) return kDigitizerReady;
+    return 0;
+}
+
+void NotePenSeen() {
+    g_penSeen.store(true);
 }
 
 int WholePixel(float value) {

@@ -60,6 +60,13 @@ Sample PenSample(int action, QPointF position, float pressure);
 // and values beyond +-2^30 held there, so positions from anywhere convert without overflow.
 int WholePixel(float value);
 
+// The pen digitiser's state the program asks for: 0x80 (ready) once a canvas window received
+// pen input or Qt lists a pen device, 0 otherwise.
+constexpr int kDigitizerReady = 0x80;
+int DigitizerState();
+// A canvas window received pen input.
+void NotePenSeen();
+
 // ---- Touch
 
 // What one touch event means under the views' rules: the sequence's first contact is the

@@ -1,0 +1,519 @@
+#include <QTabletEvent>
+#include <QTouchEvent>
+#include <cmath>
+
+#include "Glue/OrviCanvasGlue.h"
+#include "OrviView/OrviViewImpl.h"
+#include "orvi/List.h"
+#include "orvi/ObjectList.h"
+#include "orvi/OrviControlBase.h"
+#include "orvi/PageDoc.h"
+#include "orvi/SdkUtils.h"
+
+// Mouse, touch and pen input: each becomes one motion event, routed through the open control,
+// the detectors and the owner's listeners to the canvas; the two-finger swipe, the right-button
+// pan and long press, the arrow keys' nudge, and the taps, long presses and double taps the
+// gesture detector recognises.
+
+namespace Orvi {
+namespace {
+
+using namespace ViewInput;
+
+// Mouse and touch input this soon after pen input is the pen's own cursor movement.
+constexpr uint32_t kPenQuietMs = 500;
+// How far an arrow key moves the selection.
+constexpr float kArrowStep = 20;
+
+uint32_t Tick() {
+    return static_cast<uint32_t>(MotionEvent::GetCurrentEventTime());
+}
+
+// Pen moves are thinned across every view of the process.
+PenMoveThrottle& SharedPenThrottle() {
+    static PenMoveThrottle throttle;
+    return throttle;
+}
+
+}  // namespace
+
+bool OrviViewImpl::WithinPenTime() const {
+    return mPenSeen && Tick() - mLastPenTime < kPenQuietMs;
+}
+
+void OrviViewImpl::Route(const Sample& sample, int kind) {
+    sample.FillInto(mEvent.get());
+    onTouchEvent(mEvent.get(), kind);
+}
+
+void OrviViewImpl::OnLButtonDown(QPointF point) {
+    if (mIsRightDrag || WithinPenTime()) return;
+    mIsMouseDown = true;
+    mMouseDownPoint = point;
+    if (mSwipe.IsRunning() || mIsTouchDown) return;
+    Route(MouseSample(kActionDown, point), kKindMouse);
+    // Selection and the remover start from a move at the press.
+    if (!m_NativeCanvas) return;
+    const int action = native_canvas_getToolTypeAction(m_NativeCanvas, kToolMouse);
+    if (action == Canvas::ACTION_SELECTION || action == Canvas::ACTION_STROKE_REMOVER)
+        Route(MouseSample(kActionMove, point), kKindMouse);
+}
+
+void OrviViewImpl::OnMouseMove(unsigned flags, QPointF point) {
+    if (WithinPenTime()) return;
+    if ((flags & 2) && mIsRightDrag && m_NativeCanvas) {
+        // The right button drags the page by the mouse's travel in window pixels.
+        const float previousX = mEvent->GetX();
+        const float previousY = mEvent->GetY();
+        MouseSample(kActionMove, point).FillInto(mEvent.get());
+        mEvent->OffsetLocation(-mLayout.frameStartX, -mLayout.frameStartY);
+        PointF pan;
+        native_canvas_getPan(m_NativeCanvas, &pan);
+        native_canvas_setPan(m_NativeCanvas, pan.x + previousX - mEvent->GetX(),
+                             pan.y + previousY - mEvent->GetY(), true);
+        UpdateScreenFrameBuffer();
+    }
+    if (mSwipe.IsRunning() || mIsTouchDown) return;
+    if (listeners.mousePos)
+        listeners.mousePos->onMousePosChanged(flags, WholePixel(float(point.x())),
+                                              WholePixel(float(point.y())));
+    if ((flags & 1) && mIsMouseDown) Route(MouseSample(kActionMove, point), kKindMouse);
+}
+
+void OrviViewImpl::OnLButtonUp(QPointF point) {
+    if (mIsRightDrag || WithinPenTime() || !mIsMouseDown) return;
+    mIsMouseDown = false;
+    if (mSwipe.IsRunning()) {
+        SwipeEnd(true, point);
+    } else if (mIsTouchDown) {
+        mIsTouchDown = false;
+    } else {
+        Route(MouseSample(kActionUp, point), kKindMouse);
+    }
+}
+
+void OrviViewImpl::OnRButtonDown(QPointF point) {
+    if (mIsMouseDown) return;
+    mIsRightDrag = true;
+    MouseSample(kActionDown, point).FillInto(mRightDownEvent.get());
+    mRightDownEvent->OffsetLocation(-mLayout.frameStartX, -mLayout.frameStartY);
+    MouseSample(kActionMove, point).FillInto(mEvent.get());
+    mEvent->OffsetLocation(-mLayout.frameStartX, -mLayout.frameStartY);
+}
+
+void OrviViewImpl::OnRButtonUp(QPointF point) {
+    if (mIsMouseDown) return;
+    const bool pressed = mIsRightDrag;
+    mIsRightDrag = false;
+    MouseSample(kActionUp, point).FillInto(mEvent.get());
+    if (ControlMenuAt(float(point.x()), float(point.y()))) return;
+    mEvent->OffsetLocation(-mLayout.frameStartX, -mLayout.frameStartY);
+    // A press and release at one point is a long press, unless the pen draws by gesture or the
+    // point is on the open text box being edited.
+    if (pressed && m_NativeCanvas &&
+        native_canvas_getToolTypeAction(m_NativeCanvas, kToolPen) != Canvas::ACTION_GESTURE &&
+        mEvent->GetX() == mRightDownEvent->GetX() && mEvent->GetY() == mRightDownEvent->GetY() &&
+        !HitsEditableTextBox(mEvent->GetX(), mEvent->GetY()))
+        native_canvas_onLongPress(m_NativeCanvas, mEvent.get(), kToolMouse);
+    if (listeners.touch && m_NativeCanvas)
+        listeners.touch->onTouch(mView, mEvent.get(), kKindRightRelease);
+}
+
+void OrviViewImpl::OnLButtonDblClk(QPointF point) {
+    if (!HasOpenControl()) return;
+    MotionEvent event;
+    if (!event.Construct()) {
+        VIEW_LOG("%s Fail : dbClickEvent construct fail!", "Orvi::OrviViewImpl::OnLButtonDblClk");
+        return;
+    }
+    MouseSample(kActionDown, point).FillInto(&event);
+    ++mControlCallDepth;
+    mControl->OnDbClick(&event);
+    --mControlCallDepth;
+    DisposeDeferred();
+}
+
+int OrviViewImpl::OnMouseLeave() {
+    if (TextBoxOpen(true)) {
+        MotionEvent event;
+        if (event.Construct()) {
+            MouseSample(kActionMove, {-1, -1}).FillInto(&event);
+            ++mControlCallDepth;
+            mControl->OnTouchEvent(&event);
+            --mControlCallDepth;
+            DisposeDeferred();
+        }
+    }
+    return 1;
+}
+
+void OrviViewImpl::OnKeyDown(int key) {
+    if (!HasOpenControl()) return;
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down)
+        return;
+    ObjectList* objects = mControl->GetObjectList();
+    List* rects = mControl->GetRectList();
+    if (!objects || !rects || objects->GetCount() <= 0) return;
+    // Both lists may be shorter than the other; null entries are skipped.
+    const int count = std::min(objects->GetCount(), rects->GetCount());
+    const float left = mLayout.frameStartX;
+    const float top = mLayout.frameStartY;
+    const float right = mLayout.frameStartX + mLayout.visibleWidth;
+    const float bottom = mLayout.frameStartY + mLayout.visibleHeight;
+    for (int i = 0; i < count; ++i) {
+        auto* rect = static_cast<RectF*>(rects->Get(i));
+        if (!rect || !objects->Get(i)) continue;
+        const RectF turned = mControl->getRotateRect(i);
+        float dx = 0, dy = 0;
+        switch (key) {
+            case Qt::Key_Left:
+                dx = -std::max(0.0f, std::min(kArrowStep, turned.right - left));
+                break;
+            case Qt::Key_Up:
+                dy = -std::max(0.0f, std::min(kArrowStep, turned.bottom - top));
+                break;
+            case Qt::Key_Right:
+                dx = std::max(0.0f, std::min(kArrowStep, right - turned.left));
+                break;
+            default:
+                dy = std::max(0.0f, std::min(kArrowStep, bottom - turned.top));
+                break;
+        }
+        if (!std::isfinite(dx) || !std::isfinite(dy)) continue;
+        rect->left += dx;
+        rect->right += dx;
+        rect->top += dy;
+        rect->bottom += dy;
+        ++mControlCallDepth;
+        mControl->OnObjectChanged();
+        --mControlCallDepth;
+        if (!HasOpenControl()) break;
+    }
+    DisposeDeferred();
+}
+
+bool OrviViewImpl::OnTouch(const QTouchEvent& event) {
+    const TouchInput input = mTouchTracker.Classify(event, mSwipe.IsRunning());
+    if (WithinPenTime()) {
+        if (input.sequenceEnds) mIsTouchDown = false;
+        return true;
+    }
+    switch (input.step) {
+        case TouchStep::Down:
+            mIsTouchDown = true;
+            Route(FingerSample(kActionDown, input.position), kKindTouch);
+            break;
+        case TouchStep::Move:
+            Route(FingerSample(kActionMove, input.position), kKindTouch);
+            break;
+        case TouchStep::Up:
+            mIsTouchDown = false;
+            Route(FingerSample(kActionUp, input.position), kKindTouch);
+            break;
+        case TouchStep::SwipeMove:
+            SwipeMove(input.position);
+            break;
+        case TouchStep::SwipeEnd:
+            SwipeEnd(true, input.position);
+            break;
+        case TouchStep::Cancel:
+            if (mIsTouchDown || mSwipe.IsRunning()) {
+                mSwipe.Reset();
+                RestoreSavedToolAction();
+                Route(FingerSample(kActionCancel, input.position), kKindTouch);
+            }
+            break;
+        case TouchStep::None:
+            break;
+    }
+    if (input.sequenceEnds) {
+        // A swipe whose primary lifted last ends with the sequence; no contact is left down.
+        if (mSwipe.IsRunning()) SwipeEnd(true, input.position);
+        mIsTouchDown = false;
+    }
+    return true;
+}
+
+void OrviViewImpl::SwipeMove(QPointF point) {
+    const TwoFingerSwipe::Send send = mSwipe.Move(float(point.x()), float(point.y()));
+    if (send == TwoFingerSwipe::Send::Down) {
+        // The pen draws by gesture while two fingers drag.
+        if (m_NativeCanvas && mSavedToolTypeAction < 0) {
+            mSavedToolTypeAction = GetToolTypeAction(kToolPen);
+            SetToolTypeAction(kToolPen, Canvas::ACTION_GESTURE);
+        }
+        Route(FingerSample(kActionDown, point), kKindTouch);
+    } else if (send == TwoFingerSwipe::Send::Move) {
+        Route(FingerSample(kActionMove, point), kKindTouch);
+    }
+    if (listeners.touch && m_NativeCanvas)
+        listeners.touch->onTouch(mView, mEvent.get(), kKindSwipeMove);
+}
+
+void OrviViewImpl::SwipeEnd(bool sendUp, QPointF point) {
+    const int direction = mSwipe.End();
+    if (direction != 0 && listeners.multiFlick) listeners.multiFlick->onFlick(direction == 1);
+    // No system release follows the fingers: the finger's up is sent here.
+    if (sendUp) Route(FingerSample(kActionUp, point), kKindTouch);
+    RestoreSavedToolAction();
+    mIsTouchDown = false;
+    if (listeners.touch && m_NativeCanvas)
+        listeners.touch->onTouch(mView, mEvent.get(), kKindSwipeEnd);
+}
+
+void OrviViewImpl::RestoreSavedToolAction() {
+    if (mSavedToolTypeAction < 0) return;
+    const int saved = mSavedToolTypeAction;
+    mSavedToolTypeAction = -1;
+    SetToolTypeAction(kToolPen, saved);
+}
+
+void OrviViewImpl::OnTablet(const QTabletEvent& event, bool hasFocus) {
+    ViewInput::NotePenSeen();
+    if (event.type() == QEvent::TabletPress && !hasFocus) mView->setFocus(Qt::OtherFocusReason);
+    const int buttons = PenButtons(event);
+    const QPointF point = event.position();
+    const float pressure = float(event.pressure());
+    const uint32_t time = static_cast<uint32_t>(event.timestamp());
+    PenMoveThrottle& throttle = SharedPenThrottle();
+    switch (PenButtonStep(mPenButtons, buttons)) {
+        case PenStep::Up:
+            Route(PenSample(kActionUp, point, pressure), kKindTouch);
+            break;
+        case PenStep::Down:
+            Route(PenSample(kActionDown, point, pressure), kKindTouch);
+            throttle.Restart();
+            break;
+        case PenStep::Move:
+            if (throttle.Accepts(time)) {
+                const uint32_t start = Tick();
+                Route(PenSample(kActionMove, point, pressure), kKindTouch);
+                throttle.Passed(time, Tick() - start);
+            }
+            break;
+        case PenStep::SideRelease:
+            // The tip left with the side button held: the control's menu, when over it.
+            if (ControlMenuAt(float(point.x()), float(point.y()))) return;
+            break;
+        case PenStep::None:
+            break;
+    }
+    mPenSeen = true;
+    mLastPenTime = Tick();
+    mPenButtons = buttons;
+}
+
+void OrviViewImpl::SetDoubleTapZoomable(bool zoomable) {
+    mDoubleTapZoomable = zoomable;
+    if (mGestureDetector) mGestureDetector->SetDoubleTabEnable(zoomable);
+}
+
+void OrviViewImpl::HideCircle() {
+    mIsCircleShown = false;
+    mEraserRadius = -100;
+    mRemoverRadius = -100;
+    mCircleX = -100;
+    mCircleY = -100;
+}
+
+void OrviViewImpl::UpdateCircle(int toolAction) {
+    const float ratio = mLayout.ratio;
+    if (toolAction == Canvas::ACTION_ERASER) {
+        mEraserRadius = ratio * mEraserSettingInfo.size / 2;
+    } else if (toolAction == Canvas::ACTION_STROKE_REMOVER) {
+        const float side =
+            mRemoverSettingInfo.type == OrviSettingRemoverInfo::CUTTER_TYPE_CUT ? 20.0f : 40.0f;
+        mRemoverRadius = ratio * side / 2;
+    }
+    mCircleX = WholePixel(mEvent->GetX() + mLayout.frameStartX);
+    mCircleY = WholePixel(mEvent->GetY() + mLayout.frameStartY);
+    mCirclePenWidth = ratio * 2;
+}
+
+bool OrviViewImpl::onTouchEvent(MotionEvent* event, int kind) {
+    if (!event || !m_NativeCanvas) return true;
+    const int action = event->GetAction() & MotionEvent::ACTION_MASK;
+    const bool ends = action == kActionUp || action == kActionCancel || action == 5;
+    if (ends) {
+        mEraserRadius = -100;
+        mRemoverRadius = -100;
+        mCircleX = -100;
+        mCircleY = -100;
+    }
+    if (action == kActionDown) {
+        mIsControlTouch = false;
+        mIsControlConsumed = false;
+    }
+    if (HasOpenControl()) {
+        OrviControlBase* control = mControl;
+        if (action == kActionDown && control->IsTouchEnabled()) mIsControlTouch = true;
+        ++mControlCallDepth;
+        const bool taken = control->OnTouchEvent(event);
+        --mControlCallDepth;
+        if (taken) {
+            mIsControlConsumed = true;
+            if (mIsControlTouch && HasOpenControl() && mControl == control)
+                if (ViewTextBoxControl* box = TextBoxOf(control))
+                    if (box->IsEditable()) box->SetFocus();
+            if (action == kActionMove) mView->update();
+            DisposeDeferred();
+            return true;
+        }
+        if (!taken && action == kActionDown && mControl == control) {
+            CloseControl();
+            mIsControlConsumed = false;
+        }
+        DisposeDeferred();
+    }
+    if (HasOpenControl() && mControl->IsTouchEnabled() && mControl->GetStyle() != 3) {
+        OrviControlBase* control = mControl;
+        if (mIsControlConsumed) {
+            if (action == kActionUp) mIsControlConsumed = false;
+            ++mControlCallDepth;
+            control->OnTouchEvent(event);
+            --mControlCallDepth;
+            if (action == kActionMove) mView->update();
+            event->SetAction(kActionMove);
+        } else if (action == kActionUp) {
+            CloseControl();
+        }
+        DisposeDeferred();
+        event->OffsetLocation(-mLayout.frameStartX, -mLayout.frameStartY);
+        if (mGestureDetector) mGestureDetector->OnTouchEvent(event);
+        return true;
+    }
+    if (mIsControlTouch) return true;
+
+    const int toolAction = native_canvas_getToolTypeAction(m_NativeCanvas, event->GetToolType(0));
+    if (action == kActionDown) {
+        mIsControlConsumed = false;
+        if (toolAction == Canvas::ACTION_STROKE) mIsStroking = true;
+    } else if (ends) {
+        mIsStroking = false;
+    }
+    event->OffsetLocation(-mLayout.frameStartX, -mLayout.frameStartY);
+    if (mSmartScaleDetector) mSmartScaleDetector->onTouchEvent(event);
+    if (mGestureDetector) mGestureDetector->OnTouchEvent(event);
+    // The detectors' listeners may have closed the view.
+    if (!m_NativeCanvas) return true;
+    if (action == kActionUp && toolAction == Canvas::ACTION_GESTURE && mSmartScaleDetector &&
+        mSmartScaleDetector->getState() != 6)
+        UpdateScreenFrameBuffer();
+    VIEW_LOG("%s : Performance touch process start", "Orvi::OrviViewImpl::onTouchEvent");
+    if (listeners.preTouch && listeners.preTouch->onTouch(mView, event, kind)) {
+        VIEW_LOG("%s : Performance pretouch listener has consumed action = %d",
+                 "Orvi::OrviViewImpl::onTouchEvent", action);
+        return true;
+    }
+    if (!m_NativeCanvas) return true;
+    if (action == kActionDown &&
+        (toolAction == Canvas::ACTION_ERASER || toolAction == Canvas::ACTION_STROKE_REMOVER))
+        mIsCircleShown = true;
+    if (mIsCircleShown) {
+        if (action == kActionMove)
+            UpdateCircle(toolAction);
+        else if (action != kActionDown)
+            HideCircle();
+    }
+    mLastRawX = event->GetRawX();
+    mLastRawY = event->GetRawY();
+    native_canvas_onTouch(m_NativeCanvas, event, event->GetToolType(0));
+    if (action == kActionUp && toolAction == Canvas::ACTION_GESTURE) UpdateScreenFrameBuffer();
+    if (listeners.touch) listeners.touch->onTouch(mView, event, kind);
+    return true;
+}
+
+bool OrviViewImpl::HitsEditableTextBox(float x, float y) {
+    ViewTextBoxControl* box = TextBoxOpen(true) ? TextBoxOf(mControl) : nullptr;
+    if (!box || !mPageDoc || mLayout.ratio == 0) return false;
+    ObjectList* objects = mControl->GetObjectList();
+    const void* first = objects && objects->GetCount() > 0 ? objects->Get(0) : nullptr;
+    if (!first) return false;
+    const float pageX = x / mLayout.ratio + mLayout.panX;
+    const float pageY = y / mLayout.ratio + mLayout.panY;
+    const ObjectList* found =
+        mPageDoc->FindObjectAtPosition(ObjectBase::TYPE_TEXT_BOX, pageX, pageY);
+    if (!found) return false;
+    for (int i = 0; i < found->GetCount(); ++i)
+        if (found->Get(i) == first) return true;
+    return false;
+}
+
+bool OrviViewImpl::ControlMenuAt(float x, float y) {
+    if (!HasOpenControl()) return false;
+    ObjectList* objects = mControl->GetObjectList();
+    auto* first =
+        objects && objects->GetCount() > 0 ? static_cast<ObjectBase*>(objects->Get(0)) : nullptr;
+    if (!first) return false;
+    const RectF rect = mControl->GetRect();
+    const PointF turned = SdkUtils::Misc::GetRotatePoint(
+        WholePixel(x), WholePixel(y), SdkUtils::Rect::GetCenterX(rect),
+        SdkUtils::Rect::GetCenterY(rect), -double(first->GetRotation()));
+    if (!SdkUtils::Rect::IsContains(rect, turned.x, turned.y)) return false;
+    ++mControlCallDepth;
+    mControl->ShowContextMenu(WholePixel(x), WholePixel(y));
+    --mControlCallDepth;
+    DisposeDeferred();
+    return true;
+}
+
+// ---- Gestures
+
+bool OrviViewImpl::OnSingleTapUp(MotionEvent* up) {
+    if (m_NativeCanvas && up) native_canvas_onSingleTapUp(m_NativeCanvas, up, up->GetToolType(0));
+    return false;
+}
+
+bool OrviViewImpl::OnScroll(MotionEvent*, MotionEvent*, float, float) {
+    return false;
+}
+
+void OrviViewImpl::OnLongPress(MotionEvent* down) {
+    if (!m_NativeCanvas || !down || mIsControlTouch) return;
+    if (listeners.longPress) listeners.longPress->onLongPress(down);
+    if (!m_NativeCanvas) return;
+    if (mIsCircleShown) HideCircle();
+    mIsStroking = false;
+    const float ratio = mLayout.ratio;
+    const float pageX = down->GetX() / ratio + mLayout.panX;
+    const float pageY = down->GetY() / ratio + mLayout.panY;
+    if (mSmartScaleDetector && (mIsSmartScaleEnabled || mIsHorizontalSmartScrollEnabled ||
+                                mIsVerticalSmartScrollEnabled)) {
+        const ObjectList* found =
+            mPageDoc ? mPageDoc->FindObjectAtPosition(6, pageX, pageY) : nullptr;
+        if (!found || found->GetCount() <= 0) return;
+        // Back to the page's own size first, then the press where the object now lies.
+        SetZoom(mSmartScaleDetector->getCenterX(), mSmartScaleDetector->getCenterY(), 1.0f);
+        if (!m_NativeCanvas) return;
+        MotionEvent* moved = MotionEvent::Obtain(down->GetAction(), 0, 0, down->GetToolType(0));
+        if (!moved) return;
+        moved->SetEvent(
+            down->GetAction(), down->GetToolType(0), (pageX - mLayout.panX) * mLayout.ratio,
+            (pageY - mLayout.panY) * mLayout.ratio, down->GetPressure(0), down->GetSource());
+        native_canvas_onLongPress(m_NativeCanvas, moved, down->GetToolType(0));
+        MotionEvent::Release(moved);
+        return;
+    }
+    if (!HitsEditableTextBox(down->GetX(), down->GetY()))
+        native_canvas_onLongPress(m_NativeCanvas, down, down->GetToolType(0));
+}
+
+bool OrviViewImpl::OnDoubleTap(MotionEvent* firstDown) {
+    if (!mDoubleTapZoomable || !m_NativeCanvas || !firstDown) return false;
+    const int action = native_canvas_getToolTypeAction(m_NativeCanvas, firstDown->GetToolType(0));
+    if (action == Canvas::ACTION_STROKE || action == Canvas::ACTION_ERASER ||
+        action == Canvas::ACTION_STROKE_REMOVER || action == Canvas::ACTION_COLOR_PICKER)
+        return false;
+    if (HasOpenControl()) return false;
+    // Without a page there is no width to fit.
+    if (!mPageDoc || mLayout.pageWidth <= 0) return false;
+    VIEW_LOG("%s : one finger double tab", "Orvi::OrviViewImpl::OnDoubleTap");
+    const float screen = mLayout.screenWidth;
+    const float page = float(mLayout.pageWidth);
+    const float ratio = mLayout.zoomedPageWidth == screen ? screen * 1.5f / page : screen / page;
+    SetZoom(firstDown->GetX(), firstDown->GetY(), ratio);
+    UpdateScreenFrameBuffer();
+    return false;
+}
+
+}  // namespace Orvi

@@ -1,0 +1,523 @@
+// The canvas view's input: mouse, touch and pen events as the canvas and the owner's listeners
+// see them, the two-finger swipe, the right button, the arrow keys and the gestures.
+#include <gtest/gtest.h>
+
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QTest>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Glue/OrviCanvasGlue.h"
+#include "OrviView/OrviViewImpl.h"
+#include "ViewControlFakes.h"
+#include "ViewTestRig.h"
+#include "kavel_test/Text.h"
+#include "orvi/Canvas.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/ObjectTextBox.h"
+#include "orvi/OrviControlStroke.h"
+#include "orvi/OrviView.h"
+#include "orvi/PageDoc.h"
+
+namespace {
+
+using engine_test::SeenEvent;
+using engine_test::ViewControlRecorder;
+using engine_test::ViewFlickRecorder;
+using engine_test::ViewRig;
+using engine_test::ViewTouchRecorder;
+using Orvi::Canvas;
+using Orvi::PageDoc;
+
+constexpr int kSeenDown = 0, kSeenUp = 1, kSeenMove = 2, kSeenCancel = 3;
+
+void ShowRig(ViewRig& rig) {
+    rig.parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.parent));
+}
+
+// A pen event sent to the view as Qt delivers it.
+void SendPen(Orvi::OrviView& view, QEvent::Type type, QPointF at, double pressure,
+             Qt::MouseButtons buttons, quint64 timestamp) {
+    const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
+    QTabletEvent event(type, QPointingDevice::primaryPointingDevice(), at, view.mapToGlobal(at),
+                       pressure, 0, 0, 0, 0, 0, Qt::NoModifier, button, buttons);
+    event.setTimestamp(timestamp);
+    QCoreApplication::sendEvent(&view, &event);
+}
+
+// A touch screen that goes with the test's windows.
+struct InputRig;
+QPointingDevice* TouchDevice(InputRig& in);
+
+// A text box over rect on the page.
+Orvi::ObjectTextBox* AddTextBox(PageDoc* page, Orvi::RectF rect) {
+    auto* box = new Orvi::ObjectTextBox;
+    EXPECT_TRUE(box->Construct(kavel_test::Str("note").get()));
+    EXPECT_TRUE(box->SetRect(rect, false));
+    EXPECT_TRUE(page->AppendObject(box));
+    return box;
+}
+
+// A view on the first page with a recording pre-touch listener, shown.
+struct InputRig {
+    explicit InputRig(QRect rect = QRect(0, 0, 400, 300)) : rig(rect) {
+        EXPECT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+        rig.view.SetPreTouchEventListener(&pre);
+        rig.view.SetTouchEventListener(&post);
+        ShowRig(rig);
+    }
+    // The listeners outlive the view.
+    ViewTouchRecorder pre;
+    ViewTouchRecorder post;
+    ViewRig rig;
+    Orvi::OrviViewImpl& body() { return rig.body(); }
+};
+
+QPointingDevice* TouchDevice(InputRig& in) {
+    QPointingDevice* device = QTest::createTouchDevice();
+    device->setParent(&in.rig.parent);
+    return device;
+}
+
+// ---- Mouse
+
+TEST(OrviViewInputTest, AMouseClickReachesTheCanvasInVisibleAreaCoordinates) {
+    InputRig in(QRect(0, 0, 600, 300));
+    ASSERT_FLOAT_EQ(in.body().layout().frameStartX, 100);
+    in.rig.view.SetToolTypeAction(3, Canvas::ACTION_STROKE);
+    QTest::mousePress(&in.rig.view, Qt::LeftButton, {}, QPoint(150, 50));
+    QTest::mouseMove(&in.rig.view, QPoint(170, 60));
+    QTest::mouseRelease(&in.rig.view, Qt::LeftButton, {}, QPoint(170, 60));
+    ASSERT_EQ(in.pre.Actions(), (std::vector<int>{kSeenDown, kSeenMove, kSeenUp}));
+    const SeenEvent& down = in.pre.seen.front();
+    EXPECT_EQ(down.toolType, 3);
+    EXPECT_EQ(down.source, 0x2002);
+    EXPECT_EQ(down.kind, 1);
+    EXPECT_FLOAT_EQ(down.pressure, 1.0f);
+    EXPECT_FLOAT_EQ(down.x, 50);
+    EXPECT_FLOAT_EQ(down.y, 50);
+    EXPECT_FLOAT_EQ(in.pre.seen.back().x, 70);
+    // The touch listener hears the same after the canvas.
+    EXPECT_EQ(in.post.Actions(), in.pre.Actions());
+    EXPECT_FALSE(in.body().IsStroking());
+}
+
+TEST(OrviViewInputTest, SelectionAndTheRemoverStartWithAMoveAtThePress) {
+    struct Case {
+        int action;
+        std::vector<int> seen;
+    } cases[] = {{Canvas::ACTION_SELECTION, {kSeenDown, kSeenMove}},
+                 {Canvas::ACTION_STROKE_REMOVER, {kSeenDown, kSeenMove}},
+                 {Canvas::ACTION_STROKE, {kSeenDown}},
+                 {Canvas::ACTION_GESTURE, {kSeenDown}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        InputRig in;
+        in.rig.view.SetToolTypeAction(3, c.action);
+        QTest::mousePress(&in.rig.view, Qt::LeftButton, {}, QPoint(40, 40));
+        EXPECT_EQ(in.pre.Actions(), c.seen);
+        EXPECT_FLOAT_EQ(in.pre.seen.back().x, 40);
+        QTest::mouseRelease(&in.rig.view, Qt::LeftButton, {}, QPoint(40, 40));
+    }
+}
+
+TEST(OrviViewInputTest, MouseAndTouchWithinHalfASecondOfThePenAreIgnored) {
+    InputRig in;
+    QPointingDevice* touch = TouchDevice(in);
+    SendPen(in.rig.view, QEvent::TabletPress, {20, 20}, 0.5, Qt::LeftButton, 1000);
+    SendPen(in.rig.view, QEvent::TabletRelease, {20, 20}, 0, Qt::NoButton, 1010);
+    ASSERT_EQ(in.pre.Actions(), (std::vector<int>{kSeenDown, kSeenUp}));
+    EXPECT_EQ(in.pre.seen[0].toolType, 2);
+    EXPECT_EQ(in.pre.seen[0].source, 0x6002);
+    EXPECT_FLOAT_EQ(in.pre.seen[0].pressure, 0.5f);
+    in.pre.seen.clear();
+    QTest::mouseClick(&in.rig.view, Qt::LeftButton, {}, QPoint(60, 60));
+    QTest::touchEvent(&in.rig.view, touch).press(0, QPoint(70, 70));
+    QTest::touchEvent(&in.rig.view, touch).release(0, QPoint(70, 70));
+    EXPECT_TRUE(in.pre.seen.empty());
+    EXPECT_FALSE(in.body().IsTouchDown());
+    QTest::qWait(550);
+    QTest::mouseClick(&in.rig.view, Qt::LeftButton, {}, QPoint(60, 60));
+    EXPECT_EQ(in.pre.Actions(), (std::vector<int>{kSeenDown, kSeenUp}));
+}
+
+TEST(OrviViewInputTest, ARightClickAtOnePointIsALongPressUnlessThePenPansOrTheMouseMoved) {
+    struct Case {
+        const char* name;
+        int penAction;
+        QPoint release;
+        bool longPress;
+    } cases[] = {{"same point", Canvas::ACTION_STROKE, {24, 100}, true},
+                 {"pen pans", Canvas::ACTION_GESTURE, {24, 100}, false},
+                 {"moved", Canvas::ACTION_STROKE, {30, 100}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewControlRecorder controls;
+        InputRig in;
+        AddTextBox(in.rig.note.page, {10, 90, 60, 120});
+        in.rig.view.Update();
+        in.rig.view.SetControlEventListener(&controls);
+        in.rig.view.SetToolTypeAction(2, c.penAction);
+        QTest::mousePress(&in.rig.view, Qt::RightButton, {}, QPoint(24, 100));
+        EXPECT_TRUE(in.body().IsRightDrag());
+        QTest::mouseRelease(&in.rig.view, Qt::RightButton, {}, c.release);
+        EXPECT_FALSE(in.body().IsRightDrag());
+        // The canvas's long press selects the text box there: the owner is asked for a control.
+        EXPECT_EQ(controls.pressTypes, c.longPress ? std::vector<int>{2} : std::vector<int>{});
+        // The touch listener hears the release either way.
+        ASSERT_EQ(in.post.Actions(2), std::vector<int>{kSeenUp});
+        in.rig.view.CloseControl();
+    }
+}
+
+TEST(OrviViewInputTest, ARightReleaseOverTheOpenControlsTurnedRectangleShowsItsMenuInstead) {
+    InputRig in;
+    engine_test::CanvasNotePages::AddStroke(in.rig.note.page, 100);
+    auto* stroke = static_cast<Orvi::ObjectStroke*>(in.rig.note.page->GetObjectList()->Get(0));
+    ASSERT_TRUE(stroke->SetRotation(45));
+    auto* control = new Orvi::OrviControlStroke(in.rig.note.page);
+    control->SetControlObject(stroke);
+    control->SetIsCustomControl(false);
+    in.rig.view.SetControl(control);
+    ASSERT_EQ(in.rig.view.GetControl(), control);
+    const Orvi::RectF rect = control->GetRect();
+    const QPoint centre(int((rect.left + rect.right) / 2), int((rect.top + rect.bottom) / 2));
+    QTest::mousePress(&in.rig.view, Qt::RightButton, {}, centre);
+    QTest::mouseRelease(&in.rig.view, Qt::RightButton, {}, centre);
+    EXPECT_TRUE(control->IsContextMenuVisible());
+    EXPECT_TRUE(in.post.Actions(2).empty());
+    // Far outside the turned rectangle the release is the owner's.
+    QTest::mousePress(&in.rig.view, Qt::RightButton, {}, QPoint(380, 280));
+    QTest::mouseRelease(&in.rig.view, Qt::RightButton, {}, QPoint(380, 280));
+    EXPECT_EQ(in.post.Actions(2), std::vector<int>{kSeenUp});
+}
+
+TEST(OrviViewInputTest, ARightDragMovesThePanByTheMousesTravelInWindowPixels) {
+    InputRig in;
+    in.rig.view.SetZoomable(true);
+    in.rig.view.SetZoom(0, 0, 2);
+    in.rig.view.SetPan(100, 80);
+    const Orvi::PointF start = in.rig.view.GetPan();
+    QTest::mousePress(&in.rig.view, Qt::RightButton, {}, QPoint(200, 150));
+    QMouseEvent move(QEvent::MouseMove, QPointF(160, 130),
+                     in.rig.view.mapToGlobal(QPointF(160, 130)), Qt::NoButton, Qt::RightButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&in.rig.view, &move);
+    const Orvi::PointF pan = in.rig.view.GetPan();
+    EXPECT_FLOAT_EQ(pan.x, start.x + 40);
+    EXPECT_FLOAT_EQ(pan.y, start.y + 20);
+    // While the right button drags, the left button does nothing.
+    QTest::mousePress(&in.rig.view, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(in.pre.Actions(1).empty());
+    QTest::mouseRelease(&in.rig.view, Qt::RightButton, {}, QPoint(160, 130));
+}
+
+// ---- Touch
+
+TEST(OrviViewInputTest, OneFingerIsAFingerAndTheMouseWorksAfterwards) {
+    InputRig in;
+    QPointingDevice* touch = TouchDevice(in);
+    QTest::touchEvent(&in.rig.view, touch).press(0, QPoint(30, 30));
+    EXPECT_TRUE(in.body().IsTouchDown());
+    QTest::touchEvent(&in.rig.view, touch).move(0, QPoint(35, 30));
+    QTest::touchEvent(&in.rig.view, touch).release(0, QPoint(35, 30));
+    ASSERT_EQ(in.pre.Actions(0), (std::vector<int>{kSeenDown, kSeenMove, kSeenUp}));
+    EXPECT_EQ(in.pre.seen[0].toolType, 1);
+    EXPECT_EQ(in.pre.seen[0].source, 0x1002);
+    EXPECT_FALSE(in.body().IsTouchDown());
+    QTest::mouseClick(&in.rig.view, Qt::LeftButton, {}, QPoint(60, 60));
+    EXPECT_EQ(in.pre.Actions(1), (std::vector<int>{kSeenDown, kSeenUp}));
+}
+
+TEST(OrviViewInputTest, ACancelledTouchEndsWithACancel) {
+    InputRig in;
+    QPointingDevice* touch = TouchDevice(in);
+    QTest::touchEvent(&in.rig.view, touch).press(0, QPoint(30, 30));
+    QTouchEvent cancel(QEvent::TouchCancel, touch, Qt::NoModifier, QList<QEventPoint>());
+    QCoreApplication::sendEvent(&in.rig.view, &cancel);
+    EXPECT_EQ(in.pre.Actions(0), (std::vector<int>{kSeenDown, kSeenCancel}));
+    EXPECT_FALSE(in.body().IsTouchDown());
+}
+
+// Two fingers down at y, the primary then moved through xs.
+void SendTwoFingerSwipe(InputRig& in, QPointingDevice* touch, int startX, int y,
+                        const std::vector<QPoint>& moves) {
+    QTest::touchEvent(&in.rig.view, touch).press(0, QPoint(startX, y));
+    QTest::touchEvent(&in.rig.view, touch).stationary(0).press(1, QPoint(startX, y + 40));
+    for (const QPoint& p : moves)
+        QTest::touchEvent(&in.rig.view, touch).move(0, p).move(1, p + QPoint(0, 40));
+    const QPoint last = moves.empty() ? QPoint(startX, y) : moves.back();
+    QTest::touchEvent(&in.rig.view, touch).release(0, last).release(1, last + QPoint(0, 40));
+}
+
+TEST(OrviViewInputTest, ATwoFingerSwipeFlicksPast150UnlessItDriftedFirst) {
+    struct Case {
+        const char* name;
+        std::vector<QPoint> moves;
+        std::vector<bool> flicks;
+    } cases[] = {
+        {"right", {{60, 50}, {100, 50}, {140, 50}, {180, 50}, {215, 50}}, {true}},
+        {"left", {{300, 50}, {260, 50}, {220, 50}, {180, 50}, {140, 50}}, {false}},
+        {"drifted 220 first", {{60, 50}, {60, 270}, {100, 270}, {140, 270}, {215, 270}}, {}},
+        {"slow", {{60, 50}, {70, 50}, {80, 50}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFlickRecorder flicks;
+        InputRig in;
+        QPointingDevice* touch = TouchDevice(in);
+        in.rig.view.SetMultiFlickEventListener(&flicks);
+        in.rig.view.SetToolTypeAction(2, Canvas::ACTION_STROKE);
+        SendTwoFingerSwipe(in, touch, c.moves.front().x(), 50, c.moves);
+        EXPECT_EQ(flicks.flicks, c.flicks);
+        // The pen's action is back, and the mouse works.
+        EXPECT_EQ(in.rig.view.GetToolTypeAction(2), Canvas::ACTION_STROKE);
+        EXPECT_EQ(in.body().savedToolTypeAction(), -1);
+        EXPECT_FALSE(in.body().swipe().IsRunning());
+        // Every down the canvas saw ended.
+        const std::vector<int> actions = in.pre.Actions(0);
+        ASSERT_FALSE(actions.empty());
+        EXPECT_EQ(actions.back(), kSeenUp);
+        in.pre.seen.clear();
+        QTest::mouseClick(&in.rig.view, Qt::LeftButton, {}, QPoint(60, 60));
+        EXPECT_EQ(in.pre.Actions(1), (std::vector<int>{kSeenDown, kSeenUp}));
+        // The swipe's own kinds reached the touch listener.
+        EXPECT_FALSE(in.post.Actions(5).empty());
+        EXPECT_EQ(in.post.Actions(6).size(), 1u);
+    }
+}
+
+TEST(OrviViewInputTest, AFastTwoFingerMoveSendsNoMovesAndThePenPansMeanwhile) {
+    InputRig in;
+    QPointingDevice* touch = TouchDevice(in);
+    in.rig.view.SetToolTypeAction(2, Canvas::ACTION_STROKE);
+    QTest::touchEvent(&in.rig.view, touch).press(0, QPoint(50, 50));
+    QTest::touchEvent(&in.rig.view, touch).stationary(0).press(1, QPoint(50, 90));
+    // The first primary move sends the gesture's down and sets the pen to pan.
+    EXPECT_EQ(in.rig.view.GetToolTypeAction(2), Canvas::ACTION_GESTURE);
+    in.pre.seen.clear();
+    // 80 and more from the oldest kept position: nothing goes to the canvas.
+    QTest::touchEvent(&in.rig.view, touch).move(0, QPoint(130, 50)).move(1, QPoint(130, 90));
+    QTest::touchEvent(&in.rig.view, touch).move(0, QPoint(220, 50)).move(1, QPoint(220, 90));
+    EXPECT_TRUE(in.pre.seen.empty());
+    QTest::touchEvent(&in.rig.view, touch).release(0, QPoint(220, 50)).release(1, QPoint(220, 90));
+    EXPECT_EQ(in.pre.Actions(0), std::vector<int>{kSeenUp});
+    EXPECT_EQ(in.rig.view.GetToolTypeAction(2), Canvas::ACTION_STROKE);
+}
+
+TEST(OrviViewInputTest, ASwipeWhosePrimaryLiftsLastEndsWithTheSequence) {
+    InputRig in;
+    QPointingDevice* touch = TouchDevice(in);
+    QTest::touchEvent(&in.rig.view, touch).press(0, QPoint(50, 50));
+    QTest::touchEvent(&in.rig.view, touch).stationary(0).press(1, QPoint(50, 90));
+    QTest::touchEvent(&in.rig.view, touch).move(0, QPoint(55, 50)).move(1, QPoint(55, 90));
+    QTest::touchEvent(&in.rig.view, touch).stationary(0).release(1, QPoint(55, 90));
+    EXPECT_TRUE(in.body().swipe().IsRunning());
+    QTest::touchEvent(&in.rig.view, touch).release(0, QPoint(56, 50));
+    EXPECT_FALSE(in.body().swipe().IsRunning());
+    EXPECT_EQ(in.pre.Actions(0).back(), kSeenUp);
+    QTest::mouseClick(&in.rig.view, Qt::LeftButton, {}, QPoint(60, 60));
+    EXPECT_EQ(in.pre.Actions(1), (std::vector<int>{kSeenDown, kSeenUp}));
+}
+
+// ---- Pen
+
+TEST(OrviViewInputTest, PenMovesAreThinnedByTheirTimestampsAndPressureIsQts) {
+    InputRig in;
+    SendPen(in.rig.view, QEvent::TabletPress, {20, 20}, 0.25, Qt::LeftButton, 5000);
+    SendPen(in.rig.view, QEvent::TabletMove, {21, 20}, 0.5, Qt::LeftButton, 5100);
+    // The same time again: dropped; 40 ms later: passed (handling takes under 35 ms).
+    SendPen(in.rig.view, QEvent::TabletMove, {22, 20}, 0.5, Qt::LeftButton, 5100);
+    SendPen(in.rig.view, QEvent::TabletMove, {23, 20}, 1.5, Qt::LeftButton, 5140);
+    SendPen(in.rig.view, QEvent::TabletRelease, {23, 20}, 0, Qt::NoButton, 5150);
+    // Hovering moves send nothing.
+    SendPen(in.rig.view, QEvent::TabletMove, {40, 40}, 0, Qt::NoButton, 5200);
+    ASSERT_EQ(in.pre.Actions(0), (std::vector<int>{kSeenDown, kSeenMove, kSeenMove, kSeenUp}));
+    EXPECT_FLOAT_EQ(in.pre.seen[0].pressure, 0.25f);
+    EXPECT_FLOAT_EQ(in.pre.seen[2].x, 23);
+    EXPECT_FLOAT_EQ(in.pre.seen[2].pressure, 1.5f);
+    EXPECT_EQ(Orvi::ViewInput::DigitizerState(), 0x80);
+    // A pen press takes the focus.
+    EXPECT_TRUE(in.rig.view.hasFocus());
+}
+
+// ---- Keys and listeners
+
+// A stroke control that notes where the view put its working rectangles when it is told the
+// objects changed, instead of writing them into the objects.
+class NudgedStrokeControl : public Orvi::OrviControlStroke {
+public:
+    using OrviControlStroke::OrviControlStroke;
+    std::vector<Orvi::RectF> seen;
+    Orvi::List* rects = nullptr;  // a list of its own to hand out instead of the working one
+    Orvi::List* GetRectList() override { return rects ? rects : OrviControlStroke::GetRectList(); }
+    void OnObjectChanged() override {
+        const auto* r = static_cast<Orvi::RectF*>(GetRectList()->Get(0));
+        seen.push_back(r ? *r : Orvi::RectF{});
+    }
+};
+
+Orvi::ObjectStroke* AddStrokeFrom(PageDoc* page, float x, float y) {
+    auto* stroke = new Orvi::ObjectStroke;
+    EXPECT_TRUE(stroke->Construct());
+    for (int i = 0; i < 6; ++i) stroke->AddPoint({x + 2.0f * i, y + 2.0f * i}, 1, i);
+    EXPECT_TRUE(page->AppendObject(stroke));
+    return stroke;
+}
+
+TEST(OrviViewInputTest, ArrowKeysMoveTheSelectionBy20AndLessAtTheEdge) {
+    struct Case {
+        const char* name;
+        float x, y;
+        int key;
+        float dx, dy;
+    } cases[] = {{"right", 100, 100, Qt::Key_Right, 20, 0},
+                 {"down", 100, 100, Qt::Key_Down, 0, 20},
+                 {"left", 100, 100, Qt::Key_Left, -20, 0},
+                 {"up", 100, 100, Qt::Key_Up, 0, -20},
+                 // The turned left edge stops at the right end of the visible page (400).
+                 {"right at the edge", 390, 100, Qt::Key_Right, 10, 0},
+                 // The turned bottom edge stops at the top of the visible page.
+                 {"up at the edge", 100, -5, Qt::Key_Up, 0, -5},
+                 {"other keys", 100, 100, Qt::Key_A, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputRig in;
+        Orvi::ObjectStroke* stroke = AddStrokeFrom(in.rig.note.page, c.x, c.y);
+        auto* control = new NudgedStrokeControl(in.rig.note.page);
+        control->SetIsCustomControl(false);
+        control->SetControlObject(stroke);
+        in.rig.view.SetControl(control);
+        const Orvi::RectF before = *static_cast<Orvi::RectF*>(control->GetRectList()->Get(0));
+        const Orvi::RectF turned = control->getRotateRect(0);
+        QTest::keyClick(&in.rig.view, Qt::Key(c.key));
+        if (c.key == Qt::Key_A) {
+            EXPECT_TRUE(control->seen.empty());
+            continue;
+        }
+        ASSERT_EQ(control->seen.size(), 1u);
+        const Orvi::RectF after = control->seen[0];
+        float dx = c.dx, dy = c.dy;
+        if (std::string(c.name) == "up at the edge") dy = -std::min(20.0f, turned.bottom);
+        EXPECT_NEAR(after.left - before.left, dx, 0.01);
+        EXPECT_NEAR(after.right - before.right, dx, 0.01);
+        EXPECT_NEAR(after.top - before.top, dy, 0.01);
+        in.rig.view.CloseControl();
+    }
+}
+
+TEST(OrviViewInputTest, ArrowKeysWalkTheShorterOfTheObjectAndRectangleListsSkippingNulls) {
+    InputRig in;
+    Orvi::ObjectStroke* stroke = AddStrokeFrom(in.rig.note.page, 100, 100);
+    auto* control = new NudgedStrokeControl(in.rig.note.page);
+    control->SetIsCustomControl(false);
+    control->SetControlObject(stroke);
+    in.rig.view.SetControl(control);
+    // One object, and a rectangle list of a null and two rectangles: nothing is moved at index
+    // 0 (null), and index 1 has no object.
+    Orvi::List rects;
+    ASSERT_TRUE(rects.Construct());
+    Orvi::RectF a{1, 1, 5, 5}, b{2, 2, 6, 6};
+    ASSERT_TRUE(rects.Add(static_cast<void*>(nullptr)));
+    ASSERT_TRUE(rects.Add(&a));
+    ASSERT_TRUE(rects.Add(&b));
+    control->rects = &rects;
+    QTest::keyClick(&in.rig.view, Qt::Key_Right);
+    EXPECT_TRUE(control->seen.empty());
+    EXPECT_FLOAT_EQ(a.left, 1);
+    EXPECT_FLOAT_EQ(b.left, 2);
+    control->rects = nullptr;
+    in.rig.view.CloseControl();
+}
+
+TEST(OrviViewInputTest, APreTouchListenerThatConsumesStopsTheEventBeforeTheCanvasAndTheCircle) {
+    InputRig in;
+    in.rig.view.SetToolTypeAction(3, Canvas::ACTION_ERASER);
+    in.pre.consume = true;
+    QTest::mousePress(&in.rig.view, Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::mouseMove(&in.rig.view, QPoint(50, 40));
+    EXPECT_FALSE(in.body().IsCircleShown());
+    EXPECT_TRUE(in.post.seen.empty());
+    QTest::mouseRelease(&in.rig.view, Qt::LeftButton, {}, QPoint(50, 40));
+    // Without it the eraser's circle follows the mouse.
+    in.pre.consume = false;
+    QTest::mousePress(&in.rig.view, Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::mouseMove(&in.rig.view, QPoint(50, 40));
+    EXPECT_TRUE(in.body().IsCircleShown());
+    EXPECT_FLOAT_EQ(in.body().eraserRadius(), in.rig.view.GetEraserSettingInfo().size / 2);
+    QTest::mouseRelease(&in.rig.view, Qt::LeftButton, {}, QPoint(50, 40));
+    EXPECT_FALSE(in.body().IsCircleShown());
+    EXPECT_EQ(in.post.Actions(), (std::vector<int>{kSeenDown, kSeenMove, kSeenUp}));
+}
+
+// ---- Gestures
+
+Orvi::MotionEvent* FingerAt(float x, float y) {
+    return Orvi::MotionEvent::Obtain(kSeenDown, x, y, 1);
+}
+
+TEST(OrviViewInputTest, ADoubleTapTogglesBetweenFittingTheWidthAnd1Point5TimesIt) {
+    InputRig in(QRect(0, 0, 600, 300));
+    in.rig.view.SetZoomable(true);
+    in.rig.view.SetDoubleTapZoomable(true);
+    in.rig.view.SetToolTypeAction(1, Canvas::ACTION_GESTURE);
+    std::unique_ptr<Orvi::MotionEvent, void (*)(Orvi::MotionEvent*)> tap(
+        FingerAt(10, 10), Orvi::MotionEvent::Release);
+    EXPECT_FALSE(in.body().OnDoubleTap(tap.get()));
+    EXPECT_FLOAT_EQ(in.rig.view.GetZoomRatio(), 1.5f);  // 600 / 400: the width fits
+    EXPECT_FALSE(in.body().OnDoubleTap(tap.get()));
+    EXPECT_FLOAT_EQ(in.rig.view.GetZoomRatio(), 2.25f);  // 1.5 times that
+    EXPECT_FALSE(in.body().OnDoubleTap(tap.get()));
+    EXPECT_FLOAT_EQ(in.rig.view.GetZoomRatio(), 1.5f);
+    // With the finger drawing, nothing.
+    in.rig.view.SetToolTypeAction(1, Canvas::ACTION_STROKE);
+    in.body().OnDoubleTap(tap.get());
+    EXPECT_FLOAT_EQ(in.rig.view.GetZoomRatio(), 1.5f);
+    // Unbound, there is no width to fit: nothing.
+    in.rig.view.SetToolTypeAction(1, Canvas::ACTION_GESTURE);
+    ASSERT_TRUE(in.rig.view.SetPageDoc(nullptr, true));
+    const float before = in.rig.view.GetZoomRatio();
+    in.body().OnDoubleTap(tap.get());
+    EXPECT_FLOAT_EQ(in.rig.view.GetZoomRatio(), before);
+    // A view that never had a page: nothing either (no width to divide by).
+    ViewRig bare(QRect(0, 0, 600, 300));
+    bare.view.SetZoomable(true);
+    bare.view.SetDoubleTapZoomable(true);
+    bare.view.SetToolTypeAction(1, Canvas::ACTION_GESTURE);
+    bare.body().OnDoubleTap(tap.get());
+    EXPECT_FLOAT_EQ(bare.view.GetZoomRatio(), 1.0f);
+}
+
+TEST(OrviViewInputTest, ALongPressWithSmartScaleGoesBackToRatioOneFirst) {
+    ViewControlRecorder controls;
+    InputRig in;
+    AddTextBox(in.rig.note.page, {10, 90, 60, 120});
+    in.rig.view.Update();
+    in.rig.view.SetControlEventListener(&controls);
+    in.rig.view.SetZoomable(true);
+    in.rig.view.SetSmartScaleEnabled(true, Orvi::Rect{0, 0, 400, 300}, 10, 0, 3.0f);
+    in.rig.view.SetZoom(0, 0, 2);
+    in.rig.view.SetPan(0, 80);
+    ASSERT_FLOAT_EQ(in.rig.view.GetZoomRatio(), 2);
+    // The text box's page point (24, 100) is at visible (48, 40) now.
+    std::unique_ptr<Orvi::MotionEvent, void (*)(Orvi::MotionEvent*)> press(
+        FingerAt(48, 40), Orvi::MotionEvent::Release);
+    in.body().OnLongPress(press.get());
+    EXPECT_FLOAT_EQ(in.rig.view.GetZoomRatio(), 1.0f);
+    EXPECT_EQ(controls.pressTypes, std::vector<int>{2});
+    // Nothing under the press: no zoom, nothing selected.
+    in.rig.view.CloseControl();
+    in.rig.view.SetZoom(0, 0, 2);
+    std::unique_ptr<Orvi::MotionEvent, void (*)(Orvi::MotionEvent*)> empty(
+        FingerAt(300, 250), Orvi::MotionEvent::Release);
+    in.body().OnLongPress(empty.get());
+    EXPECT_FLOAT_EQ(in.rig.view.GetZoomRatio(), 2.0f);
+    EXPECT_EQ(controls.pressTypes.size(), 1u);
+}
+
+}  // namespace
