@@ -1168,13 +1168,21 @@ QVariant OrviTextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
             return QRectF(QPointF(caret.left, caret.top), QPointF(caret.right, caret.bottom))
                 .translated(-QPointF(geometry().topLeft()));
         }
-        case Qt::ImSurroundingText: {
-            const std::u16string text = d.layout.GetText(false);
-            return QString::fromUtf16(text.data(), qsizetype(text.size()));
-        }
+        case Qt::ImSurroundingText:
         case Qt::ImCurrentSelection: {
-            const std::u16string text = d.layout.GetText(true);
-            return QString::fromUtf16(text.data(), qsizetype(text.size()));
+            // The editing buffer, which the positions below count in.
+            const unsigned short* units = editable.GetPointer();
+            const int length = units ? std::max(editable.GetLength(), 0) : 0;
+            int from = 0, to = length;
+            if (query == Qt::ImCurrentSelection) {
+                from = std::clamp(
+                    std::min(editable.GetSelectionStart(), editable.GetSelectionEnd()), 0, length);
+                to = std::clamp(std::max(editable.GetSelectionStart(), editable.GetSelectionEnd()),
+                                from, length);
+            }
+            return units ? QString::fromUtf16(reinterpret_cast<const char16_t*>(units) + from,
+                                              qsizetype(to - from))
+                         : QString();
         }
         case Qt::ImCursorPosition:
             return editable.GetSelectionEnd();

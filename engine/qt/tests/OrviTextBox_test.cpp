@@ -1237,6 +1237,10 @@ TEST(OrviTextBoxTouch, SeededStreamsOfTouchesKeysAndCompositionsKeepTheText) {
 
             const std::u16string text = e.Text();
             const auto selection = e.Selection();
+            // The input method reads the editing buffer: it holds the object's text.
+            ASSERT_EQ(box->inputMethodQuery(Qt::ImSurroundingText).toString(),
+                      QString::fromUtf16(text.data(), qsizetype(text.size())))
+                << seed << ":" << step;
             ASSERT_GE(std::min(selection.first, selection.second), 0) << seed << ":" << step;
             ASSERT_LE(std::max(selection.first, selection.second), int(text.size()))
                 << seed << ":" << step;
