@@ -527,6 +527,8 @@ struct CanvasLiveCase {
     // Input the page file stores exactly: points on its 1/32 pixel grid, pressures on its
     // 1/4096 grid. Other input is rounded to those grids when the note is saved.
     bool onFileGrid;
+    // A whole-number pan of a view smaller than the page (0, 0: the view shows the page whole).
+    float panX = 0, panY = 0;
 };
 
 class CanvasReplayLiveTest : public ::testing::TestWithParam<CanvasLiveCase> {
@@ -558,6 +560,15 @@ TEST_P(CanvasReplayLiveTest, ReplayedStrokesOfTheReopenedNoteEqualTheLiveOnes) {
     ASSERT_TRUE(canvas.SetPageDoc(note.page, false));
     canvas.SetZoom(0, 0, c.zoom);
     ASSERT_EQ(canvas.GetZoomRatio(), c.zoom);
+    auto showPan = [&] {
+        if (c.panX == 0 && c.panY == 0) return;
+        canvas.SetScreenSize(kSide - 32, kSide - 32, kSide - 32);
+        canvas.SetPan(c.panX, c.panY, true);
+        std::unique_ptr<Orvi::PointF> pan(canvas.GetPan());
+        ASSERT_EQ(pan->x, c.panX);
+        ASSERT_EQ(pan->y, c.panY);
+    };
+    showPan();
     ASSERT_TRUE(
         canvas.SetPenStyle(kavel_test::Str(std::string(engine_test::kPackage) + c.penClass).get()));
     canvas.SetPenSize(8);
@@ -603,6 +614,7 @@ TEST_P(CanvasReplayLiveTest, ReplayedStrokesOfTheReopenedNoteEqualTheLiveOnes) {
     ASSERT_TRUE(canvas.SetPageDoc(page, false));
     canvas.SetZoom(0, 0, c.zoom);
     ASSERT_EQ(canvas.GetZoomRatio(), c.zoom);
+    showPan();
     ASSERT_EQ(page->GetObjectCount(true), 2);
 
     // Every repaint the replay asks for is a moment to look at the layer.
@@ -645,10 +657,18 @@ INSTANTIATE_TEST_SUITE_P(
                       // The pencil's grain follows each stamp's exact position, so its rounded
                       // strokes grain differently: only its strokes on the grid are compared.
                       CanvasLiveCase{"InkPen", 1, false}, CanvasLiveCase{"ChineseBrush", 1, false},
-                      CanvasLiveCase{"Brush", 1, false}, CanvasLiveCase{"InkPen", 2, false}),
+                      CanvasLiveCase{"Brush", 1, false}, CanvasLiveCase{"InkPen", 2, false},
+                      // Written and replayed in a view panned over a larger page.
+                      CanvasLiveCase{"InkPen", 1, true, 7, 3},
+                      CanvasLiveCase{"ChineseBrush", 1, true, 7, 3},
+                      CanvasLiveCase{"Pencil", 1, true, 16, 9}),
     [](const ::testing::TestParamInfo<CanvasLiveCase>& info) {
         return std::string(info.param.penClass) + "Zoom" + std::to_string(int(info.param.zoom)) +
-               (info.param.onFileGrid ? "" : "RoundedBySave");
+               (info.param.onFileGrid ? "" : "RoundedBySave") +
+               (info.param.panX != 0 || info.param.panY != 0
+                    ? "Pan" + std::to_string(int(info.param.panX)) + "x" +
+                          std::to_string(int(info.param.panY))
+                    : "");
     });
 
 }  // namespace
