@@ -398,6 +398,8 @@ TEST_F(CanvasReplayControlTest, DamagedStrokesOnThePageAreSkippedAndThePageStays
 
     ASSERT_TRUE(canvas.StartReplay());
     ASSERT_TRUE(events.WaitCompleted());
+    // The run's last steps are done before the log capture ends.
+    ASSERT_TRUE(canvas.StopReplay());
     EXPECT_EQ(canvas.GetReplayState(), 0);
     EXPECT_EQ(kavel_test::LogCapture::Count("Replay skips stroke"), std::size(bad));
     EXPECT_TRUE(engine_test::CanvasLooksLike(ControlPixels(layer.b), page));

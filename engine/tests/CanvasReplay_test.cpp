@@ -449,8 +449,9 @@ TEST_F(CanvasReplayTest, EraserPointsEraseTheLayerAndMergeTheFrameBufferOnly) {
 
 // Page-file data the replay cannot play is skipped with a log line; the run goes on.
 TEST_F(CanvasReplayTest, DamagedStrokesAreSkippedAndTheRunGoesOn) {
+    // Set before the replay thread runs, and kept until the rig has stopped it.
+    kavel_test::LogCapture capture(3);
     ReplayRig rig;
-    kavel_test::LogCapture capture(3);  // set before the replay thread runs
     const float nan = std::numeric_limits<float>::quiet_NaN();
     auto withPoint = [&](size_t at, ReplayPoint p) {
         auto points = ReplayLine(6, 10, 10, 60, 60);
@@ -501,9 +502,10 @@ TEST_F(CanvasReplayTest, DamagedStrokesAreSkippedAndTheRunGoesOn) {
 }
 
 TEST_F(CanvasReplayTest, StopEndsTheRunAndForgetsTheListener) {
+    // Set before the replay thread runs, and kept until the rig has stopped it.
+    kavel_test::LogCapture capture(3);
     ReplayRig rig;
     std::recursive_mutex drawLock;
-    kavel_test::LogCapture capture(3);  // set before the replay thread runs
     rig.replay.SetDrawLock(&drawLock);
     rig.Add(ReplayStroke(PenName("InkPen"), ReplayLine(400, 5, 5, 155, 155)));
     {
