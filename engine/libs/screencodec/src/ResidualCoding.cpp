@@ -119,8 +119,8 @@ bool valid_list(const uint16_t* level, const uint8_t* run, const uint8_t* sign, 
 }
 
 // The exp-Golomb code of each listed pair's code number with room for the sign bit below it:
-// code number + 1 shifted up by one, and the whole length (zeros, code, sign). 0 where the pair
-// has no code number.
+// code number + 1 shifted up by one, and the whole length (zeros, code, sign: the bits of the
+// coefficient). 0 where the pair has no code number.
 struct PairWords {
     uint32_t word[35][38];
     uint8_t len[35][38];
@@ -316,28 +316,6 @@ int write_coeffs_sized(BitWriter* w, int n, const uint16_t* level, const uint8_t
 
 namespace {
 
-// Length of the exp-Golomb code of v.
-// Bits of a coefficient of the PAIR table (its code and sign) by level and run, 0 where the
-// pair has no entry.
-struct PairBits {
-    uint8_t len[35][38];
-};
-
-constexpr PairBits make_pair_bits() {
-    PairBits b{};
-    for (int level = 1; level <= 34; ++level)
-        for (int run = 0; run <= 37; ++run) {
-            const int m = kPairIndex.m[level][run];
-            if (m < 0) continue;
-            int len = 0;
-            for (uint32_t v = static_cast<uint32_t>(m) + 1; v; v >>= 1) ++len;
-            b.len[level][run] = static_cast<uint8_t>(2 * len - 1 + 1);
-        }
-    return b;
-}
-
-constexpr PairBits kPairBits = make_pair_bits();
-
 // Bits of a coefficient of a lossless n x n block (n = 4 or 8) by level (1 to 34) and the run
 // of zeros before it: its pair code and sign, or the escape code and sign where the pair has no
 // code. Row 0 is unused.
@@ -351,7 +329,7 @@ constexpr SizedBits<N> make_sized_bits() {
     SizedBits<N> b{};
     for (int level = 1; level <= 34; ++level)
         for (int run = 0; run < N * N; ++run) {
-            const int known = run <= 37 ? kPairBits.len[level][run] : 0;
+            const int known = run <= 37 ? kPairWords.len[level][run] : 0;
             const uint32_t m = 127u + (static_cast<uint32_t>(level - 1) << (N == 4 ? 4 : 6)) +
                                static_cast<uint32_t>(run);
             b.len[level][run] = static_cast<uint8_t>(known ? known : 2 * std::bit_width(m + 1));
