@@ -100,7 +100,10 @@ TEST(OrviNotePadDrawingWndBtn, PaintsTheBarUnderItsStatePicture) {
     // The down look lays its background picture under the arrow: the pictures differ.
     EXPECT_NE(up, down);
     // Nothing transparent is left: the bar's background covers the button.
-    EXPECT_EQ(qAlpha(up.pixel(2, 2)), 255);
+    QImage own(rig.button.size(), QImage::Format_ARGB32_Premultiplied);
+    own.fill(Qt::transparent);
+    rig.button.render(&own, QPoint(), QRegion(), QWidget::RenderFlags());
+    EXPECT_EQ(qAlpha(own.pixel(2, 2)), 255);
     // In the multi modes no state picture is drawn, only the bar and the title.
     CommandCounter parent;
     OrviNotePadDrawingWndBtn plain;
@@ -186,8 +189,11 @@ TEST(OrviNotePadDrawingWnd, MovesAskTheListenerWhichMayHoldTheFrame) {
     frame.EndMove();
     EXPECT_EQ(listener.exits, 1);
     // The bar's picture is painted over the frame's width, 49 high.
-    const QImage image = setting_test::Rendered(&frame);
+    QImage image(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    frame.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
     EXPECT_EQ(qAlpha(image.pixel(400, 10)), 255);
+    EXPECT_EQ(qAlpha(image.pixel(400, 100)), 0);
 }
 
 }  // namespace

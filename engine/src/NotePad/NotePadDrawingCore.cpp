@@ -96,6 +96,10 @@ Bitmap* NotePadDrawingCore::GetBitmap() const {
     return m_frameBitmap ? m_frameBitmap->bitmap.get() : nullptr;
 }
 
+uint8_t* NotePadDrawingCore::FramePixels() const {
+    return m_frameBitmap ? m_frameBitmap->pixels.data() : nullptr;
+}
+
 Bitmap* NotePadDrawingCore::PenBitmap() const {
     return m_penBitmap ? m_penBitmap->bitmap.get() : nullptr;
 }

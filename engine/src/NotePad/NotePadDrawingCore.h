@@ -94,6 +94,9 @@ public:
     bool RenewFrameBitmap();
 
     Bitmap* GetBitmap() const;  // the frame bitmap
+    // The frame bitmap's pixels (premultiplied ARGB words, rows Width() x 4 bytes apart), to
+    // compose into; null without one.
+    uint8_t* FramePixels() const;
     Bitmap* PenBitmap() const;
     OrviPen* Pen() const { return m_pen; }
     // The pen's full class name ("com.velmora.mobile.sdk.pen.pen.preload." + its name).

@@ -50,6 +50,7 @@ public:
 
     void SetHandleSize(int width, int height);
     void SetBarRect(const RectF& bar);
+    RectF BarRect() const { return m_bar; }
     void SetMoveZone(const RectF& moveZone);
     RectF MoveZone() const { return m_moveZone; }
     // The box height on the view (the rate is not used).
