@@ -471,6 +471,10 @@ TEST(OrviTextBoxKeys, KeysMoveTheCaretAsTheTableSays) {
         {"Ctrl+Left to the word start", u"abc def", 7, 7, Qt::Key_Left, Qt::ControlModifier, 4, 4},
         {"Ctrl+Shift+Right selects a word", u"abc def", 0, 0, Qt::Key_Right,
          Qt::ControlModifier | Qt::ShiftModifier, 0, 3},
+        {"Alt+Right to the line's end", u"abc\ndef", 5, 5, Qt::Key_Right, Qt::AltModifier, 7, 7},
+        {"Alt+Left to the line's front", u"abc\ndef", 6, 6, Qt::Key_Left, Qt::AltModifier, 4, 4},
+        {"Alt+Right stops before the break", u"abc\ndef", 1, 1, Qt::Key_Right, Qt::AltModifier, 3,
+         3},
         {"Page Down", u"abc\ndef", 1, 1, Qt::Key_PageDown, {}, 7, 7},
         {"Shift+Page Up", u"abc\ndef", 5, 5, Qt::Key_PageUp, Qt::ShiftModifier, 0, 5},
     };
