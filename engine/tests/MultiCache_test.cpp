@@ -53,21 +53,25 @@ protected:
         EXPECT_TRUE(multi.SetPageDoc(note.page, false));
         return LogCapture::Has(kRedrawn);
     }
+    // The folder holds the page's cache (the picture, and its last edited time in exactly 8
+    // bytes), and the page shown again comes from it looking as it was shown.
+    void ExpectThePagesCache(const std::vector<uint8_t>& shown) {
+        ASSERT_TRUE(fs::exists(Image()));
+        const std::vector<uint8_t> time = CacheFileBytes(EditTime());
+        ASSERT_EQ(time.size(), 8u);
+        int64_t stored = 0;
+        for (int i = 7; i >= 0; --i) stored = stored << 8 | time[size_t(i)];
+        EXPECT_EQ(stored, note.page->GetLastEditedTime());
+        EXPECT_FALSE(ShowAgain());
+        EXPECT_TRUE(engine_test::CanvasLooksLike(view.pixels, shown));
+        EXPECT_EQ(view.At(60, 30), engine_test::kRecordingPenInk);
+    }
     std::vector<uint8_t> saved;
 };
 
 TEST_F(MultiCacheTest, ASaveWritesThePictureAndTheEditTimeAndTheUnchangedPageComesBack) {
     DrawAndSave();
-    ASSERT_TRUE(fs::exists(Image()));
-    const std::vector<uint8_t> time = CacheFileBytes(EditTime());
-    ASSERT_EQ(time.size(), 8u);
-    int64_t stored = 0;
-    for (int i = 7; i >= 0; --i) stored = stored << 8 | time[size_t(i)];
-    EXPECT_EQ(stored, note.page->GetLastEditedTime());
-
-    EXPECT_FALSE(ShowAgain());
-    EXPECT_TRUE(engine_test::CanvasLooksLike(view.pixels, saved));
-    EXPECT_EQ(view.At(60, 30), engine_test::kRecordingPenInk);
+    ExpectThePagesCache(saved);
 }
 
 // Leaving a changed page saves it as its objects unload: the cache written then is the page's,
@@ -80,15 +84,7 @@ TEST_F(MultiCacheTest, LeavingAChangedPageWritesItsCache) {
     ASSERT_TRUE(multi.SetPageDoc(nullptr, false));
     EXPECT_FALSE(note.page->IsChanged());
     EXPECT_EQ(note.page->GetPageSavedEventListener(), nullptr);
-    ASSERT_TRUE(fs::exists(Image()));
-    const std::vector<uint8_t> time = CacheFileBytes(EditTime());
-    ASSERT_EQ(time.size(), 8u);
-    int64_t stored = 0;
-    for (int i = 7; i >= 0; --i) stored = stored << 8 | time[size_t(i)];
-    EXPECT_EQ(stored, note.page->GetLastEditedTime());
-    EXPECT_FALSE(ShowAgain());
-    EXPECT_TRUE(engine_test::CanvasLooksLike(view.pixels, drawn));
-    EXPECT_EQ(view.At(60, 30), engine_test::kRecordingPenInk);
+    ExpectThePagesCache(drawn);
 }
 
 TEST_F(MultiCacheTest, APageEditedAfterTheSaveIsRedrawn) {
