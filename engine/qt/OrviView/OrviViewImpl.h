@@ -21,6 +21,7 @@
 #include "orvi/Log.h"
 #include "orvi/MotionEvent.h"
 #include "orvi/OrviControlBase.h"
+#include "orvi/OrviControlTextBox.h"
 #include "orvi/OrviGestureDetector.h"
 #include "orvi/OrviPageEffectHandler.h"
 #include "orvi/OrviSettingInfo.h"
@@ -97,7 +98,7 @@ struct OrviViewCounters {
 // (copied, in order) and dropped once the view is closed.
 class OrviViewImpl final
     : public OrviControlBase::ActionEventListener,
-      public ViewTextBoxControl::Listener,
+      public OrviControlTextBox::TextBoxActionEventListener,
       public OrviSmartScaleGestureDetector::OrviSmartScaleGestureDetectorListener,
       public OrviPageEffectHandler::OrviPageEffectHandlerListener,
       public CanvasGlueEventListener,
@@ -248,9 +249,9 @@ public:
     void OnRequestCoordinateInfo(OrviControlBase::CoordinateInfo* info) override;
     Bitmap* OnRequestViewCapture() override;
     void OnRequestScroll(float dx, float dy) override;
-    void OnTextSettingChanged(const OrviSettingTextInfo* info) override;
+    void OnTextSettingChanged(OrviSettingTextInfo* info) override;
     void OnTextSelectionChanged(int start, int end) override;
-    void OnTextMoreButtonDown(int kind) override;
+    void OnMoreButtonPressed(ObjectTextBox* object) override;
     void OnTextFocusChanged(bool focused) override;
     // The window area a text box's repaint asks for: the control's rectangle grown by 10 and
     // turned with its object, in visible-area pixels; false without control or object.

@@ -11,12 +11,14 @@
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
+#include "orvi/ObjectTextBox.h"
 #include "orvi/OrviContextMenu.h"
 #include "orvi/OrviControlBase.h"
 #include "orvi/OrviControlContainer.h"
 #include "orvi/OrviControlImage.h"
 #include "orvi/OrviControlList.h"
 #include "orvi/OrviControlStroke.h"
+#include "orvi/OrviControlTextBox.h"
 #include "orvi/PageDoc.h"
 #include "orvi/SdkUtils.h"
 #include "orvi/String.h"
@@ -84,13 +86,19 @@ void SetViewTextBoxControlMaker(ViewTextBoxControlMaker maker) {
     TextBoxMaker() = std::move(maker);
 }
 
-OrviControlBase* MakeViewTextBoxControl(PageDoc* page) {
-    return TextBoxMaker() ? TextBoxMaker()(page) : nullptr;
+OrviControlTextBox* MakeViewTextBoxControl(PageDoc* page) {
+    if (TextBoxMaker()) return TextBoxMaker()(page);
+    auto* box = new (std::nothrow) OrviControlTextBox(page);
+    if (box && !box->Construct()) {
+        delete box;
+        return nullptr;
+    }
+    return box;
 }
 
-ViewTextBoxControl* TextBoxOf(OrviControlBase* control) {
+OrviControlTextBox* TextBoxOf(OrviControlBase* control) {
     if (!control || control->GetControlType() != 1) return nullptr;
-    return dynamic_cast<ViewTextBoxControl*>(control);
+    return dynamic_cast<OrviControlTextBox*>(control);
 }
 
 bool OrviViewImpl::HasOpenControl() {
@@ -99,7 +107,7 @@ bool OrviViewImpl::HasOpenControl() {
 
 bool OrviViewImpl::TextBoxOpen(bool needEditable) {
     if (!HasOpenControl()) return false;
-    ViewTextBoxControl* box = TextBoxOf(mControl);
+    OrviControlTextBox* box = TextBoxOf(mControl);
     return box && (!needEditable || box->IsEditable());
 }
 
@@ -197,7 +205,7 @@ void OrviViewImpl::SetControl(OrviControlBase* control) {
     control->SetParentWnd(mView);
     control->SetMaxMinResizeRect(mLayout.pageWidth, mLayout.pageHeight);
     control->UpdateRectList();
-    ViewTextBoxControl* box = TextBoxOf(control);
+    OrviControlTextBox* box = TextBoxOf(control);
     if (box) {
         box->SetActionListener(this);
         ObjectList* objects = control->GetObjectList();
@@ -304,19 +312,16 @@ bool OrviViewImpl::onSelectObject(ObjectList* selected, int, int pressType, floa
             }
             case ObjectBase::TYPE_TEXT_BOX: {
                 VIEW_LOG("Text Selection");
-                control = MakeViewTextBoxControl(mPageDoc);
-                ViewTextBoxControl* box = TextBoxOf(control);
-                if (control && !box) {
-                    // A maker's control that is no text box is not used.
-                    delete control;
-                    control = nullptr;
-                }
+                OrviControlTextBox* box = MakeViewTextBoxControl(mPageDoc);
+                control = box;
                 if (!box) break;
                 if (textEraser) {
                     control->SetStyle(kStyleTextEraser);
                     box->SetTextEraserEnabled(true);
-                    box->SetControlObject(object);
+                    box->SetControlObject(static_cast<ObjectTextBox*>(object));
                     box->SetEditable(true);
+                    // Editing sets a style of its own: the text eraser's comes after it.
+                    control->SetStyle(kStyleTextEraser);
                     control->SetDimEnabled(false);
                     control->SetIsCustomControl(false);
                     cleanup();
@@ -329,7 +334,7 @@ bool OrviViewImpl::onSelectObject(ObjectList* selected, int, int pressType, floa
                 if (editable) style = kStyleEditable;
                 ApplyTextDefaults(object);
                 control->SetParentWnd(mView);
-                box->SetControlObject(object);
+                box->SetControlObject(static_cast<ObjectTextBox*>(object));
                 box->SetEditable(editable);
                 control->SetDimEnabled(false);
                 box->SetParent(mView);
@@ -396,7 +401,7 @@ void OrviViewImpl::OnMenuSelected(ObjectList* objects, int itemId) {
 
 void OrviViewImpl::OnClosed(ObjectList* objects) {
     ++mControlCallDepth;
-    if (ViewTextBoxControl* box = TextBoxOf(mControl)) box->SetActionListener(nullptr);
+    if (OrviControlTextBox* box = TextBoxOf(mControl)) box->SetActionListener(nullptr);
     if (mControl && mControl->IsCustomControl()) mControl = nullptr;
     if (mPageDoc && mPageDoc->GetAttachedHandle())
         mPageDoc->SelectObject(static_cast<const ObjectBase*>(nullptr));
@@ -469,7 +474,7 @@ void OrviViewImpl::OnRequestScroll(float dx, float dy) {
     UpdateScreenFrameBuffer();
 }
 
-void OrviViewImpl::OnTextSettingChanged(const OrviSettingTextInfo* info) {
+void OrviViewImpl::OnTextSettingChanged(OrviSettingTextInfo* info) {
     if (listeners.text && info) listeners.text->onChanged(*info, 0);
 }
 
@@ -477,8 +482,8 @@ void OrviViewImpl::OnTextSelectionChanged(int start, int end) {
     if (listeners.text) listeners.text->onSelectionChanged(start, end);
 }
 
-void OrviViewImpl::OnTextMoreButtonDown(int kind) {
-    if (listeners.text) listeners.text->onMoreButtonDown(kind);
+void OrviViewImpl::OnMoreButtonPressed(ObjectTextBox* object) {
+    if (listeners.text) listeners.text->onMoreButtonDown(object ? object->GetRuntimeHandle() : 0);
 }
 
 void OrviViewImpl::OnTextFocusChanged(bool focused) {

@@ -7,6 +7,7 @@
 #include "OrviView/OrviViewImpl.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/OrviControlBase.h"
+#include "orvi/OrviControlTextBox.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
 
@@ -47,9 +48,9 @@ void OrviViewImpl::onColorPickerChanged(int x, int y, int color) {
         return;
     }
     // Over an open text box the colour is the box's pixel laid over the canvas's.
-    ViewTextBoxControl* box = HasOpenControl() ? TextBoxOf(mControl) : nullptr;
+    OrviControlTextBox* box = HasOpenControl() ? TextBoxOf(mControl) : nullptr;
     if (box) {
-        const uint32_t p = static_cast<uint32_t>(box->TextPixel(x, y));
+        const uint32_t p = static_cast<uint32_t>(box->GetPixel(x, y));
         if (p != 0) {
             const float a = float((p >> 24) & 0xFF) / 255.0f;
             const float b = 1 - a;

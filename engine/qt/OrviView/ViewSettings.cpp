@@ -5,6 +5,7 @@
 #include "orvi/List.h"
 #include "orvi/ObjectTextBox.h"
 #include "orvi/OrviControlBase.h"
+#include "orvi/OrviControlTextBox.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
 
@@ -44,7 +45,7 @@ void OrviViewImpl::SetEraserSettingInfo(const OrviSettingEraserInfo& info) {
     if (!m_NativeCanvas) return VIEW_NO_CANVAS("setEraserSettingInfo");
     mEraserSettingInfo = info;
     if (HasOpenControl())
-        if (ViewTextBoxControl* box = TextBoxOf(mControl))
+        if (OrviControlTextBox* box = TextBoxOf(mControl))
             box->SetTextEraserEnabled(mEraserSettingInfo.type ==
                                       OrviSettingEraserInfo::ERASER_TYPE_TEXT);
     if (Below(mEraserSettingInfo.size, 1.0f)) mEraserSettingInfo.size = 1.0f;
@@ -81,13 +82,16 @@ void OrviViewImpl::SetTextSettingInfo(const OrviSettingTextInfo& info) {
         SendTextChange(mTextSettingInfo, 1);
         return;
     }
-    if (ViewTextBoxControl* box = TextBoxOf(mControl)) box->SetTextSettingInfo(&info);
+    if (OrviControlTextBox* box = TextBoxOf(mControl)) {
+        OrviSettingTextInfo copy = info;
+        box->SetTextSettingInfo(&copy);
+    }
     SendTextChange(mTextSettingInfo, 2);
 }
 
 OrviSettingTextInfo OrviViewImpl::GetTextSettingInfo() {
     if (HasOpenControl())
-        if (ViewTextBoxControl* box = TextBoxOf(mControl)) return box->GetTextSettingInfo();
+        if (OrviControlTextBox* box = TextBoxOf(mControl)) return box->GetTextSettingInfo();
     return mTextSettingInfo;
 }
 

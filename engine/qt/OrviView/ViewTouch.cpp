@@ -7,6 +7,7 @@
 #include "orvi/List.h"
 #include "orvi/ObjectList.h"
 #include "orvi/OrviControlBase.h"
+#include "orvi/OrviControlTextBox.h"
 #include "orvi/PageDoc.h"
 #include "orvi/SdkUtils.h"
 
@@ -353,7 +354,7 @@ bool OrviViewImpl::onTouchEvent(MotionEvent* event, int kind) {
         if (taken) {
             mIsControlConsumed = true;
             if (mIsControlTouch && HasOpenControl() && mControl == control)
-                if (ViewTextBoxControl* box = TextBoxOf(control))
+                if (OrviControlTextBox* box = TextBoxOf(control))
                     if (box->IsEditable()) box->SetFocus();
             if (action == kActionMove) mView->update();
             DisposeDeferred();
@@ -424,7 +425,7 @@ bool OrviViewImpl::onTouchEvent(MotionEvent* event, int kind) {
 }
 
 bool OrviViewImpl::HitsEditableTextBox(float x, float y) {
-    ViewTextBoxControl* box = TextBoxOpen(true) ? TextBoxOf(mControl) : nullptr;
+    OrviControlTextBox* box = TextBoxOpen(true) ? TextBoxOf(mControl) : nullptr;
     if (!box || !mPageDoc || mLayout.ratio == 0) return false;
     ObjectList* objects = mControl->GetObjectList();
     const void* first = objects && objects->GetCount() > 0 ? objects->Get(0) : nullptr;

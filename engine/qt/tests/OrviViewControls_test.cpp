@@ -29,7 +29,7 @@
 
 namespace {
 
-using engine_test::FakeTextBoxControl;
+using engine_test::CountedTextBoxControl;
 using engine_test::ViewControlRecorder;
 using engine_test::ViewRig;
 using engine_test::ViewTextRecorder;
@@ -37,16 +37,16 @@ using Orvi::Canvas;
 using Orvi::ObjectList;
 using Orvi::PageDoc;
 
-// The view makes its text-box controls as fakes for as long as a test runs.
-struct FakeTextBoxes {
-    FakeTextBoxes() {
-        Orvi::SetViewTextBoxControlMaker([this](PageDoc* page) -> Orvi::OrviControlBase* {
-            last = new FakeTextBoxControl(page);
+// The view makes its text-box controls counted for as long as a test runs.
+struct CountedTextBoxes {
+    CountedTextBoxes() {
+        Orvi::SetViewTextBoxControlMaker([this](PageDoc* page) -> Orvi::OrviControlTextBox* {
+            last = new CountedTextBoxControl(page);
             return last;
         });
     }
-    ~FakeTextBoxes() { Orvi::SetViewTextBoxControlMaker(nullptr); }
-    FakeTextBoxControl* last = nullptr;
+    ~CountedTextBoxes() { Orvi::SetViewTextBoxControlMaker(nullptr); }
+    CountedTextBoxControl* last = nullptr;
 };
 
 Orvi::ObjectStroke* ControlStroke(PageDoc* page, float x, float y) {
@@ -189,25 +189,25 @@ TEST(OrviViewSettingsTest, SettersBeforeTheWindowStoreNothing) {
 }
 
 TEST(OrviViewSettingsTest, AnOpenTextBoxTakesTheTextRecordAndTheTextEraser) {
-    FakeTextBoxes boxes;
+    CountedTextBoxes boxes;
     ViewTextRecorder text;
     ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
     rig.view.SetTextChangeEventListener(&text);
     Orvi::OrviSettingTextInfo stored;
     stored.size = 12;
     rig.view.SetTextSettingInfo(stored);
     Orvi::ObjectTextBox* object = ControlTextBox(rig.note.page, {20, 20, 120, 60});
-    auto* control = new FakeTextBoxControl(rig.note.page);
+    auto* control = new CountedTextBoxControl(rig.note.page);
     control->SetControlObject(object);
     control->SetEditable(true);
     control->SetIsCustomControl(false);
     rig.view.SetControl(control);
     EXPECT_EQ(text.states.back(), 0);
-    EXPECT_EQ(control->textListener, &rig.body());
     Orvi::OrviSettingTextInfo given;
     given.size = 20;
     rig.view.SetTextSettingInfo(given);
-    EXPECT_FLOAT_EQ(control->setting.size, 20);
+    EXPECT_FLOAT_EQ(control->GetTextSettingInfo().size, 20);
     EXPECT_EQ(text.states.back(), 2);
     EXPECT_FLOAT_EQ(text.sizes.back(), 12);
     EXPECT_FLOAT_EQ(rig.view.GetTextSettingInfo().size, 20);
@@ -215,10 +215,10 @@ TEST(OrviViewSettingsTest, AnOpenTextBoxTakesTheTextRecordAndTheTextEraser) {
     Orvi::OrviSettingEraserInfo eraser;
     eraser.type = Orvi::OrviSettingEraserInfo::ERASER_TYPE_TEXT;
     rig.view.SetEraserSettingInfo(eraser);
-    EXPECT_TRUE(control->textEraser);
+    EXPECT_TRUE(control->IsTextEraserEnabled());
     eraser.type = Orvi::OrviSettingEraserInfo::ERASER_TYPE_PEN;
     rig.view.SetEraserSettingInfo(eraser);
-    EXPECT_FALSE(control->textEraser);
+    EXPECT_FALSE(control->IsTextEraserEnabled());
     // Closed, the box tells state 1 and the older record answers again.
     rig.view.CloseControl();
     EXPECT_EQ(text.states.back(), 1);
@@ -226,8 +226,9 @@ TEST(OrviViewSettingsTest, AnOpenTextBoxTakesTheTextRecordAndTheTextEraser) {
 }
 
 TEST(OrviViewSettingsTest, TheFirstTextBoxOpenedGetsSize36) {
-    FakeTextBoxes boxes;
+    CountedTextBoxes boxes;
     ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
     Orvi::ObjectTextBox* object = ControlTextBox(rig.note.page, {20, 20, 120, 60});
     Selection selection{object};
     EXPECT_TRUE(rig.body().onSelectObject(&selection.list, 1, 1, 30, 30, false));
@@ -310,7 +311,7 @@ TEST(OrviViewControlsTest, TextBoxesOpenEditableByTapAndReadOnlyByLongPressOrSel
                  {"text eraser", 1, 0, true, true, -1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeTextBoxes boxes;
+        CountedTextBoxes boxes;
         ViewControlRecorder controls;
         ViewRig rig;
         ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
@@ -322,9 +323,9 @@ TEST(OrviViewControlsTest, TextBoxesOpenEditableByTapAndReadOnlyByLongPressOrSel
             rig.body().onSelectObject(&selection.list, 1, c.pressType, 30, 30, c.textEraser));
         ASSERT_NE(boxes.last, nullptr);
         EXPECT_EQ(rig.view.GetControl(), boxes.last);
-        EXPECT_EQ(boxes.last->editable, c.editable);
+        EXPECT_EQ(boxes.last->IsEditable(), c.editable);
         EXPECT_EQ(boxes.last->GetStyle(), c.style);
-        EXPECT_EQ(boxes.last->textEraser, c.textEraser);
+        EXPECT_EQ(boxes.last->IsTextEraserEnabled(), c.textEraser);
         if (c.proposedStyle >= 0) {
             ASSERT_EQ(controls.proposedStyles.size(), 1u);
             EXPECT_EQ(controls.proposedStyles[0], c.proposedStyle);
@@ -332,7 +333,6 @@ TEST(OrviViewControlsTest, TextBoxesOpenEditableByTapAndReadOnlyByLongPressOrSel
             // The text eraser's box opens without asking the owner.
             EXPECT_TRUE(controls.proposedStyles.empty());
         }
-        EXPECT_EQ(boxes.last->editable ? boxes.last->visibleUpdates : 1, 1);
     }
 }
 
@@ -400,7 +400,7 @@ TEST(OrviViewControlsTest, ATextBoxRepaintCoversItsTurnedGrownRectangle) {
     ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
     Orvi::ObjectTextBox* object = ControlTextBox(rig.note.page, {100, 100, 180, 140});
     ASSERT_TRUE(object->SetRotation(45));
-    auto* control = new FakeTextBoxControl(rig.note.page);
+    auto* control = new CountedTextBoxControl(rig.note.page);
     control->SetControlObject(object);
     rig.view.SetControl(control);
     const Orvi::RectF r = control->GetRect();
@@ -476,8 +476,8 @@ TEST(OrviViewControlsTest, AListenerThatChangesThePageFromTheControlsOwnCallsDel
     ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
     rig.view.SetControlEventListener(&controls);
     Orvi::ObjectTextBox* object = ControlTextBox(rig.note.page, {20, 20, 120, 60});
-    const int alive = FakeTextBoxControl::alive;
-    auto* control = new FakeTextBoxControl(rig.note.page);
+    const int alive = CountedTextBoxControl::alive;
+    auto* control = new CountedTextBoxControl(rig.note.page);
     control->SetControlObject(object);
     control->SetIsCustomControl(false);
     rig.view.SetControl(control);
@@ -485,7 +485,7 @@ TEST(OrviViewControlsTest, AListenerThatChangesThePageFromTheControlsOwnCallsDel
     bool stillThere = false;
     controls.onMenuHook = [&] {
         ASSERT_TRUE(rig.view.SetPageDoc(rig.note.pages[1], true));
-        stillThere = FakeTextBoxControl::alive == alive + 1;
+        stillThere = CountedTextBoxControl::alive == alive + 1;
     };
     // The menu's choice of entry 4 comes as command 5.
     EXPECT_TRUE(rig.body().OnCommand(Orvi::OrviCommandEvent(5, 0, true)));
@@ -493,10 +493,10 @@ TEST(OrviViewControlsTest, AListenerThatChangesThePageFromTheControlsOwnCallsDel
     EXPECT_TRUE(stillThere);
     EXPECT_EQ(rig.view.GetControl(), nullptr);
     QCoreApplication::processEvents();
-    EXPECT_EQ(FakeTextBoxControl::alive, alive);
+    EXPECT_EQ(CountedTextBoxControl::alive, alive);
 
     // The same from the close notice.
-    auto* second = new FakeTextBoxControl(rig.note.pages[1]);
+    auto* second = new CountedTextBoxControl(rig.note.pages[1]);
     Orvi::ObjectTextBox* other = ControlTextBox(rig.note.pages[1], {20, 20, 120, 60});
     second->SetControlObject(other);
     second->SetIsCustomControl(false);
@@ -505,7 +505,7 @@ TEST(OrviViewControlsTest, AListenerThatChangesThePageFromTheControlsOwnCallsDel
     rig.view.CloseControl();
     EXPECT_EQ(rig.body().pageDoc(), rig.note.pages[0]);
     QCoreApplication::processEvents();
-    EXPECT_EQ(FakeTextBoxControl::alive, alive);
+    EXPECT_EQ(CountedTextBoxControl::alive, alive);
 }
 
 TEST(OrviViewControlsTest, VisibilityNoticesWithoutObjectsAreLogged) {
@@ -531,27 +531,44 @@ TEST(OrviViewControlsTest, APickedColourOverAnOpenTextBoxIsItsPixelLaidOverTheCa
     ColourRecorder colours;
     ViewRig rig;
     ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    rig.parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.parent));
     rig.view.SetColorPickerEventListener(&colours);
-    Orvi::ObjectTextBox* object = ControlTextBox(rig.note.page, {20, 20, 120, 60});
-    auto* control = new FakeTextBoxControl(rig.note.page);
+    Orvi::ObjectTextBox* object = ControlTextBox(rig.note.page, {20, 20, 300, 120});
+    auto* control = new CountedTextBoxControl(rig.note.page);
     control->SetControlObject(object);
+    control->SetEditable(true);
     rig.view.SetControl(control);
-    control->pixel = int(0x80FF0000);
-    rig.body().onColorPickerChanged(30, 30, int(0xFF0000FF));
-    control->pixel = 0;
-    rig.body().onColorPickerChanged(30, 30, int(0xFF0000FF));
-    control->pixel = int(0xFF00FF00);
-    rig.body().onColorPickerChanged(30, 30, int(0xFF0000FF));
-    // Blue: (int)(255 x (1 - 128 / 255)) in float arithmetic is 126.
-    EXPECT_EQ(colours.colours,
-              (std::vector<int>{int(0xFF80007E), int(0xFF0000FF), int(0xFF00FF00)}));
+    QCoreApplication::processEvents();
+    // A point where the box draws, and one where it draws nothing.
+    QPoint ink(-1, -1), clear(-1, -1);
+    for (int y = 0; y < 300 && ink.x() < 0; ++y)
+        for (int x = 0; x < 400 && ink.x() < 0; ++x)
+            if (control->GetPixel(x, y) != 0) ink = {x, y};
+    for (int y = 299; y >= 0 && clear.x() < 0; --y)
+        if (control->GetPixel(399, y) == 0) clear = {399, y};
+    ASSERT_GE(ink.x(), 0) << "the box draws nothing";
+    ASSERT_GE(clear.x(), 0);
+    const uint32_t p = uint32_t(control->GetPixel(ink.x(), ink.y()));
+    const uint32_t canvas = 0xFF0000FFu;
+    const float a = float(p >> 24) / 255.0f;
+    auto channel = [&](int shift) {
+        return uint32_t(
+            int(float((p >> shift) & 0xFF) * a + float((canvas >> shift) & 0xFF) * (1 - a)));
+    };
+    const uint32_t blended = 0xFF000000u | channel(16) << 16 | channel(8) << 8 | channel(0);
+    rig.body().onColorPickerChanged(ink.x(), ink.y(), int(canvas));
+    rig.body().onColorPickerChanged(clear.x(), clear.y(), int(canvas));
+    ASSERT_EQ(colours.colours.size(), 2u);
+    EXPECT_EQ(uint32_t(colours.colours[0]), blended);
+    EXPECT_EQ(uint32_t(colours.colours[1]), canvas);
 }
 
 // ---- Random sessions
 
 TEST(OrviViewControlsTest, ThousandRandomControlSessions) {
-    const int aliveBefore = FakeTextBoxControl::alive;
-    FakeTextBoxes boxes;
+    const int aliveBefore = CountedTextBoxControl::alive;
+    CountedTextBoxes boxes;
     ViewControlRecorder controls;
     ViewTextRecorder text;
     ViewRig rig;
@@ -635,7 +652,7 @@ TEST(OrviViewControlsTest, ThousandRandomControlSessions) {
     EXPECT_EQ(rig.body().controlCallDepth(), 0);
     EXPECT_EQ(rig.body().deferredControls(), 0u);
     // Every text box the view made was deleted by it.
-    EXPECT_EQ(FakeTextBoxControl::alive, aliveBefore);
+    EXPECT_EQ(CountedTextBoxControl::alive, aliveBefore);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #pragma once
 
-// What the canvas view's input and control tests record and the text-box control they stand in
-// with (the engine has no text-box control of its own yet): listeners that note what reaches
-// them, and a control of type 1 over the view's text-box interface that notes what it is told.
+// What the canvas view's input and control tests record: listeners that note what reaches them,
+// and the engine's text-box control counted.
 
 #include <QWidget>
 #include <functional>
@@ -16,6 +15,7 @@
 #include "orvi/ObjectList.h"
 #include "orvi/OrviContextMenu.h"
 #include "orvi/OrviControlBase.h"
+#include "orvi/OrviControlTextBox.h"
 #include "orvi/OrviViewListener.h"
 #include "orvi/String.h"
 
@@ -112,51 +112,16 @@ struct ViewTextRecorder : Orvi::OrviTextChangeEventListener {
     void onFocusChanged(bool) override {}
 };
 
-// A text-box control: the base control of type 1 with the view's text-box interface, noting
-// what the view tells it.
-class FakeTextBoxControl : public Orvi::OrviControlBase, public Orvi::ViewTextBoxControl {
+// The engine's text-box control, counted: the view makes and deletes it.
+class CountedTextBoxControl : public Orvi::OrviControlTextBox {
 public:
-    explicit FakeTextBoxControl(Orvi::PageDoc* page) : OrviControlBase(page) {
+    explicit CountedTextBoxControl(Orvi::PageDoc* page) : OrviControlTextBox(page) {
         Construct();
-        SetControlType(1);
         // The view deletes it unless a test says otherwise.
         SetIsCustomControl(false);
         ++alive;
     }
-    ~FakeTextBoxControl() override { --alive; }
-
-    void SetActionListener(Listener* l) override { textListener = l; }
-    void SetEditable(bool e) override { editable = e; }
-    bool IsEditable() override { return editable; }
-    void SetParent(QWidget* p) override { parent = p; }
-    void SetTextEraserEnabled(bool e) override { textEraser = e; }
-    void SetTextSettingInfo(const Orvi::OrviSettingTextInfo* info) override {
-        if (info) setting = *info;
-        ++settingsTaken;
-    }
-    Orvi::OrviSettingTextInfo GetTextSettingInfo() override { return setting; }
-    void SetFocus() override { ++focused; }
-    void OnVisibleUpdated(bool) override { ++visibleUpdates; }
-    void OnAttachedToWindow() override { ++attached; }
-    void SetControlObject(Orvi::ObjectBase* object) override {
-        Orvi::ObjectList list;
-        list.Construct();
-        list.Add(object);
-        SetObjectList(&list);
-    }
-
-    int TextPixel(int, int) override { return pixel; }
-
-    Listener* textListener = nullptr;
-    int pixel = 0;
-    bool editable = false;
-    QWidget* parent = nullptr;
-    bool textEraser = false;
-    Orvi::OrviSettingTextInfo setting;
-    int settingsTaken = 0;
-    int focused = 0;
-    int visibleUpdates = 0;
-    int attached = 0;
+    ~CountedTextBoxControl() override { --alive; }
     static inline int alive = 0;
 };
 
