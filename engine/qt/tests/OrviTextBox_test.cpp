@@ -851,6 +851,8 @@ TEST(OrviTextBoxTouch, DragsMoveTheSelectionAsTheTableSays) {
          u"aa cc dd bb ee ff", 9, 12},
         {"a drop inside its own range", u"one two three four", 4, 13, 5, 10, false,
          u"one two three four", 10, 10},
+        {"the cut keeps a pair whole", std::u16string(19, u'i') + u"\U0001F600jjj tail", 0, 24, 5,
+         -1, false, u"\U0001F600jjj tail" + std::u16string(19, u'i'), 10, 29},
     };
     for (const auto& c : cases) {
         TbxEditing e(c.text, 0);
@@ -881,6 +883,24 @@ TEST(OrviTextBoxTouch, DragsMoveTheSelectionAsTheTableSays) {
             EXPECT_FALSE(TbxBoldAt(e.object.get(), c.newEnd - 1)) << c.name;  // the space
         }
     }
+}
+
+TEST(OrviTextBoxTouch, AnUpOnTheDownsColumnIsADrop) {
+    // Released straight below where it was pressed: the text moves to the second line.
+    TbxEditing e(u"one two\nthree four", 0);
+    OrviTextBox* box = e.scene.box;
+    const QPointF from = TbxCell(box, 5);
+    const QPointF below(from.x(), TbxCell(box, 10).y());
+    box->setSelection(4, 7, false);
+    TbxTouch touch{box};
+    touch.Drag(from, below);
+    const std::u16string text = e.Text();
+    EXPECT_NE(text, u"one two\nthree four");
+    EXPECT_EQ(text.size(), 18u);
+    EXPECT_NE(text.find(u"two"), std::u16string::npos);
+    EXPECT_GT(text.find(u"two"), text.find(u'\n'));
+    const auto selection = e.Selection();
+    EXPECT_EQ(text.substr(size_t(std::min(selection.first, selection.second)), 3), u"two");
 }
 
 TEST(OrviTextBoxTouch, ThePreviewShowsTheTwentyCharactersThatMove) {
