@@ -406,6 +406,11 @@ public:
                                  err);
             }
             ORVI_DOC_LOG("creating %s", LogPath(target.c_str()));
+            // The blocks of the copied entries are taken at once, not page by page as they are
+            // copied (the file's size is left to the writes; no file system must allow it).
+            uint64_t carriedBytes = 0;
+            for (const Plan& p : plan) carriedBytes += p.from ? p.length : 0;
+            ::fallocate(outFd.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(carriedBytes));
         }
 
         // The new entries, packed as ever, into a scratch file without a name beside the target.
