@@ -6,6 +6,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -52,8 +53,14 @@ public:
     void OnClosed(Orvi::ObjectList* objects) override {
         ++closes;
         objectsAtClose = objects ? objects->GetCount() : -1;
+        Orvi::List* rects = control ? control->GetRectList() : nullptr;
+        rectsAtClose = rects ? rects->GetCount() : -1;
+        Act(kClosed);
     }
-    void OnObjectChanged(Orvi::ObjectList*) override { ++objectChanges; }
+    void OnObjectChanged(Orvi::ObjectList*) override {
+        ++objectChanges;
+        Act(kObjectChanged);
+    }
     void OnVisibleUpdated(Orvi::ObjectList*, bool visible) override {
         visibility.push_back(visible);
     }
@@ -65,10 +72,32 @@ public:
     Orvi::Bitmap* OnRequestViewCapture() override { return nullptr; }
     void OnRequestScroll(float, float) override {}
 
-    void OnTextSettingChanged(OrviSettingTextInfo*) override { ++settings; }
-    void OnTextSelectionChanged(int start, int end) override { selections.push_back({start, end}); }
+    void OnTextSettingChanged(OrviSettingTextInfo*) override {
+        ++settings;
+        Act(kSetting);
+    }
+    void OnTextSelectionChanged(int start, int end) override {
+        selections.push_back({start, end});
+        Act(kSelection);
+    }
     void OnMoreButtonPressed(ObjectTextBox*) override {}
-    void OnTextFocusChanged(bool focused) override { focus.push_back(focused); }
+    void OnTextFocusChanged(bool focused) override {
+        focus.push_back(focused);
+        if (!focused) Act(kFocusLost);
+    }
+
+    // What a test does once from inside a report (the program closing its panel, say).
+    enum Report { kNone, kClosed, kObjectChanged, kSetting, kSelection, kFocusLost };
+    void Act(Report report) {
+        if (report != actOn || !act) return;
+        std::function<void()> once = std::move(act);
+        act = nullptr;
+        once();
+    }
+    Report actOn = kNone;
+    std::function<void()> act;
+    OrviControlTextBox* control = nullptr;  // the installed one
+    int rectsAtClose = -2;
 
     std::vector<int> menuChoices;
     int closes = 0;
@@ -132,6 +161,7 @@ struct CtlScene {
         Install(editable);
     }
     void Install(bool editable) {
+        host.control = control.get();
         control->SetPageDoc(note.page);
         control->SetListener(&host);
         control->SetParentWnd(&host);
@@ -431,6 +461,7 @@ TEST(OrviControlTextBox, ClosingAnEmptyEditedBoxTakesItOutBeforeTheHostHears) {
     scene.control->Close();
     EXPECT_EQ(scene.host.closes, 1);
     EXPECT_EQ(scene.host.objectsAtClose, 0);
+    EXPECT_EQ(scene.host.rectsAtClose, 0);  // the parallel rectangle list too
     EXPECT_EQ(scene.host.visibility, std::vector<bool>{true});
     EXPECT_EQ(scene.control->GetTextBox(), nullptr);
     // Closed twice: nothing more; the last record stays readable.
@@ -444,6 +475,7 @@ TEST(OrviControlTextBox, ClosingAnEmptyEditedBoxTakesItOutBeforeTheHostHears) {
     ASSERT_TRUE(full.object->SetVerticalPan(30));
     full.control->Close();
     EXPECT_EQ(full.host.objectsAtClose, 1);
+    EXPECT_EQ(full.host.rectsAtClose, 1);
     EXPECT_EQ(full.object->GetVerticalPan(), 0);
 }
 
@@ -535,6 +567,205 @@ TEST(OrviControlTextBox, SeededTouchesInEveryStateKeepEveryUnit) {
             std::sort(before.begin(), before.end());
             ASSERT_EQ(now, before) << seed << ":" << step;
         }
+    }
+}
+
+void CtlActivate(QWidget* window) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+TEST(OrviControlTextBox, AnEditableBoxInstalledInAnActiveWindowHasTheFocus) {
+    CtlScene scene(u"abc");
+    CtlActivate(&scene.host);
+    OrviTextBox* first = scene.control->GetTextBox();
+    ASSERT_NE(first, nullptr);
+    // Attached without editing: no focus, typing changes nothing.
+    EXPECT_FALSE(first->HasFocus());
+    EXPECT_FALSE(first->isTextInputable());
+    EXPECT_EQ(scene.control->GetStyle(), 0);
+    QTest::keyClick(scene.host.windowHandle(), Qt::Key_Q);
+    EXPECT_EQ(scene.Text(), u"abc");
+
+    // Installed again as editable, as the view does for a tapped box: a new editor with the
+    // focus, without the host asking for it.
+    scene.host.focus.clear();
+    scene.Install(true);
+    OrviTextBox* editor = scene.control->GetTextBox();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(scene.control->GetStyle(), 2);
+    EXPECT_TRUE(editor->HasFocus());
+    EXPECT_TRUE(editor->isTextInputable());
+    ASSERT_FALSE(scene.host.focus.empty());
+    EXPECT_TRUE(scene.host.focus.back());
+    QTest::keyClick(scene.host.windowHandle(), Qt::Key_Q);
+    EXPECT_EQ(scene.Text(), u"qabc");
+    CtlFlushDeletes();
+    EXPECT_EQ(scene.host.findChildren<OrviTextBox*>().size(), 1);
+}
+
+TEST(OrviControlTextBox, TheEditorNeedsAParentAnObjectAnAttachedPageAndASize) {
+    // Without a parent, an object or a size no editor is made; without an object the error says
+    // the data is missing.
+    const struct {
+        const char* name;
+        bool parent, object;
+        RectF rect;
+        int error;
+    } cases[] = {
+        {"no parent", false, true, {100, 50, 400, 150}, 0},
+        {"no object", true, false, {100, 50, 400, 150}, Orvi::Error::E_INVALID_DATA},
+        {"no width", true, true, {100, 50, 100, 150}, 0},
+        {"no height", true, true, {100, 50, 400, 50}, 0},
+    };
+    for (const auto& c : cases) {
+        CtlScene scene(u"abc", c.rect);
+        scene.control->Close();
+        scene.control = std::make_unique<OrviControlTextBox>(scene.note.page);
+        scene.host.control = scene.control.get();
+        ASSERT_TRUE(scene.control->Construct());
+        if (c.object) scene.control->SetControlObject(scene.object.get());
+        scene.control->SetPageDoc(scene.note.page);
+        scene.control->SetListener(&scene.host);
+        if (c.parent) scene.control->SetParentWnd(&scene.host);
+        scene.control->UpdateRectList();
+        Orvi::Error::SetError(0);
+        scene.control->OnAttachedToWindow();
+        EXPECT_EQ(scene.control->GetTextBox(), nullptr) << c.name;
+        EXPECT_EQ(Orvi::Error::GetError(), c.error) << c.name;
+    }
+
+    // A page that belongs to no note: no editor, and a close tells nobody.
+    CtlScene scene(u"abc");
+    Orvi::PageDoc loose;
+    ASSERT_TRUE(loose.Construct(800, 600));
+    ASSERT_EQ(loose.GetAttachedHandle(), 0);
+    auto control = std::make_unique<OrviControlTextBox>(&loose);
+    ASSERT_TRUE(control->Construct());
+    control->SetControlObject(scene.object.get());
+    control->SetPageDoc(&loose);
+    control->SetListener(&scene.host);
+    control->SetParentWnd(&scene.host);
+    control->UpdateRectList();
+    control->SetEditable(true);
+    control->OnAttachedToWindow();
+    EXPECT_EQ(control->GetTextBox(), nullptr);
+    const int closes = scene.host.closes;
+    control->Close();
+    EXPECT_TRUE(control->IsClosed());
+    EXPECT_EQ(scene.host.closes, closes);
+
+    // An unconstructed control answers neutrally.
+    OrviControlTextBox bare(scene.note.page);
+    Orvi::Error::SetError(0);
+    EXPECT_FALSE(bare.IsEditable());
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_INVALID_STATE);
+    EXPECT_EQ(bare.GetTextLimit(), -1);
+    EXPECT_EQ(bare.GetText(false), nullptr);
+    bare.SetControlObject(scene.object.get());
+    bare.SetParentWnd(&scene.host);
+    bare.SetPageDoc(scene.note.page);
+    bare.OnAttachedToWindow();
+    EXPECT_EQ(bare.GetTextBox(), nullptr);
+}
+
+// A host that ends the control (closes and deletes it, as a program closing its text panel
+// does) from inside one of its reports, while the control's or the editor's code is on the
+// stack: nothing of the control is touched afterwards and the editor goes with the event loop.
+TEST(OrviControlTextBox, AHostEndingTheControlFromInsideAReportLeavesNothingBehind) {
+    enum Trigger { kDrag, kFocusOut, kTyping, kAttach, kUndo, kTwoFingers, kEraserUp };
+    const struct {
+        const char* name;
+        Trigger trigger;
+        bool editable;
+        CtlHost::Report report;
+    } cases[] = {
+        {"a selection report while a finger drags", kDrag, true, CtlHost::kSelection},
+        {"the focus leaving the box", kFocusOut, true, CtlHost::kFocusLost},
+        {"the attributes reported at the end of typing", kTyping, true, CtlHost::kSetting},
+        {"the attributes reported while the view installs it", kAttach, true, CtlHost::kSetting},
+        {"the attributes reported while installed without editing", kAttach, false,
+         CtlHost::kSetting},
+        {"an undo the editor reports", kUndo, true, CtlHost::kObjectChanged},
+        {"the close of two fingers on the frame", kTwoFingers, false, CtlHost::kClosed},
+        {"the close of an up in eraser mode", kEraserUp, true, CtlHost::kClosed},
+    };
+    for (const auto& c : cases) {
+        CtlScene scene(u"one two three", {100, 50, 600, 150}, c.editable && c.trigger != kAttach);
+        CtlActivate(&scene.host);
+        ASSERT_NE(scene.control->GetTextBox(), nullptr) << c.name;
+        auto end = [&scene] {
+            std::unique_ptr<OrviControlTextBox> doomed = std::move(scene.control);
+            doomed->Close();
+        };
+        auto gone = [&scene] { scene.control.reset(); };
+        scene.host.actOn = c.report;
+        scene.host.act = c.report == CtlHost::kClosed ? std::function<void()>(gone) : end;
+        switch (c.trigger) {
+            case kDrag: {
+                const QPointF one = CtlCell(scene.control->GetTextBox(), 1);
+                const QPointF six = CtlCell(scene.control->GetTextBox(), 6);
+                scene.Touch(kDown, float(one.x()), float(one.y()));
+                scene.Touch(kMove, float(six.x()), float(six.y()));
+                break;
+            }
+            case kFocusOut: {
+                scene.control->SetFocus();
+                ASSERT_TRUE(scene.control->GetTextBox()->HasFocus()) << c.name;
+                QWidget other(&scene.host);
+                other.setFocusPolicy(Qt::StrongFocus);
+                other.show();
+                other.setFocus();
+                break;
+            }
+            case kTyping:
+                scene.host.act = nullptr;
+                scene.control->SetFocus();
+                QTest::qWait(10);  // what the focus started has run
+                scene.host.act = end;
+                QTest::keyClick(scene.host.windowHandle(), Qt::Key_X);
+                // The end of typing reports the attributes at the caret.
+                QTest::qWait(OrviTextBox::INPUT_DELAY + 150);
+                break;
+            case kAttach:
+                scene.Install(c.editable);
+                break;
+            case kUndo:
+                scene.control->OnUndo();
+                break;
+            case kTwoFingers:
+                scene.Touch(kDown, 250, 100);
+                scene.Touch(5 | (1 << 8), 300, 100);
+                break;
+            case kEraserUp: {
+                // A dragged word dropped at the end; the program turns the eraser on when the
+                // drop selects the moved word.
+                scene.host.actOn = CtlHost::kNone;
+                const QPointF two = CtlCell(scene.control->GetTextBox(), 5);
+                scene.control->SetSelection(4, 7);
+                scene.Touch(kDown, float(two.x()), float(two.y()));
+                ASSERT_TRUE(scene.control->IsMoveText()) << c.name;
+                scene.Touch(kMove, float(two.x()), float(two.y()));
+                scene.Touch(kMove, 550, 120);
+                scene.host.actOn = CtlHost::kSelection;
+                scene.host.act = [&scene, gone] {
+                    scene.control->SetTextEraserEnabled(true);
+                    scene.host.actOn = CtlHost::kClosed;
+                    scene.host.act = gone;
+                };
+                scene.Touch(kUp, 550, 120);
+                break;
+            }
+        }
+        EXPECT_EQ(scene.control, nullptr) << c.name;
+        EXPECT_EQ(scene.host.closes, 1) << c.name;
+        CtlFlushDeletes();
+        EXPECT_TRUE(scene.host.findChildren<OrviTextBox*>().isEmpty()) << c.name;
+        const std::u16string text = c.trigger == kTyping     ? u"xone two three"
+                                    : c.trigger == kEraserUp ? u"one threetwo "
+                                                             : u"one two three";
+        EXPECT_EQ(scene.Text(), text) << c.name;
     }
 }
 
