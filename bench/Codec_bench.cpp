@@ -6,13 +6,14 @@
 // the PSNR and the largest error of a byte of what a reader shows (colour times alpha, and
 // alpha), and the 1-minute load average when the row ran. Every row runs five times and reports
 // its minimum and median (wall-clock time); the run ends with the codec's goals as ratios of
-// those rows.
+// those rows. Rows read by turns compare 4 workers with 1 inside one row as well.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -202,6 +203,35 @@ void TovricDecode(benchmark::State& state, Kind kind, int qp, int workers) {
     state.counters["load"] = load_average();
     const Quality q = compare(pic.px, px);
     if (qp == 0 && q.max_error != 0) state.SkipWithError("lossless decode differs");
+}
+
+// 4 workers against 1 read by turns in one row: each iteration reads the picture's 1-worker
+// stream with a 1-worker reader, then its 4-worker stream with a 4-worker reader, so that the
+// machine's changing load falls on both alike (rows run one after another may meet different
+// loads). Counter w4_vs_w1: the 4-worker reads' time over the 1-worker reads' time.
+void TovricDecodeByTurns(benchmark::State& state, Kind kind, int qp) {
+    const Picture& pic = corpus(kind);
+    EncoderHolder writer1(qp, 1), writer4(qp, 4);
+    const Tovric t1 = writer1.encode(pic), t4 = writer4.encode(pic);
+    DecoderHolder reader1(1), reader4(4);
+    // A bitmap each, as two readers of their own would have.
+    Bytes px1(pic.px.size()), px4(pic.px.size());
+    reader1.decode(t1, &px1);  // sets the decoders up for the size
+    reader4.decode(t4, &px4);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration one{}, four{};
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        reader1.decode(t1, &px1);
+        const auto b = Clock::now();
+        reader4.decode(t4, &px4);
+        four += Clock::now() - b;
+        one += b - a;
+        benchmark::DoNotOptimize(px1.data());
+        benchmark::DoNotOptimize(px4.data());
+    }
+    state.counters["w4_vs_w1"] = one.count() > 0 ? double(four.count()) / double(one.count()) : 0;
+    state.counters["load"] = load_average();
 }
 
 // ---- libpng --------------------------------------------------------------------------------
@@ -427,6 +457,10 @@ const bool kRegistered = [] {
                 shape(benchmark::RegisterBenchmark(("Decode/" + n + "/tovric" + tag).c_str(),
                                                    TovricDecode, k, qp, workers));
             }
+        for (int qp : {0, 24})
+            shape(benchmark::RegisterBenchmark(
+                ("DecodeByTurns/" + n + "/tovric/q" + std::to_string(qp) + "/w4_vs_w1").c_str(),
+                TovricDecodeByTurns, k, qp));
         for (int level : {1, 6}) {
             const std::string tag = "/png" + std::to_string(level);
             shape(benchmark::RegisterBenchmark(("Encode/" + n + tag).c_str(), PngEncode, k, level));
@@ -449,6 +483,7 @@ const bool kRegistered = [] {
 
 struct Row {
     double min_ms = 0, median_ms = 0, bytes = 0, max_err = -1, load = -1;
+    double turns_min = -1, turns_median = -1;  // w4_vs_w1 of a row read by turns
 };
 
 // Shows every row as the console does and keeps the minimum and median of each.
@@ -463,13 +498,17 @@ public:
             std::string name = r.run_name.function_name;
             Row& row = rows[name];
             const double ms = r.GetAdjustedRealTime();
-            if (r.aggregate_name == "min") row.min_ms = ms;
-            if (r.aggregate_name != "median") continue;
-            row.median_ms = ms;
             auto counter = [&r](const char* c) {
                 const auto it = r.counters.find(c);
                 return it == r.counters.end() ? -1.0 : double(it->second);
             };
+            if (r.aggregate_name == "min") {
+                row.min_ms = ms;
+                row.turns_min = counter("w4_vs_w1");
+            }
+            if (r.aggregate_name != "median") continue;
+            row.median_ms = ms;
+            row.turns_median = counter("w4_vs_w1");
             row.bytes = counter("bytes");
             row.max_err = counter("max_err");
             row.load = counter("load");
@@ -519,6 +558,15 @@ void print_goals(const std::map<std::string, Row>& rows, double load_before, dou
             ratio_time(std::string("decode ") + k + " " + q + ", 4 workers vs 1",
                        std::string("Decode/") + k + "/tovric/" + q + "/w4",
                        std::string("Decode/") + k + "/tovric/" + q + "/w1", "<= 1.0");
+    for (const char* k : {"handwriting1000", "highlighter", "photo"})
+        for (const char* q : {"q0", "q24"}) {
+            const Row* x = find(std::string("DecodeByTurns/") + k + "/tovric/" + q + "/w4_vs_w1");
+            if (!x || x->turns_median < 0) continue;
+            std::printf(
+                "%-58s %8.2fx %8.2fx %7s  (load %.1f)\n",
+                (std::string("decode ") + k + " " + q + ", 4 workers vs 1, by turns").c_str(),
+                x->turns_min, x->turns_median, "<= 1.0", x->load);
+        }
     for (const char* q : {"q0", "q24"})
         ratio_time(std::string("encode handwriting1000 ") + q + ", 4 workers vs PNG-6",
                    std::string("Encode/handwriting1000/tovric/") + q + "/w4",
