@@ -476,12 +476,11 @@ TEST(NotePadLayout, DimBandsAndTheCornerHandle) {
     rig.pad.SetScreenStart(10, 20);
     Rect bands[4];
     rig.pad.DimBands(bands);
+    // The box (110, 220)-(373.78, 281) in whole pixels ends at 374: the bands meet it there and
+    // reach the view's edges, with no column left between.
     const float right = 110 + rig.pad.BoxWidth();
-    const int r = static_cast<int>(right);
-    const Rect expected[4] = {{0, 0, 1920, 220},
-                              {0, 220, 110, 281},
-                              {r, 220, r + int(1920 - right), 281},
-                              {0, 281, 1920, 1080}};
+    const Rect expected[4] = {
+        {0, 0, 1920, 220}, {0, 220, 110, 281}, {374, 220, 1920, 281}, {0, 281, 1920, 1080}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(bands[i].left, expected[i].left) << i;
         EXPECT_EQ(bands[i].top, expected[i].top) << i;

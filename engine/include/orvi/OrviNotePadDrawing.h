@@ -14,6 +14,7 @@ namespace Orvi {
 class Bitmap;
 class List;
 class MotionEvent;
+class NotePadDrawingCore;
 class ObjectStroke;
 class OrviSettingEraserInfo;
 class OrviSettingPenInfo;
@@ -76,6 +77,8 @@ public:
     bool OnTouchEraser(MotionEvent* event);
     bool OnTouchRemover(MotionEvent* event);
     bool IsDrawing();
+    // The surface this window shows (for the pad's controller); null without body.
+    NotePadDrawingCore* Core() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

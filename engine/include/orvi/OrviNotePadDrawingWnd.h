@@ -39,8 +39,8 @@ public:
     // The body, framing drawing (not owned). False with E_OUT_OF_MEMORY when it cannot be made,
     // or when it exists.
     bool Construct(OrviNotePadDrawing* drawing);
-    // Makes the frame a tool window of owner at rect (screen pixels) with its four buttons, and
-    // shows it on top. False without body.
+    // Makes the frame a tool window, transient for owner's window (which does not end it), at
+    // rect (screen pixels) with its four buttons, and shows it on top. False without body.
     bool Create(QWidget* owner, const Rect& rect);
     // Moves and resizes the frame (screen pixels), with body.
     void UpdatePosition(int x, int y, int width, int height);

@@ -222,6 +222,10 @@ bool OrviNotePadDrawing::OnTouchRemover(MotionEvent* event) {
     return true;
 }
 
+NotePadDrawingCore* OrviNotePadDrawing::Core() const {
+    return m_impl ? &m_impl->core : nullptr;
+}
+
 bool OrviNotePadDrawing::IsDrawing() {
     return m_impl && m_impl->core.IsDrawing();
 }

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMoveEvent>
 #include <QPainter>
+#include <QWindow>
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -70,7 +71,15 @@ bool OrviNotePadDrawingWnd::Construct(OrviNotePadDrawing* drawing) {
 
 bool OrviNotePadDrawingWnd::Create(QWidget* owner, const Rect& rect) {
     if (!m_impl) return false;
-    setParent(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // A window of its own, transient for the owner's: the owner never ends it.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    if (owner && owner->window()) {
+        QWidget* ownerWindow = owner->window();
+        ownerWindow->winId();
+        winId();
+        if (windowHandle() && ownerWindow->windowHandle())
+            windowHandle()->setTransientParent(ownerWindow->windowHandle());
+    }
     setGeometry(rect.left, rect.top, Side(int64_t{rect.right} - rect.left),
                 Side(int64_t{rect.bottom} - rect.top));
     if (!m_impl->created) {

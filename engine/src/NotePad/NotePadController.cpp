@@ -30,8 +30,20 @@ int TruncSide(float v) {
 NotePadController::Listener::~Listener() = default;
 NotePadController::Windows::~Windows() = default;
 
-NotePadController::NotePadController(float scale) : m_layout(scale, this), m_drawing(scale) {
-    m_drawing.SetListener(this);
+NotePadController::NotePadController(float scale)
+    : m_layout(scale, this),
+      m_ownDrawing(std::make_unique<NotePadDrawingCore>(scale)),
+      m_drawing(m_ownDrawing.get()) {
+    m_drawing->SetListener(this);
+}
+
+NotePadController::NotePadController(float scale, NotePadDrawingCore* drawing)
+    : m_layout(scale, this), m_drawing(drawing) {
+    if (!m_drawing) {
+        m_ownDrawing = std::make_unique<NotePadDrawingCore>(scale);
+        m_drawing = m_ownDrawing.get();
+        m_drawing->SetListener(this);
+    }
 }
 
 NotePadController::~NotePadController() {
@@ -42,10 +54,10 @@ NotePadController::~NotePadController() {
 
 void NotePadController::SetUpSurface() {
     const RectF bar = m_layout.BarRect();
-    m_drawing.SetRect({0, 0, bar.right - bar.left, bar.bottom - bar.top});
-    m_drawing.UpdateRect(m_layout.MoveZoneInPad());
+    m_drawing->SetRect({0, 0, bar.right - bar.left, bar.bottom - bar.top});
+    m_drawing->UpdateRect(m_layout.MoveZoneInPad());
     const RectF pad = m_layout.PadRect();
-    m_drawing.CreateBitmap(TruncSide(pad.right - pad.left), TruncSide(m_layout.WritingHeight()));
+    m_drawing->CreateBitmap(TruncSide(pad.right - pad.left), TruncSide(m_layout.WritingHeight()));
 }
 
 void NotePadController::Start(int pageWidth, int pageHeight) {
@@ -69,8 +81,8 @@ void NotePadController::Stop() {
 
 void NotePadController::Close() {
     m_layout.ForgetEraser();
-    m_drawing.Close();
-    m_drawing.SetListener(this);
+    m_drawing->Close();
+    if (m_ownDrawing) m_drawing->SetListener(this);
     if (m_windows) m_windows->ClosePadWindows();
     m_windows = nullptr;
     m_listener = nullptr;
@@ -81,25 +93,25 @@ void NotePadController::SetPanAndZoom(float panX, float panY, float maxPanX, flo
                                       float zoom) {
     // The surface takes the pan unrounded, and only what the layout takes.
     if (m_layout.SetPanAndZoom(panX, panY, maxPanX, maxPanY, zoom))
-        m_drawing.SetPanAndZoom(panX, panY, zoom);
+        m_drawing->SetPanAndZoom(panX, panY, zoom);
 }
 
 void NotePadController::SetScreenStart(int x, int y) {
     m_layout.SetScreenStart(x, y);
-    m_drawing.SetScreenStart(x, y);
+    m_drawing->SetScreenStart(x, y);
 }
 
 void NotePadController::SetToolTypeAction(int toolType, int action) {
     m_layout.SetToolTypeAction(toolType, action);
-    m_drawing.SetToolTypeAction(toolType, action);
+    m_drawing->SetToolTypeAction(toolType, action);
 }
 
 void NotePadController::SetEraserSettingInfo(const OrviSettingEraserInfo* info) {
-    m_drawing.SetEraserSettingInfo(info);
+    m_drawing->SetEraserSettingInfo(info);
 }
 
 void NotePadController::SetRemoverSettingInfo(const OrviSettingRemoverInfo* info) {
-    m_drawing.SetRemoverSettingInfo(info);
+    m_drawing->SetRemoverSettingInfo(info);
 }
 
 void NotePadController::OnSize(int width, int height) {
@@ -120,7 +132,7 @@ bool NotePadController::OnTouchEvent(MotionEvent* event, int kind) {
         event->OffsetLocation(-pad.left, -pad.top);
         const int toolAction = m_layout.ToolTypeAction(event->GetToolType(0));
         if (toolAction == kActionStroke) {
-            m_drawing.OnTouchInput(event);
+            m_drawing->OnTouchInput(event);
         } else if (toolAction == kActionEraser || toolAction == kActionStrokeRemover ||
                    toolAction == kActionColorPicker) {
             const NotePadLayout::EraserStep step =
@@ -129,9 +141,9 @@ bool NotePadController::OnTouchEvent(MotionEvent* event, int kind) {
                 if (step.action != action) event->SetAction(step.action);
                 // Each of the three reaches the page in the writing area's bitmap coordinates.
                 if (toolAction == kActionEraser)
-                    m_drawing.OnTouchEraser(event);
+                    m_drawing->OnTouchEraser(event);
                 else if (toolAction == kActionStrokeRemover)
-                    m_drawing.OnTouchRemover(event);
+                    m_drawing->OnTouchRemover(event);
                 else
                     event->OffsetLocation(0, -m_layout.BarHeight());
                 const float scale = m_layout.GetBoxHeight() / m_layout.WritingHeight();
@@ -227,7 +239,7 @@ void NotePadController::NotifyUpdate() {
 }
 
 void NotePadController::RenderPad() {
-    Bitmap* frame = m_drawing.GetBitmap();
+    Bitmap* frame = m_drawing->GetBitmap();
     if (!m_listener || !frame) return;
     const RectF box = m_layout.StrokeBoxRectF();
     RectF onScreen{box.left - m_layout.ScreenStartX(), box.top - m_layout.ScreenStartY(),
@@ -242,16 +254,16 @@ void NotePadController::RecomposePad() {
 }
 
 void NotePadController::PadPlaced() {
-    m_drawing.UpdateRect(m_layout.MoveZoneInPad());
+    m_drawing->UpdateRect(m_layout.MoveZoneInPad());
     if (m_windows) m_windows->PlacePad(m_layout.PadRect());
 }
 
 void NotePadController::BoxSized(float height, float ratio) {
-    m_drawing.SetHeightAndRate(height, ratio);
+    m_drawing->SetHeightAndRate(height, ratio);
 }
 
 void NotePadController::HandleSized(int width, int height) {
-    m_drawing.SetHandleSize(width, height);
+    m_drawing->SetHandleSize(width, height);
 }
 
 }  // namespace Orvi

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "NotePad/NotePadDrawingCore.h"
 #include "NotePad/NotePadLayout.h"
 #include "orvi/Geometry.h"
@@ -62,16 +64,20 @@ public:
         virtual void RecomposeFrame(const RectF& box) = 0;
     };
 
+    // With a drawing surface of its own, which reports to the controller.
     explicit NotePadController(float scale = 1.0f);
+    // Over the surface a drawing window holds (not owned); the window passes the surface's
+    // reports on to the controller's OnStroke, OnMoveZoneChanged and OnTouch.
+    NotePadController(float scale, NotePadDrawingCore* drawing);
     ~NotePadController();
     NotePadController(const NotePadController&) = delete;
     NotePadController& operator=(const NotePadController&) = delete;
 
     void SetListener(Listener* listener) { m_listener = listener; }
     void SetWindows(Windows* windows) { m_windows = windows; }
-    void SetViewWindow(void* window) { m_drawing.SetOrviViewWnd(window); }
+    void SetViewWindow(void* window) { m_drawing->SetOrviViewWnd(window); }
     NotePadLayout& Layout() { return m_layout; }
-    NotePadDrawingCore& Drawing() { return m_drawing; }
+    NotePadDrawingCore& Drawing() { return *m_drawing; }
 
     // Lays out on the first start, makes the windows, the surface's bitmaps and image; once
     // until Stop.
@@ -88,8 +94,8 @@ public:
     void SetScreenSize(int width, int height) { m_layout.SetScreenSize(width, height); }
     void SetScreenStart(int x, int y);
     void SetToolTypeAction(int toolType, int action);
-    void SetLayer(List* layers) { m_drawing.SetLayer(layers); }
-    void SetPenSettingInfo(const OrviSettingPenInfo* info) { m_drawing.SetPenSettingInfo(info); }
+    void SetLayer(List* layers) { m_drawing->SetLayer(layers); }
+    void SetPenSettingInfo(const OrviSettingPenInfo* info) { m_drawing->SetPenSettingInfo(info); }
     void SetEraserSettingInfo(const OrviSettingEraserInfo* info);
     void SetRemoverSettingInfo(const OrviSettingRemoverInfo* info);
     // A new view size while started.
@@ -125,7 +131,8 @@ private:
     void AddStrokePoint(ObjectStroke* stroke, float x, float y, float pressure, int32_t time);
 
     NotePadLayout m_layout;
-    NotePadDrawingCore m_drawing;
+    std::unique_ptr<NotePadDrawingCore> m_ownDrawing;
+    NotePadDrawingCore* m_drawing;
     Listener* m_listener = nullptr;
     Windows* m_windows = nullptr;
     bool m_started = false;

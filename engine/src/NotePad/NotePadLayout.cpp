@@ -561,19 +561,15 @@ RectF NotePadLayout::ScreenToPage(const RectF& r) const {
 }
 
 void NotePadLayout::DimBands(Rect bands[4]) const {
-    const RectF box = BoxRect();
-    const auto band = [](float left, float top, float right, float bottom) {
-        const int l = TruncPixel(left);
-        const int t = TruncPixel(top);
-        return Rect{l, t, l + TruncPixel(double{right} - left),
-                    t + TruncPixel(double{bottom} - top)};
-    };
-    const float w = static_cast<float>(m_screenWidth);
-    const float h = static_cast<float>(m_screenHeight);
-    bands[0] = band(0, 0, w, box.top);
-    bands[1] = band(0, box.top, box.left, box.bottom);
-    bands[2] = band(box.right, box.top, w, box.bottom);
-    bands[3] = band(0, box.bottom, w, h);
+    // The bands meet the box's whole-pixel rectangle (the one outlined) and the view's edges, so
+    // that no column or row between them is left undimmed.
+    const Rect box = StrokeBoxRect();
+    const int w = m_screenWidth;
+    const int h = m_screenHeight;
+    bands[0] = {0, 0, w, box.top};
+    bands[1] = {0, box.top, box.left, box.bottom};
+    bands[2] = {box.right, box.top, w, box.bottom};
+    bands[3] = {0, box.bottom, w, h};
 }
 
 RectF NotePadLayout::HandleRect() const {

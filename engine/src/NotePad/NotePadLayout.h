@@ -158,7 +158,7 @@ public:
     RectF RelativeCoordinate() const;
     // A view rectangle in page coordinates, edge by edge.
     RectF ScreenToPage(const RectF& r) const;
-    // The four dimmed bands around the box: above, left, right, below (whole pixels).
+    // The four dimmed bands around the box's whole-pixel rectangle: above, left, right, below.
     void DimBands(Rect bands[4]) const;
     // Where the corner handle's picture is drawn.
     RectF HandleRect() const;
