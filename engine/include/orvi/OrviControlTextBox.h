@@ -115,6 +115,9 @@ public:
     bool isContextMenuVisible();
 
     void OnVisibleUpdated(bool visible);
+    // The frame through the base's border drawing, with the four corner points off.
+    using OrviControlBase::OnDrawBorder;
+    void OnDrawBorder(QPainter* painter, RectF* rect, const ObjectBase* object);
 
     // The editor's reports.
     void OnRequestScroll(float dx, float dy) override;

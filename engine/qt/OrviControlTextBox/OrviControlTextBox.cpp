@@ -464,6 +464,10 @@ void OrviControlTextBox::OnVisibleUpdated(bool visible) {
     if (mListener) mListener->OnVisibleUpdated(GetObjectList(), visible);
 }
 
+void OrviControlTextBox::OnDrawBorder(QPainter* painter, RectF* rect, const ObjectBase* object) {
+    OrviControlBase::OnDrawBorder(painter, rect, object, false);
+}
+
 // ---- touch ----
 
 bool OrviControlTextBox::OnTouchEvent(MotionEvent* event) {

@@ -1728,6 +1728,11 @@ void OrviTextBox::paintEvent(QPaintEvent*) {
 }
 
 void OrviTextBox::wheelEvent(QWheelEvent* event) {
+    // Not editing, the wheel scrolls the canvas under the box.
+    if (!m_impl->textInputEnabled) {
+        event->ignore();
+        return;
+    }
     const bool control = event->modifiers() == Qt::ControlModifier;
     m_impl->layout.OnMouseWheel(control, event->angleDelta().y());
     event->accept();

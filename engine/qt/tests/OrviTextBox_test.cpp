@@ -354,6 +354,13 @@ TEST(OrviTextBoxWindow, TheWheelScrollsTheText) {
                    QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(scene.box, &up);
     EXPECT_FLOAT_EQ(object->GetVerticalPan(), 0);
+    // Not editing, the wheel goes on to the canvas.
+    scene.box->enableTextInput(false);
+    QWheelEvent again(QPointF(10, 10), scene.box->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scene.box, &again);
+    EXPECT_FALSE(again.isAccepted());
+    EXPECT_FLOAT_EQ(object->GetVerticalPan(), 0);
 }
 
 TEST(OrviTextBoxWindow, AnEditAndThePaintAfterItLayTheTextOutOnce) {
