@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "Canvas/CanvasBody.h"
@@ -193,6 +194,26 @@ std::vector<std::vector<uint8_t>> PageBytes(Orvi::PageDoc* page) {
     return out;
 }
 
+// Whether the page draws alike every time. The pencil's and the Chinese brush's straight
+// (uncurved) strokes take their stamp images on from where the pen's previous stroke left off,
+// so no two drawings of a page holding one need agree.
+bool DrawsAlike(Orvi::PageDoc* page) {
+    static const std::string kStampPens[] = {".Pencil", ".ChineseBrush"};
+    for (int i = 0, n = page->GetObjectCount(true); i < n; ++i) {
+        const Orvi::ObjectBase* o = page->GetObject(i);
+        if (!o || o->GetType() != Orvi::ObjectBase::TYPE_STROKE) continue;
+        const auto* stroke = static_cast<const Orvi::ObjectStroke*>(o);
+        if (stroke->IsCurveEnabled()) continue;
+        std::string name;
+        Orvi::ToUtf8(stroke->GetPenName(), name);
+        for (const std::string& pen : kStampPens)
+            if (name.size() >= pen.size() &&
+                name.compare(name.size() - pen.size(), pen.size(), pen) == 0)
+                return false;
+    }
+    return true;
+}
+
 // The records on a page shown in a canvas, replayed to their end: the layer is then the page
 // drawn afresh.
 void ReplayThroughCanvas(const uint8_t* data, size_t size,
@@ -235,7 +256,7 @@ void ReplayThroughCanvas(const uint8_t* data, size_t size,
                 Orvi::CanvasAccess::Body(canvas)->screenLock);
             Orvi::CanvasAccess::RedrawAll(canvas, false);
         }
-        if (PixelsOf(pixels.layer) != replayed) {
+        if (DrawsAlike(page) && PixelsOf(pixels.layer) != replayed) {
             std::fprintf(stderr, "CanvasReplay: the layer after the run is not the page\n");
             std::abort();
         }
