@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "orvi/Bitmap.h"
@@ -259,6 +260,90 @@ TEST(NotePadController, ASizeChangeRebuildsTheSurfaceWhileStarted) {
     rig.pad.Stop();
     rig.pad.OnSize(1000, 500);
     EXPECT_EQ(rig.pad.Layout().ScreenHeight(), 700);
+}
+
+}  // namespace
+
+namespace {
+
+// Hands each stroke to the view at most once: a second hand-over of the same stroke, or one of
+// a stroke that was already ended, fails the test (and AddressSanitizer reports the reuse).
+class StrictView : public ViewSide {
+public:
+    using ViewSide::ViewSide;
+    void onNotePadStrokeCompleted(Orvi::ObjectStroke* stroke) override {
+        for (const auto& owned : strokes) ASSERT_NE(owned.get(), stroke);
+        ASSERT_GT(stroke->GetPointCount(), 0);
+        ViewSide::onNotePadStrokeCompleted(stroke);
+    }
+};
+
+// Seeded touch streams of pen, eraser and finger over pads on views from 0 x 0 to 4000 x 3000 at
+// scales 1 and 2: box, corner, pad and handle drags, bar buttons, strokes leaving and entering
+// the writing area, eraser drags, second fingers and size changes. Every stroke handed over has
+// points and is handed once; the box keeps its smallest height and the pad's width.
+TEST(NotePadController, SeededTouchStreamsHandEachStrokeOverOnce) {
+    const int sizes[][2] = {{0, 0}, {640, 480}, {1920, 1080}, {1080, 1920}, {4000, 3000}};
+    std::mt19937 random(7711);
+    size_t handed = 0;
+    for (const auto& size : sizes) {
+        for (float scale : {1.0f, 2.0f}) {
+            int window = 0;
+            PadWindows windows;
+            NotePadController pad(scale);
+            StrictView view(&pad);
+            pad.SetViewWindow(&window);
+            pad.SetListener(&view);
+            pad.SetWindows(&windows);
+            pad.SetScreenSize(size[0], size[1]);
+            view.maxPanX = static_cast<float>(size[0]);
+            view.maxPanY = static_cast<float>(size[1]);
+            view.Push();
+            Orvi::OrviSettingPenInfo pen;
+            pad.SetPenSettingInfo(&pen);
+            pad.Start(size[0] * 2, size[1] * 2);
+            const int tools[] = {PenEvent::TOOLTYPE_ORVI, PenEvent::TOOLTYPE_ORVI,
+                                 PenEvent::TOOLTYPE_ERASER, PenEvent::TOOLTYPE_FINGER};
+            const int actions[] = {PenEvent::ACTION_DOWN,        PenEvent::ACTION_MOVE,
+                                   PenEvent::ACTION_MOVE,        PenEvent::ACTION_MOVE,
+                                   PenEvent::ACTION_UP,          PenEvent::ACTION_CANCEL,
+                                   PenEvent::ACTION_POINTER_DOWN};
+            for (int step = 0; step < 1500; ++step) {
+                const int what = int(random() % 12);
+                if (what == 0) {
+                    pad.OnButtonClicked(int(random() % 3));
+                } else if (what == 1) {
+                    pad.OnSize(std::max(0, size[0] + int(random() % 100) - 50), size[1]);
+                } else {
+                    // Half the points on the pad, the rest anywhere near the view.
+                    const RectF target =
+                        random() % 2 ? pad.Layout().PadRect() : pad.Layout().BoxRect();
+                    float x =
+                        target.left + (target.right - target.left) * float(random() % 101) / 100;
+                    float y =
+                        target.top + (target.bottom - target.top) * float(random() % 101) / 100;
+                    if (random() % 2) {
+                        x = float(int(random() % (size[0] + 200)) - 100);
+                        y = float(int(random() % (size[1] + 200)) - 100);
+                    }
+                    Touch t(actions[random() % std::size(actions)], x, y,
+                            tools[random() % std::size(tools)]);
+                    pad.OnTouchEvent(t.e, 0);
+                }
+                if (HasFatalFailure()) return;
+                if (size[0] > 0) {
+                    ASSERT_GE(pad.Layout().GetBoxHeight(), float(pad.Layout().MinBoxHeight()));
+                    const RectF p = pad.Layout().PadRect();
+                    ASSERT_LE(pad.Layout().BoxWidth(), p.right - p.left + 1e-2f);
+                }
+            }
+            handed += view.strokes.size();
+            // A stroke still being written ends with the pad.
+            pad.Close();
+        }
+    }
+    // The streams wrote strokes that reached the view.
+    EXPECT_GT(handed, 20u);
 }
 
 }  // namespace
