@@ -140,13 +140,21 @@ void OrviControlTextBox::OnAttachedToWindow() {
         editor->setPageDoc(mPageDoc);
         editor->setObjectText(object);
         editor->setEraserMode(mTextBoxImpl->mTextEraserEnabled);
+        // From here the editor reports to the host, which may end the control from a report.
+        const std::shared_ptr<bool> alive = AliveToken();
+        auto ended = [&] { return !alive || !*alive || GetTextBox() != editor; };
         editor->setTextBoxListener(this);
+        if (ended()) return;
         const int position = object->GetCursorPos();
         editor->setSelection(position, position, true);
+        if (ended()) return;
         editor->setMargin(mMarginLeft, mMarginTop, mMarginRight, mMarginBottom);
+        if (ended()) return;
         editor->enableTextInput(mTextBoxImpl->mEditable);
+        if (ended()) return;
         if (mTextBoxImpl->mSelectionMenu) editor->setContextMenu(mTextBoxImpl->mSelectionMenu);
         if (mTextBoxImpl->mEditable) editor->fit(true);
+        if (ended()) return;
     }
     if (mTextBoxImpl->mEditable && mTextBoxImpl->mTextBox)
         mTextBoxImpl->mTextBox->setFocus(Qt::OtherFocusReason);
@@ -156,9 +164,14 @@ void OrviControlTextBox::SetEditable(bool editable) {
     if (mIsClosed || !mTextBoxImpl) return;
     mTextBoxImpl->mEditable = editable;
     OrviTextBox* editor = mTextBoxImpl->mTextBox;
+    // The focus the editor takes and the object's change reach the host, which may end the
+    // control from there.
+    const std::shared_ptr<bool> alive = AliveToken();
+    auto ended = [&alive] { return !alive || !*alive; };
     if (editable) {
         SetContextMenuVisible(false);
         if (editor) editor->enableTextInput(true);
+        if (ended()) return;
         SetStyle(2);
     } else {
         SetContextMenuVisible(true);
@@ -167,9 +180,12 @@ void OrviControlTextBox::SetEditable(bool editable) {
             const bool closed = mIsClosed;
             mIsClosed = true;
             OrviControlBase::OnObjectChanged();
+            if (ended()) return;
             mIsClosed = closed;
-            editor->enableTextInput(false);
-            editor->hideSoftInput();
+            if (OrviTextBox* still = GetTextBox()) {
+                still->enableTextInput(false);
+                still->hideSoftInput();
+            }
         }
         SetStyle(0);
     }
@@ -473,11 +489,13 @@ void OrviControlTextBox::OnDrawBorder(QPainter* painter, RectF* rect, const Obje
 bool OrviControlTextBox::OnTouchEvent(MotionEvent* event) {
     TEXTBOX_BODY_OR(false);
     OrviTextBox* editor = GetTextBox();
+    // The host may end the control from any report the base or the editor makes.
     const std::shared_ptr<bool> alive = AliveToken();
+    auto ended = [&alive] { return !alive || !*alive; };
     if (!editor || !mTextBoxImpl->mEditable) {
         OrviControlBase::OnTouchEvent(event);
         // The base may have closed the control (two pointers) and its host ended it.
-        if (!editor || !alive || !*alive || mIsClosed) return true;
+        if (!editor || ended() || mIsClosed) return true;
     }
     if (!event) return false;
     if (!IsTouchEnabled()) return false;
@@ -501,28 +519,32 @@ bool OrviControlTextBox::OnTouchEvent(MotionEvent* event) {
             const bool inside = r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
             if (inside && object->IsRotatable() && !object->IsReadOnlyEnabled()) {
                 editor->enableTextInput(true);
+                if (ended()) return true;
                 editor->fit(true);
+                if (ended()) return true;
                 SetEditable(true);
+                if (ended()) return true;
                 OnVisibleUpdated(false);
-                if (!*alive) return true;
+                if (ended()) return true;
                 SetStyle(2);
             }
         }
     }
     editor = GetTextBox();
     if (!editor) return true;
-    if (!editor->onTouchEvent(event)) {
+    const bool taken = editor->onTouchEvent(event);
+    if (ended()) return true;
+    if (!taken) {
         if (action == kActionUp) OrviControlBase::ShowContextMenu(-1, -1);
         return true;
     }
-    if (!*alive) return true;
     if (mTextBoxImpl->mTextEraserEnabled) {
         if (action == kActionUp) Close();
         return true;
     }
     if (action == kActionMove && !mTextBoxImpl->mEditable) editor->hideTextBox();
     if (!HandleTouchEvent(event)) return false;
-    if (!*alive) return true;
+    if (ended()) return true;
     if (mTextBoxImpl->mEditable && mTouchState) mTouchState->Reset();
     if (action == kActionUp) {
         if (OrviTextBox* now = GetTextBox()) now->measureText();

@@ -83,11 +83,11 @@ public:
     void OnMoreButtonPressed(ObjectTextBox*) override {}
     void OnTextFocusChanged(bool focused) override {
         focus.push_back(focused);
-        if (!focused) Act(kFocusLost);
+        Act(focused ? kFocusGained : kFocusLost);
     }
 
     // What a test does once from inside a report (the program closing its panel, say).
-    enum Report { kNone, kClosed, kObjectChanged, kSetting, kSelection, kFocusLost };
+    enum Report { kNone, kClosed, kObjectChanged, kSetting, kSelection, kFocusLost, kFocusGained };
     void Act(Report report) {
         if (report != actOn || !act) return;
         std::function<void()> once = std::move(act);
@@ -169,7 +169,7 @@ struct CtlScene {
         control->UpdateRectList();
         control->SetActionListener(&host);
         if (editable) control->SetEditable(true);
-        control->OnAttachedToWindow();
+        if (control) control->OnAttachedToWindow();  // unless a report ended it
     }
     ~CtlScene() {
         if (control) control->Close();
@@ -674,7 +674,7 @@ TEST(OrviControlTextBox, TheEditorNeedsAParentAnObjectAnAttachedPageAndASize) {
 // does) from inside one of its reports, while the control's or the editor's code is on the
 // stack: nothing of the control is touched afterwards and the editor goes with the event loop.
 TEST(OrviControlTextBox, AHostEndingTheControlFromInsideAReportLeavesNothingBehind) {
-    enum Trigger { kDrag, kFocusOut, kTyping, kAttach, kUndo, kTwoFingers, kEraserUp };
+    enum Trigger { kDrag, kFocusOut, kTyping, kAttach, kUndo, kTwoFingers, kEraserUp, kTap };
     const struct {
         const char* name;
         Trigger trigger;
@@ -688,6 +688,8 @@ TEST(OrviControlTextBox, AHostEndingTheControlFromInsideAReportLeavesNothingBehi
         {"the attributes reported while installed without editing", kAttach, false,
          CtlHost::kSetting},
         {"an undo the editor reports", kUndo, true, CtlHost::kObjectChanged},
+        {"the focus a tap gives the box to start editing", kTap, false, CtlHost::kFocusGained},
+        {"the focus given while the program starts editing", kAttach, true, CtlHost::kFocusGained},
         {"the close of two fingers on the frame", kTwoFingers, false, CtlHost::kClosed},
         {"the close of an up in eraser mode", kEraserUp, true, CtlHost::kClosed},
     };
@@ -730,6 +732,10 @@ TEST(OrviControlTextBox, AHostEndingTheControlFromInsideAReportLeavesNothingBehi
                 break;
             case kAttach:
                 scene.Install(c.editable);
+                break;
+            case kTap:
+                scene.Touch(kDown, 250, 100);
+                scene.Touch(kUp, 250, 100);
                 break;
             case kUndo:
                 scene.control->OnUndo();
