@@ -425,6 +425,7 @@ private:
     bool mPenSeen = false;
     uint32_t mLastPenTime = 0;
     int mPenButtons = 0;
+    bool mPenStrokeOpen = false;
     bool mIsMouseDown = false;
     bool mIsRightDrag = false;
     bool mIsTouchDown = false;

@@ -277,11 +277,19 @@ void OrviViewImpl::OnTablet(const QTabletEvent& event, bool hasFocus) {
     const float pressure = float(event.pressure());
     const uint32_t time = static_cast<uint32_t>(event.timestamp());
     PenMoveThrottle& throttle = SharedPenThrottle();
-    switch (PenButtonStep(mPenButtons, buttons)) {
+    const PenStep step = PenButtonStep(mPenButtons, buttons);
+    // A tip that leaves while the side button is held still ends the stroke its down began.
+    if (mPenStrokeOpen && !(buttons & kPenTip) && step != PenStep::Up) {
+        mPenStrokeOpen = false;
+        Route(PenSample(kActionUp, point, pressure), kKindTouch);
+    }
+    switch (step) {
         case PenStep::Up:
+            mPenStrokeOpen = false;
             Route(PenSample(kActionUp, point, pressure), kKindTouch);
             break;
         case PenStep::Down:
+            mPenStrokeOpen = true;
             Route(PenSample(kActionDown, point, pressure), kKindTouch);
             throttle.Restart();
             break;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "ViewTestRig.h"
 #include "kavel_test/Text.h"
 #include "orvi/Canvas.h"
+#include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/ObjectTextBox.h"
 #include "orvi/OrviControlStroke.h"
@@ -344,6 +346,12 @@ TEST(OrviViewInputTest, PenMovesAreThinnedByTheirTimestampsAndPressureIsQts) {
     EXPECT_EQ(Orvi::ViewInput::DigitizerState(), 0x80);
     // A pen press takes the focus.
     EXPECT_TRUE(in.rig.view.hasFocus());
+    // The tip lifted while the side button is held still ends the stroke.
+    in.pre.seen.clear();
+    SendPen(in.rig.view, QEvent::TabletPress, {30, 30}, 0.5, Qt::LeftButton, 6000);
+    SendPen(in.rig.view, QEvent::TabletMove, {31, 30}, 0.5, Qt::LeftButton | Qt::RightButton, 6100);
+    SendPen(in.rig.view, QEvent::TabletRelease, {31, 30}, 0, Qt::RightButton, 6110);
+    EXPECT_EQ(in.pre.Actions(0), (std::vector<int>{kSeenDown, kSeenUp}));
 }
 
 // ---- Keys and listeners
@@ -518,6 +526,173 @@ TEST(OrviViewInputTest, ALongPressWithSmartScaleGoesBackToRatioOneFirst) {
     in.body().OnLongPress(empty.get());
     EXPECT_FLOAT_EQ(in.rig.view.GetZoomRatio(), 2.0f);
     EXPECT_EQ(controls.pressTypes.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Seeded random input
+
+// Every down the canvas saw in the events is followed by an up or a cancel.
+bool EveryDownEnds(const std::vector<SeenEvent>& seen, size_t from) {
+    bool open = false;
+    for (size_t i = from; i < seen.size(); ++i) {
+        if (seen[i].kind != 0 && seen[i].kind != 1) continue;
+        if (seen[i].action == kSeenDown) open = true;
+        if (seen[i].action == kSeenUp || seen[i].action == kSeenCancel) open = false;
+    }
+    return !open;
+}
+
+TEST(OrviViewInputTest, SeededRandomInputEndsEveryDownAndLeavesTheMouseWorking) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (unsigned seed : {7u, 2026u, 31337u}) {
+        SCOPED_TRACE(seed);
+        ViewControlRecorder controls;
+        InputRig in;
+        QPointingDevice* touch = TouchDevice(in);
+        engine_test::CanvasNotePages::AddStroke(in.rig.note.page, 100);
+        AddTextBox(in.rig.note.page, {150, 150, 300, 220});
+        in.rig.view.Update();
+        in.rig.view.SetControlEventListener(&controls);
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        auto coordinate = [&](int limit) -> float {
+            switch (pick(12)) {
+                case 0:
+                    return nan;
+                case 1:
+                    return inf;
+                case 2:
+                    return -1e9f;
+                case 3:
+                    return 1e9f;
+                default:
+                    return float(pick(limit));
+            }
+        };
+        // Listeners that close the control or change the page from inside.
+        controls.onClosedHook = [&] {
+            if (pick(4) == 0) in.rig.view.SetPageDoc(in.rig.note.pages[size_t(pick(2))], true);
+        };
+        controls.onCreatedHook = [&] {
+            if (pick(3) == 0) in.rig.view.CloseControl();
+        };
+        quint64 penTime = 1000;
+        for (int sequence = 0; sequence < 250; ++sequence) {
+            for (int tool = 1; tool <= 4; ++tool)
+                if (pick(4) == 0) in.rig.view.SetToolTypeAction(tool, pick(8));
+            const size_t from = in.pre.seen.size();
+            const size_t createdBefore = controls.pressTypes.size();
+            const bool controlBefore = in.rig.view.GetControl() != nullptr;
+            const int device = pick(5);
+            if (device == 0) {
+                // Either button, moves, release; positions from anywhere.
+                const Qt::MouseButton button = pick(3) ? Qt::LeftButton : Qt::RightButton;
+                auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+                    const QPointF at(coordinate(400), coordinate(300));
+                    QMouseEvent e(type, at, at, type == QEvent::MouseMove ? Qt::NoButton : button,
+                                  held, Qt::NoModifier);
+                    QCoreApplication::sendEvent(&in.rig.view, &e);
+                };
+                send(QEvent::MouseButtonPress, button);
+                for (int m = pick(6); m > 0; --m) send(QEvent::MouseMove, button);
+                send(QEvent::MouseButtonRelease, Qt::NoButton);
+            } else if (device == 1) {
+                // One to three fingers, moved, then lifted or cancelled.
+                const int fingers = 1 + pick(3);
+                QTest::QTouchEventSequence press = QTest::touchEvent(&in.rig.view, touch);
+                press.press(0, QPoint(pick(400), pick(300)));
+                press.commit();
+                for (int f = 1; f < fingers; ++f) {
+                    QTest::QTouchEventSequence more = QTest::touchEvent(&in.rig.view, touch);
+                    for (int g = 0; g < f; ++g) more.stationary(g);
+                    more.press(f, QPoint(pick(400), pick(300)));
+                }
+                for (int m = pick(8); m > 0; --m) {
+                    QTest::QTouchEventSequence move = QTest::touchEvent(&in.rig.view, touch);
+                    for (int f = 0; f < fingers; ++f)
+                        move.move(f, QPoint(pick(100000) - 50000, pick(300)));
+                }
+                if (pick(4) == 0) {
+                    QTouchEvent cancel(QEvent::TouchCancel, touch, Qt::NoModifier,
+                                       QList<QEventPoint>());
+                    QCoreApplication::sendEvent(&in.rig.view, &cancel);
+                } else {
+                    QTest::QTouchEventSequence lift = QTest::touchEvent(&in.rig.view, touch);
+                    for (int f = 0; f < fingers; ++f) lift.release(f, QPoint(pick(400), 10));
+                }
+            } else if (device == 2) {
+                // The pen, with pressures outside 0..1 and the side button now and then.
+                auto pressure = [&]() -> double {
+                    switch (pick(6)) {
+                        case 0:
+                            return -1;
+                        case 1:
+                            return 2.5;
+                        case 2:
+                            return nan;
+                        default:
+                            return double(pick(100)) / 100;
+                    }
+                };
+                auto side = [&]() { return pick(3) == 0 ? Qt::RightButton : Qt::NoButton; };
+                SendPen(in.rig.view, QEvent::TabletPress, {coordinate(400), coordinate(300)},
+                        pressure(), Qt::LeftButton | side(), penTime += 20);
+                for (int m = pick(8); m > 0; --m)
+                    SendPen(in.rig.view, QEvent::TabletMove, {coordinate(400), coordinate(300)},
+                            pressure(), Qt::LeftButton | side(), penTime += quint64(pick(40)));
+                SendPen(in.rig.view, QEvent::TabletRelease, {coordinate(400), coordinate(300)}, 0,
+                        side(), penTime += 10);
+            } else if (device == 3) {
+                const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
+                                        Qt::Key_Down, Qt::Key_A,     Qt::Key_Escape};
+                QTest::keyClick(&in.rig.view, keys[pick(6)]);
+            } else {
+                // A control opened by the owner, or the open one closed.
+                if (in.rig.view.GetControl() || pick(2)) {
+                    in.rig.view.CloseControl();
+                } else if (const Orvi::ObjectList* objects = in.rig.note.page->GetObjectList();
+                           objects && objects->GetCount() > 0 &&
+                           in.body().pageDoc() == in.rig.note.page) {
+                    auto* control = new Orvi::OrviControlStroke(in.rig.note.page);
+                    control->SetIsCustomControl(false);
+                    if (auto* stroke = dynamic_cast<Orvi::ObjectStroke*>(objects->Get(0)))
+                        control->SetControlObject(stroke);
+                    in.rig.view.SetControl(control);
+                }
+            }
+            const bool controlInvolved = controlBefore || in.rig.view.GetControl() ||
+                                         controls.pressTypes.size() != createdBefore;
+            if (!controlInvolved) {
+                std::string events;
+                for (size_t i = from; i < in.pre.seen.size(); ++i)
+                    events += std::to_string(in.pre.seen[i].action) + "/" +
+                              std::to_string(in.pre.seen[i].kind) + "/" +
+                              std::to_string(in.pre.seen[i].toolType) + " ";
+                ASSERT_TRUE(EveryDownEnds(in.pre.seen, from))
+                    << "sequence " << sequence << " device " << device << ": " << events;
+            }
+            ASSERT_FALSE(in.body().IsTouchDown());
+            ASSERT_FALSE(in.body().swipe().IsRunning());
+            // The mouse works after every sequence.
+            in.rig.view.CloseControl();
+            in.rig.view.SetControl(nullptr);
+            in.body().ForgetPenTime();
+            const int mouseAction = in.rig.view.GetToolTypeAction(3);
+            in.rig.view.SetToolTypeAction(3, Canvas::ACTION_STROKE);
+            const size_t before = in.pre.seen.size();
+            QTest::mouseClick(&in.rig.view, Qt::LeftButton, {}, QPoint(5, 5));
+            ASSERT_GE(in.pre.seen.size(), before + 2) << "sequence " << sequence;
+            EXPECT_EQ(in.pre.seen[before].action, kSeenDown);
+            EXPECT_EQ(in.pre.seen.back().action, kSeenUp);
+            in.rig.view.SetToolTypeAction(3, mouseAction);
+            if (sequence % 25 == 0) QCoreApplication::processEvents();
+        }
+        in.rig.view.SetControlEventListener(nullptr);
+    }
 }
 
 }  // namespace

@@ -80,9 +80,11 @@ protected:
 };
 
 TEST(ViewInputTest, OneContactIsAFingerAndOnlyThePrimaryDrivesASwipe) {
-    // Qt keeps a registered device to the end of the process: one for the whole run.
-    static QPointingDevice* device = QTest::createTouchDevice();
+    // A device of the test's own, deleted with its window: QTest remembers the points of a
+    // device across windows, so one kept for the whole run starts a second run mid-sequence.
     TouchClassifyingWindow window;
+    QPointingDevice* device = QTest::createTouchDevice();
+    device->setParent(&window);
     window.show();
     struct Expected {
         TouchStep step;
