@@ -335,7 +335,12 @@ private:
     // The layer bitmaps (or the frame buffer), the canvas bitmap, highlights, ruled lines,
     // circles and margins of one frame; the listeners and control around them.
     void ComposeOverlays(QPainter* painter, bool drawCircles);
-    void DrawCanvasBitmap(QPainter* painter);
+    // The canvas bitmap inside the window rectangle.
+    void DrawCanvasBitmap(QPainter* painter, const Rect& within);
+    // The page's place on screen as whole pixels when it is drawn unscaled.
+    bool UnscaledPage(const RectF& page, QRect* out) const;
+    // A full update, or one with a control open, refreshes the margins beside the page too.
+    void RefreshMarginsOfUpdate(const RectF* area);
     void DrawHighlights(QPainter* painter);
     void DrawRuledLines(QPainter* painter);
     void DrawCircles(QPainter* painter);

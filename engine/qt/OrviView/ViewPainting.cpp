@@ -106,18 +106,24 @@ void OrviViewImpl::ScreenUpdate(const RectF* rect, bool flag) {
         {
             ViewFrameLock lock(m_NativeCanvas);
             if (updateCanvasLayer(&painter, area, flag)) ++mCounters.fullScreenUpdates;
-            painter.save();
-            painter.setClipRect(ToQRect(mUpdateRect));
             const bool wholePage = !area || (area->left == 0 && area->top == 0 &&
                                              area->right == float(mLayout.pageWidth) &&
                                              area->bottom == float(mLayout.pageHeight));
-            if (!wholePage || replayState == 2) DrawCanvasBitmap(&painter);
+            if (!wholePage || replayState == 2) DrawCanvasBitmap(&painter, mUpdateRect);
         }
-        DrawHighlights(&painter);
-        DrawRuledLines(&painter);
-        DrawCircles(&painter);
-        DrawMargins(&painter);
-        painter.restore();
+        // The overlays are drawn only inside the update rectangle, and only those there are.
+        const bool overlays = (mHighlightList && mHighlightList->GetCount() > 0) ||
+                              mIsDottedLineEnabled || mEraserRadius > 0 || mRemoverRadius > 0 ||
+                              mLayout.frameStartX > 0 || mLayout.frameStartY > 0;
+        if (overlays) {
+            painter.save();
+            painter.setClipRect(ToQRect(mUpdateRect));
+            DrawHighlights(&painter);
+            DrawRuledLines(&painter);
+            DrawCircles(&painter);
+            DrawMargins(&painter);
+            painter.restore();
+        }
         if (listeners.postDraw) {
             RectF moved = ToRectF(mUpdateRect);
             moved.left -= mLayout.frameStartX;
@@ -167,6 +173,39 @@ bool OrviViewImpl::updateCanvasLayer(QPainter* painter, const RectF* rect, bool 
     }
     mUpdateRect = dest;
 
+    const RectF pageOnScreen = mLayout.PageOnScreen();
+    const bool zoomedFromFrameBuffer =
+        flag && mLayout.ratio != 1.0f && mScreenFB && mScreenFB->GetBuffer();
+    QRect pageRect;
+    if (!zoomedFromFrameBuffer && area && UnscaledPage(pageOnScreen, &pageRect)) {
+        // Unscaled: each layer's part under the destination is copied as it is, the first
+        // replacing what was there; what lies outside the page is cleared.
+        const QRect target = ToQRect(dest);
+        const QRect part = target.intersected(pageRect);
+        painter->save();
+        if (part != target) {
+            painter->setCompositionMode(QPainter::CompositionMode_Source);
+            painter->fillRect(target, Qt::transparent);
+            painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        bool first = part == target;
+        if (!part.isEmpty()) {
+            const QRect source = part.translated(-pageRect.topLeft());
+            for (const auto& layer : mLayerBitmaps) {
+                const QImage image = WrapBitmap(layer.get());
+                if (image.isNull()) continue;
+                painter->setCompositionMode(first ? QPainter::CompositionMode_Source
+                                                  : QPainter::CompositionMode_SourceOver);
+                first = false;
+                painter->drawImage(part, image, source);
+            }
+        }
+        if (first) painter->fillRect(target, Qt::transparent);
+        painter->restore();
+        RefreshMarginsOfUpdate(area);
+        return false;
+    }
+
     painter->save();
     // Only the destination is drawn: a partial update touches no pixel outside it, and those
     // inside come out as a whole redraw would make them.
@@ -191,7 +230,20 @@ bool OrviViewImpl::updateCanvasLayer(QPainter* painter, const RectF* rect, bool 
         }
     }
     painter->restore();
+    RefreshMarginsOfUpdate(area);
+    return !area;
+}
 
+bool OrviViewImpl::UnscaledPage(const RectF& page, QRect* out) const {
+    if (mLayout.ratio != 1.0f) return false;
+    // Whole pixels only: a page placed between pixels is drawn by the general path.
+    if (page.left != std::floor(page.left) || page.top != std::floor(page.top)) return false;
+    if (std::fabs(page.left) > 1e9f || std::fabs(page.top) > 1e9f) return false;
+    *out = QRect(int(page.left), int(page.top), mLayout.pageWidth, mLayout.pageHeight);
+    return true;
+}
+
+void OrviViewImpl::RefreshMarginsOfUpdate(const RectF* area) {
     // The margins are refreshed with the page.
     const bool controlOpen = HasOpenControl();
     if ((controlOpen || !area) && mLayout.frameStartX > 0) {
@@ -206,13 +258,19 @@ bool OrviViewImpl::updateCanvasLayer(QPainter* painter, const RectF* rect, bool 
             mUpdateRect.bottom =
                 int(mLayout.frameStartY + mLayout.visibleHeight + mLayout.screenHeight);
     }
-    return !area;
 }
 
-void OrviViewImpl::DrawCanvasBitmap(QPainter* painter) {
+void OrviViewImpl::DrawCanvasBitmap(QPainter* painter, const Rect& within) {
     const QImage image = WrapBitmap(mCanvasBitmap.get());
     if (image.isNull()) return;
+    QRect pageRect;
+    if (UnscaledPage(mLayout.PageOnScreen(), &pageRect)) {
+        const QRect part = ToQRect(within).intersected(pageRect);
+        if (!part.isEmpty()) painter->drawImage(part, image, part.translated(-pageRect.topLeft()));
+        return;
+    }
     painter->save();
+    painter->setClipRect(ToQRect(within));
     if (mLayout.ratio != 1.0f) painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawImage(ToQRectF(mLayout.PageOnScreen()), image,
                        QRectF(0, 0, mLayout.pageWidth, mLayout.pageHeight));

@@ -385,6 +385,40 @@ TEST(OrviViewTest, APartialUpdateLeavesThePixelsAFullUpdateMakes) {
     EXPECT_EQ(partial, full);
 }
 
+TEST(OrviViewTest, PartialUpdatesBesideTheMarginsAndAControlMatchAFullUpdate) {
+    struct Case {
+        const char* name;
+        QRect window;
+        bool control;
+        RectF dirty;
+    } cases[] = {
+        {"margins and a control", QRect(0, 0, 600, 300), true, {0, 10, 30, 60}},
+        {"the page's right edge", QRect(0, 0, 600, 300), false, {380, 200, 400, 300}},
+        {"a stroke across the middle", QRect(0, 0, 400, 300), false, {100, 100, 164, 164}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewRig rig(c.window);
+        PageDoc* page = rig.TwoLayerPage(0);
+        ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+        rig.PaintScene();
+        Orvi::OrviControlBase control(page);
+        if (c.control) {
+            engine_test::CanvasNotePages::AddStroke(page, 30);
+            ASSERT_TRUE(control.Construct());
+            rig.view.SetControl(&control);
+        }
+        rig.Frame();
+        rig.Paint(1, int(c.dirty.left), int(c.dirty.top), int(c.dirty.right), int(c.dirty.bottom),
+                  0xFF008000);
+        RectF dirty = c.dirty;
+        rig.body().onUpdateCanvas(&dirty, false);
+        const QImage partial = rig.body().backBuffer().copy();
+        const QImage full = rig.Frame().copy();
+        EXPECT_EQ(partial, full);
+        rig.view.SetControl(nullptr);
+    }
+}
+
 TEST(OrviViewTest, ThePaintEventCopiesTheBackBuffer) {
     ViewRig rig;
     PageDoc* page = rig.TwoLayerPage(0);
