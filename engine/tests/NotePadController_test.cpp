@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "NotePadViewSide.h"
 #include "orvi/Bitmap.h"
 #include "orvi/MotionEvent.h"
 #include "orvi/ObjectStroke.h"
@@ -20,55 +21,7 @@ using Orvi::NotePadController;
 using Orvi::PenEvent;
 using Orvi::RectF;
 
-// The view's side: pans within 0..max at once and pushes the pan back, owns the strokes it is
-// handed and records what it hears.
-class ViewSide : public NotePadController::Listener {
-public:
-    explicit ViewSide(NotePadController* pad) : pad(pad) {}
-    void onNotePadChangePan(float x, float y) override {
-        panX = std::clamp(x, 0.0f, maxPanX);
-        panY = std::clamp(y, 0.0f, maxPanY);
-        Push();
-    }
-    void onNotePadStrokeCompleted(Orvi::ObjectStroke* stroke) override {
-        strokes.emplace_back(stroke);
-    }
-    void onNotePadStopped() override { ++stopped; }
-    void onNotePadEraserTouch(MotionEvent* e, float left, float top, float sx, float sy) override {
-        erasures.push_back(e->GetAction());
-        eraseAt.push_back({e->GetX(), e->GetY()});
-        boxLeft = left;
-        boxTop = top;
-        scaleX = sx;
-        scaleY = sy;
-    }
-    void onNotePadRequestPanInfo() override { Push(); }
-    void onNotePadUpdateBitmap(Orvi::Bitmap* bitmap, RectF* box, float sx, float) override {
-        ++renders;
-        rendered = bitmap;
-        renderedBox = *box;
-        renderScale = sx;
-    }
-    bool onNotePadPreTouch(MotionEvent*, int) override { return consume; }
-    bool onNotePadPostTouch(MotionEvent*, int) override {
-        ++posts;
-        return false;
-    }
-    void onNotePadUpdate() override { ++updates; }
-    void Push() { pad->SetPanAndZoom(panX, panY, maxPanX, maxPanY, 1.0f); }
-
-    NotePadController* pad;
-    float panX = 0, panY = 0, maxPanX = 0, maxPanY = 0;
-    std::vector<std::unique_ptr<Orvi::ObjectStroke>> strokes;
-    std::vector<int> erasures;
-    std::vector<Orvi::PointF> eraseAt;
-    float boxLeft = 0, boxTop = 0, scaleX = 0, scaleY = 0;
-    int stopped = 0, renders = 0, posts = 0, updates = 0;
-    Orvi::Bitmap* rendered = nullptr;
-    RectF renderedBox;
-    float renderScale = 0;
-    bool consume = false;
-};
+using ViewSide = notepad_test::ViewSide<NotePadController::Listener, NotePadController>;
 
 class PadWindows : public NotePadController::Windows {
 public:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "NotePadViewSide.h"
 #include "SettingWindowsSupport.h"
 #include "kavel_test/Golden.h"
 #include "orvi/MotionEvent.h"
@@ -27,32 +28,7 @@ using Orvi::OrviNotePad;
 using Orvi::PenEvent;
 using Orvi::RectF;
 
-// The view's side: pans within 0..max and pushes the pan back, owns the strokes it is handed.
-class ViewSide : public OrviNotePad::ActionListener {
-public:
-    explicit ViewSide(OrviNotePad* pad) : pad(pad) {}
-    void onNotePadChangePan(float x, float y) override {
-        panX = std::clamp(x, 0.0f, maxPanX);
-        panY = std::clamp(y, 0.0f, maxPanY);
-        Push();
-    }
-    void onNotePadStrokeCompleted(Orvi::ObjectStroke* stroke) override {
-        strokes.emplace_back(stroke);
-    }
-    void onNotePadStopped() override { ++stopped; }
-    void onNotePadEraserTouch(MotionEvent*, float, float, float, float) override {}
-    void onNotePadRequestPanInfo() override { Push(); }
-    void onNotePadUpdateBitmap(Orvi::Bitmap*, RectF*, float, float) override { ++renders; }
-    bool onNotePadPreTouch(MotionEvent*, int) override { return false; }
-    bool onNotePadPostTouch(MotionEvent*, int) override { return false; }
-    void onNotePadUpdate() override { ++updates; }
-    void Push() { pad->SetPanAndZoom(panX, panY, maxPanX, maxPanY, 1.0f); }
-
-    OrviNotePad* pad;
-    float panX = 0, panY = 0, maxPanX = 0, maxPanY = 0;
-    std::vector<std::unique_ptr<Orvi::ObjectStroke>> strokes;
-    int stopped = 0, renders = 0, updates = 0;
-};
+using ViewSide = notepad_test::ViewSide<OrviNotePad::ActionListener, OrviNotePad>;
 
 // A 1920 x 1080 view showing a page as large at zoom 1, with its pad drawing in the ink pen.
 struct PadRig {
