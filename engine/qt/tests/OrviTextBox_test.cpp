@@ -29,6 +29,7 @@
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/ObjectTextBox.h"
 #include "orvi/OrviContextMenu.h"
+#include "orvi/OrviControlTextBox.h"
 #include "orvi/OrviSettingInfo.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
@@ -115,7 +116,10 @@ public:
     int keys = 0;
 };
 
-std::unique_ptr<ObjectTextBox> TbxObject(const std::u16string& text, RectF rect, float size = 20) {
+// Held in the object registry, as a page holds its objects: a control holds what it lists there
+// too, and the last of the holds to go deletes the object.
+kavel_test::HeldObject<ObjectTextBox> TbxObject(const std::u16string& text, RectF rect,
+                                                float size = 20) {
     text_test::RegisterPinnedFonts();
     auto box = std::make_unique<ObjectTextBox>();
     Orvi::String s;
@@ -134,11 +138,11 @@ std::unique_ptr<ObjectTextBox> TbxObject(const std::u16string& text, RectF rect,
     span.type = ObjectTextBox::SPAN_TYPE_FONT_NAME;
     span.value.name = name.get();
     EXPECT_TRUE(box->AppendSpan(&span));
-    return box;
+    return kavel_test::Hold(box.release());
 }
 
 // "a", "b" and "c" on three lines 100 high (300 in all).
-std::unique_ptr<ObjectTextBox> TbxTallLines(RectF rect) {
+kavel_test::HeldObject<ObjectTextBox> TbxTallLines(RectF rect) {
     auto object = TbxObject(u"a\nb\nc", rect);
     ObjectTextBox::TextParagraphInfo p;
     p.type = ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING;
@@ -150,16 +154,52 @@ std::unique_ptr<ObjectTextBox> TbxTallLines(RectF rect) {
     return object;
 }
 
-// A shown canvas with a text box editing the object, as the control sets one up.
+// Set while a test runs through the text-box control: the control makes the box over the object
+// as the canvas view installs it, and the touches reach the box through it.
+bool tbxThroughControl = false;
+
+// The canvas view's side of a text-box control: what the control reports goes on to the
+// listener the box reports to when it is used without a control.
+struct TbxControlHost : Orvi::OrviControlBase::ActionEventListener,
+                        Orvi::OrviControlTextBox::TextBoxActionEventListener {
+    explicit TbxControlHost(TbxListener* to) : listener(to) {}
+    void OnMenuSelected(Orvi::ObjectList*, int) override {}
+    void OnClosed(Orvi::ObjectList*) override {}
+    void OnObjectChanged(Orvi::ObjectList*) override {}
+    void OnVisibleUpdated(Orvi::ObjectList*, bool) override {}
+    void OnRectChanged(const RectF*, const Orvi::ObjectBase*) override {}
+    void OnRotationChanged(float, const Orvi::ObjectBase*) override {}
+    void OnRequestCoordinateInfo(ControlCoordinateInfo* info) override {
+        listener->OnRequestCoordinateInfo(info);
+    }
+    Orvi::Bitmap* OnRequestViewCapture() override { return nullptr; }
+    void OnRequestScroll(float dx, float dy) override { listener->OnRequestScroll(dx, dy); }
+    void OnTextSettingChanged(Orvi::OrviSettingTextInfo* info) override {
+        listener->OnSettingTextInfoChanged(info);
+    }
+    void OnTextSelectionChanged(int start, int end) override {
+        listener->OnSelectionChanged(start, end);
+    }
+    void OnMoreButtonPressed(ObjectTextBox* object) override { listener->OnMoreButtonDown(object); }
+    void OnTextFocusChanged(bool focused) override { listener->OnFocusChanged(focused); }
+    TbxListener* listener;
+};
+
+// A shown canvas with a text box editing the object, as the control sets one up (or through the
+// control itself while tbxThroughControl is set).
 struct TbxScene {
     explicit TbxScene(ObjectTextBox* object) {
         canvas.resize(640, 480);
         canvas.show();
         listener.info.frame = RectF{0, 0, 640, 480};
-        box = new OrviTextBox(&canvas, 1000, 1000);
+        if (tbxThroughControl) {
+            Install(object);
+        } else {
+            box = new OrviTextBox(&canvas, 1000, 1000);
+            box->setObjectText(object);
+            box->setTextBoxListener(&listener);
+        }
         canvas.box = box;
-        box->setObjectText(object);
-        box->setTextBoxListener(&listener);
         // Key events sent with modifiers leave them as the application's state (a touch down
         // reads Shift from it): every test starts with none held.
         QTest::keyRelease(box, Qt::Key_Shift, Qt::NoModifier);
@@ -167,12 +207,45 @@ struct TbxScene {
     }
     ~TbxScene() {
         canvas.box = nullptr;
+        if (control) {
+            control->Close();
+            control.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return;
+        }
         box->close();
         delete box;
+    }
+    // The control's box, attached and then made editable as the program does.
+    void Install(ObjectTextBox* object) {
+        note = std::make_unique<kavel_test::ScratchNote>(1, 1000, 1000);
+        control = std::make_unique<Orvi::OrviControlTextBox>(note->page);
+        EXPECT_TRUE(control->Construct());
+        control->SetControlObject(object);
+        control->SetPageDoc(note->page);
+        control->SetListener(&host);
+        control->SetParentWnd(&canvas);
+        control->SetMaxMinResizeRect(1000, 1000);
+        control->UpdateRectList();
+        control->SetActionListener(&host);
+        // The attach fits the box to its text; the box keeps the size the test gave it, as it
+        // does without the control, and is fitted as before afterwards.
+        const ObjectTextBox::AutoFitOption fitting = object->GetAutoFitOption();
+        EXPECT_TRUE(object->SetAutoFitOption(ObjectTextBox::AUTO_FIT_NONE));
+        control->OnAttachedToWindow();
+        control->SetEditable(true);
+        EXPECT_TRUE(object->SetAutoFitOption(fitting));
+        box = control->GetTextBox();
+        EXPECT_NE(box, nullptr);
+        // The caret the attach placed is no selection of the test's.
+        listener.selections.clear();
     }
     TbxCanvas canvas;
     TbxListener listener;
     OrviTextBox* box = nullptr;
+    TbxControlHost host{&listener};
+    std::unique_ptr<kavel_test::ScratchNote> note;
+    std::unique_ptr<Orvi::OrviControlTextBox> control;
 };
 
 TEST(OrviTextBoxWindow, KeysSentToTheTopLevelWindowReachTheFocusedBox) {
@@ -449,7 +522,7 @@ struct TbxEditing {
         const QVariant cursor = scene.box->inputMethodQuery(Qt::ImCursorPosition);
         return {anchor.toInt(), cursor.toInt()};
     }
-    std::unique_ptr<ObjectTextBox> object;
+    kavel_test::HeldObject<ObjectTextBox> object;
     TbxScene scene;
 };
 
@@ -742,17 +815,19 @@ constexpr int kUp = 1;
 constexpr int kMove = 2;
 constexpr int kCancel = 3;
 
-// Stands in for the text-box control: hands the box its pointer events as motion events in view
-// pixels, with times that advance as a finger's do.
+// Hands the box its pointer events as motion events in view pixels, with times that advance as a
+// finger's do: through the box's control when the scene has one, else as the control would.
 struct TbxTouch {
+    explicit TbxTouch(TbxScene& scene) : box(scene.box), control(scene.control.get()) {}
     OrviTextBox* box;
+    Orvi::OrviControlTextBox* control;
     int64_t time = 100000;
     // Lets time pass, so that the next tap makes no double tap with the last.
     void Time(int64_t gap) { time += gap; }
     bool Send(int action, QPointF at, int64_t after = 20) {
         time += after;
         auto event = kavel_test::TimedEvent(action, float(at.x()), float(at.y()), time, 1.0f);
-        return box->onTouchEvent(event.get());
+        return control ? control->OnTouchEvent(event.get()) : box->onTouchEvent(event.get());
     }
     void Tap(QPointF at) {
         Send(kDown, at);
@@ -837,7 +912,19 @@ int TbxInkWidth(const QImage& image, int top, int bottom) {
     return first < 0 ? 0 : last - first + 1;
 }
 
-TEST(OrviTextBoxTouch, DragsMoveTheSelectionAsTheTableSays) {
+// The touch cases run twice: handed to the box directly, and through the text-box control, which
+// hands the box every event while it edits.
+class OrviTextBoxTouch : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { tbxThroughControl = GetParam(); }
+    void TearDown() override { tbxThroughControl = false; }
+};
+INSTANTIATE_TEST_SUITE_P(, OrviTextBoxTouch, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ThroughTheControl" : "ToTheBox";
+                         });
+
+TEST_P(OrviTextBoxTouch, DragsMoveTheSelectionAsTheTableSays) {
     const std::u16string fifty = TbxCycle(u"ijl", 50);
     const struct {
         const char* name;
@@ -872,7 +959,7 @@ TEST(OrviTextBoxTouch, DragsMoveTheSelectionAsTheTableSays) {
         const QPointF from = TbxCell(box, c.from);
         const QPointF to = c.to < 0 ? QPointF(400, 150) : TbxBefore(box, c.to);
         box->setSelection(c.selStart, c.selEnd, false);
-        TbxTouch touch{box};
+        TbxTouch touch(e.scene);
         EXPECT_TRUE(touch.Send(kDown, from)) << c.name;
         EXPECT_TRUE(box->IsMoveText()) << c.name;
         touch.Send(kMove, from);
@@ -892,14 +979,14 @@ TEST(OrviTextBoxTouch, DragsMoveTheSelectionAsTheTableSays) {
     }
 }
 
-TEST(OrviTextBoxTouch, AnUpOnTheDownsColumnIsADrop) {
+TEST_P(OrviTextBoxTouch, AnUpOnTheDownsColumnIsADrop) {
     // Released straight below where it was pressed: the text moves to the second line.
     TbxEditing e(u"one two\nthree four", 0);
     OrviTextBox* box = e.scene.box;
     const QPointF from = TbxCell(box, 5);
     const QPointF below(from.x(), TbxCell(box, 10).y());
     box->setSelection(4, 7, false);
-    TbxTouch touch{box};
+    TbxTouch touch(e.scene);
     touch.Drag(from, below);
     const std::u16string text = e.Text();
     EXPECT_NE(text, u"one two\nthree four");
@@ -910,13 +997,13 @@ TEST(OrviTextBoxTouch, AnUpOnTheDownsColumnIsADrop) {
     EXPECT_EQ(text.substr(size_t(std::min(selection.first, selection.second)), 3), u"two");
 }
 
-TEST(OrviTextBoxTouch, ThePreviewShowsTheTwentyCharactersThatMove) {
+TEST_P(OrviTextBoxTouch, ThePreviewShowsTheTwentyCharactersThatMove) {
     const std::u16string fifty = TbxCycle(u"ijl", 50);
     TbxEditing e(fifty + u" tail", 0);
     OrviTextBox* box = e.scene.box;
     const QPointF from = TbxCell(box, 5);
     box->setSelection(0, 50, false);
-    TbxTouch touch{box};
+    TbxTouch touch(e.scene);
     touch.Press(from, QPointF(300, 170));
     QImage image(640, 480, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
@@ -943,12 +1030,12 @@ TEST(OrviTextBoxTouch, ThePreviewShowsTheTwentyCharactersThatMove) {
     EXPECT_EQ(TbxInkWidth(image, 140, 180), 0);
 }
 
-TEST(OrviTextBoxTouch, TapsOnTheSelectionAndShiftPlaceOrExtend) {
+TEST_P(OrviTextBoxTouch, TapsOnTheSelectionAndShiftPlaceOrExtend) {
     TbxEditing e(u"one two three", 0);
     OrviTextBox* box = e.scene.box;
     const QPointF five = TbxBefore(box, 5);
     const QPointF nine = TbxBefore(box, 9);
-    TbxTouch touch{box};
+    TbxTouch touch(e.scene);
 
     // Pressed on the selection and released on the spot: the caret goes there, nothing moves.
     box->setSelection(4, 7, false);
@@ -975,18 +1062,20 @@ TEST(OrviTextBoxTouch, TapsOnTheSelectionAndShiftPlaceOrExtend) {
     EXPECT_EQ(e.Text(), u"one two three");
 }
 
-TEST(OrviTextBoxTouch, TouchesFromOutsideOrWithoutInputAreSwallowedWhole) {
+TEST_P(OrviTextBoxTouch, TouchesFromOutsideOrWithoutInputAreSwallowedWhole) {
     TbxEditing e(u"one two three", 2);
     OrviTextBox* box = e.scene.box;
     const QPointF word = TbxCell(box, 6) + QPointF(1.5, 0);  // the right of a word's last letter
     box->setSelection(2, false);
     auto& selections = e.scene.listener.selections;
-    TbxTouch touch{box};
+    TbxTouch touch(e.scene);
 
     // From outside the box: every event is consumed, a double tap selects nothing.
     const QPointF outside(300, 300);
     selections.clear();
-    for (int action : {kDown, kMove, kUp, kDown}) EXPECT_TRUE(touch.Send(action, outside));
+    // (The control answers a down outside its frame with false.)
+    for (int action : {kDown, kMove, kUp, kDown})
+        EXPECT_EQ(touch.Send(action, outside), action != kDown || !GetParam());
     EXPECT_TRUE(touch.Send(kMove, word));
     EXPECT_TRUE(touch.Send(kUp, word));
     EXPECT_TRUE(selections.empty());
@@ -1008,10 +1097,10 @@ TEST(OrviTextBoxTouch, TouchesFromOutsideOrWithoutInputAreSwallowedWhole) {
     EXPECT_EQ(e.Selection(), (std::pair{2, 2}));
 }
 
-TEST(OrviTextBoxTouch, DoubleTapsSelectWordsOrPlaceTheCaret) {
+TEST_P(OrviTextBoxTouch, DoubleTapsSelectWordsOrPlaceTheCaret) {
     {
         TbxEditing e(u"", -1);
-        TbxTouch touch{e.scene.box};
+        TbxTouch touch(e.scene);
         touch.DoubleTap(QPointF(300, 100));
         ASSERT_FALSE(e.scene.listener.selections.empty());
         EXPECT_EQ(e.scene.listener.selections.back(), (std::pair{0, 0}));
@@ -1036,7 +1125,7 @@ TEST(OrviTextBoxTouch, DoubleTapsSelectWordsOrPlaceTheCaret) {
         const QPointF at = TbxCell(e.scene.box, c.character) + QPointF(c.rightHalf ? 1.5 : -1.5, 0);
         e.scene.box->setSelection(0, false);
         e.scene.listener.selections.clear();
-        TbxTouch touch{e.scene.box};
+        TbxTouch touch(e.scene);
         touch.DoubleTap(at);
         EXPECT_EQ(e.Selection(), c.selection) << c.name;
         if (c.reported) {
@@ -1054,13 +1143,13 @@ TEST(OrviTextBoxTouch, DoubleTapsSelectWordsOrPlaceTheCaret) {
     EXPECT_FALSE(e.scene.box->OnSingleTapUp(up.get()));
     EXPECT_TRUE(e.scene.box->OnDoubleTap(up.get()));
     EXPECT_EQ(e.Selection(), (std::pair{0, 0}));
-    TbxTouch touch{e.scene.box};
+    TbxTouch touch(e.scene);
     touch.DoubleTap(at);
     const auto selection = e.Selection();
     EXPECT_EQ(selection.first, selection.second);
 }
 
-TEST(OrviTextBoxTouch, CueButtonsAnswerWhileTextIsHiddenOnTheirSide) {
+TEST_P(OrviTextBoxTouch, CueButtonsAnswerWhileTextIsHiddenOnTheirSide) {
     // Three lines 100 high in a box 100 high at (20, 20).
     auto object = TbxTallLines({20, 20, 220, 120});
     ASSERT_TRUE(
@@ -1099,12 +1188,12 @@ TEST(OrviTextBoxTouch, CueButtonsAnswerWhileTextIsHiddenOnTheirSide) {
     EXPECT_EQ(taps(QPointF(turned.x, turned.y)), 1);
     EXPECT_EQ(taps(bottomRight), 0);
     // Through the detector: a tap on the cue reports it.
-    TbxTouch touch{scene.box};
+    TbxTouch touch(scene);
     touch.Tap(QPointF(turned.x, turned.y));
     EXPECT_EQ(scene.listener.moreButtons, 4);
 }
 
-TEST(OrviTextBoxTouch, AMoveInANearlyFullBoxKeepsEveryUnitAndUndoesInOneStep) {
+TEST_P(OrviTextBoxTouch, AMoveInANearlyFullBoxKeepsEveryUnitAndUndoesInOneStep) {
     kavel_test::ScratchNote note(1, 1000, 1000);
     ASSERT_NE(note.page, nullptr);
     // 4,995 units: a first line of 20 letters, a short second line, and the rest.
@@ -1112,7 +1201,7 @@ TEST(OrviTextBoxTouch, AMoveInANearlyFullBoxKeepsEveryUnitAndUndoesInOneStep) {
     std::u16string text = first + u"\nshort\n";
     text += TbxCycle(u"xyz ", 4995 - int(text.size()));
     ASSERT_EQ(text.size(), 4995u);
-    auto object = kavel_test::Hold(TbxObject(text, {20, 20, 600, 400}).release());
+    auto object = TbxObject(text, {20, 20, 600, 400});
     auto bold = TbxBold(2, 6);
     ASSERT_TRUE(object->AppendSpan(&bold));
     ASSERT_TRUE(note.page->AppendObject(object.get()));
@@ -1129,7 +1218,7 @@ TEST(OrviTextBoxTouch, AMoveInANearlyFullBoxKeepsEveryUnitAndUndoesInOneStep) {
     const QPointF from = TbxCell(scene.box, 5);
     const QPointF to = TbxBefore(scene.box, 23);  // inside "short"
     scene.box->setSelection(0, 20, false);
-    TbxTouch touch{scene.box};
+    TbxTouch touch(scene);
     touch.Drag(from, to);
 
     std::u16string moved = text.substr(20, 3) + first + text.substr(23);
@@ -1153,12 +1242,12 @@ TEST(OrviTextBoxTouch, AMoveInANearlyFullBoxKeepsEveryUnitAndUndoesInOneStep) {
     scene.box->setPageDoc(nullptr);
 }
 
-TEST(OrviTextBoxTouch, AFingerHeldOnTheBoxRunsNoTypingHandling) {
+TEST_P(OrviTextBoxTouch, AFingerHeldOnTheBoxRunsNoTypingHandling) {
     TbxEditing e(u"one two three", 0);
     const QPointF at = TbxCell(e.scene.box, 5);
     e.scene.box->setSelection(0, false);
     QTest::qWait(50);  // anything pending from the set-up has run
-    TbxTouch touch{e.scene.box};
+    TbxTouch touch(e.scene);
     touch.Send(kDown, at);
     const int settings = e.scene.listener.settings;
     const int layouts = Orvi::TextBoxLayout::LayoutCount();
@@ -1173,7 +1262,7 @@ TEST(OrviTextBoxDrawing, TheDragPreviewMatchesItsPicture) {
     TbxEditing e(u"one two three", 0, {20, 20, 300, 200});
     const QPointF from = TbxCell(e.scene.box, 5);
     e.scene.box->setSelection(4, 7, false);
-    TbxTouch touch{e.scene.box};
+    TbxTouch touch(e.scene);
     touch.Press(from, QPointF(200, 150));
     kavel_test::ExpectGolden(kavel_test::kGoldenDir, "libOrviengine_qt", "TextBoxDragPreview",
                              TbxPicture(TbxPaint(e, false)));
@@ -1192,7 +1281,7 @@ bool TbxLoneSurrogate(const std::u16string& text) {
     return false;
 }
 
-TEST(OrviTextBoxTouch, SeededStreamsOfTouchesKeysAndCompositionsKeepTheText) {
+TEST(OrviTextBoxTouchStreams, SeededStreamsOfTouchesKeysAndCompositionsKeepTheText) {
     const QPointF points[] = {
         {30, 30},
         {120, 30},
@@ -1211,7 +1300,7 @@ TEST(OrviTextBoxTouch, SeededStreamsOfTouchesKeysAndCompositionsKeepTheText) {
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         TbxEditing e(u"ab \U0001F600 e\u0301 cd\nef gh", 3);
         OrviTextBox* box = e.scene.box;
-        TbxTouch touch{box};
+        TbxTouch touch(e.scene);
         uint32_t state = seed * 2654435761u;
         auto next = [&](uint32_t n) {
             state = state * 1103515245u + 12345u;
