@@ -519,6 +519,7 @@ TEST(OrviControlTextBox, SeededTouchesInEveryStateKeepEveryUnit) {
     const int sources[] = {MotionEvent::SOURCE_TOUCHSCREEN, MotionEvent::SOURCE_MOUSE,
                            MotionEvent::SOURCE_ORVI};
     const std::u16string text = u"ab \U0001F600 e\u0301 cd\nef";
+    int closes = 0, editing = 0, erasing = 0;
     for (uint32_t seed = 1; seed <= 8; ++seed) {
         CtlScene scene(text);
         uint32_t state = seed * 2654435761u;
@@ -526,7 +527,10 @@ TEST(OrviControlTextBox, SeededTouchesInEveryStateKeepEveryUnit) {
             state = state * 1103515245u + 12345u;
             return (state >> 8) % n;
         };
-        for (int step = 0; step < 250 && scene.control; ++step) {
+        // A closed control still hears calls and touches for a while, then the view installs a
+        // new one over the same box.
+        int closedSteps = 0;
+        for (int step = 0; step < 400; ++step) {
             const auto& at = points[next(std::size(points))];
             switch (next(12)) {
                 case 0:
@@ -541,7 +545,7 @@ TEST(OrviControlTextBox, SeededTouchesInEveryStateKeepEveryUnit) {
                 }
                 case 2: {
                     const int p = int(next(40)) - 10;
-                    scene.control->SetSelection(p, p);
+                    scene.control->SetSelection(p, next(2) ? p : int(next(40)) - 10);
                     break;
                 }
                 case 3:
@@ -553,21 +557,38 @@ TEST(OrviControlTextBox, SeededTouchesInEveryStateKeepEveryUnit) {
                 case 5:
                     if (next(10) == 0) scene.control->Close();
                     break;
-                default:
-                    scene.Touch(int(next(4)), at[0], at[1], sources[next(3)]);
+                default: {
+                    // Down, up, move, cancel, and now and then a second finger down or up.
+                    static const int actions[] = {kDown, kUp, kMove, 3, kDown, kUp, kMove, 5, 6};
+                    scene.Touch(actions[next(std::size(actions))], at[0], at[1], sources[next(3)]);
                     break;
+                }
             }
-            if (scene.host.closes > 0 || scene.control->IsClosed()) {
+            if (scene.control->IsClosed() && ++closedSteps > 15) {
                 scene.control.reset();
                 CtlFlushDeletes();
+                ASSERT_TRUE(scene.host.findChildren<OrviTextBox*>().isEmpty())
+                    << seed << ":" << step;
+                scene.control = std::make_unique<OrviControlTextBox>(scene.note.page);
+                ASSERT_TRUE(scene.control->Construct());
+                scene.control->SetControlObject(scene.object.get());
+                scene.Install(next(2) == 0);
+                closedSteps = 0;
             }
             // No key is sent: the units stay (a drag may move some, never lose or add one).
             std::u16string now = scene.Text(), before = text;
             std::sort(now.begin(), now.end());
             std::sort(before.begin(), before.end());
             ASSERT_EQ(now, before) << seed << ":" << step;
+            editing += scene.control->IsEditable();
+            erasing += scene.control->IsTextEraserEnabled();
         }
+        closes += scene.host.closes;
     }
+    // The streams went through every state.
+    EXPECT_GT(closes, 8);
+    EXPECT_GT(editing, 100);
+    EXPECT_GT(erasing, 100);
 }
 
 void CtlActivate(QWidget* window) {
