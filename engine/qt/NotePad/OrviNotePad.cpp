@@ -9,12 +9,15 @@
 #include <new>
 
 #include "orvi/CGdiPlusBitmapResource.h"
+#include "orvi/Log.h"
 #include "orvi/OrviNotePadDrawing.h"
 #include "orvi/OrviNotePadDrawingWnd.h"
 
 namespace Orvi {
 namespace {
 
+constexpr const char* kLogPrefix = "[OrviSdkMFC] ";
+constexpr int kLogVerbosity = 2;
 constexpr QRgb kDimColour = 0x33000000u;
 constexpr QRgb kBoxColour = 0xFF0B8BD6u;
 // "zoompad_bg", "zoompad_handle_bottom", "zoompad_selected_handle_normal" and
@@ -22,6 +25,11 @@ constexpr QRgb kBoxColour = 0xFF0B8BD6u;
 constexpr unsigned kPadImages[4] = {5140, 5141, 5142, 5143};
 constexpr int kHandleNormal = 2;
 constexpr int kHandlePress = 3;
+
+// The operations the pad logs by their qualified name.
+void LogCall(const char* name) {
+    ORVI_LOG(kLogVerbosity, kLogPrefix, "Orvi::OrviNotePad::%s", name);
+}
 
 int Floor(float v) {
     return std::isfinite(v) ? static_cast<int>(std::floor(std::clamp(v, -16777216.0f, 16777216.0f)))
@@ -96,7 +104,11 @@ public:
 
     // The pad's windows.
     void CreatePadWindows(const RectF& pad) override {
-        if (!m_view) return;
+        if (!m_view) {
+            ORVI_LOG(kLogVerbosity, kLogPrefix, "%s : m_pParentWnd is NULL!!",
+                     "Orvi::Orvi_NotePadImpl::Initialize");
+            return;
+        }
         const QRect at = ScreenRect(pad);
         m_frame.Create(m_view->window(),
                        Rect{at.left(), at.top(), at.left() + at.width(), at.top() + at.height()});
@@ -173,12 +185,14 @@ void OrviNotePad::Close() {
 }
 
 void OrviNotePad::Start(int pageWidth, int pageHeight) {
+    LogCall("Start");
     if (!m_impl || m_impl->Controller().IsEnabled()) return;
     m_impl->LoadImages();
     m_impl->Controller().Start(pageWidth, pageHeight);
 }
 
 void OrviNotePad::Stop() {
+    LogCall("Stop");
     if (!m_impl || !m_impl->Controller().IsEnabled()) return;
     m_impl->Controller().Stop();
     m_impl->ReleaseImages();
@@ -205,14 +219,17 @@ void OrviNotePad::SetPadPosition(float x, float y) {
 }
 
 void OrviNotePad::SetPanAndZoom(float panX, float panY, float maxPanX, float maxPanY, float zoom) {
+    LogCall("SetPanAndZoom");
     if (m_impl) m_impl->Controller().SetPanAndZoom(panX, panY, maxPanX, maxPanY, zoom);
 }
 
 void OrviNotePad::SetScreenSize(int width, int height) {
+    LogCall("SetScreenSize");
     if (m_impl) m_impl->Controller().SetScreenSize(width, height);
 }
 
 void OrviNotePad::SetScreenStart(int x, int y) {
+    LogCall("SetScreenStart");
     if (m_impl) m_impl->Controller().SetScreenStart(x, y);
 }
 
@@ -221,18 +238,22 @@ void OrviNotePad::SetLayer(List* layerBitmaps) {
 }
 
 void OrviNotePad::SetToolTypeAction(int toolType, int action) {
+    LogCall("SetToolTypeAction");
     if (m_impl) m_impl->Controller().SetToolTypeAction(toolType, action);
 }
 
 void OrviNotePad::SetPenSettingInfo(OrviSettingPenInfo* info) {
+    LogCall("SetPenSettingInfo");
     if (m_impl) m_impl->Controller().SetPenSettingInfo(info);
 }
 
 void OrviNotePad::SetEraserSettingInfo(OrviSettingEraserInfo* info) {
+    LogCall("SetEraserSettingInfo");
     if (m_impl) m_impl->Controller().SetEraserSettingInfo(info);
 }
 
 void OrviNotePad::SetRemoverSettingInfo(OrviSettingRemoverInfo* info) {
+    LogCall("SetRemoverSettingInfo");
     if (m_impl) m_impl->Controller().SetRemoverSettingInfo(info);
 }
 
@@ -273,19 +294,33 @@ void OrviNotePad::ClampBox() {
 }
 
 void OrviNotePad::UpdatePad() {
+    LogCall("UpdatePad");
     if (m_impl) m_impl->Controller().UpdatePad();
 }
 
 void OrviNotePad::UpdateFrameBuffer() {
+    LogCall("UpdateFrameBuffer");
     if (m_impl) m_impl->Controller().UpdateFrameBuffer();
 }
 
 void OrviNotePad::GetStrokeBoxRectF(RectF* out) {
-    if (m_impl && out) *out = m_impl->Controller().Layout().StrokeBoxRectF();
+    if (!m_impl) return;
+    if (!out) {
+        ORVI_LOG(kLogVerbosity, kLogPrefix, "%s :: rect is null",
+                 "Orvi::Orvi_NotePadImpl::GetStrokeBoxRectF");
+        return;
+    }
+    *out = m_impl->Controller().Layout().StrokeBoxRectF();
 }
 
 void OrviNotePad::GetPadRectF(RectF* out) {
-    if (m_impl && out) *out = m_impl->Controller().Layout().PadRect();
+    if (!m_impl) return;
+    if (!out) {
+        ORVI_LOG(kLogVerbosity, kLogPrefix, "%s :: rect is null",
+                 "Orvi::Orvi_NotePadImpl::GetPadRectF");
+        return;
+    }
+    *out = m_impl->Controller().Layout().PadRect();
 }
 
 bool OrviNotePad::IsStroking() {

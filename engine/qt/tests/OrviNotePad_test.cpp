@@ -13,6 +13,7 @@
 #include "NotePadViewSide.h"
 #include "SettingWindowsSupport.h"
 #include "kavel_test/Golden.h"
+#include "kavel_test/LogCapture.h"
 #include "orvi/MotionEvent.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/OrviNotePadDrawing.h"
@@ -175,6 +176,32 @@ TEST(OrviNotePad, TheDimmedViewWithTheBoxAndItsHandleMatchesItsPicture) {
     rig.pad.OnDraw(&again);
     again.end();
     EXPECT_EQ(after.pixel(10, 10), qRgb(255, 255, 255));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OrviNotePad, LogsItsCallsAndWhatItCannotDo) {
+    kavel_test::LogCapture log(2);
+    {
+        PadRig rig;
+        rig.pad.Start(1920, 1080);
+        rig.pad.GetPadRectF(nullptr);
+        rig.pad.GetStrokeBoxRectF(nullptr);
+        rig.pad.Stop();
+    }
+    EXPECT_TRUE(log.Has("[OrviSdkMFC] Orvi::OrviNotePad::Start"));
+    EXPECT_TRUE(log.Has("[OrviSdkMFC] Orvi::OrviNotePad::Stop"));
+    EXPECT_TRUE(log.Has("[OrviSdkMFC] Orvi::OrviNotePad::SetPanAndZoom"));
+    EXPECT_TRUE(log.Has("Orvi::Orvi_NotePadImpl::GetPadRectF :: rect is null"));
+    EXPECT_TRUE(log.Has("Orvi::Orvi_NotePadImpl::GetStrokeBoxRectF :: rect is null"));
+    // A pad without a view window makes no windows.
+    OrviNotePad lonely(nullptr, 1.0f);
+    lonely.SetScreenSize(800, 600);
+    lonely.Start(800, 600);
+    EXPECT_TRUE(log.Has("Orvi::Orvi_NotePadImpl::Initialize : m_pParentWnd is NULL!!"));
+    EXPECT_FALSE(lonely.Frame()->isVisible());
 }
 
 }  // namespace

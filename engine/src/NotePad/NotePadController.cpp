@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "orvi/Bitmap.h"
+#include "orvi/Log.h"
 #include "orvi/MotionEvent.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/OrviSettingInfo.h"
@@ -240,7 +241,12 @@ void NotePadController::NotifyUpdate() {
 
 void NotePadController::RenderPad() {
     Bitmap* frame = m_drawing->GetBitmap();
-    if (!m_listener || !frame) return;
+    if (!m_listener) return;
+    if (!frame) {
+        ORVI_LOG(2, "[OrviSdkMFC] ", "%s :: updatePad bitmap is null",
+                 "Orvi::Orvi_NotePadImpl::UpdatePad");
+        return;
+    }
     const RectF box = m_layout.StrokeBoxRectF();
     RectF onScreen{box.left - m_layout.ScreenStartX(), box.top - m_layout.ScreenStartY(),
                    box.right - m_layout.ScreenStartX(), box.bottom - m_layout.ScreenStartY()};
