@@ -50,19 +50,11 @@ struct CountedTextBoxes {
 };
 
 Orvi::ObjectStroke* ControlStroke(PageDoc* page, float x, float y) {
-    auto* stroke = new Orvi::ObjectStroke;
-    EXPECT_TRUE(stroke->Construct());
-    for (int i = 0; i < 6; ++i) stroke->AddPoint({x + 6.0f * i, y + 3.0f * i}, 1, i);
-    EXPECT_TRUE(page->AppendObject(stroke));
-    return stroke;
+    return engine_test::AppendStroke(page, x, y, 6, 3);
 }
 
 Orvi::ObjectTextBox* ControlTextBox(PageDoc* page, Orvi::RectF rect) {
-    auto* box = new Orvi::ObjectTextBox;
-    EXPECT_TRUE(box->Construct(kavel_test::Str("words").get()));
-    EXPECT_TRUE(box->SetRect(rect, false));
-    EXPECT_TRUE(page->AppendObject(box));
-    return box;
+    return engine_test::AppendTextBox(page, rect);
 }
 
 // A list of the given objects, as the canvas hands a selection over.
@@ -540,28 +532,60 @@ TEST(OrviViewControlsTest, APickedColourOverAnOpenTextBoxIsItsPixelLaidOverTheCa
     control->SetEditable(true);
     rig.view.SetControl(control);
     QCoreApplication::processEvents();
-    // A point where the box draws, and one where it draws nothing.
-    QPoint ink(-1, -1), clear(-1, -1);
-    for (int y = 0; y < 300 && ink.x() < 0; ++y)
-        for (int x = 0; x < 400 && ink.x() < 0; ++x)
-            if (control->GetPixel(x, y) != 0) ink = {x, y};
-    for (int y = 299; y >= 0 && clear.x() < 0; --y)
-        if (control->GetPixel(399, y) == 0) clear = {399, y};
-    ASSERT_GE(ink.x(), 0) << "the box draws nothing";
+    // A point where the box draws opaquely, one where it draws translucently, one where it
+    // draws nothing.
+    QPoint opaque(-1, -1), translucent(-1, -1), clear(-1, -1);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const uint32_t p = uint32_t(control->GetPixel(x, y));
+            if (p >> 24 == 0xFF && opaque.x() < 0) opaque = {x, y};
+            if (p != 0 && p >> 24 != 0xFF && translucent.x() < 0) translucent = {x, y};
+            if (p == 0 && clear.x() < 0 && x > 350) clear = {x, y};
+        }
+    ASSERT_GE(opaque.x(), 0) << "the box draws nothing opaque";
     ASSERT_GE(clear.x(), 0);
-    const uint32_t p = uint32_t(control->GetPixel(ink.x(), ink.y()));
     const uint32_t canvas = 0xFF0000FFu;
-    const float a = float(p >> 24) / 255.0f;
-    auto channel = [&](int shift) {
-        return uint32_t(
-            int(float((p >> shift) & 0xFF) * a + float((canvas >> shift) & 0xFF) * (1 - a)));
-    };
-    const uint32_t blended = 0xFF000000u | channel(16) << 16 | channel(8) << 8 | channel(0);
-    rig.body().onColorPickerChanged(ink.x(), ink.y(), int(canvas));
+    rig.body().onColorPickerChanged(opaque.x(), opaque.y(), int(canvas));
     rig.body().onColorPickerChanged(clear.x(), clear.y(), int(canvas));
     ASSERT_EQ(colours.colours.size(), 2u);
-    EXPECT_EQ(uint32_t(colours.colours[0]), blended);
+    // Over an opaque pixel the box's colour; where it draws nothing the canvas's.
+    EXPECT_EQ(uint32_t(colours.colours[0]), uint32_t(control->GetPixel(opaque.x(), opaque.y())));
     EXPECT_EQ(uint32_t(colours.colours[1]), canvas);
+    if (translucent.x() >= 0) {
+        const uint32_t p = uint32_t(control->GetPixel(translucent.x(), translucent.y()));
+        const float a = float(p >> 24) / 255.0f;
+        auto channel = [&](int shift) {
+            return uint32_t(
+                int(float((p >> shift) & 0xFF) * a + float((canvas >> shift) & 0xFF) * (1 - a)));
+        };
+        rig.body().onColorPickerChanged(translucent.x(), translucent.y(), int(canvas));
+        ASSERT_EQ(colours.colours.size(), 3u);
+        EXPECT_EQ(uint32_t(colours.colours[2]),
+                  0xFF000000u | channel(16) << 16 | channel(8) << 8 | channel(0));
+    }
+}
+
+TEST(OrviViewControlsTest, ALongPressOnTheTextBoxBeingEditedIsNotTheCanvas) {
+    ViewControlRecorder controls;
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    rig.view.SetControlEventListener(&controls);
+    Orvi::ObjectTextBox* object = ControlTextBox(rig.note.page, {20, 20, 300, 120});
+    auto* control = new CountedTextBoxControl(rig.note.page);
+    control->SetControlObject(object);
+    control->SetEditable(true);
+    rig.view.SetControl(control);
+    std::unique_ptr<Orvi::MotionEvent, void (*)(Orvi::MotionEvent*)> press(
+        Orvi::MotionEvent::Obtain(0, 50, 50, 2), Orvi::MotionEvent::Release);
+    rig.body().OnLongPress(press.get());
+    // The canvas would have selected the box again: the owner would have been asked.
+    EXPECT_TRUE(controls.pressTypes.empty());
+    EXPECT_EQ(rig.view.GetControl(), control);
+    // Read-only, the same press is the canvas's.
+    control->SetEditable(false);
+    rig.body().OnLongPress(press.get());
+    EXPECT_EQ(controls.pressTypes, std::vector<int>{2});
+    rig.view.SetControlEventListener(nullptr);
 }
 
 // ---- Random sessions

@@ -58,11 +58,7 @@ QPointingDevice* TouchDevice(InputRig& in);
 
 // A text box over rect on the page.
 Orvi::ObjectTextBox* AddTextBox(PageDoc* page, Orvi::RectF rect) {
-    auto* box = new Orvi::ObjectTextBox;
-    EXPECT_TRUE(box->Construct(kavel_test::Str("note").get()));
-    EXPECT_TRUE(box->SetRect(rect, false));
-    EXPECT_TRUE(page->AppendObject(box));
-    return box;
+    return engine_test::AppendTextBox(page, rect);
 }
 
 // A view on the first page with a recording pre-touch listener, shown.
@@ -371,11 +367,7 @@ public:
 };
 
 Orvi::ObjectStroke* AddStrokeFrom(PageDoc* page, float x, float y) {
-    auto* stroke = new Orvi::ObjectStroke;
-    EXPECT_TRUE(stroke->Construct());
-    for (int i = 0; i < 6; ++i) stroke->AddPoint({x + 2.0f * i, y + 2.0f * i}, 1, i);
-    EXPECT_TRUE(page->AppendObject(stroke));
-    return stroke;
+    return engine_test::AppendStroke(page, x, y, 2, 2);
 }
 
 TEST(OrviViewInputTest, ArrowKeysMoveTheSelectionBy20AndLessAtTheEdge) {

@@ -3,20 +3,26 @@
 // What the canvas view's input and control tests record: listeners that note what reaches them,
 // and the engine's text-box control counted.
 
+#include <gtest/gtest.h>
+
 #include <QWidget>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "OrviView/ViewTextBoxControl.h"
+#include "kavel_test/Text.h"
 #include "orvi/List.h"
 #include "orvi/MotionEvent.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectList.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/ObjectTextBox.h"
 #include "orvi/OrviContextMenu.h"
 #include "orvi/OrviControlBase.h"
 #include "orvi/OrviControlTextBox.h"
 #include "orvi/OrviViewListener.h"
+#include "orvi/PageDoc.h"
 #include "orvi/String.h"
 
 namespace engine_test {
@@ -111,6 +117,24 @@ struct ViewTextRecorder : Orvi::OrviTextChangeEventListener {
     void onMoreButtonDown(int) override {}
     void onFocusChanged(bool) override {}
 };
+
+// A text box over rect, appended to the page.
+inline Orvi::ObjectTextBox* AppendTextBox(Orvi::PageDoc* page, Orvi::RectF rect) {
+    auto* box = new Orvi::ObjectTextBox;
+    EXPECT_TRUE(box->Construct(kavel_test::Str("words").get()));
+    EXPECT_TRUE(box->SetRect(rect, false));
+    EXPECT_TRUE(page->AppendObject(box));
+    return box;
+}
+
+// A stroke of six points from (x, y), each step (dx, dy), appended to the page.
+inline Orvi::ObjectStroke* AppendStroke(Orvi::PageDoc* page, float x, float y, float dx, float dy) {
+    auto* stroke = new Orvi::ObjectStroke;
+    EXPECT_TRUE(stroke->Construct());
+    for (int i = 0; i < 6; ++i) stroke->AddPoint({x + dx * i, y + dy * i}, 1, i);
+    EXPECT_TRUE(page->AppendObject(stroke));
+    return stroke;
+}
 
 // The engine's text-box control, counted: the view makes and deletes it.
 class CountedTextBoxControl : public Orvi::OrviControlTextBox {
