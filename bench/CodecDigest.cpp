@@ -230,9 +230,14 @@ int main(int argc, char** argv) {
         for (int qp : {0, 24})
             for (int workers : {1, 4}) {
                 try {
-                    for (const Bytes& u :
-                         encode(page, Case{qp, 3, tovric::TOVRIC_CS_BGRA, workers, 1}))
-                        pages.add(u);
+                    const std::vector<Bytes> units =
+                        encode(page, Case{qp, 3, tovric::TOVRIC_CS_BGRA, workers, 1});
+                    for (const Bytes& u : units) pages.add(u);
+                    const std::vector<Bytes> back = decode(units, 1080, 1920);
+                    if (qp == 0 && !same_picture(page[0], back[0])) {
+                        std::printf("lossless differs: %s page\n", screen_corpus::name(k));
+                        ++failures;
+                    }
                 } catch (const std::exception& e) {
                     std::printf("%s: %s page\n", e.what(), screen_corpus::name(k));
                     ++failures;

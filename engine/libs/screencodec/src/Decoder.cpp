@@ -207,8 +207,10 @@ int dec_decode_slices_single(TovricDecoder* dec, TovricDecSlice* sl) {
     return dec_decode_slice(dec, sl);
 }
 
-// Slice data that pays for one more worker of a multi-worker decode.
+// Slice data that pays for one more worker of a multi-worker decode, and macroblocks that do
+// whatever their data (a light page's copies and flat fills are most of its reading).
 constexpr int64_t kSliceBytesPerWorker = 64 * 1024;
+constexpr int64_t kMacroblocksPerWorker = 4000;
 
 struct alignas(kCacheLine) MtJob {
     TovricDecoder* dec;
@@ -275,13 +277,16 @@ int dec_decode_slices_mt(TovricDecoder* dec, TovricDecSlice*) {
     const int found = dec->mt_found;
     std::atomic<int> next{0};
     MtJob jobs[TOVRIC_MAX_WORKERS];
-    // A worker for each kSliceBytesPerWorker of slice data beyond the first: slices of little
-    // data (a page of copies and flat colour) decode in less time than handing them over and
-    // waiting for a worker that a loaded machine holds back would take.
+    // A worker for each kSliceBytesPerWorker of slice data beyond the first, or for each
+    // kMacroblocksPerWorker of the slices' macroblocks: slices of little data and area decode
+    // in less time than handing them over and waiting for a worker that a loaded machine holds
+    // back would take.
     const int64_t bytes = found ? dec->slice_ends[dec->slice_counter + found - 1] -
                                       dec->slice_starts[dec->slice_counter]
                                 : 0;
-    const int64_t wanted = 1 + bytes / kSliceBytesPerWorker;
+    const int64_t mbs = int64_t{dec->mb_cols} * dec->hdr.slice_rows * found;
+    const int64_t wanted =
+        std::max<int64_t>(1 + bytes / kSliceBytesPerWorker, mbs / kMacroblocksPerWorker);
     const int workers = std::max(
         1, std::min({dec->worker_count, found, static_cast<int>(std::min<int64_t>(wanted, 8))}));
     for (int w = 0; w < workers; ++w)

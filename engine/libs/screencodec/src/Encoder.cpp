@@ -365,19 +365,28 @@ int64_t detail_pixels(const TovricEncoder* enc) {
 // slice data, what the decoder hands to one more worker.
 constexpr int64_t kDetailPixelsPerSlice = 16384;
 
-// A picture with little detail is cheap to code and to read in one piece: each further slice
+// Macroblocks that pay for a slice of their own whatever their detail: the reader hands a slice
+// to one more worker for as many (a 1080 x 1920 page, 8,160 macroblocks, is two slices at least).
+constexpr int64_t kMacroblocksPerSlice = 4000;
+
+// A picture with little detail is cheap to code and to read in few pieces: each further slice
 // starts without the rows above it (no copies or prediction across), which makes the stream
 // larger and its reading slower, and a reader of a small stream keeps it on one thread anyway.
 // With several workers and a pushed intra picture waiting (the caller pushed before writing the
-// header), the slicing keeps a slice for each kDetailPixelsPerSlice of the picture's detail, at
-// most the default count. Streams with prediction keep the default: a reader refits its
+// header), the slicing keeps a slice for each kDetailPixelsPerSlice of the picture's detail or
+// each kMacroblocksPerSlice of its area, whichever is more, at most the default count. Streams with prediction keep the default: a reader refits its
 // pictures when the slicing changes.
 void fit_slicing_to_detail(TovricEncoder* enc) {
     if (enc->worker_count < 2 || !enc->intra_only || !enc->push_waiting ||
         enc->src_width != enc->width || enc->src_height != enc->height || enc->slice_count < 2)
         return;
     const int64_t wanted = (detail_pixels(enc) + kDetailPixelsPerSlice / 2) / kDetailPixelsPerSlice;
-    const int d = static_cast<int>(std::clamp<int64_t>(wanted, 1, enc->slice_count));
+    // A large page keeps a slice for each kMacroblocksPerSlice however little its detail: its
+    // reading is mostly the copies and flat fills of its macroblocks, which its reader shares
+    // out by slice.
+    const int64_t by_area = int64_t{enc->mb_rows} * enc->mb_cols / kMacroblocksPerSlice;
+    const int d =
+        static_cast<int>(std::clamp<int64_t>(std::max(wanted, by_area), 1, enc->slice_count));
     if (d == enc->slice_count) return;
     enc->slice_rows = (enc->mb_rows + d - 1) / d;
     enc->slice_count = (enc->mb_rows + enc->slice_rows - 1) / enc->slice_rows;

@@ -814,6 +814,76 @@ TEST(EncoderDpcm, RoughResidualBitsCountEveryNonZeroValue) {
     }
 }
 
+// A full light page (1080 x 1920, 8,160 macroblocks) is two slices with 4 workers however
+// little its detail, and a 4-worker reader hands the second to a worker; half the page keeps
+// one slice and its reader hands nothing over. Workers that never begin are taken back, so
+// the calling thread reads both slices and the picture comes back whole.
+TEST(EncoderSlicing, ALargeLightPageIsSlicedForItsArea) {
+    using screen_corpus::Kind;
+    static int handed = 0;
+    TovricThreadOps held{};
+    held.create = [](TovricThreadOps*, int index) -> void* {
+        return reinterpret_cast<void*>(static_cast<intptr_t>(index));
+    };
+    held.run = [](void*, TovricJobFn, void*) {
+        ++handed;
+        return 0;
+    };
+    held.wait = [](void*, int*) { return -1; };
+    held.destroy = [](void*) {};
+    held.revoke = [](void*) { return 1; };
+    held.worker_count = 4;
+    struct {
+        Kind kind;
+        int w, h, slices, handed;
+    } cases[] = {{Kind::kBlank, 1080, 1920, 2, 1},
+                 {Kind::kHighlighter, 1080, 1920, 2, 1},
+                 {Kind::kHighlighter, 540, 960, 1, 0}};
+    for (const auto& c : cases) {
+        const std::string name = std::string(screen_corpus::name(c.kind)) + " " +
+                                 std::to_string(c.w) + "x" + std::to_string(c.h);
+        Image img(c.w, c.h);
+        img.px = screen_corpus::make(c.kind, c.w, c.h, 5).px;
+        TovricImageDesc src{};
+        src.width = c.w;
+        src.height = c.h;
+        src.format = TOVRIC_CS_BGRA;
+        src.row_bytes[0] = c.w * 4;
+        src.origin[0] = img.px.data();
+        Enc enc(c.w, c.h, 0, 4);
+        ASSERT_NE(enc.get(), nullptr);
+        ASSERT_EQ(tovric_enc_push(enc.get(), &src), 0);
+        Bytes stream;
+        ASSERT_GE(enc.header(&stream), 0);
+        Bytes out(static_cast<size_t>(tovric_enc_max_picture_bytes(c.w, c.h, 4)));
+        TovricBufferDesc o{out.data(), static_cast<int32_t>(out.size())};
+        TovricEncStat st{};
+        ASSERT_EQ(tovric_enc_encode_picture(enc.get(), &o, &st), 0);
+        EXPECT_EQ(st.slice_count, c.slices) << name;
+        stream.insert(stream.end(), out.begin(), out.begin() + st.bytes);
+
+        TovricDecParams params{1, &held};
+        int err = 0;
+        std::unique_ptr<TovricDecoder, void (*)(TovricDecoder*)> dec(
+            tovric_dec_create(&params, &err), tovric_dec_delete);
+        ASSERT_NE(dec, nullptr) << err;
+        handed = 0;
+        TovricBufferDesc in{stream.data(), static_cast<int32_t>(stream.size())};
+        TovricDecodeStat ds{};
+        ASSERT_GE(tovric_dec_decode(dec.get(), &in, &ds), 0) << name;
+        ASSERT_GE(ds.picture_number, 0) << name;
+        EXPECT_EQ(handed, c.handed) << name;
+        Image back(c.w, c.h);
+        TovricImageDesc d{};
+        d.format = TOVRIC_CS_BGRA;
+        d.row_bytes[0] = c.w * 4;
+        d.rows[0] = c.h;
+        d.origin[0] = back.px.data();
+        ASSERT_EQ(tovric_dec_pull(dec.get(), &d), 0);
+        EXPECT_TRUE(back.px == img.px) << name;
+    }
+}
+
 TEST(EncoderInstance, CreationValidation) {
     struct {
         int w, h, rc, qp, br, expect;
