@@ -140,6 +140,9 @@ void OrviControlTextBox::OnAttachedToWindow() {
         editor->setPageDoc(mPageDoc);
         editor->setObjectText(object);
         editor->setEraserMode(mTextBoxImpl->mTextEraserEnabled);
+        // The margins come before the first fit (the caret below is placed with fitting): a box
+        // fitted without them grows past them and keeps that size.
+        editor->setMargin(mMarginLeft, mMarginTop, mMarginRight, mMarginBottom);
         // From here the editor reports to the host, which may end the control from a report.
         const std::shared_ptr<bool> alive = AliveToken();
         auto ended = [&] { return !alive || !*alive || GetTextBox() != editor; };
@@ -147,8 +150,6 @@ void OrviControlTextBox::OnAttachedToWindow() {
         if (ended()) return;
         const int position = object->GetCursorPos();
         editor->setSelection(position, position, true);
-        if (ended()) return;
-        editor->setMargin(mMarginLeft, mMarginTop, mMarginRight, mMarginBottom);
         if (ended()) return;
         editor->enableTextInput(mTextBoxImpl->mEditable);
         if (ended()) return;

@@ -796,4 +796,30 @@ TEST(OrviControlTextBox, AHostEndingTheControlFromInsideAReportLeavesNothingBehi
     }
 }
 
+TEST(OrviControlTextBox, MarginsReachTheEditorAsLeftTopRightBottom) {
+    // A line wider than the page: the box may grow to the page's right edge less the right
+    // margin (and 4 pixels), given before the editor is made or to the editor there is.
+    const std::u16string wide(120, u'M');
+    auto widest = [&](bool beforeAttach, int right) {
+        CtlScene scene(wide);
+        scene.control->SetMargin(0, 0, right, 0);
+        if (beforeAttach) scene.Install(false);
+        return scene.control->GetTextBox()->getMaximumWidth();
+    };
+    EXPECT_FLOAT_EQ(widest(true, 0), 800 - 100 - 4);
+    EXPECT_FLOAT_EQ(widest(true, 300), 800 - 100 - 300 - 4);
+    EXPECT_FLOAT_EQ(widest(false, 300), 800 - 100 - 300 - 4);
+
+    // Forty lines in a box that grows downwards stop at the page's bottom less the bottom margin.
+    std::u16string lines;
+    for (int i = 0; i < 40; ++i) lines += u"line\n";
+    for (int bottom : {0, 300}) {
+        CtlScene scene(lines);
+        ASSERT_TRUE(scene.object->SetAutoFitOption(ObjectTextBox::AUTO_FIT_VERTICAL));
+        scene.control->SetMargin(0, 0, 0, bottom);
+        scene.Install(true);
+        EXPECT_FLOAT_EQ(scene.object->GetRect().bottom, float(600 - bottom)) << bottom;
+    }
+}
+
 }  // namespace
