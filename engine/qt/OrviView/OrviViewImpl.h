@@ -221,6 +221,7 @@ public:
     // listeners and the canvas. Always true.
     bool onTouchEvent(MotionEvent* event, int kind);
     bool IsMouseDown() const { return mIsMouseDown; }
+    QPointF mouseDownPoint() const { return mMouseDownPoint; }
     bool IsRightDrag() const { return mIsRightDrag; }
     bool IsTouchDown() const { return mIsTouchDown; }
     const ViewInput::TwoFingerSwipe& swipe() const { return mSwipe; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <cmath>
 #include <limits>
@@ -586,6 +587,48 @@ TEST(OrviViewControlsTest, ALongPressOnTheTextBoxBeingEditedIsNotTheCanvas) {
     rig.body().OnLongPress(press.get());
     EXPECT_EQ(controls.pressTypes, std::vector<int>{2});
     rig.view.SetControlEventListener(nullptr);
+}
+
+TEST(OrviViewControlsTest, PointerEventsTheTextEditorLeavesReachTheViewInItsCoordinates) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    rig.parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.parent));
+    Orvi::ObjectTextBox* object = ControlTextBox(rig.note.page, {60, 40, 300, 140});
+    auto* control = new CountedTextBoxControl(rig.note.page);
+    control->SetControlObject(object);
+    control->SetEditable(true);
+    rig.view.SetControl(control);
+    QWidget* editor = control->GetTextBox();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->parentWidget(), &rig.view);
+    const QPoint inEditor(12, 9);
+    QTest::mousePress(editor, Qt::LeftButton, {}, inEditor);
+    EXPECT_TRUE(rig.body().IsMouseDown());
+    EXPECT_EQ(rig.body().mouseDownPoint(), QPointF(editor->mapTo(&rig.view, inEditor)));
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, inEditor);
+    EXPECT_FALSE(rig.body().IsMouseDown());
+}
+
+TEST(OrviViewControlsTest, TheRemoversMessageIsNotModalAndShownOnceAtATime) {
+    ViewRig rig;
+    rig.body().onShowRemoverMessage();
+    QWidget* first = rig.body().removerMessage();
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->isModal());
+    EXPECT_TRUE(first->isVisible());
+    auto* box = qobject_cast<QMessageBox*>(first);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Unable to erase overlapping or numerous lines while "
+                                          "erase by stroke is off"));
+    rig.body().onShowRemoverMessage();
+    EXPECT_EQ(rig.body().removerMessage(), first);
+    // Closed, the next one is a new message.
+    box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rig.body().removerMessage(), nullptr);
+    rig.body().onShowRemoverMessage();
+    EXPECT_NE(rig.body().removerMessage(), nullptr);
 }
 
 // ---- Random sessions
