@@ -11,6 +11,7 @@
 
 #include "../../tests/VtableSlot.h"
 #include "OrviControlBase/ControlBaseImpl.h"
+#include "QuietControlHost.h"
 #include "kavel_test/AllocationFailure.h"
 #include "orvi/Error.h"
 #include "orvi/String.h"
@@ -38,20 +39,12 @@ public:
 };
 
 // A host that answers the coordinate request with a fixed geometry.
-class GeometryHost : public OrviControlBase::ActionEventListener {
+class GeometryHost : public engine_test::QuietControlHost {
 public:
-    void OnMenuSelected(Orvi::ObjectList*, int) override {}
-    void OnClosed(Orvi::ObjectList*) override {}
-    void OnObjectChanged(Orvi::ObjectList*) override {}
-    void OnVisibleUpdated(Orvi::ObjectList*, bool) override {}
-    void OnRectChanged(const RectF*, const Orvi::ObjectBase*) override {}
-    void OnRotationChanged(float, const Orvi::ObjectBase*) override {}
     void OnRequestCoordinateInfo(OrviControlBase::CoordinateInfo* info) override {
         ++requests;
         *info = answer;
     }
-    Orvi::Bitmap* OnRequestViewCapture() override { return nullptr; }
-    void OnRequestScroll(float, float) override {}
 
     OrviControlBase::CoordinateInfo answer;
     int requests = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "QuietControlHost.h"
 #include "TextTestFonts.h"
 #include "kavel_test/HeldObject.h"
 #include "kavel_test/ScratchNote.h"
@@ -46,7 +47,7 @@ constexpr int kMove = 2;
 // Stands in for the canvas view: the control's parent window and both of its listeners, with
 // a record of what it heard.
 class CtlHost : public QWidget,
-                public OrviControlBase::ActionEventListener,
+                public engine_test::QuietControlHost,
                 public OrviControlTextBox::TextBoxActionEventListener {
 public:
     void OnMenuSelected(Orvi::ObjectList*, int itemId) override { menuChoices.push_back(itemId); }
@@ -64,13 +65,9 @@ public:
     void OnVisibleUpdated(Orvi::ObjectList*, bool visible) override {
         visibility.push_back(visible);
     }
-    void OnRectChanged(const RectF*, const Orvi::ObjectBase*) override {}
-    void OnRotationChanged(float, const Orvi::ObjectBase*) override {}
     void OnRequestCoordinateInfo(OrviControlBase::CoordinateInfo* info) override {
         info->frame = RectF{0, 0, 800, 600};
     }
-    Orvi::Bitmap* OnRequestViewCapture() override { return nullptr; }
-    void OnRequestScroll(float, float) override {}
 
     void OnTextSettingChanged(OrviSettingTextInfo*) override {
         ++settings;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CommandEvent/OrviCommandEvent.h"
+#include "QuietControlHost.h"
 #include "Text/TextBoxLayout/TextBoxLayout.h"
 #include "TextTestFonts.h"
 #include "kavel_test/Golden.h"
@@ -160,19 +161,12 @@ bool tbxThroughControl = false;
 
 // The canvas view's side of a text-box control: what the control reports goes on to the
 // listener the box reports to when it is used without a control.
-struct TbxControlHost : Orvi::OrviControlBase::ActionEventListener,
+struct TbxControlHost : engine_test::QuietControlHost,
                         Orvi::OrviControlTextBox::TextBoxActionEventListener {
     explicit TbxControlHost(TbxListener* to) : listener(to) {}
-    void OnMenuSelected(Orvi::ObjectList*, int) override {}
-    void OnClosed(Orvi::ObjectList*) override {}
-    void OnObjectChanged(Orvi::ObjectList*) override {}
-    void OnVisibleUpdated(Orvi::ObjectList*, bool) override {}
-    void OnRectChanged(const RectF*, const Orvi::ObjectBase*) override {}
-    void OnRotationChanged(float, const Orvi::ObjectBase*) override {}
     void OnRequestCoordinateInfo(ControlCoordinateInfo* info) override {
         listener->OnRequestCoordinateInfo(info);
     }
-    Orvi::Bitmap* OnRequestViewCapture() override { return nullptr; }
     void OnRequestScroll(float dx, float dy) override { listener->OnRequestScroll(dx, dy); }
     void OnTextSettingChanged(Orvi::OrviSettingTextInfo* info) override {
         listener->OnSettingTextInfoChanged(info);
