@@ -1,5 +1,7 @@
 // Palette macroblocks of the encoder: the colours of a macroblock, the palette kept from one
 // palette macroblock to the next, and the index map.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -31,17 +33,51 @@ uint32_t colour_key(uint8_t a, uint8_t b, uint8_t c) {
 void code_palette(TovricEncoder* enc, TovricEncSlice* sl) {
     uint8_t colours[256][3];
     ColourIndex found;  // the macroblock's colours, in the order met
-    uint32_t pix[256];
+    alignas(16) uint32_t pix[256];
     uint8_t slot[256];  // each pixel's entry in `colours`
+    // The pixels' colour keys, and which equal the pixel before (in raster order) or above,
+    // sixteen pixels at a time.
+    alignas(16) uint8_t same[256];  // 1: as the pixel before, 2: as the pixel above
+    {
+        const __m128i zero = _mm_setzero_si128();
+        for (int i = 0; i < 256; i += 16) {
+            const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sl->src[0] + i));
+            const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sl->src[1] + i));
+            const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sl->src[2] + i));
+            const __m128i lo = _mm_unpacklo_epi8(c0, c1), hi = _mm_unpackhi_epi8(c0, c1);
+            const __m128i z_lo = _mm_unpacklo_epi8(c2, zero), z_hi = _mm_unpackhi_epi8(c2, zero);
+            __m128i* out = reinterpret_cast<__m128i*>(pix + i);
+            _mm_store_si128(out, _mm_unpacklo_epi16(lo, z_lo));
+            _mm_store_si128(out + 1, _mm_unpackhi_epi16(lo, z_lo));
+            _mm_store_si128(out + 2, _mm_unpacklo_epi16(hi, z_hi));
+            _mm_store_si128(out + 3, _mm_unpackhi_epi16(hi, z_hi));
+        }
+        for (int i = 0; i < 256; i += 4) {
+            const __m128i cur = _mm_load_si128(reinterpret_cast<const __m128i*>(pix + i));
+            const __m128i before =
+                i ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(pix + i - 1))
+                  : _mm_slli_si128(cur, 4);  // pixel 0 has none: compared below
+            const __m128i above =
+                i >= 16 ? _mm_load_si128(reinterpret_cast<const __m128i*>(pix + i - 16)) : cur;
+            const __m128i left_eq = _mm_cmpeq_epi32(cur, before);
+            const __m128i up_eq = _mm_andnot_si128(
+                left_eq, i >= 16 ? _mm_cmpeq_epi32(cur, above) : _mm_setzero_si128());
+            const __m128i code = _mm_or_si128(_mm_and_si128(left_eq, _mm_set1_epi32(1)),
+                                              _mm_and_si128(up_eq, _mm_set1_epi32(2)));
+            const __m128i packed = _mm_packs_epi32(code, code);
+            const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(packed, packed));
+            std::memcpy(same + i, &four, 4);
+        }
+        same[0] = 0;
+    }
     for (int i = 0; i < 256; ++i) {
-        pix[i] = colour_key(sl->src[0][i], sl->src[1][i], sl->src[2][i]);
         // Runs of one colour are common, along the row and down the column: a repeat of the
         // pixel before or above is listed already.
-        if (i > 0 && pix[i] == pix[i - 1]) {
+        if (same[i] == 1) {
             slot[i] = slot[i - 1];
             continue;
         }
-        if (i >= 16 && pix[i] == pix[i - 16]) {
+        if (same[i] == 2) {
             slot[i] = slot[i - 16];
             continue;
         }
