@@ -231,16 +231,20 @@ TEST(OrviViewTest, PagesTooLargeOrClosedAreRefusedAndTheOldPageStays) {
         const char* name;
         int width, height;
     };
+    int tried = 0;
     for (const Case& c :
          {Case{"wide", 1000000, 300}, Case{"tall", 300, 16385}, Case{"empty", 0, 0}}) {
         SCOPED_TRACE(c.name);
         PageDoc* page = rig.note.note.AppendPage(c.width, c.height);
         // The note may refuse the size itself, or give the page a size of its own.
         if (!page || page->GetWidth() != c.width) continue;
+        ++tried;
         EXPECT_FALSE(rig.view.SetPageDoc(page, true));
         EXPECT_EQ(rig.body().pageDoc(), rig.note.page);
         EXPECT_EQ(rig.body().layerBitmaps()[0].get(), layer);
     }
+    // The wide and the tall page at least (the note gives a page of 0 x 0 its own size).
+    EXPECT_GE(tried, 2);
     // A page never attached to a note.
     PageDoc loose;
     ASSERT_TRUE(loose.Construct(100, 100));
