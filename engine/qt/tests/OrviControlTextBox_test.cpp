@@ -77,7 +77,7 @@ public:
         selections.push_back({start, end});
         Act(kSelection);
     }
-    void OnMoreButtonPressed(ObjectTextBox*) override {}
+    void OnMoreButtonPressed(ObjectTextBox* object) override { moreButtons.push_back(object); }
     void OnTextFocusChanged(bool focused) override {
         focus.push_back(focused);
         Act(focused ? kFocusGained : kFocusLost);
@@ -104,6 +104,7 @@ public:
     int settings = 0;
     std::vector<std::pair<int, int>> selections;
     std::vector<bool> focus;
+    std::vector<ObjectTextBox*> moreButtons;
 };
 
 // Records the choices of the program's selection menu.
@@ -817,6 +818,148 @@ TEST(OrviControlTextBox, MarginsReachTheEditorAsLeftTopRightBottom) {
         scene.Install(true);
         EXPECT_FLOAT_EQ(scene.object->GetRect().bottom, float(600 - bottom)) << bottom;
     }
+}
+
+// The last paragraph record of the kind.
+const ObjectTextBox::TextParagraphInfo* CtlLastParagraph(const ObjectTextBox* object, int type) {
+    const ObjectTextBox::TextParagraphInfo* last = nullptr;
+    const Orvi::List* paragraphs = object->GetParagraphs();
+    for (int i = 0; paragraphs && i < paragraphs->GetCount(); ++i) {
+        auto* p = static_cast<const ObjectTextBox::TextParagraphInfo*>(paragraphs->Get(i));
+        if (p && p->type == type) last = p;
+    }
+    return last;
+}
+
+int CtlCount(const Orvi::List* list) {
+    return list ? list->GetCount() : 0;
+}
+
+TEST(OrviControlTextBox, EachChangedFieldOfASettingRecordIsAppliedOnce) {
+    auto dejavuSerif = kavel_test::Str("DejaVu Serif");
+    const struct {
+        const char* name;
+        std::function<void(OrviSettingTextInfo*)> change;
+        int spanType;       // the span it adds (0: none)
+        int paragraphType;  // the paragraph it adds (0: none)
+        std::function<bool(const ObjectTextBox*)> applied;
+    } cases[] = {
+        {"size", [](OrviSettingTextInfo* i) { i->size = 31; }, ObjectTextBox::SPAN_TYPE_FONT_SIZE,
+         0,
+         [](const ObjectTextBox* o) {
+             return CtlLastSpan(o, ObjectTextBox::SPAN_TYPE_FONT_SIZE)->value.size == 31;
+         }},
+        {"font", [&](OrviSettingTextInfo* i) { i->font->Set(dejavuSerif.get()); },
+         ObjectTextBox::SPAN_TYPE_FONT_NAME, 0,
+         [&](const ObjectTextBox* o) {
+             const auto* span = CtlLastSpan(o, ObjectTextBox::SPAN_TYPE_FONT_NAME);
+             // The object keeps a copy of its own.
+             return span->value.name != nullptr && span->value.name != dejavuSerif.get() &&
+                    kavel_test::Units(span->value.name) == u"DejaVu Serif";
+         }},
+        {"direction", [](OrviSettingTextInfo* i) { i->direction = 1; },
+         ObjectTextBox::SPAN_TYPE_TEXT_DIRECTION, 0,
+         [](const ObjectTextBox* o) {
+             return CtlLastSpan(o, ObjectTextBox::SPAN_TYPE_TEXT_DIRECTION)->value.number == 1;
+         }},
+        {"alignment", [](OrviSettingTextInfo* i) { i->align = 2; }, 0,
+         ObjectTextBox::PARAGRAPH_TYPE_ALIGN,
+         [](const ObjectTextBox* o) {
+             return CtlLastParagraph(o, ObjectTextBox::PARAGRAPH_TYPE_ALIGN)->value.flag == 2;
+         }},
+        {"line spacing", [](OrviSettingTextInfo* i) { i->lineSpacing = 2.5f; }, 0,
+         ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING,
+         [](const ObjectTextBox* o) {
+             const auto* p = CtlLastParagraph(o, ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING);
+             return p->spacing == 2.5f && p->value.flag == 1;
+         }},
+        {"line spacing type", [](OrviSettingTextInfo* i) { i->lineSpacingType = 0; }, 0,
+         ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING,
+         [](const ObjectTextBox* o) {
+             const auto* p = CtlLastParagraph(o, ObjectTextBox::PARAGRAPH_TYPE_LINE_SPACING);
+             return p->value.flag == 0 && std::fabs(p->spacing - 1.3f) < 1e-6f;
+         }},
+        {"indent", [](OrviSettingTextInfo* i) { i->indent = 2; }, 0,
+         ObjectTextBox::PARAGRAPH_TYPE_INDENT,
+         [](const ObjectTextBox* o) {
+             return CtlLastParagraph(o, ObjectTextBox::PARAGRAPH_TYPE_INDENT)->value.number == 2;
+         }},
+        {"background colour (kept, never applied)",
+         [](OrviSettingTextInfo* i) { i->backgroundColor = int32_t(0xFF00FF00u); }, 0, 0,
+         [](const ObjectTextBox*) { return true; }},
+    };
+    for (const auto& c : cases) {
+        CtlScene scene(u"abc\ndef");
+        // The record the control starts from is the default one, whatever the box holds.
+        OrviSettingTextInfo info = scene.control->GetTextSettingInfo();
+        ASSERT_TRUE(scene.control->SetTextSettingInfo(&info)) << c.name;
+        const int spans = CtlCount(scene.object->GetSpans());
+        const int paragraphs = CtlCount(scene.object->GetParagraphs());
+        const int changes = scene.host.objectChanges;
+        c.change(&info);
+        ASSERT_TRUE(scene.control->SetTextSettingInfo(&info)) << c.name;
+        // One record of the field's kind at most (one over the same range replaces its like).
+        const int spansNow = CtlCount(scene.object->GetSpans());
+        const int paragraphsNow = CtlCount(scene.object->GetParagraphs());
+        EXPECT_LE(spansNow, spans + (c.spanType ? 1 : 0)) << c.name;
+        EXPECT_EQ(paragraphsNow, paragraphs + (c.paragraphType ? 1 : 0)) << c.name;
+        if (!c.spanType) {
+            EXPECT_EQ(spansNow, spans) << c.name;
+        }
+        EXPECT_TRUE(c.applied(scene.object.get())) << c.name;
+        // Not editing, the change is written through the base and the host hears it.
+        EXPECT_GT(scene.host.objectChanges, changes) << c.name;
+        const OrviSettingTextInfo kept = scene.control->GetTextSettingInfo();
+        EXPECT_EQ(kept.size, info.size) << c.name;
+        EXPECT_EQ(kept.backgroundColor, info.backgroundColor) << c.name;
+        EXPECT_EQ(kept.indent, info.indent) << c.name;
+        EXPECT_EQ(kavel_test::Units(kept.font), kavel_test::Units(info.font)) << c.name;
+        // The same record again adds nothing.
+        ASSERT_TRUE(scene.control->SetTextSettingInfo(&info)) << c.name;
+        EXPECT_EQ(CtlCount(scene.object->GetSpans()), spansNow) << c.name;
+        EXPECT_EQ(CtlCount(scene.object->GetParagraphs()), paragraphsNow) << c.name;
+    }
+}
+
+TEST(OrviControlTextBox, TheEditorsReportsReachTheRecordAndTheHost) {
+    CtlScene scene(u"abc def", {100, 50, 400, 150}, true);
+    // The attributes the editor reports become the control's record: a bold word, the caret in
+    // it.
+    ObjectTextBox::TextSpanInfo bold;
+    bold.type = ObjectTextBox::SPAN_TYPE_BOLD;
+    bold.start = 4;
+    bold.end = 7;
+    bold.intervalType = 1;
+    bold.value.number = 0;
+    bold.value.flag = true;
+    ASSERT_TRUE(scene.object->AppendSpan(&bold));
+    scene.control->GetTextBox()->measureText();
+    scene.control->SetTextCursorPosition(5);
+    EXPECT_EQ(scene.control->GetTextSettingInfo().style & OrviSettingTextInfo::STYLE_BOLD,
+              OrviSettingTextInfo::STYLE_BOLD);
+    scene.control->SetTextCursorPosition(1);
+    EXPECT_EQ(scene.control->GetTextSettingInfo().style & OrviSettingTextInfo::STYLE_BOLD, 0);
+    // A report without a record changes nothing of it and still reaches the host.
+    const int settings = scene.host.settings;
+    scene.control->OnSettingTextInfoChanged(nullptr);
+    EXPECT_EQ(scene.host.settings, settings + 1);
+    EXPECT_EQ(scene.control->GetTextSettingInfo().size, 20);
+
+    // An undo writes the object through the base and editing goes on.
+    const int changes = scene.host.objectChanges;
+    scene.control->OnUndo();
+    EXPECT_GT(scene.host.objectChanges, changes);
+    EXPECT_TRUE(scene.control->IsEditable());
+    // The overflow cues name the object to the host.
+    scene.control->OnMoreButtonDown(scene.object.get());
+    EXPECT_EQ(scene.host.moreButtons, std::vector<ObjectTextBox*>{scene.object.get()});
+    // With touch off nothing is taken and the editor hears nothing.
+    ASSERT_TRUE(scene.control->SetTouchEnabled(false));
+    EXPECT_FALSE(scene.control->GetTextBox()->isTouchEnabled());
+    EXPECT_FALSE(scene.Touch(kDown, 250, 100));
+    EXPECT_EQ(scene.control->GetTextCursorPosition(), 1);
+    ASSERT_TRUE(scene.control->SetTouchEnabled(true));
+    EXPECT_TRUE(scene.control->GetTextBox()->isTouchEnabled());
 }
 
 }  // namespace
