@@ -610,6 +610,49 @@ TEST(OrviViewControlsTest, PointerEventsTheTextEditorLeavesReachTheViewInItsCoor
     EXPECT_FALSE(rig.body().IsMouseDown());
 }
 
+// The engine's text-box control noting the double clicks and touches the view hands it.
+class NotingTextBoxControl : public CountedTextBoxControl {
+public:
+    using CountedTextBoxControl::CountedTextBoxControl;
+    std::vector<Orvi::PointF> doubleClicks;
+    std::vector<Orvi::PointF> touches;
+    void OnDbClick(Orvi::MotionEvent* event) override {
+        doubleClicks.push_back({event->GetX(), event->GetY()});
+        CountedTextBoxControl::OnDbClick(event);
+    }
+    bool OnTouchEvent(Orvi::MotionEvent* event) override {
+        touches.push_back({event->GetX(), event->GetY()});
+        return CountedTextBoxControl::OnTouchEvent(event);
+    }
+};
+
+TEST(OrviViewControlsTest, DoubleClicksAndTheMouseLeavingGoToTheOpenTextBox) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    rig.parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.parent));
+    Orvi::ObjectTextBox* object = ControlTextBox(rig.note.page, {60, 40, 300, 140});
+    auto* control = new NotingTextBoxControl(rig.note.page);
+    control->SetControlObject(object);
+    control->SetEditable(true);
+    rig.view.SetControl(control);
+    QTest::mouseDClick(&rig.view, Qt::LeftButton, {}, QPoint(100, 80));
+    ASSERT_EQ(control->doubleClicks.size(), 1u);
+    EXPECT_FLOAT_EQ(control->doubleClicks[0].x, 100);
+    EXPECT_FLOAT_EQ(control->doubleClicks[0].y, 80);
+    // The mouse leaving the view tells an editable box with a move to (-1, -1).
+    control->touches.clear();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&rig.view, &leave);
+    ASSERT_EQ(control->touches.size(), 1u);
+    EXPECT_FLOAT_EQ(control->touches[0].x, -1);
+    EXPECT_FLOAT_EQ(control->touches[0].y, -1);
+    // Read-only, it is not told.
+    control->SetEditable(false);
+    QCoreApplication::sendEvent(&rig.view, &leave);
+    EXPECT_EQ(control->touches.size(), 1u);
+}
+
 TEST(OrviViewControlsTest, TheRemoversMessageIsNotModalAndShownOnceAtATime) {
     ViewRig rig;
     rig.body().onShowRemoverMessage();
