@@ -1,4 +1,4 @@
-#include "NotePad/OrviNotePad.h"
+#include "orvi/OrviNotePad.h"
 
 #include <QImage>
 #include <QPainter>
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <new>
 
+#include "NotePad/NotePadController.h"
 #include "orvi/CGdiPlusBitmapResource.h"
 #include "orvi/Log.h"
 #include "orvi/OrviNotePadDrawing.h"
@@ -48,6 +49,39 @@ OrviNotePad::ActionListener& OrviNotePad::ActionListener::operator=(const Action
     default;
 OrviNotePad::ActionListener::~ActionListener() = default;
 
+namespace {
+
+// Hands the controller's calls to the view's listener.
+class ListenerBridge final : public NotePadController::Listener {
+public:
+    OrviNotePad::ActionListener* target = nullptr;
+
+    void onNotePadChangePan(float panX, float panY) override {
+        target->onNotePadChangePan(panX, panY);
+    }
+    void onNotePadStrokeCompleted(ObjectStroke* stroke) override {
+        target->onNotePadStrokeCompleted(stroke);
+    }
+    void onNotePadStopped() override { target->onNotePadStopped(); }
+    void onNotePadEraserTouch(MotionEvent* event, float boxLeft, float boxTop, float scaleX,
+                              float scaleY) override {
+        target->onNotePadEraserTouch(event, boxLeft, boxTop, scaleX, scaleY);
+    }
+    void onNotePadRequestPanInfo() override { target->onNotePadRequestPanInfo(); }
+    void onNotePadUpdateBitmap(Bitmap* bitmap, RectF* box, float scaleX, float scaleY) override {
+        target->onNotePadUpdateBitmap(bitmap, box, scaleX, scaleY);
+    }
+    bool onNotePadPreTouch(MotionEvent* event, int kind) override {
+        return target->onNotePadPreTouch(event, kind);
+    }
+    bool onNotePadPostTouch(MotionEvent* event, int kind) override {
+        return target->onNotePadPostTouch(event, kind);
+    }
+    void onNotePadUpdate() override { target->onNotePadUpdate(); }
+};
+
+}  // namespace
+
 // The pad's body: the controller over the drawing window's surface, the two windows, the four
 // pad pictures, and the view they are placed on.
 class Orvi_NotePadImpl : public NotePadController::Windows,
@@ -70,6 +104,10 @@ public:
     }
 
     NotePadController& Controller() { return *m_controller; }
+    void SetListener(OrviNotePad::ActionListener* listener) {
+        m_bridge.target = listener;
+        m_controller->SetListener(listener ? &m_bridge : nullptr);
+    }
     OrviNotePadDrawing& Drawing() { return m_drawing; }
     OrviNotePadDrawingWnd& Frame() { return m_frame; }
     float Scale() const { return m_scale; }
@@ -164,6 +202,7 @@ private:
     // The frame outlives the drawing window laid in it.
     OrviNotePadDrawingWnd m_frame;
     OrviNotePadDrawing m_drawing;
+    ListenerBridge m_bridge;
     std::unique_ptr<NotePadController> m_controller;
     std::unique_ptr<CGdiPlusBitmapResource> m_images[4];
     const QImage* m_imagePointers[4] = {};
@@ -177,7 +216,7 @@ OrviNotePad::OrviNotePad(QWidget* view, float scale)
 OrviNotePad::~OrviNotePad() = default;
 
 void OrviNotePad::SetActionListener(ActionListener* listener) {
-    if (m_impl) m_impl->Controller().SetListener(listener);
+    if (m_impl) m_impl->SetListener(listener);
 }
 
 void OrviNotePad::Close() {

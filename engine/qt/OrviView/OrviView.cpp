@@ -381,25 +381,54 @@ bool OrviView::IsVerticalSmartScrollEnabled() {
     return m_impl->mIsVerticalSmartScrollEnabled;
 }
 
-// The zoom pad is not part of this view yet.
-void OrviView::StartZoomPad() {}
-void OrviView::StopZoomPad() {}
+void OrviView::StartZoomPad() {
+    VIEW_BODY_OR();
+    m_impl->StartZoomPad();
+}
+void OrviView::StopZoomPad() {
+    VIEW_BODY_OR();
+    m_impl->StopZoomPad();
+}
 bool OrviView::IsZoomPadEnabled() {
-    return false;
+    VIEW_BODY_OR(false);
+    return m_impl->IsZoomPadEnabled();
 }
 bool OrviView::IsZoomPadStroking() {
-    return false;
+    VIEW_BODY_OR(false);
+    return m_impl->IsZoomPadStroking();
 }
-void OrviView::GetZoomPadRect(RectF*) {}
-void OrviView::GetZoomPadBoxRect(RectF*) {}
-void OrviView::SetZoomPadBoxHeight(float) {}
+void OrviView::GetZoomPadRect(RectF* out) {
+    VIEW_BODY_OR();
+    m_impl->GetZoomPadRect(out);
+}
+void OrviView::GetZoomPadBoxRect(RectF* out) {
+    VIEW_BODY_OR();
+    m_impl->GetZoomPadBoxRect(out);
+}
+void OrviView::SetZoomPadBoxHeight(float height) {
+    VIEW_BODY_OR();
+    m_impl->SetZoomPadBoxHeight(height);
+}
 float OrviView::GetZoomPadBoxHeight() {
-    return 0;
+    VIEW_BODY_OR(0.0f);
+    return m_impl->GetZoomPadBoxHeight();
 }
-void OrviView::SetZoomPadBoxPosition(PointF) {}
-void OrviView::GetZoomPadBoxPosition(PointF*) {}
-void OrviView::SetZoomPadPosition(PointF) {}
-void OrviView::GetZoomPadPosition(PointF*) {}
+void OrviView::SetZoomPadBoxPosition(PointF position) {
+    VIEW_BODY_OR();
+    m_impl->SetZoomPadBoxPosition(position);
+}
+void OrviView::GetZoomPadBoxPosition(PointF* out) {
+    VIEW_BODY_OR();
+    m_impl->GetZoomPadBoxPosition(out);
+}
+void OrviView::SetZoomPadPosition(PointF position) {
+    VIEW_BODY_OR();
+    m_impl->SetZoomPadPosition(position);
+}
+void OrviView::GetZoomPadPosition(PointF* out) {
+    VIEW_BODY_OR();
+    m_impl->GetZoomPadPosition(out);
+}
 
 void OrviView::SetTextSettingInfo(OrviSettingTextInfo info) {
     VIEW_BODY_OR();

@@ -56,6 +56,8 @@ OrviViewImpl::~OrviViewImpl() {
     }
     for (OrviControlBase* control : mDeferredControls) delete control;
     mDeferredControls.clear();
+    // The pad's windows go before the view's; it reads the layer bitmaps.
+    mZoomPad.reset();
     // The canvas goes next: its workers stop before the bitmaps they draw into are freed.
     if (m_NativeCanvas) native_canvas_finalizer(m_NativeCanvas);
     if (mUnboundCanvas) native_canvas_finalizer(mUnboundCanvas);
@@ -121,6 +123,7 @@ void OrviViewImpl::Close() {
     mStrokeTimer.stop();
     if (m_NativeCanvas && native_canvas_getReplayState(m_NativeCanvas) != 0)
         native_canvas_stopReplay(m_NativeCanvas);
+    ZoomPadClose();
     // Whatever the canvas's threads posted before this point is dropped.
     mOpen->store(false);
     if (m_NativeCanvas) native_canvas_finalizer(m_NativeCanvas);
@@ -208,6 +211,7 @@ bool OrviViewImpl::createBitmap(PageDoc* page) {
         native_canvas_setCanvasBitmap(m_NativeCanvas, page->GetLayerIdByIndex(i), layers[i].get());
     mCanvasBitmap.swap(canvasBitmap);
     mLayerBitmaps.swap(layers);
+    ZoomPadSetLayers();
     mLayout.pageWidth = width;
     mLayout.pageHeight = height;
     mBufferStale = true;
@@ -225,6 +229,7 @@ void OrviViewImpl::Update() {
     SendBackgroundNotice();
     mBufferStale = true;
     mView->update();
+    if (IsZoomPadEnabled()) mZoomPad->UpdatePad();
 }
 
 void OrviViewImpl::UpdateUndo(List* userData) {

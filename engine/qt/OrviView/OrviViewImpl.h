@@ -18,11 +18,13 @@
 #include "orvi/Bitmap.h"
 #include "orvi/Canvas.h"
 #include "orvi/CanvasGlueEventListener.h"
+#include "orvi/List.h"
 #include "orvi/Log.h"
 #include "orvi/MotionEvent.h"
 #include "orvi/OrviControlBase.h"
 #include "orvi/OrviControlTextBox.h"
 #include "orvi/OrviGestureDetector.h"
+#include "orvi/OrviNotePad.h"
 #include "orvi/OrviPageEffectHandler.h"
 #include "orvi/OrviSettingInfo.h"
 #include "orvi/OrviSmartScaleGestureDetector.h"
@@ -103,7 +105,8 @@ class OrviViewImpl final
       public OrviPageEffectHandler::OrviPageEffectHandlerListener,
       public CanvasGlueEventListener,
       public OrviGestureDetector::OnGestureListener,
-      public OrviGestureDetector::OnDoubleTapListener {
+      public OrviGestureDetector::OnDoubleTapListener,
+      public OrviNotePad::ActionListener {
 public:
     explicit OrviViewImpl(OrviView* view);
     ~OrviViewImpl() override;
@@ -290,6 +293,31 @@ public:
     void SetBackgroundColorChangeListener(
         OrviSettingViewInterface::OrviBackgroundColorChangeListener* listener);
 
+    // ---- Zoom pad (made on the first start, kept to the end)
+    void StartZoomPad();
+    void StopZoomPad();
+    bool IsZoomPadEnabled();
+    bool IsZoomPadStroking();
+    void GetZoomPadRect(RectF* out);
+    void GetZoomPadBoxRect(RectF* out);
+    void SetZoomPadBoxHeight(float height);
+    float GetZoomPadBoxHeight();
+    void SetZoomPadBoxPosition(PointF position);
+    void GetZoomPadBoxPosition(PointF* out);
+    void SetZoomPadPosition(PointF position);
+    void GetZoomPadPosition(PointF* out);
+    OrviNotePad* zoomPad() const { return mZoomPad.get(); }
+    void onNotePadChangePan(float panX, float panY) override;
+    void onNotePadStrokeCompleted(ObjectStroke* stroke) override;
+    void onNotePadStopped() override;
+    void onNotePadEraserTouch(MotionEvent* event, float boxLeft, float boxTop, float scaleX,
+                              float scaleY) override;
+    void onNotePadRequestPanInfo() override;
+    void onNotePadUpdateBitmap(Bitmap* bitmap, RectF* box, float scaleX, float scaleY) override;
+    bool onNotePadPreTouch(MotionEvent* event, int kind) override;
+    bool onNotePadPostTouch(MotionEvent* event, int kind) override;
+    void onNotePadUpdate() override;
+
     // ---- Input state other parts of the view set (stroke in progress, eraser circle)
     void SetStroking(bool stroking) { mIsStroking = stroking; }
     bool IsStroking() const { return mIsStroking; }
@@ -347,7 +375,19 @@ private:
     void DrawCircles(QPainter* painter);
     void DrawMargins(QPainter* painter);
     void ShowUpdateRect();
-    void ZoomPadSync() {}
+    // Pushes pan, zoom and screen start into a started pad and refreshes it.
+    void ZoomPadSync();
+    void ZoomPadPushPanInfo();
+    // The page's layer bitmaps as the pad reads them, after they were replaced.
+    void ZoomPadSetLayers();
+    // True when a started pad took the event.
+    bool ZoomPadRoute(MotionEvent* event, int kind);
+    // The dim overlay, box and handle of a started pad.
+    void ZoomPadDraw(QPainter* painter);
+    // A started pad moving its box or itself recomposes its picture from the layers: the canvas
+    // need not render the frame buffer meanwhile.
+    bool ZoomPadDragging();
+    void ZoomPadClose();
     void Recompose();
     bool EnsureBackBuffer();
     void ReplaceFrameBuffer(int width, int height);
@@ -455,6 +495,9 @@ private:
     PageDoc* mRequestedPage = nullptr;
     int mRequestedHandle = 0;
     OrviViewCounters mCounters;
+    // The zoom pad and the list of layer bitmaps it reads.
+    List mZoomPadLayers;
+    std::unique_ptr<OrviNotePad> mZoomPad;
 };
 
 }  // namespace Orvi

@@ -166,6 +166,7 @@ void OrviViewImpl::OnSize(int width, int height) {
     VIEW_LOG("%s OnSize(%d, %d)", kName, width, height);
     mLayout.screenWidth = float(width);
     mLayout.screenHeight = float(height);
+    if (IsZoomPadEnabled()) mZoomPad->OnSize(0, width, height);
     if (mViewScroll) mViewScroll->setScreenSize(width, height);
     mPageEffectHandler.setFramebufferResolution(width, height);
     CloseControl();

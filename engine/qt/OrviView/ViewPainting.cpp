@@ -124,6 +124,12 @@ void OrviViewImpl::ScreenUpdate(const RectF* rect, bool flag) {
             DrawMargins(&painter);
             painter.restore();
         }
+        if (IsZoomPadEnabled()) {
+            painter.save();
+            painter.setClipRect(ToQRect(mUpdateRect));
+            ZoomPadDraw(&painter);
+            painter.restore();
+        }
         if (listeners.postDraw) {
             RectF moved = ToRectF(mUpdateRect);
             moved.left -= mLayout.frameStartX;
@@ -369,7 +375,8 @@ void OrviViewImpl::Recompose() {
     }
     // The canvas renders its frame buffer first; a screen update it raises meanwhile only
     // composes.
-    if (m_NativeCanvas) native_canvas_updateAllScreenFrameBuffer(m_NativeCanvas);
+    if (m_NativeCanvas && !ZoomPadDragging())
+        native_canvas_updateAllScreenFrameBuffer(m_NativeCanvas);
     {
         QPainter painter(&mBackBuffer);
         {
@@ -379,6 +386,7 @@ void OrviViewImpl::Recompose() {
         DrawHighlights(&painter);
         DrawRuledLines(&painter);
         DrawMargins(&painter);
+        ZoomPadDraw(&painter);
         if (listeners.postDraw) {
             RectF visible{0, 0, std::floor(mLayout.visibleWidth),
                           std::floor(mLayout.visibleHeight)};

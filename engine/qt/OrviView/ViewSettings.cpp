@@ -38,6 +38,10 @@ void OrviViewImpl::SetPenSettingInfo(const OrviSettingPenInfo& info) {
     native_canvas_setPenSize(m_NativeCanvas, mPenSettingInfo.size);
     native_canvas_enablePenCurve(m_NativeCanvas, mPenSettingInfo.isCurvable);
     native_canvas_setAdvancedSetting(m_NativeCanvas, mPenSettingInfo.advancedSetting);
+    if (mZoomPad) {
+        OrviSettingPenInfo given = info;
+        mZoomPad->SetPenSettingInfo(&given);
+    }
     if (listeners.pen) listeners.pen->onChanged(mPenSettingInfo);
 }
 
@@ -51,6 +55,10 @@ void OrviViewImpl::SetEraserSettingInfo(const OrviSettingEraserInfo& info) {
     if (Below(mEraserSettingInfo.size, 1.0f)) mEraserSettingInfo.size = 1.0f;
     native_canvas_setEraserType(m_NativeCanvas, mEraserSettingInfo.type);
     native_canvas_setEraserSize(m_NativeCanvas, mEraserSettingInfo.size);
+    if (mZoomPad) {
+        OrviSettingEraserInfo given = info;
+        mZoomPad->SetEraserSettingInfo(&given);
+    }
     if (listeners.eraser) listeners.eraser->onChanged(mEraserSettingInfo);
 }
 
@@ -60,6 +68,10 @@ void OrviViewImpl::SetRemoverSettingInfo(const OrviSettingRemoverInfo& info) {
     if (Below(mRemoverSettingInfo.size, 1.0f)) mRemoverSettingInfo.size = 1.0f;
     native_canvas_setRemoverType(m_NativeCanvas, mRemoverSettingInfo.type);
     native_canvas_setRemoverSize(m_NativeCanvas, mRemoverSettingInfo.size);
+    if (mZoomPad) {
+        OrviSettingRemoverInfo given = info;
+        mZoomPad->SetRemoverSettingInfo(&given);
+    }
     if (listeners.remover) listeners.remover->onChanged(mRemoverSettingInfo);
 }
 

@@ -28,6 +28,7 @@ void OrviViewImpl::SetToolTypeAction(int toolType, int action) {
         mControl->SetTouchEnabled(action != Canvas::ACTION_COLOR_PICKER);
     if (mSmartScaleDetector) mSmartScaleDetector->setToolTypeAction(toolType, action);
     native_canvas_setToolTypeAction(m_NativeCanvas, toolType, action);
+    if (mZoomPad) mZoomPad->SetToolTypeAction(toolType, action);
 }
 
 int OrviViewImpl::GetToolTypeAction(int toolType) {

@@ -341,6 +341,7 @@ void OrviViewImpl::UpdateCircle(int toolAction) {
 
 bool OrviViewImpl::onTouchEvent(MotionEvent* event, int kind) {
     if (!event || !m_NativeCanvas) return true;
+    if (ZoomPadRoute(event, kind)) return true;
     const int action = event->GetAction() & MotionEvent::ACTION_MASK;
     const bool ends = action == kActionUp || action == kActionCancel || action == 5;
     if (ends) {

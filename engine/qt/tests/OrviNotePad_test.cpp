@@ -1,4 +1,4 @@
-#include "NotePad/OrviNotePad.h"
+#include "orvi/OrviNotePad.h"
 
 #include <gtest/gtest.h>
 

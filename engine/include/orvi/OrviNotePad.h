@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "NotePad/NotePadController.h"
+#include "orvi/Export.h"
 #include "orvi/Geometry.h"
 
 class QPainter;
@@ -10,8 +10,10 @@ class QWidget;
 
 namespace Orvi {
 
+class Bitmap;
 class List;
 class MotionEvent;
+class ObjectStroke;
 class OrviNotePadDrawing;
 class OrviNotePadDrawingWnd;
 class OrviSettingEraserInfo;
@@ -28,12 +30,31 @@ class Orvi_NotePadImpl;
 class OrviNotePad {
 public:
     // The view's side of the pad; the pad never deletes it.
-    class ActionListener : public NotePadController::Listener {
+    class ORVI_EXPORT ActionListener {
     public:
         ActionListener();
         ActionListener(const ActionListener& other);
         ActionListener& operator=(const ActionListener& other);
-        ~ActionListener() override;
+        virtual ~ActionListener();
+        // Pan the page there; push the new pan, zoom and screen start back before returning.
+        virtual void onNotePadChangePan(float panX, float panY) = 0;
+        // A stroke written in the pad is finished: the listener owns it from here on.
+        virtual void onNotePadStrokeCompleted(ObjectStroke* stroke) = 0;
+        virtual void onNotePadStopped() = 0;
+        // Eraser, remover or colour-picker input of the pad in its writing area's bitmap
+        // coordinates, with the box's view offset and the scale to page units.
+        virtual void onNotePadEraserTouch(MotionEvent* event, float boxLeft, float boxTop,
+                                          float scaleX, float scaleY) = 0;
+        // Push the current pan, zoom and screen start into the pad.
+        virtual void onNotePadRequestPanInfo() = 0;
+        // Render the page region of box (view coordinates less the screen start) into bitmap.
+        virtual void onNotePadUpdateBitmap(Bitmap* bitmap, RectF* box, float scaleX,
+                                           float scaleY) = 0;
+        // True consumes the touch.
+        virtual bool onNotePadPreTouch(MotionEvent* event, int kind) = 0;
+        virtual bool onNotePadPostTouch(MotionEvent* event, int kind) = 0;
+        // Redraw the view.
+        virtual void onNotePadUpdate() = 0;
     };
 
     OrviNotePad();
