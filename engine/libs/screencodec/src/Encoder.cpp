@@ -337,7 +337,8 @@ int64_t detail_pixels(const TovricEncoder* enc) {
     const int stride = enc->src_stride, h = enc->src_height;
     const int planes = enc->source[3].empty() ? 3 : 4;
     const __m128i first = _mm_cvtsi32_si128(0xFF);
-    int64_t count = 0;
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i unlike = _mm_setzero_si128();  // pixels unlike both neighbours, in two 64-bit sums
     for (int y = 1; y < h; y += 4) {
         for (int x = 0; x + 16 <= stride; x += 16) {
             __m128i alike = _mm_set1_epi8(-1);  // equal to the left or the upper neighbour
@@ -355,10 +356,11 @@ int64_t detail_pixels(const TovricEncoder* enc) {
                 same_above = _mm_and_si128(same_above, _mm_cmpeq_epi8(cur, above));
             }
             alike = _mm_or_si128(same_left, same_above);
-            count += 16 - __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(alike)));
+            unlike = _mm_add_epi64(unlike,
+                                   _mm_sad_epu8(_mm_andnot_si128(alike, one), _mm_setzero_si128()));
         }
     }
-    return 4 * count;
+    return 4 * (_mm_cvtsi128_si64(unlike) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(unlike, unlike)));
 }
 
 // Detail (as detail_pixels counts it) that pays for a slice of its own: about 64 KiB of lossless
@@ -374,8 +376,8 @@ constexpr int64_t kMacroblocksPerSlice = 4000;
 // larger and its reading slower, and a reader of a small stream keeps it on one thread anyway.
 // With several workers and a pushed intra picture waiting (the caller pushed before writing the
 // header), the slicing keeps a slice for each kDetailPixelsPerSlice of the picture's detail or
-// each kMacroblocksPerSlice of its area, whichever is more, at most the default count. Streams with prediction keep the default: a reader refits its
-// pictures when the slicing changes.
+// each kMacroblocksPerSlice of its area, whichever is more, at most the default count. Streams with
+// prediction keep the default: a reader refits its pictures when the slicing changes.
 void fit_slicing_to_detail(TovricEncoder* enc) {
     if (enc->worker_count < 2 || !enc->intra_only || !enc->push_waiting ||
         enc->src_width != enc->width || enc->src_height != enc->height || enc->slice_count < 2)
