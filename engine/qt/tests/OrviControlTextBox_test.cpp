@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -960,6 +962,35 @@ TEST(OrviControlTextBox, TheEditorsReportsReachTheRecordAndTheHost) {
     EXPECT_EQ(scene.control->GetTextCursorPosition(), 1);
     ASSERT_TRUE(scene.control->SetTouchEnabled(true));
     EXPECT_TRUE(scene.control->GetTextBox()->isTouchEnabled());
+}
+
+TEST(OrviControlTextBox, ASizeChangeRefitsAtTheNextPaintAndADoubleClickSelectsAWord) {
+    CtlScene scene(u"abc def", {100, 50, 700, 400}, true);
+    ASSERT_TRUE(scene.object->SetAutoFitOption(ObjectTextBox::AUTO_FIT_VERTICAL));
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    auto paint = [&] {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        scene.control->OnDraw(&painter);
+    };
+    // A paint alone keeps the box; after a size change the paint fits its height to the text.
+    paint();
+    const RectF before = scene.object->GetRect();
+    EXPECT_EQ(before.right, 700);
+    EXPECT_EQ(before.bottom, 400);
+    scene.control->OnSizeChanged(600, 350, 500, 300);
+    paint();
+    const RectF after = scene.object->GetRect();
+    EXPECT_LT(after.bottom - after.top, 100);
+    // The double click the view reports selects the word under it.
+    scene.host.selections.clear();
+    const QPointF e = CtlCell(scene.control->GetTextBox(), 5);
+    MotionEvent event;
+    ASSERT_TRUE(event.Construct());
+    event.SetEvent(kDown, 1, float(e.x()), float(e.y()), 1, MotionEvent::SOURCE_MOUSE);
+    scene.control->OnDbClick(&event);
+    ASSERT_FALSE(scene.host.selections.empty());
+    EXPECT_EQ(scene.host.selections.back(), (std::pair{4, 7}));
 }
 
 }  // namespace
