@@ -1,11 +1,7 @@
 #include "orvi/OrviSettingEraserCutterWnd.h"
 
-#include <QMouseEvent>
-#include <QPainter>
 #include <new>
 
-#include "CommandEvent/OrviCommandEvent.h"
-#include "Setting/CSingleButtonBitmap.h"
 #include "Setting/ToolPopupFrame.h"
 #include "orvi/Handle.h"
 #include "orvi/List.h"
@@ -20,13 +16,10 @@ constexpr FailSite kFail{"[OrviSDK-engine] ", 0};
 
 OrviSettingEraserCutterWnd::EventListener::~EventListener() = default;
 
-struct OrviSettingEraserCutterWndBody {
-    EraserSizePanel panel;
-    OrviSettingRemoverInfo info;
-    List infoList;
-    OrviSettingViewInterface* canvasView = nullptr;
-    OrviSettingEraserCutterWnd::EventListener* listener = nullptr;
-};
+struct OrviSettingEraserCutterWndBody
+    : EraserPopupBody<OrviSettingRemoverInfo, OrviSettingEraserCutterWnd::EventListener,
+                      &OrviSettingViewInterface::GetRemoverSettingInfo,
+                      &OrviSettingViewInterface::SetRemoverSettingInfo> {};
 
 OrviSettingEraserCutterWnd::OrviSettingEraserCutterWnd() : QWidget(nullptr) {}
 
@@ -62,8 +55,7 @@ void OrviSettingEraserCutterWnd::SetCanvasView(OrviSettingViewInterface* view) {
 
 void OrviSettingEraserCutterWnd::SetShowPos(Rect anchor) {
     if (!m_impl) return;
-    m_impl->panel.anchorRect = anchor;
-    m_impl->panel.movePending = true;
+    m_impl->SetShowPos(anchor);
 }
 
 OrviSettingRemoverInfo OrviSettingEraserCutterWnd::GetInfo() {
@@ -73,9 +65,7 @@ OrviSettingRemoverInfo OrviSettingEraserCutterWnd::GetInfo() {
 
 void OrviSettingEraserCutterWnd::SetInfo(OrviSettingRemoverInfo info) {
     if (!m_impl) return;
-    m_impl->info = info;
-    m_impl->panel.sizeIndex = EraserSizeIndex(info.size);
-    update();
+    m_impl->TakeInfo(this, info);
 }
 
 void OrviSettingEraserCutterWnd::SetRemoverInfoList(List* list) {
@@ -90,22 +80,17 @@ void OrviSettingEraserCutterWnd::SetRemoverListener(EventListener* listener) {
 
 void OrviSettingEraserCutterWnd::OnClearAll() {
     if (!m_impl) return;
-    if (m_impl->listener) m_impl->listener->OnClearAll();
+    m_impl->ClearAll();
 }
 
 void OrviSettingEraserCutterWnd::OnEraserSizeChanged() {
     if (!m_impl) return;
-    OrviSettingViewInterface* view = m_impl->canvasView;
-    if (!view) return;
-    OrviSettingRemoverInfo record = view->GetRemoverSettingInfo();
-    record.size = EraserSizeOf(m_impl->panel.sizeIndex);
-    m_impl->info.size = record.size;
-    view->SetRemoverSettingInfo(record);
+    m_impl->ApplySize();
 }
 
 void OrviSettingEraserCutterWnd::MoveWindowToCalculatedPos() {
     if (!m_impl) return;
-    ToolPopup::MoveAbove(this, m_impl->panel.anchorRect, ToolPopup::kEraserHeight);
+    m_impl->MoveAbove(this);
 }
 
 int OrviSettingEraserCutterWnd::SizeIndex() const {
@@ -115,47 +100,22 @@ int OrviSettingEraserCutterWnd::SizeIndex() const {
 
 void OrviSettingEraserCutterWnd::OnShowWindow() {
     if (!m_impl) return;
-    OrviSettingViewInterface* view = m_impl->canvasView;
-    if (!view) return;
-    m_impl->panel.sizeIndex = EraserSizeIndex(view->GetRemoverSettingInfo().size);
-    if (m_impl->panel.movePending) {
-        MoveWindowToCalculatedPos();
-        m_impl->panel.movePending = false;
-    }
+    m_impl->TakeViewSize(this);
 }
 
 bool OrviSettingEraserCutterWnd::event(QEvent* event) {
-    if (event->type() == QEvent::WindowDeactivate) {
-        const bool handled = QWidget::event(event);
-        if (m_impl) hide();
-        return handled;
+    if (ToolPopup::IsCommand(event)) {
+        if (m_impl) m_impl->Command(this, event);
+        return true;
     }
-    if (event->type() != OrviCommandEvent::EventType()) return QWidget::event(event);
-    auto* command = static_cast<OrviCommandEvent*>(event);
-    if (!m_impl || command->code != 0) return true;
-    switch (command->command) {
-        case ToolPopup::kCloseId:
-            hide();
-            break;
-        case ToolPopup::kClearAllId:
-        case ToolPopup::kClearAllCommand:
-            OnClearAll();
-            break;
-        case ToolPopup::kApplyCommand:
-            OnEraserSizeChanged();
-            break;
-        default:
-            break;
-    }
-    return true;
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowDeactivate && m_impl) hide();
+    return handled;
 }
 
 void OrviSettingEraserCutterWnd::paintEvent(QPaintEvent*) {
     if (!m_impl) return;
-    QPainter painter(this);
-    ToolPopup::PaintBackground(painter, ToolPopup::kEraserHeight, QStringLiteral("Eraser settings"),
-                               true);
-    m_impl->panel.Paint(painter);
+    m_impl->Paint(this);
 }
 
 void OrviSettingEraserCutterWnd::showEvent(QShowEvent* event) {
@@ -169,9 +129,8 @@ void OrviSettingEraserCutterWnd::hideEvent(QHideEvent* event) {
 }
 
 void OrviSettingEraserCutterWnd::mousePressEvent(QMouseEvent* event) {
-    if (!m_impl || event->button() != Qt::LeftButton) return;
-    m_impl->panel.Press(this, event);
-    update();
+    if (!m_impl) return;
+    m_impl->Press(this, event);
 }
 
 void OrviSettingEraserCutterWnd::mouseMoveEvent(QMouseEvent* event) {
@@ -180,10 +139,8 @@ void OrviSettingEraserCutterWnd::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void OrviSettingEraserCutterWnd::mouseReleaseEvent(QMouseEvent* event) {
-    if (!m_impl || event->button() != Qt::LeftButton) return;
-    if (!m_impl->panel.Release(event)) return;
-    OnEraserSizeChanged();
-    update();
+    if (!m_impl) return;
+    m_impl->Release(this, event);
 }
 
 }  // namespace Orvi

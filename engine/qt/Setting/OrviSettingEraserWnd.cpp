@@ -1,10 +1,5 @@
 #include "orvi/OrviSettingEraserWnd.h"
 
-#include <QMouseEvent>
-#include <QPainter>
-
-#include "CommandEvent/OrviCommandEvent.h"
-#include "Setting/CSingleButtonBitmap.h"
 #include "Setting/ToolPopupFrame.h"
 #include "orvi/List.h"
 #include "orvi/OrviSettingViewInterface.h"
@@ -13,13 +8,10 @@ namespace Orvi {
 
 OrviSettingEraserWnd::EventListener::~EventListener() = default;
 
-struct OrviSettingEraserWndBody {
-    EraserSizePanel panel;
-    OrviSettingEraserInfo info;
-    List infoList;
-    OrviSettingViewInterface* canvasView = nullptr;
-    OrviSettingEraserWnd::EventListener* listener = nullptr;
-};
+struct OrviSettingEraserWndBody
+    : EraserPopupBody<OrviSettingEraserInfo, OrviSettingEraserWnd::EventListener,
+                      &OrviSettingViewInterface::GetEraserSettingInfo,
+                      &OrviSettingViewInterface::SetEraserSettingInfo> {};
 
 OrviSettingEraserWnd::OrviSettingEraserWnd()
     : QWidget(nullptr), m_impl(std::make_unique<OrviSettingEraserWndBody>()) {
@@ -45,8 +37,7 @@ void OrviSettingEraserWnd::setCanvasView(OrviSettingViewInterface* view) {
 }
 
 void OrviSettingEraserWnd::SetShowPos(Rect anchor) {
-    m_impl->panel.anchorRect = anchor;
-    m_impl->panel.movePending = true;
+    m_impl->SetShowPos(anchor);
 }
 
 OrviSettingEraserInfo OrviSettingEraserWnd::getInfo() {
@@ -54,9 +45,7 @@ OrviSettingEraserInfo OrviSettingEraserWnd::getInfo() {
 }
 
 void OrviSettingEraserWnd::setInfo(OrviSettingEraserInfo info) {
-    m_impl->info = info;
-    m_impl->panel.sizeIndex = EraserSizeIndex(info.size);
-    update();
+    m_impl->TakeInfo(this, info);
 }
 
 void OrviSettingEraserWnd::setEraserInfoList(List* list) {
@@ -68,20 +57,15 @@ void OrviSettingEraserWnd::setEraserListener(EventListener* listener) {
 }
 
 void OrviSettingEraserWnd::OnClearAll() {
-    if (m_impl->listener) m_impl->listener->OnClearAll();
+    m_impl->ClearAll();
 }
 
 void OrviSettingEraserWnd::OnEraserSizeChanged() {
-    OrviSettingViewInterface* view = m_impl->canvasView;
-    if (!view) return;
-    OrviSettingEraserInfo record = view->GetEraserSettingInfo();
-    record.size = EraserSizeOf(m_impl->panel.sizeIndex);
-    m_impl->info.size = record.size;
-    view->SetEraserSettingInfo(record);
+    m_impl->ApplySize();
 }
 
 void OrviSettingEraserWnd::MoveWindowToCalculatedPos() {
-    ToolPopup::MoveAbove(this, m_impl->panel.anchorRect, ToolPopup::kEraserHeight);
+    m_impl->MoveAbove(this);
 }
 
 int OrviSettingEraserWnd::SizeIndex() const {
@@ -89,46 +73,21 @@ int OrviSettingEraserWnd::SizeIndex() const {
 }
 
 void OrviSettingEraserWnd::OnShowWindow() {
-    OrviSettingViewInterface* view = m_impl->canvasView;
-    if (!view) return;
-    m_impl->panel.sizeIndex = EraserSizeIndex(view->GetEraserSettingInfo().size);
-    if (m_impl->panel.movePending) {
-        MoveWindowToCalculatedPos();
-        m_impl->panel.movePending = false;
-    }
+    m_impl->TakeViewSize(this);
 }
 
 bool OrviSettingEraserWnd::event(QEvent* event) {
-    if (event->type() == QEvent::WindowDeactivate) {
-        const bool handled = QWidget::event(event);
-        hide();
-        return handled;
+    if (ToolPopup::IsCommand(event)) {
+        m_impl->Command(this, event);
+        return true;
     }
-    if (event->type() != OrviCommandEvent::EventType()) return QWidget::event(event);
-    auto* command = static_cast<OrviCommandEvent*>(event);
-    if (command->code != 0) return true;
-    switch (command->command) {
-        case ToolPopup::kCloseId:
-            hide();
-            break;
-        case ToolPopup::kClearAllId:
-        case ToolPopup::kClearAllCommand:
-            OnClearAll();
-            break;
-        case ToolPopup::kApplyCommand:
-            OnEraserSizeChanged();
-            break;
-        default:
-            break;
-    }
-    return true;
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowDeactivate) hide();
+    return handled;
 }
 
 void OrviSettingEraserWnd::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    ToolPopup::PaintBackground(painter, ToolPopup::kEraserHeight, QStringLiteral("Eraser settings"),
-                               true);
-    m_impl->panel.Paint(painter);
+    m_impl->Paint(this);
 }
 
 void OrviSettingEraserWnd::showEvent(QShowEvent* event) {
@@ -142,9 +101,7 @@ void OrviSettingEraserWnd::hideEvent(QHideEvent* event) {
 }
 
 void OrviSettingEraserWnd::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    m_impl->panel.Press(this, event);
-    update();
+    m_impl->Press(this, event);
 }
 
 void OrviSettingEraserWnd::mouseMoveEvent(QMouseEvent* event) {
@@ -152,10 +109,7 @@ void OrviSettingEraserWnd::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void OrviSettingEraserWnd::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    if (!m_impl->panel.Release(event)) return;
-    OnEraserSizeChanged();
-    update();
+    m_impl->Release(this, event);
 }
 
 }  // namespace Orvi

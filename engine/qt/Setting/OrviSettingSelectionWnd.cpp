@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <new>
 
-#include "CommandEvent/OrviCommandEvent.h"
 #include "Setting/CSingleButtonBitmap.h"
 #include "Setting/CSingleDrawBitmap.h"
 #include "Setting/ToolPopupFrame.h"
@@ -117,17 +116,16 @@ void OrviSettingSelectionWnd::OnShowWindow() {
 }
 
 bool OrviSettingSelectionWnd::event(QEvent* event) {
-    if (event->type() == QEvent::WindowDeactivate) {
-        const bool handled = QWidget::event(event);
-        if (m_impl) hide();
-        return handled;
+    if (ToolPopup::IsCommand(event)) {
+        if (!m_impl) return true;
+        const int command = ToolPopup::CommandOf(event);
+        if (command == ToolPopup::kCloseId) hide();
+        if (command == ToolPopup::kApplyCommand) OnSeletionModeChanged();
+        return true;
     }
-    if (event->type() != OrviCommandEvent::EventType()) return QWidget::event(event);
-    auto* command = static_cast<OrviCommandEvent*>(event);
-    if (!m_impl || command->code != 0) return true;
-    if (command->command == ToolPopup::kCloseId) hide();
-    if (command->command == ToolPopup::kApplyCommand) OnSeletionModeChanged();
-    return true;
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowDeactivate && m_impl) hide();
+    return handled;
 }
 
 void OrviSettingSelectionWnd::paintEvent(QPaintEvent*) {

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "CommandEvent/OrviCommandEvent.h"
 #include "Setting/CSingleButtonBitmap.h"
 #include "Setting/SettingPanel.h"
 #include "Setting/SettingPlacement.h"
@@ -66,6 +67,16 @@ void CopyInfoList(List& own, const List* given) {
     if (!given || given->GetCount() < 1) return;
     own.RemoveAll();
     own.Add(given);
+}
+
+bool IsCommand(const QEvent* event) {
+    return event->type() == OrviCommandEvent::EventType();
+}
+
+int CommandOf(const QEvent* event) {
+    if (!IsCommand(event)) return -1;
+    const auto* command = static_cast<const OrviCommandEvent*>(event);
+    return command->code == 0 ? command->command : -1;
 }
 
 }  // namespace ToolPopup

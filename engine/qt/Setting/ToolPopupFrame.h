@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPoint>
 #include <QWidget>
 #include <memory>
@@ -8,14 +11,12 @@
 #include "Setting/SettingToolTables.h"
 #include "Setting/WindowDrag.h"
 #include "orvi/Geometry.h"
-
-class QMouseEvent;
-class QPainter;
+#include "orvi/List.h"
+#include "orvi/OrviSettingViewInterface.h"
 
 namespace Orvi {
 
 class CSingleButtonBitmap;
-class List;
 
 // What the eraser, remover and selection windows share: 502 pixels wide, a title strip 79 high
 // with a close key (id 300) and a drag zone over the strip, placed centred above their anchor.
@@ -43,6 +44,10 @@ void MoveAbove(QWidget* window, const Rect& anchor, int height);
 void PaintBackground(QPainter& painter, int height, const QString& title, bool eraser);
 // Empties own and appends the items of given, when given holds at least one.
 void CopyInfoList(List& own, const List* given);
+// A command sent to a popup (OrviCommandEvent): the popup handles it, nothing else does.
+bool IsCommand(const QEvent* event);
+// The command's id when it is a command of code 0, else -1.
+int CommandOf(const QEvent* event);
 
 }  // namespace ToolPopup
 
@@ -72,6 +77,90 @@ public:
     std::unique_ptr<CSingleButtonBitmap> clearAllButton;
     CSingleDrawBitmap pictures[kEraserSizeCount];
     WindowDrag drag;
+};
+
+// What the eraser and remover windows do alike over their own record (Info, with its size) and
+// the attached view's record of that kind, read with Get and set back with Set.
+template <class Info, class Listener, Info (OrviSettingViewInterface::*Get)(),
+          void (OrviSettingViewInterface::*Set)(Info)>
+struct EraserPopupBody {
+    EraserSizePanel panel;
+    Info info;
+    List infoList;
+    OrviSettingViewInterface* canvasView = nullptr;
+    Listener* listener = nullptr;
+
+    // Takes the record and highlights its size; the view is not told.
+    void TakeInfo(QWidget* window, Info given) {
+        info = given;
+        panel.sizeIndex = EraserSizeIndex(given.size);
+        window->update();
+    }
+    void SetShowPos(Rect anchor) {
+        panel.anchorRect = anchor;
+        panel.movePending = true;
+    }
+    void ClearAll() {
+        if (listener) listener->OnClearAll();
+    }
+    // The highlighted size into the view's record and the own one.
+    void ApplySize() {
+        OrviSettingViewInterface* view = canvasView;
+        if (!view) return;
+        Info record = (view->*Get)();
+        record.size = EraserSizeOf(panel.sizeIndex);
+        info.size = record.size;
+        (view->*Set)(record);
+    }
+    void MoveAbove(QWidget* window) {
+        ToolPopup::MoveAbove(window, panel.anchorRect, ToolPopup::kEraserHeight);
+    }
+    // At each show and hide, with a view: its size highlighted, and the pending move made.
+    void TakeViewSize(QWidget* window) {
+        OrviSettingViewInterface* view = canvasView;
+        if (!view) return;
+        panel.sizeIndex = EraserSizeIndex((view->*Get)().size);
+        if (panel.movePending) {
+            MoveAbove(window);
+            panel.movePending = false;
+        }
+    }
+    // A popup command: the close key hides, "Clear all" tells the listener, the apply command
+    // applies the highlighted size.
+    void Command(QWidget* window, const QEvent* event) {
+        switch (ToolPopup::CommandOf(event)) {
+            case ToolPopup::kCloseId:
+                window->hide();
+                break;
+            case ToolPopup::kClearAllId:
+            case ToolPopup::kClearAllCommand:
+                ClearAll();
+                break;
+            case ToolPopup::kApplyCommand:
+                ApplySize();
+                break;
+            default:
+                break;
+        }
+    }
+    void Paint(QWidget* window) {
+        QPainter painter(window);
+        ToolPopup::PaintBackground(painter, ToolPopup::kEraserHeight,
+                                   QStringLiteral("Eraser settings"), true);
+        panel.Paint(painter);
+    }
+    void Press(QWidget* window, QMouseEvent* event) {
+        if (event->button() != Qt::LeftButton) return;
+        panel.Press(window, event);
+        window->update();
+    }
+    // A release on a picture applies its size.
+    void Release(QWidget* window, QMouseEvent* event) {
+        if (event->button() != Qt::LeftButton) return;
+        if (!panel.Release(event)) return;
+        ApplySize();
+        window->update();
+    }
 };
 
 }  // namespace Orvi
