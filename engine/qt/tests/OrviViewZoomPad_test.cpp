@@ -12,6 +12,7 @@
 #include "CanvasTestSupport.h"
 #include "OrviView/OrviViewImpl.h"
 #include "PenTestSupport.h"
+#include "SettingWindowsSupport.h"
 #include "kavel_test/Golden.h"
 #include "orvi/Canvas.h"
 #include "orvi/MotionEvent.h"
@@ -19,6 +20,7 @@
 #include "orvi/OrviNotePad.h"
 #include "orvi/OrviNotePadDrawing.h"
 #include "orvi/OrviNotePadDrawingWnd.h"
+#include "orvi/OrviNotePadDrawingWndBtn.h"
 #include "orvi/OrviView.h"
 #include "orvi/PageDoc.h"
 #include "orvi/PenEvent.h"
@@ -29,6 +31,15 @@ using Orvi::MotionEvent;
 using Orvi::PenEvent;
 using Orvi::PointF;
 using Orvi::RectF;
+
+struct TouchCounter : Orvi::OrviTouchEventListener {
+    bool onTouch(QWidget*, MotionEvent*, int) override {
+        ++calls;
+        return consume;
+    }
+    int calls = 0;
+    bool consume = false;
+};
 
 struct StopCounter : Orvi::OrviZoomPadEventListener {
     void onStopped() override { ++stops; }
@@ -260,6 +271,124 @@ TEST(OrviViewZoomPad, ThePadShowsThePageUnderTheBoxEnlarged) {
     kavel_test::ExpectGolden(
         kavel_test::kGoldenDir, "libOrviengine_qt", "ZoomPadPageRegion",
         kavel_test::PictureOf(actual.constBits(), 800, 185, int(actual.bytesPerLine())));
+}
+
+// The box's page rectangle as the view maps it: (view - frame start) / ratio + pan.
+RectF PageRectOf(Orvi::OrviViewImpl& body, const RectF& r) {
+    const Orvi::ViewLayout& l = body.layout();
+    return RectF{(r.left - l.frameStartX) / l.ratio + l.panX,
+                 (r.top - l.frameStartY) / l.ratio + l.panY,
+                 (r.right - l.frameStartX) / l.ratio + l.panX,
+                 (r.bottom - l.frameStartY) / l.ratio + l.panY};
+}
+
+TEST(OrviViewZoomPad, OnAZoomedAndPannedPageTheStrokeLandsInTheBoxsPageRectangle) {
+    PadViewRig rig;
+    rig.view.SetZoomable(true);
+    rig.view.SetZoom(0, 0, 2);
+    rig.view.SetPan(300, 200);
+    ASSERT_FLOAT_EQ(rig.body().layout().ratio, 2);
+    ASSERT_FLOAT_EQ(rig.view.GetPan().x, 300);
+    rig.view.StartZoomPad();
+    rig.view.SetZoomPadBoxPosition(PointF{300, 200});
+    RectF box;
+    rig.view.GetZoomPadBoxRect(&box);
+    const RectF page = PageRectOf(rig.body(), box);
+    ASSERT_NE(page.left, box.left);
+    rig.Drag(470, 950, 670, 980);
+    ASSERT_EQ(rig.Objects(), 1);
+    auto* stroke = static_cast<Orvi::ObjectStroke*>(rig.note.page->GetObject(0));
+    ASSERT_GT(stroke->GetPointCount(), 5);
+    for (int i = 0; i < stroke->GetPointCount(); ++i) {
+        EXPECT_GE(stroke->GetPoint()[i].x, page.left);
+        EXPECT_LE(stroke->GetPoint()[i].x, page.right);
+        EXPECT_GE(stroke->GetPoint()[i].y, page.top);
+        EXPECT_LE(stroke->GetPoint()[i].y, page.bottom);
+    }
+    // Panned by the program while started, the pad follows: the next stroke lands in the box's
+    // new page rectangle.
+    rig.view.SetPan(500, 300);
+    const RectF moved = PageRectOf(rig.body(), box);
+    rig.Drag(470, 950, 670, 980);
+    ASSERT_EQ(rig.Objects(), 2);
+    stroke = static_cast<Orvi::ObjectStroke*>(rig.note.page->GetObject(1));
+    ASSERT_GT(stroke->GetPointCount(), 5);
+    for (int i = 0; i < stroke->GetPointCount(); ++i) {
+        EXPECT_GE(stroke->GetPoint()[i].x, moved.left);
+        EXPECT_LE(stroke->GetPoint()[i].x, moved.right);
+    }
+}
+
+TEST(OrviViewZoomPad, TheRemoverInThePadRemovesTheStrokeUnderTheBox) {
+    PadViewRig rig;
+    auto* stroke = new Orvi::ObjectStroke;
+    ASSERT_TRUE(stroke->Construct());
+    ASSERT_TRUE(
+        stroke->SetPenName(kavel_test::Str(std::string(engine_test::kPackage) + "InkPen").get()));
+    for (int i = 0; i < 12; ++i) stroke->AddPoint({320.0f + 20 * i, 230}, 1, i);
+    ASSERT_TRUE(rig.note.page->AppendObject(stroke));
+    rig.view.Update();
+    ASSERT_EQ(rig.Objects(), 1);
+    rig.view.SetToolTypeAction(PenEvent::TOOLTYPE_ERASER, Orvi::Canvas::ACTION_STROKE_REMOVER);
+    rig.view.StartZoomPad();
+    rig.view.SetZoomPadBoxPosition(PointF{300, 200});
+    // Away from the stroke's row nothing is removed.
+    rig.Drag(430, 910, 1000, 910, PenEvent::TOOLTYPE_ERASER);
+    EXPECT_EQ(rig.Objects(), 1);
+    // Page y 230 is 30 below the box's top: 30 x 185 / 61 pad pixels below the bar.
+    const float y = 895 + 30.0f * 185 / 61;
+    rig.Drag(430, y, 1000, y, PenEvent::TOOLTYPE_ERASER);
+    EXPECT_EQ(rig.Objects(), 0);
+}
+
+TEST(OrviViewZoomPad, TheRightButtonPastTheViewsEdgePansTheZoomedPage) {
+    PadViewRig rig;
+    rig.view.SetZoomable(true);
+    rig.view.SetZoom(0, 0, 2);
+    rig.view.StartZoomPad();
+    ASSERT_EQ(rig.view.GetPan().x, 0);
+    Orvi::OrviNotePadDrawingWndBtn* right = rig.body().zoomPad()->Frame()->Button(1);
+    for (int i = 0; i < 20; ++i) {
+        setting_test::LeftPress(right, QPoint(50, 20));
+        setting_test::LeftRelease(right, QPoint(50, 20));
+    }
+    EXPECT_GT(rig.view.GetPan().x, 0);
+    RectF box;
+    rig.view.GetZoomPadBoxRect(&box);
+    // The box is held at the view's right end (its covering rectangle rounds the right up).
+    EXPECT_LE(box.right, 1921);
+    EXPECT_GE(box.right, 1919);
+    // The pad's geometry follows the canvas's pan: a stroke lands in the box's page rectangle.
+    const RectF page = PageRectOf(rig.body(), box);
+    rig.Drag(470, 950, 670, 980);
+    ASSERT_EQ(rig.Objects(), 1);
+    auto* stroke = static_cast<Orvi::ObjectStroke*>(rig.note.page->GetObject(0));
+    for (int i = 0; i < stroke->GetPointCount(); ++i) {
+        EXPECT_GE(stroke->GetPoint()[i].x, page.left);
+        EXPECT_LE(stroke->GetPoint()[i].x, page.right);
+    }
+}
+
+TEST(OrviViewZoomPad, ThePreTouchListenerCanTakeThePadsTouchesAndTheTouchListenerHearsThem) {
+    PadViewRig rig;
+    TouchCounter pre, post;
+    rig.view.SetPreTouchEventListener(&pre);
+    rig.view.SetTouchEventListener(&post);
+    rig.view.StartZoomPad();
+    RectF box;
+    rig.view.GetZoomPadBoxRect(&box);
+    rig.Drag(box.left + 20, box.top + 20, box.left + 120, box.top + 70);
+    EXPECT_EQ(pre.calls, 12);
+    EXPECT_EQ(post.calls, 12);
+    RectF moved;
+    rig.view.GetZoomPadBoxRect(&moved);
+    EXPECT_EQ(moved.left, box.left + 100);
+    pre.consume = true;
+    rig.Drag(moved.left + 20, moved.top + 20, moved.left + 120, moved.top + 70);
+    RectF kept;
+    rig.view.GetZoomPadBoxRect(&kept);
+    EXPECT_EQ(kept.left, moved.left);
+    EXPECT_EQ(post.calls, 12);
 }
 
 TEST(OrviViewZoomPad, AStrokeThePageDoesNotTakeIsFreed) {
