@@ -31,6 +31,17 @@ struct Image {
     uint8_t* at(int x, int y) { return px.data() + (static_cast<size_t>(y) * w + x) * 4; }
 };
 
+// The packed description of an image's pixels in layout cs, as a caller pushes it.
+TovricImageDesc packed_desc(Image& img, int cs = TOVRIC_CS_BGRA) {
+    TovricImageDesc d{};
+    d.width = img.w;
+    d.height = img.h;
+    d.format = cs;
+    d.row_bytes[0] = img.w * 4;
+    d.origin[0] = img.px.data();
+    return d;
+}
+
 enum class Content { kNoise, kText, kGradient, kFlat };
 
 Image make_image(int w, int h, Content c, uint32_t seed, bool translucent = false) {
@@ -97,12 +108,7 @@ public:
         return res;
     }
     int picture(Image& img, Bytes* out, TovricEncStat* stat, int cs = TOVRIC_CS_BGRA) {
-        TovricImageDesc d{};
-        d.width = img.w;
-        d.height = img.h;
-        d.format = cs;
-        d.row_bytes[0] = img.w * 4;
-        d.origin[0] = img.px.data();
+        TovricImageDesc d = packed_desc(img, cs);
         int r = tovric_enc_push(enc_, &d);
         if (r < 0) return r;
         const size_t cap =
@@ -663,12 +669,7 @@ TEST(EncoderSlicing, PictureDetailChoosesTheSliceCount) {
         const std::string name = screen_corpus::name(c.kind);
         Image img(w, h);
         img.px = screen_corpus::make(c.kind, w, h, 3).px;
-        TovricImageDesc src{};
-        src.width = w;
-        src.height = h;
-        src.format = TOVRIC_CS_BGRA;
-        src.row_bytes[0] = w * 4;
-        src.origin[0] = img.px.data();
+        TovricImageDesc src = packed_desc(img);
 
         Enc enc(w, h, 0, 4);
         ASSERT_NE(enc.get(), nullptr);
@@ -713,12 +714,7 @@ TEST(EncoderSlicing, PictureDetailChoosesTheSliceCount) {
             ASSERT_GE(enc.header(&hdr), 0);
             ASSERT_EQ(enc.picture(light, &pic, &st), 0);
         } else {
-            TovricImageDesc src{};
-            src.width = w;
-            src.height = h;
-            src.format = TOVRIC_CS_BGRA;
-            src.row_bytes[0] = w * 4;
-            src.origin[0] = light.px.data();
+            TovricImageDesc src = packed_desc(light);
             ASSERT_EQ(tovric_enc_push(enc.get(), &src), 0);
             ASSERT_GE(enc.header(&hdr), 0);
             ASSERT_EQ(enc.picture(light, &pic, &st), 0);
@@ -844,12 +840,7 @@ TEST(EncoderSlicing, ALargeLightPageIsSlicedForItsArea) {
                                  std::to_string(c.w) + "x" + std::to_string(c.h);
         Image img(c.w, c.h);
         img.px = screen_corpus::make(c.kind, c.w, c.h, 5).px;
-        TovricImageDesc src{};
-        src.width = c.w;
-        src.height = c.h;
-        src.format = TOVRIC_CS_BGRA;
-        src.row_bytes[0] = c.w * 4;
-        src.origin[0] = img.px.data();
+        TovricImageDesc src = packed_desc(img);
         Enc enc(c.w, c.h, 0, 4);
         ASSERT_NE(enc.get(), nullptr);
         ASSERT_EQ(tovric_enc_push(enc.get(), &src), 0);
