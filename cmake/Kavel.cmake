@@ -12,6 +12,70 @@ function(kavel_warnings target)
   endif()
 endfunction()
 
+# kavel_unity(TARGET): the target's sources compile eight to a unit, as the test programs' do:
+# the headers they share are read and their templates instantiated once a unit, which is most of
+# what compiling a source costs. The names in KAVEL_UNITY_SITES are the ones sources define for
+# themselves (the failure site kFail, the log's kModule and kLogPrefix): inside a unit each
+# source's own gets a name of that source's. A source that uses such a name from a header (named,
+# or brought in with using) compiles alone, and so does one with a #pragma other than `once` or
+# `GCC unroll` (a code-generation target reaches the sources after it in a unit). Any other name
+# two sources of one unit both define stops the build there ("redefinition"): the sources then
+# name their helpers apart, or the library's CMakeLists.txt lets one of them compile alone
+# (SKIP_UNITY_BUILD_INCLUSION). A library whose sources mostly share one site of a header names
+# it in KAVEL_UNITY_SHARED_SITES before its call: that name keeps its name in the units, and a
+# source that defines one of its own compiles alone instead.
+set(KAVEL_UNITY_SITES kFail kModule kLogPrefix)
+function(kavel_unity target)
+  set(renamed ${KAVEL_UNITY_SITES})
+  if(KAVEL_UNITY_SHARED_SITES)
+    list(REMOVE_ITEM renamed ${KAVEL_UNITY_SHARED_SITES})
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    get_source_file_property(generated ${source} GENERATED)
+    get_filename_component(path ${source} ABSOLUTE)
+    if(NOT source MATCHES "\\.(cpp|cc|cxx)$" OR generated OR NOT EXISTS ${path})
+      continue()
+    endif()
+    file(READ ${path} text)
+    string(REGEX MATCH "\n[ \t]*#[ \t]*pragma[ \t]+(GCC[ \t]+[^u]|[^Go])" alone "\n${text}")
+    foreach(site ${KAVEL_UNITY_SITES})
+      string(REGEX MATCH "${site}[ \t]*[{=]" own "${text}")
+      string(REGEX MATCH "[^A-Za-z0-9_]${site}([^A-Za-z0-9_]|$)" used "${text}")
+      string(REGEX MATCH "::[ \t]*${site}([^A-Za-z0-9_]|$)" named "${text}")
+      if(site IN_LIST renamed)
+        if(named OR (used AND NOT own))
+          set(alone ON)
+        endif()
+      elseif(own)
+        set(alone ON)
+      endif()
+    endforeach()
+    if(alone)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  set(before "#ifndef KAVEL_UNITY_NAME\n#define KAVEL_UNITY_NAME_(a, b) a##b\n")
+  string(APPEND before "#define KAVEL_UNITY_NAME(a, b) KAVEL_UNITY_NAME_(a, b)\n#endif")
+  set(after)
+  foreach(site ${renamed})
+    string(APPEND before "\n#define ${site} KAVEL_UNITY_NAME(${site}_, KAVEL_UNITY_ID)")
+    list(APPEND after "#undef ${site}")
+  endforeach()
+  list(JOIN after "\n" after)
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ON
+    UNITY_BUILD_MODE BATCH
+    UNITY_BUILD_BATCH_SIZE 8
+    UNITY_BUILD_UNIQUE_ID KAVEL_UNITY_ID
+    UNITY_BUILD_CODE_BEFORE_INCLUDE "${before}"
+    UNITY_BUILD_CODE_AFTER_INCLUDE "${after}")
+  # GCC takes the included sources for headers (see kavel_tests).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # kavel_library(NAME SOURCES... [LINK libs...] [PRIVATE_LINK libs...] [C_ENTRY_POINTS names...]
 #               [PUBLISHED names...] [INTERFACE_HEADERS dirs...])
 # A shared library with public headers in include/ and sources in src/. The sources compile once
@@ -43,6 +107,7 @@ function(kavel_library name)
   # Only the usage requirements (include folders, definitions) matter for compiling.
   target_link_libraries(${name}_objects PRIVATE ${static_link} ${ARG_PRIVATE_LINK})
   kavel_warnings(${name}_objects)
+  kavel_unity(${name}_objects)
 
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)
@@ -97,6 +162,7 @@ function(kavel_core_module name)
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name}_objects PRIVATE ${static_link} ${ARG_PRIVATE_LINK})
   kavel_warnings(${name}_objects)
+  kavel_unity(${name}_objects)
 
   add_library(${name} STATIC $<TARGET_OBJECTS:${name}_objects>)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
