@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Canvas/CanvasBody.h"
+#include "GlueTestSupport.h"
 #include "PenTestSupport.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/Text.h"
@@ -27,46 +28,6 @@ using Orvi::CanvasAccess;
 using Orvi::Error;
 using Orvi::List;
 
-// Records which of its operations the glue called.
-class GlueViewListener : public Orvi::CanvasGlueEventListener {
-public:
-    std::vector<std::string> calls;
-    void onUpdateCanvas(Orvi::RectF*, bool) override { calls.push_back("onUpdateCanvas"); }
-    bool onSelectObject(Orvi::ObjectList*, int, int, float, float, bool) override {
-        calls.push_back("onSelectObject");
-        return true;
-    }
-    void onHyperText(Orvi::String*, int, int) override { calls.push_back("onHyperText"); }
-    void onReserved(int32_t, int32_t) override { calls.push_back("onReserved"); }
-    void onFlexibleLimit(bool, int, int) override { calls.push_back("onFlexibleLimit"); }
-    void onZoom(float, float, float) override { calls.push_back("onZoom"); }
-    void onColorPickerChanged(int, int, int) override { calls.push_back("onColorPickerChanged"); }
-    void onProgressChanged(int, int) override { calls.push_back("onProgressChanged"); }
-    void onCompleted() override { calls.push_back("onCompleted"); }
-    void onShowRemoverMessage() override { calls.push_back("onShowRemoverMessage"); }
-    void onPageDocCompleted(Orvi::PageDoc*) override { calls.push_back("onPageDocCompleted"); }
-    void onPageDocCanceled(Orvi::PageDoc*) override { calls.push_back("onPageDocCanceled"); }
-};
-
-// Every event the canvas can send, once, in the order of the canvas listener's slots.
-void SendEveryEvent(Orvi::NativeEventListener* l, std::vector<bool>* answers = nullptr) {
-    Orvi::ObjectList selected;
-    ASSERT_TRUE(selected.Construct());
-    auto text = kavel_test::Str("www.example.com");
-    Orvi::RectF r{1, 2, 3, 4};
-    l->onUpdateCanvas(&r, true);
-    const bool answer = l->onSelectObject(&selected, 2, 1, 3, 4, false);
-    if (answers) answers->push_back(answer);
-    l->onHyperText(text.get(), 1, 7);
-    l->onZoom(1, 2, 3);
-    l->onColorPickerChanged(1, 2, 3);
-    l->onProgressChanged(50, 9);
-    l->onCompleted();
-    l->onShowRemoverMessage();
-    l->onPageDocCompleted(nullptr);
-    l->onPageDocCanceled(nullptr);
-}
-
 class CanvasGlueTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,15 +40,14 @@ protected:
     Orvi::CanvasBody& body() { return *CanvasAccess::Body(*canvas); }
 
     engine_test::ScratchPens pens;
-    GlueViewListener view;
+    engine_test::RecordingGlueListener view;
     Canvas* canvas = nullptr;
 };
 
 // Events reach the view's operation of the same name: slots 3 to 9 of the canvas listener are
 // the view's 5 to 11 (onZoom is the view's sixth operation, not its fourth).
 TEST_F(CanvasGlueTest, EventsReachTheViewsOperationOfTheSameName) {
-    std::vector<bool> answers;
-    SendEveryEvent(body().listener, &answers);
+    const std::vector<bool> answers = engine_test::SendEveryGlueEvent(body().listener, true);
     EXPECT_EQ(view.calls, (std::vector<std::string>{
                               "onUpdateCanvas", "onSelectObject", "onHyperText", "onZoom",
                               "onColorPickerChanged", "onProgressChanged", "onCompleted",
@@ -105,8 +65,7 @@ TEST(CanvasGlue, WithoutAViewListenerEveryEventIsDroppedWithALogLine) {
     Orvi::CanvasEventListener listener(nullptr);
     EXPECT_TRUE(kavel_test::LogCapture::Has(
         "Error. Orvi::CanvasEventListener::CanvasEventListener pCanvasListener == NULL"));
-    std::vector<bool> answers;
-    SendEveryEvent(&listener, &answers);
+    const std::vector<bool> answers = engine_test::SendEveryGlueEvent(&listener, true);
     EXPECT_EQ(answers, std::vector<bool>{false});
     for (const char* event : {"onUpdateCanvas", "onSelectObject", "onHyperText", "onZoom",
                               "onColorPickerChanged", "onProgressChanged", "onCompleted",

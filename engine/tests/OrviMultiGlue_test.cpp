@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CanvasTestSupport.h"
+#include "GlueTestSupport.h"
 #include "Multi/MultiBody.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/Text.h"
@@ -25,47 +26,6 @@ using Orvi::Error;
 using Orvi::List;
 using Orvi::Multi;
 using Orvi::MultiGlue::Command;
-
-// Records which of its operations the multi-user glue called.
-class MultiGlueViewListener : public Orvi::CanvasGlueEventListener {
-public:
-    std::vector<std::string> calls;
-    void onUpdateCanvas(Orvi::RectF*, bool) override { calls.push_back("onUpdateCanvas"); }
-    bool onSelectObject(Orvi::ObjectList*, int, int, float, float, bool) override {
-        calls.push_back("onSelectObject");
-        return true;
-    }
-    void onHyperText(Orvi::String*, int, int) override { calls.push_back("onHyperText"); }
-    void onReserved(int32_t, int32_t) override { calls.push_back("onReserved"); }
-    void onFlexibleLimit(bool, int, int) override { calls.push_back("onFlexibleLimit"); }
-    void onZoom(float, float, float) override { calls.push_back("onZoom"); }
-    void onColorPickerChanged(int, int, int) override { calls.push_back("onColorPickerChanged"); }
-    void onProgressChanged(int, int) override { calls.push_back("onProgressChanged"); }
-    void onCompleted() override { calls.push_back("onCompleted"); }
-    void onShowRemoverMessage() override { calls.push_back("onShowRemoverMessage"); }
-    void onPageDocCompleted(Orvi::PageDoc*) override { calls.push_back("onPageDocCompleted"); }
-    void onPageDocCanceled(Orvi::PageDoc*) override { calls.push_back("onPageDocCanceled"); }
-};
-
-// Every event a canvas listener can be sent, once, in slot order; the answers of onSelectObject.
-std::vector<bool> SendEveryMultiEvent(Orvi::NativeEventListener* l) {
-    Orvi::ObjectList selected;
-    EXPECT_TRUE(selected.Construct());
-    auto text = kavel_test::Str("www.example.com");
-    Orvi::RectF r{1, 2, 3, 4};
-    std::vector<bool> answers;
-    l->onUpdateCanvas(&r, false);
-    answers.push_back(l->onSelectObject(&selected, 2, 1, 3, 4, false));
-    l->onHyperText(text.get(), 1, 7);
-    l->onZoom(1, 2, 3);
-    l->onColorPickerChanged(1, 2, 3);
-    l->onProgressChanged(50, 9);
-    l->onCompleted();
-    l->onShowRemoverMessage();
-    l->onPageDocCompleted(nullptr);
-    l->onPageDocCanceled(nullptr);
-    return answers;
-}
 
 int g_window;  // stands for the view's window
 
@@ -98,14 +58,14 @@ protected:
 
     engine_test::ScratchPens pens;
     engine_test::HeldBitmap canvas{64, 64};
-    MultiGlueViewListener view;
+    engine_test::RecordingGlueListener view;
     Multi* multi = nullptr;
 };
 
 TEST_F(MultiGlueTest, TheListenerForwardsRepaintsZoomsAndPicksOnly) {
     ASSERT_NE(body().listener, nullptr);
     view.calls.clear();
-    const std::vector<bool> answers = SendEveryMultiEvent(body().listener);
+    const std::vector<bool> answers = engine_test::SendEveryGlueEvent(body().listener, false);
     EXPECT_EQ(view.calls,
               (std::vector<std::string>{"onUpdateCanvas", "onZoom", "onColorPickerChanged"}));
     EXPECT_EQ(answers, std::vector<bool>{false});
@@ -121,7 +81,7 @@ TEST_F(MultiGlueTest, AProgressEventNeverReachesTheView) {
 }
 
 TEST(MultiGlueListener, WithoutAViewListenerOrAWindowEveryEventIsDropped) {
-    MultiGlueViewListener view;
+    engine_test::RecordingGlueListener view;
     struct Case {
         Orvi::CanvasGlueEventListener* listener;
         void* window;
@@ -135,7 +95,7 @@ TEST(MultiGlueListener, WithoutAViewListenerOrAWindowEveryEventIsDropped) {
         LogCapture capture(3);
         Orvi::MultiEventListener listener(c.listener, c.window);
         EXPECT_TRUE(LogCapture::Has(c.constructionLine));
-        SendEveryMultiEvent(&listener);
+        engine_test::SendEveryGlueEvent(&listener, false);
         EXPECT_TRUE(view.calls.empty());
         EXPECT_TRUE(LogCapture::Has(
             "Error. Orvi::MultiEventListener::onUpdateCanvas mCanvasListener == NULL"));
