@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWidget>
 #include <cmath>
+#include <memory>
 
 #include "CanvasTestSupport.h"
 #include "OrviView/OrviViewImpl.h"
@@ -415,6 +416,36 @@ TEST(OrviViewZoomPad, TheViewsCloseStopsThePad) {
     QTest::qWait(10);
     ASSERT_TRUE(frame);
     EXPECT_FALSE(frame->isVisible());
+}
+
+TEST(OrviViewZoomPad, AViewEndedWithItsPadStartedMidStrokeTakesThePadAlong) {
+    engine_test::ScratchPens pens;
+    pens.PutInkPen();
+    engine_test::CanvasNotePages note{1, 1920, 1080};
+    QWidget parent;
+    parent.resize(1920, 1080);
+    auto view = std::make_unique<Orvi::OrviView>();
+    ASSERT_TRUE(view->Construct());
+    ASSERT_TRUE(view->Create(&parent, QRect(0, 0, 1920, 1080)));
+    ASSERT_TRUE(view->SetPageDoc(note.page, true));
+    StopCounter stopped;
+    view->SetZoomPadEventListener(&stopped);
+    view->StartZoomPad();
+    QPointer<Orvi::OrviNotePadDrawingWnd> frame(view->Body()->zoomPad()->Frame());
+    for (int action : {PenEvent::ACTION_DOWN, PenEvent::ACTION_MOVE}) {
+        MotionEvent* e = MotionEvent::Obtain(action, 470, 950, PenEvent::TOOLTYPE_ORVI);
+        e->SetEvent(action, PenEvent::TOOLTYPE_ORVI, 470, 950 + 5 * action, 1.0f,
+                    MotionEvent::SOURCE_ORVI);
+        view->Body()->onTouchEvent(e, 0);
+        MotionEvent::Release(e);
+    }
+    ASSERT_TRUE(view->IsZoomPadStroking());
+    // Ended without Close: the pad and its windows go with the view, telling nobody.
+    view.reset();
+    EXPECT_FALSE(frame);
+    EXPECT_EQ(stopped.stops, 0);
+    QTest::qWait(10);
+    EXPECT_EQ(note.page->GetObjectCount(true), 0);
 }
 
 }  // namespace
