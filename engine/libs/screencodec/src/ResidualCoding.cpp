@@ -158,6 +158,12 @@ int write_pair_list(BitWriter* w, int n, bool sized, const uint16_t* level, cons
         const int64_t m =
             sized ? 127 + ((static_cast<int64_t>(level[i]) - 1) << (2 * log2_of(n))) + run[i]
                   : ((static_cast<int64_t>(level[i]) + 1) << 8) | run[i];
+        // The escape's code and sign in one write while they fit a word (code below 2^16).
+        const uint32_t code = static_cast<uint32_t>(m) + 1;
+        if (code < 0x10000u) {
+            if (put(w, (code << 1) | s, 2 * std::bit_width(code)) != 0) return -1;
+            continue;
+        }
         if (write_ue_long(w, static_cast<uint32_t>(m)) != 0 || put(w, s, 1) != 0) return -1;
     }
     return 0;
