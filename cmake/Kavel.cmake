@@ -275,8 +275,12 @@ function(kavel_tests lib)
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES ${discovered_properties})
   # The whole program once more in one process, in a random order: no test may depend on
   # another having run before it (gtest prints the seed of a failing order).
+  # It is among the longest tests: the cost makes a parallel ctest without timings of an earlier
+  # run (a fresh build folder, as in CI) start it among the first instead of last, where the
+  # other jobs would sit idle waiting for it.
   add_test(NAME ${exe}_shuffled COMMAND ${exe} --gtest_shuffle --gtest_brief=1)
-  set_tests_properties(${exe}_shuffled PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 900)
+  set_tests_properties(${exe}_shuffled PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 900
+                                                  COST 1000)
   if(ARG_LABELS)
     set_tests_properties(${exe}_shuffled PROPERTIES LABELS "${ARG_LABELS}")
   endif()
