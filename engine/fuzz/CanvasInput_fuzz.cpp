@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "../tests/modules/RecordingPen.h"
 #include "Canvas/CanvasBody.h"
+#include "FuzzBytes.h"
 #include "kavel_test/RunNote.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/Log.h"
@@ -20,32 +20,7 @@
 
 namespace {
 
-class CanvasFuzzBytes {
-public:
-    CanvasFuzzBytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    bool More() const { return m_pos < m_size; }
-    uint8_t U8() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    float Value() {
-        static constexpr float kSpecial[] = {std::numeric_limits<float>::quiet_NaN(),
-                                             std::numeric_limits<float>::infinity(),
-                                             -1e30f,
-                                             1e30f,
-                                             0.0f,
-                                             -1.0f,
-                                             127.0f,
-                                             128.0f,
-                                             std::numeric_limits<float>::max()};
-        constexpr uint8_t kCount = sizeof(kSpecial) / sizeof(kSpecial[0]);
-        const uint8_t selector = U8();
-        if (selector < kCount) return kSpecial[selector];
-        return static_cast<float>(U8()) - 64.0f + (selector & 3) * 0.25f;
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-};
+constexpr auto kCanvasSpecial = fuzz_bytes::CanvasSpecials();
 
 void QuietCanvas(const char*, int, const char*) {}
 
@@ -96,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         body.currentPen = &entry;
         canvas.SetMinZoomRatio(0.5f);
 
-        CanvasFuzzBytes in(data, size);
+        fuzz_bytes::FuzzBytes in(data, size, kCanvasSpecial);
         while (in.More()) {
             const uint8_t op = in.U8();
             if (op < 16) {

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 
+#include "FuzzBytes.h"
 #include "FuzzPens.h"
 #include "kavel_test/RunNote.h"
 #include "orvi/CanvasBitmap.h"
@@ -24,37 +24,16 @@
 
 namespace {
 
-class MultiFuzzBytes {
+constexpr auto kMultiSpecial = fuzz_bytes::CanvasSpecials(65536.0f);
+
+class MultiFuzzBytes : public fuzz_bytes::FuzzBytes {
 public:
-    MultiFuzzBytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    bool More() const { return m_pos < m_size; }
-    uint8_t U8() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    float Value() {
-        static constexpr float kSpecial[] = {std::numeric_limits<float>::quiet_NaN(),
-                                             std::numeric_limits<float>::infinity(),
-                                             -1e30f,
-                                             1e30f,
-                                             0.0f,
-                                             -1.0f,
-                                             127.0f,
-                                             128.0f,
-                                             65536.0f,
-                                             std::numeric_limits<float>::max()};
-        constexpr uint8_t kCount = sizeof(kSpecial) / sizeof(kSpecial[0]);
-        const uint8_t selector = U8();
-        if (selector < kCount) return kSpecial[selector];
-        return static_cast<float>(U8()) - 64.0f + (selector & 3) * 0.25f;
-    }
+    MultiFuzzBytes(const uint8_t* data, size_t size) : FuzzBytes(data, size, kMultiSpecial) {}
     // A user id: mostly the few in play, sometimes one nobody has.
     int User() {
         const uint8_t v = U8();
         return v < 250 ? v % 5 : 1000 + v;
     }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
 };
 
 void QuietMulti(const char*, int, const char*) {}
