@@ -4,8 +4,6 @@
 // DejaVu Sans alone (hb_shape, the least any layout must do); the ratio is reported as
 // vs_hb_shape.
 #include <benchmark/benchmark.h>
-#include <hb-ot.h>
-#include <hb.h>
 
 #include <QApplication>
 #include <QImage>
@@ -16,18 +14,16 @@
 #include <memory>
 #include <string>
 
+#include "ShapeBaseline.h"
 #include "orvi/ObjectTextBox.h"
 #include "orvi/OrviTextBox.h"
 #include "orvi/String.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using text_bench::Clock;
+using text_bench::Seconds;
 constexpr int kUnits = 4999;
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
 
 QApplication& TextBoxApp() {
     static int argc = 1;
@@ -38,16 +34,6 @@ QApplication& TextBoxApp() {
         return new QApplication(argc, argv);
     }();
     return *app;
-}
-
-std::string DejaVuSansFile() {
-    std::string file;
-    if (FILE* out = popen("fc-match -f '%{file}' 'DejaVu Sans'", "r")) {
-        char buffer[512];
-        while (size_t n = fread(buffer, 1, sizeof buffer, out)) file.append(buffer, n);
-        pclose(out);
-    }
-    return file;
 }
 
 std::u16string LatinText() {
@@ -93,12 +79,7 @@ void BM_Keystroke(benchmark::State& state) {
     box.setSelection(kUnits / 2, false);
     QImage view(1080, 1920, QImage::Format_ARGB32_Premultiplied);
 
-    hb_blob_t* blob = hb_blob_create_from_file(DejaVuSansFile().c_str());
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_blob_destroy(blob);
-    hb_font_t* font = hb_font_create(face);
-    hb_ot_font_set_funcs(font);
-    hb_buffer_t* buffer = hb_buffer_create();
+    text_bench::ShapeBaseline baseline;
 
     double ours = 0, theirs = 0;
     bool typed = false;
@@ -113,22 +94,11 @@ void BM_Keystroke(benchmark::State& state) {
         painter.end();
         ours += Seconds(Clock::now() - t0);
 
-        const auto t1 = Clock::now();
-        hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()),
-                            int(text.size()), 0, int(text.size()));
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(font, buffer, nullptr, 0);
-        unsigned count = 0;
-        benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, &count));
-        theirs += Seconds(Clock::now() - t1);
+        theirs += baseline.Time(text);
     }
     const Orvi::String* now = object.GetText();
     state.counters["units"] = now ? now->GetLength() : 0;
     state.counters["vs_hb_shape"] = ours / theirs;
-    hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
     box.close();
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond);

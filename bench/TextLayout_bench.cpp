@@ -7,8 +7,6 @@
 // alone (vs_show_glyphs).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
-#include <hb-ot.h>
-#include <hb.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ShapeBaseline.h"
 #include "Text/FontManager/FontManager.h"
 #include "Text/ICUEngine/ICUEngine.h"
 #include "Text/TextDrawing/TextDrawing.h"
@@ -26,22 +25,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using text_bench::Clock;
+using text_bench::Seconds;
+using text_bench::ShapeBaseline;
 constexpr size_t kUnits = 10000;
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-std::string DejaVuSansFile() {
-    std::string file;
-    if (FILE* out = popen("fc-match -f '%{file}' 'DejaVu Sans'", "r")) {
-        char buffer[512];
-        while (size_t n = fread(buffer, 1, sizeof buffer, out)) file.append(buffer, n);
-        pclose(out);
-    }
-    return file;
-}
 
 // 10,000 units of words, in the given scripts by turns.
 std::u16string Words(const std::vector<std::u16string>& words) {
@@ -65,41 +52,6 @@ const std::u16string& MixedBidi() {
                u"\u0627\u0644\u0639\u0631\u0628\u064A"});
     return text;
 }
-
-// Shapes 10,000 Latin units in DejaVu Sans with HarfBuzz alone.
-class ShapeBaseline {
-public:
-    ShapeBaseline() {
-        hb_blob_t* blob = hb_blob_create_from_file(DejaVuSansFile().c_str());
-        face_ = hb_face_create(blob, 0);
-        hb_blob_destroy(blob);
-        font_ = hb_font_create(face_);
-        hb_ot_font_set_funcs(font_);
-        buffer_ = hb_buffer_create();
-    }
-    ~ShapeBaseline() {
-        hb_buffer_destroy(buffer_);
-        hb_font_destroy(font_);
-        hb_face_destroy(face_);
-    }
-    double Time() {
-        const auto t0 = Clock::now();
-        hb_buffer_clear_contents(buffer_);
-        const std::u16string& text = Latin();
-        hb_buffer_add_utf16(buffer_, reinterpret_cast<const uint16_t*>(text.data()),
-                            int(text.size()), 0, int(text.size()));
-        hb_buffer_guess_segment_properties(buffer_);
-        hb_shape(font_, buffer_, nullptr, 0);
-        unsigned count = 0;
-        benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer_, &count));
-        return Seconds(Clock::now() - t0);
-    }
-
-private:
-    hb_face_t* face_ = nullptr;
-    hb_font_t* font_ = nullptr;
-    hb_buffer_t* buffer_ = nullptr;
-};
 
 // A text box over the text, optionally with a size and a colour span on every word.
 std::unique_ptr<Orvi::ObjectTextBox> Box(const std::u16string& text, bool spanPerWord,
@@ -153,7 +105,7 @@ void BM_Measure(benchmark::State& state) {
         const auto t0 = Clock::now();
         if (!drawing.Measure(width, false)) state.SkipWithError("Measure failed");
         ours += Seconds(Clock::now() - t0);
-        theirs += baseline.Time();
+        theirs += baseline.Time(Latin());
     }
     state.counters["lines"] = drawing.GetLineCount();
     state.counters["vs_hb_shape"] = ours / theirs;
@@ -185,7 +137,7 @@ void BM_RelayoutAfterTyping(benchmark::State& state) {
         typed = !typed;
         if (!engine.Layout(source, 1080, false, &result)) state.SkipWithError("Layout failed");
         ours += Seconds(Clock::now() - t0);
-        theirs += baseline.Time();
+        theirs += baseline.Time(Latin());
     }
     state.counters["vs_hb_shape"] = ours / theirs;
 }
@@ -283,7 +235,7 @@ BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond);
 
 void BM_HbShapeLatin(benchmark::State& state) {
     ShapeBaseline baseline;
-    for (auto _ : state) baseline.Time();
+    for (auto _ : state) baseline.Time(Latin());
 }
 BENCHMARK(BM_HbShapeLatin)->Unit(benchmark::kMillisecond);
 
