@@ -1,7 +1,19 @@
 #pragma once
 
+#include "Util/EngineLog.h"
 #include "orvi/Fail.h"
 #include "orvi/PenEvent.h"
+
+// In a canvas's listener (owner, its full class name): without the view's listener the event
+// is dropped with the log line "Error. <owner>::<event> mCanvasListener == NULL" and the call
+// answers what follows, if anything.
+#define GLUE_LISTENER_OR(owner, event, ...)                                    \
+    do {                                                                       \
+        if (!mCanvasListener) {                                                \
+            ENGINE_LOG("Error. %s mCanvasListener == NULL", owner "::" event); \
+            return __VA_ARGS__;                                                \
+        }                                                                      \
+    } while (0)
 
 namespace Orvi {
 

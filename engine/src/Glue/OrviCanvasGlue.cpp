@@ -30,13 +30,7 @@ constexpr const FailSite& kFail = Glue::kGlueFail;
 #define GLUE_LOG_CANVAS(name) \
     ENGINE_LOG("Canvas %s canvas = %p", "Orvi::CanvasGlue::" name, static_cast<void*>(canvas))
 
-#define LISTENER_OR(name, ...)                                                                   \
-    do {                                                                                         \
-        if (!mCanvasListener) {                                                                  \
-            ENGINE_LOG("Error. %s mCanvasListener == NULL", "Orvi::CanvasEventListener::" name); \
-            return __VA_ARGS__;                                                                  \
-        }                                                                                        \
-    } while (0)
+#define LISTENER_OR(name, ...) GLUE_LISTENER_OR("Orvi::CanvasEventListener", name, __VA_ARGS__)
 
 using Glue::WithPenEvent;
 

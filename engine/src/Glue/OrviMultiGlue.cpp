@@ -22,13 +22,7 @@ using Glue::WithPenEvent;
 
 #define MULTI_GLUE_LOG(name) ENGINE_LOG("Canvas %s", "Orvi::MultiGlue::" name)
 
-#define MULTI_LISTENER_OR(name)                                                                 \
-    do {                                                                                        \
-        if (!mCanvasListener) {                                                                 \
-            ENGINE_LOG("Error. %s mCanvasListener == NULL", "Orvi::MultiEventListener::" name); \
-            return;                                                                             \
-        }                                                                                       \
-    } while (0)
+#define MULTI_LISTENER_OR(name) GLUE_LISTENER_OR("Orvi::MultiEventListener", name)
 
 // The item at index of a list, null when the list or the item is missing.
 void* ItemOf(const List* list, int index) {
