@@ -161,8 +161,7 @@ void OrviSettingPenWnd::mousePressEvent(QMouseEvent* event) {
 }
 
 void OrviSettingPenWnd::mouseMoveEvent(QMouseEvent* event) {
-    if (m_impl && m_impl->drag.Following() && (event->buttons() & Qt::LeftButton))
-        m_impl->drag.Move(event->globalPosition().toPoint());
+    if (m_impl) m_impl->drag.Follow(event);
 }
 
 void OrviSettingPenWnd::mouseReleaseEvent(QMouseEvent*) {

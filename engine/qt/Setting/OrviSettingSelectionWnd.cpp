@@ -160,8 +160,7 @@ void OrviSettingSelectionWnd::mousePressEvent(QMouseEvent* event) {
 }
 
 void OrviSettingSelectionWnd::mouseMoveEvent(QMouseEvent* event) {
-    if (m_impl && m_impl->drag.Following() && (event->buttons() & Qt::LeftButton))
-        m_impl->drag.Move(event->globalPosition().toPoint());
+    if (m_impl) m_impl->drag.Follow(event);
 }
 
 void OrviSettingSelectionWnd::mouseReleaseEvent(QMouseEvent* event) {

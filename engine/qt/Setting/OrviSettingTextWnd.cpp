@@ -444,8 +444,7 @@ void OrviSettingTextWnd::mousePressEvent(QMouseEvent* event) {
 }
 
 void OrviSettingTextWnd::mouseMoveEvent(QMouseEvent* event) {
-    if (m_impl && m_impl->drag.Following() && (event->buttons() & Qt::LeftButton))
-        m_impl->drag.Move(event->globalPosition().toPoint());
+    if (m_impl) m_impl->drag.Follow(event);
 }
 
 void OrviSettingTextWnd::mouseReleaseEvent(QMouseEvent* event) {

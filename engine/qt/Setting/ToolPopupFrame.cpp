@@ -121,8 +121,7 @@ void EraserSizePanel::Press(QWidget* window, QMouseEvent* event) {
 }
 
 void EraserSizePanel::Move(QMouseEvent* event) {
-    if (drag.Following() && (event->buttons() & Qt::LeftButton))
-        drag.Move(event->globalPosition().toPoint());
+    drag.Follow(event);
 }
 
 bool EraserSizePanel::Release(QMouseEvent* event) {

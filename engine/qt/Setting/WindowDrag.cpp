@@ -1,5 +1,6 @@
 #include "Setting/WindowDrag.h"
 
+#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -17,6 +18,10 @@ bool WindowDrag::Begin(QWidget* window, const QPoint& globalPos) {
 
 void WindowDrag::Move(const QPoint& globalPos) {
     if (m_window) m_window->move(globalPos - m_offset);
+}
+
+void WindowDrag::Follow(const QMouseEvent* event) {
+    if (Following() && (event->buttons() & Qt::LeftButton)) Move(event->globalPosition().toPoint());
 }
 
 void WindowDrag::End() {

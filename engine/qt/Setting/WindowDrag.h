@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QPointer>
 
+class QMouseEvent;
 class QWidget;
 
 namespace Orvi {
@@ -17,6 +18,8 @@ public:
     bool Begin(QWidget* window, const QPoint& globalPos);
     // While the window follows the mouse: moves it by what the pointer moved since Begin.
     void Move(const QPoint& globalPos);
+    // A mouse move: while the window follows the mouse and the left button is held, it moves.
+    void Follow(const QMouseEvent* event);
     void End();
     bool Following() const { return !m_window.isNull(); }
 
