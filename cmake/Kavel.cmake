@@ -252,6 +252,10 @@ function(kavel_tests lib)
     KAVEL_TEST_DATA_DIR="${tests_dir}/data"
     KAVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_compile_options(${exe} PRIVATE -O0 -g1 -fPIC)
+  # Linked at a fixed address: a position-independent test program has its data relocated at
+  # every start, and under AddressSanitizer that data (every global with its descriptor) is tens
+  # of megabytes written anew for each of the thousands of test processes.
+  target_link_options(${exe} PRIVATE -no-pie)
   target_precompile_headers(${exe} REUSE_FROM kavel_test_pch)
   # Test files are compiled a few to a unit: the headers they share are read and their templates
   # instantiated once a unit, which costs a fraction of compiling each file alone. Helpers of one
