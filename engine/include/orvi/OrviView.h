@@ -100,7 +100,7 @@ public:
                                        int velocity);
     bool IsVerticalSmartScrollEnabled();
 
-    // ---- Zoom pad (the view has none yet: these do nothing and answer false or 0)
+    // ---- Zoom pad (made on the first StartZoomPad; before it these do nothing, answer 0)
     void StartZoomPad();
     void StopZoomPad();
     bool IsZoomPadEnabled();
