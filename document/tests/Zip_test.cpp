@@ -470,4 +470,101 @@ TEST(ZipCarry, SplicedRunsKeepEveryEntrysBytesWhateverTheOrder) {
     ::close(fb);
 }
 
+// Packs root into path as a save after a page edit does: every entry but "0001.page" carried from
+// source, with head (when given) already copying into path. Returns the count copied.
+int RepackAfterPageEdit(const std::string& root, const std::string& path, const std::string& source,
+                        Doc::HeadCopy* head) {
+    Zip zip;
+    EXPECT_TRUE(zip.Construct(Str(root).get()));
+    EXPECT_TRUE(zip.SetSourceArchive(Str(source).get()));
+    for (const char* name : {"note.note", "0001.page", "media/a.png", "cover.jpg", "end_tag.bin"}) {
+        auto n = Str(name);
+        EXPECT_TRUE(std::strcmp(name, "0001.page") == 0 ? zip.Add(n.get(), true)
+                                                        : zip.AddUnchanged(n.get(), true));
+    }
+    if (head) {
+        EXPECT_TRUE(zip.SetHeadCopy(head));
+    }
+    EXPECT_TRUE(zip.Zip1(Str(path).get(), nullptr, nullptr));
+    return zip.GetCopiedCount();
+}
+
+// A save's head copy puts the previous archive's bytes at the start of the new file before the
+// splice runs. Whether the new archive is shorter or longer than what the copy wrote, and
+// whether the copy read the source archive or another file, the archive written is byte for
+// byte the one written without it, and the tools read it.
+TEST(ZipCarry, AHeadCopyNeverChangesTheArchiveWritten) {
+    struct Case {
+        const char* name;
+        size_t pageLength;  // the edited page: shorter or longer than before
+        bool otherSource;   // the copy read another file than the source archive
+    };
+    const Case cases[] = {
+        {"shorter", 40, false}, {"longer", 30000, false}, {"another file", 30000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string source = PackToFile(dir, nullptr);
+        const std::string root = dir / "note";
+        std::string page;
+        uint32_t x = 7;
+        while (page.size() < c.pageLength)
+            page += char('a' + ((x = x * 1664525u + 1013904223u) >> 28));
+        WriteFile(root + "/0001.page", page);
+        const std::string expected = dir / "expected.kvx";
+        EXPECT_EQ(RepackAfterPageEdit(root, expected, source, nullptr), 4);
+
+        // The other file is the source with every byte changed: same size, other content.
+        std::string headBytes = ReadFile(source);
+        if (c.otherSource) {
+            for (char& b : headBytes) b = static_cast<char>(b ^ 0x5A);
+            WriteFile(dir / "other.kvx", headBytes);
+        }
+        const std::string path = dir / "saved.kvx";
+        const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int in =
+            ::open((c.otherSource ? dir / "other.kvx" : source).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(out, 0);
+        ASSERT_GE(in, 0);
+        Doc::HeadCopy head;
+        ASSERT_TRUE(head.Start(in, out, headBytes.size()));
+        // The copy is left to finish: it runs past every byte the two archives share.
+        for (int i = 0; i < 2000 && head.Written() < headBytes.size(); ++i) ::usleep(1000);
+        ASSERT_EQ(head.Written(), headBytes.size());
+        EXPECT_EQ(RepackAfterPageEdit(root, path, source, &head), 4);
+        head.Close();
+        EXPECT_TRUE(ReadFile(path) == ReadFile(expected));
+        EXPECT_EQ(Shell("unzip -qq -t " + Q(path) + " >/dev/null 2>&1"), 0);
+    }
+}
+
+// Stopped early, a head copy reports only bytes it wrote and never more than asked for.
+TEST(ZipCarry, AHeadCopyStopsWhereItIsTold) {
+    TempDir dir;
+    std::string bytes(5u << 20, '\0');
+    uint32_t x = 99;
+    for (char& b : bytes) b = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    WriteFile(dir / "source.bin", bytes);
+    for (const uint64_t limit :
+         {uint64_t{0}, uint64_t{1000}, uint64_t{3u << 20}, uint64_t{9u << 20}}) {
+        SCOPED_TRACE(limit);
+        const std::string path = dir / "out.bin";
+        Doc::HeadCopy head;
+        ASSERT_TRUE(head.Start(::open((dir / "source.bin").c_str(), O_RDONLY | O_CLOEXEC),
+                               ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644),
+                               bytes.size()));
+        const uint64_t held = head.Stop(limit);
+        EXPECT_LE(held, std::min<uint64_t>(limit, bytes.size()));
+        if (limit >= bytes.size()) {
+            EXPECT_EQ(held, bytes.size());
+        }
+        const std::string written = ReadFile(path);
+        EXPECT_EQ(written.size(), head.Written());
+        EXPECT_GE(written.size(), held);
+        EXPECT_TRUE(written.compare(0, written.size(), bytes, 0, written.size()) == 0);
+        head.Close();
+        EXPECT_EQ(head.Stop(limit), 0u);  // closed: nothing held any more
+    }
+}
+
 }  // namespace

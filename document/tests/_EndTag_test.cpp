@@ -568,4 +568,61 @@ TEST(ReplacementFile, BackgroundFlushesTellWhetherEveryFileWasFlushed) {
     EXPECT_EQ(ReadFile(dir / "a.page"), "bytes");
 }
 
+// The descriptors of this process open on files under folder that have lost their last name.
+int HeldRemovedFiles(const std::string& folder) {
+    int count = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(e.path(), error).string();
+        if (!error && target.rfind(folder, 0) == 0 &&
+            target.find(" (deleted)") != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+// Inside a late-release scope a removed or replaced file loses its name at once (the folder shows
+// only the new files) while its blocks stay held until the scope ends; then they go, off the
+// caller's thread. Outside a scope, and past what a scope holds, they go at once; a failed removal
+// keeps its errno.
+TEST(ReplacementFile, LateReleaseFreesRemovedFilesOnlyAfterTheScope) {
+    TempDir dir;
+    const std::string root = dir.path();
+    for (const char* name : {"a.bak", "b.dat", "c.bak"}) WriteFile(dir / name, "old bytes");
+    {
+        Doc::LateReleaseScope scope;
+        EXPECT_EQ(Doc::RemoveName((dir / "a.bak").c_str()), 0);
+        Doc::ReplacementFile out;
+        ASSERT_TRUE(out.Create(dir / "b.dat") && out.Append("new", 3) && out.Commit());
+        {
+            Doc::LateReleaseScope inner;  // nested: only the outermost releases
+            EXPECT_EQ(Doc::RemoveName((dir / "c.bak").c_str()), 0);
+        }
+        errno = 0;
+        EXPECT_EQ(Doc::RemoveName((dir / "missing.bak").c_str()), -1);
+        EXPECT_EQ(errno, ENOENT);
+        EXPECT_FALSE(std::filesystem::exists(dir / "a.bak"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "c.bak"));
+        EXPECT_EQ(ReadFile(dir / "b.dat"), "new");
+        EXPECT_EQ(HeldRemovedFiles(root), 3);
+    }
+    for (int i = 0; i < 2000 && HeldRemovedFiles(root) > 0; ++i) ::usleep(1000);
+    EXPECT_EQ(HeldRemovedFiles(root), 0);
+
+    WriteFile(dir / "d.bak", "old bytes");
+    EXPECT_EQ(Doc::RemoveName((dir / "d.bak").c_str()), 0);
+    EXPECT_EQ(HeldRemovedFiles(root), 0);  // no scope: freed at once
+    {
+        Doc::LateReleaseScope scope;
+        for (int i = 0; i < 80; ++i) {
+            const std::string name = dir / ("e" + std::to_string(i));
+            WriteFile(name, "x");
+            ASSERT_EQ(Doc::RemoveName(name.c_str()), 0);
+        }
+        EXPECT_EQ(HeldRemovedFiles(root), 64);  // the rest went at once
+    }
+    for (int i = 0; i < 2000 && HeldRemovedFiles(root) > 0; ++i) ::usleep(1000);
+    EXPECT_EQ(HeldRemovedFiles(root), 0);
+}
+
 }  // namespace

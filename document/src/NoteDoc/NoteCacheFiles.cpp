@@ -29,7 +29,7 @@ bool Exists(const std::string& path) {
 // its replacement is renamed over it. A file system without links gets a copy.
 bool LinkBackup(const std::string& path) {
     const std::string backup = path + kBackupSuffix;
-    if (::unlink(backup.c_str()) != 0 && errno != ENOENT) return false;
+    if (RemoveName(backup.c_str()) != 0 && errno != ENOENT) return false;
     if (::link(path.c_str(), backup.c_str()) == 0) return true;
     return OrviCopyFile1(backup.c_str(), path.c_str());
 }
@@ -39,7 +39,7 @@ bool LinkBackup(const std::string& path) {
 bool MakeBackupFile(const std::string& path) {
     if (!Exists(path)) return true;
     const std::string backup = path + kBackupSuffix;
-    if ((::unlink(backup.c_str()) != 0 && errno != ENOENT) ||
+    if ((RemoveName(backup.c_str()) != 0 && errno != ENOENT) ||
         ::rename(path.c_str(), backup.c_str()) != 0)
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Fail to make backup file. errno[%d]", errno);
     return true;

@@ -32,6 +32,7 @@
 #include "_EndTag/NoteLock.h"
 #include "_EndTag/ReplaceFile.h"
 #include "_Zip/Zip.h"
+#include "_Zip/ZipSplice.h"
 #include "orvi/Error.h"
 #include "orvi/FileOutputStream.h"
 #include "orvi/IOutputStream.h"
@@ -166,6 +167,33 @@ void MarkCarriedEntries(const NoteDocImpl& body, const std::string& cacheDir,
         }
         return true;
     });
+}
+
+// Starts copying the archive at path into a new replacement of it (out) when it is the archive
+// this process last saved there with this password: a save after a few edits carries most of
+// it, and the copy runs while the save still writes its cache files. Nothing starts otherwise.
+void StartHeadCopy(const NoteDocImpl& body, const std::string& path, Doc::ReplacementFile& out,
+                   Doc::HeadCopy& head) {
+    // A changed first page starts the new archive differently (its file is the first entry):
+    // nothing would be carried at the start.
+    if (!body.pages.empty() && body.pages[0].page && body.pages[0].page->IsChanged()) return;
+    FileStamp recorded;
+    {
+        std::lock_guard<std::mutex> lock(g_savedMutex);
+        auto it = SavedArchives().find(path);
+        if (it == SavedArchives().end() || it->second.password != PasswordOf(body)) return;
+        recorded = it->second.archive;
+    }
+    const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return;
+    struct stat st;
+    if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != recorded.device ||
+        st.st_ino != recorded.inode || st.st_size != recorded.size || !out.Create(path)) {
+        ::close(source);
+        return;
+    }
+    head.Start(source, ::open(out.Path().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC),
+               static_cast<uint64_t>(st.st_size));
 }
 
 // Records the archive just written at target from the files of cacheDir. An entry copied from
@@ -499,22 +527,6 @@ bool AppendFileTo(Doc::ReplacementFile& out, const std::string& path) {
     return ok;
 }
 
-// The file at path stays open until ReleaseInBackground: a rename over it then only drops its
-// name, and its blocks are freed at the last close, which for a large note takes a while.
-int HoldOldFile(const std::string& path) {
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-}
-
-void ReleaseInBackground(int fd) {
-    if (fd < 0) return;
-    try {
-        std::thread([fd] { ::close(fd); }).detach();
-    } catch (...) {
-        // No thread (no memory or no thread left): released here, the save has succeeded.
-        ::close(fd);
-    }
-}
-
 }  // namespace
 
 namespace Doc {
@@ -595,6 +607,8 @@ bool NoteDoc::Save(const String* filePath) try {
                          LogPath(path.c_str()));
 
     MutexLock lock(GetNoteMutex());
+    // The files the save replaces are freed once it is done, off its thread.
+    Doc::LateReleaseScope late;
     std::string cacheDir, newCacheFolder;
     const bool samePath = body->filePath && body->filePath->CompareTo(filePath) == 0;
     if (samePath) {
@@ -631,6 +645,12 @@ bool NoteDoc::Save(const String* filePath) try {
                            : "=== Start to Save NoteDoc by File ===");
     body->minFormatVersion = 0;
 
+    // The archive goes to a file beside the target and takes its place by one rename once it is
+    // complete and on disk: until then the previous note stays whole. Its start may be copied
+    // from the previous note while the cache files are written.
+    Doc::ReplacementFile out;
+    Doc::HeadCopy head;
+    if (!emergency) StartHeadCopy(*body, path, out, head);
     Zip zip;
     std::vector<uint8_t> tagBytes;
     UnsyncedFiles unsynced;
@@ -649,19 +669,19 @@ bool NoteDoc::Save(const String* filePath) try {
         unsynced.files.size() <= kFilesFlushedOneByOne)
         early.Start(unsynced.files);
 
-    // The archive goes to a file beside the target and takes its place by one rename once it is
-    // complete and on disk: until then the previous note stays whole.
     CarriedStamps carried;
     MarkCarriedEntries(*body, cacheDir, path, zip, &carried);
     String exempt;
     bool haveExempt = false;
     if (!ExemptOf(*body, cacheDir, &exempt, &haveExempt)) return false;
-    Doc::ReplacementFile out;
-    if (!out.Create(path))
+    if (out.Path().empty() && !out.Create(path))
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Save2 - Fail to create output filestream");
     String tempPath;
     if (!tempPath.Construct(out.Path().c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-    if (!zip.Zip1(&tempPath, body->password.get(), haveExempt ? &exempt : nullptr)) {
+    zip.SetHeadCopy(&head);
+    const bool zipped = zip.Zip1(&tempPath, body->password.get(), haveExempt ? &exempt : nullptr);
+    head.Close();  // the copy lets go of the previous note before the rename replaces it
+    if (!zipped) {
         ORVI_DOC_LOG("Save2 - Fail to compress note files");
         return false;
     }
@@ -671,10 +691,8 @@ bool NoteDoc::Save(const String* filePath) try {
         return ORVI_FAIL(kFail, E_INVALID_DATA, "Save2 - Fail to compress note files");
     }
     ForgetArchive(path);
-    const int previous = HoldOldFile(path);
-    const bool committed = out.Commit();
+    const bool committed = out.Commit();  // the previous note is freed off this thread
     const int commitError = errno;
-    ReleaseInBackground(previous);
     if (!committed)
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
                          "Save2 - Fail to rename [%s] -> [%s]. errno = [%d]",

@@ -347,7 +347,7 @@ private:
 bool KeepBackup(const std::string& path) {
     const std::string backup = path + ".bak";
     if (::access(path.c_str(), F_OK) != 0) return errno == ENOENT;
-    if (::unlink(backup.c_str()) != 0 && errno != ENOENT) return false;
+    if (RemoveName(backup.c_str()) != 0 && errno != ENOENT) return false;
     if (::link(path.c_str(), backup.c_str()) == 0) return true;
     return OrviCopyFile1(backup.c_str(), path.c_str());
 }

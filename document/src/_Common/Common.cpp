@@ -462,16 +462,23 @@ bool SetCacheState(const String* folder, int state) {
     if (!folder || folder->IsEmpty() || ToUtf8(folder, path) != 0)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
     path += kStateFile;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
+    // Written over in place: a file cut to nothing first would free its block, and on a disk told
+    // of every freed block that waits for the disk; a longer file is cut to its four bytes.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
         return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
                          "SetCacheState - Fail to open file(%s). errno = %d", LogPath(path.c_str()),
                          errno);
     }
     std::vector<uint8_t> bytes;
     ByteWriter(bytes).i32(state);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
+    struct stat st;
+    const bool written =
+        ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) &&
+        ::fstat(fd, &st) == 0 &&
+        (st.st_size <= static_cast<off_t>(bytes.size()) ||
+         ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0);
+    const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
                          "SetCacheState - Fail to write file(%s). errno = %d",

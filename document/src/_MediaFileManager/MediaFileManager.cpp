@@ -555,7 +555,7 @@ bool MediaFileManager::Save(Zip* archive) {
                              Doc::LogPath(table.c_str()), errno);
         struct stat st;
         if (::lstat(table.c_str(), &st) == 0) {
-            if (::unlink(backup.c_str()) != 0 && errno != ENOENT)
+            if (Doc::RemoveName(backup.c_str()) != 0 && errno != ENOENT)
                 return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
                                  "SaveNote - Fail to make backup file. errno[%d]", errno);
             // A second name for the current table keeps it in place until the new one replaces it.

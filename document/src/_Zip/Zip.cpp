@@ -19,6 +19,7 @@
 
 #include "_Common/Common.h"
 #include "_Common/LogText.h"
+#include "_EndTag/ReplaceFile.h"
 #include "_Zip/ZipLayer.h"
 #include "_Zip/ZipSplice.h"
 #include "orvi/FileOutputStream.h"
@@ -271,6 +272,8 @@ class ZipImpl {
 public:
     std::string root;
     std::string sourceArchive;
+    // The start of the output already being copied from the source archive (or null).
+    Doc::HeadCopy* head = nullptr;
     std::vector<ZipEntry> entries;
     int copied = 0;
 
@@ -396,9 +399,18 @@ public:
 
         Descriptor outFd(-1);
         const std::string& target = output.path.empty() ? output.scratchBeside : output.path;
-        if (!output.path.empty()) {
+        // A head copy counts only when it reads this very source file and writes this output.
+        const bool withHead = !output.path.empty() && head && head->Started() &&
+                              SameFile(source, head->Source()) &&
+                              IsFileAt(output.path, head->Output());
+        if (head && !withHead) head->Stop(0);
+        if (withHead) {
+            outFd = Descriptor(::fcntl(head->Output(), F_DUPFD_CLOEXEC, 0));
+        } else if (!output.path.empty()) {
             outFd = Descriptor(
                 ::open(output.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        }
+        if (!output.path.empty()) {
             if (outFd.fd < 0) {
                 const int err = errno;
                 return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
@@ -452,6 +464,15 @@ public:
         Doc::ArchiveSplicer splicer = outFd.fd >= 0     ? Doc::ArchiveSplicer(outFd.fd)
                                       : streamFile >= 0 ? Doc::ArchiveSplicer(streamFile, base)
                                                         : Doc::ArchiveSplicer(output.stream, base);
+        if (withHead) {
+            // The entries that lie in the new archive where they lay in the source.
+            uint64_t same = 0;
+            for (const Plan& p : plan) {
+                if (!p.from || p.from->localOffset != same) break;
+                same += p.length;
+            }
+            splicer.SetCopiedHead(source, head->Stop(same));
+        }
         size_t next = 0;
         for (const Plan& p : plan) {
             bool ok;
@@ -472,6 +493,10 @@ public:
             }
         }
         bool finished = splicer.Finish();
+        // What the head copy wrote past the archive's end goes.
+        if (finished && withHead && head->Written() > splicer.End() &&
+            ::ftruncate(outFd.fd, static_cast<off_t>(splicer.End())) != 0)
+            finished = false;
         if (outFd.fd >= 0 && ::close(outFd.Release()) != 0) finished = false;
         // The kernel copies wrote at offsets: the stream goes on after the archive.
         if (finished && streamFile >= 0 &&
@@ -480,9 +505,28 @@ public:
             finished = false;
         if (!finished)
             return ORVI_FAIL(Doc::kFail, E_UNKNOWN, "Zip1 - error in closing the zip file.");
+        // The scratch file's blocks are freed at its close: off this thread within a save.
+        Doc::CloseLater(scratch.Release());
         copied = static_cast<int>(fromSource);
         for (size_t i = 0; i < entries.size(); ++i) entries[i].copied = plan[i].from != nullptr;
         return true;
+    }
+
+    // Whether the files open at a and b are one file, unchanged in between (the same size and
+    // times).
+    static bool SameFile(int a, int b) {
+        struct stat x, y;
+        return a >= 0 && b >= 0 && ::fstat(a, &x) == 0 && ::fstat(b, &y) == 0 &&
+               x.st_dev == y.st_dev && x.st_ino == y.st_ino && x.st_size == y.st_size &&
+               x.st_mtim.tv_sec == y.st_mtim.tv_sec && x.st_mtim.tv_nsec == y.st_mtim.tv_nsec &&
+               x.st_ctim.tv_sec == y.st_ctim.tv_sec && x.st_ctim.tv_nsec == y.st_ctim.tv_nsec;
+    }
+
+    // Whether the file open at fd is the one at path.
+    static bool IsFileAt(const std::string& path, int fd) {
+        struct stat x, y;
+        return fd >= 0 && ::stat(path.c_str(), &x) == 0 && ::fstat(fd, &y) == 0 &&
+               x.st_dev == y.st_dev && x.st_ino == y.st_ino;
     }
 
     // The descriptor under a file stream that takes writes at any offset (a regular file not
@@ -602,6 +646,12 @@ bool Zip::MarkUnchanged(const std::function<bool(const std::string& name)>& unch
     return true;
 }
 
+bool Zip::SetHeadCopy(Doc::HeadCopy* head) {
+    ORVI_BODY_OR(false, Doc::kFail);
+    m_impl->head = head;
+    return true;
+}
+
 bool Zip::GetEntryNames(std::vector<std::string>* out) const {
     if (!m_impl || !out) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
     out->clear();
@@ -689,6 +739,7 @@ bool Zip::Zip1(const String* outputPath, const String* password, const String* e
         const bool spliced = m_impl->Splice(output, password, exemptFile, &handled);
         if (handled) return spliced;
     }
+    if (m_impl->head) m_impl->head->Stop(0);  // its bytes are written over from the start
     zipFile zf = ZipOpenPath(outputPath);
     if (!zf) {
         const int err = errno;

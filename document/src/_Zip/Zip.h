@@ -12,6 +12,9 @@ namespace Orvi {
 class String;
 class IOutputStream;
 class ZipImpl;
+namespace Doc {
+class HeadCopy;
+}
 
 // Packs the files of a note's working folder into a note archive. Entries are added as paths
 // relative to the root ("/" between folders) and written in the order added: deflated at level 1
@@ -34,6 +37,10 @@ public:
     // The archive that AddUnchanged entries are copied from; null or empty: none (they are
     // packed). It must not be the file being written.
     bool SetSourceArchive(const String* archivePath);
+    // The start of the file Zip1 writes, already being copied from the source archive (see
+    // HeadCopy; it must outlive the packing): the entries that lie where they lay in the source
+    // are not copied again. Null: none.
+    bool SetHeadCopy(Doc::HeadCopy* head);
     // Marks each entry (UTF-8 name relative to the root) for which unchanged returns true as
     // AddUnchanged would, and every other as Add would.
     bool MarkUnchanged(const std::function<bool(const std::string& name)>& unchanged);

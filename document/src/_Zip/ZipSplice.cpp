@@ -276,7 +276,21 @@ bool ArchiveSplicer::Append(int in, const StoredEntry& entry, uint64_t length) t
     return false;
 }
 
+void ArchiveSplicer::SetCopiedHead(int in, uint64_t length) {
+    m_headIn = in;
+    m_headLength = length;
+    m_writtenBack = std::max(m_writtenBack, length);  // the head copy handed it to the disk
+}
+
 bool ArchiveSplicer::CopyRun() {
+    // What a head copy already wrote at the same offsets is not copied again.
+    if (m_runLength > 0 && m_runIn == m_headIn && m_runFrom == m_runTo &&
+        m_runFrom < m_headLength) {
+        const uint64_t skip = std::min(m_runLength, m_headLength - m_runFrom);
+        m_runFrom += skip;
+        m_runTo += skip;
+        m_runLength -= skip;
+    }
     // In steps, each handed to the disk as soon as it is copied.
     while (m_runLength > 0) {
         const uint64_t step = std::min(m_runLength, kWriteBackStep);
@@ -317,6 +331,69 @@ bool ArchiveSplicer::Finish() try {
 } catch (const std::bad_alloc&) {
     errno = ENOMEM;
     return false;
+}
+
+void HeadCopy::Close() {
+    Stop(0);
+    m_started = false;
+    if (m_source >= 0) ::close(m_source);
+    if (m_out >= 0) ::close(m_out);
+    m_source = m_out = -1;
+}
+
+bool HeadCopy::Start(int source, int out, uint64_t length) {
+    if (m_started || m_source >= 0 || m_out >= 0) {
+        if (source >= 0) ::close(source);
+        if (out >= 0) ::close(out);
+        return false;
+    }
+    m_source = source;
+    m_out = out;
+    m_length = length;
+    if (source < 0 || out < 0) return false;
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (...) {
+        return false;  // no thread: the splice copies everything
+    }
+    m_started = true;
+    return true;
+}
+
+void HeadCopy::Run() {
+    // The blocks are taken at once, as the splice does for what it copies.
+    ::fallocate(m_out, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(m_length));
+    // Small steps, so that a stop waits for little; the disk gets the bytes in larger ones.
+    constexpr uint64_t kStep = 2u << 20;
+    uint64_t done = 0, handed = 0;
+    while (done < m_length) {
+        const uint64_t limit = std::min(m_length, m_limit.load());
+        if (done >= limit) break;
+        loff_t from = static_cast<loff_t>(done), to = static_cast<loff_t>(done);
+        const ssize_t n = ::copy_file_range(m_source, &from, m_out, &to,
+                                            static_cast<size_t>(std::min(limit - done, kStep)), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // refused or failed: the splice copies the rest itself
+        done += static_cast<uint64_t>(n);
+        m_copied.store(done);
+        if (done - handed >= kWriteBackStep) {
+            ::sync_file_range(m_out, static_cast<off64_t>(handed),
+                              static_cast<off64_t>(done - handed), SYNC_FILE_RANGE_WRITE);
+            handed = done;
+        }
+    }
+    if (done > handed)
+        ::sync_file_range(m_out, static_cast<off64_t>(handed), static_cast<off64_t>(done - handed),
+                          SYNC_FILE_RANGE_WRITE);
+}
+
+uint64_t HeadCopy::Stop(uint64_t limit) {
+    if (!m_started) return 0;
+    uint64_t current = m_limit.load();
+    while (limit < current && !m_limit.compare_exchange_weak(current, limit)) {
+    }
+    if (m_thread.joinable()) m_thread.join();
+    return std::min(m_copied.load(), std::min(limit, m_limit.load()));
 }
 
 }  // namespace Orvi::Doc

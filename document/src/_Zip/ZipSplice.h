@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Orvi {
@@ -56,6 +58,10 @@ public:
     bool Finish();
     // Where the archive written so far ends.
     uint64_t End() const { return m_offset; }
+    // The file's first length bytes already hold those of the archive open at in, at the same
+    // offsets (a HeadCopy wrote them): a run of in that starts at the same offset in both files
+    // skips them.
+    void SetCopiedHead(int in, uint64_t length);
 
 private:
     bool Write(const uint8_t* bytes, size_t size);
@@ -69,12 +75,56 @@ private:
     // Where the file's write-back was last started: a file is handed to the disk in steps while
     // it is copied, so that flushing it at the end waits for little more than its tail.
     uint64_t m_writtenBack = 0;
+    // The head of the file already written by a HeadCopy: the bytes of m_headIn up to
+    // m_headLength, at the same offsets.
+    int m_headIn = -1;
+    uint64_t m_headLength = 0;
     // The run of source bytes still to copy: from m_runFrom in m_runIn to m_runTo in the file.
     int m_runIn = -1;
     uint64_t m_runFrom = 0;
     uint64_t m_runTo = 0;
     uint64_t m_runLength = 0;
     std::vector<uint8_t> m_central;
+};
+
+// Copies the start of a source archive into the file a save is about to write, on a thread of
+// its own, while the save still prepares its entries: when its first entries turn out to be
+// carried unchanged, their bytes are already in place. The copy goes from offset 0 of the source
+// to offset 0 of the output in steps, each handed to the disk; it may run past the bytes the new
+// archive shares with the source, which the splice then writes over (or cuts off). The thread
+// only copies: it allocates nothing and passes no fault point.
+class HeadCopy {
+public:
+    HeadCopy() = default;
+    HeadCopy(const HeadCopy&) = delete;
+    HeadCopy& operator=(const HeadCopy&) = delete;
+    // Stops the copy and closes both files.
+    ~HeadCopy() { Close(); }
+    void Close();
+
+    // Takes the files open at source (read) and out (write, empty) and starts copying the
+    // source's first length bytes. False when no thread could start: the files are closed and
+    // nothing is copied.
+    bool Start(int source, int out, uint64_t length);
+    bool Started() const { return m_started; }
+    // Stops the copy once it has reached limit bytes (or now, when it is past them, or failed)
+    // and waits for it. How many of the output's first bytes hold the source's: at most limit.
+    uint64_t Stop(uint64_t limit);
+    // How far the copy wrote into the output (valid after Stop).
+    uint64_t Written() const { return m_copied.load(); }
+    int Source() const { return m_source; }
+    int Output() const { return m_out; }
+
+private:
+    void Run();
+
+    int m_source = -1;
+    int m_out = -1;
+    uint64_t m_length = 0;
+    bool m_started = false;
+    std::atomic<uint64_t> m_limit{UINT64_MAX};
+    std::atomic<uint64_t> m_copied{0};
+    std::thread m_thread;
 };
 
 }  // namespace Orvi::Doc
