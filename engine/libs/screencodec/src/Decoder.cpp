@@ -3,7 +3,10 @@
 // picture and the conversion of the finished picture into the caller's layout.
 #include "tovric/Decoder.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -219,13 +222,14 @@ struct alignas(kCacheLine) MtJob {
     int base;
     int found;
     bool cancelled;
+    bool timed;                      // a worker's job: its processor time is kept
+    int64_t cpu_ns;                  // processor time spent on the slices taken
+    std::atomic<bool> ended{false};  // the last touch of the job by a worker
 };
 
-int dec_slice_worker(void* arg) {
-    auto* job = static_cast<MtJob*>(arg);
+int dec_take_slices(MtJob* job) {
     TovricDecoder* dec = job->dec;
     TovricDecSlice* sl = job->sl;
-    job->cancelled = false;
     for (;;) {
         const int j = job->next->fetch_add(1);
         if (j >= job->found) return TOVRIC_OK;
@@ -242,6 +246,16 @@ int dec_slice_worker(void* arg) {
         if (r == TOVRIC_CANCELLED) job->cancelled = true;
         if (r != TOVRIC_OK) return r;
     }
+}
+
+int dec_slice_worker(void* arg) {
+    auto* job = static_cast<MtJob*>(arg);
+    job->cancelled = false;
+    const int64_t cpu0 = job->timed ? thread_cpu_ns() : 0;
+    const int r = dec_take_slices(job);
+    if (job->timed) job->cpu_ns = thread_cpu_ns() - cpu0;
+    job->ended.store(true, std::memory_order_release);
+    return r;
 }
 
 // Finds the slice units of the buffer from the one at unit_pos: each unit's size gives where
@@ -271,8 +285,13 @@ int dec_find_slices(TovricDecoder* dec, int32_t unit_pos, uint32_t unit_size, in
     return TOVRIC_OK;
 }
 
+// How long the calling thread, its own slices done, looks for a begun worker to end before it
+// sleeps: a thread that sleeps on a loaded machine may wait milliseconds for its processor back.
+constexpr auto kSliceSpinLimit = std::chrono::microseconds(200);
+
 // The multi-worker slice decoder: the workers take the found slices through an atomic counter;
-// worker 0 is the calling thread.
+// worker 0 is the calling thread, which takes every slice not yet begun, so a worker that does
+// not get to run costs nothing but its job's handing over and taking back.
 int dec_decode_slices_mt(TovricDecoder* dec, TovricDecSlice*) {
     const int found = dec->mt_found;
     std::atomic<int> next{0};
@@ -287,22 +306,61 @@ int dec_decode_slices_mt(TovricDecoder* dec, TovricDecSlice*) {
     const int64_t mbs = int64_t{dec->mb_cols} * dec->hdr.slice_rows * found;
     const int64_t wanted =
         std::max<int64_t>(1 + bytes / kSliceBytesPerWorker, mbs / kMacroblocksPerWorker);
-    const int workers = std::max(
+    int workers = std::max(
         1, std::min({dec->worker_count, found, static_cast<int>(std::min<int64_t>(wanted, 8))}));
-    for (int w = 0; w < workers; ++w)
-        jobs[w] = MtJob{dec, dec->slices[w].get(), &next, dec->slice_counter, found, false};
+    // While recent hand-outs made the calling thread wait longer than the work they took off
+    // it, it decodes alone.
+    if (workers > 1 && !dec->pace.hand_out()) workers = 1;
+    for (int w = 0; w < workers; ++w) {
+        MtJob& job = jobs[w];
+        job.dec = dec;
+        job.sl = dec->slices[w].get();
+        job.next = &next;
+        job.base = dec->slice_counter;
+        job.found = found;
+        job.cancelled = false;
+        job.timed = w > 0;
+        job.cpu_ns = 0;
+    }
+    // Handing the jobs over counts as waiting: on a machine with every processor busy, a worker
+    // woken takes the calling thread's own processor, which then waits for it back.
+    const auto hand_begin = PaceClock::now();
     bool started[TOVRIC_MAX_WORKERS] = {};
     for (int w = 1; w < workers; ++w)
         started[w] = dec->threads.run(dec->workers[w], dec_slice_worker, &jobs[w]) == 0;
     int results[TOVRIC_MAX_WORKERS] = {};
+    const auto own_begin = PaceClock::now();
     results[0] = dec_slice_worker(&jobs[0]);
+    const auto own_end = PaceClock::now();
     // Every slice is taken once worker 0 returns: a worker that has not begun is not waited for.
+    bool begun[TOVRIC_MAX_WORKERS] = {};
     for (int w = 1; w < workers; ++w) {
-        if (started[w] && dec->threads.revoke && dec->threads.revoke(dec->workers[w]) == 1)
-            continue;
-        if (!started[w] || dec->threads.wait(dec->workers[w], &results[w]) != 0)
+        if (!started[w]) {
             results[w] = TOVRIC_E_WORKER;
+            continue;
+        }
+        begun[w] = !(dec->threads.revoke && dec->threads.revoke(dec->workers[w]) == 1);
     }
+    if (workers > 1) {
+        // A begun worker is finishing its last slice: keep the processor a little while for it
+        // rather than sleeping at once.
+        const auto spin_end = own_end + kSliceSpinLimit;
+        for (int w = 1; w < workers; ++w)
+            while (begun[w] && !jobs[w].ended.load(std::memory_order_acquire) &&
+                   PaceClock::now() < spin_end)
+                _mm_pause();
+    }
+    int64_t taken_ns = 0;
+    for (int w = 1; w < workers; ++w) {
+        if (!begun[w]) continue;
+        if (dec->threads.wait(dec->workers[w], &results[w]) != 0)
+            results[w] = TOVRIC_E_WORKER;
+        else
+            taken_ns += jobs[w].cpu_ns;
+    }
+    if (workers > 1)
+        dec->pace.record(ns_between(hand_begin, own_begin) + ns_between(own_end, PaceClock::now()),
+                         taken_ns);
     int negative = 0;
     bool cancelled = false;
     for (int w = 0; w < workers; ++w) {
@@ -465,7 +523,8 @@ int dec_pull(TovricDecoder* dec, TovricImageDesc* dst) {
                       dst->row_bytes[0],
                       w,
                       cs};
-        return run_row_bands(dec->threads, dec->workers, dec->worker_count, h, join_rows, &join);
+        return run_row_bands(dec->threads, dec->workers, dec->worker_count, h, join_rows, &join,
+                             &dec->pace);
     }
     if (cs >= 0 && cs <= 99) {
         const bool alpha = cs == 43 && dec->has_alpha;

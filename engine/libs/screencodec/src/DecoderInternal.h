@@ -11,6 +11,7 @@
 #include "IntraPred.h"
 #include "KernelTable.h"
 #include "Syntax.h"
+#include "WorkerPace.h"
 #include "tovric/Decoder.h"
 #include "tovric/Memory.h"
 
@@ -131,6 +132,7 @@ struct alignas(kCacheLine) TovricDecoder {
     TovricThreadOps threads{};
     void* workers[TOVRIC_MAX_WORKERS] = {};
     int worker_count = 1;
+    WorkerPace pace;  // how recent hand-outs of slices and rows to the workers went
     std::unique_ptr<TovricDecSlice> slices[TOVRIC_MAX_WORKERS];
     WorkerReader readers[TOVRIC_MAX_WORKERS]{};  // one a worker, each over one slice unit
     BitReader walk{};                            // the walk over the units of the buffer

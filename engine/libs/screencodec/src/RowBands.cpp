@@ -28,6 +28,8 @@ struct Bands {
     std::atomic<int> next{0};
     std::atomic<int> result{0};
     std::atomic<int> ended{0};  // workers whose run over the chunks has returned
+    bool timed = false;         // the workers add up their processor time
+    std::atomic<int64_t> cpu_ns{0};
 };
 
 void take_chunks(Bands* b) {
@@ -44,7 +46,9 @@ void take_chunks(Bands* b) {
 
 int run_chunks(void* arg) {
     auto* b = static_cast<Bands*>(arg);
+    const int64_t cpu0 = b->timed ? thread_cpu_ns() : 0;
     take_chunks(b);
+    if (b->timed) b->cpu_ns.fetch_add(thread_cpu_ns() - cpu0, std::memory_order_relaxed);
     b->ended.fetch_add(1, std::memory_order_release);  // the last touch of *b
     return 0;
 }
@@ -52,9 +56,9 @@ int run_chunks(void* arg) {
 }  // namespace
 
 int run_row_bands(const TovricThreadOps& ops, void* const* workers, int worker_count, int rows,
-                  RowBandFn band, void* arg) {
+                  RowBandFn band, void* arg, WorkerPace* pace) {
     const int n = std::clamp(std::min(worker_count, rows / kLeastBandRows), 1, kMaxBands);
-    if (n < 2 || !ops.run || !ops.wait) return band(arg, 0, rows);
+    if (n < 2 || !ops.run || !ops.wait || (pace && !pace->hand_out())) return band(arg, 0, rows);
     // Whoever is free takes the next chunk: a worker that starts late finds the rows done by
     // the others, and one that has not begun when the rows are all done is taken back, not
     // waited for.
@@ -63,10 +67,14 @@ int run_row_bands(const TovricThreadOps& ops, void* const* workers, int worker_c
     bands.arg = arg;
     bands.rows = rows;
     bands.chunk = kChunkRows;
+    bands.timed = pace != nullptr;
+    const auto hand_begin = PaceClock::now();
     bool started[kMaxBands] = {};
     for (int i = 1; i < n; ++i)
         started[i] = workers[i] && ops.run(workers[i], run_chunks, &bands) >= 0;
+    const auto own_begin = PaceClock::now();
     take_chunks(&bands);
+    const auto own_end = PaceClock::now();
     int begun = 0;
     for (int i = 1; i < n; ++i) {
         if (started[i] && ops.revoke && ops.revoke(workers[i]) == 1) started[i] = false;
@@ -74,9 +82,8 @@ int run_row_bands(const TovricThreadOps& ops, void* const* workers, int worker_c
     }
     // A begun worker is finishing its last chunk: the calling thread keeps its processor a
     // little while for it rather than sleeping at once.
-    const auto spin_end = std::chrono::steady_clock::now() + kSpinLimit;
-    while (bands.ended.load(std::memory_order_acquire) < begun &&
-           std::chrono::steady_clock::now() < spin_end)
+    const auto spin_end = own_end + kSpinLimit;
+    while (bands.ended.load(std::memory_order_acquire) < begun && PaceClock::now() < spin_end)
         _mm_pause();
     int result = bands.result.load();
     for (int i = 1; i < n; ++i) {
@@ -86,6 +93,11 @@ int run_row_bands(const TovricThreadOps& ops, void* const* workers, int worker_c
         if (w < 0) r = w;
         if (r < 0 && result >= 0) result = r;
     }
+    // The handing over counts as waiting (a worker woken may take the calling thread's
+    // processor).
+    if (pace)
+        pace->record(ns_between(hand_begin, own_begin) + ns_between(own_end, PaceClock::now()),
+                     bands.cpu_ns.load());
     const int late = bands.result.load();
     return result < 0 ? result : late;
 }

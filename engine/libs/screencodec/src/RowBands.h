@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "WorkerPace.h"
 #include "tovric/Codec.h"
 
 namespace tovric {
@@ -17,8 +18,9 @@ using RowBandFn = int (*)(void* arg, int y0, int y1);
 // calling thread, one for each 64 rows (fewer rows are not worth a worker's start): whoever is
 // free takes the next chunk, so the calling thread does the work of a worker that is missing,
 // refused the job or has not begun when the rows run out (that worker's job is taken back).
-// Returns the first negative result, or 0.
+// With a pace, the calling thread works alone while recent hand-outs did not pay (see
+// WorkerPace), and the call's hand-out is recorded there. Returns the first negative result, or 0.
 int run_row_bands(const TovricThreadOps& ops, void* const* workers, int worker_count, int rows,
-                  RowBandFn band, void* arg);
+                  RowBandFn band, void* arg, WorkerPace* pace = nullptr);
 
 }  // namespace tovric

@@ -905,6 +905,45 @@ TEST(DecoderTest, WorkersThatNeverBeginAreTakenBack) {
     }
 }
 
+// A decoder whose workers did not begin before its calling thread had decoded every slice does
+// not wake them for the next picture, and tries them again after that: every picture decodes
+// the same either way.
+TEST(DecoderTest, WorkersThatDidNotBeginAreNotWokenForTheNextPicture) {
+    static int handed = 0;
+    TovricThreadOps ops{};
+    ops.create = [](TovricThreadOps*, int index) -> void* {
+        return reinterpret_cast<void*>(static_cast<intptr_t>(index));
+    };
+    ops.run = [](void*, TovricJobFn, void*) {
+        ++handed;  // kept, never run
+        return 0;
+    };
+    ops.wait = [](void*, int*) { return -1; };
+    ops.destroy = [](void*) {};
+    ops.revoke = [](void*) { return 1; };
+    ops.worker_count = 4;
+    const Bytes stream = bulky_stream();
+    Dec one;
+    ASSERT_EQ(one.decode(stream), 0);
+    const DecodedPicture expected = one.pull();
+    handed = 0;
+    TovricDecParams params{1, &ops};
+    int err = 0;
+    TovricDecoder* dec = tovric_dec_create(&params, &err);
+    ASSERT_NE(dec, nullptr) << err;
+    // Jobs handed over after each picture: the first hand-out skips one picture, the next two.
+    const int handed_after[] = {3, 3, 6, 6, 6, 9};
+    for (int picture = 0; picture < 6; ++picture) {
+        Bytes b = stream;
+        TovricBufferDesc in{b.data(), static_cast<int32_t>(b.size())};
+        TovricDecodeStat stat{};
+        ASSERT_EQ(tovric_dec_decode(dec, &in, &stat), 0) << picture;
+        EXPECT_TRUE(pull_planes(dec, expected.w, expected.h) == expected) << picture;
+        EXPECT_EQ(handed, handed_after[picture]) << picture;
+    }
+    tovric_dec_delete(dec);
+}
+
 // The portable worker layer takes back a job only before the worker begins it: a begun job is
 // waited for and gives its result; a job taken back never runs.
 TEST(DecoderTest, PortableWorkersTakeBackOnlyJobsNotBegun) {

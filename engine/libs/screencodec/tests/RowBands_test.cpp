@@ -74,7 +74,9 @@ struct LateOps {
         std::atomic<bool> taken{false};  // begun, or taken back
         bool revoked = false;
     };
+    static inline std::atomic<int> handed{0};
     static int run(void* h, TovricJobFn fn, void* arg) {
+        handed.fetch_add(1);
         auto* handle = static_cast<Handle*>(h);
         handle->taken = false;
         handle->revoked = false;
@@ -120,6 +122,29 @@ TEST(RowBands, WorkersHeldBackAreTakenBackOrFindTheRowsDone) {
         if (delay != 0) {
             EXPECT_EQ(LateOps::begun.load(), 0) << delay;
         }
+    }
+}
+
+// With a pace, workers that did not begin before the rows ran out are not woken for the next
+// call: the calling thread works it alone, and tries the workers again after that.
+TEST(RowBands, WorkersThatDidNotBeginAreNotWokenNextTime) {
+    LateOps::delay_ms = -1;
+    TovricThreadOps ops{};
+    ops.run = LateOps::run;
+    ops.wait = LateOps::wait;
+    ops.revoke = LateOps::revoke;
+    LateOps::Handle handles[4];
+    void* workers[4] = {nullptr, &handles[1], &handles[2], &handles[3]};
+    WorkerPace pace;
+    // Jobs handed over after each call: the first call's hand-out skips one call, the next
+    // try's two.
+    const int handed_after[] = {3, 3, 6, 6, 6, 9};
+    LateOps::handed = 0;
+    for (int call = 0; call < 6; ++call) {
+        Rows r(1920);
+        ASSERT_EQ(run_row_bands(ops, workers, 4, 1920, Rows::work, &r, &pace), 0);
+        EXPECT_TRUE(r.each_once()) << call;
+        EXPECT_EQ(LateOps::handed.load(), handed_after[call]) << call;
     }
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+
+// How an instance's recent hand-outs of work to its workers went, kept so that work is not
+// handed to workers a loaded machine holds back. A hand-out pays when the calling thread waited
+// less than the work the workers took off it (their processor time). Its waiting is the handing
+// over (with every processor busy, a worker woken takes the calling thread's own processor, and
+// the calling thread waits for it back) and, its own share done, the wait for begun workers: a
+// worker that begins late, or is held back in the middle of its share, makes the calling thread
+// wait longer than doing that share itself. After a hand-out that did not pay the next ones are
+// skipped, the calling thread working alone (1, 2, 4 ... up to kMaxSkips calls), and then one is
+// tried again; one that pays halves the skips.
+
+#include <chrono>
+#include <cstdint>
+
+namespace tovric {
+
+class WorkerPace {
+public:
+    static constexpr int kMaxSkips = 64;
+
+    // Whether this call hands work to workers; false while hand-outs are skipped (the call
+    // counts as one skipped).
+    bool hand_out();
+    // The result of a hand-out: how long the calling thread waited (handing over, and for begun
+    // workers after its own share), and the processor time the workers spent on their shares.
+    void record(int64_t waited_ns, int64_t taken_ns);
+
+    int skips_left() const { return left_; }
+    int skips() const { return skips_; }
+
+private:
+    int skips_ = 0;  // calls skipped after the next hand-out that does not pay, halved or doubled
+    int left_ = 0;   // calls still to skip
+};
+
+// Processor time of the calling thread, in nanoseconds.
+int64_t thread_cpu_ns();
+
+using PaceClock = std::chrono::steady_clock;
+
+inline int64_t ns_between(PaceClock::time_point a, PaceClock::time_point b) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(b - a).count();
+}
+
+}  // namespace tovric
