@@ -6,7 +6,8 @@
 // the PSNR and the largest error of a byte of what a reader shows (colour times alpha, and
 // alpha), and the 1-minute load average when the row ran. Every row runs five times and reports
 // its minimum and median (wall-clock time); the run ends with the codec's goals as ratios of
-// those rows. Rows read by turns compare 4 workers with 1 inside one row as well.
+// those rows. Rows read by turns compare 4 workers with 1, and 1 worker with libpng, inside one
+// row as well (each ratio from reads that met the same load).
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <webp/decode.h>
@@ -206,7 +207,7 @@ void TovricDecode(benchmark::State& state, Kind kind, int qp, int workers) {
 }
 
 // 4 workers against 1 read by turns in one row: each iteration reads the picture's 1-worker
-// stream with a 1-worker reader, then its 4-worker stream with a 4-worker reader, so that the
+// stream with a 1-worker reader and its 4-worker stream with a 4-worker reader, so that the
 // machine's changing load falls on both alike (rows run one after another may meet different
 // loads). Counter w4_vs_w1: the 4-worker reads' time over the 1-worker reads' time.
 void TovricDecodeByTurns(benchmark::State& state, Kind kind, int qp) {
@@ -220,13 +221,24 @@ void TovricDecodeByTurns(benchmark::State& state, Kind kind, int qp) {
     reader4.decode(t4, &px4);
     using Clock = std::chrono::steady_clock;
     Clock::duration one{}, four{};
+    bool one_first = true;
     for (auto _ : state) {
+        // The two reads change places each iteration: the second read of a pair meets the
+        // processor time the first left it, and neither should meet it always.
         const auto a = Clock::now();
-        reader1.decode(t1, &px1);
+        if (one_first)
+            reader1.decode(t1, &px1);
+        else
+            reader4.decode(t4, &px4);
         const auto b = Clock::now();
-        reader4.decode(t4, &px4);
-        four += Clock::now() - b;
-        one += b - a;
+        if (one_first)
+            reader4.decode(t4, &px4);
+        else
+            reader1.decode(t1, &px1);
+        const auto c = Clock::now();
+        one += one_first ? b - a : c - b;
+        four += one_first ? c - b : b - a;
+        one_first = !one_first;
         benchmark::DoNotOptimize(px1.data());
         benchmark::DoNotOptimize(px4.data());
     }
@@ -297,6 +309,42 @@ void PngDecode(benchmark::State& state, Kind kind, int level) {
     state.counters["bytes"] = double(file.size());
     state.counters["load"] = load_average();
     if (px != pic.px) state.SkipWithError("png decode differs");
+}
+
+// 1 worker against libpng (level 6) read by turns in one row, as above: the two reads of an
+// iteration change places each time. Counter w1_vs_png6: the codec's reads' time over libpng's.
+void TovricVsPngByTurns(benchmark::State& state, Kind kind, int qp) {
+    const Picture& pic = corpus(kind);
+    EncoderHolder writer(qp, 1);
+    const Tovric t = writer.encode(pic);
+    const Bytes file = png_encode(pic, 6);
+    DecoderHolder reader(1);
+    Bytes px(pic.px.size()), png_px;
+    reader.decode(t, &px);  // sets the decoder up for the size
+    using Clock = std::chrono::steady_clock;
+    Clock::duration codec{}, png{};
+    bool codec_first = true;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        if (codec_first)
+            reader.decode(t, &px);
+        else
+            png_px = png_decode(file);
+        const auto b = Clock::now();
+        if (codec_first)
+            png_px = png_decode(file);
+        else
+            reader.decode(t, &px);
+        const auto c = Clock::now();
+        codec += codec_first ? b - a : c - b;
+        png += codec_first ? c - b : b - a;
+        codec_first = !codec_first;
+        benchmark::DoNotOptimize(px.data());
+        benchmark::DoNotOptimize(png_px.data());
+    }
+    state.counters["w1_vs_png6"] =
+        png.count() > 0 ? double(codec.count()) / double(png.count()) : 0;
+    state.counters["load"] = load_average();
 }
 
 // ---- lossless WebP -------------------------------------------------------------------------
@@ -461,6 +509,12 @@ const bool kRegistered = [] {
             shape(benchmark::RegisterBenchmark(
                 ("DecodeByTurns/" + n + "/tovric/q" + std::to_string(qp) + "/w4_vs_w1").c_str(),
                 TovricDecodeByTurns, k, qp));
+        if (k == Kind::kPhoto)
+            for (int qp : {0, 24})
+                shape(benchmark::RegisterBenchmark(
+                    ("DecodeByTurns/" + n + "/tovric/q" + std::to_string(qp) + "/w1_vs_png6")
+                        .c_str(),
+                    TovricVsPngByTurns, k, qp));
         for (int level : {1, 6}) {
             const std::string tag = "/png" + std::to_string(level);
             shape(benchmark::RegisterBenchmark(("Encode/" + n + tag).c_str(), PngEncode, k, level));
@@ -483,7 +537,7 @@ const bool kRegistered = [] {
 
 struct Row {
     double min_ms = 0, median_ms = 0, bytes = 0, max_err = -1, load = -1;
-    double turns_min = -1, turns_median = -1;  // w4_vs_w1 of a row read by turns
+    double turns_min = -1, turns_median = -1;  // the ratio of a row read by turns
 };
 
 // Shows every row as the console does and keeps the minimum and median of each.
@@ -502,13 +556,15 @@ public:
                 const auto it = r.counters.find(c);
                 return it == r.counters.end() ? -1.0 : double(it->second);
             };
+            // A row read by turns has one of the two ratios.
+            const double turns = std::max(counter("w4_vs_w1"), counter("w1_vs_png6"));
             if (r.aggregate_name == "min") {
                 row.min_ms = ms;
-                row.turns_min = counter("w4_vs_w1");
+                row.turns_min = turns;
             }
             if (r.aggregate_name != "median") continue;
             row.median_ms = ms;
-            row.turns_median = counter("w4_vs_w1");
+            row.turns_median = turns;
             row.bytes = counter("bytes");
             row.max_err = counter("max_err");
             row.load = counter("load");
@@ -553,20 +609,26 @@ void print_goals(const std::map<std::string, Row>& rows, double load_before, dou
                "Decode/photo/png6", "<= 1.0");
     ratio_time("decode photo q24, 1 worker vs libpng (PNG-6)", "Decode/photo/tovric/q24/w1",
                "Decode/photo/png6", "<= 1.0");
+    // Minimum and median of the rows' own ratios: the two reads of each ratio met the same load
+    // (the columns above divide the minima and medians of rows run at different moments).
+    auto ratio_turns = [&](const std::string& what, const std::string& row) {
+        const Row* x = find(row);
+        if (!x || x->turns_median < 0) return;
+        std::printf("%-58s %8.2fx %8.2fx %7s  (load %.1f)\n", what.c_str(), x->turns_min,
+                    x->turns_median, "<= 1.0", x->load);
+    };
+    for (const char* q : {"q0", "q24"})
+        ratio_turns(std::string("decode photo ") + q + ", 1 worker vs libpng (PNG-6), by turns",
+                    std::string("DecodeByTurns/photo/tovric/") + q + "/w1_vs_png6");
     for (const char* k : {"handwriting1000", "highlighter", "photo"})
         for (const char* q : {"q0", "q24"})
             ratio_time(std::string("decode ") + k + " " + q + ", 4 workers vs 1",
                        std::string("Decode/") + k + "/tovric/" + q + "/w4",
                        std::string("Decode/") + k + "/tovric/" + q + "/w1", "<= 1.0");
     for (const char* k : {"handwriting1000", "highlighter", "photo"})
-        for (const char* q : {"q0", "q24"}) {
-            const Row* x = find(std::string("DecodeByTurns/") + k + "/tovric/" + q + "/w4_vs_w1");
-            if (!x || x->turns_median < 0) continue;
-            std::printf(
-                "%-58s %8.2fx %8.2fx %7s  (load %.1f)\n",
-                (std::string("decode ") + k + " " + q + ", 4 workers vs 1, by turns").c_str(),
-                x->turns_min, x->turns_median, "<= 1.0", x->load);
-        }
+        for (const char* q : {"q0", "q24"})
+            ratio_turns(std::string("decode ") + k + " " + q + ", 4 workers vs 1, by turns",
+                        std::string("DecodeByTurns/") + k + "/tovric/" + q + "/w4_vs_w1");
     for (const char* q : {"q0", "q24"})
         ratio_time(std::string("encode handwriting1000 ") + q + ", 4 workers vs PNG-6",
                    std::string("Encode/handwriting1000/tovric/") + q + "/w4",
