@@ -6,14 +6,16 @@
 // the PSNR and the largest error of a byte of what a reader shows (colour times alpha, and
 // alpha), and the 1-minute load average when the row ran. Every row runs five times and reports
 // its minimum and median (wall-clock time); the run ends with the codec's goals as ratios of
-// those rows. Rows read by turns compare 4 workers with 1, and 1 worker with libpng, inside one
-// row as well (each ratio from reads that met the same load).
+// those rows. Rows run by turns compare 4 workers with 1 and 1 worker with libpng (reads), and 4
+// workers with libpng (writes), inside one row as well (each ratio from runs that met the same
+// load).
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -347,6 +349,39 @@ void TovricVsPngByTurns(benchmark::State& state, Kind kind, int qp) {
     state.counters["load"] = load_average();
 }
 
+// Encoding with 4 workers against libpng's level 6 by turns in one row, as above. Counter
+// w4_vs_png6: the codec's encodes' time over libpng's.
+void TovricEncodeVsPngByTurns(benchmark::State& state, Kind kind, int qp) {
+    const Picture& pic = corpus(kind);
+    EncoderHolder holder(qp, 4);
+    Tovric t = holder.encode(pic);  // sets the encoder up for the size
+    Bytes file;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration codec{}, png{};
+    bool codec_first = true;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        if (codec_first)
+            t = holder.encode(pic);
+        else
+            file = png_encode(pic, 6);
+        const auto b = Clock::now();
+        if (codec_first)
+            file = png_encode(pic, 6);
+        else
+            t = holder.encode(pic);
+        const auto c = Clock::now();
+        codec += codec_first ? b - a : c - b;
+        png += codec_first ? c - b : b - a;
+        codec_first = !codec_first;
+        benchmark::DoNotOptimize(t.picture.data());
+        benchmark::DoNotOptimize(file.data());
+    }
+    state.counters["w4_vs_png6"] =
+        png.count() > 0 ? double(codec.count()) / double(png.count()) : 0;
+    state.counters["load"] = load_average();
+}
+
 // ---- lossless WebP -------------------------------------------------------------------------
 
 Bytes webp_encode(const Picture& pic) {
@@ -509,6 +544,12 @@ const bool kRegistered = [] {
             shape(benchmark::RegisterBenchmark(
                 ("DecodeByTurns/" + n + "/tovric/q" + std::to_string(qp) + "/w4_vs_w1").c_str(),
                 TovricDecodeByTurns, k, qp));
+        if (k == Kind::kHandwriting1000)
+            for (int qp : {0, 24})
+                shape(benchmark::RegisterBenchmark(
+                    ("EncodeByTurns/" + n + "/tovric/q" + std::to_string(qp) + "/w4_vs_png6")
+                        .c_str(),
+                    TovricEncodeVsPngByTurns, k, qp));
         if (k == Kind::kPhoto)
             for (int qp : {0, 24})
                 shape(benchmark::RegisterBenchmark(
@@ -557,7 +598,8 @@ public:
                 return it == r.counters.end() ? -1.0 : double(it->second);
             };
             // A row read by turns has one of the two ratios.
-            const double turns = std::max(counter("w4_vs_w1"), counter("w1_vs_png6"));
+            const double turns =
+                std::max({counter("w4_vs_w1"), counter("w1_vs_png6"), counter("w4_vs_png6")});
             if (r.aggregate_name == "min") {
                 row.min_ms = ms;
                 row.turns_min = turns;
@@ -611,11 +653,12 @@ void print_goals(const std::map<std::string, Row>& rows, double load_before, dou
                "Decode/photo/png6", "<= 1.0");
     // Minimum and median of the rows' own ratios: the two reads of each ratio met the same load
     // (the columns above divide the minima and medians of rows run at different moments).
-    auto ratio_turns = [&](const std::string& what, const std::string& row) {
+    auto ratio_turns = [&](const std::string& what, const std::string& row,
+                           const char* goal = "<= 1.0") {
         const Row* x = find(row);
         if (!x || x->turns_median < 0) return;
         std::printf("%-58s %8.2fx %8.2fx %7s  (load %.1f)\n", what.c_str(), x->turns_min,
-                    x->turns_median, "<= 1.0", x->load);
+                    x->turns_median, goal, x->load);
     };
     for (const char* q : {"q0", "q24"})
         ratio_turns(std::string("decode photo ") + q + ", 1 worker vs libpng (PNG-6), by turns",
@@ -633,6 +676,10 @@ void print_goals(const std::map<std::string, Row>& rows, double load_before, dou
         ratio_time(std::string("encode handwriting1000 ") + q + ", 4 workers vs PNG-6",
                    std::string("Encode/handwriting1000/tovric/") + q + "/w4",
                    "Encode/handwriting1000/png6", "<= 0.2");
+    for (const char* q : {"q0", "q24"})
+        ratio_turns(std::string("encode handwriting1000 ") + q + ", 4 workers vs PNG-6, by turns",
+                    std::string("EncodeByTurns/handwriting1000/tovric/") + q + "/w4_vs_png6",
+                    "<= 0.2");
 }
 
 }  // namespace
