@@ -16,16 +16,19 @@
 #include <vector>
 
 #include "NoteDoc/NoteDocImpl.h"
+#include "ZipArchives.h"
 #include "_Common/FaultPoint.h"
 #include "_Common/ScratchFiles.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/KillAtPoint.h"
+#include "kavel_test/LogCapture.h"
 #include "kavel_test/Pictures.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/NoteDoc.h"
+#include "orvi/NoteFile.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
@@ -132,8 +135,12 @@ protected:
     }
 
     bool Open(NoteDoc& note, NoteDoc::Mode mode, const String* app = nullptr) {
+        return OpenWith(note, mode, password.empty() ? nullptr : password.c_str(), app);
+    }
+    bool OpenWith(NoteDoc& note, NoteDoc::Mode mode, const char* pw, const String* app = nullptr) {
         auto path = Str(notePath);
-        return note.Construct(app ? app : appPath.get(), path.get(), nullptr, 1080, mode, false);
+        auto text = pw ? Str(pw) : nullptr;
+        return note.Construct(app ? app : appPath.get(), path.get(), text.get(), 1080, mode, false);
     }
 
     // A saved note of three pages: text and a stroke on each, a picture on the first.
@@ -156,6 +163,10 @@ protected:
         ASSERT_TRUE(note.Save(Str(notePath).get()));
         expected = Contents(note);
         ASSERT_TRUE(note.Close(true));
+        // A locked note: every entry but the cover encrypted with the fixture's password.
+        if (!password.empty()) {
+            ASSERT_TRUE(NoteFile::Lock(appPath.get(), Str(notePath).get(), Str(password).get()));
+        }
     }
 
     std::string Root() const { return dir / "app/OrviSDK30"; }
@@ -164,6 +175,7 @@ protected:
     std::unique_ptr<String> appPath;
     const std::string notePath = dir / "note.kvx";
     std::vector<std::string> expected;
+    std::string password;  // empty: the note is not locked
 
 private:
     std::string before_;
@@ -494,8 +506,22 @@ std::string PageFile(const std::string& folder, PageDoc* page) {
 // An open without a cache folder puts the note's own files and its first page into the folder;
 // each later page file goes there when its objects are first loaded, every one of them when the
 // note closes keeping its folder. What the note holds is the same at every step, in both modes,
-// and the next open reads it from the folder.
-TEST_F(NoteCacheHoldersTest, LaterPageFilesGoIntoTheFolderWhenTheyAreFirstNeeded) {
+// and the next open reads it from the folder. A locked note's pages come the same way, with the
+// password the open was given.
+class LaterPagesTest : public NoteCacheHoldersTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        NoteCacheHoldersTest::SetUp();
+        if (GetParam()) password = "n0te-pw";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(PlainAndLocked, LaterPagesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Locked" : "Plain");
+                         });
+
+TEST_P(LaterPagesTest, LaterPageFilesGoIntoTheFolderWhenTheyAreFirstNeeded) {
     MakeNote();
     for (NoteDoc::Mode mode : {NoteDoc::MODE_WRITABLE, NoteDoc::MODE_READ_ONLY}) {
         SCOPED_TRACE(mode);
@@ -515,8 +541,13 @@ TEST_F(NoteCacheHoldersTest, LaterPageFilesGoIntoTheFolderWhenTheyAreFirstNeeded
             EXPECT_FALSE(fs::exists(PageFile(folder, note.GetPage(1))));
             EXPECT_EQ(Contents(note), expected);
             ASSERT_TRUE(note.Close(false));
+            // A locked note leaves no readable copy behind; an unlocked one a whole folder.
+            if (!password.empty()) {
+                EXPECT_FALSE(fs::exists(folder));
+            }
             for (const std::string& line : expected)
-                EXPECT_TRUE(fs::is_regular_file(folder + "/" + line.substr(0, 36) + ".page"));
+                EXPECT_EQ(fs::is_regular_file(folder + "/" + line.substr(0, 36) + ".page"),
+                          password.empty());
         }
         NoteDoc again;
         ASSERT_TRUE(Open(again, mode));
@@ -527,7 +558,7 @@ TEST_F(NoteCacheHoldersTest, LaterPageFilesGoIntoTheFolderWhenTheyAreFirstNeeded
 
 // A process killed at every step of taking a page file from the archive, with an unsaved change
 // of the first page in its folder: the next open keeps the change and reads every page whole.
-TEST_F(NoteCacheHoldersTest, AProcessKilledWhileTakingAPageFromTheArchiveLosesNothing) {
+TEST_P(LaterPagesTest, AProcessKilledWhileTakingAPageFromTheArchiveLosesNothing) {
     MakeNote();
     std::vector<std::string> edited;
     {
@@ -575,6 +606,101 @@ TEST_F(NoteCacheHoldersTest, AProcessKilledWhileTakingAPageFromTheArchiveLosesNo
     }
     EXPECT_TRUE(finished);
     EXPECT_GE(killed, 4);
+}
+
+// The local header offset, data offset and stored size of the entry called name in the archive
+// bytes (found through its central record).
+bool EntryData(const std::string& bytes, const std::string& name, size_t* data, size_t* size) {
+    std::vector<zip_test::CentralEntry> entries;
+    if (!zip_test::ReadCentral(bytes, &entries)) return false;
+    for (const zip_test::CentralEntry& e : entries) {
+        if (e.name != name || e.offset + 30 > bytes.size()) continue;
+        const auto u16 = [&](size_t at) {
+            return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8;
+        };
+        *data = e.offset + 30 + u16(e.offset + 26) + u16(e.offset + 28);
+        *size = e.compressedSize;
+        return *data + *size <= bytes.size();
+    }
+    return false;
+}
+
+// Left in the archive, a later page whose stored bytes are damaged costs that page only, the
+// same for a locked note as for a plain one: the open drops the page whose header it cannot read
+// from the archive (logged, its listing kept) and the other pages read whole. A save, which
+// first takes every page file from the archive, is refused and leaves the note file as it was.
+TEST_P(LaterPagesTest, ADamagedLaterPageCostsOnlyThatPage) {
+    MakeNote();
+    const std::string lastPage = expected[2].substr(0, 36) + ".page";
+    std::string bytes = ReadFile(notePath);
+    size_t data = 0, size = 0;
+    ASSERT_TRUE(EntryData(bytes, lastPage, &data, &size));
+    ASSERT_GT(size, 8u);
+    for (size_t i = size / 2; i < size / 2 + 4; ++i)
+        bytes[data + i] = static_cast<char>(~bytes[data + i]);
+    WriteFile(notePath, bytes);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        kavel_test::LogCapture log(Doc::kLogVerbosity);
+        NoteDoc note;
+        ASSERT_TRUE(Open(note, NoteDoc::MODE_WRITABLE));
+        EXPECT_TRUE(log.Has("a page could not be loaded and is kept"));
+        EXPECT_EQ(Contents(note), std::vector<std::string>(expected.begin(), expected.begin() + 2));
+        AddText(note.GetPage(1), "after the damage");
+        EXPECT_FALSE(note.Save(Str(notePath).get()));
+        EXPECT_TRUE(ReadFile(notePath) == bytes);
+        ASSERT_TRUE(note.Close(true));
+    }
+}
+
+// A locked note opened without the password, or with a wrong one, is refused at the open as
+// ever; a second holder of it works in a folder of its own that also gets its later pages only
+// when they are needed; a save made before they were read keeps them as stored, and Info-ZIP and
+// Python read the result with the password.
+TEST_F(NoteCacheHoldersTest, ALockedNotesLaterPagesStayInTheArchiveForEveryHolder) {
+    password = "n0te-pw";
+    MakeNote();
+    {
+        NoteDoc none, wrong;
+        EXPECT_FALSE(OpenWith(none, NoteDoc::MODE_WRITABLE, nullptr));
+        EXPECT_FALSE(OpenWith(wrong, NoteDoc::MODE_WRITABLE, "wrong-pw"));
+    }
+    NoteDoc editor;
+    ASSERT_TRUE(Open(editor, NoteDoc::MODE_WRITABLE));
+    NoteDoc second;
+    ASSERT_TRUE(Open(second, NoteDoc::MODE_WRITABLE));
+    const std::string own = FolderNow(second);
+    ASSERT_NE(own, FolderNow(editor));
+    EXPECT_FALSE(fs::exists(PageFile(own, second.GetPage(1))));
+    EXPECT_FALSE(fs::exists(PageFile(own, second.GetPage(2))));
+    EXPECT_EQ(Contents(second), expected);
+    ASSERT_TRUE(second.Close(true));
+
+    // Saved with only the first page read: the later pages are carried as stored.
+    AddText(editor.GetPage(0), "edited first");
+    ASSERT_TRUE(editor.Save(Str(notePath).get()));
+    ASSERT_TRUE(editor.Close(true));
+    EXPECT_EQ(
+        kavel_test::Shell("unzip -qq -t -P " + password + " '" + notePath + "' >/dev/null 2>&1"),
+        0);
+    const std::string py = dir / "read.py";
+    WriteFile(py,
+              "import sys, zipfile\n"
+              "z = zipfile.ZipFile(sys.argv[1])\n"
+              "for i in z.infolist():\n"
+              "    z.read(i, pwd=sys.argv[2].encode())\n");
+    EXPECT_EQ(kavel_test::Shell("python3 '" + py + "' '" + notePath + "' " + password +
+                                " >/dev/null 2>&1"),
+              0);
+    NoteDoc again;
+    ASSERT_TRUE(Open(again, NoteDoc::MODE_WRITABLE));
+    const std::vector<std::string> reread = Contents(again);
+    ASSERT_EQ(reread.size(), 3u);
+    EXPECT_NE(reread[0], expected[0]);
+    EXPECT_EQ(reread[1], expected[1]);
+    EXPECT_EQ(reread[2], expected[2]);
+    ASSERT_TRUE(again.Close(true));
 }
 
 }  // namespace

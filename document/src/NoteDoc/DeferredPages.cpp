@@ -1,5 +1,7 @@
 #include "NoteDoc/DeferredPages.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -87,14 +89,31 @@ IInputStream* NoteArchiveReader::Open(const String* path) {
     return &file;
 }
 
+void WipeText(std::string& text) {
+    if (!text.empty()) ::explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
 DeferredPages::DeferredPages(std::unique_ptr<NoteArchiveReader> reader,
                              std::vector<std::string> names, std::string archivePath,
-                             const ArchiveStamp& stamp, bool stamped)
+                             const ArchiveStamp& stamp, bool stamped, const char* password)
     : m_reader(std::move(reader)),
       m_names(names.begin(), names.end()),
       m_archivePath(std::move(archivePath)),
       m_stamp(stamp),
-      m_stamped(stamped) {}
+      m_stamped(stamped),
+      m_locked(password != nullptr),
+      m_password(password ? password : "") {}
+
+DeferredPages::~DeferredPages() {
+    WipeText(m_password);
+}
+
+void DeferredPages::Release() {
+    m_reader.reset();
+    WipeText(m_password);
+    m_locked = false;
+}
 
 bool DeferredPages::Has(const std::string& name) const {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -114,6 +133,7 @@ std::vector<std::string> DeferredPages::Names() const {
 void DeferredPages::Forget(const std::string& name) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_names.erase(name);
+    if (m_names.empty()) Release();
 }
 
 bool DeferredPages::FillLocked(NoteDocImpl& note, const std::string& name) {
@@ -123,7 +143,7 @@ bool DeferredPages::FillLocked(NoteDocImpl& note, const std::string& name) {
     String folder;
     if (!folder.Construct(dir.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     std::vector<std::string> written;
-    if (!m_reader->unzip.ExtractEntry(&folder, name, nullptr, &written)) {
+    if (!m_reader->unzip.ExtractEntry(&folder, name, Password(), &written)) {
         LastErrorKeeper keep;
         ORVI_DOC_LOG("a page file could not be taken from the archive [%s]", LogPath(name.c_str()));
         return false;
@@ -132,7 +152,7 @@ bool DeferredPages::FillLocked(NoteDocImpl& note, const std::string& name) {
     // The first save copies the entry from the archive instead of packing the file again.
     if (m_stamped && !written.empty())
         RecordExtractedArchive(note, dir, m_archivePath, m_stamp, written);
-    if (m_names.empty()) m_reader.reset();
+    if (m_names.empty()) Release();
     return true;
 }
 
@@ -158,7 +178,7 @@ bool DeferredPages::LoadHeader(NoteDocImpl& note, PageDoc* page, const std::stri
     if (m_names.count(name) != 0) {
         ZipEntryReader entry;
         uint64_t size = 0;
-        if (!m_reader->unzip.OpenEntry(name, nullptr, &entry, &size)) return false;
+        if (!m_reader->unzip.OpenEntry(name, Password(), &entry, &size)) return false;
         if (size <= kMaxInMemoryPage) {
             EntrySource source(entry, size);
             const bool loaded =

@@ -38,10 +38,17 @@ struct NoteArchiveReader {
 // file already there is kept (a page saved meanwhile is newer than the archive's). A process
 // killed before every page is in place leaves a folder whose files all belong to the note; the
 // next open of the note takes the missing ones from the archive.
+// A locked note's deferred page files are encrypted in the archive: the password the open
+// checked (UTF-8) is kept here, in memory only, until the last of them is in place or the note
+// closes, and wiped then.
 class DeferredPages {
 public:
     DeferredPages(std::unique_ptr<NoteArchiveReader> reader, std::vector<std::string> names,
-                  std::string archivePath, const ArchiveStamp& stamp, bool stamped);
+                  std::string archivePath, const ArchiveStamp& stamp, bool stamped,
+                  const char* password = nullptr);
+    ~DeferredPages();
+    DeferredPages(const DeferredPages&) = delete;
+    DeferredPages& operator=(const DeferredPages&) = delete;
 
     // Whether the page file name (e.g. "<id>.page") is still only in the archive.
     bool Has(const std::string& name) const;
@@ -59,6 +66,10 @@ public:
 
 private:
     bool FillLocked(NoteDocImpl& note, const std::string& name);
+    // The archive's password, or null for an unlocked note.
+    const char* Password() const { return m_locked ? m_password.c_str() : nullptr; }
+    // Closes the archive and wipes the password once nothing is left in it.
+    void Release();
 
     mutable std::mutex m_mutex;
     std::unique_ptr<NoteArchiveReader> m_reader;
@@ -66,7 +77,12 @@ private:
     std::string m_archivePath;
     ArchiveStamp m_stamp;
     bool m_stamped;
+    bool m_locked;
+    std::string m_password;
 };
+
+// Overwrites the characters of text with zeros (a password no longer needed) and empties it.
+void WipeText(std::string& text);
 
 // The attach record's fillPageFile: the note's deferred page file at path into its folder.
 bool FillDeferredPageFile(NoteDocImpl* note, const std::string& path);

@@ -478,9 +478,10 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
     // A folder made by this open (under a scratch name, or this holder's own) is read by no one
     // before it is whole: its entries are written under their names directly.
     const bool freshFolder = extractAll && (!staging.empty() || ownFolder);
-    // A fresh folder of an unlocked note file gets its page files when something needs them.
+    // A fresh folder of a note file gets its page files when something needs them (a locked
+    // note's with the password the archive was opened with, kept in memory until then).
     std::vector<std::string> deferred;
-    const bool deferPages = freshFolder && !open.stream && !password;
+    const bool deferPages = freshFolder && !open.stream;
     if (!unzip.Unzip1(
             &destination, password, extractAll, body->coverImageName.empty() ? nullptr : &exempt,
             stamped ? &written : nullptr, freshFolder, deferPages ? &deferred : nullptr)) {
@@ -542,7 +543,7 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
                                written);
     if (!deferred.empty()) {
         body->deferredPages = std::make_unique<DeferredPages>(
-            std::move(reader), std::move(deferred), archivePath, archiveStamp, stamped);
+            std::move(reader), std::move(deferred), archivePath, archiveStamp, stamped, password);
     }
     *cacheStateOut = cacheState;
     return true;
@@ -615,6 +616,11 @@ bool OpenArchive(NoteDocImpl* body, const ArchiveOpen& open, EndTag* tag) try {
     body->rotation = rotation;
     body->isReadOnly = open.mode == NoteDoc::MODE_READ_ONLY;
     std::string password;
+    // The open's own copy of the password goes with the open.
+    struct Wiper {
+        std::string& text;
+        ~Wiper() { WipeText(text); }
+    } wiper{password};
     if (open.password) {
         if (!body->password->Set(open.password)) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
         if (ToUtf8(open.password, password) != 0) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
