@@ -172,6 +172,27 @@ Bytes tovric_decode(const Tovric& t, int workers) {
     return px;
 }
 
+// Runs a and b by turns, both each iteration, their order changing each time (the second of a
+// pair meets the processor time the first left it, and neither should meet it always), so that
+// the machine's changing load falls on both alike. Returns a's time over b's.
+template <class A, class B>
+double by_turns(benchmark::State& state, A&& a, B&& b) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ta{}, tb{};
+    bool a_first = true;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        a_first ? a() : b();
+        const auto t1 = Clock::now();
+        a_first ? b() : a();
+        const auto t2 = Clock::now();
+        ta += a_first ? t1 - t0 : t2 - t1;
+        tb += a_first ? t2 - t1 : t1 - t0;
+        a_first = !a_first;
+    }
+    return tb.count() > 0 ? double(ta.count()) / double(tb.count()) : 0;
+}
+
 void TovricEncode(benchmark::State& state, Kind kind, int qp, int workers) {
     const Picture& pic = corpus(kind);
     EncoderHolder holder(qp, workers);
@@ -221,30 +242,17 @@ void TovricDecodeByTurns(benchmark::State& state, Kind kind, int qp) {
     Bytes px1(pic.px.size()), px4(pic.px.size());
     reader1.decode(t1, &px1);  // sets the decoders up for the size
     reader4.decode(t4, &px4);
-    using Clock = std::chrono::steady_clock;
-    Clock::duration one{}, four{};
-    bool one_first = true;
-    for (auto _ : state) {
-        // The two reads change places each iteration: the second read of a pair meets the
-        // processor time the first left it, and neither should meet it always.
-        const auto a = Clock::now();
-        if (one_first)
-            reader1.decode(t1, &px1);
-        else
+    const double ratio = by_turns(
+        state,
+        [&] {
             reader4.decode(t4, &px4);
-        const auto b = Clock::now();
-        if (one_first)
-            reader4.decode(t4, &px4);
-        else
+            benchmark::DoNotOptimize(px4.data());
+        },
+        [&] {
             reader1.decode(t1, &px1);
-        const auto c = Clock::now();
-        one += one_first ? b - a : c - b;
-        four += one_first ? c - b : b - a;
-        one_first = !one_first;
-        benchmark::DoNotOptimize(px1.data());
-        benchmark::DoNotOptimize(px4.data());
-    }
-    state.counters["w4_vs_w1"] = one.count() > 0 ? double(four.count()) / double(one.count()) : 0;
+            benchmark::DoNotOptimize(px1.data());
+        });
+    state.counters["w4_vs_w1"] = ratio;
     state.counters["load"] = load_average();
 }
 
@@ -323,29 +331,17 @@ void TovricVsPngByTurns(benchmark::State& state, Kind kind, int qp) {
     DecoderHolder reader(1);
     Bytes px(pic.px.size()), png_px;
     reader.decode(t, &px);  // sets the decoder up for the size
-    using Clock = std::chrono::steady_clock;
-    Clock::duration codec{}, png{};
-    bool codec_first = true;
-    for (auto _ : state) {
-        const auto a = Clock::now();
-        if (codec_first)
+    const double ratio = by_turns(
+        state,
+        [&] {
             reader.decode(t, &px);
-        else
+            benchmark::DoNotOptimize(px.data());
+        },
+        [&] {
             png_px = png_decode(file);
-        const auto b = Clock::now();
-        if (codec_first)
-            png_px = png_decode(file);
-        else
-            reader.decode(t, &px);
-        const auto c = Clock::now();
-        codec += codec_first ? b - a : c - b;
-        png += codec_first ? c - b : b - a;
-        codec_first = !codec_first;
-        benchmark::DoNotOptimize(px.data());
-        benchmark::DoNotOptimize(png_px.data());
-    }
-    state.counters["w1_vs_png6"] =
-        png.count() > 0 ? double(codec.count()) / double(png.count()) : 0;
+            benchmark::DoNotOptimize(png_px.data());
+        });
+    state.counters["w1_vs_png6"] = ratio;
     state.counters["load"] = load_average();
 }
 
@@ -356,29 +352,17 @@ void TovricEncodeVsPngByTurns(benchmark::State& state, Kind kind, int qp) {
     EncoderHolder holder(qp, 4);
     Tovric t = holder.encode(pic);  // sets the encoder up for the size
     Bytes file;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration codec{}, png{};
-    bool codec_first = true;
-    for (auto _ : state) {
-        const auto a = Clock::now();
-        if (codec_first)
+    const double ratio = by_turns(
+        state,
+        [&] {
             t = holder.encode(pic);
-        else
+            benchmark::DoNotOptimize(t.picture.data());
+        },
+        [&] {
             file = png_encode(pic, 6);
-        const auto b = Clock::now();
-        if (codec_first)
-            file = png_encode(pic, 6);
-        else
-            t = holder.encode(pic);
-        const auto c = Clock::now();
-        codec += codec_first ? b - a : c - b;
-        png += codec_first ? c - b : b - a;
-        codec_first = !codec_first;
-        benchmark::DoNotOptimize(t.picture.data());
-        benchmark::DoNotOptimize(file.data());
-    }
-    state.counters["w4_vs_png6"] =
-        png.count() > 0 ? double(codec.count()) / double(png.count()) : 0;
+            benchmark::DoNotOptimize(file.data());
+        });
+    state.counters["w4_vs_png6"] = ratio;
     state.counters["load"] = load_average();
 }
 
@@ -597,7 +581,7 @@ public:
                 const auto it = r.counters.find(c);
                 return it == r.counters.end() ? -1.0 : double(it->second);
             };
-            // A row read by turns has one of the two ratios.
+            // A row run by turns has one of these ratios.
             const double turns =
                 std::max({counter("w4_vs_w1"), counter("w1_vs_png6"), counter("w4_vs_png6")});
             if (r.aggregate_name == "min") {

@@ -859,23 +859,34 @@ TEST(DecoderTest, WorkersGiveTheSingleWorkerPicture) {
 
 // Workers that never get to run (a loaded machine): the calling thread decodes every slice and
 // takes their jobs back instead of waiting for them; the packed output is made the same way.
+// Four workers that never get to run: each job handed over is counted and kept, and taken back;
+// a wait fails (and is counted).
+struct NeverRunOps {
+    static inline int handed = 0, waited = 0;
+    static TovricThreadOps ops() {
+        TovricThreadOps o{};
+        o.create = [](TovricThreadOps*, int index) -> void* {
+            return reinterpret_cast<void*>(static_cast<intptr_t>(index));
+        };
+        o.run = [](void*, TovricJobFn, void*) {
+            ++handed;
+            return 0;
+        };
+        o.wait = [](void*, int*) {
+            ++waited;
+            return -1;
+        };
+        o.destroy = [](void*) {};
+        o.revoke = [](void*) { return 1; };
+        o.worker_count = 4;
+        return o;
+    }
+};
+
 TEST(DecoderTest, WorkersThatNeverBeginAreTakenBack) {
-    static int handed = 0, waited = 0;
-    TovricThreadOps ops{};
-    ops.create = [](TovricThreadOps*, int index) -> void* {
-        return reinterpret_cast<void*>(static_cast<intptr_t>(index));
-    };
-    ops.run = [](void*, TovricJobFn, void*) {
-        ++handed;  // kept, never run
-        return 0;
-    };
-    ops.wait = [](void*, int*) {
-        ++waited;
-        return -1;
-    };
-    ops.destroy = [](void*) {};
-    ops.revoke = [](void*) { return 1; };
-    ops.worker_count = 4;
+    int& handed = NeverRunOps::handed;
+    int& waited = NeverRunOps::waited;
+    TovricThreadOps ops = NeverRunOps::ops();
     // The bulky picture's slices are handed to the workers; the mixed picture's few bytes of
     // slices are decoded by the calling thread alone.
     for (const bool bulky : {true, false}) {
@@ -909,19 +920,8 @@ TEST(DecoderTest, WorkersThatNeverBeginAreTakenBack) {
 // not wake them for the next picture, and tries them again after that: every picture decodes
 // the same either way.
 TEST(DecoderTest, WorkersThatDidNotBeginAreNotWokenForTheNextPicture) {
-    static int handed = 0;
-    TovricThreadOps ops{};
-    ops.create = [](TovricThreadOps*, int index) -> void* {
-        return reinterpret_cast<void*>(static_cast<intptr_t>(index));
-    };
-    ops.run = [](void*, TovricJobFn, void*) {
-        ++handed;  // kept, never run
-        return 0;
-    };
-    ops.wait = [](void*, int*) { return -1; };
-    ops.destroy = [](void*) {};
-    ops.revoke = [](void*) { return 1; };
-    ops.worker_count = 4;
+    int& handed = NeverRunOps::handed;
+    TovricThreadOps ops = NeverRunOps::ops();
     const Bytes stream = bulky_stream();
     Dec one;
     ASSERT_EQ(one.decode(stream), 0);

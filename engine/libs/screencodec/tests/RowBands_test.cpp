@@ -102,16 +102,20 @@ struct LateOps {
         if (result) *result = 0;
         return 0;
     }
+    static TovricThreadOps ops() {
+        TovricThreadOps o{};
+        o.run = run;
+        o.wait = wait;
+        o.revoke = revoke;
+        return o;
+    }
 };
 
 TEST(RowBands, WorkersHeldBackAreTakenBackOrFindTheRowsDone) {
     for (int delay : {-1, 0, 100}) {
         LateOps::delay_ms = delay;
         LateOps::begun = 0;
-        TovricThreadOps ops{};
-        ops.run = LateOps::run;
-        ops.wait = LateOps::wait;
-        ops.revoke = LateOps::revoke;
+        const TovricThreadOps ops = LateOps::ops();
         LateOps::Handle handles[4];
         void* workers[4] = {nullptr, &handles[1], &handles[2], &handles[3]};
         Rows r(1920);
@@ -129,10 +133,7 @@ TEST(RowBands, WorkersHeldBackAreTakenBackOrFindTheRowsDone) {
 // call: the calling thread works it alone, and tries the workers again after that.
 TEST(RowBands, WorkersThatDidNotBeginAreNotWokenNextTime) {
     LateOps::delay_ms = -1;
-    TovricThreadOps ops{};
-    ops.run = LateOps::run;
-    ops.wait = LateOps::wait;
-    ops.revoke = LateOps::revoke;
+    const TovricThreadOps ops = LateOps::ops();
     LateOps::Handle handles[4];
     void* workers[4] = {nullptr, &handles[1], &handles[2], &handles[3]};
     WorkerPace pace;
