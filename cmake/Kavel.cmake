@@ -180,7 +180,8 @@ endfunction()
 # precompiled GoogleTest header the test programs reuse (it is compiled with their options and
 # only the definitions every one of them has, so that each can use it; all test code is
 # compiled -fPIC, as Qt asks of the programs that link it, for one header to fit them all),
-# and kavel_test_support, the operator new replacement.
+# and kavel_test_support, the operator new replacement and, under AddressSanitizer, the name of
+# the test running when the sanitizer stops the program.
 function(kavel_test_common)
   if(TARGET kavel_test_pch)
     return()
@@ -191,7 +192,8 @@ function(kavel_test_common)
   target_precompile_headers(kavel_test_pch PRIVATE <gtest/gtest.h>)
   kavel_warnings(kavel_test_pch)
 
-  add_library(kavel_test_support OBJECT ${PROJECT_SOURCE_DIR}/testing/src/OperatorNew.cpp)
+  add_library(kavel_test_support OBJECT ${PROJECT_SOURCE_DIR}/testing/src/OperatorNew.cpp
+                                        ${PROJECT_SOURCE_DIR}/testing/src/RunningTest.cpp)
   target_include_directories(kavel_test_support PRIVATE ${PROJECT_SOURCE_DIR}/testing/include)
   target_link_libraries(kavel_test_support PRIVATE GTest::gtest)
   target_compile_options(kavel_test_support PRIVATE -O0 -g1)

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # The test command, exactly what CI runs (.ci/run calls this). In order: set-up (scripts/setup.sh:
 # the packages, the locale, the build folder), the formatting check over every tracked C++ file,
-# then for the default and the asan preset: the build of what the tests run, the tests (each on
-# its own, and every test program once more as a whole with --gtest_shuffle) on a private D-Bus
-# session with an unlocked Secret Service for the keychain tests, and the skip check: a test may
-# skip only for a reason scripts/allowed_skips.txt names. Last, the tsan preset
-# (ThreadSanitizer) builds only the test programs whose tests carry the CTest label `threads` and
-# runs those tests. Every step runs even after one fails (a preset whose build failed runs no
-# tests).
+# then for the default and the asan preset: the build of what the tests run, the tests on a
+# private D-Bus session with an unlocked Secret Service for the keychain tests, and the skip check:
+# a test may skip only for a reason scripts/allowed_skips.txt names. The default preset runs each
+# test on its own, and every test program once more as a whole with --gtest_shuffle; the asan
+# preset runs every test program whole and shuffled (and every test that is not a GoogleTest
+# test), so that every test still runs under AddressSanitizer and UBSan without a sanitized start
+# of its own: a start costs about a tenth of a processor second there, over three thousand tests
+# half the step. A sanitizer that stops a whole-program run names the test that was running
+# (kavel_test_support). Last, the tsan preset (ThreadSanitizer) builds only the test programs
+# whose tests carry the CTest label `threads` and runs those tests, each on its own and whole.
+# Every step runs even after one fails (a preset whose build failed runs no tests).
 #
 # It prints one line a step and, for a failure, what failed with its output; the whole output
-# goes to the log build/test.log. The last line counts the tests and the other steps:
-# "N passed, N failed"; the script fails when anything failed.
+# goes to the log build/test.log. The last line counts the tests (inside a whole-program run of
+# the asan step, each test it ran) and the other steps: "N passed, N failed"; the script fails
+# when anything failed.
 # KAVEL_PRESET=default (or asan, tsan) builds and tests that one preset only, for a quicker look;
 # KAVEL_JOBS sets the parallel jobs (default: every processor).
 set -euo pipefail
@@ -143,12 +148,22 @@ build_preset() {
   return "$status"
 }
 
-# Runs the preset's tests, then reports failures and skips that are not allowed.
+# Runs the preset's tests, then reports failures and skips that are not allowed. The results keep
+# each test's whole output (ctest keeps 1 kB of a passed test's by default): the skips inside a
+# whole-program run are read from it, and a failure's end is what the summary shows.
+output_size=$((64 * 1024 * 1024))
 run_tests() {
   local preset=$1 dir=$2 start=$SECONDS status=0 junit=$root/$2/junit.xml summary counts
+  local chosen=() mode=()
   rm -f "$junit"
+  if [ "$preset" = asan ]; then
+    mode=(whole)
+    chosen=(-R "$(python3 "$root/scripts/test_report.py" whole "$dir")") || chosen=(-R '^$')
+  fi
   logged "$preset tests" dbus-run-session -- bash "$root/scripts/test.sh" --with-keyring \
-    ctest --preset "$preset" -j "$jobs" --output-junit "$junit" || status=$?
+    ctest --preset "$preset" -j "$jobs" --output-junit "$junit" "${chosen[@]}" \
+    --test-output-size-passed "$output_size" --test-output-size-failed "$output_size" ||
+    status=$?
   if [ ! -f "$junit" ]; then
     failed=$((failed + 1))
     failed_steps+=("$preset tests")
@@ -156,7 +171,7 @@ run_tests() {
     return
   fi
   summary=$(python3 "$root/scripts/test_report.py" results "$junit" \
-    "$root/scripts/allowed_skips.txt" "$log") || true
+    "$root/scripts/allowed_skips.txt" "$log" "${mode[@]}") || true
   counts=$(tail -n 1 <<<"$summary")
   sed '$d' <<<"$summary"
   # "P passed F failed S skipped D disallowed"

@@ -9,12 +9,22 @@ test_report.py targets BUILD_DIR [LABEL]
     only what the tests carrying that CTest label run (as ctest lists them; every test program
     has a whole-program test with its labels, also before it is built).
 
-test_report.py results JUNIT_FILE ALLOWED_SKIPS LOG
+test_report.py whole BUILD_DIR
+    Prints a ctest name pattern (for -R) of every test of the build but the single GoogleTest
+    tests (a command with --gtest_filter): the whole-program runs and every other test.
+
+test_report.py results JUNIT_FILE ALLOWED_SKIPS LOG [whole]
     Reads the JUnit file of a ctest run (--output-junit) and prints every failed test with the end
     of its output, and every skip that scripts/allowed_skips.txt does not allow: a test skips
     either as a whole (ctest reports it "not run") or inside a whole-program run (GoogleTest's
     "file:line: Skipped" followed by the reason, Qt Test's "SKIP   :"). The last line is
-    "P passed F failed S skipped D disallowed". Exits 1 when a test failed or a skip was not allowed.
+    "P passed F failed S skipped D disallowed". With `whole` (a run of the whole-program runs
+    without the single tests) a passed whole-program run counts the tests it ran, as GoogleTest
+    reports them, and a line before the last says so. Exits 1 when a test failed or a skip was
+    not allowed.
+
+test_report.py --self-test
+    Checks the reading of results on small JUnit files made for it.
 """
 
 import fnmatch
@@ -27,6 +37,9 @@ import xml.etree.ElementTree as ET
 
 OUTPUT_LINES = 60  # lines of a failed test's output shown; the log holds all of it
 
+GTEST_RAN = re.compile(r"^\[==========\] (\d+) tests? from .* ran\.", re.MULTILINE)
+GTEST_SKIPPED = re.compile(r"^\[  SKIPPED \] (\d+) tests?[.,]", re.MULTILINE)
+NAMED_SKIP = re.compile(r"^\[ SKIP     \] (\S+)$", re.MULTILINE)
 GTEST_SKIP = re.compile(r"^[^\n]*:\d+: Skipped\n([^\n]*)", re.MULTILINE)
 QTEST_SKIP = re.compile(r"^SKIP   : \S+ (.*)$", re.MULTILINE)
 ADD_TEST = re.compile(r"^\s*add_test\((.*)\)\s*$")
@@ -99,6 +112,17 @@ def targets(build_dir, label=None):
     return 0
 
 
+def whole(build_dir):
+    """The tests without --gtest_filter in their command, as one ctest pattern."""
+    listing = subprocess.run(["ctest", "--test-dir", build_dir, "--show-only=json-v1"], check=True,
+                             capture_output=True, text=True).stdout
+    names = [test["name"] for test in json.loads(listing).get("tests", [])
+             if not any(word.startswith("--gtest_filter=") for word in test.get("command", []))]
+    # ctest's patterns take a backslash before any character as that character.
+    print("^(%s)$" % "|".join(re.sub(r"([^A-Za-z0-9_])", r"\\\1", name) for name in names))
+    return 0
+
+
 def read_allowed(path):
     """(test name pattern, reason) pairs; '*' in a name matches any text."""
     allowed = []
@@ -115,16 +139,24 @@ def read_allowed(path):
 
 
 def skip_reasons(case, output):
-    reasons = [m.group(1).strip() for m in GTEST_SKIP.finditer(output)]
-    reasons += [m.group(1).strip() for m in QTEST_SKIP.finditer(output)]
+    """(test name or None, reason) of every skip in the output. Inside a whole-program run each
+    skipped test is named after its reason (testing/src/RunningTest.cpp); a skip without such a
+    line belongs to the ctest test itself."""
+    names = [(m.start(), m.group(1)) for m in NAMED_SKIP.finditer(output)]
+    reasons = []
+    for m in GTEST_SKIP.finditer(output):
+        named = next((name for at, name in names if at > m.start()), None)
+        reasons.append((named, m.group(1).strip()))
+    reasons += [(None, m.group(1).strip()) for m in QTEST_SKIP.finditer(output)]
     if case.find("skipped") is not None and not reasons:
-        reasons.append("")  # ctest did not run it and the test named no reason
+        reasons.append((None, ""))  # ctest did not run it and the test named no reason
     return reasons
 
 
-def results(junit, allowed_file, log):
+def results(junit, allowed_file, log, mode=None):
     allowed = read_allowed(allowed_file)
     passed = failed = skipped = disallowed = 0
+    programs = inside = others = 0
     for case in ET.parse(junit).getroot().iter("testcase"):
         name = case.get("name", "")
         output = case.findtext("system-out") or ""
@@ -137,28 +169,113 @@ def results(junit, allowed_file, log):
                 print(f"    {line}")
             continue
         reasons = skip_reasons(case, output)
+        # The program's own summary is its last (a test may run the program again in a child).
+        ran = list(GTEST_RAN.finditer(output))[-1:] if mode == "whole" else []
+        ran = ran[0] if ran else None
         if case.find("skipped") is not None:
             skipped += 1
+        elif ran:
+            skips = GTEST_SKIPPED.search(output, ran.end())
+            programs += 1
+            inside += int(ran.group(1))
+            skipped += int(skips.group(1)) if skips else 0
+            passed += int(ran.group(1)) - (int(skips.group(1)) if skips else 0)
         else:
             passed += 1
-        for reason in reasons:
-            if any(fnmatch.fnmatchcase(name, pattern) and reason == why for pattern, why in allowed):
+            others += 1
+        for named, reason in reasons:
+            if any((fnmatch.fnmatchcase(name, pattern) or
+                    (named and fnmatch.fnmatchcase(named, pattern))) and reason == why
+                   for pattern, why in allowed):
                 continue
             disallowed += 1
             shown = f'"{reason}"' if reason else "no reason given"
-            print(f"SKIPPED {name}: {shown}, not a reason scripts/allowed_skips.txt allows "
+            where = f"{name} ({named})" if named else name
+            print(f"SKIPPED {where}: {shown}, not a reason scripts/allowed_skips.txt allows "
                   "(a package a test needs belongs in scripts/packages.txt)")
     if failed or disallowed:
         print(f"(every test's whole output is in {log})")
+    if mode == "whole":
+        print(f"(each test program ran whole, shuffled: {programs} programs passed with "
+              f"{inside} tests, counted one by one; {others} other tests passed)")
     print(f"{passed} passed {failed} failed {skipped} skipped {disallowed} disallowed")
     return 1 if failed or disallowed else 0
+
+
+def self_test():
+    """Reads small JUnit files made for it: skips inside a whole-program run are told by the test
+    that skipped, a whole-program run counts the tests of its own summary (not of a child run of
+    the program inside it), and a failure shows the end of its output."""
+    import contextlib
+    import io
+    import tempfile
+
+    def case(name, output, failed=False):
+        status = "fail" if failed else "run"
+        failure = '<failure message="failed"/>' if failed else ""
+        text = output.replace("&", "&amp;").replace("<", "&lt;")
+        return f'<testcase name="{name}" status="{status}" time="1">{failure}' \
+               f"<system-out>{text}</system-out></testcase>"
+
+    whole_run = ("x_test.cpp:10: Skipped\nno second file system at /dev/shm\n"
+                 "[ SKIP     ] FileTest.RenameMovesFileToAnotherFileSystem\n"
+                 "[==========] 1 test from 1 test suite ran. (1 ms total)\n"  # a child's run
+                 "y_test.cpp:20: Skipped\nno zip program\n[ SKIP     ] ZipTest.NeedsZip\n"
+                 "[==========] 12 tests from 3 test suites ran. (5 ms total)\n"
+                 "[  PASSED  ] 10 tests.\n[  SKIPPED ] 2 tests.\n")
+    stopped = ("==1==ERROR: AddressSanitizer: heap-use-after-free\n"
+               "[ STOPPED  ] Bad.Read (the sanitizer stopped the program in this test)\n")
+    cases = [
+        ("a whole-program run", [case("p_tests_shuffled", whole_run), case("p_exports", "ok")],
+         "whole", 1, "11 passed 0 failed 2 skipped 1 disallowed",
+         ['SKIPPED p_tests_shuffled (ZipTest.NeedsZip): "no zip program"',
+          "1 programs passed with 12 tests, counted one by one; 1 other tests passed"],
+         ["FileTest"]),
+        ("a run stopped by the sanitizer", [case("q_tests_shuffled", stopped, failed=True)],
+         "whole", 1, "0 passed 1 failed 0 skipped 0 disallowed",
+         ["FAILED q_tests_shuffled", "[ STOPPED  ] Bad.Read"], []),
+        ("single tests", [case("FileTest.RenameMovesFileToAnotherFileSystem",
+                               "x_test.cpp:10: Skipped\nno second file system at /dev/shm\n"),
+                          case("ZipTest.NeedsZip", "y_test.cpp:20: Skipped\nno zip program\n")],
+         None, 1, "2 passed 0 failed 0 skipped 1 disallowed",
+         ['SKIPPED ZipTest.NeedsZip: "no zip program"'], ["FileTest", "programs passed"]),
+    ]
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="test-report-") as folder:
+        allowed = os.path.join(folder, "allowed.txt")
+        with open(allowed, "w", encoding="utf-8") as out:
+            out.write("FileTest.RenameMovesFileToAnotherFileSystem | no second file system at "
+                      "/dev/shm\n")
+        junit = os.path.join(folder, "junit.xml")
+        for name, cases_xml, mode, want_code, want_last, want, unwanted in cases:
+            with open(junit, "w", encoding="utf-8") as out:
+                out.write("<testsuite>%s</testsuite>" % "".join(cases_xml))
+            text = io.StringIO()
+            with contextlib.redirect_stdout(text):
+                code = results(junit, allowed, "LOG", *([mode] if mode else []))
+            lines = text.getvalue().rstrip("\n").split("\n")
+            problems = [f"missing {w!r}" for w in want if w not in text.getvalue()]
+            problems += [f"unwanted {u!r}" for u in unwanted if u in text.getvalue()]
+            if code != want_code:
+                problems.append(f"exit {code}, want {want_code}")
+            if lines[-1] != want_last:
+                problems.append(f"last line {lines[-1]!r}, want {want_last!r}")
+            if problems:
+                failures += 1
+                print(f"self-test {name}: {'; '.join(problems)}\n{text.getvalue()}")
+    print(f"self-test: {len(cases) - failures} of {len(cases)} cases passed")
+    return 1 if failures else 0
 
 
 def main(argv):
     if len(argv) in (3, 4) and argv[1] == "targets":
         return targets(*argv[2:])
-    if len(argv) == 5 and argv[1] == "results":
-        return results(argv[2], argv[3], argv[4])
+    if argv[1:] == ["--self-test"]:
+        return self_test()
+    if len(argv) == 3 and argv[1] == "whole":
+        return whole(argv[2])
+    if len(argv) in (5, 6) and argv[1] == "results" and argv[5:] in ([], ["whole"]):
+        return results(*argv[2:])
     print(__doc__, file=sys.stderr)
     return 2
 
