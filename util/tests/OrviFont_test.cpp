@@ -13,6 +13,7 @@
 
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
+#include "kavel_test/RunAlone.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Error.h"
@@ -174,11 +175,14 @@ std::string DisplayName(const std::string& key) {
 }
 
 // Without the engine the table is built all the same, and nothing is reported: no error code,
-// no log line. Defined before the tests that load the engine stand-in, so that it runs first.
+// no log line. Defined before the tests that load the engine stand-in, so that it runs first;
+// in a shuffled run that has loaded it already, the test runs in a child process that has not.
 TEST(FontTableWithoutEngine, BuildsTheTableAndReportsNothing) {
     if (void* loaded = dlopen("libOrviengine.so", RTLD_NOW | RTLD_NOLOAD)) {
         dlclose(loaded);
-        GTEST_SKIP() << "the engine stand-in is already loaded in this process";
+        ASSERT_FALSE(kavel_test::RunningAlone()) << "the engine stand-in is loaded at the start";
+        EXPECT_EQ(kavel_test::RunCurrentTestAlone(), 0);
+        return;
     }
     kavel_test::TempDir folder;
     ASSERT_FALSE(folder.path().empty());

@@ -12,13 +12,11 @@
 #include "DbManager/DbManager.h"
 #include "LibraryDbFixture.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/RunAlone.h"
 #include "kavel_test/Shell.h"
 #include "kavel_test/TempDir.h"
 
 namespace {
-
-// Set in the child that runs a test again without a session bus.
-constexpr const char* kWithoutBusMark = "KAVEL_TEST_WITHOUT_SESSION_BUS";
 
 // Whether a keychain answers in this process (the test script runs the tests on a private
 // session bus with an unlocked Secret Service).
@@ -51,23 +49,16 @@ protected:
 // Runs the current test again in a child process whose session bus does not exist, so that no
 // keychain can answer there; the child's exit status.
 int RunWithoutSessionBus() {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string test = std::string(info->test_suite_name()) + "." + info->name();
     kavel_test::TempDir folder;
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0 || folder.path().empty()) return -1;
-    self[n] = '\0';
+    if (folder.path().empty()) return -1;
     const std::string bus = "unix:path=" + folder.path() + "/absent-bus";
-    return kavel_test::Shell("env DBUS_SESSION_BUS_ADDRESS=" + kavel_test::Q(bus) + " " +
-                             kWithoutBusMark + "=1 " + kavel_test::Q(self) +
-                             " --gtest_brief=1 --gtest_filter=" + kavel_test::Q(test));
+    return kavel_test::RunCurrentTestAlone("DBUS_SESSION_BUS_ADDRESS=" + kavel_test::Q(bus));
 }
 
 TEST_F(KeychainAccountTest, WithoutAKeychainTheAccountIsNotWritten) {
     if (KeychainAnswers()) {
         // This process reaches a keychain: the check runs in a child that cannot.
-        ASSERT_EQ(std::getenv(kWithoutBusMark), nullptr) << "a keychain answers without a bus";
+        ASSERT_FALSE(kavel_test::RunningAlone()) << "a keychain answers without a bus";
         EXPECT_EQ(RunWithoutSessionBus(), 0);
         return;
     }
