@@ -11,11 +11,13 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "NoteDoc/NoteDocImpl.h"
+#include "NoteDoc/NoteSaveSteps.h"
 #include "ZipArchives.h"
 #include "_Common/FaultPoint.h"
 #include "_Common/ScratchFiles.h"
@@ -625,10 +627,24 @@ bool EntryData(const std::string& bytes, const std::string& name, size_t* data, 
     return false;
 }
 
+// The stored bytes of every entry of the archive at path, by name (local header to the end of
+// the data).
+std::map<std::string, std::string> StoredBytes(const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    std::vector<zip_test::CentralEntry> entries;
+    std::map<std::string, std::string> out;
+    if (!zip_test::ReadCentral(bytes, &entries)) return out;
+    for (const zip_test::CentralEntry& e : entries) {
+        size_t data = 0, size = 0;
+        if (EntryData(bytes, e.name, &data, &size)) out[e.name] = bytes.substr(data, size);
+    }
+    return out;
+}
+
 // Left in the archive, a later page whose stored bytes are damaged costs that page only, the
 // same for a locked note as for a plain one: the open drops the page whose header it cannot read
-// from the archive (logged, its listing kept) and the other pages read whole. A save, which
-// first takes every page file from the archive, is refused and leaves the note file as it was.
+// from the archive (logged, its listing kept) and the other pages read whole. A save over the
+// note's file carries the damaged entry as it is stored, and the next open finds the same.
 TEST_P(LaterPagesTest, ADamagedLaterPageCostsOnlyThatPage) {
     MakeNote();
     const std::string lastPage = expected[2].substr(0, 36) + ".page";
@@ -639,19 +655,71 @@ TEST_P(LaterPagesTest, ADamagedLaterPageCostsOnlyThatPage) {
     for (size_t i = size / 2; i < size / 2 + 4; ++i)
         bytes[data + i] = static_cast<char>(~bytes[data + i]);
     WriteFile(notePath, bytes);
+    const std::string damaged = StoredBytes(notePath).at(lastPage);
 
+    std::vector<std::string> edited;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         kavel_test::LogCapture log(Doc::kLogVerbosity);
         NoteDoc note;
         ASSERT_TRUE(Open(note, NoteDoc::MODE_WRITABLE));
         EXPECT_TRUE(log.Has("a page could not be loaded and is kept"));
-        EXPECT_EQ(Contents(note), std::vector<std::string>(expected.begin(), expected.begin() + 2));
-        AddText(note.GetPage(1), "after the damage");
-        EXPECT_FALSE(note.Save(Str(notePath).get()));
-        EXPECT_TRUE(ReadFile(notePath) == bytes);
+        if (round == 0) {
+            EXPECT_EQ(Contents(note),
+                      std::vector<std::string>(expected.begin(), expected.begin() + 2));
+            AddText(note.GetPage(1), "after the damage");
+            edited = Contents(note);
+            ASSERT_TRUE(note.Save(Str(notePath).get()));
+            EXPECT_EQ(StoredBytes(notePath).at(lastPage), damaged);
+        } else {
+            EXPECT_EQ(Contents(note), edited);
+        }
         ASSERT_TRUE(note.Close(true));
     }
+}
+
+// Saved over its own file, a note keeps the page files it has only in the archive there: their
+// entries are carried as they are stored and the folder still lacks them; a page read after the
+// save comes from the archive and the next save carries it too. Every save reopens whole.
+TEST_P(LaterPagesTest, ASaveOverTheNotesFileLeavesItsUnreadPagesInTheArchive) {
+    // Files count as settled at once (saves seconds apart, as in use).
+    struct Margin {
+        int64_t before = Doc::SetSettledFileMargin(0);
+        ~Margin() { Doc::SetSettledFileMargin(before); }
+    } margin;
+    MakeNote();
+    const auto original = StoredBytes(notePath);
+    const std::string page1 = expected[1].substr(0, 36) + ".page";
+    const std::string page2 = expected[2].substr(0, 36) + ".page";
+    NoteDoc note;
+    ASSERT_TRUE(Open(note, NoteDoc::MODE_WRITABLE));
+    const std::string folder = FolderNow(note);
+    AddText(note.GetPage(0), "first edit");
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    EXPECT_FALSE(fs::exists(folder + "/" + page1));
+    EXPECT_FALSE(fs::exists(folder + "/" + page2));
+    auto saved = StoredBytes(notePath);
+    EXPECT_EQ(saved.at(page1), original.at(page1));
+    EXPECT_EQ(saved.at(page2), original.at(page2));
+
+    ASSERT_TRUE(note.GetPage(2)->LoadObject());  // taken from the archive now
+    EXPECT_TRUE(fs::is_regular_file(folder + "/" + page2));
+    AddText(note.GetPage(0), "second edit");
+    ASSERT_TRUE(note.Save(Str(notePath).get()));
+    EXPECT_FALSE(fs::exists(folder + "/" + page1));
+    saved = StoredBytes(notePath);
+    EXPECT_EQ(saved.at(page1), original.at(page1));
+    EXPECT_EQ(saved.at(page2), original.at(page2));  // copied, not packed again
+    const std::vector<std::string> now = Contents(note);
+    EXPECT_EQ(now[1], expected[1]);
+    EXPECT_EQ(now[2], expected[2]);
+    ASSERT_TRUE(note.Close(true));
+    const std::string pw = password.empty() ? "" : "-P " + password + " ";
+    EXPECT_EQ(kavel_test::Shell("unzip -qq -t " + pw + "'" + notePath + "' >/dev/null 2>&1"), 0);
+    NoteDoc again;
+    ASSERT_TRUE(Open(again, NoteDoc::MODE_WRITABLE));
+    EXPECT_EQ(Contents(again), now);
+    ASSERT_TRUE(again.Close(true));
 }
 
 // A locked note opened without the password, or with a wrong one, is refused at the open as

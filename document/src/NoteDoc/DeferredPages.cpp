@@ -136,6 +136,23 @@ void DeferredPages::Forget(const std::string& name) {
     if (m_names.empty()) Release();
 }
 
+void DeferredPages::ArchiveReplaced(const std::string& path, const ArchiveStamp& stamp,
+                                    const std::set<std::string>& carried) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool all = std::all_of(m_names.begin(), m_names.end(),
+                                 [&](const std::string& name) { return carried.count(name) != 0; });
+    // The entries still read from the old archive's file are the new one's, byte for byte.
+    m_stamped = all;
+    if (!all) return;
+    try {
+        m_archivePath = path;
+    } catch (const std::bad_alloc&) {
+        m_stamped = false;
+        return;
+    }
+    m_stamp = stamp;
+}
+
 bool DeferredPages::FillLocked(NoteDocImpl& note, const std::string& name) {
     if (m_names.count(name) == 0) return true;
     std::string dir;

@@ -56,6 +56,11 @@ public:
     std::vector<std::string> Names() const;
     // Leaves a page file in the archive for good (its page left the note).
     void Forget(const std::string& name);
+    // A save replaced the archive at path (now as stamped) with one that holds the entries named
+    // in carried as they were stored: when every page file still left is among them, what is
+    // taken out from now on is recorded against the new archive.
+    void ArchiveReplaced(const std::string& path, const ArchiveStamp& stamp,
+                         const std::set<std::string>& carried);
     // Puts one page file into the note's folder; true when it was not deferred.
     bool Fill(NoteDocImpl& note, const std::string& name);
     // Puts every deferred page file into the note's folder.

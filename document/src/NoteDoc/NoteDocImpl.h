@@ -189,9 +189,12 @@ bool StampArchive(const std::string& path, ArchiveStamp* out);
 // Records that the files written (names relative to cacheDir) hold the bytes of the archive at
 // archivePath, as it was when stamped: the note's first save copies those entries from the
 // archive instead of packing them again, for as long as neither the archive nor the file changes.
+// stored (when given) names page files the open left in the archive: a save over it copies their
+// entries as they are stored while the note still has them only there.
 void RecordExtractedArchive(const NoteDocImpl& body, const std::string& cacheDir,
                             const std::string& archivePath, const ArchiveStamp& opened,
-                            const std::vector<std::string>& written);
+                            const std::vector<std::string>& written,
+                            const std::vector<std::string>* stored = nullptr);
 
 // The loader of page objects that the note document uses unless another is set.
 std::unique_ptr<PageHeaderLoader> MakePageDocLoader(NoteDocImpl& note, bool templatePages);

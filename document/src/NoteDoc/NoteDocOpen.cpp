@@ -538,9 +538,9 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
             cacheState = 0;
         }
     }
-    if (stamped && !written.empty())
+    if (stamped && (!written.empty() || !deferred.empty()))
         RecordExtractedArchive(*body, root + "/" + body->cacheFolderName, archivePath, archiveStamp,
-                               written);
+                               written, &deferred);
     if (!deferred.empty()) {
         body->deferredPages = std::make_unique<DeferredPages>(
             std::move(reader), std::move(deferred), archivePath, archiveStamp, stamped, password);

@@ -105,6 +105,9 @@ struct SavedArchive {
     FileStamp archive;
     std::u16string password;
     std::map<std::string, FileStamp> files;
+    // Page files an open left in the archive: while the note has no file for one, its stored
+    // entry is carried as it is.
+    std::set<std::string> stored;
 };
 
 std::mutex g_savedMutex;
@@ -131,11 +134,22 @@ std::u16string PasswordOf(const NoteDocImpl& body) {
 // The identities of files found unchanged since the archive a save copies from was written.
 using CarriedStamps = std::map<std::string, FileStamp>;
 
+// The page files the note still has only in its archive (none when it has no such record).
+std::set<std::string> DeferredNames(const NoteDocImpl& body) {
+    if (!body.deferredPages) return {};
+    const std::vector<std::string> names = body.deferredPages->Names();
+    return std::set<std::string>(names.begin(), names.end());
+}
+
 // Marks the entries that can be copied from the archive at source and tells the entry list
-// where it is; *carried (when given) gets the identity each such file was found with.
+// where it is; *carried (when given) gets the identity each such file was found with, and
+// *stored (when given) the page files still only in the archive, carried as they are stored.
 // Everything is packed when the archive is not the one recorded or the password differs.
 void MarkCarriedEntries(const NoteDocImpl& body, const std::string& cacheDir,
-                        const std::string& source, Zip& zip, CarriedStamps* carried = nullptr) {
+                        const std::string& source, Zip& zip, CarriedStamps* carried = nullptr,
+                        std::set<std::string>* stored = nullptr) {
+    // Taken before the record's lock: a page load takes the two the other way round.
+    const std::set<std::string> deferred = stored ? DeferredNames(body) : std::set<std::string>();
     std::lock_guard<std::mutex> lock(g_savedMutex);
     auto it = SavedArchives().find(source);
     FileStamp now;
@@ -155,6 +169,17 @@ void MarkCarriedEntries(const NoteDocImpl& body, const std::string& cacheDir,
     zip.MarkUnchanged([&](const std::string& name) {
         auto file = saved.files.find(name);
         FileStamp stamp;
+        // Still only in the archive (a file in the folder, whatever wrote it, is newer).
+        struct stat st;
+        if (deferred.count(name) != 0 && saved.stored.count(name) != 0 &&
+            ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+            try {
+                stored->insert(name);
+            } catch (const std::bad_alloc&) {
+                return false;  // the caller takes it from the archive and packs it
+            }
+            return true;
+        }
         if (file == saved.files.end() || !StampAt(folder, name.c_str(), &stamp) ||
             !(stamp == file->second))
             return false;
@@ -200,13 +225,14 @@ void StartHeadCopy(const NoteDocImpl& body, const std::string& path, Doc::Replac
 // the previous archive holds the bytes of the file as carried found it: that identity is kept
 // without looking at the file again.
 void RecordArchive(const NoteDocImpl& body, const std::string& cacheDir, const std::string& target,
-                   const Zip& zip, const CarriedStamps& carried = CarriedStamps()) try {
+                   const Zip& zip, const CarriedStamps& carried = CarriedStamps(),
+                   const std::set<std::string>& stored = std::set<std::string>()) try {
     SavedArchive saved;
     if (!StampOf(target, &saved.archive)) return;
     saved.password = PasswordOf(body);
     std::vector<std::string> names, packedNames;
     if (!zip.GetEntryNames(&names)) return;
-    if (!carried.empty() && !zip.GetPackedEntryNames(&packedNames)) return;
+    if ((!carried.empty() || !stored.empty()) && !zip.GetPackedEntryNames(&packedNames)) return;
     const std::set<std::string> packed(packedNames.begin(), packedNames.end());
     struct timespec clock;
     ::clock_gettime(CLOCK_REALTIME, &clock);
@@ -214,6 +240,10 @@ void RecordArchive(const NoteDocImpl& body, const std::string& cacheDir, const s
     for (const std::string& name : names) {
         if (auto it = carried.find(name); it != carried.end() && packed.count(name) == 0) {
             saved.files.emplace(name, it->second);
+            continue;
+        }
+        if (stored.count(name) != 0 && packed.count(name) == 0) {
+            saved.stored.insert(name);
             continue;
         }
         FileStamp stamp;
@@ -547,7 +577,8 @@ bool StampArchive(const std::string& path, ArchiveStamp* out) {
 
 void RecordExtractedArchive(const NoteDocImpl& body, const std::string& cacheDir,
                             const std::string& archivePath, const ArchiveStamp& opened,
-                            const std::vector<std::string>& written) try {
+                            const std::vector<std::string>& written,
+                            const std::vector<std::string>* stored) try {
     FileStamp now;
     if (!StampOf(archivePath, &now)) return;
     const FileStamp before{opened.device, opened.inode, opened.size, opened.mtime, opened.ctime};
@@ -576,6 +607,7 @@ void RecordExtractedArchive(const NoteDocImpl& body, const std::string& cacheDir
         if (Nanoseconds(stamp.mtime) >= limit) continue;
         it->second.files.insert_or_assign(name, stamp);
     }
+    if (stored) it->second.stored.insert(stored->begin(), stored->end());
 } catch (const std::bad_alloc&) {
     // Without a record the first save packs everything.
 }
@@ -585,14 +617,20 @@ bool NoteDoc::Save(const String* filePath) try {
     ORVI_DOC_LOG(">>> Save2 Start : %p", static_cast<void*>(this));
     NoteDocImpl* body = m_impl.get();
     if (!OpeningChecks(this, body, "Save2")) return false;
-    if (!Doc::FillDeferredPages(*body)) return false;
-    if (!filePath || filePath->IsEmpty())
+    if (!filePath || filePath->IsEmpty()) {
+        if (!Doc::FillDeferredPages(*body)) return false;
         return ORVI_FAIL(kFail, E_INVALID_ARG,
                          "Save2 - @%p : ((filePath == NULL) || (filePath->IsEmpty() == true))",
                          static_cast<void*>(this));
+    }
     std::string path;
     if (ToUtf8(filePath, path) != 0) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     const bool emergency = path.compare(0, kTempSchemeLength, kTempScheme) == 0;
+    // Saved over its own file, a note keeps the page files it still has only in the archive
+    // there: their stored entries are carried (taken out first when they cannot be).
+    const bool keepDeferred = !emergency && body->deferredPages && body->filePath &&
+                              body->filePath->CompareTo(filePath) == 0;
+    if (!keepDeferred && !Doc::FillDeferredPages(*body)) return false;
     std::string emergencyName;
     if (emergency && !EmergencyFolderName(path.substr(kTempSchemeLength), &emergencyName))
         return false;
@@ -670,7 +708,10 @@ bool NoteDoc::Save(const String* filePath) try {
         early.Start(unsynced.files);
 
     CarriedStamps carried;
-    MarkCarriedEntries(*body, cacheDir, path, zip, &carried);
+    std::set<std::string> stored;
+    MarkCarriedEntries(*body, cacheDir, path, zip, &carried, keepDeferred ? &stored : nullptr);
+    if (keepDeferred && stored != DeferredNames(*body) && !Doc::FillDeferredPages(*body))
+        return false;
     String exempt;
     bool haveExempt = false;
     if (!ExemptOf(*body, cacheDir, &exempt, &haveExempt)) return false;
@@ -679,8 +720,16 @@ bool NoteDoc::Save(const String* filePath) try {
     String tempPath;
     if (!tempPath.Construct(out.Path().c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     zip.SetHeadCopy(&head);
-    const bool zipped = zip.Zip1(&tempPath, body->password.get(), haveExempt ? &exempt : nullptr);
+    bool zipped = zip.Zip1(&tempPath, body->password.get(), haveExempt ? &exempt : nullptr);
     head.Close();  // the copy lets go of the previous note before the rename replaces it
+    if (!zipped && !stored.empty()) {
+        // An entry left in the archive that could not be copied as stored: with every page file
+        // in the folder, the packing takes it from there.
+        ORVI_DOC_LOG("Save2 - the page files left in the archive are taken out and packed");
+        stored.clear();
+        zipped = Doc::FillDeferredPages(*body) &&
+                 zip.Zip1(&tempPath, body->password.get(), haveExempt ? &exempt : nullptr);
+    }
     if (!zipped) {
         ORVI_DOC_LOG("Save2 - Fail to compress note files");
         return false;
@@ -698,7 +747,12 @@ bool NoteDoc::Save(const String* filePath) try {
                          "Save2 - Fail to rename [%s] -> [%s]. errno = [%d]",
                          LogPath(out.Path().c_str()), LogPath(path.c_str()), commitError);
     MarkSaved(*body, cacheDir, unsynced, &zip, &early);
-    RecordArchive(*body, cacheDir, path, zip, carried);
+    RecordArchive(*body, cacheDir, path, zip, carried, stored);
+    if (body->deferredPages) {
+        Doc::ArchiveStamp now;
+        if (!Doc::StampArchive(path, &now)) now = Doc::ArchiveStamp();
+        body->deferredPages->ArchiveReplaced(path, now, stored);
+    }
     ORVI_DOC_LOG("=== End to Save NoteDoc by File ===");
     ORVI_DOC_LOG("<<< Save2 End : %p", static_cast<void*>(this));
     return true;
