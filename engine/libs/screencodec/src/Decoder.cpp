@@ -310,7 +310,7 @@ int dec_decode_slices_mt(TovricDecoder* dec, TovricDecSlice*) {
         1, std::min({dec->worker_count, found, static_cast<int>(std::min<int64_t>(wanted, 8))}));
     // While recent hand-outs made the calling thread wait longer than the work they took off
     // it, it decodes alone.
-    if (workers > 1 && !dec->pace.hand_out()) workers = 1;
+    if (workers > 1 && !dec->slice_pace.hand_out()) workers = 1;
     for (int w = 0; w < workers; ++w) {
         MtJob& job = jobs[w];
         job.dec = dec;
@@ -359,8 +359,8 @@ int dec_decode_slices_mt(TovricDecoder* dec, TovricDecSlice*) {
             taken_ns += jobs[w].cpu_ns;
     }
     if (workers > 1)
-        dec->pace.record(ns_between(hand_begin, own_begin) + ns_between(own_end, PaceClock::now()),
-                         taken_ns);
+        dec->slice_pace.record(
+            ns_between(hand_begin, own_begin) + ns_between(own_end, PaceClock::now()), taken_ns);
     int negative = 0;
     bool cancelled = false;
     for (int w = 0; w < workers; ++w) {
@@ -524,7 +524,7 @@ int dec_pull(TovricDecoder* dec, TovricImageDesc* dst) {
                       w,
                       cs};
         return run_row_bands(dec->threads, dec->workers, dec->worker_count, h, join_rows, &join,
-                             &dec->pace);
+                             &dec->row_pace);
     }
     if (cs >= 0 && cs <= 99) {
         const bool alpha = cs == 43 && dec->has_alpha;

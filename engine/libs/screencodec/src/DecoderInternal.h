@@ -132,7 +132,9 @@ struct alignas(kCacheLine) TovricDecoder {
     TovricThreadOps threads{};
     void* workers[TOVRIC_MAX_WORKERS] = {};
     int worker_count = 1;
-    WorkerPace pace;  // how recent hand-outs of slices and rows to the workers went
+    // How recent hand-outs to the workers went, of slices and of rows of the packed output
+    // apart (the two pay differently).
+    WorkerPace slice_pace, row_pace;
     std::unique_ptr<TovricDecSlice> slices[TOVRIC_MAX_WORKERS];
     WorkerReader readers[TOVRIC_MAX_WORKERS]{};  // one a worker, each over one slice unit
     BitReader walk{};                            // the walk over the units of the buffer

@@ -13,9 +13,8 @@ bool WorkerPace::hand_out() {
 }
 
 void WorkerPace::record(int64_t waited_ns, int64_t taken_ns) {
-    // Paid: the wait was under three quarters of the work taken off the calling thread (a
-    // hand-out that only breaks even still costs the wake-ups and a picture's worth of cache).
-    if (waited_ns * 4 < taken_ns * 3) {
+    // Paid: the calling thread waited less than the work taken off it.
+    if (waited_ns < taken_ns) {
         skips_ /= 2;
         left_ = 0;
     } else {

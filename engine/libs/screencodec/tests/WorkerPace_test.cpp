@@ -56,13 +56,13 @@ TEST(WorkerPace, WorkersThatTookNothingDoNotPay) {
     EXPECT_TRUE(pace.hand_out());
 }
 
-TEST(WorkerPace, TheWaitMustBeUnderThreeQuartersOfTheWorkTaken) {
+TEST(WorkerPace, TheWaitMustBeUnderTheWorkTaken) {
     struct Case {
         int64_t waited, taken;
         bool paid;
     };
     const Case cases[] = {
-        {0, 1, true}, {74, 100, true}, {75, 100, false}, {100, 100, false}, {1, 1000000000, true}};
+        {0, 1, true}, {99, 100, true}, {100, 100, false}, {250, 100, false}, {1, 1000000000, true}};
     for (const Case& c : cases) {
         WorkerPace pace;
         pace.record(c.waited, c.taken);
