@@ -84,6 +84,11 @@ NoteDocImpl::NoteDocImpl(NoteDoc* handle) : owner(handle) {
 }
 
 NoteDocImpl::~NoteDocImpl() {
+    // A locked note's password goes with the note: its units are overwritten first.
+    if (password && password->GetLength() > 0) {
+        Doc::ForgetPassword(*this);
+        for (int i = password->GetLength(); i-- > 0;) password->SetChar(0, i);
+    }
     ClosePages();
     if (authorInfo) {
         delete authorInfo->name;

@@ -186,6 +186,9 @@ struct ArchiveStamp {
     struct timespec ctime {};
 };
 bool StampArchive(const std::string& path, ArchiveStamp* out);
+// Drops (wiped) the records of the archives written or read with the note's password: a locked
+// note's password is kept no longer than the note.
+void ForgetPassword(const NoteDocImpl& body);
 // Records that the files written (names relative to cacheDir) hold the bytes of the archive at
 // archivePath, as it was when stamped: the note's first save copies those entries from the
 // archive instead of packing them again, for as long as neither the archive nor the file changes.

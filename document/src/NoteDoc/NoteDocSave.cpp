@@ -2,6 +2,7 @@
 // rename), into a caller's stream, or appended to another file; and the emergency save that only
 // keeps the cache folder under a reserved name.
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -562,6 +564,25 @@ bool AppendFileTo(Doc::ReplacementFile& out, const std::string& path) {
 namespace Doc {
 int64_t SetSettledFileMargin(int64_t nanoseconds) {
     return g_settledMarginNs.exchange(nanoseconds);
+}
+
+void ForgetPassword(const NoteDocImpl& body) {
+    // Compared in place: nothing here allocates (a note's destruction calls it).
+    const unsigned short* units = body.password ? body.password->GetPointer() : nullptr;
+    const int length = body.password ? body.password->GetLength() : 0;
+    if (!units || length <= 0) return;
+    std::lock_guard<std::mutex> lock(g_savedMutex);
+    auto& archives = SavedArchives();
+    for (auto it = archives.begin(); it != archives.end();) {
+        std::u16string& kept = it->second.password;
+        if (kept.size() != static_cast<size_t>(length) ||
+            std::memcmp(kept.data(), units, kept.size() * sizeof(char16_t)) != 0) {
+            ++it;
+            continue;
+        }
+        ::explicit_bzero(kept.data(), kept.size() * sizeof(char16_t));
+        it = archives.erase(it);
+    }
 }
 
 bool StampArchive(const std::string& path, ArchiveStamp* out) {
