@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -641,43 +642,6 @@ std::map<std::string, std::string> StoredBytes(const std::string& path) {
     return out;
 }
 
-// Left in the archive, a later page whose stored bytes are damaged costs that page only, the
-// same for a locked note as for a plain one: the open drops the page whose header it cannot read
-// from the archive (logged, its listing kept) and the other pages read whole. A save over the
-// note's file carries the damaged entry as it is stored, and the next open finds the same.
-TEST_P(LaterPagesTest, ADamagedLaterPageCostsOnlyThatPage) {
-    MakeNote();
-    const std::string lastPage = expected[2].substr(0, 36) + ".page";
-    std::string bytes = ReadFile(notePath);
-    size_t data = 0, size = 0;
-    ASSERT_TRUE(EntryData(bytes, lastPage, &data, &size));
-    ASSERT_GT(size, 8u);
-    for (size_t i = size / 2; i < size / 2 + 4; ++i)
-        bytes[data + i] = static_cast<char>(~bytes[data + i]);
-    WriteFile(notePath, bytes);
-    const std::string damaged = StoredBytes(notePath).at(lastPage);
-
-    std::vector<std::string> edited;
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        kavel_test::LogCapture log(Doc::kLogVerbosity);
-        NoteDoc note;
-        ASSERT_TRUE(Open(note, NoteDoc::MODE_WRITABLE));
-        EXPECT_TRUE(log.Has("a page could not be loaded and is kept"));
-        if (round == 0) {
-            EXPECT_EQ(Contents(note),
-                      std::vector<std::string>(expected.begin(), expected.begin() + 2));
-            AddText(note.GetPage(1), "after the damage");
-            edited = Contents(note);
-            ASSERT_TRUE(note.Save(Str(notePath).get()));
-            EXPECT_EQ(StoredBytes(notePath).at(lastPage), damaged);
-        } else {
-            EXPECT_EQ(Contents(note), edited);
-        }
-        ASSERT_TRUE(note.Close(true));
-    }
-}
-
 // Saved over its own file, a note keeps the page files it has only in the archive there: their
 // entries are carried as they are stored and the folder still lacks them; a page read after the
 // save comes from the archive and the next save carries it too. Every save reopens whole.
@@ -720,6 +684,256 @@ TEST_P(LaterPagesTest, ASaveOverTheNotesFileLeavesItsUnreadPagesInTheArchive) {
     ASSERT_TRUE(Open(again, NoteDoc::MODE_WRITABLE));
     EXPECT_EQ(Contents(again), now);
     ASSERT_TRUE(again.Close(true));
+}
+
+// The entry called name as the archive at path stores it: its data, CRC, sizes, method and
+// flags (empty when there is none).
+std::string StoredOf(const std::string& path, const std::string& name) {
+    const std::string bytes = ReadFile(path);
+    std::vector<zip_test::CentralEntry> entries;
+    size_t data = 0, size = 0;
+    if (!zip_test::ReadCentral(bytes, &entries) || !EntryData(bytes, name, &data, &size))
+        return std::string();
+    for (const zip_test::CentralEntry& e : entries)
+        if (e.name == name)
+            return bytes.substr(data, size) + "|" + std::to_string(e.crc) + "|" +
+                   std::to_string(e.size) + "|" + std::to_string(e.method) + "|" +
+                   std::to_string(e.flag);
+    return std::string();
+}
+
+// A note whose last page is damaged in the archive: four bytes in the middle of its stored data
+// are flipped, so that they no longer inflate or match their CRC.
+class DamagedPageTest : public LaterPagesTest {
+protected:
+    void SetUp() override {
+        LaterPagesTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MakeNote());
+        lastPage = expected[2].substr(0, 36) + ".page";
+        std::string bytes = ReadFile(notePath);
+        size_t data = 0, size = 0;
+        ASSERT_TRUE(EntryData(bytes, lastPage, &data, &size));
+        ASSERT_GT(size, 8u);
+        for (size_t i = size / 2; i < size / 2 + 4; ++i)
+            bytes[data + i] = static_cast<char>(~bytes[data + i]);
+        WriteFile(notePath, bytes);
+        stored = StoredOf(notePath, lastPage);
+        ASSERT_FALSE(stored.empty());
+    }
+
+    bool OpenAt(NoteDoc& note, const std::string& path) {
+        auto text = password.empty() ? nullptr : Str(password);
+        return note.Construct(appPath.get(), Str(path).get(), text.get(), 1080,
+                              NoteDoc::MODE_WRITABLE, false);
+    }
+    // Opens the note at path, which must drop the damaged page (logged) and hold want.
+    void OpenDropping(NoteDoc& note, const std::string& path,
+                      const std::vector<std::string>& want) {
+        kavel_test::LogCapture log(Doc::kLogVerbosity);
+        ASSERT_TRUE(OpenAt(note, path));
+        EXPECT_TRUE(log.Has("a page could not be loaded and is kept"));
+        EXPECT_EQ(Contents(note), want);
+    }
+    // Info-ZIP and Python's zipfile read every entry of the archive at path but the damaged one,
+    // and both still find that one damaged.
+    void ExpectReadersReadAllButTheDamagedPage(const std::string& path) {
+        const std::string pw = password.empty() ? "" : "-P " + password + " ";
+        EXPECT_EQ(kavel_test::Shell("unzip -qq -t " + pw + "'" + path + "' -x '" + lastPage +
+                                    "' >/dev/null 2>&1"),
+                  0);
+        EXPECT_NE(kavel_test::Shell("unzip -qq -t " + pw + "'" + path + "' >/dev/null 2>&1"), 0);
+        const std::string py = dir / "read.py";
+        WriteFile(py,
+                  "import sys, zipfile, zlib\n"
+                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                  "pw = sys.argv[3].encode() or None\n"
+                  "for i in z.infolist():\n"
+                  "    if i.filename != sys.argv[2]:\n"
+                  "        z.read(i, pwd=pw)\n"
+                  "try:\n"
+                  "    z.read(sys.argv[2], pwd=pw)\n"
+                  "except (zipfile.BadZipFile, zlib.error, RuntimeError):\n"
+                  "    sys.exit(0)\n"
+                  "sys.exit(1)\n");
+        EXPECT_EQ(kavel_test::Shell("python3 '" + py + "' '" + path + "' '" + lastPage + "' '" +
+                                    password + "' >/dev/null 2>&1"),
+                  0);
+    }
+
+    std::string lastPage;
+    std::string stored;  // the damaged entry as the note file holds it
+};
+
+INSTANTIATE_TEST_SUITE_P(PlainAndLocked, DamagedPageTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Locked" : "Plain");
+                         });
+
+// Left in the archive, a later page whose stored bytes are damaged costs that page only, the
+// same for a locked note as for a plain one: the open drops the page (logged, its listing kept)
+// and the other pages read whole; the damaged file never goes into the folder. A save in place,
+// a save under another name and an attach to a host file keep the user's edits and every other
+// page, and carry the damaged entry exactly as it was stored. Reopened in a new folder, and
+// again in the folder a close kept, each note drops that page and holds the rest.
+TEST_P(DamagedPageTest, ADamagedLaterPageCostsOnlyThatPage) {
+    const std::string other = dir / "other.kvx";
+    const std::string host = dir / "host.bin";
+    WriteFile(host, "host bytes before the note");
+    std::vector<std::string> edited, editedAs;
+    {
+        NoteDoc note;
+        ASSERT_NO_FATAL_FAILURE(
+            OpenDropping(note, notePath, {expected.begin(), expected.begin() + 2}));
+        AddText(note.GetPage(1), "after the damage");
+        edited = Contents(note);
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        EXPECT_FALSE(fs::exists(FolderNow(note) + "/" + lastPage));
+        EXPECT_EQ(StoredOf(notePath, lastPage), stored);
+        AddText(note.GetPage(0), "saved as");
+        editedAs = Contents(note);
+        ASSERT_TRUE(note.Save(Str(other).get()));
+        EXPECT_EQ(StoredOf(other, lastPage), stored);
+        ASSERT_TRUE(note.AttachToFile(Str(host).get()));
+        EXPECT_EQ(StoredOf(host, lastPage), stored);
+        EXPECT_EQ(ReadFile(host).compare(0, 26, "host bytes before the note"), 0);
+        ASSERT_TRUE(note.Close(true));
+    }
+    ASSERT_NE(edited, editedAs);
+    for (const std::string& path : {notePath, other}) {
+        SCOPED_TRACE(path);
+        ExpectReadersReadAllButTheDamagedPage(path);
+        const std::vector<std::string>& want = path == notePath ? edited : editedAs;
+        fs::remove_all(Root());
+        {
+            NoteDoc note;
+            ASSERT_NO_FATAL_FAILURE(OpenDropping(note, path, want));
+            ASSERT_TRUE(note.Close(false));  // the folder stays, without the damaged page
+        }
+        NoteDoc reused;
+        ASSERT_NO_FATAL_FAILURE(OpenDropping(reused, path, want));
+        AddText(reused.GetPage(1), "in the kept folder");
+        const std::vector<std::string> again = Contents(reused);
+        ASSERT_TRUE(reused.Save(Str(path).get()));
+        EXPECT_EQ(StoredOf(path, lastPage), stored);
+        ASSERT_TRUE(reused.Close(true));
+        NoteDoc next;
+        ASSERT_NO_FATAL_FAILURE(OpenDropping(next, path, again));
+        ASSERT_TRUE(next.Close(true));
+    }
+}
+
+// A save of a note with a damaged page, killed at every step: the note file is the old note or
+// the new one, and either opens with its other pages whole, the damaged page dropped and its
+// entry as it was stored.
+TEST_P(DamagedPageTest, ASaveKilledAtEveryStepLeavesTheOldNoteOrTheNew) {
+    const std::string original = ReadFile(notePath);
+    const std::vector<std::string> before(expected.begin(), expected.begin() + 2);
+    std::vector<std::string> after;
+    bool finished = false;
+    int killedOld = 0, killedNew = 0;
+    for (int n = 1; n < 300 && !finished; ++n) {
+        SCOPED_TRACE(n);
+        fs::remove_all(Root());
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            NoteDoc note;
+            if (!OpenAt(note, notePath)) ::_exit(3);
+            AddText(note.GetPage(1), "after the damage");
+            kavel_test::g_killPointsLeft = n;
+            Doc::SetFaultHook(kavel_test::KillAtPoint);
+            ::_exit(note.Save(Str(notePath).get()) ? 0 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            finished = true;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        }
+        const bool old = ReadFile(notePath) == original;
+        if (!finished) ++(old ? killedOld : killedNew);
+        EXPECT_EQ(StoredOf(notePath, lastPage), stored);
+        // The note file itself is checked, not the folder the killed process left.
+        fs::remove_all(Root());
+        NoteDoc check;
+        {
+            kavel_test::LogCapture log(Doc::kLogVerbosity);
+            ASSERT_TRUE(OpenAt(check, notePath)) << "the note no longer opens";
+            EXPECT_TRUE(log.Has("a page could not be loaded and is kept"));
+        }
+        const std::vector<std::string> now = Contents(check);
+        if (old) {
+            EXPECT_EQ(now, before);
+        } else {
+            ASSERT_EQ(now.size(), 2u);
+            EXPECT_EQ(now[0], expected[0]);
+            EXPECT_NE(now[1], expected[1]);
+            if (after.empty()) after = now;
+            EXPECT_EQ(now, after);
+        }
+        ASSERT_TRUE(check.Close(true));
+        WriteFile(notePath, original);
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GE(killedOld, 4);
+    EXPECT_GE(killedNew, 1);  // killed after the rename
+}
+
+// A later page whose entry inflates whole but does not match the CRC its records give (the low
+// byte changed in both, so a locked note's check byte still passes) never stands in the folder
+// as the page's file, neither when its objects are first loaded nor when a reused folder is
+// filled from the archive; the save carries the entry as it is stored.
+TEST_P(LaterPagesTest, APageFileFailingItsCrcNeverStandsInTheFolder) {
+    MakeNote();
+    const std::string lastPage = expected[2].substr(0, 36) + ".page";
+    std::string bytes = ReadFile(notePath);
+    std::vector<zip_test::CentralEntry> entries;
+    ASSERT_TRUE(zip_test::ReadCentral(bytes, &entries));
+    const std::string central = std::string("PK\x01\x02", 4);
+    bool patched = false;
+    for (size_t at = bytes.find(central); at != std::string::npos && !patched;
+         at = bytes.find(central, at + 4)) {
+        if (bytes.compare(at + 46, lastPage.size(), lastPage) != 0) continue;
+        uint32_t local = 0;
+        std::memcpy(&local, bytes.data() + at + 42, 4);
+        ASSERT_LT(size_t{local} + 30, bytes.size());
+        ASSERT_EQ(bytes[local + 14], bytes[at + 16]);
+        bytes[at + 16] = static_cast<char>(bytes[at + 16] ^ 0x5a);
+        bytes[local + 14] = bytes[at + 16];
+        patched = true;
+    }
+    ASSERT_TRUE(patched);
+    WriteFile(notePath, bytes);
+    const std::string stored = StoredOf(notePath, lastPage);
+
+    std::vector<std::string> edited;
+    {
+        NoteDoc note;
+        ASSERT_TRUE(Open(note, NoteDoc::MODE_WRITABLE));
+        const std::string folder = FolderNow(note);
+        EXPECT_FALSE(note.GetPage(2)->LoadObject());
+        EXPECT_FALSE(fs::exists(folder + "/" + lastPage));
+        EXPECT_EQ(ScratchBelow(folder), std::vector<std::string>());
+        AddText(note.GetPage(1), "after the damage");
+        edited = Contents(note);
+        EXPECT_EQ(edited[2], expected[2].substr(0, 36) + " does not load");
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        EXPECT_EQ(StoredOf(notePath, lastPage), stored);
+        ASSERT_TRUE(note.Close(false));
+        EXPECT_FALSE(fs::exists(folder + "/" + lastPage));
+    }
+    // A plain note's kept folder is reused: the page, without a file there, is dropped at the
+    // open. A locked note left no folder: the page is read from the archive again.
+    NoteDoc reused;
+    ASSERT_TRUE(Open(reused, NoteDoc::MODE_WRITABLE));
+    EXPECT_EQ(Contents(reused), password.empty()
+                                    ? std::vector<std::string>(edited.begin(), edited.begin() + 2)
+                                    : edited);
+    EXPECT_FALSE(fs::exists(FolderNow(reused) + "/" + lastPage));
+    ASSERT_TRUE(reused.Save(Str(notePath).get()));
+    EXPECT_EQ(StoredOf(notePath, lastPage), stored);
+    ASSERT_TRUE(reused.Close(true));
 }
 
 // A locked note opened without the password, or with a wrong one, is refused at the open as

@@ -96,33 +96,49 @@ void WipeText(std::string& text) {
 
 DeferredPages::DeferredPages(std::unique_ptr<NoteArchiveReader> reader,
                              std::vector<std::string> names, std::string archivePath,
-                             const ArchiveStamp& stamp, bool stamped, const char* password)
+                             const ArchiveStamp& stamp, bool stamped, const char* password,
+                             std::vector<std::string> damaged)
     : m_reader(std::move(reader)),
       m_names(names.begin(), names.end()),
+      m_damaged(damaged.begin(), damaged.end()),
       m_archivePath(std::move(archivePath)),
       m_stamp(stamp),
       m_stamped(stamped),
       m_locked(password != nullptr),
-      m_password(password ? password : "") {}
+      m_password(password ? password : "") {
+    // Damaged entries alone need no password: they are only copied as stored.
+    if (m_names.empty()) Release();
+}
 
 DeferredPages::~DeferredPages() {
     WipeText(m_password);
 }
 
 void DeferredPages::Release() {
-    m_reader.reset();
+    // Damaged entries are copied from the archive by every save: it stays open for them.
+    if (m_damaged.empty()) m_reader.reset();
     WipeText(m_password);
     m_locked = false;
 }
 
 bool DeferredPages::Has(const std::string& name) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_names.count(name) != 0;
+    return m_names.count(name) != 0 || m_damaged.count(name) != 0;
 }
 
 bool DeferredPages::Empty() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_names.empty();
+    return m_names.empty() && m_damaged.empty();
+}
+
+std::vector<std::string> DeferredPages::Damaged() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::vector<std::string>(m_damaged.begin(), m_damaged.end());
+}
+
+int DeferredPages::ArchiveDescriptor() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_reader && m_reader->fileOpen ? m_reader->file.GetFileDescriptor() : -1;
 }
 
 std::vector<std::string> DeferredPages::Names() const {
@@ -133,6 +149,7 @@ std::vector<std::string> DeferredPages::Names() const {
 void DeferredPages::Forget(const std::string& name) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_names.erase(name);
+    m_damaged.erase(name);
     if (m_names.empty()) Release();
 }
 
@@ -160,10 +177,15 @@ bool DeferredPages::FillLocked(NoteDocImpl& note, const std::string& name) {
     String folder;
     if (!folder.Construct(dir.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     std::vector<std::string> written;
-    if (!m_reader->unzip.ExtractEntry(&folder, name, Password(), &written)) {
+    bool damaged = false;
+    if (!m_reader->unzip.ExtractEntry(&folder, name, Password(), &written, &damaged)) {
         LastErrorKeeper keep;
-        ORVI_DOC_LOG("a page file could not be taken from the archive [%s]", LogPath(name.c_str()));
-        return false;
+        ORVI_DOC_LOG(damaged ? "a damaged page file is left in the archive [%s]"
+                             : "a page file could not be taken from the archive [%s]",
+                     LogPath(name.c_str()));
+        if (!damaged) return false;
+        m_damaged.insert(name);
+        written.clear();
     }
     m_names.erase(name);
     // The first save copies the entry from the archive instead of packing the file again.

@@ -38,6 +38,10 @@ struct NoteArchiveReader {
 // file already there is kept (a page saved meanwhile is newer than the archive's). A process
 // killed before every page is in place leaves a folder whose files all belong to the note; the
 // next open of the note takes the missing ones from the archive.
+// A page file whose entry is damaged in the archive (its bytes do not decrypt, inflate or match
+// their CRC) never goes into the folder: it costs that page only, which the note keeps listed as
+// one that does not load, and a save carries its entry as it is stored, from the archive the
+// open read (kept open for it).
 // A locked note's deferred page files are encrypted in the archive: the password the open
 // checked (UTF-8) is kept here, in memory only, until the last of them is in place or the note
 // closes, and wiped then.
@@ -45,12 +49,13 @@ class DeferredPages {
 public:
     DeferredPages(std::unique_ptr<NoteArchiveReader> reader, std::vector<std::string> names,
                   std::string archivePath, const ArchiveStamp& stamp, bool stamped,
-                  const char* password = nullptr);
+                  const char* password = nullptr, std::vector<std::string> damaged = {});
     ~DeferredPages();
     DeferredPages(const DeferredPages&) = delete;
     DeferredPages& operator=(const DeferredPages&) = delete;
 
-    // Whether the page file name (e.g. "<id>.page") is still only in the archive.
+    // Whether the page file name (e.g. "<id>.page") is still only in the archive (damaged or
+    // not).
     bool Has(const std::string& name) const;
     bool Empty() const;
     std::vector<std::string> Names() const;
@@ -61,7 +66,12 @@ public:
     // taken out from now on is recorded against the new archive.
     void ArchiveReplaced(const std::string& path, const ArchiveStamp& stamp,
                          const std::set<std::string>& carried);
-    // Puts one page file into the note's folder; true when it was not deferred.
+    // The page files whose entries are damaged in the archive, and that archive's descriptor
+    // (read at offsets only) to copy them from as they are stored.
+    std::vector<std::string> Damaged() const;
+    int ArchiveDescriptor() const;
+    // Puts one page file into the note's folder; true when it was not deferred, or its entry is
+    // damaged (then it stays out, among Damaged).
     bool Fill(NoteDocImpl& note, const std::string& name);
     // Puts every deferred page file into the note's folder.
     bool FillAll(NoteDocImpl& note);
@@ -79,6 +89,7 @@ private:
     mutable std::mutex m_mutex;
     std::unique_ptr<NoteArchiveReader> m_reader;
     std::set<std::string> m_names;
+    std::set<std::string> m_damaged;
     std::string m_archivePath;
     ArchiveStamp m_stamp;
     bool m_stamped;

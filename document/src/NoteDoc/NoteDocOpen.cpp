@@ -480,11 +480,14 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
     const bool freshFolder = extractAll && (!staging.empty() || ownFolder);
     // A fresh folder of a note file gets its page files when something needs them (a locked
     // note's with the password the archive was opened with, kept in memory until then).
-    std::vector<std::string> deferred;
+    // Page files damaged in the archive are left there; the saves of a note file carry them as
+    // they are stored.
+    std::vector<std::string> deferred, damaged;
     const bool deferPages = freshFolder && !open.stream;
-    if (!unzip.Unzip1(
-            &destination, password, extractAll, body->coverImageName.empty() ? nullptr : &exempt,
-            stamped ? &written : nullptr, freshFolder, deferPages ? &deferred : nullptr)) {
+    if (!unzip.Unzip1(&destination, password, extractAll,
+                      body->coverImageName.empty() ? nullptr : &exempt,
+                      stamped ? &written : nullptr, freshFolder, deferPages ? &deferred : nullptr,
+                      open.stream ? nullptr : &damaged)) {
         LastErrorKeeper keep;
         ORVI_DOC_LOG("%s - Fail to extract .kvx file", name);
         if (!staging.empty()) return failed();
@@ -541,9 +544,10 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
     if (stamped && (!written.empty() || !deferred.empty()))
         RecordExtractedArchive(*body, root + "/" + body->cacheFolderName, archivePath, archiveStamp,
                                written, &deferred);
-    if (!deferred.empty()) {
-        body->deferredPages = std::make_unique<DeferredPages>(
-            std::move(reader), std::move(deferred), archivePath, archiveStamp, stamped, password);
+    if (!deferred.empty() || !damaged.empty()) {
+        body->deferredPages =
+            std::make_unique<DeferredPages>(std::move(reader), std::move(deferred), archivePath,
+                                            archiveStamp, stamped, password, std::move(damaged));
     }
     *cacheStateOut = cacheState;
     return true;

@@ -196,6 +196,16 @@ void MarkCarriedEntries(const NoteDocImpl& body, const std::string& cacheDir,
     });
 }
 
+// The page files whose entries are damaged in the archive the note was opened from go into the
+// new archive as they are stored there: the page costs nothing more than it did.
+bool KeepDamagedPagesStored(const NoteDocImpl& body, Zip& zip) {
+    if (!body.deferredPages) return true;
+    const int archive = body.deferredPages->ArchiveDescriptor();
+    for (const std::string& name : body.deferredPages->Damaged())
+        if (!zip.KeepStored(name, archive)) return false;
+    return true;
+}
+
 // Starts copying the archive at path into a new replacement of it (out) when it is the archive
 // this process last saved there with this password: a save after a few edits carries most of
 // it, and the copy runs while the save still writes its cache files. Nothing starts otherwise.
@@ -733,6 +743,7 @@ bool NoteDoc::Save(const String* filePath) try {
     MarkCarriedEntries(*body, cacheDir, path, zip, &carried, keepDeferred ? &stored : nullptr);
     if (keepDeferred && stored != DeferredNames(*body) && !Doc::FillDeferredPages(*body))
         return false;
+    if (!KeepDamagedPagesStored(*body, zip)) return false;
     String exempt;
     bool haveExempt = false;
     if (!ExemptOf(*body, cacheDir, &exempt, &haveExempt)) return false;
@@ -748,7 +759,7 @@ bool NoteDoc::Save(const String* filePath) try {
         // in the folder, the packing takes it from there.
         ORVI_DOC_LOG("Save2 - the page files left in the archive are taken out and packed");
         stored.clear();
-        zipped = Doc::FillDeferredPages(*body) &&
+        zipped = Doc::FillDeferredPages(*body) && KeepDamagedPagesStored(*body, zip) &&
                  zip.Zip1(&tempPath, body->password.get(), haveExempt ? &exempt : nullptr);
     }
     if (!zipped) {
@@ -802,6 +813,7 @@ bool NoteDoc::Save(IOutputStream* stream) try {
         if (ToUtf8(body->filePath.get(), source) == 0)
             MarkCarriedEntries(*body, cacheDir, source, zip);
     }
+    if (!KeepDamagedPagesStored(*body, zip)) return false;
     String exempt;
     bool haveExempt = false;
     if (!ExemptOf(*body, cacheDir, &exempt, &haveExempt)) return false;
@@ -876,6 +888,7 @@ bool NoteDoc::AttachToFile(const String* filePath) try {
     CarriedStamps carried;
     if (!previousArchive.empty())
         MarkCarriedEntries(*body, cacheDir, previousArchive, zip, &carried);
+    if (!KeepDamagedPagesStored(*body, zip)) return false;
     String exempt;
     bool haveExempt = false;
     if (!ExemptOf(*body, cacheDir, &exempt, &haveExempt)) return false;

@@ -151,10 +151,17 @@ bool ListTopFiles(const std::string& folder, std::unordered_set<std::string>* na
 
 // topFiles, when given, names the regular files at the top of destDir (read before the walk), so
 // that kept entries cost no look-up each.
+// *damaged (when given) is set when the extraction failed on the entry's stored bytes (they do
+// not decrypt, inflate or match their CRC) rather than on the folder.
 int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
                         const char* password, const char* exemptFile, mode_t fileMode,
                         std::vector<std::string>* written, Placement placement,
-                        const std::unordered_set<std::string>* topFiles = nullptr) {
+                        const std::unordered_set<std::string>* topFiles = nullptr,
+                        bool* damaged = nullptr) {
+    const auto fromData = [damaged](int code) {
+        if (damaged && code != UNZ_ERRNO && code != UNZ_INTERNALERROR) *damaged = true;
+        return code;
+    };
     unz_file_info info;
     char rawName[kNameBufferSize];
     int err = unzGetCurrentFileInfo(uf, &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0);
@@ -207,7 +214,7 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
     err = entry.Open(uf, exempt ? nullptr : password);
     if (err != UNZ_OK) {
         ORVI_DOC_LOG("error %d with zipfile in unzOpenCurrentFilePassword\n", err);
-        return err;
+        return fromData(err);
     }
 
     if (!overwrite && ::access(target.c_str(), F_OK) == 0) return UNZ_OK;  // kept as it is
@@ -244,7 +251,7 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
         const int n = entry.Read(buffer.data(), static_cast<unsigned>(buffer.size()));
         if (n < 0) {
             ORVI_DOC_LOG("error %d with zipfile in unzReadCurrentFile\n", n);
-            result = n;
+            result = fromData(n);
             break;
         }
         if (n == 0) break;
@@ -265,10 +272,19 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
     }
     if (result == UNZ_OK) SetExtractedFileTime(fd, static_cast<uint32_t>(info.dosDate));
     if (::close(fd) != 0 && result == UNZ_OK) result = UNZ_ERRNO;
+    // The CRC is checked at the end of the entry, before its file takes the entry's name: bytes
+    // that do not match it never stand in the folder as the entry's.
+    const int closed = entry.Close();
+    if (result == UNZ_OK && closed != UNZ_OK) {
+        ORVI_DOC_LOG("error %d with zipfile in unzCloseCurrentFile\n", closed);
+        result = fromData(closed);
+    }
     bool placed = false;
     if (placement == Placement::kDirect) {
-        // A failed entry fails the extraction, and the folder goes whole with it.
+        // A failed entry fails the extraction, and the folder goes whole with it; a page entry
+        // left out for its damage leaves no file under its name.
         placed = result == UNZ_OK;
+        if (!placed) ::unlink(target.c_str());
     } else {
         if (result == UNZ_OK && !Doc::PlaceScratch(scratch, target, overwrite, &placed)) {
             ORVI_DOC_LOG("error in placing extracted file. errno = %d", errno);
@@ -284,11 +300,6 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
         }
     }
 
-    const int closed = entry.Close();
-    if (result == UNZ_OK && closed != UNZ_OK) {
-        ORVI_DOC_LOG("error %d with zipfile in unzCloseCurrentFile\n", closed);
-        result = closed;
-    }
     if (result == UNZ_OK && !Doc::PassFaultPoint("entry-extracted")) result = UNZ_ERRNO;
     return result;
 }
@@ -420,8 +431,8 @@ using DeferredEntries = std::map<std::string, unz64_file_pos>;
 int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, const char* password,
                       const char* exemptFile, mode_t fileMode = 0666,
                       std::vector<std::string>* written = nullptr,
-                      Placement placement = Placement::kBeside,
-                      DeferredEntries* deferred = nullptr) {
+                      Placement placement = Placement::kBeside, DeferredEntries* deferred = nullptr,
+                      std::vector<std::string>* damagedPages = nullptr) {
     unz_global_info global;
     int err = unzGetGlobalInfo(uf, &global);
     if (err != UNZ_OK) {
@@ -448,8 +459,24 @@ int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, co
                 err = UNZ_INTERNALERROR;
             }
         } else {
+            bool damaged = false;
             err = ExtractCurrentEntry(uf, destDir, overwrite, password, exemptFile, fileMode,
-                                      written, placement, listed ? &topFiles : nullptr);
+                                      written, placement, listed ? &topFiles : nullptr, &damaged);
+            // A page file whose stored bytes are damaged costs that page only, as when it is
+            // taken out later: nothing stands under its name, and the open keeps the page
+            // listed as one that does not load.
+            struct stat st;
+            if (err != UNZ_OK && damaged && damagedPages && IsTopPageEntry(uf, &page) &&
+                ::lstat((destDir + "/" + page).c_str(), &st) != 0 && errno == ENOENT) {
+                ORVI_DOC_LOG("a damaged page file is left in the archive [%s]",
+                             LogPath(page.c_str()));
+                try {
+                    damagedPages->push_back(page);
+                    err = UNZ_OK;
+                } catch (const std::bad_alloc&) {
+                    err = UNZ_INTERNALERROR;
+                }
+            }
         }
         if (err != UNZ_OK) break;
         if (i + 1 < global.number_entry) {
@@ -604,7 +631,8 @@ bool Unzip::OpenAndCheck(IInputStream* stream, const char* probeEntry, const cha
 
 bool Unzip::Unzip1(const String* destDir, const char* password, bool overwrite,
                    const String* exemptFile, std::vector<std::string>* written, bool freshFolder,
-                   std::vector<std::string>* deferredPages) {
+                   std::vector<std::string>* deferredPages,
+                   std::vector<std::string>* damagedPages) {
     ORVI_BODY_OR(false, Doc::kFail);
     std::string dest, exempt;
     if (!destDir || destDir->IsEmpty())
@@ -616,10 +644,11 @@ bool Unzip::Unzip1(const String* destDir, const char* password, bool overwrite,
     if (!m_impl->archive) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);  // already extracted
     ORVI_DOC_LOG("Unzip to [%s]. flagOverwrite = %d", LogString(destDir), overwrite ? 1 : 0);
     m_impl->deferred.clear();
-    const int result = ExtractAllEntries(m_impl->archive, dest, overwrite, password,
-                                         haveExempt ? exempt.c_str() : nullptr, 0666, written,
-                                         freshFolder ? Placement::kDirect : Placement::kBeside,
-                                         deferredPages ? &m_impl->deferred : nullptr);
+    std::vector<std::string> damaged;
+    const int result = ExtractAllEntries(
+        m_impl->archive, dest, overwrite, password, haveExempt ? exempt.c_str() : nullptr, 0666,
+        written, freshFolder ? Placement::kDirect : Placement::kBeside,
+        deferredPages ? &m_impl->deferred : nullptr, damagedPages ? damagedPages : &damaged);
     unzCloseCurrentFile(m_impl->archive);
     if (result == UNZ_OK && deferredPages) {
         try {
@@ -636,7 +665,7 @@ bool Unzip::Unzip1(const String* destDir, const char* password, bool overwrite,
 }
 
 bool Unzip::ExtractEntry(const String* destDir, const std::string& name, const char* password,
-                         std::vector<std::string>* written) {
+                         std::vector<std::string>* written, bool* damaged) {
     ORVI_BODY_OR(false, Doc::kFail);
     std::string dest;
     if (!destDir || destDir->IsEmpty()) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
@@ -648,7 +677,7 @@ bool Unzip::ExtractEntry(const String* destDir, const std::string& name, const c
     int err = unzGoToFilePos64(m_impl->archive, &place);
     if (err == UNZ_OK)
         err = ExtractCurrentEntry(m_impl->archive, dest, false, password, nullptr, 0666, written,
-                                  Placement::kBeside);
+                                  Placement::kBeside, nullptr, damaged);
     unzCloseCurrentFile(m_impl->archive);
     return Report(err);
 }

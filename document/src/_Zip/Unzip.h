@@ -39,14 +39,19 @@ public:
     // (or removes) afterwards: then they are written under their own names.
     // With deferredPages, the page files at the top of the archive ("<name>.page") are left out
     // and their names listed there; the archive then stays open, so that ExtractEntry and
-    // OpenEntry can reach them later.
+    // OpenEntry can reach them later. A page file whose stored bytes are damaged is left out
+    // (logged, and named in damagedPages when given): the open keeps its page listed as one that
+    // does not load.
     bool Unzip1(const String* destDir, const char* password, bool overwrite,
                 const String* exemptFile, std::vector<std::string>* written = nullptr,
-                bool freshFolder = false, std::vector<std::string>* deferredPages = nullptr);
+                bool freshFolder = false, std::vector<std::string>* deferredPages = nullptr,
+                std::vector<std::string>* damagedPages = nullptr);
     // Writes one entry Unzip1 left out into destDir, beside its file and renamed into place; a
-    // file already there is kept. written, when given, receives the name when it was written.
+    // file already there is kept. written, when given, receives the name when it was written;
+    // *damaged (when given) is set when the entry's stored bytes do not decrypt, inflate or match
+    // their CRC (nothing is then written under its name).
     bool ExtractEntry(const String* destDir, const std::string& name, const char* password,
-                      std::vector<std::string>* written = nullptr);
+                      std::vector<std::string>* written = nullptr, bool* damaged = nullptr);
     // Opens an entry Unzip1 left out for reading; *size receives the size it declares.
     bool OpenEntry(const std::string& name, const char* password, Doc::ZipEntryReader* reader,
                    uint64_t* size);

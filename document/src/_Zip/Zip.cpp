@@ -41,6 +41,7 @@ struct ZipEntry {
     bool compress = false;
     bool unchanged = false;  // may be copied from the source archive
     bool copied = false;     // the last packing copied it from there
+    int storedIn = -1;       // copied as stored from the archive open here, never packed
 };
 
 // The log texts of the file and stream forms of one entry.
@@ -291,6 +292,11 @@ public:
         for (ZipEntry& e : entries) {
             std::string name;
             if (ToUtf8(e.path.get(), name) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+            if (e.storedIn >= 0) {
+                // Only a splice copies it: packed in order, it has no file to be packed from.
+                ORVI_DOC_LOG("an entry kept as stored is left out [%s]", LogPath(name.c_str()));
+                continue;
+            }
             const bool exempt = exemptFile && exemptFile->CompareTo(e.path.get()) == 0;
             const bool encrypt = havePassword && !exempt;
             if (e.unchanged && source.Find(name, encrypt)) {
@@ -309,6 +315,14 @@ public:
                 return false;
         }
         return true;
+    }
+
+    // Whether some entry is to be copied as stored: from the source archive, or from an archive
+    // of its own.
+    bool MaySplice() const {
+        return std::any_of(entries.begin(), entries.end(), [&](const ZipEntry& e) {
+            return e.storedIn >= 0 || (e.unchanged && !sourceArchive.empty());
+        });
     }
 
     // Whether a stored entry of the source archive can stand for the file as this packing would
@@ -340,18 +354,31 @@ public:
         *handled = false;
         copied = 0;
         for (ZipEntry& e : entries) e.copied = false;
-        const int source = ::open(sourceArchive.c_str(), O_RDONLY | O_CLOEXEC);
-        if (source < 0) return false;
-        Descriptor sourceFd(source);
-        std::vector<Doc::StoredEntry> stored;
-        uint64_t sourceLimit = 0;
-        if (!Doc::ReadStoredEntries(source, &stored, &sourceLimit)) {
+        // The source archive, and the archives of entries kept as stored, each read once.
+        struct Listing {
+            std::vector<Doc::StoredEntry> stored;
+            uint64_t limit = 0;
+            std::map<std::string, const Doc::StoredEntry*> byName;
+            bool Read(int fd) {
+                if (!Doc::ReadStoredEntries(fd, &stored, &limit)) return false;
+                for (const Doc::StoredEntry& e : stored) byName.emplace(e.name, &e);
+                return true;
+            }
+        };
+        Descriptor sourceFd(
+            sourceArchive.empty() ? -1 : ::open(sourceArchive.c_str(), O_RDONLY | O_CLOEXEC));
+        const int source = sourceFd.fd;
+        Listing sourceListing;
+        if (source >= 0 && !sourceListing.Read(source)) {
             ORVI_DOC_LOG("source archive %s cannot be read; its entries are packed anew",
                          LogPath(sourceArchive.c_str()));
             return false;
         }
-        std::map<std::string, const Doc::StoredEntry*> byName;
-        for (const Doc::StoredEntry& e : stored) byName.emplace(e.name, &e);
+        std::map<int, Listing> elsewhere;
+        for (const ZipEntry& e : entries)
+            if (e.storedIn >= 0 && elsewhere.count(e.storedIn) == 0 &&
+                !elsewhere[e.storedIn].Read(e.storedIn))
+                elsewhere[e.storedIn].byName.clear();
 
         std::string pw;
         const bool havePassword = password && !password->IsEmpty();
@@ -361,24 +388,33 @@ public:
         struct Plan {
             std::string name;
             const Doc::StoredEntry* from = nullptr;
+            int in = -1;  // the archive from holds
             uint64_t length = 0;
             bool encrypt = false;
+            bool leftOut = false;  // kept as stored but not to be found there
         };
         std::vector<Plan> plan(entries.size());
-        size_t fromSource = 0;
+        size_t fromSource = 0, leftOut = 0;
         for (size_t i = 0; i < entries.size(); ++i) {
             const ZipEntry& e = entries[i];
             Plan& p = plan[i];
             if (ToUtf8(e.path.get(), p.name) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
             const bool exempt = exemptFile && exemptFile->CompareTo(e.path.get()) == 0;
             p.encrypt = havePassword && !exempt;
-            if (!e.unchanged) continue;
-            auto it = byName.find(p.name);
-            if (it == byName.end() || !Copyable(*it->second, p.encrypt) ||
-                !Doc::StoredEntryLength(source, *it->second, sourceLimit, &p.length))
-                continue;
-            p.from = it->second;
-            ++fromSource;
+            const bool kept = e.storedIn >= 0;
+            if (!e.unchanged && !kept) continue;
+            p.in = kept ? e.storedIn : source;
+            const Listing& listing = kept ? elsewhere[e.storedIn] : sourceListing;
+            auto it = listing.byName.find(p.name);
+            if (p.in >= 0 && it != listing.byName.end() && Copyable(*it->second, p.encrypt) &&
+                Doc::StoredEntryLength(p.in, *it->second, listing.limit, &p.length)) {
+                p.from = it->second;
+                ++fromSource;
+            } else if (kept) {
+                ORVI_DOC_LOG("an entry kept as stored is left out [%s]", LogPath(p.name.c_str()));
+                p.leftOut = true;
+                ++leftOut;
+            }
         }
         if (fromSource == 0) return false;
         // A stream's archive starts where the stream stands: its offsets count from there.
@@ -389,11 +425,13 @@ public:
             if (at < 0) return false;
             base = static_cast<uint64_t>(at);
             streamFile = WritableRegularFile(output.stream);
-            // A stream over the source archive itself would overwrite what is being copied.
+            // A stream over an archive copied from would overwrite what is being copied.
             struct stat in, out;
-            if (streamFile >= 0 && ::fstat(source, &in) == 0 && ::fstat(streamFile, &out) == 0 &&
-                in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-                return false;
+            for (const Plan& p : plan)
+                if (p.from && streamFile >= 0 && ::fstat(p.in, &in) == 0 &&
+                    ::fstat(streamFile, &out) == 0 && in.st_dev == out.st_dev &&
+                    in.st_ino == out.st_ino)
+                    return false;
         }
         *handled = true;
 
@@ -429,7 +467,7 @@ public:
         std::vector<Doc::StoredEntry> packed;
         uint64_t packedLimit = 0;
         Descriptor scratch(-1);
-        if (fromSource < entries.size()) {
+        if (fromSource + leftOut < entries.size()) {
             scratch = Descriptor(OpenScratch(target));
             if (scratch.fd < 0)
                 return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN,
@@ -443,7 +481,7 @@ public:
             const bool ok = PackClosingOnThrow(zf, [&] {
                 bool packed = true;
                 for (size_t i = 0; i < entries.size() && packed; ++i) {
-                    if (plan[i].from) continue;
+                    if (plan[i].from || entries[i].storedIn >= 0) continue;
                     const bool deflate =
                         entries[i].compress && !IsAlreadyCompressedFile(plan[i].name.c_str());
                     packed =
@@ -456,7 +494,7 @@ public:
                 return ORVI_FAIL(Doc::kFail, E_UNKNOWN, "Zip1 - error in closing the zip file.");
             if (!ok) return false;
             if (!Doc::ReadStoredEntries(scratch.fd, &packed, &packedLimit) ||
-                packed.size() != entries.size() - fromSource)
+                packed.size() != entries.size() - fromSource - leftOut)
                 return ORVI_FAIL(Doc::kFail, E_INVALID_DATA,
                                  "Zip1 - the packed entries do not read back");
         }
@@ -468,7 +506,7 @@ public:
             // The entries that lie in the new archive where they lay in the source.
             uint64_t same = 0;
             for (const Plan& p : plan) {
-                if (!p.from || p.from->localOffset != same) break;
+                if (!p.from || p.in != source || p.from->localOffset != same) break;
                 same += p.length;
             }
             splicer.SetCopiedHead(source, head->Stop(same));
@@ -476,8 +514,9 @@ public:
         size_t next = 0;
         for (const Plan& p : plan) {
             bool ok;
+            if (p.leftOut) continue;
             if (p.from) {
-                ok = splicer.Append(source, *p.from, p.length);
+                ok = splicer.Append(p.in, *p.from, p.length);
             } else {
                 const Doc::StoredEntry& e = packed[next++];
                 uint64_t length = 0;
@@ -646,6 +685,16 @@ bool Zip::MarkUnchanged(const std::function<bool(const std::string& name)>& unch
     return true;
 }
 
+bool Zip::KeepStored(const std::string& name, int archive) {
+    ORVI_BODY_OR(false, Doc::kFail);
+    for (ZipEntry& e : m_impl->entries) {
+        std::string entry;
+        if (ToUtf8(e.path.get(), entry) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+        if (entry == name) e.storedIn = archive;
+    }
+    return true;
+}
+
 bool Zip::SetHeadCopy(Doc::HeadCopy* head) {
     ORVI_BODY_OR(false, Doc::kFail);
     m_impl->head = head;
@@ -700,9 +749,7 @@ bool Zip::DeleteAll() {
 
 bool Zip::ZipStream(IOutputStream* stream, const String* password, const String* exemptFile) {
     if (!m_impl || m_impl->entries.empty()) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
-    const bool anyUnchanged = std::any_of(m_impl->entries.begin(), m_impl->entries.end(),
-                                          [](const ZipEntry& e) { return e.unchanged; });
-    if (stream && anyUnchanged && !m_impl->sourceArchive.empty()) {
+    if (stream && m_impl->MaySplice()) {
         bool handled = false;
         ZipImpl::SpliceOutput output;
         output.stream = stream;
@@ -730,9 +777,7 @@ bool Zip::Zip1(const String* outputPath, const String* password, const String* e
     std::string target;
     if (ToUtf8(outputPath, target) != 0) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     if (target == m_impl->sourceArchive) m_impl->sourceArchive.clear();
-    const bool anyUnchanged = std::any_of(m_impl->entries.begin(), m_impl->entries.end(),
-                                          [](const ZipEntry& e) { return e.unchanged; });
-    if (anyUnchanged && !m_impl->sourceArchive.empty()) {
+    if (m_impl->MaySplice()) {
         bool handled = false;
         ZipImpl::SpliceOutput output;
         output.path = target;

@@ -44,6 +44,11 @@ public:
     // Marks each entry (UTF-8 name relative to the root) for which unchanged returns true as
     // AddUnchanged would, and every other as Add would.
     bool MarkUnchanged(const std::function<bool(const std::string& name)>& unchanged);
+    // Marks the entry called name (UTF-8, relative to the root) to be copied as it is stored in
+    // the archive open at archive (a descriptor that stays the caller's and is only read at
+    // offsets), whatever its bytes hold: never packed from a file. Where that archive lacks it or
+    // stores it with another encryption than this packing gives it, the entry is left out.
+    bool KeepStored(const std::string& name, int archive);
     // The entries' names (UTF-8), in order.
     bool GetEntryNames(std::vector<std::string>* out) const;
     // Entries copied from the source archive by the last packing.
