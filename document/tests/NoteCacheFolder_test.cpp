@@ -228,20 +228,16 @@ TEST_F(NoteCacheHoldersTest, AnOpenKilledWhileExtractingNeverPoisonsTheCache) {
             SCOPED_TRACE(n);
             fs::remove_all(Root());
             if (c.olderFolder) fs::copy(dir / "snapshot", Root(), fs::copy_options::recursive);
-            const pid_t pid = ::fork();
-            if (pid == 0) {
+            const int end = kavel_test::RunInChild([&] {
                 kavel_test::g_killPointsLeft = n;
                 Doc::SetFaultHook(kavel_test::KillAtPoint);
                 NoteDoc note;
                 ::_exit(Open(note, c.mode) ? 0 : 3);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            if (WIFEXITED(status)) {
-                ASSERT_EQ(WEXITSTATUS(status), 0);
+            });
+            ASSERT_TRUE(end == 0 || end == -SIGKILL) << end;
+            if (end == 0) {
                 finished = true;
             } else {
-                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
                 ++killed;
             }
             NoteDoc next;
@@ -364,20 +360,16 @@ TEST_F(NoteCacheHoldersTest, ASecondHolderKilledWhileExtractingCostsNothing) {
     int killed = 0;
     for (int n = 1; n < 200 && !finished; ++n) {
         SCOPED_TRACE(n);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
+        const int end = kavel_test::RunInChild([&] {
             kavel_test::g_killPointsLeft = n;
             Doc::SetFaultHook(kavel_test::KillAtPoint);
             NoteDoc note;
             ::_exit(Open(note, NoteDoc::MODE_WRITABLE) && FolderOf(note) != main ? 0 : 3);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        if (WIFEXITED(status)) {
-            ASSERT_EQ(WEXITSTATUS(status), 0);
+        });
+        ASSERT_TRUE(end == 0 || end == -SIGKILL) << end;
+        if (end == 0) {
             finished = true;
         } else {
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
             ++killed;
         }
         NoteDoc next;
@@ -580,8 +572,7 @@ TEST_P(LaterPagesTest, AProcessKilledWhileTakingAPageFromTheArchiveLosesNothing)
     for (int n = 1; n < 200 && !finished; ++n) {
         SCOPED_TRACE(n);
         fs::remove_all(Root());
-        const pid_t pid = ::fork();
-        if (pid == 0) {
+        const int end = kavel_test::RunInChild([&] {
             NoteDoc note;
             if (!Open(note, NoteDoc::MODE_WRITABLE)) ::_exit(3);
             AddText(note.GetPage(0), "unsaved");
@@ -590,14 +581,11 @@ TEST_P(LaterPagesTest, AProcessKilledWhileTakingAPageFromTheArchiveLosesNothing)
             Doc::SetFaultHook(kavel_test::KillAtPoint);
             const bool loaded = note.GetPage(2)->LoadObject() && note.GetPage(1)->LoadObject();
             ::_exit(loaded ? 0 : 5);  // no close: the folder stays as the process left it
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        if (WIFEXITED(status)) {
-            ASSERT_EQ(WEXITSTATUS(status), 0);
+        });
+        ASSERT_TRUE(end == 0 || end == -SIGKILL) << end;
+        if (end == 0) {
             finished = true;
         } else {
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
             ++killed;
         }
         NoteDoc next;
@@ -834,23 +822,16 @@ TEST_P(DamagedPageTest, ASaveKilledAtEveryStepLeavesTheOldNoteOrTheNew) {
     for (int n = 1; n < 300 && !finished; ++n) {
         SCOPED_TRACE(n);
         fs::remove_all(Root());
-        const pid_t pid = ::fork();
-        if (pid == 0) {
+        const int end = kavel_test::RunInChild([&] {
             NoteDoc note;
             if (!OpenAt(note, notePath)) ::_exit(3);
             AddText(note.GetPage(1), "after the damage");
             kavel_test::g_killPointsLeft = n;
             Doc::SetFaultHook(kavel_test::KillAtPoint);
             ::_exit(note.Save(Str(notePath).get()) ? 0 : 5);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        if (WIFEXITED(status)) {
-            ASSERT_EQ(WEXITSTATUS(status), 0);
-            finished = true;
-        } else {
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        }
+        });
+        ASSERT_TRUE(end == 0 || end == -SIGKILL) << end;
+        finished = end == 0;
         const bool old = ReadFile(notePath) == original;
         if (!finished) ++(old ? killedOld : killedNew);
         EXPECT_EQ(StoredOf(notePath, lastPage), stored);

@@ -375,8 +375,7 @@ TEST_F(NoteSaveTest, KilledAtEveryStepTheOldNoteOrTheNewOneIsThereWhole) {
     int killedNew = 0;
     for (int n = 1; n < 60 && !finished; ++n) {
         SCOPED_TRACE(n);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
+        const int end = kavel_test::RunInChild([&] {
             NoteDoc note;
             if (!Open(note, notePath)) ::_exit(3);
             if (!note.AppendPage()) ::_exit(4);
@@ -384,15 +383,9 @@ TEST_F(NoteSaveTest, KilledAtEveryStepTheOldNoteOrTheNewOneIsThereWhole) {
             Doc::SetFaultHook(kavel_test::KillAtPoint);
             const bool ok = note.Save(Str(notePath).get());
             ::_exit(ok ? 0 : 5);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        if (WIFEXITED(status)) {
-            ASSERT_EQ(WEXITSTATUS(status), 0);
-            finished = true;
-        } else {
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        }
+        });
+        ASSERT_TRUE(end == 0 || end == -SIGKILL) << end;
+        finished = end == 0;
         const std::string now = ReadFile(notePath);
         // The archive itself is checked, not the cache folder the killed process left.
         fs::remove_all(dir / "app/OrviSDK30");
