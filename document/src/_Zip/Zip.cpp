@@ -367,12 +367,14 @@ public:
         };
         Descriptor sourceFd(
             sourceArchive.empty() ? -1 : ::open(sourceArchive.c_str(), O_RDONLY | O_CLOEXEC));
-        const int source = sourceFd.fd;
+        int source = sourceFd.fd;
         Listing sourceListing;
         if (source >= 0 && !sourceListing.Read(source)) {
+            // Entries kept as stored elsewhere are still copied from there.
             ORVI_DOC_LOG("source archive %s cannot be read; its entries are packed anew",
                          LogPath(sourceArchive.c_str()));
-            return false;
+            sourceListing = Listing();
+            source = -1;
         }
         std::map<int, Listing> elsewhere;
         for (const ZipEntry& e : entries)
