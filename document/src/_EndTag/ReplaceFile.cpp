@@ -115,12 +115,6 @@ constexpr size_t kMaxListedFiles = 256;
 thread_local std::vector<std::string> t_deferredFiles;
 thread_local bool t_deferredListed = true;
 
-// The files held by the late-release scopes of this thread until the outermost one ends.
-constexpr int kMaxHeld = 64;
-thread_local int t_lateDepth = 0;
-thread_local int t_heldCount = 0;
-thread_local int t_held[kMaxHeld];
-
 // The folders whose notes swept them at open.
 std::mutex g_sweptMutex;
 std::set<std::string>& SweptFolders() {
@@ -157,55 +151,6 @@ const std::vector<std::string>& DeferredSyncScope::Written() const {
 
 bool DeferredSyncScope::Listed() const {
     return t_deferredListed;
-}
-
-LateReleaseScope::LateReleaseScope() {
-    if (t_lateDepth++ == 0) t_heldCount = 0;
-}
-
-LateReleaseScope::~LateReleaseScope() {
-    if (--t_lateDepth > 0 || t_heldCount == 0) return;
-    struct Held {
-        int fds[kMaxHeld];
-        int count;
-    } held;
-    std::copy(t_held, t_held + t_heldCount, held.fds);
-    held.count = t_heldCount;
-    t_heldCount = 0;
-    try {
-        std::thread([held] {
-            for (int i = 0; i < held.count; ++i) ::close(held.fds[i]);
-        }).detach();
-    } catch (...) {
-        // No thread (no memory or no thread left): closed here.
-        for (int i = 0; i < held.count; ++i) ::close(held.fds[i]);
-    }
-}
-
-int HoldForRelease(const char* path) {
-    if (t_lateDepth == 0 || t_heldCount == kMaxHeld || !path) return -1;
-    return ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-}
-
-void CloseLater(int fd) {
-    if (fd < 0) return;
-    if (t_lateDepth > 0 && t_heldCount < kMaxHeld) {
-        t_held[t_heldCount++] = fd;
-        return;
-    }
-    ::close(fd);
-}
-
-int RemoveName(const char* path) {
-    const int held = HoldForRelease(path);
-    if (::unlink(path) != 0) {
-        const int err = errno;
-        if (held >= 0) ::close(held);
-        errno = err;
-        return -1;
-    }
-    CloseLater(held);
-    return 0;
 }
 
 bool SyncFileSystemOf(const std::string& folder) {

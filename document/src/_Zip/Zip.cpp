@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "_Common/Common.h"
+#include "_Common/LateRelease.h"
 #include "_Common/LogText.h"
-#include "_EndTag/ReplaceFile.h"
 #include "_Zip/ZipLayer.h"
 #include "_Zip/ZipSplice.h"
 #include "orvi/FileOutputStream.h"
