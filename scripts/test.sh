@@ -1,22 +1,22 @@
 #!/usr/bin/env bash
 # The test command, exactly what CI runs (.ci/run calls this). In order: set-up (scripts/setup.sh:
 # the packages, the locale, the build folder), the formatting check over every tracked C++ file,
-# then for the default and the asan preset: the build of what the tests run, the tests on a
-# private D-Bus session with an unlocked Secret Service for the keychain tests, and the skip check:
-# a test may skip only for a reason scripts/allowed_skips.txt names. The default preset runs each
-# test on its own, and every test program once more as a whole with --gtest_shuffle; the asan
-# preset runs every test program whole and shuffled (and every test that is not a GoogleTest
-# test), so that every test still runs under AddressSanitizer and UBSan without a sanitized start
-# of its own: a start costs about a tenth of a processor second there, over three thousand tests
-# half the step. A sanitizer that stops a whole-program run names the test that was running
-# (kavel_test_support). Last, the tsan preset (ThreadSanitizer) builds only the test programs
-# whose tests carry the CTest label `threads` and runs those tests, each on its own and whole.
-# Every step runs even after one fails (a preset whose build failed runs no tests).
+# then for each preset: the build of what the tests run, the tests on a private D-Bus session
+# with an unlocked Secret Service for the keychain tests, and the skip check: a test may skip
+# only for a reason scripts/allowed_skips.txt names. The default preset runs each test on its
+# own, and every test program once more as a whole with --gtest_shuffle. The sanitizer presets
+# run every test program whole and shuffled (and every test that is not a GoogleTest test), so
+# that every test still runs under the sanitizer without a sanitized start of its own: a start
+# costs about a tenth of a processor second there, over three thousand tests half the step. The
+# asan preset is AddressSanitizer with UBSan (a program it stops names the test that was
+# running, kavel_test_support); the tsan preset (ThreadSanitizer) builds only the test programs
+# whose tests carry the CTest label `threads` and runs those. Every step runs even after one
+# fails (a preset whose build failed runs no tests).
 #
 # It prints one line a step and, for a failure, what failed with its output; the whole output
 # goes to the log build/test.log. The last line counts the tests (inside a whole-program run of
-# the asan step, each test it ran) and the other steps: "N passed, N failed"; the script fails
-# when anything failed.
+# a sanitizer preset, each test it ran) and the other steps: "N passed, N failed"; the script
+# fails when anything failed.
 # KAVEL_PRESET=default (or asan, tsan) builds and tests that one preset only, for a quicker look;
 # KAVEL_JOBS sets the parallel jobs (default: every processor).
 set -euo pipefail
@@ -156,7 +156,7 @@ run_tests() {
   local preset=$1 dir=$2 start=$SECONDS status=0 junit=$root/$2/junit.xml summary counts
   local chosen=() mode=()
   rm -f "$junit"
-  if [ "$preset" = asan ]; then
+  if [ "$preset" != default ]; then
     mode=(whole)
     chosen=(-R "$(python3 "$root/scripts/test_report.py" whole "$dir")") || chosen=(-R '^$')
   fi
