@@ -56,10 +56,14 @@ protected:
     }
 
     // Runs the prompt with the action once it shows; a message box it opens is read and closed.
+    // The box watch is queued on the prompt and looks only while the prompt shows: when the
+    // action ends the prompt without a box, the watch goes with the prompt instead of closing a
+    // box of whatever runs the next event loop.
     int RunPrompt(CCheckPasswordDlg& prompt, const std::function<void()>& action) {
         QTimer::singleShot(0, &prompt, [this, &prompt, action] {
             if (!prompt.isVisible()) return;
-            QTimer::singleShot(0, [this] {
+            QTimer::singleShot(0, &prompt, [this, &prompt] {
+                if (!prompt.isVisible()) return;
                 if (auto* box =
                         qobject_cast<COneButtonDialog*>(QApplication::activeModalWidget())) {
                     boxMessage_ = box->m_strMessage;

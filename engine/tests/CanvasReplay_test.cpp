@@ -505,21 +505,38 @@ TEST_F(CanvasReplayTest, StopEndsTheRunAndForgetsTheListener) {
     // Set before the replay thread runs, and kept until the rig has stopped it.
     kavel_test::LogCapture capture(3);
     ReplayRig rig;
-    std::recursive_mutex drawLock;
-    rig.replay.SetDrawLock(&drawLock);
     rig.Add(ReplayStroke(PenName("InkPen"), ReplayLine(400, 5, 5, 155, 155)));
+    // The run is held at its first repaint, mid-stroke, until the stop has taken it out of
+    // playing: the stop lands mid-run however fast the thread is.
+    std::mutex heldMutex;
+    std::condition_variable heldChanged;
+    int drawsWhenHeld = -1;
+    rig.recorder.onUpdate = [&] {
+        {
+            std::lock_guard<std::mutex> lock(heldMutex);
+            if (drawsWhenHeld >= 0) return;
+            drawsWhenHeld = ReplayDraws(rig, "InkPen");
+        }
+        heldChanged.notify_all();
+        while (rig.replay.GetState() == CanvasReplay::STATE_PLAYING) std::this_thread::yield();
+    };
+    ASSERT_TRUE(rig.Start());
     {
-        std::unique_lock<std::recursive_mutex> hold(drawLock);
-        ASSERT_TRUE(rig.Start());
+        std::unique_lock<std::mutex> lock(heldMutex);
+        ASSERT_TRUE(heldChanged.wait_for(lock, std::chrono::seconds(60),
+                                         [&] { return drawsWhenHeld >= 0; }));
     }
+    ASSERT_GT(drawsWhenHeld, 0);
+    ASSERT_LT(drawsWhenHeld, 400);
     ASSERT_TRUE(rig.replay.StopReplay());
     EXPECT_EQ(rig.replay.GetState(), 0);
     const auto layerAfterStop = ReplayBytes(rig.layerBitmap);
     const int drawsAfterStop = ReplayDraws(rig, "InkPen");
+    // The point under way when the stop came was the last one drawn.
+    EXPECT_EQ(drawsAfterStop, drawsWhenHeld);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(ReplayBytes(rig.layerBitmap), layerAfterStop);
     EXPECT_EQ(ReplayDraws(rig, "InkPen"), drawsAfterStop);
-    EXPECT_LT(drawsAfterStop, 400);
     EXPECT_EQ(rig.recorder.Read([&] { return rig.recorder.states.back(); }), 0);
     // A second stop says so and changes nothing.
     EXPECT_TRUE(rig.replay.StopReplay());
