@@ -518,7 +518,11 @@ TEST_F(CanvasReplayTest, StopEndsTheRunAndForgetsTheListener) {
             drawsWhenHeld = ReplayDraws(rig, "InkPen");
         }
         heldChanged.notify_all();
-        while (rig.replay.GetState() == CanvasReplay::STATE_PLAYING) std::this_thread::yield();
+        // Bounded, so that a stop that never takes hold fails the checks below, not the clock.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (rig.replay.GetState() == CanvasReplay::STATE_PLAYING &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
     };
     ASSERT_TRUE(rig.Start());
     {
