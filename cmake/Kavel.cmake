@@ -182,13 +182,17 @@ endfunction()
 # compiled -fPIC, as Qt asks of the programs that link it, for one header to fit them all),
 # and kavel_test_support, the operator new replacement and, under AddressSanitizer, the name of
 # the test running when the sanitizer stops the program.
+# KAVEL_TEST_COMPILE_OPTIONS are options of the test code alone (the test programs, their shared
+# header and support): the asan preset compiles the tests' own code without UBSan's checks, which
+# at -O0 over GoogleTest's assertion macros cost about a third of that compile, while the
+# libraries, plug-ins and fuzz targets under test keep both sanitizers.
 function(kavel_test_common)
   if(TARGET kavel_test_pch)
     return()
   endif()
   add_executable(kavel_test_pch ${PROJECT_SOURCE_DIR}/testing/src/PchDonor.cpp)
   target_link_libraries(kavel_test_pch PRIVATE GTest::gtest GTest::gtest_main)
-  target_compile_options(kavel_test_pch PRIVATE -O0 -g1 -fPIC)
+  target_compile_options(kavel_test_pch PRIVATE -O0 -g1 -fPIC ${KAVEL_TEST_COMPILE_OPTIONS})
   target_precompile_headers(kavel_test_pch PRIVATE <gtest/gtest.h>)
   kavel_warnings(kavel_test_pch)
 
@@ -196,7 +200,7 @@ function(kavel_test_common)
                                         ${PROJECT_SOURCE_DIR}/testing/src/RunningTest.cpp)
   target_include_directories(kavel_test_support PRIVATE ${PROJECT_SOURCE_DIR}/testing/include)
   target_link_libraries(kavel_test_support PRIVATE GTest::gtest)
-  target_compile_options(kavel_test_support PRIVATE -O0 -g1)
+  target_compile_options(kavel_test_support PRIVATE -O0 -g1 ${KAVEL_TEST_COMPILE_OPTIONS})
   kavel_warnings(kavel_test_support)
 endfunction()
 
@@ -253,7 +257,7 @@ function(kavel_tests lib)
   target_compile_definitions(${exe} PRIVATE
     KAVEL_TEST_DATA_DIR="${tests_dir}/data"
     KAVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_compile_options(${exe} PRIVATE -O0 -g1 -fPIC)
+  target_compile_options(${exe} PRIVATE -O0 -g1 -fPIC ${KAVEL_TEST_COMPILE_OPTIONS})
   # Linked at a fixed address: a position-independent test program has its data relocated at
   # every start, and under AddressSanitizer that data (every global with its descriptor) is tens
   # of megabytes written anew for each of the thousands of test processes.
