@@ -10,11 +10,6 @@
 
 namespace Orvi {
 
-namespace {
-// The byte-array streams report failures without log lines.
-constexpr const FailSite& kFail = kSilentFail;
-}  // namespace
-
 class ByteArrayInputStreamImpl {
 public:
     std::unique_ptr<uint8_t[]> data;
@@ -27,15 +22,15 @@ ByteArrayInputStream::ByteArrayInputStream() = default;
 ByteArrayInputStream::~ByteArrayInputStream() = default;
 
 bool ByteArrayInputStream::Construct(uint8_t* data, int length) {
-    if (!ORVI_CONSTRUCT_BODY(m_impl, kFail)) return false;
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kSilentFail)) return false;
     if (length < 0 || (length > 0 && !data)) {
         m_impl.reset();
-        return ORVI_FAIL(kFail, E_INVALID_ARG);
+        return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     }
     m_impl->data.reset(new (std::nothrow) uint8_t[length > 0 ? length : 1]);
     if (!m_impl->data) {
         m_impl.reset();
-        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+        return ORVI_FAIL(kSilentFail, E_OUT_OF_MEMORY);
     }
     if (length > 0) std::memcpy(m_impl->data.get(), data, static_cast<size_t>(length));
     m_impl->size = length;
@@ -55,10 +50,10 @@ int ByteArrayInputStream::Read(uint8_t* buffer, int length) {
 }
 
 int ByteArrayInputStream::Read(uint8_t* buffer, int offset, int length) {
-    ORVI_BODY_OR(-1, kFail);
-    if (m_impl->closed) return ORVI_FAIL_AS(-1, kFail, E_ALREADY_CLOSED);
-    if (offset < 0 || length < 0) return ORVI_FAIL_AS(-1, kFail, E_INVALID_ARG);
-    if (!buffer) return ORVI_FAIL_AS(-1, kFail, E_UNKNOWN);
+    ORVI_BODY_OR(-1, kSilentFail);
+    if (m_impl->closed) return ORVI_FAIL_AS(-1, kSilentFail, E_ALREADY_CLOSED);
+    if (offset < 0 || length < 0) return ORVI_FAIL_AS(-1, kSilentFail, E_INVALID_ARG);
+    if (!buffer) return ORVI_FAIL_AS(-1, kSilentFail, E_UNKNOWN);
     const int left = m_impl->size - m_impl->position;
     const int n = length < left ? length : left;
     if (n > 0) std::memcpy(buffer + offset, m_impl->data.get() + m_impl->position, size_t(n));
@@ -67,8 +62,8 @@ int ByteArrayInputStream::Read(uint8_t* buffer, int offset, int length) {
 }
 
 int ByteArrayInputStream::Skip(int count) {
-    ORVI_BODY_OR(-1, kFail);
-    if (m_impl->closed) return ORVI_FAIL_AS(-1, kFail, E_ALREADY_CLOSED);
+    ORVI_BODY_OR(-1, kSilentFail);
+    if (m_impl->closed) return ORVI_FAIL_AS(-1, kSilentFail, E_ALREADY_CLOSED);
     if (count <= 0) return 0;
     const int left = m_impl->size - m_impl->position;
     const int n = count < left ? count : left;
@@ -77,13 +72,13 @@ int ByteArrayInputStream::Skip(int count) {
 }
 
 int ByteArrayInputStream::Tell() {
-    ORVI_BODY_OR(-1, kFail);
+    ORVI_BODY_OR(-1, kSilentFail);
     return m_impl->position;
 }
 
 bool ByteArrayInputStream::Seek(int offset, int whence) {
-    ORVI_BODY_OR(false, kFail);
-    if (m_impl->closed) return ORVI_FAIL(kFail, E_ALREADY_CLOSED);
+    ORVI_BODY_OR(false, kSilentFail);
+    if (m_impl->closed) return ORVI_FAIL(kSilentFail, E_ALREADY_CLOSED);
     const int64_t size = m_impl->size;
     int64_t target;
     switch (whence) {
@@ -94,13 +89,13 @@ bool ByteArrayInputStream::Seek(int offset, int whence) {
             target = int64_t(m_impl->position) + offset;
             break;
         case INPUT_STREAM_SEEK_END:
-            if (offset > 0) return ORVI_FAIL(kFail, E_INVALID_ARG);
+            if (offset > 0) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
             target = size + offset;
             break;
         default:
-            return ORVI_FAIL(kFail, E_INVALID_ARG);
+            return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     }
-    if (target < 0 || target > size) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    if (target < 0 || target > size) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     m_impl->position = static_cast<int>(target);
     return true;
 }

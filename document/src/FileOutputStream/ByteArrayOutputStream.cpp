@@ -11,8 +11,6 @@
 namespace Orvi {
 
 namespace {
-// The byte-array streams report failures without log lines.
-constexpr const FailSite& kFail = kSilentFail;
 constexpr int kDefaultCapacity = 1024;
 }  // namespace
 
@@ -48,12 +46,12 @@ ByteArrayOutputStream::ByteArrayOutputStream() = default;
 ByteArrayOutputStream::~ByteArrayOutputStream() = default;
 
 bool ByteArrayOutputStream::Construct(int initialCapacity) {
-    if (!ORVI_CONSTRUCT_BODY(m_impl, kFail)) return false;
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kSilentFail)) return false;
     const int capacity = initialCapacity < 1 ? kDefaultCapacity : initialCapacity;
     m_impl->data.reset(new (std::nothrow) uint8_t[size_t(capacity)]);
     if (!m_impl->data) {
         m_impl.reset();
-        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+        return ORVI_FAIL(kSilentFail, E_OUT_OF_MEMORY);
     }
     m_impl->capacity = capacity;
     return true;
@@ -71,14 +69,15 @@ int ByteArrayOutputStream::Write(uint8_t* buffer, int length) {
 }
 
 int ByteArrayOutputStream::Write(uint8_t* buffer, int offset, int length) {
-    ORVI_BODY_OR(-1, kFail);
+    ORVI_BODY_OR(-1, kSilentFail);
     ByteArrayOutputStreamImpl& s = *m_impl;
-    if (s.closed) return ORVI_FAIL_AS(-1, kFail, E_ALREADY_CLOSED);
+    if (s.closed) return ORVI_FAIL_AS(-1, kSilentFail, E_ALREADY_CLOSED);
     if (offset < 0 || length < 0 || (length > 0 && !buffer))
-        return ORVI_FAIL_AS(-1, kFail, E_INVALID_ARG);
-    if (int64_t(s.position) + length > INT_MAX) return ORVI_FAIL_AS(-1, kFail, E_OUT_OF_RANGE);
+        return ORVI_FAIL_AS(-1, kSilentFail, E_INVALID_ARG);
+    if (int64_t(s.position) + length > INT_MAX)
+        return ORVI_FAIL_AS(-1, kSilentFail, E_OUT_OF_RANGE);
     const int needed = s.position + length;
-    if (!s.Reserve(needed)) return ORVI_FAIL_AS(-1, kFail, E_OUT_OF_MEMORY);
+    if (!s.Reserve(needed)) return ORVI_FAIL_AS(-1, kSilentFail, E_OUT_OF_MEMORY);
     // Bytes skipped by a seek past the end read as zero, never as old heap content.
     if (s.position > s.length)
         std::memset(s.data.get() + s.length, 0, size_t(s.position - s.length));
@@ -90,13 +89,13 @@ int ByteArrayOutputStream::Write(uint8_t* buffer, int offset, int length) {
 
 // Position and length outlive Close.
 int ByteArrayOutputStream::Tell() {
-    ORVI_BODY_OR(-1, kFail);
+    ORVI_BODY_OR(-1, kSilentFail);
     return m_impl->position;
 }
 
 bool ByteArrayOutputStream::Seek(int offset, int whence) {
-    ORVI_BODY_OR(false, kFail);
-    if (m_impl->closed) return ORVI_FAIL(kFail, E_ALREADY_CLOSED);
+    ORVI_BODY_OR(false, kSilentFail);
+    if (m_impl->closed) return ORVI_FAIL(kSilentFail, E_ALREADY_CLOSED);
     int64_t target;
     switch (whence) {
         case OUTPUT_STREAM_SEEK_SET:
@@ -109,9 +108,9 @@ bool ByteArrayOutputStream::Seek(int offset, int whence) {
             target = int64_t(m_impl->length) + offset;
             break;
         default:
-            return ORVI_FAIL(kFail, E_INVALID_ARG);
+            return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     }
-    if (target < 0 || target > INT_MAX) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    if (target < 0 || target > INT_MAX) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     m_impl->position = static_cast<int>(target);
     return true;
 }
@@ -121,20 +120,20 @@ bool ByteArrayOutputStream::Flush() {
 }
 
 int ByteArrayOutputStream::GetByteArraySize() const {
-    ORVI_BODY_OR(-1, kFail);
+    ORVI_BODY_OR(-1, kSilentFail);
     return m_impl->length;
 }
 
 bool ByteArrayOutputStream::GetByteArray(uint8_t* destination) const {
-    ORVI_BODY_OR(false, kFail);
-    if (m_impl->closed) return ORVI_FAIL(kFail, E_ALREADY_CLOSED);
-    if (!destination) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    ORVI_BODY_OR(false, kSilentFail);
+    if (m_impl->closed) return ORVI_FAIL(kSilentFail, E_ALREADY_CLOSED);
+    if (!destination) return ORVI_FAIL(kSilentFail, E_INVALID_ARG);
     if (m_impl->length > 0) std::memcpy(destination, m_impl->data.get(), size_t(m_impl->length));
     return true;
 }
 
 int ByteArrayOutputStream::GetCapacity() const {
-    ORVI_BODY_OR(-1, kFail);
+    ORVI_BODY_OR(-1, kSilentFail);
     return m_impl->capacity;
 }
 

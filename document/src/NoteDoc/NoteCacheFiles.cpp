@@ -20,11 +20,6 @@ namespace Orvi::Doc {
 
 namespace {
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 // A second name for the current file becomes its backup; the file itself stays in place until
 // its replacement is renamed over it. A file system without links gets a copy.
 bool LinkBackup(const std::string& path) {
@@ -37,7 +32,7 @@ bool LinkBackup(const std::string& path) {
 }  // namespace
 
 bool MakeBackupFile(const std::string& path) {
-    if (!Exists(path)) return true;
+    if (!Doc::PathExists(path)) return true;
     const std::string backup = path + kBackupSuffix;
     if ((RemoveName(backup.c_str()) != 0 && errno != ENOENT) ||
         ::rename(path.c_str(), backup.c_str()) != 0)
@@ -47,7 +42,7 @@ bool MakeBackupFile(const std::string& path) {
 
 bool RestoreBackupFile(const std::string& path) {
     const std::string backup = path + kBackupSuffix;
-    if (!Exists(backup)) return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
+    if (!Doc::PathExists(backup)) return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
     if (::rename(backup.c_str(), path.c_str()) != 0)
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Fail to restore backup file. errno[%d]",
                          errno);
@@ -59,7 +54,7 @@ bool WriteNoteCacheFile(const std::string& path, const std::vector<uint8_t>& byt
     if (!replacement.Create(path) || !replacement.Append(bytes.data(), bytes.size()))
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Save - File not opened!!! [%s] errno = %d",
                          LogPath(path.c_str()), errno);
-    if (Exists(path) && !LinkBackup(path))
+    if (Doc::PathExists(path) && !LinkBackup(path))
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
                          "SaveNote - Fail to make backup file. errno = %d", errno);
     if (!replacement.Commit())

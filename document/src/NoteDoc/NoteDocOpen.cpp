@@ -77,12 +77,6 @@ bool MakeFolder(const std::string& path, mode_t mode) {
     return errno == EEXIST && IsFolder(path);
 }
 
-std::u16string UnitsOf(const String* text) {
-    if (!text || !text->GetPointer()) return {};
-    return std::u16string(reinterpret_cast<const char16_t*>(text->GetPointer()),
-                          static_cast<size_t>(text->GetLength()));
-}
-
 bool SetUnits(String* target, const std::u16string& units) {
     return target && target->Set(reinterpret_cast<const unsigned short*>(units.c_str()),
                                  static_cast<int>(units.size()));
@@ -290,10 +284,6 @@ bool LoadNote(NoteDocImpl* body, int cacheState, bool newIdGenerated) {
     return true;
 }
 
-std::string NameOf(const std::string& path) {
-    return path.substr(path.find_last_of('/') + 1);
-}
-
 // Removes a folder this open made under a scratch name.
 void DropScratchFolder(const std::string& path) {
     LastErrorKeeper keep;
@@ -378,7 +368,7 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
             return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN,
                              "%s - Fail to make the note directory(%s). errno = %d", name,
                              LogPath(writablePath.c_str()), errno);
-        body->cacheFolderName = NameOf(own);
+        body->cacheFolderName = FileNameOf(own);
         body->ownFolder = true;
         cachePath = own;
         cacheState = 0;
@@ -536,7 +526,7 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
                 if (!own.empty()) ::rmdir(own.c_str());
                 return failed();
             }
-            body->cacheFolderName = NameOf(own);
+            body->cacheFolderName = FileNameOf(own);
             body->ownFolder = true;
             cacheState = 0;
         }
@@ -554,14 +544,14 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
 }
 
 // Closes a file stream when the open is done with it.
-class StreamCloser {
+class InputStreamCloser {
 public:
-    explicit StreamCloser(FileInputStream* stream) : m_stream(stream) {}
-    ~StreamCloser() {
+    explicit InputStreamCloser(FileInputStream* stream) : m_stream(stream) {}
+    ~InputStreamCloser() {
         if (m_stream) m_stream->Close();
     }
-    StreamCloser(const StreamCloser&) = delete;
-    StreamCloser& operator=(const StreamCloser&) = delete;
+    InputStreamCloser(const InputStreamCloser&) = delete;
+    InputStreamCloser& operator=(const InputStreamCloser&) = delete;
 
 private:
     FileInputStream* m_stream;
@@ -697,7 +687,7 @@ bool OpenTemporaryFolder(NoteDocImpl* body, const String* appDirPath, const std:
         ORVI_DOC_LOG("__Construct3 - (stream.Construct(filePath) == false)");
         return false;
     }
-    StreamCloser closer(&stream);
+    InputStreamCloser closer(&stream);
     uint8_t sizeBytes[2];
     if (stream.Read(sizeBytes, 2) != 2) return ORVI_FAIL(kFail, E_UNSUPPORTED_TYPE);
     uint16_t size = 0;

@@ -10,6 +10,7 @@
 #include "NoteDoc/NoteDocImpl.h"
 #include "NoteDoc/NoteDocParts.h"
 #include "_AttachedHandle/AttachedHandle.h"
+#include "_Common/Common.h"
 #include "_Common/DocLog.h"
 #include "_Common/NoteNames.h"
 #include "_PageInstanceManager/PageInstanceManager.h"

@@ -32,9 +32,6 @@ inline constexpr size_t kTemplateSchemeLength = 16;
 // store the author record.
 bool FillNoteHeaderProperties(const NoteDocImpl& note, NoteHeader* header, bool* hasAuthor);
 
-// The units of a text (empty for null).
-std::u16string UnitsOf(const String* text);
-
 // Attaches a constructed page at index of list (the note's pages or template pages): a fresh
 // attach record, the list entry under the page's id, then the page registry's count. False
 // leaves the page with the caller (E_OUT_OF_MEMORY when the list cannot grow).

@@ -71,11 +71,6 @@ TextChange SetText(String*& field, const String* text, int maxUnits) {
     return change;
 }
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 // The extension of a file name ("" when it has none worth keeping): letters and digits only.
 std::string ExtensionOf(const std::string& name) {
     const size_t dot = name.rfind('.');
@@ -101,7 +96,8 @@ bool ChooseCoverName(const std::string& dir, const std::string& current,
         std::string name = stem + extension;
         String text;
         if (!text.Construct(name.c_str())) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
-        if (name == current || !Doc::IsCoverEntryName(&text) || Exists(dir + "/" + name)) continue;
+        if (name == current || !Doc::IsCoverEntryName(&text) || Doc::PathExists(dir + "/" + name))
+            continue;
         *out = std::move(name);
         return true;
     }
@@ -126,12 +122,6 @@ int CoverSideFor(int width) {
 }  // namespace
 
 namespace Doc {
-
-std::u16string UnitsOf(const String* text) {
-    if (!text || !text->GetPointer()) return {};
-    return std::u16string(reinterpret_cast<const char16_t*>(text->GetPointer()),
-                          static_cast<size_t>(text->GetLength()));
-}
 
 bool FillNoteHeaderProperties(const NoteDocImpl& note, NoteHeader* header, bool* hasAuthor) {
     auto units = [](const std::unique_ptr<String>& text) -> NoteString {

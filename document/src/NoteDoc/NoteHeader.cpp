@@ -15,7 +15,6 @@ namespace {
 constexpr size_t kRevisionSize = 4;
 constexpr size_t kTimeSize = 8;
 constexpr uint8_t kMaxFlagSize = 4;
-constexpr uint32_t kFirstVersionWithPageIdFile = 4;
 constexpr uint32_t kFirstVersionWithHeight = 5;
 constexpr uint32_t kFirstVersionWithMinVersion = 12;
 

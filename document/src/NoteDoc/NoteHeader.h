@@ -21,6 +21,8 @@ namespace Orvi::Doc {
 
 inline constexpr uint32_t kNoteFormatVersion = 24;
 inline constexpr uint32_t kMinNoteFormatVersion = 12;
+// Notes of this format version and later keep their page ids in a file of their own.
+inline constexpr uint32_t kFirstVersionWithPageIdFile = 4;
 // Offset of formatVersion in every header this library writes (1-byte and 2-byte flag fields).
 inline constexpr size_t kNoteHeaderLeadSize = 9;
 // Longest id, name or URI the readers take, in UTF-16 units (bytes for attachment keys).

@@ -12,7 +12,6 @@ namespace Orvi::Doc {
 
 namespace {
 
-constexpr uint32_t kFirstVersionWithPageIdFile = 4;
 constexpr uint32_t kFirstVersionWithTemplateList = 22;
 
 // Drops every id of the list that an earlier entry (or taken) already names: one page file backs

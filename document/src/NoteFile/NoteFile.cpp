@@ -43,9 +43,9 @@ constexpr const char* kProbeEntry = "note.note";
 constexpr unsigned long kKolvFormatVersion = 3;
 
 // A String made from UTF-8 text; empty when it cannot be made.
-struct Text {
+struct Utf8String {
     String s;
-    explicit Text(const std::string& utf8) { s.Construct(utf8.c_str()); }
+    explicit Utf8String(const std::string& utf8) { s.Construct(utf8.c_str()); }
     const String* get() const { return &s; }
 };
 
@@ -130,7 +130,7 @@ public:
         }
         const int err = errno;
         if (failText) {
-            Text folder(path);
+            Utf8String folder(path);
             ORVI_DOC_LOG(failText, LogString(folder.get()), err);
         }
         return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
@@ -148,7 +148,7 @@ private:
 // the result in the note's place once it is complete, reads as a note and is on disk.
 bool RepackNote(const Doc::NoteLock& note, const TempFolder& folder, const char* password,
                 const String* exempt, EndTag& tag, const char* packText, const char* writeText) {
-    Text filePath(note.Path());
+    Utf8String filePath(note.Path());
     std::vector<uint8_t> bytes;
     if (!tag.GetBinary(&bytes)) return false;
 
@@ -158,7 +158,7 @@ bool RepackNote(const Doc::NoteLock& note, const TempFolder& folder, const char*
         return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, writeText, LogString(filePath.get()),
                          err);
     }
-    Text source(folder.Path()), target(out.Path());
+    Utf8String source(folder.Path()), target(out.Path());
     if (!Zip::Zip2(source.get(), target.get(), password, exempt)) {
         ORVI_DOC_LOG("%s", packText);
         return false;
@@ -323,7 +323,7 @@ bool NoteFile::Lock(const String* appDirectory, const String* filePath,
     TempFolder folder;
     if (!folder.Make(appDirectory, "Lock - Fail to make the temp directory(%s). errno = %d"))
         return false;
-    Text folderPath(folder.Path());
+    Utf8String folderPath(folder.Path());
     if (!Unzip::UnzipPrivate(note.Descriptor(), folderPath.get(), nullptr, nullptr)) {
         ORVI_DOC_LOG("Lock - Fail to extract .kvx file");
         return false;
@@ -361,7 +361,7 @@ bool NoteFile::Unlock(const String* appDirectory, const String* filePath,
     std::string pw;
     if (!password || ToUtf8(password, pw) != 0)
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Unlock - Fail to get password size");
-    Text folderPath(folder.Path());
+    Utf8String folderPath(folder.Path());
     if (!Unzip::UnzipPrivate(note.Descriptor(), folderPath.get(), pw.c_str(),
                              hasCover ? &tag.coverImage : nullptr)) {
         ORVI_DOC_LOG("Unlock - Fail to extract .kvx file");
@@ -517,7 +517,7 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "SetCoverImage - Fail to get password size");
     const char* key = havePassword ? pw.c_str() : nullptr;
 
-    Text folderPath(folder.Path());
+    Utf8String folderPath(folder.Path());
     if (!Unzip::UnzipPrivate(note.Descriptor(), folderPath.get(), key,
                              hadCover ? &tag.coverImage : nullptr)) {
         ORVI_DOC_LOG("SetCoverImage - Fail to extract .kvx file");
@@ -538,7 +538,7 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
         box -= box % 4;
         if (box == 0) box = 4;
     }
-    Text destination(folder.Path() + "/" + newName);
+    Utf8String destination(folder.Path() + "/" + newName);
     bool copied;
     if (box == 0 || (info.width <= box && info.height <= box)) {
         copied = Doc::OrviCopyFile2(destination.get(), picturePath);
@@ -554,7 +554,7 @@ bool NoteFile::SetCoverImage(const String* appDirectory, const String* filePath,
         ORVI_DOC_LOG("SetCoverImage - (buf == NULL)");
         return false;
     }
-    Text endTagPath(folder.Path() + "/end_tag.bin");
+    Utf8String endTagPath(folder.Path() + "/end_tag.bin");
     {
         File endTagFile;
         if (!endTagFile.Construct(endTagPath.get(), "wb", false)) {
@@ -597,7 +597,7 @@ bool NoteFile::GetCoverImage(const String* appDirectory, const String* filePath,
     if (!IsCoverEntryName(&tag.coverImage)) return RefuseCover("GetCoverImage", &tag.coverImage);
     TempFolder folder;
     if (!folder.Make(appDirectory, nullptr)) return false;
-    Text folderPath(folder.Path());
+    Utf8String folderPath(folder.Path());
     // The cover is the one entry a locked note keeps unencrypted.
     if (!Unzip::Unzip3(filePath, folderPath.get(), &tag.coverImage, nullptr, true))
         return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
@@ -639,7 +639,7 @@ bool NoteFile::HasUnsavedData(const String* appDirectory, const String* filePath
     // The note's cache folder is named after the note; when two notes share that name, the
     // note document records which note a folder belongs to and gives the other a numbered name.
     const std::string parent = app + kSdkFolder;
-    Text parentPath(parent);
+    Utf8String parentPath(parent);
     String base, unique;
     base.Construct();
     unique.Construct();
@@ -654,7 +654,7 @@ bool NoteFile::HasUnsavedData(const String* appDirectory, const String* filePath
             ::access((cache + "/.notepath").c_str(), F_OK) == 0)
             cache = numbered;
     }
-    Text cachePath(cache);
+    Utf8String cachePath(cache);
     const bool changed = Doc::GetCacheState(cachePath.get()) == 1;
     if (!changed || !lastEditedTime) return changed;
 

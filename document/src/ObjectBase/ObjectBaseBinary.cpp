@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ObjectBase/ObjectBaseImpl.h"
+#include "ObjectBase/ObjectRecord.h"
 #include "_Common/DocLog.h"
 #include "orvi/ByteReader.h"
 #include "orvi/ByteWriter.h"
@@ -18,8 +19,6 @@ namespace {
 constexpr uint32_t kFixedSize = 30;
 constexpr uint8_t kAttributeLength = 1;
 constexpr uint8_t kOptionLength = 2;
-// Flag fields are read into 32-bit values.
-constexpr uint8_t kMaxFlagLength = 4;
 
 enum AttributeBit : uint32_t {
     ATTR_ROTATABLE = 0x01,
@@ -134,19 +133,6 @@ bool WriteCommonBlock(const ObjectBaseImpl& b, std::vector<uint8_t>* out) {
     return true;
 }
 
-// A flag field: a length byte (at most 4) and that many bytes, little-endian.
-bool ReadFlags(ByteReader& r, uint32_t* value) {
-    uint8_t length = 0;
-    if (!r.u8(length) || length > kMaxFlagLength) return false;
-    *value = 0;
-    for (uint8_t i = 0; i < length; ++i) {
-        uint8_t byte = 0;
-        if (!r.u8(byte)) return false;
-        *value |= uint32_t{byte} << (8 * i);
-    }
-    return true;
-}
-
 bool ReadString(ByteReader& r, std::unique_ptr<String>* out) {
     uint16_t length = 0;
     if (!r.u16(length) || r.remaining() < 2u * length) return false;
@@ -186,7 +172,8 @@ bool ReadBundle(ByteReader& r, Bundle* bundle) {
 
 bool ReadCommonBlock(ByteReader& r, unsigned formatVersion, CommonBlock* c) {
     if (!c->oorData.Construct() || !c->extraData.Construct()) return false;
-    if (!r.u32(c->optionalOffset) || !ReadFlags(r, &c->attributes) || !ReadFlags(r, &c->options))
+    if (!r.u32(c->optionalOffset) || !Doc::ReadFlagField(r, &c->attributes) ||
+        !Doc::ReadFlagField(r, &c->options))
         return false;
     if (!r.f32(c->rect.left) || !r.f32(c->rect.top) || !r.f32(c->rect.right) ||
         !r.f32(c->rect.bottom) || !r.i32(c->createTime) || !r.u8(c->resizeOption))

@@ -186,31 +186,10 @@ void FreeSnapshots(HistoryCommand* stored) {
     FreeSnapshot(&stored->redoData.w[0]);
 }
 
-bool CopyBundleWord(HistoryWord* word) {
-    const auto* source = word->AsPtr<const Bundle>();
-    *word = HistoryWord();
-    if (!source) return true;
-    Bundle* copy = CopyBundle(source);
-    if (!copy) return HistoryWords::CopyFailed();
-    word->SetPtr(copy);
-    return true;
-}
-
-bool CopyBundles(HistoryCommand* stored) {
-    const bool undo = CopyBundleWord(&stored->undoData.w[0]);
-    const bool redo = CopyBundleWord(&stored->redoData.w[0]);
-    return undo && redo;
-}
-
-void FreeBundles(HistoryCommand* stored) {
-    for (HistoryWord* word : {&stored->undoData.w[0], &stored->redoData.w[0]}) {
-        delete word->AsPtr<Bundle>();
-        *word = HistoryWord();
-    }
-}
-
 const HistoryCommandRule kSnapshotRule = {CopySnapshots, FreeSnapshots, nullptr, nullptr, nullptr};
-const HistoryCommandRule kBundleRule = {CopyBundles, FreeBundles, nullptr, nullptr, nullptr};
+const HistoryCommandRule kOorDataRule = {HistoryWords::CopyFirstWords<HistoryWords::CopyBundle>,
+                                         HistoryWords::FreeFirstWords<HistoryWords::FreeBundle>,
+                                         nullptr, nullptr, nullptr};
 
 }  // namespace
 
@@ -312,7 +291,7 @@ bool RecordVisibility(ObjectBaseImpl* body, bool before, bool after, RectF updat
 
 void RegisterObjectBaseCommandRules() {
     SetHistoryCommandRule(COMMAND_OBJECT_COPY, &kSnapshotRule);
-    SetHistoryCommandRule(COMMAND_OBJECT_OOR_DATA, &kBundleRule);
+    SetHistoryCommandRule(COMMAND_OBJECT_OOR_DATA, &kOorDataRule);
 }
 
 }  // namespace Doc

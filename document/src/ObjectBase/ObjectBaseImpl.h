@@ -85,4 +85,13 @@ public:
 // commit of one of its commands.
 void ReportObjectChange(ObjectBaseImpl* body, int32_t action);
 
+namespace Doc {
+
+// Whether the object carries an attach record (it is on a page or in a page's history).
+inline bool HasAttachRecord(const ObjectBase* object) {
+    return object->GetAttachedHandle() != 0;
+}
+
+}  // namespace Doc
+
 }  // namespace Orvi

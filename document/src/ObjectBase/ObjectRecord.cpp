@@ -5,6 +5,7 @@
 #include <new>
 
 #include "_Common/DocLog.h"
+#include "orvi/ByteReader.h"
 #include "orvi/ByteWriter.h"
 #include "orvi/ObjectBase.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 // The u32 size field before the common block.
 constexpr size_t kCommonSizeField = 4;
+// Flag fields are read into 32-bit values.
+constexpr uint8_t kMaxFlagLength = 4;
 
 }  // namespace
 
@@ -57,6 +60,18 @@ int WriteObjectRecord(const ObjectBase& object, unsigned char* buffer,
     }
     if (!block.empty()) std::memcpy(buffer + kCommonSizeField + common, block.data(), block.size());
     return version;
+}
+
+bool ReadFlagField(ByteReader& r, uint32_t* value) {
+    uint8_t length = 0;
+    if (!r.u8(length) || length > kMaxFlagLength) return false;
+    *value = 0;
+    for (uint8_t i = 0; i < length; ++i) {
+        uint8_t byte = 0;
+        if (!r.u8(byte)) return false;
+        *value |= uint32_t{byte} << (8 * i);
+    }
+    return true;
 }
 
 }  // namespace Doc

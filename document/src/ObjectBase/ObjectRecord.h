@@ -7,6 +7,7 @@
 
 namespace Orvi {
 
+class ByteReader;
 class ObjectBase;
 
 namespace Doc {
@@ -31,6 +32,13 @@ int ObjectRecordSize(const ObjectBase& object, const KindBlockMaker& makeBlock);
 // failure: the common block's (0 or -1), or -1 when the kind block could not be made.
 int WriteObjectRecord(const ObjectBase& object, unsigned char* buffer,
                       const KindBlockMaker& makeBlock);
+
+// Records of this format version and later put the common block before the kind's block.
+inline constexpr unsigned int kCommonBlockFirstVersion = 7;
+
+// Reads a flag field of a record's block: a length byte (at most 4) and that many bytes, kept as
+// a little-endian value. False when the length is larger or the bytes are missing.
+bool ReadFlagField(ByteReader& r, uint32_t* value);
 
 }  // namespace Doc
 

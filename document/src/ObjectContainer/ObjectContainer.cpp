@@ -25,10 +25,9 @@ namespace {
 
 // The container block: the optional area's offset, then the attribute and the option flags, each
 // a flag field (a count of bytes, then the flags).
-constexpr uint8_t kAttributeBytes = 1;
-constexpr uint8_t kOptionBytes = 1;
-constexpr int kBlockSize = 4 + 1 + kAttributeBytes + 1 + kOptionBytes;
-constexpr uint8_t kMaxFlagLength = 4;
+constexpr uint8_t kContainerAttributeBytes = 1;
+constexpr uint8_t kContainerOptionBytes = 1;
+constexpr int kBlockSize = 4 + 1 + kContainerAttributeBytes + 1 + kContainerOptionBytes;
 // Records up to this version put the container block before the common block.
 constexpr unsigned int kBlockFirstVersion = 6;
 // Records before this version have no attribute flags.
@@ -36,29 +35,13 @@ constexpr unsigned int kAttributesSince = 2;
 // Records before this version keep invisible-child resizing on whatever bit 1 says.
 constexpr unsigned int kResizingFlagSince = 14;
 
-enum AttributeBit : uint32_t {
+enum ContainerAttributeBit : uint32_t {
     ATTR_UNGROUPING_ENABLED = 0x01,
     ATTR_INVISIBLE_RESIZING_DISABLED = 0x02,
 };
 
 bool IsRegistered(ObjectBase* object) {
     return object && ObjectInstanceManager::FindObjectHandle(object) != -1;
-}
-
-bool IsAttached(const ObjectBase* object) {
-    return object->GetAttachedHandle() != 0;
-}
-
-bool ReadFlags(ByteReader& r, uint32_t* flags) {
-    uint8_t length = 0;
-    if (!r.u8(length) || length > kMaxFlagLength) return false;
-    *flags = 0;
-    for (uint8_t i = 0; i < length; ++i) {
-        uint8_t byte = 0;
-        if (!r.u8(byte)) return false;
-        *flags |= uint32_t{byte} << (8 * i);
-    }
-    return true;
 }
 
 // The containers nested in object, itself included (0 for any other object). Counting stops past
@@ -324,7 +307,7 @@ bool ObjectContainer::Construct(const ObjectList* objects, bool templateProperty
             if (!IsRegistered(object)) {
                 return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "An object has been already deleted !");
             }
-            if (IsAttached(object)) {
+            if (Doc::HasAttachRecord(object)) {
                 return ORVI_FAIL(Doc::kFail, E_ALREADY_SET,
                                  "An object is already attached to pagedoc. After you call "
                                  "detachObject(), can append the object.");
@@ -351,7 +334,7 @@ bool ObjectContainer::AppendObject(ObjectBase* object) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
                          "[AppendObject1] : (object is NULL or deleted)");
     }
-    if (IsAttached(object)) {
+    if (Doc::HasAttachRecord(object)) {
         return ORVI_FAIL(Doc::kFail, E_ALREADY_SET,
                          "This object is already attached to pagedoc. After you call "
                          "detachObject(), can append the object.");
@@ -395,7 +378,7 @@ bool ObjectContainer::AppendObject(const ObjectList* objects) {
                 return ORVI_FAIL(Doc::kFail, E_INVALID_ARG,
                                  "There is a same object in objectList.");
             }
-            if (IsAttached(object)) {
+            if (Doc::HasAttachRecord(object)) {
                 return ORVI_FAIL(Doc::kFail, E_ALREADY_SET,
                                  "A object is already attached to pagedoc. After you call "
                                  "detachObject(), can append the object.");
@@ -700,8 +683,8 @@ int ObjectContainer::GetBinary(unsigned char* buffer) const {
     return Doc::WriteObjectRecord(*this, buffer, [&](size_t, std::span<const uint8_t>* out) {
         ByteWriter w(block);
         w.u32(0);
-        w.flags(attributes, kAttributeBytes);
-        w.flags(0, kOptionBytes);
+        w.flags(attributes, kContainerAttributeBytes);
+        w.flags(0, kContainerOptionBytes);
         *out = block;
         return true;
     });
@@ -724,8 +707,9 @@ bool ObjectContainer::ApplyBinary(const unsigned char* data, unsigned int format
     };
     auto readBlock = [&]() {
         if (!reader.skip(4)) return false;
-        if (formatVersion >= kAttributesSince && !ReadFlags(reader, &attributes)) return false;
-        return ReadFlags(reader, &options);
+        if (formatVersion >= kAttributesSince && !Doc::ReadFlagField(reader, &attributes))
+            return false;
+        return Doc::ReadFlagField(reader, &options);
     };
     const bool located = formatVersion > kBlockFirstVersion ? readCommon() && readBlock()
                                                             : readBlock() && readCommon();

@@ -16,12 +16,12 @@ namespace Orvi {
 
 namespace {
 
-ObjectContainerImpl* BodyOf(HistoryTarget* target) {
+ObjectContainerImpl* ContainerOf(HistoryTarget* target) {
     return target ? static_cast<ObjectContainerImpl*>(target->objectBody) : nullptr;
 }
 
 void ApplyAppend(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectContainerImpl* body = BodyOf(target);
+    ObjectContainerImpl* body = ContainerOf(target);
     if (!body) return;
     const auto* list = data.w[0].AsPtr<const ObjectList>();
     if (action == HISTORY_ACTION_UNDO) {
@@ -34,7 +34,7 @@ void ApplyAppend(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void ApplyRemove(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectContainerImpl* body = BodyOf(target);
+    ObjectContainerImpl* body = ContainerOf(target);
     if (!body) return;
     const auto* list = data.w[0].AsPtr<const ObjectList>();
     if (action == HISTORY_ACTION_UNDO) {
@@ -46,22 +46,22 @@ void ApplyRemove(HistoryTarget* target, HistoryData data, int32_t action) {
     body->ReportRemove(list, action);
 }
 
-void ApplyCopy(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectContainerImpl* body = BodyOf(target);
+void ApplyContainerCopy(HistoryTarget* target, HistoryData data, int32_t action) {
+    ObjectContainerImpl* body = ContainerOf(target);
     if (!body) return;
     const auto* state = data.w[0].AsPtr<const ContainerChildState>();
     if (action != HISTORY_ACTION_COMMIT && state) body->Restore(*state);
     body->ReportAdd(state ? state->children : nullptr, action);
 }
 
-HistoryCallback CallbackOf(int32_t type) {
+HistoryCallback ContainerCallbackOf(int32_t type) {
     switch (type) {
         case COMMAND_CONTAINER_APPEND:
             return &ApplyAppend;
         case COMMAND_CONTAINER_REMOVE:
             return &ApplyRemove;
         case COMMAND_CONTAINER_COPY:
-            return &ApplyCopy;
+            return &ApplyContainerCopy;
         default:
             return nullptr;
     }
@@ -104,7 +104,7 @@ bool CollectList(const ObjectList* list, std::vector<ObjectBase*>* held) {
 }
 
 // Holds every object of the lists, all or none.
-bool BindLists(const ObjectList* first, const ObjectList* second = nullptr) {
+bool BindContainerLists(const ObjectList* first, const ObjectList* second = nullptr) {
     std::vector<ObjectBase*> held;
     return CollectList(first, &held) && CollectList(second, &held) &&
            ObjectInstanceManager::BindAll(held.data(), held.size());
@@ -128,7 +128,7 @@ void FreeLists(HistoryCommand* c) {
 }
 
 bool BindRedoList(const HistoryCommand* c) {
-    return BindLists(c->redoData.w[0].AsPtr<const ObjectList>());
+    return BindContainerLists(c->redoData.w[0].AsPtr<const ObjectList>());
 }
 
 void ReleaseRedoList(const HistoryCommand* c) {
@@ -200,7 +200,7 @@ void FreeStates(HistoryCommand* c) {
 // Both the children before and the copies are kept alive: an undo appends the ones, a redo the
 // others.
 bool BindStates(const HistoryCommand* c) {
-    return BindLists(StateList(c->undoData), StateList(c->redoData));
+    return BindContainerLists(StateList(c->undoData), StateList(c->redoData));
 }
 
 void ReleaseStates(const HistoryCommand* c) {
@@ -210,7 +210,8 @@ void ReleaseStates(const HistoryCommand* c) {
 
 const HistoryCommandRule kListRule{&CopyLists, &FreeLists, &BindRedoList, &ReleaseRedoList,
                                    &RemoveFromLists};
-const HistoryCommandRule kCopyRule{&CopyStates, &FreeStates, &BindStates, &ReleaseStates, nullptr};
+const HistoryCommandRule kContainerCopyRule{&CopyStates, &FreeStates, &BindStates, &ReleaseStates,
+                                            nullptr};
 
 }  // namespace
 
@@ -218,14 +219,14 @@ namespace Doc {
 
 bool RecordContainerCommand(ObjectContainerImpl* body, int32_t type, const HistoryData& undo,
                             const HistoryData& redo, RectF update) {
-    return RecordKindCommand(body->base, body->owner, body, type, CallbackOf(type), undo, redo,
-                             update, true);
+    return RecordKindCommand(body->base, body->owner, body, type, ContainerCallbackOf(type), undo,
+                             redo, update, true);
 }
 
 void RegisterContainerCommandRules() {
     SetHistoryCommandRule(COMMAND_CONTAINER_APPEND, &kListRule);
     SetHistoryCommandRule(COMMAND_CONTAINER_REMOVE, &kListRule);
-    SetHistoryCommandRule(COMMAND_CONTAINER_COPY, &kCopyRule);
+    SetHistoryCommandRule(COMMAND_CONTAINER_COPY, &kContainerCopyRule);
 }
 
 }  // namespace Doc

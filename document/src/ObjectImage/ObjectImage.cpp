@@ -26,7 +26,7 @@ namespace Orvi {
 
 namespace {
 
-std::unique_ptr<String> NewString(const String* text) {
+std::unique_ptr<String> CopyOrEmpty(const String* text) {
     std::unique_ptr<String> copy(new (std::nothrow) String());
     if (!copy) {
         ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
@@ -38,7 +38,7 @@ std::unique_ptr<String> NewString(const String* text) {
 
 // "<SDK cache folder>/<new UUID><extension>", or null.
 std::unique_ptr<String> NewScratchPath(const char* extension) {
-    std::unique_ptr<String> path = NewString(nullptr);
+    std::unique_ptr<String> path = CopyOrEmpty(nullptr);
     if (!path) return nullptr;
     String id;
     if (!id.Construct()) return nullptr;
@@ -87,7 +87,7 @@ bool TakePicture(MediaFileManager* media, const String* path, int32_t* id,
             return false;
         }
     }
-    std::unique_ptr<String> fresh = NewString(nullptr);
+    std::unique_ptr<String> fresh = CopyOrEmpty(nullptr);
     if (!fresh) {
         ORVI_DOC_LOG("%s -- path -- out of memory", what);
         if (media) media->Release(*id);
@@ -267,7 +267,7 @@ bool ObjectImageImpl::SetHint(const String* text) {
         hintText.reset();
         return true;
     }
-    std::unique_ptr<String> copy = NewString(text);
+    std::unique_ptr<String> copy = CopyOrEmpty(text);
     if (!copy) return false;
     hintText = std::move(copy);
     return true;
@@ -367,7 +367,7 @@ bool ObjectImage::SetImage(const String* path, Rect ninePatch) {
     }
     // The state before, kept while the command is made: the step replaces the path String.
     std::unique_ptr<String> oldPath;
-    if (body.uri && !(oldPath = NewString(body.uri.get()))) return false;
+    if (body.uri && !(oldPath = CopyOrEmpty(body.uri.get()))) return false;
     HistoryImageData before;
     before.path = oldPath.get();
     before.rect = body.ninePatchRect;
@@ -420,7 +420,7 @@ bool ObjectImage::SetImage(const Bitmap* bitmap, Rect ninePatch) {
         return false;
     }
     std::unique_ptr<String> oldPath;
-    if (body.uri && !(oldPath = NewString(body.uri.get()))) {
+    if (body.uri && !(oldPath = CopyOrEmpty(body.uri.get()))) {
         Doc::OrviDeleteFile(scratch.get());
         return false;
     }
@@ -529,7 +529,7 @@ bool ObjectImage::SetImageBorder(const Bitmap* bitmap, Rect ninePatch) {
         return false;
     }
     std::unique_ptr<String> oldPath;
-    if (body.imageBorderPath && !(oldPath = NewString(body.imageBorderPath.get()))) {
+    if (body.imageBorderPath && !(oldPath = CopyOrEmpty(body.imageBorderPath.get()))) {
         Doc::OrviDeleteFile(scratch.get());
         return false;
     }
@@ -752,7 +752,7 @@ bool ObjectImage::SetHintText(const String* text) {
     if ((!text && !current) || (text && current && current->CompareTo(text) == 0)) return true;
     if (!body.IsRecording()) return body.SetHint(text);
     std::unique_ptr<String> before;
-    if (current && !(before = NewString(current))) return false;
+    if (current && !(before = CopyOrEmpty(current))) return false;
     const RectF drawnBefore = GetDrawnRect();
     if (!body.SetHint(text)) return false;
     HistoryData undo, redo;

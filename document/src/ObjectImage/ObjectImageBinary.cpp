@@ -24,22 +24,20 @@ namespace {
 
 // Records up to this version put the image header before the common block.
 constexpr unsigned int kHeaderFirstVersion = 6;
-constexpr int kMinFormatVersion = 18;
+constexpr int kImageMinFormatVersion = 18;
 // The image header: optional-part offset, one attribute byte, two option bytes, with counts.
-constexpr uint32_t kHeaderSize = 9;
-constexpr uint8_t kAttributeLength = 1;
-constexpr uint8_t kOptionLength = 2;
-// Flag groups are read into 32-bit words.
-constexpr uint8_t kMaxFlagLength = 4;
+constexpr uint32_t kImageHeaderSize = 9;
+constexpr uint8_t kImageAttributeLength = 1;
+constexpr uint8_t kImageOptionLength = 2;
 
-enum AttributeBit : uint32_t {
+enum ImageAttributeBit : uint32_t {
     ATTR_HINT_TEXT_ENABLED = 0x01,
     ATTR_TRANSPARENCY = 0x02,
     ATTR_FLIP_HORIZONTAL = 0x04,
     ATTR_FLIP_VERTICAL = 0x08,
 };
 
-enum OptionBit : uint32_t {
+enum ImageOptionBit : uint32_t {
     OPT_IMAGE_ID = 0x0001,
     OPT_CROP_RECT = 0x0002,
     OPT_RESERVED = 0x0004,
@@ -151,23 +149,10 @@ void WriteImageBlock(const ObjectImageImpl& b, size_t blockStart, std::vector<ui
 
     out->clear();
     ByteWriter header(*out);
-    header.u32(options != 0 ? static_cast<uint32_t>(blockStart + kHeaderSize) : 0);
-    header.flags(attributes, kAttributeLength);
-    header.flags(options, kOptionLength);
+    header.u32(options != 0 ? static_cast<uint32_t>(blockStart + kImageHeaderSize) : 0);
+    header.flags(attributes, kImageAttributeLength);
+    header.flags(options, kImageOptionLength);
     header.bytes(optional.data(), optional.size());
-}
-
-// Reads one flag group (a count of at most 4 bytes, then the bytes, little-endian).
-bool ReadFlags(ByteReader& r, uint32_t* flags) {
-    uint8_t length = 0;
-    if (!r.u8(length) || length > kMaxFlagLength) return false;
-    *flags = 0;
-    for (uint8_t i = 0; i < length; ++i) {
-        uint8_t byte = 0;
-        if (!r.u8(byte)) return false;
-        *flags |= uint32_t{byte} << (8 * i);
-    }
-    return true;
 }
 
 // What a record holds, read whole before the image changes.
@@ -249,7 +234,7 @@ void ResolveMedia(MediaFileManager* media, int32_t id, std::unique_ptr<String>* 
 }  // namespace
 
 int ObjectImage::GetMinFormatVersion() const {
-    return kMinFormatVersion;
+    return kImageMinFormatVersion;
 }
 
 int ObjectImage::GetBinarySize() const {
@@ -293,8 +278,8 @@ bool ObjectImage::ApplyBinary(const unsigned char* data, unsigned int formatVers
         return reader.skip(baseSize);
     };
     auto readHeader = [&]() {
-        return reader.u32(optionalOffset) && ReadFlags(reader, &f.attributes) &&
-               ReadFlags(reader, &f.options);
+        return reader.u32(optionalOffset) && Doc::ReadFlagField(reader, &f.attributes) &&
+               Doc::ReadFlagField(reader, &f.options);
     };
     const bool located = formatVersion > kHeaderFirstVersion ? readCommon() && readHeader()
                                                              : readHeader() && readCommon();

@@ -16,19 +16,19 @@ namespace {
 // Word 4 of a copy command holds the hint text.
 constexpr int kCopyHintWord = 4;
 
-ObjectImageImpl* BodyOf(HistoryTarget* target) {
+ObjectImageImpl* ImageOf(HistoryTarget* target) {
     return target ? static_cast<ObjectImageImpl*>(target->objectBody) : nullptr;
 }
 
-bool Applies(int32_t action) {
+bool ChangesImage(int32_t action) {
     return action != HISTORY_ACTION_COMMIT;
 }
 
 void ApplyPicture(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectImageImpl* body = BodyOf(target);
+    ObjectImageImpl* body = ImageOf(target);
     if (!body) return;
     const auto* state = data.w[0].AsPtr<const HistoryImageData>();
-    if (Applies(action) && state) {
+    if (ChangesImage(action) && state) {
         body->PictureStep(body->Media(), state->path, state->rect, state->base, false);
         body->flipHorizontal = state->flipHorizontal;
         body->flipVertical = state->flipVertical;
@@ -37,86 +37,86 @@ void ApplyPicture(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void ApplyBorderPicture(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectImageImpl* body = BodyOf(target);
+    ObjectImageImpl* body = ImageOf(target);
     if (!body) return;
     const auto* state = data.w[0].AsPtr<const HistoryImageData>();
-    if (Applies(action) && state) {
+    if (ChangesImage(action) && state) {
         body->BorderStep(body->Media(), state->path, state->rect, state->base, false);
     }
     ReportObjectChange(body->base, action);
 }
 
 void ApplyLineColor(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectImageImpl* body = BodyOf(target);
+    ObjectImageImpl* body = ImageOf(target);
     if (!body) return;
-    if (Applies(action)) body->SetLineColor(static_cast<uint32_t>(data.w[0].AsInt()));
+    if (ChangesImage(action)) body->SetLineColor(static_cast<uint32_t>(data.w[0].AsInt()));
     ReportObjectChange(body->base, action);
 }
 
 void ApplyLineWidth(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectImageImpl* body = BodyOf(target);
+    ObjectImageImpl* body = ImageOf(target);
     if (!body) return;
-    if (Applies(action)) body->SetLineWidth(data.w[0].AsFloat());
+    if (ChangesImage(action)) body->SetLineWidth(data.w[0].AsFloat());
     ReportObjectChange(body->base, action);
 }
 
 void ApplyBorderType(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectImageImpl* body = BodyOf(target);
+    ObjectImageImpl* body = ImageOf(target);
     if (!body) return;
-    if (Applies(action)) body->SetBorderKind(data.w[0].AsInt());
+    if (ChangesImage(action)) body->SetBorderKind(data.w[0].AsInt());
     ReportObjectChange(body->base, action);
 }
 
 void ApplyCrop(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectImageImpl* body = BodyOf(target);
+    ObjectImageImpl* body = ImageOf(target);
     if (!body) return;
-    if (Applies(action)) {
+    if (ChangesImage(action)) {
         body->SetCrop(
             Rect{data.w[0].AsInt(), data.w[1].AsInt(), data.w[2].AsInt(), data.w[3].AsInt()});
     }
     ReportObjectChange(body->base, action);
 }
 
-void ApplyHintText(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectImageImpl* body = BodyOf(target);
+void ApplyImageHintText(HistoryTarget* target, HistoryData data, int32_t action) {
+    ObjectImageImpl* body = ImageOf(target);
     if (!body) return;
-    if (Applies(action)) body->SetHint(data.w[0].AsPtr<const String>());
+    if (ChangesImage(action)) body->SetHint(data.w[0].AsPtr<const String>());
     ReportObjectChange(body->base, action);
 }
 
 void ApplyHintColor(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectImageImpl* body = BodyOf(target);
+    ObjectImageImpl* body = ImageOf(target);
     if (!body) return;
-    if (Applies(action)) body->SetHintColor(static_cast<uint32_t>(data.w[0].AsInt()));
+    if (ChangesImage(action)) body->SetHintColor(static_cast<uint32_t>(data.w[0].AsInt()));
     ReportObjectChange(body->base, action);
 }
 
 void ApplyHintFontSize(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectImageImpl* body = BodyOf(target);
+    ObjectImageImpl* body = ImageOf(target);
     if (!body) return;
-    if (Applies(action)) body->SetHintFontSize(data.w[0].AsFloat());
+    if (ChangesImage(action)) body->SetHintFontSize(data.w[0].AsFloat());
     ReportObjectChange(body->base, action);
 }
 
 void ApplyHintOffset(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectImageImpl* body = BodyOf(target);
+    ObjectImageImpl* body = ImageOf(target);
     if (!body) return;
-    if (Applies(action)) body->SetHintOffset(data.w[0].AsFloat());
+    if (ChangesImage(action)) body->SetHintOffset(data.w[0].AsFloat());
     ReportObjectChange(body->base, action);
 }
 
-void ApplyHintEnabled(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectImageImpl* body = BodyOf(target);
+void ApplyImageHintEnabled(HistoryTarget* target, HistoryData data, int32_t action) {
+    ObjectImageImpl* body = ImageOf(target);
     if (!body) return;
-    if (Applies(action)) body->SetHintEnabled(data.w[0].Byte(0) != 0);
+    if (ChangesImage(action)) body->SetHintEnabled(data.w[0].Byte(0) != 0);
     ReportObjectChange(body->base, action);
 }
 
 // The image's part of a resize; the rect itself comes back through the common rect command.
-void ApplyRect(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectImageImpl* body = BodyOf(target);
+void ApplyImageRect(HistoryTarget* target, HistoryData data, int32_t action) {
+    ObjectImageImpl* body = ImageOf(target);
     if (!body) return;
-    if (Applies(action)) {
+    if (ChangesImage(action)) {
         if (data.w[0].Byte(2)) body->InvalidateCache();
         body->Mirror(data.w[0].Byte(0) != 0, data.w[0].Byte(1) != 0);
         body->SetHintOffset(data.w[2].AsFloat());
@@ -125,11 +125,11 @@ void ApplyRect(HistoryTarget* target, HistoryData data, int32_t action) {
     ReportObjectChange(body->base, action);
 }
 
-void ApplyCopy(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectImageImpl* body = BodyOf(target);
+void ApplyImageCopy(HistoryTarget* target, HistoryData data, int32_t action) {
+    ObjectImageImpl* body = ImageOf(target);
     if (!body) return;
     ReportObjectChange(body->base, action);
-    if (!Applies(action)) return;
+    if (!ChangesImage(action)) return;
     body->hintTextEnabled = data.w[1].Byte(0) != 0;
     body->ninePatchBaseWidth = data.w[2].AsInt();
     body->imageBorderNinePatchBaseWidth = data.w[3].AsInt();
@@ -141,16 +141,16 @@ void ApplyCopy(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void ApplyBorderWidths(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectImageImpl* body = BodyOf(target);
+    ObjectImageImpl* body = ImageOf(target);
     if (!body) return;
-    if (Applies(action)) {
+    if (ChangesImage(action)) {
         body->SetBorderWidths(data.w[0].AsFloat(), data.w[1].AsFloat(), data.w[2].AsFloat(),
                               data.w[3].AsFloat());
     }
     ReportObjectChange(body->base, action);
 }
 
-HistoryCallback CallbackOf(int32_t type) {
+HistoryCallback ImageCallbackOf(int32_t type) {
     switch (type) {
         case COMMAND_IMAGE_PICTURE:
             return &ApplyPicture;
@@ -163,7 +163,7 @@ HistoryCallback CallbackOf(int32_t type) {
         case COMMAND_IMAGE_CROP_RECT:
             return &ApplyCrop;
         case COMMAND_IMAGE_HINT_TEXT:
-            return &ApplyHintText;
+            return &ApplyImageHintText;
         case COMMAND_IMAGE_HINT_TEXT_COLOR:
             return &ApplyHintColor;
         case COMMAND_IMAGE_HINT_TEXT_FONT_SIZE:
@@ -171,11 +171,11 @@ HistoryCallback CallbackOf(int32_t type) {
         case COMMAND_IMAGE_HINT_TEXT_OFFSET:
             return &ApplyHintOffset;
         case COMMAND_IMAGE_HINT_TEXT_ENABLED:
-            return &ApplyHintEnabled;
+            return &ApplyImageHintEnabled;
         case COMMAND_IMAGE_RECT:
-            return &ApplyRect;
+            return &ApplyImageRect;
         case COMMAND_IMAGE_COPY:
-            return &ApplyCopy;
+            return &ApplyImageCopy;
         case COMMAND_IMAGE_BORDER_WIDTH:
             return &ApplyBorderWidths;
         default:
@@ -234,7 +234,8 @@ void FreeCopyStates(HistoryCommand* c) {
 
 const HistoryCommandRule kPictureRule{&CopyPictures, &FreePictures, nullptr, nullptr, nullptr};
 const HistoryCommandRule kHintTextRule{&CopyHintTexts, &FreeHintTexts, nullptr, nullptr, nullptr};
-const HistoryCommandRule kCopyRule{&CopyCopyStates, &FreeCopyStates, nullptr, nullptr, nullptr};
+const HistoryCommandRule kImageCopyRule{&CopyCopyStates, &FreeCopyStates, nullptr, nullptr,
+                                        nullptr};
 
 }  // namespace
 
@@ -242,7 +243,7 @@ namespace Doc {
 
 bool RecordImageCommand(ObjectImageImpl* body, int32_t type, const HistoryData& undo,
                         const HistoryData& redo, RectF update) {
-    return Record(body, type, CallbackOf(type), undo, redo, update);
+    return Record(body, type, ImageCallbackOf(type), undo, redo, update);
 }
 
 bool RecordImageBorderCommand(ObjectImageImpl* body, const HistoryData& undo,
@@ -290,7 +291,7 @@ void FreeHistoryImageData(HistoryWord* word) {
 void RegisterImageCommandRules() {
     SetHistoryCommandRule(COMMAND_IMAGE_PICTURE, &kPictureRule);
     SetHistoryCommandRule(COMMAND_IMAGE_HINT_TEXT, &kHintTextRule);
-    SetHistoryCommandRule(COMMAND_IMAGE_COPY, &kCopyRule);
+    SetHistoryCommandRule(COMMAND_IMAGE_COPY, &kImageCopyRule);
 }
 
 }  // namespace Doc

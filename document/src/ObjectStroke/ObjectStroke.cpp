@@ -17,7 +17,7 @@ namespace Orvi {
 
 namespace {
 
-std::unique_ptr<String> NewString(const String* text) {
+std::unique_ptr<String> CopyOf(const String* text) {
     std::unique_ptr<String> copy(new (std::nothrow) String());
     if (!copy || !copy->Construct(text)) return nullptr;
     return copy;
@@ -30,7 +30,7 @@ bool IsMarker(const String* name) {
 // Sets a plain name to a copy of text; false when the copy cannot be made (the name is kept).
 bool SetPlain(std::unique_ptr<String>& plain, const String* text, ObjectChangeFlag* changed) {
     if (plain && plain->CompareTo(text) == 0) return true;
-    std::unique_ptr<String> copy = NewString(text);
+    std::unique_ptr<String> copy = CopyOf(text);
     if (!copy) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
     plain = std::move(copy);
     *changed = true;
@@ -244,7 +244,7 @@ void ObjectStrokeImpl::BindNames(StringIDManager* table) {
 void ObjectStrokeImpl::UnbindNames(StringIDManager* table) {
     auto unbind = [&](std::unique_ptr<String>& plain, int32_t id) {
         if (id < 0) return;
-        if (const String* text = table->GetString(id)) plain = NewString(text);
+        if (const String* text = table->GetString(id)) plain = CopyOf(text);
         table->Release(id);
     };
     unbind(defaultPenName, defaultPenNameId);

@@ -17,13 +17,11 @@ namespace Orvi {
 
 namespace {
 
-// Records of version 7 and later put the common block first, older ones the stroke header.
-constexpr unsigned int kCommonBlockFirstVersion = 7;
 // From this version on the common block's rect is kept; older records take the points' box.
 constexpr unsigned int kRectStoredVersion = 20;
 // The version a record needs once it stores the pen name id.
 constexpr int kPenNameIdVersion = 23;
-constexpr int kMinFormatVersion = 18;
+constexpr int kStrokeMinFormatVersion = 18;
 
 // The ids a record stores: a name held as plain text (no string table) is not written.
 StrokeFields FieldsOf(const ObjectStrokeImpl& body) {
@@ -68,7 +66,7 @@ bool ReadBlock(ByteReader reader, const StrokeHeader& header, int partialRects,
 }  // namespace
 
 int ObjectStroke::GetMinFormatVersion() const {
-    return kMinFormatVersion;
+    return kStrokeMinFormatVersion;
 }
 
 int ObjectStroke::GetBinarySize() const {
@@ -121,7 +119,7 @@ bool ObjectStroke::ApplyBinary(const unsigned char* data, unsigned int formatVer
     uint32_t baseSize = 0;
     size_t baseOffset = 0;
     StrokeHeader header;
-    if (formatVersion >= kCommonBlockFirstVersion) {
+    if (formatVersion >= Doc::kCommonBlockFirstVersion) {
         if (!reader.u32(baseSize) || !reader.skip(baseSize)) {
             return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "stroke record: common block cut short");
         }

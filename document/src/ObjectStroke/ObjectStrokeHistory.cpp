@@ -22,12 +22,12 @@ constexpr int kCountWord = 3;
 constexpr int kTiltsWord = 4;
 constexpr int kOrientationsWord = 5;
 
-ObjectStrokeImpl* BodyOf(HistoryTarget* target) {
+ObjectStrokeImpl* StrokeOf(HistoryTarget* target) {
     return target ? static_cast<ObjectStrokeImpl*>(target->objectBody) : nullptr;
 }
 
 void ApplyPenSize(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectStrokeImpl* body = BodyOf(target);
+    ObjectStrokeImpl* body = StrokeOf(target);
     if (!body) return;
     if (action != HISTORY_ACTION_COMMIT) {
         body->penSize = data.w[0].AsFloat();
@@ -37,7 +37,7 @@ void ApplyPenSize(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void ApplyColor(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectStrokeImpl* body = BodyOf(target);
+    ObjectStrokeImpl* body = StrokeOf(target);
     if (!body) return;
     if (action != HISTORY_ACTION_COMMIT) {
         body->color = static_cast<uint32_t>(data.w[0].AsInt());
@@ -47,7 +47,7 @@ void ApplyColor(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void ApplyPenName(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectStrokeImpl* body = BodyOf(target);
+    ObjectStrokeImpl* body = StrokeOf(target);
     if (!body) return;
     StringIDManager* table = body->Table();
     if (action != HISTORY_ACTION_COMMIT && table) {
@@ -58,7 +58,7 @@ void ApplyPenName(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void ApplyAdvancedSetting(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectStrokeImpl* body = BodyOf(target);
+    ObjectStrokeImpl* body = StrokeOf(target);
     if (!body) return;
     StringIDManager* table = body->Table();
     if (action != HISTORY_ACTION_COMMIT && table) {
@@ -69,7 +69,7 @@ void ApplyAdvancedSetting(HistoryTarget* target, HistoryData data, int32_t actio
 }
 
 void ApplyPoints(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectStrokeImpl* body = BodyOf(target);
+    ObjectStrokeImpl* body = StrokeOf(target);
     if (!body) return;
     if (action != HISTORY_ACTION_COMMIT) {
         body->ReplacePoints(
@@ -81,7 +81,7 @@ void ApplyPoints(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void ApplyAddPoint(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectStrokeImpl* body = BodyOf(target);
+    ObjectStrokeImpl* body = StrokeOf(target);
     if (!body) return;
     if (action == HISTORY_ACTION_UNDO) {
         body->points.RemoveLast();
@@ -98,8 +98,8 @@ void ApplyAddPoint(HistoryTarget* target, HistoryData data, int32_t action) {
 
 // The rect command: points mapped between the stroke's current rect and the recorded one (its
 // edges exchanged when the resize mirrored the stroke).
-void ApplyRect(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectStrokeImpl* body = BodyOf(target);
+void ApplyStrokeRect(HistoryTarget* target, HistoryData data, int32_t action) {
+    ObjectStrokeImpl* body = StrokeOf(target);
     if (!body) return;
     if (action != HISTORY_ACTION_COMMIT) {
         RectF recorded = data.GetRect(0);
@@ -118,8 +118,8 @@ void ApplyRect(HistoryTarget* target, HistoryData data, int32_t action) {
 
 // The rotation command turns the points from the angle they have when it applies (word 1) to
 // the recorded angle (word 0), whichever order the base's rotation command runs in.
-void ApplyRotation(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectStrokeImpl* body = BodyOf(target);
+void ApplyStrokeRotation(HistoryTarget* target, HistoryData data, int32_t action) {
+    ObjectStrokeImpl* body = StrokeOf(target);
     if (!body) return;
     if (action != HISTORY_ACTION_COMMIT) {
         body->RotatePointsBetween(data.w[1].AsFloat(), data.w[0].AsFloat());
@@ -128,8 +128,8 @@ void ApplyRotation(HistoryTarget* target, HistoryData data, int32_t action) {
     ReportObjectChange(body->base, action);
 }
 
-void ApplyCopy(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectStrokeImpl* body = BodyOf(target);
+void ApplyStrokeCopy(HistoryTarget* target, HistoryData data, int32_t action) {
+    ObjectStrokeImpl* body = StrokeOf(target);
     if (!body) return;
     const auto* snapshot = data.w[0].AsPtr<const StrokeSnapshot>();
     if (action != HISTORY_ACTION_COMMIT && snapshot) body->RestoreSnapshot(*snapshot);
@@ -168,7 +168,7 @@ void FreePoints(HistoryCommand* c) {
 }
 
 // A snapshot owning copies of its arrays; null words on failure.
-bool CopySnapshotWord(HistoryWord* word) {
+bool CopyStrokeSnapshotWord(HistoryWord* word) {
     const auto* source = word->AsPtr<const StrokeSnapshot>();
     *word = HistoryWord();
     if (!source) return true;
@@ -195,7 +195,7 @@ bool CopySnapshotWord(HistoryWord* word) {
     return true;
 }
 
-void FreeSnapshotWord(HistoryWord* word) {
+void FreeStrokeSnapshotWord(HistoryWord* word) {
     auto* snapshot = word->AsPtr<StrokeSnapshot>();
     if (snapshot) {
         delete[] snapshot->points;
@@ -208,18 +208,19 @@ void FreeSnapshotWord(HistoryWord* word) {
     *word = HistoryWord();
 }
 
-bool CopySnapshots(HistoryCommand* c) {
-    return HistoryWords::CopyFirstWords<CopySnapshotWord>(c);
+bool CopyStrokeSnapshots(HistoryCommand* c) {
+    return HistoryWords::CopyFirstWords<CopyStrokeSnapshotWord>(c);
 }
 
-void FreeSnapshots(HistoryCommand* c) {
-    HistoryWords::FreeFirstWords<FreeSnapshotWord>(c);
+void FreeStrokeSnapshots(HistoryCommand* c) {
+    HistoryWords::FreeFirstWords<FreeStrokeSnapshotWord>(c);
 }
 
 const HistoryCommandRule kPointsRule{&CopyPoints, &FreePoints, nullptr, nullptr, nullptr};
-const HistoryCommandRule kCopyRule{&CopySnapshots, &FreeSnapshots, nullptr, nullptr, nullptr};
+const HistoryCommandRule kStrokeCopyRule{&CopyStrokeSnapshots, &FreeStrokeSnapshots, nullptr,
+                                         nullptr, nullptr};
 
-HistoryCallback CallbackOf(int32_t type) {
+HistoryCallback StrokeCallbackOf(int32_t type) {
     switch (type) {
         case COMMAND_STROKE_PEN_SIZE:
             return &ApplyPenSize;
@@ -234,11 +235,11 @@ HistoryCallback CallbackOf(int32_t type) {
         case COMMAND_STROKE_ADD_POINT:
             return &ApplyAddPoint;
         case COMMAND_STROKE_RECT:
-            return &ApplyRect;
+            return &ApplyStrokeRect;
         case COMMAND_STROKE_ROTATION:
-            return &ApplyRotation;
+            return &ApplyStrokeRotation;
         case COMMAND_STROKE_COPY:
-            return &ApplyCopy;
+            return &ApplyStrokeCopy;
         default:
             return nullptr;
     }
@@ -250,13 +251,13 @@ namespace Doc {
 
 bool RecordStrokeCommand(ObjectStrokeImpl* body, int32_t type, const HistoryData& undo,
                          const HistoryData& redo, RectF update) {
-    return RecordKindCommand(body->base, body->owner, body, type, CallbackOf(type), undo, redo,
-                             update, true);
+    return RecordKindCommand(body->base, body->owner, body, type, StrokeCallbackOf(type), undo,
+                             redo, update, true);
 }
 
 void RegisterStrokeCommandRules() {
     SetHistoryCommandRule(COMMAND_STROKE_POINTS, &kPointsRule);
-    SetHistoryCommandRule(COMMAND_STROKE_COPY, &kCopyRule);
+    SetHistoryCommandRule(COMMAND_STROKE_COPY, &kStrokeCopyRule);
 }
 
 }  // namespace Doc

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "ObjectBase/ObjectRecord.h"
 #include "_Common/DocLog.h"
 #include "orvi/ByteWriter.h"
 
@@ -251,19 +252,6 @@ void DecodeRaw(const uint8_t* in, bool tilt, StrokePoints* p) {
     }
 }
 
-// A flag field: a length byte (at most 4) and that many bytes, kept as a little-endian value.
-bool ReadFlagField(ByteReader& r, uint32_t* value) {
-    uint8_t length = 0;
-    if (!r.u8(length) || length > kStrokeMaxFlagLength) return false;
-    *value = 0;
-    for (uint8_t i = 0; i < length; ++i) {
-        uint8_t b = 0;
-        if (!r.u8(b)) return false;
-        *value |= uint32_t{b} << (8 * i);
-    }
-    return true;
-}
-
 uint32_t OptionalFlags(const StrokeFields& f) {
     uint32_t flags = 0;
     if (f.defaultPenNameId != -1) flags |= kStrokeOptDefaultPenNameId;
@@ -377,8 +365,8 @@ bool WriteStrokeBlock(std::vector<uint8_t>* out, size_t headerPosition, const St
 }
 
 bool ReadStrokeHeader(ByteReader& reader, StrokeHeader* header) {
-    if (!reader.u32(header->optionalPosition) || !ReadFlagField(reader, &header->flags) ||
-        !ReadFlagField(reader, &header->optionalFlags)) {
+    if (!reader.u32(header->optionalPosition) || !Doc::ReadFlagField(reader, &header->flags) ||
+        !Doc::ReadFlagField(reader, &header->optionalFlags)) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "stroke header does not fit its record");
     }
     return true;

@@ -42,8 +42,6 @@ inline constexpr uint32_t kStrokeDefaultColor = 0xFF000000;
 inline constexpr uint16_t kStrokeDefaultToolType = 2;
 // Header bytes: position, two flag lengths and one byte of flags each.
 inline constexpr size_t kStrokeHeaderSize = 8;
-// Flag fields longer than this are refused.
-inline constexpr uint8_t kStrokeMaxFlagLength = 4;
 // The flag fields the stroke header is written with (a count of bytes, then the flags).
 inline constexpr uint8_t kStrokeFlagBytes = 1;
 inline constexpr uint8_t kStrokeOptionBytes = 1;

@@ -18,12 +18,6 @@ ObjectTextBox::InitialCursorPos ObjectTextBox::initialCursorPos = INITIAL_CURSOR
 
 namespace {
 
-RectF Union(const RectF& a, const RectF& b) {
-    RectF out;
-    Doc::UnionRectF(&out, &a, &b);
-    return out;
-}
-
 // A text of at most max units, cut before a unit that would leave half a surrogate pair; null
 // with E_OUT_OF_MEMORY when it cannot be made.
 std::unique_ptr<String> Prefix(const String* text, int max) {
@@ -343,7 +337,7 @@ bool ObjectTextBox::SetText(const String* text) {
         redo.w[1].SetPtr(b.spans);
         redo.w[2].SetPtr(b.paragraphs);
         result = Doc::RecordTextBoxCommand(&b, COMMAND_TEXT_SET_TEXT, undo, redo,
-                                           Union(drawnBefore, GetDrawnRect()));
+                                           Doc::UnionOf(drawnBefore, GetDrawnRect()));
     }
     if (result && cut) {
         return ORVI_FAIL(Doc::kFail, E_OUT_OF_RANGE, "SetText: the text was cut to %d units",
@@ -420,7 +414,7 @@ bool SetRecordedValue(ObjectTextBox* box, ObjectTextBoxImpl& b, T& member, T val
     member = value;
     if (marksChanged) b.changed = true;
     if (!b.IsRecording()) return true;
-    const RectF update = unionRect ? Union(drawnBefore, box->GetDrawnRect()) : drawnBefore;
+    const RectF update = unionRect ? Doc::UnionOf(drawnBefore, box->GetDrawnRect()) : drawnBefore;
     return Doc::RecordTextBoxCommand(&b, type, undo, redo, update);
 }
 
@@ -689,7 +683,7 @@ bool ObjectTextBox::Copy(const ObjectBase* source) {
         undo.w[0].SetPtr(&target);
         redo.w[0].SetPtr(&copied);
         if (!Doc::RecordTextBoxCommand(&b, COMMAND_TEXT_COPY, undo, redo,
-                                       Union(drawnBefore, other->GetDrawnRect()))) {
+                                       Doc::UnionOf(drawnBefore, other->GetDrawnRect()))) {
             return false;
         }
     }

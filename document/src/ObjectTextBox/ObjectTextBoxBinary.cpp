@@ -26,25 +26,21 @@ namespace Orvi {
 
 namespace {
 
-// Records of version 7 and later put the common block first, older ones the text box header.
-constexpr unsigned int kCommonBlockFirstVersion = 7;
 // Span entries carry their last field from version 8 on.
 constexpr unsigned int kSpanLastFieldVersion = 8;
 // The IME action and text input types are stored from version 15 on.
 constexpr unsigned int kInputTypesVersion = 15;
 // Paragraph ranges are kept from version 21 on; older ones cover every line.
 constexpr unsigned int kParagraphRangeVersion = 21;
-constexpr int kMinFormatVersion = 18;
+constexpr int kTextBoxMinFormatVersion = 18;
 constexpr int kInputTypesWrittenVersion = 15;
 
 constexpr uint8_t kStateReadOnly = 0x01;
 constexpr uint8_t kStateHintEnabled = 0x02;
-// Flag and mask fields longer than this are refused.
-constexpr uint8_t kMaxFlagLength = 4;
 // The header's flag fields as written (a count of bytes, then the flags): the state and the mask.
 constexpr uint8_t kStateBytes = 1;
 constexpr uint8_t kMaskBytes = 2;
-constexpr size_t kHeaderSize = 9;  // offset, two lengths, one flag byte, two mask bytes
+constexpr size_t kTextBoxHeaderSize = 9;  // offset, two lengths, one flag byte, two mask bytes
 constexpr size_t kSpanEntrySize = 20;
 constexpr size_t kOldSpanEntrySize = 16;
 constexpr size_t kParagraphEntrySize = 16;
@@ -124,7 +120,8 @@ bool WriteBlock(const ObjectTextBoxImpl& b, size_t basePosition, std::vector<uin
     try {
         out->clear();
         ByteWriter w(*out);
-        const size_t propertyOffset = basePosition + kHeaderSize + 2 + 2 * size_t(textLength);
+        const size_t propertyOffset =
+            basePosition + kTextBoxHeaderSize + 2 + 2 * size_t(textLength);
         w.u32(mask ? static_cast<uint32_t>(propertyOffset) : 0);
         w.flags((b.readOnly ? kStateReadOnly : 0) | (b.hintTextEnabled ? kStateHintEnabled : 0),
                 kStateBytes);
@@ -217,20 +214,6 @@ struct TextBoxBlock {
 
 bool Bad(const char* what) {
     return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "text box record: %s", what);
-}
-
-// A little-endian field of 0 to 4 bytes after its length byte.
-bool ReadFlagField(ByteReader& r, uint32_t* value) {
-    uint8_t length = 0;
-    if (!r.u8(length)) return false;
-    if (length > kMaxFlagLength) return false;
-    *value = 0;
-    for (uint8_t i = 0; i < length; ++i) {
-        uint8_t byte = 0;
-        if (!r.u8(byte)) return false;
-        *value |= uint32_t{byte} << (8 * i);
-    }
-    return true;
 }
 
 // A String of n units read from the reader; null (with *ok false) when the bytes are missing or
@@ -381,7 +364,7 @@ bool ReadProperties(ByteReader& r, unsigned int version, float scale, TextBoxBlo
 }  // namespace
 
 int ObjectTextBox::GetMinFormatVersion() const {
-    return kMinFormatVersion;
+    return kTextBoxMinFormatVersion;
 }
 
 int ObjectTextBox::GetBinarySize() const {
@@ -422,17 +405,17 @@ bool ObjectTextBox::ApplyBinary(const unsigned char* data, unsigned int formatVe
 
     uint32_t baseSize = 0;
     size_t baseOffset = 0;
-    if (formatVersion >= kCommonBlockFirstVersion) {
+    if (formatVersion >= Doc::kCommonBlockFirstVersion) {
         if (!r.u32(baseSize) || !r.skip(baseSize)) return Bad("common block cut short");
         baseOffset = 4;
     }
     TextBoxBlock block;
     uint32_t propertyOffset = 0;
     if (!r.u32(propertyOffset)) return Bad("header cut short");
-    if (!ReadFlagField(r, &block.flags) || !ReadFlagField(r, &block.mask)) {
+    if (!Doc::ReadFlagField(r, &block.flags) || !Doc::ReadFlagField(r, &block.mask)) {
         return Bad("flag fields cut short or longer than 4 bytes");
     }
-    if (formatVersion < kCommonBlockFirstVersion) {
+    if (formatVersion < Doc::kCommonBlockFirstVersion) {
         if (!r.u32(baseSize)) return Bad("common block cut short");
         baseOffset = r.offset();
         if (!r.skip(baseSize)) return Bad("common block cut short");

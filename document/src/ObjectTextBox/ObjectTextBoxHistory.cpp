@@ -20,11 +20,11 @@ constexpr int kEditCursor = 1;
 constexpr int kEditSpans = 2;
 constexpr int kEditParagraphs = 3;
 
-ObjectTextBoxImpl* BodyOf(HistoryTarget* target) {
+ObjectTextBoxImpl* TextBoxOf(HistoryTarget* target) {
     return target ? static_cast<ObjectTextBoxImpl*>(target->objectBody) : nullptr;
 }
 
-bool Applies(int32_t action) {
+bool IsUndoOrRedo(int32_t action) {
     return action == HISTORY_ACTION_UNDO || action == HISTORY_ACTION_REDO;
 }
 
@@ -48,9 +48,9 @@ bool RestoreLists(ObjectTextBoxImpl* b, const List* spans, const List* paragraph
 }
 
 void ApplySetText(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectTextBoxImpl* b = BodyOf(target);
+    ObjectTextBoxImpl* b = TextBoxOf(target);
     if (!b) return;
-    if (Applies(action) && b->StoreText(data.w[0].AsPtr<const String>(), false)) {
+    if (IsUndoOrRedo(action) && b->StoreText(data.w[0].AsPtr<const String>(), false)) {
         RestoreLists(b, data.w[1].AsPtr<const List>(), data.w[2].AsPtr<const List>(), true, true,
                      false);
     }
@@ -58,9 +58,9 @@ void ApplySetText(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void ApplyMargin(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectTextBoxImpl* b = BodyOf(target);
+    ObjectTextBoxImpl* b = TextBoxOf(target);
     if (!b) return;
-    if (Applies(action)) {
+    if (IsUndoOrRedo(action)) {
         for (int i = 0; i < 4; ++i) b->margin[i] = data.w[i].AsFloat();
         b->changed = true;
     }
@@ -68,24 +68,24 @@ void ApplyMargin(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void ApplySpans(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectTextBoxImpl* b = BodyOf(target);
+    ObjectTextBoxImpl* b = TextBoxOf(target);
     if (!b) return;
-    if (Applies(action))
+    if (IsUndoOrRedo(action))
         RestoreLists(b, data.w[0].AsPtr<const List>(), nullptr, true, false, false);
     ReportObjectChange(b->base, action);
 }
 
 void ApplyParagraphs(HistoryTarget* target, HistoryData data, int32_t action) {
     ORVI_DOC_LOG("__OnChangeTextParagraphInfo");
-    ObjectTextBoxImpl* b = BodyOf(target);
+    ObjectTextBoxImpl* b = TextBoxOf(target);
     if (!b) return;
-    if (Applies(action))
+    if (IsUndoOrRedo(action))
         RestoreLists(b, nullptr, data.w[0].AsPtr<const List>(), false, true, false);
     ReportObjectChange(b->base, action);
 }
 
 void ApplyRemoveSpan(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectTextBoxImpl* b = BodyOf(target);
+    ObjectTextBoxImpl* b = TextBoxOf(target);
     const auto* span = data.w[0].AsPtr<const Span>();
     if (!b || !span) return;
     if (action == HISTORY_ACTION_REDO) {
@@ -115,7 +115,7 @@ void ApplyRemoveSpan(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void ApplyRemoveParagraph(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectTextBoxImpl* b = BodyOf(target);
+    ObjectTextBoxImpl* b = TextBoxOf(target);
     const auto* paragraph = data.w[0].AsPtr<const Paragraph>();
     if (!b || !paragraph) return;
     if (action == HISTORY_ACTION_REDO) {
@@ -145,9 +145,9 @@ void ApplyRemoveParagraph(HistoryTarget* target, HistoryData data, int32_t actio
 
 template <class T, T ObjectTextBoxImpl::*Member>
 void ApplyInt(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectTextBoxImpl* b = BodyOf(target);
+    ObjectTextBoxImpl* b = TextBoxOf(target);
     if (!b) return;
-    if (Applies(action)) {
+    if (IsUndoOrRedo(action)) {
         b->*Member = static_cast<T>(data.w[0].AsInt());
         b->changed = true;
     }
@@ -156,39 +156,39 @@ void ApplyInt(HistoryTarget* target, HistoryData data, int32_t action) {
 
 template <float ObjectTextBoxImpl::*Member>
 void ApplyFloat(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectTextBoxImpl* b = BodyOf(target);
+    ObjectTextBoxImpl* b = TextBoxOf(target);
     if (!b) return;
-    if (Applies(action)) {
+    if (IsUndoOrRedo(action)) {
         b->*Member = data.w[0].AsFloat();
         b->changed = true;
     }
     ReportObjectChange(b->base, action);
 }
 
-void ApplyHintEnabled(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectTextBoxImpl* b = BodyOf(target);
+void ApplyTextBoxHintEnabled(HistoryTarget* target, HistoryData data, int32_t action) {
+    ObjectTextBoxImpl* b = TextBoxOf(target);
     if (!b) return;
-    if (Applies(action)) {
+    if (IsUndoOrRedo(action)) {
         b->hintTextEnabled = data.w[0].Byte(0) != 0;
         b->changed = true;
     }
     ReportObjectChange(b->base, action);
 }
 
-void ApplyHintText(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectTextBoxImpl* b = BodyOf(target);
+void ApplyTextBoxHintText(HistoryTarget* target, HistoryData data, int32_t action) {
+    ObjectTextBoxImpl* b = TextBoxOf(target);
     if (!b) return;
-    if (Applies(action)) b->StoreHintText(data.w[0].AsPtr<const String>());
+    if (IsUndoOrRedo(action)) b->StoreHintText(data.w[0].AsPtr<const String>());
     ReportObjectChange(b->base, action);
 }
 
 void ApplyEllipsis(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectTextBoxImpl* b = BodyOf(target);
+    ObjectTextBoxImpl* b = TextBoxOf(target);
     if (!b || !target->object) {
         ORVI_DOC_LOG("__OnChangeTextEllipsis - m||text is NULL");
         return;
     }
-    if (Applies(action)) {
+    if (IsUndoOrRedo(action)) {
         b->ellipsis = data.w[0].AsInt();
         b->changed = true;
     }
@@ -196,28 +196,28 @@ void ApplyEllipsis(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void ApplyVerticalPan(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectTextBoxImpl* b = BodyOf(target);
+    ObjectTextBoxImpl* b = TextBoxOf(target);
     if (!b || !target->object) {
         ORVI_DOC_LOG("__OnChangeTextVerticalPan - m||text is NULL");
         return;
     }
-    if (Applies(action)) b->verticalPan = data.w[0].AsFloat();
+    if (IsUndoOrRedo(action)) b->verticalPan = data.w[0].AsFloat();
     ReportObjectChange(b->base, action);
 }
 
 void ApplyCursor(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectTextBoxImpl* b = BodyOf(target);
+    ObjectTextBoxImpl* b = TextBoxOf(target);
     if (!b) return;
-    if (Applies(action)) b->cursor = data.w[0].AsInt();
+    if (IsUndoOrRedo(action)) b->cursor = data.w[0].AsInt();
     ReportObjectChange(b->base, action);
 }
 
 // Insertion, replacement and removal: text, cursor and both lists (an absent list leaves the box
 // with an empty one).
 void ApplyEdit(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectTextBoxImpl* b = BodyOf(target);
+    ObjectTextBoxImpl* b = TextBoxOf(target);
     if (!b) return;
-    if (Applies(action) && b->StoreText(data.w[kEditText].AsPtr<const String>(), false)) {
+    if (IsUndoOrRedo(action) && b->StoreText(data.w[kEditText].AsPtr<const String>(), false)) {
         b->cursor = data.w[kEditCursor].AsInt();
         RestoreLists(b, data.w[kEditSpans].AsPtr<const List>(),
                      data.w[kEditParagraphs].AsPtr<const List>(), true, true, true);
@@ -225,11 +225,11 @@ void ApplyEdit(HistoryTarget* target, HistoryData data, int32_t action) {
     ReportObjectChange(b->base, action);
 }
 
-void ApplyCopy(HistoryTarget* target, HistoryData data, int32_t action) {
-    ObjectTextBoxImpl* b = BodyOf(target);
+void ApplyTextBoxCopy(HistoryTarget* target, HistoryData data, int32_t action) {
+    ObjectTextBoxImpl* b = TextBoxOf(target);
     if (!b) return;
     const auto* snapshot = data.w[0].AsPtr<const TextBoxSnapshot>();
-    if (Applies(action) && snapshot) b->RestoreSnapshot(*snapshot);
+    if (IsUndoOrRedo(action) && snapshot) b->RestoreSnapshot(*snapshot);
     ReportObjectChange(b->base, action);
 }
 
@@ -322,7 +322,7 @@ void FreeHint(HistoryCommand* c) {
     HistoryWords::FreeFirstWords<HistoryWords::FreeString>(c);
 }
 
-void FreeSnapshotWord(HistoryWord* word) {
+void FreeTextBoxSnapshotWord(HistoryWord* word) {
     auto* s = word->AsPtr<TextBoxSnapshot>();
     if (s) {
         delete s->text;
@@ -336,7 +336,7 @@ void FreeSnapshotWord(HistoryWord* word) {
 
 // A snapshot owning copies of its texts and lists (empty lists kept as none); null words on
 // failure.
-bool CopySnapshotWord(HistoryWord* word) {
+bool CopyTextBoxSnapshotWord(HistoryWord* word) {
     const auto* source = word->AsPtr<const TextBoxSnapshot>();
     *word = HistoryWord();
     if (!source) return true;
@@ -358,19 +358,19 @@ bool CopySnapshotWord(HistoryWord* word) {
     HistoryWord made;
     made.SetPtr(copy);
     if (!ok) {
-        FreeSnapshotWord(&made);
+        FreeTextBoxSnapshotWord(&made);
         return false;
     }
     *word = made;
     return true;
 }
 
-bool CopySnapshots(HistoryCommand* c) {
-    return HistoryWords::CopyFirstWords<CopySnapshotWord>(c);
+bool CopyTextBoxSnapshots(HistoryCommand* c) {
+    return HistoryWords::CopyFirstWords<CopyTextBoxSnapshotWord>(c);
 }
 
-void FreeSnapshots(HistoryCommand* c) {
-    HistoryWords::FreeFirstWords<FreeSnapshotWord>(c);
+void FreeTextBoxSnapshots(HistoryCommand* c) {
+    HistoryWords::FreeFirstWords<FreeTextBoxSnapshotWord>(c);
 }
 
 const HistoryCommandRule kSetTextRule{&CopySetText, &FreeSetText, nullptr, nullptr, nullptr};
@@ -383,9 +383,10 @@ const HistoryCommandRule kParagraphsRule{&CopyParagraphs, &FreeParagraphs, nullp
                                          nullptr};
 const HistoryCommandRule kHintRule{&CopyHint, &FreeHint, nullptr, nullptr, nullptr};
 const HistoryCommandRule kEditRule{&CopyEdit, &FreeEdit, nullptr, nullptr, nullptr};
-const HistoryCommandRule kCopyRule{&CopySnapshots, &FreeSnapshots, nullptr, nullptr, nullptr};
+const HistoryCommandRule kTextBoxCopyRule{&CopyTextBoxSnapshots, &FreeTextBoxSnapshots, nullptr,
+                                          nullptr, nullptr};
 
-HistoryCallback CallbackOf(int32_t type) {
+HistoryCallback TextBoxCallbackOf(int32_t type) {
     switch (type) {
         case COMMAND_TEXT_SET_TEXT:
             return &ApplySetText;
@@ -412,13 +413,13 @@ HistoryCallback CallbackOf(int32_t type) {
         case COMMAND_TEXT_CURSOR:
             return &ApplyCursor;
         case COMMAND_TEXT_HINT_TEXT:
-            return &ApplyHintText;
+            return &ApplyTextBoxHintText;
         case COMMAND_TEXT_HINT_COLOR:
             return &ApplyInt<uint32_t, &ObjectTextBoxImpl::hintTextColor>;
         case COMMAND_TEXT_HINT_FONT_SIZE:
             return &ApplyFloat<&ObjectTextBoxImpl::hintTextFontSize>;
         case COMMAND_TEXT_HINT_ENABLED:
-            return &ApplyHintEnabled;
+            return &ApplyTextBoxHintEnabled;
         case COMMAND_TEXT_ELLIPSIS:
             return &ApplyEllipsis;
         case COMMAND_TEXT_VERTICAL_PAN:
@@ -427,7 +428,7 @@ HistoryCallback CallbackOf(int32_t type) {
         case COMMAND_TEXT_REMOVE:
             return &ApplyEdit;
         case COMMAND_TEXT_COPY:
-            return &ApplyCopy;
+            return &ApplyTextBoxCopy;
         default:
             return nullptr;
     }
@@ -440,8 +441,8 @@ namespace Doc {
 bool RecordTextBoxCommand(ObjectTextBoxImpl* body, int32_t type, const HistoryData& undo,
                           const HistoryData& redo, RectF update, bool drawable) {
     if (!body || !body->IsRecording()) return ORVI_FAIL(kFail, E_INVALID_STATE);
-    return RecordKindCommand(body->base, body->owner, body, type, CallbackOf(type), undo, redo,
-                             update, drawable);
+    return RecordKindCommand(body->base, body->owner, body, type, TextBoxCallbackOf(type), undo,
+                             redo, update, drawable);
 }
 
 void RegisterTextBoxCommandRules() {
@@ -453,7 +454,7 @@ void RegisterTextBoxCommandRules() {
     SetHistoryCommandRule(COMMAND_TEXT_HINT_TEXT, &kHintRule);
     SetHistoryCommandRule(COMMAND_TEXT_INSERT, &kEditRule);
     SetHistoryCommandRule(COMMAND_TEXT_REMOVE, &kEditRule);
-    SetHistoryCommandRule(COMMAND_TEXT_COPY, &kCopyRule);
+    SetHistoryCommandRule(COMMAND_TEXT_COPY, &kTextBoxCopyRule);
 }
 
 }  // namespace Doc

@@ -13,12 +13,6 @@ namespace Orvi {
 
 namespace {
 
-RectF Union(const RectF& a, const RectF& b) {
-    RectF out;
-    Doc::UnionRectF(&out, &a, &b);
-    return out;
-}
-
 // A name must fit the byte form's 16-bit byte count (its UTF-8 with the NUL).
 bool NameFits(const Span& span) {
     if (!span.OwnsName() || !span.value.name) return true;
@@ -141,7 +135,7 @@ bool ObjectTextBox::SetSpan(List* spans) {
     undo.w[0].SetPtr(old.get());
     redo.w[0].SetPtr(b.spans);
     return Doc::RecordTextBoxCommand(&b, COMMAND_TEXT_SPANS, undo, redo,
-                                     Union(drawnBefore, GetDrawnRect()));
+                                     Doc::UnionOf(drawnBefore, GetDrawnRect()));
 }
 
 const List* ObjectTextBox::GetSpans() const {
@@ -193,7 +187,7 @@ bool ObjectTextBox::RemoveSpan(const TextSpanInfo* span) {
     undo.w[0].SetPtr(undoCopy.get());
     redo.w[0].SetPtr(redoCopy.get());
     return Doc::RecordTextBoxCommand(&b, COMMAND_TEXT_REMOVE_SPAN, undo, redo,
-                                     Union(drawnBefore, GetDrawnRect()));
+                                     Doc::UnionOf(drawnBefore, GetDrawnRect()));
 }
 
 bool ObjectTextBox::AppendSpan(const TextSpanInfo* span) {
@@ -223,7 +217,8 @@ bool ObjectTextBox::AppendSpan(const TextSpanInfo* span) {
     undo.w[0].SetPtr(old.get());
     redo.w[0].SetPtr(b.spans);
     return Doc::RecordTextBoxCommand(&b, COMMAND_TEXT_SPANS, undo, redo,
-                                     Union(drawnBefore, GetDrawnRect()), span->start != span->end);
+                                     Doc::UnionOf(drawnBefore, GetDrawnRect()),
+                                     span->start != span->end);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,7 +296,7 @@ bool ObjectTextBox::RemoveParagraph(TextParagraphInfo* paragraph) {
     undo.w[0].SetPtr(&copy);
     redo.w[0].SetPtr(&copy);
     return Doc::RecordTextBoxCommand(&b, COMMAND_TEXT_REMOVE_PARAGRAPH, undo, redo,
-                                     Union(drawnBefore, GetDrawnRect()));
+                                     Doc::UnionOf(drawnBefore, GetDrawnRect()));
 }
 
 bool ObjectTextBox::AppendParagraph(TextParagraphInfo* paragraph) {
@@ -323,7 +318,7 @@ bool ObjectTextBox::AppendParagraph(TextParagraphInfo* paragraph) {
     undo.w[0].SetPtr(old.get());
     redo.w[0].SetPtr(b.paragraphs);
     return Doc::RecordTextBoxCommand(&b, COMMAND_TEXT_PARAGRAPHS, undo, redo,
-                                     Union(drawnBefore, GetDrawnRect()),
+                                     Doc::UnionOf(drawnBefore, GetDrawnRect()),
                                      paragraph->start != paragraph->end);
 }
 

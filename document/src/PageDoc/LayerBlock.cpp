@@ -28,11 +28,11 @@ constexpr uint8_t kFieldTransparency = 0x01;
 constexpr uint8_t kFieldBgColor = 0x02;
 constexpr uint8_t kFieldName = 0x04;
 // The layer header's two flag fields (a count of bytes, then the flags).
-constexpr uint8_t kAttributeBytes = 1;
-constexpr uint8_t kFieldBytes = 1;
-constexpr uint32_t kHeaderSize = 16;
+constexpr uint8_t kLayerAttributeBytes = 1;
+constexpr uint8_t kLayerFieldBytes = 1;
+constexpr uint32_t kLayerHeaderSize = 16;
 constexpr int kMaxChildren = 0xFFFE;
-constexpr int kMaxFlagSize = 4;
+constexpr int kLayerMaxFlagSize = 4;
 constexpr int kLegacyContainerSet = 5;
 // The smallest record: a type byte and a size.
 constexpr uint64_t kMinRecordSize = 5;
@@ -283,8 +283,8 @@ bool ReadFlags(BlockReader& r, uint32_t* flags, const char* sizeMessage, const c
     uint8_t size = 0;
     *flags = 0;
     if (!r.Get(&size)) return r.Lose(sizeMessage);
-    if (size > kMaxFlagSize) return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
-    uint8_t bytes[kMaxFlagSize] = {};
+    if (size > kLayerMaxFlagSize) return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
+    uint8_t bytes[kLayerMaxFlagSize] = {};
     if (!r.in.Read(bytes, size)) return r.Lose(valueMessage);
     for (int i = 0; i < size; ++i) *flags |= uint32_t{bytes[i]} << (8 * i);
     return true;
@@ -474,10 +474,10 @@ bool LayerDoc::Save(File* file) {
             for (int i = 0; i < length; ++i) f.u16(units[i]);
         }
         ByteWriter w(block);
-        w.u32(kHeaderSize + static_cast<uint32_t>(flexible.size()));
-        w.u32(static_cast<uint32_t>(start) + kHeaderSize);
-        w.flags(m_impl->eventForwardEnabled ? kAttributeEventForward : 0, kAttributeBytes);
-        w.flags(fields, kFieldBytes);
+        w.u32(kLayerHeaderSize + static_cast<uint32_t>(flexible.size()));
+        w.u32(static_cast<uint32_t>(start) + kLayerHeaderSize);
+        w.flags(m_impl->eventForwardEnabled ? kAttributeEventForward : 0, kLayerAttributeBytes);
+        w.flags(fields, kLayerFieldBytes);
         w.i32(m_impl->layerId);
         w.bytes(flexible.data(), flexible.size());
         const int count = m_impl->objectList.GetCount();

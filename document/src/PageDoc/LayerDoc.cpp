@@ -681,16 +681,8 @@ int LayerDoc::GetObjectIndex(const ObjectBase* object) const {
 
 namespace Doc {
 
-namespace {
-
-LayerDocImpl* BodyOf(HistoryTarget* target) {
-    return target ? static_cast<LayerDocImpl*>(target->objectBody) : nullptr;
-}
-
-}  // namespace
-
 void OnInsertObject(HistoryTarget* target, HistoryData data, int32_t action) {
-    LayerDocImpl* body = BodyOf(target);
+    LayerDocImpl* body = LayerOfTarget(target);
     if (!body) return;
     auto* object = data.w[0].AsPtr<ObjectBase>();
     SingleList one(object);
@@ -704,7 +696,7 @@ void OnInsertObject(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void OnAppendObjectList(HistoryTarget* target, HistoryData data, int32_t action) {
-    LayerDocImpl* body = BodyOf(target);
+    LayerDocImpl* body = LayerOfTarget(target);
     if (!body) return;
     const auto* list = data.w[0].AsPtr<const ObjectList>();
     ObjectList copy;
@@ -721,7 +713,7 @@ void OnAppendObjectList(HistoryTarget* target, HistoryData data, int32_t action)
 namespace {
 
 void RemoveOrDetach(HistoryTarget* target, HistoryData data, int32_t action, bool detach) {
-    LayerDocImpl* body = BodyOf(target);
+    LayerDocImpl* body = LayerOfTarget(target);
     if (!body) return;
     auto* object = data.w[0].AsPtr<ObjectBase>();
     SingleList one(object);
@@ -751,7 +743,7 @@ void OnDetachObject(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void OnRemoveObjectAll(HistoryTarget* target, HistoryData data, int32_t action) {
-    LayerDocImpl* body = BodyOf(target);
+    LayerDocImpl* body = LayerOfTarget(target);
     if (!body) return;
     const auto* list = data.w[0].AsPtr<const ObjectList>();
     if (action == HISTORY_ACTION_UNDO) {
@@ -765,7 +757,7 @@ void OnRemoveObjectAll(HistoryTarget* target, HistoryData data, int32_t action) 
 }
 
 void OnRemoveObjectList(HistoryTarget* target, HistoryData data, int32_t action) {
-    LayerDocImpl* body = BodyOf(target);
+    LayerDocImpl* body = LayerOfTarget(target);
     if (!body) return;
     const auto* list = data.w[0].AsPtr<const ObjectList>();
     if (action == HISTORY_ACTION_UNDO) {
@@ -786,7 +778,7 @@ void OnRemoveObjectList(HistoryTarget* target, HistoryData data, int32_t action)
 }
 
 void MoveObjectIndex(HistoryTarget* target, HistoryData data, int32_t action) {
-    LayerDocImpl* body = BodyOf(target);
+    LayerDocImpl* body = LayerOfTarget(target);
     if (!body || action == HISTORY_ACTION_COMMIT) return;
     int step = data.w[1].AsInt();
     body->MoveObjectIndex(data.w[0].AsPtr<ObjectBase>(), &step, false);

@@ -267,16 +267,8 @@ bool LayerDoc::UngroupObject(ObjectList* list, bool select) {
 
 namespace Doc {
 
-namespace {
-
-LayerDocImpl* BodyOf(HistoryTarget* target) {
-    return target ? static_cast<LayerDocImpl*>(target->objectBody) : nullptr;
-}
-
-}  // namespace
-
 void GroupObject(HistoryTarget* target, HistoryData data, int32_t action) {
-    LayerDocImpl* body = BodyOf(target);
+    LayerDocImpl* body = LayerOfTarget(target);
     auto* container = data.w[2].AsPtr<ObjectContainer>();
     if (!body || !container || action == HISTORY_ACTION_COMMIT) return;
     const auto* recorded = data.w[3].AsPtr<const List>();
@@ -297,7 +289,7 @@ void GroupObject(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void UngroupObject(HistoryTarget* target, HistoryData data, int32_t action) {
-    LayerDocImpl* body = BodyOf(target);
+    LayerDocImpl* body = LayerOfTarget(target);
     auto* container = data.w[0].AsPtr<ObjectContainer>();
     if (!body || !container || action == HISTORY_ACTION_COMMIT) return;
     const int index = data.w[1].AsInt();

@@ -75,6 +75,11 @@ private:
 
 namespace Doc {
 
+// The layer body a layer command's undo hook works on.
+inline LayerDocImpl* LayerOfTarget(HistoryTarget* target) {
+    return target ? static_cast<LayerDocImpl*>(target->objectBody) : nullptr;
+}
+
 // The undo hooks of the layer's commands.
 void OnInsertObject(HistoryTarget* target, HistoryData data, int32_t action);
 void OnAppendObjectList(HistoryTarget* target, HistoryData data, int32_t action);

@@ -187,23 +187,6 @@ void FreeBoth(HistoryCommand* c) {
     FreeWord<T>(&c->redoData.w[Word]);
 }
 
-bool CopyBundleWord(HistoryWord* word) {
-    const auto* source = word->AsPtr<const Bundle>();
-    *word = HistoryWord();
-    if (!source) return true;
-    auto* copy = new (std::nothrow) Bundle();
-    if (!copy || !copy->Construct() || !source->Copy(copy)) {
-        delete copy;
-        return HistoryWords::CopyFailed();
-    }
-    word->SetPtr(copy);
-    return true;
-}
-
-bool CopyBundles(HistoryCommand* c) {
-    return HistoryWords::CopyFirstWords<CopyBundleWord>(c);
-}
-
 bool CopyStrings(HistoryCommand* c) {
     return HistoryWords::CopyFirstWords<HistoryWords::CopyString>(c);
 }
@@ -322,8 +305,9 @@ bool RemoveFromObjectLists(HistoryCommand* c, const ObjectBase* object, bool* ed
 const HistoryCommandRule kLayerRule{nullptr, nullptr, &BindLayer, &ReleaseLayer, &NeverNames};
 const HistoryCommandRule kBackgroundRule{&CopyBackgrounds, &FreeBackgrounds, nullptr, nullptr,
                                          &NeverNames};
-const HistoryCommandRule kBundleRule{&CopyBundles, &FreeBoth<Bundle, 0>, nullptr, nullptr,
-                                     &NeverNames};
+const HistoryCommandRule kExtraDataRule{&HistoryWords::CopyFirstWords<HistoryWords::CopyBundle>,
+                                        &HistoryWords::FreeFirstWords<HistoryWords::FreeBundle>,
+                                        nullptr, nullptr, &NeverNames};
 const HistoryCommandRule kObjectRule{nullptr, nullptr, &BindObject, &ReleaseRedoObject,
                                      &NamesInUndoWord0};
 const HistoryCommandRule kGroupRule{&CopyGroup, &FreeGroup, &BindGroup, &ReleaseGroup, &NamesGroup};
@@ -353,7 +337,7 @@ void RegisterPageCommandRules() {
         SetHistoryCommandRule(COMMAND_PAGE_REMOVE_LAYER, &kLayerRule);
         SetHistoryCommandRule(COMMAND_PAGE_MOVE_LAYER, &kLayerRule);
         SetHistoryCommandRule(COMMAND_PAGE_BACKGROUND_IMAGE, &kBackgroundRule);
-        SetHistoryCommandRule(COMMAND_PAGE_EXTRA_DATA, &kBundleRule);
+        SetHistoryCommandRule(COMMAND_PAGE_EXTRA_DATA, &kExtraDataRule);
         SetHistoryCommandRule(COMMAND_LAYER_MOVE_OBJECT, &kObjectRule);
         SetHistoryCommandRule(COMMAND_LAYER_GROUP, &kGroupRule);
         SetHistoryCommandRule(COMMAND_LAYER_UNGROUP, &kObjectRule);

@@ -30,10 +30,6 @@ MediaFileManager* StoreOf(const PageDocImpl& M) {
     return M.attachedHandle ? M.attachedHandle->mediaFileManager : nullptr;
 }
 
-HistoryManager* HistoryOf(const PageDocImpl& M) {
-    return M.attachedHandle ? M.attachedHandle->historyManager : nullptr;
-}
-
 // Holds the background mutex for a scope.
 class BackgroundLock {
 public:
@@ -279,7 +275,7 @@ bool PageDoc::SetBackgroundImage(const String* path) {
     } else if (!M.bgImageUri && !M.bgImage) {
         return true;
     }
-    HistoryManager* history = HistoryOf(M);
+    HistoryManager* history = M.History();
     if (!history) return M.SetImage(nullptr, path, M.width, -1);
 
     BackgroundSnapshot before;
@@ -296,7 +292,7 @@ bool PageDoc::SetVolatileBackgroundImage(const Bitmap* bitmap) {
     PAGE_CHECK_THREAD();
     PageDocImpl& M = *m_impl;
     BackgroundLock lock(M);
-    HistoryManager* history = HistoryOf(M);
+    HistoryManager* history = M.History();
     if (!history) return M.SetVolatileBackgroundImage(nullptr, bitmap, M.width, -1);
 
     BackgroundSnapshot before;
@@ -382,7 +378,7 @@ bool PageDoc::SetBackgroundImageMode(BackgroundImageMode mode) {
     const int32_t old = M.bgImageMode;
     if (mode == old) return true;
     M.SetBackgroundImageMode(mode);
-    HistoryManager* history = HistoryOf(M);
+    HistoryManager* history = M.History();
     if (!history) return true;
     HistoryCommand command = M.NewCommand(COMMAND_PAGE_BACKGROUND_MODE, &Doc::ApplyBackgroundMode);
     command.undoData.w[0].SetInt(old);
@@ -409,7 +405,7 @@ bool PageDoc::SetBackgroundColor(unsigned long color) {
     const int32_t old = M.bgColor;
     if (value == old) return true;
     M.SetBackgroundColor(value);
-    HistoryManager* history = HistoryOf(M);
+    HistoryManager* history = M.History();
     if (!history) return true;
     HistoryCommand command =
         M.NewCommand(COMMAND_PAGE_BACKGROUND_COLOR, &Doc::ApplyBackgroundColor);

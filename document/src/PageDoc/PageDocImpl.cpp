@@ -398,14 +398,14 @@ namespace Doc {
 
 namespace {
 
-PageDocImpl* BodyOf(HistoryTarget* target) {
+PageDocImpl* PageOfTarget(HistoryTarget* target) {
     return target ? static_cast<PageDocImpl*>(target->objectBody) : nullptr;
 }
 
 }  // namespace
 
 void ApplyInsertLayer(HistoryTarget* target, HistoryData data, int32_t action) {
-    PageDocImpl* body = BodyOf(target);
+    PageDocImpl* body = PageOfTarget(target);
     auto* layer = data.w[0].AsPtr<LayerDoc>();
     if (!body || !layer) return;
     if (action == HISTORY_ACTION_UNDO) body->RemoveLayer(layer);
@@ -413,7 +413,7 @@ void ApplyInsertLayer(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void ApplyRemoveLayer(HistoryTarget* target, HistoryData data, int32_t action) {
-    PageDocImpl* body = BodyOf(target);
+    PageDocImpl* body = PageOfTarget(target);
     auto* layer = data.w[0].AsPtr<LayerDoc>();
     if (!body || !layer) return;
     if (action == HISTORY_ACTION_UNDO) body->InsertLayer(layer, data.w[1].AsInt());
@@ -421,7 +421,7 @@ void ApplyRemoveLayer(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void ApplyMoveLayer(HistoryTarget* target, HistoryData data, int32_t action) {
-    PageDocImpl* body = BodyOf(target);
+    PageDocImpl* body = PageOfTarget(target);
     auto* layer = data.w[0].AsPtr<LayerDoc>();
     if (!body || !layer || action == HISTORY_ACTION_COMMIT) return;
     int step = data.w[1].AsInt();
@@ -429,7 +429,7 @@ void ApplyMoveLayer(HistoryTarget* target, HistoryData data, int32_t action) {
 }
 
 void ApplyBackgroundImage(HistoryTarget* target, HistoryData data, int32_t action) {
-    PageDocImpl* body = BodyOf(target);
+    PageDocImpl* body = PageOfTarget(target);
     const auto* image = data.w[0].AsPtr<const PageBackgroundData>();
     if (!body || !image || action == HISTORY_ACTION_COMMIT) return;
     MediaFileManager* store =
@@ -444,12 +444,12 @@ void ApplyBackgroundImage(HistoryTarget* target, HistoryData data, int32_t actio
 }
 
 void ApplyBackgroundColor(HistoryTarget* target, HistoryData data, int32_t action) {
-    PageDocImpl* body = BodyOf(target);
+    PageDocImpl* body = PageOfTarget(target);
     if (body && action != HISTORY_ACTION_COMMIT) body->SetBackgroundColor(data.w[0].AsInt());
 }
 
 void ApplyBackgroundMode(HistoryTarget* target, HistoryData data, int32_t action) {
-    PageDocImpl* body = BodyOf(target);
+    PageDocImpl* body = PageOfTarget(target);
     if (body && action != HISTORY_ACTION_COMMIT) body->SetBackgroundImageMode(data.w[0].AsInt());
 }
 

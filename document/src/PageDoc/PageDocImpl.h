@@ -149,6 +149,10 @@ public:
     bool hasRecordedObject = false;
     bool recording = true;
     std::unique_ptr<AttachedHandle> attachedHandle;
+    // The history of the note the page is attached to, or null.
+    HistoryManager* History() const {
+        return attachedHandle ? attachedHandle->historyManager : nullptr;
+    }
     RectF drawnRectOfAllObject;
     std::unique_ptr<Bundle> bundle;
     int32_t formatVersion = 24;

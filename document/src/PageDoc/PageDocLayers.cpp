@@ -33,10 +33,6 @@ bool FindLayer(const PageDocImpl& M, int id, const char* operation, LayerDoc** l
     return false;
 }
 
-HistoryManager* HistoryOf(const PageDocImpl& M) {
-    return M.attachedHandle ? M.attachedHandle->historyManager : nullptr;
-}
-
 // Holds the layer registry for a scope: a layer released meanwhile is deleted only afterwards.
 class LayerRegistryLock {
 public:
@@ -55,7 +51,7 @@ bool AddLayer(PageDocImpl& M, int id, int index, bool appending) {
     if (FindLayer(M, id, name, &existing, nullptr)) {
         return ORVI_FAIL(Doc::kFail, E_ALREADY_SET, "%s - The id is already exist.", name);
     }
-    HistoryManager* history = HistoryOf(M);
+    HistoryManager* history = M.History();
     if (M.attachedHandle && !history) return ORVI_FAIL(Doc::kFail, E_DATA_NOT_FOUND);
 
     std::unique_ptr<LayerDoc> made(new (std::nothrow) LayerDoc());
@@ -114,7 +110,7 @@ bool PageDoc::RemoveLayer(int id) {
     int index = -1;
     if (!FindLayer(M, id, nullptr, &layer, &index)) return true;
     if (!M.attachedHandle) return M.RemoveLayer(layer);
-    HistoryManager* history = HistoryOf(M);
+    HistoryManager* history = M.History();
     if (!history) return ORVI_FAIL(Doc::kFail, E_DATA_NOT_FOUND);
 
     HistoryCommand command = M.NewCommand(COMMAND_PAGE_REMOVE_LAYER, &Doc::ApplyRemoveLayer);
@@ -155,7 +151,7 @@ bool PageDoc::MoveLayerIndex(int id, int step) {
                          "MoveLayerIndex -The layer index is %d, but step is %d.", index, step);
     }
     if (!M.attachedHandle) return M.MoveLayerIndex(layer, &step);
-    HistoryManager* history = HistoryOf(M);
+    HistoryManager* history = M.History();
     if (!history) return ORVI_FAIL(Doc::kFail, E_DATA_NOT_FOUND);
     if (!M.MoveLayerIndex(layer, &step)) return false;
     HistoryCommand command = M.NewCommand(COMMAND_PAGE_MOVE_LAYER, &Doc::ApplyMoveLayer);

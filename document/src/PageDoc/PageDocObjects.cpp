@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "ObjectBase/ObjectBaseImpl.h"
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
 #include "PageDoc/PageDocCommon.h"
@@ -24,11 +25,6 @@ namespace Orvi {
 
 namespace {
 
-// Whether the object carries the attach record of a page.
-bool IsAttached(const ObjectBase* object) {
-    return object->GetAttachedHandle() != 0;
-}
-
 // Whether a layer of the page holds the object (a detached page gives its objects no attach
 // record, so the record alone does not show that an object is on it).
 bool IsOnPage(const PageDocImpl& M, const ObjectBase* object) {
@@ -44,7 +40,7 @@ bool HoldsAttachedChild(const PageDocImpl& M, const ObjectBase* object) {
     if (object->GetType() != ObjectBase::TYPE_CONTAINER) return false;
     const ObjectList* children = static_cast<const ObjectContainer*>(object)->GetObjectList();
     return !Doc::ForEachObject(children, [&](const ObjectBase* child) {
-        return !(child && (IsAttached(child) || IsOnPage(M, child)));
+        return !(child && (Doc::HasAttachRecord(child) || IsOnPage(M, child)));
     });
 }
 
@@ -176,7 +172,7 @@ namespace {
 // op names the operation in the log lines.
 bool PrepareNewObject(PageDocImpl& M, ObjectBase* object, const char* op) {
     if (!object) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "%s - object is NULL.", op);
-    if (IsAttached(object) || IsOnPage(M, object)) {
+    if (Doc::HasAttachRecord(object) || IsOnPage(M, object)) {
         return ORVI_FAIL(Doc::kFail, E_ALREADY_SET, "%s - This object is attached already.", op);
     }
     if (HoldsAttachedChild(M, object)) {
@@ -223,7 +219,7 @@ bool PageDoc::AppendObjectList(ObjectList* list) {
     }
     bool checked = Doc::ForEachObject(list, [&](ObjectBase* object) {
         if (!object) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
-        if (IsAttached(object) || IsOnPage(M, object)) {
+        if (Doc::HasAttachRecord(object) || IsOnPage(M, object)) {
             return ORVI_FAIL(Doc::kFail, E_ALREADY_SET,
                              "AppendObjectList - The objectList includes the object that attached "
                              "already.");

@@ -326,12 +326,12 @@ bool BuildFirstHalf(PageDocImpl* m, const PageSummary& summary, std::vector<uint
 }
 
 // Closes a stream opened with keep open: the close is the last check that the data went out.
-class StreamCloser {
+class KeptStreamCloser {
 public:
-    explicit StreamCloser(File* file) : m_file(file) {}
-    ~StreamCloser() { Close(); }
-    StreamCloser(const StreamCloser&) = delete;
-    StreamCloser& operator=(const StreamCloser&) = delete;
+    explicit KeptStreamCloser(File* file) : m_file(file) {}
+    ~KeptStreamCloser() { Close(); }
+    KeptStreamCloser(const KeptStreamCloser&) = delete;
+    KeptStreamCloser& operator=(const KeptStreamCloser&) = delete;
     bool Close() {
         FILE* stream = m_file ? m_file->GetFilePointer() : nullptr;
         m_file = nullptr;
@@ -376,7 +376,7 @@ bool WritePageFile(PageDocImpl* m, const PageSummary& summary, const std::string
         ORVI_DOC_LOG("Save - file.Construct");
         return false;
     }
-    StreamCloser closer(&file);
+    KeptStreamCloser closer(&file);
     ORVI_DOC_LOG("Save - [Save Page Header] RH = %d", m->runtimeHandle);
     if (file.Write(firstHalf.data(), 1, firstHalf.size()) != firstHalf.size()) {
         return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN, "Save - write of the page header");

@@ -29,7 +29,7 @@ namespace Orvi::Doc {
 
 namespace {
 
-constexpr int kMaxFlagSize = 4;
+constexpr int kPageMaxFlagSize = 4;
 // The smallest layer record: its header, its id and its object count.
 constexpr uint64_t kMinLayerRecord = 20;
 
@@ -67,8 +67,8 @@ bool Bad(const char* what) {
 bool GetFlags(PageFileSource& in, const char* what, uint32_t* flags) {
     uint8_t size = 0;
     if (!Get(in, &size)) return Bad(what);
-    if (size > kMaxFlagSize) return ORVI_FAIL(kFail, E_INVALID_DATA);
-    uint8_t bytes[kMaxFlagSize] = {};
+    if (size > kPageMaxFlagSize) return ORVI_FAIL(kFail, E_INVALID_DATA);
+    uint8_t bytes[kPageMaxFlagSize] = {};
     if (!in.Read(bytes, size)) return Bad(what);
     *flags = 0;
     for (int i = 0; i < size; ++i) *flags |= uint32_t{bytes[i]} << (8 * i);
@@ -657,16 +657,10 @@ bool ReadPageLayersInto(PageDocImpl* m, PageFileSource& in) {
 
 namespace {
 
-// The file name of a path (after its last '/').
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The page id a page file's name stands for: "<id>.page".
 bool IdOfFileName(const std::string& path, std::u16string* id) {
     static constexpr char kSuffix[] = ".page";
-    const std::string name = NameOf(path);
+    const std::string name = FileNameOf(path);
     if (name.size() <= sizeof kSuffix - 1 ||
         name.compare(name.size() - (sizeof kSuffix - 1), std::string::npos, kSuffix) != 0) {
         return false;
@@ -682,7 +676,7 @@ bool ParseHeaderFile(PageDocImpl* m, const std::string& path, int width, unsigne
                      int folderFd = -1) {
     if (source) return ReadPageHeader(m, *source, width, formatVersion, &expectedId);
     PageFileReader in;
-    if (folderFd >= 0 ? !in.OpenAt(folderFd, NameOf(path), path, "LoadHeader")
+    if (folderFd >= 0 ? !in.OpenAt(folderFd, FileNameOf(path), path, "LoadHeader")
                       : !in.Open(path, "LoadHeader"))
         return false;
     return ReadPageHeader(m, in, width, formatVersion, &expectedId);

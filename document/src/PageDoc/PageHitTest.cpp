@@ -13,6 +13,7 @@
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/PageDocImpl.h"
 #include "_Common/DocLog.h"
+#include "_Common/Geometry.h"
 #include "orvi/Bitmap.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
@@ -22,7 +23,6 @@ namespace Orvi::Doc {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 // The extent of a lasso on a page without a size.
 constexpr double kUnsizedExtent = 2048;
 // Coordinates beyond this never name a grid cell or a pixel sample.

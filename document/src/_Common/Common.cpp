@@ -42,11 +42,6 @@ bool WideToUtf8(const unsigned short* wide, std::string* out) {
     return wide && ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide)), *out) == 0;
 }
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 bool IsDirectory(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -205,7 +200,7 @@ bool CopyFileImpl(const std::string& destination, const std::string& source, con
     std::fclose(in);
     if (::close(out) != 0) ok = false;
 
-    if (ok && journal && Exists(destination)) {
+    if (ok && journal && PathExists(destination)) {
         const std::string saved = SideName(destination, "orvi-bak");
         if (::rename(destination.c_str(), saved.c_str()) == 0)
             journal->Saved(destination, saved);
@@ -280,7 +275,7 @@ bool MergeTree(const std::string& destination, const std::string& source, int ov
             if (!MergeTree(to, from, overwrite, journal)) return false;
             continue;
         }
-        if (Exists(to)) {
+        if (PathExists(to)) {
             if (overwrite != 1) continue;
             // A folder is never replaced by a file.
             if (IsDirectory(to)) {
@@ -368,6 +363,22 @@ bool ReadWholeFile(const std::string& path, std::string* out, size_t limit) {
 }
 
 }  // namespace
+
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::u16string UnitsOf(const String* text) {
+    if (!text || !text->GetPointer()) return {};
+    return std::u16string(reinterpret_cast<const char16_t*>(text->GetPointer()),
+                          static_cast<size_t>(text->GetLength()));
+}
 
 const char* FormatLogText(const char* format, ...) {
     // Per thread: lines built on different threads never share a buffer.
@@ -622,7 +633,7 @@ bool IsCacheDirectoryOf(const String* folder, const String* notePath) {
     std::string dir, path;
     if (ToUtf8(folder, dir) != 0 || ToUtf8(notePath, path) != 0 || dir.empty())
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG);
-    if (!Exists(dir)) return true;
+    if (!PathExists(dir)) return true;
     std::string recorded;
     if (ReadWholeFile(dir + kOwnerFile, &recorded, 64 * 1024)) return recorded == path;
     // No record: only an empty folder can be taken over.

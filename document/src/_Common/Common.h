@@ -39,6 +39,13 @@ bool OrviMergeDirectory(const unsigned short* destination, const unsigned short*
                         int overwrite);
 bool OrviMergeDirectory(const String* destination, const String* source, int overwrite);
 
+// Whether something of that name is there (a symbolic link counts, even one that leads nowhere).
+bool PathExists(const std::string& path);
+// The file name of a path (what follows its last '/'; the whole path when it has none).
+std::string FileNameOf(const std::string& path);
+// The units of a text (empty for null).
+std::u16string UnitsOf(const String* text);
+
 // Deletes a folder with everything in it (symbolic links are removed, never followed).
 bool OrviDeleteDirectory(const char* folder);
 bool OrviDeleteDirectory(const unsigned short* folder);

@@ -7,8 +7,6 @@ namespace Orvi::Doc {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
 bool IsFlat(const RectF& r) {
     return r.left == r.right || r.top == r.bottom;
 }

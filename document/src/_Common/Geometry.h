@@ -5,6 +5,8 @@
 
 namespace Orvi::Doc {
 
+inline constexpr double kPi = 3.141592653589793;
+
 // Every edge equal (so a NaN edge is never the same).
 inline bool SameRect(const RectF& a, const RectF& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -27,6 +29,11 @@ inline bool AllNonZero(const RectF& r) {
 // The union of two rects. A rect with left == right or top == bottom counts as empty and yields
 // the other; two point rects yield (0, 0, 0, 0); reversed rects give a normalised union.
 void UnionRectF(RectF* out, const RectF* a, const RectF* b);
+inline RectF UnionOf(const RectF& a, const RectF& b) {
+    RectF out;
+    UnionRectF(&out, &a, &b);
+    return out;
+}
 
 // The point turned about centre by degrees (counter-clockwise in a y-up frame).
 PointF RotatePointF(PointF point, PointF centre, float degrees);

@@ -33,11 +33,6 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool WriteAll(int fd, const uint8_t* p, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, p, size);
@@ -272,7 +267,7 @@ bool ReplacementFile::Create(const std::string& target) {
     // so that a new file gets what any other new file would.
     static std::atomic<unsigned> counter{0};
     const std::string folder = FolderOf(resolved);
-    const std::string prefix = "." + NameOf(resolved) + ".";
+    const std::string prefix = "." + FileNameOf(resolved) + ".";
     if (!WasSwept(folder)) RemoveAbandoned(folder, prefix);
     std::string name;
     int fd = -1;

@@ -6,6 +6,7 @@
 
 #include "_Common/DocLog.h"
 #include "_HistoryManager/HistoryText.h"
+#include "orvi/Bundle.h"
 #include "orvi/List.h"
 #include "orvi/String.h"
 
@@ -61,6 +62,24 @@ bool CopyString(HistoryWord* word) {
 
 void FreeString(HistoryWord* word) {
     delete word->AsPtr<String>();
+    *word = HistoryWord();
+}
+
+bool CopyBundle(HistoryWord* word) {
+    const auto* source = word->AsPtr<const Bundle>();
+    *word = HistoryWord();
+    if (!source) return true;
+    auto* copy = new (std::nothrow) Bundle();
+    if (!copy || !copy->Construct() || !source->Copy(copy)) {
+        delete copy;
+        return CopyFailed();
+    }
+    word->SetPtr(copy);
+    return true;
+}
+
+void FreeBundle(HistoryWord* word) {
+    delete word->AsPtr<Bundle>();
     *word = HistoryWord();
 }
 

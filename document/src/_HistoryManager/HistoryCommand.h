@@ -148,6 +148,8 @@ bool CopyFailed();
 
 bool CopyString(HistoryWord* word);
 void FreeString(HistoryWord* word);
+bool CopyBundle(HistoryWord* word);
+void FreeBundle(HistoryWord* word);
 
 // An array of count elements; a count of 0 or less keeps no array (the word becomes null).
 template <class T>

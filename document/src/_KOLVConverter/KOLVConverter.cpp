@@ -50,7 +50,7 @@ constexpr const char* kPenNames[8] = {
 };
 
 constexpr const char* kImageFolder = "KOLVTemp_image/";
-constexpr const char* kMediaFolder = "KOLVTemp_media/";
+constexpr const char* kTempMediaFolder = "KOLVTemp_media/";
 constexpr const char* kLibraryTagKey = "KOLV___LIBRARY___TAG___KEY";
 
 // Owned SDK strings made from UTF-8 or UTF-16 texts.
@@ -165,7 +165,7 @@ bool KOLVConverterImpl::MakeFolder() {
     if (::mkdir(Path(kImageFolder).c_str(), 0700) != 0) {
         return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "can not make image directory");
     }
-    if (::mkdir(Path(kMediaFolder).c_str(), 0700) != 0) {
+    if (::mkdir(Path(kTempMediaFolder).c_str(), 0700) != 0) {
         return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "can not make media directory");
     }
     return true;
@@ -214,10 +214,10 @@ bool KOLVConverterImpl::StrokePart(ObjectStroke* stroke, const Kolv::ObjectRecor
 namespace {
 
 // Span records of one text, freed with the list.
-class SpanList {
+class KolvSpans {
 public:
-    explicit SpanList(int length) : m_length(static_cast<uint16_t>(length)) { m_list.Construct(); }
-    ~SpanList() {
+    explicit KolvSpans(int length) : m_length(static_cast<uint16_t>(length)) { m_list.Construct(); }
+    ~KolvSpans() {
         for (auto* span : m_spans) ObjectTextBox::TextSpanInfo::Release(span);
     }
     bool Add(int type, auto set) {
@@ -239,7 +239,7 @@ private:
     std::vector<ObjectTextBox::TextSpanInfo*> m_spans;
 };
 
-bool AddStyleSpans(SpanList* spans, int style) {
+bool AddStyleSpans(KolvSpans* spans, int style) {
     const int bits[3][2] = {{0x1, ObjectTextBox::SPAN_TYPE_BOLD},
                             {0x2, ObjectTextBox::SPAN_TYPE_ITALIC},
                             {0x4, ObjectTextBox::SPAN_TYPE_UNDERLINE}};
@@ -256,7 +256,7 @@ int ParagraphAlignment(int alignment) {
 
 bool KOLVConverterImpl::TextPart(ObjectTextBox* box, const Kolv::ObjectRecord& r) {
     if (!r.text.empty() && !box->SetText(Str(r.text).get())) return false;
-    SpanList spans(static_cast<int>(r.text.size()));
+    KolvSpans spans(static_cast<int>(r.text.size()));
     if (r.fontName && !r.fontName->empty()) {
         auto name = Str(*r.fontName);
         if (!spans.Add(ObjectTextBox::SPAN_TYPE_FONT_NAME,
@@ -498,7 +498,7 @@ bool KOLVConverterImpl::Stickers() {
 bool KOLVConverterImpl::Audio() {
     const int kind = m_memo.header.backgroundAudioKind;
     if (kind < 2 || kind > 11) return true;
-    const std::string file = std::string(kMediaFolder) + "bgAudio";
+    const std::string file = std::string(kTempMediaFolder) + "bgAudio";
     if (!Write(file, m_memo.backgroundAudio)) return false;
     m_note->SetExtraDataString(Str("KOLV_KEY_BG_AUDIO_FILE").get(), Str(file).get());
     return true;
@@ -553,7 +553,7 @@ bool KOLVConverterImpl::PageMemos() {
             ORVI_DOC_LOG("SetEktPageMemoData - text is not set");
             return false;
         }
-        SpanList spans(n);
+        KolvSpans spans(n);
         if (memo.fontName) {
             auto name = Str(*memo.fontName);
             if (!spans.Add(ObjectTextBox::SPAN_TYPE_FONT_NAME,

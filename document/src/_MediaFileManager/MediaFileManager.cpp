@@ -86,13 +86,6 @@ std::u16string DecimalOf(int32_t id) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-std::u16string UnitsOf(const String* text) {
-    const int n = text ? text->GetLength() : -1;
-    if (n <= 0) return {};
-    const unsigned short* p = text->GetPointer();
-    return std::u16string(p, p + n);
-}
-
 // The CRC-32 of the file's bytes; 0 for a file that cannot be read (and for an empty file).
 uint32_t getFileCRC(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -383,7 +376,7 @@ int MediaFileManager::Bind(const String* filePath) {
         // The copy's name: the extension as the source spells it, or one of the store's own when
         // the file name has none it can use (never text from a folder name).
         const int32_t id = m_impl->LowestFreeId();
-        const std::u16string sourceUnits = UnitsOf(filePath);
+        const std::u16string sourceUnits = Doc::UnitsOf(filePath);
         const size_t slash = sourceUnits.find_last_of(u'/');
         const std::u16string fileName =
             slash == std::u16string::npos ? sourceUnits : sourceUnits.substr(slash + 1);

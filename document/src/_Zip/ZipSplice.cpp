@@ -26,7 +26,7 @@ constexpr size_t kEndRecordSize = 22;
 constexpr size_t kCentralOffsetField = 42;  // the local header's offset in a central record
 // How much a copied archive grows between two starts of its write-back.
 constexpr uint64_t kWriteBackStep = 8u << 20;
-constexpr uint16_t kFlagDataDescriptor = 0x8;
+constexpr uint16_t kDescriptorFlag = 0x8;
 // The end record lies within the last 64 KiB of the archive; a note's end tag (at most 65,537
 // bytes) may follow it.
 constexpr size_t kEndSearch = 0xFFFF + kEndRecordSize + 0xFFFF + 2;
@@ -163,7 +163,7 @@ bool StoredEntryLength(int fd, const StoredEntry& entry, uint64_t limit, uint64_
         std::memcmp(head.data() + kLocalHeaderSize, entry.name.data(), nameLength) != 0)
         return false;
     uint64_t total = kLocalHeaderSize + uint64_t{nameLength} + extraLength + entry.compressedSize;
-    if (entry.flag & kFlagDataDescriptor) {
+    if (entry.flag & kDescriptorFlag) {
         // CRC and sizes after the data, with or without their own signature.
         uint8_t word[4];
         if (entry.localOffset + total + 4 > limit ||
