@@ -1,12 +1,20 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <memory>
 #include <vector>
+
+#include "orvi/Geometry.h"
 
 namespace Orvi {
 
 class Bitmap;
+
+// The same pixels as a QRect (right and bottom exclusive).
+inline QRect ToQRect(const Rect& r) {
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 // A QImage over a bitmap's own pixels, not copied: premultiplied ARGB, the bitmap's width,
 // height and row bytes. Valid while the bitmap lives and keeps its pixels; for reading (painting

@@ -37,7 +37,7 @@ bool EndsStroke(const MotionEvent* event) {
 }
 
 // Passes the surface's events on to the pad's listener.
-class ListenerBridge : public NotePadDrawingCore::Listener {
+class DrawingListenerBridge : public NotePadDrawingCore::Listener {
 public:
     void OnStroke(ObjectStroke* stroke, MotionEvent* event) override {
         if (listener)
@@ -57,7 +57,7 @@ public:
 
 struct OrviNotePadDrawingBody {
     explicit OrviNotePadDrawingBody(float scale) : core(scale) { core.SetListener(&bridge); }
-    ListenerBridge bridge;
+    DrawingListenerBridge bridge;
     NotePadDrawingCore core;
     const QImage* const* images = nullptr;
     float scale = 1.0f;

@@ -17,9 +17,9 @@ namespace Orvi {
 namespace {
 
 constexpr FailSite kFail{"[OrviSdkMFC] ", 0};
-constexpr int kButtonWidth = 113;
+constexpr int kDrawingButtonWidth = 113;
 constexpr int kButtonHeight = 49;
-constexpr unsigned kBarBackground = 5140;
+constexpr unsigned kDrawingBarBackground = 5140;
 constexpr unsigned kButtonDownBackground = 5207;
 // Left, right, next line, close: their pictures, and their places from the left edge (the
 // last two from the right edge).
@@ -87,8 +87,8 @@ bool OrviNotePadDrawingWnd::Create(QWidget* owner, const Rect& rect) {
         for (int i = 0; i < 4; ++i) {
             auto button = std::make_unique<OrviNotePadDrawingWndBtn>();
             const int left = ButtonLeft(i, width());
-            button->Create(QString(), 0, Rect{left, 0, left + kButtonWidth, kButtonHeight}, this,
-                           static_cast<unsigned>(i + 1));
+            button->Create(QString(), 0, Rect{left, 0, left + kDrawingButtonWidth, kButtonHeight},
+                           this, static_cast<unsigned>(i + 1));
             button->LoadBitmaps(kButtonPictures[i], kButtonPictures[i], kButtonPictures[i],
                                 kButtonDownBackground, 0, 0);
             m_impl->buttons[i] = std::move(button);
@@ -126,7 +126,7 @@ void OrviNotePadDrawingWnd::PlaceButtons() {
     if (!m_impl) return;
     for (int i = 0; i < 4; ++i)
         if (OrviNotePadDrawingWndBtn* button = m_impl->buttons[i].get())
-            button->setGeometry(ButtonLeft(i, width()), 0, kButtonWidth, kButtonHeight);
+            button->setGeometry(ButtonLeft(i, width()), 0, kDrawingButtonWidth, kButtonHeight);
 }
 
 bool OrviNotePadDrawingWnd::event(QEvent* event) {
@@ -141,7 +141,7 @@ void OrviNotePadDrawingWnd::paintEvent(QPaintEvent*) {
     if (!m_impl) return;
     if (!m_impl->background) {
         auto picture = std::make_unique<CGdiPlusBitmapResource>();
-        if (picture->Construct() && picture->Load(kBarBackground, u"PNG", nullptr))
+        if (picture->Construct() && picture->Load(kDrawingBarBackground, u"PNG", nullptr))
             m_impl->background = std::move(picture);
     }
     const QImage* background =

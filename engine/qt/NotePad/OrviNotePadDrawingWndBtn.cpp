@@ -9,26 +9,23 @@
 #include <cmath>
 #include <cstdint>
 
+#include "CGdiPlusBitmapResource/PictureImage.h"
 #include "CommandEvent/OrviCommandEvent.h"
 #include "orvi/CGdiPlusBitmapResource.h"
 
 namespace Orvi {
 namespace {
 
-constexpr unsigned kBarBackground = 5140;
+constexpr unsigned kButtonBarBackground = 5140;
 // DejaVu Sans stands for "Arial".
-constexpr const char* kTitleFamily = "DejaVu Sans";
-constexpr int kTitleSize = 30;
+constexpr const char* kButtonTitleFamily = "DejaVu Sans";
+constexpr int kButtonTitleSize = 30;
 enum Slot { kDown, kUp, kHover, kDownBackground, kUpBackground, kHoverBackground };
 
 std::unique_ptr<CGdiPlusBitmapResource> LoadPicture(unsigned id) {
     auto picture = std::make_unique<CGdiPlusBitmapResource>();
     if (!picture->Construct() || !picture->Load(id, u"PNG", nullptr)) return nullptr;
     return picture;
-}
-
-const QImage* ImageOf(const std::unique_ptr<CGdiPlusBitmapResource>& picture) {
-    return picture ? picture->GetGdiplusBitmap() : nullptr;
 }
 
 }  // namespace
@@ -145,7 +142,7 @@ void OrviNotePadDrawingWndBtn::paintEvent(QPaintEvent*) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    static const std::unique_ptr<CGdiPlusBitmapResource> bar = LoadPicture(kBarBackground);
+    static const std::unique_ptr<CGdiPlusBitmapResource> bar = LoadPicture(kButtonBarBackground);
     if (const QImage* background = ImageOf(bar))
         painter.drawImage(QPoint(0, 0), *background, QRect(QPoint(0, 0), size()));
     if (m_mode == BUTTON_MODE_SINGLE) {
@@ -170,8 +167,8 @@ void OrviNotePadDrawingWndBtn::paintEvent(QPaintEvent*) {
         painter.setOpacity(1.0);
     }
     if (m_title) {
-        QFont font(kTitleFamily);
-        font.setPixelSize(kTitleSize);
+        QFont font(kButtonTitleFamily);
+        font.setPixelSize(kButtonTitleSize);
         painter.setFont(font);
         painter.setPen(Qt::black);
         painter.drawText(rect(), Qt::AlignCenter, *m_title);

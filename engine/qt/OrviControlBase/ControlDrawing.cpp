@@ -13,6 +13,7 @@
 #include "OrviControlBase/ControlBaseImpl.h"
 #include "OrviControlBase/ControlGesture.h"
 #include "OrviControlBase/ControlHighlight.h"
+#include "Util/EngineMath.h"
 #include "orvi/Log.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectStroke.h"
@@ -37,11 +38,6 @@ constexpr long long kMaxLayerPixels = 64LL * 1024 * 1024;
 
 QRectF QtRect(const RectF& r) {
     return QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
-
-bool Finite(const RectF& r) {
-    return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) &&
-           std::isfinite(r.bottom);
 }
 
 // Each coordinate + 0.5, truncated; false when one cannot convert.

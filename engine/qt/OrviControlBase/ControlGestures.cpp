@@ -7,9 +7,11 @@
 
 #include "OrviControlBase/ControlBaseImpl.h"
 #include "OrviControlBase/ControlGesture.h"
+#include "Util/EngineMath.h"
 #include "orvi/Log.h"
 #include "orvi/MotionEvent.h"
 #include "orvi/ObjectBase.h"
+#include "orvi/PenEvent.h"
 #include "orvi/SdkUtils.h"
 
 namespace Orvi {
@@ -18,17 +20,8 @@ namespace {
 
 constexpr const char* kGestureLogPrefix = "[OrviSdkMFC] ";
 constexpr int kGestureLogVerbosity = 2;
-constexpr int kActionDown = 0;
-constexpr int kActionUp = 1;
-constexpr int kActionMove = 2;
-constexpr int kActionPointerDown = 5;
 
 namespace CG = ControlGesture;
-
-bool FiniteRect(const RectF& r) {
-    return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) &&
-           std::isfinite(r.bottom);
-}
 
 int SignOf(float v) {
     return v > 0 ? 1 : (v < 0 ? -1 : 0);
@@ -345,19 +338,19 @@ bool OrviControlBase::OnTouchEvent(MotionEvent* event) {
         return true;
     }
     const int action = event->GetAction() & 0xFF;
-    if (action == kActionDown) {
+    if (action == PenEvent::ACTION_DOWN) {
         M->mMoved = false;
         if (const RectF* r = WorkingRect(M, 0)) M->mDownRect = *r;
-    } else if (action == kActionMove) {
+    } else if (action == PenEvent::ACTION_MOVE) {
         M->mMoved = true;
         M->mDragging = true;
-    } else if (action == kActionUp) {
+    } else if (action == PenEvent::ACTION_UP) {
         M->mDragging = false;
     }
     const std::shared_ptr<bool> alive = M->mAlive;
     const bool result = HandleTouchEvent(event);
     if (!*alive) return result;
-    if (action == kActionUp) {
+    if (action == PenEvent::ACTION_UP) {
         if (const RectF* r = WorkingRect(M, 0)) {
             const RectF now = *r, down = M->mDownRect;
             int w = 0, h = 0, oldW = 0, oldH = 0;
@@ -392,7 +385,7 @@ bool OrviControlBase::HandleTouchEvent(MotionEvent* event) {
         return CG::ToWholePixel(turned.x, lx) && CG::ToWholePixel(turned.y, ly);
     };
     switch (event->GetAction() & 0xFF) {
-        case kActionDown: {
+        case PenEvent::ACTION_DOWN: {
             mFlipHorizontal = false;
             mFlipVertical = false;
             M->mLastPoint.x = x;
@@ -426,7 +419,7 @@ bool OrviControlBase::HandleTouchEvent(MotionEvent* event) {
                 mListener->OnObjectChanged(M->mObjectBaseList);
             return true;
         }
-        case kActionMove: {
+        case PenEvent::ACTION_MOVE: {
             const int i = mTouchState->index < 0 ? 0 : mTouchState->index;
             int lx = x, ly = y;
             local(i, &lx, &ly);
@@ -439,7 +432,7 @@ bool OrviControlBase::HandleTouchEvent(MotionEvent* event) {
                 HandleMoveControl(&point, &localPoint);
             return true;
         }
-        case kActionUp: {
+        case PenEvent::ACTION_UP: {
             if (mTouchState->IsResizeZonePressed() || mTouchState->IsRotateZonePressed() ||
                 mTouchState->IsMoveZonePressed()) {
                 // Turned later about its own new centre, each object keeps its place on screen.
@@ -454,7 +447,7 @@ bool OrviControlBase::HandleTouchEvent(MotionEvent* event) {
                     const float dx = cx - (r->left + r->right) / 2;
                     const float dy = cy - (r->top + r->bottom) / 2;
                     RectF moved{r->left + dx, r->top + dy, r->right + dx, r->bottom + dy};
-                    if (FiniteRect(moved)) *r = moved;
+                    if (Finite(moved)) *r = moved;
                 }
             }
             if (mTouchState->IsResizeZonePressed()) {
@@ -476,7 +469,7 @@ bool OrviControlBase::HandleTouchEvent(MotionEvent* event) {
             mTouchState->Reset();
             return true;
         }
-        case kActionPointerDown:
+        case PenEvent::ACTION_POINTER_DOWN:
             Close();
             return false;
         default:
@@ -503,7 +496,7 @@ void OrviControlBase::HandleMoveControl(const Point* point, const Point* localPo
         if (!rect) continue;
         const RectF saved = *rect;
         RectF moved{rect->left + dx, rect->top + dy, rect->right + dx, rect->bottom + dy};
-        if (FiniteRect(moved)) *rect = moved;
+        if (Finite(moved)) *rect = moved;
         if (object && object->IsOutOfCanvasEnabled() &&
             CheckAllRectOutOfCanvas(*rect, i, RawAngle(object)))
             *rect = saved;
@@ -721,7 +714,7 @@ void OrviControlBase::OnObjectChanged() {
                 if (c.left > c.right) std::swap(c.left, c.right);
                 if (c.top > c.bottom) std::swap(c.top, c.bottom);
             }
-            if (!FiniteRect(c)) continue;
+            if (!Finite(c)) continue;
             object->SetRect(c, false);
             const float angle =
                 q == a ? mRotateAngle : CG::NormaliseAngle(RawAngle(object) + delta);
@@ -749,7 +742,7 @@ void OrviControlBase::applyChange() {
         if (!rect) continue;
         RectF c;
         absoluteCoordinate(&c, rect, &M->mCoordinateInfo);
-        if (!FiniteRect(c)) continue;
+        if (!Finite(c)) continue;
         object->SetRect(c, false);
         const float angle = i == a ? mRotateAngle : CG::NormaliseAngle(RawAngle(object) + delta);
         if (object->IsRotatable() && std::isfinite(angle)) object->SetRotation(std::floor(angle));

@@ -17,7 +17,7 @@ namespace {
 
 constexpr FailSite kFail{"[OrviSDK-engine] OrviControlBase: ", 0};
 constexpr const char* kLogPrefix = "[OrviSDK-engine] OrviControlBase: ";
-constexpr int kLogVerbosity = 3;
+constexpr int kControlLogVerbosity = 3;
 
 // Frees item records made for a control's menu: each record's name and sub-list (records,
 // names and lists below it too), then the record, then the list.
@@ -308,7 +308,7 @@ const QImage* OrviControlBase::GetDrawableImage(const String* name) {
     if (!resource->Construct() ||
         !resource->Load(rotate ? kRotatePointPictureId : kBorderPointPictureId, u"PNG", nullptr) ||
         !resource->GetGdiplusBitmap()) {
-        ORVI_LOG(kLogVerbosity, kLogPrefix, "GetDrawableImage : picture %u not loaded.",
+        ORVI_LOG(kControlLogVerbosity, kLogPrefix, "GetDrawableImage : picture %u not loaded.",
                  rotate ? kRotatePointPictureId : kBorderPointPictureId);
         return nullptr;
     }
@@ -461,7 +461,7 @@ bool OrviControlBase::RequestCoordinateInfo() {
     if (!mListener) return true;
     mListener->OnRequestCoordinateInfo(&info);
     if (info.AcceptHostAnswer()) return true;
-    ORVI_LOG(kLogVerbosity, kLogPrefix,
+    ORVI_LOG(kControlLogVerbosity, kLogPrefix,
              "RequestCoordinateInfo : the host's geometry cannot convert, defaults kept.");
     return false;
 }

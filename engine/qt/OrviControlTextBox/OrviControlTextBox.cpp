@@ -12,6 +12,7 @@
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectTextBox.h"
 #include "orvi/PageDoc.h"
+#include "orvi/PenEvent.h"
 #include "orvi/String.h"
 
 namespace Orvi {
@@ -20,9 +21,6 @@ namespace {
 
 constexpr FailSite kTextFail{"[OrviSDK-engine] OrviControlTextBox: ", 0};
 
-constexpr int kActionDown = 0;
-constexpr int kActionUp = 1;
-constexpr int kActionMove = 2;
 // A pen's tap may end this far from its down (right and bottom edges excluded).
 constexpr float kPenTapSlop = 25;
 
@@ -500,12 +498,13 @@ bool OrviControlTextBox::OnTouchEvent(MotionEvent* event) {
     }
     if (!event) return false;
     if (!IsTouchEnabled()) return false;
-    if ((event->GetAction() & 0xFF) == kActionDown) mDownPoint = {event->GetX(), event->GetY()};
+    if ((event->GetAction() & 0xFF) == PenEvent::ACTION_DOWN)
+        mDownPoint = {event->GetX(), event->GetY()};
     if (mTouchFilter) mTouchFilter->Filter(event);
     if (mTextBoxImpl->mTextEraserEnabled) return true;
     const int action = event->GetAction() & 0xFF;
     ObjectTextBox* object = GetControlObject();
-    if (action == kActionUp && !mTextBoxImpl->mEditable && object) {
+    if (action == PenEvent::ACTION_UP && !mTextBoxImpl->mEditable && object) {
         const float x = event->GetX();
         const float y = event->GetY();
         bool tap = x == mDownPoint.x && y == mDownPoint.y;
@@ -536,18 +535,18 @@ bool OrviControlTextBox::OnTouchEvent(MotionEvent* event) {
     const bool taken = editor->onTouchEvent(event);
     if (ended()) return true;
     if (!taken) {
-        if (action == kActionUp) OrviControlBase::ShowContextMenu(-1, -1);
+        if (action == PenEvent::ACTION_UP) OrviControlBase::ShowContextMenu(-1, -1);
         return true;
     }
     if (mTextBoxImpl->mTextEraserEnabled) {
-        if (action == kActionUp) Close();
+        if (action == PenEvent::ACTION_UP) Close();
         return true;
     }
-    if (action == kActionMove && !mTextBoxImpl->mEditable) editor->hideTextBox();
+    if (action == PenEvent::ACTION_MOVE && !mTextBoxImpl->mEditable) editor->hideTextBox();
     if (!HandleTouchEvent(event)) return false;
     if (ended()) return true;
     if (mTextBoxImpl->mEditable && mTouchState) mTouchState->Reset();
-    if (action == kActionUp) {
+    if (action == PenEvent::ACTION_UP) {
         if (OrviTextBox* now = GetTextBox()) now->measureText();
     }
     return true;
@@ -556,7 +555,7 @@ bool OrviControlTextBox::OnTouchEvent(MotionEvent* event) {
 bool OrviControlTextBox::HandleTouchEvent(MotionEvent* event) {
     if (!GetControlObject()) return false;
     TEXTBOX_BODY_OR(false);
-    if (!event || (event->GetAction() & 0xFF) != kActionUp)
+    if (!event || (event->GetAction() & 0xFF) != PenEvent::ACTION_UP)
         return OrviControlBase::HandleTouchEvent(event);
     const std::shared_ptr<bool> alive = AliveToken();
     const int zone = mTouchState ? mTouchState->zone : Zone::ZONE_NONE;

@@ -11,7 +11,7 @@ namespace Orvi {
 
 namespace {
 constexpr const char* kLogPrefix = "[OrviSdkMFC] ";
-constexpr int kLogVerbosity = 2;
+constexpr int kDetectorLogVerbosity = 2;
 }  // namespace
 
 // The detector's state machine with a single-shot QTimer for the long press. The timer lives and
@@ -26,7 +26,7 @@ public:
         QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
             // A single-shot QTimer has already stopped (and forgotten its id) when it says so.
             if (!parent) {
-                ORVI_LOG(kLogVerbosity, kLogPrefix, "OnTimer : mParentWnd is null.");
+                ORVI_LOG(kDetectorLogVerbosity, kLogPrefix, "OnTimer : mParentWnd is null.");
                 return;
             }
             core.OnTimer(timerId);
@@ -55,11 +55,11 @@ OrviGestureDetector::~OrviGestureDetector() = default;
 
 bool OrviGestureDetector::OnTouchEvent(MotionEvent* event) {
     if (!event) {
-        ORVI_LOG(kLogVerbosity, kLogPrefix, "OnTouchEvent : event is null.");
+        ORVI_LOG(kDetectorLogVerbosity, kLogPrefix, "OnTouchEvent : event is null.");
         return false;
     }
     if (!m_impl->parent) {
-        ORVI_LOG(kLogVerbosity, kLogPrefix, "OnTouchEvent : mParentWnd is null.");
+        ORVI_LOG(kDetectorLogVerbosity, kLogPrefix, "OnTouchEvent : mParentWnd is null.");
         return false;
     }
     return m_impl->core.OnTouchEvent(event);
@@ -67,7 +67,7 @@ bool OrviGestureDetector::OnTouchEvent(MotionEvent* event) {
 
 void OrviGestureDetector::OnTimer(unsigned int id) {
     if (!m_impl->parent) {
-        ORVI_LOG(kLogVerbosity, kLogPrefix, "OnTimer : mParentWnd is null.");
+        ORVI_LOG(kDetectorLogVerbosity, kLogPrefix, "OnTimer : mParentWnd is null.");
         return;
     }
     m_impl->core.OnTimer(id);

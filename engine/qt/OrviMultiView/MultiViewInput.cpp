@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "OrviMultiView/OrviMultiViewImpl.h"
+#include "orvi/Multi.h"
 #include "orvi/MultiEntryPoints.h"
 
 // The window's own input (touch, mouse, tablet pen, the two-finger swipe) turned into events for
@@ -14,12 +15,7 @@
 namespace Orvi {
 namespace {
 
-using namespace ViewInput;
-
-constexpr int kActionGesture = 1;  // ACTION_GESTURE
-constexpr int kActionEraser = 3;   // ACTION_ERASER
-constexpr int kActionRemover = 4;  // ACTION_STROKE_REMOVER
-constexpr uint32_t kPenQuietMs = 50;
+constexpr uint32_t kMultiPenQuietMs = 50;
 
 uint32_t TimeOf(const QInputEvent& event) {
     return uint32_t(event.timestamp());
@@ -34,16 +30,16 @@ bool FromTouch(const QMouseEvent& event) {
 }  // namespace
 
 bool OrviMultiViewImpl::PenIsNear(uint32_t time) const {
-    return mPenSeen && time - mLastPenPacketTime < kPenQuietMs;
+    return mPenSeen && time - mLastPenPacketTime < kMultiPenQuietMs;
 }
 
 void OrviMultiViewImpl::TellMousePosition(QPointF position) {
     if (listeners.mousePos)
-        listeners.mousePos->onMousePosChanged(WholePixel(float(position.x())),
-                                              WholePixel(float(position.y())));
+        listeners.mousePos->onMousePosChanged(ViewInput::WholePixel(float(position.x())),
+                                              ViewInput::WholePixel(float(position.y())));
 }
 
-bool OrviMultiViewImpl::Send(const Sample& sample, int kind) {
+bool OrviMultiViewImpl::Send(const ViewInput::Sample& sample, int kind) {
     if (!mInputEvent) return true;
     sample.FillInto(mInputEvent.get());
     return Dispatch(mInputEvent.get(), kind);
@@ -58,15 +54,15 @@ void OrviMultiViewImpl::UpdateEraserCursor(const MotionEvent* event) {
     }
     const int tool =
         native_multi_getToolTypeAction(mNativeMultiCanvas, mLocalUserId, event->GetToolType(0));
-    if (tool != kActionEraser && tool != kActionRemover) {
+    if (tool != Multi::ACTION_ERASER && tool != Multi::ACTION_STROKE_REMOVER) {
         if (shown) SetEraserCursor(-100, -100, -100);
         return;
     }
     float size = mEraserCursorSize;
-    if (tool == kActionEraser)
+    if (tool == Multi::ACTION_ERASER)
         size = native_multi_getEraserSize(mNativeMultiCanvas, mLocalUserId) * mLayout.ratio / 2;
-    SetEraserCursor(WholePixel(event->GetX() + mLayout.frameStartX),
-                    WholePixel(event->GetY() + mLayout.frameStartY), size);
+    SetEraserCursor(ViewInput::WholePixel(event->GetX() + mLayout.frameStartX),
+                    ViewInput::WholePixel(event->GetY() + mLayout.frameStartY), size);
 }
 
 bool OrviMultiViewImpl::Dispatch(MotionEvent* event, int kind) {
@@ -92,20 +88,20 @@ bool OrviMultiViewImpl::OnTouch(const QTouchEvent& event) {
     const bool ends = event.type() == QEvent::TouchEnd || event.type() == QEvent::TouchCancel;
     if (begins) mTouchActive = true;
     if (ends) mTouchActive = false;
-    const TouchInput input = mTouchTracker.Classify(event, mSwipe.IsRunning());
+    const ViewInput::TouchInput input = mTouchTracker.Classify(event, mSwipe.IsRunning());
     if (PenIsNear(TimeOf(event))) return false;
     switch (input.step) {
-        case TouchStep::SwipeMove:
+        case ViewInput::TouchStep::SwipeMove:
             return SwipeMove(input.position);
-        case TouchStep::SwipeEnd:
+        case ViewInput::TouchStep::SwipeEnd:
             return SwipeEnd();
-        case TouchStep::Cancel:
+        case ViewInput::TouchStep::Cancel:
             // The system took the sequence away: a swipe ends, a finger's stroke is cancelled.
             if (mSwipe.IsRunning()) return SwipeEnd();
-            return Send({3, kToolFinger, float(input.position.x()), float(input.position.y()), 1.0f,
-                         kSourceTouch},
-                        kKindTouch);
-        case TouchStep::None:
+            return Send({3, ViewInput::kToolFinger, float(input.position.x()),
+                         float(input.position.y()), 1.0f, ViewInput::kSourceTouch},
+                        ViewInput::kKindTouch);
+        case ViewInput::TouchStep::None:
             if (input.pointCount != 1 || mSwipe.IsRunning()) return false;
             TellMousePosition(input.position);
             return false;
@@ -114,30 +110,34 @@ bool OrviMultiViewImpl::OnTouch(const QTouchEvent& event) {
     }
     if (mSwipe.IsRunning()) return false;
     TellMousePosition(input.position);
-    int action = kActionMove;
-    if (input.step == TouchStep::Down) {
+    int action = ViewInput::kActionMove;
+    if (input.step == ViewInput::TouchStep::Down) {
         mTouchInProgress = true;
-        action = kActionDown;
-    } else if (input.step == TouchStep::Up) {
-        action = kActionUp;
+        action = ViewInput::kActionDown;
+    } else if (input.step == ViewInput::TouchStep::Up) {
+        action = ViewInput::kActionUp;
     }
-    return Send(FingerSample(action, input.position), kKindTouch);
+    return Send(ViewInput::FingerSample(action, input.position), ViewInput::kKindTouch);
 }
 
 // ---- Two-finger swipe
 
 bool OrviMultiViewImpl::SwipeMove(QPointF position) {
-    const TwoFingerSwipe::Send send = mSwipe.Move(float(position.x()), float(position.y()));
+    const ViewInput::TwoFingerSwipe::Send send =
+        mSwipe.Move(float(position.x()), float(position.y()));
     bool result = true;
-    if (send == TwoFingerSwipe::Send::Down) {
+    if (send == ViewInput::TwoFingerSwipe::Send::Down) {
         // The pen (not the finger) pans while the swipe runs; its action comes back at the end.
-        mSavedPenAction = GetToolTypeAction(kToolPen);
-        SetToolTypeAction(kToolPen, kActionGesture);
-        result = Send(FingerSample(kActionDown, position), kKindTouch);
-    } else if (send == TwoFingerSwipe::Send::Move) {
-        result = Send(FingerSample(kActionMove, position), kKindTouch);
+        mSavedPenAction = GetToolTypeAction(ViewInput::kToolPen);
+        SetToolTypeAction(ViewInput::kToolPen, Multi::ACTION_GESTURE);
+        result =
+            Send(ViewInput::FingerSample(ViewInput::kActionDown, position), ViewInput::kKindTouch);
+    } else if (send == ViewInput::TwoFingerSwipe::Send::Move) {
+        result =
+            Send(ViewInput::FingerSample(ViewInput::kActionMove, position), ViewInput::kKindTouch);
     }
-    if (listeners.touch) return listeners.touch->onTouch(mView, mInputEvent.get(), kKindSwipeMove);
+    if (listeners.touch)
+        return listeners.touch->onTouch(mView, mInputEvent.get(), ViewInput::kKindSwipeMove);
     return result;
 }
 
@@ -149,7 +149,7 @@ bool OrviMultiViewImpl::EndSwipe() {
 
 void OrviMultiViewImpl::RestorePenAction() {
     if (mSavedPenAction == -1) return;
-    SetToolTypeAction(kToolPen, mSavedPenAction);
+    SetToolTypeAction(ViewInput::kToolPen, mSavedPenAction);
     mSavedPenAction = -1;
 }
 
@@ -157,7 +157,8 @@ bool OrviMultiViewImpl::SwipeEnd() {
     const bool told = EndSwipe();
     RestorePenAction();
     // The canvas gets no up here: a left-button release during the swipe sends it.
-    if (listeners.touch) return listeners.touch->onTouch(mView, mInputEvent.get(), kKindSwipeEnd);
+    if (listeners.touch)
+        return listeners.touch->onTouch(mView, mInputEvent.get(), ViewInput::kKindSwipeEnd);
     return told;
 }
 
@@ -167,13 +168,14 @@ void OrviMultiViewImpl::OnMousePress(const QMouseEvent& event) {
     if (event.button() != Qt::LeftButton) return;  // the right button does nothing
     if (PenIsNear(TimeOf(event))) return;
     const QPointF position = event.position();
-    if (mDownEvent) MouseSample(kActionDown, position).FillInto(mDownEvent.get());
+    if (mDownEvent)
+        ViewInput::MouseSample(ViewInput::kActionDown, position).FillInto(mDownEvent.get());
     // A real mouse after a touch sequence that Qt made no mouse events of: nothing more of
     // that touch is coming.
     if (mTouchInProgress && !FromTouch(event) && !mTouchActive) mTouchInProgress = false;
     if (mSwipe.IsRunning() || mTouchInProgress) return;
     TellMousePosition(position);
-    Send(MouseSample(kActionDown, position), kKindMouse);
+    Send(ViewInput::MouseSample(ViewInput::kActionDown, position), ViewInput::kKindMouse);
 }
 
 void OrviMultiViewImpl::OnMouseMove(const QMouseEvent& event) {
@@ -185,23 +187,24 @@ void OrviMultiViewImpl::OnMouseMove(const QMouseEvent& event) {
     if (event.buttons() != Qt::LeftButton ||
         (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
         return;
-    Send(MouseSample(kActionMove, position), kKindMouse);
+    Send(ViewInput::MouseSample(ViewInput::kActionMove, position), ViewInput::kKindMouse);
 }
 
 void OrviMultiViewImpl::OnMouseRelease(const QMouseEvent& event) {
     const QPointF position = event.position();
     if (event.button() == Qt::RightButton) {
-        if (GetToolTypeAction(kToolPen) == kActionGesture || !mInputEvent) return;
-        MouseSample(kActionDown, position).FillInto(mInputEvent.get());
+        if (GetToolTypeAction(ViewInput::kToolPen) == Multi::ACTION_GESTURE || !mInputEvent) return;
+        ViewInput::MouseSample(ViewInput::kActionDown, position).FillInto(mInputEvent.get());
         mInputEvent->OffsetLocation(-mLayout.frameStartX, -mLayout.frameStartY);
-        if (listeners.touch) listeners.touch->onTouch(mView, mInputEvent.get(), kKindRightRelease);
+        if (listeners.touch)
+            listeners.touch->onTouch(mView, mInputEvent.get(), ViewInput::kKindRightRelease);
         return;
     }
     if (event.button() != Qt::LeftButton) return;
     if (PenIsNear(TimeOf(event))) return;
     if (mSwipe.IsRunning()) {
         EndSwipe();
-        Send(FingerSample(kActionUp, position), kKindTouch);
+        Send(ViewInput::FingerSample(ViewInput::kActionUp, position), ViewInput::kKindTouch);
         RestorePenAction();
         return;
     }
@@ -210,12 +213,13 @@ void OrviMultiViewImpl::OnMouseRelease(const QMouseEvent& event) {
         return;
     }
     TellMousePosition(position);
-    Send(MouseSample(kActionUp, position), kKindMouse);
+    Send(ViewInput::MouseSample(ViewInput::kActionUp, position), ViewInput::kKindMouse);
 }
 
 void OrviMultiViewImpl::OnMouseDoubleClick(const QMouseEvent& event) {
     if (event.button() != Qt::LeftButton) return;
-    if (GetToolTypeAction(kToolPen) != kActionGesture) TellMousePosition(event.position());
+    if (GetToolTypeAction(ViewInput::kToolPen) != Multi::ACTION_GESTURE)
+        TellMousePosition(event.position());
 }
 
 // ---- Tablet pen
@@ -225,21 +229,24 @@ void OrviMultiViewImpl::OnTablet(const QTabletEvent& event) {
     if (!(position.x() >= 0) || !(position.y() >= 0)) return;
     const uint32_t time = TimeOf(event);
     const uint32_t now = ticks ? ticks() : 0;
-    const int buttons = PenButtons(event);
+    const int buttons = ViewInput::PenButtons(event);
     const float pressure = float(event.pressure());
-    switch (PenButtonStep(mLastPenButtons, buttons)) {
-        case PenStep::Move:
+    switch (ViewInput::PenButtonStep(mLastPenButtons, buttons)) {
+        case ViewInput::PenStep::Move:
             if (mPenThrottle.Accepts(time)) {
-                Send(PenSample(kActionMove, position, pressure), kKindTouch);
+                Send(ViewInput::PenSample(ViewInput::kActionMove, position, pressure),
+                     ViewInput::kKindTouch);
                 mPenThrottle.Passed(time, (ticks ? ticks() : 0) - now);
             }
             break;
-        case PenStep::Down:
-            Send(PenSample(kActionDown, position, pressure), kKindTouch);
+        case ViewInput::PenStep::Down:
+            Send(ViewInput::PenSample(ViewInput::kActionDown, position, pressure),
+                 ViewInput::kKindTouch);
             mPenThrottle.Restart();
             break;
-        case PenStep::Up:
-            Send(PenSample(kActionUp, position, pressure), kKindTouch);
+        case ViewInput::PenStep::Up:
+            Send(ViewInput::PenSample(ViewInput::kActionUp, position, pressure),
+                 ViewInput::kKindTouch);
             break;
         default:
             break;

@@ -1,6 +1,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "BitmapImage/BitmapImage.h"
 #include "OrviMultiView/OrviMultiViewImpl.h"
 #include "orvi/CanvasBitmap.h"
 
@@ -10,13 +11,7 @@
 // copied: a copy would hide the page wherever the layer is transparent.
 
 namespace Orvi {
-namespace {
-
-QRect ToQRect(const Rect& r) {
-    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void OrviMultiViewImpl::Compose(QPainter* painter) {
     QColor blank = mBlankColor;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kPenPrefix = "com.velmora.mobile.sdk.pen.pen.preload.";
 
-std::string Utf8Of(const String* text) {
+std::string TextUtf8(const String* text) {
     if (!text || text->IsEmpty()) return {};
     const int size = text->GetUTF8Size();
     if (size <= 0) return {};
@@ -33,7 +33,7 @@ std::string Utf8Of(const String* text) {
 
 // The pen's class name without the package the view puts in front of every name it sets.
 std::string ShortPenName(const String* style) {
-    std::string name = Utf8Of(style);
+    std::string name = TextUtf8(style);
     const size_t prefix = std::strlen(kPenPrefix);
     if (name.size() > prefix && name.compare(0, prefix, kPenPrefix) == 0) name.erase(0, prefix);
     return name;

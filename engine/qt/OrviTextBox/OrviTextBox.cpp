@@ -29,6 +29,7 @@
 #include "orvi/OrviContextMenu.h"
 #include "orvi/OrviSettingInfo.h"
 #include "orvi/PageDoc.h"
+#include "orvi/PenEvent.h"
 #include "orvi/String.h"
 #include "orvi/TextBoxViewEntryPoints.h"
 
@@ -1395,10 +1396,6 @@ bool ShiftHeld() {
     return QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
 }
 
-constexpr int kActionDown = 0;
-constexpr int kActionUp = 1;
-constexpr int kActionMove = 2;
-constexpr int kActionCancel = 3;
 // The page-unit side of an overflow cue square.
 constexpr float kCueSide = 50;
 
@@ -1454,7 +1451,7 @@ bool OrviTextBoxImpl::TextMoveStage(MotionEvent* event, int action, const RectF&
     const float x = event->GetX();
     const float y = event->GetY();
     switch (action) {
-        case kActionDown: {
+        case PenEvent::ACTION_DOWN: {
             int start = 0, end = 0;
             layout.GetSelection(&start, &end);
             if (start == end || ShiftHeld()) return false;
@@ -1479,7 +1476,7 @@ bool OrviTextBoxImpl::TextMoveStage(MotionEvent* event, int action, const RectF&
             movedText = range.substr(0, size_t(count));
             return true;
         }
-        case kActionMove: {
+        case PenEvent::ACTION_MOVE: {
             if (!movingText) return false;
             if (!textMoveStartSeen && SaturatingTruncate(x) == textMoveDownX &&
                 SaturatingTruncate(y) == textMoveDownY) {
@@ -1497,7 +1494,7 @@ bool OrviTextBoxImpl::TextMoveStage(MotionEvent* event, int action, const RectF&
             InvalidateParent();
             return true;
         }
-        case kActionUp: {
+        case PenEvent::ACTION_UP: {
             box->showDragText(false, 0, 0);
             if (!movingText) return false;
             const int index = HitIndex(x, y, boxInView, panScaled);
@@ -1518,7 +1515,7 @@ bool OrviTextBoxImpl::TextMoveStage(MotionEvent* event, int action, const RectF&
             InvalidateParent();
             return true;
         }
-        case kActionCancel:
+        case PenEvent::ACTION_CANCEL:
             if (movingText) {
                 box->showDragText(false, 0, 0);
                 movingText = false;
@@ -1548,7 +1545,7 @@ bool OrviTextBoxImpl::SelectionStage(MotionEvent* event, int action, const RectF
     int start = 0;
     int index = 0;
     switch (action) {
-        case kActionDown: {
+        case PenEvent::ACTION_DOWN: {
             const bool inside = finite && boxInView.left <= point.x && point.x <= boxInView.right &&
                                 boxInView.top <= point.y && point.y <= boxInView.bottom;
             if (!textInputEnabled || !inside) {
@@ -1566,7 +1563,7 @@ bool OrviTextBoxImpl::SelectionStage(MotionEvent* event, int action, const RectF
             }
             break;
         }
-        case kActionUp:
+        case PenEvent::ACTION_UP:
             if (ignoreSelectionTouch) {
                 ignoreSelectionTouch = false;
                 return true;
@@ -1580,7 +1577,7 @@ bool OrviTextBoxImpl::SelectionStage(MotionEvent* event, int action, const RectF
             else
                 SelectRange(start, index, false);
             break;
-        case kActionMove:
+        case PenEvent::ACTION_MOVE:
             if (ignoreSelectionTouch) {
                 if (!keepBlinkWhileIgnored) StopBlink();
                 return true;
@@ -1594,7 +1591,7 @@ bool OrviTextBoxImpl::SelectionStage(MotionEvent* event, int action, const RectF
         default:
             // Nothing of a swallowed touch goes on, its cancel and other pointers included.
             if (ignoreSelectionTouch) {
-                if (action == kActionCancel) ignoreSelectionTouch = false;
+                if (action == PenEvent::ACTION_CANCEL) ignoreSelectionTouch = false;
                 return true;
             }
             if (!finite) return true;

@@ -20,10 +20,6 @@ namespace {
 // Margin around an open control that every update of it redraws.
 constexpr int kControlMargin = 70;
 
-QRect ToQRect(const Rect& r) {
-    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
-
 QRectF ToQRectF(const RectF& r) {
     return QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }

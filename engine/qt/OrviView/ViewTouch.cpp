@@ -19,10 +19,8 @@
 namespace Orvi {
 namespace {
 
-using namespace ViewInput;
-
 // Mouse and touch input this soon after pen input is the pen's own cursor movement.
-constexpr uint32_t kPenQuietMs = 500;
+constexpr uint32_t kViewPenQuietMs = 500;
 // How far an arrow key moves the selection.
 constexpr float kArrowStep = 20;
 
@@ -31,18 +29,18 @@ uint32_t Tick() {
 }
 
 // Pen moves are thinned across every view of the process.
-PenMoveThrottle& SharedPenThrottle() {
-    static PenMoveThrottle throttle;
+ViewInput::PenMoveThrottle& SharedPenThrottle() {
+    static ViewInput::PenMoveThrottle throttle;
     return throttle;
 }
 
 }  // namespace
 
 bool OrviViewImpl::WithinPenTime() const {
-    return mPenSeen && Tick() - mLastPenTime < kPenQuietMs;
+    return mPenSeen && Tick() - mLastPenTime < kViewPenQuietMs;
 }
 
-void OrviViewImpl::Route(const Sample& sample, int kind) {
+void OrviViewImpl::Route(const ViewInput::Sample& sample, int kind) {
     sample.FillInto(mEvent.get());
     onTouchEvent(mEvent.get(), kind);
 }
@@ -52,12 +50,12 @@ void OrviViewImpl::OnLButtonDown(QPointF point) {
     mIsMouseDown = true;
     mMouseDownPoint = point;
     if (mSwipe.IsRunning() || mIsTouchDown) return;
-    Route(MouseSample(kActionDown, point), kKindMouse);
+    Route(ViewInput::MouseSample(ViewInput::kActionDown, point), ViewInput::kKindMouse);
     // Selection and the remover start from a move at the press.
     if (!m_NativeCanvas) return;
-    const int action = native_canvas_getToolTypeAction(m_NativeCanvas, kToolMouse);
+    const int action = native_canvas_getToolTypeAction(m_NativeCanvas, ViewInput::kToolMouse);
     if (action == Canvas::ACTION_SELECTION || action == Canvas::ACTION_STROKE_REMOVER)
-        Route(MouseSample(kActionMove, point), kKindMouse);
+        Route(ViewInput::MouseSample(ViewInput::kActionMove, point), ViewInput::kKindMouse);
 }
 
 void OrviViewImpl::OnMouseMove(unsigned flags, QPointF point) {
@@ -66,7 +64,7 @@ void OrviViewImpl::OnMouseMove(unsigned flags, QPointF point) {
         // The right button drags the page by the mouse's travel in window pixels.
         const float previousX = mEvent->GetX();
         const float previousY = mEvent->GetY();
-        MouseSample(kActionMove, point).FillInto(mEvent.get());
+        ViewInput::MouseSample(ViewInput::kActionMove, point).FillInto(mEvent.get());
         mEvent->OffsetLocation(-mLayout.frameStartX, -mLayout.frameStartY);
         PointF pan;
         native_canvas_getPan(m_NativeCanvas, &pan);
@@ -76,9 +74,10 @@ void OrviViewImpl::OnMouseMove(unsigned flags, QPointF point) {
     }
     if (mSwipe.IsRunning() || mIsTouchDown) return;
     if (listeners.mousePos)
-        listeners.mousePos->onMousePosChanged(flags, WholePixel(float(point.x())),
-                                              WholePixel(float(point.y())));
-    if ((flags & 1) && mIsMouseDown) Route(MouseSample(kActionMove, point), kKindMouse);
+        listeners.mousePos->onMousePosChanged(flags, ViewInput::WholePixel(float(point.x())),
+                                              ViewInput::WholePixel(float(point.y())));
+    if ((flags & 1) && mIsMouseDown)
+        Route(ViewInput::MouseSample(ViewInput::kActionMove, point), ViewInput::kKindMouse);
 }
 
 void OrviViewImpl::OnLButtonUp(QPointF point) {
@@ -89,16 +88,16 @@ void OrviViewImpl::OnLButtonUp(QPointF point) {
     } else if (mIsTouchDown) {
         mIsTouchDown = false;
     } else {
-        Route(MouseSample(kActionUp, point), kKindMouse);
+        Route(ViewInput::MouseSample(ViewInput::kActionUp, point), ViewInput::kKindMouse);
     }
 }
 
 void OrviViewImpl::OnRButtonDown(QPointF point) {
     if (mIsMouseDown) return;
     mIsRightDrag = true;
-    MouseSample(kActionDown, point).FillInto(mRightDownEvent.get());
+    ViewInput::MouseSample(ViewInput::kActionDown, point).FillInto(mRightDownEvent.get());
     mRightDownEvent->OffsetLocation(-mLayout.frameStartX, -mLayout.frameStartY);
-    MouseSample(kActionMove, point).FillInto(mEvent.get());
+    ViewInput::MouseSample(ViewInput::kActionMove, point).FillInto(mEvent.get());
     mEvent->OffsetLocation(-mLayout.frameStartX, -mLayout.frameStartY);
 }
 
@@ -106,18 +105,19 @@ void OrviViewImpl::OnRButtonUp(QPointF point) {
     if (mIsMouseDown) return;
     const bool pressed = mIsRightDrag;
     mIsRightDrag = false;
-    MouseSample(kActionUp, point).FillInto(mEvent.get());
+    ViewInput::MouseSample(ViewInput::kActionUp, point).FillInto(mEvent.get());
     if (ControlMenuAt(float(point.x()), float(point.y()))) return;
     mEvent->OffsetLocation(-mLayout.frameStartX, -mLayout.frameStartY);
     // A press and release at one point is a long press, unless the pen draws by gesture or the
     // point is on the open text box being edited.
     if (pressed && m_NativeCanvas &&
-        native_canvas_getToolTypeAction(m_NativeCanvas, kToolPen) != Canvas::ACTION_GESTURE &&
+        native_canvas_getToolTypeAction(m_NativeCanvas, ViewInput::kToolPen) !=
+            Canvas::ACTION_GESTURE &&
         mEvent->GetX() == mRightDownEvent->GetX() && mEvent->GetY() == mRightDownEvent->GetY() &&
         !HitsEditableTextBox(mEvent->GetX(), mEvent->GetY()))
-        native_canvas_onLongPress(m_NativeCanvas, mEvent.get(), kToolMouse);
+        native_canvas_onLongPress(m_NativeCanvas, mEvent.get(), ViewInput::kToolMouse);
     if (listeners.touch && m_NativeCanvas)
-        listeners.touch->onTouch(mView, mEvent.get(), kKindRightRelease);
+        listeners.touch->onTouch(mView, mEvent.get(), ViewInput::kKindRightRelease);
 }
 
 void OrviViewImpl::OnLButtonDblClk(QPointF point) {
@@ -127,7 +127,7 @@ void OrviViewImpl::OnLButtonDblClk(QPointF point) {
         VIEW_LOG("%s Fail : dbClickEvent construct fail!", "Orvi::OrviViewImpl::OnLButtonDblClk");
         return;
     }
-    MouseSample(kActionDown, point).FillInto(&event);
+    ViewInput::MouseSample(ViewInput::kActionDown, point).FillInto(&event);
     ++mControlCallDepth;
     mControl->OnDbClick(&event);
     --mControlCallDepth;
@@ -138,7 +138,7 @@ int OrviViewImpl::OnMouseLeave() {
     if (TextBoxOpen(true)) {
         MotionEvent event;
         if (event.Construct()) {
-            MouseSample(kActionMove, {-1, -1}).FillInto(&event);
+            ViewInput::MouseSample(ViewInput::kActionMove, {-1, -1}).FillInto(&event);
             ++mControlCallDepth;
             mControl->OnTouchEvent(&event);
             --mControlCallDepth;
@@ -194,37 +194,41 @@ void OrviViewImpl::OnKeyDown(int key) {
 }
 
 bool OrviViewImpl::OnTouch(const QTouchEvent& event) {
-    const TouchInput input = mTouchTracker.Classify(event, mSwipe.IsRunning());
+    const ViewInput::TouchInput input = mTouchTracker.Classify(event, mSwipe.IsRunning());
     if (WithinPenTime()) {
         if (input.sequenceEnds) mIsTouchDown = false;
         return true;
     }
     switch (input.step) {
-        case TouchStep::Down:
+        case ViewInput::TouchStep::Down:
             mIsTouchDown = true;
-            Route(FingerSample(kActionDown, input.position), kKindTouch);
+            Route(ViewInput::FingerSample(ViewInput::kActionDown, input.position),
+                  ViewInput::kKindTouch);
             break;
-        case TouchStep::Move:
-            Route(FingerSample(kActionMove, input.position), kKindTouch);
+        case ViewInput::TouchStep::Move:
+            Route(ViewInput::FingerSample(ViewInput::kActionMove, input.position),
+                  ViewInput::kKindTouch);
             break;
-        case TouchStep::Up:
+        case ViewInput::TouchStep::Up:
             mIsTouchDown = false;
-            Route(FingerSample(kActionUp, input.position), kKindTouch);
+            Route(ViewInput::FingerSample(ViewInput::kActionUp, input.position),
+                  ViewInput::kKindTouch);
             break;
-        case TouchStep::SwipeMove:
+        case ViewInput::TouchStep::SwipeMove:
             SwipeMove(input.position);
             break;
-        case TouchStep::SwipeEnd:
+        case ViewInput::TouchStep::SwipeEnd:
             SwipeEnd(true, input.position);
             break;
-        case TouchStep::Cancel:
+        case ViewInput::TouchStep::Cancel:
             if (mIsTouchDown || mSwipe.IsRunning()) {
                 mSwipe.Reset();
                 RestoreSavedToolAction();
-                Route(FingerSample(kActionCancel, input.position), kKindTouch);
+                Route(ViewInput::FingerSample(ViewInput::kActionCancel, input.position),
+                      ViewInput::kKindTouch);
             }
             break;
-        case TouchStep::None:
+        case ViewInput::TouchStep::None:
             break;
     }
     if (input.sequenceEnds) {
@@ -236,75 +240,78 @@ bool OrviViewImpl::OnTouch(const QTouchEvent& event) {
 }
 
 void OrviViewImpl::SwipeMove(QPointF point) {
-    const TwoFingerSwipe::Send send = mSwipe.Move(float(point.x()), float(point.y()));
-    if (send == TwoFingerSwipe::Send::Down) {
+    const ViewInput::TwoFingerSwipe::Send send = mSwipe.Move(float(point.x()), float(point.y()));
+    if (send == ViewInput::TwoFingerSwipe::Send::Down) {
         // The pen draws by gesture while two fingers drag.
         if (m_NativeCanvas && mSavedToolTypeAction < 0) {
-            mSavedToolTypeAction = GetToolTypeAction(kToolPen);
-            SetToolTypeAction(kToolPen, Canvas::ACTION_GESTURE);
+            mSavedToolTypeAction = GetToolTypeAction(ViewInput::kToolPen);
+            SetToolTypeAction(ViewInput::kToolPen, Canvas::ACTION_GESTURE);
         }
-        Route(FingerSample(kActionDown, point), kKindTouch);
-    } else if (send == TwoFingerSwipe::Send::Move) {
-        Route(FingerSample(kActionMove, point), kKindTouch);
+        Route(ViewInput::FingerSample(ViewInput::kActionDown, point), ViewInput::kKindTouch);
+    } else if (send == ViewInput::TwoFingerSwipe::Send::Move) {
+        Route(ViewInput::FingerSample(ViewInput::kActionMove, point), ViewInput::kKindTouch);
     }
     if (listeners.touch && m_NativeCanvas)
-        listeners.touch->onTouch(mView, mEvent.get(), kKindSwipeMove);
+        listeners.touch->onTouch(mView, mEvent.get(), ViewInput::kKindSwipeMove);
 }
 
 void OrviViewImpl::SwipeEnd(bool sendUp, QPointF point) {
     const int direction = mSwipe.End();
     if (direction != 0 && listeners.multiFlick) listeners.multiFlick->onFlick(direction == 1);
     // No system release follows the fingers: the finger's up is sent here.
-    if (sendUp) Route(FingerSample(kActionUp, point), kKindTouch);
+    if (sendUp) Route(ViewInput::FingerSample(ViewInput::kActionUp, point), ViewInput::kKindTouch);
     RestoreSavedToolAction();
     mIsTouchDown = false;
     if (listeners.touch && m_NativeCanvas)
-        listeners.touch->onTouch(mView, mEvent.get(), kKindSwipeEnd);
+        listeners.touch->onTouch(mView, mEvent.get(), ViewInput::kKindSwipeEnd);
 }
 
 void OrviViewImpl::RestoreSavedToolAction() {
     if (mSavedToolTypeAction < 0) return;
     const int saved = mSavedToolTypeAction;
     mSavedToolTypeAction = -1;
-    SetToolTypeAction(kToolPen, saved);
+    SetToolTypeAction(ViewInput::kToolPen, saved);
 }
 
 void OrviViewImpl::OnTablet(const QTabletEvent& event, bool hasFocus) {
     ViewInput::NotePenSeen();
     if (event.type() == QEvent::TabletPress && !hasFocus) mView->setFocus(Qt::OtherFocusReason);
-    const int buttons = PenButtons(event);
+    const int buttons = ViewInput::PenButtons(event);
     const QPointF point = event.position();
     const float pressure = float(event.pressure());
     const uint32_t time = static_cast<uint32_t>(event.timestamp());
-    PenMoveThrottle& throttle = SharedPenThrottle();
-    const PenStep step = PenButtonStep(mPenButtons, buttons);
+    ViewInput::PenMoveThrottle& throttle = SharedPenThrottle();
+    const ViewInput::PenStep step = ViewInput::PenButtonStep(mPenButtons, buttons);
     // A tip that leaves while the side button is held still ends the stroke its down began.
-    if (mPenStrokeOpen && !(buttons & kPenTip) && step != PenStep::Up) {
+    if (mPenStrokeOpen && !(buttons & ViewInput::kPenTip) && step != ViewInput::PenStep::Up) {
         mPenStrokeOpen = false;
-        Route(PenSample(kActionUp, point, pressure), kKindTouch);
+        Route(ViewInput::PenSample(ViewInput::kActionUp, point, pressure), ViewInput::kKindTouch);
     }
     switch (step) {
-        case PenStep::Up:
+        case ViewInput::PenStep::Up:
             mPenStrokeOpen = false;
-            Route(PenSample(kActionUp, point, pressure), kKindTouch);
+            Route(ViewInput::PenSample(ViewInput::kActionUp, point, pressure),
+                  ViewInput::kKindTouch);
             break;
-        case PenStep::Down:
+        case ViewInput::PenStep::Down:
             mPenStrokeOpen = true;
-            Route(PenSample(kActionDown, point, pressure), kKindTouch);
+            Route(ViewInput::PenSample(ViewInput::kActionDown, point, pressure),
+                  ViewInput::kKindTouch);
             throttle.Restart();
             break;
-        case PenStep::Move:
+        case ViewInput::PenStep::Move:
             if (throttle.Accepts(time)) {
                 const uint32_t start = Tick();
-                Route(PenSample(kActionMove, point, pressure), kKindTouch);
+                Route(ViewInput::PenSample(ViewInput::kActionMove, point, pressure),
+                      ViewInput::kKindTouch);
                 throttle.Passed(time, Tick() - start);
             }
             break;
-        case PenStep::SideRelease:
+        case ViewInput::PenStep::SideRelease:
             // The tip left with the side button held: the control's menu, when over it.
             if (ControlMenuAt(float(point.x()), float(point.y()))) return;
             break;
-        case PenStep::None:
+        case ViewInput::PenStep::None:
             break;
     }
     mPenSeen = true;
@@ -334,8 +341,8 @@ void OrviViewImpl::UpdateCircle(int toolAction) {
             mRemoverSettingInfo.type == OrviSettingRemoverInfo::CUTTER_TYPE_CUT ? 20.0f : 40.0f;
         mRemoverRadius = ratio * side / 2;
     }
-    mCircleX = WholePixel(mEvent->GetX() + mLayout.frameStartX);
-    mCircleY = WholePixel(mEvent->GetY() + mLayout.frameStartY);
+    mCircleX = ViewInput::WholePixel(mEvent->GetX() + mLayout.frameStartX);
+    mCircleY = ViewInput::WholePixel(mEvent->GetY() + mLayout.frameStartY);
     mCirclePenWidth = ratio * 2;
 }
 
@@ -343,20 +350,21 @@ bool OrviViewImpl::onTouchEvent(MotionEvent* event, int kind) {
     if (!event || !m_NativeCanvas) return true;
     if (ZoomPadRoute(event, kind)) return true;
     const int action = event->GetAction() & MotionEvent::ACTION_MASK;
-    const bool ends = action == kActionUp || action == kActionCancel || action == 5;
+    const bool ends =
+        action == ViewInput::kActionUp || action == ViewInput::kActionCancel || action == 5;
     if (ends) {
         mEraserRadius = -100;
         mRemoverRadius = -100;
         mCircleX = -100;
         mCircleY = -100;
     }
-    if (action == kActionDown) {
+    if (action == ViewInput::kActionDown) {
         mIsControlTouch = false;
         mIsControlConsumed = false;
     }
     if (HasOpenControl()) {
         OrviControlBase* control = mControl;
-        if (action == kActionDown && control->IsTouchEnabled()) mIsControlTouch = true;
+        if (action == ViewInput::kActionDown && control->IsTouchEnabled()) mIsControlTouch = true;
         ++mControlCallDepth;
         const bool taken = control->OnTouchEvent(event);
         --mControlCallDepth;
@@ -365,11 +373,11 @@ bool OrviViewImpl::onTouchEvent(MotionEvent* event, int kind) {
             if (mIsControlTouch && HasOpenControl() && mControl == control)
                 if (OrviControlTextBox* box = TextBoxOf(control))
                     if (box->IsEditable()) box->SetFocus();
-            if (action == kActionMove) mView->update();
+            if (action == ViewInput::kActionMove) mView->update();
             DisposeDeferred();
             return true;
         }
-        if (!taken && action == kActionDown && mControl == control) {
+        if (!taken && action == ViewInput::kActionDown && mControl == control) {
             CloseControl();
             mIsControlConsumed = false;
         }
@@ -378,13 +386,13 @@ bool OrviViewImpl::onTouchEvent(MotionEvent* event, int kind) {
     if (HasOpenControl() && mControl->IsTouchEnabled() && mControl->GetStyle() != 3) {
         OrviControlBase* control = mControl;
         if (mIsControlConsumed) {
-            if (action == kActionUp) mIsControlConsumed = false;
+            if (action == ViewInput::kActionUp) mIsControlConsumed = false;
             ++mControlCallDepth;
             control->OnTouchEvent(event);
             --mControlCallDepth;
-            if (action == kActionMove) mView->update();
-            event->SetAction(kActionMove);
-        } else if (action == kActionUp) {
+            if (action == ViewInput::kActionMove) mView->update();
+            event->SetAction(ViewInput::kActionMove);
+        } else if (action == ViewInput::kActionUp) {
             CloseControl();
         }
         DisposeDeferred();
@@ -395,7 +403,7 @@ bool OrviViewImpl::onTouchEvent(MotionEvent* event, int kind) {
     if (mIsControlTouch) return true;
 
     const int toolAction = native_canvas_getToolTypeAction(m_NativeCanvas, event->GetToolType(0));
-    if (action == kActionDown) {
+    if (action == ViewInput::kActionDown) {
         mIsControlConsumed = false;
         if (toolAction == Canvas::ACTION_STROKE) mIsStroking = true;
     } else if (ends) {
@@ -406,8 +414,8 @@ bool OrviViewImpl::onTouchEvent(MotionEvent* event, int kind) {
     if (mGestureDetector) mGestureDetector->OnTouchEvent(event);
     // The detectors' listeners may have closed the view.
     if (!m_NativeCanvas) return true;
-    if (action == kActionUp && toolAction == Canvas::ACTION_GESTURE && mSmartScaleDetector &&
-        mSmartScaleDetector->getState() != 6)
+    if (action == ViewInput::kActionUp && toolAction == Canvas::ACTION_GESTURE &&
+        mSmartScaleDetector && mSmartScaleDetector->getState() != 6)
         UpdateScreenFrameBuffer();
     VIEW_LOG("%s : Performance touch process start", "Orvi::OrviViewImpl::onTouchEvent");
     if (listeners.preTouch && listeners.preTouch->onTouch(mView, event, kind)) {
@@ -416,19 +424,20 @@ bool OrviViewImpl::onTouchEvent(MotionEvent* event, int kind) {
         return true;
     }
     if (!m_NativeCanvas) return true;
-    if (action == kActionDown &&
+    if (action == ViewInput::kActionDown &&
         (toolAction == Canvas::ACTION_ERASER || toolAction == Canvas::ACTION_STROKE_REMOVER))
         mIsCircleShown = true;
     if (mIsCircleShown) {
-        if (action == kActionMove)
+        if (action == ViewInput::kActionMove)
             UpdateCircle(toolAction);
-        else if (action != kActionDown)
+        else if (action != ViewInput::kActionDown)
             HideCircle();
     }
     mLastRawX = event->GetRawX();
     mLastRawY = event->GetRawY();
     native_canvas_onTouch(m_NativeCanvas, event, event->GetToolType(0));
-    if (action == kActionUp && toolAction == Canvas::ACTION_GESTURE) UpdateScreenFrameBuffer();
+    if (action == ViewInput::kActionUp && toolAction == Canvas::ACTION_GESTURE)
+        UpdateScreenFrameBuffer();
     if (listeners.touch) listeners.touch->onTouch(mView, event, kind);
     return true;
 }
@@ -457,11 +466,11 @@ bool OrviViewImpl::ControlMenuAt(float x, float y) {
     if (!first) return false;
     const RectF rect = mControl->GetRect();
     const PointF turned = SdkUtils::Misc::GetRotatePoint(
-        WholePixel(x), WholePixel(y), SdkUtils::Rect::GetCenterX(rect),
+        ViewInput::WholePixel(x), ViewInput::WholePixel(y), SdkUtils::Rect::GetCenterX(rect),
         SdkUtils::Rect::GetCenterY(rect), -double(first->GetRotation()));
     if (!SdkUtils::Rect::IsContains(rect, turned.x, turned.y)) return false;
     ++mControlCallDepth;
-    mControl->ShowContextMenu(WholePixel(x), WholePixel(y));
+    mControl->ShowContextMenu(ViewInput::WholePixel(x), ViewInput::WholePixel(y));
     --mControlCallDepth;
     DisposeDeferred();
     return true;

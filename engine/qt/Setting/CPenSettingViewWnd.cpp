@@ -16,23 +16,23 @@
 namespace Orvi {
 namespace {
 
-constexpr int kWidth = CPenSettingViewWnd::SETTING_VIEW_POSITION_CHILD_WIDTH;
+constexpr int kSettingViewWidth = CPenSettingViewWnd::SETTING_VIEW_POSITION_CHILD_WIDTH;
 constexpr int kStripHeight = CPenSettingViewWnd::SETTING_VIEW_PENSELECTINGVIEW_HEIGHT;
-constexpr int kBarHeight = CPenSettingViewWnd::SETTING_VIEW_THICKNESSWND_HEIGHT;
+constexpr int kThicknessBarHeight = CPenSettingViewWnd::SETTING_VIEW_THICKNESSWND_HEIGHT;
 constexpr int kPaletteHeight = CPenSettingViewWnd::SETTING_VIEW_COLORSELECTVIEW_HEIGHT;
 constexpr int kGradationHeight = 182;
 // The owner is this much taller than the view (its title strip, less the view's last row).
 constexpr int kOwnerExtra = 79;
 constexpr int kCustomType = PaletteSelection::kCustomIndex + 1;
-constexpr int kSpoidType = PaletteSelection::kSpoidIndex + 1;
+constexpr int kSettingSpoidType = PaletteSelection::kSpoidIndex + 1;
 // The tool types whose action the view sets, in the order it sets them.
 constexpr int kToolTypes[] = {2, 1, 3};
 constexpr int kSpoidToolType = 2;
 // Where the sample stroke lies in the strip.
-constexpr int kPreviewLeft = 36;
-constexpr int kPreviewTop = 85;
-constexpr int kPreviewRight = 440;
-constexpr int kPreviewBottom = 141;
+constexpr int kSettingPreviewLeft = 36;
+constexpr int kSettingPreviewTop = 85;
+constexpr int kSettingPreviewRight = 440;
+constexpr int kSettingPreviewBottom = 141;
 constexpr double kPercentToAlpha = 2.55;
 
 int AlphaOf(int color) {
@@ -274,51 +274,53 @@ void CPenSettingViewWnd::ResetLayout() {
     if (!m_info) return;
     if (!m_laidOut) {
         m_strip = std::make_unique<CPenSelectingView>(this);
-        m_strip->Create(0, 0, kWidth, kStripHeight);
+        m_strip->Create(0, 0, kSettingViewWidth, kStripHeight);
     }
     int y = kStripHeight;
     if (!m_laidOut) {
         m_sizeBar = std::make_unique<CPenThicknessSeekBar>();
-        m_sizeBar->Create(0, y, kWidth, y + kBarHeight, this, false);
+        m_sizeBar->Create(0, y, kSettingViewWidth, y + kThicknessBarHeight, this, false);
         m_alphaBar = std::make_unique<CPenThicknessSeekBar>();
-        m_alphaBar->Create(0, y + kBarHeight, kWidth, y + 2 * kBarHeight, this, true);
+        m_alphaBar->Create(0, y + kThicknessBarHeight, kSettingViewWidth,
+                           y + 2 * kThicknessBarHeight, this, true);
     }
-    y += kBarHeight;
+    y += kThicknessBarHeight;
     if (IsMarker(m_info->name)) {
-        m_alphaBar->setGeometry(0, y, kWidth, kBarHeight);
+        m_alphaBar->setGeometry(0, y, kSettingViewWidth, kThicknessBarHeight);
         m_alphaBar->show();
-        y += kBarHeight;
+        y += kThicknessBarHeight;
     } else {
         m_alphaBar->hide();
     }
     if (!m_laidOut) {
         m_palette = std::make_unique<OrviColorPaletteView>();
-        m_palette->Create(0, y, kWidth, y + kPaletteHeight, this, 1);
+        m_palette->Create(0, y, kSettingViewWidth, y + kPaletteHeight, this, 1);
         m_palette->SetInitialValue(this, 0);
     }
-    m_palette->setGeometry(0, y, kWidth, kPaletteHeight);
+    m_palette->setGeometry(0, y, kSettingViewWidth, kPaletteHeight);
     m_palette->show();
     y += kPaletteHeight;
     if (!m_laidOut) {
         m_gradation = std::make_unique<OrviColorGradationView>();
-        m_gradation->Create(0, y, kWidth, y + kPaletteHeight, this, 0);
+        m_gradation->Create(0, y, kSettingViewWidth, y + kPaletteHeight, this, 0);
         m_gradation->setColorPickerColorChangeListener(this);
     }
-    m_gradation->setGeometry(0, y, kWidth, kGradationHeight);
+    m_gradation->setGeometry(0, y, kSettingViewWidth, kGradationHeight);
     m_gradation->show();
     y += kGradationHeight;
-    setGeometry(0, kTop, kWidth, y);
+    setGeometry(0, kTop, kSettingViewWidth, y);
     m_laidOut = true;
     if (QWidget* owner = parentWidget()) {
-        owner->resize(kWidth, y + kOwnerExtra);
+        owner->resize(kSettingViewWidth, y + kOwnerExtra);
         owner->show();
     }
 }
 
 void CPenSettingViewWnd::ResetPenPreview() {
     if (m_strip)
-        m_strip->update(QRect(kPreviewLeft, kPreviewTop, kPreviewRight - kPreviewLeft,
-                              kPreviewBottom - kPreviewTop));
+        m_strip->update(QRect(kSettingPreviewLeft, kSettingPreviewTop,
+                              kSettingPreviewRight - kSettingPreviewLeft,
+                              kSettingPreviewBottom - kSettingPreviewTop));
 }
 
 void CPenSettingViewWnd::OnShowWindow(bool shown) {
@@ -381,7 +383,7 @@ void CPenSettingViewWnd::colorChanged(int color, int type) {
         m_palette->SetColorPickerMode();
         ResetLayout();
     }
-    if (type == kSpoidType && m_view) {
+    if (type == kSettingSpoidType && m_view) {
         SetAllActions(kActionColorPicker);
         if (QWidget* owner = parentWidget()) owner->hide();
         if (m_picker) m_picker->show();

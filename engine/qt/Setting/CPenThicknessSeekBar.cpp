@@ -29,9 +29,9 @@ constexpr unsigned kMinusNormal = 5023;
 constexpr unsigned kMinusPressed = 5024;
 constexpr unsigned kPlusNormal = 5025;
 constexpr unsigned kPlusPressed = 5026;
-constexpr unsigned kPanelTile = 5040;
-constexpr unsigned kPanelLeft = 5041;
-constexpr unsigned kPanelRight = 5042;
+constexpr unsigned kSeekPanelTile = 5040;
+constexpr unsigned kSeekPanelLeft = 5041;
+constexpr unsigned kSeekPanelRight = 5042;
 constexpr unsigned kThumbPictures[] = {5087, 5088, 5089};
 constexpr int kRepeatMs = 100;
 constexpr int kButtonInset = 24;
@@ -39,7 +39,7 @@ constexpr int kButtonOuter = 69;
 constexpr int kButtonTop = 38;
 constexpr int kButtonBottomInset = 7;
 // The family "Segoe UI" stands for.
-constexpr const char* kLabelFamily = "DejaVu Sans";
+constexpr const char* kSeekLabelFamily = "DejaVu Sans";
 
 int64_t SteadySeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -207,7 +207,7 @@ void CPenThicknessSeekBar::paintEvent(QPaintEvent*) {
     const int h = height();
     // The background: white, the panel's tile between its edges, the buttons.
     p.fillRect(rect(), Qt::white);
-    DrawTiledBand(p, 0, w, h, kPanelLeft, kPanelTile, kPanelRight);
+    DrawTiledBand(p, 0, w, h, kSeekPanelLeft, kSeekPanelTile, kSeekPanelRight);
     if (const QImage* plus = SettingPicture(m_plusPressed ? kPlusPressed : kPlusNormal))
         p.drawImage(PlusRect(), *plus);
     if (const QImage* minus = SettingPicture(m_minusPressed ? kMinusPressed : kMinusNormal))
@@ -222,7 +222,7 @@ void CPenThicknessSeekBar::paintEvent(QPaintEvent*) {
     const int left = m_scale.TrackLeft();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QFont font(kLabelFamily);
+    QFont font(kSeekLabelFamily);
     font.setPixelSize(20);
     font.setBold(true);
     p.setFont(font);

@@ -26,7 +26,7 @@ const int CSingleButtonBitmap::BUTTON_MODE_MULTI_HORIZONTAL = 2;
 namespace {
 
 // The family "Arial" stands for.
-constexpr const char* kTitleFamily = "DejaVu Sans";
+constexpr const char* kButtonBitmapFamily = "DejaVu Sans";
 
 // The shared picture of that id; none for id 0.
 const QImage* LoadedPicture(unsigned id) {
@@ -170,7 +170,7 @@ void CSingleButtonBitmap::paintEvent(QPaintEvent*) {
     if (m_backgroundFront) p.fillRect(rect(), m_background);
 
     if (m_title) {
-        QFont font(kTitleFamily);
+        QFont font(kButtonBitmapFamily);
         font.setPixelSize(30);
         p.setFont(font);
         p.setPen(Qt::black);

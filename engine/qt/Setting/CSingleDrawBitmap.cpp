@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cstdint>
 
+#include "CGdiPlusBitmapResource/PictureImage.h"
 #include "Setting/SettingPanel.h"
 #include "orvi/CGdiPlusBitmapResource.h"
 
@@ -16,10 +17,6 @@ std::unique_ptr<CGdiPlusBitmapResource> Loaded(const char16_t* name) {
     auto picture = std::make_unique<CGdiPlusBitmapResource>();
     if (!name || !picture->Construct() || !picture->Load(name, u"PNG", nullptr)) return nullptr;
     return picture;
-}
-
-const QImage* ImageOf(const std::unique_ptr<CGdiPlusBitmapResource>& picture) {
-    return picture ? picture->GetGdiplusBitmap() : nullptr;
 }
 
 }  // namespace

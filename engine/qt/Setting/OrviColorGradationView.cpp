@@ -10,20 +10,20 @@
 namespace Orvi {
 namespace {
 
-constexpr unsigned kPanelMiddle = 5113;
-constexpr unsigned kPanelLeft = 5116;
-constexpr unsigned kPanelRight = 5119;
+constexpr unsigned kGradationPanelMiddle = 5113;
+constexpr unsigned kGradationPanelLeft = 5116;
+constexpr unsigned kGradationPanelRight = 5119;
 constexpr unsigned kSpectrumPicture = 5121;
 constexpr unsigned kMarkerPicture = 5122;
 constexpr unsigned kBandMiddle = 5114;
 constexpr unsigned kBandLeft = 5117;
 constexpr unsigned kBandRight = 5120;
-constexpr unsigned kTab = 5112;
-constexpr int kPanelTop = -20;
-constexpr int kPanelHeight = 143;
+constexpr unsigned kGradationTab = 5112;
+constexpr int kGradationPanelTop = -20;
+constexpr int kGradationPanelHeight = 143;
 constexpr int kEdgeHeight = 123;
-constexpr int kBandHeight = 69;
-constexpr int kMarkerSide = 21;
+constexpr int kGradationBandHeight = 69;
+constexpr int kGradationMarkerSide = 21;
 constexpr int kMarkerOffset = 9;
 
 }  // namespace
@@ -81,25 +81,27 @@ void OrviColorGradationView::paintEvent(QPaintEvent*) {
     const int w = width();
     const int h = height();
     p.fillRect(rect(), Qt::white);
-    if (const QImage* middle = SettingPicture(kPanelMiddle); middle && w > middle->width())
-        p.drawImage(QRect(middle->width(), kPanelTop, w - middle->width(), kPanelHeight), *middle);
-    if (const QImage* edge = SettingPicture(kPanelLeft))
+    if (const QImage* middle = SettingPicture(kGradationPanelMiddle); middle && w > middle->width())
+        p.drawImage(
+            QRect(middle->width(), kGradationPanelTop, w - middle->width(), kGradationPanelHeight),
+            *middle);
+    if (const QImage* edge = SettingPicture(kGradationPanelLeft))
         p.drawImage(QRect(0, 0, edge->width(), kEdgeHeight), *edge);
-    if (const QImage* edge = SettingPicture(kPanelRight))
+    if (const QImage* edge = SettingPicture(kGradationPanelRight))
         p.drawImage(QRect(w - edge->width(), 0, edge->width(), kEdgeHeight), *edge);
     if (!m_spectrum.isNull()) p.drawImage(QPoint(kSpectrumLeft, kSpectrumTop), m_spectrum);
     if (m_marker.x() >= 0 && m_marker.y() >= 0) {
         if (const QImage* marker = SettingPicture(kMarkerPicture))
             p.drawImage(QRect(m_marker.x() - kMarkerOffset, m_marker.y() - kMarkerOffset,
-                              kMarkerSide, kMarkerSide),
+                              kGradationMarkerSide, kGradationMarkerSide),
                         *marker);
     }
     // The band under the picking area: white, the band pieces and the tab in the middle.
-    const int top = h - kBandHeight;
-    p.fillRect(QRect(0, top, w, kBandHeight), Qt::white);
-    DrawStretchedBand(p, top, w, kBandHeight, kBandLeft, kBandMiddle, kBandRight);
-    if (const QImage* tab = SettingPicture(kTab)) {
-        const QRect under((w - tab->width()) / 2, top, tab->width(), kBandHeight);
+    const int top = h - kGradationBandHeight;
+    p.fillRect(QRect(0, top, w, kGradationBandHeight), Qt::white);
+    DrawStretchedBand(p, top, w, kGradationBandHeight, kBandLeft, kBandMiddle, kBandRight);
+    if (const QImage* tab = SettingPicture(kGradationTab)) {
+        const QRect under((w - tab->width()) / 2, top, tab->width(), kGradationBandHeight);
         p.fillRect(under, Qt::white);
         p.drawImage(under, *tab);
     }

@@ -18,10 +18,10 @@ constexpr unsigned kRainbow = 5101;
 constexpr unsigned kSpoidPlain = 5102;
 constexpr unsigned kSpoidHover = 5103;
 constexpr unsigned kSpoidPressed = 5104;
-constexpr unsigned kPanelMiddle = 5113;
-constexpr unsigned kPanelLeft = 5115;
-constexpr unsigned kPanelRight = 5118;
-constexpr int kPanelHeight = 123;
+constexpr unsigned kPalettePanelMiddle = 5113;
+constexpr unsigned kPalettePanelLeft = 5115;
+constexpr unsigned kPalettePanelRight = 5118;
+constexpr int kPalettePanelHeight = 123;
 constexpr float kDimmed = 0.5f;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
@@ -159,7 +159,8 @@ bool OrviColorPaletteView::event(QEvent* event) {
 void OrviColorPaletteView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    DrawStretchedBand(p, 0, width(), kPanelHeight, kPanelLeft, kPanelMiddle, kPanelRight);
+    DrawStretchedBand(p, 0, width(), kPalettePanelHeight, kPalettePanelLeft, kPalettePanelMiddle,
+                      kPalettePanelRight);
 }
 
 void OrviColorPaletteView::showEvent(QShowEvent* event) {

@@ -16,15 +16,15 @@ constexpr unsigned kGripPlain = 5123;
 constexpr unsigned kGripLight = 5124;
 constexpr unsigned kDropper = 5127;
 constexpr unsigned kSwatchFrame = 5100;
-constexpr unsigned kCloseDown = 5049;
-constexpr unsigned kCloseUp = 5047;
-constexpr unsigned kCloseHover = 5048;
+constexpr unsigned kPickerCloseDown = 5049;
+constexpr unsigned kPickerCloseUp = 5047;
+constexpr unsigned kPickerCloseHover = 5048;
 constexpr unsigned kPanel = 5126;
 constexpr int kGripWidth = 30;
-constexpr unsigned kLeftButtonFlag = 1;
+constexpr unsigned kPickerLeftButton = 1;
 
 unsigned Flags(const QMouseEvent* event) {
-    return (event->buttons() & Qt::LeftButton) ? kLeftButtonFlag : 0;
+    return (event->buttons() & Qt::LeftButton) ? kPickerLeftButton : 0;
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ OrviColorPickerWnd::OrviColorPickerWnd(QWidget* parent, OrviColorPickerWndListen
 
     m_close = std::make_unique<CSingleButtonBitmap>();
     m_close->Create(140, 3, 200, 59, this, kCloseId);
-    m_close->LoadBitmaps(kCloseDown, kCloseUp, kCloseHover, 24, 0);
+    m_close->LoadBitmaps(kPickerCloseDown, kPickerCloseUp, kPickerCloseHover, 24, 0);
 }
 
 OrviColorPickerWnd::~OrviColorPickerWnd() = default;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr unsigned kDeleteDown = 5129;
 constexpr unsigned kDeleteUp = 5128;
-constexpr unsigned kLeftButton = 1;
+constexpr unsigned kPresetLeftButton = 1;
 
 }  // namespace
 
@@ -101,14 +101,14 @@ void OrviPresetListItem::paintEvent(QPaintEvent*) {
 void OrviPresetListItem::mousePressEvent(QMouseEvent* event) {
     if (!m_impl || event->button() != Qt::LeftButton) return;
     const QPoint at = event->position().toPoint();
-    m_impl->deleteButton.OnLButtonDown(kLeftButton, at.x(), at.y());
+    m_impl->deleteButton.OnLButtonDown(kPresetLeftButton, at.x(), at.y());
     update();
 }
 
 void OrviPresetListItem::mouseReleaseEvent(QMouseEvent* event) {
     if (!m_impl || event->button() != Qt::LeftButton) return;
     const QPoint at = event->position().toPoint();
-    if (m_impl->deleteButton.OnLButtonUp(kLeftButton, at.x(), at.y())) {
+    if (m_impl->deleteButton.OnLButtonUp(kPresetLeftButton, at.x(), at.y())) {
         // The list removes this row; it ends after this handler.
         if (QWidget* list = parentWidget()) {
             OrviCommandEvent command(m_impl->id, 0);

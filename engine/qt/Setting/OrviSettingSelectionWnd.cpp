@@ -14,7 +14,7 @@ namespace Orvi {
 namespace {
 
 constexpr FailSite kFail{"[OrviSDK-engine] ", 0};
-constexpr unsigned kLeftButton = 1;
+constexpr unsigned kSelectionLeftButton = 1;
 
 void PaintMode(CSingleDrawBitmap& picture, const SelectionModeEntry& entry, int modeIndex,
                QPainter& painter) {
@@ -154,8 +154,8 @@ void OrviSettingSelectionWnd::mousePressEvent(QMouseEvent* event) {
         m_impl->drag.Begin(this, event->globalPosition().toPoint());
         return;
     }
-    m_impl->lassoPicture.OnLButtonDown(kLeftButton, at.x(), at.y());
-    m_impl->rectanglePicture.OnLButtonDown(kLeftButton, at.x(), at.y());
+    m_impl->lassoPicture.OnLButtonDown(kSelectionLeftButton, at.x(), at.y());
+    m_impl->rectanglePicture.OnLButtonDown(kSelectionLeftButton, at.x(), at.y());
     update();
 }
 
@@ -170,9 +170,9 @@ void OrviSettingSelectionWnd::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     const QPoint at = event->position().toPoint();
-    if (m_impl->lassoPicture.OnLButtonUp(kLeftButton, at.x(), at.y()))
+    if (m_impl->lassoPicture.OnLButtonUp(kSelectionLeftButton, at.x(), at.y()))
         m_impl->modeIndex = kSelectionModeLasso;
-    if (m_impl->rectanglePicture.OnLButtonUp(kLeftButton, at.x(), at.y()))
+    if (m_impl->rectanglePicture.OnLButtonUp(kSelectionLeftButton, at.x(), at.y()))
         m_impl->modeIndex = kSelectionModeRectangle;
     OnSeletionModeChanged();
     update();

@@ -26,22 +26,22 @@ namespace Orvi {
 namespace {
 
 constexpr FailSite kFail{"[OrviSDK-engine] ", 0};
-constexpr int kWidth = 480;
+constexpr int kTextWndWidth = 480;
 constexpr int kHeight = 565;
 constexpr int kTitleHeight = 80;
-constexpr int kDragZoneRight = 480;
-constexpr int kDragZoneBottom = 79;
+constexpr int kTextDragZoneRight = 480;
+constexpr int kTextDragZoneBottom = 79;
 const QRect kPreviewArea(0, 80, 480, 100);
 // The boxes are as wide as designed and as high as a closed drop-down list.
 constexpr int kBoxHeight = 24;
 constexpr int kFirstSize = 10;
 constexpr int kLastSize = 29;
-constexpr int kSpoidType = 14;
-constexpr int kActionPen = 2;
-constexpr int kActionColorPicker = 5;
-constexpr unsigned kLeftButton = 1;
+constexpr int kTextSpoidType = 14;
+constexpr int kTextActionPen = 2;
+constexpr int kTextActionColorPicker = 5;
+constexpr unsigned kTextLeftButton = 1;
 // DejaVu Sans stands for "Arial" and the system's user-interface font.
-constexpr const char* kLabelFamily = "DejaVu Sans";
+constexpr const char* kTextLabelFamily = "DejaVu Sans";
 constexpr int kLabelSize = 20;
 constexpr int kBoxTextSize = 13;
 
@@ -64,7 +64,7 @@ std::unique_ptr<QComboBox> MakeBox(QWidget* parent, int left, int top, int width
     auto box = std::make_unique<QComboBox>(parent);
     box->setGeometry(left, top, width, kBoxHeight);
     box->setEditable(false);
-    QFont font(kLabelFamily);
+    QFont font(kTextLabelFamily);
     font.setPixelSize(kBoxTextSize);
     box->setFont(font);
     box->show();
@@ -185,7 +185,7 @@ int OrviSettingTextWnd::Create(QWidget* parent) {
     b.gradation->Create(0, 383, 480, 565, this, 0);
     b.gradation->setColorPickerColorChangeListener(&b.listener);
 
-    setGeometry(0, 0, kWidth, kHeight);
+    setGeometry(0, 0, kTextWndWidth, kHeight);
     hide();
     b.colourPicker = std::make_unique<OrviColorPickerWnd>(this, &b.listener);
     return 1;
@@ -279,8 +279,8 @@ void OrviSettingTextWnd::AddFont(String* name) {
 
 void OrviSettingTextWnd::ColorChanged(int color, int type) {
     if (!m_impl) return;
-    if (type == kSpoidType) {
-        SetAllActions(kActionColorPicker);
+    if (type == kTextSpoidType) {
+        SetAllActions(kTextActionColorPicker);
         hide();
         if (m_impl->colourPicker) m_impl->colourPicker->show();
         return;
@@ -312,7 +312,8 @@ void OrviSettingTextWnd::TakeColour(int argb) {
 
 void OrviSettingTextWnd::OnFloatingColorPickerClosed() {
     if (!m_impl || !m_impl->canvasView) return;
-    if (m_impl->canvasView->GetToolTypeAction(2) == kActionColorPicker) SetAllActions(kActionPen);
+    if (m_impl->canvasView->GetToolTypeAction(2) == kTextActionColorPicker)
+        SetAllActions(kTextActionPen);
 }
 
 void OrviSettingTextWnd::SetAllActions(int action) {
@@ -382,11 +383,11 @@ void OrviSettingTextWnd::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::white);
     DrawTitleStrip(painter, width(), kTitleHeight, QStringLiteral("Text settings"));
     b.preview.OnDraw(&painter);
-    QFont font(kLabelFamily);
+    QFont font(kTextLabelFamily);
     font.setPixelSize(kLabelSize);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(80, 230, kWidth, kLabelSize * 2), Qt::AlignLeft | Qt::AlignTop,
+    painter.drawText(QRect(80, 230, kTextWndWidth, kLabelSize * 2), Qt::AlignLeft | Qt::AlignTop,
                      QStringLiteral("Text direction"));
     for (CSingleDrawBitmap* key : {&b.boldButton, &b.italicButton, &b.underlineButton,
                                    &b.directionButtonA, &b.directionButtonB})
@@ -404,7 +405,7 @@ void OrviSettingTextWnd::mousePressEvent(QMouseEvent* event) {
     if (!m_impl || event->button() != Qt::LeftButton) return;
     OrviSettingTextWndBody& b = *m_impl;
     const QPoint at = event->position().toPoint();
-    if (at.x() > 0 && at.x() < kDragZoneRight && at.y() > 0 && at.y() < kDragZoneBottom)
+    if (at.x() > 0 && at.x() < kTextDragZoneRight && at.y() > 0 && at.y() < kTextDragZoneBottom)
         b.drag.Begin(this, event->globalPosition().toPoint());
     // Without a view the keys change the sample only.
     OrviSettingTextInfo record;
@@ -426,7 +427,7 @@ void OrviSettingTextWnd::mousePressEvent(QMouseEvent* event) {
          &OrviTextPreView::SetPreviewUnderLine},
     };
     for (const StyleKey& s : styles) {
-        if (!s.key->OnLButtonDown(kLeftButton, x, y)) continue;
+        if (!s.key->OnLButtonDown(kTextLeftButton, x, y)) continue;
         record.style ^= s.bit;
         (b.preview.*s.set)((record.style & s.bit) != 0);
         update(kPreviewArea);
@@ -435,7 +436,7 @@ void OrviSettingTextWnd::mousePressEvent(QMouseEvent* event) {
     const int directions[2] = {0, 1};
     CSingleDrawBitmap* directionKeys[2] = {&b.directionButtonA, &b.directionButtonB};
     for (int i = 0; i < 2; ++i) {
-        if (!directionKeys[i]->OnLButtonDown(kLeftButton, x, y)) continue;
+        if (!directionKeys[i]->OnLButtonDown(kTextLeftButton, x, y)) continue;
         record.direction = directions[i];
         b.preview.SetPreviewDrection(directions[i]);
         update(kPreviewArea);
@@ -455,7 +456,7 @@ void OrviSettingTextWnd::mouseReleaseEvent(QMouseEvent* event) {
     for (CSingleDrawBitmap* key :
          {&m_impl->boldButton, &m_impl->italicButton, &m_impl->underlineButton,
           &m_impl->directionButtonA, &m_impl->directionButtonB})
-        key->OnLButtonUp(kLeftButton, at.x(), at.y());
+        key->OnLButtonUp(kTextLeftButton, at.x(), at.y());
 }
 
 }  // namespace Orvi

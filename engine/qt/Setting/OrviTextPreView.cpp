@@ -23,7 +23,7 @@ namespace {
 
 constexpr float kSkew = -0.3f;
 // The family drawn with when no typeface is set (and the one "Arial" and "Segoe UI" stand for).
-constexpr const char* kDefaultFamily = "DejaVu Sans";
+constexpr const char* kPreviewFamily = "DejaVu Sans";
 constexpr const char16_t* kSampleText = u"ABC abc \u03b1\u03b2\u03b3\u03b4";
 constexpr unsigned kSidePanelTile = 5040;
 constexpr unsigned kSidePanelLeft = 5041;
@@ -177,7 +177,7 @@ void OrviTextPreView::OnDraw(QPainter* painter) {
 
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
-    QFont font(kDefaultFamily);
+    QFont font(kPreviewFamily);
     if (!v.typefacePath.isEmpty()) {
         const QString family = FamilyOfFile(v.typefacePath);
         if (!family.isEmpty()) font.setFamily(family);

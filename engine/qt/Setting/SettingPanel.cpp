@@ -22,15 +22,15 @@ constexpr unsigned kTitleLeft = 5051;
 constexpr unsigned kTitleMiddle = 5050;
 constexpr unsigned kTitleRight = 5052;
 constexpr int kTiledRightInset = 25;
-constexpr const char* kTitleFamily = "DejaVu Sans";
-constexpr int kTitleSize = 32;
+constexpr const char* kPanelTitleFamily = "DejaVu Sans";
+constexpr int kPanelTitleSize = 32;
 constexpr int kTitleX = 25;
 constexpr int kTitleY = 23;
 constexpr int kCloseWidth = 61;
 constexpr int kCloseHeight = 45;
-constexpr unsigned kCloseDown = 5049;
-constexpr unsigned kCloseUp = 5047;
-constexpr unsigned kCloseHover = 5048;
+constexpr unsigned kPanelCloseDown = 5049;
+constexpr unsigned kPanelCloseUp = 5047;
+constexpr unsigned kPanelCloseHover = 5048;
 
 }  // namespace
 
@@ -82,8 +82,8 @@ void DrawStretchedBand(QPainter& painter, int top, int width, int height, unsign
 void DrawTitleStrip(QPainter& painter, int width, int height, const QString& title) {
     painter.fillRect(QRect(0, 0, width, height), Qt::white);
     DrawStretchedBand(painter, 0, width, height, kTitleLeft, kTitleMiddle, kTitleRight);
-    QFont font(kTitleFamily);
-    font.setPixelSize(kTitleSize);
+    QFont font(kPanelTitleFamily);
+    font.setPixelSize(kPanelTitleSize);
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(QRect(kTitleX, kTitleY, width, height), Qt::AlignLeft | Qt::AlignTop, title);
@@ -94,7 +94,7 @@ std::unique_ptr<CSingleButtonBitmap> MakeSettingCloseButton(QWidget* window, int
     auto close = std::make_unique<CSingleButtonBitmap>();
     close->Create(left, top, left + kCloseWidth, top + kCloseHeight, window, id);
     close->SetBackgoundColor(73, 74, 84, 255);
-    close->LoadBitmaps(kCloseDown, kCloseUp, kCloseHover, 24, 0);
+    close->LoadBitmaps(kPanelCloseDown, kPanelCloseUp, kPanelCloseHover, 24, 0);
     return close;
 }
 

@@ -13,13 +13,13 @@
 namespace Orvi {
 namespace {
 
-constexpr int kBandHeight = 118;
+constexpr int kPopupBandHeight = 118;
 constexpr unsigned kUpperBand[3] = {5041, 5040, 5042};
 constexpr unsigned kLowerBand[3] = {5045, 5044, 5046};
 constexpr unsigned kDivider = 5043;
 // Down, up and hover looks, each left, middle and right.
 constexpr unsigned kClearAllPictures[9] = {5079, 5076, 5082, 5077, 5074, 5080, 5078, 5075, 5081};
-constexpr unsigned kLeftButton = 1;
+constexpr unsigned kPopupLeftButton = 1;
 
 }  // namespace
 
@@ -49,15 +49,15 @@ void PaintBackground(QPainter& painter, int height, const QString& title, bool e
     DrawTitleStrip(painter, kWidth, kTitleHeight, title);
     int dividerTop = kTitleHeight;
     if (eraser) {
-        DrawStretchedBand(painter, kTitleHeight, kWidth, kBandHeight, kUpperBand[0], kUpperBand[1],
-                          kUpperBand[2]);
-        dividerTop = kTitleHeight + kBandHeight;
+        DrawStretchedBand(painter, kTitleHeight, kWidth, kPopupBandHeight, kUpperBand[0],
+                          kUpperBand[1], kUpperBand[2]);
+        dividerTop = kTitleHeight + kPopupBandHeight;
     }
-    DrawStretchedBand(painter, dividerTop, kWidth, kBandHeight, kLowerBand[0], kLowerBand[1],
+    DrawStretchedBand(painter, dividerTop, kWidth, kPopupBandHeight, kLowerBand[0], kLowerBand[1],
                       kLowerBand[2]);
     if (const QImage* divider = SettingPicture(kDivider)) {
         const QRect at(kWidth / 2 - divider->width() / 2, dividerTop, divider->width(),
-                       kBandHeight);
+                       kPopupBandHeight);
         painter.fillRect(at, Qt::white);
         painter.drawImage(at, *divider);
     }
@@ -117,7 +117,8 @@ void EraserSizePanel::Press(QWidget* window, QMouseEvent* event) {
         drag.Begin(window, event->globalPosition().toPoint());
         return;
     }
-    for (CSingleDrawBitmap& picture : pictures) picture.OnLButtonDown(kLeftButton, at.x(), at.y());
+    for (CSingleDrawBitmap& picture : pictures)
+        picture.OnLButtonDown(kPopupLeftButton, at.x(), at.y());
 }
 
 void EraserSizePanel::Move(QMouseEvent* event) {
@@ -131,7 +132,7 @@ bool EraserSizePanel::Release(QMouseEvent* event) {
     }
     const QPoint at = event->position().toPoint();
     for (int i = 0; i < kEraserSizeCount; ++i) {
-        if (pictures[i].OnLButtonUp(kLeftButton, at.x(), at.y())) {
+        if (pictures[i].OnLButtonUp(kPopupLeftButton, at.x(), at.y())) {
             sizeIndex = i;
             break;
         }

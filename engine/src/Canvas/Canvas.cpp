@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "Canvas/CanvasBody.h"
+#include "Util/EngineMath.h"
 #include "Util/OrviEngineUtil.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Handle.h"
@@ -20,10 +21,6 @@ namespace {
 
 constexpr const char* kEraserName = "Eraser";
 constexpr const char* kSelectPenName = "SelectPen";
-
-bool Finite(float a, float b = 0, float c = 0) {
-    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
-}
 
 }  // namespace
 

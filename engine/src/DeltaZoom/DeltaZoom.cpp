@@ -4,16 +4,13 @@
 #include <cmath>
 
 #include "Util/EngineLog.h"
+#include "Util/EngineMath.h"
 
 namespace Orvi {
 
 namespace {
 
 constexpr FailSite kFail{"[OrviSDK-engine] DeltaZoom: ", 0};
-
-bool Finite(float a, float b = 0, float c = 0) {
-    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
-}
 
 }  // namespace
 

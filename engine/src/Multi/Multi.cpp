@@ -8,6 +8,7 @@
 
 #include "Canvas/PenManager/PenManagerST.h"
 #include "Multi/MultiBody.h"
+#include "Util/EngineMath.h"
 #include "Util/OrviEngineUtil.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Handle.h"
@@ -17,11 +18,7 @@ namespace Orvi {
 
 namespace {
 
-constexpr const char* kEraserName = "Eraser";
-
-bool Finite(float a, float b = 0, float c = 0) {
-    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
-}
+constexpr const char* kMultiEraserName = "Eraser";
 
 // A canvas bitmap over the bitmap's pixels (null for a bitmap without pixels or whose rows are
 // not width x 4 bytes apart: the canvas draws with that layout).
@@ -47,7 +44,7 @@ bool Multi::Construct(void* context) {
     }
     MultiBody& m = *m_impl;
     PenManagerST::getInstance()->SetContext(context);
-    if (!m.eraserName.Construct(kEraserName) || !m.background.Construct() ||
+    if (!m.eraserName.Construct(kMultiEraserName) || !m.background.Construct() ||
         !m.drawing.Construct() || !m.cache.Construct()) {
         ClearData();
         return ORVI_FAIL(kMultiFail, E_OUT_OF_MEMORY);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Multi/MultiBody.h"
+#include "Util/EngineMath.h"
 #include "Util/OrviEngineUtil.h"
 #include "orvi/EngineUtil.h"
 #include "orvi/NativeEventListener.h"
@@ -41,7 +42,7 @@ bool Usable(float v) {
 
 // Every position the event carries (both pointers, every sample) and its pressures are usable
 // numbers: an event from elsewhere must not steer the pens or the stroke out of range.
-bool UsableEvent(const PenEvent* e) {
+bool UsableUserEvent(const PenEvent* e) {
     if (!Usable(e->getX(0)) || !Usable(e->getY(0)) || !Usable(e->getX(1)) || !Usable(e->getY(1)) ||
         !std::isfinite(e->getPressure()))
         return false;
@@ -50,10 +51,6 @@ bool UsableEvent(const PenEvent* e) {
             !std::isfinite(e->getHistoricalPressure(i)))
             return false;
     return true;
-}
-
-bool IsEmpty(const RectF& r) {
-    return !(r.right > r.left && r.bottom > r.top);
 }
 
 double Distance(float x0, float y0, float x1, float y1) {
@@ -108,7 +105,7 @@ bool Multi::OnTouch(int userId, PenEvent* event) {
     RectF rect{0, 0, 0, 0};
     const int action = event->getAction();
     const int tool = ToolSlot(event->getToolType());
-    if (!UsableEvent(event))
+    if (!UsableUserEvent(event))
         return ORVI_FAIL(kMultiFail, E_INVALID_ARG, "OnTouch: user %d event out of range", userId);
     // Strokes go to the page shown; one that has gone meanwhile takes nothing.
     if (m.page && !PageDoc::IsExist(m.page)) return ORVI_FAIL(kMultiFail, E_INVALID_STATE);

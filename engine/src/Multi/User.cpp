@@ -9,6 +9,7 @@
 #include "Canvas/CanvasLayer/CanvasEraser.h"
 #include "Canvas/PenManager/PenManager.h"
 #include "Util/EngineLog.h"
+#include "Util/EngineMath.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/Handle.h"
 #include "orvi/HistoryUpdateInfo.h"
@@ -28,24 +29,8 @@ constexpr FailSite kFail{"[OrviSDK-engine] User: ", kEngineLogVerbosity};
     ENGINE_LOG("User[%d] %s" format, m_userId, "Orvi::User::" name __VA_OPT__(, ) __VA_ARGS__)
 
 // A tool type outside the table reads (and writes) the entry of the unknown tool.
-int ToolSlot(int toolType) {
+int UserToolSlot(int toolType) {
     return toolType >= 0 && toolType < User::kToolTypes ? toolType : 0;
-}
-
-bool IsEmpty(const RectF& r) {
-    return !(r.right > r.left && r.bottom > r.top);
-}
-
-void Join(RectF* into, const RectF& r) {
-    if (IsEmpty(r)) return;
-    if (IsEmpty(*into)) {
-        *into = r;
-        return;
-    }
-    into->left = std::fmin(into->left, r.left);
-    into->top = std::fmin(into->top, r.top);
-    into->right = std::fmax(into->right, r.right);
-    into->bottom = std::fmax(into->bottom, r.bottom);
 }
 
 // A time as the stroke stores it: the low 32 bits.
@@ -158,7 +143,7 @@ bool User::OnTouch(PenEvent* event, RectF* rect) {
     ORVI_BODY_OR(false, kFail);
     if (!event) return ORVI_FAIL(kFail, E_INVALID_ARG);
     UserBody& m = *m_impl;
-    m.currentAction = m.toolTypeAction[ToolSlot(event->getToolType())];
+    m.currentAction = m.toolTypeAction[UserToolSlot(event->getToolType())];
     if (m.currentAction == ACTION_PEN) return OnTouchPen(event, rect);
     if (m.currentAction == ACTION_ERASER) return OnTouchEraser(event, rect);
     return true;
@@ -175,7 +160,7 @@ bool User::StartStroke(const String* penName, PenEvent* event, bool eraser) {
         return false;
     }
     stroke->SetUserId(m.userId);
-    const int tool = ToolSlot(event->getToolType());
+    const int tool = UserToolSlot(event->getToolType());
     stroke->SetToolType(static_cast<ObjectStroke::ToolType>(tool));
     if (eraser) {
         stroke->SetPenSize(m.eraser.GetSize());

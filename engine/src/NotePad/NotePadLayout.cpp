@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Util/EngineMath.h"
 #include "ViewLayout/ViewLayout.h"
 #include "orvi/PenEvent.h"
 
@@ -20,17 +21,9 @@ constexpr float kPadMoveHalfStrip = 70.0f;
 // Whole pixels are kept within +-2^24 so that no conversion to int overflows.
 constexpr double kMaxPixel = 16777216.0;
 
-bool Finite(float v) {
-    return std::isfinite(v);
-}
-
 int TruncPixel(double v) {
     if (!std::isfinite(v)) return 0;
     return static_cast<int>(std::trunc(std::clamp(v, -kMaxPixel, kMaxPixel)));
-}
-
-bool Contains(const RectF& r, float x, float y) {
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
 bool Contains(const Rect& r, float x, float y) {
@@ -42,16 +35,8 @@ bool Within(float v, float low, float high) {
     return v >= low && v <= high;
 }
 
-bool Intersects(const RectF& a, const RectF& b) {
+bool Overlaps(const RectF& a, const RectF& b) {
     return a.left < b.right && a.top < b.bottom && a.right > b.left && a.bottom > b.top;
-}
-
-float Width(const RectF& r) {
-    return r.right - r.left;
-}
-
-float Height(const RectF& r) {
-    return r.bottom - r.top;
 }
 
 bool IsEmptyF(const RectF& r) {
@@ -244,7 +229,7 @@ void NotePadLayout::AdjustBoxAndPad(bool movePad, float step) {
         m_boxY = std::floor(m_boxY);
         return;
     }
-    if (movePad && Intersects(BoxRect(), m_padRect)) MovePadOffBox();
+    if (movePad && Overlaps(BoxRect(), m_padRect)) MovePadOffBox();
     const RectF page = RelativeCoordinate();
     const bool pageInView = page.left >= 0 && page.top >= 0 && page.right <= m_screenWidth &&
                             page.bottom <= m_screenHeight;
@@ -300,7 +285,7 @@ void NotePadLayout::UpdatePadPosition() {
 }
 
 void NotePadLayout::UpdatePad() {
-    if (Intersects(BoxRect(), m_padRect)) MovePadOffBox();
+    if (Overlaps(BoxRect(), m_padRect)) MovePadOffBox();
     if (Listening()) m_host->RenderPad();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Util/EngineMath.h"
 #include "orvi/OrviSettingInfo.h"
 #include "orvi/PenEvent.h"
 
@@ -16,14 +17,6 @@ constexpr float kHiddenAt = -100.0f;
 // Remover circles: the cutter's and the remover's width on the page.
 constexpr float kCutterWidth = 20.0f;
 constexpr float kRemoverWidth = 40.0f;
-
-bool Finite(float v) {
-    return std::isfinite(v);
-}
-
-bool Contains(const RectF& r, float x, float y) {
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
 
 }  // namespace
 

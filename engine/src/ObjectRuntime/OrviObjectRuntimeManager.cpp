@@ -3,6 +3,7 @@
 
 #include "ObjectRuntime/ObjectRuntimeLoader.h"
 #include "ObjectRuntime/OrviObjectRuntimeImpl.h"
+#include "Util/OrviEngineUtil.h"
 #include "orvi/Handle.h"
 #include "orvi/List.h"
 #include "orvi/OrviObjectRuntime.h"
@@ -16,12 +17,6 @@ namespace {
 constexpr FailSite kFail{"[OrviSDK-engine] ", 0};
 
 constexpr const char* kObjectRuntimeType = "ObjectRuntime";
-
-std::string Utf8Of(const String* text) {
-    std::string out;
-    if (text) ToUtf8(text, out);
-    return out;
-}
 
 // "<package name>.<class name>" of a descriptor.
 std::string FullClassName(const OrviPluginInfo& descriptor) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "Util/EngineMath.h"
 #include "orvi/SdkUtils.h"
 
 namespace Orvi {
@@ -15,11 +16,6 @@ constexpr float kWithin = 0.0001f;
 
 bool Within(float a, float b) {
     return std::fabs(a - b) < kWithin;
-}
-
-bool Finite(RectF r) {
-    return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) &&
-           std::isfinite(r.bottom);
 }
 
 int Sign(float v) {

@@ -1,23 +1,21 @@
 #include "OrviControlBase/ControlRecords.h"
 
 #include "orvi/MotionEvent.h"
+#include "orvi/PenEvent.h"
 
 namespace Orvi {
 
-namespace {
-constexpr int kActionDown = 0;
-constexpr int kActionUp = 1;
-constexpr int kActionMove = 2;
-}  // namespace
+namespace {}  // namespace
 
 void CTouchSequenceFilter::Filter(MotionEvent* event) {
     if (!event) return;
     int action = event->GetAction();
-    if ((action == kActionMove || action == kActionUp) && !m_downSeen) {
-        event->SetAction(kActionDown);
-        action = kActionDown;
+    if ((action == PenEvent::ACTION_MOVE || action == PenEvent::ACTION_UP) && !m_downSeen) {
+        event->SetAction(PenEvent::ACTION_DOWN);
+        action = PenEvent::ACTION_DOWN;
     }
-    if (action == kActionDown || action == kActionUp) m_downSeen = action == kActionDown;
+    if (action == PenEvent::ACTION_DOWN || action == PenEvent::ACTION_UP)
+        m_downSeen = action == PenEvent::ACTION_DOWN;
 }
 
 ControlPenSpec ControlPenFor(int number) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "OrviControlBase/ControlGesture.h"
+#include "Util/EngineMath.h"
 #include "orvi/ObjectList.h"
 #include "orvi/OrviObjectUtilEventListener.h"
 #include "orvi/SdkUtils.h"
@@ -16,11 +17,6 @@ namespace {
 namespace CG = ControlGesture;
 
 constexpr float kWithin = 0.0001f;
-
-bool Finite(const RectF& r) {
-    return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) &&
-           std::isfinite(r.bottom);
-}
 
 PointF Centre(const RectF& r) {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Util/EngineLog.h"
+#include "Util/EngineMath.h"
 #include "orvi/MotionEvent.h"
 #include "orvi/PenEvent.h"
 
@@ -13,20 +14,11 @@ namespace {
 constexpr const char* kTag = "OrviSmartScaleGestureDetector";
 
 constexpr int kToolTypeOrvi = PenEvent::TOOLTYPE_ORVI;
-constexpr int kActionDown = PenEvent::ACTION_DOWN;
-constexpr int kActionUp = PenEvent::ACTION_UP;
-constexpr int kActionPointerUp = PenEvent::ACTION_POINTER_UP;
-constexpr int kActionHoverEnter = PenEvent::ACTION_HOVER_ENTER;
-constexpr int kActionHoverExit = PenEvent::ACTION_HOVER_EXIT;
 
 constexpr float kCentimetresPerInch = 0.393701f;
 // A fling travels this share of what is left of it at each step, at most kFlingStepLimit.
 constexpr float kFlingStepShare = 0.15f;
 constexpr float kFlingStepLimit = 100.0f;
-
-bool Finite(float a, float b) {
-    return std::isfinite(a) && std::isfinite(b);
-}
 
 }  // namespace
 
@@ -155,7 +147,7 @@ void OrviSmartScaleGestureDetector::onHoverEvent(MotionEvent* event) {
     if (!Finite(x, y)) return;
     const int action = event->GetAction() & MotionEvent::ACTION_MASK;
 
-    if (action == kActionHoverEnter && m_smartScale) {
+    if (action == PenEvent::ACTION_HOVER_ENTER && m_smartScale) {
         ENGINE_LOG("%s : [SMART SCALE] ON HOVER ENTER. STATE : %d", kTag, m_state);
         if (m_state == IDLE_STATE || m_state == ZOOMOUT_STATE || m_state == FLING_STATE) {
             m_centerX = x;
@@ -178,7 +170,7 @@ void OrviSmartScaleGestureDetector::onHoverEvent(MotionEvent* event) {
         return;
     }
 
-    if (action == kActionHoverExit) {
+    if (action == PenEvent::ACTION_HOVER_EXIT) {
         if (m_smartScale && m_state != IDLE_STATE) {
             m_state = READY_FOR_ZOOMOUT_STATE;
             handleMessage();
@@ -226,7 +218,7 @@ void OrviSmartScaleGestureDetector::onTouchEvent(MotionEvent* event) {
     const int action = event->GetAction() & MotionEvent::ACTION_MASK;
     const int64_t time = event->GetEventTime();
 
-    if (action == kActionDown) {
+    if (action == PenEvent::ACTION_DOWN) {
         if (m_state == FLING_STATE || m_state == READY_FOR_ZOOMOUT_STATE) {
             ChangePan(m_panX, m_panY);
             RefreshFrameBuffer();
@@ -236,9 +228,9 @@ void OrviSmartScaleGestureDetector::onTouchEvent(MotionEvent* event) {
         m_touchDownX = x;
         m_touchDownY = y;
         m_flingDirection = 0;
-    } else if (action == kActionPointerUp) {
+    } else if (action == PenEvent::ACTION_POINTER_UP) {
         m_touchDownTime = 0;
-    } else if (action == kActionUp) {
+    } else if (action == PenEvent::ACTION_UP) {
         const int64_t elapsed = time - m_touchDownTime;
         m_touchDx = x - m_touchDownX;
         m_touchDy = y - m_touchDownY;

@@ -6,6 +6,7 @@
 #include "orvi/Bitmap.h"
 #include "orvi/MotionEvent.h"
 #include "orvi/OrviPenInterface.h"
+#include "orvi/PenEvent.h"
 #include "orvi/String.h"
 
 namespace Orvi {
@@ -13,11 +14,8 @@ namespace {
 
 // The points' x in sixteenths of the width; every point sits at half the height.
 constexpr float kSixteenths[PenSample::kSampleCount] = {2, 5, 8, 11, 14, 14.3f, 14.6f};
-constexpr int kActionDown = 0;
-constexpr int kActionUp = 1;
-constexpr int kActionMove = 2;
-constexpr int kToolFinger = 0;
-constexpr int kToolStylus = 1;
+constexpr int kSampleToolFinger = 0;
+constexpr int kSampleToolStylus = 1;
 // Each later sample's down time is this much closer to the first event's time.
 constexpr int kDownTimeStep = 5;
 
@@ -59,12 +57,12 @@ bool PenSample::Draw(OrviPenInterface* pen, Bitmap* bitmap, const String* penTyp
         MotionEvent* event = nullptr;
         if (i == 0) {
             t0 = MotionEvent::GetCurrentEventTime();
-            event = MotionEvent::Obtain(kActionDown, static_cast<float>(x), static_cast<float>(y),
-                                        kToolFinger, t0, t0);
+            event = MotionEvent::Obtain(PenEvent::ACTION_DOWN, static_cast<float>(x),
+                                        static_cast<float>(y), kSampleToolFinger, t0, t0);
         } else {
-            const int action = i == n - 1 ? kActionUp : kActionMove;
+            const int action = i == n - 1 ? PenEvent::ACTION_UP : PenEvent::ACTION_MOVE;
             event = MotionEvent::Obtain(action, static_cast<float>(x), static_cast<float>(y),
-                                        kToolStylus, t0, t0 + (n - i) * kDownTimeStep);
+                                        kSampleToolStylus, t0, t0 + (n - i) * kDownTimeStep);
         }
         if (!event) return false;
         event->SetHistoricalPoint(2, 0, static_cast<float>(x), static_cast<float>(y),

@@ -307,6 +307,12 @@ void StringToUTF8(const String* text, char** out) {
     *out = copy;
 }
 
+std::string Utf8Of(const String* text) {
+    std::string out;
+    if (text) ToUtf8(text, out);
+    return out;
+}
+
 }  // namespace Orvi
 
 using Orvi::PointF;

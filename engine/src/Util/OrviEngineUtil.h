@@ -4,6 +4,8 @@
 // orvi/EngineUtil.h). Only the coordinate conversions, JoinIntRect and ShiftRectFVertical accept
 // a null record (and then do nothing).
 
+#include <string>
+
 #include "orvi/EngineUtil.h"
 #include "orvi/Geometry.h"
 #include "orvi/OrviControlGeometry.h"
@@ -65,6 +67,8 @@ void RelativePoint(Point* point, float panX, float panY, float ratio);
 // The UTF-8 form of the text in a new array (array delete) stored in *out. A null text leaves
 // *out as it was; a text that cannot be converted gives *out = null and sets the last error.
 void StringToUTF8(const String* text, char** out);
+// The UTF-8 form of the text as a string (for log lines and names); empty for a null text.
+std::string Utf8Of(const String* text);
 
 // Appends part (and then more, when given) to path and makes that folder, one level at a time.
 bool AppendFolder(String* path, const char* part, const String* more = nullptr);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Util/EngineMath.h"
+
 namespace Orvi {
 namespace {
 
@@ -12,11 +14,6 @@ constexpr double kPixelLimit = 16777216.0;
 int ClampPixel(double v) {
     if (std::isnan(v)) return 0;
     return static_cast<int>(std::clamp(v, -kPixelLimit, kPixelLimit));
-}
-
-bool Finite(const RectF& r) {
-    return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) &&
-           std::isfinite(r.bottom);
 }
 
 }  // namespace
@@ -69,10 +66,6 @@ Rect WholePixels(const RectF& r) {
 
 RectF ToRectF(const Rect& r) {
     return {float(r.left), float(r.top), float(r.right), float(r.bottom)};
-}
-
-bool IsEmpty(const Rect& r) {
-    return r.right <= r.left || r.bottom <= r.top;
 }
 
 bool Overlaps(const Rect& a, const Rect& b) {

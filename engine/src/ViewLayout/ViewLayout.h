@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Util/EngineMath.h"
 #include "orvi/Geometry.h"
 
 namespace Orvi {
@@ -52,7 +53,6 @@ RectF ToRectF(const Rect& r);
 bool Overlaps(const Rect& a, const Rect& b);
 Rect Intersect(const Rect& a, const Rect& b);
 Rect Unite(const Rect& a, const Rect& b);
-bool IsEmpty(const Rect& r);
 
 // The window rows of the ruled lines of the visible page: page rows spacing, 2 x spacing, ...
 // whose band of halfWidth either side meets the visible page. None for a spacing below 1 or

@@ -20,6 +20,7 @@
 #include "Background/Background.h"
 #include "Canvas/CanvasLayer/CanvasEraser.h"
 #include "Util/EngineLog.h"
+#include "Util/EngineMath.h"
 #include "Util/OrviEngineUtil.h"
 #include "_FaultPoint/FaultPoint.h"
 #include "orvi/Bitmap.h"
@@ -64,10 +65,6 @@ int64_t MaxPictureChunk(int width, int height) {
 
 RectF Truncated(const RectF& r) {
     return {std::trunc(r.left), std::trunc(r.top), std::trunc(r.right), std::trunc(r.bottom)};
-}
-
-bool IsWhole(double v) {
-    return std::floor(v) == v;
 }
 
 // A copy at scale 1 between whole-pixel areas straight through the pixels: rows copied for a

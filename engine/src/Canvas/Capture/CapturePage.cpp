@@ -11,6 +11,7 @@
 #include "Canvas/PenManager/PenManager.h"
 #include "DeltaZoom/DeltaZoom.h"
 #include "Util/EngineLog.h"
+#include "Util/EngineMath.h"
 #include "Util/OrviEngineUtil.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/CanvasBitmap.h"
@@ -26,10 +27,6 @@ namespace {
 constexpr FailSite kFail{"[OrviSDK-engine] CapturePage: ", kEngineLogVerbosity};
 
 #define CAPTURE_ENTRY(name) ENGINE_LOG("CapturePage %s", "Orvi::CapturePage::" name)
-
-bool IsWhole(double v) {
-    return v == std::floor(v);
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Util/EngineLog.h"
+#include "Util/EngineMath.h"
 #include "orvi/Bitmap.h"
 #include "orvi/Handle.h"
 #include "orvi/NativeEventListener.h"
@@ -33,32 +34,11 @@ constexpr int kMinPiecePoints = 4;
 constexpr double kCutLengths[10] = {25, 28, 31, 34, 37, 40, 43, 46, 49, 52};
 constexpr double kInkWeight = 0.7;
 
-bool IsEmpty(const RectF& r) {
-    return !(r.left < r.right && r.top < r.bottom);
-}
-
-void Join(RectF* to, const RectF& r) {
-    if (IsEmpty(r)) return;
-    if (IsEmpty(*to)) {
-        *to = r;
-        return;
-    }
-    to->left = std::min(to->left, r.left);
-    to->top = std::min(to->top, r.top);
-    to->right = std::max(to->right, r.right);
-    to->bottom = std::max(to->bottom, r.bottom);
-}
-
 void Grow(RectF* r, float by) {
     r->left -= by;
     r->top -= by;
     r->right += by;
     r->bottom += by;
-}
-
-bool Intersects(const RectF& a, const RectF& b) {
-    return !IsEmpty(a) && !IsEmpty(b) && a.left < b.right && b.left < a.right && a.top < b.bottom &&
-           b.top < a.bottom;
 }
 
 double Distance(PointF a, PointF b) {

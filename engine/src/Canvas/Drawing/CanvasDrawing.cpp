@@ -17,6 +17,7 @@
 #include "Text/TextView/TextView.h"
 #include "Util/CairoPicture.h"
 #include "Util/EngineLog.h"
+#include "Util/EngineMath.h"
 #include "orvi/Bitmap.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/Handle.h"
@@ -48,10 +49,6 @@ constexpr double kBorderDashPhase = 1.0;
 constexpr double kHintTextSize = 40.0;
 constexpr double kHintLineSpacing = 1.1;
 constexpr float kMaxEraserSize = 2.0f * kMaxCanvasBitmapSide;
-
-bool Finite(float v) {
-    return std::isfinite(v);
-}
 
 // Draws the source part (sx0, sy0)-(sx1, sy1) scaled onto the destination part, clipped to the
 // destination. The part is a surface of its own whose edge pixels pad beyond it, so filtering
@@ -88,17 +85,7 @@ bool ClampToPicture(Rect* r, int width, int height) {
     return r->left < r->right && r->top < r->bottom;
 }
 
-bool IsEmpty(Rect r) {
-    return !(r.left < r.right && r.top < r.bottom);
-}
-
-// Both rectangles non-empty and overlapping by more than an edge.
-bool Intersects(const RectF& a, const RectF& b) {
-    return a.left < a.right && a.top < a.bottom && b.left < b.right && b.top < b.bottom &&
-           a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-std::string Utf8(const String* s) {
+std::string Utf8BeforeNul(const String* s) {
     if (!s) return {};
     const int size = s->GetUTF8Size();
     if (size <= 1) return {};
@@ -311,7 +298,7 @@ bool CanvasDrawing::DrawObjectStrokePen(CanvasBitmap* target, ObjectStroke* stro
     CanvasDrawingBody& b = *m_impl;
     PenEntry* entry = b.penManager.GetPen(penName);
     if (!entry || !entry->pen) {
-        const std::string name = Utf8(penName);
+        const std::string name = Utf8BeforeNul(penName);
         ENGINE_LOG("There is not such pen %s", name.c_str());
         return ORVI_FAIL(kFail, E_UNSUPPORTED_TYPE, "There is not such pen %s", name.c_str());
     }
@@ -555,7 +542,7 @@ bool CanvasDrawing::DrawImage(CanvasBitmap* target, ObjectBase* object, float x,
             int hw = 0, hh = 0;
             if (RenderSize(w0, h0, &hw, &hh)) {
                 if (CanvasBitmap* hint = GetCanvasBitmap(hw, hh, nullptr)) {
-                    DrawHintText(hint->canvas, Utf8(hintText), hw, hh,
+                    DrawHintText(hint->canvas, Utf8BeforeNul(hintText), hw, hh,
                                  image->GetHintTextVerticalOffset(), image->GetHintTextFontSize(),
                                  image->GetHintTextColor());
                     cairo_surface_flush(hint->surface);

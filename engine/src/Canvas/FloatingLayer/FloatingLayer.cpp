@@ -12,6 +12,7 @@
 #include "Canvas/PenManager/DefaultPenName.h"
 #include "Canvas/PenManager/PenManager.h"
 #include "Util/EngineLog.h"
+#include "Util/EngineMath.h"
 #include "orvi/Bitmap.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/EngineUtil.h"
@@ -111,21 +112,8 @@ struct Values {
     float orientation;
 };
 
-bool Finite(float v) {
-    return std::isfinite(v);
-}
-
-bool FiniteRect(const RectF& r) {
-    return Finite(r.left) && Finite(r.top) && Finite(r.right) && Finite(r.bottom);
-}
-
-// Empty when right <= left or bottom <= top (and for edges that are not numbers).
-bool IsEmpty(const RectF& r) {
-    return !(r.right > r.left) || !(r.bottom > r.top);
-}
-
-void Join(RectF* dst, const RectF& src) {
-    if (!dst || IsEmpty(src) || !FiniteRect(src)) return;
+void JoinFinite(RectF* dst, const RectF& src) {
+    if (!dst || IsEmpty(src) || !Finite(src)) return;
     JoinRect(dst, &src);
 }
 
@@ -481,9 +469,9 @@ bool FloatingLayer::Draw(PenEntry* pen, PenEvent* event, RectF* rect) {
     FloatingLayerBody::Unscale(event);
     if (!ok) return false;
     // An area the pen could not say is no area.
-    if (!FiniteRect(*rect)) *rect = RectF{0, 0, 0, 0};
+    if (!Finite(*rect)) *rect = RectF{0, 0, 0, 0};
     *rect = Extended(*rect);
-    Join(&b.dirty, *rect);
+    JoinFinite(&b.dirty, *rect);
     return true;
 }
 
@@ -507,7 +495,7 @@ bool FloatingLayer::Clear(RectF* rect) {
     ClearRectangle(rect);
     if (IsEmpty(b.dirty)) return true;
     if (b.bitmap) b.FillClear(b.dirty, true);
-    Join(rect, b.dirty);
+    JoinFinite(rect, b.dirty);
     b.DropStroke();
     b.dirty = RectF{0, 0, 0, 0};
     return true;
@@ -538,7 +526,7 @@ bool FloatingLayer::ClearRect(const RectF* rect) {
     if (!b.bitmap) return ORVI_FAIL(kFail, E_INVALID_STATE);
     const RectF area =
         rect ? *rect : RectF{0, 0, static_cast<float>(b.width), static_cast<float>(b.height)};
-    if (!FiniteRect(area)) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    if (!Finite(area)) return ORVI_FAIL(kFail, E_INVALID_ARG);
     b.FillClear(area, true);
     return true;
 }
@@ -559,13 +547,13 @@ void FloatingLayer::SetEraserCircle(PenEvent* event, float radius, RectF* rect) 
     FloatingLayerBody::Unscale(event);
     const float reach = radius + kEraserMargin;
     const RectF square{x - reach, y - reach, x + reach, y + reach};
-    if (!Finite(radius) || !FiniteRect(square)) {
+    if (!Finite(radius) || !Finite(square)) {
         ORVI_FAIL(kFail, E_INVALID_ARG, "eraser at %f, %f radius %f", x, y, radius);
         return;
     }
     ClearEraserCircle(rect);
     b.eraser = square;
-    Join(rect, Extended(square));
+    JoinFinite(rect, Extended(square));
 }
 
 void FloatingLayer::ClearEraserCircle(RectF* rect) {
@@ -575,7 +563,7 @@ void FloatingLayer::ClearEraserCircle(RectF* rect) {
     }
     FloatingLayerBody& b = *m_impl;
     if (IsEmpty(b.eraser)) return;
-    Join(rect, Extended(b.eraser));
+    JoinFinite(rect, Extended(b.eraser));
     b.eraser = RectF{0, 0, 0, 0};
 }
 
@@ -598,7 +586,7 @@ void FloatingLayer::DrawRectangle(const RectF* rect, RectF* outRect) {
         r.top = r.top / b.zoomRatio + b.deltaY;
         r.bottom = r.bottom / b.zoomRatio + b.deltaY;
     }
-    if (!FiniteRect(r)) {
+    if (!Finite(r)) {
         ORVI_FAIL(kFail, E_INVALID_ARG, "rectangle not finite");
         return;
     }
@@ -619,7 +607,7 @@ void FloatingLayer::DrawRectangle(const RectF* rect, RectF* outRect) {
     }
     IncreaseRect(&r, static_cast<float>(kRectangleWidth));
     b.rectangle = r;
-    Join(outRect, r);
+    JoinFinite(outRect, r);
 }
 
 void FloatingLayer::ClearRectangle(RectF* rect) {
@@ -629,7 +617,7 @@ void FloatingLayer::ClearRectangle(RectF* rect) {
     }
     FloatingLayerBody& b = *m_impl;
     if (IsEmpty(b.rectangle)) return;
-    Join(rect, b.rectangle);
+    JoinFinite(rect, b.rectangle);
     if (b.bitmap) b.FillClear(b.rectangle, false);
     b.rectangle = RectF{0, 0, 0, 0};
 }

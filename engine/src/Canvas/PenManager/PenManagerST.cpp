@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Util/EngineLog.h"
+#include "Util/OrviEngineUtil.h"
 #include "orvi/List.h"
 #include "orvi/OrviPluginInfo.h"
 #include "orvi/Pen.h"
@@ -16,12 +17,6 @@ namespace Orvi {
 namespace {
 
 constexpr FailSite kFail{"[OrviSDK-engine] PenManagerST: ", 0};
-
-std::string Utf8(const String* s) {
-    std::string out;
-    if (s) ToUtf8(s, out);
-    return out;
-}
 
 // One listed pen plug-in: its full class name and its descriptor.
 struct ListedPen {
@@ -58,7 +53,7 @@ bool ReadList(PluginManager& manager, String* type, PenList& out) {
             ok = name->Construct(info->GetPackageName()) && name->Append(".") &&
                  name->Append(info->GetClassName());
             if (!ok) break;
-            ENGINE_LOG("PenManagerST add %s %p pen", Utf8(name.get()).c_str(),
+            ENGINE_LOG("PenManagerST add %s %p pen", Utf8Of(name.get()).c_str(),
                        static_cast<void*>(info.get()));
             pens.push_back(ListedPen{std::move(name), std::move(info)});
         }
@@ -122,7 +117,7 @@ PenLoadRecord* PenManagerST::getPen(String* loadArgument, String* fullClassName)
         return nullptr;
     }
     if (!loadArgument || !fullClassName) return nullptr;
-    ENGINE_LOG("PenManagerST style = %s", Utf8(fullClassName).c_str());
+    ENGINE_LOG("PenManagerST style = %s", Utf8Of(fullClassName).c_str());
     const ListedPen* found = nullptr;
     for (const ListedPen& listed : m_impl->pens) {
         if (listed.fullName->CompareTo(fullClassName) == 0) {
@@ -131,8 +126,8 @@ PenLoadRecord* PenManagerST::getPen(String* loadArgument, String* fullClassName)
         }
     }
     if (!found) return nullptr;
-    ENGINE_LOG("PenManagerST packagename = %s", Utf8(found->info->GetPackageName()).c_str());
-    ENGINE_LOG("PenManagerST classname = %s", Utf8(found->info->GetClassName()).c_str());
+    ENGINE_LOG("PenManagerST packagename = %s", Utf8Of(found->info->GetPackageName()).c_str());
+    ENGINE_LOG("PenManagerST classname = %s", Utf8Of(found->info->GetClassName()).c_str());
     IPlugin* plugin = m_impl->pluginManager.LoadPlugin(found->info.get(), loadArgument);
     ENGINE_LOG("PenManager pluginObj = %p", static_cast<void*>(plugin));
     if (!plugin) {

@@ -14,6 +14,7 @@
 #include "Canvas/FloatingLayer/FloatingLayer.h"
 #include "Canvas/PenManager/PenManager.h"
 #include "Util/EngineLog.h"
+#include "Util/EngineMath.h"
 #include "Util/OrviEngineUtil.h"
 #include "orvi/Bitmap.h"
 #include "orvi/CanvasBitmap.h"
@@ -39,15 +40,7 @@ constexpr FailSite kFail{"[OrviSDK-engine] Replay: ", 0};
 constexpr int kSpeedPoints[] = {1, 3, 10, 2};  // points per repaint, by speed setting
 constexpr int kDefaultSpeedPoints = 2;
 // The layers' erasers are at most this large (twice the largest bitmap's side).
-constexpr int kMaxEraserSize = 32768;
-
-bool Finite(float v) {
-    return std::isfinite(v);
-}
-
-bool FiniteRect(const RectF& r) {
-    return Finite(r.left) && Finite(r.top) && Finite(r.right) && Finite(r.bottom);
-}
+constexpr int kMaxReplayEraserSize = 32768;
 
 // Page to view: ratio x (value - position); a ratio of 0 leaves the value.
 RectF ToScreen(RectF r, float x, float y, float ratio) {
@@ -409,7 +402,7 @@ void CanvasReplayBody::DrawObject(ObjectBase* object) {
         return;
     }
     const View view = Snapshot();
-    if (FiniteRect(drawn)) KeepInView(drawn, view);
+    if (Finite(drawn)) KeepInView(drawn, view);
     RectF area{0, 0, 0, 0};
     {
         StepLock step(*this);
@@ -456,7 +449,7 @@ void CanvasReplayBody::DrawWhole(ObjectBase* object, CanvasReplay::ReplayListene
     if (!layer) return;
     RectF area = object->GetDrawnRect();
     const CanvasBitmap* pixels = layer->GetBitmap();
-    if (!pixels || !FiniteRect(area)) return;
+    if (!pixels || !Finite(area)) return;
     // Only the part on the layer is drawn: an object larger than any bitmap still shows there.
     const RectF full{0, 0, static_cast<float>(pixels->GetWidth()),
                      static_cast<float>(pixels->GetHeight())};
@@ -588,7 +581,7 @@ void CanvasReplayBody::PlayStroke(ObjectStroke* stroke) {
                 join = false;
             }
         }
-        if (join && FiniteRect(rect)) {
+        if (join && Finite(rect)) {
             JoinRect(&pending, &rect);
             if (view.listener && pointIndex % std::max(view.speed, 1) == 0 &&
                 !IsEmptyRectF(&pending)) {
@@ -610,7 +603,7 @@ void CanvasReplayBody::PlayStroke(ObjectStroke* stroke) {
         StepLock step(*this);
         drawn = stroke->GetDrawnRect();
     }
-    if (view.listener && FiniteRect(drawn)) {
+    if (view.listener && Finite(drawn)) {
         ExtendRectF(&drawn);
         view.listener->onUpdateCanvas(&drawn);
     }
@@ -646,10 +639,10 @@ bool CanvasReplayBody::DrawPoint(ObjectStroke* stroke, int index, PenEntry* pen,
         if (!layer) return false;
         const int saved = layer->GetEraserSize();
         layer->SetEraserSize(
-            static_cast<int>(std::min(stroke->GetPenSize(), float(kMaxEraserSize))));
+            static_cast<int>(std::min(stroke->GetPenSize(), float(kMaxReplayEraserSize))));
         layer->OnTouchEraser(&event, rect);
         layer->SetEraserSize(saved);
-        if (view.listener && FiniteRect(*rect))
+        if (view.listener && Finite(*rect))
             view.listener->onMergeCanvasLayer(nullptr, nullptr, rect, true, true);
         return true;
     }
@@ -674,7 +667,7 @@ bool CanvasReplayBody::DrawPoint(ObjectStroke* stroke, int index, PenEntry* pen,
     if (!floatingLayer->DetachStroke(&drawnStroke, &drawn)) return true;
     // The replayed stroke itself is not kept: the page has it already.
     delete drawnStroke;
-    if (!FiniteRect(drawn)) return true;
+    if (!Finite(drawn)) return true;
     ExtendRectF(&drawn);
     const RectF full{0, 0, static_cast<float>(penBitmap->GetWidth()),
                      static_cast<float>(penBitmap->GetHeight())};

@@ -10,6 +10,7 @@
 #include "Text/TextDrawing/TextDrawing.h"
 #include "Text/TextLayout/TextLayout.h"
 #include "Text/TextView/TextView.h"
+#include "Util/EngineMath.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Fail.h"
@@ -44,14 +45,6 @@ int Trunc(double value) {
 
 int Ceil(double value) {
     return SaturatingCeil(value);
-}
-
-float Width(const RectF& r) {
-    return r.right - r.left;
-}
-
-float Height(const RectF& r) {
-    return r.bottom - r.top;
 }
 
 bool IsBreakUnit(unsigned short unit) {

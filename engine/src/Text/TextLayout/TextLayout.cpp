@@ -25,8 +25,8 @@ namespace {
 
 constexpr char16_t kLineFeed = 0x000A;
 constexpr char16_t kCarriageReturn = 0x000D;
-constexpr char16_t kTab = 0x0009;
-constexpr char16_t kSpace = 0x0020;
+constexpr char16_t kLayoutTab = 0x0009;
+constexpr char16_t kLayoutSpace = 0x0020;
 constexpr char16_t kReplacement = 0xFFFD;
 // Drawn in the default family whatever its span says.
 constexpr char32_t kSmiley = 0x263A;
@@ -38,7 +38,7 @@ constexpr int kTabSpaces = 4;
 // Synthetic styles: bold widens the ink by this share of the size on each side, italic slants
 // it by this much per unit of height.
 constexpr float kBoldOutset = 1.0f / 48.0f;
-constexpr float kItalicSkew = -0.25f;
+constexpr float kLayoutItalicSkew = -0.25f;
 
 // The hypertext kinds a span of kind 9 marks; other values clear it.
 constexpr int32_t kFirstHyperText = 1;
@@ -91,7 +91,7 @@ float CheckedFontSize(float size) {
     return std::clamp(size, kMinFontSize, kMaxFontSize);
 }
 
-float Finite(float value) {
+float FiniteOrZero(float value) {
     return std::isfinite(value) ? value : 0.0f;
 }
 
@@ -107,7 +107,7 @@ bool IsOtherParagraphSeparator(char16_t unit) {
 
 // Controls other than tab, LF and CR take no space.
 bool IsZeroWidthControl(char32_t c) {
-    return c != kTab && !IsLineBreak(char16_t(c)) && u_charType(UChar32(c)) == U_CONTROL_CHAR;
+    return c != kLayoutTab && !IsLineBreak(char16_t(c)) && u_charType(UChar32(c)) == U_CONTROL_CHAR;
 }
 
 // A unit that stays with the cluster before it: marks, joiners and the like draw in the face
@@ -508,14 +508,14 @@ bool TextLayoutEngine::Layout(const TextLayoutSource& source, int width, bool us
     const std::vector<uint8_t> aligns =
         ReadAlignments(source.paragraphs, int32_t(paragraphs.size()));
 
-    float y = Finite(source.topMargin);
+    float y = FiniteOrZero(source.topMargin);
     for (size_t p = 0; p < paragraphs.size(); ++p) {
         if (!b.LayoutParagraph(paragraphs[p], aligns[p], spacing, width, &y)) {
             result->Clear();
             return false;
         }
     }
-    result->height = y + Finite(source.bottomMargin);
+    result->height = y + FiniteOrZero(source.bottomMargin);
     return true;
 }
 
@@ -542,7 +542,7 @@ bool TextLayoutEngine::Body::LayoutParagraph(const ParagraphRange& range, uint8_
         // Bidi levels over the content; other paragraph separators count as spaces.
         bidiText.assign(content, size_t(contentLength));
         for (char16_t& unit : bidiText)
-            if (IsOtherParagraphSeparator(unit)) unit = kSpace;
+            if (IsOtherParagraphSeparator(unit)) unit = kLayoutSpace;
         rightToLeft = bidi->getBaseDirection(bidiText.data(), contentLength) == UBIDI_RTL;
         UErrorCode error = U_ZERO_ERROR;
         bidi->setPara(paragraphBidi, bidiText.data(), contentLength,
@@ -577,8 +577,8 @@ bool TextLayoutEngine::Body::LayoutParagraph(const ParagraphRange& range, uint8_
     }
 
     // Auto-fit widens the box so that the widest character fits.
-    const float leftMargin = Finite(source->leftMargin);
-    const float rightMargin = Finite(source->rightMargin);
+    const float leftMargin = FiniteOrZero(source->leftMargin);
+    const float rightMargin = FiniteOrZero(source->rightMargin);
     float available = float(width) - leftMargin - rightMargin;
     const int32_t fit = source->autoFitOption;
     if (fit == ObjectTextBox::AUTO_FIT_HORIZONTAL || fit == ObjectTextBox::AUTO_FIT_BOTH) {
@@ -735,7 +735,7 @@ void TextLayoutEngine::Body::ShapeRun(const char16_t* content, int32_t length, i
         record.width = pen;
         if (any) {
             if (span.styleFlags & CHAR_STYLE_ITALIC) {
-                const float a = kItalicSkew * ink.top, c = kItalicSkew * ink.bottom;
+                const float a = kLayoutItalicSkew * ink.top, c = kLayoutItalicSkew * ink.bottom;
                 ink.left += std::min(a, c);
                 ink.right += std::max(a, c);
             }
@@ -754,16 +754,16 @@ void TextLayoutEngine::Body::ShapeRun(const char16_t* content, int32_t length, i
         MeasureData& record = r.measure[unit];
         record.fontSize = r.spans[unit].fontSize;
         const char16_t c = content[i];
-        if (c == kSpace) record.type = MEASURE_TYPE_SPACE;
+        if (c == kLayoutSpace) record.type = MEASURE_TYPE_SPACE;
         if (!clusterStarts[size_t(i)]) {
             record.width = 0;
             record.bounds = RectF{};
             continue;
         }
-        if (c == kTab) {
+        if (c == kLayoutTab) {
             record.type = MEASURE_TYPE_TAB;
             hb_codepoint_t space = 0;
-            const float spaceAdvance = hb_font_get_nominal_glyph(font, kSpace, &space)
+            const float spaceAdvance = hb_font_get_nominal_glyph(font, kLayoutSpace, &space)
                                            ? float(hb_font_get_glyph_h_advance(font, space)) *
                                                  record.fontSize / float(upem)
                                            : 0;
