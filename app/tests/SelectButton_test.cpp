@@ -16,7 +16,7 @@ using kavel_app_test::SendClick;
 using kavel_app_test::SendMouse;
 
 // Solid pictures of the program: normal, hover and pressed backgrounds, and a grey divider.
-constexpr unsigned kBlueNormal = 1834, kBlueHover = 1833, kBluePressed = 1835, kGrey = 1849;
+constexpr unsigned kBlueNormal = 1834, kBlueHover = 1833, kBluePressed = 1835, kGreyImage = 1849;
 constexpr QRgb kNormalRgb = 0xFFE4F3FA, kHoverRgb = 0xFFE7F3FC, kPressedRgb = 0xFFD1E6F9,
                kGreyRgb = 0xFFB1BCC4;
 // No picture of the program has this id.
@@ -47,7 +47,7 @@ TEST_F(SelectButtonTest, ZeroKeepsASlotAndEveryOtherIdReplacesIt) {
     EXPECT_FALSE(b->HasPicture(CSelectButton::kSlotDisabled));
     b->SetImages(0, 0, 0, 0, 0);
     EXPECT_EQ(b->Picture(CSelectButton::kSlotHover), hover);
-    b->SetImages(kGrey, 0, 0, kGrey, 0);
+    b->SetImages(kGreyImage, 0, 0, kGreyImage, 0);
     EXPECT_EQ(b->Picture(CSelectButton::kSlotHover), hover);
     EXPECT_EQ(b->Picture(CSelectButton::kSlotNormal)->pixel(0, 0), kGreyRgb);
     // A picture that cannot be loaded keeps its slot and draws nothing.
@@ -63,13 +63,13 @@ TEST_F(SelectButtonTest, EachStateShowsItsPicture) {
         unsigned hover, disabled;
         QRgb expected;
     } cases[] = {
-        {true, 0, 0, 0, kBlueHover, kGrey, kNormalRgb},
-        {true, 0, 0, 1, kBlueHover, kGrey, kHoverRgb},
-        {true, 0, 0, 1, 0, kGrey, kNormalRgb},
-        {true, 0, 2, 1, kBlueHover, kGrey, kPressedRgb},
-        {false, 0, 0, 0, kBlueHover, kGrey, kGreyRgb},
+        {true, 0, 0, 0, kBlueHover, kGreyImage, kNormalRgb},
+        {true, 0, 0, 1, kBlueHover, kGreyImage, kHoverRgb},
+        {true, 0, 0, 1, 0, kGreyImage, kNormalRgb},
+        {true, 0, 2, 1, kBlueHover, kGreyImage, kPressedRgb},
+        {false, 0, 0, 0, kBlueHover, kGreyImage, kGreyRgb},
         {false, 0, 0, 0, kBlueHover, 0, kNormalRgb},
-        {false, 1, 0, 0, kBlueHover, kGrey, kPressedRgb},  // checked, even disabled
+        {false, 1, 0, 0, kBlueHover, kGreyImage, kPressedRgb},  // checked, even disabled
     };
     for (const auto& c : cases) {
         CSelectButton* b = Make(100);

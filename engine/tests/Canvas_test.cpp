@@ -19,6 +19,7 @@
 #include "Canvas/CanvasBody.h"
 #include "CanvasTestSupport.h"
 #include "PenTestSupport.h"
+#include "kavel_test/Floats.h"
 #include "kavel_test/IdleCanvasListener.h"
 #include "kavel_test/ScratchNote.h"
 #include "kavel_test/Text.h"
@@ -34,6 +35,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kavel_test::kInf;
+using kavel_test::kNaN;
 using kavel_test::Str;
 using Orvi::Canvas;
 using Orvi::CanvasAccess;
@@ -42,9 +45,6 @@ using Orvi::CanvasBody;
 using Orvi::Error;
 using Orvi::PageDoc;
 using Orvi::RectF;
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // ---- Helpers
 

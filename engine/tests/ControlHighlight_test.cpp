@@ -24,7 +24,7 @@ constexpr const char* kPencil = "com.velmora.mobile.sdk.pen.pen.preload.Pencil";
 constexpr const char* kMarker = "com.velmora.mobile.sdk.pen.pen.preload.Marker";
 constexpr const char* kBrush = "com.velmora.mobile.sdk.pen.pen.preload.Brush";
 constexpr const char* kChinese = "com.velmora.mobile.sdk.pen.pen.preload.ChineseBrush";
-constexpr const char* kInk = "com.velmora.mobile.sdk.pen.pen.preload.InkPen";
+constexpr const char* kInkPen = "com.velmora.mobile.sdk.pen.pen.preload.InkPen";
 
 std::unique_ptr<String> PenName(const char* text) {
     auto s = std::make_unique<String>();
@@ -37,12 +37,12 @@ PointF Mid(PointF a, PointF b) {
 }
 
 // An expected outline step.
-struct Step {
+struct OutlineStep {
     Seg::Kind kind;
     std::vector<PointF> points;
 };
 
-void ExpectOutline(const CH::Outline& outline, const std::vector<Step>& expected) {
+void ExpectOutline(const CH::Outline& outline, const std::vector<OutlineStep>& expected) {
     ASSERT_EQ(outline.segments.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
@@ -98,14 +98,14 @@ TEST(ControlHighlight, AngleLabelsAreWholeDegreesInRange) {
 
 TEST(ControlHighlight, ARepeatedPointLeavesTheOutline) {
     // The stroke passes (0, 0) twice; the second pass is left out: three unique points.
-    const CH::Outline o = Build(kInk, {{0, 0}, {10, 0}, {0, 0}, {10, 10}});
+    const CH::Outline o = Build(kInkPen, {{0, 0}, {10, 0}, {0, 0}, {10, 10}});
     ExpectOutline(o, {{Seg::MOVE, {{0, 0}}}, {Seg::QUAD, {{10, 0}, {10, 10}}}});
     EXPECT_FALSE(o.ring);
     EXPECT_FLOAT_EQ(o.width, 4);
 }
 
 TEST(ControlHighlight, OneUniquePointIsARingTwoALine) {
-    const CH::Outline ring = Build(kInk, {{5, 5}, {5.00001f, 5}, {5, 5}}, true, 6);
+    const CH::Outline ring = Build(kInkPen, {{5, 5}, {5.00001f, 5}, {5, 5}}, true, 6);
     EXPECT_TRUE(ring.ring);
     EXPECT_TRUE(ring.segments.empty());
     EXPECT_FLOAT_EQ(ring.centre.x, 5);
@@ -135,7 +135,7 @@ TEST(ControlHighlight, CurvesFollowThePen) {
     // Other pens (and the Chinese brush with an odd count): odd points are controls, the
     // midpoints of every second pair the ends.
     const PointF m13 = Mid(u5[1], u5[3]);
-    for (const char* pen : {kInk, kChinese}) {
+    for (const char* pen : {kInkPen, kChinese}) {
         SCOPED_TRACE(pen);
         ExpectOutline(
             Build(pen, u5),
@@ -146,7 +146,7 @@ TEST(ControlHighlight, CurvesFollowThePen) {
     ExpectOutline(
         Build(kChinese, u4),
         {{Seg::MOVE, {u4[0]}}, {Seg::QUAD, {u4[1], e13}}, {Seg::CUBIC, {e13, u4[1], u4[3]}}});
-    ExpectOutline(Build(kInk, u4),
+    ExpectOutline(Build(kInkPen, u4),
                   {{Seg::MOVE, {u4[0]}}, {Seg::QUAD, {u4[1], e13}}, {Seg::QUAD, {u4[3], u4[3]}}});
 }
 
@@ -154,12 +154,12 @@ TEST(ControlHighlight, LongOrStraightStrokesArePolylines) {
     std::vector<PointF> points;
     for (int i = 0; i < 101; ++i)
         points.push_back({static_cast<float>(i), static_cast<float>(i % 7)});
-    const CH::Outline o = Build(kInk, points);
+    const CH::Outline o = Build(kInkPen, points);
     ASSERT_EQ(o.segments.size(), 101u);
     for (size_t i = 1; i < o.segments.size(); ++i) EXPECT_EQ(o.segments[i].kind, Seg::LINE);
     points.resize(100);
-    EXPECT_EQ(Build(kInk, points).segments[1].kind, Seg::QUAD);  // 100 points still curve
-    const CH::Outline straight = Build(kInk, {{0, 0}, {10, 0}, {20, 10}}, false);
+    EXPECT_EQ(Build(kInkPen, points).segments[1].kind, Seg::QUAD);  // 100 points still curve
+    const CH::Outline straight = Build(kInkPen, {{0, 0}, {10, 0}, {20, 10}}, false);
     ExpectOutline(straight,
                   {{Seg::MOVE, {{0, 0}}}, {Seg::LINE, {{10, 0}}}, {Seg::LINE, {{20, 10}}}});
 }
@@ -170,7 +170,7 @@ TEST(ControlHighlight, PointsAndWidthAreInViewPixels) {
     info.panY = 20;
     info.ratio = 2;
     info.frame = {5, 6, 500, 600};
-    const CH::Outline o = Build(kInk, {{10, 20}, {30, 20}}, true, 3, info);
+    const CH::Outline o = Build(kInkPen, {{10, 20}, {30, 20}}, true, 3, info);
     ExpectOutline(o, {{Seg::MOVE, {{5, 6}}}, {Seg::LINE, {{45, 6}}}});
     EXPECT_FLOAT_EQ(o.width, 6);
     Orvi::RectF box;
@@ -183,7 +183,7 @@ TEST(ControlHighlight, NothingToDrawForUnsoundStrokes) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<PointF> good = {{0, 0}, {10, 10}, {20, 0}};
-    auto ink = PenName(kInk);
+    auto ink = PenName(kInkPen);
     auto beautify = PenName("COM.velmora.mobile.sdk.pen.pen.preload.beautify");
     ControlCoordinateInfo flat;
     flat.ratio = 0;
@@ -277,7 +277,7 @@ TEST(ControlHighlight, HugeWidthsSettleWithoutTracing) {
     cairo_t* cr = cairo_create(surface);
     std::vector<PointF> points;
     for (int i = 0; i < 65535; ++i) points.push_back({static_cast<float>(i % 50), 5.0f * (i % 3)});
-    auto name = PenName(kInk);
+    auto name = PenName(kInkPen);
     CH::Outline line;
     ASSERT_TRUE(CH::BuildOutline(name.get(), points.data(), static_cast<int>(points.size()), 1e30f,
                                  true, {}, &line));
@@ -285,7 +285,7 @@ TEST(ControlHighlight, HugeWidthsSettleWithoutTracing) {
     cairo_surface_flush(surface);
     const auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
     EXPECT_EQ(px[15 * 40 + 20] >> 24, 0u);
-    CH::Outline dot = Build(kInk, {{3, 3}}, true, 1e30f);
+    CH::Outline dot = Build(kInkPen, {{3, 3}}, true, 1e30f);
     ASSERT_TRUE(dot.ring);
     CH::StrokeOutline(cr, dot);
     cairo_surface_flush(surface);

@@ -15,10 +15,10 @@ namespace {
 using Orvi::GestureDetectorCore;
 using Orvi::MotionEvent;
 
-constexpr int kDown = 0;
-constexpr int kUp = 1;
-constexpr int kMove = 2;
-constexpr int kCancel = 3;
+using kavel_test::kCancel;
+using kavel_test::kDown;
+using kavel_test::kMove;
+using kavel_test::kUp;
 
 // A long-press timer the test fires by hand. Ids count up from 1, as a window's timers do.
 class GestureManualTimer : public GestureDetectorCore::Timer {

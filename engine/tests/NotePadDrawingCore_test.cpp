@@ -59,12 +59,12 @@ public:
     std::vector<int> touchSources;
 };
 
-struct Pen {
-    Pen(int action, float x, float y) {
+struct PenTouch {
+    PenTouch(int action, float x, float y) {
         e = MotionEvent::Obtain(action, x, y, PenEvent::TOOLTYPE_ORVI);
         e->SetEvent(action, PenEvent::TOOLTYPE_ORVI, x, y, 0.5f, MotionEvent::SOURCE_ORVI);
     }
-    ~Pen() { MotionEvent::Release(e); }
+    ~PenTouch() { MotionEvent::Release(e); }
     MotionEvent* e;
 };
 
@@ -92,7 +92,7 @@ struct CoreRig {
         core.SetPenSettingInfo(&info);
     }
     bool Write(int action, float x, float y) {
-        Pen p(action, x, y);
+        PenTouch p(action, x, y);
         return core.OnTouchInput(p.e);
     }
     int window = 0;
@@ -205,7 +205,7 @@ TEST(NotePadDrawingCore, WithoutPenSizeOrListenerNothingBreaks) {
     Orvi::OrviSettingPenInfo info;
     bare.SetPenSettingInfo(&info);
     EXPECT_EQ(bare.Pen(), nullptr);
-    Pen p(PenEvent::ACTION_DOWN, 10, 60);
+    PenTouch p(PenEvent::ACTION_DOWN, 10, 60);
     EXPECT_FALSE(bare.OnTouchInput(p.e));
     EXPECT_FALSE(bare.OnTouchInput(nullptr));
 
@@ -264,19 +264,19 @@ TEST(NotePadDrawingCore, EraserCirclesAndTheFrameSource) {
     Orvi::OrviSettingEraserInfo eraser;
     eraser.size = 60;
     rig.core.SetEraserSettingInfo(&eraser);
-    Pen down(PenEvent::ACTION_DOWN, 100, 149);
+    PenTouch down(PenEvent::ACTION_DOWN, 100, 149);
     EXPECT_TRUE(rig.core.OnTouchEraser(down.e));
     // The circle stays where the pointer is on the surface; the event moved into the bitmap.
     EXPECT_FLOAT_EQ(rig.core.Surface().CircleState().centre.y, 149);
     EXPECT_FLOAT_EQ(down.e->GetY(), 100);
     EXPECT_FLOAT_EQ(rig.core.Surface().CircleState().eraserDiameter, 60 * (185.0f / 61.0f) / 2);
-    Pen up(PenEvent::ACTION_UP, 100, 149);
+    PenTouch up(PenEvent::ACTION_UP, 100, 149);
     rig.core.OnTouchEraser(up.e);
     EXPECT_FALSE(rig.core.Surface().CircleState().shown);
     Orvi::OrviSettingRemoverInfo remover;
     remover.type = Orvi::OrviSettingRemoverInfo::CUTTER_TYPE_CUT;
     rig.core.SetRemoverSettingInfo(&remover);
-    Pen cut(PenEvent::ACTION_DOWN, 50, 100);
+    PenTouch cut(PenEvent::ACTION_DOWN, 50, 100);
     rig.core.OnTouchRemover(cut.e);
     EXPECT_FLOAT_EQ(rig.core.Surface().CircleState().removerDiameter, 20 * (185.0f / 61.0f) / 2);
 

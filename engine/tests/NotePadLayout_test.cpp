@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "kavel_test/Floats.h"
 #include "orvi/PenEvent.h"
 
 namespace {
 
+using kavel_test::ExpectRect;
 using Orvi::NotePadLayout;
 using Orvi::PenEvent;
 using Orvi::PointF;
@@ -21,9 +23,9 @@ using Orvi::RectF;
 
 // A view's side of the pad: it pans its page within 0..max at once (pushing the pan back as the
 // view does) and counts what it is asked.
-class ViewSide : public NotePadLayout::Host {
+class LayoutViewSide : public NotePadLayout::Host {
 public:
-    explicit ViewSide(NotePadLayout* pad = nullptr) : pad(pad) {}
+    explicit LayoutViewSide(NotePadLayout* pad = nullptr) : pad(pad) {}
     bool Listening() const override { return listening; }
     void ChangePan(float x, float y) override {
         pans.push_back({x, y});
@@ -74,15 +76,8 @@ struct PadRig {
     void Touch(int action, float x, float y) { pad.OnTouchSelection(action, x, y); }
 
     NotePadLayout pad;
-    ViewSide view;
+    LayoutViewSide view;
 };
-
-void ExpectRect(const RectF& r, float l, float t, float rr, float b) {
-    EXPECT_FLOAT_EQ(r.left, l);
-    EXPECT_FLOAT_EQ(r.top, t);
-    EXPECT_FLOAT_EQ(r.right, rr);
-    EXPECT_FLOAT_EQ(r.bottom, b);
-}
 
 TEST(NotePadLayout, FirstStartOnALandscapeViewPutsThePadAtTheBottom) {
     PadRig rig(1920, 1080, 1920, 1080);

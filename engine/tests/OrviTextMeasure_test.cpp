@@ -16,6 +16,7 @@
 #include "Text/TextView/TextView.h"
 #include "TextTestFonts.h"
 #include "kavel_test/AllocationFailure.h"
+#include "kavel_test/Floats.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Error.h"
@@ -25,6 +26,8 @@
 
 namespace {
 
+using kavel_test::kInf;
+using kavel_test::kNaN;
 using Orvi::Error;
 using Orvi::ObjectTextBox;
 using Orvi::OrviTextMeasure;
@@ -33,8 +36,6 @@ using Orvi::RectF;
 
 constexpr int kIntMax = std::numeric_limits<int>::max();
 constexpr int kIntMin = std::numeric_limits<int>::min();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The pinned faces, registered once with the process's font manager.
 void RegisterMeasureFonts() {

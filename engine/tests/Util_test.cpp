@@ -12,6 +12,7 @@
 
 #include "Util/OrviEngineUtil.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/Floats.h"
 #include "kavel_test/Pictures.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -21,18 +22,12 @@
 
 namespace {
 
+using kavel_test::ExpectRect;
 using Orvi::CanvasBitmap;
 using Orvi::Error;
 using Orvi::PointF;
 using Orvi::Rect;
 using Orvi::RectF;
-
-void ExpectRect(const RectF& r, float l, float t, float rr, float b) {
-    EXPECT_FLOAT_EQ(r.left, l);
-    EXPECT_FLOAT_EQ(r.top, t);
-    EXPECT_FLOAT_EQ(r.right, rr);
-    EXPECT_FLOAT_EQ(r.bottom, b);
-}
 
 // --- canvas bitmaps ---
 

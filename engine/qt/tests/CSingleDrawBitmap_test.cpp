@@ -15,14 +15,14 @@ struct DrawBitmapClicks : CSingleDrawBitmap::CSingleDrawBitmapListener {
     std::vector<int> ids;
 };
 
-constexpr int kDown = 0, kUp = 1, kHover = 2;
+constexpr int kStateDown = 0, kStateUp = 1, kStateHover = 2;
 
 TEST(CSingleDrawBitmap, ClicksOnlyWhenPressAndReleaseAreInside) {
     CSingleDrawBitmap item;
     DrawBitmapClicks clicks;
     item.create(nullptr, Orvi::Rect{10, 10, 50, 40}, 7);
     item.SetListener(&clicks);
-    EXPECT_EQ(item.State(), kUp);
+    EXPECT_EQ(item.State(), kStateUp);
 
     // Border points are outside.
     struct Point {
@@ -36,18 +36,18 @@ TEST(CSingleDrawBitmap, ClicksOnlyWhenPressAndReleaseAreInside) {
         item.OnLButtonUp(0, 0, 0);
     }
     EXPECT_TRUE(clicks.ids.empty());
-    EXPECT_EQ(item.State(), kUp);
+    EXPECT_EQ(item.State(), kStateUp);
 
     EXPECT_TRUE(item.OnLButtonDown(1, 30, 25));
-    EXPECT_EQ(item.State(), kDown);
+    EXPECT_EQ(item.State(), kStateDown);
     EXPECT_TRUE(item.OnLButtonUp(0, 31, 26));
     EXPECT_EQ(clicks.ids, std::vector<int>{7});
-    EXPECT_EQ(item.State(), kUp);
+    EXPECT_EQ(item.State(), kStateUp);
 
     // A release outside a pressed item restores it without a click.
     item.OnLButtonDown(1, 30, 25);
     EXPECT_FALSE(item.OnLButtonUp(0, 5, 5));
-    EXPECT_EQ(item.State(), kUp);
+    EXPECT_EQ(item.State(), kStateUp);
     EXPECT_EQ(clicks.ids.size(), 1u);
     // A release inside without a press is no click.
     EXPECT_TRUE(item.OnLButtonUp(0, 30, 25));
@@ -58,14 +58,14 @@ TEST(CSingleDrawBitmap, MovesHoverAndLeave) {
     CSingleDrawBitmap item;
     item.create(nullptr, Orvi::Rect{0, 0, 20, 20}, 1);
     EXPECT_FALSE(item.OnMouseMove(0, 30, 30));
-    EXPECT_EQ(item.State(), kUp);
+    EXPECT_EQ(item.State(), kStateUp);
     EXPECT_TRUE(item.OnMouseMove(0, 5, 5));
-    EXPECT_EQ(item.State(), kHover);
+    EXPECT_EQ(item.State(), kStateHover);
     item.OnLButtonDown(1, 5, 5);
     item.OnMouseLeave(0, 0, 0);
-    EXPECT_EQ(item.State(), kUp);
+    EXPECT_EQ(item.State(), kStateUp);
     EXPECT_TRUE(item.OnMouseMove(1, 5, 5));  // still pressed: down again
-    EXPECT_EQ(item.State(), kDown);
+    EXPECT_EQ(item.State(), kStateDown);
     EXPECT_TRUE(item.OnMouseHover(0, 100, 100));
 }
 

@@ -17,6 +17,7 @@
 #include "QuietControlHost.h"
 #include "TextTestFonts.h"
 #include "kavel_test/HeldObject.h"
+#include "kavel_test/MotionEvents.h"
 #include "kavel_test/ScratchNote.h"
 #include "kavel_test/Text.h"
 #include "orvi/Error.h"
@@ -42,9 +43,9 @@ using Orvi::OrviSettingTextInfo;
 using Orvi::OrviTextBox;
 using Orvi::RectF;
 
-constexpr int kDown = 0;
-constexpr int kUp = 1;
-constexpr int kMove = 2;
+using kavel_test::kDown;
+using kavel_test::kMove;
+using kavel_test::kUp;
 
 // Stands in for the canvas view: the control's parent window and both of its listeners, with
 // a record of what it heard.

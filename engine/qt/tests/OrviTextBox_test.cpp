@@ -804,10 +804,10 @@ TEST(OrviTextBoxDrawing, OverlaysMatchTheirPictures) {
 
 namespace {
 
-constexpr int kDown = 0;
-constexpr int kUp = 1;
-constexpr int kMove = 2;
-constexpr int kCancel = 3;
+using kavel_test::kCancel;
+using kavel_test::kDown;
+using kavel_test::kMove;
+using kavel_test::kUp;
 
 // Hands the box its pointer events as motion events in view pixels, with times that advance as a
 // finger's do: through the box's control when the scene has one, else as the control would.

@@ -53,8 +53,8 @@ void SendPen(Orvi::OrviView& view, QEvent::Type type, QPointF at, double pressur
 }
 
 // A touch screen that goes with the test's windows.
-struct InputRig;
-QPointingDevice* TouchDevice(InputRig& in);
+struct ViewInputRig;
+QPointingDevice* TouchDevice(ViewInputRig& in);
 
 // A text box over rect on the page.
 Orvi::ObjectTextBox* AddTextBox(PageDoc* page, Orvi::RectF rect) {
@@ -62,8 +62,8 @@ Orvi::ObjectTextBox* AddTextBox(PageDoc* page, Orvi::RectF rect) {
 }
 
 // A view on the first page with a recording pre-touch listener, shown.
-struct InputRig {
-    explicit InputRig(QRect rect = QRect(0, 0, 400, 300)) : rig(rect) {
+struct ViewInputRig {
+    explicit ViewInputRig(QRect rect = QRect(0, 0, 400, 300)) : rig(rect) {
         EXPECT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
         rig.view.SetPreTouchEventListener(&pre);
         rig.view.SetTouchEventListener(&post);
@@ -76,7 +76,7 @@ struct InputRig {
     Orvi::OrviViewImpl& body() { return rig.body(); }
 };
 
-QPointingDevice* TouchDevice(InputRig& in) {
+QPointingDevice* TouchDevice(ViewInputRig& in) {
     QPointingDevice* device = QTest::createTouchDevice();
     device->setParent(&in.rig.parent);
     return device;
@@ -85,7 +85,7 @@ QPointingDevice* TouchDevice(InputRig& in) {
 // ---- Mouse
 
 TEST(OrviViewInputTest, AMouseClickReachesTheCanvasInVisibleAreaCoordinates) {
-    InputRig in(QRect(0, 0, 600, 300));
+    ViewInputRig in(QRect(0, 0, 600, 300));
     ASSERT_FLOAT_EQ(in.body().layout().frameStartX, 100);
     in.rig.view.SetToolTypeAction(3, Canvas::ACTION_STROKE);
     QTest::mousePress(&in.rig.view, Qt::LeftButton, {}, QPoint(150, 50));
@@ -115,7 +115,7 @@ TEST(OrviViewInputTest, SelectionAndTheRemoverStartWithAMoveAtThePress) {
                  {Canvas::ACTION_GESTURE, {kSeenDown}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
-        InputRig in;
+        ViewInputRig in;
         in.rig.view.SetToolTypeAction(3, c.action);
         QTest::mousePress(&in.rig.view, Qt::LeftButton, {}, QPoint(40, 40));
         EXPECT_EQ(in.pre.Actions(), c.seen);
@@ -125,7 +125,7 @@ TEST(OrviViewInputTest, SelectionAndTheRemoverStartWithAMoveAtThePress) {
 }
 
 TEST(OrviViewInputTest, MouseAndTouchWithinHalfASecondOfThePenAreIgnored) {
-    InputRig in;
+    ViewInputRig in;
     QPointingDevice* touch = TouchDevice(in);
     SendPen(in.rig.view, QEvent::TabletPress, {20, 20}, 0.5, Qt::LeftButton, 1000);
     SendPen(in.rig.view, QEvent::TabletRelease, {20, 20}, 0, Qt::NoButton, 1010);
@@ -156,7 +156,7 @@ TEST(OrviViewInputTest, ARightClickAtOnePointIsALongPressUnlessThePenPansOrTheMo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ViewControlRecorder controls;
-        InputRig in;
+        ViewInputRig in;
         AddTextBox(in.rig.note.page, {10, 90, 60, 120});
         in.rig.view.Update();
         in.rig.view.SetControlEventListener(&controls);
@@ -174,7 +174,7 @@ TEST(OrviViewInputTest, ARightClickAtOnePointIsALongPressUnlessThePenPansOrTheMo
 }
 
 TEST(OrviViewInputTest, ARightReleaseOverTheOpenControlsTurnedRectangleShowsItsMenuInstead) {
-    InputRig in;
+    ViewInputRig in;
     engine_test::CanvasNotePages::AddStroke(in.rig.note.page, 100);
     auto* stroke = static_cast<Orvi::ObjectStroke*>(in.rig.note.page->GetObjectList()->Get(0));
     ASSERT_TRUE(stroke->SetRotation(45));
@@ -196,7 +196,7 @@ TEST(OrviViewInputTest, ARightReleaseOverTheOpenControlsTurnedRectangleShowsItsM
 }
 
 TEST(OrviViewInputTest, ARightDragMovesThePanByTheMousesTravelInWindowPixels) {
-    InputRig in;
+    ViewInputRig in;
     in.rig.view.SetZoomable(true);
     in.rig.view.SetZoom(0, 0, 2);
     in.rig.view.SetPan(100, 80);
@@ -218,7 +218,7 @@ TEST(OrviViewInputTest, ARightDragMovesThePanByTheMousesTravelInWindowPixels) {
 // ---- Touch
 
 TEST(OrviViewInputTest, OneFingerIsAFingerAndTheMouseWorksAfterwards) {
-    InputRig in;
+    ViewInputRig in;
     QPointingDevice* touch = TouchDevice(in);
     QTest::touchEvent(&in.rig.view, touch).press(0, QPoint(30, 30));
     EXPECT_TRUE(in.body().IsTouchDown());
@@ -233,7 +233,7 @@ TEST(OrviViewInputTest, OneFingerIsAFingerAndTheMouseWorksAfterwards) {
 }
 
 TEST(OrviViewInputTest, ACancelledTouchEndsWithACancel) {
-    InputRig in;
+    ViewInputRig in;
     QPointingDevice* touch = TouchDevice(in);
     QTest::touchEvent(&in.rig.view, touch).press(0, QPoint(30, 30));
     QTouchEvent cancel(QEvent::TouchCancel, touch, Qt::NoModifier, QList<QEventPoint>());
@@ -243,7 +243,7 @@ TEST(OrviViewInputTest, ACancelledTouchEndsWithACancel) {
 }
 
 // Two fingers down at y, the primary then moved through xs.
-void SendTwoFingerSwipe(InputRig& in, QPointingDevice* touch, int startX, int y,
+void SendTwoFingerSwipe(ViewInputRig& in, QPointingDevice* touch, int startX, int y,
                         const std::vector<QPoint>& moves) {
     QTest::touchEvent(&in.rig.view, touch).press(0, QPoint(startX, y));
     QTest::touchEvent(&in.rig.view, touch).stationary(0).press(1, QPoint(startX, y + 40));
@@ -267,7 +267,7 @@ TEST(OrviViewInputTest, ATwoFingerSwipeFlicksPast150UnlessItDriftedFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ViewFlickRecorder flicks;
-        InputRig in;
+        ViewInputRig in;
         QPointingDevice* touch = TouchDevice(in);
         in.rig.view.SetMultiFlickEventListener(&flicks);
         in.rig.view.SetToolTypeAction(2, Canvas::ACTION_STROKE);
@@ -291,7 +291,7 @@ TEST(OrviViewInputTest, ATwoFingerSwipeFlicksPast150UnlessItDriftedFirst) {
 }
 
 TEST(OrviViewInputTest, AFastTwoFingerMoveSendsNoMovesAndThePenPansMeanwhile) {
-    InputRig in;
+    ViewInputRig in;
     QPointingDevice* touch = TouchDevice(in);
     in.rig.view.SetToolTypeAction(2, Canvas::ACTION_STROKE);
     QTest::touchEvent(&in.rig.view, touch).press(0, QPoint(50, 50));
@@ -309,7 +309,7 @@ TEST(OrviViewInputTest, AFastTwoFingerMoveSendsNoMovesAndThePenPansMeanwhile) {
 }
 
 TEST(OrviViewInputTest, ASwipeWhosePrimaryLiftsLastEndsWithTheSequence) {
-    InputRig in;
+    ViewInputRig in;
     QPointingDevice* touch = TouchDevice(in);
     QTest::touchEvent(&in.rig.view, touch).press(0, QPoint(50, 50));
     QTest::touchEvent(&in.rig.view, touch).stationary(0).press(1, QPoint(50, 90));
@@ -326,7 +326,7 @@ TEST(OrviViewInputTest, ASwipeWhosePrimaryLiftsLastEndsWithTheSequence) {
 // ---- Pen
 
 TEST(OrviViewInputTest, PenMovesAreThinnedByTheirTimestampsAndPressureIsQts) {
-    InputRig in;
+    ViewInputRig in;
     SendPen(in.rig.view, QEvent::TabletPress, {20, 20}, 0.25, Qt::LeftButton, 5000);
     SendPen(in.rig.view, QEvent::TabletMove, {21, 20}, 0.5, Qt::LeftButton, 5100);
     // The same time again: dropped; 40 ms later: passed (handling takes under 35 ms).
@@ -387,7 +387,7 @@ TEST(OrviViewInputTest, ArrowKeysMoveTheSelectionBy20AndLessAtTheEdge) {
                  {"other keys", 100, 100, Qt::Key_A, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        InputRig in;
+        ViewInputRig in;
         Orvi::ObjectStroke* stroke = AddStrokeFrom(in.rig.note.page, c.x, c.y);
         auto* control = new NudgedStrokeControl(in.rig.note.page);
         control->SetIsCustomControl(false);
@@ -412,7 +412,7 @@ TEST(OrviViewInputTest, ArrowKeysMoveTheSelectionBy20AndLessAtTheEdge) {
 }
 
 TEST(OrviViewInputTest, ArrowKeysWalkTheShorterOfTheObjectAndRectangleListsSkippingNulls) {
-    InputRig in;
+    ViewInputRig in;
     Orvi::ObjectStroke* stroke = AddStrokeFrom(in.rig.note.page, 100, 100);
     auto* control = new NudgedStrokeControl(in.rig.note.page);
     control->SetIsCustomControl(false);
@@ -436,7 +436,7 @@ TEST(OrviViewInputTest, ArrowKeysWalkTheShorterOfTheObjectAndRectangleListsSkipp
 }
 
 TEST(OrviViewInputTest, APreTouchListenerThatConsumesStopsTheEventBeforeTheCanvasAndTheCircle) {
-    InputRig in;
+    ViewInputRig in;
     in.rig.view.SetToolTypeAction(3, Canvas::ACTION_ERASER);
     in.pre.consume = true;
     QTest::mousePress(&in.rig.view, Qt::LeftButton, {}, QPoint(40, 40));
@@ -462,7 +462,7 @@ Orvi::MotionEvent* FingerAt(float x, float y) {
 }
 
 TEST(OrviViewInputTest, ADoubleTapTogglesBetweenFittingTheWidthAnd1Point5TimesIt) {
-    InputRig in(QRect(0, 0, 600, 300));
+    ViewInputRig in(QRect(0, 0, 600, 300));
     in.rig.view.SetZoomable(true);
     in.rig.view.SetDoubleTapZoomable(true);
     in.rig.view.SetToolTypeAction(1, Canvas::ACTION_GESTURE);
@@ -495,7 +495,7 @@ TEST(OrviViewInputTest, ADoubleTapTogglesBetweenFittingTheWidthAnd1Point5TimesIt
 
 TEST(OrviViewInputTest, ALongPressWithSmartScaleGoesBackToRatioOneFirst) {
     ViewControlRecorder controls;
-    InputRig in;
+    ViewInputRig in;
     AddTextBox(in.rig.note.page, {10, 90, 60, 120});
     in.rig.view.Update();
     in.rig.view.SetControlEventListener(&controls);
@@ -543,7 +543,7 @@ TEST(OrviViewInputTest, SeededRandomInputEndsEveryDownAndLeavesTheMouseWorking) 
     for (unsigned seed : {7u, 2026u, 31337u}) {
         SCOPED_TRACE(seed);
         ViewControlRecorder controls;
-        InputRig in;
+        ViewInputRig in;
         QPointingDevice* touch = TouchDevice(in);
         engine_test::CanvasNotePages::AddStroke(in.rig.note.page, 100);
         AddTextBox(in.rig.note.page, {150, 150, 300, 220});
