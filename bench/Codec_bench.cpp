@@ -131,10 +131,12 @@ struct EncoderHolder {
     }
 };
 
-// A decoder kept across reads of one size, as the screen caches' reader keeps it.
+// A decoder kept across reads of one size, as the screen caches' reader keeps it. It adds up
+// the time of its reads' picture decoding and of their conversion into the bitmap apart.
 struct DecoderHolder {
     tovric::TovricThreadOps ops{};
     tovric::TovricDecoder* dec = nullptr;
+    std::chrono::steady_clock::duration decoding{}, pulling{};
     explicit DecoderHolder(int workers) {
         tovric::tovric_thread_ops_init(&ops, workers);
         tovric::TovricDecParams p{1, &ops};
@@ -154,13 +156,17 @@ struct DecoderHolder {
         bool ok = tovric::tovric_dec_decode(dec, &in, &st) >= 0;
         in = tovric::TovricBufferDesc{const_cast<uint8_t*>(t.picture.data()),
                                       int32_t(t.picture.size())};
+        const auto t0 = std::chrono::steady_clock::now();
         ok = ok && tovric::tovric_dec_decode(dec, &in, &st) >= 0 && st.picture_number >= 0;
+        const auto t1 = std::chrono::steady_clock::now();
         tovric::TovricImageDesc d{};
         d.format = tovric::TOVRIC_CS_BGRA;
         d.row_bytes[0] = kWidth * 4;
         d.rows[0] = kHeight;
         d.origin[0] = px->data();
         ok = ok && tovric::tovric_dec_pull(dec, &d) == 0;
+        decoding += t1 - t0;
+        pulling += std::chrono::steady_clock::now() - t1;
         if (!ok) throw std::runtime_error("decode failed");
     }
 };
@@ -232,7 +238,9 @@ void TovricDecode(benchmark::State& state, Kind kind, int qp, int workers) {
 // 4 workers against 1 read by turns in one row: each iteration reads the picture's 1-worker
 // stream with a 1-worker reader and its 4-worker stream with a 4-worker reader, so that the
 // machine's changing load falls on both alike (rows run one after another may meet different
-// loads). Counter w4_vs_w1: the 4-worker reads' time over the 1-worker reads' time.
+// loads). Counter w4_vs_w1: the 4-worker reads' time over the 1-worker reads' time; beside it
+// the mean time of a read's picture decoding and of its conversion into the bitmap, in
+// microseconds, of each reader (decode_w4_us, pull_w4_us, decode_w1_us, pull_w1_us).
 void TovricDecodeByTurns(benchmark::State& state, Kind kind, int qp) {
     const Picture& pic = corpus(kind);
     EncoderHolder writer1(qp, 1), writer4(qp, 4);
@@ -242,6 +250,7 @@ void TovricDecodeByTurns(benchmark::State& state, Kind kind, int qp) {
     Bytes px1(pic.px.size()), px4(pic.px.size());
     reader1.decode(t1, &px1);  // sets the decoders up for the size
     reader4.decode(t4, &px4);
+    reader1.decoding = reader1.pulling = reader4.decoding = reader4.pulling = {};
     const double ratio = by_turns(
         state,
         [&] {
@@ -254,6 +263,15 @@ void TovricDecodeByTurns(benchmark::State& state, Kind kind, int qp) {
         });
     state.counters["w4_vs_w1"] = ratio;
     state.counters["load"] = load_average();
+    const auto mean_us = [&](std::chrono::steady_clock::duration d) {
+        return state.iterations() ? std::chrono::duration<double, std::micro>(d).count() /
+                                        double(state.iterations())
+                                  : 0.0;
+    };
+    state.counters["decode_w4_us"] = mean_us(reader4.decoding);
+    state.counters["pull_w4_us"] = mean_us(reader4.pulling);
+    state.counters["decode_w1_us"] = mean_us(reader1.decoding);
+    state.counters["pull_w1_us"] = mean_us(reader1.pulling);
 }
 
 // ---- libpng --------------------------------------------------------------------------------
