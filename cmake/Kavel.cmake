@@ -12,7 +12,7 @@ function(kavel_warnings target)
   endif()
 endfunction()
 
-# kavel_unity(TARGET): the target's sources compile eight to a unit (the test programs', sixteen):
+# kavel_unity(TARGET): the target's sources compile eight to a unit, as the test programs' do:
 # the headers they share are read and their templates instantiated once a unit, which is most of
 # what compiling a source costs. The names in KAVEL_UNITY_SITES are the ones sources define for
 # themselves (the failure site kFail, the log's kModule and kLogPrefix): inside a unit each
@@ -263,16 +263,13 @@ function(kavel_tests lib)
   # of megabytes written anew for each of the thousands of test processes.
   target_link_options(${exe} PRIVATE -no-pie)
   target_precompile_headers(${exe} REUSE_FROM kavel_test_pch)
-  # Test files are compiled up to sixteen to a unit, in units of even size: the headers they share
-  # are read and their templates instantiated once a unit, which costs a fraction of compiling each
-  # file alone (against eight to a unit, about a sixth less processor time; whole programs in one
-  # unit saved no more and left a two-core build one long compile to wait for). Helpers of one test
-  # file therefore need names no other file of its program uses, anonymous namespace or not: every
-  # program also builds as one unit, so adding a file, which moves the units' borders, breaks none.
-  list(LENGTH test_sources files)
-  math(EXPR units "(${files} + 15) / 16")
-  math(EXPR batch "(${files} + ${units} - 1) / ${units}")
-  set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  # Test files are compiled eight to a unit: the headers they share are read and their templates
+  # instantiated once a unit, which costs a fraction of compiling each file alone. Larger units save
+  # nothing overall: sixteen to a unit took about 3 % less processor time in the default build and
+  # about 12 % more under AddressSanitizer. Helpers of one test file need names no other file of its
+  # program uses, anonymous namespace or not: every program also builds as one unit, so a new file,
+  # which moves the units' borders, breaks none.
+  set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   # GCC takes the included test files for headers and warns when a test derives from a fixture of
   # an anonymous namespace; no test file is ever included by more than one unit.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
