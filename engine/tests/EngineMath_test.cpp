@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Util/OrviEngineUtil.h"
+#include "kavel_test/Floats.h"
 #include "kavel_test/Text.h"
 #include "orvi/Geometry.h"
 #include "orvi/String.h"
@@ -18,8 +19,8 @@ namespace {
 using Orvi::Rect;
 using Orvi::RectF;
 
-constexpr float kMathNan = std::numeric_limits<float>::quiet_NaN();
-constexpr float kMathInf = std::numeric_limits<float>::infinity();
+using kavel_test::kInf;
+using kavel_test::kNaN;
 
 void ExpectSameRect(const RectF& got, const RectF& want) {
     EXPECT_EQ(got.left, want.left);
@@ -31,13 +32,13 @@ void ExpectSameRect(const RectF& got, const RectF& want) {
 TEST(EngineMath, FiniteNumbersAndRectangles) {
     EXPECT_TRUE(Orvi::Finite(1.5f));
     EXPECT_TRUE(Orvi::Finite(-3.0f, 4.0f, 0.0f));
-    EXPECT_FALSE(Orvi::Finite(kMathNan));
-    EXPECT_FALSE(Orvi::Finite(1.0f, kMathInf));
-    EXPECT_FALSE(Orvi::Finite(1.0f, 2.0f, -kMathInf));
+    EXPECT_FALSE(Orvi::Finite(kNaN));
+    EXPECT_FALSE(Orvi::Finite(1.0f, kInf));
+    EXPECT_FALSE(Orvi::Finite(1.0f, 2.0f, -kInf));
 
     EXPECT_TRUE(Orvi::Finite(RectF{-10, -20, 30, 40}));
     for (int edge = 0; edge < 4; ++edge) {
-        for (float bad : {kMathNan, kMathInf, -kMathInf}) {
+        for (float bad : {kNaN, kInf, -kInf}) {
             SCOPED_TRACE(edge);
             RectF r{0, 0, 10, 10};
             float* edges[] = {&r.left, &r.top, &r.right, &r.bottom};
@@ -59,9 +60,9 @@ TEST(EngineMath, EmptyUnlessLeftBelowRightAndTopBelowBottom) {
         {"no width", {3, 0, 3, 5}, true},
         {"no height", {0, 4, 10, 4}, true},
         {"turned over", {10, 5, 0, 0}, true},
-        {"left not a number", {kMathNan, 0, 10, 5}, true},
-        {"bottom not a number", {0, 0, 10, kMathNan}, true},
-        {"infinite but ordered", {-kMathInf, 0, kMathInf, 5}, false},
+        {"left not a number", {kNaN, 0, 10, 5}, true},
+        {"bottom not a number", {0, 0, 10, kNaN}, true},
+        {"infinite but ordered", {-kInf, 0, kInf, 5}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +87,7 @@ TEST(EngineMath, IntersectsNeedsAnOverlapOfTwoRectanglesThatAreNotEmpty) {
         {"a shared corner only", {0, 0, 10, 10}, {10, 10, 20, 20}, false},
         {"apart", {0, 0, 10, 10}, {11, 0, 20, 10}, false},
         {"an empty one inside", {0, 0, 10, 10}, {5, 5, 5, 8}, false},
-        {"an edge not a number", {0, 0, 10, 10}, {2, 2, kMathNan, 8}, false},
+        {"an edge not a number", {0, 0, 10, 10}, {2, 2, kNaN, 8}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,11 +103,11 @@ TEST(EngineMath, JoinGrowsToHoldWhatIsNotEmpty) {
 
     // An empty rectangle, or one with an edge that is not a number, changes nothing.
     Orvi::Join(&to, RectF{100, 100, 100, 200});
-    Orvi::Join(&to, RectF{-50, -50, kMathNan, 50});
+    Orvi::Join(&to, RectF{-50, -50, kNaN, 50});
     ExpectSameRect(to, {0, -5, 20, 10});
 
     // An empty target (even one that is not a number) becomes what joins it.
-    RectF empty{kMathNan, 0, 0, 0};
+    RectF empty{kNaN, 0, 0, 0};
     Orvi::Join(&empty, RectF{1, 2, 3, 4});
     ExpectSameRect(empty, {1, 2, 3, 4});
 }
@@ -118,7 +119,7 @@ TEST(EngineMath, ContainsTakesTheLeftAndTopEdgesButNotTheRightAndBottom) {
     EXPECT_FALSE(Orvi::Contains(r, 10, 2));
     EXPECT_FALSE(Orvi::Contains(r, 2, 5));
     EXPECT_FALSE(Orvi::Contains(r, -0.01f, 2));
-    EXPECT_FALSE(Orvi::Contains(r, kMathNan, 2));
+    EXPECT_FALSE(Orvi::Contains(r, kNaN, 2));
 }
 
 TEST(EngineMath, WholeNumbersAndSides) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Canvas/CanvasBody.h"
+#include "Util/EngineMath.h"
 #include "Util/OrviEngineUtil.h"
 #include "orvi/EngineUtil.h"
 #include "orvi/HistoryUpdateInfo.h"
@@ -28,10 +29,6 @@ int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-bool IsEmptyRect(const RectF& r) {
-    return !(r.left < r.right && r.top < r.bottom);
 }
 
 // One history step of the page's current layer with the area and picture names given.
@@ -76,7 +73,7 @@ std::vector<RectF> UpdateRectsOf(PageDoc* page) {
 
 bool Canvas::RedrawRect(const RectF* rect) {
     CANVAS_ENTRY("RedrawRect");
-    if (!m_impl || !IsFiniteRect(rect) || IsEmptyRect(*rect)) return false;
+    if (!m_impl || !IsFiniteRect(rect) || IsEmpty(*rect)) return false;
     CANVAS_LOCK();
     CanvasBody& m = *m_impl;
     if (!m.pageDoc) return false;
@@ -88,7 +85,7 @@ bool Canvas::RedrawRect(const RectF* rect) {
     ExtendRectF(&r);
     const RectF page{0, 0, static_cast<float>(pixels->GetWidth()),
                      static_cast<float>(pixels->GetHeight())};
-    if (!IntersectRectF(&r, &r, &page) || IsEmptyRect(r)) return false;
+    if (!IntersectRectF(&r, &r, &page) || IsEmpty(r)) return false;
     const ObjectList* list = m.pageDoc->GetObjectList();
     if (!list) return false;
     const int w = static_cast<int>(r.right - r.left), h = static_cast<int>(r.bottom - r.top);
@@ -288,7 +285,7 @@ bool Canvas::Update() {
                     areas += double(r.right - r.left) * double(r.bottom - r.top);
                 }
                 RectF rect{0, 0, 0, 0};
-                if (IntersectRectF(&rect, &all, &whole) && !IsEmptyRect(rect)) {
+                if (IntersectRectF(&rect, &all, &whole) && !IsEmpty(rect)) {
                     StoreUndo(&undoFile, &rect, nullptr);
                     // Changes far apart are redrawn one by one; close ones as their union.
                     if (areas < double(rect.right - rect.left) * double(rect.bottom - rect.top)) {
@@ -322,7 +319,7 @@ bool Canvas::Update() {
             }
             ExtendRectF(&all);
             RectF rect{0, 0, 0, 0};
-            if (IntersectRectF(&rect, &all, &whole) && !IsEmptyRect(rect)) {
+            if (IntersectRectF(&rect, &all, &whole) && !IsEmpty(rect)) {
                 StoreUndo(&undoFile, &rect, nullptr);
                 for (ObjectBase* object : objects)
                     if (object) DrawObject(object, true, false);
@@ -356,7 +353,7 @@ bool Canvas::InVisibleUpdate(int objectHandle, bool isVisible, bool removeEmpty)
     if (!object || object->GetType() != ObjectBase::TYPE_TEXT_BOX) return false;
     auto* box = static_cast<ObjectTextBox*>(object);
     RectF area = box->GetDrawnRect();
-    if (!IsFiniteRect(&area) || IsEmptyRect(area)) {
+    if (!IsFiniteRect(&area) || IsEmpty(area)) {
         ENGINE_LOG("InVisibleUpdate: Rect is invalid");
         return false;
     }
@@ -373,7 +370,7 @@ bool Canvas::InVisibleUpdate(int objectHandle, bool isVisible, bool removeEmpty)
         RectF changed{0, 0, 0, 0};
         for (const RectF& r : UpdateRectsOf(page)) JoinRect(&changed, &r);
         // All four edges inside the page: the area sizes a bitmap below.
-        if (IntersectRectF(&changed, &changed, &whole) && !IsEmptyRect(changed))
+        if (IntersectRectF(&changed, &changed, &whole) && !IsEmpty(changed))
             JoinRect(&area, &changed);
     } else if (!textEmpty) {
         CopyCurrentLayer();
@@ -381,7 +378,7 @@ bool Canvas::InVisibleUpdate(int objectHandle, bool isVisible, bool removeEmpty)
     }
     ExtendRectF(&area);
     // Only the part on the page is redrawn: a box reaching far off the page costs no more.
-    if (!IntersectRectF(&area, &area, &whole) || IsEmptyRect(area)) {
+    if (!IntersectRectF(&area, &area, &whole) || IsEmpty(area)) {
         ENGINE_LOG("InVisibleUpdate: Rect is invalid");
         return false;
     }
@@ -415,7 +412,7 @@ bool Canvas::InVisibleUpdate(int objectHandle, bool isVisible, bool removeEmpty)
         undoFile.Construct();
         redoFile.Construct();
         RectF rect{0, 0, 0, 0};
-        if (IntersectRectF(&rect, &area, &whole) && !IsEmptyRect(rect)) {
+        if (IntersectRectF(&rect, &area, &whole) && !IsEmpty(rect)) {
             StoreUndo(&undoFile, &rect, m.layerWorkBitmap);
             DeleteCanvasBitmap(m.layerWorkBitmap);
             m.layerWorkBitmap = nullptr;

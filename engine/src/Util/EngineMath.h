@@ -31,13 +31,13 @@ inline bool IsEmpty(const RectF& r) {
 }
 
 inline bool IsEmpty(const Rect& r) {
-    return r.right <= r.left || r.bottom <= r.top;
+    return IsEmptyRect(&r);
 }
 
-// Both are not empty and they overlap; rectangles that only share an edge do not.
+// Both are not empty and they overlap; rectangles that only share an edge do not. An edge that is
+// not a number fails one of the overlap comparisons, so such a rectangle meets nothing.
 inline bool Intersects(const RectF& a, const RectF& b) {
-    return !IsEmpty(a) && !IsEmpty(b) && a.left < b.right && b.left < a.right && a.top < b.bottom &&
-           b.top < a.bottom;
+    return IsIntersectRectF(&a, &b);
 }
 
 // *to grows to hold r; an empty r changes nothing, an empty *to becomes r.
