@@ -211,9 +211,10 @@ int dec_decode_slices_single(TovricDecoder* dec, TovricDecSlice* sl) {
 }
 
 // Slice data that pays for one more worker of a multi-worker decode, and macroblocks that do
-// whatever their data (a light page's copies and flat fills are most of its reading).
+// whatever their data (a light page's copies and flat fills are most of its reading; the
+// encoder gives a page a slice for as many).
 constexpr int64_t kSliceBytesPerWorker = 64 * 1024;
-constexpr int64_t kMacroblocksPerWorker = 4000;
+constexpr int64_t kMacroblocksPerWorker = 2000;
 
 struct alignas(kCacheLine) MtJob {
     TovricDecoder* dec;
@@ -308,9 +309,10 @@ int dec_decode_slices_mt(TovricDecoder* dec, TovricDecSlice*) {
         std::max<int64_t>(1 + bytes / kSliceBytesPerWorker, mbs / kMacroblocksPerWorker);
     int workers = std::max(
         1, std::min({dec->worker_count, found, static_cast<int>(std::min<int64_t>(wanted, 8))}));
-    // While recent hand-outs made the calling thread wait longer than the work they took off
-    // it, it decodes alone.
-    if (workers > 1 && !dec->slice_pace.hand_out()) workers = 1;
+    // While recent hand-outs did not pay (see WorkerPace), the calling thread decodes alone,
+    // and its time is kept to compare the next hand-outs with.
+    const bool kept_alone = workers > 1 && !dec->slice_pace.hand_out();
+    if (kept_alone) workers = 1;
     for (int w = 0; w < workers; ++w) {
         MtJob& job = jobs[w];
         job.dec = dec;
@@ -358,9 +360,12 @@ int dec_decode_slices_mt(TovricDecoder* dec, TovricDecSlice*) {
         else
             taken_ns += jobs[w].cpu_ns;
     }
+    const auto end = PaceClock::now();
     if (workers > 1)
-        dec->slice_pace.record(
-            ns_between(hand_begin, own_begin) + ns_between(own_end, PaceClock::now()), taken_ns);
+        dec->slice_pace.record(ns_between(hand_begin, own_begin) + ns_between(own_end, end),
+                               taken_ns, ns_between(hand_begin, end), mbs);
+    else if (kept_alone)
+        dec->slice_pace.record_alone(ns_between(own_begin, own_end), mbs);
     int negative = 0;
     bool cancelled = false;
     for (int w = 0; w < workers; ++w) {

@@ -58,7 +58,13 @@ int run_chunks(void* arg) {
 int run_row_bands(const TovricThreadOps& ops, void* const* workers, int worker_count, int rows,
                   RowBandFn band, void* arg, WorkerPace* pace) {
     const int n = std::clamp(std::min(worker_count, rows / kLeastBandRows), 1, kMaxBands);
-    if (n < 2 || !ops.run || !ops.wait || (pace && !pace->hand_out())) return band(arg, 0, rows);
+    if (n < 2 || !ops.run || !ops.wait) return band(arg, 0, rows);
+    if (pace && !pace->hand_out()) {
+        const auto alone_begin = PaceClock::now();
+        const int r = band(arg, 0, rows);
+        pace->record_alone(ns_between(alone_begin, PaceClock::now()), rows);
+        return r;
+    }
     // Whoever is free takes the next chunk: a worker that starts late finds the rows done by
     // the others, and one that has not begun when the rows are all done is taken back, not
     // waited for.
@@ -95,9 +101,11 @@ int run_row_bands(const TovricThreadOps& ops, void* const* workers, int worker_c
     }
     // The handing over counts as waiting (a worker woken may take the calling thread's
     // processor).
-    if (pace)
-        pace->record(ns_between(hand_begin, own_begin) + ns_between(own_end, PaceClock::now()),
-                     bands.cpu_ns.load());
+    if (pace) {
+        const auto end = PaceClock::now();
+        pace->record(ns_between(hand_begin, own_begin) + ns_between(own_end, end),
+                     bands.cpu_ns.load(), ns_between(hand_begin, end), rows);
+    }
     const int late = bands.result.load();
     return result < 0 ? result : late;
 }

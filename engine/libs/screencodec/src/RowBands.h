@@ -19,7 +19,8 @@ using RowBandFn = int (*)(void* arg, int y0, int y1);
 // free takes the next chunk, so the calling thread does the work of a worker that is missing,
 // refused the job or has not begun when the rows run out (that worker's job is taken back).
 // With a pace, the calling thread works alone while recent hand-outs did not pay (see
-// WorkerPace), and the call's hand-out is recorded there. Returns the first negative result, or 0.
+// WorkerPace), and the call's hand-out or time alone is recorded there. Returns the first
+// negative result, or 0.
 int run_row_bands(const TovricThreadOps& ops, void* const* workers, int worker_count, int rows,
                   RowBandFn band, void* arg, WorkerPace* pace = nullptr);
 

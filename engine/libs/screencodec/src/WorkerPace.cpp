@@ -12,9 +12,28 @@ bool WorkerPace::hand_out() {
     return false;
 }
 
-void WorkerPace::record(int64_t waited_ns, int64_t taken_ns) {
-    // Paid: the calling thread waited less than the work taken off it.
-    if (waited_ns < taken_ns) {
+namespace {
+
+// A running mean over recent calls: each new time counts for a quarter, so that one call held
+// up by the system moves it little and a change of load shows within a few calls.
+void add_time(double* mean, int64_t wall_ns, int64_t units) {
+    if (wall_ns <= 0 || units <= 0) return;
+    const double x = static_cast<double>(wall_ns) / static_cast<double>(units);
+    *mean = *mean > 0 ? *mean + (x - *mean) / 4 : x;
+}
+
+}  // namespace
+
+void WorkerPace::record_alone(int64_t wall_ns, int64_t units) {
+    add_time(&alone_ns_, wall_ns, units);
+}
+
+void WorkerPace::record(int64_t waited_ns, int64_t taken_ns, int64_t wall_ns, int64_t units) {
+    add_time(&hand_ns_, wall_ns, units);
+    // Paid: the calling thread waited less than the work taken off it, and hand-outs take less
+    // time than working alone did (until both ways are timed, the first test alone).
+    const bool faster = hand_ns_ <= 0 || alone_ns_ <= 0 || hand_ns_ < alone_ns_;
+    if (waited_ns < taken_ns && faster) {
         skips_ /= 2;
         left_ = 0;
     } else {

@@ -2,13 +2,18 @@
 
 // How an instance's recent hand-outs of work to its workers went, kept so that work is not
 // handed to workers a loaded machine holds back. A hand-out pays when the calling thread waited
-// less than the work the workers took off it (their processor time). Its waiting is the handing
+// less than the work the workers took off it (their processor time) and, once calls worked alone
+// have been timed, when its time per unit of work is under theirs. Its waiting is the handing
 // over (with every processor busy, a worker woken takes the calling thread's own processor, and
 // the calling thread waits for it back) and, its own share done, the wait for begun workers: a
 // worker that begins late, or is held back in the middle of its share, makes the calling thread
-// wait longer than doing that share itself. After a hand-out that did not pay the next ones are
-// skipped, the calling thread working alone (1, 2, 4 ... up to kMaxSkips calls), and then one is
-// tried again; one that pays halves the skips.
+// wait longer than doing that share itself. The workers' processor time alone overstates what
+// the calling thread would have taken: work spread over several processors at once runs slower
+// on each (the memory is shared), most of all on a machine whose every processor is busy, so the
+// times of both ways are compared as well, each a running mean over recent calls. After a
+// hand-out that did not pay the next ones are skipped, the calling thread working alone (1, 2,
+// 4 ... up to kMaxSkips calls, each timed), and then one is tried again; one that pays halves the
+// skips.
 
 #include <chrono>
 #include <cstdint>
@@ -23,15 +28,22 @@ public:
     // counts as one skipped).
     bool hand_out();
     // The result of a hand-out: how long the calling thread waited (handing over, and for begun
-    // workers after its own share), and the processor time the workers spent on their shares.
-    void record(int64_t waited_ns, int64_t taken_ns);
+    // workers after its own share), the processor time the workers spent on their shares, and
+    // the call's whole time for its units of work (rows, macroblocks; 0: not timed).
+    void record(int64_t waited_ns, int64_t taken_ns, int64_t wall_ns = 0, int64_t units = 0);
+    // The time of a call that hand_out() kept from the workers, worked alone, for its units.
+    void record_alone(int64_t wall_ns, int64_t units);
 
     int skips_left() const { return left_; }
     int skips() const { return skips_; }
+    // Running means of the time per unit of work, handed out and alone; 0 before the first.
+    double hand_out_ns_per_unit() const { return hand_ns_; }
+    double alone_ns_per_unit() const { return alone_ns_; }
 
 private:
     int skips_ = 0;  // calls skipped after the next hand-out that does not pay, halved or doubled
     int left_ = 0;   // calls still to skip
+    double hand_ns_ = 0, alone_ns_ = 0;
 };
 
 // Processor time of the calling thread, in nanoseconds.

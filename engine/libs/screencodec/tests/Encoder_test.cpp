@@ -810,10 +810,10 @@ TEST(EncoderDpcm, RoughResidualBitsCountEveryNonZeroValue) {
     }
 }
 
-// A full light page (1080 x 1920, 8,160 macroblocks) is two slices with 4 workers however
-// little its detail, and a 4-worker reader hands the second to a worker; half the page keeps
+// A full light page (1080 x 1920, 8,160 macroblocks) is four slices with 4 workers however
+// little its detail, and a 4-worker reader hands three of them to workers; half the page keeps
 // one slice and its reader hands nothing over. Workers that never begin are taken back, so
-// the calling thread reads both slices and the picture comes back whole.
+// the calling thread reads every slice and the picture comes back whole.
 TEST(EncoderSlicing, ALargeLightPageIsSlicedForItsArea) {
     using screen_corpus::Kind;
     static int handed = 0;
@@ -832,8 +832,8 @@ TEST(EncoderSlicing, ALargeLightPageIsSlicedForItsArea) {
     struct {
         Kind kind;
         int w, h, slices, handed;
-    } cases[] = {{Kind::kBlank, 1080, 1920, 2, 1},
-                 {Kind::kHighlighter, 1080, 1920, 2, 1},
+    } cases[] = {{Kind::kBlank, 1080, 1920, 4, 3},
+                 {Kind::kHighlighter, 1080, 1920, 4, 3},
                  {Kind::kHighlighter, 540, 960, 1, 0}};
     for (const auto& c : cases) {
         const std::string name = std::string(screen_corpus::name(c.kind)) + " " +

@@ -146,6 +146,9 @@ TEST(RowBands, WorkersThatDidNotBeginAreNotWokenNextTime) {
         ASSERT_EQ(run_row_bands(ops, workers, 4, 1920, Rows::work, &r, &pace), 0);
         EXPECT_TRUE(r.each_once()) << call;
         EXPECT_EQ(LateOps::handed.load(), handed_after[call]) << call;
+        // Hand-outs are timed from the first call, and the calls worked alone from the second.
+        EXPECT_GT(pace.hand_out_ns_per_unit(), 0) << call;
+        EXPECT_EQ(pace.alone_ns_per_unit() > 0, call >= 1) << call;
     }
 }
 

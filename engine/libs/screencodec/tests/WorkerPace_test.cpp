@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace tovric {
 namespace {
 
@@ -68,6 +70,71 @@ TEST(WorkerPace, TheWaitMustBeUnderTheWorkTaken) {
         pace.record(c.waited, c.taken);
         EXPECT_EQ(pace.hand_out(), c.paid) << c.waited << " / " << c.taken;
     }
+}
+
+// Once calls worked alone are timed, a hand-out pays only if hand-outs take less time per unit
+// of work than they did, whatever the workers' processor time says: work spread over busy
+// processors runs slower on each.
+TEST(WorkerPace, HandOutsSlowerThanWorkingAloneDoNotPay) {
+    struct Case {
+        int64_t alone_ns, hand_ns;  // for 1000 units each
+        bool paid;
+    };
+    const Case cases[] = {{2000, 1000, true},   // twice as fast
+                          {1000, 999, true},    // barely faster
+                          {1000, 1000, false},  // no faster
+                          {1000, 1500, false},  // slower: the workers' time alone would pass it
+                          {0, 1500, true}};     // nothing timed alone yet: the workers' time rules
+    for (const Case& c : cases) {
+        WorkerPace pace;
+        if (c.alone_ns) pace.record_alone(c.alone_ns * kMs, 1000);
+        pace.record(kMs / 10, 10 * kMs, c.hand_ns * kMs, 1000);
+        EXPECT_EQ(pace.hand_out(), c.paid) << c.alone_ns << " / " << c.hand_ns;
+    }
+}
+
+// The times are running means: one hand-out held up by the system does not stop hand-outs that
+// are faster on the whole, while a lasting slowdown does within a few calls, and the calls then
+// worked alone keep the comparison current.
+TEST(WorkerPace, TimesAreRunningMeansOfRecentCalls) {
+    // Hand-outs at half the time of working alone, one call at one and a half times.
+    const auto steady = [] {
+        auto pace = std::make_unique<WorkerPace>();
+        pace->record_alone(1000, 1);
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_TRUE(pace->hand_out());
+            pace->record(0, kMs, 500, 1);
+        }
+        EXPECT_DOUBLE_EQ(pace->hand_out_ns_per_unit(), 500);
+        return pace;
+    };
+    auto blip = steady();
+    ASSERT_TRUE(blip->hand_out());
+    blip->record(0, kMs, 1500, 1);  // the mean moves a quarter of the way
+    EXPECT_DOUBLE_EQ(blip->hand_out_ns_per_unit(), 750);
+    EXPECT_TRUE(blip->hand_out());
+
+    // From now on, hand-outs take twice working alone: 500 -> 875 still pays, -> 1156.25 not.
+    auto slowdown = steady();
+    int paid = 0;
+    for (;;) {
+        ASSERT_LT(paid, 10);
+        ASSERT_TRUE(slowdown->hand_out());
+        slowdown->record(0, kMs, 2000, 1);
+        if (!slowdown->hand_out()) break;
+        ++paid;
+    }
+    EXPECT_EQ(paid, 1);
+    EXPECT_DOUBLE_EQ(slowdown->hand_out_ns_per_unit(), 1156.25);
+    // The skipped call is timed alone, and a faster time alone lowers its mean.
+    slowdown->record_alone(200, 1);
+    EXPECT_DOUBLE_EQ(slowdown->alone_ns_per_unit(), 800);
+    // Calls without units or time are not timed.
+    slowdown->record_alone(0, 1);
+    slowdown->record_alone(1000, 0);
+    slowdown->record(0, kMs, 0, 1);
+    EXPECT_DOUBLE_EQ(slowdown->alone_ns_per_unit(), 800);
+    EXPECT_DOUBLE_EQ(slowdown->hand_out_ns_per_unit(), 1156.25);
 }
 
 TEST(WorkerPace, ThreadProcessorTimeAdvancesWithWork) {
