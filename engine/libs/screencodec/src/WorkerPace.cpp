@@ -30,16 +30,20 @@ void WorkerPace::record_alone(int64_t wall_ns, int64_t units) {
 
 void WorkerPace::record(int64_t waited_ns, int64_t taken_ns, int64_t wall_ns, int64_t units) {
     add_time(&hand_ns_, wall_ns, units);
-    // Paid: the calling thread waited less than the work taken off it, and hand-outs take less
-    // time than working alone did (until both ways are timed, the first test alone).
-    const bool faster = hand_ns_ <= 0 || alone_ns_ <= 0 || hand_ns_ < alone_ns_;
-    if (waited_ns < taken_ns && faster) {
+    // Paid: hand-outs take less time than working alone did; until both ways are timed, the
+    // calling thread waited less than the work taken off it.
+    const bool timed = hand_ns_ > 0 && alone_ns_ > 0;
+    const bool paid = timed ? hand_ns_ < alone_ns_ : waited_ns < taken_ns;
+    if (paid) {
         skips_ /= 2;
         left_ = 0;
+        // Now and then one call is worked alone, so that the time alone stays current.
+        if (timed && ++paid_since_alone_ >= kPaidBeforeAlone) left_ = 1;
     } else {
         skips_ = std::clamp(skips_ * 2, 1, kMaxSkips);
         left_ = skips_;
     }
+    if (left_ > 0) paid_since_alone_ = 0;
 }
 
 int64_t thread_cpu_ns() {

@@ -1,19 +1,19 @@
 #pragma once
 
 // How an instance's recent hand-outs of work to its workers went, kept so that work is not
-// handed to workers a loaded machine holds back. A hand-out pays when the calling thread waited
-// less than the work the workers took off it (their processor time) and, once calls worked alone
-// have been timed, when its time per unit of work is under theirs. Its waiting is the handing
-// over (with every processor busy, a worker woken takes the calling thread's own processor, and
-// the calling thread waits for it back) and, its own share done, the wait for begun workers: a
-// worker that begins late, or is held back in the middle of its share, makes the calling thread
-// wait longer than doing that share itself. The workers' processor time alone overstates what
-// the calling thread would have taken: work spread over several processors at once runs slower
-// on each (the memory is shared), most of all on a machine whose every processor is busy, so the
-// times of both ways are compared as well, each a running mean over recent calls. After a
-// hand-out that did not pay the next ones are skipped, the calling thread working alone (1, 2,
-// 4 ... up to kMaxSkips calls, each timed), and then one is tried again; one that pays halves the
-// skips.
+// handed to workers a loaded machine holds back. A hand-out pays when hand-outs take less time
+// per unit of work than the calls worked alone, each way a running mean over recent calls. Until
+// both ways are timed (a machine that has not been busy has no calls worked alone), a hand-out pays
+// when the calling thread waited less than the work the workers took off it (their processor time).
+// Its waiting is the handing over (with every processor busy, a worker woken takes the calling
+// thread's own processor, and the calling thread waits for it back) and, its own share done, the
+// wait for begun workers. That test alone misjudges a busy machine both ways: workers that begin
+// late may still end the call sooner than the calling thread alone, and work spread over busy
+// processors runs slower on each than their processor time says. After a hand-out that did not pay
+// the next ones are skipped, the calling thread working alone (1, 2, 4 ... up to kMaxSkips calls,
+// each timed), and then one is tried again; one that pays halves the skips. Once both ways are
+// timed, one call in kPaidBeforeAlone + 1 is worked alone while hand-outs pay, so that the time
+// alone stays current.
 
 #include <chrono>
 #include <cstdint>
@@ -23,6 +23,7 @@ namespace tovric {
 class WorkerPace {
 public:
     static constexpr int kMaxSkips = 64;
+    static constexpr int kPaidBeforeAlone = 32;
 
     // Whether this call hands work to workers; false while hand-outs are skipped (the call
     // counts as one skipped).
@@ -44,6 +45,7 @@ private:
     int skips_ = 0;  // calls skipped after the next hand-out that does not pay, halved or doubled
     int left_ = 0;   // calls still to skip
     double hand_ns_ = 0, alone_ns_ = 0;
+    int paid_since_alone_ = 0;  // hand-outs that paid since the last call worked alone
 };
 
 // Processor time of the calling thread, in nanoseconds.

@@ -130,18 +130,18 @@ TEST(RowBands, WorkersHeldBackAreTakenBackOrFindTheRowsDone) {
 }
 
 // With a pace, workers that did not begin before the rows ran out are not woken for the next
-// call: the calling thread works it alone, and tries the workers again after that.
+// call: the calling thread works it alone, timed, and tries the workers again after that. (From
+// then on the times of both ways decide, which a test cannot fix.)
 TEST(RowBands, WorkersThatDidNotBeginAreNotWokenNextTime) {
     LateOps::delay_ms = -1;
     const TovricThreadOps ops = LateOps::ops();
     LateOps::Handle handles[4];
     void* workers[4] = {nullptr, &handles[1], &handles[2], &handles[3]};
     WorkerPace pace;
-    // Jobs handed over after each call: the first call's hand-out skips one call, the next
-    // try's two.
-    const int handed_after[] = {3, 3, 6, 6, 6, 9};
+    // Jobs handed over after each call: the first call's hand-out skips one call.
+    const int handed_after[] = {3, 3, 6};
     LateOps::handed = 0;
-    for (int call = 0; call < 6; ++call) {
+    for (int call = 0; call < 3; ++call) {
         Rows r(1920);
         ASSERT_EQ(run_row_bands(ops, workers, 4, 1920, Rows::work, &r, &pace), 0);
         EXPECT_TRUE(r.each_once()) << call;

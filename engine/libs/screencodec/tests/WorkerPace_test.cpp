@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace tovric {
 namespace {
@@ -72,25 +73,53 @@ TEST(WorkerPace, TheWaitMustBeUnderTheWorkTaken) {
     }
 }
 
-// Once calls worked alone are timed, a hand-out pays only if hand-outs take less time per unit
-// of work than they did, whatever the workers' processor time says: work spread over busy
-// processors runs slower on each.
-TEST(WorkerPace, HandOutsSlowerThanWorkingAloneDoNotPay) {
+// Once calls worked alone are timed, a hand-out pays if hand-outs take less time per unit of
+// work than they did, whatever the wait and the workers' processor time say: workers that begin
+// late may still end the call sooner, and work spread over busy processors runs slower on each.
+TEST(WorkerPace, OnceBothWaysAreTimedTheFasterWayIsTaken) {
     struct Case {
         int64_t alone_ns, hand_ns;  // for 1000 units each
+        int64_t waited, taken;
         bool paid;
     };
-    const Case cases[] = {{2000, 1000, true},   // twice as fast
-                          {1000, 999, true},    // barely faster
-                          {1000, 1000, false},  // no faster
-                          {1000, 1500, false},  // slower: the workers' time alone would pass it
-                          {0, 1500, true}};     // nothing timed alone yet: the workers' time rules
+    const Case cases[] = {
+        {2000, 1000, 1, 10, true},   // twice as fast
+        {1000, 999, 1, 10, true},    // barely faster
+        {1000, 1000, 1, 10, false},  // no faster
+        {1000, 1500, 1, 10, false},  // slower, though the workers' time says it paid
+        {2000, 1500, 10, 1, true},   // faster, though the wait was longer than the work taken
+        {2000, 1500, 10, 0, true},   // faster with no worker begun (the time decides)
+        {0, 1500, 1, 10, true},      // nothing timed alone yet: the wait and the work taken
+        {0, 1500, 10, 1, false},
+    };
     for (const Case& c : cases) {
         WorkerPace pace;
         if (c.alone_ns) pace.record_alone(c.alone_ns * kMs, 1000);
-        pace.record(kMs / 10, 10 * kMs, c.hand_ns * kMs, 1000);
-        EXPECT_EQ(pace.hand_out(), c.paid) << c.alone_ns << " / " << c.hand_ns;
+        pace.record(c.waited * kMs, c.taken * kMs, c.hand_ns * kMs, 1000);
+        EXPECT_EQ(pace.hand_out(), c.paid)
+            << c.alone_ns << " / " << c.hand_ns << ", waited " << c.waited << " / " << c.taken;
     }
+}
+
+// While hand-outs pay, one call in kPaidBeforeAlone + 1 is worked alone once the time alone is
+// known, and never before.
+TEST(WorkerPace, TheTimeAloneIsKeptCurrent) {
+    WorkerPace untimed;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(untimed.hand_out()) << i;
+        untimed.record(0, kMs, 500, 1);
+    }
+    WorkerPace pace;
+    pace.record_alone(1000, 1);
+    std::vector<int> alone_at;
+    for (int call = 0; call < 100; ++call) {
+        if (pace.hand_out())
+            pace.record(0, kMs, 500, 1);
+        else
+            alone_at.push_back(call), pace.record_alone(1000, 1);
+    }
+    const int n = WorkerPace::kPaidBeforeAlone;
+    EXPECT_EQ(alone_at, (std::vector<int>{n, 2 * n + 1, 3 * n + 2}));
 }
 
 // The times are running means: one hand-out held up by the system does not stop hand-outs that
