@@ -370,7 +370,7 @@ constexpr int64_t kDetailPixelsPerSlice = 16384;
 // Macroblocks that pay for a slice of their own whatever their detail: the reader hands a slice
 // to one more worker for as many. A 1080 x 1920 page (8,160 macroblocks) is four slices at
 // least: a light page's stream is about 1-2 % larger than in two, and its 4-worker reading takes
-// about two thirds of the time, on a busy machine as well.
+// about three quarters of the time, on a busy machine as well.
 constexpr int64_t kMacroblocksPerSlice = 2000;
 
 // A picture with little detail is cheap to code and to read in few pieces: each further slice
