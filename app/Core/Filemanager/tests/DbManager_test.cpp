@@ -1,8 +1,10 @@
 #include "DbManager/DbManager.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -176,6 +178,58 @@ TEST_F(SchemaTest, EmptyFileBecomesANewDatabase) {
 
 // Files that are no database of ours: every operation fails with one log line and the last
 // error, and the file keeps its bytes.
+// Whether another process could take the write lock that SQLite's connections hold on the
+// database file (its reserved byte): asked of the system from a child process, which shares no
+// locks with this one.
+bool ReservedLockFreeToOthers(const std::string& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000001;  // SQLite's reserved byte
+        lock.l_len = 1;
+        const bool free = fd >= 0 && ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
+        ::_exit(free ? 1 : 0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        ADD_FAILURE() << "no child";
+        return true;
+    }
+    return WEXITSTATUS(status) == 1;
+}
+
+// A connection opened while another connection of this process holds the write lock leaves that
+// lock in place (a descriptor of the file opened and closed beside SQLite's would drop every
+// POSIX lock of the process on it, and another process could then write at the same time), and
+// it reads the library as it stands before that write.
+TEST_F(SchemaTest, OpeningKeepsTheLocksOfTheProcessOtherConnections) {
+    ASSERT_TRUE(DbManager::insertFile(MakeRow("/L/", "a.kvx")));
+    DbManager::closeThreadConnection();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "BEGIN IMMEDIATE; DELETE FROM Files; INSERT INTO Files (path, name) "
+                           "VALUES ('/L/b.kvx', 'b.kvx')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_FALSE(ReservedLockFreeToOthers(dbPath()));
+    int64_t count = -1;
+    std::thread reader([&] {
+        count = DbManager::getFileCount(nullptr);
+        DbManager::closeThreadConnection();
+    });
+    reader.join();
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(ReservedLockFreeToOthers(dbPath()));
+    ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    EXPECT_TRUE(ReservedLockFreeToOthers(dbPath()));
+    EXPECT_EQ(Sql("SELECT path FROM Files"), std::vector<std::string>{"/L/b.kvx"});
+}
+
 TEST_F(SchemaTest, ForeignFilesFailEveryOperationAndStayUnchanged) {
     // A real database with rows, to cut short and to give other columns.
     const std::string good = dir() / "good.db";

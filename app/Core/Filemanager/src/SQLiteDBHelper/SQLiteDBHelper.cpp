@@ -1,9 +1,9 @@
 #include "SQLiteDBHelper/SQLiteDBHelper.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -55,20 +55,49 @@ uint32_t DefaultOrviCode(int code) {
     }
 }
 
-// Refuses files that cannot be a database of ours before SQLite reads (or writes) them: a
-// non-regular file, one without SQLite's header, or one shorter than its header says
-// (truncated). An empty file holds nothing to lose: to SQLite it is a database without pages,
-// and the schema check builds the tables in it, as in a new one.
-void CheckDatabaseFile(const std::string& path, const struct stat& st) {
+// Refuses what cannot be a database before SQLite opens it: a non-regular file (a folder, a
+// device). The contents are checked once the connection is open (CheckDatabaseHeader).
+void CheckDatabaseFile(const struct stat& st) {
     if (!S_ISREG(st.st_mode))
         throw SQLiteException(SQLITE_CANTOPEN, "not a regular file", Error::E_FILE_CAN_NOT_OPEN);
-    if (st.st_size == 0) return;
+}
+
+// Refuses a file without SQLite's header, or one shorter than its header says (truncated). An
+// empty file holds nothing to lose: to SQLite it is a database without pages, and the schema
+// check builds the tables in it, as in a new one. The header and size are read through the
+// connection's own file, inside a read transaction: SQLite's shared lock keeps any other
+// connection from writing the file meanwhile (a commit in progress looks truncated), and the
+// file is not opened apart, since closing another descriptor of it would drop the locks that
+// this process's other connections hold on it.
+void CheckDatabaseHeader(sqlite3* db) {
+    int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string detail = sqlite3_errmsg(db);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw SQLiteException(rc & 0xff, detail.c_str());
+    }
+    const auto end = [db] { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); };
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
+        end();
+        throw SQLiteException(SQLITE_CANTOPEN, "cannot read the file");
+    }
+    if (size == 0) {
+        end();
+        return;
+    }
     std::array<uint8_t, kHeaderSize> header{};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw SQLiteException(SQLITE_CANTOPEN, "cannot read the file");
-    const ssize_t got = ::pread(fd, header.data(), header.size(), 0);
-    ::close(fd);
-    Orvi::ByteReader reader(header.data(), got > 0 ? static_cast<size_t>(got) : 0);
+    const int read = file->pMethods->xRead(file, header.data(), static_cast<int>(header.size()), 0);
+    end();
+    // A short read leaves the rest zero, which no check below passes.
+    if (read != SQLITE_OK && read != SQLITE_IOERR_SHORT_READ)
+        throw SQLiteException(SQLITE_CANTOPEN, "cannot read the file");
+    const size_t got = std::min<size_t>(header.size(), static_cast<size_t>(size));
+    Orvi::ByteReader reader(header.data(), got);
     const uint8_t* magic = nullptr;
     if (!reader.view(magic, sizeof kSqliteMagic) ||
         std::memcmp(magic, kSqliteMagic, sizeof kSqliteMagic) != 0)
@@ -88,10 +117,10 @@ void CheckDatabaseFile(const std::string& path, const struct stat& st) {
     if (pageSize == 1) pageSize = 65536;
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
         throw SQLiteException(SQLITE_NOTADB, "file is not a database");
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    const uint64_t bytes = static_cast<uint64_t>(size);
     // The page count in the header is only meaningful while the version stamp matches.
-    if (size < pageSize || (changeCounter == validFor && pageCount != 0 &&
-                            static_cast<uint64_t>(pageCount) * pageSize > size))
+    if (bytes < pageSize || (changeCounter == validFor && pageCount != 0 &&
+                             static_cast<uint64_t>(pageCount) * pageSize > bytes))
         throw SQLiteException(SQLITE_CORRUPT, "database file is truncated");
 }
 
@@ -466,7 +495,7 @@ void SQLiteDBHelper::open(const std::string& path) {
         if (::stat(path.c_str(), &st) != 0)
             throw SQLiteException(SQLITE_CANTOPEN, "cannot reach the file");
     }
-    CheckDatabaseFile(path, st);
+    CheckDatabaseFile(st);
     const int rc =
         sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -481,6 +510,7 @@ void SQLiteDBHelper::open(const std::string& path) {
     try {
         sqlite3_extended_result_codes(m_db, 0);
         setBusyTimeout(m_busyTimeoutMs);
+        CheckDatabaseHeader(m_db);
         checkSchema();
     } catch (...) {
         close();
