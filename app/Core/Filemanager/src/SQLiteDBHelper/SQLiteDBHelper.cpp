@@ -78,24 +78,20 @@ void CheckDatabaseHeader(sqlite3* db) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw SQLiteException(rc & 0xff, detail.c_str());
     }
-    const auto end = [db] { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); };
     sqlite3_file* file = nullptr;
     sqlite3_int64 size = 0;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
-        end();
-        throw SQLiteException(SQLITE_CANTOPEN, "cannot read the file");
-    }
-    if (size == 0) {
-        end();
-        return;
-    }
     std::array<uint8_t, kHeaderSize> header{};
-    const int read = file->pMethods->xRead(file, header.data(), static_cast<int>(header.size()), 0);
-    end();
+    const bool reached =
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+        file->pMethods && file->pMethods->xFileSize(file, &size) == SQLITE_OK;
     // A short read leaves the rest zero, which no check below passes.
-    if (read != SQLITE_OK && read != SQLITE_IOERR_SHORT_READ)
+    const int read = reached && size > 0 ? file->pMethods->xRead(file, header.data(),
+                                                                 static_cast<int>(header.size()), 0)
+                                         : SQLITE_OK;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!reached || (read != SQLITE_OK && read != SQLITE_IOERR_SHORT_READ))
         throw SQLiteException(SQLITE_CANTOPEN, "cannot read the file");
+    if (size == 0) return;
     const size_t got = std::min<size_t>(header.size(), static_cast<size_t>(size));
     Orvi::ByteReader reader(header.data(), got);
     const uint8_t* magic = nullptr;
