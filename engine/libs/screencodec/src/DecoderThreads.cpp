@@ -1,5 +1,8 @@
 // The library-use mark and the portable worker layer: each worker is one std::thread that sleeps
 // until a job is handed to it, runs it, records the result and signals its end.
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -15,6 +18,11 @@ namespace {
 
 struct TovricThreadCtx {
     int index = 0;
+    int thread_count = 0;  // of its instance: the calling thread and the workers
+#ifdef __linux__
+    cpu_set_t mask;         // the processors the worker was last allowed
+    bool mask_set = false;  // by follow_handing_thread
+#endif
     std::mutex lock;
     std::condition_variable wakeup;  // a job or the stop request arrived
     std::condition_variable done;    // the job ended
@@ -43,10 +51,34 @@ void tovric_thread_main(TovricThreadCtx* ctx) {
     }
 }
 
-void* tovric_thread_create(TovricThreadOps*, int index) {
+// A worker may run wherever the thread handing it a job may, but off that thread's processor.
+// With every processor busy, the system often wakes a worker on the waker's own processor,
+// where it takes that processor from the handing thread until its time slice ends: about 1 ms
+// lost at each hand-over, measured beside twice as many busy threads as processors, against
+// 50 microseconds with the worker kept off. Only while the handing thread may run on a processor
+// for each thread of the instance, so that each worker still has one of its own.
+void follow_handing_thread(TovricThreadCtx* ctx) {
+#ifdef __linux__
+    const int cpu = sched_getcpu();
+    cpu_set_t want;
+    CPU_ZERO(&want);
+    if (cpu < 0 || sched_getaffinity(0, sizeof want, &want) != 0) return;
+    if (CPU_ISSET(cpu, &want) && CPU_COUNT(&want) >= ctx->thread_count) CPU_CLR(cpu, &want);
+    if (ctx->mask_set && CPU_EQUAL(&want, &ctx->mask)) return;
+    if (pthread_setaffinity_np(ctx->thread.native_handle(), sizeof want, &want) == 0) {
+        ctx->mask = want;
+        ctx->mask_set = true;
+    }
+#else
+    (void)ctx;
+#endif
+}
+
+void* tovric_thread_create(TovricThreadOps* ops, int index) {
     auto* ctx = new (std::nothrow) TovricThreadCtx;
     if (!ctx) return nullptr;
     ctx->index = index;
+    ctx->thread_count = ops ? ops->worker_count : 0;
     try {
         ctx->thread = std::thread(tovric_thread_main, ctx);
     } catch (...) {
@@ -59,6 +91,7 @@ void* tovric_thread_create(TovricThreadOps*, int index) {
 int tovric_thread_run(void* handle, TovricJobFn fn, void* arg) {
     auto* ctx = static_cast<TovricThreadCtx*>(handle);
     if (!ctx || !fn) return -1;
+    follow_handing_thread(ctx);
     std::lock_guard<std::mutex> guard(ctx->lock);
     ctx->result = 0;
     ctx->fn = fn;

@@ -1,6 +1,8 @@
 #include "tovric/Decoder.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cstring>
@@ -992,6 +994,85 @@ TEST(DecoderTest, PortableWorkersTakeBackOnlyJobsNotBegun) {
     tovric_thread_ops_clear(&ops);
     RecordProperty("taken_back", taken);
 }
+
+#ifdef __linux__
+// A worker may run wherever the thread handing it a job may, but off that thread's processor
+// while the handing thread has a processor for each thread of the instance. Each case: the
+// threads, and the processors the handing thread may run on (indices into the test's own) at
+// each hand-out.
+TEST(DecoderTest, PortableWorkersKeepOffTheHandingThreadsProcessor) {
+    cpu_set_t saved;
+    CPU_ZERO(&saved);
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof saved, &saved), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &saved)) cpus.push_back(c);
+    if (cpus.size() < 2) GTEST_SKIP() << "one processor only";
+    // The test thread gets its processors back however the test ends.
+    struct Restore {
+        const cpu_set_t& set;
+        ~Restore() { pthread_setaffinity_np(pthread_self(), sizeof set, &set); }
+    } restore{saved};
+    const auto set_of = [&](const std::vector<int>& picks) {
+        cpu_set_t s;
+        CPU_ZERO(&s);
+        for (int i : picks) CPU_SET(cpus[static_cast<size_t>(i)], &s);
+        return s;
+    };
+    const TovricJobFn record = [](void* arg) {
+        return sched_getaffinity(0, sizeof(cpu_set_t), static_cast<cpu_set_t*>(arg));
+    };
+    struct Step {
+        std::vector<int> handing;
+        bool kept_off;  // else the worker may run wherever the handing thread may
+    };
+    const struct {
+        int threads;
+        std::vector<Step> steps;
+    } cases[] = {
+        // Room for both threads; the handing thread alone on the second processor, then on
+        // the first (the worker follows it each time), and on both again.
+        {2, {{{0, 1}, true}, {{1}, false}, {{0}, false}, {{0, 1}, true}, {{0, 1}, true}}},
+        // More threads than processors: the worker is not kept off.
+        {static_cast<int>(cpus.size()) + 1, {{{0, 1}, false}}},
+    };
+    for (const auto& c : cases) {
+        TovricThreadOps ops{};
+        ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof saved, &saved), 0);
+        tovric_thread_ops_init(&ops, c.threads);
+        void* worker = ops.create(&ops, 1);
+        ASSERT_NE(worker, nullptr);
+        for (const Step& step : c.steps) {
+            const cpu_set_t handing = set_of(step.handing);
+            ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof handing, &handing), 0);
+            const int before = sched_getcpu();
+            cpu_set_t seen;
+            CPU_ZERO(&seen);
+            ASSERT_EQ(ops.run(worker, record, &seen), 0);
+            int result = -1;
+            ASSERT_EQ(ops.wait(worker, &result), 0);
+            ASSERT_EQ(result, 0);
+            const int after = sched_getcpu();
+            if (!step.kept_off) {
+                EXPECT_TRUE(CPU_EQUAL(&seen, &handing)) << c.threads << " threads";
+                continue;
+            }
+            // Every processor of the handing thread but one, and that one is where it ran.
+            cpu_set_t missing;
+            CPU_XOR(&missing, &handing, &seen);
+            cpu_set_t outside;
+            CPU_AND(&outside, &seen, &missing);
+            EXPECT_EQ(CPU_COUNT(&missing), 1);
+            EXPECT_EQ(CPU_COUNT(&outside), 0);
+            if (before == after) {
+                EXPECT_TRUE(CPU_ISSET(before, &missing));
+            }
+        }
+        ops.destroy(worker);
+        tovric_thread_ops_clear(&ops);
+    }
+}
+#endif
 
 TEST(DecoderTest, CancelBeforeDecodingIsReportedAndCleared) {
     const Bytes stream = mixed_stream();
