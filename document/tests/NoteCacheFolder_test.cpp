@@ -146,8 +146,9 @@ protected:
         return note.Construct(app ? app : appPath.get(), path.get(), text.get(), 1080, mode, false);
     }
 
-    // A saved note of three pages: text and a stroke on each, a picture on the first.
-    void MakeNote() {
+    // A saved note of three pages: text and a stroke on each, a picture on the first; the last
+    // page holds lastPageStrokes strokes.
+    void MakeNote(int lastPageStrokes = 1) {
         const std::string picture = dir / "picture.png";
         kavel_test::WriteSeededPicture(picture, 64, 64, 5);
         NoteDoc note;
@@ -156,7 +157,7 @@ protected:
             PageDoc* page = note.AppendPage();
             ASSERT_NE(page, nullptr);
             AddText(page, "page " + std::to_string(i));
-            AddStroke(page);
+            for (int k = 0; k < (i == 2 ? lastPageStrokes : 1); ++k) AddStroke(page);
         }
         auto* image = new ObjectImage();
         ASSERT_TRUE(image->Construct());
@@ -690,23 +691,65 @@ std::string StoredOf(const std::string& path, const std::string& name) {
     return std::string();
 }
 
+// Changes the low byte of the CRC that both records of the entry called name give, so that its
+// data inflates whole but no longer matches (a locked note's check byte, the high one, still
+// passes).
+void ChangeCrc(std::string& bytes, const std::string& name) {
+    const std::string central = std::string("PK\x01\x02", 4);
+    for (size_t at = bytes.find(central); at != std::string::npos;
+         at = bytes.find(central, at + 4)) {
+        if (at + 46 + name.size() > bytes.size() || bytes.compare(at + 46, name.size(), name) != 0)
+            continue;
+        uint32_t local = 0;
+        std::memcpy(&local, bytes.data() + at + 42, 4);
+        ASSERT_LT(size_t{local} + 30, bytes.size());
+        ASSERT_EQ(bytes[local + 14], bytes[at + 16]);
+        bytes[at + 16] = static_cast<char>(bytes[at + 16] ^ 0x5a);
+        bytes[local + 14] = bytes[at + 16];
+        return;
+    }
+    FAIL() << "no entry " << name;
+}
+
+// Where a fixture damages the last page's entry.
+enum class Damage {
+    kMiddle,  // four bytes in the middle of its stored data flipped
+    kCrc,     // its CRC changed: the data inflates whole without an error
+    kEnd,     // four bytes flipped near the end of the stored data of a page of many strokes
+};
+
 // A note whose last page is damaged in the archive: four bytes in the middle of its stored data
 // are flipped, so that they no longer inflate or match their CRC.
 class DamagedPageTest : public LaterPagesTest {
 protected:
     void SetUp() override {
         LaterPagesTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(MakeNote());
+        ASSERT_NO_FATAL_FAILURE(MakeNote(damage == Damage::kEnd ? 600 : 1));
         lastPage = expected[2].substr(0, 36) + ".page";
         std::string bytes = ReadFile(notePath);
         size_t data = 0, size = 0;
         ASSERT_TRUE(EntryData(bytes, lastPage, &data, &size));
         ASSERT_GT(size, 8u);
-        for (size_t i = size / 2; i < size / 2 + 4; ++i)
-            bytes[data + i] = static_cast<char>(~bytes[data + i]);
+        if (damage == Damage::kCrc) {
+            ASSERT_NO_FATAL_FAILURE(ChangeCrc(bytes, lastPage));
+        } else {
+            const size_t from = damage == Damage::kEnd ? size - 6 : size / 2;
+            for (size_t i = from; i < from + 4; ++i)
+                bytes[data + i] = static_cast<char>(~bytes[data + i]);
+        }
         WriteFile(notePath, bytes);
         stored = StoredOf(notePath, lastPage);
         ASSERT_FALSE(stored.empty());
+    }
+
+    // Whether an open finds the damage: where the page's header read reaches it, or in an entry
+    // that read inflates whole. Damage beyond leaves the page listed as one that does not load.
+    bool DroppedAtOpen() const { return damage != Damage::kEnd; }
+    // What the note holds before any edit, as every open shows it.
+    std::vector<std::string> Unedited() const {
+        std::vector<std::string> lines(expected.begin(), expected.begin() + 2);
+        if (!DroppedAtOpen()) lines.push_back(expected[2].substr(0, 36) + " does not load");
+        return lines;
     }
 
     bool OpenAt(NoteDoc& note, const std::string& path) {
@@ -714,13 +757,20 @@ protected:
         return note.Construct(appPath.get(), Str(path).get(), text.get(), 1080,
                               NoteDoc::MODE_WRITABLE, false);
     }
-    // Opens the note at path, which must drop the damaged page (logged) and hold want.
-    void OpenDropping(NoteDoc& note, const std::string& path,
+    // Opens the note at path, which must hold want: the damaged page dropped (logged), or
+    // listed and failing to load (logged when it is tried), as DroppedAtOpen says. Its file
+    // never stands in the folder.
+    void OpenChecking(NoteDoc& note, const std::string& path,
                       const std::vector<std::string>& want) {
         kavel_test::LogCapture log(Doc::kLogVerbosity);
         ASSERT_TRUE(OpenAt(note, path));
-        EXPECT_TRUE(log.Has("a page could not be loaded and is kept"));
+        EXPECT_EQ(log.Has("a page could not be loaded and is kept"), DroppedAtOpen());
         EXPECT_EQ(Contents(note), want);
+        if (!DroppedAtOpen()) {
+            EXPECT_TRUE(log.Has("a damaged page file is left in the archive"));
+            EXPECT_FALSE(note.GetPage(2)->LoadObject());
+        }
+        EXPECT_FALSE(fs::exists(FolderNow(note) + "/" + lastPage));
     }
     // Info-ZIP and Python's zipfile read every entry of the archive at path but the damaged one,
     // and both still find that one damaged.
@@ -748,14 +798,38 @@ protected:
                   0);
     }
 
+    // The user's path through the note: open, edit, save in place, under another name and
+    // attached to a host file; reopen each note in a new folder and in the one a close kept,
+    // edit and save there, and reopen.
+    void CheckUserPath();
+
+    Damage damage = Damage::kMiddle;
     std::string lastPage;
     std::string stored;  // the damaged entry as the note file holds it
 };
 
-INSTANTIATE_TEST_SUITE_P(PlainAndLocked, DamagedPageTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Locked" : "Plain");
-                         });
+// The same note with its last page's entry failing only its CRC: the page is small, so the open
+// reads its entry whole while reading its header, and finds the damage there.
+class DamagedPageCrcTest : public DamagedPageTest {
+protected:
+    DamagedPageCrcTest() { damage = Damage::kCrc; }
+};
+
+// The same note with a last page of many strokes whose damage lies in the last bytes of its
+// stored data: reading the page's header does not reach it, only taking the whole entry out
+// does.
+class DamagedPageEndTest : public DamagedPageTest {
+protected:
+    DamagedPageEndTest() { damage = Damage::kEnd; }
+};
+
+std::string PlainOrLocked(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "Locked" : "Plain";
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndLocked, DamagedPageTest, ::testing::Bool(), PlainOrLocked);
+INSTANTIATE_TEST_SUITE_P(PlainAndLocked, DamagedPageCrcTest, ::testing::Bool(), PlainOrLocked);
+INSTANTIATE_TEST_SUITE_P(PlainAndLocked, DamagedPageEndTest, ::testing::Bool(), PlainOrLocked);
 
 // Left in the archive, a later page whose stored bytes are damaged costs that page only, the
 // same for a locked note as for a plain one: the open drops the page (logged, its listing kept)
@@ -764,14 +838,30 @@ INSTANTIATE_TEST_SUITE_P(PlainAndLocked, DamagedPageTest, ::testing::Bool(),
 // page, and carry the damaged entry exactly as it was stored. Reopened in a new folder, and
 // again in the folder a close kept, each note drops that page and holds the rest.
 TEST_P(DamagedPageTest, ADamagedLaterPageCostsOnlyThatPage) {
+    CheckUserPath();
+}
+
+// The same with damage that inflates whole without an error: the open finds it all the same, at
+// every open, whether the page's file is taken out at once (a kept folder) or left in the archive.
+TEST_P(DamagedPageCrcTest, ADamagedLaterPageCostsOnlyThatPage) {
+    CheckUserPath();
+}
+
+// Damage beyond what the page's header read reaches: the page is listed at every open, in a new
+// folder and in a kept one alike, and its objects do not load; the saves keep it in the page
+// list and carry its entry as stored.
+TEST_P(DamagedPageEndTest, ADamagedLaterPageCostsOnlyThatPage) {
+    CheckUserPath();
+}
+
+void DamagedPageTest::CheckUserPath() {
     const std::string other = dir / "other.kvx";
     const std::string host = dir / "host.bin";
     WriteFile(host, "host bytes before the note");
     std::vector<std::string> edited, editedAs;
     {
         NoteDoc note;
-        ASSERT_NO_FATAL_FAILURE(
-            OpenDropping(note, notePath, {expected.begin(), expected.begin() + 2}));
+        ASSERT_NO_FATAL_FAILURE(OpenChecking(note, notePath, Unedited()));
         AddText(note.GetPage(1), "after the damage");
         edited = Contents(note);
         ASSERT_TRUE(note.Save(Str(notePath).get()));
@@ -794,18 +884,18 @@ TEST_P(DamagedPageTest, ADamagedLaterPageCostsOnlyThatPage) {
         fs::remove_all(Root());
         {
             NoteDoc note;
-            ASSERT_NO_FATAL_FAILURE(OpenDropping(note, path, want));
+            ASSERT_NO_FATAL_FAILURE(OpenChecking(note, path, want));
             ASSERT_TRUE(note.Close(false));  // the folder stays, without the damaged page
         }
         NoteDoc reused;
-        ASSERT_NO_FATAL_FAILURE(OpenDropping(reused, path, want));
+        ASSERT_NO_FATAL_FAILURE(OpenChecking(reused, path, want));
         AddText(reused.GetPage(1), "in the kept folder");
         const std::vector<std::string> again = Contents(reused);
         ASSERT_TRUE(reused.Save(Str(path).get()));
         EXPECT_EQ(StoredOf(path, lastPage), stored);
         ASSERT_TRUE(reused.Close(true));
         NoteDoc next;
-        ASSERT_NO_FATAL_FAILURE(OpenDropping(next, path, again));
+        ASSERT_NO_FATAL_FAILURE(OpenChecking(next, path, again));
         ASSERT_TRUE(next.Close(true));
     }
 }
@@ -861,38 +951,25 @@ TEST_P(DamagedPageTest, ASaveKilledAtEveryStepLeavesTheOldNoteOrTheNew) {
     EXPECT_GE(killedNew, 1);  // killed after the rename
 }
 
-// A later page whose entry inflates whole but does not match the CRC its records give (the low
-// byte changed in both, so a locked note's check byte still passes) never stands in the folder
-// as the page's file, neither when its objects are first loaded nor when a reused folder is
-// filled from the archive; the save carries the entry as it is stored.
+// A later page of many strokes whose entry inflates whole but does not match the CRC its records
+// give (the open reads only its header) never stands in the folder as the page's file, neither
+// when its objects are first loaded nor when a reused folder is filled from the archive; the
+// save carries the entry as it is stored, and every open lists the page as one that does not
+// load.
 TEST_P(LaterPagesTest, APageFileFailingItsCrcNeverStandsInTheFolder) {
-    MakeNote();
+    MakeNote(600);
     const std::string lastPage = expected[2].substr(0, 36) + ".page";
     std::string bytes = ReadFile(notePath);
-    std::vector<zip_test::CentralEntry> entries;
-    ASSERT_TRUE(zip_test::ReadCentral(bytes, &entries));
-    const std::string central = std::string("PK\x01\x02", 4);
-    bool patched = false;
-    for (size_t at = bytes.find(central); at != std::string::npos && !patched;
-         at = bytes.find(central, at + 4)) {
-        if (bytes.compare(at + 46, lastPage.size(), lastPage) != 0) continue;
-        uint32_t local = 0;
-        std::memcpy(&local, bytes.data() + at + 42, 4);
-        ASSERT_LT(size_t{local} + 30, bytes.size());
-        ASSERT_EQ(bytes[local + 14], bytes[at + 16]);
-        bytes[at + 16] = static_cast<char>(bytes[at + 16] ^ 0x5a);
-        bytes[local + 14] = bytes[at + 16];
-        patched = true;
-    }
-    ASSERT_TRUE(patched);
+    ASSERT_NO_FATAL_FAILURE(ChangeCrc(bytes, lastPage));
     WriteFile(notePath, bytes);
     const std::string stored = StoredOf(notePath, lastPage);
 
     std::vector<std::string> edited;
+    std::string folder;
     {
         NoteDoc note;
         ASSERT_TRUE(Open(note, NoteDoc::MODE_WRITABLE));
-        const std::string folder = FolderNow(note);
+        folder = FolderNow(note);
         EXPECT_FALSE(note.GetPage(2)->LoadObject());
         EXPECT_FALSE(fs::exists(folder + "/" + lastPage));
         EXPECT_EQ(ScratchBelow(folder), std::vector<std::string>());
@@ -904,13 +981,13 @@ TEST_P(LaterPagesTest, APageFileFailingItsCrcNeverStandsInTheFolder) {
         ASSERT_TRUE(note.Close(false));
         EXPECT_FALSE(fs::exists(folder + "/" + lastPage));
     }
-    // A plain note's kept folder is reused: the page, without a file there, is dropped at the
-    // open. A locked note left no folder: the page is read from the archive again.
+    // A plain note's kept folder is reused: the page file, taken out of the archive at the
+    // open, fails there, and the page's header is read from its entry all the same. A locked note
+    // left no folder: the page is read from the archive again.
+    EXPECT_EQ(fs::exists(folder), password.empty());
     NoteDoc reused;
     ASSERT_TRUE(Open(reused, NoteDoc::MODE_WRITABLE));
-    EXPECT_EQ(Contents(reused), password.empty()
-                                    ? std::vector<std::string>(edited.begin(), edited.begin() + 2)
-                                    : edited);
+    EXPECT_EQ(Contents(reused), edited);
     EXPECT_FALSE(fs::exists(FolderNow(reused) + "/" + lastPage));
     ASSERT_TRUE(reused.Save(Str(notePath).get()));
     EXPECT_EQ(StoredOf(notePath, lastPage), stored);

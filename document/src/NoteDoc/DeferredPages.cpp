@@ -51,6 +51,12 @@ public:
     }
     uint64_t Size() const override { return m_size; }
 
+    // Whether reading ran into the end of the entry's data, or into bytes that do not inflate,
+    // before its declared size.
+    bool Failed() const { return m_ended && m_bytes.size() < m_size; }
+    // Whether every byte the entry declares is inflated.
+    bool Whole() const { return m_bytes.size() == m_size; }
+
 private:
     // Inflates until the first end bytes are there.
     bool Inflate(uint64_t end) {
@@ -115,8 +121,10 @@ DeferredPages::~DeferredPages() {
 }
 
 void DeferredPages::Release() {
-    // Damaged entries are copied from the archive by every save: it stays open for them.
-    if (m_damaged.empty()) m_reader.reset();
+    // Damaged entries are copied from the archive by every save, and an open reads their
+    // headers from it: the archive, and a locked one's password, stay for them.
+    if (!m_damaged.empty()) return;
+    m_reader.reset();
     WipeText(m_password);
     m_locked = false;
 }
@@ -214,15 +222,30 @@ bool DeferredPages::LoadHeader(NoteDocImpl& note, PageDoc* page, const std::stri
     std::unique_lock<std::mutex> lock(m_mutex);
     PageDocImpl* body = page ? PageDocAccess::Body(page) : nullptr;
     if (!body) return ORVI_FAIL(kFail, E_INVALID_STATE);
-    if (m_names.count(name) != 0) {
+    // A page file whose entry an open found damaged in the archive has its header read from there
+    // too, as one left there.
+    if (m_names.count(name) != 0 || m_damaged.count(name) != 0) {
         ZipEntryReader entry;
         uint64_t size = 0;
         if (!m_reader->unzip.OpenEntry(name, Password(), &entry, &size)) return false;
         if (size <= kMaxInMemoryPage) {
             EntrySource source(entry, size);
-            const bool loaded =
+            bool loaded =
                 LoadHeaderFromSource(body, path, source, note.loadWidth, note.formatVersion);
-            entry.Close();
+            // What the header read inflated is checked: damage there, or in an entry it read
+            // whole (it then ends and matches its CRC, or not), costs the page at the open, as it
+            // does when the entry is taken out whole. Damage beyond what it read shows when the
+            // page's objects are loaded, at every open alike.
+            uint8_t past = 0;
+            const bool damaged = source.Failed() || (source.Whole() && entry.Read(&past, 1) != 0);
+            const int closed = entry.Close();
+            if (loaded && (damaged || (source.Whole() && closed != 0))) {
+                ORVI_DOC_LOG("a damaged page file is left in the archive [%s]",
+                             LogPath(name.c_str()));
+                if (m_names.erase(name) != 0) m_damaged.insert(name);
+                if (m_names.empty()) Release();
+                loaded = false;
+            }
             return loaded;
         }
         entry.Close();

@@ -39,12 +39,15 @@ struct NoteArchiveReader {
 // killed before every page is in place leaves a folder whose files all belong to the note; the
 // next open of the note takes the missing ones from the archive.
 // A page file whose entry is damaged in the archive (its bytes do not decrypt, inflate or match
-// their CRC) never goes into the folder: it costs that page only, which the note keeps listed as
-// one that does not load, and a save carries its entry as it is stored, from the archive the
-// open read (kept open for it).
+// their CRC) never goes into the folder: it costs that page only, and a save carries its entry as
+// it is stored, from the archive the open read (kept open for it). Every open treats it alike,
+// whether it takes the file out at once (a reused folder) or leaves it in the archive: the page's
+// header is read from the entry, and the page is dropped at the open (kept in the page list) when
+// that read meets the damage or the entry is one it reads whole; otherwise the page is listed and
+// its objects do not load.
 // A locked note's deferred page files are encrypted in the archive: the password the open
-// checked (UTF-8) is kept here, in memory only, until the last of them is in place or the note
-// closes, and wiped then.
+// checked (UTF-8) is kept here, in memory only, until the last of them is in place (and no
+// damaged one is left in the archive) or the note closes, and wiped then.
 class DeferredPages {
 public:
     DeferredPages(std::unique_ptr<NoteArchiveReader> reader, std::vector<std::string> names,
@@ -75,8 +78,10 @@ public:
     bool Fill(NoteDocImpl& note, const std::string& name);
     // Puts every deferred page file into the note's folder.
     bool FillAll(NoteDocImpl& note);
-    // Loads a deferred page's header from the archive (page files too large to be read in
-    // memory go into the folder first and are read from there).
+    // Loads the header of a deferred page, or of one whose entry is damaged, from the archive
+    // (page files too large to be read in memory go into the folder first and are read from
+    // there); false, and the page file counts as damaged, when the entry's bytes that the read
+    // inflates, or the whole entry when the read inflates all of it, are damaged.
     bool LoadHeader(NoteDocImpl& note, PageDoc* page, const std::string& name, const String* path);
 
 private:

@@ -432,7 +432,8 @@ int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, co
                       const char* exemptFile, mode_t fileMode = 0666,
                       std::vector<std::string>* written = nullptr,
                       Placement placement = Placement::kBeside, DeferredEntries* deferred = nullptr,
-                      std::vector<std::string>* damagedPages = nullptr) {
+                      std::vector<std::string>* damagedPages = nullptr,
+                      DeferredEntries* damagedPlaces = nullptr) {
     unz_global_info global;
     int err = unzGetGlobalInfo(uf, &global);
     if (err != UNZ_OK) {
@@ -460,6 +461,7 @@ int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, co
             }
         } else {
             bool damaged = false;
+            const bool placed = damagedPlaces && unzGetFilePos64(uf, &place) == UNZ_OK;
             err = ExtractCurrentEntry(uf, destDir, overwrite, password, exemptFile, fileMode,
                                       written, placement, listed ? &topFiles : nullptr, &damaged);
             // A page file whose stored bytes are damaged costs that page only, as when it is
@@ -472,6 +474,8 @@ int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, co
                              LogPath(page.c_str()));
                 try {
                     damagedPages->push_back(page);
+                    // Its header is read from the archive, as that of a page left there.
+                    if (placed) damagedPlaces->insert_or_assign(page, place);
                     err = UNZ_OK;
                 } catch (const std::bad_alloc&) {
                     err = UNZ_INTERNALERROR;
@@ -554,8 +558,10 @@ struct ArchiveCloser {
 class UnzipImpl {
 public:
     unzFile archive = nullptr;
-    // The page entries Unzip1 left out, while the archive stays open for them.
+    // The page entries Unzip1 left out, and those it found damaged, while the archive stays
+    // open for them.
     DeferredEntries deferred;
+    DeferredEntries damaged;
 
     ~UnzipImpl() {
         if (archive) {
@@ -644,21 +650,25 @@ bool Unzip::Unzip1(const String* destDir, const char* password, bool overwrite,
     if (!m_impl->archive) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);  // already extracted
     ORVI_DOC_LOG("Unzip to [%s]. flagOverwrite = %d", LogString(destDir), overwrite ? 1 : 0);
     m_impl->deferred.clear();
+    m_impl->damaged.clear();
     std::vector<std::string> damaged;
     const int result = ExtractAllEntries(
         m_impl->archive, dest, overwrite, password, haveExempt ? exempt.c_str() : nullptr, 0666,
         written, freshFolder ? Placement::kDirect : Placement::kBeside,
-        deferredPages ? &m_impl->deferred : nullptr, damagedPages ? damagedPages : &damaged);
+        deferredPages ? &m_impl->deferred : nullptr, damagedPages ? damagedPages : &damaged,
+        damagedPages ? &m_impl->damaged : nullptr);
     unzCloseCurrentFile(m_impl->archive);
-    if (result == UNZ_OK && deferredPages) {
+    if (result == UNZ_OK && (deferredPages || !m_impl->damaged.empty())) {
         try {
-            for (const auto& entry : m_impl->deferred) deferredPages->push_back(entry.first);
+            if (deferredPages)
+                for (const auto& entry : m_impl->deferred) deferredPages->push_back(entry.first);
         } catch (const std::bad_alloc&) {
             return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
         }
         return true;
     }
     m_impl->deferred.clear();
+    m_impl->damaged.clear();
     unzClose(m_impl->archive);
     m_impl->archive = nullptr;
     return Report(result);
@@ -685,10 +695,12 @@ bool Unzip::ExtractEntry(const String* destDir, const std::string& name, const c
 bool Unzip::OpenEntry(const std::string& name, const char* password, Doc::ZipEntryReader* reader,
                       uint64_t* size) {
     ORVI_BODY_OR(false, Doc::kFail);
-    const auto it = m_impl->deferred.find(name);
-    if (!reader || !size || !m_impl->archive || it == m_impl->deferred.end())
+    const auto left = m_impl->deferred.find(name);
+    const auto damaged = m_impl->damaged.find(name);
+    const bool found = left != m_impl->deferred.end() || damaged != m_impl->damaged.end();
+    if (!reader || !size || !m_impl->archive || !found)
         return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN, "OpenEntry - no such entry left");
-    unz64_file_pos place = it->second;
+    unz64_file_pos place = left != m_impl->deferred.end() ? left->second : damaged->second;
     unz_file_info info;
     int err = unzGoToFilePos64(m_impl->archive, &place);
     if (err == UNZ_OK)

@@ -41,7 +41,8 @@ public:
     // and their names listed there; the archive then stays open, so that ExtractEntry and
     // OpenEntry can reach them later. A page file whose stored bytes are damaged is left out
     // (logged, and named in damagedPages when given): the open keeps its page listed as one that
-    // does not load.
+    // does not load. Those named in damagedPages stay open for OpenEntry too (their headers may
+    // still read), with the archive.
     bool Unzip1(const String* destDir, const char* password, bool overwrite,
                 const String* exemptFile, std::vector<std::string>* written = nullptr,
                 bool freshFolder = false, std::vector<std::string>* deferredPages = nullptr,
@@ -52,7 +53,8 @@ public:
     // their CRC (nothing is then written under its name).
     bool ExtractEntry(const String* destDir, const std::string& name, const char* password,
                       std::vector<std::string>* written = nullptr, bool* damaged = nullptr);
-    // Opens an entry Unzip1 left out for reading; *size receives the size it declares.
+    // Opens an entry Unzip1 left out, or named damaged, for reading; *size receives the size it
+    // declares.
     bool OpenEntry(const std::string& name, const char* password, Doc::ZipEntryReader* reader,
                    uint64_t* size);
 
