@@ -768,6 +768,7 @@ protected:
         EXPECT_EQ(Contents(note), want);
         if (!DroppedAtOpen()) {
             EXPECT_TRUE(log.Has("a damaged page file is left in the archive"));
+            ASSERT_EQ(note.GetPageCount(), 3);
             EXPECT_FALSE(note.GetPage(2)->LoadObject());
         }
         EXPECT_FALSE(fs::exists(FolderNow(note) + "/" + lastPage));
@@ -852,6 +853,28 @@ TEST_P(DamagedPageCrcTest, ADamagedLaterPageCostsOnlyThatPage) {
 // list and carry its entry as stored.
 TEST_P(DamagedPageEndTest, ADamagedLaterPageCostsOnlyThatPage) {
     CheckUserPath();
+}
+
+// A folder kept for its unsaved changes (a locked note's too) is reused by the next open, which
+// takes the damaged page file out of the archive there and lists the page as an open into a new
+// folder does; the changes are there.
+TEST_P(DamagedPageEndTest, AFolderKeptForItsChangesListsThePageAlike) {
+    std::vector<std::string> edited;
+    std::string folder;
+    {
+        NoteDoc note;
+        ASSERT_NO_FATAL_FAILURE(OpenChecking(note, notePath, Unedited()));
+        AddText(note.GetPage(1), "unsaved");
+        ASSERT_TRUE(note.GetPage(1)->Save());
+        edited = Contents(note);
+        folder = FolderNow(note);
+        ASSERT_TRUE(note.Close(false));
+    }
+    ASSERT_TRUE(fs::is_directory(folder));
+    NoteDoc reused;
+    ASSERT_NO_FATAL_FAILURE(OpenChecking(reused, notePath, edited));
+    EXPECT_EQ(FolderNow(reused), folder);
+    ASSERT_TRUE(reused.Close(true));
 }
 
 void DamagedPageTest::CheckUserPath() {
