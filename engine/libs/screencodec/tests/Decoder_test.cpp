@@ -1019,6 +1019,14 @@ TEST(DecoderTest, PortableWorkersKeepOffTheHandingThreadsProcessor) {
         for (int i : picks) CPU_SET(cpus[static_cast<size_t>(i)], &s);
         return s;
     };
+    // Some sandboxes refuse a thread's processors, or take them and go on reporting all.
+    const cpu_set_t one = set_of({1});
+    cpu_set_t taken;
+    CPU_ZERO(&taken);
+    if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) != 0 ||
+        pthread_getaffinity_np(pthread_self(), sizeof taken, &taken) != 0 ||
+        !CPU_EQUAL(&taken, &one))
+        GTEST_SKIP() << "a thread's processors cannot be set here";
     const TovricJobFn record = [](void* arg) {
         return sched_getaffinity(0, sizeof(cpu_set_t), static_cast<cpu_set_t*>(arg));
     };
