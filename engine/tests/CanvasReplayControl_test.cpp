@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +157,10 @@ protected:
     kavel_test::ScratchNote note;
     ControlEvents events;
     ControlBitmap view{kSide, kSide}, layer{kSide, kSide}, frame{kSide, kSide};
+    // A test's log capture, taken before the replay thread starts: declared before the canvas,
+    // it ends after the canvas has joined that thread, which may still be logging when the test
+    // body returns.
+    std::optional<kavel_test::LogCapture> capture;
     Canvas canvas;
 };
 
@@ -217,7 +222,7 @@ TEST_F(CanvasReplayControlTest, ObjectsWithoutRecordingAreShownAtOnce) {
 }
 
 TEST_F(CanvasReplayControlTest, InputZoomAndPanAreRefusedUntilTheReplayStops) {
-    kavel_test::LogCapture capture(3);  // set before the replay thread runs
+    capture.emplace(3);  // set before the replay thread runs
     Stroke({{10, 10}, {40, 30}, {70, 20}});
     canvas.SetZoom(0, 0, 2);
     canvas.SetPan(4, 6, true);
@@ -347,7 +352,7 @@ TEST_F(CanvasReplayControlTest, AViewReadingUnderTheFrameLockNeverMeetsTheReplay
 // with a log line, the replay goes on to its end, the layer is the page again and no object of
 // the page changed.
 TEST_F(CanvasReplayControlTest, DamagedStrokesOnThePageAreSkippedAndThePageStaysAsItWas) {
-    kavel_test::LogCapture capture(3);  // set before the replay thread runs
+    capture.emplace(3);  // set before the replay thread runs
     Stroke({{10, 10}, {40, 30}, {70, 20}, {100, 60}});
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::string inkPen = std::string(engine_test::kPackage) + "InkPen";
