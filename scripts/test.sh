@@ -31,6 +31,15 @@ if [ "${1:-}" = --with-keyring ]; then
   mkdir -m 700 "$keyring/data" "$keyring/run"
   printf 'kavel-test' | HOME=$keyring XDG_DATA_HOME=$keyring/data XDG_RUNTIME_DIR=$keyring/run \
     gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+  # The daemon's starter returns before the daemon holds its bus name. A keychain call in that
+  # gap has the bus start a second daemon in its place, one with a locked keyring of its own, and
+  # the keychain tests then skip: wait (up to 30 s) for the name.
+  for _ in $(seq 300); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+      grep -q 'boolean true' && break
+    sleep 0.1
+  done
   status=0
   "$@" || status=$?
   rm -rf "$keyring"

@@ -18,11 +18,17 @@
 
 namespace {
 
+// The keychain's service for this process's entries. The tests run each on its own and once
+// more in their program's whole run, at the same time: each process keeps to entries of its own.
+QString TestService() {
+    return QStringLiteral("Kavel test %1").arg(getpid());
+}
+
 // Whether a keychain answers in this process (the test script runs the tests on a private
 // session bus with an unlocked Secret Service).
 bool KeychainAnswers() {
     static const bool answers = [] {
-        KeychainSecretStore store;
+        KeychainSecretStore store(TestService());
         return store.write("kavel-test-probe", "probe") && store.remove("kavel-test-probe");
     }();
     return answers;
@@ -43,7 +49,7 @@ protected:
         DbManager::setSecretStore(nullptr);
         LibraryDbTest::TearDown();
     }
-    KeychainSecretStore store_;
+    KeychainSecretStore store_{TestService()};
 };
 
 // Runs the current test again in a child process whose session bus does not exist, so that no
