@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "OrviControlBase/ControlGesture.h"
@@ -292,6 +294,91 @@ TEST(ControlHighlight, HugeWidthsSettleWithoutTracing) {
     EXPECT_EQ(px[29 * 40 + 39], 0xFF048CFFu);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+}
+
+}  // namespace
+
+namespace {
+
+// A scribble of many points over a small area is stroked in runs of bounded length (as one
+// path, cairo took seconds over its crossings), and the runs draw what the whole path draws.
+TEST(ControlHighlight, LongOutlinesAreStrokedInRunsThatDrawTheWholePath) {
+    std::vector<PointF> points;
+    for (int i = 0; i < 5000; ++i)
+        points.push_back({40.5f + 3 * ((i * 7) % 20), 20.5f + 3 * ((i * 13) % 13)});
+    auto name = PenName(kInkPen);
+    CH::Outline outline;
+    ASSERT_TRUE(CH::BuildOutline(name.get(), points.data(), static_cast<int>(points.size()), 4,
+                                 true, {}, &outline));
+    const size_t runs = (outline.segments.size() + CH::kSegmentsPerRun - 1) / CH::kSegmentsPerRun;
+    ASSERT_GT(runs, 1u);
+
+    cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 140, 80);
+    cairo_surface_t* observer = cairo_surface_create_observer(drawn, CAIRO_SURFACE_OBSERVER_NORMAL);
+    cairo_t* cr = cairo_create(observer);
+    CH::StrokeOutline(cr, outline);
+    cairo_destroy(cr);
+    // The observer's report counts the strokes ("stroke: count N").
+    std::string report;
+    cairo_surface_observer_print(
+        observer,
+        [](void* out, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &report);
+    const size_t at = report.find("stroke: count ");
+    ASSERT_NE(at, std::string::npos);
+    const int strokes = std::atoi(report.c_str() + at + 14);
+    EXPECT_EQ(strokes, static_cast<int>(2 * runs));  // the wide pass and the cut-out, in runs
+
+    // The same outline as one path per pass.
+    cairo_surface_t* whole = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 140, 80);
+    cr = cairo_create(whole);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    auto trace = [&] {
+        cairo_new_path(cr);
+        for (const Seg& s : outline.segments) {
+            if (s.kind == Seg::MOVE)
+                cairo_move_to(cr, s.p[0].x, s.p[0].y);
+            else
+                cairo_line_to(cr, s.p[0].x, s.p[0].y);
+        }
+    };
+    cairo_set_source_rgba(cr, 0x04 / 255.0, 0x8C / 255.0, 0xFF / 255.0, 1);
+    cairo_set_line_width(cr, outline.width);
+    trace();
+    cairo_stroke(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+    cairo_set_line_width(cr, outline.width / 4);
+    trace();
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(drawn);
+    cairo_surface_flush(whole);
+
+    const int stride = cairo_image_surface_get_stride(drawn) / 4;
+    const auto* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(drawn));
+    const auto* b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(whole));
+    // Pixels the whole path leaves clear or fully inked are the same; partly covered edge pixels
+    // that several runs cover may differ.
+    int inked = 0, cleared = 0, differ = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 140; ++x) {
+            const uint32_t pa = a[y * stride + x], pb = b[y * stride + x];
+            if ((pb >> 24) != 0 && (pb >> 24) != 0xFF) continue;
+            if (pb >> 24) ++inked;
+            if (!(pb >> 24) && x >= 40 && x < 100 && y >= 20 && y < 57) ++cleared;
+            if (pa != pb) ++differ;
+        }
+    }
+    EXPECT_GT(inked, 100);
+    EXPECT_GT(cleared, 100);
+    EXPECT_EQ(differ, 0);
+    cairo_surface_destroy(observer);
+    cairo_surface_destroy(drawn);
+    cairo_surface_destroy(whole);
 }
 
 }  // namespace

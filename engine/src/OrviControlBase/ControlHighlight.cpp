@@ -212,14 +212,27 @@ bool OutlineBounds(const Outline& outline, RectF* out) {
 
 namespace {
 
-void TracePath(cairo_t* cr, const Outline& outline) {
+// Where segment s leaves the pen.
+PointF EndOf(const Segment& s) {
+    return s.kind == Segment::CUBIC ? s.p[2] : (s.kind == Segment::QUAD ? s.p[1] : s.p[0]);
+}
+
+// Traces the outline's segments [from, to) as the path, starting from where segment from - 1
+// ended.
+void TracePath(cairo_t* cr, const Outline& outline, size_t from, size_t to) {
     cairo_new_path(cr);
     if (outline.ring) {
         cairo_arc(cr, outline.centre.x, outline.centre.y, outline.width / 2, 0, 2 * M_PI);
         return;
     }
     double cx = 0, cy = 0;
-    for (const Segment& s : outline.segments) {
+    if (from > 0 && from < to && outline.segments[from].kind != Segment::MOVE) {
+        const PointF start = EndOf(outline.segments[from - 1]);
+        cairo_move_to(cr, start.x, start.y);
+        cx = start.x, cy = start.y;
+    }
+    for (size_t i = from; i < to; ++i) {
+        const Segment& s = outline.segments[i];
         switch (s.kind) {
             case Segment::MOVE:
                 cairo_move_to(cr, s.p[0].x, s.p[0].y);
@@ -242,6 +255,18 @@ void TracePath(cairo_t* cr, const Outline& outline) {
                 cx = s.p[2].x, cy = s.p[2].y;
                 break;
         }
+    }
+}
+
+// Strokes the outline at the canvas's current line width, in runs of at most kSegmentsPerRun
+// segments: cairo's time for one path grows with its crossings, so a scribble of thousands of
+// points over a small area took seconds as one path, while runs that meet at a point under round
+// caps cover the same pixels.
+void StrokePath(cairo_t* cr, const Outline& outline) {
+    const size_t count = outline.ring ? 1 : outline.segments.size();
+    for (size_t from = 0; from < count; from += kSegmentsPerRun) {
+        TracePath(cr, outline, from, std::min(count, from + kSegmentsPerRun));
+        cairo_stroke(cr);
     }
 }
 
@@ -281,14 +306,12 @@ void StrokeOutline(cairo_t* canvas, const Outline& outline) {
         canvas, ((kHighlightColour >> 16) & 0xFF) / 255.0, ((kHighlightColour >> 8) & 0xFF) / 255.0,
         (kHighlightColour & 0xFF) / 255.0, ((kHighlightColour >> 24) & 0xFF) / 255.0);
     cairo_set_line_width(canvas, outline.width);
-    TracePath(canvas, outline);
-    cairo_stroke(canvas);
+    StrokePath(canvas, outline);
     if (!outline.ring) {
         cairo_set_operator(canvas, CAIRO_OPERATOR_DEST_OUT);
         cairo_set_source_rgba(canvas, 1, 1, 1, 1);
         cairo_set_line_width(canvas, outline.width / 4);
-        TracePath(canvas, outline);
-        cairo_stroke(canvas);
+        StrokePath(canvas, outline);
     }
     cairo_restore(canvas);
 }

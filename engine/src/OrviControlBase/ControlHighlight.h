@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "orvi/Geometry.h"
@@ -23,6 +24,8 @@ inline constexpr unsigned kHighlightColour = 0xFF048CFFu;
 inline constexpr float kSamePoint = 0.0001f;
 // Strokes with more points than this are traced as polylines.
 inline constexpr int kMaxCurvePoints = 100;
+// The most segments one cairo path of a drawn outline holds; longer outlines are stroked in runs.
+inline constexpr size_t kSegmentsPerRun = 1024;
 
 // One step of an outline: a move, a line, a quadratic curve (control p[0], end p[1]) or a cubic
 // curve (controls p[0], p[1], end p[2]).
