@@ -344,9 +344,11 @@ void RunListControl(Orvi::ByteReader& in, uint8_t count) {
                 if (first) first->SetRotation(x);
                 break;
             case 13: {
-                // The highlight of a stroke of any size, as a page file could give it.
+                // The highlight of a stroke of any size, as a page file could give it; the
+                // size is picked by y's whole part (the first for NaN or a y too large for an int).
+                const int pick = std::fabs(y) < 1e9f ? static_cast<int>(y) & 3 : 0;
                 const std::vector<Orvi::PointF> points =
-                    FuzzPoints(kFuzzPointCounts[static_cast<int>(y) & 3], 10, 10, 3);
+                    FuzzPoints(kFuzzPointCounts[pick], 10, 10, 3);
                 Orvi::String name;
                 if (!name.Construct(kFuzzPens[op % 6])) std::abort();
                 Orvi::ControlHighlight::Outline outline;
