@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPen>
+#include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -48,6 +51,42 @@ bool RoundRect(const RectF& r, Rect* out) {
         return false;
     *out = o;
     return true;
+}
+
+// What of the painter's logical plane its device shows; empty without a device.
+QRectF VisibleArea(const QPainter* painter) {
+    QPaintDevice* device = painter->device();
+    if (!device) return QRectF();
+    bool invertible = false;
+    const QTransform back = painter->worldTransform().inverted(&invertible);
+    const QRectF all(0, 0, device->width(), device->height());
+    return invertible ? back.mapRect(all) : all;
+}
+
+// Draws the outline of r with the painter's pen, its edges that lie far beyond the device moved
+// to just past it: Qt's raster fill takes seconds over an outline whose edges lie at 1e25 (an
+// object's rectangle as a page file may give it), while the part on the device is drawn alike.
+// Just past is the pen's width and two device pixels more, so that no moved edge reaches it.
+void DrawRectOnDevice(QPainter* painter, const QRectF& r) {
+    const QRectF visible = VisibleArea(painter);
+    const QTransform& t = painter->worldTransform();
+    const double scale = std::min(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+    if (visible.isEmpty() || !(scale > 0)) {
+        painter->drawRect(r);
+        return;
+    }
+    const QPen pen = painter->pen();
+    const double width = std::max(pen.widthF(), 1.0);
+    const double margin = pen.isCosmetic() ? (width + 2) / scale : width + 2 / scale;
+    const QRectF room = visible.adjusted(-margin, -margin, margin, margin);
+    const auto keep = [](double v, double low, double high) {
+        return v < low ? low : (v > high ? high : v);  // a NaN edge stays as it is
+    };
+    const double l = keep(std::min(r.left(), r.right()), room.left(), room.right());
+    const double x2 = keep(std::max(r.left(), r.right()), room.left(), room.right());
+    const double top = keep(std::min(r.top(), r.bottom()), room.top(), room.bottom());
+    const double y2 = keep(std::max(r.top(), r.bottom()), room.top(), room.bottom());
+    painter->drawRect(QRectF(l, top, x2 - l, y2 - top));
 }
 
 ObjectStroke* AsStroke(ObjectBase* object) {
@@ -206,7 +245,7 @@ void OrviControlBase::OnDrawBorder(QPainter* painter, RectF* rect, const ObjectB
         if (!picture) return;
         painter->setPen(M->mPenFactory.GetPen(1));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QtRect(*rect));
+        DrawRectOnDevice(painter, QtRect(*rect));
         if (fourPoints)
             Draw4Points(picture, painter, rect);
         else
@@ -221,7 +260,7 @@ void OrviControlBase::OnDrawBorder(QPainter* painter, RectF* rect, const ObjectB
     rect->bottom = rect->bottom + 4 - 1;
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
-    painter->drawRect(QtRect(*rect));
+    DrawRectOnDevice(painter, QtRect(*rect));
 }
 
 void OrviControlBase::OnDrawObject(QPainter* painter, Rect* rect, ObjectBase*) {
@@ -230,7 +269,7 @@ void OrviControlBase::OnDrawObject(QPainter* painter, Rect* rect, ObjectBase*) {
     const double t = std::min(rect->top, rect->bottom), b = std::max(rect->top, rect->bottom);
     painter->setPen(M->mPenFactory.GetPen(0));
     painter->setBrush(Qt::NoBrush);
-    painter->drawRect(QRectF(l, t, r - l, b - t));
+    DrawRectOnDevice(painter, QRectF(l, t, r - l, b - t));
 }
 
 // ---- highlights ----
@@ -269,7 +308,7 @@ void OrviControlBase::DrawHighlightRect(QPainter* painter, ObjectBase* object) {
     Rotate(painter, std::isfinite(angle) ? angle : 0, &view);
     painter->setPen(M->mPenFactory.GetPen(1));
     painter->setBrush(Qt::NoBrush);
-    painter->drawRect(QtRect(view));
+    DrawRectOnDevice(painter, QtRect(view));
     M->mBaseTransform = saved;
     painter->restore();
 }
@@ -329,14 +368,7 @@ void OrviControlBase::DrawHighlights(QPainter* painter, ObjectList* objects, boo
 
     if (any) {
         // The layer covers what of the strokes the painter's device shows.
-        const QTransform base = painter->worldTransform();
-        QRectF visible;
-        if (QPaintDevice* device = painter->device()) {
-            bool invertible = false;
-            const QTransform back = base.inverted(&invertible);
-            const QRectF all(0, 0, device->width(), device->height());
-            visible = invertible ? back.mapRect(all) : all;
-        }
+        const QRectF visible = VisibleArea(painter);
         const QRectF wanted = QtRect(bounds).intersected(visible);
         const QRect area = wanted.toAlignedRect();
         if (!area.isEmpty() &&

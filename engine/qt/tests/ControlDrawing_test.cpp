@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWidget>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -385,6 +389,101 @@ TEST(ControlDrawing, NothingIsDrawnWithoutAParentWindow) {
     QImage blank(kSceneWidth, kSceneHeight, QImage::Format_ARGB32_Premultiplied);
     blank.fill(Qt::white);
     EXPECT_EQ(DifferingPixels(scene.Paint(&control), blank), 0);
+}
+
+// A device of the scene's size that keeps the rectangles painted on it.
+class RectRecorder : public QPaintDevice {
+public:
+    RectRecorder() : m_engine(this) {}
+    QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
+    std::vector<QRectF> rects;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return kSceneWidth;
+            case PdmHeight:
+                return kSceneHeight;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return int(devicePixelRatioFScale());
+            case PdmNumColors:
+                return INT_MAX;
+            default:
+                return 96;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(RectRecorder* device) : QPaintEngine(AllFeatures), m_device(device) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawRects(const QRectF* rects, int count) override {
+            m_device->rects.insert(m_device->rects.end(), rects, rects + count);
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&,
+                       Qt::ImageConversionFlags) override {}
+        Type type() const override { return User; }
+
+    private:
+        RectRecorder* m_device;
+    };
+    Engine m_engine;
+};
+
+// The frame of an object whose edges lie far beyond the window (a page file may give any) is
+// drawn only a little past the window's edges: Qt's raster fill took seconds over the whole
+// frame at every paint. On the window it shows what a frame just past its edges shows.
+TEST(ControlDrawing, AFrameFarBeyondTheWindowIsDrawnOnlyNearIt) {
+    const struct {
+        const char* what;
+        bool fixed;
+    } cases[] = {{"thick frame of a fixed object", true}, {"frame with handles", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawScene scene;
+        // Both centred left of the window, so that no handle falls on it.
+        auto far = DrawnImage({-3.5e25f, 110, 2.5e25f, 210});
+        auto near = DrawnImage({-1000, 110, kSceneWidth + 100, 210});
+        for (ObjectImage* o : {far.get(), near.get()}) {
+            if (!c.fixed) continue;
+            o->SetResizeOption(ObjectBase::RESIZE_OPTION_DISABLE);
+            o->SetRotable(false);
+        }
+        ASSERT_EQ(far->GetRect().left, -3.5e25f);
+        DrawProbe control;
+        scene.Attach(&control, {far.get()});
+
+        RectRecorder device;
+        {
+            QPainter painter(&device);
+            control.OnDraw(&painter);
+        }
+        ASSERT_FALSE(device.rects.empty());
+        const QRectF room(-20, -20, kSceneWidth + 40, kSceneHeight + 40);
+        for (const QRectF& r : device.rects)
+            EXPECT_TRUE(room.contains(r.normalized()))
+                << r.left() << ", " << r.top() << ", " << r.right() << ", " << r.bottom();
+
+        const QImage drawn = scene.Paint(&control);
+        DrawProbe nearControl;
+        scene.Attach(&nearControl, {near.get()});
+        const QImage expected = scene.Paint(&nearControl);
+        EXPECT_EQ(DifferingPixels(drawn, expected), 0);
+        int inked = 0;  // the frame's top edge crosses the window's middle
+        for (int y = 100; y < 116; ++y) inked += drawn.pixel(200, y) != 0xFFFFFFFFu;
+        EXPECT_GT(inked, 0);
+    }
 }
 
 }  // namespace
