@@ -1,18 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWidget>
-#include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FrameRecorder.h"
 #include "OrviControlBase/ControlBaseImpl.h"
 #include "kavel_test/Golden.h"
 #include "kavel_test/HeldObject.h"
@@ -391,56 +388,6 @@ TEST(ControlDrawing, NothingIsDrawnWithoutAParentWindow) {
     EXPECT_EQ(DifferingPixels(scene.Paint(&control), blank), 0);
 }
 
-// A device of the scene's size that keeps the rectangles painted on it.
-class RectRecorder : public QPaintDevice {
-public:
-    RectRecorder() : m_engine(this) {}
-    QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
-    std::vector<QRectF> rects;
-
-protected:
-    int metric(PaintDeviceMetric metric) const override {
-        switch (metric) {
-            case PdmWidth:
-                return kSceneWidth;
-            case PdmHeight:
-                return kSceneHeight;
-            case PdmDepth:
-                return 32;
-            case PdmDevicePixelRatio:
-                return 1;
-            case PdmDevicePixelRatioScaled:
-                return int(devicePixelRatioFScale());
-            case PdmNumColors:
-                return INT_MAX;
-            default:
-                return 96;
-        }
-    }
-
-private:
-    class Engine : public QPaintEngine {
-    public:
-        explicit Engine(RectRecorder* device) : QPaintEngine(AllFeatures), m_device(device) {}
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
-        void drawRects(const QRectF* rects, int count) override {
-            m_device->rects.insert(m_device->rects.end(), rects, rects + count);
-        }
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawPath(const QPainterPath&) override {}
-        void drawImage(const QRectF&, const QImage&, const QRectF&,
-                       Qt::ImageConversionFlags) override {}
-        Type type() const override { return User; }
-
-    private:
-        RectRecorder* m_device;
-    };
-    Engine m_engine;
-};
-
 // The frame of an object whose edges lie far beyond the window (a page file may give any) is
 // drawn only a little past the window's edges: Qt's raster fill took seconds over the whole
 // frame at every paint. On the window it shows what a frame just past its edges shows.
@@ -464,16 +411,21 @@ TEST(ControlDrawing, AFrameFarBeyondTheWindowIsDrawnOnlyNearIt) {
         DrawProbe control;
         scene.Attach(&control, {far.get()});
 
-        RectRecorder device;
+        engine_test::FrameRecorder device(kSceneWidth, kSceneHeight);
         {
             QPainter painter(&device);
             control.OnDraw(&painter);
         }
-        ASSERT_FALSE(device.rects.empty());
         const QRectF room(-20, -20, kSceneWidth + 40, kSceneHeight + 40);
-        for (const QRectF& r : device.rects)
+        int rects = 0;
+        for (const auto& d : device.drawn) {
+            if (d.picture) continue;
+            ++rects;
+            const QRectF& r = d.rect;
             EXPECT_TRUE(room.contains(r.normalized()))
                 << r.left() << ", " << r.top() << ", " << r.right() << ", " << r.bottom();
+        }
+        EXPECT_GT(rects, 0);
 
         const QImage drawn = scene.Paint(&control);
         DrawProbe nearControl;

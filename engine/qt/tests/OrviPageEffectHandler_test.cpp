@@ -12,84 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "FrameRecorder.h"
+
 namespace {
 
+using engine_test::FrameRecorder;
 using Orvi::OrviPageEffectHandler;
-
-// A paint device that keeps what is drawn on it: where each picture goes and each filled
-// rectangle, in order.
-class FrameRecorder : public QPaintDevice {
-public:
-    struct Drawn {
-        bool picture;  // a picture at rect.topLeft(), or a fill of rect
-        QRectF rect;
-        QColor colour;
-    };
-
-    FrameRecorder(int width, int height) : m_width(width), m_height(height), m_engine(this) {}
-    QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
-
-    std::vector<Drawn> drawn;
-
-    std::vector<float> PictureOffsets() const {
-        std::vector<float> offsets;
-        for (const Drawn& d : drawn)
-            if (d.picture) offsets.push_back(float(d.rect.left()));
-        return offsets;
-    }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override {
-        switch (metric) {
-            case PdmWidth:
-                return m_width;
-            case PdmHeight:
-                return m_height;
-            case PdmDepth:
-                return 32;
-            case PdmDevicePixelRatio:
-                return 1;
-            case PdmDevicePixelRatioScaled:
-                return int(devicePixelRatioFScale());
-            case PdmNumColors:
-                return INT_MAX;
-            default:
-                return 96;
-        }
-    }
-
-private:
-    class Engine : public QPaintEngine {
-    public:
-        explicit Engine(FrameRecorder* device) : QPaintEngine(AllFeatures), m_device(device) {}
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState& state) override {
-            if (state.state() & DirtyBrush) m_brush = state.brush();
-        }
-        void drawRects(const QRectF* rects, int count) override {
-            for (int i = 0; i < count; ++i)
-                m_device->drawn.push_back({false, rects[i], m_brush.color()});
-        }
-        void drawImage(const QRectF& target, const QImage&, const QRectF&,
-                       Qt::ImageConversionFlags) override {
-            m_device->drawn.push_back({true, target, QColor()});
-        }
-        void drawPixmap(const QRectF& target, const QPixmap&, const QRectF&) override {
-            m_device->drawn.push_back({true, target, QColor()});
-        }
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        Type type() const override { return User; }
-
-    private:
-        FrameRecorder* m_device;
-        QBrush m_brush;
-    };
-
-    int m_width;
-    int m_height;
-    Engine m_engine;
-};
 
 // What the handler told its listener, with whether it was working at each call.
 class PageTurnListener : public OrviPageEffectHandler::OrviPageEffectHandlerListener {
