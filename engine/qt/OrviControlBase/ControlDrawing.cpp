@@ -79,13 +79,11 @@ void DrawRectOnDevice(QPainter* painter, const QRectF& r) {
     const double width = std::max(pen.widthF(), 1.0);
     const double margin = pen.isCosmetic() ? (width + 2) / scale : width + 2 / scale;
     const QRectF room = visible.adjusted(-margin, -margin, margin, margin);
-    const auto keep = [](double v, double low, double high) {
-        return v < low ? low : (v > high ? high : v);  // a NaN edge stays as it is
-    };
-    const double l = keep(std::min(r.left(), r.right()), room.left(), room.right());
-    const double x2 = keep(std::max(r.left(), r.right()), room.left(), room.right());
-    const double top = keep(std::min(r.top(), r.bottom()), room.top(), room.bottom());
-    const double y2 = keep(std::max(r.top(), r.bottom()), room.top(), room.bottom());
+    // A NaN edge stays as it is.
+    const double l = std::clamp(std::min(r.left(), r.right()), room.left(), room.right());
+    const double x2 = std::clamp(std::max(r.left(), r.right()), room.left(), room.right());
+    const double top = std::clamp(std::min(r.top(), r.bottom()), room.top(), room.bottom());
+    const double y2 = std::clamp(std::max(r.top(), r.bottom()), room.top(), room.bottom());
     painter->drawRect(QRectF(l, top, x2 - l, y2 - top));
 }
 

@@ -10,6 +10,16 @@ namespace ControlHighlight {
 
 namespace {
 
+// The points segment s carries: its controls, then its end.
+int PointCount(const Segment& s) {
+    return s.kind == Segment::CUBIC ? 3 : (s.kind == Segment::QUAD ? 2 : 1);
+}
+
+// Where segment s leaves the pen: its last point.
+PointF EndOf(const Segment& s) {
+    return s.p[PointCount(s) - 1];
+}
+
 constexpr const char* kBeautifyPen = "com.velmora.mobile.sdk.pen.pen.preload.Beautify";
 constexpr const char* kPencilPen = "com.velmora.mobile.sdk.pen.pen.preload.Pencil";
 constexpr const char* kMarkerPen = "com.velmora.mobile.sdk.pen.pen.preload.Marker";
@@ -198,10 +208,8 @@ bool OutlineBounds(const Outline& outline, RectF* out) {
         t = std::min(t, p.y), b = std::max(b, p.y);
     };
     if (outline.ring) add(outline.centre);
-    for (const Segment& s : outline.segments) {
-        const int used = s.kind == Segment::CUBIC ? 3 : (s.kind == Segment::QUAD ? 2 : 1);
-        for (int i = 0; i < used; ++i) add(s.p[i]);
-    }
+    for (const Segment& s : outline.segments)
+        for (int i = 0; i < PointCount(s); ++i) add(s.p[i]);
     if (!any) return false;
     // Half the wide line, plus the ring's radius and a pixel of antialiasing.
     const float grow = outline.width * (outline.ring ? 1.0f : 0.5f) + 2;
@@ -211,11 +219,6 @@ bool OutlineBounds(const Outline& outline, RectF* out) {
 }
 
 namespace {
-
-// Where segment s leaves the pen.
-PointF EndOf(const Segment& s) {
-    return s.kind == Segment::CUBIC ? s.p[2] : (s.kind == Segment::QUAD ? s.p[1] : s.p[0]);
-}
 
 // Traces the outline's segments [from, to) as the path, starting from where segment from - 1
 // ended.
@@ -236,25 +239,23 @@ void TracePath(cairo_t* cr, const Outline& outline, size_t from, size_t to) {
         switch (s.kind) {
             case Segment::MOVE:
                 cairo_move_to(cr, s.p[0].x, s.p[0].y);
-                cx = s.p[0].x, cy = s.p[0].y;
                 break;
             case Segment::LINE:
                 cairo_line_to(cr, s.p[0].x, s.p[0].y);
-                cx = s.p[0].x, cy = s.p[0].y;
                 break;
             case Segment::QUAD: {
                 // A quadratic curve as the cubic with the same shape.
                 const double qx = s.p[0].x, qy = s.p[0].y, ex = s.p[1].x, ey = s.p[1].y;
                 cairo_curve_to(cr, cx + 2.0 / 3 * (qx - cx), cy + 2.0 / 3 * (qy - cy),
                                ex + 2.0 / 3 * (qx - ex), ey + 2.0 / 3 * (qy - ey), ex, ey);
-                cx = ex, cy = ey;
                 break;
             }
             case Segment::CUBIC:
                 cairo_curve_to(cr, s.p[0].x, s.p[0].y, s.p[1].x, s.p[1].y, s.p[2].x, s.p[2].y);
-                cx = s.p[2].x, cy = s.p[2].y;
                 break;
         }
+        const PointF end = EndOf(s);
+        cx = end.x, cy = end.y;
     }
 }
 
