@@ -167,7 +167,10 @@ int getDirectoryFileList(const QString& pattern, QStringList* list) {
     }
     list->clear();
     const int slash = pattern.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash < 0 ? QStringLiteral(".") : pattern.left(slash);
+    // "/name" is a name in the root folder (an empty folder would read as the working one).
+    const QString folder = slash < 0    ? QStringLiteral(".")
+                           : slash == 0 ? QStringLiteral("/")
+                                        : pattern.left(slash);
     QString filter = slash < 0 ? pattern : pattern.mid(slash + 1);
     // "*.*" names every file, as it does on the platform the lists come from.
     if (filter == QStringLiteral("*.*") || filter.isEmpty()) {

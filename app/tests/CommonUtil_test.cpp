@@ -228,6 +228,22 @@ TEST(CommonUtilFolderTest, FilesComeLastFoundFirstWithoutFolders) {
     EXPECT_EQ(getDirectoryFileList(folder + "/*.*", nullptr), 0);
 }
 
+// A pattern whose only slash is the first names a file of the root folder, never one of the
+// working folder.
+TEST(CommonUtilFolderTest, PatternUnderTheRootListsTheRootFolder) {
+    kavel_test::TempDir dir;
+    const std::string name = "kavel-root-pattern-probe.png";
+    kavel_test::WriteFile(dir.path() + "/" + name, "x");
+    ASSERT_FALSE(std::filesystem::exists("/" + name));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.path())));
+    QStringList list{QStringLiteral("stale")};
+    const int found = getDirectoryFileList(QString::fromStdString("/" + name), &list);
+    QDir::setCurrent(before);
+    EXPECT_EQ(found, 1);
+    EXPECT_TRUE(list.isEmpty()) << list.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST(CommonUtilStringTest, ConversionsKeepTheText) {
     const struct {
         const char16_t* in;
