@@ -231,6 +231,61 @@ TEST(ContainerLimits, ContainersNestNoDeeperThanThePageFileReads) {
     delete top;  // and the whole chain with what joined it
 }
 
+// A copy whose children would nest deeper than containers go fails before anything changes,
+// whether the container records or not: its own children stay, and the clones are not kept.
+TEST(ContainerLimits, ACopyThatWouldNestTooDeepChangesNothing) {
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "not recording");
+        HistoryManager history;
+        ASSERT_TRUE(history.Construct());
+        AttachedHandle record;
+        record.historyManager = &history;
+        std::vector<ObjectContainer*> chain;  // chain[i] holds chain[i - 1]
+        auto* innermost = new ObjectContainer();
+        ASSERT_TRUE(innermost->Construct());
+        ObjectImage* kept = NewNumbered(7);
+        ASSERT_TRUE(innermost->AppendObject(kept));
+        chain.push_back(innermost);
+        while (static_cast<int>(chain.size()) < ObjectContainerImpl::kMaxLevels) {
+            auto* outer = new ObjectContainer();
+            ASSERT_TRUE(outer->Construct());
+            ASSERT_TRUE(outer->AppendObject(chain.back()));
+            chain.push_back(outer);
+        }
+        ObjectContainer* top = chain.back();
+        if (recording) top->OnAttach(record.ToAddress());
+
+        // Two levels: a container that holds a container.
+        ObjectContainer source;
+        ASSERT_TRUE(source.Construct());
+        auto* group = new ObjectContainer();
+        ASSERT_TRUE(group->Construct());
+        ASSERT_TRUE(group->AppendObject(NewNumbered(1)));
+        ASSERT_TRUE(source.AppendObject(group));
+        const int objects = ObjectInstanceManager::Count();
+
+        Error::SetError(0);
+        EXPECT_FALSE(innermost->Copy(&source));
+        EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_RANGE);
+        ASSERT_EQ(innermost->GetObjectCount(true), 1);
+        EXPECT_EQ(innermost->GetObject(0), kept);
+        EXPECT_EQ(ObjectInstanceManager::Count(), objects);  // no clone left behind
+        HistoryUpdateInfo info;
+        history.CommitHistory(&info);
+        EXPECT_FALSE(history.IsUndoable());
+        // One level still joins.
+        ObjectContainer flat;
+        ASSERT_TRUE(flat.Construct());
+        ASSERT_TRUE(flat.AppendObject(NewNumbered(2)));
+        EXPECT_TRUE(innermost->Copy(&flat));
+        EXPECT_EQ(innermost->GetObjectCount(true), 1);
+        EXPECT_NE(innermost->GetObject(0), kept);
+        if (recording) top->OnDetach();
+        history.Clear();
+        delete top;
+    }
+}
+
 TEST(ContainerLimits, ListsLongerThanAContainerHoldsAreRefused) {
     ObjectImage* object = NewNumbered(0);
     ObjectList tooMany;

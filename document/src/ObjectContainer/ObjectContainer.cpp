@@ -552,7 +552,13 @@ bool ObjectContainer::Copy(const ObjectBase* source) {
             return false;
         }
     }
-    if (!ObjectBase::Copy(source)) {
+    // Clones this container may not hold (they would nest too deep where it sits) fail the copy
+    // here, while its own children are still in place.
+    bool holdable = true;
+    Doc::ForEachObject(clones, [&](ObjectBase* clone) {
+        if (holdable) holdable = m_impl->MayHold(clone);
+    });
+    if (!holdable || !ObjectBase::Copy(source)) {
         dropClones();
         return false;
     }
@@ -562,7 +568,11 @@ bool ObjectContainer::Copy(const ObjectBase* source) {
     const bool resizing = other->m_impl->invisibleChildResizing;
     if (!body.IsRecording()) {
         body.RemoveAll();
-        body.AppendList(&clones);
+        // Only memory can fail the append now; the clones it did not take go with the failure.
+        if (!body.AppendList(&clones)) {
+            dropClones();
+            return false;
+        }
         body.ungroupingEnabled = ungroupable;
         body.invisibleChildResizing = resizing;
         body.changed = true;
@@ -579,7 +589,10 @@ bool ObjectContainer::Copy(const ObjectBase* source) {
     ContainerChildState before{&previous, body.ungroupingEnabled, body.invisibleChildResizing};
     ContainerChildState after{&clones, ungroupable, resizing};
     body.RemoveAll();
-    body.AppendList(&clones);
+    if (!body.AppendList(&clones)) {
+        dropClones();
+        return false;
+    }
     body.ungroupingEnabled = ungroupable;
     body.invisibleChildResizing = resizing;
     body.changed = true;
