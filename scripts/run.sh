@@ -8,16 +8,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 "$root/scripts/setup.sh"
 
-# The build's outputs (paths inside build/), from the build files.
-mapfile -t outputs < <(ninja -C build -t targets all | sed -n 's/^\([^:]*\): .*/\1/p')
-targets=()
-if printf '%s\n' "${outputs[@]}" | grep -qx 'bin/kavel'; then
-  targets=(bin/kavel)
-else
-  # Shipped libraries, then the program's static libraries (not their *_static twins for tests).
-  mapfile -t targets < <(printf '%s\n' "${outputs[@]}" |
-    grep -E '^lib/[^/]+\.so$|^(app|engine)/.*/?lib[^/]+\.a$' | grep -v '_static\.a$' | sort)
-fi
+# What to build: the program once the build has it, else the libraries built so far.
+target_list=$("$root/scripts/run_targets.sh" build)
+mapfile -t targets <<<"$target_list"
 log=build/run-build.log
 if ! cmake --build build -j "${KAVEL_JOBS:-$(nproc)}" --target "${targets[@]}" >"$log" 2>&1; then
   grep -A 20 '^FAILED:' "$log" | head -n 60 >&2 || tail -n 30 "$log" >&2
