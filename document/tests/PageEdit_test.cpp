@@ -12,6 +12,7 @@
 #include "_AttachedHandle/AttachedHandle.h"
 #include "_Common/Common.h"
 #include "_MediaFileManager/MediaFileManager.h"
+#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -433,6 +434,44 @@ TEST_F(PageCopyTest, TheCanvasCacheIsCopiedWithoutItsHistory) {
     EXPECT_EQ(kavel_test::ReadFile(to + "/tiles/0.tovr"), "tile");
     EXPECT_FALSE(kavel_test::Exists(to + "/history"));
     EXPECT_EQ(page.GetLastEditedTime(), source.GetLastEditedTime());
+}
+
+// Memory running out at any allocation of a copy fails it: a copy that answers true holds every
+// tag, layer and object of the source.
+TEST_F(PageCopyTest, ACopyThatRunsOutOfMemoryFailsOrIsWhole) {
+    Stroke(source, 100);
+    auto* box = new ObjectTextBox();
+    ASSERT_TRUE(box->Construct());
+    ASSERT_TRUE(source.AppendObject(box));
+    ASSERT_TRUE(source.AppendLayer(9));
+    ASSERT_TRUE(source.SetCurrentLayer(9));
+    Stroke(source, 300);
+    auto objectsOf = [](PageDoc& p) {
+        std::vector<int> counts;
+        const int current = p.GetCurrentLayerId();
+        for (int id : {0, 9}) {
+            counts.push_back(p.SetCurrentLayer(id) ? p.GetObjectCount(true) : -1);
+        }
+        EXPECT_TRUE(p.SetCurrentLayer(current));
+        return counts;
+    };
+    const std::vector<int> whole = objectsOf(source);
+    ASSERT_EQ(whole, (std::vector<int>{2, 1}));
+    bool reachedEnd = false;
+    for (size_t n = 1; n < 20000 && !reachedEnd; ++n) {
+        bool copied = false;
+        {
+            kavel_test::FailAllocationNumber fail(n);
+            copied = page.Copy(&source);
+            reachedEnd = !fail.Failed();
+        }
+        if (!copied) continue;
+        SCOPED_TRACE("allocation " + std::to_string(n) + " failed");
+        EXPECT_EQ(page.GetTagCount(), 2);
+        EXPECT_EQ(page.GetLayerCount(), 2);
+        EXPECT_EQ(objectsOf(page), whole);
+    }
+    EXPECT_TRUE(reachedEnd);
 }
 
 TEST_F(PageCopyTest, RefusedOrFailedCopiesLeaveTheDestinationAsItWas) {

@@ -198,13 +198,22 @@ bool LayerDoc::Copy(const LayerDoc* source) {
         if (!copies) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
         if (!copies->Construct()) return false;
         m_impl->RemoveAllObject();
+        // An object that cannot be made, copied or taken fails the copy; the rest is copied.
+        bool whole = true;
         Doc::ForEachObject(source->m_impl->objectList, [&](const ObjectBase* original) {
             ObjectBase* made = Doc::MakeObject(original->GetType(), false);
-            if (!made) return;
-            made->Copy(original);
-            if (!copies->Add(made)) delete made;
+            if (!made) {
+                whole = ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY, "Copy - an object was not made");
+                return;
+            }
+            if (!made->Copy(original)) whole = false;
+            if (!copies->Add(made)) {
+                whole = false;
+                delete made;
+            }
         });
         if (copies->GetCount() > 0 && !AppendObjectList(copies.get())) {
+            whole = false;
             // Objects the layer could not take are not left without a holder.
             LastErrorKeeper keep;
             std::unordered_set<const ObjectBase*> taken;
@@ -219,6 +228,10 @@ bool LayerDoc::Copy(const LayerDoc* source) {
                     if (!taken.count(made) && m_impl->objectList.GetIndex(made) < 0) delete made;
                 });
             }
+        }
+        if (!whole) {
+            m_impl->changed = true;
+            return false;
         }
     }
     m_impl->changed = true;

@@ -197,7 +197,7 @@ bool CopyCanvasCache(const std::string& destination, const std::string& source) 
 
 }  // namespace
 
-bool PageDoc::Copy(PageDoc* base) {
+bool PageDoc::Copy(PageDoc* base) try {
     ORVI_DOC_LOG(">>> Copy Start : %p", static_cast<void*>(this));
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
@@ -294,8 +294,13 @@ bool PageDoc::Copy(PageDoc* base) {
         delete static_cast<String*>(M.tagList.Get(i));
     }
     M.tagList.RemoveAll();
+    // What the page cannot take for want of memory fails the copy once the rest is in place.
+    bool whole = true;
     for (auto& tag : tags) {
-        if (M.tagList.Add(tag.get())) tag.release();
+        if (M.tagList.Add(tag.get()))
+            tag.release();
+        else
+            whole = false;
     }
     std::vector<LayerDoc*> old;
     for (int i = 0, n = M.layerList.GetCount(); i < n; ++i) {
@@ -308,7 +313,10 @@ bool PageDoc::Copy(PageDoc* base) {
         LayerInstanceManager::Release(layer);
     }
     for (auto& layer : layers) {
-        if (M.AppendLayer(layer.get())) layer.release();
+        if (M.AppendLayer(layer.get()))
+            layer.release();
+        else
+            whole = false;
     }
 
     if (M.thumbnailMediaId == -1 && M.thumbnailIsTemporary && M.thumbnailUri) {
@@ -371,32 +379,40 @@ bool PageDoc::Copy(PageDoc* base) {
     M.changed = true;
     M.layerChanged = true;
 
+    if (!whole) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY, "Copy - a tag or layer was left out");
+
     // The engine's cache of the page, without its undo cache. The copy is best effort: a text
-    // that cannot be converted stays empty.
-    std::string sourceFolder, sourceId, noteFolder, pageId;
-    String sourceDir;
-    if (!sourceDir.Construct() || !base->GetInternalDirectory(&sourceDir)) {
-        ORVI_DOC_LOG("Copy - GetInternalDirectory(&sourceCache) false");
-    } else {
-        ToUtf8(&sourceDir, sourceFolder);
-    }
-    ToUtf8(S.uuid.get(), sourceId);
-    sourceFolder += "/canvas/" + sourceId;
-    // A page without a note folder has no canvas folder to copy into.
-    if (mine) ToUtf8(mine->GetInternalDirectory(), noteFolder);
-    if (!noteFolder.empty() && Accessible(sourceFolder)) {
-        const std::string canvas = noteFolder + "/canvas/";
-        if (!Accessible(canvas) && ::mkdir(canvas.c_str(), 0777) != 0) {
-            ORVI_DOC_LOG("Copy - make dest canvas dir fail , error = %d", errno);
+    // that cannot be converted stays empty, and running out of memory leaves the cache out.
+    try {
+        std::string sourceFolder, sourceId, noteFolder, pageId;
+        String sourceDir;
+        if (!sourceDir.Construct() || !base->GetInternalDirectory(&sourceDir)) {
+            ORVI_DOC_LOG("Copy - GetInternalDirectory(&sourceCache) false");
+        } else {
+            ToUtf8(&sourceDir, sourceFolder);
         }
-        ToUtf8(M.uuid.get(), pageId);
-        if (CopyCanvasCache(canvas + pageId, sourceFolder)) {
-            ORVI_DOC_LOG("__CopyCanvasCache - success");
-            M.lastEditedTime = S.lastEditedTime;
+        ToUtf8(S.uuid.get(), sourceId);
+        sourceFolder += "/canvas/" + sourceId;
+        // A page without a note folder has no canvas folder to copy into.
+        if (mine) ToUtf8(mine->GetInternalDirectory(), noteFolder);
+        if (!noteFolder.empty() && Accessible(sourceFolder)) {
+            const std::string canvas = noteFolder + "/canvas/";
+            if (!Accessible(canvas) && ::mkdir(canvas.c_str(), 0777) != 0) {
+                ORVI_DOC_LOG("Copy - make dest canvas dir fail , error = %d", errno);
+            }
+            ToUtf8(M.uuid.get(), pageId);
+            if (CopyCanvasCache(canvas + pageId, sourceFolder)) {
+                ORVI_DOC_LOG("__CopyCanvasCache - success");
+                M.lastEditedTime = S.lastEditedTime;
+            }
         }
+    } catch (const std::bad_alloc&) {
+        ORVI_DOC_LOG("Copy - the canvas cache was not copied: out of memory");
     }
     ORVI_DOC_LOG("<<< Copy End : %p", static_cast<void*>(this));
     return true;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
 }
 
 }  // namespace Orvi
