@@ -7,9 +7,11 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QPolygonF>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -63,6 +65,54 @@ QRectF VisibleArea(const QPainter* painter) {
     return invertible ? back.mapRect(all) : all;
 }
 
+// The part of the convex polygon shape that lies within room; where it leaves room, its outline
+// runs along room's edges instead.
+QPolygonF CutToRoom(QPolygonF shape, const QRectF& room) {
+    for (int side = 0; side < 4 && !shape.isEmpty(); ++side) {
+        const bool across = side < 2;  // the edge is a vertical line x = edge
+        const double edge = side == 0   ? room.left()
+                            : side == 1 ? room.right()
+                            : side == 2 ? room.top()
+                                        : room.bottom();
+        const auto inside = [&](const QPointF& p) {
+            const double v = across ? p.x() : p.y();
+            return side % 2 == 0 ? v >= edge : v <= edge;
+        };
+        const auto cut = [&](const QPointF& a, const QPointF& b) {
+            if (across)
+                return QPointF(edge, a.y() + (edge - a.x()) / (b.x() - a.x()) * (b.y() - a.y()));
+            return QPointF(a.x() + (edge - a.y()) / (b.y() - a.y()) * (b.x() - a.x()), edge);
+        };
+        QPolygonF kept;
+        for (qsizetype i = 0; i < shape.size(); ++i) {
+            const QPointF& a = shape[i];
+            const QPointF& b = shape[(i + 1) % shape.size()];
+            if (inside(a)) kept << a;
+            if (inside(a) != inside(b)) kept << cut(a, b);
+        }
+        shape = kept;
+    }
+    return shape;
+}
+
+// Draws the outline of r, mapped to the device, with the painter's pen on the device itself, cut
+// to the device and the pen's width and two pixels more around it.
+void DrawCutOnDevice(QPainter* painter, const QRectF& r, double scale) {
+    QPen pen = painter->pen();
+    if (!pen.isCosmetic()) pen.setWidthF(pen.widthF() * scale);
+    const double margin = std::max(pen.widthF(), 1.0) + 2;
+    const QRectF room = QRectF(0, 0, painter->device()->width(), painter->device()->height())
+                            .adjusted(-margin, -margin, margin, margin);
+    const QPolygonF corners({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()});
+    const QPolygonF cut = CutToRoom(painter->worldTransform().map(corners), room);
+    if (cut.size() < 2) return;
+    painter->save();
+    painter->resetTransform();
+    painter->setPen(pen);
+    painter->drawPolygon(cut);
+    painter->restore();
+}
+
 // Draws the outline of r with the painter's pen, its edges that lie far beyond the device moved
 // to just past it: Qt's raster fill takes seconds over an outline whose edges lie at 1e25 (an
 // object's rectangle as a page file may give it), while the part on the device is drawn alike.
@@ -71,7 +121,7 @@ void DrawRectOnDevice(QPainter* painter, const QRectF& r) {
     const QRectF visible = VisibleArea(painter);
     const QTransform& t = painter->worldTransform();
     const double scale = std::min(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
-    if (visible.isEmpty() || !(scale > 0)) {
+    if (!painter->device() || !(scale > 0)) {
         painter->drawRect(r);
         return;
     }
@@ -79,6 +129,15 @@ void DrawRectOnDevice(QPainter* painter, const QRectF& r) {
     const double width = std::max(pen.widthF(), 1.0);
     const double margin = pen.isCosmetic() ? (width + 2) / scale : width + 2 / scale;
     const QRectF room = visible.adjusted(-margin, -margin, margin, margin);
+    // Where the device lies far from the painter's origin (an object at 1e25 turned about its
+    // own centre puts it there), the painter's coordinates are too coarse to place an edge just
+    // past it: the outline is cut on the device instead.
+    const double far = std::max({std::fabs(room.left()), std::fabs(room.right()),
+                                 std::fabs(room.top()), std::fabs(room.bottom())});
+    if (visible.isEmpty() || !(far * scale * std::numeric_limits<double>::epsilon() < 0.01)) {
+        DrawCutOnDevice(painter, r, scale);
+        return;
+    }
     // A NaN edge stays as it is.
     const double l = std::clamp(std::min(r.left(), r.right()), room.left(), room.right());
     const double x2 = std::clamp(std::max(r.left(), r.right()), room.left(), room.right());

@@ -388,44 +388,55 @@ TEST(ControlDrawing, NothingIsDrawnWithoutAParentWindow) {
     EXPECT_EQ(DifferingPixels(scene.Paint(&control), blank), 0);
 }
 
+// The two kinds of frame an object far beyond the window gets.
+const struct FrameCase {
+    const char* what;
+    bool fixed;
+} kFarFrames[] = {{"thick frame of a fixed object", true}, {"frame with handles", false}};
+
+void Fix(ObjectImage* o) {
+    o->SetResizeOption(ObjectBase::RESIZE_OPTION_DISABLE);
+    o->SetRotable(false);
+}
+
+// Paints control on a recording device and expects every rectangle and polygon painted to lie
+// near the window; gives how many there were.
+int ExpectShapesPaintedNearTheWindow(OrviControlBase* control) {
+    engine_test::FrameRecorder device(kSceneWidth, kSceneHeight);
+    {
+        QPainter painter(&device);
+        control->OnDraw(&painter);
+    }
+    const QRectF room(-20, -20, kSceneWidth + 40, kSceneHeight + 40);
+    int shapes = 0;
+    for (const auto& d : device.drawn) {
+        if (d.picture) continue;
+        ++shapes;
+        const QRectF& r = d.onDevice;
+        EXPECT_TRUE(room.contains(r.normalized()))
+            << r.left() << ", " << r.top() << ", " << r.right() << ", " << r.bottom();
+    }
+    return shapes;
+}
+
 // The frame of an object whose edges lie far beyond the window (a page file may give any) is
 // drawn only a little past the window's edges: Qt's raster fill took seconds over the whole
 // frame at every paint. On the window it shows what a frame just past its edges shows.
 TEST(ControlDrawing, AFrameFarBeyondTheWindowIsDrawnOnlyNearIt) {
-    const struct {
-        const char* what;
-        bool fixed;
-    } cases[] = {{"thick frame of a fixed object", true}, {"frame with handles", false}};
-    for (const auto& c : cases) {
+    for (const FrameCase& c : kFarFrames) {
         SCOPED_TRACE(c.what);
         DrawScene scene;
         // Both centred left of the window, so that no handle falls on it.
         auto far = DrawnImage({-3.5e25f, 110, 2.5e25f, 210});
         auto near = DrawnImage({-1000, 110, kSceneWidth + 100, 210});
-        for (ObjectImage* o : {far.get(), near.get()}) {
-            if (!c.fixed) continue;
-            o->SetResizeOption(ObjectBase::RESIZE_OPTION_DISABLE);
-            o->SetRotable(false);
+        if (c.fixed) {
+            Fix(far.get());
+            Fix(near.get());
         }
         ASSERT_EQ(far->GetRect().left, -3.5e25f);
         DrawProbe control;
         scene.Attach(&control, {far.get()});
-
-        engine_test::FrameRecorder device(kSceneWidth, kSceneHeight);
-        {
-            QPainter painter(&device);
-            control.OnDraw(&painter);
-        }
-        const QRectF room(-20, -20, kSceneWidth + 40, kSceneHeight + 40);
-        int rects = 0;
-        for (const auto& d : device.drawn) {
-            if (d.picture) continue;
-            ++rects;
-            const QRectF& r = d.rect;
-            EXPECT_TRUE(room.contains(r.normalized()))
-                << r.left() << ", " << r.top() << ", " << r.right() << ", " << r.bottom();
-        }
-        EXPECT_GT(rects, 0);
+        EXPECT_GT(ExpectShapesPaintedNearTheWindow(&control), 0);
 
         const QImage drawn = scene.Paint(&control);
         DrawProbe nearControl;
@@ -435,6 +446,28 @@ TEST(ControlDrawing, AFrameFarBeyondTheWindowIsDrawnOnlyNearIt) {
         int inked = 0;  // the frame's top edge crosses the window's middle
         for (int y = 100; y < 116; ++y) inked += drawn.pixel(200, y) != 0xFFFFFFFFu;
         EXPECT_GT(inked, 0);
+    }
+}
+
+// An object far from the origin turned about its own centre puts the window far out in the
+// frame's turned coordinates, where they are too coarse to place an edge just past the window:
+// its frame is cut on the window instead, so that what is painted stays near the window (Qt's
+// raster fill took about a tenth of a second over each such frame at every paint, and inked much
+// of the window). The frame encloses the window with its edges far beyond it: none of it shows.
+TEST(ControlDrawing, ATurnedFrameFarFromTheOriginIsDrawnOnlyNearTheWindow) {
+    for (const FrameCase& c : kFarFrames) {
+        SCOPED_TRACE(c.what);
+        DrawScene scene;
+        auto far = DrawnImage({-1e25f, -1e25f, 3e25f, 3e25f}, 30);
+        if (c.fixed) Fix(far.get());
+        ASSERT_EQ(far->GetRotation(), 30);
+        DrawProbe control;
+        scene.Attach(&control, {far.get()});
+        EXPECT_GT(ExpectShapesPaintedNearTheWindow(&control), 0);
+
+        QImage blank(kSceneWidth, kSceneHeight, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::white);
+        EXPECT_EQ(DifferingPixels(scene.Paint(&control), blank), 0);
     }
 }
 

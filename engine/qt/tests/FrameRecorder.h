@@ -9,20 +9,23 @@
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QRectF>
+#include <QTransform>
 #include <climits>
 #include <vector>
 
 namespace engine_test {
 
 // A paint device that keeps what is drawn on it, in order: where each picture goes and each
-// rectangle, with the brush's colour.
+// rectangle or polygon, with the brush's colour and where it lies on the device.
 class FrameRecorder : public QPaintDevice {
 public:
     struct Drawn {
         bool picture;  // a picture at rect.topLeft(), or the rectangle rect (filled or outlined)
-        QRectF rect;
+        QRectF rect;   // in the painter's coordinates; a polygon's bounds
         QColor colour;
+        QRectF onDevice;  // rect's bounds on the device
     };
 
     FrameRecorder(int width, int height) : m_width(width), m_height(height), m_engine(this) {}
@@ -65,25 +68,33 @@ private:
         bool end() override { return true; }
         void updateState(const QPaintEngineState& state) override {
             if (state.state() & DirtyBrush) m_brush = state.brush();
+            if (state.state() & DirtyTransform) m_transform = state.transform();
         }
         void drawRects(const QRectF* rects, int count) override {
-            for (int i = 0; i < count; ++i)
-                m_device->drawn.push_back({false, rects[i], m_brush.color()});
+            for (int i = 0; i < count; ++i) Keep(false, rects[i]);
         }
         void drawImage(const QRectF& target, const QImage&, const QRectF&,
                        Qt::ImageConversionFlags) override {
-            m_device->drawn.push_back({true, target, QColor()});
+            Keep(true, target);
         }
         void drawPixmap(const QRectF& target, const QPixmap&, const QRectF&) override {
-            m_device->drawn.push_back({true, target, QColor()});
+            Keep(true, target);
         }
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override {
+            Keep(false, QPolygonF(QList<QPointF>(points, points + count)).boundingRect());
+        }
         void drawPath(const QPainterPath&) override {}
         Type type() const override { return User; }
 
     private:
+        void Keep(bool picture, const QRectF& rect) {
+            const QColor colour = picture ? QColor() : m_brush.color();
+            m_device->drawn.push_back({picture, rect, colour, m_transform.mapRect(rect)});
+        }
+
         FrameRecorder* m_device;
         QBrush m_brush;
+        QTransform m_transform;
     };
 
     int m_width;
