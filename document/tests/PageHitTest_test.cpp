@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -13,10 +14,12 @@
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
 #include "PageDoc/PageDocImpl.h"
+#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
+#include "orvi/Error.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
@@ -238,6 +241,69 @@ TEST_F(HitTest, FarAndNonFinitePointsCostNoMoreThanThePageAround) {
     EXPECT_EQ(Lasso({{50, 50}, {1e30f, 50}, {1e30f, 1e30f}, {50, 1e30f}}),
               (std::vector<ObjectBase*>{box}));
     EXPECT_TRUE(Lasso({{nan, nan}, {50, 50}, {nan, 60}}).empty());
+}
+
+// Running out of memory at any allocation of a hit test fails it with E_OUT_OF_MEMORY (null or
+// false); nothing is thrown out of it, and a test that answers finds what it finds with memory.
+TEST_F(HitTest, RunningOutOfMemoryFailsAHitTestAndThrowsNothing) {
+    ObjectTextBox* box = Box({100, 100, 150, 150});
+    ObjectStroke* stroke = Stroke({{200, 200}, {250, 260}});
+    const std::vector<PointF> lasso{{50, 50}, {300, 50}, {300, 300}, {50, 300}};
+    ObjectBase* top = nullptr;
+    auto listed = [&] { return Found(); };
+    struct Case {
+        const char* name;
+        std::function<bool()> run;  // false: the test failed
+        std::function<std::vector<ObjectBase*>()> got;
+        std::vector<ObjectBase*> expected;
+    } cases[] = {
+        {"top at a point",
+         [&] { return (top = Doc::FindTopAtPosition(&page, kAll, 120, 120)) != nullptr; },
+         [&] { return std::vector<ObjectBase*>{top}; },
+         {box}},
+        {"at a point",
+         [&] { return Doc::FindAtPosition(&page, kAll, 120, 120, &result); },
+         listed,
+         {box}},
+        {"in a lasso",
+         [&] {
+             return Doc::FindInClosedCurve(&page, kAll, lasso.data(),
+                                           static_cast<int>(lasso.size()), &result);
+         },
+         listed,
+         {box, stroke}},
+        {"in a rect",
+         [&] {
+             return Doc::FindInRect(&page, kAll, {0, 0, 300, 300}, true, &result);
+         },
+         listed,
+         {box, stroke}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool reachedEnd = false;
+        for (size_t n = 1; n < 10000 && !reachedEnd; ++n) {
+            bool found = false;
+            bool threw = false;
+            {
+                kavel_test::FailAllocationNumber fail(n);
+                Error::SetError(0);
+                try {
+                    found = c.run();
+                } catch (...) {
+                    threw = true;
+                }
+                reachedEnd = !fail.Failed();
+            }
+            EXPECT_FALSE(threw) << "allocation " << n;
+            if (found) {
+                EXPECT_EQ(c.got(), c.expected) << "allocation " << n;
+            } else {
+                EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY) << "allocation " << n;
+            }
+        }
+        EXPECT_TRUE(reachedEnd);
+    }
 }
 
 }  // namespace

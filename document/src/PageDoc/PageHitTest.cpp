@@ -400,25 +400,33 @@ std::vector<ObjectBase*> CurrentLayerObjects(const PageDocImpl* body) {
     return objects;
 }
 
-ObjectBase* FindTopAtPosition(const PageDocImpl* body, unsigned int findType, float x, float y) {
+// The hit tests list the layer's objects (and build a lasso's grid) first: running out of memory
+// for them fails the test rather than throwing out of it.
+
+ObjectBase* FindTopAtPosition(const PageDocImpl* body, unsigned int findType, float x,
+                              float y) try {
     const std::vector<ObjectBase*> objects = CurrentLayerObjects(body);
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         if (Passes(*it, findType) && HitsAt(*it, x, y)) return *it;
     }
     return nullptr;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
 }
 
 bool FindAtPosition(const PageDocImpl* body, unsigned int findType, float x, float y,
-                    ObjectList* out) {
+                    ObjectList* out) try {
     out->RemoveAll();
     for (ObjectBase* o : CurrentLayerObjects(body)) {
         if (Passes(o, findType) && HitsAt(o, x, y) && !out->Add(o)) return false;
     }
     return true;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
 }
 
 bool FindInClosedCurve(const PageDocImpl* body, unsigned int findType, const PointF* points,
-                       int count, ObjectList* out) {
+                       int count, ObjectList* out) try {
     LassoGrid grid;
     if (!grid.Build(points, count, body->width, body->height)) return false;
     out->RemoveAll();
@@ -429,10 +437,12 @@ bool FindInClosedCurve(const PageDocImpl* body, unsigned int findType, const Poi
         if (in && !out->Add(o)) return false;
     }
     return true;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
 }
 
 bool FindInRect(const PageDocImpl* body, unsigned int findType, RectF rect, bool allInside,
-                ObjectList* out) {
+                ObjectList* out) try {
     out->RemoveAll();
     for (ObjectBase* o : CurrentLayerObjects(body)) {
         if (!Passes(o, findType)) continue;
@@ -447,6 +457,8 @@ bool FindInRect(const PageDocImpl* body, unsigned int findType, RectF rect, bool
         if (in && !out->Add(o)) return false;
     }
     return true;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
 }
 
 }  // namespace Orvi::Doc
