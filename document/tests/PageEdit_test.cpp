@@ -357,6 +357,40 @@ TEST_F(PageEditTest, UpdateListStartsAtTheFirstAddedObject) {
     EXPECT_GE(update->GetCount(), 2);
 }
 
+// Running out of memory while the list is worked out gives no list (E_OUT_OF_MEMORY) rather than
+// an exception out of the page; with memory the same changes give the same list.
+TEST_F(PageEditTest, UpdateListFailsWhenMemoryRunsOut) {
+    Fill(2);
+    ASSERT_TRUE(Commit());
+    ObjectStroke* first = Stroke(page, 10);
+    ObjectStroke* second = Stroke(page, 20);
+    bool reachedEnd = false;
+    for (size_t n = 1; n < 10000 && !reachedEnd; ++n) {
+        const ObjectList* update = nullptr;
+        bool threw = false;
+        {
+            kavel_test::FailAllocationNumber fail(n);
+            Error::SetError(0);
+            try {
+                bool fromBackground = true;
+                update = page.GetHistoryUpdateObjectList(&fromBackground);
+            } catch (...) {
+                threw = true;
+            }
+            reachedEnd = !fail.Failed();
+        }
+        EXPECT_FALSE(threw) << "allocation " << n;
+        if (!update) {
+            EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY) << "allocation " << n;
+            continue;
+        }
+        ASSERT_EQ(update->GetCount(), 2) << "allocation " << n;
+        EXPECT_EQ(update->Get(0), first);
+        EXPECT_EQ(update->Get(1), second);
+    }
+    EXPECT_TRUE(reachedEnd);
+}
+
 TEST_F(PageEditTest, PrivateHistoriesAreNamedOnce) {
     EXPECT_FALSE(page.SetLayerPrivateHistory(0, 0));
     EXPECT_EQ(Error::GetError(), Error::E_ALREADY_SET);

@@ -1,6 +1,7 @@
 // The page's front to its undo history: every operation acts on history 0 of the page's history
 // manager, keeps the limit and the listener while the page has no history, and works out which
 // objects need redrawing after a change.
+#include <new>
 #include <vector>
 
 #include "PageDoc/LayerDoc.h"
@@ -205,7 +206,7 @@ const List* PageDoc::GetHistoryUpdateRect() const {
     return PAGE_HISTORY ? PAGE_HISTORY->GetUpdateRect() : nullptr;
 }
 
-const ObjectList* PageDoc::GetHistoryUpdateObjectList(bool* fromBackground) {
+const ObjectList* PageDoc::GetHistoryUpdateObjectList(bool* fromBackground) try {
     PAGE_ENTRY("GetHistoryUpdateObjectList");
     ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
@@ -259,6 +260,8 @@ const ObjectList* PageDoc::GetHistoryUpdateObjectList(bool* fromBackground) {
         if (!out.Add(inArea[i])) return nullptr;
     }
     return &out;
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL_AS(nullptr, Doc::kFail, E_OUT_OF_MEMORY);
 }
 
 void PageDoc::SetHistoryEventListener(const HistoryEventListener* listener) {
