@@ -843,6 +843,36 @@ TEST(ObjectTextBoxHyperText, LeavesNonLatinTextAloneAndIsStable) {
     linked->OnDetach();
 }
 
+// Running out of memory at any allocation of a parse fails it (E_OUT_OF_MEMORY) and leaves the
+// marks as they were; nothing is thrown out of it.
+TEST(ObjectTextBoxHyperText, RunningOutOfMemoryFailsTheParseAndThrowsNothing) {
+    auto box = BoxWith(u"mail jane.doe@example.com or see www.example.com today");
+    ASSERT_TRUE(box->ParseHyperText());
+    const std::vector<HyperView> marked = Hypertexts(*box);
+    ASSERT_EQ(marked.size(), 2u);
+    bool reachedEnd = false;
+    for (size_t n = 1; n < 10000 && !reachedEnd; ++n) {
+        bool parsed = false;
+        bool threw = false;
+        {
+            kavel_test::FailAllocationNumber fail(n);
+            Error::SetError(0);
+            try {
+                parsed = box->ParseHyperText();
+            } catch (...) {
+                threw = true;
+            }
+            reachedEnd = !fail.Failed();
+        }
+        EXPECT_FALSE(threw) << "allocation " << n;
+        if (!parsed) {
+            EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY) << "allocation " << n;
+        }
+        EXPECT_EQ(Hypertexts(*box), marked) << "allocation " << n;
+    }
+    EXPECT_TRUE(reachedEnd);
+}
+
 TEST(ObjectTextBoxHyperText, LongDigitAndDotRunsCompleteWithoutDeepRecursion) {
     std::u16string run;
     while (run.size() < 5000) run += u"1.";

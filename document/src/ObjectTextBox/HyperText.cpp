@@ -6,6 +6,7 @@
 // bounded, which bounds the length of any match and so the depth the standard library's
 // backtracking matcher reaches, whatever the text. Only web, mail and phone addresses of safe
 // schemes are marked: no file addresses or drive paths.
+#include <new>
 #include <regex>
 #include <string>
 #include <vector>
@@ -135,7 +136,7 @@ bool Detect(const unsigned short* units, int count, std::vector<Hit>* hits) {
 
 }  // namespace
 
-bool ObjectTextBox::ParseHyperText() {
+bool ObjectTextBox::ParseHyperText() try {
     ORVI_BODY_OR(false, Doc::kFail);
     ObjectTextBoxImpl& b = *m_impl;
     const int length = b.TextLength();
@@ -196,6 +197,9 @@ bool ObjectTextBox::ParseHyperText() {
     const RectF drawnAfter = GetDrawnRect();
     Doc::UnionRectF(&update, &drawnBefore, &drawnAfter);
     return Doc::RecordTextBoxCommand(&b, COMMAND_TEXT_SPANS, undo, redo, update);
+} catch (const std::bad_alloc&) {
+    // Listing the marks already there ran out of memory; the marks stay as they were.
+    return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
 }
 
 }  // namespace Orvi
