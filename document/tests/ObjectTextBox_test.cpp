@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationSweep.h"
 #include "ObjectTextBox/TextRecordLists.h"
 #include "_AttachedHandle/AttachedHandle.h"
 #include "_HistoryManager/HistoryManager.h"
@@ -850,27 +851,14 @@ TEST(ObjectTextBoxHyperText, RunningOutOfMemoryFailsTheParseAndThrowsNothing) {
     ASSERT_TRUE(box->ParseHyperText());
     const std::vector<HyperView> marked = Hypertexts(*box);
     ASSERT_EQ(marked.size(), 2u);
-    bool reachedEnd = false;
-    for (size_t n = 1; n < 10000 && !reachedEnd; ++n) {
-        bool parsed = false;
-        bool threw = false;
-        {
-            kavel_test::FailAllocationNumber fail(n);
-            Error::SetError(0);
-            try {
-                parsed = box->ParseHyperText();
-            } catch (...) {
-                threw = true;
-            }
-            reachedEnd = !fail.Failed();
-        }
+    auto parse = [&] { return box->ParseHyperText(); };
+    EXPECT_TRUE(kavel_test::SweepAllocationFailures(parse, [&](size_t n, bool parsed, bool threw) {
         EXPECT_FALSE(threw) << "allocation " << n;
         if (!parsed) {
             EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY) << "allocation " << n;
         }
         EXPECT_EQ(Hypertexts(*box), marked) << "allocation " << n;
-    }
-    EXPECT_TRUE(reachedEnd);
+    }));
 }
 
 TEST(ObjectTextBoxHyperText, LongDigitAndDotRunsCompleteWithoutDeepRecursion) {

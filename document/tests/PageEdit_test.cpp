@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "AllocationSweep.h"
 #include "PageDoc/PageDocAccess.h"
 #include "PageDoc/PageDocImpl.h"
 #include "_AttachedHandle/AttachedHandle.h"
 #include "_Common/Common.h"
 #include "_MediaFileManager/MediaFileManager.h"
-#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -364,31 +364,21 @@ TEST_F(PageEditTest, UpdateListFailsWhenMemoryRunsOut) {
     ASSERT_TRUE(Commit());
     ObjectStroke* first = Stroke(page, 10);
     ObjectStroke* second = Stroke(page, 20);
-    bool reachedEnd = false;
-    for (size_t n = 1; n < 10000 && !reachedEnd; ++n) {
-        const ObjectList* update = nullptr;
-        bool threw = false;
-        {
-            kavel_test::FailAllocationNumber fail(n);
-            Error::SetError(0);
-            try {
-                bool fromBackground = true;
-                update = page.GetHistoryUpdateObjectList(&fromBackground);
-            } catch (...) {
-                threw = true;
-            }
-            reachedEnd = !fail.Failed();
-        }
+    const ObjectList* update = nullptr;
+    auto list = [&] {
+        bool fromBackground = true;
+        return (update = page.GetHistoryUpdateObjectList(&fromBackground)) != nullptr;
+    };
+    EXPECT_TRUE(kavel_test::SweepAllocationFailures(list, [&](size_t n, bool listed, bool threw) {
         EXPECT_FALSE(threw) << "allocation " << n;
-        if (!update) {
+        if (!listed) {
             EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY) << "allocation " << n;
-            continue;
+            return;
         }
         ASSERT_EQ(update->GetCount(), 2) << "allocation " << n;
         EXPECT_EQ(update->Get(0), first);
         EXPECT_EQ(update->Get(1), second);
-    }
-    EXPECT_TRUE(reachedEnd);
+    }));
 }
 
 TEST_F(PageEditTest, PrivateHistoriesAreNamedOnce) {
@@ -491,21 +481,15 @@ TEST_F(PageCopyTest, ACopyThatRunsOutOfMemoryFailsOrIsWhole) {
     };
     const std::vector<int> whole = objectsOf(source);
     ASSERT_EQ(whole, (std::vector<int>{2, 1}));
-    bool reachedEnd = false;
-    for (size_t n = 1; n < 20000 && !reachedEnd; ++n) {
-        bool copied = false;
-        {
-            kavel_test::FailAllocationNumber fail(n);
-            copied = page.Copy(&source);
-            reachedEnd = !fail.Failed();
-        }
-        if (!copied) continue;
+    auto copy = [&] { return page.Copy(&source); };
+    EXPECT_TRUE(kavel_test::SweepAllocationFailures(copy, [&](size_t n, bool copied, bool threw) {
+        EXPECT_FALSE(threw) << "allocation " << n;
+        if (!copied) return;
         SCOPED_TRACE("allocation " + std::to_string(n) + " failed");
         EXPECT_EQ(page.GetTagCount(), 2);
         EXPECT_EQ(page.GetLayerCount(), 2);
         EXPECT_EQ(objectsOf(page), whole);
-    }
-    EXPECT_TRUE(reachedEnd);
+    }));
 }
 
 TEST_F(PageCopyTest, RefusedOrFailedCopiesLeaveTheDestinationAsItWas) {

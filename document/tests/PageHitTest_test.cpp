@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "AllocationSweep.h"
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
 #include "PageDoc/PageDocImpl.h"
-#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
@@ -281,28 +281,15 @@ TEST_F(HitTest, RunningOutOfMemoryFailsAHitTestAndThrowsNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        bool reachedEnd = false;
-        for (size_t n = 1; n < 10000 && !reachedEnd; ++n) {
-            bool found = false;
-            bool threw = false;
-            {
-                kavel_test::FailAllocationNumber fail(n);
-                Error::SetError(0);
-                try {
-                    found = c.run();
-                } catch (...) {
-                    threw = true;
+        EXPECT_TRUE(
+            kavel_test::SweepAllocationFailures(c.run, [&](size_t n, bool found, bool threw) {
+                EXPECT_FALSE(threw) << "allocation " << n;
+                if (found) {
+                    EXPECT_EQ(c.got(), c.expected) << "allocation " << n;
+                } else {
+                    EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY) << "allocation " << n;
                 }
-                reachedEnd = !fail.Failed();
-            }
-            EXPECT_FALSE(threw) << "allocation " << n;
-            if (found) {
-                EXPECT_EQ(c.got(), c.expected) << "allocation " << n;
-            } else {
-                EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY) << "allocation " << n;
-            }
-        }
-        EXPECT_TRUE(reachedEnd);
+            }));
     }
 }
 
