@@ -8,9 +8,11 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "AllocationSweep.h"
 #include "ObjectBase/ObjectBaseHistory.h"
 #include "ObjectBase/ObjectBaseImpl.h"
 #include "_AttachedHandle/AttachedHandle.h"
@@ -25,6 +27,10 @@
 #include "orvi/ByteReader.h"
 #include "orvi/ByteWriter.h"
 #include "orvi/Error.h"
+#include "orvi/ObjectContainer.h"
+#include "orvi/ObjectImage.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/ObjectTextBox.h"
 #include "orvi/String.h"
 
 using namespace Orvi;
@@ -674,6 +680,81 @@ TEST_F(AttachedFileTest, AttachWithoutMediaStoreIsRefused) {
     EXPECT_FALSE(object.AttachFile(Str(Source("a.txt", "x")).get()));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
     EXPECT_FALSE(object.DetachFile());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records when memory runs out
+
+// Measuring, writing and reading the record of an object of each kind report running out of
+// memory at any allocation (a failure answer, E_OUT_OF_MEMORY) and never throw out of the library;
+// a record that is read is the one written.
+TEST(ObjectRecordMemory, EveryKindReportsRunningOutOfMemory) {
+    auto box = std::make_unique<ObjectTextBox>();
+    ASSERT_TRUE(box->Construct());
+    ASSERT_TRUE(box->SetText(Str("some text www.example.com").get()));
+    auto stroke = std::make_unique<ObjectStroke>();
+    ASSERT_TRUE(stroke->Construct());
+    const PointF points[3] = {{1, 2}, {30, 40}, {50, 45}};
+    const float pressures[3] = {1, 0.5f, 1};
+    const int32_t times[3] = {0, 10, 20};
+    stroke->SetPoint(points, pressures, times, 3);
+    auto image = std::make_unique<ObjectImage>();
+    ASSERT_TRUE(image->Construct());
+    ASSERT_TRUE(image->SetRect({1, 2, 30, 40}, false));
+    auto container = std::make_unique<ObjectContainer>();
+    ASSERT_TRUE(container->Construct());
+    auto* child = new ObjectTextBox();
+    ASSERT_TRUE(child->Construct());
+    ASSERT_TRUE(container->AppendObject(child));
+    auto made = [](auto object) {
+        EXPECT_TRUE(object->Construct());
+        return std::unique_ptr<ObjectBase>(std::move(object));
+    };
+    struct Case {
+        const char* name;
+        ObjectBase* object;
+        std::unique_ptr<ObjectBase> empty;
+    } cases[] = {
+        {"text box", box.get(), made(std::make_unique<ObjectTextBox>())},
+        {"stroke", stroke.get(), made(std::make_unique<ObjectStroke>())},
+        {"image", image.get(), made(std::make_unique<ObjectImage>())},
+        {"container", container.get(), made(std::make_unique<ObjectContainer>())},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int size = c.object->GetBinarySize();
+        ASSERT_GT(size, 0);
+        std::vector<uint8_t> record(static_cast<size_t>(size));
+        ASSERT_EQ(c.object->GetBinary(record.data()), ObjectBase::FORMAT_VERSION);
+        std::vector<uint8_t> written(record.size());
+        int version = 0;
+        auto expectReported = [&](size_t n, bool done, bool threw) {
+            EXPECT_FALSE(threw) << "allocation " << n;
+            if (!done) {
+                EXPECT_EQ(Error::GetError(), Error::E_OUT_OF_MEMORY) << "allocation " << n;
+            }
+        };
+        EXPECT_TRUE(SweepAllocationFailures([&] { return c.object->GetBinarySize() == size; },
+                                            expectReported));
+        EXPECT_TRUE(SweepAllocationFailures(
+            [&] { return (version = c.object->GetBinary(written.data())) > 0; },
+            [&](size_t n, bool done, bool threw) {
+                expectReported(n, done, threw);
+                if (done) {
+                    EXPECT_EQ(written, record) << "allocation " << n;
+                }
+            }));
+        EXPECT_TRUE(SweepAllocationFailures(
+            [&] {
+                return c.empty->ApplyBinary(record.data(), ObjectBase::FORMAT_VERSION, size, 1.0f,
+                                            0, 1000, 1000);
+            },
+            expectReported));
+        std::vector<uint8_t> again(record.size());
+        ASSERT_EQ(c.empty->GetBinarySize(), size);
+        ASSERT_EQ(c.empty->GetBinary(again.data()), ObjectBase::FORMAT_VERSION);
+        EXPECT_EQ(again, record);
+    }
 }
 
 }  // namespace

@@ -398,7 +398,7 @@ int ObjectTextBox::GetBinary(unsigned char* buffer) const {
 }
 
 bool ObjectTextBox::ApplyBinary(const unsigned char* data, unsigned int formatVersion, int size,
-                                float scale, int rotation, int width, int height) {
+                                float scale, int rotation, int width, int height) try {
     ORVI_BODY_OR(false, Doc::kFail);
     if (!data || size < 0) return ORVI_FAIL(Doc::kFail, E_INVALID_DATA);
     ByteReader r(data, static_cast<size_t>(size));
@@ -475,6 +475,9 @@ bool ObjectTextBox::ApplyBinary(const unsigned char* data, unsigned int formatVe
     if (initialCursorPos == INITIAL_CURSOR_END && length > 0) b.cursor = length;
     if (b.cursor > length) b.cursor = length;
     return true;
+} catch (const std::bad_alloc&) {
+    // Reading the record ran out of memory before the box took any of it.
+    return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
 }
 
 }  // namespace Orvi
