@@ -381,6 +381,39 @@ TEST_F(PageEditTest, UpdateListFailsWhenMemoryRunsOut) {
     }));
 }
 
+// A save, and an unload that saves first, report running out of memory at any of their
+// allocations and throw nothing; a failed save leaves the page unsaved, and the page then saves
+// and loads back whole.
+TEST_F(PageEditTest, SaveAndUnloadReportRunningOutOfMemory) {
+    Fill(3);
+    ASSERT_TRUE(Commit());
+    // A new latitude each time makes the page changed, so that there is a save to make.
+    double mark = 0;
+    auto touch = [&] {
+        mark = mark >= 80 ? 1 : mark + 1;
+        return page.SetGeoTag(mark, 2);
+    };
+    for (const bool unload : {false, true}) {
+        SCOPED_TRACE(unload ? "unload" : "save");
+        ASSERT_TRUE(touch());
+        auto run = [&] { return unload ? page.UnloadObject() : page.Save(); };
+        EXPECT_TRUE(kavel_test::SweepAllocationFailures(run, [&](size_t n, bool done, bool threw) {
+            EXPECT_FALSE(threw) << "allocation " << n;
+            if (!done) {
+                EXPECT_TRUE(page.IsChanged()) << "allocation " << n;
+            } else if (unload) {
+                ASSERT_TRUE(page.LoadObject()) << "allocation " << n;
+            }
+            ASSERT_TRUE(touch());
+        }));
+    }
+    ASSERT_TRUE(page.Save());
+    ASSERT_TRUE(page.UnloadObject());
+    ASSERT_TRUE(page.LoadObject());
+    EXPECT_EQ(page.GetObjectCount(true), 3);
+    EXPECT_EQ(page.GetGeoTagLatitude(), mark);
+}
+
 TEST_F(PageEditTest, PrivateHistoriesAreNamedOnce) {
     EXPECT_FALSE(page.SetLayerPrivateHistory(0, 0));
     EXPECT_EQ(Error::GetError(), Error::E_ALREADY_SET);

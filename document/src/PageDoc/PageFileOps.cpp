@@ -1,6 +1,7 @@
 // The page's file operations: Save, the header-only load, loading the objects on demand and
 // dropping them again, and the engine's counted holds on them.
 #include <cerrno>
+#include <new>
 #include <string>
 
 #include "PageDoc/LayerDoc.h"
@@ -83,7 +84,7 @@ bool PageDoc::Save() {
     return Save(true);
 }
 
-bool PageDoc::Save(bool notify) {
+bool PageDoc::Save(bool notify) try {
     ORVI_DOC_LOG(">>> Save Start : %p", static_cast<void*>(this));
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
@@ -132,6 +133,10 @@ bool PageDoc::Save(bool notify) {
     }
     ORVI_DOC_LOG("<<< Save End : %p", static_cast<void*>(this));
     return true;
+} catch (const std::bad_alloc&) {
+    // The page file's name, its replacement or its backup ran out of memory: the page file stays
+    // as it was and the page unsaved.
+    return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
 }
 
 bool PageDoc::LoadHeader(const String* path, int width, unsigned int formatVersion) {
