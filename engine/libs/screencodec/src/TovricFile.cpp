@@ -12,7 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BitStream.h"
 #include "Recon.h"
+#include "Syntax.h"
 #include "orvi/ByteReader.h"
 #include "tovric/Codec.h"
 #include "tovric/Decoder.h"
@@ -309,6 +311,46 @@ struct CodecInUse {
     CodecInUse& operator=(const CodecInUse&) = delete;
 };
 
+// The log line of a read refused for a picture of another size or colour space than the bitmap's.
+void log_size_refused(int width, int height, int w, int h, int cs) {
+    log_line(
+        "read_tovric_argb 8 - input wh (%d, %d) wh (%d, %d) Color space of bitstream is not RGBA "
+        "but %d\n",
+        width, height, w, h, cs);
+}
+
+// Whether a stream header among the units of data names a picture, or a largest picture, of
+// another size than width x height (*named receives that header). The decoder makes its pictures at
+// a header's size as it reads the header, before the read can compare that size with the bitmap's:
+// a few bytes could have it fill hundreds of megabytes for a small bitmap. Units the decoder
+// refuses are left to it.
+bool NamesAnotherSize(const uint8_t* data, int32_t size, int width, int height,
+                      StreamHeader* named) {
+    int32_t pos = 0;
+    UnitHeader u;
+    while (pos < size && read_unit_header(data, size, pos, &u) && u.start == kUnitStartCode &&
+           u.size >= static_cast<uint32_t>(kUnitHeaderBytes) &&
+           u.size <= static_cast<uint32_t>(size - pos)) {
+        if (u.type == kUnitStreamHeader) {
+            BitReader br;
+            br_init(&br, data + pos + kUnitHeaderBytes,
+                    static_cast<int32_t>(u.size) - kUnitHeaderBytes, nullptr);
+            SyntaxReader rd;
+            syntax_init(&rd, &br);
+            StreamHeader h;
+            if (parse_stream_header(&rd, &h) != TOVRIC_OK) return false;
+            const bool largest = h.max_width && h.max_height;
+            if (h.width != width || h.height != height ||
+                (largest && (h.max_width != width || h.max_height != height))) {
+                *named = h;
+                return true;
+            }
+        }
+        pos += static_cast<int32_t>(u.size);
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intptr_t* handle,
@@ -333,6 +375,13 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intp
     ChunkRead got = ReadTovricChunk(fp, &chunk, &header_size);
     if (got == ChunkRead::kNoMemory) return fail(st, kErrMemory, "read_tovric_argb 5-1");
     if (got != ChunkRead::kOk) return fail(st, kErrUnknown, "read_tovric_argb 5");
+    StreamHeader named{};
+    if (NamesAnotherSize(chunk.get(), header_size, width, height, &named)) {
+        log_size_refused(width, height, named.width, named.height,
+                         colour_space_of_index(named.colour_space_index));
+        if (st) *st = TovricFileStatus{kErrUnknown, "read_tovric_argb 8", 0};
+        return false;
+    }
     TovricBufferDesc in{chunk.get(), header_size};
     int r = 0;
     TovricDecodeStat stat{};
@@ -346,10 +395,7 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intp
     tovric_dec_config(g.dec, TOVRIC_DEC_PROP_HEIGHT, &h, &size);
     tovric_dec_config(g.dec, TOVRIC_DEC_PROP_COLOUR_SPACE, &cs, &size);
     if (w != width || h != height || (cs != TOVRIC_CS_RGBA && cs != TOVRIC_CS_BGRA)) {
-        log_line(
-            "read_tovric_argb 8 - input wh (%d, %d) wh (%d, %d) Color space of bitstream is "
-            "not RGBA but %d\n",
-            width, height, w, h, cs);
+        log_size_refused(width, height, w, h, cs);
         if (st) *st = TovricFileStatus{kErrUnknown, "read_tovric_argb 8", 0};
         return false;
     }

@@ -192,13 +192,24 @@ TEST(TovricFile, WriteThenReadForSeveralSizes) {
     }
 }
 
+// A 40 x 20 picture written to "good.tovr" in a folder: its pixels and the file's bytes.
+struct GoodFile {
+    explicit GoodFile(const kavel_test::TempDir& dir)
+        : px(make_pixels(w, h, false)), path(dir / "good.tovr") {
+        EXPECT_TRUE(WriteTovricArgb(path.c_str(), px.data(), w, h, w * 4, nullptr));
+        bytes = read_all(path);
+    }
+    static constexpr int w = 40, h = 20;
+    Bytes px;
+    std::string path;
+    Bytes bytes;
+};
+
 TEST(TovricFile, ReaderRefusesBadFiles) {
     kavel_test::TempDir dir;
-    const int w = 40, h = 20;
-    Bytes px = make_pixels(w, h, false);
-    const std::string good = dir / "good.tovr";
-    ASSERT_TRUE(WriteTovricArgb(good.c_str(), px.data(), w, h, w * 4, nullptr));
-    const Bytes file = read_all(good);
+    const GoodFile good(dir);
+    constexpr int w = GoodFile::w, h = GoodFile::h;
+    const Bytes& file = good.bytes;
     const size_t l1 = 20;
 
     struct Case {
@@ -256,11 +267,58 @@ TEST(TovricFile, ReaderRefusesBadFiles) {
     // A bitmap of another size is refused and left untouched.
     Bytes other(static_cast<size_t>(w) * (h + 1) * 4, 0xEE);
     TovricFileStatus st;
-    EXPECT_FALSE(ReadTovricArgb(good.c_str(), other.data(), w, h + 1, nullptr, &st));
+    EXPECT_FALSE(ReadTovricArgb(good.path.c_str(), other.data(), w, h + 1, nullptr, &st));
     EXPECT_EQ(st.error, 1);
     EXPECT_EQ(other, Bytes(other.size(), 0xEE));
     EXPECT_FALSE(ReadTovricArgb((dir / "missing").c_str(), other.data(), w, h, nullptr, &st));
     EXPECT_EQ(st.error, 11);
+}
+
+// A file whose stream header names a picture, or a largest picture, beyond the bitmap's size is
+// refused before the decoder makes pictures of that size: a 38-byte cache file of a 64 x 64 layer
+// had the decoder fill some 700 MB first. The read asks for no more than a good file's read.
+TEST(TovricFile, ReaderRefusesHeadersBeyondTheBitmapBeforeMakingTheirPictures) {
+    kavel_test::TempDir dir;
+    const GoodFile good(dir);
+    constexpr int w = GoodFile::w, h = GoodFile::h;
+    Bytes out(static_cast<size_t>(w) * h * 4, 0xEE);
+    size_t goodRead = 0;
+    {
+        kavel_test::LargestAllocation largest;
+        ASSERT_TRUE(ReadTovricArgb(good.path.c_str(), out.data(), w, h, nullptr));
+        goodRead = largest.Bytes();
+    }
+    // The header's fields (16 bits each, high byte first): its largest picture's width and
+    // height 7 and 9 bytes into its chunk, the picture's width and height 11 and 13.
+    struct Case {
+        const char* name;
+        size_t at;
+        Bytes fields;
+    } cases[] = {
+        {"picture of 8000 x 4000", 4 + 11, {0x1F, 0x40, 0x0F, 0xA0}},
+        {"largest picture of 8000 x 4000", 4 + 7, {0x1F, 0x40, 0x0F, 0xA0}},
+    };
+    for (const Case& c : cases) {
+        Bytes f = good.bytes;
+        std::copy(c.fields.begin(), c.fields.end(), f.begin() + static_cast<ptrdiff_t>(c.at));
+        const std::string path = dir / "big.tovr";
+        write_all(path, f);
+        std::fill(out.begin(), out.end(), 0xEE);
+        TovricFileStatus st;
+        kavel_test::LargestAllocation largest;
+        EXPECT_FALSE(ReadTovricArgb(path.c_str(), out.data(), w, h, nullptr, &st)) << c.name;
+        EXPECT_LE(largest.Bytes(), goodRead) << c.name;
+        EXPECT_EQ(st.error, 1) << c.name;
+        EXPECT_STREQ(st.step, "read_tovric_argb 8") << c.name;
+        EXPECT_EQ(out, Bytes(out.size(), 0xEE)) << c.name;
+    }
+    // The largest picture named as the bitmap's own size is read.
+    Bytes f = good.bytes;
+    const Bytes own{0, w, 0, h};
+    std::copy(own.begin(), own.end(), f.begin() + 4 + 7);
+    write_all(dir / "own.tovr", f);
+    EXPECT_TRUE(ReadTovricArgb((dir / "own.tovr").c_str(), out.data(), w, h, nullptr));
+    EXPECT_LE(max_diff(out, good.px), 8);
 }
 
 TEST(TovricFile, WriteFailuresRepremultiply) {
