@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationSweep.h"
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteDocImpl.h"
 #include "NoteDoc/NoteDocParts.h"
@@ -240,6 +241,51 @@ TEST_F(NotePagesTest, TemplateRunsPlaceTheirPagesAndCarryTheTemplateUri) {
     EXPECT_EQ(page->GetObjectCount(true), 1);
     ASSERT_TRUE(note.RevertToTemplatePage(5, nullptr));
     EXPECT_EQ(page->GetObjectCount(true), 0);
+}
+
+// Adding a page and the look-ups of the note's folder and of a page's index report running out
+// of memory at any of their allocations and throw nothing; a page is added whole or not at all.
+TEST_F(NotePagesTest, AddsAndLookUpsReportRunningOutOfMemory) {
+    ASSERT_NE(note.AppendPage(), nullptr);
+    ASSERT_NE(note.AppendPage(), nullptr);
+    for (const bool insert : {false, true}) {
+        SCOPED_TRACE(insert ? "insert" : "append");
+        const int count = note.GetPageCount();
+        auto add = [&] { return (insert ? note.InsertPage(1) : note.AppendPage()) != nullptr; };
+        EXPECT_TRUE(kavel_test::SweepAllocationFailures(add, [&](size_t n, bool added, bool threw) {
+            EXPECT_FALSE(threw) << "allocation " << n;
+            ASSERT_EQ(note.GetPageCount(), count + (added ? 1 : 0)) << "allocation " << n;
+            // The note as it was, for the next run to fail the same allocations.
+            if (added) {
+                ASSERT_TRUE(note.RemovePage(insert ? 1 : count));
+            }
+        }));
+        EXPECT_EQ(ListedIds(), PageIds());
+    }
+    String out;
+    ASSERT_TRUE(out.Construct());
+    EXPECT_TRUE(kavel_test::SweepAllocationFailures(
+        [&] { return note.GetInternalDirectory(&out); },
+        [&](size_t n, bool found, bool threw) {
+            EXPECT_FALSE(threw) << "allocation " << n;
+            if (found) {
+                EXPECT_EQ(Utf8(out), folder) << "allocation " << n;
+            } else {
+                EXPECT_NE(Error::GetError(), 0u) << "allocation " << n;  // a failure reported
+            }
+        }));
+    auto id = Str(Utf8(note.GetPage(1)->GetId()));
+    int index = -2;
+    EXPECT_TRUE(kavel_test::SweepAllocationFailures(
+        [&] { return (index = note.GetPageIndexById(id.get())) >= 0; },
+        [&](size_t n, bool found, bool threw) {
+            EXPECT_FALSE(threw) << "allocation " << n;
+            if (found) {
+                EXPECT_EQ(index, 1) << "allocation " << n;
+            } else {
+                EXPECT_EQ(Error::GetError(), E_OUT_OF_MEMORY) << "allocation " << n;
+            }
+        }));
 }
 
 TEST_F(NotePagesTest, AFailedRunLeavesListFilesAndPagesAsTheyWere) {

@@ -388,12 +388,14 @@ bool NoteDoc::Construct(const String* appDirPath, const String* filePath, const 
     return OpenFile(this, m_impl, false, appDirPath, filePath, password, 0, rotation, mode, false);
 }
 
-bool NoteDoc::GetInternalDirectory(String* out) const {
+bool NoteDoc::GetInternalDirectory(String* out) const try {
     ORVI_BODY_OR(false, kFail);
     if (!out) return ORVI_FAIL(kFail, E_INVALID_ARG);
     if (!m_impl->GetInternalDirectory(out)) return ORVI_FAIL(kFail, E_INVALID_STATE);
     // The caller may read any file of the folder: none stays in the archive.
     return Doc::FillDeferredPages(*m_impl);
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
 }
 
 const String* NoteDoc::GetCoverImagePath() {

@@ -3,7 +3,6 @@
 // copy) written into the cache folder at once.
 #include <unistd.h>
 
-#include <functional>
 #include <new>
 
 #include "NoteDoc/NoteCacheFiles.h"
@@ -12,6 +11,7 @@
 #include "_AttachedHandle/AttachedHandle.h"
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
+#include "_Common/FunctionRef.h"
 #include "_Common/NoteNames.h"
 #include "_PageInstanceManager/PageInstanceManager.h"
 #include "orvi/Error.h"
@@ -124,7 +124,7 @@ void SaveIgnoringFailure(PageDoc* page, bool notify) {
 // One new page: made, constructed, checked against the index, attached, then saved (or, for a
 // copy, filled from source; a copy that fails takes the page out again).
 PageDoc* AddOnePage(const NoteDoc* handle, NoteDocImpl* body, const AddTexts& texts, int index,
-                    const std::function<bool(PageDoc&)>& construct, PageDoc* copySource) try {
+                    Doc::FunctionRef<bool(PageDoc&)> construct, PageDoc* copySource) try {
     const void* self = handle;
     ORVI_DOC_LOG(texts.start, self);
     if (!body) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_STATE);

@@ -121,7 +121,7 @@ const String* NoteDoc::GetPageIdByIndex(int index) const {
     return page ? page->GetId() : nullptr;
 }
 
-int NoteDoc::GetPageIndexById(const String* pageId) const {
+int NoteDoc::GetPageIndexById(const String* pageId) const try {
     const NoteDocImpl* body = m_impl.get();
     if (!body) return ORVI_FAIL_AS(-1, kFail, E_INVALID_STATE);
     if (!pageId)
@@ -133,6 +133,8 @@ int NoteDoc::GetPageIndexById(const String* pageId) const {
     ToUtf8(pageId, text);
     if (text.size() > 63) text.resize(63);
     return ORVI_FAIL_AS(-1, kFail, E_INVALID_ARG, "pageId = %s", LogPath(text.c_str()));
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL_AS(-1, kFail, E_OUT_OF_MEMORY);
 }
 
 int NoteDoc::GetLastEditedPageIndex() const {

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <type_traits>
+
+#include "_Common/FunctionRef.h"
 
 namespace Orvi {
 
@@ -22,25 +22,9 @@ namespace Doc {
 int ObjectRecordSize(const ObjectBase& object, size_t blockSize);
 
 // Makes the kind block for a block that starts at blockStart within the record; the block must
-// stay valid until the record is written. False when it cannot be made (its error set). It refers
-// to the callable it is made from (a lambda of the call) rather than copying it, so that making
-// one never allocates: running out of memory shows only where the record functions report it.
-class KindBlockMaker {
-public:
-    template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, KindBlockMaker>) KindBlockMaker(F&& make)
-        : m_make(static_cast<const void*>(std::addressof(make))),
-          m_call([](const void* f, size_t start, std::span<const uint8_t>* block) {
-              return (*static_cast<const std::remove_reference_t<F>*>(f))(start, block);
-          }) {}
-    bool operator()(size_t blockStart, std::span<const uint8_t>* block) const {
-        return m_call(m_make, blockStart, block);
-    }
-
-private:
-    const void* m_make;
-    bool (*m_call)(const void*, size_t, std::span<const uint8_t>*);
-};
+// stay valid until the record is written. False when it cannot be made (its error set). Making
+// one from a lambda never allocates.
+using KindBlockMaker = FunctionRef<bool(size_t blockStart, std::span<const uint8_t>* block)>;
 
 // The size of the record whose kind block makeBlock makes (to measure it); -1 as above, or when
 // the block cannot be made.
