@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "AllocationSweep.h"
 #include "NoteDoc/NoteCacheFiles.h"
 #include "NoteDoc/NoteDocImpl.h"
 #include "NoteDoc/NoteDocParts.h"
@@ -18,6 +17,7 @@
 #include "_EndTag/EndTag.h"
 #include "_Zip/ZipLayer.h"
 #include "kavel_test/AllocationFailure.h"
+#include "kavel_test/AllocationSweep.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/TempDir.h"

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "AllocationSweep.h"
 #include "ObjectBase/ObjectBaseHistory.h"
 #include "ObjectBase/ObjectBaseImpl.h"
 #include "_AttachedHandle/AttachedHandle.h"
@@ -20,6 +19,7 @@
 #include "_HistoryManager/HistoryManagerImpl.h"
 #include "_MediaFileManager/MediaFileManager.h"
 #include "_ObjectInstanceManager/ObjectInstanceManager.h"
+#include "kavel_test/AllocationSweep.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "AllocationSweep.h"
 #include "ObjectTextBox/TextRecordLists.h"
 #include "_AttachedHandle/AttachedHandle.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "kavel_test/AllocationFailure.h"
+#include "kavel_test/AllocationSweep.h"
 #include "kavel_test/Text.h"
 #include "orvi/Error.h"
 #include "orvi/HistoryUpdateInfo.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "AllocationSweep.h"
 #include "PageDoc/PageDocAccess.h"
 #include "PageDoc/PageDocImpl.h"
 #include "_AttachedHandle/AttachedHandle.h"
 #include "_Common/Common.h"
 #include "_MediaFileManager/MediaFileManager.h"
+#include "kavel_test/AllocationSweep.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"

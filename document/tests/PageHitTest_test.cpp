@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "AllocationSweep.h"
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/LayerDocImpl.h"
 #include "PageDoc/PageDocImpl.h"
+#include "kavel_test/AllocationSweep.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
