@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kavel_test/Files.h"
+#include "kavel_test/NoKeysHeld.h"
 #include "kavel_test/Program.h"
 #include "kavel_test/Shell.h"
 #include "kavel_test/TempDir.h"
@@ -35,6 +36,7 @@ private:
 };
 ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+const bool g_noKeysHeld = kavel_test::StartEveryTestWithNoKeysHeld();
 
 constexpr const char* kStarted = "CApplicationApp::InitInstance() done";
 

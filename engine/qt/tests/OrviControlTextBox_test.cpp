@@ -179,6 +179,10 @@ struct CtlScene {
     }
     // One event through the control, as the view forwards it.
     bool Touch(int action, float x, float y, int source = MotionEvent::SOURCE_TOUCHSCREEN) {
+        if (!control) {
+            ADD_FAILURE() << "a touch after the control ended";
+            return false;
+        }
         time += 400;  // never a double tap
         MotionEvent event;
         EXPECT_TRUE(event.Construct());

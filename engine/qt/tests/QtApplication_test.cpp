@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <memory>
 
+#include "kavel_test/NoKeysHeld.h"
+
 namespace {
 
 class EngineWindowsApplication : public ::testing::Environment {
@@ -24,10 +26,22 @@ private:
 
 ::testing::Environment* const g_engineWindowsApplication =
     ::testing::AddGlobalTestEnvironment(new EngineWindowsApplication);
+const bool g_noKeysHeld = kavel_test::StartEveryTestWithNoKeysHeld();
 
 TEST(EngineWindowsApplicationTest, RunsOnTheOffscreenPlatform) {
     ASSERT_NE(qApp, nullptr);
     EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+}
+
+// A key sent with Shift leaves Shift as the application's keyboard state; the listener every
+// test starts with clears it.
+TEST(EngineWindowsApplicationTest, EveryTestStartsWithNoKeysHeld) {
+    QWidget widget;
+    QTest::keyClick(&widget, Qt::Key_PageUp, Qt::ShiftModifier);
+    ASSERT_EQ(QGuiApplication::keyboardModifiers(), Qt::ShiftModifier);
+    kavel_test::NoKeysHeldListener listener;
+    listener.OnTestStart(*testing::UnitTest::GetInstance()->current_test_info());
+    EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// Every test of a window test program starts with no keyboard modifier held.
+//
+// Qt keeps the modifiers of the last key event it was given as the application's keyboard state,
+// and QTest sends a modifier's release with that modifier still set, as a keyboard does: after
+// QTest::keyClick(widget, key, Qt::ShiftModifier), QGuiApplication::keyboardModifiers() still
+// says Shift until another key event comes. A later test's touch down would then read Shift as
+// held, and which test fails would depend on the order the tests ran in.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QtTest/QTest>
+
+namespace kavel_test {
+
+class NoKeysHeldListener : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override {
+        if (!qApp || QGuiApplication::keyboardModifiers() == Qt::NoModifier) return;
+        // A release with no modifier is the key event that sets the state to none; the widget
+        // only receives it and is never shown.
+        QWidget sink;
+        QTest::keyRelease(&sink, Qt::Key_Shift, Qt::NoModifier);
+    }
+};
+
+// Call once, from the static set-up of the program's application environment.
+inline bool StartEveryTestWithNoKeysHeld() {
+    testing::UnitTest::GetInstance()->listeners().Append(new NoKeysHeldListener);
+    return true;
+}
+
+}  // namespace kavel_test
