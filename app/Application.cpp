@@ -19,6 +19,7 @@
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/NoteOptions.h"
+#include "Common/ProgramSecrets.h"
 #include "FileTypes.h"
 #include "InitOrviSdk/InitOrviSdk.h"
 #include "Logging.h"
@@ -138,6 +139,8 @@ bool CApplicationApp::InitInstance() {
     const bool firstRun = FirstRunDone(profile) == 0;
 
     CreateNoteOptions();
+    // The account credential and the cloud token live in the desktop keychain.
+    m_secrets = std::make_unique<CProgramSecrets>();
     initAppPaths(NoteOptions()->m_values.localFolderPath.toStdString());
     InitPathGlobals();
     if (ReadLogToStderrSwitch() == 0) {
@@ -188,6 +191,7 @@ int CApplicationApp::ExitInstance() {
     m_mainFrame.reset();
     ClearSubscriptionRegistry();
     DeleteALLThumbnailTempFolder();
+    m_secrets.reset();
     DestroyNoteOptions();
     ReleaseScribletFolderMarker();
     if (m_logging) {

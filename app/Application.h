@@ -12,6 +12,7 @@
 #include "CommandRoute.h"
 
 class CMainFrame;
+class CProgramSecrets;
 class QSocketNotifier;
 
 // The last stop of the command route: commands that concern the whole program.
@@ -56,6 +57,7 @@ private:
     void ReleaseScribletFolderMarker();
 
     std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<CProgramSecrets> m_secrets;
     QString m_commandLineNote;
     std::string m_logFolder;
     bool m_logging = false;

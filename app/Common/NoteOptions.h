@@ -68,6 +68,7 @@ public:
     QString GetAccountPassword();
     bool SetAccountPassword(const QString& password);
     void SetSecretStore(SecretStore* store) { m_secrets = store; }
+    SecretStore* GetSecretStore() const { return m_secrets; }
 
     // Whether the system reports a network connection; true when the platform cannot tell.
     bool IsInternetConnected();

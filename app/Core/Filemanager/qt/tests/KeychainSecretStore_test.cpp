@@ -12,26 +12,17 @@
 #include "DbManager/DbManager.h"
 #include "LibraryDbFixture.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/Keychain.h"
 #include "kavel_test/RunAlone.h"
 #include "kavel_test/Shell.h"
 #include "kavel_test/TempDir.h"
 
 namespace {
 
-// The keychain's service for this process's entries. The tests run each on its own and once
-// more in their program's whole run, at the same time: each process keeps to entries of its own.
-QString TestService() {
-    return QStringLiteral("Kavel test %1").arg(getpid());
-}
+using kavel_test::KeychainAnswers;
 
-// Whether a keychain answers in this process (the test script runs the tests on a private
-// session bus with an unlocked Secret Service).
-bool KeychainAnswers() {
-    static const bool answers = [] {
-        KeychainSecretStore store(TestService());
-        return store.write("kavel-test-probe", "probe") && store.remove("kavel-test-probe");
-    }();
-    return answers;
+QString TestService() {
+    return kavel_test::KeychainTestService();
 }
 
 std::string RandomToken() {
