@@ -8,6 +8,7 @@
 
 #include "AppPaths/AppPaths.h"
 #include "FileDbOperation/FileDbOperation.h"
+#include "SdkText/SdkText.h"
 #include "orvi/Fail.h"
 #include "orvi/File.h"
 #include "orvi/FileOutputStream.h"
@@ -21,14 +22,6 @@ namespace {
 constexpr const char* kTag = "[APP] ";
 constexpr Orvi::FailSite kFail{kTag, 0};
 constexpr const char* kLandscapeTemplates = "Template/template_landscape";
-
-// A constructed SDK string of UTF-8 text.
-struct Text {
-    Orvi::String s;
-    bool ok;
-    explicit Text(const std::string& utf8) : ok(s.Construct(utf8.c_str())) {}
-    const Orvi::String* get() const { return &s; }
-};
 
 // A file descriptor closed with its owner.
 class Fd {
@@ -75,8 +68,8 @@ bool WriteNote(Orvi::NoteDoc& doc, bool& constructed, int fd, const std::string&
     const bool landscape = templatePath.find(kLandscapeTemplates) != std::string::npos;
     const int shortSide = getDefaultPageShortSide();
     const int longSide = getDefaultPageLongSide();
-    const Text cacheRoot(getCacheFolder());
-    const Text name(appName);
+    const SdkText cacheRoot(getCacheFolder());
+    const SdkText name(appName);
     if (!cacheRoot.ok || !name.ok) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     constructed = doc.Construct(
         cacheRoot.get(), landscape ? Orvi::ORIENTATION_LANDSCAPE : Orvi::ORIENTATION_PORTRAIT,
@@ -91,8 +84,8 @@ bool WriteNote(Orvi::NoteDoc& doc, bool& constructed, int fd, const std::string&
             local.erase(0, baseFolder.size());
         std::string address;
         localTemplatePathToUri(local, address);
-        const Text uri(address);
-        const Text source(templatePath);
+        const SdkText uri(address);
+        const SdkText source(templatePath);
         if (!uri.ok || !source.ok) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
         if (!doc.SetTemplateUri(uri.get())) return false;
         if (!doc.AppendTemplatePage(source.get())) return false;
