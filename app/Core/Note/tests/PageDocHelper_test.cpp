@@ -116,6 +116,17 @@ TEST_F(PageDocHelperTest, ABoundHandleReachesItsPage) {
     EXPECT_EQ(handle.GetWidth(), 800);
 }
 
+// The page keeps template addresses up to its limit and refuses longer ones, leaving the old.
+TEST_F(PageDocHelperTest, TemplateAddressesAtThePagesLimit) {
+    CPageDocHelper handle(page_);
+    const std::string atLimit(Orvi::PageDoc::kMaxTemplateUriLength, 'u');
+    EXPECT_TRUE(handle.SetTemplateUri(atLimit));
+    EXPECT_EQ(handle.GetTemplateUri(), atLimit);
+    EXPECT_FALSE(handle.SetTemplateUri(atLimit + "u"));
+    EXPECT_FALSE(handle.SetTemplateUri(std::string(65536, 'x')));
+    EXPECT_EQ(handle.GetTemplateUri(), atLimit);
+}
+
 TEST_F(PageDocHelperTest, BackgroundModesOutsideTheFourSetModeZero) {
     CPageDocHelper handle(page_);
     struct Case {
