@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 continue;
             }
             if (op < 24) {
-                canvas.EnablePenButtonSelection(op & 1);
+                canvas.SetPenButtonSelectionEnabled(op & 1);
                 canvas.SetSelectionType(in.U8() % 3);
                 canvas.SetEraserType(in.U8() % 3);
                 continue;
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Whatever came before, a plain mouse stroke is drawn and kept.
         canvas.SetZoom(0, 0, 1);
         canvas.SetToolTypeAction(3, Orvi::Canvas::ACTION_STROKE);
-        canvas.EnablePenButtonSelection(false);
+        canvas.SetPenButtonSelectionEnabled(false);
         canvas.CancelStroke();
         const int before = page->GetObjectCount(true);
         if (!Send(canvas, Orvi::PenEvent::ACTION_DOWN, 3, 10, 10) ||

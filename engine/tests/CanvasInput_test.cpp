@@ -13,6 +13,7 @@
 #include "PenTestSupport.h"
 #include "kavel_test/Golden.h"
 #include "kavel_test/IdleCanvasListener.h"
+#include "kavel_test/LogCapture.h"
 #include "kavel_test/ScratchNote.h"
 #include "kavel_test/Text.h"
 #include "orvi/Canvas.h"
@@ -271,7 +272,7 @@ TEST_F(CanvasInputTest, APenButtonDragIsATapUntilItMovesMoreThanAboutThirtyOne) 
     std::vector<std::vector<int>> picks, selections;
     canvas.SetCanvasEventListener(new PickListener(&picks, &selections));
     Stroke({{5, 10}, {30, 10}, {60, 10}});
-    canvas.EnablePenButtonSelection(true);
+    canvas.SetPenButtonSelectionEnabled(true);
     const struct {
         float x, y;
         bool tap;
@@ -651,6 +652,318 @@ TEST_F(CanvasInputTest, TheEraserEndSelectsTheUpperOfTwoStackedTextBoxes) {
     }
     EXPECT_EQ(note.page->GetObjectCount(true), 3);  // nothing erased, nothing added
 }
+
+// Records the selections and the areas a canvas reports.
+class AreaListener : public PickListener {
+public:
+    AreaListener(std::vector<std::vector<int>>* picks, std::vector<std::vector<int>>* selections,
+                 std::vector<RectF>* areas)
+        : PickListener(picks, selections), m_areas(areas) {}
+    void onUpdateCanvas(RectF* area, bool) override {
+        if (area) m_areas->push_back(*area);
+    }
+
+private:
+    std::vector<RectF>* m_areas;
+};
+
+bool Holds(const RectF& outer, const RectF& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+struct RemoverPressCase {
+    const char* name;
+    int removerType;
+    bool cursorVisible;
+    bool cancelStroke;  // a long press clears the floating layer, and the square with it
+    float radius;       // of the cursor square (0: none)
+};
+
+// A long press ending a remover gesture over a stroke removes the stroke, leaves the remover's
+// cursor square where the press is, and reports the removed area and the square together.
+TEST_F(CanvasInputTest, ALongPressWithTheRemoverMarksItsCursorAndReportsBothAreas) {
+    const RemoverPressCase cases[] = {
+        {"remove, cursor shown", 1, true, false, 20},
+        {"cut, cursor shown", 0, true, false, 10},
+        {"remove, cursor shown, press clears the floating layer", 1, true, true, 20},
+        {"remove, cursor hidden", 1, false, false, 0},
+    };
+    for (const RemoverPressCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(note.page->RemoveAllObject());
+        note.page->ClearHistory();
+        canvas.SetToolTypeAction(3, Canvas::ACTION_STROKE);
+        std::vector<std::vector<int>> picks, selections;
+        std::vector<RectF> areas;
+        canvas.SetCanvasEventListener(new AreaListener(&picks, &selections, &areas));
+        canvas.EnableStrokeLongClickSelectOption(true);
+        ASSERT_TRUE(canvas.SetEraserCursorVisible(c.cursorVisible));
+        canvas.EnableLongPressCancelStroke(c.cancelStroke);
+        Stroke({{10, 80}, {60, 80}, {110, 80}});
+        ASSERT_EQ(note.page->GetObjectCount(true), 1);
+        const RectF drawn = note.page->GetObject(0)->GetDrawnRect();
+        canvas.SetToolTypeAction(3, Canvas::ACTION_STROKE_REMOVER);
+        canvas.SetRemoverType(c.removerType);
+        Touch(PenEvent::ACTION_DOWN, 3, 30, 5);
+        Touch(PenEvent::ACTION_MOVE, 3, 30, 35);  // above the stroke: nothing removed yet
+        ASSERT_EQ(note.page->GetObjectCount(true), 1);
+        RectF cleared{0, 0, 0, 0};
+        body().floatingLayer.ClearEraserCircle(&cleared);
+        areas.clear();
+
+        // The press lifts on the stroke: the gesture's last piece reaches it.
+        PenEvent press;
+        ASSERT_TRUE(press.Construct(PenEvent::ACTION_UP, 3, 0, 0, 60, 80, 0, 0, 1, 0, 0));
+        EXPECT_TRUE(canvas.OnLongPress(&press));
+        ASSERT_EQ(selections.size(), 1u);
+        EXPECT_EQ(note.page->GetObjectCount(true), 0);
+        EXPECT_TRUE(note.page->IsUndoable());
+
+        RectF kept{0, 0, 0, 0};
+        body().floatingLayer.ClearEraserCircle(&kept);
+        const RectF around{60 - c.radius, 80 - c.radius, 60 + c.radius, 80 + c.radius};
+        const RectF reach{around.left - 4, around.top - 4, around.right + 4, around.bottom + 4};
+        if (c.radius > 0 && !c.cancelStroke) {
+            EXPECT_TRUE(Holds(kept, around));
+            EXPECT_TRUE(Holds(reach, kept));
+        } else {
+            EXPECT_FALSE(kept.right > kept.left && kept.bottom > kept.top);
+        }
+        // The view (zoom 1, no pan) is told of the removed stroke and of the square at once.
+        ASSERT_FALSE(areas.empty());
+        const RectF& last = areas.back();
+        EXPECT_TRUE(Holds(last, drawn))
+            << last.left << " " << last.top << " " << last.right << " " << last.bottom;
+        if (c.radius > 0) {
+            EXPECT_TRUE(Holds(last, around));
+        }
+        const RectF stroke{drawn.left - 6, drawn.top - 6, drawn.right + 6, drawn.bottom + 6};
+        EXPECT_TRUE(Holds(
+            c.radius > 0
+                ? RectF{std::min(stroke.left, reach.left), std::min(stroke.top, reach.top),
+                        std::max(stroke.right, reach.right), std::max(stroke.bottom, reach.bottom)}
+                : stroke,
+            last));
+    }
+}
+
+TEST(CanvasPenButtonSwitch, TheSwitchIsReadBackAndLogged) {
+    kavel_test::LogCapture capture(3);
+    Canvas bare;
+    EXPECT_FALSE(bare.IsPenButtonSelectionEnabled());
+    bare.SetPenButtonSelectionEnabled(true);
+    EXPECT_FALSE(bare.IsPenButtonSelectionEnabled());
+    Canvas canvas;
+    ASSERT_TRUE(canvas.Construct(&engine_test::Table()));
+    EXPECT_FALSE(canvas.IsPenButtonSelectionEnabled());
+    for (bool on : {true, false, true}) {
+        canvas.SetPenButtonSelectionEnabled(on);
+        EXPECT_EQ(canvas.IsPenButtonSelectionEnabled(), on);
+    }
+    EXPECT_EQ(
+        kavel_test::LogCapture::Count("Canvas Orvi::Canvas::SetPenButtonSelectionEnabled true"),
+        3u);
+    EXPECT_EQ(
+        kavel_test::LogCapture::Count("Canvas Orvi::Canvas::SetPenButtonSelectionEnabled false"),
+        1u);
+}
+
+struct TouchStep {
+    int action;
+    float x, y;
+};
+
+struct PenButtonCase {
+    const char* name;
+    bool enabled;
+    bool strokeFirst;  // a finished stroke inside the drag rectangle below comes first
+    std::vector<TouchStep> before;
+    TouchStep incoming;
+    int objects;     // on the page afterwards
+    int lastAction;  // as the canvas keeps it afterwards
+    size_t selections;
+    bool drawing;  // a stroke is still in progress on the floating layer
+};
+
+class CanvasPenButtonTest : public CanvasInputTest,
+                            public ::testing::WithParamInterface<PenButtonCase> {};
+
+// The side button's actions with the pen-button switch, by the action before them.
+TEST_P(CanvasPenButtonTest, ActionsByTheActionBefore) {
+    const PenButtonCase& c = GetParam();
+    std::vector<std::vector<int>> picks, selections;
+    canvas.SetCanvasEventListener(new PickListener(&picks, &selections));
+    if (c.strokeFirst) Stroke({{40, 40}, {60, 50}, {80, 60}}, 2);
+    canvas.SetPenButtonSelectionEnabled(c.enabled);
+    for (const TouchStep& t : c.before) Touch(t.action, 2, t.x, t.y);
+    selections.clear();
+    Touch(c.incoming.action, 2, c.incoming.x, c.incoming.y);
+    EXPECT_EQ(note.page->GetObjectCount(true), c.objects);
+    EXPECT_EQ(body().lastAction, c.lastAction);
+    EXPECT_EQ(selections.size(), c.selections);
+    // Anything still drawn is a stroke in progress: ending it shows whether one was.
+    RectF cleared{0, 0, 0, 0};
+    Orvi::ObjectStroke* left = nullptr;
+    RectF dirty{0, 0, 0, 0};
+    const bool detached = body().floatingLayer.DetachStroke(&left, &dirty) && left;
+    delete left;
+    EXPECT_EQ(detached, c.drawing);
+    body().floatingLayer.Clear(&cleared);
+}
+
+using P = PenEvent;
+INSTANTIATE_TEST_SUITE_P(
+    StateTable, CanvasPenButtonTest,
+    ::testing::Values(
+        // The side button pressed during a stroke: the stroke ends and the drag starts.
+        PenButtonCase{"MoveThenPenMove",
+                      true,
+                      false,
+                      {{P::ACTION_DOWN, 10, 100}, {P::ACTION_MOVE, 60, 100}},
+                      {P::ACTION_PEN_MOVE, 70, 100},
+                      1,
+                      P::ACTION_PEN_DOWN,
+                      0,
+                      false},
+        // Any other action before: the side button's own actions go to the selection as they are.
+        PenButtonCase{"UpThenPenDown",
+                      true,
+                      true,
+                      {},
+                      {P::ACTION_PEN_DOWN, 20, 20},
+                      1,
+                      P::ACTION_PEN_DOWN,
+                      0,
+                      false},
+        PenButtonCase{"PenDownThenPenMove",
+                      true,
+                      false,
+                      {{P::ACTION_PEN_DOWN, 20, 20}},
+                      {P::ACTION_PEN_MOVE, 90, 90},
+                      0,
+                      P::ACTION_PEN_MOVE,
+                      0,
+                      false},
+        PenButtonCase{"PenMoveThenPenUp",
+                      true,
+                      true,
+                      {{P::ACTION_PEN_DOWN, 20, 20}, {P::ACTION_PEN_MOVE, 100, 100}},
+                      {P::ACTION_PEN_UP, 100, 100},
+                      1,
+                      P::ACTION_PEN_UP,
+                      1,
+                      false},
+        // The button released during a drag: the drag ends as if the button went up.
+        PenButtonCase{"PenMoveThenMove",
+                      true,
+                      true,
+                      {{P::ACTION_PEN_DOWN, 20, 20}, {P::ACTION_PEN_MOVE, 100, 100}},
+                      {P::ACTION_MOVE, 100, 100},
+                      1,
+                      P::ACTION_PEN_UP,
+                      1,
+                      false},
+        // After the button's up a plain move belongs to no stroke and is dropped.
+        PenButtonCase{"PenUpThenMove",
+                      true,
+                      false,
+                      {{P::ACTION_PEN_DOWN, 20, 20},
+                       {P::ACTION_PEN_MOVE, 100, 100},
+                       {P::ACTION_PEN_UP, 100, 100}},
+                      {P::ACTION_MOVE, 50, 50},
+                      0,
+                      P::ACTION_PEN_UP,
+                      0,
+                      false},
+        // Other actions: by the tool, as usual.
+        PenButtonCase{
+            "UpThenDown", true, true, {}, {P::ACTION_DOWN, 50, 100}, 1, P::ACTION_DOWN, 0, true},
+        // Switched off, the side button's actions reach the tool and end nothing.
+        PenButtonCase{"OffMoveThenPenMove",
+                      false,
+                      false,
+                      {{P::ACTION_DOWN, 10, 100}, {P::ACTION_MOVE, 60, 100}},
+                      {P::ACTION_PEN_MOVE, 70, 100},
+                      0,
+                      P::ACTION_PEN_MOVE,
+                      0,
+                      true},
+        PenButtonCase{"OffPenMoveThenMove",
+                      false,
+                      false,
+                      {{P::ACTION_DOWN, 10, 100}, {P::ACTION_PEN_MOVE, 60, 100}},
+                      {P::ACTION_MOVE, 70, 100},
+                      0,
+                      P::ACTION_MOVE,
+                      0,
+                      true}),
+    [](const ::testing::TestParamInfo<PenButtonCase>& info) { return info.param.name; });
+
+struct SecondFingerCase {
+    const char* name;
+    Canvas::ActionType action;
+    bool fingersZoom;       // two fingers take the gesture action (else they do nothing)
+    bool blocks;            // the rest of the gesture is ignored by the tool
+    int objects;            // on the page once the second finger is down
+    size_t picks;           // colours picked
+    bool lassoShownBefore;  // the floating layer showed the tool before the second finger
+};
+
+class CanvasSecondFingerTest : public CanvasInputTest,
+                               public ::testing::WithParamInterface<SecondFingerCase> {};
+
+bool AllZero(const std::vector<uint8_t>& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+}
+
+// A second finger cancels the tool's gesture: what it did so far is kept or dropped as the tool
+// does on a cancel, the two fingers pinch the view, and the tool does nothing more until the
+// next down.
+TEST_P(CanvasSecondFingerTest, ASecondFingerCancelsTheToolsGesture) {
+    const SecondFingerCase& c = GetParam();
+    ASSERT_TRUE(canvas.SetMaxZoomRatio(3));
+    std::vector<std::vector<int>> picks, selections;
+    canvas.SetCanvasEventListener(new PickListener(&picks, &selections));
+    Stroke({{5, 64}, {60, 64}, {120, 64}});
+    canvas.SetToolTypeAction(3, c.action);
+    if (!c.fingersZoom) canvas.SetToolTypeAction(Canvas::kSecondPointerSlot, Canvas::ACTION_NONE);
+    // Around the stroke (a lasso that would hold it, an eraser reaching its right end only).
+    Touch(PenEvent::ACTION_DOWN, 3, 2, 20);
+    Touch(PenEvent::ACTION_MOVE, 3, 125, 20);
+    Touch(PenEvent::ACTION_MOVE, 3, 125, 108);
+    Touch(PenEvent::ACTION_MOVE, 3, 2, 108);
+    EXPECT_EQ(!AllZero(InputPixels(view.b)), c.lassoShownBefore);
+    Touch(PenEvent::ACTION_POINTER_DOWN, 3, 2, 108, 42, 108);
+    EXPECT_EQ(body().inputBlocked, c.blocks);
+    EXPECT_TRUE(body().multiTouchActive);
+    EXPECT_EQ(note.page->GetObjectCount(true), c.objects);
+    EXPECT_TRUE(AllZero(InputPixels(view.b)));  // nothing of the tool left in view
+    const std::vector<uint8_t> kept = InputPixels(layer.b);
+
+    // The fingers spread from 40 to 80 apart, the first one across the stroke's left end.
+    Touch(PenEvent::ACTION_MOVE, 3, 2, 64, 82, 64);
+    EXPECT_FLOAT_EQ(canvas.GetZoomRatio(), c.fingersZoom ? 2 : 1);
+    Touch(PenEvent::ACTION_UP, 3, 2, 64);
+    EXPECT_EQ(note.page->GetObjectCount(true), c.objects);
+    EXPECT_EQ(InputDifference(InputPixels(layer.b), kept, kSide), "");
+    EXPECT_TRUE(selections.empty());
+    EXPECT_EQ(picks.size(), c.picks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, CanvasSecondFingerTest,
+    ::testing::Values(
+        // The eraser keeps what it erased as one step.
+        SecondFingerCase{"Eraser", Canvas::ACTION_ERASER, true, true, 2, 0, false},
+        SecondFingerCase{"EraserFingersIdle", Canvas::ACTION_ERASER, false, true, 2, 0, false},
+        // The colour picker picked at the down; it blocks nothing but lets the fingers zoom.
+        SecondFingerCase{"ColorPicker", Canvas::ACTION_COLOR_PICKER, true, false, 1, 1, false},
+        // The lasso is taken away and selects nothing.
+        SecondFingerCase{"Selection", Canvas::ACTION_SELECTION, true, true, 1, 0, true},
+        SecondFingerCase{"SelectionFingersIdle", Canvas::ACTION_SELECTION, false, true, 1, 0,
+                         true}),
+    [](const ::testing::TestParamInfo<SecondFingerCase>& info) { return info.param.name; });
 
 // The same canvas drawing with the real ink pen, whose strokes a redraw paints as they were drawn.
 class CanvasInkInputTest : public CanvasInputTest {

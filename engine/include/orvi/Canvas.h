@@ -191,8 +191,10 @@ public:
     // tool's action) and report it to the listener.
     bool OnSingleTapUp(PenEvent* event);
     bool OnLongPress(PenEvent* event);
-    // The pen's side button drags a selection rectangle.
-    void EnablePenButtonSelection(bool enable);
+    // The pen's side button drags a selection rectangle (off until switched on).
+    void SetPenButtonSelectionEnabled(bool enabled);
+    // False without body.
+    bool IsPenButtonSelectionEnabled();
 
     // ---- Replay and temporary strokes
     // Replays the current layer as it was written, on the replay's own thread with pens of its
@@ -320,6 +322,9 @@ private:
     // Steps of the eraser and the remover, committed to the page's history with their pictures.
     void CommitEraseStep(ObjectBase* stroke);
     void CommitRemoveStep();
+    // With the eraser cursor shown: records the remover's cursor square around the event (radius
+    // by the remover's type), or with clear takes it away; the square's area joins area.
+    void MarkRemoverCursor(PenEvent* event, bool clear, RectF* area);
     // layerWorkBitmap becomes a copy of the whole current layer (null without one).
     void CopyCurrentLayer();
     // Sends a page-coordinate area to the listener in view coordinates.

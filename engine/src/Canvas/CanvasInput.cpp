@@ -487,6 +487,16 @@ void Canvas::CommitRemoveStep() {
     m.removerDirtyRect = {0, 0, 0, 0};
 }
 
+void Canvas::MarkRemoverCursor(PenEvent* event, bool clear, RectF* area) {
+    CanvasBody& m = *m_impl;
+    if (!m.eraserCursorVisible) return;
+    FrameLock lock(*this);
+    if (clear)
+        m.floatingLayer.ClearEraserCircle(area);
+    else
+        m.floatingLayer.SetEraserCircle(event, m.cutObject.GetRemoverType() == 1 ? 20 : 10, area);
+}
+
 void Canvas::OnTouchRemover(PenEvent* event, RectF* area) {
     CanvasBody& m = *m_impl;
     if (!HasLivePage()) return;
@@ -511,13 +521,8 @@ void Canvas::OnTouchRemover(PenEvent* event, RectF* area) {
         }
     };
     auto cursor = [&] {
-        if (!m.eraserCursorVisible) return;
-        FrameLock lock(*this);
-        if (action == PenEvent::ACTION_UP || action == PenEvent::ACTION_POINTER_UP)
-            m.floatingLayer.ClearEraserCircle(area);
-        else
-            m.floatingLayer.SetEraserCircle(event, m.cutObject.GetRemoverType() == 1 ? 20 : 10,
-                                            area);
+        MarkRemoverCursor(
+            event, action == PenEvent::ACTION_UP || action == PenEvent::ACTION_POINTER_UP, area);
     };
     if (action == PenEvent::ACTION_DOWN) {
         m.lastTouchPoint = {event->getX(0), event->getY(0)};
@@ -586,8 +591,14 @@ void Canvas::OnTouchColorPicker(PenEvent* event, RectF* area) {
         OnTouchView(event, area);
 }
 
-void Canvas::EnablePenButtonSelection(bool enable) {
-    if (m_impl) m_impl->penButtonSelectionEnabled = enable;
+void Canvas::SetPenButtonSelectionEnabled(bool enabled) {
+    ENGINE_LOG("Canvas %s %s", "Orvi::Canvas::SetPenButtonSelectionEnabled",
+               enabled ? "true" : "false");
+    if (m_impl) m_impl->penButtonSelectionEnabled = enabled;
+}
+
+bool Canvas::IsPenButtonSelectionEnabled() {
+    return m_impl && m_impl->penButtonSelectionEnabled;
 }
 
 void Canvas::SelectInRect(const RectF& viewRect, int toolType, const char* label) {
@@ -844,6 +855,10 @@ bool Canvas::OnLongPress(PenEvent* event) {
             JoinRect(&m.removerDirtyRect, &changed);
         }
         CommitRemoveStep();
+        // The cursor stays where the press is; the view repaints it with what was removed.
+        MarkRemoverCursor(event, false, &area);
+        JoinRect(&area, &changed);
+        ReportArea(&area);
     }
     if (m.longPressCancelStroke) {
         RectF cleared{0, 0, 0, 0};
