@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "Canvas/CanvasBody.h"
+#include "CanvasTestSupport.h"
 #include "PenTestSupport.h"
+#include "kavel_test/Files.h"
 #include "kavel_test/IdleCanvasListener.h"
 #include "kavel_test/ScratchNote.h"
 #include "kavel_test/Text.h"
@@ -397,6 +399,34 @@ TEST_F(CanvasWorkerTest, PixelsDrawnAndNotSavedAreNeverShownFromAStaleCache) {
     EXPECT_FALSE(WorkerLooksLike(shown, beforeStroke));
     EXPECT_TRUE(WorkerLooksLike(shown, drawn) ||
                 WorkerLooksLike(shown, FreshShowing(this, page, true)));
+}
+
+// A requested page whose cache is stamped current but whose picture will not decode (or is
+// gone) is redrawn from its objects and reported completed.
+TEST_F(CanvasWorkerTest, ACachePictureThatWillNotDecodeIsRedrawnFromThePage) {
+    PageDoc* page = note.pages[0];
+    WorkerStroke(page, 20);
+    Load(page);  // redrawn: its cache is written
+    const std::string picture = WorkerCacheFolder(page) + "/bitmap_0000.bin";
+    ASSERT_TRUE(fs::exists(picture));
+    const std::vector<uint8_t> good = kavel_test::ReadBytes(picture);
+    const std::vector<uint8_t> drawn = WorkerPixels(layer0.b);
+    ASSERT_EQ(WorkerPixel(layer0.b, 8, 20), engine_test::kRecordingPenInk);
+    for (const engine_test::PageDamage& d : engine_test::PageDamages()) {
+        SCOPED_TRACE(d.name);
+        Load(note.pages[1]);
+        std::vector<uint8_t> bytes = good;
+        d.damage(bytes);
+        if (d.remove)
+            fs::remove(picture);
+        else
+            kavel_test::WriteBytes(picture, bytes);
+        const int before = engine_test::RecordedRedraws(pens);
+        Load(page);
+        EXPECT_EQ(events.Snapshot().back(), std::make_pair(std::string("completed"), page));
+        EXPECT_GT(engine_test::RecordedRedraws(pens), before);
+        EXPECT_EQ(WorkerPixels(layer0.b), drawn);
+    }
 }
 
 TEST_F(CanvasWorkerTest, ASaveOnlyAsksForTheFlushAndTheBackgroundWorkerWritesIt) {

@@ -19,6 +19,7 @@
 #include "Canvas/CanvasBody.h"
 #include "CanvasTestSupport.h"
 #include "PenTestSupport.h"
+#include "kavel_test/Files.h"
 #include "kavel_test/Floats.h"
 #include "kavel_test/IdleCanvasListener.h"
 #include "kavel_test/ScratchNote.h"
@@ -523,6 +524,48 @@ TEST_F(CanvasTest, ACachedSingleLayerPageShowsItsCacheWithoutRedrawing) {
     EXPECT_EQ(events.updates, 1);
     EXPECT_TRUE(events.lastRectNull);
     EXPECT_EQ(canvas.GetPageDoc(), page);
+}
+
+// A cache whose stamp still matches the page but whose picture will not decode (or is gone)
+// leaves the layer to a redraw from the page's objects, which stores a fresh cache.
+TEST_F(CanvasTest, ACachePictureThatWillNotDecodeIsRedrawnFromThePage) {
+    CanvasNotePages note(1);
+    PageDoc* page = note.pages[0];
+    CanvasNotePages::AddStroke(page, 20);
+    Prepare();
+    ASSERT_TRUE(canvas.SetPageDoc(page, true));
+    const std::string picture = CanvasNotePages::CacheFolder(page) + "/bitmap_0000.bin";
+    const std::string stamp = CanvasNotePages::CacheFolder(page) + "/CACHE_EDIT_TIME.bin";
+    ASSERT_TRUE(fs::exists(picture));
+    const std::vector<uint8_t> good = kavel_test::ReadBytes(picture);
+    const std::vector<uint8_t> stamped = kavel_test::ReadBytes(stamp);
+    const std::vector<uint8_t> drawn = CanvasPixels(layer0->b);
+    ASSERT_EQ(CanvasPixel(layer0->b, 8, 20), engine_test::kRecordingPenInk);
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    for (const engine_test::PageDamage& d : engine_test::PageDamages()) {
+        SCOPED_TRACE(d.name);
+        std::vector<uint8_t> bytes = good;
+        d.damage(bytes);
+        if (d.remove)
+            fs::remove(picture);
+        else
+            kavel_test::WriteBytes(picture, bytes);
+        ASSERT_EQ(kavel_test::ReadBytes(stamp), stamped);  // the stamp says the cache is current
+        FillCanvasBitmap(layer0->b, 0);
+        const int before = RecordedRedraws(pens);
+        ASSERT_TRUE(canvas.SetPageDoc(page, true));
+        EXPECT_GT(RecordedRedraws(pens), before);
+        EXPECT_EQ(CanvasPixels(layer0->b), drawn);
+        ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+
+        // The redraw stored a cache that shows the page again without drawing an object.
+        FillCanvasBitmap(layer0->b, 0);
+        const int redraws = RecordedRedraws(pens);
+        ASSERT_TRUE(canvas.SetPageDoc(page, true));
+        EXPECT_EQ(RecordedRedraws(pens), redraws);
+        EXPECT_TRUE(CanvasLooksLike(CanvasPixels(layer0->b), drawn));
+        ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    }
 }
 
 TEST_F(CanvasTest, APageSavedAsTheCanvasLetsGoGetsItsCacheWritten) {
