@@ -28,6 +28,7 @@
 #include "orvi/CanvasBitmap.h"
 #include "orvi/EngineUtil.h"
 #include "orvi/Error.h"
+#include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
@@ -634,6 +635,97 @@ TEST_F(CanvasReplayTest, WholeObjectsAreDrawnAndKeptInView) {
     EXPECT_LE(positions[1].y, 10);
     // A stroke drawn whole never reaches the replay's pens.
     EXPECT_EQ(ReplayDraws(rig, "InkPen"), 0);
+}
+
+struct ReplayGroupCase {
+    const char* name;
+    bool recorded;  // the strokes were written with their points' times
+};
+
+// A container of strokes is played as one whole object: the layer ends as it does when the
+// same strokes are played on their own (drawn whole), with one merge for the container.
+TEST_F(CanvasReplayTest, AContainerOfStrokesIsReplayedLikeItsStrokes) {
+    const ReplayGroupCase cases[] = {{"recorded strokes", true}, {"strokes drawn whole", false}};
+    for (const ReplayGroupCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto strokes = [&] {
+            std::vector<ObjectStroke*> out{
+                ReplayStroke(PenName("InkPen"), ReplayLine(20, 10, 30, 140, 60), 6),
+                ReplayStroke(PenName("InkPen"), ReplayLine(25, 20, 120, 130, 90), 4, 0xFF20A040u)};
+            for (ObjectStroke* s : out) EXPECT_TRUE(s->SetRecorded(c.recorded));
+            return out;
+        };
+        ReplayRig alone;
+        for (ObjectStroke* s : strokes()) {
+            EXPECT_TRUE(s->SetRecorded(false));
+            alone.Add(s);
+        }
+        ASSERT_TRUE(alone.PlayToEnd());
+        const std::vector<uint8_t> want = ReplayBytes(alone.layerBitmap);
+        ASSERT_NE(want, std::vector<uint8_t>(want.size(), 0xFF));  // the strokes did draw
+
+        ReplayRig grouped;
+        auto* group = new ObjectContainer();
+        ASSERT_TRUE(group->Construct());
+        grouped.Add(group);
+        for (ObjectStroke* s : strokes()) ASSERT_TRUE(group->AppendObject(s));
+        ASSERT_EQ(group->GetObjectCount(true), 2);
+        ASSERT_TRUE(grouped.PlayToEnd());
+        EXPECT_TRUE(grouped.recorder.WaitState(0));
+        EXPECT_EQ(ReplayBytes(grouped.layerBitmap), want);
+        EXPECT_EQ(grouped.recorder.Read([&] { return grouped.recorder.layerMerges; }), 1);
+        // Drawn whole: the replay's pens never saw a point of it.
+        EXPECT_EQ(ReplayDraws(grouped, "InkPen"), 0);
+        const auto handles = grouped.recorder.Read([&] { return grouped.recorder.handles; });
+        ASSERT_FALSE(handles.empty());
+        EXPECT_EQ(handles.front(), group->GetRuntimeHandle());
+        const auto progress = grouped.recorder.Read([&] { return grouped.recorder.progress; });
+        EXPECT_EQ(progress.back(), 100);
+    }
+}
+
+// With the real ink pen, a container of recorded strokes (an eraser stroke among them) shows
+// what its strokes show when they are replayed point by point on their own.
+TEST(CanvasReplayInk, AContainerOfRecordedStrokesShowsWhatItsStrokesReplayedShow) {
+    engine_test::ScratchPens pens;
+    pens.PutBuiltPen("OrviInkPen");
+    auto strokes = [] {
+        return std::vector<ObjectStroke*>{
+            ReplayStroke(PenName("InkPen"), ReplayLine(20, 10, 30, 140, 60), 6),
+            ReplayStroke(PenName("InkPen"), ReplayLine(25, 20, 120, 130, 90), 4, 0xFF20A040u),
+            ReplayStroke("Eraser", ReplayLine(12, 60, 10, 80, 130), 30)};
+    };
+    ReplayRig alone;
+    for (ObjectStroke* s : strokes()) alone.Add(s);
+    ASSERT_TRUE(alone.PlayToEnd());
+    const std::vector<uint8_t> want = ReplayBytes(alone.layerBitmap);
+    ASSERT_NE(want, std::vector<uint8_t>(want.size(), 0xFF));
+    {
+        // The eraser takes away more ink than the comparison below would let pass.
+        ReplayRig inkOnly;
+        std::vector<ObjectStroke*> all = strokes();
+        delete all.back();
+        all.pop_back();
+        for (ObjectStroke* s : all) inkOnly.Add(s);
+        ASSERT_TRUE(inkOnly.PlayToEnd());
+        const std::vector<uint8_t> ink = ReplayBytes(inkOnly.layerBitmap);
+        const auto a = kavel_test::PictureOf(ink.data(), kReplaySide, kReplaySide, kReplaySide * 4);
+        const auto b =
+            kavel_test::PictureOf(want.data(), kReplaySide, kReplaySide, kReplaySide * 4);
+        ASSERT_FALSE(kavel_test::WithinGoldenLimits(kavel_test::Mismatches(a, b), a));
+    }
+
+    ReplayRig grouped;
+    auto* group = new ObjectContainer();
+    ASSERT_TRUE(group->Construct());
+    grouped.Add(group);
+    for (ObjectStroke* s : strokes()) ASSERT_TRUE(group->AppendObject(s));
+    ASSERT_TRUE(grouped.PlayToEnd());
+    const std::vector<uint8_t> got = ReplayBytes(grouped.layerBitmap);
+    const auto a = kavel_test::PictureOf(got.data(), kReplaySide, kReplaySide, kReplaySide * 4);
+    const auto b = kavel_test::PictureOf(want.data(), kReplaySide, kReplaySide, kReplaySide * 4);
+    const int mismatches = kavel_test::Mismatches(a, b);
+    EXPECT_TRUE(kavel_test::WithinGoldenLimits(mismatches, a)) << mismatches;
 }
 
 // ---- Replay against live drawing, with each pen ----------------------------------------------
