@@ -1,8 +1,13 @@
 #include "Descriptor/Descriptor.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -113,6 +118,31 @@ TEST(Descriptor, ListFileCases) {
         OrviPluginManager manager;
         ASSERT_TRUE(manager.Construct());
         EXPECT_EQ(ClassNames(List(manager, "all")), c.classes);
+    }
+}
+
+// A list file that is not a regular file is not read (the built-in lines serve) and never holds
+// the manager: a FIFO with no writer would block a plain open for good.
+TEST(Descriptor, ListFileThatIsNotARegularFile) {
+    for (const char* kind : {"FIFO", "folder"}) {
+        SCOPED_TRACE(kind);
+        pluginfw_test::ScratchPlugins plugins;
+        const std::string list = plugins.ListFile();
+        ASSERT_EQ(kind[0] == 'F' ? ::mkfifo(list.c_str(), 0600) : ::mkdir(list.c_str(), 0700), 0);
+        kavel_test::LogCapture capture(9);
+        auto made = std::async(std::launch::async, [] {
+            OrviPluginManager manager;
+            EXPECT_TRUE(manager.Construct());
+            return List(manager, "all").size();
+        });
+        if (made.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the manager waits on the list file";
+            // A writer that comes and goes lets a blocked reader see the end of the file.
+            const int writer = ::open(list.c_str(), O_WRONLY);
+            if (writer >= 0) ::close(writer);
+        }
+        EXPECT_EQ(made.get(), 14u);
+        EXPECT_TRUE(kavel_test::LogCapture::Has("not a regular file, not read"));
     }
 }
 

@@ -1,5 +1,9 @@
 #include "Descriptor/Descriptor.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -76,17 +80,28 @@ void SplitLines(std::string_view text, std::vector<std::string>& lines) {
 
 bool ReadListFile(const std::string& path, std::vector<std::string>& lines) {
     if (path.empty()) return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         std::fclose);
-    if (!file) return false;
+    // Opened without blocking and read only when it is a regular file: a FIFO or a device under
+    // the list's name would otherwise hold the caller until someone writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        PLUGINFW_LOG("plugin list %s: not a regular file, not read", path.c_str());
+        return false;
+    }
     // Read as it comes, a block at a time: a list is a few kilobytes.
     std::string bytes;
     char block[4096];
-    size_t n = 0;
-    while (bytes.size() <= kMaxFileBytes &&
-           (n = std::fread(block, 1, sizeof block, file.get())) > 0)
-        bytes.append(block, n);
-    file.reset();
+    while (bytes.size() <= kMaxFileBytes) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(block, static_cast<size_t>(n));
+    }
     if (bytes.size() > kMaxFileBytes) {
         // Only whole lines of the first kMaxFileBytes count.
         PLUGINFW_LOG("plugin list %s: larger than %zu bytes, the rest is ignored", path.c_str(),
