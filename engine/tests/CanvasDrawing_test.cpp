@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "Canvas/CanvasLayer/CanvasEraser.h"
 #include "PenTestSupport.h"
 #include "kavel_test/Golden.h"
+#include "kavel_test/LogCapture.h"
 #include "kavel_test/ScratchCacheFolder.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -249,6 +252,35 @@ TEST_F(CanvasDrawingTest, MissingPenWithoutInkPenIsUnsupportedAndThePageGoesOn) 
     EXPECT_TRUE(drawing.DrawObject(target.bitmap, container, &kArea, false));
     EXPECT_EQ(target.At(15, 12), 0xFFFF0000u);
     EXPECT_EQ(target.At(45, 25), 0xFFFFFF00u);
+}
+
+// A pen module cut short (a copy interrupted, a full disk) is refused when its pen is first
+// needed, and the page's other strokes still draw.
+TEST_F(CanvasDrawingTest, TruncatedPenModuleCostsOnlyItsOwnStrokes) {
+    engine_test::ScratchPens pens;
+    pens.PutInkPen();
+    {
+        std::ifstream in(std::string(KAVEL_BINARY_DIR) + "/lib/libOrviPencil.so", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 4096u);
+        bytes.resize(bytes.size() / 2);
+        std::ofstream(pens.path() + "/libOrviPencil.so", std::ios::binary) << bytes;
+    }
+    auto* container = new ObjectContainer();
+    ASSERT_TRUE(container->Construct());
+    std::unique_ptr<ObjectContainer> owner(container);
+    ASSERT_TRUE(container->AppendObject(
+        MakeStroke(std::string(kPackage) + "Pencil", Wave(9, 30, 226, 60, 0))));
+    ASSERT_TRUE(container->AppendObject(
+        MakeStroke(std::string(kPackage) + "InkPen", Wave(9, 30, 226, 180, 0))));
+
+    kavel_test::LogCapture capture(9);
+    Target target;
+    drawing.DrawObject(target.bitmap, container, &kArea, false);
+    EXPECT_TRUE(kavel_test::LogCapture::Has(pens.path() + "/libOrviPencil.so not loaded"));
+    EXPECT_TRUE(kavel_test::LogCapture::Has("past the end"));
+    // The ink stroke is on the page.
+    EXPECT_NE(target.At(128, 180), 0u);
 }
 
 // The target's top-left pixel is the area's top-left point of the page.

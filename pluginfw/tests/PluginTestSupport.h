@@ -50,6 +50,7 @@ public:
     }
     std::string File(const std::string& library) const { return folder_.File(library); }
     std::string ListFile() const { return folder_.ListFilePath(); }
+    const std::string& Path() const { return folder_.path(); }
 
 private:
     kavel_test::ScratchPluginFolder folder_{kavel_test::ScratchPluginFolder::kListInFolder};

@@ -84,15 +84,19 @@ bool PenWrapper::Bind(const char* libraryFile) {
     const std::string folder = PluginPaths::PluginFolder();
     const std::string path =
         (folder.empty() ? std::string() : folder + "/") + DynamicLibrary::FileName(libraryFile);
-    if (!m_library.Open(path.c_str(), /*quiet=*/true))
+    // The file is checked before the loader maps it: a damaged module is refused here instead
+    // of faulting inside the loader.
+    std::string why;
+    if (!m_module.Open(folder, path, why))
         return ORVI_FAIL(kFrameworkFail, E_LIBRARY_NOT_FOUND, "pen library %s not loaded: %s",
-                         path.c_str(), m_library.GetErrorText());
-    struct stat file {};
-    if (::stat(path.c_str(), &file) != 0) {
+                         path.c_str(), why.c_str());
+    if (!m_library.Open(m_module.LoaderName().c_str(), /*quiet=*/true)) {
+        const std::string text = m_library.GetErrorText();
         Unbind();
-        return ORVI_FAIL(kFrameworkFail, E_LIBRARY_NOT_FOUND, "pen library %s not found",
-                         path.c_str());
+        return ORVI_FAIL(kFrameworkFail, E_LIBRARY_NOT_FOUND, "pen library %s not loaded: %s",
+                         path.c_str(), text.c_str());
     }
+    const struct stat& file = m_module.Identity();
 
     // The interface record first: a library built for another layout is never called.
     const OrviPluginInterfaceVersion& expected = kOrviPluginInterfaceRecord;
@@ -148,6 +152,7 @@ bool PenWrapper::Bind(const char* libraryFile) {
 void PenWrapper::Unbind() {
     for (void*& entry : m_entries) entry = nullptr;
     m_library.Close();
+    m_module.Close();
 }
 
 void PenWrapper::ForgetPen() {
@@ -249,6 +254,12 @@ RectF PenWrapper::getStrokeRect(PointF* points, float* pressures, int* timeStamp
 
 bool PenWrapper::getPenAttribute(int attribute) {
     return m_handle && At<PenModule::GetPenAttributeFn>(kGetPenAttribute)(m_handle, attribute);
+}
+
+bool HasWrapperClass(const std::string& className) {
+    for (const WrapperClass& c : kWrapperClasses)
+        if (className == c.className) return true;
+    return false;
 }
 
 PenWrapper* CreateWrapper(const std::string& className) {

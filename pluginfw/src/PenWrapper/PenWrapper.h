@@ -4,14 +4,16 @@
 #include <memory>
 #include <string>
 
+#include "PenWrapper/PenModuleFile.h"
 #include "orvi/DynamicLibrary.h"
 #include "orvi/OrviPenInterface.h"
 #include "orvi/PenModuleEntryPoints.h"
 
 namespace Orvi {
 
-// The wrapper of one pen plug-in: loads the pen library of its class from the plug-in folder,
-// checks that the library was built for this plug-in interface and that each of its 22 entry
+// The wrapper of one pen plug-in: loads the pen library of its class from the plug-in folder
+// (a regular file inside it whose ELF structure the loader can map, see CheckedModule), checks
+// that the library was built for this plug-in interface and that each of its 22 entry
 // points is defined in the library file itself (not found in a library it depends on), makes one
 // pen with native_init and forwards the pen interface to the entry points with that pen's handle.
 // A library that fails any check is released again and the wrapper stays unbound (handle 0,
@@ -95,6 +97,7 @@ private:
     std::string m_className;
     Bitmap* m_bitmap = nullptr;
     PenModule::Handle m_handle = 0;
+    CheckedModule m_module;  // the file m_library was loaded from; released after it
     DynamicLibrary m_library;
     void* m_entries[PenModule::kEntryPointCount] = {};
 };
@@ -107,6 +110,8 @@ struct WrapperClass {
 inline constexpr int kWrapperClassCount = 8;
 extern const WrapperClass kWrapperClasses[kWrapperClassCount];
 
+// Whether the framework has a wrapper for that class.
+bool HasWrapperClass(const std::string& className);
 // A new wrapper of that class (bound or not), or null for a class without wrapper or when memory
 // runs out (E_OUT_OF_MEMORY).
 PenWrapper* CreateWrapper(const std::string& className);
