@@ -48,6 +48,25 @@ TEST(PenManager, AbsentPluginGivesAPenThatIsNotLoaded) {
     manager.DestroyPen(pen);
 }
 
+// A pen line whose binary type is not exactly "native" gives a pen that is not loaded, with the
+// load's error, instead of a pen object whose pen was never started.
+TEST(PenManager, PenOfALineThatIsNotNativeIsNotLoaded) {
+    pluginfw_test::ScratchPlugins plugins;
+    plugins.WriteListFile("Pen;1;OrviPenInterface;1;Native;0;;;;;;InkPen;pkg;InkPen\n");
+    plugins.Put("Good", "OrviInkPen");
+    OrviPenManager manager;
+    ASSERT_TRUE(manager.Construct(kWindow));
+    PenText ink("InkPen");
+    kavel_test::LogCapture capture(9);
+    OrviPen* pen = manager.CreatePen(&ink.s);
+    ASSERT_NE(pen, nullptr);
+    EXPECT_EQ(pen->GetPenObject(), nullptr);
+    EXPECT_TRUE(kavel_test::LogCapture::Has("binary type is not \"native\""));
+    EXPECT_EQ(CountOf("init"), 0);
+    EXPECT_EQ(pen->GetSize(), 0.0f);
+    manager.DestroyPen(pen);
+}
+
 TEST(PenManager, PensByShortClassName) {
     pluginfw_test::ScratchPlugins plugins;
     plugins.Put("Good", "OrviInkPen");

@@ -202,21 +202,68 @@ TEST(PluginManager, DestructorUnloadsBeforeReleasing) {
 }
 
 // A pen listed as not native is notified through its wrapper and still ended before release.
-TEST(PluginManager, PluginThatIsNotNative) {
-    pluginfw_test::ScratchPlugins plugins;
-    plugins.WriteListFile("Pen;1;OrviPenInterface;1;java;0;;;;;;Brush;pkg;Brush\n");
-    plugins.Put("Good", "OrviBrush");
-    OrviPluginManager manager;
-    ASSERT_TRUE(manager.Construct());
-    OrviPluginInfo brush = Descriptor(manager, "Brush");
-    void* plugin = manager.LoadPlugin(&brush);
-    ASSERT_NE(plugin, nullptr);
-    EXPECT_EQ(manager.GetNativeHandle(plugin), 0);
-    EXPECT_EQ(CountOf("native_onLoad"), 1);
-    manager.UnloadPlugin(plugin);
-    EXPECT_EQ(CountOf("native_onUnload"), 1);
-    EXPECT_EQ(CountOf("finalize"), 1);
-    EXPECT_LT(IndexOf("finalize"), IndexOf("released"));
+// A pen line's binary type and repeated class lines: the pen either loads and is started
+// through its native handle, or is refused at load with a line saying why; never a wrapper
+// recorded without its pen started.
+TEST(PluginManager, PenLinesEitherWorkOrAreRefusedAtLoad) {
+    const auto line = [](const char* binaryType, const char* package) {
+        return std::string("Pen;1;OrviPenInterface;1;") + binaryType + ";0;;;;;;Brush;" + package +
+               ";Brush\n";
+    };
+    const struct {
+        const char* name;
+        std::string list;
+        bool loads;
+    } cases[] = {
+        {"native", line("native", "pkg"), true},
+        {"Native", line("Native", "pkg"), false},
+        {"NATIVE", line("NATIVE", "pkg"), false},
+        {"leading space", line(" native", "pkg"), false},
+        {"trailing space", line("native ", "pkg"), false},
+        {"java", line("java", "pkg"), false},
+        {"empty", line("", "pkg"), false},
+        {"a java line before a native one", line("java", "first") + line("native", "second"),
+         false},
+        {"a native line before a java one", line("native", "first") + line("java", "second"), true},
+        {"two native lines", line("native", "first") + line("native", "second"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pluginfw_test::ScratchPlugins plugins;
+        plugins.WriteListFile(c.list);
+        plugins.Put("Good", "OrviBrush");
+        OrviPluginManager manager;
+        ASSERT_TRUE(manager.Construct());
+        // The first line of the class is the one listed.
+        std::vector<OrviPluginInfo> pens;
+        String pen;
+        ASSERT_TRUE(pen.Construct("Pen"));
+        manager.GetPluginList(&pens, &pen);
+        ASSERT_EQ(pens.size(), 1u);
+        kavel_test::LogCapture capture(9);
+        Error::SetError(0);
+        void* plugin = manager.LoadPlugin(&pens[0]);
+        if (c.loads) {
+            ASSERT_NE(plugin, nullptr);
+            const intptr_t handle = manager.GetNativeHandle(plugin);
+            EXPECT_NE(handle, 0);
+            EXPECT_EQ(CountOf("Construct", handle), 1);
+            EXPECT_EQ(CountOf("onLoad", handle), 1);
+            auto* wrapper = static_cast<Orvi::OrviPenInterface*>(plugin);
+            wrapper->setSize(7);
+            EXPECT_EQ(wrapper->getSize(), 7.0f);
+            manager.UnloadPlugin(plugin);
+            EXPECT_EQ(CountOf("destroy", handle), 1);
+        } else {
+            EXPECT_EQ(plugin, nullptr);
+            EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+            EXPECT_TRUE(kavel_test::LogCapture::Has(
+                "plug-in Brush: binary type is not \"native\", its pen module is not loaded"));
+            // Nothing of the module was even loaded.
+            EXPECT_EQ(CountOf("init"), 0);
+        }
+        manager.ReleasePluginList(&pens);
+    }
 }
 
 // Refused libraries: each costs only its own pen.

@@ -256,6 +256,15 @@ void* OrviPluginManager::LoadPlugin(OrviPluginInfo* info) {
         }
         if (!listed) return nullptr;
 
+        // Every wrapper binds a native pen module, whose pen the manager starts and ends through
+        // its native handle. Made for a descriptor of another binary type it would be recorded
+        // without that handle: its pen never started and no user could draw with it.
+        if (info->binaryType != 1 && HasWrapperClass(className))
+            return ORVI_FAIL_AS(
+                nullptr, kFrameworkFail, E_INVALID_ARG,
+                "plug-in %s: binary type is not \"%s\", its pen module is not loaded",
+                className.c_str(), Descriptor::kNativeBinaryType);
+
         std::unique_ptr<PenWrapper> wrapper(CreateWrapper(className));
         if (!wrapper) return nullptr;
         const intptr_t handle = wrapper->getNativeHandle();
