@@ -231,6 +231,16 @@ struct GoodModule {
                 end = std::max<size_t>(end, Segment(i).p_offset + Segment(i).p_filesz);
         return end;
     }
+    // The file offset of an address of a loaded segment.
+    size_t FileOffset(uint64_t address) const {
+        for (int i = 0; i < Header().e_phnum; ++i) {
+            const Phdr p = Segment(i);
+            if (p.p_type == PT_LOAD && address >= p.p_vaddr && address < p.p_vaddr + p.p_filesz)
+                return p.p_offset + (address - p.p_vaddr);
+        }
+        ADD_FAILURE() << "no loaded segment holds " << address;
+        return 0;
+    }
     // The file offset of the first dynamic entry with the tag.
     size_t DynamicEntry(int64_t tag) const {
         const Phdr d = Segment(Find(PT_DYNAMIC));
@@ -303,6 +313,12 @@ TEST(PenWrapper, DamagedModulesAreRefusedBeforeTheyAreMapped) {
          field(good.DynamicEntry(DT_NEEDED) + offsetof(Dyn, d_un),
                GoodModule::Get<Dyn>(good.bytes, good.DynamicEntry(DT_STRSZ)).d_un.d_val),
          "runs past the string table"},
+        {"a GNU hash table without filter words",
+         field(good.FileOffset(
+                   GoodModule::Get<Dyn>(good.bytes, good.DynamicEntry(DT_GNU_HASH)).d_un.d_ptr) +
+                   8,
+               uint32_t{0}),
+         "and 0 filter words"},
         {"no end entry",
          [&good](std::string& b) {
              const Phdr d = good.Segment(good.Find(PT_DYNAMIC));

@@ -257,6 +257,8 @@ private:
                 !m_file.Read(at, header, sizeof header))
                 return Fail("the hash table is not in the file's loaded bytes");
             const uint64_t bytes = (uint64_t{2} + header[0] + header[1]) * 4;
+            // The loader divides by the bucket count.
+            if (header[0] == 0) return Fail("the hash table has no buckets");
             if (!Mapped(hash.address, bytes))
                 return Fail("the hash table (%llu bytes) is outside the loaded segments",
                             Ull(bytes));
@@ -269,7 +271,11 @@ private:
                 return Fail("the GNU hash table is not in the file's loaded bytes");
             const uint64_t bytes =
                 sizeof header + uint64_t{header[2]} * sizeof(Addr) + uint64_t{header[0]} * 4;
-            if (header[0] == 0 || !Mapped(gnuHash.address, bytes))
+            // The loader divides by the bucket count and masks with the filter's word count.
+            if (header[0] == 0 || header[2] == 0)
+                return Fail("the GNU hash table has %u buckets and %u filter words", header[0],
+                            header[2]);
+            if (!Mapped(gnuHash.address, bytes))
                 return Fail("the GNU hash table (%u buckets) is outside the loaded segments",
                             header[0]);
         }
