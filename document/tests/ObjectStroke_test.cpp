@@ -43,6 +43,8 @@ std::vector<uint8_t> WriteBlock(const StrokeFields& fields, const StrokePoints& 
     }
     const bool compact = fields.curve && points.Count() > 0 && FitsCompact(points);
     EXPECT_EQ((bytes[5] & kStrokeFlagCurve) != 0, compact || (fields.curve && points.Count() == 0));
+    EXPECT_EQ((bytes[5] & kStrokeFlagCurveRaw) != 0,
+              fields.curve && points.Count() > 0 && !compact);
     const size_t data = compact ? CompactPointDataSize(points.Count(), points.HasTilt())
                                 : RawPointDataSize(points.Count(), points.HasTilt());
     const uint32_t optionalPosition = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24;
@@ -200,6 +202,13 @@ TEST(StrokeCompact, StrokesBeyondTheCompactFieldsAreWrittenRawAndReadBackExactly
         StrokeFields readFields;
         StrokePoints back;
         ASSERT_TRUE(ReadBlock(bytes, &readFields, &back));
+        EXPECT_TRUE(readFields.curve);
+        EXPECT_TRUE(back == drawn);
+
+        // A reader that knows only the curve flag finds raw data and a straight stroke.
+        std::vector<uint8_t> older = bytes;
+        older[5] &= static_cast<uint8_t>(~kStrokeFlagCurveRaw);
+        ASSERT_TRUE(ReadBlock(older, &readFields, &back));
         EXPECT_FALSE(readFields.curve);
         EXPECT_TRUE(back == drawn);
     }
@@ -590,22 +599,50 @@ TEST(ObjectStrokeRecord, RoundTripScaleRotationAndOldVersions) {
     EXPECT_EQ(v20.ObjectBase::GetRect().right, 5);
 }
 
-TEST(ObjectStrokeRecord, JumpsAndPausesSurviveExactly) {
-    auto stroke = NewTestStroke({{10.3f, 20.7f}, {2010.3f, 20.7f}, {2011.1f, 21}});
-    const int32_t times[3] = {0, 40000, 40010};
-    const float pressures[3] = {0.3f, 0.4f, 0.5f};
-    const PointF pts[3] = {{10.3f, 20.7f}, {2010.3f, 20.7f}, {2011.1f, 21}};
-    ASSERT_TRUE(stroke->SetPoint(pts, pressures, times, 3));
-    EXPECT_TRUE(stroke->IsCurveEnabled());
-    const std::vector<uint8_t> bytes = StrokeRecord(*stroke);
-    ObjectStroke back;
-    ASSERT_TRUE(back.Construct());
-    ASSERT_TRUE(
-        back.ApplyBinary(bytes.data(), 24, static_cast<int>(bytes.size()), 1, 0, 1080, 1920));
-    ExpectPoints(back, {pts[0], pts[1], pts[2]}, 0);
-    EXPECT_EQ(back.GetTimeStamp()[1], 40000);
-    EXPECT_EQ(back.GetPressure()[2], 0.5f);
-    EXPECT_FALSE(back.IsCurveEnabled());
+TEST(ObjectStrokeRecord, TheCurveSwitchAndThePointsSurviveJumpsAndPauses) {
+    const struct Case {
+        const char* name;
+        PointF second;
+        int32_t secondTime;
+        bool compact;  // whether the points fit the compact form
+    } cases[] = {
+        {"small steps", PointF{14.5f, 22.25f}, 16, true},
+        {"a 2,000-unit jump", PointF{2010.3f, 20.7f}, 16, false},
+        {"a jump just past 1,024", PointF{1034.5f, 20.7f}, 16, false},
+        {"a 40-second pause", PointF{14.5f, 22.25f}, 40000, false},
+        {"a pause just past 32.767 s", PointF{14.5f, 22.25f}, 32768, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool curve : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (curve ? ", curve on" : ", curve off"));
+            const PointF pts[3] = {{10.5f, 20.75f}, c.second, {c.second.x + 1, c.second.y + 0.5f}};
+            const float pressures[3] = {0.25f, 0.5f, 0.75f};
+            const int32_t times[3] = {0, c.secondTime, c.secondTime + 8};
+            auto stroke = NewTestStroke({{0, 0}});
+            ASSERT_TRUE(stroke->SetPoint(pts, pressures, times, 3));
+            ASSERT_TRUE(stroke->SetCurveEnabled(curve));
+            const std::vector<uint8_t> bytes = StrokeRecord(*stroke);
+            ObjectStroke back;
+            ASSERT_TRUE(back.Construct());
+            ASSERT_TRUE(back.SetCurveEnabled(!curve));
+            ASSERT_TRUE(back.ApplyBinary(bytes.data(), 24, static_cast<int>(bytes.size()), 1, 0,
+                                         1080, 1920));
+            EXPECT_EQ(back.IsCurveEnabled(), curve);
+            // Raw data and the compact form's values at these steps are exact.
+            ExpectPoints(back, {pts[0], pts[1], pts[2]}, 0);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(back.GetTimeStamp()[i], times[i]) << i;
+                EXPECT_EQ(back.GetPressure()[i], pressures[i]) << i;
+            }
+            // The record's size says which form it took.
+            const size_t rawSize = StrokeRecord(*NewTestStroke({{0, 0}, {0, 0}, {0, 0}})).size() +
+                                   RawPointDataSize(3, false) - CompactPointDataSize(3, false);
+            EXPECT_EQ(bytes.size() == rawSize, !(curve && c.compact));
+
+            // Saved again, the stroke read back writes the same record.
+            EXPECT_EQ(StrokeRecord(back), bytes);
+        }
+    }
 }
 
 // GetBinarySize encodes the stroke once and GetBinary hands out that encoding; whatever changes

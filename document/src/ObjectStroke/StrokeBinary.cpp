@@ -338,7 +338,11 @@ bool WriteStrokeBlock(std::vector<uint8_t>* out, size_t headerPosition, const St
     const size_t optionalPosition = headerPosition + kDataAt + data + 2;
     head.u32(optional ? static_cast<uint32_t>(optionalPosition) : 0);
     uint8_t flags = 0;
-    if (compact || (fields.curve && count == 0)) flags |= kStrokeFlagCurve;
+    if (compact || (fields.curve && count == 0)) {
+        flags |= kStrokeFlagCurve;
+    } else if (fields.curve) {
+        flags |= kStrokeFlagCurveRaw;
+    }
     if (fields.replayOnly) flags |= kStrokeFlagReplayOnly;
     if (tilt) flags |= kStrokeFlagTilt;
     auto flagField = [&](uint32_t value, uint8_t byteCount) {
@@ -374,7 +378,10 @@ bool ReadStrokeHeader(ByteReader& reader, StrokeHeader* header) {
 
 bool ReadStrokeBody(ByteReader& reader, const StrokeHeader& header, int partialRectCount,
                     StrokeFields* fields, StrokePoints* points) {
-    fields->curve = (header.flags & kStrokeFlagCurve) != 0;
+    // The curve flag says the data is compact; the raw curve flag keeps the switch of a curved
+    // stroke whose data is raw.
+    const bool compact = (header.flags & kStrokeFlagCurve) != 0;
+    fields->curve = compact || (header.flags & kStrokeFlagCurveRaw) != 0;
     fields->replayOnly = (header.flags & kStrokeFlagReplayOnly) != 0;
     const bool tilt = (header.flags & kStrokeFlagTilt) != 0;
 
@@ -383,7 +390,7 @@ bool ReadStrokeBody(ByteReader& reader, const StrokeHeader& header, int partialR
         return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "stroke point count missing");
     }
     const size_t needed =
-        fields->curve ? CompactPointDataSize(count, tilt) : RawPointDataSize(count, tilt);
+        compact ? CompactPointDataSize(count, tilt) : RawPointDataSize(count, tilt);
     if (needed > reader.remaining()) {
         return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "stroke of %u points does not fit its record",
                          static_cast<unsigned>(count));
@@ -395,7 +402,7 @@ bool ReadStrokeBody(ByteReader& reader, const StrokeHeader& header, int partialR
         if (!reader.view(data, needed)) {
             return ORVI_FAIL(Doc::kFail, E_INVALID_DATA, "stroke point data cut short");
         }
-        if (fields->curve) {
+        if (compact) {
             DecodeCompact(data, tilt, &fresh);
         } else {
             DecodeRaw(data, tilt, &fresh);

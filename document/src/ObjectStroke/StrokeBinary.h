@@ -21,13 +21,17 @@ namespace Orvi {
 // points in 1/32 steps (below 1024), pressures, tilts and orientations in 1/4096 steps (below 8),
 // time stamps as int16. Each delta is taken against the value the reader rebuilds for the point
 // before, so the truncation never adds up along the stroke: every rebuilt value is within one
-// step of the drawn one. A stroke whose deltas do not fit is written raw, with the curve switch
-// off in its flags, and reads back exactly.
+// step of the drawn one. A curved stroke whose deltas do not fit is written raw, with the raw
+// curve flag in place of the curve flag, and reads back exactly, curve switch included. A reader
+// that knows only the curve flag still finds raw data where it looks for it (the stroke then reads
+// as straight), and every record written before the raw curve flag reads as it did.
 
-// Stroke flags.
+// Stroke flags. The curve flag also says the point data is compact.
 inline constexpr uint32_t kStrokeFlagCurve = 0x01;
 inline constexpr uint32_t kStrokeFlagReplayOnly = 0x02;
 inline constexpr uint32_t kStrokeFlagTilt = 0x04;
+// The curve switch is on but the point data is raw (the compact form could not hold it).
+inline constexpr uint32_t kStrokeFlagCurveRaw = 0x08;
 
 // Optional-field flags, in the order the fields are stored.
 inline constexpr uint32_t kStrokeOptDefaultPenNameId = 0x01;
@@ -89,8 +93,9 @@ bool FitsCompact(const StrokePoints& points);
 size_t CompactPointDataSize(int32_t count, bool tilt);
 size_t RawPointDataSize(int32_t count, bool tilt);
 
-// Appends the stroke block; headerPosition is where the header sits in the record (4 + B). The
-// curve flag written is the stroke's switch, off when the points do not fit the compact form.
+// Appends the stroke block; headerPosition is where the header sits in the record (4 + B). A
+// curved stroke writes the curve flag with compact data, or the raw curve flag with raw data when
+// the points do not fit the compact form.
 // The compact data is encoded in one pass over the points, straight into out; its size follows
 // from the point count, so the block's size is out's growth (there is no separate measuring
 // pass). False with E_OUT_OF_MEMORY when the bytes cannot be stored (out is then as it was).
