@@ -377,6 +377,106 @@ TEST_F(CanvasInputTest, EventsThatAreNotFiniteAreRefusedBeforeAnythingChanges) {
     EXPECT_EQ(note.page->GetObjectCount(true), 1);
 }
 
+// Whatever pressure a device reports, the canvas takes it in as one in 0..1 (an unknown one as
+// full): the pen draws with it and the stroke keeps it, so the page and its ink agree.
+TEST_F(CanvasInputTest, PressuresAreBroughtIntoZeroToOneWhereInputEnters) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float given;
+        float taken;
+    } cases[] = {{7, 1}, {-1, 0}, {1e30f, 1}, {-inf, 0}, {nan, 1}, {0.25f, 0.25f}};
+    Orvi::Pen* pen = body().currentPen->pen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        const int objects = note.page->GetObjectCount(true);
+        const size_t draws = engine_test::LogOf(pen).draws.size();
+        const float points[][2] = {{10, 10}, {40, 20}, {60, 50}};
+        for (int i = 0; i < 3; ++i) {
+            const int action = i == 0   ? PenEvent::ACTION_DOWN
+                               : i == 2 ? PenEvent::ACTION_UP
+                                        : PenEvent::ACTION_MOVE;
+            PenEvent e;
+            ASSERT_TRUE(
+                e.Construct(action, 3, 0, 10 * i, points[i][0], points[i][1], 0, 0, c.given, 0, 0));
+            if (i == 1) e.addBatch(5, 25, 15, c.given, 0, 0);
+            EXPECT_TRUE(canvas.OnTouch(&e));
+        }
+        ASSERT_EQ(note.page->GetObjectCount(true), objects + 1);
+        const auto* stroke = static_cast<const Orvi::ObjectStroke*>(note.page->GetObject(objects));
+        ASSERT_EQ(stroke->GetPointCount(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(stroke->GetPressure()[i], c.taken) << i;
+        const auto log = engine_test::LogOf(pen).draws;
+        ASSERT_EQ(log.size(), draws + 3);
+        for (size_t i = draws; i < log.size(); ++i) EXPECT_EQ(log[i].sample.pressure, c.taken);
+    }
+}
+
+// A stroke whose up never comes is kept as if its up had come at its last point: the view's
+// focus-out sends a move and never an up (the next stroke then starts), an up whose pressure is
+// not a number, a replay started while the pen is down (the up is refused while it plays).
+enum class MissingUp { kNextDown, kNaNPressure, kReplay };
+
+class CanvasMissingUpTest : public CanvasInputTest,
+                            public ::testing::WithParamInterface<MissingUp> {};
+
+TEST_P(CanvasMissingUpTest, TheStrokeIsKept) {
+    const uint32_t paper = InputPixel(layer.b, 40, 20);
+    Touch(PenEvent::ACTION_DOWN, 3, 10, 10);
+    Touch(PenEvent::ACTION_MOVE, 3, 40, 20);
+    Touch(PenEvent::ACTION_MOVE, 3, 60, 50);
+    EXPECT_EQ(note.page->GetObjectCount(true), 0);
+    int expected = 1;
+    switch (GetParam()) {
+        case MissingUp::kNextDown:
+            Stroke({{80, 100}, {100, 110}, {110, 120}});
+            expected = 2;
+            break;
+        case MissingUp::kNaNPressure: {
+            PenEvent up;
+            ASSERT_TRUE(up.Construct(PenEvent::ACTION_UP, 3, 0, 0, 60, 50, 0, 0,
+                                     std::numeric_limits<float>::quiet_NaN(), 0, 0));
+            EXPECT_TRUE(canvas.OnTouch(&up));
+            break;
+        }
+        case MissingUp::kReplay:
+            ASSERT_TRUE(canvas.StartReplay());
+            // Refused while the replay runs; nothing is left for it afterwards.
+            Touch(PenEvent::ACTION_UP, 3, 60, 50);
+            ASSERT_TRUE(canvas.StopReplay());
+            Touch(PenEvent::ACTION_UP, 3, 60, 50);
+            break;
+    }
+    ASSERT_EQ(note.page->GetObjectCount(true), expected);
+    const auto* first = static_cast<const Orvi::ObjectStroke*>(note.page->GetObject(0));
+    ASSERT_EQ(first->GetType(), Orvi::ObjectBase::TYPE_STROKE);
+    const int n = first->GetPointCount();
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(first->GetPoint()[0].x, 10);
+    EXPECT_EQ(first->GetPoint()[n - 1].x, 60);
+    EXPECT_EQ(first->GetPoint()[n - 1].y, 50);
+    // Its ink is in the layer, as one history step of its own.
+    EXPECT_EQ(InputPixel(layer.b, 40, 20), engine_test::kRecordingPenInk);
+    for (int i = 0; i < expected; ++i) ASSERT_TRUE(ShowUndo());
+    EXPECT_EQ(InputPixel(layer.b, 40, 20), paper);
+    EXPECT_EQ(note.page->GetObjectCount(true), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, CanvasMissingUpTest,
+                         ::testing::Values(MissingUp::kNextDown, MissingUp::kNaNPressure,
+                                           MissingUp::kReplay),
+                         [](const ::testing::TestParamInfo<MissingUp>& info) {
+                             switch (info.param) {
+                                 case MissingUp::kNextDown:
+                                     return std::string("FocusLostThenTheNextStroke");
+                                 case MissingUp::kNaNPressure:
+                                     return std::string("AnUpWithPressureNaN");
+                                 case MissingUp::kReplay:
+                                     return std::string("AReplayStartedMidStroke");
+                             }
+                             return std::string("Other");
+                         });
+
 TEST_F(CanvasInputTest, ToolTypesOutsideTheTableTakeTheFirstAction) {
     canvas.SetToolTypeAction(0, Canvas::ACTION_STROKE);
     PenEvent down, up;

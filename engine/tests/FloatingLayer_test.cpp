@@ -410,8 +410,8 @@ TEST_F(FloatingLayerTest, ZoomAndPanConvertToBitmapCoordinates) {
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
 }
 
-// Values that are not finite (or a tilt meaning "none") refuse the whole event: the pen never
-// sees it and the stroke stays as it was.
+// Values that are not finite (or a tilt meaning "none") refuse the whole down or move: the pen
+// never sees it and the stroke stays as it was.
 TEST_F(FloatingLayerTest, RefusesEventsWithValuesThatAreNotFinite) {
     const Sample good{20, 20, 10, 0.5f, 0.3f, 0.1f};
     const struct {
@@ -431,7 +431,7 @@ TEST_F(FloatingLayerTest, RefusesEventsWithValuesThatAreNotFinite) {
         {"history pressure NaN", good, {{1, 1, 5, kFloatingNaN}}},
         {"history tilt NaN", good, {{1, 1, 5, 0.5f, kFloatingNaN}}},
     };
-    for (int action : {PenEvent::ACTION_DOWN, PenEvent::ACTION_MOVE, PenEvent::ACTION_UP}) {
+    for (int action : {PenEvent::ACTION_DOWN, PenEvent::ACTION_MOVE}) {
         for (const auto& c : bad) {
             SCOPED_TRACE(testing::Message() << c.name << " action " << action);
             ASSERT_TRUE(Draw(PenEvent::ACTION_DOWN, {10, 10, 1, 0.4f, 0.2f, 0.1f}));
@@ -450,6 +450,70 @@ TEST_F(FloatingLayerTest, RefusesEventsWithValuesThatAreNotFinite) {
             EXPECT_FLOAT_EQ(got[0].tilt, 0.2f);
         }
     }
+}
+
+// A stroke whose up never comes as it should still ends, at its last point, and is handed over
+// whole: the view lost the input after a move (the owner ends the stroke), or the up carried a
+// value that cannot be drawn. The pen draws an up at the last point; the stroke repeats it.
+TEST_F(FloatingLayerTest, AStrokeWhoseUpNeverComesEndsAtItsLastPoint) {
+    const struct {
+        const char* name;
+        bool endByOwner;  // no up at all: the owner ends the stroke
+        Sample up;
+        std::vector<Sample> history;
+    } cases[] = {
+        {"focus lost after a move", true, {}, {}},
+        {"up with pressure NaN", false, {50, 40, 300, kFloatingNaN}, {}},
+        {"up with x NaN", false, {kFloatingNaN, 40, 300}, {}},
+        {"up with a history point out of reach", false, {50, 40, 300}, {{1, 1e30f, 250}}},
+        {"up with tilt none", false, {50, 40, 300, 0.5f, ObjectStroke::NO_TILT}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Draw(PenEvent::ACTION_DOWN, {10, 10, 100, 0.4f, 0.2f, 0.1f}));
+        EXPECT_EQ(layer.StrokeInProgress(), ink);
+        ASSERT_TRUE(Draw(PenEvent::ACTION_MOVE, {30, 20, 200, 0.6f, 0.3f, 0.2f}));
+        const size_t draws = LogOf(ink->pen).draws.size();
+        int64_t endTime = 300;
+        if (c.endByOwner) {
+            RectF rect{};
+            ASSERT_TRUE(layer.EndStroke(&rect));
+            endTime = 200;  // the last event's
+        } else {
+            auto e = FloatingEvent(PenEvent::ACTION_UP, c.up, c.history);
+            RectF rect{};
+            ASSERT_TRUE(layer.Draw(ink, e.get(), &rect));
+        }
+        EXPECT_EQ(layer.StrokeInProgress(), nullptr);
+        const auto log = LogOf(ink->pen).draws;
+        ASSERT_EQ(log.size(), draws + 1);
+        EXPECT_EQ(log.back().action, PenEvent::ACTION_UP);
+        EXPECT_FLOAT_EQ(log.back().sample.x, 30);
+        EXPECT_FLOAT_EQ(log.back().sample.y, 20);
+        auto stroke = Detach();
+        const auto got = PointsOf(stroke.get());
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_FLOAT_EQ(got[0].x, 10);
+        EXPECT_FLOAT_EQ(got[1].x, 30);
+        EXPECT_FLOAT_EQ(got[2].x, 30);
+        EXPECT_FLOAT_EQ(got[2].y, 20);
+        EXPECT_FLOAT_EQ(got[2].pressure, got[1].pressure);
+        EXPECT_EQ(got[2].time, endTime);
+    }
+
+    // Nothing is in progress before a down, after an up or after a Clear.
+    RectF rect{};
+    Error::SetError(0);
+    EXPECT_FALSE(layer.EndStroke(&rect));
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
+    ASSERT_TRUE(Draw(PenEvent::ACTION_DOWN, {10, 10, 1}));
+    ASSERT_TRUE(Draw(PenEvent::ACTION_UP, {20, 10, 2}));
+    EXPECT_EQ(layer.StrokeInProgress(), nullptr);
+    EXPECT_FALSE(layer.EndStroke(&rect));
+    ASSERT_TRUE(Draw(PenEvent::ACTION_DOWN, {10, 10, 3}));
+    ASSERT_TRUE(layer.Clear(&rect));
+    EXPECT_EQ(layer.StrokeInProgress(), nullptr);
+    EXPECT_FALSE(layer.EndStroke(&rect));
 }
 
 TEST_F(FloatingLayerTest, OtherActionsAreRefused) {

@@ -311,6 +311,12 @@ private:
     bool HasLivePage();
     // Clears the floating layer and reports the cleared area.
     void ClearFloatingLayer();
+    // A pen stroke whose up never came (the view lost the input, the up could not be read, a
+    // replay starts) ends at its last point and is kept, as its up would have kept it.
+    void KeepStrokeInProgress();
+    // Takes the floating layer's finished stroke into the page as one history step (area: what
+    // the gesture's last event changed, page coordinates).
+    void KeepFinishedStroke(RectF* area);
     // While a second finger holds the canvas in gesture mode the event pans and zooms the view.
     void ForwardMultiTouchGesture(PenEvent* event, RectF* area, bool log);
     // Selects the selectable, visible objects wholly inside the view rectangle.

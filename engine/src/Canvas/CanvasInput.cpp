@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "Canvas/CanvasBody.h"
+#include "Util/EngineMath.h"
 #include "Util/OrviEngineUtil.h"
 #include "orvi/EngineUtil.h"
 #include "orvi/HistoryUpdateInfo.h"
@@ -25,17 +26,23 @@ namespace Orvi {
 
 namespace {
 
+// Pressures (clamped at ClampPressures) are left out: any pressure reads as one in 0..1.
 bool FiniteEvent(const PenEvent* e) {
     for (int p = 0; p < 2; ++p)
         if (!std::isfinite(e->getX(p)) || !std::isfinite(e->getY(p))) return false;
-    if (!std::isfinite(e->getPressure()) || !std::isfinite(e->getTilt()) ||
-        !std::isfinite(e->getOrientation()))
-        return false;
+    if (!std::isfinite(e->getTilt()) || !std::isfinite(e->getOrientation())) return false;
     for (int i = 0; i < e->getHistorySize(); ++i)
-        if (!std::isfinite(e->getHistoricalX(i)) || !std::isfinite(e->getHistoricalY(i)) ||
-            !std::isfinite(e->getHistoricalPressure(i)))
+        if (!std::isfinite(e->getHistoricalX(i)) || !std::isfinite(e->getHistoricalY(i)))
             return false;
     return true;
+}
+
+// Devices report pressures outside 0..1 (and some none at all): every pressure of the event is
+// brought into 0..1 before anything reads it, so that the ink drawn and the stroke stored agree.
+void ClampPressures(PenEvent* e) {
+    e->setPressure(ClampedPressure(e->getPressure()));
+    for (int i = 0; i < e->getHistorySize(); ++i)
+        e->setHistoricalPressure(i, ClampedPressure(e->getHistoricalPressure(i)));
 }
 
 // The event as the page-size view sees it when the view shows the page stretched: positions
@@ -95,6 +102,7 @@ bool Canvas::OnTouch(PenEvent* event) {
     if (!m_impl) return false;
     CANVAS_LOCK();
     if (!event) return ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "OnTouch: no event");
+    ClampPressures(event);
     // A position that is not a number reaches no handler and changes no state.
     if (!FiniteEvent(event)) return ORVI_FAIL(kCanvasFail, E_INVALID_ARG, "OnTouch: not finite");
     CanvasBody& m = *m_impl;
@@ -106,6 +114,8 @@ bool Canvas::OnTouch(PenEvent* event) {
     }
     RectF area{0, 0, 0, 0};
     const int action = event->getAction();
+    // A new gesture: a stroke still waiting for its up is kept before anything else happens.
+    if (action == PenEvent::ACTION_DOWN) KeepStrokeInProgress();
     if (action == PenEvent::ACTION_DOWN)
         m.touchDown = true;
     else if (action == PenEvent::ACTION_UP || action == PenEvent::ACTION_CANCEL)
@@ -311,7 +321,32 @@ void Canvas::OnTouchInputPen(PenEvent* event, RectF* area) {
         m.strokeInView = true;
     ReportArea(area);
     if (action != PenEvent::ACTION_UP && action != PenEvent::ACTION_CANCEL) return;
+    KeepFinishedStroke(area);
+}
 
+void Canvas::KeepStrokeInProgress() {
+    CanvasBody& m = *m_impl;
+    const PenEntry* pen = m.floatingLayer.StrokeInProgress();
+    // The lasso draws through the floating layer too; its line is no stroke of the page.
+    if (!pen || pen == &m.selectPenEntry || !HasLivePage()) return;
+    ENGINE_LOG("Canvas keeps a stroke whose up never came");
+    StopBackgroundThread();
+    RectF area{0, 0, 0, 0};
+    bool ended;
+    {
+        FrameLock lock(*this);
+        ended = m.floatingLayer.EndStroke(&area);
+    }
+    if (!ended) return;
+    const RectF full = BitmapRect(m.canvasBitmap);
+    if (!m.strokeInView && IsIntersectRectF(&area, &full)) m.strokeInView = true;
+    ReportArea(&area);
+    KeepFinishedStroke(&area);
+}
+
+void Canvas::KeepFinishedStroke(RectF* area) {
+    CanvasBody& m = *m_impl;
+    const RectF full = BitmapRect(m.canvasBitmap);
     ObjectStroke* stroke = nullptr;
     RectF dirty{0, 0, 0, 0};
     {

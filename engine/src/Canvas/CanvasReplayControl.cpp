@@ -199,6 +199,9 @@ bool Canvas::StartReplay() {
         if (!page) return false;
         if (!PageDoc::IsExist(page)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
         StopBackgroundThread();
+        // A stroke still being drawn ends here and joins the page the replay plays: its up is
+        // refused while the replay runs, and the replay draws through the same floating layer.
+        KeepStrokeInProgress();
         layer = GetCurrentLayer();
         if (!layer) return false;
         // The finished page goes to the screen cache first: the end of the replay restores it

@@ -16,6 +16,13 @@ inline bool Finite(float a, float b = 0, float c = 0) {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
 }
 
+// A pen pressure in 0..1: values beyond are brought to the nearer end, and a pressure that is not
+// a number reads as full, as from a device that senses none.
+inline float ClampedPressure(float pressure) {
+    if (std::isnan(pressure)) return 1.0f;
+    return std::clamp(pressure, 0.0f, 1.0f);
+}
+
 // All four edges are finite.
 inline bool Finite(const RectF& r) {
     return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) &&

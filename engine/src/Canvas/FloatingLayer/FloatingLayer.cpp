@@ -239,7 +239,9 @@ struct FloatingLayerBody {
 
     bool DrawDown(PenEntry* pen, PenEvent* e, RectF* rect);
     bool DrawMoveOrUp(PenEvent* e, RectF* rect, bool up);
-    bool DrawCancel(PenEvent* e, RectF* rect);
+    bool DrawEnd(const PenEvent* e, RectF* rect);
+    bool EndAtLastPoint(int toolType, int64_t downTime, int64_t eventTime, int source, RectF* rect);
+    void Finish(RectF* rect);
     bool StartStroke(PenEntry* pen, const PenEvent* e);
     void FillClear(const RectF& area, bool whole);
 
@@ -265,6 +267,10 @@ struct FloatingLayerBody {
     float previousY = 0;
     bool hasPrevious = false;
     int64_t lastEventTime = 0;
+    // The gesture's down: its time, tool type and source, for ending it without an event.
+    int64_t downTime = 0;
+    int downToolType = 0;
+    int downSource = 0;
     // The sample values the previous event brought, for interpolating re-sampled points.
     Values lastValues{0.5f, 0, 0};
     Pen* drawingPen = nullptr;  // the pen of the event being drawn
@@ -340,6 +346,9 @@ bool FloatingLayerBody::DrawDown(PenEntry* entry, PenEvent* e, RectF* rect) {
     hasPrevious = false;
     lastLength = 0;
     lastEventTime = e->getEventTime();
+    downTime = e->getDownTime();
+    downToolType = e->getToolType();
+    downSource = e->getSource();
     const Values given = ValuesOf(e);
     lastValues = given;
     // The pen starts with the caller's own event.
@@ -415,10 +424,17 @@ bool FloatingLayerBody::DrawMoveOrUp(PenEvent* e, RectF* rect, bool up) {
     return true;
 }
 
-bool FloatingLayerBody::DrawCancel(PenEvent* e, RectF* rect) {
-    // The gesture ends where the stroke ends, with the values stored there.
+bool FloatingLayerBody::DrawEnd(const PenEvent* e, RectF* rect) {
+    return EndAtLastPoint(e->getToolType(), e->getDownTime(), e->getEventTime(), e->getSource(),
+                          rect);
+}
+
+bool FloatingLayerBody::EndAtLastPoint(int toolType, int64_t down, int64_t eventTime, int source,
+                                       RectF* rect) {
+    // The gesture ends where the stroke ends, with the values stored there. A stroke has its
+    // down's point from the start.
     const int count = stroke->GetPointCount();
-    PointF at{e->getX(), e->getY()};
+    PointF at{endX, endY};
     Values last = lastValues;
     if (count > 0) {
         at = stroke->GetPoint()[count - 1];
@@ -428,15 +444,22 @@ bool FloatingLayerBody::DrawCancel(PenEvent* e, RectF* rect) {
             last.orientation = orientations[count - 1];
     }
     PenEvent synthetic;
-    if (!synthetic.Construct(PenEvent::ACTION_UP, e->getToolType(), e->getDownTime(),
-                             e->getEventTime(), at.x, at.y, at.x, at.y, last.pressure, last.tilt,
-                             last.orientation))
+    if (!synthetic.Construct(PenEvent::ACTION_UP, toolType, down, eventTime, at.x, at.y, at.x, at.y,
+                             last.pressure, last.tilt, last.orientation))
         return false;
-    synthetic.setSource(e->getSource());
+    synthetic.setSource(source);
     drawingPen->Draw(&synthetic, rect);
     pen = nullptr;
-    if (count > 0) AddPoint(at.x, at.y, last, e->getEventTime());
+    if (count > 0) AddPoint(at.x, at.y, last, eventTime);
     return true;
+}
+
+// The area the pen changed, in whole pixels, joined into the stroke's.
+void FloatingLayerBody::Finish(RectF* rect) {
+    // An area the pen could not say is no area.
+    if (!Finite(*rect)) *rect = RectF{0, 0, 0, 0};
+    *rect = Extended(*rect);
+    JoinFinite(&dirty, *rect);
 }
 
 bool FloatingLayer::Draw(PenEntry* pen, PenEvent* event, RectF* rect) {
@@ -452,26 +475,50 @@ bool FloatingLayer::Draw(PenEntry* pen, PenEvent* event, RectF* rect) {
         return ORVI_FAIL(kFail, E_INVALID_ARG, "action %d", action);
 
     b.Scale(event);
+    // An up whose values cannot be drawn still ends the stroke: at its last point, as a cancel
+    // does, so that the stroke is kept.
+    bool endAtLast = action == PenEvent::ACTION_CANCEL;
     if (drawing && !UsableEvent(event)) {
-        FloatingLayerBody::Unscale(event);
-        return ORVI_FAIL(kFail, E_INVALID_ARG, "event with a value that is not finite");
+        if (action != PenEvent::ACTION_UP) {
+            FloatingLayerBody::Unscale(event);
+            return ORVI_FAIL(kFail, E_INVALID_ARG, "event with a value that is not finite");
+        }
+        ENGINE_LOG("FloatingLayer up with a value that is not finite ends at the last point");
+        endAtLast = true;
     }
     *rect = RectF{0, 0, 0, 0};
     b.drawingPen = pen->pen;
     bool ok;
-    if (down)
+    if (endAtLast)
+        ok = b.DrawEnd(event, rect);
+    else if (down)
         ok = b.DrawDown(pen, event, rect);
-    else if (action == PenEvent::ACTION_CANCEL)
-        ok = b.DrawCancel(event, rect);
     else
         ok = b.DrawMoveOrUp(event, rect, action == PenEvent::ACTION_UP);
     b.drawingPen = nullptr;
     FloatingLayerBody::Unscale(event);
     if (!ok) return false;
-    // An area the pen could not say is no area.
-    if (!Finite(*rect)) *rect = RectF{0, 0, 0, 0};
-    *rect = Extended(*rect);
-    JoinFinite(&b.dirty, *rect);
+    b.Finish(rect);
+    return true;
+}
+
+const PenEntry* FloatingLayer::StrokeInProgress() const {
+    if (!m_impl || !m_impl->stroke || !m_impl->pen || !m_impl->pen->pen) return nullptr;
+    return m_impl->pen;
+}
+
+bool FloatingLayer::EndStroke(RectF* rect) {
+    ORVI_BODY_OR(false, kFail);
+    if (!rect) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    FloatingLayerBody& b = *m_impl;
+    if (!StrokeInProgress()) return ORVI_FAIL(kFail, E_INVALID_STATE);
+    *rect = RectF{0, 0, 0, 0};
+    b.drawingPen = b.pen->pen;
+    const bool ok =
+        b.EndAtLastPoint(b.downToolType, b.downTime, b.lastEventTime, b.downSource, rect);
+    b.drawingPen = nullptr;
+    if (!ok) return false;
+    b.Finish(rect);
     return true;
 }
 
@@ -493,6 +540,8 @@ bool FloatingLayer::Clear(RectF* rect) {
     FloatingLayerBody& b = *m_impl;
     ClearEraserCircle(rect);
     ClearRectangle(rect);
+    // The gesture is over: a stroke left here is no longer in progress.
+    b.pen = nullptr;
     if (IsEmpty(b.dirty)) return true;
     if (b.bitmap) b.FillClear(b.dirty, true);
     JoinFinite(rect, b.dirty);

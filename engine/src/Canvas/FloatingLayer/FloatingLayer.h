@@ -26,8 +26,8 @@ struct FloatingLayerBody;
 // Events arrive in view coordinates and are converted with the zoom ratio and pan: bitmap x =
 // view x / zoom ratio + delta x (a zoom ratio of 0 converts nothing). An event with a value that
 // is not finite, or a position out of reach (kMaxCoordinate), is refused whole (E_INVALID_ARG)
-// and leaves the stroke as it was. A layer is
-// used by one thread at a time.
+// and leaves the stroke as it was; an up of that kind still ends the stroke, at its last point.
+// A layer is used by one thread at a time.
 class FloatingLayer {
 public:
     // The most points a stroke can hold.
@@ -58,6 +58,13 @@ public:
     // area the pen changed, in whole pixels. An event other than down without a stroke:
     // E_INVALID_STATE.
     bool Draw(PenEntry* pen, PenEvent* event, RectF* rect);
+    // The pen of the stroke in progress (its down came, and no up, cancel or Clear since), or
+    // null.
+    const PenEntry* StrokeInProgress() const;
+    // Ends the stroke in progress as if its up had come at its last point: the pen draws that up
+    // and the stroke repeats its last point; the caller then takes it with DetachStroke. rect
+    // receives the area the pen changed. No stroke in progress: E_INVALID_STATE.
+    bool EndStroke(RectF* rect);
     // Hands the stroke over (the caller owns it) with the area drawn for it; the layer forgets
     // both. No stroke: E_INVALID_STATE; no place to put it: E_INVALID_ARG, nothing changes.
     bool DetachStroke(ObjectStroke** stroke, RectF* rect);
