@@ -365,8 +365,6 @@ TEST_F(CanvasReplayControlTest, DamagedStrokesOnThePageAreSkippedAndThePageStays
     const BadPoint bad[] = {
         {"not a number", inkPen, nan, 20, 0.5f, 1030},
         {"huge", inkPen, 20, 1e7f, 0.5f, 1030},
-        {"pressure above 1", inkPen, 20, 20, 1.5f, 1030},
-        {"time going back", inkPen, 20, 20, 0.5f, 10},
         {"unknown pen", "com.example.NoSuchPen", 20, 20, 0.5f, 1030},
     };
     for (const BadPoint& b : bad) {

@@ -21,6 +21,7 @@
 #include "Canvas/PenManager/PenManager.h"
 #include "CanvasTestSupport.h"
 #include "PenTestSupport.h"
+#include "Util/EngineMath.h"
 #include "Util/OrviEngineUtil.h"
 #include "kavel_test/Golden.h"
 #include "kavel_test/LogCapture.h"
@@ -467,10 +468,6 @@ TEST_F(CanvasReplayTest, DamagedStrokesAreSkippedAndTheRunGoesOn) {
         {"no points", ReplayStroke(PenName("InkPen"), {})},
         {"not a number", withPoint(2, {nan, 20, 0.5f, 1030})},
         {"huge", withPoint(3, {20, 1e7f, 0.5f, 1040})},
-        {"pressure above 1", withPoint(1, {20, 20, 1.5f, 1015})},
-        {"negative pressure", withPoint(4, {20, 20, -0.1f, 1060})},
-        {"pressure not a number", withPoint(0, {20, 20, nan, 1000})},
-        {"time going back", withPoint(3, {20, 20, 0.5f, 10})},
         {"unknown pen", ReplayStroke("com.example.NoSuchPen", ReplayLine(4, 5, 5, 30, 30))},
     };
     for (const auto& b : bad) rig.Add(b.stroke);
@@ -878,6 +875,106 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.penClass) + "Zoom" + std::to_string(int(info.param.zoom)) +
                "Pan" + std::to_string(int(info.param.panX));
     });
+
+// Strokes a page keeps with pressures outside 0..1 (as files written before the canvas took
+// pressures in as 0..1 hold them) or with times that go back or pass 2^31 ms (the stored low
+// half of the event time then wraps): the replay plays each, and draws what the canvas draws
+// live for the same input, byte for byte.
+struct ReplayKeptCase {
+    const char* name;
+    float pressure;     // of point 3 (and, when spread, of every other point)
+    bool spread;        // every other point takes it too
+    int64_t firstTime;  // of the first event
+    int64_t step;       // between events
+};
+
+class CanvasReplayKept : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { pens.PutBuiltPen(std::string("Orvi") + GetParam()); }
+    engine_test::ScratchPens pens;
+};
+
+TEST_P(CanvasReplayKept, StrokesThePageKeepsAreReplayedAsDrawn) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const ReplayKeptCase cases[] = {
+        {"pressure 7", 7, false, 5000, 14},
+        {"pressure -1", -1, true, 5000, 14},
+        {"pressure 1e30", 1e30f, true, 5000, 14},
+        {"pressure not a number", nan, false, 5000, 14},
+        {"time going back", 0.5f, false, 5000, -9},
+        {"time passing 2^31 ms", 0.5f, false, (int64_t{1} << 31) - 100, 14},
+        {"time beyond 2^32 ms", 0.5f, false, (int64_t{1} << 32) + 70, 14},
+    };
+    const std::string name = PenName(GetParam());
+    kavel_test::LogCapture capture(3);
+    for (const ReplayKeptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplayRig live;
+        PenManager viewPens;
+        ASSERT_TRUE(viewPens.Construct());
+        PenEntry* pen = viewPens.GetPenExact(Str(name).get());
+        ASSERT_NE(pen, nullptr);
+        ASSERT_TRUE(pen->pen->SetBitmap(live.penBitmap));
+        pen->pen->SetBackgroundBitmap(live.spare);
+        pen->pen->SetSize(9);
+        pen->pen->SetColor(int(0xE0308040u));
+        pen->pen->SetCurveEnabled(true);
+
+        // Drawn live with the pressures as the canvas takes them in.
+        const int n = 24;
+        std::vector<float> given(n);
+        for (int i = 0; i < n; ++i) {
+            const float u = float(i) / (n - 1);
+            given[i] = (i == 3 || (c.spread && i % 2 == 0)) ? c.pressure : 0.25f + 0.6f * u;
+            auto e =
+                LiveEvent(LiveAction(i, n), c.firstTime, c.firstTime + c.step * i, 12 + 120 * u,
+                          60 + 40 * std::sin(u * 5.0f), ClampedPressure(given[i]));
+            RectF rect{};
+            ASSERT_TRUE(live.floating.Draw(pen, e.get(), &rect)) << i;
+        }
+        ObjectStroke* raw = nullptr;
+        RectF drawn{};
+        ASSERT_TRUE(live.floating.DetachStroke(&raw, &drawn));
+        std::unique_ptr<ObjectStroke> stroke(raw);
+        ExtendRectF(&drawn);
+        const RectF full{0, 0, kReplaySide, kReplaySide};
+        RectF area{};
+        ASSERT_TRUE(IntersectRectF(&area, &drawn, &full));
+        cairo_surface_mark_dirty(live.penBitmap->surface);
+        live.layer.MergeCanvasLayer(live.penBitmap, &area, &area, false);
+        pen->pen->SetBitmap(nullptr);
+        pen->pen->SetBackgroundBitmap(nullptr);
+        const auto liveBytes = ReplayBytes(live.layerBitmap);
+        ASSERT_NE(liveBytes, std::vector<uint8_t>(liveBytes.size(), 0xFF));
+
+        // The page keeps the pressures as they came.
+        const int count = stroke->GetPointCount();
+        ASSERT_EQ(count, n);
+        const std::vector<Orvi::PointF> points(stroke->GetPoint(), stroke->GetPoint() + count);
+        std::vector<float> kept(stroke->GetPressure(), stroke->GetPressure() + count);
+        const std::vector<int32_t> times(stroke->GetTimeStamp(), stroke->GetTimeStamp() + count);
+        for (int i = 0; i < count; ++i)
+            if (!(given[i] >= 0 && given[i] <= 1)) kept[i] = given[i];
+        ASSERT_TRUE(stroke->SetPoint(points.data(), kept.data(), times.data(), count));
+
+        const size_t skipped = kavel_test::LogCapture::Count("Replay skips stroke");
+        ReplayRig replayed;
+        replayed.Add(stroke.release());
+        ASSERT_TRUE(replayed.PlayToEnd());
+        EXPECT_EQ(kavel_test::LogCapture::Count("Replay skips stroke"), skipped);
+        EXPECT_EQ(replayed.recorder.Read([&] { return replayed.recorder.layerMerges; }), 1);
+        const auto replayedBytes = ReplayBytes(replayed.layerBitmap);
+        int differ = 0;
+        for (size_t i = 0; i < replayedBytes.size() && i < liveBytes.size(); ++i)
+            differ += replayedBytes[i] != liveBytes[i];
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pens, CanvasReplayKept, ::testing::Values("InkPen", "Brush", "Pencil"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 // The view changes its pen's settings while a replay plays strokes of the same pen: the replay
 // draws with pens of its own, so the view's settings stay as the view left them.

@@ -48,14 +48,14 @@ RectF ToScreen(RectF r, float x, float y, float ratio) {
     return r;
 }
 
-// Why a recorded stroke cannot be played, or null when it can.
+// Why a recorded stroke cannot be played, or null when it can. Pressures are played clamped to
+// 0..1, as the canvas takes them in, and times as they were stored: a clock that went back, or
+// the low half of the event time passing 2^31, drew live too.
 const char* StrokeDefect(const ObjectStroke* stroke) {
     const int count = stroke->GetPointCount();
     if (count < 1) return "no points";
     const PointF* points = stroke->GetPoint();
-    const float* pressures = stroke->GetPressure();
-    const int32_t* times = stroke->GetTimeStamp();
-    if (!points || !pressures || !times) return "no point arrays";
+    if (!points || !stroke->GetPressure() || !stroke->GetTimeStamp()) return "no point arrays";
     if (!stroke->GetPenName()) return "no pen name";
     if (!Finite(stroke->GetPenSize()) || stroke->GetPenSize() < 0) return "pen size";
     const float* tilts = stroke->GetTilt();
@@ -65,8 +65,6 @@ const char* StrokeDefect(const ObjectStroke* stroke) {
         if (!Finite(p.x) || !Finite(p.y) || std::fabs(p.x) > FloatingLayer::kMaxCoordinate ||
             std::fabs(p.y) > FloatingLayer::kMaxCoordinate)
             return "coordinates";
-        if (!(pressures[i] >= 0.0f && pressures[i] <= 1.0f)) return "pressure";
-        if (i > 0 && times[i] < times[i - 1]) return "time going back";
         if (tilts && orientations && (!Finite(tilts[i]) || !Finite(orientations[i]))) return "tilt";
     }
     return nullptr;
@@ -627,10 +625,11 @@ bool CanvasReplayBody::DrawPoint(ObjectStroke* stroke, int index, PenEntry* pen,
     const int64_t time = times[index];
     // The gesture went down at the stroke's first point, as the live events said.
     const int64_t downTime = times[0];
+    const float pressure = ClampedPressure(pressures[index]);
     LastErrorKeeper keep;
     PenEvent event;
     if (!event.Construct(action, static_cast<int>(stroke->GetToolType()), downTime, time, at.x,
-                         at.y, 0, 0, pressures[index], angles ? tilts[index] : 0.0f,
+                         at.y, 0, 0, pressure, angles ? tilts[index] : 0.0f,
                          angles ? orientations[index] : 0.0f))
         return false;
 
@@ -655,7 +654,7 @@ bool CanvasReplayBody::DrawPoint(ObjectStroke* stroke, int index, PenEntry* pen,
         PenEvent end;
         RectF more{0, 0, 0, 0};
         if (end.Construct(PenEvent::ACTION_UP, static_cast<int>(stroke->GetToolType()), downTime,
-                          time, at.x, at.y, 0, 0, pressures[index], angles ? tilts[index] : 0.0f,
+                          time, at.x, at.y, 0, 0, pressure, angles ? tilts[index] : 0.0f,
                           angles ? orientations[index] : 0.0f)) {
             floatingLayer->Draw(pen, &end, &more);
             JoinRect(rect, &more);

@@ -27,8 +27,9 @@ struct PenEntry;
 // The replay draws with pens of its own (loaded by name the first time a stroke needs one), so
 // the settings of the view's pens are never touched. Replay data comes from page files: a
 // recorded stroke without points, with coordinates that are not finite or beyond the floating
-// layer's reach, pressures outside 0..1, times going back or a pen that cannot be loaded is
-// skipped with a log line and the run goes on.
+// layer's reach or a pen that cannot be loaded is skipped with a log line and the run goes on.
+// Pressures are played clamped to 0..1 (as the canvas takes them in) and times as stored, going
+// back or not.
 //
 // Threads: the replay thread sleeps on a condition variable while stopped or paused. Each step
 // (one point, or one whole object) draws while holding the draw lock (the owner's lock around
