@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Canvas/CanvasBody.h"
+#include "Canvas/PenManager/PenManager.h"
 #include "PenTestSupport.h"
 #include "kavel_test/Golden.h"
 #include "kavel_test/IdleCanvasListener.h"
@@ -460,6 +461,27 @@ TEST_P(CanvasMissingUpTest, TheStrokeIsKept) {
     for (int i = 0; i < expected; ++i) ASSERT_TRUE(ShowUndo());
     EXPECT_EQ(InputPixel(layer.b, 40, 20), paper);
     EXPECT_EQ(note.page->GetObjectCount(true), 0);
+}
+
+// A line left in the floating layer by another pen entry (the replay's own pens, the lasso) is
+// not the view's stroke: the next down does not put it on the page.
+TEST_F(CanvasInputTest, OnlyTheViewsOwnStrokeIsKeptWhenItsUpNeverCame) {
+    Orvi::PenManager others;
+    ASSERT_TRUE(others.Construct());
+    Orvi::PenEntry* other = others.GetPen(nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, body().currentPen);
+    ASSERT_TRUE(other->pen->SetBitmap(view.b));
+    for (Orvi::PenEntry* foreign : {other, &body().selectPenEntry}) {
+        PenEvent down;
+        ASSERT_TRUE(down.Construct(PenEvent::ACTION_DOWN, 3, 0, 0, 20, 20, 0, 0, 1, 0, 0));
+        RectF rect{};
+        ASSERT_TRUE(body().floatingLayer.Draw(foreign, &down, &rect));
+        ASSERT_EQ(body().floatingLayer.StrokeInProgress(), foreign);
+        Stroke({{10, 10}, {40, 20}});
+    }
+    other->pen->SetBitmap(nullptr);
+    EXPECT_EQ(note.page->GetObjectCount(true), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, CanvasMissingUpTest,

@@ -172,6 +172,9 @@ struct CanvasBody {
     int32_t lastAction = -1;
     bool penButtonTap = false;
     bool strokeInView = false;
+    // The pen the pen handler's last stroke went down with: a stroke in the floating layer drawn
+    // with another (the replay's own pens, the lasso's) is none of the view's.
+    const PenEntry* strokePen = nullptr;
     // The undo and redo pictures: the most bytes they may take, and a number that keeps the
     // names of two pictures stored in one microsecond apart.
     int64_t historyBudget = Canvas::kDefaultHistoryBudget;

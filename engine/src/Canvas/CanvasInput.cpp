@@ -310,6 +310,7 @@ void Canvas::OnTouchInputPen(PenEvent* event, RectF* area) {
     ForwardMultiTouchGesture(event, area, true);
     if (m.inputBlocked) return;
 
+    if (action == PenEvent::ACTION_DOWN) m.strokePen = m.currentPen;
     {
         FrameLock lock(*this);
         m.floatingLayer.Draw(m.currentPen, event, area);
@@ -327,8 +328,9 @@ void Canvas::OnTouchInputPen(PenEvent* event, RectF* area) {
 void Canvas::KeepStrokeInProgress() {
     CanvasBody& m = *m_impl;
     const PenEntry* pen = m.floatingLayer.StrokeInProgress();
-    // The lasso draws through the floating layer too; its line is no stroke of the page.
-    if (!pen || pen == &m.selectPenEntry || !HasLivePage()) return;
+    // The lasso and the replay draw through the floating layer too; their lines are no strokes
+    // of the view's.
+    if (!pen || pen != m.strokePen || !HasLivePage()) return;
     ENGINE_LOG("Canvas keeps a stroke whose up never came");
     StopBackgroundThread();
     RectF area{0, 0, 0, 0};
