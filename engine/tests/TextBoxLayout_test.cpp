@@ -4,6 +4,7 @@
 #include <unicode/utf16.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -318,6 +319,63 @@ TEST(TextBoxLayoutHitTest, LeftHalfOfARightToLeftCharacterIsThePositionAfterIt) 
     ASSERT_GT(bet.right, bet.left);
     EXPECT_EQ(f.layout.getCursorIndex(0, bet.left + 1), 2);
     EXPECT_EQ(f.layout.getCursorIndex(0, bet.right - 1), 1);
+}
+
+TEST(TextBoxLayoutHitTest, TapsFollowTheDirectionOfTheLaidOutRun) {
+    // Per character of each text, the direction its run was laid out in: R for right to left
+    // (a tap in its right half is the position before it), L for left to right (the left half
+    // is before it). The box's direction setting does not change where the letters are drawn,
+    // so it does not change the taps either.
+    const struct {
+        const char* name;
+        std::u16string text;
+        const char* runs;
+    } texts[] = {
+        {"hebrew", u"\u05E9\u05DC\u05D5\u05DD", "RRRR"},
+        {"arabic", u"\u0645\u0631\u062D\u0628\u0627", "RRRRR"},
+        {"mixed", u"abc \u05E9\u05DC\u05D5\u05DD 123", "LLLLRRRRRLLL"},
+        {"latin", u"abc", "LLL"},
+    };
+    for (const auto& t : texts) {
+        for (const int direction : {-1, 0, 1}) {  // no setting, left to right, right to left
+            SCOPED_TRACE(std::string(t.name) + " direction " + std::to_string(direction));
+            auto box = TblBox(t.text, {0, 0, 400, 100});
+            if (direction >= 0)
+                TblSpan(box.get(), ObjectTextBox::SPAN_TYPE_TEXT_DIRECTION, 0, int(t.text.size()),
+                        0, direction);
+            TblFixture f(box.get());
+            f.layout.EnsureMeasured();
+            ASSERT_EQ(f.layout.GetLineCount(), 1);
+            const int n = int(t.text.size());
+            ASSERT_EQ(int(std::strlen(t.runs)), n);
+            for (int i = 0; i < n; ++i) {
+                const RectF cell = TblTextRect(f.layout, i);
+                ASSERT_GT(cell.right - cell.left, 2) << i;
+                const float quarter = (cell.right - cell.left) / 4;
+                const bool rtl = t.runs[i] == 'R';
+                EXPECT_EQ(f.layout.getCursorIndex(0, cell.left + quarter), rtl ? i + 1 : i)
+                    << "left half of " << i;
+                EXPECT_EQ(f.layout.getCursorIndex(0, cell.right - quarter), rtl ? i : i + 1)
+                    << "right half of " << i;
+            }
+        }
+    }
+}
+
+TEST(TextBoxLayoutHitTest, TapsBesideALineFollowTheDirectionOfItsEndCharacters) {
+    // Hebrew in a left-to-right box: its first letter is drawn rightmost, its last leftmost.
+    for (const int direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        auto box = TblBox(u"\u05E9\u05DC\u05D5\u05DD", {0, 0, 400, 100});
+        TblSpan(box.get(), ObjectTextBox::SPAN_TYPE_TEXT_DIRECTION, 0, 4, 0, direction);
+        TblFixture f(box.get());
+        f.layout.EnsureMeasured();
+        const RectF first = TblTextRect(f.layout, 0);
+        const RectF last = TblTextRect(f.layout, 3);
+        ASSERT_LT(last.right, first.left);
+        EXPECT_EQ(f.layout.getCursorIndex(0, first.right + 30), 0);
+        EXPECT_EQ(f.layout.getCursorIndex(0, last.left - 30 < 0 ? -5 : last.left - 30), 4);
+    }
 }
 
 TEST(TextBoxLayoutHitTest, EmptyTextDropsTheTables) {

@@ -1056,6 +1056,35 @@ TEST_P(OrviTextBoxTouch, TapsOnTheSelectionAndShiftPlaceOrExtend) {
     EXPECT_EQ(e.Text(), u"one two three");
 }
 
+TEST_P(OrviTextBoxTouch, TapsOnHebrewLettersPlaceTheCaretByTheirDirection) {
+    // Latin then Hebrew in a left-to-right box: a Hebrew letter's right half is before it.
+    TbxEditing e(u"abc \u05E9\u05DC\u05D5\u05DD", 0);
+    OrviTextBox* box = e.scene.box;
+    // The cells as a layout of the same object finds them (ratio 1, in box units).
+    Orvi::TextBoxLayout::Host quiet;
+    Orvi::TextBoxLayout probe(&quiet, 1000, 1000);
+    ASSERT_TRUE(probe.Construct(1080));
+    probe.SetObject(e.object.get());
+    probe.EnsureMeasured();
+    const std::vector<RectF> cells = probe.GetCharRects();
+    ASSERT_EQ(cells.size(), 8u);
+    const QPointF origin = box->geometry().topLeft();
+    TbxTouch touch(e.scene);
+    for (int i = 0; i < 8; ++i) {
+        const RectF& c = cells[size_t(i)];
+        const float quarter = (c.right - c.left) / 4;
+        const qreal y = origin.y() + (c.top + c.bottom) / 2;
+        const bool hebrew = i >= 4;
+        touch.Time(1000);
+        touch.Tap(QPointF(origin.x() + c.left + quarter, y));
+        EXPECT_EQ(e.Selection(), (std::pair{hebrew ? i + 1 : i, hebrew ? i + 1 : i})) << i;
+        touch.Time(1000);
+        touch.Tap(QPointF(origin.x() + c.right - quarter, y));
+        EXPECT_EQ(e.Selection(), (std::pair{hebrew ? i : i + 1, hebrew ? i : i + 1})) << i;
+    }
+    probe.SetObject(nullptr);
+}
+
 TEST_P(OrviTextBoxTouch, TouchesFromOutsideOrWithoutInputAreSwallowedWhole) {
     TbxEditing e(u"one two three", 2);
     OrviTextBox* box = e.scene.box;

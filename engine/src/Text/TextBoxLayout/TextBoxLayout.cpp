@@ -265,6 +265,7 @@ void TextBoxLayout::initMeasureInfo() {
     m_lineEnds.clear();
     m_lineLeftToRight.clear();
     m_charRects.clear();
+    m_charLeftToRight.clear();
     m_noLineStart = false;
 }
 
@@ -315,6 +316,14 @@ void TextBoxLayout::BuildTables(const ControlCoordinateInfo& info, float offset)
         cell.right *= info.ratio;
         cell.bottom *= info.ratio;
         m_charRects[size_t(i)] = cell;
+    }
+    m_charLeftToRight.clear();
+    const TextDrawing* drawing = m_view->GetTextDrawing();
+    const TextLayoutResult* laidOut = drawing ? drawing->GetLayout() : nullptr;
+    if (laidOut && laidOut->levels.size() == size_t(length)) {
+        m_charLeftToRight.resize(size_t(length));
+        for (int i = 0; i < length; ++i)
+            m_charLeftToRight[size_t(i)] = (laidOut->levels[size_t(i)] & 1) == 0 ? 1 : 0;
     }
 }
 
@@ -685,7 +694,7 @@ int TextBoxLayout::getCursorIndex(int line, float x) {
     for (int c = first; c <= last; ++c) {
         const RectF& cell = m_charRects[size_t(c)];
         if (!(cell.left <= x && x <= cell.right)) continue;
-        const bool leftToRight = isL2R(c);
+        const bool leftToRight = RunIsLeftToRight(c);
         const bool rightHalf = (cell.left + cell.right) / 2 <= x;
         if (rightHalf == leftToRight) return stepPast(c);
         return SnapToCluster(c, false);
@@ -697,8 +706,8 @@ int TextBoxLayout::getCursorIndex(int line, float x) {
         if (m_charRects[size_t(i)].right > m_charRects[size_t(rightmost)].right) rightmost = i;
     }
     if (x >= m_charRects[size_t(leftmost)].left)
-        return isL2R(rightmost) ? stepPast(rightmost) : SnapToCluster(rightmost, false);
-    return isL2R(leftmost) ? SnapToCluster(leftmost, false) : stepPast(leftmost);
+        return RunIsLeftToRight(rightmost) ? stepPast(rightmost) : SnapToCluster(rightmost, false);
+    return RunIsLeftToRight(leftmost) ? SnapToCluster(leftmost, false) : stepPast(leftmost);
 }
 
 int TextBoxLayout::getCurrnetLineIndex(int index) {
@@ -777,6 +786,13 @@ bool TextBoxLayout::isL2R(int index) {
     const int line = getLineFromIndex(index);
     if (line < 0 || line >= m_lineCount) return true;
     return m_lineLeftToRight[size_t(line)] != 0;
+}
+
+bool TextBoxLayout::RunIsLeftToRight(int index) {
+    EnsureMeasured();
+    if (index >= 0 && size_t(index) < m_charLeftToRight.size())
+        return m_charLeftToRight[size_t(index)] != 0;
+    return isL2R(index);
 }
 
 bool TextBoxLayout::isItalicAttribute(int index) {

@@ -130,6 +130,9 @@ public:
     bool IsFrontPosition(int index);
     bool findWord(int index, int* start, int* end);
     bool isL2R(int index);
+    // The direction the layout gave the character at index (its bidi run), which is where a tap
+    // on it puts the caret; isL2R (the box's direction setting) without a layout of it.
+    bool RunIsLeftToRight(int index);
     bool isItalicAttribute(int index);
     bool checkSelectableArea(float x, float y);
 
@@ -283,6 +286,8 @@ private:
     std::vector<int> m_lineEnds;
     std::vector<uint8_t> m_lineLeftToRight;
     std::vector<RectF> m_charRects;
+    // Per character: 1 when the layout ran it left to right (an even bidi level).
+    std::vector<uint8_t> m_charLeftToRight;
     bool m_noLineStart = false;
     // Per unit and one past the end: a grapheme cluster starts there.
     std::vector<uint8_t> m_clusterStarts;

@@ -313,6 +313,7 @@ void TextLayoutResult::Clear() {
     text.clear();
     spans.clear();
     measure.clear();
+    levels.clear();
     unitGlyphs.clear();
     glyphs.clear();
     faces.clear();
@@ -492,6 +493,7 @@ bool TextLayoutEngine::Layout(const TextLayoutSource& source, int width, bool us
 
     ApplySpans(source.spans, result);
     result->measure.assign(length, MeasureData{});
+    result->levels.assign(length, 0);
     result->unitGlyphs.assign(length, UnitGlyphs{});
     result->glyphs.reserve(length);
 
@@ -556,6 +558,8 @@ bool TextLayoutEngine::Body::LayoutParagraph(const ParagraphRange& range, uint8_
             ENGINE_LOG("TextView failure getLevels status = %d", int(error));
             return false;
         }
+        std::copy(levels, levels + contentLength, r.levels.begin() + start + lead);
+        if (lead) r.levels[size_t(start)] = rightToLeft ? 1 : 0;
 
         // Script runs.
         scripts.assign(size_t(contentLength), USCRIPT_COMMON);

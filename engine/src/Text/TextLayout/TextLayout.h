@@ -75,6 +75,9 @@ struct TextLayoutResult {
     std::u16string text;  // the laid-out text (a lone surrogate is U+FFFD)
     std::vector<CharSpan> spans;
     std::vector<MeasureData> measure;
+    // Per unit, its resolved bidi level (odd: the unit runs right to left); a paragraph's
+    // leading line break takes the paragraph's level.
+    std::vector<uint8_t> levels;
     std::vector<UnitGlyphs> unitGlyphs;
     std::vector<LaidOutGlyph> glyphs;
     std::vector<TypefaceRef> faces;
