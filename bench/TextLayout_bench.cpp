@@ -233,6 +233,42 @@ void BM_Update(benchmark::State& state) {
 }
 BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond);
 
+// "a" followed by n combining acute accents (one grapheme cluster of n + 1 units) in DejaVu
+// Sans: Measure and then Update into a 1,080 x 400 bitmap, against HarfBuzz shaping n + 1 units
+// of ordinary Latin text alone (vs_hb_shape). The layout stays linear in the text however long
+// one cluster grows.
+void BM_CombiningMarks(benchmark::State& state) {
+    constexpr int kWidth = 1080, kHeight = 400;
+    const size_t marks = size_t(state.range(0));
+    const std::u16string text = u"a" + std::u16string(marks, u'\u0301');
+    std::u16string latin;
+    while (latin.size() < text.size()) latin += Latin();
+    latin.resize(text.size());
+    auto box = Box(text, false, float(kWidth));
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    Orvi::Bitmap bitmap;
+    bitmap.Construct(pixels.data(), kWidth, kHeight, kWidth * 4, Orvi::Bitmap::FORMAT_ARGB32, true,
+                     false);
+    Orvi::TextDrawing drawing;
+    drawing.Construct();
+    drawing.SetObjectText(box.get());
+    drawing.SetBitmap(&bitmap);
+    ShapeBaseline baseline;
+    double measure = 0, update = 0, theirs = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        if (!drawing.Measure(kWidth, false)) state.SkipWithError("Measure failed");
+        measure += Seconds(Clock::now() - t0);
+        t0 = Clock::now();
+        if (!drawing.Update(false)) state.SkipWithError("Update failed");
+        update += Seconds(Clock::now() - t0);
+        theirs += baseline.Time(latin);
+    }
+    state.counters["measure_vs_hb_shape"] = measure / theirs;
+    state.counters["update_vs_hb_shape"] = update / theirs;
+}
+BENCHMARK(BM_CombiningMarks)->Arg(5000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
 void BM_HbShapeLatin(benchmark::State& state) {
     ShapeBaseline baseline;
     for (auto _ : state) baseline.Time(Latin());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/ubidi.h>
 #include <unicode/ubrk.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cmath>
@@ -595,6 +596,125 @@ TEST_F(TextLayoutTest, ZeroWidthBoxesHoldOneClusterALine) {
     const TextLayoutResult r = Lay(source, 0);
     // Spaces hang: "a", "b ", "é", the emoji.
     EXPECT_EQ(LinesOf(r), (LayoutLines{{0, 1, 3, 5}, {0, 2, 4, 6}}));
+}
+
+}  // namespace
+
+namespace {
+
+// A unit's glyphs as the layout placed them, to compare two layouts by.
+struct PlacedGlyph {
+    int32_t unit;
+    uint32_t id;
+    float x, y, advance;
+    bool operator==(const PlacedGlyph&) const = default;
+};
+
+std::vector<PlacedGlyph> GlyphsOf(const TextLayoutResult& r) {
+    std::vector<PlacedGlyph> glyphs;
+    for (size_t i = 0; i < r.unitGlyphs.size(); ++i) {
+        const Orvi::UnitGlyphs& u = r.unitGlyphs[i];
+        for (uint32_t g = u.first; g < u.first + u.count; ++g) {
+            const Orvi::LaidOutGlyph& glyph = r.glyphs[g];
+            glyphs.push_back({int32_t(i), glyph.id, r.measure[i].x + glyph.x,
+                              r.measure[i].y + glyph.y, glyph.advance});
+        }
+    }
+    return glyphs;
+}
+
+std::u16string Repeated(const std::u16string& words, size_t length) {
+    std::u16string text;
+    while (text.size() < length) text += words;
+    text.resize(length);
+    // Never end inside a surrogate pair.
+    if (!text.empty() && U16_IS_LEAD(text.back())) text.pop_back();
+    return text;
+}
+
+TEST_F(TextLayoutTest, LongRunsAreShapedInBoundedPieces) {
+    // However long the run, no call of the shaper gets more than a few hundred units of one
+    // cluster, or a few thousand of ordinary text.
+    constexpr int32_t kCluster = 256, kPiece = 2048;
+    const struct {
+        const char* name;
+        std::u16string text;
+        int32_t largest;  // the most units one shaper call may get
+    } cases[] = {
+        {"a and 40,000 combining acutes", u"a" + std::u16string(40000, u'\u0301'), kCluster},
+        {"acutes alone", std::u16string(5000, u'\u0301'), kCluster},
+        {"a long line of words", Repeated(u"Lorem ipsum dolor sit amet, office ", 20000), kPiece},
+        {"a long word", Repeated(u"abcdefghij", 20000), kPiece},
+        {"long Hebrew", Repeated(u"\u05E9\u05DC\u05D5\u05DD ", 20000), kPiece},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextLayoutResult r = Lay(Source(c.text, 100000));
+        const Orvi::TextLayoutEngine::ShapeStats stats = engine->GetShapeStats();
+        EXPECT_LE(stats.largestPiece, c.largest);
+        EXPECT_GT(stats.largestPiece, 0);
+        EXPECT_GE(stats.calls, int64_t(c.text.size()) / c.largest);
+        // Every unit is laid out and drawn.
+        ASSERT_EQ(r.measure.size(), c.text.size());
+        size_t glyphs = 0;
+        for (const Orvi::UnitGlyphs& u : r.unitGlyphs) glyphs += u.count;
+        EXPECT_GE(glyphs + 1, c.text.size() / 2);
+    }
+    // The marks stay with their base: no line starts among them in a narrow box.
+    const TextLayoutResult narrow = Lay(Source(u"a" + std::u16string(3000, u'\u0301') + u" b", 5));
+    ASSERT_GE(narrow.lines.Count(), 1);
+    for (int line = 1; line < narrow.lines.Count(); ++line)
+        EXPECT_GT(narrow.lines.starts[size_t(line)], 3000) << line;
+}
+
+TEST_F(TextLayoutTest, ShapingInPiecesGivesTheGlyphsOfTheWholeRun) {
+    const text_test::ReferenceFace sans("DejaVu Sans");
+    const struct {
+        const char* name;
+        std::u16string text;
+    } cases[] = {
+        {"latin with kerning", u"AVATAR Wave To. Yes, LT Vogue AWAY"},
+        {"ligatures", u"office flow affix fjord fi fl ffi"},
+        {"arabic joining",
+         u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644"
+         u"\u0645 \u0644\u0627 \u0633\u0644\u0627\u0645\u064C"},
+        {"hebrew with points",
+         u"\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD \u05E2\u05D5\u05DC\u05DD"},
+        {"mixed directions",
+         u"abc \u05E9\u05DC\u05D5\u05DD 123 \u0645\u0631\u062D\u0628\u0627 (x)"},
+        {"marks and pairs", u"e\u0301te\u0301 a\u0308\u0301 \U0001F600\U0001F601x \u00E9t\u00E9"},
+        {"tabs and controls", u"a\tb\u200Bc\u200Dd e\u00ADf"},
+    };
+    Orvi::TextLayoutEngine::ShapeLimits whole;
+    whole.piece = std::numeric_limits<int32_t>::max() / 2;
+    whole.cluster = std::numeric_limits<int32_t>::max() / 4;
+    for (const auto& c : cases) {
+        for (const int32_t piece : {6, 7, 11, 32}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            // Long enough for many pieces.
+            const TextLayoutSource source = Source(Repeated(c.text + u" ", 400), 700);
+            engine->SetShapeLimits(whole);
+            const TextLayoutResult expected = Lay(source);
+            engine->SetShapeLimits({piece, 3});
+            const TextLayoutResult r = Lay(source);
+            EXPECT_LE(engine->GetShapeStats().largestPiece, piece);
+            EXPECT_EQ(GlyphsOf(r), GlyphsOf(expected));
+            ASSERT_EQ(r.measure.size(), expected.measure.size());
+            for (size_t i = 0; i < r.measure.size(); ++i) {
+                EXPECT_EQ(r.measure[i].width, expected.measure[i].width) << i;
+                EXPECT_EQ(r.measure[i].x, expected.measure[i].x) << i;
+            }
+            EXPECT_EQ(LinesOf(r), LinesOf(expected));
+        }
+    }
+    // The cases shape as they claim: a ligature takes "fi" into one glyph, a joined Arabic
+    // letter is not its isolated form.
+    engine->SetShapeLimits({6, 3});
+    const TextLayoutResult fi = Lay(Source(Repeated(u"office ", 70)));
+    EXPECT_EQ(fi.unitGlyphs[1].count + fi.unitGlyphs[2].count + fi.unitGlyphs[3].count, 1u);
+    const TextLayoutResult arabic = Lay(Source(Repeated(u"\u0645\u0631\u062D\u0628\u0627 ", 60)));
+    ASSERT_GT(arabic.unitGlyphs[2].count, 0u);
+    EXPECT_NE(arabic.glyphs[arabic.unitGlyphs[2].first].id, sans.Glyph(U'\u062D'));
 }
 
 }  // namespace

@@ -399,8 +399,13 @@ struct TextLayoutEngine::Body {
     std::vector<int32_t> faces;
     std::vector<uint8_t> joins;
     std::vector<uint8_t> clusterStarts;
-    std::vector<uint8_t> breaks;  // per unit of the whole paragraph
+    std::vector<uint8_t> graphemeStarts;  // and one past the content
+    std::vector<uint8_t> unsafeCuts;      // per unit of the window being shaped
+    std::vector<uint8_t> breaks;          // per unit of the whole paragraph
     std::vector<int32_t> visualMap;
+
+    ShapeLimits limits;
+    ShapeStats stats;  // of the last layout
 
     ~Body() {
         if (buffer) hb_buffer_destroy(buffer);
@@ -430,6 +435,12 @@ struct TextLayoutEngine::Body {
     void Shape(const char16_t* content, int32_t length, int32_t offset, const UBiDiLevel* levels);
     void ShapeRun(const char16_t* content, int32_t length, int32_t offset, int32_t start,
                   int32_t limit, bool rightToLeft, int32_t script);
+    void ShapePiece(hb_font_t* font, const char16_t* content, int32_t length, int32_t start,
+                    int32_t limit, hb_direction_t direction, hb_script_t scriptTag);
+    int32_t SafeCut(int32_t start, int32_t limit, int32_t margin);
+    void TakeGlyphs(hb_font_t* font, unsigned upem, int32_t faceIndex, int32_t offset,
+                    int32_t start, int32_t limit);
+    void FindGraphemes(const char16_t* content, int32_t length);
     void FindBreaks(const char16_t* content, int32_t length, int32_t lead);
     void LineOrder(int32_t lead, int32_t contentLength, bool rightToLeft, int first, int last,
                    int32_t* order);
@@ -466,11 +477,23 @@ bool TextLayoutEngine::IsReady() const {
            m->script;
 }
 
+void TextLayoutEngine::SetShapeLimits(ShapeLimits limits) {
+    if (!m) return;
+    limits.cluster = std::max<int32_t>(limits.cluster, 2);
+    limits.piece = std::max<int32_t>(limits.piece, 2 * limits.cluster);
+    m->limits = limits;
+}
+
+TextLayoutEngine::ShapeStats TextLayoutEngine::GetShapeStats() const {
+    return m ? m->stats : ShapeStats{};
+}
+
 bool TextLayoutEngine::Layout(const TextLayoutSource& source, int width, bool useDefaultFamily,
                               TextLayoutResult* result) {
     result->Clear();
     if (!IsReady()) return false;
     Body& b = *m;
+    b.stats = ShapeStats{};
     b.source = &source;
     b.out = result;
     b.useDefaultFamily = useDefaultFamily;
@@ -576,6 +599,7 @@ bool TextLayoutEngine::Body::LayoutParagraph(const ParagraphRange& range, uint8_
         script->closeRun(run);
 
         ResolveFaces(content, contentLength, start + lead);
+        FindGraphemes(content, contentLength);
         Shape(content, contentLength, start + lead, levels);
         FindBreaks(content, contentLength, lead);
     }
@@ -682,15 +706,116 @@ void TextLayoutEngine::Body::ShapeRun(const char16_t* content, int32_t length, i
         return;
     }
 
+    const hb_direction_t direction = rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+    const char* shortName = script->getShortName(UScriptCode(scriptCode));
+    const hb_script_t hbScript =
+        shortName ? hb_script_from_string(shortName, -1) : HB_SCRIPT_COMMON;
+    const int32_t piece = limits.piece;
+    const int32_t cluster = limits.cluster;
+    // What a window keeps beyond its cut, so that no lookup of the kept glyphs reached past
+    // the window's end.
+    const int32_t margin = std::min<int32_t>(piece / 4, 64);
+    for (int32_t at = start; at < limit;) {
+        int32_t graphemeEnd = at + 1;
+        while (graphemeEnd < limit && graphemeEnd - at <= cluster &&
+               !graphemeStarts[size_t(graphemeEnd)])
+            ++graphemeEnd;
+        if (graphemeEnd - at > cluster) {
+            // An overlong cluster: pieces of `cluster` units, never between a surrogate pair.
+            int32_t end = at + cluster;
+            if (U16_IS_TRAIL(content[end]) && U16_IS_LEAD(content[end - 1])) --end;
+            ShapePiece(font, content, length, at, end, direction, hbScript);
+            TakeGlyphs(font, upem, faceIndex, offset, at, end);
+            at = end;
+            continue;
+        }
+        int32_t end = limit;
+        if (limit - at > piece) {
+            end = at + piece;
+            while (end > graphemeEnd && !graphemeStarts[size_t(end)]) --end;
+        }
+        ShapePiece(font, content, length, at, end, direction, hbScript);
+        int32_t cut = end;
+        if (end < limit) {
+            cut = SafeCut(at, end, margin);
+            if (cut <= at) cut = SafeCut(at, end, 0);
+            if (cut <= at) cut = end;
+        }
+        TakeGlyphs(font, upem, faceIndex, offset, at, cut);
+        at = cut;
+    }
+
+    // Every unit gets its size and type; line breaks, tabs and controls take their own widths.
+    for (int32_t i = start; i < limit; ++i) {
+        const size_t unit = size_t(offset + i);
+        MeasureData& record = r.measure[unit];
+        record.fontSize = r.spans[unit].fontSize;
+        const char16_t c = content[i];
+        if (c == kLayoutSpace) record.type = MEASURE_TYPE_SPACE;
+        if (!clusterStarts[size_t(i)]) {
+            record.width = 0;
+            record.bounds = RectF{};
+            continue;
+        }
+        if (c == kLayoutTab) {
+            record.type = MEASURE_TYPE_TAB;
+            hb_codepoint_t space = 0;
+            const float spaceAdvance = hb_font_get_nominal_glyph(font, kLayoutSpace, &space)
+                                           ? float(hb_font_get_glyph_h_advance(font, space)) *
+                                                 record.fontSize / float(upem)
+                                           : 0;
+            record.width = kTabSpaces * spaceAdvance;
+            record.bounds = RectF{};
+            r.unitGlyphs[unit] = UnitGlyphs{};
+        } else if (IsZeroWidthControl(c)) {
+            record.width = 0;
+            record.bounds = RectF{};
+            r.unitGlyphs[unit] = UnitGlyphs{};
+        }
+    }
+}
+
+void TextLayoutEngine::Body::ShapePiece(hb_font_t* font, const char16_t* content, int32_t length,
+                                        int32_t start, int32_t limit, hb_direction_t direction,
+                                        hb_script_t scriptTag) {
+    // The whole content goes in as context, so joining at the piece's ends is as in the run.
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(content), length, unsigned(start),
                         int(limit - start));
-    hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    const char* shortName = script->getShortName(UScriptCode(scriptCode));
-    hb_buffer_set_script(buffer,
-                         shortName ? hb_script_from_string(shortName, -1) : HB_SCRIPT_COMMON);
+    hb_buffer_set_direction(buffer, direction);
+    hb_buffer_set_script(buffer, scriptTag);
     hb_buffer_guess_segment_properties(buffer);
     hb_shape(font, buffer, nullptr, 0);
+    ++stats.calls;
+    stats.largestPiece = std::max(stats.largestPiece, limit - start);
+}
+
+int32_t TextLayoutEngine::Body::SafeCut(int32_t start, int32_t limit, int32_t margin) {
+    // The last unit in (start, limit - margin], and before limit, that starts a grapheme and a
+    // shaped cluster none of whose glyphs HarfBuzz marks unsafe to break before; start when
+    // there is none.
+    const int32_t last = limit - std::max<int32_t>(margin, 1);
+    if (last <= start) return start;
+    unsafeCuts.assign(size_t(limit - start), 2);  // 2: no cluster starts there
+    unsigned glyphCount = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &glyphCount);
+    for (unsigned g = 0; g < glyphCount; ++g) {
+        const uint32_t c = infos[g].cluster;
+        if (c < uint32_t(start) || c >= uint32_t(limit)) continue;
+        uint8_t& mark = unsafeCuts[size_t(c) - size_t(start)];
+        const bool unsafe =
+            hb_glyph_info_get_glyph_flags(&infos[g]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK;
+        if (mark == 2) mark = 0;
+        if (unsafe) mark = 1;
+    }
+    for (int32_t c = last; c > start; --c)
+        if (unsafeCuts[size_t(c - start)] == 0 && graphemeStarts[size_t(c)]) return c;
+    return start;
+}
+
+void TextLayoutEngine::Body::TakeGlyphs(hb_font_t* font, unsigned upem, int32_t faceIndex,
+                                        int32_t offset, int32_t start, int32_t limit) {
+    TextLayoutResult& r = *out;
     unsigned glyphCount = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &glyphCount);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &glyphCount);
@@ -751,35 +876,24 @@ void TextLayoutEngine::Body::ShapeRun(const char16_t* content, int32_t length, i
             record.bounds = ink;
         }
     }
+}
 
-    // Every unit gets its size and type; line breaks, tabs and controls take their own widths.
-    for (int32_t i = start; i < limit; ++i) {
-        const size_t unit = size_t(offset + i);
-        MeasureData& record = r.measure[unit];
-        record.fontSize = r.spans[unit].fontSize;
-        const char16_t c = content[i];
-        if (c == kLayoutSpace) record.type = MEASURE_TYPE_SPACE;
-        if (!clusterStarts[size_t(i)]) {
-            record.width = 0;
-            record.bounds = RectF{};
-            continue;
-        }
-        if (c == kLayoutTab) {
-            record.type = MEASURE_TYPE_TAB;
-            hb_codepoint_t space = 0;
-            const float spaceAdvance = hb_font_get_nominal_glyph(font, kLayoutSpace, &space)
-                                           ? float(hb_font_get_glyph_h_advance(font, space)) *
-                                                 record.fontSize / float(upem)
-                                           : 0;
-            record.width = kTabSpaces * spaceAdvance;
-            record.bounds = RectF{};
-            r.unitGlyphs[unit] = UnitGlyphs{};
-        } else if (IsZeroWidthControl(c)) {
-            record.width = 0;
-            record.bounds = RectF{};
-            r.unitGlyphs[unit] = UnitGlyphs{};
-        }
+void TextLayoutEngine::Body::FindGraphemes(const char16_t* content, int32_t length) {
+    graphemeStarts.assign(size_t(length) + 1, 0);
+    UErrorCode error = U_ZERO_ERROR;
+    ubrk_setText(graphemes, content, length, &error);
+    if (U_SUCCESS(error)) {
+        for (int32_t at = ubrk_first(graphemes); at != UBRK_DONE && at <= length;
+             at = ubrk_next(graphemes))
+            if (at >= 0) graphemeStarts[size_t(at)] = 1;
+    } else {
+        // Without ICU's rules only a surrogate pair holds together.
+        for (int32_t i = 0; i < length; ++i)
+            graphemeStarts[size_t(i)] =
+                !(i > 0 && U16_IS_TRAIL(content[i]) && U16_IS_LEAD(content[i - 1]));
     }
+    graphemeStarts[0] = 1;
+    graphemeStarts[size_t(length)] = 1;
 }
 
 void TextLayoutEngine::Body::FindBreaks(const char16_t* content, int32_t length, int32_t lead) {
@@ -787,18 +901,10 @@ void TextLayoutEngine::Body::FindBreaks(const char16_t* content, int32_t length,
     // shaped cluster starts.
     UErrorCode error = U_ZERO_ERROR;
     std::vector<uint8_t>& flags = breaks;
-    for (int32_t i = 0; i < length; ++i) flags[size_t(lead + i)] = 0;
-    ubrk_setText(graphemes, content, length, &error);
-    if (U_SUCCESS(error)) {
-        for (int32_t at = ubrk_first(graphemes); at != UBRK_DONE && at < length;
-             at = ubrk_next(graphemes))
-            if (at >= 0 && clusterStarts[size_t(at)]) flags[size_t(lead + at)] |= BREAK_CLUSTER;
-    } else {
-        for (int32_t i = 0; i < length; ++i)
-            if (clusterStarts[size_t(i)]) flags[size_t(lead + i)] |= BREAK_CLUSTER;
-    }
+    for (int32_t i = 0; i < length; ++i)
+        flags[size_t(lead + i)] =
+            graphemeStarts[size_t(i)] && clusterStarts[size_t(i)] ? BREAK_CLUSTER : 0;
     flags[size_t(lead)] |= BREAK_CLUSTER;
-    error = U_ZERO_ERROR;
     ubrk_setText(lineBreaks, content, length, &error);
     if (U_FAILURE(error)) {
         ENGINE_LOG("TextView failure line breaks status = %d", int(error));

@@ -113,6 +113,24 @@ public:
     bool Layout(const TextLayoutSource& source, int width, bool useDefaultFamily,
                 TextLayoutResult* result);
 
+    // How much text one call of the shaper gets. A run is shaped in windows of at most `piece`
+    // units that end on grapheme boundaries, each kept up to the last place HarfBuzz marks safe
+    // to break, so the glyphs are those of shaping the run whole; a grapheme longer than
+    // `cluster` units (a base with thousands of marks) is shaped in pieces of that many units.
+    // Shaping a run whole costs time quadratic in such a cluster's length.
+    struct ShapeLimits {
+        int32_t piece = 1024;
+        int32_t cluster = 128;
+    };
+    // Smaller limits (tests); piece is raised to at least 2 x cluster, cluster to at least 2.
+    void SetShapeLimits(ShapeLimits limits);
+    // The shaper calls of the last Layout and the most units one of them was given.
+    struct ShapeStats {
+        int64_t calls = 0;
+        int32_t largestPiece = 0;
+    };
+    ShapeStats GetShapeStats() const;
+
 private:
     struct Body;
     std::unique_ptr<Body> m;
