@@ -184,6 +184,41 @@ TEST(TextBoxLayoutCaret, CaretTouchesTheCellItStandsBy) {
     EXPECT_EQ(f.layout.getCursorRect(0).left, int(a.left - 1));
 }
 
+TEST(TextBoxLayoutCaret, CaretStandsOnTheSideOfItsCharacterThatItsRunGoesOn) {
+    // Per character, the direction its run was laid out in. The caret after a character stands
+    // by its right edge when the run goes left to right, by its left edge when it goes right to
+    // left, whatever the box's direction setting; the start caret by the first character's
+    // leading edge.
+    const struct {
+        const char* name;
+        std::u16string text;
+        const char* runs;
+    } texts[] = {
+        {"hebrew", u"\u05E9\u05DC\u05D5\u05DD", "RRRR"},
+        {"arabic", u"\u0645\u0631\u062D\u0628\u0627", "RRRRR"},
+        {"latin", u"abc", "LLL"},
+    };
+    for (const auto& t : texts) {
+        for (const int direction : {-1, 0, 1}) {
+            SCOPED_TRACE(std::string(t.name) + " direction " + std::to_string(direction));
+            auto box = TblBox(t.text, {0, 0, 400, 100});
+            if (direction >= 0)
+                TblSpan(box.get(), ObjectTextBox::SPAN_TYPE_TEXT_DIRECTION, 0, int(t.text.size()),
+                        0, direction);
+            TblFixture f(box.get());
+            f.layout.EnsureMeasured();
+            const RectF first = TblTextRect(f.layout, 0);
+            EXPECT_EQ(f.layout.getCursorRect(0).left,
+                      int((t.runs[0] == 'R' ? first.right : first.left) - 1));
+            for (int i = 1; i <= int(t.text.size()); ++i) {
+                const RectF cell = TblTextRect(f.layout, i - 1);
+                const float x = t.runs[i - 1] == 'R' ? cell.left : cell.right;
+                EXPECT_EQ(f.layout.getCursorRect(i).left, int(x - 1)) << i;
+            }
+        }
+    }
+}
+
 TEST(TextBoxLayoutCaret, CaretOnALineOfLargerTextIsAsHighAsItsOwnSize) {
     // "ab": a at 40, b at 20. The caret after b is 20 x 1.3 = 26 high, 5 above the cell bottom.
     auto box = TblBox(u"ab", {0, 0, 300, 200}, 20);

@@ -842,7 +842,7 @@ Rect TextBoxLayout::getCursorRect(int index) {
         if (length > 0 && native_textboxview_getlinestartindex(m_view, 0) != -1 &&
             !m_charRects.empty()) {
             const RectF cell = cellOf(0);
-            return caretAt(isL2R(index) ? cell.left : cell.right, cell);
+            return caretAt(RunIsLeftToRight(index) ? cell.left : cell.right, cell);
         }
         // No laid-out text: the caret comes from the attributes at the start.
         float size = SizeAt(m_object, 0, false);
@@ -880,7 +880,7 @@ Rect TextBoxLayout::getCursorRect(int index) {
     }
     if (m_charRects.empty() || m_lineStarts.empty()) return caret;
     const bool front = index < length && IsFrontPosition(index);
-    const bool leftToRight = isL2R(index - 1);
+    const bool leftToRight = RunIsLeftToRight(index - 1);
     const RectF cell = cellOf(front ? index : index - 1);
     const bool leftEdge = front ? leftToRight : !leftToRight;
     return caretAt(leftEdge ? cell.left : cell.right, cell);
