@@ -387,11 +387,22 @@ void OrviTextBoxImpl::MoveByKey(int key, Qt::KeyboardModifiers modifiers) {
         return layout.getLineForVertical(float(caret.top + caret.bottom) / 2 * ratio);
     };
     auto cell = [&](int index) { return cells[size_t(std::clamp(index, 0, length - 1))]; };
+    // The line's front and back as a tap at its first character's left edge and its last
+    // character's right edge gives them; a character of a right-to-left run has those edges on
+    // its other side, and there the front is the position before it (after a leading line
+    // break) and the back the position after it.
     auto lineFront = [&](int line) {
-        return layout.getCursorIndex(line, cell(starts[size_t(line)]).left);
+        const int first = starts[size_t(line)];
+        if (first < 0 || first >= length || layout.RunIsLeftToRight(first))
+            return layout.getCursorIndex(line, cell(first).left);
+        const bool lead = text[size_t(first)] == u'\n' || text[size_t(first)] == u'\r';
+        return layout.SnapToCluster(first + (lead ? 1 : 0), false);
     };
     auto lineBack = [&](int line) {
-        return layout.getCursorIndex(line, cell(ends[size_t(line)]).right);
+        const int last = ends[size_t(line)];
+        if (last < 0 || last >= length || layout.RunIsLeftToRight(last))
+            return layout.getCursorIndex(line, cell(last).right);
+        return layout.SnapToCluster(last + 1, true);
     };
     const int textEnd = std::clamp(ends[size_t(lineCount - 1)] + 1, 0, length);
     auto moveTo = [&](int p) { SelectCaret(std::clamp(p, 0, length), false); };
