@@ -1,0 +1,212 @@
+// A pen stroke through the whole view: tablet events sent to a view showing a page, drawn by each
+// real pen module as the plug-in framework loads it, end as one stroke of the page in page units,
+// drawn on the layer under its path only, and the stored stroke drawn again gives the same
+// picture.
+#include <gtest/gtest.h>
+
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "OrviView/OrviViewImpl.h"
+#include "ViewTestRig.h"
+#include "kavel_test/Golden.h"
+#include "kavel_test/Text.h"
+#include "orvi/Bitmap.h"
+#include "orvi/Canvas.h"
+#include "orvi/CanvasDrawingEntryPoints.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/OrviSettingInfo.h"
+#include "orvi/OrviView.h"
+#include "orvi/PageDoc.h"
+
+// Named, so that the helpers stay apart from other test files' in a unity build.
+namespace view_pen_stroke {
+
+using engine_test::ViewRig;
+using Orvi::PointF;
+
+struct PenCase {
+    const char* library;  // the module's library name
+    const char* name;     // the pen's short name in the view's setting
+};
+
+const PenCase kPens[] = {
+    {"OrviInkPen", "InkPen"},     {"OrviBrush", "Brush"},
+    {"OrviPencil", "Pencil"},     {"OrviChineseBrush", "ChineseBrush"},
+    {"OrviMagicPen", "MagicPen"},
+};
+
+constexpr float kPenSize = 6;
+constexpr int kMoves = 20;
+
+// A pen event sent to the view as Qt delivers it.
+void SendPen(Orvi::OrviView& view, QEvent::Type type, QPointF at, double pressure,
+             Qt::MouseButtons buttons, quint64 timestamp) {
+    const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
+    QTabletEvent event(type, QPointingDevice::primaryPointingDevice(), at, view.mapToGlobal(at),
+                       pressure, 0, 0, 0, 0, 0, Qt::NoModifier, button, buttons);
+    event.setTimestamp(timestamp);
+    QCoreApplication::sendEvent(&view, &event);
+}
+
+// The window points of the stroke: a press, the moves and the release, along a wave whose
+// coordinates are not whole pixels.
+std::vector<QPointF> StrokeWindowPoints() {
+    std::vector<QPointF> points;
+    for (int i = 0; i <= kMoves + 1; ++i) {
+        const double u = double(i) / (kMoves + 1);
+        points.emplace_back(160.25 + 280 * u, 150.5 + 70 * std::sin(u * 6.0));
+    }
+    return points;
+}
+
+// Distance from p to the segment a-b.
+double SegmentDistance(PointF p, PointF a, PointF b) {
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    const double length = dx * dx + dy * dy;
+    double t = length > 0 ? ((double(p.x) - a.x) * dx + (double(p.y) - a.y) * dy) / length : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(double(p.x) - (a.x + t * dx), double(p.y) - (a.y + t * dy));
+}
+
+double PathDistance(PointF p, const std::vector<PointF>& path) {
+    double best = 1e30;
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+        best = std::min(best, SegmentDistance(p, path[i], path[i + 1]));
+    return best;
+}
+
+// The bytes of the view's current layer bitmap, read under the frame lock.
+std::vector<uint8_t> LayerBytes(ViewRig& rig, int* width, int* height) {
+    Orvi::Canvas::FrameLock lock(*rig.body().canvas());
+    const Orvi::Bitmap* bitmap = rig.body().layerBitmaps().at(0).get();
+    *width = bitmap->GetWidth();
+    *height = bitmap->GetHeight();
+    EXPECT_EQ(bitmap->GetRowBytes(), *width * 4);
+    const uint8_t* pixels = bitmap->GetBuffer();
+    return std::vector<uint8_t>(pixels, pixels + size_t(*width) * *height * 4);
+}
+
+uint32_t Word(const std::vector<uint8_t>& bytes, int width, int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + (size_t(y) * width + x) * 4, 4);
+    return v;
+}
+
+class OrviViewPenStroke : public ::testing::TestWithParam<PenCase> {};
+
+TEST_P(OrviViewPenStroke, ATabletStrokeIsOneStrokeInPageUnitsDrawnAlongItsPathAndDrawnAgainAlike) {
+    const PenCase pen = GetParam();
+    // A view wider than the page: the page starts 100 pixels in.
+    ViewRig rig(QRect(0, 0, 600, 300));
+    rig.pens.PutBuiltPen(pen.library);
+    Orvi::PageDoc* page = rig.note.page;
+    // An opaque page colour: the magic pen paints the page's background where it passes.
+    ASSERT_TRUE(page->SetBackgroundColor(0xFFE0C040ul));
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    rig.parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.parent));
+    rig.view.SetToolTypeAction(2, Orvi::Canvas::ACTION_STROKE);
+    Orvi::OrviSettingPenInfo info = rig.view.GetPenSettingInfo();
+    ASSERT_TRUE(info.name->Set(pen.name));
+    info.size = kPenSize;
+    info.color = int(0xFF203080u);
+    rig.view.SetPenSettingInfo(info);
+    ASSERT_EQ(kavel_test::Utf8(*native_canvas_getPenStyle(rig.body().canvas())),
+              std::string(engine_test::kPackage) + pen.name);
+    const auto& layout = rig.body().layout();
+    ASSERT_FLOAT_EQ(layout.frameStartX, 100);
+    ASSERT_FLOAT_EQ(layout.frameStartY, 0);
+    ASSERT_FLOAT_EQ(layout.ratio, 1);
+    ASSERT_EQ(page->GetObjectCount(true), 0);
+
+    // The layer covered in grey, as if drawn over, so that the magic pen's page colour shows.
+    rig.Paint(0, 0, 0, 400, 300, 0xFF808080u);
+    int width = 0, height = 0;
+    const std::vector<uint8_t> before = LayerBytes(rig, &width, &height);
+    ASSERT_EQ(width, 400);
+    ASSERT_EQ(height, 300);
+
+    // Packets far enough apart in time that the view's move thinning drops none.
+    const std::vector<QPointF> window = StrokeWindowPoints();
+    quint64 time = 100000;
+    SendPen(rig.view, QEvent::TabletPress, window[0], 0.5, Qt::LeftButton, time);
+    for (int i = 1; i <= kMoves; ++i)
+        SendPen(rig.view, QEvent::TabletMove, window[size_t(i)], 0.4 + 0.02 * i, Qt::LeftButton,
+                time += 1000);
+    SendPen(rig.view, QEvent::TabletRelease, window.back(), 0, Qt::NoButton, time += 1000);
+
+    // One stroke of the pen, its points the events' points moved onto the page.
+    ASSERT_EQ(page->GetObjectCount(true), 1);
+    ASSERT_EQ(page->GetObject(0)->GetType(), Orvi::ObjectBase::TYPE_STROKE);
+    auto* stroke = static_cast<Orvi::ObjectStroke*>(page->GetObject(0));
+    EXPECT_EQ(kavel_test::Utf8(*stroke->GetPenName()),
+              std::string(engine_test::kPackage) + pen.name);
+    std::vector<PointF> path;
+    for (const QPointF& p : window) path.push_back({float(p.x()) - 100, float(p.y())});
+    ASSERT_EQ(stroke->GetPointCount(), int(path.size()));
+    for (size_t i = 0; i < path.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(stroke->GetPoint()[i].x, path[i].x, 1e-3);
+        EXPECT_NEAR(stroke->GetPoint()[i].y, path[i].y, 1e-3);
+    }
+
+    // The layer changed along the path and nowhere far from it.
+    const std::vector<uint8_t> after = LayerBytes(rig, &width, &height);
+    int changed = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (Word(after, width, x, y) == Word(before, width, x, y)) continue;
+            ++changed;
+            const double d = PathDistance({x + 0.5f, y + 0.5f}, path);
+            EXPECT_LE(d, 3 * kPenSize) << "pixel " << x << ", " << y;
+        }
+    EXPECT_GT(changed, 0);
+    int near = 0;
+    for (const PointF& p : path) {
+        bool hit = false;
+        for (int dy = -2; dy <= 2 && !hit; ++dy)
+            for (int dx = -2; dx <= 2 && !hit; ++dx) {
+                const int x = int(p.x) + dx, y = int(p.y) + dy;
+                hit = Word(after, width, x, y) != Word(before, width, x, y);
+            }
+        near += hit;
+    }
+    EXPECT_EQ(near, int(path.size()));
+
+    // The stored stroke drawn again over the layer as it was gives the same picture.
+    std::vector<uint8_t> again = before;
+    Orvi::Bitmap target;
+    ASSERT_TRUE(target.Construct(again.data(), width, height, width * 4,
+                                 Orvi::Bitmap::FORMAT_ARGB32, true, false));
+    Orvi::CanvasDrawing* drawing = native_CanvasDrawing_init();
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_TRUE(native_CanvasDrawing_construct(drawing));
+    std::vector<uint8_t> screen(size_t(width) * height * 4);
+    Orvi::Bitmap background;
+    ASSERT_TRUE(background.Construct(screen.data(), width, height, width * 4,
+                                     Orvi::Bitmap::FORMAT_ARGB32, true, false));
+    rig.body().canvas()->GetBackgroundBitmap(&background);
+    ASSERT_TRUE(native_CanvasDrawing_setBackground(drawing, &background));
+    const Orvi::RectF area{0, 0, float(width), float(height)};
+    EXPECT_TRUE(native_CanvasDrawing_drawObject(drawing, &target, stroke, &area));
+    native_CanvasDrawing_finalize(drawing);
+    const auto live = kavel_test::PictureOf(after.data(), width, height, width * 4);
+    const auto redrawn = kavel_test::PictureOf(again.data(), width, height, width * 4);
+    const int mismatches = kavel_test::Mismatches(redrawn, live);
+    EXPECT_TRUE(kavel_test::WithinGoldenLimits(mismatches, live)) << mismatches;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pens, OrviViewPenStroke, ::testing::ValuesIn(kPens),
+                         [](const ::testing::TestParamInfo<PenCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace view_pen_stroke
