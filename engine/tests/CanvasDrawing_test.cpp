@@ -17,6 +17,7 @@
 #include "Background/Background.h"
 #include "Canvas/CanvasLayer/CanvasEraser.h"
 #include "PenTestSupport.h"
+#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Golden.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/ScratchCacheFolder.h"
@@ -781,6 +782,137 @@ TEST_F(CanvasDrawingTest, DamagedStrokesDrawWithinTheTarget) {
     Target target(0xFFFFFFFFu);
     EXPECT_TRUE(drawing.DrawObject(target.bitmap, ordinary.get(), &kArea, false));
     EXPECT_NE(target.Bytes(), Target(0xFFFFFFFFu).Bytes());
+}
+
+}  // namespace
+
+namespace {
+
+// Objects whose pictures are larger than the target they are drawn into.
+struct LargeObjectCase {
+    const char* name;
+    std::function<std::unique_ptr<ObjectBase>(RectF rect, float rotation)> make;
+};
+
+uint32_t LargeObjectGradient(int x, int y) {
+    return 0xFF000000u | static_cast<uint32_t>((x * 6) & 0xFF) << 16 |
+           static_cast<uint32_t>((y * 12) & 0xFF) << 8 | 0x40u;
+}
+
+std::vector<LargeObjectCase> LargeObjectCases() {
+    static std::shared_ptr<Bitmap> picture(MakeDrawingPicture(40, 20, LargeObjectGradient),
+                                           BitmapFactory::DestroyBitmap);
+    static std::shared_ptr<Bitmap> frame(
+        MakeDrawingPicture(
+            30, 30,
+            [](int x, int y) -> uint32_t { return (x + y) % 4 < 2 ? 0xFF804020u : 0xFFE0C080u; }),
+        BitmapFactory::DestroyBitmap);
+    auto image = [](RectF rect, float rotation) {
+        std::unique_ptr<ObjectImage> i(MakeImage(picture.get(), rect));
+        i->SetRotation(rotation);
+        return i;
+    };
+    return {
+        {"text box with a border",
+         [](RectF rect, float rotation) -> std::unique_ptr<ObjectBase> {
+             std::string text;
+             for (int i = 0; i < 400; ++i) text += "notes " + std::to_string(i) + " ";
+             auto box = std::make_unique<ObjectTextBox>();
+             EXPECT_TRUE(box->Construct(kavel_test::Str(text).get()));
+             EXPECT_TRUE(box->SetRect(rect, false));
+             EXPECT_TRUE(box->SetFontSize(28));
+             EXPECT_TRUE(box->SetBorderType(ObjectTextBox::BorderType(1)));
+             EXPECT_TRUE(box->SetLineBorderWidth(6));
+             EXPECT_TRUE(box->SetLineBorderColor(0xFF3060D0ul));
+             box->SetRotation(rotation);
+             return box;
+         }},
+        {"image",
+         [=](RectF rect, float rotation) -> std::unique_ptr<ObjectBase> {
+             return image(rect, rotation);
+         }},
+        {"image with a crop",
+         [=](RectF rect, float rotation) -> std::unique_ptr<ObjectBase> {
+             auto i = image(rect, rotation);
+             i->SetCropRect(Rect{10, 5, 30, 15});
+             return i;
+         }},
+        {"image with a line border and hint text",
+         [=](RectF rect, float rotation) -> std::unique_ptr<ObjectBase> {
+             auto i = image(rect, rotation);
+             i->SetBorderType(ObjectImage::BORDER_TYPE_LINE_STYLE3);
+             i->SetLineBorderWidth(8);
+             i->SetLineBorderColor(0xFF202020u);
+             i->SetHintText(kavel_test::Str("Tap to add a picture to the page").get());
+             i->SetHintTextFontSize(60);
+             i->SetHintTextColor(0xFFFFFFFFu);
+             i->SetHintTextEnabled(true);
+             return i;
+         }},
+        {"image with a border picture",
+         [=](RectF rect, float rotation) -> std::unique_ptr<ObjectBase> {
+             auto i = image(rect, rotation);
+             i->SetImageBorder(frame.get(), Rect{10, 10, 20, 20});
+             i->SetImageBorderWidth(10, 10, 10, 10);
+             return i;
+         }},
+    };
+}
+
+// An object larger than the target is drawn as the part of its picture the target shows: the
+// target gets the pixels that the same object drawn whole into a target holding it gives there.
+TEST_F(CanvasDrawingTest, AnObjectLargerThanTheTargetDrawsAsItsPartOfTheWholePicture) {
+    const RectF rect{0, 0, 900, 700};
+    // The window shows the object's lower right corner, its border and its text.
+    const RectF window{700, 500, 700 + kSide, 500 + kSide};
+    const RectF wide{-300, -300, 1300, 1100};
+    for (const LargeObjectCase& c : LargeObjectCases())
+        for (float rotation : {0.0f, 20.0f}) {
+            SCOPED_TRACE(std::string(c.name) + ", turned " + std::to_string(rotation));
+            auto small = c.make(rect, rotation);
+            Target part(0xFFFFFFFFu);
+            ASSERT_TRUE(drawing.DrawObject(part.bitmap, small.get(), &window, false));
+            ASSERT_NE(part.Bytes(), Target(0xFFFFFFFFu).Bytes());
+
+            auto whole = c.make(rect, rotation);
+            Target all(0xFFFFFFFFu, 1600, 1400);
+            ASSERT_TRUE(drawing.DrawObject(all.bitmap, whole.get(), &wide, false));
+            std::vector<uint8_t> cut;
+            for (int y = 0; y < kSide; ++y) {
+                const uint8_t* row =
+                    all.bitmap->GetBuffer() + (static_cast<size_t>(y + 800) * all.width + 1000) * 4;
+                cut.insert(cut.end(), row, row + kSide * 4);
+            }
+            const auto want = kavel_test::PictureOf(cut.data(), kSide, kSide, kSide * 4);
+            EXPECT_EQ(kavel_test::Mismatches(part.Picture(), want), 0);
+        }
+}
+
+// Objects near the size limit cost what the part the target shows costs: no picture larger
+// than about twice the target is made for them, and what shows is drawn.
+TEST_F(CanvasDrawingTest, ObjectsNearTheSizeLimitMakeNoPictureMuchLargerThanTheTarget) {
+    const RectF rect{0, 0, 16000, 16000};
+    const struct {
+        RectF window;
+        float rotation;
+    } places[] = {{{-100, -100, -100 + kSide, -100 + kSide}, 0},
+                  // Turned about its centre, its top left corner lies at (8000, -3313.7).
+                  {{7872, -3380, 7872 + kSide, -3380 + kSide}, 45}};
+    const size_t targetBytes = size_t(kSide) * kSide * 4;
+    for (const LargeObjectCase& c : LargeObjectCases())
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(c.name) + ", turned " + std::to_string(place.rotation));
+            auto object = c.make(rect, place.rotation);
+            Target target(0xFFFFFFFFu);
+            size_t largest = 0;
+            {
+                kavel_test::LargestAllocation allocations;
+                ASSERT_TRUE(drawing.DrawObject(target.bitmap, object.get(), &place.window, false));
+                largest = allocations.Bytes();
+            }
+            EXPECT_LE(largest, 3 * targetBytes);
+            EXPECT_NE(target.Bytes(), Target(0xFFFFFFFFu).Bytes());
+        }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Canvas/CanvasLayer/CanvasEraser.h"
 #include "Canvas/PenManager/DefaultPenName.h"
 #include "Canvas/PenManager/PenManager.h"
+#include "Text/TextDrawing/TextDrawing.h"
 #include "Text/TextView/TextView.h"
 #include "Util/CairoPicture.h"
 #include "Util/EngineLog.h"
@@ -83,6 +84,104 @@ bool ClampToPicture(Rect* r, int width, int height) {
     r->right = std::min(r->right, width);
     r->bottom = std::min(r->bottom, height);
     return r->left < r->right && r->top < r->bottom;
+}
+
+// Draws the whole of a sw x sh picture scaled onto the destination part, clipped to it, from a
+// surface that holds only the part of the picture whose top-left pixel is (ox, oy); the part's
+// edge pixels pad beyond it.
+void DrawWholeFrom(cairo_t* cr, cairo_surface_t* part, double ox, double oy, double sw, double sh,
+                   double dx0, double dy0, double dx1, double dy1) {
+    if (sw <= 0 || sh <= 0 || dx1 <= dx0 || dy1 <= dy0) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, dx0, dy0, dx1 - dx0, dy1 - dy0);
+    cairo_clip(cr);
+    cairo_translate(cr, dx0, dy0);
+    cairo_scale(cr, (dx1 - dx0) / sw, (dy1 - dy0) / sh);
+    cairo_set_source_surface(cr, part, ox, oy);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+// Pixels a scratch picture made for only a part of an object keeps around the part the target
+// shows, for the filter that turns and scales it.
+constexpr int kPartMargin = 2;
+
+// v in whole pixels within [0, limit]; a value that is not a number becomes 0.
+int PixelWithin(double v, int limit) {
+    if (!(v > 0)) return 0;
+    return v >= limit ? limit : static_cast<int>(v);
+}
+
+// The part [x0, x1] x [y0, y1] of a picture, grown by the margin, in whole pixels within the
+// picture's width x height; empty when nothing of it is left.
+Rect PartWithin(double x0, double y0, double x1, double y1, int width, int height) {
+    Rect r{PixelWithin(std::floor(x0) - kPartMargin, width),
+           PixelWithin(std::floor(y0) - kPartMargin, height),
+           PixelWithin(std::ceil(x1) + kPartMargin, width),
+           PixelWithin(std::ceil(y1) + kPartMargin, height)};
+    if (r.left >= r.right || r.top >= r.bottom) return Rect{};
+    return r;
+}
+
+// The part of a W x H picture that a draw onto a tw x th target shows, the picture's centre put
+// at (cx, cy) and the picture turned by rotation degrees about it: the bounds of the target's
+// corners taken back into the picture. Empty when nothing shows.
+Rect ShownPart(int W, int H, int tw, int th, double cx, double cy, float rotation) {
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(rotation)) return Rect{};
+    const double a = rotation * M_PI / 180.0;
+    const double c = std::cos(a), s = std::sin(a);
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (const double px : {0.0, double(tw)})
+        for (const double py : {0.0, double(th)}) {
+            const double dx = px - cx, dy = py - cy;
+            const double qx = dx * c + dy * s + W / 2.0;
+            const double qy = -dx * s + dy * c + H / 2.0;
+            x0 = std::min(x0, qx), x1 = std::max(x1, qx);
+            y0 = std::min(y0, qy), y1 = std::max(y1, qy);
+        }
+    return PartWithin(x0, y0, x1, y1, W, H);
+}
+
+// The part of a picture that the scratch picture of an object is made for: all of it while the
+// picture has no more pixels than the target, so that it can be kept as the object's cache;
+// else only the part the target shows, so that a picture near the size limit costs what its
+// visible part costs and no more memory than about twice the target.
+Rect RenderedPart(const CanvasBitmap* target, int W, int H, double cx, double cy, float rotation,
+                  bool* whole) {
+    const int tw = target->GetWidth(), th = target->GetHeight();
+    *whole = double(W) * H <= double(tw) * th;
+    return *whole ? Rect{0, 0, W, H} : ShownPart(W, H, tw, th, cx, cy, rotation);
+}
+
+// The widths an object's picture is framed by on each side (left, top, right, bottom): an
+// image border's own widths, or the line border's width; false when one is not a finite width.
+bool BorderPads(ObjectBase* object, int borderType, float borderWidth, double pad[4]) {
+    pad[0] = pad[1] = pad[2] = pad[3] = 0;
+    auto* image =
+        object->GetType() == ObjectBase::TYPE_IMAGE ? static_cast<ObjectImage*>(object) : nullptr;
+    const double bw = borderWidth;
+    if (borderType == ObjectImage::BORDER_TYPE_IMAGE && image) {
+        pad[0] = image->GetImageBorderLeftWidth();
+        pad[1] = image->GetImageBorderTopWidth();
+        pad[2] = image->GetImageBorderRightWidth();
+        pad[3] = image->GetImageBorderBottomWidth();
+    } else if (bw > 0 && borderType > 0) {
+        pad[0] = pad[1] = pad[2] = pad[3] = bw;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(pad[i]) || pad[i] < 0) return false;
+    return true;
+}
+
+// Where the centre of the object's drawn rectangle lies on a target whose top-left pixel is the
+// page point (x, y).
+void CentreOnTarget(ObjectBase* object, float x, float y, double* cx, double* cy) {
+    const RectF drawn = object->GetDrawnRect();
+    *cx = (static_cast<double>(drawn.left) + drawn.right) / 2 - x;
+    *cy = (static_cast<double>(drawn.top) + drawn.bottom) / 2 - y;
 }
 
 std::string Utf8BeforeNul(const String* s) {
@@ -384,20 +483,41 @@ bool CanvasDrawing::DrawObjectText(CanvasBitmap* target, ObjectTextBox* textBox,
     ENGINE_LOG("CanvasDrawing %s", "Orvi::CanvasDrawing::DrawObjectText");
     ORVI_BODY_OR(false, kFail);
     const RectF r = textBox->GetRect();
-    int w = 0, h = 0;
-    if (!RenderSize(static_cast<double>(r.right) - r.left, static_cast<double>(r.bottom) - r.top,
-                    &w, &h)) {
-        ENGINE_LOG("CanvasDrawing text box of %f x %f not drawn", r.right - r.left,
-                   r.bottom - r.top);
+    const double w0 = static_cast<double>(r.right) - r.left;
+    const double h0 = static_cast<double>(r.bottom) - r.top;
+    const int borderType = static_cast<int>(textBox->GetBorderType());
+    const float borderWidth = textBox->GetLineBorderWidth();
+    int w = 0, h = 0, W = 0, H = 0;
+    double pad[4];
+    if (!RenderSize(w0, h0, &w, &h) || !BorderPads(textBox, borderType, borderWidth, pad) ||
+        !RenderSize(w0 + pad[0] + pad[2], h0 + pad[1] + pad[3], &W, &H)) {
+        ENGINE_LOG("CanvasDrawing text box of %f x %f not drawn", w0, h0);
         return true;
     }
-    CanvasBitmap* bitmap = GetCanvasBitmap(w, h, nullptr);
+    // The part of the text the picture needs: all of it, or for a box larger than the target
+    // the part the target shows. The text lies scaled from w x h onto the picture inside its
+    // border.
+    double cx = 0, cy = 0;
+    CentreOnTarget(textBox, x, y, &cx, &cy);
+    bool whole = true;
+    const Rect shown = RenderedPart(target, W, H, cx, cy, textBox->GetRotation(), &whole);
+    Rect part{0, 0, w, h};
+    if (!whole) {
+        const double sx = w / (W - pad[0] - pad[2]), sy = h / (H - pad[1] - pad[3]);
+        part = PartWithin((shown.left - pad[0]) * sx, (shown.top - pad[1]) * sy,
+                          (shown.right - pad[0]) * sx, (shown.bottom - pad[1]) * sy, w, h);
+        if (IsEmpty(shown) || IsEmpty(part)) return true;  // nothing of it shows
+    }
+    CanvasBitmap* bitmap = GetCanvasBitmap(part.right - part.left, part.bottom - part.top, nullptr);
     if (!bitmap) return false;
     // The text at the box's own scroll position; without a text view, the border alone.
     CanvasDrawingBody& b = *m_impl;
     if (b.hasTextView) {
         TextView& view = b.textView;
-        if (view.SetBitmap(bitmap) && view.SetObjectText(textBox)) {
+        const bool target =
+            whole ? view.SetBitmap(bitmap)
+                  : view.GetTextDrawing()->SetBitmapPart(bitmap, w, h, part.left, part.top);
+        if (target && view.SetObjectText(textBox)) {
             const float pan = textBox->GetVerticalPan();
             view.SetPan(std::isfinite(pan) ? pan : 0.0f);
             if (view.Measure(w, false)) view.Update(false);
@@ -405,10 +525,9 @@ bool CanvasDrawing::DrawObjectText(CanvasBitmap* target, ObjectTextBox* textBox,
         view.SetObjectText(nullptr);
         view.SetBitmap(nullptr);
     }
-    const bool ok = DrawImage(
-        target, textBox, x, y, bitmap, static_cast<int>(textBox->GetBorderType()),
-        textBox->GetLineBorderWidth(), static_cast<uint32_t>(textBox->GetLineBorderColor()), Rect{},
-        Rect{}, nullptr, nullptr);
+    const bool ok = DrawImage(target, textBox, x, y, bitmap, borderType, borderWidth,
+                              static_cast<uint32_t>(textBox->GetLineBorderColor()), Rect{}, Rect{},
+                              nullptr, nullptr, part.left, part.top, w, h);
     DeleteCanvasBitmap(bitmap);
     return ok;
 }
@@ -418,10 +537,12 @@ bool CanvasDrawing::DrawObjectImage(CanvasBitmap* target, ObjectImage* image, fl
     const Bitmap* cache = image->GetCacheImage();
     const Bitmap* picture = cache ? nullptr : image->GetImage();
     const String* hint = image->IsHintTextEnabled() ? image->GetHintText() : nullptr;
+    const int width = picture ? picture->GetWidth() : 0;
+    const int height = picture ? picture->GetHeight() : 0;
     const bool ok =
         DrawImage(target, image, x, y, picture, static_cast<int>(image->GetBorderType()),
                   image->GetLineBorderWidth(), image->GetLineBorderColor(), image->GetCropRect(),
-                  image->GetNinePatchRect(), hint, cache);
+                  image->GetNinePatchRect(), hint, cache, 0, 0, width, height);
     if (picture) image->ReleaseImage();
     if (cache) {
         ENGINE_LOG("Release cacheBitmap!!! (%d, %d) %x", cache->GetWidth(), cache->GetHeight(),
@@ -434,7 +555,8 @@ bool CanvasDrawing::DrawObjectImage(CanvasBitmap* target, ObjectImage* image, fl
 bool CanvasDrawing::DrawImage(CanvasBitmap* target, ObjectBase* object, float x, float y,
                               const Bitmap* picture, int borderType, float borderWidth,
                               uint32_t borderColor, Rect crop, Rect ninePatch,
-                              const String* hintText, const Bitmap* cache) {
+                              const String* hintText, const Bitmap* cache, int pictureLeft,
+                              int pictureTop, int pictureWidth, int pictureHeight) {
     ENGINE_LOG("CanvasDrawing %s", "Orvi::CanvasDrawing::DrawImage");
     ORVI_BODY_OR(false, kFail);
     if (!picture && !cache) {
@@ -449,6 +571,7 @@ bool CanvasDrawing::DrawImage(CanvasBitmap* target, ObjectBase* object, float x,
     cairo_surface_t* rendered = nullptr;  // D
     CanvasBitmap* made = nullptr;
     int W = 0, H = 0;
+    Rect part{};  // the part of the W x H picture rendered holds
     if (cache) {
         ENGINE_LOG("Use cacheBitmap!!! (%d, %d) %x", cache->GetWidth(), cache->GetHeight(),
                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(cache->GetBuffer())));
@@ -459,37 +582,43 @@ bool CanvasDrawing::DrawImage(CanvasBitmap* target, ObjectBase* object, float x,
         }
         W = cache->GetWidth();
         H = cache->GetHeight();
+        part = Rect{0, 0, W, H};
     } else {
         ENGINE_LOG("Make cacheBitmap!!!");
-        double pl = 0, pt = 0, pr = 0, pb = 0;  // border widths around the picture
+        double pad[4];  // border widths around the picture
         auto* image = isImage ? static_cast<ObjectImage*>(object) : nullptr;
         const double bw = borderWidth;
-        if (borderType == ObjectImage::BORDER_TYPE_IMAGE && image) {
-            pl = image->GetImageBorderLeftWidth();
-            pt = image->GetImageBorderTopWidth();
-            pr = image->GetImageBorderRightWidth();
-            pb = image->GetImageBorderBottomWidth();
-        } else if (bw > 0 && borderType > 0) {
-            pl = pt = pr = pb = bw;
-        }
-        if (!RenderSize(w0 + pl + pr, h0 + pt + pb, &W, &H) || !std::isfinite(pl) ||
-            !std::isfinite(pt) || !std::isfinite(pr) || !std::isfinite(pb) || pl < 0 || pt < 0 ||
-            pr < 0 || pb < 0) {
+        const bool padded = BorderPads(object, borderType, borderWidth, pad);
+        const double pl = pad[0], pt = pad[1], pr = pad[2], pb = pad[3];
+        if (!padded || !RenderSize(w0 + pl + pr, h0 + pt + pb, &W, &H)) {
             ENGINE_LOG("CanvasDrawing image of %f x %f with borders %f %f %f %f not drawn", w0, h0,
                        pl, pt, pr, pb);
             return true;
         }
-        made = GetCanvasBitmap(W, H, nullptr);
+        // The whole picture, kept as the image's cache, or only the part the target shows.
+        double cx = 0, cy = 0;
+        CentreOnTarget(object, x, y, &cx, &cy);
+        bool whole = true;
+        part = RenderedPart(target, W, H, cx, cy, object->GetRotation(), &whole);
+        if (IsEmpty(part)) return true;  // nothing of it shows
+        made = GetCanvasBitmap(part.right - part.left, part.bottom - part.top, nullptr);
         if (!made) return true;
         cairo_t* cr = made->canvas;
+        cairo_save(cr);
+        cairo_translate(cr, -part.left, -part.top);
         const double P[4] = {pl, pt, W - pr, H - pb};
         cairo_surface_t* source = WrapPicture(picture, kMaxCanvasBitmapSide);
         if (source) {
             const int sw = picture->GetWidth();
             const int sh = picture->GetHeight();
+            const bool partOfPicture =
+                pictureLeft != 0 || pictureTop != 0 || pictureWidth != sw || pictureHeight != sh;
             Rect c = crop;
             Rect np = ninePatch;
-            if (!IsEmpty(c) && ClampToPicture(&c, sw, sh)) {
+            if (partOfPicture) {
+                DrawWholeFrom(cr, source, pictureLeft, pictureTop, pictureWidth, pictureHeight,
+                              P[0], P[1], P[2], P[3]);
+            } else if (!IsEmpty(c) && ClampToPicture(&c, sw, sh)) {
                 DrawPart(cr, source, c.left, c.top, c.right, c.bottom, P[0], P[1], P[2], P[3]);
             } else if (!IsEmpty(np) && ClampToPicture(&np, sw, sh)) {
                 ENGINE_LOG("drawing ninepatch (%ld, %ld), (%ld, %ld)", static_cast<long>(np.left),
@@ -541,18 +670,37 @@ bool CanvasDrawing::DrawImage(CanvasBitmap* target, ObjectBase* object, float x,
         if (hintText && image) {
             int hw = 0, hh = 0;
             if (RenderSize(w0, h0, &hw, &hh)) {
-                if (CanvasBitmap* hint = GetCanvasBitmap(hw, hh, nullptr)) {
+                // The hint lies scaled from hw x hh onto the picture inside its border; only
+                // the part of it the picture's part needs is laid out.
+                Rect hp{0, 0, hw, hh};
+                if (!whole) {
+                    const double sx = hw / (P[2] - P[0]), sy = hh / (P[3] - P[1]);
+                    hp = PartWithin((part.left - P[0]) * sx, (part.top - P[1]) * sy,
+                                    (part.right - P[0]) * sx, (part.bottom - P[1]) * sy, hw, hh);
+                }
+                CanvasBitmap* hint =
+                    IsEmpty(hp) ? nullptr
+                                : GetCanvasBitmap(hp.right - hp.left, hp.bottom - hp.top, nullptr);
+                if (hint) {
+                    cairo_save(hint->canvas);
+                    cairo_translate(hint->canvas, -hp.left, -hp.top);
                     DrawHintText(hint->canvas, Utf8BeforeNul(hintText), hw, hh,
                                  image->GetHintTextVerticalOffset(), image->GetHintTextFontSize(),
                                  image->GetHintTextColor());
+                    cairo_restore(hint->canvas);
                     cairo_surface_flush(hint->surface);
-                    DrawPart(cr, hint->surface, 0, 0, hw, hh, P[0], P[1], P[2], P[3]);
+                    if (whole)
+                        DrawPart(cr, hint->surface, 0, 0, hw, hh, P[0], P[1], P[2], P[3]);
+                    else
+                        DrawWholeFrom(cr, hint->surface, hp.left, hp.top, hw, hh, P[0], P[1], P[2],
+                                      P[3]);
                     DeleteCanvasBitmap(hint);
                 }
             }
         }
+        cairo_restore(cr);
         cairo_surface_flush(made->surface);
-        if (isImage) {
+        if (isImage && whole) {
             ENGINE_LOG("Save cacheBitmap!!! (%d, %d) %x", W, H,
                        static_cast<unsigned>(reinterpret_cast<uintptr_t>(made->GetBuffer())));
             LastErrorKeeper keep;
@@ -571,7 +719,7 @@ bool CanvasDrawing::DrawImage(CanvasBitmap* target, ObjectBase* object, float x,
         cairo_translate(cr, cx, cy);
         cairo_rotate(cr, rotation * M_PI / 180.0);
         ENGINE_LOG("CanvasDrawing draw at (%f, %f)", -W / 2.0, -H / 2.0);
-        cairo_set_source_surface(cr, rendered, -W / 2.0, -H / 2.0);
+        cairo_set_source_surface(cr, rendered, -W / 2.0 + part.left, -H / 2.0 + part.top);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
         cairo_paint(cr);
         cairo_restore(cr);

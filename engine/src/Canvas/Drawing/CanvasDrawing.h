@@ -26,7 +26,9 @@ struct CanvasDrawingBody;
 // phases; used by one thread at a time.
 class CanvasDrawing {
 public:
-    // Rendered images larger than this on a side, or than kMaxRenderBytes, draw nothing.
+    // Rendered images larger than this on a side, or than kMaxRenderBytes, draw nothing. An
+    // image or text box whose picture has more pixels than the target is rendered only for the
+    // part the target shows (and not kept as the image's cache).
     static constexpr int kMaxRenderSide = 16384;
     static constexpr double kMaxRenderBytes = 2147483648.0;
 
@@ -61,7 +63,8 @@ private:
     bool DrawObjectImage(CanvasBitmap* target, ObjectImage* image, float x, float y);
     bool DrawImage(CanvasBitmap* target, ObjectBase* object, float x, float y,
                    const Bitmap* picture, int borderType, float borderWidth, uint32_t borderColor,
-                   Rect crop, Rect ninePatch, const String* hintText, const Bitmap* cache);
+                   Rect crop, Rect ninePatch, const String* hintText, const Bitmap* cache,
+                   int pictureLeft, int pictureTop, int pictureWidth, int pictureHeight);
     bool DrawTarget(Bitmap* target, ObjectBase* object, const RectF* area, bool textFlag);
 
     std::unique_ptr<CanvasDrawingBody> m_impl;

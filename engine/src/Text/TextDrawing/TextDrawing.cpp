@@ -95,6 +95,10 @@ struct TextDrawingBody {
     CanvasBitmap* bitmap = nullptr;
     int bitmapWidth = 0;
     int bitmapHeight = 0;
+    // The part of the bitmapWidth x bitmapHeight target the bitmap holds.
+    int partLeft = 0;
+    int partTop = 0;
+    int partHeight = 0;
     TextLayoutResult layout;
     DrawSettings settings;
     float pan = 0;
@@ -191,7 +195,23 @@ bool TextDrawing::SetBitmap(Bitmap* bitmap) {
     b.bitmap = ::GetCanvasBitmap(width, height, const_cast<uint8_t*>(pixels));
     if (!b.bitmap) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     b.bitmapWidth = width;
+    b.partHeight = height;
     b.bitmapHeight = height;
+    b.partLeft = b.partTop = 0;
+    return true;
+}
+
+bool TextDrawing::SetBitmapPart(Bitmap* bitmap, int width, int height, int left, int top) {
+    if (!bitmap || left < 0 || top < 0 || width - left < bitmap->GetWidth() ||
+        height - top < bitmap->GetHeight())
+        return ORVI_FAIL(kFail, E_INVALID_ARG, "TextDrawing part at %d, %d of %d x %d", left, top,
+                         width, height);
+    if (!SetBitmap(bitmap)) return false;
+    TextDrawingBody& b = *m_impl;
+    b.bitmapWidth = width;
+    b.bitmapHeight = height;
+    b.partLeft = left;
+    b.partTop = top;
     return true;
 }
 
@@ -288,11 +308,14 @@ bool TextDrawing::Update(bool useDefaultFamily) {
     cairo_paint(cr);
     cairo_restore(cr);
     bool ok = false;
+    cairo_save(cr);
+    cairo_translate(cr, -b.partLeft, -b.partTop);
     try {
         ok = b.layout.measure.empty() ? b.DrawHintText() : b.DrawText();
     } catch (const std::bad_alloc&) {
         ok = ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     }
+    cairo_restore(cr);
     cairo_surface_flush(b.bitmap->surface);
     return ok;
 }
@@ -490,7 +513,9 @@ bool TextDrawingBody::DrawText() {
             stopped = i;
             break;
         }
-        if (m.bounds.bottom + dy < 0) continue;
+        // Units wholly above or below the part drawn paint nothing there.
+        if (m.bounds.bottom + dy < float(partTop)) continue;
+        if (m.bounds.top + dy - m.fontSize > float(partTop + partHeight)) continue;
         if (m.type == MEASURE_TYPE_LINE_BREAK || m.type == MEASURE_TYPE_TAB) continue;
         PaintUnit(cr, r, i, 0, dy);
     }

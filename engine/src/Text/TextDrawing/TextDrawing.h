@@ -37,6 +37,10 @@ public:
     // Draws into the bitmap's own pixels from now on (null: no target). False for a bitmap
     // without size, E_OUT_OF_MEMORY when no canvas can be made over it.
     bool SetBitmap(Bitmap* bitmap);
+    // Draws into the bitmap as the part, with its top-left pixel at (left, top), of a target of
+    // width x height: the text is laid and drawn as for the whole target, only that part is
+    // painted. False for a part that does not lie within the whole.
+    bool SetBitmapPart(Bitmap* bitmap, int width, int height, int left, int top);
 
     // Lays the box's text out again for a box `width` pixels wide, in the default family only
     // with useDefaultFamily. A box without text, or an empty one, lays out nothing and succeeds.
@@ -80,7 +84,7 @@ public:
     bool SetHyperTextViewEnabled(bool enabled);
     bool IsHyperTextViewEnabled() const;
 
-    // The target (null without one) and its size.
+    // The target (null without one) and the size of the whole it draws.
     CanvasBitmap* GetCanvasBitmap() const;
     int GetBitmapWidth() const;
     int GetBitmapHeight() const;
