@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -379,6 +380,97 @@ TEST(ControlHighlight, LongOutlinesAreStrokedInRunsThatDrawTheWholePath) {
     cairo_surface_destroy(observer);
     cairo_surface_destroy(drawn);
     cairo_surface_destroy(whole);
+}
+
+}  // namespace
+
+namespace {
+
+// The cut-out clears the layer under the narrow pass as cutting with an opaque source through
+// cairo's destination-out would, over the layer's earlier pixels too (where highlights cross):
+// every channel within one step of it.
+TEST(ControlHighlight, TheCutOutTakesWhatADestinationOutCutTakes) {
+    std::vector<PointF> points;
+    for (int i = 0; i < 100; ++i)
+        points.push_back({20.3f + 1.7f * i, 60.6f + 35 * std::sin(i * 0.11f)});
+    auto name = PenName(kInkPen);
+    CH::Outline outline;
+    ASSERT_TRUE(CH::BuildOutline(name.get(), points.data(), static_cast<int>(points.size()), 7,
+                                 true, {}, &outline));
+    ASSERT_GT(outline.segments.size(), 10u);
+    auto layer = [] {
+        // Earlier pixels: a translucent band across the stroke's path.
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 220, 120);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgba(cr, 0.8, 0.1, 0.3, 0.6);
+        cairo_rectangle(cr, 0, 40, 220, 30);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        return s;
+    };
+    cairo_surface_t* drawn = layer();
+    cairo_t* cr = cairo_create(drawn);
+    CH::StrokeOutline(cr, outline);
+    cairo_destroy(cr);
+
+    cairo_surface_t* cut = layer();
+    cr = cairo_create(cut);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    auto trace = [&] {
+        cairo_new_path(cr);
+        double cx = 0, cy = 0;
+        for (const Seg& s : outline.segments) {
+            if (s.kind == Seg::MOVE) {
+                cairo_move_to(cr, s.p[0].x, s.p[0].y);
+                cx = s.p[0].x, cy = s.p[0].y;
+            } else if (s.kind == Seg::LINE) {
+                cairo_line_to(cr, s.p[0].x, s.p[0].y);
+                cx = s.p[0].x, cy = s.p[0].y;
+            } else if (s.kind == Seg::QUAD) {
+                const double qx = s.p[0].x, qy = s.p[0].y, ex = s.p[1].x, ey = s.p[1].y;
+                cairo_curve_to(cr, cx + 2.0 / 3 * (qx - cx), cy + 2.0 / 3 * (qy - cy),
+                               ex + 2.0 / 3 * (qx - ex), ey + 2.0 / 3 * (qy - ey), ex, ey);
+                cx = ex, cy = ey;
+            } else {
+                cairo_curve_to(cr, s.p[0].x, s.p[0].y, s.p[1].x, s.p[1].y, s.p[2].x, s.p[2].y);
+                cx = s.p[2].x, cy = s.p[2].y;
+            }
+        }
+    };
+    cairo_set_source_rgba(cr, 0x04 / 255.0, 0x8C / 255.0, 0xFF / 255.0, 1);
+    cairo_set_line_width(cr, outline.width);
+    trace();
+    cairo_stroke(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_set_line_width(cr, outline.width / 4);
+    trace();
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(drawn);
+    cairo_surface_flush(cut);
+
+    const int stride = cairo_image_surface_get_stride(drawn);
+    const uint8_t* a = cairo_image_surface_get_data(drawn);
+    const uint8_t* b = cairo_image_surface_get_data(cut);
+    int cleared = 0, partly = 0, worst = 0, differ = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 220; ++x) {
+            const uint8_t* pa = a + y * stride + x * 4;
+            const uint8_t* pb = b + y * stride + x * 4;
+            cleared += pb[3] == 0 && y >= 40 && y < 70;
+            partly += pb[3] != 0 && pb[3] != 0xFF;
+            for (int c = 0; c < 4; ++c) {
+                worst = std::max(worst, std::abs(int(pa[c]) - int(pb[c])));
+                differ += pa[c] != pb[c];
+            }
+        }
+    EXPECT_GT(cleared, 30);
+    EXPECT_GT(partly, 100);
+    EXPECT_LE(worst, 1) << differ << " channels differ";
+    cairo_surface_destroy(drawn);
+    cairo_surface_destroy(cut);
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "OrviControlBase/ControlHighlight.h"
 #include "OrviControlBase/ControlRecords.h"
 #include "OrviControlBase/ObjectHolds.h"
 #include "orvi/CGdiPlusBitmapResource.h"
@@ -90,6 +93,10 @@ public:
     bool mCloseNotified = false;
     // The painter's transform when the current paint began: Rotate turns on top of it.
     QTransform mBaseTransform;
+    // While the highlights are painted: the outline built for each highlighted stroke, so that
+    // the stroke's own drawing takes it instead of building it again.
+    std::vector<std::pair<const ObjectStroke*, ControlHighlight::Outline>> mPaintOutlines;
+    size_t mPaintOutlineNext = 0;  // the stroke drawn next takes this one when it is its own
     // The handle pictures scaled to the size they are drawn at, by name.
     std::map<std::u16string, QImage> mHandlePictures;
     // The one listed object the control does not hold in the object registry.

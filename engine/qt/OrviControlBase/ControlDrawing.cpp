@@ -374,6 +374,13 @@ void OrviControlBase::DrawHighlightStroke(cairo_t* canvas, ObjectStroke* stroke)
     if (!M || !canvas || !stroke || !mObjectOutlineEnabled) return;
     if (stroke->GetType() == ObjectBase::TYPE_CONTAINER) return;
     if (!RequestCoordinateInfo()) return;
+    // The paint's own outline of the stroke when the highlights built it already (they draw
+    // the strokes in the order they built them).
+    size_t& next = M->mPaintOutlineNext;
+    if (next < M->mPaintOutlines.size() && M->mPaintOutlines[next].first == stroke) {
+        CH::StrokeOutline(canvas, M->mPaintOutlines[next++].second);
+        return;
+    }
     CH::Outline outline;
     if (!CH::BuildOutline(stroke->GetPenName(), stroke->GetPoint(), stroke->GetPointCount(),
                           stroke->GetPenSize(), stroke->IsCurveEnabled(), M->mCoordinateInfo,
@@ -396,6 +403,8 @@ void OrviControlBase::DrawHighlights(QPainter* painter, ObjectList* objects, boo
     std::vector<ObjectBase*> strokes, others;
     RectF bounds;
     bool any = false;
+    M->mPaintOutlines.clear();
+    M->mPaintOutlineNext = 0;
     const bool geometry = RequestCoordinateInfo();
     for (int i = 0; i < objects->GetCount(); ++i) {
         ObjectBase* object = objects->Get(i);
@@ -414,6 +423,7 @@ void OrviControlBase::DrawHighlights(QPainter* painter, ObjectList* objects, boo
             !CH::OutlineBounds(outline, &box))
             continue;
         strokes.push_back(object);
+        M->mPaintOutlines.emplace_back(stroke, std::move(outline));
         if (!any) {
             bounds = box;
             any = true;
@@ -455,6 +465,7 @@ void OrviControlBase::DrawHighlights(QPainter* painter, ObjectList* objects, boo
             }
         }
     }
+    M->mPaintOutlines.clear();
     if (frameOthers)
         for (ObjectBase* object : others) DrawHighlightObject(painter, nullptr, object);
 }

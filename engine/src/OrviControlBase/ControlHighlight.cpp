@@ -309,8 +309,11 @@ void StrokeOutline(cairo_t* canvas, const Outline& outline) {
     cairo_set_line_width(canvas, outline.width);
     StrokePath(canvas, outline);
     if (!outline.ring) {
-        cairo_set_operator(canvas, CAIRO_OPERATOR_DEST_OUT);
-        cairo_set_source_rgba(canvas, 1, 1, 1, 1);
+        // Clearing under the narrow pass takes what cutting with an opaque source through
+        // destination-out takes (the layer times one minus the coverage), but cairo clears
+        // along the stroke's spans, where destination-out goes through a mask of the stroke's
+        // extents: the cut-out cost twice the wide pass.
+        cairo_set_operator(canvas, CAIRO_OPERATOR_CLEAR);
         cairo_set_line_width(canvas, outline.width / 4);
         StrokePath(canvas, outline);
     }
