@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -193,6 +194,62 @@ TEST(TextDrawing, BitmapsOfOtherFormatsAreRefused) {
     EXPECT_FALSE(drawing.SetBitmap(&gray));
     EXPECT_EQ(drawing.GetCanvasBitmap(), nullptr);
     EXPECT_EQ(drawing.GetBitmapWidth(), 0);
+}
+
+// A part of the target drawn on its own holds the pixels of the same part of the whole target:
+// the text is laid out and placed (centred here) for the whole.
+TEST(TextDrawing, APartOfTheTargetGetsThePixelsOfThatPartOfTheWhole) {
+    auto box = DrawingBox(u"Kavel notes\nsecond line of text\nthird", 120);
+    ASSERT_TRUE(box->SetGravity(ObjectTextBox::GRAVITY_CENTER));
+    constexpr int kW = 120, kH = 90;
+    auto draw = [&](Orvi::Bitmap* bitmap, bool part, int left, int top) {
+        TextDrawing drawing;
+        EXPECT_TRUE(drawing.Construct());
+        EXPECT_TRUE(part ? drawing.SetBitmapPart(bitmap, kW, kH, left, top)
+                         : drawing.SetBitmap(bitmap));
+        EXPECT_EQ(drawing.GetBitmapWidth(), kW);
+        EXPECT_TRUE(drawing.SetObjectText(box.get()));
+        EXPECT_TRUE(drawing.Measure(kW, false));
+        EXPECT_TRUE(drawing.Update(false));
+    };
+    std::vector<uint32_t> whole(kW * kH);
+    Orvi::Bitmap all;
+    ASSERT_TRUE(all.Construct(reinterpret_cast<uint8_t*>(whole.data()), kW, kH, kW * 4,
+                              Orvi::Bitmap::FORMAT_ARGB32, true, false));
+    draw(&all, false, 0, 0);
+    int inked = 0;
+    for (uint32_t p : whole) inked += (p >> 24) != 0;
+    ASSERT_GT(inked, 50);
+    const struct {
+        int left, top, width, height;
+    } parts[] = {
+        {0, 0, 60, 45}, {60, 0, 60, 45}, {0, 45, 60, 45}, {31, 27, 53, 41}, {0, 0, kW, kH}};
+    for (const auto& p : parts) {
+        SCOPED_TRACE(std::to_string(p.left) + ", " + std::to_string(p.top));
+        std::vector<uint32_t> got(size_t(p.width) * p.height, 0x12345678u);
+        Orvi::Bitmap bitmap;
+        ASSERT_TRUE(bitmap.Construct(reinterpret_cast<uint8_t*>(got.data()), p.width, p.height,
+                                     p.width * 4, Orvi::Bitmap::FORMAT_ARGB32, true, false));
+        draw(&bitmap, true, p.left, p.top);
+        int differ = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                differ +=
+                    got[size_t(y) * p.width + x] != whole[size_t(y + p.top) * kW + x + p.left];
+        EXPECT_EQ(differ, 0);
+    }
+    // A part that does not lie within the whole is refused.
+    std::vector<uint32_t> pixels(60 * 45);
+    Orvi::Bitmap bitmap;
+    ASSERT_TRUE(bitmap.Construct(reinterpret_cast<uint8_t*>(pixels.data()), 60, 45, 240,
+                                 Orvi::Bitmap::FORMAT_ARGB32, true, false));
+    TextDrawing drawing;
+    ASSERT_TRUE(drawing.Construct());
+    EXPECT_FALSE(drawing.SetBitmapPart(&bitmap, kW, kH, 61, 0));
+    EXPECT_FALSE(drawing.SetBitmapPart(&bitmap, kW, kH, 0, -1));
+    EXPECT_FALSE(drawing.SetBitmapPart(&bitmap, 50, kH, 0, 0));
+    EXPECT_EQ(Orvi::Error::GetError(), Orvi::Error::E_INVALID_ARG);
+    EXPECT_TRUE(drawing.SetBitmapPart(&bitmap, kW, kH, 60, 45));
 }
 
 }  // namespace

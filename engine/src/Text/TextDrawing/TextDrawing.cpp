@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -182,6 +183,7 @@ bool TextDrawing::SetBitmap(Bitmap* bitmap) {
     DeleteCanvasBitmap(b.bitmap);
     b.bitmap = nullptr;
     b.bitmapWidth = b.bitmapHeight = 0;
+    b.partLeft = b.partTop = b.partHeight = 0;
     if (!bitmap) return true;
     const int width = bitmap->GetWidth();
     const int height = bitmap->GetHeight();
@@ -195,15 +197,14 @@ bool TextDrawing::SetBitmap(Bitmap* bitmap) {
     b.bitmap = ::GetCanvasBitmap(width, height, const_cast<uint8_t*>(pixels));
     if (!b.bitmap) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
     b.bitmapWidth = width;
-    b.partHeight = height;
     b.bitmapHeight = height;
-    b.partLeft = b.partTop = 0;
+    b.partHeight = height;
     return true;
 }
 
 bool TextDrawing::SetBitmapPart(Bitmap* bitmap, int width, int height, int left, int top) {
-    if (!bitmap || left < 0 || top < 0 || width - left < bitmap->GetWidth() ||
-        height - top < bitmap->GetHeight())
+    if (!bitmap || left < 0 || top < 0 || int64_t(width) - left < int64_t(bitmap->GetWidth()) ||
+        int64_t(height) - top < int64_t(bitmap->GetHeight()))
         return ORVI_FAIL(kFail, E_INVALID_ARG, "TextDrawing part at %d, %d of %d x %d", left, top,
                          width, height);
     if (!SetBitmap(bitmap)) return false;
