@@ -151,6 +151,15 @@ public:
     static void Unlock();
     void LockCache();
     void UnlockCache();
+    // The page's own lock over its layers, their objects and its history (recursive; nothing
+    // without a body). The page's changes to them (appending, inserting and removing objects,
+    // the layer operations, every history operation, loading and unloading) hold it, so a thread
+    // other than the note's, such as the canvas's page worker, reads or commits them safely while
+    // it holds it. History listener calls made meanwhile come once the holder has let it go, on
+    // the holder's thread. Take it after the canvas's lock, the process-wide page mutex and the
+    // note-cache mutex, never before them.
+    void LockObjects();
+    void UnlockObjects();
 
     // ---- Objects of the current layer
 

@@ -344,7 +344,7 @@ bool PageDoc::Copy(PageDoc* base) try {
     M.bgColor = S.bgColor;
 
     M.currentLayer = nullptr;
-    M.currentLayerId = S.currentLayerId;
+    M.currentLayerId = S.currentLayerId.load();
     if (S.currentLayer) {
         const int id = S.currentLayer->GetId();
         for (int i = 0, n = M.layerList.GetCount(); i < n; ++i) {

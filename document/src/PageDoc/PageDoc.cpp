@@ -603,6 +603,14 @@ void PageDoc::Unlock() {
     if (Mutex* mutex = GetPageMutex()) mutex->Unlock();
 }
 
+void PageDoc::LockObjects() {
+    if (m_impl && m_impl->editLock) m_impl->editLock->Lock();
+}
+
+void PageDoc::UnlockObjects() {
+    if (m_impl && m_impl->editLock) m_impl->editLock->Unlock();
+}
+
 void PageDoc::LockCache() {
     PAGE_ENTRY("LockCache");
     if (!m_impl) return;

@@ -62,6 +62,8 @@ bool ForEachObject(const ObjectList* list, Visit visit) {
 // and the given value) and the thread check.
 #define PAGE_ENTRY(name) ORVI_DOC_LOG(name " - %p", static_cast<const void*>(this))
 #define PAGE_CHECK_THREAD() ::Orvi::Doc::CheckPageThread(m_impl.get(), __LINE__)
+// Holds the page's edit lock for the rest of the operation (after the body check).
+#define PAGE_EDIT_HOLD() ::Orvi::EditHold pageEditHold_(m_impl->editLock.get())
 
 // Operations that need the objects load them first, returning value when that fails.
 #define PAGE_LOAD_OR(value, message)           \

@@ -8,6 +8,7 @@
 #include "PageDoc/PageCommands.h"
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
+#include "_Common/EditLock.h"
 #include "_Common/LogText.h"
 #include "_HistoryManager/HistoryManager.h"
 #include "_MediaFileManager/MediaFileManager.h"
@@ -55,12 +56,11 @@ PageDocImpl::PageDocImpl() {
     lastEditedTime = now;
     recordLastTime = now;
     bgImageMutex = NewMutex();
-    objectLoadMutex = NewMutex();
+    editLock.reset(new (std::nothrow) EditLock());
     constructed = tagList.Construct() && layerList.Construct() && positionResultList.Construct() &&
                   closedCurveResultList.Construct() && rectResultList.Construct() &&
                   historyUpdateObjectList.Construct() && filteredObjectList.Construct() && uuid &&
-                  uuid->Construct() && bundle && bundle->Construct() && bgImageMutex &&
-                  objectLoadMutex;
+                  uuid->Construct() && bundle && bundle->Construct() && bgImageMutex && editLock;
 }
 
 PageDocImpl::~PageDocImpl() {
@@ -85,7 +85,9 @@ PageDocImpl::~PageDocImpl() {
     }
     tagList.RemoveAll();
     historyManager.reset();
-    if (objectLoadMutex) objectLoadMutex->Lock();
+    // A page is deleted once nobody holds it, so nobody can hold its edit lock either; the lock
+    // is not taken here, since the deletion runs under the page registry's lock, which a holder
+    // of the edit lock may take (PageDoc::IsExist).
     for (int i = 0, n = layerList.GetCount(); i < n; ++i) {
         auto* layer = static_cast<LayerDoc*>(layerList.Get(i));
         if (closed) {
@@ -98,7 +100,6 @@ PageDocImpl::~PageDocImpl() {
     }
     layerList.RemoveAll();
     stringIDManager.reset();
-    if (objectLoadMutex) objectLoadMutex->Unlock();
 }
 
 HistoryCommand PageDocImpl::NewCommand(int32_t type, HistoryCallback callback) const {
@@ -375,6 +376,7 @@ bool PageDocImpl::SetHistroyManager() {
         return false;
     }
     manager->SetUndoLimit(undoLimit);
+    manager->SetLock(editLock.get());
     historyManager = std::move(manager);
     historyManagerSet = true;
     return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "_AttachedHandle/AttachedHandle.h"
+#include "_Common/EditLock.h"
 #include "_HistoryManager/HistoryCommand.h"
 #include "orvi/Bundle.h"
 #include "orvi/Geometry.h"
@@ -86,7 +87,8 @@ public:
     std::unique_ptr<String> templateUri;
     std::unique_ptr<String> uuid;
     LayerDoc* currentLayer = nullptr;
-    int32_t currentLayerId = 0;
+    // Read without the edit lock (GetCurrentLayerId): the canvas reads it under its frame lock.
+    std::atomic<int32_t> currentLayerId{0};
     int32_t width = 0;
     int32_t height = 0;
     float loadScale = 1.0f;
@@ -95,7 +97,9 @@ public:
     int64_t lastEditedTime = 0;
     int64_t lastSavedTime = 0;
     std::unique_ptr<Mutex> bgImageMutex;
-    std::unique_ptr<Mutex> objectLoadMutex;
+    // Guards the layers, their objects and the history: loading and unloading, every change the
+    // page makes to them, and the reads of the canvas's page worker (LockObjects).
+    std::unique_ptr<EditLock> editLock;
     List tagList;    // String*, owned
     List layerList;  // LayerDoc*, each holding one reference in the layer registry
     ObjectList positionResultList;

@@ -79,6 +79,7 @@ bool PageDoc::AppendLayer(int id) {
     PAGE_ENTRY("AppendLayer");
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
+    PAGE_EDIT_HOLD();
     PAGE_LOAD_OR(false, "AppendLayer - Failed to LoadObject()");
     return AddLayer(*m_impl, id, m_impl->layerList.GetCount(), true);
 }
@@ -87,6 +88,7 @@ bool PageDoc::InsertLayer(int id, int index) {
     PAGE_ENTRY("InsertLayer");
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
+    PAGE_EDIT_HOLD();
     PAGE_LOAD_OR(false, "InsertLayer - Failed to LoadObject()");
     const int count = m_impl->layerList.GetCount();
     if (index < 0 || index > count) {
@@ -100,6 +102,7 @@ bool PageDoc::RemoveLayer(int id) {
     PAGE_ENTRY("RemoveLayer");
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
+    PAGE_EDIT_HOLD();
     PAGE_LOAD_OR(false, "RemoveLayer - Failed to LoadObject()");
     PageDocImpl& M = *m_impl;
     if (M.layerList.GetCount() == 1) {
@@ -136,6 +139,7 @@ bool PageDoc::MoveLayerIndex(int id, int step) {
     PAGE_ENTRY("MoveLayerIndex");
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
+    PAGE_EDIT_HOLD();
     PAGE_LOAD_OR(false, "MoveLayerIndex - Failed to LoadObject()");
     PageDocImpl& M = *m_impl;
     if (step == 0) return true;
@@ -170,6 +174,7 @@ bool PageDoc::SetCurrentLayer(int id) {
     PAGE_ENTRY("SetCurrentLayer");
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
+    PAGE_EDIT_HOLD();
     PAGE_LOAD_OR(false, "SetCurrentLayer - Failed to LoadObject()");
     PageDocImpl& M = *m_impl;
     LayerDoc* layer = nullptr;

@@ -190,6 +190,7 @@ bool PageDoc::AppendObject(ObjectBase* object) {
     PAGE_ENTRY("AppendObject");
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
+    PAGE_EDIT_HOLD();
     PAGE_LOAD_OR(false, "AppendObject - this->LoadObject()");
     PageDocImpl& M = *m_impl;
     if (!PrepareNewObject(M, object, "AppendObject")) return false;
@@ -205,6 +206,7 @@ bool PageDoc::AppendObjectList(ObjectList* list) {
     PAGE_ENTRY("AppendObjectList");
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
+    PAGE_EDIT_HOLD();
     PAGE_LOAD_OR(false, "AppendObjectList - this->LoadObject()");
     PageDocImpl& M = *m_impl;
     if (!list) {
@@ -251,6 +253,7 @@ bool PageDoc::InsertObject(ObjectBase* object, int index) {
     PAGE_ENTRY("InsertObject");
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
+    PAGE_EDIT_HOLD();
     PAGE_LOAD_OR(false, "InsertObject - Failed to LoadObject()");
     PageDocImpl& M = *m_impl;
     if (!PrepareNewObject(M, object, "InsertObject")) return false;
@@ -270,6 +273,7 @@ bool PageDoc::RemoveObject(ObjectBase* object) {
     PAGE_ENTRY("RemoveObject");
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
+    PAGE_EDIT_HOLD();
     PAGE_REFUSE_UNLOADED(false);
     LayerDoc* layer = m_impl->currentLayer;
     if (!layer) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
@@ -290,6 +294,7 @@ bool PageDoc::DetachObject(ObjectBase* object) {
     PAGE_ENTRY("DetachObject");
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
+    PAGE_EDIT_HOLD();
     PAGE_REFUSE_UNLOADED(false);
     LayerDoc* layer = m_impl->currentLayer;
     if (!layer) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
@@ -314,6 +319,7 @@ bool PageDoc::RemoveAllObject() {
     PAGE_ENTRY("RemoveAllObject");
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
+    PAGE_EDIT_HOLD();
     PAGE_LOAD_OR(false, "RemoveAllObject - Failed to LoadObject()");
     LayerDoc* layer = m_impl->currentLayer;
     if (!layer) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
@@ -333,6 +339,7 @@ bool PageDoc::RemoveSelectedObject() {
     PAGE_ENTRY("RemoveSelectedObject");
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
+    PAGE_EDIT_HOLD();
     // An unloaded page has nothing selected.
     if (!m_impl->objectLoaded) return true;
     LayerDoc* layer = m_impl->currentLayer;
@@ -365,6 +372,7 @@ const ObjectList* PageDoc::GetObjectList() {
     PAGE_ENTRY("GetObjectList");
     ORVI_BODY_OR(nullptr, Doc::kFail);
     PAGE_CHECK_THREAD();
+    PAGE_EDIT_HOLD();
     PAGE_LOAD_OR(nullptr, "GetObjectList - Failed to LoadObject()");
     if (!m_impl->currentLayer) return ORVI_FAIL_AS(nullptr, Doc::kFail, E_INVALID_STATE);
     return m_impl->currentLayer->GetObjectList();
@@ -433,6 +441,7 @@ int PageDoc::GetObjectCount(bool includeHidden) {
     PAGE_ENTRY("GetObjectCount");
     ORVI_BODY_OR(0, Doc::kFail);
     PAGE_CHECK_THREAD();
+    PAGE_EDIT_HOLD();
     PAGE_LOAD_OR(0, "GetObjectCount - Failed to LoadObject()");
     if (!m_impl->currentLayer) return ORVI_FAIL_AS(0, Doc::kFail, E_INVALID_STATE);
     const ObjectList* list = m_impl->currentLayer->GetObjectList();

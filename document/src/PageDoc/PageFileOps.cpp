@@ -19,22 +19,6 @@ namespace Orvi {
 
 namespace {
 
-// Holds a mutex for a scope (a null mutex holds nothing).
-class Hold {
-public:
-    explicit Hold(Mutex* mutex) : m_mutex(mutex) {
-        if (m_mutex) m_mutex->Lock();
-    }
-    ~Hold() {
-        if (m_mutex) m_mutex->Unlock();
-    }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    Mutex* m_mutex;
-};
-
 // Holds the note-cache mutex of a page for a scope.
 class CacheHold {
 public:
@@ -164,7 +148,7 @@ bool PageDoc::LoadObject() {
     ORVI_DOC_LOG(">>> LoadObject Start : %p", static_cast<void*>(this));
     ORVI_BODY_OR(false, Doc::kFail);
     PAGE_CHECK_THREAD();
-    Hold hold(m_impl->objectLoadMutex.get());
+    EditHold hold(m_impl->editLock.get());
     if (m_impl->objectLoaded) {
         ORVI_DOC_LOG("LoadObject - This page is loaded already");
         return true;
@@ -195,8 +179,8 @@ bool PageDoc::UnloadObject() {
         return true;
     }
     CacheHold cache(this);
-    if (!M.objectLoadMutex) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
-    Hold hold(M.objectLoadMutex.get());
+    if (!M.editLock) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    EditHold hold(M.editLock.get());
     if (!Unload(this, M)) return false;
     ORVI_DOC_LOG("<<< UnloadObject End : %p", static_cast<void*>(this));
     return true;
@@ -206,7 +190,7 @@ bool PageDoc::LoadObjectEngine() {
     ORVI_DOC_LOG("LoadObjectEngine - %p", static_cast<void*>(this));
     ORVI_BODY_OR(false, Doc::kFail);
     PageDocImpl& M = *m_impl;
-    Hold hold(M.objectLoadMutex.get());
+    EditHold hold(M.editLock.get());
     ++M.engineLoadCount;
     if (M.objectLoaded) return true;
     return Doc::LoadObjectsFromFile(&M, IsChanged());
@@ -217,8 +201,8 @@ bool PageDoc::UnloadObjectEngine() {
     ORVI_BODY_OR(false, Doc::kFail);
     PageDocImpl& M = *m_impl;
     CacheHold cache(this);
-    if (!M.objectLoadMutex) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
-    Hold hold(M.objectLoadMutex.get());
+    if (!M.editLock) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    EditHold hold(M.editLock.get());
     // An unmatched release never takes the count below 0: a later hold must keep the objects.
     if (M.engineLoadCount > 0) --M.engineLoadCount;
     if (!M.objectLoaded || M.engineLoadCount != 0) return true;

@@ -8,6 +8,7 @@
 
 namespace Orvi {
 
+class EditLock;
 class HistoryManagerBody;
 class HistoryManagerImpl;
 class List;
@@ -31,6 +32,9 @@ public:
     HistoryManager& operator=(const HistoryManager&) = delete;
 
     bool Construct();
+    // The page's edit lock: every operation below holds it, and the listener is told once it is
+    // let go.
+    void SetLock(EditLock* lock);
     bool AddHistory(int32_t id);
     HistoryManagerImpl* GetHistoryManagerImpl(int32_t id) const;
     int64_t GetLastEditedTime() const;

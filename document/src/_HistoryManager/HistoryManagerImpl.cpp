@@ -7,6 +7,7 @@
 
 #include "_Common/Common.h"
 #include "_Common/DocLog.h"
+#include "_Common/EditLock.h"
 #include "_Common/Geometry.h"
 #include "_HistoryManager/HistoryText.h"
 
@@ -688,20 +689,27 @@ void HistoryManagerImpl::RedoCommands(std::vector<HistoryCommand*>& container) {
 }
 
 void HistoryManagerImpl::NotifyCommit() {
-    if (m_listener && m_listener->onCommit)
+    if (!m_listener || !m_listener->onCommit) return;
+    if (m_lock)
+        m_lock->Notify(*m_listener, EditLock::Event::kCommit, false);
+    else
         m_listener->onCommit(m_listener->listener, m_listener->page);
 }
 
 void HistoryManagerImpl::NotifyUndoable(bool undoable) {
-    if (m_listener && m_listener->onUndoable) {
+    if (!m_listener || !m_listener->onUndoable) return;
+    if (m_lock)
+        m_lock->Notify(*m_listener, EditLock::Event::kUndoable, undoable);
+    else
         m_listener->onUndoable(m_listener->listener, m_listener->page, undoable);
-    }
 }
 
 void HistoryManagerImpl::NotifyRedoable(bool redoable) {
-    if (m_listener && m_listener->onRedoable) {
+    if (!m_listener || !m_listener->onRedoable) return;
+    if (m_lock)
+        m_lock->Notify(*m_listener, EditLock::Event::kRedoable, redoable);
+    else
         m_listener->onRedoable(m_listener->listener, m_listener->page, redoable);
-    }
 }
 
 void HistoryManagerImpl::SetHistoryListener(const HistoryListenerInfo* info) {

@@ -40,6 +40,8 @@ void FreeUserData(HistoryUpdateInfo* info);
 
 // One undo history of a page: the pending step, the undo, redo and tag stacks, groups, the tag,
 // the step limit, the multi-view mode and the listener. Used on the page's thread only.
+class EditLock;
+
 class HistoryManagerImpl {
 public:
     static constexpr int32_t kNoLimit = 2147483647;
@@ -50,6 +52,8 @@ public:
     HistoryManagerImpl& operator=(const HistoryManagerImpl&) = delete;
 
     bool Construct();
+    // The page's edit lock: listener calls made while it is held wait until it is let go.
+    void SetLock(EditLock* lock) { m_lock = lock; }
 
     bool AddCommand(const HistoryCommand* command);
     bool CommitHistory(const HistoryUpdateInfo* info);
@@ -179,6 +183,7 @@ private:
     int32_t m_multiViewUserId = -1;
     bool m_multiViewUserIdSet = false;
     std::map<std::u16string, int> m_fileHolders;
+    EditLock* m_lock = nullptr;
 };
 
 }  // namespace Orvi

@@ -93,6 +93,8 @@ struct CanvasBody {
     // The canvas lock. Every public operation that reads or changes what the canvas draws holds
     // it, and each worker holds it for its drawing. Lock order, never the other way round:
     //   screenLock -> the page lock (PageDoc::Lock) -> frameLock;
+    //   screenLock -> the note-cache lock (LockCache) -> a page's object lock (LockObjects)
+    //   -> frameLock, and the page lock is never taken under the object lock;
     //   listenerLock -> screenLock (a worker's listener call may call back in);
     //   requestLock -> workerLock; workerLock is taken last of all and held only briefly.
     // No listener is called by a worker while it holds screenLock. Nothing waits for a worker
@@ -120,6 +122,9 @@ struct CanvasBody {
     // The page being released by the canvas (a save it causes writes the caches afterwards).
     PageDoc* releasingPage = nullptr;
     bool savedWhileReleasing = false;
+    // The page worker holds the object lock of the page it binds or redraws (under screenLock):
+    // the background jobs, which take the page lock, wait for the background worker meanwhile.
+    bool pageObjectsHeld = false;
     // The canvas's registry hold on pageDoc: given back when the page is let go.
     bool pageDocHeld = false;
     // Serialises page requests from several threads.

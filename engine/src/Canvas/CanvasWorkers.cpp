@@ -27,6 +27,31 @@ constexpr uint32_t kQuit = 2;
 
 enum class LoadEvent { kNone, kCompleted, kCanceled };
 
+// The page worker's hold of a page's note-cache and object locks while it binds or redraws the
+// page, so that the note's thread can edit the page meanwhile. Taken under the canvas lock; the
+// background jobs, which take the page lock that comes before both, are left to the background
+// worker meanwhile.
+class PageObjectsHold {
+public:
+    PageObjectsHold(CanvasBody& m, PageDoc* page) : m_body(m), m_page(page) {
+        // The note-cache lock comes first: the redraw removes the layers' cache files.
+        m_page->LockCache();
+        m_page->LockObjects();
+        m_body.pageObjectsHeld = true;
+    }
+    ~PageObjectsHold() {
+        m_body.pageObjectsHeld = false;
+        m_page->UnlockObjects();
+        m_page->UnlockCache();
+    }
+    PageObjectsHold(const PageObjectsHold&) = delete;
+    PageObjectsHold& operator=(const PageObjectsHold&) = delete;
+
+private:
+    CanvasBody& m_body;
+    PageDoc* m_page;
+};
+
 }  // namespace
 
 void Canvas::WorkerStep(const char* step) {
@@ -60,6 +85,7 @@ void Canvas::BackgroundThread(void* arg) {
 bool Canvas::RunBackgroundJobs() {
     CanvasBody& m = *m_impl;
     CANVAS_LOCK();
+    if (m.pageObjectsHeld) return false;
     bool job;
     PageDoc* flush;
     {
@@ -373,7 +399,10 @@ void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
             m.pageDoc = page;
             m.pageDocHeld = true;
             holdGiven = true;
-            StartShowingPage(m, page, this);
+            {
+                PageObjectsHold objects(m, page);
+                StartShowingPage(m, page, this);
+            }
             if (m.layers.size() < 2) {
                 CanvasLayer* layer = GetCurrentLayer();
                 FrameLock lock(*this);
@@ -447,7 +476,11 @@ void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
         }
         if (!drawn && m.pageDoc == page && (m.layers.size() >= 2 || layer)) {
             ChangeBackground(page);
-            RedrawAll(false);
+            StopBackgroundThread();
+            {
+                PageObjectsHold objects(m, page);
+                RedrawAll(false);
+            }
             StoreCaches(page);
         }
         valid = m.screenFrameBufferValid;
