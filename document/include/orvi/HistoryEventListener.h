@@ -10,7 +10,9 @@ class PageDoc;
 // impossible (the value is always the new availability). Register one with
 // PageDoc::SetHistoryEventListener; the page keeps only the pointer, so the listener must outlive
 // its registration (register null, or destroy the page, first). The calls come synchronously on
-// the thread that runs the history operation. Every notification does nothing by default.
+// the thread that runs the history operation, once that thread no longer holds the page's lock
+// (PageDoc::LockObjects): before the operation returns, or, when the caller holds that lock around
+// it, as the caller lets go of it. Every notification does nothing by default.
 class ORVI_EXPORT HistoryEventListener {
 public:
     HistoryEventListener() = default;

@@ -154,7 +154,9 @@ public:
     // a page ends with exactly one onPageDocCompleted or onPageDocCanceled to the listener, sent
     // from the worker (a cancelled or failed load names the page the canvas shows meanwhile or
     // the requested one); with redraw a completed load also sends onUpdateCanvas. A page that no
-    // longer exists is refused (E_INVALID_STATE) and nothing is sent.
+    // longer exists is refused (E_INVALID_STATE) and nothing is sent. The note's thread may go on
+    // editing the page meanwhile (objects, layers, history): the worker binds and redraws the page
+    // under the page's lock (PageDoc::LockObjects), which those edits hold.
     bool RequestPageDoc(PageDoc* page, bool redraw);
     // Applies the page's last change (objects added, changed or removed, a layer or the page
     // background changed) to the layers and the view as one history step with its undo and redo
