@@ -136,6 +136,9 @@ public:
     virtual ObjectList* GetObjectList();
     virtual void handleSelectMenuItem(int command);
     virtual void UpdateRectList();
+    // Every working rectangle back to its object's rectangle, and a menu the control holds placed
+    // at them and shown again.
+    void Fit();
     virtual bool ShowContextMenu(int x, int y);
     virtual void OnDbClick(MotionEvent* event);
     virtual void OnZoom();
@@ -202,8 +205,6 @@ protected:
     // Object index's own rectangle in view pixels, in a buffer of the control (valid until the
     // next call); null without objects.
     RectF* GetBorderRect(int index);
-    // Every working rectangle back to its object's rectangle.
-    void Fit();
     // Writes the working rectangles and angles into the objects without limits or checks.
     void applyChange();
     void OnRequestScroll(float dx, float dy);

@@ -27,6 +27,10 @@ OrviCommandEvent::OrviCommandEvent(int command, int x, int y, OrviContextMenu* m
       menu(menu),
       popup(popup) {}
 
+bool IsClearAllCommand(const OrviCommandEvent& command) {
+    return !command.menuChoice && command.command == kClearAllCommand;
+}
+
 OrviContextMenu* OrviCommandEvent::ShownMenu() const {
     if (!popup || !menu) return nullptr;
     return PopupOwner(popup) == menu ? menu : nullptr;

@@ -7,6 +7,15 @@
 namespace Orvi {
 
 class OrviContextMenu;
+class OrviCommandEvent;
+
+// The command that clears a canvas view's bound page of every object ("Clear all" of the eraser
+// windows, sent by the program).
+inline constexpr int kClearAllCommand = 5001;
+
+// Whether a command is a canvas view's clear-all: the window's own command 5001, not the choice
+// of a context-menu entry that happens to carry the same number.
+bool IsClearAllCommand(const OrviCommandEvent& command);
 
 // The engine windows' command, posted or sent to a canvas view or another engine window: the
 // command id as a whole int, a notification code, and whether it is the choice of a context-menu

@@ -17,8 +17,6 @@ namespace Orvi {
 namespace {
 
 constexpr FailSite kMultiViewFail{"[OrviSdkMFC] ", 2};
-// The command that removes every object of the bound page.
-constexpr int kClearAllCommand = 5001;
 
 }  // namespace
 
@@ -86,8 +84,7 @@ void OrviMultiView::CloseControl() {}
 bool OrviMultiView::event(QEvent* event) {
     if (event->type() == OrviCommandEvent::EventType()) {
         const auto* command = static_cast<OrviCommandEvent*>(event);
-        if (m_impl && !command->menuChoice && command->command == kClearAllCommand)
-            m_impl->ClearAll();
+        if (m_impl && IsClearAllCommand(*command)) m_impl->ClearAll();
         return true;
     }
     switch (event->type()) {

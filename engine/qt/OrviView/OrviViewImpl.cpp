@@ -246,6 +246,7 @@ void OrviViewImpl::UpdateUndo(List* userData) {
     CheckControlAfterHistory();
     mBufferStale = true;
     mView->update();
+    ZoomPadSync();
 }
 
 void OrviViewImpl::UpdateRedo(List* userData) {
@@ -262,12 +263,13 @@ void OrviViewImpl::UpdateRedo(List* userData) {
     CheckControlAfterHistory();
     mBufferStale = true;
     mView->update();
+    ZoomPadSync();
 }
 
 void OrviViewImpl::CheckControlAfterHistory() {
     if (!HasOpenControl()) return;
     // An undo or redo that took the control's first object off the page closes it; otherwise
-    // the control is fitted to its objects again.
+    // the control is fitted to its objects again, its menu shown at their new place.
     ObjectList* objects = mControl->GetObjectList();
     auto* first =
         objects && objects->GetCount() > 0 ? static_cast<ObjectBase*>(objects->Get(0)) : nullptr;
@@ -275,11 +277,25 @@ void OrviViewImpl::CheckControlAfterHistory() {
         CloseControl();
         return;
     }
-    mControl->UpdateRectList();
+    mBufferStale = true;
+    mView->update();
+    ++mControlCallDepth;
+    mControl->Fit();
+    --mControlCallDepth;
+    DisposeDeferred();
 }
 
 void OrviViewImpl::ClearAll() {
     if (mPageDoc) mPageDoc->RemoveAllObject();
+}
+
+void OrviViewImpl::OnClearAll() {
+    // The control holds objects of the page: it is closed and let go before they are.
+    CloseControl();
+    DropControl();
+    ReleaseDeferredObjects();
+    ClearAll();
+    Update();
 }
 
 Bitmap* OrviViewImpl::CaptureCurrentView(bool wholeWindow) {

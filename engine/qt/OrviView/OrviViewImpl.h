@@ -121,7 +121,11 @@ public:
     void Update();
     void UpdateUndo(List* userData);
     void UpdateRedo(List* userData);
+    // Every object of the bound page goes; nothing else.
     void ClearAll();
+    // The clear-all command: the open control goes (its objects are about to), the page is
+    // cleared and the view updates.
+    void OnClearAll();
     Bitmap* CaptureCurrentView(bool wholeWindow);
     Bitmap* CapturePage(float scale);
     // New page bitmaps for the page when its size or layers changed; false (old bitmaps kept)

@@ -206,6 +206,8 @@ void OrviViewImpl::SetControl(OrviControlBase* control) {
     control->SetMaxMinResizeRect(mLayout.pageWidth, mLayout.pageHeight);
     control->UpdateRectList();
     OrviControlTextBox* box = TextBoxOf(control);
+    // Other kinds are fitted to their objects, which places and shows a menu they hold.
+    if (!box) control->Fit();
     if (box) {
         box->SetActionListener(this);
         ObjectList* objects = control->GetObjectList();
@@ -566,6 +568,10 @@ bool OrviViewImpl::OnCommand(const OrviCommandEvent& command) {
     if (!command.menuChoice && command.command == kTextBoxRepaintCommand) {
         RectF area;
         if (TextBoxRepaintArea(&area)) onUpdateCanvas(&area, mUseScreenFB);
+        return true;
+    }
+    if (IsClearAllCommand(command)) {
+        OnClearAll();
         return true;
     }
     if (HasOpenControl()) {

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <algorithm>
 #include <cmath>
@@ -86,10 +87,11 @@ void OrviViewImpl::onShowRemoverMessage() {
     // Not modal, and one at a time: the canvas raises it from inside its touch handling, which
     // a nested event loop would enter again.
     if (mRemoverMessage) return;
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(),
-                                QStringLiteral("Unable to erase overlapping or numerous lines "
-                                               "while erase by stroke is off"),
-                                QMessageBox::Ok, mView);
+    // The engine's string 5200, in the language of the translator the program installed.
+    const QString text = QCoreApplication::translate(
+        "Orvi::OrviView",
+        "Unable to erase overlapping or numerous lines while erase by stroke is off", "5200");
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, mView);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     mRemoverMessage = box;

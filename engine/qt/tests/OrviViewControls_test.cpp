@@ -5,7 +5,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
+#include <QTranslator>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -20,6 +22,7 @@
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/Text.h"
 #include "orvi/Canvas.h"
+#include "orvi/HistoryUpdateInfo.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/ObjectTextBox.h"
@@ -672,6 +675,274 @@ TEST(OrviViewControlsTest, TheRemoversMessageIsNotModalAndShownOnceAtATime) {
     EXPECT_EQ(rig.body().removerMessage(), nullptr);
     rig.body().onShowRemoverMessage();
     EXPECT_NE(rig.body().removerMessage(), nullptr);
+}
+
+// A program's translation of the engine's strings: only the remover's message, by its number.
+class RemoverMessageTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* disambiguation,
+                      int) const override {
+        if (qstrcmp(context, "Orvi::OrviView") != 0 || qstrcmp(disambiguation, "5200") != 0)
+            return QString();
+        seen = QString::fromUtf8(source);
+        return QStringLiteral("Effacement impossible");
+    }
+    mutable QString seen;
+};
+
+TEST(OrviViewControlsTest, TheRemoversMessageIsTranslatedByItsStringNumber) {
+    RemoverMessageTranslator translator;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    {
+        ViewRig rig;
+        rig.body().onShowRemoverMessage();
+        auto* box = qobject_cast<QMessageBox*>(rig.body().removerMessage());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Effacement impossible"));
+        EXPECT_EQ(translator.seen, QStringLiteral("Unable to erase overlapping or numerous lines "
+                                                  "while erase by stroke is off"));
+        box->close();
+    }
+    QCoreApplication::removeTranslator(&translator);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// ---- Clearing the page, undo and redo with an open control
+
+// The show requests of a control's context menu (in screen pixels) as the view would get them,
+// kept from it so that no menu opens and each request is one the control made.
+struct MenuRequests : QObject {
+    explicit MenuRequests(QWidget* view) : view(view) { view->installEventFilter(this); }
+    ~MenuRequests() override { view->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != Orvi::OrviCommandEvent::EventType()) return false;
+        const auto* command = static_cast<Orvi::OrviCommandEvent*>(event);
+        if (command->menuChoice ||
+            command->command != Orvi::OrviContextMenu::CONTEXTMENU_MESSAGE_ID)
+            return false;
+        at.push_back(QPoint(command->x, command->y));
+        return true;
+    }
+    // The requests posted so far, forgotten afterwards.
+    std::vector<QPoint> Take() {
+        QCoreApplication::sendPostedEvents(view);
+        std::vector<QPoint> taken;
+        taken.swap(at);
+        return taken;
+    }
+    QWidget* view;
+    std::vector<QPoint> at;
+};
+
+// Pixels of the first layer inside area that differ from the layer's pixel at (390, 290), where
+// nothing is drawn.
+int InkedPixels(ViewRig& rig, QRect area) {
+    Orvi::Canvas::FrameLock lock(*rig.body().canvas());
+    Orvi::Bitmap* layer = rig.body().layerBitmaps().at(0).get();
+    const uint8_t* pixels = layer->Lock();
+    auto word = [&](int x, int y) {
+        uint32_t w;
+        std::memcpy(&w, pixels + size_t(y) * layer->GetRowBytes() + size_t(x) * 4, 4);
+        return w;
+    };
+    const uint32_t blank = word(390, 290);
+    int inked = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) inked += word(x, y) != blank;
+    layer->Unlock();
+    return inked;
+}
+
+TEST(OrviViewControlsTest, TheClearAllCommandEmptiesThePageClosesTheControlAndRedraws) {
+    enum class Open { kNone, kViewsStroke, kOwnersStroke, kTextBox };
+    struct Case {
+        const char* name;
+        Open open;
+        std::vector<int> textStates;  // what the text listener hears from the command on
+    } cases[] = {{"no control", Open::kNone, {}},
+                 {"the view's stroke control", Open::kViewsStroke, {}},
+                 {"the owner's stroke control", Open::kOwnersStroke, {}},
+                 {"a text box control", Open::kTextBox, {1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewControlRecorder controls;
+        ViewTextRecorder texts;
+        ViewRig rig;
+        rig.pens.PutInkPen();
+        PageDoc* page = rig.note.page;
+        engine_test::CanvasNotePages::AddStroke(page, 40);
+        engine_test::CanvasNotePages::AddStroke(page, 80);
+        Orvi::ObjectTextBox* box = ControlTextBox(page, {200, 150, 300, 190});
+        ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+        rig.view.SetControlEventListener(&controls);
+        rig.view.SetTextChangeEventListener(&texts);
+        ASSERT_GT(InkedPixels(rig, QRect(0, 30, 60, 60)), 0);
+        auto* stroke = static_cast<Orvi::ObjectStroke*>(page->GetObject(0));
+        const int alive = CountedTextBoxControl::alive;
+        Orvi::OrviControlStroke owners(page);
+        Orvi::OrviControlBase* control = nullptr;
+        switch (c.open) {
+            case Open::kNone:
+                break;
+            case Open::kViewsStroke: {
+                auto* own = new Orvi::OrviControlStroke(page);
+                own->SetIsCustomControl(false);
+                own->SetControlObject(stroke);
+                control = own;
+                break;
+            }
+            case Open::kOwnersStroke:
+                owners.SetIsCustomControl(true);
+                owners.SetControlObject(stroke);
+                control = &owners;
+                break;
+            case Open::kTextBox: {
+                auto* text = new CountedTextBoxControl(page);
+                text->SetControlObject(box);
+                control = text;
+                break;
+            }
+        }
+        if (control) {
+            rig.view.SetControl(control);
+            ASSERT_EQ(rig.view.GetControl(), control);
+        }
+        texts.states.clear();
+
+        Orvi::OrviCommandEvent clear(5001);
+        QCoreApplication::sendEvent(&rig.view, &clear);
+        EXPECT_EQ(page->GetObjectCount(true), 0);
+        EXPECT_EQ(rig.view.GetControl(), nullptr);
+        EXPECT_EQ(controls.closed, control ? 1 : 0);
+        EXPECT_EQ(texts.states, c.textStates);
+        if (c.open == Open::kOwnersStroke) {
+            EXPECT_TRUE(owners.IsClosed());
+        }
+        // The canvas drew the page again: the strokes are gone from its picture too.
+        EXPECT_EQ(InkedPixels(rig, QRect(0, 30, 60, 60)), 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(CountedTextBoxControl::alive, alive);
+    }
+}
+
+TEST(OrviViewControlsTest, AMenuChoiceNumbered5001IsTheControlsNotAClearAll) {
+    ViewControlRecorder controls;
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    rig.view.SetControlEventListener(&controls);
+    Orvi::ObjectStroke* a = ControlStroke(rig.note.page, 20, 20);
+    auto* control = new Orvi::OrviControlStroke(rig.note.page);
+    control->SetIsCustomControl(false);
+    control->SetControlObject(a);
+    rig.view.SetControl(control);
+    GiveMenu(control, 5000);
+    EXPECT_TRUE(rig.body().OnCommand(Orvi::OrviCommandEvent(5001, 0, true)));
+    EXPECT_EQ(controls.menuChoices, std::vector<int>{5000});
+    EXPECT_EQ(rig.note.page->GetObjectCount(true), 1);
+    EXPECT_EQ(rig.view.GetControl(), control);
+}
+
+// A stroke control with a menu on a stroke of the page, its menu shown once (request taken).
+struct MenuControlScene {
+    explicit MenuControlScene(ViewRig& rig) : rig(rig), requests(&rig.view) {
+        EXPECT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+        stroke = ControlStroke(rig.note.page, 40, 40);
+        Commit();
+        control = new Orvi::OrviControlStroke(rig.note.page);
+        control->SetIsCustomControl(false);
+        control->SetControlObject(stroke);
+        rig.view.SetControl(control);
+        GiveMenu(control, 7);
+        requests.Take();
+        control->SetContextMenuVisible(true);
+        const std::vector<QPoint> shown = requests.Take();
+        EXPECT_EQ(shown.size(), 1u);
+        if (!shown.empty()) first = shown[0];
+    }
+    // The stroke moved right by dx on the page, recorded for undo or not.
+    void MoveStroke(float dx, bool undoable) {
+        const Orvi::RectF r = stroke->GetRect();
+        ASSERT_TRUE(stroke->SetRect({r.left + dx, r.top, r.right + dx, r.bottom}, false));
+        if (undoable) {
+            Commit();
+        } else {
+            rig.note.page->ClearHistory();
+        }
+    }
+    // What the page recorded since the last commit becomes one undo step.
+    void Commit() {
+        Orvi::HistoryUpdateInfo info;
+        EXPECT_TRUE(rig.note.page->CommitHistory(&info));
+    }
+    ViewRig& rig;
+    MenuRequests requests;
+    Orvi::ObjectStroke* stroke = nullptr;
+    Orvi::OrviControlStroke* control = nullptr;
+    QPoint first;
+};
+
+// The page's last undo (or redo) step handed to the view.
+void ViewUndo(ViewRig& rig, bool redo) {
+    PageDoc* page = rig.note.page;
+    const Orvi::List* steps = redo ? page->Redo() : page->Undo();
+    ASSERT_NE(steps, nullptr);
+    Orvi::List copy;
+    ASSERT_TRUE(copy.Construct(steps));
+    if (redo)
+        rig.view.UpdateRedo(&copy);
+    else
+        rig.view.UpdateUndo(&copy);
+}
+
+TEST(OrviViewControlsTest, UndoAndRedoFitTheOpenControlAndShowItsMenuWhereItsObjectIsNow) {
+    ViewRig rig;
+    MenuControlScene scene(rig);
+    const float left = scene.control->GetRect().left;
+    scene.MoveStroke(100, true);
+    ASSERT_TRUE(rig.note.page->IsUndoable());
+    // The program moved the stroke; undoing and redoing the move take the control and its menu
+    // along.
+    struct Step {
+        bool redo;
+        float left;
+        QPoint menu;
+    } steps[] = {{false, left, scene.first},
+                 {true, left + 100, scene.first + QPoint(100, 0)},
+                 {false, left, scene.first}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.redo ? "redo" : "undo");
+        ViewUndo(rig, step.redo);
+        EXPECT_FLOAT_EQ(scene.control->GetRect().left, step.left);
+        const std::vector<QPoint> shown = scene.requests.Take();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), step.menu);
+    }
+    EXPECT_EQ(rig.view.GetControl(), scene.control);
+    EXPECT_FALSE(scene.control->IsClosed());
+}
+
+TEST(OrviViewControlsTest, AnUndoThatTakesTheControlsObjectOffThePageClosesIt) {
+    ViewControlRecorder controls;
+    ViewRig rig;
+    rig.view.SetControlEventListener(&controls);
+    MenuControlScene scene(rig);
+    // The stroke's own append is the last step.
+    ViewUndo(rig, false);
+    EXPECT_LT(rig.note.page->GetObjectIndex(scene.stroke), 0);
+    EXPECT_TRUE(scene.control->IsClosed());
+    EXPECT_EQ(controls.closed, 1);
+}
+
+TEST(OrviViewControlsTest, InstallingTheOpenControlAgainFitsItToItsObjectAndItsMenu) {
+    ViewRig rig;
+    MenuControlScene scene(rig);
+    scene.MoveStroke(60, false);
+    rig.view.SetControl(scene.control);
+    EXPECT_EQ(rig.view.GetControl(), scene.control);
+    const std::vector<QPoint> shown = scene.requests.Take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], scene.first + QPoint(60, 0));
 }
 
 // ---- Random sessions

@@ -392,6 +392,68 @@ TEST(OrviViewZoomPad, ThePreTouchListenerCanTakeThePadsTouchesAndTheTouchListene
     EXPECT_EQ(post.calls, 12);
 }
 
+// Opaque dark pixels (the black ink) of a picture.
+int InkPixels(const QImage& image) {
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ink += c.alpha() > 128 && c.red() < 128 && c.green() < 128 && c.blue() < 128;
+        }
+    return ink;
+}
+
+// The pad's picture as it stands.
+QImage PadPicture(PadViewRig& rig) {
+    Orvi::Bitmap* bitmap = rig.body().zoomPad()->DrawingWindow()->GetBitmap();
+    if (!bitmap) return QImage();
+    const QImage picture = QImage(bitmap->Lock(), bitmap->GetWidth(), bitmap->GetHeight(),
+                                  bitmap->GetRowBytes(), QImage::Format_ARGB32_Premultiplied)
+                               .copy();
+    bitmap->Unlock();
+    return picture;
+}
+
+// What the canvas drew of the page under the pad's box.
+QImage PageUnderTheBox(PadViewRig& rig) {
+    RectF box;
+    rig.view.GetZoomPadBoxRect(&box);
+    Orvi::Canvas::FrameLock lock(*rig.body().canvas());
+    Orvi::Bitmap* layer = rig.body().layerBitmaps().at(0).get();
+    const QImage region = QImage(layer->Lock(), layer->GetWidth(), layer->GetHeight(),
+                                 layer->GetRowBytes(), QImage::Format_ARGB32_Premultiplied)
+                              .copy(int(box.left), int(box.top), int(box.right - box.left),
+                                    int(box.bottom - box.top));
+    layer->Unlock();
+    return region;
+}
+
+TEST(OrviViewZoomPad, AfterAnUndoOrARedoThePadShowsWhatThePageNowHasUnderTheBox) {
+    PadViewRig rig;
+    rig.view.StartZoomPad();
+    rig.view.SetZoomPadBoxPosition(PointF{300, 200});
+    rig.Drag(470, 950, 670, 980);
+    ASSERT_EQ(rig.Objects(), 1);
+    ASSERT_GT(InkPixels(PageUnderTheBox(rig)), 0);
+    for (bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        // The pad is up to date before the step.
+        rig.body().zoomPad()->UpdatePad();
+        ASSERT_EQ(InkPixels(PadPicture(rig)) > 0, !redo);
+        const Orvi::List* steps = redo ? rig.note.page->Redo() : rig.note.page->Undo();
+        ASSERT_NE(steps, nullptr);
+        Orvi::List copy;
+        ASSERT_TRUE(copy.Construct(steps));
+        if (redo)
+            rig.view.UpdateRedo(&copy);
+        else
+            rig.view.UpdateUndo(&copy);
+        EXPECT_EQ(rig.Objects(), redo ? 1 : 0);
+        EXPECT_EQ(InkPixels(PageUnderTheBox(rig)) > 0, redo);
+        EXPECT_EQ(InkPixels(PadPicture(rig)) > 0, redo);
+    }
+}
+
 TEST(OrviViewZoomPad, AStrokeThePageDoesNotTakeIsFreed) {
     // No page bound: the finished stroke goes nowhere and is freed (the leak check sees it).
     PadViewRig loose(false);
