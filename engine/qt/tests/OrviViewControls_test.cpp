@@ -7,7 +7,6 @@
 #include <QTest>
 #include <QTranslator>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -735,25 +734,6 @@ struct MenuRequests : QObject {
     std::vector<QPoint> at;
 };
 
-// Pixels of the first layer inside area that differ from the layer's pixel at (390, 290), where
-// nothing is drawn.
-int InkedPixels(ViewRig& rig, QRect area) {
-    Orvi::Canvas::FrameLock lock(*rig.body().canvas());
-    Orvi::Bitmap* layer = rig.body().layerBitmaps().at(0).get();
-    const uint8_t* pixels = layer->Lock();
-    auto word = [&](int x, int y) {
-        uint32_t w;
-        std::memcpy(&w, pixels + size_t(y) * layer->GetRowBytes() + size_t(x) * 4, 4);
-        return w;
-    };
-    const uint32_t blank = word(390, 290);
-    int inked = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) inked += word(x, y) != blank;
-    layer->Unlock();
-    return inked;
-}
-
 TEST(OrviViewControlsTest, TheClearAllCommandEmptiesThePageClosesTheControlAndRedraws) {
     enum class Open { kNone, kViewsStroke, kOwnersStroke, kTextBox };
     struct Case {
@@ -777,7 +757,7 @@ TEST(OrviViewControlsTest, TheClearAllCommandEmptiesThePageClosesTheControlAndRe
         ASSERT_TRUE(rig.view.SetPageDoc(page, true));
         rig.view.SetControlEventListener(&controls);
         rig.view.SetTextChangeEventListener(&texts);
-        ASSERT_GT(InkedPixels(rig, QRect(0, 30, 60, 60)), 0);
+        ASSERT_GT(rig.InkedPixels(QRect(0, 30, 60, 60)), 0);
         auto* stroke = static_cast<Orvi::ObjectStroke*>(page->GetObject(0));
         const int alive = CountedTextBoxControl::alive;
         Orvi::OrviControlStroke owners(page);
@@ -820,7 +800,7 @@ TEST(OrviViewControlsTest, TheClearAllCommandEmptiesThePageClosesTheControlAndRe
             EXPECT_TRUE(owners.IsClosed());
         }
         // The canvas drew the page again: the strokes are gone from its picture too.
-        EXPECT_EQ(InkedPixels(rig, QRect(0, 30, 60, 60)), 0);
+        EXPECT_EQ(rig.InkedPixels(QRect(0, 30, 60, 60)), 0);
         QCoreApplication::processEvents();
         EXPECT_EQ(CountedTextBoxControl::alive, alive);
     }

@@ -2,9 +2,12 @@
 // see them, the two-finger swipe, the right button, the arrow keys and the gestures.
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QFocusEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
 #include <QTest>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -535,6 +538,114 @@ bool EveryDownEnds(const std::vector<SeenEvent>& seen, size_t from) {
         if (seen[i].action == kSeenUp || seen[i].action == kSeenCancel) open = false;
     }
     return !open;
+}
+
+// ---- Listeners of the mouse position and the long press, and the focus
+
+struct MousePosRecorder : Orvi::OrviMousePosChangedEventListener {
+    std::vector<std::array<int, 3>> seen;  // flags, x, y
+    void onMousePosChanged(unsigned flags, int x, int y) override {
+        seen.push_back({int(flags), x, y});
+    }
+};
+
+TEST(OrviViewInputTest, MouseMovesTellTheMousePositionListenerInWindowPixelsWithTheButtons) {
+    MousePosRecorder positions;
+    ViewInputRig in(QRect(0, 0, 600, 300));
+    ASSERT_FLOAT_EQ(in.body().layout().frameStartX, 100);
+    in.rig.view.SetMousePosChangedListener(&positions);
+    QTest::mouseMove(&in.rig.view, QPoint(150, 50));
+    QTest::mousePress(&in.rig.view, Qt::LeftButton, {}, QPoint(150, 50));
+    QTest::mouseMove(&in.rig.view, QPoint(170, 60));
+    QTest::mouseRelease(&in.rig.view, Qt::LeftButton, {}, QPoint(170, 60));
+    ASSERT_GE(positions.seen.size(), 2u);
+    // Window pixels, not the page area's: the frame start is not taken off.
+    EXPECT_EQ(positions.seen.front(), (std::array<int, 3>{0, 150, 50}));
+    EXPECT_EQ(positions.seen.back(), (std::array<int, 3>{1, 170, 60}));
+    // Moves of the mouse the pen makes are not the user's.
+    positions.seen.clear();
+    SendPen(in.rig.view, QEvent::TabletPress, {20, 20}, 0.5, Qt::LeftButton, 1000);
+    SendPen(in.rig.view, QEvent::TabletRelease, {20, 20}, 0, Qt::NoButton, 1010);
+    QTest::mouseMove(&in.rig.view, QPoint(180, 70));
+    EXPECT_TRUE(positions.seen.empty());
+}
+
+struct LongPressRecorder : Orvi::OrviLongPressEventListener {
+    std::vector<QPointF> at;
+    std::vector<int> toolTypes;
+    void onLongPress(Orvi::MotionEvent* event) override {
+        at.push_back({event->GetX(), event->GetY()});
+        toolTypes.push_back(event->GetToolType(0));
+    }
+};
+
+TEST(OrviViewInputTest, AFingerHeldStillIsALongPressTheListenerHearsOnce) {
+    LongPressRecorder presses;
+    ViewInputRig in;
+    in.rig.view.SetLongPressEventListener(&presses);
+    QPointingDevice* touch = TouchDevice(in);
+    QTest::touchEvent(&in.rig.view, touch).press(0, QPoint(80, 90));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presses.at.empty(); }, 5000));
+    QTest::touchEvent(&in.rig.view, touch).release(0, QPoint(80, 90));
+    ASSERT_EQ(presses.at.size(), 1u);
+    EXPECT_FLOAT_EQ(presses.at[0].x(), 80);
+    EXPECT_FLOAT_EQ(presses.at[0].y(), 90);
+    EXPECT_EQ(presses.toolTypes[0], 1);
+    // Straight from the detector too; not once the view has closed.
+    Orvi::MotionEvent* e = Orvi::MotionEvent::Obtain(0, 30, 40, 1);
+    in.body().OnLongPress(e);
+    EXPECT_EQ(presses.at.size(), 2u);
+    in.rig.view.Close();
+    in.rig.view.SetLongPressEventListener(&presses);
+    in.body().OnLongPress(e);
+    EXPECT_EQ(presses.at.size(), 2u);
+    Orvi::MotionEvent::Release(e);
+}
+
+TEST(OrviViewInputTest, LosingTheFocusWithTheButtonHeldReportsTheCursorUnlessTheRemoverWorks) {
+    struct Case {
+        const char* name;
+        int mouseAction;
+        bool pressed;
+        bool heard;
+    } cases[] = {{"pen", Canvas::ACTION_STROKE, true, true},
+                 {"selection", Canvas::ACTION_SELECTION, true, true},
+                 {"remover", Canvas::ACTION_STROKE_REMOVER, true, false},
+                 {"button not held", Canvas::ACTION_STROKE, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MousePosRecorder positions;
+        ViewInputRig in;
+        in.rig.view.SetMousePosChangedListener(&positions);
+        in.rig.view.SetToolTypeAction(3, c.mouseAction);
+        if (c.pressed) QTest::mousePress(&in.rig.view, Qt::LeftButton, {}, QPoint(40, 40));
+        positions.seen.clear();
+        const size_t routed = in.pre.seen.size();
+        in.body().OnKillFocus(QPointF(70, 80));
+        const std::vector<std::array<int, 3>> expected =
+            c.heard ? std::vector<std::array<int, 3>>{{0, 70, 80}}
+                    : std::vector<std::array<int, 3>>{};
+        EXPECT_EQ(positions.seen, expected);
+        // Without a button flag the move goes to no one else.
+        EXPECT_EQ(in.pre.seen.size(), routed);
+        if (c.pressed) QTest::mouseRelease(&in.rig.view, Qt::LeftButton, {}, QPoint(40, 40));
+    }
+}
+
+TEST(OrviViewInputTest, TheWindowLosingTheFocusReadsTheCursorInItsOwnPixels) {
+    MousePosRecorder positions;
+    ViewInputRig in(QRect(30, 20, 400, 300));
+    in.rig.view.SetMousePosChangedListener(&positions);
+    in.rig.view.SetToolTypeAction(3, Canvas::ACTION_STROKE);
+    QTest::mousePress(&in.rig.view, Qt::LeftButton, {}, QPoint(40, 40));
+    const QPoint cursor = QCursor::pos();
+    QCursor::setPos(in.rig.view.mapToGlobal(QPoint(75, 85)));
+    positions.seen.clear();
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(&in.rig.view, &out);
+    EXPECT_EQ(positions.seen, (std::vector<std::array<int, 3>>{{0, 75, 85}}));
+    QTest::mouseRelease(&in.rig.view, Qt::LeftButton, {}, QPoint(40, 40));
+    QCursor::setPos(cursor);
 }
 
 TEST(OrviViewInputTest, SeededRandomInputEndsEveryDownAndLeavesTheMouseWorking) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Glue/OrviCanvasGlue.h"
@@ -19,6 +20,7 @@
 #include "kavel_test/Golden.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/PluginTable.h"
+#include "kavel_test/Text.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Canvas.h"
 #include "orvi/Error.h"
@@ -634,6 +636,172 @@ TEST(OrviViewTest, WhatTheCanvasDrawsOfThePageIsWhatTheViewShows) {
     EXPECT_EQ(rig.view.GetBlankColor(), int(0x80FF0000));
     // The margins are filled at full opacity.
     EXPECT_EQ(rig.Frame().pixel(50, 200), 0xFFFF0000u);
+}
+
+// ---- Canvas events, history and temporary strokes through the view
+
+struct ViewHyperTextRecorder : Orvi::OrviHyperTextEventListener {
+    struct Seen {
+        std::string text;
+        int kind;
+        Orvi::ObjectBase* object;
+    };
+    std::vector<Seen> seen;
+    void onSelected(Orvi::String* text, int kind, Orvi::ObjectBase* object) override {
+        seen.push_back({text ? kavel_test::Utf8(text) : std::string(), kind, object});
+    }
+};
+
+TEST(OrviViewTest, HyperTextTapsReachTheListenerWithThePagesObjectOfTheirHandle) {
+    ViewHyperTextRecorder links;
+    {
+        // Before the window there is no canvas: the setter keeps nothing.
+        ViewRig early(QRect(0, 0, 400, 300), false);
+        early.view.SetHyperTextEventListener(&links);
+        EXPECT_EQ(early.body().listeners.hyperText, nullptr);
+    }
+    ViewRig rig;
+    rig.view.SetHyperTextEventListener(&links);
+    auto text = kavel_test::Str("https://kavel.example/a");
+    // No page bound: nothing to find the object in, nothing told.
+    rig.body().onHyperText(text.get(), 1, 0);
+    EXPECT_TRUE(links.seen.empty());
+    engine_test::CanvasNotePages::AddStroke(rig.note.pages[0], 40);
+    engine_test::CanvasNotePages::AddStroke(rig.note.pages[1], 40);
+    Orvi::ObjectBase* here = rig.note.pages[0]->GetObject(0);
+    Orvi::ObjectBase* elsewhere = rig.note.pages[1]->GetObject(0);
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.pages[0], true));
+    rig.body().onHyperText(text.get(), 2, here->GetRuntimeHandle());
+    // An object of another page is not the bound page's.
+    rig.body().onHyperText(text.get(), 3, elsewhere->GetRuntimeHandle());
+    ASSERT_EQ(links.seen.size(), 2u);
+    EXPECT_EQ(links.seen[0].text, "https://kavel.example/a");
+    EXPECT_EQ(links.seen[0].kind, 2);
+    EXPECT_EQ(links.seen[0].object, here);
+    EXPECT_EQ(links.seen[1].kind, 3);
+    EXPECT_EQ(links.seen[1].object, nullptr);
+    rig.view.SetHyperTextEventListener(nullptr);
+    rig.body().onHyperText(text.get(), 2, here->GetRuntimeHandle());
+    EXPECT_EQ(links.seen.size(), 2u);
+}
+
+struct ViewPostZoomRecorder : Orvi::OrviPostZoomEventListener {
+    std::vector<std::pair<int, int>> sizes;
+    void onPostZoom(int width, int height) override { sizes.emplace_back(width, height); }
+};
+
+TEST(OrviViewTest, ZoomsTellThePostZoomListenerTheZoomedPageSizeAndCloseKeepsIt) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    rig.view.SetZoomable(true);
+    ViewPostZoomRecorder post;
+    rig.view.SetPostZoomEventListener(&post);
+    const struct {
+        float ratio;
+        std::pair<int, int> size;
+    } steps[] = {{2, {800, 600}}, {1.5f, {600, 450}}, {1, {400, 300}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.ratio);
+        post.sizes.clear();
+        rig.view.SetZoom(0, 0, step.ratio);
+        ASSERT_FALSE(post.sizes.empty());
+        EXPECT_EQ(post.sizes.back(), step.size);
+    }
+    rig.view.Close();
+    EXPECT_EQ(rig.body().listeners.postZoom, &post);
+}
+
+// The ink pen, black and 3 wide, as the current pen and the mouse's tool.
+void ViewInkPen(ViewRig& rig) {
+    rig.pens.PutInkPen();
+    Orvi::OrviSettingPenInfo pen = rig.view.GetPenSettingInfo();
+    pen.size = 3;
+    pen.color = static_cast<int>(0xFF000000u);
+    rig.view.SetPenSettingInfo(pen);
+    rig.view.SetToolTypeAction(3, Orvi::Canvas::ACTION_STROKE);
+}
+
+// A left-button drag across the view, as its window hands the mouse over.
+void ViewMouseDrag(ViewRig& rig, float y) {
+    rig.body().OnLButtonDown({20, y});
+    for (int i = 1; i <= 5; ++i) rig.body().OnMouseMove(1, {20.0f + 20 * i, y + i});
+    rig.body().OnLButtonUp({120, y + 5});
+}
+
+TEST(OrviViewTest, UpdateRedoDrawsWhatTheRedoBroughtBackAndRefusesMissingSteps) {
+    ViewRig rig;
+    PageDoc* page = rig.note.page;
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    ViewInkPen(rig);
+    const QRect drawn(10, 90, 130, 20);
+    ViewMouseDrag(rig, 100);
+    ASSERT_EQ(page->GetObjectCount(true), 1);
+    ASSERT_GT(rig.InkedPixels(drawn), 0);
+    ASSERT_TRUE(page->IsUndoable());
+    Orvi::List undo;
+    ASSERT_TRUE(undo.Construct(page->Undo()));
+    rig.view.UpdateUndo(&undo);
+    ASSERT_EQ(page->GetObjectCount(true), 0);
+    ASSERT_EQ(rig.InkedPixels(drawn), 0);
+    ASSERT_TRUE(page->IsRedoable());
+    Orvi::List redo;
+    ASSERT_TRUE(redo.Construct(page->Redo()));
+    kavel_test::LogCapture log(2);
+    rig.view.UpdateRedo(&redo);
+    EXPECT_EQ(page->GetObjectCount(true), 1);
+    EXPECT_GT(rig.InkedPixels(drawn), 0);
+    EXPECT_FALSE(log.Has("cannot be null"));
+    // No steps, or an empty list of them: refused, nothing drawn.
+    rig.view.UpdateRedo(nullptr);
+    EXPECT_TRUE(log.Has("The parameter 'userDataList' cannot be null."));
+    const int updates = rig.body().counters().screenUpdates;
+    Orvi::List empty;
+    ASSERT_TRUE(empty.Construct());
+    rig.view.UpdateRedo(&empty);
+    EXPECT_EQ(rig.body().counters().screenUpdates, updates);
+    rig.view.Close();
+    rig.view.UpdateRedo(&redo);
+    EXPECT_TRUE(log.Has("Orvi::OrviViewImpl::updateRedo Fail : m_NativeCanvas = 0"));
+}
+
+TEST(OrviViewTest, TemporaryStrokesAreCollectedInsteadOfJoiningThePage) {
+    ViewRig rig;
+    PageDoc* page = rig.note.page;
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    ViewInkPen(rig);
+    rig.view.StartTemporaryStroke();
+    ViewMouseDrag(rig, 100);
+    ViewMouseDrag(rig, 160);
+    EXPECT_EQ(page->GetObjectCount(true), 0);
+    EXPECT_FALSE(page->IsUndoable());
+    Orvi::List collected;
+    ASSERT_TRUE(collected.Construct());
+    rig.view.GetTemporaryStroke(&collected);
+    ASSERT_EQ(collected.GetCount(), 2);
+    for (int i = 0; i < collected.GetCount(); ++i) {
+        auto* stroke = static_cast<Orvi::ObjectBase*>(collected.Get(i));
+        ASSERT_NE(stroke, nullptr);
+        EXPECT_EQ(stroke->GetType(), Orvi::ObjectBase::TYPE_STROKE);
+        EXPECT_GE(stroke->GetRect().top, 95);
+        stroke->ReleaseInstance();
+    }
+    rig.view.StopTemporaryStroke();
+    Orvi::List after;
+    ASSERT_TRUE(after.Construct());
+    rig.view.GetTemporaryStroke(&after);
+    EXPECT_EQ(after.GetCount(), 0);
+    // Stopped, strokes join the page again.
+    ViewMouseDrag(rig, 220);
+    EXPECT_EQ(page->GetObjectCount(true), 1);
+    rig.view.Close();
+    kavel_test::LogCapture log(2);
+    rig.view.StartTemporaryStroke();
+    rig.view.GetTemporaryStroke(&after);
+    rig.view.StopTemporaryStroke();
+    EXPECT_TRUE(log.Has("Orvi::OrviViewImpl::startTemporaryStroke Fail : m_NativeCanvas = 0"));
+    EXPECT_TRUE(log.Has("Orvi::OrviViewImpl::getTemporaryStroke Fail : m_NativeCanvas = 0"));
+    EXPECT_TRUE(log.Has("Orvi::OrviViewImpl::stopTemporaryStroke Fail : m_NativeCanvas = 0"));
+    EXPECT_EQ(after.GetCount(), 0);
 }
 
 // ---- Pictures

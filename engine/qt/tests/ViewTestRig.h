@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -52,6 +54,24 @@ struct ViewRig {
             for (int x = left; x < right; ++x)
                 std::memcpy(pixels + size_t(y) * bitmap->GetRowBytes() + size_t(x) * 4, &word, 4);
         bitmap->Unlock();
+    }
+    // Pixels of the first layer inside area (inclusive) that differ from the layer's pixel at
+    // blank, a point where nothing is drawn: what the canvas drew there.
+    int InkedPixels(QRect area, QPoint blank = QPoint(390, 290)) {
+        Orvi::Canvas::FrameLock lock(*body().canvas());
+        Orvi::Bitmap* bitmap = body().layerBitmaps().at(0).get();
+        const uint8_t* pixels = bitmap->Lock();
+        auto word = [&](int x, int y) {
+            uint32_t w;
+            std::memcpy(&w, pixels + size_t(y) * bitmap->GetRowBytes() + size_t(x) * 4, 4);
+            return w;
+        };
+        const uint32_t background = word(blank.x(), blank.y());
+        int inked = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) inked += word(x, y) != background;
+        bitmap->Unlock();
+        return inked;
     }
     // The two-layer scene of the goldens: an opaque page with a red block, and a translucent
     // blue block on the second layer.

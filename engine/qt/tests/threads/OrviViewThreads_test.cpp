@@ -143,6 +143,29 @@ TEST(OrviViewThreadsTest, ScreenUpdatesAskedForDuringAReplayDoNothing) {
     EXPECT_EQ(rig.body().counters().screenUpdates, stopped + 1);
 }
 
+TEST(OrviViewThreadsTest, APausedReplayResumesAndPlaysToItsEnd) {
+    ViewRig rig;
+    rig.pens.PutInkPen();
+    for (int s = 0; s < 40; ++s)
+        engine_test::CanvasNotePages::AddStroke(rig.note.page, 10.0f + 7 * s);
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    ViewReplayRecorder recorder;
+    rig.view.SetReplayEventListener(&recorder);
+    rig.view.SetReplaySpeed(0);
+    rig.view.StartReplay();
+    rig.view.PauseReplay();
+    ASSERT_EQ(rig.view.GetReplayState(), 2);
+    rig.view.ResumeReplay();
+    EXPECT_NE(rig.view.GetReplayState(), 2);
+    for (int i = 0; i < 500 && !recorder.completions; ++i) QTest::qWait(10);
+    ASSERT_EQ(recorder.completions, 1);
+    EXPECT_TRUE(recorder.onUiThread);
+    EXPECT_TRUE(recorder.orderKept);
+    ASSERT_FALSE(recorder.progress.empty());
+    EXPECT_EQ(recorder.progress.back(), 100);
+    EXPECT_EQ(rig.view.GetReplayState(), 0);
+}
+
 TEST(OrviViewThreadsTest, OnlyTheLatestRequestsPageIsBound) {
     ViewRig rig;
     ASSERT_TRUE(rig.view.SetPageDoc(rig.note.pages[0], true));
