@@ -448,6 +448,10 @@ TEST(OrviMultiViewTest, TheClearCommandEmptiesTheBoundPage) {
     Orvi::OrviCommandEvent other(5002);
     QCoreApplication::sendEvent(&rig.view, &other);
     EXPECT_EQ(rig.note.page->GetObjectCount(true), 1);
+    // A menu entry's choice of the same number is not the window's command.
+    Orvi::OrviCommandEvent choice(5001, 0, true);
+    QCoreApplication::sendEvent(&rig.view, &choice);
+    EXPECT_EQ(rig.note.page->GetObjectCount(true), 1);
     Orvi::OrviCommandEvent clear(5001);
     QCoreApplication::sendEvent(&rig.view, &clear);
     EXPECT_EQ(rig.note.page->GetObjectCount(true), 0);
