@@ -145,9 +145,11 @@ endfunction()
 # program links, the twin NAME_static links every LINK entry's static twin and is what tests,
 # fuzz targets and benchmarks link. The module's tests/*_test.cpp become NAME_tests and its
 # fuzz/*_fuzz.cpp its fuzz targets (kavel_tests, kavel_fuzz_targets); TEST_LINK and TEST_INCLUDE
-# add what its tests alone need.
+# add what its tests alone need, LABELS and ENVIRONMENT are its tests' (`threads` for a program
+# whose tests run threads, QT_QPA_PLATFORM=offscreen for window tests).
 function(kavel_core_module name)
-  cmake_parse_arguments(ARG "" "" "LINK;PRIVATE_LINK;TEST_LINK;TEST_INCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;PRIVATE_LINK;TEST_LINK;TEST_INCLUDE;LABELS;ENVIRONMENT"
+                        ${ARGN})
   # A LINK entry's static twin is looked up when the build is generated, so modules may be
   # added in any order.
   set(static_link)
@@ -172,7 +174,8 @@ function(kavel_core_module name)
   target_include_directories(${name}_static PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${name}_static PUBLIC ${static_link} PRIVATE ${ARG_PRIVATE_LINK})
 
-  kavel_tests(${name} LINK ${ARG_TEST_LINK} INCLUDE ${ARG_TEST_INCLUDE})
+  kavel_tests(${name} LINK ${ARG_TEST_LINK} INCLUDE ${ARG_TEST_INCLUDE}
+              LABELS ${ARG_LABELS} ENVIRONMENT ${ARG_ENVIRONMENT})
   kavel_fuzz_targets(${name})
 endfunction()
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "NumberText/NumberText.h"
 #include "StringConversions/StringConversions.h"
 #include "orvi/Log.h"
 
@@ -55,16 +56,6 @@ QString SstringToCstringCrLf(const Orvi::String* text) {
 }
 
 int WtoiSaturated(const QString& text) {
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-    // Counted past the int range at most: a longer run of digits stays at the limit.
-    constexpr int64_t kLimit = int64_t(INT32_MAX) + 1;
-    int64_t value = 0;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i)
-        value = std::min<int64_t>(value * 10 + (text[i].unicode() - u'0'), kLimit);
-    if (negative) return static_cast<int>(std::max<int64_t>(-value, INT32_MIN));
-    return static_cast<int>(std::min<int64_t>(value, INT32_MAX));
+    return wtoiSaturated(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                             static_cast<size_t>(text.size())));
 }
