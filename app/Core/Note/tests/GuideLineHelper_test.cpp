@@ -10,7 +10,7 @@
 #include <string>
 
 #include "NoteDocHelper/NoteDocHelper.h"
-#include "kavel_test/ScratchCacheFolder.h"
+#include "OnePageNote.h"
 #include "kavel_test/Text.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectList.h"
@@ -25,17 +25,8 @@ using kavel_test::Str;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-class GuideLineHelperTest : public ::testing::Test {
+class GuideLineHelperTest : public OnePageNoteTest {
 protected:
-    void SetUp() override {
-        std::filesystem::create_directories(app());
-        ASSERT_TRUE(note_.construct(app(), 2000, 2000));
-        page_ = note_.AppendPage();
-        ASSERT_NE(page_, nullptr);
-    }
-    void TearDown() override { note_.Close(true); }
-    std::string app() const { return cache_.path() + "/app"; }
-
     Orvi::ObjectBase* AddImage(Orvi::RectF rect) {
         Orvi::ObjectBase* image = Orvi::PageDoc::CreateObject(Orvi::ObjectBase::TYPE_IMAGE);
         EXPECT_TRUE(image->SetRect(rect, false));
@@ -48,10 +39,6 @@ protected:
                          Str("GUIDE_LINE_COORDINATE_SIZE").get()))
                    : std::string();
     }
-
-    kavel_test::ScratchCacheFolder cache_;
-    CNoteDocHelper note_;
-    Orvi::PageDoc* page_ = nullptr;
 };
 
 void ExpectRect(const Orvi::RectF& r, float left, float top, float right, float bottom) {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "NoteDocHelper/NoteDocHelper.h"
+#include "OnePageNote.h"
 #include "SdkText/SdkText.h"
 #include "kavel_test/LogCapture.h"
-#include "kavel_test/ScratchCacheFolder.h"
 #include "kavel_test/Text.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectList.h"
@@ -23,26 +23,14 @@ using ControlCore::CPageDocHelper;
 using kavel_test::LogCapture;
 using kavel_test::Str;
 
-class PageDocHelperTest : public ::testing::Test {
+class PageDocHelperTest : public OnePageNoteTest {
 protected:
-    void SetUp() override {
-        std::filesystem::create_directories(cache_.path() + "/app");
-        ASSERT_TRUE(note_.construct(cache_.path() + "/app", 800, 1200));
-        page_ = note_.AppendPage();
-        ASSERT_NE(page_, nullptr);
-    }
-    void TearDown() override { note_.Close(true); }
-
     Orvi::ObjectBase* AddObject(Orvi::ObjectBase::Type type) {
         Orvi::ObjectBase* object = Orvi::PageDoc::CreateObject(type);
         EXPECT_NE(object, nullptr);
         if (object && !page_->AppendObject(object)) delete object;
         return object;
     }
-
-    kavel_test::ScratchCacheFolder cache_;
-    CNoteDocHelper note_;
-    Orvi::PageDoc* page_ = nullptr;
 };
 
 // Every operation of a handle without a page gives its failure value after both traces.

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "NoteDocHelper/NoteDocHelper.h"
+#include "OnePageNote.h"
 #include "SdkText/SdkText.h"
-#include "kavel_test/ScratchCacheFolder.h"
 #include "kavel_test/Text.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectContainer.h"
@@ -46,16 +46,8 @@ std::string TextOf(Orvi::ObjectBase* box) {
     return text && text->GetPointer() ? Utf8(text) : std::string();
 }
 
-class TemplatePageInitTest : public ::testing::Test {
+class TemplatePageInitTest : public OnePageNoteTest {
 protected:
-    void SetUp() override {
-        std::filesystem::create_directories(cache_.path() + "/app");
-        ASSERT_TRUE(note_.construct(cache_.path() + "/app", 800, 1200));
-        page_ = note_.AppendPage();
-        ASSERT_NE(page_, nullptr);
-    }
-    void TearDown() override { note_.Close(true); }
-
     static Orvi::ObjectBase* Mark(Orvi::ObjectBase* object, const char* marker) {
         EXPECT_TRUE(object->SetExtraDataString(Str(marker).get(), Str("1").get()));
         return object;
@@ -91,10 +83,6 @@ protected:
         const Orvi::String* value = page_->GetExtraDataString(Str("PAGE_LAST_EDITED_TIME").get());
         return value && value->GetPointer() ? Utf8(value) : std::string();
     }
-
-    kavel_test::ScratchCacheFolder cache_;
-    CNoteDocHelper note_;
-    Orvi::PageDoc* page_ = nullptr;
 };
 
 TEST_F(TemplatePageInitTest, TheDiaryBlockReadsTheDateOfTheFifthOfFebruary) {
