@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QtTest/QTest>
 #include <memory>
 
 #include "kavel_test/NoKeysHeld.h"
@@ -42,6 +45,35 @@ TEST(EngineWindowsApplicationTest, EveryTestStartsWithNoKeysHeld) {
     kavel_test::NoKeysHeldListener listener;
     listener.OnTestStart(*testing::UnitTest::GetInstance()->current_test_info());
     EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
+}
+
+// A press QTest sent without its release leaves the button held for QTest and the application,
+// and a move in a later test would carry it; the listener lets it go.
+TEST(EngineWindowsApplicationTest, EveryTestStartsWithNoMouseButtonHeld) {
+    struct Buttons : QWidget {
+        Qt::MouseButtons seen;
+        int moves = 0;
+        void mouseMoveEvent(QMouseEvent* event) override {
+            seen = event->buttons();
+            ++moves;
+        }
+    } widget;
+    widget.setMouseTracking(true);
+    widget.resize(40, 40);
+    widget.show();
+    QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(&widget, QPoint(8, 8));
+    ASSERT_EQ(widget.seen, Qt::LeftButton);
+    ASSERT_EQ(QGuiApplication::mouseButtons(), Qt::LeftButton);
+    kavel_test::NoKeysHeldListener listener;
+    listener.OnTestStart(*testing::UnitTest::GetInstance()->current_test_info());
+    EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
+    EXPECT_EQ(QTestPrivate::qtestMouseButtons, Qt::NoButton);
+    const int moves = widget.moves;
+    QTest::mouseMove(&widget, QPoint(20, 20));
+    if (widget.moves > moves) {
+        EXPECT_EQ(widget.seen, Qt::NoButton);
+    }
 }
 
 }  // namespace
