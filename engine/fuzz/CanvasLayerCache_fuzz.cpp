@@ -1,13 +1,14 @@
 // Feeds arbitrary bytes to a layer's screen cache: the input's first byte says how many of the
 // next bytes form "CACHE_EDIT_TIME.bin" (low five bits, at most 16) and whether they are taken
-// as they stand or XORed onto the page's last edited time (bit 7, so that valid stamps are
-// reached); the rest is "bitmap_0000.bin". LoadCache(page, true) then runs on a 64 x 64 layer of
-// a page of a scratch note. A cache that is refused must leave the layer's pixels as they were.
-// With bit 6 set the page capture reads the same files instead: setting the page must succeed,
-// and afterwards the folder holds a valid cache (the one read, or the one written after drawing).
-// With bit 5 set (and bit 6 clear) a multi-user canvas shows the page from them: afterwards its
-// bitmap holds either the whole picture (when the stamp is the page's and the picture decodes)
-// or the page drawn from its objects, never anything in between.
+// as they stand or XORed onto the page's last edited time and its seal (bit 7, so that valid
+// stamps are reached); the rest is "bitmap_0000.bin", with bit 7 followed by this machine's
+// seal of those bytes, so that the decoder is reached. LoadCache(page, true) then runs on a 64 x 64
+// layer of a page of a scratch note. A cache that is refused must leave the layer's pixels as they
+// were. With bit 6 set the page capture reads the same files instead: setting the page must
+// succeed, and afterwards the folder holds a valid cache (the one read, or the one written after
+// drawing). With bit 5 set (and bit 6 clear) a multi-user canvas shows the page from them:
+// afterwards its bitmap holds either the whole picture (when the stamp is the page's and the
+// picture decodes) or the page drawn from its objects, never anything in between.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Canvas/CanvasLayer/CacheSeal.h"
 #include "Canvas/CanvasLayer/CanvasLayer.h"
 #include "Canvas/Capture/CapturePage.h"
 #include "orvi/CanvasBitmap.h"
@@ -117,13 +119,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 + stampBytes) return 0;
     uint8_t stamp[16];
     std::memcpy(stamp, data + 1, stampBytes);
+    std::vector<uint8_t> picture(data + 1 + stampBytes, data + size);
     if (onPageTime) {
-        const uint64_t now = static_cast<uint64_t>(scene->page->GetLastEditedTime());
-        for (size_t i = 0; i < stampBytes && i < 8; ++i)
-            stamp[i] ^= static_cast<uint8_t>(now >> (8 * i));
+        const int64_t now = scene->page->GetLastEditedTime();
+        std::string root;
+        uint8_t key[Orvi::kCacheKeyBytes];
+        if (!Orvi::CacheRootOf(scene->page, &root) || !Orvi::CacheKeyOf(root, key)) std::abort();
+        std::vector<uint8_t> valid;
+        Orvi::PutLe64(&valid, static_cast<uint64_t>(now));
+        Orvi::PutLe64(&valid, Orvi::EditTimeSeal(key, now));
+        for (size_t i = 0; i < stampBytes; ++i) stamp[i] ^= valid[i];
+        const uint64_t seal = Orvi::PictureSeal(key, 0, now, picture.data(), picture.size());
+        picture.insert(picture.end(), Orvi::kPictureSealMark,
+                       Orvi::kPictureSealMark + sizeof Orvi::kPictureSealMark);
+        Orvi::PutLe64(&picture, seal);
     }
     WriteAll(scene->folder + "/CACHE_EDIT_TIME.bin", stamp, stampBytes);
-    WriteAll(scene->folder + "/bitmap_0000.bin", data + 1 + stampBytes, size - 1 - stampBytes);
+    WriteAll(scene->folder + "/bitmap_0000.bin", picture.data(), picture.size());
 
     if (captureMode) {
         if (!scene->capture.SetPageDoc(scene->page)) __builtin_trap();
@@ -131,10 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint64_t now = static_cast<uint64_t>(scene->page->GetLastEditedTime());
         FILE* fp = std::fopen((scene->folder + "/CACHE_EDIT_TIME.bin").c_str(), "rb");
         if (!fp) __builtin_trap();
-        uint8_t kept[9];
+        uint8_t kept[17];
         const size_t got = std::fread(kept, 1, sizeof kept, fp);
         std::fclose(fp);
-        if (got != 8) __builtin_trap();
+        if (got != 16) __builtin_trap();
         for (size_t i = 0; i < 8; ++i)
             if (kept[i] != static_cast<uint8_t>(now >> (8 * i))) __builtin_trap();
         scene->capture.SetPageDoc(nullptr);

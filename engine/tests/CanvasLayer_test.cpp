@@ -103,12 +103,6 @@ struct LayerNotePage : kavel_test::ScratchNote {
             Edit();
         }
     }
-    void WriteEditTime(long long value, size_t bytes = 8) {
-        std::string s(bytes, '\0');
-        for (size_t i = 0; i < bytes && i < 8; ++i)
-            s[i] = static_cast<char>(static_cast<uint64_t>(value) >> (8 * i));
-        kavel_test::WriteFile(File("CACHE_EDIT_TIME.bin"), s);
-    }
 };
 
 // A layer over pixels the test owns, as the canvas's layers lie over its pixel memory.
@@ -417,12 +411,14 @@ TEST(CanvasLayer, StoredCacheReopensWhole) {
     Layer a(64, 64, &p);
     EXPECT_FALSE(a.layer.LoadCache(p.page, true));  // nothing stored yet
     Paint(a.bitmap(), 5);
+    // The picture stands for the page's drawing.
+    a.layer.SetDrawnFromPage(true);
     a.layer.SetDirty(true);
     ASSERT_TRUE(a.layer.FlushUnstoredBitmap());
     EXPECT_FALSE(a.layer.IsCanvasDirty());
-    // The edit-time file holds the page's time, exactly 8 bytes little-endian.
+    // The edit-time file holds the page's time, 8 bytes little-endian, and its seal.
     const std::vector<uint8_t> stamp = kavel_test::ReadBytes(p.File("CACHE_EDIT_TIME.bin"));
-    ASSERT_EQ(stamp.size(), 8u);
+    ASSERT_EQ(stamp.size(), 16u);
     int64_t value = 0;
     for (int i = 7; i >= 0; --i) value = value << 8 | stamp[i];
     EXPECT_EQ(value, p.page->GetLastEditedTime());
@@ -434,6 +430,7 @@ TEST(CanvasLayer, StoredCacheReopensWhole) {
     b.layer.SetDirty(true);
     ASSERT_TRUE(b.layer.LoadCache(p.page, true));
     EXPECT_FALSE(b.layer.IsCanvasDirty());
+    EXPECT_TRUE(b.layer.IsDrawnFromPage());
     EXPECT_TRUE(LooksLike(Pixels(b.bitmap()), Pixels(a.bitmap())));
     // The same through the two-step load of the page-loading thread.
     Layer c(64, 64, &p);
@@ -458,28 +455,49 @@ TEST(CanvasLayer, EditTimeDecidesWhetherTheCacheIsValid) {
         Paint(a.bitmap(), 2);
         ASSERT_TRUE(a.layer.StoreBitmap(a.bitmap()));
     }
-    const long long now = p.page->GetLastEditedTime();
+    const std::vector<uint8_t> sealed = kavel_test::ReadBytes(p.File("CACHE_EDIT_TIME.bin"));
+    ASSERT_EQ(sealed.size(), 16u);
+    auto changed = [&](size_t at) {
+        std::vector<uint8_t> b = sealed;
+        b[at] ^= 0x01;
+        return b;
+    };
     const struct {
         const char* name;
         bool present;
-        long long value;
-        size_t bytes;
+        std::vector<uint8_t> bytes;
         bool valid;
         const char* line;
     } cases[] = {
-        {"current", true, now, 8, true, nullptr},
-        {"stale", true, now - 1, 8, false, "CanvasLayer: Cache is not valid"},
-        {"missing", false, 0, 0, false, "LoadCache: Failed to open cache edit file"},
-        {"empty", true, 0, 0, false, "LoadCache: cache edit file is not 8 bytes"},
-        // Times below 2^56 (every time until the year 2540) fit in 7 bytes: read without a
-        // count check, a cut file would still match.
-        {"cut short", true, now, 7, false, "LoadCache: cache edit file is not 8 bytes"},
-        {"too long", true, now, 9, false, "LoadCache: cache edit file is not 8 bytes"},
+        {"current", true, sealed, true, nullptr},
+        {"stale", true, changed(0), false, "CanvasLayer: Cache is not valid"},
+        {"missing", false, {}, false, "LoadCache: Failed to open cache edit file"},
+        {"empty", true, {}, false, "LoadCache: cache edit file is not 16 bytes"},
+        {"cut short",
+         true,
+         {sealed.begin(), sealed.end() - 1},
+         false,
+         "LoadCache: cache edit file is not 16 bytes"},
+        {"too long", true,
+         [&] {
+             auto b = sealed;
+             b.push_back(0);
+             return b;
+         }(),
+         false, "LoadCache: cache edit file is not 16 bytes"},
+        // The page's own time without this machine's seal: a stamp made anywhere else.
+        {"the time alone",
+         true,
+         {sealed.begin(), sealed.begin() + 8},
+         false,
+         "LoadCache: cache edit file is not 16 bytes"},
+        {"another seal", true, changed(12), false,
+         "CanvasLayer: Cache is not valid (not sealed here)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(p.File("CACHE_EDIT_TIME.bin"));
-        if (c.present) p.WriteEditTime(c.value, c.bytes);
+        if (c.present) kavel_test::WriteBytes(p.File("CACHE_EDIT_TIME.bin"), c.bytes);
         Layer l(64, 64, &p);
         l.layer.SetBackgroundColor(static_cast<int>(0xFF00FF00));
         l.layer.ClearAll();
@@ -592,6 +610,7 @@ TEST(CanvasLayer, FlushKeepsALayerDirtyUntilItIsStored) {
     LayerNotePage p;
     Layer l(64, 64, &p);
     l.layer.LoadCache(p.page, false);
+    l.layer.SetDrawnFromPage(true);
     // A clean layer writes nothing.
     EXPECT_FALSE(l.layer.FlushUnstoredBitmap());
     EXPECT_FALSE(fs::exists(p.File("bitmap_0000.bin")));

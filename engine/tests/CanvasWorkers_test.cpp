@@ -108,6 +108,12 @@ uint32_t WorkerPixel(const CanvasBitmap* b, int x, int y) {
     return v;
 }
 
+uint32_t WorkerPixel(const uint8_t* pixels, int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, pixels + (size_t(y) * kWorkerSide + size_t(x)) * 4, 4);
+    return v;
+}
+
 std::vector<uint8_t> WorkerPixels(const CanvasBitmap* b) {
     return {b->GetBuffer(), b->GetBuffer() + size_t(b->GetRowBytes()) * b->GetHeight()};
 }
@@ -426,6 +432,45 @@ TEST_F(CanvasWorkerTest, ACachePictureThatWillNotDecodeIsRedrawnFromThePage) {
         EXPECT_EQ(events.Snapshot().back(), std::make_pair(std::string("completed"), page));
         EXPECT_GT(engine_test::RecordedRedraws(pens), before);
         EXPECT_EQ(WorkerPixels(layer0.b), drawn);
+    }
+}
+
+// A load given up once the new page is bound (after its cache was accepted, or while the cache
+// decodes) leaves the layer cleared or with the previous page's pixels: strokes written on it and
+// the page's save that follows never make that layer the page's cache, and the page is shown,
+// then and in every later run, as its objects draw it.
+TEST_F(CanvasWorkerTest, ALoadCancelledAfterThePageIsBoundNeverStoresItsLayerAsThePagesCache) {
+    const struct {
+        const char* step;
+        size_t shown, loaded;  // pages
+    } cases[] = {{"cache accepted", 0, 1}, {"decode", 2, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        PageDoc* shown = note.pages[c.shown];
+        PageDoc* loaded = note.pages[c.loaded];
+        WorkerStroke(shown, 20);
+        WorkerStroke(loaded, 40);
+        Load(loaded);  // its cache is written
+        Load(shown);
+        gate.Arm(c.step);
+        ASSERT_TRUE(canvas->RequestPageDoc(loaded, false));
+        ASSERT_TRUE(gate.WaitReached());
+        std::thread canceller([this] { CanvasAccess::CancelPageDocThread(*canvas); });
+        ASSERT_TRUE(WaitCancelAsked(body()));
+        gate.Open();
+        canceller.join();
+        ASSERT_TRUE(CanvasAccess::StopPageDocThread(*canvas));
+        EXPECT_EQ(events.Snapshot().back(), std::make_pair(std::string("canceled"), loaded));
+        ASSERT_EQ(canvas->GetPageDoc(), loaded);
+        // Written on the page the canvas is bound to; letting go of the page saves it.
+        ViewStroke(52);
+        Load(shown);
+        const std::vector<uint8_t> later = FreshShowing(this, loaded, false);
+        const std::vector<uint8_t> drawn = FreshShowing(this, loaded, true);
+        EXPECT_EQ(WorkerPixel(drawn.data(), 8, 40), engine_test::kRecordingPenInk);
+        EXPECT_TRUE(WorkerLooksLike(later, drawn));
+        Load(loaded);
+        EXPECT_TRUE(WorkerLooksLike(WorkerPixels(layer0.b), drawn));
     }
 }
 

@@ -1,15 +1,20 @@
 #include "orvi/Canvas.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <string>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "Canvas/CanvasBody.h"
+#include "Canvas/CanvasLayer/CacheSeal.h"
 #include "CanvasTestSupport.h"
 #include "PenTestSupport.h"
 #include "kavel_test/Files.h"
@@ -32,6 +38,7 @@
 #include "orvi/ObjectStroke.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
+#include "tovric/TovricFile.h"
 
 namespace {
 
@@ -595,6 +602,197 @@ TEST_F(CanvasTest, APageSavedAsTheCanvasLetsGoGetsItsCacheWritten) {
     ASSERT_TRUE(canvas.SetPageDoc(page, false));
     EXPECT_EQ(RecordedRedraws(pens), redraws);
     EXPECT_TRUE(CanvasLooksLike(CanvasPixels(layer0->b), drawn));
+}
+
+// A canvas of one page-size layer over bitmaps of its own, with the pens of the plug-in folder
+// as it is when the canvas is made.
+struct PlainCanvas {
+    ViewBitmap view{64, 64}, layer{64, 64}, frame{64, 64};
+    Canvas canvas;
+    PlainCanvas() {
+        EXPECT_TRUE(canvas.Construct(&engine_test::Table()));
+        canvas.SetBitmap(view.b);
+        canvas.SetCanvasBitmap(0, layer.b);
+        canvas.SetScreenSize(64, 64, 64);
+        EXPECT_TRUE(canvas.SetScreenFrameBuffer(frame.b));
+    }
+    ~PlainCanvas() { canvas.SetPageDoc(nullptr, false); }
+};
+
+TEST(CanvasPens, APageDrawnWithoutItsPensLeavesNoCacheAndShowsItsStrokesOnceThePensAreBack) {
+    CanvasNotePages note(1);
+    PageDoc* page = note.page;
+    CanvasNotePages::AddStroke(page, 20);
+    const std::string folder = CanvasNotePages::CacheFolder(page);
+    {
+        engine_test::ScratchPens none;  // the program without its pen modules
+        PlainCanvas plain;
+        ASSERT_TRUE(plain.canvas.SetPageDoc(page, false));
+        EXPECT_NE(CanvasPixel(plain.layer.b, 8, 20), engine_test::kRecordingPenInk);
+        // Another stroke drawn, and the page let go (its save asks for the caches).
+        CanvasNotePages::AddStroke(page, 40);
+        const Orvi::ObjectList* objects = page->GetObjectList();
+        ASSERT_NE(objects, nullptr);
+        CanvasAccess::DrawObject(plain.canvas, objects->Get(objects->GetCount() - 1));
+        ASSERT_TRUE(plain.canvas.SetPageDoc(nullptr, false));
+        EXPECT_FALSE(fs::exists(folder + "/bitmap_0000.bin"));
+    }
+    engine_test::ScratchPens pens;
+    pens.PutRecording("InkPen");
+    PlainCanvas later;
+    ASSERT_TRUE(later.canvas.SetPageDoc(page, false));
+    EXPECT_EQ(CanvasPixel(later.layer.b, 8, 20), engine_test::kRecordingPenInk);
+    EXPECT_EQ(CanvasPixel(later.layer.b, 8, 40), engine_test::kRecordingPenInk);
+}
+
+// Every single-byte change of either cache file is found: the page is drawn from its objects,
+// exactly as a redraw draws it, and never shown from the damaged bytes.
+TEST_F(CanvasTest, EveryDamagedByteOfTheCacheIsFoundAndThePageIsDrawnFromItsObjects) {
+    CanvasNotePages note(1);
+    PageDoc* page = note.pages[0];
+    CanvasNotePages::AddStroke(page, 20);
+    CanvasNotePages::AddStroke(page, 41);
+    Prepare();
+    ASSERT_TRUE(canvas.SetPageDoc(page, false));  // drawn, and its cache written
+    const std::vector<uint8_t> drawn = CanvasPixels(layer0->b);
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    const std::string folder = CanvasNotePages::CacheFolder(page);
+    const std::string files[] = {folder + "/bitmap_0000.bin", folder + "/CACHE_EDIT_TIME.bin"};
+    const std::vector<uint8_t> good[] = {kavel_test::ReadBytes(files[0]),
+                                         kavel_test::ReadBytes(files[1])};
+    // Undamaged, the cache is shown and nothing is drawn.
+    int redraws = RecordedRedraws(pens);
+    ASSERT_TRUE(canvas.SetPageDoc(page, false));
+    ASSERT_EQ(RecordedRedraws(pens), redraws);
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    size_t shownDamaged = 0, changes = 0;
+    for (int f = 0; f < 2; ++f) {
+        for (size_t at = 0; at < good[f].size(); ++at) {
+            std::vector<uint8_t> damaged = good[f];
+            damaged[at] ^= 0x5A;
+            kavel_test::WriteBytes(files[0], f == 0 ? damaged : good[0]);
+            kavel_test::WriteBytes(files[1], f == 1 ? damaged : good[1]);
+            FillCanvasBitmap(layer0->b, 0);
+            redraws = RecordedRedraws(pens);
+            ASSERT_TRUE(canvas.SetPageDoc(page, false));
+            ++changes;
+            if (RecordedRedraws(pens) == redraws || CanvasPixels(layer0->b) != drawn)
+                ++shownDamaged;
+            ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+        }
+    }
+    EXPECT_EQ(shownDamaged, 0u) << "of " << changes << " single-byte changes";
+}
+
+// Cache files that were not written by this machine's canvas (planted by a note's archive, which
+// unpacks into the same folder, or left by an older store) are never shown, even when they name
+// the page's own edit time.
+TEST_F(CanvasTest, ACacheThatWasNotWrittenHereIsNeverShown) {
+    CanvasNotePages note(1);
+    PageDoc* page = note.pages[0];
+    CanvasNotePages::AddStroke(page, 20);
+    Prepare();
+    ASSERT_TRUE(canvas.SetPageDoc(page, false));
+    const std::vector<uint8_t> drawn = CanvasPixels(layer0->b);
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    const std::string folder = CanvasNotePages::CacheFolder(page);
+    const std::string image = folder + "/bitmap_0000.bin", stamp = folder + "/CACHE_EDIT_TIME.bin";
+    const std::vector<uint8_t> ownImage = kavel_test::ReadBytes(image);
+    const std::vector<uint8_t> ownStamp = kavel_test::ReadBytes(stamp);
+    ASSERT_GT(ownImage.size(), Orvi::kPictureSealBytes);
+
+    // A picture of another page: all blue, in the codec's own stream.
+    ViewBitmap otherPixels(kPageW, kPageH);
+    FillCanvasBitmap(otherPixels.b, 0xFF0000FFu);
+    const std::string planted = folder + "/planted.bin";
+    {
+        std::vector<uint8_t> rgba(size_t(kPageW) * kPageH * 4);
+        std::memcpy(rgba.data(), otherPixels.b->GetBuffer(), rgba.size());
+        intptr_t token = 0;
+        ASSERT_TRUE(tovric::WriteTovricArgb(planted.c_str(), rgba.data(), kPageW, kPageH,
+                                            kPageW * 4, &token));
+    }
+    const std::vector<uint8_t> stream = kavel_test::ReadBytes(planted);
+    fs::remove(planted);
+    const int64_t now = page->GetLastEditedTime();
+    std::vector<uint8_t> timeAlone;
+    Orvi::PutLe64(&timeAlone, static_cast<uint64_t>(now));
+    // Sealed as a machine with another key would seal it.
+    uint8_t foreignKey[Orvi::kCacheKeyBytes];
+    for (size_t i = 0; i < sizeof foreignKey; ++i) foreignKey[i] = uint8_t(0xA0 + i);
+    std::vector<uint8_t> foreignStamp = timeAlone;
+    Orvi::PutLe64(&foreignStamp, Orvi::EditTimeSeal(foreignKey, now));
+    std::vector<uint8_t> foreignImage = stream;
+    foreignImage.insert(foreignImage.end(), Orvi::kPictureSealMark,
+                        Orvi::kPictureSealMark + sizeof Orvi::kPictureSealMark);
+    Orvi::PutLe64(&foreignImage,
+                  Orvi::PictureSeal(foreignKey, 0, now, stream.data(), stream.size()));
+    const struct {
+        const char* name;
+        std::vector<uint8_t> image, stamp;
+    } cases[] = {
+        {"the picture and the edit time alone", stream, timeAlone},
+        {"sealed with another key", foreignImage, foreignStamp},
+        {"this machine's stamp, a picture sealed elsewhere", foreignImage, ownStamp},
+        {"this machine's picture, another stamp", ownImage, foreignStamp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kavel_test::WriteBytes(image, c.image);
+        kavel_test::WriteBytes(stamp, c.stamp);
+        FillCanvasBitmap(layer0->b, 0);
+        const int redraws = RecordedRedraws(pens);
+        ASSERT_TRUE(canvas.SetPageDoc(page, false));
+        EXPECT_GT(RecordedRedraws(pens), redraws);
+        EXPECT_EQ(CanvasPixels(layer0->b), drawn);
+        ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    }
+    // The page's own cache, as this machine wrote it, is still shown.
+    kavel_test::WriteBytes(image, ownImage);
+    kavel_test::WriteBytes(stamp, ownStamp);
+    const int redraws = RecordedRedraws(pens);
+    ASSERT_TRUE(canvas.SetPageDoc(page, false));
+    EXPECT_EQ(RecordedRedraws(pens), redraws);
+    EXPECT_TRUE(CanvasLooksLike(CanvasPixels(layer0->b), drawn));
+}
+
+// A cache file that is not a regular file (a pipe nobody writes to) is refused at once: binding
+// the page returns, and the page is drawn from its objects.
+TEST_F(CanvasTest, ACacheFileThatIsAPipeIsRefusedWithoutWaiting) {
+    Prepare();
+    const struct {
+        const char* name;
+        bool inRoot;  // the cache key beside the notes' folders
+    } cases[] = {
+        {"CACHE_EDIT_TIME.bin", false}, {"bitmap_0000.bin", false}, {Orvi::kCacheKeyName, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasNotePages note(1);
+        PageDoc* page = note.pages[0];
+        CanvasNotePages::AddStroke(page, 20);
+        ASSERT_TRUE(canvas.SetPageDoc(page, false));  // a valid cache
+        ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+        std::string root;
+        ASSERT_TRUE(Orvi::CacheRootOf(page, &root));
+        const std::string pipe =
+            (c.inRoot ? root : CanvasNotePages::CacheFolder(page)) + "/" + c.name;
+        fs::remove(pipe);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        FillCanvasBitmap(layer0->b, 0);
+        auto bound = std::async(std::launch::async, [&] { return canvas.SetPageDoc(page, false); });
+        bool waited = false;
+        while (bound.wait_for(std::chrono::seconds(waited ? 1 : 10)) != std::future_status::ready) {
+            // Let the blocked reader go, so that the test can end.
+            waited = true;
+            const int fd = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        EXPECT_FALSE(waited) << "binding the page waited on the pipe";
+        EXPECT_TRUE(bound.get());
+        EXPECT_EQ(CanvasPixel(layer0->b, 8, 20), engine_test::kRecordingPenInk);
+        ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+        fs::remove(pipe);
+    }
 }
 
 TEST_F(CanvasTest, ATwoLayerPageIsAlwaysRedrawnAndItsCachesWritten) {

@@ -50,6 +50,13 @@ std::vector<uint8_t> EditTimeBytes(long long time) {
     return b;
 }
 
+// The time of an edit-time file: its first 8 bytes, the seal (8 more) following; empty when the
+// file is not 16 bytes.
+std::vector<uint8_t> StampTime(const std::vector<uint8_t>& stamp) {
+    if (stamp.size() != 16) return {};
+    return {stamp.begin(), stamp.begin() + 8};
+}
+
 // A constructed capture with the recording pen standing for the ink pen, rendering into a
 // page-size bitmap.
 class CapturePageTest : public ::testing::Test {
@@ -117,7 +124,7 @@ TEST_F(CapturePageTest, AnUnchangedPageComesFromItsCacheAndAnEditedOneIsDrawnAga
     const std::string folder = CanvasNotePages::CacheFolder(page);
     const std::string image = folder + "/bitmap_0000.bin", edit = folder + "/CACHE_EDIT_TIME.bin";
     ASSERT_TRUE(fs::exists(image));
-    EXPECT_EQ(CaptureFileBytes(edit), EditTimeBytes(page->GetLastEditedTime()));
+    EXPECT_EQ(StampTime(CaptureFileBytes(edit)), EditTimeBytes(page->GetLastEditedTime()));
     ASSERT_NE(page->GetLastEditedPageImagePath(), nullptr);
     EXPECT_EQ(kavel_test::Utf8(page->GetLastEditedPageImagePath()), image);
     const std::vector<uint8_t> drawn = canvas.Rows();
@@ -135,7 +142,7 @@ TEST_F(CapturePageTest, AnUnchangedPageComesFromItsCacheAndAnEditedOneIsDrawnAga
     EXPECT_GT(RecordedRedraws(pens), afterFirst);
     EXPECT_EQ(canvas.At(8, 40), engine_test::kRecordingPenInk);
     EXPECT_NE(CaptureFileBytes(image), oldImage);
-    EXPECT_EQ(CaptureFileBytes(edit), EditTimeBytes(page->GetLastEditedTime()));
+    EXPECT_EQ(StampTime(CaptureFileBytes(edit)), EditTimeBytes(page->GetLastEditedTime()));
 }
 
 TEST_F(CapturePageTest, HoldsOnPagesAreGivenBackWhenReplacedUnsetOrCleared) {

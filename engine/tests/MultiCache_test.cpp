@@ -53,12 +53,12 @@ protected:
         EXPECT_TRUE(multi.SetPageDoc(note.page, false));
         return LogCapture::Has(kRedrawn);
     }
-    // The folder holds the page's cache (the picture, and its last edited time in exactly 8
-    // bytes), and the page shown again comes from it looking as it was shown.
+    // The folder holds the page's cache (the picture, and its last edited time in 8 bytes and
+    // the time's seal in 8 more), and the page shown again comes from it looking as it was shown.
     void ExpectThePagesCache(const std::vector<uint8_t>& shown) {
         ASSERT_TRUE(fs::exists(Image()));
         const std::vector<uint8_t> time = CacheFileBytes(EditTime());
-        ASSERT_EQ(time.size(), 8u);
+        ASSERT_EQ(time.size(), 16u);
         int64_t stored = 0;
         for (int i = 7; i >= 0; --i) stored = stored << 8 | time[size_t(i)];
         EXPECT_EQ(stored, note.page->GetLastEditedTime());

@@ -58,6 +58,10 @@ void GiveBackPage(PageDoc* page);
 // at once and refused with the load's error: drawn, it would pass for an empty page (and be
 // cached as one).
 bool HoldPageObjects(PageDoc* page);
+// Draws one object through the object drawing. False when it could have been drawn and was not
+// (its pen is not there, memory ran out): the target then lacks it. An object that no drawing
+// can show (a stroke of one point, say) is not counted as lacking.
+bool DrawPageObject(CanvasDrawing& drawing, Bitmap* target, ObjectBase* object, const RectF* area);
 
 // The canvas's eraser size as the layers take it: a whole number, at most kMaxLayerEraserSize.
 int LayerEraserSize(float size);
@@ -251,6 +255,7 @@ struct CanvasAccess {
     static bool RedrawRect(Canvas& c, const RectF* rect) { return c.RedrawRect(rect); }
     static bool RedrawAllLayer(Canvas& c, bool notify) { return c.RedrawAllLayer(notify); }
     static bool StopPageDocThread(Canvas& c) { return c.StopPageDocThread(); }
+    static void CancelPageDocThread(Canvas& c) { c.CancelPageDocThread(); }
     static bool StoreUndo(Canvas& c, String* file, const RectF* rect, const CanvasBitmap* source) {
         return c.StoreUndo(file, rect, source);
     }

@@ -10,6 +10,7 @@
 #include "Util/OrviEngineUtil.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/EngineUtil.h"
+#include "orvi/Error.h"
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/NativeEventListener.h"
 #include "orvi/ObjectList.h"
@@ -23,6 +24,18 @@ bool HoldPageObjects(PageDoc* page) {
     page->UnloadObjectEngine();
     ENGINE_LOG("SetPageDoc: Failed to load the page's objects");
     return ORVI_FAIL(kCanvasFail, code ? code : static_cast<uint32_t>(ErrorCodes::E_INVALID_DATA));
+}
+
+bool DrawPageObject(CanvasDrawing& drawing, Bitmap* target, ObjectBase* object, const RectF* area) {
+    const unsigned long before = Error::GetError();
+    Error::SetError(0);
+    if (drawing.DrawObject(target, object, area, false)) {
+        Error::SetError(before);
+        return true;
+    }
+    const unsigned long code = Error::GetError();
+    return code != ErrorCodes::E_UNSUPPORTED_TYPE && code != ErrorCodes::E_OUT_OF_MEMORY &&
+           code != ErrorCodes::E_FILE_CAN_NOT_OPEN;
 }
 
 void StartShowingPage(CanvasBody& m, PageDoc* page, const PageSavedEventListener* listener) {
@@ -258,7 +271,8 @@ void Canvas::DrawObject(ObjectBase* object, bool, bool) {
         FrameLock lock(*this);
         layer->CropBitmap(bitmap, &r, 0, 0, 1.0f, true);
     }
-    m.drawing.DrawObject(bitmap, object, &r, false);
+    // A layer that lacks an object is not the page's drawing any more.
+    if (!DrawPageObject(m.drawing, bitmap, object, &r)) layer->SetDrawnFromPage(false);
     MergeCanvasLayer(bitmap, &src, &r, merge);
     DeleteCanvasBitmap(bitmap);
 }

@@ -93,9 +93,12 @@ bool Canvas::RedrawRect(const RectF* rect) {
     if (!bitmap) return ORVI_FAIL(kCanvasFail, E_OUT_OF_MEMORY);
     layer->GetBackgroundScreen(bitmap, static_cast<int>(r.left), static_cast<int>(r.top));
     m.drawing.SetBackground(bitmap);
-    for (ObjectBase* object : ObjectsOf(list)) m.drawing.DrawObject(bitmap, object, &r, false);
+    bool whole = true;
+    for (ObjectBase* object : ObjectsOf(list))
+        whole = DrawPageObject(m.drawing, bitmap, object, &r) && whole;
     const RectF src{0, 0, static_cast<float>(w), static_cast<float>(h)};
     MergeCanvasLayer(bitmap, &src, &r, true);
+    if (!whole) layer->SetDrawnFromPage(false);
     DeleteCanvasBitmap(bitmap);
     return true;
 }
@@ -132,6 +135,8 @@ bool Canvas::RedrawAll(bool notify) {
         layer->ClearAll();
     }
     layer->RemoveAllCache();
+    // The page's drawing from here on, unless an object fails to draw.
+    bool whole = true;
     const int count = m.pageDoc->GetObjectCount(true);
     ENGINE_LOG("%s: GetObjectCount = %d", "Orvi::Canvas::RedrawAll", count);
     if (count > 0) {
@@ -148,7 +153,7 @@ bool Canvas::RedrawAll(bool notify) {
             {
                 // Held object by object, so that a view waits for one object at most.
                 FrameLock lock(*this);
-                m.drawing.DrawObject(pixels, object, &all, false);
+                whole = DrawPageObject(m.drawing, pixels, object, &all) && whole;
             }
             if (notify && m.listener && NowMs() - shown > kProgressMs) {
                 shown = NowMs();
@@ -156,6 +161,7 @@ bool Canvas::RedrawAll(bool notify) {
             }
         }
     }
+    layer->SetDrawnFromPage(whole);
     {
         FrameLock lock(*this);
         m.floatingLayer.ClearRect(nullptr);
@@ -181,6 +187,8 @@ bool Canvas::RedrawAllLayer(bool notify) {
             entry->layer.ClearAll();
         }
         entry->layer.RemoveAllCache();
+        // Drawn whole below, unless one of its objects fails to draw (DrawObject tells).
+        entry->layer.SetDrawnFromPage(true);
     }
     DrawVeil();
     bool ok = true;
@@ -190,6 +198,7 @@ bool Canvas::RedrawAllLayer(bool notify) {
         ENGINE_LOG("%s: GetObjectCount = %d", "Orvi::Canvas::RedrawAllLayer",
                    list ? list->GetCount() : -1);
         if (!list) {
+            entry->layer.SetDrawnFromPage(false);
             ok = false;
             break;
         }
@@ -261,6 +270,8 @@ bool Canvas::Update() {
                     layer->ClearAll();
                 }
                 layer->RemoveAllCache();
+                // A page without objects is its background.
+                layer->SetDrawnFromPage(true);
             }
             {
                 FrameLock lock(*this);
@@ -399,12 +410,14 @@ bool Canvas::InVisibleUpdate(int objectHandle, bool isVisible, bool removeEmpty)
         removed = true;
         page->RemoveObject(box);  // its history stays
     }
+    bool allDrawn = true;
     for (ObjectBase* o : ObjectsOf(page->GetObjectList())) {
         if (o == box && (!isVisible || removed)) continue;
-        m.drawing.DrawObject(bitmap, o, &area, false);
+        allDrawn = DrawPageObject(m.drawing, bitmap, o, &area) && allDrawn;
     }
     const RectF src{0, 0, static_cast<float>(w), static_cast<float>(h)};
     MergeCanvasLayer(bitmap, &src, &area, true);
+    if (!allDrawn) layer->SetDrawnFromPage(false);
     DeleteCanvasBitmap(bitmap);
 
     if (isVisible) {

@@ -455,8 +455,9 @@ void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
                 {
                     FrameLock lock(*this);
                     layer->MergeCanvasLayer(decoded, &all, &all, true);
-                    // The pixels are the cache's own: nothing to store.
+                    // The pixels are the cache's own: nothing to store, and the page's drawing.
                     layer->SetDirty(false);
+                    layer->SetDrawnFromPage(true);
                 }
                 m.screenFrameBufferValid = false;
                 UpdateAllScreenFrameBuffer();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Background/Background.h"
+#include "Canvas/CanvasLayer/CacheSeal.h"
 #include "Canvas/CanvasLayer/CanvasEraser.h"
 #include "Util/EngineLog.h"
 #include "Util/EngineMath.h"
@@ -44,6 +45,8 @@ constexpr const char* kEditTimeName = "CACHE_EDIT_TIME.bin";
 // A store writes each file under its name plus this suffix and renames it into place.
 constexpr const char* kStoreSuffix = ".tmp";
 constexpr size_t kEditTimeBytes = 8;
+// The edit-time file: the time, then its seal (CacheSeal.h).
+constexpr size_t kStampBytes = kEditTimeBytes + kSealBytes;
 
 // Bounds of a cache picture file of a W x H layer: two chunks, each a 32-bit size and its bytes.
 // The stream header is a few dozen bytes; a picture never needs twice its raw pixels.
@@ -152,10 +155,11 @@ void DrawArea(CanvasBitmap* target, cairo_surface_t* source, const RectF& from, 
     target->CheckCanvas();
 }
 
-// A file read whole, refused when it is larger than limit bytes.
+// A file read whole, refused when it is larger than limit bytes. Only a regular file is read:
+// anything else (a pipe, a device) is refused without waiting on it.
 enum class FileRead { kOk, kCannotOpen, kTooLarge, kNoMemory, kShort };
 FileRead ReadWholeFile(const char* path, int64_t limit, std::vector<uint8_t>* out) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return FileRead::kCannotOpen;
     struct CloseFd {
         int fd;
@@ -260,6 +264,9 @@ struct CanvasLayerBody {
     Background background;
     CanvasEraser eraser;
     bool dirty = false;
+    // The pixels are the bound page's: drawn from its objects or its valid cache, and edited
+    // since. Only such a layer is ever stored as the page's cache.
+    bool drawnFromPage = false;
     PageDoc* page = nullptr;
     int id = 0;
     String pageFilePath;
@@ -318,6 +325,7 @@ bool CanvasLayer::SetBitmap(const Bitmap* bitmap) {
     m.screen = RectF{};
     m.width = m.height = 0;
     m.dirty = false;
+    m.drawnFromPage = false;
     if (!bitmap) {
         ENGINE_LOG("SetBitmap bitmap is null");
         m.eraser.SetBitmap(nullptr);
@@ -387,11 +395,23 @@ bool CanvasLayer::IsCanvasDirty() {
     return m_impl->dirty;
 }
 
+void CanvasLayer::SetDrawnFromPage(bool drawn) {
+    LAYER_BODY_OR_RETURN();
+    m_impl->drawnFromPage = drawn;
+}
+
+bool CanvasLayer::IsDrawnFromPage() {
+    ORVI_BODY_OR(false, kFail);
+    return m_impl->drawnFromPage;
+}
+
 // ---- Drawing
 
 void CanvasLayer::ClearAll() {
     LAYER_ENTRY("ClearAll");
     LAYER_BODY_OR_RETURN();
+    // The background alone: no page's drawing until the caller has drawn the page.
+    m_impl->drawnFromPage = false;
     if (m_impl->bitmap) m_impl->background.GetPageScreen(m_impl->bitmap, 0);
 }
 
@@ -680,6 +700,12 @@ bool CanvasLayer::StoreBitmap(const CanvasBitmap* bitmap) {
         return false;
     }
     const int64_t edited = m.page->GetLastEditedTime();
+    std::string root;
+    uint8_t key[kCacheKeyBytes];
+    if (!CacheRootOf(m.page, &root) || !CacheKeyOf(root, key)) {
+        ENGINE_LOG("StoreBitmap: no cache key");
+        return false;
+    }
 
     // The encoder works on straight colour in place: it gets a copy, so the layer's pixels are
     // never seen in that form and stay exactly as they are.
@@ -714,12 +740,32 @@ bool CanvasLayer::StoreBitmap(const CanvasBitmap* bitmap) {
         return false;
     }
     pixels.reset();
-    uint8_t field[kEditTimeBytes];
-    for (size_t i = 0; i < kEditTimeBytes; ++i)
-        field[i] = static_cast<uint8_t>(static_cast<uint64_t>(edited) >> (8 * i));
+    // The picture's seal follows its bytes.
+    {
+        std::vector<uint8_t> written;
+        if (ReadWholeFile(imageTemp, 8 + kMaxHeaderChunk + MaxPictureChunk(w, h), &written) !=
+            FileRead::kOk) {
+            ENGINE_LOG("StoreBitmap: failed");
+            return false;
+        }
+        std::vector<uint8_t> seal(kPictureSealMark, kPictureSealMark + sizeof kPictureSealMark);
+        PutLe64(&seal, PictureSeal(key, m.id, edited, written.data(), written.size()));
+        const int fd = ::open(imageTemp, O_WRONLY | O_APPEND | O_CLOEXEC);
+        const bool sealed =
+            fd >= 0 && ::write(fd, seal.data(), seal.size()) == static_cast<ssize_t>(seal.size());
+        if (fd >= 0 && ::close(fd) != 0)
+            ENGINE_LOG("StoreBitmap: Cache file write failed: %d", errno);
+        if (!sealed) {
+            ENGINE_LOG("StoreBitmap: Cache file write failed: %d", errno);
+            return false;
+        }
+    }
+    std::vector<uint8_t> field;
+    PutLe64(&field, static_cast<uint64_t>(edited));
+    PutLe64(&field, EditTimeSeal(key, edited));
     const char* failed = "write";
     if (!Engine::PassFaultPoint("write-edit-time") ||
-        !WriteNewFile(editTimeTemp, field, sizeof field, &failed)) {
+        !WriteNewFile(editTimeTemp, field.data(), field.size(), &failed)) {
         ENGINE_LOG(std::strcmp(failed, "open") == 0 ? "StoreBitmap: Cache file open failed: %d"
                                                     : "StoreBitmap: Cache file write failed: %d",
                    errno);
@@ -743,6 +789,8 @@ bool CanvasLayer::LoadCache(PageDoc* page, bool load) {
     LAYER_ENTRY("LoadCache");
     ORVI_BODY_OR(false, kFail);
     CanvasLayerBody& m = *m_impl;
+    // Pixels drawn for another page are not this page's.
+    if (page != m.page) m.drawnFromPage = false;
     m.page = page;
     char name[kNameBufferSize];
     if (!GetScreenCacheEditTimeFileName(name)) {
@@ -750,14 +798,15 @@ bool CanvasLayer::LoadCache(PageDoc* page, bool load) {
         return false;
     }
     std::vector<uint8_t> bytes;
-    const FileRead read = ReadWholeFile(name, kEditTimeBytes, &bytes);
+    const FileRead read = ReadWholeFile(name, kStampBytes, &bytes);
     if (read == FileRead::kCannotOpen) {
         ENGINE_LOG("LoadCache: Failed to open cache edit file");
         return false;
     }
-    // Exactly 8 bytes, or no edit time at all: an empty or cut file validates nothing.
-    if (read != FileRead::kOk || bytes.size() != kEditTimeBytes) {
-        ENGINE_LOG("LoadCache: cache edit file is not %zu bytes", kEditTimeBytes);
+    // The time and its seal exactly, or no edit time at all: an empty or cut file validates
+    // nothing.
+    if (read != FileRead::kOk || bytes.size() != kStampBytes) {
+        ENGINE_LOG("LoadCache: cache edit file is not %zu bytes", kStampBytes);
         return false;
     }
     if (!PageDoc::IsExist(page)) return ORVI_FAIL(kFail, E_INVALID_STATE, "LoadCache: page gone");
@@ -767,8 +816,20 @@ bool CanvasLayer::LoadCache(PageDoc* page, bool load) {
         ENGINE_LOG("CanvasLayer: Cache is not valid");
         return false;
     }
+    // Written here, with this machine's key: a stamp from anywhere else (a note's archive, say)
+    // validates nothing.
+    std::string root;
+    uint8_t key[kCacheKeyBytes];
+    if (!CacheRootOf(page, &root) || !CacheKeyOf(root, key) ||
+        GetLe64(bytes.data() + kEditTimeBytes) != EditTimeSeal(key, stored)) {
+        ENGINE_LOG("CanvasLayer: Cache is not valid (not sealed here)");
+        return false;
+    }
     m.dirty = false;
-    return load ? LoadCacheBitmap(m.bitmap) : true;
+    if (!load) return true;
+    if (!LoadCacheBitmap(m.bitmap)) return false;
+    m.drawnFromPage = true;
+    return true;
 }
 
 bool CanvasLayer::LoadBitmap() {
@@ -846,11 +907,27 @@ bool CanvasLayer::DecodeInto(CanvasBitmap* bitmap, const char* logName) {
     // The file is outside input: its two chunks must fill it exactly and stay within what a
     // picture of this size can need, before anything is decoded.
     std::vector<uint8_t> bytes;
-    const FileRead read = ReadWholeFile(name, 8 + kMaxHeaderChunk + MaxPictureChunk(w, h), &bytes);
+    const FileRead read = ReadWholeFile(
+        name, 8 + kMaxHeaderChunk + MaxPictureChunk(w, h) + int64_t{kPictureSealBytes}, &bytes);
     if (read == FileRead::kCannotOpen)
         return ORVI_FAIL_MESSAGE(kFail, E_FILE_CAN_NOT_OPEN, "%s: failed", logName);
     if (read == FileRead::kNoMemory)
         return ORVI_FAIL_MESSAGE(kFail, E_OUT_OF_MEMORY, "%s: failed", logName);
+    // The picture's bytes must be the ones stored here for the page as it is now: a damaged or
+    // foreign file is refused before it is decoded, and the caller draws the page instead.
+    std::string root;
+    uint8_t key[kCacheKeyBytes];
+    const bool sealed = read == FileRead::kOk && bytes.size() > kPictureSealBytes &&
+                        std::memcmp(bytes.data() + bytes.size() - kPictureSealBytes,
+                                    kPictureSealMark, sizeof kPictureSealMark) == 0 &&
+                        PageDoc::IsExist(m.page) && CacheRootOf(m.page, &root) &&
+                        CacheKeyOf(root, key) &&
+                        GetLe64(bytes.data() + bytes.size() - kSealBytes) ==
+                            PictureSeal(key, m.id, m.page->GetLastEditedTime(), bytes.data(),
+                                        bytes.size() - kPictureSealBytes);
+    if (!sealed)
+        return ORVI_FAIL_MESSAGE(kFail, E_UNKNOWN, "%s: failed (the seal does not match)", logName);
+    bytes.resize(bytes.size() - kPictureSealBytes);
     ByteReader r(bytes.data(), bytes.size());
     uint32_t headerSize = 0, pictureSize = 0;
     const bool framed = read == FileRead::kOk && r.u32(headerSize) && headerSize > 0 &&
@@ -900,6 +977,13 @@ bool CanvasLayer::FlushUnstoredBitmap() {
     ORVI_BODY_OR(false, kFail);
     CanvasLayerBody& m = *m_impl;
     if (!m.dirty) return false;
+    // Pixels that are not the page's drawing (another page's, a cleared layer with strokes over
+    // it, strokes that could not be drawn) never become the page's cache: they stay unstored,
+    // and the page is drawn from its objects when it is shown next.
+    if (!m.drawnFromPage) {
+        ENGINE_LOG("FlushUnstoredBitmap: the layer is not the page's drawing, not stored");
+        return false;
+    }
     ENGINE_LOG("FlushUnstoredBitmap >> StoreBitmap");
     // A store that failed keeps the layer dirty: the next save tries again.
     if (!StoreBitmap(m.bitmap)) return false;

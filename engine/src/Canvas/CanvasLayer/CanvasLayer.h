@@ -21,10 +21,13 @@ struct CanvasLayerBody;
 //
 // The cache folder is the page's internal directory followed by the layer's page file path
 // ("/canvas/<page id>"). It holds "bitmap_%04d.bin" per layer (a Tovric picture of the layer) and
-// "CACHE_EDIT_TIME.bin" (exactly 8 bytes: the page's last edited time, signed 64-bit
-// little-endian). The cache is valid while that time equals the page's. A store removes the edit
-// time first and renames it into place last, so a store that is cut short leaves a cache that is
-// refused, never one that shows other pixels than the layer had.
+// "CACHE_EDIT_TIME.bin" (exactly 16 bytes: the page's last edited time, signed 64-bit
+// little-endian, then its seal). Each picture ends with "KVS1" and the seal of its bytes, the
+// layer id and the edit time. Seals are made with this machine's cache key (CacheSeal.h): the
+// cache is valid while the time equals the page's and both seals match, so a damaged file, or
+// one that came from anywhere but this machine's own stores, is refused and the page redrawn.
+// A store removes the edit time first and renames it into place last, so a store that is cut
+// short leaves a cache that is refused, never one that shows other pixels than the layer had.
 //
 // Built in two phases; without a body operations fail with E_INVALID_STATE. The canvas
 // serialises its use; only CancelLoadBitmap may come from another thread while a load runs.
@@ -58,6 +61,12 @@ public:
     void SetZoomRatio(float ratio);
     void SetDirty(bool dirty);
     bool IsCanvasDirty();
+    // Whether the pixels are the bound page's own drawing: drawn from all its objects (or decoded
+    // from its valid cache) and edited since. Cleared by ClearAll, SetBitmap, binding another
+    // page and any object that could not be drawn; set by a valid LoadCache with load, and by
+    // the caller once it has drawn the whole page. Only such a layer is flushed to the cache.
+    void SetDrawnFromPage(bool drawn);
+    bool IsDrawnFromPage();
 
     // ---- Drawing
     void ClearAll();
@@ -105,8 +114,8 @@ public:
     bool LoadBitmap();
     bool LoadBitmap(CanvasBitmap* bitmap);
     bool LoadCacheBitmap(CanvasBitmap* bitmap);
-    // Stores the layer when it is dirty; true when it was stored. A failed store keeps the layer
-    // dirty so that the next save tries again.
+    // Stores the layer when it is dirty and drawn from its page; true when it was stored. A
+    // failed store keeps the layer dirty so that the next save tries again.
     bool FlushUnstoredBitmap();
     // Deletes the cache's own files (pictures, edit time, unfinished stores) from the folder.
     void RemoveAllCache();
