@@ -223,6 +223,20 @@ public:
             canvas->OnTouch(&e);
         }
     }
+    // A mouse stroke along one row whose samples lie closer than the recording pen's reach: the
+    // pen's ink as drawn is the ink its redraw of the kept stroke paints. Samples from..to - 1 of
+    // its 12.
+    static constexpr int kSamples = 12;
+    void DenseViewStroke(float y, int from = 0, int to = kSamples) {
+        for (int i = from; i < to; ++i) {
+            const int action = i == 0              ? Orvi::PenEvent::ACTION_DOWN
+                               : i == kSamples - 1 ? Orvi::PenEvent::ACTION_UP
+                                                   : Orvi::PenEvent::ACTION_MOVE;
+            Orvi::PenEvent e;
+            ASSERT_TRUE(e.Construct(action, 3, 0, 0, 6.0f + 4 * i, y, 0, 0, 1, 0, 0));
+            canvas->OnTouch(&e);
+        }
+    }
     // Requests the page and waits for its event.
     void Load(PageDoc* page) {
         const size_t before = events.Loads();
@@ -474,6 +488,27 @@ TEST_F(CanvasWorkerTest, ALoadCancelledAfterThePageIsBoundNeverStoresItsLayerAsT
     }
 }
 
+// A stroke begun while one page was shown and ended after another was bound leaves only its
+// later part on the new page's layer, while the page keeps the whole stroke: that layer is not
+// stored as the page's cache, and the page is shown again as its objects draw it.
+TEST_F(CanvasWorkerTest, AStrokeAcrossAPageChangeNeverMakesTheLayerThePagesCache) {
+    PageDoc* first = note.pages[0];
+    PageDoc* second = note.pages[1];
+    WorkerStroke(first, 10);
+    WorkerStroke(second, 40);
+    Load(first);
+    DenseViewStroke(24, 0, kSamples / 2);
+    // Without a cache the page is redrawn, which clears the ink of the stroke so far.
+    ASSERT_TRUE(canvas->SetPageDoc(second, false));
+    DenseViewStroke(24, kSamples / 2, kSamples);
+    ASSERT_EQ(second->GetObjectCount(true), 2);
+    ASSERT_TRUE(canvas->SetPageDoc(nullptr, false));  // letting go saves the page
+    const std::vector<uint8_t> later = FreshShowing(this, second, false);
+    const std::vector<uint8_t> drawn = FreshShowing(this, second, true);
+    EXPECT_EQ(WorkerPixel(drawn.data(), 8, 24), engine_test::kRecordingPenInk);
+    EXPECT_TRUE(WorkerLooksLike(later, drawn));
+}
+
 TEST_F(CanvasWorkerTest, ASaveOnlyAsksForTheFlushAndTheBackgroundWorkerWritesIt) {
     PageDoc* page = note.pages[0];
     Load(page);
@@ -554,12 +589,21 @@ TEST_F(CanvasWorkerTest, APageRemovedFromItsNoteDuringTheLoadStaysWholeUntilTheL
 }
 
 // The view draws and pans, another thread requests pages (and no page) at random, a third
-// tells the canvas of saves, and a page leaves the note meanwhile. Run twice: freely, and with
-// every worker step held up a little so that the steps interleave with everything else.
-class CanvasWorkerStress : public CanvasWorkerTest, public ::testing::WithParamInterface<bool> {};
+// tells the canvas of saves, and a page leaves the note meanwhile. Run freely and with every
+// worker step held up a little, so that the steps interleave with everything else, each with
+// several seeds. At the end every page is shown as its objects draw it: bound again, and by a
+// fresh canvas (a later run), never from a cache of other pixels.
+struct StressRun {
+    bool slowSteps;
+    unsigned seed;
+};
+
+class CanvasWorkerStress : public CanvasWorkerTest,
+                           public ::testing::WithParamInterface<StressRun> {};
 
 TEST_P(CanvasWorkerStress, ViewRequestsAndSavesAtOnce) {
-    const bool slowSteps = GetParam();
+    const bool slowSteps = GetParam().slowSteps;
+    const unsigned seed = GetParam().seed;
     std::vector<PageDoc*> pages = note.pages;
     for (size_t i = 0; i < pages.size(); ++i) WorkerStroke(pages[i], 10.0f + 12 * float(i));
     if (slowSteps) {
@@ -571,7 +615,7 @@ TEST_P(CanvasWorkerStress, ViewRequestsAndSavesAtOnce) {
     std::atomic<bool> stop{false};
     std::vector<PageDoc*> requestable(pages.begin(), pages.end() - 1);
     std::thread requester([&] {
-        std::mt19937 random(1);
+        std::mt19937 random(seed);
         for (int i = 0; i < 200; ++i) {
             const size_t pick = random() % (requestable.size() + 1);
             canvas->RequestPageDoc(pick == requestable.size() ? nullptr : requestable[pick],
@@ -581,13 +625,13 @@ TEST_P(CanvasWorkerStress, ViewRequestsAndSavesAtOnce) {
         }
     });
     std::thread saver([&] {
-        std::mt19937 random(2);
+        std::mt19937 random(seed + 1000);
         while (!stop) {
             canvas->OnPageSaved(requestable[random() % requestable.size()]);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
     });
-    std::mt19937 random(3);
+    std::mt19937 random(seed + 2000);
     uint32_t seen = 0;
     for (int i = 0; i < 300; ++i) {
         canvas->SetPan(float(random() % 8), float(random() % 8), true);
@@ -601,26 +645,34 @@ TEST_P(CanvasWorkerStress, ViewRequestsAndSavesAtOnce) {
             ASSERT_TRUE(note.note.RemovePage(3));
             note.pages.pop_back();
         }
-        if (i % 10 == 0) ViewStroke(float(4 + i % 50));
+        // Written on whatever page is bound, between and during the loads.
+        if (i % 4 == 0) DenseViewStroke(float(4 + i % 50));
     }
     requester.join();
     stop = true;
     saver.join();
 
-    // The last page shown equals a fresh redraw of it.
-    PageDoc* last = requestable[0];
     ASSERT_TRUE(CanvasAccess::StopPageDocThread(*canvas));
-    Load(last);
-    EXPECT_EQ(canvas->GetPageDoc(), last);
-    // The same pixels as a fresh canvas binding the page shows (from the same cache, or redrawn).
-    EXPECT_TRUE(WorkerLooksLike(WorkerPixels(layer0.b), FreshShowing(this, last, false)))
-        << "seen " << seen;
+    for (size_t i = 0; i < requestable.size(); ++i) {
+        SCOPED_TRACE(i);
+        PageDoc* page = requestable[i];
+        Load(page);
+        EXPECT_EQ(canvas->GetPageDoc(), page);
+        const std::vector<uint8_t> shown = WorkerPixels(layer0.b);
+        const std::vector<uint8_t> later = FreshShowing(this, page, false);
+        const std::vector<uint8_t> drawn = FreshShowing(this, page, true);
+        EXPECT_TRUE(WorkerLooksLike(shown, drawn)) << "seen " << seen;
+        EXPECT_TRUE(WorkerLooksLike(later, drawn));
+    }
     const auto start = Clock::now();
     canvas.reset();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, CanvasWorkerStress, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(Steps, CanvasWorkerStress,
+                         ::testing::Values(StressRun{false, 1}, StressRun{true, 1},
+                                           StressRun{false, 2}, StressRun{true, 2},
+                                           StressRun{false, 3}, StressRun{true, 3}));
 
 std::vector<uint8_t> FreshShowing(CanvasWorkerTest* test, PageDoc* page, bool redraw) {
     WorkerBitmap layer(kWorkerSide, kWorkerSide);

@@ -184,6 +184,10 @@ struct CanvasBody {
     // The pen the pen handler's last stroke went down with: a stroke in the floating layer drawn
     // with another (the replay's own pens, the lasso's) is none of the view's.
     const PenEntry* strokePen = nullptr;
+    // Counts the pages bound: a gesture that began under another binding than the one it ends
+    // under drew part of its ink over another page's layer.
+    uint64_t pageBinding = 0;
+    uint64_t gestureBinding = 0;
     // The undo and redo pictures: the most bytes they may take, and a number that keeps the
     // names of two pictures stored in one microsecond apart.
     int64_t historyBudget = Canvas::kDefaultHistoryBudget;

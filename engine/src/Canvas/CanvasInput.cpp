@@ -301,6 +301,7 @@ void Canvas::OnTouchInputPen(PenEvent* event, RectF* area) {
     if (action == PenEvent::ACTION_DOWN) {
         m.lastTouchPoint = {event->getX(0), event->getY(0)};
         m.inputBlocked = m.multiTouchActive = false;
+        m.gestureBinding = m.pageBinding;
         clearFloating();
     } else if (action == PenEvent::ACTION_POINTER_DOWN && m.multiTouchCancelStroke) {
         // A second finger cancels the stroke: the fingers pan and zoom until the next down.
@@ -377,6 +378,9 @@ void Canvas::KeepFinishedStroke(RectF* area) {
     if (!IsEmptyRectF(&info.rect)) {
         StoreUndo(&undoFile, &info.rect, nullptr);
         MergeCanvasLayer(m.canvasBitmap, &info.rect, &info.rect, false);
+        // Begun on another page, the stroke's ink on this layer is only its later part.
+        if (m.gestureBinding != m.pageBinding)
+            if (CanvasLayer* layer = GetCurrentLayer()) layer->SetDrawnFromPage(false);
         {
             FrameLock lock(*this);
             m.floatingLayer.ClearRect(&drawn);
@@ -416,6 +420,9 @@ void Canvas::CommitEraseStep(ObjectBase* stroke) {
     RectF r = stroke->GetDrawnRect();
     if (!IsFiniteRect(&r) || !m.pageDoc->AppendObject(stroke)) return;
     owned.release();
+    // Begun on another page, the stroke erased this layer only along its later part.
+    if (m.gestureBinding != m.pageBinding)
+        if (CanvasLayer* layer = GetCurrentLayer()) layer->SetDrawnFromPage(false);
     ExtendRectF(&r);
     printRectF(&r, "OnTouchInputEraser");
     String undoFile, redoFile;
@@ -473,6 +480,7 @@ void Canvas::OnTouchInputEraser(PenEvent* event, RectF* area) {
     };
     if (action == PenEvent::ACTION_DOWN) {
         m.lastTouchPoint = {event->getX(0), event->getY(0)};
+        m.gestureBinding = m.pageBinding;
         CopyCurrentLayer();
         if (!m.temporaryStrokeMode) ClearFloatingLayer();
         m.inputBlocked = m.multiTouchActive = false;

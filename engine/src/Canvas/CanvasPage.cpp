@@ -117,6 +117,7 @@ void Canvas::UnbindPage() {
     }
     ReleasePageHold();
     m.pageDoc = nullptr;
+    ++m.pageBinding;
     // Nothing keeps pointing at a page the canvas no longer holds.
     m.selectObject.SetPageDoc(nullptr);
     m.cutObject.SetPageDoc(nullptr);
@@ -151,6 +152,7 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
     ReleasePageDoc();
     ReleasePageHold();
     m.pageDoc = nullptr;
+    ++m.pageBinding;
     // Any failure below leaves the canvas unbound, and the new page's holds are given back.
     auto unbound = [&](uint32_t code, const char* text) {
         ENGINE_LOG("%s", text);
@@ -182,6 +184,7 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
     }
 
     m.pageDoc = page;
+    ++m.pageBinding;
     m.pageDocHeld = held;
     StartShowingPage(m, page, this);
 

@@ -397,6 +397,7 @@ void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
                 }
             }
             m.pageDoc = page;
+            ++m.pageBinding;
             m.pageDocHeld = true;
             holdGiven = true;
             {
