@@ -54,13 +54,13 @@ TEST(CacheSeal, MakersAtOnceAgreeOnOneKey) {
     kavel_test::TempDir root;
     constexpr int kMakers = 8;
     std::vector<std::vector<uint8_t>> keys(kMakers, std::vector<uint8_t>(Orvi::kCacheKeyBytes));
-    std::vector<bool> made(kMakers);
+    std::vector<int> made(kMakers);  // one element per thread: no bit packing
     std::vector<std::thread> makers;
     for (int i = 0; i < kMakers; ++i)
         makers.emplace_back([&, i] { made[i] = Orvi::CacheKeyOf(root.path(), keys[i].data()); });
     for (auto& t : makers) t.join();
     for (int i = 0; i < kMakers; ++i) {
-        EXPECT_TRUE(made[i]);
+        EXPECT_NE(made[i], 0);
         EXPECT_EQ(keys[i], keys[0]);
     }
     // Only the key is left in the folder.
