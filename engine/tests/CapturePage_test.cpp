@@ -260,6 +260,38 @@ TEST_F(CapturePageTest, TheLastBitmapSetIsTheOneRenderedInto) {
     EXPECT_EQ(target.pixels, std::vector<uint8_t>(target.pixels.size(), 0x55));
 }
 
+// A capture made while the pens are missing lacks the page's strokes: its picture never becomes
+// the page's cache, and with the pens back the page is captured with its strokes.
+TEST(CapturePagePens, APageDrawnWithoutItsPensLeavesNoCache) {
+    CanvasNotePages note(1);
+    PageDoc* page = note.page;
+    CanvasNotePages::AddStroke(page, 20);
+    const std::string image = CanvasNotePages::CacheFolder(page) + "/bitmap_0000.bin";
+    HeldBitmap canvas(64, 64);
+    {
+        engine_test::ScratchPens none;
+        CapturePage capture;
+        ASSERT_TRUE(capture.Construct(&engine_test::Table()));
+        capture.SetCanvasBitmap(0, &canvas.bitmap);
+        capture.SetScreenSize(64, 64);
+        ASSERT_TRUE(capture.SetPageDoc(page));
+        EXPECT_NE(canvas.At(8, 20), engine_test::kRecordingPenInk);
+        capture.OnPageSaved(page);
+        EXPECT_FALSE(fs::exists(image));
+        capture.ClearData();
+    }
+    engine_test::ScratchPens pens;
+    pens.PutRecording("InkPen");
+    CapturePage capture;
+    ASSERT_TRUE(capture.Construct(&engine_test::Table()));
+    capture.SetCanvasBitmap(0, &canvas.bitmap);
+    capture.SetScreenSize(64, 64);
+    ASSERT_TRUE(capture.SetPageDoc(page));
+    EXPECT_EQ(canvas.At(8, 20), engine_test::kRecordingPenInk);
+    EXPECT_TRUE(fs::exists(image));
+    capture.ClearData();
+}
+
 TEST_F(CapturePageTest, EveryLayerIsDrawnInOrderAndTheCacheFilesAreLeftAlone) {
     CanvasNotePages note(1);
     PageDoc* page = note.page;

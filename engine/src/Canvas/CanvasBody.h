@@ -58,10 +58,6 @@ void GiveBackPage(PageDoc* page);
 // at once and refused with the load's error: drawn, it would pass for an empty page (and be
 // cached as one).
 bool HoldPageObjects(PageDoc* page);
-// Draws one object through the object drawing. False when it could have been drawn and was not
-// (its pen is not there, memory ran out): the target then lacks it. An object that no drawing
-// can show (a stroke of one point, say) is not counted as lacking.
-bool DrawPageObject(CanvasDrawing& drawing, Bitmap* target, ObjectBase* object, const RectF* area);
 
 // The canvas's eraser size as the layers take it: a whole number, at most kMaxLayerEraserSize.
 int LayerEraserSize(float size);

@@ -26,18 +26,6 @@ bool HoldPageObjects(PageDoc* page) {
     return ORVI_FAIL(kCanvasFail, code ? code : static_cast<uint32_t>(ErrorCodes::E_INVALID_DATA));
 }
 
-bool DrawPageObject(CanvasDrawing& drawing, Bitmap* target, ObjectBase* object, const RectF* area) {
-    const unsigned long before = Error::GetError();
-    Error::SetError(0);
-    if (drawing.DrawObject(target, object, area, false)) {
-        Error::SetError(before);
-        return true;
-    }
-    const unsigned long code = Error::GetError();
-    return code != ErrorCodes::E_UNSUPPORTED_TYPE && code != ErrorCodes::E_OUT_OF_MEMORY &&
-           code != ErrorCodes::E_FILE_CAN_NOT_OPEN;
-}
-
 void StartShowingPage(CanvasBody& m, PageDoc* page, const PageSavedEventListener* listener) {
     String undoFile, redoFile;
     undoFile.Construct();

@@ -40,6 +40,9 @@ struct CapturePageBody {
     DeltaZoom zoom;
     // Names, reads and writes the page's screen cache (the files of the canvas's layer).
     CanvasLayer cache;
+    // The canvas bitmap holds the page as a whole: drawn from all its objects, or read from its
+    // valid cache. Only then is it stored as the page's cache.
+    bool drawnWhole = false;
     std::recursive_mutex lock;
 
     ~CapturePageBody() {
@@ -92,6 +95,7 @@ void CapturePage::SetCanvasBitmap(int, const Bitmap* bitmap) {
     std::lock_guard<std::recursive_mutex> lock(m.lock);
     DeleteCanvasBitmap(m.canvasBitmap);
     m.canvasBitmap = nullptr;
+    m.drawnWhole = false;  // other pixels
     DeleteCanvasBitmap(m.backgroundScreen);
     m.backgroundScreen = nullptr;
     const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
@@ -148,6 +152,7 @@ bool CapturePage::SetPageDoc(PageDoc* page) {
     // pass for an empty page (and be cached as one).
     const bool loaded = page->LoadObjectEngine();
     UnsetPage();
+    m.drawnWhole = false;
     auto failed = [&](uint32_t code, const char* text) {
         ENGINE_LOG("%s", text);
         page->UnloadObjectEngine();
@@ -232,6 +237,7 @@ bool CapturePage::RedrawAll() {
     const int layers = page->GetLayerCount();
     const int current = page->GetCurrentLayerId();
     bool ok = true;
+    bool whole = true;
     for (int index = 0; index < (layers > 0 ? layers : 1) && ok; ++index) {
         if (layers > 1 && !page->SetCurrentLayer(page->GetLayerIdByIndex(index))) {
             ok = false;
@@ -250,7 +256,8 @@ bool CapturePage::RedrawAll() {
         for (int i = 0; i < list->GetCount(); ++i) objects.push_back(list->Get(i));
         if (index == 0) {
             if (m.backgroundScreen) m.drawing.SetBackground(m.backgroundScreen);
-            for (ObjectBase* object : objects) m.drawing.DrawObject(target, object, &all, false);
+            for (ObjectBase* object : objects)
+                whole = DrawPageObject(m.drawing, target, object, &all) && whole;
             continue;
         }
         CanvasBitmap* layer = GetCanvasBitmap(w, h, nullptr);
@@ -259,7 +266,8 @@ bool CapturePage::RedrawAll() {
             break;
         }
         m.drawing.SetBackground(layer);
-        for (ObjectBase* object : objects) m.drawing.DrawObject(layer, object, &all, false);
+        for (ObjectBase* object : objects)
+            whole = DrawPageObject(m.drawing, layer, object, &all) && whole;
         cairo_surface_flush(layer->surface);
         if (target->CheckCanvas() || target->canvas) {
             cairo_t* cr = target->canvas;
@@ -276,6 +284,7 @@ bool CapturePage::RedrawAll() {
     }
     if (layers > 1) page->SetCurrentLayer(current);
     if (m.backgroundScreen) m.drawing.SetBackground(m.backgroundScreen);
+    m.drawnWhole = ok && whole;
     return ok;
 }
 
@@ -352,6 +361,7 @@ bool CapturePage::LoadCache(PageDoc* page) {
         ENGINE_LOG("LoadBitmap: failed");
         return false;
     }
+    m.drawnWhole = true;
     return true;
 }
 
@@ -365,6 +375,11 @@ void CapturePage::OnPageSaved(PageDoc* page) {
         return;
     }
     if (page != m.page || !IsCached(page)) return;
+    // A drawing that lacks objects (their pens were missing) is never the page's cache.
+    if (!m.drawnWhole) {
+        ENGINE_LOG("OnPageSaved: the page was not drawn whole, not stored");
+        return;
+    }
     ENGINE_LOG("OnPageSaved: Store cache PageDoc...");
     m.cache.LoadCache(page, false);
     if (!m.cache.StoreBitmap(m.canvasBitmap)) return;

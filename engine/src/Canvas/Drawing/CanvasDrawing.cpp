@@ -21,6 +21,7 @@
 #include "Util/EngineMath.h"
 #include "orvi/Bitmap.h"
 #include "orvi/CanvasBitmap.h"
+#include "orvi/Error.h"
 #include "orvi/Handle.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectContainer.h"
@@ -780,6 +781,18 @@ bool CanvasDrawing::SetDisplayInfo(int info) {
     // The text view keeps sizes it can scale its markers by.
     if (m_impl->hasTextView) m_impl->textView.SetDisplayInfo(info);
     return true;
+}
+
+bool DrawPageObject(CanvasDrawing& drawing, Bitmap* target, ObjectBase* object, const RectF* area) {
+    const unsigned long before = Error::GetError();
+    Error::SetError(0);
+    if (drawing.DrawObject(target, object, area, false)) {
+        Error::SetError(before);
+        return true;
+    }
+    const unsigned long code = Error::GetError();
+    return code != ErrorCodes::E_UNSUPPORTED_TYPE && code != ErrorCodes::E_OUT_OF_MEMORY &&
+           code != ErrorCodes::E_FILE_CAN_NOT_OPEN;
 }
 
 }  // namespace Orvi

@@ -70,4 +70,10 @@ private:
     std::unique_ptr<CanvasDrawingBody> m_impl;
 };
 
+// Draws one object through the drawing, as a page's drawing needs it. False when the object could
+// have been drawn and was not (its pen is not there, memory ran out): the target then lacks it,
+// and is not the page's drawing. An object that no drawing can show (a stroke of one point, say)
+// is not counted as lacking. The calling thread's last error is kept when the object was drawn.
+bool DrawPageObject(CanvasDrawing& drawing, Bitmap* target, ObjectBase* object, const RectF* area);
+
 }  // namespace Orvi
