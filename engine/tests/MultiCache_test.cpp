@@ -182,4 +182,31 @@ TEST_F(MultiCacheTest, ACacheIsNeverReadIntoABitmapOfAnotherSize) {
     ASSERT_TRUE(multi.SetBitmap(nullptr));
 }
 
+// The program run without its pen modules: the page's strokes are not drawn, and the page's
+// save stores nothing; with the pens back the page shows its strokes.
+class MultiCacheWithoutPensTest : public MultiCacheTest {
+protected:
+    void PutPen() override {}
+};
+
+TEST_F(MultiCacheWithoutPensTest, APageDrawnWithoutItsPensLeavesNoCache) {
+    ASSERT_TRUE(multi.SetPageDoc(nullptr, false));
+    CanvasNotePages::AddStroke(note.page, 20);
+    ASSERT_TRUE(multi.SetPageDoc(note.page, false));
+    EXPECT_NE(view.At(8, 20), engine_test::kRecordingPenInk);
+    ASSERT_TRUE(note.page->Save());
+    ASSERT_TRUE(multi.SetPageDoc(nullptr, false));
+    EXPECT_FALSE(fs::exists(Image()));
+
+    pens.PutRecording("InkPen");
+    engine_test::HeldBitmap later(kSide, kSide);
+    Orvi::Multi again;
+    ASSERT_TRUE(again.Construct(&engine_test::Table()));
+    ASSERT_TRUE(again.SetBitmap(&later.bitmap));
+    again.SetScreenSize(kSide, kSide);
+    ASSERT_TRUE(again.SetPageDoc(note.page, false));
+    EXPECT_EQ(later.At(8, 20), engine_test::kRecordingPenInk);
+    ASSERT_TRUE(again.SetPageDoc(nullptr, false));
+}
+
 }  // namespace

@@ -99,6 +99,7 @@ bool Multi::SetBitmap(const Bitmap* bitmap) {
     for (auto& user : m.users) user->ReleaseBitmap();
     DeleteCanvasBitmap(m.canvasBitmap);
     m.canvasBitmap = nullptr;
+    m.drawnWhole = false;  // other pixels
     if (bitmap) {
         m.canvasBitmap = WrapPixels(bitmap);
         if (!m.canvasBitmap) return false;

@@ -60,6 +60,9 @@ struct MultiBody {
                                                  Multi::ACTION_ERASER};
     // Reads and writes the page's screen cache files (picture 0 and the edit time).
     CanvasLayer cache;
+    // The canvas bitmap holds the page's drawing: drawn from every object (or read from the
+    // page's valid cache) and edited since. Only then is it stored as the page's cache.
+    bool drawnWhole = false;
 };
 
 // What tests reach of a multi-user canvas beyond its public interface.

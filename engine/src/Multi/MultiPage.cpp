@@ -72,6 +72,7 @@ bool Multi::SetPageDoc(PageDoc* page, bool update) {
     if (!HoldPageObjects(page)) return false;
     LeavePage();
     m.page = nullptr;
+    m.drawnWhole = false;
     for (auto& user : m.users) user->SetPageDoc(nullptr);
     auto unbound = [&](uint32_t code, const char* text) {
         ENGINE_LOG("%s", text);
@@ -150,28 +151,32 @@ bool Multi::RedrawAll(bool update) {
     if (!PageDoc::IsExist(m.page)) return ORVI_FAIL(kMultiFail, E_INVALID_STATE);
     if (!m.canvasBitmap) return false;
     ClearAll();
+    m.drawnWhole = false;
     const int count = m.page->GetObjectCount(true);
     ENGINE_LOG("%s: GetObjectCount = %d", "Orvi::Multi::RedrawAll", count);
     const bool report = update && m.listener;
     if (count == 0) {
+        m.drawnWhole = true;
         if (report) m.listener->onUpdateCanvas(nullptr, false);
         return true;
     }
     const ObjectList* objects = m.page->GetObjectList();
     if (!objects) return false;
+    bool allDrawn = true;
     const RectF whole{0, 0, static_cast<float>(m.canvasBitmap->GetWidth()),
                       static_cast<float>(m.canvasBitmap->GetHeight())};
     int noted = GetTimeStamp();
     const int listed = objects->GetCount();
     for (int i = 0; i < count && i < listed; ++i) {
         if (ObjectBase* object = objects->Get(i))
-            m.drawing.DrawObject(m.canvasBitmap, object, &whole, false);
+            allDrawn = DrawPageObject(m.drawing, m.canvasBitmap, object, &whole) && allDrawn;
         const int now = GetTimeStamp();
         if (now - noted > 500) {
             noted = now;
             if (report) m.listener->onUpdateCanvas(nullptr, false);
         }
     }
+    m.drawnWhole = allDrawn;
     if (report) m.listener->onUpdateCanvas(nullptr, false);
     ENGINE_LOG("Multi %s: completed", "Orvi::Multi::RedrawAll");
     return true;
@@ -227,7 +232,9 @@ bool Multi::Update() {
                         JoinRect(&dirty, &drawn);
                     any = true;
                 }
-                m.drawing.DrawObject(m.canvasBitmap, object, &whole, false);
+                // A bitmap that lacks an object is not the page's drawing any more.
+                if (!DrawPageObject(m.drawing, m.canvasBitmap, object, &whole))
+                    m.drawnWhole = false;
             }
         }
         CommitEmptyHistoryStep(page);
@@ -287,7 +294,9 @@ bool Multi::LoadCache(PageDoc* page) {
     if (!m.cache.LoadCache(page, false)) return false;
     if (!CacheApplies(page)) return false;
     // A picture that cannot be read leaves the canvas as it was: the page is drawn instead.
-    return LoadBitmap(m.canvasBitmap);
+    if (!LoadBitmap(m.canvasBitmap)) return false;
+    m.drawnWhole = true;
+    return true;
 }
 
 bool Multi::LoadBitmap(CanvasBitmap* bitmap) {
@@ -322,6 +331,12 @@ void Multi::StoreBitmap(const CanvasBitmap* bitmap) {
         return;
     }
     if (!CacheApplies(m.page)) return;
+    // Pixels that are not the page's drawing (objects whose pens were missing) are never its
+    // cache.
+    if (bitmap == m.canvasBitmap && !m.drawnWhole) {
+        ENGINE_LOG("StoreBitmap: the page was not drawn whole, not stored");
+        return;
+    }
     // The users' pens write the pixels behind cairo's back.
     cairo_surface_mark_dirty(bitmap->surface);
     // The picture and then the edit time; a store cut short leaves a cache that is refused.
