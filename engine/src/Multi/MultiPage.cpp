@@ -289,8 +289,8 @@ bool Multi::LoadCache(PageDoc* page) {
     m.page = page;
     if (!page) return false;
     if (!PageDoc::IsExist(page)) return ORVI_FAIL(kMultiFail, E_INVALID_STATE);
-    // The edit time decides, read by the layers' cache reader: exactly 8 bytes equal to the
-    // page's last edited time.
+    // The edit time decides, read by the layers' cache reader: the page's last edited time,
+    // sealed on this machine.
     if (!m.cache.LoadCache(page, false)) return false;
     if (!CacheApplies(page)) return false;
     // A picture that cannot be read leaves the canvas as it was: the page is drawn instead.
