@@ -58,6 +58,7 @@ TEST_F(StoredPathFilesTest, PathsThatLeaveTheRootAreRefused) {
         EXPECT_FALSE(StoredPathFiles::removeEmptyFolder(root_, path));
         EXPECT_FALSE(StoredPathFiles::copyContent(root_, path, root_, root_ + "/sub/t.png"));
         EXPECT_FALSE(StoredPathFiles::ensureRegularFile(root_, path));
+        EXPECT_EQ(StoredPathFiles::openForReading(root_, path), -1);
     }
     EXPECT_EQ(ReadFile(canary()), "canary");
     EXPECT_EQ(ReadFile(dir_ / "root2/x.png"), "sibling");
@@ -130,12 +131,24 @@ TEST_F(StoredPathFilesTest, ContentChecksAndFifosDoNotBlock) {
     EXPECT_FALSE(StoredPathFiles::hasContent(root_, root_ + "/fifo.png"));
     EXPECT_FALSE(StoredPathFiles::removeFile(root_, root_ + "/fifo.png"));
     EXPECT_FALSE(StoredPathFiles::ensureRegularFile(root_, root_ + "/fifo.png"));
+    EXPECT_EQ(StoredPathFiles::openForReading(root_, root_ + "/fifo.png"), -1);
+    EXPECT_EQ(StoredPathFiles::openForReading(root_, root_ + "/sub"), -1);
     WriteFile(root_ + "/empty.png", "");
     EXPECT_FALSE(StoredPathFiles::hasContent(root_, root_ + "/empty.png"));
     EXPECT_TRUE(StoredPathFiles::hasContent(root_, root_ + "/to.png"));
     EXPECT_TRUE(StoredPathFiles::ensureRegularFile(root_, root_ + "/empty.png"));
     EXPECT_TRUE(StoredPathFiles::ensureRegularFile(root_, root_ + "/sub/made.png"));
     EXPECT_TRUE(Exists(root_ + "/sub/made.png"));
+}
+
+TEST_F(StoredPathFilesTest, OpensRegularFilesInsideForReading) {
+    WriteFile(root_ + "/sub/a.m4a", "audio");
+    const int fd = StoredPathFiles::openForReading(root_, root_ + "/sub/a.m4a");
+    ASSERT_GE(fd, 0);
+    char bytes[8] = {};
+    EXPECT_EQ(::read(fd, bytes, sizeof bytes), 5);
+    EXPECT_EQ(std::string(bytes), "audio");
+    ::close(fd);
 }
 
 }  // namespace

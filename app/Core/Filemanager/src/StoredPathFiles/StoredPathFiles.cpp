@@ -150,6 +150,10 @@ bool hasContent(const std::string& root, const std::string& path) {
            st.st_size > 0;
 }
 
+int openForReading(const std::string& root, const std::string& path) {
+    return OpenRegular(root, path, O_RDONLY);
+}
+
 std::string createExclusive(const std::string& root, const std::string& stem,
                             const std::string& extension) {
     const std::string base = NormalRoot(root);

@@ -1,10 +1,10 @@
 #pragma once
 
-// Files named by paths stored in the library database (thumbnails, notes, folders). A stored path
-// is outside input: it is acted on only when it lies strictly inside the given root folder, and
-// it is resolved from the root one component at a time without following symbolic links, so a
-// crafted row can never reach a file elsewhere. Every deletion or copy by a stored path goes
-// through here.
+// Files named by paths stored in the library database or in notes (thumbnails, notes, folders,
+// attached files). A stored path is outside input: it is acted on only when it lies strictly inside
+// the given root folder, and it is resolved from the root one component at a time without following
+// symbolic links, so a crafted row can never reach a file elsewhere. Every deletion or copy by a
+// stored path goes through here.
 
 #include <string>
 
@@ -23,6 +23,12 @@ bool removeEmptyFolder(const std::string& root, const std::string& path);
 
 // Whether a regular file with at least one byte lies at the path inside the root.
 bool hasContent(const std::string& root, const std::string& path);
+
+// Opens the regular file at the path inside the root for reading (close-on-exec), walking from
+// the root without following links and without blocking on a FIFO; the open descriptor, which
+// the caller closes, or -1 when the path is outside the root or names anything but a regular
+// file.
+int openForReading(const std::string& root, const std::string& path);
 
 // Creates a new empty file directly in the root (made when missing): stem + extension, or, when
 // that name is taken, stem + "_" + n + extension for the first free n from 1. Never opens an
