@@ -14,8 +14,13 @@ public:
     virtual ~VoiceData_FileInfo() = default;
 
     // Replaces all four values.
-    void set(const std::string& name, const std::string& path, const std::string& info,
-             const std::string& duration);
+    void set(const std::string& newName, const std::string& newPath, const std::string& newInfo,
+             const std::string& newDuration) {
+        name = newName;
+        path = newPath;
+        info = newInfo;
+        duration = newDuration;
+    }
 
     std::string name;      // the display name
     std::string path;      // the file's path as the note gives it for the memo's key

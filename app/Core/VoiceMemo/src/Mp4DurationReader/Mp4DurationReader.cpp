@@ -60,26 +60,43 @@ private:
     size_t m_size;
 };
 
+// Reads through a window of the file, so that headers lying close together (the top-level
+// boxes' first bytes, a movie's children) cost one read between them.
 class DescriptorSource final : public Source {
 public:
     DescriptorSource(int fd, uint64_t size) : m_fd(fd), m_size(size) {}
     uint64_t size() const override { return m_size; }
     bool readAt(uint64_t offset, uint8_t* out, size_t n) const override {
-        if (offset > m_size || n > m_size - offset) return false;
-        while (n > 0) {
-            const ssize_t got = ::pread(m_fd, out, n, static_cast<off_t>(offset));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            out += got;
-            offset += static_cast<uint64_t>(got);
-            n -= static_cast<size_t>(got);
+        if (offset > m_size || n > m_size - offset || n > kWindow) return false;
+        if (offset < m_start || offset + n > m_start + m_filled) {
+            const uint64_t left = m_size - offset;
+            if (!fill(offset, left < kWindow ? size_t(left) : kWindow)) return false;
         }
+        if (n) std::memcpy(out, m_window + (offset - m_start), n);
         return true;
     }
 
 private:
+    static constexpr size_t kWindow = 4096;
+
+    bool fill(uint64_t offset, size_t n) const {
+        m_start = offset;
+        m_filled = 0;
+        while (m_filled < n) {
+            const ssize_t got = ::pread(m_fd, m_window + m_filled, n - m_filled,
+                                        static_cast<off_t>(offset + m_filled));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            m_filled += static_cast<size_t>(got);
+        }
+        return true;
+    }
+
     int m_fd;
     uint64_t m_size;
+    mutable uint8_t m_window[kWindow];
+    mutable uint64_t m_start = 0;
+    mutable size_t m_filled = 0;
 };
 
 struct Box {
