@@ -4,7 +4,9 @@
 // pointing at a moment of a memo). Text is UTF-8.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace ControlCore {
 
@@ -43,5 +45,8 @@ public:
     // addVoiceTag.
     int32_t time = 0;
 };
+
+using VoiceMemoList = std::vector<std::unique_ptr<VoiceData_FileInfo>>;
+using VoiceTagList = std::vector<std::unique_ptr<VoiceData_TagInfo>>;
 
 }  // namespace ControlCore

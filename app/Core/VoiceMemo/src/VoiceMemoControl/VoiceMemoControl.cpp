@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <new>
@@ -125,6 +127,13 @@ public:
     VoiceMemoControl::TagList tags;
     VoiceData_FileInfo current;
     int currentIndex = -1;
+    std::unique_ptr<VoicePlayer> player;
+    OnVoiceMemoListener* listener = nullptr;
+    int state = VoicePlayer::kStopped;
+
+    ~VoiceMemoControlImpl() {
+        if (player) player->unload();
+    }
 
     CNoteDocHelper* doc() { return note ? note->getNoteDocHelper() : nullptr; }
     bool opened() { return note && note->getNoteDocHelper() && note->isConstructed(); }
@@ -145,6 +154,27 @@ public:
         if (!helper) return;
         helper->RemoveExtraDataStringArray(key);
         if (!values.empty()) helper->SetExtraDataStringArray(key, &values);
+    }
+    // Whether the current record names a regular ".m4a" file (any case) inside the working
+    // folder.
+    bool playable() {
+        const std::string& path = current.path;
+        static constexpr char kExtension[] = ".m4a";
+        const size_t n = sizeof kExtension - 1;
+        if (path.size() <= n) return false;
+        for (size_t i = 0; i < n; ++i) {
+            char c = path[path.size() - n + i];
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            if (c != kExtension[i]) return false;
+        }
+        const Descriptor fd(StoredPathFiles::openForReading(workingFolder(), path));
+        return fd.get() >= 0;
+    }
+    // The player's state when it is one the control keeps.
+    void followPlayer() {
+        const int s = player ? player->state() : VoicePlayer::kStopped;
+        if (s == VoicePlayer::kStopped || s == VoicePlayer::kPlaying || s == VoicePlayer::kPaused)
+            state = s;
     }
     VoiceData_FileInfo* memoAt(int index) {
         return index >= 0 && size_t(index) < memos.size() ? memos[size_t(index)].get() : nullptr;
@@ -218,7 +248,8 @@ VoiceMemoControl::~VoiceMemoControl() {
     if (m_impl) destruct();
 }
 
-bool VoiceMemoControl::construct(void* parentWindow, VoiceMemoNoteAccess* note) {
+bool VoiceMemoControl::construct(void* parentWindow, VoiceMemoNoteAccess* note,
+                                 std::unique_ptr<VoicePlayer> player) {
     if (m_impl) {
         LogError("construct");
         return false;
@@ -230,6 +261,7 @@ bool VoiceMemoControl::construct(void* parentWindow, VoiceMemoNoteAccess* note) 
     }
     m_impl->note = note;
     m_impl->parentWindow = parentWindow;
+    m_impl->player = std::move(player);
     m_impl->loadVoiceFromNoteDoc();
     return true;
 }
@@ -260,7 +292,10 @@ int VoiceMemoControl::getCurrentVoiceIndex() {
 
 int VoiceMemoControl::setVoice(int index) {
     if (!m_impl) return LogError("setVoice"), 0;
-    if (index == -1) return 0;
+    if (index == -1) {
+        if (m_impl->player) m_impl->player->unload();
+        return 0;
+    }
     const VoiceData_FileInfo* memo = m_impl->memoAt(index);
     if (!memo) return 1;
     m_impl->current = *memo;
@@ -269,6 +304,13 @@ int VoiceMemoControl::setVoice(int index) {
     m_impl->current.path = file ? *file : std::string();
     m_impl->current.available = file.has_value();
     m_impl->currentIndex = index;
+    // A memo that cannot play leaves no other memo loaded behind its selection.
+    if (m_impl->player) {
+        if (m_impl->playable())
+            m_impl->player->load(m_impl->current.path);
+        else
+            m_impl->player->unload();
+    }
     return 1;
 }
 
@@ -428,6 +470,139 @@ std::string VoiceMemoControl::getVoiceMemofileDuration(const std::string& resolv
     if (!m_impl) return LogError("getVoiceMemofileDuration"), std::string();
     Descriptor fd(StoredPathFiles::openForReading(m_impl->workingFolder(), resolvedPath));
     return durationText(fd.get() < 0 ? 0 : Mp4DurationReader::fromDescriptor(fd.get()));
+}
+
+int VoiceMemoControl::setOnVoiceMemoListener(OnVoiceMemoListener* listener) {
+    if (!m_impl) return LogError("setOnVoiceMemoListener"), 0;
+    m_impl->listener = listener;
+    return 1;
+}
+
+void VoiceMemoControl::setState(int state) {
+    if (!m_impl) return LogError("setState");
+    m_impl->state = state;
+    if (m_impl->listener) m_impl->listener->onStateChanged(state);
+}
+
+int VoiceMemoControl::playStart() {
+    if (!m_impl) return LogError("playStart"), 0;
+    if (!m_impl->playable()) return -1;
+    if (!m_impl->player) return VoicePlayer::kNoPlayer;
+    const int result = m_impl->player->play();
+    if (result == VoicePlayer::kDone) {
+        setState(VoicePlayer::kPlaying);
+    } else {
+        ORVI_LOG(0, kVoiceLog, "playStart() - the player refused (%d)", result);
+        m_impl->followPlayer();
+    }
+    return result;
+}
+
+int VoiceMemoControl::playStop() {
+    if (!m_impl) return LogError("playStop"), 0;
+    if (!m_impl->player) return VoicePlayer::kNoPlayer;
+    const int result = m_impl->player->stop();
+    if (result == VoicePlayer::kDone)
+        setState(VoicePlayer::kStopped);
+    else
+        m_impl->followPlayer();
+    return result;
+}
+
+int VoiceMemoControl::playPause() {
+    if (!m_impl) return LogError("playPause"), 0;
+    if (!m_impl->player) return VoicePlayer::kNoPlayer;
+    const int result = m_impl->player->pause();
+    if (result == VoicePlayer::kDone)
+        setState(VoicePlayer::kPaused);
+    else
+        m_impl->followPlayer();
+    return result;
+}
+
+namespace {
+
+int SeekClamped(VoicePlayer* player, double seconds) {
+    if (!player) return VoicePlayer::kNoPlayer;
+    if (!std::isfinite(seconds) || seconds < 0.0) return VoicePlayer::kNoMedia;
+    const double length = player->duration();
+    if (length > 0.0 && seconds > length) seconds = length;
+    return player->seek(seconds);
+}
+
+}  // namespace
+
+int VoiceMemoControl::setPlayStartPosition(int ms) {
+    if (!m_impl) return LogError("setPlayStartPosition"), 0;
+    return SeekClamped(m_impl->player.get(), ms * 0.001);
+}
+
+int VoiceMemoControl::setCurrentPlayPosition(int seconds) {
+    if (!m_impl) return LogError("setCurrentPlayPosition"), 0;
+    return SeekClamped(m_impl->player.get(), double(seconds));
+}
+
+double VoiceMemoControl::getPlayDuration() {
+    if (!m_impl) return LogError("getPlayDuration"), 0.0;
+    const double length = m_impl->player ? m_impl->player->duration() : 0.0;
+    return std::isfinite(length) && length > 0.0 ? length : 0.0;
+}
+
+double VoiceMemoControl::getCurrentPlayPosition() {
+    if (!m_impl) return LogError("getCurrentPlayPosition"), 0.0;
+    const double at = m_impl->player ? m_impl->player->position() : 0.0;
+    return std::isfinite(at) && at > 0.0 ? at : 0.0;
+}
+
+std::string VoiceMemoControl::getCurrentPlayPositionString() {
+    if (!m_impl) return LogError("getCurrentPlayPositionString"), std::string();
+    const double at = getCurrentPlayPosition();
+    return durationText(at >= 4294967.0 ? UINT32_MAX : uint32_t(at * 1000.0));
+}
+
+int VoiceMemoControl::getState() {
+    if (!m_impl) return LogError("getState"), 0;
+    if (m_impl->player) m_impl->followPlayer();
+    return m_impl->state;
+}
+
+std::string VoiceMemoControl::stringForTime(int64_t ms) {
+    if (!m_impl) return LogError("stringForTime"), std::string();
+    const long long total = ms < 0 ? 0 : static_cast<long long>(ms / 1000);
+    const long long hours = total / 3600;
+    const long long minutes = (total / 60) % 60;
+    const long long seconds = total % 60;
+    char text[40];
+    if (hours > 0)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", hours, minutes, seconds);
+    else
+        std::snprintf(text, sizeof text, "00:%02lld:%02lld", minutes, seconds);
+    return text;
+}
+
+int VoiceMemoControl::recordStart() {
+    return m_impl ? 0 : (LogError("recordStart"), 0);
+}
+int VoiceMemoControl::recordStop() {
+    return m_impl ? 0 : (LogError("recordStop"), 0);
+}
+int VoiceMemoControl::recordCancel() {
+    return m_impl ? 1 : (LogError("recordCancel"), 0);
+}
+int VoiceMemoControl::recordPause() {
+    return m_impl ? 0 : (LogError("recordPause"), 0);
+}
+int VoiceMemoControl::recordResume() {
+    return m_impl ? 0 : (LogError("recordResume"), 0);
+}
+int VoiceMemoControl::importGetFile(int) {
+    return m_impl ? 0 : (LogError("importGetFile"), 0);
+}
+int64_t VoiceMemoControl::getRecDuration() {
+    return m_impl ? 0 : (LogError("getRecDuration"), 0);
+}
+int VoiceMemoControl::release() {
+    return m_impl ? 1 : (LogError("release"), 0);
 }
 
 std::string VoiceMemoControl::durationText(uint32_t ms) {
