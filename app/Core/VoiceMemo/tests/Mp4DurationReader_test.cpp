@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "GstTone.h"
 #include "VoiceMemoControl/VoiceMemoControl.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/Mp4Boxes.h"
@@ -183,11 +184,7 @@ TEST(Mp4DurationReaderTest, FilesByPathAndDescriptor) {
 TEST(Mp4DurationReaderTest, AFileMadeByGStreamer) {
     kavel_test::TempDir dir;
     const std::string file = dir / "tone.m4a";
-    const std::string command =
-        "gst-launch-1.0 -q audiotestsrc num-buffers=86 ! audioconvert ! "
-        "avenc_aac ! mp4mux ! filesink location=" +
-        file + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0)
+    ASSERT_TRUE(voice_test::MakeTone(file))
         << "gst-launch-1.0 with the AAC encoder and the MP4 muxer is needed";
     const uint32_t ms = Mp4DurationReader::fromPath(file);
     EXPECT_NEAR(double(ms), 2020.0, 50.0);
