@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
@@ -241,9 +241,10 @@ TEST_F(CanvasObjectGuideDrawerTest, TheConversionsRoundOutwardAndTheOverlapIsStr
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The tests paint into pictures: no window system is needed, also when the test list is read.
+    // The tests paint into pictures and make canvas views: no window system is needed, also when
+    // the test list is read.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
