@@ -15,6 +15,7 @@
 #include "CanvasHelper/CanvasHelperImpl.h"
 #include "CanvasTestRig.h"
 #include "OrviView/OrviViewImpl.h"
+#include "kavel_test/LogCapture.h"
 #include "orvi/List.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/OrviContextMenu.h"
@@ -269,13 +270,18 @@ TEST(CanvasHelperTest, ZoomAndPanValuesThatAreNotSoundAreRefused) {
     } zooms[] = {{kNaN, 0, 1.5f}, {0, kNaN, 1.5f}, {kInf, 0, 1.5f}, {0, -kInf, 1.5f}, {0, 0, kNaN},
                  {0, 0, kInf},    {0, 0, -kInf},   {0, 0, 0},       {0, 0, -1}};
     for (const Zoom& z : zooms) {
+        // Refused by the helper itself: the view is not asked.
+        kavel_test::LogCapture log;
         rig.helper.setZoom(z.x, z.y, z.ratio);
+        EXPECT_TRUE(log.Has("setZoom() - refused")) << z.x << " " << z.y << " " << z.ratio;
         EXPECT_FLOAT_EQ(rig.helper.getZoomRatio(), ratio) << z.x << " " << z.y << " " << z.ratio;
         EXPECT_FLOAT_EQ(rig.helper.getPan().x, pan.x);
     }
     for (Orvi::PointF p : {Orvi::PointF{kNaN, 0}, Orvi::PointF{0, kNaN}, Orvi::PointF{kInf, 0},
                            Orvi::PointF{0, -kInf}}) {
+        kavel_test::LogCapture log;
         rig.helper.setPan(p);
+        EXPECT_TRUE(log.Has("setPan() - refused"));
         EXPECT_FLOAT_EQ(rig.helper.getPan().x, pan.x);
         EXPECT_FLOAT_EQ(rig.helper.getPan().y, pan.y);
     }
