@@ -203,27 +203,6 @@ TEST(CanvasHelperTest, PageTurnDirections) {
         EXPECT_EQ(CanvasHelper::pageTurnDirection(c.effect), c.direction) << c.effect;
 }
 
-TEST(CanvasHelperTest, TurningAPageDuringAReplayStopsItAndKeepsThePansY) {
-    CanvasRig rig;
-    for (int s = 0; s < 40; ++s) canvas_test::AddStroke(rig.note.page, 10.0f + 7 * s);
-    ASSERT_TRUE(rig.Construct());
-    rig.helper.setPageDoc(0, 0);
-    rig.helper.setZoom(200, 150, 2.0f);
-    rig.helper.setPan({120, 90});
-    const Orvi::PointF pan = rig.helper.getPan();
-    ASSERT_GT(pan.y, 0);
-    rig.view()->SetReplaySpeed(0);
-    rig.helper.startReplay();
-    rig.view()->PauseReplay();
-    ASSERT_NE(rig.helper.getReplayState(), 0);
-    rig.helper.setCurrentPageDoc(rig.note.pages[1]);
-    rig.helper.setPageDoc(2, 1);
-    EXPECT_EQ(rig.helper.getReplayState(), 0);
-    EXPECT_EQ(rig.helper.getCurrentPageDoc(), rig.note.pages[1]);
-    EXPECT_EQ(rig.view()->Body()->pageDoc(), rig.note.pages[1]);
-    EXPECT_FLOAT_EQ(rig.helper.getPan().y, pan.y);
-}
-
 TEST(CanvasHelperTest, WithoutACurrentPageSetPageDocOnlyClosesTheControl) {
     CanvasRig rig;
     ASSERT_TRUE(rig.Construct(nullptr));

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "CanvasHelper/CanvasHelper.h"
+#include "CanvasTestRig.h"
+#include "OrviView/OrviViewImpl.h"
+#include "orvi/OrviView.h"
+
+namespace {
+
+using canvas_test::CanvasRig;
+
+TEST(CanvasHelperThreadsTest, TurningAPageDuringAReplayStopsItAndKeepsThePansY) {
+    CanvasRig rig;
+    for (int s = 0; s < 40; ++s) canvas_test::AddStroke(rig.note.page, 10.0f + 7 * s);
+    ASSERT_TRUE(rig.Construct());
+    rig.helper.setPageDoc(0, 0);
+    rig.helper.setZoom(200, 150, 2.0f);
+    rig.helper.setPan({120, 90});
+    const Orvi::PointF pan = rig.helper.getPan();
+    ASSERT_GT(pan.y, 0);
+    rig.view()->SetReplaySpeed(0);
+    rig.helper.startReplay();
+    rig.view()->PauseReplay();
+    ASSERT_NE(rig.helper.getReplayState(), 0);
+    rig.helper.setCurrentPageDoc(rig.note.pages[1]);
+    rig.helper.setPageDoc(2, 1);
+    EXPECT_EQ(rig.helper.getReplayState(), 0);
+    EXPECT_EQ(rig.helper.getCurrentPageDoc(), rig.note.pages[1]);
+    EXPECT_EQ(rig.view()->Body()->pageDoc(), rig.note.pages[1]);
+    EXPECT_FLOAT_EQ(rig.helper.getPan().y, pan.y);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The tests make canvas views: no window system is needed, also when the test list is read.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
