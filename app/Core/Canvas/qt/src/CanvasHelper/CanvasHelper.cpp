@@ -92,7 +92,6 @@ bool CanvasHelper::construct(int controlId, QWidget* parent, const Orvi::RectF& 
         view->Close();
         return false;
     }
-    view->setObjectName(QStringLiteral("Canvas Window"));
     view->show();
 
     auto settingView = std::make_unique<SettingView>(b.store);
