@@ -53,12 +53,16 @@ inline void DeleteDeferred() {
 
 struct CanvasRig {
     ScratchPenModules pens;
-    kavel_test::ScratchNote note{2, 400, 300, 1080, 1920};
+    kavel_test::ScratchNote note;
     MemorySettingStore store;
     QWidget parent;
     ControlCore::CanvasHelper helper{&store};
 
-    CanvasRig() { parent.resize(400, 300); }
+    // Two pages of 400 x 300 unless told, for a view of 400 x 300.
+    explicit CanvasRig(int pageWidth = 400, int pageHeight = 300)
+        : note(2, pageWidth, pageHeight, 1080, 1920) {
+        parent.resize(400, 300);
+    }
     ~CanvasRig() {
         helper.destruct();
         DeleteDeferred();

@@ -12,11 +12,12 @@ namespace {
 using canvas_test::CanvasRig;
 
 TEST(CanvasHelperThreadsTest, TurningAPageDuringAReplayStopsItAndKeepsThePansY) {
-    CanvasRig rig;
+    // Pages taller than the view: the pan's y moves without zooming, so the frames are drawn
+    // unscaled.
+    CanvasRig rig(400, 900);
     for (int s = 0; s < 40; ++s) canvas_test::AddStroke(rig.note.page, 10.0f + 7 * s);
     ASSERT_TRUE(rig.Construct());
     rig.helper.setPageDoc(0, 0);
-    rig.helper.setZoom(200, 150, 2.0f);
     rig.helper.setPan({120, 90});
     const Orvi::PointF pan = rig.helper.getPan();
     ASSERT_GT(pan.y, 0);
