@@ -24,6 +24,7 @@
 #include "InitOrviSdk/InitOrviSdk.h"
 #include "Logging.h"
 #include "MainFrm.h"
+#include "PageCaptureHelper/PageCaptureHelper.h"
 #include "RegisteredWindow.h"
 #include "orvi/Log.h"
 
@@ -163,6 +164,9 @@ bool CApplicationApp::InitInstance() {
         return false;
     }
     setDefaultPageWidths(kScreenWidth, kScreenHeight);
+    // The library's page rows get their thumbnails from the engine's page capture.
+    m_thumbnailer = std::make_unique<NoteThumbnailer>();
+    setPageThumbnailer(m_thumbnailer.get());
 
     m_mainFrame->show();
 
@@ -192,6 +196,10 @@ int CApplicationApp::ExitInstance() {
     ClearSubscriptionRegistry();
     DeleteALLThumbnailTempFolder();
     m_secrets.reset();
+    if (m_thumbnailer) {
+        setPageThumbnailer(nullptr);
+        m_thumbnailer.reset();
+    }
     DestroyNoteOptions();
     ReleaseScribletFolderMarker();
     if (m_logging) {

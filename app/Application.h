@@ -13,6 +13,7 @@
 
 class CMainFrame;
 class CProgramSecrets;
+class NoteThumbnailer;
 class QSocketNotifier;
 
 // The last stop of the command route: commands that concern the whole program.
@@ -58,6 +59,7 @@ private:
 
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<CProgramSecrets> m_secrets;
+    std::unique_ptr<NoteThumbnailer> m_thumbnailer;
     QString m_commandLineNote;
     std::string m_logFolder;
     bool m_logging = false;

@@ -4,6 +4,7 @@
 // document library opens the note read-only once; tests hand-build the content.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,17 @@ public:
     virtual bool read(const std::string& path, const std::string* password,
                       NoteContent& content) = 0;
 };
+
+namespace Orvi {
+class NoteDoc;
+}
+
+// Opens the note file at the path read-only (with the password when one is given), hands the
+// open document to use, then closes it and removes its read-only cache folder. Reads of one path
+// go one at a time, as the library reader's own do (they share that folder). False when the path
+// is no regular file or the note does not open; otherwise use's answer. On the calling thread.
+bool useReadOnlyNote(const std::string& path, const std::string* password,
+                     const std::function<bool(Orvi::NoteDoc&)>& use);
 
 // The note reader of the library context in use: the one set, else the library's own over the
 // document library. Not owned; null sets the library's own again.

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -154,13 +155,13 @@ bool ReadSummary(const SdkText& file, const std::string& cacheRoot, NoteContent&
     return true;
 }
 
-// Opens the note read-only and reads its pages; the cache folder goes with the close.
-bool ReadDocument(const SdkText& file, const std::string* password, const std::string& cacheRoot,
-                  NoteContent& content) {
+// Opens the note read-only and hands it to use; the cache folder goes with the close.
+bool UseDocument(const SdkText& file, const std::string* password, const std::string& cacheRoot,
+                 const std::function<bool(Orvi::NoteDoc&)>& use) {
     Orvi::NoteDoc note;
     std::unique_ptr<SdkText> secret;
     if (password) secret = std::make_unique<SdkText>(*password);
-    // The stored page width (rotation 0): the rows do not depend on the width.
+    // The stored page width (rotation 0).
     if (!note.Construct(SdkText(cacheRoot).get(), file.get(), secret ? secret->get() : nullptr,
                         0.0f, Orvi::NoteDoc::MODE_READ_ONLY))
         return false;
@@ -170,25 +171,42 @@ bool ReadDocument(const SdkText& file, const std::string* password, const std::s
         if (internal.Construct() && note.GetInternalDirectory(&internal))
             folder = utf8Of(&internal);
     }
-    bool ok = true;
-    content.orientation = note.GetOrientation();
-    content.appName = utf8Of(note.GetAppName());
-    content.hasTaggedPage = note.HasTaggedPage();
-    content.hasVoiceMemo = note.HasExtraDataStringArray(SdkText(kVoiceMemoKey).get());
-    const int pageCount = note.GetPageCount();
-    content.pageCount = pageCount > 0 ? pageCount : 0;
-    content.pages.reserve(static_cast<size_t>(content.pageCount));
-    for (int i = 0; ok && i < content.pageCount; ++i) {
-        Orvi::PageDoc* page = note.GetPage(i);
-        ok = page && ReadPage(*page, content.pages.emplace_back());
-    }
-    if (const Orvi::String* cover = note.GetCoverImagePath())
-        content.coverImage = LastComponentOf(utf8Of(cover));
+    const bool ok = use(note);
     Orvi::LastErrorKeeper keep;
     // A close that fails leaves the folder to the handle, which goes without touching it.
     note.Close(true);
     RemoveCacheLeftover(folder, cacheRoot + "/" + kNoteCacheFolder);
     return ok;
+}
+
+// Reads the pages of the note.
+bool ReadDocument(const SdkText& file, const std::string* password, const std::string& cacheRoot,
+                  NoteContent& content) {
+    return UseDocument(file, password, cacheRoot, [&](Orvi::NoteDoc& note) {
+        bool ok = true;
+        content.orientation = note.GetOrientation();
+        content.appName = utf8Of(note.GetAppName());
+        content.hasTaggedPage = note.HasTaggedPage();
+        content.hasVoiceMemo = note.HasExtraDataStringArray(SdkText(kVoiceMemoKey).get());
+        const int pageCount = note.GetPageCount();
+        content.pageCount = pageCount > 0 ? pageCount : 0;
+        content.pages.reserve(static_cast<size_t>(content.pageCount));
+        for (int i = 0; ok && i < content.pageCount; ++i) {
+            Orvi::PageDoc* page = note.GetPage(i);
+            ok = page && ReadPage(*page, content.pages.emplace_back());
+        }
+        if (const Orvi::String* cover = note.GetCoverImagePath())
+            content.coverImage = LastComponentOf(utf8Of(cover));
+        return ok;
+    });
+}
+
+// Only a regular file is a note: a FIFO or device under a note's name would block the read.
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return ORVI_FAIL(kFail, E_FILE_NOT_FOUND);
+    if (!S_ISREG(st.st_mode)) return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
+    return true;
 }
 
 }  // namespace
@@ -198,10 +216,7 @@ bool NoteDocReader::read(const std::string& path, const std::string* password,
     if (path.empty()) return ORVI_FAIL(kFail, E_INVALID_ARG);
     content = NoteContent();
     const std::string cacheRoot = programPaths().cacheFolder;
-    // Only a regular file is a note: a FIFO or device under a note's name would block the read.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return ORVI_FAIL(kFail, E_FILE_NOT_FOUND);
-    if (!S_ISREG(st.st_mode)) return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
+    if (!IsRegularFile(path)) return false;
     PathGate gate(path);
     const SdkText file(path);
     content.isLocked = Orvi::NoteFile::IsLocked(file.get());
@@ -225,6 +240,16 @@ bool NoteDocReader::read(const std::string& path, const std::string* password,
     return true;
 } catch (const std::bad_alloc&) {
     content = NoteContent();
+    return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+}
+
+bool useReadOnlyNote(const std::string& path, const std::string* password,
+                     const std::function<bool(Orvi::NoteDoc&)>& use) try {
+    if (path.empty() || !use) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    if (!IsRegularFile(path)) return false;
+    PathGate gate(path);
+    return UseDocument(SdkText(path), password, programPaths().cacheFolder, use);
+} catch (const std::bad_alloc&) {
     return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
 }
 
