@@ -16,6 +16,7 @@
 #include "LibraryContext/ProgramPaths.h"
 #include "NewNoteFile/NewNoteFile.h"
 #include "NoteRows/NoteRows.h"
+#include "ScratchProgram.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -33,43 +34,17 @@ namespace {
 namespace fs = std::filesystem;
 using kavel_test::Str;
 
-// A scratch program: places in the test's folder, its own library database, the SDK on the
-// cache folder with the program's screen and default page size.
-class PageCaptureTest : public ::testing::Test {
+// A scratch program with a thumbnail folder; no thumbnailer is left installed.
+class PageCaptureTest : public ScratchProgramTest {
 protected:
     void SetUp() override {
-        const std::string root = m_dir.path();
-        ProgramPaths paths = ProgramPaths::defaults(root + "/Data");
-        paths.cacheFolder = root + "/cache";
-        paths.thumbnailCache = root + "/cache/Thumbnail_Cache";
-        paths.assetFolder = root + "/share";
-        m_context.setPaths(paths);
-        m_context.setDatabasePath(root + "/Kavel.db");
-        m_before = LibraryContext::install(&m_context);
-        fs::create_directories(paths.cacheFolder + "/OrviSDK30");
-        fs::create_directories(paths.thumbnailCache);
-        fs::create_directories(paths.dataRoot);
-        const char* sdk = Orvi::System::GetSDKCacheDirectoryPath();
-        m_sdkCache = sdk ? sdk : "";
-        m_screenWidth = Orvi::System::GetScreenWidth();
-        m_screenHeight = Orvi::System::GetScreenHeight();
-        ASSERT_TRUE(
-            Orvi::System::SetSDKCacheDirectoryPath((paths.cacheFolder + "/OrviSDK30").c_str()));
-        Orvi::System::SetScreenSize(1080, 1920);
-        m_shortSide = getDefaultPageShortSide();
-        m_longSide = getDefaultPageLongSide();
-        setDefaultPageWidths(1080, 1920);
+        ScratchProgramTest::SetUp();
+        std::filesystem::create_directories(cache() + "/Thumbnail_Cache");
     }
     void TearDown() override {
         setPageThumbnailer(nullptr);
-        setDefaultPageWidths(m_shortSide, m_longSide);
-        Orvi::System::SetScreenSize(m_screenWidth, m_screenHeight);
-        Orvi::System::SetSDKCacheDirectoryPath(m_sdkCache.c_str());
-        DbManager::closeThreadConnection();
-        LibraryContext::install(m_before);
+        ScratchProgramTest::TearDown();
     }
-    std::string data() const { return m_dir.path() + "/Data"; }
-    std::string cache() const { return m_dir.path() + "/cache"; }
 
     // A 1080 x 1920 note of the pages given, each with a text box, saved at the path.
     std::string WriteNote(const std::string& name, int pages) {
@@ -96,12 +71,6 @@ protected:
         return std::vector<uint8_t>(
             start, start + static_cast<size_t>(bitmap->GetRowBytes()) * bitmap->GetHeight());
     }
-
-    kavel_test::TempDir m_dir;
-    LibraryContext m_context;
-    LibraryContext* m_before = nullptr;
-    std::string m_sdkCache;
-    int m_screenWidth = 0, m_screenHeight = 0, m_shortSide = 0, m_longSide = 0;
 };
 
 // A side of a page captured at the thumbnails' scale, as the engine sizes it.
@@ -121,7 +90,7 @@ TEST_F(PageCaptureTest, NothingIsCapturedBeforeAPageIsBound) {
 // The helper's capture is the engine's: the same size and the same bytes.
 TEST_F(PageCaptureTest, APageCapturedAtAThumbnailsScaleIsTheEnginesCapture) {
     const std::string path = data() + "/made.kvx";
-    ASSERT_TRUE(createNoteFile(path, "", m_dir.path() + "/share/"));
+    ASSERT_TRUE(createNoteFile(path, "", base()));
     Orvi::NoteDoc note;
     ASSERT_TRUE(note.Construct(Str(cache()).get(), Str(path).get(), nullptr, 1080,
                                Orvi::NoteDoc::MODE_READ_ONLY, false));
