@@ -261,10 +261,16 @@ TEST(ImageEffectFilter, EveryAllocationFailureIsReported) {
     BitmapPtr source = BitmapOf(picture, 9, 7);
     for (const BuiltType& t : kBuiltTypes)
         for (size_t n = 1;; ++n) {
-            kavel_test::FailAllocationNumber fail(n);
-            Orvi::Error::SetError(0);
-            BitmapPtr out(ImageEffectFilter(source.get(), t.type, 1));
-            if (!fail.Failed()) {
+            Orvi::Bitmap* made;
+            bool failed;
+            {
+                kavel_test::FailAllocationNumber fail(n);
+                Orvi::Error::SetError(0);
+                made = ImageEffectFilter(source.get(), t.type, 1);
+                failed = fail.Failed();
+            }
+            BitmapPtr out(made);
+            if (!failed) {
                 EXPECT_TRUE(out);
                 break;
             }

@@ -80,6 +80,7 @@ int VariableBlurPreview(const ByteImage& in, const ByteImage& out, int32_t sizeI
     const ptrdiff_t half = ptrdiff_t(index) + 1;  // s = 2 half + 1
     const int32_t divisor = int32_t((2 * half + 1) * (2 * half + 1));
     const size_t w = in.width, h = in.height;
+    if (w == 0 || h == 0) return IEL_ZERO_SIZE;
     // Running sums: the column sums of the s rows around the current row, then a sum along them.
     auto columns = TryAllocate<int32_t>(w * 3);
     if (!columns) return IEL_CANNOT_RUN;

@@ -11,7 +11,6 @@
 #include "ColourEffects/ColourEffects.h"
 #include "IeEffects/iel.h"
 #include "orvi/Bitmap.h"
-#include "orvi/BitmapFactory.h"
 #include "orvi/Fail.h"
 
 namespace {
@@ -239,8 +238,10 @@ Orvi::Bitmap* ImageEffectFilter(const Orvi::Bitmap* source, int filterType, int 
     if (w * h > kMaxPixels) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     const size_t count = w * h;
 
-    std::unique_ptr<uint32_t[]> dst(new (std::nothrow) uint32_t[count]);
-    if (!dst) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    // The result's own buffer, handed to the new bitmap at the end (no second copy).
+    std::unique_ptr<uint8_t[]> pixelsOut(new (std::nothrow) uint8_t[count * 4]);
+    if (!pixelsOut) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    uint32_t* dst = reinterpret_cast<uint32_t*>(pixelsOut.get());
 
     // The kernels take straight colour: translucent pictures go through a straight copy and come
     // back premultiplied. Padded rows are packed on the way.
@@ -261,14 +262,18 @@ Orvi::Bitmap* ImageEffectFilter(const Orvi::Bitmap* source, int filterType, int 
         src = work.get();
     }
 
-    if (!DispatchImageEffect(src, dst.get(), w, h, filterType, filterLevel))
+    if (!DispatchImageEffect(src, dst, w, h, filterType, filterLevel))
         return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     if (straighten)
         for (size_t i = 0; i < count; ++i) dst[i] = Premultiply(dst[i]);
 
-    Orvi::Bitmap* result =
-        Orvi::BitmapFactory::CreateBitmap(reinterpret_cast<const uint8_t*>(dst.get()), width,
-                                          height, 4 * width, Orvi::Bitmap::FORMAT_ARGB32, true);
+    std::unique_ptr<Orvi::Bitmap> result(new (std::nothrow) Orvi::Bitmap);
     if (!result) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
-    return result;
+    if (!result->Construct(pixelsOut.get(), width, height, 4 * width, Orvi::Bitmap::FORMAT_ARGB32,
+                           true, true)) {
+        result.reset();  // a bitmap without a body reports its own error as it goes
+        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    }
+    pixelsOut.release();
+    return result.release();
 }

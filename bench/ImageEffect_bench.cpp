@@ -1,0 +1,143 @@
+// The image effect filter on a 2048 x 1536 opaque picture, against a memcpy of the picture (the
+// goal: Grey, Negative and Brighten within 8 times it, Sepia within 12 times) and against
+// ImageMagick's MagickCore doing the like effect on one thread (the goal: each of ours at least
+// 3 times faster). The MagickCore operations that work in place run on a clone made outside the
+// timing.
+#include <benchmark/benchmark.h>
+#include <magick/MagickCore.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "ImageEffectFilter/ImageEffectFilter.h"
+#include "orvi/Bitmap.h"
+#include "orvi/BitmapFactory.h"
+
+namespace {
+
+constexpr int kWidth = 2048;
+constexpr int kHeight = 1536;
+
+// A photo-like opaque picture: smooth gradients with some texture and a few hard edges.
+std::vector<uint32_t> MakePicture() {
+    std::vector<uint32_t> px(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t r = uint32_t((x * 255 / kWidth + (x * y) % 7) & 0xFF);
+            const uint32_t g = uint32_t((y * 255 / kHeight + (x ^ y) % 5) & 0xFF);
+            const uint32_t b = ((x / 128 + y / 128) % 2) ? 200u : 40u;
+            px[size_t(y) * kWidth + x] = 0xFF000000u | r << 16 | g << 8 | b;
+        }
+    return px;
+}
+
+const std::vector<uint32_t>& Picture() {
+    static const std::vector<uint32_t> p = MakePicture();
+    return p;
+}
+
+Orvi::Bitmap* Source() {
+    static Orvi::Bitmap* b = Orvi::BitmapFactory::CreateBitmap(
+        reinterpret_cast<const uint8_t*>(Picture().data()), kWidth, kHeight, kWidth * 4,
+        Orvi::Bitmap::FORMAT_ARGB32, false);
+    return b;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    std::vector<uint32_t> copy(Picture().size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), Picture().data(), copy.size() * 4);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+
+void BM_Filter(benchmark::State& state) {
+    const int type = int(state.range(0)), level = int(state.range(1));
+    for (auto _ : state) {
+        Orvi::Bitmap* out = ImageEffectFilter(Source(), type, level);
+        benchmark::DoNotOptimize(out);
+        Orvi::BitmapFactory::DestroyBitmap(out);
+    }
+}
+// Grey, Negative, Brighten, Sepia, Colour edges, Oil paint, Fusain, Posterize.
+BENCHMARK(BM_Filter)
+    ->ArgNames({"type", "level"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({3, 2})
+    ->Args({5, 2})
+    ->Args({30, 0})
+    ->Args({31, 0})
+    ->Args({33, 0})
+    ->Args({32, 2})
+    ->Unit(benchmark::kMillisecond);
+
+struct Magick {
+    Magick() {
+        MagickCoreGenesis("ImageEffect_bench", MagickFalse);
+        SetMagickResourceLimit(ThreadResource, 1);
+        ExceptionInfo* e = AcquireExceptionInfo();
+        image = ConstituteImage(kWidth, kHeight, "BGRA", CharPixel, Picture().data(), e);
+        DestroyExceptionInfo(e);
+    }
+    Image* image = nullptr;
+};
+
+Image* MagickPicture() {
+    static Magick m;
+    return m.image;
+}
+
+enum MagickOp { kNegate, kGrayscale, kSepiaTone, kEdge, kOilPaint, kCharcoal, kPosterize };
+
+void BM_MagickCore(benchmark::State& state) {
+    const auto op = MagickOp(state.range(0));
+    ExceptionInfo* e = AcquireExceptionInfo();
+    for (auto _ : state) {
+        Image* made = nullptr;
+        Image* clone = nullptr;
+        if (op == kNegate || op == kGrayscale || op == kPosterize) {
+            state.PauseTiming();
+            clone = CloneImage(MagickPicture(), 0, 0, MagickTrue, e);
+            state.ResumeTiming();
+        }
+        switch (op) {
+            case kNegate:
+                NegateImage(clone, MagickFalse);
+                break;
+            case kGrayscale:
+                GrayscaleImage(clone, Rec601LumaPixelIntensityMethod);
+                break;
+            case kSepiaTone:
+                made = SepiaToneImage(MagickPicture(), QuantumRange * 0.8, e);
+                break;
+            case kEdge:
+                made = EdgeImage(MagickPicture(), 1.0, e);
+                break;
+            case kOilPaint:
+                made = OilPaintImage(MagickPicture(), 2.0, e);
+                break;
+            case kCharcoal:
+                made = CharcoalImage(MagickPicture(), 0.0, 1.0, e);
+                break;
+            case kPosterize:
+                PosterizeImage(clone, 6, MagickFalse);
+                break;
+        }
+        benchmark::DoNotOptimize(made);
+        state.PauseTiming();
+        if (made) DestroyImage(made);
+        if (clone) DestroyImage(clone);
+        state.ResumeTiming();
+    }
+    DestroyExceptionInfo(e);
+}
+BENCHMARK(BM_MagickCore)
+    ->ArgName("op")
+    ->DenseRange(kNegate, kPosterize)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
