@@ -200,7 +200,6 @@ TEST(ImageEffectFilter, EveryTypeOnEverySmallSizeGivesANewBitmapAndKeepsTheSourc
             EXPECT_TRUE(out->IsMutable());
             EXPECT_EQ(WordsOf(source.get()), picture);
             // Premultiplied: no colour channel above its alpha.
-            if (t.type == 21) continue;
             for (uint32_t p : WordsOf(out.get())) {
                 ASSERT_LE(std::max({Red(p), Green(p), Blue(p)}), p >> 24) << t.type;
             }

@@ -100,10 +100,11 @@ bool TakesParameter(int type) {
     return KnownType(type) && kParameterRows[size_t(type)] != nullptr;
 }
 
-// The effects whose kernels carry alpha together with colour: they take premultiplied words as
-// they are.
+// The effects whose kernels average alpha together with colour (blur, mosaic): they take the
+// premultiplied words as they are. Pop art only samples pixels and paints its own colours, which
+// must be premultiplied afterwards like the other kernels' results.
 bool MixesAlpha(int type) {
-    return type == kBlur || type == kMosaic || type == kPopArt;
+    return type == kBlur || type == kMosaic;
 }
 
 // The library bridge: the picture as three-byte RGB through one library effect, alpha from the
