@@ -1,7 +1,6 @@
 // The library's colour edges, charcoal, local contrast, posterize and oil paint, and the box
 // blur and paint steps they share.
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -39,6 +38,18 @@ constexpr std::array<uint8_t, 256> MakePosterizeTable() {
 }
 constexpr std::array<uint8_t, 256> kPosterize = MakePosterizeTable();
 
+// Whole square roots (truncated) of 0 to 255 x 255 - 1: the edge strength of a gradient.
+constexpr std::array<uint8_t, 255 * 255> MakeSquareRootTable() {
+    std::array<uint8_t, 255 * 255> t{};
+    size_t root = 0;
+    for (size_t n = 0; n < t.size(); ++n) {
+        while ((root + 1) * (root + 1) <= n) ++root;
+        t[n] = uint8_t(root);
+    }
+    return t;
+}
+constexpr std::array<uint8_t, 255 * 255> kSquareRoot = MakeSquareRootTable();
+
 }  // namespace
 
 uint8_t PosterizeValue(uint8_t v) {
@@ -52,17 +63,21 @@ int ColourEdges(const ByteImage& in, const ByteImage& out) {
         CopyImage(in, out);
         return IEL_OK;
     }
+    const size_t step = in.step;
     for (size_t y = 1; y + 1 < h; ++y) {
-        for (size_t x = 1; x + 1 < w; ++x) {
-            uint8_t* o = out.At(x, y);
-            for (size_t c = 0; c < 3; ++c) {
-                auto p = [&](size_t dx, size_t dy) {
-                    return int(in.At(x + dx - 1, y + dy - 1)[c]);
-                };
-                const int gx = -p(0, 0) + p(2, 0) - 2 * p(0, 1) + 2 * p(2, 1) - p(0, 2) + p(2, 2);
-                const int gy = -p(0, 0) - 2 * p(1, 0) - p(2, 0) + p(0, 2) + 2 * p(1, 2) + p(2, 2);
-                const int v = int(std::sqrt(double(gx * gx + gy * gy)));
-                o[c] = uint8_t(v > 255 ? 255 : v);
+        const uint8_t* up = in.At(0, y - 1);
+        const uint8_t* mid = in.At(0, y);
+        const uint8_t* down = in.At(0, y + 1);
+        uint8_t* o = out.At(1, y);
+        for (size_t x = 1; x + 1 < w; ++x, o += out.step) {
+            const size_t l = (x - 1) * step, c = x * step, r = (x + 1) * step;
+            for (size_t k = 0; k < 3; ++k) {
+                const int gx = int(up[r + k]) - up[l + k] + 2 * (int(mid[r + k]) - mid[l + k]) +
+                               int(down[r + k]) - down[l + k];
+                const int gy = int(down[l + k]) + 2 * down[c + k] + down[r + k] - up[l + k] -
+                               2 * up[c + k] - up[r + k];
+                const int m = gx * gx + gy * gy;
+                o[k] = m >= 255 * 255 ? uint8_t(255) : kSquareRoot[size_t(m)];
             }
         }
         CopyColour(out.At(1, y), out.At(0, y));

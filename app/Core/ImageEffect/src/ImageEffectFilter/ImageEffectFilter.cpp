@@ -120,11 +120,12 @@ bool RunLibraryEffect(const uint32_t* src, uint32_t* dst, size_t width, size_t h
         in[3 * i + 1] = uint8_t(src[i] >> 8);
         in[3 * i + 2] = uint8_t(src[i]);
     }
-    std::memcpy(out.get(), in.get(), count * 3);
     const IelImage input{int32_t(width), int32_t(height), IEL_FORMAT_RGB888, in.get()};
     const IelImage output{int32_t(width), int32_t(height), IEL_FORMAT_RGB888, out.get()};
     const IelEffect effect{libraryType, parameter};
-    if (IEL_Apply_Effect(&input, &output, &effect) == IEL_CANNOT_RUN) return false;
+    const int result = IEL_Apply_Effect(&input, &output, &effect);
+    if (result == IEL_CANNOT_RUN) return false;
+    if (result != IEL_OK) std::memcpy(out.get(), in.get(), count * 3);
     for (size_t i = 0; i < count; ++i)
         dst[i] = (src[i] & 0xFF000000u) | uint32_t(out[3 * i]) << 16 |
                  uint32_t(out[3 * i + 1]) << 8 | out[3 * i + 2];
