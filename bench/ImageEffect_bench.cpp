@@ -1,8 +1,8 @@
 // The image effect filter on a 2048 x 1536 opaque picture, against a memcpy of the picture (the
 // goal: Grey, Negative and Brighten within 8 times it, Sepia within 12 times) and against
 // ImageMagick's MagickCore doing the like effect on one thread (the goal: each of ours at least
-// 3 times faster). The MagickCore operations that work in place run on a clone made outside the
-// timing.
+// 3 times faster). The MagickCore operations that work in place run on a clone made within the
+// timing, since the filter too makes a new picture each time.
 #include <benchmark/benchmark.h>
 #include <magick/MagickCore.h>
 
@@ -99,11 +99,9 @@ void BM_MagickCore(benchmark::State& state) {
     for (auto _ : state) {
         Image* made = nullptr;
         Image* clone = nullptr;
-        if (op == kNegate || op == kGrayscale || op == kPosterize) {
-            state.PauseTiming();
+        // The in-place operations work on a clone: a new picture, as the filter makes one.
+        if (op == kNegate || op == kGrayscale || op == kPosterize)
             clone = CloneImage(MagickPicture(), 0, 0, MagickTrue, e);
-            state.ResumeTiming();
-        }
         switch (op) {
             case kNegate:
                 NegateImage(clone, MagickFalse);
