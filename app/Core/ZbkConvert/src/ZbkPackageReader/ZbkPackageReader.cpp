@@ -1,0 +1,461 @@
+#include "ZbkPackageReader/ZbkPackageReader.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "ZbkTagScanner/ZbkTagScanner.h"
+
+namespace ZbkConvert {
+
+namespace {
+
+constexpr size_t kMaxWalkPath = 510;
+
+void Clear(ZbkPage& page) {
+    page = ZbkPage();
+}
+
+// The leading number of the value after its first `skip` characters, 0 when nothing follows.
+int NumberAfter(std::string_view value, size_t skip, size_t copy) {
+    if (value.size() <= skip) return 0;
+    return zbkNumber(value.substr(skip, copy));
+}
+
+// The colour rule: a short "#" value is padded with '0' after the '#' to seven characters.
+void SetColour(std::string& field, std::string_view value, size_t size) {
+    if (value.size() < 7 && !value.empty() && value[0] == '#') {
+        std::string padded = "#";
+        padded.append(7 - value.size(), '0');
+        padded.append(value.substr(1));
+        setZbkField(field, padded, size);
+    } else {
+        setZbkField(field, value, size);
+    }
+}
+
+// A style number: a copy of at most 15 bytes, without its unit (two bytes) when dropUnit.
+int StyleNumber(std::string_view rest, bool dropUnit) {
+    if (dropUnit) {
+        if (rest.size() <= 2) return 0;
+        rest.remove_suffix(2);
+    }
+    return zbkNumber(rest.substr(0, 15));
+}
+
+void ApplyShapeStyle(ZbkObject& o, std::string_view value) {
+    size_t pos = value.find(';');
+    while (pos != std::string_view::npos) {
+        const size_t next = value.find(';', pos + 1);
+        const std::string_view seg =
+            value.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
+        const auto after = [seg](std::string_view name) { return seg.substr(name.size()); };
+        if (seg.starts_with(";left")) {
+            o.left = seg.size() > 6 ? zbkNumber(seg.substr(6, 15)) : 0;
+        } else if (seg.starts_with(";margin-left:")) {
+            o.marginLeft = StyleNumber(after(";margin-left:"), true);
+        } else if (seg.starts_with(";margin-top:")) {
+            o.marginTop = StyleNumber(after(";margin-top:"), true);
+        } else if (seg.starts_with(";width:")) {
+            o.width = StyleNumber(after(";width:"), true);
+        } else if (seg.starts_with(";height:")) {
+            o.height = StyleNumber(after(";height:"), true);
+        } else if (seg.starts_with(";flipX")) {
+            o.flipX = true;
+        } else if (seg.starts_with(";flipY")) {
+            o.flipY = true;
+        } else if (seg.starts_with(";rotation:")) {
+            o.rotation = StyleNumber(after(";rotation:"), false);
+        }
+        pos = next;
+    }
+}
+
+// One pass over the text: &lt; &gt; &amp; &quot; become their characters; any other '&' stays.
+std::string DecodeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t amp = text.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(text.substr(i));
+            break;
+        }
+        out.append(text.substr(i, amp - i));
+        const std::string_view rest = text.substr(amp);
+        if (rest.starts_with("&lt;")) {
+            out.push_back('<');
+            i = amp + 4;
+        } else if (rest.starts_with("&gt;")) {
+            out.push_back('>');
+            i = amp + 4;
+        } else if (rest.starts_with("&amp;")) {
+            out.push_back('&');
+            i = amp + 5;
+        } else if (rest.starts_with("&quot;")) {
+            out.push_back('"');
+            i = amp + 6;
+        } else {
+            out.push_back('&');
+            i = amp + 1;
+        }
+    }
+    return out;
+}
+
+// Attributes of the text elements, in an object (state 2) and in a page-level line (state 3).
+void RouteText(ZbkDocument& d, std::string_view element, std::string_view attribute,
+               std::string_view value) {
+    ZbkLine& line = d.currentLine;
+    ZbkRun& run = d.currentRun;
+    if (element == "kv:l") {
+        if (attribute == "kv:sStyle")
+            line.sStyle = NumberAfter(value, 5, 31);
+        else if (attribute == "kv:pStyle")
+            line.pStyle = NumberAfter(value, 4, 31);
+        else if (attribute == "kv:bulletID")
+            line.bulletId = zbkNumber(value);
+    } else if (element == "kv:r") {
+        if (attribute == "kv:rStyle") run.rStyle = zbkNumber(value);
+    } else if (element == "kv:t") {
+        if (attribute == "kv:t") {
+            run.textLength = static_cast<int>(std::min<size_t>(value.size(), INT32_MAX));
+            run.text = DecodeText(value);
+        }
+    } else if (element == "kv:br") {
+        if (attribute == "kv:type") setZbkField(run.breakType, value, 16);
+    } else if (element == "kv:bulletText") {
+        setZbkField(run.bulletText, value, 8);
+    }
+}
+
+void RoutePage(ZbkPage& p, std::string_view element, std::string_view attribute,
+               std::string_view value) {
+    if (element == "kv:pagePr") {
+        if (attribute == "kv:masterPgFlag")
+            p.masterPageFlag = zbkNumber(value) != 0;
+        else if (attribute == "kv:masterPgNum")
+            p.masterPageNumber = zbkNumber(value);
+    } else if (element == "kv:pgSz") {
+        if (attribute == "kv:w")
+            p.width = zbkNumber(value);
+        else if (attribute == "kv:h")
+            p.height = zbkNumber(value);
+    } else if (element == "kv:pgMar") {
+        if (attribute == "kv:top")
+            p.marginTop = zbkNumber(value);
+        else if (attribute == "kv:right")
+            p.marginRight = zbkNumber(value);
+        else if (attribute == "kv:bottom")
+            p.marginBottom = zbkNumber(value);
+        else if (attribute == "kv:left")
+            p.marginLeft = zbkNumber(value);
+    } else if (element == "kv:Video") {
+        if (attribute == "kv:val") setZbkField(p.video, value, 1024);
+    } else if (element == "kv:kavelRecord") {
+        if (attribute == "r:id") setZbkField(p.recordRelationId, value, 16);
+    } else if (element == "kv:kavelTag") {
+        if (attribute == "kv:num")
+            p.tagNumber = zbkNumber(value);
+        else if (attribute == "kv:val")
+            p.tagText = std::string(value);
+    } else if (element == "kv:DrawHistory") {
+        if (attribute == "r:id") setZbkField(p.drawHistoryRelationId, value, 16);
+    }
+}
+
+void RouteObject(ZbkDocument& d, std::string_view element, std::string_view attribute,
+                 std::string_view value) {
+    ZbkObject& o = d.currentObject;
+    if (element == "kv:KavelObj") {
+        if (attribute == "kv:type")
+            o.objectType = zbkNumber(value);
+        else if (attribute == "kv:insertimagetype")
+            o.insertImageType = zbkNumber(value);
+        else if (attribute == "kv:hyperlink")
+            o.hyperlink = zbkNumber(value);
+        else if (attribute == "kv:videoID")
+            o.videoId = zbkNumber(value);
+    } else if (element == "v:shape" || element == "v:roundrect" || element == "v:oval") {
+        if (attribute == "id")
+            setZbkField(o.shapeId, value, 64);
+        else if (attribute == "type")
+            setZbkField(o.shapeType, value, 64);
+        else if (attribute == "style")
+            ApplyShapeStyle(o, value);
+        else if (attribute == "stroked")
+            setZbkField(o.stroked, value, 8);
+        else if (attribute == "filled")
+            setZbkField(o.filled, value, 4);
+        else if (attribute == "strokecolor")
+            SetColour(o.strokeColor, value, 32);
+        else if (attribute == "fillcolor")
+            SetColour(o.fillColor, value, 16);
+        else if (attribute == "strokeweight")
+            o.strokeWeight = zbkNumber(value);
+    } else if (element == "v:stroke") {
+        if (attribute == "linestyle")
+            setZbkField(o.lineStyle, value, 16);
+        else if (attribute == "endarrow")
+            setZbkField(o.endArrow, value, 8);
+        else if (attribute == "startarrow")
+            setZbkField(o.startArrow, value, 8);
+    } else if (element == "v:imagedata") {
+        if (attribute == "r:id") setZbkField(o.imageRelationId, value, 16);
+    } else if (element == "v:fill") {
+        if (attribute == "opacity") setZbkField(o.opacity, value, 16);
+    } else if (element == "v:textbox") {
+        if (attribute == "style") {
+            const size_t colon = value.find(':');
+            if (colon != std::string_view::npos)
+                setZbkField(o.textboxStyle, value.substr(colon + 1), 16);
+        } else if (attribute == "inset") {
+            o.hasInset = true;
+            o.inset = {zbkNumber(value), 0, 0, 0};
+            size_t pos = 0;
+            for (int i = 1; i < 4; ++i) {
+                pos = value.find(',', pos);
+                if (pos == std::string_view::npos) break;
+                ++pos;
+                o.inset[static_cast<size_t>(i)] = zbkNumber(value.substr(pos));
+            }
+        }
+    } else if (element == "v:shapetype") {
+        if (attribute == "id") setZbkField(o.shapeTypeId, value, 64);
+    } else {
+        RouteText(d, element, attribute, value);
+    }
+}
+
+void Route(ZbkDocument& d, std::string_view element, std::string_view attribute,
+           std::string_view value) {
+    switch (d.state) {
+        case 1:
+            RoutePage(d.currentPage, element, attribute, value);
+            break;
+        case 2:
+            RouteObject(d, element, attribute, value);
+            break;
+        case 3:
+            RouteText(d, element, attribute, value);
+            break;
+        default:
+            break;
+    }
+}
+
+// The last completed page, or null before any page has ended: what would belong to none is
+// dropped.
+ZbkPage* LastPage(ZbkDocument& d) {
+    return d.pages.empty() ? nullptr : &d.pages.back();
+}
+
+void DocumentStart(ZbkDocument& d, std::string_view name, const ZbkElement& element) {
+    if (name == "kv:page") {
+        Clear(d.currentPage);
+        d.state = 1;
+    } else if (name == "kv:KavelObj") {
+        d.currentObject = ZbkObject();
+        d.state = 2;
+    } else if (name == "kv:l") {
+        d.currentLine = ZbkLine();
+        if (d.state != 2) d.state = 3;
+    } else if (name == "kv:r") {
+        d.currentRun = ZbkRun();
+    } else if (name == "kv:paraend") {
+        d.currentRun.textLength = -1;
+        d.currentRun.text = std::string("\n");
+    }
+    for (size_t i = 0; i < element.count; ++i)
+        Route(d, name, element.attributes[i].name, element.attributes[i].value);
+}
+
+void DocumentEnd(ZbkDocument& d, std::string_view name, std::string_view text) {
+    if (name == "kv:page") {
+        d.pages.push_back(std::move(d.currentPage));
+        Clear(d.currentPage);
+        d.pageCount = static_cast<int>(d.pages.size());
+        d.state = 0;
+    } else if (name == "kv:KavelObj") {
+        if (ZbkPage* page = LastPage(d)) page->objects.push_back(std::move(d.currentObject));
+        d.currentObject = ZbkObject();
+        d.state = 0;
+    } else if (name == "kv:l") {
+        if (d.state == 3) {
+            if (ZbkPage* page = LastPage(d)) page->lines.push_back(d.currentLine);
+        } else if (d.state == 2) {
+            d.currentObject.lines.push_back(d.currentLine);
+        }
+        if (d.state != 2) d.state = 0;
+    } else if (name == "kv:r") {
+        d.currentLine.runs.push_back(d.currentRun);
+    } else if (name == "kv:t" || name == "kv:bulletText") {
+        Route(d, name, name, text);
+    }
+}
+
+// The part paths in the order they are tested.
+enum class Part {
+    kDocument,
+    kDocumentRelations,
+    kMaster,
+    kMasterRelations,
+    kFonts,
+    kFields,
+    kSettings,
+    kSettingsRelations,
+    kStyles,
+    kNumbering,
+};
+
+struct PartPath {
+    const char* path;
+    Part part;
+};
+
+constexpr PartPath kParts[] = {
+    {"kavel/kavel.xml", Part::kDocument},
+    {"kavel/_rels/kavel.xml.rels", Part::kDocumentRelations},
+    {"kavel/master.xml", Part::kMaster},
+    {"kavel/_rels/master.xml.rels", Part::kMasterRelations},
+    {"kavel/font.xml", Part::kFonts},
+    {"kavel/field.xml", Part::kFields},
+    {"kavel/settings.xml", Part::kSettings},
+    {"kavel/_rels/settings.xml.rels", Part::kSettingsRelations},
+    {"kavel/styles.xml", Part::kStyles},
+    {"kavel/numbering.xml", Part::kNumbering},
+};
+
+void ScanZbkFolder(const std::string& folder, ZbkPackageReader& reader) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        // Links are neither walked nor read.
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode))
+            entries.emplace_back(std::string(name), true);
+        else if (S_ISREG(st.st_mode))
+            entries.emplace_back(std::string(name), false);
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end());
+    for (const auto& [name, isFolder] : entries) {
+        if (isFolder) {
+            const std::string sub = folder + name + "/";
+            if (sub.size() <= kMaxWalkPath) ScanZbkFolder(sub, reader);
+            continue;
+        }
+        if (name.size() < 3) continue;
+        const std::string path = folder + name;
+        if (path.size() > kMaxWalkPath) continue;
+        if (path.find("_coverimage_") != std::string::npos)
+            setZbkField(reader.package->coverImagePath, path, 512);
+        else
+            parseZbkPackage(path, reader);
+    }
+}
+
+}  // namespace
+
+int parseZbkRelations(const std::string& path, ZbkRelationList& list) {
+    ZbkTagHandlers handlers;
+    handlers.onStart = [&list](std::string_view name, const ZbkElement& element) {
+        if (name != "Relationship") return;
+        list.currentTarget.clear();
+        for (size_t i = 0; i < element.count; ++i)
+            if (element.attributes[i].name == "Target")
+                setZbkField(list.currentTarget, element.attributes[i].value, 128);
+    };
+    handlers.onEnd = [&list](std::string_view name, std::string_view) {
+        if (name == "Relationship") list.targets.push_back(list.currentTarget);
+    };
+    scanZbkFile(path, handlers);
+    return 0;
+}
+
+int parseZbkDocument(const std::string& path, ZbkDocument& document) {
+    // A part met twice is read afresh: the page count and the pages go back to none.
+    document.pages.clear();
+    document.pageCount = 0;
+    document.state = 0;
+    ZbkTagHandlers handlers;
+    handlers.onStart = [&document](std::string_view name, const ZbkElement& element) {
+        DocumentStart(document, name, element);
+    };
+    handlers.onEnd = [&document](std::string_view name, std::string_view text) {
+        DocumentEnd(document, name, text);
+    };
+    scanZbkFile(path, handlers);
+    return 0;
+}
+
+void parseZbkPackage(const std::string& path, ZbkPackageReader& reader) {
+    ZbkPackage& p = *reader.package;
+    for (const PartPath& part : kParts) {
+        if (path.find(part.path) == std::string::npos) continue;
+        switch (part.part) {
+            case Part::kDocument:
+                parseZbkDocument(path, p.document);
+                reader.hasDocument = 1;
+                break;
+            case Part::kDocumentRelations:
+                parseZbkRelations(path, p.documentRelations);
+                reader.hasDocumentRelations = 1;
+                break;
+            case Part::kMaster:
+                p.master.pages.clear();
+                p.master.pageCount = 0;
+                parseZbkMaster(path, p.master);
+                break;
+            case Part::kMasterRelations:
+                parseZbkRelations(path, p.masterRelations);
+                break;
+            case Part::kFonts:
+                parseZbkFonts(path, p.fonts);
+                reader.hasFonts = 1;
+                break;
+            case Part::kFields:
+                parseZbkFields(path, p.fields);
+                break;
+            case Part::kSettings:
+                parseZbkSettings(path, p.settings);
+                reader.hasSettings = 1;
+                break;
+            case Part::kSettingsRelations:
+                parseZbkRelations(path, p.settingsRelations);
+                break;
+            case Part::kStyles:
+                parseZbkStyles(path, p.styles);
+                reader.hasStyles = 1;
+                break;
+            case Part::kNumbering:
+                parseZbkNumbering(path, p.numbering);
+                break;
+        }
+        return;
+    }
+}
+
+bool openZbkPackage(ZbkPackageReader& reader, const std::string& folder) {
+    reader.package = std::make_unique<ZbkPackage>();
+    reader.hasDocument = reader.hasDocumentRelations = reader.hasFonts = reader.hasSettings =
+        reader.hasStyles = 0;
+    setZbkField(reader.package->partFolder, folder + "kavel/", 512);
+    ScanZbkFolder(folder, reader);
+    return reader.hasDocument && reader.hasDocumentRelations && reader.hasFonts &&
+           reader.hasSettings && reader.hasStyles;
+}
+
+void closeZbkPackage(ZbkPackageReader& reader) {
+    reader.package.reset();
+}
+
+}  // namespace ZbkConvert

@@ -1,0 +1,276 @@
+#include "ZbkTagScanner/ZbkTagScanner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace ZbkConvert {
+
+namespace {
+
+constexpr size_t kReadSize = 64 * 1024;
+
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Appends bytes of the file with CR LF read as LF and NUL bytes dropped; a CR at the end of a
+// read waits in pendingCR for the next one.
+void AppendFiltered(std::string& out, const char* p, size_t n, bool& pendingCR) {
+    if (pendingCR && n > 0) {
+        if (p[0] != '\n') out.push_back('\r');
+        pendingCR = false;
+    }
+    size_t i = 0;
+    while (i < n) {
+        const void* cr = std::memchr(p + i, '\r', n - i);
+        const void* nul = std::memchr(p + i, '\0', n - i);
+        size_t stop = n;
+        if (cr) stop = static_cast<size_t>(static_cast<const char*>(cr) - p);
+        if (nul) stop = std::min(stop, static_cast<size_t>(static_cast<const char*>(nul) - p));
+        out.append(p + i, stop - i);
+        if (stop == n) break;
+        if (p[stop] == '\r') {
+            if (stop + 1 == n)
+                pendingCR = true;
+            else if (p[stop + 1] != '\n')
+                out.push_back('\r');
+        }
+        i = stop + 1;
+    }
+}
+
+bool IsTextEnd(std::string_view tag) {
+    return tag == "</kv:t>" || tag == "</kv:bulletText>";
+}
+
+}  // namespace
+
+void setZbkField(std::string& field, std::string_view value, size_t size) {
+    const size_t limit = size == 0 ? 0 : size - 1;
+    if (value.size() > limit) {
+        size_t n = limit;
+        // Never cut inside a UTF-8 sequence: back up over continuation bytes.
+        while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
+        value = value.substr(0, n);
+    }
+    field.assign(value);
+}
+
+namespace {
+
+// Leading white space and sign; digits from *pos on.
+bool ReadSign(std::string_view v, size_t* pos) {
+    size_t i = 0;
+    while (i < v.size() && IsCSpace(v[i])) ++i;
+    bool negative = false;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
+    *pos = i;
+    return negative;
+}
+
+// Decimal digits from pos, saturated at limit.
+uint64_t ReadDigits(std::string_view v, size_t pos, uint64_t limit) {
+    uint64_t n = 0;
+    for (; pos < v.size() && v[pos] >= '0' && v[pos] <= '9'; ++pos) {
+        n = n * 10 + static_cast<uint64_t>(v[pos] - '0');
+        if (n > limit) return limit;
+    }
+    return n;
+}
+
+}  // namespace
+
+int zbkNumber(std::string_view value) {
+    size_t pos = 0;
+    const bool negative = ReadSign(value, &pos);
+    const uint64_t n = ReadDigits(value, pos, negative ? uint64_t(INT32_MAX) + 1 : INT32_MAX);
+    return negative ? static_cast<int>(-static_cast<int64_t>(n)) : static_cast<int>(n);
+}
+
+unsigned zbkUnsigned(std::string_view value) {
+    size_t pos = 0;
+    const bool negative = ReadSign(value, &pos);
+    const uint64_t n = ReadDigits(value, pos, UINT32_MAX);
+    return negative ? static_cast<unsigned>(0u - static_cast<uint32_t>(n))
+                    : static_cast<unsigned>(n);
+}
+
+unsigned zbkHex(std::string_view value) {
+    size_t i = 0;
+    while (i < value.size() && IsCSpace(value[i])) ++i;
+    if (i + 1 < value.size() && value[i] == '0' && (value[i + 1] == 'x' || value[i + 1] == 'X'))
+        i += 2;
+    uint64_t n = 0;
+    for (; i < value.size(); ++i) {
+        const char c = value[i];
+        int d = -1;
+        if (c >= '0' && c <= '9') d = c - '0';
+        if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (d < 0) break;
+        n = n * 16 + static_cast<uint64_t>(d);
+        if (n > UINT32_MAX) return UINT32_MAX;
+    }
+    return static_cast<unsigned>(n);
+}
+
+float zbkFloat(std::string_view value) {
+    size_t i = 0;
+    while (i < value.size() && IsCSpace(value[i])) ++i;
+    if (i < value.size() && value[i] == '+') ++i;
+    float f = 0;
+    const auto [ptr, ec] = std::from_chars(value.data() + i, value.data() + value.size(), f);
+    (void)ptr;
+    if (ec == std::errc::result_out_of_range) return 0;
+    return ec == std::errc() ? f : 0.0f;
+}
+
+int parseZbkTag(std::string_view text, std::string_view tag, const ZbkTagHandlers* handlers,
+                ZbkElement& element) {
+    if (tag.size() < 2) return 1;
+    if (tag[1] == '?') return 0;
+    const bool endTag = tag[1] == '/';
+    const size_t nameStart = endTag ? 2 : 1;
+    size_t nameEnd = tag.find_first_of(" >?", nameStart);
+    if (nameEnd == std::string_view::npos) nameEnd = tag.size();
+    std::string name;
+    setZbkField(name, tag.substr(nameStart, nameEnd - nameStart), ZbkElement::kNameSize);
+
+    element.count = 0;
+    size_t pos = 0;
+    while (true) {
+        const size_t eq = tag.find('=', pos);
+        if (eq == std::string_view::npos) break;
+        const size_t space = tag.rfind(' ', eq);
+        // A name follows a space after the previous value; a value stands in double quotation
+        // marks after the '=' (only spaces between). Anything else leaves the tag unread.
+        if (space == std::string_view::npos || space < pos) return 0;
+        const size_t open = tag.find('"', eq + 1);
+        if (open == std::string_view::npos) return 0;
+        for (size_t i = eq + 1; i < open; ++i)
+            if (tag[i] != ' ') return 0;
+        const size_t close = tag.find('"', open + 1);
+        if (close == std::string_view::npos) return 0;
+        if (element.count < ZbkElement::kMaxAttributes) {
+            if (element.attributes.size() <= element.count) element.attributes.emplace_back();
+            ZbkAttribute& a = element.attributes[element.count++];
+            setZbkField(a.name, tag.substr(space + 1, eq - space - 1), ZbkElement::kNameSize);
+            setZbkField(a.value, tag.substr(open + 1, close - open - 1), ZbkElement::kValueSize);
+        }
+        pos = close + 1;
+    }
+    // An empty-element tag also ends its element, except for the two text-bearing elements,
+    // whose end comes with their text.
+    const bool empty = !endTag && tag.size() >= 3 && tag[tag.size() - 2] == '/' && name != "kv:t" &&
+                       name != "kv:bulletText";
+    if (!handlers) return 1;
+    if (!endTag && handlers->onStart) handlers->onStart(name, element);
+    if ((endTag || empty) && handlers->onEnd) handlers->onEnd(name, endTag ? text : "");
+    return 1;
+}
+
+int ZbkTagScanner::scanZbkTags() {
+    return scan(nullptr);
+}
+
+int ZbkTagScanner::scanZbkTagsFiltered(const std::vector<std::string_view>& prefixes) {
+    return scan(&prefixes);
+}
+
+int ZbkTagScanner::scan(const std::vector<std::string_view>* prefixes) {
+    if (!file_) return kNoFile;
+    std::string window;
+    std::unique_ptr<char[]> chunk(new char[kReadSize]);
+    size_t begin = 0;                 // the first byte after the last tag
+    size_t search = 0;                // where the search for the current '<' or '>' goes on
+    size_t open = std::string::npos;  // the current tag's '<'
+    size_t total = 0;
+    bool pendingCR = false;
+    bool atEnd = false;
+    while (true) {
+        if (open == std::string::npos) {
+            const void* lt = std::memchr(window.data() + search, '<', window.size() - search);
+            if (lt) {
+                open = static_cast<size_t>(static_cast<const char*>(lt) - window.data());
+                search = open + 1;
+            } else {
+                search = window.size();
+            }
+        }
+        if (open != std::string::npos) {
+            const void* gt = std::memchr(window.data() + search, '>', window.size() - search);
+            if (gt) {
+                const size_t close =
+                    static_cast<size_t>(static_cast<const char*>(gt) - window.data());
+                const std::string_view all(window);
+                const std::string_view tag = all.substr(open, close - open + 1);
+                bool pass = true;
+                if (prefixes) {
+                    pass = std::any_of(prefixes->begin(), prefixes->end(),
+                                       [tag](std::string_view p) { return tag.starts_with(p); });
+                }
+                if (pass) {
+                    const std::string_view text = !prefixes && IsTextEnd(tag)
+                                                      ? all.substr(begin, open - begin)
+                                                      : std::string_view();
+                    if (parseZbkTag(text, tag, handlers_, element_) < 0) return kStopped;
+                }
+                begin = close + 1;
+                search = begin;
+                open = std::string::npos;
+                continue;
+            }
+            search = window.size();
+        }
+        if (atEnd) return kEnd;  // a '<' without its '>' is dropped
+        // Drop what is consumed once it is at least half the window, so each byte moves a
+        // bounded number of times.
+        if (begin > 0 && begin >= window.size() / 2) {
+            window.erase(0, begin);
+            search -= begin;
+            if (open != std::string::npos) open -= begin;
+            begin = 0;
+        }
+        const size_t n = std::fread(chunk.get(), 1, kReadSize, file_);
+        if (n == 0) {
+            if (pendingCR) window.push_back('\r');
+            pendingCR = false;
+            atEnd = true;
+            continue;
+        }
+        total += n;
+        if (total > kMaxPartBytes) return kTooLarge;
+        AppendFiltered(window, chunk.get(), n, pendingCR);
+    }
+}
+
+int scanZbkFile(const std::string& path, const ZbkTagHandlers& handlers,
+                const std::vector<std::string_view>* prefixes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return ZbkTagScanner::kNoFile;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) > ZbkTagScanner::kMaxPartBytes) {
+        ::close(fd);
+        return ZbkTagScanner::kNoFile;
+    }
+    std::FILE* file = ::fdopen(fd, "r");
+    if (!file) {
+        ::close(fd);
+        return ZbkTagScanner::kNoFile;
+    }
+    ZbkTagScanner scanner(&handlers, file);
+    const int result = prefixes ? scanner.scanZbkTagsFiltered(*prefixes) : scanner.scanZbkTags();
+    std::fclose(file);
+    return result;
+}
+
+}  // namespace ZbkConvert

@@ -1,0 +1,255 @@
+#include "ZbkPackageReader/ZbkPackageReader.h"
+
+#include <string>
+#include <vector>
+
+#include "ZbkExtract/ZbkExtract.h"
+#include "ZbkFixture.h"
+
+namespace {
+
+using namespace ZbkConvert;
+namespace fs = std::filesystem;
+using ZbkTest::MinimalPackage;
+using ZbkTest::ScratchDir;
+using ZbkTest::WriteFile;
+using ZbkTest::WriteZip;
+using ZbkTest::ZipEntry;
+
+// Writes the entries as a zip with minizip, extracts it into a fresh folder under cache and
+// opens it.
+struct OpenedPackage {
+    ScratchDir cache;
+    std::string folder;
+    ZbkPackageReader reader;
+    int extracted = 1;
+    bool complete = false;
+
+    explicit OpenedPackage(const std::vector<ZipEntry>& entries) {
+        const std::string zip = cache.path() + "p.zbk";
+        EXPECT_TRUE(WriteZip(zip, entries));
+        folder = makeZbkExtractionFolder(cache.path() + "extract");
+        extracted = extractZbkFile(zip, folder, nullptr);
+        complete = openZbkPackage(reader, folder);
+    }
+    ~OpenedPackage() {
+        closeZbkPackage(reader);
+        removeFolderTree(folder);
+    }
+    ZbkPackage& p() { return *reader.package; }
+};
+
+std::vector<ZipEntry> With(std::vector<ZipEntry> entries, const std::string& name,
+                           const std::string& data) {
+    for (ZipEntry& e : entries)
+        if (e.name == name) {
+            e.data = data;
+            return entries;
+        }
+    entries.push_back({name, data});
+    return entries;
+}
+
+std::vector<ZipEntry> Without(std::vector<ZipEntry> entries, const std::string& name) {
+    std::erase_if(entries, [&](const ZipEntry& e) { return e.name == name; });
+    return entries;
+}
+
+std::string Doc(const std::string& body) {
+    return "<kv:document>" + body + "</kv:document>";
+}
+
+TEST(ZbkPackageReader, EachMandatoryPartMissingOpensWithFalse) {
+    for (const char* part : {"kavel/kavel.xml", "kavel/_rels/kavel.xml.rels", "kavel/font.xml",
+                             "kavel/settings.xml", "kavel/styles.xml"}) {
+        OpenedPackage pkg(Without(MinimalPackage(), part));
+        EXPECT_EQ(pkg.extracted, 0) << part;
+        EXPECT_FALSE(pkg.complete) << part;
+        ASSERT_TRUE(pkg.reader.package) << part;
+    }
+    OpenedPackage whole(MinimalPackage());
+    EXPECT_TRUE(whole.complete);
+    EXPECT_TRUE(whole.p().master.pages.empty());
+    EXPECT_TRUE(whole.p().fields.linkTargets.empty());
+    EXPECT_TRUE(whole.p().numbering.bulletTypes.empty());
+    EXPECT_EQ(whole.p().partFolder, whole.folder + "kavel/");
+}
+
+TEST(ZbkPackageReader, PartsAreFoundBelowAnyFolderAndTheCoverIsNamedNotParsed) {
+    auto entries = Without(MinimalPackage(), "kavel/font.xml");
+    entries.push_back({"x/kavel/font.xml", "<kv:font a=\"Serif\"></kv:font>"});
+    entries.push_back({"deep/page1_coverimage_.png", "<kv:font a=\"Never\"></kv:font>"});
+    entries.push_back({"ab", "<kv:page></kv:page>"});
+    OpenedPackage pkg(entries);
+    EXPECT_TRUE(pkg.complete);
+    EXPECT_EQ(pkg.p().fonts.names, (std::vector<std::string>{"Serif"}));
+    EXPECT_EQ(pkg.p().coverImagePath, pkg.folder + "deep/page1_coverimage_.png");
+}
+
+TEST(ZbkPackageReader, RelationsKeepTargetsInFileOrderWhateverTheIds) {
+    OpenedPackage pkg(With(MinimalPackage(), "kavel/_rels/kavel.xml.rels",
+                           "<Relationships><Relationship Id=\"rId9\" Target=\"a.png\"/>"
+                           "<Relationship Id=\"rId1\" Target=\"b.png\"></Relationship>"
+                           "<Relationship Id=\"rId7\" Target=\"media/img3.png\"/>"
+                           "</Relationships>"));
+    EXPECT_EQ(pkg.p().documentRelations.targets,
+              (std::vector<std::string>{"a.png", "b.png", "media/img3.png"}));
+}
+
+TEST(ZbkPackageReader, MainPartEdgeCases) {
+    const std::string doc =
+        Doc("<kv:KavelObj kv:type=\"9\"></kv:KavelObj>"  // before any page ended: dropped
+            "<kv:l><kv:r><kv:t>lost</kv:t></kv:r></kv:l>"
+            "<kv:page><kv:pgSz kv:w=\"1\" kv:h=\"2\"/></kv:page>"
+            "<kv:page><kv:pgSz kv:w=\"800\" kv:h=\"600\"/><kv:pagePr kv:masterPgFlag=\"2\" "
+            "kv:masterPgNum=\"4\"/><kv:kavelTag kv:num=\"3\" kv:val=\"tag text\"/></kv:page>"
+            "<kv:KavelObj kv:type=\"3\" kv:hyperlink=\"99999999999\">"
+            "<v:shape id=\"s1\" style=\"position:absolute;left:12pt;margin-left:3.5pt;"
+            "width:100pt;flipY\" strokecolor=\"#0f0\" fillcolor=\"red\"/>"
+            "<v:textbox style=\"mso:inner\" inset=\"1,2\"/>"
+            "<v:imagedata r:id=\"rId3\"/>"
+            "<kv:l kv:sStyle=\"sStyl7\" kv:pStyle=\"pSt\"><kv:r kv:rStyle=\"2\">"
+            "<kv:t>a &lt;b&gt; &amp;amp; &apos;</kv:t></kv:r>"
+            "<kv:r><kv:paraend /></kv:r><kv:r></kv:r></kv:l>"
+            "</kv:KavelObj>"
+            "<kv:KavelObj><v:oval style=\";width:5\"/></kv:KavelObj>"
+            "<kv:l kv:bulletID=\"5\"><kv:r><kv:bulletText>1.</kv:bulletText></kv:r></kv:l>");
+    OpenedPackage pkg(With(MinimalPackage(), "kavel/kavel.xml", doc));
+    const ZbkDocument& d = pkg.p().document;
+    ASSERT_EQ(d.pageCount, 2);
+    ASSERT_EQ(d.pages.size(), 2u);
+    EXPECT_TRUE(d.pages[0].objects.empty());
+    EXPECT_TRUE(d.pages[0].lines.empty());
+    const ZbkPage& page = d.pages[1];
+    EXPECT_EQ(page.width, 800);
+    EXPECT_EQ(page.height, 600);
+    EXPECT_TRUE(page.masterPageFlag);
+    EXPECT_EQ(page.masterPageNumber, 4);
+    EXPECT_EQ(page.tagNumber, 3);
+    EXPECT_EQ(page.tagText, "tag text");
+    ASSERT_EQ(page.objects.size(), 2u);
+    const ZbkObject& o = page.objects[0];
+    EXPECT_EQ(o.objectType, 3);
+    EXPECT_EQ(o.hyperlink, INT32_MAX);
+    EXPECT_EQ(o.shapeId, "s1");
+    EXPECT_EQ(o.left, 12);
+    EXPECT_EQ(o.marginLeft, 3);
+    EXPECT_EQ(o.width, 100);
+    EXPECT_TRUE(o.flipY);
+    EXPECT_FALSE(o.flipX);
+    EXPECT_EQ(o.strokeColor, "#0000f0");
+    EXPECT_EQ(o.fillColor, "red");
+    EXPECT_EQ(o.textboxStyle, "inner");
+    EXPECT_TRUE(o.hasInset);
+    EXPECT_EQ(o.inset, (std::array<int, 4>{1, 2, 0, 0}));
+    EXPECT_EQ(o.imageRelationId, "rId3");
+    ASSERT_EQ(o.lines.size(), 1u);
+    const ZbkLine& line = o.lines[0];
+    EXPECT_EQ(line.sStyle, 7);
+    EXPECT_EQ(line.pStyle, 0);
+    ASSERT_EQ(line.runs.size(), 3u);
+    EXPECT_EQ(line.runs[0].rStyle, 2);
+    EXPECT_EQ(line.runs[0].textLength, 28);
+    EXPECT_EQ(line.runs[0].text, "a <b> &amp; &apos;");
+    EXPECT_EQ(line.runs[1].textLength, -1);
+    EXPECT_EQ(line.runs[1].text, "\n");
+    EXPECT_EQ(line.runs[2].textLength, 0);
+    EXPECT_FALSE(line.runs[2].text.has_value());
+    EXPECT_EQ(page.objects[1].width, 0);
+    ASSERT_EQ(page.lines.size(), 1u);
+    EXPECT_EQ(page.lines[0].bulletId, 5);
+    ASSERT_EQ(page.lines[0].runs.size(), 1u);
+    EXPECT_EQ(page.lines[0].runs[0].bulletText, "1.");
+}
+
+TEST(ZbkPackageReader, LongValuesAreCutToTheirFields) {
+    const std::string doc = Doc("<kv:page></kv:page><kv:KavelObj><v:shape id=\"" +
+                                std::string(300, 'i') + "\" filled=\"truefalse\"/></kv:KavelObj>");
+    OpenedPackage pkg(With(MinimalPackage(), "kavel/kavel.xml", doc));
+    ASSERT_EQ(pkg.p().document.pages.size(), 1u);
+    ASSERT_EQ(pkg.p().document.pages[0].objects.size(), 1u);
+    EXPECT_EQ(pkg.p().document.pages[0].objects[0].shapeId, std::string(63, 'i'));
+    EXPECT_EQ(pkg.p().document.pages[0].objects[0].filled, "tru");
+}
+
+TEST(ZbkPackageReader, SidePartEdgeCases) {
+    auto entries = MinimalPackage();
+    entries =
+        With(entries, "kavel/master.xml",
+             "<kv:page><kv:pagePr kv:pgNum=\"1\"/></kv:page>"
+             "<kv:KavelObj kv:insertimagetype=\"2\"><v:imagedata r:id=\"rId1\"/></kv:KavelObj>"
+             "<kv:page><kv:pagePr kv:pgNum=\"2\"/></kv:page>"
+             "<kv:KavelObj kv:insertimagetype=\"1\"><v:imagedata r:id=\"rId4\"/></kv:KavelObj>"
+             "<kv:KavelObj><v:imagedata r:id=\"rId5\"/></kv:KavelObj>");
+    entries = With(entries, "kavel/font.xml",
+                   "<kv:font kv:a=\"One\" kv:b=\"Two\"></kv:font><kv:font x=\"Three\"></kv:font>");
+    entries =
+        With(entries, "kavel/styles.xml",
+             "<kv:pPr><kv:spacing kv:line=\"240\" kv:lineRule=\"auto\"/><kv:jc kv:val=\"left\"/>"
+             "</kv:pPr><kv:rPr><kv:b /><kv:color kv:val=\"0000FF\"/></kv:rPr>"
+             "<kv:rPr><kv:color kv:val=\"80FF0000\"/></kv:rPr>");
+    entries = With(entries, "kavel/settings.xml",
+                   "<kv:password kv:val=\"secret\" kv:pw=\"x\"/><kv:kavelRecord r:id=\"rId2\"/>"
+                   "<kv:TemplateInfo kv:val=\"12 a\"/>");
+    entries = With(entries, "kavel/numbering.xml",
+                   "<kv:bulletOrgType kv:val=\"3\"/><kv:bulletOrgType/><kv:bulletOrgType />");
+    entries =
+        With(entries, "kavel/field.xml", "<kv:field><kv:linkTarget a=\"http://x\"/></kv:field>");
+    OpenedPackage pkg(entries);
+    ASSERT_TRUE(pkg.complete);
+    const ZbkMaster& m = pkg.p().master;
+    ASSERT_EQ(m.pageCount, 2);
+    EXPECT_TRUE(m.pages[0].images.empty());
+    ASSERT_EQ(m.pages[1].images.size(), 1u);
+    EXPECT_EQ(m.pages[1].images[0].imageRelationId, "rId4");
+    EXPECT_EQ(pkg.p().fonts.names, (std::vector<std::string>{"Two", "Three"}));
+    const ZbkStyles& s = pkg.p().styles;
+    ASSERT_EQ(s.paragraphStyles.size(), 1u);
+    EXPECT_EQ(s.paragraphStyles[0].lineSpacing, 240);
+    EXPECT_EQ(s.paragraphStyles[0].lineRule, "auto");
+    EXPECT_EQ(s.paragraphStyles[0].justification, "left");
+    ASSERT_EQ(s.runStyles.size(), 2u);
+    EXPECT_TRUE(s.runStyles[0].bold);
+    EXPECT_EQ(s.runStyles[0].color, 0xFF0000FFu);
+    EXPECT_FALSE(s.runStyles[1].bold);
+    EXPECT_EQ(s.runStyles[1].color, 0x7FFF0000u);
+    EXPECT_EQ(pkg.p().settings.password, "secret");
+    EXPECT_EQ(pkg.p().settings.pw, "x");
+    EXPECT_TRUE(pkg.p().settings.pageFavorite.empty());
+    EXPECT_EQ(pkg.p().settings.recordIds, (std::vector<std::string>{"rId2"}));
+    EXPECT_EQ(pkg.p().settings.templateInfo, "12 a");
+    // The attribute-less "<kv:bulletOrgType/>" keeps its slash and matches nothing.
+    EXPECT_EQ(pkg.p().numbering.bulletTypes, (std::vector<int>{3, 0}));
+    EXPECT_EQ(pkg.p().fields.linkTargets, (std::vector<std::string>{"http://x"}));
+}
+
+TEST(ZbkPackageReader, StrokeHistoryNeedsEventTimeLast) {
+    ScratchDir dir;
+    WriteFile(dir.path() + "h.xml",
+              "<stroke type=\"2\" color=\"4294967295\" width=\"3\">"
+              "<event x=\"1.5\" y=\"2\" pressure=\"0.5\" event_time=\"10\"/>"
+              "<event event_time=\"11\" x=\"7\"/><event x=\"8\"/></stroke>");
+    ZbkStrokeHistory h;
+    parseStrokeHistory(dir.path() + "h.xml", h);
+    ASSERT_EQ(h.strokes.size(), 1u);
+    EXPECT_EQ(h.strokes[0].penType, 2);
+    EXPECT_EQ(h.strokes[0].color, 0xFFFFFFFFu);
+    ASSERT_EQ(h.strokes[0].events.size(), 2u);
+    EXPECT_FLOAT_EQ(h.strokes[0].events[0].x, 1.5f);
+    EXPECT_EQ(h.strokes[0].events[0].eventTime, 10u);
+    EXPECT_EQ(h.strokes[0].events[1].x, 0.0f);
+}
+
+TEST(ZbkPackageReader, TheWalkFollowsNoLink) {
+    ScratchDir outside, dir;
+    WriteFile(outside.path() + "kavel/font.xml", "<kv:font a=\"Outside\"></kv:font>");
+    fs::create_symlink(outside.path() + "kavel", dir.path() + "kavel");
+    ZbkPackageReader reader;
+    EXPECT_FALSE(openZbkPackage(reader, dir.path()));
+    EXPECT_FALSE(reader.hasFonts);
+    EXPECT_TRUE(reader.package->fonts.names.empty());
+    closeZbkPackage(reader);
+    EXPECT_FALSE(reader.package);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include "ZbkTagScanner/ZbkTagScanner.h"
+
+#include <string>
+#include <vector>
+
+#include "ZbkFixture.h"
+
+namespace {
+
+using namespace ZbkConvert;
+using ZbkTest::ScratchDir;
+using ZbkTest::WriteFile;
+
+// The handlers' calls as lines: "S name a=v ..." and "E name [text]".
+struct Calls {
+    std::vector<std::string> lines;
+    ZbkTagHandlers handlers() {
+        ZbkTagHandlers h;
+        h.onStart = [this](std::string_view name, const ZbkElement& e) {
+            std::string line = "S " + std::string(name);
+            for (size_t i = 0; i < e.count; ++i)
+                line += " " + e.attributes[i].name + "=" + e.attributes[i].value;
+            lines.push_back(line);
+        };
+        h.onEnd = [this](std::string_view name, std::string_view text) {
+            lines.push_back("E " + std::string(name) + " [" + std::string(text) + "]");
+        };
+        return h;
+    }
+};
+
+std::vector<std::string> Scan(const std::string& bytes,
+                              const std::vector<std::string_view>* prefixes = nullptr) {
+    ScratchDir dir;
+    const std::string path = dir.path() + "part.xml";
+    WriteFile(path, bytes);
+    Calls calls;
+    EXPECT_EQ(scanZbkFile(path, calls.handlers(), prefixes), ZbkTagScanner::kEnd);
+    return calls.lines;
+}
+
+using Lines = std::vector<std::string>;
+
+struct ScanCase {
+    const char* what;
+    std::string bytes;
+    Lines expected;
+};
+
+TEST(ZbkTagScanner, CallsTheHandlersPerTag) {
+    const std::vector<ScanCase> cases = {
+        {"a declaration gives no callback", "<?xml version=\"1.0\"?><a>", {"S a"}},
+        {"a text keeps spaces and line ends, CR LF read as LF",
+         "<kv:t>  Hello\r\n world\r</kv:t>",
+         {"S kv:t", "E kv:t [  Hello\n world\r]"}},
+        {"a space before '=' gives an empty name, the value still read",
+         "<a x =\"1\" y=\"2\">",
+         {"S a =1 y=2"}},
+        {"a comment is an element named from its '!--'", "<!-- note -->", {"S !--"}},
+        {"an empty element ends at once",
+         "<kv:pgSz kv:w=\"8\" kv:h=\"6\"/>",
+         {"S kv:pgSz kv:w=8 kv:h=6", "E kv:pgSz []"}},
+        {"an empty kv:t has no end", "<kv:t />", {"S kv:t"}},
+        {"a bare empty element keeps its slash", "<kv:b/>", {"S kv:b/", "E kv:b/ []"}},
+        {"only text elements carry their text", "<kv:r>x</kv:r>", {"S kv:r", "E kv:r []"}},
+        {"a '<' without '>' is dropped", "<a><b", {"S a"}},
+        {"a '=' with no space before it leaves the tag unread", "<a=\"1\"><b>", {"S b"}},
+        {"a value without double quotation marks leaves the tag unread", "<a x='1'><b>", {"S b"}},
+        {"a name glued to the previous value leaves the tag unread",
+         "<a x=\"1\"y=\"2\"><b>",
+         {"S b"}},
+        {"NUL bytes are dropped", std::string("<a\0b>", 5), {"S ab"}},
+        {"an end tag", "</kv:page>", {"E kv:page []"}},
+    };
+    for (const ScanCase& c : cases) EXPECT_EQ(Scan(c.bytes), c.expected) << c.what;
+}
+
+TEST(ZbkTagScanner, FindsATagSplitAcrossReads) {
+    // Texts that put a tag's '<' and '>' on either side of every read boundary.
+    for (const size_t before : {5118u, 5119u, 5120u, 65535u, 65536u, 65537u}) {
+        const std::string bytes = std::string(before, 'x') + "<kv:pgSz kv:w=\"1\"/><z>";
+        EXPECT_EQ(Scan(bytes), (Lines{"S kv:pgSz kv:w=1", "E kv:pgSz []", "S z"})) << before;
+    }
+}
+
+TEST(ZbkTagScanner, ATagOrTextLongerThanAReadIsFoundWhole) {
+    const std::string value(100000, 'v');
+    const std::string text(20 << 20, 't');
+    const Lines lines = Scan("<a x=\"" + value + "\"><kv:t>" + text + "</kv:t><b>");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "S a x=" + std::string(1535, 'v'));
+    EXPECT_EQ(lines[2], "E kv:t [" + text + "]");
+    EXPECT_EQ(lines[3], "S b");
+}
+
+TEST(ZbkTagScanner, CutsLongNamesAndValuesAndDropsAttributesPastTheLimit) {
+    std::string many = "<a";
+    for (int i = 0; i < 10000; ++i) many += " n" + std::to_string(i) + "=\"" + "v\"";
+    many += ">";
+    ScratchDir dir;
+    WriteFile(dir.path() + "p", many);
+    size_t count = 0;
+    std::string last;
+    ZbkTagHandlers h;
+    h.onStart = [&](std::string_view, const ZbkElement& e) {
+        count = e.count;
+        last = e.attributes[e.count - 1].name;
+    };
+    EXPECT_EQ(scanZbkFile(dir.path() + "p", h), ZbkTagScanner::kEnd);
+    EXPECT_EQ(count, 384u);
+    EXPECT_EQ(last, "n383");
+
+    // A value of "é" (two bytes) repeated is cut before a whole character.
+    std::string accents;
+    for (int i = 0; i < 1000; ++i) accents += "\xC3\xA9";
+    const Lines lines =
+        Scan("<" + std::string(200, 'n') + " " + std::string(150, 'a') + "=\"" + accents + "\">");
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string expected =
+        "S " + std::string(95, 'n') + " " + std::string(95, 'a') + "=" + accents.substr(0, 1534);
+    EXPECT_EQ(lines[0], expected);
+}
+
+TEST(ZbkTagScanner, FilteredScanPassesOnlyPrefixedTagsWithoutText) {
+    const std::vector<std::string_view> prefixes = {"<kv:font", "</kv:font"};
+    EXPECT_EQ(Scan("<kv:fonts><kv:font a=\"1\">x</kv:font><kv:t>y</kv:t>", &prefixes),
+              (Lines{"S kv:fonts", "S kv:font a=1", "E kv:font []"}));
+}
+
+TEST(ZbkTagScanner, NoFileGivesNoCallbacks) {
+    Calls calls;
+    const ZbkTagHandlers h = calls.handlers();
+    ZbkTagScanner scanner(&h, nullptr);
+    EXPECT_EQ(scanner.scanZbkTags(), ZbkTagScanner::kNoFile);
+    ScratchDir dir;
+    EXPECT_EQ(scanZbkFile(dir.path() + "missing.xml", h), ZbkTagScanner::kNoFile);
+    // A link is not read either.
+    WriteFile(dir.path() + "real.xml", "<a>");
+    ZbkTest::fs::create_symlink(dir.path() + "real.xml", dir.path() + "link.xml");
+    EXPECT_EQ(scanZbkFile(dir.path() + "link.xml", h), ZbkTagScanner::kNoFile);
+    EXPECT_TRUE(calls.lines.empty());
+}
+
+TEST(ZbkTagScanner, NumbersFollowTheCLibraryAndSaturate) {
+    struct NumberCase {
+        const char* value;
+        int number;
+        unsigned unsignedValue;
+    };
+    const NumberCase cases[] = {
+        {"12pt", 12, 12},
+        {"  -7", -7, 4294967289u},
+        {"-0", 0, 0},
+        {"0x10", 0, 0},
+        {"", 0, 0},
+        {"+5", 5, 5},
+        {"99999999999", INT32_MAX, UINT32_MAX},
+        {"-99999999999", INT32_MIN, 1},
+    };
+    for (const NumberCase& c : cases) {
+        EXPECT_EQ(zbkNumber(c.value), c.number) << c.value;
+        EXPECT_EQ(zbkUnsigned(c.value), c.unsignedValue) << c.value;
+    }
+    EXPECT_EQ(zbkHex("0000FF"), 0xFFu);
+    EXPECT_EQ(zbkHex("0x10"), 0x10u);
+    EXPECT_EQ(zbkHex("FFFFFFFFFF"), UINT32_MAX);
+    EXPECT_FLOAT_EQ(zbkFloat(" 1.5e1"), 15.0f);
+    EXPECT_EQ(zbkFloat("x"), 0.0f);
+}
+
+}  // namespace
