@@ -1,0 +1,118 @@
+// Reading the parts of a 500-page notebook package (every page with a drawing object, a text box
+// of three runs and a page-level line), against one memchr pass for '<' over the same bytes
+// already in memory. The ratio is the reader's cost per byte over the plainest scan there is.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ZbkPackageReader/ZbkPackageReader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ZbkConvert;
+
+struct Package {
+    std::string folder;
+    std::vector<std::string> parts;  // the bytes of every part file
+    size_t bytes = 0;
+};
+
+void Write(const std::string& path, const std::string& bytes, Package& p) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    p.parts.push_back(bytes);
+    p.bytes += bytes.size();
+}
+
+const Package& Shared() {
+    static const Package package = [] {
+        Package p;
+        std::string dir = (fs::temp_directory_path() / "zbk-bench-XXXXXX").string();
+        if (!mkdtemp(dir.data())) std::abort();
+        p.folder = dir + "/";
+        std::ostringstream doc;
+        doc << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kv:document>\n";
+        for (int i = 0; i < 500; ++i) {
+            doc << "<kv:page><kv:pagePr kv:masterPgFlag=\"1\" kv:masterPgNum=\"" << i % 4
+                << "\"/><kv:pgSz kv:w=\"1600\" kv:h=\"2560\"/><kv:pgMar kv:top=\"10\" "
+                   "kv:right=\"10\" kv:bottom=\"10\" kv:left=\"10\"/><kv:DrawHistory r:id=\"rId"
+                << i + 1 << "\"/></kv:page>\n"
+                << "<kv:KavelObj kv:type=\"5\" kv:insertimagetype=\"0\"><v:shapetype id=\"t202\"/>"
+                   "<v:shape id=\"o"
+                << i << "\" type=\"#t202\" style=\"position:absolute;left:12pt;margin-left:" << i
+                << ".5pt;margin-top:40pt;width:300pt;height:120pt;rotation:0\" "
+                   "stroked=\"t\" strokecolor=\"#0f0\" strokeweight=\"2\" filled=\"f\">"
+                   "<v:stroke linestyle=\"single\"/><v:textbox style=\"mso-fit:t\" "
+                   "inset=\"1,2,3,4\">"
+                   "<kv:l kv:sStyle=\"style1\" kv:pStyle=\"pst2\"><kv:r "
+                   "kv:rStyle=\"1\"><kv:t>Meeting "
+                   "notes &amp; plans for page "
+                << i
+                << "</kv:t></kv:r><kv:r kv:rStyle=\"2\"><kv:t> with &lt;emphasis&gt;</kv:t>"
+                   "</kv:r><kv:r><kv:paraend /></kv:r></kv:l></v:textbox></v:shape>"
+                   "</kv:KavelObj>\n"
+                << "<kv:l kv:bulletID=\"1\"><kv:r><kv:bulletText>1.</kv:bulletText><kv:t>A "
+                   "line of the page itself</kv:t></kv:r></kv:l>\n";
+        }
+        doc << "</kv:document>\n";
+        Write(p.folder + "kavel/kavel.xml", doc.str(), p);
+        std::ostringstream rels;
+        rels << "<Relationships>";
+        for (int i = 0; i < 500; ++i)
+            rels << "<Relationship Id=\"rId" << i + 1
+                 << "\" Type=\"drawhistory\" Target=\"history/page" << i << ".xml\"/>";
+        rels << "</Relationships>";
+        Write(p.folder + "kavel/_rels/kavel.xml.rels", rels.str(), p);
+        Write(p.folder + "kavel/font.xml",
+              "<kv:fonts><kv:font kv:name=\"Sans\"></kv:font></kv:fonts>", p);
+        Write(p.folder + "kavel/settings.xml",
+              "<kv:settings><kv:zoom kv:percent=\"100\"/></kv:settings>", p);
+        Write(p.folder + "kavel/styles.xml",
+              "<kv:styles><kv:pPr><kv:jc kv:val=\"left\"/></kv:pPr><kv:rPr><kv:b "
+              "/></kv:rPr></kv:styles>",
+              p);
+        return p;
+    }();
+    return package;
+}
+
+void BM_ReadPackage(benchmark::State& state) {
+    const Package& p = Shared();
+    for (auto _ : state) {
+        ZbkPackageReader reader;
+        const bool ok = openZbkPackage(reader, p.folder);
+        if (!ok || reader.package->document.pageCount != 500) state.SkipWithError("not read");
+        benchmark::DoNotOptimize(reader.package.get());
+        closeZbkPackage(reader);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.bytes));
+}
+BENCHMARK(BM_ReadPackage)->Unit(benchmark::kMillisecond);
+
+void BM_MemchrBaseline(benchmark::State& state) {
+    const Package& p = Shared();
+    for (auto _ : state) {
+        size_t tags = 0;
+        for (const std::string& part : p.parts) {
+            const char* at = part.data();
+            const char* end = part.data() + part.size();
+            while ((at = static_cast<const char*>(std::memchr(at, '<', size_t(end - at))))) {
+                ++tags;
+                ++at;
+            }
+        }
+        benchmark::DoNotOptimize(tags);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.bytes));
+}
+BENCHMARK(BM_MemchrBaseline)->Unit(benchmark::kMillisecond);
+
+}  // namespace
