@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ZbkFixture.h"
+#include "kavel_test/AllocationFailure.h"
 
 namespace {
 
@@ -91,6 +92,21 @@ TEST(ZbkTagScanner, ATagOrTextLongerThanAReadIsFoundWhole) {
     EXPECT_EQ(lines[0], "S a x=" + std::string(1535, 'v'));
     EXPECT_EQ(lines[2], "E kv:t [" + text + "]");
     EXPECT_EQ(lines[3], "S b");
+}
+
+TEST(ZbkTagScanner, AManyTaggedPartIsReadInABoundedWindow) {
+    std::string part;
+    while (part.size() < (10u << 20))
+        part += "<kv:r kv:rStyle=\"1\"><kv:t>some text</kv:t></kv:r>\n";
+    ScratchDir dir;
+    WriteFile(dir.path() + "p", part);
+    size_t ends = 0;
+    ZbkTagHandlers h;
+    h.onEnd = [&ends](std::string_view, std::string_view) { ++ends; };
+    kavel_test::LargestAllocation largest;
+    EXPECT_EQ(scanZbkFile(dir.path() + "p", h), ZbkTagScanner::kEnd);
+    EXPECT_LT(largest.Bytes(), size_t(1) << 20);
+    EXPECT_EQ(ends, part.size() / 50 * 2);  // each line holds two end tags
 }
 
 TEST(ZbkTagScanner, CutsLongNamesAndValuesAndDropsAttributesPastTheLimit) {

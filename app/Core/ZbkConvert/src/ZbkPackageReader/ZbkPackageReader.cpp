@@ -286,13 +286,15 @@ void DocumentEnd(ZbkDocument& d, std::string_view name, std::string_view text) {
         d.state = 0;
     } else if (name == "kv:l") {
         if (d.state == 3) {
-            if (ZbkPage* page = LastPage(d)) page->lines.push_back(d.currentLine);
+            if (ZbkPage* page = LastPage(d)) page->lines.push_back(std::move(d.currentLine));
         } else if (d.state == 2) {
-            d.currentObject.lines.push_back(d.currentLine);
+            d.currentObject.lines.push_back(std::move(d.currentLine));
         }
+        d.currentLine = ZbkLine();
         if (d.state != 2) d.state = 0;
     } else if (name == "kv:r") {
-        d.currentLine.runs.push_back(d.currentRun);
+        d.currentLine.runs.push_back(std::move(d.currentRun));
+        d.currentRun = ZbkRun();
     } else if (name == "kv:t" || name == "kv:bulletText") {
         Route(d, name, name, text);
     }

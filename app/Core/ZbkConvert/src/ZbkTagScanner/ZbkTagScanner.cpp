@@ -145,27 +145,35 @@ int parseZbkTag(std::string_view text, std::string_view tag, const ZbkTagHandler
     setZbkField(name, tag.substr(nameStart, nameEnd - nameStart), ZbkElement::kNameSize);
 
     element.count = 0;
-    size_t pos = 0;
-    while (true) {
-        const size_t eq = tag.find('=', pos);
-        if (eq == std::string_view::npos) break;
-        const size_t space = tag.rfind(' ', eq);
+    // One pass: at each '=', the name runs back to the last space since the previous value
+    // and the value stands in double quotation marks after it (only spaces between).
+    const char* const t = tag.data();
+    const size_t n = tag.size();
+    size_t space = std::string_view::npos;  // the last space since the previous value
+    for (size_t i = 0; i < n; ++i) {
+        const char c = t[i];
+        if (c == ' ') {
+            space = i;
+            continue;
+        }
+        if (c != '=') continue;
         // A name follows a space after the previous value; a value stands in double quotation
-        // marks after the '=' (only spaces between). Anything else leaves the tag unread.
-        if (space == std::string_view::npos || space < pos) return 0;
-        const size_t open = tag.find('"', eq + 1);
-        if (open == std::string_view::npos) return 0;
-        for (size_t i = eq + 1; i < open; ++i)
-            if (tag[i] != ' ') return 0;
-        const size_t close = tag.find('"', open + 1);
-        if (close == std::string_view::npos) return 0;
+        // marks. Anything else leaves the tag unread.
+        if (space == std::string_view::npos) return 0;
+        size_t open = i + 1;
+        while (open < n && t[open] == ' ') ++open;
+        if (open >= n || t[open] != '"') return 0;
+        const void* q = std::memchr(t + open + 1, '"', n - open - 1);
+        if (!q) return 0;
+        const size_t close = static_cast<size_t>(static_cast<const char*>(q) - t);
         if (element.count < ZbkElement::kMaxAttributes) {
             if (element.attributes.size() <= element.count) element.attributes.emplace_back();
             ZbkAttribute& a = element.attributes[element.count++];
-            setZbkField(a.name, tag.substr(space + 1, eq - space - 1), ZbkElement::kNameSize);
+            setZbkField(a.name, tag.substr(space + 1, i - space - 1), ZbkElement::kNameSize);
             setZbkField(a.value, tag.substr(open + 1, close - open - 1), ZbkElement::kValueSize);
         }
-        pos = close + 1;
+        i = close;
+        space = std::string_view::npos;
     }
     // An empty-element tag also ends its element, except for the two text-bearing elements,
     // whose end comes with their text.
