@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ZbkPackageReader/ZbkPackageReader.h"
+#include "ZbkTagScanner/ZbkTagScanner.h"
 
 namespace {
 
@@ -115,4 +116,16 @@ void BM_MemchrBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_MemchrBaseline)->Unit(benchmark::kMillisecond);
 
+}  // namespace
+
+namespace {
+void BM_ScanOnly(benchmark::State& state) {
+    const Package& p = Shared();
+    ZbkConvert::ZbkTagHandlers none;
+    for (auto _ : state) {
+        int r = ZbkConvert::scanZbkFile(p.folder + "kavel/kavel.xml", none);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_ScanOnly)->Unit(benchmark::kMillisecond);
 }  // namespace

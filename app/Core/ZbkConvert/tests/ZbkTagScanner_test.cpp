@@ -20,7 +20,8 @@ struct Calls {
         h.onStart = [this](std::string_view name, const ZbkElement& e) {
             std::string line = "S " + std::string(name);
             for (size_t i = 0; i < e.count; ++i)
-                line += " " + e.attributes[i].name + "=" + e.attributes[i].value;
+                line += " " + std::string(e.attributes[i].name) + "=" +
+                        std::string(e.attributes[i].value);
             lines.push_back(line);
         };
         h.onEnd = [this](std::string_view name, std::string_view text) {

@@ -20,9 +20,11 @@
 
 namespace ZbkConvert {
 
+// Views into the scanner's window, valid during the start handler's call only: a handler copies
+// what it keeps.
 struct ZbkAttribute {
-    std::string name;
-    std::string value;
+    std::string_view name;
+    std::string_view value;
 };
 
 // What a start handler receives besides the element name: the attributes in the tag's order.
@@ -81,6 +83,8 @@ int scanZbkFile(const std::string& path, const ZbkTagHandlers& handlers,
                 const std::vector<std::string_view>* prefixes = nullptr);
 
 // Text helpers the part readers share.
+// value cut on a UTF-8 boundary to at most size - 1 bytes.
+std::string_view cutZbkText(std::string_view value, size_t size);
 // Replaces field with value, cut on a UTF-8 boundary to at most size - 1 bytes.
 void setZbkField(std::string& field, std::string_view value, size_t size);
 // The C library's decimal conversion (leading white space, sign, digits; 0 without digits),

@@ -53,15 +53,17 @@ bool IsTextEnd(std::string_view tag) {
 
 }  // namespace
 
-void setZbkField(std::string& field, std::string_view value, size_t size) {
+std::string_view cutZbkText(std::string_view value, size_t size) {
     const size_t limit = size == 0 ? 0 : size - 1;
-    if (value.size() > limit) {
-        size_t n = limit;
-        // Never cut inside a UTF-8 sequence: back up over continuation bytes.
-        while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
-        value = value.substr(0, n);
-    }
-    field.assign(value);
+    if (value.size() <= limit) return value;
+    size_t n = limit;
+    // Never cut inside a UTF-8 sequence: back up over continuation bytes.
+    while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
+    return value.substr(0, n);
+}
+
+void setZbkField(std::string& field, std::string_view value, size_t size) {
+    field.assign(cutZbkText(value, size));
 }
 
 namespace {
@@ -139,28 +141,35 @@ int parseZbkTag(std::string_view text, std::string_view tag, const ZbkTagHandler
     if (tag[1] == '?') return 0;
     const bool endTag = tag[1] == '/';
     const size_t nameStart = endTag ? 2 : 1;
-    size_t nameEnd = tag.find_first_of(" >?", nameStart);
-    if (nameEnd == std::string_view::npos) nameEnd = tag.size();
-    std::string name;
-    setZbkField(name, tag.substr(nameStart, nameEnd - nameStart), ZbkElement::kNameSize);
+    size_t nameEnd = nameStart;
+    while (nameEnd < tag.size() && tag[nameEnd] != ' ' && tag[nameEnd] != '>' &&
+           tag[nameEnd] != '?')
+        ++nameEnd;
+    const std::string_view name =
+        cutZbkText(tag.substr(nameStart, nameEnd - nameStart), ZbkElement::kNameSize);
 
     element.count = 0;
-    // One pass: at each '=', the name runs back to the last space since the previous value
-    // and the value stands in double quotation marks after it (only spaces between).
+    // At each '=', the name runs back to the last space since the previous value and the value
+    // stands in double quotation marks after it.
     const char* const t = tag.data();
     const size_t n = tag.size();
-    size_t space = std::string_view::npos;  // the last space since the previous value
-    for (size_t i = 0; i < n; ++i) {
-        const char c = t[i];
-        if (c == ' ') {
-            space = i;
-            continue;
-        }
-        if (c != '=') continue;
+    size_t pos = 0;
+    while (pos < n) {
+        const void* at = std::memchr(t + pos, '=', n - pos);
+        if (!at) break;
+        const size_t eq = static_cast<size_t>(static_cast<const char*>(at) - t);
         // A name follows a space after the previous value; a value stands in double quotation
-        // marks. Anything else leaves the tag unread.
-        if (space == std::string_view::npos) return 0;
-        size_t open = i + 1;
+        // marks (only spaces before it). Anything else leaves the tag unread.
+        size_t space = eq;
+        bool spaced = false;
+        while (space > pos) {
+            if (t[--space] == ' ') {
+                spaced = true;
+                break;
+            }
+        }
+        if (!spaced) return 0;
+        size_t open = eq + 1;
         while (open < n && t[open] == ' ') ++open;
         if (open >= n || t[open] != '"') return 0;
         const void* q = std::memchr(t + open + 1, '"', n - open - 1);
@@ -169,11 +178,10 @@ int parseZbkTag(std::string_view text, std::string_view tag, const ZbkTagHandler
         if (element.count < ZbkElement::kMaxAttributes) {
             if (element.attributes.size() <= element.count) element.attributes.emplace_back();
             ZbkAttribute& a = element.attributes[element.count++];
-            setZbkField(a.name, tag.substr(space + 1, i - space - 1), ZbkElement::kNameSize);
-            setZbkField(a.value, tag.substr(open + 1, close - open - 1), ZbkElement::kValueSize);
+            a.name = cutZbkText(tag.substr(space + 1, eq - space - 1), ZbkElement::kNameSize);
+            a.value = cutZbkText(tag.substr(open + 1, close - open - 1), ZbkElement::kValueSize);
         }
-        i = close;
-        space = std::string_view::npos;
+        pos = close + 1;
     }
     // An empty-element tag also ends its element, except for the two text-bearing elements,
     // whose end comes with their text.
