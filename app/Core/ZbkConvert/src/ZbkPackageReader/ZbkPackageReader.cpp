@@ -107,132 +107,219 @@ std::string DecodeText(std::string_view text) {
     return out;
 }
 
+// The elements of the main part that its handlers know, told apart once per tag.
+enum class El {
+    kOther,
+    kPage,
+    kKavelObj,
+    kLine,
+    kRun,
+    kParaEnd,
+    kText,
+    kBulletText,
+    kBreak,
+    kPagePr,
+    kPgSz,
+    kPgMar,
+    kVideo,
+    kKavelRecord,
+    kKavelTag,
+    kDrawHistory,
+    kShape,  // v:shape, v:roundrect, v:oval
+    kStroke,
+    kImageData,
+    kFill,
+    kTextbox,
+    kShapeType,
+};
+
+struct ElementName {
+    std::string_view name;
+    El element;
+};
+
+constexpr ElementName kElements[] = {
+    {"kv:page", El::kPage},
+    {"kv:KavelObj", El::kKavelObj},
+    {"kv:l", El::kLine},
+    {"kv:r", El::kRun},
+    {"kv:paraend", El::kParaEnd},
+    {"kv:t", El::kText},
+    {"kv:bulletText", El::kBulletText},
+    {"kv:br", El::kBreak},
+    {"kv:pagePr", El::kPagePr},
+    {"kv:pgSz", El::kPgSz},
+    {"kv:pgMar", El::kPgMar},
+    {"kv:Video", El::kVideo},
+    {"kv:kavelRecord", El::kKavelRecord},
+    {"kv:kavelTag", El::kKavelTag},
+    {"kv:DrawHistory", El::kDrawHistory},
+    {"v:shape", El::kShape},
+    {"v:roundrect", El::kShape},
+    {"v:oval", El::kShape},
+    {"v:stroke", El::kStroke},
+    {"v:imagedata", El::kImageData},
+    {"v:fill", El::kFill},
+    {"v:textbox", El::kTextbox},
+    {"v:shapetype", El::kShapeType},
+};
+
+El Classify(std::string_view name) {
+    for (const ElementName& e : kElements)
+        if (e.name == name) return e.element;
+    return El::kOther;
+}
+
 // Attributes of the text elements, in an object (state 2) and in a page-level line (state 3).
-void RouteText(ZbkDocument& d, std::string_view element, std::string_view attribute,
-               std::string_view value) {
+// The text of "kv:t" comes with the element's end.
+void RouteText(ZbkDocument& d, El element, std::string_view attribute, std::string_view value) {
     ZbkLine& line = d.currentLine;
     ZbkRun& run = d.currentRun;
-    if (element == "kv:l") {
-        if (attribute == "kv:sStyle")
-            line.sStyle = NumberAfter(value, 5, 31);
-        else if (attribute == "kv:pStyle")
-            line.pStyle = NumberAfter(value, 4, 31);
-        else if (attribute == "kv:bulletID")
-            line.bulletId = zbkNumber(value);
-    } else if (element == "kv:r") {
-        if (attribute == "kv:rStyle") run.rStyle = zbkNumber(value);
-    } else if (element == "kv:t") {
-        if (attribute == "kv:t") {
-            run.textLength = static_cast<int>(std::min<size_t>(value.size(), INT32_MAX));
-            run.text = DecodeText(value);
-        }
-    } else if (element == "kv:br") {
-        if (attribute == "kv:type") setZbkField(run.breakType, value, 16);
-    } else if (element == "kv:bulletText") {
-        setZbkField(run.bulletText, value, 8);
-    }
-}
-
-void RoutePage(ZbkPage& p, std::string_view element, std::string_view attribute,
-               std::string_view value) {
-    if (element == "kv:pagePr") {
-        if (attribute == "kv:masterPgFlag")
-            p.masterPageFlag = zbkNumber(value) != 0;
-        else if (attribute == "kv:masterPgNum")
-            p.masterPageNumber = zbkNumber(value);
-    } else if (element == "kv:pgSz") {
-        if (attribute == "kv:w")
-            p.width = zbkNumber(value);
-        else if (attribute == "kv:h")
-            p.height = zbkNumber(value);
-    } else if (element == "kv:pgMar") {
-        if (attribute == "kv:top")
-            p.marginTop = zbkNumber(value);
-        else if (attribute == "kv:right")
-            p.marginRight = zbkNumber(value);
-        else if (attribute == "kv:bottom")
-            p.marginBottom = zbkNumber(value);
-        else if (attribute == "kv:left")
-            p.marginLeft = zbkNumber(value);
-    } else if (element == "kv:Video") {
-        if (attribute == "kv:val") setZbkField(p.video, value, 1024);
-    } else if (element == "kv:kavelRecord") {
-        if (attribute == "r:id") setZbkField(p.recordRelationId, value, 16);
-    } else if (element == "kv:kavelTag") {
-        if (attribute == "kv:num")
-            p.tagNumber = zbkNumber(value);
-        else if (attribute == "kv:val")
-            p.tagText = std::string(value);
-    } else if (element == "kv:DrawHistory") {
-        if (attribute == "r:id") setZbkField(p.drawHistoryRelationId, value, 16);
-    }
-}
-
-void RouteObject(ZbkDocument& d, std::string_view element, std::string_view attribute,
-                 std::string_view value) {
-    ZbkObject& o = d.currentObject;
-    if (element == "kv:KavelObj") {
-        if (attribute == "kv:type")
-            o.objectType = zbkNumber(value);
-        else if (attribute == "kv:insertimagetype")
-            o.insertImageType = zbkNumber(value);
-        else if (attribute == "kv:hyperlink")
-            o.hyperlink = zbkNumber(value);
-        else if (attribute == "kv:videoID")
-            o.videoId = zbkNumber(value);
-    } else if (element == "v:shape" || element == "v:roundrect" || element == "v:oval") {
-        if (attribute == "id")
-            setZbkField(o.shapeId, value, 64);
-        else if (attribute == "type")
-            setZbkField(o.shapeType, value, 64);
-        else if (attribute == "style")
-            ApplyShapeStyle(o, value);
-        else if (attribute == "stroked")
-            setZbkField(o.stroked, value, 8);
-        else if (attribute == "filled")
-            setZbkField(o.filled, value, 4);
-        else if (attribute == "strokecolor")
-            SetColour(o.strokeColor, value, 32);
-        else if (attribute == "fillcolor")
-            SetColour(o.fillColor, value, 16);
-        else if (attribute == "strokeweight")
-            o.strokeWeight = zbkNumber(value);
-    } else if (element == "v:stroke") {
-        if (attribute == "linestyle")
-            setZbkField(o.lineStyle, value, 16);
-        else if (attribute == "endarrow")
-            setZbkField(o.endArrow, value, 8);
-        else if (attribute == "startarrow")
-            setZbkField(o.startArrow, value, 8);
-    } else if (element == "v:imagedata") {
-        if (attribute == "r:id") setZbkField(o.imageRelationId, value, 16);
-    } else if (element == "v:fill") {
-        if (attribute == "opacity") setZbkField(o.opacity, value, 16);
-    } else if (element == "v:textbox") {
-        if (attribute == "style") {
-            const size_t colon = value.find(':');
-            if (colon != std::string_view::npos)
-                setZbkField(o.textboxStyle, value.substr(colon + 1), 16);
-        } else if (attribute == "inset") {
-            o.hasInset = true;
-            o.inset = {zbkNumber(value), 0, 0, 0};
-            size_t pos = 0;
-            for (int i = 1; i < 4; ++i) {
-                pos = value.find(',', pos);
-                if (pos == std::string_view::npos) break;
-                ++pos;
-                o.inset[static_cast<size_t>(i)] = zbkNumber(value.substr(pos));
+    switch (element) {
+        case El::kLine:
+            if (attribute == "kv:sStyle")
+                line.sStyle = NumberAfter(value, 5, 31);
+            else if (attribute == "kv:pStyle")
+                line.pStyle = NumberAfter(value, 4, 31);
+            else if (attribute == "kv:bulletID")
+                line.bulletId = zbkNumber(value);
+            break;
+        case El::kRun:
+            if (attribute == "kv:rStyle") run.rStyle = zbkNumber(value);
+            break;
+        case El::kText:
+            if (attribute == "kv:t") {
+                run.textLength = static_cast<int>(std::min<size_t>(value.size(), INT32_MAX));
+                run.text = DecodeText(value);
             }
-        }
-    } else if (element == "v:shapetype") {
-        if (attribute == "id") setZbkField(o.shapeTypeId, value, 64);
-    } else {
-        RouteText(d, element, attribute, value);
+            break;
+        case El::kBreak:
+            if (attribute == "kv:type") setZbkField(run.breakType, value, 16);
+            break;
+        case El::kBulletText:
+            setZbkField(run.bulletText, value, 8);
+            break;
+        default:
+            break;
     }
 }
 
-void Route(ZbkDocument& d, std::string_view element, std::string_view attribute,
-           std::string_view value) {
+void RoutePage(ZbkPage& p, El element, std::string_view attribute, std::string_view value) {
+    switch (element) {
+        case El::kPagePr:
+            if (attribute == "kv:masterPgFlag")
+                p.masterPageFlag = zbkNumber(value) != 0;
+            else if (attribute == "kv:masterPgNum")
+                p.masterPageNumber = zbkNumber(value);
+            break;
+        case El::kPgSz:
+            if (attribute == "kv:w")
+                p.width = zbkNumber(value);
+            else if (attribute == "kv:h")
+                p.height = zbkNumber(value);
+            break;
+        case El::kPgMar:
+            if (attribute == "kv:top")
+                p.marginTop = zbkNumber(value);
+            else if (attribute == "kv:right")
+                p.marginRight = zbkNumber(value);
+            else if (attribute == "kv:bottom")
+                p.marginBottom = zbkNumber(value);
+            else if (attribute == "kv:left")
+                p.marginLeft = zbkNumber(value);
+            break;
+        case El::kVideo:
+            if (attribute == "kv:val") setZbkField(p.video, value, 1024);
+            break;
+        case El::kKavelRecord:
+            if (attribute == "r:id") setZbkField(p.recordRelationId, value, 16);
+            break;
+        case El::kKavelTag:
+            if (attribute == "kv:num")
+                p.tagNumber = zbkNumber(value);
+            else if (attribute == "kv:val")
+                p.tagText = std::string(value);
+            break;
+        case El::kDrawHistory:
+            if (attribute == "r:id") setZbkField(p.drawHistoryRelationId, value, 16);
+            break;
+        default:
+            break;
+    }
+}
+
+void RouteObject(ZbkDocument& d, El element, std::string_view attribute, std::string_view value) {
+    ZbkObject& o = d.currentObject;
+    switch (element) {
+        case El::kKavelObj:
+            if (attribute == "kv:type")
+                o.objectType = zbkNumber(value);
+            else if (attribute == "kv:insertimagetype")
+                o.insertImageType = zbkNumber(value);
+            else if (attribute == "kv:hyperlink")
+                o.hyperlink = zbkNumber(value);
+            else if (attribute == "kv:videoID")
+                o.videoId = zbkNumber(value);
+            break;
+        case El::kShape:
+            if (attribute == "id")
+                setZbkField(o.shapeId, value, 64);
+            else if (attribute == "type")
+                setZbkField(o.shapeType, value, 64);
+            else if (attribute == "style")
+                ApplyShapeStyle(o, value);
+            else if (attribute == "stroked")
+                setZbkField(o.stroked, value, 8);
+            else if (attribute == "filled")
+                setZbkField(o.filled, value, 4);
+            else if (attribute == "strokecolor")
+                SetColour(o.strokeColor, value, 32);
+            else if (attribute == "fillcolor")
+                SetColour(o.fillColor, value, 16);
+            else if (attribute == "strokeweight")
+                o.strokeWeight = zbkNumber(value);
+            break;
+        case El::kStroke:
+            if (attribute == "linestyle")
+                setZbkField(o.lineStyle, value, 16);
+            else if (attribute == "endarrow")
+                setZbkField(o.endArrow, value, 8);
+            else if (attribute == "startarrow")
+                setZbkField(o.startArrow, value, 8);
+            break;
+        case El::kImageData:
+            if (attribute == "r:id") setZbkField(o.imageRelationId, value, 16);
+            break;
+        case El::kFill:
+            if (attribute == "opacity") setZbkField(o.opacity, value, 16);
+            break;
+        case El::kTextbox:
+            if (attribute == "style") {
+                const size_t colon = value.find(':');
+                if (colon != std::string_view::npos)
+                    setZbkField(o.textboxStyle, value.substr(colon + 1), 16);
+            } else if (attribute == "inset") {
+                o.hasInset = true;
+                o.inset = {zbkNumber(value), 0, 0, 0};
+                size_t pos = 0;
+                for (size_t i = 1; i < 4; ++i) {
+                    pos = value.find(',', pos);
+                    if (pos == std::string_view::npos) break;
+                    ++pos;
+                    o.inset[i] = zbkNumber(value.substr(pos));
+                }
+            }
+            break;
+        case El::kShapeType:
+            if (attribute == "id") setZbkField(o.shapeTypeId, value, 64);
+            break;
+        default:
+            RouteText(d, element, attribute, value);
+            break;
+    }
+}
+
+void Route(ZbkDocument& d, El element, std::string_view attribute, std::string_view value) {
     switch (d.state) {
         case 1:
             RoutePage(d.currentPage, element, attribute, value);
@@ -255,48 +342,70 @@ ZbkPage* LastPage(ZbkDocument& d) {
 }
 
 void DocumentStart(ZbkDocument& d, std::string_view name, const ZbkElement& element) {
-    if (name == "kv:page") {
-        Clear(d.currentPage);
-        d.state = 1;
-    } else if (name == "kv:KavelObj") {
-        d.currentObject = ZbkObject();
-        d.state = 2;
-    } else if (name == "kv:l") {
-        d.currentLine = ZbkLine();
-        if (d.state != 2) d.state = 3;
-    } else if (name == "kv:r") {
-        d.currentRun = ZbkRun();
-    } else if (name == "kv:paraend") {
-        d.currentRun.textLength = -1;
-        d.currentRun.text = std::string("\n");
+    const El kind = Classify(name);
+    switch (kind) {
+        case El::kPage:
+            Clear(d.currentPage);
+            d.state = 1;
+            break;
+        case El::kKavelObj:
+            d.currentObject = ZbkObject();
+            d.state = 2;
+            break;
+        case El::kLine:
+            d.currentLine = ZbkLine();
+            if (d.state != 2) d.state = 3;
+            break;
+        case El::kRun:
+            d.currentRun = ZbkRun();
+            break;
+        case El::kParaEnd:
+            d.currentRun.textLength = -1;
+            d.currentRun.text = std::string("\n");
+            break;
+        case El::kOther:
+            return;  // no attribute of it is read
+        default:
+            break;
     }
     for (size_t i = 0; i < element.count; ++i)
-        Route(d, name, element.attributes[i].name, element.attributes[i].value);
+        Route(d, kind, element.attributes[i].name, element.attributes[i].value);
 }
 
 void DocumentEnd(ZbkDocument& d, std::string_view name, std::string_view text) {
-    if (name == "kv:page") {
-        d.pages.push_back(std::move(d.currentPage));
-        Clear(d.currentPage);
-        d.pageCount = static_cast<int>(d.pages.size());
-        d.state = 0;
-    } else if (name == "kv:KavelObj") {
-        if (ZbkPage* page = LastPage(d)) page->objects.push_back(std::move(d.currentObject));
-        d.currentObject = ZbkObject();
-        d.state = 0;
-    } else if (name == "kv:l") {
-        if (d.state == 3) {
-            if (ZbkPage* page = LastPage(d)) page->lines.push_back(std::move(d.currentLine));
-        } else if (d.state == 2) {
-            d.currentObject.lines.push_back(std::move(d.currentLine));
-        }
-        d.currentLine = ZbkLine();
-        if (d.state != 2) d.state = 0;
-    } else if (name == "kv:r") {
-        d.currentLine.runs.push_back(std::move(d.currentRun));
-        d.currentRun = ZbkRun();
-    } else if (name == "kv:t" || name == "kv:bulletText") {
-        Route(d, name, name, text);
+    switch (Classify(name)) {
+        case El::kPage:
+            d.pages.push_back(std::move(d.currentPage));
+            Clear(d.currentPage);
+            d.pageCount = static_cast<int>(d.pages.size());
+            d.state = 0;
+            break;
+        case El::kKavelObj:
+            if (ZbkPage* page = LastPage(d)) page->objects.push_back(std::move(d.currentObject));
+            d.currentObject = ZbkObject();
+            d.state = 0;
+            break;
+        case El::kLine:
+            if (d.state == 3) {
+                if (ZbkPage* page = LastPage(d)) page->lines.push_back(std::move(d.currentLine));
+            } else if (d.state == 2) {
+                d.currentObject.lines.push_back(std::move(d.currentLine));
+            }
+            d.currentLine = ZbkLine();
+            if (d.state != 2) d.state = 0;
+            break;
+        case El::kRun:
+            d.currentLine.runs.push_back(std::move(d.currentRun));
+            d.currentRun = ZbkRun();
+            break;
+        case El::kText:
+            Route(d, El::kText, "kv:t", text);
+            break;
+        case El::kBulletText:
+            Route(d, El::kBulletText, "kv:bulletText", text);
+            break;
+        default:
+            break;
     }
 }
 
