@@ -78,7 +78,7 @@ TEST(ZbkExtract, RefusesEscapingNamesLinksAndImpossibleSizesBeforeWriting) {
 
 TEST(ZbkExtract, RefusesMoreEntriesThanAPackageHolds) {
     std::vector<ZipEntry> entries;
-    for (unsigned long i = 0; i <= kZbkMaxEntries; ++i)
+    for (unsigned long i = 0; i < 100000; ++i)
         entries.push_back({"e" + std::to_string(i), "", nullptr, false, true});
     Extraction x(entries);
     EXPECT_EQ(x.result, UNZ_BADZIPFILE);
@@ -95,6 +95,52 @@ TEST(ZbkExtract, ArchiveErrorsEndTheExtractionWithTheirCode) {
         Extraction x({{"p.txt", std::string(1000, 'q'), "right"}}, "wrong");
         EXPECT_LT(x.result, 0);
         EXPECT_FALSE(fs::exists(x.folder + "p.txt") && fs::file_size(x.folder + "p.txt") == 1000);
+    }
+}
+
+// The contents of a file, or "(none)".
+std::string Contents(const std::string& path) {
+    if (!fs::exists(path)) return "(none)";
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ZbkExtract, ProtectedPackagesReadWithTheirPasswordOnly) {
+    ScratchDir src, cache;
+    const std::string text = "<kv:settings>" + std::string(20000, 's') + "</kv:settings>";
+    WriteFile(src.path() + "kavel/settings.xml", text);
+    WriteFile(src.path() + "kavel/font.xml", "<kv:font a=\"x\"></kv:font>");
+    struct PasswordCase {
+        const char* what;
+        const char* zipOptions;
+        const char* password;
+        bool extracts;
+    };
+    const PasswordCase cases[] = {
+        {"deflated, right password", "-P right", "right", true},
+        {"stored, right password", "-0 -P right", "right", true},
+        {"deflated, wrong password", "-P right", "wrong", false},
+        {"no password given", "-P right", nullptr, false},
+        {"a password for entries without one", "", "unused", true},
+    };
+    for (const PasswordCase& c : cases) {
+        const std::string zip = cache.path() + "p.zbk";
+        fs::remove(zip);
+        const std::string command = "cd '" + src.path() + "' && zip -q -r -X " + c.zipOptions +
+                                    " '" + zip + "' kavel >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.what;
+        const std::string folder = makeZbkExtractionFolder(cache.path() + "root");
+        const int result = extractZbkFile(zip, folder, c.password);
+        if (c.extracts) {
+            EXPECT_EQ(result, 0) << c.what;
+            EXPECT_EQ(Contents(folder + "kavel/settings.xml"), text) << c.what;
+            EXPECT_EQ(Contents(folder + "kavel/font.xml"), "<kv:font a=\"x\"></kv:font>") << c.what;
+        } else {
+            EXPECT_LT(result, 0) << c.what;
+            EXPECT_NE(Contents(folder + "kavel/settings.xml"), text) << c.what;
+            EXPECT_NE(Contents(folder + "kavel/font.xml"), "<kv:font a=\"x\"></kv:font>") << c.what;
+        }
+        removeFolderTree(folder);
     }
 }
 

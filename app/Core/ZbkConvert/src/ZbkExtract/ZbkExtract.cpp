@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <unzip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -156,6 +157,117 @@ bool MakeFolders(const std::string& root, const std::string& name) {
     return true;
 }
 
+// Writes all of data to fd; false when a write fails.
+bool WriteAll(int fd, const unsigned char* p, size_t left) {
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// The traditional PKWARE cipher of zip entries (the system's minizip may be built without it).
+class ZipCipher {
+public:
+    explicit ZipCipher(const char* password) {
+        for (const char* p = password; *p; ++p) Update(static_cast<unsigned char>(*p));
+    }
+    unsigned char Decrypt(unsigned char c) {
+        const uint32_t t = (keys_[2] & 0xFFFF) | 2;
+        const unsigned char plain = c ^ static_cast<unsigned char>(((t * (t ^ 1)) >> 8) & 0xFF);
+        Update(plain);
+        return plain;
+    }
+
+private:
+    static uint32_t Crc(uint32_t crc, unsigned char b) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        return crc;
+    }
+    void Update(unsigned char c) {
+        keys_[0] = Crc(keys_[0], c);
+        keys_[1] = (keys_[1] + (keys_[0] & 0xFF)) * 134775813u + 1;
+        keys_[2] = Crc(keys_[2], static_cast<unsigned char>(keys_[1] >> 24));
+    }
+    uint32_t keys_[3] = {305419896u, 591751049u, 878082192u};
+};
+
+// Decrypts, inflates and writes an encrypted entry through its raw bytes; the CRC and the size
+// are checked at its end. A wrong password fails on the cipher header's check byte.
+int CopyEncrypted(unzFile uf, const unz_file_info64& info, const char* password, int fd,
+                  unsigned char* buffer) {
+    if (!password) return UNZ_PARAMERROR;
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+        return UNZ_BADZIPFILE;
+    int method = 0, level = 0;
+    int err = unzOpenCurrentFile2(uf, &method, &level, 1);
+    if (err != UNZ_OK) return err;
+    ZipCipher cipher(password);
+    unsigned char header[kEncryptionHeader];
+    int result = UNZ_OK;
+    if (unzReadCurrentFile(uf, header, sizeof header) != static_cast<int>(sizeof header)) {
+        result = UNZ_BADZIPFILE;
+    } else {
+        for (unsigned char& c : header) c = cipher.Decrypt(c);
+        // With a data descriptor the check byte is the high byte of the DOS time.
+        const unsigned check = (info.flag & 8) ? (info.dosDate >> 8) & 0xFF : info.crc >> 24;
+        if (header[kEncryptionHeader - 1] != check) result = UNZ_BADZIPFILE;
+    }
+    z_stream z{};
+    const bool deflated = info.compression_method == Z_DEFLATED;
+    if (result == UNZ_OK && deflated && inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        result = UNZ_INTERNALERROR;
+    unsigned char out[kTransferSize];
+    uLong crc = crc32(0, nullptr, 0);
+    uint64_t written = 0;
+    bool ended = !deflated;
+    while (result == UNZ_OK) {
+        const int n = unzReadCurrentFile(uf, buffer, kTransferSize);
+        if (n < 0) {
+            result = n;
+            break;
+        }
+        if (n == 0) break;
+        for (int i = 0; i < n; ++i) buffer[i] = cipher.Decrypt(buffer[i]);
+        const auto emit = [&](const unsigned char* p, size_t size) {
+            written += size;
+            if (written > info.uncompressed_size) return UNZ_BADZIPFILE;
+            crc = crc32(crc, p, static_cast<uInt>(size));
+            return WriteAll(fd, p, size) ? UNZ_OK : kZbkWriteFailed;
+        };
+        if (!deflated) {
+            result = emit(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        z.next_in = buffer;
+        z.avail_in = static_cast<uInt>(n);
+        while (result == UNZ_OK && !ended) {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            const int zr = inflate(&z, Z_NO_FLUSH);
+            if (zr == Z_STREAM_END) {
+                ended = true;
+            } else if (zr != Z_OK && zr != Z_BUF_ERROR) {  // Z_BUF_ERROR: it needs more input
+                result = UNZ_BADZIPFILE;
+                break;
+            }
+            const size_t got = sizeof out - z.avail_out;
+            if (got > 0) result = emit(out, got);
+            if (zr == Z_BUF_ERROR) break;
+            if (z.avail_in == 0 && z.avail_out != 0) break;  // all of this block is inflated
+        }
+    }
+    if (deflated) inflateEnd(&z);
+    unzCloseCurrentFile(uf);
+    if (result != UNZ_OK) return result;
+    if (!ended || written != info.uncompressed_size || crc != info.crc) return UNZ_CRCERROR;
+    return UNZ_OK;
+}
+
 }  // namespace
 
 std::string makeZbkExtractionFolder(const std::string& cacheRoot) {
@@ -183,7 +295,7 @@ int extractZbkArchive(void* zip, const std::string& folder, const char* password
     }
     err = CheckArchive(uf, folder);
     if (err != UNZ_OK) return err;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferSize]);
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kTransferSize]);
     if (!buffer) return kZbkNoBuffer;
     while (true) {
         unz_file_info64 info;
@@ -197,8 +309,15 @@ int extractZbkArchive(void* zip, const std::string& folder, const char* password
         if (isFolder) {
             if (!name.empty()) MakeFolders(folder, name);
         } else {
-            err = unzOpenCurrentFilePassword(uf, password);
-            if (err != UNZ_OK) return err;
+            const bool encrypted = (info.flag & 1) != 0;
+            // The password goes to encrypted entries only: minizip refuses one for any entry
+            // when it is built without the cipher.
+            if (!encrypted) {
+                err = unzOpenCurrentFile(uf);
+                if (err != UNZ_OK) return err;
+            } else if (!password) {
+                return UNZ_PARAMERROR;
+            }
             const std::string target = folder + name;
             // Never written through a link: the file itself and each folder level are checked.
             int fd = -1;
@@ -207,7 +326,11 @@ int extractZbkArchive(void* zip, const std::string& folder, const char* password
                             0600);
             if (fd < 0) {
                 // A file that cannot be made is left out; that is not an error.
-                unzCloseCurrentFile(uf);
+                if (!encrypted) unzCloseCurrentFile(uf);
+            } else if (encrypted) {
+                int result = CopyEncrypted(uf, info, password, fd, buffer.get());
+                if (::close(fd) != 0 && result == UNZ_OK) result = kZbkWriteFailed;
+                if (result != UNZ_OK) return result;
             } else {
                 int result = UNZ_OK;
                 uint64_t written = 0;
@@ -223,16 +346,7 @@ int extractZbkArchive(void* zip, const std::string& folder, const char* password
                         result = UNZ_BADZIPFILE;  // more than the archive declared
                         break;
                     }
-                    const char* p = buffer.get();
-                    size_t left = static_cast<size_t>(n);
-                    while (left > 0) {
-                        const ssize_t w = ::write(fd, p, left);
-                        if (w < 0 && errno == EINTR) continue;
-                        if (w <= 0) break;
-                        p += w;
-                        left -= static_cast<size_t>(w);
-                    }
-                    if (left > 0) {
+                    if (!WriteAll(fd, buffer.get(), static_cast<size_t>(n))) {
                         result = kZbkWriteFailed;
                         break;
                     }
