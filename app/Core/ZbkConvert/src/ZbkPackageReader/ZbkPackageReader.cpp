@@ -509,6 +509,7 @@ int parseZbkDocument(const std::string& path, ZbkDocument& document) {
 }
 
 void parseZbkPackage(const std::string& path, ZbkPackageReader& reader) {
+    if (!reader.package) reader.package = std::make_unique<ZbkPackage>();
     ZbkPackage& p = *reader.package;
     for (const PartPath& part : kParts) {
         if (path.find(part.path) == std::string::npos) continue;
