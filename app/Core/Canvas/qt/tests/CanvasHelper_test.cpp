@@ -367,10 +367,10 @@ TEST(CanvasHelperTest, AdaptersPassTheViewsEventsOnUnchanged) {
     // Nothing set: nothing told, touch still taken.
     EXPECT_TRUE(body.touchAdapter->onTouch(rig.view(), nullptr, 5));
     Recorder r;
-    rig.helper.setCanvasHelperPostZoomListener(&r);
-    rig.helper.setCanvasHelperTouchListener(&r);
-    rig.helper.setCanvasHelperTextChangeListener(&r);
-    rig.helper.setCanvasHelperCursorPosChangedEventListener(&r);
+    auto zoomed = rig.helper.setCanvasHelperPostZoomListener(&r);
+    auto touched = rig.helper.setCanvasHelperTouchListener(&r);
+    auto texts = rig.helper.setCanvasHelperTextChangeListener(&r);
+    auto cursor = rig.helper.setCanvasHelperCursorPosChangedEventListener(&r);
     body.postZoomAdapter->onPostZoom(800, 600);
     EXPECT_TRUE(body.touchAdapter->onTouch(rig.view(), nullptr, 6));
     body.textChangeAdapter->onChanged(Orvi::OrviSettingTextInfo(), 2);
@@ -380,7 +380,8 @@ TEST(CanvasHelperTest, AdaptersPassTheViewsEventsOnUnchanged) {
     body.cursorPosAdapter->onMousePosChanged(0x11, -4, 70000);
     EXPECT_EQ(r.values, (std::vector<int>{100, 800, 600, 200, 6, 300, 2, 302, 1, 303, 3, 9, 400,
                                           0x11, -4, 70000}));
-    rig.helper.setCanvasHelperPostZoomListener(nullptr);
+    auto cleared = rig.helper.setCanvasHelperPostZoomListener(nullptr);
+    EXPECT_FALSE(zoomed.isActive());
     body.postZoomAdapter->onPostZoom(1, 1);
     EXPECT_EQ(r.values.size(), 16u);
 }
@@ -389,7 +390,7 @@ TEST(CanvasHelperTest, ContextMenusEachKeepTheirAdapterInAnyOrder) {
     CanvasRig rig;
     ASSERT_TRUE(rig.Construct());
     Recorder r;
-    rig.helper.setCanvasHelperTextObjectEditableContextMenuSelectionListener(&r);
+    auto chosen = rig.helper.setCanvasHelperTextObjectEditableContextMenuSelectionListener(&r);
     Orvi::OrviContextMenuItemInfo cut(11, nullptr, true), copy(12, nullptr, true);
     Orvi::List items;
     ASSERT_TRUE(items.Construct());
@@ -428,7 +429,7 @@ TEST(CanvasHelperTest, AContextMenuOutlivingTheHelperTellsNobody) {
     {
         CanvasRig rig;
         ASSERT_TRUE(rig.Construct());
-        rig.helper.setCanvasHelperTextObjectEditableContextMenuSelectionListener(&r);
+        auto chosen = rig.helper.setCanvasHelperTextObjectEditableContextMenuSelectionListener(&r);
         menu.reset(rig.helper.createTextBoxContextMenu(&items));
         menu->handleSelectMenuItem(12);
         ASSERT_EQ(r.chosen, std::vector<int>{11});

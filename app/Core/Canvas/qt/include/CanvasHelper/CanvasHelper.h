@@ -10,8 +10,11 @@
 #include <memory>
 
 #include "CanvasHelper/CanvasHelperListener.h"
+#include "CanvasHelper/CanvasListenerRegistration.h"
 #include "orvi/Geometry.h"
+#include "orvi/OrviSettingInfo.h"
 
+class QPainter;
 class QWidget;
 class SettingStore;
 
@@ -23,6 +26,7 @@ class OrviControlBase;
 class OrviControlEventListener;
 class OrviView;
 class PageDoc;
+class String;
 }  // namespace Orvi
 
 namespace ControlCore {
@@ -131,21 +135,94 @@ public:
     Orvi::OrviContextMenu* createTextBoxContextMenu(Orvi::List* items);
     void closeSettingView();
 
-    // ---- The editor's listeners (not owned; null clears)
-    void setCanvasHelperPostZoomListener(CanvasHelperListener::CanvasHelperPostZoomListener* l);
-    void setCanvasHelperTouchListener(CanvasHelperListener::CanvasHelperTouchListener* l);
-    void setCanvasHelperPenChangeListener(CanvasHelperListener::CanvasHelperPenChangeListener* l);
-    void setCanvasHelperTextChangeListener(CanvasHelperListener::CanvasHelperTextChangeListener* l);
-    void setCanvasHelperReplayListener(CanvasHelperListener::CanvasHelperReplayListener* l);
-    void setCanvasHelperDrawListener(CanvasHelperListener::CanvasHelperDrawListener* l);
-    void setCanvasHelperHyperTextListener(CanvasHelperListener::CanvasHelperHyperTextListener* l);
-    void setCanvasHelperCursorPosChangedEventListener(
+    // ---- Tool settings: what is changed goes to the view, which reports it back to the
+    // adapters, which store it. Without a view the getters give the records' defaults and the
+    // setters do nothing.
+    QString getSettingPenName();
+    // Chooses the stored pen of that name (its own stored size, colour and curve flag); false,
+    // with nothing changed, when no stored pen has it.
+    bool setSettingPenName(const QString& name);
+    bool setSettingPenName(const Orvi::String* name);
+    float getSettingPenSize();
+    // A size that is not finite is refused.
+    void setSettingPenSize(float size);
+    // ARGB.
+    int getSettingPenColor();
+    void setSettingPenColor(int color);
+    // The colour's top byte, 0 to 255.
+    int getSettingPenAlpha();
+    // The alpha is clamped to 0 .. 255 and replaces only the colour's top byte.
+    void setSettingPenAlpha(int alpha);
+    // 0 cut, 1 remove; another type is refused.
+    int getSettingCutterType();
+    void setSettingCutterType(int type);
+    float getSettingCutterSize();
+    // A size that is not finite is refused.
+    void setSettingCutterSize(float size);
+    // 0 lasso, 1 rectangle; another type is refused.
+    int getSettingSelectionType();
+    void setSettingSelectionType(int type);
+    // Fills info with the view's current text setting; gives info.
+    Orvi::OrviSettingTextInfo& getTextSettingInfo(Orvi::OrviSettingTextInfo& info);
+    void setTextSettingInfo(Orvi::OrviSettingTextInfo info);
+
+    // ---- Pen presets (at most 36, the newest first)
+    // Adds the view's current pen as a preset. True when an equal one exists (nothing added);
+    // false when it was added, or refused (the limit, a pen without a name or a size that is not
+    // finite).
+    bool addPreset();
+    // An index outside the presets is logged and changes nothing.
+    void deletePreset(int index);
+    // 0 without a setting view.
+    int getPresetCount();
+    // Fills info with a copy of preset index and gives info; an index outside the presets
+    // leaves it untouched.
+    Orvi::OrviSettingPenInfo& getPresetInfo(Orvi::OrviSettingPenInfo& info, int index);
+    // Makes preset index the current preset and the view's pen; the preset's own pen change
+    // keeps it current, the next one drops it. An index outside the presets changes nothing.
+    void setPresetToCanvas(int index);
+    // While set, the next pen change keeps the current preset.
+    void setPresetApplied(unsigned char flag);
+    // Reads the stored presets again (another canvas may have changed them).
+    void ReloadPenPresetData();
+
+    // ---- Pen previews and limits
+    // The view's current pen, or preset index (nothing for an index outside the presets),
+    // into the rectangle, with the setting view's preview rule.
+    void drawPenPreview(QPainter* painter, int left, int top, int right, int bottom);
+    void drawPresetPreview(QPainter* painter, int left, int top, int right, int bottom, int index);
+    // The smallest and largest size the loaded pen plug-in of that name takes; -1 without a
+    // setting view or such a plug-in.
+    float getPenMinSettingValue(const Orvi::String* penName);
+    float getPenMaxSettingValue(const Orvi::String* penName);
+    float getPenMinSettingValue(const QString& penName);
+    float getPenMaxSettingValue(const QString& penName);
+
+    // ---- The editor's listeners (not owned). Each setter gives a registration that clears the
+    // listener when it goes; null clears the slot and gives an empty registration.
+    CanvasListenerRegistration setCanvasHelperPostZoomListener(
+        CanvasHelperListener::CanvasHelperPostZoomListener* l);
+    CanvasListenerRegistration setCanvasHelperTouchListener(
+        CanvasHelperListener::CanvasHelperTouchListener* l);
+    CanvasListenerRegistration setCanvasHelperPenChangeListener(
+        CanvasHelperListener::CanvasHelperPenChangeListener* l);
+    CanvasListenerRegistration setCanvasHelperTextChangeListener(
+        CanvasHelperListener::CanvasHelperTextChangeListener* l);
+    CanvasListenerRegistration setCanvasHelperReplayListener(
+        CanvasHelperListener::CanvasHelperReplayListener* l);
+    CanvasListenerRegistration setCanvasHelperDrawListener(
+        CanvasHelperListener::CanvasHelperDrawListener* l);
+    CanvasListenerRegistration setCanvasHelperHyperTextListener(
+        CanvasHelperListener::CanvasHelperHyperTextListener* l);
+    CanvasListenerRegistration setCanvasHelperCursorPosChangedEventListener(
         CanvasHelperListener::CanvasHelperCursorPosChangedEventListener* l);
-    void setCanvasHelperTextObjectEditableContextMenuSelectionListener(
+    CanvasListenerRegistration setCanvasHelperTextObjectEditableContextMenuSelectionListener(
         CanvasHelperListener::CanvasHelperTextObjectEditableContextMenuSelectionListener* l);
 
 private:
     friend struct CanvasHelperAccess;
+    // A new generation for the slot; a registration of it unless the listener is null.
+    CanvasListenerRegistration enrol(int slot, bool set);
     std::unique_ptr<CanvasHelperImpl> m_impl;
 };
 

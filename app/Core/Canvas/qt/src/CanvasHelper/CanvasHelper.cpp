@@ -493,57 +493,150 @@ void CanvasHelper::closeSettingView() {
 
 // ---- The editor's listeners
 
-void CanvasHelper::setCanvasHelperPostZoomListener(
+void CanvasListenerSlots::clear(int slot) {
+    switch (slot) {
+        case kSlotPostZoom:
+            postZoom = nullptr;
+            break;
+        case kSlotTouch:
+            touch = nullptr;
+            break;
+        case kSlotPenChange:
+            penChange = nullptr;
+            break;
+        case kSlotTextChange:
+            textChange = nullptr;
+            break;
+        case kSlotReplay:
+            replay = nullptr;
+            break;
+        case kSlotDraw:
+            draw = nullptr;
+            break;
+        case kSlotHyperText:
+            hyperText = nullptr;
+            break;
+        case kSlotCursorPos:
+            cursorPos = nullptr;
+            break;
+        case kSlotContextMenu:
+            contextMenu = nullptr;
+            break;
+        default:
+            return;
+    }
+    generations[static_cast<size_t>(slot)] = ++lastGeneration;
+}
+
+CanvasListenerRegistration::CanvasListenerRegistration(
+    const std::shared_ptr<CanvasListenerSlots>& table, int slot, uint64_t generation)
+    : m_slots(table), m_slot(slot), m_generation(generation) {}
+
+CanvasListenerRegistration::CanvasListenerRegistration(CanvasListenerRegistration&& other) noexcept
+    : m_slots(std::move(other.m_slots)), m_slot(other.m_slot), m_generation(other.m_generation) {
+    other.m_slots.reset();
+    other.m_slot = -1;
+}
+
+CanvasListenerRegistration& CanvasListenerRegistration::operator=(
+    CanvasListenerRegistration&& other) noexcept {
+    if (this != &other) {
+        reset();
+        m_slots = std::move(other.m_slots);
+        m_slot = other.m_slot;
+        m_generation = other.m_generation;
+        other.m_slots.reset();
+        other.m_slot = -1;
+    }
+    return *this;
+}
+
+CanvasListenerRegistration::~CanvasListenerRegistration() {
+    reset();
+}
+
+void CanvasListenerRegistration::reset() {
+    if (isActive()) m_slots.lock()->clear(m_slot);
+    m_slots.reset();
+    m_slot = -1;
+}
+
+bool CanvasListenerRegistration::isActive() const {
+    const std::shared_ptr<CanvasListenerSlots> table = m_slots.lock();
+    return table && m_slot >= 0 && m_slot < kListenerSlotCount &&
+           table->generations[static_cast<size_t>(m_slot)] == m_generation;
+}
+
+CanvasListenerRegistration CanvasHelper::enrol(int slot, bool set) {
+    CanvasListenerSlots& table = *m_impl->listeners;
+    const uint64_t generation = ++table.lastGeneration;
+    table.generations[static_cast<size_t>(slot)] = generation;
+    if (!set) return {};
+    return CanvasListenerRegistration(m_impl->listeners, slot, generation);
+}
+
+CanvasListenerRegistration CanvasHelper::setCanvasHelperPostZoomListener(
     CanvasHelperListener::CanvasHelperPostZoomListener* l) {
     ORVI_LOG(1, kHelperTag, "setCanvasHelperPostZoomListener()");
-    m_impl->postZoomListener = l;
+    m_impl->listeners->postZoom = l;
+    return enrol(kSlotPostZoom, l != nullptr);
 }
 
-void CanvasHelper::setCanvasHelperTouchListener(
+CanvasListenerRegistration CanvasHelper::setCanvasHelperTouchListener(
     CanvasHelperListener::CanvasHelperTouchListener* l) {
     ORVI_LOG(1, kHelperTag, "setCanvasHelperTouchListener()");
-    m_impl->touchListener = l;
+    m_impl->listeners->touch = l;
+    return enrol(kSlotTouch, l != nullptr);
 }
 
-void CanvasHelper::setCanvasHelperPenChangeListener(
+CanvasListenerRegistration CanvasHelper::setCanvasHelperPenChangeListener(
     CanvasHelperListener::CanvasHelperPenChangeListener* l) {
     ORVI_LOG(1, kHelperTag, "setCanvasHelperPenChangeListener()");
-    m_impl->penChangeListener = l;
+    m_impl->listeners->penChange = l;
+    return enrol(kSlotPenChange, l != nullptr);
 }
 
-void CanvasHelper::setCanvasHelperTextChangeListener(
+CanvasListenerRegistration CanvasHelper::setCanvasHelperTextChangeListener(
     CanvasHelperListener::CanvasHelperTextChangeListener* l) {
     ORVI_LOG(1, kHelperTag, "setCanvasHelperTextChangeListener()");
-    m_impl->textChangeListener = l;
+    m_impl->listeners->textChange = l;
+    return enrol(kSlotTextChange, l != nullptr);
 }
 
-void CanvasHelper::setCanvasHelperReplayListener(
+CanvasListenerRegistration CanvasHelper::setCanvasHelperReplayListener(
     CanvasHelperListener::CanvasHelperReplayListener* l) {
     ORVI_LOG(1, kHelperTag, "setCanvasHelperReplayListener()");
-    m_impl->replayListener = l;
+    m_impl->listeners->replay = l;
+    return enrol(kSlotReplay, l != nullptr);
 }
 
-void CanvasHelper::setCanvasHelperDrawListener(CanvasHelperListener::CanvasHelperDrawListener* l) {
+CanvasListenerRegistration CanvasHelper::setCanvasHelperDrawListener(
+    CanvasHelperListener::CanvasHelperDrawListener* l) {
     ORVI_LOG(1, kHelperTag, "setCanvasHelperDrawListener()");
-    m_impl->drawListener = l;
+    m_impl->listeners->draw = l;
+    return enrol(kSlotDraw, l != nullptr);
 }
 
-void CanvasHelper::setCanvasHelperHyperTextListener(
+CanvasListenerRegistration CanvasHelper::setCanvasHelperHyperTextListener(
     CanvasHelperListener::CanvasHelperHyperTextListener* l) {
     ORVI_LOG(1, kHelperTag, "setCanvasHelperHyperTextListener()");
-    m_impl->hyperTextListener = l;
+    m_impl->listeners->hyperText = l;
+    return enrol(kSlotHyperText, l != nullptr);
 }
 
-void CanvasHelper::setCanvasHelperCursorPosChangedEventListener(
+CanvasListenerRegistration CanvasHelper::setCanvasHelperCursorPosChangedEventListener(
     CanvasHelperListener::CanvasHelperCursorPosChangedEventListener* l) {
     ORVI_LOG(1, kHelperTag, "setCanvasHelperCursorPosChangedEventListener()");
-    m_impl->cursorPosListener = l;
+    m_impl->listeners->cursorPos = l;
+    return enrol(kSlotCursorPos, l != nullptr);
 }
 
-void CanvasHelper::setCanvasHelperTextObjectEditableContextMenuSelectionListener(
+CanvasListenerRegistration
+CanvasHelper::setCanvasHelperTextObjectEditableContextMenuSelectionListener(
     CanvasHelperListener::CanvasHelperTextObjectEditableContextMenuSelectionListener* l) {
     ORVI_LOG(1, kHelperTag, "setCanvasHelperTextObjectEditableContextMenuSelectionListener()");
-    m_impl->contextMenuListener = l;
+    m_impl->listeners->contextMenu = l;
+    return enrol(kSlotContextMenu, l != nullptr);
 }
 
 }  // namespace ControlCore

@@ -3,6 +3,8 @@
 // The body of a canvas helper, the adapters it registers on its view, and what its tests reach.
 
 #include <QPointer>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <set>
 
@@ -13,6 +15,38 @@
 #include "orvi/OrviView.h"
 
 namespace ControlCore {
+
+// The editor's listeners, one slot each, in the order of the helper's setters.
+enum ListenerSlot {
+    kSlotPostZoom,
+    kSlotTouch,
+    kSlotPenChange,
+    kSlotTextChange,
+    kSlotReplay,
+    kSlotDraw,
+    kSlotHyperText,
+    kSlotCursorPos,
+    kSlotContextMenu,
+    kListenerSlotCount
+};
+
+struct CanvasListenerSlots {
+    CanvasHelperListener::CanvasHelperPostZoomListener* postZoom = nullptr;
+    CanvasHelperListener::CanvasHelperTouchListener* touch = nullptr;
+    CanvasHelperListener::CanvasHelperPenChangeListener* penChange = nullptr;
+    CanvasHelperListener::CanvasHelperTextChangeListener* textChange = nullptr;
+    CanvasHelperListener::CanvasHelperReplayListener* replay = nullptr;
+    CanvasHelperListener::CanvasHelperDrawListener* draw = nullptr;
+    CanvasHelperListener::CanvasHelperHyperTextListener* hyperText = nullptr;
+    CanvasHelperListener::CanvasHelperCursorPosChangedEventListener* cursorPos = nullptr;
+    CanvasHelperListener::CanvasHelperTextObjectEditableContextMenuSelectionListener* contextMenu =
+        nullptr;
+    // Each setting of a slot takes a new generation: a registration clears only its own.
+    std::array<uint64_t, kListenerSlotCount> generations{};
+    uint64_t lastGeneration = 0;
+
+    void clear(int slot);
+};
 
 // The steps of construct, for the tests' failure points.
 enum class ConstructStep { None, View, Window, SettingView, GuideDrawer };
@@ -30,16 +64,8 @@ public:
     int windowWidth = 0;
     int windowHeight = 0;
 
-    CanvasHelperListener::CanvasHelperPostZoomListener* postZoomListener = nullptr;
-    CanvasHelperListener::CanvasHelperTouchListener* touchListener = nullptr;
-    CanvasHelperListener::CanvasHelperPenChangeListener* penChangeListener = nullptr;
-    CanvasHelperListener::CanvasHelperTextChangeListener* textChangeListener = nullptr;
-    CanvasHelperListener::CanvasHelperReplayListener* replayListener = nullptr;
-    CanvasHelperListener::CanvasHelperDrawListener* drawListener = nullptr;
-    CanvasHelperListener::CanvasHelperHyperTextListener* hyperTextListener = nullptr;
-    CanvasHelperListener::CanvasHelperCursorPosChangedEventListener* cursorPosListener = nullptr;
-    CanvasHelperListener::CanvasHelperTextObjectEditableContextMenuSelectionListener*
-        contextMenuListener = nullptr;
+    // The editor's listeners; shared with their registrations, which may outlive the body.
+    std::shared_ptr<CanvasListenerSlots> listeners = std::make_shared<CanvasListenerSlots>();
 
     std::unique_ptr<OrviViewPostZoomListener> postZoomAdapter;
     std::unique_ptr<OrviViewTouchListener> touchAdapter;

@@ -1,0 +1,591 @@
+// The canvas helper's tool settings and presets, and the adapters that store what the view
+// reports and tell the editor, on a real view.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CanvasHelper/CanvasHelper.h"
+#include "CanvasHelper/CanvasHelperImpl.h"
+#include "CanvasTestRig.h"
+#include "SettingViewInfoManager/SettingViewInfoManager.h"
+#include "kavel_test/Text.h"
+#include "orvi/OrviView.h"
+#include "orvi/String.h"
+
+namespace canvas_tool_settings_test {
+
+using canvas_test::CanvasRig;
+using ControlCore::CanvasHelperAccess;
+using ControlCore::CanvasListenerRegistration;
+using ControlCore::SettingViewInfoManager;
+namespace L = ControlCore::CanvasHelperListener;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr const char* kPenKey = "KEY_SETTING_PEN_INFO";
+constexpr const char* kPresetKey = "KEY_SETTING_PEN_PRESET_INFO";
+
+SettingViewInfoManager& Manager(CanvasRig& rig) {
+    return *rig.helper.getSettingView()->getInfoManager();
+}
+
+Orvi::OrviSettingPenInfo StoredPen(CanvasRig& rig) {
+    const Orvi::OrviSettingPenInfo* pen = Manager(rig).getCurrentSettingPenInfo();
+    EXPECT_NE(pen, nullptr);
+    return pen ? *pen : Orvi::OrviSettingPenInfo();
+}
+
+// The editor's pen and text listeners, recording.
+struct EditorRecorder : L::CanvasHelperPenChangeListener,
+                        L::CanvasHelperTextChangeListener,
+                        L::CanvasHelperDrawListener {
+    std::vector<std::string> calls;
+    std::vector<bool> rects;
+    void onNameChanged(QString) override { calls.push_back("name"); }
+    void onColorChanged(int color) override { calls.push_back("color " + std::to_string(color)); }
+    void onSizeChanged(float size) override {
+        calls.push_back("size " + std::to_string(static_cast<int>(size)));
+    }
+    void onChanged(int state) override { calls.push_back("text " + std::to_string(state)); }
+    void onTextChanged(QString) override { calls.push_back("textChanged"); }
+    void onFocusChanged(bool) override { calls.push_back("focus"); }
+    void onSelectionChanged(int, int) override { calls.push_back("selection"); }
+    void onPostDraw(QPainter*, float, float, float, float, float, Orvi::RectF* rect) override {
+        rects.push_back(rect != nullptr);
+    }
+    void onPreDraw(QPainter*, float, float, float, float, float, Orvi::RectF*) override {}
+};
+
+struct PenChangeCase {
+    const char* name;
+    void (*change)(Orvi::OrviSettingPenInfo&);
+    bool stored;
+    std::vector<std::string> calls;
+    // Straight to the adapter (the view makes a negative size 10).
+    bool direct = false;
+};
+
+TEST(CanvasToolSettingsTest, APenChangeIsStoredWhenItDiffersAndTheEditorToldOfColourAndSize) {
+    const std::string longName(10 * 1024, 'p');
+    static std::string s_longName;
+    s_longName = longName;
+    const std::vector<PenChangeCase> cases = {
+        {"advanced setting only",
+         [](Orvi::OrviSettingPenInfo& p) { p.advancedSetting->Set("grain=2"); },
+         true,
+         {}},
+        {"another pen, same colour and size",
+         [](Orvi::OrviSettingPenInfo& p) { p.name->Set("Pencil"); },
+         true,
+         {}},
+        {"curve flag only",
+         [](Orvi::OrviSettingPenInfo& p) { p.isCurvable = !p.isCurvable; },
+         true,
+         {}},
+        {"colour",
+         [](Orvi::OrviSettingPenInfo& p) { p.color = INT_MIN; },
+         true,
+         {"color " + std::to_string(INT_MIN)}},
+        {"size", [](Orvi::OrviSettingPenInfo& p) { p.size = 33; }, true, {"size 33"}},
+        {"colour and size",
+         [](Orvi::OrviSettingPenInfo& p) {
+             p.color = -1;
+             p.size = 7;
+         },
+         true,
+         {"color -1", "size 7"}},
+        {"nothing", [](Orvi::OrviSettingPenInfo&) {}, false, {}},
+        {"NaN size", [](Orvi::OrviSettingPenInfo& p) { p.size = kNaN; }, false, {}},
+        {"inf size and a colour",
+         [](Orvi::OrviSettingPenInfo& p) {
+             p.size = kInf;
+             p.color = 5;
+         },
+         false,
+         {"color 5"}},
+        {"-inf size", [](Orvi::OrviSettingPenInfo& p) { p.size = -kInf; }, false, {}, true},
+        {"a pen that is not stored, 10 KB of name",
+         [](Orvi::OrviSettingPenInfo& p) {
+             p.name->Set(s_longName.c_str());
+             p.size = 44;
+         },
+         false,
+         {"size 44"}},
+    };
+    for (const PenChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasRig rig;
+        ASSERT_TRUE(rig.Construct());
+        EditorRecorder editor;
+        CanvasListenerRegistration registration =
+            rig.helper.setCanvasHelperPenChangeListener(&editor);
+        const std::string penValue = rig.store.stored(kPenKey);
+        const int writes = rig.store.writes();
+        Orvi::OrviSettingPenInfo pen = StoredPen(rig);
+        c.change(pen);
+        if (c.direct)
+            CanvasHelperAccess::body(rig.helper).penChangeAdapter->onChanged(pen);
+        else
+            rig.view()->SetPenSettingInfo(pen);
+        EXPECT_EQ(rig.store.writes() > writes, c.stored);
+        EXPECT_EQ(editor.calls, c.calls);
+        const Orvi::OrviSettingPenInfo after = StoredPen(rig);
+        if (c.stored) {
+            EXPECT_EQ(kavel_test::Utf8(after.name), kavel_test::Utf8(pen.name));
+            EXPECT_EQ(kavel_test::Utf8(after.advancedSetting),
+                      kavel_test::Utf8(pen.advancedSetting));
+            EXPECT_EQ(after.color, pen.color);
+            EXPECT_EQ(after.size, pen.size);
+        } else {
+            EXPECT_EQ(rig.store.stored(kPenKey), penValue);
+            EXPECT_TRUE(std::isfinite(after.size));
+        }
+    }
+}
+
+struct TextChangeCase {
+    const char* name;
+    int state;
+    void (*change)(Orvi::OrviSettingTextInfo&);
+    bool stored;
+};
+
+TEST(CanvasToolSettingsTest, OnlyTheGeneralTextSettingIsStoredAndTheEditorIsAlwaysTold) {
+    const std::vector<TextChangeCase> cases = {
+        {"state 0", 0, [](Orvi::OrviSettingTextInfo& t) { t.color = 1; }, false},
+        {"state 2", 2, [](Orvi::OrviSettingTextInfo& t) { t.color = 1; }, false},
+        {"state 7", 7, [](Orvi::OrviSettingTextInfo& t) { t.color = 1; }, false},
+        {"line-spacing type only", 1,
+         [](Orvi::OrviSettingTextInfo& t) { t.lineSpacingType = t.lineSpacingType + 1; }, false},
+        {"nothing", 1, [](Orvi::OrviSettingTextInfo&) {}, false},
+        {"colour", 1, [](Orvi::OrviSettingTextInfo& t) { t.color = 1; }, true},
+        {"background", 1, [](Orvi::OrviSettingTextInfo& t) { t.backgroundColor = 1; }, true},
+        {"indent", 1, [](Orvi::OrviSettingTextInfo& t) { t.indent = 2; }, true},
+        {"font", 1, [](Orvi::OrviSettingTextInfo& t) { t.font->Set("Serif"); }, true},
+        {"line spacing", 1, [](Orvi::OrviSettingTextInfo& t) { t.lineSpacing = 2; }, true},
+        {"size", 1, [](Orvi::OrviSettingTextInfo& t) { t.size = 50; }, true},
+    };
+    for (const TextChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasRig rig;
+        ASSERT_TRUE(rig.Construct());
+        EditorRecorder editor;
+        CanvasListenerRegistration registration =
+            rig.helper.setCanvasHelperTextChangeListener(&editor);
+        Orvi::OrviSettingTextInfo text = *Manager(rig).getSettingTextInfo();
+        c.change(text);
+        const int writes = rig.store.writes();
+        CanvasHelperAccess::body(rig.helper).textChangeAdapter->onChanged(text, c.state);
+        EXPECT_EQ(rig.store.writes() > writes, c.stored);
+        EXPECT_EQ(editor.calls, std::vector<std::string>{"text " + std::to_string(c.state)});
+    }
+}
+
+TEST(CanvasToolSettingsTest, TheTextSettingGivenReachesTheStoreThroughTheView) {
+    CanvasRig rig;
+    ASSERT_TRUE(rig.Construct());
+    Orvi::OrviSettingTextInfo text;
+    ASSERT_TRUE(text.font->Set("Serif"));
+    text.size = 40;
+    text.color = 0x123456;
+    rig.helper.setTextSettingInfo(text);
+    Orvi::OrviSettingTextInfo read;
+    EXPECT_EQ(&rig.helper.getTextSettingInfo(read), &read);
+    EXPECT_EQ(kavel_test::Utf8(read.font), "Serif");
+    EXPECT_FLOAT_EQ(read.size, 40);
+    EXPECT_EQ(Manager(rig).getSettingTextInfo()->color, 0x123456);
+    EXPECT_EQ(kavel_test::Utf8(Manager(rig).getSettingTextInfo()->font), "Serif");
+}
+
+TEST(CanvasToolSettingsTest, RemoverAndSelectionChangesAreStoredOnlyWhenSound) {
+    CanvasRig rig;
+    ASSERT_TRUE(rig.Construct());
+    SettingViewInfoManager& manager = Manager(rig);
+    rig.helper.setSettingCutterType(0);
+    rig.helper.setSettingCutterSize(25);
+    EXPECT_EQ(manager.getCurrentRemoverType(), 0);
+    EXPECT_FLOAT_EQ(manager.getCurrentSettingRemoverInfo()->size, 25);
+    rig.helper.setSettingSelectionType(1);
+    EXPECT_EQ(manager.getSettingSelectionInfo()->type, 1);
+    EXPECT_EQ(rig.helper.getSettingSelectionType(), 1);
+
+    const std::string remover = manager.removerValue();
+    const std::string selection = manager.selectionValue();
+    for (float size : {kNaN, kInf, -kInf}) rig.helper.setSettingCutterSize(size);
+    for (int type : {7, -1, INT_MIN}) {
+        rig.helper.setSettingCutterType(type);
+        rig.helper.setSettingSelectionType(type);
+    }
+    // Straight from the view as well.
+    auto& body = CanvasHelperAccess::body(rig.helper);
+    Orvi::OrviSettingRemoverInfo bad;
+    bad.type = 0;
+    bad.size = kNaN;
+    body.cutterChangeAdapter->onChanged(bad);
+    bad.type = 7;
+    bad.size = 3;
+    body.cutterChangeAdapter->onChanged(bad);
+    EXPECT_EQ(manager.removerValue(), remover);
+    EXPECT_EQ(manager.selectionValue(), selection);
+    EXPECT_EQ(rig.helper.getSettingCutterType(), 0);
+    EXPECT_FLOAT_EQ(rig.helper.getSettingCutterSize(), 25);
+}
+
+TEST(CanvasToolSettingsTest, APostDrawWithoutARectangleKeepsTheGuideFrame) {
+    CanvasRig rig;
+    ASSERT_TRUE(rig.Construct());
+    EditorRecorder editor;
+    CanvasListenerRegistration registration = rig.helper.setCanvasHelperDrawListener(&editor);
+    auto& body = CanvasHelperAccess::body(rig.helper);
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    Orvi::RectF rect{0, 0, 400, 300};
+    body.postDrawAdapter->onDraw(&painter, 0, 0, 2, 0, 0, &rect);
+    const Orvi::RectF framed = body.guideDrawer->pageToViewRect({10, 10, 20, 20});
+    body.postDrawAdapter->onDraw(&painter, 50, 50, 4, 7, 7, nullptr);
+    const Orvi::RectF kept = body.guideDrawer->pageToViewRect({10, 10, 20, 20});
+    EXPECT_FLOAT_EQ(kept.left, framed.left);
+    EXPECT_FLOAT_EQ(kept.right, framed.right);
+    EXPECT_FLOAT_EQ(framed.right - framed.left, 20);
+    body.postDrawAdapter->onDraw(&painter, 0, 0, 4, 0, 0, &rect);
+    const Orvi::RectF reframed = body.guideDrawer->pageToViewRect({10, 10, 20, 20});
+    EXPECT_FLOAT_EQ(reframed.right - reframed.left, 40);
+    EXPECT_EQ(editor.rects, (std::vector<bool>{true, false, true}));
+}
+
+TEST(CanvasToolSettingsTest, TheTouchAdapterTakesTheEventWithoutAListener) {
+    CanvasRig rig;
+    ASSERT_TRUE(rig.Construct());
+    EXPECT_TRUE(CanvasHelperAccess::body(rig.helper).touchAdapter->onTouch(rig.view(), nullptr, 0));
+}
+
+struct AlphaCase {
+    int color;
+    int alpha;
+    unsigned expected;
+};
+
+TEST(CanvasToolSettingsTest, TheAlphaReplacesOnlyTheTopByteClampedToAByte) {
+    const std::vector<AlphaCase> cases = {
+        {static_cast<int>(0xFF102030u), 128, 0x80102030u},
+        {static_cast<int>(0xFF102030u), 300, 0xFF102030u},
+        {0x00102030, 300, 0xFF102030u},
+        {static_cast<int>(0xFF102030u), -5, 0x00102030u},
+        {-1, 0, 0x00FFFFFFu},
+        {INT_MIN, INT_MAX, 0xFF000000u},
+        {INT_MIN, INT_MIN, 0x00000000u},
+    };
+    CanvasRig rig;
+    ASSERT_TRUE(rig.Construct());
+    for (const AlphaCase& c : cases) {
+        SCOPED_TRACE(c.alpha);
+        rig.helper.setSettingPenColor(c.color);
+        EXPECT_EQ(rig.helper.getSettingPenColor(), c.color);
+        rig.helper.setSettingPenAlpha(c.alpha);
+        EXPECT_EQ(static_cast<unsigned>(rig.helper.getSettingPenColor()), c.expected);
+        EXPECT_EQ(rig.helper.getSettingPenAlpha(), static_cast<int>(c.expected >> 24));
+        EXPECT_EQ(static_cast<unsigned>(StoredPen(rig).color), c.expected);
+    }
+}
+
+TEST(CanvasToolSettingsTest, APenIsChosenByNameWithItsOwnStoredSetting) {
+    CanvasRig rig;
+    ASSERT_TRUE(rig.Construct());
+    ASSERT_TRUE(rig.helper.setSettingPenName(QStringLiteral("Pencil")));
+    rig.helper.setSettingPenSize(3);
+    ASSERT_TRUE(rig.helper.setSettingPenName(QStringLiteral("InkPen")));
+    EXPECT_EQ(rig.helper.getSettingPenName(), QStringLiteral("InkPen"));
+    EXPECT_FLOAT_EQ(rig.helper.getSettingPenSize(), 10);
+    auto pencil = kavel_test::Str("Pencil");
+    ASSERT_TRUE(rig.helper.setSettingPenName(pencil.get()));
+    EXPECT_EQ(rig.helper.getSettingPenName(), QStringLiteral("Pencil"));
+    EXPECT_FLOAT_EQ(rig.helper.getSettingPenSize(), 3);
+
+    for (const QString& name : {QStringLiteral("NoSuchPen"), QString(), QString(10240, 'p')})
+        EXPECT_FALSE(rig.helper.setSettingPenName(name));
+    EXPECT_EQ(rig.helper.getSettingPenName(), QStringLiteral("Pencil"));
+    for (float size : {kNaN, kInf, -kInf}) rig.helper.setSettingPenSize(size);
+    EXPECT_FLOAT_EQ(rig.helper.getSettingPenSize(), 3);
+}
+
+TEST(CanvasToolSettingsTest, ThePenSizeGoesThroughTheViewToTheStoreAndTheNextCanvas) {
+    CanvasRig rig;
+    ASSERT_TRUE(rig.Construct());
+    rig.helper.setSettingPenSize(33);
+    EXPECT_FLOAT_EQ(rig.view()->GetPenSettingInfo().size, 33);
+    EXPECT_FLOAT_EQ(StoredPen(rig).size, 33);
+
+    QWidget parent;
+    parent.resize(400, 300);
+    ControlCore::CanvasHelper next(&rig.store);
+    ASSERT_TRUE(
+        next.construct(0, &parent, Orvi::RectF{0, 0, 400, 300}, Orvi::RectF{}, rig.note.page, 0));
+    EXPECT_FLOAT_EQ(next.getSettingPenSize(), 33);
+    EXPECT_EQ(next.getSettingPenName(), rig.helper.getSettingPenName());
+    next.destruct();
+    canvas_test::DeleteDeferred();
+}
+
+TEST(CanvasToolSettingsTest, PresetsAreAddedOnceAppliedAndOutOfRangeIndexesChangeNothing) {
+    CanvasRig rig;
+    ASSERT_TRUE(rig.Construct());
+    SettingViewInfoManager& manager = Manager(rig);
+    EXPECT_EQ(rig.helper.getPresetCount(), 0);
+    ASSERT_TRUE(rig.helper.setSettingPenName(QStringLiteral("Marker")));
+    EXPECT_FALSE(rig.helper.addPreset());
+    EXPECT_TRUE(rig.helper.addPreset());
+    ASSERT_EQ(rig.helper.getPresetCount(), 1);
+    ASSERT_TRUE(rig.helper.setSettingPenName(QStringLiteral("Brush")));
+    rig.helper.setSettingPenColor(0x55);
+    EXPECT_FALSE(rig.helper.addPreset());
+    ASSERT_EQ(rig.helper.getPresetCount(), 2);
+
+    // Preset 1 is the marker: applying it makes it the canvas's pen and keeps it current until
+    // the next pen change.
+    rig.helper.setPresetToCanvas(1);
+    EXPECT_EQ(rig.helper.getSettingPenName(), QStringLiteral("Marker"));
+    EXPECT_EQ(manager.getCurrentPresetIndex(), 1);
+    EXPECT_EQ(StoredPen(rig).size, 10);
+    rig.helper.setSettingPenSize(12);
+    EXPECT_EQ(manager.getCurrentPresetIndex(), -1);
+
+    const std::string presets = rig.store.stored(kPresetKey);
+    const std::string pens = rig.store.stored(kPenKey);
+    const QString penName = rig.helper.getSettingPenName();
+    for (int index : {-1, 2, INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(index);
+        rig.helper.setPresetToCanvas(index);
+        rig.helper.deletePreset(index);
+        Orvi::OrviSettingPenInfo untouched;
+        untouched.size = 77;
+        EXPECT_EQ(&rig.helper.getPresetInfo(untouched, index), &untouched);
+        EXPECT_FLOAT_EQ(untouched.size, 77);
+        EXPECT_EQ(kavel_test::Utf8(untouched.name), "InkPen");
+        QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        rig.helper.drawPresetPreview(&painter, 0, 0, 60, 40, index);
+        painter.end();
+        QImage white(60, 40, QImage::Format_ARGB32_Premultiplied);
+        white.fill(Qt::white);
+        EXPECT_EQ(image, white);
+    }
+    EXPECT_EQ(rig.store.stored(kPresetKey), presets);
+    EXPECT_EQ(rig.store.stored(kPenKey), pens);
+    EXPECT_EQ(rig.helper.getSettingPenName(), penName);
+
+    Orvi::OrviSettingPenInfo brush;
+    rig.helper.getPresetInfo(brush, 0);
+    EXPECT_EQ(kavel_test::Utf8(brush.name), "Brush");
+    EXPECT_EQ(brush.color, 0x55);
+}
+
+TEST(CanvasToolSettingsTest, TheThirtySeventhPresetAndANonFiniteOneAreRefused) {
+    CanvasRig rig;
+    ASSERT_TRUE(rig.Construct());
+    for (int i = 0; i < SettingViewInfoManager::kMaxPresets; ++i) {
+        rig.helper.setSettingPenColor(i);
+        ASSERT_FALSE(rig.helper.addPreset());
+    }
+    ASSERT_EQ(rig.helper.getPresetCount(), 36);
+    rig.helper.setSettingPenColor(1000);
+    EXPECT_FALSE(rig.helper.addPreset());
+    EXPECT_EQ(rig.helper.getPresetCount(), 36);
+    rig.helper.deletePreset(0);
+    // A pen the view holds with a size that is not finite never becomes a preset.
+    Orvi::OrviSettingPenInfo pen = rig.view()->GetPenSettingInfo();
+    pen.size = kNaN;
+    rig.view()->SetPenSettingInfo(pen);
+    EXPECT_FALSE(rig.helper.addPreset());
+    EXPECT_EQ(rig.helper.getPresetCount(), 35);
+}
+
+TEST(CanvasToolSettingsTest, ReloadedPresetsKeepTheCurrentPresetInRange) {
+    CanvasRig rig;
+    ASSERT_TRUE(rig.Construct());
+    ASSERT_FALSE(rig.helper.addPreset());
+    // Another canvas wrote two presets with the current mark past them.
+    ASSERT_TRUE(rig.store.write(kPresetKey, "2:40:-1:1:InkPen:5:-2:0:Pencil:3:"));
+    rig.helper.ReloadPenPresetData();
+    EXPECT_EQ(rig.helper.getPresetCount(), 2);
+    EXPECT_EQ(Manager(rig).getCurrentPresetIndex(), -1);
+    ASSERT_TRUE(rig.store.write(kPresetKey, "2:1:-1:1:InkPen:5:-2:0:Pencil:3:"));
+    rig.helper.ReloadPenPresetData();
+    EXPECT_EQ(Manager(rig).getCurrentPresetIndex(), 1);
+}
+
+TEST(CanvasToolSettingsTest, PenLimitsAndPreviewsComeFromTheLoadedPens) {
+    CanvasRig rig;
+    EXPECT_EQ(rig.helper.getPenMinSettingValue(QStringLiteral("InkPen")), -1);
+    EXPECT_EQ(rig.helper.getPresetCount(), 0);
+    ASSERT_TRUE(rig.Construct());
+    EXPECT_EQ(rig.helper.getPenMinSettingValue(QStringLiteral("FountainPen")), -1);
+    EXPECT_EQ(rig.helper.getPenMaxSettingValue(QStringLiteral("NoSuchPen")), -1);
+    auto ink = kavel_test::Str("InkPen");
+    EXPECT_GE(rig.helper.getPenMinSettingValue(ink.get()), 0);
+    EXPECT_GT(rig.helper.getPenMaxSettingValue(ink.get()),
+              rig.helper.getPenMinSettingValue(ink.get()));
+    EXPECT_EQ(rig.helper.getPenMinSettingValue(static_cast<const Orvi::String*>(nullptr)), -1);
+
+    ASSERT_TRUE(rig.helper.setSettingPenName(QStringLiteral("Pencil")));
+    rig.helper.setSettingPenColor(static_cast<int>(0xFF000000u));
+    rig.helper.setSettingPenSize(8);
+    QImage image(80, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    rig.helper.drawPenPreview(&painter, 0, 0, 80, 40);
+    painter.end();
+    QImage white(80, 40, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::white);
+    EXPECT_NE(image, white);
+}
+
+// ---- Registrations
+
+struct PenListener : L::CanvasHelperPenChangeListener {
+    std::vector<std::string>* calls;
+    CanvasListenerRegistration registration;
+    bool goOnColor = false;
+    explicit PenListener(std::vector<std::string>* c) : calls(c) {}
+    void onNameChanged(QString) override {}
+    void onColorChanged(int) override {
+        calls->push_back("color");
+        // The editor window closes while it is being told.
+        if (goOnColor) delete this;
+    }
+    void onSizeChanged(float) override { calls->push_back("size"); }
+};
+
+TEST(CanvasToolSettingsTest, AListenerWhoseRegistrationWentIsNeverCalledAgain) {
+    CanvasRig rig;
+    ASSERT_TRUE(rig.Construct());
+    std::vector<std::string> calls;
+    auto* listener = new PenListener(&calls);
+    listener->registration = rig.helper.setCanvasHelperPenChangeListener(listener);
+    EXPECT_TRUE(listener->registration.isActive());
+    rig.helper.setSettingPenColor(1);
+    EXPECT_EQ(calls, std::vector<std::string>{"color"});
+    delete listener;
+    rig.helper.setSettingPenColor(2);
+    rig.helper.setSettingPenSize(50);
+    EXPECT_EQ(calls, std::vector<std::string>{"color"});
+
+    // Gone while being told: the size it would have been told next reaches nobody.
+    calls.clear();
+    listener = new PenListener(&calls);
+    listener->goOnColor = true;
+    listener->registration = rig.helper.setCanvasHelperPenChangeListener(listener);
+    Orvi::OrviSettingPenInfo pen = rig.view()->GetPenSettingInfo();
+    pen.color = 3;
+    pen.size = 17;
+    rig.view()->SetPenSettingInfo(pen);
+    EXPECT_EQ(calls, std::vector<std::string>{"color"});
+    EXPECT_FLOAT_EQ(StoredPen(rig).size, 17);
+}
+
+TEST(CanvasToolSettingsTest, ARegistrationClearsOnlyItsOwnSettingAndMayOutliveTheHelper) {
+    std::vector<std::string> calls;
+    PenListener first(&calls), second(&calls);
+    CanvasListenerRegistration kept;
+    {
+        CanvasRig rig;
+        ASSERT_TRUE(rig.Construct());
+        CanvasListenerRegistration a = rig.helper.setCanvasHelperPenChangeListener(&first);
+        CanvasListenerRegistration b = rig.helper.setCanvasHelperPenChangeListener(&second);
+        EXPECT_FALSE(a.isActive());
+        a.reset();
+        rig.helper.setSettingPenColor(1);
+        EXPECT_EQ(calls, std::vector<std::string>{"color"});
+        // The same listener set again: only the newest registration holds it.
+        CanvasListenerRegistration c = rig.helper.setCanvasHelperPenChangeListener(&second);
+        { CanvasListenerRegistration old = std::move(b); }
+        rig.helper.setSettingPenColor(2);
+        EXPECT_EQ(calls.size(), 2u);
+        // Moved, it still holds it.
+        kept = std::move(c);
+        EXPECT_FALSE(c.isActive());
+        EXPECT_TRUE(kept.isActive());
+        rig.helper.setSettingPenColor(3);
+        EXPECT_EQ(calls.size(), 3u);
+        EXPECT_FALSE(rig.helper.setCanvasHelperPenChangeListener(nullptr).isActive());
+        EXPECT_FALSE(kept.isActive());
+        rig.helper.setSettingPenColor(4);
+        EXPECT_EQ(calls.size(), 3u);
+        kept = rig.helper.setCanvasHelperPenChangeListener(&first);
+    }
+    EXPECT_FALSE(kept.isActive());
+    kept.reset();
+}
+
+// Every slot: its registration going clears it.
+struct AllListeners : L::CanvasHelperPostZoomListener,
+                      L::CanvasHelperTouchListener,
+                      L::CanvasHelperReplayListener,
+                      L::CanvasHelperDrawListener,
+                      L::CanvasHelperHyperTextListener,
+                      L::CanvasHelperCursorPosChangedEventListener,
+                      L::CanvasHelperTextObjectEditableContextMenuSelectionListener,
+                      L::CanvasHelperTextChangeListener {
+    int calls = 0;
+    void onPostZoom(int, int) override { ++calls; }
+    void onTouch(QWidget*, Orvi::MotionEvent*, int) override { ++calls; }
+    void onReplayProgress(int, int) override { ++calls; }
+    void onReplayCompleted() override { ++calls; }
+    void onPostDraw(QPainter*, float, float, float, float, float, Orvi::RectF*) override {
+        ++calls;
+    }
+    void onPreDraw(QPainter*, float, float, float, float, float, Orvi::RectF*) override { ++calls; }
+    void onSelected(QString, int, Orvi::ObjectBase*) override { ++calls; }
+    void onCursorPosChanged(unsigned, int, int) override { ++calls; }
+    void onItemSelected(int) override { ++calls; }
+    void onChanged(int) override { ++calls; }
+    void onTextChanged(QString) override { ++calls; }
+    void onFocusChanged(bool) override { ++calls; }
+    void onSelectionChanged(int, int) override { ++calls; }
+};
+
+TEST(CanvasToolSettingsTest, EverySlotIsClearedWhenItsRegistrationGoes) {
+    CanvasRig rig;
+    ASSERT_TRUE(rig.Construct());
+    auto& body = CanvasHelperAccess::body(rig.helper);
+    AllListeners all;
+    auto fire = [&] {
+        body.postZoomAdapter->onPostZoom(1, 1);
+        body.touchAdapter->onTouch(rig.view(), nullptr, 0);
+        body.replayAdapter->onProgressChanged(1, 1);
+        body.replayAdapter->onCompleted();
+        body.postDrawAdapter->onDraw(nullptr, 0, 0, 1, 0, 0, nullptr);
+        body.preDrawAdapter->onDraw(nullptr, 0, 0, 1, 0, 0, nullptr);
+        body.hyperTextAdapter->onSelected(nullptr, 1, nullptr);
+        body.cursorPosAdapter->onMousePosChanged(0, 1, 1);
+        body.textChangeAdapter->onFocusChanged(true);
+    };
+    {
+        std::vector<CanvasListenerRegistration> held;
+        held.push_back(rig.helper.setCanvasHelperPostZoomListener(&all));
+        held.push_back(rig.helper.setCanvasHelperTouchListener(&all));
+        held.push_back(rig.helper.setCanvasHelperReplayListener(&all));
+        held.push_back(rig.helper.setCanvasHelperDrawListener(&all));
+        held.push_back(rig.helper.setCanvasHelperHyperTextListener(&all));
+        held.push_back(rig.helper.setCanvasHelperCursorPosChangedEventListener(&all));
+        held.push_back(rig.helper.setCanvasHelperTextChangeListener(&all));
+        held.push_back(
+            rig.helper.setCanvasHelperTextObjectEditableContextMenuSelectionListener(&all));
+        fire();
+        EXPECT_EQ(all.calls, 9);
+    }
+    fire();
+    EXPECT_EQ(all.calls, 9);
+    const ControlCore::CanvasListenerSlots& table = *body.listeners;
+    EXPECT_EQ(table.contextMenu, nullptr);
+}
+
+}  // namespace canvas_tool_settings_test
