@@ -15,8 +15,10 @@
 #include "CanvasHelper/CanvasHelper.h"
 #include "CanvasHelper/CanvasHelperImpl.h"
 #include "CanvasTestRig.h"
+#include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "SettingViewInfoManager/SettingViewInfoManager.h"
 #include "kavel_test/Text.h"
+#include "orvi/ObjectBase.h"
 #include "orvi/OrviView.h"
 #include "orvi/String.h"
 
@@ -239,26 +241,48 @@ TEST(CanvasToolSettingsTest, RemoverAndSelectionChangesAreStoredOnlyWhenSound) {
     EXPECT_FLOAT_EQ(rig.helper.getSettingCutterSize(), 25);
 }
 
-TEST(CanvasToolSettingsTest, APostDrawWithoutARectangleKeepsTheGuideFrame) {
+// The painted pixels of an image that began transparent.
+int Inked(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += qAlpha(image.pixel(x, y)) != 0;
+    return n;
+}
+
+TEST(CanvasToolSettingsTest, APostDrawWithoutARectangleDrawsTheGuidesInTheLastFrame) {
     CanvasRig rig;
     ASSERT_TRUE(rig.Construct());
+    Orvi::ObjectBase* guide = Orvi::PageDoc::CreateObject(Orvi::ObjectBase::TYPE_IMAGE, true);
+    ASSERT_NE(guide, nullptr);
+    ASSERT_TRUE(guide->SetRect(Orvi::RectF{10, 10, 20, 20}, false));
+    ASSERT_TRUE(
+        guide->SetExtraDataInt(ObjectConfigSpec::string(ObjectConfigSpec::IS_GUIDE_LINE), 1));
+    ASSERT_TRUE(rig.note.page->AppendObject(guide));
+
     EditorRecorder editor;
     CanvasListenerRegistration registration = rig.helper.setCanvasHelperDrawListener(&editor);
     auto& body = CanvasHelperAccess::body(rig.helper);
-    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
+    auto draw = [&](float ratio, Orvi::RectF* rect) {
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        body.postDrawAdapter->onDraw(&painter, 0, 0, ratio, 0, 0, rect);
+        painter.end();
+        return image;
+    };
+    // No frame yet: nothing drawn.
+    EXPECT_EQ(Inked(draw(2, nullptr)), 0);
     Orvi::RectF rect{0, 0, 400, 300};
-    body.postDrawAdapter->onDraw(&painter, 0, 0, 2, 0, 0, &rect);
-    const Orvi::RectF framed = body.guideDrawer->pageToViewRect({10, 10, 20, 20});
-    body.postDrawAdapter->onDraw(&painter, 50, 50, 4, 7, 7, nullptr);
+    const QImage framed = draw(2, &rect);
+    EXPECT_GT(Inked(framed), 0);
+    const Orvi::RectF before = body.guideDrawer->pageToViewRect({10, 10, 20, 20});
+    EXPECT_FLOAT_EQ(before.right - before.left, 20);
+    // Without a rectangle the ratio of the event is not taken: the same frames again.
+    EXPECT_EQ(draw(4, nullptr), framed);
     const Orvi::RectF kept = body.guideDrawer->pageToViewRect({10, 10, 20, 20});
-    EXPECT_FLOAT_EQ(kept.left, framed.left);
-    EXPECT_FLOAT_EQ(kept.right, framed.right);
-    EXPECT_FLOAT_EQ(framed.right - framed.left, 20);
-    body.postDrawAdapter->onDraw(&painter, 0, 0, 4, 0, 0, &rect);
-    const Orvi::RectF reframed = body.guideDrawer->pageToViewRect({10, 10, 20, 20});
-    EXPECT_FLOAT_EQ(reframed.right - reframed.left, 40);
-    EXPECT_EQ(editor.rects, (std::vector<bool>{true, false, true}));
+    EXPECT_FLOAT_EQ(kept.right - kept.left, 20);
+    EXPECT_NE(draw(4, &rect), framed);
+    EXPECT_EQ(editor.rects, (std::vector<bool>{false, true, false, true}));
 }
 
 TEST(CanvasToolSettingsTest, TheTouchAdapterTakesTheEventWithoutAListener) {
