@@ -285,6 +285,36 @@ TEST(CanvasToolSettingsTest, APostDrawWithoutARectangleDrawsTheGuidesInTheLastFr
     EXPECT_EQ(editor.rects, (std::vector<bool>{false, true, false, true}));
 }
 
+struct LinkRecorder : L::CanvasHelperHyperTextListener {
+    std::vector<QString> texts;
+    std::vector<Orvi::ObjectBase*> boxes;
+    std::vector<int> kinds;
+    void onSelected(QString text, int kind, Orvi::ObjectBase* box) override {
+        texts.push_back(text);
+        kinds.push_back(kind);
+        boxes.push_back(box);
+    }
+};
+
+TEST(CanvasToolSettingsTest, ALinkReachesTheEditorWithItsTextKindAndBox) {
+    CanvasRig rig;
+    ASSERT_TRUE(rig.Construct());
+    Orvi::ObjectBase* box = Orvi::PageDoc::CreateObject(Orvi::ObjectBase::TYPE_TEXT_BOX, true);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(rig.note.page->AppendObject(box));
+    LinkRecorder editor;
+    CanvasListenerRegistration registration = rig.helper.setCanvasHelperHyperTextListener(&editor);
+    auto& adapter = *CanvasHelperAccess::body(rig.helper).hyperTextAdapter;
+    auto link = kavel_test::Str("https://example.org/\u00e9");
+    adapter.onSelected(link.get(), 3, box);
+    adapter.onSelected(nullptr, -7, nullptr);
+    ASSERT_EQ(editor.texts.size(), 2u);
+    EXPECT_EQ(editor.texts[0], QStringLiteral("https://example.org/\u00e9"));
+    EXPECT_TRUE(editor.texts[1].isEmpty());
+    EXPECT_EQ(editor.kinds, (std::vector<int>{3, -7}));
+    EXPECT_EQ(editor.boxes, (std::vector<Orvi::ObjectBase*>{box, nullptr}));
+}
+
 TEST(CanvasToolSettingsTest, TheTouchAdapterTakesTheEventWithoutAListener) {
     CanvasRig rig;
     ASSERT_TRUE(rig.Construct());
