@@ -41,7 +41,8 @@ void Write(const std::string& path, std::string_view bytes) {
     fs::create_directories(fs::path(path).parent_path(), ec);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     Check(f != nullptr);
-    Check(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+    // An empty part may be a view without a buffer: nothing to write then.
+    Check(bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
     std::fclose(f);
 }
 

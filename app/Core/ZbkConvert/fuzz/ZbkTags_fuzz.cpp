@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = ScratchFile();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     Check(f != nullptr);
-    Check(std::fwrite(data, 1, size, f) == size);
+    // An empty input may come without a buffer: nothing to write then.
+    Check(size == 0 || std::fwrite(data, 1, size, f) == size);
     std::fclose(f);
 
     size_t textBytes = 0;
