@@ -1,0 +1,344 @@
+#include "NoteHelper/NoteHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "GuideLineHelper/GuideLineHelper.h"
+#include "NoteDocHelper/NoteDocHelper.h"
+#include "NoteHelperTestRig.h"
+#include "PageDocHelper/PageDocHelper.h"
+#include "orvi/ObjectContainer.h"
+#include "orvi/ObjectTextBox.h"
+#include "orvi/String.h"
+
+namespace {
+
+using namespace note_test;
+using ControlCore::NoteHelper;
+using ControlCore::NoteOpenInfo;
+
+std::string Text(const Orvi::String* s) {
+    return s && s->GetPointer() ? kavel_test::Utf8(s) : std::string();
+}
+
+class NoteHelperTest : public NoteTest {};
+
+// Opening by page index: an index outside the note opens nothing and leaves no font use and no
+// cache folder holding the note open.
+TEST_F(NoteHelperTest, OpensOnlyAPageTheNoteHas) {
+    const std::string name = "two.kvx";
+    WriteNote(name, 2);
+    struct Case {
+        const char* what;
+        std::string fileName;
+        int pageIndex;
+        bool opens;
+    } cases[] = {
+        {"the first page", name, 0, true},        {"the last page", name, 1, true},
+        {"index = count", name, 2, false},        {"index -1", name, -1, false},
+        {"a missing file", "none.kvx", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NoteHelper helper;
+        NoteOpenInfo info = Info(c.fileName, c.pageIndex);
+        EXPECT_EQ(helper.construct(&info), c.opens);
+        EXPECT_EQ(helper.isConstructed(), c.opens);
+        EXPECT_EQ(helper.getNoteDocHelper() != nullptr, c.opens);
+        EXPECT_EQ(engineFontUses(), c.opens ? 1 : 0);
+        if (c.opens) {
+            EXPECT_TRUE(helper.isCanvasViewAvail());
+            EXPECT_EQ(helper.getCurrentPageDoc(), helper.getNoteDocHelper()->GetPage(c.pageIndex));
+            EXPECT_EQ(helper.getCurrentPageIndex(), c.pageIndex);
+            EXPECT_NE(helper.getGuideLineHelper(), nullptr);
+            EXPECT_EQ(helper.getLaunchEditMode(), 1);
+            EXPECT_FLOAT_EQ(helper.getScaleRatio(), 1.0f);
+        } else {
+            EXPECT_FALSE(helper.isCanvasViewAvail());
+            EXPECT_EQ(helper.getCurrentNoteFullPath(), QString());
+        }
+        helper.destruct();
+        EXPECT_FALSE(helper.isConstructed());
+        EXPECT_EQ(engineFontUses(), 0);
+    }
+    // The note opens again: nothing of the failed opens holds it.
+    NoteHelper helper;
+    NoteOpenInfo info = Info(name, 1);
+    EXPECT_TRUE(helper.construct(&info));
+}
+
+TEST_F(NoteHelperTest, CoverUpdateIsSetForNotesOfMoreThanOnePage) {
+    for (int pages : {1, 2, 3}) {
+        SCOPED_TRACE(pages);
+        const std::string name = "n" + std::to_string(pages) + ".kvx";
+        WriteNote(name, pages);
+        NoteHelper helper;
+        NoteOpenInfo info = Info(name);
+        ASSERT_TRUE(helper.construct(&info));
+        EXPECT_EQ(helper.getCoverUpdateFlag(), pages > 1);
+        helper.setCoverUpdateFlag(pages == 1);
+        EXPECT_EQ(helper.getCoverUpdateFlag(), pages == 1);
+    }
+}
+
+// A locked note opens with its password only; an unlocked one opens whatever password the
+// caller gave, which is not passed on.
+TEST_F(NoteHelperTest, APasswordIsPassedForALockedNoteOnly) {
+    const std::string locked = WriteNote("locked.kvx", 1);
+    WriteNote("open.kvx", 1);
+    ASSERT_TRUE(Orvi::NoteFile::Lock(Str(cache()).get(), Str(locked).get(), Str("s3cret").get()));
+    struct Case {
+        const char* name;
+        const char* password;
+        bool opens;
+        bool isLocked;
+    } cases[] = {
+        {"locked.kvx", "s3cret", true, true}, {"locked.kvx", "wrong", false, true},
+        {"locked.kvx", "", false, true},      {"open.kvx", "anything", true, false},
+        {"open.kvx", "", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.password);
+        NoteHelper helper;
+        NoteOpenInfo info = Info(c.name);
+        info.password = QString::fromLatin1(c.password);
+        EXPECT_EQ(helper.construct(&info), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(helper.isNoteLock(), c.isLocked);
+        }
+        EXPECT_EQ(engineFontUses(), c.opens ? 1 : 0);
+    }
+    EXPECT_EQ(engineFontUses(), 0);
+}
+
+// "PageWidth" and "Density" are written when a new note is opened, not when an old one is,
+// even one that carries them already.
+TEST_F(NoteHelperTest, ANewNoteGetsItsPageWidthAndDensity) {
+    WriteNote("new.kvx", 1);
+    const std::string old = WriteNote("old.kvx", 1);
+    {
+        Orvi::NoteDoc note;
+        ASSERT_TRUE(note.Construct(Str(cache()).get(), Str(old).get(), nullptr, 1080,
+                                   Orvi::NoteDoc::MODE_WRITABLE, false));
+        ASSERT_TRUE(note.SetExtraDataString(Str("PageWidth").get(), Str("720").get()));
+        ASSERT_TRUE(note.GetPage(0)->SetExtraDataString(Str("Density").get(), Str("2.0").get()));
+        ASSERT_TRUE(note.Save(Str(old).get()));
+        ASSERT_TRUE(note.Close(true));
+    }
+    struct Case {
+        const char* name;
+        bool newlyCreated;
+        const char* width;
+        const char* density;
+    } cases[] = {
+        {"new.kvx", true, "1080", "3.0"},
+        {"new.kvx", false, "", ""},
+        {"old.kvx", false, "720", "2.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.newlyCreated ? " new" : " old"));
+        NoteHelper helper;
+        NoteOpenInfo info = Info(c.name);
+        info.newlyCreated = c.newlyCreated;
+        ASSERT_TRUE(helper.construct(&info));
+        EXPECT_EQ(helper.isNoteNewlyCreated(), c.newlyCreated);
+        ControlCore::CNoteDocHelper* doc = helper.getNoteDocHelper();
+        EXPECT_EQ(Text(doc->GetExtraDataString(Str("PageWidth").get())), c.width);
+        EXPECT_EQ(Text(doc->GetPage(0)->GetExtraDataString(Str("Density").get())), c.density);
+        // Not saved: the next open finds the file as it was.
+        helper.discardCurrentNote();
+    }
+}
+
+// A new note from a diary template has its date filled and no history; one from a note without
+// a template keeps its page as it was.
+TEST_F(NoteHelperTest, ANewDiaryNoteHasItsDateFilledAndNoHistory) {
+    const std::string diary = base() + "Template/template_portrait/Diary.kvx";
+    fs::create_directories(fs::path(diary).parent_path());
+    {
+        Orvi::NoteDoc note;
+        ASSERT_TRUE(note.Construct(Str(cache()).get(), Orvi::ORIENTATION_PORTRAIT, 1080, 1920));
+        Orvi::PageDoc* page = note.AppendPage();
+        ASSERT_NE(page, nullptr);
+        auto* block = static_cast<Orvi::ObjectContainer*>(
+            Orvi::PageDoc::CreateObject(Orvi::ObjectBase::TYPE_CONTAINER));
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(
+                block->AppendObject(Orvi::PageDoc::CreateObject(Orvi::ObjectBase::TYPE_TEXT_BOX)));
+        ASSERT_TRUE(block->SetExtraDataString(Str("isDiaryDateObject").get(), Str("1").get()));
+        ASSERT_TRUE(page->AppendObject(block));
+        ASSERT_TRUE(note.Save(Str(diary).get()));
+        ASSERT_TRUE(note.Close(true));
+    }
+    ASSERT_TRUE(createNoteFile(data() + "/diary.kvx", diary, base()));
+    WriteNote("blank.kvx", 1);
+
+    for (const char* name : {"diary.kvx", "blank.kvx"}) {
+        SCOPED_TRACE(name);
+        const bool isDiary = std::string(name) == "diary.kvx";
+        NoteHelper helper;
+        NoteOpenInfo info = Info(name);
+        info.newlyCreated = true;
+        ASSERT_TRUE(helper.construct(&info));
+        Orvi::PageDoc* page = helper.getCurrentPageDoc();
+        ASSERT_NE(page, nullptr);
+        const Orvi::ObjectList* objects = page->GetObjectList();
+        ASSERT_EQ(objects->GetCount(), isDiary ? 1 : 0);
+        if (isDiary) {
+            auto* block = static_cast<Orvi::ObjectContainer*>(objects->Get(0));
+            const Orvi::ObjectList* parts = block->GetObjectList();
+            ASSERT_EQ(parts->GetCount(), 4);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_FALSE(
+                    Text(static_cast<Orvi::ObjectTextBox*>(parts->Get(i))->GetText()).empty())
+                    << i;
+            EXPECT_FALSE(page->GetExtraDataString(Str("PAGE_LAST_EDITED_TIME").get()) == nullptr);
+        }
+        EXPECT_FALSE(page->IsUndoable());
+        EXPECT_FALSE(page->IsRedoable());
+        helper.discardCurrentNote();
+    }
+}
+
+// Discarding closes the note with its cache folder deleted; closing without keeps it.
+TEST_F(NoteHelperTest, ADiscardedNoteClosesWithItsCacheDeleted) {
+    WriteNote("kept.kvx", 1);
+    WriteNote("dropped.kvx", 1);
+    const int before = CacheFolders();
+    {
+        NoteHelper helper;
+        NoteOpenInfo info = Info("kept.kvx");
+        ASSERT_TRUE(helper.construct(&info));
+        EXPECT_FALSE(helper.getDiscard());
+        helper.destruct();
+    }
+    EXPECT_EQ(CacheFolders(), before + 1);
+    {
+        NoteHelper helper;
+        NoteOpenInfo info = Info("dropped.kvx");
+        ASSERT_TRUE(helper.construct(&info));
+        helper.discardCurrentNote();
+        EXPECT_TRUE(helper.getDiscard());
+        helper.destruct();
+    }
+    EXPECT_EQ(CacheFolders(), before + 1);
+}
+
+TEST_F(NoteHelperTest, ThePathSettersAreIndependent) {
+    WriteNote("paths.kvx", 1);
+    NoteHelper helper;
+    NoteOpenInfo info = Info("paths.kvx");
+    ASSERT_TRUE(helper.construct(&info));
+    const QString folder = QString::fromStdString(data() + "/");
+    EXPECT_EQ(helper.getCurrentNoteFilePath(), folder);
+    EXPECT_EQ(helper.getCurrentNoteFileName(), "paths.kvx");
+    EXPECT_EQ(helper.getCurrentNoteFullPath(), folder + "paths.kvx");
+    helper.setCurrentNoteFullPath("/x/y.kvx");
+    EXPECT_EQ(helper.getCurrentNoteFilePath(), folder);
+    EXPECT_EQ(helper.getCurrentNoteFileName(), "paths.kvx");
+    helper.setCurrentNoteFilePath("/a/");
+    helper.setCurrentNoteFileName("b.kvx");
+    EXPECT_EQ(helper.getCurrentNoteFullPath(), "/x/y.kvx");
+    EXPECT_EQ(helper.getCurrentNoteFilePath(), "/a/");
+    EXPECT_EQ(helper.getCurrentNoteFileName(), "b.kvx");
+}
+
+struct HistoryCounts : ControlCore::NoteListener::PageHistoryListener {
+    int commits = 0, undos = 0, redos = 0;
+    void onCommit() override { ++commits; }
+    void onUndo() override { ++undos; }
+    void onRedo() override { ++redos; }
+};
+
+// The page's history events reach the editor's listener once it is set, and nothing after it
+// is cleared.
+TEST_F(NoteHelperTest, PageHistoryEventsReachTheEditorsListener) {
+    WriteNote("history.kvx", 1);
+    NoteHelper helper;
+    NoteOpenInfo info = Info("history.kvx");
+    ASSERT_TRUE(helper.construct(&info));
+    const Orvi::HistoryEventListener* listener =
+        helper.getCurrentPageDoc()->GetHistoryEventListener();
+    ASSERT_NE(listener, nullptr);
+    auto* forward = const_cast<Orvi::HistoryEventListener*>(listener);
+    forward->OnCommit(nullptr);  // no listener yet: nothing happens
+    HistoryCounts counts;
+    helper.setOnPageHistoryListener(&counts);
+    forward->OnCommit(nullptr);
+    forward->OnUndoable(nullptr, true);
+    forward->OnUndoable(nullptr, false);
+    forward->OnRedoable(nullptr, true);
+    EXPECT_EQ(counts.commits, 1);
+    EXPECT_EQ(counts.undos, 2);
+    EXPECT_EQ(counts.redos, 1);
+    helper.setOnPageHistoryListener(nullptr);
+    forward->OnCommit(nullptr);
+    EXPECT_EQ(counts.commits, 1);
+}
+
+TEST_F(NoteHelperTest, NoteFlagsAndKeys) {
+    WriteNote("flags.kvx", 1);
+    NoteHelper helper;
+    EXPECT_FALSE(helper.isLandscapeTemplateCurrentNote());
+    EXPECT_EQ(helper.getTemplateUri(), QString());
+    EXPECT_FALSE(helper.hasVoiceMemo());
+    NoteOpenInfo info = Info("flags.kvx");
+    info.noteMode = 7;
+    ASSERT_TRUE(helper.construct(&info));
+    EXPECT_EQ(helper.getNoteMode(), 1);
+    EXPECT_FALSE(helper.isLandscapeTemplateCurrentNote());
+    EXPECT_FALSE(helper.isNoteChanged());
+    helper.setNoteChanged(true);
+    EXPECT_TRUE(helper.isNoteChanged());
+    helper.setOpenedNoteDoc();
+    EXPECT_EQ(helper.getNoteDocHelper()->GetExtraDataInt("NOTE_OPEN_STATE_CHECK_KEY"), 1);
+    EXPECT_FALSE(helper.hasVoiceMemo());
+    std::vector<std::string> memos{"a.m4a"};
+    ASSERT_TRUE(helper.getNoteDocHelper()->SetExtraDataStringArray("VoiceMemo", &memos));
+    EXPECT_TRUE(helper.hasVoiceMemo());
+    EXPECT_EQ(helper.getTotalPageCount(), 1);
+    EXPECT_EQ(helper.getPageDoc(1), nullptr);
+    EXPECT_EQ(helper.getPageDoc(-1), nullptr);
+    EXPECT_EQ(helper.getCanvasHelper(), static_cast<ControlCore::CanvasHelper*>(&helper));
+    EXPECT_TRUE(NoteHelper::getModuleFolder().endsWith("/"));
+    helper.discardCurrentNote();
+}
+
+// Another thread is refused every operation: the document is the opening thread's.
+TEST_F(NoteHelperTest, AnotherThreadIsRefused) {
+    WriteNote("thread.kvx", 1);
+    NoteHelper helper;
+    NoteOpenInfo info = Info("thread.kvx");
+    ASSERT_TRUE(helper.construct(&info));
+    bool constructed = true, changedSet = false;
+    ControlCore::CNoteDocHelper* doc = helper.getNoteDocHelper();
+    QString path = "x";
+    std::thread other([&] {
+        constructed = helper.isConstructed();
+        doc = helper.getNoteDocHelper();
+        path = helper.getCurrentNoteFullPath();
+        helper.setNoteChanged(true);
+        helper.destruct();
+    });
+    other.join();
+    changedSet = helper.isNoteChanged();
+    EXPECT_FALSE(constructed);
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_EQ(path, QString());
+    EXPECT_FALSE(changedSet);
+    EXPECT_TRUE(helper.isConstructed());
+    EXPECT_NE(helper.getNoteDocHelper(), nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
