@@ -228,6 +228,38 @@ TEST_F(NoteHelperTest, ADiscardedNoteClosesWithItsCacheDeleted) {
     EXPECT_EQ(CacheFolders(), before + 1);
 }
 
+// The note's page rows are copied aside while it is open and dropped at close; a new note that
+// was never saved takes the thumbnails of its rows with it.
+TEST_F(NoteHelperTest, TheLibraryBaselineLivesWhileTheNoteIsOpen) {
+    for (bool newlyCreated : {false, true}) {
+        SCOPED_TRACE(newlyCreated);
+        const std::string name = newlyCreated ? "fresh.kvx" : "older.kvx";
+        const std::string path = WriteNote(name, 1);
+        const std::string thumbnail = m_dir.path() + "/" + name + ".png";
+        std::ofstream(thumbnail) << "png";
+        PageInfoRecord row;
+        row.path = path;
+        row.thumbnailPath = thumbnail;
+        row.pageId = "p0";
+        ASSERT_TRUE(DbManager::insertPageInfo(row));
+        std::vector<PageInfoRecord> temp;
+        {
+            NoteHelper helper;
+            NoteOpenInfo info = Info(name);
+            info.newlyCreated = newlyCreated;
+            ASSERT_TRUE(helper.construct(&info));
+            ASSERT_TRUE(DbManager::getTempPageInfoList(path, temp));
+            ASSERT_EQ(temp.size(), 1u);
+            EXPECT_EQ(temp[0].thumbnailPath, thumbnail);
+            helper.discardCurrentNote();
+        }
+        temp.clear();
+        DbManager::getTempPageInfoList(path, temp);
+        EXPECT_TRUE(temp.empty());
+        EXPECT_EQ(fs::exists(thumbnail), !newlyCreated);
+    }
+}
+
 TEST_F(NoteHelperTest, ThePathSettersAreIndependent) {
     WriteNote("paths.kvx", 1);
     NoteHelper helper;
