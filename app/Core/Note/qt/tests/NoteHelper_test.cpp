@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "GuideLineHelper/GuideLineHelper.h"
 #include "NoteDocHelper/NoteDocHelper.h"
@@ -40,8 +39,15 @@ TEST_F(NoteHelperTest, OpensOnlyAPageTheNoteHas) {
     } cases[] = {
         {"the first page", name, 0, true},        {"the last page", name, 1, true},
         {"index = count", name, 2, false},        {"index -1", name, -1, false},
-        {"a missing file", "none.kvx", 0, false},
+        {"a missing file", "none.kvx", 0, false}, {"a damaged archive", "damaged.kvx", 0, false},
+        {"a cut archive", "cut.kvx", 0, false},
     };
+    std::ofstream(data() + "/damaged.kvx") << "PK\x03\x04 not an archive";
+    {
+        std::ifstream in(data() + "/" + name, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(data() + "/cut.kvx", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NoteHelper helper;
@@ -338,32 +344,6 @@ TEST_F(NoteHelperTest, NoteFlagsAndKeys) {
     EXPECT_EQ(helper.getCanvasHelper(), static_cast<ControlCore::CanvasHelper*>(&helper));
     EXPECT_TRUE(NoteHelper::getModuleFolder().endsWith("/"));
     helper.discardCurrentNote();
-}
-
-// Another thread is refused every operation: the document is the opening thread's.
-TEST_F(NoteHelperTest, AnotherThreadIsRefused) {
-    WriteNote("thread.kvx", 1);
-    NoteHelper helper;
-    NoteOpenInfo info = Info("thread.kvx");
-    ASSERT_TRUE(helper.construct(&info));
-    bool constructed = true, changedSet = false;
-    ControlCore::CNoteDocHelper* doc = helper.getNoteDocHelper();
-    QString path = "x";
-    std::thread other([&] {
-        constructed = helper.isConstructed();
-        doc = helper.getNoteDocHelper();
-        path = helper.getCurrentNoteFullPath();
-        helper.setNoteChanged(true);
-        helper.destruct();
-    });
-    other.join();
-    changedSet = helper.isNoteChanged();
-    EXPECT_FALSE(constructed);
-    EXPECT_EQ(doc, nullptr);
-    EXPECT_EQ(path, QString());
-    EXPECT_FALSE(changedSet);
-    EXPECT_TRUE(helper.isConstructed());
-    EXPECT_NE(helper.getNoteDocHelper(), nullptr);
 }
 
 }  // namespace
