@@ -29,7 +29,8 @@ public:
     static constexpr int kMaxPresets = 36;
     static constexpr int kMaxPens = 36;
 
-    // The store is not owned and outlives the manager.
+    // The store is not owned and outlives the manager; it is first read by construct, until then
+    // the manager holds the built-in defaults.
     explicit SettingViewInfoManager(SettingStore* store);
     virtual ~SettingViewInfoManager();
     SettingViewInfoManager(const SettingViewInfoManager&) = delete;

@@ -240,8 +240,9 @@ struct SettingViewInfoManager::Impl {
 
 SettingViewInfoManager::SettingViewInfoManager(SettingStore* store)
     : m_impl(std::make_unique<Impl>()) {
-    m_impl->store = store;
+    // The built-in defaults until construct reads the store: the store is read once.
     loadData();
+    m_impl->store = store;
 }
 
 SettingViewInfoManager::~SettingViewInfoManager() = default;
