@@ -21,6 +21,9 @@ using ControlCore::VoiceMemoService;
 using ControlCore::VoicePlayer;
 
 constexpr int kWaitMs = 5000;
+// How long a file the backend takes for audio may play before it ends: a cut file may play what
+// it holds in real time, and a loaded machine plays it slower.
+constexpr int kBadFileEndMs = 30000;
 
 // The generated tone as memo 0 of a note, served with the Qt player.
 class QtVoicePlayerTest : public ::testing::Test {
@@ -102,7 +105,7 @@ TEST(QtVoicePlayerFilesTest, BadFilesEndStopped) {
         const int played = player.play();
         EXPECT_TRUE(played == VoicePlayer::kDone || played == VoicePlayer::kBackendError) << played;
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return player.state() == VoicePlayer::kStopped; }, kWaitMs))
+            QTest::qWaitFor([&] { return player.state() == VoicePlayer::kStopped; }, kBadFileEndMs))
             << player.state();
         EXPECT_EQ(player.stop() <= 0, true);
     }
