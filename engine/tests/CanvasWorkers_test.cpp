@@ -488,10 +488,10 @@ TEST_F(CanvasWorkerTest, ALoadCancelledAfterThePageIsBoundNeverStoresItsLayerAsT
     }
 }
 
-// A stroke begun while one page was shown and ended after another was bound leaves only its
-// later part on the new page's layer, while the page keeps the whole stroke: that layer is not
-// stored as the page's cache, and the page is shown again as its objects draw it.
-TEST_F(CanvasWorkerTest, AStrokeAcrossAPageChangeNeverMakesTheLayerThePagesCache) {
+// A stroke begun while one page was shown and ended after another was bound is kept on the new
+// page, whose layer shows it whole (the redraw had wiped its first half from the floating
+// layer); the cache stored is the page as its objects draw it.
+TEST_F(CanvasWorkerTest, AStrokeAcrossAPageChangeIsShownAndStoredWhole) {
     PageDoc* first = note.pages[0];
     PageDoc* second = note.pages[1];
     WorkerStroke(first, 10);
@@ -502,11 +502,49 @@ TEST_F(CanvasWorkerTest, AStrokeAcrossAPageChangeNeverMakesTheLayerThePagesCache
     ASSERT_TRUE(canvas->SetPageDoc(second, false));
     DenseViewStroke(24, kSamples / 2, kSamples);
     ASSERT_EQ(second->GetObjectCount(true), 2);
+    // The new page's layer shows the whole stroke, its first half too.
+    EXPECT_EQ(WorkerPixel(layer0.b, 8, 24), engine_test::kRecordingPenInk);
     ASSERT_TRUE(canvas->SetPageDoc(nullptr, false));  // letting go saves the page
     const std::vector<uint8_t> later = FreshShowing(this, second, false);
     const std::vector<uint8_t> drawn = FreshShowing(this, second, true);
     EXPECT_EQ(WorkerPixel(drawn.data(), 8, 24), engine_test::kRecordingPenInk);
     EXPECT_TRUE(WorkerLooksLike(later, drawn));
+}
+
+// A redraw of the page while a gesture is under way (the page worker's, or a change to the page)
+// wipes what the gesture drew so far: the stroke's ink in the floating layer, the eraser's work
+// on the layer. At the gesture's end the layer shows the whole gesture, as the page's objects
+// draw it, and that is what is stored as the page's cache.
+TEST_F(CanvasWorkerTest, AGestureCutByARedrawEndsWhole) {
+    struct Case {
+        const char* name;
+        bool eraser;
+    };
+    const Case cases[] = {{"pen", false}, {"eraser", true}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        PageDoc* page = note.pages[i];
+        // The eraser gets dense ink under its path: its work shows wherever it passed.
+        if (c.eraser)
+            for (float y = 14; y <= 34; y += 2) WorkerStroke(page, y);
+        Load(page);
+        canvas->SetToolTypeAction(3, c.eraser ? Canvas::ACTION_ERASER : Canvas::ACTION_STROKE);
+        DenseViewStroke(24, 0, kSamples / 2);
+        ASSERT_TRUE(CanvasAccess::RedrawAll(*canvas, false));
+        DenseViewStroke(24, kSamples / 2, kSamples);
+        const std::vector<uint8_t> shown = WorkerPixels(layer0.b);
+        // The gesture's first half, where the redraw wiped it.
+        if (c.eraser)
+            EXPECT_NE(WorkerPixel(shown.data(), 10, 24), engine_test::kRecordingPenInk);
+        else
+            EXPECT_EQ(WorkerPixel(shown.data(), 10, 24), engine_test::kRecordingPenInk);
+        ASSERT_TRUE(canvas->SetPageDoc(nullptr, false));  // letting go saves the page
+        const std::vector<uint8_t> later = FreshShowing(this, page, false);
+        const std::vector<uint8_t> drawn = FreshShowing(this, page, true);
+        EXPECT_TRUE(WorkerLooksLike(shown, drawn));
+        EXPECT_TRUE(WorkerLooksLike(later, drawn));
+    }
 }
 
 TEST_F(CanvasWorkerTest, ASaveOnlyAsksForTheFlushAndTheBackgroundWorkerWritesIt) {
@@ -604,7 +642,7 @@ class CanvasWorkerStress : public CanvasWorkerTest,
 // Off in the test runs for now: about one case in 180 still finds a page shown, and its cache
 // stored, other than its objects draw it after loads, saves and writing at once. Run it by hand
 // with --gtest_also_run_disabled_tests (and --gtest_repeat) while mending that.
-TEST_P(CanvasWorkerStress, DISABLED_ViewRequestsAndSavesAtOnce) {
+TEST_P(CanvasWorkerStress, ViewRequestsAndSavesAtOnce) {
     const bool slowSteps = GetParam().slowSteps;
     const unsigned seed = GetParam().seed;
     std::vector<PageDoc*> pages = note.pages;

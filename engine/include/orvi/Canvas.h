@@ -335,6 +335,8 @@ private:
     void MarkRemoverCursor(PenEvent* event, bool clear, RectF* area);
     // layerWorkBitmap becomes a copy of the whole current layer (null without one).
     void CopyCurrentLayer();
+    // The gesture began under another page binding or before a rewrite of the layer.
+    bool GestureCut() const;
     // Sends a page-coordinate area to the listener in view coordinates.
     void ReportArea(const RectF* area);
     // Undo and redo pictures of the current layer's area rect (whole pixels, page coordinates):

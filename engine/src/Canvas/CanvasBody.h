@@ -184,6 +184,11 @@ struct CanvasBody {
     // under drew part of its ink over another page's layer.
     uint64_t pageBinding = 0;
     uint64_t gestureBinding = 0;
+    // Counts the rewrites of the layer's pixels from the page (a redraw, whole or in part, a
+    // cleared page, a cache decoded over it). A redraw during a stroke wipes the ink drawn so far
+    // in the floating layer: a stroke that saw a rewrite is drawn whole from its object.
+    uint64_t layerRewrites = 0;
+    uint64_t gestureRewrites = 0;
     // The undo and redo pictures: the most bytes they may take, and a number that keeps the
     // names of two pictures stored in one microsecond apart.
     int64_t historyBudget = Canvas::kDefaultHistoryBudget;

@@ -302,6 +302,7 @@ void Canvas::OnTouchInputPen(PenEvent* event, RectF* area) {
         m.lastTouchPoint = {event->getX(0), event->getY(0)};
         m.inputBlocked = m.multiTouchActive = false;
         m.gestureBinding = m.pageBinding;
+        m.gestureRewrites = m.layerRewrites;
         clearFloating();
     } else if (action == PenEvent::ACTION_POINTER_DOWN && m.multiTouchCancelStroke) {
         // A second finger cancels the stroke: the fingers pan and zoom until the next down.
@@ -377,10 +378,12 @@ void Canvas::KeepFinishedStroke(RectF* area) {
     IntersectRectF(&info.rect, &drawn, &full);
     if (!IsEmptyRectF(&info.rect)) {
         StoreUndo(&undoFile, &info.rect, nullptr);
-        MergeCanvasLayer(m.canvasBitmap, &info.rect, &info.rect, false);
-        // Begun on another page, the stroke's ink on this layer is only its later part.
-        if (m.gestureBinding != m.pageBinding)
-            if (CanvasLayer* layer = GetCurrentLayer()) layer->SetDrawnFromPage(false);
+        // Begun on another page, or with the layer redrawn meanwhile, the stroke's ink left in
+        // the floating layer is only its later part: the stroke is drawn whole instead.
+        if (GestureCut())
+            DrawObject(stroke, true, false);
+        else
+            MergeCanvasLayer(m.canvasBitmap, &info.rect, &info.rect, false);
         {
             FrameLock lock(*this);
             m.floatingLayer.ClearRect(&drawn);
@@ -395,6 +398,11 @@ void Canvas::KeepFinishedStroke(RectF* area) {
     if (!m.pageDoc->AppendObject(owned.get())) return;
     owned.release();
     m.pageDoc->CommitHistory(&info);
+}
+
+bool Canvas::GestureCut() const {
+    const CanvasBody& m = *m_impl;
+    return m.gestureBinding != m.pageBinding || m.gestureRewrites != m.layerRewrites;
 }
 
 void Canvas::CopyCurrentLayer() {

@@ -88,6 +88,7 @@ bool Canvas::RedrawRect(const RectF* rect) {
     if (!IntersectRectF(&r, &r, &page) || IsEmpty(r)) return false;
     const ObjectList* list = m.pageDoc->GetObjectList();
     if (!list) return false;
+    ++m.layerRewrites;
     const int w = static_cast<int>(r.right - r.left), h = static_cast<int>(r.bottom - r.top);
     CanvasBitmap* bitmap = GetCanvasBitmap(w, h, nullptr);
     if (!bitmap) return ORVI_FAIL(kCanvasFail, E_OUT_OF_MEMORY);
@@ -130,6 +131,7 @@ bool Canvas::RedrawAll(bool notify) {
     }
     CanvasLayer* layer = GetCurrentLayer();
     if (!layer) return false;
+    ++m.layerRewrites;
     {
         FrameLock lock(*this);
         layer->ClearAll();
@@ -181,6 +183,7 @@ bool Canvas::RedrawAllLayer(bool notify) {
     if (!page) return false;
     if (!PageDoc::IsExist(page)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
     const int current = page->GetCurrentLayerId();
+    ++m.layerRewrites;
     for (auto& entry : m.layers) {
         {
             FrameLock lock(*this);
@@ -265,6 +268,7 @@ bool Canvas::Update() {
             const RectF rect = whole;
             StoreUndo(&undoFile, &rect, nullptr);
             if (layer) {
+                ++m.layerRewrites;
                 {
                     FrameLock lock(*this);
                     layer->ClearAll();

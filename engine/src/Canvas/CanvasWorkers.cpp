@@ -453,6 +453,7 @@ void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
             }
             if (ok && !cancelled()) {
                 const RectF all{0, 0, static_cast<float>(w), static_cast<float>(h)};
+                ++m.layerRewrites;
                 {
                     FrameLock lock(*this);
                     layer->MergeCanvasLayer(decoded, &all, &all, true);
