@@ -155,7 +155,7 @@ def skip_reasons(case, output):
 
 def results(junit, allowed_file, log, mode=None):
     allowed = read_allowed(allowed_file)
-    passed = failed = skipped = disallowed = 0
+    passed = failed = skipped = disallowed = disabled = 0
     programs = inside = others = 0
     for case in ET.parse(junit).getroot().iter("testcase"):
         name = case.get("name", "")
@@ -167,6 +167,11 @@ def results(junit, allowed_file, log, mode=None):
             print(f"FAILED {name} ({float(case.get('time', 0)):.1f} s); the end of its output:")
             for line in lines[-OUTPUT_LINES:]:
                 print(f"    {line}")
+            continue
+        # A test switched off (CTest's DISABLED property, a gtest DISABLED_ name) ran nothing.
+        if status in ("disabled", "notrun"):
+            disabled += 1
+            print(f"DISABLED {name}")
             continue
         reasons = skip_reasons(case, output)
         # The program's own summary is its last (a test may run the program again in a child).
@@ -198,6 +203,8 @@ def results(junit, allowed_file, log, mode=None):
     if mode == "whole":
         print(f"(each test program ran whole, shuffled: {programs} programs passed with "
               f"{inside} tests, counted one by one; {others} other tests passed)")
+    if disabled:
+        print(f"({disabled} tests are switched off and did not run)")
     print(f"{passed} passed {failed} failed {skipped} skipped {disallowed} disallowed")
     return 1 if failed or disallowed else 0
 
@@ -210,8 +217,8 @@ def self_test():
     import io
     import tempfile
 
-    def case(name, output, failed=False):
-        status = "fail" if failed else "run"
+    def case(name, output, failed=False, status=None):
+        status = status or ("fail" if failed else "run")
         failure = '<failure message="failed"/>' if failed else ""
         text = output.replace("&", "&amp;").replace("<", "&lt;")
         return f'<testcase name="{name}" status="{status}" time="1">{failure}' \
@@ -239,6 +246,9 @@ def self_test():
                           case("ZipTest.NeedsZip", "y_test.cpp:20: Skipped\nno zip program\n")],
          None, 1, "2 passed 0 failed 0 skipped 1 disallowed",
          ['SKIPPED ZipTest.NeedsZip: "no zip program"'], ["FileTest", "programs passed"]),
+        ("a test switched off", [case("A.Runs", "ok"), case("A.DISABLED_Off", "", status="disabled")],
+         None, 0, "1 passed 0 failed 0 skipped 0 disallowed",
+         ["DISABLED A.DISABLED_Off", "1 tests are switched off"], []),
     ]
     failures = 0
     with tempfile.TemporaryDirectory(prefix="test-report-") as folder:
