@@ -28,6 +28,7 @@
 #include "orvi/Handle.h"
 #include "orvi/IInputStream.h"
 #include "orvi/String.h"
+#include "orvi/ZipExtract.h"
 
 namespace Orvi {
 
@@ -102,6 +103,19 @@ bool SafeRelativeName(const char* raw, std::string* out) {
     return true;
 }
 
+// Under the rules for archives from outside (strict), a name starting at the root is refused
+// rather than read below the destination, and so is an entry that stores a symbolic link (made
+// on Unix, with the link file type in the high half of its external attributes).
+constexpr unsigned kMadeOnUnix = 3;
+constexpr uint32_t kUnixFileTypeMask = 0170000;
+constexpr uint32_t kUnixLinkType = 0120000;
+
+bool StrictlyRefused(const unz_file_info& info, const char* raw) {
+    if (raw[0] == '/' || raw[0] == '\\') return true;
+    const uint32_t type = (static_cast<uint32_t>(info.external_fa) >> 16) & kUnixFileTypeMask;
+    return (info.version >> 8) == kMadeOnUnix && type == kUnixLinkType;
+}
+
 // Whether target, with every link and ".." resolved, lies inside destination.
 bool IsInside(const std::string& destination, const std::string& target) {
     std::error_code ec;
@@ -157,7 +171,7 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
                         const char* password, const char* exemptFile, mode_t fileMode,
                         std::vector<std::string>* written, Placement placement,
                         const std::unordered_set<std::string>* topFiles = nullptr,
-                        bool* damaged = nullptr) {
+                        bool* damaged = nullptr, bool strict = false) {
     const auto fromData = [damaged](int code) {
         if (damaged && code != UNZ_ERRNO && code != UNZ_INTERNALERROR) *damaged = true;
         return code;
@@ -176,7 +190,7 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
         return UNZ_BADZIPFILE;
     }
     std::string name;
-    if (!SafeRelativeName(rawName, &name)) {
+    if ((strict && StrictlyRefused(info, rawName)) || !SafeRelativeName(rawName, &name)) {
         ORVI_DOC_LOG("entry name leaves the destination, refused: %s", LogPath(rawName));
         return UNZ_BADZIPFILE;
     }
@@ -370,8 +384,10 @@ bool IsKeptTopFile(const char* raw, const std::unordered_set<std::string>* keptT
 
 // Checks every entry from the first and goes back to the first. Files an extraction keeps
 // (keptTop, when given) are not written, so they are left out of the checks.
+// With strict, the names are checked here too, so that a refused name fails the archive before
+// anything of it is written.
 int CheckArchive(unzFile uf, const std::string& destDir,
-                 const std::unordered_set<std::string>* keptTop = nullptr) {
+                 const std::unordered_set<std::string>* keptTop = nullptr, bool strict = false) {
     std::vector<DataRange> ranges;
     uint64_t total = 0;
     int err = unzGoToFirstFile(uf);
@@ -384,6 +400,12 @@ int CheckArchive(unzFile uf, const std::string& destDir,
         if (err == UNZ_OK && named && IsKeptTopFile(raw, keptTop)) {
             err = unzGoToNextFile(uf);
             continue;
+        }
+        std::string name;
+        if (err == UNZ_OK && strict &&
+            (!named || StrictlyRefused(info, raw) || !SafeRelativeName(raw, &name))) {
+            ORVI_DOC_LOG("archive refused: an entry name leaves the destination");
+            return UNZ_BADZIPFILE;
         }
         DataRange range{};
         if (err == UNZ_OK) err = CheckEntry(uf, info, &range);
@@ -433,7 +455,7 @@ int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, co
                       std::vector<std::string>* written = nullptr,
                       Placement placement = Placement::kBeside, DeferredEntries* deferred = nullptr,
                       std::vector<std::string>* damagedPages = nullptr,
-                      DeferredEntries* damagedPlaces = nullptr) {
+                      DeferredEntries* damagedPlaces = nullptr, bool strict = false) {
     unz_global_info global;
     int err = unzGetGlobalInfo(uf, &global);
     if (err != UNZ_OK) {
@@ -448,7 +470,7 @@ int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, co
     } catch (const std::bad_alloc&) {
         topFiles.clear();
     }
-    err = CheckArchive(uf, destDir, listed ? &topFiles : nullptr);
+    err = CheckArchive(uf, destDir, listed ? &topFiles : nullptr, strict);
     if (err != UNZ_OK) return err;
     for (uLong i = 0; i < global.number_entry; ++i) {
         std::string page;
@@ -462,8 +484,9 @@ int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, co
         } else {
             bool damaged = false;
             const bool placed = damagedPlaces && unzGetFilePos64(uf, &place) == UNZ_OK;
-            err = ExtractCurrentEntry(uf, destDir, overwrite, password, exemptFile, fileMode,
-                                      written, placement, listed ? &topFiles : nullptr, &damaged);
+            err =
+                ExtractCurrentEntry(uf, destDir, overwrite, password, exemptFile, fileMode, written,
+                                    placement, listed ? &topFiles : nullptr, &damaged, strict);
             // A page file whose stored bytes are damaged costs that page only, as when it is
             // taken out later: nothing stands under its name, and the open keeps the page
             // listed as one that does not load.
@@ -785,6 +808,43 @@ bool Unzip::Unzip4(IInputStream* stream, const String* destDir, const String* en
         return false;  // the layer's code stands
     }
     return Report(ExtractOneEntry(archive.uf, dest, name, overwrite, password));
+}
+
+namespace {
+
+// Whether the file is an archive of no entries: its end record alone, which minizip cannot open
+// (it takes an end record at offset 0 for none found).
+bool IsEmptyArchive(const char* path) {
+    static constexpr unsigned char kEndSignature[] = {'P', 'K', 5, 6};
+    static constexpr size_t kEndRecordSize = 22;
+    static constexpr size_t kCommentLengthAt = 20;
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
+    if (!f) return false;
+    unsigned char end[kEndRecordSize + 1];
+    const size_t n = std::fread(end, 1, sizeof end, f.get());
+    if (n < kEndRecordSize || std::memcmp(end, kEndSignature, sizeof kEndSignature) != 0)
+        return false;
+    for (size_t i = sizeof kEndSignature; i < kCommentLengthAt; ++i)
+        if (end[i] != 0) return false;  // disk numbers, entry counts, central folder size and place
+    const size_t comment = end[kCommentLengthAt] | (size_t(end[kCommentLengthAt + 1]) << 8);
+    struct stat st;
+    return ::fstat(::fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) &&
+           uint64_t(st.st_size) == kEndRecordSize + comment;
+}
+
+}  // namespace
+
+int ExtractZipArchive(const char* zipPath, const char* destDir, const char* password) {
+    if (!zipPath || !*zipPath) return kZipArchiveNotOpened;
+    if (!destDir || !*destDir) return UNZ_PARAMERROR;
+    ArchiveCloser archive{UnzipOpenPath(zipPath)};
+    if (!archive.uf) {
+        if (IsEmptyArchive(zipPath)) return UNZ_OK;
+        ORVI_DOC_LOG("Cannot open %s", LogPath(zipPath));
+        return kZipArchiveNotOpened;
+    }
+    return ExtractAllEntries(archive.uf, destDir, true, password, nullptr, 0666, nullptr,
+                             Placement::kBeside, nullptr, nullptr, nullptr, true);
 }
 
 bool Unzip::IsFileLock(const String* zipPath, const char* entryName) {
