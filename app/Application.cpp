@@ -184,6 +184,9 @@ bool CApplicationApp::InitInstance() {
         profile.sync();
     }
 
+    LoadDownloadedBackgrounds();
+    if (CheckForUpdate() == 0) return false;
+
     if (!m_commandLineNote.isEmpty())
         ORVI_LOG(1, kLogPrefix, "Note to open: %s", m_commandLineNote.toUtf8().constData());
     ORVI_LOG(0, kLogPrefix, "CApplicationApp::InitInstance() done");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CommandRoute.h"
+#include "DownloadedBackgrounds.h"
 
 class CMainFrame;
 class CProgramSecrets;
@@ -43,6 +44,13 @@ public:
     // program runs.
     bool HoldScribletFolderMarker();
 
+    // The weekly update check: 0 when the user chose to update (start-up ends), else 1.
+    int CheckForUpdate();
+    // Finds the downloaded background packages in the download folder.
+    void LoadDownloadedBackgrounds();
+    // Fills the pictures of the downloaded package at index from what lies below folder.
+    void ScanDownloadedPackage(const QString& folder, int index);
+
     CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
     // The note named on the command line ("" when none).
     const QString& GetCommandLineNotePath() const { return m_commandLineNote; }
@@ -51,6 +59,8 @@ public:
     int m_newNoteKind = 1;
     // Full paths of the notes open in note windows.
     QStringList m_openNotes;
+    // The background packages offered by the server and those downloaded.
+    CBackgroundPackages m_backgroundPackages;
 
 private:
     void InstallTerminationHandlers();

@@ -90,6 +90,8 @@ QString KavelString(int id) {
                 "Kavel", "There is already a tag called %1.\nTry again with a different name.");
         case 151:
             return QCoreApplication::translate("Kavel", "Sync");
+        case 2038:
+            return QCoreApplication::translate("Kavel", "Attached file not found");
         case 2039:
             return QCoreApplication::translate("Kavel", "Available menu items");
         case 2060:
@@ -148,6 +150,15 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Left");
         case 59479:
             return QCoreApplication::translate("Kavel", "Right");
+        case 59559:
+            return QCoreApplication::translate("Kavel", "Update");
+        case 59560:
+            return QCoreApplication::translate(
+                "Kavel",
+                "A new version of Kavel is available.\nDo you want to update to the latest "
+                "version?");
+        case 59561:
+            return QCoreApplication::translate("Kavel", "Do not show for 7 days.");
         case 59595:
             return QCoreApplication::translate("Kavel", "New");
         default:
