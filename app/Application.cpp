@@ -18,6 +18,7 @@
 #include "AppPaths/AppPaths.h"
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
+#include "Common/MapiSession.h"
 #include "Common/NoteOptions.h"
 #include "Common/ProgramSecrets.h"
 #include "FileTypes.h"
@@ -158,6 +159,8 @@ bool CApplicationApp::InitInstance() {
         ORVI_LOG(0, kLogPrefix, "The note file type could not be registered");
 
     CreateDataFolders();
+    // What the mail client was handed by the last run has been read by now.
+    RemoveMailAttachmentCopies();
 
     if (!InitOrviSdk::Init(getCacheFolder(), kScreenWidth, kScreenHeight, kSdkCacheLimitMb)) {
         ShowFailure(QStringLiteral("Initialize Fail"));
