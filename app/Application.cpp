@@ -172,6 +172,7 @@ bool CApplicationApp::InitInstance() {
     setPageThumbnailer(m_thumbnailer.get());
 
     m_mainFrame->show();
+    LoadDownloadedBackgrounds();
 
     if (firstRun) {
         // The library database is rebuilt from the notes; the old one is kept beside it.
@@ -187,7 +188,6 @@ bool CApplicationApp::InitInstance() {
         profile.sync();
     }
 
-    LoadDownloadedBackgrounds();
     if (CheckForUpdate() == 0) return false;
 
     if (!m_commandLineNote.isEmpty())
