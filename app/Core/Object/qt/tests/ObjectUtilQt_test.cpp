@@ -199,6 +199,20 @@ TEST_F(ObjectUtilQtTest, ShapeBitmapsNeedAShapeObject) {
     nan->SetRect({0, 0, std::nanf(""), 100}, true);
     updateShapeBitmap(nan.get(), 3, kStroke, kFill, nullptr);
     EXPECT_EQ(PictureOf(nan.get()).width, 0);
+    // Nor does a shape or line larger than the drawing limit; one at the limit is drawn.
+    auto large = Shape(kTriangleFile, {0, 0, kMaxShapeSide + 1.0f, 10});
+    updateShapeBitmap(large.get(), 3, kStroke, kFill, nullptr);
+    EXPECT_EQ(PictureOf(large.get()).width, 0);
+    auto largest = Shape(kTriangleFile, {0, 0, kMaxShapeSide, 10});
+    updateShapeBitmap(largest.get(), 3, kStroke, kFill, nullptr);
+    EXPECT_EQ(PictureOf(largest.get()).width, kMaxShapeSide);
+    auto longLine = Shape(kLineShapeFile, {0, 0, 100, 100});
+    SetEnds(longLine.get(), INT_MIN, 0, INT_MAX, 0);
+    updateShapeBitmap(longLine.get(), 3, kStroke, kFill, nullptr);
+    EXPECT_EQ(PictureOf(longLine.get()).width, 0);
+    SetEnds(longLine.get(), 0, 0, kMaxShapeSide - 201, 10);
+    updateShapeBitmap(longLine.get(), 3, kStroke, kFill, nullptr);
+    EXPECT_GT(PictureOf(longLine.get()).width, 0);
 }
 
 TEST_F(ObjectUtilQtTest, RefreshUsesTheStoredStrokeInWholeUnits) {

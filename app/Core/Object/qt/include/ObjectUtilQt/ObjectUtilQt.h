@@ -57,6 +57,9 @@ float scaleByDensity(float value, ControlCore::NoteHelper* note);
 
 // ---- Shapes
 
+// Shapes are drawn at most this many pixels on a side (a line counts its margins); a larger one
+// (its rectangle or ends come from a note) is not drawn.
+inline constexpr int kMaxShapeSide = 4096;
 // Shape files larger than this are refused.
 inline constexpr long kMaxShapeFileSize = 1 << 20;
 // The shape folder: the program folder's "Asset/res/shape".
@@ -74,7 +77,8 @@ void setMakeShapeMetaInfo(Orvi::ObjectBase* object, VectorixIF* engine, float st
 // The ARGB value of a colour text ("#FF000000"); 0 for null or a text that does not read.
 int colorFromString(const Orvi::String* text);
 // Renders the shape object's picture: a line from its stored ends, any other shape at its size.
-// Nothing for a null object, one that is not an image or has no shape.
+// Nothing for a null object, one that is not an image or has no shape, or a size that is not
+// finite or above kMaxShapeSide.
 void updateShapeBitmap(Orvi::ObjectBase* object, float strokeWeight, int strokeColor, int fillColor,
                        ControlCore::NoteHelper* note);
 // After a move or resize in a multi-selection: a line's stored ends follow the move, any other

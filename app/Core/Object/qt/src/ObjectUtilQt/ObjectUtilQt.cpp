@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "AppPaths/AppPaths.h"
 #include "CanvasHelper/CanvasHelper.h"
@@ -76,12 +77,26 @@ void setImageFromEngine(Orvi::ObjectImage* image, VectorixIF& engine) {
     Orvi::BitmapFactory::DestroyBitmap(bitmap);
 }
 
-// The object's size as the engine draws it; false when a side is not finite.
+// The object's size as the engine draws it; false when a side is not finite or too large.
 bool drawnSize(const Orvi::ObjectBase* object, float& width, float& height) {
     const Orvi::RectF rect = object->GetRect();
     width = std::fabs(rect.right - rect.left);
     height = std::fabs(rect.bottom - rect.top);
-    return std::isfinite(width) && std::isfinite(height);
+    return std::isfinite(width) && std::isfinite(height) && width <= kMaxShapeSide &&
+           height <= kMaxShapeSide;
+}
+
+// Draws the line of the object's stored ends; false when its picture would be too large.
+bool drawLine(const Orvi::ObjectBase* object, VectorixIF& engine) {
+    const int x1 = runtimeInt(object, "startX"), y1 = runtimeInt(object, "startY");
+    const int x2 = runtimeInt(object, "endX"), y2 = runtimeInt(object, "endY");
+    const int64_t margins = 2 * int64_t{VectorixIF::getDefaultLinePathMargin()};
+    if (std::llabs(int64_t{x2} - x1) + margins > kMaxShapeSide ||
+        std::llabs(int64_t{y2} - y1) + margins > kMaxShapeSide)
+        return false;
+    engine.makeLineBitmap(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                          static_cast<float>(y2));
+    return true;
 }
 
 // A colour of the object's run-time data, or the default text when it has none.
@@ -262,10 +277,7 @@ void updateShapeBitmap(Orvi::ObjectBase* object, float strokeWeight, int strokeC
         setMakeShapeMetaInfo(object, &engine, strokeWeight, strokeColor, fillColor);
     if (!engine.getIsValidEngine()) return;
     if (engine.getIsLineObject()) {
-        engine.makeLineBitmap(static_cast<float>(runtimeInt(object, "startX")),
-                              static_cast<float>(runtimeInt(object, "startY")),
-                              static_cast<float>(runtimeInt(object, "endX")),
-                              static_cast<float>(runtimeInt(object, "endY")));
+        if (!drawLine(object, engine)) return;
     } else {
         float width = 0, height = 0;
         if (!drawnSize(object, width, height)) return;
