@@ -1,6 +1,6 @@
 #include "ObjectBucket/ObjectBucket.h"
 
-#include "ObjectTrace.h"
+#include "ObjectTraceQt.h"
 #include "orvi/List.h"
 #include "orvi/ObjectList.h"
 

@@ -4,7 +4,7 @@
 #include "NoteHelper/NoteHelper.h"
 #include "ObjectBucket/ObjectBucket.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
-#include "ObjectTrace.h"
+#include "ObjectTraceQt.h"
 #include "ObjectUtil/ObjectUtil.h"
 #include "StringConversions/StringConversions.h"
 #include "orvi/List.h"

@@ -16,7 +16,7 @@
 #include "NoteDocHelper/NoteDocHelper.h"
 #include "NoteHelper/NoteHelper.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
-#include "ObjectTrace.h"
+#include "ObjectTraceQt.h"
 #include "StringConversions/StringConversions.h"
 #include "Vectorix/VectorixIF.h"
 #include "orvi/Bitmap.h"

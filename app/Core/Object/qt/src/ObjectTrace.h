@@ -1,7 +1,0 @@
-#pragma once
-
-// The object layer's trace lines: "[CORE] " and the operation's text, at verbosity 1.
-
-#include "orvi/Log.h"
-
-#define OBJECT_TRACE(...) ORVI_LOG(1, "[CORE] ", __VA_ARGS__)
