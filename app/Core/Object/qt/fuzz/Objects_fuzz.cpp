@@ -225,8 +225,8 @@ void SetValues(Orvi::ObjectBase* object, Cursor& in) {
     if (rectFlag & 1) {
         // Sizes kept small enough to draw now and then; NaN and infinities pass as they are.
         if (rectFlag & 2) {
-            rect.right = rect.left + std::fmod(std::fabs(rect.right), 600.0f);
-            rect.bottom = rect.top + std::fmod(std::fabs(rect.bottom), 600.0f);
+            rect.right = rect.left + std::fmod(std::fabs(rect.right), 128.0f);
+            rect.bottom = rect.top + std::fmod(std::fabs(rect.bottom), 128.0f);
         }
         object->SetRect(rect, true);
     }
