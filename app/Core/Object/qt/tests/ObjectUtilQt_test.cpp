@@ -1,5 +1,6 @@
 #include "ObjectUtilQt/ObjectUtilQt.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "Vectorix/VectorixIF.h"
 #include "kavel_test/Golden.h"
+#include "kavel_test/ScratchPluginFolder.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/ObjectBase.h"
@@ -416,6 +418,47 @@ TEST_F(ObjectUtilQtTest, NoteFormsUseTheNotesCanvasAndPages) {
     EXPECT_FLOAT_EQ(getPageRatio(static_cast<ControlCore::NoteHelper*>(nullptr)), 1);
     EXPECT_FLOAT_EQ(getPageWidthRatio(nullptr), 0);
     EXPECT_FLOAT_EQ(scaleByDensity(10, static_cast<ControlCore::NoteHelper*>(nullptr)), 30);
+}
+
+// The build's ink pen and pencil in a scratch plug-in folder; the pen modules link the shipped
+// engine, which stays loaded between tests as in the program.
+class PenModules {
+public:
+    PenModules() {
+        static void* engine =
+            dlopen(KAVEL_BINARY_DIR "/lib/libOrviengine.so", RTLD_NOW | RTLD_NODELETE);
+        EXPECT_NE(engine, nullptr) << dlerror();
+        for (const char* pen : {"InkPen", "Pencil"})
+            m_folder.Copy(std::string(KAVEL_BINARY_DIR) + "/lib/libOrvi" + pen + ".so",
+                          std::string("Orvi") + pen);
+    }
+
+private:
+    kavel_test::ScratchPluginFolder m_folder{kavel_test::ScratchPluginFolder::kListUnchanged};
+};
+
+// The sizes a pen manager made for the call gives are those of the pen the note's setting view
+// loaded.
+TEST_F(ObjectUtilQtTest, PenSizesAreThePenPluginsOwn) {
+    PenModules pens;
+    WriteNote("pens.kvx", 1);
+    ControlCore::NoteHelper note;
+    ControlCore::NoteOpenInfo info = Info("pens.kvx");
+    ASSERT_TRUE(note.construct(&info));
+    for (const char* pen : {"InkPen", "Pencil"}) {
+        SCOPED_TRACE(pen);
+        const auto name = Str(std::string("com.velmora.mobile.sdk.pen.pen.preload.") + pen);
+        const float max = getPenMaxSize(&parent_, name.get());
+        const float min = getPenMinSize(&parent_, name.get());
+        EXPECT_FLOAT_EQ(max, note.getPenMaxSettingValue(QString::fromUtf8(pen)));
+        EXPECT_FLOAT_EQ(min, note.getPenMinSettingValue(QString::fromUtf8(pen)));
+        EXPECT_GT(max, min);
+        EXPECT_GE(min, 0);
+    }
+    // A pen whose module is not in the folder is no pen.
+    EXPECT_EQ(getPenMaxSize(&parent_, Str("com.velmora.mobile.sdk.pen.pen.preload.Brush").get()),
+              -1);
+    note.destruct();
 }
 
 TEST(ObjectUtilQt, PenSizesNeedANameAWindowAndAPen) {
