@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "AppPaths/AppPaths.h"
+#include "AssetFiles.h"
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/MapiSession.h"
@@ -27,6 +28,7 @@
 #include "MainFrm.h"
 #include "PageCaptureHelper/PageCaptureHelper.h"
 #include "RegisteredWindow.h"
+#include "Template/Template.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -107,6 +109,8 @@ CApplicationApp::CApplicationApp(int& argc, char** argv) : QApplication(argc, ar
     setApplicationName(QStringLiteral("Kavel"));
     setOrganizationName(QStringLiteral("Velmora"));
     setDesktopFileName(QStringLiteral("kavel"));
+    m_template = std::make_unique<ControlCore::Template>();
+    RegisterNewNoteCommands();
     InstallTerminationHandlers();
 }
 
@@ -170,9 +174,12 @@ bool CApplicationApp::InitInstance() {
     // The library's page rows get their thumbnails from the engine's page capture.
     m_thumbnailer = std::make_unique<NoteThumbnailer>();
     setPageThumbnailer(m_thumbnailer.get());
+    LoadResourceTables();
 
     m_mainFrame->show();
     LoadDownloadedBackgrounds();
+
+    WriteBuiltInFiles(firstRun);
 
     if (firstRun) {
         // The library database is rebuilt from the notes; the old one is kept beside it.

@@ -5,17 +5,32 @@
 // terminal's Ctrl+C) close it in order, as closing its window does.
 
 #include <QApplication>
+#include <QDateTime>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "CommandRoute.h"
 #include "DownloadedBackgrounds.h"
 
+class CAssetWriter;
 class CMainFrame;
 class CProgramSecrets;
 class NoteThumbnailer;
 class QSocketNotifier;
+
+namespace ControlCore {
+class Template;
+}
+
+// The new-note wizard (cover and template), run modally: a result of 10 and more asks for a note
+// from template (result - 10).
+class INewNoteWizard {
+public:
+    virtual ~INewNoteWizard() = default;
+    virtual int RunNewNote() = 0;
+};
 
 // The last stop of the command route: commands that concern the whole program.
 class CApplicationApp : public QApplication, public CCommandTarget {
@@ -55,6 +70,73 @@ public:
     // The note named on the command line ("" when none).
     const QString& GetCommandLineNotePath() const { return m_commandLineNote; }
 
+    // ---- Template and asset tables, built-in files ----
+    // The catalogue of templates and assets, filled at start-up.
+    ControlCore::Template& GetTemplateCatalogue() { return *m_template; }
+    // The template notes, plain templates, backgrounds, patterns, covers and Scriblet
+    // backgrounds (the covers' settings list reloaded after), and on a first run the assets.
+    void LoadResourceTables();
+    void LoadAssetTables();
+    // A template note's title and full path; "" out of range.
+    QString GetTemplateName(int index) const;
+    QString GetTemplatePath(int index) const;
+    // The cover file name of the index; the Scriblet background's full path.
+    QString GetCoverFileName(int index) const;
+    QString GetScribletBackgroundPath(int index) const;
+    // The start-up's writing of the built-in files: the folder tree and the six every-start-up
+    // sets, on a first run the asset tables and their files; what could not be written is shown
+    // once, after all of them.
+    void WriteBuiltInFiles(bool firstRun);
+    // Puts another catalogue in place (tests run over their own) and returns the one before.
+    std::unique_ptr<ControlCore::Template> ReplaceTemplateCatalogue(
+        std::unique_ptr<ControlCore::Template> catalogue);
+    // The built-in files: the folder tree, the six every-start-up sets, the first-run sets.
+    void CreateAssetFolders();
+    void WriteTemplateNoteFiles();
+    void WriteHiddenTemplateFile();
+    void WritePlainTemplateFiles();
+    void WriteBackgroundFiles();
+    void WritePatternFiles();
+    void WriteScribletBackgroundFiles();
+    void WriteFirstRunAssetFiles();
+    // Shows the files that could not be written, all in one box, and ends the writing.
+    void ShowAssetWriteErrors();
+    // The files the writers could not write since CreateAssetFolders.
+    QStringList AssetWriteErrors() const;
+
+    // ---- New notes ----
+    // The commands' handlers.
+    void OnNewNote();
+    void OnNewNoteWithTemplate();
+    void OnNewScriblet();
+    void OnNewOfLastKind();
+    void OnNewKindNote();
+    void OnNewKindScriblet();
+    // A note in the folder from the template (-1: the default one); false when none was made.
+    bool CreateNewNote(const QString& folder, int templateIndex);
+    bool CreateNewScribletNote();
+    void CommonNewnotewithtemplate(const QString& folder);
+    // A regular note in the data folder from the memo; 1 when copied or cancelled, 0 when the
+    // conversion failed.
+    int CopyScribletToNote(const QString& memoPath, const QString& newName);
+    void ApplyNextDefaultCover(const QString& notePath);
+    // The folder a new note goes to for the command (32799 or the template ones); "" when the
+    // library's view takes no new note.
+    QString NewNoteFolder(bool withTemplate) const;
+    // The local time new-note names are made from (tests set it).
+    using Clock = std::function<QDateTime()>;
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+    QDateTime Now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+    // The wizard the template command runs; without one the command is disabled.
+    using WizardFactory = std::function<std::unique_ptr<INewNoteWizard>()>;
+    void SetNewNoteWizardFactory(WizardFactory factory) { m_wizardFactory = std::move(factory); }
+    // The password a locked memo's copy asks for (tests answer it); IDOK or IDCANCEL.
+    using PasswordPrompt = std::function<int(const QString& path, QString& password)>;
+    void SetPasswordPrompt(PasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
+    // The box of a failed command (tests record it instead of showing it).
+    using NoticeSink = std::function<void(const QString& title, const QString& message)>;
+    void SetNoticeSink(NoticeSink sink) { m_noticeSink = std::move(sink); }
+
     // The toolbar's new button: 1 makes a note, 0 a Scriblet memo.
     int m_newNoteKind = 1;
     // Full paths of the notes open in note windows.
@@ -66,6 +148,11 @@ private:
     void InstallTerminationHandlers();
     void OnTerminationSignal();
     void ReleaseScribletFolderMarker();
+    void RegisterNewNoteCommands();
+    void ShowNotice(const QString& title, const QString& message);
+    void WriteCatalogueSet(int table, const QString& type);
+    // Steps 1 to 5 of ApplyNextDefaultCover: the cover only, no library message.
+    void ApplyNextDefaultCoverOnly(const QString& notePath);
 
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<CProgramSecrets> m_secrets;
@@ -76,6 +163,12 @@ private:
     int m_markerFd = -1;
     std::string m_markerPath;
     QSocketNotifier* m_signalNotifier = nullptr;
+    std::unique_ptr<ControlCore::Template> m_template;
+    std::unique_ptr<CAssetWriter> m_assetWriter;
+    Clock m_clock;
+    WizardFactory m_wizardFactory;
+    PasswordPrompt m_passwordPrompt;
+    NoticeSink m_noticeSink;
 };
 
 // The note path of the command line: the first argument, with a double quote at each end

@@ -85,21 +85,36 @@ int DialogShownFlag() {
 
 QString KavelString(int id) {
     switch (id) {
+        case 116:
+            return QCoreApplication::translate(
+                "Kavel",
+                "The file name is too long for the destination folder. You can shorten the file "
+                "name and try again, or save to a location that has a shorter path.");
         case 122:
             return QCoreApplication::translate(
                 "Kavel", "There is already a tag called %1.\nTry again with a different name.");
+        case 128:
+            return QCoreApplication::translate("Kavel", "Kavel");
         case 151:
             return QCoreApplication::translate("Kavel", "Sync");
         case 2038:
             return QCoreApplication::translate("Kavel", "Attached file not found");
         case 2039:
             return QCoreApplication::translate("Kavel", "Available menu items");
+        case 2050:
+            return QCoreApplication::translate("Kavel", "Failed to open file");
+        case 2051:
+            return QCoreApplication::translate("Kavel", "Check List");
         case 2060:
             return QCoreApplication::translate("Kavel", "Customize My Menu");
+        case 2076:
+            return QCoreApplication::translate("Kavel", "Diary");
         case 2101:
             return QCoreApplication::translate("Kavel", "Export");
         case 2117:
             return QCoreApplication::translate("Kavel", "Import");
+        case 2135:
+            return QCoreApplication::translate("Kavel", "Meeting note");
         case 2142:
             return QCoreApplication::translate("Kavel", "My menu");
         case 2145:
@@ -108,8 +123,12 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Open");
         case 2166:
             return QCoreApplication::translate("Kavel", "Print");
+        case 2170:
+            return QCoreApplication::translate("Kavel", "Recipe");
         case 2171:
             return QCoreApplication::translate("Kavel", "Redo");
+        case 2184:
+            return QCoreApplication::translate("Kavel", "Schedule");
         case 2188:
             return QCoreApplication::translate("Kavel", "Send to");
         case 2193:
@@ -124,6 +143,24 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Delete sketch recording");
         case 2352:
             return QCoreApplication::translate("Kavel", "New folder");
+        case 3372:
+            return QCoreApplication::translate("Kavel", "Blank");
+        case 3374:
+            return QCoreApplication::translate("Kavel", "Note");
+        case 3377:
+            return QCoreApplication::translate("Kavel", "Picture diary");
+        case 3378:
+            return QCoreApplication::translate("Kavel", "Special event");
+        case 3379:
+            return QCoreApplication::translate("Kavel", "Travel note");
+        case 3380:
+            return QCoreApplication::translate("Kavel", "Baby diary");
+        case 3381:
+            return QCoreApplication::translate("Kavel", "Movie review");
+        case 3382:
+            return QCoreApplication::translate("Kavel", "Wine review");
+        case 3384:
+            return QCoreApplication::translate("Kavel", "2-column note");
         case 3727:
             return QCoreApplication::translate("Kavel", "Save all");
         case 57344:
@@ -159,6 +196,8 @@ QString KavelString(int id) {
                 "version?");
         case 59561:
             return QCoreApplication::translate("Kavel", "Do not show for 7 days.");
+        case 59587:
+            return QCoreApplication::translate("Kavel", "Scriblet");
         case 59595:
             return QCoreApplication::translate("Kavel", "New");
         default:
