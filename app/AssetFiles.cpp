@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QResource>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -151,15 +152,28 @@ void CAssetWriter::Fail(const std::string& path, int error) {
     m_errors.append(line);
 }
 
+long long CAssetWriter::BuiltSize(const char* type, int id) {
+    const ResourceSize* begin = kResourceSizes;
+    const ResourceSize* end = kResourceSizes + kResourceSizeCount;
+    const ResourceSize* it = std::lower_bound(begin, end, std::make_pair(type, id),
+                                              [](const ResourceSize& a, const auto& key) {
+                                                  const int order = std::strcmp(a.type, key.first);
+                                                  return order != 0 ? order < 0 : a.id < key.second;
+                                              });
+    if (it == end || std::strcmp(it->type, type) != 0 || it->id != id) return -1;
+    return it->size;
+}
+
 int CAssetWriter::WriteSet(const std::vector<Entry>& entries, const QString& type) {
     if (!m_checked) CreateFolders();
     if (!m_writable) return 0;
+    const QByteArray upper = type.toUpper().toLatin1();
     int written = 0;
-    for (const Entry& entry : entries) written += WriteOne(entry, type) ? 1 : 0;
+    for (const Entry& entry : entries) written += WriteOne(entry, type, upper.constData()) ? 1 : 0;
     return written;
 }
 
-bool CAssetWriter::WriteOne(const Entry& entry, const QString& type) {
+bool CAssetWriter::WriteOne(const Entry& entry, const QString& type, const char* upperType) {
     const std::string prefix = m_root + "/";
     if (entry.path.compare(0, prefix.size(), prefix) != 0) {
         Fail(entry.path, EINVAL);
@@ -175,6 +189,17 @@ bool CAssetWriter::WriteOne(const Entry& entry, const QString& type) {
         return false;
     }
 
+    const int dirfd = folder.empty() ? m_rootFd : FolderFd(folder);
+    if (dirfd < 0) {
+        Fail(entry.path, ENOTDIR);
+        return false;
+    }
+    struct stat st;
+    const bool present = ::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    // A file of the resource's size stays as it is, whatever it holds.
+    const long long builtSize = BuiltSize(upperType, entry.resourceId);
+    if (present && S_ISREG(st.st_mode) && builtSize >= 0 && st.st_size == builtSize) return false;
+
     const QResource resource(ResourcePath(type, entry.resourceId));
     if (!resource.isValid()) {
         Fail(entry.path, ENOENT);
@@ -186,15 +211,8 @@ bool CAssetWriter::WriteOne(const Entry& entry, const QString& type) {
     const char* data =
         unpacked.isNull() ? reinterpret_cast<const char*>(resource.data()) : unpacked.constData();
     const qint64 size = unpacked.isNull() ? resource.size() : unpacked.size();
-
-    const int dirfd = folder.empty() ? m_rootFd : FolderFd(folder);
-    if (dirfd < 0) {
-        Fail(entry.path, ENOTDIR);
-        return false;
-    }
-    struct stat st;
-    if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISREG(st.st_mode) && st.st_size == size) return false;  // kept as it is
+    if (present) {
+        if (S_ISREG(st.st_mode) && st.st_size == size) return false;
         if (S_ISDIR(st.st_mode)) {
             Fail(entry.path, EISDIR);
             return false;

@@ -40,6 +40,18 @@ public:
     // Writes the set's files by the write rule; the number written.
     int WriteSet(const std::vector<Entry>& entries, const QString& type);
 
+    // The size of each built-in resource, by type (in capitals) and id, sorted: taken when the
+    // resources are made, so that a file already there costs one status query and no lookup.
+    struct ResourceSize {
+        const char* type;
+        int id;
+        long long size;
+    };
+    static const ResourceSize kResourceSizes[];
+    static const int kResourceSizeCount;
+    // The resource's size from that table; -1 for one it does not hold.
+    static long long BuiltSize(const char* type, int id);
+
     // "<path>: <reason>" for each file that could not be written, in order.
     const QStringList& Errors() const { return m_errors; }
     // Whether the writers may write at all (the program folder exists and is writable).
@@ -47,7 +59,7 @@ public:
 
 private:
     int FolderFd(const std::string& folder);
-    bool WriteOne(const Entry& entry, const QString& type);
+    bool WriteOne(const Entry& entry, const QString& type, const char* upperType);
     void Fail(const std::string& path, int error);
 
     std::string m_root;

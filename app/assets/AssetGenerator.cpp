@@ -1,20 +1,24 @@
 // Writes the program's built-in files that are no pictures of the picture tables, and the Qt
 // resource list that names them:
-//   kavel_asset_generator <pictures folder> <cache folder> <folder>
+//   kavel_asset_generator <pictures folder> <cache folder> <folder> <sizes source>
 // the template notes and the hidden page template ("DATA/<id>", note archives whose pages carry
 // the template's background picture from the pictures folder and its template address), the
 // Scriblet backgrounds ("JPG/<id>") and the shape definitions ("HTML/<id>", VML text over the
-// predefined shapes).
+// predefined shapes), and a table of the sizes of these files and of the pictures, by type and
+// id, which the start-up writers compare files with.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSaveFile>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "AppPaths/AppPaths.h"
 #include "AssetRows.h"
@@ -130,8 +134,45 @@ private:
     }
     bool List(const QString& type, int id, const QString& path) {
         m_list += QStringLiteral("  <file alias=\"%1/%2\">%3</file>\n").arg(type).arg(id).arg(path);
+        m_sizes.push_back({type, id, QFileInfo(path).size()});
         return true;
     }
+
+public:
+    // The table of sizes, the pictures' included, sorted by type and id.
+    bool WriteSizes(const QString& source) {
+        const QDir pictures(m_pictures + QStringLiteral("/PNG"));
+        for (const QFileInfo& file :
+             pictures.entryInfoList({QStringLiteral("*.png")}, QDir::Files)) {
+            bool ok = false;
+            const int id = file.completeBaseName().toInt(&ok);
+            if (ok) m_sizes.push_back({QStringLiteral("PNG"), id, file.size()});
+        }
+        std::sort(m_sizes.begin(), m_sizes.end(), [](const Size& a, const Size& b) {
+            return a.type != b.type ? a.type < b.type : a.id < b.id;
+        });
+        QString text = QStringLiteral(
+            "// Written by kavel_asset_generator: the sizes of the built-in files' resources.\n"
+            "#include \"AssetFiles.h\"\n\nconst CAssetWriter::ResourceSize "
+            "CAssetWriter::kResourceSizes[] = {\n");
+        for (const Size& size : m_sizes)
+            text += QStringLiteral("    {\"%1\", %2, %3},\n")
+                        .arg(size.type)
+                        .arg(size.id)
+                        .arg(size.bytes);
+        text += QStringLiteral("};\nconst int CAssetWriter::kResourceSizeCount = %1;\n")
+                    .arg(m_sizes.size());
+        QSaveFile out(source);
+        return out.open(QIODevice::WriteOnly) && out.write(text.toUtf8()) >= 0 && out.commit();
+    }
+
+private:
+    struct Size {
+        QString type;
+        int id;
+        qint64 bytes;
+    };
+    std::vector<Size> m_sizes;
 
     static QString Point(const std::pair<double, double>& point) {
         return QStringLiteral("%1,%2")
@@ -193,7 +234,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) return Fail("usage: kavel_asset_generator <pictures> <cache> <folder>");
+    if (argc != 5) return Fail("usage: kavel_asset_generator <pictures> <cache> <folder> <sizes>");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     const QString pictures = QString::fromLocal8Bit(argv[1]);
@@ -229,5 +270,6 @@ int main(int argc, char** argv) {
         if (!g.WriteShape(row))
             return Fail(QStringLiteral("cannot write shape %1").arg(row.resourceId));
     if (!g.Finish()) return Fail("cannot write the resource list");
+    if (!g.WriteSizes(QString::fromLocal8Bit(argv[4]))) return Fail("cannot write the sizes");
     return 0;
 }

@@ -255,6 +255,19 @@ TEST_F(ShellAssetsTest, EveryRowHasItsResourceAtItsSize) {
         EXPECT_FALSE(Resource(QStringLiteral("DATA"), row.resourceId).isEmpty());
     EXPECT_FALSE(Resource(QStringLiteral("data"), 3919).isEmpty());
     EXPECT_TRUE(Resource(QStringLiteral("png"), 1).isEmpty());
+
+    // The writers' table of sizes is that of the resources.
+    int listed = 0;
+    for (int i = 0; i < CAssetWriter::kResourceSizeCount; ++i) {
+        const CAssetWriter::ResourceSize& row = CAssetWriter::kResourceSizes[i];
+        const QByteArray bytes = Resource(QString::fromLatin1(row.type), row.id);
+        EXPECT_EQ(bytes.size(), row.size) << row.type << " " << row.id;
+        EXPECT_EQ(CAssetWriter::BuiltSize(row.type, row.id), row.size);
+        listed += sizes.count(row.id) != 0 || std::string(row.type) != "PNG" ? 1 : 0;
+    }
+    EXPECT_GE(listed, 451 + 32 + 82);
+    EXPECT_EQ(CAssetWriter::BuiltSize("PNG", 1), -1);
+    EXPECT_EQ(CAssetWriter::BuiltSize("DATA", 9198), -1);
 }
 
 TEST_F(ShellAssetsTest, FirstClipArtThumbnailIsAProgramPicture) {
