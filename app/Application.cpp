@@ -180,6 +180,7 @@ bool CApplicationApp::InitInstance() {
     LoadDownloadedBackgrounds();
 
     WriteBuiltInFiles(firstRun);
+    EnableNewNoteCommands(true);
 
     if (firstRun) {
         // The library database is rebuilt from the notes; the old one is kept beside it.

@@ -105,6 +105,9 @@ public:
     QStringList AssetWriteErrors() const;
 
     // ---- New notes ----
+    // The new-note commands run once the start-up has made the program's folders (tests turn
+    // them on and off themselves).
+    void EnableNewNoteCommands(bool on) { m_newNoteCommandsOn = on; }
     // The commands' handlers.
     void OnNewNote();
     void OnNewNoteWithTemplate();
@@ -165,6 +168,7 @@ private:
     QSocketNotifier* m_signalNotifier = nullptr;
     std::unique_ptr<ControlCore::Template> m_template;
     std::unique_ptr<CAssetWriter> m_assetWriter;
+    bool m_newNoteCommandsOn = false;
     Clock m_clock;
     WizardFactory m_wizardFactory;
     PasswordPrompt m_passwordPrompt;

@@ -88,16 +88,27 @@ bool IsOneOf(int value, std::initializer_list<int> values) {
 }  // namespace
 
 void CApplicationApp::RegisterNewNoteCommands() {
-    OnCommandId(ID_FILE_NEW_NOTE, [this](int) { OnNewNote(); });
-    OnCommandId(ID_FILE_NEW_NOTE_TEMPLATE, [this](int) { OnNewNoteWithTemplate(); });
-    OnCommandId(ID_TB_NEW_TEMPLATE, [this](int) { OnNewNoteWithTemplate(); });
-    OnCommandId(ID_FILE_NEW_SCRIBLET, [this](int) { OnNewScriblet(); });
-    OnCommandId(ID_TB_NEW, [this](int) { OnNewOfLastKind(); });
-    OnCommandId(ID_TB_NEW_KIND_NOTE, [this](int) { OnNewKindNote(); });
-    OnCommandId(ID_TB_NEW_KIND_SCRIBLET, [this](int) { OnNewKindScriblet(); });
+    // The commands work once the start-up has made the program's folders.
+    auto on = [this](auto handler) {
+        return [this, handler](int) {
+            if (m_newNoteCommandsOn) (this->*handler)();
+        };
+    };
+    OnCommandId(ID_FILE_NEW_NOTE, on(&CApplicationApp::OnNewNote));
+    OnCommandId(ID_FILE_NEW_NOTE_TEMPLATE, on(&CApplicationApp::OnNewNoteWithTemplate));
+    OnCommandId(ID_TB_NEW_TEMPLATE, on(&CApplicationApp::OnNewNoteWithTemplate));
+    OnCommandId(ID_FILE_NEW_SCRIBLET, on(&CApplicationApp::OnNewScriblet));
+    OnCommandId(ID_TB_NEW, on(&CApplicationApp::OnNewOfLastKind));
+    OnCommandId(ID_TB_NEW_KIND_NOTE, on(&CApplicationApp::OnNewKindNote));
+    OnCommandId(ID_TB_NEW_KIND_SCRIBLET, on(&CApplicationApp::OnNewKindScriblet));
+    for (int id : {ID_FILE_NEW_NOTE, ID_FILE_NEW_SCRIBLET, ID_TB_NEW, ID_TB_NEW_KIND_NOTE,
+                   ID_TB_NEW_KIND_SCRIBLET})
+        OnUpdateId(id, [this](CCmdUI& ui) { ui.Enable(m_newNoteCommandsOn); });
     // The wizard belongs to the cover windows; without it the template commands are off.
     for (int id : {ID_FILE_NEW_NOTE_TEMPLATE, ID_TB_NEW_TEMPLATE})
-        OnUpdateId(id, [this](CCmdUI& ui) { ui.Enable(m_wizardFactory != nullptr); });
+        OnUpdateId(id, [this](CCmdUI& ui) {
+            ui.Enable(m_newNoteCommandsOn && m_wizardFactory != nullptr);
+        });
 }
 
 void CApplicationApp::ShowNotice(const QString& title, const QString& message) {

@@ -150,6 +150,7 @@ protected:
         ShellScratchTest::SetUp();
         if (HasFatalFailure()) return;
         app_->SetClock([this] { return now_; });
+        app_->EnableNewNoteCommands(true);
         app_->SetNoticeSink(
             [this](const QString&, const QString& message) { notices_ << message; });
         app_->LoadResourceTables();
@@ -158,6 +159,7 @@ protected:
     }
     void TearDown() override {
         frame_.reset();
+        app_->EnableNewNoteCommands(false);
         app_->SetClock(nullptr);
         app_->SetNoticeSink(nullptr);
         app_->SetNewNoteWizardFactory(nullptr);
@@ -366,6 +368,17 @@ TEST_F(NewNoteTest, WithoutALibraryTheNoteIsOpenedToBeDiscardedWhenRefused) {
 
 TEST_F(NewNoteTest, ToolbarButtonMakesTheKindLastChosen) {
     MakeFrame();
+    // Before the start-up has made the folders, the commands do nothing and are off.
+    app_->EnableNewNoteCommands(false);
+    CCmdUI off(ID_TB_NEW);
+    ASSERT_TRUE(app_->OnUpdateCommand(off));
+    EXPECT_FALSE(off.m_enabled);
+    app_->OnCommand(ID_TB_NEW);
+    EXPECT_TRUE(library_->Ids(1381).empty());
+    app_->EnableNewNoteCommands(true);
+    CCmdUI on(ID_TB_NEW);
+    ASSERT_TRUE(app_->OnUpdateCommand(on));
+    EXPECT_TRUE(on.m_enabled);
     library_->viewType = 13;
     app_->OnCommand(ID_TB_NEW);
     EXPECT_TRUE(NoteAt(Data() + "/Note_070326.kvx"));

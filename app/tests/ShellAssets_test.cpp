@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,6 +7,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QResource>
+#include <QSettings>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -18,6 +20,7 @@
 #include "ShellScratch.h"
 #include "Vectorix/VectorixIF.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/Program.h"
 #include "kavel_test/Text.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/PageDoc.h"
@@ -453,6 +456,28 @@ TEST_F(ShellAssetsTest, LongProgramFolder) {
     EXPECT_EQ(Catalogue().getProgramFolder(), folder);
     EXPECT_TRUE(StartUp(false).isEmpty());
     EXPECT_EQ(ReadFile(app_->GetTemplatePath(17).toStdString()), Bytes(Resource("Data", 1617)));
+}
+
+// The real program writes its built-in files beside itself at start-up, all of them on a first
+// run, and notes the first run as done.
+TEST(ProgramStart, WritesTheBuiltInFilesBesideTheProgram) {
+    const std::string share = std::string(KAVEL_BINARY_DIR) + "/share/kavel";
+    std::error_code ec;
+    fs::remove(share + "/Asset/res/clipart/clipart_96.png", ec);
+    fs::remove(share + "/Template/template_landscape/landscape_schedule.kvx", ec);
+    kavel_test::Program program;
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForOutput("CApplicationApp::InitInstance() done")) << program.output();
+    ASSERT_TRUE(program.signal(SIGTERM));
+    EXPECT_EQ(program.wait(5000), 0) << program.output();
+    for (const char* file :
+         {"/Template/hidden/carvell/template_portrait/Blank note.kvx",
+          "/Template/template_landscape/landscape_schedule.kvx",
+          "/Template/QuickMemo_bg/bg_h_White.jpg", "/Asset/res/clipart/clipart_96.png",
+          "/Asset/res/shape/panel_shape_icon_06_03_normal.html"})
+        EXPECT_TRUE(fs::is_regular_file(share + file)) << file;
+    QSettings settings(QString::fromStdString(program.settingsFile()), QSettings::IniFormat);
+    EXPECT_EQ(settings.value("General/IsFirstRun").toString(), "1");
 }
 
 }  // namespace
