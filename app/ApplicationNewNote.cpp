@@ -49,9 +49,16 @@ constexpr int kKavelTitle = 128;
 constexpr int kPathTooLong = 116;
 constexpr int kFailedToOpen = 2050;
 
-bool Exists(const QString& path) {
+// Whether a name is free: nothing of that path exists (a dangling link is something). A path
+// whose status cannot be had for another reason (a name too long) is neither.
+enum class Name { kFree, kTaken, kUnusable };
+Name NameState(const QString& path) {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0) return Name::kTaken;
+    return errno == ENOENT ? Name::kFree : Name::kUnusable;
+}
+bool Exists(const QString& path) {
+    return NameState(path) != Name::kFree;
 }
 
 QString DataRoot() {
@@ -206,7 +213,8 @@ bool CApplicationApp::CreateNewNote(const QString& folder, int templateIndex) {
                                                          Now().toString(QStringLiteral("ddMMyy")));
         const QString name = n == 0 ? base : QStringLiteral("%1_%2").arg(base).arg(n);
         const QString path = QStringLiteral("%1/%2.kvx").arg(folder, name);
-        if (Exists(path)) continue;
+        const Name state = NameState(path);
+        if (state == Name::kTaken) continue;
         ClearWatcherIgnoreList();
         ignore.Add(path);
         ignore.Add(folder);
@@ -214,6 +222,7 @@ bool CApplicationApp::CreateNewNote(const QString& folder, int templateIndex) {
             ShowNotice(KavelString(kKavelTitle), KavelString(kPathTooLong));
             return false;
         }
+        if (state == Name::kUnusable) break;
         if (!createNoteFile(path, templatePath, ProgramRoot(*m_template))) {
             if (Exists(path)) continue;  // taken since it was found free
             ShowNotice(KavelString(kKavelTitle), KavelString(kFailedToOpen));
@@ -244,7 +253,9 @@ bool CApplicationApp::CreateNewScribletNote() {
     for (int n = 0; n < kMaxNameTries; ++n) {
         const QString fileName = n == 0 ? name : QStringLiteral("%1_%2").arg(name).arg(n);
         const QString path = QStringLiteral("%1/%2.kvx").arg(folder, fileName);
-        if (Exists(path)) continue;
+        const Name state = NameState(path);
+        if (state == Name::kTaken) continue;
+        if (state == Name::kUnusable) break;
         ClearWatcherIgnoreList();
         ignore.Add(path);
         ignore.Add(folder);

@@ -354,6 +354,12 @@ TEST_F(NewNoteTest, UnwritableFolderIsReportedAndTheListEmptied) {
     EXPECT_FALSE(app_->CreateNewNote(Data() + "/missing/folder", -1));
     EXPECT_EQ(notices_, QStringList{"Failed to open file"});
     EXPECT_TRUE(WatcherIgnoreList().Text().isEmpty());
+    // A folder whose names cannot be looked up at all (a link to itself).
+    fs::create_directory_symlink(data() + "/loop", data() + "/loop");
+    notices_.clear();
+    EXPECT_FALSE(app_->CreateNewNote(Data() + "/loop", -1));
+    EXPECT_EQ(notices_, QStringList{"Failed to open file"});
+    EXPECT_TRUE(WatcherIgnoreList().Text().isEmpty());
 }
 
 TEST_F(NewNoteTest, WithoutALibraryTheNoteIsOpenedToBeDiscardedWhenRefused) {
