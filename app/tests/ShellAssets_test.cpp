@@ -478,6 +478,19 @@ TEST(ProgramStart, WritesTheBuiltInFilesBesideTheProgram) {
         EXPECT_TRUE(fs::is_regular_file(share + file)) << file;
     QSettings settings(QString::fromStdString(program.settingsFile()), QSettings::IniFormat);
     EXPECT_EQ(settings.value("General/IsFirstRun").toString(), "1");
+
+    // A later start: a deleted background returns, a deleted clip art stays away.
+    const std::string clipArt = share + "/Asset/res/clipart/clipart_95.png";
+    const std::string background = share + "/Template/background/thumbnail/thumbnail_00.png";
+    fs::remove(clipArt, ec);
+    fs::remove(background, ec);
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForOutput("CApplicationApp::InitInstance() done")) << program.output();
+    ASSERT_TRUE(program.signal(SIGTERM));
+    EXPECT_EQ(program.wait(5000), 0) << program.output();
+    EXPECT_TRUE(fs::is_regular_file(background));
+    EXPECT_FALSE(fs::exists(clipArt));
+    kavel_test::WriteFile(clipArt, Bytes(Resource("png", 9388)));  // as a first run leaves it
 }
 
 }  // namespace
