@@ -42,6 +42,9 @@ struct Text {
     bool ok = false;
 };
 
+// The pictures of "background_portrait" (background_10 to background_12).
+constexpr int kPortraitBackgrounds[] = {1864, 1865, 1866};
+
 class Generator {
 public:
     Generator(QString pictures, QString cache, QString folder)
@@ -65,7 +68,7 @@ public:
         if (!note.Construct(&cache.s,
                             portrait ? Orvi::ORIENTATION_PORTRAIT : Orvi::ORIENTATION_LANDSCAPE, w,
                             h)) {
-            std::fprintf(stderr, "note %d: not made, error %lu\n", id,
+            std::fprintf(stderr, "kavel_asset_generator: note %d not made (error %lu)\n", id,
                          static_cast<unsigned long>(Orvi::Error::GetError()));
             return false;
         }
@@ -74,8 +77,10 @@ public:
             Orvi::PageDoc* page = note.AppendPage();
             ok = page != nullptr && page->SetTemplateUri(&uri.s);
             // Pages past the first take the portrait backgrounds in turn.
-            const Text pageBackground(
-                BackgroundPath(i == 0 ? backgroundId : 1863 + i).toStdString());
+            const int pageBackgroundId =
+                i == 0 ? backgroundId
+                       : kPortraitBackgrounds[(i - 1) % std::size(kPortraitBackgrounds)];
+            const Text pageBackground(BackgroundPath(pageBackgroundId).toStdString());
             if (ok && (backgroundId != 0 || i > 0))
                 ok = pageBackground.ok && page->SetBackgroundImage(&pageBackground.s);
             if (ok) ok = page->Save();
@@ -86,7 +91,7 @@ public:
         }
         if (ok) ok = note.Save(&file.s);
         if (!ok)
-            std::fprintf(stderr, "note %d: error %lu\n", id,
+            std::fprintf(stderr, "kavel_asset_generator: note %d not written (error %lu)\n", id,
                          static_cast<unsigned long>(Orvi::Error::GetError()));
         note.Close(true);
         return ok && List(QStringLiteral("DATA"), id, path);
