@@ -241,12 +241,19 @@ TEST_F(NoteHelperTest, TheLibraryBaselineLivesWhileTheNoteIsOpen) {
         SCOPED_TRACE(newlyCreated);
         const std::string name = newlyCreated ? "fresh.kvx" : "older.kvx";
         const std::string path = WriteNote(name, 1);
-        const std::string thumbnail = m_dir.path() + "/" + name + ".png";
+        fs::create_directories(getThumbnailCacheFolder());
+        const std::string thumbnail = getThumbnailCacheFolder() + "/" + name + ".png";
         std::ofstream(thumbnail) << "png";
+        // A row naming a file outside the thumbnail folder never has it deleted.
+        const std::string outside = m_dir.path() + "/" + name + ".png";
+        std::ofstream(outside) << "png";
         PageInfoRecord row;
         row.path = path;
         row.thumbnailPath = thumbnail;
         row.pageId = "p0";
+        ASSERT_TRUE(DbManager::insertPageInfo(row));
+        row.pageIndex = 1;
+        row.thumbnailPath = outside;
         ASSERT_TRUE(DbManager::insertPageInfo(row));
         std::vector<PageInfoRecord> temp;
         {
@@ -255,7 +262,7 @@ TEST_F(NoteHelperTest, TheLibraryBaselineLivesWhileTheNoteIsOpen) {
             info.newlyCreated = newlyCreated;
             ASSERT_TRUE(helper.construct(&info));
             ASSERT_TRUE(DbManager::getTempPageInfoList(path, temp));
-            ASSERT_EQ(temp.size(), 1u);
+            ASSERT_EQ(temp.size(), 2u);
             EXPECT_EQ(temp[0].thumbnailPath, thumbnail);
             helper.discardCurrentNote();
         }
@@ -263,6 +270,7 @@ TEST_F(NoteHelperTest, TheLibraryBaselineLivesWhileTheNoteIsOpen) {
         DbManager::getTempPageInfoList(path, temp);
         EXPECT_TRUE(temp.empty());
         EXPECT_EQ(fs::exists(thumbnail), !newlyCreated);
+        EXPECT_TRUE(fs::exists(outside));
     }
 }
 

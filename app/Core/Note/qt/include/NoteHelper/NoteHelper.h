@@ -19,7 +19,9 @@ class QWidget;
 class SettingStore;
 
 namespace Orvi {
+class Bitmap;
 class PageDoc;
+class String;
 }  // namespace Orvi
 
 namespace ControlCore {
@@ -76,6 +78,9 @@ private:
     NoteHelper* m_owner;
     NoteHelperImpl* m_body;
 };
+
+// Chooses the quick-memo window's save: a new note holding a copy of page 0.
+struct FirstPageCopy {};
 
 class NoteHelper : public CanvasHelper, public VoiceMemoNoteAccess {
 public:
@@ -139,6 +144,50 @@ public:
     void stopZoomPad();
     // The folder of the running program, ending in "/".
     static QString getModuleFolder();
+
+    // ---- Saving and the library rows of the note
+    // The archive is written first (beside the target, then renamed into place) and its result
+    // checked; only a saved archive gets its rows, each operation's rows in one transaction of
+    // the library, so that they are as before it or as after it. The page, text and tag rows of
+    // a note whose file is locked are never written. A failure is logged and answers false;
+    // a failed save leaves the changed, newly-created and cover flags as they were.
+
+    // Saves in place; true also when nothing was changed (nothing is written). False for a
+    // read-only note.
+    bool saveNote();
+    // Saves under the new path (save-as): the caller has set the folder, file name and full path
+    // to the new ones. A live row of the new path is retired (cloud-synced) or purged only once
+    // the new archive exists; the old note's rows go back to its last save.
+    bool saveNote(const QString& oldFullPath, const QString& newFullPath);
+    // Writes a new note holding a copy of page 0 at the new path and adds its row.
+    bool saveNote(FirstPageCopy, const QString& newFullPath);
+    // Refreshes the note's live Files row from the document and the file on disk (none is
+    // inserted when the note has no live row).
+    bool saveFileDb();
+    // Inserts the Files row of the archive saved at the new path.
+    bool saveAsFileDb(const QString& newFullPath);
+    // Replaces the tag rows of the target (empty: the note's path) with the pages' tags.
+    bool saveTagInfoDb(const QString& target);
+    // Writes the current page's rows (when it changed or has no row) and renews the baseline.
+    bool savePageInfoDb();
+    // Moves the page and text rows to the new path (thumbnails copied to new names) and gives
+    // the old path its baseline back; the baseline then stands under the new path.
+    bool saveAsPageInfoDb(const QString& oldFullPath, const QString& newFullPath);
+    // Writes the page's thumbnail (the bitmap, or a capture at PageThumbnailer::kScale), its page
+    // row and its text rows under the note path (null: the note's). False for a page the note
+    // does not have; true, writing nothing, for a locked note.
+    bool savePageInfo(int pageIndex, const QString* notePath = nullptr,
+                      Orvi::Bitmap* bitmap = nullptr);
+    // Opens a gap at the index and writes the row of the page now there.
+    bool addPageInfo(int pageIndex, Orvi::Bitmap* bitmap = nullptr);
+    // Drops the row of a removed page and closes the gap.
+    bool removePageInfo(int pageIndex);
+    // Gives the pasted copy at the target index its own row and thumbnail, from the source's.
+    bool copyPageInfo(int sourceIndex, int targetIndex);
+    // Deletes the note file and its rows; always false.
+    bool removeCurrentNoteDoc();
+    // Retires (cloud-synced) or purges the rows of a deleted note; null does nothing.
+    void removeDBCurrentNoteDoc(const Orvi::String* path);
 
     // ---- What the voice memos use
     int getTotalPageCount() override;

@@ -12,7 +12,9 @@
 #include "DbManager/DbManager.h"
 #include "GuideLineHelper/GuideLineHelper.h"
 #include "NoteDocHelper/NoteDocHelper.h"
+#include "NoteHelper/NoteHelperImpl.h"
 #include "PageDocHelper/PageDocHelper.h"
+#include "StoredPathFiles/StoredPathFiles.h"
 #include "StringConversions/StringConversions.h"
 #include "TemplatePageInit/TemplatePageInit.h"
 #include "orvi/Log.h"
@@ -33,38 +35,6 @@ std::unique_ptr<Orvi::String> sdkString(const QString& text) {
     return out;
 }
 }  // namespace
-
-class NoteHelperImpl {
-public:
-    bool pagePending = false;
-    bool coverUpdate = false;
-    bool newlyCreated = false;
-    bool changed = false;
-    bool discard = false;
-    bool closeDeletesCache = false;
-    bool constructed = false;
-    int launchEditMode = 0;
-    int currentPageIndex = -1;
-    float scaleRatio = 1.0f;
-    int noteMode = 0;
-    std::unique_ptr<CNoteDocHelper> noteDoc;
-    std::unique_ptr<GuideLineHelper> guideLineHelper;
-    std::unique_ptr<PageDocHistoryListener> historyListener;
-    NoteListener::NoteUpdateListener* updateListener = nullptr;
-    NoteListener::PageHistoryListener* pageHistoryListener = nullptr;
-    std::vector<TextInfoRecord> textRows;
-    bool baselineTaken = false;
-    bool fontsAcquired = false;
-    // The path the baseline rows were taken under.
-    std::string baselinePath;
-    QString folder;
-    QString fileName;
-    QString password;
-    QString fullPath;
-    QString openStateKey;
-    QString changeBackgroundKey;
-    QString lastEditedKey;
-};
 
 // ---- Page-history forwarding
 
@@ -134,11 +104,7 @@ bool NoteHelper::construct(const NoteOpenInfo* info) {
     acquireEngineFonts();
     b.fontsAcquired = true;
 
-    b.baselinePath = cstringToAnsi(b.fullPath);
-    b.baselineTaken = true;
-    DbManager::copyPageInfoToTemp(b.baselinePath);
-    b.textRows.clear();
-    DbManager::searchTextInfo(b.baselinePath, nullptr, false, b.textRows);
+    takeBaseline(b);
 
     if (b.newlyCreated) {
         b.noteDoc->SetExtraDataString(kPageWidthKey, std::to_string(b.noteDoc->GetWidth()));
@@ -209,14 +175,16 @@ void NoteHelper::destruct() {
     CanvasHelper::setCurrentPageDoc(nullptr);
     CanvasHelper::destruct();
 
+    // A discarded note's rows go back to the baseline before its document goes.
+    if (b.baselineTaken && b.discard) rollBackBaseline(b);
     if (b.baselineTaken && b.newlyCreated) {
         std::vector<PageInfoRecord> rows;
         if (DbManager::getTempPageInfoList(b.baselinePath, rows)) {
-            for (const PageInfoRecord& row : rows) {
-                if (row.thumbnailPath.empty()) continue;
-                std::error_code ec;
-                std::filesystem::remove(row.thumbnailPath, ec);
-            }
+            std::string root = getThumbnailCacheFolder();
+            while (root.size() > 1 && root.back() == '/') root.pop_back();
+            for (const PageInfoRecord& row : rows)
+                if (!row.thumbnailPath.empty())
+                    StoredPathFiles::removeFile(root, row.thumbnailPath);
         }
     }
     if (b.noteDoc) {
