@@ -201,9 +201,10 @@ bool fileStamp(const std::string& path, int64_t& modified, int64_t& size) {
 }
 
 // Retires (cloud-synced) or purges the live row of the path, with its page, text and tag rows.
-bool retireOrPurge(const std::string& path) {
-    if (FileInfo::isNimbraSynced(path))
-        return FileDbOperation::retireFileRecord(path) == FileDbOperation::kDone;
+bool retireOrPurge(RowScope& scope, const std::string& path) {
+    const bool synced = scope.found([&] { return FileInfo::isNimbraSynced(path); });
+    if (scope.failed()) return false;
+    if (synced) return FileDbOperation::retireFileRecord(path) == FileDbOperation::kDone;
     return FileDbOperation::fileDeleteComplete(path) == FileDbOperation::kDone;
 }
 
@@ -389,6 +390,10 @@ bool NoteHelper::saveNote() {
     if (b.noteMode != 1) return false;
     if (!b.noteDoc->IsChanged() && !b.changed && !b.newlyCreated) return true;
     const std::string path = cstringToAnsi(b.folder + b.fileName);
+    // Whether the current page changed is asked before the save, which clears it.
+    const bool locked = isLocked(path);
+    bool writePage = false;
+    if (!locked && !currentPageNeedsRow(b, path, writePage)) return failed("saveNote");
     if (!b.noteDoc->Save(path)) return failed("saveNote");
 
     // The archive holds the edits now: the flags follow it whatever becomes of the rows, which
@@ -397,9 +402,6 @@ bool NoteHelper::saveNote() {
     b.changed = false;
     b.coverUpdate = true;
 
-    const bool locked = isLocked(path);
-    bool writePage = false;
-    if (!locked && !currentPageNeedsRow(b, path, writePage)) return failed("saveNote");
     const NewThumbnail thumb = writePage
                                    ? makeThumbnail(path, b.currentPageIndex,
                                                    b.noteDoc->GetPage(b.currentPageIndex), nullptr)
@@ -442,7 +444,7 @@ bool NoteHelper::saveNote(const QString& oldFullPath, const QString& newFullPath
     NoteRowsPending pending;
     const bool ok = RowScope::run("saveNote", [&](RowScope& scope) {
         const bool live = scope.found([&] { return FileInfo::isFileInDb(newPath); });
-        if (scope.failed() || (live && !retireOrPurge(newPath))) return false;
+        if (scope.failed() || (live && !retireOrPurge(scope, newPath))) return false;
         if (!locked && (!tagRowsStep(b, newPath) ||
                         !saveAsPageRowsStep(scope, b, oldPath, newPath, thumb, pending)))
             return false;
@@ -476,7 +478,7 @@ bool NoteHelper::saveNote(FirstPageCopy, const QString& newFullPath) {
     b.changed = false;
     const bool ok = RowScope::run("saveNote", [&](RowScope& scope) {
         const bool live = scope.found([&] { return FileInfo::isFileInDb(newPath); });
-        if (scope.failed() || (live && !retireOrPurge(newPath))) return false;
+        if (scope.failed() || (live && !retireOrPurge(scope, newPath))) return false;
         return RowRefresh::refreshFileRecord(newPath) != RowRefresh::kSkipped;
     });
     return ok || failed("saveNote");
@@ -667,7 +669,9 @@ void NoteHelper::removeDBCurrentNoteDoc(const Orvi::String* path) {
     if (!onOwnerThread("removeDBCurrentNoteDoc") || !path) return;
     const std::string utf8 = utf8Of(path);
     if (utf8.empty()) return;
-    if (!retireOrPurge(utf8)) failed("removeDBCurrentNoteDoc");
+    if (!RowScope::run("removeDBCurrentNoteDoc",
+                       [&](RowScope& scope) { return retireOrPurge(scope, utf8); }))
+        failed("removeDBCurrentNoteDoc");
 }
 
 }  // namespace ControlCore
