@@ -441,6 +441,42 @@ TEST_F(NoteRowsTest, EmptyAndContainedTextBoxesGetNoTextRow) {
     EXPECT_EQ(Texts(path), (std::vector<std::string>{"0:on the page"}));
 }
 
+// A page last edited in February has the month key "February <year>", whatever the locale.
+TEST_F(NoteRowsTest, APageEditedInFebruaryHasItsMonthKey) {
+    const std::string path = LibraryNote("n.kvx", real_notes::Pages(1));
+    // The page's last-edited time as stored, set in the note's kept cache folder, which the next
+    // open takes up again.
+    int64_t stored = 0;
+    {
+        Orvi::NoteDoc note;
+        ASSERT_TRUE(note.Construct(Str(cache()).get(), Str(path).get(), nullptr, 1080,
+                                   Orvi::NoteDoc::MODE_WRITABLE, false));
+        stored = note.GetPage(0)->GetLastEditedTime();
+        ASSERT_TRUE(note.Close(false));
+    }
+    const int64_t february = int64_t{1'707'998'400} * 1'000'000;  // 15 February 2024, noon UTC
+    int patched = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(cache() + "/OrviSDK30")) {
+        if (entry.path().extension() != ".page") continue;
+        std::string bytes = ReadFile(entry.path().string());
+        const std::string from(reinterpret_cast<const char*>(&stored), sizeof stored);
+        const size_t at = bytes.find(from);
+        if (at == std::string::npos) continue;
+        bytes.replace(at, sizeof february,
+                      std::string(reinterpret_cast<const char*>(&february), sizeof february));
+        kavel_test::WriteFile(entry.path().string(), bytes);
+        ++patched;
+    }
+    ASSERT_EQ(patched, 1);
+    auto helper = Open(path);
+    ASSERT_EQ(helper->getPageDoc(0)->GetLastEditedTime(), february);
+    ASSERT_TRUE(helper->savePageInfo(0));
+    ASSERT_TRUE(helper->saveTagInfoDb(QString()));
+    EXPECT_EQ(PageRows(path).at(0).substr(PageRows(path).at(0).rfind('|') + 1), "February 2024");
+    EXPECT_EQ(Sql("SELECT ModifiedTime FROM TagInfo WHERE path = '" + path + "'"),
+              (std::vector<std::string>{"1707998400"}));
+}
+
 // Adding, removing and pasting pages move the rows behind them.
 TEST_F(NoteRowsTest, AddRemoveAndCopyMoveTheRowsBehind) {
     const std::string path = LibraryNote("n.kvx", real_notes::Pages(3));
