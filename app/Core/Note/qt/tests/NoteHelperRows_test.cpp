@@ -378,6 +378,52 @@ TEST_F(NoteRowsTest, SaveAsLeavesTheOldNoteAsLastSaved) {
     EXPECT_EQ(Texts(path), oldTexts);
 }
 
+// The quick-memo window's save: a new note of page 0 alone, added to the library; the note
+// itself and its rows stay as they were.
+TEST_F(NoteRowsTest, ACopyOfTheFirstPageBecomesANoteOfItsOwn) {
+    const std::string path = LibraryNote("memo.kvx", real_notes::Pages(3));
+    const std::string copy = data() + "/first.kvx";
+    auto helper = Open(path, 2);
+    AddText(*helper, 0, "added");
+    const std::string bytes = ReadFile(path);
+    const auto texts = Texts(path);
+    EXPECT_FALSE(helper->saveNote(ControlCore::FirstPageCopy{},
+                                  QString::fromStdString(dir() / "none/first.kvx")));
+    EXPECT_TRUE(helper->isNoteChanged());
+    ASSERT_TRUE(helper->saveNote(ControlCore::FirstPageCopy{}, QString::fromStdString(copy)));
+    EXPECT_FALSE(helper->isNoteChanged());
+    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_EQ(Texts(path), texts);
+    FileRecord row;
+    ASSERT_TRUE(Live(copy, row));
+    EXPECT_EQ(row.InnerNoteCount, 1);
+    EXPECT_EQ(TextsOnDisk(copy), (std::vector<std::string>{"0:added", "0:text of page 0"}));
+    EXPECT_EQ(Texts(copy), TextsOnDisk(copy));
+}
+
+// Deleting the open note removes its file and its rows; a cloud-synced note's row stays as a
+// deleted placeholder.
+TEST_F(NoteRowsTest, RemovingTheNoteDropsItsFileAndRows) {
+    for (bool synced : {false, true}) {
+        SCOPED_TRACE(synced ? "cloud-synced" : "local");
+        const std::string path = LibraryNote(synced ? "s.kvx" : "l.kvx", real_notes::Pages(2));
+        if (synced) {
+            ASSERT_TRUE(DbManager::updateFileIntColumn(path, DbColumn::AccountType,
+                                                       DbValue(std::string(kNimbraAccountType))));
+        }
+        const int placeholders = Count("SELECT COUNT(*) FROM Files WHERE deleted = 1");
+        auto helper = Open(path);
+        EXPECT_FALSE(helper->removeCurrentNoteDoc());
+        EXPECT_FALSE(kavel_test::Exists(path));
+        FileRecord row;
+        EXPECT_FALSE(AnyRow(path, row));
+        EXPECT_EQ(RowsOf("PageInfo", path) + RowsOf("TextInfo", path) + RowsOf("TagInfo", path), 0);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM Files WHERE deleted = 1"),
+                  placeholders + (synced ? 1 : 0));
+        helper->removeDBCurrentNoteDoc(nullptr);  // nothing
+    }
+}
+
 // ---- Page rows
 
 // A thumbnail the baseline names is kept when its page is rewritten; one written since is
@@ -646,7 +692,9 @@ TEST_F(NoteRowsTest, EveryStatementFailingInTheRollbackLeavesTheRows) {
 // the old one, and the editor still has the changes to save.
 TEST_F(NoteRowsTest, AFailedArchiveSaveWritesNoRowAndKeepsTheChangedFlag) {
     const std::string path = LibraryNote("n.kvx", real_notes::Pages(2));
-    const std::string target = data() + "/target.kvx";
+    // The save-as target has a live row of its own, which only a saved archive replaces.
+    const std::string target = LibraryNote("target.kvx", real_notes::Pages(1));
+    const std::string targetBytes = ReadFile(target);
     for (bool saveAs : {false, true}) {
         SCOPED_TRACE(saveAs ? "save-as" : "in place");
         auto helper = Open(path, 1);
@@ -671,7 +719,7 @@ TEST_F(NoteRowsTest, AFailedArchiveSaveWritesNoRowAndKeepsTheChangedFlag) {
             EXPECT_TRUE(helper->isNoteChanged());
             EXPECT_FALSE(helper->getCoverUpdateFlag());
             EXPECT_EQ(ReadFile(path), bytes);
-            EXPECT_FALSE(kavel_test::Exists(target));
+            EXPECT_EQ(ReadFile(target), targetBytes);
             EXPECT_EQ(Rows(), rows);
             EXPECT_EQ(Thumbs(), thumbs);
             if (HasFailure()) return;
