@@ -604,6 +604,21 @@ TEST_F(NoteRowsTest, EveryStatementFailingLeavesTheRowsAsBefore) {
              return h.saveNote(QString::fromStdString(data() + "/n.kvx"),
                                QString::fromStdString(target));
          }},
+        {"saveFileDb", [&](NoteHelper&) { SetTime(data() + "/n.kvx", kOldTime + 5); },
+         [](NoteHelper& h) { return h.saveFileDb(); }},
+        {"saveTagInfoDb",
+         [](NoteHelper& h) { ASSERT_TRUE(h.getPageDoc(0)->AddTag(Str("new tag").get())); },
+         [](NoteHelper& h) { return h.saveTagInfoDb(QString()); }},
+        {"saveAsFileDb",
+         [&](NoteHelper&) { fs::copy_file(data() + "/n.kvx", data() + "/other.kvx"); },
+         [&](NoteHelper& h) {
+             return h.saveAsFileDb(QString::fromStdString(data() + "/other.kvx"));
+         }},
+        {"saveNote (first page)", nullptr,
+         [&](NoteHelper& h) {
+             return h.saveNote(ControlCore::FirstPageCopy{},
+                               QString::fromStdString(data() + "/first.kvx"));
+         }},
         {"saveAsPageInfoDb", nullptr,
          [&](NoteHelper& h) {
              return h.saveAsPageInfoDb(QString::fromStdString(data() + "/n.kvx"),
