@@ -162,8 +162,8 @@ bool writePageRows(RowScope& scope, const std::string& notePath, int index, Orvi
     return writeTextRows(notePath, index, page);
 }
 
-// The baseline of the path: its page rows copied aside (after the thumbnails only the old copy
-// named are marked for removal) and its text rows read into textRows.
+// The baseline of the path: its page rows copied aside and its text rows read into textRows.
+// Renewing it (dropOld) removes, after the commit, the thumbnails only the old copy named.
 bool renewBaseline(RowScope& scope, const std::string& path, bool dropOld,
                    std::vector<TextInfoRecord>& textRows) {
     if (dropOld) {
@@ -208,8 +208,6 @@ bool retireOrPurge(RowScope& scope, const std::string& path) {
     return FileDbOperation::fileDeleteComplete(path) == FileDbOperation::kDone;
 }
 
-}  // namespace
-
 // What a row step leaves to do once the outermost change of the operation has committed.
 struct NoteRowsPending {
     std::optional<std::vector<TextInfoRecord>> textRows;
@@ -224,8 +222,6 @@ struct NoteRowsPending {
 };
 
 // ---- Steps inside a change (members' bodies)
-
-namespace {
 
 bool tagRowsStep(NoteHelperImpl& b, const std::string& target) {
     std::vector<TagInfoRecord> rows;
