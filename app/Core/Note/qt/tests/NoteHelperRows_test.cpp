@@ -745,40 +745,17 @@ TEST_F(NoteRowsTest, AFailedArchiveSaveWritesNoRowAndKeepsTheChangedFlag) {
     }
 }
 
-// A disk that takes no more bytes: the save fails, the note and its rows are as they were.
-TEST_F(NoteRowsTest, ASaveOnAFullDiskFailsAndWritesNoRow) {
-    const std::string path = LibraryNote("n.kvx", real_notes::Pages(2));
-    const std::string bytes = ReadFile(path);
-    const auto rows = Rows();
-    const auto thumbs = Thumbs();
-    DbManager::closeThreadConnection();
-    const int end = kavel_test::RunInChild([&] {
-        auto helper = Open(path, 1);
-        AddText(*helper, 1, std::string(4096, 'x'));
-        ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {};
-        limit.rlim_cur = limit.rlim_max = 1024;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const bool saved = helper->saveNote();
-        const bool changed = helper->isNoteChanged();
-        ::_exit(saved ? 2 : changed ? 0 : 3);
-    });
-    EXPECT_EQ(end, 0);
-    EXPECT_EQ(ReadFile(path), bytes);
-    EXPECT_EQ(Rows(), rows);
-    EXPECT_EQ(Thumbs(), thumbs);
-}
-
 // ---- Killed saves
 
-// The save a killed process runs: a program of its own (started afresh, so that no thread of the
-// test's process is missing in it) opens the note, edits it, arms the kill and saves.
+// The save a killed process runs, and the one on a full disk: a program of its own (started
+// afresh, so that no thread of the test's process is missing in it) opens the note, edits it,
+// arms the kill (or limits the file size) and saves.
 constexpr const char* kKillRunEnv = "KAVEL_NOTE_ROWS_KILL_RUN";
 
 TEST(NoteRowsKilledSave, Run) {
     const char* run = std::getenv(kKillRunEnv);
     if (!run) GTEST_SKIP() << "run by the killed-save test only";
-    // "<root>|<note>|<target or empty>|<kill point>"
+    // "<root>|<note>|<target or empty>|<kill point, 0 for a full disk>"
     std::vector<std::string> parts;
     std::string rest = run;
     for (size_t bar; (bar = rest.find('|')) != std::string::npos; rest = rest.substr(bar + 1))
@@ -807,19 +784,61 @@ TEST(NoteRowsKilledSave, Run) {
     info.fileName = QString::fromStdString(fs::path(path).filename().string());
     info.pageIndex = 1;
     if (!helper.construct(&info)) ::_exit(3);
-    if (!helper.getPageDoc(1)->AppendObject(NoteRowsTest::TextBox("edited"))) ::_exit(4);
+    const int killPoint = std::stoi(parts[3]);
+    const std::string text = killPoint == 0 ? std::string(4096, 'x') : "edited";
+    if (!helper.getPageDoc(1)->AppendObject(NoteRowsTest::TextBox(text))) ::_exit(4);
     helper.setNoteChanged(true);
     if (!target.empty()) {
         info.fileName = QString::fromStdString(fs::path(target).filename().string());
         helper.setCurrentNoteFileName(info.fileName);
         helper.setCurrentNoteFullPath(QString::fromStdString(target));
     }
-    kavel_test::g_killPointsLeft = std::stoi(parts[3]);
-    Orvi::Doc::SetFaultHook(kavel_test::KillAtPoint);
+    if (killPoint == 0) {
+        // A disk that takes no more bytes: files stop growing past 1 KB.
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    } else {
+        kavel_test::g_killPointsLeft = killPoint;
+        Orvi::Doc::SetFaultHook(kavel_test::KillAtPoint);
+    }
     const bool ok = target.empty() ? helper.saveNote()
                                    : helper.saveNote(QString::fromStdString(path),
                                                      QString::fromStdString(target));
+    if (killPoint == 0) ::_exit(ok ? 2 : helper.isNoteChanged() ? 0 : 3);
     ::_exit(ok ? 0 : 5);
+}
+
+// Runs that save in a program started for it: its exit status, or minus the signal that ended it.
+int SaveInAFreshProgram(const std::string& root, const std::string& path, const std::string& target,
+                        int killPoint) {
+    const std::string run = root + "|" + path + "|" + target + "|" + std::to_string(killPoint);
+    return kavel_test::RunInChild([&] {
+        ::setenv(kKillRunEnv, run.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        char filter[] = "--gtest_filter=NoteRowsKilledSave.Run";
+        char self[] = "/proc/self/exe";
+        char* argv[] = {self, filter, nullptr};
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        ::execv(self, argv);
+        ::_exit(127);
+    });
+}
+
+// A disk that takes no more bytes: the save fails, the note and its rows are as they were and the
+// editor still has the changes to save.
+TEST_F(NoteRowsTest, ASaveOnAFullDiskFailsAndWritesNoRow) {
+    const std::string path = LibraryNote("n.kvx", real_notes::Pages(2));
+    const std::string bytes = ReadFile(path);
+    const auto rows = Rows();
+    const auto thumbs = Thumbs();
+    EXPECT_EQ(SaveInAFreshProgram(dir().path(), path, "", 0), 0);
+    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(Thumbs(), thumbs);
 }
 
 // The process is killed at each step of a save and of a save-as: each note file is the old note
@@ -838,20 +857,7 @@ TEST_F(NoteRowsTest, AKilledSaveLeavesAWholeNoteAndRowsTheRefreshMends) {
         for (int n = 1; n < 80 && !finished; ++n) {
             SCOPED_TRACE(n);
             const auto rows = Rows();
-            const std::string run =
-                dir().path() + "|" + path + "|" + (saveAs ? target : "") + "|" + std::to_string(n);
-            const int end = kavel_test::RunInChild([&] {
-                ::setenv(kKillRunEnv, run.c_str(), 1);
-                ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-                char filter[] = "--gtest_filter=NoteRowsKilledSave.Run";
-                char self[] = "/proc/self/exe";
-                char* argv[] = {self, filter, nullptr};
-                const int devNull = ::open("/dev/null", O_WRONLY);
-                ::dup2(devNull, 1);
-                ::dup2(devNull, 2);
-                ::execv(self, argv);
-                ::_exit(127);
-            });
+            const int end = SaveInAFreshProgram(dir().path(), path, saveAs ? target : "", n);
             ASSERT_TRUE(end == 0 || end == -SIGKILL) << end;
             finished = end == 0;
             // The files themselves are checked, not the cache the killed process left.
