@@ -245,6 +245,32 @@ TEST(ImageEffectFilter, PaddedRowsGiveTheSamePicture) {
     }
 }
 
+// Grey, Negative, Brighten, Darken and Sepia run over a packed picture in strips of 16,384
+// pixels; a translucent pixel in any strip sends the whole picture through the straight copy.
+// Either way each pixel comes out as it does alone.
+TEST(ImageEffectFilter, PointwiseEffectsGiveEachPixelItsOwnResultWhereverTheTranslucentOneIs) {
+    const int w = 200, h = 100;  // 20,000 pixels: two strips
+    const uint32_t translucent = Argb(128, 100, 60, 20);
+    for (const int at : {-1, 0, 16383, 16384, w * h - 1}) {
+        std::vector<uint32_t> picture(size_t(w) * h);
+        for (size_t i = 0; i < picture.size(); ++i)
+            picture[i] = Argb(255, (i * 7) & 0xFF, (i * 13) & 0xFF, (i / 97) & 0xFF);
+        if (at >= 0) picture[size_t(at)] = translucent;
+        for (const int type : {1, 2, 3, 4, 5}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", translucent at " << at);
+            BitmapPtr out = Filter(picture, w, h, type, 2);
+            ASSERT_TRUE(out);
+            const std::vector<uint32_t> words = WordsOf(out.get());
+            for (const size_t i : {size_t(0), size_t(16383), size_t(16384), picture.size() - 1}) {
+                EXPECT_EQ(words[i], FilterOne(picture[i], type, 2)) << i;
+            }
+            if (at >= 0) {
+                EXPECT_EQ(words[size_t(at)], FilterOne(translucent, type, 2));
+            }
+        }
+    }
+}
+
 TEST(ImageEffectFilter, KernelWithoutWorkingMemoryFailsTheCall) {
     // Saturation's value plane is the only allocation of 13 bytes of a 13 x 1 picture.
     const std::vector<uint32_t> words(13, Argb(255, 200, 50, 50));

@@ -3,10 +3,12 @@
 
 #include "ImageEffectFilter/ImageEffectFilter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "ColourEffects/ColourEffects.h"
 #include "IeEffects/iel.h"
@@ -107,6 +109,13 @@ bool MixesAlpha(int type) {
     return type == kBlur || type == kMosaic;
 }
 
+// Kernels whose every output pixel depends on that pixel alone: they may run on any run of
+// pixels, as strips of the picture.
+bool Pointwise(int type) {
+    return type == kGrey || type == kNegative || type == kBrighten || type == kDarken ||
+           type == kSepia;
+}
+
 // The library bridge: the picture as three-byte RGB through one library effect, alpha from the
 // source. An effect the library refuses leaves the picture as it was.
 bool RunLibraryEffect(const uint32_t* src, uint32_t* dst, size_t width, size_t height,
@@ -133,9 +142,22 @@ bool RunLibraryEffect(const uint32_t* src, uint32_t* dst, size_t width, size_t h
 }
 
 bool HasTranslucentPixel(const uint8_t* pixels, size_t width, size_t height, size_t rowBytes) {
+    // The pixels' words are ANDed in blocks without a branch, which the compiler turns into
+    // vector code: an opaque picture, the usual one, is scanned at the speed of reading it.
+    constexpr size_t kBlock = 32;
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* row = pixels + y * rowBytes;
-        for (size_t x = 0; x < width; ++x)
+        size_t x = 0;
+        for (; x + kBlock <= width; x += kBlock) {
+            uint32_t all = 0xFFFFFFFFu;
+            for (size_t k = 0; k < kBlock; ++k) {
+                uint32_t p;
+                std::memcpy(&p, row + 4 * (x + k), 4);
+                all &= p;
+            }
+            if ((all >> 24) != 0xFF) return true;
+        }
+        for (; x < width; ++x)
             if (row[4 * x + 3] != 0xFF) return true;
     }
     return false;
@@ -159,6 +181,19 @@ uint32_t Premultiply(uint32_t p) {
     auto channel = [a](uint32_t c) { return (c * a + 127) / 255; };
     return a << 24 | channel((p >> 16) & 0xFF) << 16 | channel((p >> 8) & 0xFF) << 8 |
            channel(p & 0xFF);
+}
+
+// The result's buffer taken over by a new bitmap (no second copy), or null.
+Orvi::Bitmap* Wrapped(std::unique_ptr<uint8_t[]> pixels, int width, int height) {
+    std::unique_ptr<Orvi::Bitmap> result(new (std::nothrow) Orvi::Bitmap);
+    if (!result) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    if (!result->Construct(pixels.get(), width, height, 4 * width, Orvi::Bitmap::FORMAT_ARGB32,
+                           true, true)) {
+        result.reset();  // a bitmap without a body reports its own error as it goes
+        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+    }
+    pixels.release();
+    return result.release();
 }
 
 }  // namespace
@@ -245,13 +280,30 @@ Orvi::Bitmap* ImageEffectFilter(const Orvi::Bitmap* source, int filterType, int 
     if (!pixelsOut) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     uint32_t* dst = reinterpret_cast<uint32_t*>(pixelsOut.get());
 
+    // A packed picture through a pointwise kernel goes strip by strip: each strip is checked for
+    // translucent pixels while it is in the cache and filtered there, so an opaque picture is
+    // read once. A translucent pixel sends the whole picture the general way below.
+    const uint32_t* packed = reinterpret_cast<const uint32_t*>(pixels);
+    const bool aligned = reinterpret_cast<uintptr_t>(pixels) % alignof(uint32_t) == 0;
+    if (Pointwise(filterType) && aligned && size_t(rowBytes) == 4 * w) {
+        constexpr size_t kStrip = 16384;
+        size_t done = 0;
+        while (done < count) {
+            const size_t n = std::min(kStrip, count - done);
+            if (HasTranslucentPixel(pixels + 4 * done, n, 1, 4 * n)) break;
+            if (!DispatchImageEffect(packed + done, dst + done, n, 1, filterType, filterLevel))
+                return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
+            done += n;
+        }
+        if (done == count) return Wrapped(std::move(pixelsOut), width, height);
+    }
+
     // The kernels take straight colour: translucent pictures go through a straight copy and come
     // back premultiplied. Padded rows are packed on the way.
     const bool straighten =
         !MixesAlpha(filterType) && HasTranslucentPixel(pixels, w, h, size_t(rowBytes));
     std::unique_ptr<uint32_t[]> work;
-    const uint32_t* src = reinterpret_cast<const uint32_t*>(pixels);
-    const bool aligned = reinterpret_cast<uintptr_t>(pixels) % alignof(uint32_t) == 0;
+    const uint32_t* src = packed;
     if (straighten || size_t(rowBytes) != 4 * w || !aligned) {
         work.reset(new (std::nothrow) uint32_t[count]);
         if (!work) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
@@ -268,14 +320,5 @@ Orvi::Bitmap* ImageEffectFilter(const Orvi::Bitmap* source, int filterType, int 
         return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
     if (straighten)
         for (size_t i = 0; i < count; ++i) dst[i] = Premultiply(dst[i]);
-
-    std::unique_ptr<Orvi::Bitmap> result(new (std::nothrow) Orvi::Bitmap);
-    if (!result) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
-    if (!result->Construct(pixelsOut.get(), width, height, 4 * width, Orvi::Bitmap::FORMAT_ARGB32,
-                           true, true)) {
-        result.reset();  // a bitmap without a body reports its own error as it goes
-        return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
-    }
-    pixelsOut.release();
-    return result.release();
+    return Wrapped(std::move(pixelsOut), width, height);
 }
