@@ -1,0 +1,824 @@
+#include "ChildFrm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "ApplicationDoc.h"
+#include "Common/CommonUtil.h"
+#include "Common/KavelDialog.h"
+#include "Common/KavelMessage.h"
+#include "FileDbOperation/FileDbOperation.h"
+#include "FileInfo/FileInfo.h"
+#include "KavelMultiDocTemplate.h"
+#include "LibraryContext/LibraryContext.h"
+#include "MainFrm.h"
+#include "NoteHelper/NoteHelper.h"
+#include "RowRefresh/RowRefresh.h"
+#include "orvi/Log.h"
+
+namespace {
+
+constexpr const char* kLogPrefix = "[APP] ";
+constexpr const char* kAddPageKey = "General/IsAddPageState";
+
+// Messages of the note window and those it passes on.
+enum ChildMessage : int {
+    UM_THUMBNAIL_STRIP_RESIZE = 1115,
+    UM_VIEW_MODE_CHANGE = 1139,
+    UM_ACTIVATE_EDITOR_PANE = 1140,
+    UM_RUN_NOTE_COMMAND = 1231,
+    UM_NOTE_COMMAND_STATE = 1232,
+    UM_REFRESH_PAGE_THUMBNAIL = 1236,
+    UM_SET_PAGE = 1237,
+    UM_ADD_PAGE = 1238,
+    UM_FIND_REPLACE_SHOW = 1270,
+    UM_FIND_REPLACE = 1271,
+    UM_FIND_REPLACE_MODE = 1272,
+    UM_EDIT_DELETE = 1218,
+    UM_EDIT_COPY = 1217,
+    UM_EDIT_PASTE = 1219,
+    UM_EDIT_CUT = 1221,
+    UM_EDIT_SELECT_ALL = 1222,
+};
+
+// The editor's messages that the window passes on unchanged.
+bool IsEditorMessage(int id) {
+    switch (id) {
+        case 1214:
+        case 1236:
+        case 1237:
+        case 1238:
+        case 1241:
+        case 1242:
+        case 1246:
+        case 1352:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The bare editor of a build without the note editor: it opens the note on the page canvas
+// when first shown and closes it when it goes, as the editor does.
+class CBareEditorView : public QWidget, public CCommandTarget {
+public:
+    explicit CBareEditorView(CApplicationDoc& document) : m_document(document) {
+        setObjectName(QStringLiteral("NoteEditView"));
+    }
+    ~CBareEditorView() override { m_document.CloseNote(); }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (m_opened) return;
+        m_opened = true;
+        if (m_document.OpenNoteForView(this, 0, 0, 1080, 1920, 0, 0, width(), height()) == nullptr)
+            ORVI_LOG(0, kLogPrefix, "The note could not be opened on its canvas");
+    }
+
+private:
+    CApplicationDoc& m_document;
+    bool m_opened = false;
+};
+
+}  // namespace
+
+CChildFrameViews::~CChildFrameViews() = default;
+
+QWidget* CChildFrameViews::CreateEditorView(CChildFrame&, CApplicationDoc& document) {
+    return new CBareEditorView(document);
+}
+QWidget* CChildFrameViews::CreateThumbnailView(CChildFrame&, CApplicationDoc&) {
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("NoteThumbnailView"));
+    return view;
+}
+QWidget* CChildFrameViews::CreateNavigationBar(CChildFrame&) {
+    return nullptr;
+}
+QWidget* CChildFrameViews::CreateVoicePlayBar(CChildFrame&) {
+    return nullptr;
+}
+QWidget* CChildFrameViews::CreateRecordSketchBar(CChildFrame&) {
+    return nullptr;
+}
+QWidget* CChildFrameViews::CreateFindReplaceBar(CChildFrame&) {
+    return nullptr;
+}
+
+CChildFrame::CChildFrame(std::unique_ptr<CApplicationDoc> document, CChildFrameViews& views,
+                         CMainFrame* frame)
+    : m_document(std::move(document)), m_views(views), m_frame(frame) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("ChildFrame"));
+    RegisterCommands();
+}
+
+CChildFrame::~CChildFrame() {
+    qApp->removeEventFilter(this);
+    // The views go before the document they point at.
+    delete m_findReplaceBar.data();
+    delete m_recordBar.data();
+    delete widget();
+    m_document.reset();
+}
+
+bool CChildFrame::OnCreateClient() {
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_splitter = new CKavelSpliteWnd(body);
+    layout->addWidget(m_splitter, 1);
+    setWidget(body);
+    m_editor = m_views.CreateEditorView(*this, *m_document);
+    m_thumbnails = m_views.CreateThumbnailView(*this, *m_document);
+    if (m_editor.isNull() || m_thumbnails.isNull()) {
+        delete m_editor.data();
+        delete m_thumbnails.data();
+        return false;
+    }
+    m_thumbnails->setMinimumSize(0, 0);
+    m_editor->setMinimumSize(0, 0);
+    m_splitter->addWidget(m_editor);
+    m_splitter->addWidget(m_thumbnails);
+    m_splitter->installEventFilter(this);
+    m_viewsCreated = true;
+    m_activePane = m_editor;
+    if ((m_navigationBar = m_views.CreateNavigationBar(*this))) {
+        layout->addWidget(m_navigationBar);
+        m_navigationBar->show();
+    }
+    if ((m_voicePlayBar = m_views.CreateVoicePlayBar(*this))) {
+        layout->addWidget(m_voicePlayBar);
+        m_voicePlayBar->hide();
+    }
+    if ((m_recordBar = m_views.CreateRecordSketchBar(*this))) {
+        m_recordBar->setParent(this);
+        m_recordBar->hide();
+    }
+    // Keys are looked at before the frame's accelerators take them.
+    qApp->installEventFilter(this);
+    return true;
+}
+
+void CChildFrame::InitialUpdateFrame(bool makeVisible) {
+    // The add-page mode the user last chose: 1 and 2 are kept, anything else asks.
+    const int stored = Profile()->value(QLatin1String(kAddPageKey), 0).toInt();
+    m_document->Record().addPageMode = stored == 1 || stored == 2 ? stored : 0;
+    if (!makeVisible) return;
+    if (mdiArea() != nullptr) {
+        showMaximized();
+        mdiArea()->setActiveSubWindow(this);
+    } else {
+        show();
+    }
+    SetRows(m_document->Record().viewMode);
+}
+
+std::unique_ptr<QSettings> CChildFrame::Profile() const {
+    CKavelMultiDocTemplate* docTemplate = m_document ? m_document->GetDocTemplate() : nullptr;
+    if (docTemplate != nullptr && !docTemplate->GetProfileFile().isEmpty())
+        return std::make_unique<QSettings>(docTemplate->GetProfileFile(), QSettings::IniFormat);
+    return std::make_unique<QSettings>();
+}
+
+CCommandTarget* CChildFrame::GetRouteView() {
+    return dynamic_cast<CCommandTarget*>(m_editor.data());
+}
+
+QWidget* CChildFrame::GetActivePane() const {
+    if (m_splitter != nullptr) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!m_thumbnails.isNull() && focus != nullptr &&
+            (focus == m_thumbnails || m_thumbnails->isAncestorOf(focus)))
+            return m_thumbnails.data();
+        if (!m_editor.isNull() && focus != nullptr &&
+            (focus == m_editor || m_editor->isAncestorOf(focus)))
+            return m_editor.data();
+    }
+    return m_activePane.data();
+}
+
+void CChildFrame::SetActivePane(QWidget* pane) {
+    if (pane == nullptr) return;
+    m_activePane = pane;
+    if (pane->isVisible()) pane->setFocus();
+}
+
+bool CChildFrame::IsNoteReady() const {
+    ControlCore::NoteHelper* note = m_document ? m_document->GetNoteHelper() : nullptr;
+    return note != nullptr && note->isConstructed();
+}
+
+bool CChildFrame::IsLibraryFocused() const {
+    return !m_frame.isNull() && m_frame->IsLibraryFocused(0);
+}
+
+INoteRecordSketchBar* CChildFrame::RecordBar() const {
+    return dynamic_cast<INoteRecordSketchBar*>(m_recordBar.data());
+}
+
+void CChildFrame::ShowBar(QWidget* bar, bool show) {
+    if (bar != nullptr) bar->setVisible(show);
+}
+
+intptr_t CChildFrame::SendToEditor(int message, intptr_t wParam, intptr_t lParam) {
+    if (m_splitter == nullptr || m_editor.isNull()) return 0;
+    return SendKavelMessage(m_editor.data(), message, wParam, lParam, {}, 0);
+}
+
+intptr_t CChildFrame::SendToMainFrame(int message, intptr_t wParam, intptr_t lParam) {
+    return SendKavelMessage(m_frame.data(), message, wParam, lParam, {}, 0);
+}
+
+void CChildFrame::PostToMainFrame(int message, intptr_t wParam, intptr_t lParam) {
+    PostKavelMessage(m_frame.data(), message, wParam, lParam);
+}
+
+void CChildFrame::CloseObjectPanel() {
+    ControlCore::NoteHelper* note = m_document ? m_document->GetNoteHelper() : nullptr;
+    if (note != nullptr && note->isConstructed()) note->closeObjectPanel();
+}
+
+bool CChildFrame::IsActiveChild() const {
+    return !m_frame.isNull() && m_frame->GetActiveChild() == this;
+}
+
+void CChildFrame::SetRows(int mode) {
+    if (!m_viewsCreated || m_splitter == nullptr) return;
+    const int h = m_splitter->height();
+    switch (mode) {
+        case 0:
+            m_splitter->setSizes({h, 0});
+            break;
+        case 1:
+            m_splitter->setSizes({h - kStripHeight, kStripHeight});
+            break;
+        case 2:
+            m_splitter->setSizes({0, h});
+            break;
+        default:
+            break;
+    }
+}
+
+void CChildFrame::ResizeStrip(int delta) {
+    if (m_splitter == nullptr) return;
+    QList<int> rows = m_splitter->sizes();
+    if (rows.size() != 2) return;
+    const long long strip = static_cast<long long>(rows[1]) + delta;
+    if (strip <= kMinStripHeight || strip >= kMaxStripHeight) return;
+    rows[0] -= delta;
+    rows[1] = static_cast<int>(strip);
+    m_splitter->setSizes(rows);
+}
+
+bool CChildFrame::IsCommandOfNote(int id) {
+    static constexpr int kNoteCommands[] = {
+        ID_VIEW_FIT_WIDTH,    ID_FILE_SAVE_ALL,     ID_FILE_CLOSE_ALL,     ID_VIEW_NORMAL,
+        ID_VIEW_SIDE_BY_SIDE, ID_VIEW_ZOOM_TO,      ID_FILE_SEND_TO,       ID_VIEW_FIT_WINDOW,
+        ID_FILE_SAVE_NOTE,    ID_FILE_SAVE_NOTE_AS, ID_TB_PRINT,           ID_TB_UNDO,
+        ID_TB_REDO,           ID_FILE_PRINT,        ID_FILE_PRINT_PREVIEW, ID_EDIT_UNDO,
+        ID_EDIT_REDO};
+    for (int note : kNoteCommands) {
+        if (note == id) return true;
+    }
+    return false;
+}
+
+void CChildFrame::RegisterCommands() {
+    // Editing commands go to the library while it has the focus, unless they are the note's.
+    auto editing = [this](int id) {
+        if (IsLibraryFocused() && !IsCommandOfNote(id)) {
+            m_frame->RunLibraryCommand(id);
+            return;
+        }
+        RouteNoteCommand(id);
+    };
+    OnCommandRange(ID_EDIT_COPY, ID_EDIT_REDO, editing);
+    OnCommandRange(ID_TB_UNDO, ID_TB_DELETE, editing);
+    OnCommandId(ID_EDIT_DELETE, [this](int id) {
+        if (IsLibraryFocused()) {
+            m_frame->RunLibraryCommand(id);
+            return;
+        }
+        RouteNoteCommand(id);
+    });
+    for (int id : {ID_VIEW_FIT_WIDTH, ID_VIEW_NORMAL, ID_VIEW_SIDE_BY_SIDE, ID_VIEW_ZOOM_TO,
+                   ID_FILE_SEND_TO, ID_VIEW_FIT_WINDOW, ID_FILE_SAVE_NOTE, ID_FILE_SAVE_NOTE_AS,
+                   ID_TB_SAVE, ID_TB_SAVE_AS, ID_TB_SAVE_ALL, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW})
+        OnCommandId(id, [this](int cmd) { RouteNoteCommand(cmd); });
+    OnCommandId(ID_TB_PRINT, [this](int) {
+        ORVI_LOG(1, kLogPrefix, "CChildFrame::OnMyMenuPrint()");
+        RouteNoteCommand(ID_FILE_PRINT);
+        setFocus();
+    });
+    for (int id : {ID_ADD_PAGE_ASK, ID_ADD_PAGE_BLANK, ID_ADD_PAGE_TEMPLATE}) {
+        OnCommandId(id,
+                    [this](int cmd) { m_document->Record().addPageMode = cmd - ID_ADD_PAGE_ASK; });
+        OnUpdateId(id, [this](CCmdUI& ui) {
+            ui.Enable(true);
+            ui.SetRadio(m_document->Record().addPageMode == ui.m_nID - ID_ADD_PAGE_ASK);
+        });
+    }
+    OnCommandId(ID_VIEW_THUMBNAIL_PANEL, [this](int) {
+        SendKavelMessage(this, UM_VIEW_MODE_CHANGE, m_document->Record().viewMode == 1 ? 0 : 1, 1);
+    });
+    OnUpdateId(ID_VIEW_THUMBNAIL_PANEL, [this](CCmdUI& ui) {
+        ui.Enable(m_document->Record().viewMode != 2);
+        ui.SetCheck(m_document->Record().viewMode == 1 ? 1 : 0);
+    });
+
+    // States: the library's while it has the focus, else the note's.
+    auto state = [this](CCmdUI& ui) {
+        if (IsLibraryFocused() && !IsCommandOfNote(ui.m_nID)) {
+            ui.Enable(m_frame->IsLibraryCommandEnabled(ui.m_nID));
+            return;
+        }
+        ui.Enable(GetNoteCommandState(ui.m_nID));
+    };
+    OnUpdateRange(ID_EDIT_COPY, ID_EDIT_REDO, state);
+    OnUpdateRange(ID_TB_UNDO, ID_TB_DELETE, state);
+    for (int id : {ID_VIEW_FIT_WIDTH, ID_VIEW_NORMAL, ID_VIEW_SIDE_BY_SIDE, ID_VIEW_ZOOM_TO,
+                   ID_FILE_SEND_TO, ID_VIEW_FIT_WINDOW, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW})
+        OnUpdateId(id, state);
+    OnUpdateId(ID_EDIT_DELETE, [this](CCmdUI& ui) {
+        if (IsLibraryFocused()) {
+            ui.Enable(m_frame->IsLibraryCommandEnabled(ui.m_nID));
+            return;
+        }
+        ui.Enable(GetNoteCommandState(ui.m_nID));
+    });
+    for (int id : {ID_FILE_NEW_NOTE, ID_FILE_NEW_NOTE_TEMPLATE}) {
+        OnUpdateId(id, [this](CCmdUI& ui) {
+            ui.Enable(!m_frame.isNull() && m_frame->IsLibraryCommandEnabled(ui.m_nID));
+        });
+    }
+}
+
+int CChildFrame::RouteNoteCommand(int id) {
+    if (!IsNoteReady()) return 0;
+    QWidget* active = GetActivePane();
+    const bool thumbnails = active != nullptr && active == m_thumbnails.data();
+    // Editing commands go to the active pane: the editor by its message, the thumbnail view as
+    // the command itself.
+    auto inActivePane = [&](int editorMessage) {
+        if (thumbnails)
+            SendKavelMessage(m_thumbnails.data(), UM_RUN_NOTE_COMMAND, 0, id);
+        else
+            SendToEditor(editorMessage, 0, 0);
+    };
+    switch (id) {
+        case ID_VIEW_FIT_WIDTH:
+        case ID_VIEW_NORMAL:
+        case ID_VIEW_ZOOM_TO:
+        case ID_FILE_SEND_TO:
+        case ID_VIEW_FIT_WINDOW:
+        case ID_FILE_SAVE_NOTE:
+        case ID_FILE_SAVE_NOTE_AS:
+        case ID_TB_SAVE:
+        case ID_TB_SAVE_AS:
+            SendToEditor(UM_RUN_NOTE_COMMAND, 0, id);
+            return 1;
+        case ID_FILE_PRINT:
+        case ID_FILE_PRINT_PREVIEW:
+            ORVI_LOG(1, kLogPrefix,
+                     id == ID_FILE_PRINT ? "CChildFrame::OnFilePrint()"
+                                         : "CChildFrame::OnFilePrintPreview()");
+            CloseObjectPanel();
+            StopRecordingAndReplay();
+            SendToEditor(UM_RUN_NOTE_COMMAND, 0, id);
+            return 1;
+        case ID_VIEW_SIDE_BY_SIDE: {
+            const bool split = m_frame.isNull() || m_frame->GetTabGroups().size() < 2;
+            PostToMainFrame(UM_MOVE_TABS, split ? 1 : 0, 0);
+            return 1;
+        }
+        case ID_EDIT_DELETE:
+        case ID_TB_DELETE:
+            inActivePane(UM_EDIT_DELETE);
+            return 1;
+        case ID_TB_CUT:
+        case ID_EDIT_CUT:
+            inActivePane(UM_EDIT_CUT);
+            return 1;
+        case ID_TB_COPY:
+        case ID_EDIT_COPY:
+            inActivePane(UM_EDIT_COPY);
+            return 1;
+        case ID_TB_PASTE:
+        case ID_EDIT_PASTE:
+            inActivePane(UM_EDIT_PASTE);
+            return 1;
+        case ID_EDIT_SELECT_ALL:
+            inActivePane(UM_EDIT_SELECT_ALL);
+            return 1;
+        case ID_TB_UNDO:
+        case ID_EDIT_UNDO:
+        case ID_TB_REDO:
+        case ID_EDIT_REDO: {
+            CloseObjectPanel();
+            StopRecordingAndReplay();
+            const bool undo = id == ID_TB_UNDO || id == ID_EDIT_UNDO;
+            SendToEditor(UM_RUN_NOTE_COMMAND, 0, undo ? ID_EDIT_UNDO : ID_EDIT_REDO);
+            SendKavelMessage(this, UM_REFRESH_PAGE_THUMBNAIL, 0, 0);
+            if (QWidget* pane = GetActivePane()) SetActivePane(pane);
+            return 1;
+        }
+        case ID_TB_SAVE_ALL:
+            if (auto* app = dynamic_cast<CCommandTarget*>(QCoreApplication::instance()))
+                app->OnCommand(ID_FILE_SAVE_ALL);
+            return 1;
+        case ID_EDIT_FIND:
+            if (IsLibraryFocused()) {
+                SendToLibraryBar(UM_LIBRARY_FIND, 0, 0);
+                return 1;
+            }
+            if (!m_frame.isNull() && m_frame->IsLibrarySearchFocused()) return 1;
+            CloseObjectPanel();
+            StopRecordingAndReplay();
+            SendKavelMessage(this, UM_FIND_REPLACE, m_document->Record().viewMode == 2 ? 2 : 1, 0);
+            return 1;
+        case ID_EDIT_REPLACE:
+            CloseObjectPanel();
+            StopRecordingAndReplay();
+            SendKavelMessage(this, UM_FIND_REPLACE, m_document->Record().viewMode == 2 ? 4 : 3, 0);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+bool CChildFrame::GetNoteCommandState(int id) {
+    if (!IsNoteReady()) return false;
+    ControlCore::NoteHelper* note = m_document->GetNoteHelper();
+    QWidget* active = GetActivePane();
+    const bool thumbnails = active != nullptr && active == m_thumbnails.data();
+    switch (id) {
+        case ID_VIEW_FIT_WIDTH:
+        case ID_VIEW_NORMAL:
+        case ID_VIEW_SIDE_BY_SIDE:
+        case ID_VIEW_ZOOM_TO:
+        case ID_VIEW_FIT_WINDOW: {
+            const bool replaying = note->getReplayState() == 1 ||
+                                   (RecordBar() != nullptr && RecordBar()->IsReplaying());
+            return !replaying && SendToEditor(UM_NOTE_COMMAND_STATE, 0, id) != 0;
+        }
+        case ID_EDIT_DELETE:
+        case ID_TB_COPY:
+        case ID_TB_PASTE:
+        case ID_TB_DELETE:
+        case ID_EDIT_COPY:
+        case ID_EDIT_PASTE:
+        case ID_EDIT_SELECT_ALL:
+            if (thumbnails) {
+                CCmdUI ui(id);
+                SendKavelMessage(m_thumbnails.data(), 1234, reinterpret_cast<intptr_t>(&ui), id);
+                return ui.m_enabled;
+            }
+            return SendToEditor(UM_NOTE_COMMAND_STATE, 0, id) != 0;
+        case ID_TB_CUT:
+        case ID_EDIT_CUT:
+            return !thumbnails && SendToEditor(UM_NOTE_COMMAND_STATE, 0, id) != 0;
+        case ID_FILE_SEND_TO:
+        case ID_TB_PRINT:
+        case ID_FILE_PRINT:
+        case ID_EDIT_FIND:
+            return true;
+        case ID_FILE_PRINT_PREVIEW:
+        case ID_TB_UNDO:
+        case ID_EDIT_UNDO:
+        case ID_TB_REDO:
+        case ID_EDIT_REDO:
+            return SendToEditor(UM_NOTE_COMMAND_STATE, 0, id) != 0;
+        case ID_EDIT_REPLACE:
+            return m_document->Record().viewMode != 2;
+        default:
+            return false;
+    }
+}
+
+int CChildFrame::StopRecordingAndReplay() {
+    if (!IsNoteReady()) return 0;
+    ControlCore::NoteHelper* note = m_document->GetNoteHelper();
+    INoteRecordSketchBar* bar = RecordBar();
+    if (bar != nullptr && bar->IsRecording()) bar->ToggleRecord(1);
+    if (note->getReplayState() == 0 && (bar == nullptr || !bar->IsReplaying())) return 1;
+    note->stopReplay();
+    if (bar != nullptr) bar->SetRecordEnabled(0);
+    SendToMainFrame(UM_ENABLE_TAG_BAR, 1, 0);
+    return 1;
+}
+
+int CChildFrame::UpdateVoicePlayBar() {
+    if (!IsNoteReady()) return 0;
+    const bool show =
+        m_document->Record().viewMode != 2 && m_document->GetNoteHelper()->hasVoiceMemo();
+    ShowBar(m_voicePlayBar.data(), show);
+    return 1;
+}
+
+int CChildFrame::OnUmViewModeChange(int mode, int resizeRows) {
+    ORVI_LOG(1, kLogPrefix, "CChildFrame::OnUmViewModeChange() : view = %d, result = %d", mode,
+             resizeRows);
+    if (!m_document || m_frame.isNull()) return 0;
+    NoteDocRecord& record = m_document->Record();
+    const int oldMode = record.viewMode;
+    record.viewMode = mode;
+    CloseObjectPanel();
+    StopRecordingAndReplay();
+    INoteRecordSketchBar* bar = RecordBar();
+    const bool active = IsActiveChild();
+    switch (mode) {
+        case 0:
+            if (active) {
+                if (bar != nullptr && bar->IsButtonsEnabled()) ShowBar(m_recordBar.data(), true);
+                ShowBar(m_navigationBar.data(), true);
+                UpdateVoicePlayBar();
+            }
+            SetRows(0);
+            SetActivePane(m_editor.data());
+            if (oldMode == 2) {
+                SendToMainFrame(UM_ENABLE_TAG_BAR, 1, 0);
+                PostToMainFrame(UM_SHOW_TOOL_PANE, 1, 1);
+            }
+            break;
+        case 1:
+            if (active) {
+                if (bar != nullptr && bar->IsButtonsEnabled()) ShowBar(m_recordBar.data(), true);
+                ShowBar(m_navigationBar.data(), false);
+                UpdateVoicePlayBar();
+            }
+            if (resizeRows != 0) SetRows(1);
+            SendToMainFrame(UM_ENABLE_TAG_BAR, 1, 0);
+            if (oldMode == 2) PostToMainFrame(UM_SHOW_TOOL_PANE, 1, 1);
+            break;
+        case 2:
+            ShowBar(m_navigationBar.data(), false);
+            ShowBar(m_recordBar.data(), false);
+            ShowBar(m_voicePlayBar.data(), false);
+            if (resizeRows != 0) SetRows(2);
+            SetActivePane(m_thumbnails.data());
+            PostToMainFrame(UM_SHOW_TOOL_PANE, 0, 0);
+            SendToMainFrame(UM_ENABLE_TAG_BAR, 0, 0);
+            break;
+        default:
+            break;
+    }
+    SendKavelMessage(m_thumbnails.data(), UM_VIEW_MODE_CHANGE, mode, 0);
+    if ((oldMode == 2 || mode == 2) && oldMode != mode)
+        SendKavelMessage(this, UM_FIND_REPLACE_MODE, mode == 2 ? 2 : 1, 0);
+    return 1;
+}
+
+void CChildFrame::OnMDIActivate(bool activate, CChildFrame* activated, CChildFrame* deactivated) {
+    if (!m_document) return;
+    CloseObjectPanel();
+    StopRecordingAndReplay();
+    CKavelMultiDocTemplate* docTemplate = m_document->GetDocTemplate();
+    const int mode = m_document->Record().viewMode;
+    if (activate) {
+        if (docTemplate == nullptr || !docTemplate->IsOpening()) {
+            const QString path = m_document->GetPathName();
+            SendToMainFrame(UM_LIBRARY_NOTIFY, 0, reinterpret_cast<intptr_t>(&path));
+        }
+        PostToMainFrame(UM_RELOAD_TAG_BAR, 0, 0);
+        if (INoteRecordSketchBar* bar = RecordBar(); bar != nullptr && !bar->IsRecording()) {
+            ShowBar(m_recordBar.data(), bar->IsButtonsEnabled() && mode != 2);
+            bar->SetButtonsEnabled(bar->IsButtonsEnabled() ? 1 : 0);
+        }
+        if (mode == 0) ShowBar(m_navigationBar.data(), true);
+        if (mode == 0 || mode == 1) {
+            PostToMainFrame(UM_SHOW_TOOL_PANE, 1, 1);
+            PostToMainFrame(UM_REFRESH_TOOL_PANE, 0, 0);
+        } else {
+            PostToMainFrame(UM_SHOW_TOOL_PANE, 0, 0);
+        }
+        SendToMainFrame(UM_ENABLE_TAG_BAR, mode == 0 || mode == 1 ? 1 : 0, 0);
+        UpdateVoicePlayBar();
+        SendToMainFrame(UM_ENSURE_TOOL_PANE, 0, 0);
+    } else {
+        ShowBar(m_navigationBar.data(), false);
+        ShowBar(m_recordBar.data(), false);
+        ShowBar(m_voicePlayBar.data(), false);
+        SendKavelMessage(this, UM_FIND_REPLACE_SHOW, 0, 0);
+    }
+    if (m_frame.isNull()) return;
+    if (activated != nullptr && deactivated != nullptr) {
+        if (mode != 2) PostToMainFrame(UM_CREATE_TAG_BAR, 0, 0);
+    } else if (deactivated != nullptr) {
+        bool noteLeft = false;
+        for (QMdiArea* group : m_frame->GetTabGroups()) {
+            for (QMdiSubWindow* sub : group->subWindowList())
+                noteLeft = noteLeft || (sub != this && !sub->isHidden());
+        }
+        if (!noteLeft) {
+            m_frame->CloseStatusBarTools();
+            PostToMainFrame(UM_SHOW_TOOL_PANE, 0, 0);
+            PostToMainFrame(UM_LIBRARY_NOTIFY, 0, 0);
+        } else if (mode == 2) {
+            m_frame->CloseStatusBarTools();
+            PostToMainFrame(UM_SHOW_TOOL_PANE, 0, 0);
+        }
+    } else if (activated != nullptr && mode != 2) {
+        PostToMainFrame(UM_CREATE_TAG_BAR, 0, 0);
+        PostToMainFrame(UM_SHOW_TOOL_PANE, 1, 1);
+    }
+}
+
+int CChildFrame::AskSaveChanges() {
+    CYesNoCancelDialog box(this);
+    box.m_strMessage = KavelString(2183);
+    box.Prepare();
+    return box.exec();
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event) {
+    if (m_closing) {
+        QMdiSubWindow::closeEvent(event);
+        return;
+    }
+    Profile()->setValue(QLatin1String(kAddPageKey), m_document->Record().addPageMode);
+    ControlCore::NoteHelper* note = m_document->GetNoteHelper();
+    if (m_viewsCreated) {
+        StopRecordingAndReplay();
+        CloseObjectPanel();
+        delete m_findReplaceBar.data();
+    }
+    if (note != nullptr && note->isConstructed()) {
+        if (note->isNoteChanged()) {
+            const int answer = AskSaveChanges();
+            if (answer == IDOK) {
+                // The save runs along the route as the menu's Save does; a save that leaves the
+                // note changed failed, and the window stays with its changes.
+                SendToEditor(UM_RUN_NOTE_COMMAND, 0, ID_FILE_SAVE_NOTE);
+                if (m_document->GetNoteHelper() != nullptr && note->isNoteChanged()) {
+                    ORVI_LOG(0, kLogPrefix, "The note was not saved: its window stays open");
+                    event->ignore();
+                    return;
+                }
+            } else if (answer == IDNO) {
+                if (note->isNoteNewlyCreated())
+                    DiscardNewNote();
+                else
+                    note->discardCurrentNote();
+            } else {
+                event->ignore();
+                return;
+            }
+        } else if (note->isNoteNewlyCreated()) {
+            DiscardNewNote();
+        }
+    }
+    m_closing = true;
+    QMdiSubWindow::closeEvent(event);
+}
+
+void CChildFrame::DiscardNewNote() {
+    ControlCore::NoteHelper* note = m_document ? m_document->GetNoteHelper() : nullptr;
+    if (note == nullptr) return;
+    const QString path = note->getCurrentNoteFullPath();
+    const std::string path8 = path.toStdString();
+    AddWatcherIgnorePath(path);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The folder is taken while the note's row is there, so the library refreshes the folder
+    // the note was in.
+    std::string folder;
+    if (!FileInfo::getFolderPath(path8, folder)) folder = QFileInfo(path).path().toStdString();
+    note->detachPageDoc();
+    note->discardCurrentNote();
+    m_document->CloseNote();
+    std::error_code ec;
+    std::filesystem::remove(path8, ec);
+    FileDbOperation::fileDeleteComplete(path8);
+    m_document->ClearPageThumbnails();
+    if (!folder.empty() && folder != LibraryContext::current().paths().dataRoot)
+        RowRefresh::updateModifiedTime(folder);
+    QApplication::restoreOverrideCursor();
+    const int viewType =
+        m_frame.isNull() ? 0 : static_cast<int>(SendToMainFrame(UM_GET_LIBRARY_VIEW_TYPE, 0, 0));
+    if (viewType != 8 && viewType != 9) {
+        const QString folderText = QString::fromStdString(folder);
+        if (!m_frame.isNull())
+            m_frame->SendToLibraryWindow(UM_LIBRARY_FILES_CHANGED, 3,
+                                         reinterpret_cast<intptr_t>(&folderText));
+    }
+    ClearWatcherIgnoreList();
+}
+
+bool CChildFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_splitter && event->type() == QEvent::Resize) {
+        SetRows(m_document->Record().viewMode);
+        if (!m_frame.isNull() && (width() > 0 && (width() < 260 || height() < 500)) &&
+            SendToMainFrame(UM_IS_WORK_AREA_NARROW, 0, 0) == 0 &&
+            m_frame->GetTabGroups().size() > 1)
+            PostToMainFrame(UM_MOVE_TABS, 0, 0);
+        return false;
+    }
+    // Before the frame's accelerators: while the library has the focus its editing keys reach
+    // it, and Ctrl+Z or Ctrl+Y with the left button held is no undo or redo.
+    if (event->type() == QEvent::ShortcutOverride && IsActiveChild()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool ctrl = key->modifiers() & Qt::ControlModifier;
+        const int k = key->key();
+        bool keep = false;
+        if (IsLibraryFocused()) {
+            keep = k == Qt::Key_Delete ||
+                   (ctrl && (k == Qt::Key_A || k == Qt::Key_C || k == Qt::Key_V || k == Qt::Key_X ||
+                             k == Qt::Key_Z || k == Qt::Key_Y));
+        }
+        if (ctrl && (QGuiApplication::mouseButtons() & Qt::LeftButton) &&
+            (k == Qt::Key_Z || k == Qt::Key_Y))
+            keep = true;
+        if (keep) {
+            event->accept();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CChildFrame::event(QEvent* event) {
+    if (event->type() == CKavelMessageEvent::EventType()) {
+        auto& message = static_cast<CKavelMessageEvent&>(*event);
+        message.result = OnKavelMessage(message);
+        return true;
+    }
+    return QMdiSubWindow::event(event);
+}
+
+intptr_t CChildFrame::OnKavelMessage(CKavelMessageEvent& message) {
+    const intptr_t w = message.wParam;
+    const intptr_t l = message.lParam;
+    const int id = message.message;
+    if (IsEditorMessage(id)) {
+        SendToEditor(id, w, l);
+        return 1;
+    }
+    if (id >= 1329 && id <= 1335) {
+        if (m_splitter != nullptr && !m_thumbnails.isNull())
+            SendKavelMessage(m_thumbnails.data(), id, w, l, message.payload, 0);
+        return 1;
+    }
+    switch (id) {
+        case UM_THUMBNAIL_STRIP_RESIZE:
+            if (w >= INT32_MIN && w <= INT32_MAX) ResizeStrip(static_cast<int>(w));
+            return 1;
+        case UM_VIEW_MODE_CHANGE:
+            return OnUmViewModeChange(static_cast<int>(w), static_cast<int>(l));
+        case UM_ACTIVATE_EDITOR_PANE:
+            SetActivePane(m_editor.data());
+            return 1;
+        case UM_FORWARD_TO_CHILD:
+            RouteNoteCommand(ID_FILE_PRINT);
+            return 1;
+        case 1206:
+            SendToEditor(1206, 0, l);
+            return 0;
+        case UM_FIND_REPLACE_SHOW:
+            if (!m_findReplaceBar.isNull()) m_findReplaceBar->setVisible(w == 1);
+            return 1;
+        case UM_FIND_REPLACE: {
+            ORVI_LOG(1, kLogPrefix, "CChildFrame::OnNoteTextFindReplace()");
+            if (m_findReplaceBar.isNull()) {
+                m_findReplaceBar = m_views.CreateFindReplaceBar(*this);
+                if (m_findReplaceBar.isNull()) return 0;
+                m_findReplaceBar->setParent(this, Qt::Tool);
+                const QRect frame = geometry();
+                m_findReplaceBar->move(frame.right() - 25 - m_findReplaceBar->width(),
+                                       frame.bottom() - 55 - m_findReplaceBar->height());
+            }
+            SendKavelMessage(m_findReplaceBar.data(), UM_FIND_REPLACE, w, l);
+            m_findReplaceBar->show();
+            return 1;
+        }
+        case UM_FIND_REPLACE_MODE:
+            if (!m_findReplaceBar.isNull() && m_findReplaceBar->isVisible())
+                SendKavelMessage(m_findReplaceBar.data(), UM_FIND_REPLACE_MODE, w, l);
+            return 1;
+        case UM_CLOSE_OBJECT_PANEL:
+            if (!m_document || m_document->GetNoteHelper() == nullptr) return 0;
+            CloseObjectPanel();
+            return 1;
+        case UM_STOP_RECORDING:
+            return StopRecordingAndReplay();
+        case 1390:
+            if (SendToMainFrame(UM_IS_TAG_EDIT_ACTIVE, 0, 0) == 0)
+                SendToMainFrame(UM_RELOAD_TAG_BAR, 0, 0);
+            return 1;
+        case 1392:
+            if (IsActiveChild()) UpdateVoicePlayBar();
+            return 1;
+        case UM_GET_EDITOR_VIEW:
+            return reinterpret_cast<intptr_t>(m_editor.data());
+        default:
+            return 0;
+    }
+}
