@@ -1,0 +1,345 @@
+// The note window on real notes in a scratch program: the thumbnail strip, the view modes, the
+// save question at closing, the new note that is dropped, and the keys that belong to the
+// library while it has the focus.
+
+#include "ChildFrm.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "ApplicationDoc.h"
+#include "Common/CommonUtil.h"
+#include "FileDbOperation/FileDbOperation.h"
+#include "FileInfo/FileInfo.h"
+#include "KavelMultiDocTemplate.h"
+#include "MainFrameFakes.h"
+#include "NoteHelper/NoteHelper.h"
+#include "NoteHelperTestRig.h"
+#include "OpenNotes/OpenNotes.h"
+
+namespace {
+
+using kavel_frame_fakes::FakeParts;
+using kavel_frame_fakes::Received;
+using kavel_frame_fakes::Recorder;
+
+// The editor: opens its note when first shown, as the editor does, and records its messages.
+class FakeEditor : public Recorder<QWidget>, public CCommandTarget {
+public:
+    explicit FakeEditor(CApplicationDoc& doc) : m_doc(doc) { setFocusPolicy(Qt::StrongFocus); }
+    ~FakeEditor() override { m_doc.CloseNote(); }
+    // Runs when the save command arrives.
+    std::function<void()> onSave;
+    std::vector<int> Commands() const {
+        std::vector<int> ids;
+        for (const Received& r : received)
+            if (r.message == 1231) ids.push_back(static_cast<int>(r.lParam));
+        return ids;
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (!m_opened) m_doc.OpenNoteForView(this, 0, 0, 1080, 1920, 0, 0, width(), height());
+        m_opened = true;
+    }
+    bool event(QEvent* event) override {
+        const bool handled = Recorder<QWidget>::event(event);
+        if (event->type() == CKavelMessageEvent::EventType()) {
+            auto& m = static_cast<CKavelMessageEvent&>(*event);
+            if (m.message == 1231 && m.lParam == ID_FILE_SAVE_NOTE && onSave) onSave();
+        }
+        return handled;
+    }
+
+private:
+    CApplicationDoc& m_doc;
+    bool m_opened = false;
+};
+
+class FakeViews : public CChildFrameViews {
+public:
+    QWidget* CreateEditorView(CChildFrame&, CApplicationDoc& doc) override {
+        editor = new FakeEditor(doc);
+        return editor;
+    }
+    QWidget* CreateThumbnailView(CChildFrame&, CApplicationDoc&) override {
+        thumbnails = new Recorder<QWidget>;
+        return thumbnails;
+    }
+    QWidget* CreateNavigationBar(CChildFrame&) override {
+        navigation = new QWidget;
+        navigation->setFixedHeight(20);
+        return navigation;
+    }
+    QWidget* CreateFindReplaceBar(CChildFrame&) override {
+        findBar = new Recorder<QWidget>;
+        findBar->resize(100, 40);
+        return findBar;
+    }
+    QPointer<FakeEditor> editor;
+    QPointer<Recorder<QWidget>> thumbnails;
+    QPointer<QWidget> navigation;
+    QPointer<Recorder<QWidget>> findBar;
+};
+
+class ChildFrameTest : public note_test::NoteTest {
+protected:
+    void SetUp() override {
+        NoteTest::SetUp();
+        frame_ = kavel_frame_fakes::MakeFrame(parts_);
+        frame_->resize(1200, 900);
+        frame_->show();
+        views_ = std::make_shared<FakeViews>();
+        template_ = std::make_unique<CKavelMultiDocTemplate>(frame_.get(), openNotes_, views_);
+        template_->SetProfileFile(QString::fromStdString(m_dir.path() + "/profile.conf"));
+    }
+    void TearDown() override {
+        template_.reset();
+        frame_.reset();
+        ClearWatcherIgnoreList();
+        NoteTest::TearDown();
+    }
+    CChildFrame* Open(const std::string& name, bool newNote = false) {
+        const std::string path = WriteNote(name, 2);
+        if (!FileInfo::isFileInDb(path)) FileDbOperation::fileCreated(path);
+        NoteOpenInfo request;
+        request.folder = QString::fromStdString(data());
+        request.title = QString::fromStdString(name).chopped(4);
+        request.newNote = newNote;
+        template_->SetOpenRequest(request);
+        CApplicationDoc* doc = template_->OpenDocumentFile(QString::fromStdString(path));
+        EXPECT_NE(doc, nullptr);
+        CChildFrame* child = template_->GetFrameOf(doc);
+        EXPECT_NE(doc->GetNoteHelper(), nullptr);
+        QCoreApplication::processEvents();
+        return child;
+    }
+    static QList<int> Rows(CChildFrame* child) { return child->GetSplitter()->sizes(); }
+    static intptr_t Send(QObject* to, int message, intptr_t w = 0, intptr_t l = 0) {
+        return SendKavelMessage(to, message, w, l);
+    }
+    // Answers the save question with the button once it shows.
+    static void AnswerQuestion(const char* button) {
+        QTimer::singleShot(0, [button] {
+            auto* box = qobject_cast<CYesNoCancelDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            auto* b = box->findChild<QPushButton*>(QLatin1String(button));
+            ASSERT_NE(b, nullptr);
+            b->click();
+        });
+    }
+    // Closes the window; whether it went.
+    static bool Close(CChildFrame* child) {
+        QPointer<CChildFrame> alive(child);
+        child->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return alive.isNull();
+    }
+
+    FakeParts parts_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::shared_ptr<FakeViews> views_;
+    QStringList openNotes_;
+    std::unique_ptr<CKavelMultiDocTemplate> template_;
+};
+
+TEST_F(ChildFrameTest, TheStripResizesOnlyBetween70And200) {
+    CChildFrame* child = Open("Strip.kvx");
+    ASSERT_NE(child, nullptr);
+    const int h = child->GetSplitter()->height();
+    ASSERT_GT(h, 300);
+    EXPECT_EQ(Rows(child), (QList<int>{h, 0}));
+    struct {
+        intptr_t delta;
+        int strip;
+    } cases[] = {{68, 199}, {69, 131},      {-60, 71},      {-61, 131},
+                 {0, 131},  {INT_MAX, 131}, {INT_MIN, 131}, {intptr_t(1) << 40, 131}};
+    for (const auto& c : cases) {
+        Send(child, 1139, 1, 1);
+        ASSERT_EQ(Rows(child), (QList<int>{h - 131, 131}));
+        EXPECT_EQ(Send(child, 1115, c.delta), 1);
+        EXPECT_EQ(Rows(child), (QList<int>{h - c.strip, c.strip})) << c.delta;
+    }
+}
+
+TEST_F(ChildFrameTest, PageListModeAndBack) {
+    CChildFrame* child = Open("Modes.kvx");
+    ASSERT_NE(child, nullptr);
+    const int h = child->GetSplitter()->height();
+    // The find bar is up, so it hears the search mode change.
+    EXPECT_EQ(Send(child, 1271, 1), 1);
+    ASSERT_TRUE(views_->findBar && views_->findBar->isVisible());
+    ASSERT_TRUE(views_->navigation->isVisible());
+
+    EXPECT_EQ(Send(child, 1139, 2, 1), 1);
+    EXPECT_FALSE(views_->navigation->isVisible());
+    EXPECT_EQ(Rows(child), (QList<int>{0, h}));
+    EXPECT_EQ(child->GetDocument()->Record().viewMode, 2);
+    EXPECT_EQ(child->GetActivePane(), views_->thumbnails.data());
+
+    EXPECT_EQ(Send(child, 1139, 0, 1), 1);
+    EXPECT_TRUE(views_->navigation->isVisible());
+    EXPECT_EQ(Rows(child), (QList<int>{h, 0}));
+    EXPECT_EQ(child->GetActivePane(), views_->editor.data());
+
+    std::vector<intptr_t> modes;
+    for (const Received& r : views_->findBar->received)
+        if (r.message == 1272) modes.push_back(r.wParam);
+    EXPECT_EQ(modes, (std::vector<intptr_t>{2, 1}));
+    std::vector<intptr_t> told;
+    for (const Received& r : views_->thumbnails->received)
+        if (r.message == 1139) told.push_back(r.wParam);
+    EXPECT_EQ(told, (std::vector<intptr_t>{2, 0}));
+    // The find bar took 2 into page-list mode and its own find request first.
+    EXPECT_EQ(views_->findBar->Count(1271), 1);
+}
+
+TEST_F(ChildFrameTest, TheSaveQuestionAtClosing) {
+    struct {
+        const char* button;
+        bool saves;  // the editor's save clears the changed flag
+        bool closes;
+    } cases[] = {
+        {"CancelButton", false, false},
+        {"YesButton", false, false},  // the save failed: the window keeps the changes
+        {"YesButton", true, true},
+        {"NoButton", false, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "Changed" + std::to_string(n++) + ".kvx";
+        CChildFrame* child = Open(name);
+        ASSERT_NE(child, nullptr);
+        ControlCore::NoteHelper* note = child->GetDocument()->GetNoteHelper();
+        note->setNoteChanged(true);
+        if (c.saves) views_->editor->onSave = [note] { note->setNoteChanged(false); };
+        QPointer<FakeEditor> editor = views_->editor;
+        AnswerQuestion(c.button);
+        EXPECT_EQ(Close(child), c.closes) << c.button << c.saves;
+        const bool askedToSave = std::string(c.button) == "YesButton";
+        if (!c.closes) {
+            EXPECT_TRUE(note->isNoteChanged());
+            EXPECT_EQ(editor->Commands(),
+                      askedToSave ? std::vector<int>{ID_FILE_SAVE_NOTE} : std::vector<int>{});
+            child->GetDocument()->GetNoteHelper()->setNoteChanged(false);
+            EXPECT_TRUE(Close(child));
+        }
+        // A note that existed before is never deleted.
+        EXPECT_TRUE(std::filesystem::exists(data() + "/" + name));
+        EXPECT_EQ(ControlCore::Note::openNoteCount(), 0);
+    }
+    EXPECT_TRUE(openNotes_.isEmpty());
+}
+
+// The folder text of the library's 1358 messages, read while each is sent.
+class FolderCapture : public QObject {
+public:
+    explicit FolderCapture(QObject* library) { library->installEventFilter(this); }
+    QStringList folders;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != CKavelMessageEvent::EventType()) return false;
+        const auto& m = static_cast<CKavelMessageEvent&>(*event);
+        if (m.message == UM_LIBRARY_FILES_CHANGED && m.lParam != 0)
+            folders << *reinterpret_cast<const QString*>(m.lParam);
+        return false;
+    }
+};
+
+TEST_F(ChildFrameTest, ANewNoteDroppedAtClosingGoesWithItsRows) {
+    FolderCapture capture(parts_.libraryBar);
+    for (const char* button : {"", "NoButton"}) {
+        const std::string path = data() + "/New.kvx";
+        CChildFrame* child = Open("New.kvx", true);
+        ASSERT_NE(child, nullptr);
+        ASSERT_TRUE(FileInfo::isFileInDb(path));
+        ControlCore::NoteHelper* note = child->GetDocument()->GetNoteHelper();
+        ASSERT_TRUE(note->isNoteNewlyCreated());
+        if (*button != 0) {
+            note->setNoteChanged(true);
+            AnswerQuestion(button);
+        }
+        const int before = parts_.libraryBar->Count(UM_LIBRARY_FILES_CHANGED);
+        EXPECT_TRUE(Close(child)) << button;
+        EXPECT_FALSE(std::filesystem::exists(path)) << button;
+        EXPECT_FALSE(FileInfo::isFileInDb(path)) << button;
+        EXPECT_EQ(parts_.libraryBar->Count(UM_LIBRARY_FILES_CHANGED), before + 1);
+        EXPECT_EQ(parts_.libraryBar->received.back().message, UM_LIBRARY_FILES_CHANGED);
+        EXPECT_EQ(parts_.libraryBar->received.back().wParam, 3);
+        EXPECT_TRUE(WatcherIgnoreList().Text().isEmpty());
+        EXPECT_EQ(ControlCore::Note::openNoteCount(), 0);
+    }
+    // The library refreshes the folder the note was in.
+    EXPECT_EQ(capture.folders, QStringList(2, QString::fromStdString(data())));
+}
+
+// Counts the key presses of one key that reach a widget.
+class KeyCounter : public QObject {
+public:
+    KeyCounter(QWidget* widget, int key) : m_key(key) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == m_key)
+            ++count;
+        return false;
+    }
+
+private:
+    int m_key;
+};
+
+TEST_F(ChildFrameTest, EditingKeysReachTheFocusedLibrary) {
+    CChildFrame* child = Open("Keys.kvx");
+    ASSERT_NE(child, nullptr);
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    QTreeWidget* tree = parts_.libraryBar->tree;
+    tree->setFocus();
+    ASSERT_TRUE(frame_->IsLibraryFocused(0));
+    KeyCounter keys(tree, Qt::Key_C);
+    QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(keys.count, 1);
+    EXPECT_TRUE(parts_.libraryBar->ran.empty());
+    EXPECT_TRUE(views_->editor->Commands().empty());
+
+    // Copy from the menu copies in the library; Undo still undoes in the note.
+    frame_->OnCmdMsg(ID_EDIT_COPY);
+    EXPECT_EQ(parts_.libraryBar->ran, std::vector<int>{ID_EDIT_COPY});
+    frame_->OnCmdMsg(ID_EDIT_UNDO);
+    EXPECT_EQ(views_->editor->Commands(), std::vector<int>{ID_EDIT_UNDO});
+    EXPECT_EQ(views_->editor->Count(1217), 0);
+
+    // With the note focused the frame's Copy goes to the editor.
+    views_->editor->setFocus();
+    QTest::keyClick(views_->editor, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(views_->editor->Count(1217), 1);
+}
+
+TEST_F(ChildFrameTest, CtrlZWithTheLeftButtonDownIsNoUndo) {
+    CChildFrame* child = Open("Held.kvx");
+    ASSERT_NE(child, nullptr);
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    FakeEditor* editor = views_->editor;
+    editor->setFocus();
+    QTest::mousePress(editor, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    ASSERT_TRUE(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(editor->Commands().empty());
+    QTest::mouseRelease(editor, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->Commands(), std::vector<int>{ID_EDIT_UNDO});
+}
+
+}  // namespace
