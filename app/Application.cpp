@@ -26,8 +26,11 @@
 #include "InitOrviSdk/InitOrviSdk.h"
 #include "Logging.h"
 #include "MainFrm.h"
+#include "NoteOpener.h"
 #include "PageCaptureHelper/PageCaptureHelper.h"
+#include "ProgramFrameFactory.h"
 #include "RegisteredWindow.h"
+#include "SingleInstance.h"
 #include "Template/Template.h"
 #include "orvi/Log.h"
 
@@ -127,7 +130,8 @@ CApplicationApp::~CApplicationApp() {
 
 int CApplicationApp::Run() {
     if (!InitInstance()) {
-        ExitInstance();
+        // A second instance leaves the first one's folders alone.
+        if (!m_secondInstance) ExitInstance();
         return kStartupFailed;
     }
     const int code = exec();
@@ -137,6 +141,7 @@ int CApplicationApp::Run() {
 
 bool CApplicationApp::InitInstance() {
     m_commandLineNote = NotePathFromArguments(arguments());
+    if (!CheckSingleInstance(m_commandLineNote)) return false;
     // The dialogs' font and caption height, before any window exists.
     InitDialogGlobals();
 
@@ -158,7 +163,8 @@ bool CApplicationApp::InitInstance() {
     ORVI_LOG(1, kLogPrefix, "CApplicationApp::InitInstance()");
     NoteOptions()->SetMyMenu(QString(), true);
 
-    m_mainFrame = std::make_unique<CMainFrame>();
+    m_mainFrame = std::make_unique<CMainFrame>(std::make_unique<CProgramFrameFactory>(*this));
+    m_noteOpener = std::make_unique<CNoteOpener>(m_mainFrame.get(), m_openNotes);
     if (!RegisterFileTypes(applicationFilePath()))
         ORVI_LOG(0, kLogPrefix, "The note file type could not be registered");
 
@@ -196,16 +202,28 @@ bool CApplicationApp::InitInstance() {
         profile.sync();
     }
 
+    // Second starts are served from here on; the next start-up may run its check.
+    m_pipeServer = std::make_unique<CPipeServer>([this](const QString& path) {
+        RequestOpenNote(path, 0, 0, 0, 0);
+        if (m_mainFrame) m_mainFrame->BringToForeground();
+    });
+    m_pipeServer->Listen();
+    m_instance->ReleaseStartLock();
+
     if (CheckForUpdate() == 0) return false;
 
-    if (!m_commandLineNote.isEmpty())
+    if (!m_commandLineNote.isEmpty()) {
         ORVI_LOG(1, kLogPrefix, "Note to open: %s", m_commandLineNote.toUtf8().constData());
+        RequestOpenNote(m_commandLineNote, 0, 0, 0, 0);
+    }
     ORVI_LOG(0, kLogPrefix, "CApplicationApp::InitInstance() done");
     return true;
 }
 
 int CApplicationApp::ExitInstance() {
     ORVI_LOG(0, kLogPrefix, "CApplicationApp::ExitInstance()  The End ");
+    m_pipeServer.reset();
+    m_noteOpener.reset();
     m_mainFrame.reset();
     ClearSubscriptionRegistry();
     DeleteALLThumbnailTempFolder();
@@ -221,6 +239,29 @@ int CApplicationApp::ExitInstance() {
         m_logging = false;
     }
     return 0;
+}
+
+bool CApplicationApp::CheckSingleInstance(const QString& path) {
+    m_instance = std::make_unique<CSingleInstance>();
+    switch (m_instance->Check()) {
+        case CSingleInstance::kFirst:
+            return true;
+        case CSingleInstance::kFailed:
+            ORVI_LOG(0, kLogPrefix, "The instance marker cannot be made");
+            break;
+        case CSingleInstance::kSecond:
+            // The first instance opens the note and comes to the front; without a note it is
+            // left as it is.
+            if (!path.isEmpty()) WritePipeMessage(path.toUtf8());
+            break;
+    }
+    m_secondInstance = true;
+    m_instance.reset();
+    return false;
+}
+
+int CApplicationApp::OpenNote(const QString& path, int pageIndex, int addPage, int discard) {
+    return m_noteOpener ? m_noteOpener->OpenNote(path, pageIndex, addPage, discard) : 0;
 }
 
 bool CApplicationApp::CreateDataFolders() {

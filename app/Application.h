@@ -14,9 +14,13 @@
 #include "CommandRoute.h"
 #include "DownloadedBackgrounds.h"
 
+class CApplicationDoc;
 class CAssetWriter;
 class CMainFrame;
+class CNoteOpener;
+class CPipeServer;
 class CProgramSecrets;
+class CSingleInstance;
 class NoteThumbnailer;
 class QSocketNotifier;
 
@@ -67,6 +71,13 @@ public:
     void ScanDownloadedPackage(const QString& folder, int index);
 
     CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
+    // Every request to open a note ends here; 1 when handled, 0 when refused (see CNoteOpener).
+    int OpenNote(const QString& path, int pageIndex, int addPage, int discard);
+    // The open-note operations and queries; null before start-up made the frame.
+    CNoteOpener* GetNoteOpener() const { return m_noteOpener.get(); }
+    // The single-instance check of start-up: true in the first instance. A second instance
+    // hands its note path to the first and is to end with kStartupFailed.
+    bool CheckSingleInstance(const QString& path);
     // The note named on the command line ("" when none).
     const QString& GetCommandLineNotePath() const { return m_commandLineNote; }
 
@@ -157,7 +168,11 @@ private:
     // Steps 1 to 5 of ApplyNextDefaultCover: the cover only, no library message.
     void ApplyNextDefaultCoverOnly(const QString& notePath);
 
+    std::unique_ptr<CSingleInstance> m_instance;
+    bool m_secondInstance = false;
     std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<CNoteOpener> m_noteOpener;
+    std::unique_ptr<CPipeServer> m_pipeServer;
     std::unique_ptr<CProgramSecrets> m_secrets;
     std::unique_ptr<NoteThumbnailer> m_thumbnailer;
     QString m_commandLineNote;

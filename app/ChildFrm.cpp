@@ -635,7 +635,7 @@ void CChildFrame::OnMDIActivate(bool activate, CChildFrame* activated, CChildFra
 
 int CChildFrame::AskSaveChanges() {
     CYesNoCancelDialog box(this);
-    box.m_strMessage = KavelString(2183);
+    box.m_strMessage = QCoreApplication::translate("Kavel", "Do you want to save changes?");
     box.Prepare();
     return box.exec();
 }

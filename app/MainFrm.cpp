@@ -623,6 +623,7 @@ bool CMainFrame::IsLibraryWindowVisible() {
 }
 
 void CMainFrame::BringToForeground() {
+    ORVI_LOG(1, kLogPrefix, "CMainFrame::BringToForeground()");
     if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();

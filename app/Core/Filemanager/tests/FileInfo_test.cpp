@@ -151,6 +151,26 @@ TEST_F(FileInfoTest, DiskQueriesLookAtExactlyThePath) {
     for (const auto& n : names) EXPECT_EQ(FileInfo::isKVXfile(n.path), n.kvx) << n.path;
 }
 
+TEST(FileInfoPaths, BelowAFolderByWholeComponents) {
+    const struct {
+        const char* path;
+        const char* folder;
+        bool below;
+    } cases[] = {
+        {"/a/Work/n.kvx", "/a/Work", true},
+        {"/a/Work/x/n.kvx", "/a/Work", true},
+        {"/a/Work2/n.kvx", "/a/Work", false},
+        {"/a/Work", "/a/Work", false},
+        {"/a/Work/", "/a/Work", false},
+        {"/a/work/n.kvx", "/a/Work", false},
+        {"/a/Work/n.kvx", "", false},
+        {"", "/a", false},
+        {"/a/Work/n.kvx", "/a/Work/n.kvx", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileInfo::isBelowFolder(c.path, c.folder), c.below) << c.path << " " << c.folder;
+}
+
 class PasswordReader : public NoteReader {
 public:
     bool read(const std::string& path, const std::string* password, NoteContent&) override {

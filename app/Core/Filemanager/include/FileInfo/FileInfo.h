@@ -52,4 +52,9 @@ int64_t getFolderModificationTime(const std::string& path);
 bool isKVXfile(const std::string& path);  // ends in ".kvx", any case
 bool isFile(const std::string& path);     // a regular file
 
+// ---- Paths ----
+// Whether the path lies strictly below the folder (given without its trailing "/"), by whole
+// components: "/a/Work2/n.kvx" is not below "/a/Work". An empty folder has nothing below it.
+bool isBelowFolder(const std::string& path, const std::string& folder);
+
 }  // namespace FileInfo

@@ -225,4 +225,9 @@ bool isFile(const std::string& path) {
     return result;
 }
 
+bool isBelowFolder(const std::string& path, const std::string& folder) {
+    return !folder.empty() && path.size() > folder.size() + 1 &&
+           path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
 }  // namespace FileInfo

@@ -12,6 +12,7 @@
 #include "ControlCore/ControlCoreListeners.h"
 #include "CoreFail/CoreFail.h"
 #include "DbManager/DbManager.h"
+#include "FileInfo/FileInfo.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "NoteReader/NoteReader.h"
 #include "NoteRows/NoteRowSteps.h"
@@ -128,8 +129,7 @@ std::string lastComponentOf(const std::string& path) {
 }
 
 bool isBelow(const std::string& path, const std::string& folder) {
-    return !folder.empty() && path.size() > folder.size() + 1 &&
-           path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+    return FileInfo::isBelowFolder(path, folder);
 }
 
 }  // namespace NoteRowSteps

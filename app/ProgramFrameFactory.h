@@ -1,0 +1,20 @@
+#pragma once
+
+// The program's parts of the main frame: the open-note operations of the application and the
+// page-edit object. The windows of parts not built yet keep their empty slots.
+
+#include "MainFrameParts.h"
+
+class CApplicationApp;
+
+class CProgramFrameFactory : public CMainFrameFactory {
+public:
+    explicit CProgramFrameFactory(CApplicationApp& app) : m_app(app) {}
+
+    std::shared_ptr<ControlCore::EditPageHelper> CreateEditPageHelper(CMainFrame& frame) override;
+    int OpenNote(const QString& path, int pageIndex, int addPage, int discard) override;
+    INoteDocument* FindOpenDocument(const QString& path) override;
+
+private:
+    CApplicationApp& m_app;
+};
