@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
@@ -115,6 +116,7 @@ CApplicationApp::CApplicationApp(int& argc, char** argv) : QApplication(argc, ar
     m_template = std::make_unique<ControlCore::Template>();
     RegisterNewNoteCommands();
     InstallTerminationHandlers();
+    for (int id : {ID_FILE_OPEN, ID_TB_OPEN}) OnCommandId(id, [this](int) { OnFileOpen(); });
 }
 
 CApplicationApp::~CApplicationApp() {
@@ -262,6 +264,18 @@ bool CApplicationApp::CheckSingleInstance(const QString& path) {
 
 int CApplicationApp::OpenNote(const QString& path, int pageIndex, int addPage, int discard) {
     return m_noteOpener ? m_noteOpener->OpenNote(path, pageIndex, addPage, discard) : 0;
+}
+
+void CApplicationApp::OnFileOpen() {
+    if (DialogShownFlag() != 0) {
+        ORVI_LOG(1, kLogPrefix, "CApplicationApp::OnFileOpen() Popup duplicate!!");
+        return;
+    }
+    const QString filter =
+        QCoreApplication::translate("Kavel", "All Kavel files") + QStringLiteral(" (*.kvx *.KVX)");
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(m_mainFrame.get(), QString(), QString(), filter);
+    if (!paths.isEmpty() && m_noteOpener) m_noteOpener->OpenSelectedNotes(paths);
 }
 
 bool CApplicationApp::CreateDataFolders() {

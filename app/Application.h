@@ -78,6 +78,8 @@ public:
     // The single-instance check of start-up: true in the first instance. A second instance
     // hands its note path to the first and is to end with kStartupFailed.
     bool CheckSingleInstance(const QString& path);
+    // File Open: the chosen notes, regular ones in order, then the first Scriblet memo.
+    void OnFileOpen();
     // The note named on the command line ("" when none).
     const QString& GetCommandLineNotePath() const { return m_commandLineNote; }
 

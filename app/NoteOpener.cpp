@@ -193,8 +193,11 @@ bool CNoteOpener::ValidateNoteFile(int pageIndex, const QString& path, const QSt
         const bool locked = FileInfo::isLockedNoteFile(path8);
         valid =
             useReadOnlyNote(path8, locked ? &secret : nullptr, [pageIndex](Orvi::NoteDoc& note) {
-                return pageIndex >= 0 && pageIndex < note.GetPageCount() &&
-                       note.GetPage(pageIndex) != nullptr;
+                // A first page the note does not have opens at its first page: the page must
+                // load, the index is no fault of the file.
+                const int count = note.GetPageCount();
+                const int page = pageIndex >= 0 && pageIndex < count ? pageIndex : 0;
+                return count > 0 && note.GetPage(page) != nullptr;
             });
     }
     if (valid) return true;
