@@ -286,3 +286,25 @@ TEST_F(ChildFrameTest, CtrlZWithTheLeftButtonDownIsNoUndo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChildFrameTest, SwitchingNotesTellsTheLeftOneAndTheLibrary) {
+    CChildFrame* a = Open("A.kvx");
+    QPointer<QWidget> navigationA = views_->navigation;
+    CChildFrame* b = Open("B.kvx");
+    QPointer<QWidget> navigationB = views_->navigation;
+    ASSERT_TRUE(a && b && navigationA && navigationB);
+    EXPECT_FALSE(navigationA->isVisible());
+    EXPECT_TRUE(navigationB->isVisible());
+
+    const int told = parts_.libraryBar->Count(UM_LIBRARY_NOTIFY_ITEM);
+    frame_->GetMdiClient()->setActiveSubWindow(a);
+    EXPECT_TRUE(navigationA->isVisible());
+    EXPECT_FALSE(navigationB->isVisible());
+    // The library learns the note now active.
+    EXPECT_EQ(parts_.libraryBar->Count(UM_LIBRARY_NOTIFY_ITEM), told + 1);
+    EXPECT_EQ(frame_->GetActiveChild(), a);
+}
+
+}  // namespace

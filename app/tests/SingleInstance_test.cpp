@@ -13,6 +13,7 @@
 #include <QTest>
 #include <thread>
 
+#include "NoteHelperTestRig.h"
 #include "kavel_test/Program.h"
 #include "kavel_test/TempDir.h"
 
@@ -103,6 +104,32 @@ TEST(SingleInstance, ASecondStartHandsItsNoteOverAndEnds) {
     ASSERT_TRUE(next.waitForOutput(kStarted)) << next.output();
     ASSERT_TRUE(next.signal(SIGTERM));
     EXPECT_EQ(next.wait(10000), 0) << next.output();
+}
+
+// Notes written here, opened by the real program.
+class ProgramNotes : public note_test::NoteTest {};
+
+TEST_F(ProgramNotes, TheCommandLineNoteAndAHandedOverNoteOpenInTheirWindows) {
+    constexpr const char* kWindow = "CKavelMultiDocTemplate::OpenDocumentFile()";
+    const std::string a = WriteNote("First.kvx", 1);
+    const std::string b = WriteNote("Second.kvx", 2);
+    kavel_test::Program first;
+    first.setEnv("GLOG_v", "1");
+    ASSERT_TRUE(first.start({a}));
+    ASSERT_TRUE(first.waitForOutput(kWindow)) << first.output();
+    kavel_test::Program second;
+    ShareUser(second, first);
+    ASSERT_TRUE(second.start({b}));
+    EXPECT_EQ(second.wait(20000), 1) << second.output();
+    QElapsedTimer clock;
+    clock.start();
+    while (Occurrences(first.output(), kWindow) < 2 && clock.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Occurrences(first.output(), kWindow), 2u) << first.output();
+    EXPECT_EQ(first.output().find("could not be opened"), std::string::npos) << first.output();
+    // Unchanged notes close with the program, which ends in order.
+    ASSERT_TRUE(first.signal(SIGTERM));
+    EXPECT_EQ(first.wait(10000), 0) << first.output();
 }
 
 // A test server on a scratch socket: what each connection delivered.
