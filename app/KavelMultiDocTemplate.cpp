@@ -107,10 +107,11 @@ void CKavelMultiDocTemplate::WatchActivation(QMdiArea* group) {
     group->setProperty("kavelWatched", true);
     QObject::connect(group, &QMdiArea::subWindowActivated, m_signals.get(),
                      [this](QMdiSubWindow* sub) {
+                         if (sub == m_lastActive.data()) return;
+                         // A window being destroyed is no note window any more.
                          auto* now = qobject_cast<CChildFrame*>(sub);
-                         CChildFrame* before = m_lastActive.data();
-                         if (now == before) return;
-                         m_lastActive = now;
+                         auto* before = qobject_cast<CChildFrame*>(m_lastActive.data());
+                         m_lastActive = sub;
                          if (before != nullptr) before->OnMDIActivate(false, now, before);
                          if (now != nullptr) now->OnMDIActivate(true, now, before);
                      });

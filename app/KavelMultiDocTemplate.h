@@ -20,6 +20,7 @@ class CChildFrame;
 class CChildFrameViews;
 class CMainFrame;
 class QMdiArea;
+class QMdiSubWindow;
 
 namespace ControlCore {
 class Note;
@@ -84,7 +85,7 @@ private:
     QString m_profileFile;
     bool m_opening = false;
     // The note window last activated: Qt names only the newly active one.
-    QPointer<CChildFrame> m_lastActive;
+    QPointer<QMdiSubWindow> m_lastActive;
     // The receiver of the tab groups' activation signals: it goes with the template.
     std::unique_ptr<QObject> m_signals;
 };
