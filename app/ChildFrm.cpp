@@ -816,6 +816,55 @@ intptr_t CChildFrame::OnKavelMessage(CKavelMessageEvent& message) {
         case 1392:
             if (IsActiveChild()) UpdateVoicePlayBar();
             return 1;
+        case 1205:
+            StopRecordingAndReplay();
+            if (!m_recordBar.isNull()) m_recordBar->setVisible(m_recordBar->isHidden());
+            return 1;
+        case 1250:
+            if (!m_voicePlayBar.isNull())
+                SendKavelMessage(m_voicePlayBar.data(), 1250, w, l, message.payload, 0);
+            return 1;
+        case 1387:
+        case 1388: {
+            if (!IsNoteReady()) return 0;
+            INoteRecordSketchBar* bar = RecordBar();
+            const bool replaying =
+                m_document->GetNoteHelper()->getReplayState() != 0 || (bar && bar->IsReplaying());
+            if (id == 1388) m_document->GetNoteHelper()->stopReplay();
+            if (replaying || id == 1388) {
+                if (bar != nullptr) bar->SetRecordEnabled(0);
+                SendToMainFrame(UM_ENABLE_TAG_BAR, 1, 0);
+            }
+            if (id == 1387) setFocus();
+            return 1;
+        }
+        case 1389: {
+            INoteRecordSketchBar* bar = RecordBar();
+            if (bar == nullptr || bar->IsRecording()) return 1;
+            const bool show = (w == 0 && l == 1 && m_recordBar->isVisible()) ||
+                              (w != 0 && m_document->Record().viewMode != 2);
+            m_recordBar->setVisible(show);
+            bar->SetButtonsEnabled(w != 0 ? 1 : 0);
+            return 1;
+        }
+        case 1393: {
+            // The editor pane's rectangle on the screen, for the recording bar being moved.
+            auto* rect = reinterpret_cast<QRect*>(w);
+            if (rect != nullptr && !m_editor.isNull())
+                *rect = QRect(m_editor->mapToGlobal(QPoint(0, 0)), m_editor->size());
+            return 1;
+        }
+        case 1399: {
+            // Keeps the recording bar 10 pixels above the rectangle (screen coordinates).
+            const auto* rect = reinterpret_cast<const QRect*>(w);
+            if (rect == nullptr || m_recordBar.isNull() || !m_recordBar->isVisible()) return 1;
+            const QRect bar(m_recordBar->mapToGlobal(QPoint(0, 0)), m_recordBar->size());
+            if (rect->top() >= bar.bottom() + 1) return 1;
+            const QPoint topLeft =
+                mapFromGlobal(QPoint(bar.left(), rect->top() - 10 - bar.height()));
+            m_recordBar->move(topLeft);
+            return 1;
+        }
         case UM_GET_EDITOR_VIEW:
             return reinterpret_cast<intptr_t>(m_editor.data());
         default:

@@ -308,3 +308,65 @@ TEST_F(ChildFrameTest, SwitchingNotesTellsTheLeftOneAndTheLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChildFrameTest, TheRecordingBarFollowsTheEditorAndKeepsClearOfTheStrip) {
+    CChildFrame* child = Open("Record.kvx");
+    ASSERT_NE(child, nullptr);
+    note_window_fakes::FakeRecordBar* bar = views_->recordBar;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    struct {
+        intptr_t w, l;
+        int mode;
+        bool recording;
+        bool shownBefore;
+        bool shown;
+        bool buttons;
+    } cases[] = {
+        {1, 0, 0, false, false, true, true},   {0, 1, 0, false, true, true, false},
+        {0, 1, 0, false, false, false, false}, {0, 0, 0, false, true, false, false},
+        {1, 0, 2, false, false, false, true},  {1, 0, 0, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        child->GetDocument()->Record().viewMode = c.mode;
+        bar->setVisible(c.shownBefore);
+        bar->recording = c.recording;
+        bar->buttons = false;
+        EXPECT_EQ(SendKavelMessage(child, 1389, c.w, c.l), 1);
+        EXPECT_EQ(bar->isVisible(), c.shown) << c.w << c.l << c.mode << c.recording;
+        EXPECT_EQ(bar->buttons, c.buttons) << c.w << c.l << c.mode << c.recording;
+    }
+    child->GetDocument()->Record().viewMode = 0;
+    bar->recording = false;
+
+    // 1205 stops a recording and shows or hides the bar.
+    bar->hide();
+    bar->recording = true;
+    SendKavelMessage(child, 1205, 0, 0);
+    EXPECT_FALSE(bar->recording);
+    EXPECT_TRUE(bar->isVisible());
+    SendKavelMessage(child, 1205, 0, 0);
+    EXPECT_FALSE(bar->isVisible());
+
+    // A rectangle reaching over the bar moves it up to end 10 pixels above it; one below it
+    // leaves it where it is.
+    bar->show();
+    bar->move(40, 300);
+    const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+    QRect below(at.x(), at.y() + bar->height() + 5, 100, 50);
+    SendKavelMessage(child, 1399, reinterpret_cast<intptr_t>(&below), 0);
+    EXPECT_EQ(bar->mapToGlobal(QPoint(0, 0)), at);
+    QRect over(at.x(), at.y() + 10, 100, 50);
+    SendKavelMessage(child, 1399, reinterpret_cast<intptr_t>(&over), 0);
+    EXPECT_EQ(bar->mapToGlobal(QPoint(0, 0)), QPoint(at.x(), over.top() - 10 - bar->height()));
+    SendKavelMessage(child, 1399, 0, 0);
+
+    // 1393 gives the editor's screen rectangle.
+    QRect editor;
+    SendKavelMessage(child, 1393, reinterpret_cast<intptr_t>(&editor), 0);
+    EXPECT_EQ(editor, QRect(views_->editor->mapToGlobal(QPoint(0, 0)), views_->editor->size()));
+}
+
+}  // namespace

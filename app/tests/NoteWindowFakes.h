@@ -54,8 +54,31 @@ private:
     bool m_opened = false;
 };
 
+class FakeRecordBar : public QWidget, public INoteRecordSketchBar {
+public:
+    FakeRecordBar() { resize(120, 30); }
+    bool IsRecording() const override { return recording; }
+    bool IsReplaying() const override { return replaying; }
+    bool IsButtonsEnabled() const override { return buttons; }
+    void ToggleRecord(int stop) override {
+        if (stop == 1) recording = false;
+    }
+    void SetRecordEnabled(int enabled) override {
+        if (enabled == 0) replaying = false;
+    }
+    void SetButtonsEnabled(int enabled) override { buttons = enabled != 0; }
+    bool recording = false;
+    bool replaying = false;
+    bool buttons = false;
+};
+
 class FakeViews : public CChildFrameViews {
 public:
+    QWidget* CreateRecordSketchBar(CChildFrame&) override {
+        recordBar = new FakeRecordBar;
+        return recordBar;
+    }
+    QPointer<FakeRecordBar> recordBar;
     QWidget* CreateEditorView(CChildFrame&, CApplicationDoc& doc) override {
         editor = new FakeEditor(doc);
         return editor;
