@@ -19,6 +19,7 @@
 #include "LibraryContext/LibraryContext.h"
 #include "MainFrm.h"
 #include "NoteHelper/NoteHelper.h"
+#include "RegisteredWindow.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/Log.h"
 
@@ -331,6 +332,18 @@ void CChildFrame::RegisterCommands() {
     OnCommandId(ID_VIEW_THUMBNAIL_PANEL, [this](int) {
         SendKavelMessage(this, UM_VIEW_MODE_CHANGE, m_document->Record().viewMode == 1 ? 0 : 1, 1);
     });
+    for (int id : {ID_VIEW_LEFT_PANEL, ID_VIEW_EDITING_TOOLBARS, ID_VIEW_STATUS_BAR}) {
+        OnCommandId(id, [this](int cmd) { SendToMainFrame(UM_RUN_VIEW_COMMAND, cmd, 0); });
+        OnUpdateId(id, [this](CCmdUI& ui) {
+            SendToMainFrame(UM_UPDATE_VIEW_COMMAND, reinterpret_cast<intptr_t>(&ui), 0);
+        });
+    }
+    OnCommandId(ID_EDIT_FIND_NEXT, [](int) { SendToSubscribedWindows(1276, 0, 0); });
+    OnUpdateId(ID_EDIT_FIND_NEXT, [](CCmdUI& ui) {
+        int enabled = 0;
+        SendToSubscribedWindows(1275, reinterpret_cast<intptr_t>(&enabled), 0);
+        ui.Enable(enabled != 0);
+    });
     OnUpdateId(ID_VIEW_THUMBNAIL_PANEL, [this](CCmdUI& ui) {
         ui.Enable(m_document->Record().viewMode != 2);
         ui.SetCheck(m_document->Record().viewMode == 1 ? 1 : 0);
@@ -503,6 +516,20 @@ bool CChildFrame::GetNoteCommandState(int id) {
         default:
             return false;
     }
+}
+
+bool CChildFrame::GetToolbarCommandState(int id) {
+    if (!IsNoteReady()) return false;
+    if (id == ID_TB_UNDO || id == ID_TB_REDO)
+        return SendToEditor(UM_NOTE_COMMAND_STATE, 0,
+                            id == ID_TB_UNDO ? ID_EDIT_UNDO : ID_EDIT_REDO) != 0;
+    if (id < ID_TB_CUT || id > ID_TB_DELETE) return false;
+    if (GetActivePane() == m_thumbnails.data()) {
+        CCmdUI ui(id);
+        SendKavelMessage(m_thumbnails.data(), 1234, reinterpret_cast<intptr_t>(&ui), id);
+        return ui.m_enabled;
+    }
+    return SendToEditor(UM_NOTE_COMMAND_STATE, 0, id) != 0;
 }
 
 int CChildFrame::StopRecordingAndReplay() {
@@ -863,6 +890,18 @@ intptr_t CChildFrame::OnKavelMessage(CKavelMessageEvent& message) {
             const QPoint topLeft =
                 mapFromGlobal(QPoint(bar.left(), rect->top() - 10 - bar.height()));
             m_recordBar->move(topLeft);
+            return 1;
+        }
+        case 1297: {
+            // Text or selection changed: the tool pane hears it, the toolbar's editing buttons
+            // follow the active pane.
+            SendToSubscribedWindows(1201, w, l);
+            if (m_frame.isNull()) return 1;
+            const bool thumbnails = GetActivePane() == m_thumbnails.data();
+            for (int cmd : {ID_TB_CUT, ID_TB_COPY, ID_TB_PASTE, ID_TB_DELETE}) {
+                if (cmd == ID_TB_CUT && thumbnails) continue;
+                m_frame->EnableToolbarButton(GetToolbarCommandState(cmd), cmd);
+            }
             return 1;
         }
         case UM_GET_EDITOR_VIEW:

@@ -89,6 +89,8 @@ public:
     static bool IsCommandOfNote(int id);
     int RouteNoteCommand(int id);
     bool GetNoteCommandState(int id);
+    // The toolbar's undo, redo, cut, copy, paste and delete buttons.
+    bool GetToolbarCommandState(int id);
 
     int OnUmViewModeChange(int mode, int resizeRows);
     int StopRecordingAndReplay();

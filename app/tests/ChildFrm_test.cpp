@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -367,6 +368,32 @@ TEST_F(ChildFrameTest, TheRecordingBarFollowsTheEditorAndKeepsClearOfTheStrip) {
     QRect editor;
     SendKavelMessage(child, 1393, reinterpret_cast<intptr_t>(&editor), 0);
     EXPECT_EQ(editor, QRect(views_->editor->mapToGlobal(QPoint(0, 0)), views_->editor->size()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChildFrameTest, ASelectionChangeSetsTheToolbarsEditingButtons) {
+    CChildFrame* child = Open("Select.kvx");
+    ASSERT_NE(child, nullptr);
+    QPushButton* cut = parts_.toolBar->buttons.at(ID_TB_CUT);
+    for (intptr_t answer : {1, 0, 1}) {
+        views_->editor->answers[1232] = answer;
+        EXPECT_EQ(SendKavelMessage(child, 1297, 0, 0), 1);
+        EXPECT_EQ(cut->isEnabled(), answer != 0);
+    }
+    // The editor was asked for each of the four buttons.
+    std::vector<intptr_t> asked;
+    for (const Received& r : views_->editor->received)
+        if (r.message == 1232) asked.push_back(r.lParam);
+    EXPECT_EQ(asked.size(), 12u);
+    EXPECT_EQ(std::vector<intptr_t>(asked.begin(), asked.begin() + 4),
+              (std::vector<intptr_t>{ID_TB_CUT, ID_TB_COPY, ID_TB_PASTE, ID_TB_DELETE}));
+    // The View menu's panel commands are the main frame's.
+    const bool shown = frame_->GetStatusBar()->isVisible();
+    EXPECT_TRUE(child->OnCommand(ID_VIEW_STATUS_BAR));
+    EXPECT_NE(frame_->GetStatusBar()->isVisible(), shown);
 }
 
 }  // namespace
