@@ -12,6 +12,7 @@
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "Common/StringUtils.h"
 #include "FileDbOperation/FileDbOperation.h"
 #include "FileInfo/FileInfo.h"
 #include "KavelMultiDocTemplate.h"
@@ -20,6 +21,8 @@
 #include "NoteReader/NoteReader.h"
 #include "orvi/Log.h"
 #include "orvi/NoteDoc.h"
+#include "orvi/PageDoc.h"
+#include "orvi/String.h"
 
 namespace {
 
@@ -274,4 +277,22 @@ ControlCore::NoteHelper* CNoteOpener::FindOpenNoteHelper(const QString& path) co
 
 QString CNoteOpener::GetScribletNotePath() const {
     return m_scriblet != nullptr ? m_scriblet->GetNotePath() : QString();
+}
+
+void CNoteOpener::CollectOpenNoteTags(QStringList& tags) const {
+    for (CApplicationDoc* document : m_template->GetDocuments()) {
+        ControlCore::NoteHelper* note = document->GetNoteHelper();
+        if (note == nullptr || !note->isConstructed()) continue;
+        const int pages = note->getTotalPageCount();
+        for (int i = 0; i < pages; ++i) {
+            const Orvi::PageDoc* page = note->getPageDoc(i);
+            const int count = page != nullptr ? page->GetTagCount() : 0;
+            if (count <= 0 || count > Orvi::PageDoc::kMaxTagCount) continue;
+            std::vector<Orvi::String> pageTags(static_cast<size_t>(count));
+            bool made = true;
+            for (Orvi::String& tag : pageTags) made = tag.Construct() && made;
+            if (!made || !page->GetTag(pageTags.data(), count)) continue;
+            for (const Orvi::String& tag : pageTags) tags << SstringToCstring(&tag);
+        }
+    }
 }

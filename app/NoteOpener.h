@@ -64,6 +64,8 @@ public:
     CApplicationDoc* FindOpenDocument(const QString& path) const;
     ControlCore::NoteHelper* FindOpenNoteHelper(const QString& path) const;
     QString GetScribletNotePath() const;
+    // The tags of every page of every open note, in order; a tag may come more than once.
+    void CollectOpenNoteTags(QStringList& tags) const;
 
     CKavelMultiDocTemplate& GetTemplate() { return *m_template; }
 

@@ -314,3 +314,29 @@ TEST_F(OpenerTest, OpenNotesInAFolderByWholeComponents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OpenerTest, TheOpenNotesTagsAreCollectedPageByPage) {
+    const std::string a = WriteNote("tagged.kvx", 2);
+    {
+        Orvi::NoteDoc note;
+        ASSERT_TRUE(note.Construct(note_test::Str(cache()).get(), note_test::Str(a).get(), nullptr,
+                                   1080, Orvi::NoteDoc::MODE_WRITABLE, false));
+        ASSERT_TRUE(note.GetPage(0)->AddTag(note_test::Str("Köln").get()));
+        ASSERT_TRUE(note.GetPage(1)->AddTag(note_test::Str("trip").get()));
+        ASSERT_TRUE(note.GetPage(1)->AddTag(note_test::Str("Köln").get()));
+        ASSERT_TRUE(note.Save(note_test::Str(a).get()));
+        ASSERT_TRUE(note.Close(true));
+    }
+    const std::string b = WriteNote("plain.kvx", 1);
+    QStringList tags;
+    opener_->CollectOpenNoteTags(tags);
+    EXPECT_TRUE(tags.isEmpty());
+    ASSERT_EQ(Open(a), 1);
+    ASSERT_EQ(Open(b), 1);
+    opener_->CollectOpenNoteTags(tags);
+    EXPECT_EQ(tags, (QStringList{QString::fromUtf8("Köln"), "trip", QString::fromUtf8("Köln")}));
+}
+
+}  // namespace
