@@ -743,7 +743,8 @@ void CChildFrame::DiscardNewNote() {
 bool CChildFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_splitter && event->type() == QEvent::Resize) {
         SetRows(m_document->Record().viewMode);
-        if (!m_frame.isNull() && (width() > 0 && (width() < 260 || height() < 500)) &&
+        if (!m_frame.isNull() &&
+            ((width() >= 1 && width() <= 259) || (height() >= 1 && height() <= 499)) &&
             SendToMainFrame(UM_IS_WORK_AREA_NARROW, 0, 0) == 0 &&
             m_frame->GetTabGroups().size() > 1)
             PostToMainFrame(UM_MOVE_TABS, 0, 0);

@@ -397,3 +397,25 @@ TEST_F(ChildFrameTest, ASelectionChangeSetsTheToolbarsEditingButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChildFrameTest, ANarrowNoteWindowGathersTheTabGroups) {
+    CChildFrame* a = Open("Left.kvx");
+    CChildFrame* b = Open("Right.kvx");
+    ASSERT_TRUE(a && b);
+    ASSERT_NE(frame_->MoveTabToGroup(b, 1), nullptr);
+    ASSERT_EQ(frame_->GetTabGroups().size(), 2u);
+    // With no docked pane the frame calls its work area not narrow (1377 answers 0).
+    frame_->GetLibraryBar()->hide();
+    frame_->GetToolPane()->hide();
+    ASSERT_EQ(SendKavelMessage(frame_.get(), UM_IS_WORK_AREA_NARROW, 0, 0), 0);
+    b->resize(400, 600);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b->mdiArea(), frame_->GetTabGroups()[1]);
+    b->resize(259, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(a->mdiArea(), b->mdiArea());
+}
+
+}  // namespace
