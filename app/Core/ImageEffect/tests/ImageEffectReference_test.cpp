@@ -8,6 +8,7 @@
 
 #include "ImageEffectFilter/ImageEffectFilter.h"
 #include "ImageEffectTestPictures.h"
+#include "SketchEffects/EffectRandom.h"
 #include "kavel_test/Golden.h"
 #include "kavel_test/Shell.h"
 #include "kavel_test/TempDir.h"
@@ -28,11 +29,11 @@ kavel_test::Picture PictureOfWords(const std::vector<uint32_t>& words, int w, in
 
 // Our result against convert's (both premultiplied): opaque pixels within `opaqueTolerance`,
 // translucent ones within the rounding of going through straight colour twice.
-void ExpectLikeConvert(const std::string& options, int type, int opaqueTolerance) {
+void ExpectLikeConvert(const std::string& options, int type, int opaqueTolerance,
+                       const std::vector<uint32_t>& picture = TestPicture(kWidth, kHeight)) {
     if (kavel_test::Shell("convert -version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     kavel_test::TempDir dir;
-    const std::vector<uint32_t> picture = TestPicture(kWidth, kHeight);
     ASSERT_TRUE(kavel_test::WritePng(dir / "in.png", PictureOfWords(picture, kWidth, kHeight)));
     ASSERT_EQ(kavel_test::Shell("convert " + kavel_test::Q(dir / "in.png") + " " + options +
                                 " -depth 8 PNG32:" + kavel_test::Q(dir / "out.png")),
@@ -67,16 +68,28 @@ TEST(ImageEffectReference, GreyWithinOneOfConvertRec601Luma) {
     ExpectLikeConvert("-grayscale Rec601Luma", 1, 1);
 }
 
+TEST(ImageEffectReference, BlurAtRadiusOneWithinOneOfConvertMean3x3) {
+    // Level 0 of a 160-pixel-wide picture: radius 1, a 3 x 3 box with the edges repeated. The
+    // blur averages premultiplied colour, convert straight colour: they agree on opaque pictures.
+    std::vector<uint32_t> opaque = TestPicture(kWidth, kHeight);
+    for (uint32_t& p : opaque) p |= 0xFF000000u;
+    ExpectLikeConvert("-virtual-pixel edge -statistic Mean 3x3", 6, 1, opaque);
+}
+
 TEST(ImageEffectReference, EveryTypeAndLevelMatchesItsPicture) {
     const std::vector<uint32_t> picture = TestPicture(kWidth, kHeight);
     BitmapPtr source = BitmapOf(picture, kWidth, kHeight);
     const struct {
         int type;
         int levels;
-    } types[] = {{1, 1},  {2, 1},  {3, 5},  {4, 5},  {5, 5},  {7, 5},  {14, 5}, {15, 5},
-                 {17, 1}, {21, 1}, {28, 1}, {29, 5}, {30, 1}, {31, 1}, {32, 5}, {33, 1}};
+    } types[] = {{1, 1},  {2, 1},  {3, 5},  {4, 5},  {5, 5},  {6, 5},  {7, 5},  {8, 5},  {9, 5},
+                 {10, 5}, {11, 5}, {12, 5}, {13, 5}, {14, 5}, {15, 5}, {16, 5}, {17, 1}, {18, 5},
+                 {19, 1}, {20, 1}, {21, 1}, {22, 1}, {23, 1}, {24, 1}, {25, 1}, {26, 1}, {27, 1},
+                 {28, 1}, {29, 5}, {30, 1}, {31, 1}, {32, 5}, {33, 1}};
     for (const auto& t : types)
         for (int level = 0; level < t.levels; ++level) {
+            // The pencil sketches draw random strokes: the same seed gives the same picture.
+            ImageEffect::SeedEffectRandom(20261228);
             BitmapPtr out(ImageEffectFilter(source.get(), t.type, level));
             ASSERT_TRUE(out) << t.type << " level " << level;
             const std::string name = "type" + std::to_string(t.type) +

@@ -10,6 +10,7 @@
 #include "IeEffects/iel.h"
 #include "ImageEffectFilter/ImageEffectFilter.h"
 #include "ImageEffectTestPictures.h"
+#include "SketchEffects/EffectRandom.h"
 #include "kavel_test/AllocationFailure.h"
 #include "orvi/Error.h"
 
@@ -37,9 +38,11 @@ struct BuiltType {
     bool takesLevel;
 };
 constexpr BuiltType kBuiltTypes[] = {
-    {1, false},  {2, false},  {3, true},   {4, true},   {5, true},   {7, true},
-    {14, true},  {15, true},  {17, false}, {21, false}, {28, false}, {29, true},
-    {30, false}, {31, false}, {32, true},  {33, false},
+    {1, false},  {2, false},  {3, true},   {4, true},   {5, true},   {6, true},   {7, true},
+    {8, true},   {9, true},   {10, true},  {11, true},  {12, true},  {13, true},  {14, true},
+    {15, true},  {16, true},  {17, false}, {18, true},  {19, false}, {20, false}, {21, false},
+    {22, false}, {23, false}, {24, false}, {25, false}, {26, false}, {27, false}, {28, false},
+    {29, true},  {30, false}, {31, false}, {32, true},  {33, false},
 };
 
 BitmapPtr Filter(const std::vector<uint32_t>& words, int w, int h, int type, int level) {
@@ -161,9 +164,9 @@ TEST(ImageEffectFilter, RefusedTypesAndLevels) {
     BitmapPtr source = BitmapOf(words, 3, 3);
     struct Case {
         int type, level;
-    } cases[] = {{0, 0},  {34, 0}, {-1, 0}, {INT_MIN, 0}, {3, -1}, {3, 5},  {3, INT_MIN},
-                 {29, 5}, {7, -1}, {32, 5}, {14, 7},      {6, 0},  {8, 2},  {9, 0},
-                 {16, 0}, {18, 0}, {19, 0}, {20, 0},      {22, 0}, {27, 0}, {13, 1}};
+    } cases[] = {{0, 0},       {34, 0}, {-1, 0}, {INT_MIN, 0}, {3, -1},      {3, 5},
+                 {3, INT_MIN}, {29, 5}, {7, -1}, {32, 5},      {14, 7},      {6, -1},
+                 {8, 5},       {9, -1}, {16, 5}, {18, 5},      {13, INT_MIN}};
     for (const Case& c : cases) {
         Orvi::Error::SetError(0);
         EXPECT_EQ(ImageEffectFilter(source.get(), c.type, c.level), nullptr)
@@ -237,7 +240,9 @@ TEST(ImageEffectFilter, PaddedRowsGiveTheSamePicture) {
     ASSERT_TRUE(
         b.Construct(padded.data(), w, h, rowBytes, Orvi::Bitmap::FORMAT_ARGB32, false, false));
     for (const BuiltType& t : kBuiltTypes) {
+        ImageEffect::SeedEffectRandom(7);
         BitmapPtr fromPadded(ImageEffectFilter(&b, t.type, 1));
+        ImageEffect::SeedEffectRandom(7);
         BitmapPtr fromPacked = Filter(picture, w, h, t.type, 1);
         ASSERT_TRUE(fromPadded && fromPacked) << t.type;
         EXPECT_EQ(fromPadded->GetRowBytes(), 4 * w);
@@ -462,7 +467,7 @@ int Apply(const LibImage& in, const LibImage& out, int16_t type, const void* par
 TEST(IelApply, RefusedCalls) {
     LibImage in(4, 4, 2, 3, 9), out(4, 4, 2, 3, 0x55);
     const int32_t two = 2;
-    for (int16_t type : {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, -1})
+    for (int16_t type : {0, 10, 11, 17, -1, 255})
         EXPECT_EQ(Apply(in, out, type, &two), IEL_INVALID_ARGS) << type;
     const IelEffect effect{3, nullptr};
     EXPECT_EQ(IEL_Apply_Effect(nullptr, &out.record, &effect), IEL_INVALID_ARGS);
@@ -471,8 +476,9 @@ TEST(IelApply, RefusedCalls) {
     IelImage noPixels = out.record;
     noPixels.pixels = nullptr;
     EXPECT_EQ(IEL_Apply_Effect(&in.record, &noPixels, &effect), IEL_INVALID_ARGS);
-    // Charcoal, local contrast and posterize read a parameter.
-    for (int16_t type : {4, 5, 6}) EXPECT_EQ(Apply(in, out, type, nullptr), IEL_INVALID_ARGS);
+    // The effects that read a parameter refuse to run without one.
+    for (int16_t type : {2, 4, 5, 6, 8, 9, 12, 14, 15, 16})
+        EXPECT_EQ(Apply(in, out, type, nullptr), IEL_INVALID_ARGS) << type;
     for (uint8_t b : out.bytes) ASSERT_EQ(b, 0x55);
 
     for (int16_t format : {0, 6, -1, 4}) {

@@ -31,13 +31,20 @@ enum {
 
 /* Effect types of IelEffect. */
 enum {
+    IEL_EFFECT_PAINT = 1,
+    IEL_EFFECT_SHARPEN = 2, /* int parameter: level 0 to 4 */
     IEL_EFFECT_COLOUR_EDGES = 3,
     IEL_EFFECT_CHARCOAL = 4,       /* int parameter: blur size and darkening count */
     IEL_EFFECT_LOCAL_CONTRAST = 5, /* int parameter: window radius */
     IEL_EFFECT_POSTERIZE = 6,      /* first byte of the parameter: level */
     IEL_EFFECT_OIL_PAINT = 7,
-    IEL_EFFECT_SPREAD = 15,
-    IEL_EFFECT_LAKE_VIEW = 16
+    IEL_EFFECT_EMBOSS = 8, /* first byte of the parameter: strength, at most 8 */
+    IEL_EFFECT_WARP = 9,   /* int parameter: warp kind 1, 3, 5 or 6 */
+    IEL_EFFECT_SEPIA = 12, /* int parameter: floor */
+    IEL_EFFECT_KALEIDOSCOPE = 13,
+    IEL_EFFECT_REFLECTION = 14, /* int parameter: mirror row */
+    IEL_EFFECT_SPREAD = 15,     /* first byte of the parameter: distance class */
+    IEL_EFFECT_LAKE_VIEW = 16   /* int parameter: start row */
 };
 
 /* One image: width x height pixels, rows from the top without gaps. The caller owns the record
@@ -59,7 +66,7 @@ typedef struct IelEffect {
 /* The working record of an effect that needs one (IEL_Init_Effect). */
 typedef struct IelEffectContext {
     int32_t* table;
-    int32_t tableSize; /* bytes */
+    int32_t tableSize; /* bytes for the spread, entries for the lake view */
     int32_t phase;
 } IelEffectContext;
 
@@ -70,6 +77,11 @@ int IEL_Apply_Effect(const IelImage* input, const IelImage* output, const IelEff
 /* A new working record for the effect, or null when the width or height is odd or not positive
  * or memory runs out. The spread (type 15) gets a table of width entries. */
 IelEffectContext* IEL_Init_Effect(int type, int format, int width, int height);
+
+/* The lake view's wave table for a picture of `height` rows mirrored from `startRow`: height + 1 -
+ * startRow entries, reused when the record already has that many. 0 for a start row that leaves
+ * no entry or when memory runs out, else 1. */
+int IEL_LakeView_Init(int height, IelEffectContext* context, int startRow);
 
 /* Frees the record that *handle points to and sets *handle to null; null does nothing. */
 void IEL_Deinit_Effect(IelEffectContext** handle);

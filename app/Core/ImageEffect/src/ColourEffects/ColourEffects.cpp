@@ -203,7 +203,7 @@ bool HueTint(const uint32_t* src, uint32_t* dst, size_t width, size_t height, in
 void Vignette(const uint32_t* src, uint32_t* dst, size_t width, size_t height) {
     // Below 2 pixels a side there is no half width or height to scale by: a copy.
     if (width < 2 || height < 2) {
-        std::copy(src, src + width * height, dst);
+        if (src != dst) std::copy(src, src + width * height, dst);
         return;
     }
     constexpr int64_t kOne = int64_t(1) << 28;

@@ -74,6 +74,41 @@ int VariableBlurPreview(const ByteImage& in, const ByteImage& out, int32_t sizeI
 // The 5 x 5 luminance-histogram paint; IEL_ZERO_SIZE below 2 pixels a side.
 int OilifyFix(const ByteImage& in, const ByteImage& out);
 
+// The further effects on byte images (formats 2, 3 and 5, and 16-bit ones through a byte copy).
+int Paint(const ByteImage& in, const ByteImage& out);
+int Sharpen(const ByteImage& in, const ByteImage& out, int32_t level);
+// Grey relief; pictures under 2 pixels a side, which have no neighbours to compare, are copied.
+int Emboss(const ByteImage& in, const ByteImage& out, uint8_t strength);
+int SepiaFast(const ByteImage& in, const ByteImage& out, int32_t floor);
+
+// Pixels of `bytes` bytes each (2 or 3), copied whole by the warp.
+struct PixelImage {
+    uint8_t* pixels;
+    size_t bytes;
+    size_t width;
+    size_t height;
+
+    uint8_t* At(size_t x, size_t y) const { return pixels + (y * width + x) * bytes; }
+};
+// Warp kinds 1, 3, 5 and 6; any other kind writes nothing. Kinds 5 and 6, which divide by half
+// the size, copy pictures under 2 pixels a side.
+int Warp(const PixelImage& in, const PixelImage& out, int32_t kind);
+
+// The effects on 32-bit pixels (format 3) and on YUV 4:2:0 (format 4, a luma plane of width x
+// height bytes, then height / 2 rows of width bytes of U, V pairs).
+int KaleidoscopeWords(const IelImage& in, const IelImage& out);
+int KaleidoscopeYuv(const IelImage& in, const IelImage& out);
+int ReflectionWords(const IelImage& in, const IelImage& out, int32_t row);
+int ReflectionYuv(const IelImage& in, const IelImage& out, int32_t row);
+int Spread(const IelImage& in, const IelImage& out, uint8_t distanceClass);
+int LakeViewWords(const IelImage& in, const IelImage& out, int32_t startRow,
+                  IelEffectContext& context);
+int LakeViewYuv(const IelImage& in, const IelImage& out, int32_t startRow,
+                IelEffectContext& context);
+// Whether the rows below the start row all mirror rows of the picture (the YUV variant rounds
+// the start row down to even first).
+bool LakeViewRowsInside(int32_t height, int32_t startRow, bool yuv);
+
 // Posterize's map of one channel: the six steps of 43 through a contrast of 1.21.
 uint8_t PosterizeValue(uint8_t v);
 

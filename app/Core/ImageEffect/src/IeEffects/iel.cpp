@@ -30,25 +30,59 @@ Buffer Allocate(size_t bytes) {
 
 using iel::ByteImage;
 
-int RunOnBytes(int16_t type, const ByteImage& in, const ByteImage& out, const void* parameter) {
-    int32_t value = 0;
-    if (type == IEL_EFFECT_CHARCOAL || type == IEL_EFFECT_LOCAL_CONTRAST) {
-        if (!parameter) return IEL_INVALID_ARGS;
-        std::memcpy(&value, parameter, sizeof value);
-    } else if (type == IEL_EFFECT_POSTERIZE && !parameter) {
-        return IEL_INVALID_ARGS;
-    }
+int32_t ReadInt(const void* parameter) {
+    int32_t value;
+    std::memcpy(&value, parameter, sizeof value);
+    return value;
+}
+
+uint8_t ReadByte(const void* parameter) {
+    return *static_cast<const uint8_t*>(parameter);
+}
+
+// The effects on three colour bytes a pixel, and the parameter each reads.
+bool ByteEffect(int16_t type) {
     switch (type) {
+        case IEL_EFFECT_PAINT:
+        case IEL_EFFECT_SHARPEN:
+        case IEL_EFFECT_COLOUR_EDGES:
+        case IEL_EFFECT_CHARCOAL:
+        case IEL_EFFECT_LOCAL_CONTRAST:
+        case IEL_EFFECT_POSTERIZE:
+        case IEL_EFFECT_OIL_PAINT:
+        case IEL_EFFECT_EMBOSS:
+        case IEL_EFFECT_SEPIA:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ReadsParameter(int16_t type) {
+    return type != IEL_EFFECT_PAINT && type != IEL_EFFECT_COLOUR_EDGES &&
+           type != IEL_EFFECT_OIL_PAINT && type != IEL_EFFECT_KALEIDOSCOPE;
+}
+
+int RunOnBytes(int16_t type, const ByteImage& in, const ByteImage& out, const void* parameter) {
+    switch (type) {
+        case IEL_EFFECT_PAINT:
+            return iel::Paint(in, out);
+        case IEL_EFFECT_SHARPEN:
+            return iel::Sharpen(in, out, ReadInt(parameter));
         case IEL_EFFECT_COLOUR_EDGES:
             return iel::ColourEdges(in, out);
         case IEL_EFFECT_CHARCOAL:
-            return iel::Charcoal(in, out, value);
+            return iel::Charcoal(in, out, ReadInt(parameter));
         case IEL_EFFECT_LOCAL_CONTRAST:
-            return iel::LocalContrast(in, out, value);
+            return iel::LocalContrast(in, out, ReadInt(parameter));
         case IEL_EFFECT_POSTERIZE:
             return iel::Posterize(in, out);
         case IEL_EFFECT_OIL_PAINT:
             return iel::OilPaint(in, out);
+        case IEL_EFFECT_EMBOSS:
+            return iel::Emboss(in, out, ReadByte(parameter));
+        case IEL_EFFECT_SEPIA:
+            return iel::SepiaFast(in, out, ReadInt(parameter));
         default:
             return IEL_INVALID_ARGS;
     }
@@ -102,7 +136,78 @@ int RunEffect(int16_t type, const IelImage& in, const IelImage& out, const void*
 }
 
 bool Implemented(int16_t type) {
-    return type >= IEL_EFFECT_COLOUR_EDGES && type <= IEL_EFFECT_OIL_PAINT;
+    return (type >= IEL_EFFECT_PAINT && type <= IEL_EFFECT_WARP) ||
+           (type >= IEL_EFFECT_SEPIA && type <= IEL_EFFECT_LAKE_VIEW);
+}
+
+int RunWarp(const IelImage& in, const IelImage& out, int32_t kind) {
+    if (in.format != IEL_FORMAT_RGB565 && in.format != IEL_FORMAT_RGB888) {
+        IelLog("IEL_Warp_Type_1", __LINE__, "Failed with input image format= %d", in.format);
+        return IEL_CANNOT_RUN;
+    }
+    const size_t bytes = in.format == IEL_FORMAT_RGB565 ? 2 : 3;
+    const size_t width = size_t(in.width), height = size_t(in.height);
+    return iel::Warp({in.pixels, bytes, width, height}, {out.pixels, bytes, width, height}, kind);
+}
+
+// The word variants read and write four bytes a pixel: on the two- and three-byte formats they
+// would run past the buffers, so they take only format 3 (and 4 where a YUV variant exists).
+int RefuseFormat(const char* effect, int16_t format) {
+    IelLog(effect, __LINE__, "Failed with input image format= %d", format);
+    return IEL_BAD_FORMAT;
+}
+
+int RunLakeView(const IelImage& in, const IelImage& out, int32_t startRow) {
+    const bool yuv = in.format == IEL_FORMAT_YUV420;
+    if (!yuv && in.format != IEL_FORMAT_RGBX) return RefuseFormat("IEL_Apply_Effect", in.format);
+    // Every row below the start row mirrors a row above it; a start row higher up would mirror
+    // rows before the picture.
+    if (!iel::LakeViewRowsInside(in.height, startRow, yuv)) {
+        IelLog("IEL_LakeView_Init", __LINE__, "Invalid LakeView params for table construct \n");
+        return IEL_INVALID_ARGS;
+    }
+    IelEffectContext* context =
+        IEL_Init_Effect(IEL_EFFECT_LAKE_VIEW, in.format, in.width, in.height);
+    if (!context) {
+        IelLog("IEL_Apply_Effect", __LINE__, "Failed to init effect(%d) \n", IEL_EFFECT_LAKE_VIEW);
+        return IEL_CANNOT_RUN;
+    }
+    int result = IEL_CANNOT_RUN;
+    if (IEL_LakeView_Init(in.height, context, startRow))
+        result = yuv ? iel::LakeViewYuv(in, out, startRow, *context)
+                     : iel::LakeViewWords(in, out, startRow, *context);
+    IEL_Deinit_Effect(&context);
+    return result;
+}
+
+int RunPlanar(int16_t type, const IelImage& in, const IelImage& out, const void* parameter) {
+    const bool yuv = in.format == IEL_FORMAT_YUV420, words = in.format == IEL_FORMAT_RGBX;
+    switch (type) {
+        case IEL_EFFECT_WARP:
+            return RunWarp(in, out, ReadInt(parameter));
+        case IEL_EFFECT_KALEIDOSCOPE:
+            if (yuv) return iel::KaleidoscopeYuv(in, out);
+            if (words) return iel::KaleidoscopeWords(in, out);
+            return RefuseFormat("IEL_Apply_Effect", in.format);
+        case IEL_EFFECT_REFLECTION: {
+            const int32_t row = ReadInt(parameter);
+            if (row >= in.height || 2 * int64_t(row) < in.height) {
+                IelLog("IEL_ReflectionEffect", __LINE__,
+                       "Invalid Reflection Height(%d) Height(%d) \n", row, in.height);
+                return IEL_INVALID_ARGS;
+            }
+            if (yuv) return iel::ReflectionYuv(in, out, row);
+            if (words) return iel::ReflectionWords(in, out, row);
+            return IEL_OK;  // nothing to reflect in the other formats
+        }
+        case IEL_EFFECT_SPREAD:
+            if (!words) return RefuseFormat("IEL_Spread_ARGB", in.format);
+            return iel::Spread(in, out, ReadByte(parameter));
+        case IEL_EFFECT_LAKE_VIEW:
+            return RunLakeView(in, out, ReadInt(parameter));
+        default:
+            return IEL_INVALID_ARGS;
+    }
 }
 
 }  // namespace
@@ -125,6 +230,10 @@ int IEL_Apply_Effect(const IelImage* input, const IelImage* output, const IelEff
     const int16_t type = effect->type;
     if (!Implemented(type)) return IEL_INVALID_ARGS;
     if (in.width <= 0 || in.height <= 0) {
+        if (type == IEL_EFFECT_SPREAD) {
+            IelLog("IEL_Spread_ARGB", __LINE__, "Failed with Error = %d", IEL_INVALID_ARGS);
+            return IEL_INVALID_ARGS;
+        }
         IelLog("IEL_Apply_Effect", __LINE__,
                "Failed with input image width= %d,input image height = %d", in.width, in.height);
         return IEL_ZERO_SIZE;
@@ -137,7 +246,9 @@ int IEL_Apply_Effect(const IelImage* input, const IelImage* output, const IelEff
         return IEL_BAD_FORMAT;
     }
     if (out.format != in.format) return IEL_BAD_FORMAT;
-    return RunEffect(type, in, out, effect->parameter);
+    if (ReadsParameter(type) && !effect->parameter) return IEL_INVALID_ARGS;
+    if (ByteEffect(type)) return RunEffect(type, in, out, effect->parameter);
+    return RunPlanar(type, in, out, effect->parameter);
 }
 
 IelEffectContext* IEL_Init_Effect(int type, int /*format*/, int width, int height) {

@@ -12,6 +12,8 @@
 
 #include "ColourEffects/ColourEffects.h"
 #include "IeEffects/iel.h"
+#include "SketchEffects/SketchEffects.h"
+#include "TonePresets/TonePresets.h"
 #include "orvi/Bitmap.h"
 #include "orvi/Fail.h"
 
@@ -30,11 +32,22 @@ enum EffectType {
     kSepia = 5,
     kBlur = 6,
     kFaded = 7,
+    kPencilSketch = 8,
+    kPenSketch = 9,
+    kColourPenSketch = 10,
+    kColourPenSketchHsv = 11,
+    kColourPencilSketch = 12,
+    kColourPencilSketchHsv = 13,
     kSaturation = 14,
     kHueTint = 15,
+    kLumaPosterize = 16,
     kVignette = 17,
     kMosaic = 18,
+    kRetro = 19,
+    kCrossProcess = 20,
     kPopArt = 21,
+    kTonePreset1 = 22,
+    kTonePreset6 = 27,
     kLocalContrast = 28,
     kSoftContrast = 29,
     kColourEdges = 30,
@@ -70,32 +83,6 @@ constexpr std::array<const Row*, kLastType + 1> kParameterRows = {
 
 bool KnownType(int type) {
     return type >= 1 && type <= kLastType;
-}
-
-// The effects the filter runs today; the sketch, blur, mosaic and tone preset kernels are refused
-// as unknown types.
-bool Built(int type) {
-    switch (type) {
-        case kGrey:
-        case kNegative:
-        case kBrighten:
-        case kDarken:
-        case kSepia:
-        case kFaded:
-        case kSaturation:
-        case kHueTint:
-        case kVignette:
-        case kPopArt:
-        case kLocalContrast:
-        case kSoftContrast:
-        case kColourEdges:
-        case kOilPaint:
-        case kPosterize:
-        case kFusain:
-            return true;
-        default:
-            return false;
-    }
 }
 
 bool TakesParameter(int type) {
@@ -207,7 +194,7 @@ int GetImageEffectParameter(int filterType, int filterLevel) {
 bool DispatchImageEffect(const uint32_t* src, uint32_t* dst, size_t width, size_t height,
                          int filterType, int filterLevel) {
     using namespace ImageEffect;
-    if (!src || !dst || !Built(filterType)) return false;
+    if (!src || !dst || !KnownType(filterType)) return false;
     const int parameter = GetImageEffectParameter(filterType, filterLevel);
     if (parameter < 0) return false;
     const int32_t libraryParameter = filterType == kPosterize ? parameter : 2;
@@ -227,8 +214,33 @@ bool DispatchImageEffect(const uint32_t* src, uint32_t* dst, size_t width, size_
         case kSepia:
             Sepia(src, dst, width, height, parameter);
             return true;
+        case kBlur:
+            return Blur(src, dst, width, height, parameter);
         case kFaded:
             return FadeTone(src, dst, width, height, parameter) == kKernelDone;
+        case kPencilSketch:
+            return PencilSketch(src, dst, width, height, parameter);
+        case kPenSketch:
+            return PenSketch(src, dst, width, height, parameter);
+        case kColourPenSketch:
+            return ColourPenSketch(src, dst, width, height, parameter);
+        case kColourPenSketchHsv:
+            return ColourPenSketchHsv(src, dst, width, height, parameter);
+        case kColourPencilSketch:
+            return ColourPencilSketch(src, dst, width, height, parameter);
+        case kColourPencilSketchHsv:
+            return ColourPencilSketchHsv(src, dst, width, height, parameter);
+        case kLumaPosterize:
+            return LumaPosterize(src, dst, width, height, parameter);
+        case kMosaic:
+            Mosaic(src, dst, width, height, parameter);
+            return true;
+        case kRetro:
+            Retro(src, dst, width, height);
+            return true;
+        case kCrossProcess:
+            CrossProcess(src, dst, width, height);
+            return true;
         case kSaturation:
             return Saturation(src, dst, width, height, parameter);
         case kHueTint:
@@ -255,6 +267,10 @@ bool DispatchImageEffect(const uint32_t* src, uint32_t* dst, size_t width, size_
             return RunLibraryEffect(src, dst, width, height, IEL_EFFECT_CHARCOAL,
                                     &libraryParameter);
         default:
+            if (filterType >= kTonePreset1 && filterType <= kTonePreset6) {
+                TonePreset(filterType - kTonePreset1 + 1, src, dst, width, height);
+                return true;
+            }
             return false;
     }
 }
@@ -267,7 +283,7 @@ Orvi::Bitmap* ImageEffectFilter(const Orvi::Bitmap* source, int filterType, int 
     if (!pixels || source->GetFormat() != Orvi::Bitmap::FORMAT_ARGB32)
         return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     if (width <= 0 || height <= 0) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
-    if (!Built(filterType) || (TakesParameter(filterType) && unsigned(filterLevel) > 4))
+    if (!KnownType(filterType) || (TakesParameter(filterType) && unsigned(filterLevel) > 4))
         return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
     const size_t w = size_t(width), h = size_t(height);
     if (rowBytes < 0 || size_t(rowBytes) < 4 * w)
