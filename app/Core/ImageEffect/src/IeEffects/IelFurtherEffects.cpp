@@ -84,8 +84,7 @@ inline int64_t Down(int64_t v, int64_t align) {
     return v - v % align;
 }
 
-// The frame of a plane, or false when the source rows and columns would not lie inside it (a
-// tiny plane, where the column formula also divides by zero).
+// The frame of a plane, or false for a plane so small that the column formula divides by zero.
 bool FrameOf(const Plane& p, KaleidoscopeFrame& f) {
     const int64_t m = std::min(p.width, p.height), a = p.align;
     f.s = Down(m, a);
@@ -96,22 +95,20 @@ bool FrameOf(const Plane& p, KaleidoscopeFrame& f) {
     f.g0 = Down(g, a);
     f.f1 = Down(m / 2 + c, a);
     f.f2 = Down(m / 2 + g, a);
-    if (f.f1 == f.y0) return false;
-    for (int64_t k = f.half; k < f.s; ++k) {
-        const int64_t l = f.s - 1 - k, sr = f.y0 + (k - f.half);
-        const int64_t sc = (f.f1 * f.f2 - (f.f2 - f.g0) * k - f.y0 * f.g0) / (f.f1 - f.y0);
-        if (sr < 0 || sr >= p.height || sc < 0 || sc + (f.half - l) >= p.width) return false;
-    }
-    return true;
+    return f.f1 != f.y0;
 }
 
+// The triangle of source samples along the rising edge, mirrored into the square. On pictures
+// about as high as wide the column formula reaches before the first column (to -3 on 40 x 40):
+// source samples are clamped to the plane.
 void Kaleidoscope(const Plane& p, const KaleidoscopeFrame& f) {
     const size_t b = p.bytes;
     for (int64_t k = f.half; k < f.s; ++k) {
-        const int64_t l = f.s - 1 - k, sr = f.y0 + (k - f.half);
+        const int64_t l = f.s - 1 - k;
+        const int64_t sr = std::clamp<int64_t>(f.y0 + (k - f.half), 0, p.height - 1);
         const int64_t sc = (f.f1 * f.f2 - (f.f2 - f.g0) * k - f.y0 * f.g0) / (f.f1 - f.y0);
         for (int64_t t = 0; t <= f.half - l; ++t) {
-            const uint8_t* from = p.In(sc + t, sr);
+            const uint8_t* from = p.In(std::clamp<int64_t>(sc + t, 0, p.width - 1), sr);
             std::memcpy(p.Out(f.x0 + l + t, k), from, b);
             std::memcpy(p.Out(f.x0 + l, k - t), from, b);
         }
@@ -363,7 +360,7 @@ int Spread(const IelImage& in, const IelImage& out, uint8_t distanceClass) {
 
 bool LakeViewRowsInside(int32_t height, int32_t startRow, bool yuv) {
     const int64_t s = yuv && startRow >= 0 ? startRow & ~1 : startRow;
-    return 2 * s >= int64_t(height) - 1 && startRow <= height;
+    return 2 * s >= int64_t(height) - 1;
 }
 
 int LakeViewWords(const IelImage& in, const IelImage& out, int32_t startRow,
