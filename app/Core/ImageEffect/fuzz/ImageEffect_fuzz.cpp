@@ -5,8 +5,9 @@
 //
 // Input: width (byte 0, 0 to 47), height (byte 1, 0 to 47), row layout (byte 2: packed, 64 bytes
 // of padding, one byte short; its upper bits pick a bitmap format), filter type and level (bytes
-// 3 and 4, signed), library effect type (byte 5) and parameter (bytes 6 to 9), then the pixels,
-// repeated to fill the picture.
+// 3 and 4, signed), library effect type (byte 5, -1 to 18; bit 7 drops the parameter, bit 6 takes
+// it modulo 64 so that rows, kinds and classes near the picture's size come often) and parameter
+// (bytes 6 to 9), then the pixels, repeated to fill the picture.
 
 #include <cstddef>
 #include <cstdint>
@@ -91,9 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 10) return 0;
     const int width = data[0] % 48, height = data[1] % 48, layout = data[2];
     const int type = int8_t(data[3]), level = int8_t(data[4]);
-    const int16_t libraryType = int16_t(data[5] % 20) - 1;
+    const int16_t libraryType = int16_t((data[5] & 0x3F) % 20) - 1;
     int32_t parameter;
     std::memcpy(&parameter, data + 6, sizeof parameter);
+    if (data[5] & 0x40) parameter = int32_t(uint32_t(parameter) % 64);
     RunFilter(width, height, layout, type, level, data + 10, size - 10);
     RunLibrary(width, height, libraryType, (data[5] & 0x80) ? nullptr : &parameter, data + 10,
                size - 10);
