@@ -190,23 +190,33 @@ TEST(ImageEffectFilter, TypesWithoutLevelTakeAnyLevel) {
 
 TEST(ImageEffectFilter, EveryTypeOnEverySmallSizeGivesANewBitmapAndKeepsTheSource) {
     for (const BuiltType& t : kBuiltTypes)
-        for (auto [w, h] : {std::pair{1, 1}, {2, 1}, {1, 2}, {3, 3}, {5, 3}, {6, 5}}) {
-            const std::vector<uint32_t> picture = TestPicture(w, h);
-            BitmapPtr source = BitmapOf(picture, w, h);
-            BitmapPtr out(ImageEffectFilter(source.get(), t.type, 2));
-            ASSERT_TRUE(out) << t.type << " " << w << "x" << h;
-            EXPECT_NE(out.get(), source.get());
-            EXPECT_NE(out->GetBuffer(), source->GetBuffer());
-            EXPECT_EQ(out->GetWidth(), w);
-            EXPECT_EQ(out->GetHeight(), h);
-            EXPECT_EQ(out->GetFormat(), Orvi::Bitmap::FORMAT_ARGB32);
-            EXPECT_TRUE(out->IsMutable());
-            EXPECT_EQ(WordsOf(source.get()), picture);
-            // Premultiplied: no colour channel above its alpha.
-            for (uint32_t p : WordsOf(out.get())) {
-                ASSERT_LE(std::max({Red(p), Green(p), Blue(p)}), p >> 24) << t.type;
+        for (auto [w, h] : {std::pair{1, 1},
+                            {2, 1},
+                            {1, 2},
+                            {1, 7},
+                            {7, 1},
+                            {2, 2},
+                            {3, 3},
+                            {5, 3},
+                            {6, 5},
+                            {4097, 3}})
+            for (int level : {0, 2, 4}) {
+                const std::vector<uint32_t> picture = TestPicture(w, h);
+                BitmapPtr source = BitmapOf(picture, w, h);
+                BitmapPtr out(ImageEffectFilter(source.get(), t.type, level));
+                ASSERT_TRUE(out) << t.type << " " << w << "x" << h;
+                EXPECT_NE(out.get(), source.get());
+                EXPECT_NE(out->GetBuffer(), source->GetBuffer());
+                EXPECT_EQ(out->GetWidth(), w);
+                EXPECT_EQ(out->GetHeight(), h);
+                EXPECT_EQ(out->GetFormat(), Orvi::Bitmap::FORMAT_ARGB32);
+                EXPECT_TRUE(out->IsMutable());
+                EXPECT_EQ(WordsOf(source.get()), picture);
+                // Premultiplied: no colour channel above its alpha.
+                for (uint32_t p : WordsOf(out.get())) {
+                    ASSERT_LE(std::max({Red(p), Green(p), Blue(p)}), p >> 24) << t.type;
+                }
             }
-        }
 }
 
 TEST(ImageEffectFilter, RefilteringCompounds) {
