@@ -236,12 +236,21 @@ void AddNoise(const uint8_t* base, uint8_t* target, float probability, int ampli
     const double p = double(probability);
     int threshold = -1;
     while (threshold < EffectRandom::kMax && double(threshold + 1) / 32767.0 <= p) ++threshold;
+    if (threshold < 0) {
+        // No pixel is replaced, but each still takes its draw.
+        EffectRandom random;
+        for (size_t i = 0, n = width * height; i < n; ++i) random.Next();
+        return;
+    }
+    std::array<int16_t, EffectRandom::kMax + 1> noise;
+    for (int k = 0; k <= EffectRandom::kMax; ++k) {
+        const long n = std::lround((k / 32767.0 - 0.5) * amplitude);
+        noise[size_t(k)] = int16_t(std::clamp<long>(n, -255, 255));
+    }
     EffectRandom random;
     for (size_t i = 0, n = width * height; i < n; ++i) {
         if (random.Next() > threshold) continue;
-        const double r2 = random.Next() / 32767.0;
-        const int noise = int(std::lround((r2 - 0.5) * amplitude));
-        target[i] = uint8_t(std::clamp(base[i] + noise, 0, 255));
+        target[i] = uint8_t(std::clamp(base[i] + noise[size_t(random.Next())], 0, 255));
     }
 }
 
