@@ -7,6 +7,7 @@
 // 0) and the thread's last error.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FileRecord/FileRecord.h"
@@ -39,6 +40,17 @@ bool clearSyncColumns(const std::string& path, int kind);
 // the kind's columns when it stays linked with the other cloud or lies in the trash, and is
 // deleted otherwise.
 bool detachSyncedFile(const std::string& path, int kind, const std::string* cloudKey);
+// The steps of the Nimbra agent that change several rows, each in one transaction.
+// Sets the syncpath of each (path, syncpath) pair's live row.
+bool setSyncPaths(const std::vector<std::pair<std::string, std::string>>& rows);
+// detachSyncedFile, and the FileDetail rows of the key go with it.
+bool detachSyncedFileWithDetails(const std::string& path, int kind, const std::string& key);
+// A note whose cloud copy is gone but which the library keeps: its live row loses its Nimbra
+// columns (account type "local"), marked dirty when asked, and the key's FileDetail rows go.
+bool detachChangedNote(const std::string& path, const std::string& key, bool markDirty);
+// A note removed from the library because the cloud deleted it: its rows (as a completed
+// deletion) and the key's FileDetail rows.
+bool dropSyncedNote(const std::string& path, const std::string& key);
 // Whether any row belongs to the account in the kind's cloud.
 bool hasSyncedFiles(int kind, const std::string& account);
 // The trashed rows of the kind's cloud.

@@ -181,6 +181,45 @@ bool detachSyncedFile(const std::string& path, int kind, const std::string* clou
     });
 }
 
+bool setSyncPaths(const std::vector<std::pair<std::string, std::string>>& rows) {
+    return Rows::run("setSyncPaths", false, [&](RowTransaction&) {
+        for (const auto& [path, syncpath] : rows)
+            Rows::require(DbManager::updateFileIntColumn(path, DbColumn::SyncPath, syncpath));
+        return true;
+    });
+}
+
+bool detachSyncedFileWithDetails(const std::string& path, int kind, const std::string& key) {
+    if (!ValidKind(kind))
+        return ORVI_FAIL(kFail, E_INVALID_ARG, "detachSyncedFileWithDetails() - kind");
+    return Rows::run("detachSyncedFileWithDetails", false, [&](RowTransaction&) {
+        Rows::require(detachSyncedFile(path, kind, &key));
+        if (!key.empty()) Rows::require(DbManager::deleteSyncKeyItem(key));
+        return true;
+    });
+}
+
+bool detachChangedNote(const std::string& path, const std::string& key, bool markDirty) {
+    return Rows::run("detachChangedNote", false, [&](RowTransaction&) {
+        FileRecord row;
+        if (ops::liveRow(path, row)) {
+            ops::clearNimbraColumns(row);
+            if (markDirty) row.dirty = 1;
+            Rows::require(DbManager::updateFile(row));
+        }
+        if (!key.empty()) Rows::require(DbManager::deleteSyncKeyItem(key));
+        return true;
+    });
+}
+
+bool dropSyncedNote(const std::string& path, const std::string& key) {
+    return Rows::run("dropSyncedNote", false, [&](RowTransaction& change) {
+        ops::deleteComplete(change, path);
+        if (!key.empty()) Rows::require(DbManager::deleteSyncKeyItem(key));
+        return true;
+    });
+}
+
 bool hasSyncedFiles(int kind, const std::string& account) {
     if (!ValidKind(kind)) return false;
     DbCondition condition;

@@ -1,0 +1,137 @@
+// The records the agent hands to the library database, checksums and the meta-file archive.
+
+#include <sys/stat.h>
+
+#include <charconv>
+
+#include "DbManager/DbManager.h"
+#include "Md5/Md5.h"
+#include "NimbraAgent/NimbraAgent.h"
+#include "NimbraAgentImpl.h"
+#include "RowRefresh/RowRefresh.h"
+#include "ZipNimbra/ZipNimbra.h"
+
+namespace ControlCore {
+
+using namespace nimbra;
+
+namespace {
+
+// "size:mtime_ns:server_ms" split into its three numbers; false for anything else.
+bool ParseSyncRecord(const std::string& text, uint64_t (&fields)[3]) {
+    const char* p = text.data();
+    const char* end = text.data() + text.size();
+    for (int i = 0; i < 3; ++i) {
+        const auto [next, error] = std::from_chars(p, end, fields[i]);
+        if (error != std::errc() || next == p) return false;
+        p = next;
+        if (i < 2) {
+            if (p == end || *p != ':') return false;
+            ++p;
+        }
+    }
+    return p == end;
+}
+
+bool StatFile(const std::string& path, uint64_t& size, uint64_t& mtimeNs) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    size = static_cast<uint64_t>(info.st_size);
+    mtimeNs = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+              static_cast<uint64_t>(info.st_mtim.tv_nsec);
+    return true;
+}
+
+}  // namespace
+
+std::string NimbraAgent::makeChecksum(const std::string& text, bool textItself) {
+    if (textItself) return Md5::ofText(text);
+    std::string digest;
+    return Md5::ofFile(text, digest) ? digest : std::string(kChecksumError);
+}
+
+void NimbraAgent::replaceAll(std::string& text, const std::string& searched,
+                             const std::string& replacement) {
+    // A replacement holding the searched text would never end.
+    if (searched.empty() || replacement.find(searched) != std::string::npos) return;
+    size_t from = 0;
+    for (;;) {
+        const size_t at = text.find(searched, from);
+        if (at == std::string::npos) return;
+        text.replace(at, searched.size(), replacement);
+        // Nothing before the replacement's start minus the searched length can match anew.
+        from = at >= searched.size() - 1 ? at - (searched.size() - 1) : 0;
+    }
+}
+
+bool NimbraAgent::insertFileDetailDb(const std::string& key) {
+    if (!m_impl) return false;
+    const Impl& d = *m_impl;
+    if (!DbManager::deleteSyncKeyItem(key))
+        NIMBRA_LOG(0, "NimbraAgent::insertFileDetailDb() - FAIL : DbManager::deleteSyncKeyItem");
+    if (d.metaPathList.size() != d.metaChecksumList.size()) {
+        NIMBRA_LOG(0, "NimbraAgent::insertFileDetailDb() - DataPathList length error");
+        return false;
+    }
+    for (size_t i = 0; i < d.metaPathList.size(); ++i) {
+        FileDetailRecord record;
+        record.synckey = key;
+        record.fileDetailPath = d.metaPathList[i];
+        record.dirty = 0;
+        record.deleted = 0;
+        record.checksum = d.metaChecksumList[i];
+        if (!DbManager::insertDetailItem(record)) {
+            NIMBRA_LOG(0,
+                       "NimbraAgent::insertFileDetailDb() - FAIL : DbManager::insertDetailItem()");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool NimbraAgent::updateFilesDb(const std::string& key, const std::string& syncPath, int64_t time,
+                                const std::string& localPath) {
+    if (!m_impl) return false;
+    RowRefresh::SyncValues values;
+    NimbraSyncInfo& info = values.nimbra;
+    if (time != 0) info.sync1 = std::to_string(time);
+    info.syncpath = syncPath;
+    info.syncname = key;
+    info.account_type = kNimbraAccountType;
+    DbManager::getNimbraAccountId(info.account_name);
+    info.nimbraPathChecksum = makeChecksum(localPath, true);
+    const int result = RowRefresh::refreshFileRecord(localPath, RowRefresh::kNimbraSync, &values);
+    if (m_impl->listener) {
+        if (result == RowRefresh::kInserted)
+            m_impl->listener->onFileChanged(NimbraAgentListener::OnSyncChangeListener::kAdded,
+                                            localPath);
+        else if (result == RowRefresh::kUpdated)
+            m_impl->listener->onFileChanged(NimbraAgentListener::OnSyncChangeListener::kChanged,
+                                            localPath);
+    }
+    return true;
+}
+
+bool NimbraAgent::zipMetaFiles(const std::string& folder, const std::string& archive) {
+    if (!m_impl) return false;
+    if (ZipNimbra::Zip(archive, folder, ignoreListener) == ZipNimbra::kOk) return true;
+    NIMBRA_LOG(0, "NimbraAgent::zipMetaFiles() - FAIL : ZipNimbra::Zip()");
+    return false;
+}
+
+std::string NimbraAgent::makeSyncRecord(const std::string& path, int64_t serverTime) {
+    uint64_t size = 0, mtimeNs = 0;
+    if (serverTime < 0 || !StatFile(path, size, mtimeNs)) return {};
+    return std::to_string(size) + ":" + std::to_string(mtimeNs) + ":" + std::to_string(serverTime);
+}
+
+bool NimbraAgent::isUnchangedSinceSync(const FileRecord& row) const {
+    if (!m_impl || row.dirty != 0) return false;
+    if (m_impl->openChanges && m_impl->openChanges(row.path)) return false;
+    uint64_t fields[3] = {};
+    if (!ParseSyncRecord(row.sync3, fields)) return false;
+    uint64_t size = 0, mtimeNs = 0;
+    return StatFile(row.path, size, mtimeNs) && size == fields[0] && mtimeNs == fields[1];
+}
+
+}  // namespace ControlCore
