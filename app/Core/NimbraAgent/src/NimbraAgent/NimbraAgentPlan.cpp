@@ -93,6 +93,7 @@ bool NimbraAgent::prepareToSync(int* code) {
 
 void NimbraAgent::makeChangedSyncList() {
     if (!m_impl) return;
+    m_impl->changedList.clear();
     DbCondition condition;
     DbManager::makeFileListCondition(23, programPaths().dataRoot, condition);
     std::vector<FileRecord> rows;
