@@ -13,7 +13,9 @@
 
 #include "ControlCore/ControlCoreListeners.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/ScratchNote.h"
 #include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 
 namespace {
 
@@ -166,6 +168,23 @@ TEST_F(ZipNimbraTest, ManyFilesAndOddNames) {
                          &out),
               0);
     EXPECT_EQ(out, "10002\n");
+}
+
+TEST_F(ZipNimbraTest, TheDocumentLibraryOpensARebuiltNote) {
+    kavel_test::ScratchNote scratch(3, 800, 600);
+    const std::string original = dir_ / "original.kvx";
+    ASSERT_TRUE(scratch.note.Save(kavel_test::Str(original).get()));
+    std::string out;
+    ASSERT_EQ(RunCommand("unzip -q '" + original + "' -d '" + folder_ + "'", &out), 0) << out;
+    ASSERT_TRUE(kavel_test::Exists(folder_ + "/end_tag.bin"));
+    ASSERT_EQ(Zip(), 0);
+    std::filesystem::create_directories(scratch.cache.dir() / "other");
+    Orvi::NoteDoc rebuilt;
+    ASSERT_TRUE(rebuilt.Construct(kavel_test::Str(scratch.cache.dir() / "other").get(),
+                                  kavel_test::Str(archive_).get(), nullptr, 800,
+                                  Orvi::NoteDoc::MODE_READ_ONLY, false));
+    EXPECT_EQ(rebuilt.GetPageCount(), 3);
+    rebuilt.Close(true);
 }
 
 TEST_F(ZipNimbraTest, BadFoldersAndArchives) {
