@@ -96,6 +96,12 @@ public:
     bool prepareToSync(int* code);
     void makeChangedSyncList();
     bool makeLocalData(std::string& text, int* code);
+    // The text of the local change list: the trashed rows of the account that the cloud knows
+    // (with the server time), then the library rows below the data folder.
+    static std::string localListText(const std::vector<FileRecord>& trashed,
+                                     const std::vector<FileRecord>& library,
+                                     const std::string& accountId, const std::string& dataRoot,
+                                     uint64_t serverTime);
     bool setSyncPath();
     // Reads the planning answer: a JSON object whose four lists are each null or an array of
     // strings. Any other answer fills no list.

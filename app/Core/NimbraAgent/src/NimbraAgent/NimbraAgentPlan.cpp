@@ -130,17 +130,13 @@ bool NimbraAgent::makeLocalData(std::string& text, int* code) {
     std::string accountId;
     DbManager::getNimbraAccountId(accountId);
     const std::string dataRoot = programPaths().dataRoot;
-    Json::Value list(Json::arrayValue);
 
     // Trashed entries first: the rows of this account that the cloud knows.
-    const int trashed = SyncRows::getDeletedSyncedFileCount(SyncRows::kNimbra);
-    if (trashed > 0) {
-        std::vector<FileRecord> rows;
-        SyncRows::getDeletedSyncedFileList(SyncRows::kNimbra, rows);
+    std::vector<FileRecord> trashed;
+    const int trashedCount = SyncRows::getDeletedSyncedFileCount(SyncRows::kNimbra);
+    if (trashedCount > 0) {
+        SyncRows::getDeletedSyncedFileList(SyncRows::kNimbra, trashed);
         if (!serverTime()) return false;
-        for (const FileRecord& row : rows)
-            if (row.account_name == accountId && !row.syncname.empty())
-                list.append(Entry(row.path, row.syncname, *d.listServerTime, true));
     }
 
     // The library's entries: the live rows below the data folder.
@@ -148,21 +144,31 @@ bool NimbraAgent::makeLocalData(std::string& text, int* code) {
     DbManager::makeFileListCondition(20, dataRoot, condition);
     std::vector<FileRecord> rows;
     DbManager::getFileList(&condition, nullptr, rows);
-    if (rows.empty() && trashed <= 0) {
-        Json::Value placeholder(Json::arrayValue);
-        placeholder.append(Entry("", "", 0, false));
-        text = Write(placeholder);
+    if (rows.empty() && trashedCount <= 0) {
+        text = localListText({}, {}, accountId, dataRoot, 0);
         return true;
     }
     if (!serverTime()) return false;
-    for (const FileRecord& row : rows) {
+    text = localListText(trashed, rows, accountId, dataRoot, *d.listServerTime);
+    return true;
+}
+
+std::string NimbraAgent::localListText(const std::vector<FileRecord>& trashed,
+                                       const std::vector<FileRecord>& library,
+                                       const std::string& accountId, const std::string& dataRoot,
+                                       uint64_t serverTime) {
+    Json::Value list(Json::arrayValue);
+    for (const FileRecord& row : trashed)
+        if (row.account_name == accountId && !row.syncname.empty())
+            list.append(Entry(row.path, row.syncname, serverTime, true));
+    for (const FileRecord& row : library) {
         if (!isBelow(row.path, dataRoot)) continue;
         list.append(Entry(row.path, row.account_name == accountId ? row.syncname : std::string(),
                           ServerTimeOf(row.sync1), false));
     }
+    // No entry: the one placeholder entry the planning call takes for an empty library.
     if (list.empty()) list.append(Entry("", "", 0, false));
-    text = Write(list);
-    return true;
+    return Write(list);
 }
 
 bool NimbraAgent::setSyncPath() {
