@@ -532,6 +532,49 @@ TEST_F(NimbraAgentTest, ANetworkFailureEndsTheServerDeletions) {
     EXPECT_EQ(row.syncname, "K-binned") << "left linked";
 }
 
+TEST_F(NimbraAgentTest, ATimeOutOfALocallyDeletedNotesDeleteEndsThePass) {
+    Binned("binned.kvx", "K-binned");
+    agent.setSettings(Settings(1));
+    Begin();
+    CloudSetup setup;
+    setup.items["K-binned"] = {};
+    setup.faults.push_back({2, "stall", 200, "", 5});
+    Setup(setup);
+    Plan({}, {"K-binned"});
+    int code = 0;
+    EXPECT_FALSE(agent.deleteServerData(&code));
+    EXPECT_EQ(code, 28);
+}
+
+TEST_F(NimbraAgentTest, ManyDetailRowsStopAtTheFirstRefusedFile) {
+    Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+        "INSERT INTO FileDetail (synckey, fileDetailPath, dirty, deleted, checksum) "
+        "SELECT 'K-big', 'big/f' || i || '.dat', 0, 0, 'X' FROM n");
+    ASSERT_EQ(Details("K-big"), 10000);
+    Begin();
+    CloudSetup setup;
+    setup.faults.push_back(Status(1, 500, "{}"));
+    Setup(setup);
+    EXPECT_FALSE(agent.deleteServerMetaFiles("K-big"));
+    EXPECT_EQ(Details("K-big"), 10000);
+    EXPECT_EQ(cloud.Requests().size(), 1u);
+}
+
+TEST_F(NimbraAgentTest, ANetworkThatIsDownIsReportedAsSuch) {
+    Row(data() + "/a.kvx");
+    Begin();
+    Setup(CloudSetup{});
+    cloud_sync_set_network_probe([] { return false; });
+    std::string text;
+    int code = 0;
+    EXPECT_FALSE(agent.makeLocalData(text, &code));
+    EXPECT_EQ(code, CLOUD_TRANS_ERR_NETWORK);
+    code = 0;
+    EXPECT_FALSE(agent.prepareToSync(&code));
+    EXPECT_EQ(code, CLOUD_TRANS_ERR_NETWORK);
+    EXPECT_TRUE(cloud.Requests().empty());
+}
+
 TEST_F(NimbraAgentTest, TheDeleteDocument) {
     Begin();
     std::string text;
