@@ -658,6 +658,30 @@ TEST_F(NimbraAgentTest, ChecksumsPathsAndDetailRows) {
     EXPECT_EQ(Details("K"), 2);
 }
 
+TEST_F(NimbraAgentTest, DetailRowsChangeAllOrNone) {
+    Detail("K", "old1.dat");
+    Detail("K", "old2.dat");
+    *agent.metaPathList() = {"a.dat", "b.dat", "c.dat"};
+    *agent.metaChecksumList() = {"c1", "c2", "c3"};
+    const auto before = Sql("SELECT fileDetailPath FROM FileDetail ORDER BY fileDetailPath");
+    for (int n = 1;; ++n) {
+        ASSERT_LT(n, 100) << "the update never completed";
+        SQLiteDBHelper::failNthStatement(n);
+        const bool ok = agent.insertFileDetailDb("K");
+        const bool fired = SQLiteDBHelper::statementsBeforeFailure() == 0;
+        SQLiteDBHelper::failNthStatement(0);
+        if (!fired) {
+            EXPECT_TRUE(ok);
+            break;
+        }
+        SCOPED_TRACE("statement " + std::to_string(n) + " failing");
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(Sql("SELECT fileDetailPath FROM FileDetail ORDER BY fileDetailPath"), before);
+    }
+    EXPECT_EQ(Sql("SELECT fileDetailPath, checksum FROM FileDetail ORDER BY fileDetailPath"),
+              (std::vector<std::string>{"a.dat|C1", "b.dat|C2", "c.dat|C3"}));
+}
+
 TEST_F(NimbraAgentTest, TheSyncRecordFollowsTheFile) {
     const FileRecord r = Row(data() + "/a.kvx", "K");
     EXPECT_TRUE(agent.isUnchangedSinceSync(r));

@@ -51,6 +51,8 @@ bool detachChangedNote(const std::string& path, const std::string& key, bool mar
 // A note removed from the library because the cloud deleted it: its rows (as a completed
 // deletion) and the key's FileDetail rows.
 bool dropSyncedNote(const std::string& path, const std::string& key);
+// The FileDetail rows of the key become the records given (their synckey is the key).
+bool replaceDetailItems(const std::string& key, const std::vector<FileDetailRecord>& records);
 // Whether any row belongs to the account in the kind's cloud.
 bool hasSyncedFiles(int kind, const std::string& account);
 // The trashed rows of the kind's cloud.

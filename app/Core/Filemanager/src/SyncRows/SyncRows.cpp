@@ -220,6 +220,17 @@ bool dropSyncedNote(const std::string& path, const std::string& key) {
     });
 }
 
+bool replaceDetailItems(const std::string& key, const std::vector<FileDetailRecord>& records) {
+    return Rows::run("replaceDetailItems", false, [&](RowTransaction&) {
+        Rows::require(DbManager::deleteSyncKeyItem(key));
+        for (FileDetailRecord record : records) {
+            record.synckey = key;
+            Rows::require(DbManager::insertDetailItem(record));
+        }
+        return true;
+    });
+}
+
 bool hasSyncedFiles(int kind, const std::string& account) {
     if (!ValidKind(kind)) return false;
     DbCondition condition;

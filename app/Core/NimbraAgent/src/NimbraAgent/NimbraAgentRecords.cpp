@@ -9,6 +9,7 @@
 #include "NimbraAgent/NimbraAgent.h"
 #include "NimbraAgentImpl.h"
 #include "RowRefresh/RowRefresh.h"
+#include "SyncRows/SyncRows.h"
 #include "ZipNimbra/ZipNimbra.h"
 
 namespace ControlCore {
@@ -67,24 +68,23 @@ void NimbraAgent::replaceAll(std::string& text, const std::string& searched,
 bool NimbraAgent::insertFileDetailDb(const std::string& key) {
     if (!m_impl) return false;
     const Impl& d = *m_impl;
-    if (!DbManager::deleteSyncKeyItem(key))
-        NIMBRA_LOG(0, "NimbraAgent::insertFileDetailDb() - FAIL : DbManager::deleteSyncKeyItem");
     if (d.metaPathList.size() != d.metaChecksumList.size()) {
+        if (!DbManager::deleteSyncKeyItem(key))
+            NIMBRA_LOG(0,
+                       "NimbraAgent::insertFileDetailDb() - FAIL : DbManager::deleteSyncKeyItem");
         NIMBRA_LOG(0, "NimbraAgent::insertFileDetailDb() - DataPathList length error");
         return false;
     }
-    for (size_t i = 0; i < d.metaPathList.size(); ++i) {
-        FileDetailRecord record;
-        record.synckey = key;
-        record.fileDetailPath = d.metaPathList[i];
-        record.dirty = 0;
-        record.deleted = 0;
-        record.checksum = d.metaChecksumList[i];
-        if (!DbManager::insertDetailItem(record)) {
-            NIMBRA_LOG(0,
-                       "NimbraAgent::insertFileDetailDb() - FAIL : DbManager::insertDetailItem()");
-            return false;
-        }
+    std::vector<FileDetailRecord> records(d.metaPathList.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        records[i].synckey = key;
+        records[i].fileDetailPath = d.metaPathList[i];
+        records[i].checksum = d.metaChecksumList[i];
+    }
+    // The old rows and the new ones change together: all of them or none.
+    if (!SyncRows::replaceDetailItems(key, records)) {
+        NIMBRA_LOG(0, "NimbraAgent::insertFileDetailDb() - FAIL : DbManager::insertDetailItem()");
+        return false;
     }
     return true;
 }
