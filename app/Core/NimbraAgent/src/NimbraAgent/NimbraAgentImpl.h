@@ -44,7 +44,6 @@ struct NimbraAgent::Impl {
 
 namespace nimbra {
 
-
 // The codes each call counts as a network failure.
 inline constexpr std::initializer_list<int> kNetwork = {6, 7, 18, 35, 52, 55, 56, 49504};
 inline constexpr std::initializer_list<int> kNetworkOrTimeOut = {6,  7,  18, 28,   35,
@@ -88,5 +87,4 @@ std::string relativeToDataRoot(const std::string& path);
 
 }  // namespace ControlCore
 
-#define NIMBRA_LOG(verbosity, ...) \
-    ORVI_LOG((verbosity), "", __VA_ARGS__)
+#define NIMBRA_LOG(verbosity, ...) ORVI_LOG((verbosity), "", __VA_ARGS__)
