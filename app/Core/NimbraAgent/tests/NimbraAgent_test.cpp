@@ -682,6 +682,23 @@ TEST_F(NimbraAgentTest, DetailRowsChangeAllOrNone) {
               (std::vector<std::string>{"a.dat|C1", "b.dat|C2", "c.dat|C3"}));
 }
 
+TEST_F(NimbraAgentTest, AFilesRowTakesTheSyncValues) {
+    const std::string path = Note(data() + "/down.kvx", library_ops::MakeContent(1));
+    ASSERT_TRUE(agent.updateFilesDb("K-down", "down.kvx", 0, path));
+    FileRecord row;
+    ASSERT_TRUE(RowOf(path, row));
+    EXPECT_EQ(row.syncname, "K-down");
+    // Without a server time the refresh takes the note's modification time in milliseconds.
+    EXPECT_EQ(row.sync1, std::to_string(row.ModifiedTime * 1000));
+    EXPECT_EQ(row.account_type, kNimbraAccountType);
+    EXPECT_EQ(row.account_name, kAccount);
+    EXPECT_EQ(row.nimbraPathChecksum, NimbraAgent::makeChecksum(path, true));
+    ASSERT_TRUE(agent.updateFilesDb("K-down", "down.kvx", 1700000000123, path));
+    ASSERT_TRUE(RowOf(path, row));
+    EXPECT_EQ(row.sync1, "1700000000123");
+    EXPECT_EQ(events.changes, (std::vector<std::pair<int, std::string>>{{0, path}, {1, path}}));
+}
+
 TEST_F(NimbraAgentTest, TheSyncRecordFollowsTheFile) {
     const FileRecord r = Row(data() + "/a.kvx", "K");
     EXPECT_TRUE(agent.isUnchangedSinceSync(r));
