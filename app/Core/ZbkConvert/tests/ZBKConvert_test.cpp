@@ -92,6 +92,61 @@ TEST_F(ZbkConvertTest, PackagesWithoutPagesStylesOrArchiveFailCleanly) {
     EXPECT_FALSE(convert.convert((work.path() + "missing.zbk").c_str(), target().c_str()));
 }
 
+// A package with a text, a picture, a shape and a drawing history, read back whole.
+TEST_F(ZbkConvertTest, ThePackagesObjectsReachTheSavedNote) {
+    std::string history = "<history>";
+    for (int i = 0; i < 5000; ++i)
+        history +=
+            "<stroke type=\"1\" color=\"255\" alpha=\"255\" width=\"2\">"
+            "<event x=\"nan\" y=\"1\" pressure=\"1\" event_time=\"1\"/></stroke>";
+    history +=
+        "<stroke type=\"1\" color=\"255\" alpha=\"255\" width=\"2\">"
+        "<event x=\"5\" y=\"6\" pressure=\"1\" event_time=\"1\"/></stroke></history>";
+    std::vector<ZipEntry> entries = Package("");
+    entries[0].data =
+        "<kv:document><kv:page><kv:pgSz kv:w=\"11906\" kv:h=\"16838\"/>"
+        "<kv:DrawHistory r:id=\"rId2\"/></kv:page>"
+        "<kv:l><kv:r kv:rStyle=\"0\"><kv:t>page text</kv:t></kv:r></kv:l>"
+        "<kv:KavelObj kv:type=\"1\"><v:shape type=\"#_x0000_t75\" "
+        "style=\"position:absolute;left:10pt;margin-left:20pt;margin-top:30pt;width:90pt;height:"
+        "60pt\">"
+        "<v:imagedata r:id=\"rId1\"/></v:shape></kv:KavelObj>"
+        "<kv:KavelObj kv:type=\"0\"><v:shape type=\"#_x0000_t5\" "
+        "style=\"position:absolute;width:30pt;height:30pt\"/></kv:KavelObj></kv:document>";
+    entries[1].data =
+        "<Relationships><Relationship Id=\"rId1\" Target=\"media/a.png\"/>"
+        "<Relationship Id=\"rId2\" Target=\"history/h.xml\"/></Relationships>";
+    entries.push_back({"kavel/media/a.png", Png(4, 4)});
+    entries.push_back({"kavel/history/h.xml", history});
+    WriteFile(work.path() + "program/Asset/res/shape/panel_shape_icon_02_07_normal.html",
+              kSquareShape);
+    ASSERT_TRUE(Convert(entries).saved);
+    Orvi::NoteDoc note;
+    ASSERT_TRUE(note.Construct(Str(root.path()).get(), Str(target()).get(), nullptr, 794,
+                               Orvi::NoteDoc::MODE_READ_ONLY, false));
+    Orvi::PageDoc* page = note.GetPage(0);
+    ASSERT_NE(page, nullptr);
+    int boxes = 0, images = 0, strokes = 0, pictures = 0;
+    for (int i = 0; i < page->GetObjectCount(true); ++i) {
+        Orvi::ObjectBase* o = page->GetObject(i);
+        if (o->GetType() == Orvi::ObjectBase::TYPE_TEXT_BOX) {
+            ++boxes;
+            EXPECT_EQ(Utf8(static_cast<Orvi::ObjectTextBox*>(o)->GetText()), "page text");
+        } else if (o->GetType() == Orvi::ObjectBase::TYPE_IMAGE) {
+            ++images;
+            pictures += HasPicture(static_cast<Orvi::ObjectImage*>(o));
+        } else if (o->GetType() == Orvi::ObjectBase::TYPE_STROKE) {
+            ++strokes;
+        }
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(images, 2);
+    EXPECT_EQ(pictures, 2);
+    // Every stroke comes in; the points that are not numbers do not.
+    EXPECT_EQ(strokes, 5001);
+    note.Close(true);
+}
+
 TEST_F(ZbkConvertTest, APasswordLocksTheSavedNote) {
     ASSERT_TRUE(WriteZip(work.path() + "in.zbk", Package("")));
     ASSERT_TRUE(ZbkConvert::zbkConvertCore(work.path() + "in.zbk", target(), root.path(), "pw",
