@@ -7,6 +7,7 @@
 // The result is a saved note or a clean failure, and nothing is written outside the folders.
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -45,6 +46,12 @@ void Write(const std::string& path, std::string_view bytes) {
     std::fclose(f);
 }
 
+std::string EngineLibrary() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return (exe.parent_path().parent_path() / "lib" / "libOrviengine.so").string();
+}
+
 const std::string& Root() {
     static const std::string root = [] {
         std::string dir = "/tmp/zbk-convert-fuzz-XXXXXX";
@@ -54,15 +61,12 @@ const std::string& Root() {
             Write(r + "program/Asset/res/shape/" + zbkShapeResourceName(i), kShape);
         fs::create_directories(r + "sdk");
         Orvi::System::SetSDKCacheDirectoryPath((r + "sdk").c_str());
+        // The engine library stays mapped for the whole run: the fuzzer keeps reading the
+        // coverage counters of every instrumented library it has seen loaded.
+        (void)dlopen(EngineLibrary().c_str(), RTLD_NOW | RTLD_NODELETE);
         return r;
     }();
     return root;
-}
-
-std::string EngineLibrary() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return (exe.parent_path().parent_path() / "lib" / "libOrviengine.so").string();
 }
 
 // The entries at the top of the root: only the scratch folders, the archive and the note.
