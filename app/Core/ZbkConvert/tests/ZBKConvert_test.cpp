@@ -23,6 +23,7 @@ std::vector<ZipEntry> Package(const std::string& settings) {
 
 class ZbkConvertTest : public ::testing::Test {
 protected:
+    void SetUp() override { PinEngineLibrary(); }
     // The entries of the cache root other than the document library's own folder.
     std::vector<std::string> Leftovers() {
         std::vector<std::string> out;

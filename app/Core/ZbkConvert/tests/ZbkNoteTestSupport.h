@@ -3,6 +3,7 @@
 // Packages built as models for the converter tests, built into notes, saved, and read back
 // through the document library.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -39,6 +40,15 @@ inline std::string ProgramEngineLibrary() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     return (exe.parent_path().parent_path() / "lib" / "libOrviengine.so").string();
+}
+
+// The engine library the converter opens by name, kept mapped for the test program's life. The
+// program links that library, so the converter's close only lets go of a reference; this test
+// program links the engine's static twin, where the close would unload a second copy together
+// with the text layout caches it keeps for the process.
+inline void PinEngineLibrary() {
+    static void* const pinned = dlopen(ProgramEngineLibrary().c_str(), RTLD_NOW | RTLD_NODELETE);
+    (void)pinned;
 }
 
 inline ZbkConvert::ZbkRun TextRun(const std::string& text, int style = 0) {
@@ -128,6 +138,7 @@ inline std::string Png(uint32_t w, uint32_t h) {
 class ZbkBuildTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        PinEngineLibrary();
         package.partFolder = dir.path() + "kavel/";
         fs::create_directories(package.partFolder);
         package.styles.runStyles.resize(1);
