@@ -693,31 +693,31 @@ TEST_F(ZbkBuildTest, AFlippedLineKeepsItsEndPointsAndShapeColoursFollowTheirRule
 TEST_F(ZbkBuildTest, EveryShapeTypeIsDrawnAndAMissingShapeFolderDrawsNone) {
     ZbkPage p = A4Page();
     for (int i = 0; i < ZbkConvert::kZbkShapeCount; ++i) {
-        std::string icon = ZbkConvert::zbkShapeResourceName(i);
-        ASSERT_FALSE(icon.empty());
-    }
-    const char* types[] = {"#_x0000_t32",  "#_x0000_t202", "#_x0000_t7",   "#_x0000_t3",
-                           "#_x0000_t188", "#_x0000_t63",  "#_x0000_t326", "#_x0000_t99"};
-    for (const char* t : types) {
-        ZbkObject o = Shape(t, 40, 20);
+        ZbkObject o = Shape(ZbkConvert::zbkShapeTypeId(i), 40, 20);
         o.stroked = "t";
         p.objects.push_back(o);
     }
+    p.objects.push_back(Shape("#_x0000_t1000", 40, 20));  // no such shape
     package.document.pages = {p};
     ASSERT_TRUE(Build());
-    for (Orvi::ObjectBase* o : OfType(0, Orvi::ObjectBase::TYPE_IMAGE))
-        EXPECT_TRUE(HasPicture(static_cast<Orvi::ObjectImage*>(o)));
-    EXPECT_EQ(OfType(0, Orvi::ObjectBase::TYPE_IMAGE).size(), std::size(types));
+    auto images = OfType(0, Orvi::ObjectBase::TYPE_IMAGE);
+    ASSERT_EQ(images.size(), static_cast<size_t>(ZbkConvert::kZbkShapeCount) + 1);
+    for (int i = 0; i < ZbkConvert::kZbkShapeCount; ++i) {
+        SCOPED_TRACE(ZbkConvert::zbkShapeTypeId(i));
+        EXPECT_TRUE(HasPicture(static_cast<Orvi::ObjectImage*>(images[static_cast<size_t>(i)])));
+    }
+    EXPECT_FALSE(HasPicture(static_cast<Orvi::ObjectImage*>(images.back())));
+    EXPECT_FALSE(images.back()->HasExtraDataInt(Str("Type").get()));
 
     note->Close(true);
     note.reset();
     fs::remove_all(program.path() + "Asset");
     ASSERT_TRUE(Build());
-    const auto images = OfType(0, Orvi::ObjectBase::TYPE_IMAGE);
-    EXPECT_EQ(images.size(), std::size(types));
-    for (Orvi::ObjectBase* o : images) {
-        EXPECT_FALSE(HasPicture(static_cast<Orvi::ObjectImage*>(o)));
-        EXPECT_EQ(ExtraInt(o, "Type"), 7);
+    images = OfType(0, Orvi::ObjectBase::TYPE_IMAGE);
+    EXPECT_EQ(images.size(), static_cast<size_t>(ZbkConvert::kZbkShapeCount) + 1);
+    for (size_t i = 0; i + 1 < images.size(); ++i) {
+        EXPECT_FALSE(HasPicture(static_cast<Orvi::ObjectImage*>(images[i])));
+        EXPECT_EQ(ExtraInt(images[i], "Type"), 7);
     }
 }
 

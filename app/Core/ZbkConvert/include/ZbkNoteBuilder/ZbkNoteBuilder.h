@@ -135,6 +135,8 @@ std::vector<uint8_t> decodeZbkDib(const std::string& path, int* width, int* heig
 // The shape resources: 82 VML ids with their icons; index of the first entry with id, or -1.
 constexpr int kZbkShapeCount = 82;
 int zbkShapeIndex(const std::string& shapeType);
+// The VML id of entry index ("" outside the table).
+const char* zbkShapeTypeId(int index);
 // "panel_shape_icon_<icon>_normal.html" of entry index.
 std::string zbkShapeResourceName(int index);
 

@@ -63,7 +63,7 @@ ZbkConvertOutcome zbkConvertCore(const std::string& sourcePath, const std::strin
         builder.noteHeight = canvasHeight;
         const std::string programFolder =
             environment.programFolder.empty() ? getProgramFolder() : environment.programFolder;
-        builder.shapeFolder = programFolder + "/Asset/res/shape/";
+        if (!programFolder.empty()) builder.shapeFolder = programFolder + "/Asset/res/shape/";
         builder.engineLibraryPath = environment.engineLibraryPath.empty()
                                         ? ProgramEngineLibrary()
                                         : environment.engineLibraryPath;

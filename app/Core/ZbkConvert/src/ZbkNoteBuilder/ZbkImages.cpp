@@ -122,7 +122,8 @@ bool RenderZbkShape(const ZbkNoteBuilder& b, Orvi::ObjectImage* image, const Zbk
                     float x1, float y1, float x2, float y2, int* bitmapWidth, int* bitmapHeight) {
     VectorixIF engine;
     std::string text;
-    if (!ReadShapeFile(b.shapeFolder + zbkShapeResourceName(d), &text)) return false;
+    if (b.shapeFolder.empty() || !ReadShapeFile(b.shapeFolder + zbkShapeResourceName(d), &text))
+        return false;
     engine.makeVectorData(text.c_str());
     engine.setStrokeSize(StrokeSize(o));
     engine.setStrokeColorStr(StrokeColourText(o).c_str());
@@ -314,6 +315,10 @@ int zbkShapeIndex(const std::string& shapeType) {
     for (int i = 0; i < kZbkShapeCount; ++i)
         if (shapeType == kZbkShapeTable[i].id) return i;
     return -1;
+}
+
+const char* zbkShapeTypeId(int index) {
+    return index < 0 || index >= kZbkShapeCount ? "" : kZbkShapeTable[index].id;
 }
 
 std::string zbkShapeResourceName(int index) {
