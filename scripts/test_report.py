@@ -168,8 +168,9 @@ def results(junit, allowed_file, log, mode=None):
             for line in lines[-OUTPUT_LINES:]:
                 print(f"    {line}")
             continue
-        # A test switched off (CTest's DISABLED property, a gtest DISABLED_ name) ran nothing.
-        if status in ("disabled", "notrun"):
+        # A test switched off (CTest's DISABLED property, a gtest DISABLED_ name) ran nothing; a
+        # skipped test is "notrun" with a skipped element, and its reason is checked below.
+        if status == "disabled":
             disabled += 1
             print(f"DISABLED {name}")
             continue
@@ -249,6 +250,11 @@ def self_test():
         ("a test switched off", [case("A.Runs", "ok"), case("A.DISABLED_Off", "", status="disabled")],
          None, 0, "1 passed 0 failed 0 skipped 0 disallowed",
          ["DISABLED A.DISABLED_Off", "1 tests are switched off"], []),
+        ("a skip is not a test switched off",
+         [case("B.Skips", "b_test.cpp:5: Skipped\nno reason to\n", status="notrun")
+          .replace("<system-out>", "<skipped/><system-out>")],
+         None, 1, "0 passed 0 failed 1 skipped 1 disallowed",
+         ['SKIPPED B.Skips: "no reason to"'], ["DISABLED"]),
     ]
     failures = 0
     with tempfile.TemporaryDirectory(prefix="test-report-") as folder:

@@ -458,14 +458,36 @@ TEST_F(ShellAssetsTest, LongProgramFolder) {
     EXPECT_EQ(ReadFile(app_->GetTemplatePath(17).toStdString()), Bytes(Resource("Data", 1617)));
 }
 
+// A copy of the program in a folder of its own (bin/kavel beside lib and share/kavel), so that
+// its built-in files are its own: other tests start the program beside the build's and write
+// that folder meanwhile.
+std::string ScratchProgram(const std::string& root) {
+    std::error_code ec;
+    fs::create_directories(root + "/bin");
+    const std::string built = std::string(KAVEL_BINARY_DIR) + "/bin/kavel";
+    fs::create_hard_link(built, root + "/bin/kavel", ec);
+    if (ec) fs::copy_file(built, root + "/bin/kavel", ec);
+    EXPECT_FALSE(ec) << ec.message();
+    fs::create_directory_symlink(std::string(KAVEL_BINARY_DIR) + "/lib", root + "/lib", ec);
+    EXPECT_FALSE(ec) << ec.message();
+    return root + "/bin/kavel";
+}
+
 // The real program writes its built-in files beside itself at start-up, all of them on a first
 // run, and notes the first run as done.
 TEST(ProgramStart, WritesTheBuiltInFilesBesideTheProgram) {
-    const std::string share = std::string(KAVEL_BINARY_DIR) + "/share/kavel";
-    std::error_code ec;
-    fs::remove(share + "/Asset/res/clipart/clipart_96.png", ec);
-    fs::remove(share + "/Template/template_landscape/landscape_schedule.kvx", ec);
-    kavel_test::Program program;
+    // Under the build folder, so that the copy can be a hard link.
+    std::string root = std::string(KAVEL_BINARY_DIR) + "/program-copy-XXXXXX";
+    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    struct Removed {
+        std::string root;
+        ~Removed() {
+            std::error_code ec;
+            fs::remove_all(root, ec);
+        }
+    } removed{root};
+    const std::string share = root + "/share/kavel";
+    kavel_test::Program program(ScratchProgram(root));
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForOutput("CApplicationApp::InitInstance() done")) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
@@ -482,6 +504,7 @@ TEST(ProgramStart, WritesTheBuiltInFilesBesideTheProgram) {
     // A later start: a deleted background returns, a deleted clip art stays away.
     const std::string clipArt = share + "/Asset/res/clipart/clipart_95.png";
     const std::string background = share + "/Template/background/thumbnail/thumbnail_00.png";
+    std::error_code ec;
     fs::remove(clipArt, ec);
     fs::remove(background, ec);
     ASSERT_TRUE(program.start());
@@ -490,7 +513,6 @@ TEST(ProgramStart, WritesTheBuiltInFilesBesideTheProgram) {
     EXPECT_EQ(program.wait(5000), 0) << program.output();
     EXPECT_TRUE(fs::is_regular_file(background));
     EXPECT_FALSE(fs::exists(clipArt));
-    kavel_test::WriteFile(clipArt, Bytes(Resource("png", 9388)));  // as a first run leaves it
 }
 
 }  // namespace

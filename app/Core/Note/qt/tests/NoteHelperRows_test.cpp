@@ -752,9 +752,11 @@ TEST_F(NoteRowsTest, AFailedArchiveSaveWritesNoRowAndKeepsTheChangedFlag) {
 // arms the kill (or limits the file size) and saves.
 constexpr const char* kKillRunEnv = "KAVEL_NOTE_ROWS_KILL_RUN";
 
-TEST(NoteRowsKilledSave, Run) {
+// Not a test of its own (switched off, so the test runs never start it): the entry of the
+// program the killed-save tests start.
+TEST(NoteRowsKilledSave, DISABLED_Run) {
     const char* run = std::getenv(kKillRunEnv);
-    if (!run) GTEST_SKIP() << "run by the killed-save test only";
+    if (!run) return;
     // "<root>|<note>|<target or empty>|<kill point, 0 for a full disk>"
     std::vector<std::string> parts;
     std::string rest = run;
@@ -817,9 +819,10 @@ int SaveInAFreshProgram(const std::string& root, const std::string& path, const 
     return kavel_test::RunInChild([&] {
         ::setenv(kKillRunEnv, run.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        char filter[] = "--gtest_filter=NoteRowsKilledSave.Run";
+        char filter[] = "--gtest_filter=NoteRowsKilledSave.DISABLED_Run";
+        char disabled[] = "--gtest_also_run_disabled_tests";
         char self[] = "/proc/self/exe";
-        char* argv[] = {self, filter, nullptr};
+        char* argv[] = {self, filter, disabled, nullptr};
         const int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, 1);
         ::dup2(devNull, 2);

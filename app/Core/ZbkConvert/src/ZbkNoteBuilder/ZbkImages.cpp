@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "Vectorix/VectorixIF.h"
 #include "ZbkNoteBuilder/ZbkBuild_p.h"
 #include "ZbkNoteBuilder/ZbkNoteBuilder.h"
@@ -164,7 +165,7 @@ void SetZbkShape(Orvi::RectF& r, int pageIndex, Orvi::ObjectImage* image, ZbkNot
     const int flip = o.flipX && o.flipY ? 3 : o.flipX ? 2 : o.flipY ? 1 : 0;
     image->SetExtraDataString(ZbkText("currentPage"),
                               ZbkText("preload/shape/" + zbkShapeResourceName(d)));
-    image->SetExtraDataInt(ZbkText("Type"), 7);
+    setObjectType(image, 7);
     image->SetExtraDataInt(ZbkText("flipState"), flip);
     const float weight = StrokeSize(o) * 1.5f * 1000.0f;
     image->SetOorDataInt(ZbkText("strokeWeight"), static_cast<int>(weight));
@@ -223,7 +224,7 @@ bool AddIconCueContainer(ZbkNoteBuilder& b, int pageIndex, Orvi::ObjectImage* im
     cue->SetRect({r.right - s, r.bottom - s, r.right, r.bottom}, true);
     cue->SetExtraDataString(ZbkText("iconCue"), ZbkText("true"));
     if (!container->AppendObject(cue)) delete cue;
-    container->SetExtraDataInt(ZbkText("Type"), 6);
+    setObjectType(container, 6);
     container->SetExtraDataInt(ZbkText("ListType"), 1);
     container->SetExtraDataInt(ZbkText("State"), 0);
     container->SetExtraDataString(ZbkText("isCue"), ZbkText("true"));
@@ -370,7 +371,7 @@ bool addZbkImageObject(ZbkNoteBuilder& b, const std::string& path, int pageIndex
             if (linked) {
                 image->SetExtraDataString(ZbkText("geo"),
                                           ZbkText(links[static_cast<size_t>(o.hyperlink)]));
-                image->SetExtraDataInt(ZbkText("Type"), 5);
+                setObjectType(image, 5);
             } else {
                 setZbkObjectType(image, o.objectType);
             }
@@ -382,7 +383,7 @@ bool addZbkImageObject(ZbkNoteBuilder& b, const std::string& path, int pageIndex
             image->SetOorInfo(ZbkText(kVideoRuntime));
             image->SetOorDataString(ZbkText("VideoPath"), ZbkText(video));
             image->SetExtraDataString(ZbkText("VideoPath"), ZbkText(video));
-            image->SetExtraDataInt(ZbkText("Type"), 12);
+            setObjectType(image, 12);
             image->SetOutOfCanvasEnabled(false);
         } else if (kind == kKindIconCue) {
             return AddIconCueContainer(b, pageIndex, image, r);
@@ -437,7 +438,7 @@ void addZbkDeferredImage(int pageIndex, int objectIndex, ZbkNoteBuilder& b) {
         image->SetImage(ZbkText(path));
     }
     image->SetTransparency(true);
-    image->SetExtraDataInt(ZbkText("Type"), 1);
+    setObjectType(image, 1);
     appendZbkObject(b, pageIndex, image);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ZbkNoteBuilder/ZbkBuild_p.h"
 #include "ZbkNoteBuilder/ZbkNoteBuilder.h"
 #include "orvi/DynamicLibrary.h"
@@ -320,7 +321,7 @@ void setZbkObjectType(Orvi::ObjectBase* object, int objectType) {
             else
                 return;
     }
-    object->SetExtraDataInt(ZbkText("Type"), type);
+    setObjectType(object, type);
 }
 
 int setZbkText(ZbkNoteBuilder& b, int pageIndex, int objectIndex, Orvi::ObjectTextBox* box,
@@ -382,7 +383,7 @@ bool addZbkTextBox(ZbkNoteBuilder& b, int pageIndex, int objectIndex, int kind) 
             list.Add(&s);
             box->SetSpan(&list);
         }
-        box->SetExtraDataInt(ZbkText("Type"), 17);
+        setObjectType(box, 17);
         box->SetExtraDataInt(ZbkText("MainTextbox"), 1);
         box->SetTextLineSpacingInfo(Orvi::ObjectTextBox::LINE_SPACING_PERCENT,
                                     templateNumber == kWideTemplate ? 1.14f : 1.3f);
