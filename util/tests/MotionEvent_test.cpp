@@ -238,3 +238,53 @@ TEST(MotionEvent, ReleaseNullIsIgnored) {
 }
 
 }  // namespace
+
+TEST(MotionEvent, EarlierPointsComeBeforeTheNewestInTheOrderAdded) {
+    MotionEvent e;
+    ASSERT_TRUE(e.Construct());
+    // Nothing recorded yet: there is no newest point to come before.
+    EXPECT_FALSE(e.AddEarlierPoint(2, 2, 1.0f, 1.0f, 0.5f, 10));
+    e.SetEvent(2, 2, 9.0f, 9.0f, 0.9f, MotionEvent::SOURCE_ORVI);
+    ASSERT_TRUE(e.AddEarlierPoint(2, 2, 1.0f, 2.0f, 0.1f, 10));
+    ASSERT_TRUE(e.AddEarlierPoint(2, 2, 3.0f, 4.0f, 0.2f, 14));
+    ASSERT_EQ(e.GetHistorySize(), 3);
+    const struct {
+        int pos;
+        float x, y, pressure;
+        int64_t time;
+    } expected[] = {{2, 1.0f, 2.0f, 0.1f, 10}, {1, 3.0f, 4.0f, 0.2f, 14}};
+    for (const auto& c : expected) {
+        SCOPED_TRACE(c.pos);
+        EXPECT_EQ(e.GetHistoricalX(c.pos), c.x);
+        EXPECT_EQ(e.GetHistoricalY(c.pos), c.y);
+        EXPECT_EQ(e.GetPressure(c.pos), c.pressure);
+        EXPECT_EQ(e.GetHistoricalEventTime(c.pos), c.time);
+    }
+    EXPECT_EQ(e.GetHistoricalX(0), 9.0f);
+    EXPECT_EQ(e.GetHistoricalEventTime(0), e.GetEventTime());
+    EXPECT_EQ(e.GetHistoricalEventTime(3), 0);
+
+    // Moving the event moves every point and keeps the earlier ones' times.
+    e.OffsetLocation(-1.0f, 10.0f);
+    ASSERT_EQ(e.GetHistorySize(), 3);
+    EXPECT_EQ(e.GetHistoricalX(2), 0.0f);
+    EXPECT_EQ(e.GetHistoricalY(1), 14.0f);
+    EXPECT_EQ(e.GetHistoricalEventTime(1), 14);
+    EXPECT_EQ(e.GetHistoricalX(0), 8.0f);
+    EXPECT_EQ(e.GetX(), 8.0f);
+
+    // The next sample starts the history again.
+    e.SetEvent(2, 2, 5.0f, 5.0f, 0.5f, MotionEvent::SOURCE_ORVI);
+    EXPECT_EQ(e.GetHistorySize(), 1);
+}
+
+TEST(MotionEvent, EarlierPointsStopAtTheHistoryLimit) {
+    MotionEvent e;
+    ASSERT_TRUE(e.Construct());
+    e.SetEvent(2, 2, 0.0f, 0.0f, 0.5f, MotionEvent::SOURCE_ORVI);
+    int added = 0;
+    while (added < MotionEvent::kMaxHistory && e.AddEarlierPoint(2, 2, 1.0f, 1.0f, 0.5f, added))
+        ++added;
+    EXPECT_EQ(added, MotionEvent::kMaxHistory - 1);
+    EXPECT_EQ(e.GetHistorySize(), MotionEvent::kMaxHistory);
+}

@@ -400,6 +400,8 @@ private:
     // Input.
     bool WithinPenTime() const;
     void Route(const ViewInput::Sample& sample, int kind);
+    // Routes a pen sample with the moves held back before it as its earlier points.
+    void RoutePen(const ViewInput::Sample& sample);
     void SwipeMove(QPointF point);
     void SwipeEnd(bool sendUp, QPointF point);
     void RestoreSavedToolAction();
@@ -476,6 +478,8 @@ private:
     uint32_t mLastPenTime = 0;
     int mPenButtons = 0;
     bool mPenStrokeOpen = false;
+    // Pen moves the throttle held back since the last one passed, oldest first.
+    std::vector<ViewInput::HeldPenMove> mHeldPenMoves;
     bool mIsMouseDown = false;
     bool mIsRightDrag = false;
     bool mIsTouchDown = false;

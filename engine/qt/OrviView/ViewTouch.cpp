@@ -45,6 +45,15 @@ void OrviViewImpl::Route(const ViewInput::Sample& sample, int kind) {
     onTouchEvent(mEvent.get(), kind);
 }
 
+void OrviViewImpl::RoutePen(const ViewInput::Sample& sample) {
+    sample.FillInto(mEvent.get());
+    for (const ViewInput::HeldPenMove& held : mHeldPenMoves)
+        mEvent->AddEarlierPoint(ViewInput::kActionMove, sample.toolType, held.x, held.y,
+                                held.pressure, held.time);
+    mHeldPenMoves.clear();
+    onTouchEvent(mEvent.get(), ViewInput::kKindTouch);
+}
+
 void OrviViewImpl::OnLButtonDown(QPointF point) {
     if (mIsRightDrag || WithinPenTime()) return;
     mIsMouseDown = true;
@@ -285,26 +294,31 @@ void OrviViewImpl::OnTablet(const QTabletEvent& event, bool hasFocus) {
     // A tip that leaves while the side button is held still ends the stroke its down began.
     if (mPenStrokeOpen && !(buttons & ViewInput::kPenTip) && step != ViewInput::PenStep::Up) {
         mPenStrokeOpen = false;
-        Route(ViewInput::PenSample(ViewInput::kActionUp, point, pressure), ViewInput::kKindTouch);
+        RoutePen(ViewInput::PenSample(ViewInput::kActionUp, point, pressure));
     }
     switch (step) {
         case ViewInput::PenStep::Up:
+            // The moves still held end the stroke with its up.
             mPenStrokeOpen = false;
-            Route(ViewInput::PenSample(ViewInput::kActionUp, point, pressure),
-                  ViewInput::kKindTouch);
+            RoutePen(ViewInput::PenSample(ViewInput::kActionUp, point, pressure));
             break;
         case ViewInput::PenStep::Down:
             mPenStrokeOpen = true;
+            mHeldPenMoves.clear();
             Route(ViewInput::PenSample(ViewInput::kActionDown, point, pressure),
                   ViewInput::kKindTouch);
             throttle.Restart();
             break;
         case ViewInput::PenStep::Move:
-            if (throttle.Accepts(time)) {
+            // A move the throttle does not pass waits for the next one that it does; a full
+            // batch is passed at once.
+            if (throttle.Accepts(time) ||
+                mHeldPenMoves.size() + 1 >= size_t(MotionEvent::kMaxHistory)) {
                 const uint32_t start = Tick();
-                Route(ViewInput::PenSample(ViewInput::kActionMove, point, pressure),
-                      ViewInput::kKindTouch);
+                RoutePen(ViewInput::PenSample(ViewInput::kActionMove, point, pressure));
                 throttle.Passed(time, Tick() - start);
+            } else {
+                mHeldPenMoves.push_back({float(point.x()), float(point.y()), pressure, Tick()});
             }
             break;
         case ViewInput::PenStep::SideRelease:

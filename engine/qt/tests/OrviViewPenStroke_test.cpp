@@ -204,6 +204,95 @@ TEST_P(OrviViewPenStroke, ATabletStrokeIsOneStrokeInPageUnitsDrawnAlongItsPathAn
     EXPECT_TRUE(kavel_test::WithinGoldenLimits(mismatches, live)) << mismatches;
 }
 
+// A tablet stream faster than the view's move thinning lets through: every sample reaches the
+// stroke in the order it came, with its position and pressure, and the stroke drawn again gives
+// the live picture.
+struct StreamCase {
+    const char* name;
+    quint64 interval;  // ms between packets
+};
+
+class OrviViewPenStream : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(OrviViewPenStream, EverySampleOfAFastStreamIsStoredInOrder) {
+    constexpr int kSamples = 200;
+    ViewRig rig(QRect(0, 0, 600, 300));
+    rig.pens.PutBuiltPen("OrviInkPen");
+    Orvi::PageDoc* page = rig.note.page;
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    rig.parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.parent));
+    rig.view.SetToolTypeAction(2, Orvi::Canvas::ACTION_STROKE);
+    Orvi::OrviSettingPenInfo info = rig.view.GetPenSettingInfo();
+    ASSERT_TRUE(info.name->Set("InkPen"));
+    info.size = kPenSize;
+    info.color = int(0xFF203080u);
+    rig.view.SetPenSettingInfo(info);
+    int width = 0, height = 0;
+    const std::vector<uint8_t> before = LayerBytes(rig, &width, &height);
+
+    std::vector<QPointF> window;
+    std::vector<float> pressures;
+    for (int i = 0; i < kSamples; ++i) {
+        const double u = double(i) / (kSamples - 1);
+        window.emplace_back(130.25 + 340 * u, 150.5 + 90 * std::sin(u * 9.0));
+        pressures.push_back(0.3f + 0.5f * float(i % 17) / 16);
+    }
+    quint64 time = 100000;
+    SendPen(rig.view, QEvent::TabletPress, window[0], pressures[0], Qt::LeftButton, time);
+    for (int i = 1; i + 1 < kSamples; ++i)
+        SendPen(rig.view, QEvent::TabletMove, window[size_t(i)], pressures[size_t(i)],
+                Qt::LeftButton, time += GetParam().interval);
+    SendPen(rig.view, QEvent::TabletRelease, window.back(), pressures.back(), Qt::NoButton,
+            time += GetParam().interval);
+
+    ASSERT_EQ(page->GetObjectCount(true), 1);
+    auto* stroke = static_cast<Orvi::ObjectStroke*>(page->GetObject(0));
+    ASSERT_EQ(stroke->GetPointCount(), kSamples);
+    // The release comes with pressure 0 from Qt's release; the moves keep theirs.
+    for (int i = 0; i < kSamples; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(stroke->GetPoint()[i].x, window[size_t(i)].x() - 100, 1e-3);
+        EXPECT_NEAR(stroke->GetPoint()[i].y, window[size_t(i)].y(), 1e-3);
+        if (i + 1 < kSamples) {
+            EXPECT_NEAR(stroke->GetPressure()[i], pressures[size_t(i)], 1e-5);
+        }
+        if (i > 0) {
+            EXPECT_GE(stroke->GetTimeStamp()[i], stroke->GetTimeStamp()[i - 1]);
+        }
+    }
+
+    const std::vector<uint8_t> after = LayerBytes(rig, &width, &height);
+    ASSERT_NE(after, before);
+    std::vector<uint8_t> again = before;
+    Orvi::Bitmap target;
+    ASSERT_TRUE(target.Construct(again.data(), width, height, width * 4,
+                                 Orvi::Bitmap::FORMAT_ARGB32, true, false));
+    Orvi::CanvasDrawing* drawing = native_CanvasDrawing_init();
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_TRUE(native_CanvasDrawing_construct(drawing));
+    std::vector<uint8_t> screen(size_t(width) * height * 4);
+    Orvi::Bitmap background;
+    ASSERT_TRUE(background.Construct(screen.data(), width, height, width * 4,
+                                     Orvi::Bitmap::FORMAT_ARGB32, true, false));
+    rig.body().canvas()->GetBackgroundBitmap(&background);
+    ASSERT_TRUE(native_CanvasDrawing_setBackground(drawing, &background));
+    const Orvi::RectF area{0, 0, float(width), float(height)};
+    EXPECT_TRUE(native_CanvasDrawing_drawObject(drawing, &target, stroke, &area));
+    native_CanvasDrawing_finalize(drawing);
+    const auto live = kavel_test::PictureOf(after.data(), width, height, width * 4);
+    const auto redrawn = kavel_test::PictureOf(again.data(), width, height, width * 4);
+    const int mismatches = kavel_test::Mismatches(redrawn, live);
+    EXPECT_TRUE(kavel_test::WithinGoldenLimits(mismatches, live)) << mismatches;
+}
+
+const StreamCase kStreams[] = {{"Hz240", 4}, {"Hz480", 2}, {"Hz120", 8}};
+
+INSTANTIATE_TEST_SUITE_P(Streams, OrviViewPenStream, ::testing::ValuesIn(kStreams),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Pens, OrviViewPenStroke, ::testing::ValuesIn(kPens),
                          [](const ::testing::TestParamInfo<PenCase>& info) {
                              return std::string(info.param.name);

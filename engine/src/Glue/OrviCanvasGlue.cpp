@@ -32,6 +32,7 @@ constexpr const FailSite& kFail = Glue::kGlueFail;
 
 #define LISTENER_OR(name, ...) GLUE_LISTENER_OR("Orvi::CanvasEventListener", name, __VA_ARGS__)
 
+using Glue::WithEachPenSample;
 using Glue::WithPenEvent;
 
 bool HistoryRecords(const List* records, const char* name) {
@@ -236,7 +237,7 @@ void native_canvas_getPan(Canvas* canvas, PointF* out) {
 
 bool native_canvas_onTouch(Canvas* canvas, MotionEvent* event, int) {
     CANVAS_OR(false);
-    return WithPenEvent(event, [&](PenEvent* e) { return canvas->OnTouch(e); });
+    return WithEachPenSample(event, [&](PenEvent* e) { return canvas->OnTouch(e); });
 }
 
 bool native_canvas_onSingleTapUp(Canvas* canvas, MotionEvent* event, int) {

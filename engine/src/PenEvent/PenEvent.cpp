@@ -250,9 +250,9 @@ extern "C" bool getPenEvent(Orvi::MotionEvent* in, Orvi::PenEvent* out) {
                         in->GetPressure(0), 0, 0))
         return false;
     out->setSource(in->GetSource());
-    const int64_t eventTime = in->GetEventTime();
-    for (int i = 0; i < in->GetHistorySize(); ++i)
-        out->addBatch(eventTime, in->GetHistoricalX(i), in->GetHistoricalY(i), in->GetPressure(i),
-                      0, 0);
+    // Oldest first, each point with its own time.
+    for (int i = in->GetHistorySize() - 1; i >= 0; --i)
+        out->addBatch(in->GetHistoricalEventTime(i), in->GetHistoricalX(i), in->GetHistoricalY(i),
+                      in->GetPressure(i), 0, 0);
     return true;
 }

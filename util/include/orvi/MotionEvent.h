@@ -12,8 +12,9 @@ class MotionEventImpl;
 // One sample of a pen, a finger or a mouse: action, position, pressure, tool, source and times.
 //
 // The views keep one constructed event each and refill it for every input message; other code
-// makes short-lived events with Obtain and frees them with Release. The event remembers only the
-// latest recorded sample (its history holds 0 or 1 point). Times are millisecond tick counts as
+// makes short-lived events with Obtain and frees them with Release. Recording a sample replaces
+// the history with that one point; samples that came before it (a pen's moves held back while
+// the view was busy) are added with AddEarlierPoint. Times are millisecond tick counts as
 // signed 32-bit values: 64-bit setters keep the low 32 bits, getters sign-extend.
 //
 // Built in two phases: the constructor makes an empty handle, Construct creates the body. On a
@@ -29,6 +30,8 @@ public:
     static constexpr int SOURCE_TOUCHSCREEN = 0x1002;
     static constexpr int SOURCE_MOUSE = 0x2002;
     static constexpr int SOURCE_ORVI = 0x6002;
+    // The most points the history holds.
+    static constexpr int kMaxHistory = 512;
 
     MotionEvent();
     ~MotionEvent();
@@ -89,13 +92,20 @@ public:
     float GetPressure(int pos) const;
     void SetPressure(int pos, float value);  // the recorded point only, not the current sample
     int64_t GetEventTime() const;            // of the newest recorded point; 0 when none
+    // The time of the point at pos (counted from the newest); 0 outside the history.
+    int64_t GetHistoricalEventTime(int pos) const;
 
     // Records one sample with the current event time, replacing the one recorded before.
     void SetHistoricalPoint(int action, int toolType, float x, float y, float pressure);
     // Fills the event for a new sample stamped with the current tick and records it. Down time,
     // device, edge flags and meta state stay as they were.
     void SetEvent(int action, int toolType, float x, float y, float pressure, int source);
-    // Moves the sample and records it again.
+    // Adds a sample that came before the newest recorded one and after every other: called
+    // oldest first, the history lists the samples in the order they came. False (nothing
+    // added) without a recorded point or with the history full (kMaxHistory points).
+    bool AddEarlierPoint(int action, int toolType, float x, float y, float pressure,
+                         int64_t eventTime);
+    // Moves the sample and records it again; earlier points move with it.
     void OffsetLocation(float dx, float dy);
 
 private:

@@ -32,7 +32,7 @@ struct HistoricalPoint {
 
 class MotionEventImpl {
 public:
-    // The one history slot is reserved now, so that recording samples never allocates.
+    // The one history slot is reserved now, so that recording a sample never allocates.
     MotionEventImpl() { history.reserve(1); }
 
     int32_t action = 0;
@@ -222,6 +222,25 @@ int64_t MotionEvent::GetEventTime() const {
     return p ? p->eventTime : 0;
 }
 
+int64_t MotionEvent::GetHistoricalEventTime(int pos) const {
+    const HistoricalPoint* p = m_impl ? m_impl->PointAt(pos) : nullptr;
+    return p ? p->eventTime : 0;
+}
+
+bool MotionEvent::AddEarlierPoint(int action, int toolType, float x, float y, float pressure,
+                                  int64_t eventTime) {
+    if (!m_impl) return false;
+    std::vector<HistoricalPoint>& history = m_impl->history;
+    if (history.empty() || history.size() >= static_cast<size_t>(kMaxHistory)) return false;
+    const HistoricalPoint point{x, y, action, toolType, pressure, LowWord(eventTime)};
+    try {
+        history.insert(history.end() - 1, point);
+    } catch (const std::bad_alloc&) {
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+    }
+    return true;
+}
+
 void MotionEvent::SetHistoricalPoint(int action, int toolType, float x, float y, float pressure) {
     if (!m_impl) return;
     const HistoricalPoint point{x, y, action, toolType, pressure, m_impl->eventTime};
@@ -248,6 +267,17 @@ void MotionEvent::OffsetLocation(float dx, float dy) {
     MotionEventImpl& e = *m_impl;
     e.x += dx;
     e.y += dy;
+    if (e.history.size() > 1) {
+        // The earlier points keep their places and times; the newest is recorded again below.
+        e.history.pop_back();
+        for (HistoricalPoint& p : e.history) {
+            p.x += dx;
+            p.y += dy;
+        }
+        e.history.push_back(
+            HistoricalPoint{e.x, e.y, e.action, e.toolType, e.pressure, e.eventTime});
+        return;
+    }
     SetHistoricalPoint(e.action, e.toolType, e.x, e.y, e.pressure);
 }
 
