@@ -400,8 +400,11 @@ private:
     // Input.
     bool WithinPenTime() const;
     void Route(const ViewInput::Sample& sample, int kind);
-    // Routes a pen sample with the moves held back before it as its earlier points.
-    void RoutePen(const ViewInput::Sample& sample);
+    // Routes a pen sample with the moves held back before it as its earlier points; with a
+    // time, the sample carries that tick instead of the current one.
+    void RoutePen(const ViewInput::Sample& sample, const uint32_t* time = nullptr);
+    // Passes the pen moves still held, the newest as the event's own sample.
+    void PassHeldPenMoves();
     void SwipeMove(QPointF point);
     void SwipeEnd(bool sendUp, QPointF point);
     void RestoreSavedToolAction();
@@ -480,6 +483,7 @@ private:
     bool mPenStrokeOpen = false;
     // Pen moves the throttle held back since the last one passed, oldest first.
     std::vector<ViewInput::HeldPenMove> mHeldPenMoves;
+    bool mPassHeldPosted = false;
     bool mIsMouseDown = false;
     bool mIsRightDrag = false;
     bool mIsTouchDown = false;

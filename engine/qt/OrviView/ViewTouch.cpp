@@ -45,8 +45,13 @@ void OrviViewImpl::Route(const ViewInput::Sample& sample, int kind) {
     onTouchEvent(mEvent.get(), kind);
 }
 
-void OrviViewImpl::RoutePen(const ViewInput::Sample& sample) {
+void OrviViewImpl::RoutePen(const ViewInput::Sample& sample, const uint32_t* time) {
     sample.FillInto(mEvent.get());
+    if (time) {
+        mEvent->SetEventTime(*time);
+        mEvent->SetHistoricalPoint(sample.action, sample.toolType, sample.x, sample.y,
+                                   sample.pressure);
+    }
     for (const ViewInput::HeldPenMove& held : mHeldPenMoves)
         mEvent->AddEarlierPoint(ViewInput::kActionMove, sample.toolType, held.x, held.y,
                                 held.pressure, held.time);
@@ -318,7 +323,14 @@ void OrviViewImpl::OnTablet(const QTabletEvent& event, bool hasFocus) {
                 RoutePen(ViewInput::PenSample(ViewInput::kActionMove, point, pressure));
                 throttle.Passed(time, Tick() - start);
             } else {
-                mHeldPenMoves.push_back({float(point.x()), float(point.y()), pressure, Tick()});
+                mHeldPenMoves.push_back(
+                    {float(point.x()), float(point.y()), pressure, Tick(), time});
+                // Held moves do not wait for the pen's next move: once the events queued now
+                // are handled, the view passes them.
+                if (!mPassHeldPosted) {
+                    mPassHeldPosted = true;
+                    Post([this] { PassHeldPenMoves(); });
+                }
             }
             break;
         case ViewInput::PenStep::SideRelease:
@@ -331,6 +343,17 @@ void OrviViewImpl::OnTablet(const QTabletEvent& event, bool hasFocus) {
     mPenSeen = true;
     mLastPenTime = Tick();
     mPenButtons = buttons;
+}
+
+void OrviViewImpl::PassHeldPenMoves() {
+    mPassHeldPosted = false;
+    if (mHeldPenMoves.empty() || !mPenStrokeOpen) return;
+    const ViewInput::HeldPenMove last = mHeldPenMoves.back();
+    mHeldPenMoves.pop_back();
+    const uint32_t start = Tick();
+    RoutePen(ViewInput::PenSample(ViewInput::kActionMove, QPointF(last.x, last.y), last.pressure),
+             &last.time);
+    SharedPenThrottle().Passed(last.tabletTime, Tick() - start);
 }
 
 void OrviViewImpl::SetDoubleTapZoomable(bool zoomable) {

@@ -161,7 +161,8 @@ PenStep PenButtonStep(int previous, int current);
 // Thins pen moves so that a view never falls behind the pen: a move is passed on only when more
 // time has passed since the last passed one than that one took to handle, plus 5 ms. Times are
 // millisecond stamps compared as unsigned 32-bit differences. A move it does not pass is held
-// (HeldPenMove) and goes with the next one that is passed, so no sample is lost.
+// (HeldPenMove) and goes with the next one that is passed, so no sample is lost; the view also
+// passes what it holds once the events queued before it are handled.
 class PenMoveThrottle {
 public:
     bool Accepts(uint32_t time) const { return time - m_lastTime > m_processing + 5; }
@@ -178,12 +179,14 @@ private:
     uint32_t m_processing = 0;
 };
 
-// A pen move held back by the throttle: its window position, pressure and the tick it came at.
+// A pen move held back by the throttle: its window position, pressure, the tick it came at and
+// the tablet's time stamp.
 struct HeldPenMove {
     float x = 0;
     float y = 0;
     float pressure = 0;
     uint32_t time = 0;
+    uint32_t tabletTime = 0;
 };
 
 }  // namespace ViewInput

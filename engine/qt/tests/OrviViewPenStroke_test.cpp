@@ -286,6 +286,43 @@ TEST_P(OrviViewPenStream, EverySampleOfAFastStreamIsStoredInOrder) {
     EXPECT_TRUE(kavel_test::WithinGoldenLimits(mismatches, live)) << mismatches;
 }
 
+// A move held back while the pen pauses reaches the canvas once the view's queued events are
+// handled, without waiting for the pen's next move, and keeps its place in the stroke.
+TEST(OrviViewPenHeld, AHeldMoveIsPassedOnceTheQueuedEventsAreHandled) {
+    ViewRig rig(QRect(0, 0, 600, 300));
+    rig.pens.PutBuiltPen("OrviInkPen");
+    Orvi::PageDoc* page = rig.note.page;
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    rig.parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.parent));
+    rig.view.SetToolTypeAction(2, Orvi::Canvas::ACTION_STROKE);
+    Orvi::OrviSettingPenInfo info = rig.view.GetPenSettingInfo();
+    ASSERT_TRUE(info.name->Set("InkPen"));
+    info.size = kPenSize;
+    rig.view.SetPenSettingInfo(info);
+    const QPointF points[] = {{150, 100}, {190, 120}, {230, 150}, {270, 170}};
+    quint64 time = 50000;
+    SendPen(rig.view, QEvent::TabletPress, points[0], 0.5, Qt::LeftButton, time);
+    SendPen(rig.view, QEvent::TabletMove, points[1], 0.5, Qt::LeftButton, time += 1000);
+    const int updates = rig.body().counters().screenUpdates;
+    // One millisecond later: the throttle holds it.
+    SendPen(rig.view, QEvent::TabletMove, points[2], 0.7f, Qt::LeftButton, time += 1);
+    EXPECT_EQ(rig.body().counters().screenUpdates, updates);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GT(rig.body().counters().screenUpdates, updates);
+    SendPen(rig.view, QEvent::TabletRelease, points[3], 0, Qt::NoButton, time += 1000);
+
+    ASSERT_EQ(page->GetObjectCount(true), 1);
+    auto* stroke = static_cast<Orvi::ObjectStroke*>(page->GetObject(0));
+    ASSERT_EQ(stroke->GetPointCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(stroke->GetPoint()[i].x, points[i].x() - 100, 1e-3);
+        EXPECT_NEAR(stroke->GetPoint()[i].y, points[i].y(), 1e-3);
+    }
+    EXPECT_NEAR(stroke->GetPressure()[2], 0.7f, 1e-5);
+}
+
 const StreamCase kStreams[] = {{"Hz240", 4}, {"Hz480", 2}, {"Hz120", 8}};
 
 INSTANTIATE_TEST_SUITE_P(Streams, OrviViewPenStream, ::testing::ValuesIn(kStreams),
