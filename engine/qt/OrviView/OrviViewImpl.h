@@ -405,6 +405,13 @@ private:
     void RoutePen(const ViewInput::Sample& sample, const uint32_t* time = nullptr);
     // Passes the pen moves still held, the newest as the event's own sample.
     void PassHeldPenMoves();
+    // The pen tail: begun at a pen stroke's down, grown by each sample the canvas takes, ended
+    // with the stroke; each change shows the area it covered and covers.
+    void StartPenTail();
+    void GrowPenTail(const std::vector<QPointF>& samples, float pressure);
+    void EndPenTail();
+    void ShowPenTail(const QRect& before);
+    void DrawPenTail(QPainter* painter) const;
     void SwipeMove(QPointF point);
     void SwipeEnd(bool sendUp, QPointF point);
     void RestoreSavedToolAction();
@@ -484,6 +491,12 @@ private:
     // Pen moves the throttle held back since the last one passed, oldest first.
     std::vector<ViewInput::HeldPenMove> mHeldPenMoves;
     bool mPassHeldPosted = false;
+    // The newest stretch of the pen stroke in progress, in visible-area pixels, drawn over the
+    // canvas's drawing until the pen's own ink reaches it.
+    ViewInput::PenTail mPenTail;
+    QColor mPenTailColor;
+    double mPenTailSize = 0;  // the pen's size on the window
+    float mPenTailPressure = 1;
     bool mIsMouseDown = false;
     bool mIsRightDrag = false;
     bool mIsTouchDown = false;

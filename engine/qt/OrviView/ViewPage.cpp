@@ -238,6 +238,7 @@ void OrviViewImpl::GetTemporaryStroke(List* out) {
 
 void OrviViewImpl::CancelStroke() {
     mIsStroking = false;
+    EndPenTail();
     if (!m_NativeCanvas) return VIEW_NO_CANVAS("cancelStroke");
     native_canvas_cancelStroke(m_NativeCanvas);
 }

@@ -107,6 +107,12 @@ void OrviViewImpl::ScreenUpdate(const RectF* rect, bool flag) {
                                              area->bottom == float(mLayout.pageHeight));
             if (!wholePage || replayState == 2) DrawCanvasBitmap(&painter, mUpdateRect);
         }
+        if (mPenTail.Points().size() > 1) {
+            painter.save();
+            painter.setClipRect(ToQRect(mUpdateRect));
+            DrawPenTail(&painter);
+            painter.restore();
+        }
         // The overlays are drawn only inside the update rectangle, and only those there are.
         const bool overlays = (mHighlightList && mHighlightList->GetCount() > 0) ||
                               mIsDottedLineEnabled || mEraserRadius > 0 || mRemoverRadius > 0 ||
@@ -314,6 +320,19 @@ void OrviViewImpl::DrawHighlights(QPainter* painter) {
     }
 }
 
+void OrviViewImpl::DrawPenTail(QPainter* painter) const {
+    const std::vector<QPointF>& points = mPenTail.Points();
+    if (points.size() < 2 || !mIsStroking) return;
+    painter->save();
+    painter->translate(mLayout.frameStartX, mLayout.frameStartY);
+    painter->setRenderHint(QPainter::Antialiasing);
+    // About the width the ink pen gives a steady hand at this pressure.
+    const double width = std::max(1.0, mPenTailSize * (1.0 + mPenTailPressure) / 2);
+    painter->setPen(QPen(mPenTailColor, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->drawPolyline(points.data(), int(points.size()));
+    painter->restore();
+}
+
 void OrviViewImpl::DrawRuledLines(QPainter* painter) {
     if (!mIsDottedLineEnabled) return;
     const std::vector<int> rows = RuledLineRows(mLayout, mDottedLineInterval, mDottedLineHalfWidth);
@@ -379,6 +398,7 @@ void OrviViewImpl::Recompose() {
             ViewFrameLock lock(m_NativeCanvas);
             updateCanvasLayer(&painter, nullptr, mUseScreenFB);
         }
+        DrawPenTail(&painter);
         DrawHighlights(&painter);
         DrawRuledLines(&painter);
         DrawMargins(&painter);

@@ -1,6 +1,8 @@
 #include <QTabletEvent>
 #include <QTouchEvent>
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Glue/OrviCanvasGlue.h"
 #include "OrviView/OrviViewImpl.h"
@@ -10,6 +12,7 @@
 #include "orvi/OrviControlTextBox.h"
 #include "orvi/PageDoc.h"
 #include "orvi/SdkUtils.h"
+#include "orvi/String.h"
 
 // Mouse, touch and pen input: each becomes one motion event, routed through the open control,
 // the detectors and the owner's listeners to the canvas; the two-finger swipe, the right-button
@@ -52,11 +55,73 @@ void OrviViewImpl::RoutePen(const ViewInput::Sample& sample, const uint32_t* tim
         mEvent->SetHistoricalPoint(sample.action, sample.toolType, sample.x, sample.y,
                                    sample.pressure);
     }
-    for (const ViewInput::HeldPenMove& held : mHeldPenMoves)
+    std::vector<QPointF> samples;
+    for (const ViewInput::HeldPenMove& held : mHeldPenMoves) {
         mEvent->AddEarlierPoint(ViewInput::kActionMove, sample.toolType, held.x, held.y,
                                 held.pressure, held.time);
+        samples.emplace_back(held.x, held.y);
+    }
     mHeldPenMoves.clear();
+    samples.emplace_back(sample.x, sample.y);
     onTouchEvent(mEvent.get(), ViewInput::kKindTouch);
+    if (sample.action == ViewInput::kActionMove) GrowPenTail(samples, sample.pressure);
+    if (sample.action == ViewInput::kActionUp) EndPenTail();
+}
+
+namespace {
+
+// Pens whose ink is their colour: the magic pen shows the page's background instead.
+bool TailPen(Canvas* canvas) {
+    const String* style = canvas ? native_canvas_getPenStyle(canvas) : nullptr;
+    std::string name;
+    if (style) ToUtf8(style, name);
+    const std::string magic = "MagicPen";
+    return name.size() < magic.size() ||
+           name.compare(name.size() - magic.size(), magic.size(), magic) != 0;
+}
+
+}  // namespace
+
+void OrviViewImpl::StartPenTail() {
+    const QRect before = mPenTail.Bounds(mPenTailSize);
+    mPenTail.Clear();
+    // Only where a stroke update composes its area alone: at ratio 1, or from the frame buffer.
+    if (mIsStroking && m_NativeCanvas && TailPen(m_NativeCanvas) &&
+        (mLayout.ratio == 1.0f || mUseScreenFB)) {
+        mPenTailColor = QColor::fromRgba(QRgb(uint32_t(native_canvas_getPenColor(m_NativeCanvas))));
+        mPenTailSize =
+            std::max(1.0, double(native_canvas_getPenSize(m_NativeCanvas)) * double(mLayout.ratio));
+        mPenTail.Start(QPointF(mEvent->GetX(), mEvent->GetY()));
+    }
+    ShowPenTail(before);
+}
+
+void OrviViewImpl::GrowPenTail(const std::vector<QPointF>& samples, float pressure) {
+    if (mPenTail.Points().empty()) return;
+    if (!mIsStroking) return EndPenTail();
+    const QRect before = mPenTail.Bounds(mPenTailSize);
+    // The ink pen leaves a few samples undrawn; twelve page pixels cover them at any pace.
+    const double reach = 12.0 * std::max(1.0f, mLayout.ratio);
+    const QPointF frame(mLayout.frameStartX, mLayout.frameStartY);
+    for (const QPointF& p : samples) mPenTail.Add(p - frame, reach);
+    mPenTailPressure = std::isfinite(pressure) ? std::clamp(pressure, 0.0f, 1.0f) : 1.0f;
+    ShowPenTail(before);
+}
+
+void OrviViewImpl::EndPenTail() {
+    if (mPenTail.Points().empty()) return;
+    const QRect before = mPenTail.Bounds(mPenTailSize);
+    mPenTail.Clear();
+    ShowPenTail(before);
+}
+
+void OrviViewImpl::ShowPenTail(const QRect& before) {
+    const QRect now = mPenTail.Bounds(mPenTailSize);
+    const QRect area = before.united(now);
+    if (area.isEmpty()) return;
+    const RectF rect{float(area.left()), float(area.top()), float(area.right() + 1),
+                     float(area.bottom() + 1)};
+    ScreenUpdate(&rect, mUseScreenFB);
 }
 
 void OrviViewImpl::OnLButtonDown(QPointF point) {
@@ -312,6 +377,7 @@ void OrviViewImpl::OnTablet(const QTabletEvent& event, bool hasFocus) {
             mHeldPenMoves.clear();
             Route(ViewInput::PenSample(ViewInput::kActionDown, point, pressure),
                   ViewInput::kKindTouch);
+            StartPenTail();
             throttle.Restart();
             break;
         case ViewInput::PenStep::Move:
@@ -445,6 +511,7 @@ bool OrviViewImpl::onTouchEvent(MotionEvent* event, int kind) {
         if (toolAction == Canvas::ACTION_STROKE) mIsStroking = true;
     } else if (ends) {
         mIsStroking = false;
+        EndPenTail();
     }
     event->OffsetLocation(-mLayout.frameStartX, -mLayout.frameStartY);
     if (mSmartScaleDetector) mSmartScaleDetector->onTouchEvent(event);
@@ -530,6 +597,7 @@ void OrviViewImpl::OnLongPress(MotionEvent* down) {
     if (!m_NativeCanvas) return;
     if (mIsCircleShown) HideCircle();
     mIsStroking = false;
+    EndPenTail();
     const float ratio = mLayout.ratio;
     const float pageX = down->GetX() / ratio + mLayout.panX;
     const float pageY = down->GetY() / ratio + mLayout.panY;

@@ -3,6 +3,7 @@
 #include <QInputDevice>
 #include <QTabletEvent>
 #include <QTouchEvent>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -173,6 +174,44 @@ PenStep PenButtonStep(int previous, int current) {
     if (current == 1) return previous == 0 ? PenStep::Down : PenStep::Move;
     if (current == 2 && previous == 3) return PenStep::SideRelease;
     return PenStep::None;
+}
+
+void PenTail::Start(QPointF point) {
+    m_points.clear();
+    m_points.push_back(point);
+}
+
+void PenTail::Add(QPointF point, double reach) {
+    if (!std::isfinite(point.x()) || !std::isfinite(point.y())) return;
+    if (m_points.empty()) return Start(point);
+    m_points.push_back(point);
+    // The length of the path from the second point on: while that alone spans the reach, the
+    // first point is not needed.
+    auto lengthFrom = [this](size_t first) {
+        double length = 0;
+        for (size_t i = first + 1; i < m_points.size(); ++i)
+            length += std::hypot(m_points[i].x() - m_points[i - 1].x(),
+                                 m_points[i].y() - m_points[i - 1].y());
+        return length;
+    };
+    while (m_points.size() > kMaxPoints || (m_points.size() > 3 && lengthFrom(1) >= reach))
+        m_points.erase(m_points.begin());
+}
+
+QRect PenTail::Bounds(double width) const {
+    if (m_points.size() < 2) return {};
+    double left = m_points[0].x(), right = left, top = m_points[0].y(), bottom = top;
+    for (const QPointF& p : m_points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    // Half the line and a pixel of anti-aliasing on every side.
+    const double margin = std::max(0.0, width) / 2 + 2;
+    const auto edge = [](double v) { return int(std::clamp(v, -1e9, 1e9)); };
+    return QRect(QPoint(edge(std::floor(left - margin)), edge(std::floor(top - margin))),
+                 QPoint(edge(std::ceil(right + margin)), edge(std::ceil(bottom + margin))));
 }
 
 }  // namespace ViewInput

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QPointF>
+#include <QRect>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QTabletEvent;
 class QTouchEvent;
@@ -187,6 +189,28 @@ struct HeldPenMove {
     float pressure = 0;
     uint32_t time = 0;
     uint32_t tabletTime = 0;
+};
+
+// The newest stretch of a stroke in progress, shown over what the pen has drawn so far so that
+// the window shows ink up to the newest sample at once: pens draw each sample a little later
+// (the ink pen smooths through the midpoints of its samples and passes over steps under 1.5
+// pixels), so the window would lag the pen by a few samples. It keeps the samples that span the
+// last `reach` pixels of the path (at least the last three, at most kMaxPoints); older ones drop
+// out as the pen's own drawing takes over. Display only: the stroke and its pixels are the
+// pen's.
+class PenTail {
+public:
+    static constexpr size_t kMaxPoints = 32;
+
+    void Start(QPointF point);
+    void Add(QPointF point, double reach);
+    void Clear() { m_points.clear(); }
+    const std::vector<QPointF>& Points() const { return m_points; }
+    // The whole pixels a line `width` wide along the tail can touch (empty without a line).
+    QRect Bounds(double width) const;
+
+private:
+    std::vector<QPointF> m_points;
 };
 
 }  // namespace ViewInput

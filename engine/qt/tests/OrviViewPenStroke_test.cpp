@@ -323,6 +323,53 @@ TEST(OrviViewPenHeld, AHeldMoveIsPassedOnceTheQueuedEventsAreHandled) {
     EXPECT_NEAR(stroke->GetPressure()[2], 0.7f, 1e-5);
 }
 
+// The window shows ink up to the newest sample while the pen's own drawing lags behind it; the
+// tail is the window's only: once the stroke ends, the window is what the page composes.
+TEST(OrviViewPenTail, TheWindowShowsInkAtTheNewestSampleAndNothingOnceTheStrokeEnds) {
+    ViewRig rig(QRect(0, 0, 600, 300));
+    rig.pens.PutBuiltPen("OrviInkPen");
+    Orvi::PageDoc* page = rig.note.page;
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    rig.parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.parent));
+    rig.view.SetToolTypeAction(2, Orvi::Canvas::ACTION_STROKE);
+    Orvi::OrviSettingPenInfo info = rig.view.GetPenSettingInfo();
+    ASSERT_TRUE(info.name->Set("InkPen"));
+    info.size = kPenSize;
+    info.color = int(0xFF203080u);
+    rig.view.SetPenSettingInfo(info);
+    rig.body().ScreenUpdate(nullptr, true);
+    const QImage before = rig.body().backBuffer().copy();
+    auto drawnAt = [&](QPointF window) {
+        Orvi::Canvas::FrameLock lock(*rig.body().canvas());
+        const Orvi::Bitmap* drawing = rig.body().canvasBitmap();
+        const int x = int(window.x()) - 100, y = int(window.y());
+        uint32_t word;
+        std::memcpy(&word, drawing->GetBuffer() + size_t(y) * drawing->GetRowBytes() + x * 4, 4);
+        return word != 0;
+    };
+
+    quint64 time = 70000;
+    SendPen(rig.view, QEvent::TabletPress, {150.5, 120.5}, 0.5, Qt::LeftButton, time);
+    int ahead = 0;
+    for (int i = 1; i <= 30; ++i) {
+        // A slow hand: a pixel a sample.
+        const QPointF at(150.5 + i, 120.5 + 0.2 * i);
+        SendPen(rig.view, QEvent::TabletMove, at, 0.5, Qt::LeftButton, time += 1000);
+        const QImage& now = rig.body().backBuffer();
+        EXPECT_NE(now.pixel(int(at.x()), int(at.y())), before.pixel(int(at.x()), int(at.y())))
+            << "sample " << i;
+        if (!drawnAt(at)) ++ahead;
+    }
+    // The pen itself had not reached most samples when they came.
+    EXPECT_GT(ahead, 15);
+    SendPen(rig.view, QEvent::TabletRelease, {181.5, 126.5}, 0, Qt::NoButton, time += 1000);
+    ASSERT_EQ(page->GetObjectCount(true), 1);
+    const QImage ended = rig.body().backBuffer().copy();
+    rig.body().ScreenUpdate(nullptr, true);
+    EXPECT_EQ(ended, rig.body().backBuffer());
+}
+
 const StreamCase kStreams[] = {{"Hz240", 4}, {"Hz480", 2}, {"Hz120", 8}};
 
 INSTANTIATE_TEST_SUITE_P(Streams, OrviViewPenStream, ::testing::ValuesIn(kStreams),

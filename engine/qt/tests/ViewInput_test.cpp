@@ -235,4 +235,54 @@ TEST(ViewInputTest, PenMovesAreThinnedByTheTimeTheLastOneTook) {
     EXPECT_FALSE(throttle.Accepts(0xFFFFFFF2u));
 }
 
+TEST(ViewInputTest, APenTailKeepsTheSamplesThatSpanItsReach) {
+    const struct {
+        const char* name;
+        std::vector<QPointF> samples;
+        double reach;
+        std::vector<QPointF> kept;
+    } cases[] = {
+        {"one sample draws nothing yet", {{5, 5}}, 10, {{5, 5}}},
+        {"three samples are kept however long",
+         {{0, 0}, {50, 0}, {100, 0}},
+         10,
+         {{0, 0}, {50, 0}, {100, 0}}},
+        {"older samples go once the newer span the reach",
+         {{0, 0}, {4, 0}, {8, 0}, {12, 0}, {16, 0}, {20, 0}},
+         10,
+         {{8, 0}, {12, 0}, {16, 0}, {20, 0}}},
+        {"a slow hand keeps more samples",
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}},
+         10,
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
+        {"a sample that is not a number is left out",
+         {{0, 0}, {qQNaN(), 1}, {2, 0}},
+         10,
+         {{0, 0}, {2, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PenTail tail;
+        tail.Start(c.samples.front());
+        for (size_t i = 1; i < c.samples.size(); ++i) tail.Add(c.samples[i], c.reach);
+        EXPECT_EQ(tail.Points(), c.kept);
+    }
+}
+
+TEST(ViewInputTest, APenTailHoldsAtMostItsLimitAndBoundsItsLine) {
+    PenTail tail;
+    EXPECT_TRUE(tail.Bounds(4).isEmpty());
+    tail.Start({0, 0});
+    EXPECT_TRUE(tail.Bounds(4).isEmpty());
+    for (int i = 1; i <= 100; ++i) tail.Add({i * 0.01, 0}, 1000);
+    ASSERT_EQ(tail.Points().size(), PenTail::kMaxPoints);
+    EXPECT_EQ(tail.Points().back(), QPointF(1.0, 0));
+    // Half of a line 4 wide and 2 pixels more on every side.
+    tail.Start({10, 20});
+    tail.Add({30.5, 25}, 100);
+    EXPECT_EQ(tail.Bounds(4), QRect(QPoint(6, 16), QPoint(35, 29)));
+    tail.Clear();
+    EXPECT_TRUE(tail.Points().empty());
+}
+
 }  // namespace
