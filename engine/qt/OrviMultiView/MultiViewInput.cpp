@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "OrviMultiView/OrviMultiViewImpl.h"
+#include "orvi/MotionEvent.h"
 #include "orvi/Multi.h"
 #include "orvi/MultiEntryPoints.h"
 
@@ -43,6 +44,16 @@ bool OrviMultiViewImpl::Send(const ViewInput::Sample& sample, int kind) {
     if (!mInputEvent) return true;
     sample.FillInto(mInputEvent.get());
     return Dispatch(mInputEvent.get(), kind);
+}
+
+bool OrviMultiViewImpl::SendPen(const ViewInput::Sample& sample) {
+    if (!mInputEvent) return true;
+    sample.FillInto(mInputEvent.get());
+    for (const ViewInput::HeldPenMove& held : mHeldPenMoves)
+        mInputEvent->AddEarlierPoint(ViewInput::kActionMove, sample.toolType, held.x, held.y,
+                                     held.pressure, held.time);
+    mHeldPenMoves.clear();
+    return Dispatch(mInputEvent.get(), ViewInput::kKindTouch);
 }
 
 void OrviMultiViewImpl::UpdateEraserCursor(const MotionEvent* event) {
@@ -233,20 +244,24 @@ void OrviMultiViewImpl::OnTablet(const QTabletEvent& event) {
     const float pressure = float(event.pressure());
     switch (ViewInput::PenButtonStep(mLastPenButtons, buttons)) {
         case ViewInput::PenStep::Move:
-            if (mPenThrottle.Accepts(time)) {
-                Send(ViewInput::PenSample(ViewInput::kActionMove, position, pressure),
-                     ViewInput::kKindTouch);
+            // A move the throttle does not pass goes with the next one it does (or the up).
+            if (mPenThrottle.Accepts(time) ||
+                mHeldPenMoves.size() + 1 >= size_t(MotionEvent::kMaxHistory)) {
+                SendPen(ViewInput::PenSample(ViewInput::kActionMove, position, pressure));
                 mPenThrottle.Passed(time, (ticks ? ticks() : 0) - now);
+            } else {
+                mHeldPenMoves.push_back({float(position.x()), float(position.y()), pressure,
+                                         uint32_t(MotionEvent::GetCurrentEventTime()), time});
             }
             break;
         case ViewInput::PenStep::Down:
+            mHeldPenMoves.clear();
             Send(ViewInput::PenSample(ViewInput::kActionDown, position, pressure),
                  ViewInput::kKindTouch);
             mPenThrottle.Restart();
             break;
         case ViewInput::PenStep::Up:
-            Send(ViewInput::PenSample(ViewInput::kActionUp, position, pressure),
-                 ViewInput::kKindTouch);
+            SendPen(ViewInput::PenSample(ViewInput::kActionUp, position, pressure));
             break;
         default:
             break;

@@ -209,6 +209,8 @@ private:
     bool PenIsNear(uint32_t time) const;
     // The local input event made from the sample, dispatched.
     bool Send(const ViewInput::Sample& sample, int kind);
+    // Sends a pen sample with the moves held before it as its earlier points.
+    bool SendPen(const ViewInput::Sample& sample);
     bool SwipeMove(QPointF position);
     bool SwipeEnd();
     // The flick notice of a swipe's end (false without listener or direction).
@@ -264,6 +266,9 @@ private:
     uint32_t mLastPenPacketTime = 0;
     int mLastPenButtons = 0;
     ViewInput::PenMoveThrottle mPenThrottle;
+    // Pen moves the throttle held back since the last one passed, oldest first: they go with
+    // the next pen sample sent.
+    std::vector<ViewInput::HeldPenMove> mHeldPenMoves;
 };
 
 }  // namespace Orvi

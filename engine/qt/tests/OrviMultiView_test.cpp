@@ -866,7 +866,7 @@ TEST(OrviMultiViewInputTest, ADoubleTapWithoutAPageOrWhileDrawingDoesNothing) {
     rig.view.SetPageDoc(nullptr, false);
 }
 
-TEST(OrviMultiViewInputTest, PenMovesAreThinnedByTheTimeTheLastOneTook) {
+TEST(OrviMultiViewInputTest, PenMovesAreThinnedAndTheHeldOnesStillReachTheStroke) {
     InputRig rig;
     uint32_t clock = 0;
     // Every reading of the clock is 30 ms after the last: each passed move took 30 ms.
@@ -888,7 +888,16 @@ TEST(OrviMultiViewInputTest, PenMovesAreThinnedByTheTimeTheLastOneTook) {
     EXPECT_EQ(rig.touch.Count(0, 0), 1);
     EXPECT_EQ(rig.touch.Count(0, 1), 1);
     EXPECT_EQ(rig.touch.heard.front().tool, 2);
-    EXPECT_EQ(rig.note.page->GetObjectCount(true), 1);
+    ASSERT_EQ(rig.note.page->GetObjectCount(true), 1);
+    // The held move still reached the stroke, in its place (the multi-user canvas keeps each
+    // point of a live stroke twice).
+    const auto* stroke = static_cast<const Orvi::ObjectStroke*>(rig.note.page->GetObject(0));
+    std::vector<float> xs;
+    for (int i = 0; i < stroke->GetPointCount(); ++i) {
+        const float x = stroke->GetPoint()[i].x + rig.view.GetFrameStartPosition().x;
+        if (xs.empty() || xs.back() != x) xs.push_back(x);
+    }
+    EXPECT_EQ(xs, (std::vector<float>{100, 110, 120, 130}));
 }
 
 TEST(OrviMultiViewInputTest, MouseAndTouchAreDroppedFor50msAfterThePen) {

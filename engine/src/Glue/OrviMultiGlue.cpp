@@ -18,6 +18,7 @@ namespace Orvi {
 namespace {
 
 using Glue::kGlueFail;
+using Glue::WithEachPenSample;
 using Glue::WithPenEvent;
 
 #define MULTI_GLUE_LOG(name) ENGINE_LOG("Canvas %s", "Orvi::MultiGlue::" name)
@@ -196,7 +197,7 @@ void native_multi_getPan(Multi* multi, PointF* out) {
 
 bool native_multi_onTouch(Multi* multi, int userId, MotionEvent* event, int) {
     MULTI_OR(false);
-    return WithPenEvent(event, [&](PenEvent* e) { return multi->OnTouch(userId, e); });
+    return WithEachPenSample(event, [&](PenEvent* e) { return multi->OnTouch(userId, e); });
 }
 
 bool native_multi_onHover(Multi* multi, int, MotionEvent* event, int) {
