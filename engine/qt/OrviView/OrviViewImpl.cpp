@@ -1,5 +1,7 @@
 #include "OrviView/OrviViewImpl.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -7,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
 
 #include "BitmapImage/BitmapImage.h"
@@ -22,12 +26,65 @@
 
 namespace Orvi {
 
+namespace {
+
+// Runs the calls workers post for the window's thread; a child of the window, so it lives on
+// that thread. The calls wait in a queue under a standard mutex and a bare event wakes the
+// receiver: what a call holds is handed over and released under that lock's order, which the
+// thread sanitizer sees (Qt's own hand-over, a futex and atomic counts in Qt, it does not).
+class PostedCallReceiver : public QObject {
+public:
+    explicit PostedCallReceiver(QObject* parent) : QObject(parent) {}
+
+    static QEvent::Type Kind() {
+        static const int kind = QEvent::registerEventType();
+        return static_cast<QEvent::Type>(kind);
+    }
+
+    void Post(std::shared_ptr<std::atomic<bool>> open, std::function<void()> fn) {
+        bool wake;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            wake = m_calls.empty();
+            m_calls.push_back({std::move(open), std::move(fn)});
+        }
+        // One wake-up for calls posted before the receiver ran.
+        if (wake) QCoreApplication::postEvent(this, new QEvent(Kind()));
+    }
+
+    bool event(QEvent* event) override {
+        if (event->type() != Kind()) return QObject::event(event);
+        std::deque<Call> calls;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            calls.swap(m_calls);
+        }
+        for (Call& call : calls) {
+            if (call.open->load()) call.fn();
+            // Released here, on the window's thread.
+            call = Call();
+        }
+        return true;
+    }
+
+private:
+    struct Call {
+        std::shared_ptr<std::atomic<bool>> open;
+        std::function<void()> fn;
+    };
+    std::mutex m_lock;
+    std::deque<Call> m_calls;
+};
+
+}  // namespace
+
 OrviViewImpl::OrviViewImpl(OrviView* view)
     : mView(view),
       mBlankColor(13, 58, 79, 255),
       mEraserCircleColor(0, 0, 0, 255),
       mDottedLinePen(QColor(255, 255, 255), 1.0),
-      mOpen(std::make_shared<std::atomic<bool>>(true)) {
+      mOpen(std::make_shared<std::atomic<bool>>(true)),
+      mCallReceiver(new PostedCallReceiver(view)) {
     mDottedLinePen.setStyle(Qt::SolidLine);
     mStrokeTimer.setSingleShot(true);
     mStrokeTimer.setInterval(100);
@@ -73,13 +130,7 @@ bool OrviViewImpl::OnUiThread() const {
 }
 
 void OrviViewImpl::Post(std::function<void()> fn) {
-    std::shared_ptr<std::atomic<bool>> open = mOpen;
-    QMetaObject::invokeMethod(
-        mView,
-        [open, fn = std::move(fn)] {
-            if (open->load()) fn();
-        },
-        Qt::QueuedConnection);
+    static_cast<PostedCallReceiver*>(mCallReceiver)->Post(mOpen, std::move(fn));
 }
 
 bool OrviViewImpl::OnCreate() {

@@ -516,6 +516,8 @@ private:
     QPointer<QWidget> mRemoverMessage;
     // False once the view closed: what was posted meanwhile is dropped.
     std::shared_ptr<std::atomic<bool>> mOpen;
+    // Where Post delivers: a child of the window, on its thread.
+    QObject* mCallReceiver = nullptr;
     // The page of the latest background request and its run-time handle.
     PageDoc* mRequestedPage = nullptr;
     int mRequestedHandle = 0;
