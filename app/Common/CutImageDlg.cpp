@@ -305,6 +305,5 @@ void CCutImageDlg::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!m_rcCut.Contains(p) || parentWidget() == nullptr) return;
     const intptr_t point = static_cast<intptr_t>((static_cast<uint32_t>(p.y() & 0xFFFF) << 16) |
                                                  static_cast<uint32_t>(p.x() & 0xFFFF));
-    SendKavelMessage(parentWidget(), UM_CUT_IMAGE_DOUBLE_CLICK, point,
-                     reinterpret_cast<intptr_t>(this));
+    SendKavelMessage(parentWidget(), UM_CUT_IMAGE_DBLCLK, point, reinterpret_cast<intptr_t>(this));
 }

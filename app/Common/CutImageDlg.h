@@ -4,7 +4,7 @@
 // part as an image file. The parent sizes it to the picture (setImage with the fit or the
 // whole-frame flag), reads the frame with getCutRect or writes the framed part with
 // saveCutImage; a double click inside the frame reaches the parent as
-// UM_CUT_IMAGE_DOUBLE_CLICK. The window keeps its own copy of the picture.
+// UM_CUT_IMAGE_DBLCLK. The window keeps its own copy of the picture.
 
 #include <QImage>
 #include <QPoint>

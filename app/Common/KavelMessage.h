@@ -17,14 +17,13 @@
 // the sender's own objects and stay valid while a sent message is handled.
 enum KavelMessageId : int {
     WM_USER = 1024,
-    UM_RELAY_SEND = WM_USER + 7,              // 1031, a CRelayRecord* in wParam
-    UM_RELAY_POST = WM_USER + 8,              // 1032, payload CRelayRecord
-    UM_LIBRARY_SEND = WM_USER + 9,            // 1033, a CLibraryRecord* in wParam
-    UM_LIBRARY_POST = WM_USER + 10,           // 1034, payload CLibraryRecord
-    UM_GET_FILE_LIST_VIEW = WM_USER + 13,     // 1037, wParam the view kind
-    UM_GET_LIBRARY_VIEW_TYPE = WM_USER + 15,  // 1039
-    UM_CUT_IMAGE_DOUBLE_CLICK =
-        WM_USER + 20,  // 1044, the point (x low, y high word), the crop window
+    UM_RELAY_SEND = WM_USER + 7,                 // 1031, a CRelayRecord* in wParam
+    UM_RELAY_POST = WM_USER + 8,                 // 1032, payload CRelayRecord
+    UM_LIBRARY_SEND = WM_USER + 9,               // 1033, a CLibraryRecord* in wParam
+    UM_LIBRARY_POST = WM_USER + 10,              // 1034, payload CLibraryRecord
+    UM_GET_FILE_LIST_VIEW = WM_USER + 13,        // 1037, wParam the view kind
+    UM_GET_LIBRARY_VIEW_TYPE = WM_USER + 15,     // 1039
+    UM_CUT_IMAGE_DBLCLK = WM_USER + 20,          // 1044, the point (x low, y high), the window
     UM_ACTIVE_VIEW_AFTER_OPEN = WM_USER + 28,    // 1052
     UM_OPEN_NOTE_REQUEST = WM_USER + 30,         // 1054, payload COpenNoteRequest, lParam the flag
     UM_SHOW_STATUS_PROGRESS = WM_USER + 31,      // 1055, wParam the percent
