@@ -12,6 +12,7 @@
 #include <QStatusBar>
 
 #include "Common/KavelMessage.h"
+#include "KavelMenuBar.h"
 #include "MainFrm.h"
 #include "orvi/Log.h"
 
@@ -79,6 +80,7 @@ void CMainFrame::OnIdle() {
 }
 
 void CMainFrame::CreateMenus() {
+    setMenuBar(new CKavelMenuBar(this));
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MenuBar"));
     // The menus use the UI font at 16 pixels.
