@@ -34,6 +34,7 @@
 #include "Common/KavelMessage.h"
 #include "Common/NoteOptions.h"
 #include "FileSearch/FileSearch.h"
+#include "KavelDockablePane.h"
 #include "ToolBar/KavelToolBarPane.h"
 #include "orvi/Log.h"
 
@@ -358,11 +359,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
             return;
         }
     }
-    // A pane hidden at the side is taken out of that mode first: it closes docked.
-    if (QDockWidget* pane = m_toolPane.data()) {
-        if (pane->isFloating() && !pane->isVisible()) pane->setFloating(false);
-        pane->hide();
+    // A pane pinned to its side is docked again first: it closes docked.
+    for (QDockWidget* dock : {m_toolPane.data(), m_libraryBar.data()}) {
+        auto* pane = qobject_cast<CKavelDockablePane*>(dock);
+        if (pane != nullptr && pane->IsAutoHideMode()) pane->SetAutoHideMode(false);
     }
+    if (QDockWidget* pane = m_toolPane.data()) pane->hide();
     QMainWindow::closeEvent(event);
 }
 
