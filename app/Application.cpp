@@ -25,6 +25,7 @@
 #include "Common/ProgramSecrets.h"
 #include "FileTypes.h"
 #include "InitOrviSdk/InitOrviSdk.h"
+#include "KavelVisualManager.h"
 #include "Logging.h"
 #include "MainFrm.h"
 #include "NoteOpener.h"
@@ -165,6 +166,9 @@ bool CApplicationApp::InitInstance() {
     ORVI_LOG(1, kLogPrefix, "CApplicationApp::InitInstance()");
     NoteOptions()->SetMyMenu(QString(), true);
 
+    // The stored look picks the program's style before any window is made.
+    ApplyApplicationLook(
+        QSettings().value(QStringLiteral("ApplicationLook"), CKavelVisualManager::kLook).toInt());
     m_mainFrame = std::make_unique<CMainFrame>(std::make_unique<CProgramFrameFactory>(*this));
     m_noteOpener = std::make_unique<CNoteOpener>(m_mainFrame.get(), m_openNotes);
     if (!RegisterFileTypes(applicationFilePath()))

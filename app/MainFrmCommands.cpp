@@ -13,6 +13,7 @@
 
 #include "Common/KavelMessage.h"
 #include "KavelMenuBar.h"
+#include "KavelVisualManager.h"
 #include "MainFrm.h"
 #include "orvi/Log.h"
 
@@ -143,6 +144,7 @@ void CMainFrame::RegisterCommands() {
     OnCommandRange(ID_VIEW_APPLOOK_FIRST, ID_VIEW_APPLOOK_LAST, [this](int id) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_applicationLook = id;
+        ApplyApplicationLook(id);
         update();
         QSettings().setValue(QStringLiteral("ApplicationLook"), id);
         QApplication::restoreOverrideCursor();
