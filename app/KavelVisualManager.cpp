@@ -49,12 +49,17 @@ void CKavelAddTabButton::SetUpToolTip() {
 
 bool CKavelAddTabButton::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
-        // Black on white, whatever the look's tooltip colours.
-        QPalette colours = QToolTip::palette();
-        colours.setColor(QPalette::ToolTipBase, Qt::white);
-        colours.setColor(QPalette::ToolTipText, Qt::black);
-        QToolTip::setPalette(colours);
         QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), toolTip(), this);
+        // Black on white, whatever the look's tooltip colours: the shown tip alone is coloured.
+        for (QWidget* tip : QApplication::topLevelWidgets()) {
+            if (!tip->inherits("QTipLabel") || !tip->isVisible()) continue;
+            QPalette colours = tip->palette();
+            colours.setColor(QPalette::ToolTipBase, Qt::white);
+            colours.setColor(QPalette::Window, Qt::white);
+            colours.setColor(QPalette::ToolTipText, Qt::black);
+            colours.setColor(QPalette::WindowText, Qt::black);
+            tip->setPalette(colours);
+        }
         return true;
     }
     return CSelectButton::event(event);

@@ -8,6 +8,7 @@
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
 
 #include "Common/CommonUtil.h"
 #include "KavelDockablePane.h"
@@ -132,6 +133,29 @@ TEST_F(VisualManagerTest, TheAddTabButtonFollowsTheLastTabWhileThereIsRoom) {
     second->resize(buttonRight + 20 + border, second->height());
     look.PlaceAddTabButton(bar);
     EXPECT_FALSE(button->isVisible());
+}
+
+TEST_F(VisualManagerTest, HoveringTheAddTabButtonShowsNewNoteOnWhite) {
+    area.resize(600, 300);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    AddNote(QStringLiteral("A"));
+    look.PlaceAddTabButton(bar);
+    CKavelAddTabButton* button = look.GetAddTabButton();
+    ASSERT_NE(button, nullptr);
+    const QPalette before = QToolTip::palette();
+    QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(button, &help);
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible()) tip = widget;
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("New Note"));
+    EXPECT_EQ(tip->palette().color(QPalette::ToolTipBase), QColor(Qt::white));
+    EXPECT_EQ(tip->palette().color(QPalette::ToolTipText), QColor(Qt::black));
+    EXPECT_EQ(QToolTip::palette(), before);
+    QToolTip::hideText();
 }
 
 TEST_F(VisualManagerTest, ThePinsChangePictureOnHoverAndPress) {
