@@ -193,9 +193,21 @@ TEST(KavelDockablePaneTest, TheFrameClosesWithAPinnedPaneDockedAgain) {
     pane->show();
     pane->SetAutoHideMode(true);
     ASSERT_TRUE(pane->IsAutoHideMode());
-    // Page preview hidden: the frame answers 0.
     Hover(pane->GetAutoHideTab());
     FinishSlide(*pane);
+    // The frame's own page preview keeps the pane in, the pointer away from it.
+    QCursor::setPos(frame.mapToGlobal(QPoint(300, 300)));
+    const QString path = QStringLiteral("/n/Trip.kvx");
+    const QRect screen(100, 200, 300, 400);
+    ASSERT_EQ(SendKavelMessage(&frame, UM_SHOW_PAGE_PREVIEW, reinterpret_cast<intptr_t>(&path),
+                               reinterpret_cast<intptr_t>(&screen)),
+              1);
+    EXPECT_FALSE(pane->CheckAutoHideCondition());
+    EXPECT_TRUE(pane->IsSlidIn());
+    SendKavelMessage(&frame, UM_CLOSE_PAGE_PREVIEW, 0, 0);
+    EXPECT_TRUE(pane->CheckAutoHideCondition());
+    FinishSlide(*pane);
+    EXPECT_FALSE(pane->isVisible());
     EXPECT_TRUE(frame.close());
     EXPECT_FALSE(pane->IsAutoHideMode());
     EXPECT_EQ(pane->parentWidget(), &frame);
