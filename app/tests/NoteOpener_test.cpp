@@ -13,6 +13,7 @@
 #include "ApplicationDoc.h"
 #include "ChildFrm.h"
 #include "Common/CheckPasswordDlg.h"
+#include "Common/CommonUtil.h"
 #include "DbManager/DbManager.h"
 #include "FileInfo/FileInfo.h"
 #include "KavelMultiDocTemplate.h"
