@@ -8,6 +8,7 @@
 // Every float that becomes an int goes through toStoredInt: clamped to the int range, 0 for a
 // value that is not finite.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +46,8 @@ struct ImageSize {
 ImageSize getResizedImageSize(int width, int height);
 
 // Decodes an image file at most 720 pixels on its longer side; null for a null or empty path, a
-// file that does not decode or an image with a side of 0. Released with
+// path that does not name a regular file (a directory, device or FIFO is never opened), a file
+// that does not decode or an image with a side of 0. Released with
 // releaseResizedImageFromFilePath (null allowed).
 Orvi::Bitmap* getResizedImageFromFilePath(const Orvi::String* path);
 void releaseResizedImageFromFilePath(const Orvi::Bitmap* bitmap);
@@ -54,6 +56,41 @@ void releaseResizedImageFromFilePath(const Orvi::Bitmap* bitmap);
 // Released with releaseBackBitmap (null allowed).
 Orvi::Bitmap* createBackBitmap(const Orvi::Bitmap* source);
 void releaseBackBitmap(const Orvi::Bitmap* bitmap);
+
+// Where the pictures of a bulk insertion go in their placement area (view pixels): each one 33
+// right and 44 down of the one before, starting at its centred position; when the next one would
+// cross the bottom of the area the cascade restarts 44 below the top in the next column, when it
+// would cross the right edge 33 from the left in the next row. An entry that makes no picture
+// still moves the cascade on.
+class ImageCascade {
+public:
+    static constexpr int kStepX = 33;
+    static constexpr int kStepY = 44;
+
+    explicit ImageCascade(Orvi::Rect area);
+    // The offset of the next picture, whose centred rectangle is width x height.
+    Orvi::PointF place(float width, float height);
+    // After every entry, placed or not.
+    void advance();
+
+private:
+    int64_t m_left, m_top, m_right, m_bottom;
+    int64_t m_x, m_y;
+    int64_t m_column = 1, m_row = 1;
+};
+
+// ---- Media paths
+
+// Why a video path or web-video id is refused; empty when it is accepted.
+// A video must be a local regular file: no URL scheme ("file:" included), no device, FIFO,
+// socket or directory, nothing that does not exist.
+std::string checkVideoPath(const std::string& path);
+// A web-video id is 1 to 64 characters of A-Z, a-z, 0-9, "_" and "-".
+inline constexpr size_t kMaxWebVideoIdLength = 64;
+std::string checkWebVideoId(std::string_view id);
+// The same from SDK strings (null: refused).
+std::string checkVideoPath(const Orvi::String* path);
+std::string checkWebVideoId(const Orvi::String* id);
 
 inline bool isEqualType(int typeFirst, int typeSecond) {
     return typeFirst == typeSecond;

@@ -1,6 +1,9 @@
 #include "ObjectUtil/ObjectUtil.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -103,6 +106,10 @@ ImageSize getResizedImageSize(int width, int height) {
 Orvi::Bitmap* getResizedImageFromFilePath(const Orvi::String* path) {
     OBJECT_TRACE("getResizedImageFromFilePath()");
     if (!path || !path->GetPointer() || path->GetLength() <= 0) return nullptr;
+    // Opening a FIFO would wait for a writer, and a device could be read without end.
+    const std::optional<std::string> name = utf8Of(path);
+    struct stat st {};
+    if (!name || stat(name->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     Orvi::Bitmap* decoded = Orvi::BitmapFactory::CreateBitmap(path);
     if (!decoded) return nullptr;
     const int width = decoded->GetWidth(), height = decoded->GetHeight();
@@ -114,6 +121,83 @@ Orvi::Bitmap* getResizedImageFromFilePath(const Orvi::String* path) {
     if (size.width == width && size.height == height) return decoded;
     Orvi::BitmapFactory::DestroyBitmap(decoded);
     return Orvi::BitmapFactory::CreateBitmap(path, size.width, size.height);
+}
+
+ImageCascade::ImageCascade(Orvi::Rect area)
+    : m_left(area.left),
+      m_top(area.top),
+      m_right(area.right),
+      m_bottom(area.bottom),
+      m_x(area.left),
+      m_y(area.top) {}
+
+Orvi::PointF ImageCascade::place(float width, float height) {
+    const int64_t areaWidth = m_right - m_left, areaHeight = m_bottom - m_top;
+    if (m_y >= m_bottom || static_cast<double>(m_y) + height >= static_cast<double>(m_bottom)) {
+        m_row = 1;
+        ++m_column;
+        m_y = m_top + kStepY;
+        m_x = kStepX * m_column;
+        if (m_x >= areaWidth) m_x = m_left + kStepX;
+    }
+    if (m_x >= m_right || static_cast<double>(m_x) + width >= static_cast<double>(m_right)) {
+        m_column = 1;
+        ++m_row;
+        m_x = m_left + kStepX;
+        m_y = kStepY * m_row;
+        if (m_y >= areaHeight) m_y = m_top + kStepX;
+    }
+    return {static_cast<float>(m_x), static_cast<float>(m_y)};
+}
+
+void ImageCascade::advance() {
+    m_x += kStepX;
+    m_y += kStepY;
+}
+
+std::string checkVideoPath(const std::string& path) {
+    if (path.empty()) return "empty path";
+    if (path.find('\0') != std::string::npos) return "a NUL in the path";
+    // A scheme: letters, digits, "+", "-" and "." after a first letter, then ":".
+    const size_t colon = path.find(':');
+    if (colon != std::string::npos && colon > 0 &&
+        std::isalpha(static_cast<unsigned char>(path[0]))) {
+        bool scheme = true;
+        for (size_t i = 1; i < colon; ++i) {
+            const unsigned char c = static_cast<unsigned char>(path[i]);
+            scheme = scheme && (std::isalnum(c) || c == '+' || c == '-' || c == '.');
+        }
+        if (scheme) return "a URL, not a local file";
+    }
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return "no such file";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    return {};
+}
+
+std::string checkWebVideoId(std::string_view id) {
+    if (id.empty()) return "empty id";
+    if (id.size() > kMaxWebVideoIdLength) return "id longer than 64 characters";
+    for (const char c : id) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!ok) return "a character outside A-Z, a-z, 0-9, _ and -";
+    }
+    return {};
+}
+
+std::string checkVideoPath(const Orvi::String* path) {
+    bool hasNul = false;
+    const std::optional<std::string> text = utf8Of(path, &hasNul);
+    if (!text) return "no path";
+    if (hasNul) return "a NUL in the path";
+    return checkVideoPath(*text);
+}
+
+std::string checkWebVideoId(const Orvi::String* id) {
+    const std::optional<std::string> text = utf8Of(id);
+    if (!text) return "no id";
+    return checkWebVideoId(std::string_view(*text));
 }
 
 void releaseResizedImageFromFilePath(const Orvi::Bitmap* bitmap) {

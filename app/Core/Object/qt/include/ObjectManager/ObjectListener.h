@@ -44,7 +44,7 @@ public:
     virtual ~OnClearClipboardListener() = default;
 };
 
-// Progress of a multi-image insertion, in percent; called from its worker.
+// Progress of a multi-image insertion, in percent, after each picture; on the UI thread.
 class OnProgressUpdate {
 public:
     virtual void onProgressUpdate(int percent) = 0;

@@ -11,6 +11,7 @@
 // UI thread only, but for the two multi-insertion flags, which the insertion worker reads.
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 
@@ -18,9 +19,11 @@
 #include "orvi/Geometry.h"
 
 namespace Orvi {
+class Bitmap;
 class List;
 class ObjectBase;
 class ObjectList;
+class ObjectTextBox;
 class OrviContextMenu;
 class OrviControlBase;
 class OrviView;
@@ -34,6 +37,19 @@ class ObjectManagerImpl;
 
 class ObjectManager {
 public:
+    // The most objects of a kind a page takes: text boxes; images and containers other than
+    // voice tags, together; voice tags. Strokes are not limited.
+    static constexpr int kMaxTextBoxes = 50;
+    static constexpr int kMaxImagesAndContainers = 100;
+    static constexpr int kMaxVoiceTags = 30;
+    // A shape is this many page units on a side.
+    static constexpr int kShapeSide = 400;
+    // Pages are kept free this far above their bottom by captions and pasted text.
+    static constexpr int kPageBottomMargin = 100;
+    // The long side of the default page size: a paste ending further below the pan position
+    // pans there instead of selecting.
+    static constexpr int kDefaultPageLongSide = 1920;
+
     ObjectManager();
     virtual ~ObjectManager();
     ObjectManager(const ObjectManager&) = delete;
@@ -125,6 +141,71 @@ public:
     // A context menu over the note's canvas with the items (which must outlive it); the manager
     // owns it until the next one, destruct or its end. Null without a note.
     Orvi::OrviContextMenu* createContextMenu(Orvi::List* items);
+
+    // ---- Admission and insertion on the current page (the page the canvas shows)
+    // Admits the object: refused, with object event 256 carrying a pointer to the limit, when
+    // its kind is at its limit on the page, and then nothing is appended and the caller still
+    // owns (and deletes) it. Otherwise closes the panel, appends it (the page owns it), selects
+    // it (a voice tag pans the view to (0, 0) instead; while a multi-insertion runs, only with
+    // select) and repaints. False also without a page or object, or when the page does not
+    // take it.
+    bool update(Orvi::ObjectBase* object, bool select = true);
+    // Admits the list's objects in order, counting each admitted one; the refused stay in the
+    // list, the caller's. When the lowest appended object ends more than kDefaultPageLongSide
+    // below the pan position the view pans to it instead of selecting. False, after event 256
+    // with the last refused object's limit, when any was refused.
+    bool update(Orvi::ObjectList* list, bool select = true);
+    // The placement area of the editor's client rectangle: from (0, 0), its size, cut to the
+    // part of the view the zoomed canvas covers. A negative size counts as 0.
+    Orvi::Rect getNoteClientRect(Orvi::Rect clientRect);
+    // An image of the bitmap (copied; the caller keeps it) at the view rectangle, with "Type",
+    // "FilePath" and "BorderType" 0, made current and admitted. False, with nothing current,
+    // when refused.
+    bool createImageObject(Orvi::RectF viewRect, const Orvi::Bitmap* bitmap,
+                           const Orvi::String* filePath, int type, bool select);
+    // A picture from a file, decoded at most 720 pixels on its longer side, centred.
+    void insertImage(const Orvi::String* filePath, Orvi::Rect clientRect, int type);
+    void insertImage(const QString& filePath, Orvi::Rect clientRect, int type);
+    // A picture from a decoded bitmap (the clipboard's); the bitmap stays the caller's.
+    void insertImage(const Orvi::String* filePath, const Orvi::Bitmap* bitmap,
+                     Orvi::Rect clientRect, int type);
+    // Pictures in a cascade from a list of Orvi::String* paths, or of Orvi::Bitmap* bitmaps
+    // (the caller's) with their paths, reporting progress after each picture. The force-stop
+    // flag is read before each entry. On the UI thread; MultiImageInsertion decodes on a worker.
+    void insertImage(const Orvi::List* filePaths, Orvi::Rect clientRect, int type);
+    void insertImage(const Orvi::List* bitmaps, const Orvi::List* filePaths, Orvi::Rect clientRect,
+                     int type);
+    void insertImage(const QStringList& filePaths, Orvi::Rect clientRect, int type);
+    // A map capture with its geo data and, below it, a caption of the address.
+    void insertMapImage(const Orvi::String* filePath, const Orvi::String* geoData,
+                        Orvi::Rect clientRect, int type, const Orvi::String* address);
+    void insertMapImage(const QString& filePath, const QString& geoData, Orvi::Rect clientRect,
+                        int type, const QString& address);
+    // A kShapeSide square shape centred on the canvas, whatever the client rectangle; preload is
+    // only logged.
+    void insertShapeImage(const Orvi::String* shapePath, int preload, Orvi::Rect clientRect,
+                          int type);
+    void insertShapeImage(const QString& shapePath, int preload, Orvi::Rect clientRect, int type);
+    // A video shown by its thumbnail (the caller's). Nothing, logged, for a path that is not a
+    // local regular file (ObjectUtil::checkVideoPath) or without a thumbnail.
+    void insertVideo(const Orvi::String* videoPath, const Orvi::Bitmap* thumbnail,
+                     Orvi::Rect clientRect, int type);
+    void insertVideo(const QString& videoPath, const Orvi::Bitmap* thumbnail, Orvi::Rect clientRect,
+                     int type);
+    // A web video showing the picture (the caller's), placed by the size of the thumbnail file.
+    // Nothing, logged, for an id ObjectUtil::checkWebVideoId refuses, a thumbnail that does not
+    // decode or no picture.
+    void insertYoutube(const Orvi::String* videoId, const Orvi::String* thumbnailPath,
+                       const Orvi::Bitmap* picture, Orvi::Rect clientRect, int type);
+    void insertYoutube(const QString& videoId, const QString& thumbnailPath,
+                       const Orvi::Bitmap* picture, Orvi::Rect clientRect, int type);
+    // Gives the box the canvas's current text setting where it has none: spans when it has none
+    // or an empty list, paragraphs only when it has no list at all.
+    void applyTextSetting(Orvi::ObjectTextBox* box);
+    // Fits the box's height to its text (to one line when it has none), keeping it
+    // kPageBottomMargin above the page bottom and never above its top, and sets its maximum size
+    // to its width and the room left down to that margin (at least 0). The new height.
+    float fitCaptionHeight(Orvi::ObjectTextBox* box);
 
     // ---- Lists handed over by other parts (null allowed; the list itself is deleted)
     // Deletes every object of the list.

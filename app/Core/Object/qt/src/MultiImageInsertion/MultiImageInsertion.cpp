@@ -1,0 +1,151 @@
+#include "MultiImageInsertion/MultiImageInsertion.h"
+
+#include <pthread.h>
+
+#include <QMetaObject>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "NoteHelper/NoteHelper.h"
+#include "ObjectManager/ObjectManager.h"
+#include "ObjectTraceQt.h"
+#include "ObjectUtil/ObjectUtil.h"
+#include "StringConversions/StringConversions.h"
+#include "orvi/Bitmap.h"
+#include "orvi/String.h"
+
+namespace ControlCore {
+
+namespace {
+
+// One bulk insertion at a time in the process: its worker holds this while it decodes.
+std::mutex& bulkInsertionLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+// What one run shares between its worker and the UI thread. The worker reads only paths and
+// count (fixed at start); everything else is the UI thread's.
+struct MultiImageInsertion::Run {
+    ObjectManager* manager = nullptr;
+    std::vector<std::unique_ptr<Orvi::String>> paths;
+    int count = 0;
+    int type = 0;
+    Orvi::Rect area{};
+    ObjectUtil::ImageCascade cascade{Orvi::Rect{}};
+    EndListener* endListener = nullptr;
+    // Set by stop: what the worker queued is dropped.
+    bool cancelled = false;
+    bool stopped = false;
+
+    // Entry i on the UI thread: the bitmap placed in the cascade, or the failure logged.
+    void place(int i, const Orvi::Bitmap* bitmap) {
+        if (cancelled || manager->getMultiInsertForceStop()) return;
+        const Orvi::String* path = paths[static_cast<size_t>(i)].get();
+        if (!bitmap) {
+            ORVI_LOG(0, "[CORE] ", "[DecodingFail] :filePath=%s",
+                     stringToCString(path).toStdString().c_str());
+            cascade.advance();
+            return;
+        }
+        Orvi::RectF rect = ObjectUtil::getDefaultCenterRect(area.right - area.left,
+                                                            area.bottom - area.top, bitmap);
+        const Orvi::PointF offset = cascade.place(rect.right - rect.left, rect.bottom - rect.top);
+        rect.left += offset.x;
+        rect.right += offset.x;
+        rect.top += offset.y;
+        rect.bottom += offset.y;
+        manager->createImageObject(rect, bitmap, path, type, true);
+        if (ObjectListener::OnProgressUpdate* progress = manager->getOnProgressUpdateListener())
+            progress->onProgressUpdate(static_cast<int>((int64_t{i} + 1) * 100 / count));
+        cascade.advance();
+    }
+};
+
+MultiImageInsertion::MultiImageInsertion(ObjectManager* manager) : m_manager(manager) {}
+
+MultiImageInsertion::~MultiImageInsertion() {
+    if (m_worker.joinable()) {
+        if (m_manager) m_manager->setMultiInsertForceStop(true);
+        m_worker.join();
+    }
+    // Calls still queued for the context go with it, and the bitmaps they carry with them.
+}
+
+bool MultiImageInsertion::start(const QStringList& filePaths, Orvi::Rect clientRect, int type,
+                                EndListener* endListener) {
+    OBJECT_TRACE("MultiImageInsertion::start() (count=%lld)",
+                 static_cast<long long>(filePaths.size()));
+    if (m_run || !m_manager || filePaths.isEmpty() || !m_manager->getNote() ||
+        !m_manager->getNote()->getCurrentPageDoc())
+        return false;
+    if (filePaths.size() > INT32_MAX) return false;
+    auto run = std::make_shared<Run>();
+    run->manager = m_manager;
+    for (const QString& path : filePaths) {
+        auto text = std::make_unique<Orvi::String>();
+        if (!cstringToString(path, text.get())) return false;
+        run->paths.push_back(std::move(text));
+    }
+    run->count = static_cast<int>(run->paths.size());
+    run->type = type;
+    run->area = m_manager->getNoteClientRect(clientRect);
+    run->cascade = ObjectUtil::ImageCascade(run->area);
+    run->endListener = endListener;
+    if (m_worker.joinable()) m_worker.join();
+    m_manager->setMultiInsertStatus(true);
+    m_manager->setMultiInsertForceStop(false);
+    m_run = run;
+
+    ObjectManager* manager = m_manager;
+    QObject* context = &m_context;
+    m_worker = std::thread([this, run, manager, context] {
+        pthread_setname_np(pthread_self(), "KavelBulkInsert");
+        std::lock_guard<std::mutex> hold(bulkInsertionLock());
+        bool stopped = false;
+        for (int i = 0; i < run->count; ++i) {
+            // Read before every entry, whether the one before decoded or not.
+            if (manager->getMultiInsertForceStop()) {
+                ORVI_LOG(0, "[CORE] ", "[MultiInsertForceStop]");
+                stopped = true;
+                break;
+            }
+            std::shared_ptr<Orvi::Bitmap> bitmap(
+                ObjectUtil::getResizedImageFromFilePath(run->paths[static_cast<size_t>(i)].get()),
+                [](Orvi::Bitmap* b) { ObjectUtil::releaseResizedImageFromFilePath(b); });
+            QMetaObject::invokeMethod(
+                context, [run, i, bitmap] { run->place(i, bitmap.get()); }, Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(
+            context,
+            [this, run, stopped] {
+                if (m_worker.joinable()) m_worker.join();
+                run->manager->setMultiInsertStatus(false);
+                if (m_run == run) m_run.reset();
+                if (run->endListener)
+                    run->endListener->onMultiImageInsertionEnd(kEndMessage,
+                                                               stopped || run->stopped);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void MultiImageInsertion::stop() {
+    OBJECT_TRACE("MultiImageInsertion::stop()");
+    if (!m_run) return;
+    if (m_manager->getMultiInsertStatus() && !m_manager->getMultiInsertForceStop())
+        m_manager->setMultiInsertForceStop(true);
+    if (m_worker.joinable()) m_worker.join();
+    m_run->cancelled = true;
+    m_run->stopped = true;
+}
+
+bool MultiImageInsertion::isRunning() const {
+    return m_run != nullptr;
+}
+
+}  // namespace ControlCore

@@ -1,0 +1,124 @@
+#pragma once
+
+// What the insertion tests share: an open note with a manager on it, picture files written in
+// the test, and recorders of the manager's events and progress.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NoteHelper/NoteHelper.h"
+#include "NoteHelperTestRig.h"
+#include "ObjectConfigSpec/ObjectConfigSpec.h"
+#include "ObjectManager/ObjectManager.h"
+#include "kavel_test/Text.h"
+#include "orvi/Bitmap.h"
+#include "orvi/BitmapFactory.h"
+#include "orvi/ObjectBase.h"
+#include "orvi/ObjectList.h"
+#include "orvi/PageDoc.h"
+
+namespace insertion_test {
+
+namespace Listener = ControlCore::ObjectListener;
+
+struct LimitEvents : Listener::ObjectEventInterface {
+    std::vector<int> limits;
+    void onObjectEvent(int code, int, void* data) override {
+        if (code == Listener::kObjectEventPageLimit && data)
+            limits.push_back(*static_cast<int*>(data));
+    }
+};
+
+struct Progress : Listener::OnProgressUpdate {
+    std::vector<int> percents;
+    std::function<void(int)> then;
+    void onProgressUpdate(int percent) override {
+        percents.push_back(percent);
+        if (then) then(percent);
+    }
+};
+
+// An opaque picture file of that size (the extension picks the format).
+inline void WritePicture(const std::string& path, int width, int height) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xFF3366CCu);
+    Orvi::Bitmap* bitmap =
+        Orvi::BitmapFactory::CreateBitmap(reinterpret_cast<const uint8_t*>(pixels.data()), width,
+                                          height, width * 4, Orvi::Bitmap::FORMAT_ARGB32, false);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(Orvi::BitmapFactory::SaveBitmap(bitmap, kavel_test::Str(path).get(), 90));
+    Orvi::BitmapFactory::DestroyBitmap(bitmap);
+}
+
+// The first bytes of a file, the rest cut off.
+inline void Truncate(const std::string& path, size_t keep) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(std::min(keep, bytes.size())));
+}
+
+class InsertionTest : public note_test::NoteTest {
+protected:
+    void SetUp() override {
+        NoteTest::SetUp();
+        WriteNote("insert.kvx", 1);
+        info_ = Info("insert.kvx");
+        ASSERT_TRUE(note_.construct(&info_));
+        ASSERT_TRUE(manager_.construct(0, &note_));
+        manager_.setObjectEventInterface(&events_);
+        manager_.setOnProgressUpdateListener(&progress_);
+    }
+    void TearDown() override {
+        manager_.destruct();
+        note_.destruct();
+        NoteTest::TearDown();
+    }
+
+    Orvi::PageDoc* Page() { return note_.getCurrentPageDoc(); }
+    int Count(int filter) {
+        const Orvi::ObjectList* list = Page()->GetObjectList(filter);
+        return list ? list->GetCount() : 0;
+    }
+    // The page's images in order.
+    std::vector<Orvi::ObjectBase*> Images() {
+        std::vector<Orvi::ObjectBase*> out;
+        const Orvi::ObjectList* list = Page()->GetObjectList(4);
+        for (int i = 0; list && i < list->GetCount(); ++i) out.push_back(list->Get(i));
+        return out;
+    }
+    std::string Picture(const std::string& name, int width = 40, int height = 30) {
+        const std::string path = data() + "/" + name;
+        WritePicture(path, width, height);
+        return path;
+    }
+    // Appends n objects of the kind and type straight to the page.
+    void Fill(Orvi::ObjectBase::Type kind, int type, int n) {
+        for (int i = 0; i < n; ++i) {
+            std::unique_ptr<Orvi::ObjectBase> object(Orvi::PageDoc::CreateObject(kind));
+            ASSERT_NE(object, nullptr);
+            if (type >= 0) {
+                ASSERT_TRUE(setObjectType(object.get(), type));
+            }
+            object->SetRect(Orvi::RectF{10, 10, 60, 60}, true);
+            ASSERT_TRUE(Page()->AppendObject(object.get()));
+            object.release();
+        }
+    }
+
+    static constexpr Orvi::Rect kClient{0, 0, 400, 300};
+    ControlCore::NoteOpenInfo info_;
+    ControlCore::NoteHelper note_;
+    ControlCore::ObjectManager manager_;
+    LimitEvents events_;
+    Progress progress_;
+};
+
+}  // namespace insertion_test
