@@ -1,9 +1,11 @@
 #include "ObjectUtil/ObjectUtil.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +116,116 @@ TEST(ObjectUtil, ResizedImageFromAFileIsDecodedAtTheLimitedSize) {
     EXPECT_EQ(getResizedImageFromFilePath(Str("").get()), nullptr);
     EXPECT_EQ(getResizedImageFromFilePath(Str(dir / "missing.png").get()), nullptr);
     releaseResizedImageFromFilePath(nullptr);
+}
+
+// What is not a regular file is never opened: a FIFO would wait for a writer.
+TEST(ObjectUtil, ResizedImageRefusesWhatIsNotARegularFile) {
+    kavel_test::TempDir dir;
+    const std::string fifo = dir / "fifo.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(getResizedImageFromFilePath(Str(fifo).get()), nullptr);
+    EXPECT_EQ(getResizedImageFromFilePath(Str(dir.path()).get()), nullptr);
+    EXPECT_EQ(getResizedImageFromFilePath(Str("/dev/zero").get()), nullptr);
+}
+
+// Offsets of a cascade over an area, one entry after another; an entry that made no picture
+// still moves the cascade on.
+TEST(ObjectUtil, ImageCascadeStepsAndRestarts) {
+    struct Entry {
+        float w, h;
+        bool placed;
+        Orvi::PointF expected;
+    };
+    struct Case {
+        const char* what;
+        Orvi::Rect area;
+        std::vector<Entry> entries;
+    } cases[] = {
+        {"three small pictures",
+         {0, 0, 400, 300},
+         {{50, 40, true, {0, 0}}, {50, 40, true, {33, 44}}, {50, 40, true, {66, 88}}}},
+        {"a failed second entry",
+         {0, 0, 400, 300},
+         {{50, 40, true, {0, 0}}, {0, 0, false, {}}, {50, 40, true, {66, 88}}}},
+        // y + h reaches the bottom: the next column, 44 below the top.
+        {"the bottom",
+         {0, 0, 400, 100},
+         {{10, 20, true, {0, 0}}, {10, 20, true, {33, 44}}, {10, 20, true, {66, 44}}}},
+        // x + w reaches the right edge: the next row, 33 from the left.
+        {"the right edge",
+         {0, 0, 100, 1000},
+         {{10, 10, true, {0, 0}},
+          {10, 10, true, {33, 44}},
+          {10, 10, true, {66, 88}},
+          {10, 10, true, {33, 88}}}},
+        {"an empty area", {0, 0, 0, 0}, {{0, 0, true, {33, 33}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageCascade cascade(c.area);
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            const Entry& e = c.entries[i];
+            if (e.placed) {
+                const Orvi::PointF at = cascade.place(e.w, e.h);
+                EXPECT_EQ(at.x, e.expected.x) << i;
+                EXPECT_EQ(at.y, e.expected.y) << i;
+            }
+            cascade.advance();
+        }
+    }
+}
+
+TEST(ObjectUtil, VideoPathsMustNameLocalRegularFiles) {
+    kavel_test::TempDir dir;
+    const std::string file = dir / "clip.mp4";
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const std::string fifo = dir / "clip.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        bool accepted;
+    } cases[] = {{file, true},
+                 {"file://" + file, false},
+                 {"https://host/clip.mp4", false},
+                 {"rtsp://host/live", false},
+                 {"c:" + file, false},
+                 {dir.path(), false},
+                 {fifo, false},
+                 {"/dev/null", false},
+                 {dir / "missing.mp4", false},
+                 {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(checkVideoPath(c.path).empty(), c.accepted) << checkVideoPath(c.path);
+        EXPECT_EQ(checkVideoPath(Str(c.path).get()).empty(), c.accepted);
+    }
+    EXPECT_FALSE(checkVideoPath(static_cast<const Orvi::String*>(nullptr)).empty());
+    EXPECT_FALSE(checkVideoPath(std::string("/tmp\0x", 7)).empty());
+}
+
+TEST(ObjectUtil, WebVideoIdsArePlainAndShort) {
+    struct Case {
+        std::string id;
+        bool accepted;
+    } cases[] = {{"dQw4w9WgXcQ", true},
+                 {"a", true},
+                 {"A-z_0-9", true},
+                 {std::string(64, 'x'), true},
+                 {std::string(65, 'x'), false},
+                 {"", false},
+                 {"a b", false},
+                 {"a/b", false},
+                 {"a?b=c", false},
+                 {"caf\xc3\xa9", false},
+                 {std::string("a\0b", 3), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(checkWebVideoId(std::string_view(c.id)).empty(), c.accepted);
+    }
+    EXPECT_FALSE(checkWebVideoId(static_cast<const Orvi::String*>(nullptr)).empty());
+    EXPECT_TRUE(checkWebVideoId(Str("abc").get()).empty());
 }
 
 TEST(ObjectUtil, BackBitmapIsADeepCopy) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "ObjectUtil/ObjectUtil.h"
 #include "ObjectUtilQt/ObjectUtilQt.h"
 #include "orvi/List.h"
+#include "orvi/Log.h"
 #include "orvi/ObjectTextBox.h"
 #include "orvi/String.h"
 
@@ -151,7 +153,7 @@ TEST_F(ObjectInsertionTest, APasteEndingFarBelowPansInsteadOfSelecting) {
     near.release();
     far.release();
     const Orvi::PointF pan = note_.getCanvasHelper()->getPan();
-    EXPECT_NE(pan.y, panY) << "the view pans";
+    EXPECT_FLOAT_EQ(pan.y, panY + 2100 - 0.7f * 1920) << "the view pans";
     const Orvi::ObjectList* selected = Page()->GetSelectedObject();
     EXPECT_TRUE(!selected || selected->GetCount() == 0);
 
@@ -251,7 +253,8 @@ TEST_F(ObjectInsertionTest, BadFilesInAListOfTwenty) {
     EXPECT_EQ(progress_.percents.back(), 100);
 }
 
-TEST_F(ObjectInsertionTest, AStopIsSeenBeforeTheNextEntryAlsoAfterAFailedOne) {
+// The stop set after the first picture: the failed second entry and the third are not reached.
+TEST_F(ObjectInsertionTest, AStopIsSeenBeforeTheNextEntry) {
     const std::string a = Picture("a.png"), c = Picture("c.png");
     progress_.then = [&](int) { manager_.setMultiInsertForceStop(true); };
     manager_.insertImage(
@@ -260,6 +263,38 @@ TEST_F(ObjectInsertionTest, AStopIsSeenBeforeTheNextEntryAlsoAfterAFailedOne) {
         kClient, 1);
     EXPECT_EQ(Count(kImages), 1);
     EXPECT_EQ(progress_.percents, std::vector<int>{33});
+}
+
+// The log line of a failed entry is where a stop can land in the middle of that entry.
+ObjectManager* g_stopOnFailure = nullptr;
+std::vector<std::string>* g_lines = nullptr;
+void StopOnDecodingFailure(const char*, int, const char* text) {
+    const std::string line(text);
+    if (g_lines) g_lines->push_back(line);
+    if (g_stopOnFailure && line.find("[DecodingFail]") != std::string::npos)
+        g_stopOnFailure->setMultiInsertForceStop(true);
+}
+
+TEST_F(ObjectInsertionTest, AStopDuringAFailedEntryIsSeenBeforeTheNext) {
+    const std::string a = Picture("a.png"), c = Picture("c.png");
+    std::vector<std::string> lines;
+    g_stopOnFailure = &manager_;
+    g_lines = &lines;
+    const Orvi::Log::Sink previous = Orvi::Log::SetSink(&StopOnDecodingFailure);
+    manager_.insertImage(
+        QStringList{QString::fromStdString(a), QString::fromStdString(data() + "/none.png"),
+                    QString::fromStdString(c)},
+        kClient, 1);
+    Orvi::Log::SetSink(previous);
+    g_stopOnFailure = nullptr;
+    g_lines = nullptr;
+    EXPECT_EQ(Count(kImages), 1);
+    EXPECT_EQ(progress_.percents, std::vector<int>{33});
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("[MultiInsertForceStop]") != std::string::npos;
+                            }),
+              1);
 }
 
 TEST_F(ObjectInsertionTest, PicturesOnAFullPageAndEmptyAreasMakeNothing) {
