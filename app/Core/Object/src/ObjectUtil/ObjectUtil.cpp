@@ -8,7 +8,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "ObjectTrace.h"
 #include "orvi/Bitmap.h"
@@ -119,8 +121,32 @@ Orvi::Bitmap* getResizedImageFromFilePath(const Orvi::String* path) {
         return nullptr;
     }
     if (size.width == width && size.height == height) return decoded;
+    // Sampled from the decoded pixels, nearest pixel as the factory's sized decode does (which
+    // would decode the file a second time); premultiplied pixels sample to the same values.
+    const uint8_t* source = static_cast<const uint8_t*>(decoded->GetBuffer());
+    const int rowBytes = decoded->GetRowBytes();
+    if (!source || decoded->GetFormat() != Orvi::Bitmap::FORMAT_ARGB32 ||
+        rowBytes < int64_t{width} * 4) {
+        Orvi::BitmapFactory::DestroyBitmap(decoded);
+        return Orvi::BitmapFactory::CreateBitmap(path, size.width, size.height);
+    }
+    std::vector<uint32_t> pixels(static_cast<size_t>(size.width) * size.height, 0);
+    const double sy = static_cast<double>(height) / size.height;
+    const double sx = static_cast<double>(width) / size.width;
+    for (int i = 0; i < size.height; ++i) {
+        const size_t y = static_cast<size_t>(sy * i);
+        if (y >= static_cast<size_t>(height)) break;
+        const uint8_t* row = source + y * static_cast<size_t>(rowBytes);
+        uint32_t* out = pixels.data() + static_cast<size_t>(i) * size.width;
+        for (int j = 0; j < size.width; ++j) {
+            const size_t x = static_cast<size_t>(sx * j);
+            if (x < static_cast<size_t>(width)) std::memcpy(out + j, row + x * 4, 4);
+        }
+    }
     Orvi::BitmapFactory::DestroyBitmap(decoded);
-    return Orvi::BitmapFactory::CreateBitmap(path, size.width, size.height);
+    return Orvi::BitmapFactory::CreateBitmap(reinterpret_cast<const uint8_t*>(pixels.data()),
+                                             size.width, size.height, size.width * 4,
+                                             Orvi::Bitmap::FORMAT_ARGB32, false);
 }
 
 ImageCascade::ImageCascade(Orvi::Rect area)

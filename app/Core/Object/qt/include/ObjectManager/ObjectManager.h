@@ -46,9 +46,6 @@ public:
     static constexpr int kShapeSide = 400;
     // Pages are kept free this far above their bottom by captions and pasted text.
     static constexpr int kPageBottomMargin = 100;
-    // The long side of the default page size: a paste ending further below the pan position
-    // pans there instead of selecting.
-    static constexpr int kDefaultPageLongSide = 1920;
 
     ObjectManager();
     virtual ~ObjectManager();
@@ -151,9 +148,9 @@ public:
     // take it.
     bool update(Orvi::ObjectBase* object, bool select = true);
     // Admits the list's objects in order, counting each admitted one; the refused stay in the
-    // list, the caller's. When the lowest appended object ends more than kDefaultPageLongSide
-    // below the pan position the view pans to it instead of selecting. False, after event 256
-    // with the last refused object's limit, when any was refused.
+    // list, the caller's. When the lowest appended object ends more than the default page's
+    // long side (1920 at start-up) below the pan position the view pans to it instead of selecting.
+    // False, after event 256 with the last refused object's limit, when any was refused.
     bool update(Orvi::ObjectList* list, bool select = true);
     // The placement area of the editor's client rectangle: from (0, 0), its size, cut to the
     // part of the view the zoomed canvas covers. A negative size counts as 0.

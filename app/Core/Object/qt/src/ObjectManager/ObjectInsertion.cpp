@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AppPaths/AppPaths.h"
 #include "CanvasHelper/CanvasHelper.h"
 #include "NoteHelper/NoteHelper.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
@@ -203,8 +204,9 @@ bool ObjectManager::update(Orvi::ObjectList* list, bool select) {
     }
     CanvasHelper* canvas = getNote()->getCanvasHelper();
     const Orvi::PointF pan = canvas->getPan();
-    if (lowest > pan.y + kDefaultPageLongSide) {
-        canvas->setPan(Orvi::PointF{pan.x, lowest - 0.7f * kDefaultPageLongSide});
+    const float longSide = static_cast<float>(getDefaultPageLongSide());
+    if (lowest > pan.y + longSide) {
+        canvas->setPan(Orvi::PointF{pan.x, lowest - 0.7f * longSide});
     } else if (select && appended.GetCount() > 0) {
         page->SelectObject(&appended);
     }
