@@ -69,9 +69,11 @@ MultiImageInsertion::MultiImageInsertion(ObjectManager* manager) : m_manager(man
 
 MultiImageInsertion::~MultiImageInsertion() {
     if (m_worker.joinable()) {
-        if (m_manager) m_manager->setMultiInsertForceStop(true);
+        if (m_manager && m_run) m_manager->setMultiInsertForceStop(true);
         m_worker.join();
     }
+    // The end call that would have cleared the status goes with the context.
+    if (m_manager && m_run) m_manager->setMultiInsertStatus(false);
     // Calls still queued for the context go with it, and the bitmaps they carry with them.
 }
 

@@ -126,6 +126,7 @@ TEST_F(MultiImageInsertionThreadsTest, GoingAwayDropsWhatIsQueued) {
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(Count(4), 0);
+    EXPECT_FALSE(manager_.getMultiInsertStatus());
     EXPECT_EQ(end.calls, 0);
     EXPECT_EQ(g_violations.load(), 0);
 }
