@@ -65,6 +65,8 @@ public:
 
 private:
     friend class EvernoteSyncEngine;
+    // Benchmarks put a side of the connection over a transport of their own.
+    friend struct EvernoteSyncConnectionAccess;
     std::unique_ptr<Impl> m_impl;
 };
 
@@ -133,7 +135,9 @@ private:
     int64_t m_serverTime = 0;
     int64_t m_serverFullSyncTime = 0;
     std::vector<ListedNote> m_listedNotes;
-    std::unordered_map<std::string, size_t> m_listedByGuid;  // a note's first entry
+    // A note's first entry by the hash of its guid (entries of equal hashes are told apart by
+    // their guids).
+    std::unordered_multimap<size_t, size_t> m_listedByGuid;
     ListedNote m_lastResult;
     std::string m_errorMessage;
     int32_t m_errorCode = 0;

@@ -151,14 +151,7 @@ struct EvernoteSyncEngine::Impl {
 
     template <class Client>
     void buildSide(secondsync_detail::Side<Client>& side, const std::string& path) {
-        side.reset();
-        side.bounded =
-            std::make_shared<secondsync_detail::BoundedTransport>(link.socket, link.config);
-        auto buffered = std::make_shared<tt::TBufferedTransport>(side.bounded, link.config);
-        side.http = std::make_shared<tt::THttpClient>(buffered, link.host, path, link.config);
-        side.protocol = std::make_shared<secondsync_detail::Protocol>(side.http, kStringLimit,
-                                                                      kContainerLimit, false, true);
-        side.client = std::make_unique<Client>(side.protocol);
+        secondsync_detail::buildSide(side, link.socket, link.host, path, link.config);
     }
 };
 
@@ -317,9 +310,15 @@ bool EvernoteSyncEngine::listAllNotes() {
         if (m_impl->guarded(
                 *this,
                 [&] {
+                    // The chunk is decoded from its body, read whole.
                     chunk = es::SyncChunk();
-                    link.note.client->getSyncChunk(chunk, link.authToken, afterUSN, kChunkEntries,
-                                                   true);
+                    link.note.bodyClient->send_getSyncChunk(link.authToken, afterUSN, kChunkEntries,
+                                                            true);
+                    uint8_t* body = nullptr;
+                    uint32_t size = 0;
+                    link.note.http->readReply(&body, &size);
+                    link.note.body->resetBuffer(body, size);
+                    link.note.bodyClient->recv_getSyncChunk(chunk);
                 },
                 nullptr) != Outcome::Ok)
             return false;
@@ -336,12 +335,17 @@ bool EvernoteSyncEngine::listAllNotes() {
         }
         if (m_impl->targetNotebook.empty() && !chunk.notebooks.empty())
             m_impl->targetNotebook = chunk.notebooks.front().guid;
+        // The entries take their texts from the chunk, which the next call reads anew.
         for (size_t i = 0; i < chunk.notes.size(); ++i) {
-            const es::Note& note = chunk.notes[i];
+            es::Note& note = chunk.notes[i];
             if (note.resources.empty()) continue;
-            const auto seen = m_listedByGuid.find(note.guid);
-            if (seen != m_listedByGuid.end()) {
-                ListedNote& entry = m_listedNotes[seen->second];
+            const size_t hash = std::hash<std::string>()(note.guid);
+            ListedNote* seen = nullptr;
+            for (auto [at, end] = m_listedByGuid.equal_range(hash); at != end && !seen; ++at)
+                if (m_listedNotes[at->second].noteGuid == note.guid)
+                    seen = &m_listedNotes[at->second];
+            if (seen) {
+                ListedNote& entry = *seen;
                 entry.updated = note.updated;
                 entry.deleted = note.deleted;
                 entry.chunkIndex = int32_t(i);
@@ -349,17 +353,20 @@ bool EvernoteSyncEngine::listAllNotes() {
             }
             if (m_impl->targetNotebook.empty() || note.notebookGuid != m_impl->targetNotebook)
                 continue;
-            for (const es::Resource& resource : note.resources) {
+            for (es::Resource& resource : note.resources) {
                 if (resource.mime != kArchiveMime) continue;
                 ListedNote entry;
                 entry.noteGuid = note.guid;
-                entry.fileName = resource.attributes.fileName;
-                entry.resourceGuid = resource.guid;
-                entry.bodyHash = resource.data.bodyHash;
+                entry.fileName = std::move(resource.attributes.fileName);
+                entry.resourceGuid = std::move(resource.guid);
+                entry.bodyHash = std::move(resource.data.bodyHash);
                 entry.updated = note.updated;
                 entry.deleted = note.deleted;
                 entry.chunkIndex = int32_t(i);
-                m_listedByGuid.emplace(entry.noteGuid, m_listedNotes.size());
+                // Only a note's first entry is indexed: later ones of it are never looked up.
+                if (entry.noteGuid !=
+                    (m_listedNotes.empty() ? std::string() : m_listedNotes.back().noteGuid))
+                    m_listedByGuid.emplace(hash, m_listedNotes.size());
                 m_listedNotes.push_back(std::move(entry));
             }
         }

@@ -8,6 +8,7 @@
 #include <NoteStore.h>
 #include <UserStore.h>
 #include <thrift/protocol/TBinaryProtocol.h>
+#include <thrift/transport/TBufferTransports.h>
 #include <thrift/transport/THttpClient.h>
 #include <thrift/transport/TSSLSocket.h>
 #include <thrift/transport/TVirtualTransport.h>
@@ -57,23 +58,65 @@ private:
 };
 
 using Protocol = thrift::protocol::TBinaryProtocol;
+using BodyProtocol = thrift::protocol::TBinaryProtocolT<thrift::transport::TMemoryBuffer>;
+
+// Thrift's HTTP client that can also take a reply's whole body at once, so that a large reply is
+// decoded from memory rather than through the HTTP client a field at a time.
+class ReplyHttpClient : public thrift::transport::THttpClient {
+public:
+    using THttpClient::THttpClient;
+    // Reads the next reply (status, headers, body); its body stays valid until the next read.
+    void readReply(uint8_t** data, uint32_t* size) {
+        readBuffer_.resetBuffer();
+        readMoreData();
+        readBuffer_.getBuffer(data, size);
+        // Taken: the next reply, read either way, starts anew (the bytes stay where they are
+        // until then).
+        readBuffer_.resetBuffer();
+    }
+};
 
 // One store's side: its transports, protocol and client.
 template <class Client>
 struct Side {
     std::shared_ptr<BoundedTransport> bounded;
-    std::shared_ptr<thrift::transport::THttpClient> http;
+    std::shared_ptr<ReplyHttpClient> http;
     std::shared_ptr<Protocol> protocol;
     std::unique_ptr<Client> client;
+    // The same requests, their replies decoded from the body read whole (readReply).
+    std::shared_ptr<thrift::transport::TMemoryBuffer> body;
+    std::unique_ptr<Client> bodyClient;
 
     bool isOpen() const { return client && http && http->isOpen(); }
     void reset() {
+        bodyClient.reset();
+        body.reset();
         client.reset();
         protocol.reset();
         http.reset();
         bounded.reset();
     }
 };
+
+// Builds a store's side over the transport (the connection's socket): the reply bound, a
+// buffer, the HTTP client for the host and path, the binary protocol with its limits and the
+// client.
+template <class Client>
+void buildSide(Side<Client>& side, std::shared_ptr<thrift::transport::TTransport> under,
+               const std::string& host, const std::string& path,
+               std::shared_ptr<thrift::TConfiguration> config) {
+    side.reset();
+    side.bounded = std::make_shared<BoundedTransport>(std::move(under), config);
+    auto buffered = std::make_shared<thrift::transport::TBufferedTransport>(side.bounded, config);
+    side.http = std::make_shared<ReplyHttpClient>(buffered, host, path, config);
+    side.protocol =
+        std::make_shared<Protocol>(side.http, kStringLimit, kContainerLimit, false, true);
+    side.client = std::make_unique<Client>(side.protocol);
+    side.body = std::make_shared<thrift::transport::TMemoryBuffer>(config);
+    side.bodyClient = std::make_unique<Client>(
+        std::make_shared<BodyProtocol>(side.body, kStringLimit, kContainerLimit, false, true),
+        side.protocol);
+}
 
 }  // namespace secondsync_detail
 
