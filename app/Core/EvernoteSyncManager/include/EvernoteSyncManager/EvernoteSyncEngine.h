@@ -21,14 +21,15 @@
 
 // Where the service is and how the connection behaves (settings group "SecondSync").
 struct EvernoteSyncSettings {
-    std::string host;            // "Host": host[:port], port 443 when none
-    std::string consumerKey;     // "ConsumerKey"
-    std::string consumerSecret;  // "ConsumerSecret"
-    std::string caFile;          // "CaFile": trusted certificates; empty: the system's bundle
-    int connectTimeoutMs = 10000;
-    int sendTimeoutMs = 120000;
-    int receiveTimeoutMs = 120000;
-    // The largest note archive a download accepts (a reply is otherwise held to 16 MiB).
+    std::string host;               // "Host": host[:port], port 443 when none
+    std::string consumerKey;        // "ConsumerKey"
+    std::string consumerSecret;     // "ConsumerSecret"
+    std::string caFile;             // "CaFile": trusted certificates; empty: the system's bundle
+    int connectTimeoutMs = 10000;   // "ConnectTimeout", milliseconds
+    int sendTimeoutMs = 120000;     // "SendTimeout"
+    int receiveTimeoutMs = 120000;  // "ReceiveTimeout": a stalled reply fails after it
+    // "ResourceCap": the largest note archive a download or an upload accepts, in bytes (any
+    // other reply is held to 16 MiB).
     uint32_t resourceCap = 512u << 20;
 };
 
