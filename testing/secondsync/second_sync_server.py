@@ -196,6 +196,9 @@ class UserHandler:
         s.record({"call": "authenticate", "user": username,
                   "key_ok": consumerKey == s.control.get("consumer_key") and
                   consumerSecret == s.control.get("consumer_secret")})
+        # User names are matched without regard to letter case, as the service does; the
+        # account keeps its own spelling.
+        username = next((n for n in s.users if n.lower() == username.lower()), username)
         user = s.users.get(username)
         if user is None or user.get("password") != password:
             raise ttypes.EDAMUserException(errorCode=ttypes.EDAMErrorCode.INVALID_AUTH,

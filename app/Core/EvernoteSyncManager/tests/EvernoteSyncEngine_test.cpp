@@ -364,6 +364,18 @@ TEST_F(EngineTest, AnotherUserAuthenticatesAgainAndReopensTheNoteStore) {
     EXPECT_EQ(state[1]["token"].asString(), "T2");
 }
 
+TEST_F(EngineTest, AUserNameInOtherLetterCaseAuthenticatesAgainEveryTime) {
+    Start();
+    ASSERT_TRUE(engine->signIn("Alice", "secret")) << engine->errorMessage();
+    ASSERT_TRUE(engine->ensureConnected());
+    ASSERT_TRUE(engine->ensureConnected());
+    EXPECT_EQ(service.Calls("authenticate").size(), 3u);
+    EXPECT_EQ(service.Calls("getUser").size(), 2u);
+    // Each new authentication opens the note store side anew.
+    ASSERT_TRUE(engine->ensureNoteStore());
+    EXPECT_EQ(service.Calls("getSyncState").back()["token"].asString(), "T3");
+}
+
 TEST_F(EngineTest, AfterForceStopTheNextSignInRebuilds) {
     Start();
     ASSERT_TRUE(engine->signIn("alice", "secret"));
