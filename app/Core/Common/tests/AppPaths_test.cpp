@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
 #include <thread>
 
 #include "LibraryContext/ProgramPaths.h"
+#include "kavel_test/TempDir.h"
 
 namespace {
 
@@ -234,6 +238,91 @@ TEST(TemplateAddresses, LocalPathsMapToMobileAddresses) {
     std::string out = "unchanged";
     EXPECT_FALSE(localTemplatePathToUri("", out));
     EXPECT_EQ(out, "unchanged");
+}
+
+}  // namespace
+
+namespace {
+
+// An installed Template folder with one note, beside things a note's address must not reach.
+class TemplateResolutionTest : public AppPathsTest {
+protected:
+    void SetUp() override {
+        AppPathsTest::SetUp();
+        namespace fs = std::filesystem;
+        const std::string root = m_dir.path();
+        ProgramPaths paths = programPaths();
+        paths.assetFolder = root + "/share";
+        setProgramPaths(paths);
+        const std::string folder = root + "/share/Template/template_portrait";
+        fs::create_directories(folder);
+        fs::create_directories(root + "/outside");
+        for (const std::string& file :
+             {folder + "/Blank.kvx", root + "/share/canary.kvx", root + "/outside/Blank.kvx"})
+            std::ofstream(file) << "note";
+        fs::create_symlink(root + "/share/canary.kvx", folder + "/Link.kvx");
+        fs::create_directory_symlink(root + "/outside", root + "/share/Template/linked");
+        ::mkfifo((folder + "/Fifo.kvx").c_str(), 0600);
+    }
+    std::string Folder() const { return m_dir.path() + "/share/Template"; }
+
+    kavel_test::TempDir m_dir;
+};
+
+TEST_F(TemplateResolutionTest, OnlyRegularFilesInsideTheTemplateFolderResolve) {
+    const std::string blank = Folder() + "/template_portrait/Blank.kvx";
+    const struct {
+        std::string path;
+        bool resolves;
+    } cases[] = {
+        {"template_portrait/Blank.kvx", true},
+        {"Template/template_portrait/Blank.kvx", true},
+        {"template_portrait/Link.kvx", false},  // a link out of the folder
+        {"linked/Blank.kvx", false},            // a folder link on the way
+        {"template_portrait", false},           // a folder
+        {"template_portrait/Fifo.kvx", false},  // no regular file
+        {"template_portrait/Missing.kvx", false},
+        {"../canary.kvx", false},
+        {"Template/../canary.kvx", false},
+        {"/etc/passwd", false},
+        {"", false},
+        {"Template/", false},
+        {"template_portrait//Blank.kvx", false},
+        {"xTemplate/template_portrait/Blank.kvx", false},  // the prefix only where it starts
+        {"123456789template_portrait/Blank.kvx", false},
+        {std::string("template_portrait/Blank.kvx\0x", 29), false},
+    };
+    for (const auto& c : cases) {
+        std::string out = "unchanged";
+        EXPECT_EQ(resolveTemplatePath(c.path, out), c.resolves) << c.path;
+        EXPECT_EQ(out, c.resolves ? blank : "unchanged") << c.path;
+    }
+    const std::string mobile = kMobileTemplatePrefix;
+    const struct {
+        std::string uri;
+        bool resolves;
+    } uris[] = {{mobile + "template_portrait/Blank.kvx", true},
+                {mobile + "template_portrait/Link.kvx", false},
+                {mobile + "../canary.kvx", false},
+                {"../../etc/passwd", false},
+                {mobile + std::string(64 * 1024, 'a'), false}};
+    for (const auto& c : uris) {
+        std::string out;
+        EXPECT_EQ(resolveTemplateUri(c.uri, out), c.resolves) << c.uri.substr(0, 80);
+        if (c.resolves) {
+            EXPECT_EQ(out, blank);
+        }
+    }
+    EXPECT_EQ(getTemplateFolder(), Folder());
+}
+
+TEST_F(AppPathsTest, NoTemplateFolderWithoutAProgramFolder) {
+    ProgramPaths paths = programPaths();
+    paths.assetFolder = "";
+    setProgramPaths(paths);
+    std::string out;
+    EXPECT_EQ(getTemplateFolder(), "");
+    EXPECT_FALSE(resolveTemplatePath("template_portrait/Blank.kvx", out));
 }
 
 }  // namespace

@@ -98,3 +98,14 @@ bool mobileTemplateUriToLocal(const std::string& uri, std::string& out);
 // The reverse: the rest after "Template/" (the whole path when it holds no "Template") behind
 // the mobile prefix. False, out unchanged, for an empty path.
 bool localTemplatePathToUri(const std::string& path, std::string& out);
+
+// The installed template note a path names: "Template/" + the rest, or the rest alone, relative
+// to the program's Template folder ("template_portrait/Blank.kvx"). The absolute path when the
+// rest is a plain relative path naming a regular file inside that folder, reached from it without
+// following symbolic links; false, out unchanged, for anything else (a link on the way, a folder,
+// a missing file). Template paths come from notes, so every page operation resolves them here.
+bool resolveTemplatePath(const std::string& localPath, std::string& absolutePath);
+// The same for the address stored in notes: mapped by mobileTemplateUriToLocal, then resolved.
+bool resolveTemplateUri(const std::string& uri, std::string& absolutePath);
+// The program's Template folder (absolute, no trailing "/"); empty without a program folder.
+std::string getTemplateFolder();

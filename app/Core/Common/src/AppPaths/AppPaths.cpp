@@ -1,6 +1,7 @@
 #include "AppPaths/AppPaths.h"
 
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "DbManager/DbManager.h"
 #include "LibraryContext/ProgramPaths.h"
+#include "StoredPathFiles/StoredPathFiles.h"
 
 // ---- Places -------------------------------------------------------------------------------------
 
@@ -221,4 +223,35 @@ bool localTemplatePathToUri(const std::string& path, std::string& out) {
         rest = path.substr(found + cut);
     out = kMobileTemplatePrefix + rest;
     return true;
+}
+
+std::string getTemplateFolder() {
+    std::string root = getProgramFolder();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (root.empty() || root.front() != '/') return std::string();
+    if (root != "/") root += "/";
+    return root + "Template";
+}
+
+bool resolveTemplatePath(const std::string& localPath, std::string& absolutePath) {
+    const std::string root = getTemplateFolder();
+    if (root.empty()) return false;
+    const size_t prefix = std::char_traits<char>::length(kLocalTemplatePrefix);
+    // The local prefix goes only when the path begins with it.
+    const std::string rest = localPath.compare(0, prefix, kLocalTemplatePrefix) == 0
+                                 ? localPath.substr(prefix)
+                                 : localPath;
+    if (!IsPlainRelativePath(rest) || rest.find('\0') != std::string::npos) return false;
+    const std::string full = root + "/" + rest;
+    if (!StoredPathFiles::isInside(root, full)) return false;
+    const int fd = StoredPathFiles::openForReading(root, full);
+    if (fd < 0) return false;
+    ::close(fd);
+    absolutePath = full;
+    return true;
+}
+
+bool resolveTemplateUri(const std::string& uri, std::string& absolutePath) {
+    std::string local;
+    return mobileTemplateUriToLocal(uri, local) && resolveTemplatePath(local, absolutePath);
 }

@@ -8,7 +8,9 @@
 
 #include <QString>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "CanvasHelper/CanvasHelper.h"
 #include "VoiceMemoNoteAccess/VoiceMemoNoteAccess.h"
@@ -188,6 +190,70 @@ public:
     bool removeCurrentNoteDoc();
     // Retires (cloud-synced) or purges the rows of a deleted note; null does nothing.
     void removeDBCurrentNoteDoc(const Orvi::String* path);
+
+    // ---- Pages of the open note
+    // The current page is the note's index and the CanvasHelper base's page; setCurrentPage
+    // changes them and marks the binding pending, and the canvas view shows the page only once
+    // updateNote or updateCurrentPageDoc binds it. Template paths that come from the note are
+    // resolved inside the installed Template folder; one that does not resolve gives a blank
+    // page (or a page cleared without its template), logged. Rows change only after the
+    // document did.
+    static constexpr const char* kPageIndexColorKey = "PAGE_INDEX_COLOR";
+    static constexpr const char* kBlankTemplatePath = "template_portrait/Blank.kvx";
+
+    // The canvas's current page's width and height; -1 without one.
+    int getCurrentPageWidth();
+    int getCurrentPageHeight();
+    // False for an index outside the pages. Writes the row of the page left when it changed.
+    bool setCurrentPage(int index);
+    // Binds the current page whatever is pending, without the engine lock.
+    void updateCurrentPageDoc();
+    // Appends a page from the note's template.
+    bool addPage();
+    // Inserts a page at the index (the count appends) from the note's template (the blank
+    // template for a note without one).
+    bool addPage(int index);
+    // Inserts a page at the index from the template path (relative to the Template folder; empty:
+    // a plain page). Recording is stopped on the new page and its row written; the current page
+    // stays.
+    bool addPage(int index, const QString& templatePath);
+    // Moves to the next page (the one before when it is the last) and removes the one left;
+    // removing the only page deletes the note and its rows and answers false.
+    bool removeCurrentPage();
+    // Removes the page and its row; a note left without pages gets a fresh one, pending.
+    bool removePage(int index);
+    // Empties the document only (no rows, no changed flag); the canvas keeps no page.
+    void removePageAllFromEditPage();
+    // Reverts the current page to its template (empties it without one).
+    void clearAllCurrentPage();
+    // The editor's background mode as the document's: 0 0, 1 2, 2 1, 3 3, others 0.
+    static int getBackgroundImageMode(unsigned int editorMode);
+    void setBackgroundImage(const QString& imagePath, unsigned int editorMode);
+    // False when a page could not take the picture or the mode (the others still do).
+    bool setAllPageBackgroundImage(const QString& imagePath, unsigned int editorMode);
+    int getChangeBackgroundAllPageValue();
+    // The canvas view's capture of its page, owned by the caller; null without a view or page.
+    Orvi::Bitmap* captureCurrentPage(float scale);
+    bool isUndoable();
+    bool isRedoable();
+    // The page's change list goes to the view, which redraws it; nothing without a view.
+    void undo();
+    void redo();
+    void startRecord();
+    void stopRecord();
+    void clearRecordedObject();
+    bool isRecording();
+    int getReplayState();
+    // Fills the list with the current page's tags and count with their number; false for a null
+    // list or without a current page.
+    bool getTagCurrentPage(std::vector<std::string>* tags, int* count);
+    // "PAGE_LAST_EDITED_TIME" = the page's last-edited time in decimal.
+    void setPageLastEditedTimeValue(Orvi::PageDoc* page);
+    QString getPageLastEditedTimeValue();
+    // True when the stored value is there and the page has not been edited since.
+    bool comparePageLastEditedTimeValue();
+    // The colour number in the page's "PAGE_INDEX_COLOR"; 0 without one.
+    int getPageIndexColor(int index);
 
     // ---- What the voice memos use
     int getTotalPageCount() override;

@@ -100,6 +100,7 @@ bool NoteHelper::construct(const NoteOpenInfo* info) {
     }
     CanvasHelper::construct(info->controlId, info->parent, info->canvasRect, info->firstRect, page,
                             b.currentPageIndex);
+    b.shownPage = page;
     b.guideLineHelper = std::make_unique<GuideLineHelper>(b.noteDoc.get());
     acquireEngineFonts();
     b.fontsAcquired = true;
@@ -174,6 +175,7 @@ void NoteHelper::destruct() {
     NoteHelperImpl& b = *m_body;
     CanvasHelper::setCurrentPageDoc(nullptr);
     CanvasHelper::destruct();
+    b.shownPage = nullptr;
 
     // A discarded note's rows go back to the baseline before its document goes.
     if (b.baselineTaken && b.discard) rollBackBaseline(b);
@@ -285,10 +287,6 @@ void NoteHelper::setCoverUpdateFlag(bool flag) {
 float NoteHelper::getScaleRatio() {
     return onOwnerThread("getScaleRatio") && m_body ? m_body->scaleRatio : 1.0f;
 }
-int NoteHelper::getCurrentPageIndex() {
-    ORVI_LOG(1, kNoteTag, "getCurrentPageIndex()");
-    return onOwnerThread("getCurrentPageIndex") && m_body ? m_body->currentPageIndex : -1;
-}
 int NoteHelper::getNoteMode() {
     return onOwnerThread("getNoteMode") && m_body ? m_body->noteMode : 0;
 }
@@ -386,42 +384,6 @@ QString NoteHelper::getModuleFolder() {
 }
 
 // ---- What the voice memos use
-
-int NoteHelper::getTotalPageCount() {
-    ORVI_LOG(1, kNoteTag, "getTotalPageCount()");
-    if (!onOwnerThread("getTotalPageCount")) return 0;
-    if (!m_body || !m_body->noteDoc) {
-        ORVI_LOG(1, kNoteTag, "getTotalPageCount() : noteDocHelper is NULL ! ");
-        return 0;
-    }
-    return m_body->noteDoc->GetPageCount();
-}
-
-Orvi::PageDoc* NoteHelper::getPageDoc(int index) {
-    ORVI_LOG(1, kNoteTag, "getPageDoc()");
-    if (!onOwnerThread("getPageDoc")) return nullptr;
-    if (!m_body || !m_body->noteDoc) {
-        ORVI_LOG(1, kNoteTag, "getPageDoc() : noteDocHelper is NULL ! ");
-        return nullptr;
-    }
-    if (index < 0 || index >= m_body->noteDoc->GetPageCount()) return nullptr;
-    return m_body->noteDoc->GetPage(index);
-}
-
-void NoteHelper::updateNote(int pageTurnEffect) {
-    ORVI_LOG(1, kNoteTag, "updateNote()");
-    if (!onOwnerThread("updateNote") || !m_body || !m_body->noteDoc) return;
-    Orvi::PageDoc* page = m_body->noteDoc->GetPage(m_body->currentPageIndex);
-    if (!page) return;
-    CanvasHelper::setCurrentPageDoc(page);
-    CanvasHelper::setPageDoc(pageTurnEffect, m_body->currentPageIndex);
-    m_body->pagePending = false;
-    if (m_body->updateListener) {
-        m_body->updateListener->onChangedPage(
-            m_body->currentPageIndex,
-            stdStringToCString(m_body->noteDoc->GetPageIdByIndex(m_body->currentPageIndex)));
-    }
-}
 
 void NoteHelper::closeObjectPanel() {
     ORVI_LOG(1, kNoteTag, "closeObjectPanel()");

@@ -26,6 +26,9 @@ public:
     bool constructed = false;
     int launchEditMode = 0;
     int currentPageIndex = -1;
+    // The page the canvas view was last given (it may differ from the current page while a
+    // binding is pending).
+    Orvi::PageDoc* shownPage = nullptr;
     float scaleRatio = 1.0f;
     int noteMode = 0;
     std::unique_ptr<CNoteDocHelper> noteDoc;
