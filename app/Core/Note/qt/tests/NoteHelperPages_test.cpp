@@ -455,3 +455,26 @@ TEST_F(NoteHelperPagesTest, RecordingFollowsTheCurrentPageAndStopsOnNewPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leaving a page writes its row only when the page changed (or is page 0 of a new note).
+TEST_F(NoteHelperPagesTest, LeavingAChangedPageWritesItsRow) {
+    Open("leave.kvx", 3);
+    auto hasRow = [&](int index) {
+        PageInfoRecord row;
+        return DbManager::getPageInfoListWhere(path_, row, index);
+    };
+    ASSERT_FALSE(hasRow(0));
+    ASSERT_TRUE(helper_.setCurrentPage(1));  // page 0 unchanged: no row
+    EXPECT_FALSE(hasRow(0));
+    helper_.updateNote(0);
+    Orvi::ObjectBase* box = Orvi::PageDoc::CreateObject(Orvi::ObjectBase::TYPE_TEXT_BOX);
+    ASSERT_TRUE(helper_.getCurrentPageDoc()->AppendObject(box));
+    ASSERT_TRUE(CPageDocHelper(helper_.getCurrentPageDoc()).IsChanged());
+    ASSERT_TRUE(helper_.setCurrentPage(2));
+    EXPECT_TRUE(hasRow(1));
+    EXPECT_FALSE(hasRow(2));
+}
+
+}  // namespace
