@@ -2,8 +2,9 @@
 // a template address (and as a local template path) through the resolution every page operation
 // uses, over an installed Template folder beside a link out of it and a note outside it; the
 // resolved path is a regular file inside the folder, or there is none. The same bytes are read as
-// a page's "PAGE_INDEX_COLOR" text (a number 0 to 99, the last two digits or 0) and as its
-// "PAGE_LAST_EDITED_TIME" text (equal to a time written in decimal only when it is that text).
+// a page's "PAGE_INDEX_COLOR" text (a number 0 to 99: its last two characters, or the whole of a
+// shorter text, when they are digits, else 0) and as its "PAGE_LAST_EDITED_TIME" text (equal to a
+// time written in decimal only when it is that text).
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -89,9 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (resolveTemplatePath(text, resolved)) CheckResolved(scratch, resolved);
 
     const int colour = NoteRows::pageIndexColorFromText(text);
-    const bool digits = size >= 2 && data[size - 2] >= '0' && data[size - 2] <= '9' &&
-                        data[size - 1] >= '0' && data[size - 1] <= '9';
-    const int expected = digits ? (data[size - 2] - '0') * 10 + (data[size - 1] - '0') : 0;
+    // The last two characters (the whole text when shorter), when all digits.
+    const size_t tail = size < 2 ? size : 2;
+    bool digits = tail > 0;
+    int expected = 0;
+    for (size_t i = size - tail; digits && i < size; ++i) {
+        digits = data[i] >= '0' && data[i] <= '9';
+        expected = expected * 10 + (data[i] - '0');
+    }
+    if (!digits) expected = 0;
     if (colour != expected) Fail("colour");
 
     // The stored last-edited time matches a page's time only when it is that time's text: a
