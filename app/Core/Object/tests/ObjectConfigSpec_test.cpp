@@ -163,6 +163,15 @@ TEST(ObjectTypeValue, OnlyValuesOfTheTableAreWritten) {
         EXPECT_EQ(getObjectType(object.get()), 23);
     }
     EXPECT_FALSE(setObjectType(nullptr, 1));
+
+    // The run-time copy takes the same values, and only it changes.
+    const auto key = ObjectConfigSpec::string(ObjectConfigSpec::TYPE);
+    EXPECT_TRUE(setObjectRuntimeType(object.get(), OBJECT_TYPE_VOICE_TAG + 1));
+    EXPECT_EQ(object->GetOorDataInt(key), 24);
+    EXPECT_FALSE(setObjectRuntimeType(object.get(), 34));
+    EXPECT_EQ(object->GetOorDataInt(key), 24);
+    EXPECT_EQ(getObjectType(object.get()), 23);
+    EXPECT_FALSE(setObjectRuntimeType(nullptr, 1));
 }
 
 }  // namespace

@@ -121,3 +121,5 @@ constexpr bool isObjectTypeValue(long long value) {
 int getObjectType(const Orvi::ObjectBase* object);
 // Writes the type value; false for a value outside 0 to 33 or a null object.
 bool setObjectType(Orvi::ObjectBase* object, int value);
+// The same into the object's run-time data, which the web-video player reads.
+bool setObjectRuntimeType(Orvi::ObjectBase* object, int value);

@@ -106,3 +106,9 @@ bool setObjectType(Orvi::ObjectBase* object, int value) {
     if (!object || !key || !isObjectTypeValue(value)) return false;
     return object->SetExtraDataInt(key, value);
 }
+
+bool setObjectRuntimeType(Orvi::ObjectBase* object, int value) {
+    const Orvi::String* key = ObjectConfigSpec::string(ObjectConfigSpec::TYPE);
+    if (!object || !key || !isObjectTypeValue(value)) return false;
+    return object->SetOorDataInt(key, value);
+}

@@ -138,8 +138,9 @@ std::string utf8(const Orvi::String* text) {
 }
 
 float currentPageHeight(ObjectManager& manager) {
-    Orvi::PageDoc* page = currentPage(manager);
-    return page ? static_cast<float>(page->GetHeight()) : 0.0f;
+    NoteHelper* note = manager.getNote();
+    const int height = note ? note->getCurrentPageHeight() : -1;
+    return height > 0 ? static_cast<float>(height) : 0.0f;
 }
 
 }  // namespace
@@ -662,7 +663,7 @@ void ObjectManager::insertYoutube(const Orvi::String* videoId, const Orvi::Strin
     image->SetOutOfCanvasEnabled(false);
     setObjectType(image.get(), type);
     image->SetExtraDataString(insertKey(ObjectConfigSpec::YOUTUBE_ID), videoId);
-    image->SetOorDataInt(insertKey(ObjectConfigSpec::TYPE), type);
+    setObjectRuntimeType(image.get(), type);
     image->SetOorDataString(insertKey(ObjectConfigSpec::YOUTUBE_ID), videoId);
     admitOwned(*this, std::move(image), true);
 }
