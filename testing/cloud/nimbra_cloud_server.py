@@ -131,7 +131,8 @@ class Cloud:
         if path == "/kv/":
             return self.write_items(query.get("action", [""])[0], body)
         if path.startswith("/store/"):
-            return self.store(path[len("/store/"):], query.get("action", [""])[0], body)
+            return self.store(path[len("/store/"):], query.get("action", [""])[0], body,
+                              query.get("file_name", [""])[0])
         return 404, "application/json", b'{"rcode": 404}'
 
     def json(self, value):
@@ -174,8 +175,11 @@ class Cloud:
                     results.append({"rcode": 0})
         return self.json({"rcode": 0, "list": results})
 
-    def store(self, name, action, body):
+    def store(self, name, action, body, file_name=""):
         if action == "upload":
+            # An upload names the key's folder; the object is the file name inside it.
+            if file_name:
+                name = name + "/" + file_name
             self.objects[name] = multipart_file(body)
             return self.json({"rcode": 0})
         if action == "download":

@@ -53,6 +53,14 @@ bool detachChangedNote(const std::string& path, const std::string& key, bool mar
 bool dropSyncedNote(const std::string& path, const std::string& key);
 // The FileDetail rows of the key become the records given (their synckey is the key).
 bool replaceDetailItems(const std::string& key, const std::vector<FileDetailRecord>& records);
+// A note or folder the Nimbra sync has just carried, in one transaction: the row is refreshed
+// from disk when asked (a file just put in place; refreshResult gets RowRefresh's answer), takes
+// the values, the sync record (sync3) and an empty pending key (sync2), the FileDetail rows of
+// the old key (when another) go and those of the new key become the records given.
+bool recordNimbraTransfer(const std::string& path, const NimbraSyncValues& values,
+                          const std::string& record, const std::string& oldKey,
+                          const std::vector<FileDetailRecord>& details, bool refresh,
+                          int* refreshResult = nullptr);
 // Whether any row belongs to the account in the kind's cloud.
 bool hasSyncedFiles(int kind, const std::string& account);
 // The trashed rows of the kind's cloud.

@@ -20,6 +20,8 @@
 #include "FileRecord/FileRecord.h"
 #include "SyncRows/SyncRows.h"
 
+struct file_details_output_data;
+
 namespace ControlCore {
 
 class AddIgnoreWatcherListListener;
@@ -55,8 +57,8 @@ struct NimbraAgentSettings {
     std::string clientId;      // ten letters and digits
     std::string clientTypeId;  // a letter and nine digits
     std::string deviceId = "PC-KAVEL3";
-    int connectTimeout = 60;  // seconds
-    int requestTimeout = 60;  // seconds
+    int connectTimeout = 60;    // seconds
+    int requestTimeout = 1800;  // seconds, a whole transfer
 };
 
 // Answers whether the note at the path is open with changes not yet saved.
@@ -71,6 +73,10 @@ public:
     // The agent's own work folders in the cache folder.
     static constexpr const char* kUploadFolder = "TempNBUpload";
     static constexpr const char* kCheckFolder = "CheckTempFolder";
+    // The name prefix of a run's private work folder in the cache folder.
+    static constexpr const char* kRunFolderPrefix = "NimbraRun.";
+    // The most meta files one note may have.
+    static constexpr size_t kMaxMetaFiles = 4096;
 
     NimbraAgent();
     virtual ~NimbraAgent();
@@ -119,6 +125,36 @@ public:
     static std::string makeServerPath(const std::string& syncPath, const std::string& metaPath,
                                       const std::string& isFolder);
 
+    // ---- upload ----
+    // Carries each entry of the upload list up: a note's meta files, then its item, then its
+    // rows; a folder's item. Skips what this run's download wrote, locked and rowless entries.
+    bool upSync(int* code);
+    bool upSyncFile(const std::string& entry, int* code, bool& result);
+    bool upSyncFolder(const std::string& entry, int* code, bool& result);
+    // The upsync document of the row at the path with the meta files of metaFileList (server
+    // paths), the key and the server time (-1: the row's ModifiedTime x 1000).
+    bool makeUploadJsonData_temp(const std::string& path, std::string& text, const std::string& key,
+                                 int64_t serverTime);
+
+    // ---- download ----
+    // Brings each key of the download list down: a folder is made, a note rebuilt from its meta
+    // files (each checked against its checksum) and put in place; a note changed here since its
+    // last sync is kept and the server's comes down beside it.
+    bool downSync(int* code);
+    // Brings one key's item down; false leaves the key for a later run (with a code when the
+    // network failed).
+    bool downSyncFolderAndFile(int* code, const file_details_output_data* item,
+                               const std::string& key);
+    // Fills metaPathList and metaChecksumList from an item's FILEDETAIL text.
+    bool jsonParseMetaData(const std::string& text);
+    // The relative name of a server syncpath (after its first "/"); empty when it is no clean
+    // relative path (empty, ".", ".." or empty components, a leading "/", control characters,
+    // not UTF-8, a component over 255 bytes).
+    static std::string relativeName(const std::string& syncPath);
+    static bool isCleanRelativePath(const std::string& path);
+    // The paths this run's download linked or wrote (the upload skips them).
+    const std::vector<std::string>& skipPathList() const;
+
     // ---- records and checksums ----
     static std::string makeChecksum(const std::string& text, bool textItself);
     static void replaceAll(std::string& text, const std::string& searched,
@@ -150,8 +186,10 @@ public:
     AddIgnoreWatcherListListener* ignoreListener = nullptr;
     std::vector<MetaFileEntry> metaFileList;
 
-private:
+    // The private state, declared in the sources.
     struct Impl;
+
+private:
     std::unique_ptr<Impl> m_impl;
 };
 

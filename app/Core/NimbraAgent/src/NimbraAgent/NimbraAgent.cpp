@@ -25,9 +25,45 @@ bool rowOfKey(const std::string& key, FileRecord& row) {
     return DbManager::get(condition, row);
 }
 
+bool liveRow(const std::string& path, FileRecord& row) {
+    DbCondition condition;
+    DbManager::makeFileListCondition(6, path, condition);
+    return DbManager::get(condition, row) && row.path == path;
+}
+
 std::string relativeToDataRoot(const std::string& path) {
     const std::string root = programPaths().dataRoot;
     return isBelow(path, root) ? path.substr(root.size() + 1) : std::string();
+}
+
+std::string runFolder(NimbraAgent::Impl& d) {
+    if (!d.runFolder.empty()) return d.runFolder;
+    const std::string cache = programPaths().cacheFolder;
+    if (cache.empty() || d.lockFd < 0) return {};
+    std::string pattern = cache + "/" + NimbraAgent::kRunFolderPrefix + "XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        NIMBRA_LOG(0, "NimbraAgent - FAIL : the work folder cannot be made");
+        return {};
+    }
+    d.runFolder = pattern;
+    return d.runFolder;
+}
+
+void removeRunFolders(NimbraAgent::Impl& d, bool removeStale) {
+    std::error_code error;
+    if (!d.runFolder.empty()) std::filesystem::remove_all(d.runFolder, error);
+    d.runFolder.clear();
+    if (!removeStale) return;
+    const std::string cache = programPaths().cacheFolder;
+    if (cache.empty()) return;
+    // Left by a run that died; the run lock is held, so none of them is in use.
+    for (std::filesystem::directory_iterator it(cache, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(NimbraAgent::kRunFolderPrefix, 0) == 0 && it->is_directory(error) &&
+            !it->is_symlink(error))
+            std::filesystem::remove_all(it->path(), error);
+    }
 }
 
 }  // namespace nimbra
@@ -84,11 +120,13 @@ bool NimbraAgent::openHandle() {
     }
     m_impl->lockFd = fd;
     m_impl->handleOpen = true;
+    removeRunFolders(*m_impl, true);
     return true;
 }
 
 void NimbraAgent::closeHandle() {
     if (!m_impl) return;
+    removeRunFolders(*m_impl, false);
     if (m_impl->handleOpen) cloud_sync_close_handle();
     m_impl->handleOpen = false;
     if (m_impl->lockFd >= 0) {
@@ -182,6 +220,9 @@ std::vector<std::string>* NimbraAgent::metaChecksumList() {
 }
 int NimbraAgent::progressTotal() const {
     return m_impl ? m_impl->progressTotal : 0;
+}
+const std::vector<std::string>& NimbraAgent::skipPathList() const {
+    return m_impl ? m_impl->skipPathList : kNoEntries;
 }
 int NimbraAgent::progressDone() const {
     return m_impl ? m_impl->progressDone : 0;

@@ -40,6 +40,8 @@ struct NimbraAgent::Impl {
     bool handleOpen = false;
     // The server time of the local list being built, fetched at most once.
     std::optional<uint64_t> listServerTime;
+    // The run's private work folder (made on first use, removed with the handle).
+    std::string runFolder;
 };
 
 namespace nimbra {
@@ -77,8 +79,16 @@ inline bool isAtOrBelow(const std::string& path, const std::string& folder) {
     return path == folder || isBelow(path, folder);
 }
 
+// The live row of exactly this path.
+bool liveRow(const std::string& path, FileRecord& row);
+
 // The row whose syncname is the key, in any state.
 bool rowOfKey(const std::string& key, FileRecord& row);
+
+// The run's private work folder, made (0700) on first use; empty when it cannot be made.
+std::string runFolder(NimbraAgent::Impl& d);
+// Removes the run's folder, and with removeStale every other run folder of the cache folder.
+void removeRunFolders(NimbraAgent::Impl& d, bool removeStale);
 
 // "localId" of an entry, as the library's data folder gives it.
 std::string relativeToDataRoot(const std::string& path);
