@@ -12,8 +12,9 @@ The test writes DIR/control.json; a new "sequence" starts over from it:
   "time"               the first server time in milliseconds (each time request adds 1000)
   "items"              {key: {"value": text, "deleted": bool, "timestamp": ms}}
   "objects"            {"KAVEL3/key/name": hex bytes}
-  "faults"             [{"at": N, "kind": "drop" | "stall" | "garbage" | "status",
-                         "status": 503, "body": text}] for the Nth request (from 1)
+  "faults"             [{"at": N, "kind": "drop" | "stall" | "garbage" | "status" | "kill",
+                         "status": 503, "body": text, "pid": P}] for the Nth request (from 1);
+                       "kill" ends process P with SIGKILL and leaves the request unanswered
   "refuse_token_from"  from the Nth request on, the token is refused (status 401)
 The certificates (a CA and a server certificate for IP 127.0.0.1 signed by it) are made with
 openssl in CERTS when they are not there yet.
@@ -23,6 +24,7 @@ import argparse
 import http.server
 import json
 import os
+import signal
 import ssl
 import subprocess
 import sys
@@ -241,6 +243,15 @@ def make_handler(cloud):
                 cloud.save()
             if fault is not None:
                 what = fault.get("kind")
+                if what == "kill":
+                    pid = int(fault.get("pid", 0))
+                    if pid > 0:
+                        try:
+                            os.kill(pid, signal.SIGKILL)
+                        except OSError:
+                            pass
+                    self.close_connection = True
+                    return
                 if what == "drop":
                     self.close_connection = True
                     return

@@ -39,10 +39,11 @@ struct CloudItem {
 // A fault the server plays at the Nth request (counted from 1 since the last set-up).
 struct CloudFault {
     int at = 0;
-    std::string kind;  // "drop", "stall", "garbage" or "status"
+    std::string kind;  // "drop", "stall", "garbage", "status" or "kill"
     int status = 200;
     std::string body;
     double seconds = 30;  // a stall's length
+    int pid = 0;          // the process a "kill" ends (SIGKILL) before the request is answered
 };
 
 // What the cloud holds when a test starts.
@@ -167,6 +168,7 @@ public:
             v["status"] = f.status;
             if (!f.body.empty()) v["body"] = f.body;
             v["seconds"] = f.seconds;
+            v["pid"] = f.pid;
             faults.append(v);
         }
         const std::string tmp = dir_ / "control.tmp";

@@ -5,9 +5,11 @@
 #include <json/json.h>
 #include <kavelPcNetwork/CloudClient.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,11 @@
 #include "RealNotes.h"
 #include "RowRefresh/RowRefresh.h"
 #include "SecretStore/SecretStore.h"
+#include "ZipNimbra/ZipNimbra.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/NimbraCloud.h"
 #include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/NoteFile.h"
 #include "orvi/ZipExtract.h"
@@ -250,6 +254,83 @@ protected:
         }
     }
 
+    // The meta files (path inside the note -> bytes) of a real note of n pages.
+    std::map<std::string, std::string> NoteMeta(int pages) {
+        const std::string note = dir() / "made.kvx";
+        const std::string scratch = dir() / "made";
+        fs::remove(note);
+        EXPECT_TRUE(real_notes::WriteNote(cache(), note, real_notes::Pages(pages)));
+        fs::remove_all(scratch);
+        EXPECT_EQ(Orvi::ExtractZipArchive(note.c_str(), scratch.c_str(), nullptr), 0);
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(scratch))
+            if (entry.is_regular_file())
+                files[entry.path().string().substr(scratch.size() + 1)] =
+                    kavel_test::ReadFile(entry.path().string());
+        fs::remove_all(scratch);
+        fs::remove(note);
+        return files;
+    }
+    static std::map<std::string, std::string> Digests(
+        const std::map<std::string, std::string>& files) {
+        std::map<std::string, std::string> digests;
+        for (const auto& [name, bytes] : files) digests[name] = Md5::ofText(bytes);
+        return digests;
+    }
+    // The item text of a note or folder as an upload writes it.
+    static std::string ItemValue(const std::string& syncPath, const std::string& isFolder,
+                                 const std::string& fileSize,
+                                 const std::vector<std::pair<std::string, std::string>>& details,
+                                 const std::string& favorites = "0") {
+        Json::Value value(Json::objectValue);
+        Json::Value& files = value["FILES"];
+        files["TemplateType"] = "-1";
+        files["FileSize"] = fileSize;
+        files["HasVoiceRecord"] = "0";
+        files["InnerNoteCount"] = "1";
+        files["HasFavorites"] = favorites;
+        files["syncname"] = "x";
+        files["syncpath"] = syncPath;
+        files["CoverType"] = "0";
+        files["ModifiedTime"] = "1700000000000";
+        files["IsFolder"] = isFolder;
+        files["HasTag"] = "0";
+        files["account_type"] = "com.velmora.app.signin";
+        files["account_name"] = kAccount;
+        Json::Value& list = value["FILEDETAIL"] = Json::Value(Json::arrayValue);
+        for (const auto& [path, checksum] : details) {
+            Json::Value d;
+            d["path"] = path;
+            d["checksum"] = checksum;
+            list.append(d);
+        }
+        return Json::writeString(Json::StreamWriterBuilder(), value);
+    }
+    // A note on the server under the key, at the path below the data folder.
+    static void ServerNote(CloudSetup& setup, const std::string& key, const std::string& relative,
+                           const std::map<std::string, std::string>& meta, uint64_t time,
+                           const std::string& favorites = "0") {
+        const std::string prefix = relative.substr(0, relative.size() - 4);
+        std::vector<std::pair<std::string, std::string>> details;
+        for (const auto& [inner, bytes] : meta) {
+            details.emplace_back(prefix + "/" + inner, Md5::ofText(bytes));
+            setup.objects["KAVEL3/" + key + "/" + inner.substr(inner.rfind('/') + 1)] = bytes;
+        }
+        setup.items[key] = {ItemValue("KavelData/" + relative, "0", "100", details, favorites),
+                            false, time};
+    }
+    static int CountIn(const Library& lib, const std::string& sql) {
+        return std::stoi(SqlOn(lib.db, sql).at(0));
+    }
+    // The files below the folder, by path.
+    static std::vector<std::string> FilesBelow(const std::string& folder) {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            files.push_back(entry.path().string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
     kavel_test::NimbraCloud& cloud = nimbra_test::SharedCloud();
     MemorySecretStore secrets_;
     Library a_, b_;
@@ -328,6 +409,179 @@ TEST_F(NimbraTransferTest, ANoteChangedOnBothSidesIsKeptTwice) {
     ASSERT_EQ(items.size(), 2u);
     std::vector<int> pageCounts;
     ExpectServerWhole();
+}
+
+TEST_F(NimbraTransferTest, BrokenItemsAreSkippedAndLeftOnTheServer) {
+    const auto meta = NoteMeta(1);
+    const auto good = [&](CloudSetup& setup) {
+        ServerNote(setup, "DATASYNC_KAVEL3_PC-X_good", "Good.kvx", meta, 1700000005000);
+    };
+    // One detail per meta file of the note "x.kvx", as a correct upload would write them.
+    const auto details = [&](const std::string& prefix) {
+        std::vector<std::pair<std::string, std::string>> list;
+        for (const auto& [inner, bytes] : meta)
+            list.emplace_back(prefix + "/" + inner, Md5::ofText(bytes));
+        return list;
+    };
+    const std::string bad = "DATASYNC_KAVEL3_PC-X_bad";
+    struct Case {
+        const char* name;
+        std::function<void(CloudSetup&)> make;
+    };
+    const auto item = [&](const std::string& syncPath, const std::string& isFolder,
+                          std::vector<std::pair<std::string, std::string>> list) {
+        return [=, &meta](CloudSetup& setup) {
+            for (const auto& [inner, bytes] : meta)
+                setup.objects["KAVEL3/" + bad + "/" + inner.substr(inner.rfind('/') + 1)] = bytes;
+            setup.items[bad] = {ItemValue(syncPath, isFolder, "100", list), false, 1700000006000};
+        };
+    };
+    std::vector<std::pair<std::string, std::string>> outside = details("x"), twice = details("x"),
+                                                     wrong = details("x"), many, escaping;
+    outside[0].first = "Other/" + outside[0].first.substr(2);
+    twice.push_back(twice.front());
+    wrong[0].second = Md5::ofText("other bytes");
+    for (int i = 0; i < 10000; ++i) many.emplace_back("x/m" + std::to_string(i), "00");
+    escaping = details("x");
+    escaping[0].first = "x/../../evil";
+    const std::vector<Case> cases = {
+        {"climbs out", item("KavelData/../../x.kvx", "0", details("../../x"))},
+        {"absolute", item("/etc/x", "0", details("/etc/x"))},
+        {"no name", item("KavelData/", "0", details(""))},
+        {"a NUL", item(std::string("KavelData/a\0b.kvx", 18), "0", details("a"))},
+        {"a line break", item("KavelData/a\nb.kvx", "0", details("a\nb"))},
+        {"a long name",
+         item("KavelData/" + std::string(256, 'n') + ".kvx", "0", details(std::string(256, 'n')))},
+        {"a path outside the note", item("KavelData/x.kvx", "0", outside)},
+        {"a path twice", item("KavelData/x.kvx", "0", twice)},
+        {"an inner path that climbs", item("KavelData/x.kvx", "0", escaping)},
+        {"10,000 paths", item("KavelData/x.kvx", "0", many)},
+        {"a wrong checksum", item("KavelData/x.kvx", "0", wrong)},
+        {"no meta file", item("KavelData/x.kvx", "0", {})},
+        {"IsFolder 2", item("KavelData/x.kvx", "2", details("x"))},
+        {"a missing object",
+         [&](CloudSetup& setup) {
+             item("KavelData/x.kvx", "0", details("x"))(setup);
+             setup.objects.erase("KAVEL3/" + bad + "/end_tag.bin");
+         }},
+        {"an empty object",
+         [&](CloudSetup& setup) {
+             item("KavelData/x.kvx", "0", details("x"))(setup);
+             setup.objects["KAVEL3/" + bad + "/note.note"] = "";
+         }},
+        {"no FILES",
+         [&](CloudSetup& setup) {
+             setup.items[bad] = {"{\"FILEDETAIL\":[]}", false, 9};
+         }},
+        {"not JSON",
+         [&](CloudSetup& setup) {
+             setup.items[bad] = {"not json {", false, 9};
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Library lib = MakeLibrary("bad" + std::to_string(n++), false);
+        Use(lib);
+        CloudSetup setup;
+        setup.token = kToken;
+        good(setup);
+        c.make(setup);
+        cloud.Set(setup);
+        const std::vector<std::string> before = FilesBelow(dir().path());
+        int code = 0;
+        EXPECT_TRUE(Sync(&code)) << code;
+        // The good note came down beside the bad one, and nothing else was written.
+        std::vector<std::string> after = FilesBelow(dir().path());
+        std::vector<std::string> added;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::back_inserter(added));
+        for (const std::string& path : added) {
+            const bool ownFile = path.rfind(lib.paths.cacheFolder + "/", 0) == 0 ||
+                                 path.rfind(lib.paths.thumbnailCache + "/", 0) == 0 ||
+                                 path.rfind(lib.db, 0) == 0 || path == Data() + "/Good.kvx" ||
+                                 path.rfind(Data() + "/.", 0) == 0;
+            EXPECT_TRUE(ownFile) << path;
+            EXPECT_NE(path.rfind(Data() + "/.", 0), 0u) << "a rebuilt note was left: " << path;
+        }
+        EXPECT_TRUE(fs::exists(Data() + "/Good.kvx"));
+        const auto items = cloud.Items();
+        ASSERT_EQ(items.count(bad), 1u);
+        EXPECT_FALSE(items.at(bad).deleted);
+        EXPECT_EQ(CountIn(lib, "SELECT COUNT(*) FROM Files WHERE syncname = '" + bad + "'"), 0);
+    }
+    Use(a_);
+}
+
+TEST_F(NimbraTransferTest, AFailedDownloadLeavesTheLocalNoteAndALaterRunDoesIt) {
+    const auto oldMeta = NoteMeta(1);
+    const auto newMeta = NoteMeta(3);
+    const std::string key = "DATASYNC_KAVEL3_PC-X_plan";
+    struct Case {
+        const char* name;
+        std::vector<CloudFault> faults;
+        int refuseFrom = 0;
+        bool otherBytes = false;
+    };
+    // Requests: 1 account, 2 time, 3 keys, 4 the item, 5... its objects.
+    const std::vector<Case> cases = {
+        {"dropped halfway", {{6, "drop", 200, "", 0, 0}}},
+        {"garbage item", {{4, "garbage", 200, "", 0, 0}}},
+        {"500 on the item", {{4, "status", 500, "{}", 0, 0}}},
+        {"500 on an object", {{7, "status", 500, "{}", 0, 0}}},
+        {"token refused from the item", {}, 4},
+        {"token refused from an object", {}, 6},
+        {"an object with other bytes", {}, 0, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Library lib = MakeLibrary("fault" + std::to_string(n++), false);
+        Use(lib);
+        // The local note, linked to the key as its last sync left it.
+        const std::string plan = Data() + "/Plan.kvx";
+        {
+            const std::string built = dir() / "old.kvx";
+            fs::remove_all(dir() / "old");
+            for (const auto& [inner, bytes] : oldMeta)
+                kavel_test::WriteFile(std::string(dir() / "old") + "/" + inner, bytes);
+            ASSERT_EQ(ZipNimbra::Zip(plan, dir() / "old"), 0);
+            ASSERT_EQ(RowRefresh::refreshFileRecord(plan), RowRefresh::kInserted);
+            FileRecord row;
+            ASSERT_TRUE(Live(plan, row));
+            row.syncname = key;
+            row.account_type = kNimbraAccountType;
+            row.account_name = kAccount;
+            row.sync1 = "1700000000000";
+            row.sync3 = NimbraAgent::makeSyncRecord(plan, 1700000000000);
+            ASSERT_TRUE(DbManager::updateFile(row));
+        }
+        const std::string before = kavel_test::ReadFile(plan);
+        CloudSetup setup;
+        setup.token = kToken;
+        ServerNote(setup, key, "Plan.kvx", newMeta, 1800000000000, "1");
+        CloudSetup faulty = setup;
+        faulty.faults = c.faults;
+        faulty.refuseTokenFrom = c.refuseFrom;
+        if (c.otherBytes) faulty.objects["KAVEL3/" + key + "/note.note"] += "x";
+        cloud.Set(faulty);
+        int code = 0;
+        Sync(&code);
+        EXPECT_EQ(Md5::ofText(kavel_test::ReadFile(plan)), Md5::ofText(before));
+        EXPECT_EQ(FilesBelow(Data()).size(), 2u);  // the note and the quick-memo folder
+        cloud.Set(setup);
+        ASSERT_TRUE(Sync(&code)) << code;
+        EXPECT_EQ(MetaFiles(plan, dir() / "scratch"), Digests(newMeta));
+        EXPECT_TRUE(Orvi::NoteFile::IsFavorite(kavel_test::Str(plan).get()));
+        EXPECT_EQ(PagesOf(plan), 3);
+        FileRecord row;
+        ASSERT_TRUE(Live(plan, row));
+        EXPECT_EQ(row.sync1, "1800000000000");
+        EXPECT_EQ(row.syncname, key);
+        EXPECT_EQ(CountIn(lib, "SELECT COUNT(*) FROM FileDetail WHERE synckey = '" + key + "'"),
+                  static_cast<int>(newMeta.size()));
+    }
+    Use(a_);
 }
 
 }  // namespace

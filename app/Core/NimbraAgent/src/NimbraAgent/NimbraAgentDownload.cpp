@@ -340,6 +340,7 @@ bool NimbraAgent::downSyncFolderAndFile(int* code, const file_details_output_dat
     const std::string prefix = relative.substr(0, relative.size() - kExtension);
     jsonParseMetaData(item->fileDetails);
     std::map<std::string, std::string> metaFiles;
+    std::set<std::string> names;  // the store's object names: one per meta file
     for (size_t i = 0; i < d.metaPathList.size(); ++i) {
         const std::string& path = d.metaPathList[i];
         const std::string inner = path.size() > prefix.size() + 1 &&
@@ -348,6 +349,7 @@ bool NimbraAgent::downSyncFolderAndFile(int* code, const file_details_output_dat
                                       ? path.substr(prefix.size() + 1)
                                       : std::string();
         if (!isCleanRelativePath(inner) ||
+            !names.insert(inner.substr(inner.rfind('/') + 1)).second ||
             !metaFiles.emplace(inner, d.metaChecksumList[i]).second) {
             NIMBRA_LOG(0,
                        "NimbraAgent::downSync() - a meta path is refused, the key is skipped : %s",

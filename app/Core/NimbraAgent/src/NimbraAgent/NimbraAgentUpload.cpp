@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "DbManager/DbManager.h"
@@ -126,8 +127,11 @@ bool UploadNote(NimbraAgent& agent, NimbraAgent::Impl& d, const FileRecord& row,
         return false;
     }
     agent.metaFileList.clear();
+    // The store names an object by its file name under the key: two of one name would be one.
+    std::set<std::string> names;
     for (const auto& [inner, checksum] : files) {
-        if (!NimbraAgent::isCleanRelativePath(inner)) {
+        if (!NimbraAgent::isCleanRelativePath(inner) ||
+            !names.insert(inner.substr(inner.rfind('/') + 1)).second) {
             NIMBRA_LOG(0, "NimbraAgent::upLoadFile() - not synced : a meta file's name");
             return false;
         }
