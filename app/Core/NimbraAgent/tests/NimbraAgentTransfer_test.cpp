@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <kavelPcNetwork/CloudClient.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -581,6 +584,94 @@ TEST_F(NimbraTransferTest, AFailedDownloadLeavesTheLocalNoteAndALaterRunDoesIt) 
         EXPECT_EQ(CountIn(lib, "SELECT COUNT(*) FROM FileDetail WHERE synckey = '" + key + "'"),
                   static_cast<int>(newMeta.size()));
     }
+    Use(a_);
+}
+
+TEST_F(NimbraTransferTest, AKillAtEveryRequestLosesNothing) {
+    // The server's three notes, as another library uploaded them.
+    Use(b_);
+    for (int i = 0; i < 3; ++i) AddNote("Server " + std::to_string(i) + ".kvx", 1 + i);
+    int code = 0;
+    ASSERT_TRUE(Sync(&code)) << code;
+    CloudSetup base;
+    base.token = kToken;
+    base.time = 1800000000000;
+    for (const auto& [key, item] : cloud.Items()) base.items[key] = item;
+    base.objects = cloud.Objects();
+    std::vector<std::map<std::string, std::string>> expected;
+    for (const auto& [name, note] : Held()) expected.push_back(note);
+
+    bool finished = false;
+    for (int k = 1; !finished && k < 200; ++k) {
+        SCOPED_TRACE("killed at request " + std::to_string(k));
+        const Library lib = MakeLibrary("kill" + std::to_string(k), false);
+        Use(lib);
+        std::vector<std::map<std::string, std::string>> all = expected;
+        for (int i = 0; i < 3; ++i) {
+            const std::string path = AddNote("Local " + std::to_string(i) + ".kvx", 2 + i);
+            all.push_back(MetaFiles(path, dir() / "scratch"));
+        }
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        DbManager::closeThreadConnection();
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            char byte = 0;
+            ::close(go[1]);
+            if (::read(go[0], &byte, 1) != 1) ::_exit(3);
+            ::_exit(Sync() ? 0 : 2);
+        }
+        ::close(go[0]);
+        CloudSetup setup = base;
+        setup.faults.push_back({k, "kill", 200, "", 0, child});
+        cloud.Set(setup);
+        ASSERT_EQ(::write(go[1], "g", 1), 1);
+        ::close(go[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        finished = WIFEXITED(status);
+        if (finished) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+
+        // A run that was not killed took fewer requests: its fault is still ahead.
+        if (!finished) {
+            ASSERT_TRUE(Sync(&code)) << code;
+        }
+        // Every note is there whole, once, and so is each on the server.
+        std::vector<std::map<std::string, std::string>> held;
+        for (const auto& [name, note] : Held()) {
+            EXPECT_GT(PagesOf(Data() + "/" + name), 0) << name;
+            held.push_back(note);
+        }
+        std::sort(held.begin(), held.end());
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(held, all);
+        std::vector<std::map<std::string, std::string>> onServer;
+        for (const auto& [key, item] : LiveItems()) {
+            std::map<std::string, std::string> note;
+            for (const Json::Value& detail : item["FILEDETAIL"]) {
+                const std::string path = detail["path"].asString();
+                note[path.substr(path.find('/') + 1)] = detail["checksum"].asString();
+            }
+            onServer.push_back(note);
+        }
+        std::sort(onServer.begin(), onServer.end());
+        EXPECT_EQ(onServer, all);
+        ExpectServerWhole();
+        // A retried upload went up under the key it began with: no object is left over.
+        std::set<std::string> named;
+        for (const auto& [key, item] : LiveItems())
+            for (const Json::Value& detail : item["FILEDETAIL"]) {
+                const std::string path = detail["path"].asString();
+                named.insert("KAVEL3/" + key + "/" + path.substr(path.rfind('/') + 1));
+            }
+        for (const auto& [name, bytes] : cloud.Objects()) EXPECT_EQ(named.count(name), 1u) << name;
+        if (HasFailure()) break;
+    }
+    EXPECT_TRUE(finished) << "a run takes more than 200 requests";
     Use(a_);
 }
 
