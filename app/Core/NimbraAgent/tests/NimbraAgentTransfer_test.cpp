@@ -334,6 +334,40 @@ protected:
         return files;
     }
 
+    // An agent with its handle open for direct calls, its plan given as the lists.
+    struct DirectAgent {
+        nimbra_test::Ignored ignored;
+        nimbra_test::Events events;
+        NimbraAgent agent;
+    };
+    void Open(DirectAgent& a, const std::vector<std::string>& upload,
+              const std::vector<std::string>& download = {}) {
+        ASSERT_TRUE(a.agent.construct(&a.ignored));
+        ControlCore::NimbraAgentSettings s;
+        s.clientId = kClientId;
+        s.clientTypeId = kClientTypeId;
+        s.connectTimeout = 10;
+        s.requestTimeout = 10;
+        a.agent.setSettings(s);
+        a.agent.setOnSyncChangeListener(&a.events);
+        ASSERT_TRUE(a.agent.openHandle());
+        int code = 0;
+        ASSERT_TRUE(a.agent.initializeInfo(&code)) << code;
+        Json::Value root(Json::objectValue);
+        for (const char* name : {"deletedList", "downloadList", "toDeleteList", "uploadList"})
+            root[name] = Json::Value();
+        for (const auto& e : upload) root["uploadList"].append(e);
+        for (const auto& e : download) root["downloadList"].append(e);
+        ASSERT_TRUE(a.agent.jsonParse(Json::writeString(Json::StreamWriterBuilder(), root)));
+    }
+    static Json::Value ParseJson(const std::string& text) {
+        Json::Value v;
+        std::istringstream in(text);
+        std::string errors;
+        EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &v, &errors)) << text;
+        return v;
+    }
+
     kavel_test::NimbraCloud& cloud = nimbra_test::SharedCloud();
     MemorySecretStore secrets_;
     Library a_, b_;
@@ -672,6 +706,314 @@ TEST_F(NimbraTransferTest, AKillAtEveryRequestLosesNothing) {
         if (HasFailure()) break;
     }
     EXPECT_TRUE(finished) << "a run takes more than 200 requests";
+    Use(a_);
+}
+
+TEST_F(NimbraTransferTest, TheUpsyncDocument) {
+    MakeFolders("Work");
+    const std::string path = AddNote("Work/Plan.kvx", 1);
+    FileRecord row;
+    ASSERT_TRUE(Live(path, row));
+    row.ModifiedTime = 4102444800;  // its milliseconds need more than 32 bits
+    row.FileSize = 1234;
+    row.InnerNoteCount = 3;
+    row.HasFavorites = 1;
+    ASSERT_TRUE(DbManager::updateFile(row));
+    DirectAgent a;
+    Open(a, {path});
+    a.agent.metaFileList = {{"Work/Plan/media/mediaInfo.dat", "0123456789abcdef0123456789abcdef"}};
+    std::string text;
+    ASSERT_TRUE(a.agent.makeUploadJsonData_temp(path, text, "K1", -1));
+    EXPECT_EQ(text, R"([{"value":"{\"FILES\":{\"TemplateType\":\"-1\",\"FileSize\":\"1234\",)"
+                    R"(\"HasVoiceRecord\":\"0\",\"InnerNoteCount\":\"3\",\"HasFavorites\":\"1\",)"
+                    R"(\"syncname\":\"Plan.kvx\",\"syncpath\":\"KavelData\\\/Work\\\/Plan.kvx\",)"
+                    R"(\"CoverType\":\")" +
+                        std::to_string(row.CoverType) +
+                        R"(\",\"ModifiedTime\":\"4102444800000\",\"IsFolder\":\"0\",)"
+                        R"(\"HasTag\":\"1\",\"account_type\":\"com.velmora.app.signin\",)"
+                        R"(\"account_name\":\"acct-1\"},\"FILEDETAIL\":[{\"path\":)"
+                        R"(\"Work\\\/Plan\\\/media\\\/mediaInfo.dat\",\"checksum\":)"
+                        R"(\"0123456789abcdef0123456789abcdef\"}]}","timestamp":4102444800000,)"
+                        R"("key":"K1"}])");
+    ASSERT_TRUE(a.agent.makeUploadJsonData_temp(path, text, "K1", 1800000000123));
+    EXPECT_EQ(ParseJson(text)[0]["timestamp"].asUInt64(), 1800000000123u);
+
+    // Names a Linux file may have are escaped as JSON needs and read back as they were.
+    for (const char* nameText : {"quo\"te.kvx", "back\\slash.kvx", "tab\tbed.kvx"}) {
+        const std::string name = nameText;
+        SCOPED_TRACE(name);
+        const std::string odd = Data() + "/" + name;
+        kavel_test::WriteFile(odd, "x");
+        FileRecord r = row;
+        r.path = odd;
+        r.name = name;
+        r.FolderPath = Data() + "/";
+        ASSERT_TRUE(DbManager::insertFile(r));
+        a.agent.metaFileList.clear();
+        ASSERT_TRUE(a.agent.makeUploadJsonData_temp(odd, text, "K\"2", -1));
+        const Json::Value outer = ParseJson(text);
+        EXPECT_EQ(outer[0]["key"].asString(), "K\"2");
+        const Json::Value inner = ParseJson(outer[0]["value"].asString());
+        EXPECT_EQ(inner["FILES"]["syncname"].asString(), name);
+        EXPECT_EQ(inner["FILES"]["syncpath"].asString(), "KavelData/" + name);
+        EXPECT_TRUE(inner["FILEDETAIL"].isArray());
+        EXPECT_EQ(inner["FILEDETAIL"].size(), 0u);
+    }
+    a.agent.closeHandle();
+}
+
+TEST_F(NimbraTransferTest, UploadEdgeCases) {
+    {
+        SCOPED_TRACE("empty list, then a stop");
+        DirectAgent a;
+        Open(a, {});
+        int code = 0;
+        EXPECT_TRUE(a.agent.upSync(&code));
+        EXPECT_TRUE(a.agent.downSync(&code));
+        EXPECT_TRUE(a.events.progress.empty());
+    }
+    const std::string plain = AddNote("Plain.kvx", 1);
+    const std::string locked = AddNote("Locked.kvx", 1);
+    FileRecord row;
+    ASSERT_TRUE(Live(locked, row));
+    row.IsLocked = 1;
+    ASSERT_TRUE(DbManager::updateFile(row));
+    const std::string rowless = Data() + "/Rowless.kvx";
+    fs::copy_file(plain, rowless);
+    {
+        SCOPED_TRACE("a stop before the first entry");
+        DirectAgent a;
+        Open(a, {plain});
+        a.agent.setStopSync(true);
+        const size_t before = cloud.Requests().size();
+        int code = 0;
+        EXPECT_TRUE(a.agent.upSync(&code));
+        EXPECT_EQ(cloud.Requests().size(), before);
+    }
+    const size_t requests = cloud.Requests().size();
+    {
+        SCOPED_TRACE("locked and rowless entries are skipped without progress");
+        DirectAgent a;
+        Open(a, {locked, rowless});
+        int code = 0;
+        EXPECT_TRUE(a.agent.upSync(&code));
+        EXPECT_TRUE(a.events.progress.empty());
+        EXPECT_EQ(cloud.Requests().size(), requests + 1);  // the account only
+        EXPECT_TRUE(LiveItems().empty());
+    }
+    {
+        SCOPED_TRACE("a new note gets a new key; no server time: ModifiedTime x 1000");
+        FileRecord r;
+        ASSERT_TRUE(Live(plain, r));
+        r.ModifiedTime = 4102444800;
+        ASSERT_TRUE(DbManager::updateFile(r));
+        const size_t metaCount = MetaFiles(plain, dir() / "scratch").size();
+        CloudSetup setup;
+        setup.token = kToken;
+        // 1 the account, then the meta files, then the server time.
+        setup.faults.push_back({static_cast<int>(metaCount) + 2, "status", 500, "{}", 0, 0});
+        cloud.Set(setup);
+        DirectAgent a;
+        Open(a, {plain});
+        int code = 0;
+        EXPECT_TRUE(a.agent.upSync(&code)) << code;
+        ASSERT_TRUE(Live(plain, r));
+        EXPECT_EQ(r.syncname.rfind("DATASYNC_KAVEL3_PC-KAVEL3_", 0), 0u) << r.syncname;
+        EXPECT_EQ(r.syncname.size(), std::string("DATASYNC_KAVEL3_PC-KAVEL3_").size() + 36);
+        EXPECT_EQ(r.sync1, "4102444800000");
+        EXPECT_TRUE(r.sync2.empty());
+        EXPECT_EQ(r.dirty, 0);
+        EXPECT_EQ(r.nimbraPathChecksum, Md5::ofText(plain));
+        const auto items = cloud.Items();
+        ASSERT_EQ(items.count(r.syncname), 1u);
+        EXPECT_EQ(items.at(r.syncname).timestamp, 4102444800000u);
+        EXPECT_EQ(a.events.progress.size(), 1u);
+        EXPECT_EQ(
+            CountIn(a_, "SELECT COUNT(*) FROM FileDetail WHERE synckey = '" + r.syncname + "'"),
+            static_cast<int>(metaCount));
+    }
+    {
+        SCOPED_TRACE("a note keeps its key and gets fresh rows; its dropped objects go");
+        FileRecord r;
+        ASSERT_TRUE(Live(plain, r));
+        const std::string key = r.syncname;
+        ChangeNote(plain);
+        ASSERT_TRUE(Live(plain, r));
+        const auto stale = "KAVEL3/" + key + "/gone.dat";
+        CloudSetup setup;
+        setup.token = kToken;
+        for (const auto& [k, item] : cloud.Items()) setup.items[k] = item;
+        setup.objects = cloud.Objects();
+        setup.objects[stale] = "old";
+        cloud.Set(setup);
+        FileDetailRecord gone;
+        gone.synckey = key;
+        gone.fileDetailPath = "Plain/gone.dat";
+        gone.checksum = "00";
+        ASSERT_TRUE(DbManager::insertDetailItem(gone));
+        DirectAgent a;
+        Open(a, {plain});
+        int code = 0;
+        EXPECT_TRUE(a.agent.upSync(&code)) << code;
+        ASSERT_TRUE(Live(plain, r));
+        EXPECT_EQ(r.syncname, key);
+        EXPECT_EQ(cloud.Objects().count(stale), 0u);
+        EXPECT_EQ(CountIn(a_,
+                          "SELECT COUNT(*) FROM FileDetail WHERE fileDetailPath = "
+                          "'Plain/gone.dat'"),
+                  0);
+        const auto items = LiveItems();
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items.begin()->second["FILEDETAIL"].size(),
+                  MetaFiles(plain, dir() / "scratch").size());
+    }
+    {
+        SCOPED_TRACE("an item changed on the server since the record is not written over");
+        FileRecord r;
+        ASSERT_TRUE(Live(plain, r));
+        const std::string key = r.syncname;
+        CloudSetup setup;
+        setup.token = kToken;
+        for (const auto& [k, item] : cloud.Items()) setup.items[k] = item;
+        setup.items[key].timestamp += 5;
+        setup.items[key].value = "{\"changed\":1}";
+        setup.objects = cloud.Objects();
+        cloud.Set(setup);
+        DirectAgent a;
+        Open(a, {plain});
+        int code = 0;
+        EXPECT_TRUE(a.agent.upSync(&code)) << code;
+        ASSERT_TRUE(Live(plain, r));
+        EXPECT_NE(r.syncname, key);
+        const auto items = cloud.Items();
+        EXPECT_EQ(items.at(key).value, "{\"changed\":1}");
+        EXPECT_EQ(items.count(r.syncname), 1u);
+    }
+    {
+        SCOPED_TRACE("names that cannot go to the cloud are not synced");
+        for (const std::string& name :
+             {std::string("line\nbreak.kvx"), std::string("\xff\xfe.kvx")}) {
+            const std::string odd = Data() + "/" + name;
+            fs::copy_file(plain, odd);
+            FileRecord r;
+            ASSERT_TRUE(Live(plain, r));
+            r.path = odd;
+            r.name = name;
+            r.syncname.clear();
+            ASSERT_TRUE(DbManager::insertFile(r));
+            const size_t before = cloud.Items().size();
+            DirectAgent a;
+            Open(a, {odd});
+            int code = 0;
+            // The note does not go up; nothing ends the run.
+            a.agent.upSync(&code);
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(cloud.Items().size(), before);
+            ASSERT_TRUE(Live(odd, r));
+            EXPECT_TRUE(r.syncname.empty());
+        }
+    }
+}
+
+TEST_F(NimbraTransferTest, DownloadEdgeCases) {
+    const auto one = NoteMeta(1);
+    const auto two = NoteMeta(2);
+    const auto three = NoteMeta(3);
+    // A local note not linked to any key, as the meta files make it.
+    const auto local = [&](const std::string& relative,
+                           const std::map<std::string, std::string>& meta) {
+        const std::string folder = dir() / "local";
+        fs::remove_all(folder);
+        for (const auto& [inner, bytes] : meta) kavel_test::WriteFile(folder + "/" + inner, bytes);
+        const std::string path = Data() + "/" + relative;
+        EXPECT_EQ(ZipNimbra::Zip(path, folder), 0);
+        EXPECT_EQ(RowRefresh::refreshFileRecord(path), RowRefresh::kInserted);
+        return path;
+    };
+    {
+        SCOPED_TRACE("a clash with a different note: Plan(1), then Plan(2)");
+        const Library lib = MakeLibrary("clash", false);
+        Use(lib);
+        const std::string plan = local("Plan.kvx", one);
+        const std::string before = kavel_test::ReadFile(plan);
+        CloudSetup setup;
+        setup.token = kToken;
+        ServerNote(setup, "K1", "Plan.kvx", two, 1700000001000);
+        ServerNote(setup, "K2", "Plan.kvx", three, 1700000002000);
+        cloud.Set(setup);
+        int code = 0;
+        ASSERT_TRUE(Sync(&code)) << code;
+        EXPECT_EQ(Md5::ofText(kavel_test::ReadFile(plan)), Md5::ofText(before));
+        Contents held = Held();
+        EXPECT_EQ(held["Plan(1).kvx"], Digests(two));
+        EXPECT_EQ(held["Plan(2).kvx"], Digests(three));
+        FileRecord r;
+        ASSERT_TRUE(Live(Data() + "/Plan(1).kvx", r));
+        EXPECT_EQ(r.syncname, "K1");
+        ASSERT_TRUE(Live(Data() + "/Plan(2).kvx", r));
+        EXPECT_EQ(r.syncname, "K2");
+        // The local note went up as a note of its own; the two items stayed as they were.
+        EXPECT_EQ(LiveItems().size(), 3u);
+    }
+    {
+        SCOPED_TRACE("a clash with the same bytes links the note and writes nothing");
+        const Library lib = MakeLibrary("same", false);
+        Use(lib);
+        const std::string plan = local("Plan.kvx", two);
+        const auto mtime = fs::last_write_time(plan);
+        CloudSetup setup;
+        setup.token = kToken;
+        ServerNote(setup, "K1", "Plan.kvx", two, 1700000001000);
+        cloud.Set(setup);
+        int code = 0;
+        ASSERT_TRUE(Sync(&code)) << code;
+        EXPECT_EQ(fs::last_write_time(plan), mtime);
+        FileRecord r;
+        ASSERT_TRUE(Live(plan, r));
+        EXPECT_EQ(r.syncname, "K1");
+        EXPECT_EQ(Held().size(), 1u);
+        EXPECT_EQ(LiveItems().size(), 1u);  // the linked note did not go up again
+    }
+    {
+        SCOPED_TRACE("an empty meta file; 49502 skips only its key");
+        const Library lib = MakeLibrary("empty", false);
+        Use(lib);
+        auto withEmpty = one;
+        withEmpty["extra/empty.dat"] = "";
+        CloudSetup setup;
+        setup.token = kToken;
+        ServerNote(setup, "K1", "A.kvx", withEmpty, 1700000001000);
+        ServerNote(setup, "K2", "B.kvx", two, 1700000002000);
+        // 1 account, 2 time, 3 keys, 4 the first item.
+        setup.faults.push_back({4, "status", 200, "{\"rcode\": 49502}", 0, 0});
+        cloud.Set(setup);
+        int code = 0;
+        ASSERT_TRUE(Sync(&code)) << code;
+        Contents held = Held();
+        EXPECT_EQ(held.count("A.kvx"), 0u);
+        EXPECT_EQ(held["B.kvx"], Digests(two));
+        ASSERT_TRUE(Sync(&code)) << code;
+        held = Held();
+        EXPECT_EQ(held["A.kvx"], Digests(withEmpty));
+        EXPECT_EQ(held["A.kvx"]["extra/empty.dat"], Md5::ofText(""));
+    }
+    {
+        SCOPED_TRACE("a folder item makes its folder chain; FileSize 0 is no break for it");
+        const Library lib = MakeLibrary("folders", false);
+        Use(lib);
+        CloudSetup setup;
+        setup.token = kToken;
+        setup.items["F1"] = {ItemValue("KavelData/Top/Inner", "1", "0", {}), false, 1700000001000};
+        cloud.Set(setup);
+        int code = 0;
+        ASSERT_TRUE(Sync(&code)) << code;
+        FileRecord r;
+        ASSERT_TRUE(Live(Data() + "/Top", r));
+        EXPECT_TRUE(r.IsFolder);
+        ASSERT_TRUE(Live(Data() + "/Top/Inner", r));
+        EXPECT_EQ(r.syncname, "F1");
+        EXPECT_EQ(r.sync1, "1700000001000");
+    }
     Use(a_);
 }
 
