@@ -25,6 +25,7 @@
 #include "RealNotes.h"
 #include "RowRefresh/RowRefresh.h"
 #include "SecretStore/SecretStore.h"
+#include "SyncRows/SyncRows.h"
 #include "ZipNimbra/ZipNimbra.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/NimbraCloud.h"
@@ -45,6 +46,7 @@ using nimbra_test::kAccount;
 using nimbra_test::kClientId;
 using nimbra_test::kClientTypeId;
 using nimbra_test::kToken;
+using NimbraSyncInfo = SyncRows::NimbraSyncValues;
 
 // What a library holds: each note's meta files (path inside the note -> digest of its bytes) and
 // each folder, by the path below the data folder.
@@ -1015,6 +1017,43 @@ TEST_F(NimbraTransferTest, DownloadEdgeCases) {
         EXPECT_EQ(r.sync1, "1700000001000");
     }
     Use(a_);
+}
+
+TEST_F(NimbraTransferTest, ARecordChangesAllItsRowsOrNone) {
+    const std::string path = AddNote("Plan.kvx", 2);
+    FileDetailRecord old;
+    old.synckey = "OLD";
+    old.fileDetailPath = "Plan/gone.dat";
+    old.checksum = "00";
+    ASSERT_TRUE(DbManager::insertDetailItem(old));
+    NimbraSyncInfo values;
+    values.sync1 = "1800000000000";
+    values.syncpath = "Plan.kvx";
+    values.syncname = "NEW";
+    values.account_type = kNimbraAccountType;
+    values.account_name = kAccount;
+    std::vector<FileDetailRecord> details(3);
+    for (size_t i = 0; i < details.size(); ++i) {
+        details[i].fileDetailPath = "Plan/m" + std::to_string(i);
+        details[i].checksum = "ab";
+    }
+    const auto details0 = Sql("SELECT * FROM FileDetail");
+    EXPECT_EQ(ExpectEveryStatementFailureLeavesRows([&] {
+                  const bool ok =
+                      SyncRows::recordNimbraTransfer(path, values, "1:2:3", "OLD", details, true);
+                  if (!ok) {
+                      EXPECT_EQ(Sql("SELECT * FROM FileDetail"), details0);
+                  }
+                  return ok ? 1 : 0;
+              }),
+              1);
+    FileRecord row;
+    ASSERT_TRUE(Live(path, row));
+    EXPECT_EQ(row.syncname, "NEW");
+    EXPECT_EQ(row.sync3, "1:2:3");
+    EXPECT_EQ(row.sync1, "1800000000000");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FileDetail WHERE synckey = 'NEW'"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FileDetail WHERE synckey = 'OLD'"), 0);
 }
 
 }  // namespace
