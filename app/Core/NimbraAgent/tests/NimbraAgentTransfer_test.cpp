@@ -129,11 +129,13 @@ protected:
     }
 
     // One whole run of the agent in the library in use; false with the code when it failed.
-    bool Sync(int* code = nullptr, int timeout = 10) {
+    bool Sync(int* code = nullptr, int timeout = 10,
+              ControlCore::OpenChangesQuery openChanges = nullptr) {
         nimbra_test::Ignored ignored;
         nimbra_test::Events events;
         NimbraAgent agent;
         if (!agent.construct(&ignored)) return false;
+        if (openChanges) agent.setOpenChangesQuery(std::move(openChanges));
         ControlCore::NimbraAgentSettings s;
         s.clientId = kClientId;
         s.clientTypeId = kClientTypeId;
@@ -1054,6 +1056,53 @@ TEST_F(NimbraTransferTest, ARecordChangesAllItsRowsOrNone) {
     EXPECT_EQ(row.sync1, "1800000000000");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM FileDetail WHERE synckey = 'NEW'"), 3);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM FileDetail WHERE synckey = 'OLD'"), 0);
+}
+
+TEST_F(NimbraTransferTest, ANoteOpenWithChangesIsKeptAndTheServersComesDownBeside) {
+    const auto one = NoteMeta(1);
+    const auto two = NoteMeta(2);
+    const std::string folder = dir() / "local";
+    for (const auto& [inner, bytes] : one) kavel_test::WriteFile(folder + "/" + inner, bytes);
+    const std::string plan = Data() + "/Plan.kvx";
+    ASSERT_EQ(ZipNimbra::Zip(plan, folder), 0);
+    ASSERT_EQ(RowRefresh::refreshFileRecord(plan), RowRefresh::kInserted);
+    FileRecord row;
+    ASSERT_TRUE(Live(plan, row));
+    row.syncname = "K1";
+    row.account_type = kNimbraAccountType;
+    row.account_name = kAccount;
+    row.sync1 = "1700000000000";
+    row.sync3 = NimbraAgent::makeSyncRecord(plan, 1700000000000);
+    ASSERT_TRUE(DbManager::updateFile(row));
+    const std::string before = kavel_test::ReadFile(plan);
+    CloudSetup setup;
+    setup.token = kToken;
+    ServerNote(setup, "K1", "Plan.kvx", two, 1800000000000);
+    cloud.Set(setup);
+    int code = 0;
+    ASSERT_TRUE(Sync(&code, 10, [&](const std::string& path) { return path == plan; })) << code;
+    EXPECT_EQ(Md5::ofText(kavel_test::ReadFile(plan)), Md5::ofText(before));
+    Contents held = Held();
+    EXPECT_EQ(held["Plan(1).kvx"], Digests(two));
+    ASSERT_TRUE(Live(Data() + "/Plan(1).kvx", row));
+    EXPECT_EQ(row.syncname, "K1");
+    // The open note is detached, to go up as a new note.
+    ASSERT_TRUE(Live(plan, row));
+    EXPECT_TRUE(row.syncname.empty());
+    EXPECT_EQ(row.dirty, 1);
+}
+
+TEST_F(NimbraTransferTest, ADeadRunsWorkFolderGoesWithTheNextRun) {
+    const std::string stale = cache() + "/" + NimbraAgent::kRunFolderPrefix + "dead01";
+    kavel_test::WriteFile(stale + "/down/note.note", "left over");
+    const std::string other = cache() + "/NimbraRunner";
+    fs::create_directories(other);
+    NimbraAgent agent;
+    ASSERT_TRUE(agent.construct(nullptr));
+    ASSERT_TRUE(agent.openHandle());
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(other));
+    agent.closeHandle();
 }
 
 }  // namespace
