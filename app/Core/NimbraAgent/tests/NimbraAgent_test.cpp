@@ -637,12 +637,12 @@ TEST_F(NimbraAgentTest, ChecksumsPathsAndDetailRows) {
         const char* isFolder;
         const char* expected;
     } paths[] = {
-        {"Work\\Plan.kvx", "TempNBUpload\\media\\mediaInfo.dat", "0",
-         "Work/Plan/media/mediaInfo.dat"},
-        {"Work/Plan.kvx", "TempNBUpload/media/mediaInfo.dat", "0", "Work/Plan/media/mediaInfo.dat"},
-        {"Work/Folder", "TempNBUpload/x.dat", "1", "Work/Folder/x.dat"},
+        {"Work\\Plan.kvx", "media\\mediaInfo.dat", "0", "Work/Plan/media/mediaInfo.dat"},
+        {"Work/Plan.kvx", "media/mediaInfo.dat", "0", "Work/Plan/media/mediaInfo.dat"},
+        {"Work/Folder", "x.dat", "1", "Work/Folder/x.dat"},
         {"Work/Plan.kvx", "", "0", ""},
-        {"kvx", "Temp", "0", ""},
+        {"kvx", "note.note", "0", ""},
+        {"", "note.note", "0", ""},
     };
     for (const auto& p : paths)
         EXPECT_EQ(NimbraAgent::makeServerPath(p.syncPath, p.metaPath, p.isFolder), p.expected)

@@ -122,6 +122,8 @@ public:
     bool deleteServerMetaFiles(const std::string& key);
     bool removeFolderForce(const std::string& folder);
     bool removeFolderForceWithDbUpdate(const std::string& folder);
+    // The server path of a meta file: the syncpath without ".kvx" (whole for a folder), "/" and
+    // the path inside the note, "/" for every separator; empty without a meta path.
     static std::string makeServerPath(const std::string& syncPath, const std::string& metaPath,
                                       const std::string& isFolder);
 

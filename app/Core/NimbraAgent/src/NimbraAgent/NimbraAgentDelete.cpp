@@ -234,10 +234,10 @@ std::string NimbraAgent::makeServerPath(const std::string& syncPath, const std::
         return {};
     }
     static constexpr size_t kExtension = 4;  // ".kvx"
-    const size_t workFolder = std::char_traits<char>::length(kUploadFolder);
     std::string path = syncPath;
-    if (isFolder != "1") path.resize(path.size() >= kExtension ? path.size() - kExtension : 0);
-    path += metaPath.size() > workFolder ? metaPath.substr(workFolder) : std::string();
+    if (isFolder != "1") path.resize(path.size() > kExtension ? path.size() - kExtension : 0);
+    if (path.empty()) return {};
+    path += "/" + metaPath;
     replaceAll(path, "\\", "/");
     return path;
 }

@@ -263,7 +263,6 @@ bool NimbraAgent::downSync(int* code) {
         NIMBRA_LOG(1, "NimbraAgent::downSync() - downList == 0");
         return true;
     }
-    const std::string dataRoot = programPaths().dataRoot;
     for (const std::string& key : d.downloadList) {
         if (d.stopSync) return true;
         const file_details_output_data item = cloud_data_sync_get_file_details(d.userInfo, key);

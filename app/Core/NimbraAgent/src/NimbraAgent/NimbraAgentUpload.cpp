@@ -105,7 +105,6 @@ bool UploadNote(NimbraAgent& agent, NimbraAgent::Impl& d, const FileRecord& row,
         NIMBRA_LOG(0, "NimbraAgent::upLoadFile() - not synced : the name cannot go to the cloud");
         return false;
     }
-    const std::string prefix = relative.substr(0, relative.size() - kExtension);
 
     // The note is read from a copy taken while it did not change.
     const std::string work = run + "/up";
@@ -135,7 +134,7 @@ bool UploadNote(NimbraAgent& agent, NimbraAgent::Impl& d, const FileRecord& row,
             NIMBRA_LOG(0, "NimbraAgent::upLoadFile() - not synced : a meta file's name");
             return false;
         }
-        agent.metaFileList.push_back({prefix + "/" + inner, checksum});
+        agent.metaFileList.push_back({NimbraAgent::makeServerPath(relative, inner, "0"), checksum});
     }
 
     // The meta files first: the item names only objects that are there.
