@@ -1105,4 +1105,24 @@ TEST_F(NimbraTransferTest, ADeadRunsWorkFolderGoesWithTheNextRun) {
     agent.closeHandle();
 }
 
+TEST_F(NimbraTransferTest, OddNamesGoUpAndComeDownAsTheyAre) {
+    const std::vector<std::string> names = {std::string(251, 'n') + ".kvx", "quo\"te.kvx",
+                                            "back\\slash.kvx", "caf\xc3\xa9 & co.kvx"};
+    // The document library saves beside a note under a longer name: the longest name is given
+    // to a saved note by a rename.
+    for (const std::string& name : names) {
+        const std::string path = Data() + "/" + name;
+        EXPECT_TRUE(real_notes::WriteNote(cache(), Data() + "/short.kvx", real_notes::Pages(1)));
+        fs::rename(Data() + "/short.kvx", path);
+        EXPECT_EQ(RowRefresh::refreshFileRecord(path), RowRefresh::kInserted) << path;
+    }
+    int code = 0;
+    ASSERT_TRUE(Sync(&code)) << code;
+    const Contents onA = Held();
+    ASSERT_EQ(onA.size(), names.size());
+    Use(b_);
+    ASSERT_TRUE(Sync(&code)) << code;
+    EXPECT_EQ(Held(), onA);
+}
+
 }  // namespace

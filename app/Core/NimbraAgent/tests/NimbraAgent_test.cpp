@@ -637,7 +637,7 @@ TEST_F(NimbraAgentTest, ChecksumsPathsAndDetailRows) {
         const char* isFolder;
         const char* expected;
     } paths[] = {
-        {"Work\\Plan.kvx", "media\\mediaInfo.dat", "0", "Work/Plan/media/mediaInfo.dat"},
+        {"Work\\Plan.kvx", "media\\mediaInfo.dat", "0", "Work\\Plan/media\\mediaInfo.dat"},
         {"Work/Plan.kvx", "media/mediaInfo.dat", "0", "Work/Plan/media/mediaInfo.dat"},
         {"Work/Folder", "x.dat", "1", "Work/Folder/x.dat"},
         {"Work/Plan.kvx", "", "0", ""},

@@ -123,7 +123,7 @@ public:
     bool removeFolderForce(const std::string& folder);
     bool removeFolderForceWithDbUpdate(const std::string& folder);
     // The server path of a meta file: the syncpath without ".kvx" (whole for a folder), "/" and
-    // the path inside the note, "/" for every separator; empty without a meta path.
+    // the path inside the note (a backslash is part of a name); empty without a meta path.
     static std::string makeServerPath(const std::string& syncPath, const std::string& metaPath,
                                       const std::string& isFolder);
 

@@ -237,8 +237,8 @@ std::string NimbraAgent::makeServerPath(const std::string& syncPath, const std::
     std::string path = syncPath;
     if (isFolder != "1") path.resize(path.size() > kExtension ? path.size() - kExtension : 0);
     if (path.empty()) return {};
+    // Paths use "/" already; a backslash is part of a name.
     path += "/" + metaPath;
-    replaceAll(path, "\\", "/");
     return path;
 }
 
