@@ -160,6 +160,22 @@ protected:
     static std::string Data() { return programPaths().dataRoot; }
     static std::string Trash() { return programPaths().trashFolder; }
 
+    // One whole run in a process of its own, for the library in use: 0 when it succeeded.
+    int SyncInChild() {
+        DbManager::closeThreadConnection();
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int code = 0;
+            const bool ok = Sync(&code);
+            DbManager::closeThreadConnection();
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+
     // A real note of n pages (its row added as the library would).
     std::string AddNote(const std::string& relative, int pages) {
         const std::string path = Data() + "/" + relative;
@@ -395,12 +411,13 @@ TEST_F(NimbraTransferTest, TwoLibrariesEndEqual) {
     EXPECT_EQ(LiveItems().size(), 23u);
     ExpectServerWhole();
 
+    // B runs in a process of its own.
     Use(b_);
-    ASSERT_TRUE(Sync(&code)) << code;
+    ASSERT_EQ(SyncInChild(), 0);
     EXPECT_EQ(Held(), first);
     EXPECT_EQ(PagesOf(Data() + "/Work/Deep/Note 2.kvx"), 3);
     // Nothing more to do on either side.
-    ASSERT_TRUE(Sync(&code)) << code;
+    ASSERT_EQ(SyncInChild(), 0);
     EXPECT_EQ(Held(), first);
 
     ChangeNote(Data() + "/Home/Note 3.kvx");
@@ -408,7 +425,11 @@ TEST_F(NimbraTransferTest, TwoLibrariesEndEqual) {
     TrashNote(Data() + "/Note 4.kvx");
     for (Library* lib : {&a_, &b_, &a_}) {
         Use(*lib);
-        ASSERT_TRUE(Sync(&code)) << code;
+        if (lib == &b_) {
+            ASSERT_EQ(SyncInChild(), 0);
+        } else {
+            ASSERT_TRUE(Sync(&code)) << code;
+        }
     }
     const Contents onA = Held();
     Use(b_);
