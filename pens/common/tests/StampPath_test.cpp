@@ -229,3 +229,63 @@ TEST(StampPath, AGroupCoveringTheTargetFillsEveryPixel) {
 }
 
 }  // namespace
+
+// The circles' coverage, measured chord by chord, matches cairo filling the same circles as one
+// path (nonzero rule) and blurring the mask as the ink pen does, within the golden pictures'
+// tolerance (cairo's arcs are Bezier curves flattened to within 0.1 pixel of the circle, so edge
+// pixels differ by a few levels: at most 2 % of the stroke's bounds by more than 8): stamp rows of
+// several sizes, spacings and places.
+TEST(StampPath, CoverageMatchesCairoFillingTheSameCircles) {
+    const struct {
+        double r, spacing, angle;
+    } rows[] = {{1.0, 2, 0.3},  {2.5, 2, 1.1},  {5.0, 3, 0.0},  {5.3, 3, 0.7},
+                {9.7, 4, 1.57}, {17.2, 6, 2.3}, {40.0, 10, 0.9}};
+    const double sigma = Orvi::BlurSigma(0.3);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> jitter(0, 1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.r);
+        std::vector<StampPath::Circle> circles;
+        const double x0 = 280 + jitter(random), y0 = 280 + jitter(random);
+        for (int i = 0; i < 40; ++i) {
+            const double d = (i - 20) * row.spacing;
+            circles.push_back({x0 + d * std::cos(row.angle + 0.01 * i),
+                               y0 + d * std::sin(row.angle + 0.01 * i), row.r + 0.05 * (i % 3)});
+        }
+        PathSurface ours(560, 560);
+        StampPath path;
+        for (const auto& c : circles) path.AddCircle(c.x, c.y, c.r);
+        path.Fill(ours.cr, 560, 560, 0xFF000000, sigma);
+        cairo_surface_t* theirs = cairo_image_surface_create(CAIRO_FORMAT_A8, 560, 560);
+        cairo_t* cr = cairo_create(theirs);
+        for (const auto& c : circles) {
+            cairo_new_sub_path(cr);
+            cairo_arc_negative(cr, c.x, c.y, c.r, 0, -2 * M_PI);
+        }
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(theirs);
+        uint8_t* mask = cairo_image_surface_get_data(theirs);
+        const int stride = cairo_image_surface_get_stride(theirs);
+        Orvi::BlurMask(mask, 560, 560, stride, sigma);
+        int off = 0, worst = 0, inked = 0, bounds = 0;
+        int left = 560, top = 560, right = 0, bottom = 0;
+        for (int y = 0; y < 560; ++y) {
+            for (int x = 0; x < 560; ++x) {
+                const int a = int(ours.At(x, y) >> 24), b = mask[y * stride + x];
+                if (a || b) {
+                    left = std::min(left, x), right = std::max(right, x + 1);
+                    top = std::min(top, y), bottom = std::max(bottom, y + 1);
+                }
+                inked += b > 0;
+                worst = std::max(worst, std::abs(a - b));
+                off += std::abs(a - b) > 8;
+            }
+        }
+        cairo_surface_destroy(theirs);
+        bounds = (right - left) * (bottom - top);
+        EXPECT_GT(inked, 0);
+        EXPECT_LE(worst, 16);
+        EXPECT_LE(off, bounds / 50) << worst << " " << bounds;
+    }
+}

@@ -9,13 +9,13 @@ namespace Orvi {
 
 namespace {
 
-// Circles up to this radius go to cairo, relative to the mask's corner: their centres and arcs
-// then stay well inside cairo's fixed-point range.
-constexpr double kCairoMaxRadius = 1 << 20;
+// Circles up to this radius are filled by their chords at every sub-row; larger ones by one
+// chord per pixel row (their edges are nearly straight across a pixel).
+constexpr double kMaxChordRadius = 1 << 20;
 
-// Fills the part of a circle that lies in the mask, one row at a time (for circles too large for
-// cairo), keeping the larger coverage where the mask already has some. Only the rows and columns
-// of the mask are visited: the covered span of a row is filled whole, its two ends by their share.
+// Fills the part of a circle that lies in the mask, one row at a time (for huge circles), keeping
+// the larger coverage where the mask already has some. Only the rows and columns of the mask are
+// visited: the covered span of a row is filled whole, its two ends by their share.
 void FillRows(uint8_t* data, int w, int h, int stride, const StampPath::Circle& c, double left,
               double top) {
     auto put = [](uint8_t* row, int i, double x0, double x1) {
@@ -103,6 +103,98 @@ bool SpansTarget(const MaskRect& r, int width, int height, int pad) {
     return r.left <= -pad && r.top <= -pad && r.right >= width + pad && r.bottom >= height + pad;
 }
 
+// Sub-rows sampled in each pixel row: a circle's coverage of a pixel is the mean over them of
+// the exact width its chord covers, as a scan converter measures a filled path.
+constexpr int kSubRows = 15;
+
+// The union of the circles' coverage (each relative to the mask's corner) written into a zeroed
+// mask of w x h, one pixel row at a time over the circles that reach it. Per sub-row the chords
+// are merged, so overlaps count once (the nonzero rule of one filled shape), and each pixel gets
+// the share of its width the merged chords cover; the cost follows the covered pixels and the
+// circles reaching each row, not the length of an outline.
+void FillCircles(uint8_t* data, int w, int h, int stride,
+                 std::vector<const StampPath::Circle*>& circles, double left, double top) {
+    struct Chord {
+        double x0, x1;
+    };
+    auto firstRow = [&](const StampPath::Circle* c) {
+        return std::max(0.0, std::floor(c->y - top - c->r));
+    };
+    std::sort(circles.begin(), circles.end(),
+              [&](const StampPath::Circle* a, const StampPath::Circle* b) {
+                  return firstRow(a) < firstRow(b);
+              });
+    std::vector<const StampPath::Circle*> active;
+    std::vector<Chord> chords;
+    // Per pixel: full, pixels wholly covered from here on (a running sum), and part, the partial
+    // coverage of the pixel itself; both in sub-row units.
+    std::vector<int> full(static_cast<size_t>(w) + 1, 0);
+    std::vector<float> part(static_cast<size_t>(w) + 1, 0.0f);
+    size_t next = 0;
+    constexpr double kScale = 255.0 / kSubRows;
+    for (int j = 0; j < h; ++j) {
+        while (next < circles.size() && firstRow(circles[next]) <= j)
+            active.push_back(circles[next++]);
+        active.erase(
+            std::remove_if(active.begin(), active.end(),
+                           [&](const StampPath::Circle* c) { return c->y - top + c->r <= j; }),
+            active.end());
+        if (active.empty()) {
+            if (next == circles.size()) break;
+            continue;
+        }
+        int lo = w, hi = -1;
+        for (int q = 0; q < kSubRows; ++q) {
+            const double y = j + (q + 0.5) / kSubRows;
+            chords.clear();
+            for (const StampPath::Circle* c : active) {
+                const double dy = std::fabs(y - (c->y - top));
+                if (dy >= c->r) continue;
+                const double half = std::sqrt((c->r - dy) * (c->r + dy));
+                const double x0 = std::max(c->x - left - half, 0.0);
+                const double x1 = std::min(c->x - left + half, double(w));
+                if (x1 > x0) chords.push_back(Chord{x0, x1});
+            }
+            if (chords.empty()) continue;
+            std::sort(chords.begin(), chords.end(),
+                      [](const Chord& a, const Chord& b) { return a.x0 < b.x0; });
+            auto add = [&](double x0, double x1) {
+                const int i0 = static_cast<int>(x0), i1 = std::min(static_cast<int>(x1), w - 1);
+                lo = std::min(lo, i0);
+                hi = std::max(hi, i1);
+                if (i0 == i1) {
+                    part[i0] += static_cast<float>(x1 - x0);
+                    return;
+                }
+                part[i0] += static_cast<float>(i0 + 1 - x0);
+                ++full[i0 + 1];
+                --full[i1];
+                part[i1] += static_cast<float>(x1 - i1);
+            };
+            double x0 = chords[0].x0, x1 = chords[0].x1;
+            for (size_t k = 1; k < chords.size(); ++k) {
+                if (chords[k].x0 > x1) {
+                    add(x0, x1);
+                    x0 = chords[k].x0;
+                }
+                x1 = std::max(x1, chords[k].x1);
+            }
+            add(x0, x1);
+        }
+        if (hi < lo) continue;
+        uint8_t* row = data + static_cast<size_t>(j) * stride;
+        int running = 0;
+        for (int i = lo; i <= hi; ++i) {
+            running += full[i];
+            const double cover = (running + part[i]) * kScale + 0.5;
+            row[i] = static_cast<uint8_t>(std::min(cover, 255.0));
+            full[i] = 0;
+            part[i] = 0;
+        }
+        full[hi + 1] = 0;
+    }
+}
+
 // The blurred coverage of the circles over the rectangle, as an 8-bit surface (null when it
 // cannot be made). spansTarget: the rectangle holds the target grown by the blur's reach.
 cairo_surface_t* MaskOf(const StampPath::Circle* circles, size_t count, const MaskRect& r,
@@ -113,39 +205,36 @@ cairo_surface_t* MaskOf(const StampPath::Circle* circles, size_t count, const Ma
         cairo_surface_destroy(mask);
         return nullptr;
     }
-    cairo_t* cr = cairo_create(mask);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
     bool coversAll = false;
-    std::vector<const StampPath::Circle*> huge;
-    for (size_t i = 0; i < count && !coversAll; ++i) {
-        const StampPath::Circle& c = circles[i];
-        const double nx = std::max({r.left - c.x, 0.0, c.x - r.right});
-        const double ny = std::max({r.top - c.y, 0.0, c.y - r.bottom});
-        if (std::hypot(nx, ny) >= c.r) continue;  // misses the mask
-        if (Covers(c, r)) {
-            coversAll = true;
-        } else if (c.r <= kCairoMaxRadius) {
-            // Counter-clockwise, as the pens add their circles; one path, filled once.
-            cairo_new_sub_path(cr);
-            cairo_arc_negative(cr, c.x - r.left, c.y - r.top, c.r, 0, -2 * M_PI);
-        } else {
-            try {
+    std::vector<const StampPath::Circle*> drawn, huge;
+    try {
+        for (size_t i = 0; i < count && !coversAll; ++i) {
+            const StampPath::Circle& c = circles[i];
+            const double nx = std::max({r.left - c.x, 0.0, c.x - r.right});
+            const double ny = std::max({r.top - c.y, 0.0, c.y - r.bottom});
+            if (std::hypot(nx, ny) >= c.r) continue;  // misses the mask
+            if (Covers(c, r))
+                coversAll = true;
+            else if (c.r <= kMaxChordRadius)
+                drawn.push_back(&c);
+            else
                 huge.push_back(&c);
-            } catch (const std::bad_alloc&) {
-            }
         }
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the circles not listed are not drawn.
     }
     if (full) *full = coversAll;
-    if (coversAll)
-        cairo_paint(cr);
-    else
-        cairo_fill(cr);
-    cairo_destroy(cr);
     cairo_surface_flush(mask);
     uint8_t* data = cairo_image_surface_get_data(mask);
     const int stride = cairo_image_surface_get_stride(mask);
-    if (!coversAll) {
+    if (coversAll) {
+        std::memset(data, 255, static_cast<size_t>(stride) * h);
+    } else {
+        try {
+            FillCircles(data, w, h, stride, drawn, r.left, r.top);
+        } catch (const std::bad_alloc&) {
+            // Out of memory: the circles are not drawn.
+        }
         for (const StampPath::Circle* c : huge) FillRows(data, w, h, stride, *c, r.left, r.top);
     }
     // A full mask over the target grown by the blur's reach stays full on every target pixel
