@@ -277,6 +277,60 @@ TEST(ObjectTextBoxSpans, MergeCasesFollowTheExamples) {
     }
 }
 
+// AppendSpan appends a span after every record of its kind without walking the list, knowing the
+// kinds' largest ends. Every other change to the spans must make it find them again: after each
+// change, appending a span that overlaps the changed records gives what the same append gives on
+// a box built from those records afresh.
+TEST(ObjectTextBoxSpans, AppendAfterOtherChangesMergesAsOnAFreshBox) {
+    constexpr int F = ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR;
+    const struct {
+        const char* name;
+        std::function<bool(ObjectTextBox&)> change;
+    } changes[] = {
+        {"InsertText",
+         [](ObjectTextBox& box) {
+             auto more = BoxText(u"xxxxx");
+             return box.InsertText(more.get(), 1);
+         }},
+        {"ReplaceTextW",
+         [](ObjectTextBox& box) {
+             auto more = BoxText(u"yyyyyy");
+             return box.ReplaceTextW(more.get(), 1, 1);
+         }},
+        {"SetSpan",
+         [](ObjectTextBox& box) {
+             Span wide = MakeSpan(F, 0, 12, 1, kBlue);
+             List list;
+             return list.Construct() && list.Add(&wide) && box.SetSpan(&list);
+         }},
+        {"SetTextColor", [](ObjectTextBox& box) { return box.SetTextColor(kBlue); }},
+        {"RemoveText", [](ObjectTextBox& box) { return box.RemoveText(0, 1); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        auto box = BoxWith(u"0123456789abcdef");
+        Span head = MakeSpan(F, 0, 3, 1, kRed);
+        Span bold = MakeSpan(ObjectTextBox::SPAN_TYPE_BOLD, 10, 12, 0, 1);
+        ASSERT_TRUE(box->AppendSpan(&head));  // red ends at 3
+        ASSERT_TRUE(box->AppendSpan(&bold));  // appended knowing the ends
+        ASSERT_TRUE(c.change(*box));
+        List now;
+        ASSERT_TRUE(now.Construct());
+        for (int i = 0; i < box->GetSpans()->GetCount(); ++i)
+            ASSERT_TRUE(now.Add(box->GetSpans()->Get(i)));
+        auto fresh = BoxWith(u"0123456789abcdef");
+        ASSERT_TRUE(fresh->SetSpan(&now));
+        const auto before = Spans(*box);
+        ASSERT_EQ(Spans(*fresh), before);
+        // Starts after the red record's old end, inside what the change made of it.
+        Span late = MakeSpan(F, 5, 7, 0, 0xFF00FF00u);
+        ASSERT_TRUE(box->AppendSpan(&late));
+        ASSERT_TRUE(fresh->AppendSpan(&late));
+        EXPECT_EQ(Spans(*box), Spans(*fresh));
+        EXPECT_NE(Spans(*box), before);
+    }
+}
+
 // Sequences of spans and what the merge makes of them, taken whole by SetSpan and one at a time
 // by AppendSpan, on a box without history (the merge may happen in place) and on one that records
 // (the merge happens in a copy kept for the undo). Every way must give the same records in the

@@ -141,17 +141,17 @@ bool ObjectTextBox::ParseHyperText() try {
     ObjectTextBoxImpl& b = *m_impl;
     const int length = b.TextLength();
     if (length <= 0) return true;
-    if (!b.spans) {
-        b.spans = NewRecordList();
-        if (!b.spans) return false;
+    if (!b.spans.Get()) {
+        b.spans.Adopt(NewRecordList());
+        if (!b.spans.Get()) return false;
     }
     std::vector<Hit> hits;
     if (!Detect(b.Units(), length, &hits)) return false;
 
     // Nothing to do when the recorded hypertexts are the detected ones.
     std::vector<const Span*> current;
-    for (int i = 0; i < b.spans->GetCount(); ++i) {
-        const auto* s = static_cast<const Span*>(b.spans->Get(i));
+    for (int i = 0; i < b.spans.Get()->GetCount(); ++i) {
+        const auto* s = static_cast<const Span*>(b.spans.Get()->Get(i));
         if (s && s->type == SPAN_TYPE_HYPER_TEXT) current.push_back(s);
     }
     bool same = current.size() == hits.size();
@@ -163,8 +163,8 @@ bool ObjectTextBox::ParseHyperText() try {
 
     SpanList fresh(NewRecordList());
     if (!fresh) return false;
-    for (int i = 0; i < b.spans->GetCount(); ++i) {
-        const auto* s = static_cast<const Span*>(b.spans->Get(i));
+    for (int i = 0; i < b.spans.Get()->GetCount(); ++i) {
+        const auto* s = static_cast<const Span*>(b.spans.Get()->Get(i));
         if (!s || s->type == SPAN_TYPE_HYPER_TEXT) continue;
         Span* copy = Span::Clone(s);
         if (!copy) return false;
@@ -187,12 +187,11 @@ bool ObjectTextBox::ParseHyperText() try {
         }
     }
     const RectF drawnBefore = GetDrawnRect();
-    SpanList old(b.spans);
-    b.spans = fresh.release();
+    SpanList old = b.spans.Replace(fresh.release());
     if (!b.IsRecording()) return true;
     HistoryData undo, redo;
     undo.w[0].SetPtr(old.get());
-    redo.w[0].SetPtr(b.spans);
+    redo.w[0].SetPtr(b.spans.Get());
     RectF update;
     const RectF drawnAfter = GetDrawnRect();
     Doc::UnionRectF(&update, &drawnBefore, &drawnAfter);

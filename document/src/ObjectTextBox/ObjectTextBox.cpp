@@ -40,7 +40,6 @@ ObjectTextBoxImpl::ObjectTextBoxImpl(ObjectTextBox* owner, ObjectBaseImpl* base)
     : owner(owner), base(base) {}
 
 ObjectTextBoxImpl::~ObjectTextBoxImpl() {
-    FreeSpanList(spans);
     FreeParagraphList(paragraphs);
 }
 
@@ -53,8 +52,7 @@ bool ObjectTextBoxImpl::IsAttached() const {
 }
 
 void ObjectTextBoxImpl::AdoptSpans(List* list) {
-    FreeSpanList(spans);
-    spans = list;
+    spans.Adopt(list);
 }
 
 void ObjectTextBoxImpl::AdoptParagraphs(List* list) {
@@ -68,11 +66,11 @@ bool ObjectTextBoxImpl::StoreText(const String* newText, bool refit) {
     ParagraphList newParagraphs;
     if (refit) {
         const int length = newText ? newText->GetLength() : 0;
-        if (spans) {
+        if (spans.Get()) {
             newSpans.reset(NewRecordList());
             if (!newSpans) return false;
-            const int count = spans->GetCount();
-            TextRecords::RecordWalk<const List> walk(spans);
+            const int count = spans.Get()->GetCount();
+            TextRecords::RecordWalk<const List> walk(spans.Get());
             for (int i = 0; i < count; ++i, walk.Next()) {
                 const auto* span = static_cast<const Span*>(walk.Current());
                 if (!span || span->intervalType != 1) continue;
@@ -176,7 +174,7 @@ bool ObjectTextBoxImpl::StoreHintText(const String* hint) {
 TextBoxSnapshot ObjectTextBoxImpl::TakeSnapshot() const {
     TextBoxSnapshot s;
     s.text = text.get();
-    s.spans = spans;
+    s.spans = spans.Get();
     s.paragraphs = paragraphs;
     s.lineBorderColor = lineBorderColor;
     s.lineBorderWidth = lineBorderWidth;
@@ -317,15 +315,16 @@ bool ObjectTextBox::SetText(const String* text) {
     ParagraphList oldParagraphs;
     if (recording) {
         oldText = CopyText(b.text.get(), &failed);
-        if (b.spans) oldSpans = CloneSpans(b.spans);
+        if (b.spans.Get()) oldSpans = CloneSpans(b.spans.Get());
         if (b.paragraphs) oldParagraphs = CloneParagraphs(b.paragraphs);
-        if (failed || (b.spans && !oldSpans) || (b.paragraphs && !oldParagraphs)) return false;
+        if (failed || (b.spans.Get() && !oldSpans) || (b.paragraphs && !oldParagraphs))
+            return false;
     }
     const RectF drawnBefore = GetDrawnRect();
     if (!b.StoreText(text, true)) return false;
-    if (!b.spans) {
-        b.spans = NewRecordList();
-        if (!b.spans) return false;
+    if (!b.spans.Get()) {
+        b.spans.Adopt(NewRecordList());
+        if (!b.spans.Get()) return false;
     }
     bool result = true;
     if (recording) {
@@ -334,7 +333,7 @@ bool ObjectTextBox::SetText(const String* text) {
         undo.w[1].SetPtr(oldSpans.get());
         undo.w[2].SetPtr(oldParagraphs.get());
         redo.w[0].SetPtr(b.text.get());
-        redo.w[1].SetPtr(b.spans);
+        redo.w[1].SetPtr(b.spans.Get());
         redo.w[2].SetPtr(b.paragraphs);
         result = Doc::RecordTextBoxCommand(&b, COMMAND_TEXT_SET_TEXT, undo, redo,
                                            Doc::UnionOf(drawnBefore, GetDrawnRect()));

@@ -84,7 +84,7 @@ uint16_t MaskOf(const ObjectTextBoxImpl& b) {
         mask |= kMargins;
     }
     if (b.gravity != 0) mask |= kGravity;
-    if (b.spans && b.spans->GetCount() > 0) mask |= kSpans;
+    if (b.spans.Get() && b.spans.Get()->GetCount() > 0) mask |= kSpans;
     if (b.paragraphs && b.paragraphs->GetCount() > 0) mask |= kParagraphs;
     if (b.hintText) mask |= kHintText;
     if (b.hintTextColor != kDefaultHintColor) mask |= kHintColor;
@@ -108,7 +108,7 @@ void WriteUnits(ByteWriter& w, const String* s) {
 bool WriteBlock(const ObjectTextBoxImpl& b, size_t basePosition, std::vector<uint8_t>* out,
                 uint16_t* maskOut) {
     const int textLength = b.TextLength();
-    const int spanCount = b.spans ? b.spans->GetCount() : 0;
+    const int spanCount = b.spans.Get() ? b.spans.Get()->GetCount() : 0;
     const int paragraphCount = b.paragraphs ? b.paragraphs->GetCount() : 0;
     const int hintLength = b.hintText ? b.hintText->GetLength() : 0;
     if (textLength > kTextBoxMaxCount || spanCount > kTextBoxMaxCount ||
@@ -137,7 +137,7 @@ bool WriteBlock(const ObjectTextBoxImpl& b, size_t basePosition, std::vector<uin
         if (mask & kGravity) w.u8(static_cast<uint8_t>(b.gravity));
         if (mask & kSpans) {
             w.u16(static_cast<uint16_t>(spanCount));
-            TextRecords::RecordWalk<const List> walk(b.spans);
+            TextRecords::RecordWalk<const List> walk(b.spans.Get());
             for (int i = 0; i < spanCount; ++i, walk.Next()) {
                 const auto* s = static_cast<const Span*>(walk.Current());
                 const Span empty;

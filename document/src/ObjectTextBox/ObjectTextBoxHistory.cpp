@@ -89,13 +89,13 @@ void ApplyRemoveSpan(HistoryTarget* target, HistoryData data, int32_t action) {
     const auto* span = data.w[0].AsPtr<const Span>();
     if (!b || !span) return;
     if (action == HISTORY_ACTION_REDO) {
-        if (!b->spans) {
+        if (!b->spans.Get()) {
             ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
         } else {
-            for (int i = 0; i < b->spans->GetCount(); ++i) {
-                auto* e = static_cast<Span*>(b->spans->Get(i));
+            for (int i = 0; i < b->spans.Get()->GetCount(); ++i) {
+                auto* e = static_cast<Span*>(b->spans.Get()->Get(i));
                 if (e && TextRecords::EqualSpans(*e, *span)) {
-                    b->spans->Remove(i);
+                    b->spans.Edit()->Remove(i);
                     Span::Release(e);
                     b->changed = true;
                     break;
@@ -103,7 +103,7 @@ void ApplyRemoveSpan(HistoryTarget* target, HistoryData data, int32_t action) {
             }
         }
     } else if (action == HISTORY_ACTION_UNDO) {
-        SpanList fresh(b->spans ? CloneSpanList(b->spans) : NewRecordList());
+        SpanList fresh(b->spans.Get() ? CloneSpanList(b->spans.Get()) : NewRecordList());
         Span record = *span;
         record.reserved = 0;
         if (fresh && TextRecords::MergeSpan(fresh.get(), record)) {

@@ -70,6 +70,49 @@ inline ParagraphList CloneParagraphs(const List* source) {
 // which *failed reports.
 std::unique_ptr<String> CopyText(const String* text, bool* failed);
 
+// A box's span list (owned) with, per kind, the largest end among its records, so that a span
+// starting after every record of its kind is appended without walking the list. The list is
+// read through Get(); every change goes through Edit(), Replace() or Adopt(), which forget the
+// ends (they are found again by one walk when next asked), so no change can leave them stale.
+class BoxSpans {
+public:
+    BoxSpans() = default;
+    ~BoxSpans() { FreeSpanList(m_list); }
+    BoxSpans(const BoxSpans&) = delete;
+    BoxSpans& operator=(const BoxSpans&) = delete;
+
+    const List* Get() const { return m_list; }
+    // The list to change in place (null when there is none).
+    List* Edit() {
+        Forget();
+        return m_list;
+    }
+    // Puts the list in place (owned from now on) and hands back the old one.
+    SpanList Replace(List* list) {
+        Forget();
+        SpanList old(m_list);
+        m_list = list;
+        return old;
+    }
+    // Puts the list in place, freeing the old one.
+    void Adopt(List* list) { Replace(list); }
+    // Appends a copy of the span when the list exists, has room, and every record of the span's
+    // kind ends before the span starts (the merge would then keep them all and only append):
+    // true with *appended set when it did, false on allocation failure; *appended false when
+    // the span needs the merge.
+    bool AppendAfterAll(const Span& span, bool* appended);
+
+private:
+    static constexpr int kTrackedTypes = 16;
+    static constexpr int kNone = -1;  // no record of the kind
+    void Forget() { m_endsKnown = false; }
+    void FindEnds();
+
+    List* m_list = nullptr;
+    bool m_endsKnown = false;
+    int m_maxEnd[kTrackedTypes] = {};
+};
+
 // What a copy records of a text box (type 66). A snapshot taken from a box borrows its text,
 // lists and hint text; the history's copy owns its own.
 struct TextBoxSnapshot {
@@ -131,7 +174,7 @@ public:
     ObjectTextBox* owner;
     ObjectBaseImpl* base;
     std::unique_ptr<String> text;
-    List* spans = nullptr;
+    BoxSpans spans;
     mutable List foundSpans;
     List* paragraphs = nullptr;
     mutable List foundParagraphs;

@@ -72,9 +72,8 @@ static bool CommitEdit(ObjectTextBox* box, ObjectTextBoxImpl& b, EditResult& nex
         b.text = std::move(next.text);
     }
     const int32_t oldCursor = b.cursor;
-    SpanList oldSpans(b.spans);
+    SpanList oldSpans = b.spans.Replace(next.spans.release());
     ParagraphList oldParagraphs(b.paragraphs);
-    b.spans = next.spans.release();
     b.paragraphs = next.paragraphs.release();
     b.cursor = next.cursor;
     if (marksChanged) b.changed = true;
@@ -86,7 +85,7 @@ static bool CommitEdit(ObjectTextBox* box, ObjectTextBoxImpl& b, EditResult& nex
     undo.w[3].SetPtr(oldParagraphs.get());
     redo.w[0].SetPtr(b.text.get());
     redo.w[1].SetInt(b.cursor);
-    redo.w[2].SetPtr(b.spans);
+    redo.w[2].SetPtr(b.spans.Get());
     redo.w[3].SetPtr(b.paragraphs);
     return Doc::RecordTextBoxCommand(&b, type, undo, redo, box->GetDrawnRect());
 }
@@ -129,7 +128,7 @@ bool ObjectTextBox::InsertText(const String* text, int position) {
 
     EditResult next;
     next.text = Splice(b.text.get(), position, 0, units, n);
-    next.spans.reset(b.spans ? CloneSpanList(b.spans) : NewRecordList());
+    next.spans.reset(b.spans.Get() ? CloneSpanList(b.spans.Get()) : NewRecordList());
     next.paragraphs.reset(b.paragraphs ? CloneParagraphList(b.paragraphs) : NewRecordList());
     if (!next.text || !next.spans || !next.paragraphs) return false;
     TextRecords::InsertIntoSpans(next.spans.get(), position, n);
@@ -178,8 +177,8 @@ bool ObjectTextBox::RemoveText(int start, int count) {
     EditResult next;
     next.text = Splice(b.text.get(), p, removed, nullptr, 0);
     if (!next.text) return false;
-    if (b.spans) {
-        next.spans.reset(TextRecords::RemoveFromSpans(b.spans, p, removed));
+    if (b.spans.Get()) {
+        next.spans.reset(TextRecords::RemoveFromSpans(b.spans.Get(), p, removed));
         if (!next.spans) return false;
     }
     if (b.paragraphs) {
@@ -236,13 +235,14 @@ bool ObjectTextBox::ReplaceTextW(const String* text, int start, int count) {
     if (!next.paragraphs) return false;
 
     if (used > n) {
-        next.spans.reset(b.spans ? CloneSpanList(b.spans) : NewRecordList());
+        next.spans.reset(b.spans.Get() ? CloneSpanList(b.spans.Get()) : NewRecordList());
         if (next.spans) TextRecords::InsertIntoSpans(next.spans.get(), p + n, used - n);
     } else if (used < n) {
-        next.spans.reset(b.spans ? TextRecords::RemoveFromSpans(b.spans, p + used, n - used)
-                                 : NewRecordList());
+        next.spans.reset(b.spans.Get()
+                             ? TextRecords::RemoveFromSpans(b.spans.Get(), p + used, n - used)
+                             : NewRecordList());
     } else {
-        next.spans.reset(b.spans ? CloneSpanList(b.spans) : NewRecordList());
+        next.spans.reset(b.spans.Get() ? CloneSpanList(b.spans.Get()) : NewRecordList());
     }
     if (!next.spans) return false;
     next.cursor = p + used;
@@ -271,8 +271,8 @@ bool ObjectTextBox::SetCursorPos(int position) {
     if (position == b.cursor) return true;
     // A style chosen at the cursor without text is dropped when the cursor leaves.
     const int old = b.cursor;
-    for (int i = 0; b.spans && i < b.spans->GetCount();) {
-        const auto* s = static_cast<const Span*>(b.spans->Get(i));
+    for (int i = 0; b.spans.Get() && i < b.spans.Get()->GetCount();) {
+        const auto* s = static_cast<const Span*>(b.spans.Get()->Get(i));
         if (!s || s->start != old || s->end != old) {
             ++i;
             continue;

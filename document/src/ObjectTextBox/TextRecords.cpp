@@ -487,4 +487,30 @@ int CountBreaks(const unsigned short* units, int count) {
 
 }  // namespace TextRecords
 
+void BoxSpans::FindEnds() {
+    std::fill(std::begin(m_maxEnd), std::end(m_maxEnd), kNone);
+    const int count = m_list->GetCount();
+    TextRecords::RecordWalk<const List> walk(m_list);
+    for (int i = 0; i < count; ++i, walk.Next()) {
+        const auto* e = static_cast<const Span*>(walk.Current());
+        if (e && e->type >= 0 && e->type < kTrackedTypes)
+            m_maxEnd[e->type] = std::max<int>(m_maxEnd[e->type], e->end);
+    }
+    m_endsKnown = true;
+}
+
+bool BoxSpans::AppendAfterAll(const Span& span, bool* appended) {
+    *appended = false;
+    if (!m_list || span.type < 0 || span.type >= kTrackedTypes ||
+        m_list->GetCount() >= kTextBoxMaxCount)
+        return true;
+    if (!m_endsKnown) FindEnds();
+    if (m_maxEnd[span.type] >= span.start) return true;
+    if (!TextRecords::AddSpanCopy(m_list, span)) return false;
+    // Nothing else changed: the kind's largest end is now the span's.
+    m_maxEnd[span.type] = std::max<int>(m_maxEnd[span.type], span.end);
+    *appended = true;
+    return true;
+}
+
 }  // namespace Orvi

@@ -111,7 +111,7 @@ bool InvalidArg() {
 bool ObjectTextBox::SetSpan(List* spans) {
     ORVI_BODY_OR(false, Doc::kFail);
     ObjectTextBoxImpl& b = *m_impl;
-    if (TextRecords::SameSpanLists(spans, b.spans)) return true;
+    if (TextRecords::SameSpanLists(spans, b.spans.Get())) return true;
     if (!NamesFit(spans)) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "SetSpan: a name too long");
     ORVI_DOC_LOG("ObjectTextBox(%d)  SetSpan()", GetRuntimeHandle());
     SpanList fresh;
@@ -127,27 +127,26 @@ bool ObjectTextBox::SetSpan(List* spans) {
         }
     }
     const RectF drawnBefore = GetDrawnRect();
-    SpanList old(b.spans);
-    b.spans = fresh.release();
+    SpanList old = b.spans.Replace(fresh.release());
     b.changed = true;
     if (!b.IsRecording()) return true;
     HistoryData undo, redo;
     undo.w[0].SetPtr(old.get());
-    redo.w[0].SetPtr(b.spans);
+    redo.w[0].SetPtr(b.spans.Get());
     return Doc::RecordTextBoxCommand(&b, COMMAND_TEXT_SPANS, undo, redo,
                                      Doc::UnionOf(drawnBefore, GetDrawnRect()));
 }
 
 const List* ObjectTextBox::GetSpans() const {
     ORVI_BODY_OR(nullptr, Doc::kFail);
-    return m_impl->spans;
+    return m_impl->spans.Get();
 }
 
 const List* ObjectTextBox::FindSpans(int start, int end) const {
     ORVI_BODY_OR(nullptr, Doc::kFail);
     List& found = m_impl->foundSpans;
     found.RemoveAll();
-    const List* spans = m_impl->spans;
+    const List* spans = m_impl->spans.Get();
     if (end < start || start < 0 || end < 0 || !spans) return nullptr;
     for (int i = 0; i < spans->GetCount(); ++i) {
         auto* r = static_cast<Span*>(spans->Get(i));
@@ -164,7 +163,7 @@ bool ObjectTextBox::RemoveSpan(const TextSpanInfo* span) {
     ORVI_BODY_OR(false, Doc::kFail);
     if (!span) return InvalidArg();
     ObjectTextBoxImpl& b = *m_impl;
-    const int index = FirstEqualSpan(b.spans, *span);
+    const int index = FirstEqualSpan(b.spans.Get(), *span);
     if (index < 0) {
         return ORVI_FAIL(kSilentFail, E_DATA_NOT_FOUND);
     }
@@ -178,8 +177,8 @@ bool ObjectTextBox::RemoveSpan(const TextSpanInfo* span) {
         undoCopy->reserved = redoCopy->reserved = 0;
     }
     const RectF drawnBefore = GetDrawnRect();
-    auto* removed = static_cast<Span*>(b.spans->Get(index));
-    b.spans->Remove(index);
+    auto* removed = static_cast<Span*>(b.spans.Get()->Get(index));
+    b.spans.Edit()->Remove(index);
     Span::Release(removed);
     b.changed = true;
     if (!recording) return true;
@@ -195,27 +194,36 @@ bool ObjectTextBox::AppendSpan(const TextSpanInfo* span) {
     if (!span) return InvalidArg();
     if (!NameFits(*span)) return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "AppendSpan: name too long");
     ObjectTextBoxImpl& b = *m_impl;
-    if (TextRecords::SpanAlreadyThere(b.spans, *span)) {
+    if (!b.IsRecording()) {
+        // Nothing to undo: a span after every record of its kind (which no record can already
+        // cover) is appended in place without walking the list.
+        bool appended = false;
+        if (!b.spans.AppendAfterAll(*span, &appended)) return false;
+        if (appended) {
+            b.changed = true;
+            return true;
+        }
+    }
+    if (TextRecords::SpanAlreadyThere(b.spans.Get(), *span)) {
         ORVI_DOC_LOG("AppendSpan - E_ALREADY_SET");
         return true;
     }
-    if (!b.IsRecording() && TextRecords::MergeOnlyAdds(b.spans, *span)) {
-        // Nothing to undo and nothing the merge could leave half-done: append in place rather
-        // than copying every span of the box for each one added.
-        if (!TextRecords::MergeSpan(b.spans, *span)) return false;
+    if (!b.IsRecording() && TextRecords::MergeOnlyAdds(b.spans.Get(), *span)) {
+        // Nothing the merge could leave half-done: merge in place rather than copying every
+        // span of the box for each one added.
+        if (!TextRecords::MergeSpan(b.spans.Edit(), *span)) return false;
         b.changed = true;
         return true;
     }
-    SpanList fresh(b.spans ? CloneSpanList(b.spans) : NewRecordList());
+    SpanList fresh(b.spans.Get() ? CloneSpanList(b.spans.Get()) : NewRecordList());
     if (!fresh || !TextRecords::MergeSpan(fresh.get(), *span)) return false;
     const RectF drawnBefore = GetDrawnRect();
-    SpanList old(b.spans);
-    b.spans = fresh.release();
+    SpanList old = b.spans.Replace(fresh.release());
     b.changed = true;
     if (!b.IsRecording()) return true;
     HistoryData undo, redo;
     undo.w[0].SetPtr(old.get());
-    redo.w[0].SetPtr(b.spans);
+    redo.w[0].SetPtr(b.spans.Get());
     return Doc::RecordTextBoxCommand(&b, COMMAND_TEXT_SPANS, undo, redo,
                                      Doc::UnionOf(drawnBefore, GetDrawnRect()),
                                      span->start != span->end);
@@ -414,8 +422,8 @@ bool ObjectTextBox::SetTextStyle(char style) {
                 return false;
         }
     };
-    for (int i = 0; b.spans && i < b.spans->GetCount();) {
-        const auto* s = static_cast<const Span*>(b.spans->Get(i));
+    for (int i = 0; b.spans.Get() && i < b.spans.Get()->GetCount();) {
+        const auto* s = static_cast<const Span*>(b.spans.Get()->Get(i));
         if (!s || !carriesStyle(*s)) {
             ++i;
             continue;
