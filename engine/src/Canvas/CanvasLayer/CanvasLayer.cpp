@@ -1,7 +1,6 @@
 #include "Canvas/CanvasLayer/CanvasLayer.h"
 
 #include <fcntl.h>
-#include <pixman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "Background/Background.h"
 #include "Canvas/CanvasLayer/CacheSeal.h"
 #include "Canvas/CanvasLayer/CanvasEraser.h"
+#include "Canvas/PixelOver/PixelOver.h"
 #include "Util/EngineLog.h"
 #include "Util/EngineMath.h"
 #include "Util/OrviEngineUtil.h"
@@ -71,7 +71,8 @@ RectF Truncated(const RectF& r) {
 }
 
 // A copy at scale 1 between whole-pixel areas straight through the pixels: rows copied for a
-// replace, pixman's source-over for a blend (what cairo itself would run, without its set-up).
+// replace, source-over four pixels at a time for a blend (pixman's arithmetic, without its
+// set-up).
 // False when the source area leaves the source, so that cairo draws it (transparent there).
 bool CopyWholePixels(CanvasBitmap* target, cairo_surface_t* source, const RectF& from,
                      const RectF& to, bool replace) {
@@ -102,17 +103,9 @@ bool CopyWholePixels(CanvasBitmap* target, cairo_surface_t* source, const RectF&
                          srcPixels + static_cast<size_t>(st + y) * srcStride + size_t(sl) * 4,
                          static_cast<size_t>(w) * 4);
     } else {
-        pixman_image_t* src = pixman_image_create_bits(
-            PIXMAN_a8r8g8b8, srcW, srcH, reinterpret_cast<uint32_t*>(srcPixels), srcStride);
-        pixman_image_t* dst =
-            pixman_image_create_bits(PIXMAN_a8r8g8b8, target->GetWidth(), target->GetHeight(),
-                                     reinterpret_cast<uint32_t*>(dstPixels), dstStride);
-        const bool made = src && dst;
-        if (made)
-            pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, sl, st, 0, 0, dl, dt, w, h);
-        if (src) pixman_image_unref(src);
-        if (dst) pixman_image_unref(dst);
-        if (!made) return false;
+        BlendOver(dstPixels + static_cast<size_t>(dt) * dstStride + size_t(dl) * 4, dstStride,
+                  srcPixels + static_cast<size_t>(st) * srcStride + size_t(sl) * 4, srcStride, w,
+                  h);
     }
     cairo_surface_mark_dirty(target->surface);
     return true;

@@ -1,0 +1,98 @@
+#include "Canvas/PixelOver/PixelOver.h"
+
+#include <immintrin.h>
+
+#include <cstring>
+
+namespace Orvi {
+
+namespace {
+
+// One pixel: the channels two at a time in 16-bit lanes of a 32-bit word.
+uint32_t OverPixel(uint32_t s, uint32_t d) {
+    const uint32_t ia = 255 - (s >> 24);
+    auto mul = [ia](uint32_t x) {  // x = two channels at bits 0-7 and 16-23
+        uint32_t t = x * ia + 0x00800080u;
+        return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    };
+    auto add = [](uint32_t x, uint32_t y) {  // saturating, two channels
+        uint32_t t = x + y;
+        t |= 0x01000100u - ((t >> 8) & 0x00FF00FFu);
+        return t & 0x00FF00FFu;
+    };
+    const uint32_t rb = add(s & 0x00FF00FFu, mul(d & 0x00FF00FFu));
+    const uint32_t ag = add((s >> 8) & 0x00FF00FFu, mul((d >> 8) & 0x00FF00FFu));
+    return rb | ag << 8;
+}
+
+// The channels of the pixels (16-bit lanes) times (255 - their alpha), rounded as pixman
+// rounds: t = d x ia + 128, then (t + t / 256) / 256, which is t x 257 / 65536.
+__m128i MulInverseAlpha(__m128i d16, __m128i a16) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, a16), _mm_set1_epi16(0x0080));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(0x0101));
+}
+
+// Four pixels: s + d x (255 - sa) / 255, saturated.
+__m128i Over4(__m128i sv, __m128i dv) {
+    const __m128i zero = _mm_setzero_si128();
+    // 255 - alpha of each pixel, in all four 16-bit lanes of its channels.
+    __m128i ia = _mm_xor_si128(_mm_srli_epi32(sv, 24), _mm_set1_epi32(0xFF));
+    ia = _mm_or_si128(ia, _mm_slli_epi32(ia, 16));
+    const __m128i lo = MulInverseAlpha(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi32(ia, ia));
+    const __m128i hi = MulInverseAlpha(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi32(ia, ia));
+    return _mm_adds_epu8(sv, _mm_packus_epi16(lo, hi));
+}
+
+void OverRowSse2(uint32_t* d, const uint32_t* s, int width) {
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), Over4(sv, dv));
+    }
+    for (; x < width; ++x) d[x] = OverPixel(s[x], d[x]);
+}
+
+// The same eight pixels at a time (the unpacks and the pack work within each 128-bit half, so
+// the pixels keep their order).
+__attribute__((target("avx2"))) void OverRowAvx2(uint32_t* d, const uint32_t* s, int width) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i half = _mm256_set1_epi16(0x0080), spread = _mm256_set1_epi16(0x0101);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        __m256i ia = _mm256_xor_si256(_mm256_srli_epi32(sv, 24), _mm256_set1_epi32(0xFF));
+        ia = _mm256_or_si256(ia, _mm256_slli_epi32(ia, 16));
+        const __m256i dl = _mm256_unpacklo_epi8(dv, zero), dh = _mm256_unpackhi_epi8(dv, zero);
+        const __m256i tl =
+            _mm256_add_epi16(_mm256_mullo_epi16(dl, _mm256_unpacklo_epi32(ia, ia)), half);
+        const __m256i th =
+            _mm256_add_epi16(_mm256_mullo_epi16(dh, _mm256_unpackhi_epi32(ia, ia)), half);
+        const __m256i lo = _mm256_mulhi_epu16(tl, spread), hi = _mm256_mulhi_epu16(th, spread);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                            _mm256_adds_epu8(sv, _mm256_packus_epi16(lo, hi)));
+    }
+    OverRowSse2(d + x, s + x, width - x);
+}
+
+using OverRow = void (*)(uint32_t*, const uint32_t*, int);
+
+OverRow PickOverRow() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? OverRowAvx2 : OverRowSse2;
+}
+
+}  // namespace
+
+void BlendOver(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, int width,
+               int height) {
+    static const OverRow overRow = PickOverRow();
+    for (int y = 0; y < height; ++y) {
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst + y * dstStride);
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(src + y * srcStride);
+        overRow(d, s, width);
+    }
+}
+
+}  // namespace Orvi
