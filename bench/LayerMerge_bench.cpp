@@ -2,6 +2,7 @@
 // or blending) and CropBitmap (an area of a layer copied out, at scale 1 and 2). Each iteration
 // also times a memcpy of the same bytes (the bytes the operation writes), and the ratio of the
 // two is reported as vs_memcpy. Goals: replace within 1.5x memcpy, blend within 4x.
+// ComposeLayerZoom2: a layer blended into the frame at zoom 2, clear or painted.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -112,5 +113,31 @@ void BM_CropBitmap(benchmark::State& state) {
     DeleteCanvasBitmap(target);
 }
 BENCHMARK(BM_CropBitmap)->Arg(1)->Arg(2);
+
+// The view's composition of a second layer at zoom 2: the half of a clear (nothing drawn) or a
+// painted layer that the 1080 x 1920 frame shows, scaled and blended over the frame; the baseline
+// is a memcpy of the frame. Goal for the clear layer: within 1x memcpy.
+void BM_ComposeLayerZoom2(benchmark::State& state) {
+    const bool painted = state.range(0) != 0;
+    Scene scene;
+    // An upper layer: clear where nothing is drawn.
+    std::memset(scene.memory->Lock(), 0, size_t(kLayerW) * kLayerH * 4);
+    cairo_surface_mark_dirty(scene.memory->surface);
+    if (painted) Paint(scene.memory);
+    Orvi::CanvasBitmap* frame = GetCanvasBitmap(kLayerW, kLayerH, nullptr);
+    const Orvi::RectF area{0, 0, kLayerW / 2.0f, kLayerH / 2.0f};
+    Baseline baseline(size_t(kLayerW) * kLayerH * 4);
+    double ours = 0, plain = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        scene.layer.CropBitmap(frame, &area, 0, 0, 2.0f, false);
+        benchmark::DoNotOptimize(frame->GetBuffer());
+        ours += Seconds(Clock::now() - t0);
+        plain += baseline.Time();
+    }
+    state.counters["vs_memcpy"] = ours / plain;
+    DeleteCanvasBitmap(frame);
+}
+BENCHMARK(BM_ComposeLayerZoom2)->ArgName("painted")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

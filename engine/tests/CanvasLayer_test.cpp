@@ -300,6 +300,46 @@ TEST(CanvasLayer, MergeCopiesOrBlendsWholePixelAreas) {
     DeleteCanvasBitmap(source);
 }
 
+// A blended crop of an area with nothing drawn leaves the target as it is without drawing; the
+// skip never changes what is drawn: with one dot inside the area, beside it (within reach of the
+// scaling filter) or far from it, the target gets what it gets when a far pixel keeps the crop
+// from being skipped.
+TEST(CanvasLayer, BlendedCropOfAClearAreaChangesNothing) {
+    const struct {
+        const char* name;
+        int x, y;  // the dot; -1: none
+        bool changes;
+    } cases[] = {
+        {"clear", -1, -1, false},
+        {"dot inside", 12, 8, true},
+        {"dot beside the area", 24, 8, true},
+        {"dot above the area", 12, 3, true},
+        {"dot far away", 36, 26, false},
+    };
+    const RectF area{8, 4, 24, 12};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layer ours(40, 30), reference(40, 30);
+        for (Layer* l : {&ours, &reference}) {
+            l->layer.SetBackgroundColor(0);
+            l->layer.ClearAll();
+            if (c.x >= 0) SetPixel(l->bitmap(), c.x, c.y, 0xFF3060C0);
+        }
+        SetPixel(reference.bitmap(), 39, 0, 0xFF010101);  // out of the crop's reach
+        CanvasBitmap* target = GetCanvasBitmap(40, 20, nullptr);
+        CanvasBitmap* want = GetCanvasBitmap(40, 20, nullptr);
+        Paint(target, 4);
+        Paint(want, 4);
+        const std::vector<uint8_t> before = Pixels(target);
+        ASSERT_TRUE(ours.layer.CropBitmap(target, &area, 0, 0, 2, false));
+        ASSERT_TRUE(reference.layer.CropBitmap(want, &area, 0, 0, 2, false));
+        EXPECT_TRUE(Pixels(target) == Pixels(want));
+        EXPECT_EQ(Pixels(target) != before, c.changes);
+        DeleteCanvasBitmap(target);
+        DeleteCanvasBitmap(want);
+    }
+}
+
 TEST(CanvasLayer, CropCopiesAnAreaScaled) {
     Layer l(40, 30);
     Paint(l.bitmap(), 9);

@@ -76,7 +76,7 @@ public:
     void MergeCanvasLayer(const CanvasBitmap* source, const RectF* sourceRect,
                           const RectF* destRect, bool replace);
     // Copies rect (cut to the layer) into target: rect's top-left corner goes to (0, 0), the area
-    // is scaled and moved by (x, y).
+    // is scaled and moved by (x, y). A blend of an area where the layer is clear draws nothing.
     bool CropBitmap(CanvasBitmap* target, const RectF* rect, float x, float y, float scale,
                     bool replace);
     bool CropBitmapR(CanvasBitmap* target, const RectF* rect, float x, float y, float scaleX,
