@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pixman.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -46,6 +47,40 @@ TEST(PixelOver, MatchesPixmanOverByteForByte) {
         for (size_t i = 0; i < ours.size(); ++i)
             ASSERT_EQ(ours[i], theirs[i]) << "pixel " << i << " source " << std::hex
                                           << src[(i / width) * srcStride + i % width];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A clear 40 x 30 picture with one dot: the area is clear unless the dot lies within it grown by
+// two pixels (cut to the picture); a rectangle that is not finite is never taken as clear.
+TEST(PixelOver, ClearAreaSeesADotWithinTwoPixelsOfTheRectangle) {
+    const struct {
+        const char* name;
+        int x, y;  // the dot; -1: none
+        double left, top, right, bottom;
+        bool clear;
+    } cases[] = {
+        {"no dot", -1, -1, 0, 0, 40, 30, true},
+        {"dot inside", 10, 10, 8, 8, 20, 20, false},
+        {"two pixels right of the edge", 21, 10, 8, 8, 20, 20, false},
+        {"three pixels right of the edge", 22, 10, 8, 8, 20, 20, true},
+        {"two pixels above", 10, 6, 8, 8, 20, 20, false},
+        {"three pixels above", 10, 5, 8, 8, 20, 20, true},
+        {"fractional edges round outward", 22, 10, 8.5, 8.5, 20.2, 20, false},
+        {"rectangle off the picture", 39, 29, 50, 50, 60, 60, true},
+        {"rectangle reaching past the picture", 39, 29, 30, 20, 90, 90, false},
+        {"not finite", -1, -1, 0, 0, HUGE_VAL, 30, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> pixels(40 * 30, 0);
+        if (c.x >= 0) pixels[size_t(c.y) * 40 + c.x] = 0x01000000;
+        EXPECT_EQ(Orvi::IsClearArea(reinterpret_cast<const uint8_t*>(pixels.data()), 40 * 4, 40, 30,
+                                    c.left, c.top, c.right, c.bottom),
+                  c.clear);
     }
 }
 

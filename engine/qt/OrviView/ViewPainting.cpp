@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "BitmapImage/BitmapImage.h"
+#include "Canvas/PixelOver/PixelOver.h"
 #include "Glue/OrviCanvasGlue.h"
 #include "OrviCanvasViewScroll/OrviCanvasViewScroll.h"
 #include "OrviView/OrviViewImpl.h"
@@ -232,9 +233,20 @@ bool OrviViewImpl::updateCanvasLayer(QPainter* painter, const RectF* rect, bool 
         if (!area) mUpdateRect = Intersect(WholePixels(page), ScreenRect(mLayout));
         if (mLayout.ratio != 1.0f) painter->setRenderHint(QPainter::SmoothPixmapTransform);
         const QRectF source(0, 0, mLayout.pageWidth, mLayout.pageHeight);
+        // The part of the page under the destination, in layer pixels: a layer clear there (an
+        // upper layer with nothing drawn) is not scaled and laid over the window for nothing.
+        const double sx = page.right > page.left ? mLayout.pageWidth / (page.right - page.left) : 0;
+        const double sy =
+            page.bottom > page.top ? mLayout.pageHeight / (page.bottom - page.top) : 0;
         for (const auto& layer : mLayerBitmaps) {
             const QImage image = WrapBitmap(layer.get());
-            if (!image.isNull()) painter->drawImage(ToQRectF(page), image, source);
+            if (image.isNull()) continue;
+            if (IsClearArea(image.constBits(), static_cast<size_t>(image.bytesPerLine()),
+                            image.width(), image.height(), (dest.left - page.left) * sx,
+                            (dest.top - page.top) * sy, (dest.right - page.left) * sx,
+                            (dest.bottom - page.top) * sy))
+                continue;
+            painter->drawImage(ToQRectF(page), image, source);
         }
     }
     painter->restore();

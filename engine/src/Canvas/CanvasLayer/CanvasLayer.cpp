@@ -111,39 +111,13 @@ bool CopyWholePixels(CanvasBitmap* target, cairo_surface_t* source, const RectF&
     return true;
 }
 
-// True when every pixel of the bitmap within the area, grown by the 2 pixels a scaling filter
-// reads around it, is 0 (clear).
+// True when every pixel of the bitmap within the area (grown by the scaling filter's reach) is
+// clear.
 bool IsClearWithin(CanvasBitmap* bitmap, const RectF& area) {
-    if (!std::isfinite(area.left) || !std::isfinite(area.top) || !std::isfinite(area.right) ||
-        !std::isfinite(area.bottom))
-        return false;
     cairo_surface_flush(bitmap->surface);
-    const uint8_t* pixels = bitmap->GetBuffer();
-    if (!pixels) return false;
-    const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
-    const int left = std::max(0, static_cast<int>(std::floor(area.left)) - 2);
-    const int top = std::max(0, static_cast<int>(std::floor(area.top)) - 2);
-    const int right = std::min(w, static_cast<int>(std::ceil(area.right)) + 2);
-    const int bottom = std::min(h, static_cast<int>(std::ceil(area.bottom)) + 2);
-    const size_t stride = static_cast<size_t>(bitmap->GetRowBytes());
-    for (int y = top; y < bottom; ++y) {
-        const uint8_t* row = pixels + y * stride + static_cast<size_t>(left) * 4;
-        const size_t bytes = static_cast<size_t>(std::max(0, right - left)) * 4;
-        // Whole 64-byte blocks or'ed together (the loop vectorises), then the rest.
-        size_t i = 0;
-        for (; i + 64 <= bytes; i += 64) {
-            uint64_t any = 0;
-            for (size_t k = 0; k < 64; k += 8) {
-                uint64_t v;
-                std::memcpy(&v, row + i + k, 8);
-                any |= v;
-            }
-            if (any) return false;
-        }
-        for (; i < bytes; ++i)
-            if (row[i]) return false;
-    }
-    return true;
+    return IsClearArea(bitmap->GetBuffer(), static_cast<size_t>(bitmap->GetRowBytes()),
+                       bitmap->GetWidth(), bitmap->GetHeight(), area.left, area.top, area.right,
+                       area.bottom);
 }
 
 // Draws the source area of a surface onto the destination area of a canvas, scaled to fit,

@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Orvi {
@@ -93,6 +95,35 @@ void BlendOver(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStr
         const uint32_t* s = reinterpret_cast<const uint32_t*>(src + y * srcStride);
         overRow(d, s, width);
     }
+}
+
+bool IsClearArea(const uint8_t* pixels, size_t stride, int width, int height, double left,
+                 double top, double right, double bottom) {
+    if (!pixels || !std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) ||
+        !std::isfinite(bottom))
+        return false;
+    const int x0 = static_cast<int>(std::clamp(std::floor(left) - 2, 0.0, double(width)));
+    const int y0 = static_cast<int>(std::clamp(std::floor(top) - 2, 0.0, double(height)));
+    const int x1 = static_cast<int>(std::clamp(std::ceil(right) + 2, 0.0, double(width)));
+    const int y1 = static_cast<int>(std::clamp(std::ceil(bottom) + 2, 0.0, double(height)));
+    const size_t bytes = x1 > x0 ? static_cast<size_t>(x1 - x0) * 4 : 0;
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* row = pixels + y * stride + static_cast<size_t>(x0) * 4;
+        // Whole 64-byte blocks or'ed together, then the rest.
+        size_t i = 0;
+        for (; i + 64 <= bytes; i += 64) {
+            uint64_t any = 0;
+            for (size_t k = 0; k < 64; k += 8) {
+                uint64_t v;
+                std::memcpy(&v, row + i + k, 8);
+                any |= v;
+            }
+            if (any) return false;
+        }
+        for (; i < bytes; ++i)
+            if (row[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace Orvi

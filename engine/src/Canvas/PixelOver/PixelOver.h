@@ -12,4 +12,11 @@ namespace Orvi {
 void BlendOver(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, int width,
                int height);
 
+// True when every pixel of a width x height ARGB picture within the rectangle [left, right) x
+// [top, bottom), grown by the 2 pixels a scaling filter reads around it and cut to the picture,
+// is 0: laying that area over anything, scaled or not, changes nothing. False for a rectangle
+// that is not finite.
+bool IsClearArea(const uint8_t* pixels, size_t stride, int width, int height, double left,
+                 double top, double right, double bottom);
+
 }  // namespace Orvi
