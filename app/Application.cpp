@@ -116,11 +116,13 @@ CApplicationApp::CApplicationApp(int& argc, char** argv) : QApplication(argc, ar
     setDesktopFileName(QStringLiteral("kavel"));
     m_template = std::make_unique<ControlCore::Template>();
     RegisterNewNoteCommands();
+    RegisterApplicationCommands();
     InstallTerminationHandlers();
     for (int id : {ID_FILE_OPEN, ID_TB_OPEN}) OnCommandId(id, [this](int) { OnFileOpen(); });
 }
 
 CApplicationApp::~CApplicationApp() {
+    delete m_helpViewer.data();
     ReleaseScribletFolderMarker();
     if (m_signalNotifier) {
         for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);

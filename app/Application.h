@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -153,6 +154,27 @@ public:
     using NoticeSink = std::function<void(const QString& title, const QString& message)>;
     void SetNoticeSink(NoticeSink sink) { m_noticeSink = std::move(sink); }
 
+    // ---- Commands of the whole program ----
+    // Saves every open note (the library is told once, after all of them).
+    void OnFileSaveAll();
+    // Closes the note windows one by one; stops at a window that stays open.
+    void OnFileCloseAll();
+    // Stops the sync (or signs out when not staying signed in), closes the note windows and
+    // then the frame; a window that stays open keeps the program running.
+    void OnAppExit();
+    // Shows the help page of the program folder.
+    void OnHelp();
+    void OnAppAbout();
+    // The framework's new document: nothing (no empty document is made).
+    void OnFileNew();
+    // The help page's full path: "<program folder>/Help/NoteHelp.html".
+    static QString HelpFilePath();
+    // The help window while it is open.
+    QWidget* GetHelpViewer() const;
+    // How the about box runs (tests answer it); the result of the box.
+    using AboutRunner = std::function<int()>;
+    void SetAboutRunner(AboutRunner runner) { m_aboutRunner = std::move(runner); }
+
     // The toolbar's new button: 1 makes a note, 0 a Scriblet memo.
     int m_newNoteKind = 1;
     // Full paths of the notes open in note windows.
@@ -165,6 +187,7 @@ private:
     void OnTerminationSignal();
     void ReleaseScribletFolderMarker();
     void RegisterNewNoteCommands();
+    void RegisterApplicationCommands();
     void ShowNotice(const QString& title, const QString& message);
     void WriteCatalogueSet(int table, const QString& type);
     // Steps 1 to 5 of ApplyNextDefaultCover: the cover only, no library message.
@@ -190,6 +213,8 @@ private:
     WizardFactory m_wizardFactory;
     PasswordPrompt m_passwordPrompt;
     NoticeSink m_noticeSink;
+    AboutRunner m_aboutRunner;
+    QPointer<QWidget> m_helpViewer;
 };
 
 // The note path of the command line: the first argument, with a double quote at each end
