@@ -20,9 +20,11 @@
 
 #include "CommandRoute.h"
 #include "MainFrameParts.h"
+#include "MainFrmMenus.h"
 #include "StatusMachine.h"
 
 class CKavelMessageEvent;
+class CKavelToolBar;
 class QAction;
 class QLabel;
 class QMimeData;
@@ -236,6 +238,17 @@ public:
     // That title for the sync type (1 the cloud, 2 Evernote); "" for other types (no change).
     static QString SyncTitle(int syncType, const QString& account, int percent);
     QMenu* GetTabMenu() const { return m_tabMenu; }
+    // The toolbar's popups: My menu's hidden entries and the New drop-down (they delete
+    // themselves when closed), and where they open.
+    QMenu* BuildMyMenuPopup(QWidget* parent = nullptr);
+    QMenu* BuildNewPopup(QWidget* parent = nullptr);
+    void TrackPopupBelow(QMenu* menu, QWidget* button);
+    // The main toolbar; null without one.
+    CKavelToolBar* GetMainToolBar() const;
+    // The dialogs the Tools and sign-out commands run (tests give recording ones).
+    void SetFrameDialogs(std::unique_ptr<IFrameDialogs> dialogs) {
+        m_frameDialogs = std::move(dialogs);
+    }
 
     // Sync drivers are not part of this build yet: the sync operations answer 0 without them.
     bool HasSyncDrivers() const { return false; }
@@ -257,6 +270,9 @@ private:
     void CreateStatusBar();
     void CreateServiceWindows();
     void RegisterCommands();
+    void RegisterMenuCommands();
+    // Whether the active note window or its view handles the command.
+    bool ActiveChildHandles(int id);
     void NotifyActiveChild();
     void StatusMeasureAndSet(const QString& text);  // the forced text of the machine
     void SetStatusPaneWidth(int pane, int width);
@@ -326,4 +342,5 @@ private:
     bool m_notifyLibraryOnSave = true;
     int m_tabMoveInProgress = 0;
     QMenu* m_tabMenu = nullptr;
+    std::unique_ptr<IFrameDialogs> m_frameDialogs;
 };

@@ -126,6 +126,7 @@ void CMainFrame::RegisterCommands() {
     // Commands of the frame itself; the note windows, the library and the application carry
     // the rest.
     OnUpdateRange(ID_REMOVED_ENTRY_FIRST, ID_REMOVED_ENTRY_SECOND, [](CCmdUI& ui) { ui.Remove(); });
+    RegisterMenuCommands();
     OnCommandId(ID_VIEW_STATUS_BAR, [this](int) {
         NotifyActiveChild();
         QStatusBar* status = statusBar();

@@ -1,0 +1,29 @@
+#pragma once
+
+// What the main frame's menus need beside the frame: the dialogs of other parts of the program
+// that its Tools and sign-out commands run, and the entries of the toolbar's My menu popup.
+
+#include <QStringList>
+#include <vector>
+
+// The dialogs the frame's commands open; a later part of the program gives each. Without one
+// the command does nothing after its common steps.
+class IFrameDialogs {
+public:
+    virtual ~IFrameDialogs() = default;
+    // The options dialog, modal.
+    virtual void RunOptions() = 0;
+    // Sign out: whether the user agreed that the account's synced notes are deleted (true when
+    // the library holds none).
+    virtual bool ConfirmSyncedNotesDeletion() = 0;
+};
+
+// One entry of the My menu popup: a separator (index 0) or a command of the toolbar.
+struct MyMenuPopupEntry {
+    int index = 0;
+    bool separator = false;
+    int command = 0;
+};
+// The entries from the settings' My menu list: each index 0 to 14 at a list position at or
+// beyond the first item the toolbar does not show; other texts are left out.
+std::vector<MyMenuPopupEntry> MyMenuPopupEntries(const QStringList& list, int firstHidden);

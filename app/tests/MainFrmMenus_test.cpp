@@ -1,0 +1,152 @@
+// The main frame's menu update rules and popups over fake parts.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+
+#include "Application.h"
+#include "Common/NoteOptions.h"
+#include "MainFrameFakes.h"
+#include "MainFrm.h"
+#include "kavel_test/TempDir.h"
+
+namespace {
+
+using namespace kavel_frame_fakes;
+
+class FrameMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        options = new CNoteOptions(QString::fromStdString(dir / "Kavel.conf"),
+                                   QString::fromStdString(dir / "autostart"),
+                                   QString::fromStdString(dir / "data"));
+        previous = ReplaceNoteOptions(options);
+        frame = MakeFrame(parts);
+        frame->show();
+    }
+    void TearDown() override {
+        frame.reset();
+        delete ReplaceNoteOptions(previous);
+    }
+    FakeNoteWindow* AddNote() {
+        auto* note = new FakeNoteWindow;
+        frame->GetMdiClient()->addSubWindow(note);
+        note->show();
+        frame->GetMdiClient()->setActiveSubWindow(note);
+        return note;
+    }
+    CCmdUI State(int id) {
+        CCmdUI ui(id);
+        RouteUpdate(frame->CommandRoute(), ui);
+        return ui;
+    }
+
+    kavel_test::TempDir dir;
+    CNoteOptions* options = nullptr;
+    CNoteOptions* previous = nullptr;
+    FakeParts parts;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(FrameMenuTest, NoteCommandsNeedANoteWhileOptionsStayEnabled) {
+    const int needsNote[] = {57609, 32892, 32828, 32797, 32786, 32829,
+                             3349,  32788, 3366,  3367,  3368,  32999};
+    for (int id : needsNote) EXPECT_FALSE(State(id).m_enabled) << id;
+    for (int id : {32953, 32995, 32996, 33015}) EXPECT_FALSE(State(id).m_enabled) << id;
+    EXPECT_TRUE(State(ID_TOOLS_OPTIONS).m_enabled);
+
+    AddNote();
+    // The frame's empty handlers keep them on the route; Send to on the toolbar has none.
+    for (int id : needsNote) EXPECT_EQ(State(id).m_enabled, id != 32999) << id;
+    for (int id : {32953, 32995, 32996, 33015}) EXPECT_TRUE(State(id).m_enabled) << id;
+    EXPECT_TRUE(State(ID_TOOLS_OPTIONS).m_enabled);
+    EXPECT_FALSE(State(ID_VIEW_THUMBNAIL_PANEL).m_enabled);
+}
+
+TEST_F(FrameMenuTest, SignInAndSignOutEntriesFollowTheSyncType) {
+    const struct {
+        int syncType;
+        bool signedIn;
+        bool signInShown, signInEnabled, signOutShown, signOutEnabled;
+    } cases[] = {
+        {0, false, true, true, false, false}, {0, true, true, false, false, false},
+        {1, true, false, false, true, true},  {1, false, false, false, true, false},
+        {2, true, false, false, true, true},  {3, true, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        options->m_values.syncType = c.syncType;
+        options->m_values.signInStatus = c.signedIn;
+        for (int id : {ID_SIGN_IN_CLOUD, ID_SIGN_IN_EVERNOTE}) {
+            const CCmdUI ui = State(id);
+            EXPECT_EQ(!ui.m_removed, c.signInShown) << c.syncType << c.signedIn << id;
+            if (c.signInShown) {
+                EXPECT_EQ(ui.m_enabled, c.signInEnabled) << c.syncType << id;
+            }
+        }
+        const CCmdUI out = State(ID_SIGN_OUT);
+        EXPECT_EQ(!out.m_removed, c.signOutShown) << c.syncType << c.signedIn;
+        if (c.signOutShown) {
+            EXPECT_EQ(out.m_enabled, c.signOutEnabled) << c.syncType;
+        }
+    }
+}
+
+TEST_F(FrameMenuTest, MyMenuPopupEntriesNeverListIndexZeroAsACommandNorIndexesAbove14) {
+    const QStringList list = {"4", "0", "3", "15", "-1", "14", "x", "", "2", "99999999999"};
+    const struct {
+        int firstHidden;
+        std::vector<int> indexes;
+    } cases[] = {
+        {0, {4, 0, 3, 14, 2}}, {2, {3, 14, 2}}, {9, {}}, {20, {}}, {-3, {4, 0, 3, 14, 2}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> indexes;
+        for (const MyMenuPopupEntry& e : MyMenuPopupEntries(list, c.firstHidden)) {
+            indexes.push_back(e.index);
+            EXPECT_EQ(e.separator, e.index == 0);
+            if (!e.separator) {
+                EXPECT_NE(e.command, 0);
+            }
+            EXPECT_LE(e.index, 14);
+        }
+        EXPECT_EQ(indexes, c.indexes) << c.firstHidden;
+    }
+
+    options->m_myMenuList = list;
+    QMenu* menu = frame->BuildMyMenuPopup();
+    int commands = 0, separators = 0;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            ++separators;
+        } else {
+            ++commands;
+            EXPECT_GE(action->data().toInt(), ID_TB_NEW);
+            EXPECT_FALSE(action->text().isEmpty());
+        }
+    }
+    EXPECT_EQ(commands, 4);
+    EXPECT_EQ(separators, 1);
+    delete menu;
+}
+
+TEST_F(FrameMenuTest, NewPopupChecksTheLastKind) {
+    auto* app = qobject_cast<CApplicationApp*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    const int before = app->m_newNoteKind;
+    for (int kind : {1, 0}) {
+        app->m_newNoteKind = kind;
+        QMenu* menu = frame->BuildNewPopup();
+        ASSERT_EQ(menu->actions().size(), 2);
+        EXPECT_EQ(menu->actions()[0]->data().toInt(), ID_TB_NEW_KIND_NOTE);
+        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Note"));
+        EXPECT_EQ(menu->actions()[1]->data().toInt(), ID_TB_NEW_KIND_SCRIBLET);
+        EXPECT_EQ(menu->actions()[0]->isChecked(), kind == 1);
+        EXPECT_EQ(menu->actions()[1]->isChecked(), kind == 0);
+        delete menu;
+    }
+    app->m_newNoteKind = before;
+}
+
+}  // namespace
