@@ -432,8 +432,7 @@ void CMainFrame::KillTimer(int id) {
 void CMainFrame::OnTimer(int id) {
     switch (id) {
         case kAutoSyncTimer:
-            // Sync drivers are not part of this build: the tick only disarms the timer.
-            KillTimer(id);
+            OnAutoSyncTick();
             break;
         case kSearchProgressTimer:
             EnableStatusProgress(true);

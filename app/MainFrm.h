@@ -22,6 +22,7 @@
 #include "MainFrameParts.h"
 #include "MainFrmMenus.h"
 #include "StatusMachine.h"
+#include "SyncDrivers.h"
 
 class CKavelMessageEvent;
 class CKavelToolBar;
@@ -250,8 +251,25 @@ public:
         m_frameDialogs = std::move(dialogs);
     }
 
-    // Sync drivers are not part of this build yet: the sync operations answer 0 without them.
-    bool HasSyncDrivers() const { return false; }
+    // Sign-in and sync: without sync drivers every operation answers 0 and changes nothing.
+    bool HasSyncDrivers() const { return m_syncDrivers != nullptr; }
+    void SetSyncDrivers(std::unique_ptr<ISyncDrivers> drivers);
+    ISyncDrivers* GetSyncDrivers() const { return m_syncDrivers.get(); }
+    // 1 to go on with the start-up, 0 to end it.
+    int SignInAtStartup();
+    // 1 success, 0 failure.
+    int SignIn(int syncType);
+    int SignOutQuiet();
+    int SyncNow();
+    // 1 when a stop ran, 0 when none was needed.
+    int StopSyncWithWait();
+    int SwitchAccount(int syncType);
+    // A tick of the auto-sync timer.
+    void OnAutoSyncTick();
+    // The profile settings file that holds General/IsFirstRun (empty: the user's settings).
+    void SetProfileFile(const QString& file) { m_profileFile = file; }
+    // The stop-sync veil while it shows.
+    QDialog* GetStopSyncDialog() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -343,4 +361,7 @@ private:
     int m_tabMoveInProgress = 0;
     QMenu* m_tabMenu = nullptr;
     std::unique_ptr<IFrameDialogs> m_frameDialogs;
+    std::unique_ptr<ISyncDrivers> m_syncDrivers;
+    QPointer<QDialog> m_stopSyncDialog;
+    QString m_profileFile;
 };

@@ -201,12 +201,15 @@ intptr_t CMainFrame::OnKavelMessage(CKavelMessageEvent& message) {
             return 0;
         }
         case UM_SIGN_IN:
+            return SignIn(static_cast<int>(w));
         case UM_SIGN_OUT_QUIET:
+            return SignOutQuiet();
         case UM_SYNC_NOW:
+            return SyncNow();
         case UM_STOP_SYNC:
+            return StopSyncWithWait();
         case UM_SWITCH_ACCOUNT:
-            // Without sync drivers every sync operation answers 0.
-            return HasSyncDrivers() ? 1 : 0;
+            return SwitchAccount(static_cast<int>(w));
         case UM_OPEN_PROGRESS:
             OnOpenProgress(static_cast<int>(w), static_cast<int>(l), false);
             return 0;

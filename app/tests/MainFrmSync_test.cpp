@@ -1,0 +1,164 @@
+// The main frame's sign-in and sync entry points over recording sync drivers.
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTimer>
+#include <atomic>
+#include <random>
+
+#include "Common/KavelMessage.h"
+#include "Common/NoteOptions.h"
+#include "MainFrameFakes.h"
+#include "MainFrm.h"
+#include "StatusMachine.h"
+#include "SyncDriverFakes.h"
+#include "kavel_test/TempDir.h"
+
+namespace {
+
+using namespace kavel_frame_fakes;
+using sync_fakes::FakeSyncDrivers;
+using sync_fakes::FrameSyncTest;
+
+TEST_F(FrameSyncTest, SignInArmsTheAutoSyncTimerWhichOnlyAFinishedSyncReArms) {
+    V().autoSyncPeriod = 2;
+    EXPECT_TRUE(frame->OnCmdMsg(ID_SIGN_IN_CLOUD));
+    EXPECT_EQ(V().syncType, 1);
+    EXPECT_TRUE(V().signInStatus);
+    ASSERT_NE(AutoSync(), nullptr);
+    EXPECT_TRUE(AutoSync()->isActive());
+    EXPECT_EQ(AutoSync()->interval(), 10 * 60 * 1000);
+
+    // The tick disarms it and syncs; a failure leaves it off, a finished sync re-arms it.
+    frame->OnTimer(CMainFrame::kAutoSyncTimer);
+    EXPECT_FALSE(AutoSync()->isActive());
+    EXPECT_EQ(drivers->cloudStarts, 1);
+    EXPECT_TRUE(options->m_syncRunning);
+    Notice(CStatusMachine::kSyncStarted);
+    Notice(CStatusMachine::kSyncFailed);
+    EXPECT_FALSE(AutoSync()->isActive());
+    EXPECT_FALSE(options->m_syncRunning);
+    Notice(CStatusMachine::kSyncStarted);
+    Notice(CStatusMachine::kSyncFinished);
+    EXPECT_TRUE(AutoSync()->isActive());
+    EXPECT_EQ(AutoSync()->interval(), 10 * 60 * 1000);
+}
+
+TEST_F(FrameSyncTest, WithAutoSyncOffOrAStrangePeriodTheTimer) {
+    const struct {
+        bool autoSync;
+        int period;
+        bool armed;
+        int minutes;
+    } cases[] = {{false, 2, false, 0},      {true, -1, true, 60}, {true, 5, true, 60},
+                 {true, INT_MAX, true, 60}, {true, 0, true, 1},   {true, 4, true, 60}};
+    for (const auto& c : cases) {
+        V() = CNoteOptions::Values();
+        V().autoSync = c.autoSync;
+        V().autoSyncPeriod = c.period;
+        ASSERT_EQ(frame->SignIn(1), 1);
+        frame->RestartAutoSyncTimer();
+        EXPECT_EQ(AutoSync()->isActive(), c.armed) << c.period;
+        if (c.armed) {
+            EXPECT_EQ(AutoSync()->interval(), c.minutes * 60 * 1000) << c.period;
+        }
+        frame->SignOutQuiet();
+    }
+}
+
+TEST_F(FrameSyncTest, ATickWhileSignedOutDoesNothing) {
+    frame->OnTimer(CMainFrame::kAutoSyncTimer);
+    EXPECT_EQ(drivers->cloudStarts, 0);
+    SignedIn(2);
+    frame->OnTimer(CMainFrame::kAutoSyncTimer);
+    EXPECT_EQ(drivers->evernotePasses, 1);
+}
+
+TEST_F(FrameSyncTest, ACancelledChooserEndsTheStartUp) {
+    drivers->chosen = -1;
+    EXPECT_EQ(frame->SignInAtStartup(), 0);
+    EXPECT_TRUE(drivers->calls.isEmpty());
+    EXPECT_EQ(drivers->refreshes, 0);
+}
+
+TEST_F(FrameSyncTest, AFirstRunShowsTheWelcomeThenTheWizardThenStoresTheFlag) {
+    drivers->chosen = 0;
+    EXPECT_EQ(frame->SignInAtStartup(), 1);
+    EXPECT_EQ(drivers->calls, (QStringList{"welcome ", "wizard 2 "}));
+    EXPECT_EQ(drivers->firstRunValue(), QStringLiteral("1"));
+    EXPECT_EQ(drivers->refreshes, 1);
+    // Once stored, no welcome.
+    drivers->calls.clear();
+    EXPECT_EQ(frame->SignInAtStartup(), 1);
+    EXPECT_TRUE(drivers->calls.isEmpty());
+}
+
+TEST_F(FrameSyncTest, CancellingTheWelcomeSkipsTheWizard) {
+    drivers->chosen = 0;
+    drivers->welcome = IDCANCEL;
+    EXPECT_EQ(frame->SignInAtStartup(), 1);
+    EXPECT_EQ(drivers->calls, (QStringList{"welcome "}));
+    EXPECT_EQ(drivers->firstRunValue(), QStringLiteral("1"));
+}
+
+TEST_F(FrameSyncTest, OfflineOrCancelledSignInLeavesTheAccountSignedOut) {
+    drivers->online = false;
+    EXPECT_EQ(frame->SignIn(1), 1);
+    EXPECT_EQ(V().syncType, 0);
+    EXPECT_FALSE(V().signInStatus);
+    drivers->online = true;
+    drivers->signInPage = 0;
+    EXPECT_EQ(frame->SignIn(1), 0);
+    EXPECT_EQ(V().syncType, 0);
+    drivers->signInPage = 1;
+    drivers->token = false;
+    V().accountId = QStringLiteral("someone");
+    EXPECT_EQ(frame->SignIn(1), 0);
+    EXPECT_EQ(drivers->localOnly, 1);
+    EXPECT_TRUE(V().accountId.isEmpty());
+    drivers->evernoteConnects = false;
+    drivers->evernoteSignIn = true;
+    EXPECT_EQ(frame->SignIn(2), 1);
+    EXPECT_EQ(V().syncType, 2);
+    EXPECT_EQ(V().accountId, QStringLiteral("en-user"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("en-user - Kavel"));
+}
+
+TEST_F(FrameSyncTest, SignOutQuietClearsTheAccountAndTheTitle) {
+    SignedIn(1);
+    V().staySignedIn = true;
+    frame->setWindowTitle(QStringLiteral("me - Kavel"));
+    EXPECT_EQ(SendKavelMessage(frame.get(), UM_SIGN_OUT_QUIET, 0, 0), 1);
+    EXPECT_EQ(drivers->rowsDeleted, 1);
+    EXPECT_EQ(V().syncType, 0);
+    EXPECT_FALSE(V().signInStatus);
+    EXPECT_FALSE(V().staySignedIn);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kavel"));
+    EXPECT_EQ(SendKavelMessage(frame.get(), UM_SWITCH_ACCOUNT, 0, 0), 1);
+    EXPECT_EQ(drivers->removed, std::vector<int>{0});
+}
+
+TEST_F(FrameSyncTest, SyncEventsInAnyOrder) {
+    SignedIn(1);
+    std::mt19937 random(7);
+    const int events[] = {0, 2, 4, 5, 16, -1, 99, INT_MAX};
+    for (int round = 0; round < 200; ++round) {
+        const int event = events[random() % std::size(events)];
+        SendKavelMessage(frame.get(), UM_SYNC_NOTICE, event, static_cast<intptr_t>(random()));
+        if (event == 2 || event == 4 || event == 5) {
+            EXPECT_FALSE(options->m_syncRunning);
+        }
+        if (round % 17 == 0) frame->SyncNow();
+    }
+}
+
+TEST(FrameWithoutSyncDriversTest, EverySyncOperationAnswersZero) {
+    FakeParts parts;
+    auto frame = MakeFrame(parts);
+    for (int message :
+         {UM_SIGN_IN, UM_SIGN_OUT_QUIET, UM_SYNC_NOW, UM_STOP_SYNC, UM_SWITCH_ACCOUNT})
+        EXPECT_EQ(SendKavelMessage(frame.get(), message, 1, 0), 0) << message;
+}
+
+}  // namespace
