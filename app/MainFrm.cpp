@@ -494,10 +494,6 @@ void CMainFrame::ShowSyncTitle(int percent) {
     if (!title.isEmpty()) setWindowTitle(title);
 }
 
-void CMainFrame::OnEditCover() {
-    ORVI_LOG(1, kLogPrefix, "OnEditCover()");
-}
-
 int CMainFrame::SetPasswordDialog(QDialog* dialog) {
     if (dialog == nullptr) return 0;
     if (auto* prompt = qobject_cast<CCheckPasswordDlg*>(dialog)) m_passwordDialog = prompt;

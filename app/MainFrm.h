@@ -250,6 +250,8 @@ public:
     void SetFrameDialogs(std::unique_ptr<IFrameDialogs> dialogs) {
         m_frameDialogs = std::move(dialogs);
     }
+    // The prompt OnEditCover runs for a locked note (tests answer it; else CCheckPasswordDlg).
+    void SetPasswordPrompt(FramePasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
 
     // Sign-in and sync: without sync drivers every operation answers 0 and changes nothing.
     bool HasSyncDrivers() const { return m_syncDrivers != nullptr; }
@@ -361,6 +363,7 @@ private:
     int m_tabMoveInProgress = 0;
     QMenu* m_tabMenu = nullptr;
     std::unique_ptr<IFrameDialogs> m_frameDialogs;
+    FramePasswordPrompt m_passwordPrompt;
     std::unique_ptr<ISyncDrivers> m_syncDrivers;
     QPointer<QDialog> m_stopSyncDialog;
     QString m_profileFile;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +15,7 @@
 #include "Application.h"
 #include "ApplicationDoc.h"
 #include "ChildFrm.h"
+#include "Common/CheckPasswordDlg.h"
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
@@ -117,6 +119,36 @@ QMenu* CMainFrame::BuildNewPopup(QWidget* parent) {
         connect(action, &QAction::triggered, this, [this, command] { OnCmdMsg(command); });
     }
     return menu;
+}
+
+void CMainFrame::OnEditCover() {
+    ORVI_LOG(1, kMenusLogPrefix, "OnEditCover()");
+    if (m_frameDialogs == nullptr) return;
+    const QString path = m_selectedNotePath;
+    if (!IsLockedNote(path)) {
+        m_frameDialogs->RunCoverEditor(path, QString());
+        return;
+    }
+    const QString title = QFileInfo(path).completeBaseName();
+    for (;;) {
+        ORVI_LOG(1, kMenusLogPrefix, "Check Password()");
+        QString password;
+        int result = 0;
+        if (m_passwordPrompt) {
+            result = m_passwordPrompt(path, title, password);
+        } else {
+            CCheckPasswordDlg prompt;
+            prompt.SetFilePath(path);
+            prompt.SetTile(title);
+            result = prompt.DoModal();
+            password = prompt.GetPassword();
+        }
+        if (result == IDOK) {
+            m_frameDialogs->RunCoverEditor(path, password);
+            return;
+        }
+        if (result != CCheckPasswordDlg::kWrongPassword) return;
+    }
 }
 
 void CMainFrame::TrackPopupBelow(QMenu* menu, QWidget* button) {

@@ -3,7 +3,9 @@
 // What the main frame's menus need beside the frame: the dialogs of other parts of the program
 // that its Tools and sign-out commands run, and the entries of the toolbar's My menu popup.
 
+#include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // The dialogs the frame's commands open; a later part of the program gives each. Without one
@@ -16,7 +18,14 @@ public:
     // Sign out: whether the user agreed that the account's synced notes are deleted (true when
     // the library holds none).
     virtual bool ConfirmSyncedNotesDeletion() = 0;
+    // The cover editor of the note, modal; password is the note's when it is locked.
+    virtual void RunCoverEditor(const QString& notePath, const QString& password) = 0;
 };
+
+// The password prompt of a locked note: IDOK with the verified password, 3 after a wrong one
+// (asked again), anything else to give up.
+using FramePasswordPrompt =
+    std::function<int(const QString& notePath, const QString& title, QString& password)>;
 
 // One entry of the My menu popup: a separator (index 0) or a command of the toolbar.
 struct MyMenuPopupEntry {

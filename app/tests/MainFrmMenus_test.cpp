@@ -5,12 +5,19 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMenu>
+#include <filesystem>
 
 #include "Application.h"
+#include "Common/CheckPasswordDlg.h"
 #include "Common/NoteOptions.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "MainFrameFakes.h"
 #include "MainFrm.h"
+#include "kavel_test/ScratchCacheFolder.h"
 #include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
+#include "orvi/NoteDoc.h"
+#include "orvi/NoteFile.h"
 
 namespace {
 
@@ -147,6 +154,80 @@ TEST_F(FrameMenuTest, NewPopupChecksTheLastKind) {
         delete menu;
     }
     app->m_newNoteKind = before;
+}
+
+class RecordingDialogs : public IFrameDialogs {
+public:
+    explicit RecordingDialogs(QStringList& log) : m_log(log) {}
+    void RunOptions() override { m_log << QStringLiteral("options"); }
+    bool ConfirmSyncedNotesDeletion() override { return true; }
+    void RunCoverEditor(const QString& path, const QString& password) override {
+        m_log << QStringLiteral("cover %1 [%2]").arg(path, password);
+    }
+
+private:
+    QStringList& m_log;
+};
+
+TEST_F(FrameMenuTest, EditCoverAsksALockedNotesPasswordUntilItIsRightOrGivenUp) {
+    using kavel_test::Str;
+    // The lock check reads through the library's cache folder; the note is made in the SDK's.
+    kavel_test::ScratchCacheFolder sdkCache;
+    const ProgramPaths pathsBefore = programPaths();
+    ProgramPaths paths = pathsBefore;
+    paths.cacheFolder = dir / "cache";
+    std::filesystem::create_directories(paths.cacheFolder);
+    setProgramPaths(paths);
+    const std::string appDir = dir / "app";
+    const std::string locked = dir / "Locked trip.kvx";
+    std::filesystem::create_directories(appDir);
+    {
+        Orvi::NoteDoc note;
+        ASSERT_TRUE(note.Construct(Str(appDir).get(), 450, 800));
+        ASSERT_NE(note.AppendPage(), nullptr);
+        ASSERT_TRUE(note.Save(Str(locked).get()));
+        note.Close(true);
+    }
+    ASSERT_TRUE(Orvi::NoteFile::Lock(Str(appDir).get(), Str(locked).get(), Str("1234").get()));
+    const QString lockedPath = QString::fromStdString(locked);
+    const QString plainPath = QString::fromStdString(dir / "plain.kvx");
+
+    const struct {
+        bool lockedNote;
+        std::vector<int> answers;
+        int prompts;
+        bool edits;
+    } cases[] = {
+        {false, {}, 0, true},
+        {true, {IDOK}, 1, true},
+        {true, {CCheckPasswordDlg::kWrongPassword, IDOK}, 2, true},
+        {true, {IDCANCEL}, 1, false},
+        {true,
+         {CCheckPasswordDlg::kWrongPassword, CCheckPasswordDlg::kWrongPassword, IDCANCEL},
+         3,
+         false},
+    };
+    for (const auto& c : cases) {
+        QStringList log;
+        frame->SetFrameDialogs(std::make_unique<RecordingDialogs>(log));
+        size_t asked = 0;
+        QStringList titles;
+        frame->SetPasswordPrompt([&](const QString&, const QString& title, QString& password) {
+            titles << title;
+            password = QStringLiteral("1234");
+            return asked < c.answers.size() ? c.answers[asked++] : IDCANCEL;
+        });
+        const QString path = c.lockedNote ? lockedPath : plainPath;
+        SendKavelMessage(frame.get(), UM_SET_SELECTED_NOTE_PATH, 0,
+                         reinterpret_cast<intptr_t>(&path));
+        frame->OnEditCover();
+        EXPECT_EQ(titles.size(), c.prompts);
+        for (const QString& title : titles) EXPECT_EQ(title, QStringLiteral("Locked trip"));
+        const QString edit =
+            QStringLiteral("cover %1 [%2]").arg(path, c.lockedNote ? QStringLiteral("1234") : "");
+        EXPECT_EQ(log, c.edits ? QStringList{edit} : QStringList{}) << c.prompts;
+    }
+    setProgramPaths(pathsBefore);
 }
 
 }  // namespace
