@@ -23,6 +23,7 @@
 #include "Common/SelectButton.h"
 #include "MainFrm.h"
 #include "ToolBar/KavelToolBarPane.h"
+#include "ToolBar/MyMenu.h"
 #include "ToolBar/MyMenuCatalogue.h"
 #include "orvi/Log.h"
 
@@ -287,6 +288,12 @@ void CMainFrame::RegisterMenuCommands() {
         if (m_frameDialogs) m_frameDialogs->RunOptions();
     });
     OnUpdateId(ID_TOOLS_OPTIONS, [](CCmdUI& ui) { ui.Enable(true); });
+    OnCommandId(ID_TOOLS_MY_MENU, [this](int) {
+        ORVI_LOG(1, kMenusLogPrefix, "OnToolsMymenu() ");
+        NotifyActiveChild();
+        CMyMenu dialog(this);
+        dialog.DoModal();
+    });
 
     // Sign in and out.
     const std::pair<int, int> signIns[] = {{ID_SIGN_IN_CLOUD, 1}, {ID_SIGN_IN_EVERNOTE, 2}};

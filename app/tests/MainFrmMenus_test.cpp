@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMenu>
+#include <QTimer>
 #include <filesystem>
 
 #include "Application.h"
@@ -154,6 +156,21 @@ TEST_F(FrameMenuTest, NewPopupChecksTheLastKind) {
         delete menu;
     }
     app->m_newNoteKind = before;
+}
+
+TEST_F(FrameMenuTest, MyMenuRunsTheCustomiseDialogAfterQuietingTheNote) {
+    FakeNoteWindow* note = AddNote();
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    EXPECT_TRUE(frame->OnCmdMsg(ID_TOOLS_MY_MENU));
+    EXPECT_EQ(shown, QStringLiteral("CMyMenu"));
+    EXPECT_EQ(note->Count(UM_CLOSE_OBJECT_PANEL), 1);
+    EXPECT_EQ(note->Count(UM_STOP_RECORDING), 1);
 }
 
 class RecordingDialogs : public IFrameDialogs {
