@@ -331,8 +331,8 @@ void CMainFrame::RegisterMenuCommands() {
         if (m_frameDialogs && !m_frameDialogs->ConfirmSyncedNotesDeletion()) return;
         SendKavelMessage(this, UM_SIGN_OUT_QUIET, 0, 0);
         SendKavelMessage(this, UM_SWITCH_ACCOUNT, 0, 0);
-        CNoteOptions* now = NoteOptions();
-        if (now != nullptr && now->IsInternetConnected() &&
+        // The sign-in of the same type is offered again when online.
+        if (m_syncDrivers != nullptr && m_syncDrivers->IsOnline() &&
             SendKavelMessage(this, UM_SIGN_IN, type, 0) != 0)
             RestartAutoSyncTimer();
     });

@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QTimer>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "Common/CommonUtil.h"
@@ -203,22 +206,30 @@ int CMainFrame::StopSyncWithWait() {
     m_stopSyncDialog = veil;
     const int syncType = options->m_values.syncType;
     ISyncDrivers* drivers = m_syncDrivers.get();
-    // The thread only sets the drivers' stop flags, polls them and ends the veil; the settings
-    // stay the UI thread's.
-    std::thread stopper([drivers, syncType, veil] {
+    // The thread only sets the drivers' stop flags, polls them and tells the veil that the sync
+    // ended; the UI thread ends the veil and keeps the settings.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread stopper([drivers, syncType, ended] {
         SetDebuggerThreadName("AccountSyncStopThreadProc");
         if (syncType == 1 && drivers->CloudIsSyncing()) drivers->CloudRequestStop();
         if (syncType == 2 && drivers->EvernoteIsRunning()) drivers->EvernoteRequestStop();
         for (;;) {
-            const bool ended = syncType == 1   ? !drivers->CloudIsSyncing()
-                               : syncType == 2 ? !drivers->EvernoteIsRunning()
-                                               : true;
-            if (ended) break;
+            const bool done = syncType == 1   ? !drivers->CloudIsSyncing()
+                              : syncType == 2 ? !drivers->EvernoteIsRunning()
+                                              : true;
+            if (done) break;
             std::this_thread::sleep_for(kStopPollInterval);
         }
-        veil->End(CLoadingAniDlg::kEndMessage);
+        ended->store(true);
     });
+    QTimer watch;
+    watch.setInterval(kStopPollInterval);
+    QObject::connect(&watch, &QTimer::timeout, veil, [veil, ended] {
+        if (ended->load()) veil->End(CLoadingAniDlg::kEndMessage);
+    });
+    watch.start();
     veil->DoModal();
+    watch.stop();
     stopper.join();
     delete veil;
     options->m_syncRunning = false;

@@ -1,4 +1,5 @@
-// The main frame's sign-in and sync entry points over recording sync drivers.
+// The main frame's sign-in and sync entry points over recording sync drivers (sign-out and
+// the stop run the stop thread).
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,47 @@ TEST_F(FrameSyncTest, SyncEventsInAnyOrder) {
         }
         if (round % 17 == 0) frame->SyncNow();
     }
+}
+
+class ConfirmingDialogs : public IFrameDialogs {
+public:
+    explicit ConfirmingDialogs(bool agree) : m_agree(agree) {}
+    void RunOptions() override {}
+    bool ConfirmSyncedNotesDeletion() override { return m_agree; }
+    void RunCoverEditor(const QString&, const QString&) override {}
+
+private:
+    bool m_agree;
+};
+
+TEST_F(FrameSyncTest, SignOutCancelledAtTheConfirmationKeepsTheAccount) {
+    SignedIn(1);
+    frame->SetFrameDialogs(std::make_unique<ConfirmingDialogs>(false));
+    EXPECT_TRUE(frame->OnCmdMsg(ID_SIGN_OUT));
+    EXPECT_TRUE(V().signInStatus);
+    EXPECT_EQ(V().syncType, 1);
+    EXPECT_TRUE(drivers->removed.empty());
+
+    // Agreed: signed out, the library cleaned for no account, and the same type offered again.
+    frame->SetFrameDialogs(std::make_unique<ConfirmingDialogs>(true));
+    drivers->signInPage = 1;
+    EXPECT_TRUE(frame->OnCmdMsg(ID_SIGN_OUT));
+    EXPECT_EQ(drivers->removed, std::vector<int>{0});
+    EXPECT_EQ(V().syncType, 1);
+    EXPECT_TRUE(V().signInStatus);
+}
+
+TEST_F(FrameSyncTest, SyncWhileASyncRunsOnlyTellsSo) {
+    SignedIn(1);
+    options->m_syncRunning = true;
+    drivers->cloudSyncing = true;
+    EXPECT_TRUE(frame->OnCmdMsg(ID_TB_SYNC));
+    EXPECT_EQ(drivers->cloudStarts, 0);
+    options->m_syncRunning = false;
+    drivers->cloudSyncing = false;
+    EXPECT_TRUE(frame->OnCmdMsg(ID_TOOLS_SYNC));
+    EXPECT_EQ(drivers->cloudStarts, 1);
+    EXPECT_TRUE(options->m_syncRunning);
 }
 
 TEST(FrameWithoutSyncDriversTest, EverySyncOperationAnswersZero) {
