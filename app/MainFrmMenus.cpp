@@ -56,6 +56,20 @@ QIcon MyMenuEntryIcon(unsigned icon) {
     return QIcon(QPixmap::fromImage(opaque));
 }
 
+bool IsImportExportCommand(int id) {
+    switch (id) {
+        case ID_FILE_IMPORT_KAVEL:
+        case ID_FILE_IMPORT_GOOGLE:
+        case ID_TB_IMPORT:
+        case ID_FILE_EXPORT_IMAGES:
+        case ID_FILE_EXPORT_GOOGLE:
+        case ID_TB_EXPORT:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 std::vector<MyMenuPopupEntry> MyMenuPopupEntries(const QStringList& list, int firstHidden) {
@@ -193,7 +207,9 @@ void CMainFrame::RegisterMenuCommands() {
           ID_FILE_NEW_NOTE_TEMPLATE, ID_FILE_NEW_SCRIBLET, ID_FILE_NEW_FOLDER, ID_FILE_IMPORT_KAVEL,
           ID_FILE_IMPORT_GOOGLE, ID_TB_NEW_KIND_SCRIBLET, ID_TB_NEW_KIND_NOTE})
         OnUpdateId(id, [this](CCmdUI& ui) {
-            if (!ActiveChildHandles(ui.m_nID)) ui.Enable(IsLibraryCommandEnabled(ui.m_nID));
+            if (ActiveChildHandles(ui.m_nID)) return;
+            ui.Enable(IsLibraryCommandEnabled(ui.m_nID) &&
+                      (m_frameDialogs != nullptr || !IsImportExportCommand(ui.m_nID)));
         });
     for (int id : {ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
                    ID_EDIT_DELETE, ID_EDIT_SELECT_ALL, ID_EDIT_FIND_NEXT, ID_EDIT_REPLACE,
@@ -207,12 +223,36 @@ void CMainFrame::RegisterMenuCommands() {
         OnUpdateId(id, [this](CCmdUI& ui) {
             if (ActiveChildHandles(ui.m_nID)) return;
             const bool active = GetActiveChild() != nullptr;
+            const bool reachable = m_frameDialogs != nullptr || !IsImportExportCommand(ui.m_nID);
             if (active || !IsLibraryFocused(0)) {
-                ui.Enable(active);
+                ui.Enable(active && reachable);
             } else {
-                ui.Enable(IsLibraryCommandEnabled(ui.m_nID));
+                ui.Enable(IsLibraryCommandEnabled(ui.m_nID) && reachable);
             }
         });
+    // Import and export run in the import/export window, after the active note is quieted.
+    for (int id : {ID_FILE_IMPORT_KAVEL, ID_TB_IMPORT})
+        OnCommandId(id, [this](int) {
+            NotifyActiveChild();
+            if (m_frameDialogs) m_frameDialogs->ImportKavelFiles(QString(), 1, 0);
+        });
+    OnCommandId(ID_FILE_IMPORT_GOOGLE, [this](int) {
+        NotifyActiveChild();
+        if (m_frameDialogs) m_frameDialogs->ImportGoogleDocs();
+    });
+    for (int id : {ID_FILE_EXPORT_IMAGES, ID_TB_EXPORT})
+        OnCommandId(id, [this](int) {
+            NotifyActiveChild();
+            auto* child = dynamic_cast<CChildFrame*>(GetActiveChild());
+            const QString path = child != nullptr && child->GetDocument() != nullptr
+                                     ? child->GetDocument()->GetNotePath()
+                                     : QString();
+            if (m_frameDialogs) m_frameDialogs->ExportKavelFilesToImage(path, 3);
+        });
+    OnCommandId(ID_FILE_EXPORT_GOOGLE, [this](int) {
+        NotifyActiveChild();
+        if (m_frameDialogs) m_frameDialogs->ExportGoogleDocs();
+    });
     for (int id : {ID_FILE_PRINT, ID_TB_PRINT})
         OnCommandId(id, [this](int) { RunLibraryCommand(ID_FILE_PRINT); });
     const std::pair<int, int> editing[] = {{ID_EDIT_CUT, ID_EDIT_CUT},

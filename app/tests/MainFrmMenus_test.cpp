@@ -181,10 +181,48 @@ public:
     void RunCoverEditor(const QString& path, const QString& password) override {
         m_log << QStringLiteral("cover %1 [%2]").arg(path, password);
     }
+    void ImportKavelFiles(const QString& path, int mode, int flags) override {
+        m_log << QStringLiteral("import [%1] %2 %3").arg(path).arg(mode).arg(flags);
+    }
+    void ImportGoogleDocs() override { m_log << QStringLiteral("import google"); }
+    void ExportKavelFilesToImage(const QString& path, int kind) override {
+        m_log << QStringLiteral("export [%1] %2").arg(path).arg(kind);
+    }
+    void ExportGoogleDocs() override { m_log << QStringLiteral("export google"); }
 
 private:
     QStringList& m_log;
 };
+
+TEST_F(FrameMenuTest, ImportAndExportReachTheImportExportWindowAfterQuietingTheNote) {
+    // Without the import/export window the commands are off.
+    parts.libraryBar->enabled = {{ID_FILE_IMPORT_KAVEL, 1}, {ID_TB_IMPORT, 1}};
+    EXPECT_FALSE(State(ID_FILE_IMPORT_KAVEL).m_enabled);
+    QStringList log;
+    frame->SetFrameDialogs(std::make_unique<RecordingDialogs>(log));
+    EXPECT_TRUE(State(ID_FILE_IMPORT_KAVEL).m_enabled);
+    EXPECT_FALSE(State(ID_FILE_EXPORT_IMAGES).m_enabled);  // no note, library not focused
+    FakeNoteWindow* note = AddNote();
+    EXPECT_TRUE(State(ID_FILE_EXPORT_IMAGES).m_enabled);
+    const struct {
+        int id;
+        const char* call;
+    } cases[] = {
+        {ID_FILE_IMPORT_KAVEL, "import [] 1 0"},
+        {ID_TB_IMPORT, "import [] 1 0"},
+        {ID_FILE_IMPORT_GOOGLE, "import google"},
+        {ID_FILE_EXPORT_IMAGES, "export [] 3"},
+        {ID_TB_EXPORT, "export [] 3"},
+        {ID_FILE_EXPORT_GOOGLE, "export google"},
+    };
+    int quieted = 0;
+    for (const auto& c : cases) {
+        log.clear();
+        EXPECT_TRUE(frame->OnCmdMsg(c.id));
+        EXPECT_EQ(log, QStringList{QString::fromLatin1(c.call)}) << c.id;
+        EXPECT_EQ(note->Count(UM_CLOSE_OBJECT_PANEL), ++quieted) << c.id;
+    }
+}
 
 TEST_F(FrameMenuTest, EditCoverAsksALockedNotesPasswordUntilItIsRightOrGivenUp) {
     using kavel_test::Str;
