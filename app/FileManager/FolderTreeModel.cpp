@@ -1,0 +1,233 @@
+#include "FileManager/FolderTreeModel.h"
+
+#include <QApplication>
+#include <QFileIconProvider>
+#include <QIcon>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+int CFolderTreeModel::Node::row() const {
+    if (parent == nullptr) return 0;
+    const auto& siblings = parent->children;
+    for (size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == this) return static_cast<int>(i);
+    return 0;
+}
+
+CFolderTreeModel::Node* CFolderTreeModel::Node::append(int nodeKind, FolderTreeItemData record) {
+    auto child = std::make_unique<Node>();
+    child->kind = nodeKind;
+    child->data = std::move(record);
+    child->parent = this;
+    child->label = child->data.name;
+    children.push_back(std::move(child));
+    return children.back().get();
+}
+
+CFolderTreeModel::CFolderTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+CFolderTreeModel::~CFolderTreeModel() = default;
+
+CFolderTreeModel::Node* CFolderTreeModel::nodeOf(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this) return nullptr;
+    return static_cast<Node*>(index.internalPointer());
+}
+
+QModelIndex CFolderTreeModel::indexOf(const Node* node) const {
+    if (node == nullptr || node == &m_root || node->parent == nullptr) return {};
+    return createIndex(node->row(), 0, const_cast<Node*>(node));
+}
+
+void CFolderTreeModel::replaceChildren(Node* node, Node&& built) {
+    if (node == nullptr) return;
+    beginResetModel();
+    node->children = std::move(built.children);
+    for (auto& child : node->children) child->parent = node;
+    endResetModel();
+}
+
+CFolderTreeModel::Node* CFolderTreeModel::insertSorted(Node* parent, int nodeKind,
+                                                       FolderTreeItemData record) {
+    if (parent == nullptr) parent = &m_root;
+    auto child = std::make_unique<Node>();
+    child->kind = nodeKind;
+    child->data = std::move(record);
+    child->parent = parent;
+    child->label = child->data.name;
+    const QString scriblet = m_scriblet;
+    auto at = std::upper_bound(parent->children.begin(), parent->children.end(), child,
+                               [&scriblet](const auto& a, const auto& b) {
+                                   return compareItems(a->data, b->data, scriblet) < 0;
+                               });
+    const int row = static_cast<int>(at - parent->children.begin());
+    beginInsertRows(indexOf(parent), row, row);
+    Node* added = child.get();
+    parent->children.insert(at, std::move(child));
+    endInsertRows();
+    return added;
+}
+
+void CFolderTreeModel::setCount(Node* node, int count) {
+    if (node == nullptr || count < 0) return;
+    node->data.count = count;
+    relabel(node);
+}
+
+void CFolderTreeModel::relabel(Node* node) {
+    if (node == nullptr || node == &m_root) return;
+    node->label = node->data.isFolder
+                      ? QStringLiteral("%1 (%2)").arg(node->data.name).arg(node->data.count)
+                      : node->data.name;
+    const QModelIndex at = indexOf(node);
+    if (at.isValid()) emit dataChanged(at, at, {Qt::DisplayRole});
+}
+
+void CFolderTreeModel::clear() {
+    beginResetModel();
+    m_root.children.clear();
+    endResetModel();
+}
+
+int CFolderTreeModel::compareItems(const FolderTreeItemData& a, const FolderTreeItemData& b,
+                                   const QString& scribletFolder) {
+    if (a.isFolder != b.isFolder) return a.isFolder ? -1 : 1;
+    const bool aScriblet = !scribletFolder.isEmpty() && a.fullPath == scribletFolder;
+    const bool bScriblet = !scribletFolder.isEmpty() && b.fullPath == scribletFolder;
+    if (aScriblet != bScriblet) return aScriblet ? -1 : 1;
+    int c = a.name.compare(b.name, Qt::CaseInsensitive);
+    if (c == 0) c = a.name.compare(b.name, Qt::CaseSensitive);
+    if (c == 0) c = a.fullPath.compare(b.fullPath, Qt::CaseSensitive);
+    return c;
+}
+
+void CFolderTreeModel::sortChildren(Node* node, const QString& scribletFolder) {
+    if (node == nullptr) return;
+    std::stable_sort(node->children.begin(), node->children.end(),
+                     [&scribletFolder](const auto& a, const auto& b) {
+                         return compareItems(a->data, b->data, scribletFolder) < 0;
+                     });
+}
+
+QModelIndex CFolderTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0) return {};
+    const Node* p = parent.isValid() ? nodeOf(parent) : &m_root;
+    if (p == nullptr || row >= static_cast<int>(p->children.size())) return {};
+    return createIndex(row, 0, p->children[static_cast<size_t>(row)].get());
+}
+
+QModelIndex CFolderTreeModel::parent(const QModelIndex& index) const {
+    const Node* node = nodeOf(index);
+    if (node == nullptr || node->parent == nullptr || node->parent == &m_root) return {};
+    return indexOf(node->parent);
+}
+
+int CFolderTreeModel::rowCount(const QModelIndex& parent) const {
+    if (parent.column() > 0) return 0;
+    const Node* p = parent.isValid() ? nodeOf(parent) : &m_root;
+    return p == nullptr ? 0 : static_cast<int>(p->children.size());
+}
+
+int CFolderTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+namespace {
+QIcon KindIcon(int kind) {
+    QStyle* style = QApplication::style();
+    switch (kind) {
+        case kKindLibraryRoot:
+            return style->standardIcon(QStyle::SP_DirHomeIcon);
+        case kKindFavoritesRoot:
+            return style->standardIcon(QStyle::SP_DialogYesButton);
+        case kKindDeletedRoot:
+            return style->standardIcon(QStyle::SP_TrashIcon);
+        case kKindFolder:
+        case kKindFavoriteFolder:
+        case kKindDeletedFolder:
+        case kKindScriblet:
+            return style->standardIcon(QStyle::SP_DirIcon);
+        default:
+            return style->standardIcon(QStyle::SP_FileIcon);
+    }
+}
+}  // namespace
+
+QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
+    const Node* node = nodeOf(index);
+    if (node == nullptr) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return node->label;
+        case Qt::DecorationRole:
+            return KindIcon(node->kind);
+        case kKindRole:
+            return node->kind;
+        case kPathRole:
+            return node->data.fullPath;
+        default:
+            return {};
+    }
+}
+
+namespace {
+// Rows of a fixed height.
+class CFolderTreeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(CFolderTreeCtrl::kItemHeight);
+        return size;
+    }
+};
+}  // namespace
+
+CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent)
+    : QTreeView(parent), m_model(new CFolderTreeModel(this)) {
+    setObjectName(QStringLiteral("FolderTreeCtrl311"));
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setRootIsDecorated(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setIconSize(QSize(20, 16));
+    QFont uiFont = font();
+    uiFont.setPointSize(9);
+    setFont(uiFont);
+    setItemDelegate(new CFolderTreeDelegate(this));
+    setModel(m_model);
+}
+
+FolderTreeItemData* CFolderTreeCtrl::getItemInfo(CFolderTreeModel::Node* node) {
+    return node == nullptr ? nullptr : &node->data;
+}
+
+void CFolderTreeCtrl::setItemInfo(CFolderTreeModel::Node* node, const FolderTreeItemData& data) {
+    if (node != nullptr) node->data = data;
+}
+
+QString CFolderTreeCtrl::getItemFullPath(CFolderTreeModel::Node* node) {
+    return node == nullptr ? QString() : node->data.fullPath;
+}
+
+QString CFolderTreeCtrl::getItemName(CFolderTreeModel::Node* node) {
+    return node == nullptr ? QString() : node->data.name;
+}
+
+void CFolderTreeCtrl::DeleteItemWithData(CFolderTreeModel::Node* node) {
+    if (node == nullptr || node == m_model->root() || node->parent == nullptr) return;
+    CFolderTreeModel::Node* parent = node->parent;
+    const int row = node->row();
+    m_model->beginRemoveRowsFor(parent, row);
+    parent->children.erase(parent->children.begin() + row);
+    m_model->endRemoveRowsFor();
+}
+
+QString CFolderTreeCtrl::GetTargetPath(CFolderTreeModel::Node* node) {
+    if (node == nullptr) return {};
+    if (node->data.isFolder) return node->data.fullPath;
+    const QString& path = node->data.fullPath;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}

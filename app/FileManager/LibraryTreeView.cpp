@@ -1,0 +1,431 @@
+#include "FileManager/LibraryTreeView.h"
+
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "FolderFileListQt.h"
+#include "LibraryContext/ProgramPaths.h"
+#include "LibraryCoreQt.h"
+#include "Refresh/LibraryWalk.h"
+#include "orvi/Log.h"
+
+namespace {
+constexpr const char* kLogPrefix = "[LIB] ";
+
+QString DisplayNameOf(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.left(dot);
+}
+
+FolderTreeItemData FolderData(const QString& path, const QString& name) {
+    FolderTreeItemData data;
+    data.fullPath = path;
+    data.name = name;
+    data.isFolder = 1;
+    return data;
+}
+}  // namespace
+
+bool PathIsAtOrBelow(const QString& path, const QString& folder) {
+    if (folder.isEmpty() || path.isEmpty()) return false;
+    if (path == folder) return true;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix);
+}
+
+CLibraryTreeView::CLibraryTreeView(QWidget* parent)
+    : QWidget(parent), m_tree(new CFolderTreeCtrl(this)) {
+    m_tree->treeModel()->setScribletFolder(ScribletFolder());
+    setFocusProxy(m_tree);
+}
+
+CLibraryTreeView::~CLibraryTreeView() = default;
+
+QString CLibraryTreeView::DataFolder() {
+    return LibraryCoreQt::fromUtf8(programPaths().dataRoot);
+}
+QString CLibraryTreeView::ScribletFolder() {
+    return LibraryCoreQt::fromUtf8(programPaths().scribletFolder);
+}
+QString CLibraryTreeView::TrashFolder() {
+    return LibraryCoreQt::fromUtf8(programPaths().trashFolder);
+}
+
+void CLibraryTreeView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    m_tree->setFocus();
+}
+
+void CLibraryTreeView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_tree->setGeometry(0, 0, event->size().width(), event->size().height());
+}
+
+void CLibraryTreeView::insertFolderTree() {
+    CFolderTreeModel* model = m_tree->treeModel();
+    model->setScribletFolder(ScribletFolder());
+    const QString data = DataFolder();
+    // Built apart from the model, then shown in one reset.
+    Node built;
+    Node* library = built.append(kKindLibraryRoot, FolderData(data, tr("Library")));
+    Node* scriblet =
+        library->append(kKindScriblet, FolderData(ScribletFolder(), QStringLiteral("Scriblet")));
+    QSet<QString> entered;
+    const int s = AddTreeItemsBelow(ScribletFolder(), scriblet, kKindScriblet, 0, entered);
+    scriblet->data.count = s;
+    entered.clear();
+    const int l = AddTreeItemsBelow(data, library, kKindLibraryRoot, 0, entered);
+    library->data.count = s + l;
+    CFolderTreeModel::sortChildren(library, ScribletFolder());
+    Node* favorites = built.append(kKindFavoritesRoot, FolderData(data, tr("Favorites")));
+    entered.clear();
+    favorites->data.count = AddTreeItemsBelow(data, favorites, kKindFavoritesRoot, 0, entered);
+    Node* deleted = built.append(kKindDeletedRoot, FolderData(TrashFolder(), tr("Deleted Items")));
+    entered.clear();
+    AddTreeItemsBelow(TrashFolder(), deleted, kKindDeletedRoot, 0, entered);
+    deleted->data.count = std::max(0, getTrashNoteCountInTree(TrashFolder()));
+    model->replaceChildren(model->root(), std::move(built));
+    m_libraryRoot = library;
+    m_scribletNode = scriblet;
+    m_favoritesRoot = favorites;
+    m_deletedRoot = deleted;
+    for (Node* root : {library, favorites, deleted}) {
+        model->relabel(root);
+        std::function<void(Node*)> relabelAll = [&](Node* node) {
+            for (auto& child : node->children) {
+                model->relabel(child.get());
+                relabelAll(child.get());
+            }
+        };
+        relabelAll(root);
+    }
+}
+
+int CLibraryTreeView::AddTreeItems(const QString& path, Node* parent, int kind) {
+    if (parent == nullptr) return 0;
+    QSet<QString> entered;
+    Node built;
+    const int n = AddTreeItemsBelow(path, &built, kind, 0, entered);
+    CFolderTreeModel* model = m_tree->treeModel();
+    for (auto& child : built.children) {
+        Node* added = model->insertSorted(parent, child->kind, child->data);
+        added->children = std::move(child->children);
+        for (auto& grand : added->children) grand->parent = added;
+    }
+    return n;
+}
+
+int CLibraryTreeView::AddTreeItemsBelow(const QString& path, Node* parent, int kind, int depth,
+                                        QSet<QString>& entered) {
+    // Rows are outside input: a folder is entered once and never deeper than the walk's limit.
+    if (parent == nullptr || path.isEmpty() || depth > LibraryWalk::kMaxDepth) return 0;
+    if (entered.contains(path)) return 0;
+    entered.insert(path);
+    FolderFileListQt listing;
+    if (!listing.construct(path)) return 0;
+    std::vector<const FileRecord*> rows;
+    constexpr int kByName = FolderFileList::kSortByName;
+    switch (kind) {
+        case kKindLibraryRoot:
+            listing.listNotes(rows, kByName, false);
+            break;
+        case kKindFavoritesRoot:
+            listing.listFavorites(rows, kByName, false);
+            break;
+        case kKindDeletedRoot:
+            listing.listTrash(rows, kByName, false);
+            break;
+        case kKindScriblet:
+            listing.listScribletMemos(rows, kByName, false);
+            break;
+        default:
+            return 0;
+    }
+    const QString scriblet = ScribletFolder();
+    int found = 0;
+    for (const FileRecord* row : rows) {
+        if (row == nullptr || row->path.empty()) continue;
+        const QString rowPath = LibraryCoreQt::fromUtf8(row->path);
+        const QString rowName = LibraryCoreQt::fromUtf8(row->name);
+        if (row->IsFolder) {
+            if (kind == kKindScriblet || rowPath == scriblet) continue;
+            const int folderKind = kind == kKindLibraryRoot     ? kKindFolder
+                                   : kind == kKindFavoritesRoot ? kKindFavoriteFolder
+                                                                : kKindDeletedFolder;
+            parent->append(folderKind, FolderData(rowPath, rowName));
+            continue;
+        }
+        const QString display = DisplayNameOf(rowName);
+        if (display.isNull()) continue;
+        FolderTreeItemData data;
+        data.fullPath = rowPath;
+        data.name = display;
+        data.isLocked = row->IsLocked ? 1 : 0;
+        data.hasFavorites = row->HasFavorites ? 1 : 0;
+        const int noteKind = kind == kKindLibraryRoot     ? kKindNote
+                             : kind == kKindFavoritesRoot ? kKindFavoriteNote
+                             : kind == kKindDeletedRoot   ? kKindDeletedNote
+                                                          : kKindScribletMemo;
+        parent->append(noteKind, data);
+        ++found;
+    }
+    for (auto& child : parent->children) {
+        if (!child->data.isFolder) continue;
+        if (kind != kKindScriblet && child->data.fullPath == scriblet) continue;
+        const int n =
+            AddTreeItemsBelow(child->data.fullPath, child.get(), kind, depth + 1, entered);
+        CFolderTreeModel::sortChildren(child.get(), scriblet);
+        child->data.count = n;
+        found += n;
+    }
+    return found;
+}
+
+void CLibraryTreeView::collectExpanded(Node* node, QStringList& paths) const {
+    if (node == nullptr) return;
+    for (auto& child : node->children) {
+        if (!child->data.isFolder) continue;
+        const QModelIndex at = m_tree->treeModel()->indexOf(child.get());
+        if (m_tree->isExpanded(at)) paths.prepend(child->data.fullPath);
+        collectExpanded(child.get(), paths);
+    }
+}
+
+void CLibraryTreeView::rebuildBranch(Node* root, const std::function<void(Node&)>& fill) {
+    if (root == nullptr) return;
+    CFolderTreeModel* model = m_tree->treeModel();
+    // The reset closes every branch: each root's expanded folders (and the roots) are found
+    // again by path from their own root, and the selection with them.
+    struct Open {
+        Node* root;
+        QStringList paths;
+        bool rootOpen;
+    };
+    std::vector<Open> open;
+    for (Node* r : {m_libraryRoot, m_favoritesRoot, m_deletedRoot}) {
+        if (r == nullptr) continue;
+        Open o{r, {}, m_tree->isExpanded(model->indexOf(r))};
+        collectExpanded(r, o.paths);
+        open.push_back(std::move(o));
+    }
+    Node* selected = getSelectedItem();
+    Node* selectedRoot = selected;
+    while (selectedRoot != nullptr && selectedRoot->parent != model->root())
+        selectedRoot = selectedRoot->parent;
+    const QString selectedPath = getItemPath(selected);
+    Node built;
+    fill(built);
+    model->replaceChildren(root, std::move(built));
+    if (root == m_libraryRoot) m_scribletNode = nullptr;
+    for (auto& child : root->children)
+        if (root == m_libraryRoot && child->kind == kKindScriblet) m_scribletNode = child.get();
+    std::function<void(Node*)> relabelAll = [&](Node* node) {
+        model->relabel(node);
+        for (auto& child : node->children) relabelAll(child.get());
+    };
+    for (const Open& o : open) {
+        relabelAll(o.root);
+        if (o.rootOpen) m_tree->expand(model->indexOf(o.root));
+        for (auto it = o.paths.crbegin(); it != o.paths.crend(); ++it)
+            if (Node* node = findItemByPath(o.root, *it)) m_tree->expand(model->indexOf(node));
+    }
+    if (selectedRoot != nullptr)
+        if (Node* again = findItemByPath(selectedRoot, selectedPath))
+            m_tree->setCurrentIndex(model->indexOf(again));
+}
+
+void CLibraryTreeView::refreshLibary() {
+    if (m_libraryRoot == nullptr) return;
+    m_libraryRoot->data.fullPath = DataFolder();
+    m_tree->treeModel()->setScribletFolder(ScribletFolder());
+    int total = 0;
+    rebuildBranch(m_libraryRoot, [this, &total](Node& built) {
+        Node* scriblet =
+            built.append(kKindScriblet, FolderData(ScribletFolder(), QStringLiteral("Scriblet")));
+        QSet<QString> entered;
+        const int s = AddTreeItemsBelow(ScribletFolder(), scriblet, kKindScriblet, 0, entered);
+        scriblet->data.count = s;
+        entered.clear();
+        const int c = AddTreeItemsBelow(DataFolder(), &built, kKindLibraryRoot, 0, entered);
+        total = s + c;
+    });
+    m_tree->treeModel()->setCount(m_libraryRoot, total);
+}
+
+void CLibraryTreeView::refreshFavorite() {
+    if (m_favoritesRoot == nullptr) return;
+    m_favoritesRoot->data.fullPath = DataFolder();
+    int total = 0;
+    rebuildBranch(m_favoritesRoot, [this, &total](Node& built) {
+        QSet<QString> entered;
+        total = AddTreeItemsBelow(DataFolder(), &built, kKindFavoritesRoot, 0, entered);
+    });
+    m_tree->treeModel()->setCount(m_favoritesRoot, total);
+}
+
+void CLibraryTreeView::refreshDeletede() {
+    if (m_deletedRoot == nullptr) return;
+    rebuildBranch(m_deletedRoot, [this](Node& built) {
+        QSet<QString> entered;
+        AddTreeItemsBelow(TrashFolder(), &built, kKindDeletedRoot, 0, entered);
+    });
+    m_tree->treeModel()->setCount(m_deletedRoot,
+                                  std::max(0, getTrashNoteCountInTree(TrashFolder())));
+}
+
+void CLibraryTreeView::addItemForPath(const QString& path) {
+    if (m_editMode != 1) m_editMode = 0;
+    if (path.isEmpty() || m_libraryRoot == nullptr ||
+        findItemByPath(m_libraryRoot, path) != nullptr)
+        return;
+    FileRecord record;
+    // The row lookup may match another case; only the row of this exact path is taken.
+    if (!FileInfo::getFileRecord(path, record) || LibraryCoreQt::fromUtf8(record.path) != path)
+        return;
+    QString folder = record.isScribletMemo ? ScribletFolder() + QLatin1Char('/')
+                                           : LibraryCoreQt::fromUtf8(record.FolderPath);
+    folder.chop(1);
+    CFolderTreeModel* model = m_tree->treeModel();
+    Node* parent = folder == DataFolder() ? m_libraryRoot : findItemByPath(m_libraryRoot, folder);
+    const QString name = LibraryCoreQt::fromUtf8(record.name);
+    if (record.IsFolder) {
+        Node* added = model->insertSorted(parent, kKindFolder, FolderData(path, name));
+        addToAncestorCounts(added, 0);
+        return;
+    }
+    const QString display = DisplayNameOf(name);
+    if (display.isNull()) {
+        ORVI_LOG(0, kLogPrefix, "File Length Error()");
+        return;
+    }
+    FolderTreeItemData data;
+    data.fullPath = path;
+    data.name = display;
+    data.isLocked = record.IsLocked ? 1 : 0;
+    data.hasFavorites = record.HasFavorites ? 1 : 0;
+    model->insertSorted(parent, kKindNote, data);
+    if (parent != nullptr) {
+        addToAncestorCounts(parent, 1);
+        model->setCount(m_libraryRoot, getNoteCountInTree(DataFolder(), true));
+    }
+    if (data.hasFavorites) refreshFavorite();
+}
+
+void CLibraryTreeView::addToAncestorCounts(Node* node, int delta) {
+    CFolderTreeModel* model = m_tree->treeModel();
+    for (; node != nullptr && node->parent != nullptr && node->parent != model->root();
+         node = node->parent)
+        model->setCount(node, node->data.count + delta);
+}
+
+CLibraryTreeView::Node* CLibraryTreeView::findItemByPath(Node* start, const QString& path) const {
+    if (start == nullptr || path.isEmpty()) return nullptr;
+    if (start->data.fullPath == path) return start;
+    for (auto& child : start->children) {
+        if (child->data.fullPath == path) return child.get();
+        if (!child->children.empty())
+            if (Node* found = findItemByPath(child.get(), path)) return found;
+    }
+    return nullptr;
+}
+
+int CLibraryTreeView::select(Node* root, const QString& path) {
+    Node* node = findItemByPath(root, path);
+    if (node == nullptr) return 0;
+    m_tree->setCurrentIndex(m_tree->treeModel()->indexOf(node));
+    setFocus();
+    return 1;
+}
+
+int CLibraryTreeView::selectTreeItem(const QString& path, bool open) {
+    const int found = select(m_libraryRoot, path);
+    if (found && open) m_tree->expand(m_tree->currentIndex());
+    return found;
+}
+int CLibraryTreeView::selectFavoriteItem(const QString& path) {
+    return select(m_favoritesRoot, path);
+}
+int CLibraryTreeView::selectDeletedItem(const QString& path) {
+    return select(m_deletedRoot, path);
+}
+
+CLibraryTreeView::Node* CLibraryTreeView::getSelectedItem() const {
+    return m_tree->treeModel()->nodeOf(m_tree->currentIndex());
+}
+
+QString CLibraryTreeView::getSelectedPath() const {
+    return getItemPath(getSelectedItem());
+}
+
+int CLibraryTreeView::getSelectedKind() const {
+    const Node* node = getSelectedItem();
+    return node == nullptr ? 0 : node->kind;
+}
+
+QString CLibraryTreeView::getItemPath(const Node* node) {
+    return node == nullptr ? QString() : node->data.fullPath;
+}
+
+QString CLibraryTreeView::getSelectedFolderPath() const {
+    for (const Node* node = getSelectedItem(); node != nullptr; node = node->parent)
+        if (node->data.isFolder) return node->data.fullPath;
+    return DataFolder();
+}
+
+QString CLibraryTreeView::getParentPathOf(const QString& path) const {
+    const Node* node = findItemByPath(m_libraryRoot, path);
+    if (node == nullptr || node->parent == nullptr || node->parent == m_tree->treeModel()->root())
+        return {};
+    return node->parent->data.fullPath;
+}
+
+bool CLibraryTreeView::touchesOpenNote(const QString& path) const {
+    return m_openNote && m_openNote(path);
+}
+
+int CLibraryTreeView::canCutSelected() const {
+    if (m_libraryRoot == nullptr) return 0;
+    switch (getSelectedKind()) {
+        case kKindLibraryRoot:
+        case kKindFavoritesRoot:
+        case kKindDeletedRoot:
+        case kKindDeletedNote:
+        case kKindDeletedFolder:
+        case kKindScriblet:
+        case kKindScribletMemo:
+            return 0;
+        default:
+            return touchesOpenNote(getSelectedPath()) ? 0 : 1;
+    }
+}
+
+int CLibraryTreeView::canDeleteSelected() const {
+    if (m_libraryRoot == nullptr) return 0;
+    switch (getSelectedKind()) {
+        case kKindLibraryRoot:
+        case kKindFavoritesRoot:
+        case kKindDeletedRoot:
+        case kKindScriblet:
+            return 0;
+        default:
+            return touchesOpenNote(getSelectedPath()) ? 0 : 1;
+    }
+}
+
+int CLibraryTreeView::canPasteIntoSelected() const {
+    if (m_libraryRoot == nullptr) return 0;
+    switch (getSelectedKind()) {
+        case kKindNote:
+        case kKindFavoritesRoot:
+        case kKindFavoriteFolder:
+        case kKindFavoriteNote:
+        case kKindDeletedRoot:
+        case kKindDeletedNote:
+        case kKindDeletedFolder:
+        case kKindScriblet:
+        case kKindScribletMemo:
+            return 0;
+        default:
+            return 1;
+    }
+}

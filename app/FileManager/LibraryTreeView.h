@@ -1,0 +1,94 @@
+#pragma once
+
+// The library's navigation tree: the roots Library (with the Scriblet folder first), Favorites
+// and Deleted Items, built from the library database (one listing per folder, never the disk),
+// each root and folder labelled with the number of notes below it.
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+#include "FileManager/FolderTreeModel.h"
+
+// Whether a path lies at or below a folder, by whole path components ("Work2" is not in "Work").
+bool PathIsAtOrBelow(const QString& path, const QString& folder);
+
+class CLibraryTreeView : public QWidget {
+    Q_OBJECT
+
+public:
+    using Node = CFolderTreeModel::Node;
+
+    explicit CLibraryTreeView(QWidget* parent = nullptr);
+    ~CLibraryTreeView() override;
+
+    CFolderTreeCtrl* tree() const { return m_tree; }
+
+    // Builds the three roots and their branches.
+    void insertFolderTree();
+    // Lists one folder of the kind (0 library, 3 favourites, 16 recycle bin, 19 Scriblet) under
+    // the parent and its folders below it; the number of notes found.
+    int AddTreeItems(const QString& path, Node* parent, int kind);
+    void refreshLibary();
+    void refreshFavorite();
+    void refreshDeletede();
+    // Adds the node of a new note or folder, when none has the path yet.
+    void addItemForPath(const QString& path);
+    void addToAncestorCounts(Node* node, int delta);
+
+    // Depth first below the start node; paths compare exactly.
+    Node* findItemByPath(Node* start, const QString& path) const;
+    int selectTreeItem(const QString& path, bool open = false);
+    int selectFavoriteItem(const QString& path);
+    int selectDeletedItem(const QString& path);
+
+    QString getSelectedPath() const;
+    int getSelectedKind() const;
+    Node* getSelectedItem() const;
+    static QString getItemPath(const Node* node);
+    QString getSelectedFolderPath() const;
+    QString getParentPathOf(const QString& path) const;
+    int canCutSelected() const;
+    int canDeleteSelected() const;
+    int canPasteIntoSelected() const;
+
+    int GetEditMode() const { return m_editMode; }
+    void SetEditMode(int mode) { m_editMode = mode; }
+    // Whether a path is an open note, or a folder holding one (the application answers).
+    void SetOpenNoteCheck(std::function<bool(const QString&)> check) {
+        m_openNote = std::move(check);
+    }
+
+    Node* libraryRoot() const { return m_libraryRoot; }
+    Node* scribletNode() const { return m_scribletNode; }
+    Node* favoritesRoot() const { return m_favoritesRoot; }
+    Node* deletedRoot() const { return m_deletedRoot; }
+
+    static QString DataFolder();
+    static QString ScribletFolder();
+    static QString TrashFolder();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int AddTreeItemsBelow(const QString& path, Node* parent, int kind, int depth,
+                          QSet<QString>& entered);
+    // Rebuilds one root's children in a separate node, swapped in with one reset; the expanded
+    // folders below it are expanded again.
+    void rebuildBranch(Node* root, const std::function<void(Node&)>& fill);
+    void collectExpanded(Node* node, QStringList& paths) const;
+    int select(Node* root, const QString& path);
+    bool touchesOpenNote(const QString& path) const;
+
+    CFolderTreeCtrl* m_tree;
+    int m_editMode = 0;
+    Node* m_libraryRoot = nullptr;
+    Node* m_scribletNode = nullptr;
+    Node* m_favoritesRoot = nullptr;
+    Node* m_deletedRoot = nullptr;
+    std::function<bool(const QString&)> m_openNote;
+};

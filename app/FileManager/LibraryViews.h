@@ -1,0 +1,67 @@
+#pragma once
+
+// The content views the library pane shows on its list pages. Each is built by its own window;
+// the pane holds them through these interfaces and leaves a slot empty until its view exists.
+
+#include <QString>
+
+class FileSearch;
+class QWidget;
+
+// The note list of a folder, the favourites or the Scriblet memos.
+class ICKVXFileListView {
+public:
+    virtual ~ICKVXFileListView() = default;
+    virtual QWidget* Widget() = 0;
+    // List types: 0 the entries of a folder, 3 favourites, 19 the Scriblet folder.
+    virtual void ReceiveFileInfo(const QString& folder, int listType) = 0;
+    virtual int GetItemCount() const = 0;
+    virtual QString GetFolder() const = 0;
+    // The first selected row's path; empty when nothing is selected.
+    virtual QString GetFirstSelectedPath() const = 0;
+    virtual bool selectItemByPath(const QString& path) = 0;
+    // Kinds 1 added, 2 updated.
+    virtual void UpdateChangedItem(const QString& path, int kind) = 0;
+};
+
+// The results of the library search.
+class ICFileSearchedListView {
+public:
+    virtual ~ICFileSearchedListView() = default;
+    virtual QWidget* Widget() = 0;
+    virtual void ReceiveFileInfo(FileSearch* search, int flag) = 0;
+};
+
+// The recycle bin.
+class ICDeletedFileListView {
+public:
+    virtual ~ICDeletedFileListView() = default;
+    virtual QWidget* Widget() = 0;
+    virtual void RedrawList() = 0;
+    virtual QString GetSelectedPath() const = 0;
+    virtual bool selectItemByPath(const QString& path) = 0;
+};
+
+// The pages grouped by tag.
+class ICTagView {
+public:
+    virtual ~ICTagView() = default;
+    virtual QWidget* Widget() = 0;
+    // View types: 6 all tags of the library, 7 all tags of a folder.
+    virtual void RedrawList(const QString& folder, int viewType, const QString& filter) = 0;
+    virtual QString GetFolder() const = 0;
+    virtual int GetViewType() const = 0;
+    virtual QString GetFilter() const = 0;
+};
+
+// The pages grouped by month.
+class ICTimeView {
+public:
+    virtual ~ICTimeView() = default;
+    virtual QWidget* Widget() = 0;
+    // View types: 10 all months of the library, 11 all months of a folder.
+    virtual void RedrawList(const QString& folder, int viewType, const QString& filter) = 0;
+    virtual QString GetFolder() const = 0;
+    virtual int GetViewType() const = 0;
+    virtual QString GetFilter() const = 0;
+};
