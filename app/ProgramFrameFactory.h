@@ -1,7 +1,7 @@
 #pragma once
 
-// The program's parts of the main frame: the open-note operations of the application and the
-// page-edit object. The windows of parts not built yet keep their empty slots.
+// The program's parts of the main frame: the library bar, the open-note operations of the
+// application and the page-edit object. The windows of parts not built yet keep their empty slots.
 
 #include "MainFrameParts.h"
 
@@ -11,6 +11,7 @@ class CProgramFrameFactory : public CMainFrameFactory {
 public:
     explicit CProgramFrameFactory(CApplicationApp& app) : m_app(app) {}
 
+    QDockWidget* CreateLibraryBar(CMainFrame& frame) override;
     std::shared_ptr<ControlCore::EditPageHelper> CreateEditPageHelper(CMainFrame& frame) override;
     int OpenNote(const QString& path, int pageIndex, int addPage, int discard) override;
     INoteDocument* FindOpenDocument(const QString& path) override;

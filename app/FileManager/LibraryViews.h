@@ -4,6 +4,7 @@
 // the pane holds them through these interfaces and leaves a slot empty until its view exists.
 
 #include <QString>
+#include <QStringList>
 
 class FileSearch;
 class QWidget;
@@ -19,6 +20,9 @@ public:
     virtual QString GetFolder() const = 0;
     // The first selected row's path; empty when nothing is selected.
     virtual QString GetFirstSelectedPath() const = 0;
+    // Every selected row's path; the path of the row; empty for no row.
+    virtual QStringList GetAllCopyList() const = 0;
+    virtual QString GetItemPath(int row) const = 0;
     virtual bool selectItemByPath(const QString& path) = 0;
     // Kinds 1 added, 2 updated.
     virtual void UpdateChangedItem(const QString& path, int kind) = 0;
@@ -30,6 +34,9 @@ public:
     virtual ~ICFileSearchedListView() = default;
     virtual QWidget* Widget() = 0;
     virtual void ReceiveFileInfo(FileSearch* search, int flag) = 0;
+    virtual QStringList GetAllCopyList() const = 0;
+    virtual QString GetItemPath(int row) const = 0;
+    virtual bool selectItemByPath(const QString& path) = 0;
 };
 
 // The recycle bin.

@@ -29,6 +29,10 @@ private:
     std::unique_ptr<QApplication> m_app;
 };
 
+// Registered once for the whole program, whichever test files include this.
+inline ::testing::Environment* const g_applicationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
 class LibraryTest : public LibraryDbTest {
 protected:
     void SetUp() override {

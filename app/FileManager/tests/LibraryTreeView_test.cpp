@@ -13,9 +13,6 @@ namespace {
 using filemanager_test::Q;
 using Node = CFolderTreeModel::Node;
 
-::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new filemanager_test::ApplicationEnvironment);
-
 // Labels of a node's children, in order.
 QStringList Labels(const Node* node) {
     QStringList labels;

@@ -1,0 +1,154 @@
+#pragma once
+
+// The library pane: a dock pane at the left of the main frame showing one page at a time, the
+// folder tree or one of the content views, under the action bar's band. Other windows reach it
+// with the program's messages (through the frame's library relay); it chooses, fills and keeps
+// in step the page it shows.
+
+#include <QPointer>
+#include <QString>
+
+#include "FileManager/LibraryTreeView.h"
+#include "FileManager/LibraryViews.h"
+#include "KavelDockablePane.h"
+#include "MainFrameParts.h"
+
+class CKavelMessageEvent;
+
+// The messages the pane answers (user message base 1024).
+enum LibraryBarMessageId : int {
+    UM_LIB_FOLDER_LIST_CHANGED = 1155,   // lParam a const QString* or null
+    UM_LIB_SHOW_VIEW = 1356,             // wParam the view type, lParam 0 or 1
+    UM_LIB_LEAVE_VIEW = 1357,            // wParam the type left, lParam the type to return to
+    UM_LIB_FILE_CHANGED = 1358,          // wParam the change kind, lParam a const QString* or null
+    UM_LIB_LIST_FOLDER_SHOWN = 1359,     // wParam a const QString*
+    UM_LIB_GET_TREE_SELECTION = 1362,    // lParam a QString* to fill
+    UM_LIB_GET_SELECTED_PATHS = 1363,    // lParam a QStringList* to append to
+    UM_LIB_GET_DROP_PATH = 1364,         // wParam a const int* row, lParam a QString* to fill
+    UM_LIB_GET_TREE_ITEM_FOLDER = 1365,  // wParam a record whose first field is a tree node
+    UM_LIB_SET_PASTE_READY = 1367,       // wParam the flag
+    UM_LIB_GET_PASTE_READY = 1368,
+    UM_LIB_VIEW_BY_TAGS = 1369,  // wParam a const QString* folder
+    UM_LIB_VIEW_BY_TIME = 1370,  // wParam a const QString* folder
+    UM_LIB_SELECT_PATH = 1371,   // lParam a const QString* or null
+    UM_LIB_FOCUS_LEFT = 1372,
+    UM_LIB_SHOW_FOLDER = 1373,  // lParam a const QString* folder
+    UM_LIB_SHOW_LIBRARY_LIST = 1378,
+    UM_LIB_FOCUS_AFTER_SWITCH = 1379,   // wParam the flag
+    UM_LIB_GET_SELECTED_FOLDER = 1380,  // lParam a QString* to fill
+    UM_LIB_OPEN_NEW_NOTE = 1381,  // wParam a const QString* name, lParam a const QString* folder
+    UM_LIB_OPEN_NEW_SCRIBLET = 1382,  // wParam a const QString* name
+    UM_LIB_GET_EDIT_MODE = 1383,
+    UM_LIB_SET_EDIT_MODE = 1384,  // wParam the mode
+    UM_LIB_GET_TREE_KIND = 1385,  // lParam an int* to fill
+    UM_LIB_RESET_TITLE = 1407,
+    UM_LIB_UPDATE_QUICK_BAR = 1408,
+};
+
+// View types.
+enum LibraryViewType : int {
+    kViewTree = 2,
+    kViewFolder = 6,
+    kViewFavorites = 7,
+    kViewTags = 8,
+    kViewTime = 9,
+    kViewSearch = 10,
+    kViewSearchTrash = 11,
+    kViewRecycleBin = 12,
+    kViewScriblet = 13,
+};
+
+class CLibraryBar : public CKavelDockablePane, public ILibraryBar {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxDockedWidth = 500;
+    static constexpr int kMinFloatingWidth = 310;
+    static constexpr int kTreeBandTop = 72;
+    static constexpr int kListBandTop = 98;
+    static constexpr int kFloatFocusDelay = 300;
+
+    explicit CLibraryBar(QWidget* parent = nullptr);
+    ~CLibraryBar() override;
+
+    // The children; the content views of later windows are placed into their slots.
+    void CreateViews();
+    void RebuildTree();
+    CLibraryTreeView* GetTreeView() const { return m_tree; }
+    void SetFileListView(ICKVXFileListView* view);
+    void SetTagView(ICTagView* view);
+    void SetTimeView(ICTimeView* view);
+    void SetSearchView(ICFileSearchedListView* view);
+    void SetRecycleBinView(ICDeletedFileListView* view);
+    // Empty-state views by the type they stand in for (6 and 13 share the empty folder).
+    void SetEmptyView(int type, QWidget* view);
+    void SetActionBar(QWidget* bar);
+
+    // The page.
+    void SwitchView(int type, const QString& path);
+    bool ApplyFileChange(int kind, const QString& path);
+    void RememberSelection();
+    void RestoreSelection();
+    static QString ParentFolderOf(const QString& path);
+    int GetPreviousViewType() const { return m_previousViewType; }
+    bool IsActionBarOnTreePage() const { return m_treePage; }
+    bool GetPasteReady() const { return m_pasteReady; }
+    bool GetFocusLeft() const { return m_focusLeft; }
+    QString GetRememberedSelection() const { return m_remembered; }
+
+    // One handler table for the program's messages; the result.
+    intptr_t OnMessage(int message, intptr_t wParam, intptr_t lParam);
+
+    // ILibraryBar.
+    bool IsTreeActive() const override;
+    bool IsCommandEnabled(int id) const override;
+    void RunCommand(int id) override;
+    int GetFlag() const override;
+    QString GetFolder() const override;
+    void SetStopFlag(int flag) override;
+    int GetStopFlag() const override;
+    QString GetItemPath(int index) const override;
+    QWidget* GetSearchBox() const override;
+    int GetViewType() const override;
+    QWidget* GetViewWindow(int kind) const override;
+    int NewFolder() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void LayoutChildren();
+    void OnTopLevelChanged(bool floating);
+    void ShowOnly(QWidget* shown, bool focus);
+    QWidget* ViewWidget(int type) const;
+    QString FrameLibraryPath() const;
+    void SetFrameLibraryPath(const QString& path);
+    void ShowTagsOrTime(bool tags, const QString& folder);
+    intptr_t OnShowView(intptr_t lParam, int wParamType);
+    intptr_t OnLeaveView(int left, int back);
+    intptr_t OnFileChanged(int kind, const QString& path);
+    intptr_t OnFolderListChanged(const QString* path);
+    intptr_t OnOpenNew(const QString& name, const QString& folder, bool scriblet);
+    bool ListRule(int kind, const QString& path);
+
+    QWidget* m_client;
+    CLibraryTreeView* m_tree = nullptr;
+    QPointer<QWidget> m_actionBar;
+    ICKVXFileListView* m_fileList = nullptr;
+    ICTagView* m_tagView = nullptr;
+    ICTimeView* m_timeView = nullptr;
+    ICFileSearchedListView* m_searchView = nullptr;
+    ICDeletedFileListView* m_recycleBin = nullptr;
+    QPointer<QWidget> m_noFile, m_noFavorite, m_noTag, m_noTime, m_noSearch;
+    QString m_remembered;
+    int m_viewType = kViewTree;
+    int m_previousViewType = kViewTree;
+    bool m_noResults = true;
+    bool m_focusLeft = false;
+    bool m_pasteReady = false;
+    bool m_focusAfterSwitch = false;
+    bool m_treePage = true;
+    int m_stopFlag = 0;
+};
