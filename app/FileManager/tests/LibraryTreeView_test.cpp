@@ -265,6 +265,16 @@ TEST_F(LibraryTreeViewTest, CraftedRowsBuildABoundedTree) {
     FileRecord child = Row(self.path, "Back", true);
     child.path = self.path;  // a child whose path is its parent's
     DbManager::insertFile(child);
+    // A recycle-bin entry that lies in itself, and a favourite folder (the favourites listing
+    // is library-wide, so each of its folders would list it again).
+    Trashed(trash(), "Self", true);
+    DeletedFileRecord inItself;
+    inItself.deletedPath = trash() + "/Self";
+    inItself.deletedFolder = trash() + "/Self/";
+    DbManager::insertDeletedFile(inItself);
+    FileRecord favouriteFolder = Row(data(), "FavFolder", true);
+    favouriteFolder.HasFavorites = 1;
+    Add(favouriteFolder);
     FileRecord empty = Row(data(), "", false);
     empty.path = "";
     DbManager::insertFile(empty);
@@ -287,6 +297,11 @@ TEST_F(LibraryTreeViewTest, CraftedRowsBuildABoundedTree) {
         ++depth;
     EXPECT_LE(depth, LibraryWalk::kMaxDepth + 2);
     EXPECT_EQ(Find(deep + "/bottom.kvx"), nullptr);
+    Node* inBin = view.findItemByPath(view.deletedRoot(), Q(trash() + "/Self"));
+    ASSERT_NE(inBin, nullptr);
+    // Listed under itself once at most, and never entered again.
+    EXPECT_LE(inBin->children.size(), 1u);
+    for (const auto& child : inBin->children) EXPECT_TRUE(child->children.empty());
     Node* oddNode = Find(data() + "/" + odd + ".kvx");
     ASSERT_NE(oddNode, nullptr);
     EXPECT_EQ(oddNode->label, Q(odd));
