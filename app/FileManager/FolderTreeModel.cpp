@@ -73,11 +73,21 @@ void CFolderTreeModel::setCount(Node* node, int count) {
     relabel(node);
 }
 
+namespace {
+QString LabelOf(const FolderTreeItemData& data) {
+    return data.isFolder ? QStringLiteral("%1 (%2)").arg(data.name).arg(data.count) : data.name;
+}
+}  // namespace
+
+void CFolderTreeModel::labelTree(Node* node) {
+    if (node == nullptr) return;
+    node->label = LabelOf(node->data);
+    for (auto& child : node->children) labelTree(child.get());
+}
+
 void CFolderTreeModel::relabel(Node* node) {
     if (node == nullptr || node == &m_root) return;
-    node->label = node->data.isFolder
-                      ? QStringLiteral("%1 (%2)").arg(node->data.name).arg(node->data.count)
-                      : node->data.name;
+    node->label = LabelOf(node->data);
     const QModelIndex at = indexOf(node);
     if (at.isValid()) emit dataChanged(at, at, {Qt::DisplayRole});
 }
@@ -132,7 +142,7 @@ int CFolderTreeModel::columnCount(const QModelIndex&) const {
 }
 
 namespace {
-QIcon KindIcon(int kind) {
+QIcon MakeKindIcon(int kind) {
     QStyle* style = QApplication::style();
     switch (kind) {
         case kKindLibraryRoot:
@@ -151,6 +161,13 @@ QIcon KindIcon(int kind) {
     }
 }
 }  // namespace
+
+QIcon CFolderTreeModel::KindIcon(int kind) const {
+    // Made once per kind: the style loads its pictures each time it is asked.
+    auto& icon = m_icons[kind];
+    if (icon.isNull()) icon = MakeKindIcon(kind);
+    return icon;
+}
 
 QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
     const Node* node = nodeOf(index);

@@ -4,6 +4,8 @@
 // its FolderTreeItemData, and the tree control that shows it.
 
 #include <QAbstractItemModel>
+#include <QHash>
+#include <QIcon>
 #include <QTreeView>
 #include <memory>
 #include <vector>
@@ -59,6 +61,9 @@ public:
     // Label "name (count)" for roots and folders, the name for notes.
     void setCount(Node* node, int count);
     void relabel(Node* node);
+    // The labels of the node and every node below it, without telling the views (for nodes
+    // being built).
+    static void labelTree(Node* node);
     void clear();
     // Row removal around a change the caller makes to the parent's children.
     void beginRemoveRowsFor(Node* parent, int row) { beginRemoveRows(indexOf(parent), row, row); }
@@ -78,8 +83,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    QIcon KindIcon(int kind) const;
+
     Node m_root;
     QString m_scriblet;
+    mutable QHash<int, QIcon> m_icons;
 };
 
 // The tree control: a tree view over the model, rows 28 pixels high in the 9-point UI font.

@@ -84,21 +84,12 @@ void CLibraryTreeView::insertFolderTree() {
     entered.clear();
     AddTreeItemsBelow(TrashFolder(), deleted, kKindDeletedRoot, 0, entered);
     deleted->data.count = std::max(0, getTrashNoteCountInTree(TrashFolder()));
+    for (auto& root : built.children) CFolderTreeModel::labelTree(root.get());
     model->replaceChildren(model->root(), std::move(built));
     m_libraryRoot = library;
     m_scribletNode = scriblet;
     m_favoritesRoot = favorites;
     m_deletedRoot = deleted;
-    for (Node* root : {library, favorites, deleted}) {
-        model->relabel(root);
-        std::function<void(Node*)> relabelAll = [&](Node* node) {
-            for (auto& child : node->children) {
-                model->relabel(child.get());
-                relabelAll(child.get());
-            }
-        };
-        relabelAll(root);
-    }
 }
 
 int CLibraryTreeView::AddTreeItems(const QString& path, Node* parent, int kind) {
@@ -215,16 +206,12 @@ void CLibraryTreeView::rebuildBranch(Node* root, const std::function<void(Node&)
     const QString selectedPath = getItemPath(selected);
     Node built;
     fill(built);
+    for (auto& child : built.children) CFolderTreeModel::labelTree(child.get());
     model->replaceChildren(root, std::move(built));
     if (root == m_libraryRoot) m_scribletNode = nullptr;
     for (auto& child : root->children)
         if (root == m_libraryRoot && child->kind == kKindScriblet) m_scribletNode = child.get();
-    std::function<void(Node*)> relabelAll = [&](Node* node) {
-        model->relabel(node);
-        for (auto& child : node->children) relabelAll(child.get());
-    };
     for (const Open& o : open) {
-        relabelAll(o.root);
         if (o.rootOpen) m_tree->expand(model->indexOf(o.root));
         for (auto it = o.paths.crbegin(); it != o.paths.crend(); ++it)
             if (Node* node = findItemByPath(o.root, *it)) m_tree->expand(model->indexOf(node));
