@@ -288,6 +288,60 @@ TEST_F(LibraryBarTest, TheListSelectionIsSelectedInTheTreeOnTheWayBack) {
     EXPECT_EQ(list.selected.back(), Q(note));
 }
 
+TEST_F(LibraryBarTest, SelectedPathsOfAListPageAreTheSelectedRowsOnDisk) {
+    WithViews();
+    std::filesystem::create_directories(data() + "/A");
+    const std::string there = data() + "/A/there.kvx";
+    std::ofstream(there) << "x";
+    list.copyList = {Q(there), Q(data() + "/A/gone.kvx")};
+    list.firstSelected = Q(scriblet());
+    for (int type : {kViewFolder, kViewFavorites, kViewScriblet}) {
+        bar.SwitchView(type, Q(data() + "/A"));
+        QStringList paths;
+        EXPECT_EQ(Send(UM_LIB_GET_SELECTED_PATHS, 0, P(&paths)), 1);
+        EXPECT_EQ(paths, (QStringList{Q(scriblet()), Q(there)})) << type;
+    }
+    search.copyList = {Q(there), Q(data() + "/nowhere.kvx")};
+    bar.SwitchView(kViewSearch, {});
+    QStringList found;
+    EXPECT_EQ(Send(UM_LIB_GET_SELECTED_PATHS, 0, P(&found)), 1);
+    EXPECT_EQ(found, QStringList{Q(there)});
+    for (int type : {int{kViewTags}, int{kViewRecycleBin}, 99}) {
+        bar.SwitchView(type, {});
+        QStringList none;
+        EXPECT_EQ(Send(UM_LIB_GET_SELECTED_PATHS, 0, P(&none)), 0) << type;
+        EXPECT_TRUE(none.isEmpty());
+    }
+    // Drop paths: the list's folder for no row, else the row's path.
+    bar.SwitchView(kViewFolder, Q(data() + "/A"));
+    const int noRow = -1, row = 3;
+    QString drop = "unchanged";
+    EXPECT_EQ(Send(UM_LIB_GET_DROP_PATH, P(&noRow), P(&drop)), 1);
+    EXPECT_EQ(drop, Q(data() + "/A"));
+    EXPECT_EQ(Send(UM_LIB_GET_DROP_PATH, P(&row), P(&drop)), 1);
+    EXPECT_EQ(drop, "row3");
+    bar.SwitchView(kViewRecycleBin, {});
+    drop = "unchanged";
+    EXPECT_EQ(Send(UM_LIB_GET_DROP_PATH, P(&row), P(&drop)), 1);
+    EXPECT_EQ(drop, "unchanged");
+}
+
+// The tree follows the database: with the data folder gone from disk the pages still show
+// the rows, and no row changes.
+TEST_F(LibraryBarTest, TheDataFolderRemovedWhileThePaneShows) {
+    WithViews();
+    std::filesystem::remove_all(data());
+    const auto rowsBefore = Sql("SELECT path, FolderPath, deleted FROM Files ORDER BY path");
+    Send(UM_LIB_SHOW_VIEW, kViewFolder, 0);
+    Send(UM_LIB_SHOW_VIEW, kViewTree, 0);
+    const QString gone = Q(data() + "/A/n.kvx");
+    Send(UM_LIB_FILE_CHANGED, 0, P(&gone));
+    Send(UM_LIB_FOLDER_LIST_CHANGED, 0, P(&gone));
+    EXPECT_EQ(bar.GetViewType(), kViewTree);
+    EXPECT_EQ(tree().libraryRoot()->label, "Library (2)");
+    EXPECT_EQ(Sql("SELECT path, FolderPath, deleted FROM Files ORDER BY path"), rowsBefore);
+}
+
 // ApplyFileChange by page and change kind: what it does and whether the page is shown again.
 TEST_F(LibraryBarTest, ApplyFileChangeTable) {
     WithViews();
