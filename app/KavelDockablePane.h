@@ -12,13 +12,13 @@
 
 #include <QAbstractButton>
 #include <QDockWidget>
+#include <QMainWindow>
 #include <QPointer>
 #include <QRect>
 #include <QStyle>
 #include <QToolButton>
 
 class QAction;
-class QMainWindow;
 class QPropertyAnimation;
 class QTimer;
 class QToolBar;
