@@ -204,6 +204,57 @@ public:
     // to its width and the room left down to that margin (at least 0). The new height.
     float fitCaptionHeight(Orvi::ObjectTextBox* box);
 
+    // ---- Text boxes and voice tags
+    // A one-line text box at the tapped view position, as wide as the placement area less the
+    // right margin, kept 30 view pixels from the area's right edge. Nothing when the area and
+    // the point make no room for text. The last value is not used.
+    void insertText(int x, int y, float rightMargin, Orvi::Rect clientRect, int unused = 0);
+    // The text (a paste) as a new text box in the placement area, its height fitted to the text
+    // and kept kPageBottomMargin above the page bottom. A box keeps at most
+    // Orvi::ObjectTextBox::MAX_TEXT_LENGTH units of it.
+    void insertTextString(const Orvi::String* text, Orvi::Rect clientRect);
+    void insertTextString(const QString& text, Orvi::Rect clientRect);
+    // The main text box's rectangle in page units: (left, top, canvas width - left, top +
+    // height). The third value is not used.
+    void setMainTextBoxRect(float left, float top, float unused, float height);
+    // The current page's text boxes marked "MainTextbox", ordered by that value (stably, so
+    // equal values keep page order). The list is the manager's, refilled by the next call;
+    // null on a manager that is not constructed.
+    Orvi::ObjectList* getMainTextBoxList();
+    // A new main text box at the main text box rectangle, current and marked; false when the
+    // page refuses it.
+    bool createMainTextBox(bool select);
+    // Opens the main text box for typing, making one when the page has none.
+    void openMainTextBox();
+    // Opens the page's main text box (the one marked "ModifiedTextbox", else the first marked
+    // "MainTextbox" in page order) in an editable text-box control on the canvas view.
+    void editMainTextBox();
+    // Sets "MainTextbox" to 1; nothing for null.
+    void markMainTextBox(Orvi::ObjectBase* object);
+    // A voice tag at (x, y) (x in unscaled units, y in page units) for the recorded memo: a
+    // container of the background (stretched by the rectangle), the icon and the title. The
+    // bitmaps stay the caller's.
+    void insertVoiceTag(const Orvi::Bitmap* icon, const Orvi::String* title,
+                        const Orvi::String* filePath, int time, int x, int y,
+                        const Orvi::Bitmap* background, Orvi::Rect backgroundStretch);
+
+    // The parts of a voice tag at (x, y) for the page ratio and the measured title width, with
+    // the title cut to 542 * ratio (truncated) and the background and container shrunk by as
+    // much. A ratio that is not finite or not above 0 counts as 1.
+    struct VoiceTagGeometry {
+        Orvi::RectF background;
+        Orvi::RectF icon;
+        Orvi::RectF title;
+        Orvi::RectF container;
+        float marginLeft, marginTop, marginRight, marginBottom;
+        float fontSize;
+        float lineSpacing;
+    };
+    static VoiceTagGeometry voiceTagGeometry(int x, int y, float ratio, int titleWidth);
+    // The measured title width: the title's width in the voice-tag label font plus 25,
+    // truncated.
+    static int voiceTagTitleWidth(const Orvi::String* title);
+
     // ---- Lists handed over by other parts (null allowed; the list itself is deleted)
     // Deletes every object of the list.
     static void releaseObjectList(Orvi::ObjectList* list);

@@ -491,7 +491,10 @@ void ObjectManager::applyTextSetting(Orvi::ObjectTextBox* box) {
             span.intervalType = 0;
             return span;
         };
-        add(Orvi::ObjectTextBox::SPAN_TYPE_FONT_SIZE).value.size = setting.size;
+        // A size that is not finite or not above 0 gives the default record's size.
+        const bool sized = std::isfinite(setting.size) && setting.size > 0;
+        add(Orvi::ObjectTextBox::SPAN_TYPE_FONT_SIZE).value.size =
+            sized ? setting.size : Orvi::OrviSettingTextInfo().size;
         add(Orvi::ObjectTextBox::SPAN_TYPE_FOREGROUND_COLOR).value.color =
             static_cast<uint32_t>(setting.color);
         add(Orvi::ObjectTextBox::SPAN_TYPE_BACKGROUND_COLOR).value.color =

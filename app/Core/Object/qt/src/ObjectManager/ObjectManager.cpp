@@ -1,5 +1,9 @@
 #include "ObjectManager/ObjectManager.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "CanvasHelper/CanvasHelper.h"
 #include "NoteHelper/NoteHelper.h"
 #include "ObjectBucket/ObjectBucket.h"
@@ -11,6 +15,7 @@
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectList.h"
 #include "orvi/OrviContextMenu.h"
+#include "orvi/PageDoc.h"
 #include "orvi/String.h"
 
 namespace ControlCore {
@@ -321,6 +326,30 @@ void ObjectManager::setMainTextBoxRect(Orvi::RectF rect) {
 
 Orvi::RectF ObjectManager::getMainTextBoxRect() const {
     return m_impl->mainTextBoxRect;
+}
+
+Orvi::ObjectList* ObjectManager::getMainTextBoxList() {
+    OBJECT_TRACE("getMainTextBoxList()");
+    Orvi::ObjectList* list = m_impl->mainTextBoxes.get();
+    if (!list) return nullptr;
+    list->RemoveAll();
+    NoteHelper* note = m_impl->note;
+    Orvi::PageDoc* page = note ? note->getCurrentPageDoc() : nullptr;
+    if (!page) return list;
+    const Orvi::String* key = managerKey(ObjectConfigSpec::MAIN_TEXTBOX);
+    std::vector<std::pair<int, Orvi::ObjectBase*>> marked;
+    const Orvi::ObjectList* objects = page->GetObjectList();
+    for (int i = 0; objects && i < objects->GetCount(); ++i) {
+        Orvi::ObjectBase* object = objects->Get(i);
+        if (!object || object->GetType() != Orvi::ObjectBase::TYPE_TEXT_BOX) continue;
+        if (const int value = object->GetExtraDataInt(key); value != 0)
+            marked.emplace_back(value, object);
+    }
+    // Stable, so that boxes with equal values keep their page order from run to run.
+    std::stable_sort(marked.begin(), marked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& entry : marked) list->Add(entry.second);
+    return list;
 }
 
 // ---- Listeners
