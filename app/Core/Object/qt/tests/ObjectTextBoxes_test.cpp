@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -270,18 +271,24 @@ TEST_F(ObjectTextBoxesTest, OpeningOnAPageWithoutOneCreatesItMarked) {
 }
 
 TEST_F(ObjectTextBoxesTest, MainTextBoxesAreSortedStablyByTheirValue) {
-    Orvi::ObjectTextBox* a = AddBox(3, 0);
-    Orvi::ObjectTextBox* b = AddBox(INT_MAX, 0);
-    AddBox(0, 0);
-    Orvi::ObjectTextBox* c = AddBox(3, 0);
-    Orvi::ObjectTextBox* d = AddBox(INT_MIN, 0);
-    Orvi::ObjectTextBox* e = AddBox(3, 0);
+    // Enough boxes of few values that an unstable sort reorders equal ones; unmarked boxes
+    // between them are left out.
+    const int values[] = {3, INT_MAX, 0, 1, 3, INT_MIN, 2, 1};
+    std::vector<std::pair<int, Orvi::ObjectTextBox*>> marked;
+    for (int round = 0; round < 6; ++round) {
+        for (int value : values) {
+            Orvi::ObjectTextBox* box = AddBox(value, 0);
+            if (value != 0) marked.emplace_back(value, box);
+        }
+    }
+    std::stable_sort(marked.begin(), marked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (int run = 0; run < 2; ++run) {
         Orvi::ObjectList* list = manager_.getMainTextBoxList();
         ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->GetCount(), 5);
-        const Orvi::ObjectBase* expected[] = {d, a, c, e, b};
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(list->Get(i), expected[i]) << i;
+        ASSERT_EQ(list->GetCount(), static_cast<int>(marked.size()));
+        for (size_t i = 0; i < marked.size(); ++i)
+            EXPECT_EQ(list->Get(static_cast<int>(i)), marked[i].second) << i;
     }
 }
 
