@@ -323,21 +323,27 @@ void DrawAt(QPainter& p, const QRectF& a) {
     DrawRow(kRows[I], p, a);
 }
 
+// One drawing function per row, as a table (a braced list, not a fold expression, so the
+// number of rows is not held to a compiler's nesting limit).
 template <size_t... I>
-std::vector<Picture> MakePictures(std::index_sequence<I...>) {
-    static std::array<std::string, sizeof...(I)> keys;
-    std::vector<Picture> pictures;
-    pictures.reserve(sizeof...(I));
-    ((keys[I] = std::to_string(kRows[I].resourceId),
-      pictures.push_back(
-          {"kavel", "PNG", keys[I].c_str(), kRows[I].width, kRows[I].height, &DrawAt<I>})),
-     ...);
-    return pictures;
+constexpr std::array<void (*)(QPainter&, const QRectF&), sizeof...(I)> DrawTable(
+    std::index_sequence<I...>) {
+    return {&DrawAt<I>...};
 }
 
 const std::vector<Picture>& AssetPictures() {
-    static const std::vector<Picture> pictures =
-        MakePictures(std::make_index_sequence<kRows.size()>());
+    static constexpr auto kDraw = DrawTable(std::make_index_sequence<kRows.size()>());
+    static std::array<std::string, kRows.size()> keys;
+    static const std::vector<Picture> pictures = [] {
+        std::vector<Picture> made;
+        made.reserve(kRows.size());
+        for (size_t i = 0; i < kRows.size(); ++i) {
+            keys[i] = std::to_string(kRows[i].resourceId);
+            made.push_back(
+                {"kavel", "PNG", keys[i].c_str(), kRows[i].width, kRows[i].height, kDraw[i]});
+        }
+        return made;
+    }();
     return pictures;
 }
 
