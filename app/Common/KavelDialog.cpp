@@ -101,6 +101,10 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Attached file not found");
         case 2039:
             return QCoreApplication::translate("Kavel", "Available menu items");
+        case 2044:
+            return QCoreApplication::translate("Kavel", "1 note");
+        case 2046:
+            return QCoreApplication::translate("Kavel", "%d notes");
         case 2050:
             return QCoreApplication::translate("Kavel", "Failed to open file");
         case 2051:
