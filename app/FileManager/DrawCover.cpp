@@ -375,7 +375,7 @@ QImage getScribletFolderImage(const QString& folderPath, const QString&) {
     const int sortKind = static_cast<int>(SendMessageToMainFrame(UM_GET_SORT_TYPE, 0, 0));
     const intptr_t sortOrder = SendMessageToMainFrame(UM_GET_SORT_ORDER, 0, 0);
     std::vector<const FileRecord*> memos;
-    if (!list.listScribletMemos(memos, sortKind, sortOrder == 1)) memos.clear();
+    if (!list.listScribletMemos(memos, sortKind, sortOrder != 0)) memos.clear();
     const int count = static_cast<int>(memos.size());
 
     QImage tile = NewTile();
