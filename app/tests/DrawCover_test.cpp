@@ -254,6 +254,29 @@ TEST_F(DrawCoverTest, FolderTilesByTheNewestNoteAndTheirCounts) {
     Golden("folder_tree", DrawCover::getFolderImage(tree, QStringLiteral("Tree"), false));
 }
 
+TEST_F(DrawCoverTest, InTheRecycleBinTheCountsAreOfTrashedItems) {
+    // Two notes and a folder binned; a live note and folder that the bin's tile does not count.
+    for (const char* name : {"a.kvx", "b.kvx"}) {
+        const std::string live = data() + "/" + name;
+        AddNote(live, 14);
+        std::filesystem::rename(live, trash() + "/" + name);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(FileDbOperation::fileDeleted(live, trash() + "/" + name), 1);
+        testing::internal::GetCapturedStdout();
+    }
+    AddFolder(data() + "/Gone");
+    std::filesystem::rename(data() + "/Gone", trash() + "/Gone");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(FileDbOperation::folderDeleted(data() + "/Gone", trash() + "/Gone"), 1);
+    testing::internal::GetCapturedStdout();
+    AddNote(data() + "/live.kvx", 10);
+    AddFolder(data() + "/Live");
+    // One time for both: the name breaks the tie, whatever second each was made in.
+    Sql("UPDATE Files SET ModifiedTime = 1400000000 WHERE deleted = 1");
+    Golden("folder_trash", DrawCover::getFolderImage(QString::fromStdString(trash()),
+                                                     QStringLiteral("Trash"), true));
+}
+
 TEST_F(DrawCoverTest, FolderNamesLongAndWithLineBreaksStayInTheirBox) {
     const QString folder = AddFolder(data() + "/Names");
     const QImage reference = DrawCover::getFolderImage(folder, QString(), false);
