@@ -103,6 +103,8 @@ TEST_F(CoverListTest, TheDefaultCoversSettingChecksTheListedCovers) {
         {QStringLiteral("1\\4\\7\\"), {false, true, false, false, true, false, false, true}},
         // 12 is outside the list and leaves every other flag alone.
         {QStringLiteral("1\\12\\"), {false, true}},
+        // Read by entries, not by pairs of characters: "12" is skipped whole and 3 is read.
+        {QStringLiteral("12\\3\\"), {false, false, false, true}},
         {QStringLiteral("9\\9\\9\\"),
          {false, false, false, false, false, false, false, false, false, true}},
         // The settings' list rule: text without a number and a negative number read as 0.
