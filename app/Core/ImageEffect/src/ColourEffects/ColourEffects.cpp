@@ -157,6 +157,26 @@ void Negative(const uint32_t* src, uint32_t* dst, size_t width, size_t height) {
     for (size_t i = 0, n = width * height; i < n; ++i) dst[i] = src[i] ^ 0x00FFFFFFu;
 }
 
+bool NegativeOfOpaque(const uint32_t* src, uint32_t* dst, size_t count) {
+    // Blocks without a branch, which the compiler turns into vector code.
+    constexpr size_t kBlock = 32;
+    uint32_t all = 0xFFFFFFFFu;
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        for (size_t k = 0; k < kBlock; ++k) {
+            const uint32_t p = src[i + k];
+            all &= p;
+            dst[i + k] = p ^ 0x00FFFFFFu;
+        }
+        if ((all >> 24) != 0xFF) return false;
+    }
+    for (; i < count; ++i) {
+        all &= src[i];
+        dst[i] = src[i] ^ 0x00FFFFFFu;
+    }
+    return (all >> 24) == 0xFF;
+}
+
 void AddBrightness(const uint32_t* src, uint32_t* dst, size_t width, size_t height, int offset) {
     for (size_t i = 0, n = width * height; i < n; ++i) {
         const uint32_t p = src[i];

@@ -21,6 +21,9 @@ inline int Luminance(uint32_t p) {
 
 void Grey(const uint32_t* src, uint32_t* dst, size_t width, size_t height);
 void Negative(const uint32_t* src, uint32_t* dst, size_t width, size_t height);
+// Negative of count pixels in one pass that also tells whether every one is opaque (what the
+// filter needs to know before it may keep the result of premultiplied words).
+bool NegativeOfOpaque(const uint32_t* src, uint32_t* dst, size_t count);
 void AddBrightness(const uint32_t* src, uint32_t* dst, size_t width, size_t height, int offset);
 void Sepia(const uint32_t* src, uint32_t* dst, size_t width, size_t height, int parameter);
 int FadeTone(const uint32_t* src, uint32_t* dst, size_t width, size_t height, int percent);

@@ -301,7 +301,11 @@ Orvi::Bitmap* ImageEffectFilter(const Orvi::Bitmap* source, int filterType, int 
     // read once. A translucent pixel sends the whole picture the general way below.
     const uint32_t* packed = reinterpret_cast<const uint32_t*>(pixels);
     const bool aligned = reinterpret_cast<uintptr_t>(pixels) % alignof(uint32_t) == 0;
-    if (Pointwise(filterType) && aligned && size_t(rowBytes) == 4 * w) {
+    if (filterType == kNegative && aligned && size_t(rowBytes) == 4 * w) {
+        // One pass: the negative is also the opacity scan.
+        if (ImageEffect::NegativeOfOpaque(packed, dst, count))
+            return Wrapped(std::move(pixelsOut), width, height);
+    } else if (Pointwise(filterType) && aligned && size_t(rowBytes) == 4 * w) {
         constexpr size_t kStrip = 16384;
         size_t done = 0;
         while (done < count) {
