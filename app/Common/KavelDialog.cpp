@@ -111,6 +111,11 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Check List");
         case 2060:
             return QCoreApplication::translate("Kavel", "Customize My Menu");
+        case 2062:
+            return QCoreApplication::translate("Kavel", "Database Configuration");
+        case 2063:
+            return QCoreApplication::translate("Kavel",
+                                               "Failed to create the configuration database.");
         case 2076:
             return QCoreApplication::translate("Kavel", "Diary");
         case 2101:

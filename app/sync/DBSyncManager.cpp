@@ -1,0 +1,199 @@
+#include "sync/DBSyncManager.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "AppPaths/AppPaths.h"
+#include "Common/CommonUtil.h"
+#include "Common/KavelDialog.h"
+#include "Common/LoadingAniDlg.h"
+#include "Common/ThreadName.h"
+#include "DbManager/DbManager.h"
+#include "Refresh/LibraryWalk.h"
+#include "RefreshQt.h"
+#include "StringConversions/StringConversions.h"
+#include "orvi/Error.h"
+#include "orvi/Log.h"
+#include "orvi/String.h"
+#include "sync/DatabaseError.h"
+
+namespace {
+
+constexpr const char* kLogPrefix = "[APP] ";
+
+QWidget* MainWindow() {
+    return qobject_cast<QWidget*>(GetMainFrameWindow());
+}
+
+// True when the path is a folder whose entries can be listed.
+bool IsReadableFolder(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return false;
+    ::closedir(dir);
+    return true;
+}
+
+// A name as the dialog shows it: every control character (a line break, a tab, C1 controls)
+// becomes U+FFFD, so that one name stays one line.
+QString Printable(const QString& name) {
+    QString shown = name;
+    for (QChar& c : shown) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) c = QChar(0xFFFD);
+    }
+    return shown;
+}
+
+QString RefreshErrorText(uint32_t error) {
+    switch (error) {
+        case Orvi::ErrorCodes::E_FILE_CAN_NOT_OPEN:
+        case Orvi::ErrorCodes::E_FILE_NOT_FOUND:
+            return QCoreApplication::translate("Kavel", "The library database cannot be opened.");
+        case Orvi::ErrorCodes::E_PERMISSION_DENY:
+            return QCoreApplication::translate("Kavel", "The library database may not be written.");
+        default:
+            return QCoreApplication::translate("Kavel",
+                                               "The rows of the library could not be read "
+                                               "(error %1).")
+                .arg(error);
+    }
+}
+
+}  // namespace
+
+void SyncProgressListener::onProgressUpdate(const std::string& path, int32_t done, int32_t total) {
+    CLoadingAniDlg* dialog = m_pLoadingDlg;
+    if (dialog == nullptr) return;
+    // The text is built and set on the UI thread from a copy: the veil never reads a text
+    // while the worker replaces it. A report still queued when the veil goes is dropped with it.
+    QMetaObject::invokeMethod(
+        dialog,
+        [dialog, text = QString::fromStdString(path), done, total] {
+            Orvi::String notePath;
+            if (!cstringToString(text, &notePath)) return;
+            dialog->SetConfigureProgress(&notePath, done, total);
+        },
+        Qt::QueuedConnection);
+}
+
+CDBSyncManager::CDBSyncManager() = default;
+
+CDBSyncManager::~CDBSyncManager() {
+    if (m_worker.joinable()) m_worker.join();
+    m_pLoadingDlg.reset();
+    m_pRefresh.reset();
+    m_pListener.reset();
+}
+
+void CDBSyncManager::RunRefresh() {
+    if (StartRefresh()) FinishRefresh();
+}
+
+bool CDBSyncManager::StartRefresh() {
+    if (m_bRunning.load() != 0) return false;
+    ORVI_LOG(2, kLogPrefix, "RunRefresh()");
+    if (m_worker.joinable()) m_worker.join();
+    m_strRoot = QString::fromStdString(getDataFolder());
+    m_pLoadingDlg.reset();
+    m_pRefresh.reset();
+    m_pListener.reset();
+    m_pListener = std::make_unique<SyncProgressListener>();
+    m_pRefresh = std::make_unique<ControlCore::RefreshQt>();
+    m_pRefresh->init(m_pListener.get());
+    m_failedNames.clear();
+    m_outcome = Outcome::None;
+    m_refreshError = 0;
+    m_pLoadingDlg = std::make_unique<CLoadingAniDlg>();
+    m_pListener->m_pLoadingDlg = m_pLoadingDlg.get();
+    m_bRunning.store(1);
+    m_worker = std::thread(SyncDBThreadProc, this);
+    return true;
+}
+
+void CDBSyncManager::FinishRefresh() {
+    if (!m_worker.joinable()) return;
+    // The veil's end latch holds an end that comes before the veil is up.
+    m_pLoadingDlg->DoModal();
+    m_worker.join();
+    ShowResult();
+}
+
+void CDBSyncManager::ShowResult() {
+    QWidget* owner = MainWindow();
+    switch (m_outcome) {
+        case Outcome::FolderUnreadable: {
+            COneButtonDialog box(owner);
+            box.SetTitle(KavelString(2062));
+            box.SetMessage(QCoreApplication::translate(
+                               "Kavel",
+                               "The library folder cannot be read:\n%1\nThe library is left "
+                               "as it was.")
+                               .arg(Printable(m_strRoot)));
+            box.DoModal();
+            return;
+        }
+        case Outcome::RefreshFailed: {
+            CDatabaseError dialog(owner);
+            dialog.m_strMessage = RefreshErrorText(m_refreshError);
+            dialog.DoModal();
+            return;
+        }
+        default:
+            break;
+    }
+    if (m_failedNames.isEmpty()) return;
+    CDatabaseError dialog(owner);
+    dialog.m_strMessage = JoinFailedNames(m_failedNames);
+    dialog.DoModal();
+}
+
+QString CDBSyncManager::JoinFailedNames(const QStringList& names) {
+    QString text;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i > 0) text += QStringLiteral("\n\n");
+        text += Printable(names[i]);
+    }
+    return text;
+}
+
+bool CDBSyncManager::CollectLocalFiles(const QString& folder) {
+    return m_pRefresh != nullptr && CollectLocalFiles(folder, *m_pRefresh);
+}
+
+bool CDBSyncManager::CollectLocalFiles(const QString& folder, ControlCore::Refresh& refresh) {
+    return LibraryWalk::walk(folder.toStdString(),
+                             [&refresh](const std::string& path) { refresh.addLocalFile(path); });
+}
+
+int CDBSyncManager::SyncDBThreadProc(CDBSyncManager* manager) {
+    SetDebuggerThreadName("SyncDBThreadProc");
+    ControlCore::RefreshQt& refresh = *manager->m_pRefresh;
+    const std::string root = manager->m_strRoot.toStdString();
+    // A data folder that cannot be read (a drive gone, a folder moved away, also while it was
+    // walked) leaves the rows alone: a refresh over what little was found would retire every
+    // note the folder holds.
+    if (!manager->CollectLocalFiles(manager->m_strRoot) || !IsReadableFolder(root)) {
+        ORVI_LOG(0, kLogPrefix, "SyncDBThreadProc() the library folder cannot be read");
+        manager->m_outcome = Outcome::FolderUnreadable;
+    } else if (!refresh.refresh(root)) {
+        manager->m_refreshError = Orvi::Error::GetError();
+        ORVI_LOG(0, kLogPrefix, "SyncDBThreadProc() the refresh failed");
+        manager->m_outcome = Outcome::RefreshFailed;
+    } else {
+        manager->m_outcome = Outcome::Done;
+    }
+    refresh.removeLocalFileList();
+    for (const std::string& name : refresh.failList())
+        manager->m_failedNames.append(QString::fromStdString(name));
+    refresh.removeFailList();
+    // This thread's own database connection goes with it.
+    DbManager::closeThreadConnection();
+    if (manager->m_pLoadingDlg) manager->m_pLoadingDlg->End(CLoadingAniDlg::kEndMessage);
+    manager->m_bRunning.store(0);
+    return 0;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The start-up refresh of the library database: the folders and note files under the data
+// folder are collected and brought into the rows by the library refresh on a worker thread,
+// while the busy veil shows which note is being configured; the notes found unreadable are then
+// listed in the database error dialog.
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Refresh/Refresh.h"
+
+class CLoadingAniDlg;
+class QWidget;
+
+namespace ControlCore {
+class RefreshQt;
+}
+
+// Hands each progress report of the worker to the veil on the UI thread, by value.
+class SyncProgressListener : public ControlCore::ProgressUpdateListener {
+public:
+    void onProgressUpdate(const std::string& path, int32_t done, int32_t total) override;
+
+    CLoadingAniDlg* m_pLoadingDlg = nullptr;  // not owned; outlives the worker
+};
+
+class CDBSyncManager {
+public:
+    // How the last refresh ended.
+    enum class Outcome { None, Done, FolderUnreadable, RefreshFailed };
+
+    CDBSyncManager();
+    virtual ~CDBSyncManager();
+    CDBSyncManager(const CDBSyncManager&) = delete;
+    CDBSyncManager& operator=(const CDBSyncManager&) = delete;
+
+    // One refresh of the whole data folder; returns once the worker has finished and the error
+    // dialog or box, if any, has been closed. Does nothing while a refresh runs. UI thread only.
+    void RunRefresh();
+    // RunRefresh in its two halves: starting the worker (false when one runs already), then
+    // showing the veil until the worker ends and reporting what it found.
+    bool StartRefresh();
+    void FinishRefresh();
+
+    // Adds every folder and note file under the folder to the refresh's local file list; false
+    // when the folder itself cannot be read (nothing is added then).
+    bool CollectLocalFiles(const QString& folder);
+    // The same into any refresh: each folder before its contents, then the names containing
+    // ".kvx", in byte order; no link followed.
+    static bool CollectLocalFiles(const QString& folder, ControlCore::Refresh& refresh);
+
+    bool IsRunning() const { return m_bRunning.load() != 0; }
+    const QStringList& GetFailedNames() const { return m_failedNames; }
+    Outcome GetOutcome() const { return m_outcome; }
+    // The text the error dialog shows for the failed names: control characters replaced and an
+    // empty line between two names.
+    static QString JoinFailedNames(const QStringList& names);
+
+private:
+    static int SyncDBThreadProc(CDBSyncManager* manager);
+    void ShowResult();
+
+    std::unique_ptr<SyncProgressListener> m_pListener;
+    std::atomic<int> m_bRunning{0};
+    QString m_strRoot;
+    std::unique_ptr<ControlCore::RefreshQt> m_pRefresh;
+    QStringList m_failedNames;
+    std::unique_ptr<CLoadingAniDlg> m_pLoadingDlg;
+
+    std::thread m_worker;
+    // Written by the worker, read by the UI thread after the join.
+    Outcome m_outcome = Outcome::None;
+    uint32_t m_refreshError = 0;
+};
