@@ -139,7 +139,7 @@ int CApplicationApp::Run() {
         if (!m_secondInstance) ExitInstance();
         return kStartupFailed;
     }
-    const int code = exec();
+    const int code = m_endAsked ? 0 : exec();
     const int exitCode = ExitInstance();
     return code != 0 ? code : exitCode;
 }
@@ -176,6 +176,8 @@ bool CApplicationApp::InitInstance() {
     if (!RegisterFileTypes(applicationFilePath()))
         ORVI_LOG(0, kLogPrefix, "The note file type could not be registered");
 
+    std::error_code noFolder;
+    m_dataFolderGone = !firstRun && !std::filesystem::is_directory(getDataFolder(), noFolder);
     CreateDataFolders();
     // What the mail client was handed by the last run has been read by now.
     RemoveMailAttachmentCopies();
@@ -209,6 +211,10 @@ bool CApplicationApp::InitInstance() {
         profile.setValue(QLatin1String(kFirstRunKey), 1);
         profile.sync();
     }
+
+    // The library's rows follow the notes in the data folder (notes copied in while the program
+    // was closed, notes gone, damaged notes named).
+    m_mainFrame->RunLibraryRefresh();
 
     // Second starts are served from here on; the next start-up may run its check.
     m_pipeServer = std::make_unique<CPipeServer>([this](const QString& path) {
@@ -285,9 +291,12 @@ void CApplicationApp::OnFileOpen() {
 }
 
 bool CApplicationApp::CreateDataFolders() {
-    bool ok = MakeFolder(getDataFolder());
-    ok = MakeFolder(getScribletFolder()) && ok;
-    ok = HoldScribletFolderMarker() && ok;
+    bool ok = true;
+    if (!m_dataFolderGone) {
+        ok = MakeFolder(getDataFolder());
+        ok = MakeFolder(getScribletFolder()) && ok;
+        ok = HoldScribletFolderMarker() && ok;
+    }
     for (const std::string& folder :
          {getCacheFolder(), getThumbnailCacheFolder(), getThumbnailTempFolder(),
           getSetCoverFolder(), getDeleteItemFolder(), getDownloadFolder()})
@@ -335,6 +344,7 @@ void CApplicationApp::OnTerminationSignal() {
     while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
     }
     ORVI_LOG(0, kLogPrefix, "Asked to end");
+    m_endAsked = true;
     closeAllWindows();
     quit();
 }

@@ -195,6 +195,9 @@ private:
 
     std::unique_ptr<CSingleInstance> m_instance;
     bool m_secondInstance = false;
+    // The data folder had gone at start (a drive not mounted, the folder moved away): it is not
+    // made afresh, so that the library refresh leaves the rows of its notes alone.
+    bool m_dataFolderGone = false;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<CNoteOpener> m_noteOpener;
     std::unique_ptr<CPipeServer> m_pipeServer;
@@ -206,6 +209,9 @@ private:
     int m_markerFd = -1;
     std::string m_markerPath;
     QSocketNotifier* m_signalNotifier = nullptr;
+    // A termination asked while start-up still waited in a window (the library refresh's box):
+    // the start ends rather than entering the event loop.
+    bool m_endAsked = false;
     std::unique_ptr<ControlCore::Template> m_template;
     std::unique_ptr<CAssetWriter> m_assetWriter;
     bool m_newNoteCommandsOn = false;

@@ -23,6 +23,7 @@
 #include "MainFrmMenus.h"
 #include "StatusMachine.h"
 #include "SyncDrivers.h"
+#include "sync/DBSyncManager.h"
 
 class CKavelMessageEvent;
 class CKavelToolBar;
@@ -229,6 +230,9 @@ public:
     // The foreground request of a second instance: restores a minimised frame, raises and
     // activates it.
     void BringToForeground();
+    // Brings the library database into step with the data folder behind the busy veil
+    // (MainFrmRefresh.cpp); does nothing while a refresh runs.
+    void RunLibraryRefresh();
     // Files dropped on the frame, in order.
     void DropFiles(const QStringList& paths);
     // The local files of a drop (no folders, no remote addresses).
@@ -320,6 +324,7 @@ private:
     void KillTimer(int id);
 
     std::unique_ptr<CMainFrameFactory> m_factory;
+    std::unique_ptr<CDBSyncManager> m_dbSyncManager;
     QSplitter* m_tabSplitter = nullptr;
     std::vector<QMdiArea*> m_tabGroups;
     QPointer<QMdiArea> m_activeTabGroup;

@@ -1,10 +1,12 @@
 #include "sync/DBSyncManager.h"
 
 #include <dirent.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QSocketNotifier>
 
 #include "AppPaths/AppPaths.h"
 #include "Common/CommonUtil.h"
@@ -66,19 +68,66 @@ QString RefreshErrorText(uint32_t error) {
 
 }  // namespace
 
+SyncProgressListener::SyncProgressListener() {
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0) ORVI_LOG(0, kLogPrefix, "SyncProgressListener() no event counter");
+}
+
+SyncProgressListener::~SyncProgressListener() {
+    if (m_wakeFd >= 0) ::close(m_wakeFd);
+}
+
+void SyncProgressListener::Wake() {
+    if (m_wakeFd < 0) return;
+    const uint64_t one = 1;
+    // A full counter (never reached) only means a wake-up is pending already.
+    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+}
+
 void SyncProgressListener::onProgressUpdate(const std::string& path, int32_t done, int32_t total) {
-    CLoadingAniDlg* dialog = m_pLoadingDlg;
-    if (dialog == nullptr) return;
-    // The text is built and set on the UI thread from a copy: the veil never reads a text
-    // while the worker replaces it. A report still queued when the veil goes is dropped with it.
-    QMetaObject::invokeMethod(
-        dialog,
-        [dialog, text = QString::fromStdString(path), done, total] {
-            Orvi::String notePath;
-            if (!cstringToString(text, &notePath)) return;
-            dialog->SetConfigureProgress(&notePath, done, total);
-        },
-        Qt::QueuedConnection);
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        wake = !m_fresh;  // one wake-up for the reports left before the UI thread ran
+        m_path = path;
+        m_done = done;
+        m_total = total;
+        m_fresh = true;
+    }
+    if (wake) Wake();
+}
+
+void SyncProgressListener::NotifyEnd() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_ended = true;
+    }
+    Wake();
+}
+
+bool SyncProgressListener::Deliver() {
+    if (m_wakeFd >= 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &count, sizeof count);
+    }
+    std::string path;
+    int32_t done = 0, total = 0;
+    bool fresh, ended;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        fresh = m_fresh;
+        ended = m_ended;
+        if (fresh) path.swap(m_path);
+        done = m_done;
+        total = m_total;
+        m_fresh = false;
+    }
+    if (fresh && m_pLoadingDlg != nullptr) {
+        Orvi::String notePath;
+        if (cstringToString(QString::fromStdString(path), &notePath))
+            m_pLoadingDlg->SetConfigureProgress(&notePath, done, total);
+    }
+    return ended;
 }
 
 CDBSyncManager::CDBSyncManager() = default;
@@ -117,9 +166,25 @@ bool CDBSyncManager::StartRefresh() {
 
 void CDBSyncManager::FinishRefresh() {
     if (!m_worker.joinable()) return;
-    // The veil's end latch holds an end that comes before the veil is up.
-    m_pLoadingDlg->DoModal();
-    m_worker.join();
+    SyncProgressListener* listener = m_pListener.get();
+    CLoadingAniDlg* veil = m_pLoadingDlg.get();
+    auto deliver = [listener, veil] {
+        if (listener->Deliver()) veil->End(CLoadingAniDlg::kEndMessage);
+    };
+    std::unique_ptr<QSocketNotifier> wake;
+    if (listener->WakeFd() >= 0) {
+        wake = std::make_unique<QSocketNotifier>(listener->WakeFd(), QSocketNotifier::Read);
+        QObject::connect(wake.get(), &QSocketNotifier::activated, veil, deliver);
+    }
+    // An end that came already is held by the veil's end latch: DoModal returns at once.
+    deliver();
+    if (!wake) {
+        // Without an event counter the end is waited for here, with no veil.
+        m_worker.join();
+        deliver();
+    }
+    veil->DoModal();
+    if (m_worker.joinable()) m_worker.join();
     ShowResult();
 }
 
@@ -127,6 +192,7 @@ void CDBSyncManager::ShowResult() {
     QWidget* owner = MainWindow();
     switch (m_outcome) {
         case Outcome::FolderUnreadable: {
+            ORVI_LOG(0, kLogPrefix, "RunRefresh() the library folder cannot be read");
             COneButtonDialog box(owner);
             box.SetTitle(KavelString(2062));
             box.SetMessage(QCoreApplication::translate(
@@ -138,6 +204,8 @@ void CDBSyncManager::ShowResult() {
             return;
         }
         case Outcome::RefreshFailed: {
+            ORVI_LOG(0, kLogPrefix, "RunRefresh() the library rows cannot be read (%u)",
+                     static_cast<unsigned>(m_refreshError));
             CDatabaseError dialog(owner);
             dialog.m_strMessage = RefreshErrorText(m_refreshError);
             dialog.DoModal();
@@ -147,6 +215,8 @@ void CDBSyncManager::ShowResult() {
             break;
     }
     if (m_failedNames.isEmpty()) return;
+    ORVI_LOG(0, kLogPrefix, "RunRefresh() notes that could not be read: %d",
+             static_cast<int>(m_failedNames.size()));
     CDatabaseError dialog(owner);
     dialog.m_strMessage = JoinFailedNames(m_failedNames);
     dialog.DoModal();
@@ -178,11 +248,9 @@ int CDBSyncManager::SyncDBThreadProc(CDBSyncManager* manager) {
     // walked) leaves the rows alone: a refresh over what little was found would retire every
     // note the folder holds.
     if (!manager->CollectLocalFiles(manager->m_strRoot) || !IsReadableFolder(root)) {
-        ORVI_LOG(0, kLogPrefix, "SyncDBThreadProc() the library folder cannot be read");
         manager->m_outcome = Outcome::FolderUnreadable;
     } else if (!refresh.refresh(root)) {
         manager->m_refreshError = Orvi::Error::GetError();
-        ORVI_LOG(0, kLogPrefix, "SyncDBThreadProc() the refresh failed");
         manager->m_outcome = Outcome::RefreshFailed;
     } else {
         manager->m_outcome = Outcome::Done;
@@ -193,7 +261,8 @@ int CDBSyncManager::SyncDBThreadProc(CDBSyncManager* manager) {
     refresh.removeFailList();
     // This thread's own database connection goes with it.
     DbManager::closeThreadConnection();
-    if (manager->m_pLoadingDlg) manager->m_pLoadingDlg->End(CLoadingAniDlg::kEndMessage);
+    // The UI thread ends the veil with 1027 when it is told.
+    if (manager->m_pListener) manager->m_pListener->NotifyEnd();
     manager->m_bRunning.store(0);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,12 +23,40 @@ namespace ControlCore {
 class RefreshQt;
 }
 
-// Hands each progress report of the worker to the veil on the UI thread, by value.
+// Hands the worker's progress and its end to the UI thread. The worker leaves the latest report
+// by value under a lock and wakes the UI thread through an event counter (a file descriptor
+// that the UI thread watches); the UI thread takes the report and sets it on the veil. Nothing
+// the worker allocates is read by the UI thread outside that lock, and the veil's text is only
+// ever replaced on the UI thread.
 class SyncProgressListener : public ControlCore::ProgressUpdateListener {
 public:
-    void onProgressUpdate(const std::string& path, int32_t done, int32_t total) override;
+    SyncProgressListener();
+    ~SyncProgressListener() override;
+    SyncProgressListener(const SyncProgressListener&) = delete;
+    SyncProgressListener& operator=(const SyncProgressListener&) = delete;
 
-    CLoadingAniDlg* m_pLoadingDlg = nullptr;  // not owned; outlives the worker
+    // Worker side.
+    void onProgressUpdate(const std::string& path, int32_t done, int32_t total) override;
+    void NotifyEnd();
+
+    // UI side: sets the latest report on the veil, if a new one came; true once the worker has
+    // told its end.
+    bool Deliver();
+    // Readable while a report or the end waits.
+    int WakeFd() const { return m_wakeFd; }
+
+    CLoadingAniDlg* m_pLoadingDlg = nullptr;  // not owned; used on the UI thread only
+
+private:
+    void Wake();
+
+    std::mutex m_lock;
+    std::string m_path;
+    int32_t m_done = 0;
+    int32_t m_total = 0;
+    bool m_fresh = false;
+    bool m_ended = false;
+    int m_wakeFd = -1;
 };
 
 class CDBSyncManager {

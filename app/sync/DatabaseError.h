@@ -40,7 +40,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void reject() override {}
+    // The close of the window (its title bar, the end of the program) is Close; Escape is not.
+    void reject() override { done(IDCANCEL); }
 
 private:
     bool HandleKey(QKeyEvent* event);

@@ -144,16 +144,17 @@ TEST(ProgramStart, AFirstRunMovesTheLibraryDatabaseAside) {
     ASSERT_TRUE(program.waitForOutput(kStarted)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
     ASSERT_EQ(program.wait(5000), 0) << program.output();
-    EXPECT_FALSE(kavel_test::Exists(db));
     EXPECT_EQ(kavel_test::ReadFile(db + ".old"), "old library");
+    // The start-up refresh has built the library afresh from the notes.
+    const std::string rebuilt = kavel_test::ReadFile(db);
+    EXPECT_EQ(rebuilt.rfind("SQLite format 3", 0), 0u);
 
-    // Not on the next start.
-    kavel_test::WriteFile(db, "new library");
+    // Not on the next start: the rebuilt library stays in place.
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForOutput(kStarted)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
     ASSERT_EQ(program.wait(5000), 0) << program.output();
-    EXPECT_EQ(kavel_test::ReadFile(db), "new library");
+    EXPECT_EQ(kavel_test::ReadFile(db).rfind("SQLite format 3", 0), 0u);
     EXPECT_EQ(kavel_test::ReadFile(db + ".old"), "old library");
 }
 
@@ -178,7 +179,11 @@ TEST(ProgramStart, BadSettingsStartWithDefaults) {
         kavel_test::Program program;
         kavel_test::WriteFile(program.settingsFile(), c.settings);
         ASSERT_TRUE(program.start());
-        ASSERT_TRUE(program.waitForOutput(kStarted)) << c.name << program.output();
+        // A data folder that cannot be made is one the library refresh cannot read: a box
+        // says so and the start waits for it.
+        ASSERT_TRUE(
+            program.waitForOutput(c.defaultData ? kStarted : "the library folder cannot be read"))
+            << c.name << program.output();
         ASSERT_TRUE(program.signal(SIGTERM));
         EXPECT_EQ(program.wait(5000), 0) << c.name << program.output();
         const QString folder = Setting(program, "Settings/LocalFolderPath");

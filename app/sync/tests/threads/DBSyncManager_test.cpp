@@ -318,8 +318,15 @@ TEST(SyncProgressListener, ShowsTheNameWithItsPositionOnTheUiThread) {
     std::thread worker([&] { listener.onProgressUpdate("/home/me/Kavel/Work/plan.kvx", 3, 12); });
     worker.join();
     EXPECT_NE(veil.m_strText, "plan.kvx is configuring database... (3/12)");
-    QCoreApplication::processEvents();
+    EXPECT_FALSE(listener.Deliver());
     EXPECT_EQ(veil.m_strText, "plan.kvx is configuring database... (3/12)");
+    // Nothing new: the text stays.
+    veil.m_strText = "kept";
+    EXPECT_FALSE(listener.Deliver());
+    EXPECT_EQ(veil.m_strText, "kept");
+    std::thread ender([&] { listener.NotifyEnd(); });
+    ender.join();
+    EXPECT_TRUE(listener.Deliver());
 }
 
 TEST(SyncProgressListener, TextsStreamWhileTheVeilReadsThem) {
@@ -330,16 +337,17 @@ TEST(SyncProgressListener, TextsStreamWhileTheVeilReadsThem) {
     std::thread worker([&] {
         for (int i = 1; i <= kTotal; ++i)
             listener.onProgressUpdate("/d/n" + std::to_string(i) + ".kvx", i, kTotal);
+        listener.NotifyEnd();
     });
     const QString last = QString("n%1.kvx is configuring database... (%1/%1)").arg(kTotal);
-    int frames = 0;
-    while (veil.m_strText != last) {
-        QCoreApplication::processEvents();
+    bool ended = false;
+    while (!ended) {
+        ended = listener.Deliver();
         veil.LoadAnimationImage();  // paints the current text
-        ++frames;
     }
     worker.join();
-    EXPECT_GT(frames, 0);
+    listener.Deliver();
+    EXPECT_EQ(veil.m_strText, last);
 }
 
 TEST(SetDebuggerThreadName, CutToFifteenBytes) {
