@@ -1,8 +1,8 @@
 // The start-up refresh of an up-to-date library of 10,000 real notes in 100 folders (hard links
 // of one note written by the document library, their rows written by a first refresh): the
 // refresh driver (walk and refresh on its worker, the veil shown offscreen until the worker has
-// ended) against the library refresh alone over the same walk, in the same run. Goal: at most
-// 1.1 times the plain refresh.
+// ended) against the library refresh alone over the same walk, in the same run, on the calling
+// thread and on a thread of its own. Goal: at most 1.1 times the plain refresh.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Common/KavelDialog.h"
 #include "DbManager/DbManager.h"
@@ -118,6 +119,23 @@ void BM_StartupRefresh_Plain(benchmark::State& state) {
         if (!PlainRefresh(lib.paths.dataRoot)) state.SkipWithError("refresh failed");
 }
 BENCHMARK(BM_StartupRefresh_Plain)->Unit(benchmark::kMillisecond);
+
+// The same on a thread of its own, as the driver runs it: a new thread opens its own database
+// connection, whose page cache starts cold. This measures what the driver adds on top (the
+// veil and the hand-over) apart from that.
+void BM_StartupRefresh_PlainOnAThread(benchmark::State& state) {
+    Library& lib = Shared();
+    for (auto _ : state) {
+        bool ok = false;
+        std::thread worker([&] {
+            ok = PlainRefresh(lib.paths.dataRoot);
+            DbManager::closeThreadConnection();
+        });
+        worker.join();
+        if (!ok) state.SkipWithError("refresh failed");
+    }
+}
+BENCHMARK(BM_StartupRefresh_PlainOnAThread)->Unit(benchmark::kMillisecond);
 
 void BM_StartupRefresh_RunRefresh(benchmark::State& state) {
     Shared();
