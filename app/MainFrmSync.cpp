@@ -3,6 +3,7 @@
 // auto-sync timer's tick.
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QSettings>
 #include <QTimer>
 #include <atomic>
