@@ -115,6 +115,7 @@ CApplicationApp::CApplicationApp(int& argc, char** argv) : QApplication(argc, ar
     setOrganizationName(QStringLiteral("Velmora"));
     setDesktopFileName(QStringLiteral("kavel"));
     m_template = std::make_unique<ControlCore::Template>();
+    InstallCoverSources();
     RegisterNewNoteCommands();
     RegisterApplicationCommands();
     InstallTerminationHandlers();

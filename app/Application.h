@@ -38,6 +38,10 @@ public:
 };
 
 // The last stop of the command route: commands that concern the whole program.
+// Gives the library's tiles what they ask of the running program (catalogue covers, open notes'
+// first pages); the application does it when it is made.
+void InstallCoverSources();
+
 class CApplicationApp : public QApplication, public CCommandTarget {
     Q_OBJECT
 

@@ -2,10 +2,13 @@
 #include <QDialog>
 
 #include "Application.h"
+#include "ApplicationDoc.h"
 #include "AssetFiles.h"
 #include "AssetRows.h"
 #include "Common/KavelDialog.h"
 #include "Common/NoteOptions.h"
+#include "FileManager/DrawCover.h"
+#include "NoteOpener.h"
 #include "Template/Template.h"
 #include "orvi/Log.h"
 
@@ -174,4 +177,29 @@ void CApplicationApp::ShowAssetWriteErrors() {
     if (errors.isEmpty()) return;
     ORVI_LOG(0, kLogPrefix, "%d built-in files could not be written", int(errors.size()));
     ShowNotice(KavelString(128), errors.join(QLatin1Char('\n')));
+}
+
+void InstallCoverSources() {
+    DrawCover::CoverSources sources;
+    // The catalogue's picture once the application has loaded it, else the built-in row's.
+    sources.coverResourceId = [](int index) {
+        if (auto* app = qobject_cast<CApplicationApp*>(QCoreApplication::instance())) {
+            const int id = app->GetTemplateCatalogue().getCoverResourceId(index);
+            if (id > 0) return id;
+        }
+        if (index < 0 || static_cast<size_t>(index) >= asset_rows::kCovers.size()) index = 1;
+        return asset_rows::kCovers[static_cast<size_t>(index)].resourceId;
+    };
+    sources.openNoteFirstPage = [](const QString& notePath, QImage* first) {
+        auto* app = qobject_cast<CApplicationApp*>(QCoreApplication::instance());
+        CNoteOpener* opener = app ? app->GetNoteOpener() : nullptr;
+        if (!opener || !opener->NoteIsOpen(notePath)) return false;
+        CApplicationDoc* document = opener->FindOpenDocument(notePath);
+        if (!document) return false;
+        const auto& thumbnails = document->Record().thumbnails;
+        *first =
+            thumbnails.empty() || !thumbnails.front() ? QImage() : thumbnails.front()->Info().image;
+        return true;
+    };
+    DrawCover::SetCoverSources(std::move(sources));
 }

@@ -3,7 +3,7 @@
 #include "Application.h"
 #include "ApplicationDoc.h"
 #include "EditPageHelper/EditPageHelper.h"
-#include "FileManager/LibraryBar.h"
+#include "LibraryBar.h"
 #include "MainFrm.h"
 #include "NoteOpener.h"
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Application.h"
 #include "DbManager/DbManager.h"
 #include "FileManager/DrawCover.h"
 #include "FileRecord/FileRecord.h"
@@ -75,6 +76,7 @@ bool MakeLibrary(const std::string& root, std::vector<QString>& notes) {
 }
 
 void BM_FolderOfCoverTiles(benchmark::State& state) {
+    InstallCoverSources();
     App();
     char pattern[] = "/tmp/kavel-cover-tiles-XXXXXX";
     const std::string root = ::mkdtemp(pattern) ? pattern : "";

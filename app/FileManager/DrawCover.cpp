@@ -13,16 +13,12 @@
 #include <map>
 #include <vector>
 
-#include "Application.h"
-#include "ApplicationDoc.h"
-#include "AssetRows.h"
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "FileDbOperationQt.h"
 #include "FolderFileListQt.h"
 #include "LibraryCoreQt.h"
-#include "NoteOpener.h"
 #include "Template/Template.h"
 #include "orvi/Log.h"
 
@@ -213,13 +209,18 @@ QString noteNameOf(const QString& notePath) {
     return name;
 }
 
+CoverSources& Sources() {
+    static CoverSources sources;
+    return sources;
+}
+
+void SetCoverSources(CoverSources sources) {
+    Sources() = std::move(sources);
+}
+
 int coverResourceId(int coverIndex) {
     if (coverIndex < 0 || coverIndex >= ControlCore::Template::kCoverSlots) coverIndex = 1;
-    if (auto* app = qobject_cast<CApplicationApp*>(QCoreApplication::instance())) {
-        const int id = app->GetTemplateCatalogue().getCoverResourceId(coverIndex);
-        if (id > 0) return id;
-    }
-    return asset_rows::kCovers[static_cast<size_t>(coverIndex)].resourceId;
+    return Sources().coverResourceId ? Sources().coverResourceId(coverIndex) : 0;
 }
 
 int presetResourceId(int coverType) {
@@ -517,17 +518,9 @@ QImage getNoteThumbnailImageWith(const QString& notePath, const QImage* openPage
 }
 
 QImage getNoteThumbnailImage(const QString& notePath, const QString&) {
-    auto* app = qobject_cast<CApplicationApp*>(QCoreApplication::instance());
-    CNoteOpener* opener = app ? app->GetNoteOpener() : nullptr;
-    if (opener && opener->NoteIsOpen(notePath)) {
-        if (CApplicationDoc* document = opener->FindOpenDocument(notePath)) {
-            const auto& thumbnails = document->Record().thumbnails;
-            const QImage first = thumbnails.empty() || !thumbnails.front()
-                                     ? QImage()
-                                     : thumbnails.front()->Info().image;
-            return getNoteThumbnailImageWith(notePath, &first);
-        }
-    }
+    QImage first;
+    if (Sources().openNoteFirstPage && Sources().openNoteFirstPage(notePath, &first))
+        return getNoteThumbnailImageWith(notePath, &first);
     return getNoteThumbnailImageWith(notePath, nullptr);
 }
 

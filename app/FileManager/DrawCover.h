@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <functional>
 
 namespace DrawCover {
 
@@ -53,6 +54,16 @@ QImage getNoteThumbnailImageWith(const QString& notePath, const QImage* openPage
 
 // The colour of a note name written on a preset cover picture.
 QColor getCoverTitleColor(int resourceId);
+
+// What the tiles ask of the running program, which installs it (InstallCoverSources, beside the
+// application): the program picture of the catalogue's cover index, and the first-page picture
+// of a note open in a window (false when the note is not open). Without them no cover picture
+// is known and every note draws from its stored thumbnail.
+struct CoverSources {
+    std::function<int(int coverIndex)> coverResourceId;
+    std::function<bool(const QString& notePath, QImage* firstPage)> openNoteFirstPage;
+};
+void SetCoverSources(CoverSources sources);
 
 // The program picture of the catalogue's cover index (index 1's for one outside 0 to 9).
 int coverResourceId(int coverIndex);

@@ -77,19 +77,20 @@ protected:
         RouteUpdate(frame_->CommandRoute(), ui);
         return ui.m_enabled;
     }
-    // Answers each save question in turn with the buttons, as they show.
+    // Answers each save question in turn with the buttons, as they show. The timers belong to
+    // the test's own object, so none outlives the test.
     void AnswerQuestions(std::vector<const char*> buttons) {
-        auto pending = std::make_shared<std::vector<const char*>>(std::move(buttons));
-        auto answer = std::make_shared<std::function<void()>>();
-        *answer = [pending, answer] {
-            auto* box = qobject_cast<CYesNoCancelDialog*>(QApplication::activeModalWidget());
-            if (box == nullptr || pending->empty()) return;
-            const char* name = pending->front();
-            pending->erase(pending->begin());
-            if (!pending->empty()) QTimer::singleShot(0, *answer);
-            box->findChild<QPushButton*>(QLatin1String(name))->click();
-        };
-        QTimer::singleShot(0, *answer);
+        pendingButtons_ = std::move(buttons);
+        QTimer::singleShot(0, &answers_, [this] { AnswerNextQuestion(); });
+    }
+    void AnswerNextQuestion() {
+        auto* box = qobject_cast<CYesNoCancelDialog*>(QApplication::activeModalWidget());
+        if (box == nullptr || pendingButtons_.empty()) return;
+        const char* name = pendingButtons_.front();
+        pendingButtons_.erase(pendingButtons_.begin());
+        if (!pendingButtons_.empty())
+            QTimer::singleShot(0, &answers_, [this] { AnswerNextQuestion(); });
+        box->findChild<QPushButton*>(QLatin1String(name))->click();
     }
     int ChildCount() const {
         int n = 0;
@@ -100,6 +101,8 @@ protected:
 
     CApplicationApp* app_ = nullptr;
     QStringList savedOpenNotes_;
+    QObject answers_;
+    std::vector<const char*> pendingButtons_;
     FakeParts parts_;
     std::unique_ptr<CMainFrame> frame_;
     std::shared_ptr<FakeViews> views_;

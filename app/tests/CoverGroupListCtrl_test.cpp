@@ -1,4 +1,4 @@
-#include "Common/CoverGroupListCtrl.h"
+#include "FileManager/CoverGroupListCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "Application.h"
 #include "Common/KavelMessage.h"
 #include "Common/NoteOptions.h"
 #include "FileManager/DrawCover.h"
@@ -46,6 +47,7 @@ protected:
 class CoverListTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        InstallCoverSources();
         options_ = new CNoteOptions(QString::fromStdString(dir_ / "Kavel.conf"),
                                     QString::fromStdString(dir_ / "autostart"),
                                     QString::fromStdString(dir_ / "Kavel_Data"));

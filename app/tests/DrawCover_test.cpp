@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Application.h"
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
@@ -104,6 +105,7 @@ class DrawCoverTest : public real_notes::RealNotesTest {
 protected:
     void SetUp() override {
         real_notes::RealNotesTest::SetUp();
+        InstallCoverSources();
         setPageThumbnailer(&thumbnailer_);
         font_ = UiLogFont;
         UiLogFont = QFont(QStringLiteral("DejaVu Sans"));

@@ -1,4 +1,4 @@
-#include "FileManager/LibraryBar.h"
+#include "LibraryBar.h"
 
 #include <QDir>
 #include <QFileInfo>

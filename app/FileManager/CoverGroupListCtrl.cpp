@@ -1,4 +1,4 @@
-#include "Common/CoverGroupListCtrl.h"
+#include "FileManager/CoverGroupListCtrl.h"
 
 #include <QMouseEvent>
 #include <QPainter>
