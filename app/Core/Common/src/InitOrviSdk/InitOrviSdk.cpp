@@ -15,6 +15,7 @@
 #include "orvi/Fail.h"
 #include "orvi/Log.h"
 #include "orvi/System.h"
+#include "orvi/UniqueFd.h"
 
 namespace InitOrviSdk {
 
@@ -27,24 +28,7 @@ constexpr uint64_t kMegabyte = 1048576;
 // fails and ends the trim).
 constexpr int kMaxDepth = 64;
 
-// A file descriptor closed with its owner.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd) {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
+using Fd = Orvi::UniqueFd;
 
 // Opens without touching the access time, which orders the caches for the trim (only the
 // owner may ask for that; others open plainly).

@@ -16,6 +16,7 @@
 #include "orvi/NoteDoc.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
+#include "orvi/UniqueFd.h"
 
 namespace {
 
@@ -23,25 +24,7 @@ constexpr const char* kTag = "[APP] ";
 constexpr Orvi::FailSite kFail{kTag, 0};
 constexpr const char* kLandscapeTemplates = "Template/template_landscape";
 
-// A file descriptor closed with its owner.
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    int release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
+using Fd = Orvi::UniqueFd;
 
 // The folder of a path ("." for a bare name).
 std::string FolderOf(const std::string& path) {

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "orvi/UniqueFd.h"
+
 namespace StoredPathFiles {
 
 namespace {
@@ -44,24 +46,7 @@ std::vector<std::string> Components(const std::string& root, const std::string& 
     return parts;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    void reset(int fd) {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = fd;
-    }
-    int get() const { return m_fd; }
-    bool ok() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
+using Fd = Orvi::UniqueFd;
 
 // Opens the folder that holds the path's last component, walking from the root without
 // following links; the last component is given back in name.
@@ -103,19 +88,6 @@ int OpenRegular(const std::string& root, const std::string& path, int flags) {
         return -1;
     }
     return fd;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -210,7 +182,7 @@ bool copyContent(const std::string& fromRoot, const std::string& from, const std
             if (errno == EINTR) continue;
             return false;
         }
-        if (!WriteAll(target.get(), buffer, static_cast<size_t>(n))) return false;
+        if (!Orvi::WriteAllBytes(target.get(), buffer, static_cast<size_t>(n))) return false;
     }
 }
 

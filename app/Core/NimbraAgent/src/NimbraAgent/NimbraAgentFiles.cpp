@@ -9,33 +9,13 @@
 #include <system_error>
 
 #include "Md5/Md5.h"
+#include "orvi/UniqueFd.h"
 
 namespace ControlCore::nimbra {
 
 namespace {
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int value) : fd(value) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
-
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+using Fd = Orvi::UniqueFd;
 
 }  // namespace
 
@@ -61,22 +41,22 @@ bool metaFilesOf(const std::string& folder, std::map<std::string, std::string>& 
 
 bool readWholeFile(const std::string& path, uint64_t limit, std::string& bytes) {
     Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
-    if (file.fd < 0) return false;
+    if (file.get() < 0) return false;
     struct stat info {};
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
         static_cast<uint64_t>(info.st_size) > limit)
         return false;
     bytes.assign(static_cast<size_t>(info.st_size), '\0');
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
     // A file that grew meanwhile is not read whole.
     char extra = 0;
-    return ::read(file.fd, &extra, 1) == 0;
+    return ::read(file.get(), &extra, 1) == 0;
 }
 
 bool writeNewFile(const std::string& path, const unsigned char* data, size_t size) {
@@ -84,25 +64,25 @@ bool writeNewFile(const std::string& path, const unsigned char* data, size_t siz
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     if (error) return false;
     Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (file.fd < 0) return false;
-    return WriteAll(file.fd, data, size) && ::fsync(file.fd) == 0;
+    if (file.get() < 0) return false;
+    return Orvi::WriteAllBytes(file.get(), data, size) && ::fsync(file.get()) == 0;
 }
 
 bool copySnapshot(const std::string& from, const std::string& to) {
     Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
-    if (in.fd < 0) return false;
+    if (in.get() < 0) return false;
     struct stat before {};
-    if (::fstat(in.fd, &before) != 0 || !S_ISREG(before.st_mode)) return false;
+    if (::fstat(in.get(), &before) != 0 || !S_ISREG(before.st_mode)) return false;
     ::unlink(to.c_str());
     Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (out.fd < 0) return false;
+    if (out.get() < 0) return false;
     unsigned char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
-        if (!WriteAll(out.fd, buffer, static_cast<size_t>(n))) return false;
+        if (!Orvi::WriteAllBytes(out.get(), buffer, static_cast<size_t>(n))) return false;
     }
     struct stat after {};
     if (::stat(from.c_str(), &after) != 0) return false;

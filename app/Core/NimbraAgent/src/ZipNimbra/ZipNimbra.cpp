@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ControlCore/ControlCoreListeners.h"
+#include "orvi/UniqueFd.h"
 
 namespace ZipNimbra {
 
@@ -25,24 +26,7 @@ constexpr uLong kFlagUtf8 = 0x800;  // general purpose bit 11: the name is UTF-8
 constexpr const char* kEndTag = "end_tag.bin";
 constexpr size_t kMinNameCharacters = 3;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    int release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
+using Fd = Orvi::UniqueFd;
 
 bool IsValidUtf8(const std::string& text) {
     size_t i = 0;
