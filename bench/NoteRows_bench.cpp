@@ -23,6 +23,7 @@
 #include "LibraryFixture.h"
 #include "NoteHelper/NoteHelper.h"
 #include "NoteHelper/NoteHelperImpl.h"
+#include "OpenNoteFixture.h"
 #include "PageCaptureHelper/PageCaptureHelper.h"
 #include "PageDocHelper/PageDocHelper.h"
 #include "RowRefresh/RowRefresh.h"
@@ -38,6 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench_library::SharedLibrary;
+using namespace bench_open_note;
 
 constexpr int kPages = 500;
 
@@ -45,17 +47,6 @@ constexpr int kPages = 500;
 int NextSerial() {
     static int serial = 0;
     return ++serial;
-}
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "NoteRows_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
 }
 
 std::string Folder() {
@@ -67,28 +58,11 @@ std::string NotePath() {
 std::string CopyPath() {
     return Folder() + "BigCopy.kvx";
 }
-std::string Thumbs() {
-    return SharedLibrary().folder + "/thumb";
-}
 
 // A 500-page note with a text box on each page, its rows as the library's refresh makes them and
 // 4 KB thumbnails.
 void MakeBigNote() {
-    const std::string cache = SharedLibrary().folder + "/cache";
-    fs::create_directories(cache + "/OrviSDK30");
-    fs::create_directories(Folder());
-    Orvi::NoteDoc note;
-    if (!note.Construct(SdkText(cache).get(), Orvi::ORIENTATION_PORTRAIT, 1080, 1920)) std::abort();
-    for (int i = 0; i < kPages; ++i) {
-        Orvi::PageDoc* page = note.AppendPage();
-        auto* box = static_cast<Orvi::ObjectTextBox*>(
-            Orvi::PageDoc::CreateObject(Orvi::ObjectBase::TYPE_TEXT_BOX));
-        const SdkText text("text of page " + std::to_string(i));
-        if (!page || !box || !box->SetText(text.get()) || !page->AppendObject(box)) std::abort();
-    }
-    if (!note.Save(SdkText(NotePath()).get())) std::abort();
-    note.Close(true);
-    if (RowRefresh::refreshFileRecord(NotePath()) != RowRefresh::kInserted) std::abort();
+    if (MakeTextNote(NotePath(), kPages) != RowRefresh::kInserted) std::abort();
     std::vector<PageInfoRecord> rows;
     DbManager::getPageInfoList(NotePath(), rows);
     const std::string bytes(4096, 'p');
@@ -103,31 +77,10 @@ void MakeBigNote() {
 // The program's places on the shared library, the SDK started, and the big note open at page 0.
 ControlCore::NoteHelper& OpenNote() {
     static ControlCore::NoteHelper* helper = [] {
-        App();
-        const bench_library::Library& lib = SharedLibrary();
-        ProgramPaths paths;
-        paths.dataRoot = lib.root.substr(0, lib.root.size() - 1);
-        paths.trashFolder = lib.folder + "/Kavel_DeleteItem";
-        paths.scribletFolder = paths.dataRoot + "/Scriblet";
-        paths.thumbnailCache = Thumbs();
-        paths.cacheFolder = lib.folder + "/cache";
-        setProgramPaths(paths);
-        DbManager::setDatabasePath(lib.dbPath);
-        fs::create_directories(Thumbs());
-        Orvi::System::SetSDKCacheDirectoryPath((paths.cacheFolder + "/OrviSDK30").c_str());
-        Orvi::System::SetScreenSize(1080, 1920);
-        setDefaultPageWidths(1080, 1920);
+        OffscreenApp("NoteRows_bench");
+        UseSharedLibrary();
         MakeBigNote();
-        static QWidget parent;
-        parent.resize(400, 300);
-        auto* h = new ControlCore::NoteHelper();
-        ControlCore::NoteOpenInfo info;
-        info.parent = &parent;
-        info.canvasRect = Orvi::RectF{0, 0, 400, 300};
-        info.folder = QString::fromStdString(Folder());
-        info.fileName = "Big.kvx";
-        if (!h->construct(&info)) std::abort();
-        return h;
+        return OpenNoteAt(Folder(), "Big.kvx");
     }();
     return *helper;
 }

@@ -22,6 +22,7 @@
 #include "LibraryFixture.h"
 #include "NoteDocHelper/NoteDocHelper.h"
 #include "NoteHelper/NoteHelper.h"
+#include "OpenNoteFixture.h"
 #include "PageCaptureHelper/PageCaptureHelper.h"
 #include "PageDocHelper/PageDocHelper.h"
 #include "RowRefresh/RowRefresh.h"
@@ -38,6 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench_library::SharedLibrary;
+using namespace bench_open_note;
 
 constexpr int kPages = 500;
 
@@ -46,77 +48,19 @@ int NextSerial() {
     return ++serial;
 }
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "PageSwitch_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 std::string Folder() {
     return SharedLibrary().root + "Switch/";
 }
 std::string NotePath() {
     return Folder() + "Switch.kvx";
 }
-std::string Thumbs() {
-    return SharedLibrary().folder + "/thumb";
-}
-
-// A 500-page note with a text box on each page and its rows as the library's refresh makes them.
-void MakeBigNote() {
-    const std::string cache = SharedLibrary().folder + "/cache";
-    fs::create_directories(cache + "/OrviSDK30");
-    fs::create_directories(Folder());
-    std::error_code ec;
-    fs::remove(NotePath(), ec);
-    DbManager::deletePageInfo(NotePath());
-    DbManager::deleteTextInfo(NotePath());
-    Orvi::NoteDoc note;
-    if (!note.Construct(SdkText(cache).get(), Orvi::ORIENTATION_PORTRAIT, 1080, 1920)) std::abort();
-    for (int i = 0; i < kPages; ++i) {
-        Orvi::PageDoc* page = note.AppendPage();
-        auto* box = static_cast<Orvi::ObjectTextBox*>(
-            Orvi::PageDoc::CreateObject(Orvi::ObjectBase::TYPE_TEXT_BOX));
-        const SdkText text("text of page " + std::to_string(i));
-        if (!page || !box || !box->SetText(text.get()) || !page->AppendObject(box)) std::abort();
-    }
-    if (!note.Save(SdkText(NotePath()).get())) std::abort();
-    note.Close(true);
-    RowRefresh::refreshFileRecord(NotePath());
-}
 
 ControlCore::NoteHelper& OpenNote() {
     static ControlCore::NoteHelper* helper = [] {
-        App();
-        const bench_library::Library& lib = SharedLibrary();
-        ProgramPaths paths;
-        paths.dataRoot = lib.root.substr(0, lib.root.size() - 1);
-        paths.trashFolder = lib.folder + "/Kavel_DeleteItem";
-        paths.scribletFolder = paths.dataRoot + "/Scriblet";
-        paths.thumbnailCache = Thumbs();
-        paths.cacheFolder = lib.folder + "/cache";
-        setProgramPaths(paths);
-        DbManager::setDatabasePath(lib.dbPath);
-        fs::create_directories(Thumbs());
-        Orvi::System::SetSDKCacheDirectoryPath((paths.cacheFolder + "/OrviSDK30").c_str());
-        Orvi::System::SetScreenSize(1080, 1920);
-        setDefaultPageWidths(1080, 1920);
-        MakeBigNote();
-        static QWidget parent;
-        parent.resize(400, 300);
-        auto* h = new ControlCore::NoteHelper();
-        ControlCore::NoteOpenInfo info;
-        info.parent = &parent;
-        info.canvasRect = Orvi::RectF{0, 0, 400, 300};
-        info.folder = QString::fromStdString(Folder());
-        info.fileName = "Switch.kvx";
-        if (!h->construct(&info)) std::abort();
-        return h;
+        OffscreenApp("PageSwitch_bench");
+        UseSharedLibrary();
+        MakeTextNote(NotePath(), kPages);
+        return OpenNoteAt(Folder(), "Switch.kvx");
     }();
     return *helper;
 }

@@ -18,6 +18,7 @@
 #include "ZbkConvert/ZBKConvert.h"
 #include "ZbkFixture.h"
 #include "ZbkNoteBuilder/ZbkNoteBuilder.h"
+#include "kavel_test/PngBytes.h"
 #include "kavel_test/ScratchCacheFolder.h"
 #include "kavel_test/Text.h"
 #include "orvi/List.h"
@@ -102,35 +103,7 @@ inline std::string DeflatedDib(int32_t width, int32_t height, const std::vector<
 
 // A w x h opaque red PNG, made with zlib.
 inline std::string Png(uint32_t w, uint32_t h) {
-    auto be32 = [](std::string& out, uint32_t v) {
-        for (int i = 3; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    auto chunk = [&](std::string& out, const char* type, const std::string& data) {
-        be32(out, static_cast<uint32_t>(data.size()));
-        const std::string body = std::string(type, 4) + data;
-        out += body;
-        be32(out, static_cast<uint32_t>(
-                      crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
-    };
-    std::string ihdr;
-    be32(ihdr, w);
-    be32(ihdr, h);
-    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
-    std::string rows;
-    for (uint32_t y = 0; y < h; ++y) {
-        rows.push_back('\0');
-        for (uint32_t x = 0; x < w; ++x) rows += std::string("\xff\x00\x00", 3);
-    }
-    uLongf size = compressBound(static_cast<uLong>(rows.size()));
-    std::string idat(size, '\0');
-    compress(reinterpret_cast<Bytef*>(idat.data()), &size,
-             reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size()));
-    idat.resize(size);
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    chunk(png, "IHDR", ihdr);
-    chunk(png, "IDAT", idat);
-    chunk(png, "IEND", "");
-    return png;
+    return kavel_test::PngBytes(w, h, 0xFF, 0x00, 0x00);
 }
 
 // One package model with its extraction folder, its media files and the shape resources of a
