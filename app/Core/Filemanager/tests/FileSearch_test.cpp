@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <ios>
 #include <string>
 #include <thread>
 #include <vector>
@@ -287,6 +289,48 @@ TEST(FileSearchCaseTest, SimpleCaseMappingOfUnicode) {
     EXPECT_EQ(FileSearch::lowerCase("\xff\x41"),
               "\xef\xbf\xbd"
               "a");  // damaged byte
+}
+
+TEST(FileSearchCaseTest, Utf16LoweringKeepsEveryPosition) {
+    const struct {
+        std::u16string text;
+        std::u16string lower;
+    } cases[] = {
+        {u"Cat cat CAT", u"cat cat cat"},
+        {u"ΣΑΣ ÄÖÜ", u"σασ äöü"},
+        {u"İSTANBUL", u"istanbul"},  // U+0130 maps to i: one unit to one unit
+        {u"ȺB", u"ⱥb"},
+        {u"\U00010400X", u"\U00010428x"},  // a pair stays a pair
+        {std::u16string(u"A\0B", 3), std::u16string(u"a\0b", 3)},
+        {u"\xD801"
+         u"A\xDC00",
+         u"\xD801"
+         u"a\xDC00"},                        // lone surrogates stay
+        {u"\xDC00\xD801", u"\xDC00\xD801"},  // a trail before a lead is no pair
+        {u"", u""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileSearch::lowerCaseUtf16(c.text), c.lower);
+        EXPECT_EQ(FileSearch::lowerCaseUtf16(c.text).size(), c.text.size());
+    }
+    // Every code point keeps its number of units.
+    std::u16string one, out;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        one.clear();
+        if (c < 0x10000) {
+            one.push_back(static_cast<char16_t>(c));
+        } else {
+            one.push_back(static_cast<char16_t>(0xD7C0 + (c >> 10)));
+            one.push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
+        }
+        FileSearch::lowerCaseUtf16Into(one, out);
+        ASSERT_EQ(out.size(), one.size()) << std::hex << static_cast<uint32_t>(c);
+    }
+    FileSearch::lowerCaseUtf16Into(u"ABC", out);
+    EXPECT_EQ(out, u"abc");
+    FileSearch::lowerCaseUtf16Into(u"D", out);  // reused storage shrinks
+    EXPECT_EQ(out, u"d");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -62,6 +63,12 @@ public:
 
     // Lower-cases UTF-8 text with Unicode's simple case mapping ("Ä" becomes "ä").
     static std::string lowerCase(const std::string& text);
+    // The same lowering over UTF-16 text, per code point, keeping the text's length: a
+    // character whose lower case would take another number of units, and a lone surrogate, stay
+    // as they are, so that a position in the result addresses the same character of the text.
+    static std::u16string lowerCaseUtf16(std::u16string_view text);
+    // The same into out, reusing its storage.
+    static void lowerCaseUtf16Into(std::u16string_view text, std::u16string& out);
 
 private:
     struct Settings {

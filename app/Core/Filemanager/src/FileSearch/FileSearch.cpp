@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -73,6 +74,13 @@ private:
 
 constexpr const char* kInSearchPaths = " AND path IN (SELECT path FROM temp.kavel_search_paths)";
 
+// The one lowering of the library search and the note search: Unicode's simple lower-case
+// mapping of one code point.
+UChar32 LowerCodePoint(UChar32 c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    return u_tolower(c);
+}
+
 // Lower-cases the UTF-8 text into out, reusing its storage. ASCII bytes map one to one; the
 // buffer grows only where a lower-cased character is longer than the original.
 void LowerCaseInto(std::string_view text, std::string& out) {
@@ -92,7 +100,7 @@ void LowerCaseInto(std::string_view text, std::string& out) {
         UChar32 c = 0;
         U8_NEXT(bytes, i, length, c);
         if (c < 0) c = 0xFFFD;  // a damaged sequence stays a character of its own
-        c = u_tolower(c);
+        c = LowerCodePoint(c);
         const size_t needed =
             used + static_cast<size_t>(U8_LENGTH(c)) + static_cast<size_t>(length - i);
         if (out.size() < needed) out.resize(needed);
@@ -121,6 +129,44 @@ std::string FileSearch::lowerCase(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     LowerCaseInto(text, out);
+    return out;
+}
+
+void FileSearch::lowerCaseUtf16Into(std::u16string_view text, std::u16string& out) {
+    out.resize(text.size());
+    const char16_t* units = text.data();
+    const size_t length = text.size();
+    size_t i = 0;
+    while (i < length) {
+        const char16_t unit = units[i];
+        if (unit < 0x80) {
+            out[i] = unit >= u'A' && unit <= u'Z' ? char16_t(unit - u'A' + u'a') : unit;
+            ++i;
+            continue;
+        }
+        if (U16_IS_LEAD(unit) && i + 1 < length && U16_IS_TRAIL(units[i + 1])) {
+            const UChar32 lower = LowerCodePoint(U16_GET_SUPPLEMENTARY(unit, units[i + 1]));
+            if (U16_LENGTH(lower) == 2) {
+                out[i] = U16_LEAD(lower);
+                out[i + 1] = U16_TRAIL(lower);
+            } else {
+                out[i] = unit;
+                out[i + 1] = units[i + 1];
+            }
+            i += 2;
+            continue;
+        }
+        // A lone surrogate stays as it is; a character whose lower case would need two units
+        // stays unchanged.
+        const UChar32 lower = U16_IS_SURROGATE(unit) ? unit : LowerCodePoint(unit);
+        out[i] = U16_LENGTH(lower) == 1 ? static_cast<char16_t>(lower) : unit;
+        ++i;
+    }
+}
+
+std::u16string FileSearch::lowerCaseUtf16(std::u16string_view text) {
+    std::u16string out;
+    lowerCaseUtf16Into(text, out);
     return out;
 }
 
