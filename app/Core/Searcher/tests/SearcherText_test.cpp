@@ -257,6 +257,30 @@ TEST_F(SearcherTextTest, ReplaceAllSkipsBoxesChangedSinceTheSnapshot) {
     EXPECT_EQ(SearcherText::applyReplacement(nullptr, plan, 3, longer), 0);
 }
 
+// A page whose objects were unloaded and loaded again has new boxes: each plan goes to the box
+// at its place, when its text is still the one planned over.
+TEST_F(SearcherTextTest, ReplaceAllFindsTheBoxesOfAPageLoadedAnew) {
+    Orvi::PageDoc* page = note_.pages[1];
+    AddBox(page, u"cat one");
+    AddStroke(page);
+    AddBox(page, u"two cat");
+    TextMatcher matcher(u"cat", false);
+    PageReplacement plan;
+    ASSERT_EQ(SearcherText::planReplaceAll(matcher, u"owl",
+                                           SearcherText::takeSnapshot(page, 1, false), &plan),
+              2);
+    ASSERT_TRUE(page->Save());
+    ASSERT_TRUE(page->UnloadObject());
+    const PageSnapshot reloaded = SearcherText::takeSnapshot(page, 1, false);
+    ASSERT_EQ(reloaded.boxes.size(), 2u);
+    EXPECT_NE(reloaded.boxes[0].handle, plan.boxes[0].handle);
+    EXPECT_EQ(SearcherText::applyReplacement(page, plan, matcher.patternLength(), u"owl"), 2);
+    const PageSnapshot after = SearcherText::takeSnapshot(page, 1, false);
+    ASSERT_EQ(after.boxes.size(), 2u);
+    EXPECT_EQ(after.boxes[0].text, u"owl one");
+    EXPECT_EQ(after.boxes[1].text, u"two owl");
+}
+
 // A replacement is cut at its first NUL, where the SDK's strings end, in the plan as in the box.
 TEST_F(SearcherTextTest, AReplacementEndsAtItsFirstNul) {
     Orvi::PageDoc* page = note_.pages[0];

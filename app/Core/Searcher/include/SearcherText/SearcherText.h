@@ -29,9 +29,12 @@ namespace ControlCore {
 // One text box of a page as the UI thread copied it.
 struct TextBoxSnapshot {
     // The page's box and its run-time handle, to find it again on the UI thread: compared with
-    // the page's objects there, never read through.
+    // the page's objects there, never read through. A page whose objects were unloaded meanwhile
+    // (the canvas lets a page go when another is shown) has new ones: the box is then the one at
+    // its place among the page's boxes with text.
     const Orvi::ObjectTextBox* source = nullptr;
     int32_t handle = 0;
+    int32_t order = 0;
     std::u16string text;
     Orvi::RectF rect;
     float rotation = 0;
@@ -49,6 +52,7 @@ struct PageSnapshot {
 struct BoxReplacement {
     const Orvi::ObjectTextBox* source = nullptr;
     int32_t handle = 0;
+    int32_t order = 0;
     std::u16string before;
     std::vector<int32_t> starts;
     std::u16string after;

@@ -37,16 +37,19 @@ void ForEachTextBox(Orvi::PageDoc* page, Visit&& visit) {
     objects->EndTraversal(cursor);
 }
 
-// The page's text box that the snapshot copied, when it is still on the page.
-Orvi::ObjectTextBox* FindBox(Orvi::PageDoc* page, const Orvi::ObjectTextBox* source,
-                             int32_t handle) {
-    Orvi::ObjectTextBox* found = nullptr;
+// The page's text box that the snapshot copied: the same object when it is still on the page,
+// else (the page's objects were loaded anew) the box at its place; the caller compares texts.
+Orvi::ObjectTextBox* FindBox(Orvi::PageDoc* page, const BoxReplacement& change) {
+    Orvi::ObjectTextBox* same = nullptr;
+    Orvi::ObjectTextBox* placed = nullptr;
+    int32_t order = 0;
     ForEachTextBox(page, [&](Orvi::ObjectTextBox* box) {
-        if (box != source || box->GetRuntimeHandle() != handle) return true;
-        found = box;
+        if (order++ == change.order) placed = box;
+        if (box != change.source || box->GetRuntimeHandle() != change.handle) return true;
+        same = box;
         return false;
     });
-    return found;
+    return same ? same : placed;
 }
 
 bool MakeString(std::u16string_view text, Orvi::String& out) {
@@ -72,6 +75,7 @@ std::u16string_view SearcherText::textOf(const Orvi::ObjectTextBox* box) {
 PageSnapshot SearcherText::takeSnapshot(Orvi::PageDoc* page, int32_t pageIndex, bool withCopies) {
     PageSnapshot snapshot;
     snapshot.pageIndex = pageIndex;
+    size_t order = 0;
     ForEachTextBox(page, [&](Orvi::ObjectTextBox* box) {
         TextBoxSnapshot copy;
         copy.source = box;
@@ -79,6 +83,7 @@ PageSnapshot SearcherText::takeSnapshot(Orvi::PageDoc* page, int32_t pageIndex, 
         copy.text = std::u16string(textOf(box));
         copy.rect = box->GetRect();
         copy.rotation = box->GetRotation();
+        copy.order = static_cast<int32_t>(order++);
         if (withCopies) {
             copy.copy.reset(new (std::nothrow) Orvi::ObjectTextBox);
             if (!copy.copy || !copy.copy->Construct() || !copy.copy->Copy(box)) return true;
@@ -156,6 +161,7 @@ int32_t SearcherText::planReplaceAll(TextMatcher& matcher, std::u16string_view r
         if (!plan) continue;
         change.source = box.source;
         change.handle = box.handle;
+        change.order = box.order;
         change.before = box.text;
         plan->boxes.push_back(std::move(change));
     }
@@ -170,7 +176,7 @@ int32_t SearcherText::applyReplacement(Orvi::PageDoc* page, const PageReplacemen
     int32_t total = 0;
     const bool grouped = page->StartHistoryGroup();
     for (const BoxReplacement& change : plan.boxes) {
-        Orvi::ObjectTextBox* box = FindBox(page, change.source, change.handle);
+        Orvi::ObjectTextBox* box = FindBox(page, change);
         // Edited since the snapshot, or gone: its hits are no longer where they were found.
         if (!box || textOf(box) != change.before) continue;
         // A box takes a text that grows only up to its limit: rather than a part, none.
