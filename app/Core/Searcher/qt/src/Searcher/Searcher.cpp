@@ -1,10 +1,12 @@
 #include "Searcher/Searcher.h"
 
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QObject>
+#include <QSocketNotifier>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -22,6 +24,7 @@
 #include "orvi/List.h"
 #include "orvi/Log.h"
 #include "orvi/OrviTextMeasure.h"
+#include "orvi/UniqueFd.h"
 
 namespace ControlCore {
 
@@ -39,12 +42,6 @@ QString& RememberedSearchText() {
 
 std::u16string_view View(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
-}
-
-// The event a worker posts to wake the UI thread: the data waits in the job, under its lock.
-QEvent::Type WakeEventType() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
 }
 
 }  // namespace
@@ -71,27 +68,31 @@ struct SearchJob {
 };
 
 struct SearcherImpl {
-    // Wakes on the UI thread for a worker's posts; its posted events go with it.
-    class Receiver : public QObject {
-    public:
-        explicit Receiver(SearcherImpl* body) : m_body(body) {}
-        bool event(QEvent* e) override {
-            if (e->type() != WakeEventType()) return QObject::event(e);
-            m_body->onWake();
-            return true;
+    // A worker wakes the UI thread through an event counter that a notifier of the UI thread
+    // watches: nothing but the count crosses (the data waits in the job, under its lock), and
+    // the counter's write and read order the two threads as ThreadSanitizer sees them.
+    SearcherImpl() : wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+        if (wakeFd.get() < 0) {
+            ORVI_LOG(0, "[CORE] ", "Searcher() : no event counter, replace-all cannot run");
+            return;
         }
-
-    private:
-        SearcherImpl* m_body;
-    };
-
-    SearcherImpl() : receiver(this) {}
+        notifier = std::make_unique<QSocketNotifier>(wakeFd.get(), QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
+            uint64_t count = 0;
+            while (::read(wakeFd.get(), &count, sizeof count) == sizeof count) {
+            }
+            onWake();
+        });
+    }
 
     void onWake();
     // Asks the running worker to stop, joins it and drops its job (plans not applied are lost).
     void stopWorker();
     void joinIfEnded();
-    void wake() { QCoreApplication::postEvent(&receiver, new QEvent(WakeEventType())); }
+    void wake() {
+        const uint64_t one = 1;
+        if (wakeFd.get() >= 0) Orvi::WriteAllBytes(wakeFd.get(), &one, sizeof one);
+    }
     bool stopping() const { return stop.load(std::memory_order_acquire); }
     void runSearch(SearchJob& job);
     void runReplace(SearchJob& job);
@@ -114,7 +115,9 @@ struct SearcherImpl {
     std::unique_ptr<SearchJob> job;
     std::atomic<bool> stop{false};
     std::thread worker;
-    Receiver receiver;
+    Orvi::UniqueFd wakeFd;
+    // Made and destroyed on the UI thread; it goes before the counter it watches.
+    std::unique_ptr<QSocketNotifier> notifier;
 };
 
 void SearcherImpl::stopWorker() {
@@ -341,7 +344,8 @@ void Searcher::RunReplaceAllText(const QString& text, const QString& replacement
              "%lld",
              static_cast<long long>(text.size()), static_cast<long long>(replacement.size()));
     SearcherImpl& b = *m_impl;
-    if (text.isEmpty() || replacement.isEmpty()) return;
+    // Without the event counter the plans could not reach the UI thread.
+    if (text.isEmpty() || replacement.isEmpty() || b.wakeFd.get() < 0) return;
     RememberedSearchText() = text;
     clearCanvasHighlight(b.note);
     b.shown = false;

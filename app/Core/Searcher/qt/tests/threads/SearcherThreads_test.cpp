@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CanvasHelper/CanvasHelper.h"
 #include "PageDoc/PageDocCommon.h"
 #include "SearcherTestRig.h"
 
@@ -63,9 +64,13 @@ protected:
         ASSERT_TRUE(letter.Construct(static_cast<unsigned short>(u'x')));
         ASSERT_TRUE(box->InsertText(&letter, static_cast<int>(TextOf(box).size())));
         ++letters_[static_cast<size_t>(page)];
+        // The canvas shows the next page (and lets the objects of this one go). The open note's
+        // own page change also writes the page's thumbnail, whose picture Qt scales on its
+        // thread pool, whose locks ThreadSanitizer cannot see.
         if (++rounds_ % 3 == 0) {
-            ASSERT_TRUE(note_.setCurrentPage((page + 1) % kPages));
-            note_.updateCurrentPageDoc();
+            ControlCore::CanvasHelper& canvas = note_;
+            canvas.setCurrentPageDoc(note_.getPageDoc((page + 1) % kPages));
+            ASSERT_EQ(note_.getCurrentPageIndex(), (page + 1) % kPages);
         }
     }
     void ExpectTypedTextKept() {
