@@ -509,6 +509,34 @@ TEST(TextBoxLayoutSizing, GrowthStopsAtTheBottomMarginAndTheHeightBitGoes) {
     EXPECT_FLOAT_EQ(box->GetRect().bottom, 960);
 }
 
+// A box whose text runs past the page's bottom margin stops there, or at its own maximum height
+// when that comes first (a pasted text held to the height it was clipped to).
+TEST(TextBoxLayoutSizing, GrowthPastThePageStopsAtTheMarginOrTheMaximumHeight) {
+    const struct {
+        const char* name;
+        float maxH;
+        float bottom;  // expected
+    } cases[] = {
+        {"no maximum", 0, 960},
+        {"a maximum above the margin", 30, 930},
+        {"a maximum below the margin", 500, 960},
+    };
+    std::u16string text;
+    for (int i = 0; i < 12; ++i) text += u"line\n";
+    for (const auto& c : cases) {
+        auto box = TblBox(text, {100, 900, 300, 920});
+        ASSERT_TRUE(box->SetAutoFitOption(ObjectTextBox::AUTO_FIT_VERTICAL));
+        if (c.maxH > 0) {
+            ASSERT_TRUE(box->SetMaxSize(1000, c.maxH));
+        }
+        TblFixture f(box.get());
+        f.layout.SetMargin(0, 0, 0, 40);
+        f.layout.adjustTextBox();
+        EXPECT_FLOAT_EQ(box->GetRect().bottom, c.bottom) << c.name;
+        EXPECT_EQ(box->GetAutoFitOption(), ObjectTextBox::AUTO_FIT_NONE) << c.name;
+    }
+}
+
 TEST(TextBoxLayoutSizing, MaximumAndMinimumHeightsBoundTheBox) {
     const struct {
         const char* name;

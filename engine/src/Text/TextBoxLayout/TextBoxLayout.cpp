@@ -542,7 +542,11 @@ void TextBoxLayout::adjustTextBox() {
             const float top = std::fabs(m_object->GetRect().top);
             const float bottom = m_pageHeight - m_marginBottom;
             if (bottom <= top + textHeight) {
-                resize(Width(r), (bottom - top) * info.ratio);
+                // The box stops at the page's bottom margin, or at its own maximum height when
+                // that comes first.
+                const float maxH = m_object->GetMaxHeight();
+                const float room = maxH > 0 ? std::min(bottom - top, maxH) : bottom - top;
+                resize(Width(r), room * info.ratio);
                 m_object->SetAutoFitOption(
                     ObjectTextBox::AutoFitOption(option & ~int(ObjectTextBox::AUTO_FIT_VERTICAL)));
             } else {

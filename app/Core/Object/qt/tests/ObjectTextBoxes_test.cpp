@@ -205,11 +205,11 @@ TEST_F(ObjectTextBoxesTest, ATallPasteIsClippedAboveThePageBottom) {
     manager_.insertTextString(QString::fromStdString(tall), kClient);
     ASSERT_EQ(Boxes().size(), 1u);
     Orvi::ObjectTextBox* box = Boxes()[0];
-    // Placed clipped 100 units above the page bottom; the selected box's text layout may then
-    // fit it down to the page bottom, never past it.
+    // Clipped 100 units above the page bottom, and held there once the view's control has laid
+    // the selected box out (its text scrolls inside it).
     const float pageHeight = static_cast<float>(Page()->GetHeight());
-    EXPECT_GE(box->GetRect().bottom, pageHeight - 100);
-    EXPECT_LE(box->GetRect().bottom, pageHeight);
+    QCoreApplication::processEvents();
+    EXPECT_FLOAT_EQ(box->GetRect().bottom, pageHeight - 100);
     EXPECT_EQ(getObjectType(box), 17);
     EXPECT_TRUE(box->IsOutOfCanvasEnabled());
     ExpectRecordsInsideText(box);

@@ -177,11 +177,16 @@ void ObjectManager::insertTextString(const Orvi::String* text, Orvi::Rect client
         rect.bottom = rect.top + static_cast<float>(height);
     Orvi::PageDoc* page = shownPage(*this);
     const float limit = (page ? static_cast<float>(page->GetHeight()) : 0.0f) - kPageBottomMargin;
-    if (rect.bottom > limit) rect.bottom = limit;
+    const bool clipped = rect.bottom > limit;
+    if (clipped) rect.bottom = limit;
 
     std::unique_ptr<Orvi::ObjectTextBox> box = newTypedTextBox();
     if (!box) return;
     box->SetRect(rect, true);
+    // A clipped paste keeps its height: the selected box's layout would otherwise grow it to
+    // the page bottom, as it does a box typed into.
+    if (clipped && rect.bottom > rect.top)
+        box->SetMaxSize(box->GetMaxWidth(), rect.bottom - rect.top);
     box->SetText(text);
     box->SetOutOfCanvasEnabled(true);
     applyTextSetting(box.get());
