@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -294,6 +295,13 @@ bool CKavelDockablePane::CheckAutoHideCondition() {
 
 void CKavelDockablePane::OnTimer(int id) {
     if (id == kAutoHideCheckTimer && CheckAutoHideCondition()) m_checkTimer->stop();
+}
+
+void CKavelDockablePane::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    // Back to its last place at the side, then pinned there (or docked again when it was).
+    if (isFloating()) setFloating(false);
+    SetAutoHideMode(!m_autoHide);
 }
 
 bool CKavelDockablePane::eventFilter(QObject* watched, QEvent* event) {

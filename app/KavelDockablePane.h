@@ -99,6 +99,9 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A pane is never closed: closing it (its frame's close button while it floats, a close
+    // asked of it) toggles its auto-hide mode instead; a floating pane docks back first.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void OnSlideEnded();

@@ -619,6 +619,12 @@ bool CMainFrame::IsLibraryWindowVisible() {
     return !m_libraryBar.isNull() && m_libraryBar->isVisible();
 }
 
+bool CMainFrame::IsLibraryShownOrPinned() const {
+    if (m_libraryBar.isNull()) return false;
+    const auto* pane = qobject_cast<const CKavelDockablePane*>(m_libraryBar.data());
+    return m_libraryBar->isVisible() || (pane != nullptr && pane->IsAutoHideMode());
+}
+
 void CMainFrame::BringToForeground() {
     ORVI_LOG(1, kLogPrefix, "CMainFrame::BringToForeground()");
     if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

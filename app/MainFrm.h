@@ -320,6 +320,8 @@ private:
     QString TabToolTip(QTabBar& tabs, const QPoint& at) const;
     QString MenuBarToolTip(const QPoint& at) const;
     bool IsNoteOpen() const;
+    // Whether the library bar shows or is pinned to its side (auto-hidden, slid in or not).
+    bool IsLibraryShownOrPinned() const;
     void StartTimer(int id, int milliseconds);
     void KillTimer(int id);
 

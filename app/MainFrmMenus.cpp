@@ -21,6 +21,7 @@
 #include "Common/KavelMessage.h"
 #include "Common/NoteOptions.h"
 #include "Common/SelectButton.h"
+#include "KavelDockablePane.h"
 #include "MainFrm.h"
 #include "ToolBar/KavelToolBarPane.h"
 #include "ToolBar/MyMenu.h"
@@ -276,12 +277,15 @@ void CMainFrame::RegisterMenuCommands() {
         NotifyActiveChild();
         SendToLibraryWindow(kLibraryFindMessage, intptr_t{0}, intptr_t{0});
     });
-    OnUpdateId(ID_EDIT_FIND, [this](CCmdUI& ui) { ui.Enable(IsLibraryWindowVisible()); });
+    OnUpdateId(ID_EDIT_FIND, [this](CCmdUI& ui) { ui.Enable(IsLibraryShownOrPinned()); });
 
     // View.
     OnCommandId(ID_VIEW_LEFT_PANEL, [this](int) {
         if (QDockWidget* library = m_libraryBar.data()) {
-            if (library->isVisible()) {
+            if (IsLibraryShownOrPinned()) {
+                // A pinned bar is docked again first, so that it is hidden at its side.
+                auto* pane = qobject_cast<CKavelDockablePane*>(library);
+                if (pane != nullptr && pane->IsAutoHideMode()) pane->SetAutoHideMode(false);
                 library->hide();
             } else {
                 library->show();
@@ -293,7 +297,7 @@ void CMainFrame::RegisterMenuCommands() {
     });
     OnUpdateId(ID_VIEW_LEFT_PANEL, [this](CCmdUI& ui) {
         ui.Enable(true);
-        ui.SetCheck(IsLibraryWindowVisible() ? 1 : 0);
+        ui.SetCheck(IsLibraryShownOrPinned() ? 1 : 0);
     });
     OnCommandId(ID_VIEW_EDITING_TOOLBARS, [this](int) {
         QDockWidget* pane = m_toolPane.data();

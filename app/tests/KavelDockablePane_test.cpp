@@ -216,3 +216,40 @@ TEST(KavelDockablePaneTest, TheFrameClosesWithAPinnedPaneDockedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closing a pane toggles its auto-hide mode; closing a floating pane's window docks it back
+// first. The pane never goes.
+TEST(KavelDockablePaneTest, ClosingAPaneTogglesItsAutoHideMode) {
+    PreviewFrame frame;
+    auto* pane = new CKavelDockablePane(QStringLiteral("Toolbox"));
+    pane->setWidget(new QWidget);
+    ASSERT_TRUE(pane->Create(QString(), &frame, QSize(215, 400), Qt::RightDockWidgetArea));
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QPointer<CKavelDockablePane> alive = pane;
+
+    // Docked: pinned.
+    EXPECT_FALSE(pane->close());
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_TRUE(pane->IsAutoHideMode());
+    EXPECT_NE(pane->GetAutoHideTab(), nullptr);
+    // Pinned: docked again and shown.
+    EXPECT_FALSE(pane->close());
+    EXPECT_FALSE(pane->IsAutoHideMode());
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(frame.dockWidgetArea(pane), Qt::RightDockWidgetArea);
+
+    // Floating: the window's close docks it at its side and pins it there.
+    pane->setFloating(true);
+    ASSERT_TRUE(pane->isWindow());
+    EXPECT_FALSE(pane->close());
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_FALSE(pane->isFloating());
+    EXPECT_TRUE(pane->IsAutoHideMode());
+    EXPECT_EQ(pane->parentWidget(), frame.centralWidget());
+    EXPECT_EQ(pane->GetDockSide(), Qt::RightDockWidgetArea);
+}
+
+}  // namespace

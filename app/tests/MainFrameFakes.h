@@ -21,6 +21,7 @@
 
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "KavelDockablePane.h"
 #include "MainFrm.h"
 
 namespace kavel_frame_fakes {
@@ -58,7 +59,8 @@ protected:
     }
 };
 
-class FakeLibraryBar : public Recorder<QDockWidget>, public ILibraryBar {
+// On the program's pane base, as the library bar is: it can be pinned to its side.
+class FakeLibraryBar : public Recorder<CKavelDockablePane>, public ILibraryBar {
 public:
     FakeLibraryBar() {
         auto* body = new QWidget(this);

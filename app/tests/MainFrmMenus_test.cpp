@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 
@@ -283,6 +284,41 @@ TEST_F(FrameMenuTest, EditCoverAsksALockedNotesPasswordUntilItIsRightOrGivenUp) 
         EXPECT_EQ(log, c.edits ? QStringList{edit} : QStringList{}) << c.prompts;
     }
     setProgramPaths(pathsBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// Left panel and Find treat a library bar pinned to its side (hidden while slid out) as shown.
+TEST_F(FrameMenuTest, LeftPanelAndFindCountAPinnedLibraryBarAsShown) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    FakeLibraryBar* library = parts.libraryBar;
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(library->isVisible());
+    EXPECT_TRUE(State(ID_VIEW_LEFT_PANEL).m_checked);
+    EXPECT_TRUE(State(ID_EDIT_FIND).m_enabled);
+
+    library->SetAutoHideMode(true);
+    ASSERT_TRUE(library->IsAutoHideMode());
+    ASSERT_FALSE(library->isVisible());
+    EXPECT_TRUE(State(ID_VIEW_LEFT_PANEL).m_checked);
+    EXPECT_TRUE(State(ID_EDIT_FIND).m_enabled);
+
+    // Left panel takes the pinned bar off its strip and hides it at its side.
+    EXPECT_TRUE(frame->OnCmdMsg(ID_VIEW_LEFT_PANEL));
+    EXPECT_FALSE(library->IsAutoHideMode());
+    EXPECT_FALSE(library->isVisible());
+    EXPECT_EQ(library->GetAutoHideTab(), nullptr);
+    EXPECT_EQ(frame->dockWidgetArea(library), Qt::LeftDockWidgetArea);
+    EXPECT_FALSE(State(ID_VIEW_LEFT_PANEL).m_checked);
+    EXPECT_FALSE(State(ID_EDIT_FIND).m_enabled);
+
+    // And shows it again.
+    EXPECT_TRUE(frame->OnCmdMsg(ID_VIEW_LEFT_PANEL));
+    EXPECT_TRUE(library->isVisible());
+    EXPECT_FALSE(library->IsAutoHideMode());
+    EXPECT_TRUE(State(ID_VIEW_LEFT_PANEL).m_checked);
 }
 
 }  // namespace
