@@ -209,8 +209,7 @@ bool CApplicationApp::InitInstance() {
             if (std::rename(from.c_str(), (database + ".old" + suffix).c_str()) != 0)
                 ORVI_LOG(0, kLogPrefix, "Cannot move the library database aside");
         }
-        profile.setValue(QLatin1String(kFirstRunKey), 1);
-        profile.sync();
+        // The first run is stored as done by the sign-in step, once its welcome is answered.
     }
 
     // The library's rows follow the notes in the data folder (notes copied in while the program
@@ -226,8 +225,10 @@ bool CApplicationApp::InitInstance() {
     m_instance->ReleaseStartLock();
 
     if (CheckForUpdate() == 0) return false;
+    // The sign-in step; on a first run it shows the welcome and then notes the first run done.
+    if (!m_endAsked && m_mainFrame->SignInAtStartup(firstRun) == 0) return false;
 
-    if (!m_commandLineNote.isEmpty()) {
+    if (!m_commandLineNote.isEmpty() && !m_endAsked) {
         ORVI_LOG(1, kLogPrefix, "Note to open: %s", m_commandLineNote.toUtf8().constData());
         RequestOpenNote(m_commandLineNote, 0, 0, 0, 0);
     }

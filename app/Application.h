@@ -101,14 +101,15 @@ public:
     // The cover file name of the index; the Scriblet background's full path.
     QString GetCoverFileName(int index) const;
     QString GetScribletBackgroundPath(int index) const;
-    // The start-up's writing of the built-in files: the folder tree and the six every-start-up
-    // sets, on a first run the asset tables and their files; what could not be written is shown
-    // once, after all of them.
+    // The start-up's writing of the built-in files: the folder tree, the six every-start-up
+    // sets and the help page, on a first run the asset tables and their files; what could not be
+    // written is shown once, after all of them.
     void WriteBuiltInFiles(bool firstRun);
     // Puts another catalogue in place (tests run over their own) and returns the one before.
     std::unique_ptr<ControlCore::Template> ReplaceTemplateCatalogue(
         std::unique_ptr<ControlCore::Template> catalogue);
-    // The built-in files: the folder tree, the six every-start-up sets, the first-run sets.
+    // The built-in files: the folder tree, the six every-start-up sets, the help page, the
+    // first-run sets.
     void CreateAssetFolders();
     void WriteTemplateNoteFiles();
     void WriteHiddenTemplateFile();
@@ -116,6 +117,8 @@ public:
     void WriteBackgroundFiles();
     void WritePatternFiles();
     void WriteScribletBackgroundFiles();
+    // The help page the Help command shows.
+    void WriteHelpFiles();
     void WriteFirstRunAssetFiles();
     // Shows the files that could not be written, all in one box, and ends the writing.
     void ShowAssetWriteErrors();

@@ -95,6 +95,7 @@ void CApplicationApp::WriteBuiltInFiles(bool firstRun) {
     WriteBackgroundFiles();
     WritePatternFiles();
     WriteScribletBackgroundFiles();
+    WriteHelpFiles();
     if (firstRun) {
         LoadAssetTables();
         WriteFirstRunAssetFiles();
@@ -153,6 +154,13 @@ void CApplicationApp::WritePatternFiles() {
 
 void CApplicationApp::WriteScribletBackgroundFiles() {
     WriteCatalogueSet(ControlCore::Template::kScribletBackgrounds, QStringLiteral("jpg"));
+}
+
+void CApplicationApp::WriteHelpFiles() {
+    if (!m_assetWriter) CreateAssetFolders();
+    m_assetWriter->WriteSet({{m_template->getProgramFolder() + Std(asset_rows::kHelpPagePath),
+                              asset_rows::kHelpPageId}},
+                            QStringLiteral("html"));
 }
 
 void CApplicationApp::WriteFirstRunAssetFiles() {

@@ -94,6 +94,7 @@ const std::vector<std::string>& CAssetWriter::Folders() {
         "Template/hidden",
         "Template/hidden/carvell",
         "Template/hidden/carvell/template_portrait",
+        "Help",
     };
     return folders;
 }

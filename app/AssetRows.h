@@ -79,6 +79,10 @@ inline constexpr std::string_view kHiddenTemplatePath =
     "/Template/hidden/carvell/template_portrait/Blank note.kvx";
 inline constexpr int kHiddenTemplatePages = 4;
 
+// The help page the Help command shows ("HTML"), written from app/assets/NoteHelp.html.
+inline constexpr int kHelpPageId = 32838;
+inline constexpr std::string_view kHelpPagePath = "/Help/NoteHelp.html";
+
 // ---- Pictures --------------------------------------------------------------------------------
 
 // What a picture shows; the build draws each kind in its own way.

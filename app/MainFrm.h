@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -261,8 +262,14 @@ public:
     bool HasSyncDrivers() const { return m_syncDrivers != nullptr; }
     void SetSyncDrivers(std::unique_ptr<ISyncDrivers> drivers);
     ISyncDrivers* GetSyncDrivers() const { return m_syncDrivers.get(); }
-    // 1 to go on with the start-up, 0 to end it.
+    // 1 to go on with the start-up, 0 to end it. A first run (as the start-up read it, or as
+    // the profile tells) shows the welcome and the new-note wizard, and only then is stored as
+    // done. Without sync drivers no service is chosen: the start-up goes on unsigned.
     int SignInAtStartup();
+    int SignInAtStartup(bool firstRun);
+    // How the first run's welcome runs (tests answer it; else CWelcomeDlg): IDOK for Start.
+    using WelcomeRunner = std::function<int()>;
+    void SetWelcomeRunner(WelcomeRunner runner) { m_welcomeRunner = std::move(runner); }
     // 1 success, 0 failure.
     int SignIn(int syncType);
     int SignOutQuiet();
@@ -374,4 +381,6 @@ private:
     std::unique_ptr<ISyncDrivers> m_syncDrivers;
     QPointer<QDialog> m_stopSyncDialog;
     QString m_profileFile;
+    WelcomeRunner m_welcomeRunner;
+    bool m_firstRunDone = false;
 };

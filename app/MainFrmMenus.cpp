@@ -332,6 +332,32 @@ void CMainFrame::RegisterMenuCommands() {
         if (m_frameDialogs) m_frameDialogs->RunOptions();
     });
     OnUpdateId(ID_TOOLS_OPTIONS, [](CCmdUI& ui) { ui.Enable(true); });
+    // The wizard and the downloads dialog come with the cover and download windows.
+    OnCommandId(ID_TOOLS_COVERS, [this](int) {
+        ORVI_LOG(1, kMenusLogPrefix, "OnToolsCovers() ");
+        NotifyActiveChild();
+        if (m_frameDialogs) m_frameDialogs->RunSelectCover(0, false);
+    });
+    OnCommandId(ID_TOOLS_TEMPLATES, [this](int) {
+        ORVI_LOG(1, kMenusLogPrefix, "OnToolsTemplates() ");
+        NotifyActiveChild();
+        if (m_frameDialogs) m_frameDialogs->RunSelectCover(1, true);
+    });
+    OnCommandId(ID_TOOLS_DOWNLOAD_BACKGROUNDS, [this](int) {
+        ORVI_LOG(1, kMenusLogPrefix, "OnToolsDownloadsBackgroundimages() ");
+        NotifyActiveChild();
+        if (m_frameDialogs == nullptr) return;
+        if (m_frameDialogs->IsOnline()) {
+            m_frameDialogs->RunDownloads();
+        } else {
+            OpenNoticeBox(QCoreApplication::translate("Kavel", "Network Error"),
+                          QCoreApplication::translate(
+                              "Kavel", "No network connection. Connect to network and try again."),
+                          QString(), KavelString(59448));
+        }
+    });
+    for (int id : {ID_TOOLS_COVERS, ID_TOOLS_TEMPLATES, ID_TOOLS_DOWNLOAD_BACKGROUNDS})
+        OnUpdateId(id, [this](CCmdUI& ui) { ui.Enable(m_frameDialogs != nullptr); });
     OnCommandId(ID_TOOLS_MY_MENU, [this](int) {
         ORVI_LOG(1, kMenusLogPrefix, "OnToolsMymenu() ");
         NotifyActiveChild();

@@ -26,6 +26,13 @@ public:
     virtual void ImportGoogleDocs() = 0;
     virtual void ExportKavelFilesToImage(const QString& notePath, int kind) = 0;
     virtual void ExportGoogleDocs() = 0;
+    // The new-note wizard, modal, in its mode: 0 changes the default cover, 1 the default
+    // template (stored), 2 the first run's choice after the welcome.
+    virtual void RunSelectCover(int mode, bool store) = 0;
+    // The background-image downloads dialog, modal.
+    virtual void RunDownloads() = 0;
+    // Whether the machine has a network connection (the downloads need one).
+    virtual bool IsOnline() = 0;
 };
 
 // The password prompt of a locked note: IDOK with the verified password, 3 after a wrong one

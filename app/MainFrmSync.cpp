@@ -17,6 +17,7 @@
 #include "Common/LoadingAniDlg.h"
 #include "Common/NoteOptions.h"
 #include "Common/ThreadName.h"
+#include "FileManager/WelcomeDlg.h"
 #include "MainFrm.h"
 #include "orvi/Log.h"
 
@@ -32,6 +33,11 @@ constexpr auto kStopPollInterval = std::chrono::milliseconds(5);
 
 QString SyncTr(const char* text) {
     return QCoreApplication::translate("Kavel", text);
+}
+
+// The profile settings that hold the first-run flag: the file's, else the user's.
+QSettings Profile(const QString& file) {
+    return file.isEmpty() ? QSettings() : QSettings(file, QSettings::IniFormat);
 }
 
 // Clears the account: no sync, no stored account.
@@ -52,29 +58,52 @@ QDialog* CMainFrame::GetStopSyncDialog() const {
 }
 
 int CMainFrame::SignInAtStartup() {
+    bool ok = false;
+    const int done =
+        Profile(m_profileFile).value(QLatin1String(kFirstRunKeyName)).toString().toInt(&ok);
+    return SignInAtStartup(!ok || done == 0);
+}
+
+int CMainFrame::SignInAtStartup(bool firstRun) {
     ORVI_LOG(1, kSyncLogPrefix, "SignInAtStartup()");
     CNoteOptions* options = NoteOptions();
-    if (options == nullptr || m_syncDrivers == nullptr) return 1;
+    if (options == nullptr) return 1;
     CNoteOptions::Values& v = options->m_values;
     v.signInStatus = false;
-    int syncType = v.syncType;
-    if (!v.staySignedIn) {
-        syncType = m_syncDrivers->ChooseSyncServer();
-        if (syncType < 0) return 0;
+    // Without drivers there is no service to choose or sign in to: the start-up goes on with
+    // no sync, the stored account left as it is.
+    if (m_syncDrivers != nullptr) {
+        int syncType = v.syncType;
+        if (!v.staySignedIn) {
+            syncType = m_syncDrivers->ChooseSyncServer();
+            if (syncType < 0) return 0;
+        }
+        SignIn(syncType);
+        m_syncDrivers->RemoveOtherAccountsNotes(v.syncType, v.accountId);
+        m_syncDrivers->StartLocalRefresh();
+        RestartAutoSyncTimer();
     }
-    SignIn(syncType);
-    m_syncDrivers->RemoveOtherAccountsNotes(v.syncType, v.accountId);
-    m_syncDrivers->StartLocalRefresh();
-    RestartAutoSyncTimer();
     SendToLibraryWindow(UM_LIBRARY_FILES_CHANGED, intptr_t{0}, intptr_t{0});
 
-    QSettings profile =
-        m_profileFile.isEmpty() ? QSettings() : QSettings(m_profileFile, QSettings::IniFormat);
-    bool ok = false;
-    const int firstRunDone = profile.value(QLatin1String(kFirstRunKeyName)).toString().toInt(&ok);
-    if (!ok || firstRunDone == 0) {
-        if (m_syncDrivers->RunWelcome() == IDOK)
-            m_syncDrivers->RunNewNoteWizard(kFirstRunWizardMode);
+    if (firstRun) {
+        ORVI_LOG(0, kSyncLogPrefix, "SignInAtStartup() first run: the welcome shows");
+        int answer = IDCANCEL;
+        if (m_welcomeRunner) {
+            answer = m_welcomeRunner();
+        } else {
+            CWelcomeDlg welcome(this);
+            answer = welcome.DoModal();
+        }
+        if (answer == IDOK) {
+            if (m_frameDialogs != nullptr) {
+                m_frameDialogs->RunSelectCover(kFirstRunWizardMode, false);
+            } else {
+                ORVI_LOG(1, kSyncLogPrefix, "SignInAtStartup() no new-note wizard to show");
+            }
+        }
+        // Only an answered welcome makes the first run done.
+        m_firstRunDone = true;
+        QSettings profile = Profile(m_profileFile);
         profile.setValue(QLatin1String(kFirstRunKeyName), 1);
         profile.sync();
     }

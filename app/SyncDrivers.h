@@ -55,7 +55,4 @@ public:
     virtual void ShowLocalFilesOnly() = 0;
     // Sync not set up, then the sync-change page: the chosen type, 0 for none.
     virtual int RunSyncNotSetUp() = 0;
-    // The first-run welcome (1 Start, else Cancel) and the new-note wizard in the mode.
-    virtual int RunWelcome() = 0;
-    virtual void RunNewNoteWizard(int mode) = 0;
 };

@@ -1,11 +1,12 @@
 // Writes the program's built-in files that are no pictures of the picture tables, and the Qt
 // resource list that names them:
-//   kavel_asset_generator <pictures folder> <cache folder> <folder> <sizes source>
+//   kavel_asset_generator <pictures folder> <cache folder> <folder> <sizes source> <help page>
 // the template notes and the hidden page template ("DATA/<id>", note archives whose pages carry
 // the template's background picture from the pictures folder and its template address), the
 // Scriblet backgrounds ("JPG/<id>") and the shape definitions ("HTML/<id>", VML text over the
-// predefined shapes), and a table of the sizes of these files and of the pictures, by type and
-// id, which the start-up writers compare files with.
+// predefined shapes) with the help page ("HTML/<id>", copied as it stands), and a table of the
+// sizes of these files and of the pictures, by type and id, which the start-up writers compare
+// files with.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,6 +122,17 @@ public:
         const QByteArray text = ShapeText(shape_rows::ShapeAt(row.variant)).toUtf8();
         return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit() &&
                List(QStringLiteral("HTML"), row.resourceId, path);
+    }
+
+    // A file of the sources taken as it stands.
+    bool CopyFile(const QString& type, int id, const QString& source) {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly)) return false;
+        const QByteArray bytes = in.readAll();
+        const QString path = Output(type, id);
+        QSaveFile out(path);
+        return !bytes.isEmpty() && out.open(QIODevice::WriteOnly) &&
+               out.write(bytes) == bytes.size() && out.commit() && List(type, id, path);
     }
 
     bool Finish() {
@@ -239,7 +251,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) return Fail("usage: kavel_asset_generator <pictures> <cache> <folder> <sizes>");
+    if (argc != 6)
+        return Fail("usage: kavel_asset_generator <pictures> <cache> <folder> <sizes> <help page>");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     const QString pictures = QString::fromLocal8Bit(argv[1]);
@@ -274,6 +287,9 @@ int main(int argc, char** argv) {
     for (const asset_rows::PictureRow& row : asset_rows::kShapes)
         if (!g.WriteShape(row))
             return Fail(QStringLiteral("cannot write shape %1").arg(row.resourceId));
+    if (!g.CopyFile(QStringLiteral("HTML"), asset_rows::kHelpPageId,
+                    QString::fromLocal8Bit(argv[5])))
+        return Fail("cannot copy the help page");
     if (!g.Finish()) return Fail("cannot write the resource list");
     if (!g.WriteSizes(QString::fromLocal8Bit(argv[4]))) return Fail("cannot write the sizes");
     return 0;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ProgramStarts.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/NoKeysHeld.h"
 #include "kavel_test/Program.h"
@@ -38,7 +39,8 @@ private:
     ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 const bool g_noKeysHeld = kavel_test::StartEveryTestWithNoKeysHeld();
 
-constexpr const char* kStarted = "CApplicationApp::InitInstance() done";
+using program_starts::kStarted;
+using program_starts::kWelcomeShown;
 
 // Settings as the program's settings file holds them.
 QString Setting(const kavel_test::Program& program, const QString& key) {
@@ -70,7 +72,7 @@ TEST(NotePathArgument, TakesTheFirstArgumentMadeAbsolute) {
 TEST(ProgramStart, MakesItsFoldersAndEndsInOrderOnSigterm) {
     kavel_test::Program program;
     ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForOutput(kStarted)) << program.output();
+    ASSERT_TRUE(program.waitForOutput(kWelcomeShown)) << program.output();
 
     const std::string data = program.dataFolder();
     const std::string cache = program.cacheFolder();
@@ -115,6 +117,27 @@ TEST(ProgramStart, MakesItsFoldersAndEndsInOrderOnSigterm) {
     EXPECT_TRUE(kavel_test::Exists(program.configHome() + "/autostart/Kavel30.desktop"));
 }
 
+// A first run waits in the welcome and is stored as done only once the welcome is answered
+// (here closed, which is its Cancel); the next start shows none.
+TEST(ProgramStart, TheFirstRunIsDoneOnlyOnceItsWelcomeIsAnswered) {
+    program_starts::ScratchProgram copy;
+    kavel_test::Program program(copy.executable());
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForOutput(kWelcomeShown)) << program.output();
+    EXPECT_EQ(Setting(program, "General/IsFirstRun"), QString());
+    EXPECT_EQ(program.output().find(kStarted), std::string::npos);
+    ASSERT_TRUE(program.signal(SIGTERM));
+    EXPECT_EQ(program.wait(5000), 0) << program.output();
+    EXPECT_EQ(Setting(program, "General/IsFirstRun"), "1");
+    EXPECT_EQ(Setting(program, "Settings/DefaultCoverName"), "0\\");
+
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForOutput(kStarted)) << program.output();
+    EXPECT_EQ(program.output().find(kWelcomeShown), std::string::npos);
+    ASSERT_TRUE(program.signal(SIGTERM));
+    EXPECT_EQ(program.wait(5000), 0) << program.output();
+}
+
 TEST(ProgramStart, WritesNoLogFilesUnlessTheSwitchIsZero) {
     struct {
         const char* value;  // null: unset
@@ -124,7 +147,7 @@ TEST(ProgramStart, WritesNoLogFilesUnlessTheSwitchIsZero) {
         kavel_test::Program program;
         if (c.value) program.setEnv("GLOG_logtostderr", c.value);
         ASSERT_TRUE(program.start());
-        ASSERT_TRUE(program.waitForOutput(kStarted)) << program.output();
+        ASSERT_TRUE(program.waitForOutput(kWelcomeShown)) << program.output();
         ASSERT_TRUE(program.signal(SIGTERM));
         EXPECT_EQ(program.wait(5000), 0) << program.output();
         const std::string logs = program.stateHome() + "/Kavel/logs";
@@ -141,7 +164,7 @@ TEST(ProgramStart, AFirstRunMovesTheLibraryDatabaseAside) {
     const std::string db = program.dataFolder() + "/Kavel.db";
     kavel_test::WriteFile(db, "old library");
     ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForOutput(kStarted)) << program.output();
+    ASSERT_TRUE(program.waitForOutput(kWelcomeShown)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
     ASSERT_EQ(program.wait(5000), 0) << program.output();
     EXPECT_EQ(kavel_test::ReadFile(db + ".old"), "old library");
@@ -181,8 +204,8 @@ TEST(ProgramStart, BadSettingsStartWithDefaults) {
         ASSERT_TRUE(program.start());
         // A data folder that cannot be made is one the library refresh cannot read: a box
         // says so and the start waits for it.
-        ASSERT_TRUE(
-            program.waitForOutput(c.defaultData ? kStarted : "the library folder cannot be read"))
+        ASSERT_TRUE(program.waitForOutput(c.defaultData ? kWelcomeShown
+                                                        : "the library folder cannot be read"))
             << c.name << program.output();
         ASSERT_TRUE(program.signal(SIGTERM));
         EXPECT_EQ(program.wait(5000), 0) << c.name << program.output();
@@ -200,7 +223,7 @@ TEST(ProgramStart, BadSettingsStartWithDefaults) {
     kavel_test::Program program;
     kavel_test::WriteFile(program.settingsFile(), "[Settings]\nStaySignedIn=5\n");
     ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForOutput(kStarted)) << program.output();
+    ASSERT_TRUE(program.waitForOutput(kWelcomeShown)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
     ASSERT_EQ(program.wait(5000), 0) << program.output();
     EXPECT_EQ(Setting(program, "Settings/StaySignedIn"), "1");
@@ -220,7 +243,7 @@ TEST(ProgramStart, AFailedSdkSetUpEndsTheStartWithAnError) {
 TEST(ProgramStart, RegistersTheNoteTypeForTheUser) {
     kavel_test::Program program;
     ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForOutput(kStarted)) << program.output();
+    ASSERT_TRUE(program.waitForOutput(kWelcomeShown)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
     ASSERT_EQ(program.wait(5000), 0) << program.output();
 

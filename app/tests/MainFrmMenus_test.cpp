@@ -12,6 +12,7 @@
 
 #include "Application.h"
 #include "Common/CheckPasswordDlg.h"
+#include "Common/KavelDialog.h"
 #include "Common/NoteOptions.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "MainFrameFakes.h"
@@ -190,10 +191,55 @@ public:
         m_log << QStringLiteral("export [%1] %2").arg(path).arg(kind);
     }
     void ExportGoogleDocs() override { m_log << QStringLiteral("export google"); }
+    void RunSelectCover(int mode, bool store) override {
+        m_log << QStringLiteral("wizard %1 %2").arg(mode).arg(store ? 1 : 0);
+    }
+    void RunDownloads() override { m_log << QStringLiteral("downloads"); }
+    bool IsOnline() override { return online; }
+    bool online = true;
 
 private:
     QStringList& m_log;
 };
+
+TEST_F(FrameMenuTest, CoversTemplatesAndDownloadsRunTheirDialogsAfterQuietingTheNote) {
+    const int ids[] = {ID_TOOLS_COVERS, ID_TOOLS_TEMPLATES, ID_TOOLS_DOWNLOAD_BACKGROUNDS};
+    // Without the dialogs (the program has none yet) the commands are off.
+    for (int id : ids) EXPECT_FALSE(State(id).m_enabled) << id;
+    QStringList log;
+    auto dialogs = std::make_unique<RecordingDialogs>(log);
+    RecordingDialogs* recording = dialogs.get();
+    frame->SetFrameDialogs(std::move(dialogs));
+    for (int id : ids) EXPECT_TRUE(State(id).m_enabled) << id;
+    FakeNoteWindow* note = AddNote();
+    const struct {
+        int id;
+        bool online;
+        QStringList calls;
+    } cases[] = {
+        {ID_TOOLS_COVERS, true, {"wizard 0 0"}},
+        {ID_TOOLS_TEMPLATES, false, {"wizard 1 1"}},
+        {ID_TOOLS_DOWNLOAD_BACKGROUNDS, true, {"downloads"}},
+        {ID_TOOLS_DOWNLOAD_BACKGROUNDS, false, {}},
+    };
+    int quieted = 0;
+    for (const auto& c : cases) {
+        log.clear();
+        recording->online = c.online;
+        EXPECT_TRUE(frame->OnCmdMsg(c.id));
+        EXPECT_EQ(log, c.calls) << c.id;
+        EXPECT_EQ(note->Count(UM_CLOSE_OBJECT_PANEL), ++quieted) << c.id;
+        EXPECT_EQ(note->Count(UM_STOP_RECORDING), quieted) << c.id;
+    }
+    // Offline, the downloads dialog gives way to the network error box.
+    auto* box = frame->findChild<COneButtonDialog*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->m_strTitle, QStringLiteral("Network Error"));
+    EXPECT_EQ(box->m_strMessage,
+              QStringLiteral("No network connection. Connect to network and try again."));
+    EXPECT_EQ(box->m_strButtonText, QStringLiteral("Close"));
+    box->close();
+}
 
 TEST_F(FrameMenuTest, ImportAndExportReachTheImportExportWindowAfterQuietingTheNote) {
     // Without the import/export window the commands are off.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramStarts.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/Program.h"
 #include "kavel_test/TempDir.h"
@@ -238,6 +239,7 @@ TEST_F(MapiSessionTest, ArgumentsCarryRecipientsSubjectAndBody) {
 
 TEST(MailCopies, AreGoneAtTheNextStart) {
     kavel_test::Program program;
+    program_starts::MarkStartedBefore(program);
     const std::string copies = program.cacheFolder() + "/MailAttachments";
     WriteFile(copies + "/mail-abc123/Trip.kvx", "sent last time");
     ASSERT_TRUE(program.start());

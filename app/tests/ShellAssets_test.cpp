@@ -5,17 +5,21 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QProcess>
 #include <QResource>
 #include <QSettings>
+#include <QTextBrowser>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 
+#include "Application.h"
 #include "AssetFiles.h"
 #include "AssetRows.h"
 #include "Common/CommonUtil.h"
+#include "ProgramStarts.h"
 #include "SharedTables.h"
 #include "ShellScratch.h"
 #include "Vectorix/VectorixIF.h"
@@ -355,6 +359,7 @@ TEST_F(ShellAssetsTest, FirstRunWritesEveryFileAsItsResource) {
     for (int i = 0; i < t.getTemplateCount(); ++i)
         check(t.getTemplatePath(i), "Data", t.getTemplateNoteResourceId(i));
     check(At(std::string(asset_rows::kHiddenTemplatePath)), "Data", 3919);
+    check(At("/Help/NoteHelp.html"), "html", 32838);
     const std::pair<Template::Table, const char*> sets[] = {
         {Template::kPlainTemplates, "Data"}, {Template::kBackgrounds, "png"},
         {Template::kPatterns, "png"},        {Template::kScribletBackgrounds, "jpg"},
@@ -365,7 +370,7 @@ TEST_F(ShellAssetsTest, FirstRunWritesEveryFileAsItsResource) {
     for (const auto& [table, type] : sets)
         for (int i = 0; i < t.getCount(table); ++i)
             check(t.getPath(table, i), type, t.getResourceId(table, i));
-    EXPECT_EQ(files, 113 + 406);
+    EXPECT_EQ(files, 114 + 406);
     // Nothing else: no scratch file left, every folder of the tree made.
     int onDisk = 0;
     for (const auto& entry : fs::recursive_directory_iterator(program()))
@@ -384,18 +389,39 @@ TEST_F(ShellAssetsTest, WriteRuleKeepsSameSizedFilesAndRestoresOnlyEveryStartUpS
     const std::string clipArt = program() + "/Asset/res/clipart/clipart_07.png";
     const std::string shape = program() + "/Asset/res/shape/panel_shape_icon_02_01_normal.html";
     const std::string frame = program() + "/Asset/res/frame/frame_02.9.png";
+    const std::string help = program() + "/Help/NoteHelp.html";
     std::string sameSize = ReadFile(note);
     sameSize[sameSize.size() / 2] ^= 0x5a;
     kavel_test::WriteFile(note, sameSize);          // the user's change, same size
     kavel_test::WriteFile(pattern, "other bytes");  // another size
-    for (const std::string& gone : {background, clipArt, shape, frame}) fs::remove(gone);
+    for (const std::string& gone : {background, clipArt, shape, frame, help}) fs::remove(gone);
 
     // A later start-up: IsFirstRun reads 1.
     EXPECT_TRUE(StartUp(false).isEmpty());
     EXPECT_EQ(ReadFile(note), sameSize);
     EXPECT_EQ(ReadFile(pattern), Bytes(Resource("png", 1773)));
     EXPECT_EQ(ReadFile(background), Bytes(Resource("png", Catalogue().getBackgroundResourceId(3))));
+    EXPECT_EQ(ReadFile(help), Bytes(Resource("html", 32838)));
     for (const std::string& gone : {clipArt, shape, frame}) EXPECT_FALSE(fs::exists(gone)) << gone;
+}
+
+// The page the Help command shows is the one every start-up writes: ours, from its resource.
+TEST_F(ShellAssetsTest, TheHelpCommandShowsTheWrittenHelpPage) {
+    LoadTables();
+    ASSERT_TRUE(StartUp(false).isEmpty());
+    ASSERT_EQ(CApplicationApp::HelpFilePath().toStdString(), program() + "/Help/NoteHelp.html");
+    app_->OnHelp();
+    QPointer<QWidget> viewer = app_->GetHelpViewer();
+    ASSERT_FALSE(viewer.isNull());
+    auto* browser = viewer->findChild<QTextBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->documentTitle(), QStringLiteral("Kavel Help"));
+    const QString text = browser->toPlainText();
+    for (const char* part : {"The library", "Scriblet", "Keyboard shortcuts", "Ctrl+Shift+N"})
+        EXPECT_TRUE(text.contains(QLatin1String(part))) << part;
+    EXPECT_FALSE(text.contains(QStringLiteral("is missing")));
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(ShellAssetsTest, ReadOnlyTargetIsOneErrorAndTheRestIsWritten) {
@@ -458,45 +484,24 @@ TEST_F(ShellAssetsTest, LongProgramFolder) {
     EXPECT_EQ(ReadFile(app_->GetTemplatePath(17).toStdString()), Bytes(Resource("Data", 1617)));
 }
 
-// A copy of the program in a folder of its own (bin/kavel beside lib and share/kavel), so that
-// its built-in files are its own: other tests start the program beside the build's and write
-// that folder meanwhile.
-std::string ScratchProgram(const std::string& root) {
-    std::error_code ec;
-    fs::create_directories(root + "/bin");
-    const std::string built = std::string(KAVEL_BINARY_DIR) + "/bin/kavel";
-    fs::create_hard_link(built, root + "/bin/kavel", ec);
-    if (ec) fs::copy_file(built, root + "/bin/kavel", ec);
-    EXPECT_FALSE(ec) << ec.message();
-    fs::create_directory_symlink(std::string(KAVEL_BINARY_DIR) + "/lib", root + "/lib", ec);
-    EXPECT_FALSE(ec) << ec.message();
-    return root + "/bin/kavel";
-}
-
 // The real program writes its built-in files beside itself at start-up, all of them on a first
 // run, and notes the first run as done.
 TEST(ProgramStart, WritesTheBuiltInFilesBesideTheProgram) {
-    // Under the build folder, so that the copy can be a hard link.
-    std::string root = std::string(KAVEL_BINARY_DIR) + "/program-copy-XXXXXX";
-    ASSERT_NE(::mkdtemp(root.data()), nullptr);
-    struct Removed {
-        std::string root;
-        ~Removed() {
-            std::error_code ec;
-            fs::remove_all(root, ec);
-        }
-    } removed{root};
-    const std::string share = root + "/share/kavel";
-    kavel_test::Program program(ScratchProgram(root));
+    // A copy of its own: other tests start the program beside the build's and write that folder
+    // meanwhile.
+    program_starts::ScratchProgram copy;
+    const std::string share = copy.share();
+    kavel_test::Program program(copy.executable());
     ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForOutput("CApplicationApp::InitInstance() done")) << program.output();
+    // A first run: the files are written before the welcome shows; ending there answers it.
+    ASSERT_TRUE(program.waitForOutput(program_starts::kWelcomeShown)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
     EXPECT_EQ(program.wait(5000), 0) << program.output();
     for (const char* file :
          {"/Template/hidden/carvell/template_portrait/Blank note.kvx",
           "/Template/template_landscape/landscape_schedule.kvx",
           "/Template/QuickMemo_bg/bg_h_White.jpg", "/Asset/res/clipart/clipart_96.png",
-          "/Asset/res/shape/panel_shape_icon_06_03_normal.html"})
+          "/Asset/res/shape/panel_shape_icon_06_03_normal.html", "/Help/NoteHelp.html"})
         EXPECT_TRUE(fs::is_regular_file(share + file)) << file;
     QSettings settings(QString::fromStdString(program.settingsFile()), QSettings::IniFormat);
     EXPECT_EQ(settings.value("General/IsFirstRun").toString(), "1");
@@ -508,7 +513,7 @@ TEST(ProgramStart, WritesTheBuiltInFilesBesideTheProgram) {
     fs::remove(clipArt, ec);
     fs::remove(background, ec);
     ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForOutput("CApplicationApp::InitInstance() done")) << program.output();
+    ASSERT_TRUE(program.waitForOutput(program_starts::kStarted)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
     EXPECT_EQ(program.wait(5000), 0) << program.output();
     EXPECT_TRUE(fs::is_regular_file(background));

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "NoteHelperTestRig.h"
+#include "ProgramStarts.h"
 #include "kavel_test/Program.h"
 #include "kavel_test/TempDir.h"
 
@@ -48,6 +49,7 @@ std::string PathOfLength(size_t length, char letter) {
 
 TEST(SingleInstance, ASecondStartHandsItsNoteOverAndEnds) {
     kavel_test::Program first;
+    program_starts::MarkStartedBefore(first);
     first.setEnv("GLOG_v", "1");
     ASSERT_TRUE(first.start());
     ASSERT_TRUE(first.waitForOutput(kStarted)) << first.output();
@@ -114,6 +116,7 @@ TEST_F(ProgramNotes, TheCommandLineNoteAndAHandedOverNoteOpenInTheirWindows) {
     const std::string a = WriteNote("First.kvx", 1);
     const std::string b = WriteNote("Second.kvx", 2);
     kavel_test::Program first;
+    program_starts::MarkStartedBefore(first);
     first.setEnv("GLOG_v", "1");
     ASSERT_TRUE(first.start({a}));
     ASSERT_TRUE(first.waitForOutput(kWindow)) << first.output();

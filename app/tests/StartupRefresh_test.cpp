@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "NoteHelperTestRig.h"
+#include "ProgramStarts.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/Program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kProgramStarted = "CApplicationApp::InitInstance() done";
 
 // The paths of the live note rows of a library database, read with SQLite itself.
 std::vector<std::string> LiveNotes(const std::string& database) {
@@ -82,7 +81,8 @@ TEST_F(StartupRefreshTest, AGoneDataFolderKeepsEveryRow) {
     kavel_test::Program program;
     const std::vector<std::string> notes = CopyNotes(program, 3);
     ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForOutput(kProgramStarted)) << program.output();
+    // A first run: the library is refreshed before the welcome shows.
+    ASSERT_TRUE(program.waitForOutput(program_starts::kWelcomeShown)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
     ASSERT_EQ(program.wait(5000), 0) << program.output();
     const std::string database = program.dataFolder() + "/Kavel.db";

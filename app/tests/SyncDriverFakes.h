@@ -58,22 +58,36 @@ public:
     int RunSignInPage() override { return signInPage; }
     void ShowLocalFilesOnly() override { ++localOnly; }
     int RunSyncNotSetUp() override { return notSetUp; }
-    int RunWelcome() override {
-        calls << QStringLiteral("welcome ") + firstRunValue();
-        return welcome;
-    }
-    void RunNewNoteWizard(int mode) override {
-        calls << QStringLiteral("wizard %1 ").arg(mode) + firstRunValue();
-    }
 
-    std::function<QString()> firstRunValue = [] { return QString(); };
     bool token = true, evernoteConnects = true, evernoteSignIn = true, online = true;
-    int chosen = 1, signInPage = 1, notSetUp = 0, welcome = IDOK;
+    int chosen = 1, signInPage = 1, notSetUp = 0;
     std::atomic<bool> cloudSyncing{false}, evernoteRunning{false};
     std::atomic<int> stopRequests{0};
     int cloudStarts = 0, evernotePasses = 0, rowsDeleted = 0, refreshes = 0, localOnly = 0;
     std::vector<int> removed;
-    QStringList calls;
+};
+
+// The frame's dialogs: the sign-out confirmation answers as set; the wizard is recorded.
+class FakeFrameDialogs : public IFrameDialogs {
+public:
+    FakeFrameDialogs(bool agree, std::function<void(int)> wizard = {})
+        : m_agree(agree), m_wizard(std::move(wizard)) {}
+    void RunOptions() override {}
+    bool ConfirmSyncedNotesDeletion() override { return m_agree; }
+    void RunCoverEditor(const QString&, const QString&) override {}
+    void ImportKavelFiles(const QString&, int, int) override {}
+    void ImportGoogleDocs() override {}
+    void ExportKavelFilesToImage(const QString&, int) override {}
+    void ExportGoogleDocs() override {}
+    void RunSelectCover(int mode, bool) override {
+        if (m_wizard) m_wizard(mode);
+    }
+    void RunDownloads() override {}
+    bool IsOnline() override { return true; }
+
+private:
+    bool m_agree;
+    std::function<void(int)> m_wizard;
 };
 
 class FrameSyncTest : public ::testing::Test {
@@ -88,11 +102,13 @@ protected:
         drivers = fake.get();
         frame->SetSyncDrivers(std::move(fake));
         frame->SetProfileFile(profile);
-        drivers->firstRunValue = [this] {
-            return QSettings(profile, QSettings::IniFormat)
-                .value(QStringLiteral("General/IsFirstRun"))
-                .toString();
-        };
+        frame->SetWelcomeRunner([this] {
+            calls << QStringLiteral("welcome ") + FirstRunValue();
+            return welcome;
+        });
+        frame->SetFrameDialogs(std::make_unique<FakeFrameDialogs>(true, [this](int mode) {
+            calls << QStringLiteral("wizard %1 ").arg(mode) + FirstRunValue();
+        }));
     }
     void TearDown() override {
         frame.reset();
@@ -106,6 +122,13 @@ protected:
         V().signInStatus = true;
     }
 
+    // The first-run flag as the profile holds it.
+    QString FirstRunValue() const {
+        return QSettings(profile, QSettings::IniFormat)
+            .value(QStringLiteral("General/IsFirstRun"))
+            .toString();
+    }
+
     kavel_test::TempDir dir;
     QString profile = QString::fromStdString(dir / "profile.conf");
     CNoteOptions* options = nullptr;
@@ -113,6 +136,9 @@ protected:
     FakeParts parts;
     std::unique_ptr<CMainFrame> frame;
     FakeSyncDrivers* drivers = nullptr;
+    // The first run's welcome (answered with welcome) and wizard, with the flag each found.
+    QStringList calls;
+    int welcome = IDOK;
 };
 
 }  // namespace sync_fakes

@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <string>
 
+#include "ProgramStarts.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/Program.h"
 #include "kavel_test/TempDir.h"
@@ -344,6 +345,7 @@ TEST(UrlEncode, PercentFormsOfEverythingButDigitsAndLetters) {
 TEST(ProgramStart, AsksTheUpdateServerAndFindsTheDownloadedPackages) {
     CannedServer server(kFound);
     kavel_test::Program program;
+    program_starts::MarkStartedBefore(program);
     {
         QSettings s(QString::fromStdString(program.settingsFile()), QSettings::IniFormat);
         s.setValue(QStringLiteral("Update/DownloadPage"),

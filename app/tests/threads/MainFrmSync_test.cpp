@@ -79,28 +79,47 @@ TEST_F(FrameSyncTest, ATickWhileSignedOutDoesNothing) {
 TEST_F(FrameSyncTest, ACancelledChooserEndsTheStartUp) {
     drivers->chosen = -1;
     EXPECT_EQ(frame->SignInAtStartup(), 0);
-    EXPECT_TRUE(drivers->calls.isEmpty());
+    EXPECT_TRUE(calls.isEmpty());
     EXPECT_EQ(drivers->refreshes, 0);
 }
 
 TEST_F(FrameSyncTest, AFirstRunShowsTheWelcomeThenTheWizardThenStoresTheFlag) {
     drivers->chosen = 0;
     EXPECT_EQ(frame->SignInAtStartup(), 1);
-    EXPECT_EQ(drivers->calls, (QStringList{"welcome ", "wizard 2 "}));
-    EXPECT_EQ(drivers->firstRunValue(), QStringLiteral("1"));
+    EXPECT_EQ(calls, (QStringList{"welcome ", "wizard 2 "}));
+    EXPECT_EQ(FirstRunValue(), QStringLiteral("1"));
     EXPECT_EQ(drivers->refreshes, 1);
     // Once stored, no welcome.
-    drivers->calls.clear();
+    calls.clear();
     EXPECT_EQ(frame->SignInAtStartup(), 1);
-    EXPECT_TRUE(drivers->calls.isEmpty());
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(FrameSyncTest, WithoutDriversAFirstRunStillShowsTheWelcomeThenStoresTheFlag) {
+    frame->SetSyncDrivers(nullptr);
+    drivers = nullptr;
+    V().signInStatus = true;
+    V().syncType = 1;
+    V().accountId = QStringLiteral("someone");
+    EXPECT_EQ(frame->SignInAtStartup(), 1);
+    EXPECT_EQ(calls, (QStringList{"welcome ", "wizard 2 "}));
+    EXPECT_EQ(FirstRunValue(), QStringLiteral("1"));
+    // Not signed in; the stored account stays for the service's own start.
+    EXPECT_FALSE(V().signInStatus);
+    EXPECT_EQ(V().syncType, 1);
+    EXPECT_EQ(V().accountId, QStringLiteral("someone"));
+    // The flag start-up read decides, not the profile: a later start shows nothing.
+    calls.clear();
+    EXPECT_EQ(frame->SignInAtStartup(false), 1);
+    EXPECT_TRUE(calls.isEmpty());
 }
 
 TEST_F(FrameSyncTest, CancellingTheWelcomeSkipsTheWizard) {
     drivers->chosen = 0;
-    drivers->welcome = IDCANCEL;
+    welcome = IDCANCEL;
     EXPECT_EQ(frame->SignInAtStartup(), 1);
-    EXPECT_EQ(drivers->calls, (QStringList{"welcome "}));
-    EXPECT_EQ(drivers->firstRunValue(), QStringLiteral("1"));
+    EXPECT_EQ(calls, (QStringList{"welcome "}));
+    EXPECT_EQ(FirstRunValue(), QStringLiteral("1"));
 }
 
 TEST_F(FrameSyncTest, OfflineOrCancelledSignInLeavesTheAccountSignedOut) {
@@ -154,31 +173,16 @@ TEST_F(FrameSyncTest, SyncEventsInAnyOrder) {
     }
 }
 
-class ConfirmingDialogs : public IFrameDialogs {
-public:
-    explicit ConfirmingDialogs(bool agree) : m_agree(agree) {}
-    void RunOptions() override {}
-    bool ConfirmSyncedNotesDeletion() override { return m_agree; }
-    void RunCoverEditor(const QString&, const QString&) override {}
-    void ImportKavelFiles(const QString&, int, int) override {}
-    void ImportGoogleDocs() override {}
-    void ExportKavelFilesToImage(const QString&, int) override {}
-    void ExportGoogleDocs() override {}
-
-private:
-    bool m_agree;
-};
-
 TEST_F(FrameSyncTest, SignOutCancelledAtTheConfirmationKeepsTheAccount) {
     SignedIn(1);
-    frame->SetFrameDialogs(std::make_unique<ConfirmingDialogs>(false));
+    frame->SetFrameDialogs(std::make_unique<sync_fakes::FakeFrameDialogs>(false));
     EXPECT_TRUE(frame->OnCmdMsg(ID_SIGN_OUT));
     EXPECT_TRUE(V().signInStatus);
     EXPECT_EQ(V().syncType, 1);
     EXPECT_TRUE(drivers->removed.empty());
 
     // Agreed: signed out, the library cleaned for no account, and the same type offered again.
-    frame->SetFrameDialogs(std::make_unique<ConfirmingDialogs>(true));
+    frame->SetFrameDialogs(std::make_unique<sync_fakes::FakeFrameDialogs>(true));
     drivers->signInPage = 1;
     EXPECT_TRUE(frame->OnCmdMsg(ID_SIGN_OUT));
     EXPECT_EQ(drivers->removed, std::vector<int>{0});

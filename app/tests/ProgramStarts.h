@@ -1,0 +1,67 @@
+#pragma once
+
+// Starting the real program in a test's home: a fresh home is a first run, whose start-up waits
+// in the welcome box (ending the program there closes it, which is its Cancel); a home marked as
+// started before runs the start-up through. And a copy of the program of its own, so that what
+// it writes beside itself is the test's.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QSettings>
+#include <filesystem>
+#include <string>
+
+#include "kavel_test/Program.h"
+
+namespace program_starts {
+
+// The start-up's last line, and the line of a first run's welcome (the start-up waits in it).
+inline constexpr const char* kStarted = "CApplicationApp::InitInstance() done";
+inline constexpr const char* kWelcomeShown = "SignInAtStartup() first run: the welcome shows";
+
+// Marks the home as one the program started in before: the first run is done and the data
+// folder exists (a later start whose data folder is gone waits in the library's error box).
+inline void MarkStartedBefore(const kavel_test::Program& program) {
+    std::filesystem::create_directories(program.dataFolder() + "/Kavel_Data");
+    QSettings settings(QString::fromStdString(program.settingsFile()), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("General/IsFirstRun"), 1);
+}
+
+// A copy of the program in a folder of its own below the build folder (bin/kavel, a hard link
+// where it can be, beside lib and share/kavel), removed with the object.
+class ScratchProgram {
+public:
+    ScratchProgram() {
+        m_root = std::string(KAVEL_BINARY_DIR) + "/program-copy-XXXXXX";
+        if (::mkdtemp(m_root.data()) == nullptr) {
+            ADD_FAILURE() << "no scratch folder";
+            m_root.clear();
+            return;
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(m_root + "/bin");
+        const std::string built = std::string(KAVEL_BINARY_DIR) + "/bin/kavel";
+        std::filesystem::create_hard_link(built, executable(), ec);
+        if (ec) std::filesystem::copy_file(built, executable(), ec);
+        EXPECT_FALSE(ec) << ec.message();
+        std::filesystem::create_directory_symlink(std::string(KAVEL_BINARY_DIR) + "/lib",
+                                                  m_root + "/lib", ec);
+        EXPECT_FALSE(ec) << ec.message();
+    }
+    ~ScratchProgram() {
+        std::error_code ec;
+        if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
+    }
+    ScratchProgram(const ScratchProgram&) = delete;
+    ScratchProgram& operator=(const ScratchProgram&) = delete;
+
+    std::string executable() const { return m_root + "/bin/kavel"; }
+    // What the program writes beside itself.
+    std::string share() const { return m_root + "/share/kavel"; }
+
+private:
+    std::string m_root;
+};
+
+}  // namespace program_starts
