@@ -23,6 +23,7 @@ class CPipeServer;
 class CProgramSecrets;
 class CSingleInstance;
 class NoteThumbnailer;
+class QPrinter;
 class QSocketNotifier;
 
 namespace ControlCore {
@@ -174,6 +175,10 @@ public:
     void OnAppAbout();
     // The framework's new document: nothing (no empty document is made).
     void OnFileNew();
+    // The framework's print set-up: the system's page and printer set-up over the program's
+    // printer, which keeps the choice for the run.
+    void OnFilePrintSetup();
+    QPrinter& GetPrinter();
     // The help page's full path: "<program folder>/Help/NoteHelp.html".
     static QString HelpFilePath();
     // The help window while it is open.
@@ -228,6 +233,7 @@ private:
     NoticeSink m_noticeSink;
     AboutRunner m_aboutRunner;
     QPointer<QWidget> m_helpViewer;
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 // The note path of the command line: the first argument, with a double quote at each end

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -24,6 +26,7 @@ namespace {
 constexpr const char* kAppCommandsLogPrefix = "[APP] ";
 // The framework's commands the application answers.
 constexpr int kFileNewCommand = 57600;
+constexpr int kFilePrintSetupCommand = 57606;
 constexpr int kFrameworkAboutCommand = 57664;
 constexpr int kLibraryRefreshMessage = 1358;
 
@@ -68,6 +71,7 @@ void CApplicationApp::RegisterApplicationCommands() {
     OnCommandId(ID_APP_ABOUT_KAVEL, on(&CApplicationApp::OnAppAbout));
     OnCommandId(kFrameworkAboutCommand, on(&CApplicationApp::OnAppAbout));
     OnCommandId(kFileNewCommand, on(&CApplicationApp::OnFileNew));
+    OnCommandId(kFilePrintSetupCommand, on(&CApplicationApp::OnFilePrintSetup));
     for (int id : {ID_FILE_SAVE_ALL, ID_FILE_CLOSE_ALL})
         OnUpdateId(id, [this](CCmdUI& ui) { ui.Enable(!m_openNotes.isEmpty()); });
 }
@@ -162,4 +166,15 @@ void CApplicationApp::OnAppAbout() {
 
 void CApplicationApp::OnFileNew() {
     // The framework would make an empty document here; the program never does.
+}
+
+QPrinter& CApplicationApp::GetPrinter() {
+    if (!m_printer) m_printer = std::make_unique<QPrinter>();
+    return *m_printer;
+}
+
+void CApplicationApp::OnFilePrintSetup() {
+    ORVI_LOG(1, kAppCommandsLogPrefix, "CApplicationApp::OnFilePrintSetup()");
+    QPageSetupDialog dialog(&GetPrinter(), CommandFrame());
+    dialog.exec();
 }

@@ -26,6 +26,7 @@
 #include "ToolBar/KavelToolBarPane.h"
 #include "ToolBar/MyMenu.h"
 #include "ToolBar/MyMenuCatalogue.h"
+#include "WindowsDialog.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -323,6 +324,12 @@ void CMainFrame::RegisterMenuCommands() {
     });
     // With a note the note window answers the thumbnail panel itself.
     OnUpdateId(ID_VIEW_THUMBNAIL_PANEL, [](CCmdUI& ui) { ui.Enable(false); });
+
+    // The windows dialog over the note windows of every tab group.
+    OnCommandId(ID_WINDOW_MANAGER, [this](int) {
+        CWindowsDialog dialog(*this);
+        dialog.exec();
+    });
 
     // Tools.
     OnCommandId(ID_TOOLS_OPTIONS, [this](int) {

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
+#include <QPageSetupDialog>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
@@ -253,6 +255,32 @@ TEST_F(ApplicationCommandsTest, TheFrameworksNewDocumentMakesNothing) {
     QCoreApplication::processEvents();
     EXPECT_EQ(template_->GetDocuments().size(), documents);
     EXPECT_EQ(ChildCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The framework's print set-up shows the system's page set-up over the program's one printer.
+TEST_F(ApplicationCommandsTest, PrintSetUpShowsThePageSetUpOverTheProgramsPrinter) {
+    QPrinter* used = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        QPrinter* shownWith = nullptr;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget())) {
+                shownWith = dialog->printer();
+                dialog->reject();
+            }
+        });
+        EXPECT_TRUE(frame_->OnCmdMsg(57606));
+        ASSERT_NE(shownWith, nullptr);
+        EXPECT_EQ(shownWith, &app_->GetPrinter());
+        // The same printer each time: its settings last for the run.
+        if (used != nullptr) {
+            EXPECT_EQ(shownWith, used);
+        }
+        used = shownWith;
+    }
 }
 
 }  // namespace

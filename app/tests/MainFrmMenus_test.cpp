@@ -4,8 +4,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "LibraryContext/ProgramPaths.h"
 #include "MainFrameFakes.h"
 #include "MainFrm.h"
+#include "WindowsDialog.h"
 #include "kavel_test/ScratchCacheFolder.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -365,6 +368,92 @@ TEST_F(FrameMenuTest, LeftPanelAndFindCountAPinnedLibraryBarAsShown) {
     EXPECT_TRUE(library->isVisible());
     EXPECT_FALSE(library->IsAutoHideMode());
     EXPECT_TRUE(State(ID_VIEW_LEFT_PANEL).m_checked);
+}
+
+}  // namespace
+
+namespace {
+
+// The windows dialog lists the note windows of every group; it activates, saves and closes the
+// chosen ones, and one that refuses to close stays listed.
+TEST_F(FrameMenuTest, TheWindowsDialogActivatesSavesAndClosesTheChosenNotes) {
+    FakeNoteWindow* first = AddNote();
+    first->setWindowTitle(QStringLiteral("Trip"));
+    FakeNoteWindow* third = AddNote();
+    third->setWindowTitle(QStringLiteral("Diary"));
+    QMdiArea* second = frame->AddTabGroup();
+    ASSERT_NE(second, nullptr);
+    auto* other = new FakeNoteWindow;
+    other->setWindowTitle(QStringLiteral("Recipes"));
+    second->addSubWindow(other);
+    other->show();
+    frame->GetTabGroups()[0]->setActiveSubWindow(third);
+    for (FakeNoteWindow* note : {first, other, third}) note->view->Handle(ID_FILE_SAVE_NOTE);
+
+    CWindowsDialog dialog(*frame);
+    QListWidget* list = dialog.GetWindowList();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Trip"));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("Diary"));
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("Recipes"));
+    EXPECT_EQ(dialog.SelectedWindows(), QList<QMdiSubWindow*>{frame->GetActiveChild()});
+
+    // Save: each chosen note once, through its own Save.
+    list->clearSelection();
+    list->item(0)->setSelected(true);
+    list->item(2)->setSelected(true);
+    EXPECT_FALSE(dialog.GetActivateButton()->isEnabled());
+    dialog.GetSaveButton()->click();
+    EXPECT_EQ(first->view->ran, std::vector<int>{ID_FILE_SAVE_NOTE});
+    EXPECT_EQ(other->view->ran, std::vector<int>{ID_FILE_SAVE_NOTE});
+    EXPECT_TRUE(third->view->ran.empty());
+
+    // Activate: the one chosen, in its own group.
+    list->clearSelection();
+    list->item(2)->setSelected(true);
+    dialog.GetActivateButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(second->activeSubWindow(), other);
+
+    // Close: a window that refuses (its save question cancelled) stays in the list.
+    struct Refuse : QObject {
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() != QEvent::Close) return false;
+            e->ignore();
+            return true;
+        }
+    } refuse;
+    third->installEventFilter(&refuse);
+    // Closed, they go as the program's note windows do.
+    for (FakeNoteWindow* note : {first, other, third}) note->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<FakeNoteWindow> gone = first;
+    QPointer<FakeNoteWindow> goneToo = other;
+    dialog.FillWindowList();
+    list->selectAll();
+    dialog.GetCloseButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_TRUE(goneToo.isNull());
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Diary"));
+    third->removeEventFilter(&refuse);
+}
+
+// Command 131 runs the dialog modally over the frame.
+TEST_F(FrameMenuTest, CommandOneThirtyOneRunsTheWindowsDialog) {
+    AddNote()->setWindowTitle(QStringLiteral("Trip"));
+    QString shown;
+    int listed = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* modal = qobject_cast<CWindowsDialog*>(QApplication::activeModalWidget())) {
+            shown = QString::fromLatin1(modal->metaObject()->className());
+            listed = modal->GetWindowList()->count();
+            modal->reject();
+        }
+    });
+    EXPECT_TRUE(frame->OnCmdMsg(ID_WINDOW_MANAGER));
+    EXPECT_EQ(shown, QStringLiteral("CWindowsDialog"));
+    EXPECT_EQ(listed, 1);
 }
 
 }  // namespace

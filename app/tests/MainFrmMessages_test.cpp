@@ -21,6 +21,7 @@
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "MainFrameFakes.h"
 #include "MainFrm.h"
 #include "kavel_test/TempDir.h"
@@ -277,6 +278,15 @@ TEST_F(FrameMessageTest, ADropSkipsFoldersAndRemoteAddresses) {
 }
 
 TEST_F(FrameMessageTest, DraggedPathsAreKeptReversedAndDroppedUpToAScribletNote) {
+    // A Scriblet folder of its own: the one an earlier test left may be none.
+    const ProgramPaths pathsBefore = programPaths();
+    ProgramPaths paths = pathsBefore;
+    paths.scribletFolder = "/data/Kavel_Data/Scriblet";
+    setProgramPaths(paths);
+    struct Restore {
+        ProgramPaths paths;
+        ~Restore() { setProgramPaths(paths); }
+    } restore{pathsBefore};
     const QString scriblet = QString::fromStdString(getScribletFolder());
     const QStringList given = {"/n/A.kvx", scriblet + "/B.kvx", "/n/C.kvx"};
     EXPECT_EQ(Send(UM_SET_DRAGGED_PATHS, 0, Word(&given)), 1);
