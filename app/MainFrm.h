@@ -270,6 +270,8 @@ public:
     // How the first run's welcome runs (tests answer it; else CWelcomeDlg): IDOK for Start.
     using WelcomeRunner = std::function<int()>;
     void SetWelcomeRunner(WelcomeRunner runner) { m_welcomeRunner = std::move(runner); }
+    // Whether this run's first-run dialogs have been answered.
+    bool IsFirstRunDone() const { return m_firstRunDone; }
     // 1 success, 0 failure.
     int SignIn(int syncType);
     int SignOutQuiet();

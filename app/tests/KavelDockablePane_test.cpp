@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QTest>
 #include <QTimer>

@@ -85,7 +85,9 @@ TEST_F(FrameSyncTest, ACancelledChooserEndsTheStartUp) {
 
 TEST_F(FrameSyncTest, AFirstRunShowsTheWelcomeThenTheWizardThenStoresTheFlag) {
     drivers->chosen = 0;
+    EXPECT_FALSE(frame->IsFirstRunDone());
     EXPECT_EQ(frame->SignInAtStartup(), 1);
+    EXPECT_TRUE(frame->IsFirstRunDone());
     EXPECT_EQ(calls, (QStringList{"welcome ", "wizard 2 "}));
     EXPECT_EQ(FirstRunValue(), QStringLiteral("1"));
     EXPECT_EQ(drivers->refreshes, 1);
@@ -108,10 +110,15 @@ TEST_F(FrameSyncTest, WithoutDriversAFirstRunStillShowsTheWelcomeThenStoresTheFl
     EXPECT_FALSE(V().signInStatus);
     EXPECT_EQ(V().syncType, 1);
     EXPECT_EQ(V().accountId, QStringLiteral("someone"));
-    // The flag start-up read decides, not the profile: a later start shows nothing.
+    // The flag the start-up read decides, not what the profile holds by now.
     calls.clear();
+    QSettings(profile, QSettings::IniFormat).remove(QStringLiteral("General/IsFirstRun"));
     EXPECT_EQ(frame->SignInAtStartup(false), 1);
     EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(FirstRunValue(), QString());
+    QSettings(profile, QSettings::IniFormat).setValue(QStringLiteral("General/IsFirstRun"), 1);
+    EXPECT_EQ(frame->SignInAtStartup(true), 1);
+    EXPECT_EQ(calls, (QStringList{"welcome 1", "wizard 2 1"}));
 }
 
 TEST_F(FrameSyncTest, CancellingTheWelcomeSkipsTheWizard) {
