@@ -18,6 +18,10 @@ const QString* PathArg(intptr_t value) {
     return reinterpret_cast<const QString*>(value);
 }
 
+ILibraryActionBar* ActionBarOf(QWidget* bar) {
+    return dynamic_cast<ILibraryActionBar*>(bar);
+}
+
 void AdoptView(QWidget* view, QWidget* client) {
     if (view == nullptr) return;
     view->setParent(client);
@@ -247,9 +251,11 @@ void CLibraryBar::SwitchView(int type, const QString& path) {
                 break;
             }
             m_fileList->ReceiveFileInfo(folder, 0);
-            if (m_fileList->GetItemCount() == 0 && !m_noFile.isNull())
+            if (m_fileList->GetItemCount() == 0 && !m_noFile.isNull()) {
+                if (auto* empty = dynamic_cast<INoFileView*>(m_noFile.data()))
+                    empty->ReceiveNoFile(m_fileList->GetFolder());
                 ShowOnly(m_noFile, false);
-            else
+            } else
                 ShowOnly(m_fileList->Widget(), focus);
             break;
         }
@@ -299,6 +305,9 @@ void CLibraryBar::SwitchView(int type, const QString& path) {
                 break;
             }
             m_fileList->ReceiveFileInfo(scriblet, 19);
+            if (m_fileList->GetItemCount() == 0)
+                if (auto* empty = dynamic_cast<INoFileView*>(m_noFile.data()))
+                    empty->ReceiveNoFile(scriblet);
             ShowOnly(m_fileList->GetItemCount() == 0 && !m_noFile.isNull() ? m_noFile.data()
                                                                            : m_fileList->Widget(),
                      focus);
@@ -307,6 +316,17 @@ void CLibraryBar::SwitchView(int type, const QString& path) {
             break;
     }
     OnMessage(UM_LIB_UPDATE_QUICK_BAR, 0, 0);
+    if (ILibraryActionBar* bar = ActionBarOf(m_actionBar.data())) {
+        bar->SetListMode(m_treePage);
+        if (type == kViewTree || type == kViewFolder || type == kViewFavorites ||
+            type == kViewRecycleBin || type == kViewScriblet)
+            bar->SetStoredViewType(type);
+        if (type == kViewFavorites || type == kViewTags || type == kViewTime ||
+            type == kViewRecycleBin)
+            bar->SetViewTitle(QString(), type);
+        bar->UpdateButtons(type);
+        bar->AdjustHeight(type);
+    }
     LayoutChildren();
     RestoreSelection();
     m_focusAfterSwitch = false;
@@ -366,6 +386,10 @@ intptr_t CLibraryBar::OnShowView(intptr_t lParam, int wParamType) {
     if (m_previousViewType == kViewFolder && m_viewType != kViewSearch) path = m_remembered;
     m_previousViewType = m_viewType;
     int type = wParamType;
+    // The toggle flips the bar's flag before it asks.
+    if (lParam != 0)
+        if (ILibraryActionBar* bar = ActionBarOf(m_actionBar.data()))
+            m_treePage = bar->IsListMode();
     if (lParam == 0) {
         if (type == kViewFolder || type == kViewFavorites || type == kViewRecycleBin ||
             type == kViewScriblet)
@@ -521,6 +545,11 @@ void CLibraryBar::ShowTagsOrTime(bool tags, const QString& folder) {
                  false);
         m_viewType = kViewTime;
     }
+    if (ILibraryActionBar* bar = ActionBarOf(m_actionBar.data())) {
+        bar->SetViewTitle(QString(), m_viewType);
+        bar->UpdateButtons(m_viewType);
+        bar->AdjustHeight(m_viewType);
+    }
     LayoutChildren();
 }
 
@@ -546,8 +575,12 @@ intptr_t CLibraryBar::OnMessage(int message, intptr_t w, intptr_t l) {
             return OnLeaveView(static_cast<int>(w), static_cast<int>(l));
         case UM_LIB_FILE_CHANGED:
             return OnFileChanged(static_cast<int>(w), l != 0 ? *PathArg(l) : QString());
-        case UM_LIB_LIST_FOLDER_SHOWN:
-            return m_viewType == kViewFolder || m_viewType == kViewScriblet ? 1 : 0;
+        case UM_LIB_LIST_FOLDER_SHOWN: {
+            if (m_viewType != kViewFolder && m_viewType != kViewScriblet) return 0;
+            ILibraryActionBar* bar = ActionBarOf(m_actionBar.data());
+            if (bar != nullptr && !m_treePage && w != 0) bar->SetViewTitle(*PathArg(w), 6);
+            return 1;
+        }
         case UM_LIB_GET_TREE_SELECTION:
             if (l == 0) return 0;
             *reinterpret_cast<QString*>(l) =

@@ -3,6 +3,13 @@
 #include "Application.h"
 #include "ApplicationDoc.h"
 #include "EditPageHelper/EditPageHelper.h"
+#include "FileManager/ActionBar.h"
+#include "FileManager/KVXFileListView.h"
+#include "FileManager/NoFavoriteView.h"
+#include "FileManager/NoFileView.h"
+#include "FileManager/NoSearchView.h"
+#include "FileManager/NoTagView.h"
+#include "FileManager/NoTimeView.h"
 #include "LibraryBar.h"
 #include "MainFrm.h"
 #include "NoteOpener.h"
@@ -20,6 +27,38 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
         CNoteOpener* opener = app->GetNoteOpener();
         return opener != nullptr && opener->NoteIsOpen(path);
     });
+    // The action bar over the pages, starting on the tree page; the note list and the
+    // empty-state views in their slots.
+    auto* actionBar = new CActionBar(bar);
+    actionBar->SetListMode(true);
+    bar->SetActionBar(actionBar);
+    auto* list = new CKVXFileListView(bar);
+    list->listCtrl()->SetOpenNoteCheck([app](const QString& path) {
+        CNoteOpener* opener = app->GetNoteOpener();
+        return opener != nullptr && (opener->NoteIsOpen(path) || opener->HasOpenNoteInFolder(path));
+    });
+    bar->SetFileListView(list);
+    auto* noFile = new CNoFileView(bar);
+    noFile->SetCommandHandler([app](int id, const QString& folder) {
+        switch (id) {
+            case CNoFileView::ID_NEW_NOTE:
+                app->CreateNewNote(folder, -1);
+                break;
+            case CNoFileView::ID_NEW_NOTE_WITH_TEMPLATE:
+                app->CommonNewnotewithtemplate(folder);
+                break;
+            case CNoFileView::ID_NEW_SCRIBLET:
+                app->CreateNewScribletNote();
+                break;
+            default:
+                break;
+        }
+    });
+    bar->SetEmptyView(6, noFile);
+    bar->SetEmptyView(7, new CNoFavoriteView(bar));
+    bar->SetEmptyView(8, new CNoTagView(bar));
+    bar->SetEmptyView(9, new CNoTimeView(bar));
+    bar->SetEmptyView(10, new CNoSearchView(bar));
     return bar;
 }
 

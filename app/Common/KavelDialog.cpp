@@ -95,6 +95,47 @@ QString KavelString(int id) {
                 "Kavel", "There is already a tag called %1.\nTry again with a different name.");
         case 128:
             return QCoreApplication::translate("Kavel", "Kavel");
+        case 119:
+            return QCoreApplication::translate(
+                "Kavel", "After you set note pages as favorites, they will be shown here.");
+        case 120:
+            return QCoreApplication::translate(
+                "Kavel", "After you tag note pages, they will be shown here.");
+        case 121:
+            return QCoreApplication::translate(
+                "Kavel", "After you create notes, note pages will be shown here.");
+        case 2067:
+            return QCoreApplication::translate("Kavel", "Deleted Items");
+        case 2104:
+            return QCoreApplication::translate("Kavel", "Favorites");
+        case 2129:
+            return QCoreApplication::translate("Kavel", "Library");
+        case 2147:
+            return QCoreApplication::translate("Kavel", "No favorites");
+        case 2148:
+            return QCoreApplication::translate("Kavel", "No notes");
+        case 2149:
+            return QCoreApplication::translate("Kavel", "No tags");
+        case 2185:
+            return QCoreApplication::translate("Kavel", "No results found.");
+        case 2208:
+            return QCoreApplication::translate("Kavel", "Tags");
+        case 2215:
+            return QCoreApplication::translate("Kavel", "Time");
+        case 3726:
+            return QCoreApplication::translate("Kavel",
+                                               "Please create a note by clicking New note.");
+        case 59603:
+            return QCoreApplication::translate("Kavel", "Note list");
+        case 59637:
+            return QCoreApplication::translate("Kavel", "No Scriblets");
+        case 59638:
+            return QCoreApplication::translate(
+                "Kavel", "Please, create a scriblet by click the New Scriblet.");
+        case 59641:
+            return QCoreApplication::translate("Kavel", "Change to list view");
+        case 59642:
+            return QCoreApplication::translate("Kavel", "Change to thumbnail view");
         case 151:
             return QCoreApplication::translate("Kavel", "Sync");
         case 2038:

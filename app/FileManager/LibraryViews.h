@@ -72,3 +72,25 @@ public:
     virtual int GetViewType() const = 0;
     virtual QString GetFilter() const = 0;
 };
+
+// The pane's title and button strip over the pages.
+class ILibraryActionBar {
+public:
+    virtual ~ILibraryActionBar() = default;
+    // The path bar's title for a view type (6 a folder, 7, 8, 9, 12 their names).
+    virtual void SetViewTitle(const QString& folderPath, int viewType) = 0;
+    virtual void UpdateButtons(int viewType) = 0;
+    virtual void AdjustHeight(int viewType) = 0;
+    // Set while the pane shows its folder tree.
+    virtual bool IsListMode() const = 0;
+    virtual void SetListMode(bool listMode) = 0;
+    // The last of the view types 2, 6, 7, 12 and 13 the pane showed.
+    virtual void SetStoredViewType(int viewType) = 0;
+};
+
+// The empty-folder view: the folder whose emptiness it shows.
+class INoFileView {
+public:
+    virtual ~INoFileView() = default;
+    virtual void ReceiveNoFile(const QString& folderPath) = 0;
+};

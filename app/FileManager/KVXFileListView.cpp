@@ -1,0 +1,311 @@
+#include "FileManager/KVXFileListView.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <memory>
+#include <vector>
+
+#include "Common/CommonUtil.h"
+#include "Common/KavelDialog.h"
+#include "Common/KavelMessage.h"
+#include "FileManager/LibraryMessages.h"
+#include "FileManager/LibraryTreeView.h"
+#include "FolderFileListQt.h"
+#include "LibraryCoreQt.h"
+#include "orvi/Log.h"
+
+namespace {
+
+constexpr const char* kListViewLog = "[APP] ";
+constexpr int kListFavoritesTitle = 2104;
+// A change walks up at most this many folders to the listed one.
+constexpr int kMaxWalk = 256;
+
+enum SortCommand : int {
+    ID_SORT_DATE = 32860,
+    ID_SORT_NAME = 32861,
+    ID_SORT_SIZE = 32862,
+    ID_SORT_FAVORITES = 32863,
+    ID_SORT_ASCENDING = 32865,
+    ID_SORT_DESCENDING = 32866,
+};
+
+QString ListText(const std::string& text) {
+    return LibraryCoreQt::fromUtf8(text);
+}
+
+QString WithoutLastChar(const QString& text) {
+    return text.isEmpty() ? text : text.left(text.size() - 1);
+}
+
+QString BeforeLastSlash(const QString& text) {
+    const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : text.left(slash);
+}
+
+bool IsFavoritesType(int type) {
+    return type == 3 || type == 4 || type == 5;
+}
+
+}  // namespace
+
+CKVXFileListView::CKVXFileListView(QWidget* parent)
+    : QWidget(parent), m_list(new CKVXListCtrl(this)) {
+    ORVI_LOG(0, kListViewLog, "CKVXFileListView()");
+    setObjectName(QStringLiteral("KVXFileListView59668"));
+    m_list->setObjectName(QStringLiteral("KVXListCtrl660"));
+    m_background = LoadPngResourceImage(kBackgroundPicture);
+    setFocusProxy(m_list);
+    m_list->setGeometry(rect());
+}
+
+CKVXFileListView::~CKVXFileListView() {
+    ORVI_LOG(0, kListViewLog, "~CKVXFileListView()");
+}
+
+void CKVXFileListView::paintEvent(QPaintEvent*) {
+    if (m_background.isNull()) return;
+    QPainter p(this);
+    p.drawImage(rect(), m_background);
+}
+
+void CKVXFileListView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_list->setGeometry(0, 0, event->size().width(), event->size().height());
+}
+
+// ---- Listings -----------------------------------------------------------------------------------
+
+void CKVXFileListView::ReceiveFileInfo(const QString& folder, int listType) {
+    ORVI_LOG(0, kListViewLog, "ReceiveFileInfo()");
+    if (!folder.isEmpty()) m_currentFolder = folder;
+    m_list->SetListFolder(m_currentFolder);
+    const int type = m_currentFolder == CKVXListCtrl::ScribletFolder() ? kListScriblet : listType;
+    makeList(m_currentFolder, type);
+    // The grid: no labels, each row its own tile, the list over the whole view with the focus.
+    m_list->SetViewMode(0);
+    m_list->setGeometry(rect());
+    if (isVisible()) m_list->setFocus();
+    m_title = IsFavoritesType(type) ? KavelString(kListFavoritesTitle) : m_currentFolder;
+    SendToLibraryBar(LibraryMsg::kListFolderShown, reinterpret_cast<intptr_t>(&m_title), 0);
+}
+
+int CKVXFileListView::makeList(const QString& folder, int type) {
+    m_list->ClearRows();
+    FolderFileListQt list;
+    list.construct(folder);
+    const int key = static_cast<int>(SendMessageToMainFrame(UM_GET_SORT_TYPE, 0, 0));
+    const int order = static_cast<int>(SendMessageToMainFrame(UM_GET_SORT_ORDER, 0, 0));
+    m_listType = type;
+    std::vector<const FileRecord*> found;
+    const bool reverse = order == 1;
+    if (IsFavoritesType(type))
+        list.listFavorites(found, key, reverse);
+    else if (type == kListScriblet)
+        list.listScribletMemos(found, key, reverse);
+    else
+        list.listNotes(found, key, reverse);
+
+    const QString data = CKVXListCtrl::DataFolder();
+    std::vector<std::unique_ptr<LibraryItemData>> rows;
+    rows.reserve(found.size() + 1);
+    auto add = [&rows](QString path, QString name, QString location, int pages, bool isFolder,
+                       bool locked, bool favourite) {
+        auto r = std::make_unique<LibraryItemData>();
+        r->fullPath = std::move(path);
+        r->name = std::move(name);
+        r->folderPath = std::move(location);
+        r->pageCount = pages;
+        r->isFolder = isFolder ? 1 : 0;
+        r->isLocked = locked ? 1 : 0;
+        r->isFavorite = favourite ? 1 : 0;
+        rows.push_back(std::move(r));
+    };
+    if (type == kListFolder && folder == data)
+        add(CKVXListCtrl::ScribletFolder(), QStringLiteral("Scriblet"), data, 0, true, false,
+            false);
+    for (const FileRecord* record : found) {
+        if (record == nullptr) continue;
+        const QString path = ListText(record->path);
+        const QString name = ListText(record->name);
+        if (record->IsFolder == 1) {
+            add(path, name, ListText(record->FolderPath), 0, true, false, false);
+            continue;
+        }
+        // A note's shown name is its file name before the last "."; one without is not shown.
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0) continue;
+        add(path, name.left(dot), ListText(record->FolderPath), record->InnerNoteCount, false,
+            record->IsLocked != 0, record->HasFavorites != 0);
+    }
+    const int count = static_cast<int>(rows.size());
+    m_list->listModel()->setRows(std::move(rows));
+    return count;
+}
+
+void CKVXFileListView::OnSortCommand(int id) {
+    auto rebuild = [this] { makeList(m_currentFolder, m_listType); };
+    switch (id) {
+        case ID_SORT_DATE:
+        case ID_SORT_NAME:
+        case ID_SORT_SIZE:
+            SendMessageToMainFrame(UM_SET_SORT_TYPE, id - ID_SORT_DATE, 0);
+            rebuild();
+            break;
+        case ID_SORT_FAVORITES: {
+            SendMessageToMainFrame(UM_SET_SORT_TYPE, 3, 0);
+            FolderFileListQt favourites;
+            favourites.construct(m_currentFolder);
+            std::vector<const FileRecord*> found;
+            favourites.listFavorites(found, 0, false);
+            if (!found.empty()) rebuild();
+            break;
+        }
+        case ID_SORT_ASCENDING:
+        case ID_SORT_DESCENDING:
+            SendMessageToMainFrame(UM_SET_SORT_ORDER, id == ID_SORT_ASCENDING ? 0 : 1, 0);
+            rebuild();
+            break;
+        default:
+            break;
+    }
+}
+
+void CKVXFileListView::OnUmKvxfileviewEvent(int kind) {
+    const QString data = CKVXListCtrl::DataFolder();
+    switch (kind) {
+        case 0:
+            if (m_currentFolder == data) ReceiveFileInfo(m_currentFolder, kListFolder);
+            break;
+        case 1:
+            ReceiveFileInfo(m_currentFolder, m_listType);
+            break;
+        case 2:
+            ReceiveFileInfo(data, kListFolder);
+            break;
+        case 3:
+            ReceiveFileInfo(data, kListFavorites);
+            break;
+        default:
+            break;
+    }
+}
+
+bool CKVXFileListView::event(QEvent* event) {
+    if (event->type() == CKavelMessageEvent::EventType()) {
+        auto& message = static_cast<CKavelMessageEvent&>(*event);
+        if (message.message == LibraryMsg::kKvxFileViewEvent) {
+            OnUmKvxfileviewEvent(static_cast<int>(message.wParam));
+            message.result = 0;
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+// ---- Rows ---------------------------------------------------------------------------------------
+
+int CKVXFileListView::GetItemCount() const {
+    return m_list->listModel()->rowCount();
+}
+
+QString CKVXFileListView::GetFirstSelectedPath() const {
+    const std::vector<int> rows = m_list->SelectedRows();
+    return rows.empty() ? QString() : m_list->getItemFullPath(rows.front());
+}
+
+QStringList CKVXFileListView::GetAllCopyList() const {
+    return m_list->GetAllCopyList();
+}
+
+QString CKVXFileListView::GetItemPath(int row) const {
+    return m_list->getItemFullPath(row);
+}
+
+bool CKVXFileListView::selectItemByPath(const QString& path) {
+    int match = -1;
+    for (int row = 0; row < GetItemCount(); ++row)
+        if (m_list->getItemFullPath(row) == path) match = row;
+    m_list->deselectAll();
+    if (match < 0) return false;
+    m_list->SelectRow(match);
+    m_list->scrollTo(m_list->listModel()->index(match), QAbstractItemView::EnsureVisible);
+    setFocus();
+    return true;
+}
+
+int CKVXFileListView::RowFor(const QString& path, int change) const {
+    return change == 1 ? GetItemCount() : m_list->listModel()->findRow(path);
+}
+
+void CKVXFileListView::UpdateChangedItem(const QString& changedPath, int change) {
+    ORVI_LOG(0, kListViewLog, "UpdateChangedItem()");
+    QString path = changedPath;
+    if (m_listType == 0 || m_listType == 1 || m_listType == 2) {
+        // A change deep inside a listed folder refreshes that folder's row.
+        for (int step = 0;; ++step) {
+            if (step >= kMaxWalk) return;
+            const QString parent = WithoutLastChar(FileInfo::getFolderPath(path));
+            if (!PathIsAtOrBelow(path, m_currentFolder) || parent.isEmpty()) return;
+            if (parent == m_currentFolder) break;
+            if (parent.size() >= path.size()) return;
+            path = parent;
+            change = 2;
+        }
+    }
+    FileRecord record;
+    if (!FileInfo::getFileRecord(path, record)) return;
+    if (record.IsFolder == 1)
+        updateFolderItem(path, change);
+    else
+        updateNoteItem(path, change);
+}
+
+void CKVXFileListView::updateNoteItem(const QString& path, int change) {
+    FileRecord record;
+    if (!FileInfo::getFileRecord(path, record)) return;
+    const QString scriblet = CKVXListCtrl::ScribletFolder();
+    const QString data = CKVXListCtrl::DataFolder();
+    QString location = ListText(record.FolderPath);
+    if (record.isScribletMemo != 0)
+        location = scriblet + QLatin1Char('/');
+    else if (m_listType == kListScriblet)
+        location = data + QLatin1Char('/');
+    const int row = RowFor(path, change);
+    if (row < 0) return;
+    const QString folder = WithoutLastChar(location);
+    const QString parent = BeforeLastSlash(folder);
+    const bool noLongerFavourite = m_listType == kListFavorites && record.HasFavorites == 0;
+    if (folder != m_currentFolder || noLongerFavourite) {
+        if (parent == m_currentFolder && !noLongerFavourite) {
+            const int sub = m_list->listModel()->findRow(folder);
+            if (sub >= 0) m_list->RefreshTile(sub);
+        }
+        return;
+    }
+    const QString name = ListText(record.name);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) return;
+    if (change == 1)
+        m_list->listModel()->insertRowAt(row);
+    else
+        m_list->RefreshTile(row);
+    m_list->setLibraryItem(row, path, name.left(dot), location, record.InnerNoteCount, false,
+                           record.IsLocked != 0, record.HasFavorites != 0);
+}
+
+void CKVXFileListView::updateFolderItem(const QString& path, int change) {
+    FileRecord record;
+    if (!FileInfo::getFileRecord(path, record)) return;
+    const int row = RowFor(path, change);
+    if (row < 0) return;
+    if (WithoutLastChar(ListText(record.FolderPath)) != m_currentFolder ||
+        m_listType == kListFavorites)
+        return;
+    if (change == 1)
+        m_list->listModel()->insertRowAt(row);
+    else
+        m_list->RefreshTile(row);
+    m_list->setLibraryItem(row, path, ListText(record.name), ListText(record.FolderPath), 0, true,
+                           false, false);
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+// The library's note list control: a grid of tiles (icon mode, 137 x 190 cells, uniform sizes,
+// static placement, extended selection) over one record per row. It draws each row's tile with
+// the selection frame and the dimming of hot and cut rows, and turns mouse input into library
+// requests: a double click opens a note or enters a folder, a short click on a note asks for
+// its page preview, a drag carries the selected paths, files dropped from the desktop are
+// imported. It never touches the library's files or database: everything goes through the
+// frame's messages.
+
+#include <QByteArray>
+#include <QHash>
+#include <QListView>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "FileManager/KVXListModel.h"
+#include "FileManager/LibraryViews.h"
+#include "FileManager/TileLoader.h"
+
+class QUrl;
+
+class CKVXListCtrl : public QListView {
+    Q_OBJECT
+
+public:
+    static constexpr int kGridWidth = 137;
+    static constexpr int kGridHeight = 190;
+    static constexpr int kPreviewDelayMs = 250;
+    // The selection frame around the cover: 88 x 129 at (+29, +19) of the tile, 5 pixels wide.
+    static constexpr int kFrameLeft = 29;
+    static constexpr int kFrameTop = 19;
+    static constexpr int kFrameRight = 117;
+    static constexpr int kFrameBottom = 148;
+    static constexpr int kFramePen = 5;
+    // The name under which a drag carries the selected paths.
+    static constexpr const char* kDragFormat = "My";
+
+    explicit CKVXListCtrl(QWidget* parent = nullptr);
+    ~CKVXListCtrl() override;
+
+    CKVXListModel* listModel() const { return m_model; }
+    CTileLoader* tileLoader() const { return m_tiles; }
+
+    // 0 the grid (the only presentation shown), 1 the list.
+    int GetViewMode() const { return m_viewMode; }
+    void SetViewMode(int mode) { m_viewMode = mode; }
+    void SetListFolder(const QString& folder) { m_listFolder = folder; }
+    QString getListFolderPath() const { return m_listFolder; }
+
+    // Rows and records.
+    void setLibraryItem(int row, const QString& fullPath, const QString& name,
+                        const QString& folderPath, int pageCount, bool isFolder, bool isLocked,
+                        bool isFavorite);
+    QString getItemFullPath(int row) const;
+    QString getItemName(int row) const;
+    QString getItemFolderPath(int row) const;
+    bool isItemFolder(int row) const;
+    bool isItemLocked(int row) const;
+    bool deleteAllItemData();
+    // Deletes every row; the tiles asked for by the old rows are no longer made.
+    void ClearRows();
+    // Rows carry no text in the grid and show their own tile: nothing to change.
+    void refreshItemLabels() {}
+
+    // Selection; rows in the order the list enumerates them, from the top.
+    std::vector<int> SelectedRows() const;
+    int SelectedCount() const;
+    const QStringList& GetCopyList();
+    const QStringList& GetAllCopyList();
+    QString GetTargetPath() const;
+    void deselectAll();
+    // 1 the locked flag, any other value the favourite flag.
+    bool selectionLacksFlag(int flag) const;
+    void markSelectionCut();
+    void clearCutMarks();
+    // Selects and focuses the row alone.
+    void SelectRow(int row);
+
+    // Tiles: the row's tile, asked for when it has none yet; a request for it again.
+    void EnsureTile(int row);
+    void RefreshTile(int row);
+    int HotItem() const { return m_hotItem; }
+
+    // Whether a path is a note open in an editor, or a folder holding one (the application
+    // answers; without it nothing counts as open).
+    void SetOpenNoteCheck(std::function<bool(const QString&)> check) {
+        m_openNote = std::move(check);
+    }
+
+    // The drag payload: the selected count as a 32-bit little-endian integer, then each path in
+    // the archive form of a wide string (FF FE FF, the length in characters as one byte below
+    // 255, else FF and 16 bits below 0xFFFE, else FF FF FF and 32 bits; then UTF-16LE).
+    static QByteArray BuildDragPayload(int selectedCount, const QStringList& paths);
+    // What a drag of the selection carries: false when nothing is to be dragged (the recycle
+    // bin, or no path but the Scriblet folder's). notes gets the selected notes' paths, last
+    // selected first; scribletOnly whether every path is a memo of a Scriblet folder.
+    bool PrepareDrag(QByteArray* payload, QStringList* notes, bool* scribletOnly);
+
+    // Files dropped from the desktop: the existing files among the local URLs, in order.
+    static QStringList DroppedFiles(const QList<QUrl>& urls);
+    // Sends them to the import window for the library's current folder (views 6 and 13 only);
+    // false when nothing was sent.
+    bool ImportDroppedFiles(const QList<QUrl>& urls);
+
+    bool PreviewPending() const { return m_previewTimer.isActive(); }
+    int PreviewInterval() const { return m_previewTimer.interval(); }
+    bool DragStarted() const { return m_dragStarted; }
+
+    static QString DataFolder();
+    static QString ScribletFolder();
+    static QString TrashFolder();
+    // Whether the note lies in the Scriblet folder.
+    static bool InScribletFolder(const QString& path);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+
+private:
+    class Delegate;
+    void OnPreviewTimer();
+    void OnTileReady(const QString& path, qint64 modified, const QImage& tile, int serial);
+    void OnSelectionChanged();
+    bool UserSelecting() const;
+    void Deselect(int row);
+    QStringList CopyList(bool withMemos);
+
+    CKVXListModel* m_model;
+    CTileLoader* m_tiles;
+    int m_viewMode = 0;
+    QString m_listFolder;
+    QStringList m_copyList;
+    int m_hotItem = -1;
+    int m_previousHotItem = -1;
+    bool m_dragStarted = false;
+    bool m_pressing = false;
+    bool m_bulkSelecting = false;
+    QTimer m_previewTimer;
+    QRect m_previewItemRect;
+    QHash<QString, int> m_tileSerial;
+    int m_nextSerial = 0;
+    std::function<bool(const QString&)> m_openNote;
+};

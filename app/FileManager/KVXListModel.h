@@ -1,0 +1,66 @@
+#pragma once
+
+// The rows of the library's note list: one owned record per row (a row may have none), the
+// row's cut mark and its tile once it is known. Rows carry no label text.
+
+#include <QAbstractListModel>
+#include <QImage>
+#include <memory>
+#include <vector>
+
+#include "FileManager/LibraryItemData.h"
+
+class CKVXListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    // What a row's tile is: not asked for yet, being made, shown, or not to be had.
+    enum class TileState { None, Pending, Ready, Failed };
+
+    explicit CKVXListModel(QObject* parent = nullptr);
+    ~CKVXListModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // Replaces every row by count rows without records.
+    void resetRows(int count);
+    // Inserts one row without a record at the row (clamped to the ends); the row used.
+    int insertRowAt(int row);
+    void clearRows();
+    // Replaces every row by one row per record, in order; a later record with the path of an
+    // earlier one takes the record from it, as setRecord does.
+    void setRows(std::vector<std::unique_ptr<LibraryItemData>> records);
+
+    // Gives the row a new record; every other row whose record has the same path loses its
+    // record first. Paths compare exactly. False for a row outside the list.
+    bool setRecord(int row, std::unique_ptr<LibraryItemData> record);
+    const LibraryItemData* record(int row) const;
+    void freeRecords();
+
+    bool isCut(int row) const;
+    void setCut(int row, bool cut);
+
+    TileState tileState(int row) const;
+    const QImage& tile(int row) const;
+    void setTile(int row, const QImage& tile, TileState state);
+    // The row's tile is asked for again.
+    void dropTile(int row);
+
+    // The first row whose record has the path, compared exactly; -1 when none.
+    int findRow(const QString& path) const;
+    // Every row whose record has the path.
+    std::vector<int> rowsOf(const QString& path) const;
+
+private:
+    struct Row {
+        std::unique_ptr<LibraryItemData> record;
+        QImage tile;
+        TileState state = TileState::None;
+        bool cut = false;
+    };
+    bool valid(int row) const { return row >= 0 && row < static_cast<int>(m_rows.size()); }
+    void changed(int row);
+
+    std::vector<Row> m_rows;
+};
