@@ -245,7 +245,7 @@ void CKVXFileListView::UpdateChangedItem(const QString& changedPath, int change)
         // A change deep inside a listed folder refreshes that folder's row.
         for (int step = 0;; ++step) {
             if (step >= kMaxWalk) return;
-            const QString parent = WithoutLastChar(FileInfo::getFolderPath(path));
+            const QString parent = FileInfo::getFolderPath(path);
             if (!PathIsAtOrBelow(path, m_currentFolder) || parent.isEmpty()) return;
             if (parent == m_currentFolder) break;
             if (parent.size() >= path.size()) return;
