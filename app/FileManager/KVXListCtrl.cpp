@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -310,9 +311,14 @@ void CKVXListCtrl::Deselect(int row) {
 }
 
 bool CKVXListCtrl::UserSelecting() const {
-    const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
-    return m_pressing || QGuiApplication::mouseButtons().testFlag(Qt::LeftButton) ||
-           keys.testFlag(Qt::ControlModifier) || keys.testFlag(Qt::ShiftModifier);
+    // The user selects with the mouse, or with the keys while Ctrl or Shift is held.
+    return m_pressing || m_keySelecting;
+}
+
+void CKVXListCtrl::keyPressEvent(QKeyEvent* event) {
+    m_keySelecting = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    QListView::keyPressEvent(event);
+    m_keySelecting = false;
 }
 
 void CKVXListCtrl::selectionChanged(const QItemSelection& selected,

@@ -122,6 +122,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
@@ -149,6 +150,7 @@ private:
     int m_previousHotItem = -1;
     bool m_dragStarted = false;
     bool m_pressing = false;
+    bool m_keySelecting = false;
     bool m_bulkSelecting = false;
     QTimer m_previewTimer;
     QRect m_previewItemRect;

@@ -44,7 +44,7 @@ public:
     std::vector<QString> previews;     // 1085
     std::vector<QRect> previewRects;   // 1085
     std::vector<QStringList> dragged;  // 1374
-    std::vector<QString> opened;       // 1054
+    QStringList opened;                // 1054
     std::vector<int> sortKeysSet, sortOrdersSet;
     std::vector<Relayed> relayed;
     std::vector<std::pair<int, int>> summaries;  // notes, folders
