@@ -1,0 +1,186 @@
+// Note grid: listing a folder of 10,000 notes from the database (ReceiveFileInfo) and the first
+// paint, against a QListView in icon mode with uniform sizes over a QStringListModel of the same
+// names, in the same iterations; the goal is a ratio of 2 at most. Then a page down and its
+// repaint against the same on the plain list: also within 2x. The tiles come afterwards from the
+// worker and are not waited for.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QListView>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Common/CommonUtil.h"
+#include "Common/KavelMessage.h"
+#include "DbManager/DbManager.h"
+#include "FileManager/KVXFileListView.h"
+#include "LibraryContext/ProgramPaths.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNotes = 10000;
+const QSize kViewSize(700, 500);
+
+QApplication& App() {
+    static std::unique_ptr<QApplication> app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "NoteGrid_bench";
+        static char* argv[] = {name, nullptr};
+        return std::make_unique<QApplication>(argc, argv);
+    }();
+    return *app;
+}
+
+// The frame's sort state (by name, ascending); every other message answers 0.
+class SortFrame : public QObject {
+public:
+    SortFrame() { SetMainFrameWindow(this); }
+    ~SortFrame() override { SetMainFrameWindow(nullptr); }
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != CKavelMessageEvent::EventType()) return QObject::event(e);
+        auto& m = static_cast<CKavelMessageEvent&>(*e);
+        m.result = m.message == UM_GET_SORT_TYPE ? 1 : 0;
+        return true;
+    }
+};
+
+// A scratch library database with the rows of one folder of notes (no note files).
+struct Library {
+    std::string folder;
+    QString big;
+    Library() {
+        char pattern[] = "/tmp/NoteGrid_bench.XXXXXX";
+        if (mkdtemp(pattern) == nullptr) std::abort();
+        folder = pattern;
+        ProgramPaths paths;
+        paths.dataRoot = folder + "/Data";
+        paths.trashFolder = folder + "/Trash";
+        paths.scribletFolder = paths.dataRoot + "/Scriblet";
+        paths.cacheFolder = folder + "/cache";
+        paths.thumbnailCache = folder + "/thumbs";
+        setProgramPaths(paths);
+        const std::string db = folder + "/Kavel.db";
+        DbManager::setDatabasePath(db);
+        DbManager::setScribletFolderPath(paths.scribletFolder);
+        DbManager::getFileCount(nullptr);
+        sqlite3* handle = nullptr;
+        if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK) std::abort();
+        const std::string in = paths.dataRoot + "/Big/";
+        const std::string sql =
+            "BEGIN;"
+            "INSERT INTO Files(path, name, FolderPath, IsFolder, deleted, isScribletMemo, "
+            "ModifiedTime, InnerNoteCount) "
+            "WITH RECURSIVE n(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM n WHERE j < " +
+            std::to_string(kNotes - 1) + ") SELECT '" + in +
+            "Note' || j || '.kvx', 'Note' || j || " + "'.kvx', '" + in +
+            "', 0, 0, 0, j, 1 FROM n;"
+            "COMMIT;";
+        char* error = nullptr;
+        if (sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            std::fprintf(stderr, "fixture: %s\n", error ? error : "");
+            std::abort();
+        }
+        sqlite3_close(handle);
+        big = QString::fromStdString(paths.dataRoot + "/Big");
+    }
+    ~Library() {
+        DbManager::closeThreadConnection();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+void SetUpPlain(QListView& plain) {
+    plain.setViewMode(QListView::IconMode);
+    plain.setGridSize(QSize(137, 190));
+    plain.setUniformItemSizes(true);
+    plain.setMovement(QListView::Static);
+    plain.setResizeMode(QListView::Adjust);
+    plain.setWrapping(true);
+    plain.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    plain.resize(kViewSize);
+}
+
+QStringList Names() {
+    QStringList names;
+    for (int j = 0; j < kNotes; ++j) names << QStringLiteral("Note%1").arg(j);
+    names.sort();
+    return names;
+}
+
+void BM_ListAndFirstPaint(benchmark::State& state) {
+    App();
+    Library library;
+    SortFrame frame;
+    const QStringList names = Names();
+    Clock::duration gridTime{}, plainTime{};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        {
+            CKVXFileListView view;
+            view.resize(kViewSize);
+            view.ReceiveFileInfo(library.big, 1);
+            if (view.GetItemCount() != kNotes) std::abort();
+            benchmark::DoNotOptimize(view.grab());
+        }
+        auto middle = Clock::now();
+        {
+            QListView plain;
+            SetUpPlain(plain);
+            QStringListModel model(names);
+            plain.setModel(&model);
+            benchmark::DoNotOptimize(plain.grab());
+        }
+        auto end = Clock::now();
+        gridTime += middle - start;
+        plainTime += end - middle;
+    }
+    state.counters["ratio"] = std::chrono::duration<double>(gridTime).count() /
+                              std::chrono::duration<double>(plainTime).count();
+}
+BENCHMARK(BM_ListAndFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PageDown(benchmark::State& state) {
+    App();
+    Library library;
+    SortFrame frame;
+    CKVXFileListView view;
+    view.resize(kViewSize);
+    view.ReceiveFileInfo(library.big, 1);
+    view.grab();
+    QListView plain;
+    SetUpPlain(plain);
+    QStringListModel model(Names());
+    plain.setModel(&model);
+    plain.grab();
+    QListView* grid = view.listCtrl();
+    Clock::duration gridTime{}, plainTime{};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        benchmark::DoNotOptimize(view.grab());
+        auto middle = Clock::now();
+        plain.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        benchmark::DoNotOptimize(plain.grab());
+        auto end = Clock::now();
+        gridTime += middle - start;
+        plainTime += end - middle;
+    }
+    state.counters["ratio"] = std::chrono::duration<double>(gridTime).count() /
+                              std::chrono::duration<double>(plainTime).count();
+}
+BENCHMARK(BM_PageDown)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
