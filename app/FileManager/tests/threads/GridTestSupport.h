@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -39,6 +40,10 @@ public:
     QWidget* fileListView = nullptr;
     QString dropFolder;
     std::map<int, intptr_t> libraryAnswers;
+    // When set, the library relay reaches it (and the view type is its answer to this).
+    QObject* libraryBar = nullptr;
+    std::function<int()> viewTypeOf;
+    QString libraryPath;  // 1064 answers it, 1065 sets it
 
     std::vector<QString> selected;     // 1065
     std::vector<QString> previews;     // 1085
@@ -90,13 +95,17 @@ private:
                 sortOrdersSet.push_back(sortOrder);
                 return 0;
             case UM_GET_LIBRARY_VIEW_TYPE:
-                return viewType;
+                return viewTypeOf ? viewTypeOf() : viewType;
+            case UM_GET_SELECTED_NOTE_PATH:
+                if (m.lParam != 0) *reinterpret_cast<QString*>(m.lParam) = libraryPath;
+                return 1;
             case UM_CHECK_DATA_FOLDER:
                 return dataFolder;
             case UM_GET_FILE_LIST_VIEW:
                 return m.wParam == 6 ? reinterpret_cast<intptr_t>(fileListView) : 0;
             case UM_SET_SELECTED_NOTE_PATH:
                 selected.push_back(Text(m.lParam));
+                libraryPath = selected.back();
                 return 1;
             case UM_GET_DROP_TARGET_PATH:
                 if (m.lParam != 0) *reinterpret_cast<QString*>(m.lParam) = dropFolder;
@@ -125,6 +134,8 @@ private:
                 if (r->message == 1359) out.text = Text(r->wParam);
                 if (r->message == 1358) out.text = Text(r->lParam);
                 relayed.push_back(out);
+                if (libraryBar != nullptr)
+                    return SendKavelMessage(libraryBar, r->message, r->wParam, r->lParam);
                 const auto it = libraryAnswers.find(r->message);
                 return it != libraryAnswers.end() ? it->second : 0;
             }
