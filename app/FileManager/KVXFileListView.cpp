@@ -241,6 +241,12 @@ int CKVXFileListView::RowFor(const QString& path, int change) const {
 void CKVXFileListView::UpdateChangedItem(const QString& changedPath, int change) {
     ORVI_LOG(0, kListViewLog, "UpdateChangedItem()");
     QString path = changedPath;
+    // The Scriblet folder's row stands for every memo: its tile is made again.
+    if (path == CKVXListCtrl::ScribletFolder()) {
+        const int row = m_list->listModel()->findRow(path);
+        if (row >= 0) m_list->RefreshTile(row);
+        return;
+    }
     if (m_listType == 0 || m_listType == 1 || m_listType == 2) {
         // A change deep inside a listed folder refreshes that folder's row.
         for (int step = 0;; ++step) {

@@ -109,6 +109,12 @@ TEST_F(NoteListViewTest, TheDataFolderListsTheScribletFolderFirstOnlyForType0) {
     EXPECT_EQ(list->getItemFolderPath(0), Q(data()));
     EXPECT_TRUE(list->isItemFolder(0));
     EXPECT_EQ(list->getItemName(1), "Work");
+    // A memo seen from the data folder makes the Scriblet folder's tile again.
+    ASSERT_TRUE(ShowAndWaitForTiles());
+    view->UpdateChangedItem(Q(scriblet()), 2);
+    EXPECT_NE(list->listModel()->tileState(0), CKVXListModel::TileState::Ready);
+    EXPECT_EQ(list->listModel()->tileState(1), CKVXListModel::TileState::Ready);
+    EXPECT_TRUE(ShowAndWaitForTiles());
     view->ReceiveFileInfo(Q(data()), 1);
     EXPECT_EQ(Names(), QStringList{"Work"});
     // An empty library still shows the Scriblet folder.
