@@ -193,10 +193,12 @@ void CActionBar::resizeEvent(QResizeEvent* event) {
 
 void CActionBar::paintEvent(QPaintEvent*) {
     if (m_bBackBufferDirty || m_backBuffer.width() != width()) {
-        m_backBuffer = QImage(std::max(1, width()), kTallHeight, QImage::Format_RGB32);
+        // In the painting surfaces' own format: copied to the window without a conversion.
+        m_backBuffer =
+            QImage(std::max(1, width()), kTallHeight, QImage::Format_ARGB32_Premultiplied);
         m_backBuffer.fill(Qt::white);
         // One column of the bands, copied into every column.
-        QImage strip(1, kTallHeight, QImage::Format_RGB32);
+        QImage strip(1, kTallHeight, QImage::Format_ARGB32_Premultiplied);
         strip.fill(Qt::white);
         const QImage top = LoadPngResourceImage(kBandTop);
         const QImage path = LoadPngResourceImage(kBandPath);

@@ -1,5 +1,6 @@
 #include "FileManager/KVXFileListView.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QResizeEvent>
 #include <memory>
@@ -47,6 +48,23 @@ bool IsFavoritesType(int type) {
     return type == 3 || type == 4 || type == 5;
 }
 
+// The picture in the painting surfaces' own format, converted pixel by pixel here: the list
+// draws it at every paint without a conversion (which the image library would spread over its
+// own threads for a picture this large).
+QImage PaintReady(int id) {
+    // Read as stored, without the conversions of the program's picture loader.
+    LoadKavelPictures();
+    QImageReader reader(QStringLiteral(":/kavel/PNG/%1.png").arg(id));
+    QImage picture;
+    if (!reader.read(&picture) || picture.isNull()) return QImage();
+    QImage out(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) row[x] = qPremultiply(picture.pixel(x, y));
+    }
+    return out;
+}
+
 }  // namespace
 
 CKVXFileListView::CKVXFileListView(QWidget* parent)
@@ -54,7 +72,7 @@ CKVXFileListView::CKVXFileListView(QWidget* parent)
     ORVI_LOG(0, kListViewLog, "CKVXFileListView()");
     setObjectName(QStringLiteral("KVXFileListView59668"));
     m_list->setObjectName(QStringLiteral("KVXListCtrl660"));
-    m_background = LoadPngResourceImage(kBackgroundPicture);
+    m_background = PaintReady(kBackgroundPicture);
     setFocusProxy(m_list);
     m_list->setGeometry(rect());
 }
