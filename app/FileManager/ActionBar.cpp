@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <cmath>
 
 #include "Common/CommonUtil.h"

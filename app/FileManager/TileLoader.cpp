@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "Common/ThreadName.h"
 #include "FileManager/DrawCover.h"
