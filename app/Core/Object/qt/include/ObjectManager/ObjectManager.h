@@ -255,6 +255,95 @@ public:
     // truncated.
     static int voiceTagTitleWidth(const Orvi::String* title);
 
+    // ---- Objects on the current page: hit tests, selection, media, order, crop and paste
+    // Positions are view pixels (x, y), converted to page units through the note's canvas; the
+    // found objects are scanned from the topmost down. Filters are PageDoc's (1 stroke, 2 text
+    // box, 4 image, 8 container). To refresh is to repaint the note's canvas view (updateNote).
+
+    // The topmost image at the point that is a video, a video frame or a web video; null when
+    // none.
+    Orvi::ObjectBase* isSelectedVideo(float x, float y);
+    // The topmost voice tag at the point: its "filePath" as stored is appended to path and its
+    // "time", in decimal, to time (each constructed first when it is not). False when none.
+    bool isSelectedVoiceTag(float x, float y, Orvi::String* path, Orvi::String* time);
+    bool isSelectedVoiceTag(float x, float y, QString* path, QString* time);
+    // The topmost text box of type 17 at the point; null when none.
+    Orvi::ObjectBase* isSelectedTextBox(float x, float y);
+    // That box's text (the box's own); null when there is none.
+    const Orvi::String* getTextBoxTextAt(float x, float y);
+    // Any text box at the point.
+    bool isFindTextObject(float x, float y);
+    // Any object at the point; false without a page.
+    bool isFindObject(float x, float y);
+    // The side of a text box's more button, the square at its bottom-right corner that shows
+    // when the text does not fit; a box kMoreButtonSide or less on a side has none.
+    static constexpr int kMoreButtonSide = 40;
+    // Whether the point lies strictly inside the more button of an overflowing text box.
+    bool isMoreButtonDown(float x, float y);
+
+    // Closes the panel and selects the topmost object of the page; nothing on an empty page.
+    void selectFirstObjectInCurrentPageDoc();
+    // Closes the panel and selects every object of the page.
+    void getObjectListInCurrentPageDoc();
+    // The page's objects, hidden ones included; 0 without a page.
+    int getObjectCount();
+    // The first object of the page, in page order, of that type value; null when none.
+    Orvi::ObjectBase* getObject(int type);
+    void removeObject(Orvi::ObjectBase* object);
+    void removeSelectedObject();
+    // Selects the first occurrence of the text inside the text box, in an editable text-box
+    // control; false for an object that is no text box or does not hold the text, or when the
+    // canvas shows no control.
+    bool selectTextFromHypertext(Orvi::ObjectBase* object, const Orvi::String* text);
+    bool selectTextFromHypertext(Orvi::ObjectBase* object, const QString& text);
+
+    // The editor's tap on a video or web video: made current, its panel shown, the control's
+    // context menu hidden, and played.
+    void openMediaObject(Orvi::ObjectBase* object);
+    // Asks the play listener to play the object over its rectangle in the view. A video's
+    // "VideoPath" (extra data, else run-time data) is handed on only when it names a local
+    // regular file, a web video's "YoutubeID" only when it is a valid id; otherwise nothing
+    // plays (logged).
+    void playVideo(Orvi::ObjectBase* object);
+    void playYoutube(Orvi::ObjectBase* object);
+    // The first current object's rectangle in view pixels, moved as the view centres a canvas
+    // narrower or lower than its window; all zero without current objects.
+    Orvi::RectF getResizeObjectRectInCanvas();
+
+    // The four z-order moves of the listed objects (nothing for null or an empty list).
+    // sendToBack and bringToFront move each object in list order to the bottom or the top and
+    // stop at one already there; they refresh when anything moved. sendBackward and
+    // bringForawrd move each object one place, in page order, so that the listed objects keep
+    // their order among themselves; one blocked at the end (or by a blocked listed neighbour)
+    // stays.
+    void sendToBack(Orvi::ObjectList* objectList);
+    void bringToFront(Orvi::ObjectList* objectList);
+    void sendBackward(Orvi::ObjectList* objectList);
+    void bringForawrd(Orvi::ObjectList* objectList);
+
+    // Crop mode of an image panel. setCropObject turns crop mode on, keeping the stored object
+    // when given null; completeCrop turns it off and selects the stored object.
+    void setCropObject(Orvi::ObjectBase* object);
+    void setCropRect(const Orvi::RectF* rect);
+    Orvi::ObjectBase* getCropObject() const;
+    Orvi::RectF* getCropRect() const;
+    bool isCropStateFirst() const;
+    void setCropStateFirst(bool first);
+    // Shows the crop panel (type 28) over the crop rectangle.
+    void showCropMenu();
+    void completeCrop();
+
+    // Pastes the objects centred as a group on the middle of the visible part of the client
+    // rectangle, keeping their arrangement, then admits them (update with select). Objects whose
+    // rectangle is not finite or reaches beyond the int range, here or once placed, are left out
+    // and stay the list's. Shapes get their line ends inset by the line margin, in their extra
+    // data and in the run-time data the renderer reads. The placed rectangles stay readable
+    // until the next paste or destruct.
+    void pasteObject(Orvi::Rect clientRect, Orvi::ObjectList* objects);
+    // The placed rectangles of the last paste (Orvi::Rect*, the manager's), one per pasted
+    // object in list order; null before the first.
+    const Orvi::List* getPasteRectList() const;
+
     // ---- Lists handed over by other parts (null allowed; the list itself is deleted)
     // Deletes every object of the list.
     static void releaseObjectList(Orvi::ObjectList* list);

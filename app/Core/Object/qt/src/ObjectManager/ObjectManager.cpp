@@ -8,6 +8,7 @@
 #include "NoteHelper/NoteHelper.h"
 #include "ObjectBucket/ObjectBucket.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
+#include "ObjectManager/ObjectManagerImpl.h"
 #include "ObjectTraceQt.h"
 #include "ObjectUtil/ObjectUtil.h"
 #include "StringConversions/StringConversions.h"
@@ -19,37 +20,6 @@
 #include "orvi/String.h"
 
 namespace ControlCore {
-
-class ObjectManagerImpl {
-public:
-    int tag = 0;
-    NoteHelper* note = nullptr;
-    std::unique_ptr<Orvi::ObjectList> currentObjects;
-    std::unique_ptr<Orvi::ObjectList> mainTextBoxes;
-    ObjectBucket bucket;
-    bool closeObject = true;
-    ObjectListener::PanelUiInterface* panelUi = nullptr;
-    ObjectListener::ObjectPanelGate* panelGate = nullptr;
-    ObjectListener::OnContextMenuVisible* contextMenuVisibleListener = nullptr;
-    ObjectListener::OnPlayVideo* playVideoListener = nullptr;
-    ObjectListener::OnPlayYoutube* playYoutubeListener = nullptr;
-    ObjectListener::OnScreenRectListener* screenRectListener = nullptr;
-    ObjectListener::OnProgressUpdate* progressListener = nullptr;
-    ObjectListener::OnClearClipboardListener* clearClipboardListener = nullptr;
-    ObjectListener::ObjectEventInterface* objectEvent = nullptr;
-    // Written by the UI thread, read by the multi-image insertion worker.
-    std::atomic<bool> multiInsertStatus{false};
-    std::atomic<bool> multiInsertForceStop{false};
-    Orvi::List* pasteRects = nullptr;
-    Orvi::ObjectBase* cropObject = nullptr;
-    std::unique_ptr<Orvi::RectF> cropRect;
-    bool cropMode = false;
-    bool cropStateFirst = false;
-    std::unique_ptr<Orvi::OrviContextMenu> contextMenu;
-    std::unique_ptr<ObjectRuntimeManager> runtimeManager;
-    Orvi::RectF mainTextBoxRect;
-    bool constructed = false;
-};
 
 namespace {
 
