@@ -20,6 +20,7 @@
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
+#include "orvi/List.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectList.h"
 #include "orvi/PageDoc.h"
@@ -43,6 +44,30 @@ struct Progress : Listener::OnProgressUpdate {
         percents.push_back(percent);
         if (then) then(percent);
     }
+};
+
+// The editor's panel connector: what it was asked to show, and its answer.
+struct Panels : ControlCore::ObjectListener::PanelUiInterface {
+    struct Call {
+        std::vector<int> types;
+        std::vector<Orvi::RectF> rects;
+        int pressType;
+    };
+    std::vector<Call> calls;
+    int closed = 0;
+    bool answer = true;
+    bool showObjectPanel(Orvi::List* types, Orvi::List* rects, int pressType,
+                         ControlCore::ObjectManager*) override {
+        Call call{{}, {}, pressType};
+        for (int i = 0; types && i < types->GetCount(); ++i)
+            call.types.push_back(*static_cast<int*>(types->Get(i)));
+        for (int i = 0; rects && i < rects->GetCount(); ++i)
+            call.rects.push_back(*static_cast<Orvi::RectF*>(rects->Get(i)));
+        calls.push_back(call);
+        return answer;
+    }
+    void closeObjectPanel() override { ++closed; }
+    void resetPlayState() override {}
 };
 
 // An opaque picture file of that size (the extension picks the format).

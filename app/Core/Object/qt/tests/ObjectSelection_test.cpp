@@ -52,28 +52,6 @@ struct Players : ControlCore::ObjectListener::OnPlayVideo,
     }
 };
 
-struct Panels : ControlCore::ObjectListener::PanelUiInterface {
-    struct Call {
-        std::vector<int> types;
-        std::vector<Orvi::RectF> rects;
-        int pressType;
-    };
-    std::vector<Call> calls;
-    int closed = 0;
-    bool showObjectPanel(Orvi::List* types, Orvi::List* rects, int pressType,
-                         ControlCore::ObjectManager*) override {
-        Call call{{}, {}, pressType};
-        for (int i = 0; types && i < types->GetCount(); ++i)
-            call.types.push_back(*static_cast<int*>(types->Get(i)));
-        for (int i = 0; rects && i < rects->GetCount(); ++i)
-            call.rects.push_back(*static_cast<Orvi::RectF*>(rects->Get(i)));
-        calls.push_back(call);
-        return true;
-    }
-    void closeObjectPanel() override { ++closed; }
-    void resetPlayState() override {}
-};
-
 class ObjectSelectionTest : public InsertionTest {
 protected:
     void SetUp() override {

@@ -49,7 +49,10 @@ public:
     // A control is about to open (false: none opens). Event code 1 first; canvas mode 0 refuses
     // every control; while a multi-insertion runs no panel is made. Strokes get "Type" 26, image
     // lists stop rotating, and the panel interface's showObjectPanel answers for the rest (a
-    // single text box in text mode gets its panel only on a long press).
+    // single text box in text mode gets its panel only on a long press). The panel gets the
+    // view's rectangles as Orvi::RectF copies, and the type list, both for the call only. The
+    // view's second request for the same control, made by the refresh inside the call, is
+    // refused.
     bool onCreated(Orvi::ObjectList* objectList, Orvi::List* relativeRectList, Orvi::List* menuList,
                    Orvi::List* styleList, int pressType, Orvi::PointF* point) override;
     // The control moved or resized its objects: they snap to the page grid, unless a line shape
@@ -67,6 +70,8 @@ public:
     static void releaseTypeList(Orvi::List* typeList);
 
 private:
+    bool create(Orvi::ObjectList* objectList, Orvi::List* relativeRectList, int pressType);
+
     std::unique_ptr<ObjectControlListenerImpl> m_impl;
 };
 

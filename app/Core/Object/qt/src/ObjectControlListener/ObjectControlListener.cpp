@@ -1,6 +1,8 @@
 #include "ObjectControlListener/ObjectControlListener.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "CanvasHelper/CanvasHelper.h"
 #include "GuideLineHelper/GuideLineHelper.h"
@@ -8,6 +10,7 @@
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectManager/ObjectManager.h"
 #include "ObjectTraceQt.h"
+#include "orvi/Geometry.h"
 #include "orvi/List.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectList.h"
@@ -52,6 +55,29 @@ struct TypeList {
     Orvi::List* list;
 };
 
+// The view's rectangles (Orvi::Rect*, window pixels) as the panel interface takes them
+// (Orvi::RectF*), made and released in one call.
+struct PanelRects {
+    explicit PanelRects(const Orvi::List* viewRects) {
+        if (!list.Construct()) return;
+        const int count = viewRects ? viewRects->GetCount() : 0;
+        rects.reserve(static_cast<size_t>(std::max(count, 0)));
+        for (int i = 0; i < count; ++i) {
+            const auto* rect = static_cast<const Orvi::Rect*>(viewRects->Get(i));
+            if (!rect) continue;
+            rects.push_back(
+                Orvi::RectF{static_cast<float>(rect->left), static_cast<float>(rect->top),
+                            static_cast<float>(rect->right), static_cast<float>(rect->bottom)});
+        }
+        for (Orvi::RectF& rect : rects) list.Add(&rect);
+    }
+    ~PanelRects() { list.RemoveAll(); }
+    PanelRects(const PanelRects&) = delete;
+    PanelRects& operator=(const PanelRects&) = delete;
+    std::vector<Orvi::RectF> rects;
+    Orvi::List list;
+};
+
 }  // namespace
 
 class ObjectControlListenerImpl {
@@ -59,6 +85,9 @@ public:
     NoteHelper* note = nullptr;
     ObjectManager* manager = nullptr;
     ObjectListener::PanelUiInterface* panel = nullptr;
+    // Set while onCreated runs: its refresh repaints a page that still has the selection, and
+    // the view asks again for the control it is about to open.
+    bool creating = false;
 
     CanvasHelper* canvas() const { return note ? note->getCanvasHelper() : nullptr; }
     int canvasMode() const {
@@ -66,8 +95,10 @@ public:
         return helper ? helper->getCanvasMode() : kCanvasModeViewOnly;
     }
     // The panel interface's answer for the types; true when none is bound.
-    bool showPanel(Orvi::List* types, Orvi::List* rects, int pressType) const {
-        return panel ? panel->showObjectPanel(types, rects, pressType, manager) : true;
+    bool showPanel(Orvi::List* types, const Orvi::List* viewRects, int pressType) const {
+        if (!panel) return true;
+        PanelRects rects(viewRects);
+        return panel->showObjectPanel(types, &rects.list, pressType, manager);
     }
 };
 
@@ -131,6 +162,20 @@ bool ObjectControlListener::onCreated(Orvi::ObjectList* objectList, Orvi::List* 
     ObjectControlListenerImpl& d = *m_impl;
     ObjectManager* manager = d.manager;
     if (!manager) return true;
+    if (d.creating) {
+        OBJECT_TRACE("onCreated() : already opening a control");
+        return false;
+    }
+    d.creating = true;
+    const bool created = create(objectList, relativeRectList, pressType);
+    d.creating = false;
+    return created;
+}
+
+bool ObjectControlListener::create(Orvi::ObjectList* objectList, Orvi::List* relativeRectList,
+                                   int pressType) {
+    ObjectControlListenerImpl& d = *m_impl;
+    ObjectManager* manager = d.manager;
     manager->notifyObjectEvent(ObjectListener::kObjectEventControlCreated, 0, nullptr);
     if (d.canvasMode() == kCanvasModeViewOnly) return false;
     if (!objectList) return false;
