@@ -377,7 +377,8 @@ void ObjectManager::playVideo(Orvi::ObjectBase* object) {
     const PlayArea area = playArea(getResizeObjectRectInCanvas());
     const Orvi::String* path = mediaText(object, ObjectConfigSpec::VIDEO_PATH);
     if (const std::string reason = ObjectUtil::checkVideoPath(path); !reason.empty()) {
-        SELECTION_FAILURE("playVideo() : refused (%s): %s", reason.c_str(), selectionUtf8(path).c_str());
+        SELECTION_FAILURE("playVideo() : refused (%s): %s", reason.c_str(),
+                          selectionUtf8(path).c_str());
         return;
     }
     listener->onPlayVideo(stringToCString(path), area.x, area.y, area.width, area.height);
