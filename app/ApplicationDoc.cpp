@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "ChildFrm.h"
 #include "KavelMultiDocTemplate.h"
+#include "MainFrm.h"
 #include "NoteHelper/NoteHelper.h"
 #include "OpenNotes/OpenNotes.h"
+#include "RegisteredWindow.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -234,5 +237,30 @@ void CApplicationDoc::SetOpenedNotePath(const QString& folder, const QString& fi
 void CApplicationDoc::SetPathName(const QString& path) {
     ReplaceOpenNotePath(m_pathName, path);
     m_pathName = path;
-    m_title = QFileInfo(path).fileName();
+    SetTitle(QFileInfo(path).fileName());
+}
+
+void CApplicationDoc::SetTitle(const QString& title) {
+    m_title = title;
+    if (!m_template) return;
+    if (CChildFrame* frame = m_template->GetFrameOf(this)) frame->setWindowTitle(title);
+}
+
+bool CApplicationDoc::IsOtherNoteOpen(const QString& path) const {
+    if (!m_template) return false;
+    const CApplicationDoc* other = m_template->FindDocument(path);
+    return other != nullptr && other != this;
+}
+
+bool CApplicationDoc::IsLibraryNotifyOnSave() const {
+    CMainFrame* frame = m_template ? m_template->GetFrame() : nullptr;
+    return frame == nullptr || frame->IsLibraryNotifyOnSave();
+}
+
+void CApplicationDoc::PostToSubscribedWindows(int message, intptr_t wParam) {
+    ::PostToSubscribedWindows(message, wParam);
+}
+
+void CApplicationDoc::SendToSubscribedWindows(int message, intptr_t wParam, intptr_t lParam) {
+    ::SendToSubscribedWindows(message, wParam, lParam);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MainFrameParts.h"
+#include "Note/NoteEditDocument.h"
 #include "NoteOpenInfo.h"
 
 class CKavelMultiDocTemplate;
@@ -58,7 +59,7 @@ struct NoteDocRecord {
     QStringList printPages;
 };
 
-class CApplicationDoc : public INoteDocument {
+class CApplicationDoc : public INoteDocument, public INoteEditDocument {
 public:
     // The highest first page a request may ask for.
     static constexpr int kMaxPageIndex = 500;
@@ -73,7 +74,7 @@ public:
     CKavelMultiDocTemplate* GetDocTemplate() const { return m_template; }
     NoteDocRecord& Record() { return m_record; }
     const NoteDocRecord& Record() const { return m_record; }
-    ControlCore::NoteHelper* GetNoteHelper() const { return m_record.noteHelper; }
+    ControlCore::NoteHelper* GetNoteHelper() const override { return m_record.noteHelper; }
 
     // Opens the file for reading (a regular file only; a FIFO is never waited for), copies the
     // template's open request and puts the path at the tail of the open-note list.
@@ -88,16 +89,18 @@ public:
     // null when it did not open.
     ControlCore::NoteHelper* OpenNoteForView(QWidget* view, int canvasLeft, int canvasTop,
                                              int canvasRight, int canvasBottom, int viewLeft,
-                                             int viewTop, int viewRight, int viewBottom);
-    void CloseNote();
-    bool RenameNote(const QString& newPath, const QString& oldPath);
+                                             int viewTop, int viewRight, int viewBottom) override;
+    void CloseNote() override;
+    bool RenameNote(const QString& newPath, const QString& oldPath) override;
     // Replaces the first entry of oldPath in the open-note list, in place.
-    void ReplaceOpenNotePath(const QString& oldPath, const QString& newPath);
+    void ReplaceOpenNotePath(const QString& oldPath, const QString& newPath) override;
 
     // The registry key of the open note: its folder and file name; "" before the request came.
     QString NoteKey() const;
-    const QString& GetPathName() const { return m_pathName; }
-    const QString& GetTitle() const { return m_title; }
+    const QString& GetPathName() const override { return m_pathName; }
+    const QString& GetTitle() const override { return m_title; }
+    // Also the note window's title.
+    void SetTitle(const QString& title) override;
 
     // Page thumbnails, in page order.
     bool InitPageThumbnails(int count);
@@ -114,6 +117,17 @@ public:
     void ClearPrintPageList() { m_record.printPages.clear(); }
     // The page number at index, 0 for text that is no number or an index outside the list.
     int GetPrintPageAt(int index) const;
+
+    // INoteEditDocument
+    bool IsOtherNoteOpen(const QString& path) const override;
+    int GetViewMode() const override { return m_record.viewMode; }
+    bool IsAddPageRequested() const override { return m_record.openInfo.addPage; }
+    void SetPageThumbnailImage(QImage image, int index) override {
+        SetPageThumbnailImage(std::move(image), index, 0);
+    }
+    bool IsLibraryNotifyOnSave() const override;
+    void PostToSubscribedWindows(int message, intptr_t wParam) override;
+    void SendToSubscribedWindows(int message, intptr_t wParam, intptr_t lParam) override;
 
     // INoteDocument
     QString GetNotePath() const override;

@@ -18,6 +18,7 @@
 #include "KavelMultiDocTemplate.h"
 #include "LibraryContext/LibraryContext.h"
 #include "MainFrm.h"
+#include "Note/NoteEditView.h"
 #include "NoteHelper/NoteHelper.h"
 #include "RegisteredWindow.h"
 #include "RowRefresh/RowRefresh.h"
@@ -65,27 +66,16 @@ bool IsEditorMessage(int id) {
     }
 }
 
-// The bare editor of a build without the note editor: it opens the note on the page canvas
-// when first shown and closes it when it goes, as the editor does.
-class CBareEditorView : public QWidget, public CCommandTarget {
+// The note editor on the command route: the view's own commands.
+class CRoutedNoteEditView : public CNoteEditView, public CCommandTarget {
 public:
-    explicit CBareEditorView(CApplicationDoc& document) : m_document(document) {
-        setObjectName(QStringLiteral("NoteEditView"));
+    explicit CRoutedNoteEditView(CApplicationDoc& document) : CNoteEditView(document) {
+        OnCommandId(ID_NOTE_ZOOM_PAD_START, [this](int) { OnZoomPadCommand(true); });
+        OnCommandId(ID_NOTE_ZOOM_PAD_STOP, [this](int) { OnZoomPadCommand(false); });
+        OnCommandId(ID_TEXT_BOLD, [this](int) { OnTextStyleCommand(1); });
+        OnCommandId(ID_TEXT_ITALIC, [this](int) { OnTextStyleCommand(2); });
+        OnCommandId(ID_TEXT_UNDERLINE, [this](int) { OnTextStyleCommand(4); });
     }
-    ~CBareEditorView() override { m_document.CloseNote(); }
-
-protected:
-    void showEvent(QShowEvent* event) override {
-        QWidget::showEvent(event);
-        if (m_opened) return;
-        m_opened = true;
-        if (m_document.OpenNoteForView(this, 0, 0, 1080, 1920, 0, 0, width(), height()) == nullptr)
-            ORVI_LOG(0, kLogPrefix, "The note could not be opened on its canvas");
-    }
-
-private:
-    CApplicationDoc& m_document;
-    bool m_opened = false;
 };
 
 }  // namespace
@@ -93,7 +83,7 @@ private:
 CChildFrameViews::~CChildFrameViews() = default;
 
 QWidget* CChildFrameViews::CreateEditorView(CChildFrame&, CApplicationDoc& document) {
-    return new CBareEditorView(document);
+    return new CRoutedNoteEditView(document);
 }
 QWidget* CChildFrameViews::CreateThumbnailView(CChildFrame&, CApplicationDoc&) {
     auto* view = new QWidget;

@@ -42,8 +42,8 @@ public:
 class CChildFrameViews {
 public:
     virtual ~CChildFrameViews();
-    // The editor; the default is a bare view that opens the note on its first showing and closes
-    // it when it goes.
+    // The editor; the default is the note editor, which opens the note on its first showing and
+    // closes it when it goes.
     virtual QWidget* CreateEditorView(CChildFrame& frame, CApplicationDoc& document);
     virtual QWidget* CreateThumbnailView(CChildFrame& frame, CApplicationDoc& document);
     virtual QWidget* CreateNavigationBar(CChildFrame& frame);

@@ -183,12 +183,16 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Send to");
         case 2193:
             return QCoreApplication::translate("Kavel", "Separator");
+        case 2088:
+            return QCoreApplication::translate("Kavel", "Error");
         case 2218:
             return QCoreApplication::translate("Kavel", "Undo");
         case 2239:
             return QCoreApplication::translate("Kavel", "Save");
         case 2242:
             return QCoreApplication::translate("Kavel", "Save as");
+        case 2257:
+            return QCoreApplication::translate("Kavel", "Kavel Files");
         case 2286:
             return QCoreApplication::translate("Kavel", "Delete sketch recording");
         case 2352:
@@ -211,6 +215,8 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Wine review");
         case 3384:
             return QCoreApplication::translate("Kavel", "2-column note");
+        case 3399:
+            return QCoreApplication::translate("Kavel", "Saved");
         case 3727:
             return QCoreApplication::translate("Kavel", "Save all");
         case 57344:
@@ -237,6 +243,9 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Left");
         case 59479:
             return QCoreApplication::translate("Kavel", "Right");
+        case 59542:
+            return QCoreApplication::translate("Kavel",
+                                               "Maximum number of voice tags (%1) reached");
         case 59559:
             return QCoreApplication::translate("Kavel", "Update");
         case 59560:
@@ -246,10 +255,24 @@ QString KavelString(int id) {
                 "version?");
         case 59561:
             return QCoreApplication::translate("Kavel", "Do not show for 7 days.");
+        case 59562:
+            return QCoreApplication::translate("Kavel",
+                                               "Maximum number of text boxes (%1) reached.");
+        case 59563:
+            return QCoreApplication::translate("Kavel", "Maximum number of objects (%1) reached.");
         case 59587:
             return QCoreApplication::translate("Kavel", "Scriblet");
         case 59595:
             return QCoreApplication::translate("Kavel", "New");
+        case 59597:
+            return QCoreApplication::translate("Kavel", "Saved to Kavel");
+        case 59682:
+            return QCoreApplication::translate(
+                "Kavel",
+                "A file with this name is already open. \nPlease rename the file before saving.");
+        case 59683:
+            return QCoreApplication::translate(
+                "Kavel", "Failed to open the note file. \nPlease check the note file.");
         default:
             return QString();
     }

@@ -1,0 +1,40 @@
+#pragma once
+
+// The editor view's private record, shared by the view's sources and its bridges.
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <map>
+#include <memory>
+
+#include "Note/NoteEditViewListeners.h"
+
+class COneButtonDialog;
+class CToastPopup;
+class CZoomToast;
+class INoteEditDocument;
+
+struct NoteEditViewImpl {
+    explicit NoteEditViewImpl(INoteEditDocument& doc)
+        : document(doc), listeners(std::make_unique<NoteEditViewListeners>()) {}
+
+    INoteEditDocument& document;
+    std::unique_ptr<NoteEditViewListeners> listeners;
+    // 0 free zoom, 2 fit to window, 3 fit to the window's width.
+    int fitMode = 2;
+    QPointer<CZoomToast> zoomToast;
+    QPointer<CToastPopup> toast;
+    QRect toastRect;
+    QString toastText;
+    bool loadingDialogClosed = false;
+    // The zoom the zoom toast last showed.
+    float lastZoomRatio = 1.0f;
+    QTimer hoverTimer;
+    QTimer thumbnailTimer;
+    // The notices showing, one per kind.
+    std::map<int, QPointer<COneButtonDialog>> notices;
+    bool initialUpdateDone = false;
+    bool destroyed = false;
+};
