@@ -174,8 +174,10 @@ void CNoteEditView::OnDestroy() {
         StopFindText();
         SendToChildFrame(UM_NOTE_THUMBNAILS_STOP, 0, 0);
         UnRegisterNoteListener();
-        m_impl->document.CloseNote();
     }
+    // The note the view opened closes with it, also after its bindings went.
+    if (m_impl->initialUpdateDone && m_impl->document.GetNoteHelper() != nullptr)
+        m_impl->document.CloseNote();
     for (auto& [kind, box] : m_impl->notices) delete box.data();
     m_impl->notices.clear();
 }

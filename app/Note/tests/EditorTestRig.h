@@ -1,0 +1,231 @@
+#pragma once
+
+// What the editor's tests share: one application object for the program, scratch XDG folders,
+// the build's pen modules in a scratch plug-in folder, and a scratch program (places, library
+// database, SDK cache) with the shell's main window over recording stand-ins, in which notes
+// open in note windows holding the real editor.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QPointer>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Application.h"
+#include "ApplicationDoc.h"
+#include "ChildFrm.h"
+#include "Common/CommonUtil.h"
+#include "Common/KavelMessage.h"
+#include "FileDbOperation/FileDbOperation.h"
+#include "FileInfo/FileInfo.h"
+#include "KavelMultiDocTemplate.h"
+#include "MainFrameFakes.h"
+#include "Note/NoteEditView.h"
+#include "NoteHelperTestRig.h"
+#include "OpenNotes/OpenNotes.h"
+#include "RegisteredWindow.h"
+#include "kavel_test/ScratchPluginFolder.h"
+#include "kavel_test/TempDir.h"
+
+namespace editor_test {
+
+using kavel_frame_fakes::FakeParts;
+
+// The program's one application object, with its XDG folders in a scratch folder.
+class EditorEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            const std::string folder = m_home.path() + "/" + name;
+            std::filesystem::create_directories(folder);
+            setenv(name, folder.c_str(), 1);
+        }
+        static int argc = 1;
+        static char name[] = "kavel_app_note_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<CApplicationApp>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    kavel_test::TempDir m_home;
+    std::unique_ptr<CApplicationApp> m_app;
+};
+
+// The build's pen modules copied into a scratch plug-in folder; they link the shipped engine,
+// which stays loaded as in the program.
+class ScratchPens {
+public:
+    ScratchPens() {
+        static void* engine =
+            dlopen(KAVEL_BINARY_DIR "/lib/libOrviengine.so", RTLD_NOW | RTLD_NODELETE);
+        EXPECT_NE(engine, nullptr) << dlerror();
+        for (const char* pen : {"InkPen", "Brush", "MagicPen", "Pencil", "ChineseBrush"})
+            m_folder.Copy(std::string(KAVEL_BINARY_DIR) + "/lib/libOrvi" + pen + ".so",
+                          std::string("Orvi") + pen);
+    }
+
+private:
+    kavel_test::ScratchPluginFolder m_folder{kavel_test::ScratchPluginFolder::kListUnchanged};
+};
+
+// Editors the tests make: each answers the save-as dialog from the test.
+class TestEditView : public CNoteEditView {
+public:
+    using CNoteEditView::CNoteEditView;
+    std::function<QString(const QString& folder, const QString& name)> saveAsAnswer;
+
+protected:
+    QString AskSaveAsPath(const QString& folder, const QString& name) override {
+        return saveAsAnswer ? saveAsAnswer(folder, name) : QString();
+    }
+};
+
+class TestViews : public CChildFrameViews {
+public:
+    QWidget* CreateEditorView(CChildFrame&, CApplicationDoc& document) override {
+        auto* view = new TestEditView(document);
+        last = view;
+        return view;
+    }
+    QPointer<TestEditView> last;
+};
+
+// Records the messages of one id a window gets, with the text lParam points to, read while each
+// is sent.
+class MessageCapture : public QObject {
+public:
+    MessageCapture(QObject* window, int message) : m_message(message) {
+        window->installEventFilter(this);
+    }
+    struct Seen {
+        intptr_t wParam;
+        QString text;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != CKavelMessageEvent::EventType()) return false;
+        const auto& m = static_cast<CKavelMessageEvent&>(*event);
+        if (m.message == m_message)
+            seen.push_back({m.wParam, m.lParam != 0 ? *reinterpret_cast<const QString*>(m.lParam)
+                                                    : QString()});
+        return false;
+    }
+
+private:
+    int m_message;
+};
+
+// A window subscribed to a message: counts what reaches it.
+class Subscriber : public QObject {
+public:
+    explicit Subscriber(int message) : m_message(message) { SubscribeWindowMessage(this, message); }
+    int count = 0;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != CKavelMessageEvent::EventType()) return QObject::event(event);
+        if (static_cast<CKavelMessageEvent&>(*event).message == m_message) ++count;
+        return true;
+    }
+
+private:
+    int m_message;
+};
+
+class EditorTest : public note_test::NoteTest {
+protected:
+    void SetUp() override {
+        NoteTest::SetUp();
+        frame_ = kavel_frame_fakes::MakeFrame(parts_);
+        frame_->resize(1200, 900);
+        frame_->show();
+        views_ = std::make_shared<TestViews>();
+        template_ = std::make_unique<CKavelMultiDocTemplate>(frame_.get(), openNotes_, views_);
+        template_->SetProfileFile(QString::fromStdString(m_dir.path() + "/profile.conf"));
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<COneButtonDialog*>(w) != nullptr) delete w;
+        }
+        template_.reset();
+        frame_.reset();
+        ClearWatcherIgnoreList();
+        ClearSubscriptionRegistry();
+        NoteTest::TearDown();
+    }
+
+    // Opens the note (written with the pages) in a note window; its editor.
+    TestEditView* Open(const std::string& name, int pages = 2, bool newNote = false,
+                       const std::string& folder = "") {
+        const std::string dir = folder.empty() ? data() : folder;
+        std::filesystem::create_directories(dir);
+        const std::string path = WriteNote(name, pages);
+        std::string target = dir + "/" + name;
+        if (target != path) std::filesystem::rename(path, target);
+        if (!FileInfo::isFileInDb(target)) FileDbOperation::fileCreated(target);
+        NoteOpenInfo request;
+        request.folder = QString::fromStdString(dir);
+        request.title = QString::fromStdString(name).chopped(4);
+        request.newNote = newNote;
+        template_->SetOpenRequest(request);
+        CApplicationDoc* doc = template_->OpenDocumentFile(QString::fromStdString(target));
+        EXPECT_NE(doc, nullptr);
+        if (doc == nullptr) return nullptr;
+        child_ = template_->GetFrameOf(doc);
+        QCoreApplication::processEvents();
+        EXPECT_NE(doc->GetNoteHelper(), nullptr);
+        return views_->last.data();
+    }
+    CApplicationDoc* Document() const { return child_ ? child_->GetDocument() : nullptr; }
+    QString Title() const { return child_ ? child_->windowTitle() : QString(); }
+
+    // A pen stroke sent to the canvas view as Qt delivers tablet events: a press, the moves,
+    // a release.
+    static void PenStroke(QWidget* canvas, QPointF from, QPointF to, int moves = 20) {
+        quint64 time = 1000;
+        const auto send = [&](QEvent::Type type, QPointF at) {
+            const Qt::MouseButton button =
+                type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
+            const Qt::MouseButtons buttons =
+                type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
+            QTabletEvent event(type, QPointingDevice::primaryPointingDevice(), at,
+                               canvas->mapToGlobal(at), 0.6, 0, 0, 0, 0, 0, Qt::NoModifier, button,
+                               buttons);
+            event.setTimestamp(time += 8);
+            QCoreApplication::sendEvent(canvas, &event);
+        };
+        send(QEvent::TabletPress, from);
+        for (int i = 1; i <= moves; ++i)
+            send(QEvent::TabletMove, from + (to - from) * (double(i) / (moves + 1)));
+        send(QEvent::TabletRelease, to);
+    }
+    // Closes the note window; whether it went.
+    bool CloseNote() {
+        QPointer<CChildFrame> alive(child_.data());
+        if (alive.isNull()) return true;
+        alive->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return alive.isNull();
+    }
+
+    ScratchPens pens_;
+    FakeParts parts_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::shared_ptr<TestViews> views_;
+    QStringList openNotes_;
+    std::unique_ptr<CKavelMultiDocTemplate> template_;
+    QPointer<CChildFrame> child_;
+};
+
+}  // namespace editor_test
