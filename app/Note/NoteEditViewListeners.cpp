@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
@@ -69,6 +70,7 @@ void DrawEditorGridDots(QPainter& painter, float gridSize, const EditorGridGeome
     int grid = 0;
     if (!ToInt(gridSize, &grid) || grid < 1) return;
     if (!std::isfinite(g.zoom) || g.zoom <= 0 || g.pageWidth <= 0 || g.pageHeight <= 0) return;
+    if (!std::isfinite(g.panX) || !std::isfinite(g.panY)) return;
     const double zoom = g.zoom;
     const double step = kGridLattice * zoom;
     const double right = g.frameStartX + g.pageWidth * zoom + 1;
@@ -112,43 +114,44 @@ void DrawEditorGridDots(QPainter& painter, float gridSize, const EditorGridGeome
         (image->format() == QImage::Format_ARGB32_Premultiplied ||
          image->format() == QImage::Format_ARGB32 || image->format() == QImage::Format_RGB32) &&
         painter.deviceTransform().isIdentity() && !painter.hasClipping();
-    if (direct) painter.beginNativePainting();
     const QColor colour = QColor::fromRgba(kEditorGridColour);
-    const auto dot = [&](int x, int y) {
-        for (int dy = 0; dy < 2; ++dy) {
-            const int py = y + dy;
-            if (py < area.top() || py > area.bottom()) continue;
-            if (direct) {
-                auto* line = reinterpret_cast<uint32_t*>(image->scanLine(py));
-                for (int dx = 0; dx < 2; ++dx) {
-                    const int px = x + dx;
-                    if (px >= area.left() && px <= area.right()) line[px] = kEditorGridColour;
-                }
-            }
-        }
-        if (!direct) painter.fillRect(QRect(x, y, 2, 2) & area, colour);
-    };
+    // Off the lines only every k-th column is on a grid line.
+    const long long k = grid / std::gcd(grid, kGridLattice);
     for (long long row = rowFrom;; ++row) {
         const double y = firstY + row * step;
         if (y >= bottom || y > area.bottom()) break;
         if (y < 0) continue;
-        const bool lineRow = (row * kGridLattice) % grid == 0;
-        for (long long col = colFrom;; ++col) {
+        const int Y = static_cast<int>(y);
+        const long long every = (row * kGridLattice) % grid == 0 ? 1 : k;
+        uint32_t* line0 = nullptr;
+        uint32_t* line1 = nullptr;
+        if (direct) {
+            if (Y >= area.top() && Y <= area.bottom())
+                line0 = reinterpret_cast<uint32_t*>(image->scanLine(Y));
+            if (Y + 1 >= area.top() && Y + 1 <= area.bottom())
+                line1 = reinterpret_cast<uint32_t*>(image->scanLine(Y + 1));
+        }
+        for (long long col = (colFrom + every - 1) / every * every;; col += every) {
             const double x = firstX + col * step;
             if (x >= right || x > area.right()) break;
             if (x < 0) continue;
-            if (!lineRow && (col * kGridLattice) % grid != 0) continue;
-            int X = static_cast<int>(x);
-            int Y = static_cast<int>(y);
-            // On the limit the block grows to the left and upwards.
-            if (x == right || y == bottom) {
-                --X;
-                --Y;
+            const int X = static_cast<int>(x);
+            if (!direct) {
+                painter.fillRect(QRect(X, Y, 2, 2) & area, colour);
+                continue;
             }
-            dot(X, Y);
+            if (X >= area.left() && X < area.right()) {
+                if (line0 != nullptr) line0[X] = line0[X + 1] = kEditorGridColour;
+                if (line1 != nullptr) line1[X] = line1[X + 1] = kEditorGridColour;
+                continue;
+            }
+            for (int px = X; px <= X + 1; ++px) {
+                if (px < area.left() || px > area.right()) continue;
+                if (line0 != nullptr) line0[px] = kEditorGridColour;
+                if (line1 != nullptr) line1[px] = kEditorGridColour;
+            }
         }
     }
-    if (direct) painter.endNativePainting();
 }
 
 // ---- Post-zoom
