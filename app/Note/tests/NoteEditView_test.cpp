@@ -413,6 +413,56 @@ TEST_F(TouchTest, ATextModeClickInsertsOneBoxWhileTheFlagIsSet) {
     EXPECT_EQ(Menus(), 0);
 }
 
+// A bookmark tab on the second page, drawn at (100, 10)-(140, 50) in window coordinates.
+class TabTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        view_ = Open("tab.kvx", 2);
+        ASSERT_NE(view_, nullptr);
+        ControlCore::PageIndexManager* tabs = view_->Listeners().pageIndexManager.get();
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_TRUE(tabs->setPageIndex(1, "Second", "color01", true));
+        tabs->loadPageIndexInfo();
+        ASSERT_TRUE(tabs->setPageIndexDraw(0, {100, 10, 140, 50}));
+    }
+    void Touch(float x, float y, int kind) {
+        auto event = kavel_test::TimedEvent(kavel_test::kUp, x, y, 5, 1.0f);
+        view_->Listeners().touch->onTouch(view_->GetNoteHelper()->getView(), event.get(), kind);
+    }
+    void Hover(int x, int y) { view_->Listeners().cursor->onCursorPosChanged(0, x, y); }
+    CNoteEditView* view_ = nullptr;
+};
+
+TEST_F(TabTest, AMouseClickOnATabMovesToItsPageAPenTapDoesNot) {
+    ControlCore::NoteHelper* note = view_->GetNoteHelper();
+    const TabHitOffsets o = ComputeTabHitOffsets(view_->width(), view_->height(), note->getWidth(),
+                                                 note->getHeight(), note->getZoomRatio());
+    Touch(120.0f - o.x, 30.0f - o.y, 0);
+    EXPECT_EQ(note->getCurrentPageIndex(), 0);
+    Touch(200.0f - o.x, 30.0f - o.y, 1);  // beside the tab
+    EXPECT_EQ(note->getCurrentPageIndex(), 0);
+    Touch(120.0f - o.x, 30.0f - o.y, 1);
+    EXPECT_EQ(note->getCurrentPageIndex(), 1);
+    EXPECT_TRUE(view_->IsNoteOpen());
+}
+
+TEST_F(TabTest, HoverCountsTheRightAndBottomEdgesOutside) {
+    NoteEditViewListeners& l = view_->Listeners();
+    const struct {
+        int x, y;
+        bool on;
+    } cases[] = {{120, 30, true},  {100, 10, true}, {140, 30, false}, {120, 30, true},
+                 {120, 50, false}, {139, 49, true}, {300, 300, false}};
+    for (const auto& c : cases) {
+        Hover(c.x, c.y);
+        EXPECT_EQ(l.hoverTimerOn, c.on) << c.x << "," << c.y;
+        EXPECT_EQ(view_->IsHoverTimerActive(), c.on) << c.x << "," << c.y;
+        EXPECT_EQ(l.hoverItem != nullptr, c.on) << c.x << "," << c.y;
+        EXPECT_EQ(l.hoverX, c.on ? c.x : 0) << c.x << "," << c.y;
+    }
+}
+
 TEST(SaveAsNames, DropOneNoteExtensionInAnyCase) {
     const struct {
         const char* chosen;
