@@ -257,6 +257,11 @@ bool CApplicationDoc::IsLibraryNotifyOnSave() const {
     return frame == nullptr || frame->IsLibraryNotifyOnSave();
 }
 
+void CApplicationDoc::OnEditorFocused() {
+    CMainFrame* frame = m_template ? m_template->GetFrame() : nullptr;
+    if (frame != nullptr && !frame->IsLibraryFloating()) frame->SetLibraryFocusFlag(false);
+}
+
 void CApplicationDoc::PostToSubscribedWindows(int message, intptr_t wParam) {
     ::PostToSubscribedWindows(message, wParam);
 }

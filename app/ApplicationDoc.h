@@ -126,6 +126,7 @@ public:
         SetPageThumbnailImage(std::move(image), index, 0);
     }
     bool IsLibraryNotifyOnSave() const override;
+    void OnEditorFocused() override;
     void PostToSubscribedWindows(int message, intptr_t wParam) override;
     void SendToSubscribedWindows(int message, intptr_t wParam, intptr_t lParam) override;
 

@@ -55,4 +55,6 @@ public:
 
     // The main frame's switch: whether a save tells the library bar.
     virtual bool IsLibraryNotifyOnSave() const = 0;
+    // The editor took the focus: the library's focus flag goes unless the library pane floats.
+    virtual void OnEditorFocused() = 0;
 };

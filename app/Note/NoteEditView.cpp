@@ -499,9 +499,9 @@ void CNoteEditView::resizeEvent(QResizeEvent* event) {
 }
 
 void CNoteEditView::focusInEvent(QFocusEvent* event) {
-    if (IsNoteOpen() && GetNoteHelper()->isCanvasViewAvail()) {
+    if (IsNoteOpen() && GetNoteHelper()->isCanvasViewAvail())
         GetNoteHelper()->setFocus();
-        return;
-    }
-    QWidget::focusInEvent(event);
+    else
+        QWidget::focusInEvent(event);
+    m_impl->document.OnEditorFocused();
 }

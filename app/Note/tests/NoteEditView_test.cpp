@@ -144,6 +144,15 @@ TEST_F(EditorTest, TheMessageMapAnswersEveryEntryAndTheViewLivesOn) {
     EXPECT_EQ(view->GetToast()->GetText(), "Saved to Kavel");
 }
 
+TEST_F(EditorTest, TheFocusGoesToTheCanvasAndClearsTheLibrarysFlag) {
+    CNoteEditView* view = Open("f.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    frame_->SetLibraryFocusFlag(true);
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(view, &in);
+    EXPECT_FALSE(frame_->GetLibraryFocusFlag());
+}
+
 TEST_F(EditorTest, CanvasModesFollowTheEditModes) {
     CNoteEditView* view = Open("c.kvx", 1);
     ASSERT_NE(view, nullptr);
