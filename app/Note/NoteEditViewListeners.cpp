@@ -16,6 +16,7 @@
 #include "GuideLineHelper/GuideLineHelper.h"
 #include "Note/NoteEditView.h"
 #include "NoteDocHelper/NoteDocHelper.h"
+#include "ObjectControlListener/ObjectControlListener.h"
 #include "ObjectManager/ObjectManager.h"
 #include "ObjectUtil/ObjectUtil.h"
 #include "orvi/Log.h"
@@ -416,8 +417,10 @@ void CNoteEditView::RegisterListener() {
     l.objectManager->setMainTextBoxRect(10 * density, 49 * density, 0, 27 * density);
     l.objectEvent = std::make_unique<ObjectEventInterfaceImpl>(this);
     l.objectManager->setObjectEventInterface(l.objectEvent.get());
-    // The object layer's control listener: none until the object layer gives one.
-    if (l.objectControlListener) note->setObjectControlListener(l.objectControlListener.get());
+    // The object controls' listener; the object panels are not built, so it asks no panel.
+    l.objectControlListener = std::make_unique<ControlCore::ObjectControlListener>();
+    l.objectControlListener->construct(l.objectManager.get(), nullptr, note);
+    note->setObjectControlListener(l.objectControlListener.get());
     l.postZoom = std::make_unique<CanvasHelperPostZoomListenerImpl>(this);
     l.postZoomRegistration = note->setCanvasHelperPostZoomListener(l.postZoom.get());
     l.touch = std::make_unique<CanvasHelperTouchListenerImpl>(this);
@@ -473,6 +476,7 @@ void CNoteEditView::UnRegisterNoteListener() {
     l.postZoomRegistration.reset();
     l.postZoom.reset();
     if (note != nullptr) note->setObjectControlListener(nullptr);
+    if (l.objectControlListener) l.objectControlListener->destruct();
     l.objectControlListener.reset();
     if (l.objectManager) {
         l.objectManager->setObjectEventInterface(nullptr);

@@ -23,11 +23,9 @@ class CNoteEditView;
 class QPainter;
 
 namespace ControlCore {
+class ObjectControlListener;
 class ObjectManager;
-}
-namespace Orvi {
-class OrviControlEventListener;
-}
+}  // namespace ControlCore
 
 // The page grid's dots: the lattice every 18 page units, on the lines every gridSize units.
 struct EditorGridGeometry {
@@ -193,8 +191,8 @@ struct NoteEditViewListeners {
     CNoteEditView* view = nullptr;
     ControlCore::NoteHelper* noteHelper = nullptr;
     std::unique_ptr<ControlCore::ObjectManager> objectManager;
-    // The object layer's control listener; null until the object layer gives one.
-    std::unique_ptr<Orvi::OrviControlEventListener> objectControlListener;
+    // The object layer's side of the canvas's object controls.
+    std::unique_ptr<ControlCore::ObjectControlListener> objectControlListener;
     EditorObjectHitTests hitTests;
 
     std::unique_ptr<CanvasHelperPostZoomListenerImpl> postZoom;

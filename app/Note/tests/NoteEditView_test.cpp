@@ -64,6 +64,7 @@ TEST_F(EditorTest, APenStrokeMarksTheNoteAndCtrlSSavesIt) {
     Orvi::OrviView* canvas = note->getView();
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(canvas->parentWidget(), view);
+    EXPECT_NE(view->Listeners().objectControlListener, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
 
     PenStroke(canvas, QPointF(60.5, 80.25), QPointF(300.5, 200.75));
@@ -561,6 +562,7 @@ TEST_F(EditorTest, AHistoryChangeAfterTheViewWentReachesNobody) {
     // The bridges are cleared before the note closes: a stroke after closing touches nothing.
     view->UnRegisterNoteListener();
     EXPECT_EQ(view->Listeners().pageHistory, nullptr);
+    EXPECT_EQ(view->Listeners().objectControlListener, nullptr);
     EXPECT_EQ(view->Listeners().objectManager, nullptr);
     EXPECT_TRUE(note->isConstructed());
     EXPECT_TRUE(CloseNote());
