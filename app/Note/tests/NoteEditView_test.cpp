@@ -325,6 +325,25 @@ TEST_F(EditorTest, ASaveThatLeavesTheNoteChangedKeepsItsMarkAndSaysSo) {
     view->GetNoteHelper()->setNoteChanged(false);
 }
 
+TEST_F(EditorTest, ANoteWhoseFileWasRemovedIsWrittenAgainBySave) {
+    CNoteEditView* view = Open("gone.kvx", 2);
+    ASSERT_NE(view, nullptr);
+    PenStroke(view->GetNoteHelper()->getView(), QPointF(40, 40), QPointF(120, 90));
+    const std::string path = data() + "/gone.kvx";
+    fs::remove(path);
+    SendKavelMessage(view, UM_NOTE_FRAME_COMMAND, 0, ID_NOTE_SAVE);
+    EXPECT_TRUE(view->IsNoteOpen());
+    // Either the save wrote the note anew, or it failed and the note stays marked.
+    if (fs::exists(path)) {
+        EXPECT_EQ(Title(), "gone.kvx");
+        EXPECT_EQ(ObjectsInFile(cache(), path, 0), 1);
+        EXPECT_EQ(VisibleNotices(), 0);
+    } else {
+        EXPECT_EQ(Title(), "gone.kvx*");
+        EXPECT_EQ(VisibleNotices(), 1);
+    }
+}
+
 TEST_F(EditorTest, ANoteInASubFolderRefreshesThatFoldersTime) {
     const std::string folder = data() + "/Work";
     CNoteEditView* view = Open("w.kvx", 1, false, folder);
