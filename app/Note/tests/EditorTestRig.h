@@ -1,11 +1,10 @@
 #pragma once
 
 // What the editor's tests share: one application object for the program, scratch XDG folders,
-// the build's pen modules in a scratch plug-in folder, and a scratch program (places, library
-// database, SDK cache) with the shell's main window over recording stand-ins, in which notes
-// open in note windows holding the real editor.
+// and a scratch program (places, library database, SDK cache) with the shell's main window over
+// recording stand-ins, in which notes open in note windows holding the real editor. The pens are
+// the build's, loaded from its lib/ folder as the program loads them.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -31,7 +30,6 @@
 #include "NoteHelperTestRig.h"
 #include "OpenNotes/OpenNotes.h"
 #include "RegisteredWindow.h"
-#include "kavel_test/ScratchPluginFolder.h"
 #include "kavel_test/TempDir.h"
 
 namespace editor_test {
@@ -58,23 +56,6 @@ public:
 private:
     kavel_test::TempDir m_home;
     std::unique_ptr<CApplicationApp> m_app;
-};
-
-// The build's pen modules copied into a scratch plug-in folder; they link the shipped engine,
-// which stays loaded as in the program.
-class ScratchPens {
-public:
-    ScratchPens() {
-        static void* engine =
-            dlopen(KAVEL_BINARY_DIR "/lib/libOrviengine.so", RTLD_NOW | RTLD_NODELETE);
-        EXPECT_NE(engine, nullptr) << dlerror();
-        for (const char* pen : {"InkPen", "Brush", "MagicPen", "Pencil", "ChineseBrush"})
-            m_folder.Copy(std::string(KAVEL_BINARY_DIR) + "/lib/libOrvi" + pen + ".so",
-                          std::string("Orvi") + pen);
-    }
-
-private:
-    kavel_test::ScratchPluginFolder m_folder{kavel_test::ScratchPluginFolder::kListUnchanged};
 };
 
 // Editors the tests make: each answers the save-as dialog from the test.
@@ -219,7 +200,6 @@ protected:
         return alive.isNull();
     }
 
-    ScratchPens pens_;
     FakeParts parts_;
     std::unique_ptr<CMainFrame> frame_;
     std::shared_ptr<TestViews> views_;
