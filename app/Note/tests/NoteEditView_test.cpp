@@ -121,6 +121,27 @@ TEST_F(EditorTest, AHistoryWithNothingToUndoOrRedoLeavesTheNoteUnmarked) {
     EXPECT_EQ(Title(), "h.kvx");
 }
 
+TEST_F(EditorTest, AChangedPageGetsItsThumbnailAgainAndTheStripHearsIt) {
+    CNoteEditView* view = Open("p.kvx", 2);
+    ASSERT_NE(view, nullptr);
+    SendKavelMessage(child_, 1139, 1, 1);  // the page with the thumbnail strip
+    QWidget* strip = child_->GetThumbnailView();
+    ASSERT_NE(strip, nullptr);
+    MessageCapture changed(strip, UM_NOTE_PAGE_THUMBNAIL_CHANGED);
+    ControlCore::NoteHelper* note = view->GetNoteHelper();
+    note->setPageLastEditedTimeValue(note->getCurrentPageDoc());
+    EXPECT_FALSE(view->RefreshChangedPageThumbnail());  // unchanged since
+    PenStroke(note->getView(), QPointF(40, 40), QPointF(120, 90));
+    EXPECT_TRUE(view->IsThumbnailTimerActive());
+    EXPECT_TRUE(view->RefreshChangedPageThumbnail());
+    const CNoteThumbnailObject* entry = Document()->GetPageThumbnail(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Info().image.size(), QSize(81, 113));
+    ASSERT_EQ(changed.seen.size(), 1u);
+    EXPECT_EQ(changed.seen[0].wParam, 0);
+    EXPECT_FALSE(view->RefreshChangedPageThumbnail());  // captured: no longer changed
+}
+
 TEST_F(EditorTest, TheMessageMapAnswersEveryEntryAndTheViewLivesOn) {
     CNoteEditView* view = Open("m.kvx", 1);
     ASSERT_NE(view, nullptr);
