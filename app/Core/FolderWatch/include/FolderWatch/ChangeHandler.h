@@ -1,0 +1,77 @@
+#pragma once
+
+// What the folder watcher does with one change of the data folder: it brings the library's rows
+// in step with the disk and tells the program what changed. It acts on closed writes only, never
+// retires the synced row of a note that is there but cannot be read (only a removal retires: the
+// sync then deletes the server's copy), and asks for a full refresh when changes were lost.
+
+#include <functional>
+#include <string>
+
+namespace FolderWatch {
+
+// A change the program is told of, by value.
+struct Notice {
+    enum class Kind {
+        FileChanged,      // change 1 added, 2 updated, 3 removed; path
+        BatchChanged,     // a batch ended with changes the shown page may not have taken
+        OpenNoteRenamed,  // an open note was renamed: path the old, newPath the new path
+        FullRefresh,      // changes were lost (the system's queue overflowed): refresh all
+    };
+    Kind kind = Kind::FileChanged;
+    int change = 0;
+    std::string path;
+    std::string newPath;
+};
+
+// Takes the notices on the watcher's thread; it must not wait for the program's UI thread.
+class NoticeSink {
+public:
+    virtual ~NoticeSink() = default;
+    virtual void post(Notice notice) = 0;
+};
+
+struct WatchSettings {
+    std::string dataRoot;        // without a trailing "/"
+    std::string scribletFolder;  // its own entry is ignored
+    // The program's own writes and the sync's (both called from the watcher's thread).
+    std::function<bool(const std::string&)> isIgnored;
+    // Whether a note is open in an editor (called from the watcher's thread).
+    std::function<bool(const std::string&)> isNoteOpen;
+};
+
+class ChangeHandler {
+public:
+    // Change kinds of the pane's notice.
+    static constexpr int kAdded = 1;
+    static constexpr int kUpdated = 2;
+    static constexpr int kRemoved = 3;
+
+    ChangeHandler(WatchSettings settings, NoticeSink& sink);
+
+    bool isIgnored(const std::string& path) const;
+
+    // A file whose writer closed it: added when it has no row, else modified.
+    void closedWrite(const std::string& path);
+    // An entry that appeared (a folder made, an entry moved in from outside the library).
+    void added(const std::string& path);
+    void modified(const std::string& path);
+    void removed(const std::string& path);
+    void renamed(const std::string& oldPath, const std::string& newPath);
+    // The system dropped changes: everything is refreshed.
+    void overflowed();
+    // Ends a batch: tells the program when it changed something no notice named.
+    void endBatch();
+
+private:
+    bool isNoteOpen(const std::string& path) const;
+    void dropBrokenRow(const std::string& path, bool tellPane);
+    void post(Notice::Kind kind, int change, const std::string& path,
+              const std::string& newPath = std::string());
+
+    WatchSettings m_settings;
+    NoticeSink& m_sink;
+    bool m_changed = false;
+};
+
+}  // namespace FolderWatch
