@@ -24,12 +24,14 @@
 #include "Common/MapiSession.h"
 #include "Common/NoteOptions.h"
 #include "Common/ProgramSecrets.h"
+#include "FileManager/FolderWatcher.h"
 #include "FileTypes.h"
 #include "InitOrviSdk/InitOrviSdk.h"
 #include "KavelVisualManager.h"
 #include "Logging.h"
 #include "MainFrm.h"
 #include "NoteOpener.h"
+#include "OperationJournal/OperationJournal.h"
 #include "PageCaptureHelper/PageCaptureHelper.h"
 #include "ProgramFrameFactory.h"
 #include "RegisteredWindow.h"
@@ -82,6 +84,18 @@ void ShowFailure(const QString& text) {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
     QMessageBox::critical(nullptr, QStringLiteral("Kavel"), text);
+}
+
+// Answers what a killed run's file operations left: each note is then where its rows say, once.
+void ReplayOperationJournal() {
+    FileOps::OperationJournal journal(FileOps::OperationJournal::pathBeside(getDatabasePath()));
+    const FileOps::OperationJournal::ReplayResult done = journal.replay();
+    if (done.records > 0)
+        ORVI_LOG(0, kLogPrefix,
+                 "Replayed %d file operations: %d row steps, %d unfinished copies and %d moved "
+                 "sources removed, %d failed",
+                 done.records, done.rowSteps, done.removedTargets, done.removedSources,
+                 done.failed);
 }
 
 }  // namespace
@@ -173,6 +187,8 @@ bool CApplicationApp::InitInstance() {
     // The stored look picks the program's style before any window is made.
     ApplyApplicationLook(
         QSettings().value(QStringLiteral("ApplicationLook"), CKavelVisualManager::kLook).toInt());
+    // File operations a killed run left half done are answered before the tree is built.
+    ReplayOperationJournal();
     m_mainFrame = std::make_unique<CMainFrame>(std::make_unique<CProgramFrameFactory>(*this));
     m_noteOpener = std::make_unique<CNoteOpener>(m_mainFrame.get(), m_openNotes);
     if (!RegisterFileTypes(applicationFilePath()))
@@ -216,6 +232,10 @@ bool CApplicationApp::InitInstance() {
     // The library's rows follow the notes in the data folder (notes copied in while the program
     // was closed, notes gone, damaged notes named).
     m_mainFrame->RunLibraryRefresh();
+    m_folderWatcher = std::make_unique<CFolderWatcher>();
+    m_folderWatcher->SetOpenNotes([this] { return m_openNotes; });
+    m_folderWatcher->Start(QString::fromStdString(getDataFolder()),
+                           QString::fromStdString(getScribletFolder()));
 
     // Second starts are served from here on; the next start-up may run its check.
     m_pipeServer = std::make_unique<CPipeServer>([this](const QString& path) {
@@ -240,6 +260,7 @@ bool CApplicationApp::InitInstance() {
 int CApplicationApp::ExitInstance() {
     ORVI_LOG(0, kLogPrefix, "CApplicationApp::ExitInstance()  The End ");
     m_pipeServer.reset();
+    m_folderWatcher.reset();
     m_noteOpener.reset();
     m_mainFrame.reset();
     ClearSubscriptionRegistry();

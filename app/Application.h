@@ -17,6 +17,7 @@
 
 class CApplicationDoc;
 class CAssetWriter;
+class CFolderWatcher;
 class CMainFrame;
 class CNoteOpener;
 class CPipeServer;
@@ -215,6 +216,8 @@ private:
     std::unique_ptr<CPipeServer> m_pipeServer;
     std::unique_ptr<CProgramSecrets> m_secrets;
     std::unique_ptr<NoteThumbnailer> m_thumbnailer;
+    // Keeps the library in step with what other programs do in the data folder.
+    std::unique_ptr<CFolderWatcher> m_folderWatcher;
     QString m_commandLineNote;
     std::string m_logFolder;
     bool m_logging = false;

@@ -5,6 +5,7 @@
 #include "EditPageHelper/EditPageHelper.h"
 #include "FileManager/ActionBar.h"
 #include "FileManager/KVXFileListView.h"
+#include "FileManager/KVXFileManager.h"
 #include "FileManager/NoFavoriteView.h"
 #include "FileManager/NoFileView.h"
 #include "FileManager/NoSearchView.h"
@@ -60,6 +61,21 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     bar->SetEmptyView(9, new CNoTimeView(bar));
     bar->SetEmptyView(10, new CNoSearchView(bar));
     return bar;
+}
+
+QObject* CProgramFrameFactory::CreateFileManager(CMainFrame& frame) {
+    auto* manager = new CKVXFileManager(&frame, &frame);
+    CApplicationApp* app = &m_app;
+    manager->SetOpenNoteChecks(
+        [app](const QString& path) {
+            CNoteOpener* opener = app->GetNoteOpener();
+            return opener != nullptr && opener->NoteIsOpen(path);
+        },
+        [app](const QString& folder) {
+            CNoteOpener* opener = app->GetNoteOpener();
+            return opener != nullptr && opener->HasOpenNoteInFolder(folder);
+        });
+    return manager;
 }
 
 std::shared_ptr<ControlCore::EditPageHelper> CProgramFrameFactory::CreateEditPageHelper(

@@ -12,6 +12,7 @@ public:
     explicit CProgramFrameFactory(CApplicationApp& app) : m_app(app) {}
 
     QDockWidget* CreateLibraryBar(CMainFrame& frame) override;
+    QObject* CreateFileManager(CMainFrame& frame) override;
     std::shared_ptr<ControlCore::EditPageHelper> CreateEditPageHelper(CMainFrame& frame) override;
     int OpenNote(const QString& path, int pageIndex, int addPage, int discard) override;
     INoteDocument* FindOpenDocument(const QString& path) override;

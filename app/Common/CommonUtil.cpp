@@ -13,6 +13,7 @@
 #include <QTransform>
 #include <QWidget>
 #include <memory>
+#include <mutex>
 
 #include "AppPaths/AppPaths.h"
 #include "Common/KavelMessage.h"
@@ -472,20 +473,20 @@ CPathGlobals PathGlobals() {
 }
 
 void CWatcherIgnoreList::Add(const QString& path) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_text += path;
     m_text += QLatin1String(kSeparator);
     m_text = m_text.toLower();
 }
 
 void CWatcherIgnoreList::Clear() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_text.clear();
 }
 
 bool CWatcherIgnoreList::Contains(const QString& path) const {
     const QString entry = path.toLower() + QLatin1String(kSeparator);
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     // An entry matches at the start or right after a separator, never inside another path.
     if (m_text.startsWith(entry)) {
         return true;
@@ -494,7 +495,7 @@ bool CWatcherIgnoreList::Contains(const QString& path) const {
 }
 
 QString CWatcherIgnoreList::Text() const {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_text;
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class QIODevice;
 class QPainter;
@@ -166,7 +167,8 @@ void InitPathGlobals();
 CPathGlobals PathGlobals();
 
 // A list of paths the folder watcher ignores: entries are kept lower case, each followed by the
-// separator "</||/>". Safe to use from any thread.
+// separator "</||/>". Safe to use from any thread (the folder watcher's thread reads it while the
+// operations write it; a standard mutex, which the thread checker sees).
 class CWatcherIgnoreList {
 public:
     static constexpr const char* kSeparator = "</||/>";
@@ -177,7 +179,7 @@ public:
     QString Text() const;
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QString m_text;
 };
 

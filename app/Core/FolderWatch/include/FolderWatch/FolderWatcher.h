@@ -43,6 +43,8 @@ public:
     // Test hook: records of the form the system writes, handled as one read (an overflow
     // record, a pair split across reads). Only before start() or after stop().
     void handleRecordsForTest(const void* records, size_t size);
+    // Test hook: the folder a watch descriptor of those records stands for.
+    void watchForTest(int wd, const std::string& folder) { m_paths[wd] = folder; }
 
 private:
     struct Moved {

@@ -1,0 +1,132 @@
+#include "FileManager/FolderWatcher.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QAbstractEventDispatcher>
+#include <QSocketNotifier>
+#include <cerrno>
+
+#include "Common/CommonUtil.h"
+#include "Common/KavelMessage.h"
+#include "FolderWatch/FolderWatcher.h"
+#include "orvi/Log.h"
+
+namespace {
+
+constexpr const char* kLogPrefix = "[APP] ";
+
+}  // namespace
+
+CFolderWatcher::CFolderWatcher(QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("FolderWatcher"));
+    m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wake >= 0) {
+        m_wakeNotifier = new QSocketNotifier(m_wake, QSocketNotifier::Read, this);
+        connect(m_wakeNotifier, &QSocketNotifier::activated, this, [this] {
+            uint64_t count = 0;
+            while (::read(m_wake, &count, sizeof count) < 0 && errno == EINTR) {
+            }
+            DeliverNotices();
+        });
+    }
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                &CFolderWatcher::RefreshOpenNotes);
+}
+
+CFolderWatcher::~CFolderWatcher() {
+    Stop();
+    delete m_wakeNotifier;
+    if (m_wake >= 0) ::close(m_wake);
+}
+
+bool CFolderWatcher::Start(const QString& dataFolder, const QString& scribletFolder) {
+    Stop();
+    RefreshOpenNotes();
+    FolderWatch::WatchSettings settings;
+    settings.dataRoot = dataFolder.toStdString();
+    settings.scribletFolder = scribletFolder.toStdString();
+    settings.isIgnored = [](const std::string& path) {
+        const QString text = QString::fromStdString(path);
+        return WatcherIgnoreList().Contains(text) || SyncWatcherIgnoreList().Contains(text);
+    };
+    settings.isNoteOpen = [this](const std::string& path) { return IsOpenNote(path); };
+    m_watcher = std::make_unique<FolderWatch::FolderWatcher>(
+        std::move(settings), static_cast<FolderWatch::NoticeSink&>(*this));
+    if (!m_watcher->start()) {
+        m_watcher.reset();
+        return false;
+    }
+    ORVI_LOG(0, kLogPrefix, "CFolderWatcher: watching %d folders of %s",
+             m_watcher->watchedFolders(), dataFolder.toUtf8().constData());
+    return true;
+}
+
+void CFolderWatcher::Stop() {
+    if (m_watcher) m_watcher->stop();
+    m_watcher.reset();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.clear();
+}
+
+bool CFolderWatcher::IsRunning() const {
+    return m_watcher && m_watcher->isRunning();
+}
+
+void CFolderWatcher::post(FolderWatch::Notice notice) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(std::move(notice));
+    }
+    const uint64_t one = 1;
+    while (::write(m_wake, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+bool CFolderWatcher::IsOpenNote(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_openSnapshot.count(path) > 0;
+}
+
+void CFolderWatcher::RefreshOpenNotes() {
+    if (!m_openNotes) return;
+    const QStringList open = m_openNotes();
+    if (open == m_lastOpen) return;
+    m_lastOpen = open;
+    std::set<std::string> snapshot;
+    for (const QString& path : open) snapshot.insert(path.toStdString());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_openSnapshot = std::move(snapshot);
+}
+
+void CFolderWatcher::DeliverNotices() {
+    std::deque<FolderWatch::Notice> notices;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        notices.swap(m_queue);
+    }
+    for (const FolderWatch::Notice& notice : notices) {
+        switch (notice.kind) {
+            case FolderWatch::Notice::Kind::FileChanged: {
+                const QString path = QString::fromStdString(notice.path);
+                SendToLibraryBar(UM_LIBRARY_FILES_CHANGED, notice.change,
+                                 reinterpret_cast<intptr_t>(&path));
+                break;
+            }
+            case FolderWatch::Notice::Kind::BatchChanged:
+                SendMessageToMainFrame(UM_LIBRARY_CHANGED, 0, 0);
+                break;
+            case FolderWatch::Notice::Kind::OpenNoteRenamed: {
+                const QString oldPath = QString::fromStdString(notice.path);
+                const QString newPath = QString::fromStdString(notice.newPath);
+                SendMessageToMainFrame(UM_NOTE_PATH_CHANGED, reinterpret_cast<intptr_t>(&oldPath),
+                                       reinterpret_cast<intptr_t>(&newPath));
+                break;
+            }
+            case FolderWatch::Notice::Kind::FullRefresh:
+                SendToLibraryBar(UM_LIBRARY_FILES_CHANGED, 0, 0);
+                break;
+        }
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// The program's folder watcher: the watch thread of the data folder (FolderWatch::FolderWatcher)
+// and, on the UI thread, the object that passes its notices on: 1358 to the library pane (one
+// entry added, updated or removed; a full refresh when changes were lost), 1056 to the main frame
+// at the end of a batch that changed the library, 1119 when an open note was renamed on disk.
+//
+// The thread never waits for the UI thread: its notices go by value into a queue guarded by a
+// mutex, and an eventfd the UI thread listens to wakes it. The ignore lists are read through
+// their own lock; the open notes through a copy the UI thread refreshes whenever its event loop
+// goes idle.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "FolderWatch/ChangeHandler.h"
+
+class QSocketNotifier;
+
+namespace FolderWatch {
+class FolderWatcher;
+}
+
+class CFolderWatcher : public QObject, private FolderWatch::NoticeSink {
+    Q_OBJECT
+
+public:
+    explicit CFolderWatcher(QObject* parent = nullptr);
+    ~CFolderWatcher() override;
+
+    // The open notes (the application installs the question; read on the UI thread only).
+    void SetOpenNotes(std::function<QStringList()> openNotes) {
+        m_openNotes = std::move(openNotes);
+    }
+
+    // Watches the data folder; false when it cannot be watched (the program runs on without).
+    bool Start(const QString& dataFolder, const QString& scribletFolder);
+    // After it returns no notice is passed on.
+    void Stop();
+    bool IsRunning() const;
+
+    // Passes on the notices that came (also run when the thread wakes this object).
+    void DeliverNotices();
+
+private:
+    void post(FolderWatch::Notice notice) override;
+    void RefreshOpenNotes();
+    bool IsOpenNote(const std::string& path) const;
+
+    std::unique_ptr<FolderWatch::FolderWatcher> m_watcher;
+    int m_wake = -1;
+    QSocketNotifier* m_wakeNotifier = nullptr;
+    std::function<QStringList()> m_openNotes;
+    mutable std::mutex m_mutex;
+    std::deque<FolderWatch::Notice> m_queue;
+    std::set<std::string> m_openSnapshot;
+    QStringList m_lastOpen;
+};

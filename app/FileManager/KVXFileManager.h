@@ -1,0 +1,84 @@
+#pragma once
+
+// The library's file-operations window: a hidden object under relay key 15 that runs each copy,
+// cut and paste, rename, favourite change and folder-tree removal inside the message that asks
+// for it (the sender's send returns when it is done). The work is the file operations core's;
+// this window answers its questions with the file-exists dialog and its one-button messages,
+// announces its writes to the folder watcher and tells the library pane what changed.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "FileOperation/FileOperation.h"
+#include "OperationJournal/OperationJournal.h"
+
+class QWidget;
+
+// The messages the window answers (user message base 1024).
+enum FileManagerMessageId : int {
+    UM_FM_COPY = 1156,                // wParam 1156, lParam a const QStringList*
+    UM_FM_PASTE = 1157,               // lParam a const QString* destination folder
+    UM_FM_CUT = 1158,                 // wParam 1158, lParam a const QStringList*
+    UM_FM_RENAME = 1161,              // wParam a const QString* old, lParam a const QString* new
+    UM_FM_FAVORITE = 1162,            // wParam a const QStringList*, lParam nonzero to set
+    UM_FM_DELETE_FOLDER_TREE = 1168,  // wParam a const QString* folder; 1, or 0 for none
+    UM_FM_OVERWRITE_ALL = 1170,       // wParam 1: replace every further existing item
+    UM_FM_SKIP_ALL = 1171,            // wParam 1: leave every further existing item alone
+};
+
+class CKVXFileManager : public QObject, private FileOps::FileOperationHost {
+    Q_OBJECT
+
+public:
+    // dialogOwner: the window the dialogs are shown over (the main frame).
+    explicit CKVXFileManager(QObject* parent = nullptr, QWidget* dialogOwner = nullptr);
+    ~CKVXFileManager() override;
+
+    // The program's open-note questions (the application installs them).
+    using PathTest = std::function<bool(const QString&)>;
+    void SetOpenNoteChecks(PathTest noteIsOpen, PathTest hasOpenNoteInFolder);
+
+    // The file-exists question and the one-button message (tests answer them; by default the
+    // dialogs). The question's answer: Yes, and whether it holds for all.
+    using ReplacePrompt = std::function<FileOps::FileOperationHost::Answer(
+        bool folder, const QString& name, bool showApplyAll)>;
+    using MessagePrompt = std::function<void(int id, const QString& text)>;
+    void SetReplacePrompt(ReplacePrompt prompt) { m_replacePrompt = std::move(prompt); }
+    void SetMessagePrompt(MessagePrompt prompt) { m_messagePrompt = std::move(prompt); }
+
+    // One handler table for the program's messages; the result.
+    intptr_t OnMessage(int message, intptr_t wParam, intptr_t lParam);
+
+    const FileOps::FileOperation& Operation() const { return *m_operation; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    intptr_t OnCopyEvent(const QStringList* paths, bool copy);
+    intptr_t OnPasteEvent(const QString* destination);
+    intptr_t OnRenameEvent(const QString* oldPath, const QString* newPath);
+    intptr_t OnFavoriteEvent(const QStringList* paths, bool favorite);
+    intptr_t OnDeleteFolderTree(const QString* folder);
+
+    // FileOperationHost
+    Answer askReplace(bool folder, const std::string& name, bool showApplyAll) override;
+    void showMessage(int id, const std::string& text) override;
+    bool isNoteOpen(const std::string& path) override;
+    bool hasOpenNoteInFolder(const std::string& folder) override;
+    void addIgnorePath(const std::string& path) override;
+    void clearIgnoreList() override;
+    void libraryChanged() override;
+
+    QWidget* m_dialogOwner;
+    std::unique_ptr<FileOps::OperationJournal> m_journal;
+    std::unique_ptr<FileOps::FileOperation> m_operation;
+    PathTest m_noteIsOpen;
+    PathTest m_hasOpenNoteInFolder;
+    ReplacePrompt m_replacePrompt;
+    MessagePrompt m_messagePrompt;
+    bool m_waitCursor = false;
+};
