@@ -108,15 +108,15 @@ Qt::DropAction CDropTarget::AnswerTarget(const QString& target, Qt::DropAction e
     return QFileInfo(target).isFile() ? Qt::IgnoreAction : effect;
 }
 
-Qt::DropAction CDropTarget::ListOver(const QDropEvent& event, Qt::DropAction effect) {
+Qt::DropAction CDropTarget::ListOver(const QMimeData* data, const QObject* source, const QPoint& at,
+                                     Qt::DropAction effect) {
     if (m_bScribletOnly) {
         m_imageShown = false;
         return Qt::IgnoreAction;
     }
-    const QPoint at = event.position().toPoint();
     m_nHitRow = m_rowHitTest ? m_rowHitTest(at) : -1;
     QStringList paths;
-    if (!ReadPaths(event.mimeData(), event.source(), paths)) {
+    if (!ReadPaths(data, source, paths)) {
         // Files from elsewhere: the hovered folder is remembered for the list's own file drop.
         if (GetLibraryViewType() == kViewFolder) {
             QString target;
@@ -137,12 +137,12 @@ Qt::DropAction CDropTarget::ListOver(const QDropEvent& event, Qt::DropAction eff
     return AnswerTarget(ListTarget(m_nHitRow), effect);
 }
 
-Qt::DropAction CDropTarget::TreeOver(const QDropEvent& event, Qt::DropAction effect) {
-    const QPoint at = event.position().toPoint();
+Qt::DropAction CDropTarget::TreeOver(const QMimeData* data, const QObject* source, const QPoint& at,
+                                     Qt::DropAction effect) {
     const bool treePage = GetLibraryViewType() == kViewTree;
     m_hitFolder = treePage && m_treeHitTest ? m_treeHitTest(at) : QString();
     QStringList paths;
-    if (!ReadPaths(event.mimeData(), event.source(), paths)) {
+    if (!ReadPaths(data, source, paths)) {
         if (treePage)
             SendMessageToMainFrame(UM_SET_DROP_TARGET_PATH, 0,
                                    reinterpret_cast<intptr_t>(&m_hitFolder));
@@ -158,9 +158,10 @@ Qt::DropAction CDropTarget::TreeOver(const QDropEvent& event, Qt::DropAction eff
     return AnswerTarget(m_hitFolder, effect);
 }
 
-Qt::DropAction CDropTarget::FrameOver(const QDropEvent& event, Qt::DropAction effect) {
+Qt::DropAction CDropTarget::FrameOver(const QMimeData* data, const QObject* source,
+                                      const QPoint& at, Qt::DropAction effect) {
     QStringList paths;
-    if (!ReadPaths(event.mimeData(), event.source(), paths)) return Qt::IgnoreAction;
+    if (!ReadPaths(data, source, paths)) return Qt::IgnoreAction;
     int memos = 0;
     int folders = 0;
     for (const QString& path : paths) {
@@ -168,7 +169,6 @@ Qt::DropAction CDropTarget::FrameOver(const QDropEvent& event, Qt::DropAction ef
         folders += QFileInfo(path).isDir() ? 1 : 0;
     }
     if (memos > 1 || folders == paths.size()) return Qt::IgnoreAction;
-    const QPoint at = event.position().toPoint();
     if (m_outsideLibrary && m_outsideLibrary(at)) {
         m_imageShown = true;
         return effect;
@@ -177,20 +177,26 @@ Qt::DropAction CDropTarget::FrameOver(const QDropEvent& event, Qt::DropAction ef
 }
 
 Qt::DropAction CDropTarget::OnDragOver(const QDropEvent& event) {
+    return OnDragOver(event.mimeData(), event.source(), event.position().toPoint(),
+                      event.modifiers());
+}
+
+Qt::DropAction CDropTarget::OnDragOver(const QMimeData* data, const QObject* source,
+                                       const QPoint& at, Qt::KeyboardModifiers keys) {
     ORVI_LOG(2, kLogPrefix, "OnDragOver()");
-    m_bCopy = (event.modifiers() & Qt::ControlModifier) != 0;
+    m_bCopy = (keys & Qt::ControlModifier) != 0;
     const Qt::DropAction effect = m_bCopy ? Qt::CopyAction : Qt::MoveAction;
-    if (m_insideMainWindow && !m_insideMainWindow(event.position().toPoint())) {
+    if (m_insideMainWindow && !m_insideMainWindow(at)) {
         m_imageShown = false;
         return Qt::IgnoreAction;
     }
     switch (m_owner) {
         case Owner::List:
-            return ListOver(event, effect);
+            return ListOver(data, source, at, effect);
         case Owner::Tree:
-            return TreeOver(event, effect);
+            return TreeOver(data, source, at, effect);
         case Owner::Frame:
-            return FrameOver(event, effect);
+            return FrameOver(data, source, at, effect);
     }
     return Qt::IgnoreAction;
 }
@@ -204,10 +210,14 @@ void CDropTarget::CutOrCopyAndPaste(const QStringList& paths, const QString& tar
 }
 
 bool CDropTarget::OnDrop(const QDropEvent& event) {
+    return OnDrop(event.mimeData(), event.source(), event.position().toPoint());
+}
+
+bool CDropTarget::OnDrop(const QMimeData* data, const QObject* source, const QPoint& at) {
     ORVI_LOG(2, kLogPrefix, "OnDrop()");
     m_imageShown = false;
     QStringList dragged;
-    if (!ReadPaths(event.mimeData(), event.source(), dragged)) return false;
+    if (!ReadPaths(data, source, dragged)) return false;
     // The file manager takes the items in the reverse of the drag order.
     QStringList paths;
     for (const QString& path : dragged) paths.prepend(path);
@@ -225,9 +235,9 @@ bool CDropTarget::OnDrop(const QDropEvent& event) {
             return true;
         }
         case Owner::Frame: {
-            SendMessageToMainFrame(UM_SET_DRAGGED_PATHS, 0, reinterpret_cast<intptr_t>(&paths));
-            const QPoint at = event.position().toPoint();
-            SendMessageToMainFrame(UM_DROP_DRAGGED_PATHS, reinterpret_cast<intptr_t>(&at), 0);
+            SendMessageToMainFrame(UM_SET_DRAGGED_PATHS, 0, reinterpret_cast<intptr_t>(&dragged));
+            QPoint point = at;
+            SendMessageToMainFrame(UM_DROP_DRAGGED_PATHS, reinterpret_cast<intptr_t>(&point), 0);
             return true;
         }
     }

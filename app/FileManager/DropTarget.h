@@ -67,6 +67,11 @@ public:
     void OnDragLeave();
     // Runs the drop; true when the target took it (the library's own payload).
     bool OnDrop(const QDropEvent& event);
+    // The same with the event's parts: its data, the drag's source in this process (null for a
+    // drag of another program), the point in the owner and the keys held.
+    Qt::DropAction OnDragOver(const QMimeData* data, const QObject* source, const QPoint& at,
+                              Qt::KeyboardModifiers keys);
+    bool OnDrop(const QMimeData* data, const QObject* source, const QPoint& at);
 
     int HitRow() const { return m_nHitRow; }
     bool IsCopy() const { return m_bCopy; }
@@ -74,9 +79,12 @@ public:
     bool IsDragImageShown() const { return m_imageShown; }
 
 private:
-    Qt::DropAction ListOver(const QDropEvent& event, Qt::DropAction effect);
-    Qt::DropAction TreeOver(const QDropEvent& event, Qt::DropAction effect);
-    Qt::DropAction FrameOver(const QDropEvent& event, Qt::DropAction effect);
+    Qt::DropAction ListOver(const QMimeData* data, const QObject* source, const QPoint& at,
+                            Qt::DropAction effect);
+    Qt::DropAction TreeOver(const QMimeData* data, const QObject* source, const QPoint& at,
+                            Qt::DropAction effect);
+    Qt::DropAction FrameOver(const QMimeData* data, const QObject* source, const QPoint& at,
+                             Qt::DropAction effect);
     QString ListTarget(int row) const;
     // Shows the drag image and answers the effect when the target is a folder (or not there);
     // otherwise hides it and refuses.
