@@ -109,12 +109,15 @@ void CFolderWatcher::DeliverNotices() {
     for (const FolderWatch::Notice& notice : notices) {
         switch (notice.kind) {
             case FolderWatch::Notice::Kind::FileChanged: {
+                ORVI_LOG(0, kLogPrefix, "CFolderWatcher: change %d of %s", notice.change,
+                         notice.path.c_str());
                 const QString path = QString::fromStdString(notice.path);
                 SendToLibraryBar(UM_LIBRARY_FILES_CHANGED, notice.change,
                                  reinterpret_cast<intptr_t>(&path));
                 break;
             }
             case FolderWatch::Notice::Kind::BatchChanged:
+                ORVI_LOG(0, kLogPrefix, "CFolderWatcher: the library changed");
                 SendMessageToMainFrame(UM_LIBRARY_CHANGED, 0, 0);
                 break;
             case FolderWatch::Notice::Kind::OpenNoteRenamed: {
