@@ -33,6 +33,7 @@
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "Common/NoteOptions.h"
+#include "FileManager/DropTarget.h"
 #include "FileSearch/FileSearch.h"
 #include "KavelDockablePane.h"
 #include "ToolBar/KavelToolBarPane.h"
@@ -635,7 +636,26 @@ void CMainFrame::BringToForeground() {
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (event->mimeData()->hasUrls() ||
+        event->mimeData()->hasFormat(QLatin1String(CDropTarget::kFormat)))
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
+    if (!event->mimeData()->hasFormat(QLatin1String(CDropTarget::kFormat))) {
+        IMainFrame::dragMoveEvent(event);
+        return;
+    }
+    // Notes of the library dragged over the frame open where they are dropped.
+    CDropTarget target(CDropTarget::Owner::Frame);
+    target.SetOutsideLibrary([this](const QPoint& at) { return IsOutsideLibrary(at.x(), at.y()); });
+    const Qt::DropAction action = target.OnDragOver(*event);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
 }
 
 QStringList CMainFrame::DroppedFilePaths(const QMimeData& data) {
@@ -651,6 +671,13 @@ QStringList CMainFrame::DroppedFilePaths(const QMimeData& data) {
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
+    if (event->mimeData()->hasFormat(QLatin1String(CDropTarget::kFormat))) {
+        CDropTarget(CDropTarget::Owner::Frame).OnDrop(*event);
+        // The notes were opened; the drag's source removes nothing.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
     const QStringList paths = DroppedFilePaths(*event->mimeData());
     event->acceptProposedAction();
     DropFiles(paths);
