@@ -48,10 +48,11 @@ public:
 
     // Passes on the notices that came (also run when the thread wakes this object).
     void DeliverNotices();
+    // Takes the open notes for the thread now (also run whenever the event loop goes idle).
+    void RefreshOpenNotes();
 
 private:
     void post(FolderWatch::Notice notice) override;
-    void RefreshOpenNotes();
     bool IsOpenNote(const std::string& path) const;
 
     std::unique_ptr<FolderWatch::FolderWatcher> m_watcher;
