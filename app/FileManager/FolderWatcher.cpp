@@ -6,6 +6,8 @@
 #include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 #include <cerrno>
+#include <cstdint>
+#include <utility>
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"

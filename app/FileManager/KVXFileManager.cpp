@@ -4,7 +4,10 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QWidget>
+#include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "AppPaths/AppPaths.h"
 #include "Common/CommonUtil.h"

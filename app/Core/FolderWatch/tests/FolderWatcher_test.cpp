@@ -36,9 +36,8 @@ public:
     // Waits until a notice of the kind (and path, when given) has come; false after a minute.
     bool waitFor(Notice::Kind kind, const std::string& path = std::string(), int change = -1) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_posted.wait_for(lock, std::chrono::seconds(60), [&] {
-            return indexOfLocked(kind, path, change) >= 0;
-        });
+        return m_posted.wait_for(lock, std::chrono::seconds(60),
+                                 [&] { return indexOfLocked(kind, path, change) >= 0; });
     }
     int indexOf(Notice::Kind kind, const std::string& path, int change = -1) const {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -280,22 +279,57 @@ TEST_F(FolderWatcherTest, RenamesMovesAndDeletionsFollowTheDisk) {
         std::vector<std::string> rows;
         std::vector<std::string> noRows;
     } cases[] = {
-        {"a note renamed", [&] { fs::rename(note, folder + "/m.kvx"); }, Notice::Kind::BatchChanged,
-         "", -1, {folder + "/m.kvx"}, {note}},
-        {"an open note renamed", [&] { fs::rename(open, folder + "/o.kvx"); },
-         Notice::Kind::OpenNoteRenamed, open, -1, {folder + "/o.kvx"}, {open}},
-        {"a note moved in", [&] { fs::copy_file(outside_ + "/source.kvx", outside_ + "/in.kvx");
-                                   fs::rename(outside_ + "/in.kvx", folder + "/in.kvx"); },
-         Notice::Kind::FileChanged, folder + "/in.kvx", 1, {folder + "/in.kvx"}, {}},
-        {"a note moved out", [&] { fs::rename(folder + "/in.kvx", outside_ + "/out.kvx"); },
-         Notice::Kind::FileChanged, folder + "/in.kvx", 3, {}, {folder + "/in.kvx"}},
-        {"a watched folder renamed", [&] { fs::rename(folder, data() + "/Renamed"); },
-         Notice::Kind::BatchChanged, "", -1, {data() + "/Renamed/m.kvx"}, {folder}},
-        {"a note written into the renamed folder", [&] { CopyIn(data() + "/Renamed/new.kvx"); },
-         Notice::Kind::FileChanged, data() + "/Renamed/new.kvx", 1, {data() + "/Renamed/new.kvx"},
+        {"a note renamed",
+         [&] { fs::rename(note, folder + "/m.kvx"); },
+         Notice::Kind::BatchChanged,
+         "",
+         -1,
+         {folder + "/m.kvx"},
+         {note}},
+        {"an open note renamed",
+         [&] { fs::rename(open, folder + "/o.kvx"); },
+         Notice::Kind::OpenNoteRenamed,
+         open,
+         -1,
+         {folder + "/o.kvx"},
+         {open}},
+        {"a note moved in",
+         [&] {
+             fs::copy_file(outside_ + "/source.kvx", outside_ + "/in.kvx");
+             fs::rename(outside_ + "/in.kvx", folder + "/in.kvx");
+         },
+         Notice::Kind::FileChanged,
+         folder + "/in.kvx",
+         1,
+         {folder + "/in.kvx"},
          {}},
-        {"a folder deleted", [&] { fs::remove_all(data() + "/Renamed"); },
-         Notice::Kind::FileChanged, data() + "/Renamed", 3, {},
+        {"a note moved out",
+         [&] { fs::rename(folder + "/in.kvx", outside_ + "/out.kvx"); },
+         Notice::Kind::FileChanged,
+         folder + "/in.kvx",
+         3,
+         {},
+         {folder + "/in.kvx"}},
+        {"a watched folder renamed",
+         [&] { fs::rename(folder, data() + "/Renamed"); },
+         Notice::Kind::BatchChanged,
+         "",
+         -1,
+         {data() + "/Renamed/m.kvx"},
+         {folder}},
+        {"a note written into the renamed folder",
+         [&] { CopyIn(data() + "/Renamed/new.kvx"); },
+         Notice::Kind::FileChanged,
+         data() + "/Renamed/new.kvx",
+         1,
+         {data() + "/Renamed/new.kvx"},
+         {}},
+        {"a folder deleted",
+         [&] { fs::remove_all(data() + "/Renamed"); },
+         Notice::Kind::FileChanged,
+         data() + "/Renamed",
+         3,
+         {},
          {data() + "/Renamed", data() + "/Renamed/m.kvx", data() + "/Renamed/new.kvx"}},
     };
     int marker = 0;
