@@ -395,10 +395,17 @@ TEST_F(FolderWatcherTest, OverflowsRefreshAndRenamesPairByCookieOnly) {
     const std::string old = NoteWithRows(data() + "/old.kvx");
     FolderWatch::FolderWatcher watcher(Settings(), sink_);
     watcher.watchForTest(7, data());
+    // The changes that were lost: a note copied in, another one's file gone.
+    CopyInQuietly(data() + "/lost.kvx");
+    const std::string gone = NoteWithRows(data() + "/gone.kvx");
+    fs::remove(gone);
     const std::string overflow = Record(-1, IN_Q_OVERFLOW, 0, "");
     watcher.handleRecordsForTest(overflow.data(), overflow.size());
     EXPECT_EQ(sink_.countOf(Notice::Kind::FullRefresh), 1);
     EXPECT_EQ(sink_.countOf(Notice::Kind::BatchChanged), 1);
+    EXPECT_TRUE(FileInfo::isFileInDb(data() + "/lost.kvx"));
+    EXPECT_FALSE(FileInfo::isFileInDb(gone));
+    EXPECT_TRUE(FileInfo::isFileInDb(old));
 
     fs::rename(old, outside_ + "/old.kvx");
     const std::string from = Record(7, IN_MOVED_FROM, 11, "old.kvx");

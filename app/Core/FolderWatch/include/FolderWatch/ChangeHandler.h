@@ -6,7 +6,10 @@
 // sync then deletes the server's copy), and asks for a full refresh when changes were lost.
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "Refresh/Refresh.h"
 
 namespace FolderWatch {
 
@@ -58,8 +61,11 @@ public:
     void modified(const std::string& path);
     void removed(const std::string& path);
     void renamed(const std::string& oldPath, const std::string& newPath);
-    // The system dropped changes: everything is refreshed.
+    // The system dropped changes: the rows of the whole library are brought in step with the
+    // disk (the library refresh, on the watcher's thread), then the shown page is refreshed.
     void overflowed();
+    // Stops a library refresh that runs (from any thread).
+    void stopRefresh() { m_refresh.stop(); }
     // Ends a batch: tells the program when it changed something no notice named.
     void endBatch();
 
@@ -69,9 +75,16 @@ private:
     void post(Notice::Kind kind, int change, const std::string& path,
               const std::string& newPath = std::string());
 
+    class QuietProgress : public ControlCore::ProgressUpdateListener {
+    public:
+        void onProgressUpdate(const std::string&, int32_t, int32_t) override {}
+    };
+
     WatchSettings m_settings;
     NoticeSink& m_sink;
     bool m_changed = false;
+    QuietProgress m_progress;
+    ControlCore::Refresh m_refresh;
 };
 
 }  // namespace FolderWatch

@@ -4,6 +4,7 @@
 
 #include "FileDbOperation/FileDbOperation.h"
 #include "FileInfo/FileInfo.h"
+#include "Refresh/LibraryWalk.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/Log.h"
 
@@ -31,7 +32,9 @@ bool FolderThere(const std::string& path) {
 }  // namespace
 
 ChangeHandler::ChangeHandler(WatchSettings settings, NoticeSink& sink)
-    : m_settings(std::move(settings)), m_sink(sink) {}
+    : m_settings(std::move(settings)), m_sink(sink) {
+    m_refresh.init(&m_progress);
+}
 
 bool ChangeHandler::isIgnored(const std::string& path) const {
     if (path == m_settings.scribletFolder) return true;
@@ -154,6 +157,13 @@ void ChangeHandler::renamed(const std::string& oldPath, const std::string& newPa
 
 void ChangeHandler::overflowed() {
     ORVI_LOG(0, kLogPrefix, "CFolderWatcher: changes were lost; the library is refreshed");
+    m_refresh.removeLocalFileList();
+    m_refresh.removeFailList();
+    if (LibraryWalk::walk(m_settings.dataRoot,
+                          [this](const std::string& path) { m_refresh.addLocalFile(path); }))
+        m_refresh.refresh(m_settings.dataRoot);
+    m_refresh.removeLocalFileList();
+    m_refresh.removeFailList();
     post(Notice::Kind::FullRefresh, 0, std::string());
     m_changed = true;
 }

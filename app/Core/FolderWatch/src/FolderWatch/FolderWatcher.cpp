@@ -69,6 +69,7 @@ bool FolderWatcher::start() {
 
 void FolderWatcher::stop() {
     if (m_thread.joinable()) {
+        m_handler.stopRefresh();
         const uint64_t one = 1;
         while (::write(m_stop, &one, sizeof one) < 0 && errno == EINTR) {
         }
