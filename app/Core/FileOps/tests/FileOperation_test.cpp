@@ -452,6 +452,48 @@ TEST_F(FileOpsTest, AFailedWriteLeavesNothingBehind) {
     EXPECT_FALSE(HasRow(to + "/n.kvx"));
 }
 
+// A read-only destination folder: the copy is refused whole, nothing is written, the source and
+// its rows stay. The child drops to the unprivileged user first when the test runs as root (root
+// passes every permission check).
+TEST_F(FileOpsTest, AReadOnlyFolderRefusesTheCopy) {
+    const std::string from = FolderWithRow(data() + "/From");
+    const std::string to = FolderWithRow(data() + "/To");
+    const std::string note = NoteWithRows(from + "/n.kvx");
+    DbManager::closeThreadConnection();
+    for (const auto& entry : fs::recursive_directory_iterator(dir().path())) {
+        const auto all = entry.is_directory()
+                             ? fs::perms::all
+                             : fs::perms::owner_read | fs::perms::owner_write |
+                                   fs::perms::group_read | fs::perms::group_write |
+                                   fs::perms::others_read | fs::perms::others_write;
+        fs::permissions(entry.path(), all, fs::perm_options::add);
+    }
+    fs::permissions(dir().path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(to,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    const int status = kavel_test::RunInChild([&] {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(3);
+        file_ops_test::RecordingHost host;
+        FileOps::OperationJournal journal(journal_->path());
+        FileOperation operation(host, journal);
+        operation.setCopyList({note}, true);
+        const auto result = operation.paste(to);
+        ::_exit(result.summaryKind == FileOps::kSummaryCopyFailed &&
+                        result.notWritten == std::vector<std::string>{note}
+                    ? 0
+                    : 1);
+    });
+    fs::permissions(to, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::is_empty(to));
+    EXPECT_TRUE(fs::exists(note));
+    EXPECT_TRUE(HasRow(note));
+    EXPECT_FALSE(HasRow(to + "/n.kvx"));
+}
+
 // Copy and cut make paste available unless the first item is the data folder or the bin.
 TEST_F(FileOpsTest, TheLibraryRootsDoNotMakePasteAvailable) {
     const std::string note = NoteWithRows(data() + "/n.kvx");
