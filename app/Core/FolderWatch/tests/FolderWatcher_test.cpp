@@ -19,6 +19,7 @@
 #include "RealNotes.h"
 #include "RowRefresh/RowRefresh.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/LogCapture.h"
 
 namespace fs = std::filesystem;
 using FolderWatch::Notice;
@@ -373,6 +374,21 @@ TEST_F(FolderWatcherTest, DeepAndMovedInFoldersAreWatched) {
     // The moved-in folders are watched from now on.
     const std::string later = CopyIn(data() + "/Packed/Inner/later.kvx");
     ASSERT_TRUE(sink_.waitFor(Notice::Kind::FileChanged, later, 1));
+}
+
+// Folders past the watch limit are logged and left unwatched; the others are watched.
+TEST_F(FolderWatcherTest, FoldersPastTheWatchLimitAreLogged) {
+    for (const char* name : {"A", "B", "C", "D"}) fs::create_directories(data() + "/" + name);
+    kavel_test::LogCapture log;
+    FolderWatch::WatchSettings settings = Settings();
+    settings.maxWatches = 3;
+    watcher_ = std::make_unique<FolderWatch::FolderWatcher>(settings, sink_);
+    ASSERT_TRUE(watcher_->start());
+    EXPECT_EQ(watcher_->watchedFolders(), 3);
+    EXPECT_EQ(watcher_->unwatchedFolders(), 3);
+    EXPECT_EQ(kavel_test::LogCapture::Count("the system's watch limit is reached"), 1u);
+    // The data folder is watched first.
+    Marker();
 }
 
 // 1,000 notes copied in at once: each gets its row.

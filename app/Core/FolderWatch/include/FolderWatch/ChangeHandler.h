@@ -41,6 +41,9 @@ struct WatchSettings {
     std::function<bool(const std::string&)> isIgnored;
     // Whether a note is open in an editor (called from the watcher's thread).
     std::function<bool(const std::string&)> isNoteOpen;
+    // The most folders watched (0: as many as the system takes); folders past it are logged and
+    // left unwatched, as past the system's limit.
+    int maxWatches = 0;
 };
 
 class ChangeHandler {

@@ -71,6 +71,7 @@ private:
     std::unordered_map<int, std::string> m_paths;  // watch descriptor -> folder
     std::atomic<int> m_watched{0};
     std::atomic<int> m_unwatched{0};
+    int m_maxWatches = 0;
     bool m_limitLogged = false;
 };
 

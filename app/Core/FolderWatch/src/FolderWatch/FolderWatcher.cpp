@@ -38,7 +38,7 @@ bool IsBelowOrSame(const std::string& path, const std::string& folder) {
 }  // namespace
 
 FolderWatcher::FolderWatcher(WatchSettings settings, NoticeSink& sink)
-    : m_handler(settings, sink), m_root(settings.dataRoot) {}
+    : m_handler(settings, sink), m_root(settings.dataRoot), m_maxWatches(settings.maxWatches) {}
 
 FolderWatcher::~FolderWatcher() {
     stop();
@@ -89,7 +89,9 @@ void FolderWatcher::watchTree(const std::string& top, bool scan) {
         const std::string folder = std::move(folders.back());
         folders.pop_back();
         if (m_inotify >= 0) {
-            const int wd = ::inotify_add_watch(m_inotify, folder.c_str(), kFolderMask);
+            const bool full = m_maxWatches > 0 && m_watched.load() >= m_maxWatches;
+            if (full) errno = ENOSPC;
+            const int wd = full ? -1 : ::inotify_add_watch(m_inotify, folder.c_str(), kFolderMask);
             if (wd >= 0) {
                 if (m_paths.emplace(wd, folder).second)
                     ++m_watched;
