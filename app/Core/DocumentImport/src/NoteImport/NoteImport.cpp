@@ -1,0 +1,272 @@
+#include "DocumentImport/NoteImport.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "DocumentImport/ImportTarget.h"
+#include "DocumentImport/PdfPageRenderer.h"
+#include "SdkText/SdkText.h"
+#include "ZbkConvert/ZBKConvert.h"
+#include "orvi/Log.h"
+#include "orvi/NoteDoc.h"
+#include "orvi/PageDoc.h"
+
+namespace DocumentImport {
+
+namespace {
+
+constexpr const char* kLogPrefix = "[DocumentImport] ";
+constexpr size_t kCopyChunk = 1 << 20;
+// Ranges of an entry's progress.
+constexpr int kCopyEnd = 40;     // a note file's copy, then its rows
+constexpr int kRenderEnd = 40;   // a document's pages rendered
+constexpr int kPagesEnd = 60;    // then added to the note, then its rows
+constexpr int kConvertEnd = 50;  // a notebook converted, then its rows
+
+bool Stopped(const ImportContext& context) {
+    return context.running && !context.running->load();
+}
+
+void Report(const ImportContext& context, int position) {
+    if (context.progress) context.progress(position);
+}
+
+// A private folder of one conversion (mode 0700), removed with everything in it.
+class ConversionFolder {
+public:
+    explicit ConversionFolder(const std::string& parent) {
+        std::error_code ec;
+        std::filesystem::create_directories(parent, ec);
+        std::string pattern = parent + "/pdf-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (::mkdtemp(buffer.data())) m_path = buffer.data();
+    }
+    ~ConversionFolder() {
+        if (m_path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    ConversionFolder(const ConversionFolder&) = delete;
+    ConversionFolder& operator=(const ConversionFolder&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// Copies the source's bytes into the private file, in bounded chunks; the source must be a
+// regular file that keeps its size while it is read.
+EntryStatus CopyNoteFile(const std::string& source, const std::string& target,
+                         const ImportContext& context) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return EntryStatus::kSourceFailed;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        st.st_size > kMaxNoteFileBytes) {
+        ::close(in);
+        ORVI_LOG(0, kLogPrefix, "not a note file of a usable size: %s", source.c_str());
+        return EntryStatus::kSourceFailed;
+    }
+    const int out = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (out < 0) {
+        ::close(in);
+        return EntryStatus::kWriteFailed;
+    }
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyChunk]);
+    EntryStatus status = buffer ? EntryStatus::kImported : EntryStatus::kWriteFailed;
+    const int64_t size = st.st_size;
+    int64_t copied = 0;
+    while (status == EntryStatus::kImported && copied < size) {
+        if (Stopped(context)) {
+            status = EntryStatus::kCancelled;
+            break;
+        }
+        const size_t want = static_cast<size_t>(std::min<int64_t>(kCopyChunk, size - copied));
+        const ssize_t n = ::read(in, buffer.get(), want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            status = EntryStatus::kSourceFailed;  // shorter than it said
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.get() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                status = EntryStatus::kWriteFailed;
+                break;
+            }
+            done += w;
+        }
+        copied += n;
+        Report(context, rangePosition(0, kCopyEnd, copied, size));
+    }
+    if (status == EntryStatus::kImported && ::fsync(out) != 0) status = EntryStatus::kWriteFailed;
+    if (::close(out) != 0 && status == EntryStatus::kImported) status = EntryStatus::kWriteFailed;
+    ::close(in);
+    return status;
+}
+
+EntryStatus CommitStatus(ImportTarget::CommitResult result) {
+    switch (result) {
+        case ImportTarget::kCommitted:
+            return EntryStatus::kImported;
+        case ImportTarget::kCommitCancelled:
+            return EntryStatus::kCancelled;
+        case ImportTarget::kCommitFailed:
+            break;
+    }
+    return EntryStatus::kWriteFailed;
+}
+
+// The note of the pictures, saved at the path; the pages added report 40 to 60.
+bool BuildNote(const PageRendering& rendering, const std::string& path,
+               const ImportContext& context, bool& cancelled) {
+    cancelled = false;
+    const PagePicture& first = rendering.pictures.front();
+    const SdkText cache(context.cacheFolder);
+    Orvi::NoteDoc note;
+    if (!cache.ok || !note.Construct(cache.get(), first.width, first.height)) return false;
+    bool ok = true;
+    const SdkText templateUri(kPdfTemplateUri);
+    const size_t count = rendering.pictures.size();
+    for (size_t i = 0; ok && i < count; ++i) {
+        if (Stopped(context)) {
+            cancelled = true;
+            break;
+        }
+        const SdkText picture(rendering.pictures[i].path);
+        Orvi::PageDoc* page = note.AppendPage();
+        ok = page && picture.ok && page->SetBackgroundImage(picture.get()) &&
+             page->SetBackgroundImageMode(Orvi::PageDoc::BACKGROUND_IMAGE_MODE_FIT) &&
+             page->SetTemplateUri(templateUri.get());
+        Report(context, rangePosition(kRenderEnd, kPagesEnd, int64_t(i), int64_t(count)));
+    }
+    const SdkText key(kOpenStateKey);
+    const SdkText target(path);
+    ok = ok && !cancelled && note.SetExtraDataInt(key.get(), 1) &&
+         note.SetTemplateUri(templateUri.get()) && target.ok && note.Save(target.get());
+    note.Close(true);
+    return ok;
+}
+
+}  // namespace
+
+void updateImportListener::updateProgress(int percent) {
+    Report(m_context, rangePosition(m_start, m_end, percent, 100));
+}
+
+int rangePosition(int start, int end, int64_t value, int64_t total) {
+    if (total <= 0) return start > 0 ? start : 1;
+    const int64_t position = start + value * (end - start) / total;
+    return position <= 0 ? 1 : static_cast<int>(position);
+}
+
+bool isRegularSourceFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+EntryOutcome importNoteFile(const std::string& destination, const std::string& source,
+                            const ImportContext& context) {
+    EntryOutcome outcome;
+    ImportTarget target;
+    if (!target.create(destination, context.watcher)) return outcome;
+    outcome.status = CopyNoteFile(source, target.privatePath(), context);
+    if (outcome.status != EntryStatus::kImported) return outcome;
+    if (Stopped(context)) {
+        outcome.status = EntryStatus::kCancelled;
+        return outcome;
+    }
+    updateImportListener rows(context, kCopyEnd, 100);
+    outcome.status = CommitStatus(target.commit(context.running, &rows));
+    if (outcome.status == EntryStatus::kImported) Report(context, 100);
+    return outcome;
+}
+
+EntryOutcome importPdfDocument(const std::string& destination, const std::string& source,
+                               const ImportContext& context) {
+    EntryOutcome outcome;
+    static const std::atomic<bool> kAlwaysRunning{true};
+    const std::atomic<bool>& running = context.running ? *context.running : kAlwaysRunning;
+    ConversionFolder folder(context.workFolder);
+    if (folder.path().empty()) return outcome;
+
+    PageRendering rendering;
+    const int rendered = generateDocumentPageThumbnails(
+        source, running, folder.path(), rendering, [&context](int done, int total) {
+            Report(context, rangePosition(0, kRenderEnd, done, total));
+        });
+    outcome.documentPages = rendering.documentPages;
+    switch (rendered) {
+        case kRendered:
+            break;
+        case kCancelled:
+            outcome.status = EntryStatus::kCancelled;
+            return outcome;
+        case kPasswordProtected:
+            outcome.status = EntryStatus::kPdfLocked;
+            return outcome;
+        default:
+            outcome.status = EntryStatus::kPdfFailed;
+            return outcome;
+    }
+    if (rendering.pictures.empty()) {
+        outcome.status = EntryStatus::kPdfNoPages;
+        return outcome;
+    }
+
+    ImportTarget target;
+    if (!target.create(destination, context.watcher)) return outcome;
+    bool cancelled = false;
+    if (!BuildNote(rendering, target.privatePath(), context, cancelled)) {
+        outcome.status =
+            cancelled || Stopped(context) ? EntryStatus::kCancelled : EntryStatus::kWriteFailed;
+        return outcome;
+    }
+    outcome.importedPages = static_cast<int>(rendering.pictures.size());
+    outcome.droppedPages = std::max(rendering.documentPages - outcome.importedPages, 0);
+    updateImportListener rows(context, kPagesEnd, 100);
+    outcome.status = CommitStatus(target.commit(context.running, &rows));
+    if (outcome.status == EntryStatus::kImported) Report(context, 100);
+    return outcome;
+}
+
+EntryOutcome importNotebookFile(const std::string& destination, const std::string& source,
+                                const ImportContext& context) {
+    EntryOutcome outcome;
+    if (!isRegularSourceFile(source)) {
+        outcome.status = EntryStatus::kSourceFailed;
+        return outcome;
+    }
+    ImportTarget target;
+    if (!target.create(destination, context.watcher)) return outcome;
+    Report(context, 25);
+    ControlCore::ZBKConvert converter;
+    if (!converter.convert(source.c_str(), target.privatePath().c_str())) {
+        outcome.status = Stopped(context) ? EntryStatus::kCancelled : EntryStatus::kNotebookFailed;
+        return outcome;
+    }
+    outcome.droppedPages = converter.droppedPages();
+    Report(context, kConvertEnd);
+    if (Stopped(context)) {
+        outcome.status = EntryStatus::kCancelled;
+        return outcome;
+    }
+    updateImportListener rows(context, kConvertEnd, 100);
+    outcome.status = CommitStatus(target.commit(context.running, &rows));
+    if (outcome.status == EntryStatus::kImported) Report(context, 100);
+    return outcome;
+}
+
+}  // namespace DocumentImport
