@@ -63,13 +63,17 @@ public:
     virtual void EnableControls(bool enable) = 0;
 };
 
-// The hidden import and export window: the counts the status texts show.
+// The hidden import and export window: the counts the status texts show, and the import that
+// File > Import runs.
 class IImportExport {
 public:
     virtual ~IImportExport() = default;
     virtual int GetTotalFiles() const = 0;
     virtual int GetCurrentFile() const = 0;
     virtual int GetImportedFiles() const = 0;
+    // The import dialog opening at the folder (empty: the last one), then the import of the
+    // files chosen; origin 1 for the dialog and drops, 0 for the cloud-drive folder.
+    virtual void ImportKavelfiles(const QString& folder, int origin) = 0;
 };
 
 // The modeless toast shown when a sync is completed.

@@ -58,11 +58,11 @@ QIcon MyMenuEntryIcon(unsigned icon) {
     return QIcon(QPixmap::fromImage(opaque));
 }
 
+// Commands the import/export window runs through the frame's dialogs; the note-file import is
+// the window's own.
 bool IsImportExportCommand(int id) {
     switch (id) {
-        case ID_FILE_IMPORT_KAVEL:
         case ID_FILE_IMPORT_GOOGLE:
-        case ID_TB_IMPORT:
         case ID_FILE_EXPORT_IMAGES:
         case ID_FILE_EXPORT_GOOGLE:
         case ID_TB_EXPORT:
@@ -210,8 +210,11 @@ void CMainFrame::RegisterMenuCommands() {
           ID_FILE_IMPORT_GOOGLE, ID_TB_NEW_KIND_SCRIBLET, ID_TB_NEW_KIND_NOTE})
         OnUpdateId(id, [this](CCmdUI& ui) {
             if (ActiveChildHandles(ui.m_nID)) return;
-            ui.Enable(IsLibraryCommandEnabled(ui.m_nID) &&
-                      (m_frameDialogs != nullptr || !IsImportExportCommand(ui.m_nID)));
+            const bool reachable =
+                (ui.m_nID == ID_FILE_IMPORT_KAVEL || ui.m_nID == ID_TB_IMPORT)
+                    ? dynamic_cast<IImportExport*>(m_importExport.data()) != nullptr
+                    : m_frameDialogs != nullptr || !IsImportExportCommand(ui.m_nID);
+            ui.Enable(IsLibraryCommandEnabled(ui.m_nID) && reachable);
         });
     for (int id : {ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
                    ID_EDIT_DELETE, ID_EDIT_SELECT_ALL, ID_EDIT_FIND_NEXT, ID_EDIT_REPLACE,
@@ -236,7 +239,8 @@ void CMainFrame::RegisterMenuCommands() {
     for (int id : {ID_FILE_IMPORT_KAVEL, ID_TB_IMPORT})
         OnCommandId(id, [this](int) {
             NotifyActiveChild();
-            if (m_frameDialogs) m_frameDialogs->ImportKavelFiles(QString(), 1, 0);
+            if (auto* importer = dynamic_cast<IImportExport*>(m_importExport.data()))
+                importer->ImportKavelfiles(QString(), 1);
         });
     OnCommandId(ID_FILE_IMPORT_GOOGLE, [this](int) {
         NotifyActiveChild();

@@ -20,9 +20,8 @@ public:
     virtual bool ConfirmSyncedNotesDeletion() = 0;
     // The cover editor of the note, modal; password is the note's when it is locked.
     virtual void RunCoverEditor(const QString& notePath, const QString& password) = 0;
-    // Import and export through the import/export window: note files (empty path, 1, 0), the
-    // Google documents, the note at the path (empty: the library's selection) as images (3).
-    virtual void ImportKavelFiles(const QString& path, int mode, int flags) = 0;
+    // Import and export through the import/export window: the Google documents, the note at
+    // the path (empty: the library's selection) as images (3).
     virtual void ImportGoogleDocs() = 0;
     virtual void ExportKavelFilesToImage(const QString& notePath, int kind) = 0;
     virtual void ExportGoogleDocs() = 0;

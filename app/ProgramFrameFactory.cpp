@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "ApplicationDoc.h"
+#include "Common/ImportExportUtils.h"
 #include "EditPageHelper/EditPageHelper.h"
 #include "FileManager/ActionBar.h"
 #include "FileManager/KVXFileListView.h"
@@ -76,6 +77,32 @@ QObject* CProgramFrameFactory::CreateFileManager(CMainFrame& frame) {
             return opener != nullptr && opener->HasOpenNoteInFolder(folder);
         });
     return manager;
+}
+
+namespace {
+
+// The import and export window as the frame sees it: its counts and its import.
+class CFrameImportExport : public CImportExportUtils, public IImportExport {
+public:
+    using CImportExportUtils::CImportExportUtils;
+    int GetTotalFiles() const override { return CImportExportUtils::GetTotalFiles(); }
+    int GetCurrentFile() const override { return CImportExportUtils::GetCurrentFile(); }
+    int GetImportedFiles() const override { return CImportExportUtils::GetImportedFiles(); }
+    void ImportKavelfiles(const QString& folder, int origin) override {
+        CImportExportUtils::ImportKavelfiles(folder, origin);
+    }
+};
+
+}  // namespace
+
+QObject* CProgramFrameFactory::CreateImportExport(CMainFrame& frame) {
+    auto* window = new CFrameImportExport(&frame);
+    CApplicationApp* app = &m_app;
+    window->SetOpenNoteCheck([app](const QString& path) {
+        CNoteOpener* opener = app->GetNoteOpener();
+        return opener != nullptr && opener->NoteIsOpen(path);
+    });
+    return window;
 }
 
 std::shared_ptr<ControlCore::EditPageHelper> CProgramFrameFactory::CreateEditPageHelper(

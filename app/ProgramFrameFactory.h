@@ -1,7 +1,8 @@
 #pragma once
 
-// The program's parts of the main frame: the library bar, the open-note operations of the
-// application and the page-edit object. The windows of parts not built yet keep their empty slots.
+// The program's parts of the main frame: the library bar, the import and export window, the
+// open-note operations of the application and the page-edit object. The windows of parts not built
+// yet keep their empty slots.
 
 #include "MainFrameParts.h"
 
@@ -13,6 +14,7 @@ public:
 
     QDockWidget* CreateLibraryBar(CMainFrame& frame) override;
     QObject* CreateFileManager(CMainFrame& frame) override;
+    QObject* CreateImportExport(CMainFrame& frame) override;
     std::shared_ptr<ControlCore::EditPageHelper> CreateEditPageHelper(CMainFrame& frame) override;
     int OpenNote(const QString& path, int pageIndex, int addPage, int discard) override;
     INoteDocument* FindOpenDocument(const QString& path) override;

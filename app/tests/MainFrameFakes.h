@@ -142,6 +142,10 @@ public:
     int GetTotalFiles() const override { return total; }
     int GetCurrentFile() const override { return current; }
     int GetImportedFiles() const override { return imported; }
+    void ImportKavelfiles(const QString& folder, int origin) override {
+        imports << QStringLiteral("import [%1] %2").arg(folder).arg(origin);
+    }
+    QStringList imports;
     int total = 1;
     int current = 1;
     int imported = 1;

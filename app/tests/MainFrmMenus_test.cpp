@@ -187,9 +187,6 @@ public:
     void RunCoverEditor(const QString& path, const QString& password) override {
         m_log << QStringLiteral("cover %1 [%2]").arg(path, password);
     }
-    void ImportKavelFiles(const QString& path, int mode, int flags) override {
-        m_log << QStringLiteral("import [%1] %2 %3").arg(path).arg(mode).arg(flags);
-    }
     void ImportGoogleDocs() override { m_log << QStringLiteral("import google"); }
     void ExportKavelFilesToImage(const QString& path, int kind) override {
         m_log << QStringLiteral("export [%1] %2").arg(path).arg(kind);
@@ -246,33 +243,51 @@ TEST_F(FrameMenuTest, CoversTemplatesAndDownloadsRunTheirDialogsAfterQuietingThe
 }
 
 TEST_F(FrameMenuTest, ImportAndExportReachTheImportExportWindowAfterQuietingTheNote) {
-    // Without the import/export window the commands are off.
-    parts.libraryBar->enabled = {{ID_FILE_IMPORT_KAVEL, 1}, {ID_TB_IMPORT, 1}};
-    EXPECT_FALSE(State(ID_FILE_IMPORT_KAVEL).m_enabled);
+    // The note-file import is the import/export window's; the other commands are off until
+    // their dialogs are there.
+    parts.libraryBar->enabled = {
+        {ID_FILE_IMPORT_KAVEL, 1}, {ID_TB_IMPORT, 1}, {ID_FILE_IMPORT_GOOGLE, 1}};
+    EXPECT_TRUE(State(ID_FILE_IMPORT_KAVEL).m_enabled);
+    EXPECT_TRUE(State(ID_TB_IMPORT).m_enabled);
+    EXPECT_FALSE(State(ID_FILE_IMPORT_GOOGLE).m_enabled);
     QStringList log;
     frame->SetFrameDialogs(std::make_unique<RecordingDialogs>(log));
-    EXPECT_TRUE(State(ID_FILE_IMPORT_KAVEL).m_enabled);
+    EXPECT_TRUE(State(ID_FILE_IMPORT_GOOGLE).m_enabled);
     EXPECT_FALSE(State(ID_FILE_EXPORT_IMAGES).m_enabled);  // no note, library not focused
     FakeNoteWindow* note = AddNote();
     EXPECT_TRUE(State(ID_FILE_EXPORT_IMAGES).m_enabled);
     const struct {
         int id;
         const char* call;
+        bool window;  // reaches the import/export window itself
     } cases[] = {
-        {ID_FILE_IMPORT_KAVEL, "import [] 1 0"},
-        {ID_TB_IMPORT, "import [] 1 0"},
-        {ID_FILE_IMPORT_GOOGLE, "import google"},
-        {ID_FILE_EXPORT_IMAGES, "export [] 3"},
-        {ID_TB_EXPORT, "export [] 3"},
-        {ID_FILE_EXPORT_GOOGLE, "export google"},
+        {ID_FILE_IMPORT_KAVEL, "import [] 1", true},
+        {ID_TB_IMPORT, "import [] 1", true},
+        {ID_FILE_IMPORT_GOOGLE, "import google", false},
+        {ID_FILE_EXPORT_IMAGES, "export [] 3", false},
+        {ID_TB_EXPORT, "export [] 3", false},
+        {ID_FILE_EXPORT_GOOGLE, "export google", false},
     };
     int quieted = 0;
     for (const auto& c : cases) {
         log.clear();
+        parts.counts->imports.clear();
         EXPECT_TRUE(frame->OnCmdMsg(c.id));
-        EXPECT_EQ(log, QStringList{QString::fromLatin1(c.call)}) << c.id;
+        const QStringList expected{QString::fromLatin1(c.call)};
+        EXPECT_EQ(c.window ? parts.counts->imports : log, expected) << c.id;
+        EXPECT_TRUE((c.window ? log : parts.counts->imports).isEmpty()) << c.id;
         EXPECT_EQ(note->Count(UM_CLOSE_OBJECT_PANEL), ++quieted) << c.id;
     }
+}
+
+TEST_F(FrameMenuTest, WithoutTheImportWindowTheNoteFileImportIsOff) {
+    frame.reset();
+    parts.importExport = false;
+    frame = MakeFrame(parts);
+    frame->show();
+    parts.libraryBar->enabled = {{ID_FILE_IMPORT_KAVEL, 1}, {ID_TB_IMPORT, 1}};
+    EXPECT_FALSE(State(ID_FILE_IMPORT_KAVEL).m_enabled);
+    EXPECT_FALSE(State(ID_TB_IMPORT).m_enabled);
 }
 
 TEST_F(FrameMenuTest, EditCoverAsksALockedNotesPasswordUntilItIsRightOrGivenUp) {

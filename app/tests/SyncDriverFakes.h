@@ -75,7 +75,6 @@ public:
     void RunOptions() override {}
     bool ConfirmSyncedNotesDeletion() override { return m_agree; }
     void RunCoverEditor(const QString&, const QString&) override {}
-    void ImportKavelFiles(const QString&, int, int) override {}
     void ImportGoogleDocs() override {}
     void ExportKavelFilesToImage(const QString&, int) override {}
     void ExportGoogleDocs() override {}

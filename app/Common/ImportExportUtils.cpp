@@ -1,0 +1,519 @@
+#include "Common/ImportExportUtils.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "AppPaths/AppPaths.h"
+#include "Common/CommonUtil.h"
+#include "Common/FileExistDialog.h"
+#include "Common/ImportProgress.h"
+#include "Common/KavelDialog.h"
+#include "Common/KavelMessage.h"
+#include "Common/ThreadName.h"
+#include "ControlCore/ControlCoreListeners.h"
+#include "DocumentImport/ImportTarget.h"
+#include "DocumentImport/NoteImport.h"
+#include "FileInfo/FileInfo.h"
+#include "RowRefresh/RowRefresh.h"
+#include "orvi/Log.h"
+
+namespace {
+
+constexpr const char* kLogPrefix = "[APP] ";
+// The worker's wake-up: what it says waits in the window's queue.
+constexpr int kWorkerNoticeMessage = 1289;
+// Library pane messages.
+constexpr int kLibraryFileChanged = 1358;
+constexpr int kLibraryShowFolder = 1373;
+constexpr int kLibraryGetSelectedFolder = 1380;
+// Status notice kinds of message 1111.
+constexpr int kStatusImporting = 6;
+constexpr int kStatusImported = 7;
+constexpr int kStatusIdle = 16;
+// Labels of the progress dialog are cut to this many characters.
+constexpr int kMaxLabelLength = 40;
+// Names listed in a box before the rest is counted.
+constexpr int kMaxListedNames = 5;
+
+using DocumentImport::EntryStatus;
+
+QString NameOf(const QString& path) {
+    const int cut =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+QString WithoutTrailingSeparator(QString folder) {
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    return folder;
+}
+
+QString Kavel() {
+    return QStringLiteral("Kavel");
+}
+
+// The program's places, as the library context in use has them.
+QString DataFolder() {
+    return QString::fromStdString(getDataFolder());
+}
+QString ScribletFolder() {
+    return QString::fromStdString(getScribletFolder());
+}
+
+// The folder watcher hears of every path the importers write or delete.
+class WatcherIgnore : public ControlCore::AddIgnoreWatcherListListener {
+public:
+    void addSyncIgnorePath(std::string path) override {
+        AddSyncWatcherIgnorePath(QString::fromStdString(path));
+    }
+    void addIgnorePath(std::string path) override {
+        AddWatcherIgnorePath(QString::fromStdString(path));
+    }
+};
+
+QStringList ChooseFiles(QWidget* parent, const QString& folder) {
+    const QString title = QCoreApplication::translate("Kavel", "Import");
+    const QString filter = QCoreApplication::translate("Kavel", "All Kavel files") +
+                           QStringLiteral(" (*.kvx *.zbk *.pdf)");
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setLabelText(QFileDialog::Accept, title);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
+QString NameList(const QStringList& names) {
+    QStringList shown = names.mid(0, kMaxListedNames);
+    QString text = shown.join(QStringLiteral(", "));
+    if (names.size() > kMaxListedNames)
+        text += QCoreApplication::translate("Kavel", " and %1 more")
+                    .arg(names.size() - kMaxListedNames);
+    return text;
+}
+
+}  // namespace
+
+CImportExportUtils::CImportExportUtils(QWidget* parent) : QWidget(parent) {
+    ORVI_LOG(1, kLogPrefix, "CImportExportUtils()");
+    setObjectName(QStringLiteral("ImportExportUtils"));
+    hide();
+    m_chooser = ChooseFiles;
+}
+
+CImportExportUtils::~CImportExportUtils() {
+    ORVI_LOG(1, kLogPrefix, "~CImportExportUtils()");
+    m_running = false;
+    if (m_worker) m_worker->wait();
+}
+
+bool CImportExportUtils::event(QEvent* event) {
+    if (event->type() != CKavelMessageEvent::EventType()) return QWidget::event(event);
+    auto* message = static_cast<CKavelMessageEvent*>(event);
+    switch (message->message) {
+        case UM_IMPORT_FILES:
+            ImportKavelfiles(QString(), 1);
+            message->result = 1;
+            return true;
+        case UM_IMPORT_DROPPED_FILES: {
+            const auto* folder = reinterpret_cast<const QString*>(message->wParam);
+            const auto* paths = reinterpret_cast<const QStringList*>(message->lParam);
+            if (folder == nullptr || paths == nullptr) {
+                message->result = 0;
+                return true;
+            }
+            ImportDroppedFiles(*folder, *paths);
+            message->result = 1;
+            return true;
+        }
+        case UM_CANCEL_IMPORT:
+            m_running = false;
+            message->result = 0;
+            return true;
+        case kWorkerNoticeMessage:
+            DrainNotices();
+            return true;
+        default:
+            return QWidget::event(event);
+    }
+}
+
+QString CImportExportUtils::LibraryPath() const {
+    QString path;
+    SendMessageToMainFrame(UM_GET_SELECTED_NOTE_PATH, 0, reinterpret_cast<intptr_t>(&path));
+    return path;
+}
+
+void CImportExportUtils::ShowBox(const QString& title, const QString& text, const QString& sub) {
+    COneButtonDialog box(window());
+    box.SetTitle(title);
+    box.SetMessage(text);
+    box.m_strSubMessage = sub;
+    box.m_strButtonText = tr("OK");
+    box.DoModal();
+}
+
+bool CImportExportUtils::IsImportableNote(const QString& path) const {
+    const std::string file = path.toStdString();
+    if (!DocumentImport::isRegularSourceFile(file)) return false;
+    if (!FileInfo::isKVXfile(file) || !FileInfo::isValidNoteFile(file)) return false;
+    return FileInfo::isLockedNoteFile(file) || FileInfo::checkNotePassword(file, std::string());
+}
+
+bool CImportExportUtils::AddEntry(const QString& path, const QString& folder, bool withMessages) {
+    const QString name = NameOf(path);
+    if (name.size() > kMaxNameLength || name.size() + folder.size() > kMaxPathLength) {
+        if (withMessages)
+            ShowBox(KavelString(128),
+                    tr("The file name is too long for the destination folder. You can shorten the "
+                       "file name and try again, or save to a location that has a shorter path."));
+        return false;
+    }
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    const bool document = suffix == QLatin1String("pdf") || suffix == QLatin1String("zbk");
+    const bool acceptable =
+        document ? DocumentImport::isRegularSourceFile(path.toStdString()) : IsImportableNote(path);
+    if (!acceptable || name.size() <= 4) {
+        if (withMessages) ShowBox(Kavel(), name + QLatin1Char('\n') + tr("Invalid file format."));
+        return false;
+    }
+    QString target = folder;
+    if (!document && IsScribletNote(path)) {
+        target = ScribletFolder();
+    } else if (folder == ScribletFolder()) {
+        target = DataFolder();
+    }
+    m_pending.push_back(
+        {path, target + QLatin1Char('/') + name.left(name.size() - 4) + QStringLiteral(".kvx")});
+    return true;
+}
+
+void CImportExportUtils::ImportKavelfiles(const QString& initialFolder, int origin) {
+    ORVI_LOG(1, kLogPrefix, "ImportKavelfiles()");
+    QString folder = WithoutTrailingSeparator(LibraryPath());
+    if (folder.isEmpty() || folder == QString::fromStdString(getDeleteItemFolder()))
+        folder = DataFolder();
+    PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusImporting, 0);
+    m_origin = origin;
+    m_pending.clear();
+    const QFileInfo place(folder);
+    if (!place.exists()) {
+        folder.clear();
+        SendToLibraryBar(kLibraryGetSelectedFolder, 0, reinterpret_cast<intptr_t>(&folder));
+        folder = WithoutTrailingSeparator(folder);
+    } else if (place.isFile()) {
+        folder = place.absolutePath();
+    }
+    const QStringList chosen = m_chooser ? m_chooser(window(), initialFolder) : QStringList();
+    if (chosen.isEmpty()) {
+        PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusIdle, 0);
+        return;
+    }
+    for (const QString& path : chosen) {
+        if (path.isEmpty()) {
+            m_pending.clear();
+            ShowBox(Kavel(), tr("Unable to import file"));
+            PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusIdle, 0);
+            return;
+        }
+        AddEntry(path, folder, true);
+    }
+    ImportExistFileChecker(initialFolder, origin, false);
+}
+
+void CImportExportUtils::ImportDroppedFiles(const QString& folder, const QStringList& paths) {
+    ORVI_LOG(1, kLogPrefix, "ImportDroppedFiles()");
+    m_pending.clear();
+    const QString target = WithoutTrailingSeparator(folder);
+    for (const QString& path : paths) {
+        if (!path.isEmpty()) AddEntry(path, target, false);
+    }
+    ImportExistFileChecker(QString(), 1, true);
+}
+
+bool CImportExportUtils::AskReplace(const QString& destination, int count, bool& applyAll) {
+    FileExistDialog prompt(window());
+    prompt.m_strPath = destination;
+    prompt.m_nMessageKind = m_origin == 2 ? 0 : 1;
+    prompt.m_bSingleItem = count <= 1;
+    prompt.m_bNoNotify = true;
+    const bool yes = prompt.DoModal() == IDOK;
+    applyAll = prompt.m_bApplyAll;
+    return yes;
+}
+
+void CImportExportUtils::ApplyExistDecision(bool yes, bool applyAll, size_t entry) {
+    const unsigned value = yes ? 1 : 0;
+    if (applyAll && m_pending.size() > 1) {
+        for (size_t i = entry; i < m_decisions.size(); ++i) m_decisions[i] = value;
+    } else {
+        m_decisions[entry] = value;
+    }
+}
+
+void CImportExportUtils::ImportExistFileChecker(const QString& folder, int origin,
+                                                bool startAnyway) {
+    ORVI_LOG(1, kLogPrefix, "ImportExistFileChecker()");
+    const size_t count = m_pending.size();
+    m_decisions.assign(count, 0);
+    const auto isOpen = [this](const QString& path) {
+        return m_openNoteCheck && m_openNoteCheck(path);
+    };
+    const auto openMessage = [this] { ShowBox(Kavel(), tr("This note is already open.")); };
+    if (count == 1) {
+        const QString& destination = m_pending.front().destination;
+        if (!QFileInfo::exists(destination)) {
+            m_decisions[0] = 1;
+        } else if (isOpen(destination)) {
+            openMessage();
+        } else {
+            bool applyAll = false;
+            m_decisions[0] = AskReplace(destination, 1, applyAll) ? 1 : 0;
+        }
+    } else {
+        for (size_t entry = 0; entry < count; ++entry) {
+            const QString& destination = m_pending[entry].destination;
+            bool applyAll = false;
+            if (QFileInfo::exists(destination)) {
+                if (isOpen(destination)) {
+                    openMessage();
+                    m_decisions[entry] = 0;
+                    continue;
+                }
+                const bool yes = AskReplace(destination, int(count), applyAll);
+                ApplyExistDecision(yes, applyAll, entry);
+                if (applyAll) break;
+                continue;
+            }
+            const bool sharedLater = std::any_of(
+                m_pending.begin() + long(entry) + 1, m_pending.end(),
+                [&](const UExistPath& later) { return later.destination == destination; });
+            if (!sharedLater) {
+                m_decisions[entry] = 1;
+                continue;
+            }
+            const bool yes = AskReplace(destination, int(count), applyAll);
+            ApplyExistDecision(yes, applyAll, entry);
+            if (applyAll) break;
+        }
+    }
+    if (count == 0 && !startAnyway) {
+        PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusIdle, 0);
+        return;
+    }
+    const bool any = std::find(m_decisions.begin(), m_decisions.end(), 1u) != m_decisions.end();
+    if (any || startAnyway) {
+        RunImport();
+    } else {
+        ImportKavelfiles(folder, origin);
+    }
+}
+
+void CImportExportUtils::RunImport() {
+    ORVI_LOG(1, kLogPrefix, "RunImport()");
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_notices.clear();
+        m_failure = Failure();
+        m_truncated.clear();
+    }
+    m_libraryPath = WithoutTrailingSeparator(LibraryPath());
+    CImportProgress dialog(this);
+    dialog.m_nCancelKind = CImportProgress::kImportKind;
+    m_progress = &dialog;
+    m_running = true;
+    m_worker.reset(QThread::create([this] { ImportProcessThread(); }));
+    m_worker->start();
+    if (!m_worker->wait(QDeadlineTimer(0))) {
+        dialog.m_strTitle = tr("Import");
+        // The worker's end notice closes the dialog; a notice may already wait in the queue.
+        DrainNotices();
+        if (m_worker->isRunning() || !m_notices.empty()) dialog.DoModal();
+    }
+    m_worker->wait();
+    m_worker.reset();
+    m_running = false;
+    m_progress = nullptr;
+    DrainNotices();  // what is left: the status notices
+
+    SendToLibraryBar(kLibraryFileChanged, 0, 0);
+    const int imported = m_imported.load();
+    if (imported > 0) {
+        const int scriblets = m_scriblets.load();
+        if (scriblets == imported || scriblets == 0) {
+            const QString folder = scriblets == imported ? ScribletFolder() : DataFolder();
+            SendToLibraryBar(kLibraryShowFolder, 0, reinterpret_cast<intptr_t>(&folder));
+        }
+    }
+    ShowOutcomeBoxes();
+}
+
+void CImportExportUtils::ShowOutcomeBoxes() {
+    Failure failure;
+    std::vector<Truncated> truncated;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        failure = m_failure;
+        truncated = m_truncated;
+    }
+    for (const Truncated& document : truncated) {
+        ShowBox(Kavel(), tr("%1 has %2 pages. A note holds %3: its first %3 pages were imported.")
+                             .arg(document.name)
+                             .arg(document.documentPages)
+                             .arg(document.importedPages));
+    }
+    if (failure.status == 0) return;
+    const QString rest = failure.notImported.isEmpty()
+                             ? QString()
+                             : tr("Not imported: %1").arg(NameList(failure.notImported));
+    switch (static_cast<EntryStatus>(failure.status)) {
+        case EntryStatus::kPdfLocked:
+            ShowBox(Kavel(),
+                    tr("PDF Covert Fail --- Document is password protected with unsupported "
+                       "encryption"),
+                    rest);
+            break;
+        case EntryStatus::kPdfFailed:
+        case EntryStatus::kPdfNoPages:
+            ShowBox(Kavel(), tr("PDF Covert Fail"), rest);
+            break;
+        case EntryStatus::kNotebookFailed:
+            ShowBox(Kavel(), tr("Failed to convert to ZBK format"), rest);
+            break;
+        default:
+            ShowBox(Kavel(), tr("Unable to import file") + QLatin1Char('\n') + failure.name, rest);
+            break;
+    }
+}
+
+void CImportExportUtils::Notify(WorkerNotice notice) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_notices.push_back(std::move(notice));
+    }
+    PostKavelMessage(this, kWorkerNoticeMessage, 0, 0);
+}
+
+void CImportExportUtils::DrainNotices() {
+    std::deque<WorkerNotice> notices;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        notices.swap(m_notices);
+    }
+    for (const WorkerNotice& notice : notices) {
+        switch (notice.kind) {
+            case WorkerNotice::kEntry:
+                if (m_progress) {
+                    m_progress->SetText(notice.text);
+                    m_progress->SetPosition(0);
+                }
+                SendMessageToMainFrame(UM_SYNC_NOTICE, kStatusImporting, 1);
+                break;
+            case WorkerNotice::kPosition:
+                if (m_progress) m_progress->SetPosition(notice.value);
+                SendMessageToMainFrame(UM_SYNC_NOTICE, kStatusImporting, notice.value);
+                break;
+            case WorkerNotice::kStatus:
+                PostMessageToMainFrame(UM_SYNC_NOTICE, notice.value, 0);
+                break;
+            case WorkerNotice::kEnd:
+                if (m_progress && m_progress->isVisible())
+                    SendKavelMessage(m_progress, CImportProgress::kProgressCloseMessage, 0, 0);
+                break;
+        }
+    }
+}
+
+void CImportExportUtils::ImportProcessThread() {
+    SetDebuggerThreadName("ImportProcessThread");
+    ORVI_LOG(1, kLogPrefix, "ImportProcessThread()");
+    const bool result = ImportProcess();
+    Notify({WorkerNotice::kStatus, result ? kStatusImported : kStatusIdle, QString()});
+    const std::string library = m_libraryPath.toStdString();
+    std::string folder = library;
+    if (FileInfo::isFile(library) && !FileInfo::getFolderPath(library, folder)) folder.clear();
+    if (!folder.empty() && folder != getDataFolder()) RowRefresh::updateModifiedTime(folder);
+    ClearWatcherIgnoreList();
+    Notify({WorkerNotice::kEnd, 0, QString()});
+}
+
+bool CImportExportUtils::ImportProcess() {
+    ORVI_LOG(1, kLogPrefix, "ImportProcess()");
+    const int total = int(std::count(m_decisions.begin(), m_decisions.end(), 1u));
+    m_total = total;
+    m_current = 0;
+    m_imported = 0;
+    m_scriblets = 0;
+    WatcherIgnore watcher;
+    DocumentImport::ImportContext context;
+    context.running = &m_running;
+    context.cacheFolder = getCacheFolder();
+    context.workFolder = getThumbnailCacheFolder();
+    context.watcher = &watcher;
+    context.progress = [this](int position) {
+        Notify({WorkerNotice::kPosition, position, QString()});
+        if (m_stepHook) m_stepHook(m_current.load(), position);
+    };
+    std::vector<std::string> recovered;
+    bool result = false;
+    for (size_t entry = 0; entry < m_pending.size() && m_running.load(); ++entry) {
+        ClearWatcherIgnoreList();
+        if (m_decisions[entry] != 1) continue;
+        const int current = ++m_current;
+        const UExistPath& item = m_pending[entry];
+        const QString name = NameOf(item.source);
+        QString label = name.size() > kMaxLabelLength
+                            ? name.left(kMaxLabelLength) + QStringLiteral("...")
+                            : name;
+        if (total > 1) label += QStringLiteral(" (%1/%2)").arg(current).arg(total);
+        Notify({WorkerNotice::kEntry, 0, label});
+        if (m_stepHook) m_stepHook(current, 0);
+
+        const std::string destination = item.destination.toStdString();
+        const std::string source = item.source.toStdString();
+        // What an import killed before left beside this destination goes first.
+        const std::string folder = QFileInfo(item.destination).absolutePath().toStdString();
+        if (std::find(recovered.begin(), recovered.end(), folder) == recovered.end()) {
+            DocumentImport::recoverInterruptedImports(folder);
+            recovered.push_back(folder);
+        }
+        const QString suffix = QFileInfo(name).suffix().toLower();
+        DocumentImport::EntryOutcome outcome;
+        if (suffix == QLatin1String("pdf")) {
+            outcome = DocumentImport::importPdfDocument(destination, source, context);
+        } else if (suffix == QLatin1String("zbk")) {
+            outcome = DocumentImport::importNotebookFile(destination, source, context);
+        } else {
+            if (IsScribletNote(item.source)) ++m_scriblets;
+            outcome = DocumentImport::importNoteFile(destination, source, context);
+        }
+        result = outcome.status == EntryStatus::kImported;
+        if (result) {
+            ++m_imported;
+            if (outcome.droppedPages > 0) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_truncated.push_back({name, outcome.documentPages, outcome.importedPages});
+            }
+            continue;
+        }
+        ORVI_LOG(0, kLogPrefix, "import of %s ended: %d", source.c_str(), int(outcome.status));
+        if (outcome.status != EntryStatus::kCancelled) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_failure.status = int(outcome.status);
+            m_failure.name = name;
+            for (size_t later = entry + 1; later < m_pending.size(); ++later)
+                if (m_decisions[later] == 1)
+                    m_failure.notImported << NameOf(m_pending[later].source);
+        }
+        return false;
+    }
+    return result;
+}

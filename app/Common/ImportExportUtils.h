@@ -1,0 +1,138 @@
+#pragma once
+
+// The import and export window: a hidden child of the main frame, kept under the frame's key 16.
+// It imports note files, notebooks and PDF documents chosen in the import dialog or dropped on
+// the library: each chosen file is checked (name length, note format) and given a destination
+// in the library, collisions are asked about on the UI thread, and then a worker imports one
+// file after the other behind the modal progress dialog, each into a private file beside its
+// destination that replaces it only once its library rows are in. Progress, the status notices
+// and the end reach the window through a queue the worker fills; the window updates the dialog,
+// tells the main frame (message 1111) and, once the worker has ended, says what failed.
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CImportProgress;
+class QThread;
+
+class CImportExportUtils : public QWidget {
+    Q_OBJECT
+
+public:
+    // The window's messages.
+    static constexpr int UM_IMPORT_FILES = 1284;
+    static constexpr int UM_IMPORT_DROPPED_FILES = 1285;  // const QString* folder, QStringList*
+    static constexpr int UM_EXPORT_IMAGES = 1287;
+    static constexpr int UM_CANCEL_IMPORT = 1288;
+    // Longest name imported, and longest destination folder and name together.
+    static constexpr int kMaxNameLength = 50;
+    static constexpr int kMaxPathLength = 256;
+
+    struct UExistPath {
+        QString source;
+        QString destination;
+    };
+
+    // The system's file-open dialog: the files chosen, none when cancelled.
+    using FileChooser = std::function<QStringList(QWidget* parent, const QString& folder)>;
+    // Whether the note at the path is open in the editor.
+    using OpenNoteCheck = std::function<bool(const QString& path)>;
+    // Run on the worker after each progress step of an entry (entry from 1, position 0 to 100).
+    using WorkerStepHook = std::function<void(int entry, int position)>;
+
+    explicit CImportExportUtils(QWidget* parent = nullptr);
+    // Stops a running import and waits for its worker.
+    ~CImportExportUtils() override;
+
+    // The counts the status bar reads: entries to import, the one being imported (from 1),
+    // entries imported, Scriblet notes among the entries begun.
+    int GetTotalFiles() const { return m_total.load(); }
+    int GetCurrentFile() const { return m_current.load(); }
+    int GetImportedFiles() const { return m_imported.load(); }
+    int GetScribletCount() const { return m_scriblets.load(); }
+
+    // The import dialog at the folder (empty: the last one), then the import of the files chosen.
+    void ImportKavelfiles(const QString& folder, int origin);
+    // Files dropped on the library's folder: those that pass the checks are imported, the
+    // others left out without a word.
+    void ImportDroppedFiles(const QString& folder, const QStringList& paths);
+
+    void SetFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
+    void SetOpenNoteCheck(OpenNoteCheck check) { m_openNoteCheck = std::move(check); }
+    void SetWorkerStepHook(WorkerStepHook hook) { m_stepHook = std::move(hook); }
+
+    // The entries of the current (or last) import and the decision on each (1 import, 0 skip).
+    const std::vector<UExistPath>& GetPendingEntries() const { return m_pending; }
+    const std::vector<unsigned>& GetDecisions() const { return m_decisions; }
+    // The progress dialog while an import runs; null otherwise.
+    CImportProgress* GetProgressDialog() const { return m_progress; }
+    bool IsImportRunning() const { return m_running.load(); }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    // What the worker tells the window, in order.
+    struct WorkerNotice {
+        enum Kind { kEntry, kPosition, kStatus, kEnd } kind;
+        int value = 0;
+        QString text;
+    };
+    // Why the batch ended early, for the box shown after it.
+    struct Failure {
+        int status = 0;  // DocumentImport::EntryStatus, 0 for none
+        QString name;
+        QStringList notImported;
+    };
+    struct Truncated {
+        QString name;
+        int documentPages = 0;
+        int importedPages = 0;
+    };
+
+    void ImportExistFileChecker(const QString& folder, int origin, bool startAnyway);
+    void RunImport();
+    // Checks one chosen path and adds its entry; false when it is left out.
+    bool AddEntry(const QString& path, const QString& folder, bool withMessages);
+    bool IsImportableNote(const QString& path) const;
+    // The file-exists prompt for the destination: whether to replace, and whether for all.
+    bool AskReplace(const QString& destination, int count, bool& applyAll);
+    void ApplyExistDecision(bool yes, bool applyAll, size_t entry);
+    void ShowBox(const QString& title, const QString& text, const QString& sub = QString());
+    void ShowOutcomeBoxes();
+    QString LibraryPath() const;
+
+    // On the worker.
+    void ImportProcessThread();
+    bool ImportProcess();
+    void Notify(WorkerNotice notice);
+    void DrainNotices();
+
+    std::vector<UExistPath> m_pending;
+    int m_origin = 4;
+    std::atomic<bool> m_running{false};
+    std::vector<unsigned> m_decisions;
+    std::unique_ptr<QThread> m_worker;
+    CImportProgress* m_progress = nullptr;
+    std::atomic<int> m_total{0};
+    std::atomic<int> m_current{0};
+    std::atomic<int> m_imported{0};
+    std::atomic<int> m_scriblets{0};
+    QString m_libraryPath;  // the library's path when the worker started
+
+    FileChooser m_chooser;
+    OpenNoteCheck m_openNoteCheck;
+    WorkerStepHook m_stepHook;
+
+    std::mutex m_mutex;  // guards the three below
+    std::deque<WorkerNotice> m_notices;
+    Failure m_failure;
+    std::vector<Truncated> m_truncated;
+};
