@@ -1,13 +1,16 @@
 #include "Common/ImportExportUtils.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QThread>
+#include <QSocketNotifier>
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -28,8 +31,6 @@
 namespace {
 
 constexpr const char* kLogPrefix = "[APP] ";
-// The worker's wake-up: what it says waits in the window's queue.
-constexpr int kWorkerNoticeMessage = 1289;
 // Library pane messages.
 constexpr int kLibraryFileChanged = 1358;
 constexpr int kLibraryShowFolder = 1373;
@@ -107,12 +108,21 @@ CImportExportUtils::CImportExportUtils(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ImportExportUtils"));
     hide();
     m_chooser = ChooseFiles;
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd >= 0) {
+        m_wake = std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read);
+        connect(m_wake.get(), &QSocketNotifier::activated, this, [this] { DrainNotices(); });
+    } else {
+        ORVI_LOG(0, kLogPrefix, "CImportExportUtils() no event counter");
+    }
 }
 
 CImportExportUtils::~CImportExportUtils() {
     ORVI_LOG(1, kLogPrefix, "~CImportExportUtils()");
     m_running = false;
-    if (m_worker) m_worker->wait();
+    if (m_worker.joinable()) m_worker.join();
+    m_wake.reset();
+    if (m_wakeFd >= 0) ::close(m_wakeFd);
 }
 
 bool CImportExportUtils::event(QEvent* event) {
@@ -137,9 +147,6 @@ bool CImportExportUtils::event(QEvent* event) {
         case UM_CANCEL_IMPORT:
             m_running = false;
             message->result = 0;
-            return true;
-        case kWorkerNoticeMessage:
-            DrainNotices();
             return true;
         default:
             return QWidget::event(event);
@@ -330,16 +337,13 @@ void CImportExportUtils::RunImport() {
     dialog.m_nCancelKind = CImportProgress::kImportKind;
     m_progress = &dialog;
     m_running = true;
-    m_worker.reset(QThread::create([this] { ImportProcessThread(); }));
-    m_worker->start();
-    if (!m_worker->wait(QDeadlineTimer(0))) {
-        dialog.m_strTitle = tr("Import");
-        // The worker's end notice closes the dialog; a notice may already wait in the queue.
-        DrainNotices();
-        if (m_worker->isRunning() || !m_notices.empty()) dialog.DoModal();
-    }
-    m_worker->wait();
-    m_worker.reset();
+    m_endSeen = false;
+    m_worker = std::thread([this] { ImportProcessThread(); });
+    dialog.m_strTitle = tr("Import");
+    // The worker's end notice closes the dialog; when it has come already there is none.
+    DrainNotices();
+    if (!m_endSeen) dialog.DoModal();
+    m_worker.join();
     m_running = false;
     m_progress = nullptr;
     DrainNotices();  // what is left: the status notices
@@ -399,10 +403,17 @@ void CImportExportUtils::Notify(WorkerNotice notice) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_notices.push_back(std::move(notice));
     }
-    PostKavelMessage(this, kWorkerNoticeMessage, 0, 0);
+    if (m_wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+    }
 }
 
 void CImportExportUtils::DrainNotices() {
+    if (m_wakeFd >= 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &count, sizeof count);
+    }
     std::deque<WorkerNotice> notices;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -425,6 +436,7 @@ void CImportExportUtils::DrainNotices() {
                 PostMessageToMainFrame(UM_SYNC_NOTICE, notice.value, 0);
                 break;
             case WorkerNotice::kEnd:
+                m_endSeen = true;
                 if (m_progress && m_progress->isVisible())
                     SendKavelMessage(m_progress, CImportProgress::kProgressCloseMessage, 0, 0);
                 break;

@@ -6,7 +6,8 @@
 // in the library, collisions are asked about on the UI thread, and then a worker imports one
 // file after the other behind the modal progress dialog, each into a private file beside its
 // destination that replaces it only once its library rows are in. Progress, the status notices
-// and the end reach the window through a queue the worker fills; the window updates the dialog,
+// and the end reach the window through a queue the worker fills and an event counter it
+// signals; the window updates the dialog,
 // tells the main frame (message 1111) and, once the worker has ended, says what failed.
 
 #include <QString>
@@ -17,10 +18,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class CImportProgress;
-class QThread;
+class QSocketNotifier;
 
 class CImportExportUtils : public QWidget {
     Q_OBJECT
@@ -119,7 +121,8 @@ private:
     int m_origin = 4;
     std::atomic<bool> m_running{false};
     std::vector<unsigned> m_decisions;
-    std::unique_ptr<QThread> m_worker;
+    std::thread m_worker;
+    bool m_endSeen = true;  // the worker's end notice was handled
     CImportProgress* m_progress = nullptr;
     std::atomic<int> m_total{0};
     std::atomic<int> m_current{0};
@@ -131,6 +134,10 @@ private:
     OpenNoteCheck m_openNoteCheck;
     WorkerStepHook m_stepHook;
 
+    // The worker's wake-up: an event counter the window watches (a posted event would carry
+    // the hand-over through the event queue's own lock).
+    int m_wakeFd = -1;
+    std::unique_ptr<QSocketNotifier> m_wake;
     std::mutex m_mutex;  // guards the three below
     std::deque<WorkerNotice> m_notices;
     Failure m_failure;

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
 
@@ -16,17 +15,35 @@ namespace {
 constexpr const char* kLogPrefix = "[APP] ";
 const QColor kBackground(0xBC, 0xBC, 0xBC);
 const QColor kSeparator(0x9A, 0x9A, 0x9A);
+const QColor kBarFrame(0xBC, 0xBC, 0xBC);
+const QColor kBarEmpty(0xF2, 0xF2, 0xF2);
+const QColor kBarDone(0x3C, 0x8C, 0xDC);
 
 }  // namespace
+
+void CImportProgressBar::setValue(int value) {
+    const int clamped = std::clamp(value, 0, 100);
+    if (clamped == m_value) return;
+    m_value = clamped;
+    update();
+}
+
+void CImportProgressBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect whole = rect();
+    painter.fillRect(whole, kBarFrame);
+    const QRect inside = whole.adjusted(1, 1, -1, -1);
+    painter.fillRect(inside, kBarEmpty);
+    const int done = inside.width() * m_value / 100;
+    if (done > 0) painter.fillRect(QRect(inside.topLeft(), QSize(done, inside.height())), kBarDone);
+}
 
 CImportProgress::CImportProgress(QWidget* owner)
     : CKavelDialog(kTemplateId, owner), m_owner(owner) {
     setObjectName(QStringLiteral("ImportProgress"));
     m_text = MakeDialogText(this, "Text");
-    m_bar = new QProgressBar(this);
+    m_bar = new CImportProgressBar(this);
     m_bar->setObjectName(QStringLiteral("Bar%1").arg(kBarId));
-    m_bar->setRange(0, 100);
-    m_bar->setTextVisible(false);
     m_separator = MakeDialogSeparator(this);
     m_separator->setObjectName(QStringLiteral("Separator7009"));
     m_cancel = new QPushButton(this);

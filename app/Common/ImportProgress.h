@@ -11,8 +11,24 @@
 #include "Common/KavelDialog.h"
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
+
+// The dialog's bar: the part done filled, 0 to 100. Drawn as two plain rectangles (the style's
+// bar draws animated stripes through the GUI's thread pool).
+class CImportProgressBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CImportProgressBar(QWidget* parent = nullptr) : QWidget(parent) {}
+    void setValue(int value);
+    int value() const { return m_value; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_value = 0;
+};
 
 class CImportProgress : public CKavelDialog {
     Q_OBJECT
@@ -47,7 +63,7 @@ public:
     bool IsInitialised() const { return m_bInitialised; }
 
     QLabel* GetTextLabel() const { return m_text; }
-    QProgressBar* GetBar() const { return m_bar; }
+    CImportProgressBar* GetBar() const { return m_bar; }
     QPushButton* GetCancelButton() const { return m_cancel; }
 
 protected:
@@ -64,7 +80,7 @@ private:
     bool m_bInitialised = false;
     QPointer<QObject> m_owner;
     QLabel* m_text;
-    QProgressBar* m_bar;
+    CImportProgressBar* m_bar;
     QLabel* m_separator;
     QPushButton* m_cancel;
 };

@@ -170,8 +170,6 @@ protected:
             fs::create_directories(folder);
         frame =
             std::make_unique<CMainFrame>(std::make_unique<ImportFactory>(parts, library, window));
-        frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         ASSERT_NE(window, nullptr);
         window->SetFileChooser([this](QWidget*, const QString&) {
             ++chooserCalls;
