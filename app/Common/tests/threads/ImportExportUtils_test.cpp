@@ -170,6 +170,8 @@ protected:
             fs::create_directories(folder);
         frame =
             std::make_unique<CMainFrame>(std::make_unique<ImportFactory>(parts, library, window));
+        // The frame stays hidden: its status bar's progress bar would paint its stripes through
+        // the GUI's thread pool, whose hand-overs ThreadSanitizer cannot see.
         ASSERT_NE(window, nullptr);
         window->SetFileChooser([this](QWidget*, const QString&) {
             ++chooserCalls;
@@ -706,8 +708,8 @@ TEST_F(ImportWindowTest, ADocumentOverTheNotesPageLimitGivesItsFirst500PagesAndS
 // A 200-page PDF and a note behind the progress dialog: both in the library, the document's
 // pages the note's backgrounds.
 TEST_F(ImportWindowTest, A200PageDocumentAndANoteImportBehindTheProgressDialog) {
-    std::vector<PdfPage> pages(200, PdfPage{595, 842});
-    pages[1] = {842, 595};
+    std::vector<PdfPage> pages(200, PdfPage{144, 216});
+    pages[1] = {216, 144};
     WritePdf(In("report.pdf"), pages);
     WriteNote(In("plan.kvx"), 3);
     std::vector<int> positions;
@@ -732,7 +734,7 @@ TEST_F(ImportWindowTest, A200PageDocumentAndANoteImportBehindTheProgressDialog) 
     for (int i : {0, 1, 199}) {
         const Orvi::Bitmap* background = note.GetPage(i)->GetBackgroundImage();
         ASSERT_NE(background, nullptr) << i;
-        EXPECT_EQ(background->GetWidth(), i == 1 ? 1169 : 826) << i;
+        EXPECT_EQ(background->GetWidth(), i == 1 ? 300 : 200) << i;
     }
     note.Close(true);
 }
