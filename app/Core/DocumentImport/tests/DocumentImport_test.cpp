@@ -381,6 +381,23 @@ TEST_F(DocumentImportTest, FailingDocumentsLeaveNoNote) {
     }
 }
 
+TEST_F(DocumentImportTest, ANotebookThatDoesNotConvertLeavesNoNote) {
+    const std::string note = data() + "/book.kvx";
+    WriteNote(note, 2);
+    ASSERT_EQ(RowRefresh::refreshFileRecord(note), RowRefresh::kInserted);
+    const std::string before = kavel_test::ReadFile(note);
+    for (const std::string& bytes : {std::string(), std::string("PK\x03\x04 cut short")}) {
+        const std::string zbk = In("book.zbk");
+        kavel_test::WriteFile(zbk, bytes);
+        EXPECT_EQ(importNotebookFile(note, zbk, context_).status, EntryStatus::kNotebookFailed);
+        EXPECT_EQ(kavel_test::ReadFile(note), before);
+        EXPECT_EQ(RowPages(note), 2);
+        EXPECT_EQ(Entries(data()), (std::vector<std::string>{"Scriblet", "book.kvx"}));
+    }
+    EXPECT_EQ(importNotebookFile(note, In("missing.zbk"), context_).status,
+              EntryStatus::kSourceFailed);
+}
+
 // ---- Cancel and replacing
 
 TEST_F(DocumentImportTest, CancelWhileRenderingLeavesNothing) {
