@@ -40,6 +40,7 @@
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/NoteDoc.h"
+#include "orvi/NoteFile.h"
 #include "orvi/PageDoc.h"
 
 namespace {
@@ -383,6 +384,22 @@ TEST_F(ImportWindowTest, ADamagedNoteAnotherFormatAFifoAndALinkToADeviceAreInval
     EXPECT_EQ(chooserCalls, 1);
     EXPECT_FALSE(QFileInfo::exists(Data() + QStringLiteral("/damaged.kvx")));
     EXPECT_EQ(StatusText(), QString());
+}
+
+TEST_F(ImportWindowTest, ALockedNoteIsImportedLocked) {
+    const QString source = In("secret.kvx");
+    WriteNote(source, 2);
+    ASSERT_TRUE(Orvi::NoteFile::Lock(Str(cache()).get(), Str(source.toStdString()).get(),
+                                     Str("1234").get()));
+    SetLibraryPath(Data());
+    Import({source});
+    const QString destination = Data() + QStringLiteral("/secret.kvx");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(FileInfo::isLockedNoteFile(destination.toStdString()));
+    FileRecord row;
+    ASSERT_TRUE(FileInfo::getFileRecord(destination.toStdString(), row));
+    EXPECT_EQ(row.IsLocked, 1);
+    EXPECT_EQ(StatusText(), QStringLiteral("Imported"));
 }
 
 // ---- Collisions
