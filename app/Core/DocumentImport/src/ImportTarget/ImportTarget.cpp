@@ -98,6 +98,7 @@ bool ImportTarget::create(const std::string& destination,
     }
     ::close(fd);
     m_private = buffer.data();
+    Ignore(m_private);
     return true;
 }
 
@@ -122,6 +123,7 @@ ImportTarget::CommitResult ImportTarget::commit(const std::atomic<bool>* running
     if (::lstat(m_destination.c_str(), &old) == 0) {
         if (!S_ISREG(old.st_mode)) return kCommitFailed;
         m_kept = m_private + kKeptSuffix;
+        Ignore(m_kept);
         ::unlink(m_kept.c_str());
         if (::link(m_destination.c_str(), m_kept.c_str()) != 0) {
             ORVI_LOG(0, kLogPrefix, "cannot keep %s: %s", m_destination.c_str(), strerror(errno));
