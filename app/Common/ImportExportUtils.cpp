@@ -203,8 +203,16 @@ bool CImportExportUtils::AddEntry(const QString& path, const QString& folder, bo
     return true;
 }
 
+bool CImportExportUtils::RefuseWhileRunning() const {
+    // The worker reads the entries: a second import waits until the first has ended.
+    if (!m_worker.joinable()) return false;
+    ORVI_LOG(0, kLogPrefix, "an import is running: the new one is left out");
+    return true;
+}
+
 void CImportExportUtils::ImportKavelfiles(const QString& initialFolder, int origin) {
     ORVI_LOG(1, kLogPrefix, "ImportKavelfiles()");
+    if (RefuseWhileRunning()) return;
     QString folder = WithoutTrailingSeparator(LibraryPath());
     if (folder.isEmpty() || folder == QString::fromStdString(getDeleteItemFolder()))
         folder = DataFolder();
@@ -238,6 +246,7 @@ void CImportExportUtils::ImportKavelfiles(const QString& initialFolder, int orig
 
 void CImportExportUtils::ImportDroppedFiles(const QString& folder, const QStringList& paths) {
     ORVI_LOG(1, kLogPrefix, "ImportDroppedFiles()");
+    if (RefuseWhileRunning()) return;
     m_pending.clear();
     const QString target = WithoutTrailingSeparator(folder);
     for (const QString& path : paths) {

@@ -63,7 +63,7 @@ public:
     // The import dialog at the folder (empty: the last one), then the import of the files chosen.
     void ImportKavelfiles(const QString& folder, int origin);
     // Files dropped on the library's folder: those that pass the checks are imported, the
-    // others left out without a word.
+    // others left out without a word. While an import runs, both are left out.
     void ImportDroppedFiles(const QString& folder, const QStringList& paths);
 
     void SetFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
@@ -99,6 +99,7 @@ private:
         int importedPages = 0;
     };
 
+    bool RefuseWhileRunning() const;
     void ImportExistFileChecker(const QString& folder, int origin, bool startAnyway);
     void RunImport();
     // Checks one chosen path and adds its entry; false when it is left out.

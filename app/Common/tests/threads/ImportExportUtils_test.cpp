@@ -756,6 +756,27 @@ TEST_F(ImportWindowTest, A200PageDocumentAndANoteImportBehindTheProgressDialog) 
     note.Close(true);
 }
 
+TEST_F(ImportWindowTest, ADropWhileAnImportRunsIsLeftOut) {
+    WriteNote(In("a.kvx"), 2);
+    WriteNote(In("b.kvx"), 3);
+    WorkerGate gate;
+    gate.HoldAt([](int entry, int position) { return entry == 1 && position == 0; });
+    window->SetWorkerStepHook([&gate](int entry, int position) { gate.Step(entry, position); });
+    onProgress = [&](CImportProgress&) {
+        if (!gate.Held()) return;
+        Drop(Data(), {In("b.kvx")});
+        EXPECT_EQ(window->GetPendingEntries().size(), 1u);
+        gate.Release();
+    };
+    SetLibraryPath(Data());
+    Import({In("a.kvx")});
+    window->SetWorkerStepHook(nullptr);
+    onProgress = nullptr;
+    EXPECT_TRUE(gate.WasHeld());
+    EXPECT_TRUE(QFileInfo::exists(Data() + QStringLiteral("/a.kvx")));
+    EXPECT_FALSE(QFileInfo::exists(Data() + QStringLiteral("/b.kvx")));
+}
+
 TEST_F(ImportWindowTest, AThousandFilesDroppedAtOnceThatAreNoNotesImportNothing) {
     QStringList files;
     for (int i = 0; i < 1000; ++i) {
