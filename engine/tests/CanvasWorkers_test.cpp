@@ -238,10 +238,12 @@ public:
         }
     }
     // Requests the page and waits for its event.
+    // Loads the page and waits for the caches its load asked the background worker to write.
     void Load(PageDoc* page) {
         const size_t before = events.Loads();
         ASSERT_TRUE(canvas->RequestPageDoc(page, false));
         ASSERT_TRUE(events.WaitLoads(before + 1));
+        ASSERT_TRUE(CanvasAccess::StopBackgroundThread(*canvas));
     }
 
     engine_test::ScratchPens pens;
@@ -259,6 +261,7 @@ TEST_F(CanvasWorkerTest, ARequestedPageIsLoadedAndReportedOnce) {
     ASSERT_TRUE(canvas->RequestPageDoc(page, true));
     ASSERT_TRUE(events.WaitLoads(1));
     ASSERT_TRUE(CanvasAccess::StopPageDocThread(*canvas));
+    ASSERT_TRUE(CanvasAccess::StopBackgroundThread(*canvas));
     auto log = events.Snapshot();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], std::make_pair(std::string("completed"), page));
@@ -314,7 +317,8 @@ TEST_F(CanvasWorkerTest, RefusedAndFailedRequests) {
     EXPECT_FALSE(blocked->IsObjectLoaded());
 }
 
-TEST_F(CanvasWorkerTest, ATwoLayerPageIsRedrawnWithBothCaches) {
+// Drawn the first time and stored, then shown from both layers' pictures without a redraw.
+TEST_F(CanvasWorkerTest, ATwoLayerPageIsDrawnOnceThenShownFromBothCaches) {
     PageDoc* page = note.pages[0];
     WorkerStroke(page, 20);
     ASSERT_TRUE(page->AppendLayer(1));
@@ -325,7 +329,13 @@ TEST_F(CanvasWorkerTest, ATwoLayerPageIsRedrawnWithBothCaches) {
     canvas->SetCanvasBitmap(1, layer1.b);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
+        const int before = engine_test::RecordedRedraws(pens);
         Load(page);
+        if (round == 0) {
+            EXPECT_GE(engine_test::RecordedRedraws(pens), before + 2);
+        } else {
+            EXPECT_EQ(engine_test::RecordedRedraws(pens), before);
+        }
         EXPECT_EQ(events.Snapshot().back(), std::make_pair(std::string("completed"), page));
         EXPECT_EQ(page->GetCurrentLayerId(), 0);
         EXPECT_EQ(WorkerPixel(layer0.b, 8, 20), engine_test::kRecordingPenInk);

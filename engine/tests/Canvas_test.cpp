@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "Canvas/CanvasLayer/CacheSeal.h"
 #include "CanvasTestSupport.h"
 #include "PenTestSupport.h"
+#include "_FaultPoint/FaultPoint.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/Floats.h"
 #include "kavel_test/IdleCanvasListener.h"
@@ -512,6 +515,7 @@ TEST_F(CanvasTest, ACachedSingleLayerPageShowsItsCacheWithoutRedrawing) {
     ASSERT_TRUE(canvas.SetPageDoc(page, true));
     const int afterFirst = RecordedRedraws(pens);
     EXPECT_GT(afterFirst, before);  // no cache yet: the page was drawn ...
+    ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
     const std::string folder = CanvasNotePages::CacheFolder(page);
     EXPECT_TRUE(fs::exists(folder + "/bitmap_0000.bin"));  // ... and its cache written
     EXPECT_TRUE(fs::exists(folder + "/CACHE_EDIT_TIME.bin"));
@@ -541,6 +545,7 @@ TEST_F(CanvasTest, ACachePictureThatWillNotDecodeIsRedrawnFromThePage) {
     CanvasNotePages::AddStroke(page, 20);
     Prepare();
     ASSERT_TRUE(canvas.SetPageDoc(page, true));
+    ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
     const std::string picture = CanvasNotePages::CacheFolder(page) + "/bitmap_0000.bin";
     const std::string stamp = CanvasNotePages::CacheFolder(page) + "/CACHE_EDIT_TIME.bin";
     ASSERT_TRUE(fs::exists(picture));
@@ -795,7 +800,63 @@ TEST_F(CanvasTest, ACacheFileThatIsAPipeIsRefusedWithoutWaiting) {
     }
 }
 
-TEST_F(CanvasTest, ATwoLayerPageIsAlwaysRedrawnAndItsCachesWritten) {
+// The thread that wrote the first cache picture since it was armed, for a test to wait on.
+struct StoreWatch {
+    std::mutex lock;
+    std::condition_variable written;
+    std::thread::id by;
+    bool seen = false;
+};
+StoreWatch* g_storeWatch = nullptr;
+
+bool NoteCacheStore(const char* step) {
+    if (std::strcmp(step, "write-image") == 0 && g_storeWatch) {
+        std::lock_guard<std::mutex> hold(g_storeWatch->lock);
+        if (!g_storeWatch->seen) g_storeWatch->by = std::this_thread::get_id();
+        g_storeWatch->seen = true;
+        g_storeWatch->written.notify_all();
+    }
+    return true;
+}
+
+// The page drawn at binding has its caches encoded by the canvas's background worker, not by
+// the thread that bound it, which goes on meanwhile; the cache shows the page next time.
+TEST_F(CanvasTest, APageDrawnAtBindingIsStoredOffTheBindingThread) {
+    CanvasNotePages note(1);
+    PageDoc* page = note.pages[0];
+    CanvasNotePages::AddStroke(page, 20);
+    Prepare();
+    StoreWatch watch;
+    g_storeWatch = &watch;
+    Orvi::Engine::SetFaultHook(NoteCacheStore);
+    struct Unhook {
+        ~Unhook() {
+            Orvi::Engine::SetFaultHook(nullptr);
+            g_storeWatch = nullptr;
+        }
+    } unhook;
+    ASSERT_TRUE(canvas.SetPageDoc(page, true));
+    {
+        std::unique_lock<std::mutex> hold(watch.lock);
+        ASSERT_TRUE(
+            watch.written.wait_for(hold, std::chrono::seconds(30), [&] { return watch.seen; }));
+        EXPECT_NE(watch.by, std::this_thread::get_id());
+    }
+    ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
+    const std::vector<uint8_t> drawn = CanvasPixels(layer0->b);
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    FillCanvasBitmap(layer0->b, 0);
+    const int redraws = RecordedRedraws(pens);
+    ASSERT_TRUE(canvas.SetPageDoc(page, true));
+    EXPECT_EQ(RecordedRedraws(pens), redraws);
+    EXPECT_TRUE(CanvasLooksLike(CanvasPixels(layer0->b), drawn));
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+}
+
+// A page of two layers is drawn when its caches are missing and stores both; shown again, it
+// comes from both pictures without drawing an object, unless one of them is missing, when the
+// whole page is drawn (and stored) afresh.
+TEST_F(CanvasTest, ATwoLayerPageIsShownFromItsLayersCachesWhenEveryOneIsThere) {
     CanvasNotePages note(1);
     PageDoc* page = note.pages[0];
     CanvasNotePages::AddStroke(page, 20);
@@ -807,18 +868,42 @@ TEST_F(CanvasTest, ATwoLayerPageIsAlwaysRedrawnAndItsCachesWritten) {
     ViewBitmap layer1(kPageW, kPageH);
     canvas.SetCanvasBitmap(1, layer1.b);
     const std::string folder = CanvasNotePages::CacheFolder(page);
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
+    const struct {
+        const char* name;
+        const char* removed;  // a cache file taken away before the page is shown
+        bool drawn;
+    } rounds[] = {{"no caches yet", nullptr, true},
+                  {"both layers cached", nullptr, false},
+                  {"the second layer's picture gone", "/bitmap_0001.bin", true},
+                  {"the first layer's picture gone", "/bitmap_0000.bin", true},
+                  {"cached again", nullptr, false}};
+    std::vector<uint8_t> drawn0, drawn1;
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        if (round.removed) {
+            ASSERT_TRUE(fs::remove(folder + round.removed));
+        }
         const int before = RecordedRedraws(pens);
         FillCanvasBitmap(layer0->b, 0);
         FillCanvasBitmap(layer1.b, 0);
         ASSERT_TRUE(canvas.SetPageDoc(page, false));
-        EXPECT_GE(RecordedRedraws(pens), before + 2);
+        if (round.drawn) {
+            EXPECT_GE(RecordedRedraws(pens), before + 2);
+        } else {
+            EXPECT_EQ(RecordedRedraws(pens), before);
+        }
         EXPECT_EQ(page->GetCurrentLayerId(), 0);
         // Each stroke in its own layer.
         EXPECT_EQ(CanvasPixel(layer0->b, 8, 20), engine_test::kRecordingPenInk);
         EXPECT_NE(CanvasPixel(layer0->b, 8, 40), engine_test::kRecordingPenInk);
         EXPECT_EQ(CanvasPixel(layer1.b, 8, 40), engine_test::kRecordingPenInk);
+        if (drawn0.empty()) {
+            drawn0 = CanvasPixels(layer0->b);
+            drawn1 = CanvasPixels(layer1.b);
+        }
+        EXPECT_TRUE(CanvasLooksLike(CanvasPixels(layer0->b), drawn0));
+        EXPECT_TRUE(CanvasLooksLike(CanvasPixels(layer1.b), drawn1));
+        ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
         EXPECT_TRUE(fs::exists(folder + "/bitmap_0000.bin"));
         EXPECT_TRUE(fs::exists(folder + "/bitmap_0001.bin"));
         ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));

@@ -273,8 +273,16 @@ private:
     // The translucent veil over the canvas bitmap while a whole layer is redrawn.
     void DrawVeil();
     void ReleasePageDoc();
-    // Writes the dirty layers' screen caches of the page shown.
+    // Writes the dirty layers' screen caches of the page shown (on a page of several layers,
+    // all of them once one is dirty).
     void StoreCaches(PageDoc* page);
+    // Asks the background worker to write them, so that the thread that opened the page does
+    // not encode.
+    void RequestCacheStore(PageDoc* page);
+    // Decodes the screen caches of the current layer, or with everyLayer of all the layers,
+    // beside them and lays them in only when each was read (and, when cancellable, the page
+    // worker's load was not cancelled meanwhile); false leaves every layer's pixels alone.
+    bool LoadLayerPictures(bool everyLayer, bool cancellable);
     void UnbindPage();
     // The background worker: the page's background image into the first layer and the
     // background-screen bitmap, and the screen caches of a saved page. StopBackgroundThread

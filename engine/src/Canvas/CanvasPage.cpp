@@ -160,14 +160,15 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
         return unbound(ErrorCodes::E_UNKNOWN, "SetPageDoc: history cache path creation failed");
     if (!CanvasCachePathOf(page, &pagePath))
         return unbound(ErrorCodes::E_OUT_OF_MEMORY, "SetPageDoc: page path");
+    bool allValid = !m.layers.empty();
     {
         FrameLock lock(*this);
         for (auto& entry : m.layers) {
             entry->layer.SetId(entry->layerId);
             entry->layer.SetPageFilePath(&pagePath);
-            // Every layer names its cache files after the page: a page of several layers, which
-            // is always redrawn, writes and clears its caches through them.
-            entry->layer.LoadCache(page, false);
+            // Every layer names its cache files after the page: a page of several layers is
+            // shown from them when each is valid.
+            allValid = entry->layer.LoadCache(page, false) && allValid;
         }
     }
 
@@ -182,6 +183,9 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
         layer = GetCurrentLayer();
         FrameLock lock(*this);
         fromCache = !layer || layer->LoadCache(page, true);
+    } else {
+        layer = GetCurrentLayer();
+        fromCache = allValid && LoadLayerPictures(true, false);
     }
     if (fromCache) {
         m.screenFrameBufferValid = false;
@@ -201,7 +205,8 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
     } else {
         ChangeBackground(page);
         RedrawAll(redraw);
-        StoreCaches(page);
+        // The fresh caches are encoded by the background worker: the page shows meanwhile.
+        RequestCacheStore(page);
     }
     ENGINE_LOG("SetPageDoc: completed");
     return true;

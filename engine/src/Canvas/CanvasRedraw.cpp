@@ -190,8 +190,10 @@ bool Canvas::RedrawAllLayer(bool notify) {
             entry->layer.ClearAll();
         }
         entry->layer.RemoveAllCache();
-        // Drawn whole below, unless one of its objects fails to draw (DrawObject tells).
+        // Drawn whole below, unless one of its objects fails to draw (DrawObject tells); stored
+        // afresh even when it stays empty, as the page's caches hold every layer.
         entry->layer.SetDrawnFromPage(true);
+        entry->layer.SetDirty(true);
     }
     DrawVeil();
     bool ok = true;

@@ -1,14 +1,19 @@
 // The canvas's two workers. The background worker draws the page background into the first
-// layer and the background-screen bitmap, and writes the screen caches of a page that was saved.
-// The page worker loads a requested page: its cache folders, the binding of the layers, the
-// layer's screen cache or a redraw, and one completion or cancellation event per request.
+// layer and the background-screen bitmap, and writes the screen caches of a page that was saved
+// or drawn whole when it was bound. The page worker loads a requested page: its cache folders,
+// the binding of the layers, the layers' screen caches (every layer's, on a page of several) or
+// a redraw, and one completion or cancellation event per request.
 // Each worker waits on a condition variable for a request, a cancel or the quit; its drawing
 // holds the canvas lock, its listener calls come after that lock is released.
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "Canvas/CanvasBody.h"
 #include "Util/OrviEngineUtil.h"
@@ -171,6 +176,11 @@ void Canvas::OnPageSaved(PageDoc* page) {
         ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
         return;
     }
+    RequestCacheStore(page);
+}
+
+void Canvas::RequestCacheStore(PageDoc* page) {
+    CanvasBody& m = *m_impl;
     {
         std::lock_guard<std::mutex> state(m.workerLock);
         if (m.backgroundThreadState == kQuit) return;
@@ -191,10 +201,23 @@ void Canvas::StoreCaches(PageDoc* page) {
     CanvasBody& m = *m_impl;
     CANVAS_LOCK();
     ENGINE_LOG("OnPageSaved: Store cache PageDoc...");
+    // A page of several layers is shown from its caches only when every layer's picture is of
+    // the page's present edit time: once one layer is stored, so are the others.
+    if (m.layers.size() > 1) {
+        bool any = false;
+        for (auto& entry : m.layers) any = any || entry->layer.IsCanvasDirty();
+        if (any)
+            for (auto& entry : m.layers) entry->layer.SetDirty(true);
+    }
     for (auto& entry : m.layers) {
-        // The layer's pixels are read while they are stored.
-        FrameLock lock(*this);
-        entry->layer.FlushUnstoredBitmap();
+        // The layer's pixels are copied under the frame lock and encoded after it, so that a
+        // view paints meanwhile.
+        std::unique_ptr<uint8_t[]> pixels;
+        {
+            FrameLock lock(*this);
+            pixels = entry->layer.CopyUnstoredPixels();
+        }
+        if (pixels) entry->layer.StoreUnstoredPixels(std::move(pixels));
     }
     char name[CanvasLayer::kNameBufferSize];
     String image;
@@ -206,6 +229,62 @@ void Canvas::StoreCaches(PageDoc* page) {
         PageDoc::Unlock();
     }
     ENGINE_LOG("OnPageSaved: completed");
+}
+
+bool Canvas::LoadLayerPictures(bool everyLayer, bool cancellable) {
+    CanvasBody& m = *m_impl;
+    CANVAS_LOCK();
+    auto cancelled = [&m, cancellable] {
+        if (!cancellable) return false;
+        std::lock_guard<std::mutex> state(m.workerLock);
+        return m.pageDocCancelRequested;
+    };
+    std::vector<CanvasLayer*> layers;
+    if (everyLayer) {
+        for (auto& entry : m.layers) layers.push_back(&entry->layer);
+    } else if (CanvasLayer* layer = GetCurrentLayer()) {
+        layers.push_back(layer);
+    }
+    if (layers.empty()) return false;
+    // Decoded beside the layers and taken over whole: a cancelled or broken decode leaves the
+    // layers' pixels alone.
+    std::vector<CanvasBitmap*> decoded;
+    struct Release {
+        std::vector<CanvasBitmap*>& bitmaps;
+        ~Release() {
+            for (CanvasBitmap* b : bitmaps) DeleteCanvasBitmap(b);
+        }
+    } release{decoded};
+    for (CanvasLayer* layer : layers) {
+        const CanvasBitmap* target = layer->GetBitmap();
+        if (!target) return false;
+        CanvasBitmap* into = GetCanvasBitmap(target->GetWidth(), target->GetHeight(), nullptr);
+        if (!into) return false;
+        decoded.push_back(into);
+        if (cancellable) {
+            std::lock_guard<std::mutex> state(m.workerLock);
+            if (!m.pageDocCancelRequested) m.loadingLayer = layer;
+        }
+        if (decoded.size() == 1) WorkerStep("decode");
+        const bool ok = !cancelled() && layer->LoadBitmap(into);
+        if (cancellable) {
+            std::lock_guard<std::mutex> state(m.workerLock);
+            m.loadingLayer = nullptr;
+        }
+        if (!ok) return false;
+    }
+    if (cancelled()) return false;
+    ++m.layerRewrites;
+    FrameLock lock(*this);
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const RectF all{0, 0, static_cast<float>(decoded[i]->GetWidth()),
+                        static_cast<float>(decoded[i]->GetHeight())};
+        layers[i]->MergeCanvasLayer(decoded[i], &all, &all, true);
+        // The pixels are the cache's own: nothing to store, and the page's drawing.
+        layers[i]->SetDirty(false);
+        layers[i]->SetDrawnFromPage(true);
+    }
+    return true;
 }
 
 // ---- Page worker
@@ -388,12 +467,13 @@ void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
         } else {
             ReleasePageDoc();
             ReleasePageHold();
+            bool allValid = !m.layers.empty();
             {
                 FrameLock lock(*this);
                 for (auto& entry : m.layers) {
                     entry->layer.SetId(entry->layerId);
                     entry->layer.SetPageFilePath(&pagePath);
-                    entry->layer.LoadCache(page, false);
+                    allValid = entry->layer.LoadCache(page, false) && allValid;
                 }
             }
             m.pageDoc = page;
@@ -408,6 +488,9 @@ void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
                 CanvasLayer* layer = GetCurrentLayer();
                 FrameLock lock(*this);
                 fromCache = layer && layer->LoadCache(page, false);
+            } else {
+                // Every layer's picture, or the page is drawn whole.
+                fromCache = allValid;
             }
         }
     }
@@ -416,10 +499,14 @@ void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
         if (cancelled()) {
             ENGINE_LOG("PageDocThread: Cancel previous loadbitmap");
             CANVAS_LOCK();
-            // The layer never shows the previous page's pixels under the new page.
-            if (CanvasLayer* layer = m.pageDoc == page ? GetCurrentLayer() : nullptr) {
+            // The layers never show the previous page's pixels under the new page.
+            if (m.pageDoc == page) {
                 FrameLock lock(*this);
-                layer->ClearAll();
+                if (m.layers.size() < 2) {
+                    if (CanvasLayer* layer = GetCurrentLayer()) layer->ClearAll();
+                } else {
+                    for (auto& entry : m.layers) entry->layer.ClearAll();
+                }
             }
             event = LoadEvent::kCanceled;
             eventPage = page;
@@ -432,50 +519,22 @@ void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
         StopBackgroundThread();
         CanvasLayer* layer = m.pageDoc == page ? GetCurrentLayer() : nullptr;
         bool drawn = false;
-        if (fromCache && layer && layer->GetBitmap()) {
-            CanvasBitmap* target = layer->GetBitmap();
-            const int w = target->GetWidth(), h = target->GetHeight();
-            // Decoded beside the layer and taken over whole: a cancelled or broken decode
-            // leaves the layer's pixels alone.
-            CanvasBitmap* decoded = GetCanvasBitmap(w, h, nullptr);
-            bool ok = false;
-            if (decoded) {
-                {
-                    std::lock_guard<std::mutex> state(m.workerLock);
-                    if (!m.pageDocCancelRequested) m.loadingLayer = layer;
-                }
-                WorkerStep("decode");
-                if (!cancelled()) ok = layer->LoadBitmap(decoded);
-                {
-                    std::lock_guard<std::mutex> state(m.workerLock);
-                    m.loadingLayer = nullptr;
-                }
-            }
-            if (ok && !cancelled()) {
-                const RectF all{0, 0, static_cast<float>(w), static_cast<float>(h)};
-                ++m.layerRewrites;
-                {
-                    FrameLock lock(*this);
-                    layer->MergeCanvasLayer(decoded, &all, &all, true);
-                    // The pixels are the cache's own: nothing to store, and the page's drawing.
-                    layer->SetDirty(false);
-                    layer->SetDrawnFromPage(true);
-                }
+        if (fromCache && m.pageDoc == page && (m.layers.size() >= 2 || layer)) {
+            if (LoadLayerPictures(m.layers.size() >= 2, true) && !cancelled()) {
                 m.screenFrameBufferValid = false;
                 UpdateAllScreenFrameBuffer();
                 ChangeBackground(page);
                 char name[CanvasLayer::kNameBufferSize];
                 String image;
-                if (layer->GetScreenCacheFileName(0, name) && image.Construct(name))
+                if (layer && layer->GetScreenCacheFileName(0, name) && image.Construct(name))
                     page->SetLastEditedPageImage(&image);
                 drawn = true;
-            } else if (!ok && !cancelled()) {
+            } else if (!cancelled()) {
                 ENGINE_LOG("PageDocThread: the cache could not be read, the page is redrawn");
                 fromCache = false;
             } else {
                 drawn = true;  // cancelled: reported below
             }
-            DeleteCanvasBitmap(decoded);
         }
         if (!drawn && m.pageDoc == page && (m.layers.size() >= 2 || layer)) {
             ChangeBackground(page);
@@ -484,7 +543,8 @@ void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
                 PageObjectsHold objects(m, page);
                 RedrawAll(false);
             }
-            StoreCaches(page);
+            // The fresh caches are encoded by the background worker, not before the load ends.
+            RequestCacheStore(page);
         }
         valid = m.screenFrameBufferValid;
     }

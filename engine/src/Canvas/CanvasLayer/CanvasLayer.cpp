@@ -685,11 +685,23 @@ bool CanvasLayer::GetScreenCacheEditTimeFileName(char* buffer) {
 bool CanvasLayer::StoreBitmap(const CanvasBitmap* bitmap) {
     LAYER_ENTRY("StoreBitmap");
     ORVI_BODY_OR(false, kFail);
-    CanvasLayerBody& m = *m_impl;
     if (!bitmap) {
         ENGINE_LOG("StoreBitmap: reject bitmap is null");
         return false;
     }
+    // The encoder works on straight colour in place: it gets a copy, so the layer's pixels are
+    // never seen in that form and stay exactly as they are.
+    const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    const size_t bytes = static_cast<size_t>(w) * h * 4;
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
+    if (!pixels) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "StoreBitmap: %d x %d", w, h);
+    cairo_surface_flush(bitmap->surface);
+    std::memcpy(pixels.get(), bitmap->GetBuffer(), bytes);
+    return StorePixels(std::move(pixels), w, h);
+}
+
+bool CanvasLayer::StorePixels(std::unique_ptr<uint8_t[]> pixels, int w, int h) {
+    CanvasLayerBody& m = *m_impl;
     char image[kNameBufferSize], editTime[kNameBufferSize];
     char imageTemp[kNameBufferSize], editTimeTemp[kNameBufferSize];
     if (!GetScreenCacheFileName(m.id, image) || !GetScreenCacheEditTimeFileName(editTime) ||
@@ -711,15 +723,6 @@ bool CanvasLayer::StoreBitmap(const CanvasBitmap* bitmap) {
         ENGINE_LOG("StoreBitmap: no cache key");
         return false;
     }
-
-    // The encoder works on straight colour in place: it gets a copy, so the layer's pixels are
-    // never seen in that form and stay exactly as they are.
-    const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
-    const size_t bytes = static_cast<size_t>(w) * h * 4;
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
-    if (!pixels) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "StoreBitmap: %d x %d", w, h);
-    cairo_surface_flush(bitmap->surface);
-    std::memcpy(pixels.get(), bitmap->GetBuffer(), bytes);
 
     // Until the edit time is back in place the folder holds no valid cache: a store cut short
     // at any point leaves a cache that is refused, never one with other pixels than the layer's.
@@ -992,6 +995,37 @@ bool CanvasLayer::FlushUnstoredBitmap() {
     ENGINE_LOG("FlushUnstoredBitmap >> StoreBitmap");
     // A store that failed keeps the layer dirty: the next save tries again.
     if (!StoreBitmap(m.bitmap)) return false;
+    m.dirty = false;
+    return true;
+}
+
+std::unique_ptr<uint8_t[]> CanvasLayer::CopyUnstoredPixels() {
+    if (!m_impl) return nullptr;
+    CanvasLayerBody& m = *m_impl;
+    if (!m.dirty || !m.bitmap) return nullptr;
+    if (!m.drawnFromPage) {
+        ENGINE_LOG("FlushUnstoredBitmap: the layer is not the page's drawing, not stored");
+        return nullptr;
+    }
+    const size_t bytes = static_cast<size_t>(m.bitmap->GetWidth()) * m.bitmap->GetHeight() * 4;
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
+    if (!pixels) {
+        ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "StoreBitmap: %d x %d", m.bitmap->GetWidth(),
+                  m.bitmap->GetHeight());
+        return nullptr;
+    }
+    cairo_surface_flush(m.bitmap->surface);
+    std::memcpy(pixels.get(), m.bitmap->GetBuffer(), bytes);
+    return pixels;
+}
+
+bool CanvasLayer::StoreUnstoredPixels(std::unique_ptr<uint8_t[]> pixels) {
+    ORVI_BODY_OR(false, kFail);
+    CanvasLayerBody& m = *m_impl;
+    if (!pixels || !m.bitmap) return false;
+    ENGINE_LOG("FlushUnstoredBitmap >> StoreBitmap");
+    // A failed store keeps the layer dirty, as FlushUnstoredBitmap does.
+    if (!StorePixels(std::move(pixels), m.bitmap->GetWidth(), m.bitmap->GetHeight())) return false;
     m.dirty = false;
     return true;
 }

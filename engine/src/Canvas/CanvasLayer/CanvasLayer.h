@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "orvi/CanvasBitmap.h"
@@ -117,6 +118,10 @@ public:
     // Stores the layer when it is dirty and drawn from its page; true when it was stored. A
     // failed store keeps the layer dirty so that the next save tries again.
     bool FlushUnstoredBitmap();
+    // FlushUnstoredBitmap in two steps, so that only the copy needs the frame lock: the copy of
+    // the layer's pixels when it would be stored (null otherwise), then the store of that copy.
+    std::unique_ptr<uint8_t[]> CopyUnstoredPixels();
+    bool StoreUnstoredPixels(std::unique_ptr<uint8_t[]> pixels);
     // Deletes the cache's own files (pictures, edit time, unfinished stores) from the folder.
     void RemoveAllCache();
     // Stops a load that runs for this layer (from any thread); nothing when none runs.
@@ -125,6 +130,8 @@ public:
 private:
     bool FormatName(char* buffer, const char* format, int number);
     bool DecodeInto(CanvasBitmap* bitmap, const char* logName);
+    // Writes pixels of the layer's size (consumed: the encoder works on them in place).
+    bool StorePixels(std::unique_ptr<uint8_t[]> pixels, int w, int h);
 
     std::unique_ptr<CanvasLayerBody> m_impl;
 };
