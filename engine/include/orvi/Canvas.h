@@ -12,6 +12,7 @@ namespace Orvi {
 class Bitmap;
 class CanvasBitmap;
 class CanvasLayer;
+struct CacheStoreBatch;
 class NativeEventListener;
 class List;
 class ObjectBase;
@@ -274,8 +275,10 @@ private:
     void DrawVeil();
     void ReleasePageDoc();
     // Writes the dirty layers' screen caches of the page shown (on a page of several layers,
-    // all of them once one is dirty).
+    // all of them once one is dirty): taken under the canvas lock, written after it.
     void StoreCaches(PageDoc* page);
+    void TakeCacheStores(PageDoc* page, CacheStoreBatch* batch);
+    void WriteCacheStores(CacheStoreBatch* batch);
     // Asks the background worker to write them, so that the thread that opened the page does
     // not encode.
     void RequestCacheStore(PageDoc* page);

@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Canvas/CanvasLayer/CanvasLayer.h"
@@ -103,6 +105,9 @@ struct CanvasBody {
     std::recursive_mutex screenLock;
     // The workers' state: requests, cancel and quit, with one condition variable per worker.
     std::mutex workerLock;
+    // Held while screen cache files are written (without the canvas lock), so that two stores
+    // never write the same files at once. Taken after the canvas lock, never before it.
+    std::mutex storeLock;
     std::condition_variable backgroundWake;
     std::condition_variable pageDocWake;
     std::thread backgroundThread;
@@ -238,6 +243,17 @@ struct CanvasReplayHandler {
                                    const RectF* dst, bool replace, bool frameBufferOnly);
 };
 
+// The screen caches a store took from the layers under the canvas lock, to write after it.
+struct CacheStoreBatch {
+    PageDoc* page = nullptr;
+    uint64_t binding = 0;  // the canvas's page binding when they were taken
+    std::vector<std::pair<int, CanvasLayer::CacheStore>> stores;  // by layer id
+    std::string pageImage;  // the page's image file to name once they are written
+    // The store lock, taken while the canvas lock is still held, so that whoever lets the page
+    // go next waits for these writes.
+    std::unique_lock<std::mutex> writing;
+};
+
 // What the engine's own modules and tests reach of a canvas beyond its public interface.
 struct CanvasAccess {
     static CanvasBody* Body(Canvas& canvas) { return canvas.m_impl.get(); }
@@ -256,7 +272,12 @@ struct CanvasAccess {
     static void UpdatePositionRatio(Canvas& c, bool notify, bool refresh, bool whole) {
         c.UpdatePositionRatio(notify, refresh, whole);
     }
-    static bool StopBackgroundThread(Canvas& c) { return c.StopBackgroundThread(); }
+    // Also waits for a cache store that is writing its files.
+    static bool StopBackgroundThread(Canvas& c) {
+        const bool stopped = c.StopBackgroundThread();
+        std::lock_guard<std::mutex> writing(c.m_impl->storeLock);
+        return stopped;
+    }
     static bool RedrawRect(Canvas& c, const RectF* rect) { return c.RedrawRect(rect); }
     static bool RedrawAllLayer(Canvas& c, bool notify) { return c.RedrawAllLayer(notify); }
     static bool StopPageDocThread(Canvas& c) { return c.StopPageDocThread(); }

@@ -45,6 +45,9 @@ void StartShowingPage(CanvasBody& m, PageDoc* page, const PageSavedEventListener
 void Canvas::ReleasePageDoc() {
     CanvasBody& m = *m_impl;
     PageDoc* page = m.pageDoc;
+    // A store still writing the page's cache files ends before the page is let go (the note may
+    // pack or remove its folder then).
+    { std::lock_guard<std::mutex> writing(m.storeLock); }
     // The page's release takes the note's cache lock: it must not run under the page lock,
     // which the note takes after its own.
     if (!page || !PageDoc::IsExist(page)) return;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -89,24 +90,29 @@ void Canvas::BackgroundThread(void* arg) {
 
 bool Canvas::RunBackgroundJobs() {
     CanvasBody& m = *m_impl;
-    CANVAS_LOCK();
-    if (m.pageObjectsHeld) return false;
     bool job;
     PageDoc* flush;
+    CacheStoreBatch batch;
     {
-        std::lock_guard<std::mutex> state(m.workerLock);
-        job = m.backgroundJobRequested;
-        flush = m.flushRequestedPage;
-        m.backgroundJobRequested = false;
-        m.flushRequestedPage = nullptr;
+        CANVAS_LOCK();
+        if (m.pageObjectsHeld) return false;
+        {
+            std::lock_guard<std::mutex> state(m.workerLock);
+            job = m.backgroundJobRequested;
+            flush = m.flushRequestedPage;
+            m.backgroundJobRequested = false;
+            m.flushRequestedPage = nullptr;
+        }
+        if (job) RunBackgroundJob();
+        if (flush) {
+            if (flush != m.pageDoc || !PageDoc::IsExist(flush))
+                ENGINE_LOG("OnPageSaved: do not set pageDoc");
+            else
+                TakeCacheStores(flush, &batch);
+        }
     }
-    if (job) RunBackgroundJob();
-    if (flush) {
-        if (flush != m.pageDoc || !PageDoc::IsExist(flush))
-            ENGINE_LOG("OnPageSaved: do not set pageDoc");
-        else
-            StoreCaches(flush);
-    }
+    // Encoded and written after the canvas lock: a view paints and the pen draws meanwhile.
+    WriteCacheStores(&batch);
     return job || flush;
 }
 
@@ -198,9 +204,17 @@ void Canvas::RequestCacheStore(PageDoc* page) {
 }
 
 void Canvas::StoreCaches(PageDoc* page) {
+    CacheStoreBatch batch;
+    TakeCacheStores(page, &batch);
+    WriteCacheStores(&batch);
+}
+
+void Canvas::TakeCacheStores(PageDoc* page, CacheStoreBatch* batch) {
     CanvasBody& m = *m_impl;
     CANVAS_LOCK();
     ENGINE_LOG("OnPageSaved: Store cache PageDoc...");
+    batch->page = page;
+    batch->binding = m.pageBinding;
     // A page of several layers is shown from its caches only when every layer's picture is of
     // the page's present edit time: once one layer is stored, so are the others.
     if (m.layers.size() > 1) {
@@ -210,22 +224,42 @@ void Canvas::StoreCaches(PageDoc* page) {
             for (auto& entry : m.layers) entry->layer.SetDirty(true);
     }
     for (auto& entry : m.layers) {
-        // The layer's pixels are copied under the frame lock and encoded after it, so that a
-        // view paints meanwhile.
-        std::unique_ptr<uint8_t[]> pixels;
-        {
-            FrameLock lock(*this);
-            pixels = entry->layer.CopyUnstoredPixels();
-        }
-        if (pixels) entry->layer.StoreUnstoredPixels(std::move(pixels));
+        // The layer's pixels are read while they are copied.
+        FrameLock lock(*this);
+        CanvasLayer::CacheStore store;
+        if (entry->layer.TakeCacheStore(&store))
+            batch->stores.emplace_back(entry->layerId, std::move(store));
     }
     char name[CanvasLayer::kNameBufferSize];
-    String image;
     CanvasLayer* layer = GetCurrentLayer();
-    if (layer && layer->GetScreenCacheFileName(0, name) && image.Construct(name)) {
+    if (layer && layer->GetScreenCacheFileName(0, name)) batch->pageImage = name;
+    if (!batch->stores.empty()) batch->writing = std::unique_lock<std::mutex>(m.storeLock);
+}
+
+void Canvas::WriteCacheStores(CacheStoreBatch* batch) {
+    CanvasBody& m = *m_impl;
+    if (!batch->page) return;
+    std::vector<int> failed;
+    if (!batch->stores.empty()) {
+        if (!batch->writing.owns_lock()) batch->writing = std::unique_lock<std::mutex>(m.storeLock);
+        for (auto& [id, store] : batch->stores)
+            if (!CanvasLayer::WriteCacheStore(store)) failed.push_back(id);
+        batch->writing.unlock();
+    }
+    if (!failed.empty()) {
+        // A layer whose store failed is dirty again, so that the next save tries again, unless
+        // the canvas has moved on to another binding meanwhile.
+        CANVAS_LOCK();
+        if (m.pageDoc == batch->page && m.pageBinding == batch->binding)
+            for (auto& entry : m.layers)
+                for (int id : failed)
+                    if (entry->layerId == id) entry->layer.SetDirty(true);
+    }
+    String image;
+    if (!batch->pageImage.empty() && image.Construct(batch->pageImage.c_str())) {
         // Under the page lock, as every page read of the canvas's threads.
         PageDoc::Lock();
-        if (PageDoc::IsExist(page)) page->SetLastEditedPageImage(&image);
+        if (PageDoc::IsExist(batch->page)) batch->page->SetLastEditedPageImage(&image);
         PageDoc::Unlock();
     }
     ENGINE_LOG("OnPageSaved: completed");

@@ -689,26 +689,17 @@ bool CanvasLayer::StoreBitmap(const CanvasBitmap* bitmap) {
         ENGINE_LOG("StoreBitmap: reject bitmap is null");
         return false;
     }
-    // The encoder works on straight colour in place: it gets a copy, so the layer's pixels are
-    // never seen in that form and stay exactly as they are.
-    const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
-    const size_t bytes = static_cast<size_t>(w) * h * 4;
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
-    if (!pixels) return ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "StoreBitmap: %d x %d", w, h);
-    cairo_surface_flush(bitmap->surface);
-    std::memcpy(pixels.get(), bitmap->GetBuffer(), bytes);
-    return StorePixels(std::move(pixels), w, h);
+    CacheStore store;
+    if (!PrepareStore(bitmap, &store)) return false;
+    return WriteCacheStore(store);
 }
 
-bool CanvasLayer::StorePixels(std::unique_ptr<uint8_t[]> pixels, int w, int h) {
+bool CanvasLayer::PrepareStore(const CanvasBitmap* bitmap, CacheStore* store) {
     CanvasLayerBody& m = *m_impl;
     char image[kNameBufferSize], editTime[kNameBufferSize];
-    char imageTemp[kNameBufferSize], editTimeTemp[kNameBufferSize];
     if (!GetScreenCacheFileName(m.id, image) || !GetScreenCacheEditTimeFileName(editTime) ||
-        std::snprintf(imageTemp, sizeof imageTemp, "%s%s", image, kStoreSuffix) >=
-            kNameBufferSize ||
-        std::snprintf(editTimeTemp, sizeof editTimeTemp, "%s%s", editTime, kStoreSuffix) >=
-            kNameBufferSize) {
+        std::strlen(image) + std::strlen(kStoreSuffix) >= kNameBufferSize ||
+        std::strlen(editTime) + std::strlen(kStoreSuffix) >= kNameBufferSize) {
         if (m.page && !PageDoc::IsExist(m.page)) {
             ENGINE_LOG("StoreBitmap: pageDoc is invalid");
             return false;
@@ -716,13 +707,41 @@ bool CanvasLayer::StorePixels(std::unique_ptr<uint8_t[]> pixels, int w, int h) {
         ENGINE_LOG(m.page ? "StoreBitmap: name is null" : "StoreBitmap: pageDoc is null");
         return false;
     }
-    const int64_t edited = m.page->GetLastEditedTime();
     std::string root;
-    uint8_t key[kCacheKeyBytes];
-    if (!CacheRootOf(m.page, &root) || !CacheKeyOf(root, key)) {
+    if (!CacheRootOf(m.page, &root) || !CacheKeyOf(root, store->key)) {
         ENGINE_LOG("StoreBitmap: no cache key");
         return false;
     }
+    store->image = image;
+    store->editTime = editTime;
+    store->id = m.id;
+    // The stamp of the pixels as they are now: a page changed after the copy no longer matches.
+    store->edited = m.page->GetLastEditedTime();
+    // The encoder works on straight colour in place: it gets a copy, so the layer's pixels are
+    // never seen in that form and stay exactly as they are.
+    store->w = bitmap->GetWidth();
+    store->h = bitmap->GetHeight();
+    const size_t bytes = static_cast<size_t>(store->w) * store->h * 4;
+    store->pixels.reset(new (std::nothrow) uint8_t[bytes]);
+    if (!store->pixels)
+        return ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "StoreBitmap: %d x %d", store->w, store->h);
+    cairo_surface_flush(bitmap->surface);
+    std::memcpy(store->pixels.get(), bitmap->GetBuffer(), bytes);
+    return true;
+}
+
+bool CanvasLayer::WriteCacheStore(CacheStore& store) {
+    if (!store.pixels) return false;
+    const int w = store.w, h = store.h;
+    const int64_t edited = store.edited;
+    const uint8_t* key = store.key;
+    const char* image = store.image.c_str();
+    const char* editTime = store.editTime.c_str();
+    const std::string imageTempName = store.image + kStoreSuffix;
+    const std::string editTimeTempName = store.editTime + kStoreSuffix;
+    const char* imageTemp = imageTempName.c_str();
+    const char* editTimeTemp = editTimeTempName.c_str();
+    std::unique_ptr<uint8_t[]> pixels = std::move(store.pixels);
 
     // Until the edit time is back in place the folder holds no valid cache: a store cut short
     // at any point leaves a cache that is refused, never one with other pixels than the layer's.
@@ -757,7 +776,7 @@ bool CanvasLayer::StorePixels(std::unique_ptr<uint8_t[]> pixels, int w, int h) {
             return false;
         }
         std::vector<uint8_t> seal(kPictureSealMark, kPictureSealMark + sizeof kPictureSealMark);
-        PutLe64(&seal, PictureSeal(key, m.id, edited, written.data(), written.size()));
+        PutLe64(&seal, PictureSeal(key, store.id, edited, written.data(), written.size()));
         const int fd = ::open(imageTemp, O_WRONLY | O_APPEND | O_CLOEXEC);
         const bool sealed =
             fd >= 0 && ::write(fd, seal.data(), seal.size()) == static_cast<ssize_t>(seal.size());
@@ -999,33 +1018,18 @@ bool CanvasLayer::FlushUnstoredBitmap() {
     return true;
 }
 
-std::unique_ptr<uint8_t[]> CanvasLayer::CopyUnstoredPixels() {
-    if (!m_impl) return nullptr;
+static_assert(sizeof(CanvasLayer::CacheStore::key) == kCacheKeyBytes);
+
+bool CanvasLayer::TakeCacheStore(CacheStore* store) {
+    if (!m_impl || !store) return false;
     CanvasLayerBody& m = *m_impl;
-    if (!m.dirty || !m.bitmap) return nullptr;
+    if (!m.dirty || !m.bitmap) return false;
     if (!m.drawnFromPage) {
         ENGINE_LOG("FlushUnstoredBitmap: the layer is not the page's drawing, not stored");
-        return nullptr;
+        return false;
     }
-    const size_t bytes = static_cast<size_t>(m.bitmap->GetWidth()) * m.bitmap->GetHeight() * 4;
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
-    if (!pixels) {
-        ORVI_FAIL(kFail, E_OUT_OF_MEMORY, "StoreBitmap: %d x %d", m.bitmap->GetWidth(),
-                  m.bitmap->GetHeight());
-        return nullptr;
-    }
-    cairo_surface_flush(m.bitmap->surface);
-    std::memcpy(pixels.get(), m.bitmap->GetBuffer(), bytes);
-    return pixels;
-}
-
-bool CanvasLayer::StoreUnstoredPixels(std::unique_ptr<uint8_t[]> pixels) {
-    ORVI_BODY_OR(false, kFail);
-    CanvasLayerBody& m = *m_impl;
-    if (!pixels || !m.bitmap) return false;
     ENGINE_LOG("FlushUnstoredBitmap >> StoreBitmap");
-    // A failed store keeps the layer dirty, as FlushUnstoredBitmap does.
-    if (!StorePixels(std::move(pixels), m.bitmap->GetWidth(), m.bitmap->GetHeight())) return false;
+    if (!PrepareStore(m.bitmap, store)) return false;
     m.dirty = false;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "orvi/CanvasBitmap.h"
 #include "orvi/Geometry.h"
@@ -118,10 +119,23 @@ public:
     // Stores the layer when it is dirty and drawn from its page; true when it was stored. A
     // failed store keeps the layer dirty so that the next save tries again.
     bool FlushUnstoredBitmap();
-    // FlushUnstoredBitmap in two steps, so that only the copy needs the frame lock: the copy of
-    // the layer's pixels when it would be stored (null otherwise), then the store of that copy.
-    std::unique_ptr<uint8_t[]> CopyUnstoredPixels();
-    bool StoreUnstoredPixels(std::unique_ptr<uint8_t[]> pixels);
+    // What a store writes, taken from the layer at one moment: a copy of its pixels, their
+    // stamp (the page's edit time then), the file names and the key. Written with
+    // WriteCacheStore, which touches neither the layer nor the page, so that it may run after
+    // the caller's locks are released.
+    struct CacheStore {
+        std::unique_ptr<uint8_t[]> pixels;
+        int w = 0, h = 0;
+        int id = 0;
+        int64_t edited = 0;
+        std::string image, editTime;
+        uint8_t key[16] = {};
+    };
+    // FlushUnstoredBitmap in two steps: true with the store taken when the layer is dirty and
+    // drawn from its page (the layer is clean from then on; a caller whose write fails marks it
+    // dirty again).
+    bool TakeCacheStore(CacheStore* store);
+    static bool WriteCacheStore(CacheStore& store);
     // Deletes the cache's own files (pictures, edit time, unfinished stores) from the folder.
     void RemoveAllCache();
     // Stops a load that runs for this layer (from any thread); nothing when none runs.
@@ -130,8 +144,7 @@ public:
 private:
     bool FormatName(char* buffer, const char* format, int number);
     bool DecodeInto(CanvasBitmap* bitmap, const char* logName);
-    // Writes pixels of the layer's size (consumed: the encoder works on them in place).
-    bool StorePixels(std::unique_ptr<uint8_t[]> pixels, int w, int h);
+    bool PrepareStore(const CanvasBitmap* bitmap, CacheStore* store);
 
     std::unique_ptr<CanvasLayerBody> m_impl;
 };
