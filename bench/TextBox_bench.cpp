@@ -2,8 +2,11 @@
 // middle of a 4,999-unit box of Latin words, the box refitted and laid out again, then the box
 // painted into a 1,080 x 1,920 view. Each iteration also times HarfBuzz shaping the same text in
 // DejaVu Sans alone (hb_shape, the least any layout must do); the ratio is reported as
-// vs_hb_shape.
+// vs_hb_shape. vs_plain is the ratio against the keystroke's work done plainly: the text laid
+// out with ICU and HarfBuzz (bidi runs, shaping, line breaks filled to the box's width) and its
+// lines drawn with cairo into a surface of the view's size (text_bench::PlainLayout).
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
 #include <QApplication>
 #include <QImage>
@@ -80,8 +83,12 @@ void BM_Keystroke(benchmark::State& state) {
     QImage view(1080, 1920, QImage::Format_ARGB32_Premultiplied);
 
     text_bench::ShapeBaseline baseline;
+    text_bench::PlainLayout plain;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1080, 1920);
+    cairo_t* cr = cairo_create(surface);
+    std::u16string typedText = text;
 
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, plainTime = 0;
     bool typed = false;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -95,10 +102,19 @@ void BM_Keystroke(benchmark::State& state) {
         ours += Seconds(Clock::now() - t0);
 
         theirs += baseline.Time(text);
+        // The same keystroke done plainly: the character in or out, the text laid out and drawn.
+        if (typed)
+            typedText.insert(size_t(kUnits / 2), 1, u'x');
+        else
+            typedText.erase(size_t(kUnits / 2), 1);
+        plainTime += plain.Time(typedText, {}, 1000, cr);
     }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
     const Orvi::String* now = object.GetText();
     state.counters["units"] = now ? now->GetLength() : 0;
     state.counters["vs_hb_shape"] = ours / theirs;
+    state.counters["vs_plain"] = ours / plainTime;
     box.close();
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,9 @@
 // Hebrew, Arabic and numbers; Latin with a span of its own for every word) at widths 1,080 and
 // 400, and a layout again after one character is typed into the middle. Each iteration also
 // times HarfBuzz shaping 10,000 Latin units in DejaVu Sans alone (hb_shape, the least any layout
-// must do), and the ratio of the two is reported as vs_hb_shape. TextDrawing::Update of a box of
+// must do), and the ratio of the two is reported as vs_hb_shape; vs_plain is the ratio against
+// the same text laid out plainly with ICU and HarfBuzz (bidi runs, a shaping per run and span,
+// line breaks filled to the width: text_bench::PlainLayout). TextDrawing::Update of a box of
 // 5,000 units into a 1,080 x 1,920 bitmap is timed against cairo_show_glyphs of the same glyphs
 // alone (vs_show_glyphs).
 #include <benchmark/benchmark.h>
@@ -92,6 +94,19 @@ std::unique_ptr<Orvi::ObjectTextBox> Box(const std::u16string& text, bool spanPe
 
 enum Text { kLatin, kMixedBidi, kSpanPerWord };
 
+// The sizes Box gives the words of a text with a span per word, as plain spans.
+std::vector<text_bench::PlainSpan> WordSpans(const std::u16string& text) {
+    std::vector<text_bench::PlainSpan> spans;
+    size_t start = 0, words = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u' ') continue;
+        if (i > start) spans.push_back({start, words++ % 2 ? 36.0f : 30.0f});
+        start = i + 1;
+    }
+    if (!spans.empty()) spans.front().start = 0;
+    return spans;
+}
+
 void BM_Measure(benchmark::State& state) {
     const Text kind = Text(state.range(0));
     const int width = int(state.range(1));
@@ -100,15 +115,22 @@ void BM_Measure(benchmark::State& state) {
     drawing.Construct();
     drawing.SetObjectText(box.get());
     ShapeBaseline baseline;
-    double ours = 0, theirs = 0;
+    text_bench::PlainLayout plain;
+    const std::u16string& text = kind == kMixedBidi ? MixedBidi() : Latin();
+    const std::vector<text_bench::PlainSpan> spans =
+        kind == kSpanPerWord ? WordSpans(text) : std::vector<text_bench::PlainSpan>{};
+    double ours = 0, theirs = 0, plainTime = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         if (!drawing.Measure(width, false)) state.SkipWithError("Measure failed");
         ours += Seconds(Clock::now() - t0);
         theirs += baseline.Time(Latin());
+        plainTime += plain.Time(text, spans, float(width), nullptr);
     }
     state.counters["lines"] = drawing.GetLineCount();
     state.counters["vs_hb_shape"] = ours / theirs;
+    // Against the same bidi runs, spans, shaping and line breaks done with ICU and HarfBuzz.
+    state.counters["vs_plain"] = ours / plainTime;
 }
 BENCHMARK(BM_Measure)
     ->ArgNames({"text", "width"})

@@ -1,8 +1,10 @@
 // View paint: one stroke update of 64 x 64 pixels on a two-layer 1080 x 1920 page shown at ratio
 // 1 in a canvas view of that size (the view composes the rectangle of both layers, the stroke
 // bitmap and the overlays into its back buffer), against two plain QPainter drawImage calls of
-// the same rectangle (the layers copied and nothing else), and a full composition of the view,
-// in the same iterations. The goal is a stroke update at most 3 times the plain copies.
+// the same rectangle (the layers copied and nothing else), and a full composition of the view
+// (every 16th iteration) against two plain QPainter drawImage calls of the whole frame, in the
+// same iterations. The goal is a stroke update at most 3 times the plain copies; full_ratio
+// compares the full composition with the full-frame copies.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -82,7 +84,9 @@ void BM_StrokeUpdate(benchmark::State& state) {
     const QImage first = Orvi::WrapBitmap(body.layerBitmaps()[0].get());
     const QImage second = Orvi::WrapBitmap(body.layerBitmaps()[1].get());
 
-    Clock::duration updateTime{}, plainTime{}, fullTime{};
+    QImage fullTarget(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    fullTarget.fill(Qt::transparent);
+    Clock::duration updateTime{}, plainTime{}, fullTime{}, fullPlainTime{};
     int step = 0;
     for (auto _ : state) {
         // The stroke walks over the page, one rectangle a step.
@@ -100,23 +104,37 @@ void BM_StrokeUpdate(benchmark::State& state) {
             painter.drawImage(r, second, r);
         }
         const auto t2 = Clock::now();
-        if (step % 16 == 0) body.ScreenUpdate(nullptr, true);
+        const bool full = step % 16 == 0;
+        if (full) body.ScreenUpdate(nullptr, true);
         const auto t3 = Clock::now();
+        if (full) {
+            QPainter painter(&fullTarget);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(0, 0, first);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.drawImage(0, 0, second);
+        }
+        const auto t4 = Clock::now();
         updateTime += t1 - t0;
         plainTime += t2 - t1;
         fullTime += t3 - t2;
+        fullPlainTime += t4 - t3;
         benchmark::DoNotOptimize(body.backBuffer().constBits());
         benchmark::DoNotOptimize(target.constBits());
+        benchmark::DoNotOptimize(fullTarget.constBits());
     }
     const double n = double(state.iterations());
     const double update = std::chrono::duration<double, std::micro>(updateTime).count() / n;
     const double plain = std::chrono::duration<double, std::micro>(plainTime).count() / n;
     const double full = std::chrono::duration<double, std::micro>(fullTime).count() / (n / 16);
+    const double fullPlain =
+        std::chrono::duration<double, std::micro>(fullPlainTime).count() / (n / 16);
     state.counters["update_us"] = update;
     state.counters["plain_us"] = plain;
     state.counters["full_us"] = full;
     state.counters["ratio"] = plain > 0 ? update / plain : 0;
-    state.counters["full_ratio"] = plain > 0 ? full / plain : 0;
+    state.counters["full_plain_us"] = fullPlain;
+    state.counters["full_ratio"] = fullPlain > 0 ? full / fullPlain : 0;
     view.Close();
 }
 
