@@ -111,6 +111,8 @@ protected:
     }
     void Bind() {
         ASSERT_TRUE(canvas.SetPageDoc(page, false));
+        // The caches the binding asked for are written before the test writes the layers.
+        ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
         events = {};
     }
     uint32_t Ink() const { return engine_test::kRecordingPenInk; }

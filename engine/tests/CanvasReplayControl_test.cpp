@@ -133,6 +133,8 @@ protected:
         canvas.SetScreenSize(kSide, kSide, kSide);
         ASSERT_TRUE(canvas.SetScreenFrameBuffer(frame.b));
         ASSERT_TRUE(canvas.SetPageDoc(note.page, false));
+        // The caches the binding asked for are written before a test sets the log's level.
+        ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
         Orvi::Error::SetError(0);
     }
     // Pen input to the fixture's canvas, or to another one.

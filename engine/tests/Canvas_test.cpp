@@ -1110,6 +1110,8 @@ protected:
         }
         ASSERT_TRUE(page->SetCurrentLayer(layers - 1));
         ASSERT_TRUE(canvas.SetPageDoc(page, false));
+        // The caches the binding asked for are written before the test writes the layers.
+        ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
     }
     void Zoom2() {
         canvas.SetZoom(0, 0, 2.0f);

@@ -248,7 +248,6 @@ struct CacheStoreBatch {
     PageDoc* page = nullptr;
     uint64_t binding = 0;  // the canvas's page binding when they were taken
     std::vector<std::pair<int, CanvasLayer::CacheStore>> stores;  // by layer id
-    std::string pageImage;  // the page's image file to name once they are written
     // The store lock, taken while the canvas lock is still held, so that whoever lets the page
     // go next waits for these writes.
     std::unique_lock<std::mutex> writing;

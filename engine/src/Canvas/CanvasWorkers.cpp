@@ -231,8 +231,15 @@ void Canvas::TakeCacheStores(PageDoc* page, CacheStoreBatch* batch) {
             batch->stores.emplace_back(entry->layerId, std::move(store));
     }
     char name[CanvasLayer::kNameBufferSize];
+    String image;
     CanvasLayer* layer = GetCurrentLayer();
-    if (layer && layer->GetScreenCacheFileName(0, name)) batch->pageImage = name;
+    if (layer && layer->GetScreenCacheFileName(0, name) && image.Construct(name)) {
+        // Under the canvas lock (the binding thread names it too) and the page lock, as every
+        // page read of the canvas's threads.
+        PageDoc::Lock();
+        if (PageDoc::IsExist(page)) page->SetLastEditedPageImage(&image);
+        PageDoc::Unlock();
+    }
     if (!batch->stores.empty()) batch->writing = std::unique_lock<std::mutex>(m.storeLock);
 }
 
@@ -254,13 +261,6 @@ void Canvas::WriteCacheStores(CacheStoreBatch* batch) {
             for (auto& entry : m.layers)
                 for (int id : failed)
                     if (entry->layerId == id) entry->layer.SetDirty(true);
-    }
-    String image;
-    if (!batch->pageImage.empty() && image.Construct(batch->pageImage.c_str())) {
-        // Under the page lock, as every page read of the canvas's threads.
-        PageDoc::Lock();
-        if (PageDoc::IsExist(batch->page)) batch->page->SetLastEditedPageImage(&image);
-        PageDoc::Unlock();
     }
     ENGINE_LOG("OnPageSaved: completed");
 }
