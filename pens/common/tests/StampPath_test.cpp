@@ -228,6 +228,63 @@ TEST(StampPath, AGroupCoveringTheTargetFillsEveryPixel) {
     }
 }
 
+// The coverage an 8-bit target gets from an opaque fill of the path.
+std::vector<uint8_t> AlphaOf(StampPath& path, int w, int h, double sigma) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    std::vector<uint8_t> pixels(size_t(stride) * h, 0);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_A8, w, h, stride);
+    cairo_t* cr = cairo_create(surface);
+    path.Fill(cr, w, h, 0xFF000000u, sigma);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+
+// Groups filled in one draw leave exactly what each group filled on its own would leave, the
+// groups drawn one over the other in order; stroke-like rows of overlapping circles, blurred and
+// sharp, some off the target's edges, and one path kept for every fill (its buffers reused).
+TEST(StampPath, GroupsInOneFillLayLikeSeparateFills) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    StampPath batched;
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        const int w = 30 + trial * 3, h = 20 + trial * 2;
+        const double sigma = trial % 4 == 3 ? 0 : Orvi::BlurSigma(0.3 + (trial % 3));
+        std::vector<std::vector<StampPath::Circle>> groups(1 + trial % 7);
+        double x = unit(random) * w - 5, y = unit(random) * h;
+        for (auto& group : groups)
+            for (int i = 0; i < 1 + trial % 9; ++i) {
+                x += unit(random) * 3 - 0.5;
+                y += unit(random) * 4 - 2;
+                group.push_back({x, y, 0.5 + unit(random) * (1 + trial % 5)});
+            }
+        std::vector<uint8_t> separate;
+        {
+            const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+            separate.assign(size_t(stride) * h, 0);
+            cairo_surface_t* surface =
+                cairo_image_surface_create_for_data(separate.data(), CAIRO_FORMAT_A8, w, h, stride);
+            cairo_t* cr = cairo_create(surface);
+            for (const auto& group : groups) {
+                StampPath alone;
+                for (const auto& c : group) alone.AddCircle(c.x, c.y, c.r);
+                alone.Fill(cr, w, h, 0xFF000000u, sigma);
+            }
+            cairo_destroy(cr);
+            cairo_surface_finish(surface);
+            cairo_surface_destroy(surface);
+        }
+        for (const auto& group : groups) {
+            batched.BeginGroup();
+            for (const auto& c : group) batched.AddCircle(c.x, c.y, c.r);
+        }
+        EXPECT_EQ(AlphaOf(batched, w, h, sigma), separate);
+    }
+}
+
 }  // namespace
 
 // The circles' coverage, measured chord by chord, matches cairo filling the same circles as one

@@ -18,6 +18,10 @@ std::vector<uint32_t> GaussianTaps(double sigma);
 // Blurs an 8-bit mask in place with a separable Gaussian of that sigma (kernel radius
 // ceil(3 sigma)); pixels outside the mask count as 0. Nothing for sigma <= 0.
 void BlurMask(uint8_t* pixels, int width, int height, int stride, double sigma);
+// The same with the kernel's taps given (GaussianTaps) and the line buffer the caller keeps
+// between calls.
+void BlurMask(uint8_t* pixels, int width, int height, int stride, const std::vector<uint32_t>& taps,
+              std::vector<uint8_t>& line);
 
 // The circles a stamping pen has collected and not drawn yet. They are filled together as one
 // shape (nonzero rule), in the pen colour, through an 8-bit mask that covers their bounds grown
@@ -52,12 +56,28 @@ public:
     // nothing for later circles of the same colour to change).
     bool Fill(cairo_t* target, int width, int height, uint32_t argb, double sigma);
 
+    // What a fill works in, kept from one fill to the next so that a stroke's many small fills
+    // allocate nothing.
+    struct Scratch {
+        struct Chord {
+            double x0, x1;
+        };
+        std::vector<uint8_t> mask, group, line;
+        std::vector<int> full;
+        std::vector<float> part;
+        std::vector<Chord> chords;
+        std::vector<const Circle*> active, drawn, huge;
+        double sigma = 0;
+        std::vector<uint32_t> taps;  // of sigma
+    };
+
 private:
     // True when some group has a circle covering the target grown by pad.
     bool GroupCoversTarget(int width, int height, int pad) const;
 
     std::vector<Circle> m_circles;
     std::vector<size_t> m_groups;  // where each group after the first begins
+    Scratch m_scratch;
 };
 
 }  // namespace Orvi

@@ -72,31 +72,37 @@ std::vector<uint32_t> GaussianTaps(double sigma) {
 
 void BlurMask(uint8_t* pixels, int width, int height, int stride, double sigma) try {
     if (!(sigma > 0) || width <= 0 || height <= 0) return;
-    const std::vector<uint32_t> kernel = GaussianTaps(sigma);
-    const int k = static_cast<int>(kernel.size() / 2);
+    std::vector<uint8_t> line;
+    BlurMask(pixels, width, height, stride, GaussianTaps(sigma), line);
+} catch (const std::bad_alloc&) {
+    // Out of memory: the mask stays sharp.
+}
 
-    std::vector<uint8_t> line(static_cast<size_t>(std::max(width, height)) + 2 * k, 0);
+void BlurMask(uint8_t* pixels, int width, int height, int stride,
+              const std::vector<uint32_t>& kernel, std::vector<uint8_t>& buffer) try {
+    if (kernel.empty() || width <= 0 || height <= 0) return;
+    const int k = static_cast<int>(kernel.size() / 2);
+    const size_t size = static_cast<size_t>(std::max(width, height)) + 2 * k;
+    if (buffer.size() < size) buffer.resize(size);
+    // The margins of the line stay 0 (the outside of the mask).
+    std::memset(buffer.data(), 0, size);
+    uint8_t* line = buffer.data();
     // The pens' blurs reach 1 to 4 pixels.
     switch (k) {
         case 1:
-            BlurPasses<1>(pixels, width, height, stride, line.data(), line.size(), k,
-                          kernel.data());
+            BlurPasses<1>(pixels, width, height, stride, line, size, k, kernel.data());
             break;
         case 2:
-            BlurPasses<2>(pixels, width, height, stride, line.data(), line.size(), k,
-                          kernel.data());
+            BlurPasses<2>(pixels, width, height, stride, line, size, k, kernel.data());
             break;
         case 3:
-            BlurPasses<3>(pixels, width, height, stride, line.data(), line.size(), k,
-                          kernel.data());
+            BlurPasses<3>(pixels, width, height, stride, line, size, k, kernel.data());
             break;
         case 4:
-            BlurPasses<4>(pixels, width, height, stride, line.data(), line.size(), k,
-                          kernel.data());
+            BlurPasses<4>(pixels, width, height, stride, line, size, k, kernel.data());
             break;
         default:
-            BlurPasses<0>(pixels, width, height, stride, line.data(), line.size(), k,
-                          kernel.data());
+            BlurPasses<0>(pixels, width, height, stride, line, size, k, kernel.data());
             break;
     }
 } catch (const std::bad_alloc&) {

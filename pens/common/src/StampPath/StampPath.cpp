@@ -112,11 +112,10 @@ constexpr int kSubRows = 15;
 // are merged, so overlaps count once (the nonzero rule of one filled shape), and each pixel gets
 // the share of its width the merged chords cover; the cost follows the covered pixels and the
 // circles reaching each row, not the length of an outline.
-void FillCircles(uint8_t* data, int w, int h, int stride,
-                 std::vector<const StampPath::Circle*>& circles, double left, double top) {
-    struct Chord {
-        double x0, x1;
-    };
+void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s, double left,
+                 double top) {
+    using Chord = StampPath::Scratch::Chord;
+    std::vector<const StampPath::Circle*>& circles = s.drawn;
     auto firstRow = [&](const StampPath::Circle* c) {
         return std::max(0.0, std::floor(c->y - top - c->r));
     };
@@ -124,17 +123,29 @@ void FillCircles(uint8_t* data, int w, int h, int stride,
               [&](const StampPath::Circle* a, const StampPath::Circle* b) {
                   return firstRow(a) < firstRow(b);
               });
-    std::vector<const StampPath::Circle*> active;
-    std::vector<Chord> chords;
+    std::vector<const StampPath::Circle*>& active = s.active;
+    std::vector<Chord>& chords = s.chords;
+    active.clear();
     // Per pixel: full, pixels wholly covered from here on (a running sum), and part, the partial
-    // coverage of the pixel itself; both in sub-row units.
-    std::vector<int> full(static_cast<size_t>(w) + 1, 0);
-    std::vector<float> part(static_cast<size_t>(w) + 1, 0.0f);
+    // coverage of the pixel itself; both in sub-row units. Every row leaves them zero.
+    if (s.full.size() < static_cast<size_t>(w) + 1) {
+        s.full.assign(static_cast<size_t>(w) + 1, 0);
+        s.part.assign(static_cast<size_t>(w) + 1, 0.0f);
+    }
+    int* full = s.full.data();
+    float* part = s.part.data();
     size_t next = 0;
     constexpr double kScale = 255.0 / kSubRows;
     for (int j = 0; j < h; ++j) {
-        while (next < circles.size() && firstRow(circles[next]) <= j)
-            active.push_back(circles[next++]);
+        // Kept in order of their centres' x, so that each sub-row's chords come nearly in
+        // order of their starts.
+        while (next < circles.size() && firstRow(circles[next]) <= j) {
+            const StampPath::Circle* c = circles[next++];
+            active.insert(std::upper_bound(active.begin(), active.end(), c,
+                                           [](const StampPath::Circle* a,
+                                              const StampPath::Circle* b) { return a->x < b->x; }),
+                          c);
+        }
         active.erase(
             std::remove_if(active.begin(), active.end(),
                            [&](const StampPath::Circle* c) { return c->y - top + c->r <= j; }),
@@ -153,11 +164,13 @@ void FillCircles(uint8_t* data, int w, int h, int stride,
                 const double half = std::sqrt((c->r - dy) * (c->r + dy));
                 const double x0 = std::max(c->x - left - half, 0.0);
                 const double x1 = std::min(c->x - left + half, double(w));
-                if (x1 > x0) chords.push_back(Chord{x0, x1});
+                if (!(x1 > x0)) continue;
+                // Kept in order of x0 as they come (a few a sub-row).
+                chords.push_back(Chord{x0, x1});
+                for (size_t k = chords.size() - 1; k > 0 && chords[k - 1].x0 > chords[k].x0; --k)
+                    std::swap(chords[k - 1], chords[k]);
             }
             if (chords.empty()) continue;
-            std::sort(chords.begin(), chords.end(),
-                      [](const Chord& a, const Chord& b) { return a.x0 < b.x0; });
             auto add = [&](double x0, double x1) {
                 const int i0 = static_cast<int>(x0), i1 = std::min(static_cast<int>(x1), w - 1);
                 lo = std::min(lo, i0);
@@ -195,18 +208,23 @@ void FillCircles(uint8_t* data, int w, int h, int stride,
     }
 }
 
-// The blurred coverage of the circles over the rectangle, as an 8-bit surface (null when it
-// cannot be made). spansTarget: the rectangle holds the target grown by the blur's reach.
-cairo_surface_t* MaskOf(const StampPath::Circle* circles, size_t count, const MaskRect& r,
-                        double sigma, bool spansTarget, bool* full) {
-    const int w = r.Width(), h = r.Height();
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(mask);
-        return nullptr;
+// The taps of the blur of sigma, kept while sigma stays.
+const std::vector<uint32_t>& TapsOf(StampPath::Scratch& s, double sigma) {
+    if (s.taps.empty() || s.sigma != sigma) {
+        s.taps = GaussianTaps(sigma);
+        s.sigma = sigma;
     }
+    return s.taps;
+}
+
+// The blurred coverage of the circles over the rectangle, written into data (r's size, zeroed,
+// rows stride apart). spansTarget: the rectangle holds the target grown by the blur's reach.
+void CoverageOf(const StampPath::Circle* circles, size_t count, const MaskRect& r, double sigma,
+                bool spansTarget, uint8_t* data, int stride, StampPath::Scratch& s, bool* full) {
+    const int w = r.Width(), h = r.Height();
     bool coversAll = false;
-    std::vector<const StampPath::Circle*> drawn, huge;
+    s.drawn.clear();
+    s.huge.clear();
     try {
         for (size_t i = 0; i < count && !coversAll; ++i) {
             const StampPath::Circle& c = circles[i];
@@ -216,32 +234,60 @@ cairo_surface_t* MaskOf(const StampPath::Circle* circles, size_t count, const Ma
             if (Covers(c, r))
                 coversAll = true;
             else if (c.r <= kMaxChordRadius)
-                drawn.push_back(&c);
+                s.drawn.push_back(&c);
             else
-                huge.push_back(&c);
+                s.huge.push_back(&c);
         }
     } catch (const std::bad_alloc&) {
         // Out of memory: the circles not listed are not drawn.
     }
     if (full) *full = coversAll;
-    cairo_surface_flush(mask);
-    uint8_t* data = cairo_image_surface_get_data(mask);
-    const int stride = cairo_image_surface_get_stride(mask);
     if (coversAll) {
-        std::memset(data, 255, static_cast<size_t>(stride) * h);
+        for (int j = 0; j < h; ++j) std::memset(data + static_cast<size_t>(j) * stride, 255, w);
     } else {
         try {
-            FillCircles(data, w, h, stride, drawn, r.left, r.top);
+            FillCircles(data, w, h, stride, s, r.left, r.top);
         } catch (const std::bad_alloc&) {
-            // Out of memory: the circles are not drawn.
+            // Out of memory: the circles are not drawn; the row buffers start afresh.
+            s.full.clear();
+            s.part.clear();
         }
-        for (const StampPath::Circle* c : huge) FillRows(data, w, h, stride, *c, r.left, r.top);
+        for (const StampPath::Circle* c : s.huge) FillRows(data, w, h, stride, *c, r.left, r.top);
     }
     // A full mask over the target grown by the blur's reach stays full on every target pixel
     // when blurred; only its margin, which never reaches the target, would change.
-    if (!(coversAll && spansTarget)) BlurMask(data, w, h, stride, sigma);
-    cairo_surface_mark_dirty(mask);
-    return mask;
+    if (!(coversAll && spansTarget) && sigma > 0)
+        BlurMask(data, w, h, stride, TapsOf(s, sigma), s.line);
+}
+
+// A zeroed buffer of an 8-bit mask of w x h with cairo's row stride, in the vector; null when it
+// cannot be had.
+uint8_t* ZeroedMask(std::vector<uint8_t>& buffer, int w, int h, int* stride) {
+    *stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    if (*stride <= 0) return nullptr;
+    const size_t bytes = static_cast<size_t>(*stride) * h;
+    try {
+        if (buffer.size() < bytes) buffer.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    std::memset(buffer.data(), 0, bytes);
+    return buffer.data();
+}
+
+// Lays the 8-bit picture src (w x h) over dst as cairo lays one A8 surface over another with
+// OVER: d = s + d x (255 - s) / 255, rounded as pixman rounds.
+void LayOver(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int w, int h) {
+    for (int j = 0; j < h; ++j) {
+        uint8_t* d = dst + static_cast<size_t>(j) * dstStride;
+        const uint8_t* p = src + static_cast<size_t>(j) * srcStride;
+        for (int i = 0; i < w; ++i) {
+            const uint32_t a = p[i];
+            if (a == 0) continue;
+            const uint32_t t = d[i] * (255 - a) + 0x80;
+            d[i] = static_cast<uint8_t>(a + ((t + (t >> 8)) >> 8));
+        }
+    }
 }
 
 }  // namespace
@@ -275,21 +321,22 @@ bool StampPath::Fill(cairo_t* target, int width, int height, uint32_t argb, doub
     // paints every pixel of the target at full coverage.
     const bool maskIsTarget = SpansTarget(all, width, height, pad);
     bool full = false;
-    cairo_surface_t* mask = nullptr;
+    int stride = 0;
+    uint8_t* data = ZeroedMask(m_scratch.mask, all.Width(), all.Height(), &stride);
+    if (!data) {
+        Reset();
+        return false;
+    }
     if (m_groups.empty()) {
-        mask = MaskOf(m_circles.data(), m_circles.size(), all, sigma, maskIsTarget, &full);
+        CoverageOf(m_circles.data(), m_circles.size(), all, sigma, maskIsTarget, data, stride,
+                   m_scratch, &full);
     } else if (GroupCoversTarget(width, height, pad)) {
         // One group covers the target grown by the blur's reach: every target pixel is full
         // whatever the groups before and after it lay.
-        mask = cairo_image_surface_create(CAIRO_FORMAT_A8, all.Width(), all.Height());
-        cairo_t* cr = cairo_create(mask);
-        cairo_paint(cr);
-        cairo_destroy(cr);
+        std::memset(data, 255, static_cast<size_t>(stride) * all.Height());
         full = true;
     } else {
         // Each group blurred on its own and laid over the ones before, as separate draws would.
-        mask = cairo_image_surface_create(CAIRO_FORMAT_A8, all.Width(), all.Height());
-        cairo_t* cr = cairo_create(mask);
         for (size_t g = 0; g <= m_groups.size(); ++g) {
             const size_t from = g == 0 ? 0 : m_groups[g - 1];
             const size_t to = g == m_groups.size() ? m_circles.size() : m_groups[g];
@@ -297,17 +344,24 @@ bool StampPath::Fill(cairo_t* target, int width, int height, uint32_t argb, doub
             if (!BoundsOf(m_circles.data() + from, to - from, width, height, pad, r)) continue;
             bool partFull = false;
             const bool spans = SpansTarget(r, width, height, pad);
-            cairo_surface_t* part =
-                MaskOf(m_circles.data() + from, to - from, r, sigma, spans, &partFull);
-            full = full || (partFull && spans);
+            int partStride = 0;
+            uint8_t* part = ZeroedMask(m_scratch.group, r.Width(), r.Height(), &partStride);
             if (!part) continue;
-            cairo_set_source_surface(cr, part, r.left - all.left, r.top - all.top);
-            cairo_paint(cr);
-            cairo_surface_destroy(part);
+            CoverageOf(m_circles.data() + from, to - from, r, sigma, spans, part, partStride,
+                       m_scratch, &partFull);
+            full = full || (partFull && spans);
+            // Each group's rectangle lies within the batch's: both are the same clip of bounds
+            // grown by the same pad, the batch's around all of them.
+            const int ox = static_cast<int>(r.left - all.left);
+            const int oy = static_cast<int>(r.top - all.top);
+            LayOver(data + static_cast<size_t>(oy) * stride + ox, stride, part, partStride,
+                    r.Width(), r.Height());
         }
-        cairo_destroy(cr);
     }
-    if (mask && cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_A8, all.Width(),
+                                                                all.Height(), stride);
+    const bool painted = cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS;
+    if (painted) {
         cairo_save(target);
         cairo_set_operator(target, CAIRO_OPERATOR_OVER);
         cairo_set_source_rgba(target, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
@@ -315,9 +369,10 @@ bool StampPath::Fill(cairo_t* target, int width, int height, uint32_t argb, doub
         cairo_mask_surface(target, mask, all.left, all.top);
         cairo_restore(target);
     }
-    const bool painted = mask && cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS;
     const bool everything = painted && full && (maskIsTarget || !m_groups.empty());
-    if (mask) cairo_surface_destroy(mask);
+    // The mask's pixels are the scratch's: the surface goes before them.
+    cairo_surface_finish(mask);
+    cairo_surface_destroy(mask);
     Reset();
     return everything;
 }
