@@ -46,9 +46,57 @@ void BlurLine(uint8_t* start, int count, ptrdiff_t step, uint8_t* line, int k,
     }
 }
 
+// Masks up to this width are blurred down their columns a row at a time.
+constexpr int kRowWiseWidth = 256;
+
+// The pass down the columns of a mask of at most kRowWiseWidth columns, one output row at a
+// time (the loops run across the row, so that they vectorise): row y is the taps' sum of rows
+// y - K .. y + K, those above y taken from copies made before they were overwritten. empty[y]
+// tells the rows that hold only 0; a row whose window holds only empty rows stays 0. The sums
+// are the column pass's, so the pixels are the same.
+template <int K>
+void BlurColumns(uint8_t* pixels, int width, int height, int stride, const uint8_t* empty,
+                 const uint32_t* taps) {
+    uint8_t saved[K][kRowWiseWidth];
+    uint32_t sums[kRowWiseWidth];
+    const size_t w = static_cast<size_t>(width);
+    for (int y = 0; y < height; ++y) {
+        bool any = false;
+        for (int r = std::max(0, y - K); r <= std::min(height - 1, y + K) && !any; ++r)
+            any = !empty[r];
+        uint8_t* out = pixels + static_cast<size_t>(y) * stride;
+        if (!any) {
+            std::memset(saved[y % K], 0, w);
+            continue;
+        }
+        for (size_t i = 0; i < w; ++i) sums[i] = 32768;
+        for (int t = 0; t <= 2 * K; ++t) {
+            const int r = y + t - K;
+            if (r < 0 || r >= height || empty[r]) continue;
+            const uint8_t* from = r < y ? saved[r % K] : pixels + static_cast<size_t>(r) * stride;
+            const uint32_t tap = taps[t];
+            for (size_t i = 0; i < w; ++i) sums[i] += tap * from[i];
+        }
+        std::memcpy(saved[y % K], out, w);
+        for (size_t i = 0; i < w; ++i) out[i] = static_cast<uint8_t>(sums[i] >> 16);
+    }
+}
+
 template <int K>
 void BlurPasses(uint8_t* pixels, int width, int height, int stride, uint8_t* line, size_t lineSize,
                 int k, const uint32_t* taps) {
+    if (K > 0 && width <= kRowWiseWidth && height <= kRowWiseWidth) {
+        uint8_t empty[kRowWiseWidth];
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+            uint8_t any = 0;
+            for (int i = 0; i < width; ++i) any |= row[i];
+            empty[y] = !any;
+            if (any) BlurLine<K>(row, width, 1, line, k, taps);
+        }
+        if constexpr (K > 0) BlurColumns<K>(pixels, width, height, stride, empty, taps);
+        return;
+    }
     for (int y = 0; y < height; ++y)
         BlurLine<K>(pixels + static_cast<size_t>(y) * stride, width, 1, line, k, taps);
     std::memset(line, 0, lineSize);
