@@ -165,10 +165,23 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
                 const double x0 = std::max(c->x - left - half, 0.0);
                 const double x1 = std::min(c->x - left + half, double(w));
                 if (!(x1 > x0)) continue;
-                // Kept in order of x0 as they come (a few a sub-row).
-                chords.push_back(Chord{x0, x1});
-                for (size_t k = chords.size() - 1; k > 0 && chords[k - 1].x0 > chords[k].x0; --k)
-                    std::swap(chords[k - 1], chords[k]);
+                // Merged as they come into the sub-row's disjoint stretches, kept in order (one
+                // or two, mostly): the same union as sorting the chords and merging them, where
+                // chords that touch join.
+                size_t k = 0;
+                while (k < chords.size() && chords[k].x1 < x0) ++k;
+                if (k == chords.size() || chords[k].x0 > x1) {
+                    chords.insert(chords.begin() + static_cast<ptrdiff_t>(k), Chord{x0, x1});
+                    continue;
+                }
+                Chord& joined = chords[k];
+                joined.x0 = std::min(joined.x0, x0);
+                joined.x1 = std::max(joined.x1, x1);
+                size_t last = k + 1;
+                while (last < chords.size() && chords[last].x0 <= joined.x1)
+                    joined.x1 = std::max(joined.x1, chords[last++].x1);
+                chords.erase(chords.begin() + static_cast<ptrdiff_t>(k + 1),
+                             chords.begin() + static_cast<ptrdiff_t>(last));
             }
             if (chords.empty()) continue;
             auto add = [&](double x0, double x1) {
@@ -184,15 +197,7 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
                 --full[i1];
                 part[i1] += static_cast<float>(x1 - i1);
             };
-            double x0 = chords[0].x0, x1 = chords[0].x1;
-            for (size_t k = 1; k < chords.size(); ++k) {
-                if (chords[k].x0 > x1) {
-                    add(x0, x1);
-                    x0 = chords[k].x0;
-                }
-                x1 = std::max(x1, chords[k].x1);
-            }
-            add(x0, x1);
+            for (const Chord& stretch : chords) add(stretch.x0, stretch.x1);
         }
         if (hi < lo) continue;
         uint8_t* row = data + static_cast<size_t>(j) * stride;
