@@ -65,7 +65,8 @@ public:
         std::vector<uint8_t> mask, group, line;
         std::vector<int> full;
         std::vector<float> part;
-        std::vector<Chord> chords;
+        // The merged chords of each sub-row of the row being measured.
+        std::vector<std::vector<Chord>> subRows;
         std::vector<const Circle*> active, drawn, huge;
         double sigma = 0;
         std::vector<uint32_t> taps;  // of sigma

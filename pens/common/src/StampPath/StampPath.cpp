@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Orvi {
 
 namespace {
@@ -107,6 +111,71 @@ bool SpansTarget(const MaskRect& r, int width, int height, int pad) {
 // the exact width its chord covers, as a scan converter measures a filled path.
 constexpr int kSubRows = 15;
 
+// The chord of a circle (centre cx, cy relative to the mask's corner, radius r) at each sub-row
+// of pixel row j, cut to [0, w]: x0s[q] < x1s[q] where the sub-row crosses the circle (an
+// empty chord elsewhere). Two sub-rows at a time where the processor has SSE2; the arithmetic
+// is the same either way.
+// The sub-rows' heights within a pixel row, (q + 0.5) / kSubRows, one past the last for the
+// second of a pair.
+struct SubRowOffsets {
+    double at[kSubRows + 1];
+    constexpr SubRowOffsets() : at() {
+        for (int q = 0; q <= kSubRows; ++q) at[q] = (q + 0.5) / kSubRows;
+    }
+};
+constexpr SubRowOffsets kOffsets;
+
+void Chords(int j, double cx, double cy, double r, int w, double* x0s, double* x1s) {
+    const double right = w;
+    const double* offsets = kOffsets.at;
+#if defined(__SSE2__)
+    const __m128d vcx = _mm_set1_pd(cx), vcy = _mm_set1_pd(cy), vr = _mm_set1_pd(r);
+    const __m128d zero = _mm_setzero_pd(), vw = _mm_set1_pd(right);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    for (int q = 0; q < kSubRows; q += 2) {
+        const __m128d y = _mm_add_pd(_mm_set1_pd(j), _mm_loadu_pd(offsets + q));
+        const __m128d dy = _mm_andnot_pd(sign, _mm_sub_pd(y, vcy));
+        const __m128d sq = _mm_mul_pd(_mm_sub_pd(vr, dy), _mm_add_pd(vr, dy));
+        const __m128d half = _mm_sqrt_pd(_mm_max_pd(sq, zero));
+        _mm_storeu_pd(x0s + q, _mm_max_pd(_mm_sub_pd(vcx, half), zero));
+        _mm_storeu_pd(x1s + q, _mm_min_pd(_mm_add_pd(vcx, half), vw));
+    }
+#else
+    for (int q = 0; q < kSubRows; ++q) {
+        const double dy = std::fabs(j + offsets[q] - cy);
+        const double sq = (r - dy) * (r + dy);
+        const double half = std::sqrt(sq > 0 ? sq : 0.0);
+        x0s[q] = std::max(cx - half, 0.0);
+        x1s[q] = std::min(cx + half, right);
+    }
+#endif
+}
+
+// Joins the chord [x0, x1] to a sub-row's disjoint stretches, kept in order (one or two,
+// mostly): the same union as sorting the chords and merging them, where chords that touch join.
+void Join(std::vector<StampPath::Scratch::Chord>& stretches, double x0, double x1) {
+    if (stretches.size() == 1 && x0 <= stretches[0].x1 && stretches[0].x0 <= x1) {
+        // The usual case: the sub-row is one stretch, and the chord meets it.
+        stretches[0].x0 = std::min(stretches[0].x0, x0);
+        stretches[0].x1 = std::max(stretches[0].x1, x1);
+        return;
+    }
+    size_t k = 0;
+    while (k < stretches.size() && stretches[k].x1 < x0) ++k;
+    if (k == stretches.size() || stretches[k].x0 > x1) {
+        stretches.insert(stretches.begin() + static_cast<ptrdiff_t>(k), {x0, x1});
+        return;
+    }
+    StampPath::Scratch::Chord& joined = stretches[k];
+    joined.x0 = std::min(joined.x0, x0);
+    joined.x1 = std::max(joined.x1, x1);
+    size_t last = k + 1;
+    while (last < stretches.size() && stretches[last].x0 <= joined.x1)
+        joined.x1 = std::max(joined.x1, stretches[last++].x1);
+    stretches.erase(stretches.begin() + static_cast<ptrdiff_t>(k + 1),
+                    stretches.begin() + static_cast<ptrdiff_t>(last));
+}
+
 // The union of the circles' coverage (each relative to the mask's corner) written into a zeroed
 // mask of w x h, one pixel row at a time over the circles that reach it. Per sub-row the chords
 // are merged, so overlaps count once (the nonzero rule of one filled shape), and each pixel gets
@@ -124,7 +193,7 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
                   return firstRow(a) < firstRow(b);
               });
     std::vector<const StampPath::Circle*>& active = s.active;
-    std::vector<Chord>& chords = s.chords;
+    s.subRows.resize(kSubRows);
     active.clear();
     // Per pixel: full, pixels wholly covered from here on (a running sum), and part, the partial
     // coverage of the pixel itself; both in sub-row units. Every row leaves them zero.
@@ -155,50 +224,30 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
             continue;
         }
         int lo = w, hi = -1;
-        for (int q = 0; q < kSubRows; ++q) {
-            const double y = j + (q + 0.5) / kSubRows;
-            chords.clear();
-            for (const StampPath::Circle* c : active) {
-                const double dy = std::fabs(y - (c->y - top));
-                if (dy >= c->r) continue;
-                const double half = std::sqrt((c->r - dy) * (c->r + dy));
-                const double x0 = std::max(c->x - left - half, 0.0);
-                const double x1 = std::min(c->x - left + half, double(w));
-                if (!(x1 > x0)) continue;
-                // Merged as they come into the sub-row's disjoint stretches, kept in order (one
-                // or two, mostly): the same union as sorting the chords and merging them, where
-                // chords that touch join.
-                size_t k = 0;
-                while (k < chords.size() && chords[k].x1 < x0) ++k;
-                if (k == chords.size() || chords[k].x0 > x1) {
-                    chords.insert(chords.begin() + static_cast<ptrdiff_t>(k), Chord{x0, x1});
-                    continue;
-                }
-                Chord& joined = chords[k];
-                joined.x0 = std::min(joined.x0, x0);
-                joined.x1 = std::max(joined.x1, x1);
-                size_t last = k + 1;
-                while (last < chords.size() && chords[last].x0 <= joined.x1)
-                    joined.x1 = std::max(joined.x1, chords[last++].x1);
-                chords.erase(chords.begin() + static_cast<ptrdiff_t>(k + 1),
-                             chords.begin() + static_cast<ptrdiff_t>(last));
+        auto add = [&](double x0, double x1) {
+            const int i0 = static_cast<int>(x0), i1 = std::min(static_cast<int>(x1), w - 1);
+            lo = std::min(lo, i0);
+            hi = std::max(hi, i1);
+            if (i0 == i1) {
+                part[i0] += static_cast<float>(x1 - x0);
+                return;
             }
-            if (chords.empty()) continue;
-            auto add = [&](double x0, double x1) {
-                const int i0 = static_cast<int>(x0), i1 = std::min(static_cast<int>(x1), w - 1);
-                lo = std::min(lo, i0);
-                hi = std::max(hi, i1);
-                if (i0 == i1) {
-                    part[i0] += static_cast<float>(x1 - x0);
-                    return;
-                }
-                part[i0] += static_cast<float>(i0 + 1 - x0);
-                ++full[i0 + 1];
-                --full[i1];
-                part[i1] += static_cast<float>(x1 - i1);
-            };
-            for (const Chord& stretch : chords) add(stretch.x0, stretch.x1);
+            part[i0] += static_cast<float>(i0 + 1 - x0);
+            ++full[i0 + 1];
+            --full[i1];
+            part[i1] += static_cast<float>(x1 - i1);
+        };
+        for (std::vector<Chord>& stretches : s.subRows) stretches.clear();
+        // Each circle's chords at the row's sub-rows, then each joined to its sub-row's
+        // stretches.
+        for (const StampPath::Circle* c : active) {
+            double x0s[kSubRows + 1], x1s[kSubRows + 1];
+            Chords(j, c->x - left, c->y - top, c->r, w, x0s, x1s);
+            for (int q = 0; q < kSubRows; ++q)
+                if (x1s[q] > x0s[q]) Join(s.subRows[q], x0s[q], x1s[q]);
         }
+        for (const std::vector<Chord>& stretches : s.subRows)
+            for (const Chord& stretch : stretches) add(stretch.x0, stretch.x1);
         if (hi < lo) continue;
         uint8_t* row = data + static_cast<size_t>(j) * stride;
         int running = 0;
