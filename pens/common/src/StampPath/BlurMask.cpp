@@ -82,6 +82,23 @@ void BlurColumns(uint8_t* pixels, int width, int height, int stride, const uint8
     }
 }
 
+// The pass along a row of at most kRowWiseWidth values, all of its outputs summed together
+// (the loops run across the row, so that they vectorise), through line, whose first and last K
+// bytes are 0. The sums are BlurLine's, so the pixels are the same.
+template <int K>
+void BlurRowWise(uint8_t* row, int width, uint8_t* line, const uint32_t* taps) {
+    uint32_t sums[kRowWiseWidth];
+    const size_t w = static_cast<size_t>(width);
+    std::memcpy(line + K, row, w);
+    for (size_t i = 0; i < w; ++i) sums[i] = 32768;
+    for (int t = 0; t <= 2 * K; ++t) {
+        const uint32_t tap = taps[t];
+        const uint8_t* from = line + t;
+        for (size_t i = 0; i < w; ++i) sums[i] += tap * from[i];
+    }
+    for (size_t i = 0; i < w; ++i) row[i] = static_cast<uint8_t>(sums[i] >> 16);
+}
+
 template <int K>
 void BlurPasses(uint8_t* pixels, int width, int height, int stride, uint8_t* line, size_t lineSize,
                 int k, const uint32_t* taps) {
@@ -92,7 +109,8 @@ void BlurPasses(uint8_t* pixels, int width, int height, int stride, uint8_t* lin
             uint8_t any = 0;
             for (int i = 0; i < width; ++i) any |= row[i];
             empty[y] = !any;
-            if (any) BlurLine<K>(row, width, 1, line, k, taps);
+            if constexpr (K > 0)
+                if (any) BlurRowWise<K>(row, width, line, taps);
         }
         if constexpr (K > 0) BlurColumns<K>(pixels, width, height, stride, empty, taps);
         return;
