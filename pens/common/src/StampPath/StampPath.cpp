@@ -237,17 +237,43 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
             --full[i1];
             part[i1] += static_cast<float>(x1 - i1);
         };
-        for (std::vector<Chord>& stretches : s.subRows) stretches.clear();
-        // Each circle's chords at the row's sub-rows, then each joined to its sub-row's
-        // stretches.
+        // Each circle's chords at the row's sub-rows. Mostly every chord meets the stretch its
+        // sub-row has so far, and each sub-row is one stretch from the least start to the
+        // greatest end; when one does not, the row's chords are joined stretch by stretch.
+        double starts[kSubRows], ends[kSubRows];
+        bool met[kSubRows] = {};
+        bool apart = false;
         for (const StampPath::Circle* c : active) {
             double x0s[kSubRows + 1], x1s[kSubRows + 1];
             Chords(j, c->x - left, c->y - top, c->r, w, x0s, x1s);
-            for (int q = 0; q < kSubRows; ++q)
-                if (x1s[q] > x0s[q]) Join(s.subRows[q], x0s[q], x1s[q]);
+            for (int q = 0; q < kSubRows; ++q) {
+                if (!(x1s[q] > x0s[q])) continue;
+                if (!met[q]) {
+                    met[q] = true;
+                    starts[q] = x0s[q];
+                    ends[q] = x1s[q];
+                } else if (x0s[q] <= ends[q] && starts[q] <= x1s[q]) {
+                    starts[q] = std::min(starts[q], x0s[q]);
+                    ends[q] = std::max(ends[q], x1s[q]);
+                } else {
+                    apart = true;
+                }
+            }
         }
-        for (const std::vector<Chord>& stretches : s.subRows)
-            for (const Chord& stretch : stretches) add(stretch.x0, stretch.x1);
+        if (!apart) {
+            for (int q = 0; q < kSubRows; ++q)
+                if (met[q]) add(starts[q], ends[q]);
+        } else {
+            for (std::vector<Chord>& stretches : s.subRows) stretches.clear();
+            for (const StampPath::Circle* c : active) {
+                double x0s[kSubRows + 1], x1s[kSubRows + 1];
+                Chords(j, c->x - left, c->y - top, c->r, w, x0s, x1s);
+                for (int q = 0; q < kSubRows; ++q)
+                    if (x1s[q] > x0s[q]) Join(s.subRows[q], x0s[q], x1s[q]);
+            }
+            for (const std::vector<Chord>& stretches : s.subRows)
+                for (const Chord& stretch : stretches) add(stretch.x0, stretch.x1);
+        }
         if (hi < lo) continue;
         uint8_t* row = data + static_cast<size_t>(j) * stride;
         int running = 0;
