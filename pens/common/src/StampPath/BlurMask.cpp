@@ -55,8 +55,8 @@ constexpr int kRowWiseWidth = 256;
 // tells the rows that hold only 0; a row whose window holds only empty rows stays 0. The sums
 // are the column pass's, so the pixels are the same.
 template <int K>
-void BlurColumns(uint8_t* pixels, int width, int height, int stride, const uint8_t* empty,
-                 const uint32_t* taps) {
+[[gnu::always_inline]] inline void BlurColumns(uint8_t* pixels, int width, int height, int stride,
+                                               const uint8_t* empty, const uint32_t* taps) {
     uint8_t saved[K][kRowWiseWidth];
     uint32_t sums[kRowWiseWidth];
     const size_t w = static_cast<size_t>(width);
@@ -86,7 +86,8 @@ void BlurColumns(uint8_t* pixels, int width, int height, int stride, const uint8
 // (the loops run across the row, so that they vectorise), through line, whose first and last K
 // bytes are 0. The sums are BlurLine's, so the pixels are the same.
 template <int K>
-void BlurRowWise(uint8_t* row, int width, uint8_t* line, const uint32_t* taps) {
+[[gnu::always_inline]] inline void BlurRowWise(uint8_t* row, int width, uint8_t* line,
+                                               const uint32_t* taps) {
     uint32_t sums[kRowWiseWidth];
     const size_t w = static_cast<size_t>(width);
     std::memcpy(line + K, row, w);
@@ -99,21 +100,49 @@ void BlurRowWise(uint8_t* row, int width, uint8_t* line, const uint32_t* taps) {
     for (size_t i = 0; i < w; ++i) row[i] = static_cast<uint8_t>(sums[i] >> 16);
 }
 
+// Both passes over a mask of at most kRowWiseWidth pixels each way, a row at a time.
+template <int K>
+[[gnu::always_inline]] inline void BlurSmall(uint8_t* pixels, int width, int height, int stride,
+                                             uint8_t* line, const uint32_t* taps) {
+    uint8_t empty[kRowWiseWidth];
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+        uint8_t any = 0;
+        for (int i = 0; i < width; ++i) any |= row[i];
+        empty[y] = !any;
+        if (any) BlurRowWise<K>(row, width, line, taps);
+    }
+    BlurColumns<K>(pixels, width, height, stride, empty, taps);
+}
+
+// BlurSmall for the blurs the pens use, built twice: for AVX2 (eight 32-bit products a step)
+// where the processor has it, and for the baseline instruction set.
+using SmallBlur = void (*)(uint8_t*, int, int, int, uint8_t*, const uint32_t*);
+template <int K>
+[[gnu::target("avx2")]] void BlurSmallAvx2(uint8_t* pixels, int width, int height, int stride,
+                                           uint8_t* line, const uint32_t* taps) {
+    BlurSmall<K>(pixels, width, height, stride, line, taps);
+}
+template <int K>
+void BlurSmallBase(uint8_t* pixels, int width, int height, int stride, uint8_t* line,
+                   const uint32_t* taps) {
+    BlurSmall<K>(pixels, width, height, stride, line, taps);
+}
+template <int K>
+SmallBlur SmallBlurOf() {
+    static const SmallBlur blur =
+        __builtin_cpu_supports("avx2") ? BlurSmallAvx2<K> : BlurSmallBase<K>;
+    return blur;
+}
+
 template <int K>
 void BlurPasses(uint8_t* pixels, int width, int height, int stride, uint8_t* line, size_t lineSize,
                 int k, const uint32_t* taps) {
-    if (K > 0 && width <= kRowWiseWidth && height <= kRowWiseWidth) {
-        uint8_t empty[kRowWiseWidth];
-        for (int y = 0; y < height; ++y) {
-            uint8_t* row = pixels + static_cast<size_t>(y) * stride;
-            uint8_t any = 0;
-            for (int i = 0; i < width; ++i) any |= row[i];
-            empty[y] = !any;
-            if constexpr (K > 0)
-                if (any) BlurRowWise<K>(row, width, line, taps);
+    if constexpr (K > 0) {
+        if (width <= kRowWiseWidth && height <= kRowWiseWidth) {
+            SmallBlurOf<K>()(pixels, width, height, stride, line, taps);
+            return;
         }
-        if constexpr (K > 0) BlurColumns<K>(pixels, width, height, stride, empty, taps);
-        return;
     }
     for (int y = 0; y < height; ++y)
         BlurLine<K>(pixels + static_cast<size_t>(y) * stride, width, 1, line, k, taps);
