@@ -125,7 +125,8 @@ struct SubRowOffsets {
 };
 constexpr SubRowOffsets kOffsets;
 
-void Chords(int j, double cx, double cy, double r, int w, double* x0s, double* x1s) {
+[[gnu::always_inline]] inline void Chords(int j, double cx, double cy, double r, int w, double* x0s,
+                                          double* x1s) {
     const double right = w;
     const double* offsets = kOffsets.at;
 #if defined(__SSE2__)
