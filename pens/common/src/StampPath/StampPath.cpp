@@ -177,6 +177,79 @@ void Join(std::vector<StampPath::Scratch::Chord>& stretches, double x0, double x
                     stretches.begin() + static_cast<ptrdiff_t>(last));
 }
 
+// The stretch each sub-row of pixel row j gets from the circles' chords where every chord meets
+// the stretch its sub-row has so far (the union is then one stretch from the least start to the
+// greatest end): met[q] tells the sub-rows any chord crosses, starts and ends their stretches,
+// apart[q] the sub-rows where some chord does not meet the stretch (their union is to be joined
+// stretch by stretch). With SSE2 two sub-rows a step, all of a circle's sub-rows without a
+// branch; the arithmetic is the scalar one's.
+void OneStretchEach(int j, const std::vector<const StampPath::Circle*>& active, double left,
+                    double top, int w, double* starts, double* ends, bool* met, bool* apart) {
+#if defined(__SSE2__)
+    constexpr int kPairs = (kSubRows + 1) / 2;
+    const double* offsets = kOffsets.at;
+    const __m128d zero = _mm_setzero_pd(), vw = _mm_set1_pd(w);
+    const __m128d sign = _mm_set1_pd(-0.0), row = _mm_set1_pd(j);
+    __m128d st[kPairs], en[kPairs], seen[kPairs], split[kPairs];
+    for (int p = 0; p < kPairs; ++p) {
+        st[p] = _mm_set1_pd(HUGE_VAL);
+        en[p] = _mm_set1_pd(-HUGE_VAL);
+        seen[p] = zero;
+        split[p] = zero;
+    }
+    // The last pair's second sub-row is past the row: never crossed.
+    const __m128d lastPair = _mm_castsi128_pd(_mm_set_epi64x(0, -1));
+    for (const StampPath::Circle* c : active) {
+        const __m128d vcx = _mm_set1_pd(c->x - left), vcy = _mm_set1_pd(c->y - top);
+        const __m128d vr = _mm_set1_pd(c->r);
+        for (int p = 0; p < kPairs; ++p) {
+            const __m128d y = _mm_add_pd(row, _mm_loadu_pd(offsets + 2 * p));
+            const __m128d dy = _mm_andnot_pd(sign, _mm_sub_pd(y, vcy));
+            const __m128d sq = _mm_mul_pd(_mm_sub_pd(vr, dy), _mm_add_pd(vr, dy));
+            const __m128d half = _mm_sqrt_pd(_mm_max_pd(sq, zero));
+            const __m128d x0 = _mm_max_pd(_mm_sub_pd(vcx, half), zero);
+            const __m128d x1 = _mm_min_pd(_mm_add_pd(vcx, half), vw);
+            __m128d crossed = _mm_cmpgt_pd(x1, x0);
+            if (p == kPairs - 1) crossed = _mm_and_pd(crossed, lastPair);
+            const __m128d meets = _mm_and_pd(_mm_cmple_pd(x0, en[p]), _mm_cmple_pd(st[p], x1));
+            split[p] = _mm_or_pd(split[p], _mm_andnot_pd(meets, _mm_and_pd(crossed, seen[p])));
+            st[p] = _mm_or_pd(_mm_and_pd(crossed, _mm_min_pd(x0, st[p])),
+                              _mm_andnot_pd(crossed, st[p]));
+            en[p] = _mm_or_pd(_mm_and_pd(crossed, _mm_max_pd(x1, en[p])),
+                              _mm_andnot_pd(crossed, en[p]));
+            seen[p] = _mm_or_pd(seen[p], crossed);
+        }
+    }
+    for (int p = 0; p < kPairs; ++p) {
+        _mm_storeu_pd(starts + 2 * p, st[p]);
+        _mm_storeu_pd(ends + 2 * p, en[p]);
+        const int bits = _mm_movemask_pd(seen[p]), splits = _mm_movemask_pd(split[p]);
+        met[2 * p] = bits & 1;
+        met[2 * p + 1] = (bits & 2) != 0;
+        apart[2 * p] = splits & 1;
+        apart[2 * p + 1] = (splits & 2) != 0;
+    }
+#else
+    for (const StampPath::Circle* c : active) {
+        double x0s[kSubRows + 1], x1s[kSubRows + 1];
+        Chords(j, c->x - left, c->y - top, c->r, w, x0s, x1s);
+        for (int q = 0; q < kSubRows; ++q) {
+            if (!(x1s[q] > x0s[q])) continue;
+            if (!met[q]) {
+                met[q] = true;
+                starts[q] = x0s[q];
+                ends[q] = x1s[q];
+            } else if (x0s[q] <= ends[q] && starts[q] <= x1s[q]) {
+                starts[q] = std::min(starts[q], x0s[q]);
+                ends[q] = std::max(ends[q], x1s[q]);
+            } else {
+                apart[q] = true;
+            }
+        }
+    }
+#endif
+}
+
 // The union of the circles' coverage (each relative to the mask's corner) written into a zeroed
 // mask of w x h, one pixel row at a time over the circles that reach it. Per sub-row the chords
 // are merged, so overlaps count once (the nonzero rule of one filled shape), and each pixel gets
@@ -241,39 +314,35 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
         // Each circle's chords at the row's sub-rows. Mostly every chord meets the stretch its
         // sub-row has so far, and each sub-row is one stretch from the least start to the
         // greatest end; when one does not, the row's chords are joined stretch by stretch.
-        double starts[kSubRows], ends[kSubRows];
-        bool met[kSubRows] = {};
-        bool apart = false;
-        for (const StampPath::Circle* c : active) {
-            double x0s[kSubRows + 1], x1s[kSubRows + 1];
-            Chords(j, c->x - left, c->y - top, c->r, w, x0s, x1s);
+        double starts[kSubRows + 1], ends[kSubRows + 1];
+        bool met[kSubRows + 1] = {}, apart[kSubRows + 1] = {};
+        OneStretchEach(j, active, left, top, w, starts, ends, met, apart);
+        bool anyApart = false;
+        for (int q = 0; q < kSubRows; ++q) anyApart = anyApart || apart[q];
+        if (anyApart) {
+            // The sub-rows whose chords fall apart, joined chord by chord (the chord as Chords
+            // makes it).
             for (int q = 0; q < kSubRows; ++q) {
-                if (!(x1s[q] > x0s[q])) continue;
-                if (!met[q]) {
-                    met[q] = true;
-                    starts[q] = x0s[q];
-                    ends[q] = x1s[q];
-                } else if (x0s[q] <= ends[q] && starts[q] <= x1s[q]) {
-                    starts[q] = std::min(starts[q], x0s[q]);
-                    ends[q] = std::max(ends[q], x1s[q]);
-                } else {
-                    apart = true;
+                if (!apart[q]) continue;
+                std::vector<Chord>& stretches = s.subRows[q];
+                stretches.clear();
+                const double y = j + kOffsets.at[q];
+                for (const StampPath::Circle* c : active) {
+                    const double cx = c->x - left, dy = std::fabs(y - (c->y - top));
+                    const double sq = (c->r - dy) * (c->r + dy);
+                    const double half = std::sqrt(sq > 0 ? sq : 0.0);
+                    const double x0 = std::max(cx - half, 0.0);
+                    const double x1 = std::min(cx + half, double(w));
+                    if (x1 > x0) Join(stretches, x0, x1);
                 }
             }
         }
-        if (!apart) {
-            for (int q = 0; q < kSubRows; ++q)
-                if (met[q]) add(starts[q], ends[q]);
-        } else {
-            for (std::vector<Chord>& stretches : s.subRows) stretches.clear();
-            for (const StampPath::Circle* c : active) {
-                double x0s[kSubRows + 1], x1s[kSubRows + 1];
-                Chords(j, c->x - left, c->y - top, c->r, w, x0s, x1s);
-                for (int q = 0; q < kSubRows; ++q)
-                    if (x1s[q] > x0s[q]) Join(s.subRows[q], x0s[q], x1s[q]);
+        for (int q = 0; q < kSubRows; ++q) {
+            if (apart[q]) {
+                for (const Chord& stretch : s.subRows[q]) add(stretch.x0, stretch.x1);
+            } else if (met[q]) {
+                add(starts[q], ends[q]);
             }
-            for (const std::vector<Chord>& stretches : s.subRows)
-                for (const Chord& stretch : stretches) add(stretch.x0, stretch.x1);
         }
         if (hi < lo) continue;
         uint8_t* row = data + static_cast<size_t>(j) * stride;
