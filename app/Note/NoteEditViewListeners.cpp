@@ -14,6 +14,7 @@
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "GuideLineHelper/GuideLineHelper.h"
+#include "Note/NoteEditDocument.h"
 #include "Note/NoteEditView.h"
 #include "NoteDocHelper/NoteDocHelper.h"
 #include "ObjectControlListener/ObjectControlListener.h"
