@@ -1,8 +1,6 @@
 #include "FileManager/TileLoader.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QEvent>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -10,12 +8,6 @@
 #include "FileManager/DrawCover.h"
 
 namespace {
-
-// The worker's notice that results wait; it carries nothing.
-QEvent::Type TileNoticeType() {
-    static const int type = QEvent::registerEventType();
-    return static_cast<QEvent::Type>(type);
-}
 
 // A note replaced while its tile is made is made again, a few times at most.
 constexpr int kMakeAttempts = 3;
@@ -27,7 +19,9 @@ qint64 TileBytes(const QImage& tile) {
 }  // namespace
 
 CTileLoader::CTileLoader(QObject* parent, qint64 cacheBytes)
-    : QObject(parent), m_maker(&CTileLoader::MakeLibraryTile) {
+    : QObject(parent),
+      m_maker(&CTileLoader::MakeLibraryTile),
+      m_notice(new ControlCore::ThreadWake([this] { TakeResults(); }, this)) {
     m_cache.setMaxCost(std::max<qint64>(1, cacheBytes));
 }
 
@@ -113,16 +107,8 @@ void CTileLoader::Run() {
             post = !m_noticePosted;
             m_noticePosted = true;
         }
-        if (post) QCoreApplication::postEvent(this, new QEvent(TileNoticeType()));
+        if (post) m_notice->Wake();
     }
-}
-
-bool CTileLoader::event(QEvent* event) {
-    if (event->type() == TileNoticeType()) {
-        TakeResults();
-        return true;
-    }
-    return QObject::event(event);
 }
 
 void CTileLoader::TakeResults() {

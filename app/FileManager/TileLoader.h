@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "ThreadWake/ThreadWake.h"
+
 class CTileLoader : public QObject {
     Q_OBJECT
 
@@ -60,9 +62,6 @@ signals:
     // A tile made for the path, null when it could not be made.
     void tileReady(const QString& path, qint64 modified, const QImage& tile, int serial);
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
     struct Result {
         QString path;
@@ -80,6 +79,8 @@ private:
     Maker m_maker;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
+    // The worker's notice that results wait, made on the UI thread.
+    ControlCore::ThreadWake* m_notice = nullptr;
     std::deque<Request> m_queue;
     std::vector<Result> m_results;
     bool m_noticePosted = false;

@@ -113,13 +113,91 @@ namespace kavel_test::alloc_detail {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer leaves out what the libraries it is told to ignore (testing/tsan.supp's
+// called_from_lib lines: Qt's and GLib's, whose own locks it cannot see) do through its
+// allocator. Their C++ allocations come here, to this program's replacement, so the replacement
+// does the same for a caller in one of those libraries: its allocation and freeing are not
+// counted as writes.
+#include <link.h>
+
+#include <cstdint>
+#include <cstring>
+
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+
+namespace kavel_test::alloc_detail {
+
+struct CodeRange {
+    std::uintptr_t begin;
+    std::uintptr_t end;
+};
+struct IgnoredCode {
+    CodeRange ranges[64];
+    int count = 0;
+};
+
+inline int AddIgnoredModule(dl_phdr_info* info, std::size_t, void* data) {
+    auto* code = static_cast<IgnoredCode*>(data);
+    const char* name = info->dlpi_name;
+    if (name == nullptr ||
+        (std::strstr(name, "/libQt6") == nullptr && std::strstr(name, "/libglib-2.0") == nullptr))
+        return 0;
+    for (int i = 0; i < info->dlpi_phnum && code->count < 64; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
+        const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+        code->ranges[code->count++] = {begin, begin + segment.p_memsz};
+    }
+    return 0;
+}
+
+// The libraries are this program's own dependencies, loaded before it runs.
+inline bool CalledFromIgnoredLibrary(const void* caller) {
+    static const IgnoredCode code = [] {
+        IgnoredCode found;
+        dl_iterate_phdr(&AddIgnoredModule, &found);
+        return found;
+    }();
+    const auto pc = reinterpret_cast<std::uintptr_t>(caller);
+    for (int i = 0; i < code.count; ++i)
+        if (pc >= code.ranges[i].begin && pc < code.ranges[i].end) return true;
+    return false;
+}
+
+inline void* Allocate(std::size_t size, const void* caller) {
+    if (!CalledFromIgnoredLibrary(caller)) return std::malloc(size);
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    void* p = std::malloc(size);
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+    return p;
+}
+inline void Release(void* p, const void* caller) {
+    if (!CalledFromIgnoredLibrary(caller)) return std::free(p);
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    std::free(p);
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+}
+
+}  // namespace kavel_test::alloc_detail
+#define KAVEL_TEST_ALLOCATE(size) \
+    kavel_test::alloc_detail::Allocate(size, __builtin_return_address(0))
+#define KAVEL_TEST_RELEASE(p) kavel_test::alloc_detail::Release(p, __builtin_return_address(0))
+#else
+#define KAVEL_TEST_ALLOCATE(size) std::malloc(size)
+#define KAVEL_TEST_RELEASE(p) std::free(p)
+#endif
+
 void* operator new(std::size_t size) {
     if (kavel_test::alloc_detail::ShouldFail(size)) throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (void* p = KAVEL_TEST_ALLOCATE(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) {
-    return ::operator new(size);
+    if (kavel_test::alloc_detail::ShouldFail(size)) throw std::bad_alloc();
+    if (void* p = KAVEL_TEST_ALLOCATE(size ? size : 1)) return p;
+    throw std::bad_alloc();
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
@@ -136,16 +214,16 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     }
 }
 void operator delete(void* p) noexcept {
-    std::free(p);
+    KAVEL_TEST_RELEASE(p);
 }
 void operator delete[](void* p) noexcept {
-    std::free(p);
+    KAVEL_TEST_RELEASE(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    KAVEL_TEST_RELEASE(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+    KAVEL_TEST_RELEASE(p);
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept {
     std::free(p);
