@@ -366,8 +366,12 @@ QString CLibraryTreeView::getParentPathOf(const QString& path) const {
     return node->parent->data.fullPath;
 }
 
-bool CLibraryTreeView::touchesOpenNote(const QString& path) const {
-    return m_openNote && m_openNote(path);
+bool CLibraryTreeView::touchesOpenNote(const Node* node) const {
+    if (node == nullptr) return false;
+    const QString& path = node->data.fullPath;
+    if (m_openNote && m_openNote(path)) return true;
+    // A folder is held by an open note anywhere below it.
+    return node->data.isFolder && m_openFolder && m_openFolder(path);
 }
 
 int CLibraryTreeView::canCutSelected() const {
@@ -382,7 +386,7 @@ int CLibraryTreeView::canCutSelected() const {
         case kKindScribletMemo:
             return 0;
         default:
-            return touchesOpenNote(getSelectedPath()) ? 0 : 1;
+            return touchesOpenNote(getSelectedItem()) ? 0 : 1;
     }
 }
 
@@ -395,7 +399,7 @@ int CLibraryTreeView::canDeleteSelected() const {
         case kKindScriblet:
             return 0;
         default:
-            return touchesOpenNote(getSelectedPath()) ? 0 : 1;
+            return touchesOpenNote(getSelectedItem()) ? 0 : 1;
     }
 }
 
@@ -415,4 +419,118 @@ int CLibraryTreeView::canPasteIntoSelected() const {
         default:
             return 1;
     }
+}
+
+// ---- Incremental update of the Library branch ---------------------------------------------------
+
+namespace {
+// Whether the path has a live row of its own (the lookup compares paths exactly).
+bool HasLiveRow(const QString& path) {
+    FileRecord record;
+    return FileInfo::getFileRecord(path, record) && LibraryCoreQt::fromUtf8(record.path) == path;
+}
+}  // namespace
+
+int CLibraryTreeView::pruneLibraryItems(QSet<QString>& known) {
+    if (m_libraryRoot == nullptr) return 0;
+    const int n = pruneSiblingItems(m_libraryRoot, known, known.isEmpty(), 0);
+    m_tree->treeModel()->setCount(m_libraryRoot, n);
+    return n;
+}
+
+int CLibraryTreeView::pruneSiblingItems(Node* parent, QSet<QString>& known, bool collect,
+                                        int depth) {
+    if (parent == nullptr || depth > LibraryWalk::kMaxDepth) return 0;
+    CFolderTreeModel* model = m_tree->treeModel();
+    int n = 0;
+    for (size_t i = 0; i < parent->children.size();) {
+        Node* node = parent->children[i].get();
+        const QString path = node->data.fullPath;
+        // Seen before: by the pass that filled the set, or earlier in this one.
+        const bool held = known.contains(path);
+        if (collect) known.insert(path);
+        // The Scriblet folder is a fixed node of the branch, whatever its row.
+        if (!held && node != m_scribletNode && !HasLiveRow(path)) {
+            m_tree->DeleteItemWithData(node);
+            continue;
+        }
+        if (!node->data.isFolder) ++n;
+        if (!node->children.empty()) {
+            const int below = pruneSiblingItems(node, known, collect, depth + 1);
+            model->setCount(node, below);
+            n += below;
+        }
+        ++i;
+    }
+    return n;
+}
+
+int CLibraryTreeView::mergeLibraryItems(QSet<QString>& known) {
+    if (m_libraryRoot == nullptr) return 0;
+    QSet<QString> entered;
+    const int n = mergeFolderItems(DataFolder(), m_libraryRoot, known, known.isEmpty(), 0, entered);
+    m_tree->treeModel()->setCount(m_libraryRoot, n);
+    return n;
+}
+
+int CLibraryTreeView::mergeFolderItems(const QString& path, Node* parent, QSet<QString>& known,
+                                       bool collect, int depth, QSet<QString>& entered) {
+    // Rows are outside input: a folder is entered once and never deeper than the walk's limit.
+    if (parent == nullptr || path.isEmpty() || depth > LibraryWalk::kMaxDepth ||
+        entered.contains(path))
+        return 0;
+    entered.insert(path);
+    FolderFileListQt listing;
+    if (!listing.construct(path)) return 0;
+    const QString scriblet = ScribletFolder();
+    const bool memos = path == scriblet;
+    std::vector<const FileRecord*> rows;
+    if (memos)
+        listing.listScribletMemos(rows, FolderFileList::kSortByName, false);
+    else
+        listing.listNotes(rows, FolderFileList::kSortByName, false);
+    CFolderTreeModel* model = m_tree->treeModel();
+    int n = 0;
+    for (const FileRecord* row : rows) {
+        if (row == nullptr || row->path.empty()) continue;
+        const QString rowPath = LibraryCoreQt::fromUtf8(row->path);
+        const QString rowName = LibraryCoreQt::fromUtf8(row->name);
+        const bool folder = row->IsFolder != 0;
+        if (folder && (memos || rowPath == scriblet)) continue;
+        const QString display = folder ? rowName : DisplayNameOf(rowName);
+        if (display.isNull()) continue;
+        const bool held = known.contains(rowPath);
+        if (collect) known.insert(rowPath);
+        if (!held && findItemByPath(parent, rowPath) == nullptr) {
+            FolderTreeItemData data = folder ? FolderData(rowPath, rowName) : FolderTreeItemData{};
+            if (!folder) {
+                data.fullPath = rowPath;
+                data.name = display;
+                data.isLocked = row->IsLocked ? 1 : 0;
+                data.hasFavorites = row->HasFavorites ? 1 : 0;
+            }
+            model->insertSorted(parent, folder ? kKindFolder : kKindNote, data);
+        }
+        if (!folder) ++n;
+    }
+    // The folders below, the Scriblet folder among them; the node list is copied first, the
+    // recursion inserting into the children's own lists only.
+    std::vector<Node*> folders;
+    for (auto& child : parent->children)
+        if (child->data.isFolder) folders.push_back(child.get());
+    for (Node* child : folders) {
+        const int below =
+            mergeFolderItems(child->data.fullPath, child, known, collect, depth + 1, entered);
+        model->setCount(child, below);
+        n += below;
+    }
+    return n;
+}
+
+void CLibraryTreeView::updateLibraryItems() {
+    setUpdatesEnabled(false);
+    QSet<QString> known;
+    pruneLibraryItems(known);
+    mergeLibraryItems(known);
+    setUpdatesEnabled(true);
 }

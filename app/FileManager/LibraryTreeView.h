@@ -56,10 +56,20 @@ public:
 
     int GetEditMode() const { return m_editMode; }
     void SetEditMode(int mode) { m_editMode = mode; }
-    // Whether a path is an open note, or a folder holding one (the application answers).
+    // Whether a path is an open note; whether an open note lies anywhere below a folder (the
+    // application answers both).
     void SetOpenNoteCheck(std::function<bool(const QString&)> check) {
         m_openNote = std::move(check);
     }
+    void SetOpenFolderCheck(std::function<bool(const QString&)> check) {
+        m_openFolder = std::move(check);
+    }
+
+    // The incremental update of the Library branch after a folder was named: nodes without a
+    // live row go, rows without a node come; the paths seen are shared between the two passes.
+    int pruneLibraryItems(QSet<QString>& known);
+    int mergeLibraryItems(QSet<QString>& known);
+    void updateLibraryItems();
 
     Node* libraryRoot() const { return m_libraryRoot; }
     Node* scribletNode() const { return m_scribletNode; }
@@ -82,7 +92,10 @@ private:
     void rebuildBranch(Node* root, const std::function<void(Node&)>& fill);
     void collectExpanded(Node* node, QStringList& paths) const;
     int select(Node* root, const QString& path);
-    bool touchesOpenNote(const QString& path) const;
+    bool touchesOpenNote(const Node* node) const;
+    int pruneSiblingItems(Node* parent, QSet<QString>& known, bool collect, int depth);
+    int mergeFolderItems(const QString& path, Node* parent, QSet<QString>& known, bool collect,
+                         int depth, QSet<QString>& entered);
 
     CFolderTreeCtrl* m_tree;
     int m_editMode = 0;
@@ -91,4 +104,5 @@ private:
     Node* m_favoritesRoot = nullptr;
     Node* m_deletedRoot = nullptr;
     std::function<bool(const QString&)> m_openNote;
+    std::function<bool(const QString&)> m_openFolder;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QTest>
 #include <functional>
 
@@ -19,6 +20,12 @@ QStringList Labels(const Node* node) {
     if (node == nullptr) return labels;
     for (const auto& child : node->children) labels << child->label;
     return labels;
+}
+
+int NodeCount(const Node* node) {
+    int n = 1;
+    for (const auto& child : node->children) n += NodeCount(child.get());
+    return n;
 }
 
 class LibraryTreeViewTest : public filemanager_test::LibraryTest {
@@ -234,11 +241,94 @@ TEST_F(LibraryTreeViewTest, PasteCutAndDeleteByKind) {
         EXPECT_EQ(view.canCutSelected(), c.cut);
         EXPECT_EQ(view.canDeleteSelected(), c.del);
     }
-    // An open note below the selection keeps it from being cut or deleted.
-    view.SetOpenNoteCheck([this](const QString& path) { return path == Q(data() + "/A"); });
-    view.selectTreeItem(Q(data() + "/A"));
-    EXPECT_EQ(view.canCutSelected(), 0);
-    EXPECT_EQ(view.canDeleteSelected(), 0);
+}
+
+// An open note keeps its own node and every folder above it from being cut or deleted, by
+// whole path components and exact case.
+TEST_F(LibraryTreeViewTest, OpenNotesKeepTheirFoldersFromBeingCutOrDeleted) {
+    for (const char* name : {"Work", "Work2", "work"}) Folder(data(), name);
+    Folder(data() + "/Work", "sub");
+    Note(data() + "/Work/sub", "open.kvx");
+    Note(data() + "/Work2", "other.kvx");
+    Note(data() + "/work", "lower.kvx");
+    view.insertFolderTree();
+    QStringList open;
+    view.SetOpenNoteCheck([&open](const QString& path) { return open.contains(path); });
+    view.SetOpenFolderCheck([&open](const QString& folder) {
+        for (const QString& note : open)
+            if (note != folder && PathIsAtOrBelow(note, folder)) return true;
+        return false;
+    });
+    open << Q(data() + "/Work/sub/open.kvx");
+    const struct {
+        std::string path;
+        int allowed;
+    } cases[] = {
+        {data() + "/Work", 0},
+        {data() + "/Work/sub", 0},
+        {data() + "/Work/sub/open.kvx", 0},
+        {data() + "/Work2", 1},
+        {data() + "/Work2/other.kvx", 1},
+        {data() + "/work", 1},
+        {data() + "/work/lower.kvx", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_EQ(view.selectTreeItem(Q(c.path)), 1);
+        EXPECT_EQ(view.canCutSelected(), c.allowed);
+        EXPECT_EQ(view.canDeleteSelected(), c.allowed);
+    }
+}
+
+// The incremental update after a folder was named: nodes whose rows are gone leave, rows
+// without a node arrive, counts follow, and "A" and "a" stay two folders.
+TEST_F(LibraryTreeViewTest, PruneAndMergeFollowTheRows) {
+    Folder(data(), "A");
+    Folder(data(), "Old");
+    Note(data() + "/A", "keep.kvx");
+    Note(data() + "/Old", "gone.kvx");
+    Note(data(), "top.kvx");
+    Memo("m.kvx");
+    view.insertFolderTree();
+    ASSERT_EQ(view.libraryRoot()->label, "Library (4)");
+    // The rows change behind the tree: Old and its note go, "a" (another folder) and notes come.
+    ASSERT_TRUE(DbManager::deleteFile(data() + "/Old/gone.kvx"));
+    ASSERT_TRUE(DbManager::deleteFile(data() + "/Old"));
+    Folder(data(), "a");
+    Note(data() + "/a", "x.kvx");
+    Note(data() + "/A", "new.kvx");
+    Note(data(), "noextension");
+    Memo("m2.kvx");
+
+    QSet<QString> known;
+    EXPECT_EQ(view.pruneLibraryItems(known), 3);  // top, keep and the memo
+    EXPECT_EQ(Find(data() + "/Old"), nullptr);
+    EXPECT_EQ(Labels(view.libraryRoot()), (QStringList{"Scriblet (1)", "A (1)", "top"}));
+    EXPECT_TRUE(known.contains(Q(data() + "/Old")));
+
+    EXPECT_EQ(view.mergeLibraryItems(known), 6);
+    EXPECT_EQ(Labels(view.libraryRoot()), (QStringList{"Scriblet (2)", "A (2)", "a (1)", "top"}));
+    EXPECT_EQ(Labels(Find(data() + "/A")), (QStringList{"keep", "new"}));
+    EXPECT_EQ(Labels(Find(data() + "/a")), QStringList{"x"});
+    EXPECT_EQ(view.libraryRoot()->label, "Library (6)");
+    // A memo the merge adds is a plain note until the next refresh.
+    EXPECT_EQ(view.findItemByPath(view.scribletNode(), Q(scriblet() + "/m2.kvx"))->kind, kKindNote);
+
+    // Running both again with a fresh set changes nothing.
+    view.updateLibraryItems();
+    EXPECT_EQ(Labels(view.libraryRoot()), (QStringList{"Scriblet (2)", "A (2)", "a (1)", "top"}));
+    EXPECT_EQ(view.libraryRoot()->label, "Library (6)");
+}
+
+TEST_F(LibraryTreeViewTest, PruneKeepsAFolderWhoseRowDiffersOnlyInCaseApart) {
+    Folder(data(), "A");
+    Folder(data(), "a");
+    view.insertFolderTree();
+    ASSERT_TRUE(DbManager::deleteFile(data() + "/a"));
+    QSet<QString> known;
+    view.pruneLibraryItems(known);
+    EXPECT_NE(Find(data() + "/A"), nullptr);
+    EXPECT_EQ(Find(data() + "/a"), nullptr);
 }
 
 TEST_F(LibraryTreeViewTest, QueriesBeforeTheTreeIsBuiltAnswerNothing) {
@@ -305,6 +395,11 @@ TEST_F(LibraryTreeViewTest, CraftedRowsBuildABoundedTree) {
     Node* oddNode = Find(data() + "/" + odd + ".kvx");
     ASSERT_NE(oddNode, nullptr);
     EXPECT_EQ(oddNode->label, Q(odd));
+    // The incremental update walks the same rows within the same bounds.
+    const int before = NodeCount(view.libraryRoot());
+    view.updateLibraryItems();
+    EXPECT_EQ(NodeCount(view.libraryRoot()), before);
+    EXPECT_NE(Find(data() + "/" + odd + ".kvx"), nullptr);
 }
 
 TEST_F(LibraryTreeViewTest, TenThousandNotesInOneFolder) {
