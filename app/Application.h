@@ -138,6 +138,8 @@ public:
     void OnNewOfLastKind();
     void OnNewKindNote();
     void OnNewKindScriblet();
+    // The kind the New button makes: 0 a Scriblet memo, 1 a note.
+    int GetNewNoteKind() const { return m_newNoteKind; }
     // A note in the folder from the template (-1: the default one); false when none was made.
     bool CreateNewNote(const QString& folder, int templateIndex);
     bool CreateNewScribletNote();

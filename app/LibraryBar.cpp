@@ -5,8 +5,11 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include "CommandRoute.h"
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
+#include "FileManager/LibraryMessages.h"
+#include "FileSearch/FileSearch.h"
 #include "LibraryCoreQt.h"
 #include "TagManager/TagManager.h"
 #include "orvi/Log.h"
@@ -36,8 +39,6 @@ CLibraryBar::CLibraryBar(QWidget* parent)
     connect(this, &QDockWidget::topLevelChanged, this, &CLibraryBar::OnTopLevelChanged);
     OnTopLevelChanged(false);
 }
-
-CLibraryBar::~CLibraryBar() = default;
 
 void CLibraryBar::CreateViews() {
     if (m_tree != nullptr) return;
@@ -289,7 +290,7 @@ void CLibraryBar::SwitchView(int type, const QString& path) {
             if (m_noResults) {
                 ShowOnly(m_noSearch, !m_noSearch.isNull());
             } else if (m_searchView != nullptr) {
-                m_searchView->ReceiveFileInfo(nullptr, 1);
+                m_searchView->ReceiveFileInfo(m_search, 1);
                 ShowOnly(m_searchView->Widget(), false);
             } else {
                 ShowOnly(nullptr, false);
@@ -505,6 +506,9 @@ bool CLibraryBar::ApplyFileChange(int kind, const QString& path) {
             return false;
         case kViewSearch:
         case kViewSearchTrash:
+            // The same search again over the changed library.
+            OnSearchStop(false);
+            OnSearchStart(nullptr);
             return false;
         default:
             return true;
@@ -694,6 +698,31 @@ intptr_t CLibraryBar::OnMessage(int message, intptr_t w, intptr_t l) {
             setWindowTitle(tr("List"));
             return 0;
         case UM_LIB_UPDATE_QUICK_BAR:
+            UpdateQuickBar();
+            return 0;
+        case UM_LIB_SEARCH_START:
+            return OnSearchStart(PathArg(l));
+        case UM_LIB_SEARCH_STOP:
+            return OnSearchStop(l != 0);
+        case UM_LIB_SEARCH_DONE:
+            return OnSearchDone();
+        case UM_LIB_SEARCH_TARGETS: {
+            auto* block = reinterpret_cast<int*>(l);
+            if (block == nullptr) return 0;
+            for (size_t i = 0; i < m_targets.size(); ++i) {
+                if (w == 1)
+                    m_targets[i] = block[i] != 0;
+                else
+                    block[i] = m_targets[i] ? 1 : 0;
+            }
+            return 0;
+        }
+        case UM_LIB_FOCUS_SEARCH:
+            if (!m_actionBar.isNull()) m_actionBar->setFocus();
+            return 0;
+        case UM_LIB_CLEAR_SEARCH:
+            // The action bar has no search box yet: only the stop remains.
+            OnSearchStop(false);
             return 0;
         default:
             return 0;
@@ -714,10 +743,450 @@ bool CLibraryBar::event(QEvent* event) {
 bool CLibraryBar::IsTreeActive() const {
     return m_viewType == kViewTree;
 }
-bool CLibraryBar::IsCommandEnabled(int) const {
-    return false;
+bool CLibraryBar::IsCommandEnabled(int id) const {
+    switch (id) {
+        case ID_TB_NEW:
+            return CanNewItem() != 0;
+        case ID_FILE_NEW_NOTE:
+        case ID_FILE_NEW_NOTE_TEMPLATE:
+        case ID_TB_NEW_TEMPLATE:
+        case ID_TB_NEW_KIND_NOTE:
+            return CanNewNote() != 0;
+        case ID_FILE_NEW_SCRIBLET:
+        case ID_TB_NEW_KIND_SCRIBLET:
+            return CanNewScriblet() != 0;
+        case ID_FILE_NEW_FOLDER:
+        case ID_TB_NEW_FOLDER:
+            return CanNewFolder() != 0;
+        case ID_FILE_IMPORT_KAVEL:
+        case ID_FILE_IMPORT_GOOGLE:
+        case ID_TB_IMPORT:
+            return CanImport() != 0;
+        case ID_FILE_EXPORT_IMAGES:
+        case ID_FILE_EXPORT_GOOGLE:
+        case ID_TB_EXPORT:
+            return CanExport() != 0;
+        case ID_EDIT_CUT:
+        case ID_TB_CUT:
+            return CanCut() != 0;
+        case ID_EDIT_COPY:
+        case ID_TB_COPY:
+            return CanCopy() != 0;
+        case ID_EDIT_PASTE:
+        case ID_TB_PASTE:
+            return CanPaste() != 0;
+        case ID_EDIT_DELETE:
+        case ID_TB_DELETE:
+            return CanDelete() != 0;
+        case ID_EDIT_FIND:
+            return true;
+        case ID_EDIT_SELECT_ALL:
+            return CanSelectAll() != 0;
+        default:
+            // Printing from the library has no handler yet.
+            return false;
+    }
 }
-void CLibraryBar::RunCommand(int) {}
+
+void CLibraryBar::RunCommand(int id) {
+    ORVI_LOG(0, kLogPrefix, "CheckLibarySelectedItem()");
+    switch (id) {
+        case ID_EDIT_DELETE:
+        case ID_TB_DELETE:
+            DeleteSelection();
+            break;
+        case ID_EDIT_CUT:
+        case ID_TB_CUT:
+            CutSelection();
+            break;
+        case ID_EDIT_COPY:
+        case ID_TB_COPY:
+            CopySelection();
+            break;
+        case ID_EDIT_PASTE:
+        case ID_TB_PASTE:
+            PasteIntoSelection();
+            break;
+        case ID_EDIT_FIND:
+            OnMessage(UM_LIB_FOCUS_SEARCH, 0, 0);
+            break;
+        case ID_EDIT_SELECT_ALL:
+            SelectAllItems();
+            break;
+        default:
+            break;
+    }
+}
+
+void CLibraryBar::SetOpenNoteChecks(std::function<bool(const QString&)> note,
+                                    std::function<bool(const QString&)> folder) {
+    m_openNote = std::move(note);
+    m_openFolder = std::move(folder);
+    if (m_tree != nullptr) {
+        m_tree->SetOpenNoteCheck(m_openNote);
+        m_tree->SetOpenFolderCheck(m_openFolder);
+    }
+}
+
+// ---- Command enabling ---------------------------------------------------------------------------
+
+bool CLibraryBar::PaneHidden() const {
+    return !isVisible();
+}
+
+// The kind of the tree's selected node; -1 without a tree.
+int CLibraryBar::TreeKind() const {
+    return m_tree != nullptr && m_tree->libraryRoot() != nullptr ? m_tree->getSelectedKind() : -1;
+}
+
+bool CLibraryBar::SearchOutsideTrash() const {
+    if (m_search == nullptr) return true;
+    std::string folder;
+    bool favorites = false;
+    m_search->getSearchFolder(folder, favorites);
+    return LibraryCoreQt::fromUtf8(folder) != CLibraryTreeView::TrashFolder();
+}
+
+bool CLibraryBar::SearchResultsShown() const {
+    return m_searchView != nullptr && !m_searchView->Widget()->isHidden();
+}
+
+// One selected row that cannot be cut or deleted: an open note, a folder holding one, or the
+// Scriblet folder.
+bool CLibraryBar::ListEntryBlocked(const QString& path) const {
+    if (path == CLibraryTreeView::ScribletFolder()) return true;
+    if (m_openNote && m_openNote(path)) return true;
+    return QFileInfo(path).isDir() && m_openFolder && m_openFolder(path);
+}
+
+int CLibraryBar::ListCutRule(const QStringList& paths) const {
+    if (paths.isEmpty()) return 0;
+    if (paths.size() > 1) return 1;
+    return ListEntryBlocked(paths.front()) ? 0 : 1;
+}
+
+namespace {
+bool IsListPage(int type) {
+    return type == kViewFolder || type == kViewFavorites || type == kViewScriblet;
+}
+}  // namespace
+
+int CLibraryBar::CanNewItem() const {
+    const bool scribletKind = m_newIsScriblet && m_newIsScriblet();
+    switch (m_viewType) {
+        case kViewTree:
+            switch (TreeKind()) {
+                case -1:
+                    return 1;
+                case 3:
+                case 4:
+                case 5:
+                case 16:
+                case 17:
+                case 18:
+                    return 0;
+                case 19:
+                case 20:
+                    return scribletKind ? 1 : 0;
+                default:
+                    return 1;
+            }
+        case kViewScriblet:
+            return scribletKind ? 1 : 0;
+        default:
+            return m_viewType >= 7 && m_viewType <= 12 ? 0 : 1;
+    }
+}
+
+int CLibraryBar::CanNewNote() const {
+    if (m_viewType == kViewTree) {
+        switch (TreeKind()) {
+            case 3:
+            case 4:
+            case 5:
+            case 16:
+            case 17:
+            case 18:
+            case 19:
+            case 20:
+                return 0;
+            default:
+                return 1;
+        }
+    }
+    return m_viewType < 7 || m_viewType > 13 ? 1 : 0;
+}
+
+int CLibraryBar::CanNewScriblet() const {
+    if (m_viewType == kViewTree) {
+        const int k = TreeKind();
+        return (k >= 3 && k <= 5) || (k >= 16 && k <= 18) ? 0 : 1;
+    }
+    return m_viewType >= 7 && m_viewType <= 12 ? 0 : 1;
+}
+
+int CLibraryBar::CanNewFolder() const {
+    return PaneHidden() ? 0 : CanNewNote();
+}
+
+int CLibraryBar::CanImport() const {
+    if (m_viewType == kViewTree) {
+        const int k = TreeKind();
+        return k >= 16 && k <= 18 ? 0 : 1;
+    }
+    return m_viewType == kViewSearchTrash || m_viewType == kViewRecycleBin ? 0 : 1;
+}
+
+int CLibraryBar::CanCopy() const {
+    if (PaneHidden()) return 0;
+    switch (m_viewType) {
+        case kViewTree: {
+            const int k = TreeKind();
+            return k == -1 || k == 0 || k == 3 || k >= 16 ? 0 : 1;
+        }
+        case kViewFolder:
+        case kViewFavorites:
+            if (m_fileList == nullptr || m_fileList->GetAllCopyList().isEmpty()) return 0;
+            return m_fileList->GetFirstSelectedPath() == CLibraryTreeView::ScribletFolder() ? 0 : 1;
+        case kViewSearch:
+            return SearchOutsideTrash() && SearchResultsShown() &&
+                           !m_searchView->GetAllCopyList().isEmpty()
+                       ? 1
+                       : 0;
+        default:
+            return 0;
+    }
+}
+
+int CLibraryBar::CanCut() const {
+    if (PaneHidden()) return 0;
+    switch (m_viewType) {
+        case kViewTree:
+            return m_tree != nullptr ? m_tree->canCutSelected() : 0;
+        case kViewFolder:
+        case kViewFavorites:
+            return m_fileList != nullptr ? ListCutRule(m_fileList->GetAllCopyList()) : 0;
+        case kViewSearch:
+            return SearchOutsideTrash() && SearchResultsShown()
+                       ? ListCutRule(m_searchView->GetAllCopyList())
+                       : 0;
+        default:
+            return 0;
+    }
+}
+
+int CLibraryBar::CanDelete() const {
+    if (PaneHidden()) return 0;
+    switch (m_viewType) {
+        case kViewTree:
+            return m_tree != nullptr ? m_tree->canDeleteSelected() : 0;
+        case kViewFolder:
+        case kViewFavorites:
+        case kViewScriblet:
+            return m_fileList != nullptr ? ListCutRule(m_fileList->GetAllCopyList()) : 0;
+        case kViewSearch:
+        case kViewSearchTrash:
+            return SearchResultsShown() ? ListCutRule(m_searchView->GetAllCopyList()) : 0;
+        case kViewRecycleBin:
+            return m_recycleBin != nullptr && !m_recycleBin->GetSelectedPath().isEmpty() ? 1 : 0;
+        default:
+            return 0;
+    }
+}
+
+int CLibraryBar::CanPaste() const {
+    if (PaneHidden()) return 0;
+    switch (m_viewType) {
+        case kViewTree: {
+            if (m_tree == nullptr) return 0;
+            const int k = TreeKind();
+            if (k == kKindLibraryRoot || k == kKindFolder) return m_pasteReady ? 1 : 0;
+            return m_tree->canPasteIntoSelected();
+        }
+        case kViewFolder: {
+            if (m_fileList == nullptr) return 0;
+            const QString first = m_fileList->GetFirstSelectedPath();
+            if (first == CLibraryTreeView::ScribletFolder()) return 0;
+            if (first.isEmpty() || QFileInfo(first).isDir()) return m_pasteReady ? 1 : 0;
+            return 0;
+        }
+        case kViewSearch: {
+            if (!SearchOutsideTrash() || !SearchResultsShown()) return 0;
+            const QStringList rows = m_searchView->GetAllCopyList();
+            if (rows.isEmpty()) return 0;
+            return !QFileInfo(rows.front()).isFile() && m_pasteReady ? 1 : 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+// The export rule over a list's selection: several unlocked plain notes, several Scriblet
+// notes, or one folder holding notes.
+int CLibraryBar::ExportRule(const QStringList& paths, bool checkLocked) const {
+    if (paths.isEmpty()) return 0;
+    auto lockedBelow = [checkLocked](const QString& folder) {
+        return checkLocked && hasLockedNotes(folder);
+    };
+    if (paths.size() == 1) {
+        const QString& path = paths.front();
+        if (QFileInfo(path).isFile()) return IsLockedNote(path) ? 0 : 1;
+        if (getNoteCount(path) <= 0) return 0;
+        return lockedBelow(path) ? 0 : 1;
+    }
+    int counted = 0;
+    bool plain = false, scriblet = false, folder = false;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists()) continue;
+        if (info.isDir()) {
+            if (counted > 0 || lockedBelow(path)) return 0;
+            folder = true;
+        } else if (IsScribletNote(path)) {
+            if (plain || folder) return 0;
+            scriblet = true;
+        } else {
+            if (scriblet || folder || IsLockedNote(path)) return 0;
+            plain = true;
+        }
+        ++counted;
+    }
+    return 1;
+}
+
+int CLibraryBar::CanExport() const {
+    if (PaneHidden()) return 0;
+    switch (m_viewType) {
+        case kViewTree: {
+            const int k = TreeKind();
+            if (k == -1 || k == 0 || k == 3 || (k >= 16 && k <= 19)) return 0;
+            const QString path = m_tree->getSelectedPath();
+            const QFileInfo info(path);
+            if (!info.exists()) return 1;
+            if (info.isFile()) return IsLockedNote(path) ? 0 : 1;
+            return getNoteCount(path) >= 1 && !hasLockedNotes(path) ? 1 : 0;
+        }
+        case kViewFolder:
+        case kViewFavorites:
+        case kViewScriblet:
+            return m_fileList != nullptr
+                       ? ExportRule(m_fileList->GetAllCopyList(), m_viewType == kViewFolder)
+                       : 0;
+        case kViewSearch:
+            return m_searchView != nullptr ? ExportRule(m_searchView->GetAllCopyList(), true) : 0;
+        default:
+            return 0;
+    }
+}
+
+int CLibraryBar::CanSelectAll() const {
+    // The search results and the recycle bin have no select-all yet.
+    return IsListPage(m_viewType) && m_fileList != nullptr && m_fileList->GetItemCount() > 0 ? 1
+                                                                                             : 0;
+}
+
+// ---- Commands on the selection ------------------------------------------------------------------
+
+void CLibraryBar::SendPaths(int message, intptr_t wParam, const QStringList& paths) {
+    SendMessageToFrameWindow(LibraryMsg::kFileOperationsKey, message, wParam,
+                             reinterpret_cast<intptr_t>(&paths));
+}
+
+void CLibraryBar::CopySelection() {
+    switch (m_viewType) {
+        case kViewTree:
+            if (m_tree != nullptr) SendPaths(1156, 1156, {m_tree->getSelectedPath()});
+            break;
+        case kViewFolder:
+        case kViewFavorites:
+            if (m_fileList == nullptr) break;
+            SendPaths(1156, 1156, m_fileList->GetAllCopyList());
+            m_fileList->MarkSelectionCut(false);
+            break;
+        case kViewSearch:
+            if (m_searchView != nullptr) SendPaths(1156, 1156, m_searchView->GetAllCopyList());
+            break;
+        default:
+            break;
+    }
+}
+
+void CLibraryBar::CutSelection() {
+    switch (m_viewType) {
+        case kViewTree:
+            if (m_tree != nullptr) SendPaths(1158, 1158, {m_tree->getSelectedPath()});
+            break;
+        case kViewFolder:
+        case kViewFavorites:
+            if (m_fileList == nullptr) break;
+            SendPaths(1158, 1158, m_fileList->GetAllCopyList());
+            m_fileList->MarkSelectionCut(true);
+            break;
+        case kViewSearch:
+            if (m_searchView != nullptr) SendPaths(1158, 1158, m_searchView->GetAllCopyList());
+            break;
+        default:
+            break;
+    }
+}
+
+void CLibraryBar::PasteIntoSelection() {
+    QString target;
+    switch (m_viewType) {
+        case kViewTree:
+            if (m_tree != nullptr) target = m_tree->getSelectedPath();
+            break;
+        case kViewFolder:
+            if (m_fileList == nullptr) return;
+            target = m_fileList->GetFirstSelectedPath();
+            if (target.isEmpty()) target = m_fileList->GetFolder();
+            break;
+        case kViewSearch:
+            if (m_searchView == nullptr) return;
+            target = m_searchView->GetAllCopyList().value(0);
+            break;
+        default:
+            return;
+    }
+    if (target.isEmpty()) return;
+    SendMessageToFrameWindow(LibraryMsg::kFileOperationsKey, LibraryMsg::kPasteEvent, 0,
+                             reinterpret_cast<intptr_t>(&target));
+}
+
+void CLibraryBar::DeleteSelection() {
+    constexpr int kToBin = 1155, kForGood = 1159;
+    switch (m_viewType) {
+        case kViewTree: {
+            if (m_tree == nullptr) break;
+            const int k = TreeKind();
+            const bool trashed = k == kKindDeletedNote || k == kKindDeletedFolder;
+            SendPaths(trashed ? kForGood : kToBin, 0, {m_tree->getSelectedPath()});
+            break;
+        }
+        case kViewFolder:
+        case kViewFavorites:
+        case kViewScriblet:
+            if (m_fileList != nullptr) SendPaths(kToBin, 0, m_fileList->GetAllCopyList());
+            break;
+        case kViewSearch:
+        case kViewSearchTrash:
+            if (m_searchView != nullptr)
+                SendPaths(m_viewType == kViewSearch ? kToBin : kForGood, 0,
+                          m_searchView->GetAllCopyList());
+            break;
+        case kViewRecycleBin:
+            if (m_recycleBin != nullptr && !m_recycleBin->GetSelectedPath().isEmpty())
+                SendPaths(kForGood, 0, {m_recycleBin->GetSelectedPath()});
+            break;
+        default:
+            break;
+    }
+}
+
+void CLibraryBar::SelectAllItems() {
+    if (IsListPage(m_viewType) && m_fileList != nullptr) m_fileList->SelectAll();
+}
+
 int CLibraryBar::GetFlag() const {
     return 0;
 }

@@ -7,16 +7,27 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
 
 #include "FileManager/LibraryTreeView.h"
 #include "FileManager/LibraryViews.h"
+#include "FileSearch/FileSearch.h"
 #include "KavelDockablePane.h"
 #include "MainFrameParts.h"
 
 class CKavelMessageEvent;
+class QSocketNotifier;
 
 // The messages the pane answers (user message base 1024).
 enum LibraryBarMessageId : int {
+    UM_LIB_SEARCH_START = 1105,  // lParam a const QString* keyword or null
+    UM_LIB_SEARCH_STOP = 1106,   // lParam nonzero: the user cancelled
+    UM_LIB_SEARCH_DONE = 1107,
     UM_LIB_FOLDER_LIST_CHANGED = 1155,   // lParam a const QString* or null
     UM_LIB_SHOW_VIEW = 1356,             // wParam the view type, lParam 0 or 1
     UM_LIB_LEAVE_VIEW = 1357,            // wParam the type left, lParam the type to return to
@@ -39,8 +50,11 @@ enum LibraryBarMessageId : int {
     UM_LIB_OPEN_NEW_NOTE = 1381,  // wParam a const QString* name, lParam a const QString* folder
     UM_LIB_OPEN_NEW_SCRIBLET = 1382,  // wParam a const QString* name
     UM_LIB_GET_EDIT_MODE = 1383,
-    UM_LIB_SET_EDIT_MODE = 1384,  // wParam the mode
-    UM_LIB_GET_TREE_KIND = 1385,  // lParam an int* to fill
+    UM_LIB_SET_EDIT_MODE = 1384,   // wParam the mode
+    UM_LIB_GET_TREE_KIND = 1385,   // lParam an int* to fill
+    UM_LIB_SEARCH_TARGETS = 1361,  // wParam 1 set, 0 read; lParam an int[4]
+    UM_LIB_FOCUS_SEARCH = 1395,
+    UM_LIB_CLEAR_SEARCH = 1396,
     UM_LIB_RESET_TITLE = 1407,
     UM_LIB_UPDATE_QUICK_BAR = 1408,
 };
@@ -96,6 +110,39 @@ public:
     bool GetFocusLeft() const { return m_focusLeft; }
     QString GetRememberedSelection() const { return m_remembered; }
 
+    // Command enabling (1 or 0 by the page and its selection) and the commands on the selection.
+    int CanNewItem() const;
+    int CanNewNote() const;
+    int CanNewScriblet() const;
+    int CanNewFolder() const;
+    int CanImport() const;
+    int CanCopy() const;
+    int CanCut() const;
+    int CanDelete() const;
+    int CanPaste() const;
+    int CanExport() const;
+    int CanSelectAll() const;
+    void CopySelection();
+    void CutSelection();
+    void PasteIntoSelection();
+    void DeleteSelection();
+    void SelectAllItems();
+    // Whether a path is an open note; whether an open note lies below a folder; whether the
+    // quick bar's New button makes Scriblet memos (the application answers).
+    void SetOpenNoteChecks(std::function<bool(const QString&)> note,
+                           std::function<bool(const QString&)> folder);
+    // The library search (the main frame's), run on a worker thread.
+    void SetFileSearch(ControlCore::FileSearch* search) { m_search = search; }
+    bool IsSearchIdle() const { return m_searchIdle; }
+    bool IsSearchRunning() const { return m_searchRunning.load(); }
+    bool GetNoResults() const { return m_noResults; }
+    // The search menu's commands (32874 to 32878): toggle a target, then apply the four.
+    void OnSearchTargetCommand(int id);
+    bool GetSearchTarget(int index) const { return m_targets.at(static_cast<size_t>(index)); }
+    void SetNewButtonScribletCheck(std::function<bool()> check) {
+        m_newIsScriblet = std::move(check);
+    }
+
     // One handler table for the program's messages; the result.
     intptr_t OnMessage(int message, intptr_t wParam, intptr_t lParam);
 
@@ -132,6 +179,20 @@ private:
     intptr_t OnFolderListChanged(const QString* path);
     intptr_t OnOpenNew(const QString& name, const QString& folder, bool scriblet);
     bool ListRule(int kind, const QString& path);
+    intptr_t OnSearchStart(const QString* keyword);
+    intptr_t OnSearchStop(bool cancelled);
+    intptr_t OnSearchDone();
+    void OnSearchWake();
+    void WaitSearchThread();
+    void UpdateQuickBar();
+    bool PaneHidden() const;
+    int TreeKind() const;
+    bool SearchOutsideTrash() const;
+    bool SearchResultsShown() const;
+    bool ListEntryBlocked(const QString& path) const;
+    int ListCutRule(const QStringList& paths) const;
+    int ExportRule(const QStringList& paths, bool checkLocked) const;
+    void SendPaths(int message, intptr_t wParam, const QStringList& paths);
 
     QWidget* m_client;
     CLibraryTreeView* m_tree = nullptr;
@@ -151,4 +212,29 @@ private:
     bool m_focusAfterSwitch = false;
     bool m_treePage = true;
     int m_stopFlag = 0;
+    std::function<bool(const QString&)> m_openNote;
+    std::function<bool(const QString&)> m_openFolder;
+    std::function<bool()> m_newIsScriblet;
+    ControlCore::FileSearch* m_search = nullptr;
+    // The search: its thread, the flags the UI thread keeps, and what the thread reports (an
+    // eventfd wakes the UI thread, which reads the reports).
+    struct SearchProgress : ControlCore::searchProgressUpdateListener {
+        explicit SearchProgress(int fd) : wakeFd(fd) {}
+        void updateProgress(int percent) override;
+        void Wake() const;
+        const int wakeFd;
+        std::atomic<int> percentSeen{-1};
+        std::atomic<bool> done{false};
+    };
+    std::unique_ptr<SearchProgress> m_progress;
+    std::thread m_searchThread;
+    std::atomic<bool> m_searchRunning{false};
+    bool m_searchIdle = true;
+    bool m_stopRequested = false;
+    bool m_searchCancelled = false;
+    std::array<bool, 4> m_targets{true, true, true, true};
+    int m_sortKind = 0;
+    int m_sortDirection = 1;
+    int m_wakeFd = -1;
+    QSocketNotifier* m_wakeNotifier = nullptr;
 };

@@ -25,10 +25,17 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     // The database follows the disk before the frame is made: the tree is built from it now.
     bar->RebuildTree();
     CApplicationApp* app = &m_app;
-    bar->GetTreeView()->SetOpenNoteCheck([app](const QString& path) {
-        CNoteOpener* opener = app->GetNoteOpener();
-        return opener != nullptr && opener->NoteIsOpen(path);
-    });
+    bar->SetOpenNoteChecks(
+        [app](const QString& path) {
+            CNoteOpener* opener = app->GetNoteOpener();
+            return opener != nullptr && opener->NoteIsOpen(path);
+        },
+        [app](const QString& folder) {
+            CNoteOpener* opener = app->GetNoteOpener();
+            return opener != nullptr && opener->HasOpenNoteInFolder(folder);
+        });
+    bar->SetFileSearch(frame.GetFileSearch());
+    bar->SetNewButtonScribletCheck([app] { return app->GetNewNoteKind() == 0; });
     // The action bar over the pages, starting on the tree page; the note list and the
     // empty-state views in their slots.
     auto* actionBar = new CActionBar(bar);

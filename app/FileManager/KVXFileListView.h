@@ -38,6 +38,13 @@ public:
     QString GetItemPath(int row) const override;
     bool selectItemByPath(const QString& path) override;
     void UpdateChangedItem(const QString& path, int kind) override;
+    void SelectAll() override { m_list->selectAll(); }
+    void MarkSelectionCut(bool cut) override {
+        if (cut)
+            m_list->markSelectionCut();
+        else
+            m_list->clearCutMarks();
+    }
 
     int GetListType() const { return m_listType; }
     void SetListType(int type) { m_listType = type; }

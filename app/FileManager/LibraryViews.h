@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+namespace ControlCore {
 class FileSearch;
+}
 class QWidget;
 
 // The note list of a folder, the favourites or the Scriblet memos.
@@ -26,6 +28,9 @@ public:
     virtual bool selectItemByPath(const QString& path) = 0;
     // Kinds 1 added, 2 updated.
     virtual void UpdateChangedItem(const QString& path, int kind) = 0;
+    // Selects every row; marks the selected rows as cut, or clears every cut mark.
+    virtual void SelectAll() = 0;
+    virtual void MarkSelectionCut(bool cut) = 0;
 };
 
 // The results of the library search.
@@ -33,7 +38,7 @@ class ICFileSearchedListView {
 public:
     virtual ~ICFileSearchedListView() = default;
     virtual QWidget* Widget() = 0;
-    virtual void ReceiveFileInfo(FileSearch* search, int flag) = 0;
+    virtual void ReceiveFileInfo(ControlCore::FileSearch* search, int flag) = 0;
     virtual QStringList GetAllCopyList() const = 0;
     virtual QString GetItemPath(int row) const = 0;
     virtual bool selectItemByPath(const QString& path) = 0;

@@ -39,6 +39,10 @@ public:
     void UpdateChangedItem(const QString& path, int kind) override {
         updated.emplace_back(path, kind);
     }
+    int selectAlls = 0;
+    std::vector<bool> cutMarks;  // each call: true marked cut, false cleared
+    void SelectAll() override { ++selectAlls; }
+    void MarkSelectionCut(bool cut) override { cutMarks.push_back(cut); }
 };
 
 class FakeRecycleBin : public ICDeletedFileListView {
@@ -85,7 +89,11 @@ public:
     int fills = 0;
     QStringList copyList, selected;
     QWidget* Widget() override { return &widget; }
-    void ReceiveFileInfo(FileSearch*, int) override { ++fills; }
+    ControlCore::FileSearch* filledFrom = nullptr;
+    void ReceiveFileInfo(ControlCore::FileSearch* search, int) override {
+        filledFrom = search;
+        ++fills;
+    }
     QStringList GetAllCopyList() const override { return copyList; }
     QString GetItemPath(int row) const override { return QStringLiteral("found%1").arg(row); }
     bool selectItemByPath(const QString& path) override {

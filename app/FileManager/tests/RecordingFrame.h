@@ -96,7 +96,8 @@ private:
             case UM_RELAY_SEND: {
                 const auto* record = reinterpret_cast<const CRelayRecord*>(m.wParam);
                 SentMessage s{UM_RELAY_SEND, record->message, record->wParam};
-                if (record->message == 1156 || record->message == 1158)
+                if (record->message == 1155 || record->message == 1156 || record->message == 1158 ||
+                    record->message == 1159)
                     s.list = *List(record->lParam);
                 if (record->message == 1157) s.text = *Text(record->lParam);
                 sent.push_back(s);

@@ -1,0 +1,182 @@
+// The library pane's search: its scope by page, the worker thread and the results page.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
+
+#include "FileManagerTestSupport.h"
+#include "FileSearch/FileSearch.h"
+#include "LibraryBar.h"
+#include "LibraryViewFakes.h"
+
+namespace {
+
+using filemanager_test::Q;
+using Node = CFolderTreeModel::Node;
+
+class LibrarySearchTest : public filemanager_test::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        Folder(data(), "A");
+        Note(data() + "/A", "needle.kvx", true);
+        Note(data(), "plain.kvx");
+        Trashed(trash(), "needle-gone.kvx", false);
+        search.construct();
+        bar = std::make_unique<CLibraryBar>();
+        bar->CreateViews();
+        bar->RebuildTree();
+        bar->SetFileListView(&list);
+        bar->SetSearchView(&results);
+        bar->SetEmptyView(kViewSearch, &noResults);
+        bar->SetFileSearch(&search);
+    }
+    void TearDown() override {
+        Close();
+        LibraryTest::TearDown();
+    }
+    // Destroys the pane (joining a running search) while the fake views, which it adopted,
+    // stay the test's.
+    void Close() {
+        for (QWidget* view : {&list.widget, &results.widget, &noResults}) view->setParent(nullptr);
+        bar.reset();
+    }
+    CLibraryTreeView& tree() { return *bar->GetTreeView(); }
+    void Select(Node* node) {
+        ASSERT_NE(node, nullptr);
+        tree().tree()->setCurrentIndex(tree().tree()->treeModel()->indexOf(node));
+    }
+    intptr_t Send(int message, intptr_t w = 0, intptr_t l = 0) {
+        return SendKavelMessage(bar.get(), message, w, l);
+    }
+    // Starts a search for the keyword and waits until its results are shown.
+    void Search(const QString& keyword) {
+        Send(UM_LIB_SEARCH_START, 0, reinterpret_cast<intptr_t>(&keyword));
+        ASSERT_FALSE(bar->IsSearchIdle());
+        QTRY_VERIFY(bar->IsSearchIdle());
+    }
+    std::string SearchFolder() const {
+        std::string folder;
+        bool favorites = false;
+        search.getSearchFolder(folder, favorites);
+        return folder;
+    }
+    bool FavoritesOnly() const {
+        std::string folder;
+        bool favorites = false;
+        search.getSearchFolder(folder, favorites);
+        return favorites;
+    }
+
+    ControlCore::FileSearch search;
+    std::unique_ptr<CLibraryBar> bar;
+    filemanager_test::FakeFileList list;
+    filemanager_test::FakeSearchView results;
+    QWidget noResults;
+};
+
+TEST_F(LibrarySearchTest, TheTreeSelectionChoosesTheScopeAndTheResultsPage) {
+    struct Case {
+        std::function<Node*()> node;
+        std::string folder;
+        bool favorites;
+        int page;
+    };
+    const Case cases[] = {
+        {[this] { return tree().libraryRoot(); }, data(), false, kViewSearch},
+        {[this] { return tree().findItemByPath(tree().libraryRoot(), Q(data() + "/A")); },
+         data() + "/A", false, kViewSearch},
+        {[this] { return tree().favoritesRoot(); }, data(), true, kViewSearch},
+        {[this] { return tree().deletedRoot(); }, trash(), false, kViewSearchTrash},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        bar->SwitchView(kViewTree, QString());
+        Select(c.node());
+        Search("needle");
+        EXPECT_EQ(SearchFolder(), c.folder);
+        EXPECT_EQ(FavoritesOnly(), c.favorites);
+        EXPECT_EQ(bar->GetViewType(), c.page);
+        EXPECT_EQ(bar->GetPreviousViewType(), kViewTree);
+        EXPECT_FALSE(bar->GetNoResults());
+        EXPECT_EQ(results.filledFrom, &search);
+        EXPECT_FALSE(results.widget.isHidden());
+        // The view took its copy; the search object holds no results any more.
+        EXPECT_TRUE(search.results().empty());
+    }
+}
+
+TEST_F(LibrarySearchTest, NoHitShowsTheNoResultsViewAndASecondSearchKeepsTheScope) {
+    Select(tree().findItemByPath(tree().libraryRoot(), Q(data() + "/A")));
+    Search("nothing-like-this");
+    EXPECT_TRUE(bar->GetNoResults());
+    EXPECT_EQ(bar->GetViewType(), kViewSearch);
+    EXPECT_FALSE(noResults.isHidden());
+    EXPECT_TRUE(results.widget.isHidden());
+    // Typed again on the results page: the page under the results decides the scope.
+    Search("needle");
+    EXPECT_EQ(SearchFolder(), data() + "/A");
+    EXPECT_FALSE(bar->GetNoResults());
+    EXPECT_EQ(bar->GetPreviousViewType(), kViewTree);
+}
+
+TEST_F(LibrarySearchTest, ACancelRefusesStartsUntilAPlainStop) {
+    Send(UM_LIB_SEARCH_STOP, 0, 1);
+    EXPECT_TRUE(bar->IsSearchIdle());
+    const QString keyword = "needle";
+    Send(UM_LIB_SEARCH_START, 0, reinterpret_cast<intptr_t>(&keyword));
+    EXPECT_FALSE(bar->IsSearchRunning());
+    EXPECT_EQ(bar->GetViewType(), kViewTree);
+    Send(UM_LIB_SEARCH_STOP, 0, 0);
+    Search(keyword);
+    EXPECT_EQ(bar->GetViewType(), kViewSearch);
+}
+
+TEST_F(LibrarySearchTest, AFileChangeOnTheResultsPageSearchesAgain) {
+    Search("needle");
+    const int fills = results.fills;
+    Send(UM_LIB_FILE_CHANGED, 1, 0);
+    EXPECT_FALSE(bar->IsSearchIdle());
+    QTRY_VERIFY(bar->IsSearchIdle());
+    EXPECT_GT(results.fills, fills);
+    EXPECT_EQ(bar->GetViewType(), kViewSearch);
+}
+
+TEST_F(LibrarySearchTest, TargetsAreSetAndReadAsABlockOfFour) {
+    int block[4] = {1, 0, 1, 0};
+    EXPECT_EQ(Send(UM_LIB_SEARCH_TARGETS, 1, reinterpret_cast<intptr_t>(block)), 0);
+    int read[4] = {-1, -1, -1, -1};
+    Send(UM_LIB_SEARCH_TARGETS, 0, reinterpret_cast<intptr_t>(read));
+    EXPECT_EQ(std::vector<int>(read, read + 4), (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(Send(UM_LIB_SEARCH_TARGETS, 1, 0), 0);
+    // The menu toggles one target; "(All)" changes none.
+    bar->OnSearchTargetCommand(32875);
+    EXPECT_TRUE(bar->GetSearchTarget(1));
+    bar->OnSearchTargetCommand(32878);
+    EXPECT_TRUE(bar->GetSearchTarget(1));
+    EXPECT_FALSE(bar->GetSearchTarget(3));
+}
+
+TEST_F(LibrarySearchTest, StoppingOrClosingWhileASearchRunsEndsIt) {
+    const QString keyword = "needle";
+    Send(UM_LIB_SEARCH_START, 0, reinterpret_cast<intptr_t>(&keyword));
+    Send(UM_LIB_SEARCH_STOP, 0, 0);
+    EXPECT_FALSE(bar->IsSearchRunning());
+    // A late end notice after the stop shows nothing.
+    Send(UM_LIB_SEARCH_DONE);
+    EXPECT_EQ(bar->GetViewType(), kViewTree);
+    Send(UM_LIB_SEARCH_START, 0, reinterpret_cast<intptr_t>(&keyword));
+    Close();  // joins the thread
+}
+
+TEST_F(LibrarySearchTest, WithoutASearchObjectNothingRuns) {
+    bar->SetFileSearch(nullptr);
+    const QString keyword = "needle";
+    EXPECT_EQ(Send(UM_LIB_SEARCH_START, 0, reinterpret_cast<intptr_t>(&keyword)), 0);
+    EXPECT_EQ(Send(UM_LIB_SEARCH_START, 0, 0), 0);
+    EXPECT_EQ(Send(UM_LIB_SEARCH_DONE), 0);
+    EXPECT_FALSE(bar->IsSearchRunning());
+    EXPECT_EQ(bar->GetViewType(), kViewTree);
+}
+
+}  // namespace
