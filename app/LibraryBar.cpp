@@ -1209,5 +1209,6 @@ int CLibraryBar::GetViewType() const {
     return m_viewType;
 }
 int CLibraryBar::NewFolder() {
-    return -1;
+    if (m_viewType != kViewTree || m_tree == nullptr) return -1;
+    return m_tree->OnNewFolder();
 }

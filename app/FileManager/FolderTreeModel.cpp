@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QIcon>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -175,6 +176,8 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return node->label;
+        case Qt::EditRole:
+            return node->data.name;
         case Qt::DecorationRole:
             return KindIcon(node->kind);
         case kKindRole:
@@ -186,8 +189,21 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+Qt::ItemFlags CFolderTreeModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractItemModel::flags(index);
+    if (m_editable && index.isValid()) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool CFolderTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    Node* node = nodeOf(index);
+    if (node == nullptr || role != Qt::EditRole) return false;
+    emit labelEdited(node, value.toString());
+    return false;
+}
+
 namespace {
-// Rows of a fixed height.
+// Rows of a fixed height; the label editor holds at most the model's edit limit.
 class CFolderTreeDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -195,6 +211,14 @@ public:
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(CFolderTreeCtrl::kItemHeight);
         return size;
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        const auto* model = qobject_cast<const CFolderTreeModel*>(index.model());
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line != nullptr && model != nullptr)
+            line->setMaxLength(std::max(0, model->editLimit()));
+        return editor;
     }
 };
 }  // namespace

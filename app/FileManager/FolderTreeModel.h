@@ -81,6 +81,17 @@ public:
     int rowCount(const QModelIndex& parent) const override;
     int columnCount(const QModelIndex& parent) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // Labels are edited only while the tree view allows it; the edited text is handed to the
+    // view (labelEdited) and never stored by the model itself.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    void setLabelsEditable(bool editable) { m_editable = editable; }
+    bool labelsEditable() const { return m_editable; }
+    void setEditLimit(int limit) { m_editLimit = limit; }
+    int editLimit() const { return m_editLimit; }
+
+signals:
+    void labelEdited(CFolderTreeModel::Node* node, const QString& text);
 
 private:
     QIcon KindIcon(int kind) const;
@@ -88,6 +99,8 @@ private:
     Node m_root;
     QString m_scriblet;
     mutable QHash<int, QIcon> m_icons;
+    bool m_editable = false;
+    int m_editLimit = 50;
 };
 
 // The tree control: a tree view over the model, rows 28 pixels high in the 9-point UI font.

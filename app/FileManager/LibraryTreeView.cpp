@@ -1,12 +1,20 @@
 #include "FileManager/LibraryTreeView.h"
 
+#include <QAbstractItemDelegate>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "Common/CommonUtil.h"
+#include "FileDbOperationQt.h"
 #include "FolderFileListQt.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "LibraryCoreQt.h"
 #include "Refresh/LibraryWalk.h"
+#include "RowRefreshQt.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -37,6 +45,11 @@ CLibraryTreeView::CLibraryTreeView(QWidget* parent)
     : QWidget(parent), m_tree(new CFolderTreeCtrl(this)) {
     m_tree->treeModel()->setScribletFolder(ScribletFolder());
     setFocusProxy(m_tree);
+    m_tree->installEventFilter(this);
+    connect(m_tree->treeModel(), &CFolderTreeModel::labelEdited, this,
+            &CLibraryTreeView::OnEndLabelEdit);
+    connect(m_tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) { OnEditorClosed(hint); });
 }
 
 CLibraryTreeView::~CLibraryTreeView() = default;
@@ -533,4 +546,276 @@ void CLibraryTreeView::updateLibraryItems() {
     pruneLibraryItems(known);
     mergeLibraryItems(known);
     setUpdatesEnabled(true);
+}
+
+// ---- Label editing ------------------------------------------------------------------------------
+
+namespace {
+constexpr qsizetype kFolderPathLimit = 248;  // a folder path stays below it
+constexpr qsizetype kNotePathLimit = 256;
+constexpr int kNameLimit = 50;
+
+// Folders: no leading or trailing spaces and dots.
+QString CleanFolderName(QString text) {
+    while (!text.isEmpty() &&
+           (text.front() == QLatin1Char(' ') || text.front() == QLatin1Char('.')))
+        text.remove(0, 1);
+    while (!text.isEmpty() && (text.back() == QLatin1Char(' ') || text.back() == QLatin1Char('.')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+QString CleanNoteName(QString text) {
+    while (!text.isEmpty() && text.front() == QLatin1Char(' ')) text.remove(0, 1);
+    return text.trimmed();
+}
+
+bool IsInvalidName(const QString& text) {
+    for (const QChar c : text)
+        if (QStringLiteral("\\/:*?\"<>|").contains(c)) return true;
+    return false;
+}
+
+bool IsRootKind(int kind) {
+    return kind == kKindLibraryRoot || kind == kKindFavoritesRoot || kind == kKindDeletedRoot;
+}
+}  // namespace
+
+bool CLibraryTreeView::eventFilter(QObject* watched, QEvent* event) {
+    // F2 renames the selected folder or note.
+    if (watched == m_tree && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2 && !IsEditingLabel()) {
+        if (const Node* node = getSelectedItem()) {
+            if (node->data.isFolder)
+                OnFolderRename();
+            else
+                OnNoteRename();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool CLibraryTreeView::IsEditingLabel() const {
+    return m_tree->indexWidget(m_tree->currentIndex()) != nullptr;
+}
+
+void CLibraryTreeView::BeginLabelEdit(Node* node, int limit) {
+    CFolderTreeModel* model = m_tree->treeModel();
+    model->setLabelsEditable(true);
+    model->setEditLimit(std::max(0, limit));
+    const QModelIndex at = model->indexOf(node);
+    m_tree->setCurrentIndex(at);
+    m_tree->setFocus();
+    m_tree->edit(at);
+    if (auto* editor = qobject_cast<QLineEdit*>(m_tree->indexWidget(at))) editor->selectAll();
+}
+
+void CLibraryTreeView::OnEditorClosed(int hint) {
+    // Escape: nothing was committed, so nothing changes (a new folder keeps its proposed name).
+    if (hint == QAbstractItemDelegate::RevertModelCache) m_editMode = 0;
+    // A refused name leaves the mode, and the label may be edited again.
+    m_tree->treeModel()->setLabelsEditable(m_editMode != 0);
+}
+
+QString CLibraryTreeView::makeNewFolderName(const Node* target) const {
+    const QString base = tr("Folder");
+    const QString parent = target != nullptr ? target->data.fullPath : DataFolder();
+    QString suffix;
+    for (int n = 1;; ++n) {
+        if (!QFileInfo::exists(parent + QLatin1Char('/') + base + suffix)) return base + suffix;
+        suffix = QStringLiteral("_%1").arg(n);
+    }
+}
+
+int CLibraryTreeView::OnNewFolder() {
+    if (m_libraryRoot == nullptr) return 1;
+    Node* target = getSelectedItem();
+    if (target == nullptr) target = m_libraryRoot;
+    if (target->kind == kKindNote)
+        target = target->parent;
+    else if (target->kind != kKindLibraryRoot && target->kind != kKindFolder)
+        target = m_libraryRoot;
+    const QString parentPath = target->data.fullPath;
+    const QString name = makeNewFolderName(target);
+    const QString path = parentPath + QLatin1Char('/') + name;
+    if (path.size() >= kFolderPathLimit) {
+        ORVI_LOG(0, kLogPrefix, "The file name is too long for the destination folder.");
+        return 1;
+    }
+    ClearWatcherIgnoreList();
+    AddWatcherIgnorePath(parentPath);
+    AddWatcherIgnorePath(path);
+    if (!QDir().mkdir(path)) {
+        ORVI_LOG(0, kLogPrefix, "Failed to create a folder.");
+        ClearWatcherIgnoreList();
+        return 1;
+    }
+    CFolderTreeModel* model = m_tree->treeModel();
+    const int kind = target == m_libraryRoot ? kKindFolder : target->kind;
+    Node* added = model->insertSorted(target, kind, FolderData(path, name));
+    model->setCount(added, 0);
+    RowRefresh::updateModifiedTime(parentPath);
+    FileDbOperation::folderCreated(path);
+    m_tree->expand(model->indexOf(target));
+    m_editMode = 1;
+    BeginLabelEdit(added, std::min<int>(kNameLimit, static_cast<int>(245 - parentPath.size())));
+    ClearWatcherIgnoreList();
+    return 0;
+}
+
+void CLibraryTreeView::OnFolderRename() {
+    Node* node = getSelectedItem();
+    if (node == nullptr || IsRootKind(node->kind) || node->kind == kKindDeletedFolder ||
+        !node->data.isFolder)
+        return;
+    const int limit = static_cast<int>(247 - (node->data.fullPath.size() - node->data.name.size()));
+    if (m_openFolder && m_openFolder(node->data.fullPath)) {
+        ORVI_LOG(0, kLogPrefix,
+                 "Unable to rename this folder. A note in this folder is currently open.");
+        return;
+    }
+    m_editMode = 2;
+    BeginLabelEdit(node, std::min(limit, kNameLimit));
+}
+
+void CLibraryTreeView::OnNoteRename() {
+    Node* node = getSelectedItem();
+    if (node == nullptr || IsRootKind(node->kind) || node->kind == kKindDeletedNote ||
+        node->data.isFolder)
+        return;
+    m_editMode = 3;
+    BeginLabelEdit(node, std::min<int>(kNameLimit, static_cast<int>(kNotePathLimit -
+                                                                    (node->data.fullPath.size() -
+                                                                     node->data.name.size()))));
+}
+
+void CLibraryTreeView::OnEndLabelEdit(Node* node, const QString& text) {
+    if (node != getSelectedItem()) return;
+    bool done = true;
+    switch (m_editMode) {
+        case 0:
+            return;
+        case 1:
+            done = makeNewFolder(text);
+            break;
+        case 2:
+            done = finishFolderRename(text);
+            break;
+        case 3:
+            done = finishNoteRename(text);
+            break;
+        default:
+            break;
+    }
+    if (done) m_editMode = 0;
+}
+
+bool CLibraryTreeView::makeNewFolder(const QString& typed) {
+    Node* node = getSelectedItem();
+    if (node == nullptr || node->parent == nullptr) return true;
+    const QString parentPath = node->parent->data.fullPath;
+    const QString proposal = node->data.name;
+    QString text = CleanFolderName(typed.isEmpty() ? proposal : typed);
+    if (text.isEmpty()) {
+        ORVI_LOG(0, kLogPrefix, "The folder name you specified is not valid.");
+        text = proposal;
+    } else if (IsInvalidName(text)) {
+        return false;
+    }
+    const QString path = parentPath + QLatin1Char('/') + text;
+    // A name already taken keeps the proposed one.
+    if (text != proposal && QFileInfo::exists(path)) return false;
+    if (path.size() >= kFolderPathLimit) {
+        ORVI_LOG(0, kLogPrefix, "The file name is too long for the destination folder.");
+        m_tree->DeleteItemWithData(node);
+        return true;
+    }
+    setUpdatesEnabled(false);
+    ClearWatcherIgnoreList();
+    if (!QFileInfo::exists(path)) {
+        AddWatcherIgnorePath(parentPath);
+        AddWatcherIgnorePath(path);
+        if (QDir().rename(node->data.fullPath, path)) {
+            RowRefresh::updateModifiedTime(parentPath);
+            FileDbOperation::folderRenamed(node->data.fullPath, path);
+        } else {
+            ORVI_LOG(0, kLogPrefix, "Failed to rename a folder.");
+        }
+    }
+    updateLibraryItems();
+    selectTreeItem(path);
+    setUpdatesEnabled(true);
+    ClearWatcherIgnoreList();
+    return true;
+}
+
+bool CLibraryTreeView::findTooLongDescendant(const Node* node, qsizetype length) const {
+    for (const auto& child : node->children) {
+        const qsizetype below = length + child->data.name.size();
+        if (child->data.isFolder ? below > 247 : below > kNotePathLimit) return true;
+        if (!child->children.empty() && findTooLongDescendant(child.get(), below)) return true;
+    }
+    return false;
+}
+
+bool CLibraryTreeView::finishFolderRename(const QString& typed) {
+    Node* node = getSelectedItem();
+    if (node == nullptr || node->parent == nullptr) return true;
+    if (typed.isEmpty()) {
+        ORVI_LOG(0, kLogPrefix, "The folder name you specified is not valid.");
+        return true;
+    }
+    const QString text = CleanFolderName(typed);
+    if (text.isEmpty() || text == node->data.name) return true;
+    if (IsInvalidName(text)) return false;
+    const QString oldPath = node->data.fullPath;
+    const QString path = node->parent->data.fullPath + QLatin1Char('/') + text;
+    // Another entry of that name: the rename is refused (a change of case alone is not one).
+    if (text.compare(node->data.name, Qt::CaseInsensitive) != 0 && QFileInfo::exists(path))
+        return false;
+    if (node == m_libraryRoot) return false;
+    if (path.size() > 247 || findTooLongDescendant(node, path.size())) {
+        ORVI_LOG(0, kLogPrefix, "The file name is too long for the destination folder.");
+        return true;
+    }
+    node->data.fullPath = path;
+    node->data.name = text;
+    m_tree->treeModel()->relabel(node);
+    SendMessageToFrameWindow(15, 1161, reinterpret_cast<intptr_t>(&oldPath),
+                             reinterpret_cast<intptr_t>(&path));
+    SendToLibraryBar(1358, 0, 0);
+    selectTreeItem(path);
+    return true;
+}
+
+bool CLibraryTreeView::finishNoteRename(const QString& typed) {
+    Node* node = getSelectedItem();
+    if (node == nullptr || node->parent == nullptr) return true;
+    if (typed.isEmpty()) {
+        ORVI_LOG(0, kLogPrefix, "The file name you specified is not valid.");
+        return true;
+    }
+    const QString text = CleanNoteName(typed);
+    if (text == node->data.name) return true;
+    if (text.isEmpty() || IsInvalidName(text)) return false;
+    const QString oldPath = node->data.fullPath;
+    const QString path =
+        CFolderTreeCtrl::GetTargetPath(node) + QLatin1Char('/') + text + QStringLiteral(".kvx");
+    if (oldPath.compare(path, Qt::CaseInsensitive) != 0 && QFileInfo(path).isFile()) {
+        ORVI_LOG(0, kLogPrefix, "File name already in use.");
+        return true;
+    }
+    const int kind = node->kind;
+    node->data.fullPath = path;
+    node->data.name = text;
+    m_tree->treeModel()->relabel(node);
+    SendMessageToFrameWindow(15, 1161, reinterpret_cast<intptr_t>(&oldPath),
+                             reinterpret_cast<intptr_t>(&path));
+    SendToLibraryBar(1358, 0, 0);
+    if (kind == kKindFavoriteNote || kind == kKindFavoritesRoot)
+        selectFavoriteItem(path);
+    else
+        selectTreeItem(path);
+    return true;
 }

@@ -54,6 +54,15 @@ public:
     int canDeleteSelected() const;
     int canPasteIntoSelected() const;
 
+    // Label editing: naming a new folder (edit mode 1), renaming a folder (2) or a note (3).
+    // The editor's text comes back through the model; the view sets the labels itself.
+    int OnNewFolder();
+    void OnFolderRename();
+    void OnNoteRename();
+    QString makeNewFolderName(const Node* target) const;
+    void OnEndLabelEdit(Node* node, const QString& text);
+    bool IsEditingLabel() const;
+
     int GetEditMode() const { return m_editMode; }
     void SetEditMode(int mode) { m_editMode = mode; }
     // Whether a path is an open note; whether an open note lies anywhere below a folder (the
@@ -81,6 +90,7 @@ public:
     static QString TrashFolder();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -93,6 +103,12 @@ private:
     void collectExpanded(Node* node, QStringList& paths) const;
     int select(Node* root, const QString& path);
     bool touchesOpenNote(const Node* node) const;
+    void BeginLabelEdit(Node* node, int limit);
+    void OnEditorClosed(int hint);
+    bool makeNewFolder(const QString& text);
+    bool finishFolderRename(const QString& text);
+    bool finishNoteRename(const QString& text);
+    bool findTooLongDescendant(const Node* node, qsizetype length) const;
     int pruneSiblingItems(Node* parent, QSet<QString>& known, bool collect, int depth);
     int mergeFolderItems(const QString& path, Node* parent, QSet<QString>& known, bool collect,
                          int depth, QSet<QString>& entered);

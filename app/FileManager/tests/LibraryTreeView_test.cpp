@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QSet>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "FileManagerTestSupport.h"
@@ -434,3 +437,115 @@ TEST(PathIsAtOrBelowTest, ComparesWholeComponents) {
 }
 
 }  // namespace
+
+// Label editing over folders and notes on disk: the text comes back through the model.
+class LibraryTreeEditTest : public LibraryTreeViewTest {
+protected:
+    void SetUp() override {
+        LibraryTreeViewTest::SetUp();
+        std::filesystem::create_directories(data() + "/Work");
+        Folder(data(), "Work");
+        std::ofstream(data() + "/Work/n.kvx") << "x";
+        Note(data() + "/Work", "n.kvx");
+        view.insertFolderTree();
+        view.resize(300, 400);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    QLineEdit* Editor() {
+        return qobject_cast<QLineEdit*>(view.tree()->indexWidget(view.tree()->currentIndex()));
+    }
+    // Commits the text as the editor would.
+    void Commit(const QString& text) {
+        QLineEdit* editor = Editor();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The editor commits and closes from the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Editor() == nullptr; }));
+    }
+};
+
+TEST_F(LibraryTreeEditTest, NewFolderProposesAFreeNameAndTakesTheCleanedText) {
+    std::filesystem::create_directories(data() + "/Folder");
+    std::ofstream(data() + "/Folder_1") << "a file takes the name too";
+    view.selectTreeItem(Q(data() + "/Work/n.kvx"));  // a note: its folder is the target
+    EXPECT_EQ(view.makeNewFolderName(view.libraryRoot()), "Folder_2");
+    view.selectTreeItem(Q(data()));
+    ASSERT_EQ(view.OnNewFolder(), 0);
+    EXPECT_EQ(view.GetEditMode(), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(data() + "/Folder_2"));
+    EXPECT_EQ(view.getSelectedPath(), Q(data() + "/Folder_2"));
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->maxLength(), 50);
+    Commit(" . My notes . ");
+    EXPECT_EQ(view.GetEditMode(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(data() + "/My notes"));
+    EXPECT_FALSE(std::filesystem::exists(data() + "/Folder_2"));
+    EXPECT_EQ(view.getSelectedPath(), Q(data() + "/My notes"));
+    EXPECT_EQ(Find(data() + "/Folder_2"), nullptr);
+    ASSERT_NE(Find(data() + "/My notes"), nullptr);
+    EXPECT_EQ(Find(data() + "/My notes")->label, "My notes (0)");
+}
+
+TEST_F(LibraryTreeEditTest, NewFolderNamesThatAreInvalidOrEmptyKeepTheProposal) {
+    view.selectTreeItem(Q(data() + "/Work"));
+    ASSERT_EQ(view.OnNewFolder(), 0);
+    const std::string proposal = data() + "/Work/Folder";
+    Commit("a/b");  // invalid: the edit ends, the mode stays
+    EXPECT_EQ(view.GetEditMode(), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(proposal));
+    view.tree()->edit(view.tree()->currentIndex());
+    Commit("...");  // nothing left: the proposal stays
+    EXPECT_EQ(view.GetEditMode(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(proposal));
+    EXPECT_NE(Find(proposal), nullptr);
+}
+
+TEST_F(LibraryTreeEditTest, FolderRenameByCaseEscapeAndRefusals) {
+    view.selectTreeItem(Q(data() + "/Work"));
+    view.OnFolderRename();
+    EXPECT_EQ(view.GetEditMode(), 2);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->text(), "Work");
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Editor() == nullptr; }));
+    EXPECT_EQ(view.GetEditMode(), 0);
+    EXPECT_NE(Find(data() + "/Work"), nullptr);
+    // Another entry of the name refuses; a change of case alone renames.
+    std::filesystem::create_directories(data() + "/Other");
+    view.OnFolderRename();
+    Commit("Other");
+    EXPECT_EQ(view.GetEditMode(), 2);
+    EXPECT_NE(Find(data() + "/Work"), nullptr);
+    view.OnFolderRename();
+    Commit("work");
+    EXPECT_EQ(view.GetEditMode(), 0);
+    EXPECT_EQ(view.getSelectedPath(), Q(data() + "/work"));
+    // A folder holding an open note is not renamed.
+    view.SetOpenFolderCheck([this](const QString& f) { return f == Q(data() + "/work"); });
+    view.OnFolderRename();
+    EXPECT_EQ(view.GetEditMode(), 0);
+    EXPECT_EQ(Editor(), nullptr);
+    // Roots are never renamed.
+    view.selectTreeItem(Q(data()));
+    view.OnFolderRename();
+    EXPECT_EQ(view.GetEditMode(), 0);
+}
+
+TEST_F(LibraryTreeEditTest, NoteRenameTakesTheTextAndRefusesATakenName) {
+    std::ofstream(data() + "/Work/taken.kvx") << "x";
+    view.selectTreeItem(Q(data() + "/Work/n.kvx"));
+    view.OnNoteRename();
+    EXPECT_EQ(view.GetEditMode(), 3);
+    Commit("taken");
+    EXPECT_EQ(view.GetEditMode(), 0);
+    EXPECT_EQ(view.getSelectedPath(), Q(data() + "/Work/n.kvx"));
+    QTest::keyClick(view.tree(), Qt::Key_F2);  // F2 renames as the command does
+    EXPECT_EQ(view.GetEditMode(), 3);
+    Commit("  fresh");
+    EXPECT_EQ(view.GetEditMode(), 0);
+    EXPECT_EQ(view.getSelectedPath(), Q(data() + "/Work/fresh.kvx"));
+    ASSERT_NE(view.getSelectedItem(), nullptr);
+    EXPECT_EQ(view.getSelectedItem()->label, "fresh");
+}

@@ -53,7 +53,7 @@ protected:
     void Search(const QString& keyword) {
         Send(UM_LIB_SEARCH_START, 0, reinterpret_cast<intptr_t>(&keyword));
         ASSERT_FALSE(bar->IsSearchIdle());
-        QTRY_VERIFY(bar->IsSearchIdle());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return bar->IsSearchIdle(); }));
     }
     std::string SearchFolder() const {
         std::string folder;
@@ -137,7 +137,7 @@ TEST_F(LibrarySearchTest, AFileChangeOnTheResultsPageSearchesAgain) {
     const int fills = results.fills;
     Send(UM_LIB_FILE_CHANGED, 1, 0);
     EXPECT_FALSE(bar->IsSearchIdle());
-    QTRY_VERIFY(bar->IsSearchIdle());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return bar->IsSearchIdle(); }));
     EXPECT_GT(results.fills, fills);
     EXPECT_EQ(bar->GetViewType(), kViewSearch);
 }
