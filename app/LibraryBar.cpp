@@ -384,6 +384,8 @@ void CLibraryBar::RestoreSelection() {
 intptr_t CLibraryBar::OnShowView(intptr_t lParam, int wParamType) {
     QString path = FrameLibraryPath();
     RememberSelection();
+    if (m_viewType == kViewTree && m_tree != nullptr && m_tree->IsEditingLabel())
+        m_tree->EndLabelEdit(false);
     if (m_previousViewType == kViewFolder && m_viewType != kViewSearch) path = m_remembered;
     m_previousViewType = m_viewType;
     int type = wParamType;
@@ -558,7 +560,7 @@ void CLibraryBar::ShowTagsOrTime(bool tags, const QString& folder) {
 }
 
 intptr_t CLibraryBar::OnOpenNew(const QString& name, const QString& folder, bool scriblet) {
-    if (m_tree != nullptr && m_tree->GetEditMode() != 0) m_tree->SetEditMode(0);
+    if (m_tree != nullptr && m_tree->IsEditingLabel()) m_tree->EndLabelEdit(true);
     if (scriblet)
         OnFileChanged(0, QString());
     else if (m_viewType != kViewTags && m_viewType != kViewTime)

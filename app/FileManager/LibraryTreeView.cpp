@@ -274,6 +274,8 @@ void CLibraryTreeView::refreshDeletede() {
 }
 
 void CLibraryTreeView::addItemForPath(const QString& path) {
+    // A new folder being named is named with what was typed so far.
+    if (m_editMode == 1 && IsEditingLabel()) EndLabelEdit(true);
     if (m_editMode != 1) m_editMode = 0;
     if (path.isEmpty() || m_libraryRoot == nullptr ||
         findItemByPath(m_libraryRoot, path) != nullptr)
@@ -598,6 +600,16 @@ bool CLibraryTreeView::eventFilter(QObject* watched, QEvent* event) {
 
 bool CLibraryTreeView::IsEditingLabel() const {
     return m_tree->indexWidget(m_tree->currentIndex()) != nullptr;
+}
+
+void CLibraryTreeView::EndLabelEdit(bool keepText) {
+    QWidget* editor = m_tree->indexWidget(m_tree->currentIndex());
+    if (editor == nullptr) return;
+    // As the editor itself ends: its delegate commits, then closes it.
+    QAbstractItemDelegate* delegate = m_tree->itemDelegate();
+    if (keepText) emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, keepText ? QAbstractItemDelegate::SubmitModelCache
+                                                : QAbstractItemDelegate::RevertModelCache);
 }
 
 void CLibraryTreeView::BeginLabelEdit(Node* node, int limit) {

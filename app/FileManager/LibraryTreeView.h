@@ -62,6 +62,8 @@ public:
     QString makeNewFolderName(const Node* target) const;
     void OnEndLabelEdit(Node* node, const QString& text);
     bool IsEditingLabel() const;
+    // Ends an open label editor now, committing its text or dropping it.
+    void EndLabelEdit(bool keepText);
 
     int GetEditMode() const { return m_editMode; }
     void SetEditMode(int mode) { m_editMode = mode; }

@@ -549,3 +549,26 @@ TEST_F(LibraryTreeEditTest, NoteRenameTakesTheTextAndRefusesATakenName) {
     ASSERT_NE(view.getSelectedItem(), nullptr);
     EXPECT_EQ(view.getSelectedItem()->label, "fresh");
 }
+
+TEST_F(LibraryTreeEditTest, AnOpenEditorEndsKeepingOrDroppingItsText) {
+    view.selectTreeItem(Q(data() + "/Work/n.kvx"));
+    view.OnNoteRename();
+    Editor()->setText("dropped");
+    view.EndLabelEdit(false);
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_EQ(view.GetEditMode(), 0);
+    EXPECT_EQ(view.getSelectedPath(), Q(data() + "/Work/n.kvx"));
+    view.OnNoteRename();
+    Editor()->setText("kept");
+    view.EndLabelEdit(true);
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_EQ(view.GetEditMode(), 0);
+    EXPECT_EQ(view.getSelectedPath(), Q(data() + "/Work/kept.kvx"));
+    // A new folder being named when another item arrives takes the typed name.
+    view.selectTreeItem(Q(data()));
+    ASSERT_EQ(view.OnNewFolder(), 0);
+    Editor()->setText("Typed");
+    view.addItemForPath(Q(data() + "/none.kvx"));
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(data() + "/Typed"));
+}
