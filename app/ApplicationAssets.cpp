@@ -198,6 +198,16 @@ void InstallCoverSources() {
         if (index < 0 || static_cast<size_t>(index) >= asset_rows::kCovers.size()) index = 1;
         return asset_rows::kCovers[static_cast<size_t>(index)].resourceId;
     };
+    sources.coverFileName = [](int index) {
+        if (auto* app = qobject_cast<CApplicationApp*>(QCoreApplication::instance())) {
+            const QString name = app->GetCoverFileName(index);
+            if (!name.isEmpty()) return name;
+        }
+        if (index < 0 || static_cast<size_t>(index) >= asset_rows::kCovers.size()) return QString();
+        const std::string_view path = asset_rows::kCovers[static_cast<size_t>(index)].path.view();
+        const QString name = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+        return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    };
     sources.openNoteFirstPage = [](const QString& notePath, QImage* first) {
         auto* app = qobject_cast<CApplicationApp*>(QCoreApplication::instance());
         CNoteOpener* opener = app ? app->GetNoteOpener() : nullptr;

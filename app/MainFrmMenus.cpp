@@ -21,6 +21,7 @@
 #include "Common/KavelMessage.h"
 #include "Common/NoteOptions.h"
 #include "Common/SelectButton.h"
+#include "FileManager/EditCover.h"
 #include "KavelDockablePane.h"
 #include "MainFrm.h"
 #include "ToolBar/KavelToolBarPane.h"
@@ -140,10 +141,20 @@ QMenu* CMainFrame::BuildNewPopup(QWidget* parent) {
 
 void CMainFrame::OnEditCover() {
     ORVI_LOG(1, kMenusLogPrefix, "OnEditCover()");
-    if (m_frameDialogs == nullptr) return;
     const QString path = m_selectedNotePath;
+    if (path.isEmpty()) return;
+    // The edit-cover dialog, unless a test records the request.
+    auto runEditor = [this](const QString& note, const QString& password) {
+        if (m_frameDialogs) {
+            m_frameDialogs->RunCoverEditor(note, password);
+            return;
+        }
+        EditCover dialog(note, this);
+        dialog.SetPassword(password);
+        dialog.DoModal();
+    };
     if (!IsLockedNote(path)) {
-        m_frameDialogs->RunCoverEditor(path, QString());
+        runEditor(path, QString());
         return;
     }
     const QString title = QFileInfo(path).completeBaseName();
@@ -161,7 +172,7 @@ void CMainFrame::OnEditCover() {
             password = prompt.GetPassword();
         }
         if (result == IDOK) {
-            m_frameDialogs->RunCoverEditor(path, password);
+            runEditor(path, password);
             return;
         }
         if (result != CCheckPasswordDlg::kWrongPassword) return;

@@ -65,6 +65,7 @@ enum KavelMessageId : int {
     UM_IS_TAG_EDIT_ACTIVE = WM_USER + 126,       // 1150
     UM_SYNC_PROGRESS = WM_USER + 127,            // 1151, the percent
     UM_COVER_CHECK_CHANGED = WM_USER + 160,      // 1184, to the cover list's parent
+    UM_EDIT_COVER_LIST_CLICKED = WM_USER + 165,  // 1189, wParam 1 Presets, 0 All Covers
     UM_SET_ACTIVE_TITLE = WM_USER + 169,         // 1193, a const QString* in wParam
     UM_REFRESH_TOOL_PANE = WM_USER + 178,        // 1202
     UM_FORWARD_TO_ZOOM_BAR = WM_USER + 327,      // 1351

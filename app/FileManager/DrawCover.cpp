@@ -223,6 +223,11 @@ int coverResourceId(int coverIndex) {
     return Sources().coverResourceId ? Sources().coverResourceId(coverIndex) : 0;
 }
 
+QString coverFileName(int coverIndex) {
+    if (coverIndex < 0 || coverIndex >= ControlCore::Template::kCoverSlots) return QString();
+    return Sources().coverFileName ? Sources().coverFileName(coverIndex) : QString();
+}
+
 int presetResourceId(int coverType) {
     if (coverType == kTypeDark) return kDarkCover;
     if (coverType >= kTypeFirstPreset && coverType <= kTypeLastPreset)

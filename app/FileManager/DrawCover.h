@@ -62,11 +62,16 @@ QColor getCoverTitleColor(int resourceId);
 struct CoverSources {
     std::function<int(int coverIndex)> coverResourceId;
     std::function<bool(const QString& notePath, QImage* firstPage)> openNoteFirstPage;
+    // The catalogue's file name of the cover index ("10_thumbnail_drawing_01.png").
+    std::function<QString(int coverIndex)> coverFileName;
 };
 void SetCoverSources(CoverSources sources);
 
 // The program picture of the catalogue's cover index (index 1's for one outside 0 to 9).
 int coverResourceId(int coverIndex);
+// The catalogue's file name of the cover index; "" without the sources or for an index outside
+// 0 to 9.
+QString coverFileName(int coverIndex);
 // The picture of a cover type: 7 the fixed dark cover, 10 to 18 the catalogue's index 1 to 9,
 // anything else index 1.
 int presetResourceId(int coverType);
