@@ -454,3 +454,20 @@ TEST_F(EditCoverTest, TheWorkFolderIsPrivateAndGoesWithTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditCoverTest, CancelWritesNothing) {
+    const QString note = AddNote("cancel.kvx", 1);
+    const auto rows = Sql("SELECT * FROM Files");
+    Dialog dlg(note);
+    ASSERT_TRUE(dlg.d.LoadImageFile(WritePhoto(Q(dir() / "p.jpg"), 80, 60)));
+    dlg.d.show();
+    QTest::keyClick(&dlg.d, Qt::Key_Escape);
+    EXPECT_EQ(dlg.d.result(), QDialog::Rejected);
+    EXPECT_EQ(Sql("SELECT * FROM Files"), rows);
+    EXPECT_TRUE(frame_.noteList.refreshes.empty());
+    EXPECT_EQ(FilesBelow(dlg.d.GetWorkFolder()), QStringList());
+}
+
+}  // namespace

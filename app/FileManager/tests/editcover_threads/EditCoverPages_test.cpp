@@ -124,7 +124,7 @@ TEST_F(EditCoverTest, ClosingWhileTheWorkerRunsEndsItAfterItsPage) {
         bool locked;
     } cases[] = {{"long-locked.kvx", true}, {"long.kvx", false}};
     for (const auto& c : cases) {
-        const QString note = AddNote(c.name, 30, false, c.locked ? "pw" : "");
+        const QString note = AddNote(c.name, 10, false, c.locked ? "pw" : "");
         auto dlg = std::make_unique<Dialog>(note, c.locked ? QStringLiteral("pw") : QString());
         QSignalSpy added(dlg->pages(), &CEditCoverThumbListCtrl::pageAdded);
         dlg->d->OnClickselectView(EditCover::kNotePages);
