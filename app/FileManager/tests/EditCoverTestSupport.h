@@ -52,6 +52,8 @@ class CoverFrame : public QObject {
 public:
     int viewType = 6;
     RecordingNoteList noteList;
+    // When set, the note list view the frame gives instead of the recording one.
+    QWidget* fileListView = nullptr;
 
     CoverFrame() { SetMainFrameWindow(this); }
     ~CoverFrame() override { SetMainFrameWindow(nullptr); }
@@ -65,7 +67,9 @@ protected:
                 m.result = viewType;
                 break;
             case UM_GET_FILE_LIST_VIEW:
-                m.result = m.wParam == 6 ? reinterpret_cast<intptr_t>(&noteList) : 0;
+                m.result = m.wParam != 6             ? 0
+                           : fileListView != nullptr ? reinterpret_cast<intptr_t>(fileListView)
+                                                     : reinterpret_cast<intptr_t>(&noteList);
                 break;
             default:
                 m.result = 0;

@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -7,7 +8,11 @@
 #include "Common/CutImageDlg.h"
 #include "EditCoverTestSupport.h"
 #include "FileManager/EditCover.h"
+#include "FileManager/EditCoverListCtrl.h"
 #include "FileManager/EditCoverThumbListCtrl.h"
+#include "FileManager/KVXFileListView.h"
+#include "FileManager/KVXListCtrl.h"
+#include "FileManager/KVXListModel.h"
 #include "LibraryCoreQt.h"
 
 namespace {
@@ -133,6 +138,64 @@ TEST_F(EditCoverTest, ClosingWhileTheWorkerRunsEndsItAfterItsPage) {
         dlg.reset();
         EXPECT_EQ(FilesBelow(ThumbnailCache()).filter(QStringLiteral("EditCover-")), QStringList());
     }
+}
+
+// The note list shows the new cover on the note's tile once the dialog has stored it.
+TEST_F(EditCoverTest, TheNotesTileShowsTheNewCover) {
+    const QString note = AddNote("tile.kvx", 1);
+    Sql("UPDATE Files SET CoverType = 12 WHERE path = '" + note.toStdString() + "'");
+    CKVXFileListView view;
+    view.resize(600, 400);
+    frame_.fileListView = &view;
+    CKVXListModel* model = view.listCtrl()->listModel();
+    auto tileOf = [&]() -> QImage {
+        const int row = model->findRow(note);
+        if (row < 0) return QImage();
+        if (!QTest::qWaitFor(
+                [&] {
+                    const int r = model->findRow(note);
+                    return r >= 0 && model->tileState(r) == CKVXListModel::TileState::Ready;
+                },
+                kWaitMs))
+            return QImage();
+        return model->tile(model->findRow(note));
+    };
+    view.ReceiveFileInfo(Q(data()), CKVXFileListView::kListFolder);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage before = tileOf();
+    ASSERT_FALSE(before.isNull());
+
+    {
+        Dialog dlg(note);
+        dlg.d->OnClickselectView(EditCover::kAllCovers);
+        dlg.d->GetAllCoversList()->m_nSelectedIndex = 5;
+        dlg.d->OnBnClickedOk();
+        EXPECT_TRUE(dlg.notices.isEmpty());
+    }
+    EXPECT_EQ(CoverTypeOf(note), 14);
+    const QImage catalogue = tileOf();
+    ASSERT_FALSE(catalogue.isNull());
+    EXPECT_NE(catalogue, before);
+
+    // A red photo, cut whole, becomes the user's cover on the tile.
+    QImage red(160, 120, QImage::Format_RGB32);
+    red.fill(QColor(230, 20, 20));
+    const QString photo = Q(dir() / "red.png");
+    ASSERT_TRUE(red.save(photo, "PNG"));
+    {
+        Dialog dlg(note);
+        ASSERT_TRUE(dlg.d->LoadImageFile(photo));
+        dlg.d->OnBnClickedOk();
+        EXPECT_TRUE(dlg.notices.isEmpty());
+    }
+    EXPECT_EQ(CoverTypeOf(note), 2);
+    const QImage own = tileOf();
+    ASSERT_FALSE(own.isNull());
+    const QColor middle = own.pixelColor(own.width() / 2, own.height() / 2);
+    EXPECT_GT(middle.red(), 150);
+    EXPECT_LT(middle.green(), 100);
+    frame_.fileListView = nullptr;
 }
 
 }  // namespace
