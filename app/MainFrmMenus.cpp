@@ -195,6 +195,8 @@ bool CMainFrame::ActiveChildHandles(int id) {
 }
 
 void CMainFrame::RegisterMenuCommands() {
+    // The library's Edit cover (note list, search results, folder tree): the selected note.
+    OnCommandId(ID_EDIT_COVER, [this](int) { OnEditCover(); });
     // Note commands: the note's window handles them; the frame's empty handlers keep them
     // enabled while a note is open, and the rule below disables them without one.
     const int noteCommands[] = {ID_FILE_PRINT_PREVIEW, ID_FILE_SAVE_NOTE,    ID_FILE_SEND_TO,

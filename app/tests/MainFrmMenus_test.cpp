@@ -341,7 +341,11 @@ TEST_F(FrameMenuTest, EditCoverAsksALockedNotesPasswordUntilItIsRightOrGivenUp) 
         const QString path = c.lockedNote ? lockedPath : plainPath;
         SendKavelMessage(frame.get(), UM_SET_SELECTED_NOTE_PATH, 0,
                          reinterpret_cast<intptr_t>(&path));
-        frame->OnEditCover();
+        // The library's command reaches the same operation.
+        if (&c == &cases[1])
+            EXPECT_TRUE(frame->OnCmdMsg(ID_EDIT_COVER));
+        else
+            frame->OnEditCover();
         EXPECT_EQ(titles.size(), c.prompts);
         for (const QString& title : titles) EXPECT_EQ(title, QStringLiteral("Locked trip"));
         const QString edit =
