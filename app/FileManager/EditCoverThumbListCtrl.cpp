@@ -18,6 +18,7 @@
 #include "Common/CommonUtil.h"
 #include "Common/ThreadName.h"
 #include "FileDbOperationQt.h"
+#include "FileManager/EditCoverListCtrl.h"
 #include "LibraryCoreQt.h"
 #include "NoteDocHelper/NoteDocHelper.h"
 #include "PageCaptureHelper/PageCaptureHelper.h"
@@ -34,6 +35,7 @@ constexpr float kThumbsCaptureScale = 0.5f;
 const QColor kThumbsBackground(128, 145, 158);
 const QColor kThumbsFrameColour(47, 138, 214);
 constexpr int kThumbsFrameWidth = 3;
+constexpr int kThumbsPageString = 2080;
 
 QEvent::Type ThumbsReadyType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -282,7 +284,8 @@ void CEditCoverThumbListCtrl::TakeFinishedPages() {
         m_images.push_back(std::move(page.thumbnail));
         m_itemPages.push_back(page.index);
         if (!page.picture.isNull()) m_pagePictures[page.index] = std::move(page.picture);
-        addItem(new QListWidgetItem(QString::number(page.index + 1)));
+        addItem(new QListWidgetItem(
+            QStringLiteral("%1 %2").arg(page.index + 1).arg(EditCoverString(kThumbsPageString))));
         emit pageAdded(page.index);
     }
     if (finished && m_worker.joinable()) {

@@ -48,6 +48,7 @@ TEST_F(EditCoverTest, AnUnlockedNotesPagesComeFromItsThumbnailsAndOneBecomesTheC
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(list->PageOfItem(i), i);
         EXPECT_EQ(list->itemImage(i).size(), QSize(71, 99));
+        EXPECT_EQ(list->item(i)->text(), QStringLiteral("%1 page").arg(i + 1));
     }
     EXPECT_FALSE(dlg.d->GetOkButton()->isEnabled());
     // A page that has no item changes nothing.
