@@ -1,14 +1,10 @@
 #include "Common/ImportExportUtils.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -108,13 +104,7 @@ CImportExportUtils::CImportExportUtils(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ImportExportUtils"));
     hide();
     m_chooser = ChooseFiles;
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wakeFd >= 0) {
-        m_wake = std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read);
-        connect(m_wake.get(), &QSocketNotifier::activated, this, [this] { DrainNotices(); });
-    } else {
-        ORVI_LOG(0, kLogPrefix, "CImportExportUtils() no event counter");
-    }
+    m_wake = std::make_unique<ControlCore::ThreadWake>([this] { DrainNotices(); });
 }
 
 CImportExportUtils::~CImportExportUtils() {
@@ -122,7 +112,6 @@ CImportExportUtils::~CImportExportUtils() {
     m_running = false;
     if (m_worker.joinable()) m_worker.join();
     m_wake.reset();
-    if (m_wakeFd >= 0) ::close(m_wakeFd);
 }
 
 bool CImportExportUtils::event(QEvent* event) {
@@ -412,17 +401,10 @@ void CImportExportUtils::Notify(WorkerNotice notice) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_notices.push_back(std::move(notice));
     }
-    if (m_wakeFd >= 0) {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
-    }
+    m_wake->Wake();
 }
 
 void CImportExportUtils::DrainNotices() {
-    if (m_wakeFd >= 0) {
-        uint64_t count = 0;
-        [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &count, sizeof count);
-    }
     std::deque<WorkerNotice> notices;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

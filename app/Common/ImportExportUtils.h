@@ -21,8 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "ThreadWake/ThreadWake.h"
+
 class CImportProgress;
-class QSocketNotifier;
 
 class CImportExportUtils : public QWidget {
     Q_OBJECT
@@ -137,8 +138,7 @@ private:
 
     // The worker's wake-up: an event counter the window watches (a posted event would carry
     // the hand-over through the event queue's own lock).
-    int m_wakeFd = -1;
-    std::unique_ptr<QSocketNotifier> m_wake;
+    std::unique_ptr<ControlCore::ThreadWake> m_wake;
     std::mutex m_mutex;  // guards the three below
     std::deque<WorkerNotice> m_notices;
     Failure m_failure;

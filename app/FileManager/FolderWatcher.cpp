@@ -1,12 +1,6 @@
 #include "FileManager/FolderWatcher.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <QAbstractEventDispatcher>
-#include <QSocketNotifier>
-#include <cerrno>
-#include <cstdint>
 #include <utility>
 
 #include "Common/CommonUtil.h"
@@ -22,16 +16,7 @@ constexpr const char* kLogPrefix = "[APP] ";
 
 CFolderWatcher::CFolderWatcher(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("FolderWatcher"));
-    m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_wake >= 0) {
-        m_wakeNotifier = new QSocketNotifier(m_wake, QSocketNotifier::Read, this);
-        connect(m_wakeNotifier, &QSocketNotifier::activated, this, [this] {
-            uint64_t count = 0;
-            while (::read(m_wake, &count, sizeof count) < 0 && errno == EINTR) {
-            }
-            DeliverNotices();
-        });
-    }
+    m_wake = new ControlCore::ThreadWake([this] { DeliverNotices(); }, this);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
                 &CFolderWatcher::RefreshOpenNotes);
@@ -39,8 +24,6 @@ CFolderWatcher::CFolderWatcher(QObject* parent) : QObject(parent) {
 
 CFolderWatcher::~CFolderWatcher() {
     Stop();
-    delete m_wakeNotifier;
-    if (m_wake >= 0) ::close(m_wake);
 }
 
 bool CFolderWatcher::Start(const QString& dataFolder, const QString& scribletFolder) {
@@ -81,9 +64,7 @@ void CFolderWatcher::post(FolderWatch::Notice notice) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.push_back(std::move(notice));
     }
-    const uint64_t one = 1;
-    while (::write(m_wake, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    m_wake->Wake();
 }
 
 bool CFolderWatcher::IsOpenNote(const std::string& path) const {

@@ -21,8 +21,7 @@
 #include <string>
 
 #include "FolderWatch/ChangeHandler.h"
-
-class QSocketNotifier;
+#include "ThreadWake/ThreadWake.h"
 
 namespace FolderWatch {
 class FolderWatcher;
@@ -56,8 +55,8 @@ private:
     bool IsOpenNote(const std::string& path) const;
 
     std::unique_ptr<FolderWatch::FolderWatcher> m_watcher;
-    int m_wake = -1;
-    QSocketNotifier* m_wakeNotifier = nullptr;
+    // The watch thread's wake-up of this thread.
+    ControlCore::ThreadWake* m_wake = nullptr;
     std::function<QStringList()> m_openNotes;
     mutable std::mutex m_mutex;
     std::deque<FolderWatch::Notice> m_queue;

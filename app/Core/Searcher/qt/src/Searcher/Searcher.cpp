@@ -1,12 +1,9 @@
 #include "Searcher/Searcher.h"
 
 #include <pthread.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QSocketNotifier>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -21,10 +18,10 @@
 #include "SearcherMeasure/SearcherMeasure.h"
 #include "SearcherText/SearcherText.h"
 #include "TextMatcher/TextMatcher.h"
+#include "ThreadWake/ThreadWake.h"
 #include "orvi/List.h"
 #include "orvi/Log.h"
 #include "orvi/OrviTextMeasure.h"
-#include "orvi/UniqueFd.h"
 
 namespace ControlCore {
 
@@ -68,31 +65,18 @@ struct SearchJob {
 };
 
 struct SearcherImpl {
-    // A worker wakes the UI thread through an event counter that a notifier of the UI thread
-    // watches: nothing but the count crosses (the data waits in the job, under its lock), and
-    // the counter's write and read order the two threads as ThreadSanitizer sees them.
-    SearcherImpl() : wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-        if (wakeFd.get() < 0) {
+    // A worker wakes the UI thread through an event counter (ThreadWake): nothing but the count
+    // crosses, the data waits in the job under its lock.
+    SearcherImpl() : waker(std::make_unique<ControlCore::ThreadWake>([this] { onWake(); })) {
+        if (!waker->isValid())
             ORVI_LOG(0, "[CORE] ", "Searcher() : no event counter, replace-all cannot run");
-            return;
-        }
-        notifier = std::make_unique<QSocketNotifier>(wakeFd.get(), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
-            uint64_t count = 0;
-            while (::read(wakeFd.get(), &count, sizeof count) == sizeof count) {
-            }
-            onWake();
-        });
     }
 
     void onWake();
     // Asks the running worker to stop, joins it and drops its job (plans not applied are lost).
     void stopWorker();
     void joinIfEnded();
-    void wake() {
-        const uint64_t one = 1;
-        if (wakeFd.get() >= 0) Orvi::WriteAllBytes(wakeFd.get(), &one, sizeof one);
-    }
+    void wake() { waker->Wake(); }
     bool stopping() const { return stop.load(std::memory_order_acquire); }
     void runSearch(SearchJob& job);
     void runReplace(SearchJob& job);
@@ -115,9 +99,8 @@ struct SearcherImpl {
     std::unique_ptr<SearchJob> job;
     std::atomic<bool> stop{false};
     std::thread worker;
-    Orvi::UniqueFd wakeFd;
-    // Made and destroyed on the UI thread; it goes before the counter it watches.
-    std::unique_ptr<QSocketNotifier> notifier;
+    // Made and destroyed on the UI thread.
+    std::unique_ptr<ControlCore::ThreadWake> waker;
 };
 
 void SearcherImpl::stopWorker() {
@@ -345,7 +328,7 @@ void Searcher::RunReplaceAllText(const QString& text, const QString& replacement
              static_cast<long long>(text.size()), static_cast<long long>(replacement.size()));
     SearcherImpl& b = *m_impl;
     // Without the event counter the plans could not reach the UI thread.
-    if (text.isEmpty() || replacement.isEmpty() || b.wakeFd.get() < 0) return;
+    if (text.isEmpty() || replacement.isEmpty() || !b.waker->isValid()) return;
     RememberedSearchText() = text;
     clearCanvasHighlight(b.note);
     b.shown = false;
