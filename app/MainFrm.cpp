@@ -196,6 +196,9 @@ CMainFrame::~CMainFrame() {
         SetMainFrameWindow(nullptr);
     }
     if (NoteOptions() != nullptr) NoteOptions()->m_syncRunning = false;
+    // The library pane's search runs on the frame's file search, which goes with this body's
+    // members: the pane goes first (child widgets would go only after them).
+    delete m_libraryBar.data();
     delete m_importExport.data();
     delete m_fileManager.data();
     m_editPageHelper.reset();

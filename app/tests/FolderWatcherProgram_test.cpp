@@ -11,13 +11,14 @@
 #include <string>
 
 #include "NoteHelperTestRig.h"
+#include "ProgramStarts.h"
 #include "kavel_test/Program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kStarted = "CApplicationApp::InitInstance() done";
+using program_starts::kStarted;
 
 bool HasLiveRow(const std::string& database, const std::string& path) {
     sqlite3* db = nullptr;
@@ -35,36 +36,19 @@ bool HasLiveRow(const std::string& database, const std::string& path) {
     return found;
 }
 
-// A copy of the program in a folder of its own under the build folder (so that the copy can be a
-// hard link): the built-in files it writes beside itself are its own.
+// The program started from a copy of its own (its built-in files are its own), in a home it
+// started in before, so that the start-up runs through to the watcher.
 class FolderWatcherProgramTest : public note_test::NoteTest {
 protected:
-    void SetUp() override {
-        note_test::NoteTest::SetUp();
-        root_ = std::string(KAVEL_BINARY_DIR) + "/watcher-program-XXXXXX";
-        ASSERT_NE(::mkdtemp(root_.data()), nullptr);
-        std::error_code ec;
-        fs::create_directories(root_ + "/bin");
-        const std::string built = std::string(KAVEL_BINARY_DIR) + "/bin/kavel";
-        fs::create_hard_link(built, root_ + "/bin/kavel", ec);
-        if (ec) fs::copy_file(built, root_ + "/bin/kavel", ec);
-        ASSERT_FALSE(ec) << ec.message();
-        fs::create_directory_symlink(std::string(KAVEL_BINARY_DIR) + "/lib", root_ + "/lib", ec);
-        ASSERT_FALSE(ec) << ec.message();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!root_.empty()) fs::remove_all(root_, ec);
-        note_test::NoteTest::TearDown();
-    }
-    std::string program() const { return root_ + "/bin/kavel"; }
+    std::string program() const { return copy_.executable(); }
 
 private:
-    std::string root_;
+    program_starts::ScratchProgram copy_;
 };
 
 TEST_F(FolderWatcherProgramTest, ANoteCopiedInFromAShellAppearsWhileTheProgramRuns) {
     kavel_test::Program program(this->program());
+    program_starts::MarkStartedBefore(program);
     const std::string source = WriteNote("source.kvx", 1);
     const std::string folder = program.dataFolder() + "/Kavel_Data/Copied";
     fs::create_directories(folder);
