@@ -25,7 +25,9 @@ public:
         FileRename = 3,    // a note renamed in its folder (fileRenamed)
         FolderMove = 4,    // a folder moved or renamed whole in one rename (folderRenamed)
         FolderCreate = 5,  // a folder made for a copy, merge or move item by item (folderCopy)
-        BinStep = 6,       // an entry moved to or from the recycle bin (its steps are the bin's)
+        BinStep = 6,     // a note or folder moved into the recycle bin (fileDeleted, folderDeleted)
+        BinRestore = 7,  // a bin entry moved back into the library (fileRestored, folderRestored)
+        BinEmpty = 8,    // a bin entry removed for good (its rows dropped or retired)
     };
 
     struct Record {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <map>
 
+#include "BinReplay.h"
 #include "DiskSteps/DiskSteps.h"
 #include "FaultPoint/FaultPoint.h"
 #include "FileDbOperation/FileDbOperation.h"
@@ -57,7 +58,7 @@ bool ReadText(Orvi::ByteReader& in, std::string& text) {
 
 bool ValidKind(uint8_t kind) {
     return kind >= static_cast<uint8_t>(OperationJournal::Kind::FileCopy) &&
-           kind <= static_cast<uint8_t>(OperationJournal::Kind::BinStep);
+           kind <= static_cast<uint8_t>(OperationJournal::Kind::BinEmpty);
 }
 
 // The journal's bytes, at most the size the journal may reach.
@@ -207,8 +208,10 @@ OperationJournal::ReplayResult OperationJournal::replay() {
         const Record& record = *it;
         ORVI_LOG(0, kLogPrefix, "OperationJournal::replay() %d %s -> %s",
                  static_cast<int>(record.kind), record.source.c_str(), record.target.c_str());
-        const std::string part = temporaryNameFor(record.target);
-        if (isRegularFile(part) && removeFile(part)) ++result.removedTargets;
+        if (!record.target.empty()) {
+            const std::string part = temporaryNameFor(record.target);
+            if (isRegularFile(part) && removeFile(part)) ++result.removedTargets;
+        }
         switch (record.kind) {
             case Kind::FileCopy: {
                 if (!isRegularFile(record.target)) break;
@@ -267,7 +270,15 @@ OperationJournal::ReplayResult OperationJournal::replay() {
                             FileDbOperation::kDone);
                 break;
             case Kind::BinStep:
+            case Kind::BinRestore:
+            case Kind::BinEmpty: {
+                const BinReplay done = replayBinRecord(record);
+                result.rowSteps += done.rowSteps;
+                result.failed += done.failed;
+                result.removedSources += done.removedSources;
+                result.removedTargets += done.removedTargets;
                 break;
+            }
         }
     }
     m_open.clear();
