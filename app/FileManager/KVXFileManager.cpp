@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "AppPaths/AppPaths.h"
+#include "Common/CheckPasswordDlg.h"
 #include "Common/CommonUtil.h"
 #include "Common/FileExistDialog.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "FileInfo/FileInfo.h"
+#include "FileManager/DeleteMessage.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/Log.h"
 
@@ -23,6 +25,8 @@ namespace {
 constexpr const char* kLogPrefix = "[APP] ";
 constexpr int kPasteReady = 1367;
 constexpr int kSelectPath = 1371;
+constexpr int kFolderListChanged = 1155;
+constexpr int kPasswordToDelete = 1;
 
 template <typename T>
 const T* Pointer(intptr_t word) {
@@ -46,6 +50,8 @@ CKVXFileManager::CKVXFileManager(QObject* parent, QWidget* dialogOwner)
         FileOps::OperationJournal::pathBeside(getDatabasePath()));
     m_operation = std::make_unique<FileOps::FileOperation>(
         static_cast<FileOps::FileOperationHost&>(*this), *m_journal);
+    m_recycleBin = std::make_unique<FileOps::RecycleBin>(
+        static_cast<FileOps::RecycleBinHost&>(*this), *m_journal);
 }
 
 CKVXFileManager::~CKVXFileManager() {
@@ -80,6 +86,12 @@ intptr_t CKVXFileManager::OnMessage(int message, intptr_t w, intptr_t l) {
             return OnFavoriteEvent(Pointer<QStringList>(w), l != 0);
         case UM_FM_DELETE_FOLDER_TREE:
             return OnDeleteFolderTree(Pointer<QString>(w));
+        case UM_FM_DELETE:
+            return OnDeleteEvent(Pointer<QStringList>(l));
+        case UM_FM_EMPTY:
+            return OnDeleteEmpty(w == 1, Pointer<QStringList>(l));
+        case UM_FM_RESTORE:
+            return OnDeleteRestore(w == 1, Pointer<QStringList>(l));
         case UM_FM_OVERWRITE_ALL:
             m_operation->setOverwriteAll(w == 1);
             return 0;
@@ -149,6 +161,71 @@ intptr_t CKVXFileManager::OnDeleteFolderTree(const QString* folder) {
     if (folder == nullptr) return 0;
     m_operation->deleteFolderTree(folder->toStdString());
     return 1;
+}
+
+intptr_t CKVXFileManager::OnDeleteEvent(const QStringList* paths) {
+    if (paths == nullptr || paths->isEmpty()) return 0;
+    const FileOps::RecycleBin::Result result = m_recycleBin->deleteItems(Utf8Paths(*paths));
+    if (result.changed > 0) {
+        const QString first = paths->front();
+        SendToLibraryBar(kFolderListChanged, 0, reinterpret_cast<intptr_t>(&first));
+    }
+    return 0;
+}
+
+intptr_t CKVXFileManager::OnDeleteEmpty(bool everything, const QStringList* paths) {
+    const std::vector<std::string> list = paths ? Utf8Paths(*paths) : std::vector<std::string>();
+    if (!m_recycleBin->emptyItems(list, everything).ran) return 0;
+    SendToLibraryBar(kFolderListChanged, 0, 0);
+    SendToLibraryBar(UM_LIBRARY_FILES_CHANGED, 0, 0);
+    return 0;
+}
+
+intptr_t CKVXFileManager::OnDeleteRestore(bool everything, const QStringList* paths) {
+    const std::vector<std::string> list = paths ? Utf8Paths(*paths) : std::vector<std::string>();
+    if (!m_recycleBin->restoreItems(list, everything).ran) return 0;
+    SendToLibraryBar(kFolderListChanged, 0, 0);
+    SendToLibraryBar(UM_LIBRARY_FILES_CHANGED, 0, 0);
+    return 0;
+}
+
+bool CKVXFileManager::confirm(int kind, int notes, int folders, int scriblets) {
+    if (m_confirmPrompt) return m_confirmPrompt(kind, notes, folders, scriblets);
+    CDeleteMessage box(m_dialogOwner);
+    box.m_nKind = kind;
+    box.m_nNotes = notes;
+    box.m_nFolders = folders;
+    box.m_nScriblets = scriblets;
+    if (m_waitCursor) QApplication::restoreOverrideCursor();
+    const int answer = box.DoModal();
+    if (m_waitCursor) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    return answer == IDOK;
+}
+
+FileOps::PasswordAnswer CKVXFileManager::askPassword(const std::string& path,
+                                                     const std::string& title) {
+    const QString note = QString::fromStdString(path);
+    const QString shown = QString::fromStdString(title);
+    if (m_passwordPrompt) return m_passwordPrompt(note, shown);
+    CCheckPasswordDlg prompt;
+    prompt.SetFilePath(note);
+    prompt.SetTile(shown);
+    prompt.SetCheckPurpose(kPasswordToDelete);
+    if (m_waitCursor) QApplication::restoreOverrideCursor();
+    const int answer = prompt.DoModal();
+    if (m_waitCursor) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (answer == IDOK) return FileOps::PasswordAnswer::Right;
+    if (answer == IDCANCEL) return FileOps::PasswordAnswer::Cancel;
+    return FileOps::PasswordAnswer::Wrong;
+}
+
+void CKVXFileManager::setWaitCursor(bool on) {
+    if (on == m_waitCursor) return;
+    m_waitCursor = on;
+    if (on)
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 FileOps::FileOperationHost::Answer CKVXFileManager::askReplace(bool folder, const std::string& name,

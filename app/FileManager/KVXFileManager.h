@@ -14,22 +14,26 @@
 
 #include "FileOperation/FileOperation.h"
 #include "OperationJournal/OperationJournal.h"
+#include "RecycleBin/RecycleBin.h"
 
 class QWidget;
 
 // The messages the window answers (user message base 1024).
 enum FileManagerMessageId : int {
-    UM_FM_COPY = 1156,                // wParam 1156, lParam a const QStringList*
-    UM_FM_PASTE = 1157,               // lParam a const QString* destination folder
-    UM_FM_CUT = 1158,                 // wParam 1158, lParam a const QStringList*
-    UM_FM_RENAME = 1161,              // wParam a const QString* old, lParam a const QString* new
+    UM_FM_DELETE = 1155,   // lParam a const QStringList* of library paths
+    UM_FM_COPY = 1156,     // wParam 1156, lParam a const QStringList*
+    UM_FM_PASTE = 1157,    // lParam a const QString* destination folder
+    UM_FM_CUT = 1158,      // wParam 1158, lParam a const QStringList*
+    UM_FM_EMPTY = 1159,    // wParam 1: the whole bin, else lParam a const QStringList* of bin paths
+    UM_FM_RESTORE = 1160,  // the same for a restore
+    UM_FM_RENAME = 1161,   // wParam a const QString* old, lParam a const QString* new
     UM_FM_FAVORITE = 1162,            // wParam a const QStringList*, lParam nonzero to set
     UM_FM_DELETE_FOLDER_TREE = 1168,  // wParam a const QString* folder; 1, or 0 for none
     UM_FM_OVERWRITE_ALL = 1170,       // wParam 1: replace every further existing item
     UM_FM_SKIP_ALL = 1171,            // wParam 1: leave every further existing item alone
 };
 
-class CKVXFileManager : public QObject, private FileOps::FileOperationHost {
+class CKVXFileManager : public QObject, private FileOps::RecycleBinHost {
     Q_OBJECT
 
 public:
@@ -48,6 +52,13 @@ public:
     using MessagePrompt = std::function<void(int id, const QString& text)>;
     void SetReplacePrompt(ReplacePrompt prompt) { m_replacePrompt = std::move(prompt); }
     void SetMessagePrompt(MessagePrompt prompt) { m_messagePrompt = std::move(prompt); }
+    // The delete confirmation (kind and counts; true on OK) and a locked note's password prompt
+    // (tests answer them; by default CDeleteMessage and CCheckPasswordDlg).
+    using ConfirmPrompt = std::function<bool(int kind, int notes, int folders, int scriblets)>;
+    using PasswordPrompt =
+        std::function<FileOps::PasswordAnswer(const QString& path, const QString& title)>;
+    void SetConfirmPrompt(ConfirmPrompt prompt) { m_confirmPrompt = std::move(prompt); }
+    void SetPasswordPrompt(PasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
 
     // One handler table for the program's messages; the result.
     intptr_t OnMessage(int message, intptr_t wParam, intptr_t lParam);
@@ -63,6 +74,9 @@ private:
     intptr_t OnRenameEvent(const QString* oldPath, const QString* newPath);
     intptr_t OnFavoriteEvent(const QStringList* paths, bool favorite);
     intptr_t OnDeleteFolderTree(const QString* folder);
+    intptr_t OnDeleteEvent(const QStringList* paths);
+    intptr_t OnDeleteEmpty(bool everything, const QStringList* paths);
+    intptr_t OnDeleteRestore(bool everything, const QStringList* paths);
 
     // FileOperationHost
     Answer askReplace(bool folder, const std::string& name, bool showApplyAll) override;
@@ -72,13 +86,20 @@ private:
     void addIgnorePath(const std::string& path) override;
     void clearIgnoreList() override;
     void libraryChanged() override;
+    // RecycleBinHost
+    bool confirm(int kind, int notes, int folders, int scriblets) override;
+    FileOps::PasswordAnswer askPassword(const std::string& path, const std::string& title) override;
+    void setWaitCursor(bool on) override;
 
     QWidget* m_dialogOwner;
     std::unique_ptr<FileOps::OperationJournal> m_journal;
     std::unique_ptr<FileOps::FileOperation> m_operation;
+    std::unique_ptr<FileOps::RecycleBin> m_recycleBin;
     PathTest m_noteIsOpen;
     PathTest m_hasOpenNoteInFolder;
     ReplacePrompt m_replacePrompt;
     MessagePrompt m_messagePrompt;
+    ConfirmPrompt m_confirmPrompt;
+    PasswordPrompt m_passwordPrompt;
     bool m_waitCursor = false;
 };

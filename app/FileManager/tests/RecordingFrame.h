@@ -86,7 +86,8 @@ private:
                     const auto it = rowTargets.find(row);
                     *out = it != rowTargets.end() ? it->second : QString();
                     s.text = *out;
-                } else if ((record->message == 1358 || record->message == 1371) &&
+                } else if ((record->message == 1155 || record->message == 1358 ||
+                            record->message == 1371) &&
                            record->lParam != 0) {
                     s.text = *Text(record->lParam);
                 }
