@@ -5,6 +5,7 @@
 #include "Common/ImportExportUtils.h"
 #include "EditPageHelper/EditPageHelper.h"
 #include "FileManager/ActionBar.h"
+#include "FileManager/DeletedFileListView.h"
 #include "FileManager/KVXFileListView.h"
 #include "FileManager/KVXFileManager.h"
 #include "FileManager/NoFavoriteView.h"
@@ -47,6 +48,7 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
         return opener != nullptr && (opener->NoteIsOpen(path) || opener->HasOpenNoteInFolder(path));
     });
     bar->SetFileListView(list);
+    bar->SetRecycleBinView(new CDeletedFileListView(bar));
     auto* noFile = new CNoFileView(bar);
     noFile->SetCommandHandler([app](int id, const QString& folder) {
         switch (id) {
