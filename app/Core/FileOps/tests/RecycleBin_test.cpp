@@ -8,6 +8,7 @@
 
 #include "FolderFileList/FolderFileList.h"
 #include "RecycleBinFixture.h"
+#include "kavel_test/KillAtPoint.h"
 
 namespace fs = std::filesystem;
 using file_ops_test::RecycleBinTest;
@@ -308,4 +309,87 @@ TEST_F(RecycleBinTest, AFailedCopyIntoTheBinKeepsTheNote) {
     EXPECT_FALSE(fs::exists(trash() + "/n.kvx"));
     EXPECT_FALSE(fs::exists(trash() + "/F/a.kvx"));
     EXPECT_TRUE(journal_->pending().empty());
+}
+
+TEST_F(RecycleBinTest, BinNamesTakenUpToTheThirdAreSkipped) {
+    FolderWithRow(data());
+    const struct {
+        bool folder;
+        int taken;
+        const char* expected;
+    } cases[] = {
+        {false, 0, "/n.kvx"}, {false, 1, "/n_1.kvx"}, {false, 4, "/n_4.kvx"},
+        {true, 0, "/F"},      {true, 1, "/F_1"},      {true, 4, "/F_4"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(trash());
+        fs::create_directories(trash());
+        for (int n = 0; n < c.taken; ++n)
+            fs::create_directories(
+                RecycleBin::numberedBinPath(trash() + (c.folder ? "/F" : "/n.kvx"), !c.folder, n));
+        const std::string item =
+            c.folder ? FolderWithRow(data() + "/F") : NoteWithRows(data() + "/n.kvx");
+        ASSERT_TRUE(bin_->deleteItems({item}).ran);
+        EXPECT_TRUE(InBin(trash() + c.expected)) << c.expected;
+        EXPECT_FALSE(fs::exists(item));
+    }
+}
+
+TEST_F(RecycleBinTest, TenThousandVanishedEntriesAskNothingAndRestoreNothing) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 10000; ++i) paths.push_back(trash() + "/gone" + std::to_string(i) + ".kvx");
+    EXPECT_FALSE(bin_->emptyItems(paths, false).ran);
+    EXPECT_TRUE(binHost_.confirmations.empty());
+    const auto result = bin_->restoreItems(paths, false);
+    ASSERT_EQ(binHost_.confirmations.size(), 1u);
+    EXPECT_EQ(binHost_.confirmations[0].kind, FileOps::kConfirmRestore);
+    EXPECT_EQ(binHost_.confirmations[0].notes + binHost_.confirmations[0].folders, 0);
+    EXPECT_EQ(result.kept.size(), paths.size());
+}
+
+TEST_F(RecycleBinTest, ANoteOpenedMeanwhileIsNotReplaced) {
+    FolderWithRow(data());
+    const std::string note = NoteWithRows(data() + "/n.kvx");
+    ASSERT_TRUE(bin_->deleteItems({note}).ran);
+    NoteWithRows(note, 3);
+    binHost_.openNotes = {note};
+    binHost_.answers = {{true, false}};
+    const auto result = bin_->restoreItems({trash() + "/n.kvx"}, false);
+    EXPECT_EQ(result.kept, std::vector<std::string>{trash() + "/n.kvx"});
+    EXPECT_TRUE(binHost_.questions.empty());
+    EXPECT_EQ(PageRows(note), 3);
+    EXPECT_TRUE(InBin(trash() + "/n.kvx"));
+}
+
+// A read-only bin: the rename is refused and the note stays with its rows. The child drops to
+// the unprivileged user first when the test runs as root (root passes every permission check).
+TEST_F(RecycleBinTest, AReadOnlyBinKeepsTheNote) {
+    FolderWithRow(data());
+    const std::string note = NoteWithRows(data() + "/n.kvx");
+    DbManager::closeThreadConnection();
+    for (const auto& entry : fs::recursive_directory_iterator(dir().path()))
+        fs::permissions(entry.path(),
+                        entry.is_directory() ? fs::perms::all
+                                             : fs::perms::owner_read | fs::perms::owner_write |
+                                                   fs::perms::group_read | fs::perms::group_write |
+                                                   fs::perms::others_read | fs::perms::others_write,
+                        fs::perm_options::add);
+    fs::permissions(dir().path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(trash(),
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    const int status = kavel_test::RunInChild([&] {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(3);
+        file_ops_test::BinHost host;
+        FileOps::OperationJournal journal(journal_->path());
+        RecycleBin recycle(host, journal);
+        const auto result = recycle.deleteItems({note});
+        ::_exit(result.kept == std::vector<std::string>{note} ? 0 : 1);
+    });
+    fs::permissions(trash(), fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::is_empty(trash()));
+    EXPECT_TRUE(fs::exists(note) && HasRow(note));
 }
