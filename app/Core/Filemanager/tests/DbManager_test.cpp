@@ -87,8 +87,9 @@ TEST_F(SchemaTest, NewDatabaseHoldsTheElevenTablesAsSQLiteKeepsThemAndTheIndexes
         "SELECT tbl_name || '(' || name || ')' FROM sqlite_master WHERE type='index' AND sql IS "
         "NOT NULL ORDER BY name");
     for (const char* expected :
-         {"Files(Files_FolderPath)", "PageInfo(PageInfo_path)", "TempPageInfo(TempPageInfo_path)",
-          "TextInfo(TextInfo_path)", "TagInfo(TagInfo_path)", "TagInfo(TagInfo_tag)"})
+         {"Files(Files_FolderPath)", "Files(Files_FolderPath_Name)", "PageInfo(PageInfo_path)",
+          "TempPageInfo(TempPageInfo_path)", "TextInfo(TextInfo_path)", "TagInfo(TagInfo_path)",
+          "TagInfo(TagInfo_tag)"})
         EXPECT_NE(std::find(indexes.begin(), indexes.end(), expected), indexes.end()) << expected;
     // A page lookup by note path uses the index instead of scanning the table.
     const auto plan = Sql("EXPLAIN QUERY PLAN SELECT * FROM PageInfo WHERE path = 'x'");
@@ -488,6 +489,70 @@ TEST_F(FilesTest, RowsRoundTripEveryColumnAndQuotesStayData) {
 
     ASSERT_TRUE(DbManager::deleteFile(full.path));
     EXPECT_FALSE(DbManager::get(byPath, read));
+}
+
+TEST_F(FilesTest, NarrowListingsReadTheGivenColumnsOnly) {
+    const FileRecord full = FullRecord();
+    ASSERT_TRUE(DbManager::insertFile(full));
+    FileRecord second = MakeRow("/L/Data/", "a second.kvx");
+    second.CoverType = 3;
+    ASSERT_TRUE(DbManager::insertFile(second));
+    DbCondition byPath;
+    ASSERT_TRUE(DbManager::makeFileListCondition(6, full.path, byPath));
+
+    // Every column, given in reverse table order: the record the full listing reads.
+    std::vector<int> every;
+    for (int column = DbColumn::IsScribletMemo; column >= DbColumn::Path; --column)
+        every.push_back(column);
+    std::vector<FileRecord> rows;
+    ASSERT_TRUE(DbManager::getFileListColumns(every, &byPath, nullptr, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    ExpectSameRecord(rows[0], full);
+
+    // A few columns: those fields read, the others left at their defaults.
+    const int some[] = {DbColumn::Name, DbColumn::CoverType, DbColumn::EvernoteSyncTime,
+                        DbColumn::IsLocked};
+    rows.clear();
+    ASSERT_TRUE(DbManager::getFileListColumns(some, &byPath, nullptr, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    FileRecord expected;
+    expected.name = full.name;
+    expected.CoverType = full.CoverType;
+    expected.EvernoteSyncTime = full.EvernoteSyncTime;
+    expected.IsLocked = full.IsLocked;
+    ExpectSameRecord(rows[0], expected);
+
+    // The order and the condition as getFileList takes them; rows are appended.
+    DbOrder byName;
+    ASSERT_TRUE(DbManager::makeFileListOrder(4, 0, 0, byName));
+    const int path[] = {DbColumn::Path};
+    std::vector<FileRecord> all;
+    ASSERT_TRUE(DbManager::getFileList(nullptr, &byName, all));
+    ASSERT_TRUE(DbManager::getFileListColumns(path, nullptr, &byName, rows));
+    ASSERT_EQ(rows.size(), 1 + all.size());
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(rows[1 + i].path, all[i].path);
+    DbCondition none;
+    ASSERT_TRUE(DbManager::makeFileListCondition(6, "/L/missing.kvx", none));
+    EXPECT_FALSE(DbManager::getFileListColumns(path, &none, nullptr, rows));
+    EXPECT_EQ(rows.size(), 1 + all.size());
+}
+
+TEST_F(FilesTest, NarrowListingRefusesColumnsOutsideTheTable) {
+    ASSERT_TRUE(DbManager::insertFile(FullRecord()));
+    const std::vector<std::vector<int>> cases = {
+        {},
+        {DbColumn::FilesTable},
+        {DbColumn::Tag},
+        {-1},
+        {DbColumn::Name, DbColumn::DeletedPath},
+        {DbColumn::Path, 1000},
+    };
+    for (const auto& columns : cases) {
+        SCOPED_TRACE(testing::Message() << columns.size() << " columns");
+        std::vector<FileRecord> rows;
+        EXPECT_FALSE(DbManager::getFileListColumns(columns, nullptr, nullptr, rows));
+        EXPECT_TRUE(rows.empty());
+    }
 }
 
 TEST_F(FilesTest, SecondRowWithAPathIsRefusedAndTheFirstStays) {

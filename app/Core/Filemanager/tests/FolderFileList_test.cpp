@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -202,6 +205,101 @@ TEST_F(FolderListTest, FavouritesScribletMemosAndTrash) {
     items.construct("/K/Data/D_1");
     ASSERT_TRUE(items.listItems(rows));
     EXPECT_EQ(Names(rows), std::vector<std::string>{"u.kvx"});
+}
+
+// Names in order, each in lower case: names that differ only in case tie on the name orders.
+std::vector<std::string> FoldedNames(const std::vector<const FileRecord*>& rows) {
+    std::vector<std::string> names = Names(rows);
+    for (std::string& name : names)
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return names;
+}
+
+TEST_F(FolderListTest, NarrowListingsGiveTheFullListingsRowsAndFields) {
+    using Listing = std::function<bool(FolderFileList&, std::vector<const FileRecord*>&)>;
+    const struct {
+        const char* what;
+        const char* folder;
+        Listing list;
+    } cases[] = {
+        {"notes by date", "/K/Data", [](auto& l, auto& o) { return l.listNotes(o, 0, false); }},
+        {"notes by name", "/K/Data", [](auto& l, auto& o) { return l.listNotes(o, 1, true); }},
+        {"notes by size", "/K/Data/Sub", [](auto& l, auto& o) { return l.listNotes(o, 2, false); }},
+        {"notes favourites first", "/K/Data",
+         [](auto& l, auto& o) { return l.listNotes(o, 3, false); }},
+        {"notes below", "/K/Data", [](auto& l, auto& o) { return l.listNotesBelow(o, 1, false); }},
+        {"favourites", "/K/Data", [](auto& l, auto& o) { return l.listFavorites(o, 0, false); }},
+        {"memos", "/K/Data", [](auto& l, auto& o) { return l.listScribletMemos(o, 0, true); }},
+        {"trash", "/K/Trash", [](auto& l, auto& o) { return l.listTrash(o, 0, false); }},
+        {"notes in tree", "/K/Data", [](auto& l, auto& o) { return l.listNotesInTree(o); }},
+        {"items", "/K/Data", [](auto& l, auto& o) { return l.listItems(o); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FolderFileList full, narrow;
+        ASSERT_TRUE(full.construct(c.folder));
+        ASSERT_TRUE(narrow.construct(c.folder));
+        narrow.setColumns({DbColumn::Path, DbColumn::Name, DbColumn::IsFolder, DbColumn::IsLocked,
+                           DbColumn::HasFavorites, DbColumn::InnerNoteCount});
+        std::vector<const FileRecord*> fullRows, narrowRows;
+        ASSERT_TRUE(c.list(full, fullRows));
+        ASSERT_TRUE(c.list(narrow, narrowRows));
+        ASSERT_FALSE(fullRows.empty());
+        EXPECT_EQ(FoldedNames(narrowRows), FoldedNames(fullRows));
+        std::map<std::string, const FileRecord*> byPath;
+        for (const FileRecord* r : fullRows) byPath[r->path] = r;
+        ASSERT_EQ(narrowRows.size(), fullRows.size());
+        for (const FileRecord* r : narrowRows) {
+            ASSERT_EQ(byPath.count(r->path), 1u) << r->path;
+            const FileRecord& f = *byPath[r->path];
+            EXPECT_EQ(r->name, f.name);
+            EXPECT_EQ(r->IsFolder, f.IsFolder);
+            EXPECT_EQ(r->IsLocked, f.IsLocked);
+            EXPECT_EQ(r->HasFavorites, f.HasFavorites);
+            EXPECT_EQ(r->InnerNoteCount, f.InnerNoteCount);
+            EXPECT_EQ(r->ModifiedTime, 0);  // not read
+        }
+    }
+}
+
+TEST_F(FolderListTest, NotesBelowAreEachFoldersListingInOne) {
+    for (int kind = 0; kind <= 3; ++kind) {
+        for (const bool reverse : {false, true}) {
+            SCOPED_TRACE(testing::Message() << kind << (reverse ? " reversed" : ""));
+            FolderFileList below;
+            ASSERT_TRUE(below.construct("/K/Data/"));
+            below.setColumns({DbColumn::Path, DbColumn::Name});  // FolderPath comes with them
+            std::vector<const FileRecord*> rows;
+            ASSERT_TRUE(below.listNotesBelow(rows, kind, reverse));
+            // Grouped by folder, in byte order, each group its folder's own listing.
+            std::vector<std::string> folders;
+            std::map<std::string, std::vector<const FileRecord*>> groups;
+            for (const FileRecord* r : rows) {
+                if (folders.empty() || folders.back() != r->FolderPath)
+                    folders.push_back(r->FolderPath);
+                groups[r->FolderPath].push_back(r);
+            }
+            EXPECT_EQ(folders, (std::vector<std::string>{"/K/Data/", "/K/Data/D%1/", "/K/Data/D_1/",
+                                                         "/K/Data/Sub/"}));
+            for (const std::string& folder : folders) {
+                FolderFileList one;
+                one.construct(folder);
+                std::vector<const FileRecord*> own;
+                ASSERT_TRUE(one.listNotes(own, kind, reverse));
+                EXPECT_EQ(FoldedNames(groups[folder]), FoldedNames(own)) << folder;
+            }
+        }
+    }
+    FolderFileList unknown;
+    unknown.construct("/K/Data");
+    std::vector<const FileRecord*> rows{nullptr};
+    EXPECT_TRUE(unknown.listNotesBelow(rows, 4, false));
+    EXPECT_TRUE(rows.empty());
+    // "Data" takes in no row of "Data2", nor anything of the recycle bin.
+    FolderFileList sub;
+    sub.construct("/K/Data/Sub");
+    ASSERT_TRUE(sub.listNotesBelow(rows, 1, false));
+    EXPECT_EQ(Names(rows), (std::vector<std::string>{"deep.kvx", "locked.kvx"}));
 }
 
 TEST_F(FolderListTest, ListingAgainKeepsTheEarlierRowsAndFindsOnlyItsOwn) {

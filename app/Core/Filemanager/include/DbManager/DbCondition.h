@@ -70,15 +70,17 @@ private:
 class DbOrder;
 namespace DbManager {
 bool makeFileListOrder(int kind, int limit, int offset, DbOrder& target);
-}
+bool makeFolderGroupedOrder(int kind, DbOrder& target);
+}  // namespace DbManager
 
 // An order clause (" ORDER BY ..." and a limit part), written only by
-// DbManager::makeFileListOrder.
+// DbManager::makeFileListOrder and DbManager::makeFolderGroupedOrder.
 class DbOrder {
 public:
     const std::string& sql() const { return m_sql; }
 
 private:
     friend bool DbManager::makeFileListOrder(int kind, int limit, int offset, DbOrder& target);
+    friend bool DbManager::makeFolderGroupedOrder(int kind, DbOrder& target);
     std::string m_sql;
 };

@@ -9,6 +9,7 @@
 // per connection. SQLite's busy time-out (60,000 ms) arbitrates between threads and processes.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -166,6 +167,11 @@ bool get(const DbCondition& condition, FileRecord& record);
 // The rows meeting the condition (all rows without one), in the order given, appended to the
 // list; true when at least one row was read.
 bool getFileList(const DbCondition* condition, const DbOrder* order, std::vector<FileRecord>& list);
+// As getFileList, reading only the given Files columns (indexes Path to IsScribletMemo, in the
+// order given) of each row; the record's other fields keep their defaults. Fails, reading
+// nothing, for an empty list or a column outside the table.
+bool getFileListColumns(std::span<const int> columns, const DbCondition* condition,
+                        const DbOrder* order, std::vector<FileRecord>& list);
 int getFileCount(const DbCondition* condition);
 // What a refresh compares of each row meeting the condition, in no particular order (appended;
 // true when at least one row was read).
@@ -188,6 +194,9 @@ bool makeFileListCondition(int kind, const std::string& value, DbCondition& targ
 bool makeFileListCondition(int kind, const DbCondition& value, DbCondition& target);
 // Sets the order clause of the kind (1 to 10; others give none) and the limit part.
 bool makeFileListOrder(int kind, int limit, int offset, DbOrder& target);
+// The rows by FolderPath, and each folder's rows in the order of kind (as makeFileListOrder,
+// without a limit): the listing of many folders in one query, each folder's part in order.
+bool makeFolderGroupedOrder(int kind, DbOrder& target);
 
 // ---- Services set at start-up -------------------------------------------------------------
 

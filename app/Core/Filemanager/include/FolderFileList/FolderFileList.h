@@ -29,9 +29,16 @@ public:
 
     // Binds the object to the folder; false when already bound.
     bool construct(const std::string& folder);
+    // The listings after this read only these Files columns of each row (all when empty); the
+    // records' other fields keep their defaults. A view that shows a few fields of thousands of
+    // rows reads just those.
+    void setColumns(std::vector<int> columns);
 
     // Live notes and subfolders of the folder, without Scriblet memos and the Scriblet folder.
     bool listNotes(std::vector<const FileRecord*>& out, int sortKind, bool reverse);
+    // What listNotes gives for the folder and for every folder below it, in one listing: the
+    // rows grouped by FolderPath (in byte order), each folder's rows in the sort kind's order.
+    bool listNotesBelow(std::vector<const FileRecord*>& out, int sortKind, bool reverse);
     // Favourite notes of the whole library.
     bool listFavorites(std::vector<const FileRecord*>& out, int sortKind, bool reverse);
     // Scriblet memos anywhere in the data folder.

@@ -135,12 +135,15 @@ bool makeFileListCondition(int kind, const DbCondition& value, DbCondition& targ
     return true;
 }
 
-bool makeFileListOrder(int kind, int limit, int offset, DbOrder& target) {
-    // Sort keys: column index and direction; name sorts without regard to ASCII case.
-    struct Key {
-        int column;
-        bool descending;
-    };
+namespace {
+
+// Sort keys: column index and direction; name sorts without regard to ASCII case.
+struct Key {
+    int column;
+    bool descending;
+};
+
+std::vector<Key> OrderKeys(int kind) {
     using namespace DbColumn;
     std::vector<Key> keys;
     switch (kind) {
@@ -177,13 +180,31 @@ bool makeFileListOrder(int kind, int limit, int offset, DbOrder& target) {
         default:
             break;
     }
+    return keys;
+}
+
+std::string OrderText(const std::vector<Key>& keys) {
     std::string text;
     for (const Key& key : keys) {
         text += text.empty() ? " ORDER BY " : ", ";
         text += columnName(key.column);
-        if (key.column == Name) text += " COLLATE NOCASE";
+        if (key.column == DbColumn::Name) text += " COLLATE NOCASE";
         text += key.descending ? " DESC" : " ASC";
     }
+    return text;
+}
+
+}  // namespace
+
+bool makeFolderGroupedOrder(int kind, DbOrder& target) {
+    std::vector<Key> keys = OrderKeys(kind);
+    keys.insert(keys.begin(), Key{DbColumn::FolderPath, false});
+    target.m_sql = OrderText(keys);
+    return true;
+}
+
+bool makeFileListOrder(int kind, int limit, int offset, DbOrder& target) {
+    std::string text = OrderText(OrderKeys(kind));
     if (limit != 0) {
         text += " LIMIT " + std::to_string(limit);
         if (offset != 0) text += " offset " + std::to_string(offset);

@@ -1,5 +1,6 @@
 // The Files table: rows of notes and folders, keyed by their full path.
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,54 @@ bool ReadFileRow(const SQLiteQuery& q, FileRecord& r) {
            readTextAt(q, i++, r.nimbraPathChecksum) && readTextAt(q, i++, r.EvernoteNoteId) &&
            readTextAt(q, i++, r.EvernoteResourceId) && readInt64At(q, i++, r.EvernoteSyncTime) &&
            readInt32At(q, i++, r.isScribletMemo);
+}
+
+// Reads one Files column at the result position into its record field.
+using ColumnReader = bool (*)(const SQLiteQuery&, int, FileRecord&);
+
+ColumnReader ReaderOf(int column) {
+    using namespace DbOperation;
+    switch (column) {
+#define KAVEL_READER(col, reader, field) \
+    case DbColumn::col:                  \
+        return [](const SQLiteQuery& q, int i, FileRecord& r) { return reader(q, i, r.field); };
+        KAVEL_READER(Path, readTextAt, path)
+        KAVEL_READER(Name, readTextAt, name)
+        KAVEL_READER(GoogleId, readTextAt, GoogleId)
+        KAVEL_READER(EvernoteId, readTextAt, EvernoteId)
+        KAVEL_READER(ModifiedTime, readInt64At, ModifiedTime)
+        KAVEL_READER(FileSize, readInt64At, FileSize)
+        KAVEL_READER(IsLocked, readFlagAt, IsLocked)
+        KAVEL_READER(HasFavorites, readFlagAt, HasFavorites)
+        KAVEL_READER(HasVoiceRecord, readFlagAt, HasVoiceRecord)
+        KAVEL_READER(HasTag, readFlagAt, HasTag)
+        KAVEL_READER(TemplateType, readInt32At, TemplateType)
+        KAVEL_READER(CoverType, readInt32At, CoverType)
+        KAVEL_READER(FolderPath, readTextAt, FolderPath)
+        KAVEL_READER(IsFolder, readFlagAt, IsFolder)
+        KAVEL_READER(ChildFolderCount, readInt32At, ChildFolderCount)
+        KAVEL_READER(InnerNoteCount, readInt32At, InnerNoteCount)
+        KAVEL_READER(LastEditedPageIndex, readInt32At, LastEditedPageIndex)
+        KAVEL_READER(AccountName, readTextAt, account_name)
+        KAVEL_READER(AccountType, readTextAt, account_type)
+        KAVEL_READER(Dirty, readInt32At, dirty)
+        KAVEL_READER(Deleted, readInt32At, deleted)
+        KAVEL_READER(Sync1, readTextAt, sync1)
+        KAVEL_READER(Sync2, readTextAt, sync2)
+        KAVEL_READER(Sync3, readTextAt, sync3)
+        KAVEL_READER(Sync4, readTextAt, sync4)
+        KAVEL_READER(ChangeOrder, readInt32At, ChangeOrder)
+        KAVEL_READER(SyncPath, readTextAt, syncpath)
+        KAVEL_READER(SyncName, readTextAt, syncname)
+        KAVEL_READER(NimbraPathChecksum, readTextAt, nimbraPathChecksum)
+        KAVEL_READER(EvernoteNoteId, readTextAt, EvernoteNoteId)
+        KAVEL_READER(EvernoteResourceId, readTextAt, EvernoteResourceId)
+        KAVEL_READER(EvernoteSyncTime, readInt64At, EvernoteSyncTime)
+        KAVEL_READER(IsScribletMemo, readInt32At, isScribletMemo)
+#undef KAVEL_READER
+        default:
+            return nullptr;
+    }
 }
 
 bool ValidReadColumn(int column) {
@@ -348,6 +397,44 @@ bool getFileList(const DbCondition* condition, const DbOrder* order,
         std::vector<FileRecord> rows;
         for (SQLiteQuery query = db.runQuery(sql, values); !query.isAtEnd(); query.advance()) {
             DbOperation::requireRow(ReadFileRow(query, rows.emplace_back()));
+        }
+        if (rows.empty()) return false;
+        if (list.empty()) {
+            list = std::move(rows);
+        } else {
+            list.insert(list.end(), std::make_move_iterator(rows.begin()),
+                        std::make_move_iterator(rows.end()));
+        }
+        return true;
+    });
+}
+
+bool getFileListColumns(std::span<const int> columns, const DbCondition* condition,
+                        const DbOrder* order, std::vector<FileRecord>& list) {
+    constexpr const char* kOperation = "getFileListColumns";
+    std::vector<ColumnReader> readers;
+    std::string sql = "SELECT ";
+    for (const int column : columns) {
+        const ColumnReader reader = ValidReadColumn(column) ? ReaderOf(column) : nullptr;
+        if (reader == nullptr)
+            return DbOperation::fail(kOperation, Orvi::Error::E_INVALID_ARG, "invalid argument");
+        if (!readers.empty()) sql += ", ";
+        sql += columnName(column);
+        readers.push_back(reader);
+    }
+    if (readers.empty())
+        return DbOperation::fail(kOperation, Orvi::Error::E_INVALID_ARG, "invalid argument");
+    return guarded(kOperation, false, [&] {
+        SQLiteDBHelper& db = openDatabase();
+        sql += " FROM " + FilesTable();
+        std::vector<DbValue> values;
+        DbOperation::appendWhere(sql, values, condition);
+        if (order) sql += order->sql();
+        std::vector<FileRecord> rows;
+        for (SQLiteQuery query = db.runQuery(sql, values); !query.isAtEnd(); query.advance()) {
+            FileRecord& row = rows.emplace_back();
+            for (size_t i = 0; i < readers.size(); ++i)
+                DbOperation::requireRow(readers[i](query, static_cast<int>(i), row));
         }
         if (rows.empty()) return false;
         if (list.empty()) {

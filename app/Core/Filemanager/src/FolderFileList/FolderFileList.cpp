@@ -11,7 +11,13 @@ struct FolderFileList::Body {
     std::string folder;  // with its trailing "/"
     std::deque<std::vector<FileRecord>> sortedItems;
     std::deque<std::vector<FileRecord>> plainItems;
+    std::vector<int> columns;  // empty: every column
     bool reversed = false;
+
+    bool read(const DbCondition* condition, const DbOrder* order, std::vector<FileRecord>& rows) {
+        return columns.empty() ? DbManager::getFileList(condition, order, rows)
+                               : DbManager::getFileListColumns(columns, condition, order, rows);
+    }
 };
 
 namespace {
@@ -20,11 +26,16 @@ std::string WithSlash(const std::string& folder) {
     return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
 }
 
+// The database layer's order kind of a sort kind (0 to 3); 0 for other kinds.
+int OrderKindOf(int sortKind) {
+    static const int kOrderKinds[] = {2, 4, 7, 3};
+    return sortKind < 0 || sortKind > 3 ? 0 : kOrderKinds[sortKind];
+}
+
 // The order of a sort kind (0 to 3) as the database layer writes it; false for other kinds.
 bool OrderOf(int sortKind, DbOrder& order) {
-    static const int kOrderKinds[] = {2, 4, 7, 3};
-    if (sortKind < 0 || sortKind > 3) return false;
-    return DbManager::makeFileListOrder(kOrderKinds[sortKind], 0, 0, order);
+    const int kind = OrderKindOf(sortKind);
+    return kind != 0 && DbManager::makeFileListOrder(kind, 0, 0, order);
 }
 
 // "path IN (the deleted paths of DeletedFiles rows whose deletedFolder is ...)": one bound
@@ -60,6 +71,10 @@ bool FolderFileList::construct(const std::string& folder) {
     return true;
 }
 
+void FolderFileList::setColumns(std::vector<int> columns) {
+    if (m_body) m_body->columns = std::move(columns);
+}
+
 const std::string& FolderFileList::folder() const {
     static const std::string none;
     return m_body ? m_body->folder : none;
@@ -68,7 +83,7 @@ const std::string& FolderFileList::folder() const {
 bool FolderFileList::query(const DbOrder* order, const DbCondition& condition, bool reverse) {
     if (!m_body) return false;
     std::vector<FileRecord> rows;
-    const bool read = DbManager::getFileList(&condition, order, rows);
+    const bool read = m_body->read(&condition, order, rows);
     if (reverse) std::reverse(rows.begin(), rows.end());
     m_body->sortedItems.push_back(std::move(rows));
     m_body->reversed = reverse;
@@ -94,6 +109,43 @@ bool FolderFileList::listNotes(std::vector<const FileRecord*>& out, int sortKind
     c.whereFixed(DbColumn::IsScribletMemo, "= 0");
     c.where(DbColumn::Path, "<>", programPaths().scribletFolder);
     return sorted(out, c, sortKind, reverse, true);
+}
+
+bool FolderFileList::listNotesBelow(std::vector<const FileRecord*>& out, int sortKind,
+                                    bool reverse) {
+    if (!m_body) return false;
+    // FolderPath begins with the folder and its "/" ("0" is the character after "/").
+    const std::string& folder = m_body->folder;
+    DbCondition c;
+    c.where(DbColumn::FolderPath, ">=", folder);
+    c.where(DbColumn::FolderPath, "<", folder.substr(0, folder.size() - 1) + "0");
+    c.whereFixed(DbColumn::Deleted, "= 0").whereFixed(DbColumn::IsScribletMemo, "= 0");
+    c.where(DbColumn::Path, "<>", programPaths().scribletFolder);
+    out.clear();
+    const int kind = OrderKindOf(sortKind);
+    if (kind == 0) return true;  // an unknown kind lists nothing
+    // The folders' parts are told apart by FolderPath, which a narrow listing reads too.
+    std::vector<int>& columns = m_body->columns;
+    if (!columns.empty() &&
+        std::find(columns.begin(), columns.end(), DbColumn::FolderPath) == columns.end())
+        columns.push_back(DbColumn::FolderPath);
+    DbOrder order;
+    DbManager::makeFolderGroupedOrder(kind, order);
+    if (sortKind == kSortByFavorite) reverse = false;
+    query(&order, c, false);
+    std::vector<FileRecord>& rows = m_body->sortedItems.back();
+    // Reversed within each folder: the folders stay in their order.
+    if (reverse)
+        for (auto first = rows.begin(); first != rows.end();) {
+            auto last = std::find_if(first, rows.end(), [&](const FileRecord& r) {
+                return r.FolderPath != first->FolderPath;
+            });
+            std::reverse(first, last);
+            first = last;
+        }
+    m_body->reversed = reverse;
+    Pointers(rows, out);
+    return true;
 }
 
 bool FolderFileList::listFavorites(std::vector<const FileRecord*>& out, int sortKind,
@@ -125,7 +177,7 @@ bool FolderFileList::listNotesInTree(std::vector<const FileRecord*>& out) {
     c.whereUnder(DbColumn::FolderPath, m_body->folder);
     c.whereFixed(DbColumn::IsFolder, "= 0").whereFixed(DbColumn::Deleted, "= 0");
     std::vector<FileRecord> rows;
-    DbManager::getFileList(&c, nullptr, rows);
+    m_body->read(&c, nullptr, rows);
     m_body->plainItems.push_back(std::move(rows));
     Pointers(m_body->plainItems.back(), out);
     return true;
@@ -137,7 +189,7 @@ bool FolderFileList::listItems(std::vector<const FileRecord*>& out) {
     DbCondition c;
     DbManager::makeFileListCondition(4, m_body->folder, c);
     std::vector<FileRecord> rows;
-    DbManager::getFileList(&c, nullptr, rows);
+    m_body->read(&c, nullptr, rows);
     m_body->plainItems.push_back(std::move(rows));
     Pointers(m_body->plainItems.back(), out);
     return true;

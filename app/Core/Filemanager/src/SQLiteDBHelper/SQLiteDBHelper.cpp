@@ -237,6 +237,9 @@ const std::vector<DbTableSchema>& libraryTables() {
 const std::vector<std::pair<const char*, const char*>>& libraryIndexes() {
     static const std::vector<std::pair<const char*, const char*>> indexes = {
         {"Files_FolderPath", "CREATE INDEX IF NOT EXISTS Files_FolderPath ON Files(FolderPath);"},
+        {"Files_FolderPath_Name",
+         "CREATE INDEX IF NOT EXISTS Files_FolderPath_Name ON Files(FolderPath, IsFolder DESC, "
+         "name COLLATE NOCASE);"},
         {"Files_syncname", "CREATE INDEX IF NOT EXISTS Files_syncname ON Files(syncname);"},
         {"Files_EvernoteNoteId",
          "CREATE INDEX IF NOT EXISTS Files_EvernoteNoteId ON Files(EvernoteNoteId);"},
@@ -545,7 +548,8 @@ void SQLiteDBHelper::checkSchema() {
     if (complete) {
         SQLiteQuery count = runQuery(
             "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name IN "
-            "('Files_FolderPath','Files_syncname','Files_EvernoteNoteId','PageInfo_path',"
+            "('Files_FolderPath','Files_FolderPath_Name','Files_syncname','Files_EvernoteNoteId','"
+            "PageInfo_path',"
             "'TempPageInfo_path','TextInfo_path','TagInfo_path','TagInfo_tag',"
             "'DeletedFiles_deletedPath','FileDetail_synckey')");
         complete = !count.isAtEnd() &&
