@@ -7,9 +7,14 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "Common/CommonUtil.h"
 #include "FileDbOperationQt.h"
+#include "DbManager/DbManager.h"
 #include "FolderFileListQt.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "LibraryCoreQt.h"
@@ -119,19 +124,51 @@ int CLibraryTreeView::AddTreeItems(const QString& path, Node* parent, int kind) 
     return n;
 }
 
+// The rows of every folder of a library branch from one listing, by their FolderPath; a
+// folder's rows keep the listing's order, which is the order its own listing gives.
+struct CLibraryTreeView::ListedRows {
+    std::string top;  // the branch's folder with its "/"
+    std::unordered_map<std::string, std::vector<const FileRecord*>> byFolder;
+
+    ListedRows(std::string folder, const std::vector<const FileRecord*>& rows)
+        : top(std::move(folder)) {
+        for (const FileRecord* row : rows)
+            if (row != nullptr) byFolder[row->FolderPath].push_back(row);
+    }
+    // Whether the listing holds the folder's rows: the folder is the top or lies below it.
+    bool holds(const std::string& folder) const { return folder.starts_with(top); }
+    const std::vector<const FileRecord*>& rowsOf(const std::string& folder) const {
+        static const std::vector<const FileRecord*> none;
+        const auto it = byFolder.find(folder);
+        return it == byFolder.end() ? none : it->second;
+    }
+};
+
 int CLibraryTreeView::AddTreeItemsBelow(const QString& path, Node* parent, int kind, int depth,
-                                        QSet<QString>& entered) {
+                                        QSet<QString>& entered, const ListedRows* listed) {
     // Rows are outside input: a folder is entered once and never deeper than the walk's limit.
     if (parent == nullptr || path.isEmpty() || depth > LibraryWalk::kMaxDepth) return 0;
     if (entered.contains(path)) return 0;
     entered.insert(path);
     FolderFileListQt listing;
     if (!listing.construct(path)) return 0;
+    // The tree shows these fields of a row only.
+    listing.setColumns({DbColumn::Path, DbColumn::Name, DbColumn::FolderPath, DbColumn::IsFolder,
+                        DbColumn::IsLocked, DbColumn::HasFavorites});
     std::vector<const FileRecord*> rows;
+    std::optional<ListedRows> branch;
     constexpr int kByName = FolderFileList::kSortByName;
     switch (kind) {
         case kKindLibraryRoot:
-            listing.listNotes(rows, kByName, false);
+            if (listed == nullptr) {
+                std::vector<const FileRecord*> all;
+                listing.listNotesBelow(all, kByName, false);
+                listed = &branch.emplace(listing.folder(), all);
+            }
+            if (listed->holds(listing.folder()))
+                rows = listed->rowsOf(listing.folder());
+            else  // a folder row naming a place outside the branch
+                listing.listNotes(rows, kByName, false);
             break;
         case kKindFavoritesRoot:
             listing.listFavorites(rows, kByName, false);
@@ -177,7 +214,7 @@ int CLibraryTreeView::AddTreeItemsBelow(const QString& path, Node* parent, int k
         if (!child->data.isFolder) continue;
         if (kind != kKindScriblet && child->data.fullPath == scriblet) continue;
         const int n =
-            AddTreeItemsBelow(child->data.fullPath, child.get(), kind, depth + 1, entered);
+            AddTreeItemsBelow(child->data.fullPath, child.get(), kind, depth + 1, entered, listed);
         CFolderTreeModel::sortChildren(child.get(), scriblet);
         child->data.count = n;
         found += n;

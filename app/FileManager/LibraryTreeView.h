@@ -97,8 +97,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct ListedRows;
+    // Lists the folder's rows into the parent and enters its subfolders. A library branch is
+    // listed in one query at its top and its folders' rows are taken from that listing.
     int AddTreeItemsBelow(const QString& path, Node* parent, int kind, int depth,
-                          QSet<QString>& entered);
+                          QSet<QString>& entered, const ListedRows* listed = nullptr);
     // Rebuilds one root's children in a separate node, swapped in with one reset; the expanded
     // folders below it are expanded again.
     void rebuildBranch(Node* root, const std::function<void(Node&)>& fill);

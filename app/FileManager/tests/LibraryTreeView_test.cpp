@@ -405,6 +405,27 @@ TEST_F(LibraryTreeViewTest, CraftedRowsBuildABoundedTree) {
     EXPECT_NE(Find(data() + "/" + odd + ".kvx"), nullptr);
 }
 
+TEST_F(LibraryTreeViewTest, AFolderRowNamingAPlaceOutsideTheDataFolderListsItsOwnRows) {
+    // The branch is listed in one query below the data folder; a folder row whose path lies
+    // elsewhere still lists the rows of that place, and its subfolders theirs.
+    const std::string elsewhere = trash() + "-elsewhere";
+    FileRecord away = Row(data(), "Away", true);
+    away.path = elsewhere;
+    Add(away);
+    Note(elsewhere, "far.kvx");
+    Folder(elsewhere, "inner");
+    Note(elsewhere + "/inner", "deeper.kvx");
+    Folder(data(), "Home");
+    Note(data() + "/Home", "near.kvx");
+    view.insertFolderTree();
+    Node* node = view.findItemByPath(view.libraryRoot(), Q(elsewhere));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(Labels(node), (QStringList{"inner (1)", "far"}));
+    EXPECT_EQ(node->label, "Away (2)");
+    EXPECT_EQ(Labels(Find(data() + "/Home")), QStringList{"near"});
+    EXPECT_EQ(view.libraryRoot()->label, "Library (3)");
+}
+
 TEST_F(LibraryTreeViewTest, TenThousandNotesInOneFolder) {
     Folder(data(), "Big");
     const std::string big = data() + "/Big/";
