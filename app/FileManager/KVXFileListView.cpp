@@ -4,11 +4,13 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "DbManager/DbManager.h"
 #include "FileManager/LibraryMessages.h"
 #include "FileManager/LibraryTreeView.h"
 #include "FolderFileListQt.h"
@@ -33,6 +35,19 @@ enum SortCommand : int {
 
 QString ListText(const std::string& text) {
     return LibraryCoreQt::fromUtf8(text);
+}
+
+// The text of a path that is its folder's bytes (ending in "/") followed by its name's, from
+// the two texts already converted; UTF-8 sequences never run across the "/", so this is the
+// conversion of the whole. Anything else (a NUL inside, a failed conversion) converts the path.
+QString JoinedText(const std::string& path, const std::string& folder, const QString& folderText,
+                   const std::string& name, const QString& nameText) {
+    const bool joined =
+        !folder.empty() && folder.back() == '/' && path.size() == folder.size() + name.size() &&
+        path.compare(0, folder.size(), folder) == 0 &&
+        path.compare(folder.size(), name.size(), name) == 0 &&
+        path.find('\0') == std::string::npos && !folderText.isEmpty() && !nameText.isEmpty();
+    return joined ? folderText + nameText : ListText(path);
 }
 
 QString WithoutLastChar(const QString& text) {
@@ -72,7 +87,9 @@ CKVXFileListView::CKVXFileListView(QWidget* parent)
     ORVI_LOG(0, kListViewLog, "CKVXFileListView()");
     setObjectName(QStringLiteral("KVXFileListView59668"));
     m_list->setObjectName(QStringLiteral("KVXListCtrl660"));
-    m_background = PaintReady(kBackgroundPicture);
+    // Decoded and converted once per process; every view shares the picture's data.
+    static const QImage background = PaintReady(kBackgroundPicture);
+    m_background = background;
     setFocusProxy(m_list);
     m_list->setGeometry(rect());
 }
@@ -112,6 +129,9 @@ int CKVXFileListView::makeList(const QString& folder, int type) {
     m_list->ClearRows();
     FolderFileListQt list;
     list.construct(folder);
+    // The grid's rows hold these fields only: a folder of thousands of notes reads no more.
+    list.setColumns({DbColumn::Path, DbColumn::Name, DbColumn::FolderPath, DbColumn::IsFolder,
+                     DbColumn::InnerNoteCount, DbColumn::IsLocked, DbColumn::HasFavorites});
     const int key = static_cast<int>(SendMessageToMainFrame(UM_GET_SORT_TYPE, 0, 0));
     const int order = static_cast<int>(SendMessageToMainFrame(UM_GET_SORT_ORDER, 0, 0));
     m_listType = type;
@@ -142,18 +162,27 @@ int CKVXFileListView::makeList(const QString& folder, int type) {
     if (type == kListFolder && folder == data)
         add(CKVXListCtrl::ScribletFolder(), QStringLiteral("Scriblet"), data, 0, true, false,
             false);
+    // The rows of a folder share their FolderPath, and a path is mostly FolderPath and name:
+    // each converted text is used again instead of converting the same bytes once more.
+    std::string lastFolder;
+    QString lastFolderText;
     for (const FileRecord* record : found) {
         if (record == nullptr) continue;
-        const QString path = ListText(record->path);
+        if (lastFolderText.isNull() || record->FolderPath != lastFolder) {
+            lastFolder = record->FolderPath;
+            lastFolderText = ListText(lastFolder);
+        }
         const QString name = ListText(record->name);
+        const QString path =
+            JoinedText(record->path, record->FolderPath, lastFolderText, record->name, name);
         if (record->IsFolder == 1) {
-            add(path, name, ListText(record->FolderPath), 0, true, false, false);
+            add(path, name, lastFolderText, 0, true, false, false);
             continue;
         }
         // A note's shown name is its file name before the last "."; one without is not shown.
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         if (dot < 0) continue;
-        add(path, name.left(dot), ListText(record->FolderPath), record->InnerNoteCount, false,
+        add(path, name.left(dot), lastFolderText, record->InnerNoteCount, false,
             record->IsLocked != 0, record->HasFavorites != 0);
     }
     const int count = static_cast<int>(rows.size());
