@@ -16,7 +16,9 @@
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "DbManager/DbManager.h"
 #include "FileDbOperationQt.h"
+#include "FileRecord/FileRecord.h"
 #include "FolderFileListQt.h"
 #include "LibraryCoreQt.h"
 #include "Template/Template.h"
@@ -158,14 +160,51 @@ QImage PageThumbnail(const QString& notePath, bool* noRow) {
     return path.isEmpty() ? QImage() : readOutsidePicture(path);
 }
 
+// The synced and voice marks of a note tile come from the note's library row: read once for
+// the tile (or taken from the row the tile was chosen by), when first asked.
+class RowMarks {
+public:
+    explicit RowMarks(const QString& notePath) : m_path(notePath) {}
+    RowMarks(const QString& notePath, const FileRecord* row) : m_path(notePath), m_read(true) {
+        if (row != nullptr) Take(*row);
+    }
+    bool synced() {
+        ORVI_LOG(0, kLogPrefix, "isSyncedFile()");
+        Read();
+        return m_synced;
+    }
+    bool voice() {
+        Read();
+        return m_voice;
+    }
+
+private:
+    void Read() {
+        if (m_read) return;
+        m_read = true;
+        FileRecord row;
+        if (FileInfo::getFileRowColumns(m_path, kColumns, row)) Take(row);
+    }
+    void Take(const FileRecord& row) {
+        m_synced = isSyncedRow(row);
+        m_voice = row.HasVoiceRecord != 0;
+    }
+    static constexpr int kColumns[] = {DbColumn::AccountType, DbColumn::EvernoteId,
+                                       DbColumn::HasVoiceRecord};
+    QString m_path;
+    bool m_read = false;
+    bool m_synced = false;
+    bool m_voice = false;
+};
+
 // The locks, cloud, microphone and star of a note tile.
-void DrawBadges(QPainter& p, const QString& notePath) {
+void DrawBadges(QPainter& p, const QString& notePath, RowMarks& marks) {
     if (isLocked(notePath)) {
         DrawPicture(p, kSmallLock, kSmallLockRect);
         DrawPicture(p, kLockBadge, kLockBadgeRect);
     } else {
-        if (isSyncedFile(notePath)) DrawPicture(p, kCloudBadge, kCloudRect);
-        if (isVoiceRecorded(notePath)) DrawPicture(p, kVoiceBadge, kVoiceRect);
+        if (marks.synced()) DrawPicture(p, kCloudBadge, kCloudRect);
+        if (marks.voice()) DrawPicture(p, kVoiceBadge, kVoiceRect);
     }
     if (isFavorited(notePath)) DrawPicture(p, kStarBadge, kStarRect);
 }
@@ -415,23 +454,10 @@ QImage getScribletFolderImage(const QString& folderPath, const QString&) {
 
 // ---- Note tiles ---------------------------------------------------------------------------------
 
-QImage getCoverImage(const QString& notePath, const QString& noteName) {
-    ORVI_LOG(0, kLogPrefix, "getCoverImage()");
-    QString coverPath;
-    const int type = FileInfo::getCoverImage(coverPath, notePath);
-    switch (type) {
-        case kTypeOldUserCover:
-            return getUserEditCoverImageBeforeVersion(notePath, coverPath, noteName);
-        case kTypeUserCover:
-            return getUserEditCoverImage(notePath, coverPath, noteName);
-        case kTypeTransparent:
-            return getTransparentCoverImage(notePath, noteName);
-        default:
-            return getDefaultCoverImage(notePath, presetResourceId(type), noteName);
-    }
-}
+namespace {
 
-QImage getDefaultCoverImage(const QString& notePath, int resourceId, const QString& noteName) {
+QImage DefaultCover(const QString& notePath, int resourceId, const QString& noteName,
+                    RowMarks& marks) {
     ORVI_LOG(0, kLogPrefix, "getDefaultCoverImage()");
     QImage tile = NewTile();
     QPainter p(&tile);
@@ -439,12 +465,12 @@ QImage getDefaultCoverImage(const QString& notePath, int resourceId, const QStri
     DrawPicture(p, kShadow, kShadowRect);
     DrawPicture(p, resourceId, kShadowRect);
     DrawText(p, noteName, kNameRect, getCoverTitleColor(resourceId));
-    DrawBadges(p, notePath);
+    DrawBadges(p, notePath, marks);
     return tile;
 }
 
-QImage getUserEditCoverImageBeforeVersion(const QString& notePath, const QString& coverPath,
-                                          const QString& noteName) {
+QImage OldUserCover(const QString& notePath, const QString& coverPath, const QString& noteName,
+                    RowMarks& marks) {
     ORVI_LOG(0, kLogPrefix, "getUserEditCoverImageBeforeVersion()");
     QImage tile = NewTile();
     QPainter p(&tile);
@@ -453,12 +479,12 @@ QImage getUserEditCoverImageBeforeVersion(const QString& notePath, const QString
     Draw(p, readOutsidePicture(coverPath), kOldCoverRect);
     DrawPicture(p, kOldCoverFrame, kShadowRect);
     DrawText(p, noteName, kNameRect, QColor(0xFF111111));
-    DrawBadges(p, notePath);
+    DrawBadges(p, notePath, marks);
     return tile;
 }
 
-QImage getUserEditCoverImage(const QString& notePath, const QString& coverPath,
-                             const QString& noteName) {
+QImage UserCover(const QString& notePath, const QString& coverPath, const QString& noteName,
+                 RowMarks& marks) {
     ORVI_LOG(0, kLogPrefix, "getUserEditCoverImage()");
     QImage tile = NewTile();
     QPainter p(&tile);
@@ -467,11 +493,11 @@ QImage getUserEditCoverImage(const QString& notePath, const QString& coverPath,
     Draw(p, Upright(readOutsidePicture(coverPath)), kCoverRect);
     DrawPicture(p, kGloss, kOverlayRect);
     DrawShadowedName(p, noteName);
-    DrawBadges(p, notePath);
+    DrawBadges(p, notePath, marks);
     return tile;
 }
 
-QImage getTransparentCoverImage(const QString& notePath, const QString& noteName) {
+QImage TransparentCover(const QString& notePath, const QString& noteName, RowMarks& marks) {
     QImage tile = NewTile();
     QPainter p(&tile);
     Prepare(p);
@@ -487,8 +513,8 @@ QImage getTransparentCoverImage(const QString& notePath, const QString& noteName
             DrawPicture(p, kBlankPage, kCoverRect);
         else
             Draw(p, Upright(page), kCoverRect);
-        if (isSyncedFile(notePath)) DrawPicture(p, kCloudBadge, kCloudRect);
-        if (isVoiceRecorded(notePath)) DrawPicture(p, kVoiceBadge, kVoiceRect);
+        if (marks.synced()) DrawPicture(p, kCloudBadge, kCloudRect);
+        if (marks.voice()) DrawPicture(p, kVoiceBadge, kVoiceRect);
     }
     DrawPicture(p, kTransparentOverlay, kOverlayRect);
     const QRectF label(38, 117, 72, 19);
@@ -499,6 +525,52 @@ QImage getTransparentCoverImage(const QString& notePath, const QString& noteName
     DrawText(p, noteName, label, QColor(0xFF111111));
     if (isFavorited(notePath)) DrawPicture(p, kStarBadge, kStarRect);
     return tile;
+}
+
+}  // namespace
+
+QImage getCoverImage(const QString& notePath, const QString& noteName) {
+    ORVI_LOG(0, kLogPrefix, "getCoverImage()");
+    // One read of the row gives the cover type and the badges' marks.
+    static constexpr int kColumns[] = {DbColumn::CoverType, DbColumn::AccountType,
+                                       DbColumn::EvernoteId, DbColumn::HasVoiceRecord};
+    FileRecord row;
+    const FileRecord* found = FileInfo::getFileRowColumns(notePath, kColumns, row) ? &row : nullptr;
+    QString coverPath;
+    const int type = FileInfo::getCoverImageOfRow(coverPath, notePath, found);
+    RowMarks marks(notePath, found);
+    switch (type) {
+        case kTypeOldUserCover:
+            return OldUserCover(notePath, coverPath, noteName, marks);
+        case kTypeUserCover:
+            return UserCover(notePath, coverPath, noteName, marks);
+        case kTypeTransparent:
+            return TransparentCover(notePath, noteName, marks);
+        default:
+            return DefaultCover(notePath, presetResourceId(type), noteName, marks);
+    }
+}
+
+QImage getDefaultCoverImage(const QString& notePath, int resourceId, const QString& noteName) {
+    RowMarks marks(notePath);
+    return DefaultCover(notePath, resourceId, noteName, marks);
+}
+
+QImage getUserEditCoverImageBeforeVersion(const QString& notePath, const QString& coverPath,
+                                          const QString& noteName) {
+    RowMarks marks(notePath);
+    return OldUserCover(notePath, coverPath, noteName, marks);
+}
+
+QImage getUserEditCoverImage(const QString& notePath, const QString& coverPath,
+                             const QString& noteName) {
+    RowMarks marks(notePath);
+    return UserCover(notePath, coverPath, noteName, marks);
+}
+
+QImage getTransparentCoverImage(const QString& notePath, const QString& noteName) {
+    RowMarks marks(notePath);
+    return TransparentCover(notePath, noteName, marks);
 }
 
 QImage getNoteThumbnailImageWith(const QString& notePath, const QImage* openPagePicture) {

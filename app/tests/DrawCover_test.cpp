@@ -222,6 +222,11 @@ TEST_F(DrawCoverTest, ALockedNoteShowsTheLocksAndTheStarButNoCloudOrMicrophone) 
     EXPECT_NE(a.copy(34, 149, 16, 16), b.copy(34, 149, 16, 16));
     EXPECT_NE(a.copy(74, 149, 16, 16), b.copy(74, 149, 16, 16));
     EXPECT_EQ(a.copy(94, 149, 16, 16), b.copy(94, 149, 16, 16));
+    // The layer functions read the marks themselves and draw what the tile of the row draws.
+    for (const QString& path : {all, unlocked})
+        EXPECT_EQ(DrawCover::getDefaultCoverImage(path, DrawCover::presetResourceId(10),
+                                                  QStringLiteral("x")),
+                  path == all ? a : b);
 }
 
 TEST_F(DrawCoverTest, FolderTilesByTheNewestNoteAndTheirCounts) {

@@ -122,6 +122,35 @@ TEST_F(FileInfoTest, RowQueriesCompareThePathExactly) {
     EXPECT_EQ(cover, "kept");
 }
 
+TEST_F(FileInfoTest, ARowReadOnceAnswersAsTheSingleRowQuestions) {
+    const int columns[] = {DbColumn::CoverType, DbColumn::AccountType, DbColumn::EvernoteId,
+                           DbColumn::HasVoiceRecord};
+    // Rows in any state (the trashed one too), exact paths only.
+    for (const char* path :
+         {"/D/Data/a.kvx", "/D/Data/A.kvx", "/D/Data/e.kvx", "/D/Data/t.kvx", "/D/Data/sub"}) {
+        SCOPED_TRACE(path);
+        FileRecord row;
+        ASSERT_TRUE(FileInfo::getFileRowColumns(path, columns, row));
+        EXPECT_EQ(row.HasVoiceRecord != 0, FileInfo::hasVoiceRecord(path));
+        EXPECT_EQ(isSyncedRow(row), FileInfo::isNimbraSynced(path));
+        std::string one = "kept", other = "kept";
+        EXPECT_EQ(FileInfo::getCoverImageOfRow(one, path, &row),
+                  FileInfo::getCoverImage(other, path));
+        EXPECT_EQ(one, other);
+        EXPECT_TRUE(row.path.empty());  // not asked for
+        EXPECT_EQ(row.InnerNoteCount, 0);
+    }
+    FileRecord row;
+    row.name = "kept";
+    EXPECT_FALSE(FileInfo::getFileRowColumns("/D/Data/A.KVX", columns, row));
+    EXPECT_FALSE(FileInfo::getFileRowColumns("", columns, row));
+    EXPECT_FALSE(FileInfo::getFileRowColumns("/D/Data/a.kvx", {}, row));
+    EXPECT_EQ(row.name, "kept");
+    // Without a row the cover kind is 0, as for a path without one.
+    std::string cover = "kept";
+    EXPECT_EQ(FileInfo::getCoverImageOfRow(cover, "/D/Data/none.kvx", nullptr), 0);
+}
+
 TEST_F(FileInfoTest, DiskQueriesLookAtExactlyThePath) {
     const std::string folder = dir() / "Folder";
     std::filesystem::create_directories(folder);

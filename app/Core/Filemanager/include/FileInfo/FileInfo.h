@@ -5,6 +5,7 @@
 // compared exactly.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "FileRecord/FileRecord.h"
@@ -23,6 +24,9 @@ bool isFavorite(const std::string& path);
 // The stored cover kind; for kinds other than 4, 7 and 10 to 18 the cover picture is also
 // extracted into the cache folder and its path given.
 int getCoverImage(std::string& coverPath, const std::string& path);
+// The same with the note's row already read (getFileRow): the kind is the row's CoverType, 0
+// without a row (null).
+int getCoverImageOfRow(std::string& coverPath, const std::string& path, const FileRecord* row);
 // Whether the note opens with the password (through the note reader).
 bool checkNotePassword(const std::string& path, const std::string& password);
 
@@ -38,6 +42,10 @@ bool isNimbraSynced(const std::string& path);
 bool getFolderPath(const std::string& path, std::string& folder);  // without the trailing "/"
 int getPageIndexColor(const std::string& path, int32_t pageIndex);
 bool getFileRecord(const std::string& path, FileRecord& record);  // the live row
+// The row of the path, in any state (what getCoverImage, hasVoiceRecord and isNimbraSynced
+// read), with only the given Files columns read; the record's other fields keep their
+// defaults. For a caller that asks several of those questions about one note.
+bool getFileRowColumns(const std::string& path, std::span<const int> columns, FileRecord& record);
 bool getFileRecordByEvernoteNoteId(const std::string& noteId, FileRecord& record);
 bool isFileInDb(const std::string& path);
 bool getDeletedFileRecord(const std::string& path, DeletedFileRecord& record);

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <span>
 #include <vector>
 
 #include "FileRecord/FileRecord.h"
@@ -25,6 +26,7 @@ int getNoteOrientation(const QString& path);
 bool getNoteAppName(const QString& path, QString& name);
 bool isFavorite(const QString& path);
 int getCoverImage(QString& coverPath, const QString& path);
+int getCoverImageOfRow(QString& coverPath, const QString& path, const FileRecord* row);
 bool checkNotePassword(const QString& path, const QString& password);
 int getTemplateType(const QString& path);
 int getInnerNoteCount(const QString& path);
@@ -37,6 +39,7 @@ bool isNimbraSynced(const QString& path);
 QString getFolderPath(const QString& path);
 int getPageIndexColor(const QString& path, int32_t pageIndex);
 bool getFileRecord(const QString& path, FileRecord& record);
+bool getFileRowColumns(const QString& path, std::span<const int> columns, FileRecord& record);
 bool isFileInDb(const QString& path);
 bool getDeletedFileRecord(const QString& path, DeletedFileRecord& record);
 bool isInTrash(const QString& path);

@@ -74,6 +74,12 @@ int getCoverImage(QString& coverPath, const QString& path) {
     if (!cover.empty()) coverPath = Q(cover);
     return kind;
 }
+int getCoverImageOfRow(QString& coverPath, const QString& path, const FileRecord* row) {
+    std::string cover;
+    const int kind = getCoverImageOfRow(cover, U8(path), row);
+    if (!cover.empty()) coverPath = Q(cover);
+    return kind;
+}
 bool checkNotePassword(const QString& path, const QString& password) {
     return checkNotePassword(U8(path), U8(password));
 }
@@ -110,6 +116,9 @@ int getPageIndexColor(const QString& path, int32_t pageIndex) {
 }
 bool getFileRecord(const QString& path, FileRecord& record) {
     return getFileRecord(U8(path), record);
+}
+bool getFileRowColumns(const QString& path, std::span<const int> columns, FileRecord& record) {
+    return getFileRowColumns(U8(path), columns, record);
 }
 bool isFileInDb(const QString& path) {
     return isFileInDb(U8(path));

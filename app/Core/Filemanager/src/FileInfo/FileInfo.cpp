@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "DbManager/DbManager.h"
@@ -71,8 +72,11 @@ bool isFavorite(const std::string& path) {
 
 int getCoverImage(std::string& coverPath, const std::string& path) {
     FileRecord row;
-    if (!RowOf(path, row)) row.CoverType = 0;
-    const int kind = row.CoverType;
+    return getCoverImageOfRow(coverPath, path, RowOf(path, row) ? &row : nullptr);
+}
+
+int getCoverImageOfRow(std::string& coverPath, const std::string& path, const FileRecord* row) {
+    const int kind = row != nullptr ? row->CoverType : 0;
     if (kind == 4 || kind == 7 || (kind >= 10 && kind <= 18)) return kind;
     SdkText picture("");
     if (Orvi::NoteFile::GetCoverImage(SdkText(programPaths().cacheFolder).get(),
@@ -151,6 +155,16 @@ bool getFileRecord(const std::string& path, FileRecord& record) {
     DbCondition condition;
     DbManager::makeFileListCondition(6, path, condition);
     return DbManager::get(condition, record);
+}
+
+bool getFileRowColumns(const std::string& path, std::span<const int> columns, FileRecord& record) {
+    if (path.empty()) return false;
+    DbCondition condition;
+    DbManager::makeFileListCondition(7, path, condition);
+    std::vector<FileRecord> rows;  // the path is the key: one row at most
+    if (!DbManager::getFileListColumns(columns, &condition, nullptr, rows)) return false;
+    record = std::move(rows.front());
+    return true;
 }
 
 bool getFileRecordByEvernoteNoteId(const std::string& noteId, FileRecord& record) {
