@@ -95,6 +95,30 @@ TEST_F(SchemaTest, NewDatabaseHoldsTheElevenTablesAsSQLiteKeepsThemAndTheIndexes
     const auto plan = Sql("EXPLAIN QUERY PLAN SELECT * FROM PageInfo WHERE path = 'x'");
     ASSERT_FALSE(plan.empty());
     EXPECT_NE(plan[0].find("PageInfo_path"), std::string::npos) << plan[0];
+    // A folder's listing by name reads the folder's index in order, without a sort; the
+    // library-wide favourite and memo listings read their few rows only.
+    const struct {
+        const char* query;
+        const char* index;
+    } plans[] = {
+        {"SELECT path FROM Files WHERE FolderPath = 'x/' AND deleted = 0 ORDER BY IsFolder DESC, "
+         "name COLLATE NOCASE ASC",
+         "Files_FolderPath_Name"},
+        {"SELECT path FROM Files WHERE FolderPath >= 'x/' AND FolderPath < 'x0' ORDER BY "
+         "FolderPath ASC, IsFolder DESC, name COLLATE NOCASE ASC",
+         "Files_FolderPath_Name"},
+        {"SELECT path FROM Files WHERE IsFolder = 0 AND deleted = 0 AND HasFavorites = 1",
+         "Files_Favorites"},
+        {"SELECT path FROM Files WHERE IsFolder = 0 AND deleted = 0 AND isScribletMemo = 1",
+         "Files_ScribletMemos"},
+    };
+    for (const auto& p : plans) {
+        const auto steps = Sql(std::string("EXPLAIN QUERY PLAN ") + p.query);
+        std::string all;
+        for (const std::string& step : steps) all += step + "\n";
+        EXPECT_NE(all.find(p.index), std::string::npos) << all;
+        EXPECT_EQ(all.find("TEMP B-TREE"), std::string::npos) << all;
+    }
 }
 
 TEST_F(SchemaTest, NewDatabaseIsPrivateToTheUser) {

@@ -240,6 +240,13 @@ const std::vector<std::pair<const char*, const char*>>& libraryIndexes() {
         {"Files_FolderPath_Name",
          "CREATE INDEX IF NOT EXISTS Files_FolderPath_Name ON Files(FolderPath, IsFolder DESC, "
          "name COLLATE NOCASE);"},
+        // The few favourite and memo rows, for the library-wide listings of each.
+        {"Files_Favorites",
+         "CREATE INDEX IF NOT EXISTS Files_Favorites ON Files(HasFavorites) WHERE HasFavorites = "
+         "1;"},
+        {"Files_ScribletMemos",
+         "CREATE INDEX IF NOT EXISTS Files_ScribletMemos ON Files(isScribletMemo) WHERE "
+         "isScribletMemo = 1;"},
         {"Files_syncname", "CREATE INDEX IF NOT EXISTS Files_syncname ON Files(syncname);"},
         {"Files_EvernoteNoteId",
          "CREATE INDEX IF NOT EXISTS Files_EvernoteNoteId ON Files(EvernoteNoteId);"},
@@ -548,7 +555,8 @@ void SQLiteDBHelper::checkSchema() {
     if (complete) {
         SQLiteQuery count = runQuery(
             "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name IN "
-            "('Files_FolderPath','Files_FolderPath_Name','Files_syncname','Files_EvernoteNoteId','"
+            "('Files_FolderPath','Files_FolderPath_Name','Files_Favorites','Files_ScribletMemos','"
+            "Files_syncname','Files_EvernoteNoteId','"
             "PageInfo_path',"
             "'TempPageInfo_path','TextInfo_path','TagInfo_path','TagInfo_tag',"
             "'DeletedFiles_deletedPath','FileDetail_synckey')");
