@@ -37,19 +37,6 @@ QString ListText(const std::string& text) {
     return LibraryCoreQt::fromUtf8(text);
 }
 
-// The text of a path that is its folder's bytes (ending in "/") followed by its name's, from
-// the two texts already converted; UTF-8 sequences never run across the "/", so this is the
-// conversion of the whole. Anything else (a NUL inside, a failed conversion) converts the path.
-QString JoinedText(const std::string& path, const std::string& folder, const QString& folderText,
-                   const std::string& name, const QString& nameText) {
-    const bool joined =
-        !folder.empty() && folder.back() == '/' && path.size() == folder.size() + name.size() &&
-        path.compare(0, folder.size(), folder) == 0 &&
-        path.compare(folder.size(), name.size(), name) == 0 &&
-        path.find('\0') == std::string::npos && !folderText.isEmpty() && !nameText.isEmpty();
-    return joined ? folderText + nameText : ListText(path);
-}
-
 QString WithoutLastChar(const QString& text) {
     return text.isEmpty() ? text : text.left(text.size() - 1);
 }
@@ -173,8 +160,8 @@ int CKVXFileListView::makeList(const QString& folder, int type) {
             lastFolderText = ListText(lastFolder);
         }
         const QString name = ListText(record->name);
-        const QString path =
-            JoinedText(record->path, record->FolderPath, lastFolderText, record->name, name);
+        const QString path = LibraryCoreQt::fromUtf8Path(record->path, record->FolderPath,
+                                                         lastFolderText, record->name, name);
         if (record->IsFolder == 1) {
             add(path, name, lastFolderText, 0, true, false, false);
             continue;

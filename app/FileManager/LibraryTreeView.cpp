@@ -183,11 +183,19 @@ int CLibraryTreeView::AddTreeItemsBelow(const QString& path, Node* parent, int k
             return 0;
     }
     const QString scriblet = ScribletFolder();
+    // The rows' folder text, converted once for all of them.
+    std::string lastFolder;
+    QString lastFolderText;
     int found = 0;
     for (const FileRecord* row : rows) {
         if (row == nullptr || row->path.empty()) continue;
-        const QString rowPath = LibraryCoreQt::fromUtf8(row->path);
+        if (lastFolderText.isNull() || row->FolderPath != lastFolder) {
+            lastFolder = row->FolderPath;
+            lastFolderText = LibraryCoreQt::fromUtf8(lastFolder);
+        }
         const QString rowName = LibraryCoreQt::fromUtf8(row->name);
+        const QString rowPath = LibraryCoreQt::fromUtf8Path(row->path, row->FolderPath,
+                                                            lastFolderText, row->name, rowName);
         if (row->IsFolder) {
             if (kind == kKindScriblet || rowPath == scriblet) continue;
             const int folderKind = kind == kKindLibraryRoot     ? kKindFolder

@@ -16,6 +16,11 @@ namespace LibraryCoreQt {
 // The conversions the forms use.
 std::string toUtf8(const QString& text);
 QString fromUtf8(const std::string& text);
+// fromUtf8 of a row's path from the texts of its folder (ending in "/") and name, already
+// converted, when the path is the two joined: listings of thousands of rows convert each
+// folder once. Any other path (or one with a NUL inside) is converted as it stands.
+QString fromUtf8Path(const std::string& path, const std::string& folder, const QString& folderText,
+                     const std::string& name, const QString& nameText);
 }  // namespace LibraryCoreQt
 
 namespace FileInfo {

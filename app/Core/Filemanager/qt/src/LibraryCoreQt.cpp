@@ -24,6 +24,18 @@ QString fromUtf8(const std::string& text) {
     return Orvi::SdkUtils::String::Set(&sdk);
 }
 
+// A UTF-8 sequence never runs across an ASCII "/", so the conversion of folder and name
+// joined is the two conversions joined.
+QString fromUtf8Path(const std::string& path, const std::string& folder, const QString& folderText,
+                     const std::string& name, const QString& nameText) {
+    const bool joined =
+        !folder.empty() && folder.back() == '/' && path.size() == folder.size() + name.size() &&
+        path.compare(0, folder.size(), folder) == 0 &&
+        path.compare(folder.size(), name.size(), name) == 0 &&
+        path.find('\0') == std::string::npos && !folderText.isEmpty() && !nameText.isEmpty();
+    return joined ? folderText + nameText : fromUtf8(path);
+}
+
 }  // namespace LibraryCoreQt
 
 namespace {

@@ -60,6 +60,29 @@ TEST(QtTextTest, ConvertsThroughTheSdkText) {
     EXPECT_EQ(LibraryCoreQt::fromUtf8("\xFFx"), QString::fromUtf16(u"\uFFFDx"));
 }
 
+TEST(QtTextTest, APathJoinedFromItsFolderAndNameTextsIsItsOwnConversion) {
+    using LibraryCoreQt::fromUtf8;
+    const struct {
+        std::string folder, name, path;
+    } cases[] = {
+        {"/L/Work/", "Plan.kvx", "/L/Work/Plan.kvx"},
+        {"/L/\xd7\xa9\xd7\x9c/", "\xe2\x80\x8f%s>.kvx", "/L/\xd7\xa9\xd7\x9c/\xe2\x80\x8f%s>.kvx"},
+        {"/L/bad\xc3/", "\x80\xff.kvx", "/L/bad\xc3/\x80\xff.kvx"},  // damaged bytes each side
+        {"/L/Work", "Plan.kvx", "/L/WorkPlan.kvx"},                  // no "/" between
+        {"/L/Work/", "Plan.kvx", "/L/Other/Plan.kvx"},               // another place
+        {"/L/Work/", "Plan.kvx", "/L/Work/Plan.kvx.bak"},
+        {"/L/Work/", "", "/L/Work/"},
+        {"", "Plan.kvx", "Plan.kvx"},
+        {std::string("/L/a\0b/", 7), "Plan.kvx", std::string("/L/a\0b/Plan.kvx", 15)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(LibraryCoreQt::fromUtf8Path(c.path, c.folder, fromUtf8(c.folder), c.name,
+                                              fromUtf8(c.name)),
+                  fromUtf8(c.path));
+    }
+}
+
 TEST_F(QtFormsTest, TextCrossesTheBoundaryAsUtf8) {
     FileRecord note = MakeRow("/L/Bücher/", "Café ☕.kvx");
     note.ModifiedTime = 5;
