@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Common/CommonUtil.h"
-#include "FileDbOperationQt.h"
 #include "DbManager/DbManager.h"
+#include "FileDbOperationQt.h"
 #include "FolderFileListQt.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "LibraryCoreQt.h"
