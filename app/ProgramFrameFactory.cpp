@@ -1,5 +1,7 @@
 #include "ProgramFrameFactory.h"
 
+#include <QFileInfo>
+
 #include "Application.h"
 #include "ApplicationDoc.h"
 #include "Common/ImportExportUtils.h"
@@ -8,6 +10,7 @@
 #include "FileManager/DeletedFileListView.h"
 #include "FileManager/KVXFileListView.h"
 #include "FileManager/KVXFileManager.h"
+#include "FileManager/LibraryMenu.h"
 #include "FileManager/NoFavoriteView.h"
 #include "FileManager/NoFileView.h"
 #include "FileManager/NoSearchView.h"
@@ -46,6 +49,38 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     list->listCtrl()->SetOpenNoteCheck([app](const QString& path) {
         CNoteOpener* opener = app->GetNoteOpener();
         return opener != nullptr && (opener->NoteIsOpen(path) || opener->HasOpenNoteInFolder(path));
+    });
+    list->SetOpenNoteChecks(
+        [app](const QString& path) {
+            CNoteOpener* opener = app->GetNoteOpener();
+            return opener != nullptr && opener->NoteIsOpen(path);
+        },
+        [app](const QString& folder) {
+            CNoteOpener* opener = app->GetNoteOpener();
+            return opener != nullptr && opener->HasOpenNoteInFolder(folder);
+        });
+    CMainFrame* mainFrame = &frame;
+    list->SetCommandHandler([app, mainFrame](int id, const QString& path) {
+        switch (id) {
+            case LibraryMenu::ID_COMMON_NEWNOTE:
+                app->CreateNewNote(path, -1);
+                break;
+            case LibraryMenu::ID_COMMON_NEWNOTE_TEMPLATE:
+            case LibraryMenu::ID_FOLDER_NEWNOTE_TEMPLATE:
+                app->CommonNewnotewithtemplate(path);
+                break;
+            case LibraryMenu::ID_NEW_SCRIBLET:
+                app->CreateNewScribletNote();
+                break;
+            case LibraryMenu::ID_MEMO_SAVE_AS_NOTE:
+                app->CopyScribletToNote(path, QFileInfo(path).completeBaseName());
+                break;
+            case LibraryMenu::ID_NOTE_EDITCOVER:
+                mainFrame->OnEditCover();
+                break;
+            default:
+                break;
+        }
     });
     bar->SetFileListView(list);
     bar->SetRecycleBinView(new CDeletedFileListView(bar));

@@ -114,7 +114,7 @@ void CImportProgress::OnCancel() {
     ORVI_LOG(1, kLogPrefix, "CImportProgress::OnCancel()");
     m_cancel->setEnabled(false);
     m_bInitialised = false;
-    QObject* owner = m_owner.data();
+    QObject* owner = m_cancelTarget ? m_cancelTarget.data() : m_owner.data();
     switch (m_nCancelKind) {
         case kImportKind:
         case kLockKind:

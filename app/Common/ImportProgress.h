@@ -54,6 +54,9 @@ public:
     QString m_strTitle;
     int m_nCancelKind = kImportKind;
 
+    // Where Cancel is told, when not the owner (a service object that is no window).
+    void SetCancelTarget(QObject* target) { m_cancelTarget = target; }
+
     // The line above the bar; shown at once while the dialog is initialised.
     void SetText(const QString& text);
     QString GetText() const { return m_strText; }
@@ -79,6 +82,7 @@ private:
     int m_nPosition = 0;
     bool m_bInitialised = false;
     QPointer<QObject> m_owner;
+    QPointer<QObject> m_cancelTarget;
     QLabel* m_text;
     CImportProgressBar* m_bar;
     QLabel* m_separator;

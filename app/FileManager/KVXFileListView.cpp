@@ -11,6 +11,7 @@
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "DbManager/DbManager.h"
+#include "FileManager/LibraryMenu.h"
 #include "FileManager/LibraryMessages.h"
 #include "FileManager/LibraryTreeView.h"
 #include "FolderFileListQt.h"
@@ -23,15 +24,6 @@ constexpr const char* kListViewLog = "[APP] ";
 constexpr int kListFavoritesTitle = 2104;
 // A change walks up at most this many folders to the listed one.
 constexpr int kMaxWalk = 256;
-
-enum SortCommand : int {
-    ID_SORT_DATE = 32860,
-    ID_SORT_NAME = 32861,
-    ID_SORT_SIZE = 32862,
-    ID_SORT_FAVORITES = 32863,
-    ID_SORT_ASCENDING = 32865,
-    ID_SORT_DESCENDING = 32866,
-};
 
 QString ListText(const std::string& text) {
     return LibraryCoreQt::fromUtf8(text);
@@ -79,6 +71,8 @@ CKVXFileListView::CKVXFileListView(QWidget* parent)
     m_background = background;
     setFocusProxy(m_list);
     m_list->setGeometry(rect());
+    // A rename that met a name in use starts again.
+    m_list->SetRenameAgain([this] { SetNoteRename(); });
 }
 
 CKVXFileListView::~CKVXFileListView() {
@@ -178,6 +172,7 @@ int CKVXFileListView::makeList(const QString& folder, int type) {
 }
 
 void CKVXFileListView::OnSortCommand(int id) {
+    using namespace LibraryMenu;
     auto rebuild = [this] { makeList(m_currentFolder, m_listType); };
     switch (id) {
         case ID_SORT_DATE:

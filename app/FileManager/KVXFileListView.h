@@ -6,11 +6,16 @@
 // current when single files change, and tells the pane the title of what it lists.
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 #include "FileManager/KVXListCtrl.h"
 #include "FileManager/LibraryViews.h"
+
+class QMenu;
 
 class CKVXFileListView : public QWidget, public ICKVXFileListView {
     Q_OBJECT
@@ -60,8 +65,42 @@ public:
     // Refresh requests of message 1153 (0 to 3).
     void OnUmKvxfileviewEvent(int kind);
 
+    // ---- Commands and the context menu ----
+    // Selection kinds: 0 none, 1 one folder, 2 one unlocked note, 3 the Scriblet folder, 4 one
+    // memo, 5 folders, 6 notes, 7 memos, 8 folders and notes, 9 memos with others, 10 one
+    // locked note.
+    int CheckSeletedItem() const;
+    // The menu a request at the screen point opens ((-1, -1) from the keyboard) and where; null
+    // when there is none. The frame learns the item the menu is for (1065).
+    std::unique_ptr<QMenu> PrepareContextMenu(const QPoint& screenPoint, QPoint* at);
+    // Shows it and runs the chosen command.
+    void OnContextMenu(const QPoint& screenPoint);
+    // Runs a command of the menus.
+    void OnCommand(int id);
+    // The library bar's questions for its delete and cut commands.
+    bool CanDeleteSelection();
+    bool CanCutSelection();
+
+    // The application's commands (new notes, Scriblet memos, the frame's cover editing): the
+    // command id and the folder or note it is for.
+    using CommandHandler = std::function<void(int id, const QString& path)>;
+    void SetCommandHandler(CommandHandler handler) { m_handler = std::move(handler); }
+    // Whether the path is a note open in an editor, and whether the folder holds one.
+    using PathTest = std::function<bool(const QString&)>;
+    void SetOpenNoteChecks(PathTest noteIsOpen, PathTest hasOpenNoteInFolder);
+
+    // Printing and export have their windows: their items are offered.
+    void SetPrintExportAvailable(bool ready) { m_printExportReady = ready; }
+
+    void SetFolderRename();
+    void SetNoteRename();
+    void OnCommonNewfolder();
+    void OnAddFavorites();
+    void OnNoteLock();
+
 protected:
     bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -70,7 +109,17 @@ private:
     void updateFolderItem(const QString& path, int change);
     int RowFor(const QString& path, int change) const;
 
+    bool NoteIsOpen(const QString& path) const;
+    bool HoldsOpenNote(const QString& folder) const;
+    bool CanActOn(const QStringList& paths) const;
+    void Rename();
+    void Copy(bool cut);
+
     CKVXListCtrl* m_list;
+    CommandHandler m_handler;
+    PathTest m_noteIsOpen;
+    PathTest m_hasOpenNoteInFolder;
+    bool m_printExportReady = false;
     QImage m_background;
     QString m_currentFolder;
     QString m_title;

@@ -1,8 +1,12 @@
 #include "FileManager/KVXFileManager.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QWidget>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +19,8 @@
 #include "Common/FileExistDialog.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "DiskSteps/DiskSteps.h"
+#include "FileDbOperation/FileDbOperation.h"
 #include "FileInfo/FileInfo.h"
 #include "FileManager/DeleteMessage.h"
 #include "RowRefresh/RowRefresh.h"
@@ -52,10 +58,24 @@ CKVXFileManager::CKVXFileManager(QObject* parent, QWidget* dialogOwner)
         static_cast<FileOps::FileOperationHost&>(*this), *m_journal);
     m_recycleBin = std::make_unique<FileOps::RecycleBin>(
         static_cast<FileOps::RecycleBinHost&>(*this), *m_journal);
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd >= 0) {
+        m_wake = std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read);
+        connect(m_wake.get(), &QSocketNotifier::activated, this, [this] { DrainLockNotices(); });
+    }
 }
 
 CKVXFileManager::~CKVXFileManager() {
     ORVI_LOG(0, kLogPrefix, "~CKVXFileManager()");
+    {
+        std::lock_guard<std::mutex> lock(m_lockMutex);
+        m_cancelRequested = true;
+        m_cancelChanged.notify_all();
+    }
+    if (m_lockThread.joinable()) m_lockThread.join();
+    WipePassword();
+    m_wake.reset();
+    if (m_wakeFd >= 0) ::close(m_wakeFd);
 }
 
 void CKVXFileManager::SetOpenNoteChecks(PathTest noteIsOpen, PathTest hasOpenNoteInFolder) {
@@ -84,8 +104,24 @@ intptr_t CKVXFileManager::OnMessage(int message, intptr_t w, intptr_t l) {
             return OnRenameEvent(Pointer<QString>(w), Pointer<QString>(l));
         case UM_FM_FAVORITE:
             return OnFavoriteEvent(Pointer<QStringList>(w), l != 0);
+        case UM_FM_LOCK:
+            return OnLockEvent(Pointer<QStringList>(w), Pointer<QString>(l));
+        case UM_FM_UNLOCK:
+            return OnUnlockEvent(Pointer<QString>(w), Pointer<QString>(l));
+        case UM_FM_CLOSE_PROGRESS:
+            NotifyLock({LockNotice::kClose});
+            return 0;
+        case UM_FM_CANCEL_LOCK: {
+            std::lock_guard<std::mutex> lock(m_lockMutex);
+            m_cancelRequested = true;
+            m_cancelChanged.notify_all();
+            return 0;
+        }
+        case UM_FM_ENABLE_CANCEL:
+            NotifyLock({LockNotice::kEnableCancel, w != 0 ? 1 : 0});
+            return 0;
         case UM_FM_DELETE_FOLDER_TREE:
-            return OnDeleteFolderTree(Pointer<QString>(w));
+            return OnDeleteFolderTree(Pointer<QString>(w), l == UM_FM_ONLY_WHEN_EMPTY);
         case UM_FM_DELETE:
             return OnDeleteEvent(Pointer<QStringList>(l));
         case UM_FM_EMPTY:
@@ -157,8 +193,20 @@ intptr_t CKVXFileManager::OnFavoriteEvent(const QStringList* paths, bool favorit
     return 0;
 }
 
-intptr_t CKVXFileManager::OnDeleteFolderTree(const QString* folder) {
+intptr_t CKVXFileManager::OnDeleteFolderTree(const QString* folder, bool onlyWhenEmpty) {
     if (folder == nullptr) return 0;
+    if (onlyWhenEmpty) {
+        const std::string path = folder->toStdString();
+        if (!FileOps::isRealFolder(path)) return 0;
+        ClearWatcherIgnoreList();
+        AddWatcherIgnorePath(*folder);
+        // rmdir refuses a folder that still holds anything.
+        const bool removed = FileOps::removeEmptyFolder(path);
+        if (removed) FileDbOperation::folderDeleteComplete(path);
+        ClearWatcherIgnoreList();
+        if (removed) SendToLibraryBar(UM_LIBRARY_FILES_CHANGED, 0, 0);
+        return removed ? 1 : 0;
+    }
     m_operation->deleteFolderTree(folder->toStdString());
     return 1;
 }

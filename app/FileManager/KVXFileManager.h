@@ -9,13 +9,22 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "FileOperation/FileOperation.h"
 #include "OperationJournal/OperationJournal.h"
 #include "RecycleBin/RecycleBin.h"
 
+class CImportProgress;
+class QSocketNotifier;
 class QWidget;
 
 // The messages the window answers (user message base 1024).
@@ -27,11 +36,19 @@ enum FileManagerMessageId : int {
     UM_FM_EMPTY = 1159,    // wParam 1: the whole bin, else lParam a const QStringList* of bin paths
     UM_FM_RESTORE = 1160,  // the same for a restore
     UM_FM_RENAME = 1161,   // wParam a const QString* old, lParam a const QString* new
-    UM_FM_FAVORITE = 1162,            // wParam a const QStringList*, lParam nonzero to set
+    UM_FM_FAVORITE = 1162,  // wParam a const QStringList*, lParam nonzero to set
+    UM_FM_LOCK = 1163,      // wParam a const QStringList* or null, lParam a QString*
+    UM_FM_UNLOCK = 1164,    // wParam a const QString* note, lParam a QString*
+    UM_FM_CLOSE_PROGRESS = 1165,
+    UM_FM_CANCEL_LOCK = 1166,
+    UM_FM_ENABLE_CANCEL = 1167,       // wParam: enable
     UM_FM_DELETE_FOLDER_TREE = 1168,  // wParam a const QString* folder; 1, or 0 for none
+                                      // lParam UM_FM_ONLY_WHEN_EMPTY: only an empty folder goes
     UM_FM_OVERWRITE_ALL = 1170,       // wParam 1: replace every further existing item
     UM_FM_SKIP_ALL = 1171,            // wParam 1: leave every further existing item alone
 };
+
+inline constexpr intptr_t UM_FM_ONLY_WHEN_EMPTY = 1;
 
 class CKVXFileManager : public QObject, private FileOps::RecycleBinHost {
     Q_OBJECT
@@ -65,6 +82,21 @@ public:
 
     const FileOps::FileOperation& Operation() const { return *m_operation; }
 
+    // Locking and unlocking: the worker's two waits (the first one is the lock's cancel window;
+    // a cancel ends it at once), and a hook run on the worker at each step of an unlock's row
+    // rebuild (tests hold the worker there).
+    void SetLockWaits(int firstMs, int lastMs) {
+        m_firstWaitMs = firstMs;
+        m_lastWaitMs = lastMs;
+    }
+    void SetUnlockStepHook(std::function<void(int percent)> hook) {
+        m_unlockStepHook = std::move(hook);
+    }
+    // The progress dialog while a lock or unlock runs; null otherwise.
+    CImportProgress* GetProgressDialog() const { return m_progress; }
+    // Whether the manager still holds a password (only while a lock or unlock runs).
+    bool HoldsPassword() const { return !m_password.empty(); }
+
 protected:
     bool event(QEvent* event) override;
 
@@ -73,10 +105,33 @@ private:
     intptr_t OnPasteEvent(const QString* destination);
     intptr_t OnRenameEvent(const QString* oldPath, const QString* newPath);
     intptr_t OnFavoriteEvent(const QStringList* paths, bool favorite);
-    intptr_t OnDeleteFolderTree(const QString* folder);
+    intptr_t OnDeleteFolderTree(const QString* folder, bool onlyWhenEmpty);
     intptr_t OnDeleteEvent(const QStringList* paths);
     intptr_t OnDeleteEmpty(bool everything, const QStringList* paths);
     intptr_t OnDeleteRestore(bool everything, const QStringList* paths);
+
+    // Lock and unlock: what the worker tells the window, in order.
+    struct LockNotice {
+        enum Kind { kProgress, kStatus, kEnableCancel, kLibrary, kFailed, kLeftUnlocked, kClose };
+        LockNotice(Kind k, int v = 0, int status = 0, QString t = QString())
+            : kind(k), value(v), statusKind(status), text(std::move(t)) {}
+        Kind kind;
+        int value;
+        int statusKind;
+        QString text;
+    };
+    friend class updateLockUnlockListener;
+    intptr_t OnLockEvent(const QStringList* paths, const QString* password);
+    intptr_t OnUnlockEvent(const QString* path, const QString* password);
+    void RunLockWorker(bool lock, const QString& title);
+    void LockThreadProc();
+    void UnLockThreadProc();
+    void UpdateLockUnlockProgress(int base, int total, int kind, int value,
+                                  const std::string* name);
+    bool WaitOrCancel(int ms);
+    void NotifyLock(LockNotice notice);
+    void DrainLockNotices();
+    void WipePassword();
 
     // FileOperationHost
     Answer askReplace(bool folder, const std::string& name, bool showApplyAll) override;
@@ -102,4 +157,24 @@ private:
     ConfirmPrompt m_confirmPrompt;
     PasswordPrompt m_passwordPrompt;
     bool m_waitCursor = false;
+
+    // The lock or unlock that runs: set before its worker starts, read by it.
+    std::vector<std::string> m_lockList;
+    std::string m_targetPath;
+    std::string m_password;
+    int m_firstWaitMs = 1000;
+    int m_lastWaitMs = 500;
+    std::function<void(int)> m_unlockStepHook;
+    std::atomic<bool> m_cancelRequested{false};
+    std::thread m_lockThread;
+    CImportProgress* m_progress = nullptr;
+    bool m_closeSeen = true;
+    QStringList m_failedNotes;
+    bool m_leftUnlocked = false;
+    // The worker's notices and wake-up (an event counter the window watches).
+    std::mutex m_lockMutex;  // guards the two below
+    std::condition_variable m_cancelChanged;
+    std::deque<LockNotice> m_lockNotices;
+    int m_wakeFd = -1;
+    std::unique_ptr<QSocketNotifier> m_wake;
 };

@@ -17,10 +17,18 @@
 #include <algorithm>
 
 #include "Common/CommonUtil.h"
+#include "Common/FileExistDialog.h"
+#include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "DiskSteps/DiskSteps.h"
+#include "FileInfo/FileInfo.h"
 #include "FileManager/DrawCover.h"
+#include "FileManager/DropTarget.h"
+#include "FileManager/FolderMerge.h"
+#include "FileManager/KVXFileManager.h"
 #include "FileManager/LibraryMessages.h"
 #include "FileManager/LibraryTreeView.h"
+#include "FileManager/RenameDlg.h"
 #include "orvi/ByteWriter.h"
 #include "orvi/Log.h"
 
@@ -122,8 +130,15 @@ private:
 };
 
 CKVXListCtrl::CKVXListCtrl(QWidget* parent)
-    : QListView(parent), m_model(new CKVXListModel(this)), m_tiles(new CTileLoader(this)) {
+    : QListView(parent),
+      m_model(new CKVXListModel(this)),
+      m_tiles(new CTileLoader(this)),
+      m_dropTarget(std::make_unique<CDropTarget>(CDropTarget::Owner::List)) {
     ORVI_LOG(0, kCtrlLog, "CKVXListCtrl()");
+    m_dropTarget->SetRowHitTest([this](const QPoint& at) {
+        const QModelIndex hit = indexAt(at);
+        return hit.isValid() ? hit.row() : -1;
+    });
     setModel(m_model);
     setItemDelegate(new Delegate(this));
     setViewMode(QListView::IconMode);
@@ -495,7 +510,8 @@ bool CKVXListCtrl::PrepareDrag(QByteArray* payload, QStringList* notes, bool* sc
         if (InScribletFolder(path)) ++memos;
     }
     if (m_listFolder == TrashFolder() || written.isEmpty()) return false;
-    if (payload) *payload = BuildDragPayload(static_cast<int>(rows.size()), written);
+    // The count is that of the paths written (the Scriblet folder's row is not one of them).
+    if (payload) *payload = BuildDragPayload(static_cast<int>(written.size()), written);
     if (scribletOnly) *scribletOnly = memos == written.size();
     QStringList dragged;
     for (int row : rows) {
@@ -516,6 +532,8 @@ void CKVXListCtrl::startDrag(Qt::DropActions) {
     QStringList notes;
     bool scribletOnly = false;
     if (!PrepareDrag(&payload, &notes, &scribletOnly)) return;
+    m_dropTarget->SetCtrPath(m_listFolder);
+    m_dropTarget->SetScribletOnly(scribletOnly);
     SendMessageToMainFrame(UM_SET_DRAGGED_PATHS, 0, reinterpret_cast<intptr_t>(&notes));
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(kDragFormat), payload);
@@ -543,6 +561,9 @@ bool CKVXListCtrl::ImportDroppedFiles(const QList<QUrl>& urls) {
     if (type != kCtrlViewFolder && type != kCtrlViewScriblet) return false;
     QString folder;
     SendMessageToMainFrame(UM_GET_DROP_TARGET_PATH, 0, reinterpret_cast<intptr_t>(&folder));
+    // The folder under the drop, as the drop target recorded it; over a note's tile, over no
+    // tile or in the Scriblet view the listed folder takes the files.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = m_listFolder;
     QStringList files = DroppedFiles(urls);
     SendMessageToFrameWindow(LibraryMsg::kImportExportKey, LibraryMsg::kImportDroppedFiles,
                              reinterpret_cast<intptr_t>(&folder),
@@ -551,26 +572,58 @@ bool CKVXListCtrl::ImportDroppedFiles(const QList<QUrl>& urls) {
 }
 
 void CKVXListCtrl::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls())
+    const QMimeData* data = event->mimeData();
+    if (data->hasUrls() || data->hasFormat(QLatin1String(CDropTarget::kFormat)))
         event->acceptProposedAction();
     else
         event->ignore();
+}
+
+Qt::DropAction CKVXListCtrl::DragOver(const QMimeData* data, const QObject* source,
+                                      const QPoint& at, Qt::KeyboardModifiers keys) {
+    // The drop target answers the library's own drags, and remembers the folder under files
+    // dragged in from elsewhere.
+    const Qt::DropAction action = m_dropTarget->OnDragOver(data, source, at, keys);
+    if (data->hasFormat(QLatin1String(CDropTarget::kFormat)) && source != nullptr) return action;
+    return data->hasUrls() ? Qt::CopyAction : Qt::IgnoreAction;
+}
+
+bool CKVXListCtrl::Drop(const QMimeData* data, const QObject* source, const QPoint& at) {
+    if (data->hasFormat(QLatin1String(CDropTarget::kFormat)) && source != nullptr) {
+        ORVI_LOG(0, kCtrlLog, "OnDrop()");
+        return m_dropTarget->OnDrop(data, source, at);
+    }
+    if (!data->hasUrls()) return false;
+    ImportDroppedFiles(data->urls());
+    return true;
 }
 
 void CKVXListCtrl::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void CKVXListCtrl::dropEvent(QDropEvent* event) {
-    if (!event->mimeData()->hasUrls()) {
+    const Qt::DropAction action = DragOver(event->mimeData(), event->source(),
+                                           event->position().toPoint(), event->modifiers());
+    if (action == Qt::IgnoreAction) {
         event->ignore();
         return;
     }
-    ImportDroppedFiles(event->mimeData()->urls());
-    event->acceptProposedAction();
+    if (event->mimeData()->hasFormat(QLatin1String(CDropTarget::kFormat)))
+        event->setDropAction(action);
+    else
+        event->setDropAction(event->proposedAction());
+    event->accept();
+}
+
+void CKVXListCtrl::dropEvent(QDropEvent* event) {
+    const bool own = event->mimeData()->hasFormat(QLatin1String(CDropTarget::kFormat)) &&
+                     event->source() != nullptr;
+    if (!Drop(event->mimeData(), event->source(), event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    if (own)
+        event->setDropAction(m_dropTarget->IsCopy() ? Qt::CopyAction : Qt::MoveAction);
+    else
+        event->setDropAction(event->proposedAction());
+    event->accept();
 }
 
 // ---- Tiles --------------------------------------------------------------------------------------
@@ -636,4 +689,107 @@ void CKVXListCtrl::OnTileReady(const QString& path, qint64, const QImage& tile, 
             row, tile,
             tile.isNull() ? CKVXListModel::TileState::Failed : CKVXListModel::TileState::Ready);
     }
+}
+
+// ---- Rename -------------------------------------------------------------------------------------
+
+namespace {
+
+void ShowRenameBox(QWidget* owner, const QString& text) {
+    COneButtonDialog box(owner);
+    box.SetTitle(QStringLiteral("Kavel"));
+    box.SetMessage(text);
+    box.m_strButtonText = KavelString(59441).isEmpty() ? QObject::tr("OK") : KavelString(59441);
+    box.DoModal();
+}
+
+}  // namespace
+
+bool CKVXListCtrl::containsInvalidFileNameChar(const QString& name) {
+    return CRenameDlg::HasRefusedChar(name);
+}
+
+int CKVXListCtrl::prepareRename(int row) {
+    ORVI_LOG(0, kCtrlLog, "prepareRename()");
+    const LibraryItemData* r = m_model->record(row);
+    if (r == nullptr) return -1;
+    scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
+    const QString path = r->fullPath;
+    if (path.isEmpty() || FileInfo::isInTrash(path.toStdString())) return -1;
+    if (path == ScribletFolder() || InScribletFolder(path)) return -1;
+    if (!r->isFolder && m_openNote && m_openNote(path)) return -1;
+    m_renameIndex = row;
+    return row;
+}
+
+void CKVXListCtrl::renameWithDialog(int row, int maxLength) {
+    ORVI_LOG(0, kCtrlLog, "renameWithDialog()");
+    const LibraryItemData* r = m_model->record(row);
+    if (r == nullptr || maxLength <= 0) return;
+    CRenameDlg dialog(window());
+    dialog.m_strName = r->name;
+    dialog.m_nMaxLength = maxLength;
+    if (dialog.DoModal() != IDOK) return;
+    renameItem(row, dialog.GetName());
+}
+
+void CKVXListCtrl::renameItem(int row, const QString& newName) {
+    ORVI_LOG(0, kCtrlLog, "renameItem()");
+    if (newName.isEmpty() || row < 0) return;
+    const LibraryItemData* r = m_model->record(row);
+    if (r == nullptr) return;
+    const bool folder = r->isFolder != 0;
+    const QString oldPath = r->fullPath;
+    const QString oldName = r->name;
+    const QString location = r->folderPath;
+    QString name = newName;
+    auto cleanable = [folder](QChar c) {
+        return c == QLatin1Char(' ') || (folder && c == QLatin1Char('.'));
+    };
+    while (!name.isEmpty() && cleanable(name.front())) name.remove(0, 1);
+    if (folder)
+        while (!name.isEmpty() && cleanable(name.back())) name.chop(1);
+    if (name.isEmpty()) {
+        ShowRenameBox(window(), tr("The folder name you specified is not valid."));
+        return;
+    }
+    if (name == oldName) return;
+    if (containsInvalidFileNameChar(name)) return;
+    name = name.trimmed();
+    if (name.isEmpty()) return;
+    const QString newPath = location + name + (folder ? QString() : QStringLiteral(".kvx"));
+    if (newPath == oldPath) return;
+    // A name that differs only in letter case is another entry on this system: the same test.
+    if (!FileOps::entryExists(newPath.toStdString())) {
+        SendMessageToFrameWindow(LibraryMsg::kFileOperationsKey, UM_FM_RENAME,
+                                 reinterpret_cast<intptr_t>(&oldPath),
+                                 reinterpret_cast<intptr_t>(&newPath));
+        SendToLibraryBar(LibraryMsg::kFileChanged, 0, 0);
+        int at = m_model->findRow(newPath);
+        if (at < 0) at = row < m_model->rowCount() ? row : -1;
+        if (at >= 0) SelectRow(at);
+        setFocus();
+        return;
+    }
+    auto again = [this] {
+        if (m_renameAgain)
+            QTimer::singleShot(0, this, [this] {
+                if (m_renameAgain) m_renameAgain();
+            });
+    };
+    if (folder) {
+        FileExistDialog prompt(window());
+        prompt.m_strPath = name;
+        prompt.m_nMessageKind = 2;
+        prompt.m_bSingleItem = true;
+        prompt.m_bNoNotify = true;
+        if (prompt.DoModal() == IDOK) {
+            mergeFolderInto(oldPath, newPath);
+            return;
+        }
+        again();
+        return;
+    }
+    ShowRenameBox(window(), tr("File name already in use."));
+    again();
 }

@@ -23,6 +23,8 @@
 #include "FileManager/LibraryViews.h"
 #include "FileManager/TileLoader.h"
 
+class CDropTarget;
+class QMimeData;
 class QUrl;
 
 class CKVXListCtrl : public QListView {
@@ -108,6 +110,29 @@ public:
     // false when nothing was sent.
     bool ImportDroppedFiles(const QList<QUrl>& urls);
 
+    // Renaming. prepareRename: the row when it may be renamed (scrolled into view), else -1: rows
+    // in the recycle bin, notes open in an editor, the Scriblet folder and its memos are not.
+    int prepareRename(int row);
+    // The rename dialog with the row's name and the limit; on OK, renameItem.
+    void renameWithDialog(int row, int maxLength);
+    // Cleans and checks the name and asks the file manager to rename; an existing folder of the
+    // name is offered for merging, an existing note refuses. Nothing is ever renamed over an
+    // existing entry.
+    void renameItem(int row, const QString& newName);
+    static bool containsInvalidFileNameChar(const QString& name);
+    // Run (queued) when a rename meets a name in use and the user is to pick another.
+    void SetRenameAgain(std::function<void()> again) { m_renameAgain = std::move(again); }
+    int RenameIndex() const { return m_renameIndex; }
+
+    // The drop target of the library's own drags over the list's rows.
+    CDropTarget* dropTarget() const { return m_dropTarget.get(); }
+    // The drag events' parts: the data, the drag's source in this process (null for another
+    // program's), the point in the viewport and the keys held. The action to accept; whether
+    // the drop was taken.
+    Qt::DropAction DragOver(const QMimeData* data, const QObject* source, const QPoint& at,
+                            Qt::KeyboardModifiers keys);
+    bool Drop(const QMimeData* data, const QObject* source, const QPoint& at);
+
     bool PreviewPending() const { return m_previewTimer.isActive(); }
     int PreviewInterval() const { return m_previewTimer.interval(); }
     bool DragStarted() const { return m_dragStarted; }
@@ -157,4 +182,7 @@ private:
     QHash<QString, int> m_tileSerial;
     int m_nextSerial = 0;
     std::function<bool(const QString&)> m_openNote;
+    std::function<void()> m_renameAgain;
+    std::unique_ptr<CDropTarget> m_dropTarget;
+    int m_renameIndex = -1;
 };

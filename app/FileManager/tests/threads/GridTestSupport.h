@@ -44,6 +44,11 @@ public:
     QObject* libraryBar = nullptr;
     std::function<int()> viewTypeOf;
     QString libraryPath;  // 1064 answers it, 1065 sets it
+    // Windows the keyed relay reaches (15 the file manager, 16 the import window).
+    std::map<int, QObject*> keyed;
+    // The library pane's answer to 1364: the drop path of a row (-1 for none).
+    std::function<QString(int row)> dropPathOf;
+    std::vector<std::pair<int, int>> notices;  // 1111: kind, percentage
 
     std::vector<QString> selected;     // 1065
     std::vector<QString> previews;     // 1085
@@ -107,6 +112,9 @@ private:
                 selected.push_back(Text(m.lParam));
                 libraryPath = selected.back();
                 return 1;
+            case UM_SET_DROP_TARGET_PATH:
+                dropFolder = Text(m.lParam);
+                return 1;
             case UM_GET_DROP_TARGET_PATH:
                 if (m.lParam != 0) *reinterpret_cast<QString*>(m.lParam) = dropFolder;
                 return 1;
@@ -127,9 +135,17 @@ private:
                 if (r != nullptr) summaries.emplace_back(r->countN, r->countM);
                 return 1;
             }
+            case UM_SYNC_NOTICE:
+                notices.emplace_back(static_cast<int>(m.wParam), static_cast<int>(m.lParam));
+                return 0;
             case UM_LIBRARY_SEND: {
                 const auto* r = reinterpret_cast<const CLibraryRecord*>(m.wParam);
                 if (r == nullptr) return -1;
+                if (r->message == 1364 && dropPathOf && r->wParam != 0 && r->lParam != 0) {
+                    *reinterpret_cast<QString*>(r->lParam) =
+                        dropPathOf(*reinterpret_cast<const int*>(r->wParam));
+                    return 1;
+                }
                 Relayed out{-1, r->message, r->wParam, r->lParam, {}, {}};
                 if (r->message == 1359) out.text = Text(r->wParam);
                 if (r->message == 1358) out.text = Text(r->lParam);
@@ -149,6 +165,9 @@ private:
                 }
                 if (r->message == 1157) out.text = Text(r->lParam);
                 relayed.push_back(out);
+                const auto window = keyed.find(r->key);
+                if (window != keyed.end())
+                    return SendKavelMessage(window->second, r->message, r->wParam, r->lParam);
                 return 1;
             }
             default:

@@ -1,0 +1,775 @@
+// The note grid's context menus and commands over the real database, notes and file manager:
+// which menu each selection gets, what is greyed, renamed or checked in it, where it opens, and
+// what the commands do to the files and rows. Dialogs are answered as a user would.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "Common/FileExistDialog.h"
+#include "Common/ImportExportUtils.h"
+#include "Common/ImportProgress.h"
+#include "Common/KavelDialog.h"
+#include "FileInfo/FileInfo.h"
+#include "FileManager/DropTarget.h"
+#include "FileManager/KVXFileListView.h"
+#include "FileManager/KVXFileManager.h"
+#include "FileManager/LibraryMenu.h"
+#include "FileManager/RenameDlg.h"
+#include "GridTestSupport.h"
+#include "RowRefresh/RowRefresh.h"
+#include "kavel_test/Text.h"
+#include "orvi/NoteDoc.h"
+#include "orvi/NoteFile.h"
+#include "orvi/System.h"
+
+namespace fs = std::filesystem;
+using namespace LibraryMenu;
+using filemanager_test::Q;
+
+namespace {
+
+// Answers each modal dialog once with the script's step for it.
+class ModalDriver {
+public:
+    using Step = std::function<void(QWidget* modal)>;
+    ModalDriver() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(0);
+    }
+    void Then(Step step) { m_steps.push_back(std::move(step)); }
+    QStringList seen;   // class names of the dialogs answered
+    QStringList boxes;  // the texts of the one-button boxes
+
+private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == m_last) return;
+        // Progress dialogs close themselves.
+        if (qobject_cast<CImportProgress*>(modal) != nullptr) return;
+        m_last = modal;
+        seen << QString::fromLatin1(modal->metaObject()->className());
+        if (auto* box = qobject_cast<COneButtonDialog*>(modal)) boxes << box->m_strMessage;
+        if (m_steps.empty()) {
+            // Unscripted: boxes are closed, everything else cancelled.
+            if (auto* box = qobject_cast<COneButtonDialog*>(modal))
+                box->GetButton()->click();
+            else if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            return;
+        }
+        Step step = std::move(m_steps.front());
+        m_steps.erase(m_steps.begin());
+        step(modal);
+    }
+    QTimer m_timer;
+    std::vector<Step> m_steps;
+    QPointer<QWidget> m_last;
+};
+
+class LibraryCommandsTest : public filemanager_test::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        cache_ = dir() / "cache";
+        fs::create_directories(cache_);
+        const char* sdkCache = Orvi::System::GetSDKCacheDirectoryPath();
+        sdkCache_ = sdkCache ? sdkCache : "";
+        Orvi::System::SetSDKCacheDirectoryPath((cache_ + "/OrviSDK30").c_str());
+        Orvi::System::SetScreenSize(1080, 1920);
+        fs::create_directories(scriblet());
+        frame = std::make_unique<grid_test::RecordingFrame>();
+        frame->sortKey = 1;
+        frame->sortOrder = 0;
+        manager = std::make_unique<CKVXFileManager>();
+        manager->SetMessagePrompt([this](int, const QString& text) { managerBoxes << text; });
+        frame->keyed[15] = manager.get();
+        frame->dropPathOf = [this](int row) {
+            return row < 0 ? view->GetFolder() : view->GetItemPath(row);
+        };
+        view = std::make_unique<CKVXFileListView>();
+        view->resize(700, 500);
+        frame->fileListView = view.get();
+        view->SetOpenNoteChecks([this](const QString& p) { return openNotes.contains(p); },
+                                [this](const QString& f) {
+                                    for (const QString& p : openNotes)
+                                        if (p.startsWith(f + QLatin1Char('/'))) return true;
+                                    return false;
+                                });
+        view->listCtrl()->SetOpenNoteCheck(
+            [this](const QString& p) { return openNotes.contains(p); });
+    }
+    void TearDown() override {
+        view.reset();
+        manager.reset();
+        frame.reset();
+        Orvi::System::SetSDKCacheDirectoryPath(sdkCache_.c_str());
+        LibraryTest::TearDown();
+    }
+    // A note file of the pages written with the document library.
+    bool WriteNote(const std::string& path, int pages, bool favourite = false,
+                   const std::string& password = std::string()) {
+        using kavel_test::Str;
+        fs::create_directories(fs::path(path).parent_path());
+        {
+            Orvi::NoteDoc note;
+            if (!note.Construct(Str(cache_).get(), 1080, 1920)) return false;
+            for (int i = 0; i < pages; ++i)
+                if (note.AppendPage() == nullptr) return false;
+            if (!note.Save(Str(path).get())) return false;
+            note.Close(true);
+        }
+        if (favourite && !Orvi::NoteFile::SetFavorite(Str(path).get(), true)) return false;
+        if (!password.empty() &&
+            !Orvi::NoteFile::Lock(Str(cache_).get(), Str(path).get(), Str(password).get()))
+            return false;
+        return true;
+    }
+    // A real note (with its row) and a real folder (with its row).
+    std::string MakeNote(const std::string& path, bool favourite = false,
+                         const std::string& password = std::string()) {
+        EXPECT_TRUE(WriteNote(path, 1, favourite, password)) << path;
+        EXPECT_GT(RowRefresh::refreshFileRecord(path), 0) << path;
+        return path;
+    }
+    std::string MakeFolder(const std::string& path) {
+        fs::create_directories(path);
+        EXPECT_GT(RowRefresh::refreshFileRecord(path), 0);
+        return path;
+    }
+    void List(const std::string& folder, int type = 0) { view->ReceiveFileInfo(Q(folder), type); }
+    CKVXListCtrl& list() { return *view->listCtrl(); }
+    int RowOf(const std::string& path) { return list().listModel()->findRow(Q(path)); }
+    void Select(std::initializer_list<std::string> paths) {
+        list().deselectAll();
+        for (const std::string& path : paths) {
+            const int row = RowOf(path);
+            ASSERT_GE(row, 0) << path;
+            list().selectionModel()->select(list().listModel()->index(row),
+                                            QItemSelectionModel::Select);
+        }
+    }
+    QStringList Names() {
+        QStringList names;
+        for (int row = 0; row < view->GetItemCount(); ++row) names << list().getItemName(row);
+        return names;
+    }
+    std::unique_ptr<QMenu> Menu(QPoint at = QPoint(300, 300), QPoint* placed = nullptr) {
+        QPoint where;
+        auto menu = view->PrepareContextMenu(view->listCtrl()->mapToGlobal(at), &where);
+        if (placed) *placed = where;
+        return menu;
+    }
+    static QStringList Items(QMenu& menu) {
+        QStringList items;
+        for (QAction* action : menu.actions()) {
+            if (action->isSeparator()) continue;
+            if (action->menu() != nullptr) {
+                items << action->text() + QLatin1Char('>');
+                continue;
+            }
+            QString item = action->text();
+            if (!action->isEnabled()) item += QStringLiteral(" (off)");
+            items << item;
+        }
+        return items;
+    }
+
+    std::string cache_, sdkCache_;
+    std::unique_ptr<grid_test::RecordingFrame> frame;
+    std::unique_ptr<CKVXFileManager> manager;
+    std::unique_ptr<CKVXFileListView> view;
+    QStringList openNotes;
+    QStringList managerBoxes;
+};
+
+// ---- Menus
+
+TEST_F(LibraryCommandsTest, EachSelectionKindGetsItsMenu) {
+    const std::string work = MakeFolder(data() + "/Work");
+    const std::string other = MakeFolder(data() + "/Other");
+    const std::string a = MakeNote(data() + "/a.kvx");
+    const std::string b = MakeNote(data() + "/b.kvx");
+    FileRecord locked = Row(data(), "c.kvx", false);
+    locked.IsLocked = 1;
+    Add(locked);
+    const std::string c = data() + "/c.kvx";
+    Memo("m.kvx");
+    Memo("n.kvx");
+    const std::string m = scriblet() + "/m.kvx";
+    const std::string n = scriblet() + "/n.kvx";
+    frame->libraryAnswers[1368] = 1;
+    struct Case {
+        std::vector<std::string> selected;
+        std::string listed;
+        int type;
+        int kind;
+        const char* menu;  // "" for none
+        QStringList items;
+    };
+    const Case cases[] = {
+        {{},
+         data(),
+         0,
+         0,
+         "Menu315",
+         {"New note", "New note with template", "New folder", "Import", "View by>", "Sort by>"}},
+        {{}, scriblet(), 19, 0, "Menu3456", {"New Scriblet", "View by>", "Sort by>"}},
+        {{}, data(), 3, 0, "", {}},
+        {{work},
+         data(),
+         0,
+         1,
+         "Menu1599",
+         {"New note", "New note with template", "Import", "Export (off)", "Cut", "Copy", "Paste",
+          "Delete", "Rename"}},
+        {{a},
+         data(),
+         0,
+         2,
+         "Menu313",
+         {"Edit cover", "Cut", "Copy", "Delete", "Rename", "Add to favourites", "Lock",
+          "Print (off)", "Export (off)", "Open in new tab"}},
+        {{scriblet()}, data(), 0, 3, "Menu3767", {"New Scriblet"}},
+        {{m},
+         scriblet(),
+         19,
+         4,
+         "Menu3750",
+         {"Delete", "Save as Kavel", "Print (off)", "Export (off)"}},
+        {{work, other}, data(), 0, 5, "Menu374", {"Cut", "Copy", "Delete"}},
+        {{a, b},
+         data(),
+         0,
+         6,
+         "Menu375",
+         {"Cut", "Copy", "Delete", "Add to favourites", "Lock", "Print (off)", "Export (off)"}},
+        {{m, n}, scriblet(), 19, 7, "Menu3809", {"Delete", "Print (off)", "Export (off)"}},
+        {{work, a}, data(), 0, 8, "Menu376", {"Cut", "Copy", "Delete"}},
+        {{scriblet(), a}, data(), 0, 8, "Menu376", {"Cut", "Copy", "Delete"}},
+        {{c},
+         data(),
+         0,
+         10,
+         "Menu313",
+         {"Edit cover", "Cut", "Copy", "Delete", "Rename", "Add to favourites", "Unlock",
+          "Print (off)", "Export (off)", "Open in new tab"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << k.kind << " menu " << k.menu);
+        List(k.listed, k.type);
+        list().deselectAll();
+        for (const std::string& path : k.selected) {
+            const int row = RowOf(path);
+            ASSERT_GE(row, 0) << path;
+            list().selectionModel()->select(list().listModel()->index(row),
+                                            QItemSelectionModel::Select);
+        }
+        EXPECT_EQ(view->CheckSeletedItem(), k.kind);
+        auto menu = Menu();
+        if (*k.menu == 0) {
+            EXPECT_EQ(menu, nullptr);
+            continue;
+        }
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->objectName(), k.menu);
+        EXPECT_EQ(Items(*menu), k.items);
+    }
+    // A memo mixed with others gets no menu.
+    List(data());
+    const int memoRow = list().listModel()->rowCount();
+    list().listModel()->insertRowAt(memoRow);
+    list().setLibraryItem(memoRow, Q(m), "m", Q(scriblet() + "/"), 1, false, false, false);
+    Select({a});
+    list().selectionModel()->select(list().listModel()->index(memoRow),
+                                    QItemSelectionModel::Select);
+    EXPECT_EQ(view->CheckSeletedItem(), 9);
+    EXPECT_EQ(Menu(), nullptr);
+    // The menu told the frame what it is for, and the pane to refresh its commands first.
+    EXPECT_GT(frame->Count(-1, 1408), 0);
+}
+
+TEST_F(LibraryCommandsTest, GreyedAndRenamedItems) {
+    const std::string work = MakeFolder(data() + "/Work");
+    const std::string inside = MakeNote(work + "/in.kvx");
+    const std::string a = MakeNote(data() + "/a.kvx", true);
+    const std::string b = MakeNote(data() + "/b.kvx", true);
+    FileRecord lockedRow = Row(data(), "l1.kvx", false);
+    lockedRow.IsLocked = 1;
+    lockedRow.HasFavorites = 1;
+    Add(lockedRow);
+    lockedRow = Row(data(), "l2.kvx", false);
+    lockedRow.IsLocked = 1;
+    Add(lockedRow);
+    const std::string l1 = data() + "/l1.kvx";
+    const std::string l2 = data() + "/l2.kvx";
+    List(data());
+    // Nothing waits to be pasted: Paste is off; a folder holding an open note keeps its name.
+    frame->libraryAnswers[1368] = 0;
+    openNotes << Q(inside);
+    Select({work});
+    auto folder = Menu();
+    EXPECT_FALSE(Find(*folder, ID_FOLDER_PASTE)->isEnabled());
+    for (int id : {ID_FOLDER_CUT, ID_FOLDER_DELETE, ID_FOLDER_RENAME})
+        EXPECT_FALSE(Find(*folder, id)->isEnabled()) << id;
+    EXPECT_TRUE(Find(*folder, ID_FOLDER_COPY)->isEnabled());
+    // An open favourite: cover, favourites and lock off, "Remove from favorites".
+    openNotes = QStringList{Q(a)};
+    Select({a});
+    auto note = Menu();
+    for (int id : {ID_NOTE_CUT, ID_NOTE_DELETE, ID_NOTE_RENAME, ID_OPEN_IN_NEW_TAB,
+                   ID_NOTE_EDITCOVER, ID_NOTE_FAVORITES, ID_NOTE_LOCK})
+        EXPECT_FALSE(Find(*note, id)->isEnabled()) << id;
+    EXPECT_EQ(Find(*note, ID_NOTE_FAVORITES)->text(), "Remove from favorites");
+    // Several notes: all favourites, the first a favourite -> "Remove"; all locked -> no Lock.
+    openNotes.clear();
+    Select({a, b});
+    EXPECT_EQ(Find(*Menu(), ID_NOTES_FAVORITES)->text(), "Remove from favorites");
+    Select({l2, a});
+    EXPECT_EQ(Find(*Menu(), ID_NOTES_FAVORITES)->text(), "Add to favourites");
+    Select({l1, l2});
+    auto locked = Menu();
+    EXPECT_EQ(Find(*locked, ID_NOTES_LOCK), nullptr);
+    // Only "Lock" went: the favourites item stands (its text as the first row says).
+    ASSERT_NE(Find(*locked, ID_NOTES_FAVORITES), nullptr);
+    EXPECT_NE(Find(*locked, ID_NOTES_PRINT), nullptr);
+    // A locked note's print and export come on only while it is open (once both are built).
+    view->SetPrintExportAvailable(true);
+    Select({l2});
+    auto closed = Menu();
+    EXPECT_EQ(Find(*closed, ID_NOTE_LOCK)->text(), "Unlock");
+    EXPECT_FALSE(Find(*closed, ID_NOTE_PRINT)->isEnabled());
+    EXPECT_FALSE(Find(*closed, ID_NOTE_EXPORT)->isEnabled());
+    openNotes << Q(l2);
+    auto open = Menu();
+    EXPECT_TRUE(Find(*open, ID_NOTE_PRINT)->isEnabled());
+    EXPECT_TRUE(Find(*open, ID_NOTE_EXPORT)->isEnabled());
+    // The Scriblet view greys "Tags".
+    frame->viewType = 13;
+    list().deselectAll();
+    EXPECT_FALSE(Find(*Menu(), ID_VIEWBY_TAGS)->isEnabled());
+    frame->viewType = 6;
+    EXPECT_TRUE(Find(*Menu(), ID_VIEWBY_TAGS)->isEnabled());
+    EXPECT_EQ(Find(*Menu(), ID_VIEWBY_LOCATION), nullptr);
+}
+
+TEST_F(LibraryCommandsTest, SortMarksAndSortCommands) {
+    MakeNote(data() + "/b.kvx");
+    MakeNote(data() + "/a.kvx", true);
+    List(data());
+    struct Case {
+        int key, order;
+        int checked;
+        bool orderOn;
+        int orderChecked;
+    } cases[] = {
+        {0, 0, ID_SORT_DATE, true, ID_SORT_ASCENDING},
+        {1, 1, ID_SORT_NAME, true, ID_SORT_DESCENDING},
+        {2, 0, ID_SORT_SIZE, true, ID_SORT_ASCENDING},
+        {3, 1, ID_SORT_FAVORITES, false, 0},
+    };
+    for (const Case& c : cases) {
+        frame->sortKey = c.key;
+        frame->sortOrder = c.order;
+        list().deselectAll();
+        auto menu = Menu();
+        for (int id : {ID_SORT_DATE, ID_SORT_NAME, ID_SORT_SIZE, ID_SORT_FAVORITES})
+            EXPECT_EQ(Find(*menu, id)->isChecked(), id == c.checked) << c.key << " " << id;
+        for (int id : {ID_SORT_ASCENDING, ID_SORT_DESCENDING}) {
+            EXPECT_EQ(Find(*menu, id)->isEnabled(), c.orderOn) << c.key;
+            EXPECT_EQ(Find(*menu, id)->isChecked(), id == c.orderChecked) << c.key;
+        }
+    }
+    frame->sortKey = 0;
+    view->OnCommand(ID_SORT_NAME);
+    EXPECT_EQ(frame->sortKey, 1);
+    view->OnCommand(ID_SORT_DESCENDING);
+    EXPECT_EQ(frame->sortOrder, 1);
+    EXPECT_EQ(Names(), (QStringList{"Scriblet", "b", "a"}));
+}
+
+TEST_F(LibraryCommandsTest, MenuPlacementForMouseAndKeyboard) {
+    for (int i = 0; i < 3; ++i) MakeNote(data() + "/n" + std::to_string(i) + ".kvx");
+    List(data());
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    const QRect listRect(list().mapToGlobal(QPoint(0, 0)), list().size());
+    QPoint at;
+    // A mouse request inside the list opens there; outside it, at the list's top-left corner.
+    list().deselectAll();
+    Menu(QPoint(50, 60), &at);
+    EXPECT_EQ(at, list().mapToGlobal(QPoint(50, 60)));
+    for (QPoint outside : {QPoint(-5, 10), QPoint(10, -5), QPoint(900, 10), QPoint(10, 900)}) {
+        Menu(outside, &at);
+        EXPECT_EQ(at, listRect.topLeft()) << outside.x() << "," << outside.y();
+    }
+    // The keyboard opens it by the first selected tile: its centre, 20 left and 10 up.
+    Select({data() + "/n1.kvx"});
+    view->PrepareContextMenu(QPoint(-1, -1), &at);
+    const QRect cell = list().visualRect(list().listModel()->index(RowOf(data() + "/n1.kvx")));
+    EXPECT_EQ(at, list().viewport()->mapToGlobal(cell.center()) - QPoint(20, 10));
+}
+
+// ---- New folder, favourites, delete and cut answers
+
+TEST_F(LibraryCommandsTest, NewFoldersTakeTheNextSuffix) {
+    List(data());
+    for (const char* name : {"Folder", "Folder_1", "Folder_2"}) {
+        view->OnCommand(ID_COMMON_NEWFOLDER);
+        EXPECT_TRUE(fs::is_directory(data() + "/" + name)) << name;
+        EXPECT_TRUE(FileInfo::isFileInDb(data() + "/" + name)) << name;
+    }
+    // A name taken by a file is skipped too.
+    std::ofstream(data() + "/Folder_3") << "x";
+    view->OnCommand(ID_COMMON_NEWFOLDER);
+    EXPECT_TRUE(fs::is_directory(data() + "/Folder_4"));
+    const auto* changed = frame->Last(-1, 1358);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->text, Q(data()));
+    List(data());
+    EXPECT_TRUE(Names().contains("Folder_4"));
+}
+
+TEST_F(LibraryCommandsTest, NewFolderPathsStayBelow248Characters) {
+    ModalDriver driver;
+    // "/Folder" (7) after a folder of 240 characters comes to 247: made; one more is refused.
+    const std::string base = data() + "/";
+    for (size_t length : {size_t(240), size_t(241)}) {
+        const std::string folder = base + std::string(length - base.size(), 'd');
+        ASSERT_EQ(folder.size(), length);
+        MakeFolder(folder);
+        view->SetCurrentFolder(Q(folder));
+        view->OnCommonNewfolder();
+        EXPECT_EQ(fs::is_directory(folder + "/Folder"), length == 240) << length;
+    }
+    EXPECT_EQ(driver.boxes.size(), 1);
+    EXPECT_TRUE(driver.boxes.value(0).startsWith("The file name is too long"));
+}
+
+TEST_F(LibraryCommandsTest, FavouritesOfOneAndSeveralNotes) {
+    const std::string a = MakeNote(data() + "/a.kvx");
+    const std::string b = MakeNote(data() + "/b.kvx", true);
+    const std::string work = MakeFolder(data() + "/Work");
+    List(data());
+    // One note: its star goes on.
+    Select({a});
+    view->OnCommand(ID_NOTE_FAVORITES);
+    EXPECT_TRUE(FileInfo::isFavorite(a));
+    FileRecord row;
+    ASSERT_TRUE(FileInfo::getFileRecord(a, row));
+    EXPECT_EQ(row.HasFavorites, 1);
+    // Several, all favourites: the stars go off; one not a favourite: all on.
+    Select({a, b});
+    view->OnCommand(ID_NOTES_FAVORITES);
+    EXPECT_FALSE(FileInfo::isFavorite(a));
+    EXPECT_FALSE(FileInfo::isFavorite(b));
+    RowRefresh::setFavorite(b, true);
+    List(data());
+    Select({a, b});
+    view->OnCommand(ID_NOTES_FAVORITES);
+    EXPECT_TRUE(FileInfo::isFavorite(a));
+    EXPECT_TRUE(FileInfo::isFavorite(b));
+    // A folder first does nothing.
+    const size_t sent = frame->relayed.size();
+    Select({work});
+    view->OnAddFavorites();
+    EXPECT_EQ(frame->relayed.size(), sent);
+    List(data());
+    EXPECT_TRUE(list().listModel()->record(RowOf(a))->isFavorite);
+}
+
+TEST_F(LibraryCommandsTest, DeleteAndCutAnswers) {
+    const std::string work = MakeFolder(data() + "/Work");
+    const std::string inside = MakeNote(work + "/in.kvx");
+    const std::string a = MakeNote(data() + "/a.kvx");
+    Memo("m.kvx");
+    List(data());
+    struct Case {
+        std::vector<std::string> selected;
+        QStringList open;
+        bool canDelete;
+        bool canCut;
+    } cases[] = {
+        {{}, {}, false, false},          {{a}, {}, true, true},
+        {{a}, {Q(a)}, false, false},     {{work}, {Q(inside)}, false, false},
+        {{work}, {}, true, true},        {{scriblet()}, {}, false, false},
+        {{a, work}, {Q(a)}, true, true},
+    };
+    for (const Case& c : cases) {
+        openNotes = c.open;
+        list().deselectAll();
+        for (const std::string& path : c.selected)
+            list().selectionModel()->select(list().listModel()->index(RowOf(path)),
+                                            QItemSelectionModel::Select);
+        EXPECT_EQ(view->CanDeleteSelection(), c.canDelete) << c.selected.size();
+        EXPECT_EQ(view->CanCutSelection(), c.canCut) << c.selected.size();
+    }
+}
+
+// A folder is copied with its menu and pasted on another folder with the other's.
+TEST_F(LibraryCommandsTest, CopyAFolderAndPasteItOnAnother) {
+    const std::string work = MakeFolder(data() + "/Work");
+    MakeNote(work + "/in.kvx");
+    const std::string other = MakeFolder(data() + "/Other");
+    List(data());
+    Select({work});
+    view->OnCommand(ID_FOLDER_COPY);
+    frame->libraryAnswers[1368] = 1;
+    Select({other});
+    EXPECT_TRUE(Find(*Menu(), ID_FOLDER_PASTE)->isEnabled());
+    view->OnCommand(ID_FOLDER_PASTE);
+    EXPECT_TRUE(fs::exists(other + "/Work/in.kvx"));
+    EXPECT_TRUE(FileInfo::isFileInDb(other + "/Work/in.kvx"));
+    EXPECT_TRUE(fs::exists(work + "/in.kvx"));
+    // Cut marks the tiles; a copy clears the marks.
+    Select({work});
+    view->OnCommand(ID_FOLDER_CUT);
+    EXPECT_TRUE(list().listModel()->isCut(RowOf(work)));
+    view->OnCommand(ID_FOLDER_COPY);
+    EXPECT_FALSE(list().listModel()->isCut(RowOf(work)));
+}
+
+// ---- Rename
+
+TEST_F(LibraryCommandsTest, RenameDialog) {
+    struct Typed {
+        const char* keys;
+        bool okOn;
+    } typed[] = {{"", false}, {"x", true}, {"   ", false}};
+    for (const Typed& t : typed) {
+        CRenameDlg dialog;
+        dialog.m_strName = "name";
+        dialog.m_nMaxLength = 21;
+        dialog.show();
+        EXPECT_FALSE(dialog.GetOkButton()->isEnabled());
+        if (*t.keys == ' ') dialog.GetEdit()->clear();
+        QTest::keyClicks(dialog.GetEdit(), t.keys);
+        EXPECT_EQ(dialog.GetOkButton()->isEnabled(), t.okOn) << "'" << t.keys << "'";
+        dialog.hide();
+    }
+    // Each refused character, typed or pasted, stays out and brings the box.
+    for (const QChar c : QStringLiteral("\\/:*?\"<>|")) {
+        CRenameDlg dialog;
+        int refused = 0;
+        dialog.SetRefusedPrompt([&refused] { ++refused; });
+        dialog.m_strName = "ab";
+        dialog.show();
+        dialog.GetEdit()->end(false);
+        QTest::keyClicks(dialog.GetEdit(), QString(c));
+        QApplication::clipboard()->setText(QStringLiteral("x") + c + QStringLiteral("y"));
+        dialog.GetEdit()->paste();
+        QTRY_COMPARE(refused, 1);
+        EXPECT_EQ(dialog.GetEdit()->text(), "ab") << QString(c).toStdString();
+        // A line break pasted in is refused the same way.
+        QApplication::clipboard()->setText(QStringLiteral("a\nb"));
+        dialog.GetEdit()->paste();
+        EXPECT_EQ(dialog.GetEdit()->text(), "ab");
+        // Other keys bring no box.
+        QTest::keyClick(dialog.GetEdit(), Qt::Key_PageDown);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(refused, 2);
+    }
+    // The limit, and the blanks kept in the result.
+    CRenameDlg dialog;
+    dialog.m_nMaxLength = 21;
+    dialog.show();
+    QTest::keyClicks(dialog.GetEdit(), QString(25, QLatin1Char('k')));
+    EXPECT_EQ(dialog.GetEdit()->text().size(), 21);
+    dialog.GetEdit()->setText("  spaced  ");
+    dialog.GetOkButton()->click();
+    EXPECT_EQ(dialog.result(), IDOK);
+    EXPECT_EQ(dialog.GetName(), "  spaced  ");
+}
+
+TEST_F(LibraryCommandsTest, RenameItemCleansChecksAndRenames) {
+    const std::string work = MakeFolder(data() + "/Work");
+    const std::string a = MakeNote(data() + "/a.kvx");
+    const std::string b = MakeNote(data() + "/b.kvx");
+    ModalDriver driver;
+    List(data());
+    // A folder loses spaces and dots at both ends; a note only its leading spaces (and, by the
+    // final trim, trailing ones) and keeps its dots.
+    list().renameItem(RowOf(work), " ..New. . ");
+    EXPECT_TRUE(fs::is_directory(data() + "/New"));
+    EXPECT_TRUE(FileInfo::isFileInDb(data() + "/New"));
+    EXPECT_FALSE(FileInfo::isFileInDb(work));
+    List(data());
+    list().renameItem(RowOf(a), "  v.2  ");
+    EXPECT_TRUE(fs::exists(data() + "/v.2.kvx"));
+    EXPECT_TRUE(FileInfo::isFileInDb(data() + "/v.2.kvx"));
+    List(data());
+    EXPECT_EQ(Names(), (QStringList{"Scriblet", "New", "b", "v.2"}));
+    // Nothing left of a folder name: the box; unchanged, empty and invalid names do nothing.
+    list().renameItem(RowOf(data() + "/New"), " . .");
+    EXPECT_EQ(driver.boxes, QStringList{"The folder name you specified is not valid."});
+    const size_t renames = frame->Count(15, UM_FM_RENAME);
+    for (const char* name : {"b", "", "x:y", "a\nb"}) list().renameItem(RowOf(b), name);
+    list().renameItem(-1, "z");
+    EXPECT_EQ(static_cast<size_t>(frame->Count(15, UM_FM_RENAME)), renames);
+    EXPECT_TRUE(fs::exists(b));
+    // Another letter case of a free name is renamed; of a taken one refused.
+    list().renameItem(RowOf(b), "B");
+    EXPECT_TRUE(fs::exists(data() + "/B.kvx"));
+    EXPECT_FALSE(fs::exists(b));
+    MakeNote(data() + "/c.kvx");
+    MakeNote(data() + "/C.kvx");
+    List(data());
+    list().renameItem(RowOf(data() + "/c.kvx"), "C");
+    EXPECT_TRUE(fs::exists(data() + "/c.kvx"));
+    EXPECT_TRUE(fs::exists(data() + "/C.kvx"));
+    EXPECT_EQ(driver.boxes.value(1), "File name already in use.");
+}
+
+TEST_F(LibraryCommandsTest, RenamingOntoAnExistingFolderMergesOrAsksAgain) {
+    const std::string work = MakeFolder(data() + "/Work");
+    MakeNote(work + "/w.kvx");
+    MakeNote(work + "/same.kvx");
+    const std::string old = MakeFolder(data() + "/Old");
+    MakeNote(old + "/o.kvx");
+    MakeNote(old + "/same.kvx");
+    ModalDriver driver;
+    int again = 0;
+    List(data());
+    list().SetRenameAgain([&again] { ++again; });
+    // No: the rename starts again, nothing moved.
+    driver.Then([](QWidget* m) { qobject_cast<FileExistDialog*>(m)->GetNoButton()->click(); });
+    list().renameItem(RowOf(old), "Work");
+    QTRY_COMPARE(again, 1);
+    EXPECT_TRUE(fs::exists(old + "/o.kvx"));
+    // Yes: the entries move; "same" is answered No and stays, so the old folder stays too.
+    driver.Then([](QWidget* m) { qobject_cast<FileExistDialog*>(m)->GetYesButton()->click(); });
+    manager->SetReplacePrompt([](bool, const QString&, bool) {
+        return FileOps::FileOperationHost::Answer{false, false};
+    });
+    list().renameItem(RowOf(old), "Work");
+    EXPECT_TRUE(fs::exists(work + "/o.kvx"));
+    EXPECT_TRUE(FileInfo::isFileInDb(work + "/o.kvx"));
+    EXPECT_TRUE(fs::exists(old + "/same.kvx"));
+    EXPECT_TRUE(fs::is_directory(old));
+    EXPECT_TRUE(FileInfo::isFileInDb(old));
+    // Merging again with the conflict answered Yes empties it, and the old folder goes.
+    driver.Then([](QWidget* m) { qobject_cast<FileExistDialog*>(m)->GetYesButton()->click(); });
+    manager->SetReplacePrompt([](bool, const QString&, bool) {
+        return FileOps::FileOperationHost::Answer{true, false};
+    });
+    List(data());
+    list().renameItem(RowOf(old), "Work");
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_FALSE(FileInfo::isFileInDb(old));
+    EXPECT_TRUE(fs::exists(work + "/same.kvx"));
+}
+
+// The user path: "Rename" from the menu of a tile, the dialog typed into, the note renamed.
+TEST_F(LibraryCommandsTest, RenameFromTheMenu) {
+    const std::string a = MakeNote(data() + "/a.kvx");
+    MakeNote(data() + "/Long" + std::string(10, 'x') + ".kvx");
+    List(data());
+    ModalDriver driver;
+    int limit = 0;
+    driver.Then([&limit](QWidget* m) {
+        auto* dialog = qobject_cast<CRenameDlg*>(m);
+        ASSERT_NE(dialog, nullptr);
+        limit = dialog->GetEdit()->maxLength();
+        EXPECT_EQ(dialog->GetEdit()->text(), "a");
+        dialog->GetEdit()->setText("renamed");
+        dialog->GetOkButton()->click();
+    });
+    Select({a});
+    view->OnCommand(ID_NOTE_RENAME);
+    EXPECT_EQ(limit, 50);
+    EXPECT_TRUE(fs::exists(data() + "/renamed.kvx"));
+    EXPECT_FALSE(fs::exists(a));
+    List(data());
+    EXPECT_GE(RowOf(data() + "/renamed.kvx"), 0);
+    // An open note, the Scriblet folder and memos are not renamed.
+    openNotes << Q(data() + "/renamed.kvx");
+    EXPECT_EQ(list().prepareRename(RowOf(data() + "/renamed.kvx")), -1);
+    EXPECT_EQ(list().prepareRename(RowOf(scriblet())), -1);
+}
+
+// ---- Drops
+
+TEST_F(LibraryCommandsTest, ANoteDroppedOnAFolderMovesAndCtrlCopies) {
+    const std::string work = MakeFolder(data() + "/Work");
+    const std::string a = MakeNote(data() + "/a.kvx");
+    const std::string b = MakeNote(data() + "/b.kvx");
+    List(data());
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    auto drop = [&](const std::string& note, Qt::KeyboardModifiers keys) {
+        List(data());
+        Select({note});
+        QByteArray payload;
+        ASSERT_TRUE(list().PrepareDrag(&payload, nullptr, nullptr));
+        QMimeData data;
+        data.setData(CDropTarget::kFormat, payload);
+        const QPoint onFolder = list().visualRect(list().listModel()->index(RowOf(work))).center();
+        EXPECT_NE(list().DragOver(&data, &list(), onFolder, keys), Qt::IgnoreAction);
+        EXPECT_TRUE(list().Drop(&data, &list(), onFolder));
+    };
+    drop(a, Qt::NoModifier);
+    EXPECT_TRUE(fs::exists(work + "/a.kvx"));
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_TRUE(FileInfo::isFileInDb(work + "/a.kvx"));
+    EXPECT_FALSE(FileInfo::isFileInDb(a));
+    drop(b, Qt::ControlModifier);
+    EXPECT_TRUE(fs::exists(work + "/b.kvx"));
+    EXPECT_TRUE(fs::exists(b));
+    // Over a note's tile the drag is refused; a drag of another program is never taken.
+    List(data());
+    Select({b});
+    QByteArray payload;
+    ASSERT_TRUE(list().PrepareDrag(&payload, nullptr, nullptr));
+    QMimeData data;
+    data.setData(CDropTarget::kFormat, payload);
+    const QPoint onNote = list().visualRect(list().listModel()->index(RowOf(b))).center();
+    EXPECT_EQ(list().DragOver(&data, &list(), onNote, Qt::NoModifier), Qt::IgnoreAction);
+    EXPECT_FALSE(list().Drop(&data, nullptr, onNote));
+}
+
+// Desktop files dropped on the grid reach the import window, which imports them into the
+// folder under the drop (the listed folder over a note's tile), and nothing is opened.
+TEST_F(LibraryCommandsTest, DesktopFilesDroppedOnTheGridAreImported) {
+    CImportExportUtils importer;
+    frame->keyed[16] = &importer;
+    const std::string work = MakeFolder(data() + "/Work");
+    const std::string a = MakeNote(data() + "/a.kvx");
+    const std::string outside = dir() / "desktop/d.kvx";
+    ASSERT_TRUE(WriteNote(outside, 2));
+    const std::string second = dir() / "desktop/e.kvx";
+    ASSERT_TRUE(WriteNote(second, 2));
+    List(data());
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ModalDriver driver;
+    struct Case {
+        std::string file;
+        std::string over;  // the tile under the drop, "" for none
+        std::string into;
+    } cases[] = {{outside, work, work + "/d.kvx"}, {second, a, data() + "/e.kvx"}};
+    for (const Case& c : cases) {
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(Q(c.file))});
+        const QPoint at = list().visualRect(list().listModel()->index(RowOf(c.over))).center();
+        EXPECT_EQ(list().DragOver(&files, nullptr, at, Qt::NoModifier), Qt::CopyAction);
+        EXPECT_TRUE(list().Drop(&files, nullptr, at));
+        ASSERT_TRUE(QTest::qWaitFor([&importer] { return !importer.IsImportRunning(); }));
+        EXPECT_TRUE(fs::exists(c.into)) << c.into;
+        EXPECT_TRUE(FileInfo::isFileInDb(c.into)) << c.into;
+    }
+    EXPECT_TRUE(frame->opened.isEmpty());
+}
+
+}  // namespace
