@@ -83,14 +83,15 @@ public:
     const FileOps::FileOperation& Operation() const { return *m_operation; }
 
     // Locking and unlocking: the worker's two waits (the first one is the lock's cancel window;
-    // a cancel ends it at once), and a hook run on the worker at each step of an unlock's row
-    // rebuild (tests hold the worker there).
+    // a cancel ends it at once), and a hook run on the worker after each note a lock locked (its
+    // index) and at each step of an unlock's row rebuild (its percentage); tests hold the worker
+    // there.
     void SetLockWaits(int firstMs, int lastMs) {
         m_firstWaitMs = firstMs;
         m_lastWaitMs = lastMs;
     }
-    void SetUnlockStepHook(std::function<void(int percent)> hook) {
-        m_unlockStepHook = std::move(hook);
+    void SetWorkerStepHook(std::function<void(int step)> hook) {
+        m_workerStepHook = std::move(hook);
     }
     // The progress dialog while a lock or unlock runs; null otherwise.
     CImportProgress* GetProgressDialog() const { return m_progress; }
@@ -164,7 +165,7 @@ private:
     std::string m_password;
     int m_firstWaitMs = 1000;
     int m_lastWaitMs = 500;
-    std::function<void(int)> m_unlockStepHook;
+    std::function<void(int)> m_workerStepHook;
     std::atomic<bool> m_cancelRequested{false};
     std::thread m_lockThread;
     CImportProgress* m_progress = nullptr;

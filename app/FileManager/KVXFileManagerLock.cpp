@@ -50,7 +50,7 @@ public:
         ORVI_LOG(2, kLockLog, "updateProgress()");
         const int value = m_start + (m_end - m_start) * percent / 100;
         m_manager->UpdateLockUnlockProgress(0, 100, m_kind, value, nullptr);
-        if (m_manager->m_unlockStepHook) m_manager->m_unlockStepHook(percent);
+        if (m_manager->m_workerStepHook) m_manager->m_workerStepHook(percent);
     }
 
 private:
@@ -171,6 +171,7 @@ void CKVXFileManager::LockThreadProc() {
                 NotifyLock({LockNotice::kFailed, 0, 0, NoteName(note)});
             }
             if (!m_lockList.empty()) UpdateLockUnlockProgress(50, total, kLocking, i, &note);
+            if (m_workerStepHook) m_workerStepHook(i);
         }
         if (!failed) {
             UpdateLockUnlockProgress(0, 100, kLocking, 100, nullptr);

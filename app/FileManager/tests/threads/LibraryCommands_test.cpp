@@ -14,9 +14,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "Common/FileExistDialog.h"
 #include "Common/ImportExportUtils.h"
@@ -24,6 +29,7 @@
 #include "Common/KavelDialog.h"
 #include "FileInfo/FileInfo.h"
 #include "FileManager/DropTarget.h"
+#include "FileManager/EnterLock.h"
 #include "FileManager/KVXFileListView.h"
 #include "FileManager/KVXFileManager.h"
 #include "FileManager/LibraryMenu.h"
@@ -52,31 +58,51 @@ public:
     void Then(Step step) { m_steps.push_back(std::move(step)); }
     QStringList seen;   // class names of the dialogs answered
     QStringList boxes;  // the texts of the one-button boxes
+    QStringList progresses;
+    std::function<void(CImportProgress&)> onProgress;
 
 private:
+    // Each answer runs from a queued call of its own: an answer that opens a further modal
+    // dialog must not hold the driver's timer, which is not run again inside its own slot.
     void Poll() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || modal == m_last) return;
-        // Progress dialogs close themselves.
-        if (qobject_cast<CImportProgress*>(modal) != nullptr) return;
-        m_last = modal;
-        seen << QString::fromLatin1(modal->metaObject()->className());
-        if (auto* box = qobject_cast<COneButtonDialog*>(modal)) boxes << box->m_strMessage;
-        if (m_steps.empty()) {
-            // Unscripted: boxes are closed, everything else cancelled.
-            if (auto* box = qobject_cast<COneButtonDialog*>(modal))
-                box->GetButton()->click();
-            else if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
+        if (modal == nullptr) return;
+        // A dialog is answered once, also when it is active again after a box over it closed.
+        for (const QPointer<QWidget>& answered : m_answered)
+            if (answered.data() == modal) return;
+        m_answered.append(modal);
+        QPointer<QWidget> target = modal;
+        // Progress dialogs close themselves; their title and first line are recorded.
+        if (auto* progress = qobject_cast<CImportProgress*>(modal)) {
+            progresses << progress->m_strTitle + QStringLiteral(": ") + progress->GetText();
+            if (onProgress)
+                QTimer::singleShot(0, [this, target] {
+                    if (auto* p = qobject_cast<CImportProgress*>(target.data())) onProgress(*p);
+                });
             return;
         }
-        Step step = std::move(m_steps.front());
-        m_steps.erase(m_steps.begin());
-        step(modal);
+        seen << QString::fromLatin1(modal->metaObject()->className());
+        if (auto* box = qobject_cast<COneButtonDialog*>(modal)) boxes << box->m_strMessage;
+        Step step;
+        if (!m_steps.empty()) {
+            step = std::move(m_steps.front());
+            m_steps.erase(m_steps.begin());
+        } else {
+            // Unscripted: boxes are closed, everything else cancelled.
+            step = [](QWidget* m) {
+                if (auto* box = qobject_cast<COneButtonDialog*>(m))
+                    box->GetButton()->click();
+                else if (auto* dialog = qobject_cast<QDialog*>(m))
+                    dialog->reject();
+            };
+        }
+        QTimer::singleShot(0, [step, target] {
+            if (target) step(target.data());
+        });
     }
     QTimer m_timer;
     std::vector<Step> m_steps;
-    QPointer<QWidget> m_last;
+    QList<QPointer<QWidget>> m_answered;
 };
 
 class LibraryCommandsTest : public filemanager_test::LibraryTest {
@@ -770,6 +796,259 @@ TEST_F(LibraryCommandsTest, DesktopFilesDroppedOnTheGridAreImported) {
         EXPECT_TRUE(FileInfo::isFileInDb(c.into)) << c.into;
     }
     EXPECT_TRUE(frame->opened.isEmpty());
+}
+
+// ---- Lock and unlock
+
+class LockTest : public LibraryCommandsTest {
+protected:
+    void SetUp() override {
+        LibraryCommandsTest::SetUp();
+        manager->SetLockWaits(0, 0);
+    }
+    // Types the password into the lock dialog's two fields (or the unlock dialog's one) and OK.
+    static ModalDriver::Step Type(const QString& first, const QString& second) {
+        return [first, second](QWidget* m) {
+            if (auto* lock = qobject_cast<CEnterLock*>(m)) {
+                QTest::keyClicks(lock->GetPasswordEdit(), first);
+                QTest::keyClicks(lock->GetConfirmEdit(), second);
+                lock->GetOkButton()->click();
+            } else if (auto* unlock = qobject_cast<CEnterUnlock*>(m)) {
+                QTest::keyClicks(unlock->GetPasswordEdit(), first);
+                unlock->GetOkButton()->click();
+            } else {
+                ADD_FAILURE() << "unexpected " << m->metaObject()->className();
+            }
+        };
+    }
+    static ModalDriver::Step CloseBox() {
+        return [](QWidget* m) {
+            auto* box = qobject_cast<COneButtonDialog*>(m);
+            ASSERT_NE(box, nullptr) << m->metaObject()->className();
+            box->GetButton()->click();
+        };
+    }
+    std::vector<int> Kinds() {
+        QCoreApplication::processEvents();
+        std::vector<int> kinds;
+        for (const auto& [kind, percent] : frame->notices) kinds.push_back(kind);
+        return kinds;
+    }
+    std::vector<int> Positions(int kind) {
+        QCoreApplication::processEvents();
+        std::vector<int> out;
+        for (const auto& [k, percent] : frame->notices)
+            if (k == kind) out.push_back(percent);
+        return out;
+    }
+    static bool Contains(const std::vector<int>& v, int x) {
+        return std::find(v.begin(), v.end(), x) != v.end();
+    }
+    bool LockedRow(const std::string& path) {
+        FileRecord row;
+        return FileInfo::getFileRecord(path, row) && row.IsLocked != 0;
+    }
+};
+
+TEST_F(LockTest, TheLockDialogsFieldsAndButtons) {
+    ModalDriver driver;
+    CEnterLock lock;
+    lock.show();
+    EXPECT_FALSE(lock.GetOkButton()->isEnabled());
+    QTest::keyClicks(lock.GetPasswordEdit(), "abcdefghijk");
+    EXPECT_EQ(lock.GetPasswordEdit()->text(), "abcdefghij");
+    EXPECT_EQ(lock.GetPasswordEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(lock.GetOkButton()->isEnabled());
+    QTest::keyClicks(lock.GetConfirmEdit(), "a");
+    EXPECT_TRUE(lock.GetOkButton()->isEnabled());
+    // One field cleared: OK stays on, says the passwords do not match, and keeps the dialog.
+    lock.GetConfirmEdit()->clear();
+    EXPECT_TRUE(lock.GetOkButton()->isEnabled());
+    lock.GetOkButton()->click();
+    EXPECT_EQ(driver.boxes, QStringList{"Passwords do not match."});
+    EXPECT_TRUE(lock.isVisible());
+    EXPECT_FALSE(lock.m_bResult);
+    // Different passwords: the box, and the dialog ends with IDOK, nothing started.
+    QTest::keyClicks(lock.GetConfirmEdit(), "b");
+    lock.GetOkButton()->click();
+    EXPECT_EQ(driver.boxes.size(), 2);
+    EXPECT_FALSE(lock.isVisible());
+    EXPECT_EQ(lock.result(), IDOK);
+    EXPECT_FALSE(lock.m_bResult);
+    EXPECT_EQ(frame->Count(15, UM_FM_LOCK), 0);
+    CEnterUnlock unlock;
+    unlock.show();
+    EXPECT_FALSE(unlock.GetOkButton()->isEnabled());
+    // Emoji, as an input method would give them: two units each, within the 10.
+    unlock.GetPasswordEdit()->insert(
+        QStringLiteral("\U0001F600\U0001F600\U0001F600"
+                       "\U0001F600\U0001F600\U0001F600"));
+    EXPECT_LE(unlock.GetPasswordEdit()->text().size(), 10);
+    EXPECT_TRUE(unlock.GetOkButton()->isEnabled());
+}
+
+// The user path: "Lock" with a password, then "Unlock" asks for it (a wrong one first).
+TEST_F(LockTest, LockThenUnlockFromTheMenu) {
+    struct Case {
+        QString password;
+    } cases[] = {{"k"}, {"0123456789"}};
+    for (const Case& c : cases) {
+        const std::string note =
+            MakeNote(data() + "/n" + std::to_string(c.password.size()) + ".kvx");
+        List(data());
+        ModalDriver driver;
+        driver.Then(Type(c.password, c.password));
+        Select({note});
+        view->OnCommand(ID_NOTE_LOCK);
+        EXPECT_TRUE(FileInfo::isLocked(note));
+        EXPECT_TRUE(LockedRow(note));
+        EXPECT_FALSE(manager->HoldsPassword());
+        std::vector<int> kinds = Kinds();
+        EXPECT_TRUE(Contains(kinds, 13));
+        EXPECT_TRUE(Contains(kinds, 14));
+        EXPECT_FALSE(Contains(kinds, 15));
+        // The menu now offers "Unlock"; a wrong password brings the box and a new dialog.
+        List(data());
+        Select({note});
+        EXPECT_EQ(Find(*Menu(), ID_NOTE_LOCK)->text(), "Unlock");
+        frame->notices.clear();
+        driver.Then(Type("wrong", QString()));
+        driver.Then(CloseBox());
+        driver.Then(Type(c.password, QString()));
+        view->OnCommand(ID_NOTE_LOCK);
+        EXPECT_EQ(driver.seen,
+                  (QStringList{"CEnterLock", "CEnterUnlock", "COneButtonDialog", "CEnterUnlock"}));
+        EXPECT_EQ(driver.boxes, QStringList{"Incorrect password. Enter valid password."});
+        EXPECT_FALSE(FileInfo::isLocked(note));
+        EXPECT_FALSE(LockedRow(note));
+        EXPECT_FALSE(manager->HoldsPassword());
+        kinds = Kinds();
+        EXPECT_TRUE(Contains(kinds, 10));
+        EXPECT_TRUE(Contains(kinds, 11));
+        EXPECT_FALSE(Contains(kinds, 12));
+        EXPECT_EQ(frame->selected.back(), Q(note));  // the lock target the unlock read back
+    }
+}
+
+TEST_F(LockTest, ThreeNotesShowTheirCountAndMoveTheBar) {
+    const std::string a = MakeNote(data() + "/a.kvx");
+    const std::string b = MakeNote(data() + "/b.kvx");
+    const std::string c = MakeNote(data() + "/c.kvx");
+    const std::string open = MakeNote(data() + "/open.kvx");
+    const std::string work = MakeFolder(data() + "/Work");
+    openNotes << Q(open);
+    List(data());
+    // The worker waits after the first note until the dialog's line has been read.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    QString shown;
+    manager->SetWorkerStepHook([&](int step) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (step != 0) return;
+        held = true;
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        CImportProgress* progress = manager->GetProgressDialog();
+        if (!held || released || progress == nullptr || !progress->isVisible()) return;
+        shown = progress->m_strTitle + ": " + progress->GetText();
+        released = true;
+        changed.notify_all();
+    });
+    poll.start(0);
+    ModalDriver driver;
+    driver.Then(CloseBox());  // the open note is named and left out
+    driver.Then(Type("pw", "pw"));
+    Select({a, b, c, open, work});
+    view->OnNoteLock();
+    ASSERT_EQ(driver.boxes.size(), 1);
+    EXPECT_TRUE(driver.boxes[0].contains("open"));
+    EXPECT_EQ(shown, "Lock: a.kvx (1/3)");
+    EXPECT_EQ(Positions(13), (std::vector<int>{50, 50, 66, 83, 100}));
+    for (const std::string& note : {a, b, c}) EXPECT_TRUE(FileInfo::isLocked(note)) << note;
+    EXPECT_FALSE(FileInfo::isLocked(open));
+    EXPECT_TRUE(Contains(Kinds(), 14));
+}
+
+TEST_F(LockTest, CancelInTheFirstSecondLocksNothing) {
+    const std::string note = MakeNote(data() + "/a.kvx");
+    manager->SetLockWaits(60000, 0);  // a cancel ends the wait at once
+    List(data());
+    ModalDriver driver;
+    driver.onProgress = [](CImportProgress& progress) { progress.GetCancelButton()->click(); };
+    driver.Then(Type("pw", "pw"));
+    Select({note});
+    view->OnCommand(ID_NOTE_LOCK);
+    EXPECT_FALSE(FileInfo::isLocked(note));
+    EXPECT_FALSE(LockedRow(note));
+    const std::vector<int> kinds = Kinds();
+    EXPECT_TRUE(Contains(kinds, 15));
+    EXPECT_FALSE(Contains(kinds, 14));
+    EXPECT_FALSE(manager->HoldsPassword());
+}
+
+TEST_F(LockTest, CancelDuringTheUnlocksRebuildLocksItAgain) {
+    const std::string note = MakeNote(data() + "/a.kvx", false, "pw");
+    ASSERT_TRUE(FileInfo::isLocked(note));
+    List(data());
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    manager->SetWorkerStepHook([&](int) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (released) return;
+        held = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!held || released || manager->GetProgressDialog() == nullptr) return;
+        manager->GetProgressDialog()->GetCancelButton()->click();
+        released = true;
+        changed.notify_all();
+    });
+    poll.start(0);
+    ModalDriver driver;
+    driver.Then(Type("pw", QString()));
+    Select({note});
+    view->OnCommand(ID_NOTE_LOCK);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_TRUE(held);
+        released = true;
+    }
+    EXPECT_TRUE(FileInfo::isLocked(note));
+    EXPECT_TRUE(LockedRow(note));
+    EXPECT_TRUE(FileInfo::checkNotePassword(note, "pw"));
+    const std::vector<int> kinds = Kinds();
+    EXPECT_TRUE(Contains(kinds, 12));
+    EXPECT_FALSE(Contains(kinds, 11));
+    EXPECT_TRUE(managerBoxes.isEmpty());
+}
+
+// A note the lock cannot write is named in a box, and no "Locked" notice comes.
+TEST_F(LockTest, AFailingLockIsNamedAndNotReportedLocked) {
+    const std::string good = MakeNote(data() + "/good.kvx");
+    const std::string bad = MakeNote(data() + "/bad.kvx");
+    List(data());
+    // The file is no longer a note by the time the lock runs.
+    std::ofstream(bad, std::ios::trunc) << "not a note";
+    ModalDriver driver;
+    driver.Then(Type("pw", "pw"));
+    Select({good, bad});
+    view->OnNoteLock();
+    EXPECT_TRUE(FileInfo::isLocked(good));
+    EXPECT_FALSE(LockedRow(bad));
+    ASSERT_EQ(managerBoxes.size(), 1);
+    EXPECT_TRUE(managerBoxes[0].contains("bad"));
+    const std::vector<int> kinds = Kinds();
+    EXPECT_FALSE(Contains(kinds, 14));
+    EXPECT_TRUE(Contains(kinds, 15));
 }
 
 }  // namespace
