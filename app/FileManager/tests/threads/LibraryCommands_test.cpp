@@ -765,6 +765,20 @@ TEST_F(LibraryCommandsTest, ANoteDroppedOnAFolderMovesAndCtrlCopies) {
     EXPECT_FALSE(list().Drop(&data, nullptr, onNote));
 }
 
+// A drag whose selection holds the Scriblet folder's row carries the other paths, whole.
+TEST_F(LibraryCommandsTest, ADragWithTheScribletFolderRowIsReadWhole) {
+    const std::string a = MakeNote(data() + "/a.kvx");
+    List(data());
+    Select({scriblet(), a});
+    QByteArray payload;
+    ASSERT_TRUE(list().PrepareDrag(&payload, nullptr, nullptr));
+    QMimeData data;
+    data.setData(CDropTarget::kFormat, payload);
+    QStringList paths;
+    ASSERT_TRUE(CDropTarget::ReadPaths(&data, &list(), paths));
+    EXPECT_EQ(paths, QStringList{Q(a)});
+}
+
 // Desktop files dropped on the grid reach the import window, which imports them into the
 // folder under the drop (the listed folder over a note's tile), and nothing is opened.
 TEST_F(LibraryCommandsTest, DesktopFilesDroppedOnTheGridAreImported) {
