@@ -122,6 +122,7 @@ public:
     bool IsOtherNoteOpen(const QString& path) const override;
     int GetViewMode() const override { return m_record.viewMode; }
     bool IsAddPageRequested() const override { return m_record.openInfo.addPage; }
+    bool AreAllThumbnailsLoaded() const override { return m_record.allLoaded != 0; }
     void SetPageThumbnailImage(QImage image, int index) override {
         SetPageThumbnailImage(std::move(image), index, 0);
     }

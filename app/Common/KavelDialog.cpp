@@ -229,6 +229,13 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Delete");
         case 59405:
             return QCoreApplication::translate("Kavel", "Paste");
+        case 59502:
+            return QCoreApplication::translate("Kavel",
+                                               "Maximum number of characters (%1) exceeded.");
+        case 59506:
+            return QCoreApplication::translate("Kavel", "This voice tag will be deleted.");
+        case 59552:
+            return QCoreApplication::translate("Kavel", "Select all");
         case 59441:
             return QCoreApplication::translate("Kavel", "OK");
         case 59442:

@@ -46,6 +46,8 @@ public:
     // opener asked for a new page.
     virtual int GetViewMode() const = 0;
     virtual bool IsAddPageRequested() const = 0;
+    // Whether the thumbnails of every page have been loaded.
+    virtual bool AreAllThumbnailsLoaded() const = 0;
     // The page thumbnail at the index takes the picture (an index past the list appends).
     virtual void SetPageThumbnailImage(QImage image, int index) = 0;
 

@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QMdiSubWindow>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,7 @@ CNoteEditView::CNoteEditView(INoteEditDocument& document, QWidget* parent)
     // The view's own windows: the toasts, hidden until used.
     m_impl->toast = new CToastPopup(this);
     m_impl->zoomToast = new CZoomToast(this);
+    CreateScrollBars();
     m_impl->hoverTimer.setSingleShot(true);
     m_impl->thumbnailTimer.setSingleShot(true);
     connect(&m_impl->thumbnailTimer, &QTimer::timeout, this, [this] { OnThumbnailTimer(); });
@@ -138,6 +140,8 @@ bool CNoteEditView::InitializeCanvasView() {
     AttachNoteHelper(note);
     // The canvas window covers the view; the view's own windows stay above it.
     if (width() > 0 && height() > 0) note->resizeView(width(), height());
+    WatchCanvas();
+    AdjustScrollBars();
     m_impl->zoomToast->raise();
     SendMessageToMainFrame(kOpenProgress, 2, 95);
     SendMessageToMainFrame(kOpenProgress, 4, 0);
@@ -233,9 +237,30 @@ intptr_t CNoteEditView::OnKavelMessage(int message, intptr_t wParam, intptr_t lP
             }
             return 0;
         }
-        case 1401:
+        case UM_NOTE_RESET_FIT_MODE:
             m_impl->fitMode = 0;
             return 0;
+        case UM_NOTE_FIT_TO_WINDOW:
+            OnFitToWindow();
+            return 0;
+        case UM_NOTE_IS_HSCROLL_VISIBLE:
+            return !m_impl->hBar.isNull() && m_impl->hBar->isVisibleTo(this) ? 1 : 0;
+        case UM_NOTE_COPY_OBJECT:
+            OnNoteEditCopyObject();
+            return 1;
+        case UM_NOTE_CUT_OBJECT:
+            OnNoteEditCutObject();
+            return 1;
+        case UM_NOTE_DELETE_OBJECT:
+            OnNoteEditDeleteObject();
+            return 1;
+        case UM_NOTE_PASTE_OBJECT:
+            return OnNoteEditPasteObject();
+        case UM_NOTE_PASTE_OBJECT_CHECK:
+            return hasPasteObject() ? 1 : 0;
+        case UM_NOTE_SELECT_ALL_OBJECT:
+            OnNoteEditSelectAllObject();
+            return 1;
         case UM_NOTE_REPLAY_FINISHED:
             SendToChildFrame(UM_NOTE_REPLAY_BAR_DONE, 0, 0);
             SendMessageToMainFrame(kEnableTagBar, 1, 0);
@@ -307,6 +332,18 @@ intptr_t CNoteEditView::OnFrameCommand(int command) {
         case ID_NOTE_PRINT_PREVIEW:
             RefreshChangedPageThumbnail();
             return 1;
+        case ID_NOTE_FIT_WIDTH:
+            OnFitToWidth();
+            return 1;
+        case ID_NOTE_ZOOM_NORMAL:
+            OnZoomNormal();
+            return 1;
+        case ID_NOTE_ZOOM_TO:
+            OnZoomTo();
+            return 1;
+        case ID_NOTE_FIT_WINDOW:
+            OnFitToWindow();
+            return 1;
         default:
             return 0;
     }
@@ -315,6 +352,28 @@ intptr_t CNoteEditView::OnFrameCommand(int command) {
 intptr_t CNoteEditView::OnFrameCommandState(int command) {
     if (!IsNoteOpen()) return 0;
     switch (command) {
+        case ID_NOTE_FIT_WIDTH:
+        case ID_NOTE_ZOOM_NORMAL:
+        case ID_NOTE_ZOOM_TO:
+        case ID_NOTE_FIT_WINDOW:
+            return UpdateZoomCommandUI(command) ? 1 : 0;
+        case ID_NOTE_SIDE_BY_SIDE:
+            return UpdateSideBySideCommandUI(nullptr) ? 1 : 0;
+        case ID_NOTE_EDIT_DELETE:
+        case ID_NOTE_TB_DELETE:
+            return hasDeleteObject() ? 1 : 0;
+        case ID_NOTE_TB_CUT:
+        case ID_NOTE_EDIT_CUT:
+            return hasCutObject() ? 1 : 0;
+        case ID_NOTE_TB_COPY:
+        case ID_NOTE_EDIT_COPY:
+            return hasCopyObject() ? 1 : 0;
+        case ID_NOTE_TB_PASTE:
+        case ID_NOTE_EDIT_PASTE:
+            return hasPasteObject() ? 1 : 0;
+        case ID_NOTE_PRINT_PREVIEW:
+            RefreshChangedPageThumbnail();
+            return m_impl->document.AreAllThumbnailsLoaded() ? 1 : 0;
         case ID_NOTE_SELECT_ALL: {
             Orvi::PageDoc* page = GetNoteHelper()->getCurrentPageDoc();
             return page != nullptr && page->GetObjectCount(false) > 0 ? 1 : 0;
@@ -473,10 +532,6 @@ QRect CNoteEditView::GetVisiblePageRect(const QRect& screen) const {
     return result;
 }
 
-void CNoteEditView::AdjustScrollBars() {
-    // The view's scroll bars are not built: the canvas pans itself.
-}
-
 void CNoteEditView::StartHoverTimer() {
     m_impl->hoverTimer.start(kHoverTimerMs);
 }
@@ -495,7 +550,7 @@ void CNoteEditView::HidePageIndexToolTip() {
 
 void CNoteEditView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (IsNoteOpen() && width() > 0 && height() > 0) GetNoteHelper()->resizeView(width(), height());
+    ApplyFitOnResize();
 }
 
 void CNoteEditView::focusInEvent(QFocusEvent* event) {

@@ -15,12 +15,36 @@
 #include <vector>
 
 class CKavelMessageEvent;
+class QScrollBar;
+class QWheelEvent;
+class QKeyEvent;
 class CToastPopup;
 class CZoomToast;
 class INoteEditDocument;
 struct EditorObjectHitTests;
 struct NoteEditViewImpl;
 struct NoteEditViewListeners;
+
+namespace Orvi {
+class OrviControlTextBox;
+}
+
+// The zoom box of "Zoom to...": shown with the window fit's ratio, the fit the view has now (0
+// none, 1 the height, 2 the width) and the zoom. False when cancelled; on OK, whether the window
+// fit was chosen, else the ratio chosen.
+class IZoomToBox {
+public:
+    virtual ~IZoomToBox() = default;
+    virtual bool Run(QWidget* parent, float fitRatio, int currentFit, float zoom, bool* windowFit,
+                     float* ratio) = 0;
+};
+
+// Asks the user to confirm a deletion (the voice tag's); true for yes.
+class IEditorConfirm {
+public:
+    virtual ~IEditorConfirm() = default;
+    virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+};
 
 namespace ControlCore {
 class NoteHelper;
@@ -38,8 +62,43 @@ enum NoteEditViewCommand : int {
     ID_NOTE_SAVE_AS = 32953,
     ID_NOTE_TB_SAVE = 32995,
     ID_NOTE_TB_SAVE_AS = 32996,
+    ID_NOTE_FIT_WIDTH = 3349,
+    ID_NOTE_ZOOM_NORMAL = 32786,
+    ID_NOTE_SIDE_BY_SIDE = 32788,
+    ID_NOTE_ZOOM_TO = 32797,
+    ID_NOTE_FIT_WINDOW = 32829,
+    ID_NOTE_EDIT_DELETE = 32801,
+    ID_NOTE_TB_DELETE = 33006,
+    ID_NOTE_TB_CUT = 33003,
+    ID_NOTE_TB_COPY = 33004,
+    ID_NOTE_TB_PASTE = 33005,
     ID_NOTE_PRINT_PREVIEW = 57609,
+    ID_NOTE_EDIT_COPY = 57634,
+    ID_NOTE_EDIT_CUT = 57635,
+    ID_NOTE_EDIT_PASTE = 57637,
     ID_NOTE_SELECT_ALL = 57642,
+};
+
+// The items of the text box's context menu, by their ids (also their label strings).
+enum NoteTextMenuItem : int {
+    ID_TEXT_MENU_COPY = 59400,
+    ID_TEXT_MENU_CUT = 59401,
+    ID_TEXT_MENU_DELETE = 59402,
+    ID_TEXT_MENU_PASTE = 59405,
+    ID_TEXT_MENU_SELECT_ALL = 59552,
+};
+
+// Scroll codes of the view's bars.
+enum NoteScrollCode : int {
+    SB_LINEUP = 0,
+    SB_LINEDOWN = 1,
+    SB_PAGEUP = 2,
+    SB_PAGEDOWN = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_TOP = 6,
+    SB_BOTTOM = 7,
+    SB_ENDSCROLL = 8,
 };
 
 // Messages of the editor view, by their ids.
@@ -51,6 +110,15 @@ enum NoteEditViewMessage : int {
     UM_NOTE_REPLAY_FINISHED = 1203,
     UM_NOTE_ADD_PAGE = 1238,
     UM_NOTE_ADJUST_SCROLL_BAR = 1251,
+    UM_NOTE_IS_HSCROLL_VISIBLE = 1252,
+    UM_NOTE_FIT_TO_WINDOW = 1352,
+    UM_NOTE_RESET_FIT_MODE = 1401,
+    UM_NOTE_COPY_OBJECT = 1217,
+    UM_NOTE_DELETE_OBJECT = 1218,
+    UM_NOTE_PASTE_OBJECT = 1219,
+    UM_NOTE_PASTE_OBJECT_CHECK = 1220,
+    UM_NOTE_CUT_OBJECT = 1221,
+    UM_NOTE_SELECT_ALL_OBJECT = 1222,
     UM_NOTE_CLOSE_LOADING_DIALOG = 1269,
     UM_NOTE_HISTORY_CHANGED = 1280,
     UM_NOTE_OBJECT_NOTICE = 1309,
@@ -59,7 +127,9 @@ enum NoteEditViewMessage : int {
     UM_NOTE_SAVED_TOAST = 1052,
     // Sent to others.
     UM_NOTE_REFRESH_UNDO_REDO = 1197,
+    UM_NOTE_ZOOM_CHANGED = 1351,
     UM_NOTE_TEXT_STYLE = 1313,
+    UM_NOTE_TEXT_OBJECT_STATE = 1297,
     UM_NOTE_PAGE_THUMBNAIL_CHANGED = 1332,
     UM_NOTE_THUMBNAILS_LOAD = 1329,
     UM_NOTE_THUMBNAILS_STOP = 1334,
@@ -79,6 +149,11 @@ public:
     // The logical canvas: the page of the portrait template.
     static constexpr int kCanvasWidth = 1080;
     static constexpr int kCanvasHeight = 1920;
+    // The view's scroll bars: thickness, and the range 0..100.
+    static constexpr int kScrollBarSide = 18;
+    static constexpr int kScrollCornerSide = 20;
+    // A text box takes at most this many characters.
+    static constexpr int kMaxTextLength = 4999;
     // Timers of the view: the tab tool tip, the page thumbnail.
     static constexpr int kHoverTimerMs = 1000;
     static constexpr int kThumbnailTimerMs = 500;
@@ -155,7 +230,72 @@ public:
     bool IsHoverTimerActive() const;
     void HidePageIndexToolTip();
 
+    // ---- Zoom and fit
+    // The next zoom ratio in direction 4 (in) or 5 (out); any other direction keeps it.
+    static float GetZoomStep(int direction, float ratio);
+    void OnZoomNormal();
+    void OnFitToWindow();
+    void OnFitToWidth();
+    void OnZoomTo();
+    // 0 free zoom, 2 fit to window, 3 fit to the window's width.
+    int GetFitMode() const;
+    // The tick of a zoom command ("Normal", "Fit to window", "Fit to window width") and of
+    // "View Side by Side"; the enable states come through message 1232.
+    bool IsZoomCommandTicked(int command) const;
+    // Side by side: whether it is enabled, and in checked whether ticked.
+    bool UpdateSideBySideCommandUI(bool* checked);
+    // The zoom box (not owned); without one "Zoom to..." is disabled.
+    void SetZoomToBox(IZoomToBox* box);
+    // A wheel over the canvas: Ctrl zooms in steps of 120, else the vertical bar pages. Whether
+    // it was taken.
+    bool OnMouseWheel(QWheelEvent* event);
+
+    // ---- Scroll bars
+    void OnVScroll(int code, int trackPosition = 0);
+    void OnHScroll(int code, int trackPosition = 0);
+    QScrollBar* GetVerticalScrollBar() const;
+    QScrollBar* GetHorizontalScrollBar() const;
+    QWidget* GetScrollCorner() const;
+
+    // ---- Editing keys, object clipboard and the text box's menu
+    // A key pressed on the canvas: whether the editor took it.
+    bool TranslateEditKeys(QKeyEvent* event);
+    // Whether the editor takes the key (it then accepts its shortcut override).
+    bool IsEditKey(QKeyEvent* event);
+    void OnNoteEditCopyObject();
+    void OnNoteEditCutObject();
+    void OnNoteEditDeleteObject();
+    intptr_t OnNoteEditPasteObject();
+    void OnNoteEditSelectAllObject();
+    bool hasCopyObject();
+    bool hasCutObject();
+    bool hasDeleteObject();
+    bool hasPasteObject();
+    // 0 no text box is current, 1 one not editable, 2 one being edited.
+    int GetTextObjectState();
+    Orvi::OrviControlTextBox* GetCurrentTextBox();
+    void BuildTextContextMenu();
+    void FreeTextContextMenuItems();
+    void EnableTextObjectEditableMenuItem();
+    void SetObjectControlTextSelection(int start, int end);
+    // The text menu's choice.
+    void OnTextMenuSelected(int itemId);
+    // Removes the recorded selection from the box's text (the clipboard gets it first when
+    // copy is set); the caret moves back for a backward selection.
+    void RemoveSelectedText(Orvi::OrviControlTextBox* box, bool copy);
+    // Pastes the text into the box at its caret unless the box would pass its limit (then the
+    // notice); whether it was pasted.
+    bool PasteTextIntoBox(Orvi::OrviControlTextBox* box, const QString& text);
+    // Whether a single selected voice tag may be deleted (asks the user).
+    bool ConfirmVoiceTagDelete();
+    void SetConfirm(IEditorConfirm* confirm);
+
+signals:
+    // The scroll bars were laid out; the navigation bar follows the horizontal one.
+    void ScrollBarsLaidOut(bool horizontalShown);
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -167,6 +307,18 @@ private:
     intptr_t OnFrameCommand(int command);
     intptr_t OnFrameCommandState(int command);
     intptr_t OnSetCanvasMode(int editMode);
+    // Zooms to the ratio around the canvas centre and tells the main frame; false for a ratio
+    // that is not finite or not above 0.
+    bool ZoomAroundCentre(float ratio);
+    bool ZoomStepAroundCentre(int direction);
+    // The window fit's ratio; 0 when the canvas or the client has no size.
+    float FitToWindowRatio(int clientWidth, int clientHeight);
+    float FitToWidthRatio(int clientWidth);
+    void ApplyFitOnResize();
+    bool UpdateZoomCommandUI(int command);
+    void CreateScrollBars();
+    void ScrollTo(Qt::Orientation orientation, int code, int trackPosition);
+    void WatchCanvas();
     void OnSavedToast();
     void SaveCoverAndFolderTime(const QString& fullPath);
     bool ReplaceCurrentPageThumbnail();

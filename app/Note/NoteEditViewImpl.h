@@ -12,6 +12,9 @@
 #include "Note/NoteEditViewListeners.h"
 
 class COneButtonDialog;
+class IEditorConfirm;
+class IZoomToBox;
+class QScrollBar;
 class CToastPopup;
 class CZoomToast;
 class INoteEditDocument;
@@ -35,6 +38,20 @@ struct NoteEditViewImpl {
     QTimer thumbnailTimer;
     // The notices showing, one per kind.
     std::map<int, QPointer<COneButtonDialog>> notices;
+    // The view's scroll bars and their corner, over the canvas.
+    QPointer<QScrollBar> vBar;
+    QPointer<QScrollBar> hBar;
+    QPointer<QWidget> corner;
+    // Set while a bar moves the canvas, so that the canvas's report does not move the bars; and
+    // while the view sets a bar itself.
+    bool scrolling = false;
+    bool settingBars = false;
+    // Wheel deltas below a whole step.
+    int wheelRemainder = 0;
+    IZoomToBox* zoomToBox = nullptr;
+    IEditorConfirm* confirm = nullptr;
+    // Set while a key is only asked about (its shortcut override).
+    bool keyProbe = false;
     bool initialUpdateDone = false;
     bool destroyed = false;
 };

@@ -20,8 +20,10 @@
 #include "ObjectControlListener/ObjectControlListener.h"
 #include "ObjectManager/ObjectManager.h"
 #include "ObjectUtil/ObjectUtil.h"
+#include "orvi/List.h"
 #include "orvi/Log.h"
 #include "orvi/MotionEvent.h"
+#include "orvi/OrviContextMenu.h"
 #include "orvi/OrviViewListener.h"
 #include "orvi/PageDoc.h"
 
@@ -402,6 +404,37 @@ void CPageIndexListenerImpl::moveToPage(const std::string& pageId) {
     if (note->setCurrentPage(index)) note->updateNote(0);
 }
 
+// ---- The text box's bridges
+
+void CanvasHelperTextChangeListenerImpl::onChanged(int state) {
+    ORVI_LOG(1, "", "CanvasHelperTextChangeListenerImpl::onChanged() : state = %d", state);
+    if (state == 2) return;
+    int textState = 0;
+    if (state == 0) {
+        textState = m_view->GetTextObjectState();
+        if (textState == 2) m_view->EnableTextObjectEditableMenuItem();
+        m_view->StopFindText();
+    }
+    m_view->PostToChildFrame(UM_NOTE_TEXT_OBJECT_STATE, textState, 0);
+}
+
+void CanvasHelperTextChangeListenerImpl::onFocusChanged(bool gainFocus) {
+    ORVI_LOG(1, "", "CanvasHelperTextChangeListenerImpl::onFocusChanged() : gainFocus = %d",
+             gainFocus ? 1 : 0);
+    if (!gainFocus) return;
+    const int textState = m_view->GetTextObjectState();
+    if (textState == 2) m_view->EnableTextObjectEditableMenuItem();
+    m_view->PostToChildFrame(UM_NOTE_TEXT_OBJECT_STATE, textState, 0);
+}
+
+void CanvasHelperTextChangeListenerImpl::onSelectionChanged(int start, int end) {
+    m_view->SetObjectControlTextSelection(start, end);
+}
+
+void CanvasHelperTextMenuListenerImpl::onItemSelected(int itemId) {
+    m_view->OnTextMenuSelected(itemId);
+}
+
 // ---- The binding record
 
 NoteEditViewListeners::NoteEditViewListeners() = default;
@@ -416,6 +449,14 @@ void CNoteEditView::RegisterListener() {
     l.objectManager->construct(0, note);
     const float density = ObjectUtil::kDefaultDensity;
     l.objectManager->setMainTextBoxRect(10 * density, 49 * density, 0, 27 * density);
+    // The touch bridge asks the object layer what lies under a point.
+    ControlCore::ObjectManager* objects = l.objectManager.get();
+    l.hitTests.findObject = [objects](int x, int y) {
+        return objects->isFindObject(static_cast<float>(x), static_cast<float>(y));
+    };
+    l.hitTests.findTextObject = [objects](int x, int y) {
+        return objects->isFindTextObject(static_cast<float>(x), static_cast<float>(y));
+    };
     l.objectEvent = std::make_unique<ObjectEventInterfaceImpl>(this);
     l.objectManager->setObjectEventInterface(l.objectEvent.get());
     // The object controls' listener; the object panels are not built, so it asks no panel.
@@ -443,6 +484,12 @@ void CNoteEditView::RegisterListener() {
     l.pageIndexManager = std::make_unique<ControlCore::PageIndexManager>();
     l.pageIndexManager->construct(note->getNoteDocHelper());
     l.pageIndex = std::make_unique<CPageIndexListenerImpl>(this);
+    l.textChange = std::make_unique<CanvasHelperTextChangeListenerImpl>(this);
+    l.textChangeRegistration = note->setCanvasHelperTextChangeListener(l.textChange.get());
+    l.textMenu = std::make_unique<CanvasHelperTextMenuListenerImpl>(this);
+    l.textMenuRegistration =
+        note->setCanvasHelperTextObjectEditableContextMenuSelectionListener(l.textMenu.get());
+    BuildTextContextMenu();
 }
 
 void CNoteEditView::UnRegisterNoteListener() {
@@ -450,6 +497,10 @@ void CNoteEditView::UnRegisterNoteListener() {
     NoteEditViewListeners& l = Listeners();
     ControlCore::NoteHelper* note = l.noteHelper;
     // Reverse order of registration; each listener is cleared whatever state the note is in.
+    l.textMenuRegistration.reset();
+    l.textMenu.reset();
+    l.textChangeRegistration.reset();
+    l.textChange.reset();
     l.pageIndex.reset();
     if (l.pageIndexManager) l.pageIndexManager->destruct();
     l.pageIndexManager.reset();
@@ -484,6 +535,9 @@ void CNoteEditView::UnRegisterNoteListener() {
         l.objectManager->destruct();
     }
     l.objectEvent.reset();
+    l.hitTests = {};
+    l.textContextMenu = nullptr;
     l.objectManager.reset();
+    FreeTextContextMenuItems();
     l.noteHelper = nullptr;
 }

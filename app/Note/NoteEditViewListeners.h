@@ -22,6 +22,11 @@
 class CNoteEditView;
 class QPainter;
 
+namespace Orvi {
+class List;
+class OrviContextMenu;
+}  // namespace Orvi
+
 namespace ControlCore {
 class ObjectControlListener;
 class ObjectManager;
@@ -161,6 +166,32 @@ private:
     CNoteEditView* m_view;
 };
 
+// The text box's changes on the canvas: its state, focus and selection.
+class CanvasHelperTextChangeListenerImpl
+    : public ControlCore::CanvasHelperListener::CanvasHelperTextChangeListener {
+public:
+    explicit CanvasHelperTextChangeListenerImpl(CNoteEditView* view) : m_view(view) {}
+    void onChanged(int state) override;
+    void onTextChanged(QString) override {}
+    void onFocusChanged(bool gainFocus) override;
+    void onSelectionChanged(int start, int end) override;
+
+private:
+    CNoteEditView* m_view;
+};
+
+// The text box menu's choices.
+class CanvasHelperTextMenuListenerImpl
+    : public ControlCore::CanvasHelperListener::
+          CanvasHelperTextObjectEditableContextMenuSelectionListener {
+public:
+    explicit CanvasHelperTextMenuListenerImpl(CNoteEditView* view) : m_view(view) {}
+    void onItemSelected(int itemId) override;
+
+private:
+    CNoteEditView* m_view;
+};
+
 // The bookmark tabs' listener: page offsets and moves by page id.
 class CPageIndexListenerImpl {
 public:
@@ -174,8 +205,8 @@ private:
 };
 
 // The object layer's answers the touch bridge asks: whether an object, or a text box, lies under
-// a view point. Until the object layer's hit tests are given (SetObjectHitTests), no object lies
-// anywhere.
+// a view point. RegisterListener fills them from the note's object manager; a test may give its
+// own (SetObjectHitTests). Empty ones find nothing.
 struct EditorObjectHitTests {
     std::function<bool(int x, int y)> findObject;
     std::function<bool(int x, int y)> findTextObject;
@@ -213,6 +244,17 @@ struct NoteEditViewListeners {
     ControlCore::CanvasListenerRegistration cursorRegistration;
     std::unique_ptr<ControlCore::PageIndexManager> pageIndexManager;
     std::unique_ptr<ControlCore::PageIndexItem> hoverItem;
+
+    // The text box's context menu (the object layer's) and its items (owned, each with its
+    // label); the selection the canvas last reported, in its order.
+    Orvi::OrviContextMenu* textContextMenu = nullptr;
+    std::unique_ptr<Orvi::List> textMenuItems;
+    int textSelectionStart = 0;
+    int textSelectionEnd = 0;
+    std::unique_ptr<CanvasHelperTextChangeListenerImpl> textChange;
+    ControlCore::CanvasListenerRegistration textChangeRegistration;
+    std::unique_ptr<CanvasHelperTextMenuListenerImpl> textMenu;
+    ControlCore::CanvasListenerRegistration textMenuRegistration;
 
     float zoomRatio = 1.0f;
     bool hoverTimerOn = false;

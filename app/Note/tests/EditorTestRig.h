@@ -148,7 +148,7 @@ protected:
 
     // Opens the note (written with the pages) in a note window; its editor.
     TestEditView* Open(const std::string& name, int pages = 2, bool newNote = false,
-                       const std::string& folder = "") {
+                       const std::string& folder = "", bool keepFit = false) {
         const std::string dir = folder.empty() ? data() : folder;
         std::filesystem::create_directories(dir);
         const std::string path = WriteNote(name, pages);
@@ -166,6 +166,10 @@ protected:
         child_ = template_->GetFrameOf(doc);
         QCoreApplication::processEvents();
         EXPECT_NE(doc->GetNoteHelper(), nullptr);
+        // The editor fits the page into its window; the tests draw at page positions, so they
+        // start at 100 %.
+        if (views_->last && keepFit == false)
+            SendKavelMessage(views_->last.data(), 1231, 0, ID_NOTE_ZOOM_NORMAL);
         return views_->last.data();
     }
     CApplicationDoc* Document() const { return child_ ? child_->GetDocument() : nullptr; }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <cmath>
 #include <filesystem>
@@ -145,12 +147,16 @@ TEST_F(EditorTest, AChangedPageGetsItsThumbnailAgainAndTheStripHearsIt) {
 TEST_F(EditorTest, TheMessageMapAnswersEveryEntryAndTheViewLivesOn) {
     CNoteEditView* view = Open("m.kvx", 1);
     ASSERT_NE(view, nullptr);
+    QGuiApplication::clipboard()->clear();
     for (int id : CNoteEditView::MessageMapIds()) {
         if (id == UM_NOTE_FRAME_COMMAND) continue;  // runs commands: tested on its own
+        // Whether the horizontal bar shows: tested with the bars.
+        if (id == UM_NOTE_IS_HSCROLL_VISIBLE) continue;
         const intptr_t answer = SendKavelMessage(view, id, 0, 0);
         EXPECT_EQ(answer, id == 1239 || id == 1240 || id == 1236 || id == 1349 || id == 1410 ||
                                   id == 1203 || id == 1353 || id == 1269 || id == 1052 ||
-                                  id == 1309 || id == 1206
+                                  id == 1309 || id == 1206 || id == 1217 || id == 1221 ||
+                                  id == 1218 || id == 1219 || id == 1222
                               ? 1
                               : 0)
             << id;
@@ -441,6 +447,27 @@ TEST_F(TouchTest, ARightClickOpensThePageMenuUnlessOnAnObject) {
     EXPECT_EQ(Menus(), 2);
     Touch(kavel_test::kUp, pageW + 50.0f, 50, 2);  // outside the page even where one lies
     EXPECT_EQ(Menus(), 2 + (pageW + 50 < 100 ? 0 : 1));
+}
+
+TEST_F(TouchTest, ARightClickOnAnObjectOfThePageFindsItThroughTheObjectLayer) {
+    ControlCore::ObjectManager* objects = view_->Listeners().objectManager.get();
+    ASSERT_NE(objects, nullptr);
+    objects->insertTextString(QStringLiteral("A box to right-click"),
+                              Orvi::Rect{0, 0, view_->width(), view_->height()});
+    ControlCore::NoteHelper* note = view_->GetNoteHelper();
+    ASSERT_EQ(PageObjects(), 1);
+    SendKavelMessage(view_, UM_NOTE_SET_CANVAS_MODE, 0, 3);
+    note->setControl(nullptr);
+    // The box's centre in view pixels.
+    const Orvi::RectF box = note->getCurrentPageDoc()->GetObject(0)->GetRect();
+    const float zoom = note->getZoomRatio();
+    const Orvi::PointF pan = note->getPan();
+    const float cx = ((box.left + box.right) / 2 - pan.x) * zoom;
+    const float cy = ((box.top + box.bottom) / 2 - pan.y) * zoom;
+    Touch(kavel_test::kUp, cx, cy, 2);
+    EXPECT_EQ(Menus(), 0);
+    Touch(kavel_test::kUp, cx, (box.bottom - pan.y) * zoom + 40, 2);  // below it: the page menu
+    EXPECT_EQ(Menus(), 1);
 }
 
 TEST_F(TouchTest, ATextModeClickInsertsOneBoxWhileTheFlagIsSet) {
