@@ -27,6 +27,7 @@
 #include "orvi/OrviContextMenu.h"
 #include "orvi/OrviControlBase.h"
 #include "orvi/OrviControlTextBox.h"
+#include "orvi/OrviView.h"
 #include "orvi/String.h"
 
 namespace {
@@ -73,6 +74,10 @@ struct ClipboardKinds {
     bool text = false;
     bool image = false;
 };
+
+void CloseCanvasControl(ControlCore::NoteHelper* note) {
+    if (note != nullptr && note->getView() != nullptr) note->getView()->CloseControl();
+}
 
 ClipboardKinds ClipboardHolds() {
     ClipboardKinds kinds;
@@ -145,6 +150,8 @@ void CNoteEditView::RemoveSelectedText(Orvi::OrviControlTextBox* box, bool copy)
     newCaret = std::clamp(newCaret, 0, static_cast<int>(text.size()));
     Orvi::String value;
     if (!CstringToSstring(text, &value)) return;
+    // The selection goes before the text it covered.
+    box->SetTextCursorPosition(begin);
     box->SetText(&value);
     box->SetTextCursorPosition(newCaret);
     if (ControlCore::NoteHelper* note = GetNoteHelper()) note->invalidateCanvas();
@@ -317,7 +324,7 @@ void CNoteEditView::OnNoteEditCutObject() {
         objects->removeSelectedObject();
     else
         objects->removeObject(objects->getFirstOfCurrentObject());
-    if (ControlCore::NoteHelper* note = GetNoteHelper()) note->setControl(nullptr);
+    CloseCanvasControl(GetNoteHelper());
     activateWindow();
 }
 
@@ -334,7 +341,7 @@ void CNoteEditView::OnNoteEditDeleteObject() {
             objects->removeSelectedObject();
         else
             objects->removeObject(objects->getFirstOfCurrentObject());
-        note->setControl(nullptr);
+        CloseCanvasControl(note);
     }
     note->setFocus();
 }
@@ -522,7 +529,7 @@ bool CNoteEditView::TranslateEditKeys(QKeyEvent* event) {
     const bool ctrlShift = ctrl && shift;
     if ((plain || ctrlShift) && key == Qt::Key_Escape) {
         run([note, menuShown] {
-            if (!menuShown) note->setControl(nullptr);
+            if (!menuShown) CloseCanvasControl(note);
         });
         return true;
     }

@@ -24,6 +24,7 @@
 #include "orvi/Log.h"
 #include "orvi/MotionEvent.h"
 #include "orvi/OrviContextMenu.h"
+#include "orvi/OrviControlTextBox.h"
 #include "orvi/OrviViewListener.h"
 #include "orvi/PageDoc.h"
 
@@ -497,6 +498,9 @@ void CNoteEditView::UnRegisterNoteListener() {
     NoteEditViewListeners& l = Listeners();
     ControlCore::NoteHelper* note = l.noteHelper;
     // Reverse order of registration; each listener is cleared whatever state the note is in.
+    // The open text box holds the menu the object layer is about to release.
+    if (Orvi::OrviControlTextBox* box = GetCurrentTextBox())
+        box->SetTextSelectionContextMenu(nullptr);
     l.textMenuRegistration.reset();
     l.textMenu.reset();
     l.textChangeRegistration.reset();

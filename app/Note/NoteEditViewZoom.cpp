@@ -285,8 +285,9 @@ void CNoteEditView::AdjustScrollBars() {
     // The view has no frame: nothing is added to the client size.
     const double wz = static_cast<double>(note->getCurrentPageWidth()) * z;
     const double hz = static_cast<double>(note->getCurrentPageHeight()) * z;
-    const bool showH = wz > (r - l);
-    const bool showV = (b - t) < hz;
+    // Less than half a pixel beyond the client is no reason for a bar (a fit's rounding).
+    const bool showH = wz - (r - l) > 0.5;
+    const bool showV = hz - (b - t) > 0.5;
     QScrollBar* v = m_impl->vBar;
     QScrollBar* h = m_impl->hBar;
     const int side = kScrollBarSide;
