@@ -68,6 +68,8 @@ CNoteEditView::CNoteEditView(INoteEditDocument& document, QWidget* parent)
     m_impl->toast = new CToastPopup(this);
     m_impl->zoomToast = new CZoomToast(this);
     CreateScrollBars();
+    m_impl->handOverTimer.setSingleShot(true);
+    connect(&m_impl->handOverTimer, &QTimer::timeout, this, [this] { OnHandOverTimer(); });
     m_impl->hoverTimer.setSingleShot(true);
     m_impl->thumbnailTimer.setSingleShot(true);
     connect(&m_impl->thumbnailTimer, &QTimer::timeout, this, [this] { OnThumbnailTimer(); });
@@ -174,6 +176,7 @@ void CNoteEditView::OnDestroy() {
     m_impl->destroyed = true;
     m_impl->thumbnailTimer.stop();
     m_impl->hoverTimer.stop();
+    m_impl->handOverTimer.stop();
     if (GetNoteHelper() != nullptr) {
         StopFindText();
         SendToChildFrame(UM_NOTE_THUMBNAILS_STOP, 0, 0);

@@ -290,6 +290,17 @@ public:
     bool ConfirmVoiceTagDelete();
     void SetConfirm(IEditorConfirm* confirm);
 
+    // ---- Hand-over of the selection to another note's tab
+    static constexpr int kHandOverMs = 2000;
+    // A move of the pressed canvas at the screen point: over another note's tab the hand-over
+    // is armed (its timer restarted), anywhere else it is disarmed.
+    void TrackObjectDragToTab(const QPoint& globalPoint);
+    void CancelObjectHandOver();
+    bool IsHandOverArmed() const;
+    // The hand-over timer's work: the selection is copied, the other note activated and pasted
+    // into. Only while the canvas, the tab bar and the other note's window still exist.
+    void OnHandOverTimer();
+
 signals:
     // The scroll bars were laid out; the navigation bar follows the horizontal one.
     void ScrollBarsLaidOut(bool horizontalShown);

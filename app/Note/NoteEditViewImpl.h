@@ -52,6 +52,13 @@ struct NoteEditViewImpl {
     IEditorConfirm* confirm = nullptr;
     // Set while a key is only asked about (its shortcut override).
     bool keyProbe = false;
+    // The hand-over: the pressed canvas, the tab bar and the tab under the pointer.
+    QTimer handOverTimer;
+    QPointer<QWidget> handOverCanvas;
+    QPointer<QWidget> handOverTabBar;
+    QPointer<QWidget> handOverTarget;
+    int handOverIndex = -1;
+    bool handOverArmed = false;
     bool initialUpdateDone = false;
     bool destroyed = false;
 };

@@ -5,7 +5,10 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabletEvent>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -17,6 +20,7 @@
 #include "Note/NoteEditViewImpl.h"
 #include "Note/NoteEditViewListeners.h"
 #include "NoteHelper/NoteHelper.h"
+#include "ObjectManager/ObjectManager.h"
 #include "orvi/Log.h"
 #include "orvi/OrviView.h"
 
@@ -394,6 +398,68 @@ void CNoteEditView::ScrollTo(Qt::Orientation orientation, int code, int trackPos
     m_impl->scrolling = false;
 }
 
+// ---- Hand-over of the selection to another note
+
+void CNoteEditView::CancelObjectHandOver() {
+    m_impl->handOverArmed = false;
+    m_impl->handOverTimer.stop();
+}
+
+bool CNoteEditView::IsHandOverArmed() const {
+    return m_impl->handOverArmed;
+}
+
+void CNoteEditView::TrackObjectDragToTab(const QPoint& globalPoint) {
+    ControlCore::NoteHelper* note = GetNoteHelper();
+    QWidget* canvas = note != nullptr ? note->getView() : nullptr;
+    QMdiSubWindow* child = nullptr;
+    for (QWidget* w = parentWidget(); w != nullptr && child == nullptr; w = w->parentWidget())
+        child = qobject_cast<QMdiSubWindow*>(w);
+    QMdiArea* area = child != nullptr ? child->mdiArea() : nullptr;
+    QTabBar* tabs = area != nullptr ? area->findChild<QTabBar*>() : nullptr;
+    if (canvas == nullptr || tabs == nullptr ||
+        canvas->rect().contains(canvas->mapFromGlobal(globalPoint))) {
+        CancelObjectHandOver();
+        return;
+    }
+    const int index = tabs->tabAt(tabs->mapFromGlobal(globalPoint));
+    const QList<QMdiSubWindow*> windows = area->subWindowList();
+    if (index < 0 || index == tabs->currentIndex() || index >= windows.size()) {
+        CancelObjectHandOver();
+        return;
+    }
+    m_impl->handOverIndex = index;
+    m_impl->handOverCanvas = canvas;
+    m_impl->handOverTabBar = tabs;
+    m_impl->handOverTarget = windows.at(index);
+    m_impl->handOverArmed = true;
+    m_impl->handOverTimer.start(kHandOverMs);
+}
+
+void CNoteEditView::OnHandOverTimer() {
+    m_impl->handOverTimer.stop();
+    ControlCore::ObjectManager* objects = Listeners().objectManager.get();
+    auto* tabs = qobject_cast<QTabBar*>(m_impl->handOverTabBar.data());
+    if (objects == nullptr || objects->getCurrentControl() == nullptr ||
+        m_impl->handOverCanvas.isNull() || tabs == nullptr || m_impl->handOverTarget.isNull() ||
+        m_impl->handOverIndex < 0) {
+        m_impl->handOverArmed = false;
+        return;
+    }
+    OnNoteEditCopyObject();
+    if (auto* canvas = dynamic_cast<Orvi::OrviView*>(m_impl->handOverCanvas.data()))
+        canvas->CloseControl();
+    if (QWidget::mouseGrabber() == m_impl->handOverCanvas.data())
+        m_impl->handOverCanvas->releaseMouse();
+    if (!m_impl->handOverArmed) return;
+    m_impl->handOverArmed = false;
+    if (m_impl->handOverIndex < tabs->count()) tabs->setCurrentIndex(m_impl->handOverIndex);
+    // The other note's editor pastes what was copied.
+    if (QWidget* target = m_impl->handOverTarget.data())
+        if (auto* editor = target->findChild<CNoteEditView*>())
+            SendKavelMessage(editor, UM_NOTE_PASTE_OBJECT, 0, 0);
+}
+
 // ---- The canvas's events
 
 void CNoteEditView::WatchCanvas() {
@@ -423,6 +489,19 @@ bool CNoteEditView::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::Wheel:
             if (OnMouseWheel(static_cast<QWheelEvent*>(event))) return true;
+            break;
+        case QEvent::MouseMove:
+            // Qt keeps giving the pressed canvas its moves outside it.
+            if (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)
+                TrackObjectDragToTab(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            break;
+        case QEvent::TabletMove:
+            if (static_cast<QTabletEvent*>(event)->buttons() & Qt::LeftButton)
+                TrackObjectDragToTab(static_cast<QTabletEvent*>(event)->globalPosition().toPoint());
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::TabletRelease:
+            CancelObjectHandOver();
             break;
         default:
             break;

@@ -6,8 +6,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
@@ -575,6 +578,55 @@ TEST_F(EditingTest, DeletingAVoiceTagAsksAndCancelKeepsIt) {
     EXPECT_FALSE(view_->TranslateEditKeys(&del));  // deleted, and passed on
     EXPECT_EQ(PageObjects(), before - 1);
     view_->SetConfirm(nullptr);
+}
+
+// ---- Hand-over to another note's tab
+
+TEST_F(EditingTest, ASelectionHeldOverAnotherTabIsPastedThereNotWhenItComesBack) {
+    CNoteEditView* other = Open("g.kvx", 1);
+    ASSERT_NE(other, nullptr);
+    QMdiArea* area = nullptr;
+    for (QWidget* w = view_->parentWidget(); w != nullptr && area == nullptr; w = w->parentWidget())
+        area = qobject_cast<QMdiArea*>(w);
+    ASSERT_NE(area, nullptr);
+    QTabBar* tabs = area->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    const QList<QMdiSubWindow*> windows = area->subWindowList();
+    int viewTab = -1;
+    for (int i = 0; i < windows.size(); ++i)
+        if (windows[i]->isAncestorOf(view_)) viewTab = i;
+    ASSERT_GE(viewTab, 0);
+    const int otherTab = 1 - viewTab;
+    tabs->setCurrentIndex(viewTab);
+    QCoreApplication::processEvents();
+    ASSERT_NE(SelectedPicture(), nullptr);
+    ASSERT_NE(objects_->getCurrentControl(), nullptr);
+    ControlCore::NoteHelper* otherNote = other->GetNoteHelper();
+    const int before = otherNote->getCurrentPageDoc()->GetObjectCount(true);
+    const QPoint overOther = tabs->mapToGlobal(tabs->tabRect(otherTab).center());
+    const QPoint inCanvas = canvas_->mapToGlobal(QPoint(20, 20));
+
+    // Back into the canvas before the time is up: nothing moves.
+    view_->TrackObjectDragToTab(overOther);
+    EXPECT_TRUE(view_->IsHandOverArmed());
+    view_->TrackObjectDragToTab(inCanvas);
+    EXPECT_FALSE(view_->IsHandOverArmed());
+    view_->OnHandOverTimer();
+    EXPECT_EQ(otherNote->getCurrentPageDoc()->GetObjectCount(true), before);
+    EXPECT_EQ(tabs->currentIndex(), viewTab);
+
+    // Held over the tab until the timer fires: the other note gets the picture.
+    ASSERT_NE(SelectedPicture(), nullptr);
+    view_->TrackObjectDragToTab(overOther);
+    ASSERT_TRUE(view_->IsHandOverArmed());
+    view_->OnHandOverTimer();
+    EXPECT_EQ(tabs->currentIndex(), otherTab);
+    EXPECT_EQ(otherNote->getCurrentPageDoc()->GetObjectCount(true), before + 1);
+    EXPECT_FALSE(view_->IsHandOverArmed());
+    // The active tab is no hand-over.
+    view_->TrackObjectDragToTab(tabs->mapToGlobal(tabs->tabRect(otherTab).center()));
+    EXPECT_FALSE(view_->IsHandOverArmed());
 }
 
 // ---- The text box's menu
