@@ -246,6 +246,10 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "No");
         case 59448:
             return QCoreApplication::translate("Kavel", "Close");
+        case 59460:
+            return QCoreApplication::translate(
+                "Kavel",
+                "File names cannot contain the following characters :\n\\ / : * ? \" <> |");
         case 59477:
             return QCoreApplication::translate("Kavel", "Left");
         case 59479:
@@ -253,6 +257,14 @@ QString KavelString(int id) {
         case 59542:
             return QCoreApplication::translate("Kavel",
                                                "Maximum number of voice tags (%1) reached");
+        case 59514:
+            return QCoreApplication::translate("Kavel", "Handwriting mode");
+        case 59515:
+            return QCoreApplication::translate("Kavel", "Text mode");
+        case 59516:
+            return QCoreApplication::translate("Kavel", "Eraser mode");
+        case 59517:
+            return QCoreApplication::translate("Kavel", "Selection mode");
         case 59559:
             return QCoreApplication::translate("Kavel", "Update");
         case 59560:

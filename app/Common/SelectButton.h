@@ -57,6 +57,9 @@ public:
     int m_nTextSize = 12;
     // 1 lets the right mouse button press the button.
     int m_bRightPress = 0;
+    // 1 marks a button that may take the focus from an auto-complete edit without cancelling
+    // the edit's input.
+    int m_bKeepEditText = 0;
 
 signals:
     void mouseMoved(int keyFlags, int x);
