@@ -59,7 +59,7 @@ void DrawModeFace(QPainter& p, const QRectF& area) {
 // A pen's icon: a stroke in the pen's colour and weight.
 template <int R, int G, int B, int Weight>
 void DrawPenIcon(QPainter& p, const QRectF& area) {
-    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, false);
     QPainterPath stroke;
     const qreal mid = area.height() / 2;
     stroke.moveTo(1, mid);
