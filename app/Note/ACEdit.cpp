@@ -65,6 +65,10 @@ QString CACEdit::RefusedCharMessage() {
     return KavelString(59460);
 }
 
+bool CACEdit::RefusesFileNameChars() const {
+    return (m_nMode & (kModeFileSystem | kModeStartDirectory)) == 0;
+}
+
 void CACEdit::Init() {
     ORVI_LOG(2, kEditLogPrefix, "Init()");
     m_Liste.Init(this);
@@ -100,7 +104,7 @@ void CACEdit::OnChange() {
     const QString composed = ComposedText();
     // A refused character that arrived without a key (a paste, a drop, a committed input) is
     // taken back like a typed one.
-    if (HasRefused(composed)) {
+    if (RefusesFileNameChars() && HasRefused(composed)) {
         m_reverting = true;
         const int at = std::min(cursorPosition(), static_cast<int>(m_lastAccepted.size()));
         setText(m_lastAccepted);
@@ -204,7 +208,7 @@ void CACEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (HasRefused(event->text())) {
+    if (RefusesFileNameChars() && HasRefused(event->text())) {
         event->accept();
         ShowRefusedBox();
         return;
@@ -282,7 +286,7 @@ void CACEdit::OnUpdateFromList(int wParam) {
 }
 
 void CACEdit::inputMethodEvent(QInputMethodEvent* event) {
-    if (HasRefused(event->commitString())) {
+    if (RefusesFileNameChars() && HasRefused(event->commitString())) {
         // The composition ends without its commit; the box explains why.
         QInputMethodEvent none;
         QLineEdit::inputMethodEvent(&none);
@@ -324,6 +328,8 @@ void CACEdit::ShowRefusedBox() {
     box.m_strButtonText = KavelString(59441);
     box.DoModal();
     m_bModal = 0;
+    // The box gave the activation back to the edit's window; the input goes on there.
+    window()->activateWindow();
     setFocus(Qt::OtherFocusReason);
 }
 

@@ -85,6 +85,9 @@ public:
     static bool IsRefusedChar(QChar c);
     // The refused-character box's message.
     static QString RefusedCharMessage();
+    // Whether the characters file names cannot contain are refused: always but in the
+    // file-system modes, whose paths hold the separator.
+    bool RefusesFileNameChars() const;
 
     // The mode bits (1 at construction).
     int m_nMode = kModeStandard;

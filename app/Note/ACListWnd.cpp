@@ -29,7 +29,10 @@ std::u16string_view ListUnits(const QString& text) {
 }  // namespace
 
 CACListWnd::CACListWnd()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    // A tool-tip window: above the others and never activated (a platform may activate a shown
+    // tool window, which would end the edit's input).
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);

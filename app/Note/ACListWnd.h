@@ -2,8 +2,8 @@
 
 // The drop list of the auto-complete edit: the candidates that match what was typed, sorted, the
 // matched part of each in the match colour, a scroll bar once they do not fit and a grip at the
-// bottom right that resizes it (the size is kept for later openings). A frameless tool window
-// above the others, shown without taking the activation; it closes when the application loses
+// bottom right that resizes it (the size is kept for later openings). A frameless window above
+// the others that never takes the activation; it closes when the application loses
 // the activation, on a right click, and when the window around its edit moves or changes size.
 
 #include <QColor>

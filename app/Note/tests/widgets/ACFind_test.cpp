@@ -59,6 +59,18 @@ TEST(ACFindHangulAware, MatchesAsTheUserStillComposes) {
     }
 }
 
+TEST(ACFindHangulAware, NeverLooksPastTheCandidatesEnd) {
+    // The candidate is the first unit of a longer buffer: what follows it is not part of it.
+    const char16_t buffer[] = {u'가', u'나', u'다'};
+    const std::u16string_view shortCandidate(buffer, 1);
+    EXPECT_EQ(ACFind::FindHangulAware(shortCandidate, u"가나"), -1);
+    EXPECT_EQ(ACFind::FindHangulAware(std::u16string_view(buffer, 2), u"가나"), 0);
+    // The moving final's next syllable lies past the end too.
+    const char16_t moved[] = {u'하', u'나'};
+    EXPECT_EQ(ACFind::FindHangulAware(std::u16string_view(moved, 1), u"한"), -1);
+    EXPECT_EQ(ACFind::FindHangulAware(std::u16string_view(moved, 2), u"한"), 0);
+}
+
 TEST(ACFindHangulAware, LoneSurrogatesCompareExactly) {
     const char16_t high = 0xD800;
     const char16_t low = 0xDC00;
@@ -100,6 +112,11 @@ TEST(ACFindWordBounds, FindTheWordAroundTheCaret) {
         EXPECT_EQ(ACFind::FindSepLeftPos(text, separators, u'#', c.n, c.excludePrefix), c.left);
     }
     EXPECT_EQ(ACFind::FindSepLeftPos(u"a", separators, u'#', 1, false), 0);
+    // The caret at the start: nothing before the text is read.
+    const char16_t buffer[] = {u'#', u'a', u'b'};
+    const std::u16string_view afterPrefix(buffer + 1, 2);
+    EXPECT_EQ(ACFind::FindSepLeftPos(afterPrefix, separators, u'#', -1, false), 0);
+    EXPECT_EQ(ACFind::FindSepLeftPos(afterPrefix, separators, u'#', -1, true), 0);
     EXPECT_EQ(ACFind::FindSepLeftPos(u"", separators, u'#', 0, false), 0);
     EXPECT_EQ(ACFind::FindSepLeftPos(u"ab cd", separators, 0, 4, false), 3);
 

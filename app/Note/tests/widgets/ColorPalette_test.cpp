@@ -177,7 +177,7 @@ TEST_F(ColorPaletteTest, APauseWithTheButtonHeldPicksTheClampedPointAsFinal) {
     Press(QPoint(10, 10));
     Drag(QPoint(-30, 12));
     listener.picks.clear();
-    QTRY_VERIFY(!listener.picks.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.picks.empty(); }, 2000));
     EXPECT_EQ(listener.picks[0].isFinal, 1);
     EXPECT_EQ(listener.picks[0].colour, ColorRef(scaled.pixel(1, 12)));
     EXPECT_EQ(palette->GetHover(), 1);

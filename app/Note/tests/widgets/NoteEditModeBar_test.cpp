@@ -15,7 +15,7 @@
 namespace {
 
 // The tool dialog's side: records each request and answers with its current verdict.
-class RecordingOwner : public INoteEditModeBarOwner {
+class RecordingModeOwner : public INoteEditModeBarOwner {
 public:
     int OnEditModeRequest(int wParam, int mode) override {
         requests.push_back({wParam, mode});
@@ -72,7 +72,7 @@ protected:
         return {-1, -1};
     }
 
-    RecordingOwner owner;
+    RecordingModeOwner owner;
     std::unique_ptr<CNoteEditModeBar> bar;
 };
 
@@ -130,8 +130,12 @@ TEST_F(NoteEditModeBarTest, SettingTheShownModeRepaintsNothing) {
     EXPECT_TRUE(owner.requests.empty());
 
     bar->SetEditMode(CNoteEditModeBar::kPen);
-    QTRY_VERIFY(counter.counts.value(bar->GetButton(0)) > 0 &&
-                counter.counts.value(bar->GetButton(1)) > 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return counter.counts.value(bar->GetButton(0)) > 0 &&
+                   counter.counts.value(bar->GetButton(1)) > 0;
+        },
+        2000));
     EXPECT_EQ(counter.counts.value(bar->GetButton(2)), 0);
     EXPECT_EQ(counter.counts.value(bar->GetButton(3)), 0);
 }
