@@ -14,14 +14,10 @@ constexpr char16_t kLetterLast = 0x3163;
 constexpr int kPerInitial = 588;  // 21 vowels x 28 finals
 constexpr int kPerVowel = 28;
 
-// The 19 initial consonants and the 27 final consonants (index 0 none), as compatibility letters.
+// The 19 initial consonants, as compatibility letters.
 constexpr char16_t kInitials[19] = {0x3131, 0x3132, 0x3134, 0x3137, 0x3138, 0x3139, 0x3141,
                                     0x3142, 0x3143, 0x3145, 0x3146, 0x3147, 0x3148, 0x3149,
                                     0x314A, 0x314B, 0x314C, 0x314D, 0x314E};
-constexpr char16_t kFinals[28] = {0,      0x3131, 0x3132, 0x3133, 0x3134, 0x3135, 0x3136,
-                                  0x3137, 0x3139, 0x313A, 0x313B, 0x313C, 0x313D, 0x313E,
-                                  0x313F, 0x3140, 0x3141, 0x3142, 0x3144, 0x3145, 0x3146,
-                                  0x3147, 0x3148, 0x314A, 0x314B, 0x314C, 0x314D, 0x314E};
 
 // What a final consonant does while its syllable is still composed: the further finals it can
 // grow into (span extension), the consonant that moves on to the next syllable and how far the
