@@ -528,3 +528,54 @@ TEST_F(ACEditTest, TheStartDirectoryModeListsBareNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// How many pixels of a picture have exactly this colour.
+int CountColour(const QImage& image, QColor colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)) == colour) ++count;
+    return count;
+}
+
+TEST_F(ACEditTest, TheListDrawsTheMatchAndTheSelectionInTheirColours) {
+    edit->RemoveSearchAll();
+    edit->AddSearchString(QStringLiteral("HHHHtaHHHH"));
+    edit->AddSearchString(QStringLiteral("HHHHHHHH"));
+    List().SetMode(true);
+    // Glyphs without antialiasing: their pixels have the pen's colour exactly.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    font.setStyleStrategy(QFont::NoAntialias);
+    List().setFont(font);
+    edit->setText(QStringLiteral("HHHH"));
+    ASSERT_EQ(Shown().size(), 2u);
+    const QColor match(0, 128, 198);
+    const QColor selection(250, 230, 250);
+    const int h = List().GetItemHeight();
+    QImage shown = List().grab().toImage();
+    // The frame in the text colour, the matched part of each row in the match colour, no row
+    // selected.
+    EXPECT_EQ(QColor(shown.pixel(0, 0)), List().palette().color(QPalette::WindowText));
+    EXPECT_GT(CountColour(shown.copy(0, 1, shown.width(), h), match), 0);
+    EXPECT_GT(CountColour(shown.copy(0, 1 + h, shown.width(), h), match), 0);
+    EXPECT_EQ(CountColour(shown, selection), 0);
+
+    // Only the matched part: the same row with a match inside it.
+    edit->setText(QStringLiteral("ta"));
+    shown = List().grab().toImage();
+    ASSERT_EQ(Shown().size(), 1u);
+    const int inside = CountColour(shown, match);
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(CountColour(shown, List().palette().color(QPalette::WindowText)), inside);
+
+    QTest::keyClick(edit, Qt::Key_Down);
+    shown = List().grab().toImage();
+    // The selected row's background, from the left edge of the row.
+    EXPECT_EQ(QColor(shown.pixel(1, 1)), selection);
+    EXPECT_EQ(QColor(shown.pixel(1, 1 + h / 2)), selection);
+}
+
+}  // namespace
