@@ -20,6 +20,7 @@
 
 #include "Canvas/CanvasBody.h"
 #include "CanvasTestSupport.h"
+#include "PageDoc/PageDocCommon.h"
 #include "PenTestSupport.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/IdleCanvasListener.h"
@@ -585,6 +586,82 @@ TEST_F(CanvasWorkerTest, ASaveOnlyAsksForTheFlushAndTheBackgroundWorkerWritesIt)
     canvas->OnPageSaved(note.pages[1]);
     ASSERT_TRUE(CanvasAccess::StopBackgroundThread(*canvas));
     EXPECT_TRUE(body().layers.at(0)->layer.IsCanvasDirty());
+}
+
+std::atomic<int> g_pageCallsOffThread{0};
+
+void CountPageCallOffThread(uint32_t owner, uint32_t caller) {
+    ++g_pageCallsOffThread;
+    ADD_FAILURE() << "a page call from thread " << caller << ", the page is thread " << owner
+                  << "'s";
+}
+
+// Fails every page call made off the page's own thread while it is installed.
+struct PageThreadGuard {
+    PageThreadGuard() {
+        g_pageCallsOffThread = 0;
+        Orvi::Doc::SetPageThreadViolationHook(&CountPageCallOffThread);
+    }
+    ~PageThreadGuard() { Orvi::Doc::SetPageThreadViolationHook(nullptr); }
+    PageThreadGuard(const PageThreadGuard&) = delete;
+    PageThreadGuard& operator=(const PageThreadGuard&) = delete;
+};
+
+// Waits until the background worker has taken the store asked for and written it; false after
+// 20 s.
+bool WaitStoreWritten(CanvasBody& body) {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> state(body.workerLock);
+            if (!body.flushRequestedPage) break;
+        }
+        if (Clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    // Taken under the canvas lock, with the store lock held until the files are written.
+    { std::lock_guard<std::recursive_mutex> canvasLock(body.screenLock); }
+    { std::lock_guard<std::mutex> writing(body.storeLock); }
+    return true;
+}
+
+TEST_F(CanvasWorkerTest, TheBackgroundWorkerStoresTheCacheWithoutCallingThePage) {
+    PageDoc* page = note.pages[0];
+    const std::string folder = WorkerCacheFolder(page);
+    const std::string picture = folder + "/bitmap_0000.bin";
+    std::vector<uint8_t> drawn;
+    {
+        PageThreadGuard guard;
+        // Bound and drawn on the page's own thread: the store it asks for runs on the worker.
+        ASSERT_TRUE(canvas->SetPageDoc(page, false));
+        ASSERT_TRUE(WaitStoreWritten(body()));
+
+        // A save asks for the store on the page's thread; the worker takes and writes it.
+        fs::remove(picture);
+        WorkerStroke(page, 30);
+        const Orvi::ObjectList* objects = page->GetObjectList();
+        ASSERT_NE(objects, nullptr);
+        CanvasAccess::DrawObject(*canvas, objects->Get(objects->GetCount() - 1));
+        ASSERT_TRUE(body().layers.at(0)->layer.IsCanvasDirty());
+        canvas->OnPageSaved(page);
+        ASSERT_TRUE(WaitStoreWritten(body()));
+        EXPECT_TRUE(fs::exists(picture));
+        EXPECT_TRUE(fs::exists(folder + "/CACHE_EDIT_TIME.bin"));
+        EXPECT_FALSE(body().layers.at(0)->layer.IsCanvasDirty());
+        // The page names its last edited picture, on its own thread.
+        const Orvi::String* named = page->GetLastEditedPageImagePath();
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(kavel_test::Utf8(*named), picture);
+        EXPECT_EQ(g_pageCallsOffThread.load(), 0);
+        drawn = WorkerPixels(layer0.b);
+    }
+
+    // The stored picture is the page's: shown again, it comes from the cache.
+    ASSERT_TRUE(canvas->SetPageDoc(note.pages[1], false));
+    ASSERT_TRUE(WaitStoreWritten(body()));
+    ASSERT_TRUE(canvas->SetPageDoc(page, false));
+    EXPECT_TRUE(WorkerLooksLike(WorkerPixels(layer0.b), drawn));
+    ASSERT_TRUE(CanvasAccess::StopBackgroundThread(*canvas));
 }
 
 TEST_F(CanvasWorkerTest, ClearingTheCanvasDuringALoadCancelsItWithoutHanging) {

@@ -118,6 +118,7 @@ struct CanvasBody {
     bool backgroundJobRequested = false;
     // A saved page whose screen caches the background worker is to write.
     PageDoc* flushRequestedPage = nullptr;
+    CachePageFacts flushRequestedFacts;   // read of it on the thread that asked
     PageDoc* requestedPageDoc = nullptr;  // held in the page registry until the load ends
     bool pageDocRequested = false;        // a request waits for the worker
     bool requestedRedraw = false;
@@ -247,6 +248,7 @@ struct CanvasReplayHandler {
 struct CacheStoreBatch {
     PageDoc* page = nullptr;
     uint64_t binding = 0;  // the canvas's page binding when they were taken
+    CachePageFacts facts;  // the page's names, key and stamp, read on a thread that may call it
     std::vector<std::pair<int, CanvasLayer::CacheStore>> stores;  // by layer id
     // The store lock, taken while the canvas lock is still held, so that whoever lets the page
     // go next waits for these writes.

@@ -100,6 +100,7 @@ bool Canvas::RunBackgroundJobs() {
             std::lock_guard<std::mutex> state(m.workerLock);
             job = m.backgroundJobRequested;
             flush = m.flushRequestedPage;
+            if (flush) batch.facts = std::move(m.flushRequestedFacts);
             m.backgroundJobRequested = false;
             m.flushRequestedPage = nullptr;
         }
@@ -185,8 +186,31 @@ void Canvas::OnPageSaved(PageDoc* page) {
     RequestCacheStore(page);
 }
 
+namespace {
+
+// What a store of the page needs, read of the page on the calling thread, and the page's last
+// edited picture named after it there: the background worker that writes the store makes no
+// page call.
+bool ReadFactsAndNameImage(PageDoc* page, CachePageFacts* facts) {
+    String pagePath;
+    if (!CanvasCachePathOf(page, &pagePath) ||
+        !CanvasLayer::ReadPageFacts(page, &pagePath, facts)) {
+        ENGINE_LOG("OnPageSaved: the page's cache folder is unknown, nothing is stored");
+        return false;
+    }
+    char name[CanvasLayer::kNameBufferSize];
+    String image;
+    if (CanvasLayer::FirstPictureName(*facts, name) && image.Construct(name))
+        page->SetLastEditedPageImage(&image);
+    return true;
+}
+
+}  // namespace
+
 void Canvas::RequestCacheStore(PageDoc* page) {
     CanvasBody& m = *m_impl;
+    CachePageFacts facts;
+    if (!ReadFactsAndNameImage(page, &facts)) return;
     {
         std::lock_guard<std::mutex> state(m.workerLock);
         if (m.backgroundThreadState == kQuit) return;
@@ -199,16 +223,20 @@ void Canvas::RequestCacheStore(PageDoc* page) {
             }
         }
         m.flushRequestedPage = page;
+        m.flushRequestedFacts = std::move(facts);
     }
     m.backgroundWake.notify_all();
 }
 
 void Canvas::StoreCaches(PageDoc* page) {
     CacheStoreBatch batch;
+    if (!ReadFactsAndNameImage(page, &batch.facts)) return;
     TakeCacheStores(page, &batch);
     WriteCacheStores(&batch);
 }
 
+// Makes no page call: it runs on the background worker too, with the facts read by the thread
+// that asked for the store.
 void Canvas::TakeCacheStores(PageDoc* page, CacheStoreBatch* batch) {
     CanvasBody& m = *m_impl;
     CANVAS_LOCK();
@@ -216,7 +244,7 @@ void Canvas::TakeCacheStores(PageDoc* page, CacheStoreBatch* batch) {
     batch->page = page;
     batch->binding = m.pageBinding;
     // A page of several layers is shown from its caches only when every layer's picture is of
-    // the page's present edit time: once one layer is stored, so are the others.
+    // the page's present edit time: once one is stored, so are the others.
     if (m.layers.size() > 1) {
         bool any = false;
         for (auto& entry : m.layers) any = any || entry->layer.IsCanvasDirty();
@@ -227,18 +255,8 @@ void Canvas::TakeCacheStores(PageDoc* page, CacheStoreBatch* batch) {
         // The layer's pixels are read while they are copied.
         FrameLock lock(*this);
         CanvasLayer::CacheStore store;
-        if (entry->layer.TakeCacheStore(&store))
+        if (entry->layer.TakeCacheStore(&store, batch->facts))
             batch->stores.emplace_back(entry->layerId, std::move(store));
-    }
-    char name[CanvasLayer::kNameBufferSize];
-    String image;
-    CanvasLayer* layer = GetCurrentLayer();
-    if (layer && layer->GetScreenCacheFileName(0, name) && image.Construct(name)) {
-        // Under the canvas lock (the binding thread names it too) and the page lock, as every
-        // page read of the canvas's threads.
-        PageDoc::Lock();
-        if (PageDoc::IsExist(page)) page->SetLastEditedPageImage(&image);
-        PageDoc::Unlock();
     }
     if (!batch->stores.empty()) batch->writing = std::unique_lock<std::mutex>(m.storeLock);
 }

@@ -156,10 +156,14 @@ bool CacheRootOf(PageDoc* page, std::string* root) {
     if (!page || !folder.Construct() || !page->GetInternalDirectory(&folder) ||
         ToUtf8(&folder, utf8) != 0)
         return false;
-    while (utf8.size() > 1 && utf8.back() == '/') utf8.pop_back();
-    const size_t slash = utf8.rfind('/');
+    return CacheRootOfDirectory(std::move(utf8), root);
+}
+
+bool CacheRootOfDirectory(std::string directory, std::string* root) {
+    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    const size_t slash = directory.rfind('/');
     if (slash == std::string::npos || slash == 0) return false;
-    *root = utf8.substr(0, slash);
+    *root = directory.substr(0, slash);
     return true;
 }
 

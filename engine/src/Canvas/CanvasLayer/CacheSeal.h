@@ -31,6 +31,8 @@ bool CacheKeyOf(const std::string& root, uint8_t* key);
 
 // The cache root of a page: the folder that holds its note folder (its internal directory).
 bool CacheRootOf(PageDoc* page, std::string* root);
+// The same from the internal directory's text, for a caller that read it earlier.
+bool CacheRootOfDirectory(std::string directory, std::string* root);
 
 // The seal of an edit time, and of a layer's picture (its bytes before the seal) stored for
 // that time.

@@ -654,6 +654,41 @@ void CanvasLayer::GetBackgroundScreen(CanvasBitmap* target, int x, int y) {
 
 // ---- Screen cache
 
+namespace {
+
+// A cache file's name in the folder (UTF-8); false, with an empty buffer, when it does not fit.
+bool FormatInFolder(char* buffer, const char* format, const std::string& folder, int number) {
+    const int n =
+        std::snprintf(buffer, CanvasLayer::kNameBufferSize, format, folder.c_str(), number);
+    if (n < 0 || n >= CanvasLayer::kNameBufferSize) {
+        buffer[0] = '\0';
+        ENGINE_LOG("CanvasLayer: cache folder too long (%zu bytes)", folder.size());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CanvasLayer::ReadPageFacts(PageDoc* page, const String* pagePath, CachePageFacts* facts) {
+    if (!page || !pagePath || !facts) return false;
+    String folder;
+    if (!folder.Construct() || !page->GetInternalDirectory(&folder)) {
+        ENGINE_LOG("CanvasLayer: Failed to get internal directory");
+        return false;
+    }
+    std::string directory;
+    if (ToUtf8(&folder, directory) != 0 || !CacheRootOfDirectory(directory, &facts->root))
+        return false;
+    if (!folder.Append(pagePath) || ToUtf8(&folder, facts->folder) != 0) return false;
+    facts->edited = page->GetLastEditedTime();
+    return true;
+}
+
+bool CanvasLayer::FirstPictureName(const CachePageFacts& facts, char* buffer) {
+    return buffer && FormatInFolder(buffer, kImageNameFormat, facts.folder, 0);
+}
+
 bool CanvasLayer::FormatName(char* buffer, const char* format, int number) {
     if (!m_impl || !buffer || !m_impl->page) return false;
     CanvasLayerBody& m = *m_impl;
@@ -665,13 +700,7 @@ bool CanvasLayer::FormatName(char* buffer, const char* format, int number) {
     }
     std::string utf8;
     if (!folder.Append(&m.pageFilePath) || ToUtf8(&folder, utf8) != 0) return false;
-    const int n = std::snprintf(buffer, kNameBufferSize, format, utf8.c_str(), number);
-    if (n < 0 || n >= kNameBufferSize) {
-        buffer[0] = '\0';
-        ENGINE_LOG("CanvasLayer: cache folder too long (%zu bytes)", utf8.size());
-        return false;
-    }
-    return true;
+    return FormatInFolder(buffer, format, utf8, number);
 }
 
 bool CanvasLayer::GetScreenCacheFileName(int number, char* buffer) {
@@ -689,34 +718,39 @@ bool CanvasLayer::StoreBitmap(const CanvasBitmap* bitmap) {
         ENGINE_LOG("StoreBitmap: reject bitmap is null");
         return false;
     }
+    CanvasLayerBody& m = *m_impl;
+    if (!m.page || !PageDoc::IsExist(m.page)) {
+        ENGINE_LOG(m.page ? "StoreBitmap: pageDoc is invalid" : "StoreBitmap: pageDoc is null");
+        return false;
+    }
+    CachePageFacts facts;
     CacheStore store;
-    if (!PrepareStore(bitmap, &store)) return false;
+    if (!ReadPageFacts(m.page, &m.pageFilePath, &facts) || !PrepareStore(bitmap, facts, &store))
+        return false;
     return WriteCacheStore(store);
 }
 
-bool CanvasLayer::PrepareStore(const CanvasBitmap* bitmap, CacheStore* store) {
+bool CanvasLayer::PrepareStore(const CanvasBitmap* bitmap, const CachePageFacts& facts,
+                               CacheStore* store) {
     CanvasLayerBody& m = *m_impl;
     char image[kNameBufferSize], editTime[kNameBufferSize];
-    if (!GetScreenCacheFileName(m.id, image) || !GetScreenCacheEditTimeFileName(editTime) ||
+    if (!FormatInFolder(image, kImageNameFormat, facts.folder, m.id) ||
+        !FormatInFolder(editTime, kEditTimeNameFormat, facts.folder, 0) ||
         std::strlen(image) + std::strlen(kStoreSuffix) >= kNameBufferSize ||
         std::strlen(editTime) + std::strlen(kStoreSuffix) >= kNameBufferSize) {
-        if (m.page && !PageDoc::IsExist(m.page)) {
-            ENGINE_LOG("StoreBitmap: pageDoc is invalid");
-            return false;
-        }
-        ENGINE_LOG(m.page ? "StoreBitmap: name is null" : "StoreBitmap: pageDoc is null");
+        ENGINE_LOG("StoreBitmap: name is null");
         return false;
     }
-    std::string root;
-    if (!CacheRootOf(m.page, &root) || !CacheKeyOf(root, store->key)) {
+    if (!CacheKeyOf(facts.root, store->key)) {
         ENGINE_LOG("StoreBitmap: no cache key");
         return false;
     }
     store->image = image;
     store->editTime = editTime;
     store->id = m.id;
-    // The stamp of the pixels as they are now: a page changed after the copy no longer matches.
-    store->edited = m.page->GetLastEditedTime();
+    // The stamp the facts were read with, before the copy: a page changed after it (or after
+    // the copy) no longer matches.
+    store->edited = facts.edited;
     // The encoder works on straight colour in place: it gets a copy, so the layer's pixels are
     // never seen in that form and stay exactly as they are.
     store->w = bitmap->GetWidth();
@@ -1020,7 +1054,7 @@ bool CanvasLayer::FlushUnstoredBitmap() {
 
 static_assert(sizeof(CanvasLayer::CacheStore::key) == kCacheKeyBytes);
 
-bool CanvasLayer::TakeCacheStore(CacheStore* store) {
+bool CanvasLayer::TakeCacheStore(CacheStore* store, const CachePageFacts& facts) {
     if (!m_impl || !store) return false;
     CanvasLayerBody& m = *m_impl;
     if (!m.dirty || !m.bitmap) return false;
@@ -1029,7 +1063,7 @@ bool CanvasLayer::TakeCacheStore(CacheStore* store) {
         return false;
     }
     ENGINE_LOG("FlushUnstoredBitmap >> StoreBitmap");
-    if (!PrepareStore(m.bitmap, store)) return false;
+    if (!PrepareStore(m.bitmap, facts, store)) return false;
     m.dirty = false;
     return true;
 }

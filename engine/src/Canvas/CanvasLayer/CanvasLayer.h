@@ -33,6 +33,14 @@ struct CanvasLayerBody;
 //
 // Built in two phases; without a body operations fail with E_INVALID_STATE. The canvas
 // serialises its use; only CancelLoadBitmap may come from another thread while a load runs.
+// What a cache store needs of its page, read on a thread that may call the page (the one that
+// binds or saves it): a store taken and written on another thread then makes no page call.
+struct CachePageFacts {
+    std::string folder;  // the cache folder: internal directory and the page file path
+    std::string root;    // the cache root, where the cache key lives
+    int64_t edited = 0;  // the page's last edited time when the facts were read
+};
+
 class CanvasLayer {
 public:
     // File names are formed into buffers of this many bytes.
@@ -109,6 +117,11 @@ public:
     // Write into the caller's buffer of kNameBufferSize bytes; false when the name does not fit.
     bool GetScreenCacheFileName(int number, char* buffer);
     bool GetScreenCacheEditTimeFileName(char* buffer);
+    // The facts of page with its page file path (pagePath); false when the page has no
+    // internal directory or the names do not fit.
+    static bool ReadPageFacts(PageDoc* page, const String* pagePath, CachePageFacts* facts);
+    // The name GetScreenCacheFileName(0) gives for the page the facts were read of.
+    static bool FirstPictureName(const CachePageFacts& facts, char* buffer);
     bool StoreBitmap(const CanvasBitmap* bitmap);
     // Binds the page (null unbinds) and tells whether its cache is valid; with load the cache is
     // also decoded into the layer bitmap.
@@ -133,8 +146,9 @@ public:
     };
     // FlushUnstoredBitmap in two steps: true with the store taken when the layer is dirty and
     // drawn from its page (the layer is clean from then on; a caller whose write fails marks it
-    // dirty again).
-    bool TakeCacheStore(CacheStore* store);
+    // dirty again). The names, key and stamp come from the facts: the page is not called, so
+    // that the store may be taken on any thread that holds the canvas.
+    bool TakeCacheStore(CacheStore* store, const CachePageFacts& facts);
     static bool WriteCacheStore(CacheStore& store);
     // Deletes the cache's own files (pictures, edit time, unfinished stores) from the folder.
     void RemoveAllCache();
@@ -144,7 +158,7 @@ public:
 private:
     bool FormatName(char* buffer, const char* format, int number);
     bool DecodeInto(CanvasBitmap* bitmap, const char* logName);
-    bool PrepareStore(const CanvasBitmap* bitmap, CacheStore* store);
+    bool PrepareStore(const CanvasBitmap* bitmap, const CachePageFacts& facts, CacheStore* store);
 
     std::unique_ptr<CanvasLayerBody> m_impl;
 };
