@@ -249,7 +249,7 @@ void Canvas::TakeCacheStores(PageDoc* page, CacheStoreBatch* batch) {
         bool any = false;
         for (auto& entry : m.layers) any = any || entry->layer.IsCanvasDirty();
         if (any)
-            for (auto& entry : m.layers) entry->layer.SetDirty(true);
+            for (auto& entry : m.layers) entry->layer.MarkUnstored();
     }
     for (auto& entry : m.layers) {
         // The layer's pixels are read while they are copied.
@@ -278,7 +278,7 @@ void Canvas::WriteCacheStores(CacheStoreBatch* batch) {
         if (m.pageDoc == batch->page && m.pageBinding == batch->binding)
             for (auto& entry : m.layers)
                 for (int id : failed)
-                    if (entry->layerId == id) entry->layer.SetDirty(true);
+                    if (entry->layerId == id) entry->layer.MarkUnstored();
     }
     ENGINE_LOG("OnPageSaved: completed");
 }

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -38,6 +40,10 @@ namespace Orvi {
 namespace {
 
 constexpr FailSite kFail{"[OrviSDK-engine] CanvasLayer: ", kEngineLogVerbosity};
+
+// Counts the changes of every layer's pixels: a store whose page facts were read before its
+// layer's last change does not clean the layer.
+std::atomic<uint64_t> g_layerChanges{0};
 
 constexpr const char* kImageNameFormat = "%s/bitmap_%04d.bin";
 constexpr const char* kEditTimeNameFormat = "%s/CACHE_EDIT_TIME.bin";
@@ -266,6 +272,7 @@ struct CanvasLayerBody {
     Background background;
     CanvasEraser eraser;
     bool dirty = false;
+    uint64_t changed = 0;  // the change count when its pixels last changed
     // The pixels are the bound page's: drawn from its objects or its valid cache, and edited
     // since. Only such a layer is ever stored as the page's cache.
     bool drawnFromPage = false;
@@ -390,6 +397,16 @@ void CanvasLayer::SetZoomRatio(float ratio) {
 void CanvasLayer::SetDirty(bool dirty) {
     LAYER_BODY_OR_RETURN();
     m_impl->dirty = dirty;
+    if (dirty) m_impl->changed = ++g_layerChanges;
+}
+
+void CanvasLayer::MarkUnstored() {
+    LAYER_BODY_OR_RETURN();
+    m_impl->dirty = true;
+}
+
+uint64_t CanvasLayer::ChangesSoFar() {
+    return g_layerChanges.load();
 }
 
 bool CanvasLayer::IsCanvasDirty() {
@@ -425,6 +442,7 @@ void CanvasLayer::MergeCanvasLayer(const CanvasBitmap* source, const RectF* sour
     if (!m.bitmap || !source || !sourceRect || !destRect) return;
     if (!IsIntersectRectF(destRect, &m.screen)) return;
     m.dirty = true;
+    m.changed = ++g_layerChanges;
     DrawArea(m.bitmap, source->surface, Truncated(*sourceRect), Truncated(*destRect), replace);
 }
 
@@ -556,6 +574,7 @@ void CanvasLayer::OnTouchEraser(PenEvent* event, RectF* dirtyRect) {
     event->setDeltaPosition(m.deltaX, m.deltaY);
     *dirtyRect = RectF{};
     m.dirty = true;
+    m.changed = ++g_layerChanges;
 
     PenEvent ending, sampled;
     PenEvent* used = event;
@@ -681,6 +700,7 @@ bool CanvasLayer::ReadPageFacts(PageDoc* page, const String* pagePath, CachePage
     if (ToUtf8(&folder, directory) != 0 || !CacheRootOfDirectory(directory, &facts->root))
         return false;
     if (!folder.Append(pagePath) || ToUtf8(&folder, facts->folder) != 0) return false;
+    facts->changesSeen = ChangesSoFar();
     facts->edited = page->GetLastEditedTime();
     return true;
 }
@@ -1060,6 +1080,12 @@ bool CanvasLayer::TakeCacheStore(CacheStore* store, const CachePageFacts& facts)
     if (!m.dirty || !m.bitmap) return false;
     if (!m.drawnFromPage) {
         ENGINE_LOG("FlushUnstoredBitmap: the layer is not the page's drawing, not stored");
+        return false;
+    }
+    // Pixels changed after the facts were read may belong to a later edit than their stamp:
+    // the layer stays dirty, and the store that the next save asks for writes it.
+    if (m.changed > facts.changesSeen) {
+        ENGINE_LOG("FlushUnstoredBitmap: changed since the store was asked for, not stored");
         return false;
     }
     ENGINE_LOG("FlushUnstoredBitmap >> StoreBitmap");

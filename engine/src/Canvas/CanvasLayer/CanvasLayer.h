@@ -36,9 +36,10 @@ struct CanvasLayerBody;
 // What a cache store needs of its page, read on a thread that may call the page (the one that
 // binds or saves it): a store taken and written on another thread then makes no page call.
 struct CachePageFacts {
-    std::string folder;  // the cache folder: internal directory and the page file path
-    std::string root;    // the cache root, where the cache key lives
-    int64_t edited = 0;  // the page's last edited time when the facts were read
+    std::string folder;        // the cache folder: internal directory and the page file path
+    std::string root;          // the cache root, where the cache key lives
+    int64_t edited = 0;        // the page's last edited time when the facts were read
+    uint64_t changesSeen = 0;  // CanvasLayer::ChangesSoFar() then, read before edited
 };
 
 class CanvasLayer {
@@ -122,6 +123,10 @@ public:
     static bool ReadPageFacts(PageDoc* page, const String* pagePath, CachePageFacts* facts);
     // The name GetScreenCacheFileName(0) gives for the page the facts were read of.
     static bool FirstPictureName(const CachePageFacts& facts, char* buffer);
+    // The count of layer pixel changes so far (every layer's).
+    static uint64_t ChangesSoFar();
+    // Dirty again without a change of its pixels (a store that must be made again).
+    void MarkUnstored();
     bool StoreBitmap(const CanvasBitmap* bitmap);
     // Binds the page (null unbinds) and tells whether its cache is valid; with load the cache is
     // also decoded into the layer bitmap.
