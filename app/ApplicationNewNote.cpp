@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <cerrno>
 #include <filesystem>
 
@@ -16,6 +17,7 @@
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "Common/NoteOptions.h"
+#include "FileManager/SelectCover.h"
 #include "MainFrm.h"
 #include "NewNoteFileQt/NewNoteFileQt.h"
 #include "RowRefresh/RowRefresh.h"
@@ -86,6 +88,22 @@ struct IgnoreListScope {
     void Add(const QString& path) { AddWatcherIgnorePath(path.toLower()); }
 };
 
+// The new-note-with-template commands' wizard: the template screen alone, nothing stored.
+class SelectCoverNewNoteWizard : public INewNoteWizard {
+public:
+    SelectCoverNewNoteWizard(const ControlCore::Template* catalogue, QWidget* parent)
+        : m_catalogue(catalogue), m_parent(parent) {}
+    int RunNewNote() override {
+        CSelectCover dialog(m_catalogue, m_parent);
+        dialog.SetChangeTemplateMode(0, 0);
+        return dialog.DoModal();
+    }
+
+private:
+    const ControlCore::Template* m_catalogue;
+    QPointer<QWidget> m_parent;
+};
+
 bool IsOneOf(int value, std::initializer_list<int> values) {
     for (int v : values)
         if (v == value) return true;
@@ -95,6 +113,9 @@ bool IsOneOf(int value, std::initializer_list<int> values) {
 }  // namespace
 
 void CApplicationApp::RegisterNewNoteCommands() {
+    m_wizardFactory = [this]() -> std::unique_ptr<INewNoteWizard> {
+        return std::make_unique<SelectCoverNewNoteWizard>(m_template.get(), m_mainFrame.get());
+    };
     // The commands work once the start-up has made the program's folders.
     auto on = [this](auto handler) {
         return [this, handler](int) {
@@ -198,7 +219,13 @@ void CApplicationApp::CommonNewnotewithtemplate(const QString& folder) {
         return;
     }
     const int result = wizard->RunNewNote();
-    if (result > 9) CreateNewNote(folder, result - 10);
+    if (result < 10) return;
+    // A position the catalogue does not hold makes no note (an empty catalogue counts -1).
+    if (result - 10 >= m_template->getTemplateCount()) {
+        ORVI_LOG(0, kLogPrefix, "CApplicationApp::CommonNewnotewithtemplate() no such template");
+        return;
+    }
+    CreateNewNote(folder, result - 10);
 }
 
 bool CApplicationApp::CreateNewNote(const QString& folder, int templateIndex) {

@@ -85,6 +85,8 @@ int DialogShownFlag() {
 
 QString KavelString(int id) {
     switch (id) {
+        case 107:
+            return QCoreApplication::translate("Kavel", "Templates");
         case 116:
             return QCoreApplication::translate(
                 "Kavel",
@@ -93,6 +95,10 @@ QString KavelString(int id) {
         case 122:
             return QCoreApplication::translate(
                 "Kavel", "There is already a tag called %1.\nTry again with a different name.");
+        case 127:
+            return QCoreApplication::translate(
+                "Kavel",
+                "Change the cover style that is applied\nautomatically when you create notes");
         case 128:
             return QCoreApplication::translate("Kavel", "Kavel");
         case 119:
@@ -142,6 +148,8 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Attached file not found");
         case 2039:
             return QCoreApplication::translate("Kavel", "Available menu items");
+        case 2041:
+            return QCoreApplication::translate("Kavel", "Back");
         case 2044:
             return QCoreApplication::translate("Kavel", "1 note");
         case 2046:
@@ -169,6 +177,8 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "My menu");
         case 2145:
             return QCoreApplication::translate("Kavel", "New note with template");
+        case 2146:
+            return QCoreApplication::translate("Kavel", "Next");
         case 2155:
             return QCoreApplication::translate("Kavel", "Open");
         case 2166:
@@ -181,10 +191,24 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Schedule");
         case 2188:
             return QCoreApplication::translate("Kavel", "Send to");
+        case 2189:
+            return QCoreApplication::translate(
+                "Kavel",
+                "Select one or more of the cover styles below.\nThe selected styles will be "
+                "applied automatically, at random, when creating your notes.");
+        case 2190:
+            return QCoreApplication::translate(
+                "Kavel",
+                "Select one of the templates below.\nThe selected template will be used as the "
+                "default to create your notes.");
         case 2193:
             return QCoreApplication::translate("Kavel", "Separator");
         case 2088:
             return QCoreApplication::translate("Kavel", "Error");
+        case 2211:
+            return QCoreApplication::translate("Kavel", "Select template style");
+        case 2212:
+            return QCoreApplication::translate("Kavel", "Change Default Template");
         case 2218:
             return QCoreApplication::translate("Kavel", "Undo");
         case 2239:
@@ -193,8 +217,14 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Save as");
         case 2257:
             return QCoreApplication::translate("Kavel", "Kavel Files");
+        case 2250:
+            return QCoreApplication::translate("Kavel", "Change default cover");
         case 2286:
             return QCoreApplication::translate("Kavel", "Delete sketch recording");
+        case 2342:
+            return QCoreApplication::translate("Kavel", "Portrait templates (%1)");
+        case 2343:
+            return QCoreApplication::translate("Kavel", "Landscape templates (%1)");
         case 2352:
             return QCoreApplication::translate("Kavel", "New folder");
         case 3372:
@@ -217,6 +247,10 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "2-column note");
         case 3399:
             return QCoreApplication::translate("Kavel", "Saved");
+        case 3722:
+            return QCoreApplication::translate("Kavel", "Select cover style");
+        case 3723:
+            return QCoreApplication::translate("Kavel", "Add templates");
         case 3727:
             return QCoreApplication::translate("Kavel", "Save all");
         case 57344:
@@ -250,6 +284,8 @@ QString KavelString(int id) {
             return QCoreApplication::translate(
                 "Kavel",
                 "File names cannot contain the following characters :\n\\ / : * ? \" <> |");
+        case 59457:
+            return QCoreApplication::translate("Kavel", "Done");
         case 59477:
             return QCoreApplication::translate("Kavel", "Left");
         case 59479:

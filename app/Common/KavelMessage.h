@@ -65,6 +65,10 @@ enum KavelMessageId : int {
     UM_IS_TAG_EDIT_ACTIVE = WM_USER + 126,       // 1150
     UM_SYNC_PROGRESS = WM_USER + 127,            // 1151, the percent
     UM_COVER_CHECK_CHANGED = WM_USER + 160,      // 1184, to the cover list's parent
+    UM_TEMPLATE_PREVIEW_CLOSED = WM_USER + 161,  // 1185, posted by the template preview
+    UM_TEMPLATE_PREVIEW = WM_USER + 162,         // 1186, a QPoint payload, to the list's parent
+    UM_ENABLE_DONE = WM_USER + 163,              // 1187, to the template list's parent
+    UM_CLICKED_DONE = WM_USER + 164,             // 1188, to the template list's parent
     UM_EDIT_COVER_LIST_CLICKED = WM_USER + 165,  // 1189, wParam 1 Presets, 0 All Covers
     UM_SET_ACTIVE_TITLE = WM_USER + 169,         // 1193, a const QString* in wParam
     UM_REFRESH_TOOL_PANE = WM_USER + 178,        // 1202

@@ -176,20 +176,22 @@ const QString& CNoteOptions::GetDefaultCoverName() {
     return m_values.defaultCoverName;
 }
 
-void CNoteOptions::SetDefaultCoverName(const QString& text) {
+bool CNoteOptions::SetDefaultCoverName(const QString& text) {
     m_values.defaultCoverName = text;
     m_settings->beginGroup(QLatin1String(kGroup));
     m_settings->setValue("DefaultCoverName", text);
     m_settings->endGroup();
     m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
 }
 
-void CNoteOptions::SetDefaultTemplateIndex(int index) {
+bool CNoteOptions::SetDefaultTemplateIndex(int index) {
     m_values.defaultTemplateIndex = index;
     m_settings->beginGroup(QLatin1String(kGroup));
     m_settings->setValue("DefaultTemplateIndex", index);
     m_settings->endGroup();
     m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
 }
 
 void CNoteOptions::LoadDefaultCoverList() {

@@ -53,10 +53,11 @@ public:
 
     // Re-reads DefaultCoverName and returns it.
     const QString& GetDefaultCoverName();
-    // Stores the text and writes DefaultCoverName at once.
-    void SetDefaultCoverName(const QString& text);
-    // Stores the index and writes DefaultTemplateIndex at once.
-    void SetDefaultTemplateIndex(int index);
+    // Stores the text and writes DefaultCoverName at once; false when the settings file
+    // refused the write (the object keeps the value).
+    bool SetDefaultCoverName(const QString& text);
+    // Stores the index and writes DefaultTemplateIndex at once; false as above.
+    bool SetDefaultTemplateIndex(int index);
     // Re-reads DefaultCoverName and parses it into the cover list.
     void LoadDefaultCoverList();
     // Rebuilds the my-menu list from the text, or from the stored text when useStored is true;

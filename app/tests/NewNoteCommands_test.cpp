@@ -402,6 +402,7 @@ TEST_F(NewNoteTest, ToolbarButtonMakesTheKindLastChosen) {
 
 TEST_F(NewNoteTest, TemplateCommandRunsTheWizard) {
     MakeFrame();
+    app_->SetNewNoteWizardFactory(nullptr);
     CCmdUI off(ID_FILE_NEW_NOTE_TEMPLATE);
     ASSERT_TRUE(app_->OnUpdateCommand(off));
     EXPECT_FALSE(off.m_enabled);  // no wizard
@@ -414,6 +415,12 @@ TEST_F(NewNoteTest, TemplateCommandRunsTheWizard) {
     app_->OnCommand(ID_FILE_NEW_NOTE_TEMPLATE);  // below 10: no note
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(library_->Ids(1381).empty());
+    for (int outside : {10 + 18, 10 + 1000, INT_MAX}) {  // no such template: no note
+        result = outside;
+        app_->OnCommand(ID_FILE_NEW_NOTE_TEMPLATE);
+        EXPECT_TRUE(library_->Ids(1381).empty()) << outside;
+    }
+    runs = 1;
     result = 23;  // template 13
     app_->OnCommand(ID_TB_NEW_TEMPLATE);
     ASSERT_NE(library_->Last(1381), nullptr);
