@@ -158,6 +158,8 @@ public:
     // The wizard the template command runs; without one the command is disabled.
     using WizardFactory = std::function<std::unique_ptr<INewNoteWizard>()>;
     void SetNewNoteWizardFactory(WizardFactory factory) { m_wizardFactory = std::move(factory); }
+    // Puts the program's own wizard (the template screen of the cover dialog) in place.
+    void InstallNewNoteWizard();
     // The password a locked memo's copy asks for (tests answer it); IDOK or IDCANCEL.
     using PasswordPrompt = std::function<int(const QString& path, QString& password)>;
     void SetPasswordPrompt(PasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }

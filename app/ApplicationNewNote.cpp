@@ -112,10 +112,14 @@ bool IsOneOf(int value, std::initializer_list<int> values) {
 
 }  // namespace
 
-void CApplicationApp::RegisterNewNoteCommands() {
+void CApplicationApp::InstallNewNoteWizard() {
     m_wizardFactory = [this]() -> std::unique_ptr<INewNoteWizard> {
         return std::make_unique<SelectCoverNewNoteWizard>(m_template.get(), m_mainFrame.get());
     };
+}
+
+void CApplicationApp::RegisterNewNoteCommands() {
+    InstallNewNoteWizard();
     // The commands work once the start-up has made the program's folders.
     auto on = [this](auto handler) {
         return [this, handler](int) {

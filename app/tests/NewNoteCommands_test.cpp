@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "Common/TemplateGroupList.h"
 #include "DbManager/DbManager.h"
+#include "FileManager/CoverGroupListCtrl.h"
+#include "FileManager/SelectCover.h"
 #include "FileRecord/FileRecord.h"
 #include "MainFrm.h"
 #include "NewNoteFileQt/NewNoteFileQt.h"
@@ -431,6 +438,50 @@ TEST_F(NewNoteTest, TemplateCommandRunsTheWizard) {
     box.show();
     app_->CommonNewnotewithtemplate(Data());
     EXPECT_EQ(runs, 2);
+}
+
+// Finds the shown cover dialog once the event loop runs (inside its exec) and acts on it.
+void OnceTheDialogShows(std::function<void(CSelectCover&)> act, int tries = 200) {
+    QTimer::singleShot(0, [act, tries] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<CSelectCover*>(w); dialog && dialog->isVisible())
+                return act(*dialog);
+        if (tries > 0) OnceTheDialogShows(act, tries - 1);
+    });
+}
+
+TEST_F(NewNoteTest, ANoteMadeAfterChoosingTakesTheChosenCoverAndTemplate) {
+    MakeFrame();
+    options_->SetDefaultCoverName(QStringLiteral("1\\"));
+    // Tools > Covers' dialog: cover 5 instead of 1.
+    {
+        CSelectCover covers(&app_->GetTemplateCatalogue());
+        covers.SetChangeCoverMode();
+        OnceTheDialogShows([](CSelectCover& d) {
+            d.CoverList()->toggleCheck(1);
+            d.CoverList()->toggleCheck(5);
+            d.Button(CSelectCover::IDC_OK)->click();
+        });
+        EXPECT_EQ(covers.DoModal(), IDOK);
+    }
+    EXPECT_EQ(options_->GetDefaultCoverName(), QStringLiteral("5\\"));
+    // The new-note-with-template command through the program's wizard: template 14.
+    app_->InstallNewNoteWizard();
+    int seenTitle = 0;
+    OnceTheDialogShows([&](CSelectCover& d) {
+        seenTitle = d.windowTitle() == KavelString(107) ? 1 : -1;
+        d.TemplateList()->SelectItem(14);
+        d.Button(CSelectCover::IDC_OK)->click();
+    });
+    app_->OnCommand(ID_FILE_NEW_NOTE_TEMPLATE);
+    EXPECT_EQ(seenTitle, 1);
+    const QString note = library_->treeFolder + "/Note_070326.kvx";
+    ASSERT_TRUE(NoteAt(note));
+    EXPECT_EQ(TemplateUri(note),
+              "/data/data/com.velmora.mobile.kavel/files/template_landscape/landscape_note.kvx");
+    EXPECT_EQ(CoverType(note), 14);
+    // Nothing was stored as the default template by this command.
+    EXPECT_EQ(options_->m_values.defaultTemplateIndex, 0);
 }
 
 TEST_F(NewNoteTest, CopiedMemoBecomesANoteWithACover) {
