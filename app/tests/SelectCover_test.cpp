@@ -20,11 +20,13 @@
 #include "Common/TemplateGroupList.h"
 #include "FileManager/CoverGroupListCtrl.h"
 #include "Template/Template.h"
+#include "WindowTestSupport.h"
+#include "kavel_test/Golden.h"
 #include "kavel_test/TempDir.h"
 
 namespace {
 
-std::unique_ptr<ControlCore::Template> Catalogue() {
+std::unique_ptr<ControlCore::Template> WizardCatalogue() {
     auto t = std::make_unique<ControlCore::Template>();
     t->setTranslator([](int id) { return KavelString(id).toStdString(); });
     int i = 0;
@@ -44,7 +46,7 @@ protected:
                                     QString::fromStdString(dir_ / "autostart"),
                                     QString::fromStdString(dir_ / "Kavel_Data"));
         previous_ = ReplaceNoteOptions(options_);
-        catalogue_ = Catalogue();
+        catalogue_ = WizardCatalogue();
     }
     void TearDown() override {
         dialog_.reset();
@@ -495,6 +497,35 @@ TEST_F(SelectCoverTest, TheShownFlagIsSetWhileTheDialogShows) {
     EXPECT_EQ(DialogShownFlag(), 1);
     B(CSelectCover::IDC_CANCEL)->click();
     EXPECT_EQ(DialogShownFlag(), 0);
+}
+
+TEST_F(SelectCoverTest, BothScreensLookAsStored) {
+    kavel_app_test::PinUiFace();
+    const struct {
+        bool templates;
+        const char* golden;
+    } cases[] = {{false, "select_cover_covers"}, {true, "select_cover_templates"}};
+    for (const auto& c : cases) {
+        options_->SetDefaultCoverName(QStringLiteral("1\\4\\"));
+        dialog_ = std::make_unique<CSelectCover>(catalogue_.get());
+        dialog_->SetWizardMode();
+        dialog_->setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        dialog_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+        if (c.templates) {
+            B(CSelectCover::IDC_NEXT)->click();
+            Templates()->SelectItem(3);
+        }
+        QApplication::processEvents();
+        const QImage image =
+            dialog_->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(image.size(), QSize(c.templates ? 674 : 656, 455));
+        kavel_test::ExpectGolden(
+            kavel_test::kGoldenDir, "kavel_app", c.golden,
+            kavel_test::PictureOf(image.constBits(), image.width(), image.height(),
+                                  static_cast<int>(image.bytesPerLine())));
+    }
+    InitDialogGlobals();
 }
 
 }  // namespace

@@ -15,27 +15,27 @@
 
 namespace {
 
-struct Message {
+struct ListMessage {
     int id;
     intptr_t wParam;
     intptr_t lParam;
     QPoint point;
-    bool operator==(const Message& o) const {
+    bool operator==(const ListMessage& o) const {
         return id == o.id && wParam == o.wParam && lParam == o.lParam && point == o.point;
     }
 };
-void PrintTo(const Message& m, std::ostream* os) {
+void PrintTo(const ListMessage& m, std::ostream* os) {
     *os << "{" << m.id << ", " << m.wParam << ", " << m.lParam << ", (" << m.point.x() << ", "
         << m.point.y() << ")}";
 }
 
 // The wizard's stand-in: records the program messages it receives.
-class RecordingParent : public QWidget {
+class TemplateListParent : public QWidget {
 public:
-    std::vector<Message> messages;
-    std::vector<Message> Of(int id) const {
-        std::vector<Message> found;
-        for (const Message& m : messages)
+    std::vector<ListMessage> messages;
+    std::vector<ListMessage> Of(int id) const {
+        std::vector<ListMessage> found;
+        for (const ListMessage& m : messages)
             if (m.id == id) found.push_back(m);
         return found;
     }
@@ -52,7 +52,7 @@ protected:
 };
 
 // A catalogue of the program's first templates, in the program's order.
-std::unique_ptr<ControlCore::Template> Catalogue(int count) {
+std::unique_ptr<ControlCore::Template> TemplateCatalogue(int count) {
     auto t = std::make_unique<ControlCore::Template>();
     t->setTranslator([](int id) { return KavelString(id).toStdString(); });
     for (int i = 0; i < count; ++i) {
@@ -67,8 +67,8 @@ std::unique_ptr<ControlCore::Template> Catalogue(int count) {
 class TemplateListTest : public ::testing::Test {
 protected:
     void Show(int orientation = -1, int count = 18) {
-        catalogue_ = Catalogue(count);
-        parent_ = std::make_unique<RecordingParent>();
+        catalogue_ = TemplateCatalogue(count);
+        parent_ = std::make_unique<TemplateListParent>();
         list_ = new CTemplateGroupList(catalogue_.get(), parent_.get());
         list_->setGeometry(0, 83, 669, 331);
         if (orientation < 0)
@@ -84,7 +84,7 @@ protected:
     QPoint CentreOf(int item) const { return list_->ItemRect(item).center(); }
 
     std::unique_ptr<ControlCore::Template> catalogue_;
-    std::unique_ptr<RecordingParent> parent_;
+    std::unique_ptr<TemplateListParent> parent_;
     CTemplateGroupList* list_ = nullptr;
 };
 
@@ -124,7 +124,7 @@ TEST_F(TemplateListTest, OneOrientationListsHoldItsTemplatesOnly) {
         int firstPosition;
     } cases[] = {{2, 5, 13}, {1, 13, 0}, {0, 0, -1}, {7, 0, -1}, {-3, 0, -1}};
     for (const auto& c : cases) {
-        auto catalogue = Catalogue(18);
+        auto catalogue = TemplateCatalogue(18);
         CTemplateGroupList list(catalogue.get());
         list.ConstructFromNote(c.orientation);
         EXPECT_EQ(list.ItemCount(), c.items) << c.orientation;
@@ -152,7 +152,7 @@ TEST_F(TemplateListTest, SmallAndMissingCataloguesGiveShortOrEmptyLists) {
         int items;
     } cases[] = {{0, false, 0}, {1, false, 1}, {18, false, 18}, {0, true, 0}};
     for (const auto& c : cases) {
-        auto catalogue = Catalogue(c.templates);
+        auto catalogue = TemplateCatalogue(c.templates);
         CTemplateGroupList list(c.null ? nullptr : catalogue.get());
         list.Construct();
         EXPECT_EQ(list.ItemCount(), c.items) << c.templates;
@@ -194,15 +194,15 @@ TEST_F(TemplateListTest, AHeaderClickLeavesNoSelectionAndDisablesDone) {
     Show();
     QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, CentreOf(4));
     ASSERT_EQ(list_->SelectedItem(), 4);
-    EXPECT_EQ(parent_->Of(UM_ENABLE_DONE).back(), (Message{UM_ENABLE_DONE, 4, -1, {}}));
+    EXPECT_EQ(parent_->Of(UM_ENABLE_DONE).back(), (ListMessage{UM_ENABLE_DONE, 4, -1, {}}));
     parent_->messages.clear();
     QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, list_->GroupHeaderRect(1).center());
     EXPECT_EQ(list_->SelectedItem(), -1);
-    EXPECT_EQ(parent_->Of(UM_ENABLE_DONE), (std::vector<Message>{{UM_ENABLE_DONE, -1, 1, {}}}));
+    EXPECT_EQ(parent_->Of(UM_ENABLE_DONE), (std::vector<ListMessage>{{UM_ENABLE_DONE, -1, 1, {}}}));
     // The next click on an item selects it as usual.
     QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, CentreOf(0));
     EXPECT_EQ(list_->SelectedItem(), 0);
-    EXPECT_EQ(parent_->Of(UM_ENABLE_DONE).back(), (Message{UM_ENABLE_DONE, 0, -1, {}}));
+    EXPECT_EQ(parent_->Of(UM_ENABLE_DONE).back(), (ListMessage{UM_ENABLE_DONE, 0, -1, {}}));
 }
 
 TEST_F(TemplateListTest, RestingOnAnItemAsksForItsPreviewAndAMoveHidesIt) {
@@ -214,12 +214,13 @@ TEST_F(TemplateListTest, RestingOnAnItemAsksForItsPreviewAndAMoveHidesIt) {
     ASSERT_TRUE(timer.isActive());
     EXPECT_EQ(list_->HoveredItem(), 0);
     EXPECT_EQ(parent_->Of(UM_TEMPLATE_PREVIEW),
-              (std::vector<Message>{{UM_TEMPLATE_PREVIEW, -1, 0, {}}}));
+              (std::vector<ListMessage>{{UM_TEMPLATE_PREVIEW, -1, 0, {}}}));
     parent_->messages.clear();
     timer.start(0);  // the second has passed
     ASSERT_TRUE(QTest::qWaitFor([&] { return !parent_->messages.empty(); }, 2000));
-    EXPECT_EQ(parent_->messages,
-              (std::vector<Message>{{UM_TEMPLATE_PREVIEW, 13, 0, list_->ItemRect(0).topLeft()}}));
+    EXPECT_EQ(
+        parent_->messages,
+        (std::vector<ListMessage>{{UM_TEMPLATE_PREVIEW, 13, 0, list_->ItemRect(0).topLeft()}}));
     // The same point again: nothing at all.
     parent_->messages.clear();
     QTest::mouseMove(list_->viewport(), CentreOf(0));
@@ -229,7 +230,7 @@ TEST_F(TemplateListTest, RestingOnAnItemAsksForItsPreviewAndAMoveHidesIt) {
     const QPoint empty(list_->viewport()->width() - 3, list_->viewport()->height() - 3);
     ASSERT_EQ(list_->ItemAt(empty), -1);
     QTest::mouseMove(list_->viewport(), empty);
-    EXPECT_EQ(parent_->messages, (std::vector<Message>{{UM_TEMPLATE_PREVIEW, -1, 0, {}}}));
+    EXPECT_EQ(parent_->messages, (std::vector<ListMessage>{{UM_TEMPLATE_PREVIEW, -1, 0, {}}}));
     EXPECT_FALSE(timer.isActive());
     EXPECT_EQ(list_->HoveredItem(), -1);
 }
@@ -239,7 +240,7 @@ TEST_F(TemplateListTest, ADoubleClickOnATemplateChoosesIt) {
     QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, CentreOf(14));
     EXPECT_EQ(list_->SelectedItem(), 14);
     ASSERT_FALSE(parent_->Of(UM_CLICKED_DONE).empty());
-    EXPECT_EQ(parent_->Of(UM_CLICKED_DONE).back(), (Message{UM_CLICKED_DONE, 0, -1, {}}));
+    EXPECT_EQ(parent_->Of(UM_CLICKED_DONE).back(), (ListMessage{UM_CLICKED_DONE, 0, -1, {}}));
     // On a header nothing is chosen.
     parent_->messages.clear();
     QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, list_->GroupHeaderRect(0).center());
@@ -249,7 +250,8 @@ TEST_F(TemplateListTest, ADoubleClickOnATemplateChoosesIt) {
 TEST_F(TemplateListTest, ADoubleClickInAOneOrientationListSendsTheItem) {
     Show(2);
     QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, CentreOf(3));
-    EXPECT_EQ(parent_->Of(UM_CLICKED_DONE), (std::vector<Message>{{UM_CLICKED_DONE, 3, -1, {}}}));
+    EXPECT_EQ(parent_->Of(UM_CLICKED_DONE),
+              (std::vector<ListMessage>{{UM_CLICKED_DONE, 3, -1, {}}}));
     parent_->messages.clear();
     const QPoint empty(list_->viewport()->width() - 3, list_->viewport()->height() - 3);
     QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, empty);
@@ -257,7 +259,7 @@ TEST_F(TemplateListTest, ADoubleClickInAOneOrientationListSendsTheItem) {
 }
 
 TEST_F(TemplateListTest, ThePreviewTellsItsOwnerToCloseIt) {
-    RecordingParent owner;
+    TemplateListParent owner;
     CTemplatePreviewDialog preview;
     preview.SetOwner(&owner);
     preview.SetPosition(14);
@@ -271,15 +273,15 @@ TEST_F(TemplateListTest, ThePreviewTellsItsOwnerToCloseIt) {
     EXPECT_TRUE(owner.messages.empty());
     QTest::mouseMove(&preview, QPoint(21, 20));
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner.messages.size() == 1u; }, 2000));
-    EXPECT_EQ(owner.messages[0], (Message{UM_TEMPLATE_PREVIEW_CLOSED, 0, 0, {}}));
+    EXPECT_EQ(owner.messages[0], (ListMessage{UM_TEMPLATE_PREVIEW_CLOSED, 0, 0, {}}));
     owner.messages.clear();
     QTest::mousePress(&preview, Qt::LeftButton, {}, QPoint(21, 20));
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner.messages.size() == 1u; }, 2000));
-    EXPECT_EQ(owner.messages[0], (Message{UM_TEMPLATE_PREVIEW_CLOSED, 1, 14, {}}));
+    EXPECT_EQ(owner.messages[0], (ListMessage{UM_TEMPLATE_PREVIEW_CLOSED, 1, 14, {}}));
     owner.messages.clear();
     QTest::keyClick(&preview, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner.messages.size() == 1u; }, 2000));
-    EXPECT_EQ(owner.messages[0], (Message{UM_TEMPLATE_PREVIEW_CLOSED, 0, 0, {}}));
+    EXPECT_EQ(owner.messages[0], (ListMessage{UM_TEMPLATE_PREVIEW_CLOSED, 0, 0, {}}));
 }
 
 }  // namespace
