@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "Template/Template.h"
 #include "WindowTestSupport.h"
 #include "kavel_test/Golden.h"
+#include "kavel_test/LogCapture.h"
 #include "kavel_test/TempDir.h"
 
 namespace {
@@ -497,6 +499,43 @@ TEST_F(SelectCoverTest, TheShownFlagIsSetWhileTheDialogShows) {
     EXPECT_EQ(DialogShownFlag(), 1);
     B(CSelectCover::IDC_CANCEL)->click();
     EXPECT_EQ(DialogShownFlag(), 0);
+}
+
+TEST_F(SelectCoverTest, ARefusedStoreIsLoggedAndTheDialogStillEnds) {
+    // The settings file's folder is a file: no write can succeed.
+    QFile blocker(QString::fromStdString(dir_ / "blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString file = QString::fromStdString(dir_ / "blocker/Kavel.conf");
+    auto* refusing = new CNoteOptions(file, QString::fromStdString(dir_ / "autostart"),
+                                      QString::fromStdString(dir_ / "Kavel_Data"));
+    CNoteOptions* mine = ReplaceNoteOptions(refusing);
+    EXPECT_FALSE(refusing->SetDefaultCoverName(QStringLiteral("1\\")));
+    EXPECT_FALSE(refusing->SetDefaultTemplateIndex(3));
+    kavel_test::LogCapture log(0);
+    for (int mode : {0, 1}) {
+        dialog_ = std::make_unique<CSelectCover>(catalogue_.get());
+        if (mode == 0)
+            dialog_->SetChangeCoverMode();
+        else
+            dialog_->SetChangeTemplateMode(1, 0);
+        dialog_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+        if (mode == 0) {
+            Covers()->toggleCheck(3);
+            B(CSelectCover::IDC_OK)->click();
+            EXPECT_EQ(Result(), 1);
+        } else {
+            Templates()->SelectItem(5);
+            B(CSelectCover::IDC_OK)->click();
+            EXPECT_EQ(Result(), 15);
+        }
+        EXPECT_TRUE(Ended());
+    }
+    EXPECT_TRUE(log.Has("DefaultCoverName could not be written to the settings file"));
+    EXPECT_TRUE(log.Has("DefaultTemplateIndex could not be written to the settings file"));
+    dialog_.reset();
+    delete ReplaceNoteOptions(mine);
 }
 
 TEST_F(SelectCoverTest, BothScreensLookAsStored) {
