@@ -209,6 +209,15 @@ void CSelectCover::DrawSelectCoverScreen() {
         m_templateList->HoverTimer().stop();
         m_templateList->hide();
     }
+    // The list first, so that Next and OK follow its check flags: a stored value that checks
+    // no cover ("12\") leaves them disabled.
+    if (m_coverList == nullptr) {
+        m_coverList = new CCoverGroupListCtrl(this);
+        m_coverList->setGeometry(QRect(QPoint(5, 100), QPoint(650, 412)));
+        m_coverList->setFocusPolicy(Qt::StrongFocus);
+        Watch(m_coverList);
+        m_coverList->viewport()->installEventFilter(this);
+    }
     int title = kSelectCoverTitle;
     if (m_mode == 0) {
         m_next->hide();
@@ -226,13 +235,6 @@ void CSelectCover::DrawSelectCoverScreen() {
     }
     setWindowTitle(KavelString(title));
     m_coverCaption->show();
-    if (m_coverList == nullptr) {
-        m_coverList = new CCoverGroupListCtrl(this);
-        m_coverList->setGeometry(QRect(QPoint(5, 100), QPoint(650, 412)));
-        m_coverList->setFocusPolicy(Qt::StrongFocus);
-        Watch(m_coverList);
-        m_coverList->viewport()->installEventFilter(this);
-    }
     m_coverList->show();
 }
 

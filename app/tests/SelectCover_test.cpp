@@ -175,6 +175,27 @@ TEST_F(SelectCoverTest, TheWizardStoresTheTemplateOnDone) {
     EXPECT_EQ(StoredCovers(), QStringLiteral("1\\"));
 }
 
+TEST_F(SelectCoverTest, NextAndOkFollowTheCoversTheStoredValueChecks) {
+    const struct {
+        QString stored;
+        bool enabled;
+    } cases[] = {
+        {QString(), false},
+        {QStringLiteral("0\\"), true},
+        {QStringLiteral("12\\"), false},                // no cover of the list: nothing to store
+        {QStringLiteral("3\\").repeated(2500), false},  // past the settings' bound: empty
+        {QStringLiteral("9\\12\\"), true},
+    };
+    for (const auto& c : cases) {
+        for (Mode mode : {Mode::kWizard, Mode::kCovers}) {
+            Open(mode, c.stored);
+            QPushButton* button =
+                B(mode == Mode::kWizard ? CSelectCover::IDC_NEXT : CSelectCover::IDC_OK);
+            EXPECT_EQ(button->isEnabled(), c.enabled) << c.stored.left(20).toStdString();
+        }
+    }
+}
+
 TEST_F(SelectCoverTest, OkOfTheCoversStaysDisabledWhileNoneIsChecked) {
     Open(Mode::kCovers, QString());
     EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Change default cover"));
