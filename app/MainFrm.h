@@ -134,6 +134,9 @@ public:
     ControlCore::FileSearch* GetFileSearch() override { return m_fileSearch.get(); }
     void RestartAutoSyncTimer() override;
     void OnEditCover() override;
+    // The new-note wizard in its mode (0 covers, 1 the default template, 2 the first run's
+    // covers and template), through the frame's dialogs when a test gives them.
+    void RunSelectCover(int mode, bool store);
     int SetPasswordDialog(QDialog* dialog) override;
     bool HasPasswordDialog() override;
     void FocusPasswordDialog() override;

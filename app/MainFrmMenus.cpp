@@ -22,6 +22,7 @@
 #include "Common/NoteOptions.h"
 #include "Common/SelectButton.h"
 #include "FileManager/EditCover.h"
+#include "FileManager/SelectCover.h"
 #include "KavelDockablePane.h"
 #include "MainFrm.h"
 #include "ToolBar/KavelToolBarPane.h"
@@ -137,6 +138,23 @@ QMenu* CMainFrame::BuildNewPopup(QWidget* parent) {
         connect(action, &QAction::triggered, this, [this, command] { OnCmdMsg(command); });
     }
     return menu;
+}
+
+void CMainFrame::RunSelectCover(int mode, bool store) {
+    // The new-note wizard, unless a test records the request.
+    if (m_frameDialogs) {
+        m_frameDialogs->RunSelectCover(mode, store);
+        return;
+    }
+    auto* app = qobject_cast<CApplicationApp*>(QCoreApplication::instance());
+    CSelectCover dialog(app != nullptr ? &app->GetTemplateCatalogue() : nullptr, this);
+    if (mode == 0)
+        dialog.SetChangeCoverMode();
+    else if (mode == 1)
+        dialog.SetChangeTemplateMode(store ? 1 : 0, 0);
+    else
+        dialog.SetWizardMode();
+    dialog.DoModal();
 }
 
 void CMainFrame::OnEditCover() {
@@ -360,12 +378,12 @@ void CMainFrame::RegisterMenuCommands() {
     OnCommandId(ID_TOOLS_COVERS, [this](int) {
         ORVI_LOG(1, kMenusLogPrefix, "OnToolsCovers() ");
         NotifyActiveChild();
-        if (m_frameDialogs) m_frameDialogs->RunSelectCover(0, false);
+        RunSelectCover(0, false);
     });
     OnCommandId(ID_TOOLS_TEMPLATES, [this](int) {
         ORVI_LOG(1, kMenusLogPrefix, "OnToolsTemplates() ");
         NotifyActiveChild();
-        if (m_frameDialogs) m_frameDialogs->RunSelectCover(1, true);
+        RunSelectCover(1, true);
     });
     OnCommandId(ID_TOOLS_DOWNLOAD_BACKGROUNDS, [this](int) {
         ORVI_LOG(1, kMenusLogPrefix, "OnToolsDownloadsBackgroundimages() ");
@@ -380,8 +398,11 @@ void CMainFrame::RegisterMenuCommands() {
                           QString(), KavelString(59448));
         }
     });
-    for (int id : {ID_TOOLS_COVERS, ID_TOOLS_TEMPLATES, ID_TOOLS_DOWNLOAD_BACKGROUNDS})
-        OnUpdateId(id, [this](CCmdUI& ui) { ui.Enable(m_frameDialogs != nullptr); });
+    // The wizard is always there; the downloads dialog comes with the download windows.
+    for (int id : {ID_TOOLS_COVERS, ID_TOOLS_TEMPLATES})
+        OnUpdateId(id, [](CCmdUI& ui) { ui.Enable(true); });
+    OnUpdateId(ID_TOOLS_DOWNLOAD_BACKGROUNDS,
+               [this](CCmdUI& ui) { ui.Enable(m_frameDialogs != nullptr); });
     OnCommandId(ID_TOOLS_MY_MENU, [this](int) {
         ORVI_LOG(1, kMenusLogPrefix, "OnToolsMymenu() ");
         NotifyActiveChild();

@@ -95,11 +95,7 @@ int CMainFrame::SignInAtStartup(bool firstRun) {
             answer = welcome.DoModal();
         }
         if (answer == IDOK) {
-            if (m_frameDialogs != nullptr) {
-                m_frameDialogs->RunSelectCover(kFirstRunWizardMode, false);
-            } else {
-                ORVI_LOG(1, kSyncLogPrefix, "SignInAtStartup() no new-note wizard to show");
-            }
+            RunSelectCover(kFirstRunWizardMode, false);
         }
         // Only an answered welcome makes the first run done.
         m_firstRunDone = true;

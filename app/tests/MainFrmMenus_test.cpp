@@ -17,6 +17,7 @@
 #include "Common/CheckPasswordDlg.h"
 #include "Common/KavelDialog.h"
 #include "Common/NoteOptions.h"
+#include "FileManager/SelectCover.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "MainFrameFakes.h"
 #include "MainFrm.h"
@@ -203,10 +204,37 @@ private:
     QStringList& m_log;
 };
 
+TEST_F(FrameMenuTest, ToolsCoversAndTemplatesRunTheProgramsWizard) {
+    auto* app = qobject_cast<CApplicationApp*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    const struct {
+        int id;
+        const char* title;
+    } cases[] = {{ID_TOOLS_COVERS, "Change default cover"},
+                 {ID_TOOLS_TEMPLATES, "Change Default Template"}};
+    for (const auto& c : cases) {
+        QString seen;
+        bool found = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<CSelectCover*>(w); d && d->isVisible()) {
+                    found = true;
+                    seen = d->windowTitle();
+                    d->reject();
+                }
+        });
+        frame->OnCmdMsg(c.id);
+        EXPECT_TRUE(found) << c.id;
+        EXPECT_EQ(seen, QString::fromUtf8(c.title));
+    }
+}
+
 TEST_F(FrameMenuTest, CoversTemplatesAndDownloadsRunTheirDialogsAfterQuietingTheNote) {
     const int ids[] = {ID_TOOLS_COVERS, ID_TOOLS_TEMPLATES, ID_TOOLS_DOWNLOAD_BACKGROUNDS};
-    // Without the dialogs (the program has none yet) the commands are off.
-    for (int id : ids) EXPECT_FALSE(State(id).m_enabled) << id;
+    // Without the frame's dialogs the wizard is the program's own; the downloads are off.
+    EXPECT_TRUE(State(ID_TOOLS_COVERS).m_enabled);
+    EXPECT_TRUE(State(ID_TOOLS_TEMPLATES).m_enabled);
+    EXPECT_FALSE(State(ID_TOOLS_DOWNLOAD_BACKGROUNDS).m_enabled);
     QStringList log;
     auto dialogs = std::make_unique<RecordingDialogs>(log);
     RecordingDialogs* recording = dialogs.get();
