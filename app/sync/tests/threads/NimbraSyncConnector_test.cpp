@@ -1,0 +1,152 @@
+#include "sync/NimbraSyncConnector.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <chrono>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "DbManager/DbManager.h"
+#include "NimbraAgentFixture.h"
+
+namespace {
+
+using kavel_test::CloudFault;
+using kavel_test::CloudSetup;
+
+TEST(NimbraSyncConnectorPercent, MapsDoneOfTotalOntoThirtyToHundred) {
+    struct Case {
+        int done, total, percent;
+    };
+    const Case cases[] = {{0, 0, 30},  {1, 0, 100},      {5, 3, 100},      {2, 3, 76},
+                          {1, 3, 53},  {3, 3, 100},      {-1, 0, 30},      {INT_MAX, 1, 100},
+                          {0, -5, 30}, {INT_MIN, 1, 30}, {1, INT_MAX, 30}, {INT_MAX, INT_MAX, 100}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CNimbraSyncConnector::ProgressPercent(c.done, c.total), c.percent)
+            << c.done << " of " << c.total;
+}
+
+TEST(NimbraSyncConnectorKinds, EachChangeKindGivesTheLibraryBarsState) {
+    const int kinds[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {-1, 0}, {INT_MAX, 0}};
+    for (const auto& k : kinds) EXPECT_EQ(CNimbraSyncConnector::FileChangeState(k[0]), k[1]);
+}
+
+TEST(NimbraSyncConnectorCodes, EighteenIsASetUpFailureOnly) {
+    for (int code : {6, 7, 28, 35, 52, 55, 56, 49504}) {
+        EXPECT_TRUE(CNimbraSyncConnector::InSetUpSet(code)) << code;
+        EXPECT_TRUE(CNimbraSyncConnector::InStepSet(code)) << code;
+    }
+    EXPECT_TRUE(CNimbraSyncConnector::InSetUpSet(18));
+    EXPECT_FALSE(CNimbraSyncConnector::InStepSet(18));
+    for (int code : {0, 1, 401, 500, -1}) {
+        EXPECT_FALSE(CNimbraSyncConnector::InSetUpSet(code)) << code;
+        EXPECT_FALSE(CNimbraSyncConnector::InStepSet(code)) << code;
+    }
+}
+
+// A connector over the agent's scratch library and the cloud stand-in.
+class ConnectorTest : public nimbra_test::NimbraAgentTest {
+protected:
+    void SetUp() override {
+        NimbraAgentTest::SetUp();
+        connector.SetSettings(Settings());
+    }
+
+    // Runs one sync and waits, pumping the UI thread, until it ends; the messages it gave.
+    std::vector<SyncMessage> Run() {
+        received.clear();
+        EXPECT_TRUE(connector.StartSync());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (connector.IsSyncing() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_FALSE(connector.IsSyncing());
+        connector.Join();
+        return received;
+    }
+    // The run's stage messages only.
+    static std::vector<std::pair<int, int>> Stages(const std::vector<SyncMessage>& all) {
+        std::vector<std::pair<int, int>> stages;
+        for (const SyncMessage& m : all)
+            if (m.message == CNimbraSyncConnector::kRunMessage)
+                stages.emplace_back(m.wParam, m.lParam);
+        return stages;
+    }
+    // Whether a new run can take the run lock and the cloud's handle (the last one closed it).
+    bool HandleFree() {
+        ControlCore::NimbraAgent other;
+        nimbra_test::Ignored ignore;
+        if (!other.construct(&ignore)) return false;
+        const bool open = other.openHandle();
+        other.closeHandle();
+        return open;
+    }
+
+    std::vector<SyncMessage> received;
+    CNimbraSyncConnector connector{[this](const SyncMessage& m) { received.push_back(m); }};
+};
+
+using Stage = std::vector<std::pair<int, int>>;
+
+TEST_F(ConnectorTest, AWholeRunCarriesAFolderUpAndEndsComplete) {
+    Row(data() + "/Work", "", true);
+    const std::vector<SyncMessage> all = Run();
+    EXPECT_EQ(Stages(all), (Stage{{0, 0}, {1, 0}, {2, 1}}));
+    bool progressed = false;
+    for (const SyncMessage& m : all)
+        if (m.message == CNimbraSyncConnector::kProgressMessage) {
+            EXPECT_GE(m.wParam, 30);
+            EXPECT_LE(m.wParam, 100);
+            progressed = true;
+        }
+    EXPECT_TRUE(progressed);
+    EXPECT_EQ(cloud.Items().size(), 1u);
+    EXPECT_FALSE(connector.agent().isStopSync());
+    EXPECT_TRUE(HandleFree());
+    EXPECT_TRUE(CNimbraSyncConnector::HasNimbraAccessToken());
+}
+
+TEST_F(ConnectorTest, InitialisingThatCannotConnectReportsTheNetworkAndTheFailure) {
+    cloud_client_settings settings;
+    settings.account_host = "127.0.0.1:1";  // nothing listens there
+    settings.client_id = nimbra_test::kClientId;
+    settings.ca_file = cloud.caFile();
+    cloud_sync_set_settings(settings);
+    EXPECT_EQ(Stages(Run()), (Stage{{0, 0}, {4, 1}, {4, 0}}));
+    EXPECT_TRUE(HandleFree());
+    EXPECT_TRUE(CNimbraSyncConnector::HasNimbraAccessToken());
+}
+
+TEST_F(ConnectorTest, ARefusedTokenRemovesTheAccount) {
+    CloudSetup setup;
+    setup.refuseTokenFrom = 1;
+    Setup(setup);
+    EXPECT_EQ(Stages(Run()), (Stage{{0, 0}, {4, 0}}));
+    EXPECT_FALSE(CNimbraSyncConnector::HasNimbraAccessToken());
+    std::string token, user;
+    DbManager::getNimbraAuth(token, user);
+    EXPECT_TRUE(token.empty());
+    EXPECT_TRUE(HandleFree());
+}
+
+TEST_F(ConnectorTest, AStopLeftByAnEarlierRunEndsTheNextAsStoppedWithoutAMessage) {
+    Row(data() + "/Work", "", true);
+    connector.agent().setStopSync(true);
+    EXPECT_EQ(Stages(Run()), (Stage{{0, 0}, {1, 0}}));
+    EXPECT_FALSE(connector.agent().isStopSync());
+    EXPECT_TRUE(HandleFree());
+}
+
+TEST_F(ConnectorTest, TheFrameClosedDuringARunStopsItAndWaits) {
+    Row(data() + "/Work", "", true);
+    {
+        CNimbraSyncConnector closing{[](const SyncMessage&) {}};
+        closing.SetSettings(Settings());
+        ASSERT_TRUE(closing.StartSync());
+    }
+    EXPECT_TRUE(HandleFree());
+}
+
+}  // namespace
