@@ -6,7 +6,10 @@
 #include "Common/CommonUtil.h"
 #include "Common/ThreadName.h"
 #include "ControlCore/ControlCoreListeners.h"
+#include "DbManager/DbCondition.h"
 #include "DbManager/DbManager.h"
+#include "FileRecord/FileRecord.h"
+#include "SyncRows/SyncRows.h"
 #include "ThreadWake/ThreadWake.h"
 #include "orvi/Log.h"
 
@@ -243,6 +246,25 @@ bool CNimbraSyncConnector::RunSyncSteps(int* code) {
         Log("NIMBRASYNC - end CoreFuction");
     }
     return true;
+}
+
+int CNimbraSyncConnector::KeepChangedForeignNotes(const std::string& account) {
+    constexpr int kNimbraKind = 1;
+    DbCondition foreign;
+    foreign.where(DbColumn::AccountType, "=", std::string(kNimbraAccountType))
+        .where(DbColumn::AccountName, "<>", account);
+    // No row read: nothing of another account (or a database failure, when nothing may go).
+    std::vector<FileRecord> rows;
+    if (!DbManager::getFileList(&foreign, nullptr, rows)) return 0;
+    int kept = 0;
+    for (const FileRecord& row : rows) {
+        if (row.IsFolder || m_agent->isUnchangedSinceSync(row)) continue;
+        if (!SyncRows::clearSyncColumns(row.path, kNimbraKind)) return -1;
+        ++kept;
+    }
+    if (!SyncRows::purgeForeignAccountFiles(account, kNimbraKind, false, m_ignoreListener.get()))
+        return -1;
+    return kept;
 }
 
 void CNimbraSyncConnector::onFileChanged(int kind, const std::string& path) {

@@ -86,6 +86,13 @@ public:
     void onFileChanged(int kind, const std::string& path) override;
     void onProgress(int done, int total) override;
 
+    // After a sign-in as the account (UI thread, no run going): the notes of another cloud
+    // account that hold changes the cloud does not have (dirty, changed since their last sync,
+    // or open with changes) lose their cloud columns and stay as local notes; the other
+    // account's unchanged items go. The number of notes kept, or -1 when the rows could not be
+    // read or changed.
+    int KeepChangedForeignNotes(const std::string& account);
+
     // UI thread: hands the queued messages to the sink (the wake calls it; tests may too).
     void Deliver();
 

@@ -150,3 +150,40 @@ TEST_F(ConnectorTest, TheFrameClosedDuringARunStopsItAndWaits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConnectorTest, AnotherAccountsChangedNotesStayLocalAndItsUnchangedOnesGo) {
+    Row(data() + "/Same.kvx", "K-same");
+    Row(data() + "/Gone", "K-folder", true);
+    Row(data() + "/Changed.kvx", "K-changed");
+    kavel_test::WriteFile(data() + "/Changed.kvx", "changed here since the last sync");
+    FileRecord dirty = Row(data() + "/Dirty.kvx", "K-dirty");
+    dirty.dirty = 1;
+    Update(dirty);
+    Row(data() + "/Open.kvx", "K-open");
+    Row(data() + "/Unsynced.kvx", "K-unsynced");
+    FileRecord unsynced;
+    ASSERT_TRUE(RowOf(data() + "/Unsynced.kvx", unsynced));
+    unsynced.sync3.clear();  // no record counts as changed
+    Update(unsynced);
+    connector.SetOpenChangedNotes({data() + "/Open.kvx"});
+
+    EXPECT_EQ(connector.KeepChangedForeignNotes("acct-2"), 4);
+    FileRecord row;
+    EXPECT_FALSE(RowOf(data() + "/Same.kvx", row));
+    EXPECT_FALSE(std::filesystem::exists(data() + "/Same.kvx"));
+    EXPECT_FALSE(RowOf(data() + "/Gone", row));
+    for (const char* name : {"/Changed.kvx", "/Dirty.kvx", "/Open.kvx", "/Unsynced.kvx"}) {
+        ASSERT_TRUE(RowOf(data() + name, row)) << name;
+        EXPECT_NE(row.account_type, kNimbraAccountType) << name;
+        EXPECT_TRUE(row.syncname.empty()) << name;
+        EXPECT_TRUE(std::filesystem::exists(data() + name)) << name;
+    }
+    // The same account's notes are not another's.
+    Row(data() + "/Mine.kvx", "K-mine");
+    EXPECT_EQ(connector.KeepChangedForeignNotes(nimbra_test::kAccount), 0);
+    EXPECT_TRUE(RowOf(data() + "/Mine.kvx", row));
+}
+
+}  // namespace
