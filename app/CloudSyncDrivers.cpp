@@ -1,0 +1,132 @@
+#include "CloudSyncDrivers.h"
+
+#include <kavelPcNetwork/CloudClient.h>
+
+#include <QSettings>
+#include <utility>
+
+#include "Common/KavelMessage.h"
+#include "ControlCore/ControlCoreListeners.h"
+#include "DbManager/DbManager.h"
+#include "NimbraAgent/NimbraAgent.h"
+#include "sync/NimbraSyncConnector.h"
+
+namespace {
+
+// The run's settings; a time-out outside 1 s to a day keeps the agent's default.
+int Seconds(const QSettings& profile, const char* key, int fallback) {
+    bool ok = false;
+    const int value = profile.value(QLatin1String(key)).toInt(&ok);
+    return ok && value > 0 && value <= 86400 ? value : fallback;
+}
+
+}  // namespace
+
+CCloudSyncDrivers::CCloudSyncDrivers(
+    QObject* frame, QObject* libraryBar, QString profileFile,
+    std::unique_ptr<ControlCore::AddIgnoreWatcherListListener> ignoreListener)
+    : m_frame(frame),
+      m_libraryBar(libraryBar),
+      m_profileFile(std::move(profileFile)),
+      m_connector(std::make_unique<CNimbraSyncConnector>(
+          [this](const SyncMessage& message) { Deliver(message); }, std::move(ignoreListener))) {}
+
+CCloudSyncDrivers::~CCloudSyncDrivers() = default;
+
+ControlCore::NimbraAgentSettings CCloudSyncDrivers::ReadCloudSettings(const QString& profileFile) {
+    const QSettings profile =
+        profileFile.isEmpty() ? QSettings() : QSettings(profileFile, QSettings::IniFormat);
+    cloud_client_settings client;
+    const QString host = profile.value(QStringLiteral("Cloud/AccountHost")).toString();
+    if (!host.isEmpty()) client.account_host = host.toStdString();
+    const QString clientId = profile.value(QStringLiteral("Cloud/ClientId")).toString();
+    if (!clientId.isEmpty()) client.client_id = clientId.toStdString();
+    client.ca_file = profile.value(QStringLiteral("Cloud/CaFile")).toString().toStdString();
+    cloud_sync_set_settings(client);
+
+    ControlCore::NimbraAgentSettings settings;
+    settings.clientId = client.client_id;
+    settings.clientTypeId =
+        profile.value(QStringLiteral("Cloud/ClientTypeId")).toString().toStdString();
+    settings.connectTimeout = Seconds(profile, "Cloud/ConnectTimeout", settings.connectTimeout);
+    settings.requestTimeout = Seconds(profile, "Cloud/RequestTimeout", settings.requestTimeout);
+    return settings;
+}
+
+void CCloudSyncDrivers::Deliver(const SyncMessage& message) {
+    if (message.message == CNimbraSyncConnector::kFileChangedMessage) {
+        // The path lives for the whole call.
+        SendKavelMessage(m_libraryBar.data(), message.message, message.wParam,
+                         reinterpret_cast<intptr_t>(&message.path));
+        return;
+    }
+    SendKavelMessage(m_frame.data(), message.message, message.wParam, message.lParam);
+}
+
+bool CCloudSyncDrivers::CloudHasToken() {
+    return CNimbraSyncConnector::HasNimbraAccessToken();
+}
+
+bool CCloudSyncDrivers::CloudIsSyncing() {
+    return m_connector->IsSyncing();
+}
+
+void CCloudSyncDrivers::CloudStartSync() {
+    if (m_connector->IsSyncing()) return;
+    m_connector->SetSettings(ReadCloudSettings(m_profileFile));
+    m_connector->StartSync();
+}
+
+void CCloudSyncDrivers::CloudRequestStop() {
+    m_connector->RequestStop();
+}
+
+bool CCloudSyncDrivers::EvernoteConnect(const QString&, const QString&) {
+    return false;
+}
+
+bool CCloudSyncDrivers::EvernoteSignIn(QString&, QString&, bool&) {
+    return false;
+}
+
+QString CCloudSyncDrivers::EvernoteUserName() {
+    return {};
+}
+
+bool CCloudSyncDrivers::EvernoteIsRunning() {
+    return false;
+}
+
+void CCloudSyncDrivers::EvernoteSyncPass() {}
+
+void CCloudSyncDrivers::EvernoteRequestStop() {}
+
+void CCloudSyncDrivers::RemoveOtherAccountsNotes(int syncType, const QString& account) {
+    constexpr int kCloudSync = 1;
+    if (syncType != kCloudSync || m_connector->IsSyncing()) return;
+    m_lastKept = m_connector->KeepChangedForeignNotes(account.toStdString());
+}
+
+void CCloudSyncDrivers::DeleteCloudAccountRows() {
+    DbManager::clearNimbraAccount();
+}
+
+void CCloudSyncDrivers::StartLocalRefresh() {}
+
+bool CCloudSyncDrivers::IsOnline() {
+    return true;
+}
+
+int CCloudSyncDrivers::ChooseSyncServer() {
+    return -1;
+}
+
+int CCloudSyncDrivers::RunSignInPage() {
+    return 0;
+}
+
+void CCloudSyncDrivers::ShowLocalFilesOnly() {}
+
+int CCloudSyncDrivers::RunSyncNotSetUp() {
+    return 0;
+}

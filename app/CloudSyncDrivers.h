@@ -1,0 +1,70 @@
+#pragma once
+
+// The frame's sync drivers over the cloud: the cloud driver is the sync connector, its messages
+// go to the frame (1111, 1151) and to the library bar (1358) on the UI thread. The second sync
+// service and the dialogs are not part of these drivers: each answers as if not set up.
+
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "SyncDrivers.h"
+
+class CNimbraSyncConnector;
+struct SyncMessage;
+class QObject;
+
+namespace ControlCore {
+class AddIgnoreWatcherListListener;
+struct NimbraAgentSettings;
+}  // namespace ControlCore
+
+class CCloudSyncDrivers : public ISyncDrivers {
+public:
+    // frame receives the run's messages; libraryBar (may be null, or go) the changed notes. The
+    // cloud settings are read from the profile (empty: the program's settings) at each run.
+    CCloudSyncDrivers(QObject* frame, QObject* libraryBar, QString profileFile,
+                      std::unique_ptr<ControlCore::AddIgnoreWatcherListListener> ignoreListener);
+    ~CCloudSyncDrivers() override;
+    CCloudSyncDrivers(const CCloudSyncDrivers&) = delete;
+    CCloudSyncDrivers& operator=(const CCloudSyncDrivers&) = delete;
+
+    // The agent's and the cloud client's settings from the profile's "Cloud" group.
+    static ControlCore::NimbraAgentSettings ReadCloudSettings(const QString& profileFile);
+
+    bool CloudHasToken() override;
+    bool CloudIsSyncing() override;
+    void CloudStartSync() override;
+    void CloudRequestStop() override;
+
+    bool EvernoteConnect(const QString& user, const QString& credential) override;
+    bool EvernoteSignIn(QString& user, QString& credential, bool& staySignedIn) override;
+    QString EvernoteUserName() override;
+    bool EvernoteIsRunning() override;
+    void EvernoteSyncPass() override;
+    void EvernoteRequestStop() override;
+
+    // For the cloud: another account's changed notes stay local, its unchanged ones go.
+    void RemoveOtherAccountsNotes(int syncType, const QString& account) override;
+    void DeleteCloudAccountRows() override;
+    void StartLocalRefresh() override;
+    bool IsOnline() override;
+
+    int ChooseSyncServer() override;
+    int RunSignInPage() override;
+    void ShowLocalFilesOnly() override;
+    int RunSyncNotSetUp() override;
+
+    // How many notes the last RemoveOtherAccountsNotes kept as local notes (-1 on a failure).
+    int LastKeptNotes() const { return m_lastKept; }
+    CNimbraSyncConnector& connector() { return *m_connector; }
+
+private:
+    void Deliver(const SyncMessage& message);
+
+    QPointer<QObject> m_frame;
+    QPointer<QObject> m_libraryBar;
+    QString m_profileFile;
+    int m_lastKept = 0;
+    std::unique_ptr<CNimbraSyncConnector> m_connector;
+};

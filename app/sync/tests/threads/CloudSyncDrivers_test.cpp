@@ -1,0 +1,108 @@
+#include "CloudSyncDrivers.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QObject>
+#include <QSettings>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "Common/KavelMessage.h"
+#include "NimbraAgentFixture.h"
+#include "sync/NimbraSyncConnector.h"
+
+namespace {
+
+// Records the messages sent to it.
+class Receiver : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != CKavelMessageEvent::EventType()) return QObject::event(e);
+        const auto* m = static_cast<CKavelMessageEvent*>(e);
+        got.emplace_back(m->message, static_cast<int>(m->wParam));
+        return true;
+    }
+    std::vector<std::pair<int, int>> got;
+};
+
+class CloudDriversTest : public nimbra_test::NimbraAgentTest {
+protected:
+    void SetUp() override {
+        NimbraAgentTest::SetUp();
+        profile = dir() / "profile.ini";
+        QSettings s(QString::fromStdString(profile), QSettings::IniFormat);
+        s.setValue("Cloud/AccountHost", QString::fromStdString(cloud.address()));
+        s.setValue("Cloud/ClientId", nimbra_test::kClientId);
+        s.setValue("Cloud/ClientTypeId", nimbra_test::kClientTypeId);
+        s.setValue("Cloud/CaFile", QString::fromStdString(cloud.caFile()));
+        s.setValue("Cloud/ConnectTimeout", 10);
+        s.setValue("Cloud/RequestTimeout", 10);
+        s.sync();
+        // The drivers set the cloud client up from the profile, not from the fixture.
+        cloud_sync_set_settings(cloud_client_settings{});
+    }
+    void WaitForTheRun(CCloudSyncDrivers& drivers) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (drivers.CloudIsSyncing() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        drivers.connector().Join();
+    }
+    std::string profile;
+    Receiver frame, libraryBar;
+};
+
+TEST_F(CloudDriversTest, ASyncReadsTheProfileAndTellsTheFrameEachStage) {
+    Row(data() + "/Work", "", true);
+    CCloudSyncDrivers drivers(&frame, &libraryBar, QString::fromStdString(profile), nullptr);
+    ASSERT_TRUE(drivers.CloudHasToken());
+    drivers.CloudStartSync();
+    EXPECT_TRUE(drivers.CloudIsSyncing());
+    WaitForTheRun(drivers);
+    std::vector<std::pair<int, int>> stages;
+    int progress = 0;
+    for (const auto& [message, w] : frame.got) {
+        if (message == UM_SYNC_NOTICE) stages.emplace_back(message, w);
+        if (message == UM_SYNC_PROGRESS) ++progress;
+    }
+    EXPECT_EQ(stages, (std::vector<std::pair<int, int>>{
+                          {UM_SYNC_NOTICE, 0}, {UM_SYNC_NOTICE, 1}, {UM_SYNC_NOTICE, 2}}));
+    EXPECT_GT(progress, 0);
+    EXPECT_EQ(cloud.Items().size(), 1u);
+    EXPECT_EQ(cloud_sync_get_settings().account_host, cloud.address());
+}
+
+TEST_F(CloudDriversTest, SigningOutRemovesTheAccount) {
+    CCloudSyncDrivers drivers(&frame, nullptr, QString::fromStdString(profile), nullptr);
+    ASSERT_TRUE(drivers.CloudHasToken());
+    drivers.DeleteCloudAccountRows();
+    EXPECT_FALSE(drivers.CloudHasToken());
+}
+
+TEST_F(CloudDriversTest, ProfileTimeOutsOutsideTheirRangeKeepTheDefaults) {
+    const ControlCore::NimbraAgentSettings defaults;
+    struct Case {
+        QVariant value;
+        int expected;
+    };
+    const Case cases[] = {{5, 5},
+                          {0, defaults.connectTimeout},
+                          {-3, defaults.connectTimeout},
+                          {"x", defaults.connectTimeout},
+                          {86401, defaults.connectTimeout}};
+    for (const Case& c : cases) {
+        {
+            QSettings s(QString::fromStdString(profile), QSettings::IniFormat);
+            s.setValue("Cloud/ConnectTimeout", c.value);
+        }
+        EXPECT_EQ(
+            CCloudSyncDrivers::ReadCloudSettings(QString::fromStdString(profile)).connectTimeout,
+            c.expected)
+            << c.value.toString().toStdString();
+    }
+}
+
+}  // namespace
