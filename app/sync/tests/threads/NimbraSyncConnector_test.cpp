@@ -187,3 +187,32 @@ TEST_F(ConnectorTest, AnotherAccountsChangedNotesStayLocalAndItsUnchangedOnesGo)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConnectorTest, EachSetUpFailureReachesTheFrameAsItsStages) {
+    struct Case {
+        const char* name;
+        CloudFault fault;
+        Stage stages;
+    };
+    const Case cases[] = {
+        {"initialising dropped", {1, "drop", 200, "", 0, 0}, {{0, 0}, {4, 1}, {4, 0}}},
+        {"preparing dropped", {2, "drop", 200, "", 0, 0}, {{0, 0}, {1, 0}, {4, 1}}},
+        {"preparing refused by the server",
+         {2, "status", 500, "{}", 0, 0},
+         {{0, 0}, {1, 0}, {4, 0}}},
+    };
+    Row(data() + "/Work", "", true);
+    for (const Case& c : cases) {
+        CloudSetup setup;
+        setup.faults = {c.fault};
+        Setup(setup);
+        EXPECT_EQ(Stages(Run()), c.stages) << c.name;
+        EXPECT_FALSE(connector.IsSyncing()) << c.name;
+        EXPECT_TRUE(HandleFree()) << c.name;
+        EXPECT_TRUE(cloud.Items().empty()) << c.name;
+    }
+}
+
+}  // namespace
