@@ -1,4 +1,4 @@
-#include "Note/KavelCaptionButton.h"
+#include "KavelCaptionButton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Note/KavelCaptionButton.h"
+#include "KavelCaptionButton.h"
 
 CKavelCaptionButton::CKavelCaptionButton(QWidget* parent) : CKavelPinButton(parent) {
     setFixedSize(kSize, kSize);
