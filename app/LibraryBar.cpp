@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -720,10 +721,15 @@ intptr_t CLibraryBar::OnMessage(int message, intptr_t w, intptr_t l) {
             return 0;
         }
         case UM_LIB_FOCUS_SEARCH:
+            // A pinned pane comes out first, so that the box it focuses can be seen.
+            if (IsAutoHideMode() && !IsSlidIn()) SlideIn();
             if (!m_actionBar.isNull()) m_actionBar->setFocus();
             return 0;
         case UM_LIB_CLEAR_SEARCH:
-            // The action bar has no search box yet: only the stop remains.
+            if (!m_actionBar.isNull()) {
+                for (QLineEdit* edit : m_actionBar->findChildren<QLineEdit*>()) edit->clear();
+            }
+            // The relay would bring the stop back here: it is made at once.
             OnSearchStop(false);
             return 0;
         default:

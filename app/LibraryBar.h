@@ -21,7 +21,9 @@
 #include "MainFrameParts.h"
 
 class CKavelMessageEvent;
-class QSocketNotifier;
+namespace ControlCore {
+class ThreadWake;
+}
 
 // The messages the pane answers (user message base 1024).
 enum LibraryBarMessageId : int {
@@ -183,6 +185,7 @@ private:
     intptr_t OnSearchStop(bool cancelled);
     intptr_t OnSearchDone();
     void OnSearchWake();
+    intptr_t SearchNotStarted();
     void WaitSearchThread();
     void UpdateQuickBar();
     bool PaneHidden() const;
@@ -216,13 +219,13 @@ private:
     std::function<bool(const QString&)> m_openFolder;
     std::function<bool()> m_newIsScriblet;
     ControlCore::FileSearch* m_search = nullptr;
-    // The search: its thread, the flags the UI thread keeps, and what the thread reports (an
-    // eventfd wakes the UI thread, which reads the reports).
+    // The search: its thread, the flags the UI thread keeps, and what the thread reports (the
+    // thread wake-up calls the UI thread, which reads the reports).
     struct SearchProgress : ControlCore::searchProgressUpdateListener {
-        explicit SearchProgress(int fd) : wakeFd(fd) {}
+        explicit SearchProgress(ControlCore::ThreadWake* wake) : wake(wake) {}
         void updateProgress(int percent) override;
         void Wake() const;
-        const int wakeFd;
+        ControlCore::ThreadWake* const wake;
         std::atomic<int> percentSeen{-1};
         std::atomic<bool> done{false};
     };
@@ -235,6 +238,6 @@ private:
     std::array<bool, 4> m_targets{true, true, true, true};
     int m_sortKind = 0;
     int m_sortDirection = 1;
-    int m_wakeFd = -1;
-    QSocketNotifier* m_wakeNotifier = nullptr;
+    // Made with the first search, on the UI thread; goes after the thread is joined.
+    std::unique_ptr<ControlCore::ThreadWake> m_searchWake;
 };

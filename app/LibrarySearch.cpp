@@ -1,10 +1,9 @@
 // The library pane's search: the scope chosen from the page, the search run on a worker thread,
-// its progress and end reported back to the UI thread through an eventfd, and the results page.
+// its progress and end reported back to the UI thread through the thread wake-up, and the results
+// page.
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <QSocketNotifier>
+#include <QApplication>
+#include <QWidget>
 #include <cstdint>
 #include <mutex>
 #include <system_error>
@@ -17,6 +16,7 @@
 #include "LibraryBar.h"
 #include "LibraryCoreQt.h"
 #include "MainFrm.h"
+#include "ThreadWake/ThreadWake.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -39,19 +39,35 @@ void StatusProgress(bool on, int percent) {
 void StatusText(const QString& text) {
     if (IMainFrame* frame = SearchFrame()) frame->SetStatusText(text, 0);
 }
+
+// Ends the frame's search progress (its timer included) and the progress pane.
+void EndSearchProgress() {
+    SendMessageToMainFrame(UM_SEARCH_PROGRESS, 0, 0);
+    StatusProgress(false, 0);
+}
+
+// Closes what a view holds open while the mouse or a pop-up is busy with it: its pop-ups and
+// its mouse grab.
+void CancelModes(QWidget* view) {
+    if (view == nullptr || !view->isVisible()) return;
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!popup->close()) break;
+    }
+    if (QWidget* grabber = QWidget::mouseGrabber();
+        grabber != nullptr && (grabber == view || view->isAncestorOf(grabber)))
+        grabber->releaseMouse();
+}
 }  // namespace
 
 // The search thread's reports: the last percentage and the end of the search. The UI thread
-// reads both when the eventfd wakes it.
+// reads both when the wake-up calls it.
 void CLibraryBar::SearchProgress::updateProgress(int percent) {
     percentSeen.store(percent);
     Wake();
 }
 
 void CLibraryBar::SearchProgress::Wake() const {
-    if (wakeFd < 0) return;
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
+    if (wake != nullptr) wake->Wake();
 }
 
 CLibraryBar::~CLibraryBar() {
@@ -59,13 +75,10 @@ CLibraryBar::~CLibraryBar() {
     WaitSearchThread();
     if (m_search != nullptr) m_search->setProgressListener(nullptr);
     m_progress.reset();
-    delete m_wakeNotifier;
-    if (m_wakeFd >= 0) ::close(m_wakeFd);
+    m_searchWake.reset();
 }
 
 void CLibraryBar::OnSearchWake() {
-    uint64_t count = 0;
-    [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &count, sizeof count);
     if (m_progress == nullptr) return;
     const int percent = m_progress->percentSeen.exchange(-1);
     if (percent >= 0 && !m_searchIdle) SendMessageToMainFrame(UM_SHOW_STATUS_PROGRESS, percent, 0);
@@ -80,6 +93,7 @@ void CLibraryBar::WaitSearchThread() {
 
 intptr_t CLibraryBar::OnSearchStart(const QString* keyword) {
     ORVI_LOG(0, kSearchLogPrefix, "OnSearchStart()");
+    if (m_searchView != nullptr) CancelModes(m_searchView->Widget());
     WaitSearchThread();
     if (m_search == nullptr) return 0;
     if (!m_search->isConstructed()) m_search->construct();
@@ -126,17 +140,14 @@ intptr_t CLibraryBar::OnSearchStart(const QString* keyword) {
 
     StatusProgress(true, 0);
     m_searchIdle = false;
-    if (m_wakeFd < 0) {
-        m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (m_wakeFd >= 0) {
-            m_wakeNotifier = new QSocketNotifier(m_wakeFd, QSocketNotifier::Read, this);
-            connect(m_wakeNotifier, &QSocketNotifier::activated, this, &CLibraryBar::OnSearchWake);
-        }
-    }
-    m_progress = std::make_unique<SearchProgress>(m_wakeFd);
+    if (m_searchWake == nullptr)
+        m_searchWake = std::make_unique<ControlCore::ThreadWake>([this] { OnSearchWake(); });
+    m_progress = std::make_unique<SearchProgress>(m_searchWake.get());
     m_search->setProgressListener(m_progress.get());
     m_stopRequested = false;
     m_searchRunning.store(true);
+    // Without a wake-up the end would never be seen: the search is not started.
+    if (!m_searchWake->isValid()) return SearchNotStarted();
     try {
         m_searchThread = std::thread([this, search = m_search, progress = m_progress.get()] {
             SetDebuggerThreadName("startSearchThread");
@@ -148,9 +159,20 @@ intptr_t CLibraryBar::OnSearchStart(const QString* keyword) {
             progress->Wake();
         });
     } catch (const std::system_error&) {
-        m_searchRunning.store(false);
+        return SearchNotStarted();
     }
     StatusText(tr("Searching..."));
+    return 0;
+}
+
+intptr_t CLibraryBar::SearchNotStarted() {
+    // No thread runs: the pane is idle again and the status shows no search.
+    ORVI_LOG(0, kSearchLogPrefix, "SearchNotStarted()");
+    m_searchRunning.store(false);
+    if (m_search != nullptr) m_search->setProgressListener(nullptr);
+    m_progress.reset();
+    m_searchIdle = true;
+    EndSearchProgress();
     return 0;
 }
 
@@ -163,7 +185,7 @@ intptr_t CLibraryBar::OnSearchStop(bool cancelled) {
     m_progress.reset();
     if (cancelled) {
         m_searchIdle = true;
-        StatusProgress(false, 0);
+        EndSearchProgress();
     }
     m_searchRunning.store(false);
     return 0;

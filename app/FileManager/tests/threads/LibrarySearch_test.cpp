@@ -1,6 +1,7 @@
 // The library pane's search: its scope by page, the worker thread and the results page.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 #include <memory>
 
@@ -177,6 +178,46 @@ TEST_F(LibrarySearchTest, WithoutASearchObjectNothingRuns) {
     EXPECT_EQ(Send(UM_LIB_SEARCH_DONE), 0);
     EXPECT_FALSE(bar->IsSearchRunning());
     EXPECT_EQ(bar->GetViewType(), kViewTree);
+}
+
+TEST_F(LibrarySearchTest, ClearingTheBoxEmptiesItsEditAndStopsTheSearch) {
+    QWidget actionBar;
+    auto* edit = new QLineEdit(QStringLiteral("needle"), &actionBar);
+    bar->SetActionBar(&actionBar);
+    const QString keyword = "needle";
+    Send(UM_LIB_SEARCH_START, 0, reinterpret_cast<intptr_t>(&keyword));
+    Send(UM_LIB_CLEAR_SEARCH);
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_FALSE(bar->IsSearchRunning());
+    // A plain stop, not a cancel: the next start searches.
+    Search(keyword);
+    EXPECT_EQ(bar->GetViewType(), kViewSearch);
+    actionBar.setParent(nullptr);
+    bar->SetActionBar(nullptr);
+}
+
+TEST_F(LibrarySearchTest, ACancelWhileSearchingLeavesThePaneIdle) {
+    const QString keyword = "needle";
+    Send(UM_LIB_SEARCH_START, 0, reinterpret_cast<intptr_t>(&keyword));
+    Send(UM_LIB_SEARCH_STOP, 0, 1);
+    EXPECT_TRUE(bar->IsSearchIdle());
+    EXPECT_FALSE(bar->IsSearchRunning());
+    // No end notice of the stopped search shows results later.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->GetViewType(), kViewTree);
+}
+
+TEST_F(LibrarySearchTest, ManyQuickStopsAndStartsLeaveOneSearchThatEnds) {
+    const QString keyword = "needle";
+    for (int i = 0; i < 300; ++i) {
+        Send(UM_LIB_SEARCH_STOP, 0, 0);
+        Send(UM_LIB_SEARCH_START, 0, reinterpret_cast<intptr_t>(&keyword));
+        if (i % 7 == 0) QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return bar->IsSearchIdle(); }));
+    EXPECT_FALSE(bar->IsSearchRunning());
+    EXPECT_EQ(bar->GetViewType(), kViewSearch);
+    EXPECT_EQ(results.filledFrom, &search);
 }
 
 }  // namespace
