@@ -9,6 +9,7 @@
 #include "CommandRoute.h"
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
+#include "FileManager/FileSearchToolbar.h"
 #include "FileManager/LibraryMessages.h"
 #include "FileSearch/FileSearch.h"
 #include "LibraryCoreQt.h"
@@ -112,6 +113,7 @@ void CLibraryBar::SetEmptyView(int type, QWidget* view) {
 
 void CLibraryBar::SetActionBar(QWidget* bar) {
     m_actionBar = bar;
+    if (CFileSearchToolbar* box = SearchBox()) box->SetFileSearch(m_search);
     if (bar != nullptr) {
         bar->setParent(m_client);
         bar->show();
@@ -726,9 +728,10 @@ intptr_t CLibraryBar::OnMessage(int message, intptr_t w, intptr_t l) {
             if (!m_actionBar.isNull()) m_actionBar->setFocus();
             return 0;
         case UM_LIB_CLEAR_SEARCH:
-            if (!m_actionBar.isNull()) {
+            if (CFileSearchToolbar* box = SearchBox())
+                box->ClearText();
+            else if (!m_actionBar.isNull())
                 for (QLineEdit* edit : m_actionBar->findChildren<QLineEdit*>()) edit->clear();
-            }
             // The relay would bring the stop back here: it is made at once.
             OnSearchStop(false);
             return 0;
@@ -1211,7 +1214,11 @@ QString CLibraryBar::GetItemPath(int index) const {
     return m_fileList != nullptr ? m_fileList->GetItemPath(index) : QString();
 }
 QWidget* CLibraryBar::GetSearchBox() const {
-    return nullptr;
+    return SearchBox();
+}
+
+CFileSearchToolbar* CLibraryBar::SearchBox() const {
+    return m_actionBar.isNull() ? nullptr : m_actionBar->findChild<CFileSearchToolbar*>();
 }
 int CLibraryBar::GetViewType() const {
     return m_viewType;

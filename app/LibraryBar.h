@@ -24,6 +24,7 @@ class CKavelMessageEvent;
 namespace ControlCore {
 class ThreadWake;
 }
+class CFileSearchToolbar;
 
 // The messages the pane answers (user message base 1024).
 enum LibraryBarMessageId : int {
@@ -134,7 +135,7 @@ public:
     void SetOpenNoteChecks(std::function<bool(const QString&)> note,
                            std::function<bool(const QString&)> folder);
     // The library search (the main frame's), run on a worker thread.
-    void SetFileSearch(ControlCore::FileSearch* search) { m_search = search; }
+    void SetFileSearch(ControlCore::FileSearch* search);
     bool IsSearchIdle() const { return m_searchIdle; }
     bool IsSearchRunning() const { return m_searchRunning.load(); }
     bool GetNoResults() const { return m_noResults; }
@@ -186,6 +187,7 @@ private:
     intptr_t OnSearchDone();
     void OnSearchWake();
     intptr_t SearchNotStarted();
+    CFileSearchToolbar* SearchBox() const;
     void WaitSearchThread();
     void UpdateQuickBar();
     bool PaneHidden() const;

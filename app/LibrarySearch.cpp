@@ -12,6 +12,7 @@
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
 #include "Common/ThreadName.h"
+#include "FileManager/FileSearchToolbar.h"
 #include "FileSearch/FileSearch.h"
 #include "LibraryBar.h"
 #include "LibraryCoreQt.h"
@@ -233,6 +234,11 @@ void CLibraryBar::OnSearchTargetCommand(int id) {
     if (m_search == nullptr) return;
     if (!m_search->isConstructed()) m_search->construct();
     m_search->setSearchTargets(m_targets[0], m_targets[1], m_targets[2], m_targets[3]);
+}
+
+void CLibraryBar::SetFileSearch(ControlCore::FileSearch* search) {
+    m_search = search;
+    if (CFileSearchToolbar* box = SearchBox()) box->SetFileSearch(search);
 }
 
 void CLibraryBar::UpdateQuickBar() {

@@ -11,6 +11,7 @@
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "FileManager/FileSearchToolbar.h"
 #include "FileManager/KVXListCtrl.h"
 #include "FileManager/LibraryMessages.h"
 #include "FileManager/LibraryToolBarListCtrl.h"
@@ -78,7 +79,8 @@ CActionBar::CActionBar(QWidget* parent) : QWidget(parent) {
     }
     AssignToggleImages();
 
-    // The search box's place (10, 0) stays empty until the search box exists.
+    m_wndSearchBox = new CFileSearchToolbar(this);
+    m_wndSearchBox->show();
     m_pPathBar = new CLibraryToolBarListCtrl(this);
     m_pPathBar->installEventFilter(this);
     m_pPathBar->show();
@@ -183,6 +185,7 @@ void CActionBar::LayoutControls() {
     m_pBtnTime->setGeometry(10 + w0 + w1, kButtonTop, w2, kButtonHeight);
     m_pBtnToggle->setGeometry(m_rcClient.right() + 1 - 37, kButtonTop, kToggleSide, kToggleSide);
     m_pPathBar->setGeometry(0, kPathBarTop, m_rcClient.width(), kPathBarHeight);
+    m_wndSearchBox->setGeometry(10, 0, m_rcClient.width(), kSearchBoxHeight);
 }
 
 void CActionBar::resizeEvent(QResizeEvent* event) {
@@ -300,6 +303,7 @@ void CActionBar::RebuildPathBar() {
 void CActionBar::OnCommand(int id) {
     switch (id) {
         case ID_NOTE_LIST: {
+            m_wndSearchBox->ClearText();
             SendToLibraryBar(LibraryMsg::kLibraryStopSearch, 0, 0);
             const int type = GetMainFrameWindow() != nullptr ? GetLibraryViewType() : -1;
             if (type == 10 || type == 11) {
@@ -312,6 +316,7 @@ void CActionBar::OnCommand(int id) {
         }
         case ID_TAGS:
         case ID_TIME:
+            m_wndSearchBox->ClearText();
             SendToLibraryBar(LibraryMsg::kLibraryStopSearch, 0, 0);
             SendToLibraryBar(LibraryMsg::kFocusAfterSwitch, 1, 0);
             SendToLibraryBar(LibraryMsg::kShowView, id == ID_TAGS ? 8 : 9, 0);

@@ -16,6 +16,7 @@
 
 class CMyMenuButton;
 class CLibraryToolBarListCtrl;
+class CFileSearchToolbar;
 
 class CActionBar : public QWidget, public ILibraryActionBar {
     Q_OBJECT
@@ -33,6 +34,7 @@ public:
     static constexpr int kButtonHeight = 27;
     static constexpr int kPathBarTop = 72;
     static constexpr int kPathBarHeight = 25;
+    static constexpr int kSearchBoxHeight = 34;
     static constexpr int kLabelPixels = 13;
 
     explicit CActionBar(QWidget* parent = nullptr);
@@ -51,6 +53,7 @@ public:
     // The segments the path bar is built from.
     const QStringList& TitleSegments() const { return m_title; }
     CLibraryToolBarListCtrl* PathBar() const { return m_pPathBar; }
+    CFileSearchToolbar* SearchBox() const { return m_wndSearchBox; }
     CMyMenuButton* Button(int id) const;
     int LabelButtonWidth(int i) const { return m_nLabelButtonWidth[static_cast<size_t>(i)]; }
     QString ToggleToolTip() const;
@@ -86,6 +89,7 @@ private:
     CMyMenuButton* m_pBtnTime = nullptr;
     CMyMenuButton* m_pBtnToggle = nullptr;
     CLibraryToolBarListCtrl* m_pPathBar = nullptr;
+    CFileSearchToolbar* m_wndSearchBox = nullptr;
     QImage m_backBuffer;
     bool m_bBackBufferDirty = true;
     int m_nViewType = 2;

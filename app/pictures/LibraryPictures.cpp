@@ -126,6 +126,47 @@ void DrawNoResults(QPainter& p, const QRectF&) {
     p.drawLine(QPointF(51, 51), QPointF(72, 72));
 }
 
+// The search box's FIND button, 15 x 23: a magnifier in the given grey.
+template <int Grey>
+void DrawMagnifier(QPainter& p, const QRectF&) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(Grey, Grey, Grey), 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(6.5, 10.5), 4.2, 4.2);
+    p.setPen(QPen(QColor(Grey, Grey, Grey), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(9.6, 13.6), QPointF(13, 17));
+}
+
+// The FIND button while the box holds text, 15 x 23: a cross on a round grey face.
+template <int Grey>
+void DrawClear(QPainter& p, const QRectF&) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(Grey, Grey, Grey));
+    p.drawEllipse(QPointF(7.5, 11.5), 6, 6);
+    p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(5, 9), QPointF(10, 14));
+    p.drawLine(QPointF(10, 9), QPointF(5, 14));
+}
+
+// The search box's Menu button, 21 x 23: a small arrow pointing down.
+template <int Grey>
+void DrawMenuArrow(QPainter& p, const QRectF&) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(Grey, Grey, Grey));
+    const QPointF arrow[3] = {QPointF(6, 10), QPointF(14, 10), QPointF(10, 15)};
+    p.drawPolygon(arrow, 3);
+}
+
+// The scope list's tick, 22 x 22.
+void DrawTick(QPainter& p, const QRectF&) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(0x3C, 0x78, 0xB4), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF tick[3] = {QPointF(6, 11.5), QPointF(9.5, 15), QPointF(16, 7)};
+    p.drawPolyline(tick, 3);
+}
+
 const Picture kLibraryPictures[] = {
     {"kavel", "PNG", "572", 769, 505, DrawListBackground},
     {"kavel", "PNG", "937", 1, 36, DrawBandTop},
@@ -145,6 +186,18 @@ const Picture kLibraryPictures[] = {
     {"kavel", "PNG", "1433", 135, 135, DrawNoNotes},
     {"kavel", "PNG", "681", 44, 70, DrawNoTags},
     {"kavel", "PNG", "1561", 80, 80, DrawNoResults},
+    {"kavel", "PNG", "1502", 15, 23, DrawMagnifier<0x80>},
+    {"kavel", "PNG", "1503", 15, 23, DrawMagnifier<0x50>},
+    {"kavel", "PNG", "1504", 15, 23, DrawMagnifier<0x30>},
+    {"kavel", "PNG", "1519", 15, 23, DrawMagnifier<0xC8>},
+    {"kavel", "PNG", "1505", 15, 23, DrawClear<0xA8>},
+    {"kavel", "PNG", "1506", 15, 23, DrawClear<0x80>},
+    {"kavel", "PNG", "1507", 15, 23, DrawClear<0x60>},
+    {"kavel", "PNG", "1508", 21, 23, DrawMenuArrow<0x80>},
+    {"kavel", "PNG", "1509", 21, 23, DrawMenuArrow<0x50>},
+    {"kavel", "PNG", "1510", 21, 23, DrawMenuArrow<0x30>},
+    {"kavel", "PNG", "1521", 21, 23, DrawMenuArrow<0xC8>},
+    {"kavel", "PNG", "881", 22, 22, DrawTick},
 };
 
 const PictureTable kLibraryTable(kLibraryPictures);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <map>
 #include <vector>
 
@@ -48,6 +49,7 @@ public:
     QStringList draggedPaths;
     QPoint droppedAt{-1, -1};
     QPointer<QObject> fileManager;
+    std::array<int, 4> searchTargets{1, 1, 1, 1};
     std::vector<SentMessage> sent;
 
     // The messages of one kind (sent through the library relay, the key-15 relay or to the
@@ -80,14 +82,23 @@ private:
             case UM_LIBRARY_SEND: {
                 const auto* record = reinterpret_cast<const CLibraryRecord*>(m.wParam);
                 SentMessage s{UM_LIBRARY_SEND, record->message, record->wParam};
-                if (record->message == 1364) {
+                if (record->message == 1361 && record->lParam != 0) {
+                    // The pane's four search target switches: 1 writes them, 0 reads them.
+                    auto* block = reinterpret_cast<int*>(record->lParam);
+                    for (size_t i = 0; i < searchTargets.size(); ++i) {
+                        if (record->wParam == 1)
+                            searchTargets[i] = block[i];
+                        else
+                            block[i] = searchTargets[i];
+                    }
+                } else if (record->message == 1364) {
                     const int row = *reinterpret_cast<const int*>(record->wParam);
                     auto* out = reinterpret_cast<QString*>(record->lParam);
                     const auto it = rowTargets.find(row);
                     *out = it != rowTargets.end() ? it->second : QString();
                     s.text = *out;
-                } else if ((record->message == 1155 || record->message == 1358 ||
-                            record->message == 1371) &&
+                } else if ((record->message == 1155 || record->message == 1105 ||
+                            record->message == 1358 || record->message == 1371) &&
                            record->lParam != 0) {
                     s.text = *Text(record->lParam);
                 }
