@@ -19,11 +19,9 @@
 #include "FileSearch/FileSearch.h"
 #include "KavelDockablePane.h"
 #include "MainFrameParts.h"
+#include "ThreadWake/ThreadWake.h"
 
 class CKavelMessageEvent;
-namespace ControlCore {
-class ThreadWake;
-}
 class CFileSearchToolbar;
 
 // The messages the pane answers (user message base 1024).

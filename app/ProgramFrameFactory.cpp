@@ -8,6 +8,7 @@
 #include "EditPageHelper/EditPageHelper.h"
 #include "FileManager/ActionBar.h"
 #include "FileManager/DeletedFileListView.h"
+#include "FileManager/FileSearchedListView.h"
 #include "FileManager/KVXFileListView.h"
 #include "FileManager/KVXFileManager.h"
 #include "FileManager/LibraryMenu.h"
@@ -104,6 +105,7 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     bar->SetEmptyView(7, new CNoFavoriteView(bar));
     bar->SetEmptyView(8, new CNoTagView(bar));
     bar->SetEmptyView(9, new CNoTimeView(bar));
+    bar->SetSearchView(new CFileSearchedListView(bar));
     bar->SetEmptyView(10, new CNoSearchView(bar));
     return bar;
 }

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <memory>
 
+#include "FileManager/FileSearchedListView.h"
+#include "FileManager/KVXListCtrl.h"
 #include "FileManagerTestSupport.h"
 #include "FileSearch/FileSearch.h"
 #include "LibraryBar.h"
@@ -218,6 +220,30 @@ TEST_F(LibrarySearchTest, ManyQuickStopsAndStartsLeaveOneSearchThatEnds) {
     EXPECT_FALSE(bar->IsSearchRunning());
     EXPECT_EQ(bar->GetViewType(), kViewSearch);
     EXPECT_EQ(results.filledFrom, &search);
+}
+
+TEST_F(LibrarySearchTest, TheResultsViewListsTheHitsAndKeepsThemWhenNothingIsFound) {
+    // The pane owns the view from here on.
+    auto* view = new CFileSearchedListView;
+    bar->SetSearchView(view);
+    Select(tree().libraryRoot());
+    Search("needle");
+    ASSERT_EQ(view->GetItemCount(), 1);
+    EXPECT_EQ(view->GetItemPath(0), Q(data() + "/A/needle.kvx"));
+    EXPECT_EQ(view->listCtrl()->getItemName(0), "needle");
+    EXPECT_FALSE(view->listCtrl()->isItemFolder(0));
+    EXPECT_EQ(view->GetItemPath(-1), QString());
+    EXPECT_TRUE(view->selectItemByPath(Q(data() + "/A/needle.kvx")));
+    EXPECT_FALSE(view->selectItemByPath(Q(data() + "/A/NEEDLE.kvx")));
+    EXPECT_FALSE(view->isHidden());
+    // A search without hits shows the no-results view; the rows stay for the next time.
+    Search("nothing-like-this");
+    EXPECT_TRUE(view->isHidden());
+    EXPECT_EQ(view->GetItemCount(), 1);
+    // A null search or the flag -1 changes nothing.
+    view->ReceiveFileInfo(nullptr, 1);
+    view->ReceiveFileInfo(&search, -1);
+    EXPECT_EQ(view->GetItemCount(), 1);
 }
 
 }  // namespace

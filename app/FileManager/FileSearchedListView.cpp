@@ -1,0 +1,103 @@
+#include "FileManager/FileSearchedListView.h"
+
+#include <QFocusEvent>
+#include <QResizeEvent>
+#include <memory>
+#include <vector>
+
+#include "FileManager/KVXListCtrl.h"
+#include "FileManager/KVXListModel.h"
+#include "FileManager/LibraryItemData.h"
+#include "FileSearch/FileSearch.h"
+#include "LibraryCoreQt.h"
+#include "orvi/Log.h"
+
+namespace {
+constexpr const char* kResultsLog = "[APP] ";
+constexpr int kFolderHit = 0;
+
+// The path up to, not including, its last separator.
+QString ParentOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+}  // namespace
+
+CFileSearchedListView::CFileSearchedListView(QWidget* parent) : QWidget(parent) {
+    ORVI_LOG(0, kResultsLog, "CFileSearchedListView()");
+    setObjectName(QStringLiteral("FileSearchedListView"));
+    m_pList = new CKVXListCtrl(this);
+    m_pList->SetViewMode(0);
+    m_pList->setGeometry(rect());
+    m_pList->show();
+    setFocusProxy(m_pList);
+}
+
+CFileSearchedListView::~CFileSearchedListView() {
+    ORVI_LOG(0, kResultsLog, "~CFileSearchedListView()");
+}
+
+void CFileSearchedListView::ReceiveFileInfo(ControlCore::FileSearch* search, int flag) {
+    ORVI_LOG(0, kResultsLog, "ReceiveFileInfo()");
+    if (search == nullptr || flag == -1) return;
+    std::vector<std::unique_ptr<LibraryItemData>> rows;
+    const auto& results = search->results();
+    rows.reserve(results.size());
+    for (const auto& result : results) {
+        if (result == nullptr) continue;
+        const FileRecord& record = result->record;
+        auto row = std::make_unique<LibraryItemData>();
+        row->fullPath = LibraryCoreQt::fromUtf8(record.path);
+        row->folderPath = LibraryCoreQt::fromUtf8(record.FolderPath);
+        const QString name = LibraryCoreQt::fromUtf8(record.name);
+        if (result->kind == kFolderHit) {
+            row->name = name;
+            row->isFolder = 1;
+        } else {
+            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+            row->name = dot < 0 ? name : name.left(dot);
+            row->pageCount = record.InnerNoteCount;
+            row->isLocked = record.IsLocked != 0 ? 1 : 0;
+            row->isFavorite = record.HasFavorites != 0 ? 1 : 0;
+        }
+        m_strFolder = ParentOf(row->fullPath);
+        rows.push_back(std::move(row));
+    }
+    m_pList->SetListFolder(m_strFolder);
+    m_pList->listModel()->setRows(std::move(rows));
+}
+
+QStringList CFileSearchedListView::GetAllCopyList() const {
+    return m_pList->GetAllCopyList();
+}
+
+QString CFileSearchedListView::GetItemPath(int row) const {
+    return row < 0 ? QString() : m_pList->getItemFullPath(row);
+}
+
+int CFileSearchedListView::GetItemCount() const {
+    return m_pList->listModel()->rowCount();
+}
+
+bool CFileSearchedListView::selectItemByPath(const QString& path) {
+    if (GetItemCount() == 0) return false;
+    int match = -1;
+    for (int row = 0; row < GetItemCount(); ++row)
+        if (m_pList->getItemFullPath(row) == path) match = row;
+    m_pList->deselectAll();
+    if (match < 0) return false;
+    m_pList->SelectRow(match);
+    m_pList->scrollTo(m_pList->listModel()->index(match), QAbstractItemView::EnsureVisible);
+    setFocus();
+    return true;
+}
+
+void CFileSearchedListView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_pList->setGeometry(0, 0, width(), height());
+}
+
+void CFileSearchedListView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    m_pList->setFocus();
+}
