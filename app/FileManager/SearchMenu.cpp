@@ -46,7 +46,7 @@ void CSearchMenu::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // A pop-up hides when it loses the focus (a click elsewhere, Escape, another window): the
     // list's targets go to the search, once.
-    if (m_bClosed || event->spontaneous()) return;
+    if (m_bClosed) return;
     m_bClosed = true;
     if (m_pList != nullptr) m_pList->WriteBack();
 }
