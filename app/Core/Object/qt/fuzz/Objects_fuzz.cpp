@@ -34,6 +34,7 @@
 #include "LibraryContext/LibraryContext.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
+#include "ObjectFuzz.h"
 #include "ObjectManager/ObjectManager.h"
 #include "ObjectUtil/ObjectUtil.h"
 #include "ObjectUtilQt/ObjectUtilQt.h"
@@ -46,14 +47,13 @@
 #include "orvi/String.h"
 #include "orvi/System.h"
 
+const char* const object_fuzz::kFuzzName = "Objects_fuzz";
+
 namespace {
 
 namespace fs = std::filesystem;
-
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "Objects_fuzz: %s\n", what);
-    std::abort();
-}
+using object_fuzz::Cursor;
+using object_fuzz::Fail;
 
 constexpr const char* kOutside = "OUTSIDE THE SHAPE FOLDER";
 constexpr const char* kLine =
@@ -102,38 +102,6 @@ Scratch& scratch() {
     return s;
 }
 
-// Reads the input front to back; past the end everything reads as 0.
-class Cursor {
-public:
-    Cursor(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    uint8_t u8() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    uint32_t u32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t{u8()} << (8 * i);
-        return v;
-    }
-    int32_t i32() { return static_cast<int32_t>(u32()); }
-    float f32() {
-        const uint32_t bits = u32();
-        float v;
-        std::memcpy(&v, &bits, 4);
-        return v;
-    }
-    // Up to max bytes (fewer when the input ends).
-    std::string bytes(size_t max) {
-        const size_t n = std::min(max, m_size - m_pos);
-        std::string out(reinterpret_cast<const char*>(m_data + m_pos), n);
-        m_pos += n;
-        return out;
-    }
-    size_t left() const { return m_size - m_pos; }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-};
-
 std::unique_ptr<Orvi::String> Text(const std::string& utf8) {
     auto s = std::make_unique<Orvi::String>();
     if (!s->Construct(utf8.c_str())) return nullptr;
@@ -156,30 +124,6 @@ const char* const kPaths[] = {
 const char* const kColors[] = {
     "#FF000000", "#00000000", "#FF203080", "#", "", "#GGGGGGGG", "#FFFFFFFFFFFFFFFFFFFF",
     "FF000000"};
-
-std::unique_ptr<Orvi::ObjectBase> MakeObject(Cursor& in) {
-    const uint8_t kind = in.u8();
-    const unsigned version = in.u8() % 26;
-    const uint32_t size = std::min<uint32_t>(in.u32(), static_cast<uint32_t>(in.left()));
-    const std::string record = in.bytes(size);
-    std::unique_ptr<Orvi::ObjectBase> object;
-    if (kind & 0x08) {
-        auto stroke = std::make_unique<Orvi::ObjectStroke>();
-        if (!stroke->Construct()) Fail("stroke");
-        object = std::move(stroke);
-    } else if (kind & 0x10) {
-        auto box = std::make_unique<Orvi::ObjectTextBox>();
-        if (!box->Construct()) Fail("text box");
-        object = std::move(box);
-    } else {
-        object.reset(Orvi::ObjectFactory((kind & 0x20) ? Orvi::ObjectBase::TYPE_IMAGE
-                                                       : Orvi::ObjectBase::TYPE_CONTAINER));
-        if (!object) Fail("factory");
-    }
-    object->ApplyBinary(reinterpret_cast<const uint8_t*>(record.data()), version,
-                        static_cast<int>(record.size()), 1.0f, 0, 800, 600);
-    return object;
-}
 
 void SetValues(Orvi::ObjectBase* object, Cursor& in) {
     const Orvi::String* typeKey = ObjectConfigSpec::string(ObjectConfigSpec::TYPE);
@@ -337,7 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int count = 1 + in.u8() % 4;
     std::vector<std::unique_ptr<Orvi::ObjectBase>> objects;
     for (int i = 0; i < count; ++i) {
-        objects.push_back(MakeObject(in));
+        objects.push_back(object_fuzz::MakeFramedObject(in));
         SetValues(objects.back().get(), in);
     }
     for (const auto& o : objects) RunUtilities(o.get(), in);

@@ -3,22 +3,11 @@
 // surrogates, NULs, line breaks only, up to 100,000 units. Every text box the paste makes keeps
 // its span records inside its text and its paragraph records inside its lines.
 
-#include <stdlib.h>
-
-#include <QApplication>
-#include <QWidget>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
-#include "AppPaths/AppPaths.h"
-#include "LibraryContext/LibraryContext.h"
-#include "LibraryContext/ProgramPaths.h"
-#include "NewNoteFile/NewNoteFile.h"
-#include "NoteHelper/NoteHelper.h"
+#include "ObjectFuzz.h"
 #include "ObjectManager/ObjectManager.h"
 #include "orvi/List.h"
 #include "orvi/NoteDoc.h"
@@ -28,82 +17,14 @@
 #include "orvi/String.h"
 #include "orvi/System.h"
 
+const char* const object_fuzz::kFuzzName = "TextPaste_fuzz";
+
 namespace {
 
-namespace fs = std::filesystem;
+using object_fuzz::Fail;
 
 constexpr size_t kMaxUnits = 100000;
 constexpr int kTextBoxFilter = 2;
-
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "TextPaste_fuzz: %s\n", what);
-    std::abort();
-}
-
-std::unique_ptr<Orvi::String> Text(const std::string& utf8) {
-    auto text = std::make_unique<Orvi::String>();
-    if (!text->Construct(utf8.c_str())) Fail("string");
-    return text;
-}
-
-// One open note of one page on an offscreen view, made on the first input.
-struct OpenNote {
-    OpenNote() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "TextPaste_fuzz";
-        static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
-        std::string pattern = (fs::temp_directory_path() / "kavel-paste-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) Fail("scratch folder");
-        root = pattern;
-        static std::string removed;
-        removed = root;
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(removed, ignored);
-        });
-        ProgramPaths paths = ProgramPaths::defaults(root + "/Data");
-        paths.cacheFolder = root + "/cache";
-        paths.thumbnailCache = root + "/cache/Thumbnail_Cache";
-        paths.assetFolder = root + "/share";
-        context.setPaths(paths);
-        context.setDatabasePath(root + "/Kavel.db");
-        LibraryContext::install(&context);
-        fs::create_directories(paths.cacheFolder + "/OrviSDK30");
-        fs::create_directories(paths.dataRoot);
-        if (!Orvi::System::SetSDKCacheDirectoryPath((paths.cacheFolder + "/OrviSDK30").c_str()))
-            Fail("sdk cache");
-        Orvi::System::SetScreenSize(1080, 1920);
-        setDefaultPageWidths(1080, 1920);
-        const std::string file = paths.dataRoot + "/paste.kvx";
-        if (!createNoteFile(file, "", root + "/share/")) Fail("note file");
-        {
-            Orvi::NoteDoc doc;
-            if (!doc.Construct(Text(paths.cacheFolder + "/OrviSDK30").get(), Text(file).get(),
-                               nullptr, 1080, Orvi::NoteDoc::MODE_WRITABLE, false))
-                Fail("note");
-            if (doc.GetPageCount() < 1 && !doc.AppendPage()) Fail("page");
-            if (!doc.Save(Text(file).get()) || !doc.Close(true)) Fail("save");
-        }
-        parent = new QWidget;
-        parent->resize(400, 300);
-        ControlCore::NoteOpenInfo info;
-        info.parent = parent;
-        info.canvasRect = Orvi::RectF{0, 0, 400, 300};
-        info.folder = QString::fromStdString(paths.dataRoot + "/");
-        info.fileName = QStringLiteral("paste.kvx");
-        if (!note.construct(&info)) Fail("open note");
-        if (!manager.construct(0, &note)) Fail("manager");
-    }
-
-    QApplication* app = nullptr;
-    QWidget* parent = nullptr;
-    std::string root;
-    LibraryContext context;
-    ControlCore::NoteHelper note;
-    ControlCore::ObjectManager manager;
-};
 
 int LinesOf(const Orvi::String* text, int length) {
     int lines = 1;
@@ -135,7 +56,7 @@ void CheckBox(const Orvi::ObjectTextBox* box) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static OpenNote* open = new OpenNote;
+    static auto* open = new object_fuzz::OpenNote("kavel-paste");
     std::vector<unsigned short> units;
     for (size_t i = 0; i < size && units.size() < kMaxUnits; i += 2) {
         const unsigned low = data[i], high = i + 1 < size ? data[i + 1] : 0;
