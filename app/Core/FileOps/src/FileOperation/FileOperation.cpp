@@ -1,14 +1,11 @@
 #include "FileOperation/FileOperation.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cerrno>
 
 #include "DiskSteps/DiskSteps.h"
 #include "FaultPoint/FaultPoint.h"
 #include "FileDbOperation/FileDbOperation.h"
+#include "FolderEntries/FolderEntries.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/Log.h"
@@ -19,35 +16,6 @@ namespace {
 
 constexpr const char* kLogPrefix = "[APP] ";
 constexpr int kMaxCopyNumber = 10000;
-
-struct Entry {
-    std::string path;
-    bool folder = false;
-    bool file = false;  // a regular file; links and other entries are neither
-};
-
-// The entries of a folder in name order, "." and ".." left out, links not followed.
-std::vector<Entry> ListFolder(const std::string& folder) {
-    std::vector<Entry> entries;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return entries;
-    while (const dirent* item = ::readdir(dir)) {
-        const std::string name = item->d_name;
-        if (name == "." || name == "..") continue;
-        Entry entry;
-        entry.path = folder + "/" + name;
-        struct stat st {};
-        if (::lstat(entry.path.c_str(), &st) == 0) {
-            entry.folder = S_ISDIR(st.st_mode);
-            entry.file = S_ISREG(st.st_mode);
-        }
-        entries.push_back(std::move(entry));
-    }
-    ::closedir(dir);
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.path < b.path; });
-    return entries;
-}
 
 bool RowsDone(int result) {
     return result == FileDbOperation::kDone;
@@ -341,7 +309,7 @@ bool FileOperation::moveFolderWhole(const std::string& source, const std::string
 bool FileOperation::copyFolderContents(const std::string& source, const std::string& target) {
     ORVI_LOG(0, kLogPrefix, "CopyFolder()");
     bool all = true;
-    for (const Entry& entry : ListFolder(source)) {
+    for (const FolderEntry& entry : listFolder(source)) {
         if (entry.folder)
             all = pasteFolder(entry.path, target, -1) && all;
         else if (entry.file)
@@ -452,7 +420,7 @@ bool FileOperation::rename(const std::string& oldPath, const std::string& newPat
 }
 
 void FileOperation::removeTree(const std::string& folder) {
-    for (const Entry& entry : ListFolder(folder)) {
+    for (const FolderEntry& entry : listFolder(folder)) {
         if (entry.folder) {
             removeTree(entry.path);
             continue;

@@ -1,6 +1,5 @@
 #include "RecycleBin/RecycleBin.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "FaultPoint/FaultPoint.h"
 #include "FileDbOperation/FileDbOperation.h"
 #include "FileInfo/FileInfo.h"
+#include "FolderEntries/FolderEntries.h"
 #include "FolderFileList/FolderFileList.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "OperationJournal/BinReplay.h"
@@ -32,35 +32,6 @@ void Log(const char* what) {
     ORVI_LOG(1, kBinLogPrefix, "%s", what);
 }
 
-// The entries of a folder in name order, links not followed.
-struct BinEntry {
-    std::string path;
-    bool folder = false;
-    bool file = false;
-};
-
-std::vector<BinEntry> ListBinFolder(const std::string& folder) {
-    std::vector<BinEntry> entries;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return entries;
-    while (const dirent* item = ::readdir(dir)) {
-        const std::string name = item->d_name;
-        if (name == "." || name == "..") continue;
-        BinEntry entry;
-        entry.path = folder + "/" + name;
-        struct stat st {};
-        if (::lstat(entry.path.c_str(), &st) == 0) {
-            entry.folder = S_ISDIR(st.st_mode);
-            entry.file = S_ISREG(st.st_mode);
-        }
-        entries.push_back(std::move(entry));
-    }
-    ::closedir(dir);
-    std::sort(entries.begin(), entries.end(),
-              [](const BinEntry& a, const BinEntry& b) { return a.path < b.path; });
-    return entries;
-}
-
 std::string Stem(const std::string& path) {
     const std::string name = nameOf(path);
     const size_t dot = name.find_last_of('.');
@@ -69,7 +40,7 @@ std::string Stem(const std::string& path) {
 
 // The locked notes below the folder in the order the folder is walked.
 void LockedNotes(const std::string& folder, std::vector<std::string>& out) {
-    for (const BinEntry& entry : ListBinFolder(folder)) {
+    for (const FolderEntry& entry : listFolder(folder)) {
         if (entry.file && FileInfo::isKVXfile(entry.path) && FileInfo::isLocked(entry.path))
             out.push_back(entry.path);
         else if (entry.folder)
@@ -79,7 +50,7 @@ void LockedNotes(const std::string& folder, std::vector<std::string>& out) {
 
 // Removes the folders made in the bin that received nothing, deepest first.
 void RemoveEmptyTree(const std::string& folder) {
-    for (const BinEntry& entry : ListBinFolder(folder))
+    for (const FolderEntry& entry : listFolder(folder))
         if (entry.folder) RemoveEmptyTree(entry.path);
     removeEmptyFolder(folder);
 }
@@ -329,7 +300,7 @@ bool RecycleBin::moveFolderContents(const std::string& source, const std::string
                                     int& moved) {
     Log("DeleteFolder()");
     bool left = false;
-    for (const BinEntry& entry : ListBinFolder(source)) {
+    for (const FolderEntry& entry : listFolder(source)) {
         if (entry.file) {
             if (std::find(m_cancelled.begin(), m_cancelled.end(), entry.path) !=
                 m_cancelled.end()) {
