@@ -30,8 +30,13 @@ struct Question {
     bool showApplyAll = false;
 };
 
-class RecordingHost : public FileOps::FileOperationHost {
+// Answers the file-exists question from a list and records every message, question and announced
+// path; the base is the host interface of the operation under test.
+template <class Base>
+class RecordingHostOf : public Base {
 public:
+    using Answer = typename Base::Answer;
+
     Answer askReplace(bool folder, const std::string& name, bool showApplyAll) override {
         questions.push_back({folder, name, showApplyAll});
         if (answers.empty()) return Answer{};
@@ -62,6 +67,8 @@ public:
     int clears = 0;
     int changes = 0;
 };
+
+using RecordingHost = RecordingHostOf<FileOps::FileOperationHost>;
 
 class FileOpsTest : public real_notes::RealNotesTest {
 protected:

@@ -1,17 +1,15 @@
 // A process killed at every step of a copy, move, rename, merge and cross-device move: after the
 // journal's replay every note exists once, byte for byte, with its rows.
 
-#include <fcntl.h>
+#include "FileOpsKill.h"
+
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 
 #include "FileOpsFixture.h"
-#include "kavel_test/KillAtPoint.h"
 
 namespace fs = std::filesystem;
 using file_ops_test::FileOpsTest;
@@ -48,14 +46,6 @@ bool Crossing(Scenario s) {
     return s == Scenario::MoveCross || s == Scenario::MergeCross;
 }
 
-bool CrossDeviceKill(const char* step) {
-    if (std::strcmp(step, "same-device") == 0) {
-        kavel_test::KillAtPoint(step);
-        return false;
-    }
-    return kavel_test::KillAtPoint(step);
-}
-
 // The operation of the scenario, over the library of MakeLibrary.
 void RunScenario(Scenario s, const std::string& data, const std::string& journalPath) {
     file_ops_test::RecordingHost host;
@@ -86,15 +76,6 @@ void RunScenario(Scenario s, const std::string& data, const std::string& journal
             operation.paste(data + "/B");
             break;
     }
-}
-
-std::vector<std::string> Split(const std::string& text) {
-    std::vector<std::string> parts;
-    std::string rest = text;
-    for (size_t bar; (bar = rest.find('|')) != std::string::npos; rest = rest.substr(bar + 1))
-        parts.push_back(rest.substr(0, bar));
-    parts.push_back(rest);
-    return parts;
 }
 
 class FileOpsKillTest : public FileOpsTest, public ::testing::WithParamInterface<Scenario> {
@@ -130,18 +111,7 @@ protected:
     int RunKilled(Scenario s, int killPoint) {
         const std::string run = dir().path() + "|" + std::to_string(static_cast<int>(s)) + "|" +
                                 std::to_string(killPoint);
-        return kavel_test::RunInChild([&] {
-            ::setenv(kKillRunEnv, run.c_str(), 1);
-            char filter[] = "--gtest_filter=FileOpsKilled.DISABLED_Run";
-            char disabled[] = "--gtest_also_run_disabled_tests";
-            char self[] = "/proc/self/exe";
-            char* argv[] = {self, filter, disabled, nullptr};
-            const int devNull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devNull, 1);
-            ::dup2(devNull, 2);
-            ::execv(self, argv);
-            ::_exit(127);
-        });
+        return file_ops_test::RunKilledChild(kKillRunEnv, run, "FileOpsKilled.DISABLED_Run");
     }
 
     // After the replay: no temporary file, no pending record; each note of the library before
@@ -189,27 +159,14 @@ protected:
 TEST(FileOpsKilled, DISABLED_Run) {
     const char* run = std::getenv(kKillRunEnv);
     if (!run) return;
-    const std::vector<std::string> parts = Split(run);
+    const std::vector<std::string> parts = file_ops_test::SplitRun(run);
     ASSERT_EQ(parts.size(), 3u);
     const std::string root = parts[0];
     const auto scenario = static_cast<Scenario>(std::stoi(parts[1]));
-    ProgramPaths paths;
-    paths.dataRoot = root + "/Data";
-    paths.trashFolder = root + "/Trash";
-    paths.scribletFolder = paths.dataRoot + "/Scriblet";
-    paths.thumbnailCache = root + "/thumbs";
-    paths.cacheFolder = root + "/cache";
-    setProgramPaths(paths);
-    DbManager::setDatabasePath(root + "/Kavel/Kavel.db");
-    DbManager::setScribletFolderPath(paths.scribletFolder);
-    Orvi::System::SetSDKCacheDirectoryPath((paths.cacheFolder + "/OrviSDK30").c_str());
-    Orvi::System::SetScreenSize(1080, 1920);
     library_ops::PngThumbnailer thumbnailer;
-    setPageThumbnailer(&thumbnailer);
-    kavel_test::g_killPointsLeft = std::stoi(parts[2]);
-    FileOps::SetFaultHook(Crossing(scenario) ? CrossDeviceKill : kavel_test::KillAtPoint);
-    RunScenario(scenario, paths.dataRoot,
-                FileOps::OperationJournal::pathBeside(root + "/Kavel/Kavel.db"));
+    const ProgramPaths paths =
+        file_ops_test::StartKilledRun(root, std::stoi(parts[2]), Crossing(scenario), thumbnailer);
+    RunScenario(scenario, paths.dataRoot, file_ops_test::KilledRunJournal(root));
     ::_exit(0);
 }
 

@@ -19,27 +19,8 @@ struct Confirmation {
     int scriblets = 0;
 };
 
-class BinHost : public FileOps::RecycleBinHost {
+class BinHost : public RecordingHostOf<FileOps::RecycleBinHost> {
 public:
-    Answer askReplace(bool folder, const std::string& name, bool showApplyAll) override {
-        questions.push_back({folder, name, showApplyAll});
-        if (answers.empty()) return Answer{};
-        const Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void showMessage(int id, const std::string& text) override {
-        messages.push_back(id);
-        texts.push_back(text);
-    }
-    bool isNoteOpen(const std::string& path) override { return openNotes.count(path) > 0; }
-    bool hasOpenNoteInFolder(const std::string& folder) override {
-        for (const std::string& note : openNotes)
-            if (FileInfo::isBelowFolder(note, folder)) return true;
-        return false;
-    }
-    void addIgnorePath(const std::string& path) override { announced.push_back(path); }
-    void clearIgnoreList() override { ++clears; }
     bool confirm(int kind, int notes, int folders, int scriblets) override {
         confirmations.push_back({kind, notes, folders, scriblets});
         return confirmAnswer;
@@ -53,17 +34,10 @@ public:
         return answer;
     }
 
-    std::deque<Answer> answers;
     std::deque<FileOps::PasswordAnswer> passwords;
     bool confirmAnswer = true;
-    std::vector<Question> questions;
     std::vector<Confirmation> confirmations;
     std::vector<std::string> prompts;
-    std::vector<int> messages;
-    std::vector<std::string> texts;
-    std::set<std::string> openNotes;
-    std::vector<std::string> announced;
-    int clears = 0;
 };
 
 class RecycleBinTest : public FileOpsTest {

@@ -3,17 +3,14 @@
 // folder, over a live note, across file systems): after the journal's replay every note is once
 // in the library or in the bin, byte for byte, with its rows.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 
+#include "FileOpsKill.h"
 #include "RecycleBinFixture.h"
-#include "kavel_test/KillAtPoint.h"
 
 namespace fs = std::filesystem;
 using file_ops_test::RecycleBinTest;
@@ -65,14 +62,6 @@ bool BinCrossing(BinScenario s) {
     return s == BinScenario::DeleteCross || s == BinScenario::RestoreCross;
 }
 
-bool BinCrossDeviceKill(const char* step) {
-    if (std::strcmp(step, "same-device") == 0) {
-        kavel_test::KillAtPoint(step);
-        return false;
-    }
-    return kavel_test::KillAtPoint(step);
-}
-
 // The operation of the scenario over the library that MakeLibrary left.
 void RunBinScenario(BinScenario s, const std::string& data, const std::string& bin,
                     const std::string& journalPath) {
@@ -105,15 +94,6 @@ void RunBinScenario(BinScenario s, const std::string& data, const std::string& b
             recycle.restoreItems({bin + "/S", bin + "/n.kvx"}, false);
             break;
     }
-}
-
-std::vector<std::string> SplitBinRun(const std::string& text) {
-    std::vector<std::string> parts;
-    std::string rest = text;
-    for (size_t bar; (bar = rest.find('|')) != std::string::npos; rest = rest.substr(bar + 1))
-        parts.push_back(rest.substr(0, bar));
-    parts.push_back(rest);
-    return parts;
 }
 
 class RecycleBinKillTest : public RecycleBinTest,
@@ -160,18 +140,7 @@ protected:
     int RunKilled(BinScenario s, int killPoint) {
         const std::string run = dir().path() + "|" + std::to_string(static_cast<int>(s)) + "|" +
                                 std::to_string(killPoint);
-        return kavel_test::RunInChild([&] {
-            ::setenv(kBinKillRunEnv, run.c_str(), 1);
-            char filter[] = "--gtest_filter=RecycleBinKilled.DISABLED_Run";
-            char disabled[] = "--gtest_also_run_disabled_tests";
-            char self[] = "/proc/self/exe";
-            char* argv[] = {self, filter, disabled, nullptr};
-            const int devNull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devNull, 1);
-            ::dup2(devNull, 2);
-            ::execv(self, argv);
-            ::_exit(127);
-        });
+        return file_ops_test::RunKilledChild(kBinKillRunEnv, run, "RecycleBinKilled.DISABLED_Run");
     }
 
     // After the replay: nothing pending, no temporary file; each note of before exists once in
@@ -225,27 +194,15 @@ protected:
 TEST(RecycleBinKilled, DISABLED_Run) {
     const char* run = std::getenv(kBinKillRunEnv);
     if (!run) return;
-    const std::vector<std::string> parts = SplitBinRun(run);
+    const std::vector<std::string> parts = file_ops_test::SplitRun(run);
     ASSERT_EQ(parts.size(), 3u);
     const std::string root = parts[0];
     const auto scenario = static_cast<BinScenario>(std::stoi(parts[1]));
-    ProgramPaths paths;
-    paths.dataRoot = root + "/Data";
-    paths.trashFolder = root + "/Trash";
-    paths.scribletFolder = paths.dataRoot + "/Scriblet";
-    paths.thumbnailCache = root + "/thumbs";
-    paths.cacheFolder = root + "/cache";
-    setProgramPaths(paths);
-    DbManager::setDatabasePath(root + "/Kavel/Kavel.db");
-    DbManager::setScribletFolderPath(paths.scribletFolder);
-    Orvi::System::SetSDKCacheDirectoryPath((paths.cacheFolder + "/OrviSDK30").c_str());
-    Orvi::System::SetScreenSize(1080, 1920);
     library_ops::PngThumbnailer thumbnailer;
-    setPageThumbnailer(&thumbnailer);
-    kavel_test::g_killPointsLeft = std::stoi(parts[2]);
-    FileOps::SetFaultHook(BinCrossing(scenario) ? BinCrossDeviceKill : kavel_test::KillAtPoint);
+    const ProgramPaths paths = file_ops_test::StartKilledRun(root, std::stoi(parts[2]),
+                                                             BinCrossing(scenario), thumbnailer);
     RunBinScenario(scenario, paths.dataRoot, paths.trashFolder,
-                   FileOps::OperationJournal::pathBeside(root + "/Kavel/Kavel.db"));
+                   file_ops_test::KilledRunJournal(root));
     ::_exit(0);
 }
 
