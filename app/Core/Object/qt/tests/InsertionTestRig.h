@@ -138,6 +138,20 @@ protected:
         }
     }
 
+    // An object of the kind and type value (none when negative) over the rectangle, appended to
+    // the page.
+    Orvi::ObjectBase* Add(Orvi::ObjectBase::Type kind, int type, Orvi::RectF rect) {
+        std::unique_ptr<Orvi::ObjectBase> object(Orvi::PageDoc::CreateObject(kind));
+        EXPECT_NE(object, nullptr);
+        if (!object) return nullptr;
+        if (type >= 0) {
+            EXPECT_TRUE(setObjectType(object.get(), type));
+        }
+        object->SetRect(rect, true);
+        EXPECT_TRUE(Page()->AppendObject(object.get()));
+        return object.release();
+    }
+
     static constexpr Orvi::Rect kClient{0, 0, 400, 300};
     ControlCore::NoteOpenInfo info_;
     ControlCore::NoteHelper note_;

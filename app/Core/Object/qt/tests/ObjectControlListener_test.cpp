@@ -80,17 +80,6 @@ protected:
         InsertionTest::TearDown();
     }
 
-    Orvi::ObjectBase* Add(Kind kind, int type, Orvi::RectF rect) {
-        std::unique_ptr<Orvi::ObjectBase> object(Orvi::PageDoc::CreateObject(kind));
-        EXPECT_NE(object, nullptr);
-        if (!object) return nullptr;
-        if (type >= 0) {
-            EXPECT_TRUE(setObjectType(object.get(), type));
-        }
-        object->SetRect(rect, true);
-        EXPECT_TRUE(Page()->AppendObject(object.get()));
-        return object.release();
-    }
     Orvi::ObjectBase* AddStroke(float x, float y) {
         auto* stroke = new Orvi::ObjectStroke;
         EXPECT_TRUE(stroke->Construct());

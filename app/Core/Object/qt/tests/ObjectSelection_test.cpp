@@ -63,18 +63,6 @@ protected:
         ASSERT_FLOAT_EQ(note_.getZoomRatio(), 1.0f);
     }
 
-    // An object of the kind and type value over the rectangle, appended to the page.
-    Orvi::ObjectBase* Add(Kind kind, int type, Orvi::RectF rect) {
-        std::unique_ptr<Orvi::ObjectBase> object(Orvi::PageDoc::CreateObject(kind));
-        EXPECT_NE(object, nullptr);
-        if (!object) return nullptr;
-        if (type >= 0) {
-            EXPECT_TRUE(setObjectType(object.get(), type));
-        }
-        object->SetRect(rect, true);
-        EXPECT_TRUE(Page()->AppendObject(object.get()));
-        return object.release();
-    }
     Orvi::ObjectTextBox* AddText(Orvi::RectF rect, const char* text) {
         auto* box = static_cast<Orvi::ObjectTextBox*>(Add(Kind::TYPE_TEXT_BOX, 17, rect));
         box->SetText(Str(text).get());
