@@ -421,42 +421,54 @@ Orvi::RectF ObjectManager::getResizeObjectRectInCanvas() {
 
 // ---- Order
 
+namespace {
+
+// Moves each listed object to the back (or the front) of the page's order, in the list's order;
+// the first one already there stops the rest. True when the note is to be redrawn: something
+// moved, or nothing stopped (a stop after earlier moves still shows them).
+bool MoveEachToEnd(Orvi::PageDoc* page, const Orvi::ObjectList* list, bool front) {
+    bool moved = false, stopped = false;
+    for (int i = 0; i < list->GetCount() && !stopped; ++i) {
+        Orvi::ObjectBase* object = list->Get(i);
+        const int index = object ? page->GetObjectIndex(object) : -1;
+        const int last = front ? page->GetObjectCount(true) - 1 : 0;
+        if (front ? index >= last : index == last) {
+            stopped = true;
+        } else if (index >= 0 && page->MoveObjectIndex(object, last - index, false)) {
+            moved = true;
+        }
+    }
+    return moved || !stopped;
+}
+
+// Moves each listed object one step back (or forward) in the page's order. Objects at that end,
+// and listed ones next to them, have nowhere to go: they stay, rather than trading places with
+// each other.
+void StepEach(Orvi::PageDoc* page, const Orvi::ObjectList* list, bool forward) {
+    CPageDocHelper helper(page);
+    int end = forward ? page->GetObjectCount(true) - 1 : 0;
+    for (const IndexedObject& entry : inPageOrder(page, list, !forward)) {
+        if (forward ? entry.index >= end : entry.index <= end)
+            end = entry.index + (forward ? -1 : 1);
+        else
+            helper.MoveObjectIndex(entry.object, forward ? 1 : -1, false);
+    }
+}
+
+}  // namespace
+
 void ObjectManager::sendToBack(Orvi::ObjectList* objectList) {
     if (!objectList || objectList->GetCount() <= 0) return;
     OBJECT_TRACE("sendToBack() :objectList->GetCount()=%d", objectList->GetCount());
     Orvi::PageDoc* page = pageOf(*this);
-    if (!page) return;
-    bool moved = false, stopped = false;
-    for (int i = 0; i < objectList->GetCount() && !stopped; ++i) {
-        Orvi::ObjectBase* object = objectList->Get(i);
-        const int index = object ? page->GetObjectIndex(object) : -1;
-        if (index == 0) {
-            stopped = true;
-        } else if (index > 0 && page->MoveObjectIndex(object, -index, false)) {
-            moved = true;
-        }
-    }
-    // A stop after earlier moves still shows them.
-    if (moved || !stopped) updateNote();
+    if (page && MoveEachToEnd(page, objectList, false)) updateNote();
 }
 
 void ObjectManager::bringToFront(Orvi::ObjectList* objectList) {
     if (!objectList || objectList->GetCount() <= 0) return;
     OBJECT_TRACE("bringToFront() :objectList->GetCount()=%d", objectList->GetCount());
     Orvi::PageDoc* page = pageOf(*this);
-    if (!page) return;
-    bool moved = false, stopped = false;
-    for (int i = 0; i < objectList->GetCount() && !stopped; ++i) {
-        Orvi::ObjectBase* object = objectList->Get(i);
-        const int index = object ? page->GetObjectIndex(object) : -1;
-        const int count = page->GetObjectCount(true);
-        if (index >= count - 1) {
-            stopped = true;
-        } else if (index >= 0 && page->MoveObjectIndex(object, count - index - 1, false)) {
-            moved = true;
-        }
-    }
-    if (moved || !stopped) updateNote();
+    if (page && MoveEachToEnd(page, objectList, true)) updateNote();
 }
 
 void ObjectManager::sendBackward(Orvi::ObjectList* objectList) {
@@ -464,16 +476,7 @@ void ObjectManager::sendBackward(Orvi::ObjectList* objectList) {
     OBJECT_TRACE("sendBackward() :objectList->GetCount()=%d", objectList->GetCount());
     Orvi::PageDoc* page = pageOf(*this);
     if (!page) return;
-    CPageDocHelper helper(page);
-    // Objects at the bottom, and listed ones right above them, have nowhere to go: they stay,
-    // rather than trading places with each other.
-    int floor = 0;
-    for (const IndexedObject& entry : inPageOrder(page, objectList, true)) {
-        if (entry.index <= floor)
-            floor = entry.index + 1;
-        else
-            helper.MoveObjectIndex(entry.object, -1, false);
-    }
+    StepEach(page, objectList, false);
     updateNote();
 }
 
@@ -482,14 +485,7 @@ void ObjectManager::bringForawrd(Orvi::ObjectList* objectList) {
     OBJECT_TRACE("bringForawrd() :objectList->GetCount()=%d", objectList->GetCount());
     Orvi::PageDoc* page = pageOf(*this);
     if (!page) return;
-    CPageDocHelper helper(page);
-    int ceiling = page->GetObjectCount(true) - 1;
-    for (const IndexedObject& entry : inPageOrder(page, objectList, false)) {
-        if (entry.index >= ceiling)
-            ceiling = entry.index - 1;
-        else
-            helper.MoveObjectIndex(entry.object, 1, false);
-    }
+    StepEach(page, objectList, true);
     updateNote();
 }
 
