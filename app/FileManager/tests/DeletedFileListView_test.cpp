@@ -20,7 +20,6 @@
 #include "RealNotes.h"
 #include "RecordingFrame.h"
 #include "RowRefresh/RowRefresh.h"
-#include "orvi/System.h"
 
 namespace fs = std::filesystem;
 
@@ -30,18 +29,12 @@ QString BinQs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-class DeletedFileListViewTest : public filemanager_test::LibraryTest {
+class DeletedFileListViewTest : public filemanager_test::NotesLibraryTest {
 protected:
     void SetUp() override {
-        LibraryTest::SetUp();
+        NotesLibraryTest::SetUp();
         InitDialogGlobals();
-        cache_ = dir() / "cache";
-        fs::create_directories(cache_);
         fs::create_directories(trash());
-        const char* sdkCache = Orvi::System::GetSDKCacheDirectoryPath();
-        sdkCache_ = sdkCache ? sdkCache : "";
-        Orvi::System::SetSDKCacheDirectoryPath((cache_ + "/OrviSDK30").c_str());
-        Orvi::System::SetScreenSize(1080, 1920);
         fs::create_directories(data() + "/Work");
         RowRefresh::refreshFileRecord(data());
         RowRefresh::refreshFileRecord(data() + "/Work");
@@ -75,8 +68,7 @@ protected:
     void TearDown() override {
         view_.reset();
         manager_.reset();
-        Orvi::System::SetSDKCacheDirectoryPath(sdkCache_.c_str());
-        LibraryTest::TearDown();
+        NotesLibraryTest::TearDown();
     }
     QStringList RowPaths() const {
         QStringList paths;
@@ -92,7 +84,6 @@ protected:
     std::vector<int> kinds_;
     std::vector<QPoint> menuPoints_;
     int chosen_ = 0;
-    std::string cache_, sdkCache_;
 };
 
 }  // namespace

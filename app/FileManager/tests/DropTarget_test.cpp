@@ -18,7 +18,6 @@
 #include "RecordingFrame.h"
 #include "RowRefresh/RowRefresh.h"
 #include "kavel_test/Files.h"
-#include "orvi/System.h"
 
 namespace fs = std::filesystem;
 
@@ -29,16 +28,10 @@ QString Qs(const std::string& text) {
 }
 
 // Real notes and folders with rows in the scratch library, and the frame's stand-in.
-class DropTargetTest : public filemanager_test::LibraryTest {
+class DropTargetTest : public filemanager_test::NotesLibraryTest {
 protected:
     void SetUp() override {
-        LibraryTest::SetUp();
-        cache_ = dir() / "cache";
-        fs::create_directories(cache_);
-        const char* sdkCache = Orvi::System::GetSDKCacheDirectoryPath();
-        sdkCache_ = sdkCache ? sdkCache : "";
-        Orvi::System::SetSDKCacheDirectoryPath((cache_ + "/OrviSDK30").c_str());
-        Orvi::System::SetScreenSize(1080, 1920);
+        NotesLibraryTest::SetUp();
         fs::create_directories(trash());
         fs::create_directories(scriblet());
         folder_ = Folder(data() + "/Work");
@@ -48,10 +41,7 @@ protected:
         frame_.rowTargets = {
             {0, Qs(folder_)}, {1, Qs(other_)}, {2, Qs(scriblet())}, {3, Qs(data() + "/NotYet")}};
     }
-    void TearDown() override {
-        Orvi::System::SetSDKCacheDirectoryPath(sdkCache_.c_str());
-        LibraryTest::TearDown();
-    }
+    void TearDown() override { NotesLibraryTest::TearDown(); }
 
     std::string NoteWithRows(const std::string& path, const std::string& app = "Kavel") {
         real_notes::NoteSpec spec = real_notes::Pages(1);
@@ -78,7 +68,6 @@ protected:
 
     filemanager_test::RecordingFrame frame_;
     QObject source_;  // a drag source of this process
-    std::string cache_, sdkCache_;
     std::string folder_, note_, other_, memo_;
 };
 

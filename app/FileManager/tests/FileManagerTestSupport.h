@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "DbManager/DbManager.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "LibraryDbFixture.h"
+#include "orvi/System.h"
 
 namespace filemanager_test {
 
@@ -92,5 +94,26 @@ private:
 inline QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
+
+// The scratch library with a cache folder for writing real notes, the document library's cache
+// in it and the screen size set; the cache folder in use before is put back after the test.
+class NotesLibraryTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        cache_ = dir() / "cache";
+        std::filesystem::create_directories(cache_);
+        const char* sdkCache = Orvi::System::GetSDKCacheDirectoryPath();
+        sdkCache_ = sdkCache ? sdkCache : "";
+        Orvi::System::SetSDKCacheDirectoryPath((cache_ + "/OrviSDK30").c_str());
+        Orvi::System::SetScreenSize(1080, 1920);
+    }
+    void TearDown() override {
+        Orvi::System::SetSDKCacheDirectoryPath(sdkCache_.c_str());
+        LibraryTest::TearDown();
+    }
+
+    std::string cache_, sdkCache_;
+};
 
 }  // namespace filemanager_test

@@ -12,22 +12,15 @@
 #include "RealNotes.h"
 #include "RecordingFrame.h"
 #include "RowRefresh/RowRefresh.h"
-#include "orvi/System.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileManagerTest : public filemanager_test::LibraryTest {
+class FileManagerTest : public filemanager_test::NotesLibraryTest {
 protected:
     void SetUp() override {
-        LibraryTest::SetUp();
-        cache_ = dir() / "cache";
-        fs::create_directories(cache_);
-        const char* sdkCache = Orvi::System::GetSDKCacheDirectoryPath();
-        sdkCache_ = sdkCache ? sdkCache : "";
-        Orvi::System::SetSDKCacheDirectoryPath((cache_ + "/OrviSDK30").c_str());
-        Orvi::System::SetScreenSize(1080, 1920);
+        NotesLibraryTest::SetUp();
         fs::create_directories(data() + "/Work");
         RowRefresh::refreshFileRecord(data() + "/Work");
         note_ = data() + "/n.kvx";
@@ -39,8 +32,7 @@ protected:
     }
     void TearDown() override {
         manager_.reset();
-        Orvi::System::SetSDKCacheDirectoryPath(sdkCache_.c_str());
-        LibraryTest::TearDown();
+        NotesLibraryTest::TearDown();
     }
     intptr_t Send(int message, intptr_t w, intptr_t l) {
         return SendKavelMessage(manager_.get(), message, w, l);
@@ -53,7 +45,7 @@ protected:
     filemanager_test::RecordingFrame frame_;
     std::unique_ptr<CKVXFileManager> manager_;
     std::vector<int> messages_;
-    std::string cache_, sdkCache_, note_;
+    std::string note_;
 };
 
 }  // namespace

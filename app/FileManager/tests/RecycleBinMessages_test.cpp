@@ -16,7 +16,6 @@
 #include "RealNotes.h"
 #include "RecordingFrame.h"
 #include "RowRefresh/RowRefresh.h"
-#include "orvi/System.h"
 
 namespace fs = std::filesystem;
 
@@ -26,18 +25,12 @@ struct Asked {
     int kind, notes, folders, scriblets;
 };
 
-class RecycleBinMessagesTest : public filemanager_test::LibraryTest {
+class RecycleBinMessagesTest : public filemanager_test::NotesLibraryTest {
 protected:
     void SetUp() override {
-        LibraryTest::SetUp();
+        NotesLibraryTest::SetUp();
         InitDialogGlobals();
-        cache_ = dir() / "cache";
-        fs::create_directories(cache_);
         fs::create_directories(trash());
-        const char* sdkCache = Orvi::System::GetSDKCacheDirectoryPath();
-        sdkCache_ = sdkCache ? sdkCache : "";
-        Orvi::System::SetSDKCacheDirectoryPath((cache_ + "/OrviSDK30").c_str());
-        Orvi::System::SetScreenSize(1080, 1920);
         fs::create_directories(data() + "/Work");
         RowRefresh::refreshFileRecord(data());
         RowRefresh::refreshFileRecord(data() + "/Work");
@@ -50,8 +43,7 @@ protected:
     }
     void TearDown() override {
         manager_.reset();
-        Orvi::System::SetSDKCacheDirectoryPath(sdkCache_.c_str());
-        LibraryTest::TearDown();
+        NotesLibraryTest::TearDown();
     }
     intptr_t Send(int message, intptr_t w, const QStringList* list) {
         return SendKavelMessage(manager_.get(), message, w, reinterpret_cast<intptr_t>(list));
@@ -67,7 +59,7 @@ protected:
     std::unique_ptr<CKVXFileManager> manager_;
     std::vector<int> messages_;
     std::vector<Asked> asked_;
-    std::string cache_, sdkCache_, note_;
+    std::string note_;
 };
 
 }  // namespace

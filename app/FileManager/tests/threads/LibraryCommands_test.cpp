@@ -39,7 +39,6 @@
 #include "kavel_test/Text.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/NoteFile.h"
-#include "orvi/System.h"
 
 namespace fs = std::filesystem;
 using namespace LibraryMenu;
@@ -105,16 +104,10 @@ private:
     QList<QPointer<QWidget>> m_answered;
 };
 
-class LibraryCommandsTest : public filemanager_test::LibraryTest {
+class LibraryCommandsTest : public filemanager_test::NotesLibraryTest {
 protected:
     void SetUp() override {
-        LibraryTest::SetUp();
-        cache_ = dir() / "cache";
-        fs::create_directories(cache_);
-        const char* sdkCache = Orvi::System::GetSDKCacheDirectoryPath();
-        sdkCache_ = sdkCache ? sdkCache : "";
-        Orvi::System::SetSDKCacheDirectoryPath((cache_ + "/OrviSDK30").c_str());
-        Orvi::System::SetScreenSize(1080, 1920);
+        NotesLibraryTest::SetUp();
         fs::create_directories(scriblet());
         frame = std::make_unique<grid_test::RecordingFrame>();
         frame->sortKey = 1;
@@ -141,8 +134,7 @@ protected:
         view.reset();
         manager.reset();
         frame.reset();
-        Orvi::System::SetSDKCacheDirectoryPath(sdkCache_.c_str());
-        LibraryTest::TearDown();
+        NotesLibraryTest::TearDown();
     }
     // A note file of the pages written with the document library.
     bool WriteNote(const std::string& path, int pages, bool favourite = false,
@@ -213,7 +205,6 @@ protected:
         return items;
     }
 
-    std::string cache_, sdkCache_;
     std::unique_ptr<grid_test::RecordingFrame> frame;
     std::unique_ptr<CKVXFileManager> manager;
     std::unique_ptr<CKVXFileListView> view;
